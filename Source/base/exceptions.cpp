@@ -1,0 +1,18 @@
+#include "base/exceptions.h"
+
+#include "base/format.h"
+
+namespace ht {
+
+Exception::Exception(String Msg) : FMessage(std::move(Msg)), FUtf8(StringToUTF8(FMessage)) {}
+
+void ListIndexError(int Index) { throw EListError(Format(SListIndexError, {Index})); }
+
+void OutOfMemoryError() { throw EOutOfMemory(SOutOfMemory); }
+
+void AssertionFailure(const char* Unit, int Line) {
+  throw EAssertionFailed(Format(u"%s (%s, line %d)",
+                                {StringView(SAssertionFailed), Latin1ToString(Unit), Line}));
+}
+
+}  // namespace ht

@@ -1,0 +1,72 @@
+// The runtime's exception classes. Each subsystem derives its own class from
+// Exception; messages are UTF-16, what() gives them as UTF-8.
+#pragma once
+
+#include <exception>
+
+#include "base/ustring.h"
+
+namespace ht {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(String Msg);
+  const String& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
+
+ private:
+  String FMessage;
+  std::string FUtf8;
+};
+
+#define HT_EXCEPTION_CLASS(Name, Parent)  \
+  class Name : public Parent {            \
+   public:                                \
+    using Parent::Parent;                 \
+  };
+
+HT_EXCEPTION_CLASS(EListError, Exception)
+HT_EXCEPTION_CLASS(EStringListError, Exception)
+HT_EXCEPTION_CLASS(EConvertError, Exception)
+HT_EXCEPTION_CLASS(EInvalidPointer, Exception)
+HT_EXCEPTION_CLASS(EOutOfMemory, Exception)
+HT_EXCEPTION_CLASS(EAssertionFailed, Exception)
+HT_EXCEPTION_CLASS(EStreamError, Exception)
+HT_EXCEPTION_CLASS(EReadError, EStreamError)
+HT_EXCEPTION_CLASS(EWriteError, EStreamError)
+HT_EXCEPTION_CLASS(EFOpenError, EStreamError)
+HT_EXCEPTION_CLASS(EFCreateError, EStreamError)
+HT_EXCEPTION_CLASS(ENotSupported, Exception)
+HT_EXCEPTION_CLASS(EAbort, Exception)
+
+// The runtime's messages.
+inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
+inline constexpr char16_t SListCapacityError[] = u"List capacity out of bounds (%d)";
+inline constexpr char16_t SListCountError[] = u"List count out of bounds (%d)";
+inline constexpr char16_t SSortedListError[] = u"Operation not allowed on sorted list";
+inline constexpr char16_t SDuplicateString[] = u"String list does not allow duplicates";
+inline constexpr char16_t SOutOfMemory[] = u"Out of memory";
+inline constexpr char16_t SInvalidPointer[] = u"Invalid pointer operation";
+inline constexpr char16_t SAssertionFailed[] = u"Assertion failure";
+inline constexpr char16_t SInvalidFormat[] = u"Format '%s' invalid or incompatible with argument";
+inline constexpr char16_t SArgumentMissing[] = u"No argument for format '%s'";
+inline constexpr char16_t SInvalidInteger[] = u"'%s' is not a valid integer value";
+inline constexpr char16_t SInvalidFloat[] = u"'%s' is not a valid floating point value";
+inline constexpr char16_t SReadError[] = u"Stream read error";
+inline constexpr char16_t SWriteError[] = u"Stream write error";
+inline constexpr char16_t SFOpenError[] = u"Cannot open file \"%s\". %s";
+inline constexpr char16_t SFCreateError[] = u"Cannot create file \"%s\". %s";
+
+// Raises EListError with the runtime's index message.
+[[noreturn]] void ListIndexError(int Index);
+[[noreturn]] void OutOfMemoryError();
+// "Assertion failure (unit, line N)": internal invariants that no input may
+// reach; raised, never aborting the process.
+[[noreturn]] void AssertionFailure(const char* Unit, int Line);
+
+#define HT_ASSERT(Cond, Unit) \
+  do {                        \
+    if (!(Cond)) ::ht::AssertionFailure(Unit, __LINE__); \
+  } while (0)
+
+}  // namespace ht

@@ -1,0 +1,205 @@
+#include "base/ustring.h"
+
+#include <algorithm>
+
+namespace ht {
+
+int Pos(StringView Sub, StringView S, int Offset) {
+  if (Sub.empty() || Offset < 1 || Offset > Length(S)) return 0;
+  size_t p = S.find(Sub, static_cast<size_t>(Offset - 1));
+  return p == StringView::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+int Pos(Char C, StringView S, int Offset) {
+  if (Offset < 1 || Offset > Length(S)) return 0;
+  size_t p = S.find(C, static_cast<size_t>(Offset - 1));
+  return p == StringView::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+String Copy(StringView S, int Index, int Count) {
+  if (Index < 1) Index = 1;
+  int len = Length(S);
+  if (Index > len || Count <= 0) return String();
+  int avail = len - Index + 1;
+  if (Count > avail) Count = avail;
+  return String(S.substr(static_cast<size_t>(Index - 1), static_cast<size_t>(Count)));
+}
+
+void Delete(String& S, int Index, int Count) {
+  int len = Length(S);
+  if (Index < 1 || Index > len || Count <= 0) return;
+  int avail = len - Index + 1;
+  if (Count > avail) Count = avail;
+  S.erase(static_cast<size_t>(Index - 1), static_cast<size_t>(Count));
+}
+
+void Insert(StringView Sub, String& S, int Index) {
+  if (Index < 1) Index = 1;
+  if (Index > Length(S) + 1) Index = Length(S) + 1;
+  S.insert(static_cast<size_t>(Index - 1), Sub);
+}
+
+Char AsciiLower(Char C) { return (C >= u'A' && C <= u'Z') ? static_cast<Char>(C + 32) : C; }
+Char AsciiUpper(Char C) { return (C >= u'a' && C <= u'z') ? static_cast<Char>(C - 32) : C; }
+
+String LowerCase(StringView S) {
+  String r(S);
+  for (auto& c : r) c = AsciiLower(c);
+  return r;
+}
+
+String UpperCase(StringView S) {
+  String r(S);
+  for (auto& c : r) c = AsciiUpper(c);
+  return r;
+}
+
+int CompareText(StringView A, StringView B) {
+  size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    int d = static_cast<int>(AsciiUpper(A[i])) - static_cast<int>(AsciiUpper(B[i]));
+    if (d) return d;
+  }
+  return static_cast<int>(A.size()) - static_cast<int>(B.size());
+}
+
+bool SameText(StringView A, StringView B) {
+  return A.size() == B.size() && CompareText(A, B) == 0;
+}
+
+int CompareStr(StringView A, StringView B) {
+  size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    int d = static_cast<int>(A[i]) - static_cast<int>(B[i]);
+    if (d) return d;
+  }
+  return static_cast<int>(A.size()) - static_cast<int>(B.size());
+}
+
+String TrimLeft(StringView S) {
+  size_t i = 0;
+  while (i < S.size() && S[i] <= u' ') ++i;
+  return String(S.substr(i));
+}
+
+String TrimRight(StringView S) {
+  size_t n = S.size();
+  while (n > 0 && S[n - 1] <= u' ') --n;
+  return String(S.substr(0, n));
+}
+
+String Trim(StringView S) {
+  size_t i = 0, n = S.size();
+  while (i < n && S[i] <= u' ') ++i;
+  while (n > i && S[n - 1] <= u' ') --n;
+  return String(S.substr(i, n - i));
+}
+
+String UIntToStr(uint64_t Value) {
+  Char buf[24];
+  int p = 24;
+  do {
+    buf[--p] = static_cast<Char>(u'0' + Value % 10);
+    Value /= 10;
+  } while (Value);
+  return String(buf + p, buf + 24);
+}
+
+String IntToStr(int64_t Value) {
+  if (Value < 0) {
+    // Negate in unsigned arithmetic so INT64_MIN is written in full.
+    return u"-" + UIntToStr(0 - static_cast<uint64_t>(Value));
+  }
+  return UIntToStr(static_cast<uint64_t>(Value));
+}
+
+String IntToHex(uint64_t Value, int Digits) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  String r;
+  do {
+    r.insert(r.begin(), kHex[Value & 15]);
+    Value >>= 4;
+  } while (Value);
+  while (Length(r) < Digits) r.insert(r.begin(), u'0');
+  return r;
+}
+
+UTF8String StringToUTF8(StringView S) {
+  UTF8String out;
+  out.reserve(S.size() + S.size() / 2);
+  for (size_t i = 0; i < S.size(); ++i) {
+    uint32_t c = S[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
+        S[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+String UTF8ToString(std::string_view S) {
+  String out;
+  out.reserve(S.size());
+  size_t i = 0, n = S.size();
+  while (i < n) {
+    uint8_t b = static_cast<uint8_t>(S[i]);
+    if (b < 0x80) {
+      out += static_cast<Char>(b);
+      ++i;
+      continue;
+    }
+    int extra;
+    uint32_t c, minimum;
+    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; minimum = 0x80; }
+    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; minimum = 0x800; }
+    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; minimum = 0x10000; }
+    else { out += u'\xFFFD'; ++i; continue; }
+    if (i + static_cast<size_t>(extra) >= n) { out += u'\xFFFD'; ++i; continue; }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      uint8_t t = static_cast<uint8_t>(S[i + k]);
+      if ((t & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (!ok || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<Char>(0xD800 + (c >> 10));
+      out += static_cast<Char>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<Char>(c);
+    }
+  }
+  return out;
+}
+
+String Latin1ToString(std::string_view S) {
+  String r(S.size(), u'\0');
+  for (size_t i = 0; i < S.size(); ++i) r[i] = static_cast<uint8_t>(S[i]);
+  return r;
+}
+
+}  // namespace ht

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "base/base.h"
+
+namespace ht {
+namespace {
+
+TEST(UString, OneBasedHelpersClipInsteadOfReadingOutside) {
+  EXPECT_EQ(Pos(u"lo", u"hello"), 4);
+  EXPECT_EQ(Pos(u"l", u"hello", 4), 4);
+  EXPECT_EQ(Pos(u"", u"hello"), 0);
+  EXPECT_EQ(Pos(u"x", u"hello", 9), 0);
+  EXPECT_EQ(Copy(u"hello", 2, 3), u"ell");
+  EXPECT_EQ(Copy(u"hello", 4, 100), u"lo");
+  EXPECT_EQ(Copy(u"hello", 0, 2), u"he");
+  EXPECT_EQ(Copy(u"hello", 6, 1), u"");
+  String s = u"hello";
+  Delete(s, 2, 2);
+  EXPECT_EQ(s, u"hlo");
+  Delete(s, 3, 99);
+  EXPECT_EQ(s, u"hl");
+  Insert(u"XY", s, 2);
+  EXPECT_EQ(s, u"hXYl");
+  Insert(u"!", s, 99);
+  EXPECT_EQ(s, u"hXYl!");
+}
+
+TEST(UString, AsciiCaseFoldingOnly) {
+  EXPECT_TRUE(SameText(u"DIV", u"div"));
+  EXPECT_FALSE(SameText(u"\u00C9", u"\u00E9"));  // no folding beyond ASCII
+  EXPECT_EQ(LowerCase(u"A\u00C9Z"), u"a\u00C9z");
+  EXPECT_LT(CompareText(u"abc", u"ABD"), 0);
+  EXPECT_EQ(Trim(u" \t x y \r\n"), u"x y");
+}
+
+TEST(UString, Utf8RoundTripAndRepair) {
+  String s = u"a\u00E9\u20AC\U0001F600";
+  EXPECT_EQ(StringToUTF8(s), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(UTF8ToString(StringToUTF8(s)), s);
+  EXPECT_EQ(StringToUTF8(String(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+  EXPECT_EQ(UTF8ToString("\xC3"), u"\uFFFD");                            // truncated
+  EXPECT_EQ(UTF8ToString("\xC0\xAF"), u"\uFFFD\uFFFD");                  // overlong
+  EXPECT_EQ(UTF8ToString("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx");      // encoded surrogate
+  EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
+  EXPECT_EQ(IntToHex(0xBEEF, 6), u"00BEEF");
+}
+
+}  // namespace
+}  // namespace ht
