@@ -41,10 +41,11 @@ TEST(Format, PointerIsSixteenHexDigits) {
 }
 
 TEST(Format, MismatchRaisesConvertError) {
-  const std::pair<const char16_t*, std::initializer_list<TVarRec>> bad[] = {
-      {u"%d", {u"text"}}, {u"%s", {1.5}}, {u"%f", {3}}, {u"%d %d", {1}}, {u"%q", {1}}, {u"abc %", {}},
+  const FormatCase bad[] = {
+      {u"%d", {u"text"}, nullptr}, {u"%s", {1.5}, nullptr}, {u"%f", {3}, nullptr},
+      {u"%d %d", {1}, nullptr},    {u"%q", {1}, nullptr},   {u"abc %", {}, nullptr},
   };
-  for (const auto& [fmt, args] : bad) EXPECT_THROW(Format(fmt, args), EConvertError) << StringToUTF8(fmt);
+  for (const auto& c : bad) EXPECT_THROW(Format(c.Fmt, c.Args), EConvertError) << StringToUTF8(c.Fmt);
   try {
     Format(u"%d", {u"x"});
   } catch (const EConvertError& e) {
