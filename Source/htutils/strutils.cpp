@@ -132,7 +132,7 @@ String GetToken(String& S, StringView Separators, bool SkipSeparators) {
 
 bool StrToEnumValue(StringView Prefix, StringView S, const TEnumNames& Names, int& Value) {
   // Value names are short identifiers; the name is built on the stack.
-  Char buf[256];
+  Char buf[255];
   size_t len = 0;
   Value = -1;
   for (Char c : Prefix) {
@@ -273,9 +273,11 @@ int FloatToTextBuf(double Value, int Digits, Char* Buf) {
     Buf[0] = u'0';
     return 1;
   }
-  // Fewer decimals for values whose scaled form leaves the 64-bit range: the
-  // digits dropped there are below a double's precision anyway.
-  while (Digits > 0 && std::fabs(Value) * kPow10[Digits] >= kInt64Limit) --Digits;
+  // Fewer decimals for values whose scaled form leaves the 64-bit range,
+  // down to what a double holds exactly (2^53): the digits dropped there are
+  // below a double's precision anyway.
+  if (std::fabs(Value) * kPow10[Digits] >= kInt64Limit)
+    while (Digits > 0 && std::fabs(Value) * kPow10[Digits] >= 9007199254740992.0) --Digits;
   const double b = std::nearbyint(Value);
   if (std::fabs(Value - b) * kPow10[Digits] < 0.5) return WriteIntegral(b, Buf);
 
