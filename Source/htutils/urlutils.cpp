@@ -20,7 +20,9 @@ String CombineURL(StringView Base, StringView Ref) {
   }
   if (Ref.size() >= 2 && Ref[1] == u'/') {
     StringView rest = Ref.substr(2);
-    if (StrStartsWith(rest, u"http")) return String(rest);
+    // "//http://..." carries its own scheme; a host name that merely begins
+    // with "http" ("httpbin.org") does not.
+    if (StrStartsWith(rest, u"http:") || StrStartsWith(rest, u"https:")) return String(rest);
     // A protocol-relative reference keeps the scheme of the page it is on.
     String r = StrStartsWith(Base, u"https:") ? u"https://" : u"http://";
     r.append(rest);
