@@ -304,8 +304,11 @@ TEST(StringParser, ReadIntOrFloat) {
     TStringParser sp{String(c.text)};
     bool r = sp.ReadIntOrFloat(iv, ev);
     EXPECT_EQ(r, c.integral) << StringToUTF8(c.text);
-    if (r) EXPECT_EQ(iv, c.i) << StringToUTF8(c.text);
-    else EXPECT_DOUBLE_EQ(ev, c.f) << StringToUTF8(c.text);
+    if (r) {
+      EXPECT_EQ(iv, c.i) << StringToUTF8(c.text);
+    } else {
+      EXPECT_DOUBLE_EQ(ev, c.f) << StringToUTF8(c.text);
+    }
     EXPECT_TRUE(sp.Empty()) << StringToUTF8(c.text);
   }
 
