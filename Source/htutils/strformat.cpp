@@ -241,6 +241,7 @@ String FormatFloatDot(StringView Format, double Value) {
     section = sections[1];
     minus = false;
   }
+  if (section.empty()) return GeneralFormat(Value);
   TSectionInfo info = Analyse(section);
   TDecimal d = ToDecimal(Value);
   auto round = [&](TDecimal& x, const TSectionInfo& in) {

@@ -251,6 +251,16 @@ TEST(StrNumbers, FormatFloatDotPatterns) {
   for (const Case& c : cases) EXPECT_EQ(FormatFloatDot(c.fmt, c.v), c.expected) << StringToUTF8(c.fmt) << " " << c.v;
 }
 
+TEST(StrNumbers, FormatFloatDotOddPatternsStayInBounds) {
+  const char16_t* formats[] = {u";",      u";;;",   u"E+",   u"0E+",  u"'open", u"\"0.0",
+                               u"#,#",    u".",     u"..0",  u"0.0E", u"e-0e-0", u"0;",
+                               u"#.#E+0000000", u",,,", u"abc"};
+  const double values[] = {0, -1.5, 1e20, 123.456, 1e-300, -1e300};
+  for (const char16_t* f : formats)
+    for (double v : values) EXPECT_NO_THROW(FormatFloatDot(f, v)) << StringToUTF8(f);
+  EXPECT_EQ(FormatFloatDot(u";", 2.5), u"2.5");
+}
+
 TEST(StrNumbers, RoundHalfAway) {
   struct Case {
     double x;
