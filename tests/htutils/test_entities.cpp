@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "htutils/charclass.h"
+#include "htutils/colors.h"
+#include "htutils/compress.h"
 #include "htutils/entities.h"
 #include "htutils/startup.h"
 
@@ -108,4 +113,31 @@ TEST(CharClass, StringRec) {
   THtStringRec r(u"div");
   EXPECT_EQ(r.Value, u"div");
   EXPECT_EQ(r.Hash, static_cast<int32_t>(RSHash(u"div")));
+}
+
+TEST(UnitStartup, ConcurrentCallsBuildOnce) {
+  // Another suite may hold the tables already; the pairs below must leave
+  // them as they were.
+  THtEntityDictionary* before = HtEntityDictionary();
+  bool hadZip = static_cast<bool>(THtZIP::Implementation());
+  std::vector<std::thread> threads;
+  std::vector<THtEntityDictionary*> seen(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([i, &seen] {
+      HtUtilsStartup();
+      HtMarkupTablesStartup();
+      seen[static_cast<size_t>(i)] = HtEntityDictionary();
+    });
+  for (auto& t : threads) t.join();
+  for (THtEntityDictionary* d : seen) EXPECT_EQ(d, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(FindNamedColor(u"red"), 0xFFFF0000u);
+  EXPECT_TRUE(THtZIP::Implementation());
+  for (int i = 0; i < 8; ++i) {
+    HtMarkupTablesShutdown();
+    HtUtilsShutdown();
+  }
+  EXPECT_EQ(HtEntityDictionary(), before);
+  EXPECT_EQ(static_cast<bool>(THtZIP::Implementation()), hadZip);
+  if (!before) EXPECT_EQ(FindNamedColor(u"red"), 0u);
 }
