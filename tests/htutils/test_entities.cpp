@@ -139,5 +139,7 @@ TEST(UnitStartup, ConcurrentCallsBuildOnce) {
   }
   EXPECT_EQ(HtEntityDictionary(), before);
   EXPECT_EQ(static_cast<bool>(THtZIP::Implementation()), hadZip);
-  if (!before) EXPECT_EQ(FindNamedColor(u"red"), 0u);
+  if (!before) {
+    EXPECT_EQ(FindNamedColor(u"red"), 0u);
+  }
 }
