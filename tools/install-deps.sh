@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   mold ccache
+  libgif-dev gifsicle
 )
 
 missing=()
