@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ht {
 
@@ -14,6 +15,9 @@ using StringView = std::u16string_view;
 using RawByteString = std::string;
 using UTF8String = std::string;
 using Char = char16_t;
+using TBytes = std::vector<uint8_t>;
+// Days since 30 December 1899; the time of day as the fraction.
+using TDateTime = double;
 
 // 1-based position of Sub in S starting the search at Offset (1-based);
 // 0 when absent or when Offset is out of range. An empty Sub is never found.

@@ -14,7 +14,6 @@
 
 namespace ht {
 
-using TBytes = std::vector<uint8_t>;
 
 HT_EXCEPTION_CLASS(EZlibError, EStreamError)
 HT_EXCEPTION_CLASS(EZCompressionError, EZlibError)

@@ -11,10 +11,6 @@
 
 namespace ht {
 
-using TBytes = std::vector<uint8_t>;
-// Days since 30 December 1899; the time of day is the fraction.
-using TDateTime = double;
-
 inline constexpr char16_t SDateMaskError[] = u"Date/time string '%s' does not match mask '%s'";
 inline constexpr char16_t SDateEncodeError[] = u"Invalid argument to date encode";
 
