@@ -38,6 +38,7 @@ HT_EXCEPTION_CLASS(EFOpenError, EStreamError)
 HT_EXCEPTION_CLASS(EFCreateError, EStreamError)
 HT_EXCEPTION_CLASS(ENotSupported, Exception)
 HT_EXCEPTION_CLASS(EAbort, Exception)
+HT_EXCEPTION_CLASS(EIntOverflow, Exception)
 
 // The runtime's messages.
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
@@ -46,6 +47,7 @@ inline constexpr char16_t SListCountError[] = u"List count out of bounds (%d)";
 inline constexpr char16_t SSortedListError[] = u"Operation not allowed on sorted list";
 inline constexpr char16_t SDuplicateString[] = u"String list does not allow duplicates";
 inline constexpr char16_t SOutOfMemory[] = u"Out of memory";
+inline constexpr char16_t SIntOverflow[] = u"Integer overflow";
 inline constexpr char16_t SInvalidPointer[] = u"Invalid pointer operation";
 inline constexpr char16_t SAssertionFailed[] = u"Assertion failure";
 inline constexpr char16_t SInvalidFormat[] = u"Format '%s' invalid or incompatible with argument";

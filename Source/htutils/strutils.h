@@ -14,11 +14,6 @@
 
 namespace ht {
 
-// The runtime's integer-overflow error, raised by FloatToText for more than
-// 18 decimals.
-HT_EXCEPTION_CLASS(EIntOverflow, Exception)
-inline constexpr char16_t SIntOverflow[] = u"Integer overflow";
-
 // --- String tests and search ---------------------------------------------
 
 // S equals (case-sensitive) one of Strings[0..High]; false when High < 0.
