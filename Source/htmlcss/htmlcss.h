@@ -1,0 +1,9 @@
+// Umbrella header of the CSS engine.
+#pragma once
+
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssprops.h"
+#include "htmlcss/csstokenizer.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/stylednode.h"
