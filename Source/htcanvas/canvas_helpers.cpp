@@ -1,0 +1,225 @@
+// The drawing operations the base surface builds on its primitives
+// (DrawPath, FillPath, DrawString): lines, arcs, ellipses, rectangles,
+// rounded rectangles, form-control glyphs, wavy underlines, text shadows and
+// tiled images. Each temporary path, pen or brush is freed even when a
+// drawing call raises.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "htcanvas/canvas.h"
+
+namespace ht {
+
+namespace {
+
+std::unique_ptr<THtPath> NewPath(const THtCanvas* C) {
+  return std::unique_ptr<THtPath>(C->PathClass()->Create(false));
+}
+
+}  // namespace
+
+void THtCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
+  auto p = NewPath(this);
+  p->AddLine(x1, y1, x2, y2);
+  DrawPath(Pen, p.get());
+}
+
+void THtCanvas::DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle,
+                        float SweepAngle) {
+  auto p = NewPath(this);
+  p->AddArc(X, Y, w, h, StartAngle, SweepAngle, 1.0f);
+  DrawPath(Pen, p.get());
+}
+
+void THtCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
+  auto p = NewPath(this);
+  p->AddArc(X, Y, w, h, 0, 359.9f, 1.0f);
+  p->CloseFigure();
+  FillPath(Brush, p.get());
+}
+
+void THtCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
+  auto p = NewPath(this);
+  p->AddArc(X, Y, w, h, 0, 360, 1.0f);
+  p->CloseFigure();
+  DrawPath(Pen, p.get());
+}
+
+void THtCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
+  auto p = NewPath(this);
+  p->AddRectangle(X, Y, w, h);
+  FillPath(Brush, p.get());
+}
+
+void THtCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
+  auto p = NewPath(this);
+  p->AddRectangle(X, Y, w, h);
+  DrawPath(Pen, p.get());
+}
+
+void THtCanvas::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) {
+  const float pw = Pen ? Pen->Width() : 0;
+  const float hw = pw / 2;
+  const float dx = std::min(2 * RadiusX, R.Width());
+  const float dy = std::min(2 * RadiusY, R.Height());
+  const float L = R.Left + hw, T = R.Top + hw, Rr = R.Right - hw, B = R.Bottom - hw;
+  if (2 * RadiusX >= Rr - L && RadiusY >= 0) {
+    DrawEllipse(Pen, R.Left, R.Top, R.Width(), R.Height());
+    return;
+  }
+  // Each arc overlaps its neighbouring lines by pw degrees at both ends.
+  const float sweep = 90 + 2 * pw;
+  DrawArc(Pen, L - hw, T - hw, dx, dy, 180 - pw, sweep);
+  DrawLine(Pen, std::min(L + RadiusX, (L + Rr) / 2), T, std::max((L + Rr) / 2, Rr - RadiusX), T);
+  DrawArc(Pen, Rr - dx - hw, T - hw, dx, dy, 270 - pw, sweep);
+  DrawLine(Pen, Rr, T + RadiusY, Rr, B - RadiusY);
+  DrawArc(Pen, Rr - dx - hw, B - dy - hw, dx, dy, 360 - pw, sweep);
+  DrawLine(Pen, Rr - RadiusX, B, L + RadiusX, B);
+  DrawArc(Pen, L - hw, B - dy - hw, dx, dy, 90 - pw, sweep);
+  DrawLine(Pen, L, T + RadiusY, L, B - RadiusY);
+}
+
+void THtCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, float RadiusX, float RadiusY) {
+  if (RadiusX == 0 && RadiusY == 0) {
+    FillRectangle(Brush, R);
+    return;
+  }
+  auto p = NewPath(this);
+  p->AddRoundRect(R, RadiusX, RadiusY);
+  FillPath(Brush, p.get());
+}
+
+namespace {
+
+uint32_t GlyphPenColor(bool HOver, bool Disabled) {
+  if (Disabled) return 0xFFAAAAAA;
+  if (HOver) return 0xFF000050;
+  return 0xFF000000;
+}
+
+}  // namespace
+
+void THtCanvas::DrawCheck(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver,
+                          bool Disabled) {
+  (void)DPI;
+  (void)Active;
+  std::unique_ptr<THtPen> pen(PenClass()->Create(0xFF000000, 1.0f));
+  pen->SetColor(GlyphPenColor(HOver, Disabled));
+  DrawRectangle(pen.get(), R.Left + 1, R.Top + 1, R.Width() - 2, R.Height() - 2);
+  if (Checked) {
+    pen->SetWidth(2);
+    DrawLine(pen.get(), R.Left + 4, R.Bottom - 8, R.Left + 6, R.Bottom - 5);
+    DrawLine(pen.get(), R.Left + 6, R.Bottom - 5, R.Left + 11, R.Top + 3);
+  }
+}
+
+void THtCanvas::DrawRadio(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver,
+                          bool Disabled) {
+  (void)DPI;
+  (void)Active;
+  std::unique_ptr<THtPen> pen(PenClass()->Create(0xFF000000, 1.0f));
+  pen->SetColor(GlyphPenColor(HOver, Disabled));
+  std::unique_ptr<THtBrush> brush(BrushClass()->Create(0xFF000000));
+  DrawEllipse(pen.get(), R.Left, R.Top, R.Width() - 3, R.Height() - 3);
+  if (Checked) FillEllipse(brush.get(), R.Left + 3, R.Top + 3, R.Width() - 9, R.Height() - 9);
+}
+
+void THtCanvas::DrawButton(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver,
+                           bool Disabled) {
+  (void)DPI;
+  (void)Checked;
+  (void)Disabled;
+  std::unique_ptr<THtPen> pen(PenClass()->Create(Active ? 0xFF505090 : 0xFF909090, 1.0f));
+  std::unique_ptr<THtBrush> brush(BrushClass()->CreateGradient(R, 0, 0, 1.0f, R));
+  uint32_t top, bottom;
+  if (Active) {
+    top = 0xFFE3F9FF;
+    bottom = 0xFFA5D0E5;
+  } else if (HOver) {
+    top = 0xFFE3F9FF;
+    bottom = 0xFFBADFF0;
+  } else {
+    top = 0xFFEEEEEE;
+    bottom = 0xFFDDDDDD;
+  }
+  // Two stops at 0.5 make a hard edge between the two halves.
+  brush->SetGradientColors(TSingleArray{0, 0.5f, 0.5f, 1}, TCardinalArray{top, top, bottom, bottom});
+  FillRoundRect(brush.get(), R, 5, 5);
+  RoundRect(pen.get(), R, 5, 5);
+}
+
+void THtCanvas::DrawWavyLine(float x1, float y1, float x2, float y2, THtPen* Pen) {
+  (void)y2;
+  auto p = NewPath(this);
+  p->MoveTo(x1, y1 + 1);
+  float x = x1;
+  // Bounded by the width: a step of 3 units per zig and per zag.
+  while (x2 > x) {
+    x += 3;
+    p->LineTo(std::min(x, x2), y1 - 1);
+    x += 3;
+    if (x2 > x) p->LineTo(x, y1 + 1);
+  }
+  DrawPath(Pen, p.get());
+}
+
+void THtCanvas::DrawTextShadow(const String& s, const TRectF& R, const THtTextStyle& TextStyle,
+                               THtFont* Font, float HOffset, float VOffset, float Blur,
+                               uint32_t ShadowColor) {
+  (void)Blur;
+  THtTextStyle shadow = TextStyle;
+  shadow.Color = ShadowColor;
+  DrawString(s, TRectF{R.Left + HOffset, R.Top + VOffset, R.Right + HOffset, R.Bottom + VOffset},
+             Font, shadow, 1, -1);
+  DrawString(s, R, Font, TextStyle, 1, -1);
+}
+
+void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const TRectF& R,
+                               const TPointF& Origin, bool RepeatX, bool RepeatY, float Opacity,
+                               float Radius) {
+  (void)Radius;
+  // A tile without size (or a non-finite one) would never cover the area.
+  if (!(TileW > 0) || !(TileH > 0) || !std::isfinite(TileW) || !std::isfinite(TileH)) return;
+  const double cols = RepeatX ? std::ceil(R.Width() / TileW) : 1;
+  const double rows = RepeatY ? std::ceil(R.Height() / TileH) : 1;
+  if (!(cols > 0) || !(rows > 0) || cols * rows > 1e7) return;
+  float gx = Origin.X - std::trunc(Origin.X / TileW) * TileW;
+  if (gx < 0) gx += TileW;
+  float gy = Origin.Y - std::trunc(Origin.Y / TileH) * TileH;
+  if (gy < 0) gy += TileH;
+  for (int i = 0; i < static_cast<int>(rows); ++i)
+    for (int m = 0; m < static_cast<int>(cols); ++m) {
+      const float l = R.Left + m * TileW - gx, t = R.Top + i * TileH - gy;
+      DrawImage(Image, TRectF{l, t, l + TileW, t + TileH}, Opacity);
+    }
+}
+
+// Images are drawn by backends; the base draws recorded-page images by
+// replaying them, which the recording canvas provides.
+void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
+  (void)Image;
+  (void)R;
+  (void)Opacity;
+}
+
+// Background placement needs the style engine's background record.
+void THtCanvas::FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX,
+                          float OriginDeltaY, const TElementBackground* Background, float Opacity,
+                          float Radius) {
+  (void)R;
+  (void)Image;
+  (void)OriginDeltaX;
+  (void)OriginDeltaY;
+  (void)Background;
+  (void)Opacity;
+  (void)Radius;
+}
+
+// Box shadows are rendered by the shadow code over bitmaps of the backend.
+void THtCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) {
+  (void)Path;
+  (void)Props;
+}
+
+}  // namespace ht
