@@ -445,7 +445,7 @@ int TMeasure::ToIntPixels() const {
   // At zoom 1 em goes to the nearest integer with ties to even; every other
   // case rounds halves away from zero.
   if (FMUnit == muEM && Style && Style->Zoom == 1) {
-    double v = std::nearbyint(static_cast<double>(FValue * Style->IntFontSize));
+    double v = std::nearbyint(static_cast<double>(Finite(FValue * Style->IntFontSize)));
     return ClampInt(std::fabs(v) < 9e18 ? static_cast<int64_t>(v) : (v < 0 ? INT64_MIN : INT64_MAX));
   }
   return ClampInt(RoundHalfAway(UnitPixels(*this)));
