@@ -153,13 +153,15 @@ void THtCanvas::DrawWavyLine(float x1, float y1, float x2, float y2, THtPen* Pen
   (void)y2;
   auto p = NewPath(this);
   p->MoveTo(x1, y1 + 1);
-  float x = x1;
-  // Bounded by the width: a step of 3 units per zig and per zag.
-  while (x2 > x) {
+  // Counted in double so the step still moves x far from the origin, and
+  // capped so an absurd width cannot exhaust memory.
+  double x = x1;
+  constexpr int kMaxZigzags = 1000000;
+  for (int n = 0; x2 > x && n < kMaxZigzags; ++n) {
     x += 3;
-    p->LineTo(std::min(x, x2), y1 - 1);
+    p->LineTo(static_cast<float>(std::min(x, static_cast<double>(x2))), y1 - 1);
     x += 3;
-    if (x2 > x) p->LineTo(x, y1 + 1);
+    if (x2 > x) p->LineTo(static_cast<float>(x), y1 + 1);
   }
   DrawPath(Pen, p.get());
 }

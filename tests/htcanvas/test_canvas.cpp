@@ -88,6 +88,15 @@ TEST(Canvas, DrawingHelpersGoThroughPaths) {
             "DrawPath pen=FF000000/1 m=[1 0 0 1 10 20] M 0,6 L 3,4 L 6,6 L 9,4");
 }
 
+TEST(Canvas, WavyLineFarFromTheOriginEnds) {
+  TProbeCanvas c;
+  std::unique_ptr<THtPen> pen(c.PenClass()->Create(0xFF000000, 1));
+  // At 1e8 a single-precision step of 3 would not move; the line still ends.
+  c.DrawWavyLine(1e8f, 0, 1e8f + 12, 0, pen.get());
+  ASSERT_EQ(c.Log.size(), 1u);
+  EXPECT_NE(c.Log[0].find("L 100000008,-1"), std::string::npos) << c.Log[0];
+}
+
 TEST(Canvas, ReusablePenAndBrush) {
   TProbeCanvas c;
   THtPen* p = c.GetPen(0xFF0000FF, 3);
