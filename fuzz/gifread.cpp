@@ -16,11 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } catch (const Exception&) {
   }
   if (G.Empty()) return 0;
+  // Composing and re-encoding are linear in the pixel count; large frames
+  // only slow the search down.
+  int64_t Pixels = int64_t(G.Width()) * G.Height();
+  for (int I = 0; I < G.Frames().Count(); ++I) Pixels += G.Frames()[I]->DataSize();
+  if (Pixels > (1 << 20)) return 0;
   try {
-    if (int64_t(G.Width()) * G.Height() <= (1 << 20)) {
-      for (int I = 0; I < G.Frames().Count() && I < 8; ++I) G.SetFrameIndex(I);
-      G.SetFrameIndex(0);
-    }
+    for (int I = 0; I < G.Frames().Count() && I < 8; ++I) G.SetFrameIndex(I);
+    G.SetFrameIndex(0);
   } catch (const Exception&) {
   }
   try {
