@@ -97,6 +97,29 @@ TEST(Canvas, WavyLineFarFromTheOriginEnds) {
   EXPECT_NE(c.Log[0].find("L 100000008,-1"), std::string::npos) << c.Log[0];
 }
 
+TEST(Canvas, RoundRectTiledImagesAndGlyphs) {
+  TProbeCanvas c;
+  std::unique_ptr<THtPen> pen(c.PenClass()->Create(0xFF000000, 1));
+  // A radius spanning the inset width strokes an ellipse.
+  c.RoundRect(pen.get(), TRectF{0, 0, 20, 10}, 10, 0);
+  // The tiling phase of a negative origin starts 15 units left of the box.
+  c.DrawTiledImage(nullptr, 20, 20, TRectF{0, 0, 30, 20}, TPointF{-5, 0}, true, false, 1, 0);
+  c.DrawTiledImage(nullptr, 0, 20, TRectF{0, 0, 30, 20}, TPointF{}, true, true, 1, 0);
+  c.DrawCheck(TRectF{0, 0, 16, 16}, 96, true, false, false, false);
+  EXPECT_EQ(c.Text(),
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] A 0,0 20,10 0,360 Z\n"
+            "DrawImage r=(-15,0,5,20) opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawImage r=(5,0,25,20) opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 1,1 L 15,1 L 15,15 L 1,15 Z\n"
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] M 4,8 L 6,11\n"
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] M 6,11 L 11,3");
+  c.Log.clear();
+  // Corners of a smaller radius: four arcs and four lines.
+  c.RoundRect(pen.get(), TRectF{0, 0, 40, 20}, 4, 4);
+  EXPECT_EQ(c.Log.size(), 8u);
+  EXPECT_EQ(c.Log[0], "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] A 0,0 8,8 179,92");
+}
+
 TEST(Canvas, ReusablePenAndBrush) {
   TProbeCanvas c;
   THtPen* p = c.GetPen(0xFF0000FF, 3);
