@@ -39,6 +39,8 @@ HT_EXCEPTION_CLASS(EFCreateError, EStreamError)
 HT_EXCEPTION_CLASS(ENotSupported, Exception)
 HT_EXCEPTION_CLASS(EAbort, Exception)
 HT_EXCEPTION_CLASS(EIntOverflow, Exception)
+HT_EXCEPTION_CLASS(EInvalidCast, Exception)
+HT_EXCEPTION_CLASS(EAbstractError, Exception)
 
 // The runtime's messages.
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
@@ -48,6 +50,8 @@ inline constexpr char16_t SSortedListError[] = u"Operation not allowed on sorted
 inline constexpr char16_t SDuplicateString[] = u"String list does not allow duplicates";
 inline constexpr char16_t SOutOfMemory[] = u"Out of memory";
 inline constexpr char16_t SIntOverflow[] = u"Integer overflow";
+inline constexpr char16_t SInvalidCast[] = u"Invalid class typecast";
+inline constexpr char16_t SAbstractError[] = u"Abstract Error";
 inline constexpr char16_t SInvalidPointer[] = u"Invalid pointer operation";
 inline constexpr char16_t SAssertionFailed[] = u"Assertion failure";
 inline constexpr char16_t SInvalidFormat[] = u"Format '%s' invalid or incompatible with argument";

@@ -23,11 +23,7 @@ class THtCustomPath;
 class THtCanvas;
 class THtPen;
 
-// The runtime's invalid-cast and abstract-method errors.
-HT_EXCEPTION_CLASS(EInvalidCast, Exception)
-HT_EXCEPTION_CLASS(EAbstractError, Exception)
-inline constexpr char16_t SInvalidCast[] = u"Invalid class typecast";
-inline constexpr char16_t SAbstractError[] = u"Abstract Error";
+// Raises the runtime's abstract-method error.
 [[noreturn]] void AbstractError();
 
 HT_ENUM(THtPathRecKind, uint8_t, prMoveTo, prLineTo, prCurveTo, prArc, prStartFigure,
