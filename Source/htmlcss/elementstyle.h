@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/object.h"
+#include "htmlcss/cssselector.h"
 #include "htmlcss/measure.h"
 
 namespace ht {
@@ -27,6 +28,8 @@ class TBaseElementStyle : public TObject {
   // percentages.
   float IntFontSize = 0;
   float Zoom = 1.0f;  // CSS zoom
+  // The dynamic and structural pseudo-classes now in force.
+  TCSSPseudo CurrentPC;
 };
 
 }  // namespace ht

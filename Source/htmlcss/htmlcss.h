@@ -2,7 +2,11 @@
 #pragma once
 
 #include "htmlcss/cssenums.h"
+#include "htmlcss/csskeyframes.h"
+#include "htmlcss/cssparser.h"
 #include "htmlcss/cssprops.h"
+#include "htmlcss/cssrules.h"
+#include "htmlcss/cssselector.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"

@@ -5,12 +5,23 @@
 // classes, float map and box metrics complete the class.
 #pragma once
 
+#include "htmlcss/cssselector.h"
 #include "htmlpars/node.h"
 #include "htutils/geometry.h"
 
 namespace ht {
 
 class TBaseElementStyle;
+
+// Element flags; bit n of Flags is the value with ordinal n.
+HT_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAnimatedImages,
+        efHSizeTracking, efVSizeTracking, efPBBeforeProcessed, efPBAfterProcessed,
+        efPBInsideProcessed, efDrawn, efCompletelyDrawn, efSelfStyleProcessed,
+        efDesignerSelected, efChecked, efMultiClass, efLineBreak, efNeedRecalc,
+        efHasBlockElements, efHasBackground, efHasBorder, efVisible, efStyleCalculated,
+        efHasCounters, efHasOutOfFlowElements, efText, efSpellChecked, efDestroying,
+        efStackingContext, efTableCell, efVertical, efVMProcessed, efHasOverflow)
+using TElementFlags = TSet<TElementFlag, 32>;
 
 class TStyledHTMLNode : public THtmlNode {
   HT_CLASS(TStyledHTMLNode, THtNodeClass)
@@ -32,7 +43,11 @@ class TStyledHTMLNode : public THtmlNode {
 
   // --- fields ---
   TBaseElementStyle* FStyle = nullptr;  // owned
-  TRectF OuterRect{};                   // margin box
+  // The class names, lower-cased, with their hashes: one entry holding the
+  // whole value unless efMultiClass is set.
+  TClassesArray FClassHashes;
+  TRectF OuterRect{};  // margin box
+  TElementFlags Flags;
 };
 
 }  // namespace ht

@@ -1,0 +1,193 @@
+// Rules: TCSSSection holds one rule's selectors, its declarations as written
+// (Values) and the declarations the cascade uses (CompiledValues, every
+// shorthand expanded into its longhands). TCSSValue is one prepared
+// declaration; TCSSMediaSet the media query a rule inside @media refers to.
+//
+// The cascade and the computed style keep pointers to declarations, so a
+// declaration never moves while its rule lives: the arrays hold their
+// declarations by pointer, and declarations that a change or a recompile
+// takes out are kept by the rule until it is freed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/enums.h"
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htmlcss/csstokenizer.h"
+#include "htmlcss/measure.h"
+
+namespace ht {
+
+class TCSSPropRec;
+class TCSSSection;
+class TCSSSelector;
+class TCSSSelectors;
+class THtObjectList;
+class TBaseElementStyle;
+struct TCSSValue;
+
+using PCSSValue = TCSSValue*;
+
+HT_ENUM(TCSSMedia, uint8_t, cmAll, cmAural, cmBraille, cmHandheld, cmPrint, cmProjection, cmScreen,
+        cmTV, cmUnknown)
+using TCSSMediaTypes = TSet<TCSSMedia, 16>;
+
+// How the computed style applies a declaration.
+using TCSSApplyProc = void (*)(TBaseElementStyle* Style, TCSSValue* Value, TCSSTokenSequence& TS);
+
+// The procedures preparing gives declarations; the computed style fills
+// them at start-up (all nil until then).
+struct TCSSApplyProcs {
+  TCSSApplyProc Default = nullptr;
+  TCSSApplyProc Background = nullptr;
+  TCSSApplyProc Display = nullptr;
+  TCSSApplyProc FontWeight = nullptr;
+  TCSSApplyProc WhiteSpace = nullptr;
+};
+extern TCSSApplyProcs CSSApplyProcs;
+
+// One prepared declaration.
+struct TCSSValue {
+  String Name;                   // property name, ASCII lower-cased
+  TCSSPropRec* Prop = nullptr;   // table entry; the "unknown" entry for unknown names
+  TCSSToken Token;               // the property-name token as written
+  TCSSTokens Tokens;             // value tokens without white space and comments
+  bool Important = false;
+  bool Prefixed = false;         // Name starts with "-"
+  bool Inherit = false;          // the first value token is "inherit"
+  TCSSApplyProc ApplyProc = nullptr;
+  TMeasure Measure;              // first value as a length
+  TMeasure Measure2;             // the value after "/"
+  TCSSSection* Section = nullptr;
+
+  // "name:value;" (or "name:value!important;").
+  String AsString() const;
+  // XOR of the CRC32 of every token's text.
+  uint32_t ValueHash() const;
+};
+
+// Prepares V for the cascade (name, procedure, colours, keyword values,
+// lengths). False when the value is unusable for its property; V must then
+// be dropped.
+bool PrepareCSSValue(TCSSValue& V);
+
+// An array of declarations whose elements keep their addresses.
+class TCSSValues {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  TCSSValue& operator[](int Index) { return *FItems[static_cast<size_t>(Index)]; }
+  const TCSSValue& operator[](int Index) const { return *FItems[static_cast<size_t>(Index)]; }
+  PCSSValue Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
+  // Appends V and returns the stored declaration.
+  PCSSValue Add(TCSSValue V);
+  // Takes the declaration at Index out (later ones move up).
+  std::unique_ptr<TCSSValue> Extract(int Index);
+  std::unique_ptr<TCSSValue> ExtractLast();
+  // Takes every declaration out, in order.
+  std::vector<std::unique_ptr<TCSSValue>> ExtractAll();
+
+  // Parser side: a slot emptied in place (Compact closes the gaps).
+  std::unique_ptr<TCSSValue>& Slot(int Index) { return FItems[static_cast<size_t>(Index)]; }
+  void Compact();
+
+ private:
+  std::vector<std::unique_ptr<TCSSValue>> FItems;
+};
+
+// One calc() value's tokens ("calc", "(", the expression ...), kept by the
+// rule so that the measures pointing at them stay valid.
+class TCSSCalcValueObject : public TObject {
+  HT_SIMPLE_CLASS(TCSSCalcValueObject)
+ public:
+  TCSSTokens Tokens;
+};
+
+class TCSSMediaSet : public TObject {
+  HT_SIMPLE_CLASS(TCSSMediaSet)
+ public:
+  // "@media " + the query's token texts.
+  String AsString() const;
+  // Whether the rules of the set apply to medium M at a viewport width
+  // (DeviceWidth 0: the same as Width).
+  bool Test(TCSSMedia M, int Width, int DeviceWidth) const;
+
+  TCSSMediaTypes Media;
+  int MinWidth = 0;
+  int MaxWidth = 0;
+  int MinDeviceWidth = 0;
+  int MaxDeviceWidth = 0;
+  bool HasSizeConditions = false;
+  bool Disabled = false;
+  TCSSTokens Tokens;
+};
+
+// The media set of rules outside @media; made at the unit's start-up.
+extern TCSSMediaSet* DefaultMediaSet;
+
+class TCSSSection : public TObject {
+  HT_SIMPLE_CLASS(TCSSSection)
+ public:
+  explicit TCSSSection(bool FOwnsSelectors = true);
+  TCSSSection(const TCSSSection&) = delete;
+  TCSSSection& operator=(const TCSSSection&) = delete;
+  ~TCSSSection() override;
+
+  void AddSelector(TCSSSelector* S);
+  // Appends a copy of V (Section := this); nothing is prepared or compiled.
+  PCSSValue AddValue(const TCSSValue& V);
+  // Removes Values[Index] and recompiles.
+  void DeleteValue(int Index);
+  // The tokens of the first declaration named Name (ASCII case ignored).
+  TCSSTokens ValuebyName(StringView Name) const;
+  PCSSValue ItembyName(StringView Name) const;
+  TCSSTokens CompiledValuebyName(StringView Name) const;
+
+  // Rebuilds CompiledValues: prefixed and unknown declarations left out,
+  // shorthands expanded.
+  void Compile();
+  // Joins equal side declarations of borders and paddings (printing aid).
+  void Minify();
+  String AsString() const;
+  String AsInlineString() const;
+  // Takes R's declarations into this rule: equal names give their tokens
+  // and measures to this rule's declarations, the others are appended.
+  void Merge(TCSSSection* R);
+
+  // Keeps a declaration taken out of Values or CompiledValues until the
+  // rule is freed, as cascades may still point at it.
+  void Retire(std::unique_ptr<TCSSValue> V);
+  // A new owned calc() token copy.
+  TCSSCalcValueObject* AddCalcValue(const TCSSTokens& Tokens);
+
+  THtObjectList* FCalcValues = nullptr;  // owned, created on demand
+  TCSSSelectors* Selectors = nullptr;
+  TCSSValues Values;
+  TCSSValues CompiledValues;
+  int BlockStartPos = 0;
+  int BlockEndPos = 0;
+  bool Custom = false;
+  bool FontFace = false;
+  TCSSMediaSet* MediaSet = nullptr;  // not owned
+  String URL;
+
+ private:
+  // Appends a new declaration of the longhand named PartName with the
+  // given tokens, prepared; dropped when unusable.
+  void MakeValue(const TCSSValue& Source, const TCSSPropRec* Part, TCSSTokens Tokens);
+  void MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens);
+  void CopyValue(const TCSSValue& V);
+  void ExpandFont(const TCSSValue& V);
+  void ExpandBorder(const TCSSValue& V);
+  void ExpandBackground(const TCSSValue& V);
+  void ExpandTextDecoration(const TCSSValue& V);
+  void ExpandGeneric(const TCSSValue& V);
+  void MinifySides(StringView Shorthand, const char16_t* const Sides[4]);
+
+  std::vector<std::unique_ptr<TCSSValue>> FRetired;
+};
+
+}  // namespace ht

@@ -1,0 +1,428 @@
+// Compiling a rule: the engine's shorthand expander, and the two rule edits
+// built on it (joining side declarations for printing, merging rules).
+#include <unordered_map>
+#include <utility>
+
+#include "htmlcss/cssprops.h"
+#include "htmlcss/cssrules.h"
+#include "htutils/colors.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+bool IsKeyword(const TCSSPropRec* Part, const TCSSToken& T) {
+  return Part->EnumType && Part->KeywordValue(T.Name) != CSSUnknownKeyword;
+}
+
+// Whether a part of a shorthand takes token T.
+bool PartTakes(const TCSSPropRec* Part, const TCSSToken& T) {
+  switch (T.CType) {
+    case ctIdent:
+      if (Part->PropType == cptColor) return FindNamedColor(T.Name) != 0 || FindSystemColor(T.Name) != 0;
+      return Part->PropType == cptEnum && IsKeyword(Part, T);
+    case ctHash:
+      return Part->PropType == cptColor;
+    case ctNumber:
+      return Part->PropType == cptNumber;
+    case ctPercentage:
+    case ctDimension:
+      return Part->PropType == cptLength;
+    default:
+      return false;
+  }
+}
+
+// Index of the ")" that closes the parenthesis opened at or after From
+// (the "(" after a function token); the last index when it is missing.
+size_t ClosingParen(const TCSSTokens& Tokens, size_t From) {
+  int depth = 0;
+  for (size_t i = From; i < Tokens.size(); ++i) {
+    if (Tokens[i].CType == ctOpenPar) {
+      ++depth;
+    } else if (Tokens[i].CType == ctClosePar) {
+      if (--depth <= 0) return i;
+    }
+  }
+  return Tokens.empty() ? 0 : Tokens.size() - 1;
+}
+
+TCSSToken IdentToken(StringView Text) {
+  TCSSToken t;
+  t.CType = ctIdent;
+  t.Name = String(Text);
+  return t;
+}
+
+bool IsWeightNumber(const TCSSToken& T) {
+  if (T.CType != ctNumber) return false;
+  float v = T.AsFloat;
+  for (int w = 100; w <= 900; w += 100)
+    if (v == static_cast<float>(w)) return true;
+  return false;
+}
+
+bool DropsUnknownKeyword(const TCSSValue& V) {
+  return V.Prop && V.Prop->PropType == cptEnum && !V.Tokens.empty() &&
+         V.Tokens[0].Color == static_cast<uint32_t>(CSSUnknownKeyword) && V.Prop->ID != cspFontWeight;
+}
+
+}  // namespace
+
+void TCSSSection::MakeValue(const TCSSValue& Source, const TCSSPropRec* Part, TCSSTokens Tokens) {
+  if (!Part) return;
+  MakeValue(Source, StringView(Part->Name), std::move(Tokens));
+}
+
+void TCSSSection::MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens) {
+  TCSSValue v;
+  v.Token = IdentToken(PartName);
+  v.Tokens = std::move(Tokens);
+  v.Important = Source.Important;
+  v.Section = this;
+  if (!PrepareCSSValue(v)) return;
+  // Keywords a longhand does not know are dropped here, as for copies.
+  if (DropsUnknownKeyword(v)) return;
+  CompiledValues.Add(std::move(v));
+}
+
+void TCSSSection::CopyValue(const TCSSValue& V) {
+  if (DropsUnknownKeyword(V)) return;
+  CompiledValues.Add(V)->Section = this;
+}
+
+void TCSSSection::Compile() {
+  for (auto& v : CompiledValues.ExtractAll()) Retire(std::move(v));
+  for (int i = 0; i < Values.Count(); ++i) {
+    const TCSSValue& V = Values[i];
+    if (V.Prefixed || !V.Prop || V.Prop->ID == cspUnknown || V.Tokens.empty()) continue;
+    const TCSSTokens& t = V.Tokens;
+    const auto& parts = V.Prop->Parts;
+    switch (V.Prop->PropType) {
+      case cptNumber:
+        CopyValue(V);
+        break;
+      case cptLength:
+      case cptColor:
+      case cptString:
+      case cptEnum:
+        if (parts.size() == 4) {
+          // «10px / 20px» (corner radii) stays one declaration; the slash is
+          // a token kind of its own, so it is accepted beside a delimiter.
+          if (t.size() == 3 && (t[1].CType == ctDelimiter || t[1].CType == ctSlash)) {
+            CopyValue(V);
+            break;
+          }
+          // The box rule: top, right, bottom, left.
+          size_t n = t.size();
+          const TCSSToken& t0 = t[0];
+          const TCSSToken& p1 = n == 1 ? t0 : t[1];
+          const TCSSToken& p2 = n <= 2 ? t0 : t[2];
+          const TCSSToken& p3 = n == 1 ? t0 : n <= 3 ? t[1] : t[3];
+          MakeValue(V, parts[0], {t0});
+          MakeValue(V, parts[1], {p1});
+          MakeValue(V, parts[2], {p2});
+          MakeValue(V, parts[3], {p3});
+        } else if (parts.size() == 2) {
+          MakeValue(V, parts[0], {t[0]});
+          MakeValue(V, parts[1], {t.size() > 1 ? t[1] : t[0]});
+        } else {
+          CopyValue(V);
+        }
+        break;
+      case cptComplex:
+        switch (V.Prop->ID) {
+          case cspFont: ExpandFont(V); break;
+          case cspBorder: ExpandBorder(V); break;
+          case cspBackground: ExpandBackground(V); break;
+          case cspTextDecoration: ExpandTextDecoration(V); break;
+          default:
+            if (parts.empty())
+              CopyValue(V);
+            else
+              ExpandGeneric(V);
+            break;
+        }
+        break;
+    }
+  }
+}
+
+void TCSSSection::ExpandGeneric(const TCSSValue& V) {
+  // Each token goes to the first part, in table order, that takes it and
+  // has no value yet, so the parts may be written in any order.
+  const auto& parts = V.Prop->Parts;
+  std::vector<bool> used(parts.size(), false);
+  for (const TCSSToken& t : V.Tokens)
+    for (size_t p = 0; p < parts.size(); ++p)
+      if (!used[p] && PartTakes(parts[p], t)) {
+        used[p] = true;
+        MakeValue(V, parts[p], {t});
+        break;
+      }
+}
+
+void TCSSSection::ExpandFont(const TCSSValue& V) {
+  const TCSSTokens& t = V.Tokens;
+  bool style = false, weight = false, size = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TCSSToken& k = t[i];
+    int v;
+    switch (k.CType) {
+      case ctIdent:
+        if (!style && StrToEnumValue<TCSSFontStyle>(u"cfs", k.Name, v)) {
+          style = true;
+          MakeValue(V, u"font-style", {k});
+        } else if (!weight && StrToEnumValue<TCSSFontWeight>(u"fw", k.Name, v)) {
+          weight = true;
+          MakeValue(V, u"font-weight", {k});
+        } else {
+          MakeValue(V, u"font-family", {k});
+        }
+        break;
+      case ctString:
+        MakeValue(V, u"font-family", {k});
+        break;
+      case ctNumber:
+      case ctPercentage:
+      case ctDimension:
+        // A unitless 100 ... 900 before the size is the weight («700 12px»).
+        if (!weight && !size && IsWeightNumber(k)) {
+          weight = true;
+          MakeValue(V, u"font-weight", {k});
+          break;
+        }
+        size = true;
+        MakeValue(V, u"font-size", {k});
+        if (i + 1 < t.size() && t[i + 1].CType == ctSlash) {
+          if (i + 2 < t.size()) MakeValue(V, u"line-height", {t[i + 2]});
+          i += 2;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (!style) MakeValue(V, u"font-style", {IdentToken(u"normal")});
+  if (!weight) MakeValue(V, u"font-weight", {IdentToken(u"normal")});
+}
+
+void TCSSSection::ExpandBorder(const TCSSValue& V) {
+  static const char16_t* const Styles[] = {u"border-top-style", u"border-right-style",
+                                           u"border-bottom-style", u"border-left-style"};
+  const TCSSTokens& t = V.Tokens;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TCSSToken& k = t[i];
+    int v;
+    switch (k.CType) {
+      case ctIdent:
+        if (StrToEnumValue<TLineStyle>(u"ls", k.Name, v)) {
+          for (const char16_t* s : Styles) MakeValue(V, s, {k});
+        } else if (SameText(k.Name, u"thin") || SameText(k.Name, u"medium") || SameText(k.Name, u"thick")) {
+          MakeValue(V, u"border-width", {k});
+        } else {
+          MakeValue(V, u"border-color", {k});
+        }
+        break;
+      case ctHash:
+        MakeValue(V, u"border-color", {k});
+        break;
+      case ctNumber:
+      case ctDimension:
+        MakeValue(V, u"border-width", {k});
+        break;
+      case ctFunction: {
+        // The colour is read here and kept in the function token, which
+        // then stands alone for it.
+        TCSSTokenSequence ts;
+        ts.Init(const_cast<TCSSTokens*>(&t));
+        ts.Next(static_cast<int>(i));
+        uint32_t c = k.Color;
+        ts.ReadColor(c);
+        TCSSToken f = k;
+        f.Color = c;
+        MakeValue(V, u"border-color", {f});
+        // Its arguments are no border parts of their own.
+        i = ClosingParen(t, i + 1);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TCSSSection::ExpandBackground(const TCSSValue& V) {
+  const TCSSTokens& t = V.Tokens;
+  bool image = false, hpos = false, vpos = false;
+  auto upTo = [&t](size_t From, size_t End) { return TCSSTokens(t.begin() + static_cast<ptrdiff_t>(From), t.begin() + static_cast<ptrdiff_t>(End)); };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TCSSToken& k = t[i];
+    int v;
+    switch (k.CType) {
+      case ctIdent:
+        if (SameText(k.Name, u"none")) {
+          MakeValue(V, u"background-color", {k});
+          MakeValue(V, u"background-image", {k});
+          image = true;
+        } else if (StrToEnumValue<TBackgroundRepeat>(u"br", k.Name, v)) {
+          MakeValue(V, u"background-repeat", {k});
+        } else if (StrToEnumValue<TBackgroundOrigin>(u"bo", k.Name, v)) {
+          MakeValue(V, u"background-origin", {k});
+        } else if (StrToEnumValue<TBackgroundAttachment>(u"ba", k.Name, v)) {
+          MakeValue(V, u"background-attachment", {k});
+        } else if (SameText(k.Name, u"left") || SameText(k.Name, u"right")) {
+          hpos = true;
+          MakeValue(V, u"background-position-x", {k});
+        } else if (SameText(k.Name, u"top") || SameText(k.Name, u"bottom") || SameText(k.Name, u"middle")) {
+          vpos = true;
+          MakeValue(V, u"background-position-y", {k});
+        } else if (SameText(k.Name, u"center")) {
+          if (hpos) {
+            vpos = true;
+            MakeValue(V, u"background-position-y", {k});
+          } else {
+            hpos = true;
+            MakeValue(V, u"background-position-x", {k});
+          }
+        } else {
+          MakeValue(V, u"background-color", {k});
+        }
+        break;
+      case ctHash:
+        MakeValue(V, u"background-color", {k});
+        break;
+      case ctNumber:
+      case ctDimension:
+        if (!hpos) {
+          hpos = true;
+          MakeValue(V, u"background-position-x", {k});
+        } else {
+          vpos = true;
+          MakeValue(V, u"background-position-y", {k});
+        }
+        break;
+      case ctURI:
+        image = true;
+        MakeValue(V, u"background-image", {k});
+        break;
+      case ctFunction: {
+        if (SameText(k.Name, u"linear-gradient") || SameText(k.Name, u"radial-gradient")) {
+          // A gradient takes the rest of the value (up to a "]").
+          size_t e = i;
+          while (e < t.size() && t[e].CType != ctCloseBr) ++e;
+          image = true;
+          MakeValue(V, u"background-image", upTo(i, e));
+          i = e;
+        } else {
+          // An rgb() colour, or a function the shorthand does not read,
+          // ends at its own ")": what follows it (an image, a repeat) is
+          // still read.
+          size_t e = ClosingParen(t, i + 1);
+          if (k.Name.size() >= 3 && SameText(StringView(k.Name).substr(0, 3), u"rgb"))
+            MakeValue(V, u"background-color", upTo(i, e + 1));
+          i = e;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  (void)vpos;
+  if (!image) MakeValue(V, u"background-image", {IdentToken(u"none")});
+}
+
+void TCSSSection::ExpandTextDecoration(const TCSSValue& V) {
+  for (const TCSSToken& k : V.Tokens) {
+    int v;
+    switch (k.CType) {
+      case ctIdent:
+        if (SameText(k.Name, u"inherit")) {
+          TCSSToken i = k;
+          i.Color = CSSInheritKeyword;
+          MakeValue(V, u"text-decoration-line", {i});
+        } else if (StrToEnumValue<TCSSTextDecorationLine>(u"tl", k.Name, v)) {
+          MakeValue(V, u"text-decoration-line", {k});
+        } else if (StrToEnumValue<TCSSTextDecorationStyle>(u"ts", k.Name, v)) {
+          MakeValue(V, u"text-decoration-style", {k});
+        }
+        break;
+      case ctHash:
+        MakeValue(V, u"text-decoration-color", {k});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// --- Minify and Merge ----------------------------------------------------------
+
+void TCSSSection::MinifySides(StringView Shorthand, const char16_t* const Sides[4]) {
+  if (!ItembyName(Sides[0]) || ItembyName(Shorthand)) return;
+  auto texts = [this](StringView Name) {
+    std::vector<String> r;
+    if (PCSSValue v = ItembyName(Name))
+      for (const TCSSToken& t : v->Tokens) r.push_back(t.Name);
+    return r;
+  };
+  const std::vector<String> top = texts(Sides[0]);
+  for (int s = 1; s < 4; ++s)
+    if (texts(Sides[s]) != top) return;
+  for (int i = Values.Count() - 1; i >= 0; --i) {
+    const String& n = Values[i].Token.Name;
+    if (SameText(n, Sides[1]) || SameText(n, Sides[2]) || SameText(n, Sides[3])) DeleteValue(i);
+  }
+  // The joined declaration is prepared again under its new name, so it
+  // prints and compiles as the shorthand.
+  PCSSValue v = ItembyName(Sides[0]);
+  v->Token.Name = String(Shorthand);
+  PrepareCSSValue(*v);
+  Compile();
+}
+
+void TCSSSection::Minify() {
+  static const char16_t* const Borders[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
+  static const char16_t* const Paddings[4] = {u"padding-top", u"padding-right", u"padding-bottom",
+                                              u"padding-left"};
+  MinifySides(u"border", Borders);
+  MinifySides(u"padding", Paddings);
+}
+
+void TCSSSection::Merge(TCSSSection* R) {
+  if (!R || R == this) return;
+  // R's declarations by name, so that the merge stays linear in the sizes
+  // of both rules; R is recompiled once, not once per deleted declaration.
+  std::unordered_map<String, std::vector<int>> byName;
+  for (int j = 0; j < R->Values.Count(); ++j) byName[LowerCase(R->Values[j].Token.Name)].push_back(j);
+  std::vector<bool> taken(static_cast<size_t>(R->Values.Count()), false);
+  bool any = false;
+  for (int i = Values.Count() - 1; i >= 0; --i) {
+    auto it = byName.find(LowerCase(Values[i].Token.Name));
+    if (it == byName.end()) continue;
+    for (int j : it->second) {
+      if (taken[static_cast<size_t>(j)]) continue;
+      Values[i].Tokens = R->Values[j].Tokens;
+      Values[i].Measure = R->Values[j].Measure;
+      taken[static_cast<size_t>(j)] = true;
+      any = true;
+    }
+  }
+  if (any) {
+    for (int j = 0; j < R->Values.Count(); ++j)
+      if (taken[static_cast<size_t>(j)]) R->Retire(std::move(R->Values.Slot(j)));
+    R->Values.Compact();
+    R->Compile();
+  }
+  if (R->Values.Empty()) {
+    Compile();
+    return;
+  }
+  for (int j = 0; j < R->Values.Count(); ++j) AddValue(R->Values[j]);
+  for (auto& v : R->Values.ExtractAll()) R->Retire(std::move(v));
+  Compile();
+}
+
+}  // namespace ht
