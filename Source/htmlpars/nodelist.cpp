@@ -1,0 +1,118 @@
+#include "htmlpars/nodelist.h"
+
+#include "base/exceptions.h"
+#include "htmlpars/node.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(THtNodeList, THtObjectListClassOf<THtNodeList>, THtObjectList)
+
+namespace {
+inline THtNode* AsNode(void* P) { return static_cast<THtNode*>(static_cast<TObject*>(P)); }
+inline void* AsItem(THtNode* N) { return static_cast<TObject*>(N); }
+}  // namespace
+
+bool THtNodeListEnumerator::MoveNext() {
+  if (!FList || FIndex >= FList->Count() - 1) return false;
+  ++FIndex;
+  return true;
+}
+
+THtNode* THtNodeListEnumerator::GetCurrent() const { return FList->GetNode(FIndex); }
+
+THtNodeList::~THtNodeList() = default;
+
+THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
+
+void THtNodeList::LinkAt(int Index) {
+  // The node at Index gets its successor; the one before it links to it.
+  int n = Count();
+  if (Index < 0 || Index >= n) return;
+  THtNode* node = GetNode(Index);
+  node->FNextSibling = Index + 1 < n ? GetNode(Index + 1) : nullptr;
+  if (Index > 0) GetNode(Index - 1)->FNextSibling = node;
+}
+
+int THtNodeList::Add(THtNode* Node) {
+  int i = TList::Add(AsItem(Node));
+  if (OwnsObjects && Node) {
+    Node->FNextSibling = nullptr;
+    if (i > 0) GetNode(i - 1)->FNextSibling = Node;
+  }
+  return i;
+}
+
+void THtNodeList::Insert(int Index, THtNode* Item) {
+  TList::Insert(Index, AsItem(Item));
+  if (OwnsObjects && Item) LinkAt(Index);
+}
+
+void THtNodeList::Delete(int Index) {
+  TList::Delete(Index);
+  if (OwnsObjects && Index > 0) {
+    THtNode* prev = GetNode(Index - 1);
+    prev->FNextSibling = Index < Count() ? GetNode(Index) : nullptr;
+  }
+}
+
+void THtNodeList::Exchange(int Index1, int Index2) {
+  TList::Exchange(Index1, Index2);
+  if (OwnsObjects) {
+    LinkAt(Index1);
+    LinkAt(Index2);
+  }
+}
+
+int THtNodeList::RemoveItem(THtNode* Item) {
+  int i = IndexOf(Item);
+  if (i < 0) return -1;
+  bool owns = OwnsObjects;
+  OwnsObjects = false;
+  TList::Delete(i);
+  OwnsObjects = owns;
+  if (owns && i > 0) GetNode(i - 1)->FNextSibling = i < Count() ? GetNode(i) : nullptr;
+  return i;
+}
+
+void THtNodeList::Assign(THtNode* const* Items, int ACount) {
+  bool owns = OwnsObjects;
+  OwnsObjects = false;
+  TList::Clear();
+  OwnsObjects = owns;
+  if (ACount > 0) SetCapacity(ACount);
+  for (int i = 0; i < ACount; ++i) TList::Add(AsItem(Items[i]));
+  if (owns) Relink();
+}
+
+void THtNodeList::ExtractAll() {
+  bool owns = OwnsObjects;
+  OwnsObjects = false;
+  TList::Clear();
+  OwnsObjects = owns;
+}
+
+void THtNodeList::Relink() {
+  int n = Count();
+  for (int i = 0; i < n; ++i) GetNode(i)->FNextSibling = i + 1 < n ? GetNode(i + 1) : nullptr;
+}
+
+int THtNodeList::AddRef() noexcept {
+  if (!FIsRefCounted) return 0;
+  return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int THtNodeList::Release() noexcept {
+  if (!FIsRefCounted) return 0;
+  int n = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (n == 0) delete this;
+  return n;
+}
+
+void THtNodeList::Free(THtNodeList* AList) {
+  if (!AList) return;
+  if (AList->FIsRefCounted && AList->RefCount() != 0)
+    throw EInvalidPointer(String(AList->ClassName()));
+  delete AList;
+}
+
+}  // namespace ht

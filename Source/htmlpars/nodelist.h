@@ -1,0 +1,86 @@
+// THtNodeList: a node's child list (owning, keeps the nodes' FNextSibling in
+// list order) and, non-owning, a set of nodes collected from a tree. A list
+// may be reference-counted and handed out as IHtNodeList.
+#pragma once
+
+#include <atomic>
+
+#include "base/refcount.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+class THtNode;
+class THtNodeList;
+
+// The interface handle of a reference-counted list; a list made without
+// reference counting is never freed through it.
+using IHtNodeList = TRef<THtNodeList>;
+
+struct THtNodeListEnumerator {
+  int FIndex;
+  THtNodeList* FList;
+
+  explicit THtNodeListEnumerator(THtNodeList* AList) : FIndex(-1), FList(AList) {}
+  bool MoveNext();
+  THtNode* GetCurrent() const;
+};
+
+class THtNodeList : public THtObjectList {
+  HT_CLASS(THtNodeList, THtObjectListClass)
+ public:
+  explicit THtNodeList(bool AOwnsObjects = true, bool AIsRefCounted = false)
+      : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {}
+  ~THtNodeList() override;
+
+  // Owning lists relink FNextSibling of the nodes around each change;
+  // non-owning lists only change the order.
+  int Add(THtNode* Node);
+  void Insert(int Index, THtNode* Item);
+  // An owning list frees the node.
+  void Delete(int Index);
+  void Exchange(int Index1, int Index2);
+  // Takes Item out without freeing it; returns its former index or -1.
+  // Item's own FNextSibling is left as it was.
+  int RemoveItem(THtNode* Item);
+  THtNode* GetNode(int Index) const;
+  THtNode* operator[](int Index) const { return GetNode(Index); }
+  int IndexOf(const THtNode* Node) const { return TList::IndexOf(Node); }
+  THtNodeListEnumerator GetEnumerator() { return THtNodeListEnumerator(this); }
+
+  // Replaces the content by Count nodes at Items without freeing the nodes
+  // it held; an owning list relinks the new content.
+  void Assign(THtNode* const* Items, int ACount);
+  // Empties the list without freeing its nodes.
+  void ExtractAll();
+  // FNextSibling of every node rewritten in list order.
+  void Relink();
+
+  // Range-for over the nodes.
+  struct TIterator {
+    const THtNodeList* FList;
+    int FIndex;
+    THtNode* operator*() const { return FList->GetNode(FIndex); }
+    TIterator& operator++() { ++FIndex; return *this; }
+    bool operator!=(const TIterator& O) const { return FIndex != O.FIndex; }
+  };
+  TIterator begin() const { return {this, 0}; }
+  TIterator end() const { return {this, Count()}; }
+
+  // Interface references. With reference counting off both answer 0 and
+  // nothing is counted or freed.
+  int AddRef() noexcept;
+  int Release() noexcept;
+  int RefCount() const noexcept { return FRefCount.load(std::memory_order_acquire); }
+  bool IsRefCounted() const { return FIsRefCounted; }
+  // Frees a list; a reference-counted list that still has references raises
+  // EInvalidPointer with its class name.
+  static void Free(THtNodeList* AList);
+
+ private:
+  void LinkAt(int Index);
+  std::atomic<int> FRefCount{0};
+  bool FIsRefCounted;
+};
+
+}  // namespace ht

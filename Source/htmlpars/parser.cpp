@@ -1,0 +1,229 @@
+#include "htmlpars/parser.h"
+
+#include "base/format.h"
+#include "htdictionary/dictionary.h"
+#include "htmlpars/attributes.h"
+#include "htmlpars/tokenizer.h"
+#include "htutils/charclass.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtmlParser, TObject)
+
+namespace {
+
+THtObjectDictionary* NewNameDictionary(int Capacity) {
+  return new THtObjectDictionary(Capacity, true, KeyFieldOffset<&THtStringRec::Value>());
+}
+
+inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htScript && T <= htCustom); }
+
+}  // namespace
+
+THtmlParser::THtmlParser(const String& S, bool AXMLMode)
+    : Tokenizer(nullptr),
+      FXMLMode(AXMLMode),
+      FCaseSensitive(AXMLMode),
+      TagList(NewNameDictionary(256)),
+      AttrList(NewNameDictionary(512)),
+      IncorrectStack(new THtObjectList(false)) {
+  if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
+  bool utf8Mark = S.size() > 3 && S[0] == 0x043F && S[1] == 0x00BB && S[2] == 0x0457;
+  size_t skip = utf8Mark ? 3 : (S.size() > 1 && S[0] == 0xFEFF ? 1 : 0);
+  Tokenizer = new THTMLTokenizer(skip ? S.substr(skip) : S, AXMLMode);
+  Tokenizer->FXMLMode = AXMLMode;
+  Tokenizer->TagList = TagList;
+  if (utf8Mark) ChangeEncoding(heUTF8, 0);
+}
+
+THtmlParser::~THtmlParser() {
+  delete Tokenizer;
+  delete Attributes;
+  delete TagList;
+  delete AttrList;
+  delete IncorrectStack;
+}
+
+void THtmlParser::SetCaseSensitive(bool Value) {
+  FCaseSensitive = Value;
+  Tokenizer->FCaseSensitive = Value;
+}
+
+bool THtmlParser::ReadToken(bool AllowString) { return Tokenizer->NextToken(AllowString); }
+
+String THtmlParser::InternAttrName(const String& Name) {
+  auto* rec = static_cast<THtStringRec*>(AttrList->Find(Name));
+  if (!rec) {
+    rec = new THtStringRec(Name);
+    AttrList->Add(rec->Value, rec);
+  }
+  return rec->Value;
+}
+
+bool THtmlParser::NextItem() {
+  if (RepeatCurrent) {
+    RepeatCurrent = false;
+    return true;
+  }
+  bool ok = ReadToken(true);
+  if (Attributes) Attributes->Clear();
+  Tag.clear();
+  Value.clear();
+  TagClosed = false;
+  IsCloseTag = false;
+  const THTMLToken& t = Tokenizer->Token;
+  bool found = false;
+  while (ok && !found) {
+    if (IsContentItem(t.CType)) {
+      TagType = t.CType;
+      Value = t.Name;
+      TagClosed = true;
+      found = true;
+    } else if (t.CType == htTagStart) {
+      ok = ReadToken(false);
+      if (ok && t.CType == htTagClose) {
+        IsCloseTag = true;
+        ok = ReadToken(false);
+      }
+      if (!ok) break;
+      if (t.CType == htIdent) {
+        Tag = FCaseSensitive ? t.Name : LowerCase(t.Name);
+        TagType = htIdent;
+        found = true;
+      } else {
+        // A dropped tag start ("</ div>"): what follows is not an end tag.
+        IsCloseTag = false;
+      }
+    } else {
+      ok = ReadToken(true);
+    }
+  }
+  if (!found) return false;
+  if (!Tag.empty()) {
+    if (!ReadAttributes()) return false;
+    if (!FXMLMode && !TagClosed && !IsCloseTag && (Tag == u"style" || Tag == u"script"))
+      ReadRawElementEnd();
+    if (!FXMLMode && !IsCloseTag && !IgnoreMetaEncoding && Tag == u"meta") ApplyMetaCharset();
+  }
+  StartPos = Tokenizer->Token.StartPos;
+  return true;
+}
+
+// Attributes of the current start tag, up to its ">". False when the text
+// ends inside the tag (the item is dropped).
+bool THtmlParser::ReadAttributes() {
+  const THTMLToken& t = Tokenizer->Token;
+  auto skip = [&](bool AllowString, bool Directives) {
+    bool ok;
+    do {
+      ok = ReadToken(AllowString);
+    } while (ok && (t.CType == htSpace || t.CType == htComment || (Directives && t.CType == htDirective)));
+    return ok;
+  };
+  bool ok = ReadToken(false);
+  while (ok) {
+    switch (t.CType) {
+      case htIdent: {
+        if (IsCloseTag) {
+          ok = ReadToken(false);
+          break;
+        }
+        FAttrname = t.Name;
+        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos) FAttrname = LowerCase(FAttrname);
+        if (FAttrname.size() < 16) FAttrname = InternAttrName(FAttrname);
+        if (!skip(false, true)) return false;
+        if (t.CType != htEq) {
+          AddAttribute(false);
+          break;  // the current token is examined next
+        }
+        if (!skip(true, false)) return false;
+        if (FXMLMode && t.CType != htString) {
+          int at = Tokenizer->Position();
+          throw EHtmlParserException(
+              Format(SAttrValueExpected, {FAttrname, t.Name, Tokenizer->LineAt(at), at + 1}));
+        }
+        FAttrvalue.clear();
+        if (t.CType == htTagClose) {
+          FAttrvalue = u"/";
+          if (!ReadToken(false)) return false;
+        } else {
+          while (t.CType == htSpace || t.CType == htComment || t.CType == htDirective)
+            if (!ReadToken(true)) return false;
+        }
+        if (t.CType == htString) {
+          FAttrvalue += t.Name;
+          AddAttribute(true);
+          ok = ReadToken(false);
+        } else if (t.CType == htIdent) {
+          // An unquoted value runs to a blank or the end of the tag.
+          FAttrvalue += t.Name;
+          for (;;) {
+            if (!ReadToken(false)) return false;
+            THTMLTokenType c = t.CType;
+            if (c == htSpace || c == htTagEnd || c == htScript || c == htStyle) break;
+            if (c == htTagClose)
+              FAttrvalue += u'/';
+            else if (c == htEq)
+              FAttrvalue += u'=';
+            else if (c == htTagStart)
+              FAttrvalue += u'<';
+            else
+              FAttrvalue += t.Name;
+          }
+          AddAttribute(true);
+        }
+        // Any other first token leaves the attribute out.
+        break;
+      }
+      case htTagStart:
+        // A new tag begins before ">": it starts the next item.
+        Tokenizer->StepBack();
+        return true;
+      case htTagEnd:
+        return true;
+      case htTagClose:
+        TagClosed = true;
+        ok = ReadToken(false);
+        break;
+      case htScript:
+      case htStyle:
+        Value = t.Name;
+        TagType = t.CType;
+        return true;
+      default:
+        ok = ReadToken(false);
+        break;
+    }
+  }
+  return false;
+}
+
+void THtmlParser::AddAttribute(bool HasValue) {
+  if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
+  if (!HasValue) {
+    // A bare name is its own value; repeating it replaces the value.
+    Attributes->SetAttribute(FAttrname, FAttrname);
+    return;
+  }
+  // The first occurrence of a valued attribute wins.
+  if (Attributes->Indexof(FAttrname) < 0) Attributes->Add(FAttrname, FAttrvalue);
+}
+
+// After the start tag of a script or style element: gathers the body text
+// when the tokenizer gave no raw body, then consumes the end tag. A missing
+// end tag leaves the element with the rest of the text as its body.
+void THtmlParser::ReadRawElementEnd() {
+  TagClosed = true;
+  const THTMLToken& t = Tokenizer->Token;
+  for (;;) {
+    if (!ReadToken(true)) return;
+    if (t.CType == htIdent && SameText(t.Name, Tag)) break;
+    if (t.CType == htString || t.CType == htStyle || t.CType == htCData)
+      Value += t.Name;
+  }
+  while (ReadToken(true))
+    if (t.CType == htTagEnd) break;
+}
+
+}  // namespace ht

@@ -1,0 +1,521 @@
+#include "htmlpars/tokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "base/format.h"
+#include "htdictionary/dictionary.h"
+#include "htutils/charclass.h"
+#include "htutils/entities.h"
+#include "htutils/stringparser.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THTMLTokenizer, TObject)
+
+namespace {
+
+// Character classes: [0] inside a tag, [1] outside. 0 other, 1 name
+// character, 2 blank, 3 quote, 4 "<", 5 ">", 6 "/", 7 "=".
+using TClassTable = std::array<std::array<uint8_t, 256>, 2>;
+
+constexpr TClassTable MakeClassTable() {
+  TClassTable t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = 0;
+    if (c == '#' || c == '%' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':' ||
+        c == '@' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z'))
+      k = 1;
+    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
+      k = 2;
+    else if (c == '"' || c == '\'')
+      k = 3;
+    else if (c == '<')
+      k = 4;
+    else if (c == '>')
+      k = 5;
+    else if (c == '/')
+      k = 6;
+    else if (c == '=')
+      k = 7;
+    t[0][static_cast<size_t>(c)] = k;
+    t[1][static_cast<size_t>(c)] = c == '<' ? 4 : 0;
+  }
+  return t;
+}
+
+constexpr TClassTable kClass = MakeClassTable();
+
+inline int ClassOf(Char C, bool InTag) {
+  return C < 256 ? kClass[InTag ? 0 : 1][C] : 0;
+}
+
+// Characters that may follow "<" to start a tag.
+inline bool CanStartTag(Char C) {
+  return C >= 128 || C == '-' || C == '.' || C == '/' || C == ':' || C == '_' ||
+         (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
+// A code point of a character reference. Zero, negative values, surrogates
+// and values beyond U+10FFFF are not characters and read as U+FFFD.
+void AppendCodePoint(String& Out, int64_t V) {
+  if (V <= 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
+    Out += char16_t(0xFFFD);
+  } else if (V > 0xFFFF) {
+    V -= 0x10000;
+    Out += static_cast<Char>(0xD800 + (V >> 10));
+    Out += static_cast<Char>(0xDC00 + (V & 0x3FF));
+  } else {
+    Out += static_cast<Char>(V);
+  }
+}
+
+bool StartsWithAt(const Char* P, const Char* E, StringView S) {
+  return static_cast<size_t>(E - P) >= S.size() && StringView(P, S.size()) == S;
+}
+
+// Removes "<!--" from a style body as long as one is left, each time with
+// the first "-->" of the remaining text. Characters live in a linked list so
+// each removal is constant time. Per marker, every start before Scan is
+// known not to match, except the few places just before a removal, where
+// the join may have formed a new marker; those wait in a queue of
+// candidates. Each character is scanned once, so the work stays linear
+// however many markers the text holds.
+String StripStyleComments(const String& S) {
+  static constexpr StringView kOpen = u"<!--", kClose = u"-->";
+  if (S.find(kOpen) == String::npos) return S;
+  // Nodes 0..n-1 are the characters, T the end and H the head sentinel;
+  // indices keep text order.
+  const int n = static_cast<int>(S.size());
+  const int T = n, H = n + 1;
+  std::vector<int> next(static_cast<size_t>(n) + 2), prev(static_cast<size_t>(n) + 2);
+  std::vector<bool> alive(static_cast<size_t>(n) + 2, true);
+  for (int i = 0; i < n; ++i) {
+    next[static_cast<size_t>(i)] = i + 1;
+    prev[static_cast<size_t>(i)] = i == 0 ? H : i - 1;
+  }
+  next[static_cast<size_t>(H)] = 0;
+  prev[static_cast<size_t>(T)] = n - 1;
+  auto nx = [&](int i) { return next[static_cast<size_t>(i)]; };
+  auto pv = [&](int i) { return prev[static_cast<size_t>(i)]; };
+  auto match = [&](int i, StringView pat) {
+    for (Char c : pat) {
+      if (i == T || S[static_cast<size_t>(i)] != c) return false;
+      i = nx(i);
+    }
+    return true;
+  };
+  struct TMarker {
+    StringView Pat;
+    int Scan;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> Candidates;
+  };
+  TMarker open{kOpen, 0, {}}, close{kClose, 0, {}};
+  auto find = [&](TMarker& m) {
+    while (!m.Candidates.empty()) {
+      int i = m.Candidates.top();
+      m.Candidates.pop();
+      if (i < m.Scan && alive[static_cast<size_t>(i)] && match(i, m.Pat)) return i;
+    }
+    int i = m.Scan;
+    while (i != T && !match(i, m.Pat)) i = nx(i);
+    m.Scan = i;
+    return i;
+  };
+  // Unlinks Len characters from I, then queues the places a marker may now
+  // start at: the few characters before the join.
+  auto erase = [&](int i, int len) {
+    int before = pv(i), after = i;
+    for (int k = 0; k < len; ++k) {
+      alive[static_cast<size_t>(after)] = false;
+      after = nx(after);
+    }
+    next[static_cast<size_t>(before)] = after;
+    prev[static_cast<size_t>(after)] = before;
+    for (TMarker* m : {&open, &close}) {
+      if (!alive[static_cast<size_t>(m->Scan)]) m->Scan = after;
+      int q = after;
+      for (size_t k = 1; k < m->Pat.size() && pv(q) != H; ++k) {
+        q = pv(q);
+        m->Candidates.push(q);
+      }
+    }
+  };
+  for (;;) {
+    int a = find(open);
+    if (a == T) break;
+    erase(a, 4);
+    int c = find(close);
+    if (c != T) erase(c, 3);
+  }
+  String r;
+  for (int i = nx(H); i != T; i = nx(i)) r += S[static_cast<size_t>(i)];
+  return r;
+}
+
+}  // namespace
+
+THTMLTokenizer::THTMLTokenizer(const String& S, bool ACaseSensitive)
+    : SP(new TStringParser(S)), FCaseSensitive(ACaseSensitive) {
+  SP->SkipBlanks();
+}
+
+THTMLTokenizer::~THTMLTokenizer() { delete SP; }
+
+int THTMLTokenizer::Position() const { return SP->Pos() - 1; }
+
+int THTMLTokenizer::LineAt(int Index) const {
+  const String& s = SP->Text();
+  int n = 0;
+  for (int i = 0; i < Index && i < Length(s); ++i)
+    if (s[static_cast<size_t>(i)] == u'\n') ++n;
+  return n;
+}
+
+String THTMLTokenizer::Rest() const { return String(SP->PTail(), SP->PEnd()); }
+
+void THTMLTokenizer::Restart(const String& S) { SP->Init(S); }
+
+void THTMLTokenizer::MoveTo(const Char* P) { SP->Skip(static_cast<int>(P - SP->PTail())); }
+
+bool THTMLTokenizer::NextToken(bool AllowString) {
+  if (FRepeat) {
+    FRepeat = false;
+    return true;
+  }
+  if (SP->Empty()) {
+    FEof = true;
+    return false;
+  }
+  Token.StartPos = Position();
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  if (Token.CType == htTagEnd && *p != u'<') {
+    ReadText(false);
+  } else {
+    if (!AllowString && FInTag) {
+      while (p < e && (*p == u'"' || *p == u'\'')) ++p;
+      MoveTo(p);
+      if (p >= e) {
+        FEof = true;
+        return false;
+      }
+    }
+    switch (ClassOf(*p, FInTag)) {
+      case 0:
+        if (FInTag)
+          ReadIdent();
+        else
+          ReadText(false);
+        break;
+      case 1:
+        if (Token.CType == htTagStart)
+          ReadTagName();
+        else
+          ReadIdent();
+        break;
+      case 2: {
+        const Char* q = p;
+        while (q < e && *q <= u' ') ++q;
+        Token.CType = htSpace;
+        if (q - p > 1) Token.Name.assign(p, q);
+        MoveTo(q);
+        if (q >= e) {
+          Token.EndPos = Position();
+          return false;
+        }
+        break;
+      }
+      case 3:
+        ReadQuoted();
+        break;
+      case 4: {
+        Char n = p + 1 < e ? p[1] : Char(0);
+        if (n == u'!') {
+          if (p + 2 < e && p[2] == u'-')
+            ReadComment();
+          else if (StartsWithAt(p + 2, e, u"[CDA"))
+            ReadCData();
+          else
+            ReadDeclaration();
+        } else if (n == u'?') {
+          ReadDirective();
+        } else if (n < 128 && !CanStartTag(n)) {
+          if (FXMLMode) {
+            int at = Position();
+            throw EHtmlParserException(Format(
+                SInvalidTagName, {p + 1 < e ? String(1, n) : String(), LineAt(at), at + 1}));
+          }
+          MoveTo(p + 1);
+          ReadText(true);
+        } else {
+          Token.CType = htTagStart;
+          MoveTo(p + 1);
+          FInTag = true;
+        }
+        break;
+      }
+      case 5:
+        Token.CType = htTagEnd;
+        MoveTo(p + 1);
+        FInTag = false;
+        if (!FXMLMode) {
+          if (SameText(FLastTag, u"script"))
+            ReadScriptBody();
+          else if (SameText(FLastTag, u"style"))
+            ReadStyleBody();
+        }
+        break;
+      case 6:
+        Token.CType = htTagClose;
+        MoveTo(p + 1);
+        FLastTag.clear();
+        break;
+      default:
+        Token.CType = htEq;
+        MoveTo(p + 1);
+        break;
+    }
+  }
+  Token.EndPos = Position();
+  return true;
+}
+
+void THTMLTokenizer::ReadText(bool AfterLt) {
+  Token.CType = htString;
+  String& out = Token.Name;
+  out.clear();
+  if (AfterLt) out += u'<';
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* run = p;
+  while (p < e) {
+    // Two units at or above "?" can be neither "&" nor "<".
+    if (p + 1 < e && p[0] >= u'?' && p[1] >= u'?') {
+      p += 2;
+      continue;
+    }
+    Char c = *p;
+    if (c == u'<') break;
+    if (c == u'&') {
+      out.append(run, p);
+      MoveTo(p + 1);
+      ReadReference(out);
+      p = run = SP->PTail();
+      continue;
+    }
+    ++p;
+  }
+  out.append(run, p);
+  MoveTo(p);
+}
+
+void THTMLTokenizer::ReadReference(String& Out) {
+  struct TFixed {
+    StringView Text;
+    Char C;
+  };
+  static constexpr TFixed kFixed[] = {{u"lt;", u'<'},     {u"gt;", u'>'},       {u"quot;", u'"'},
+                                      {u"amp;", u'&'},    {u"nbsp;", u'\u00A0'}, {u"nbsp", u'\u00A0'}};
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  for (const TFixed& f : kFixed)
+    if (StartsWithAt(p, e, f.Text)) {
+      Out += f.C;
+      MoveTo(p + f.Text.size());
+      return;
+    }
+  const Char* q = p;
+  for (int n = 0; q < e && n < 25 && *q != 0 && *q != u';' && *q != u' '; ++n) ++q;
+  bool semi = q < e && *q == u';';
+  if (p < e && *p == u'#') {
+    MoveTo(p + 1);
+    int64_t v;
+    if (p + 1 < e && (p[1] == u'x' || p[1] == u'X')) {
+      MoveTo(p + 2);
+      v = SP->ReadHex();
+    } else {
+      v = SP->ReadInt();
+    }
+    if (semi && SP->PTail() <= q) MoveTo(q + 1);
+    AppendCodePoint(Out, v);
+    return;
+  }
+  if (semi) {
+    const THtEntityDictionary* dict = HtEntityDictionary();
+    uint32_t cp = dict ? dict->FindEntity(p, static_cast<int>(q - p)) : 0;
+    if (cp) {
+      AppendCodePoint(Out, cp);
+      MoveTo(q + 1);
+      return;
+    }
+  }
+  Out += u'&';
+}
+
+void THTMLTokenizer::ReadQuoted() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  Char mark = *p++;
+  Token.CType = htString;
+  String& out = Token.Name;
+  out.clear();
+  MoveTo(p);
+  const Char* run = p;
+  while (p < e && *p != mark) {
+    if (*p == u'&') {
+      out.append(run, p);
+      MoveTo(p + 1);
+      ReadReference(out);
+      p = run = SP->PTail();
+      continue;
+    }
+    ++p;
+  }
+  out.append(run, p);
+  if (p < e) ++p;
+  MoveTo(p);
+}
+
+void THTMLTokenizer::ReadIdent() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* q = p + 1;
+  for (; q < e; ++q) {
+    Char c = *q;
+    if (c <= u' ' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'=') break;
+    if (c == u'/' && q + 1 < e && q[1] == u'>') break;
+  }
+  Token.CType = htIdent;
+  Token.Name.assign(p, q);
+  MoveTo(q);
+}
+
+void THTMLTokenizer::ReadTagName() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* q = p + 1;
+  for (; q < e; ++q) {
+    Char c = *q;
+    if (c >= u'A' || ClassOf(c, true) == 1) continue;
+    if (c == u'/' && !(q + 1 < e && q[1] == u'>')) continue;
+    break;
+  }
+  Token.CType = htIdent;
+  String& name = Token.Name;
+  name.assign(p, q);
+  if (!FCaseSensitive)
+    for (Char& c : name) c = AsciiLower(c);
+  MoveTo(q);
+  if (TagList) {
+    // Interned: equal tag names of one parse come from one record.
+    auto* rec = static_cast<THtStringRec*>(TagList->Find(name));
+    if (!rec) {
+      rec = new THtStringRec(name);
+      TagList->Add(rec->Value, rec);
+    }
+    name = rec->Value;
+  }
+  FLastTag = name;
+}
+
+void THTMLTokenizer::ReadComment() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* start = e - p > 4 ? p + 4 : e;
+  // The closing "--" may overlap the opening one: "<!-->" is empty.
+  for (const Char* j = start; j < e; ++j)
+    if (*j == u'>' && j[-1] == u'-' && j[-2] == u'-') {
+      Token.CType = htComment;
+      if (j - 2 > start)
+        Token.Name.assign(start, j - 2);
+      else
+        Token.Name.clear();
+      MoveTo(j + 1);
+      return;
+    }
+  Token.CType = htComment;
+  Token.Name.assign(start, e);
+  MoveTo(e);
+}
+
+void THTMLTokenizer::ReadCData() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* start = e - p > 9 ? p + 9 : e;
+  Token.CType = htCData;
+  StringView rest(start, static_cast<size_t>(e - start));
+  size_t k = rest.find(u"]]>");
+  if (k == StringView::npos) {
+    Token.Name.assign(rest);
+    MoveTo(e);
+  } else {
+    Token.Name.assign(rest.substr(0, k));
+    MoveTo(start + k + 3);
+  }
+}
+
+void THTMLTokenizer::ReadDeclaration() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* start = p + 2;
+  const Char* j = start;
+  while (j < e && *j != u'>') ++j;
+  Token.CType = htCustom;
+  Token.Name.assign(start, j);
+  MoveTo(j < e ? j + 1 : e);
+}
+
+void THTMLTokenizer::ReadDirective() {
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  const Char* start = p + 2;
+  const Char* j = start;
+  while (j < e && *j != 0 && *j != u'>' && !(*j == u'?' && j + 1 < e && j[1] == u'>')) ++j;
+  Token.CType = htDirective;
+  Token.Name.assign(start, j);
+  if (j < e && *j == u'?')
+    MoveTo(j + 2);
+  else if (j < e && *j == u'>')
+    MoveTo(j + 1);
+  else
+    MoveTo(j);
+}
+
+const Char* THTMLTokenizer::FindEndTag(StringView EndTag) const {
+  const Char* e = SP->PEnd();
+  for (const Char* q = SP->PTail(); q < e; ++q) {
+    if (*q != u'<' || static_cast<size_t>(e - q) < EndTag.size()) continue;
+    size_t k = 1;
+    while (k < EndTag.size() && AsciiLower(q[k]) == EndTag[k]) ++k;
+    if (k == EndTag.size()) return q;
+  }
+  return e;
+}
+
+void THTMLTokenizer::ReadScriptBody() {
+  const Char* p = SP->PTail();
+  const Char* end = FindEndTag(u"</script>");
+  String body = Trim(StringView(p, static_cast<size_t>(end - p)));
+  if (body.compare(0, 4, u"<!--") == 0) {
+    body.erase(0, 4);
+    if (body.size() >= 3 && body.compare(body.size() - 3, 3, u"-->") == 0) body.resize(body.size() - 3);
+  }
+  Token.CType = htScript;
+  Token.Name = std::move(body);
+  MoveTo(end);
+}
+
+void THTMLTokenizer::ReadStyleBody() {
+  const Char* p = SP->PTail();
+  const Char* end = FindEndTag(u"</style>");
+  Token.CType = htStyle;
+  Token.Name = StripStyleComments(String(p, end));
+  MoveTo(end);
+}
+
+}  // namespace ht

@@ -1,0 +1,80 @@
+// THTMLTokenizer: cuts HTML or XML text into tokens (names, blanks, quoted
+// strings, tag punctuation, text runs with their character references
+// decoded, comments, CDATA sections, declarations, processing instructions
+// and the raw bodies of script and style elements). The parser drives it one
+// token at a time; the source highlighter drives it directly.
+#pragma once
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htmlpars/htmltypes.h"
+
+namespace ht {
+
+class TStringParser;
+class THtObjectDictionary;
+
+struct THTMLToken {
+  THTMLTokenType CType = htUnknown;
+  String Name;       // decoded for text and strings
+  int StartPos = 0;  // 0-based index where the token starts
+  int EndPos = 0;    // 0-based index just after it
+};
+
+class THTMLTokenizer : public TObject {
+  HT_SIMPLE_CLASS(THTMLTokenizer)
+ public:
+  // Skips leading blanks. FXMLMode and TagList are set by the owner.
+  THTMLTokenizer(const String& S, bool ACaseSensitive);
+  THTMLTokenizer(const THTMLTokenizer&) = delete;
+  THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
+  ~THTMLTokenizer() override;
+
+  // Reads the next token into Token. False at the end of the text (FEof is
+  // then set) and when a run of blanks reaches the end. With AllowString
+  // False a name is expected: inside a tag, quotation marks at the start of
+  // the token are skipped.
+  bool NextToken(bool AllowString);
+
+  // 0-based index of the cursor.
+  int Position() const;
+  // Number of line feeds before the 0-based index Index.
+  int LineAt(int Index) const;
+  // Makes the next NextToken deliver the current token again (a "<" met
+  // inside a tag starts the next item).
+  void StepBack() { FRepeat = true; }
+  // The text from the cursor to the end.
+  String Rest() const;
+  // The cursor restarts at the beginning of S (the rest of the text after
+  // an encoding change); positions then count from there.
+  void Restart(const String& S);
+
+  TStringParser* SP;
+  String FLastTag;
+  bool FInTag = false;
+  bool FCaseSensitive;
+  THTMLToken Token;
+  bool FEof = false;
+  bool FXMLMode = false;
+  THtObjectDictionary* TagList = nullptr;
+
+ private:
+  void ReadText(bool AfterLt);
+  void ReadReference(String& Out);
+  void ReadQuoted();
+  void ReadIdent();
+  void ReadTagName();
+  void ReadComment();
+  void ReadCData();
+  void ReadDeclaration();
+  void ReadDirective();
+  void ReadScriptBody();
+  void ReadStyleBody();
+  // Index of the first case-insensitive EndTag at or after the cursor, or
+  // the end of the text.
+  const Char* FindEndTag(StringView EndTag) const;
+  void MoveTo(const Char* P);
+  bool FRepeat = false;
+};
+
+}  // namespace ht
