@@ -561,6 +561,50 @@ TEST(BitmapData, LoadfromDIBHostileInput) {
   }
 }
 
+// Truncations and random byte changes of small valid DIBs: every load either
+// succeeds or raises one of the runtime's exceptions, and nothing reads
+// outside a buffer (the sanitizers watch).
+TEST(BitmapData, LoadfromDIBSurvivesMutatedInput) {
+  std::vector<std::vector<uint8_t>> seeds;
+  auto capture = [&](auto&& Fill) {
+    TMemoryStream s;
+    Fill(s);
+    seeds.push_back(s.Bytes());
+  };
+  capture([](TMemoryStream& s) {
+    WriteHeader(s, {40, 3, 2, 4, 0, 3});
+    WritePalette(s, {0x112233, 0x445566, 0x778899});
+    WriteBytes(s, {0x01, 0x20, 0, 0, 0x21, 0x00, 0, 0});
+  });
+  capture([](TMemoryStream& s) {
+    WriteHeader(s, {40, 9, 2, 1, 0, 0});
+    WritePalette(s, {0, 0xFFFFFF});
+    WriteBytes(s, {0xAA, 0x80, 0, 0, 0x55, 0x00, 0, 0});
+  });
+  capture([](TMemoryStream& s) {
+    WriteHeader(s, {40, 2, 2, 24, 16, 0});
+    WriteBytes(s, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+  });
+  std::mt19937 rng(2024);
+  int loaded = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = seeds[static_cast<size_t>(round) % seeds.size()];
+    if (round % 3 == 0) bytes.resize(rng() % (bytes.size() + 1));
+    int flips = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    try {
+      THtBitmapData b = Load(s, round % 2 ? 24 : 8, round % 4 < 2);
+      b.Convertto32(nullptr);
+      b.GetPixel(b.Width() - 1, b.Height() - 1);
+      ++loaded;
+    } catch (const Exception&) {
+    }
+  }
+  EXPECT_GT(loaded, 0);
+}
+
 // --- Blur --------------------------------------------------------------------------------
 
 // Straightforward box blur: every output is the direct sum over its
