@@ -9,3 +9,5 @@
 #include "htcanvas/matrix.h"
 #include "htcanvas/path.h"
 #include "htcanvas/textruns.h"
+#include "htcanvas/svgwriter.h"
+#include "htcanvas/pathdata.h"
