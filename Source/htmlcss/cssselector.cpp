@@ -48,7 +48,7 @@ void TCSSSelector::AddClass(StringView S) {
   Classes.push_back(std::move(r));
 }
 
-void TCSSSelector::AddPseudo(StringView Name, const String* ArgToken) {
+void TCSSSelector::AddPseudo(StringView Name, const TCSSToken* ArgToken) {
   int v;
   TCSSPseudoClass pc = pcUnknown;
   if (StrToEnumValue<TCSSPseudoClass>(u"pc", Name, v) && v != pcNone) pc = static_cast<TCSSPseudoClass>(v);
@@ -57,15 +57,18 @@ void TCSSSelector::AddPseudo(StringView Name, const String* ArgToken) {
   ++PseudoCount;
   if (FirstPseudo == pcNone) FirstPseudo = pc;
   if (ArgToken) {
-    if (SameText(*ArgToken, u"odd")) {
+    if (SameText(ArgToken->Name, u"odd")) {
       NthArg = -1;
-    } else if (SameText(*ArgToken, u"even")) {
+    } else if (SameText(ArgToken->Name, u"even")) {
       NthArg = -2;
     } else {
-      // The argument is a number; anything else ("2n+1") reads as 0, which
-      // matches nothing.
-      double f = ParseFloat(*ArgToken);
-      NthArg = (f > -1e9 && f < 1e9) ? static_cast<int>(std::nearbyint(f)) : 0;
+      // The token's number: «2n+1» reads as the identifier "2" whose number
+      // is 0, which matches nothing.
+      float f = ArgToken->CType == ctNumber || ArgToken->CType == ctPercentage || ArgToken->CType == ctDimension ||
+                        ArgToken->CType == ctIdent
+                    ? ArgToken->AsFloat
+                    : 0.0f;
+      NthArg = (f > -1e9f && f < 1e9f) ? static_cast<int>(std::nearbyint(f)) : 0;
     }
   }
 }
@@ -401,7 +404,7 @@ class TSelectorBuilder {
             if (!ReadCompound(n, Depth + 1) || (I > 0 && T[I - 1].CType != ctClosePar))
               SkipPast(ctClosePar);
           } else {
-            S->AddPseudo(name, I < N ? &T[I].Name : nullptr);
+            S->AddPseudo(name, I < N ? &T[I] : nullptr);
             SkipPast(ctClosePar);
           }
           break;

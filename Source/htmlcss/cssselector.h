@@ -76,9 +76,9 @@ class TCSSSelector : public TObject {
 
   // Appends Trim(S), lower-cased, with its hash.
   void AddClass(StringView S);
-  // Names a pseudo-class; ArgToken is the text of the first token inside its
+  // Names a pseudo-class; ArgToken is the first token inside its
   // parentheses (nth-child), or nil.
-  void AddPseudo(StringView Name, const String* ArgToken);
+  void AddPseudo(StringView Name, const TCSSToken* ArgToken);
   // Parses AttrText into Conditions and chooses Matcher, for this compound,
   // its :not() parts and every compound to its left.
   void Compile();
