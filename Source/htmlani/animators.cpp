@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/format.h"
+#include "htmlcss/csskeyframes.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -159,7 +160,7 @@ String TAnimatedFloat::AsString() {
 namespace {
 std::atomic<TStyleAnimationFunc> GStyleAnimationFunc{nullptr};
 
-ICSSAnimationState* StyleAnimationOf(TObject* Element) {
+TCSSAnimation* StyleAnimationOf(TObject* Element) {
   TStyleAnimationFunc f = GStyleAnimationFunc.load();
   return f && Element ? f(Element) : nullptr;
 }
@@ -169,12 +170,12 @@ void SetStyleAnimationFunc(TStyleAnimationFunc Func) { GStyleAnimationFunc.store
 TStyleAnimationFunc StyleAnimationFunc() { return GStyleAnimationFunc.load(); }
 
 bool TAnimatedElement::Active() {
-  ICSSAnimationState* a = StyleAnimationOf(Element);
-  return a && a->IsActive() && a->IterationsLeft() != 0;
+  TCSSAnimation* a = StyleAnimationOf(Element);
+  return a && a->Active && a->Iterations != 0;
 }
 
 bool TAnimatedElement::NextStep(int StepTime) {
-  ICSSAnimationState* a = StyleAnimationOf(Element);
+  TCSSAnimation* a = StyleAnimationOf(Element);
   return a ? a->Advance(StepTime) : false;
 }
 

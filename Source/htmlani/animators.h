@@ -77,27 +77,18 @@ class TAnimatedFloat : public TAnimatedProperty {
   float* Value = nullptr;  // the value animated
 };
 
-// What the element animation needs of a running CSS keyframe animation:
-// its Active flag, the iterations left (-1 infinite) and Advance, which is
-// True when the element must be restyled.
-class ICSSAnimationState {
- public:
-  virtual ~ICSSAnimationState() = default;
-  virtual bool IsActive() const = 0;
-  virtual int IterationsLeft() const = 0;
-  virtual bool Advance(int Milliseconds) = 0;
-};
+class TCSSAnimation;
 
 // The running CSS animation of an element's computed style, or nil. The
-// layer that knows elements and their styles installs it; until then no
-// element has an animation.
-using TStyleAnimationFunc = ICSSAnimationState* (*)(TObject* Element);
+// layer that knows elements and their computed styles installs it; until
+// then no element has an animation.
+using TStyleAnimationFunc = TCSSAnimation* (*)(TObject* Element);
 void SetStyleAnimationFunc(TStyleAnimationFunc Func);
 TStyleAnimationFunc StyleAnimationFunc();
 
 class TAnimatedElement : public TAbstractAnimation {
  public:
-  // The style's animation is active and has iterations left.
+  // The style's animation is Active and has iterations left.
   bool Active() override;
   // Advance of the style's animation; False without one.
   bool NextStep(int StepTime) override;

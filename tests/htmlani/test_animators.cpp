@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlani/animators.h"
+#include "htmlcss/csskeyframes.h"
 
 namespace ht {
 namespace {
@@ -145,24 +146,9 @@ TEST(AnimatedColor, ShorterThanOneStep) {
   EXPECT_EQ(v, 0xFFFF0000u);
 }
 
-// A running CSS animation as the element animation sees it.
-class TFakeCSSAnimation : public ICSSAnimationState {
- public:
-  bool IsActive() const override { return ActiveFlag; }
-  int IterationsLeft() const override { return Iterations; }
-  bool Advance(int Milliseconds) override {
-    Advanced += Milliseconds;
-    return Restyle;
-  }
-  bool ActiveFlag = true;
-  int Iterations = 1;
-  int Advanced = 0;
-  bool Restyle = true;
-};
-
 class TFakeElement : public TObject {
  public:
-  TFakeCSSAnimation* Animation = nullptr;
+  TCSSAnimation* Animation = nullptr;
 };
 
 TEST(AnimatedElement, ForwardsToTheStyleAnimation) {
@@ -173,10 +159,12 @@ TEST(AnimatedElement, ForwardsToTheStyleAnimation) {
   EXPECT_FALSE(a.Active());
   EXPECT_FALSE(a.NextStep(10));
 
-  SetStyleAnimationFunc([](TObject* E) -> ICSSAnimationState* { return static_cast<TFakeElement*>(E)->Animation; });
+  SetStyleAnimationFunc([](TObject* E) { return static_cast<TFakeElement*>(E)->Animation; });
   EXPECT_FALSE(a.Active());
   EXPECT_FALSE(a.NextStep(10));
-  TFakeCSSAnimation css;
+  TCSSAnimation css;
+  css.Steps = {0, 50, 100};
+  css.Duration = 1000;
   element.Animation = &css;
   struct {
     bool ActiveFlag;
@@ -184,14 +172,17 @@ TEST(AnimatedElement, ForwardsToTheStyleAnimation) {
     bool Active;
   } cases[] = {{true, 1, true}, {true, -1, true}, {true, 0, false}, {false, 1, false}};
   for (auto& c : cases) {
-    css.ActiveFlag = c.ActiveFlag;
+    css.Active = c.ActiveFlag;
     css.Iterations = c.Iterations;
     EXPECT_EQ(a.Active(), c.Active);
   }
-  EXPECT_TRUE(a.NextStep(16));
-  css.Restyle = false;
-  EXPECT_FALSE(a.NextStep(4));
-  EXPECT_EQ(css.Advanced, 20);
+  css.Iterations = 1;
+  // The animation's own clock: the first 10 ms change nothing, the next
+  // step enters the first keyframe interval.
+  EXPECT_FALSE(a.NextStep(10));
+  EXPECT_EQ(css.Elapsed, 10);
+  EXPECT_TRUE(a.NextStep(10));
+  EXPECT_EQ(css.NewStep, 1);
   SetStyleAnimationFunc(nullptr);
 }
 
