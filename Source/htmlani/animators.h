@@ -12,6 +12,9 @@
 
 namespace ht {
 
+class TCSSAnimation;
+class TCSSTransition;
+
 // The easing curve at time T of Duration, from Start by Change (single
 // precision): quadratic in-out (ease), quadratic in, quadratic out, cubic
 // in-out, linear.
@@ -28,8 +31,8 @@ class TAbstractAnimation : public TObject {
   bool NeedRecalc = false;     // a change needs a new layout
   bool ChangeStyle = false;    // a change needs a restyle
   TCSSTiming Timing = tmEase;
-  TObject* Transition = nullptr;  // the CSS transition served, if any
-  TObject* Animation = nullptr;   // the CSS animation served, if any
+  TCSSTransition* Transition = nullptr;  // the CSS transition served, if any
+  TCSSAnimation* Animation = nullptr;    // the CSS animation served, if any
 };
 
 class TAnimatedProperty : public TAbstractAnimation {
@@ -76,8 +79,6 @@ class TAnimatedFloat : public TAnimatedProperty {
   int TimeSum = 0;
   float* Value = nullptr;  // the value animated
 };
-
-class TCSSAnimation;
 
 // The running CSS animation of an element's computed style, or nil. The
 // layer that knows elements and their computed styles installs it; until
