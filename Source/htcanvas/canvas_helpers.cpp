@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "htcanvas/canvas.h"
+#include "htcanvas/metacanvas.h"
 
 namespace ht {
 
@@ -197,12 +198,34 @@ void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const 
     }
 }
 
-// Images are drawn by backends; the base draws recorded-page images by
-// replaying them, which the recording canvas provides.
+// Images are drawn by backends; the base draws only pictures whose content
+// is a recording (a page or a drawing made from HTML), by replaying it.
 void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
-  (void)Image;
-  (void)R;
-  (void)Opacity;
+  auto* list = Image ? dynamic_cast<THtMetaList*>(Image->Content) : nullptr;
+  if (!list) return;
+  // A recording that shows itself (directly or through other pictures)
+  // would replay without end.
+  static thread_local int depth = 0;
+  constexpr int kMaxNesting = 16;
+  if (depth >= kMaxNesting) return;
+  struct TDepth {
+    TDepth() { ++depth; }
+    ~TDepth() { --depth; }
+  } guard;
+  SaveState();
+  try {
+    IntersectClip(R);
+    if (R.Left != 0 || R.Top != 0) TranslateTransform(R.Left, R.Top);
+    if (Image->Width != 0 && std::nearbyint(R.Width()) != Image->Width) {
+      const float f = R.Width() / static_cast<float>(Image->Width);
+      ScaleTransform(f, f);
+    }
+    list->Play(this, Opacity);
+  } catch (...) {
+    RestoreState();
+    throw;
+  }
+  RestoreState();
 }
 
 // Background placement needs the style engine's background record.

@@ -11,3 +11,6 @@
 #include "htcanvas/textruns.h"
 #include "htcanvas/svgwriter.h"
 #include "htcanvas/pathdata.h"
+#include "htcanvas/metarecords.h"
+#include "htcanvas/metacanvas.h"
+#include "htcanvas/pages.h"
