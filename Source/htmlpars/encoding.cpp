@@ -198,13 +198,18 @@ THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, int& ACodePa
     int64_t n = f.Read(b.data(), 4096);
     b.resize(static_cast<size_t>(n > 0 ? n : 0));
   }
+  return DetectHtmlEncoding(b, ACodePage);
+}
+
+THtmlEncoding DetectHtmlEncoding(std::string_view b, int& ACodePage) {
+  ACodePage = 0;
   if (b.empty()) return heDefault;
   auto u = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
   if (b.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) return heUTF8;
   // Both byte orders of UTF-16 have their mark; the text loader reads either.
   if (b.size() >= 2 && ((u(0) == 0xFF && u(1) == 0xFE) || (u(0) == 0xFE && u(1) == 0xFF)))
     return heUTF16;
-  if (b.find(std::string_view("\0<", 2)) != std::string::npos) return heUTF16;
+  if (b.find(std::string_view("\0<", 2)) != std::string_view::npos) return heUTF16;
   if (IsUTF8Text(b.data(), static_cast<int>(b.size()))) return heUTF8;
   String text = LowerCase(AnsiToString(b));
   size_t k = text.find(u"charset");
@@ -216,7 +221,7 @@ THtmlEncoding THtmlParser::GetFileEncoding(const String& AFileName, int& ACodePa
   if (k >= text.size()) return heDefault;
   size_t j = k + 1;
   while (j < text.size() && text[j] != 0 && text[j] != u'"' && text[j] != u'>') ++j;
-  ACodePage = CharsettoCodepage(text.substr(k, j - k));
+  ACodePage = THtmlParser::CharsettoCodepage(text.substr(k, j - k));
   return heDefault;
 }
 

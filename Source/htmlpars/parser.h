@@ -6,6 +6,8 @@
 // malformed markup; HTML mode never raises.
 #pragma once
 
+#include <string_view>
+
 #include "base/object.h"
 #include "base/ustring.h"
 #include "htmlpars/htmltypes.h"
@@ -84,5 +86,8 @@ class THtmlParser : public TObject {
 // multi-byte sequence before the first byte that ends the scan, and no
 // malformed two-byte sequence or C0/C1 lead.
 bool IsUTF8Text(const char* P, int Len);
+
+// GetFileEncoding's decision over the first bytes of a file.
+THtmlEncoding DetectHtmlEncoding(std::string_view Bytes, int& ACodePage);
 
 }  // namespace ht
