@@ -1,6 +1,7 @@
 // Umbrella header of the CSS engine.
 #pragma once
 
+#include "htmlcss/builtinsheets.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssparser.h"
@@ -8,6 +9,9 @@
 #include "htmlcss/cssrules.h"
 #include "htmlcss/cssselector.h"
 #include "htmlcss/csstokenizer.h"
+#include "htmlcss/customfonts.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/stylednode.h"
+#include "htmlcss/stylesets.h"
+#include "htmlcss/stylesheet.h"

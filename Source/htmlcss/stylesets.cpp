@@ -1,0 +1,111 @@
+#include "htmlcss/stylesets.h"
+
+#include "htmlcss/measure.h"
+#include "htmlcss/stylesheet.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+bool TCSSStyleSet::Find(StringView Name, int& Index) const {
+  int lo = 0, hi = Count() - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = StringView(Items[static_cast<size_t>(mid)].Name).compare(Name);
+    if (c == 0) {
+      Index = mid;
+      return true;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  Index = lo;
+  return false;
+}
+
+String TCSSStyleSet::GetValue(StringView Name) const {
+  int i;
+  return Find(Name, i) ? Items[static_cast<size_t>(i)].Value : String();
+}
+
+void TCSSStyleSet::SetValue(StringView Name, StringView Value) {
+  int i;
+  if (Find(Name, i)) {
+    Items[static_cast<size_t>(i)].Value = String(Value);
+    return;
+  }
+  if (Value.empty()) return;
+  Items.insert(Items.begin() + i, TCSSStyleSetRec{String(Name), String(Value)});
+}
+
+void TCSSStyleSet::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) return;
+  Items.erase(Items.begin() + Index);
+}
+
+void TCSSStyleSet::AddDeclaration(StringView S) {
+  const size_t colon = S.find(u':');
+  StringView name, value;
+  if (colon == StringView::npos) {
+    value = S;
+  } else {
+    name = S.substr(0, colon);
+    value = S.substr(colon + 1);
+  }
+  if (!value.empty() && value.back() == u';') value.remove_suffix(1);
+  SetValue(name, value);
+}
+
+void TCSSStyleSet::Parse(const String& S) {
+  Items.clear();
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"*{" + S + u"}", CSSSpecificityWeight);
+  if (sheet.SectionCount() == 0) return;
+  const TCSSSection* r = sheet.Section(0);
+  for (int i = 0; i < r->Values.Count(); ++i) {
+    const TCSSValue& v = r->Values[i];
+    // The declaration as printed, under the name as it was written.
+    TCSSValue named = v;
+    named.Name = v.Token.Name;
+    AddDeclaration(named.AsString());
+  }
+}
+
+String TCSSStyleSet::AsString() const {
+  String r;
+  for (const TCSSStyleSetRec& p : Items)
+    if (!IsBlank(p.Value)) r += p.Name + u":" + p.Value + u";";
+  return r;
+}
+
+String TCSSStyleSet::AsStyleAttr() const {
+  const String s = AsString();
+  return s.empty() ? String() : u" style=\"" + s + u"\"";
+}
+
+void TCSSStyleSet::RemoveSame(const TCSSStyleSet& Other) {
+  for (int i = Count() - 1; i >= 0; --i) {
+    const TCSSStyleSetRec& p = Items[static_cast<size_t>(i)];
+    if (p.Value == Other.GetValue(p.Name)) Delete(i);
+  }
+}
+
+float TCSSStyleSet::PixelValue(StringView Name) const {
+  TMeasure m;
+  m.Init(nullptr);
+  m.Parse(GetValue(Name));
+  switch (m.FMUnit) {
+    case muPercent:
+    case muEM:
+    case muEX:
+    case muVW:
+    case muVH:
+    case muREM:
+      return 0;
+    default:
+      return m.ToPixels();
+  }
+}
+
+}  // namespace ht

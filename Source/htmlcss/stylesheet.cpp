@@ -1,0 +1,635 @@
+#include "htmlcss/stylesheet.h"
+
+#include <utility>
+
+#include "htdictionary/hashtable.h"
+#include "htmlcss/cssparser.h"
+#include "htmlcss/cssprops.h"
+#include "htmlcss/csskeyframes.h"
+#include "htmlcss/customfonts.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylednode.h"
+#include "htmlpars/attributes.h"
+#include "htutils/faststringlist.h"
+#include "htutils/strutils.h"
+#include "htutils/urlutils.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TCSSVariable, TObject)
+HT_IMPLEMENT_CLASS(TCSSWeightList, TIDListClassOf<TCSSWeightList>, TIDList)
+HT_IMPLEMENT_SIMPLE_CLASS(TCSSStyleMap, THtObjectDictionary)
+HT_IMPLEMENT_SIMPLE_CLASS(TCSSStyleMaps, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TCSSStyleSheet, TObject)
+
+namespace {
+
+// A run of equal keys longer than this switches the duplicate test of the
+// weight list to a hash set.
+constexpr int LongRun = 32;
+// A merged "*" rule grows by every rule merged into it; past this size
+// further rules are filed beside it instead (the cascade result is the same),
+// so a sheet of many "*" rules still indexes in linear time.
+constexpr int MaxMergedDeclarations = 256;
+
+const int32_t StarHash = static_cast<int32_t>(RSHash(u"*"));
+
+bool IsBareUniversal(const TCSSSelector* S) {
+  return S->IsUniversal && !S->Left && S->Id.empty() && S->Classes.empty() && S->AttrText.empty() &&
+         S->PseudoClasses.Empty() && S->NotList.empty();
+}
+
+}  // namespace
+
+// --- TCSSWeightList --------------------------------------------------------------
+
+TCSSWeightList::TCSSWeightList(int ACapacity) : TIDList(ACapacity) { SetSorted(false); }
+
+TCSSWeightList::~TCSSWeightList() = default;
+
+void TCSSWeightList::Clear() {
+  TIDList::Clear();
+  FSeen.reset();
+}
+
+void TCSSWeightList::Delete(int Index) {
+  TIDList::Delete(Index);
+  FSeen.reset();
+}
+
+void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) {
+  int at;
+  if (FCount == 0 || Key < this->Key(0)) {
+    at = 0;
+  } else if (Key > this->Key(FCount - 1)) {
+    at = FCount;
+  } else {
+    // Start of the run of Key (or the place where it would be).
+    int lo = 0, hi = FCount;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (this->Key(mid) < Key)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    int end = lo;
+    if (FSeen) {
+      if (FSeen->count({Key, Value})) return;
+      while (end < FCount && this->Key(end) == Key) ++end;
+    } else {
+      while (end < FCount && this->Key(end) == Key) {
+        if (this->Value(end) == Value) return;
+        ++end;
+      }
+      if (end - lo > LongRun) {
+        FSeen = std::make_unique<TSeen>();
+        FSeen->reserve(static_cast<size_t>(FCount) * 2);
+        for (int i = 0; i < FCount; ++i) FSeen->insert({this->Key(i), this->Value(i)});
+      }
+    }
+    // After the last item of the run whose order is not above Order; the
+    // run is kept in ascending order, so the search goes backwards.
+    at = end;
+    while (at > lo && this->Order(at - 1) > Order) --at;
+  }
+  InsertItem(at, static_cast<int32_t>(Key));
+  FList[at].FObject = Value;
+  FList[at].FTag = Order;
+  if (FSeen) FSeen->insert({Key, Value});
+}
+
+// --- TCSSStyleMap ---------------------------------------------------------------------
+
+TCSSStyleMap::TCSSStyleMap(bool AIsPseudo)
+    : THtObjectDictionary(0, false, KeyFieldOffset<&TCSSSelectors::Key>(), RSHash), IsPseudo(AIsPseudo) {}
+
+TCSSStyleMap::~TCSSStyleMap() { Clear(); }
+
+void TCSSStyleMap::Clear() {
+  THtObjectDictionary::Clear();
+  for (TCSSSelectors* b : FBuckets) delete b;
+  FBuckets.clear();
+  PseudoEntries.clear();
+  AllPseudo = {};
+}
+
+TCSSSelectors* TCSSStyleMap::Bucket(int32_t H, StringView Key) const {
+  if (Count() == 0) return nullptr;
+  int i = IndexOf(H, Key);
+  return i < 0 ? nullptr : static_cast<TCSSSelectors*>(Slots().Slot(i).Value);
+}
+
+TCSSSelectors* TCSSStyleMap::Bucket(StringView Key) const {
+  return Bucket(static_cast<int32_t>(RSHash(Key)), Key);
+}
+
+bool TCSSStyleMap::Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass Pseudo,
+                       const TCSSRuleSet* OwnRules) {
+  TCSSSelectors* b = nullptr;
+  if (IsPseudo) {
+    for (const TPseudoMapRec& e : PseudoEntries)
+      if (e.PseudoClass == Pseudo) {
+        b = e.List;
+        break;
+      }
+    if (!b) {
+      b = new TCSSSelectors(false);
+      b->Key = EnumName(Pseudo);
+      FBuckets.push_back(b);
+      PseudoEntries.push_back({Pseudo, b});
+    }
+    AllPseudo += S->PseudoClasses;
+  } else {
+    const int32_t h = static_cast<int32_t>(RSHash(Key));
+    b = Bucket(h, Key);
+    if (!b) {
+      b = new TCSSSelectors(false);
+      b->Key = String(Key);
+      FBuckets.push_back(b);
+      Put(h, b->Key, b);
+    }
+  }
+  TCSSSection* r = S->Section;
+  if (Merge && b->Count() > 0 && r && IsBareUniversal(S) && r->Selectors->Count() == 1) {
+    TCSSSelector* first = b->Items(0);
+    TCSSSection* target = first->Section;
+    // Only a bare "*" rule of the same weight and media takes the
+    // declarations: ":hover" or ".x" rules, or rules of another medium,
+    // would otherwise apply where they must not.
+    if (target && target != r && first->Weight == S->Weight && IsBareUniversal(first) &&
+        target->MediaSet == r->MediaSet && target->Values.Count() < MaxMergedDeclarations &&
+        (!OwnRules || OwnRules->count(target))) {
+      target->Merge(r);
+      return false;
+    }
+  }
+  b->Add(S);
+  return true;
+}
+
+void TCSSStyleMap::DeleteSection(const TCSSSection* Rule) {
+  for (TCSSSelectors* b : FBuckets)
+    for (int i = b->Count() - 1; i >= 0; --i)
+      if (b->Items(i)->Section == Rule) b->Delete(i);
+}
+
+// --- TCSSStyleMaps ------------------------------------------------------------------------
+
+TCSSStyleMaps::TCSSStyleMaps() : IdMap(new TCSSStyleMap(false)), TagMap(new TCSSStyleMap(false)) {}
+
+TCSSStyleMaps::~TCSSStyleMaps() {
+  delete IdMap;
+  delete TagMap;
+  delete ClassMap;
+  delete AttrMap;
+  delete PseudoMap;
+}
+
+void TCSSStyleMaps::Clear() {
+  for (TCSSStyleMap* m : {IdMap, TagMap, ClassMap, AttrMap, PseudoMap})
+    if (m) m->Clear();
+}
+
+bool TCSSStyleMaps::Add(TCSSSelector* S, bool AllowMerge, const TCSSRuleSet* OwnRules) {
+  if (!S->Tag.empty())
+    return TagMap->Add(S->Tag, S, AllowMerge && S->IsUniversal && S->AttrText.empty(), pcNone, OwnRules);
+  if (!S->Id.empty()) return IdMap->Add(S->Id, S, false, pcNone);
+  if (!S->Classes.empty()) {
+    if (!ClassMap) ClassMap = new TCSSStyleMap(false);
+    return ClassMap->Add(S->Classes[0].s, S, false, pcNone);
+  }
+  if (!S->AttrText.empty()) {
+    if (!AttrMap) AttrMap = new TCSSStyleMap(false);
+    return AttrMap->Add(LowerCase(S->AttrText), S, false, pcNone);
+  }
+  if (!(S->PseudoClasses - CSSPseudoElements()).Empty()) {
+    if (!PseudoMap) PseudoMap = new TCSSStyleMap(true);
+    return PseudoMap->Add({}, S, false, S->FirstPseudo);
+  }
+  return false;
+}
+
+void TCSSStyleMaps::DeleteSection(const TCSSSection* Rule) {
+  for (TCSSStyleMap* m : {IdMap, TagMap, ClassMap, AttrMap, PseudoMap})
+    if (m) m->DeleteSection(Rule);
+}
+
+namespace {
+
+void AddOnce(TStringList* L, const String& S) {
+  if (L->IndexOf(S) < 0) L->Add(S);
+}
+
+template <class F>
+void ForNamedSelectors(const TCSSStyleMaps* M, F&& Visit) {
+  for (const TCSSStyleMap* m : {M->IdMap, M->TagMap, M->ClassMap, M->AttrMap}) {
+    if (!m) continue;
+    for (int i = 0; i < m->BucketCount(); ++i) {
+      const TCSSSelectors* b = m->BucketAt(i);
+      for (int j = 0; j < b->Count(); ++j)
+        for (const TCSSSelector* s = b->Items(j); s; s = s->Left) Visit(s);
+    }
+  }
+}
+
+}  // namespace
+
+void TCSSStyleMaps::GetAllClasses(TStringList* L) const {
+  if (!L) return;
+  ForNamedSelectors(this, [L](const TCSSSelector* s) {
+    for (const TCSSClassRec& c : s->Classes) AddOnce(L, c.s);
+  });
+}
+
+void TCSSStyleMaps::GetAllIds(TStringList* L) const {
+  if (!L) return;
+  ForNamedSelectors(this, [L](const TCSSSelector* s) {
+    if (!s->Id.empty()) AddOnce(L, s->Id);
+  });
+}
+
+// --- TCSSStyleSheet: life and parsing ------------------------------------------------------
+
+TCSSStyleSheet::TCSSStyleSheet()
+    : fSections(new THtObjectList(true)), FOwnMediaSets(new THtObjectList(true)), Main(new TCSSStyleMaps) {}
+
+TCSSStyleSheet::~TCSSStyleSheet() {
+  delete std::exchange(Main, nullptr);
+  delete std::exchange(Before, nullptr);
+  delete std::exchange(After, nullptr);
+  delete std::exchange(Marker, nullptr);
+  delete std::exchange(fSections, nullptr);
+  delete std::exchange(fImports, nullptr);
+  delete std::exchange(KeyFrames, nullptr);
+  delete std::exchange(MediaSets, nullptr);
+  delete std::exchange(FOwnMediaSets, nullptr);
+  delete std::exchange(CustomFonts, nullptr);
+  delete std::exchange(Variables, nullptr);
+}
+
+TStringList* TCSSStyleSheet::Imports() {
+  if (!fImports) fImports = new TStringList;
+  return fImports;
+}
+
+void TCSSStyleSheet::AddVariable(StringView Name, const TCSSTokens& Tokens) {
+  if (!Variables) Variables = new THtObjectDictionary(16, true, KeyFieldOffset<&TCSSVariable::Name>());
+  auto* v = new TCSSVariable(LowerCase(Name), Tokens);
+  Variables->Add(v->Name, v);
+}
+
+void TCSSStyleSheet::AddCustomFont(StringView Family, StringView Src, int Capacity) {
+  if (!CustomFonts) CustomFonts = new THtObjectDictionary(Capacity, true, KeyFieldOffset<&TCSSCustomFont::Family>());
+  auto* f = new TCSSCustomFont(Family, Src);
+  CustomFonts->Add(f->Family, f);
+}
+
+TCSSCustomFont* TCSSStyleSheet::FindCustomFont(StringView Family) const {
+  return CustomFonts ? static_cast<TCSSCustomFont*>(CustomFonts->Find(UnicodeLowerCase(Family))) : nullptr;
+}
+
+TCSSVariable* TCSSStyleSheet::FindVariable(StringView Name) const {
+  return Variables ? static_cast<TCSSVariable*>(Variables->Find(LowerCase(Name))) : nullptr;
+}
+
+void TCSSStyleSheet::AddMediaSet(TCSSMediaSet* MS, bool Own) {
+  if (!MediaSets) MediaSets = new THtObjectList(false);
+  MediaSets->Add(MS);
+  if (Own) FOwnMediaSets->Add(MS);
+  const bool width = MS->MinWidth != 0 || MS->MaxWidth != 0 || MS->MinDeviceWidth != 0 || MS->MaxDeviceWidth != 0;
+  if (width || !(MS->Media == TCSSMediaTypes{cmAll})) HasMediaQueries = true;
+  if (width) {
+    HasMediaSizeQueries = true;
+    MS->HasSizeConditions = true;
+  }
+}
+
+void TCSSStyleSheet::IndexSelector(TCSSSelector* S, bool Own) {
+  ++SelectorCounter;
+  if (S->Order == 0 || S->Order > 9999) S->Order = static_cast<uint32_t>(SelectorCounter);
+  TCSSStyleMaps* m;
+  if (S->PseudoClasses.Contains(pcBefore)) {
+    if (!Before) Before = new TCSSStyleMaps;
+    m = Before;
+  } else if (S->PseudoClasses.Contains(pcAfter)) {
+    if (!After) After = new TCSSStyleMaps;
+    m = After;
+  } else if (S->PseudoClasses.Contains(pcMarker)) {
+    if (!Marker) Marker = new TCSSStyleMaps;
+    m = Marker;
+  } else {
+    m = Main;
+  }
+  // Rules of an assigned sheet are never merged: they belong to that sheet
+  // (often a process-wide one) and must not change.
+  m->Add(S, Own, &FOwnRules);
+}
+
+namespace {
+
+const TCSSToken* FirstValueToken(const TCSSSection* R, StringView Name) {
+  PCSSValue v = R->ItembyName(Name);
+  return v && !v->Tokens.empty() ? &v->Tokens[0] : nullptr;
+}
+
+}  // namespace
+
+void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
+  if (IsBlank(S)) return;
+  TCSSParser p(S);
+  try {
+    while (p.NextSection()) {
+      TCSSSection* r = std::exchange(p.Section, nullptr);
+      r->URL = URL;
+      if (r->Values.Empty()) {
+        delete r;
+        continue;
+      }
+      if (r->FontFace) {
+        const TCSSToken* family = FirstValueToken(r, u"font-family");
+        const TCSSToken* src = FirstValueToken(r, u"src");
+        if (family && src && !SameText(family->Name, u"inherit") && !family->Name.empty() && !src->Name.empty())
+          AddCustomFont(UnicodeLowerCase(family->Name), src->Name, 53);
+        fSections->Add(r);
+        FOwnRules.insert(r);
+        continue;
+      }
+      if (!p.KeyFramesName.empty()) {
+        if (!KeyFrames) KeyFrames = new TCSSKeyFrameMap;
+        KeyFrames->AddFrame(p.KeyFramesName, r);
+        continue;
+      }
+      r->Custom = Custom;
+      for (int i = 0; i < r->Values.Count(); ++i) {
+        const String& n = r->Values[i].Token.Name;
+        if (n.size() > 2 && n[0] == u'-' && n[1] == u'-') AddVariable(StringView(n).substr(2), r->Values[i].Tokens);
+      }
+      fSections->Add(r);
+      FOwnRules.insert(r);
+      for (int i = 0; i < r->Selectors->Count(); ++i) {
+        TCSSSelector* s = r->Selectors->Items(i);
+        s->Weight = SetWeight == CSSSpecificityWeight ? static_cast<uint32_t>(s->Specificity())
+                                                      : static_cast<uint32_t>(SetWeight);
+        IndexSelector(s, true);
+      }
+    }
+  } catch (const Exception&) {
+    // A token the reader cannot handle ends the sheet; what was read stays.
+  }
+  for (const TCSSImport& imp : p.Imports) {
+    if (imp.Token.Name.empty()) continue;
+    Imports()->Add(URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name));
+  }
+  if (p.MediaSets) {
+    for (int i = p.MediaSets->Count() - 1; i >= 0; --i)
+      AddMediaSet(static_cast<TCSSMediaSet*>(p.MediaSets->Items(i)), true);
+    p.MediaSets->OwnsObjects = false;
+  }
+}
+
+void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
+  if (IsBlank(S)) return;
+  TCSSParser p(S);
+  p.Section = new TCSSSection(true);
+  try {
+    p.ReadBlock();
+  } catch (const Exception&) {
+    // The declarations read so far stay.
+  }
+  TCSSSection* r = std::exchange(p.Section, nullptr);
+  r->URL = URL;
+  r->MediaSet = DefaultMediaSet;
+  r->Compile();
+  // Only a kept rule is indexed: a freed one must not stay in a bucket.
+  if (r->Values.Empty() && !r->FCalcValues) {
+    delete r;
+    return;
+  }
+  auto* s = new TCSSSelector(nullptr);
+  s->Tag = u"*";
+  s->IsUniversal = true;
+  s->Compile();
+  r->AddSelector(s);
+  s->Weight = SetWeight == CSSSpecificityWeight ? static_cast<uint32_t>(s->Specificity())
+                                                : static_cast<uint32_t>(SetWeight);
+  fSections->Add(r);
+  FOwnRules.insert(r);
+  IndexSelector(s, true);
+}
+
+void TCSSStyleSheet::Assign(TCSSStyleSheet* Source) {
+  if (!Source || Source == this) return;
+  for (int i = 0; i < Source->fSections->Count(); ++i) {
+    auto* r = static_cast<TCSSSection*>(Source->fSections->Items(i));
+    if (r->FontFace) continue;
+    for (int j = 0; j < r->Selectors->Count(); ++j) IndexSelector(r->Selectors->Items(j), false);
+  }
+  if (Source->HasMediaQueries && Source->MediaSets) {
+    HasMediaQueries = true;
+    if (!MediaSets) MediaSets = new THtObjectList(false);
+    for (int i = Source->MediaSets->Count() - 1; i >= 0; --i) MediaSets->Add(Source->MediaSets->Items(i));
+  }
+  if (Source->HasMediaSizeQueries) HasMediaSizeQueries = true;
+  if (Source->CustomFonts) {
+    int pos = 0;
+    while (TObject* o = Source->CustomFonts->Next(pos)) {
+      auto* f = static_cast<TCSSCustomFont*>(o);
+      AddCustomFont(f->Family, f->Src, 63);
+    }
+  }
+  if (Source->KeyFrames) {
+    if (!KeyFrames) KeyFrames = new TCSSKeyFrameMap;
+    int pos = 0;
+    while (TObject* o = Source->KeyFrames->Next(pos)) {
+      auto* l = static_cast<TCSSKeyFrameList*>(o);
+      KeyFrames->Add(l->Name, l);  // shared: Source's map owns it
+    }
+  }
+  if (Source->Variables) {
+    int pos = 0;
+    while (TObject* o = Source->Variables->Next(pos)) {
+      auto* v = static_cast<TCSSVariable*>(o);
+      AddVariable(v->Name, v->Tokens);
+    }
+  }
+}
+
+void TCSSStyleSheet::Clear() {
+  for (TCSSStyleMaps* m : {Main, Before, After, Marker})
+    if (m) m->Clear();
+  fSections->Clear();
+  FOwnRules.clear();
+  delete std::exchange(KeyFrames, nullptr);
+}
+
+void TCSSStyleSheet::ClearSection(StringView Selector) {
+  for (int i = fSections->Count() - 1; i >= 0; --i) {
+    auto* r = static_cast<TCSSSection*>(fSections->Items(i));
+    if (r->Selectors->Count() == 0 || r->Selectors->Items(0)->AsString() != Selector) continue;
+    for (TCSSStyleMaps* m : {Main, Before, After, Marker})
+      if (m) m->DeleteSection(r);
+    FOwnRules.erase(r);
+    fSections->Delete(i);
+  }
+}
+
+void TCSSStyleSheet::DeleteProperty(StringView PropName) {
+  for (int i = 0; i < fSections->Count(); ++i) {
+    auto* r = static_cast<TCSSSection*>(fSections->Items(i));
+    bool any = false;
+    for (int j = r->Values.Count() - 1; j >= 0; --j)
+      if (SameText(r->Values[j].Token.Name, PropName)) {
+        r->Retire(r->Values.Extract(j));
+        any = true;
+      }
+    if (any) r->Compile();
+  }
+}
+
+// --- TCSSStyleSheet: the cascade -------------------------------------------------------------
+
+namespace {
+
+// Calls Visit for each candidate bucket of E in Map, in cascade order. With
+// FilterPseudo only the pseudo entries in P are visited (and none when P
+// shares nothing with the map's pseudo-classes).
+template <class F>
+void ForCandidateBuckets(const TCSSStyleMaps* Map, TStyledHTMLNode* E, TCSSPseudo P, bool FilterPseudo, F&& Visit) {
+  const THtAttributes* a = E->FAttributes;
+  if (a && a->Count > 0) {
+    if (Map->IdMap->Count() > 0) {
+      int i;
+      if (a->Find(u"id", i) && !a->GetValue(i).empty())
+        if (TCSSSelectors* b = Map->IdMap->Bucket(a->GetValue(i))) {
+          if (!Visit(b)) return;
+        }
+    }
+    if (Map->ClassMap)
+      for (const TCSSClassRec& c : E->FClassHashes)
+        if (TCSSSelectors* b = Map->ClassMap->Bucket(static_cast<int32_t>(c.hash), c.s)) {
+          if (!Visit(b)) return;
+        }
+    if (Map->AttrMap)
+      for (int i = 0; i < Map->AttrMap->BucketCount(); ++i)
+        if (!Visit(Map->AttrMap->BucketAt(i))) return;
+  }
+  if (TCSSSelectors* b = Map->TagMap->Bucket(E->FTagHash, E->FTag)) {
+    if (!Visit(b)) return;
+  }
+  if (TCSSSelectors* b = Map->TagMap->Bucket(StarHash, u"*")) {
+    if (!Visit(b)) return;
+  }
+  const TCSSStyleMap* pm = Map->PseudoMap;
+  if (!pm) return;
+  if (FilterPseudo && (P * pm->AllPseudo).Empty()) return;
+  for (const TPseudoMapRec& e : pm->PseudoEntries)
+    if (!FilterPseudo || P.Contains(e.PseudoClass))
+      if (!Visit(e.List)) return;
+}
+
+}  // namespace
+
+bool TCSSStyleSheet::TestElement(TStyledHTMLNode* E, TCSSSelector* S, TCSSPseudo Pseudo) const {
+  return CSSTestElement(E, S, Pseudo);
+}
+
+void TCSSStyleSheet::GetElementSelectors(TStyledHTMLNode* E, TCSSWeightList* WL, TCSSStyleMaps* Map,
+                                         TCSSPseudo APseudo, TCSSMedia, int, int) const {
+  if (!E || !WL || !Map) return;
+  const TCSSPseudo current = NodePseudoClasses(E);
+  const TCSSPseudo matchP = current + APseudo;
+  TCSSPseudo p = matchP;
+  p.Include(pcNthChild).Include(pcNthOfType);
+  const size_t classCount = E->FClassHashes.size();
+  ForCandidateBuckets(Map, E, p, true, [&](TCSSSelectors* b) {
+    for (int i = 0; i < b->Count(); ++i) {
+      const TCSSSelector* s = b->Items(i);
+      const TCSSSection* r = s->Section;
+      if (!r || (r->MediaSet && r->MediaSet->Disabled)) continue;
+      if (classCount < s->Classes.size()) continue;
+      if (!s->Match(E, matchP)) continue;
+      // A lone compound was decided by its matcher; the whole-selector test
+      // is needed for left parts, :not() parts and pseudo-elements.
+      if ((s->Left || !s->NotList.empty() || !(APseudo <= s->PseudoClasses)) && !CSSTestElement(E, s, APseudo))
+        continue;
+      for (int j = 0; j < r->CompiledValues.Count(); ++j) {
+        PCSSValue d = r->CompiledValues.Item(j);
+        WL->AddWeighted((d->Important ? CSSImportantKey : 0) | s->Weight, s->Order, d);
+      }
+    }
+    return true;
+  });
+}
+
+void TCSSStyleSheet::GetAllSelectors(TCSSWeightList* WL) const {
+  if (!WL) return;
+  TCSSSelectors* b = Main->TagMap->Bucket(StarHash, u"*");
+  if (!b || b->Count() == 0) return;
+  const TCSSSelector* s = b->Items(0);
+  const TCSSSection* r = s->Section;
+  if (!r) return;
+  for (int j = 0; j < r->CompiledValues.Count(); ++j) {
+    PCSSValue d = r->CompiledValues.Item(j);
+    if (d->Prefixed || !d->Prop || d->Prop->ID == cspUnknown) continue;
+    WL->AddWeighted(s->Weight, s->Order, d);
+  }
+}
+
+void TCSSStyleSheet::GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APseudo) const {
+  if (!E) return;
+  const std::pair<TCSSStyleMaps*, TCSSPseudoClass> maps[] = {{Before, pcBefore}, {After, pcAfter}, {Marker, pcMarker}};
+  for (const auto& [m, pc] : maps) {
+    if (!m) continue;
+    bool found = false;
+    ForCandidateBuckets(m, E, {}, false, [&](TCSSSelectors* b) {
+      for (int i = 0; i < b->Count(); ++i) {
+        const TCSSSelector* s = b->Items(i);
+        if (s->Match(E, s->PseudoClasses)) {
+          found = true;
+          return false;
+        }
+      }
+      return true;
+    });
+    if (found) APseudo.Include(pc);
+  }
+}
+
+void TCSSStyleSheet::GetAnimationSelectors(StringView KeyFramesName, int FrameIndex, TCSSWeightList* WL) const {
+  if (!KeyFrames || !WL) return;
+  TCSSKeyFrameList* l = KeyFrames->Find(KeyFramesName);
+  if (!l || FrameIndex < 0 || FrameIndex >= l->Count()) return;
+  TCSSSection* r = l->Rule(FrameIndex);
+  if (!r) return;
+  for (int i = 0; i < r->Values.Count(); ++i) WL->AddWeighted(CSSImportantKey, 0, r->Values.Item(i));
+}
+
+void TCSSStyleSheet::GetAnimationSteps(StringView KeyFramesName, std::vector<int>& Steps) const {
+  if (!KeyFrames) return;
+  TCSSKeyFrameList* l = KeyFrames->Find(KeyFramesName);
+  if (!l) return;
+  Steps.clear();
+  for (int i = 0; i < l->Count(); ++i) Steps.push_back(l->Get(i));
+}
+
+bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int AMediaWidth, int AMediaDeviceWidth) {
+  if (!MediaSets) return false;
+  bool changed = false;
+  for (int i = 0; i < MediaSets->Count(); ++i) {
+    auto* ms = static_cast<TCSSMediaSet*>(MediaSets->Items(i));
+    const bool disabled = !ms->Test(M, AMediaWidth, AMediaDeviceWidth);
+    if (ms->Disabled != disabled) {
+      ms->Disabled = disabled;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+TCSSTokens TCSSStyleSheet::ValuebyName(StringView PropName) const {
+  if (fSections->Count() == 0) return {};
+  return Section(0)->ValuebyName(PropName);
+}
+
+}  // namespace ht

@@ -1,0 +1,234 @@
+// TCSSStyleSheet: a parsed style sheet with the index through which the
+// cascade finds the rules that may apply to a node, and TCSSWeightList, the
+// ordered list of one element's cascaded declarations.
+//
+// Cascade keys: a declaration's key is its selector's weight with the top
+// byte set to FF for "!important"; between equal keys the higher selector
+// order wins. Orders below 10000 belong to the built-in sheets and survive
+// Assign, so a document rule of equal weight always beats a built-in one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "base/ustring.h"
+#include "htdictionary/dictionary.h"
+#include "htmlcss/cssrules.h"
+#include "htmlcss/cssselector.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+class TCSSKeyFrameMap;
+class TCSSCustomFont;
+class TStringList;
+class TStyledHTMLNode;
+
+using TCSSRuleSet = std::unordered_set<const TCSSSection*>;
+
+// Weight of every selector of an inline (style attribute) sheet.
+inline constexpr uint32_t CSSInlineWeight = 0xFF000000u;
+// Key bits of an "!important" declaration.
+inline constexpr uint32_t CSSImportantKey = 0xFF000000u;
+// SetWeight of Parse that gives each selector its specificity.
+inline constexpr int64_t CSSSpecificityWeight = -1;
+// SelectorCounter of a new sheet: its orders start at 10001.
+inline constexpr int CSSDocumentOrderBase = 10000;
+
+// One custom property: its name without "--", ASCII lower-cased.
+class TCSSVariable : public TObject {
+  HT_SIMPLE_CLASS(TCSSVariable)
+ public:
+  TCSSVariable() = default;
+  TCSSVariable(String AName, TCSSTokens ATokens) : Name(std::move(AName)), Tokens(std::move(ATokens)) {}
+  String Name;
+  TCSSTokens Tokens;
+};
+
+// The cascade of one element: item id = key (compared unsigned), object =
+// the declaration (PCSSValue), tag = selector order. Items stand in
+// ascending (key, order); equal pairs keep their insertion order.
+class TCSSWeightList : public TIDList {
+  HT_CLASS(TCSSWeightList, TIDListClass)
+ public:
+  explicit TCSSWeightList(int ACapacity = 0);
+  ~TCSSWeightList() override;
+
+  // Inserts Value at its place; a declaration already listed under the same
+  // key is not listed again.
+  void AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value);
+
+  uint32_t Key(int Index) const { return static_cast<uint32_t>(Item(Index).FID); }
+  uint32_t Order(int Index) const { return Item(Index).FTag; }
+  PCSSValue Value(int Index) const { return static_cast<PCSSValue>(Item(Index).FObject); }
+
+  void Clear() override;
+  void Delete(int Index) override;
+
+ private:
+  struct TPairHash {
+    size_t operator()(const std::pair<uint32_t, const void*>& P) const noexcept {
+      return std::hash<const void*>()(P.second) ^ (static_cast<size_t>(P.first) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  using TSeen = std::unordered_set<std::pair<uint32_t, const void*>, TPairHash>;
+  // Built once a run of equal keys grows long, so that the duplicate test
+  // stays constant-time for elements that match thousands of rules.
+  std::unique_ptr<TSeen> FSeen;
+};
+
+// One pseudo-class entry of a pseudo-keyed map.
+struct TPseudoMapRec {
+  TCSSPseudoClass PseudoClass = pcNone;
+  TCSSSelectors* List = nullptr;  // owned by the map
+};
+
+// Buckets of selectors keyed by text (RSHash, so a node's tag hash finds
+// its tag bucket) or, when IsPseudo, by pseudo-class. The map owns its
+// buckets, not the selectors.
+class TCSSStyleMap : public THtObjectDictionary {
+  HT_SIMPLE_CLASS(TCSSStyleMap)
+ public:
+  explicit TCSSStyleMap(bool AIsPseudo = false);
+  ~TCSSStyleMap() override;
+
+  void Clear();
+  // Files S under Key (a keyed map) or under Pseudo (a pseudo-keyed map).
+  // With Merge, a bare "*" whose rule has one selector is merged into the
+  // rule of the bucket's first selector when that is a bare "*" of the same
+  // weight and media set (and, given OwnRules, one of those rules); S is
+  // then not filed. True when S was filed.
+  bool Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass Pseudo,
+           const TCSSRuleSet* OwnRules = nullptr);
+  // Takes every selector of Rule out of every bucket.
+  void DeleteSection(const TCSSSection* Rule);
+
+  // The bucket of Key (nil when absent); H is Key's RSHash.
+  TCSSSelectors* Bucket(int32_t H, StringView Key) const;
+  TCSSSelectors* Bucket(StringView Key) const;
+  // Buckets in the order they were created.
+  int BucketCount() const { return static_cast<int>(FBuckets.size()); }
+  TCSSSelectors* BucketAt(int Index) const { return FBuckets[static_cast<size_t>(Index)]; }
+
+  bool IsPseudo;
+  std::vector<TPseudoMapRec> PseudoEntries;
+  TCSSPseudo AllPseudo;
+
+ private:
+  std::vector<TCSSSelectors*> FBuckets;  // owned
+};
+
+// One index: selectors by id, tag, first class, attribute text and first
+// pseudo-class.
+class TCSSStyleMaps : public TObject {
+  HT_SIMPLE_CLASS(TCSSStyleMaps)
+ public:
+  TCSSStyleMaps();
+  ~TCSSStyleMaps() override;
+  TCSSStyleMaps(const TCSSStyleMaps&) = delete;
+  TCSSStyleMaps& operator=(const TCSSStyleMaps&) = delete;
+
+  void Clear();
+  // Files S under its most selective key; False when S has none (it is then
+  // never found by the cascade) or was merged into another rule.
+  // Merging (see TCSSStyleMap::Add) is requested for a universal selector
+  // when AllowMerge is set.
+  bool Add(TCSSSelector* S, bool AllowMerge = true, const TCSSRuleSet* OwnRules = nullptr);
+  void DeleteSection(const TCSSSection* Rule);
+  void GetAllClasses(TStringList* L) const;
+  void GetAllIds(TStringList* L) const;
+
+  TCSSStyleMap* IdMap = nullptr;
+  TCSSStyleMap* TagMap = nullptr;
+  TCSSStyleMap* ClassMap = nullptr;
+  TCSSStyleMap* AttrMap = nullptr;
+  TCSSStyleMap* PseudoMap = nullptr;
+};
+
+class TCSSStyleSheet : public TObject {
+  HT_SIMPLE_CLASS(TCSSStyleSheet)
+ public:
+  TCSSStyleSheet();
+  ~TCSSStyleSheet() override;
+  TCSSStyleSheet(const TCSSStyleSheet&) = delete;
+  TCSSStyleSheet& operator=(const TCSSStyleSheet&) = delete;
+
+  // Parses CSS text and adds its rules. SetWeight -1 gives each selector its
+  // specificity; any other value is every selector's weight. Never raises:
+  // what the reader cannot use is skipped.
+  void Parse(const String& S, int64_t SetWeight = CSSSpecificityWeight, bool Custom = false);
+  // A bare declaration list as one rule for the universal selector.
+  void ParseValues(const String& S, int64_t SetWeight = CSSSpecificityWeight);
+  // Indexes Source's rules here and takes over its media sets, fonts,
+  // keyframes and variables. Source must outlive this sheet.
+  void Assign(TCSSStyleSheet* Source);
+  void Clear();
+  void ClearSection(StringView Selector);
+  void DeleteProperty(StringView PropName);
+  TStringList* Imports();
+
+  bool TestElement(TStyledHTMLNode* E, TCSSSelector* S, TCSSPseudo Pseudo) const;
+  // Adds to WL the declarations of every rule filed in Map whose selector
+  // matches E with the pseudo set APseudo. Media are decided by the flags
+  // TestMediaSets left on the media sets; the media arguments are unused.
+  void GetElementSelectors(TStyledHTMLNode* E, TCSSWeightList* WL, TCSSStyleMaps* Map, TCSSPseudo APseudo,
+                           TCSSMedia AMedia = cmScreen, int AMediaWidth = 0, int AMediaDeviceWidth = 0) const;
+  // The declarations of an inline sheet.
+  void GetAllSelectors(TCSSWeightList* WL) const;
+  void GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APseudo) const;
+  void GetAnimationSelectors(StringView KeyFramesName, int FrameIndex, TCSSWeightList* WL) const;
+  void GetAnimationSteps(StringView KeyFramesName, std::vector<int>& Steps) const;
+  // True when some media set changed its Disabled flag.
+  bool TestMediaSets(TCSSMedia M, int AMediaWidth, int AMediaDeviceWidth);
+  TCSSTokens ValuebyName(StringView PropName) const;
+
+  String AsString() const;
+  String AsInlineString() const;
+  void Minify();
+  void GetAllClasses(TStringList* L) const;
+  void GetAllIds(TStringList* L) const;
+  void AddInlineValue(StringView PropName, StringView PropValue);
+  void ConvertLighttoDark();
+  static String LighttoDark(const String& S);
+
+  // Custom fonts and variables by name (nil when absent).
+  TCSSCustomFont* FindCustomFont(StringView Family) const;
+  TCSSVariable* FindVariable(StringView Name) const;
+  int SectionCount() const { return fSections->Count(); }
+  TCSSSection* Section(int Index) const { return static_cast<TCSSSection*>(fSections->Items(Index)); }
+
+  // --- fields, in the model's order ---
+  THtObjectList* fSections;     // owned rules, source order
+  THtObjectList* FOwnMediaSets;  // owned
+  String Key;
+  TCSSStyleMaps* Main;
+  TCSSStyleMaps* Before = nullptr;
+  TCSSStyleMaps* After = nullptr;
+  TCSSStyleMaps* Marker = nullptr;
+  TCSSKeyFrameMap* KeyFrames = nullptr;
+  TStringList* fImports = nullptr;
+  THtObjectDictionary* CustomFonts = nullptr;  // TCSSCustomFont by family; owned
+  bool HasMediaQueries = false;
+  bool HasMediaSizeQueries = false;
+  std::atomic<int> RefCounter{0};
+  int SelectorCounter = CSSDocumentOrderBase;
+  String URL;
+  THtObjectList* MediaSets = nullptr;  // not owning
+  THtObjectDictionary* Variables = nullptr;  // TCSSVariable by name; owned
+
+ private:
+  // Weight, order and index of one selector of a rule this sheet parsed
+  // (Own) or was assigned.
+  void IndexSelector(TCSSSelector* S, bool Own);
+  void AddVariable(StringView Name, const TCSSTokens& Tokens);
+  void AddCustomFont(StringView Family, StringView Src, int Capacity);
+  void AddMediaSet(TCSSMediaSet* MS, bool Own);
+
+  // The rules of fSections: only those take merged declarations.
+  TCSSRuleSet FOwnRules;
+};
+
+}  // namespace ht
