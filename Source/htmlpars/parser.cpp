@@ -48,6 +48,8 @@ THtmlParser::~THtmlParser() {
 void THtmlParser::SetCaseSensitive(bool Value) {
   FCaseSensitive = Value;
   Tokenizer->FCaseSensitive = Value;
+  // The list is reused for the next items.
+  if (Attributes) Attributes->CaseSensitive = Value;
 }
 
 bool THtmlParser::ReadToken(bool AllowString) { return Tokenizer->NextToken(AllowString); }

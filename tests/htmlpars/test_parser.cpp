@@ -141,6 +141,16 @@ TEST(Parser, EndTagNamesAndCase) {
   ASSERT_TRUE(p.NextItem());
   EXPECT_EQ(p.Tag, u"DIV");
   EXPECT_TRUE(p.IsCloseTag);
+
+  // Switching after the first item (a document type met) applies to the
+  // attribute list kept for the next items too.
+  THtmlParser q(u"<a B=1><c D=2>", false);
+  ASSERT_TRUE(q.NextItem());
+  EXPECT_EQ(q.Attributes->GetName(0), u"b");
+  q.SetCaseSensitive(true);
+  ASSERT_TRUE(q.NextItem());
+  EXPECT_EQ(q.Tag, u"c");
+  EXPECT_EQ(q.Attributes->GetName(0), u"D");
 }
 
 TEST(Parser, TagNamesAreSharedPerParse) {
