@@ -4,6 +4,7 @@
 // go to a keyframe map, and the same text is read as a length.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ struct TSetup {
     HtUtilsStartup();
     HtMarkupTablesStartup();
     RegisterCSSProperties();
+    // Freed before the exit-time leak check: the table's slots hold their
+    // pointers unaligned, where the leak checker does not see them.
+    std::atexit([] { FreeCSSProperties(); });
     Root = std::make_unique<TStyledHTMLNode>(u"html");
     auto* body = static_cast<TStyledHTMLNode*>(Root->CreateChild(TStyledHTMLNode::StaticClass()));
     body->SetTag(u"body");
