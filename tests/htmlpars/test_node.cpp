@@ -344,6 +344,18 @@ TEST(Node, TreeEdits) {
   ExpectLinked(&d.body);
   ExpectLinked(section);
 
+  // Appending (-1) keeps the target's own children first; a bad index
+  // changes nothing.
+  THtmlNode* tail = Add(&d.body, u"tail");
+  Add(&d.body, u"moved");
+  EXPECT_THROW(d.body.MoveChildrento(tail, 5), EListError);
+  EXPECT_EQ(ChildTags(&d.body), u"section,tail,moved");
+  d.body.MoveChildrento(tail, -1);
+  EXPECT_EQ(ChildTags(&d.body), u"tail");
+  EXPECT_EQ(ChildTags(tail), u"section,moved");
+  ExpectLinked(tail);
+  EXPECT_THROW(d.body.Exchange(tail, d.x), EListError);
+
   // AddNode takes a node out of its former list.
   THtmlNode other(u"other");
   other.AddNode(d.li);
