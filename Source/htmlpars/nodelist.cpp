@@ -24,6 +24,10 @@ THtNodeList::~THtNodeList() = default;
 
 THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
 
+int THtNodeList::IndexOf(const THtNode* Node) const {
+  return TList::IndexOf(static_cast<const TObject*>(Node));
+}
+
 void THtNodeList::LinkAt(int Index) {
   // The node at Index gets its successor; the one before it links to it.
   int n = Count();

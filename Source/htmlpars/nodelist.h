@@ -45,7 +45,7 @@ class THtNodeList : public THtObjectList {
   int RemoveItem(THtNode* Item);
   THtNode* GetNode(int Index) const;
   THtNode* operator[](int Index) const { return GetNode(Index); }
-  int IndexOf(const THtNode* Node) const { return TList::IndexOf(Node); }
+  int IndexOf(const THtNode* Node) const;
   THtNodeListEnumerator GetEnumerator() { return THtNodeListEnumerator(this); }
 
   // Replaces the content by Count nodes at Items without freeing the nodes
