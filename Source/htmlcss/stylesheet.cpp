@@ -76,7 +76,15 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
     int end = lo;
     if (FSeen) {
       if (FSeen->count({Key, Value})) return;
-      while (end < FCount && this->Key(end) == Key) ++end;
+      // End of the run, by bisection as well: runs can be long here.
+      hi = FCount;
+      while (end < hi) {
+        int mid = end + (hi - end) / 2;
+        if (this->Key(mid) <= Key)
+          end = mid + 1;
+        else
+          hi = mid;
+      }
     } else {
       while (end < FCount && this->Key(end) == Key) {
         if (this->Value(end) == Value) return;
@@ -377,9 +385,13 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   } catch (const Exception&) {
     // A token the reader cannot handle ends the sheet; what was read stays.
   }
+  // A sheet importing itself, or one URL twice, is listed once: the loader
+  // reads what the list holds, so a cycle would never end there.
   for (const TCSSImport& imp : p.Imports) {
     if (imp.Token.Name.empty()) continue;
-    Imports()->Add(URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name));
+    String u = URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name);
+    if ((!URL.empty() && u == URL) || Imports()->IndexOf(u) >= 0) continue;
+    Imports()->Add(u);
   }
   if (p.MediaSets) {
     for (int i = p.MediaSets->Count() - 1; i >= 0; --i)

@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlcss/csskeyframes.h"
+#include "htmlcss/customfonts.h"
+#include "htutils/faststringlist.h"
+#include "sheettestutil.h"
+
+namespace ht {
+namespace {
+
+using test::AddNode;
+using test::CountOf;
+using test::SetPseudo;
+using test::WinnerText;
+
+class StyleSheetTest : public test::StyleSheetFixture {
+ protected:
+  // The cascade of the document engine for E: the document sheet's Main
+  // index, then the inline sheet parsed from Inline.
+  void Cascade(TCSSStyleSheet& Doc, TStyledHTMLNode* E, const String& Inline = {}) {
+    WL.Clear();
+    Doc.GetElementSelectors(E, &WL, Doc.Main, {});
+    if (!Inline.empty()) {
+      InlineSheet = std::make_unique<TCSSStyleSheet>();
+      InlineSheet->Parse(u"*{" + Inline + u"}", CSSInlineWeight);
+      InlineSheet->GetAllSelectors(&WL);
+    }
+  }
+
+  std::unique_ptr<TStyledHTMLNode> Root{AddNode(nullptr, u"html")};
+  TStyledHTMLNode* Body = AddNode(Root.get(), u"body");
+  TCSSWeightList WL;
+  std::unique_ptr<TCSSStyleSheet> InlineSheet;
+};
+
+TEST_F(StyleSheetTest, CascadeKeysDecideTheWinner) {
+  struct Case {
+    const char16_t* CSS;
+    const char16_t* Inline;
+    const char* Color;
+  } cases[] = {
+      {u"p{color:red} p{color:blue}", u"", "blue"},                          // later order wins
+      {u"#a{color:red} p.x.y{color:blue}", u"", "red"},                      // 256 against 33
+      {u"p.x.y{color:blue} #a{color:red}", u"", "red"},
+      {u"p{color:red !important}", u"color: blue", "red"},                   // $FF000001 > $FF000000
+      {u"#a{color:red}", u"color: blue", "blue"},                            // inline beats any plain rule
+      {u"p{color:red} p{color:green !important} p{color:blue}", u"", "green"},
+      {u"p{color:red !important} p{color:blue !important}", u"", "blue"},
+      {u"* {color:red} p {color:blue} * {color:green}", u"", "blue"},
+  };
+  for (const Case& c : cases) {
+    TCSSStyleSheet doc;
+    doc.Parse(c.CSS);
+    TStyledHTMLNode* p = AddNode(Body, u"p", {{u"id", u"a"}, {u"class", u"x y"}});
+    Cascade(doc, p, c.Inline);
+    EXPECT_EQ(WinnerText(WL, u"color"), c.Color) << StringToUTF8(c.CSS);
+  }
+}
+
+TEST_F(StyleSheetTest, KeysAndOrdersOfListedDeclarations) {
+  TCSSStyleSheet doc;
+  doc.Parse(u"p{color:red} #a{color:blue !important} p{margin-left:1px}");
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"id", u"a"}});
+  Cascade(doc, p);
+  ASSERT_EQ(WL.Count(), 3);
+  EXPECT_EQ(WL.Key(0), 1u);
+  EXPECT_EQ(WL.Order(0), 10001u);
+  EXPECT_EQ(WL.Key(1), 1u);
+  EXPECT_EQ(WL.Order(1), 10003u);
+  EXPECT_EQ(WL.Key(2), 0xFF000100u);
+  EXPECT_EQ(WL.Order(2), 10002u);
+}
+
+TEST_F(StyleSheetTest, SameDeclarationReachedTwiceIsListedOnce) {
+  // A class written twice on the element visits its bucket twice; a rule
+  // listing the same selector twice reaches its declarations twice.
+  TCSSStyleSheet doc;
+  doc.Parse(u".a{color:red} p, p{margin-top:1px}");
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"a a"}});
+  Cascade(doc, p);
+  EXPECT_EQ(CountOf(WL, u"color"), 1);
+  EXPECT_EQ(CountOf(WL, u"margin-top"), 1);
+}
+
+TEST_F(StyleSheetTest, WeightListOrdersByUnsignedKeyThenOrder) {
+  std::vector<TCSSValue> v(6);
+  TCSSWeightList wl;
+  wl.AddWeighted(0xFF000000u, 5, &v[0]);
+  wl.AddWeighted(1, 7, &v[1]);
+  wl.AddWeighted(1, 3, &v[2]);
+  wl.AddWeighted(256, 1, &v[3]);
+  wl.AddWeighted(1, 7, &v[4]);   // equal pair: after the earlier one
+  wl.AddWeighted(1, 9, &v[1]);   // same declaration, same key: ignored
+  wl.AddWeighted(16, 9, &v[1]);  // same declaration, other key: listed
+  wl.AddWeighted(0, 0, &v[5]);
+  const std::vector<std::pair<uint32_t, const TCSSValue*>> expected = {
+      {0, &v[5]}, {1, &v[2]}, {1, &v[1]}, {1, &v[4]}, {16, &v[1]}, {256, &v[3]}, {0xFF000000u, &v[0]}};
+  ASSERT_EQ(wl.Count(), static_cast<int>(expected.size()));
+  for (int i = 0; i < wl.Count(); ++i) {
+    EXPECT_EQ(wl.Key(i), expected[static_cast<size_t>(i)].first) << i;
+    EXPECT_EQ(wl.Value(i), expected[static_cast<size_t>(i)].second) << i;
+  }
+}
+
+TEST_F(StyleSheetTest, WeightListLongRunsKeepOrderAndRejectDuplicates) {
+  // Past a long run of equal keys the duplicate test changes method; the
+  // result must stay the same, also after Clear and Delete.
+  std::vector<TCSSValue> v(200);
+  TCSSWeightList wl;
+  for (int round = 0; round < 2; ++round) {
+    wl.Clear();
+    for (int i = 199; i >= 0; --i) wl.AddWeighted(1, static_cast<uint32_t>(i), &v[static_cast<size_t>(i)]);
+    for (int i = 0; i < 200; ++i) wl.AddWeighted(1, 0, &v[static_cast<size_t>(i)]);
+    ASSERT_EQ(wl.Count(), 200);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(wl.Order(i), static_cast<uint32_t>(i));
+  }
+  wl.Delete(0);
+  wl.AddWeighted(1, 0, &v[0]);
+  wl.AddWeighted(1, 0, &v[1]);
+  ASSERT_EQ(wl.Count(), 200);
+  EXPECT_EQ(wl.Value(0), &v[0]);
+}
+
+TEST_F(StyleSheetTest, InlineRulesOfEqualWeightMergeIntoOne) {
+  TCSSStyleSheet s;
+  s.Parse(u"*{color:red}", CSSInlineWeight);
+  s.Parse(u"*{margin:0; color:blue}", CSSInlineWeight);
+  TCSSSelectors* star = s.Main->TagMap->Bucket(u"*");
+  ASSERT_TRUE(star);
+  EXPECT_EQ(star->Count(), 1);
+  TCSSWeightList wl;
+  s.GetAllSelectors(&wl);
+  EXPECT_EQ(WinnerText(wl, u"color"), "blue");
+  EXPECT_EQ(WinnerText(wl, u"margin-left"), "0");
+  EXPECT_EQ(CountOf(wl, u"color"), 1);
+  for (int i = 0; i < wl.Count(); ++i) EXPECT_EQ(wl.Key(i), CSSInlineWeight);
+}
+
+TEST_F(StyleSheetTest, OnlyBareUniversalRulesOfOneMediumMerge) {
+  // "*.x" and "*:hover" are filed under "*" with the weight of "*" in an
+  // inline or built-in sheet; merging them would apply their declarations
+  // to every element. Rules of another medium must keep their condition.
+  TCSSStyleSheet s;
+  s.Parse(u"*{color:red} *.x{color:blue} *:hover{color:green}", 0);
+  s.Parse(u"@media print { *{color:black} }", 0);
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+  s.TestMediaSets(cmScreen, 800, 0);
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "red");
+  TStyledHTMLNode* x = AddNode(Body, u"p", {{u"class", u"x"}});
+  Cascade(s, x);
+  EXPECT_EQ(WinnerText(WL, u"color"), "blue");
+  s.TestMediaSets(cmPrint, 800, 0);
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "black");
+}
+
+TEST_F(StyleSheetTest, MediaSetsAreTestedAndReportChanges) {
+  TCSSStyleSheet s;
+  s.Parse(u"p{margin-top:1px} @media screen { p {color:red} } @media (max-width: 600px) { p {color:blue} }");
+  EXPECT_TRUE(s.HasMediaQueries);
+  EXPECT_TRUE(s.HasMediaSizeQueries);
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+
+  EXPECT_TRUE(s.TestMediaSets(cmPrint, 800, 0));
+  EXPECT_FALSE(s.TestMediaSets(cmPrint, 800, 0));  // nothing changed
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
+
+  EXPECT_TRUE(s.TestMediaSets(cmScreen, 800, 0));
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "red");
+  EXPECT_TRUE(s.TestMediaSets(cmScreen, 500, 0));
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "blue");
+
+  TCSSStyleSheet plain;
+  plain.Parse(u"p{color:red}");
+  EXPECT_FALSE(plain.TestMediaSets(cmPrint, 800, 0));
+  EXPECT_FALSE(plain.HasMediaQueries);
+}
+
+TEST_F(StyleSheetTest, PseudoElementSelectorsGoToTheirIndex) {
+  TCSSStyleSheet s;
+  s.Parse(u"::before{color:red} p::before{color:blue} p::after{color:green} li::marker{color:gray}");
+  ASSERT_TRUE(s.Before);
+  EXPECT_EQ(s.Before->TagMap->Count(), 1);  // "p" only: «::before» alone is filed nowhere
+  ASSERT_TRUE(s.Before->TagMap->Bucket(u"p"));
+  EXPECT_EQ(s.Before->TagMap->Bucket(u"p")->Count(), 1);
+  EXPECT_EQ(s.Main->TagMap->Count(), 0);
+
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+  TStyledHTMLNode* div = AddNode(Body, u"div");
+  TCSSPseudo pp, dp;
+  s.GetElementPseudoClasses(p, pp);
+  s.GetElementPseudoClasses(div, dp);
+  EXPECT_TRUE(pp.Contains(pcBefore));
+  EXPECT_TRUE(pp.Contains(pcAfter));
+  EXPECT_FALSE(pp.Contains(pcMarker));
+  EXPECT_TRUE(dp.Empty());
+
+  s.GetElementSelectors(p, &WL, s.Before, {pcBefore});
+  EXPECT_EQ(WinnerText(WL, u"color"), "blue");
+  WL.Clear();
+  s.GetElementSelectors(div, &WL, s.Before, {pcBefore});
+  EXPECT_EQ(WL.Count(), 0);
+  WL.Clear();
+  s.GetElementSelectors(p, &WL, s.Main, {});
+  EXPECT_EQ(WL.Count(), 0);
+}
+
+TEST_F(StyleSheetTest, CandidateBucketsByIdClassAttributeAndPseudoClass) {
+  TCSSStyleSheet s;
+  s.Parse(u"#main{margin-top:1px} .note{margin-left:2px} [title]{margin-right:3px} :first-child{margin-bottom:4px}"
+          u" div p:hover{color:red} :not(.x){padding-top:5px}");
+  TStyledHTMLNode* div = AddNode(Body, u"div");
+  TStyledHTMLNode* p = AddNode(div, u"p", {{u"id", u"main"}, {u"class", u"Note"}, {u"title", u"t"}});
+  SetPseudo(p, {pcFirstChild});
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
+  EXPECT_EQ(WinnerText(WL, u"margin-left"), "2px");
+  EXPECT_EQ(WinnerText(WL, u"margin-right"), "3px");
+  EXPECT_EQ(WinnerText(WL, u"margin-bottom"), "4px");
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  EXPECT_EQ(WinnerText(WL, u"padding-top"), "");  // filed by no key: never found
+  SetPseudo(p, {pcFirstChild, pcHover});
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "red");
+  // Without attributes the id, class and attribute buckets are not asked.
+  TStyledHTMLNode* bare = AddNode(div, u"p");
+  Cascade(s, bare);
+  EXPECT_EQ(WinnerText(WL, u"margin-left"), "");
+}
+
+TEST_F(StyleSheetTest, AssignedBuiltinOrdersStayBelowDocumentOrders) {
+  TCSSStyleSheet builtin;
+  builtin.SelectorCounter = 0;
+  builtin.Parse(u"*{color:red} p{margin-top:1px}", 0);
+  TCSSStyleSheet doc;
+  doc.Assign(&builtin);
+  doc.Parse(u"*{color:blue} p{margin-top:2px}", 0);
+  EXPECT_EQ(builtin.Section(0)->Selectors->Items(0)->Order, 1u);
+  EXPECT_EQ(builtin.Section(1)->Selectors->Items(0)->Order, 2u);
+  // The document's "*" rule was not merged into the built-in one.
+  EXPECT_EQ(builtin.Section(0)->Values.Count(), 1);
+  EXPECT_EQ(doc.Main->TagMap->Bucket(u"*")->Count(), 2);
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+  Cascade(doc, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "blue");
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "2px");
+  EXPECT_EQ(doc.AsString().find(u"red"), String::npos);  // assigned rules are not printed
+}
+
+TEST_F(StyleSheetTest, AssignTakesMediaFontsKeyframesAndVariables) {
+  TCSSStyleSheet src;
+  src.Parse(u"@media print { p{color:red} } @font-face{font-family:Abc; src:url(a.ttf)} "
+            u"@keyframes spin { from {opacity:0} to {opacity:1} } :root{--Main-Color: #fff}");
+  TCSSStyleSheet doc;
+  doc.Assign(&src);
+  EXPECT_TRUE(doc.HasMediaQueries);
+  ASSERT_TRUE(doc.MediaSets);
+  EXPECT_EQ(doc.MediaSets->Count(), 1);
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+  doc.TestMediaSets(cmScreen, 800, 0);
+  Cascade(doc, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  ASSERT_TRUE(doc.FindCustomFont(u"ABC"));
+  EXPECT_EQ(doc.FindCustomFont(u"abc")->Src, u"a.ttf");
+  EXPECT_NE(doc.FindCustomFont(u"abc"), src.FindCustomFont(u"abc"));
+  std::vector<int> steps;
+  doc.GetAnimationSteps(u"spin", steps);
+  EXPECT_EQ(steps, (std::vector<int>{0, 100}));
+  ASSERT_TRUE(doc.FindVariable(u"main-color"));
+  EXPECT_EQ(doc.FindVariable(u"main-color")->Tokens.size(), 1u);
+}
+
+TEST_F(StyleSheetTest, KeyframesGiveStepsAndDeclarations) {
+  TCSSStyleSheet s;
+  s.Parse(u"@keyframes fade { 0% {opacity:0; margin:1px} 50% {opacity:.5} 100% {opacity:1} } p{color:red}");
+  EXPECT_EQ(s.SectionCount(), 1);  // step rules live in the keyframe map
+  std::vector<int> steps;
+  s.GetAnimationSteps(u"fade", steps);
+  EXPECT_EQ(steps, (std::vector<int>{0, 50, 100}));
+  TCSSWeightList wl;
+  s.GetAnimationSelectors(u"fade", 0, &wl);
+  ASSERT_EQ(wl.Count(), 2);  // as written: the shorthand is not expanded
+  EXPECT_EQ(wl.Key(0), 0xFF000000u);
+  EXPECT_EQ(wl.Order(0), 0u);
+  EXPECT_EQ(wl.Value(1)->Name, u"margin");
+  wl.Clear();
+  s.GetAnimationSelectors(u"fade", 3, &wl);
+  s.GetAnimationSelectors(u"none", 0, &wl);
+  EXPECT_EQ(wl.Count(), 0);
+}
+
+TEST_F(StyleSheetTest, ImportsAreResolvedAndListedOnce) {
+  TCSSStyleSheet s;
+  s.URL = u"http://example.com/css/main.css";
+  s.Parse(u"@import url(base.css); @import \"/abs.css\"; @import url(base.css); @import url(main.css); p{color:red}");
+  TStringList* im = s.Imports();
+  ASSERT_EQ(im->Count(), 2);
+  EXPECT_EQ(im->Get(0), u"http://example.com/css/base.css");
+  EXPECT_EQ(im->Get(1), u"http://example.com/abs.css");
+  TCSSStyleSheet local;
+  local.Parse(u"@import url(x.css);");
+  ASSERT_EQ(local.Imports()->Count(), 1);
+  EXPECT_EQ(local.Imports()->Get(0), u"x.css");
+}
+
+TEST_F(StyleSheetTest, ParseValuesMakesOneUniversalRule) {
+  TCSSStyleSheet s;
+  s.ParseValues(u"color: red; margin: 1px 2px", CSSInlineWeight);
+  ASSERT_EQ(s.SectionCount(), 1);
+  TCSSWeightList wl;
+  s.GetAllSelectors(&wl);
+  EXPECT_EQ(WinnerText(wl, u"color"), "red");
+  EXPECT_EQ(WinnerText(wl, u"margin-right"), "2px");
+  EXPECT_EQ(wl.Key(0), CSSInlineWeight);
+  TCSSStyleSheet empty;
+  empty.ParseValues(u"  ;; ", CSSInlineWeight);
+  empty.ParseValues(u"nonsense", CSSInlineWeight);
+  EXPECT_EQ(empty.SectionCount(), 0);
+  EXPECT_EQ(empty.Main->TagMap->Count(), 0);
+}
+
+TEST_F(StyleSheetTest, InlineDeclarationsSkipPrefixedAndUnknown) {
+  TCSSStyleSheet s;
+  s.Parse(u"*{-webkit-foo:1; frobnicate:2; color:red !important}", CSSInlineWeight);
+  TCSSWeightList wl;
+  s.GetAllSelectors(&wl);
+  ASSERT_EQ(wl.Count(), 1);
+  EXPECT_EQ(wl.Key(0), CSSInlineWeight);  // the importance flag is not added
+  EXPECT_EQ(s.ValuebyName(u"COLOR").size(), 1u);
+  EXPECT_TRUE(TCSSStyleSheet().ValuebyName(u"color").empty());
+}
+
+TEST_F(StyleSheetTest, EditingRules) {
+  TCSSStyleSheet s;
+  s.Parse(u"p.a{color:red; margin-top:1px} div{color:blue} p.a{color:green}");
+  s.DeleteProperty(u"COLOR");
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"a"}});
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
+
+  s.ClearSection(u"p.a");
+  EXPECT_EQ(s.SectionCount(), 1);
+  Cascade(s, p);
+  EXPECT_EQ(WL.Count(), 0);
+  EXPECT_EQ(s.Main->TagMap->Bucket(u"p")->Count(), 0);
+
+  s.AddInlineValue(u"margin-left", u" 3px 4px");
+  s.AddInlineValue(u"no-such-property", u"1px");
+  TStyledHTMLNode* div = AddNode(Body, u"div");
+  Cascade(s, div);
+  EXPECT_EQ(WinnerText(WL, u"margin-left"), "3px");
+
+  s.Clear();
+  EXPECT_EQ(s.SectionCount(), 0);
+  Cascade(s, div);
+  EXPECT_EQ(WL.Count(), 0);
+}
+
+TEST_F(StyleSheetTest, PrintsRulesWithMediaBlocks) {
+  TCSSStyleSheet s;
+  s.Parse(u"p{color:red} @media print { div{color:blue} b{color:green} } i{color:black}");
+  EXPECT_EQ(s.AsString(),
+            u"p\r\n{  color:red;\r\n}\r\n"
+            u"@media  print  {\r\ndiv\r\n{  color:blue;\r\n}\r\nb\r\n{  color:green;\r\n}\r\n}\r\n"
+            u"i\r\n{  color:black;\r\n}\r\n");
+}
+
+TEST_F(StyleSheetTest, InlineTextAndSelectorNames) {
+  TCSSStyleSheet s;
+  s.Parse(u"*{color:red} #x{margin-top:1px} .a, .b{color:blue} div .c > #y{color:green} .d::before{color:gray}"
+          u" :hover{color:white}");
+  EXPECT_EQ(s.AsInlineString(), u"color:red;margin-top:1px;color:green;color:white;color:blue;");
+  TStringList classes, ids;
+  s.GetAllClasses(&classes);
+  s.GetAllIds(&ids);
+  std::vector<String> c, d;
+  for (int i = 0; i < classes.Count(); ++i) c.push_back(classes[i]);
+  for (int i = 0; i < ids.Count(); ++i) d.push_back(ids[i]);
+  EXPECT_EQ(c, (std::vector<String>{u"c", u"a", u"b", u"d"}));
+  EXPECT_EQ(d, (std::vector<String>{u"x", u"y"}));
+}
+
+TEST_F(StyleSheetTest, LightToDark) {
+  struct Case {
+    const char16_t* In;
+    const char16_t* Out;
+  } cases[] = {
+      {u"p{color:black}", u"color: #f2f2f2;"},            // lightness 0 -> 0.95
+      {u"p{color:white}", u"color: #999999;"},            // lightness 1 -> 0.6
+      {u"p{background-color:#fafafa}", u"background-color:transparent;"},
+      {u"p{background-color:#ffff00}", u"background-color: #ffff00;"},  // 0.5 stays
+      {u"p{background-color:#202020}", u"background-color: #dfdfdf;"},
+      {u"p{background-color:black}", u"background-color: #ffffff;"},
+      {u"p{background:none}", u"background:none;"},
+      {u"p{background:white url(a.png)}", u"background:transparenturl('a.png');"},
+      {u"p{border-top-color:rgb(0,0,0)}", u"border-top-color: #f2f2f2;"},
+      {u"p{color:#800000}", u"color: #f3bebe;"},  // lightness 0.25 -> 0.85, saturation 1 -> 0.7
+      {u"p{margin-top:1px}", u"margin-top:1px;"},
+  };
+  for (const Case& c : cases) {
+    String out = TCSSStyleSheet::LighttoDark(c.In);
+    EXPECT_NE(out.find(c.Out), String::npos) << StringToUTF8(c.In) << " -> " << StringToUTF8(out);
+  }
+  // The cascade sees the converted colours.
+  TCSSStyleSheet s;
+  s.Parse(u"p{color:black}");
+  s.ConvertLighttoDark();
+  TStyledHTMLNode* p = AddNode(Body, u"p");
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "f2f2f2");
+}
+
+TEST_F(StyleSheetTest, BadInputNeverRaises) {
+  const char16_t* inputs[] = {
+      u"}}}{{{",       u"@media",           u"p{color:",         u"\x01\x02{}",       u"@import",
+      u"p{a:b;;;}",    u"@font-face{",      u"@keyframes{",      u"[[[[",             u"p{color:red",
+      u":not(:not(",   u"@media screen{",   u"a{b:c}}}}d{e:f}",  u"\"unterminated",    u"/* open comment",
+      u"p{}\\",        u"@page :first{margin:1in}", u"*{--x:}",  u"p{color:red!important!important}",
+  };
+  for (const char16_t* in : inputs) {
+    TCSSStyleSheet s;
+    EXPECT_NO_THROW(s.Parse(in)) << StringToUTF8(in);
+    EXPECT_NO_THROW(s.ParseValues(in)) << StringToUTF8(in);
+    EXPECT_NO_THROW(s.AsString());
+  }
+}
+
+TEST_F(StyleSheetTest, HugeSheetsIndexInLinearTime) {
+  // Many "*" rules of one weight would each merge into the first one and
+  // make indexing quadratic; many rules with one class fill one bucket.
+  String stars, classes;
+  for (int i = 0; i < 100000; ++i) {
+    stars += u"*{x-" + IntToStr(i) + u":1}";
+    classes += u".c{margin-top:" + IntToStr(i % 50) + u"px}";
+  }
+  TCSSStyleSheet a;
+  a.Parse(stars, 0);
+  EXPECT_EQ(a.SectionCount(), 100000);
+  TCSSStyleSheet b;
+  b.Parse(classes);
+  EXPECT_EQ(b.Main->ClassMap->Bucket(u"c")->Count(), 100000);
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"c"}});
+  Cascade(b, p);
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "49px");
+}
+
+}  // namespace
+}  // namespace ht
