@@ -136,7 +136,7 @@ class THtMetaCanvas : public THtCanvas {
   THtMetaList* Meta() const { return FList; }
   void SetMeta(THtMetaList* Value);
 
-  TObject* FCanvas = nullptr;  // a target canvas for descendants; unused here
+  THtCanvas* FCanvas = nullptr;  // a target canvas for descendants; unused here
   // Sheets made by BuildMultipages; they reference the page records.
   std::vector<THtMetaList*> Multipages;
   // Optional order of pages (0-based) for ExportTo; empty means page order.
