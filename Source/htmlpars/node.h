@@ -102,6 +102,13 @@ class THtNode : public TObject {
   int ChildIndex() const;
   int NodeIndex() const;
   int Countof(StringView ATag) const;
+  // Ancestor searches of the tree builder, from this node upwards; both end
+  // with nil on reaching Stop (not tested) or after the root.
+  // FindOpenChild: the node visited just before one whose tag is in Tags
+  // (nil when this node matches). FindOpenTag: the first node whose tag is
+  // in Tags; unless NoBarrier, a table barrier tag ends the search first.
+  THtNode* FindOpenChild(std::initializer_list<StringView> Tags, THtNode* Stop);
+  THtNode* FindOpenTag(std::initializer_list<StringView> Tags, THtNode* Stop, bool NoBarrier);
 
   // --- edits ---
   // Appends an existing node (taken out of a former parent's list first).
@@ -214,6 +221,8 @@ class THtmlNode : public THtNode {
 
   // The theme colour procedure of the colour reader.
   static void SetThemeColorPrc(uint32_t (*Proc)(int Index));
+  // The inner text of HTML parsed into a fresh parentless node.
+  static String HTMLtoText(const String& HTML);
 };
 
 }  // namespace ht

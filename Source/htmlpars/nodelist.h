@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
+#include "base/enums.h"
 #include "base/refcount.h"
+#include "base/ustring.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -16,6 +19,16 @@ class THtNodeList;
 // The interface handle of a reference-counted list; a list made without
 // reference counting is never freed through it.
 using IHtNodeList = TRef<THtNodeList>;
+
+// How SortbyAttr compares attribute values.
+HT_ENUM(THtSortCompareType, uint8_t, scCaseSensitive, scCaseInsensitive, scFloat, scDate)
+
+// Called for each node of a query; clearing ContinueFlag stops the walk.
+using THtNodeProcRef = std::function<void(THtNode* Node, bool& ContinueFlag)>;
+
+// The chained set operations refuse owning lists (a node's child list):
+// shortening or refilling them would free the tree's nodes.
+inline constexpr char16_t SNodeSetOnly[] = u"Operation not allowed on a child list";
 
 struct THtNodeListEnumerator {
   int FIndex;
@@ -66,6 +79,44 @@ class THtNodeList : public THtObjectList {
   };
   TIterator begin() const { return {this, 0}; }
   TIterator end() const { return {this, Count()}; }
+
+  // --- node-set operations (each visits the nodes in list order; those
+  // returning the list return this list, for chaining) ---
+  THtNode* AddNode(THtNode* Node);
+  THtNodeList* Each(TObject* Func);
+  THtNodeList* on(StringView EventName, StringView Func);
+  THtNodeList* Attribute(StringView Name, StringView Value);
+  THtNodeList* Style(StringView StyleName, StringView StyleValue);
+  void SetAttr(StringView Name, StringView Value);
+  // The values joined by ",", empty values before the first non-empty one
+  // leaving no trace.
+  String GetAttr(StringView Name) const;
+  void SetCSS(StringView Name, StringView Value);
+  String GetCSS(StringView Name) const;
+  THtNodeList* AddClass(const String& ClassName);
+  THtNodeList* RemoveClass(const String& ClassName);
+  THtNodeList* ToggleClass(const String& ClassName);
+  // Inner HTML of the first node.
+  String GetHTML() const;
+  void SetHTML(const String& Value);
+  String GetText() const;
+  // Every node gets a new text child; the set then holds the new children.
+  void SetText(const String& Value);
+  THtNodeList* First();
+  THtNodeList* Last();
+  // Nodes without a parent leave the set.
+  THtNodeList* Parent();
+  THtNodeList* Children();
+  THtNodeList* Append(StringView Tag);
+  // Empties the set and deletes its nodes from their parents; a node listed
+  // twice, or below another listed node, is deleted once.
+  void Remove();
+  using THtObjectList::Remove;
+  // Sorts with the nodes' script comparison; siblings also change places in
+  // their parent.
+  void SortElements(TObject* Compare, bool Asc);
+  // AttrName: comma-separated keys, a leading "^" reversing that key.
+  void SortbyAttr(StringView AttrName, THtSortCompareType Compare, bool Asc);
 
   // Interface references. With reference counting off both answer 0 and
   // nothing is counted or freed.

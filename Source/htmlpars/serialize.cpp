@@ -1,0 +1,464 @@
+// Markup output: the escapers, the attribute writers and the compact and
+// indented HTML writers of THtmlNode.
+#include "htmlpars/serialize.h"
+
+#include <cstdint>
+
+#include "htmlpars/attributes.h"
+#include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
+#include "htmlpars/treebuilder.h"
+#include "htutils/entities.h"
+#include "htutils/faststring.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+enum class TEscape { Text, HtmlAttr, XmlAttr };
+
+// Added length of each character up to U+00FF, per escaper.
+struct TEscapeTables {
+  uint8_t Text[256];
+  uint8_t Attr[256];
+  constexpr TEscapeTables() : Text(), Attr() {
+    for (int c = 0; c <= 8; ++c) Text[c] = Attr[c] = 3;
+    Attr[9] = 3;
+    Attr[10] = 4;
+    Attr[u'"'] = 5;
+    Text[u'&'] = Attr[u'&'] = 4;
+    Text[u'<'] = Attr[u'<'] = 3;
+    Text[u'>'] = Attr[u'>'] = 3;
+    Text[0xA0] = Attr[0xA0] = 5;
+  }
+};
+constexpr TEscapeTables kTables;
+
+inline bool IsHigh(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLow(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Characters above U+00FF that text output writes as they are.
+inline bool TextKeeps(Char C) {
+  return (C >= 0x100 && C <= 0x24F) || (C >= 0x370 && C <= 0x4FF) || (C >= 0x530 && C <= 0x74F) ||
+         (C >= 0x2000 && C <= 0x209F);
+}
+
+inline const THtmlEntity* NamedEntity(Char C) {
+  THtEntityReverseDictionary* d = HtEntityReverseDictionary();
+  return d ? d->FindEntity(C) : nullptr;
+}
+
+// Added length of the character at S[I]; Step receives the units it covers.
+inline int ExtraOf(StringView S, size_t I, TEscape Mode, int& Step) {
+  Char c = S[I];
+  Step = 1;
+  if (c < 256) return Mode == TEscape::Text ? kTables.Text[c] : kTables.Attr[c];
+  if (IsHigh(c) || IsLow(c)) {
+    // Only a high surrogate followed by a low one is a pair; anything else
+    // is one unpaired unit, written as U+FFFD.
+    if (IsHigh(c) && I + 1 < S.size() && IsLow(S[I + 1])) {
+      Step = 2;
+      return Mode == TEscape::Text ? 8 : 0;
+    }
+    return 0;
+  }
+  if (Mode != TEscape::Text || TextKeeps(c)) return 0;
+  const THtmlEntity* e = NamedEntity(c);
+  return e ? static_cast<int>(e->Name.size()) + 1 : 0;
+}
+
+int ExtraLengthOf(StringView S, TEscape Mode) {
+  int extra = 0, step;
+  bool lone = false;
+  for (size_t i = 0; i < S.size(); i += static_cast<size_t>(step)) {
+    extra += ExtraOf(S, i, Mode, step);
+    if (step == 1 && (IsHigh(S[i]) || IsLow(S[i]))) lone = true;
+  }
+  // A lone surrogate adds nothing but must still be replaced: a result of
+  // 0 would hand the text back unchanged.
+  if (extra == 0 && lone) return -2;
+  return extra;
+}
+
+void AppendDecimalRef(String& R, Char C) {
+  R += u"&#";
+  R += static_cast<Char>(u'0' + C);
+  R += u';';
+}
+
+String Escape(const String& S, int ExtraLength, TEscape Mode) {
+  if (S.empty()) return String();
+  if (ExtraLength < 0) ExtraLength = ExtraLengthOf(S, Mode);
+  if (ExtraLength == 0) return S;
+  String r;
+  r.reserve(S.size() + static_cast<size_t>(ExtraLength > 0 ? ExtraLength : 0));
+  size_t n = S.size();
+  size_t i = 0;
+  while (i < n) {
+    // Copy the run that needs nothing in one piece.
+    size_t run = i;
+    while (run < n) {
+      Char c = S[run];
+      if (c < 256 ? (Mode == TEscape::Text ? kTables.Text[c] : kTables.Attr[c]) != 0
+                  : (IsHigh(c) || IsLow(c) || (Mode == TEscape::Text && !TextKeeps(c))))
+        break;
+      ++run;
+    }
+    r.append(S, i, run - i);
+    i = run;
+    if (i >= n) break;
+    Char c = S[i];
+    if (c < 256) {
+      if (c <= 9) {
+        AppendDecimalRef(r, c);
+      } else if (c == 10) {
+        r += u"&#xA;";
+      } else if (c == u'"') {
+        r += u"&quot;";
+      } else if (c == u'&') {
+        r += u"&amp;";
+      } else if (c == u'<') {
+        r += u"&lt;";
+      } else if (c == u'>') {
+        r += u"&gt;";
+      } else if (c == 0xA0) {
+        r += Mode == TEscape::XmlAttr ? u"&#160;" : u"&nbsp;";
+      } else {
+        r += c;
+      }
+      ++i;
+      continue;
+    }
+    if (IsHigh(c) || IsLow(c)) {
+      if (IsHigh(c) && i + 1 < n && IsLow(S[i + 1])) {
+        if (Mode == TEscape::Text) {
+          uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
+                        (static_cast<uint32_t>(S[i + 1]) - 0xDC00);
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          r += u"&#x";
+          for (int shift = 20; shift >= 0; shift -= 4) r += static_cast<Char>(kHex[(cp >> shift) & 15]);
+          r += u';';
+        } else {
+          r.append(S, i, 2);
+        }
+        i += 2;
+      } else {
+        r += static_cast<Char>(0xFFFD);
+        ++i;
+      }
+      continue;
+    }
+    if (const THtmlEntity* e = NamedEntity(c)) {
+      r += u'&';
+      r.append(e->Name);
+      r += u';';
+    } else {
+      r += c;
+    }
+    ++i;
+  }
+  return r;
+}
+
+// ---- node writers --------------------------------------------------------
+
+inline StringView OutTag(const THtNode* N) {
+  // A nested body renamed by the styled node is still written as body.
+  return N->FTag == u"xbody" ? StringView(u"body") : StringView(N->FTag);
+}
+
+inline bool IsCommentKind(const THtNode* N) {
+  return N->TagType == htComment || N->TagType == htDirective || N->FTag == u"!" ||
+         N->FTag == u"?";
+}
+
+void WriteSpecial(const THtNode* N, TFastString& FS) {
+  if (N->TagType == htDirective || (N->TagType != htComment && N->FTag == u"?"))
+    FS.Add(u"<?").Add(N->FContent).Add(u"?>");
+  else
+    FS.Add(u"<!--").Add(N->FContent).Add(u"-->");
+}
+
+void WriteTagless(const THtNode* N, TFastString& FS) {
+  switch (N->TagType) {
+    case htComment:
+      FS.Add(u"<!--").Add(N->FContent).Add(u"-->");
+      break;
+    case htDirective:
+      FS.Add(u"<?").Add(N->FContent).Add(u"?>");
+      break;
+    case htCData:
+      FS.Add(u"<![CDATA[").Add(N->FContent).Add(u"]]>");
+      break;
+    default:
+      if (!N->FContent.empty()) FS.Add(HtmlEscape(N->FContent));
+      break;
+  }
+}
+
+// Children of an HTML tree are HTML nodes; any other node is written as
+// its text.
+inline THtmlNode* HtmlChild(THtNode* N) {
+  return N->Is<THtmlNode>() ? static_cast<THtmlNode*>(N) : nullptr;
+}
+
+void WriteChildren(THtNode* N, TFastString& FS) {
+  for (THtNode* n : *N->FNodes) {
+    if (THtmlNode* h = HtmlChild(n))
+      h->FastInnerHTML(FS);
+    else if (!n->FContent.empty())
+      FS.Add(HtmlEscape(n->FContent));
+  }
+}
+
+bool HasAttrs(const THtNode* N) { return N->FAttributes && N->FAttributes->Count > 0; }
+
+void WriteAttributes(const THtNode* N, TFastString& FS) {
+  if (!N->FAttributes) return;
+  if (N->FTag == u"meta" && SameText(N->GetAttribute(u"http-equiv"), u"content-type")) {
+    // The declaration states the character set the text is being saved in.
+    if (FS.Charset.empty())
+      FS.Add(u" http-equiv=\"Content-Type\" content=\"text/html;\"");
+    else
+      FS.Add(u" http-equiv=\"Content-Type\" content=\"text/html; charset=").Add(FS.Charset).AddChar(u'"');
+    return;
+  }
+  FastAsString(*N->FAttributes, FS);
+}
+
+inline bool EndsWithCRLF(const TFastString& FS) { return FS.EndsWith(u"\r\n"); }
+
+inline void Indent(TFastString& FS, int Level, int Spaces) {
+  FS.Add2Char(u'\r', u'\n');
+  FS.AddSpaces(Level * Spaces);
+}
+
+bool IsFormattedBlockTag(StringView T) {
+  static constexpr StringView kTags[] = {
+      u"html", u"address", u"blockquote", u"head", u"body", u"xbody", u"dd", u"div", u"dl",
+      u"dt", u"fieldset", u"form", u"meta", u"link", u"title", u"frame", u"frameset", u"h1",
+      u"h2", u"h3", u"h4", u"h5", u"h6", u"noframes", u"ol", u"p", u"ul", u"center", u"dir",
+      u"hr", u"menu", u"pre", u"datapacket", u"li", u"table", u"tr", u"td", u"th", u"thead",
+      u"tbody", u"tfoot", u"col", u"colgroup", u"caption", u"foreignobject", u"xhtml"};
+  for (StringView t : kTags)
+    if (t == T) return true;
+  return false;
+}
+
+}  // namespace
+
+String HtmlEscape(const String& S, int ExtraLength) { return Escape(S, ExtraLength, TEscape::Text); }
+String HtmlAttrEscape(const String& S, int ExtraLength) {
+  return Escape(S, ExtraLength, TEscape::HtmlAttr);
+}
+String XmlAttrEscape(const String& S, int ExtraLength) {
+  return Escape(S, ExtraLength, TEscape::XmlAttr);
+}
+
+int HtmlEscapeLength(StringView S) {
+  int n = ExtraLengthOf(S, TEscape::Text);
+  return n < 0 ? 0 : n;
+}
+int HtmlAttrEscapeLength(StringView S) {
+  int n = ExtraLengthOf(S, TEscape::HtmlAttr);
+  return n < 0 ? 0 : n;
+}
+int XmlAttrEscapeLength(StringView S) {
+  int n = ExtraLengthOf(S, TEscape::XmlAttr);
+  return n < 0 ? 0 : n;
+}
+
+String AsString(const THtAttributes& A) {
+  String r;
+  for (int i = 0; i < A.Count; ++i) {
+    if (i > 0) r += u' ';
+    r += A.GetName(i);
+    r += u"=\"";
+    r += HtmlAttrEscape(A.GetValue(i));
+    r += u'"';
+  }
+  return r;
+}
+
+void FastAsString(const THtAttributes& A, TFastString& FS) {
+  for (int i = 0; i < A.Count; ++i) {
+    const String& name = A.GetName(i);
+    const String& value = A.GetValue(i);
+    FS.AddChar(u' ').Add(name);
+    if (!A.CaseSensitive && value == name) continue;
+    FS.Add(u"=\"").Add(A.CaseSensitive ? XmlAttrEscape(value) : HtmlAttrEscape(value)).AddChar(u'"');
+  }
+}
+
+void FastAsUTF8String(const THtAttributes& A, TFastRawString& FS) {
+  for (int i = 0; i < A.Count; ++i) {
+    const String& value = A.GetValue(i);
+    FS.AddChar(' ').AddUTF8(A.GetName(i)).Add("=\"");
+    FS.AddUTF8(A.CaseSensitive ? XmlAttrEscape(value) : HtmlAttrEscape(value)).AddChar('"');
+  }
+}
+
+// ---- THtmlNode: compact HTML -----------------------------------------------
+
+void THtmlNode::FastInnerHTML(TFastString& FS) {
+  if (FTag.empty()) {
+    WriteTagless(this, FS);
+    if (FParent) return;
+    // A tree root writes its children only: it has no start tag to carry
+    // attributes either.
+    if (FNodes) WriteChildren(this, FS);
+    return;
+  }
+  StringView tag = OutTag(this);
+  if (FTag == u"style" || FTag == u"script") {
+    FS.AddChar(u'<').Add(tag);
+    if (HasAttrs(this)) FS.AddChar(u' ').Add(AsString(*FAttributes));
+    FS.AddChar(u'>').Add(FContent).Add(u"</").Add(tag).AddChar(u'>');
+    return;
+  }
+  if (!FAttributes && !FNodes) {
+    if (IsCommentKind(this))
+      WriteSpecial(this, FS);
+    else if (IsVoidTag(FTag))
+      FS.AddChar(u'<').Add(tag).Add(u"/>");
+    else
+      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+    return;
+  }
+  FS.AddChar(u'<').Add(tag);
+  WriteAttributes(this, FS);
+  if (Count() > 0) {
+    FS.AddChar(u'>');
+    WriteChildren(this, FS);
+    FS.Add(u"</").Add(tag).AddChar(u'>');
+  } else if (IsVoidTag(FTag)) {
+    FS.Add(u"/>");
+  } else {
+    FS.Add(u"></").Add(tag).AddChar(u'>');
+  }
+}
+
+String THtmlNode::GetOuterHTML() {
+  TFastString fs(65500);
+  FastInnerHTML(fs);
+  return fs.AsString();
+}
+
+String THtmlNode::GetInnerHTML() {
+  TFastString fs(65500);
+  if (FNodes) WriteChildren(this, fs);
+  return fs.AsString();
+}
+
+// ---- THtmlNode: indented HTML ----------------------------------------------
+
+void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& AfterBlock) {
+  auto writeSpecial = [&](THTMLTokenType Kind) {
+    if (Kind == htDirective) {
+      FS.TrimTrailingSpaces();
+      if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
+      FS.Add(u"<?").Add(FContent).Add(u"?>").Add2Char(u'\r', u'\n');
+      AfterBlock = true;
+    } else {
+      if (AfterBlock && !EndsWithCRLF(FS)) Indent(FS, Level, Spaces);
+      FS.Add(u"<!--").Add(FContent).Add(u"-->");
+      if (AfterBlock) FS.Add2Char(u'\r', u'\n');
+    }
+  };
+  auto specialKind = [&]() {
+    return TagType == htDirective || (TagType != htComment && FTag == u"?") ? htDirective : htComment;
+  };
+
+  if (FTag.empty()) {
+    switch (TagType) {
+      case htComment:
+      case htDirective:
+        writeSpecial(TagType);
+        break;
+      case htCData:
+        FS.Add(u"<![CDATA[").Add(FContent).Add(u"]]>");
+        break;
+      default:
+        if (AfterBlock && IsBlank(FContent)) break;
+        if (AfterBlock) {
+          if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
+          FS.AddSpaces(Level * Spaces);
+          FS.Add(HtmlEscape(TrimLeft(FContent)));
+        } else {
+          FS.Add(HtmlEscape(FContent));
+        }
+        AfterBlock = false;
+        break;
+    }
+    if (FParent) return;
+  } else if (FTag == u"style" || FTag == u"script") {
+    if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
+    FS.AddSpaces(Level * Spaces);
+    FS.AddChar(u'<').Add(FTag);
+    if (HasAttrs(this)) FS.AddChar(u' ').Add(AsString(*FAttributes));
+    FS.AddChar(u'>').Add2Char(u'\r', u'\n').Add(TrimLeft(FContent));
+    if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
+    FS.AddSpaces(Level * Spaces);
+    FS.Add(u"</").Add(FTag).AddChar(u'>');
+    AfterBlock = true;
+    return;
+  } else if (!FAttributes && !FNodes) {
+    if (IsCommentKind(this)) {
+      writeSpecial(specialKind());
+      return;
+    }
+    if (AfterBlock) Indent(FS, Level, Spaces);
+    StringView tag = OutTag(this);
+    if (IsVoidTag(FTag))
+      FS.AddChar(u'<').Add(tag).Add(u"/>");
+    else
+      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+    return;
+  }
+
+  StringView tag = OutTag(this);
+  bool block = !FTag.empty() && IsFormattedBlockTag(FTag);
+  bool startTag = FParent && !FTag.empty();
+  int tagLength = 0;
+  if (startTag) {
+    int before = FS.TotalLength();
+    if (AfterBlock || block) Indent(FS, Level, Spaces);
+    FS.AddChar(u'<').Add(tag);
+    WriteAttributes(this, FS);
+    tagLength = FS.TotalLength() - before;
+    AfterBlock = block;
+  }
+  if (Count() > 0) {
+    if (startTag) FS.AddChar(u'>');
+    bool shortChild = false;
+    if (Count() == 1) {
+      THtNode* only = FNodes->GetNode(0);
+      if (only->FTag.empty() && tagLength + Length(Trim(only->FContent)) < 64) shortChild = true;
+    }
+    if (shortChild) AfterBlock = false;
+    for (THtNode* n : *FNodes) {
+      if (THtmlNode* h = HtmlChild(n)) {
+        h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
+      } else if (!n->FContent.empty()) {
+        FS.Add(HtmlEscape(n->FContent));
+        AfterBlock = false;
+      }
+    }
+    if (startTag) {
+      if (block) {
+        FS.TrimTrailingBlanks();
+        if (!shortChild) Indent(FS, Level, Spaces);
+      }
+      FS.Add(u"</").Add(tag).AddChar(u'>');
+    }
+  } else if (startTag) {
+    if (IsVoidTag(FTag))
+      FS.Add(u"/>");
+    else
+      FS.Add(u"></").Add(tag).AddChar(u'>');
+  }
+  AfterBlock = block;
+}
+
+}  // namespace ht

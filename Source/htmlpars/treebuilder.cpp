@@ -1,0 +1,410 @@
+// Tree building: THtmlNode::InternalParse pulls items from the parser and
+// repairs malformed HTML on the way (implied ends, table rows and cells,
+// reopened formatting elements, stray end tags, void elements, a nesting
+// cap), and the entry points built on it.
+#include "htmlpars/treebuilder.h"
+
+#include <memory>
+
+#include "htmlpars/attributes.h"
+#include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
+#include "htmlpars/parser.h"
+#include "htutils/lists.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
+  for (StringView t : Tags)
+    if (t == Tag) return true;
+  return false;
+}
+
+inline bool IsTableBarrier(StringView Tag) {
+  return InTags(Tag, {u"td", u"th", u"tr", u"table", u"tbody", u"thead"});
+}
+
+inline THtmlNode* AsHtml(THtNode* N) {
+  return N && N->Is<THtmlNode>() ? static_cast<THtmlNode*>(N) : nullptr;
+}
+
+// The parse's class lookups go to the tree's root.
+THtmlNode* HtmlRootOf(THtmlNode* N) {
+  THtmlNode* r = AsHtml(N->Root());
+  return r ? r : N;
+}
+
+TObject* AsObj(THtNode* N) { return N; }
+
+// Stack entries that are descendants of N. The entries lie on a few chains
+// of ancestors, so one walk per entry stays short; the walk stops at N.
+void DropDescendants(THtObjectList* Stack, THtNode* N) {
+  for (int i = Stack->Count() - 1; i >= 0; --i) {
+    auto* e = static_cast<THtNode*>(Stack->Items(i));
+    if (e->HasAsParent(N)) Stack->Delete(i);
+  }
+}
+
+void DropTag(THtObjectList* Stack, StringView Tag) {
+  for (int i = Stack->Count() - 1; i >= 0; --i)
+    if (static_cast<THtNode*>(Stack->Items(i))->FTag == Tag) Stack->Delete(i);
+}
+
+// End-tag climb: the open element that the end tag T closes, starting at N,
+// or nil when the end tag is to be ignored. Formatting elements passed on
+// the way are pushed for reopening.
+THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack) {
+  bool cellTag = T == u"tr" || T == u"td" || T == u"th";
+  bool tableTag = T == u"table" || cellTag;
+  THtNode* o = N;
+  while (o) {
+    StringView ot = o->FTag;
+    bool oTable = ot == u"table";
+    if ((cellTag || T == u"p") && oTable) return nullptr;
+    if (!tableTag && (oTable || ot == u"tr" || ot == u"td" || ot == u"th")) return nullptr;
+    if (T == u"span" && ot == u"div") return nullptr;
+    if (ot == u"body" || ot == u"html") return nullptr;
+    if (T == u"table") {
+      if (o->FTag == u"tr" && o->FParent) o = o->FParent;
+      if (o->FTag == u"tbody" && o->FParent) o = o->FParent;
+    }
+    if (o->FTag == T) return o;
+    if (IsFormattingTag(o->FTag)) Stack->Add(AsObj(o));
+    o = o->FParent;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsVoidTag(StringView Tag) {
+  return InTags(Tag, {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
+}
+
+bool IsFormattingTag(StringView Tag) {
+  return InTags(Tag, {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small",
+                      u"strike", u"strong", u"tt", u"u"});
+}
+
+bool IsParagraphClosingTag(StringView Tag) {
+  return InTags(Tag, {u"address", u"article", u"aside", u"blockquote", u"center", u"details",
+                      u"dir", u"div", u"dl", u"fieldset", u"figcaption", u"figure", u"footer",
+                      u"header", u"hgroup", u"menu", u"nav", u"ol", u"p", u"pre", u"section",
+                      u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
+}
+
+bool IsHeadTag(StringView Tag) {
+  return InTags(Tag, {u"base", u"basefont", u"bgsound", u"link", u"meta", u"script", u"style",
+                      u"title", u"noscript"});
+}
+
+// --- ancestor searches ----------------------------------------------------
+
+THtNode* THtNode::FindOpenChild(std::initializer_list<StringView> Tags, THtNode* Stop) {
+  THtNode* prev = nullptr;
+  for (THtNode* n = this; n && n != Stop; n = n->FParent) {
+    if (InTags(n->FTag, Tags)) return prev;
+    prev = n;
+  }
+  return nullptr;
+}
+
+THtNode* THtNode::FindOpenTag(std::initializer_list<StringView> Tags, THtNode* Stop,
+                              bool NoBarrier) {
+  for (THtNode* n = this; n && n != Stop; n = n->FParent) {
+    if (!NoBarrier && IsTableBarrier(n->FTag)) return nullptr;
+    if (InTags(n->FTag, Tags)) return n;
+  }
+  return nullptr;
+}
+
+// --- implied ends -----------------------------------------------------------
+
+THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
+  if (FTag == u"tr" && !InTags(NewTag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td",
+                                        u"th", u"font"}))
+    return FindOpenTag({u"table"}, Stop, true);
+  if (NewTag == u"thead" || NewTag == u"tbody") return FindOpenChild({u"table"}, Stop);
+  if (NewTag == u"tr") {
+    THtNode* r = FindOpenChild({u"thead", u"tbody", u"tfoot", u"table"}, Stop);
+    if (r || InTags(FTag, {u"thead", u"tbody", u"tfoot", u"table"})) return r;
+    return FindOpenTag({u"tr"}, Stop, true);
+  }
+  if (NewTag == u"td" || NewTag == u"th") return FindOpenChild({u"tr"}, Stop);
+  if (NewTag == u"table") return FTag == u"table" ? this : nullptr;
+  if (!NewTag.empty() && NewTag[0] == u't') return nullptr;
+  if (NewTag == u"li") return FindOpenChild({u"ul", u"ol"}, Stop);
+  if (NewTag == u"dt") return FindOpenChild({u"dl"}, Stop);
+  if (NewTag == u"dd") {
+    THtNode* r = FindOpenChild({u"dl"}, Stop);
+    return r ? r : FindOpenTag({u"dd"}, Stop, false);
+  }
+  if (NewTag == u"body") return FindOpenTag({u"head"}, Stop, false);
+  if (NewTag == u"a") return FindOpenTag({u"a"}, Stop, false);
+  if (FTag == u"head" && !IsHeadTag(NewTag)) return FindOpenTag({u"head"}, Stop, false);
+  if (IsParagraphClosingTag(NewTag)) return FindOpenTag({u"p"}, Stop, false);
+  return nullptr;
+}
+
+// --- the builder --------------------------------------------------------------
+
+THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
+  HP->FStackLevel += 1;
+  if (!HP->RepeatCurrent) {
+    if (!HP->Tag.empty() && FTag.empty()) SetTag(HP->Tag);
+    TagType = HP->TagType;
+    ParseAttributes(HP);
+    if (HP->TagClosed) return nullptr;
+  }
+  THtObjectList* stack = HP->IncorrectStack;
+  THtmlNode* result = nullptr;
+
+  // Runs Child's parse; true when the parse of this node goes on (nothing to
+  // close, or the element closed is Closed, a child of this node or Also).
+  auto parseInto = [&](THtmlNode* Child, THtNode* Also = nullptr) {
+    THtmlNode* c = Child->InternalParse(HP);
+    HP->FStackLevel -= 1;
+    if (!c || c->FParent == this || c == Also) return true;
+    result = c;
+    return false;
+  };
+  auto newChild = [&](StringView ATag, THtNode* Parent) -> THtmlNode* {
+    const THtNodeClass* cls = GetElementClass(ATag, HP->GlobalRoot);
+    if (!cls) return nullptr;
+    THtNode* n = Parent->CreateChild(cls);
+    THtmlNode* h = AsHtml(n);
+    if (!h) {
+      // Only HTML nodes can take part in the parse; a foreign class's node
+      // is dropped again.
+      Parent->DeleteChild(n);
+      return nullptr;
+    }
+    if (!ATag.empty()) h->SetTag(ATag);
+    return h;
+  };
+  auto contentChild = [&](StringView ClassTag, StringView ATag, THTMLTokenType AType) {
+    THtmlNode* c = newChild(ClassTag, this);
+    if (!c) return;
+    c->SetTag(ATag);
+    c->TagType = AType;
+    c->FContent = HP->Value;
+    c->ParseAttributes(HP);
+  };
+
+  while (HP->NextItem()) {
+    if (HP->IsCloseTag) {
+      StringView t = HP->Tag;
+      if (t == FTag) {
+        if (stack->Count() > 0) DropDescendants(stack, this);
+        break;
+      }
+      if (stack->Count() > 0) DropTag(stack, t);
+      int mark = stack->Count();
+      // Only an HTML element of this tree can be closed; anything else
+      // leaves the end tag ignored.
+      THtmlNode* o = AsHtml(FindClosedByEndTag(this, t, stack));
+      if (o) {
+        result = o;
+        break;
+      }
+      while (stack->Count() > mark) stack->Delete(stack->Count() - 1);
+      continue;
+    }
+
+    if (stack->Count() > 0) {
+      // The item goes into the reopened element; further entries are
+      // reopened inside it in turn.
+      HP->RepeatCurrent = true;
+      auto* s = static_cast<THtNode*>(stack->Items(stack->Count() - 1));
+      stack->Delete(stack->Count() - 1);
+      THtmlNode* c = newChild(s->FTag, this);
+      if (!c) continue;
+      c->TagType = htIdent;
+      c->CopyAttributesFrom(s);
+      if (!parseInto(c)) return result;
+      continue;
+    }
+
+    switch (HP->TagType) {
+      case htComment:
+        contentChild(u"!", u"!", htComment);
+        continue;
+      case htDirective:
+        contentChild(u"?", u"?", htDirective);
+        continue;
+      case htCData:
+        contentChild(u"!", u"", htCData);
+        continue;
+      case htScript:
+      case htStyle:
+        contentChild(HP->Tag, HP->Tag, HP->TagType);
+        continue;
+      case htString:
+        if (HP->Tag.empty()) {
+          if (THtmlNode* c = newChild(u"", this)) c->SetContent(HP->Value);
+          continue;
+        }
+        break;
+      case htIdent:
+        break;
+      default:
+        continue;  // declarations and anything else
+    }
+    if (HP->Tag.empty()) continue;
+
+    String t = HP->Tag;
+    THtNode* close = nullptr;
+    if (IsVoidTag(t)) {
+      HP->TagClosed = true;
+    } else {
+      bool tableBody = FTag == u"table" || FTag == u"thead" || FTag == u"tbody";
+      // Rows and cells are inserted only while the cell can still hold its
+      // content: deeper, the depth cap would close the new row at once and
+      // the same item would insert the next row without end.
+      bool room = HP->FStackLevel < MaxParseDepth - 1;
+      if (tableBody && room && (t == u"td" || t == u"th")) {
+        THtmlNode* row = newChild(u"tr", this);
+        if (!row) continue;
+        HP->RepeatCurrent = true;
+        if (!parseInto(row)) return result;
+        continue;
+      }
+      if (tableBody && room && t == u"p") {
+        THtmlNode* row = newChild(u"tr", this);
+        THtmlNode* cell = row ? newChild(u"td", row) : nullptr;
+        if (!cell) continue;
+        HP->RepeatCurrent = true;
+        // The cell sits in the new row, not here: its own close keeps this
+        // parse going as well.
+        if (!parseInto(cell, cell)) return result;
+        continue;
+      }
+      if (t == u"td") {
+        close = FindOpenChild({u"tr"}, HP->Root);
+      } else if (t == u"tr" && FTag == u"tr") {
+        close = this;
+      } else if (FTag == u"tr" && InTags(t, {u"p", u"span", u"ul", u"div"})) {
+        THtNode* cell = nullptr;
+        for (int i = Count() - 1; i >= 0 && !cell; --i) {
+          THtNode* n = FNodes->GetNode(i);
+          if (n->FTag == u"td" || n->FTag == u"th") cell = n;
+        }
+        if (THtmlNode* hc = AsHtml(cell)) {
+          HP->RepeatCurrent = true;
+          if (!parseInto(hc)) return result;
+          continue;
+        }
+      } else {
+        close = FindImpliedEnd(t, HP->Root);
+      }
+      if (!close && HP->FStackLevel > MaxParseDepth - 1) close = FParent;
+      if (THtmlNode* c = AsHtml(close)) {
+        HP->RepeatCurrent = true;
+        return c;
+      }
+    }
+
+    // Create the element.
+    const THtNodeClass* cls = GetElementClass(t, HP->GlobalRoot);
+    if (!cls) continue;
+    THtNode* grand = FParent ? FParent->FParent : nullptr;
+    THtNode* created;
+    if (HP->TagClosed && FTag == u"tbody" && t != u"tr" && grand) {
+      // Content that cannot stay in a table body goes in front of the table.
+      created = grand->CreateChild(cls);
+      THtNodeList* l = grand->FNodes;
+      int n = l->Count();
+      if (n >= 2) {
+        l->RemoveItem(created);
+        l->Insert(n - 2, created);
+      }
+    } else {
+      created = CreateChild(cls);
+    }
+    THtmlNode* child = AsHtml(created);
+    if (!child) {
+      created->FParent->DeleteChild(created);
+      continue;
+    }
+    child->SetTag(t);
+    if (!parseInto(child)) return result;
+  }
+  AfterParse();
+  return result;
+}
+
+// --- entry points -----------------------------------------------------------
+
+void THtmlNode::Parse(const String& HTML) {
+  if (FNodes) FNodes->Clear();
+  THtmlParser hp(HTML, false);
+  hp.GlobalRoot = HtmlRootOf(this);
+  // Implied ends stop below this node: a search that climbed into the tree
+  // around it would end this parse early and drop the rest of the text.
+  hp.Root = this;
+  InternalParse(&hp);
+  if (!FParent) {
+    bool hasBody = false;
+    if (FNodes)
+      for (THtNode* n : *FNodes)
+        if (n->FTag == u"body" || n->FTag == u"html") hasBody = true;
+    if (!hasBody) SetTag(u"body");
+  }
+}
+
+THtmlNode* THtmlNode::AddHTML(const String& HTML) {
+  THtNode* tmp = AddChild(GetElementClass(u"div"));
+  THtmlNode* h = AsHtml(tmp);
+  if (!h) {
+    if (tmp) DeleteChild(tmp);
+    return nullptr;
+  }
+  h->Parse(HTML);
+  THtmlNode* first = h->Count() > 0 ? h->GetNode(0) : nullptr;
+  h->MoveChildrentoParent(true);
+  DeleteChild(h);
+  return first;
+}
+
+void THtmlNode::SetInnerHTML(const String& Value) {
+  if (FNodes) FNodes->Clear();
+  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div")));
+  if (!tmp) {
+    if (Count() > 0) FNodes->Clear();
+    return;
+  }
+  // The fragment is read with the document's own rule for names, as Parse
+  // reads it: HTML names in lower case.
+  THtmlParser hp(u"<div>" + Value + u"</div>", false);
+  hp.Root = tmp;
+  hp.GlobalRoot = HtmlRootOf(this);
+  if (hp.NextItem()) tmp->InternalParse(&hp);
+  tmp->MoveChildrentoParent(true);
+  DeleteChild(tmp);
+}
+
+void THtmlNode::SetOuterHTML(const String& Value) {
+  delete FNodes;
+  FNodes = new THtNodeList(true, false);
+  delete FAttributes;
+  FAttributes = nullptr;
+  THtmlParser hp(Value, false);
+  hp.Root = this;
+  hp.GlobalRoot = HtmlRootOf(this);
+  bool have = hp.NextItem();
+  while (have && hp.TagType == htCustom) {
+    have = hp.NextItem();
+    if (have && hp.TagType == htString && hp.Tag.empty() && IsBlank(hp.Value)) have = hp.NextItem();
+  }
+  SetTag(u"");
+  if (have) {
+    InternalParse(&hp);
+  } else {
+    TagType = htUnknown;
+  }
+}
+
+}  // namespace ht
