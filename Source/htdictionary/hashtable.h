@@ -31,8 +31,9 @@ inline uint32_t HashBytes(std::string_view S) {
 uint32_t RSHash(const Char* P, int Len);
 inline uint32_t RSHash(StringView S) { return RSHash(S.data(), Length(S)); }
 
-// Slot records, packed to keep the arrays small.
-#pragma pack(push, 4)
+// Slot records. They are not packed: a pointer at a 4-byte offset is
+// invisible to the leak checker's scan, which then reports everything a
+// process-wide map holds as leaked.
 struct TShaObjectDictionaryItem {
   int32_t Hash;
   TObject* Value;
@@ -41,8 +42,6 @@ struct THtPointerDictionaryItem {
   int32_t Hash;
   void* Value;
 };
-#pragma pack(pop)
-static_assert(sizeof(TShaObjectDictionaryItem) == 12);
 
 // The slot array shared by the object and pointer families.
 template <class TItem>
