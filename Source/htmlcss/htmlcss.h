@@ -1,6 +1,7 @@
 // Umbrella header of the CSS engine.
 #pragma once
 
+#include "htmlcss/background.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/csskeyframes.h"
@@ -11,6 +12,7 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/customfonts.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylesets.h"

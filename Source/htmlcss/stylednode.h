@@ -1,17 +1,29 @@
 // TStyledHTMLNode: the HTML node that carries style. It extends THtmlNode
-// with the computed style and the box metrics that layout fills; the layout
-// element of the document engine derives from it. The members here are those
-// that lengths need (viewport, zoom, document element); the inline style,
-// classes, float map and box metrics complete the class.
+// with the computed style, the float map, the class names with their
+// hashes, the node's inline style sheet, the box metrics that layout fills,
+// the element flags and the CSS counters; it turns presentational
+// attributes into CSS and answers selector queries below itself. The layout
+// element of the document engine derives from it and overrides most of its
+// virtual operations, so the base answers are neutral.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "htmlcss/cssenums.h"
 #include "htmlcss/cssselector.h"
 #include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
 #include "htutils/geometry.h"
 
 namespace ht {
 
 class TBaseElementStyle;
+class TBaseElementStyleClass;
+class TBlockFloats;
+class TCSSStyleSheet;
+class TStringList;
 
 // Element flags; bit n of Flags is the value with ordinal n.
 HT_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAnimatedImages,
@@ -23,31 +35,199 @@ HT_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAni
         efStackingContext, efTableCell, efVertical, efVMProcessed, efHasOverflow)
 using TElementFlags = TSet<TElementFlag, 32>;
 
+// Size flags: which widths and heights of a box are fixed (known from
+// absolute lengths) or definite (known once the container is sized).
+HT_ENUM(TCSSSizeFlag, uint8_t, sfFixedWidth, sfDefiniteWidth, sfFixedOuterDelta, sfDefiniteOuterDelta,
+        sfFixedMinWidth, sfDefiniteMinWidth, sfFixedMaxWidth, sfDefiniteMaxWidth, sfFixedHeight,
+        sfDefiniteHeight, sfFixedOuterVDelta, sfDefiniteOuterVDelta, sfFixedMinHeight,
+        sfDefiniteMinHeight, sfFixedMaxHeight, sfDefiniteMaxHeight, sfGrowToContainer)
+using TCSSSizeFlags = TSet<TCSSSizeFlag>;
+
+// One CSS counter created on a node.
+struct TCSSCounter {
+  String Name;
+  int Value = 0;
+};
+using TCSSCounters = std::vector<TCSSCounter>;
+
+// Called for each node a query matches; setting Continue to false ends the
+// walk.
+using THtNodeProcRef = std::function<void(THtNode* Node, bool& Continue)>;
+
+// The value of the HTML font size attribute in pixels (1 to 7 on the HTML
+// scale, "+n" relative to 3); 10 for text that is no size.
+int ParseHtmlFontSize(StringView Value);
+// The alignment an HTML align value names by its first letter.
+THAlign ParseHtmlAlign(StringView Value);
+
 class TStyledHTMLNode : public THtmlNode {
   HT_CLASS(TStyledHTMLNode, THtNodeClass)
  public:
   TStyledHTMLNode() = default;
   explicit TStyledHTMLNode(StringView ATag) : THtmlNode(ATag) {}
+  // Frees the inline sheet unless shared, the float map and the style.
   ~TStyledHTMLNode() override;
+
+  // --- overrides, in slot order ---
+  // The matching descendants in a list that neither owns its nodes nor is
+  // reference-counted (the caller frees it).
+  THtNodeList* GetJQueryList(StringView Query, bool FirstOnly) override;
+  bool SetAttribute(StringView Name, StringView Value) override;
+  THtmlNode* InternalParse(THtmlParser* HP) override;
+  void SetOuterHTML(const String& Value) override;
+  void SetStyleClass(const String& Value) override;
+  String GetInnerText() override;
+  void CSS(const String& Value) override;
+  void AddClass(const String& CSSClass) override;
+  void RemoveClass(const String& CSSClass) override;
+  bool HasClass(const String& CSSClass) override;
 
   // --- virtual operations added, in slot order ---
   // The rectangle vw and vh refer to: here the node's own OuterRect.
   virtual const TRectF* ViewportRect();
+  // The page size in pixels; nil here.
+  virtual const float* PageWidthRef();
+  virtual const float* PageHeightRef();
+  virtual int GetUserWidth();
+  virtual int GetUserHeight();
+  virtual void SetUserWidth(int Value);
+  virtual void SetUserHeight(int Value);
+  // Makes FStyle as an instance of ComputedStyleClass bound to this node.
+  virtual void CreateStyle();
+  // The class of the computed style; the base style class here.
+  virtual const TBaseElementStyleClass* ComputedStyleClass();
+  // Positions on the document and the drawing surface; without a document
+  // the node's own margin box corner.
+  virtual float GetRealLeft();
+  virtual float GetRealTop();
+  virtual float GetSurfaceLeft();
+  virtual float GetSurfaceTop();
+  // (FindContainer: with the box metrics)
+  // Stores the font size in pixels in the style; nothing here.
+  virtual void CalcFontSize();
+  virtual void ResetStyle();
+  // Expands attr() and counter() in a content value; unchanged here.
+  virtual String ExpandContent(const String& Text);
+  // Drops the inline sheet (freed unless shared) and clears
+  // efSelfStyleProcessed.
+  virtual void FreeSelfStyle();
   // Nearest ancestor tagged "html"; without one, the top of the tree (the
   // root, for rem units). Nil when that node carries no style.
   virtual TStyledHTMLNode* DocumentElement();
+  virtual String DefaultFontName();
+  virtual THAlign DefaultTextAlign();
+  virtual uint32_t DefaultBorderColor();
+  virtual uint32_t DefaultTextColor();
+  // Records which pseudo-elements the sheets define for the node.
+  virtual void CalcPseudoElements();
   // Scale of CSS pixels to device pixels.
-  virtual float ZoomFactor() { return 1.0f; }
+  virtual float ZoomFactor();
+  // (CalcRects: with the box metrics)
+  virtual float VScrollBarWidth();
+  virtual float HScrollBarHeight();
+  virtual float MinContentWidth();
+  virtual float MaxContentWidth();
+  // Maps a presentational attribute onto the virtual style.
+  virtual void ParseAttribute(StringView Param, StringView Value);
+  // Clears efStyleCalculated.
+  virtual void StyleChanged(bool ForceRecalc);
+  // (Rects, InnerRect, RelativeWidth: with the box metrics)
+  virtual int StartLine();
+  virtual int EndLine();
+  virtual bool Visible();
+  virtual bool IsText();
+  virtual bool IsReplacedElement();
+  // The declared height in whole pixels.
+  virtual int StyleHeight();
+  virtual TObject* InternalObject();
 
+  // --- properties ---
   TBaseElementStyle* BaseStyle() const { return FStyle; }
+  void SetBaseStyle(TBaseElementStyle* Value) { FStyle = Value; }
+  int UserWidth() { return GetUserWidth(); }
+  int UserHeight() { return GetUserHeight(); }
+  TBlockFloats* FloatMap();
+  float RealLeft() { return GetRealLeft(); }
+  float RealTop() { return GetRealTop(); }
+  float SurfaceLeft() { return GetSurfaceLeft(); }
+  float SurfaceTop() { return GetSurfaceTop(); }
 
-  // --- fields ---
+  // --- inline style ---
+  // Adds css to the inline sheet with weight AWeight ($FF000000 when 0);
+  // with UpdateStyleAttr the style attribute is rewritten from the sheet.
+  void AddCSS(const String& css, bool UpdateStyleAttr, int64_t AWeight = 0);
+  // Adds declarations that are applied but not written to the style
+  // attribute; a property already there is replaced.
+  void AddVirtualCSS(const String& css);
+  void AddVirtualCSS2(StringView CSSName, StringView CSSValue);
+  void ClearCSS(StringView PropName, bool UpdateStyleAttr);
+  void ClearCSSRecursive(StringView PropName, bool UpdateStyleAttr);
+  // Replaces a shared inline sheet by a private copy.
+  void UniqueSelfStyle();
+  // Rebuilds the class records from the class attribute.
+  void UpdateClassHashes();
+
+  // --- tree and text ---
+  String Lang();
+  uint32_t BackgroundColor();
+  TStyledHTMLNode* FirstNonEmptyChild();
+  TStyledHTMLNode* LastNonEmptyChild();
+
+  // --- flags ---
+  void SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
+               const TStyledHTMLNode* StopElement = nullptr);
+
+  // --- counters ---
+  void SetCounter(StringView Name, int Value);
+  void IncrementCounter(StringView Name);
+  static String FormatCounter(TListStyleType ListStyleType, int N);
+
+  // --- queries ---
+  IHtNodeList JQuery(StringView Query, bool FirstOnly = false);
+  void JQuery(StringView Query, const THtNodeProcRef& Proc);
+
+  // One HTML line per node of the subtree, indented by Offset.
+  void DebugPrint(const String& Offset, TStringList* L);
+
+  // --- fields, in declaration order ---
   TBaseElementStyle* FStyle = nullptr;  // owned
+  TBlockFloats* FFloatMap = nullptr;    // owned; made by FloatMap
+  // Declarations applied but not written to the style attribute
+  // ("name:value;" each).
+  String FVirtualSelfStyle;
   // The class names, lower-cased, with their hashes: one entry holding the
   // whole value unless efMultiClass is set.
   TClassesArray FClassHashes;
+  float FPaddingRight = 0;
+  float FPaddingLeft = 0;
+  // The inline sheet; shared (never freed here) while its RefCounter > 0.
+  TCSSStyleSheet* SelfStyleSheet = nullptr;
+  int64_t Index = 0;  // document order, fixed point with four decimals
   TRectF OuterRect{};  // margin box
+  float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  float PaddingTop = 0, PaddingBottom = 0;
+  float ContentWidth = 0, ContentHeight = 0;
+  float VDelta = 0;
+  TStyledHTMLNode* Container = nullptr;
   TElementFlags Flags;
+  TCSSSizeFlags SizeFlags;
+  int StartPage = 0;
+  TStyledHTMLNode* Before = nullptr;  // pseudo-elements, owned by the layout element
+  TStyledHTMLNode* After = nullptr;
+  TCSSCounters Counters;
+  float InnerWidth = 0, InnerHeight = 0;
+
+ private:
+  // Parses the style attribute and the virtual style into a new sheet.
+  TCSSStyleSheet* BuildSelfSheet();
+  // Saves the style's previous values when it has none.
+  void SaveStyleProps();
+  // Empties the style's declarations so the next cascade recomputes all.
+  void ClearStyleProps();
+  // Pre-order walk of the descendants against a query; Visit returns
+  // False to end the walk.
+  void WalkQuery(StringView Query, const std::function<bool(TStyledHTMLNode*)>& Visit);
 };
 
 }  // namespace ht
