@@ -68,17 +68,21 @@ inline int ExtraOf(StringView S, size_t I, TEscape Mode, int& Step) {
   return e ? static_cast<int>(e->Name.size()) + 1 : 0;
 }
 
-int ExtraLengthOf(StringView S, TEscape Mode) {
+// Added length for S; Lone tells whether an unpaired surrogate needs
+// replacing (which adds nothing).
+int ExtraLengthOf(StringView S, TEscape Mode, bool& Lone) {
   int extra = 0, step;
-  bool lone = false;
+  Lone = false;
   for (size_t i = 0; i < S.size(); i += static_cast<size_t>(step)) {
     extra += ExtraOf(S, i, Mode, step);
-    if (step == 1 && (IsHigh(S[i]) || IsLow(S[i]))) lone = true;
+    if (step == 1 && (IsHigh(S[i]) || IsLow(S[i]))) Lone = true;
   }
-  // A lone surrogate adds nothing but must still be replaced: a result of
-  // 0 would hand the text back unchanged.
-  if (extra == 0 && lone) return -2;
   return extra;
+}
+
+int ExtraLengthOf(StringView S, TEscape Mode) {
+  bool lone;
+  return ExtraLengthOf(S, Mode, lone);
 }
 
 void AppendDecimalRef(String& R, Char C) {
@@ -89,10 +93,15 @@ void AppendDecimalRef(String& R, Char C) {
 
 String Escape(const String& S, int ExtraLength, TEscape Mode) {
   if (S.empty()) return String();
-  if (ExtraLength < 0) ExtraLength = ExtraLengthOf(S, Mode);
-  if (ExtraLength == 0) return S;
+  if (ExtraLength < 0) {
+    bool lone;
+    ExtraLength = ExtraLengthOf(S, Mode, lone);
+    if (ExtraLength == 0 && !lone) return S;
+  }
+  // A length handed in only sizes the result: the text is escaped by what
+  // it holds, so a wrong count cannot leave it unescaped or overrun.
   String r;
-  r.reserve(S.size() + static_cast<size_t>(ExtraLength > 0 ? ExtraLength : 0));
+  r.reserve(S.size() + static_cast<size_t>(ExtraLength));
   size_t n = S.size();
   size_t i = 0;
   while (i < n) {
@@ -256,18 +265,9 @@ String XmlAttrEscape(const String& S, int ExtraLength) {
   return Escape(S, ExtraLength, TEscape::XmlAttr);
 }
 
-int HtmlEscapeLength(StringView S) {
-  int n = ExtraLengthOf(S, TEscape::Text);
-  return n < 0 ? 0 : n;
-}
-int HtmlAttrEscapeLength(StringView S) {
-  int n = ExtraLengthOf(S, TEscape::HtmlAttr);
-  return n < 0 ? 0 : n;
-}
-int XmlAttrEscapeLength(StringView S) {
-  int n = ExtraLengthOf(S, TEscape::XmlAttr);
-  return n < 0 ? 0 : n;
-}
+int HtmlEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::Text); }
+int HtmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::HtmlAttr); }
+int XmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::XmlAttr); }
 
 String AsString(const THtAttributes& A) {
   String r;

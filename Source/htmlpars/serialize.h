@@ -16,8 +16,9 @@ class TFastRawString;
 // U+0008 as decimal references, a surrogate pair as "&#x" + six upper-case
 // hexadecimal digits + ";", characters outside the ranges written as they
 // are through the reverse entity map; an unpaired surrogate becomes U+FFFD.
-// ExtraLength: -1 lets the function count the added length itself; a caller
-// that counted it with the same rule passes it on (0: nothing to escape).
+// ExtraLength: -1 lets the function count the added length itself (and
+// hand S back when nothing needs escaping); a caller that counted it with
+// the same rule passes it on to size the result.
 String HtmlEscape(const String& S, int ExtraLength = -1);
 // Attribute values: U+0000 to U+0009 and LF as numeric references, the
 // double quotation mark, "&", "<", ">" as named ones, U+00A0 as "&nbsp;"

@@ -1,0 +1,191 @@
+// HTML output: escapers, attribute writers, compact and indented writers,
+// and the text extractors.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "htmlpars/serialize.h"
+#include "htutils/faststring.h"
+#include "treedump.h"
+
+namespace ht {
+namespace {
+
+struct TEscapeCase {
+  String In;
+  String Text;      // HtmlEscape
+  String HtmlAttr;  // HtmlAttrEscape
+  String XmlAttr;   // XmlAttrEscape
+};
+
+const String kHigh(1, static_cast<Char>(0xD83D));
+const String kLow(1, static_cast<Char>(0xDE00));
+const String kFFFD(1, static_cast<Char>(0xFFFD));
+
+TEST(Serialize, EscapersWriteEachCharacterClass) {
+  const TEscapeCase cases[] = {
+      {u"a<b & 'c'", u"a&lt;b &amp; 'c'", u"a&lt;b &amp; 'c'", u"a&lt;b &amp; 'c'"},
+      {u"x\"y\n", u"x\"y\n", u"x&quot;y&#xA;", u"x&quot;y&#xA;"},
+      {u"\x01\t>", u"&#1;\t&gt;", u"&#1;&#9;&gt;", u"&#1;&#9;&gt;"},
+      {u"a\u00A0b", u"a&nbsp;b", u"a&nbsp;b", u"a&#160;b"},
+      {u"é ж — ſ", u"é ж — ſ", u"é ж — ſ", u"é ж — ſ"},
+      {u"€", u"&euro;", u"€", u"€"},
+      {u"😀", u"&#x01F600;", u"😀", u"😀"},
+      // unpaired surrogates: never joined with the next unit, never read
+      // past the end
+      {kHigh + u"a", kFFFD + u"a", kFFFD + u"a", kFFFD + u"a"},
+      {u"a" + kHigh, u"a" + kFFFD, u"a" + kFFFD, u"a" + kFFFD},
+      {kLow + kHigh, kFFFD + kFFFD, kFFFD + kFFFD, kFFFD + kFFFD},
+      {kHigh + kHigh + kLow, kFFFD + u"&#x01F600;", kFFFD + kHigh + kLow, kFFFD + kHigh + kLow},
+      {u"", u"", u"", u""},
+      {u"plain", u"plain", u"plain", u"plain"},
+  };
+  for (const TEscapeCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.In));
+    EXPECT_EQ(HtmlEscape(c.In), c.Text);
+    EXPECT_EQ(HtmlAttrEscape(c.In), c.HtmlAttr);
+    EXPECT_EQ(XmlAttrEscape(c.In), c.XmlAttr);
+    // A length counted beforehand gives the same text.
+    EXPECT_EQ(HtmlEscape(c.In, HtmlEscapeLength(c.In)), c.Text);
+    EXPECT_EQ(HtmlAttrEscape(c.In, HtmlAttrEscapeLength(c.In)), c.HtmlAttr);
+    EXPECT_EQ(XmlAttrEscape(c.In, XmlAttrEscapeLength(c.In)), c.XmlAttr);
+  }
+}
+
+TEST(Serialize, AttributeWritersShortenOnlyInTheCompactHtmlForm) {
+  THtAttributes a(false);
+  a.SetAttribute(u"checked", u"checked");
+  a.SetAttribute(u"title", u"a\"b");
+  EXPECT_EQ(AsString(a), u"checked=\"checked\" title=\"a&quot;b\"");
+  TFastString fs;
+  FastAsString(a, fs);
+  EXPECT_EQ(fs.AsString(), u" checked title=\"a&quot;b\"");
+  TFastRawString raw;
+  FastAsUTF8String(a, raw);
+  EXPECT_EQ(raw.AsString(), " checked=\"checked\" title=\"a&quot;b\"");
+
+  THtAttributes x(true);
+  x.SetAttribute(u"Sel", u"Sel");
+  x.SetAttribute(u"v", u"\u00A0é");
+  TFastString xs;
+  FastAsString(x, xs);
+  EXPECT_EQ(xs.AsString(), u" Sel=\"Sel\" v=\"&#160;é\"");
+  TFastRawString xr;
+  FastAsUTF8String(x, xr);
+  EXPECT_EQ(xr.AsString(), " Sel=\"Sel\" v=\"&#160;\xC3\xA9\"");
+}
+
+TEST(Serialize, CompactFormOfSingleNodes) {
+  THtmlNode p(u"p");
+  p.AddChild(THtmlNode::StaticClass())->SetContent(u"x<y");
+  EXPECT_EQ(p.OuterHTML(), u"<p>x&lt;y</p>");
+  EXPECT_EQ(p.InnerHTML(), u"x&lt;y");
+  EXPECT_EQ(THtmlNode(u"br").OuterHTML(), u"<br/>");
+  EXPECT_EQ(THtmlNode(u"div").OuterHTML(), u"<div></div>");
+  THtmlNode xbody(u"xbody");
+  xbody.SetAttr(u"id", u"b");
+  EXPECT_EQ(xbody.OuterHTML(), u"<body id=\"b\"></body>");
+
+  THtmlNode root;
+  root.Parse(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">");
+  TFastString fs;
+  fs.Charset = u"utf-8";
+  static_cast<THtmlNode*>(root.GetNode(0))->FastInnerHTML(fs);
+  EXPECT_EQ(fs.AsString(), u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>");
+  TFastString none;
+  static_cast<THtmlNode*>(root.GetNode(0))->FastInnerHTML(none);
+  EXPECT_EQ(none.AsString(), u"<meta http-equiv=\"Content-Type\" content=\"text/html;\"/>");
+}
+
+TEST(Serialize, WellFormedMarkupComesBackByteForByte) {
+  const char* docs[] = {
+      "<div class=\"a\" id=\"b\"><p>x &amp; y &lt; z</p><br/><img src=\"i.png\"/></div>",
+      "<ul><li>one</li><li><b>two</b> <i>three</i></li></ul>",
+      "<table><tr><td>1</td><td>2</td></tr></table>",
+      "<!--note--><?pi data?><![CDATA[raw <x>]]><p></p>",
+      "<script type=\"text/javascript\">if (a < b && c) x();</script><style>p > a {}</style>",
+      "<p title=\"&quot;q&quot; &amp; &lt;\">&nbsp;&euro;&#x01F600;</p>",
+      "<input checked type=\"checkbox\"/><span>ж — é</span>",
+  };
+  for (const char* d : docs) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(d));
+    // The parentless root became "body"; its content is the document.
+    EXPECT_EQ(StringToUTF8(root.InnerHTML()), d);
+  }
+}
+
+String Formatted(THtmlNode& Root, int Spaces) {
+  TFastString fs;
+  bool afterBlock = true;
+  for (int i = 0; i < Root.Count(); ++i) Root.GetNode(i)->FastFormattedHTML(fs, 1, Spaces, afterBlock);
+  return fs.AsString();
+}
+
+TEST(Serialize, IndentedForm) {
+  struct TCase {
+    const char* Html;
+    const char16_t* Expected;
+  } cases[] = {
+      {"<div><p>short</p></div>", u"\r\n  <div>\r\n    <p>short</p>\r\n  </div>"},
+      {"<div><p>a <b>bold</b> c</p><!--n--></div>",
+       u"\r\n  <div>\r\n    <p>\r\n      a <b>bold</b> c\r\n    </p>\r\n    <!--n-->\r\n  </div>"},
+      {"<ul>\n  <li>x</li>\n</ul>", u"\r\n  <ul>\r\n    <li>x</li>\r\n  </ul>"},
+      {"<p>a<br>b</p>", u"\r\n  <p>\r\n    a<br/>b\r\n  </p>"},
+      {"<head><style>p{}</style></head>", u"\r\n  <head>\r\n    <style>\r\np{}\r\n    </style>\r\n  </head>"},
+  };
+  for (const auto& c : cases) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(c.Html));
+    EXPECT_EQ(Formatted(root, 2), String(c.Expected)) << c.Html;
+  }
+}
+
+TEST(Serialize, InnerTextPutsBlocksOnLinesAndCellsAfterTabs) {
+  struct TCase {
+    const char* Html;
+    const char16_t* Text;
+  } cases[] = {
+      {"<body><div><p>a</p><p>b</p></div></body>", u"a\r\nb"},
+      {"<table><tr><td>1</td><td>2</td></tr></table>", u"\r\n1\t2"},
+      {"<body>x<p> y </p></body>", u"x\r\ny"},
+      {"<body><p>a<br>b</p></body>", u"a\r\nb"},
+      {"<body><a href=u>link</a><img alt=i><script>s</script><!--c--><noscript>n</noscript></body>",
+       u"link"},
+  };
+  for (const auto& c : cases) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(c.Html));
+    THtmlNode* first = root.GetNode(0);
+    EXPECT_EQ(first->InnerText(), String(c.Text)) << c.Html;
+  }
+  EXPECT_EQ(THtmlNode::HTMLtoText(u"<p>a</p><p>b</p>"), u"a\r\nb");
+}
+
+TEST(Serialize, FlatTextForSearch) {
+  THtmlNode root;
+  root.Parse(
+      u"<head><title>t</title></head><p>a <a href=\"u\" title=\"tt\">l</a></p>"
+      u"<table><tr><td>1<td>2</table><script>s</script><img src=x><text>q</text>");
+  TFastString fs;
+  root.FastInnerText(fs);
+  EXPECT_EQ(fs.AsString(), u"a  u  tt l\r\n1\r\n2\r\n\r\n q\r\n");
+}
+
+TEST(Serialize, SetInnerTextKeepsOnlyALeadingTextNode) {
+  THtmlNode root;
+  root.Parse(u"<div>a<b>x</b>c</div><div><b>x</b></div>");
+  THtmlNode* d1 = root.GetNode(0);
+  THtmlNode* d2 = root.GetNode(1);
+  THtNode* keep = d1->GetNode(0);
+  d1->SetInnerText(u"n<");
+  d2->SetInnerText(u"m");
+  EXPECT_EQ(d1->Count(), 1);
+  EXPECT_EQ(d1->GetNode(0), keep);
+  EXPECT_EQ(root.InnerHTML(), u"<div>n&lt;</div><div>m</div>");
+  // Plain nodes have no raw text of their own; that comes from derived
+  // text classes.
+  EXPECT_EQ(root.RawInnerText(), u"");
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,230 @@
+// Tree building: malformed HTML in, repaired tree out (as an outline), and
+// the entry points that replace parts of a tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "helpers.h"
+#include "treedump.h"
+
+namespace ht {
+namespace {
+
+struct TBuildCase {
+  const char* Html;
+  const char* Outline;  // the root's children
+};
+
+const TBuildCase kBuildCases[] = {
+    // implied ends
+    {"<p>one<p>two", "p(\"one\") p(\"two\")"},
+    {"<ul><li>a<li>b</ul>", "ul(li(\"a\") li(\"b\"))"},
+    {"<ul><li>a<ul><li>b</ul><li>c</ul>", "ul(li(\"a\" ul(li(\"b\"))) li(\"c\"))"},
+    {"<dl><dt>t<dd>d</dl>", "dl(dt(\"t\") dd(\"d\"))"},
+    {"<dd>a<dd>b", "dd(\"a\") dd(\"b\")"},
+    {"<p><div>x</div>", "p div(\"x\")"},
+    {"<p>a<h1>b</h1>", "p(\"a\") h1(\"b\")"},
+    {"<p>a<span>b</span>", "p(\"a\" span(\"b\"))"},
+    {"<head><title>t</title><div>d</div>", "head(title(\"t\")) div(\"d\")"},
+    {"<head><meta charset=x><body>b", "head(meta[charset=x]) body(\"b\")"},
+    {"<a href=1>x<a href=2>y", "a[href=1](\"x\") a[href=2](\"y\")"},
+    // tables
+    {"<table><td>x</td></table>", "table(tr(td(\"x\")))"},
+    {"<table><p>x</table>", "table(tr(td(p(\"x\"))))"},
+    {"<table><p>x<td>y</table>z", "table(tr(td(p(\"x\"))) tr(td(\"y\"))) \"z\""},
+    {"<table><tr><td>a</td><div>b</div></tr></table>", "table(tr(td(\"a\" div(\"b\"))))"},
+    {"<table><tr><td>a<tr><td>b</table>", "table(tr(td(\"a\")) tr(td(\"b\")))"},
+    {"<table><tr><td>a<td>b</tr></table>", "table(tr(td(\"a\") td(\"b\")))"},
+    {"<table><tbody><tr><td>1</tbody><tbody><tr><td>2</table>",
+     "table(tbody(tr(td(\"1\"))) tbody(tr(td(\"2\"))))"},
+    {"<table><tr><td><table><tr><td>in</td></tr></table>out</td></tr></table>",
+     "table(tr(td(table(tr(td(\"in\"))) \"out\")))"},
+    {"<table><tr><b>x</b></table>", "table(tr) b(\"x\")"},
+    {"<p>a<table><tr><td>x</p>y</td></tr></table>z",
+     "p(\"a\" table(tr(td(\"x\" \"y\"))) \"z\")"},
+    {"<div><table><tbody><input></tbody></table></div>", "div(input table(tbody))"},
+    {"<table><table>", "table table"},
+    // misnesting and stray end tags
+    {"<b><i>x</b>y</i>", "b(i(\"x\")) i(\"y\")"},
+    {"<b><i class=c>x</b>y</i>z", "b(i[class=c](\"x\")) i[class=c](\"y\") \"z\""},
+    {"<b><i><u>x</b>y", "b(i(u(\"x\"))) i(u(\"y\"))"},
+    {"<div><span>a</div>b", "div(span(\"a\")) \"b\""},
+    {"<span><div>a</span>b</div>c</span>", "span(div(\"a\" \"b\") \"c\")"},
+    {"<div>a</em>b</div>", "div(\"a\" \"b\")"},
+    {"</p>x", "\"x\""},
+    {"<body><div>a</body>b", "body(div(\"a\" \"b\"))"},
+    // voids, content items, names
+    {"<br>text", "br \"text\""},
+    {"<img src=a><p>x", "img[src=a] p(\"x\")"},
+    {"<p>a<br/>b<hr>c", "p(\"a\" br \"b\" hr \"c\")"},
+    {"<DIV ID=X Class=c>y</DIV>", "div[class=c id=X](\"y\")"},
+    {"<!DOCTYPE html><!--c--><?pi x?><![CDATA[d]]>", "!{c} ?{pi x} cdata{d}"},
+    {"<script type=t>a<b</script><style>p{}</style>", "script{a<b}[type=t] style{p{}}"},
+    {"<p>a &amp; b</p>", "p(\"a & b\")"},
+    {"", ""},
+    {"<div", ""},
+};
+
+TEST(TreeBuilder, RepairsMarkupIntoTheExpectedTree) {
+  for (const TBuildCase& c : kBuildCases) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(c.Html));
+    EXPECT_EQ(DumpChildren(&root), c.Outline) << "input: " << c.Html;
+  }
+}
+
+TEST(TreeBuilder, ParseNamesARootWithoutBodyBody) {
+  THtmlNode root;
+  root.Parse(u"x");
+  EXPECT_EQ(root.Tag(), u"body");
+  EXPECT_EQ(DumpNode(&root), "body(\"x\")");
+
+  THtmlNode doc;
+  doc.Parse(u"<html><body>y</body></html>");
+  EXPECT_EQ(doc.Tag(), u"");
+  EXPECT_EQ(DumpChildren(&doc), "html(body(\"y\"))");
+}
+
+TEST(TreeBuilder, NestingStopsAtTheDepthCap) {
+  String html;
+  for (int i = 0; i < 400; ++i) html += u"<div>";
+  html += u"x";
+  THtmlNode root;
+  root.Parse(html);
+  EXPECT_EQ(TreeDepth(&root), 257);
+  // No content is lost on the way.
+  EXPECT_EQ(root.InnerText().find(u'x') != String::npos, true);
+}
+
+TEST(TreeBuilder, TablesAtTheDepthCapDoNotLoop) {
+  // At the cap an inserted row would be closed at once and the same item
+  // would insert the next one.
+  String html;
+  for (int i = 0; i < 300; ++i) html += u"<div>";
+  html += u"<table><p>a<td>b<table><p>c";
+  THtmlNode root;
+  root.Parse(html);
+  EXPECT_LE(TreeDepth(&root), 260);
+  EXPECT_NE(root.OuterHTML().find(u"c"), String::npos);
+}
+
+TEST(TreeBuilder, HundredThousandNestedTagsParse) {
+  String html;
+  html.reserve(100000 * 24);
+  const char16_t* tags[] = {u"<div>", u"<b>", u"<span>", u"<i>", u"<table>", u"<td>", u"<p>"};
+  for (int i = 0; i < 100000; ++i) html += tags[i % 7];
+  html += u"end";
+  for (int i = 0; i < 50000; ++i) html += u"</b></i>";
+  THtmlNode root;
+  root.Parse(html);
+  EXPECT_LE(TreeDepth(&root), 600);
+  EXPECT_NE(root.OuterHTML().find(u"end"), String::npos);
+}
+
+TEST(TreeBuilder, MisnestedFormattingFloodStaysBounded) {
+  // Every "</b>" closes a run of formatting elements that the next text
+  // reopens; the tree stays shallow and the text stays in order.
+  String html;
+  for (int r = 0; r < 200; ++r) {
+    for (int i = 0; i < 20; ++i) html += u"<i><b><u>";
+    html += u"t</b>";
+  }
+  THtmlNode root;
+  root.Parse(html);
+  EXPECT_LE(TreeDepth(&root), 600);
+  String text = root.InnerText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), u't'), 200);
+}
+
+struct TEntryCase {
+  const char* Start;    // parsed into a fresh root first
+  const char* Action;   // inner, outer or add, applied to the root's first child
+  const char* Arg;
+  const char* Outline;  // the root's children afterwards
+};
+
+const TEntryCase kEntryCases[] = {
+    {"<div id=a>old</div>", "inner", "<p>x<p>y", "div[id=a](p(\"x\") p(\"y\"))"},
+    {"<div>old</div>", "inner", "", "div"},
+    {"<div>old</div>", "inner", "a</div>b", "div(\"a\")"},
+    {"<ul><li>old</ul>", "inner", "<li>a", "ul(li(\"a\"))"},
+    {"<div>old</div>", "inner", "<SPAN Title=T>x</SPAN>", "div(span[title=T](\"x\"))"},
+    {"<div id=a>old</div><p>z", "outer", "<section class=s>n<b>m</b></section>tail",
+     "section[class=s](\"n\" b(\"m\")) p(\"z\")"},
+    {"<div>old</div>", "outer", "<!DOCTYPE html>\n<p>q</p>", "p(\"q\")"},
+    {"<div><b>x</b></div>", "add", "<i>y</i>z", "div(b(\"x\") i(\"y\") \"z\")"},
+    {"<ul><li>a</ul>", "add", "<li>b<li>c", "ul(li(\"a\") li(\"b\" li(\"c\")))"},
+    {"<p>a</p>", "add", "<p>b</p>c", "p(\"a\" p(\"b\") \"c\")"},
+};
+
+TEST(TreeBuilder, EntryPointsReplaceOrAddContent) {
+  for (const TEntryCase& c : kEntryCases) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(c.Start));
+    THtmlNode* n = root.GetNode(0);
+    String arg = UTF8ToString(c.Arg);
+    std::string action = c.Action;
+    if (action == "inner")
+      n->SetInnerHTML(arg);
+    else if (action == "outer")
+      n->SetOuterHTML(arg);
+    else
+      n->AddHTML(arg);
+    EXPECT_EQ(DumpChildren(&root), c.Outline) << c.Action << " " << c.Arg;
+    // Sibling links follow the lists after every edit.
+    for (THtNode* p = &root; p; p = p->NextNode())
+      for (int i = 0; i < p->Count(); ++i)
+        EXPECT_EQ(p->GetNode(i)->NextSibling(), i + 1 < p->Count() ? p->GetNode(i + 1) : nullptr);
+  }
+}
+
+TEST(TreeBuilder, AddHTMLReturnsTheFirstNodeAdded) {
+  THtmlNode root;
+  root.Parse(u"<div>x</div>");
+  THtmlNode* div = root.GetNode(0);
+  THtmlNode* first = div->AddHTML(u"<b>1</b><i>2</i>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Tag(), u"b");
+  EXPECT_EQ(first->Parent(), div);
+  EXPECT_EQ(div->AddHTML(u""), nullptr);
+  EXPECT_EQ(div->Count(), 3);
+}
+
+// Nodes made through the tree's class lookup: a root that answers from a
+// registry of its own.
+class TMarkNode : public THtmlNode {
+  HT_CLASS(TMarkNode, THtNodeClass)
+};
+HT_IMPLEMENT_CLASS(TMarkNode, THtNodeClassOf<TMarkNode>, THtmlNode)
+
+class TTextNode : public THtmlNode {
+  HT_CLASS(TTextNode, THtNodeClass)
+ public:
+  void SetContent(const String& Value) override { FContent = u"[" + Value + u"]"; }
+};
+HT_IMPLEMENT_CLASS(TTextNode, THtNodeClassOf<TTextNode>, THtmlNode)
+
+class TRegistryRoot : public THtmlNode {
+ public:
+  const THtNodeClass* GetElementClass(StringView ATag, THtNode*) override {
+    return ATag == u"b" ? TMarkNode::StaticClass()
+                        : ATag.empty() ? TTextNode::StaticClass() : THtmlNode::StaticClass();
+  }
+};
+
+TEST(TreeBuilder, NodesAreCreatedThroughTheRootsClassLookup) {
+  TRegistryRoot root;
+  root.Parse(u"<p><b>x</b></p>y");
+  THtNode* b = root.GetNode(0)->GetNode(0);
+  EXPECT_TRUE(b->Is<TMarkNode>());
+  EXPECT_FALSE(root.GetNode(0)->Is<TMarkNode>());
+  EXPECT_TRUE(b->GetNode(0)->Is<TTextNode>());
+  // Text reaches derived classes through SetContent.
+  EXPECT_EQ(DumpChildren(&root), "p(b(\"[x]\")) \"[y]\"");
+  // Inner HTML set on a nested node asks the same root.
+  static_cast<THtmlNode*>(b)->SetInnerHTML(u"<b>z</b>");
+  EXPECT_TRUE(b->GetNode(0)->Is<TMarkNode>());
+}
+
+}  // namespace
+}  // namespace ht
