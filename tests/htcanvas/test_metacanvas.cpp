@@ -176,6 +176,13 @@ TEST_F(MetaCanvas, EachCallBecomesItsRecord) {
   EXPECT_EQ(rounded->Ry, 3);
   EXPECT_EQ(rounded->w, 8);
   EXPECT_EQ(static_cast<THtMetaClipRec*>(c.Meta()->GetRec(4))->Clip, TRectF{});
+
+  // The drawing helpers of the base end up as primitive records.
+  THtMetaCanvas h;
+  h.BeginScene(WideScene());
+  h.DrawCheck(TRectF{0, 0, 13, 13}, 96, true, false, false, false);
+  EXPECT_EQ(Classes(h.Meta()),
+            (std::vector<std::string>{"THtMetaRectRec", "THtMetaLineRec", "THtMetaLineRec"}));
 }
 
 TEST_F(MetaCanvas, TextRecording) {

@@ -42,6 +42,49 @@ auto TTextCanvas::StaticClass() noexcept -> const test::TMeasureCanvasClass* {
 }
 const TClass* TTextCanvas::ClassType() const noexcept { return StaticClass(); }
 
+class TOtherFont : public THtFont {
+  HT_CLASS(TOtherFont, THtFontClass)
+ public:
+  using THtFont::THtFont;
+};
+auto TOtherFont::StaticClass() noexcept -> const THtFontClass* {
+  static const THtFontClassOf<TOtherFont> meta(u"TOtherFont", THtFont::StaticClass());
+  return &meta;
+}
+const TClass* TOtherFont::ClassType() const noexcept { return StaticClass(); }
+
+class TOtherFontCanvasClass : public test::TMeasureCanvasClass {
+ public:
+  using test::TMeasureCanvasClass::TMeasureCanvasClass;
+  const THtFontClass* FontClass() const override { return TOtherFont::StaticClass(); }
+};
+
+// A surface with its own font class; it logs the font class of each text
+// and the background-image calls.
+class TFontCanvas : public TProbeCanvas {
+  HT_CLASS(TFontCanvas, TOtherFontCanvasClass)
+ public:
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  int AFirstChar, int ALength) override {
+    TProbeCanvas::DrawString(s, R, Font, TextStyle, AFirstChar, ALength);
+    Log.back() += " class=" + StringToUTF8(String(Font->ClassName()));
+  }
+  void FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, float OriginDeltaY,
+                 const TElementBackground* Background, float Opacity, float Radius) override {
+    (void)Background;
+    Log.push_back("FillImage r=" + test::ProbeRect(R) + " image=" +
+                  StringToUTF8(String(Image->ClassName())) + " delta=" +
+                  test::ProbeNum(OriginDeltaX) + "," + test::ProbeNum(OriginDeltaY) +
+                  " opacity=" + test::ProbeNum(Opacity) + " radius=" + test::ProbeNum(Radius));
+  }
+};
+auto TFontCanvas::StaticClass() noexcept -> const TOtherFontCanvasClass* {
+  static const THtCanvasClassOf<TFontCanvas, TOtherFontCanvasClass> meta(
+      u"TFontCanvas", TProbeCanvas::StaticClass());
+  return &meta;
+}
+const TClass* TFontCanvas::ClassType() const noexcept { return StaticClass(); }
+
 class MetaRecords : public ::testing::Test {
  protected:
   MetaRecords() : Fonts(TProbeCanvas::StaticClass()->CreateFontCollection()) {}
@@ -147,6 +190,40 @@ TEST_F(MetaRecords, ReplayConvertsToTheTargetClasses) {
   EXPECT_NE(c->Log[2].find("[TOtherPen TOtherPath]"), std::string::npos);
   // The canvas's reusable pen got the style for the call only.
   EXPECT_EQ(c->GetPen(0, 1)->Style(), hpsSolid);
+}
+
+TEST_F(MetaRecords, TextOnAnotherFontClassUsesTheTargetsFont) {
+  THtTextStyle ts = THtTextStyle::Default();
+  ts.Color = 0xFF000000;
+  THtFont* f = Font(14);
+  f->SetStyle(THtFontStyles{hfsItalic});
+  THtMetaTextRec r(u"abc", TRectF{0, 0, 30, 14}, f, ts);
+  TFontCanvas c;
+  std::unique_ptr<THtFontCollection> theirs(TFontCanvas::StaticClass()->CreateFontCollection());
+  c.SetFontCollection(theirs.get());
+  c.BeginScene(WideScene());
+  r.Draw(&c, 1);
+  EXPECT_EQ(c.Text(), "DrawString \"abc\" at=(0,0) font=Arial/14 color=FF000000 m=[1 0 0 1 0 0] "
+                      "class=TOtherFont");
+  EXPECT_TRUE(theirs->GetFont(u"Arial", 14, THtFontStyles{hfsItalic})->Style().Contains(hfsItalic));
+}
+
+TEST_F(MetaRecords, BackgroundImageRecord) {
+  std::unique_ptr<THtImage> img(TBytesImage::StaticClass()->CreateFromBytes({1, 2, 3}));
+  THtMetaFillImageRec r(TRectF{0, 0, 40, 30}, img.get(), 2, 3, nullptr, 0.5f, 4);
+  EXPECT_EQ(r.RSource, (TRectF{0, 0, 4, 3}));
+  TFontCanvas c;
+  c.BeginScene(WideScene());
+  // The probe's image class differs: the picture is rebuilt from its bytes.
+  r.Draw(&c, 0.5f);
+  EXPECT_EQ(c.Text(), "FillImage r=(0,0,40,30) image=THtImage delta=2,3 opacity=.25 radius=4");
+  // Stored as a plain image record and read back as one.
+  THtMetaList list(false);
+  list.Add(&r);
+  auto back = RoundTrip(list);
+  ASSERT_EQ(back->Count(), 1);
+  EXPECT_EQ(back->GetRec(0)->ClassType(), THtMetaImageRec::StaticClass());
+  EXPECT_EQ(static_cast<THtMetaImageRec*>(back->GetRec(0))->ImageData, (THtBytes{1, 2, 3}));
 }
 
 TEST_F(MetaRecords, ExtendedTextKeepsItsFillAndStroke) {
