@@ -1,5 +1,6 @@
 #include "htmlcss/stylesheet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "htdictionary/hashtable.h"
@@ -47,14 +48,69 @@ TCSSWeightList::TCSSWeightList(int ACapacity) : TIDList(ACapacity) { SetSorted(f
 
 TCSSWeightList::~TCSSWeightList() = default;
 
+namespace {
+
+inline size_t SeenHash(uint32_t Key, const void* Value) {
+  uint64_t h = reinterpret_cast<uintptr_t>(Value) ^ (static_cast<uint64_t>(Key) << 32);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<size_t>(h);
+}
+
+}  // namespace
+
+bool TCSSWeightList::TSeen::Insert(uint32_t Key, const void* Value) {
+  if ((Count + 1) * 2 > static_cast<int>(Slots.size())) {
+    std::vector<TEntry> old = std::move(Slots);
+    Slots.assign(old.empty() ? 256 : old.size() * 2, TEntry{0, nullptr});
+    Count = 0;
+    for (const TEntry& e : old)
+      if (e.Value) Insert(e.Key, e.Value);
+  }
+  const size_t mask = Slots.size() - 1;
+  for (size_t i = SeenHash(Key, Value) & mask;; i = (i + 1) & mask) {
+    TEntry& e = Slots[i];
+    if (!e.Value) {
+      e = {Key, Value};
+      ++Count;
+      return true;
+    }
+    if (e.Value == Value && e.Key == Key) return false;
+  }
+}
+
+bool TCSSWeightList::TSeen::Contains(uint32_t Key, const void* Value) const {
+  if (Slots.empty()) return false;
+  const size_t mask = Slots.size() - 1;
+  for (size_t i = SeenHash(Key, Value) & mask;; i = (i + 1) & mask) {
+    const TEntry& e = Slots[i];
+    if (!e.Value) return false;
+    if (e.Value == Value && e.Key == Key) return true;
+  }
+}
+
+void TCSSWeightList::TSeen::Reset() {
+  if (Count > 0) std::fill(Slots.begin(), Slots.end(), TEntry{0, nullptr});
+  Count = 0;
+  Active = false;
+}
+
+void TCSSWeightList::FillSeen() {
+  FSeen.Reset();
+  FSeen.Active = true;
+  for (int i = 0; i < FCount; ++i)
+    if (Value(i)) FSeen.Insert(Key(i), Value(i));
+}
+
 void TCSSWeightList::Clear() {
   TIDList::Clear();
-  FSeen.reset();
+  if (FSeen.Active) FSeen.Reset();
 }
 
 void TCSSWeightList::Delete(int Index) {
   TIDList::Delete(Index);
-  FSeen.reset();
+  if (FSeen.Active) FSeen.Reset();
 }
 
 void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) {
@@ -74,8 +130,8 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
         hi = mid;
     }
     int end = lo;
-    if (FSeen) {
-      if (FSeen->count({Key, Value})) return;
+    if (FSeen.Active) {
+      if (Value && FSeen.Contains(Key, Value)) return;
       // End of the run, by bisection as well: runs can be long here.
       hi = FCount;
       while (end < hi) {
@@ -90,11 +146,7 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
         if (this->Value(end) == Value) return;
         ++end;
       }
-      if (end - lo > LongRun) {
-        FSeen = std::make_unique<TSeen>();
-        FSeen->reserve(static_cast<size_t>(FCount) * 2);
-        for (int i = 0; i < FCount; ++i) FSeen->insert({this->Key(i), this->Value(i)});
-      }
+      if (end - lo > LongRun) FillSeen();
     }
     // After the last item of the run whose order is not above Order; the
     // run is kept in ascending order, so the search goes backwards.
@@ -104,7 +156,7 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
   InsertItem(at, static_cast<int32_t>(Key));
   FList[at].FObject = Value;
   FList[at].FTag = Order;
-  if (FSeen) FSeen->insert({Key, Value});
+  if (FSeen.Active && Value) FSeen.Insert(Key, Value);
 }
 
 // --- TCSSStyleMap ---------------------------------------------------------------------

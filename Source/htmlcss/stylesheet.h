@@ -69,15 +69,25 @@ class TCSSWeightList : public TIDList {
   void Delete(int Index) override;
 
  private:
-  struct TPairHash {
-    size_t operator()(const std::pair<uint32_t, const void*>& P) const noexcept {
-      return std::hash<const void*>()(P.second) ^ (static_cast<size_t>(P.first) * 0x9E3779B97F4A7C15ull);
-    }
+  // (key, declaration) pairs already listed: an open-addressing set kept
+  // across Clear. It is filled once a run of equal keys grows long, so that
+  // the duplicate test stays constant-time for elements matching thousands
+  // of rules, and left alone otherwise.
+  struct TSeen {
+    struct TEntry {
+      uint32_t Key;
+      const void* Value;  // nil: empty slot
+    };
+    std::vector<TEntry> Slots;
+    int Count = 0;
+    bool Active = false;
+    // False when the pair was present.
+    bool Insert(uint32_t Key, const void* Value);
+    bool Contains(uint32_t Key, const void* Value) const;
+    void Reset();
   };
-  using TSeen = std::unordered_set<std::pair<uint32_t, const void*>, TPairHash>;
-  // Built once a run of equal keys grows long, so that the duplicate test
-  // stays constant-time for elements that match thousands of rules.
-  std::unique_ptr<TSeen> FSeen;
+  void FillSeen();
+  TSeen FSeen;
 };
 
 // One pseudo-class entry of a pseudo-keyed map.
