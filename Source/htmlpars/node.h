@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "base/object.h"
+#include "base/refcount.h"
 #include "base/ustring.h"
 #include "htmlpars/htmltypes.h"
 
@@ -139,6 +141,21 @@ class THtNode : public TObject {
   TDateTime GetTime(StringView Name) const;
   void SetTime(StringView Name, TDateTime Value);
 
+  // --- queries (xpath.cpp); tag and value comparisons are exact ---
+  THtNode* FindNode(StringView NodeName);
+  THtNode* FindNodebyAttr(StringView NodeName, StringView AttrName, StringView AttrValue);
+  THtNode* NodebyAttr(StringView AttrName, StringView AttrValue) const;
+  THtNode* NodebyNameAttr(StringView NodeName, StringView AttrName, StringView AttrValue) const;
+  // "head/title": a "/" path descends child by child.
+  THtNode* NodebyName(StringView NodeName) const;
+  THtNode* NodebyNameIndex(StringView AName, int Index) const;
+  // A new reference-counted, non-owning node set; Current defaults to this.
+  // (A lambda without captures also converts to bool: pass it to the
+  // callback form as a THtNodeProcRef.)
+  TRef<THtNodeList> XPath(const String& path, bool FirstOnly = false, THtNode* Current = nullptr);
+  void XPath(const String& path, const std::function<void(THtNode* Node, bool& ContinueFlag)>& Proc);
+  String XPathValue(const String& path, THtNode* Current = nullptr);
+
   // --- fields ---
   String FTag;
   int32_t FTagHash = 0;  // RSHash of the tag in ASCII lower case
@@ -198,6 +215,9 @@ class THtmlNode : public THtNode {
   THtmlNode* Parent() const { return static_cast<THtmlNode*>(FParent); }
   // Typed child; Index must be valid.
   THtmlNode* GetNode(int Index) const;
+  THtmlNode* FindNode(StringView NodeName) {
+    return static_cast<THtmlNode*>(THtNode::FindNode(NodeName));
+  }
   String InnerHTML() { return GetInnerHTML(); }
   String OuterHTML() { return GetOuterHTML(); }
   String InnerText() { return GetInnerText(); }
