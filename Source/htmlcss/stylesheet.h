@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/ustring.h"
