@@ -1,0 +1,339 @@
+#include "htxml/json.h"
+
+#include "base/format.h"
+#include "htmlpars/attributes.h"
+#include "htutils/stringparser.h"
+#include "htxml/xmlnode.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtJSONTokenizer, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(THtJSONParser, TObject)
+
+namespace {
+
+enum TJSONClass : uint8_t { jcOther, jcSpace, jcString, jcComma, jcNumber, jcColon, jcArrayStart,
+                            jcArrayEnd, jcObjectStart, jcObjectEnd, jcIdent };
+
+struct TJSONClassTable {
+  uint8_t C[256];
+  bool IdentPart[256];
+  constexpr TJSONClassTable() : C(), IdentPart() {
+    C[9] = C[10] = C[13] = C[32] = jcSpace;
+    C[u'"'] = C[u'\''] = jcString;
+    C[u','] = jcComma;
+    C[u'-'] = C[u'.'] = jcNumber;
+    for (int c = u'0'; c <= u'9'; ++c) C[c] = jcNumber;
+    C[u':'] = jcColon;
+    C[u'['] = jcArrayStart;
+    C[u']'] = jcArrayEnd;
+    C[u'{'] = jcObjectStart;
+    C[u'}'] = jcObjectEnd;
+    C[u'_'] = jcIdent;
+    for (int c = u'a'; c <= u'z'; ++c) C[c] = jcIdent;
+    IdentPart[u'-'] = IdentPart[u'_'] = true;
+    for (int c = u'0'; c <= u'9'; ++c) IdentPart[c] = true;
+    for (int c = u'A'; c <= u'Z'; ++c) IdentPart[c] = true;
+    for (int c = u'a'; c <= u'z'; ++c) IdentPart[c] = true;
+  }
+};
+constexpr TJSONClassTable kJSON;
+
+inline int ClassOf(Char C) { return C < 256 ? kJSON.C[C] : int(jcOther); }
+inline bool IsIdentPart(Char C) { return C >= 256 || kJSON.IdentPart[C]; }
+
+inline int HexValue(Char C) {
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
+[[noreturn]] void Fail(const char16_t* Msg) { throw EHtJSONParserException(Msg); }
+
+}  // namespace
+
+// --- tokenizer ------------------------------------------------------------------
+
+THtJSONTokenizer::THtJSONTokenizer(const String& Text) : FParser(new TStringParser(Text)) {
+  FParser->RaiseException = true;
+  FParser->SkipBlanks();
+}
+
+THtJSONTokenizer::~THtJSONTokenizer() { delete FParser; }
+
+int THtJSONTokenizer::Index() const { return FParser->Pos() - 1; }
+
+void THtJSONTokenizer::BadEscape() const {
+  throw EHtJSONParserException(Format(SJSONBadEscape, {FParser->Line()}));
+}
+
+bool THtJSONTokenizer::NextToken() {
+  if (FParser->Empty()) {
+    Eof = true;
+    return false;
+  }
+  Token.StartPos = Index();
+  const Char* p = FParser->PTail();
+  const Char* e = FParser->PEnd();
+  switch (ClassOf(*p)) {
+    case jcSpace: {
+      const Char* q = p;
+      while (q < e && *q <= u' ') ++q;
+      Token.TokenType = jtSpace;
+      // A single blank leaves the previous token's text.
+      if (q - p > 1) Token.Text.assign(p, q);
+      FParser->Skip(static_cast<int>(q - p));
+      Token.EndPos = Index();
+      if (q >= e) {
+        Eof = true;
+        return false;
+      }
+      return true;
+    }
+    case jcString:
+      ReadString();
+      break;
+    case jcIdent:
+      ReadIdent();
+      break;
+    case jcOther:
+      ReadIdent();
+      Token.TokenType = jtUnknown;
+      break;
+    case jcNumber:
+      Token.Number = FParser->ReadNumEx();
+      // The strict reader raises or consumes; a step keeps the reading
+      // moving whatever it does.
+      if (FParser->PTail() == p) FParser->Skip(1);
+      Token.Text.assign(p, FParser->PTail());
+      Token.TokenType = jtNumber;
+      break;
+    default: {
+      static constexpr THtJSONTokenType kPunct[] = {jtUnknown,   jtUnknown,    jtUnknown,
+                                                    jtComma,     jtUnknown,    jtColon,
+                                                    jtArrayStart, jtArrayEnd,  jtObjectStart,
+                                                    jtObjectEnd};
+      Token.TokenType = kPunct[ClassOf(*p)];
+      FParser->Skip(1);
+      break;
+    }
+  }
+  Token.EndPos = Index();
+  return true;
+}
+
+bool THtJSONTokenizer::NextNSToken() {
+  bool r;
+  do {
+    r = NextToken();
+  } while (r && Token.TokenType == jtSpace);
+  return r;
+}
+
+void THtJSONTokenizer::ReadIdent() {
+  const Char* p = FParser->PTail();
+  const Char* e = FParser->PEnd();
+  const Char* q = p < e ? p + 1 : p;
+  while (q < e && IsIdentPart(*q)) ++q;
+  Token.Text.assign(p, q);
+  FParser->Skip(static_cast<int>(q - p));
+  const String& t = Token.Text;
+  Token.TokenType = t == u"true" || t == u"false" || t == u"null" ? jtValue : jtIdent;
+}
+
+void THtJSONTokenizer::ReadString() {
+  const Char* p = FParser->PTail();
+  const Char* e = FParser->PEnd();
+  const Char quote = *p++;
+  String& out = Token.Text;
+  out.clear();
+  const Char* run = p;
+  auto moveTo = [&](const Char* q) { FParser->Skip(static_cast<int>(q - FParser->PTail())); };
+  for (;;) {
+    if (p >= e) {
+      moveTo(p);
+      Fail(SJSONUnterminated);
+    }
+    Char c = *p;
+    if (c == quote) break;
+    if (c < 0x20) {
+      moveTo(p);
+      Fail(SJSONControlChar);
+    }
+    if (c != u'\\') {
+      ++p;
+      continue;
+    }
+    out.append(run, p);
+    moveTo(p);
+    Char k = p + 1 < e ? p[1] : Char(0);
+    switch (k) {
+      case u'"':
+      case u'/':
+      case u'\\':
+        out += k;
+        p += 2;
+        break;
+      case u'b': out += u'\b'; p += 2; break;
+      case u'f': out += u'\f'; p += 2; break;
+      case u'n': out += u'\n'; p += 2; break;
+      case u'r': out += u'\r'; p += 2; break;
+      case u't': out += u'\t'; p += 2; break;
+      case u'u': {
+        if (e - p < 6) BadEscape();
+        int v = 0;
+        for (int i = 2; i < 6; ++i) {
+          int h = HexValue(p[i]);
+          if (h < 0) BadEscape();
+          v = v * 16 + h;
+        }
+        out += static_cast<Char>(v);
+        p += 6;
+        break;
+      }
+      case u'x': {
+        // Lenient: any two characters, each by its distance from "0" (or
+        // from "a" - 10 for letters), cut to 16 bits.
+        if (e - p < 4) {
+          moveTo(e);
+          Fail(SJSONUnterminated);
+        }
+        auto val = [](Char c) -> int {
+          Char l = c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c;
+          return l < u'a' ? l - u'0' : l - 87;
+        };
+        out += static_cast<Char>((16 * val(p[2]) + val(p[3])) & 0xFFFF);
+        p += 4;
+        break;
+      }
+      default:
+        BadEscape();
+    }
+    run = p;
+  }
+  out.append(run, p);
+  moveTo(p + 1);
+  Token.TokenType = jtString;
+}
+
+void THtJSONTokenizer::ReadComment() {
+  FParser->Skip(2);
+  const Char* p = FParser->PTail();
+  const Char* e = FParser->PEnd();
+  const Char* q = p;
+  while (q < e && *q != u'\r') ++q;
+  Token.Text.assign(p, q);
+  Token.TokenType = jtComment;
+  if (q < e && *q == u'\r') ++q;
+  if (q < e && *q == u'\n') ++q;
+  FParser->Skip(static_cast<int>(q - p));
+}
+
+// --- parser ----------------------------------------------------------------------
+
+THtJSONParser::THtJSONParser(const String& Text) {
+  if (!Text.empty()) Tokenizer = new THtJSONTokenizer(Text);
+}
+
+THtJSONParser::~THtJSONParser() { delete Tokenizer; }
+
+THtJSONTokenType THtJSONParser::NextNameValue() {
+  THtJSONToken& t = Tokenizer->Token;
+  if (t.TokenType != jtIdent && t.TokenType != jtString) Fail(SJSONNameExpected);
+  Name = t.Text;
+  if (!Tokenizer->NextNSToken() || t.TokenType != jtColon) Fail(SJSONNameExpected);
+  if (!Tokenizer->NextNSToken()) Fail(SJSONValueExpected);
+  switch (t.TokenType) {
+    case jtIdent:
+    case jtValue:
+    case jtString:
+      return jtIdent;
+    case jtObjectStart:
+    case jtArrayStart:
+    case jtNumber:
+      return t.TokenType;
+    default:
+      Fail(SJSONValueExpected);
+  }
+}
+
+// --- JSON to XML -------------------------------------------------------------------
+
+void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
+  THtJSONTokenizer* tz = Parser->Tokenizer;
+  const THtJSONToken& t = tz->Token;
+  Node->FIsArray = t.TokenType == jtArrayStart;
+  if (t.TokenType == jtValue || t.TokenType == jtString || t.TokenType == jtNumber) {
+    Node->SetValue(t.Text);
+    return;
+  }
+  if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
+  if (Parser->Depth >= MaxJSONDepth) Fail(SJSONTooDeep);
+  Parser->Depth += 1;
+  if (Node->FIsArray) {
+    if (Node->FTag.empty()) Node->SetTag(u"array");
+    while (t.TokenType != jtArrayEnd) {
+      switch (t.TokenType) {
+        case jtObjectStart:
+          ReadJSONValue(Node->Add(u"object"), Parser);
+          break;
+        case jtArrayStart:
+          ReadJSONValue(Node->Add(u"array"), Parser);
+          break;
+        case jtValue:
+        case jtString:
+        case jtNumber:
+          Node->Add(u"value")->SetValue(t.Text);
+          break;
+        default:
+          Fail(SJSONTokenExpected);
+      }
+      if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
+      if (t.TokenType == jtComma) {
+        if (!tz->NextNSToken() || t.TokenType == jtArrayEnd) Fail(SJSONTokenExpected);
+      } else if (t.TokenType != jtArrayEnd) {
+        Fail(SJSONTokenExpected);
+      }
+    }
+  } else {
+    if (Node->FTag.empty()) Node->SetTag(u"object");
+    while (t.TokenType != jtObjectEnd) {
+      if (t.TokenType != jtIdent && t.TokenType != jtString) Fail(SJSONTokenExpected);
+      THtJSONTokenType kind = Parser->NextNameValue();
+      if (kind == jtIdent || kind == jtNumber) {
+        // Set on the list itself: a node without attributes would drop an
+        // empty value.
+        if (!Node->FAttributes) Node->CreateAttributes();
+        Node->FAttributes->SetAttribute(Parser->Name, t.Text);
+      } else {
+        ReadJSONValue(Node->Add(Parser->Name), Parser);
+      }
+      if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
+      if (t.TokenType == jtComma) {
+        if (!tz->NextNSToken() || t.TokenType == jtObjectEnd) Fail(SJSONAfterComma);
+      } else if (t.TokenType != jtObjectEnd) {
+        Fail(SJSONTokenExpected);
+      }
+    }
+  }
+  Parser->Depth -= 1;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreatefromJSON(const String& JSON) {
+  auto node = std::make_unique<THtXMLNode>();
+  THtJSONParser parser(JSON);
+  THtJSONTokenizer* tz = parser.Tokenizer;
+  if (!tz || !tz->NextNSToken()) Fail(SJSONEmpty);
+  ReadJSONValue(node.get(), &parser);
+  if (tz->NextNSToken()) {
+    if (tz->Token.TokenType != jtSpace && tz->Token.TokenType != jtComment) Fail(SJSONNotTerminated);
+  } else {
+    THtJSONTokenType last = tz->Token.TokenType;
+    if (last == jtComma || last == jtObjectStart || last == jtArrayStart || last == jtColon)
+      Fail(SJSONNotTerminated);
+  }
+  return node;
+}
+
+}  // namespace ht

@@ -1,0 +1,27 @@
+// Shared helpers of the XML unit's tests.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "base/exceptions.h"
+#include "base/ustring.h"
+
+namespace ht {
+
+inline void PrintTo(const String& S, std::ostream* OS) { *OS << '"' << StringToUTF8(S) << '"'; }
+
+// The message of the exception F raises, "" when it raises none; the
+// exception must be of class E.
+template <class E>
+String RaisedMessage(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return String();
+}
+
+}  // namespace ht
