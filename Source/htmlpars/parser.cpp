@@ -1,5 +1,8 @@
 #include "htmlpars/parser.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/format.h"
 #include "htdictionary/dictionary.h"
 #include "htmlpars/attributes.h"
@@ -10,6 +13,10 @@
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtmlParser, TObject)
+
+struct THtmlParser::TAttrIndex {
+  std::unordered_map<String, int> Slots;  // folded name -> index in the list
+};
 
 namespace {
 
@@ -27,7 +34,8 @@ THtmlParser::THtmlParser(const String& S, bool AXMLMode)
       FCaseSensitive(AXMLMode),
       TagList(NewNameDictionary(256)),
       AttrList(NewNameDictionary(512)),
-      IncorrectStack(new THtObjectList(false)) {
+      IncorrectStack(new THtObjectList(false)),
+      FAttrIndex(new TAttrIndex) {
   if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
   bool utf8Mark = S.size() > 3 && S[0] == 0x043F && S[1] == 0x00BB && S[2] == 0x0457;
   size_t skip = utf8Mark ? 3 : (S.size() > 1 && S[0] == 0xFEFF ? 1 : 0);
@@ -43,6 +51,7 @@ THtmlParser::~THtmlParser() {
   delete TagList;
   delete AttrList;
   delete IncorrectStack;
+  delete FAttrIndex;
 }
 
 void THtmlParser::SetCaseSensitive(bool Value) {
@@ -115,6 +124,18 @@ bool THtmlParser::NextItem() {
 // Attributes of the current start tag, up to its ">". False when the text
 // ends inside the tag (the item is dropped).
 bool THtmlParser::ReadAttributes() {
+  FAttrIndex->Slots.clear();
+  bool ok = ReadAttributeList();
+  if (Attributes && Attributes->Count > 1) {
+    THtAttributes* a = Attributes;
+    std::sort(a->List.begin(), a->List.begin() + a->Count, [a](const THtAttribute& x, const THtAttribute& y) {
+      return a->CompareNames(x.Name, y.Name) < 0;
+    });
+  }
+  return ok;
+}
+
+bool THtmlParser::ReadAttributeList() {
   const THTMLToken& t = Tokenizer->Token;
   auto skip = [&](bool AllowString, bool Directives) {
     bool ok;
@@ -203,13 +224,22 @@ bool THtmlParser::ReadAttributes() {
 
 void THtmlParser::AddAttribute(bool HasValue) {
   if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
-  if (!HasValue) {
-    // A bare name is its own value; repeating it replaces the value.
-    Attributes->SetAttribute(FAttrname, FAttrname);
+  THtAttributes* a = Attributes;
+  String name = a->CaseSensitive ? FAttrname : LowerCase(FAttrname);
+  auto found = FAttrIndex->Slots.find(name);
+  if (found != FAttrIndex->Slots.end()) {
+    // A bare name is its own value and replaces an earlier one; of valued
+    // attributes the first occurrence wins.
+    if (!HasValue) a->List[static_cast<size_t>(found->second)].Value = FAttrname;
     return;
   }
-  // The first occurrence of a valued attribute wins.
-  if (Attributes->Indexof(FAttrname) < 0) Attributes->Add(FAttrname, FAttrvalue);
+  // Appended in arrival order (names are unique here); ReadAttributes sorts.
+  if (a->Count == static_cast<int>(a->List.size())) a->List.emplace_back();
+  THtAttribute& slot = a->List[static_cast<size_t>(a->Count)];
+  slot.Name = name;
+  slot.Value = HasValue ? FAttrvalue : FAttrname;
+  FAttrIndex->Slots.emplace(std::move(name), a->Count);
+  ++a->Count;
 }
 
 // After the start tag of a script or style element: gathers the body text

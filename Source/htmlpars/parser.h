@@ -74,12 +74,17 @@ class THtmlParser : public TObject {
   bool IgnoreMetaEncoding = false;
 
  private:
+  struct TAttrIndex;
   bool ReadToken(bool AllowString);
   bool ReadAttributes();
+  bool ReadAttributeList();
   void AddAttribute(bool HasValue);
   void ReadRawElementEnd();
   void ApplyMetaCharset();
   String InternAttrName(const String& Name);
+  // Names of the current tag's attributes; the list is sorted once the tag
+  // is read, so a tag with many attributes costs no more than sorting them.
+  TAttrIndex* FAttrIndex;
 };
 
 // The UTF-8 test: True when the bytes hold at least one well-formed

@@ -78,6 +78,26 @@ TEST(Parser, AttributeValues) {
   for (const Case& c : cases) EXPECT_EQ(AttrsOf(String(c.in)), c.attrs) << StringToUTF8(c.in);
 }
 
+TEST(Parser, ManyAttributesEndUpSortedAndUnique) {
+  // Names arrive in reverse order, each twice (the valued repeat is dropped,
+  // the bare repeat replaces the value).
+  String tag = u"<a";
+  for (int i = 3000; i > 0; --i) {
+    String name = u"n" + IntToStr(100000 + i);
+    tag += u" " + name + u"=" + IntToStr(i) + u" " + (i % 2 ? name : name + u"=x");
+  }
+  THtmlParser p(tag + u">", false);
+  ASSERT_TRUE(p.NextItem());
+  THtAttributes* a = p.Attributes;
+  ASSERT_EQ(a->Count, 3000);
+  for (int i = 0; i < a->Count; ++i) {
+    String name = u"n" + IntToStr(100001 + i);
+    ASSERT_EQ(a->GetName(i), name);
+    ASSERT_EQ(a->GetValue(i), (i + 1) % 2 ? name : IntToStr(i + 1));
+  }
+  EXPECT_EQ(a->Indexof(u"N100500"), 499);
+}
+
 TEST(Parser, SelfClosingAndRawElements) {
   std::vector<TItem> expected = {{htIdent, u"br", u"", true, false}};
   EXPECT_EQ(Items(u"<br/>"), expected);
