@@ -226,6 +226,11 @@ void TBaseElementStyle::UpdateGeneralProps() {
         if (!v->Tokens.empty() && v->Tokens[0].Color != lsNone) GeneralProps.Include(cgBorder);
         break;
       case cspBorderRadius:
+      // The shorthand reaches the cascade as its corners.
+      case cspBorderTopLeftRadius:
+      case cspBorderTopRightRadius:
+      case cspBorderBottomLeftRadius:
+      case cspBorderBottomRightRadius:
         GeneralProps.Include(cgBorder);
         break;
       case cspBackgroundColor: {
