@@ -401,6 +401,9 @@ void THtmlNode::SetOuterHTML(const String& Value) {
   }
   SetTag(u"");
   if (have) {
+    // A void element stays childless here too; what follows it is content
+    // after the element and is ignored.
+    if (!hp.IsCloseTag && IsVoidTag(hp.Tag)) hp.TagClosed = true;
     InternalParse(&hp);
   } else {
     TagType = htUnknown;

@@ -152,6 +152,7 @@ const TEntryCase kEntryCases[] = {
     {"<div id=a>old</div><p>z", "outer", "<section class=s>n<b>m</b></section>tail",
      "section[class=s](\"n\" b(\"m\")) p(\"z\")"},
     {"<div>old</div>", "outer", "<!DOCTYPE html>\n<p>q</p>", "p(\"q\")"},
+    {"<div>old</div><i>n</i>", "outer", "<br>after", "br i(\"n\")"},
     {"<div><b>x</b></div>", "add", "<i>y</i>z", "div(b(\"x\") i(\"y\") \"z\")"},
     {"<ul><li>a</ul>", "add", "<li>b<li>c", "ul(li(\"a\") li(\"b\" li(\"c\")))"},
     {"<p>a</p>", "add", "<p>b</p>c", "p(\"a\" p(\"b\") \"c\")"},
