@@ -161,6 +161,11 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   }
   THtObjectList* stack = HP->IncorrectStack;
   THtmlNode* result = nullptr;
+  // The last cell among this node's children: cells are created only by
+  // this loop, so one search at the first need and updates afterwards keep
+  // rows with many children linear.
+  THtNode* lastCell = nullptr;
+  bool cellKnown = false;
 
   // Runs Child's parse; true when the parse of this node goes on (nothing to
   // close, or the element closed is Closed, a child of this node or Also).
@@ -287,12 +292,14 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       } else if (t == u"tr" && FTag == u"tr") {
         close = this;
       } else if (FTag == u"tr" && InTags(t, {u"p", u"span", u"ul", u"div"})) {
-        THtNode* cell = nullptr;
-        for (int i = Count() - 1; i >= 0 && !cell; --i) {
-          THtNode* n = FNodes->GetNode(i);
-          if (n->FTag == u"td" || n->FTag == u"th") cell = n;
+        if (!cellKnown) {
+          for (int i = Count() - 1; i >= 0 && !lastCell; --i) {
+            THtNode* n = FNodes->GetNode(i);
+            if (n->FTag == u"td" || n->FTag == u"th") lastCell = n;
+          }
+          cellKnown = true;
         }
-        if (THtmlNode* hc = AsHtml(cell)) {
+        if (THtmlNode* hc = AsHtml(lastCell)) {
           HP->RepeatCurrent = true;
           if (!parseInto(hc)) return result;
           continue;
@@ -317,10 +324,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       created = grand->CreateChild(cls);
       THtNodeList* l = grand->FNodes;
       int n = l->Count();
-      if (n >= 2) {
-        l->RemoveItem(created);
-        l->Insert(n - 2, created);
-      }
+      if (n >= 2) l->Exchange(n - 2, n - 1);
     } else {
       created = CreateChild(cls);
     }
@@ -330,6 +334,10 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       continue;
     }
     child->SetTag(t);
+    if (created->FParent == this && (t == u"td" || t == u"th")) {
+      lastCell = child;
+      cellKnown = true;
+    }
     if (!parseInto(child)) return result;
   }
   AfterParse();
