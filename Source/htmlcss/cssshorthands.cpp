@@ -404,8 +404,17 @@ void TCSSSection::Merge(TCSSSection* R) {
     if (it == byName.end()) continue;
     for (int j : it->second) {
       if (taken[static_cast<size_t>(j)]) continue;
-      Values[i].Tokens = R->Values[j].Tokens;
-      Values[i].Measure = R->Values[j].Measure;
+      // The merged declaration is what the cascade would pick of the two:
+      // the later one, unless only the earlier is important.
+      TCSSValue& mine = Values[i];
+      const TCSSValue& theirs = R->Values[j];
+      if (!mine.Important || theirs.Important) {
+        mine.Tokens = theirs.Tokens;
+        mine.Measure = theirs.Measure;
+        mine.Measure2 = theirs.Measure2;
+        mine.Inherit = theirs.Inherit;
+        mine.Important = theirs.Important;
+      }
       taken[static_cast<size_t>(j)] = true;
       any = true;
     }

@@ -174,9 +174,9 @@ TEST_F(CSSRulesTest, MergeTakesOverDeclarations) {
   f->Merge(r.get());
   // From the last declaration up: "COLOR" takes R's colour, which is then
   // gone from R, so the first "color" keeps its own.
-  EXPECT_EQ(StringToUTF8(f->AsInlineString()), "color:red;margin:3px;color:blue;padding:2px;");
+  EXPECT_EQ(StringToUTF8(f->AsInlineString()), "color:red;margin:3px!important;color:blue;padding:2px;");
   EXPECT_EQ(r->Values.Count(), 0);
-  EXPECT_FALSE(f->ItembyName(u"margin")->Important);  // the rule keeps its own flags
+  EXPECT_TRUE(f->ItembyName(u"margin")->Important);  // an important later value stays important
   EXPECT_EQ(Compiled(*f), (Lines{"color=red", "margin-top=3px", "margin-right=3px", "margin-bottom=3px",
                                  "margin-left=3px", "color=blue", "padding-top=2px", "padding-right=2px",
                                  "padding-bottom=2px", "padding-left=2px"}));
@@ -186,6 +186,13 @@ TEST_F(CSSRulesTest, MergeTakesOverDeclarations) {
   auto h = ParseRule(u"*{color:blue}");
   g->Merge(h.get());
   EXPECT_EQ(Compiled(*g), (Lines{"color=blue"}));
+
+  // An important earlier value is not overridden by a normal later one.
+  auto imp = ParseRule(u"*{color:red !important}");
+  auto later = ParseRule(u"*{color:blue}");
+  imp->Merge(later.get());
+  EXPECT_EQ(Compiled(*imp), (Lines{"color=red"}));
+  EXPECT_TRUE(imp->ItembyName(u"color")->Important);
 }
 
 TEST_F(CSSRulesTest, MediaSetTest) {
