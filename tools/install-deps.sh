@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev
   mold ccache
   libgif-dev gifsicle
+  libxml2-dev libgumbo-dev
 )
 
 missing=()
