@@ -13,6 +13,7 @@
 #include "base/exceptions.h"
 #include "base/ustring.h"
 #include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
 
 namespace ht {
 
