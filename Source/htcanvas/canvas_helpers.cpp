@@ -1,7 +1,7 @@
 // The drawing operations the base surface builds on its primitives
 // (DrawPath, FillPath, DrawString): lines, arcs, ellipses, rectangles,
 // rounded rectangles, form-control glyphs, wavy underlines, text shadows and
-// tiled images. Each temporary path, pen or brush is freed even when a
+// tiled images and CSS background images. Each temporary path, pen or brush is freed even when a
 // drawing call raises.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,8 @@
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/metacanvas.h"
+#include "htcanvas/shadowcache.h"
+#include "htmlcss/background.h"
 
 namespace ht {
 
@@ -155,10 +157,12 @@ void THtCanvas::DrawWavyLine(float x1, float y1, float x2, float y2, THtPen* Pen
   auto p = NewPath(this);
   p->MoveTo(x1, y1 + 1);
   // Counted in double so the step still moves x far from the origin, and
-  // capped so an absurd width cannot exhaust memory.
+  // capped (a line 390,000 units long) so an absurd width cannot exhaust
+  // memory; an end that is not finite gives no zigzag.
   double x = x1;
-  constexpr int kMaxZigzags = 1000000;
-  for (int n = 0; x2 > x && n < kMaxZigzags; ++n) {
+  constexpr int kMaxZigzags = 65536;
+  const bool finite = std::isfinite(x1) && std::isfinite(x2);
+  for (int n = 0; finite && x2 > x && n < kMaxZigzags; ++n) {
     x += 3;
     p->LineTo(static_cast<float>(std::min(x, static_cast<double>(x2))), y1 - 1);
     x += 3;
@@ -184,16 +188,24 @@ void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const 
   (void)Radius;
   // A tile without size (or a non-finite one) would never cover the area.
   if (!(TileW > 0) || !(TileH > 0) || !std::isfinite(TileW) || !std::isfinite(TileH)) return;
-  const double cols = RepeatX ? std::ceil(R.Width() / TileW) : 1;
-  const double rows = RepeatY ? std::ceil(R.Height() / TileH) : 1;
-  if (!(cols > 0) || !(rows > 0) || cols * rows > 1e7) return;
-  float gx = Origin.X - std::trunc(Origin.X / TileW) * TileW;
+  const double cols = RepeatX ? std::ceil(static_cast<double>(R.Width()) / TileW) : 1;
+  const double rows = RepeatY ? std::ceil(static_cast<double>(R.Height()) / TileH) : 1;
+  if (!(cols > 0) || !(rows > 0)) return;
+  double gx = Origin.X - std::trunc(static_cast<double>(Origin.X) / TileW) * TileW;
   if (gx < 0) gx += TileW;
-  float gy = Origin.Y - std::trunc(Origin.Y / TileH) * TileH;
+  double gy = Origin.Y - std::trunc(static_cast<double>(Origin.Y) / TileH) * TileH;
   if (gy < 0) gy += TileH;
-  for (int i = 0; i < static_cast<int>(rows); ++i)
-    for (int m = 0; m < static_cast<int>(cols); ++m) {
-      const float l = R.Left + m * TileW - gx, t = R.Top + i * TileH - gy;
+  if (!std::isfinite(gx)) gx = 0;
+  if (!std::isfinite(gy)) gy = 0;
+  // Tiny tiles over a huge box would ask for millions of draws (and, on a
+  // recording surface, as many records): the grid is cut off at a bound.
+  int64_t left = kMaxImageTiles;
+  const int64_t nrows = static_cast<int64_t>(std::min(rows, static_cast<double>(kMaxImageTiles)));
+  const int64_t ncols = static_cast<int64_t>(std::min(cols, static_cast<double>(kMaxImageTiles)));
+  for (int64_t i = 0; i < nrows && left > 0; ++i)
+    for (int64_t m = 0; m < ncols && left > 0; ++m, --left) {
+      const float l = static_cast<float>(R.Left + m * static_cast<double>(TileW) - gx);
+      const float t = static_cast<float>(R.Top + i * static_cast<double>(TileH) - gy);
       DrawImage(Image, TRectF{l, t, l + TileW, t + TileH}, Opacity);
     }
 }
@@ -228,23 +240,84 @@ void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   RestoreState();
 }
 
-// Background placement needs the style engine's background record.
+namespace {
+
+// Where a background image sits on one axis, from the box start: centre and
+// the far keyword align it inside the box, a length moves it by its whole
+// pixels, anything else (auto, the near keyword) leaves it at the start.
+float BackgroundOffset(const TMeasure& Pos, TMeasureFlag Far, TMeasureFlag Near, float Extent,
+                       float Size) {
+  if (Pos.Flags.Contains(mfCenter)) return (Extent - Size) / 2;
+  if (Pos.Flags.Contains(Far)) return Extent - Size;
+  if (Pos.Flags.Contains(mfNotAuto) && !Pos.Flags.Contains(Near))
+    return static_cast<float>(Pos.ToIntPixels());
+  return 0;
+}
+
+}  // namespace
+
 void THtCanvas::FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX,
                           float OriginDeltaY, const TElementBackground* Background, float Opacity,
                           float Radius) {
-  (void)R;
-  (void)Image;
-  (void)OriginDeltaX;
-  (void)OriginDeltaY;
-  (void)Background;
-  (void)Opacity;
-  (void)Radius;
-}
-
-// Box shadows are rendered by the shadow code over bitmaps of the backend.
-void THtCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) {
-  (void)Path;
-  (void)Props;
+  if (!Image || Image->Width <= 0 || Image->Height <= 0) return;
+  // Without a background record the initial values apply (repeat, auto).
+  static const TElementBackground initial;
+  const TElementBackground& bg = Background ? *Background : initial;
+  TRectF r = R;
+  const bool fit = bg.SizeKind == bsCover || bg.SizeKind == bsContain;
+  float w, h;
+  if (fit) {
+    const float ratio = static_cast<float>(Image->Width) / static_cast<float>(Image->Height);
+    const bool contain = bg.SizeKind == bsContain;
+    if (r.Height() * ratio > r.Width()) {
+      if (contain) {
+        w = r.Width();
+        h = w / ratio;
+      } else {
+        h = r.Height();
+        w = h * ratio;
+      }
+    } else if (contain) {
+      h = r.Height();
+      w = h * ratio;
+    } else {
+      w = r.Width();
+      h = w / ratio;
+    }
+  } else {
+    w = static_cast<float>(Image->Width);
+    h = static_cast<float>(Image->Height);
+    if (bg.SizeWidth.Flags.Contains(mfNotAuto)) w = static_cast<float>(bg.SizeWidth.ToIntPixels());
+    if (bg.SizeHeight.Flags.Contains(mfNotAuto))
+      h = static_cast<float>(bg.SizeHeight.ToIntPixels());
+  }
+  // An image of no (or negative, or undefined) size shows nothing.
+  if (!(w > 0) || !(h > 0)) return;
+  const float px = BackgroundOffset(bg.PositionX, mfRight, mfLeft, r.Width(), w);
+  const float py = BackgroundOffset(bg.PositionY, mfBottom, mfTop, r.Height(), h);
+  if (fit) {
+    DrawImage(Image, TRectF{r.Left + px, r.Top + py, r.Left + px + w, r.Top + py + h}, Opacity);
+    return;
+  }
+  if (bg.Repeat == brNoRepeat) {
+    const float l = r.Left + px - OriginDeltaX, t = r.Top + py - OriginDeltaY;
+    DrawImage(Image, TRectF{l, t, l + w, t + h}, Opacity);
+    return;
+  }
+  const bool repeatX = bg.Repeat == brRepeat || bg.Repeat == brRepeatX;
+  const bool repeatY = bg.Repeat == brRepeat || bg.Repeat == brRepeatY;
+  // On a repeating axis the position is the phase of the tile grid (the grid
+  // still covers the whole box); on the other axis the box start moves.
+  TPointF origin{OriginDeltaX, OriginDeltaY};
+  if (repeatX)
+    origin.X -= px;
+  else
+    r.Left += px;
+  if (repeatY)
+    origin.Y -= py;
+  else
+    r.Top += py;
+  DrawTiledImage(Image, w, h, r, origin, repeatX, repeatY, Opacity, Radius);
 }
 
 }  // namespace ht

@@ -14,3 +14,4 @@
 #include "htcanvas/metarecords.h"
 #include "htcanvas/metacanvas.h"
 #include "htcanvas/pages.h"
+#include "htcanvas/shadowcache.h"
