@@ -5,6 +5,7 @@
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
+#include "htmlcss/background.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -24,9 +25,6 @@ HT_IMPLEMENT_CLASS(THtMetaEllipseRec, THtMetaCanvasRecClassOf<THtMetaEllipseRec>
 HT_IMPLEMENT_CLASS(THtMetaRectRec, THtMetaCanvasRecClassOf<THtMetaRectRec>, THtMetaCanvasRec)
 HT_IMPLEMENT_CLASS(THtMetaLinkRec, THtMetaCanvasRecClass, THtMetaCanvasRec)
 HT_IMPLEMENT_CLASS(THtMetaShadowRec, THtMetaCanvasRecClass, THtMetaCanvasRec)
-
-THtBackgroundCopyFunc MetaCopyBackground = nullptr;
-THtBackgroundFreeFunc MetaFreeBackground = nullptr;
 
 // --- Stream fields ------------------------------------------------------------------
 //
@@ -755,12 +753,46 @@ THtMetaFillImageRec::THtMetaFillImageRec(const TRectF& AR, THtImage* AImage, flo
       OriginDeltaX(AOriginDeltaX),
       OriginDeltaY(AOriginDeltaY),
       Radius(ARadius) {
-  if (ABackground && MetaCopyBackground) Background = MetaCopyBackground(ABackground);
+  if (!ABackground) return;
+  // A private copy that no longer depends on the element's style: the
+  // lengths become pixels, and nothing keeps pointing at the style or at
+  // the element's box.
+  Background = new TElementBackground;
+  Background->Assign(ABackground);
+  for (TMeasure* m : {&Background->SizeWidth, &Background->SizeHeight, &Background->PositionX,
+                      &Background->PositionY}) {
+    if (!m->Auto()) {
+      // The side flags (left, center, right ...) stay for the painter.
+      const float px = m->ToPixels();
+      m->FValue = px;
+      m->FMUnit = muPX;
+      if (px == 0)
+        m->Flags.Include(mfZero);
+      else
+        m->Flags.Exclude(mfZero);
+    }
+    m->Style = nullptr;
+    m->Parent = nullptr;
+    m->Calc = nullptr;
+  }
+  TGradient& g = Background->Gradient;
+  for (TMeasure* m : {&g.CenterX, &g.CenterY}) {
+    m->Style = nullptr;
+    m->Parent = nullptr;
+    m->Calc = nullptr;
+  }
+  if (g.Stops) {
+    auto stops = std::make_shared<TGradientStops>(*g.Stops);
+    for (TGradientStop& s : *stops) {
+      s.Position.Style = nullptr;
+      s.Position.Parent = nullptr;
+      s.Position.Calc = nullptr;
+    }
+    g.Stops = std::move(stops);
+  }
 }
 
-THtMetaFillImageRec::~THtMetaFillImageRec() {
-  if (Background && MetaFreeBackground) MetaFreeBackground(Background);
-}
+THtMetaFillImageRec::~THtMetaFillImageRec() { delete Background; }
 
 void THtMetaFillImageRec::Draw(THtCanvas* Canvas, float AOpacity) {
   if (Image && (Canvas->ImageClass() == Image->ClassType() || Image->Content)) {

@@ -37,14 +37,6 @@ enum THtMetaTag : uint16_t {
   mtRect = 9,
 };
 
-// Background records keep a copy of the element's background with its
-// lengths in pixels. The background type belongs to the style engine; until
-// it provides these, fill-image records keep no background.
-using THtBackgroundCopyFunc = TElementBackground* (*)(const TElementBackground* Source);
-using THtBackgroundFreeFunc = void (*)(TElementBackground* Background);
-extern THtBackgroundCopyFunc MetaCopyBackground;
-extern THtBackgroundFreeFunc MetaFreeBackground;
-
 // The class reference of the records: LoadFromStream is the virtual
 // constructor that reads a record's payload (its tag has been read).
 class THtMetaCanvasRecClass : public TClass {

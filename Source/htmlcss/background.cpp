@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "htutils/colors.h"
 #include "htutils/strutils.h"
 #include "htutils/urlutils.h"
 
@@ -43,6 +44,26 @@ bool ReadStopColor(TCSSTokenSequence& TS, uint32_t& Color) {
   bool ok = TS.ReadColor(Color);
   if (fn) SkipFunction(TS);
   return ok;
+}
+
+// Whether a radial gradient's first token is a colour stop rather than its
+// shape, size or centre.
+bool StartsWithColor(const TCSSToken& T) {
+  switch (T.CType) {
+    case ctHash:
+      return true;
+    case ctFunction:
+      return StartsWithText(T.Name, u"rgb");
+    case ctIdent: {
+      static const char16_t* const Words[] = {u"at", u"circle", u"ellipse", u"closest-side",
+                                              u"closest-corner", u"farthest-side", u"farthest-corner"};
+      for (const char16_t* w : Words)
+        if (SameText(T.Name, w)) return false;
+      return ParseHtmlColor(T.Name) != clInvalid;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -174,7 +195,10 @@ void TElementBackground::DecodeRadial(TCSSTokenSequence& TS) {
   Gradient.CenterY.Init(Gradient.CenterY.Style);
   Gradient.CenterY.SetValue(50);
   Gradient.CenterY.FMUnit = muPercent;
-  for (; TS.T && TS.T->CType != ctComma && TS.T->CType != ctClosePar; TS.Next()) {
+  // Shape, size and centre come before the first comma; when the value
+  // starts with a colour they are left out and the stops begin at once.
+  const bool prelude = !StartsWithColor(*TS.T);
+  for (; prelude && TS.T && TS.T->CType != ctComma && TS.T->CType != ctClosePar; TS.Next()) {
     if (TS.T->CType != ctIdent || !SameText(TS.T->Name, u"at")) continue;
     if (!TS.Next()) return;
     Gradient.CenterX.Decode(TS);
@@ -220,6 +244,7 @@ void TElementBackground::Decode(TCSSTokenSequence& TS) {
         break;  // any other name is the colour, which belongs to background-color
       }
       case ctNumber:
+      case ctPercentage:
       case ctDimension:
         horizontal(at);
         break;
@@ -253,7 +278,7 @@ void TElementBackground::Decode(TCSSTokenSequence& TS) {
       TCSSTokenSequence s;
       s.InitStore({c});
       M.Decode(s);
-    } else if (t.CType == ctIdent || t.CType == ctDimension) {
+    } else if (t.CType == ctIdent || t.CType == ctDimension || t.CType == ctPercentage) {
       DecodeAt(TS, I, M);
     }
   };

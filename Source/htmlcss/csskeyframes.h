@@ -89,6 +89,9 @@ class TCSSTransition : public TObject {
   int Duration = 0;  // milliseconds
   int Delay = 0;     // milliseconds
   float Value = 0;   // the running value of the animated property
+  // The running colour (ARGB) of a colour property; written whole by the
+  // ticker beside Value.
+  uint32_t Color = 0;
   TCSSTiming Timing = tmEase;
   TCSSPropRec* Prop = nullptr;  // nil for "all"
   bool Running = false;

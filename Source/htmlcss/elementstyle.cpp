@@ -70,15 +70,6 @@ TElementBackground* TBaseElementStyle::Background() {
   return FBackground;
 }
 
-TMeasure TBaseElementStyle::FontSize() {
-  TMeasure m;
-  m.Init(this);
-  const TBaseElementStyle* base = this;
-  if (const TBaseElementStyle* ps = ParentStyle()) base = ps;
-  m.SetPixels(base->IntFontSize);
-  return m;
-}
-
 // --- virtual operations ----------------------------------------------------------
 
 void TBaseElementStyle::ResolveVariable(TCSSTokenSequence&) {}
@@ -548,16 +539,24 @@ bool TBaseElementStyle::TransitionNumber(TCSSProperty ID, float& V) const {
 bool TBaseElementStyle::TransitionColor(TCSSProperty ID, uint32_t& C) const {
   const TCSSTransition* t = RunningTransition(ID);
   if (!t) return false;
-  // A colour transition keeps its running ARGB value in the transition's
-  // value word.
-  C = std::bit_cast<uint32_t>(LoadRunning(t));
+  C = std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t->Color)).load(std::memory_order_relaxed);
   return true;
 }
 
 bool TBaseElementStyle::TransitionMeasure(TCSSProperty ID, TMeasure& M) const {
   const TCSSTransition* t = RunningTransition(ID);
   if (!t) return false;
-  M.SetPixels(LoadRunning(t) / Zoom);
+  // Set whole: SetPixels keeps an auto measure auto when the value is
+  // unchanged (a transition at 0).
+  M.FValue = Zoom != 0 ? LoadRunning(t) / Zoom : LoadRunning(t);
+  M.FMUnit = muPX;
+  M.Calc = nullptr;
+  M.Flags.Include(mfNotAuto);
+  M.Flags.Exclude(mfInitial);
+  if (M.FValue == 0)
+    M.Flags.Include(mfZero);
+  else
+    M.Flags.Exclude(mfZero);
   return true;
 }
 

@@ -14,12 +14,15 @@
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssselector.h"
 #include "htmlcss/measure.h"
+#include "htutils/geometry.h"
 
 namespace ht {
 
 class TStyledHTMLNode;
 class TBaseElementStyle;
 class TElementBackground;
+struct TElementShadow;
+struct TTransform;
 class TFastStringList;
 class TCSSAnimation;
 class TCSSTransition;
@@ -42,6 +45,13 @@ using TCSSGeneralProperties = TSet<TCSSGeneralProperty>;
 HT_ENUM(TCSSFontStyleBit, uint8_t, cfbBold, cfbItalic, cfbUnderline, cfbStrikeOut, cfbLight,
         cfbUltraLight)
 using TCSSFontStyles = TSet<TCSSFontStyleBit>;
+
+// The column rule of a multi-column box.
+struct TCSSColumnRule {
+  TMeasure Width;
+  uint32_t Color = 0;
+  TLineStyle Style = lsNone;
+};
 
 // One snapshot entry.
 struct TCSSLastValue {
@@ -139,10 +149,176 @@ class TBaseElementStyle : public TObject {
   TCSSAnimation* AnimationObject() const { return Animation; }
   TDisplayStyle Display() const { return fDisplay; }
   TElementPosition Position() const { return fPosition; }
-  // The font size as a length bound to this style. Without a font-size
-  // declaration: the tree parent style's IntFontSize in px (this style's own
-  // on the root).
+
+  // --- getters: keywords ---
+  // Each answers the first token's keyword value of the winning declaration,
+  // or the property's default when nothing usable is declared. Getters
+  // never raise.
+  TCSSJustifyContent JustifyContent();
+  TCSSAppearance Appearance();
+  TElementResize Resize();
+  TCSSTableLayout TableLayout();
+  TCSSTextOverflow TextOverflow();
+  TCSSTextDecorationStyle TextDecorationStyle();
+  TBackgroundAttachment BackgroundAttachment();
+  TBackgroundOrigin BackgroundOrigin();
+  TBackgroundRepeat BackgroundRepeat();
+  TCSSFlexDirection FlexDirection();
+  TCSSFlexWrap FlexWrap();
+  TCSSAlignItems AlignItems();
+  TCSSAlignItems AlignSelf();
+  TCSSPageBreak PageBreakBefore();
+  TCSSPageBreak PageBreakAfter();
+  TCSSDraggable Draggable();
+  TCSSBreakAfter BreakAfter();
+  TCSSPointerEvents PointerEvents();
+  TCSSTextDecorationLine TextDecorationLine();
+  TBoxSizing BoxSizing();
+  TCSSWordBreak WordBreak();
+  TCSSWordWrap WordWrap();
+  TCSSWritingMode WritingMode();
+  TCSSHyphens Hyphens();
+  TBorderCollapse BorderCollapse();
+  TCSSDirection Direction();
+  TCSSCursor Cursor();
+  TListStyleType ListStyleType();
+  TCSSListStylePosition ListStylePosition();
+  TCSSTextTransform TextTransform();
+  TCSSPageBreak PageBreakInside();
+  TElementOverflow OverflowX();
+  TElementOverflow OverflowY();
+  THAlign TextAlign();
+  TVAlign VerticalAlign();
+  TCSSFontStyles TextStyle() const { return CalculatedTextStyle; }
+  // The text style without underline and strike-out.
+  TCSSFontStyles FontStyle() const;
+
+  // --- getters: numbers and colours ---
+  int ColumnCount();
+  float FlexGrow();
+  float FlexShrink();
+  float Opacity();
+  int TransitionDelay();  // milliseconds
+  uint32_t TextColor();
+  uint32_t TextDecorationColor();
+  uint32_t BackgroundColor();
+  bool BackgroundPresent();
+  bool ContentEditable();
+
+  // --- getters: declarations and texts ---
+  PCSSValue Filter() const;
+  PCSSValue BoxReflect() const;
+  PCSSValue TabStops() const;
+  String PageSize() const;
+  // The name in position: running(name), else "".
+  String RunningBlock() const;
+  // 0 none; 1 first; -9991 last; -9994 "last-"; -9992 odd; -9993 even; a
+  // number; minus the number when a side follows it ("5 right" is -5).
+  int Page() const;
+  TCSSColumnRule ColumnRule();
+
+  // --- getters: lengths ---
+  TMeasure Width();
+  TMeasure Height();
+  TMeasure MinWidth();
+  TMeasure MaxWidth();
+  TMeasure MinHeight();
+  TMeasure MaxHeight();
+  TMeasure Left();
+  TMeasure Right();
+  TMeasure Top();
+  TMeasure Bottom();
+  TMeasure FlexBasis();
+  TMeasure TextIndent();
+  TMeasure LetterSpacing();
+  TMeasure WordSpacing();
+  TMeasure TabInterval();
+  TMeasure ColumnWidth();
+  TMeasure ColumnGap();
+  TMeasure BackgroundPositionX();
+  TMeasure BackgroundPositionY();
+  TMeasure BorderSpacingX();
+  TMeasure BorderSpacingY();
+  TMeasure MarginLeft();
+  TMeasure MarginTop();
+  TMeasure MarginRight();
+  TMeasure MarginBottom();
+  TMeasure PaddingLeft();
+  TMeasure PaddingTop();
+  TMeasure PaddingRight();
+  TMeasure PaddingBottom();
+  // The font size as a length whose em and percent refer to the tree
+  // parent's font. Without a declaration: the parent style's IntFontSize in
+  // px (this style's own on the root).
   TMeasure FontSize();
+  // An auto result holds the unitless 1.2 ("normal").
+  TMeasure LineHeight();
+
+  // --- getters: pixels (unzoomed) ---
+  float MarginLeftPx();
+  float MarginTopPx();
+  float MarginRightPx();
+  float MarginBottomPx();
+  float PaddingLeftPx();
+  float PaddingTopPx();
+  float PaddingRightPx();
+  float PaddingBottomPx();
+  // The fast pixel value of a declared length (a running transition first);
+  // absolute units are not zoomed.
+  float PropPixels(TCSSProperty ID);
+
+  // The four coordinates times the node's zoom factor, halves away from 0.
+  TRect ScaleRect(const TRect& R);
+  bool HasTransform() const;
+
+  // --- borders, outline and corners ---
+  uint32_t BorderSideColor(TCSSProperty Side, TCSSProperty ColorLonghand, TCSSProperty StyleLonghand);
+  TLineStyle BorderSideStyle(TCSSProperty Side, TCSSProperty StyleLonghand, int Index);
+  // The declared width of one side; auto when none is declared.
+  void BorderSideWidth(TCSSProperty Side, TCSSProperty WidthLonghand, TMeasure& M);
+  uint32_t BorderTopColor();
+  uint32_t BorderRightColor();
+  uint32_t BorderBottomColor();
+  uint32_t BorderLeftColor();
+  TLineStyle BorderTopStyle();
+  TLineStyle BorderRightStyle();
+  TLineStyle BorderBottomStyle();
+  TLineStyle BorderLeftStyle();
+  // 0 px for a side without line, 3 px for a styled side without width.
+  TMeasure BorderTopWidth();
+  TMeasure BorderRightWidth();
+  TMeasure BorderBottomWidth();
+  TMeasure BorderLeftWidth();
+  float BorderTopWidthPx();
+  float BorderRightWidthPx();
+  float BorderBottomWidthPx();
+  float BorderLeftWidthPx();
+  bool BorderPresent();
+  // The four sides look the same.
+  bool BorderOneStyle();
+  // The one radius drawn for the whole box (relative values stay relative).
+  void BorderRadius(TMeasure& RX, TMeasure& RY);
+  // The corners in pixels.
+  void BorderTopLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderTopRightRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY);
+  void BorderBottomRightRadius(TMeasure& RX, TMeasure& RY);
+  void MaxBorderRadiusXY(float& RX, float& RY);
+  int MaxBorderRadius();
+  // Every corner equals (RX, RY) within a pixel, corners capped at MaxRadius.
+  bool BorderOneRadius(float RX, float RY, float MaxRadius);
+  uint32_t OutlineColor();
+  TLineStyle OutlineStyle();
+  float OutlineWidthPx();
+
+  // --- shadows and transforms ---
+  TElementShadow BoxShadow();
+  TElementShadow TextShadow();
+  bool NoShadow();
+  bool NoTextShadow();
+  // Fills T from the transform declarations (and, with UseTransitions, the
+  // running transform transitions).
+  void GetTransform(TTransform& T, bool UseTransitions);
 
   // The parent node's style, or nil.
   TBaseElementStyle* ParentStyle() const;
@@ -182,6 +358,19 @@ class TBaseElementStyle : public TObject {
   // Any border side width (longhands or the border-width shorthand) with a
   // number other than 0.
   bool AnyBorderWidth() const;
+  // The container's inner width / height, nil without a container.
+  const float* ContainerWidthRef() const;
+  const float* ContainerHeightRef() const;
+  // Margin and padding results when nothing is declared: 0 px, present.
+  void ZeroBoxMeasure(TMeasure& M, bool ZeroFlag) const;
+  TMeasure MarginSide(TCSSProperty ID, bool ZeroFlag);
+  TMeasure PaddingSide(TCSSProperty ID, int Side, bool ZeroFlag);
+  float BoxSidePx(TCSSGeneralProperty Group, TCSSProperty ID);
+  TMeasure SideWidth(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand, int Index);
+  float SideWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand, int Index);
+  void CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+  uint32_t DefaultBorderColorOf() const;
+
 };
 
 }  // namespace ht

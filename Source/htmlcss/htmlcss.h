@@ -14,6 +14,8 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylesets.h"
 #include "htmlcss/stylesheet.h"
+#include "htmlcss/transforms.h"
