@@ -121,6 +121,14 @@ TEST(XmlNode, DeepNestingIsRefused) {
   };
   THtXMLNode ok(nested(MaxXMLDepth));
   EXPECT_EQ(ok.Tag(), u"a");
+  // Every walk copes with the deepest tree the reader makes.
+  EXPECT_EQ(ok.Code().size(), 4 + size_t(MaxXMLDepth - 1) * 7);  // <a>...<a/>...</a>
+  EXPECT_EQ(ok.Clone()->FormattedCode(), ok.FormattedCode());
+  EXPECT_EQ(ok.XPath(u"//a")->Count(), MaxXMLDepth - 1);
+  ok.XPathSet(u"//a/@k", u"v");
+  THtXMLNode copy;
+  copy.Assign(&ok);
+  EXPECT_EQ(copy.Code(), ok.Code());
   EXPECT_NE(RaisedMessage<EHtXML>([&] { THtXMLNode n(nested(MaxXMLDepth + 1)); }).find(u"nesting"),
             String::npos);
 }
