@@ -63,9 +63,9 @@ void THtHashSlots<TItem>::Allocate(int Slots) {
 template <class TItem>
 int THtHashSlots<TItem>::Lookup(int32_t H, TMatch Match, const void* Ctx) const {
   for (int k = 1;; ++k) {
-    int slot = (H + k) & FMask;
+    int slot = Wrap(static_cast<uint32_t>(H) + static_cast<uint32_t>(k));
     int32_t r = FItems[slot].Hash;
-    int d = (slot - r) & FMask;
+    int d = Wrap(static_cast<uint32_t>(slot) - static_cast<uint32_t>(r));
     if (d < k) return ~slot;
     if (r == H && (!Match || Match(Ctx, FItems[slot].Value))) return slot;
   }
@@ -127,7 +127,7 @@ void THtHashSlots<TItem>::Rehash(int64_t Requested) {
       int i = (start + j) & oldMask;
       if (oldItems[i].Hash == i) continue;
       int32_t h = oldItems[i].Hash;
-      int slot = (h + 1) & FMask;
+      int slot = Wrap(static_cast<uint32_t>(h) + 1u);
       while (!SlotEmpty(slot)) slot = (slot + 1) & FMask;
       FItems[slot] = oldItems[i];
     }

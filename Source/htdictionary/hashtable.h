@@ -62,7 +62,11 @@ class THtHashSlots {
   const TItem& Slot(int I) const { return FItems[I]; }
   bool SlotEmpty(int I) const { return FItems[I].Hash == I; }
   // Distance of slot I's resident from the slot before its home (0 = empty).
-  int Distance(int I) const { return (I - FItems[I].Hash) & FMask; }
+  int Distance(int I) const {
+    return Wrap(static_cast<uint32_t>(I) - static_cast<uint32_t>(FItems[I].Hash));
+  }
+  // Slot arithmetic is done modulo 2^32: hashes span the whole int32 range.
+  int Wrap(uint32_t X) const { return static_cast<int>(X & static_cast<uint32_t>(FMask)); }
 
   // Smallest power-of-two slot count, at least 4 and at most 2^30, whose
   // three quarters (seven eighths above 100,000 entries) exceed the entries.

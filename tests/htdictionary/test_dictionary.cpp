@@ -243,3 +243,22 @@ TEST(StringList, ReplacesAndFreesPairs) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(Dictionary, ExtremeHashesWrapWithoutOverflow) {
+  // Hashes at the ends of the int32 range exercise the modular slot arithmetic
+  // (signed overflow would stop the sanitizer build).
+  THtIdObjectDictionary d(0);
+  std::vector<TObject> objs(8);
+  const int32_t ids[] = {INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, -1, 0, 1, -2};
+  for (int i = 0; i < 8; ++i) EXPECT_GE(d.AddId(ids[i], &objs[static_cast<size_t>(i)]), 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(d.FindId(ids[i]), &objs[static_cast<size_t>(i)]);
+  EXPECT_EQ(d.ExtractId(INT32_MIN), &objs[0]);
+  EXPECT_EQ(d.FindId(INT32_MIN), nullptr);
+  EXPECT_EQ(d.FindId(INT32_MAX), &objs[1]);
+}
+
+}  // namespace
+}  // namespace ht
