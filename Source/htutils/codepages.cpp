@@ -25,6 +25,7 @@ constexpr TCodePageName kCodePages[] = {
     {1253, "CP1253", true},      {1254, "CP1254", true},     {1255, "CP1255", true},
     {1256, "CP1256", true},      {1257, "CP1257", true},     {1258, "CP1258", true},
     {28592, "ISO-8859-2", true}, {28595, "ISO-8859-5", true}, {20866, "KOI8-R", true},
+    {28603, "ISO-8859-13", true}, {28605, "ISO-8859-15", true},
     {936, "CP936", false},       {950, "CP950", false},
 };
 
