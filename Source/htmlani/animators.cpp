@@ -6,6 +6,8 @@
 
 #include "base/format.h"
 #include "htmlcss/csskeyframes.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylednode.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -161,8 +163,12 @@ namespace {
 std::atomic<TStyleAnimationFunc> GStyleAnimationFunc{nullptr};
 
 TCSSAnimation* StyleAnimationOf(TObject* Element) {
-  TStyleAnimationFunc f = GStyleAnimationFunc.load();
-  return f && Element ? f(Element) : nullptr;
+  if (!Element) return nullptr;
+  if (TStyleAnimationFunc f = GStyleAnimationFunc.load()) return f(Element);
+  // Without an installed lookup, a styled node's computed style answers.
+  if (!Element->Is<TStyledHTMLNode>()) return nullptr;
+  TBaseElementStyle* style = static_cast<TStyledHTMLNode*>(Element)->BaseStyle();
+  return style ? style->AnimationObject() : nullptr;
 }
 }  // namespace
 

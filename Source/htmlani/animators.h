@@ -80,9 +80,9 @@ class TAnimatedFloat : public TAnimatedProperty {
   float* Value = nullptr;  // the value animated
 };
 
-// The running CSS animation of an element's computed style, or nil. The
-// layer that knows elements and their computed styles installs it; until
-// then no element has an animation.
+// The running CSS animation of an element, or nil. By default a styled
+// node's computed style answers; a layer with elements of its own (or a
+// test) may install another lookup.
 using TStyleAnimationFunc = TCSSAnimation* (*)(TObject* Element);
 void SetStyleAnimationFunc(TStyleAnimationFunc Func);
 TStyleAnimationFunc StyleAnimationFunc();
