@@ -102,7 +102,10 @@ class TStyledHTMLNode : public THtmlNode {
   virtual float GetRealTop();
   virtual float GetSurfaceLeft();
   virtual float GetSurfaceTop();
-  // (FindContainer: with the box metrics)
+  // Sets Container: the nearest ancestor that is not an inline box (a
+  // floated inline counts), else the root of the tree; a new container
+  // recomputes the font size.
+  virtual void FindContainer();
   // Stores the font size in pixels in the style; nothing here.
   virtual void CalcFontSize();
   virtual void ResetStyle();
@@ -122,7 +125,9 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void CalcPseudoElements();
   // Scale of CSS pixels to device pixels.
   virtual float ZoomFactor();
-  // (CalcRects: with the box metrics)
+  // InnerWidth and InnerHeight from OuterRect less scroll bars, margins
+  // (not for a table cell), paddings and borders.
+  virtual void CalcRects();
   virtual float VScrollBarWidth();
   virtual float HScrollBarHeight();
   virtual float MinContentWidth();
@@ -131,7 +136,13 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void ParseAttribute(StringView Param, StringView Value);
   // Clears efStyleCalculated.
   virtual void StyleChanged(bool ForceRecalc);
-  // (Rects, InnerRect, RelativeWidth: with the box metrics)
+  // The box of one line of the node: BorderRect here, whatever the line.
+  virtual TRectF Rects(int Line);
+  // The content box.
+  virtual TRectF InnerRect();
+  // Whether the width depends on content or on a container whose width is
+  // not fixed.
+  virtual bool RelativeWidth();
   virtual int StartLine();
   virtual int EndLine();
   virtual bool Visible();
@@ -185,6 +196,72 @@ class TStyledHTMLNode : public THtmlNode {
   // --- queries ---
   IHtNodeList JQuery(StringView Query, bool FirstOnly = false);
   void JQuery(StringView Query, const THtNodeProcRef& Proc);
+
+  // --- box metrics (boxmetrics.cpp) ---
+  // Margins (left and right), paddings and borders from the style; sides
+  // exchanged for vertical writing.
+  void CalcBoxDeltas();
+  // Percentage paddings and borders once the container is sized.
+  void CalcRelativeBoxDeltas();
+  // Which widths and heights are fixed or definite before layout; the
+  // container's flags must be final.
+  void CalcSizeFlags(bool Reset);
+  float CalcWidth() const { return OuterRect.Width(); }
+  float CalcHeight() const { return OuterRect.Height(); }
+  void OffsetRects(float dx, float dy);
+  TRectF BorderRect() const;
+  TRectF PaddingRect() const;
+  // The horizontal paddings, exchanged for right-to-left text.
+  float PaddingLeft() const;
+  float PaddingRight() const;
+  float LeftDelta() const;
+  float TopDelta() const;
+  float RightDelta();
+  float BottomDelta();
+  float InnerDeltaX();
+  float InnerDeltaY();
+  float OuterDeltaX();
+  float OuterDeltaY();
+  int PageX();
+  int PageY();
+  void RTLInc(float& X, float Value) const;
+  void GrowtoContainer();
+
+  // --- sizes (whole pixels) ---
+  int MinWidth();
+  int MaxWidth();
+  int MinHeight();
+  int MaxHeight();
+  bool RelativeHeight();
+  // Columns of a multi-column box: at least 1, at most kMaxColumnCount.
+  int ColumnCount();
+  static constexpr int kMaxColumnCount = 1000;
+  static constexpr int kNoSizeLimit = 1073741824;
+
+  // --- float map queries ---
+  float GetLeft(float y1, float y2);
+  float GetRight(float y1, float y2);
+  float GetLeftClearTop(TStyledHTMLNode* LastElement);
+  float GetRightClearTop(TStyledHTMLNode* LastElement);
+
+  // --- flow and structure tests ---
+  bool OutofFlow() const;
+  bool InFlow() const;
+  bool IsBlock();
+  bool IsBlockOrInlineBlock();
+  bool IsBlockContainer();
+  bool IsAbsoluteContainer();
+  bool InFixedBox() const;
+  bool InOutOfFlowBox() const;
+  // Side: 0 top, 2 bottom; other sides answer True.
+  bool CollapsibleMargin(int Side);
+  // Side: 0 top, 1 right, 2 bottom, 3 left; other values answer True.
+  bool MarginSet(int Side);
+  bool IsLineBreak() const { return Flags.Contains(efLineBreak); }
+  bool SameLine(TStyledHTMLNode* E);
+  TStyledHTMLNode* BlockContainer();
+  TStyledHTMLNode* NearestBlockParent() const;
+  TStyledHTMLNode* PositionedParent() const;
 
   // One HTML line per node of the subtree, indented by Offset.
   void DebugPrint(const String& Offset, TStringList* L);
