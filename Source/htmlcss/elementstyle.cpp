@@ -178,15 +178,9 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
   UpdateGeneralProps();
 }
 
-bool TBaseElementStyle::AnyBorderWidth() const {
-  static const TCSSProperty Sides[] = {cspBorderTopWidth, cspBorderRightWidth, cspBorderBottomWidth,
-                                       cspBorderLeftWidth, cspBorderWidth};
-  for (TCSSProperty id : Sides) {
-    if (!PropertySet.Contains(id)) continue;
-    PCSSValue v = PropByID(id);
-    if (v && !v->Measure.Auto() && v->Measure.FValue != 0) return true;
-  }
-  return false;
+bool TBaseElementStyle::AnyBorderWidth() {
+  return BorderTopWidth().FValue != 0 || BorderRightWidth().FValue != 0 || BorderBottomWidth().FValue != 0 ||
+         BorderLeftWidth().FValue != 0;
 }
 
 void TBaseElementStyle::UpdateGeneralProps() {

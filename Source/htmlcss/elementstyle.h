@@ -355,9 +355,8 @@ class TBaseElementStyle : public TObject {
  private:
   // The running transition of a property id, or nil.
   TCSSTransition* RunningTransition(TCSSProperty ID) const;
-  // Any border side width (longhands or the border-width shorthand) with a
-  // number other than 0.
-  bool AnyBorderWidth() const;
+  // Any side's border width (BorderTopWidth ...) with a number other than 0.
+  bool AnyBorderWidth();
   // The container's inner width / height, nil without a container.
   const float* ContainerWidthRef() const;
   const float* ContainerHeightRef() const;
