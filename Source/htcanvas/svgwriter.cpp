@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "htcanvas/path.h"
+#include "htmlpars/serialize.h"
 #include "htutils/colors.h"
-#include "htutils/entities.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -35,79 +35,12 @@ String RoundedDashes(const TSingleArray& DashArray) {
   return r;
 }
 
-void AppendHex6(String& R, uint32_t CodePoint) {
-  static const char16_t kHex[] = u"0123456789ABCDEF";
-  for (int shift = 20; shift >= 0; shift -= 4) R += kHex[(CodePoint >> shift) & 0xF];
-}
-
 }  // namespace
 
-String SvgAttrEscape(StringView S) {
-  String r;
-  r.reserve(S.size());
-  for (Char c : S) {
-    if (c <= 9) {
-      r += u"&#";
-      r += static_cast<Char>(u'0' + c);
-      r += u';';
-    } else if (c == 10) {
-      r += u"&#xA;";
-    } else if (c == u'"') {
-      r += u"&quot;";
-    } else if (c == u'&') {
-      r += u"&amp;";
-    } else if (c == u'<') {
-      r += u"&lt;";
-    } else if (c == u'>') {
-      r += u"&gt;";
-    } else if (c == 0xA0) {
-      r += u"&nbsp;";
-    } else {
-      r += c;
-    }
-  }
-  return r;
-}
+// The writer escapes as the HTML writers do.
+String SvgAttrEscape(StringView S) { return HtmlAttrEscape(String(S)); }
 
-String SvgTextEscape(StringView S) {
-  String r;
-  r.reserve(S.size());
-  const THtEntityReverseDictionary* names = HtEntityReverseDictionary();
-  for (size_t i = 0; i < S.size(); ++i) {
-    const Char c = S[i];
-    if (c <= 8) {
-      r += u"&#";
-      r += static_cast<Char>(u'0' + c);
-      r += u';';
-    } else if (c == u'&') {
-      r += u"&amp;";
-    } else if (c == u'<') {
-      r += u"&lt;";
-    } else if (c == u'>') {
-      r += u"&gt;";
-    } else if (c == 0xA0) {
-      r += u"&nbsp;";
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
-               S[i + 1] <= 0xDFFF) {
-      const uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
-                          (static_cast<uint32_t>(S[i + 1]) - 0xDC00);
-      r += u"&#x";
-      AppendHex6(r, cp);
-      r += u';';
-      ++i;
-    } else if (c <= 0x9F || (c >= 0xA1 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
-               (c >= 0x530 && c <= 0x74F) || (c >= 0x2000 && c <= 0x209F)) {
-      r += c;
-    } else if (const THtmlEntity* e = names ? names->FindEntity(c) : nullptr) {
-      r += u'&';
-      r += e->Name;
-      r += u';';
-    } else {
-      r += c;
-    }
-  }
-  return r;
-}
+String SvgTextEscape(StringView S) { return HtmlEscape(String(S)); }
 
 // --- Path commands -------------------------------------------------------------
 
