@@ -40,9 +40,17 @@ void DecodeAt(const TCSSTokenSequence& TS, int Index, TMeasure& M) {
 // A colour at the cursor, read and passed over (a function colour up to its
 // closing parenthesis). False when the token is no colour.
 bool ReadStopColor(TCSSTokenSequence& TS, uint32_t& Color) {
-  bool fn = TS.T->CType == ctFunction;
-  bool ok = TS.ReadColor(Color);
-  if (fn) SkipFunction(TS);
+  const bool fn = TS.T->CType == ctFunction;
+  const int at = TS.Index;
+  const bool ok = TS.ReadColor(Color);
+  // An rgb() colour has been read up to its ")"; any other function is
+  // passed over from its name.
+  if (fn && !(TS.T && TS.T->CType == ctClosePar && TS.Index > at)) {
+    TS.Index = at;
+    TS.T = &(*TS.FPTokens)[static_cast<size_t>(at)];
+    TS.Eof = false;
+    SkipFunction(TS);
+  }
   return ok;
 }
 

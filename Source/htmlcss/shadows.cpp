@@ -58,6 +58,7 @@ void DecodeShadow(TCSSValue* V, TElementShadow& S, bool BoxShadow, uint32_t Curr
         break;
       }
       case ctNumber:
+      case ctPercentage:
       case ctDimension:
         // The fourth length of a box shadow is its spread, not drawn.
         if (n < 3) {
