@@ -1,4 +1,5 @@
 #include "htcanvas/attributes.h"
+#include "htutils/strutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
-int32_t RoundEven(double V) {
-  if (!(V == V)) return 0;
-  double r = std::nearbyint(V);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
 
 // Angle brought into 0 .. 360.
 float NormalAngle(float A) {

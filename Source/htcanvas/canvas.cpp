@@ -1,4 +1,5 @@
 #include "htcanvas/canvas.h"
+#include "htutils/strutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,6 @@ HT_IMPLEMENT_SIMPLE_CLASS(THtShadowCache, TObject)
 const THtCanvasClass* DefaultCanvasClass = nullptr;
 
 namespace {
-
-int32_t RoundEven(double V) {
-  if (!(V == V)) return 0;
-  double r = std::nearbyint(V);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
 
 int32_t MMToPixels(float MM, int DPI) { return RoundEven(static_cast<double>(MM) * DPI / 25.4); }
 

@@ -16,13 +16,6 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
-int32_t RoundEven(double V) {
-  if (!(V == V)) return 0;
-  double r = std::nearbyint(V);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
 
 String Num(float V) { return FloatToText(V, 4); }
 

@@ -1,4 +1,5 @@
 #include "htcanvas/pages.h"
+#include "htutils/strutils.h"
 
 #include <cmath>
 #include <memory>
@@ -25,13 +26,6 @@ std::unique_ptr<THtExporterList>& Registry() {
   return list;
 }
 
-int32_t RoundEven(double V) {
-  if (!(V == V)) return 0;
-  const double r = std::nearbyint(V);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
 
 }  // namespace
 

@@ -315,6 +315,14 @@ String FloatToText(double Value, int Digits) {
   return String(buf, static_cast<size_t>(n));
 }
 
+int32_t RoundEven(double X) {
+  if (!(X == X)) return 0;
+  const double r = std::nearbyint(X);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
 int64_t RoundHalfAway(double X) {
   // std::round rounds halves away from zero without the error of adding 0.5
   // first (0.49999999999999994 + 0.5 is 1.0 in double arithmetic).

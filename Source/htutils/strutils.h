@@ -85,6 +85,9 @@ String FormatFloatDot(StringView Format, double Value);
 // Nearest 64-bit integer, halves away from zero; clamped to the int64 range
 // (NaN gives 0).
 int64_t RoundHalfAway(double X);
+// Nearest 32-bit integer, halves to even (the default rounding); clamped to
+// the int32 range (NaN gives 0).
+int32_t RoundEven(double X);
 inline bool InRange(int A, int B, int C) { return B <= A && A <= C; }
 inline bool InRangeF(float A, float B, float C) { return B <= A && A <= C; }
 void FillDWords(uint32_t Value, void* Dest, int Count);
