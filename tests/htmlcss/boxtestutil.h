@@ -23,9 +23,13 @@ class BoxFixture : public StyledFixture {
     sheet = std::make_unique<TCSSStyleSheet>();
     for (TStyledHTMLNode* n : PreOrder())
       if (n->TagType == htStyle) sheet->Parse(n->FContent);
+    root->OuterRect = TRectF{0, 0, RootWidth, RootHeight};
+    Restyle();
+  }
+  // The cascade, containers and box deltas again (after nodes were added).
+  void Restyle() {
     ParsePresentational(root.get());
     StyleTree(root.get(), {sheet.get()});
-    root->OuterRect = TRectF{0, 0, RootWidth, RootHeight};
     for (TStyledHTMLNode* n : PreOrder()) {
       n->FindContainer();
       n->CalcBoxDeltas();
