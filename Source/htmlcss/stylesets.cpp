@@ -2,26 +2,14 @@
 
 #include "htmlcss/measure.h"
 #include "htmlcss/stylesheet.h"
+#include "htutils/lists.h"
 #include "htutils/strutils.h"
 
 namespace ht {
 
 bool TCSSStyleSet::Find(StringView Name, int& Index) const {
-  int lo = 0, hi = Count() - 1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    const int c = StringView(Items[static_cast<size_t>(mid)].Name).compare(Name);
-    if (c == 0) {
-      Index = mid;
-      return true;
-    }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  Index = lo;
-  return false;
+  return BinaryFind(
+      Count(), [&](int I) { return StringView(Items[static_cast<size_t>(I)].Name).compare(Name); }, Index);
 }
 
 String TCSSStyleSet::GetValue(StringView Name) const {

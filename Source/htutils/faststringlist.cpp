@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "base/format.h"
+#include "htutils/lists.h"
 
 namespace ht {
 
@@ -131,39 +132,18 @@ int TFastStringList::CompareStrings(StringView S1, StringView S2) const {
 }
 
 bool TFastStringList::Find(StringView S, int& Index) const {
-  int lo = 0, hi = Count() - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = CompareStrings(FList[static_cast<size_t>(mid)].FString, S);
-    if (c == 0) {
-      Index = mid;
-      return true;
-    }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  Index = lo;
-  return false;
+  return BinaryFind(
+      Count(), [&](int I) { return CompareStrings(FList[static_cast<size_t>(I)].FString, S); }, Index);
 }
 
 bool TFastStringList::FindPChar(const Char* P, int Len, int& Index) const {
   const StringView run = P && Len > 0 ? StringView(P, static_cast<size_t>(Len)) : StringView();
-  int lo = 0, hi = Count() - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = CompareStr(FList[static_cast<size_t>(mid)].FString, run);
-    if (c == 0) {
-      Index = mid;
-      return true;
-    }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return false;
+  // Index is written only on a match.
+  int at;
+  if (!BinaryFind(Count(), [&](int I) { return CompareStr(FList[static_cast<size_t>(I)].FString, run); }, at))
+    return false;
+  Index = at;
+  return true;
 }
 
 void TFastStringList::FreeListObjects() {

@@ -10,6 +10,28 @@
 
 namespace ht {
 
+// Bisection over items 0 .. Count-1 kept in the order Compare(I) describes:
+// Compare(I) < 0 when item I sorts before the key, 0 when it matches. Index
+// is the match or the place where the key would be inserted.
+template <class F>
+bool BinaryFind(int Count, F Compare, int& Index) {
+  int lo = 0, hi = Count - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = Compare(mid);
+    if (c == 0) {
+      Index = mid;
+      return true;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  Index = lo;
+  return false;
+}
+
 struct TIDItem {
   int32_t FID;
   void* FObject;
