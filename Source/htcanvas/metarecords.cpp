@@ -759,11 +759,16 @@ THtMetaFillImageRec::THtMetaFillImageRec(const TRectF& AR, THtImage* AImage, flo
   // the element's box.
   Background = new TElementBackground;
   Background->Assign(ABackground);
-  for (TMeasure* m : {&Background->SizeWidth, &Background->SizeHeight, &Background->PositionX,
-                      &Background->PositionY}) {
+  const TMeasure* sources[] = {&ABackground->SizeWidth, &ABackground->SizeHeight, &ABackground->PositionX,
+                               &ABackground->PositionY};
+  TMeasure* copies[] = {&Background->SizeWidth, &Background->SizeHeight, &Background->PositionX,
+                        &Background->PositionY};
+  for (int i = 0; i < 4; ++i) {
+    TMeasure* m = copies[i];
     if (!m->Auto()) {
+      // Converted on the source, which is bound to the style (zoom, font).
       // The side flags (left, center, right ...) stay for the painter.
-      const float px = m->ToPixels();
+      const float px = sources[i]->ToPixels();
       m->FValue = px;
       m->FMUnit = muPX;
       if (px == 0)

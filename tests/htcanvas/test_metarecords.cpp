@@ -445,3 +445,62 @@ TEST_F(MetaRecords, ShadowAndLinkReplay) {
 
 }  // namespace
 }  // namespace ht
+
+#include "htmlcss/background.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylednode.h"
+
+namespace ht {
+namespace {
+
+// The background-image record keeps a private copy of the element's
+// background whose lengths are pixels, so it replays after the element and
+// its style are gone.
+TEST_F(MetaRecords, BackgroundImageRecordCopiesTheBackgroundInPixels) {
+  auto node = std::make_unique<TStyledHTMLNode>(u"div");
+  node->CreateStyle();
+  node->InnerWidth = 200;
+  node->InnerHeight = 100;
+  TBaseElementStyle* style = node->FStyle;
+  style->Zoom = 2;
+  TElementBackground* b = style->Background();
+  b->Image = u"a.png";
+  b->Repeat = brRepeatY;
+  b->PositionX.SetValue(50);
+  b->PositionX.FMUnit = muPercent;
+  b->PositionX.Flags.Include(mfCenter);
+  b->SizeWidth.SetPixels(10);
+  b->SizeHeight.SetValue(25);
+  b->SizeHeight.FMUnit = muPercent;
+  b->Gradient.Stops = std::make_shared<TGradientStops>(1);
+  (*b->Gradient.Stops)[0].Position.Init(style);
+  (*b->Gradient.Stops)[0].Position.SetPixels(4);
+  (*b->Gradient.Stops)[0].Color = 0xFF112233;
+
+  std::unique_ptr<THtImage> img(TBytesImage::StaticClass()->CreateFromBytes({1, 2, 3}));
+  auto r = std::make_unique<THtMetaFillImageRec>(TRectF{0, 0, 40, 30}, img.get(), 0, 0, b, 1.0f, 0);
+  node.reset();  // the element, its style and its background are gone
+
+  ASSERT_NE(r->Background, nullptr);
+  const TElementBackground& c = *r->Background;
+  EXPECT_EQ(c.Image, u"a.png");
+  EXPECT_EQ(c.Repeat, brRepeatY);
+  EXPECT_EQ(c.PositionX.FMUnit, muPX);
+  EXPECT_EQ(c.PositionX.ToPixels(), 100);  // half the inner width
+  EXPECT_TRUE(c.PositionX.Flags.Contains(mfCenter));
+  EXPECT_TRUE(c.PositionY.Auto());  // auto stays auto
+  EXPECT_EQ(c.SizeWidth.ToPixels(), 20);  // zoomed
+  EXPECT_EQ(c.SizeHeight.ToPixels(), 25);
+  EXPECT_EQ(c.SizeWidth.Style, nullptr);
+  ASSERT_EQ(c.Gradient.StopCount(), 1);
+  EXPECT_EQ((*c.Gradient.Stops)[0].Position.Style, nullptr);
+  EXPECT_EQ((*c.Gradient.Stops)[0].Position.ToPixels(), 4);
+  EXPECT_EQ((*c.Gradient.Stops)[0].Color, 0xFF112233u);
+
+  // Without a background the record keeps none.
+  THtMetaFillImageRec plain(TRectF{0, 0, 4, 3}, img.get(), 0, 0, nullptr, 1.0f, 0);
+  EXPECT_EQ(plain.Background, nullptr);
+}
+
+}  // namespace
+}  // namespace ht
