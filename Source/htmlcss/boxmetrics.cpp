@@ -41,6 +41,10 @@ bool IsTextNode(TStyledHTMLNode* N) { return N->Flags.Contains(efText) || N->IsT
 // Whole pixels of a declared length.
 int IntPixels(const TMeasure& M) { return M.ToIntPixels(); }
 
+// Walks up the container chain stop after this many steps: only a chain a
+// changed tree has left in a loop is that long.
+constexpr int kMaxContainerWalk = 65536;
+
 // A side width with values within 0.0001 of zero made exactly zero.
 float Snap(float V) { return std::fabs(V) < 0.0001f ? 0.0f : V; }
 
@@ -233,7 +237,8 @@ void TStyledHTMLNode::RTLInc(float& X, float Value) const {
 }
 
 void TStyledHTMLNode::GrowtoContainer() {
-  for (TStyledHTMLNode* n = this; n;) {
+  TStyledHTMLNode* n = this;
+  for (int steps = 0; n && steps < kMaxContainerWalk; ++steps) {
     const bool hadFixed = n->SizeFlags.Contains(sfFixedWidth);
     n->SizeFlags.Include(sfGrowToContainer);
     if (n->Container == n || hadFixed) break;
@@ -532,7 +537,7 @@ namespace {
 // walk stops at a node that is its own container.
 template <class Pred>
 bool InBoxWith(const TStyledHTMLNode* N, Pred P) {
-  for (; N; N = N->Container) {
+  for (int steps = 0; N && steps < kMaxContainerWalk; ++steps, N = N->Container) {
     if (N->FStyle && P(N->FStyle->fPosition)) return true;
     if (N->Container == N) break;
   }
@@ -607,7 +612,8 @@ void TStyledHTMLNode::FindContainer() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
-  for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+  TStyledHTMLNode* c = Container;
+  for (int steps = 0; c && steps < kMaxContainerWalk; ++steps, c = c->Container) {
     if (c->IsBlockContainer()) return c;
     if (c->Container == c) break;
   }

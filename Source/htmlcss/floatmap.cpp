@@ -207,7 +207,7 @@ TStyledHTMLNode* TBlockFloats::OuterMapOwner() const {
 }
 
 void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
-  if (!Element) return;
+  if (!Element || !Owner) return;
   TRectF R = Element->OuterRect;
   if (!(R.Width() > 0) || !(R.Height() > 0)) return;
   TBaseElementStyle* s = Element->FStyle;
@@ -231,14 +231,22 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
 
 void TBlockFloats::AddBand(float Top, float Bottom, float LeftWidth, float RightWidth,
                            TStyledHTMLNode* Element) {
-  const bool left = LeftWidth > 0, right = RightWidth > 0;
-  if (left) Left->Add(Top, Bottom, LeftWidth, Element);
-  if (right) Right->Add(Top, Bottom, RightWidth, Element);
-  if (!left && !right) return;
-  if (TStyledHTMLNode* c = OuterMapOwner()) {
-    const TRectF IR = Owner->InnerRect();
-    c->FloatMap()->AddBand(Top + IR.Top, Bottom + IR.Top, left ? LeftWidth + IR.Left : 0,
-                           right ? RightWidth + c->InnerWidth - IR.Right : 0, Element);
+  // Climbs block by block; the bound only matters for a container chain
+  // that a changed tree has left in a loop.
+  TBlockFloats* m = this;
+  for (int depth = 0; m && depth < kMaxFloatClimb; ++depth) {
+    const bool left = LeftWidth > 0, right = RightWidth > 0;
+    if (left) m->Left->Add(Top, Bottom, LeftWidth, Element);
+    if (right) m->Right->Add(Top, Bottom, RightWidth, Element);
+    if (!left && !right) return;
+    TStyledHTMLNode* c = m->OuterMapOwner();
+    if (!c) return;
+    const TRectF IR = m->Owner->InnerRect();
+    Top += IR.Top;
+    Bottom += IR.Top;
+    LeftWidth = left ? LeftWidth + IR.Left : 0;
+    RightWidth = right ? RightWidth + c->InnerWidth - IR.Right : 0;
+    m = c->FloatMap();
   }
 }
 

@@ -97,6 +97,9 @@ class TBlockFloats : public TObject {
   float Width = 0;    // the owner's inner width as last read
   TStyledHTMLNode* Owner;  // the block (not owned)
 
+  // The most blocks a float is passed on through.
+  static constexpr int kMaxFloatClimb = 65536;
+
  private:
   // The container that receives the owner's floats, or nil.
   TStyledHTMLNode* OuterMapOwner() const;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,9 @@ TEST(BlockSide, BandsStaySortedAndDisjoint) {
     EXPECT_EQ(Bands(s), t.bands) << t.name;
     for (size_t i = 0; i < s.Items.size(); ++i) {
       EXPECT_LT(s.Items[i].Top, s.Items[i].Bottom) << t.name;
-      if (i) EXPECT_LE(s.Items[i - 1].Bottom, s.Items[i].Top) << t.name;
+      if (i) {
+        EXPECT_LE(s.Items[i - 1].Bottom, s.Items[i].Top) << t.name;
+      }
     }
   }
 }
@@ -332,6 +335,23 @@ TEST_F(FloatMapTest, WhichBlocksKeepTheirFloats) {
     EXPECT_FALSE(ById(id)->FloatMap()->OwnerKeepsFloats()) << StringToUTF8(id);
   EXPECT_TRUE(root->FloatMap()->OwnerKeepsFloats());
   EXPECT_TRUE(ById(u"plain")->Container->FloatMap()->OwnerKeepsFloats());  // body
+}
+
+// Containers normally come from the ancestors; a chain that a changed tree
+// has left in a loop must not make the walks up it endless.
+TEST(FloatMapLoops, ContainerLoopsEnd) {
+  std::unique_ptr<TStyledHTMLNode> top(NewNode(nullptr, u"div"));
+  TStyledHTMLNode* a = NewNode(top.get(), u"div");
+  TStyledHTMLNode* b = NewNode(top.get(), u"div");
+  a->Container = b;
+  b->Container = a;
+  a->FloatMap()->AddBand(0, 10, 5, 0, nullptr);
+  EXPECT_EQ(Bands(*a->FloatMap()->Left), "(0,10,5)");
+  EXPECT_FALSE(b->FloatMap()->Left->Empty());
+  a->GrowtoContainer();
+  EXPECT_TRUE(b->SizeFlags.Contains(sfGrowToContainer));
+  EXPECT_FALSE(a->InFixedBox());
+  EXPECT_EQ(a->BlockContainer(), nullptr);
 }
 
 }  // namespace
