@@ -2,6 +2,8 @@
 // the pointer list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/base.h"
@@ -106,7 +108,7 @@ TEST(Runtime, StreamsReadAndWriteLittleEndian) {
   EXPECT_EQ(m.ReadDouble(), -0.25);
   EXPECT_THROW(m.ReadUInt8(), EReadError);
 
-  String name = UTF8ToString(::testing::TempDir()) + u"ht_stream_\u00E9.bin";
+  String name = UTF8ToString(::testing::TempDir()) + u"ht_stream_\u00E9_" + IntToStr(getpid()) + u".bin";
   m.SaveToFile(name);
   TMemoryStream back;
   back.LoadFromFile(name);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ class FileEncoding : public ::testing::Test {
  protected:
   String Write(const std::string& Bytes) {
     auto dir = std::filesystem::temp_directory_path() /
-               ("htmlpars-enc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               ("htmlpars-enc-" + std::to_string(::getpid()) +
                 "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(dir);
     auto path = dir / ("f" + std::to_string(FCount++) + ".html");

@@ -1,5 +1,6 @@
 // XML nodes: parsing, white space, writers, editing, paths, files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -281,7 +282,9 @@ TEST(XmlNode, PathsReadAndSetValues) {
 class XmlFileTest : public ::testing::Test {
  protected:
   String Write(const std::string& Bytes) {
-    std::string name = ::testing::TempDir() + "htxml_" + std::to_string(++counter) + ".xml";
+    // The process id keeps tests that run in parallel processes apart.
+    std::string name = ::testing::TempDir() + "htxml_" + std::to_string(getpid()) + "_" +
+                       std::to_string(++counter) + ".xml";
     std::ofstream(name, std::ios::binary) << Bytes;
     files.push_back(name);
     return UTF8ToString(name);
