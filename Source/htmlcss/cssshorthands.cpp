@@ -295,6 +295,7 @@ void TCSSSection::ExpandBackground(const TCSSValue& V) {
         break;
       case ctNumber:
       case ctDimension:
+      case ctPercentage:
         if (!hpos) {
           hpos = true;
           MakeValue(V, u"background-position-x", {k});

@@ -165,6 +165,14 @@ TEST_F(BackgroundTest, ThroughTheCascade) {
   EXPECT_EQ(b->SizeWidth.ToPixels(), 100);
   EXPECT_EQ(b->SizeHeight.ToPixels(), 10);
   EXPECT_TRUE(n->FStyle->BackgroundPresent());
+
+  // The shorthand keeps positions given in percent.
+  TGetterNode* m = Add(u"div", nullptr, {{u"class", u"c"}});
+  Cascade(u".c {background: url(q.png) 30% 40%}");
+  m->InnerWidth = 200;
+  m->InnerHeight = 100;
+  EXPECT_EQ(m->FStyle->Background()->PositionX.ToPixels(), 60);
+  EXPECT_EQ(m->FStyle->Background()->PositionY.ToPixels(), 40);
 }
 
 // --- shadows --------------------------------------------------------------------------------
