@@ -64,6 +64,18 @@ class TObject {
   bool Is() const { return InheritsFrom(T::StaticClass()); }
 };
 
+// The runtime's "as" without its error: Obj as a T, or nil when Obj is nil or
+// no T. T must declare its own class reference (HT_CLASS), or every
+// descendant of its nearest declaring ancestor would pass.
+template <class T>
+T* ObjectAs(TObject* Obj) {
+  return Obj && Obj->InheritsFrom(T::StaticClass()) ? static_cast<T*>(Obj) : nullptr;
+}
+template <class T>
+const T* ObjectAs(const TObject* Obj) {
+  return Obj && Obj->InheritsFrom(T::StaticClass()) ? static_cast<const T*>(Obj) : nullptr;
+}
+
 // Declares the class reference of Self inside its class body; Meta is the
 // metaclass type that StaticClass() answers.
 #define HT_CLASS(Self, Meta)                                      \

@@ -12,6 +12,10 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TStream, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TMemoryStream, TStream)
+HT_IMPLEMENT_SIMPLE_CLASS(TFileStream, TStream)
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
   int64_t size = Seek(0, soEnd);

@@ -15,6 +15,8 @@ namespace ht {
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream : public TObject {
+  HT_SIMPLE_CLASS(TStream)
+
  public:
   // Reads up to Count bytes; returns how many were read.
   virtual int64_t Read(void* Buffer, int64_t Count) = 0;
@@ -56,6 +58,8 @@ class TStream : public TObject {
 };
 
 class TMemoryStream : public TStream {
+  HT_SIMPLE_CLASS(TMemoryStream)
+
  public:
   TMemoryStream() = default;
   int64_t Read(void* Buffer, int64_t Count) override;
@@ -80,6 +84,8 @@ class TMemoryStream : public TStream {
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
 class TFileStream : public TStream {
+  HT_SIMPLE_CLASS(TFileStream)
+
  public:
   // Raises EFOpenError / EFCreateError with the runtime's messages.
   TFileStream(const String& FileName, TFileMode Mode);

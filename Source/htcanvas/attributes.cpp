@@ -258,7 +258,7 @@ void THtImage::LoadFromBytes(const THtBytes& ABytes, bool Deferred) {
 THtBytes THtImage::GetImageBytes() {
   TStream* st = GetStream();
   if (!st) return THtBytes();
-  if (auto* ms = dynamic_cast<TMemoryStream*>(st)) {
+  if (auto* ms = ObjectAs<TMemoryStream>(st)) {
     const auto& data = ms->Bytes();
     const size_t n = std::min(data.size(), static_cast<size_t>(std::max<int64_t>(ms->Size(), 0)));
     return THtBytes(data.begin(), data.begin() + static_cast<ptrdiff_t>(n));

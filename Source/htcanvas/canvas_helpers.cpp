@@ -213,7 +213,7 @@ void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const 
 // Images are drawn by backends; the base draws only pictures whose content
 // is a recording (a page or a drawing made from HTML), by replaying it.
 void THtCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
-  auto* list = Image ? dynamic_cast<THtMetaList*>(Image->Content) : nullptr;
+  auto* list = Image ? ObjectAs<THtMetaList>(Image->Content) : nullptr;
   if (!list) return;
   // A recording that shows itself (directly or through other pictures)
   // would replay without end.

@@ -310,7 +310,7 @@ void THtMetaCanvas::EndPaging() {
   const String count = IntToStr(PageCount());
   const StringView placeholder(kPageCountPlaceholder);
   for (int p = 0; p < PageCount(); ++p) {
-    auto* page = dynamic_cast<THtPageMeta*>(Page(p));
+    auto* page = ObjectAs<THtPageMeta>(Page(p));
     if (!page) continue;
     for (int i = 0; i < page->Meta->Count(); ++i) {
       THtMetaCanvasRec* r = page->Meta->GetRec(i);
@@ -332,7 +332,7 @@ void THtMetaCanvas::NewPage(TCSSOrientation Orientation) {
     delete FList;
     FOwnsList = false;
   }
-  auto* page = dynamic_cast<THtPageMeta*>(Page(PageCount() - 1));
+  auto* page = ObjectAs<THtPageMeta>(Page(PageCount() - 1));
   FList = page ? page->Meta : nullptr;
 }
 
@@ -360,7 +360,7 @@ void THtMetaCanvas::ExportTo(THtPagedExporter* AExporter) {
       for (int32_t index : order) {
         THtPage* page = Page(index);  // an index outside the pages raises
         if (page->Disabled) continue;
-        auto* meta = dynamic_cast<THtPageMeta*>(page);
+        auto* meta = ObjectAs<THtPageMeta>(page);
         if (!meta) continue;
         if (!AExporter->RenderPage(meta->Meta, page->WidthPx, page->HeightPx)) break;
       }
@@ -411,7 +411,7 @@ void THtMetaCanvas::BuildMultipages() {
     };
     add(new THtMetaStateRec(true));
     add(new THtMetaMatrixRec(m));
-    if (auto* page = dynamic_cast<THtPageMeta*>(Page(i)))
+    if (auto* page = ObjectAs<THtPageMeta>(Page(i)))
       for (int k = 0; k < page->Meta->Count(); ++k) sheet->Add(page->Meta->GetRec(k));
     add(new THtMetaStateRec(false));
   }
@@ -421,7 +421,7 @@ void THtMetaCanvas::AddPages(THtMetaCanvas* Source) {
   if (!Source || Source == this) return;
   fPages.reserve(fPages.size() + Source->fPages.size());
   for (THtPage* page : Source->fPages) {
-    if (auto* meta = dynamic_cast<THtPageMeta*>(page)) {
+    if (auto* meta = ObjectAs<THtPageMeta>(page)) {
       meta->Meta->Unify();
       // The source must not go on recording into a page it gave away.
       if (!Source->FOwnsList && Source->FList == meta->Meta) Source->FList = nullptr;

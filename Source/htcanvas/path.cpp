@@ -187,7 +187,7 @@ void THtCustomPath::Clear() {
 
 THtPath* THtCustomPath::Clone() const {
   THtPath* p = MetaClass()->Create(false);
-  if (auto* cp = dynamic_cast<THtCustomPath*>(p)) {
+  if (auto* cp = ObjectAs<THtCustomPath>(p)) {
     cp->Assign(this);
   } else if (p->CustomPath()) {
     p->CustomPath()->Assign(this);
@@ -244,7 +244,7 @@ void THtCustomPath::AddBeziers(const TPointFArray& Points) {
 }
 
 void THtCustomPath::AddPath(const THtPath* APath) {
-  const auto* src = dynamic_cast<const THtCustomPath*>(APath);
+  const auto* src = ObjectAs<THtCustomPath>(APath);
   if (!src) throw EInvalidCast(SInvalidCast);
   // Copy first: a path may be appended to itself.
   const int n = src->FCount;

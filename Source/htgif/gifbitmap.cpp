@@ -61,7 +61,7 @@ uint32_t TGifBitmap::TransparentColor() const {
 }
 
 void TGifBitmap::Assign(TGIFPersistent* Source) {
-  auto* Src = dynamic_cast<TGifBitmap*>(Source);
+  auto* Src = ObjectAs<TGifBitmap>(Source);
   if (!Src) GIFError(sIncompatibleTypes);
   if (Src == this) return;
   FWidth = Src->GetWidth();

@@ -2,6 +2,8 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TGIFPersistent, TObject)
+
 void GIFError(const char16_t* Msg) { throw EHtGIFException(String(Msg)); }
 
 void CheckGIFImageArea(int64_t Width, int64_t Height) {

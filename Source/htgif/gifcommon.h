@@ -69,6 +69,8 @@ inline TGIFColor GIFColorOf(uint32_t V) {
 // object of a compatible class; what a class does not accept fails with the
 // runtime's conversion error.
 class TGIFPersistent : public TObject {
+  HT_SIMPLE_CLASS(TGIFPersistent)
+
  public:
   virtual void Assign(TGIFPersistent* Source);
 

@@ -77,7 +77,7 @@ TGIFExtension::TGIFExtension(THtGIFFrame* AFrame) : THtGIFPart(AFrame->Image()),
 TGIFExtension::~TGIFExtension() { FFrame->Extensions().Remove(this); }
 
 void TGIFExtension::Assign(TGIFPersistent* Source) {
-  if (auto* Src = dynamic_cast<TGIFExtension*>(Source)) {
+  if (auto* Src = ObjectAs<TGIFExtension>(Source)) {
     if (Src == this) return;
     TMemoryStream S;
     Src->SaveToStream(S);

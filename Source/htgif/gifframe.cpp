@@ -8,6 +8,8 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(THtGIFFrame, THtGIFPart)
+
 THtGIFFrame::THtGIFFrame(THtGifImage* GIFImage)
     : THtGIFPart(GIFImage),
       FColorTable(new TGIFLocalColorTable(this)),
@@ -171,7 +173,7 @@ void THtGIFFrame::SetHasBitmap(bool Value) {
 // ---- assignment -------------------------------------------------------------
 
 void THtGIFFrame::AssignTo(TGIFPersistent* Dest) {
-  if (auto* B = dynamic_cast<TGifBitmap*>(Dest)) {
+  if (auto* B = ObjectAs<TGifBitmap>(Dest)) {
     B->Assign(Bitmap());
     return;
   }
@@ -184,7 +186,7 @@ void THtGIFFrame::Assign(TGIFPersistent* Source) {
     Clear();
     return;
   }
-  if (auto* Src = dynamic_cast<THtGIFFrame*>(Source)) {
+  if (auto* Src = ObjectAs<THtGIFFrame>(Source)) {
     Clear();
     if (Src->Empty()) return;
     FImageDescriptor = Src->FImageDescriptor;
@@ -197,7 +199,7 @@ void THtGIFFrame::Assign(TGIFPersistent* Source) {
     }
     return;
   }
-  if (auto* B = dynamic_cast<TGifBitmap*>(Source)) {
+  if (auto* B = ObjectAs<TGifBitmap>(Source)) {
     AssignFromBitmap(*B);
     return;
   }

@@ -6,6 +6,8 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(THtGifImage, TGIFPersistent)
+
 THtGifImage::THtGifImage() : FFrames(new TGIFImageList(this)), FHeader(new TGIFHeader(this)) {}
 
 THtGifImage::~THtGifImage() {
@@ -67,10 +69,10 @@ THtGIFFrame* THtGifImage::Add(TGIFPersistent* Source) {
     }
     Result = F;
   };
-  if (auto* Img = dynamic_cast<THtGifImage*>(Source)) {
+  if (auto* Img = ObjectAs<THtGifImage>(Source)) {
     int N = Img->FFrames->Count();
     for (int I = 0; I < N; ++I) AddOne(Img->FFrames->GetFrame(I));
-  } else if (dynamic_cast<TGifBitmap*>(Source) || dynamic_cast<THtGIFFrame*>(Source)) {
+  } else if (ObjectAs<TGifBitmap>(Source) || ObjectAs<THtGIFFrame>(Source)) {
     AddOne(Source);
   } else {
     GIFError(sUnsupportedClass);
@@ -85,7 +87,7 @@ void THtGifImage::Assign(TGIFPersistent* Source) {
     Clear();
     return;
   }
-  if (auto* Src = dynamic_cast<THtGifImage*>(Source)) {
+  if (auto* Src = ObjectAs<THtGifImage>(Source)) {
     Clear();
     FHeader->Assign(Src->FHeader);
     FDrawBackgroundColor = Src->FDrawBackgroundColor;
@@ -97,7 +99,7 @@ void THtGifImage::Assign(TGIFPersistent* Source) {
   }
   Clear();
   auto* F = new THtGIFFrame(this);
-  if (dynamic_cast<THtGIFFrame*>(Source) || dynamic_cast<TGifBitmap*>(Source)) {
+  if (ObjectAs<THtGIFFrame>(Source) || ObjectAs<TGifBitmap>(Source)) {
     try {
       F->Assign(Source);
     } catch (...) {
@@ -231,7 +233,7 @@ int THtGifImage::LoopCount() const {
   for (int I = 0; I < FFrames->Count(); ++I) {
     TGIFExtensionList& E = FFrames->GetFrame(I)->Extensions();
     for (int J = 0; J < E.Count(); ++J)
-      if (auto* L = dynamic_cast<TGIFAppExtNSLoop*>(E.GetExtension(J)))
+      if (auto* L = ObjectAs<TGIFAppExtNSLoop>(E.GetExtension(J)))
         return L->Loops() > 0 ? L->Loops() + 1 : 0;
   }
   return 1;

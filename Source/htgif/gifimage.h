@@ -20,6 +20,8 @@ struct TGIFImageDescriptor {
 };
 
 class THtGIFFrame : public THtGIFPart {
+  HT_SIMPLE_CLASS(THtGIFFrame)
+
  public:
   // Joins the image's frame list.
   explicit THtGIFFrame(THtGifImage* GIFImage);
@@ -102,6 +104,8 @@ enum TGIFOptimizeOption { ooCrop, ooMerge, ooCleanup, ooColorTable };
 using TGIFOptimizeOptions = TSet<TGIFOptimizeOption, 4>;
 
 class THtGifImage : public TGIFPersistent {
+  HT_SIMPLE_CLASS(THtGifImage)
+
  public:
   THtGifImage();
   ~THtGifImage() override;

@@ -455,9 +455,9 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
       TGIFExtensionList& E = F->Extensions();
       for (int J = E.Count() - 1; J >= 0; --J) {
         TGIFExtension* X = E[J];
-        bool Loop = dynamic_cast<TGIFAppExtNSLoop*>(X) != nullptr;
-        if (dynamic_cast<TGIFCommentExtension*>(X) || dynamic_cast<TGIFTextExtension*>(X) ||
-            dynamic_cast<TGIFUnknownAppExtension*>(X) || (Loop && !(I == 0 && Frames.Count() > 1)))
+        bool Loop = ObjectAs<TGIFAppExtNSLoop>(X) != nullptr;
+        if (ObjectAs<TGIFCommentExtension>(X) || ObjectAs<TGIFTextExtension>(X) ||
+            ObjectAs<TGIFUnknownAppExtension>(X) || (Loop && !(I == 0 && Frames.Count() > 1)))
           E.Delete(J);
       }
       FreeEmptyFrame(*this, I);

@@ -6,6 +6,12 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TGIFHeader, THtGIFPart)
+
+HT_IMPLEMENT_SIMPLE_CLASS(TGIFColorTable, TGIFPersistent)
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtGIFPart, TGIFPersistent)
+
 // ---- part lists -------------------------------------------------------------
 
 THtGIFPartList::THtGIFPartList() : FItems(false) {}
@@ -87,7 +93,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
 // ---- colour tables ----------------------------------------------------------
 
 void TGIFColorTable::Assign(TGIFPersistent* Source) {
-  if (auto* Src = dynamic_cast<TGIFColorTable*>(Source)) {
+  if (auto* Src = ObjectAs<TGIFColorTable>(Source)) {
     if (Src == this) return;
     ImportPalette(Src->Colors());
     FOptimized = Src->FOptimized;
@@ -252,13 +258,13 @@ void TGIFHeader::Clear() {
 }
 
 void TGIFHeader::Assign(TGIFPersistent* Source) {
-  if (auto* Src = dynamic_cast<TGIFHeader*>(Source)) {
+  if (auto* Src = ObjectAs<TGIFHeader>(Source)) {
     if (Src == this) return;
     FColorTable->Assign(Src->FColorTable);
     FScreenDescriptor = Src->FScreenDescriptor;
     return;
   }
-  if (auto* Table = dynamic_cast<TGIFColorTable*>(Source)) {
+  if (auto* Table = ObjectAs<TGIFColorTable>(Source)) {
     Clear();
     FColorTable->Assign(Table);
     return;

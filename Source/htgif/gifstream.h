@@ -14,6 +14,8 @@ class THtGifImage;
 class THtGIFFrame;
 
 class THtGIFPart : public TGIFPersistent {
+  HT_SIMPLE_CLASS(THtGIFPart)
+
  public:
   explicit THtGIFPart(THtGifImage* AImage) : FImage(AImage) {}
   virtual THtGIFVersion GetVersion() const { return gv87a; }
@@ -74,6 +76,8 @@ class TGIFImageList : public THtGIFPartList {
 using TGIFUsageList = std::vector<std::pair<int, int>>;
 
 class TGIFColorTable : public TGIFPersistent {
+  HT_SIMPLE_CLASS(TGIFColorTable)
+
  public:
   TGIFColorTable() = default;
   TGIFColorTable(const TGIFColorTable&) = delete;
@@ -151,6 +155,8 @@ struct TGIFScreenDescriptor {
 };
 
 class TGIFHeader : public THtGIFPart {
+  HT_SIMPLE_CLASS(TGIFHeader)
+
  public:
   explicit TGIFHeader(THtGifImage* GIFImage);
   ~TGIFHeader() override;

@@ -60,6 +60,12 @@ TEST(Runtime, ClassReferencesCreateAndAnswerClassFunctions) {
   std::unique_ptr<TShape> base(TShape::StaticClass()->Create(1));
   EXPECT_FALSE(base->Is<TSquare>());
   EXPECT_EQ(TSquare::StaticClass()->ClassParent(), TShape::StaticClass());
+  EXPECT_EQ(ObjectAs<TShape>(s.get()), s.get());
+  EXPECT_EQ(ObjectAs<TSquare>(base.get()), nullptr);
+  EXPECT_EQ(ObjectAs<TSquare>(static_cast<TObject*>(nullptr)), nullptr);
+  TMemoryStream ms;
+  EXPECT_EQ(ObjectAs<TFileStream>(&ms), nullptr);
+  EXPECT_EQ(ObjectAs<TStream>(&ms), &ms);
 }
 
 TEST(Runtime, EnumNamesAndSets) {
