@@ -188,15 +188,18 @@ void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const 
   (void)Radius;
   // A tile without size (or a non-finite one) would never cover the area.
   if (!(TileW > 0) || !(TileH > 0) || !std::isfinite(TileW) || !std::isfinite(TileH)) return;
-  const double cols = RepeatX ? std::ceil(static_cast<double>(R.Width()) / TileW) : 1;
-  const double rows = RepeatY ? std::ceil(static_cast<double>(R.Height()) / TileH) : 1;
-  if (!(cols > 0) || !(rows > 0)) return;
   double gx = Origin.X - std::trunc(static_cast<double>(Origin.X) / TileW) * TileW;
   if (gx < 0) gx += TileW;
   double gy = Origin.Y - std::trunc(static_cast<double>(Origin.Y) / TileH) * TileH;
   if (gy < 0) gy += TileH;
   if (!std::isfinite(gx)) gx = 0;
   if (!std::isfinite(gy)) gy = 0;
+  // The grid starts gx (gy) before the box, so the phase counts towards the
+  // tiles needed: without it a strip at the right (bottom) stays uncovered.
+  if (!(R.Width() > 0) || !(R.Height() > 0)) return;
+  const double cols = RepeatX ? std::ceil((static_cast<double>(R.Width()) + gx) / TileW) : 1;
+  const double rows = RepeatY ? std::ceil((static_cast<double>(R.Height()) + gy) / TileH) : 1;
+  if (!(cols > 0) || !(rows > 0)) return;
   // Tiny tiles over a huge box would ask for millions of draws (and, on a
   // recording surface, as many records): the grid is cut off at a bound.
   int64_t left = kMaxImageTiles;

@@ -110,6 +110,7 @@ TEST(Canvas, RoundRectTiledImagesAndGlyphs) {
             "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] A 0,0 20,10 0,360 Z\n"
             "DrawImage r=(-15,0,5,20) opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawImage r=(5,0,25,20) opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawImage r=(25,0,45,20) opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 1,1 L 15,1 L 15,15 L 1,15 Z\n"
             "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] M 4,8 L 6,11\n"
             "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] M 6,11 L 11,3");

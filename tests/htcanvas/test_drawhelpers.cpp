@@ -203,11 +203,13 @@ TEST_F(TDrawHelpers, TiledImagePhase) {
   };
   const TRectF box{100, 200, 130, 220};
   const TCase cases[] = {
-      // The first column starts 15 units left of the box for an origin of -5.
-      {{-5, 0}, true, false, {"(85,200,105,220)", "(105,200,125,220)"}},
+      // The first column starts 15 units left of the box for an origin of -5,
+      // and the tiles still reach past the box's right edge.
+      {{-5, 0}, true, false, {"(85,200,105,220)", "(105,200,125,220)", "(125,200,145,220)"}},
       {{5, 0}, true, false, {"(95,200,115,220)", "(115,200,135,220)"}},
       // A phase of a whole tile is no phase; -25 is -5 again.
-      {{40, -25}, true, true, {"(100,185,120,205)", "(120,185,140,205)"}},
+      {{40, -25}, true, true,
+       {"(100,185,120,205)", "(120,185,140,205)", "(100,205,120,225)", "(120,205,140,225)"}},
       {{-5, 3}, false, false, {"(85,197,105,217)"}},
   };
   for (const TCase& t : cases) {
@@ -340,7 +342,7 @@ TEST_F(TFillImage, NoRepeatPlacement) {
 }
 
 TEST_F(TFillImage, TilesStartAtThePosition) {
-  const TRectF box{10, 20, 160, 70};  // 150 x 50: two columns, one row
+  const TRectF box{10, 20, 160, 70};  // 150 x 50: two or three columns, one or two rows
   struct TCase {
     TBackgroundRepeat repeat;
     TMeasure x, y;
@@ -351,12 +353,12 @@ TEST_F(TFillImage, TilesStartAtThePosition) {
       // Right-aligned: a tile ends at the box's right edge, the grid still
       // covers the box from its left edge.
       {brRepeat, Keyword(mfRight), TMeasure{}, "(-40,20,60,70) (60,20,160,70)"},
-      {brRepeat, Keyword(mfCenter), TMeasure{}, "(-65,20,35,70) (35,20,135,70)"},
-      {brRepeatX, Px(30), Px(10), "(-60,30,40,80) (40,30,140,80)"},
+      {brRepeat, Keyword(mfCenter), TMeasure{}, "(-65,20,35,70) (35,20,135,70) (135,20,235,70)"},
+      {brRepeatX, Px(30), Px(10), "(-60,30,40,80) (40,30,140,80) (140,30,240,80)"},
       // Repeating vertically only: the box moves right; a position of a
       // whole tile is no phase.
       {brRepeatY, Px(30), Px(50), "(40,20,140,70)"},
-      {brRepeatY, Px(30), Px(10), "(40,-20,140,30)"},
+      {brRepeatY, Px(30), Px(10), "(40,-20,140,30) (40,30,140,80)"},
   };
   for (const TCase& t : cases) {
     bg.Repeat = t.repeat;
