@@ -16,6 +16,7 @@
 #include "htcanvas/canvastypes.h"
 #include "htcanvas/matrix.h"
 #include "htdictionary/dictionary.h"
+#include "htmlcss/fontstyles.h"
 #include "htutils/geometry.h"
 
 namespace ht {
@@ -169,9 +170,6 @@ class THtPen : public TObject {
 
 // --- Font -------------------------------------------------------------------
 
-HT_ENUM(THtFontStyle, uint8_t, hfsBold, hfsItalic, hfsUnderline, hfsStrikeOut, hfsLight,
-        hfsUltraLight)
-using THtFontStyles = TSet<THtFontStyle>;
 
 // One cached width: the measured text is also the dictionary key.
 class THtFontWidthRec : public TObject {

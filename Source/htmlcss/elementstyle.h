@@ -12,6 +12,7 @@
 #include "base/enums.h"
 #include "base/object.h"
 #include "htmlcss/cssenums.h"
+#include "htmlcss/fontstyles.h"
 #include "htmlcss/cssselector.h"
 #include "htmlcss/measure.h"
 #include "htutils/geometry.h"
@@ -38,13 +39,6 @@ static_assert(EnumCount<TCSSProperty>() <= 168);
 HT_ENUM(TCSSGeneralProperty, uint8_t, cgBorder, cgMargin, cgPadding, cgBackground)
 using TCSSGeneralProperties = TSet<TCSSGeneralProperty>;
 
-// The font style bits a computed style builds from font-weight, font-style
-// and text-decoration. The ordinals are those of the drawing surface's font
-// styles, so bit n of one set is bit n of the other (underline is bit 2 and
-// line-through bit 3, the bits the parser stores for text-decoration).
-HT_ENUM(TCSSFontStyleBit, uint8_t, cfbBold, cfbItalic, cfbUnderline, cfbStrikeOut, cfbLight,
-        cfbUltraLight)
-using TCSSFontStyles = TSet<TCSSFontStyleBit>;
 
 // The column rule of a multi-column box.
 struct TCSSColumnRule {
@@ -189,9 +183,9 @@ class TBaseElementStyle : public TObject {
   TElementOverflow OverflowY();
   THAlign TextAlign();
   TVAlign VerticalAlign();
-  TCSSFontStyles TextStyle() const { return CalculatedTextStyle; }
+  THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   // The text style without underline and strike-out.
-  TCSSFontStyles FontStyle() const;
+  THtFontStyles FontStyle() const;
 
   // --- getters: numbers and colours ---
   int ColumnCount();
@@ -337,7 +331,7 @@ class TBaseElementStyle : public TObject {
   TElementPosition fPosition = epStatic;
   int ZIndex = 0;
   uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
-  TCSSFontStyles CalculatedTextStyle;
+  THtFontStyles CalculatedTextStyle;
   float Zoom = 1.0f;  // CSS zoom
   TWhiteSpace WhiteSpace = wsNormal;
   TCSSWordBreak CalculatedWordBreak = wbNormal;

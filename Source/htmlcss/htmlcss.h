@@ -12,6 +12,7 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/customfonts.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/fontstyles.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/shadows.h"

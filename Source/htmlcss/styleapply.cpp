@@ -83,39 +83,39 @@ void ApplyDisplay(TBaseElementStyle* Style, TCSSValue*, TCSSTokenSequence& TS) {
 
 void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue* Value, TCSSTokenSequence& TS) {
   if (!TS.T) return;
-  TCSSFontStyles& fs = Style->CalculatedTextStyle;
+  THtFontStyles& fs = Style->CalculatedTextStyle;
   const TCSSToken& t = *TS.T;
   switch (t.CType) {
     case ctIdent:
       // "inherit" keeps what the parent's style handed down.
       if (Value->Inherit) return;
       if (SameText(t.Name, u"bold") || SameText(t.Name, u"bolder")) {
-        fs.Include(cfbBold);
+        fs.Include(hfsBold);
       } else if (SameText(t.Name, u"lighter")) {
-        fs.Exclude(cfbBold);
-        fs.Include(cfbLight);
+        fs.Exclude(hfsBold);
+        fs.Include(hfsLight);
       } else {
-        fs.Exclude(cfbBold);
+        fs.Exclude(hfsBold);
       }
       break;
     case ctNumber: {
       int w;
       if (!TokenInteger(t.Name, w)) return;
       if (w > 600) {
-        fs.Include(cfbBold);
+        fs.Include(hfsBold);
       } else if (w >= 400) {
-        fs.Exclude(cfbBold);
+        fs.Exclude(hfsBold);
       } else if (w >= 300) {
-        fs.Exclude(cfbBold);
-        fs.Include(cfbLight);
+        fs.Exclude(hfsBold);
+        fs.Include(hfsLight);
       } else {
-        fs.Exclude(cfbBold);
-        fs.Include(cfbUltraLight);
+        fs.Exclude(hfsBold);
+        fs.Include(hfsUltraLight);
       }
       break;
     }
     default:
-      fs.Exclude(cfbBold);
+      fs.Exclude(hfsBold);
       break;
   }
 }
@@ -239,41 +239,41 @@ void TBaseElementStyle::ApplyProp(TCSSValue* Value, TCSSTokenSequence& TS) {
       switch (t.Color) {
         case CSSInheritKeyword:
           if (TBaseElementStyle* p = ParentStyle()) {
-            if (p->CalculatedTextStyle.Contains(cfbUnderline))
-              CalculatedTextStyle.Include(cfbUnderline);
+            if (p->CalculatedTextStyle.Contains(hfsUnderline))
+              CalculatedTextStyle.Include(hfsUnderline);
             else
-              CalculatedTextStyle.Exclude(cfbUnderline);
+              CalculatedTextStyle.Exclude(hfsUnderline);
           }
           break;
         case tlUnderline:
-          CalculatedTextStyle.Include(cfbUnderline);
+          CalculatedTextStyle.Include(hfsUnderline);
           break;
         case tlLineThrough:
-          CalculatedTextStyle.Include(cfbStrikeOut);
+          CalculatedTextStyle.Include(hfsStrikeOut);
           break;
         case tlNone:
-          CalculatedTextStyle.Exclude(cfbUnderline);
-          CalculatedTextStyle.Exclude(cfbStrikeOut);
+          CalculatedTextStyle.Exclude(hfsUnderline);
+          CalculatedTextStyle.Exclude(hfsStrikeOut);
           break;
         default:
           break;
       }
       break;
     case cspTextDecoration:
-      CalculatedTextStyle.Exclude(cfbUnderline);
-      CalculatedTextStyle.Exclude(cfbStrikeOut);
+      CalculatedTextStyle.Exclude(hfsUnderline);
+      CalculatedTextStyle.Exclude(hfsStrikeOut);
       if (t.Color == static_cast<uint32_t>(CSSInheritKeyword)) {
         if (TBaseElementStyle* p = ParentStyle()) CalculatedTextStyle = p->CalculatedTextStyle;
       } else {
-        if (t.Color & 4) CalculatedTextStyle.Include(cfbUnderline);
-        if (t.Color & 8) CalculatedTextStyle.Include(cfbStrikeOut);
+        if (t.Color & 4) CalculatedTextStyle.Include(hfsUnderline);
+        if (t.Color & 8) CalculatedTextStyle.Include(hfsStrikeOut);
       }
       break;
     case cspFontStyle:
       if (t.Name == u"italic")
-        CalculatedTextStyle.Include(cfbItalic);
+        CalculatedTextStyle.Include(hfsItalic);
       else
-        CalculatedTextStyle.Exclude(cfbItalic);
+        CalculatedTextStyle.Exclude(hfsItalic);
       break;
     case cspBackgroundColor:
       // A later background colour removes a gradient set before it.

@@ -263,10 +263,10 @@ TVAlign TBaseElementStyle::VerticalAlign() {
   return vaBaseLine;
 }
 
-TCSSFontStyles TBaseElementStyle::FontStyle() const {
-  TCSSFontStyles r = CalculatedTextStyle;
-  r.Exclude(cfbUnderline);
-  r.Exclude(cfbStrikeOut);
+THtFontStyles TBaseElementStyle::FontStyle() const {
+  THtFontStyles r = CalculatedTextStyle;
+  r.Exclude(hfsUnderline);
+  r.Exclude(hfsStrikeOut);
   return r;
 }
 

@@ -100,17 +100,17 @@ TEST_F(ComputedStyleTest, AutoLengthsLeaveThePropertySet) {
 TEST_F(ComputedStyleTest, FontWeightAndDecorationAccumulate) {
   struct Case {
     const char16_t* Css;
-    TCSSFontStyles Bits;
+    THtFontStyles Bits;
   } cases[] = {
-      {u"p{font-weight:300} p.x{font-weight:bold}", {cfbLight, cfbBold}},
+      {u"p{font-weight:300} p.x{font-weight:bold}", {hfsLight, hfsBold}},
       {u"p{font-weight:bold} p.x{font-weight:500}", {}},
-      {u"p{font-weight:100}", {cfbUltraLight}},
-      {u"p{font-weight:700}", {cfbBold}},
-      {u"p{font-weight:lighter}", {cfbLight}},
-      {u"p{text-decoration-line:underline} p.x{text-decoration-line:line-through}", {cfbUnderline, cfbStrikeOut}},
+      {u"p{font-weight:100}", {hfsUltraLight}},
+      {u"p{font-weight:700}", {hfsBold}},
+      {u"p{font-weight:lighter}", {hfsLight}},
+      {u"p{text-decoration-line:underline} p.x{text-decoration-line:line-through}", {hfsUnderline, hfsStrikeOut}},
       {u"p{text-decoration-line:underline} p.x{text-decoration:none}", {}},
-      {u"p{text-decoration:underline line-through}", {cfbUnderline, cfbStrikeOut}},
-      {u"p{font-style:italic}", {cfbItalic}},
+      {u"p{text-decoration:underline line-through}", {hfsUnderline, hfsStrikeOut}},
+      {u"p{font-style:italic}", {hfsItalic}},
       {u"p{font-style:italic} p.x{font-style:normal}", {}},
   };
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(ComputedStyleTest, InheritTakesTheParentsValue) {
   StyleTree(root.get(), {sheet.get()});
   EXPECT_EQ(Color(cspColor, false), 0xFF112233u);
   EXPECT_EQ(S()->fDisplay, dsFlex);
-  EXPECT_TRUE(S()->CalculatedTextStyle.Contains(cfbBold));
+  EXPECT_TRUE(S()->CalculatedTextStyle.Contains(hfsBold));
   EXPECT_EQ(S()->WhiteSpace, wsPre);  // inherited cached field
   uint32_t c = 0;
   EXPECT_TRUE(em->FStyle->GetColorProp(cspColor, c, true, false));
@@ -429,7 +429,7 @@ TEST_F(ComputedStyleTest, InheritCopiesTextFieldsExceptIntoQuirksTables) {
   parent.Zoom = 2;
   parent.WhiteSpace = wsPre;
   parent.CalculatedDirection = cdRTL;
-  parent.CalculatedTextStyle.Include(cfbBold);
+  parent.CalculatedTextStyle.Include(hfsBold);
   std::unique_ptr<TStyledHTMLNode> table(NewNode(nullptr, u"table"));
   table->CreateStyle();
   table->FStyle->Inherit(&parent);
@@ -440,7 +440,7 @@ TEST_F(ComputedStyleTest, InheritCopiesTextFieldsExceptIntoQuirksTables) {
   div->CreateStyle();
   div->FStyle->Inherit(&parent);
   EXPECT_EQ(div->FStyle->WhiteSpace, wsPre);
-  EXPECT_TRUE(div->FStyle->CalculatedTextStyle.Contains(cfbBold));
+  EXPECT_TRUE(div->FStyle->CalculatedTextStyle.Contains(hfsBold));
 }
 
 }  // namespace

@@ -81,13 +81,13 @@ TEST_F(RoadStyleTest, SheetAttributesAndInlineStyleMeetInTheCascade) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->HasClass(u"note"));        // class records follow the parse
   EXPECT_EQ(Color(second), 0xFFFF0000u);         // inline beats the class rule
-  EXPECT_TRUE(second->FStyle->CalculatedTextStyle.Contains(cfbBold));
-  EXPECT_TRUE(second->FStyle->CalculatedTextStyle.Contains(cfbUnderline));
+  EXPECT_TRUE(second->FStyle->CalculatedTextStyle.Contains(hfsBold));
+  EXPECT_TRUE(second->FStyle->CalculatedTextStyle.Contains(hfsUnderline));
 
   TStyledHTMLNode* span = Find(u"p.note span");
   ASSERT_NE(span, nullptr);
   EXPECT_EQ(Color(span), 0xFF008000u);  // inherited from its paragraph
-  EXPECT_TRUE(span->FStyle->CalculatedTextStyle.Contains(cfbBold));
+  EXPECT_TRUE(span->FStyle->CalculatedTextStyle.Contains(hfsBold));
 
   TStyledHTMLNode* body = Find(u"body");
   ASSERT_NE(body, nullptr);
