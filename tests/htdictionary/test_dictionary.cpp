@@ -35,7 +35,9 @@ void ExpectRobinHoodOrder(const D& d) {
     int next = (i + 1) % n;
     // A resident can be at most one step further from home than its
     // predecessor: otherwise a lookup would stop before reaching it.
-    if (!s.SlotEmpty(next)) EXPECT_LE(s.Distance(next), s.Distance(i) + 1) << "slot " << next;
+    if (!s.SlotEmpty(next)) {
+      EXPECT_LE(s.Distance(next), s.Distance(i) + 1) << "slot " << next;
+    }
   }
   EXPECT_EQ(occupied, d.Count());
   EXPECT_LT(d.Count(), n);
@@ -140,7 +142,9 @@ TEST(Dictionary, DeleteFromMiddleOfRunKeepsOthersFindable) {
   int slotOfD = d->IndexOf(static_cast<int32_t>(u'd' % 3), u"d");
   EXPECT_LT(slotOfD, 0);
   for (auto k : keys)
-    if (k[0] != u'd') EXPECT_NE(d->Find(k), nullptr) << StringToUTF8(k);
+    if (k[0] != u'd') {
+      EXPECT_NE(d->Find(k), nullptr) << StringToUTF8(k);
+    }
   ExpectRobinHoodOrder(*d);
 }
 

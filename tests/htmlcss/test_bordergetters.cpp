@@ -62,7 +62,9 @@ TEST_F(BorderGetters, ThroughTheCascade) {
       SCOPED_TRACE(StringToUTF8(c.Css) + " side " + std::to_string(i));
       EXPECT_EQ(s.Style[i], c.Style[i]);
       EXPECT_EQ(s.Px[i], c.Px[i]);
-      if (c.Style[i] != lsNone) EXPECT_EQ(s.Color[i], c.Color[i]);
+      if (c.Style[i] != lsNone) {
+        EXPECT_EQ(s.Color[i], c.Color[i]);
+      }
     }
   }
 }

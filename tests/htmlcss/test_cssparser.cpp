@@ -100,7 +100,9 @@ TEST_F(CSSParserTest, PreparedValues) {
     auto r = ParseRule(c.Text);
     ASSERT_EQ(r->Values.Count(), c.ValueCount) << StringToUTF8(c.Text);
     EXPECT_EQ(r->CompiledValues.Count(), c.CompiledCount) << StringToUTF8(c.Text);
-    if (c.ValueCount && c.FirstColor) EXPECT_EQ(r->Values[0].Tokens[0].Color, c.FirstColor) << StringToUTF8(c.Text);
+    if (c.ValueCount && c.FirstColor) {
+      EXPECT_EQ(r->Values[0].Tokens[0].Color, c.FirstColor) << StringToUTF8(c.Text);
+    }
   }
   auto r = ParseRule(u"p{--main:3px; -moz-x: 1}");
   EXPECT_TRUE(r->Values[0].Prefixed);

@@ -62,7 +62,9 @@ TEST_F(CSSSelectorTest, Specificity) {
       {u"a > b + c ~ d", 4}, {u"#x.y[z]:first-child", 304},
   };
   for (auto& [text, spec] : cases)
-    if (TCSSSelector* s = Sel(text)) EXPECT_EQ(s->Specificity(), spec) << StringToUTF8(text);
+    if (TCSSSelector* s = Sel(text)) {
+      EXPECT_EQ(s->Specificity(), spec) << StringToUTF8(text);
+    }
 }
 
 TEST_F(CSSSelectorTest, TextAndParseBack) {
