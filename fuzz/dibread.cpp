@@ -1,8 +1,9 @@
 // Device-independent bitmap reading: the first byte chooses the palette
 // expansion depth, the row order and whether the pixels come from a
 // separate buffer; the rest is the bitmap. Any bytes must load or fail with
-// an engine exception; what loaded must convert, crop, resize, mask and
-// combine without touching memory outside its buffer.
+// an engine exception; what loaded (or what a failed load left) must
+// convert, crop, resize, mask and combine without touching memory outside
+// its buffer.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     bmp.LoadfromDIB(st, extra, (flags & 1) ? 24 : 8, (flags & 2) != 0);
   } catch (const Exception&) {
-    return 0;
+    // A failed load must leave a bitmap that is still safe to use: callers
+    // that catch the error go on to draw or resize it.
   }
   // The conversions are linear in the pixel count; large pictures only slow
   // the search down.

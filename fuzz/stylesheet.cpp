@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/cssenums.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylesheet.h"
@@ -82,6 +83,16 @@ void CascadeNode(TStyledHTMLNode* E, const std::vector<TCSSStyleSheet*>& Sheets,
   if (E->SelfStyleSheet) E->SelfStyleSheet->GetAllSelectors(&WL);
   s->ApplyWeightList(&WL);
   E->Flags.Include(efStyleCalculated);
+  // What layout and painting read first.
+  bool recalc = false, repaint = false;
+  (void)s->StyleChanged(recalc, repaint);
+  (void)s->FontFamily();
+  uint32_t c = 0;
+  float f = 0;
+  (void)s->GetColorProp(cspColor, c, true, false);
+  (void)s->GetColorProp(cspBackgroundColor, c, false, false);
+  (void)s->GetNumberProp(cspOpacity, f, false, false);
+  (void)s->GetNumberProp(cspZIndex, f, false, false);
 }
 
 void StyleTree(TStyledHTMLNode* Root, std::vector<TCSSStyleSheet*> Sheets) {

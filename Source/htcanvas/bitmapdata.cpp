@@ -280,7 +280,6 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytes& AData, int ABits, b
     colorsUsed = ST.ReadUInt32();
     ST.ReadUInt32();  // colours important
   }
-  FBits = bitCount;
   // Whatever a longer header holds beyond the fields above is skipped, so
   // the palette and the pixels are read where the header says they start.
   ST.Seek(p + headerSize, soBeginning);
@@ -325,9 +324,9 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const THtBytes& AData, int ABits, b
   if (bitCount == 32)
     for (size_t i = 3; i < data.size(); i += 4) data[i] = 255;
 
-  FWidth = w;
-  FHeight = h;
-  SetData(std::move(data), FWidth, FHeight, FBits);
+  // The fields change only once the data is adopted: a load that raises
+  // leaves the bitmap as it was, still safe to draw or resize.
+  SetData(std::move(data), w, h, bitCount);
 
   if (hasPalette && (FBits == 1 || FBits == 4 || FBits == 8)) {
     HT_ASSERT(ABits == 8 || ABits == 24, kUnit);

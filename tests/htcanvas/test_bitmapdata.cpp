@@ -561,6 +561,35 @@ TEST(BitmapData, LoadfromDIBHostileInput) {
   }
 }
 
+// A load that raises leaves the bitmap as it was: callers catch the error
+// and go on to draw or resize what they hold, which must not read outside
+// the buffer with a pixel size or width taken from the refused header.
+TEST(BitmapData, LoadfromDIBFailureKeepsBitmap) {
+  struct {
+    int32_t W, H;
+    uint16_t Bits;
+    uint32_t ImageSize;
+  } cases[] = {{2, 2, 0, 0}, {2, 2, 64, 0}, {1000, 1, 1, 0}, {100, 100, 24, 12}, {4, 0, 24, 0}, {3, 3, 8, 0xFFFFFFF0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " bits " << c.Bits);
+    TMemoryStream s;
+    WriteHeader(s, {40, c.W, c.H, c.Bits, c.ImageSize, 0});
+    WriteBytes(s, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    s.SetPosition(0);
+    THtBitmapData b(3, 2, 32);
+    b.SetPixel(2, 1, 0xFF123456u);
+    const THtBytes before = b.Data();
+    EXPECT_ANY_THROW(b.LoadfromDIB(s, {}, 24, false));
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.PixelBits(), 32);
+    EXPECT_EQ(b.Stride(), 12);
+    EXPECT_EQ(b.Data(), before);
+    b.Resize(6, 4);
+    EXPECT_EQ(Pixel32(b, 5, 3), 0xFF123456u);
+  }
+}
+
 // Truncations and random byte changes of small valid DIBs: every load either
 // succeeds or raises one of the runtime's exceptions, and nothing reads
 // outside a buffer (the sanitizers watch).
