@@ -109,8 +109,14 @@ int THtNode::Count() const { return FNodes ? FNodes->Count() : 0; }
 
 void THtNode::SetTag(StringView Value) {
   FTag.assign(Value);
-  String lower = LowerCase(Value);
-  FTagHash = static_cast<int32_t>(RSHash(lower));
+  // Parsed tags are lower case already; only others need a folded copy.
+  bool folded = true;
+  for (Char c : Value)
+    if (c != AsciiLower(c)) {
+      folded = false;
+      break;
+    }
+  FTagHash = static_cast<int32_t>(folded ? RSHash(Value) : RSHash(LowerCase(Value)));
 }
 
 THtNode* THtNode::PreviousSibling() const {

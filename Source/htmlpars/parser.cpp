@@ -20,6 +20,12 @@ struct THtmlParser::TAttrIndex {
 
 namespace {
 
+// Attributes of a tag up to this count are checked for repeats by a scan;
+// the name index is built only for tags with more.
+constexpr int kAttrScanLimit = 16;
+// First capacity of a new attribute list: most tags have a few attributes.
+constexpr size_t kAttrReserve = 4;
+
 THtObjectDictionary* NewNameDictionary(int Capacity) {
   return new THtObjectDictionary(Capacity, true, KeyFieldOffset<&THtStringRec::Value>());
 }
@@ -39,7 +45,9 @@ THtmlParser::THtmlParser(const String& S, bool AXMLMode)
   if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
   bool utf8Mark = S.size() > 3 && S[0] == 0x043F && S[1] == 0x00BB && S[2] == 0x0457;
   size_t skip = utf8Mark ? 3 : (S.size() > 1 && S[0] == 0xFEFF ? 1 : 0);
-  Tokenizer = new THTMLTokenizer(skip ? S.substr(skip) : S, AXMLMode);
+  // Without a mark the text goes to the tokenizer as it is: a conditional
+  // expression here would copy the whole document once more.
+  Tokenizer = skip ? new THTMLTokenizer(S.substr(skip), AXMLMode) : new THTMLTokenizer(S, AXMLMode);
   Tokenizer->FXMLMode = AXMLMode;
   Tokenizer->TagList = TagList;
   if (utf8Mark) ChangeEncoding(heUTF8, 0);
@@ -99,7 +107,10 @@ bool THtmlParser::NextItem() {
       }
       if (!ok) break;
       if (t.CType == htIdent) {
-        Tag = FCaseSensitive ? t.Name : LowerCase(t.Name);
+        // Folded in place: Tag keeps its buffer from item to item.
+        Tag.assign(t.Name);
+        if (!FCaseSensitive)
+          for (Char& c : Tag) c = AsciiLower(c);
         TagType = htIdent;
         found = true;
       } else {
@@ -225,21 +236,46 @@ bool THtmlParser::ReadAttributeList() {
 void THtmlParser::AddAttribute(bool HasValue) {
   if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
   THtAttributes* a = Attributes;
-  String name = a->CaseSensitive ? FAttrname : LowerCase(FAttrname);
-  auto found = FAttrIndex->Slots.find(name);
-  if (found != FAttrIndex->Slots.end()) {
+  // The name goes straight into the next free slot (whose buffer is reused
+  // when the list was cleared), folded there; the slot only counts once the
+  // name proves new.
+  if (a->Count == static_cast<int>(a->List.size())) {
+    if (a->List.empty()) a->List.reserve(kAttrReserve);
+    a->List.emplace_back();
+  }
+  THtAttribute& slot = a->List[static_cast<size_t>(a->Count)];
+  slot.Name.assign(FAttrname);
+  if (!a->CaseSensitive)
+    for (Char& c : slot.Name) c = AsciiLower(c);
+  int found = FindAttrSlot(slot.Name);
+  if (found >= 0) {
     // A bare name is its own value and replaces an earlier one; of valued
     // attributes the first occurrence wins.
-    if (!HasValue) a->List[static_cast<size_t>(found->second)].Value = FAttrname;
+    if (!HasValue) a->List[static_cast<size_t>(found)].Value = FAttrname;
     return;
   }
   // Appended in arrival order (names are unique here); ReadAttributes sorts.
-  if (a->Count == static_cast<int>(a->List.size())) a->List.emplace_back();
-  THtAttribute& slot = a->List[static_cast<size_t>(a->Count)];
-  slot.Name = name;
-  slot.Value = HasValue ? FAttrvalue : FAttrname;
-  FAttrIndex->Slots.emplace(std::move(name), a->Count);
+  slot.Value.assign(HasValue ? FAttrvalue : FAttrname);
+  if (a->Count >= kAttrScanLimit) {
+    if (FAttrIndex->Slots.empty())
+      for (int i = 0; i < a->Count; ++i) FAttrIndex->Slots.emplace(a->List[static_cast<size_t>(i)].Name, i);
+    FAttrIndex->Slots.emplace(slot.Name, a->Count);
+  }
   ++a->Count;
+}
+
+// Index of an earlier attribute of the current tag named Name, or -1. A few
+// names are compared one by one; beyond that the name index answers, so a
+// tag with thousands of attributes stays linear.
+int THtmlParser::FindAttrSlot(const String& Name) const {
+  const THtAttributes* a = Attributes;
+  if (a->Count <= kAttrScanLimit) {
+    for (int i = 0; i < a->Count; ++i)
+      if (a->List[static_cast<size_t>(i)].Name == Name) return i;
+    return -1;
+  }
+  auto it = FAttrIndex->Slots.find(Name);
+  return it == FAttrIndex->Slots.end() ? -1 : it->second;
 }
 
 // After the start tag of a script or style element: gathers the body text

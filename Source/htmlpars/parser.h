@@ -82,6 +82,7 @@ class THtmlParser : public TObject {
   void ReadRawElementEnd();
   void ApplyMetaCharset();
   String InternAttrName(const String& Name);
+  int FindAttrSlot(const String& Name) const;
   // Names of the current tag's attributes; the list is sorted once the tag
   // is read, so a tag with many attributes costs no more than sorting them.
   TAttrIndex* FAttrIndex;

@@ -24,6 +24,9 @@ inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
 }
 
 inline bool IsTableBarrier(StringView Tag) {
+  // Every barrier starts with "t": the ancestor climbs test this for each
+  // node they pass, so most tags are let through on one character.
+  if (Tag.empty() || Tag[0] != u't') return false;
   return InTags(Tag, {u"td", u"th", u"tr", u"table", u"tbody", u"thead"});
 }
 

@@ -98,6 +98,23 @@ TEST(Parser, ManyAttributesEndUpSortedAndUnique) {
   EXPECT_EQ(a->Indexof(u"N100500"), 499);
 }
 
+TEST(Parser, RepeatsFoundAcrossTheFirstAttributes) {
+  // Repeats of early names arriving after a growing number of others: the
+  // lookup must find them however many attributes came in between.
+  for (int others : {14, 15, 16, 17, 40}) {
+    String tag = u"<a first=1";
+    for (int i = 0; i < others; ++i) tag += u" m" + IntToStr(i) + u"=" + IntToStr(i);
+    tag += u" first=2 m0=x first M1>";  // names fold before the lookup
+    THtmlParser p(tag, false);
+    ASSERT_TRUE(p.NextItem());
+    THtAttributes* a = p.Attributes;
+    ASSERT_EQ(a->Count, others + 1) << others;
+    EXPECT_EQ(a->GetAttribute(u"first"), u"first") << others;
+    EXPECT_EQ(a->GetAttribute(u"m0"), u"0") << others;
+    EXPECT_EQ(a->GetAttribute(u"m1"), u"m1") << others;  // bare names read folded
+  }
+}
+
 TEST(Parser, SelfClosingAndRawElements) {
   std::vector<TItem> expected = {{htIdent, u"br", u"", true, false}};
   EXPECT_EQ(Items(u"<br/>"), expected);
