@@ -23,8 +23,6 @@ namespace {
 // Attributes of a tag up to this count are checked for repeats by a scan;
 // the name index is built only for tags with more.
 constexpr int kAttrScanLimit = 16;
-// First capacity of a new attribute list: most tags have a few attributes.
-constexpr size_t kAttrReserve = 4;
 
 THtObjectDictionary* NewNameDictionary(int Capacity) {
   return new THtObjectDictionary(Capacity, true, KeyFieldOffset<&THtStringRec::Value>());
@@ -239,10 +237,7 @@ void THtmlParser::AddAttribute(bool HasValue) {
   // The name goes straight into the next free slot (whose buffer is reused
   // when the list was cleared), folded there; the slot only counts once the
   // name proves new.
-  if (a->Count == static_cast<int>(a->List.size())) {
-    if (a->List.empty()) a->List.reserve(kAttrReserve);
-    a->List.emplace_back();
-  }
+  if (a->Count == static_cast<int>(a->List.size())) a->List.emplace_back();
   THtAttribute& slot = a->List[static_cast<size_t>(a->Count)];
   slot.Name.assign(FAttrname);
   if (!a->CaseSensitive)
