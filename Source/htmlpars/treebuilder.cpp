@@ -4,6 +4,8 @@
 // cap), and the entry points built on it.
 #include "htmlpars/treebuilder.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "htmlpars/attributes.h"
@@ -23,12 +25,54 @@ inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
   return false;
 }
 
-inline bool IsTableBarrier(StringView Tag) {
-  // Every barrier starts with "t": the ancestor climbs test this for each
-  // node they pass, so most tags are let through on one character.
-  if (Tag.empty() || Tag[0] != u't') return false;
-  return InTags(Tag, {u"td", u"th", u"tr", u"table", u"tbody", u"thead"});
+// A fixed set of lower-case tag names. Most tags tested are no members, and
+// their first letter or length rules them out before any comparison: the
+// builder asks several of these sets for every start tag and on every step
+// of its ancestor climbs.
+template <size_t N>
+class TTagSet {
+ public:
+  constexpr explicit TTagSet(const StringView (&Tags)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+      FTags[i] = Tags[i];
+      FFirst |= uint32_t(1) << (Tags[i][0] - u'a');
+      FLengths |= uint32_t(1) << Tags[i].size();
+    }
+  }
+  bool Has(StringView Tag) const {
+    if (Tag.empty() || Tag.size() > 31 || Tag[0] < u'a' || Tag[0] > u'z') return false;
+    if (!((FFirst >> (Tag[0] - u'a')) & 1) || !((FLengths >> Tag.size()) & 1)) return false;
+    for (StringView t : FTags)
+      if (t == Tag) return true;
+    return false;
+  }
+
+ private:
+  StringView FTags[N] = {};
+  uint32_t FFirst = 0;
+  uint32_t FLengths = 0;
+};
+
+template <size_t N>
+constexpr TTagSet<N> MakeTagSet(const StringView (&Tags)[N]) {
+  return TTagSet<N>(Tags);
 }
+
+constexpr auto kTableBarrierTags = MakeTagSet({u"td", u"th", u"tr", u"table", u"tbody", u"thead"});
+constexpr auto kVoidTags =
+    MakeTagSet({u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
+constexpr auto kFormattingTags =
+    MakeTagSet({u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small",
+                u"strike", u"strong", u"tt", u"u"});
+constexpr auto kParagraphClosingTags =
+    MakeTagSet({u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dir",
+                u"div", u"dl", u"fieldset", u"figcaption", u"figure", u"footer", u"header",
+                u"hgroup", u"menu", u"nav", u"ol", u"p", u"pre", u"section", u"summary", u"ul",
+                u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
+constexpr auto kHeadTags = MakeTagSet({u"base", u"basefont", u"bgsound", u"link", u"meta",
+                                       u"script", u"style", u"title", u"noscript"});
+
+inline bool IsTableBarrier(StringView Tag) { return kTableBarrierTags.Has(Tag); }
 
 inline THtmlNode* AsHtml(THtNode* N) {
   return N && N->Is<THtmlNode>() ? static_cast<THtmlNode*>(N) : nullptr;
@@ -83,26 +127,13 @@ THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack) {
 
 }  // namespace
 
-bool IsVoidTag(StringView Tag) {
-  return InTags(Tag, {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
-}
+bool IsVoidTag(StringView Tag) { return kVoidTags.Has(Tag); }
 
-bool IsFormattingTag(StringView Tag) {
-  return InTags(Tag, {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small",
-                      u"strike", u"strong", u"tt", u"u"});
-}
+bool IsFormattingTag(StringView Tag) { return kFormattingTags.Has(Tag); }
 
-bool IsParagraphClosingTag(StringView Tag) {
-  return InTags(Tag, {u"address", u"article", u"aside", u"blockquote", u"center", u"details",
-                      u"dir", u"div", u"dl", u"fieldset", u"figcaption", u"figure", u"footer",
-                      u"header", u"hgroup", u"menu", u"nav", u"ol", u"p", u"pre", u"section",
-                      u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
-}
+bool IsParagraphClosingTag(StringView Tag) { return kParagraphClosingTags.Has(Tag); }
 
-bool IsHeadTag(StringView Tag) {
-  return InTags(Tag, {u"base", u"basefont", u"bgsound", u"link", u"meta", u"script", u"style",
-                      u"title", u"noscript"});
-}
+bool IsHeadTag(StringView Tag) { return kHeadTags.Has(Tag); }
 
 // --- ancestor searches ----------------------------------------------------
 
