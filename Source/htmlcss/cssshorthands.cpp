@@ -239,10 +239,12 @@ void TCSSSection::ExpandBorder(const TCSSValue& V) {
         ts.Init(const_cast<TCSSTokens*>(&t));
         ts.Next(static_cast<int>(i));
         uint32_t c = k.Color;
-        ts.ReadColor(c);
-        TCSSToken f = k;
-        f.Color = c;
-        MakeValue(V, u"border-color", {f});
+        // An rgb() that makes no colour sets none.
+        if (ts.ReadColor(c)) {
+          TCSSToken f = k;
+          f.Color = c;
+          MakeValue(V, u"border-color", {f});
+        }
         // Its arguments are no border parts of their own.
         i = ClosingParen(t, i + 1);
         break;

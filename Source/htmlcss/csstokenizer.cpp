@@ -21,11 +21,15 @@ inline bool IsIdentChar(Char C) {
 }
 inline Char LowerAscii(Char C) { return (C >= u'A' && C <= u'Z') ? static_cast<Char>(C | 0x20) : C; }
 
-// Rounds to the nearest integer, ties to even, and clamps to a byte.
-uint32_t RoundByte(double V) {
-  if (!(V > 0)) return 0;
-  if (V >= 255) return 255;
-  return static_cast<uint32_t>(std::nearbyint(V));
+// The colour of an identifier, cached in the token; a system colour is
+// looked up again at every read, so theme changes take effect.
+uint32_t IdentColor(TCSSToken& T) {
+  if (T.Color == 0 || T.Flags == 1) {
+    int isSystem = 0;
+    T.Color = ParseHtmlColorEx(T.Name, isSystem);
+    T.Flags = isSystem;
+  }
+  return T.Color;
 }
 
 }  // namespace
@@ -375,12 +379,7 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
   switch (T->CType) {
     case ctIdent: {
       if (T->Color == 0 && SameText(T->Name, u"inherit")) return false;
-      if (T->Color == 0 || T->Flags == 1) {
-        int isSystem = 0;
-        T->Color = ParseHtmlColorEx(T->Name, isSystem);
-        T->Flags = isSystem;
-      }
-      if (T->Color != clInvalid) Color = T->Color;
+      if (IdentColor(*T) != clInvalid) Color = T->Color;
       return true;
     }
     case ctHash:
@@ -403,39 +402,46 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
         Color = T->Color;
         return true;
       }
-      uint32_t c = 0;
-      int counter = 0;
-      bool baseColor = false;
+      // The arguments up to the matching ")"; the reading stops on it.
+      TRgbArguments args;
+      int depth = 0;
       while (Next(1)) {
-        const TCSSToken& t = *T;
-        if (t.CType == ctClosePar) break;
+        TCSSToken& t = *T;
+        if (t.CType == ctOpenPar) {
+          if (depth++ > 0) args.AddInvalid();
+          continue;
+        }
+        if (t.CType == ctClosePar) {
+          if (--depth <= 0) break;
+          continue;
+        }
+        if (depth > 1) continue;
         switch (t.CType) {
-          case ctIdent:
-          case ctHash:
-            c = t.Color;
-            baseColor = true;
-            break;
           case ctNumber:
-            if (counter == 3 || baseColor)
-              c = (c & 0x00FFFFFF) | (RoundByte(double(t.AsFloat) * 255) << 24);
-            else
-              c = (c << 8) | RoundByte(t.AsFloat);
-            ++counter;
+            args.AddNumber(t.AsFloat, false);
             break;
           case ctPercentage:
-            if (counter == 3) {
-              c = (c & 0x00FFFFFF) | (RoundByte(double(t.AsFloat) * 255 / 100) << 24);
-              counter = 4;
-            } else {
-              c = (c << 8) | RoundByte(double(t.AsFloat) * 255 / 100);
-              ++counter;
-            }
+            args.AddNumber(t.AsFloat, true);
+            break;
+          case ctIdent:
+            // Preparing a value gives no colour to its arguments.
+            args.AddColor(IdentColor(t));
+            break;
+          case ctHash:
+            args.AddColor(t.Color != 0 ? t.Color : ParseHtmlColor(u"#" + t.Name));
+            break;
+          case ctComma:
+          case ctSpace:
+          case ctSlash:
+          case ctComment:
             break;
           default:
+            args.AddInvalid();
             break;
         }
       }
-      if (counter == 3) c |= 0xFF000000;
+      const uint32_t c = args.Result(true);
+      if (c == clInvalid) return false;
       Color = c;
       return true;
     }

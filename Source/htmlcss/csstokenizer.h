@@ -97,7 +97,9 @@ struct TCSSTokenSequence {
   // The index of T, or Count - 1 when T is nil.
   int Position() const;
   // Reads the colour at T into Color (written only when valid). True when a
-  // colour was produced or the token is accepted as one (a var() reference).
+  // colour was produced or the token is accepted as one (a var() reference);
+  // an rgb() whose arguments make no colour gives False. A function is read
+  // up to its closing ")", where T then stands.
   bool ReadColor(uint32_t& Color);
 
   int Index = 0;

@@ -263,6 +263,7 @@ bool LowerName(StringView Name, Char (&Buf)[40], StringView& Out) {
 }
 
 // The "#" forms. Ex selects the CSS keyword variant (#aarrggbb, no #rgba).
+// Only 3, 4 (not Ex), 6 and 8 digits make a colour.
 uint32_t ParseHashColor(StringView S, bool Ex) {
   size_t L = S.size();
   for (size_t i = 1; i < L; ++i)
@@ -271,85 +272,77 @@ uint32_t ParseHashColor(StringView S, bool Ex) {
   auto byte = [&](size_t i) { return d(i) << 4 | d(i + 1); };
   if (L == 4) return 0xFF000000u | (d(1) * 17) << 16 | (d(2) * 17) << 8 | d(3) * 17;
   if (L == 5 && !Ex) return (d(4) * 17) << 24 | (d(1) * 17) << 16 | (d(2) * 17) << 8 | d(3) * 17;
-  if (L == 7 || L == 8) return 0xFF000000u | byte(1) << 16 | byte(3) << 8 | byte(5);
-  if (L >= 9) {
+  if (L == 7) return 0xFF000000u | byte(1) << 16 | byte(3) << 8 | byte(5);
+  if (L == 9) {
     if (Ex) return byte(1) << 24 | byte(3) << 16 | byte(5) << 8 | byte(7);
     return byte(7) << 24 | byte(1) << 16 | byte(3) << 8 | byte(5);
   }
   return clInvalid;
 }
 
-uint32_t AlphaByte(double A) {
-  // Out-of-range alpha is clamped so it cannot spill into other bits.
-  if (!(A > 0)) A = 0;  // also NaN
-  if (A > 1) A = 1;
-  return static_cast<uint32_t>(std::nearbyint(A * 255));
+// A value on the 0-255 scale as a byte: clamped, halves to even.
+uint32_t ScaledByte(double V) {
+  if (!(V > 0)) return 0;  // also NaN
+  if (V >= 255) return 255;
+  return static_cast<uint32_t>(std::nearbyint(V));
 }
 
 int ClampByte(int V) { return V < 0 ? 0 : (V > 255 ? 255 : V); }
 
+// One whole argument as the CSS tokenizer reads a number: an optional "-",
+// digits with fraction and exponent, then an optional "%". The value is
+// kept in single precision as a number token keeps it (0 beyond 1e38).
+bool ReadNumberArgument(StringView A, float& V, bool& Percent) {
+  const Char c = A[0];
+  if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'.')) return false;
+  if (std::none_of(A.begin(), A.end(), [](Char x) { return x >= u'0' && x <= u'9'; })) return false;
+  TStringParser sp{String(A)};
+  const double d = sp.ReadNumEx();
+  Percent = sp.Current() == u'%';
+  if (Percent) sp.Next();
+  if (!sp.Empty()) return false;
+  V = std::fabs(d) < 1e38 ? static_cast<float>(d) : 0.0f;
+  return true;
+}
+
+bool IsArgumentSeparator(Char C) { return C <= u' ' || C == u',' || C == u'/'; }
+
 uint32_t ParseColor(StringView S, int Depth);
 
-// "rgba(" with numeric components, or a colour and an alpha.
+// "rgba(": the arguments up to the first ")" (or the end of the text),
+// separated by commas, blanks or "/" as the CSS reader separates them.
 uint32_t ParseRgba(StringView S, int Depth) {
-  TStringParser sp{String(S)};
-  sp.Skipto(u'(');
-  sp.Next();
-  Char c = sp.Current();
-  if (c >= u'0' && c <= u'9') {
-    int r = sp.ReadInt();
-    sp.Skipto(u',');
-    sp.Next();
-    int g = sp.ReadInt();
-    sp.Skipto(u',');
-    sp.Next();
-    int b = sp.ReadInt();
-    sp.Skipto(u',');
-    sp.Next();
-    double a = sp.ReadNum();
-    return AlphaByte(a) << 24 | static_cast<uint32_t>(ClampByte(r)) << 16 |
-           static_cast<uint32_t>(ClampByte(g)) << 8 | static_cast<uint32_t>(ClampByte(b));
+  size_t p = S.find(u'(') + 1;
+  const size_t end = std::min(S.find(u')', p), S.size());
+  TRgbArguments args;
+  while (p < end) {
+    if (IsArgumentSeparator(S[p])) {
+      ++p;
+      continue;
+    }
+    size_t q = p;
+    while (q < end && !IsArgumentSeparator(S[q])) ++q;
+    const StringView a = S.substr(p, q - p);
+    p = q;
+    float v;
+    bool percent;
+    if (ReadNumberArgument(a, v, percent))
+      args.AddNumber(v, percent);
+    else if (Depth > 0)
+      // Nested functional forms are no colours here, which also bounds
+      // the recursion on hostile text.
+      args.AddInvalid();
+    else
+      args.AddColor(ParseColor(a, Depth + 1));
   }
-  // A colour given by name or hex: nested functional forms are not colours
-  // here, which also bounds the recursion on hostile text.
-  if (Depth > 0) return clInvalid;
-  String t;
-  sp.ReadtoChar(u',', t, true);
-  uint32_t base = ParseColor(t, Depth + 1);
-  if (base == clInvalid) return clInvalid;
-  double a = sp.ReadNum();
-  return (base & 0x00FFFFFF) | AlphaByte(a) << 24;
+  return args.Result(false);
 }
 
-uint32_t ParseColor(StringView S, int Depth) {
-  if (S.empty()) return clEmptyText;
-  if (S == u"transparent") return clTransparent;
-  if (S == u"none") return clNone;
-  if (S[0] == u'#') return ParseHashColor(S, false);
-  if (S.substr(0, 5) == u"rgba(") return ParseRgba(S, Depth);
-  uint32_t c = FindNamedColor(S);
-  if (c == 0) c = FindSystemColor(S);
-  if (c == 0) {
-    if (S == u"window") return 0xFFFFFFFF;
-    if (S == u"windowtext") return 0xFF000000;
-    // Bare hex digits ("abc", "FF0000") read as if they began with "#".
-    String h(u"#");
-    h.append(S);
-    c = ParseHashColor(h, false);
-  }
-  return c;
-}
-
-}  // namespace
-
-uint32_t ParseHtmlColor(StringView S) { return ParseColor(S, 0); }
-
-uint32_t ParseHtmlColorEx(StringView S, int& IsSystemColor) {
-  IsSystemColor = 0;
-  if (S.empty()) return clEmptyText;
-  if (S == u"transparent") return clTransparent;
-  if (S == u"none") return clNone;
-  if (S[0] == u'#') return ParseHashColor(S, true);
+// What both readers share after their own forms: the keywords, named and
+// system colours, and bare hex digits read as if they began with "#".
+uint32_t WordColor(StringView S, int& IsSystemColor) {
+  if (SameText(S, u"transparent")) return clTransparent;
+  if (SameText(S, u"none")) return clNone;
   uint32_t c = FindNamedColor(S);
   if (c != 0) return c;
   c = FindSystemColor(S);
@@ -357,11 +350,64 @@ uint32_t ParseHtmlColorEx(StringView S, int& IsSystemColor) {
     IsSystemColor = 1;
     return c;
   }
-  if (S == u"window") return 0xFFFFFFFF;
-  if (S == u"windowtext") return 0xFF000000;
+  if (SameText(S, u"window")) return 0xFFFFFFFF;
+  if (SameText(S, u"windowtext")) return 0xFF000000;
   String h(u"#");
   h.append(S);
-  return ParseHtmlColor(h);
+  return ParseHashColor(h, false);
+}
+
+uint32_t ParseColor(StringView S, int Depth) {
+  if (S.empty()) return clEmptyText;
+  if (S[0] == u'#') return ParseHashColor(S, false);
+  if (S.size() >= 5 && SameText(S.substr(0, 5), u"rgba(")) return ParseRgba(S, Depth);
+  int isSystem = 0;
+  return WordColor(S, isSystem);
+}
+
+}  // namespace
+
+void TRgbArguments::AddColor(uint32_t C) {
+  if (FBase || FCount > 0 || C == clInvalid || C == clNone) {
+    FBad = true;
+    return;
+  }
+  FBase = true;
+  FColor = C;
+}
+
+void TRgbArguments::AddNumber(float V, bool Percent) {
+  if (FCount >= (FBase ? 1 : 4)) {
+    FBad = true;
+    return;
+  }
+  const double v = V;
+  if (FBase || FCount == 3)
+    FColor = (FColor & 0x00FFFFFF) | ScaledByte(Percent ? v * 255 / 100 : v * 255) << 24;
+  else
+    FColor = FColor << 8 | ScaledByte(Percent ? v * 255 / 100 : v);
+  ++FCount;
+}
+
+uint32_t TRgbArguments::Result(bool OpaqueWithoutAlpha) const {
+  if (FBad) return clInvalid;
+  if (FBase) return FCount == 1 || OpaqueWithoutAlpha ? FColor : FColor & 0x00FFFFFF;
+  if (FCount == 4) return FColor;
+  if (FCount == 3) return OpaqueWithoutAlpha ? FColor | 0xFF000000u : FColor;
+  return clInvalid;
+}
+
+uint32_t ParseHtmlColor(StringView S) { return ParseColor(S, 0); }
+
+uint32_t ParseHtmlColorEx(StringView S, int& IsSystemColor) {
+  IsSystemColor = 0;
+  if (S.empty()) return clEmptyText;
+  if (S[0] == u'#') return ParseHashColor(S, true);
+  return WordColor(S, IsSystemColor);
+}
+
+bool IsColorKeyword(StringView Name) {
+  return SameText(Name, u"transparent") || FindNamedColor(Name) != 0 || FindSystemColor(Name) != 0;
 }
 
 uint32_t FindNamedColor(StringView Name) {

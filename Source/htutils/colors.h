@@ -22,7 +22,8 @@ struct TColorPair {
 };
 
 // Colour text to ARGB: names, system colour names, "#" hex forms, bare hex
-// digits and the "rgba(" form; 1 for text that is no colour.
+// digits and the "rgba(" form; 1 for text that is no colour. Keywords and
+// the function name are read without regard to ASCII case.
 uint32_t ParseHtmlColor(StringView S);
 // The CSS keyword variant: no "rgba(" form, "#aarrggbb" for eight digits;
 // IsSystemColor is 1 when a system colour name answered, else 0.
@@ -31,6 +32,33 @@ uint32_t ParseHtmlColorEx(StringView S, int& IsSystemColor);
 uint32_t FindNamedColor(StringView Name);
 // The theme colour of a system colour name (ASCII case-insensitive); 0 when unknown.
 uint32_t FindSystemColor(StringView Name);
+// A named colour, a system colour or "transparent" (ASCII case-insensitive).
+bool IsColorKeyword(StringView Name);
+
+// The arguments of an rgb() or rgba() colour, given one at a time: three
+// channels (numbers 0-255 or percentages) and an optional alpha (a number
+// 0-1 or a percentage), or a base colour and an optional alpha. The colour
+// text reader and the CSS token reader both build their colours here, so
+// they agree on every form; anything else is no colour.
+class TRgbArguments {
+ public:
+  // A base colour (a name or hex); only the first argument may be one.
+  void AddColor(uint32_t C);
+  // Numbers arrive as the CSS tokenizer keeps them: single precision.
+  void AddNumber(float V, bool Percent);
+  // An argument that is neither.
+  void AddInvalid() { FBad = true; }
+  // The colour, or clInvalid. Without an alpha argument the channels are
+  // opaque and a base colour keeps its own alpha when OpaqueWithoutAlpha is
+  // set; otherwise the alpha is 0.
+  uint32_t Result(bool OpaqueWithoutAlpha) const;
+
+ private:
+  uint32_t FColor = 0;
+  int FCount = 0;  // numbers taken
+  bool FBase = false;
+  bool FBad = false;
+};
 
 // "#rrggbb" when opaque, otherwise "#rrggbbaa"; lower-case digits.
 String ColorToHtml(uint32_t C);

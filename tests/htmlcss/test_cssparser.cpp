@@ -3,6 +3,7 @@
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/cssselector.h"
+#include "htutils/colors.h"
 #include "htutils/lists.h"
 #include "htutils/urlutils.h"
 #include "cssruletestutil.h"
@@ -36,9 +37,28 @@ TEST_F(CSSParserTest, LaterDeclarationOfANameReplacesTheEarlierOne) {
 }
 
 TEST_F(CSSParserTest, UnusableValueDoesNotRemoveAnEarlierOne) {
-  auto r = ParseRule(u"a{color:red;color:#ggg}");
-  ASSERT_EQ(r->Values.Count(), 1);
-  EXPECT_EQ(TokenText(r->Values[0].Tokens), "red");
+  for (const char16_t* value : {u"#ggg", u"#fffffff", u"#fffffffff", u"rgb(0, 0)", u"rgb()", u"rgb(0, 0, light)"}) {
+    auto r = ParseRule(u"a{color:red;color:" + String(value) + u"}");
+    ASSERT_EQ(r->Values.Count(), 1) << StringToUTF8(value);
+    EXPECT_EQ(TokenText(r->Values[0].Tokens), "red") << StringToUTF8(value);
+  }
+}
+
+TEST_F(CSSParserTest, ColourTextReadsAsTheColourTextReaderReadsIt) {
+  // A declared colour and the same text through ParseHtmlColor agree; text
+  // that is no colour leaves the earlier declaration.
+  for (const char16_t* value :
+       {u"rgba(42%, 3%, 50%, 0.3)", u"RGBA(0, 0, 255, .5)", u"rgba(red, 0.5)", u"Rgba(#ff0000, 50%)",
+        u"rgba(0,0,0,50%)", u"TransParent", u"NONE", u"Red", u"#abc", u"#11223344", u"#fffffff",
+        u"#fffffffff", u"rgba(0, 0)", u"rgba()", u"rgba(0, 0, light)", u"rgba(1,2,3,4,5)"}) {
+    auto r = ParseRule(u"a{color:red;color:" + String(value) + u"}");
+    TCSSTokenSequence ts;
+    ts.Init(&r->Values[r->Values.Count() - 1].Tokens);
+    uint32_t declared = 0;
+    ts.ReadColor(declared);
+    const uint32_t text = ParseHtmlColor(value);
+    EXPECT_EQ(declared, text == clInvalid ? 0xFFFF0000u : text) << StringToUTF8(value);
+  }
 }
 
 TEST_F(CSSParserTest, ImportantFlag) {
@@ -90,6 +110,15 @@ TEST_F(CSSParserTest, PreparedValues) {
       {u"p{color:#0000ff}", 1, 1, 0xFF0000FF},
       {u"p{color:red}", 1, 1, 0xFFFF0000},
       {u"p{color:rgb(0,255,0)}", 1, 1, 0xFF00FF00},
+      {u"p{color:#fffffff}", 0, 0, 0},
+      {u"p{color:#fffffffff}", 0, 0, 0},
+      {u"p{color:rgb(0, 0)}", 0, 0, 0},
+      {u"p{color:rgb()}", 0, 0, 0},
+      {u"p{color:rgb(0, 0, light)}", 0, 0, 0},
+      {u"p{color:rgba(42%, 3%, 50%, 0.3)}", 1, 1, 0x4D6B0880},
+      {u"p{color:RGBA(0,0,255,0.5)}", 1, 1, 0x800000FF},
+      {u"p{color:rgba(red, 0.5)}", 1, 1, 0x80FF0000},
+      {u"p{color:TransParent}", 1, 1, 0x00FFFFFF},
       {u"p{text-decoration:underline line-through}", 1, 2, 12},
       {u"p{list-style-type:disc}", 1, 1, lstDisk},
       {u"p{-webkit-box-shadow:1px 1px red}", 1, 0, 0},

@@ -229,25 +229,40 @@ TEST_F(CSSColorTest, FunctionalForms) {
       {u"RGB(1,2,3)", 0xFF010203},
       {u"rgba(0,0,255,7)", 0xFF0000FF},    // alpha clamped to 1
       {u"rgba(red, 0.5)", 0x80FF0000},     // base colour, then its alpha
-      {u"rgb(1,2", 0x00000102},            // cut short: no alpha byte
+      {u"RGBA(Red, 50%)", 0x80FF0000},
+      {u"rgba(#0000ff, 0.5)", 0x800000FF},
+      {u"rgba(42%, 3%, 50%, 0.3)", 0x4D6B0880},
+      {u"rgb(255 0 0 / 50%)", 0x80FF0000},
+      {u"rgb(1,2,3)x", 0xFF010203},        // the reading stops at its ")"
   };
   for (const auto& c : cases) {
-    TCSSTokens toks = Tokenize(c.Text, true);
-    // Identifier arguments carry their colour once the declaration is prepared.
-    for (auto& t : toks)
-      if (t.CType == ctIdent) {
-        TCSSTokenSequence one;
-        TCSSTokens single{t};
-        one.Init(&single);
-        uint32_t tmp = 0;
-        one.ReadColor(tmp);
-        t.Color = single[0].Color;
-      }
     TCSSTokenSequence ts;
-    ts.Init(&toks);
+    ts.InitStore(Tokenize(c.Text, true));
     uint32_t color = 0;
     EXPECT_TRUE(ts.ReadColor(color)) << StringToUTF8(c.Text);
     EXPECT_EQ(color, c.Color) << StringToUTF8(c.Text) << std::hex << " got " << color;
+    ASSERT_NE(ts.T, nullptr) << StringToUTF8(c.Text);
+    EXPECT_EQ(ts.T->CType, ctClosePar) << StringToUTF8(c.Text);
+  }
+}
+
+TEST_F(CSSColorTest, FunctionalFormsThatMakeNoColour) {
+  // Not written, and the reading still ends at the function's ")" (or the
+  // end of the tokens), so what follows is read on.
+  for (const char16_t* text : {u"rgb(1,2", u"rgb(0, 0)", u"rgb()", u"rgb(0, 0, light)", u"rgba(1,2,3,4,5)",
+                               u"rgb(10px,0,0)", u"rgba(red, 1, 2)", u"rgba(1, red)", u"rgb(nocolour, 1)",
+                               u"rgb(var(--r), 0, 0)", u"rgb(calc(1), 2, 3)"}) {
+    TCSSTokenSequence ts;
+    ts.InitStore(Tokenize(String(text) + u" x", true));
+    uint32_t color = 0xDEADBEEF;
+    EXPECT_FALSE(ts.ReadColor(color)) << StringToUTF8(text);
+    EXPECT_EQ(color, 0xDEADBEEFu) << StringToUTF8(text);
+    if (ts.T) {
+      EXPECT_EQ(ts.T->CType, ctClosePar) << StringToUTF8(text);
+      ts.Next();
+      ASSERT_NE(ts.T, nullptr) << StringToUTF8(text);
+      EXPECT_EQ(StringToUTF8(ts.T->Name), "x");
+    }
   }
 }
 

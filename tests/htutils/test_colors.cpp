@@ -23,7 +23,9 @@ TEST_F(Colors, ParseHtmlColor) {
   const Case cases[] = {
       {u"", 0xFF000000},
       {u"transparent", 0x00FFFFFF},
-      {u"Transparent", 1},
+      {u"Transparent", 0x00FFFFFF},
+      {u"TransParent", 0x00FFFFFF},
+      {u"NONE", 0x1FFFFFFF},
       {u"none", 0x1FFFFFFF},
       {u"#FFF", 0xFFFFFFFF},
       {u"#fff8", 0x88FFFFFF},
@@ -32,9 +34,13 @@ TEST_F(Colors, ParseHtmlColor) {
       {u"#", 1},
       {u"#12", 1},
       {u"#102030", 0xFF102030},
-      {u"#1020304", 0xFF102030},
       {u"#11223344", 0x44112233},
-      {u"#1122334455", 0x44112233},
+      // Seven, nine or more digits are no colour.
+      {u"#1020304", 1},
+      {u"#fffffff", 1},
+      {u"#fffffffff", 1},
+      {u"#1122334455", 1},
+      {u"fffffff", 1},
       {u"red", 0xFFFF0000},
       {u"Red", 0xFFFF0000},
       {u"RED", 0xFFFF0000},
@@ -48,6 +54,7 @@ TEST_F(Colors, ParseHtmlColor) {
       {u"ff0000", 0xFFFF0000},
       {u"window", 0xFFFFFFFF},
       {u"windowtext", 0xFF000000},
+      {u"WindowText", 0xFF000000},
       {u"Highlight", 0xFF0A246A},
       {u"rgba(255,0,0,0.5)", 0x80FF0000},
       {u"rgba(255, 0, 0, 0.5)", 0x80FF0000},
@@ -55,6 +62,23 @@ TEST_F(Colors, ParseHtmlColor) {
       {u"rgba(red,1)", 0xFFFF0000},
       {u"rgba(255,0,0)", 0x00FF0000},
       {u"rgb(255,0,0)", 1},
+      {u"RGBA(255,0,0,0.5)", 0x80FF0000},
+      {u"Rgba(Red, 0.5)", 0x80FF0000},
+      {u"rgba( 255 , 0 , 0 , 0.5 )", 0x80FF0000},
+      {u"rgba(255 0 0 / 0.5)", 0x80FF0000},
+      // Percentages are shares of 255; alpha 0.3 is read in single
+      // precision, as the CSS reader reads it.
+      {u"rgba(42%, 3%, 50%, 0.3)", 0x4D6B0880},
+      {u"rgba(0,0,0,50%)", 0x80000000},
+      {u"rgba(10.6,0,0,1)", 0xFF0B0000},
+      // Arguments that make no colour.
+      {u"rgba(0, 0)", 1},
+      {u"rgba()", 1},
+      {u"rgba(0, 0, light)", 1},
+      {u"rgba(1,2,3,0.5,5)", 1},
+      {u"rgba(10px,0,0,1)", 1},
+      {u"rgba(red, 0.5, 1)", 1},
+      {u"rgba(0.5, red)", 1},
       // Out-of-range components are clamped instead of spilling into the
       // neighbouring channels.
       {u"rgba(300,0,0,1)", 0xFFFF0000},
@@ -74,8 +98,8 @@ TEST_F(Colors, HostileTextNeverRaises) {
   for (int i = 0; i < 20000; ++i) nested += u"rgba(";
   EXPECT_EQ(ParseHtmlColor(nested), 1u);
   EXPECT_EQ(ParseHtmlColor(String(5000, u'g')), 1u);
-  EXPECT_EQ(ParseHtmlColor(String(5000, u'a')), 0xAAAAAAAAu);
-  EXPECT_EQ(ParseHtmlColor(u"rgba("), 0u);
+  EXPECT_EQ(ParseHtmlColor(String(5000, u'a')), 1u);
+  EXPECT_EQ(ParseHtmlColor(u"rgba("), 1u);
   EXPECT_EQ(ParseHtmlColor(u"rgba(99999999999999999999,1,1,1e308"), 0xFFFF0101);
 }
 
@@ -92,6 +116,11 @@ TEST_F(Colors, ParseHtmlColorEx) {
   EXPECT_EQ(ParseHtmlColorEx(u"abc", sys), 0xFFAABBCCu);
   EXPECT_EQ(sys, 0);
   EXPECT_EQ(ParseHtmlColorEx(u"rgba(255,0,0,1)", sys), 1u);
+  EXPECT_EQ(ParseHtmlColorEx(u"TransParent", sys), 0x00FFFFFFu);
+  EXPECT_EQ(ParseHtmlColorEx(u"None", sys), 0x1FFFFFFFu);
+  EXPECT_EQ(ParseHtmlColorEx(u"#fffffff", sys), 1u);
+  EXPECT_EQ(ParseHtmlColorEx(u"#fffffffff", sys), 1u);
+  EXPECT_EQ(ParseHtmlColorEx(u"fffffff", sys), 1u);
 }
 
 TEST_F(Colors, SystemColorsAndTheme) {
