@@ -1,7 +1,9 @@
 // Compiling a rule: the engine's shorthand expander, and the two rule edits
 // built on it (joining side declarations for printing, merging rules).
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
@@ -16,14 +18,20 @@ bool IsKeyword(const TCSSPropRec* Part, const TCSSToken& T) {
   return Part->EnumType && Part->KeywordValue(T.Name) != CSSUnknownKeyword;
 }
 
-// Whether a part of a shorthand takes token T.
+bool IsColorFunction(const TCSSToken& T) {
+  return T.CType == ctFunction && T.Name.size() >= 3 && SameText(StringView(T.Name).substr(0, 3), u"rgb");
+}
+
+// Whether a part of a shorthand takes the value that starts with token T.
 bool PartTakes(const TCSSPropRec* Part, const TCSSToken& T) {
   switch (T.CType) {
     case ctIdent:
-      if (Part->PropType == cptColor) return FindNamedColor(T.Name) != 0 || FindSystemColor(T.Name) != 0;
+      if (Part->PropType == cptColor) return IsColorKeyword(T.Name);
       return Part->PropType == cptEnum && IsKeyword(Part, T);
     case ctHash:
       return Part->PropType == cptColor;
+    case ctFunction:
+      return Part->PropType == cptColor && IsColorFunction(T);
     case ctNumber:
       return Part->PropType == cptNumber;
     case ctPercentage:
@@ -46,6 +54,19 @@ size_t ClosingParen(const TCSSTokens& Tokens, size_t From) {
     }
   }
   return Tokens.empty() ? 0 : Tokens.size() - 1;
+}
+
+// A shorthand's values: a token each, except that a function with its
+// arguments up to the matching ")" is one value («rgba(0, 0, 0, .5)»,
+// «calc(1px + 2px)»).
+std::vector<TCSSTokens> SplitValues(const TCSSTokens& T) {
+  std::vector<TCSSTokens> r;
+  for (size_t i = 0; i < T.size(); ++i) {
+    const size_t e = T[i].CType == ctFunction ? std::max(ClosingParen(T, i + 1), i) : i;
+    r.emplace_back(T.begin() + static_cast<ptrdiff_t>(i), T.begin() + static_cast<ptrdiff_t>(e) + 1);
+    i = e;
+  }
+  return r;
 }
 
 TCSSToken IdentToken(StringView Text) {
@@ -115,18 +136,20 @@ void TCSSSection::Compile() {
             break;
           }
           // The box rule: top, right, bottom, left.
-          size_t n = t.size();
-          const TCSSToken& t0 = t[0];
-          const TCSSToken& p1 = n == 1 ? t0 : t[1];
-          const TCSSToken& p2 = n <= 2 ? t0 : t[2];
-          const TCSSToken& p3 = n == 1 ? t0 : n <= 3 ? t[1] : t[3];
-          MakeValue(V, parts[0], {t0});
-          MakeValue(V, parts[1], {p1});
-          MakeValue(V, parts[2], {p2});
-          MakeValue(V, parts[3], {p3});
+          const std::vector<TCSSTokens> u = SplitValues(t);
+          size_t n = u.size();
+          const TCSSTokens& t0 = u[0];
+          const TCSSTokens& p1 = n == 1 ? t0 : u[1];
+          const TCSSTokens& p2 = n <= 2 ? t0 : u[2];
+          const TCSSTokens& p3 = n == 1 ? t0 : n <= 3 ? u[1] : u[3];
+          MakeValue(V, parts[0], t0);
+          MakeValue(V, parts[1], p1);
+          MakeValue(V, parts[2], p2);
+          MakeValue(V, parts[3], p3);
         } else if (parts.size() == 2) {
-          MakeValue(V, parts[0], {t[0]});
-          MakeValue(V, parts[1], {t.size() > 1 ? t[1] : t[0]});
+          const std::vector<TCSSTokens> u = SplitValues(t);
+          MakeValue(V, parts[0], u[0]);
+          MakeValue(V, parts[1], u.size() > 1 ? u[1] : u[0]);
         } else {
           CopyValue(V);
         }
@@ -154,11 +177,11 @@ void TCSSSection::ExpandGeneric(const TCSSValue& V) {
   // has no value yet, so the parts may be written in any order.
   const auto& parts = V.Prop->Parts;
   std::vector<bool> used(parts.size(), false);
-  for (const TCSSToken& t : V.Tokens)
+  for (TCSSTokens& u : SplitValues(V.Tokens))
     for (size_t p = 0; p < parts.size(); ++p)
-      if (!used[p] && PartTakes(parts[p], t)) {
+      if (!used[p] && PartTakes(parts[p], u[0])) {
         used[p] = true;
-        MakeValue(V, parts[p], {t});
+        MakeValue(V, parts[p], std::move(u));
         break;
       }
 }
@@ -323,7 +346,7 @@ void TCSSSection::ExpandBackground(const TCSSValue& V) {
           // ends at its own ")": what follows it (an image, a repeat) is
           // still read.
           size_t e = ClosingParen(t, i + 1);
-          if (k.Name.size() >= 3 && SameText(StringView(k.Name).substr(0, 3), u"rgb"))
+          if (IsColorFunction(k))
             MakeValue(V, u"background-color", upTo(i, e + 1));
           i = e;
         }
@@ -338,7 +361,8 @@ void TCSSSection::ExpandBackground(const TCSSValue& V) {
 }
 
 void TCSSSection::ExpandTextDecoration(const TCSSValue& V) {
-  for (const TCSSToken& k : V.Tokens) {
+  for (TCSSTokens& u : SplitValues(V.Tokens)) {
+    const TCSSToken& k = u[0];
     int v;
     switch (k.CType) {
       case ctIdent:
@@ -350,10 +374,15 @@ void TCSSSection::ExpandTextDecoration(const TCSSValue& V) {
           MakeValue(V, u"text-decoration-line", {k});
         } else if (StrToEnumValue<TCSSTextDecorationStyle>(u"ts", k.Name, v)) {
           MakeValue(V, u"text-decoration-style", {k});
+        } else if (IsColorKeyword(k.Name)) {
+          MakeValue(V, u"text-decoration-color", {k});
         }
         break;
       case ctHash:
         MakeValue(V, u"text-decoration-color", {k});
+        break;
+      case ctFunction:
+        if (IsColorFunction(k)) MakeValue(V, u"text-decoration-color", std::move(u));
         break;
       default:
         break;
