@@ -267,7 +267,12 @@ void THtGifImage::SetFrameIndex(int Value) {
     FHasSaved = false;
   }
   if (N == 1) {
-    FBitmap->Assign(FFrames->GetFrame(0)->Bitmap());
+    TGifBitmap* FB = FFrames->GetFrame(0)->Bitmap();
+    FBitmap->Assign(FB);
+    // A copy leaves the transparency behind: the single frame's transparent
+    // index stays transparent, as it is in a composed animation.
+    FBitmap->SetTransparent(FB->Transparent());
+    FBitmap->SetTransparentIndex(FB->TransparentIndex());
     FFrameIndex = 0;
     return;
   }
@@ -275,6 +280,8 @@ void THtGifImage::SetFrameIndex(int Value) {
   int OW = std::abs(Out.Width()), OH = std::abs(Out.Height());
   if (Out.PixelFormat() != gpf32bit) {
     Out.SetPixelFormat(gpf32bit);
+    // Composed pixels carry their own alpha.
+    Out.SetTransparent(false);
     FFrameIndex = -1;
   }
   if (FFrameIndex < 0) {

@@ -17,6 +17,29 @@ TEST(GifFixtures, InterlacedFileDecodesRowsInPlace) {
     for (int X = 0; X < 5; ++X) EXPECT_EQ(F->GetPixel(X, Y), Y % 4) << X << "," << Y;
 }
 
+TEST(GifFixtures, SingleImageKeepsItsTransparentIndex) {
+  THtGifImage G;
+  G.LoadfromFile(Fixture("transparent.gif"));
+  ASSERT_EQ(G.Frames().Count(), 1);
+  for (TGifBitmap* B : {G.Frames()[0]->Bitmap(), G.Bitmap()}) {
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->PixelFormat(), gpf8bit);
+    EXPECT_TRUE(B->Transparent());
+    EXPECT_EQ(B->TransparentIndex(), 2);
+    EXPECT_EQ(B->TransparentColor(), 0x787878u);  // the grey at index 2
+    EXPECT_EQ(B->GetScanLine(0)[0], 2);
+    EXPECT_EQ(B->GetScanLine(1)[1], 0);
+  }
+  // Composing again after another frame came in gives alpha, not the flag.
+  auto* F = new THtGIFFrame(&G);
+  F->SetBounds(0, 0, 1, 1);
+  G.SetFrameIndex(1);
+  EXPECT_FALSE(G.Bitmap()->Transparent());
+  EXPECT_EQ(G.Bitmap()->PixelFormat(), gpf32bit);
+  EXPECT_EQ(G.Bitmap()->GetScanLine(0)[4 * 3 + 3], 0);  // index 2 of frame 0 left nothing
+  EXPECT_EQ(G.Bitmap()->GetScanLine(0)[4 * 1 + 3], 255);
+}
+
 TEST(GifFixtures, AnimationKeepsTimingLoopsAndComposes) {
   THtGifImage G;
   G.LoadfromFile(Fixture("animation.gif"));

@@ -90,7 +90,16 @@ def animation():
     return out + b"\x3b"
 
 
+def transparent():
+    """One image whose index 2 is transparent, as icons are written."""
+    w, h = 4, 3
+    pixels = [2, 1, 1, 2, 1, 0, 0, 1, 2, 1, 1, 2]
+    return (b"GIF89a" + struct.pack("<2H3B", w, h, 0x91, 0, 0) + table(GREY, 4)
+            + gce(0, transparent=2) + image(0, 0, w, h, pixels, 2) + b"\x3b")
+
+
 if __name__ == "__main__":
-    for name, data in (("interlaced.gif", interlaced()), ("animation.gif", animation())):
+    for name, data in (("interlaced.gif", interlaced()), ("animation.gif", animation()),
+                       ("transparent.gif", transparent())):
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)
