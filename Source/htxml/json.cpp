@@ -1,5 +1,7 @@
 #include "htxml/json.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "htmlpars/attributes.h"
 #include "htutils/stringparser.h"
@@ -51,12 +53,107 @@ inline int HexValue(Char C) {
 
 [[noreturn]] void Fail(const char16_t* Msg) { throw EHtJSONParserException(Msg); }
 
+// --- names and text that XML can carry ---------------------------------------------
+//
+// Member names become element and attribute names, values become text and
+// attribute values. A name that is a valid XML name (with at most one
+// colon, between two parts, as namespaces allow) is kept as it is; in any
+// other name each UTF-16 unit that may not stand at its place is written
+// as "_x", four upper-case hexadecimal digits and "_", and an empty name
+// becomes "_". Each step of a member name that is a path is mapped alone. In values, characters that XML cannot carry at
+// all (control characters other than tab, line feed and carriage return,
+// U+FFFE, U+FFFF and unpaired surrogates) become U+FFFD.
+
+bool IsNameStart(Char C) {
+  if (C < 0x80) return C == u'_' || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+  return (C >= 0xC0 && C <= 0xD6) || (C >= 0xD8 && C <= 0xF6) || (C >= 0xF8 && C <= 0x2FF) ||
+         (C >= 0x370 && C <= 0x37D) || (C >= 0x37F && C <= 0x1FFF) || C == 0x200C || C == 0x200D ||
+         (C >= 0x2070 && C <= 0x218F) || (C >= 0x2C00 && C <= 0x2FEF) || (C >= 0x3001 && C <= 0xD7FF) ||
+         (C >= 0xF900 && C <= 0xFDCF) || (C >= 0xFDF0 && C <= 0xFFFD);  // no surrogates
+}
+
+bool IsNameChar(Char C) {
+  return IsNameStart(C) || C == u'-' || C == u'.' || (C >= u'0' && C <= u'9') || C == 0xB7 ||
+         (C >= 0x300 && C <= 0x36F) || C == 0x203F || C == 0x2040;
+}
+
+inline bool IsHigh(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLow(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Whether the unit at I may stand there in a name whose kept colon (if
+// any) is at Colon. Characters outside the basic plane are encoded: many
+// readers take no such character in a name.
+bool NameUnitOk(StringView N, size_t I, size_t Colon) {
+  if (I == Colon) return true;
+  bool start = I == 0 || (Colon != StringView::npos && I == Colon + 1);
+  return start ? IsNameStart(N[I]) : IsNameChar(N[I]);
+}
+
+String XMLName(StringView N) {
+  if (N.empty()) return u"_";
+  size_t colon = N.find(u':');
+  if (colon == 0 || colon + 1 == N.size() || N.find(u':', colon + 1) != StringView::npos)
+    colon = StringView::npos;
+  size_t i = 0;
+  while (i < N.size() && NameUnitOk(N, i, colon)) ++i;
+  if (i == N.size()) return String(N);
+  String r(N.substr(0, i));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (; i < N.size(); ++i) {
+    if (NameUnitOk(N, i, colon)) {
+      r += N[i];
+      continue;
+    }
+    r += u"_x";
+    for (int shift = 12; shift >= 0; shift -= 4) r += static_cast<Char>(kHex[(N[i] >> shift) & 15]);
+    r += u'_';
+  }
+  return r;
+}
+
+// A member name that is a path: each step a name.
+String XMLPath(StringView N) {
+  if (N.find(u'/') == StringView::npos) return XMLName(N);
+  String r;
+  for (;;) {
+    size_t slash = N.find(u'/');
+    r += XMLName(N.substr(0, slash));
+    if (slash == StringView::npos) return r;
+    r += u'/';
+    N = N.substr(slash + 1);
+  }
+}
+
+bool IsXMLTextUnit(const String& S, size_t I) {
+  Char c = S[I];
+  if (c < 0x20) return c == 9 || c == 10 || c == 13;
+  if (IsHigh(c)) return I + 1 < S.size() && IsLow(S[I + 1]);
+  if (IsLow(c)) return I > 0 && IsHigh(S[I - 1]);
+  return c < 0xFFFE;
+}
+
+String XMLText(const String& S) {
+  size_t i = 0;
+  while (i < S.size() && IsXMLTextUnit(S, i)) ++i;
+  if (i == S.size()) return S;
+  String r = S;
+  for (; i < r.size(); ++i)
+    if (!IsXMLTextUnit(S, i)) r[i] = 0xFFFD;
+  return r;
+}
+
+int StepCount(StringView Path) {
+  return 1 + static_cast<int>(std::count(Path.begin(), Path.end(), u'/'));
+}
+
 }  // namespace
 
 // --- tokenizer ------------------------------------------------------------------
 
 THtJSONTokenizer::THtJSONTokenizer(const String& Text) : FParser(new TStringParser(Text)) {
   FParser->RaiseException = true;
+  // A byte order mark left over from decoding is no part of the text.
+  if (!FParser->Empty() && FParser->Current() == 0xFEFF) FParser->Skip(1);
   FParser->SkipBlanks();
 }
 
@@ -260,12 +357,32 @@ THtJSONTokenType THtJSONParser::NextNameValue() {
 
 // --- JSON to XML -------------------------------------------------------------------
 
-void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
+// Fills nodes knowing their level, so the nesting limit of XML trees is
+// kept without a walk to the root per member; a member name that is a path
+// counts one level per step. Past the limit the reading stops with the
+// JSON reader's exception, before the path is built.
+class TJSONReader {
+ public:
+  static void Read(THtXMLNode* Node, THtJSONParser* Parser) {
+    Read(Node, Parser, THtXMLNode::LevelOf(Node));
+  }
+  static void Read(THtXMLNode* Node, THtJSONParser* Parser, int Level);
+
+ private:
+  static void CheckRoom(int Level, int Steps, int Position) {
+    if (Steps > MaxXMLDepth - Level)
+      throw EHtJSONParserException(Format(SJSONTooDeepPath, {MaxXMLDepth, Position + 1}));
+  }
+};
+
+void TJSONReader::Read(THtXMLNode* Node, THtJSONParser* Parser, int Level) {
   THtJSONTokenizer* tz = Parser->Tokenizer;
   const THtJSONToken& t = tz->Token;
   Node->FIsArray = t.TokenType == jtArrayStart;
   if (t.TokenType == jtValue || t.TokenType == jtString || t.TokenType == jtNumber) {
-    Node->SetValue(t.Text);
+    // A value alone is an element too, as in an array: XML text needs one.
+    if (Node->FTag.empty()) Node->SetTag(u"value");
+    Node->SetValue(XMLText(t.Text));
     return;
   }
   if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
@@ -276,15 +393,15 @@ void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
     while (t.TokenType != jtArrayEnd) {
       switch (t.TokenType) {
         case jtObjectStart:
-          ReadJSONValue(Node->Add(u"object"), Parser);
-          break;
         case jtArrayStart:
-          ReadJSONValue(Node->Add(u"array"), Parser);
+          CheckRoom(Level, 1, t.StartPos);
+          Read(Node->AddPath(t.TokenType == jtObjectStart ? u"object" : u"array"), Parser, Level + 1);
           break;
         case jtValue:
         case jtString:
         case jtNumber:
-          Node->Add(u"value")->SetValue(t.Text);
+          CheckRoom(Level, 1, t.StartPos);
+          Node->AddPath(u"value")->SetValue(XMLText(t.Text));
           break;
         default:
           Fail(SJSONTokenExpected);
@@ -300,14 +417,17 @@ void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
     if (Node->FTag.empty()) Node->SetTag(u"object");
     while (t.TokenType != jtObjectEnd) {
       if (t.TokenType != jtIdent && t.TokenType != jtString) Fail(SJSONTokenExpected);
+      int namePos = t.StartPos;
       THtJSONTokenType kind = Parser->NextNameValue();
       if (kind == jtIdent || kind == jtNumber) {
         // Set on the list itself: a node without attributes would drop an
         // empty value.
         if (!Node->FAttributes) Node->CreateAttributes();
-        Node->FAttributes->SetAttribute(Parser->Name, t.Text);
+        Node->FAttributes->SetAttribute(XMLName(Parser->Name), XMLText(t.Text));
       } else {
-        ReadJSONValue(Node->Add(Parser->Name), Parser);
+        int steps = StepCount(Parser->Name);
+        CheckRoom(Level, steps, namePos);
+        Read(Node->AddPath(XMLPath(Parser->Name)), Parser, Level + steps);
       }
       if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
       if (t.TokenType == jtComma) {
@@ -318,6 +438,10 @@ void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
     }
   }
   Parser->Depth -= 1;
+}
+
+void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser) {
+  TJSONReader::Read(Node, Parser);
 }
 
 std::unique_ptr<THtXMLNode> THtXMLNode::CreatefromJSON(const String& JSON) {

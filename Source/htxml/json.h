@@ -2,8 +2,9 @@
 // THtJSONParser reads one object member, and THtXMLNode::CreatefromJSON
 // turns a whole text into an XML node tree. It accepts single-quoted
 // strings, unquoted member names, bare words and "\x" escapes, and refuses
-// unescaped control characters, bad "\u" escapes, trailing commas and
-// nesting deeper than 1025 levels.
+// unescaped control characters, bad "\u" escapes, trailing commas,
+// nesting deeper than 1025 levels and member names whose paths would nest
+// the XML tree deeper than its limit.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ inline constexpr char16_t SJSONNotTerminated[] = u"JSON is not terminated proper
 inline constexpr char16_t SJSONTokenExpected[] = u"Incorrect JSON, token expected.";
 inline constexpr char16_t SJSONTooDeep[] = u"JSON contains too many nested nodes";
 inline constexpr char16_t SJSONAfterComma[] = u"Name/Value expected after comma";
+// Member names that are paths can nest the XML tree deeper than its limit
+// (MaxXMLDepth) even within the nesting limit of JSON.
+inline constexpr char16_t SJSONTooDeepPath[] = u"JSON nesting deeper than %d levels at position %d";
 
 // Arrays and objects nest at most this deep.
 inline constexpr int MaxJSONDepth = 1025;
@@ -92,6 +96,7 @@ class THtJSONParser : public TObject {
 };
 
 // Fills Node from the value whose first token is the parser's current one.
+// Names and values are made fit for XML text (json.cpp tells how).
 void ReadJSONValue(THtXMLNode* Node, THtJSONParser* Parser);
 
 }  // namespace ht

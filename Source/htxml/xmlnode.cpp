@@ -51,7 +51,52 @@ THtXMLNode* CopyTagless(const THtNode* N) {
 
 THtXMLNode::THtXMLNode(const String& XML) { LoadXML(XML); }
 
-THtXMLNode::~THtXMLNode() = default;
+THtXMLNode::~THtXMLNode() {
+  if (!FNodes || FNodes->Count() == 0) return;
+  // Each node leaves its children on a list of pending ones before it is
+  // freed, so no destructor frees more than one level: trees built by code
+  // may be deeper than the call stack allows.
+  std::vector<THtNode*> pending;
+  auto takeChildren = [&pending](THtNode* N) {
+    THtNodeList* l = N->FNodes;
+    if (!l || !l->OwnsObjects || l->Count() == 0) return;
+    for (THtNode* c : *l) pending.push_back(c);
+    l->ExtractAll();
+  };
+  takeChildren(this);
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    takeChildren(n);
+    delete n;
+  }
+}
+
+int THtXMLNode::LevelOf(const THtNode* N) {
+  int l = 1;
+  for (const THtNode* p = N->FParent; p; p = p->FParent) ++l;
+  return l;
+}
+
+int THtXMLNode::SubtreeDepth(const THtNode* N) {
+  int deepest = N->FTag.empty() ? 0 : 1;
+  if (!N->FNodes || N->FNodes->Count() == 0) return deepest;
+  // Text counts at its parent's level: it may sit below the last one.
+  std::vector<std::pair<const THtNode*, int>> todo{{N, 0}};
+  while (!todo.empty()) {
+    auto [n, d] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, n->FTag.empty() ? d : d + 1);
+    if (n->FNodes)
+      for (THtNode* c : *n->FNodes) todo.emplace_back(c, d + 1);
+  }
+  return deepest;
+}
+
+void THtXMLNode::CheckRoom(const THtNode* N, int Levels) {
+  if (Levels > MaxXMLDepth || LevelOf(N) > MaxXMLDepth - Levels)
+    throw EHtXML(Format(SXMLTooDeepEdit, {MaxXMLDepth}));
+}
 
 std::unique_ptr<THtXMLNode> THtXMLNode::CreateWithTag(const String& XML, TObject* ATagObject) {
   auto n = std::make_unique<THtXMLNode>();
@@ -115,6 +160,19 @@ void THtXMLNode::CreateAttributes() {
   FAttributes = new THtAttributes(true);
 }
 
+// The new child may become text, which is allowed one level below the last
+// element level; the reader and the editing operations check for
+// themselves and call the inherited operation.
+THtNode* THtXMLNode::CreateChild(const THtNodeClass* NodeClass) {
+  CheckRoom(this, 0);
+  return THtNode::CreateChild(NodeClass);
+}
+
+THtNode* THtXMLNode::AddChild(const THtNodeClass* NodeClass) {
+  CheckRoom(this, 0);
+  return THtNode::AddChild(NodeClass);
+}
+
 THtXMLNode* THtXMLNode::InternalParse(THtmlParser* HP) {
   SetTag(HP->Tag);
   TagType = HP->TagType;
@@ -124,9 +182,12 @@ THtXMLNode* THtXMLNode::InternalParse(THtmlParser* HP) {
     HP->Attributes = nullptr;
   }
   FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";
-  if (HP->TagClosed) return nullptr;
-  if (++HP->FStackLevel > MaxXMLDepth)
+  // Every element counts, an empty one too: what the writers give back
+  // must read again.
+  if (HP->FStackLevel >= MaxXMLDepth)
     throw EHtXML(Format(SXMLTooDeep, {MaxXMLDepth, HP->Tokenizer->Position() + 1}));
+  if (HP->TagClosed) return nullptr;
+  ++HP->FStackLevel;
   while (HP->NextItem()) {
     if (HP->IsCloseTag) {
       if (HP->Tag != FTag)
@@ -141,17 +202,17 @@ THtXMLNode* THtXMLNode::InternalParse(THtmlParser* HP) {
       } else if (Count() == 0 && FContent.empty()) {
         FContent = HP->Value;
       } else {
-        THtNode* t = CreateChild(StaticClass());
+        THtNode* t = THtNode::CreateChild(StaticClass());
         t->FContent = HP->Value;
       }
       continue;
     }
     const THtNodeClass* cls = GetElementClass(HP->Tag);
-    THtXMLNode* child = AsXML(CreateChild(cls ? cls : StaticClass()));
+    THtXMLNode* child = AsXML(THtNode::CreateChild(cls ? cls : StaticClass()));
     if (!child) {
       // A class of another family cannot build XML: a plain node does.
       DeleteChild(LastChild());
-      child = AsXML(CreateChild(StaticClass()));
+      child = AsXML(THtNode::CreateChild(StaticClass()));
     }
     child->TagType = kind;
     if (kind == htDirective && StrStartsWith(HP->Value, u"xml ") &&
@@ -198,21 +259,39 @@ String THtXMLNode::Prefix() const {
 
 // --- tree editing and navigation --------------------------------------------------
 
+namespace {
+
+int StepCount(StringView Path) { return 1 + static_cast<int>(std::count(Path.begin(), Path.end(), u'/')); }
+
+}  // namespace
+
 THtXMLNode* THtXMLNode::Add(StringView AName) {
-  size_t slash = AName.find(u'/');
-  THtXMLNode* n = AsXML(CreateChild(StaticClass()));
-  n->SetTag(AName.substr(0, slash));
-  n->TagType = htIdent;
-  return slash == StringView::npos ? n : n->Add(AName.substr(slash + 1));
+  CheckRoom(this, StepCount(AName));
+  return AddPath(AName);
+}
+
+THtXMLNode* THtXMLNode::AddPath(StringView AName) {
+  THtXMLNode* n = this;
+  for (;;) {
+    size_t slash = AName.find(u'/');
+    THtXMLNode* c = AsXML(n->THtNode::CreateChild(StaticClass()));
+    c->SetTag(AName.substr(0, slash));
+    c->TagType = htIdent;
+    if (slash == StringView::npos) return c;
+    n = c;
+    AName = AName.substr(slash + 1);
+  }
 }
 
 THtXMLNode* THtXMLNode::AddNode(THtXMLNode* Node) {
+  if (Node) CheckRoom(this, SubtreeDepth(Node));
   THtNode::AddNode(Node);
   return Node;
 }
 
 THtXMLNode* THtXMLNode::InsertNode(int Index, THtXMLNode* Node) {
   HT_ASSERT(Node && Node != this && !HasAsParent(Node), "htxml");
+  CheckRoom(this, SubtreeDepth(Node));
   if (Index < 0 || Index > Count()) throw EHtXML(Format(SXMLNodeIndex, {Index}));
   if (Node->FParent && Node->FParent->FNodes) {
     THtNodeList* old = Node->FParent->FNodes;
@@ -237,18 +316,20 @@ void THtXMLNode::Extract(THtXMLNode* Node) {
 }
 
 THtXMLNode* THtXMLNode::GetCreateNode(StringView NodeName) {
-  size_t slash = NodeName.find(u'/');
-  StringView first = NodeName.substr(0, slash);
-  THtXMLNode* n = nullptr;
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->FTag == first && (n = AsXML(c))) break;
-  if (!n) {
-    n = AsXML(CreateChild(StaticClass()));
-    n->SetTag(first);
-    n->TagType = htIdent;
+  THtXMLNode* n = this;
+  for (;;) {
+    size_t slash = NodeName.find(u'/');
+    StringView first = NodeName.substr(0, slash);
+    THtXMLNode* found = nullptr;
+    if (n->FNodes)
+      for (THtNode* c : *n->FNodes)
+        if (c->FTag == first && (found = AsXML(c))) break;
+    // From the first missing element on, the rest of the path is new.
+    if (!found) return n->Add(NodeName);
+    if (slash == StringView::npos) return found;
+    n = found;
+    NodeName = NodeName.substr(slash + 1);
   }
-  return slash == StringView::npos ? n : n->GetCreateNode(NodeName.substr(slash + 1));
 }
 
 THtXMLNode* THtXMLNode::GetNode(int Index) const {
@@ -266,11 +347,16 @@ void THtXMLNode::SortbyAttr(StringView AttrName, bool Asc) {
 }
 
 void THtXMLNode::RemoveNamespaces() {
-  if (!FNodes) return;
-  for (THtNode* c : *FNodes) {
-    size_t i = c->FTag.find(u':');
-    if (i != String::npos) c->SetTag(StringView(c->FTag).substr(i + 1));
-    if (THtXMLNode* x = AsXML(c)) x->RemoveNamespaces();
+  std::vector<THtNode*> todo{this};
+  while (!todo.empty()) {
+    THtNode* n = todo.back();
+    todo.pop_back();
+    if (!n->FNodes) continue;
+    for (THtNode* c : *n->FNodes) {
+      size_t i = c->FTag.find(u':');
+      if (i != String::npos) c->SetTag(StringView(c->FTag).substr(i + 1));
+      if (c->Is<THtXMLNode>()) todo.push_back(c);
+    }
   }
 }
 
@@ -313,6 +399,9 @@ void THtXMLNode::Assign(const THtXMLNode* Source) {
       else
         kids.emplace_back(x->MetaClass()->CreateXML(x->Code()));
     }
+  int depth = 0;
+  for (const auto& k : kids) depth = std::max(depth, SubtreeDepth(k.get()));
+  CheckRoom(this, depth);
   String tag = Source->FTag;
   if (FNodes) FNodes->Clear();
   if (FAttributes) FAttributes->Clear();
@@ -329,17 +418,32 @@ void THtXMLNode::Assign(const THtXMLNode* Source) {
 }
 
 std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
-  auto n = std::make_unique<THtXMLNode>();
-  n->SetTag(FTag);
-  n->TagType = TagType;
-  n->FContent = FContent;
-  n->CopyAttributesFrom(this);
-  if (FNodes)
-    for (THtNode* c : *FNodes) {
-      THtXMLNode* x = AsXML(c);
-      n->THtNode::AddNode(x ? x->Clone().release() : CopyTagless(c));
+  auto copyOne = [](const THtXMLNode* X) {
+    auto n = std::make_unique<THtXMLNode>();
+    n->SetTag(X->FTag);
+    n->TagType = X->TagType;
+    n->FContent = X->FContent;
+    n->CopyAttributesFrom(X);
+    return n;
+  };
+  std::unique_ptr<THtXMLNode> root = copyOne(this);
+  // Pairs of an original and its copy whose children are still to copy:
+  // no recursion, the tree may be deeper than the call stack allows.
+  std::vector<std::pair<const THtXMLNode*, THtXMLNode*>> todo{{this, root.get()}};
+  while (!todo.empty()) {
+    auto [from, to] = todo.back();
+    todo.pop_back();
+    if (!from->FNodes) continue;
+    for (THtNode* c : *from->FNodes) {
+      const THtXMLNode* x = AsXML(c);
+      std::unique_ptr<THtXMLNode> copy(x ? copyOne(x) : std::unique_ptr<THtXMLNode>(CopyTagless(c)));
+      to->GetNodes()->Add(copy.get());
+      copy->FParent = to;
+      THtXMLNode* made = copy.release();
+      if (x && x->FNodes) todo.emplace_back(x, made);
     }
-  return n;
+  }
+  return root;
 }
 
 // --- setting values by path ---------------------------------------------------------
@@ -385,6 +489,12 @@ bool SetByStep(TXPathProcessor& XP, PXPathNode S, THtXMLNode* N, const String& A
   }
   if (matched || !Create || S->Kind != xkTag || !S->Conditions.empty() || S->Tag.empty())
     return matched;
+  // The plain tag steps from here on each add one element below the last:
+  // all of them must fit before the first is added.
+  int chain = 0;
+  for (PXPathNode t = S; t && t->Kind == xkTag && t->Conditions.empty() && !t->Tag.empty(); t = t->Next)
+    ++chain;
+  THtXMLNode::CheckRoom(N, chain);
   THtXMLNode* n = N->Add(S->Tag);
   if (S->Next)
     SetByStep(XP, S->Next, n, AValue, true);

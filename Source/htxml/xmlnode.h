@@ -20,7 +20,6 @@ namespace ht {
 class THtXMLNode;
 class THtmlParser;
 class TFastString;
-class TFastRawString;
 class TRttiType;
 
 HT_EXCEPTION_CLASS(EHtXML, Exception)
@@ -29,10 +28,15 @@ inline constexpr char16_t SXMLNodeIndex[] = u"Node index %d out of range";
 inline constexpr char16_t SXMLTagOrder[] = u"Tag order error: /%s expected, /%s found at position %d";
 inline constexpr char16_t SXMLIncorrectFile[] = u"Incorrect XML file %s";
 inline constexpr char16_t SXMLUnknownArray[] = u"Unknown array type";
-// Elements nest at most this deep: every walk over a tree (parsing,
-// writing, freeing) recurses once per level.
+// Elements nest at most this deep, whatever builds the tree (XML text, JSON,
+// paths, object serialisation, nodes added by hand): a root element is
+// level 1, and text below an element of the last level is allowed. The
+// reader and the queries recurse once per level; the writers, Clone and
+// the destructor walk without recursion.
 inline constexpr int MaxXMLDepth = 2048;
 inline constexpr char16_t SXMLTooDeep[] = u"XML nesting deeper than %d levels at position %d";
+// The same limit met by an edit of the tree.
+inline constexpr char16_t SXMLTooDeepEdit[] = u"XML nesting deeper than %d levels";
 
 // Class reference of the XML node: CreateXML is the virtual constructor
 // Create(XML) that the loaders, Assign and subclasses use.
@@ -56,6 +60,7 @@ class THtXMLNode : public THtNode {
   // Create(XML): parses XML into the node. Without any tag the node stays
   // empty.
   explicit THtXMLNode(const String& XML);
+  // Frees the subtree without recursion.
   ~THtXMLNode() override;
 
   // --- other constructors (the caller owns the result) ---
@@ -74,6 +79,9 @@ class THtXMLNode : public THtNode {
   const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
   // Case-sensitive attributes.
   void CreateAttributes() override;
+  // Both refuse a child below the nesting limit (EHtXML).
+  THtNode* CreateChild(const THtNodeClass* NodeClass) override;
+  THtNode* AddChild(const THtNodeClass* NodeClass) override;
   // --- virtual operations added, in slot order ---
   // XML tree building from the parser's current tag item; raises on an end
   // tag that does not close this element. Always nil.
@@ -102,9 +110,11 @@ class THtXMLNode : public THtNode {
 
   // --- tree editing and navigation ---
   // Appends a new element; "a/b" appends a new a with a new b inside and
-  // returns b.
+  // returns b. A path that would end below the nesting limit raises
+  // EHtXML before anything is added.
   THtXMLNode* Add(StringView AName);
-  // Appends or inserts a node that sits in no child list.
+  // Appends or inserts a node that sits in no child list. Raises EHtXML
+  // when its subtree would reach below the nesting limit.
   THtXMLNode* AddNode(THtXMLNode* Node);
   THtXMLNode* InsertNode(int Index, THtXMLNode* Node);
   // Deletes and frees the child at Index.
@@ -117,7 +127,8 @@ class THtXMLNode : public THtNode {
   THtXMLNode* NodebyAttr(StringView AttrName, StringView AttrValue) const {
     return static_cast<THtXMLNode*>(THtNode::NodebyAttr(AttrName, AttrValue));
   }
-  // NodebyName creating each missing element of the path.
+  // NodebyName creating each missing element of the path (within the
+  // nesting limit, else EHtXML before anything is created).
   THtXMLNode* GetCreateNode(StringView NodeName);
   // Child at Index; raises EHtXML "Node index %d out of range".
   THtXMLNode* GetNode(int Index) const;
@@ -133,6 +144,9 @@ class THtXMLNode : public THtNode {
   std::unique_ptr<THtXMLNode> Clone() const;
   // Sets a value by path, creating the missing elements of plain tag steps.
   void XPathSet(const String& APath, const String& AValue);
+  // Raises EHtXML "XML nesting deeper than %d levels" unless Levels more
+  // levels (of elements; text counts 0) fit below N.
+  static void CheckRoom(const THtNode* N, int Levels);
 
   // --- processing instructions ---
   void AddProcessingInstruction(const String& PI);
@@ -165,11 +179,15 @@ class THtXMLNode : public THtNode {
   bool FPreserveSpace = false;
 
  private:
+  friend class TJSONReader;
   void ParseFromParser(THtmlParser& Parser);
-  void WriteCompact(TFastString& FS) const;
-  void WriteCompactUTF8(TFastRawString& FS) const;
-  void WriteIndented(TFastString& FS, int Depth, bool First) const;
-  void WriteIndentedUTF8(TFastRawString& FS, int Depth) const;
+  // Add without the depth check, for callers that know the level.
+  THtXMLNode* AddPath(StringView AName);
+  // The level of N in its tree: 1 for a node without parent.
+  static int LevelOf(const THtNode* N);
+  // Levels the subtree of N adds below its parent: 1 for an element
+  // without children, 0 for text.
+  static int SubtreeDepth(const THtNode* N);
   void WritePIs(TFastString& FS) const;
 
   TObject* FTagObject = nullptr;

@@ -1,6 +1,7 @@
 // THtXMLNode writers: the compact and indented forms as UTF-16 text and as
 // UTF-8 bytes, the escaping of text, and the file savers.
 #include <cstdint>
+#include <vector>
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/nodelist.h"
@@ -37,33 +38,107 @@ inline const THtXMLNode* AsXML(const THtNode* N) {
   return N->Is<THtXMLNode>() ? static_cast<const THtXMLNode*>(N) : nullptr;
 }
 
+void PutText(TFastString& FS, StringView S) { FS.Add(S); }
+void PutText(TFastRawString& FS, StringView S) { FS.AddUTF8(S); }
+void PutAttributes(TFastString& FS, const THtAttributes& A) { FastAsString(A, FS); }
+void PutAttributes(TFastRawString& FS, const THtAttributes& A) { FastAsUTF8String(A, FS); }
+
 // Nodes without tag, in both forms.
-template <class Out, class AddText>
-void WriteTagless(const THtNode* N, Out& FS, AddText Add) {
+template <class Out>
+void WriteTagless(const THtNode* N, Out& FS) {
   switch (N->TagType) {
     case htComment:
-      Add(FS, u"<!--"), Add(FS, N->FContent), Add(FS, u"-->");
+      PutText(FS, u"<!--"), PutText(FS, N->FContent), PutText(FS, u"-->");
       break;
     case htDirective:
-      Add(FS, u"<?"), Add(FS, N->FContent), Add(FS, u"?>");
+      PutText(FS, u"<?"), PutText(FS, N->FContent), PutText(FS, u"?>");
       break;
     case htCData:
-      Add(FS, u"<![CDATA["), Add(FS, N->FContent), Add(FS, u"]]>");
+      PutText(FS, u"<![CDATA["), PutText(FS, N->FContent), PutText(FS, u"]]>");
       break;
     default:
-      Add(FS, XMLEscape(N->FContent));
+      PutText(FS, XMLEscape(N->FContent));
       break;
   }
 }
-
-void Add16(TFastString& FS, StringView S) { FS.Add(S); }
-void Add8(TFastRawString& FS, StringView S) { FS.AddUTF8(S); }
 
 bool HasElementChild(const THtNode* N) {
   if (N->FNodes)
     for (THtNode* c : *N->FNodes)
       if (c->TagType == htIdent) return true;
   return false;
+}
+
+// The writer of one form: how an element opens and closes. Only XML
+// elements are written as elements; any other node as text.
+template <class Out>
+struct TFormWriter {
+  Out& FS;
+  bool Indented;
+  // The compact UTF-16 form leaves out blank text between child elements
+  // (layout, not content).
+  bool SkipLayout;
+  // Indented forms: whether the outermost element begins on a new line.
+  bool BreakFirst;
+
+  void Break(int Depth) {
+    FS.Add2Char('\r', '\n');
+    FS.AddSpaces(2 * Depth);
+  }
+  // False when the element closed itself.
+  bool Open(const THtXMLNode* N, int Depth) {
+    if (Indented && (Depth > 0 || BreakFirst)) Break(Depth);
+    FS.AddChar('<');
+    PutText(FS, N->FTag);
+    if (N->FAttributes) PutAttributes(FS, *N->FAttributes);
+    if (!N->FNodes && N->FContent.empty()) {
+      FS.Add2Char('/', '>');
+      return false;
+    }
+    FS.AddChar('>');
+    if (!(SkipLayout && N->Count() > 0 && IsBlank(N->FContent))) PutText(FS, XMLEscape(N->FContent));
+    return true;
+  }
+  void Close(const THtNode* N, int Depth) {
+    if (Indented && HasElementChild(N)) Break(Depth);
+    FS.Add2Char('<', '/');
+    PutText(FS, N->FTag);
+    FS.AddChar('>');
+  }
+};
+
+// Writes N and its subtree depth first with a stack of open elements, not
+// by recursion: trees built by code may be deeper than the call stack
+// allows.
+template <class Out>
+void WriteTree(const THtNode* N, TFormWriter<Out> W) {
+  const THtXMLNode* x = AsXML(N);
+  if (!x || x->FTag.empty()) {
+    WriteTagless(N, W.FS);
+    return;
+  }
+  if (!W.Open(x, 0)) return;
+  struct TFrame {
+    const THtNode* Node;
+    int Next;
+  };
+  std::vector<TFrame> open{{x, 0}};
+  while (!open.empty()) {
+    TFrame& f = open.back();
+    const THtNode* n = f.Node;
+    int depth = static_cast<int>(open.size());
+    if (n->FNodes && f.Next < n->FNodes->Count()) {
+      const THtNode* c = n->FNodes->GetNode(f.Next++);
+      const THtXMLNode* cx = AsXML(c);
+      if (!cx || cx->FTag.empty())
+        WriteTagless(c, W.FS);
+      else if (W.Open(cx, depth))
+        open.push_back({cx, 0});  // f is not used after this
+    } else {
+      W.Close(n, depth - 1);
+      open.pop_back();
+    }
+  }
 }
 
 }  // namespace
@@ -115,104 +190,6 @@ String XMLEscape(const String& S) {
   return r;
 }
 
-// --- compact form -------------------------------------------------------------------
-
-void THtXMLNode::WriteCompact(TFastString& FS) const {
-  if (FTag.empty()) {
-    WriteTagless(this, FS, Add16);
-    return;
-  }
-  FS.AddChar(u'<').Add(FTag);
-  if (FAttributes) FastAsString(*FAttributes, FS);
-  if (!FNodes && FContent.empty()) {
-    FS.Add(u"/>");
-    return;
-  }
-  FS.AddChar(u'>');
-  // Blank text between child elements is layout, not content.
-  if (!(Count() > 0 && IsBlank(FContent))) FS.Add(XMLEscape(FContent));
-  if (FNodes)
-    for (THtNode* c : *FNodes) {
-      if (const THtXMLNode* x = AsXML(c))
-        x->WriteCompact(FS);
-      else
-        WriteTagless(c, FS, Add16);
-    }
-  FS.Add(u"</").Add(FTag).AddChar(u'>');
-}
-
-void THtXMLNode::WriteCompactUTF8(TFastRawString& FS) const {
-  if (FTag.empty()) {
-    WriteTagless(this, FS, Add8);
-    return;
-  }
-  FS.AddChar('<').AddUTF8(FTag);
-  if (FAttributes) FastAsUTF8String(*FAttributes, FS);
-  if (!FNodes && FContent.empty()) {
-    FS.Add("/>");
-    return;
-  }
-  FS.AddChar('>').AddUTF8(XMLEscape(FContent));
-  if (FNodes)
-    for (THtNode* c : *FNodes) {
-      if (const THtXMLNode* x = AsXML(c))
-        x->WriteCompactUTF8(FS);
-      else
-        WriteTagless(c, FS, Add8);
-    }
-  FS.Add("</").AddUTF8(FTag).AddChar('>');
-}
-
-// --- indented form ----------------------------------------------------------------
-
-void THtXMLNode::WriteIndented(TFastString& FS, int Depth, bool First) const {
-  if (FTag.empty()) {
-    WriteTagless(this, FS, Add16);
-    return;
-  }
-  if (!First) FS.Add2Char(u'\r', u'\n').AddSpaces(2 * Depth);
-  FS.AddChar(u'<').Add(FTag);
-  if (FAttributes) FastAsString(*FAttributes, FS);
-  if (!FNodes && FContent.empty()) {
-    FS.Add(u"/>");
-    return;
-  }
-  FS.AddChar(u'>').Add(XMLEscape(FContent));
-  if (FNodes)
-    for (THtNode* c : *FNodes) {
-      if (const THtXMLNode* x = AsXML(c))
-        x->WriteIndented(FS, Depth + 1, false);
-      else
-        WriteTagless(c, FS, Add16);
-    }
-  if (HasElementChild(this)) FS.Add2Char(u'\r', u'\n').AddSpaces(2 * Depth);
-  FS.Add(u"</").Add(FTag).AddChar(u'>');
-}
-
-void THtXMLNode::WriteIndentedUTF8(TFastRawString& FS, int Depth) const {
-  if (FTag.empty()) {
-    WriteTagless(this, FS, Add8);
-    return;
-  }
-  FS.Add2Char('\r', '\n').AddSpaces(2 * Depth);
-  FS.AddChar('<').AddUTF8(FTag);
-  if (FAttributes) FastAsUTF8String(*FAttributes, FS);
-  if (!FNodes && FContent.empty()) {
-    FS.Add("/>");
-    return;
-  }
-  FS.AddChar('>').AddUTF8(XMLEscape(FContent));
-  if (FNodes)
-    for (THtNode* c : *FNodes) {
-      if (const THtXMLNode* x = AsXML(c))
-        x->WriteIndentedUTF8(FS, Depth + 1);
-      else
-        WriteTagless(c, FS, Add8);
-    }
-  if (HasElementChild(this)) FS.Add2Char('\r', '\n').AddSpaces(2 * Depth);
-  FS.Add("</").AddUTF8(FTag).AddChar('>');
-}
-
 // --- entry points --------------------------------------------------------------------
 
 void THtXMLNode::WritePIs(TFastString& FS) const {
@@ -222,7 +199,7 @@ void THtXMLNode::WritePIs(TFastString& FS) const {
 String THtXMLNode::Code() const {
   TFastString fs(16384);
   WritePIs(fs);
-  WriteCompact(fs);
+  WriteTree(this, TFormWriter<TFastString>{fs, false, true, false});
   return fs.AsString();
 }
 
@@ -231,33 +208,28 @@ String THtXMLNode::InnerCode() const {
   TFastString fs(16384);
   fs.Add(FContent);
   if (FNodes)
-    for (THtNode* c : *FNodes) {
-      if (const THtXMLNode* x = AsXML(c))
-        x->WriteCompact(fs);
-      else
-        WriteTagless(c, fs, Add16);
-    }
+    for (THtNode* c : *FNodes) WriteTree(c, TFormWriter<TFastString>{fs, false, true, false});
   return fs.AsString();
 }
 
 String THtXMLNode::FormattedCode() const {
   TFastString fs(16384);
   WritePIs(fs);
-  WriteIndented(fs, 0, true);
+  WriteTree(this, TFormWriter<TFastString>{fs, true, false, false});
   return fs.AsString();
 }
 
 UTF8String THtXMLNode::UTF8Code(bool AddHeader) const {
   TFastRawString fs(16384);
   if (AddHeader) fs.Add(kUTF8Header).AddChar('\n');
-  WriteCompactUTF8(fs);
+  WriteTree(this, TFormWriter<TFastRawString>{fs, false, false, false});
   return fs.AsString();
 }
 
 UTF8String THtXMLNode::UTF8FormattedCode(bool AddHeader) const {
   TFastRawString fs(16384);
   if (AddHeader) fs.Add(kUTF8Header);
-  WriteIndentedUTF8(fs, 0);
+  WriteTree(this, TFormWriter<TFastRawString>{fs, true, false, true});
   return fs.AsString();
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/format.h"
 #include "htxml/htxml.h"
 #include "xmltest.h"
 
@@ -61,7 +62,8 @@ struct TEscapeCase {
 TEST(Json, Escapes) {
   const TEscapeCase cases[] = {
       {u"[\"\\\"\\/\\\\\"]", u"\"/\\"},
-      {u"[\"\\b\\f\\n\\r\\t\"]", u"\b\f\n\r\t"},
+      // XML cannot carry U+0008 and U+000C (below).
+      {u"[\"\\b\\f\\n\\r\\t\"]", u"\uFFFD\uFFFD\n\r\t"},
       {u"[\"\\u00e9\\u00C9\"]", u"\u00E9\u00C9"},
       {u"[\"a\\u20ACb\"]", u"a\u20ACb"},
       {u"['\\x41\\x7a']", u"Az"},
@@ -70,6 +72,9 @@ TEST(Json, Escapes) {
   };
   for (const TEscapeCase& c : cases)
     EXPECT_EQ(FromJSON(c.Json)->GetNode(0)->Value(), c.Value) << StringToUTF8(c.Json);
+  THtJSONTokenizer t(u"\"\\b\\f\"");
+  ASSERT_TRUE(t.NextToken());
+  EXPECT_EQ(t.Token.Text, u"\b\f");
 }
 
 TEST(Json, NestingLimit) {
@@ -81,6 +86,120 @@ TEST(Json, NestingLimit) {
   EXPECT_EQ(JSONError(nested(1026)), u"JSON contains too many nested nodes");
   EXPECT_EQ(JSONError(String(100000, u'{')), u"Incorrect JSON, token expected.");
   EXPECT_EQ(JSONError(String(100000, u'[')), u"JSON contains too many nested nodes");
+}
+
+struct TXmlTextCase {
+  const char16_t* Json;
+  const char16_t* Code;
+};
+
+// Whatever JSON is read, the XML written is well-formed and reads back as
+// the same tree: names that are no XML names are written with "_xHHHH_"
+// for each unit that may not stand where it is ("_" for an empty name),
+// characters XML cannot carry become U+FFFD, and a value alone is an
+// element.
+TEST(Json, XmlTextReadsBack) {
+  const TXmlTextCase cases[] = {
+      {u"{\"\":0}", u"<object _=\"0\"/>"},
+      {u"{\"\":{}, \"a/\":[]}", u"<object><_/><a><_/></a></object>"},
+      {u"{\"a b\":1, \"1x\":2, \"-a.b\":3, \"\u00B7a\u00B7\":4}",
+       u"<object _x002D_a.b=\"3\" _x0031_x=\"2\" _x00B7_a\u00B7=\"4\" a_x0020_b=\"1\"/>"},
+      // One colon between two parts is kept, any other is not.
+      {u"{\"x:y\":1, \":z\":2, \"a:b:c\":3, \"x:\":4, \"a:1\":5}",
+       u"<object _x003A_z=\"2\" a:_x0031_=\"5\" a_x003A_b_x003A_c=\"3\" x:y=\"1\" x_x003A_=\"4\"/>"},
+      // A scalar member's name is one name, "/" included; an element's is a
+      // path, mapped step by step.
+      {u"{\"a/b\":1, \"a b/c d\":{}, \"/\":[]}",
+       u"<object a_x002F_b=\"1\"><a_x0020_b><c_x0020_d/></a_x0020_b><_><_/></_></object>"},
+      {u"{\"<&>\\\"'\": \"<&>\\\"'\"}",
+       u"<object _x003C__x0026__x003E__x0022__x0027_=\"&lt;&amp;&gt;&quot;'\"/>"},
+      {u"{\"\u00E9t\u00E9\":1, \"\\uD83D\\uDE00\":2}", u"<object _xD83D__xDE00_=\"2\" \u00E9t\u00E9=\"1\"/>"},
+      {u"{\"a\\u0000b\": \"x\\u0000y\"}", u"<object a_x0000_b=\"x\uFFFDy\"/>"},
+      {u"[\"\\u0000\", \"\\u0001\\b\\f\\u000B\\u001F\", \"\\uD800\", \"\\uDC00x\", \"\\uFFFE\\uFFFF\"]",
+       u"<array><value>\uFFFD</value><value>\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD</value><value>\uFFFD</value>"
+       u"<value>\uFFFDx</value><value>\uFFFD\uFFFD</value></array>"},
+      {u"[\"\\uD83D\\uDE00\", \"\\t x\\n\", \" \", \"\"]",
+       u"<array><value>&#x01F600;</value><value>\t x\n</value><value> </value><value/></array>"},
+      {u"\"top\"", u"<value>top</value>"},
+      {u"-1.5", u"<value>-1.5</value>"},
+      {u"null", u"<value>null</value>"},
+      // A byte order mark before the text is no part of it.
+      {u"\uFEFF{\"a\": [1]}", u"<object><a><value>1</value></a></object>"},
+      {u"\uFEFF \"x\"", u"<value>x</value>"},
+  };
+  for (const TXmlTextCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Json));
+    auto n = FromJSON(c.Json);
+    String xml = n->Code();
+    EXPECT_EQ(xml, c.Code);
+    EXPECT_EQ(THtXMLNode(xml).Code(), xml);
+    UTF8String bytes = n->UTF8Code(true);
+    EXPECT_EQ(THtXMLNode(UTF8ToString(bytes)).UTF8Code(false), n->UTF8Code(false));
+  }
+  EXPECT_EQ(JSONError(u"\uFEFF"), u"JSON is empty");
+  EXPECT_EQ(JSONError(u"\uFEFF\uFEFF[]"), u"Incorrect JSON, token expected.");
+}
+
+// {"a/x/x/...": Value}
+String PathMember(int Steps, const String& Value) { return u"{\"" + StepPath(Steps) + u"\": " + Value + u"}"; }
+
+struct TPathDepthCase {
+  int Steps;
+  const char16_t* Value;
+  int Levels;    // of the tree read; 0 when the reading raises
+  int Position;  // of the error: 2 is the member name
+};
+
+// Each step of a member name that is a path is one element more: the tree
+// keeps the nesting limit of XML trees, however few objects and arrays the
+// text has.
+TEST(Json, MemberNamePathsKeepTheNestingLimit) {
+  const int last = MaxXMLDepth;
+  const TPathDepthCase cases[] = {
+      {2000, u"[]", 2001, 0},
+      {last - 1, u"[]", last, 0},
+      {last - 2, u"[[]]", last, 0},
+      {last - 2, u"[\"v\"]", last, 0},
+      {last - 2, u"{\"b/c\": 1}", last - 1, 0},  // an attribute adds no level
+      {last - 2, u"{\"b/c\": {}}", 0, 2 * (last - 2) + 6},
+      {last - 1, u"[\"v\"]", 0, 2 * (last - 1) + 6},
+      {last, u"[]", 0, 2},
+      {34000, u"[]", 0, 2},   // 68 KB: the stack ran out in Clone and the destructor
+      {300000, u"[]", 0, 2},  // 600 KB: the process died even without sanitizers
+  };
+  for (const TPathDepthCase& c : cases) {
+    String json = PathMember(c.Steps, c.Value);
+    SCOPED_TRACE(c.Steps);
+    if (c.Levels == 0) {
+      EXPECT_EQ(JSONError(json), Format(SJSONTooDeepPath, {MaxXMLDepth, c.Position}));
+      continue;
+    }
+    auto n = FromJSON(json);
+    int levels = 1;
+    for (THtXMLNode* e = n.get(); e->Count() > 0; e = e->GetNode(0)) ++levels;
+    EXPECT_EQ(levels, c.Levels);
+    // Every walk copes, and the text written reads again (compared without
+    // printing: the texts are long).
+    String xml = n->Code();
+    EXPECT_TRUE(THtXMLNode(xml).Code() == xml);
+    EXPECT_TRUE(n->Clone()->Code() == xml);
+    EXPECT_TRUE(THtXMLNode(n->FormattedCode()).Code() == xml);
+    EXPECT_TRUE(THtXMLNode(UTF8ToString(n->UTF8FormattedCode(false))).Code() == xml);
+    EXPECT_EQ(n->XPath(u"//x")->Count(), c.Steps - 1);
+  }
+  // Objects count with the paths of their members.
+  String nested = u"{\"a\": ";
+  for (int i = 0; i < 700; ++i) nested += u"{\"b/c/d\": ";
+  EXPECT_EQ(JSONError(nested + u"1" + String(701, u'}')).substr(0, 37),
+            u"JSON nesting deeper than 2048 levels ");
+  // Read into a node that already sits in a tree, the reader starts from
+  // its level.
+  THtXMLNode root;
+  THtXMLNode* deep = root.Add(StepPath(MaxXMLDepth - 2));
+  THtJSONParser p(u"[[[]]]");
+  p.Tokenizer->NextNSToken();
+  EXPECT_EQ(RaisedMessage<EHtJSONParserException>([&] { ReadJSONValue(deep, &p); }),
+            Format(SJSONTooDeepPath, {MaxXMLDepth, 3}));
 }
 
 struct TErrorCase {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "htmlpars/attributes.h"
@@ -132,6 +133,128 @@ TEST(XmlNode, DeepNestingIsRefused) {
   EXPECT_EQ(copy.Code(), ok.Code());
   EXPECT_NE(RaisedMessage<EHtXML>([&] { THtXMLNode n(nested(MaxXMLDepth + 1)); }).find(u"nesting"),
             String::npos);
+  // An empty element counts too: the writers give back what reads again.
+  EXPECT_NE(RaisedMessage<EHtXML>([&] { THtXMLNode n(nested(MaxXMLDepth) + u"<b/>"); }).find(u"nesting"),
+            String::npos);
+  THtXMLNode text(nested(MaxXMLDepth) + u"t");
+  EXPECT_EQ(text.FormattedCode().find(u"<a>t</a>") == String::npos, false);
+}
+
+struct TDeepEditCase {
+  const char* Name;
+  bool Fits;
+  // On a tree whose element Deep is of the next to last level.
+  std::function<void(THtXMLNode& Root, THtXMLNode* Deep)> Edit;
+};
+
+// Every road into an XML tree keeps the nesting limit of the reader, and a
+// refused edit leaves the tree as it was.
+TEST(XmlNode, EditsKeepTheNestingLimit) {
+  const String toDeep = StepPath(MaxXMLDepth - 2);
+  auto chain = [](int Levels) {
+    auto n = std::make_unique<THtXMLNode>();
+    n->SetTag(u"n");
+    if (Levels > 1) n->Add(StepPath(Levels - 1));
+    return n;
+  };
+  const TDeepEditCase cases[] = {
+      {"Add", true, [](THtXMLNode&, THtXMLNode* D) { D->Add(u"b"); }},
+      {"Add path", false, [](THtXMLNode&, THtXMLNode* D) { D->Add(u"b/c"); }},
+      {"GetCreateNode", true, [&](THtXMLNode& R, THtXMLNode*) { R.GetCreateNode(toDeep + u"/b"); }},
+      {"GetCreateNode path", false, [&](THtXMLNode& R, THtXMLNode*) { R.GetCreateNode(toDeep + u"/b/c"); }},
+      {"XPathSet attribute", true, [&](THtXMLNode& R, THtXMLNode*) { R.XPathSet(toDeep + u"/b/@k", u"v"); }},
+      {"XPathSet path", false, [&](THtXMLNode& R, THtXMLNode*) { R.XPathSet(toDeep + u"/b/c", u"v"); }},
+      // The walk meets the deepest "x" first.
+      {"XPathSet descendant", false, [](THtXMLNode& R, THtXMLNode*) { R.XPathSet(u"//x/b/c", u"v"); }},
+      {"AddNode leaf", true, [&](THtXMLNode&, THtXMLNode* D) { D->AddNode(chain(1).release()); }},
+      {"AddNode subtree", false, [&](THtXMLNode&, THtXMLNode* D) { D->AddNode(chain(2).get()); }},
+      {"InsertNode subtree", false, [&](THtXMLNode&, THtXMLNode* D) { D->InsertNode(0, chain(2).get()); }},
+      {"AddNode to the root", false, [&](THtXMLNode& R, THtXMLNode*) { R.AddNode(chain(MaxXMLDepth).get()); }},
+      {"AddNode text below the last level", true,
+       [&](THtXMLNode&, THtXMLNode* D) {
+         D->Add(u"b")->AddNode(THtXMLNode::CreateFromName(u"", u"t", nullptr).release());
+       }},
+      // A new child may become text: allowed one level further (as the
+      // text "t" below the last element "z"), no more.
+      {"CreateChild below the last level", true,
+       [](THtXMLNode&, THtXMLNode* D) { D->GetNode(0)->CreateChild(THtXMLNode::StaticClass())->FContent = u"u"; }},
+      {"CreateChild two below the last level", false,
+       [](THtXMLNode&, THtXMLNode* D) { D->GetNode(0)->GetNode(0)->CreateChild(THtXMLNode::StaticClass()); }},
+      {"AddChild two below the last level", false,
+       [](THtXMLNode&, THtXMLNode* D) { D->GetNode(0)->GetNode(0)->AddChild(THtXMLNode::StaticClass()); }},
+      {"Assign leaf children", true,
+       [](THtXMLNode&, THtXMLNode* D) {
+         THtXMLNode src(u"<s><b/><c/></s>");
+         D->Assign(&src);
+       }},
+      {"Assign deeper children", false,
+       [](THtXMLNode&, THtXMLNode* D) {
+         THtXMLNode src(u"<s><b><c/></b></s>");
+         D->Assign(&src);
+       }},
+      {"AddObject", true, [](THtXMLNode&, THtXMLNode* D) { D->AddObject(nullptr, u"b", true, false, true); }},
+      {"AddObject path", false,
+       [](THtXMLNode&, THtXMLNode* D) { D->AddObject(nullptr, u"b/c", true, false, true); }},
+  };
+  for (const TDeepEditCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtXMLNode root(u"<r><q/></r>");
+    THtXMLNode* deep = root.Add(toDeep);
+    deep->Add(u"z")->CreateChild(THtXMLNode::StaticClass())->FContent = u"t";
+    root.NodebyName(u"q")->Add(StepPath(MaxXMLDepth - 3));
+    const String before = root.Code();
+    String msg = RaisedMessage<EHtXML>([&] { c.Edit(root, deep); });
+    if (c.Fits) {
+      EXPECT_EQ(msg, u"");
+      EXPECT_TRUE(THtXMLNode(root.Code()).Code() == root.Code());
+    } else {
+      EXPECT_EQ(msg, u"XML nesting deeper than 2048 levels");
+      EXPECT_TRUE(root.Code() == before);
+    }
+  }
+  // A path of any length is refused before anything is made.
+  THtXMLNode r;
+  EXPECT_EQ(RaisedMessage<EHtXML>([&] { r.Add(StepPath(300000)); }), u"XML nesting deeper than 2048 levels");
+  EXPECT_EQ(r.Count(), 0);
+}
+
+// Trees deeper than the limit can still be built past the checks (the
+// inherited operations of the node); the writers, Clone, RemoveNamespaces
+// and the destructor walk them without recursion.
+TEST(XmlNode, TreesDeeperThanTheLimitAreWalkedWithoutRecursion) {
+  auto build = [](int Levels) {
+    auto root = std::make_unique<THtXMLNode>();
+    root->SetTag(u"w:a");
+    THtNode* n = root.get();
+    for (int i = 1; i < Levels; ++i) {
+      n = n->THtNode::CreateChild(THtXMLNode::StaticClass());
+      n->SetTag(u"w:a");
+      n->TagType = htIdent;
+    }
+    n->FContent = u"t";
+    return root;
+  };
+  const int levels = 300000;
+  std::unique_ptr<THtXMLNode> deep = build(levels);
+  String code = deep->Code();
+  EXPECT_EQ(code.size(), size_t(levels) * 11 + 1);  // <w:a>...t...</w:a>
+  EXPECT_EQ(deep->UTF8Code(false).size(), code.size());
+  EXPECT_EQ(deep->InnerCode().size(), code.size() - 11);
+  std::unique_ptr<THtXMLNode> copy = deep->Clone();
+  copy->RemoveNamespaces();
+  EXPECT_EQ(copy->Code().size(), code.size() - size_t(levels - 1) * 4);
+  // Assign reads each child's text: too deep for the reader, nothing changes.
+  THtXMLNode target(u"<t/>");
+  EXPECT_NE(RaisedMessage<EHtXML>([&] { target.Assign(deep.get()); }).find(u"nesting"), String::npos);
+  EXPECT_EQ(target.Code(), u"<t/>");
+  copy.reset();
+  deep.reset();
+  // The indented forms grow with the square of the depth: a tree beyond
+  // the limit, but of a size they can write.
+  std::unique_ptr<THtXMLNode> indented = build(3000);
+  String f = indented->FormattedCode();
+  EXPECT_EQ(f.substr(f.size() - 18), u"\r\n  </w:a>\r\n</w:a>");
+  EXPECT_EQ(indented->UTF8FormattedCode(false).size(), f.size() + 2);
 }
 
 TEST(XmlNode, ProcessingInstructionsBeforeTheRoot) {

@@ -24,4 +24,12 @@ String RaisedMessage(const std::function<void()>& F) {
   return String();
 }
 
+// "a/x/x/...", a path of Steps steps.
+inline String StepPath(int Steps) {
+  String s = u"a";
+  s.reserve(static_cast<size_t>(Steps) * 2);
+  for (int i = 1; i < Steps; ++i) s += u"/x";
+  return s;
+}
+
 }  // namespace ht
