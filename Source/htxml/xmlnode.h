@@ -79,7 +79,8 @@ class THtXMLNode : public THtNode {
   const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
   // Case-sensitive attributes.
   void CreateAttributes() override;
-  // Both refuse a child below the nesting limit (EHtXML).
+  // Both refuse (EHtXML) a child that could not even be text below the
+  // last element level: the new child may still become text.
   THtNode* CreateChild(const THtNodeClass* NodeClass) override;
   THtNode* AddChild(const THtNodeClass* NodeClass) override;
   // --- virtual operations added, in slot order ---
