@@ -99,6 +99,9 @@ class TStringParser final : public IStringParser {
   String Tail() const override;
   const Char* PTail() const override { return p; }
   const Char* PEnd() const { return pend; }
+  // Moves the cursor to P, a place inside the text (clamped to its ends);
+  // readers that look ahead use it to come back.
+  void SetPTail(const Char* P);
   int CharPos(Char C) const override;
   Char Next() override;
 

@@ -1,0 +1,60 @@
+#include "htscriptparse/scriptunit.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtScriptWarning, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(THtScriptWarnings, THtObjectList)
+HT_IMPLEMENT_SIMPLE_CLASS(THtScriptUnit, TObject)
+
+void THtScriptWarnings::Add(const String& AMessage, int ASourceLine, int ASourcePos, int AEndPos,
+                            THtWarningType AType) {
+  auto* w = new THtScriptWarning;
+  w->Message = AMessage;
+  w->SourceLine = ASourceLine;
+  w->SourcePos = ASourcePos;
+  w->EndPos = AEndPos;
+  w->WarningType = AType;
+  THtObjectList::Add(w);
+}
+
+THtScriptUnit::~THtScriptUnit() { delete FWarnings; }
+
+void THtScriptUnit::SetScriptUnitName(const String& AName) {
+  FUnitName = AName;
+  fUnitNameLower = LowerCase(AName);
+}
+
+String THtScriptUnit::GetLine(int Line) const {
+  if (Line < 0) return String();
+  const size_t n = UnitText.size();
+  size_t i = 0;
+  for (int l = 0; l < Line; ++l) {
+    while (i < n && UnitText[i] != u'\r' && UnitText[i] != u'\n') ++i;
+    if (i >= n) return String();
+    if (UnitText[i] == u'\r' && i + 1 < n && UnitText[i + 1] == u'\n') ++i;
+    ++i;
+  }
+  size_t e = i;
+  while (e < n && UnitText[e] != u'\r' && UnitText[e] != u'\n') ++e;
+  return UnitText.substr(i, e - i);
+}
+
+void THtScriptUnit::SetCodeLine(int Line) {
+  if (Line < 0) return;
+  if (static_cast<size_t>(Line) >= fCodeLines.size())
+    fCodeLines.resize(static_cast<size_t>(Line) + 100, 0);
+  fCodeLines[static_cast<size_t>(Line)] = 1;
+}
+
+bool THtScriptUnit::HasCodeAt(int ALine) const {
+  return ALine >= 0 && static_cast<size_t>(ALine) < fCodeLines.size() &&
+         fCodeLines[static_cast<size_t>(ALine)] == 1;
+}
+
+void THtScriptUnit::AddWarning(const String& AMessage, int ASourceLine, int ASourcePos,
+                               int AEndPos, THtWarningType AType) {
+  if (!FWarnings) FWarnings = new THtScriptWarnings;
+  FWarnings->Add(AMessage, ASourceLine, ASourcePos, AEndPos, AType);
+}
+
+}  // namespace ht
