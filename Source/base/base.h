@@ -9,3 +9,4 @@
 #include "base/refcount.h"
 #include "base/stream.h"
 #include "base/ustring.h"
+#include "base/variant.h"

@@ -42,6 +42,12 @@ HT_EXCEPTION_CLASS(EIntOverflow, Exception)
 HT_EXCEPTION_CLASS(EInvalidCast, Exception)
 HT_EXCEPTION_CLASS(EAbstractError, Exception)
 
+// Arithmetic and the variant conversions.
+HT_EXCEPTION_CLASS(ERangeError, Exception)
+HT_EXCEPTION_CLASS(EDivByZero, Exception)
+HT_EXCEPTION_CLASS(EZeroDivide, Exception)
+HT_EXCEPTION_CLASS(EVariantTypeCastError, Exception)
+
 // The runtime's messages.
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
 inline constexpr char16_t SListCapacityError[] = u"List capacity out of bounds (%d)";
@@ -62,6 +68,11 @@ inline constexpr char16_t SReadError[] = u"Stream read error";
 inline constexpr char16_t SWriteError[] = u"Stream write error";
 inline constexpr char16_t SFOpenError[] = u"Cannot open file \"%s\". %s";
 inline constexpr char16_t SFCreateError[] = u"Cannot create file \"%s\". %s";
+
+inline constexpr char16_t SRangeError[] = u"Range check error";
+inline constexpr char16_t SDivByZero[] = u"Division by zero";
+inline constexpr char16_t SZeroDivide[] = u"Floating point division by zero";
+inline constexpr char16_t SVarTypeCastError[] = u"Could not convert variant of type (%s) into type (%s)";
 
 // Raises EListError with the runtime's index message.
 [[noreturn]] void ListIndexError(int Index);
