@@ -1,0 +1,529 @@
+// Evaluation of postfix items on the run stack.
+#include <cmath>
+
+#include "base/exceptions.h"
+#include "htscriptparse/engine.h"
+#include "htscriptparse/expression.h"
+#include "htscriptparse/messages.h"
+#include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptunit.h"
+#include "htscriptparse/statements.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+inline int32_t Wrap32(int64_t V) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V))); }
+
+// A one-character UTF-16 string.
+bool IsOneChar(const Variant& V) { return V.VarType() == varUString && V.UString().size() == 1; }
+
+// Strings read as ParseFloat numbers for "-", "*" and "/".
+Variant NumberOfText(const Variant& V, bool AlsoOle) {
+  if (V.VarType() == varUString || (AlsoOle && V.VarType() == varOleStr)) return Variant(ParseFloat(V.UString()));
+  return V;
+}
+
+// The "date" rule of "+" and "-": a Double result becomes a Date, any other
+// non-Date result is converted to a Date.
+void ApplyDateRule(Variant& R) {
+  if (R.VarType() == varDouble) R.SetVarType(varDate);
+  else if (R.VarType() != varDate && !R.IsNull()) R = Variant::FromFloat(varDate, R.AsDouble());
+}
+
+}  // namespace
+
+// --- the run stack -----------------------------------------------------------------
+
+void TScriptExpression::EnsureRoom(int N) {
+  // The stack grows whenever a push needs room, so any number of values can
+  // be pending at once.
+  const size_t need = static_cast<size_t>(RunStackCount) + static_cast<size_t>(N);
+  if (need > RunStack.size()) {
+    const size_t size = std::max(need, RunStack.size() + 64);
+    RunStack.resize(size, nullptr);
+    TempStack.resize(size);
+  }
+}
+
+TExVariable* TScriptExpression::TempSlot(int I) {
+  auto& t = TempStack[static_cast<size_t>(I)];
+  if (!t) {
+    t = std::make_unique<TExVariable>();
+    t->fIsTemp = true;
+  } else {
+    t->FreeOwnedRecord();
+  }
+  RunStack[static_cast<size_t>(I)] = t.get();
+  return t.get();
+}
+
+TExVariable* TScriptExpression::WritableSlot(int I) {
+  TExVariable* v = RunStack[static_cast<size_t>(I)];
+  if (v == TempStack[static_cast<size_t>(I)].get()) {
+    v->FreeOwnedRecord();
+    return v;
+  }
+  // A named variable: operations write into a copy, never into it.
+  Variant value = v->FValue;
+  TExVariable* t = TempSlot(I);
+  t->FValue = std::move(value);
+  return t;
+}
+
+TExVariable* TScriptExpression::PushTemp() {
+  EnsureRoom(1);
+  return TempSlot(RunStackCount++);
+}
+
+Variant& TScriptExpression::BinaryOperands(TExVariable*& Right) {
+  Need(2);
+  const int li = RunStackCount - 2;
+  Right = RunStack[static_cast<size_t>(li + 1)];
+  RunStack[static_cast<size_t>(li)]->NotifyGet();
+  Right->NotifyGet();
+  return WritableSlot(li)->FValue;
+}
+
+void TScriptExpression::Need(int N) {
+  if (RunStackCount - fBase < N) fParser->RaiseRuntimeError(SErrorInExpression);
+}
+
+// --- Calc ----------------------------------------------------------------------------
+
+Variant TScriptExpression::Calc() {
+  THtScriptParser* p = Parser();
+  if (!fCompiled) Compile();
+  EnsureRoom(64);
+  p->CurrentExpression = this;
+  if (p->Halted()) return Variant();
+  p->fDebugLastExecutedPos = ScriptPos;
+  const int base = RunStackCount;
+  const int savedBase = fBase;
+  fBase = base;
+  Variant result;
+  try {
+    const int n = ItemsCount() - (fIsAssign ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+      p->CurrentExpression = this;
+      TExItem& it = FItems[static_cast<size_t>(i)];
+      switch (it.ItemType) {
+        case xtOperation:
+          (this->*(it.Proc ? it.Proc : &TScriptExpression::OpGeneral))(it.Operation);
+          break;
+        case xtString:
+          PushTemp()->FValue = it.StringValue ? Variant(*it.StringValue) : Variant::Null();
+          break;
+        case xtInteger:
+          PushTemp()->FValue = Variant(it.IntValue);
+          break;
+        case xtInt64: {
+          const int64_t v = it.Int64Value;
+          const uint16_t code = v >= 0 && v <= 2147483647 ? varInteger
+                                : (v >= 2147483648LL && v <= 4294967295LL ? varLongWord : varInt64);
+          PushTemp()->FValue = Variant::FromInt(code, v);
+          break;
+        }
+        case xtFloat:
+          PushTemp()->FValue = Variant(it.FloatValue);
+          break;
+        case xtBoolean:
+          PushTemp()->FValue = Variant(it.BoolValue);
+          break;
+        case xtVar:
+          EnsureRoom(1);
+          RunStack[static_cast<size_t>(RunStackCount++)] = it.Variable;
+          break;
+        case xtClass:
+          PushTemp()->FValue = ObjectToVar(it.ScriptClass);
+          break;
+        case xtProcRef:
+          PushTemp()->FValue = ObjectToVar(it.SF);
+          break;
+        case xtStatement: {
+          TExVariable* t = PushTemp();
+          t->FValue.Clear();
+          it.Statement->Calc(t);
+          break;
+        }
+        case xtFunction:
+          if (it.FuncType != ftFunction)
+            CallMember(it);
+          else if (it.Func)
+            CallScriptFunction(it.Func, it.ParamCount);
+          else
+            CallByName(it);
+          break;
+        default:
+          break;
+      }
+    }
+    if (fIsAssign) {
+      AssignTarget();
+    } else {
+      if (RunStackCount - base != 1) p->RaiseRuntimeError(SErrorInExpression);
+      TExVariable* v = RunStack[static_cast<size_t>(base)];
+      if (v) {
+        v->NotifyGet();
+        if (!v->fIsTemp && v->FValue.IsEmpty())
+          p->RaiseRuntimeErrorFmt(SVariableNotInitialized, {v->Name});
+        result = v->FValue;
+      }
+    }
+  } catch (const Exception&) {
+    RunStackCount = base;
+    fBase = savedBase;
+    if (p->ExceptionLine == 0) p->ExceptionLine = Line;
+    throw;
+  }
+  RunStackCount = base;
+  fBase = savedBase;
+  return result;
+}
+
+Variant TScriptExpression::Evaluate(const String& AExpression) {
+  auto e = CreateAndParse(AExpression);
+  return e->Calc();
+}
+
+Variant TScriptExpression::GetVar(const String& VarName) {
+  TExVariable* v = Parser()->FindVariable(VarName, false, false);
+  return v ? v->GetValue() : Variant();
+}
+
+void TScriptExpression::SetVar(const String& VarName, const Variant& Value) {
+  TExVariable* v = Parser()->FindVariable(VarName, false, false);
+  if (!v) return;
+  const uint16_t t = Value.VarType();
+  if (t == varSmallint || t == varShortInt || t == varByte || t == varWord)
+    v->SetValue(Variant(Value.AsInteger()));
+  else
+    v->SetValue(Value);
+}
+
+void TScriptExpression::RecordExceptionStack(THtScriptParser* AParser) {
+  if (AParser->ExceptionStack.empty()) {
+    String s;
+    for (size_t i = 0; i < AParser->DebugStack.size(); ++i) {
+      const TScriptFunc* f = AParser->DebugStack[i];
+      if (f->ScriptUnit && f->ScriptUnit != AParser->MainUnit) s += f->ScriptUnit->ScriptUnitName() + u".";
+      s += f->Name() + u" [" + IntToStr(AParser->DebugLineStack[i]) + u"]\r\n";
+    }
+    AParser->ExceptionStack = s;
+  }
+  if (AParser->ExceptionLine == 0) {
+    AParser->ExceptionLine = AParser->CurrentLine();
+    THtScriptUnit* u = AParser->CurrentUnit();
+    AParser->ExceptionLineText = u ? u->GetLine(AParser->ExceptionLine) : String();
+  }
+}
+
+// --- calls ---------------------------------------------------------------------------
+
+void TScriptExpression::CallScriptFunction(TScriptFunc* F, int N) {
+  if (N < 0) N = 0;
+  Need(N);
+  const int first = RunStackCount - N;
+  // The call keeps exactly one entry: its value.
+  if (N == 0) {
+    EnsureRoom(1);
+    TempSlot(first)->FValue.Clear();
+    ++RunStackCount;
+  } else {
+    RunStackCount = first + 1;
+  }
+  Variant res;
+  F->Run(fParser, nullptr, RunStack, first + N - 1, N, res);
+  if (!res.IsEmpty() || F->ResultType != 0) TempSlot(first)->FValue = std::move(res);
+}
+
+void TScriptExpression::CallByName(TExItem& Item) {
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  const Variant v = GetVar(name);
+  if (v.VarType() == varObject) {
+    auto* f = ObjectAs<TScriptFunc>(v.VObject());
+    if (!f) throw EInvalidCast(SInvalidCast);
+    CallScriptFunction(f, Item.ParamCount);
+    return;
+  }
+  if (fParser->FindScriptClass(name)) {
+    // A class cast: the value is the object of the last argument.
+    const int n = Item.ParamCount;
+    if (n < 1) fParser->RaiseRuntimeError(SErrorInExpression);
+    Need(n);
+    const int first = RunStackCount - n;
+    TObject* o = RunStack[static_cast<size_t>(RunStackCount - 1)]->GetAsObject();
+    RunStackCount = first + 1;
+    TempSlot(first)->FValue = ObjectToVar(o);
+    return;
+  }
+  fParser->RaiseRuntimeErrorFmt(SFunctionNotFound, {name});
+}
+
+void TScriptExpression::CallMember(TExItem& Item) {
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  const int n = Item.ParamCount < 0 ? 0 : Item.ParamCount;
+  if (Item.ScriptClass)
+    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, Item.ScriptClass->Declaration});
+  Need(n + 1);
+  const int objPos = RunStackCount - 1 - n;
+  TExVariable* holder = RunStack[static_cast<size_t>(objPos)];
+  if (fParser->fOnGetVar) holder->NotifyGet();
+  const Variant& value = holder->FValue;
+  Variant result;
+  if (value.IsArray()) {
+    if (n < 1) fParser->RaiseRuntimeError(SArrayIndexExpected);
+    TExVariable* idx = RunStack[static_cast<size_t>(objPos + 1)];
+    idx->NotifyGet();
+    const int i = idx->FValue.AsInteger();
+    if (i < value.ArrayLowBound() || i > value.ArrayHighBound()) fParser->RaiseRuntimeError(SRangeCheckError);
+    result = value.ArrayItem(i);
+    if (result.VarType() == varOleStr) result = Variant(result.AsString());
+  } else if ((value.VarType() == varUString || value.VarType() == varOleStr) && name == u"[") {
+    if (n < 1) fParser->RaiseRuntimeError(SStringIndexExpected);
+    TExVariable* idx = RunStack[static_cast<size_t>(objPos + 1)];
+    idx->NotifyGet();
+    const int64_t i = idx->FValue.AsInt64();
+    const String& s = value.UString();
+    if (i < 1 || i > static_cast<int64_t>(s.size())) fParser->RaiseRuntimeError(SRangeCheckError);
+    result = Variant(String(1, s[static_cast<size_t>(i - 1)]));
+  } else if ((value.IsNull() || (value.VarType() == varInteger && value.Bits() == 0)) &&
+             SameText(name, u"free")) {
+    result = value;  // freeing nothing does nothing
+  } else if (value.VarType() != varObject) {
+    fParser->RaiseRuntimeErrorFmt(SObjectInstanceExpectedMethod, {name});
+  } else if (!value.VObject()) {
+    fParser->RaiseRuntimeError(SObjectIsNul);
+  } else {
+    // Members of native objects are served by the registration of native
+    // classes; none is registered here.
+    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(value.VObject()->ClassName())});
+  }
+  RunStackCount = objPos + 1;
+  TempSlot(objPos)->FValue = std::move(result);
+}
+
+// --- operations ----------------------------------------------------------------------
+
+bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
+  if (!S.IsArray()) VarCastError(S.VarType(), varArray | varVariant);
+  for (int i = S.ArrayLowBound(); i <= S.ArrayHighBound(); ++i) {
+    const Variant& e = S.ArrayItem(i);
+    if (e.IsArray()) {
+      // A range pair [low, high].
+      if (e.ArrayHighBound() - e.ArrayLowBound() < 1) continue;
+      const Variant& lo = e.ArrayItem(e.ArrayLowBound());
+      const Variant& hi = e.ArrayItem(e.ArrayLowBound() + 1);
+      if (IsOneChar(X)) {
+        const int64_t c = X.UString()[0];
+        if (lo.AsInt64() <= c && c <= hi.AsInt64()) return true;
+      } else {
+        const int a = VarCompare(X, lo), b = VarCompare(X, hi);
+        if ((a == 0 || a == 1) && (b == 0 || b == -1)) return true;
+      }
+    } else if (VarEquals(e, X)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TScriptExpression::OpGeneral(TExOperation Op) {
+  if (Op == eoNot || Op == eoUnarMinus || Op == eoRef || Op == eoAddress) {
+    Need(1);
+    if (Op == eoRef || Op == eoAddress) return;
+    const int i = RunStackCount - 1;
+    RunStack[static_cast<size_t>(i)]->NotifyGet();
+    TExVariable* v = WritableSlot(i);
+    if (Op == eoNot)
+      v->FValue = VarNot(v->FValue);
+    else if (v->FValue.VarType() == varUString)
+      v->FValue = Variant(-ParseFloat(v->FValue.UString()));
+    else
+      v->FValue = VarNeg(v->FValue);
+    return;
+  }
+  TExVariable* rv;
+  Variant& L = BinaryOperands(rv);
+  const Variant& R = rv->FValue;
+  Variant r;
+  switch (Op) {
+    case eoDivInt: r = VarIntDiv(L, R); break;
+    case eoMod: r = VarMod(L, R); break;
+    case eoAnd: r = VarAnd(L, R); break;
+    case eoOr:
+      if (L.VarType() == varBoolean)
+        r = Variant(L.AsBoolean() || R.AsBoolean());
+      else
+        r = VarOr(L, R);
+      break;
+    case eoXor: r = VarXor(L, R); break;
+    case eoShl: r = VarShl(L, R); break;
+    case eoShr: r = VarShr(L, R); break;
+    case eoEq:
+    case eoNotEQ: {
+      bool eq;
+      if (L.VarType() == varObject || R.VarType() == varObject) {
+        // References compare by value; an integer is a reference of that
+        // value, so nil and 0 equal a nil object.
+        auto ref = [](const Variant& V, bool& Ok) -> uint64_t {
+          Ok = V.VarType() == varObject || VarTypeIsInteger(V.VarType());
+          return V.VarType() == varObject ? V.Bits() : (Ok ? static_cast<uint64_t>(V.AsInt64()) : 0);
+        };
+        bool okL, okR;
+        const uint64_t a = ref(L, okL), b = ref(R, okR);
+        eq = okL && okR && a == b;
+      } else if (L.IsNull() != R.IsNull()) {
+        eq = false;
+      } else {
+        eq = VarEquals(L, R);
+      }
+      r = Variant(Op == eoEq ? eq : !eq);
+      break;
+    }
+    case eoAbove:
+    case eoAboveEq:
+    case eoLess:
+    case eoLessEq: {
+      const int c = VarCompare(L, R);
+      const bool b = Op == eoAbove ? c == 1 : Op == eoAboveEq ? (c == 1 || c == 0)
+                     : Op == eoLess ? c == -1 : (c == -1 || c == 0);
+      r = Variant(b);
+      break;
+    }
+    case eoIs:
+      if (R.VarType() == varObject) {
+        auto* cls = ObjectAs<TScriptClass>(R.VObject());
+        if (L.VarType() != varObject) {
+          r = Variant(false);
+        } else {
+          if (!L.VObject()) fParser->RaiseRuntimeError(SObjectIsNul);
+          r = Variant(cls && cls->ClassPtr && L.VObject()->InheritsFrom(cls->ClassPtr));
+        }
+      } else if (R.VarType() == varInteger) {
+        r = Variant(static_cast<int64_t>(L.VarType()) == R.AsInt64());
+      } else {
+        r = Variant(false);
+      }
+      break;
+    case eoIn:
+    case eoNotIn: {
+      bool in;
+      if (R.VarType() == varObject) {
+        // Enumerating objects needs the enumerator classes of the library.
+        TObject* o = R.VObject();
+        fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+      }
+      in = SetContains(L, R);
+      r = Variant(Op == eoIn ? in : !in);
+      break;
+    }
+    case eoRange: {
+      uint64_t payload;
+      if (IsOneChar(L) && IsOneChar(R))
+        payload = (static_cast<uint64_t>(L.UString()[0]) << 32) + R.UString()[0];
+      else
+        payload = (static_cast<uint64_t>(L.AsInt64()) << 32) +
+                  static_cast<uint64_t>(static_cast<int64_t>(R.AsInteger()));
+      r = Variant::FromInt(varRange, static_cast<int64_t>(payload));
+      break;
+    }
+    default:
+      fParser->RaiseRuntimeError(SErrorInExpression);
+  }
+  L = std::move(r);
+  Pop();
+}
+
+void TScriptExpression::OpAdd(TExOperation) {
+  TExVariable* rv;
+  Variant& L = BinaryOperands(rv);
+  const Variant& R = rv->FValue;
+  const uint16_t lt = L.VarType(), rt = R.VarType();
+  const bool date = lt == varDate || rt == varDate;
+  Variant r;
+  bool general = false;
+  if (lt == varInteger && rt == varInteger) {
+    r = Variant(Wrap32(static_cast<int64_t>(L.Bits()) + static_cast<int64_t>(R.Bits())));
+  } else if (lt == varInteger) {
+    r = VarAdd(L, R);
+  } else if (lt == varDouble && rt == varDouble) {
+    r = Variant(L.VDouble() + R.VDouble());
+  } else if (lt == varDouble) {
+    r = Variant(VarAdd(R, L).AsDouble());
+  } else if (lt == varLongWord) {
+    const int64_t s = (rt == varInteger || rt == varWord || rt == varLongWord)
+                          ? static_cast<int64_t>(L.Bits()) + R.AsInt64()
+                          : VarAdd(L, R).AsInt64();
+    r = Variant::FromInt(s >= 0 && s <= 4294967295LL ? varLongWord : varInt64, s);
+  } else if (lt == varUString && ((rt >= varSmallint && rt <= varDate) || (rt >= varByte && rt <= varUInt64))) {
+    r = VarAdd(Variant(ParseFloat(L.UString())), R);
+  } else if (lt == varUString && rt == varUString) {
+    r = Variant(L.UString() + R.UString());
+  } else {
+    general = true;
+  }
+  if (general) {
+    r = VarAdd(L, R);
+    if (r.VarType() == varInt64) {
+      const int64_t v = static_cast<int64_t>(r.Bits());
+      if (v >= INT32_MIN && v <= INT32_MAX) r = Variant::FromInt(varInteger, v);
+      else if (v >= 0 && v <= 4294967294LL) r = Variant::FromInt(varLongWord, v);
+    }
+  }
+  if (date) ApplyDateRule(r);
+  L = std::move(r);
+  Pop();
+}
+
+void TScriptExpression::OpSub(TExOperation) {
+  TExVariable* rv;
+  Variant& LS = BinaryOperands(rv);
+  const Variant L = NumberOfText(LS, false), R = NumberOfText(rv->FValue, false);
+  const uint16_t lt = L.VarType(), rt = R.VarType();
+  Variant r;
+  if (lt == varInteger && rt == varInteger)
+    r = Variant(Wrap32(static_cast<int64_t>(L.Bits()) - static_cast<int64_t>(R.Bits())));
+  else if (lt == varDouble && rt == varDouble)
+    r = Variant(L.VDouble() - R.VDouble());
+  else if (lt == varDouble)
+    r = Variant(VarSub(L, R).AsDouble());
+  else
+    r = VarSub(L, R);
+  if (lt == varDate || rt == varDate) ApplyDateRule(r);
+  LS = std::move(r);
+  Pop();
+}
+
+void TScriptExpression::OpMul(TExOperation) {
+  TExVariable* rv;
+  Variant& LS = BinaryOperands(rv);
+  const Variant L = NumberOfText(LS, true), R = NumberOfText(rv->FValue, true);
+  Variant r;
+  if (L.VarType() == varInteger && R.VarType() == varInteger)
+    r = Variant(Wrap32(static_cast<int64_t>(static_cast<uint64_t>(L.Bits()) * R.Bits())));
+  else if (L.VarType() == varDouble && R.VarType() == varDouble)
+    r = Variant(L.VDouble() * R.VDouble());
+  else
+    r = VarMul(L, R);
+  LS = std::move(r);
+  Pop();
+}
+
+void TScriptExpression::OpDiv(TExOperation) {
+  TExVariable* rv;
+  Variant& LS = BinaryOperands(rv);
+  const Variant L = NumberOfText(LS, true), R = NumberOfText(rv->FValue, true);
+  Variant r;
+  if (L.VarType() == varDouble && R.VarType() == varDouble) {
+    if (R.VDouble() == 0) throw EZeroDivide(SZeroDivide);
+    r = Variant(L.VDouble() / R.VDouble());
+  } else {
+    r = VarDiv(L, R);
+  }
+  LS = std::move(r);
+  Pop();
+}
+
+}  // namespace ht

@@ -1,0 +1,170 @@
+// An expression of the script language in postfix form, and its evaluation
+// on a stack of variable slots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/enums.h"
+#include "base/object.h"
+#include "base/ustring.h"
+#include "base/variant.h"
+#include "htscriptparse/scriptfunc.h"
+#include "htscriptparse/tokenizer.h"
+#include "htutils/geometry.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+class TScriptExpression;
+class TScriptStatement;
+class TExVariable;
+
+HT_ENUM(TExItemType, uint8_t, xtNone, xtOperation, xtString, xtInteger, xtInt64, xtFloat,
+        xtBoolean, xtVar, xtClass, xtFunction, xtBracket, xtProcRef, xtStatement)
+
+HT_ENUM(TExOperation, uint8_t, eoNone, eoPlus, eoMinus, eoMul, eoDiv, eoDivInt, eoMod, eoAnd,
+        eoOr, eoXor, eoShl, eoShr, eoEq, eoNotEQ, eoAbove, eoAboveEq, eoLess, eoLessEq, eoIndex,
+        eoIs, eoIn, eoNotIn, eoRange, eoNot, eoRef, eoAddress, eoUnarMinus)
+
+// How a call item is bound.
+HT_ENUM(TFuncType, uint8_t, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, ftRttiProperty,
+        ftRTTIField, ftRTTIMethod, ftHtMethod)
+
+using TOpProc = void (TScriptExpression::*)(TExOperation Op);
+
+// One postfix item. Items move between the operator stack and the output;
+// the strings and the inline statement they own move with them.
+struct TExItem {
+  TExItem();
+  ~TExItem();
+  TExItem(TExItem&&) noexcept;
+  TExItem& operator=(TExItem&&) noexcept;
+
+  TExItemType ItemType = xtNone;
+  TOpProc Proc = nullptr;
+  TPoint ScriptPos;  // X: start, Y: end of the item's token
+  TExVariable* Variable = nullptr;
+  TScriptClass* ScriptClass = nullptr;
+  TScriptClass* GenericHandlerClass = nullptr;
+  const TClass* LastClass = nullptr;
+  TScriptFunc* Func = nullptr;  // the bound callable of a call item
+  TScriptFunc* SF = nullptr;    // the function of a function reference
+  bool IsAnonymous = false;     // SF is owned
+  // ttBracket or ttSquare for a bracket; ttSpace for items that went
+  // through the operator stack; ttReserved otherwise.
+  TScriptTokenType TokenType = ttReserved;
+  std::unique_ptr<TScriptStatement> Statement;  // inline if or case
+  bool Nullable = false;
+  std::unique_ptr<String> MethodName;   // "[" for indexing
+  std::unique_ptr<String> StringValue;  // nil: a Null constant
+  TExOperation Operation = eoNone;
+  int32_t IntValue = 0;
+  int64_t Int64Value = 0;
+  double FloatValue = 0;
+  bool BoolValue = false;
+  TFuncType FuncType = ftFunction;
+  int32_t ParamCount = 0;
+  int32_t ContextType = 0;
+  TScriptClass* ContextClass = nullptr;
+};
+using PExItem = TExItem*;
+
+class TScriptExpression {
+ public:
+  // An empty expression bound to a parser, filled by ParseExpression.
+  explicit TScriptExpression(THtScriptParser* AParser = nullptr);
+  ~TScriptExpression();
+  TScriptExpression(const TScriptExpression&) = delete;
+  TScriptExpression& operator=(const TScriptExpression&) = delete;
+
+  // Parses a stand-alone text with a parser of its own; a parse error
+  // frees the half-built expression and passes on.
+  static std::unique_ptr<TScriptExpression> CreateAndParse(const String& Text);
+  void Parse(const String& Text);
+  // Converts the tokens from the parser's current token on; leaves the
+  // tokenizer on the token that ended the expression.
+  void ParseExpression(THtScriptParser* AParser);
+
+  bool Empty() const { return FItems.empty(); }
+  bool IsConstant() const;
+  int ItemsCount() const { return static_cast<int>(FItems.size()); }
+  // Raises ERangeError "Item index out of range" past the end.
+  TExItem* GetItem(int AIndex);
+  String GetStringAt(int& AScriptPos);
+  TPoint StringPostoScriptPos(const TPoint& P, int FirstItemIndex);
+
+  // Binds calls that name a script function.
+  void Compile();
+  Variant Calc();
+  static Variant Evaluate(const String& AExpression);
+  Variant GetVar(const String& VarName);
+  void SetVar(const String& VarName, const Variant& Value);
+  // Writes the call stack and the line of a run-time error into the
+  // parser, once.
+  static void RecordExceptionStack(THtScriptParser* AParser);
+
+  // Raises "Parser not created or assigned to expression" without one.
+  THtScriptParser* Parser() const;
+
+  // Operation handlers.
+  void OpGeneral(TExOperation Op);
+  void OpAdd(TExOperation Op);
+  void OpSub(TExOperation Op);
+  void OpMul(TExOperation Op);
+  void OpDiv(TExOperation Op);
+
+  std::vector<TExItem> FItems;
+  std::vector<TExItem> Stack;  // the operator stack of the conversion
+  std::vector<int> FuncStack;  // open calls: indexes into Stack
+  THtScriptParser* fParser = nullptr;
+  std::unique_ptr<THtScriptParser> fInternalParser;
+  TScriptTokenizer* Tokenizer = nullptr;
+  bool fCompiled = false;
+  TScriptStack RunStack;
+  std::vector<std::unique_ptr<TExVariable>> TempStack;
+  int RunStackCount = 0;
+  Variant AssignVar;
+  bool fIsAssign = false;
+  TExOperation fAssignOperation = eoNone;
+  int Line = 0;
+  int ScriptPos = 0;
+  int ScriptEnd = 0;
+  THtScriptUnit* ScriptUnit = nullptr;
+
+ private:
+  // Conversion.
+  TExItem& NewItem(std::vector<TExItem>& To);
+  void PushOperator(TExOperation Op);
+  // Moves the top of the operator stack to the output (brackets dropped),
+  // keeping the open-call stack in step.
+  void MoveTopToOutput(bool Drop);
+  void MoveDownToBracket();
+  void AddConstItem(const Variant& V);
+  void OpenCall(TExItem& Item);
+  String TokenText() const;
+
+  // Evaluation.
+  TExVariable* TempSlot(int I);
+  TExVariable* WritableSlot(int I);
+  void EnsureRoom(int N);
+  TExVariable* PushTemp();
+  void Need(int N);
+  // The two operands of a binary operation after their read hooks: the
+  // left one made writable (the result goes there), the right one.
+  Variant& BinaryOperands(TExVariable*& Right);
+  void Pop() { --RunStackCount; }
+  void CallScriptFunction(TScriptFunc* F, int N);
+  void CallByName(TExItem& Item);
+  void CallMember(TExItem& Item);
+  void AssignTarget();
+  void AssignMember(TExItem& Item);
+  bool SetContains(const Variant& X, const Variant& S);
+
+  int fBase = 0;  // the run-stack base of the evaluation in progress
+};
+
+}  // namespace ht

@@ -1,0 +1,112 @@
+// Every callable thing of the engine is one TScriptFunc. Expressions call
+// them all through Run, with the arguments on the expression's run stack.
+// So far the built-in magic routines run; script functions, native
+// routines and library routines come with their own parts of the engine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "base/variant.h"
+#include "htdictionary/dictionary.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+class TScriptStatement;
+class TExVariable;
+class TExVariables;
+
+// The run stack: variable slots, the arguments of a call ending at StackTop.
+using TScriptStack = std::vector<TExVariable*>;
+
+// A built-in routine that reads its arguments from the run stack itself:
+// argument i (from 0) is Stack[StackTop - ParamCount + 1 + i].
+using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Stack, int StackTop,
+                            int ParamCount, Variant& Res);
+
+inline constexpr int kMaxFuncParams = 30;
+
+struct TFuncParam {
+  uint16_t ParamType = 0;
+  TScriptClass* ParamClass = nullptr;
+  String Name;
+  bool VarFlag = false;
+  Variant DefaultValue;
+  TExVariable* Value = nullptr;
+};
+
+class TScriptFunc : public TObject {
+  HT_SIMPLE_CLASS(TScriptFunc)
+ public:
+  explicit TScriptFunc(bool AIsExternal);
+  ~TScriptFunc() override;
+
+  const String& Name() const { return fName; }
+  // Also sets FunName, the lower-cased lookup key.
+  void SetName(const String& AName);
+
+  // Calls the function with the AParamCount arguments ending at StackTop.
+  void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
+           int AParamCount, Variant& Res);
+
+  bool IsExternal;
+  TMagicFunc MagicFunc = nullptr;
+  TObject* ObjectPtr = nullptr;
+  String FunName;
+  String fName;
+  String DllName;
+  TScriptStatement* fBody = nullptr;
+  int RecursionDepth = 0;
+  TExVariables* LocalVars = nullptr;
+  std::vector<Variant> LocalVarsValues;
+  const TClass* ClassPtr = nullptr;
+  THtScriptParser* Owner = nullptr;
+  bool AutoFreeResult = false;
+  String Declaration;
+  String Description;
+  THtScriptUnit* ScriptUnit = nullptr;
+  int DeclarationLine = 0;
+  int ImplementationLine = 0;
+  bool IsPublic = false;
+  bool IsConstructor = false;
+  bool IsDestructor = false;
+  bool IsMethod = false;
+  // -1 admits any number of arguments.
+  int ParamCount = 0;
+  int MinParamCount = 0;
+  uint16_t ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  TFuncParam Params[kMaxFuncParams];
+};
+
+// The overloads of one name, in the order they were added; owns them.
+class THtProcBucket : public THtObjectList {
+  HT_SIMPLE_CLASS(THtProcBucket)
+ public:
+  explicit THtProcBucket(const String& AName) : THtObjectList(true), Name(AName) {}
+  TScriptFunc* Func(int Index) const { return static_cast<TScriptFunc*>(Items(Index)); }
+  String Name;  // lower case
+};
+
+// Routines by name (case ignored); freeing the list frees every routine.
+class THtProcList : public THtObjectDictionary {
+  HT_SIMPLE_CLASS(THtProcList)
+ public:
+  THtProcList();
+  // Files Func under its own FunName; a function already filed is ignored.
+  void Add(const String& Name, TScriptFunc* Func);
+  // The first function of the name (with ClassOnly the first that can be
+  // called without an object), or nil.
+  TScriptFunc* Find(StringView Name, bool ClassOnly = false) const;
+  void GetAll(std::vector<TScriptFunc*>& List) const;
+  // Removes and frees every function of the name; True when there was one.
+  bool RemoveName(StringView Name);
+};
+
+}  // namespace ht

@@ -1,0 +1,95 @@
+// Helpers of the script engine tests: an engine over a text with its
+// expression, and a one-line dump of postfix items.
+#pragma once
+
+#include <memory>
+
+#include "base/exceptions.h"
+#include "base/format.h"
+#include "htscriptparse/htscriptparse.h"
+
+namespace ht::test {
+
+// The library engine exists before any test engine, as after a first Parse.
+inline THtScriptGlobal* Library() { return GetScriptGlobal(); }
+
+// An engine over Text whose expression is read from the first token.
+struct TScript {
+  explicit TScript(const String& Text, bool Tolerant = false) {
+    Library();
+    P = std::make_unique<THtScriptParser>(Text);
+    P->TolerantMode = Tolerant;
+  }
+  TScriptExpression& Parse() {
+    P->Tokenizer->NextNonSpace();
+    E = std::make_unique<TScriptExpression>(P.get());
+    E->ParseExpression(P.get());
+    return *E;
+  }
+  Variant Calc() {
+    if (!E) Parse();
+    return E->Calc();
+  }
+  TExVariable* Var(const String& Name) { return P->FindVariable(Name, true, true); }
+
+  std::unique_ptr<THtScriptParser> P;
+  std::unique_ptr<TScriptExpression> E;
+};
+
+inline String DescribeItem(const TExItem& I) {
+  switch (I.ItemType) {
+    case xtVar: return I.Variable ? I.Variable->Name : String(u"?");
+    case xtInteger: return IntToStr(I.IntValue);
+    case xtInt64: return u"int64:" + IntToStr(I.Int64Value);
+    case xtFloat: return Format(u"%g", {I.FloatValue});
+    case xtString: return I.StringValue ? u"'" + *I.StringValue + u"'" : String(u"null");
+    case xtBoolean: return I.BoolValue ? u"true" : u"false";
+    case xtOperation: return EnumName(I.Operation);
+    case xtClass: return u"class";
+    case xtNone: return u"none";
+    case xtProcRef: return u"@" + (I.SF ? I.SF->Name() : String());
+    case xtStatement: return u"stmt";
+    case xtFunction:
+      return (I.FuncType == ftFunction ? u"call " : u"member ") +
+             (I.MethodName ? *I.MethodName : String()) + u"/" + IntToStr(I.ParamCount);
+    default: return EnumName(I.ItemType);
+  }
+}
+
+inline String Postfix(const TScriptExpression& E) {
+  String s;
+  for (const TExItem& i : E.FItems) {
+    if (!s.empty()) s += u" ";
+    s += DescribeItem(i);
+  }
+  return s;
+}
+
+inline String PostfixOf(const String& Text) {
+  TScript s(Text);
+  return Postfix(s.Parse());
+}
+
+// The message Text raises when parsed (strict mode), "" when none.
+inline String ParseError(const String& Text) {
+  try {
+    TScript s(Text);
+    s.Parse();
+  } catch (const EHtScriptException& e) {
+    return e.Message();
+  }
+  return String();
+}
+
+// The message evaluating Text raises, "" when none.
+inline String EvalError(const String& Text) {
+  try {
+    TScript s(Text);
+    s.Calc();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return String();
+}
+
+}  // namespace ht::test
