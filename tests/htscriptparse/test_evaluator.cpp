@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "scripttest.h"
+
+using namespace ht;
+using namespace ht::test;
+
+namespace {
+
+Variant Eval(const String& Text) {
+  Library();
+  return TScriptExpression::Evaluate(Text);
+}
+
+}  // namespace
+
+TEST(ScriptEvaluator, Arithmetic) {
+  struct Case {
+    const char16_t* Text;
+    int Type;
+    const char16_t* Value;
+  } cases[] = {
+      {u"2147483647 + 1", varInteger, u"-2147483648"},  // Integer addition wraps
+      {u"2147483647 * 2", varInteger, u"-2"},
+      {u"-2147483647 - 10", varInteger, u"2147483639"},
+      {u"'5' + 1", varDouble, u"6"},
+      {u"'5' + '1'", varUString, u"51"},
+      {u"'abc' - 1", varDouble, u"-1"},  // text that is no number reads as 0 here
+      {u"'6' * '7'", varDouble, u"42"},
+      {u"7 / 2", varDouble, u"3.5"},
+      {u"7 div 2", varInteger, u"3"},
+      {u"-7 mod 2", varInteger, u"-1"},
+      {u"1 + 2.5", varDouble, u"3.5"},
+      {u"2.5 + 1", varDouble, u"3.5"},
+      {u"1 shl 4 or 1", varInteger, u"17"},
+      {u"not 0", varInteger, u"-1"},
+      {u"not not 5", varInteger, u"5"},
+      {u"- -5", varInteger, u"5"},
+      {u"-'2.5'", varDouble, u"-2.5"},
+      {u"3000000000 + 1", varLongWord, u"3000000001"},
+      {u"3000000000 + 3000000000", varInt64, u"6000000000"},
+      {u"true and false or true", varBoolean, u"True"},
+      {u"(1 + 2) * 3", varInteger, u"9"},
+      {u"if 1 > 2 then 'a' else 'b'", varUString, u"b"},
+      {u"case 2 of 2: 'b' else 'c' end", varUString, u"b"},
+      {u"case 9 of 1: 'a' else 'c' end", varUString, u"c"},
+  };
+  for (const Case& c : cases) {
+    const Variant v = Eval(c.Text);
+    EXPECT_EQ(v.VarType(), c.Type) << StringToUTF8(c.Text);
+    EXPECT_EQ(v.AsString(), String(c.Value)) << StringToUTF8(c.Text);
+  }
+}
+
+TEST(ScriptEvaluator, Comparisons) {
+  struct Case {
+    const char16_t* Text;
+    bool Value;
+  } cases[] = {
+      {u"nil = nil", true},
+      {u"Null = 1", false},
+      {u"Null <> 1", true},
+      {u"Null = Null", true},
+      {u"Null < 1", true},
+      {u"'c' in ['a'..'f']", true},
+      {u"'z' in ['a'..'f']", false},
+      {u"5 in [1, 3..7]", true},
+      {u"9 not in [1, 3..7]", true},
+      {u"2 in [1, 3..7]", false},
+      {u"'b' in ['a', 'b']", true},
+      {u"'abc' < 'abd'", true},
+      {u"'B' < 'a'", true},
+      {u"'10' > 9", true},
+      {u"1 <= 1", true},
+      {u"2 >= 3", false},
+      {u"'x' is string", true},
+      {u"1 is string", false},
+      {u"1.5 is double", true},
+  };
+  for (const Case& c : cases) {
+    const Variant v = Eval(c.Text);
+    EXPECT_EQ(v.VarType(), varBoolean) << StringToUTF8(c.Text);
+    EXPECT_EQ(v.AsBoolean(), c.Value) << StringToUTF8(c.Text);
+  }
+}
+
+TEST(ScriptEvaluator, RangesAndArrays) {
+  const Variant r = Eval(u"2..5");
+  EXPECT_EQ(r.VarType(), varRange);
+  EXPECT_EQ(r.Bits(), (uint64_t(2) << 32) | 5);
+  const Variant a = Eval(u"[1, 'a', 3..4]");
+  ASSERT_TRUE(a.IsArray());
+  EXPECT_EQ(a.ArrayHighBound(), 2);
+  EXPECT_EQ(a.ArrayItem(1).AsString(), u"a");
+  EXPECT_EQ(a.ArrayItem(2).ArrayItem(0).AsInt64(), 3);
+  EXPECT_EQ(a.ArrayItem(2).ArrayItem(1).AsInt64(), 4);
+  EXPECT_EQ(Eval(u"[10, 20, 30][1]").AsInt64(), 20);
+  TScript ch(u"s[2]");
+  ch.Var(u"s")->SetValue(Variant(u"abc"));
+  EXPECT_EQ(ch.Calc().AsString(), u"b");
+  EXPECT_EQ(Eval(u"[]").ArrayHighBound(), -1);
+  // An array literal of more elements than the stack's first room.
+  String big = u"[";
+  for (int i = 0; i < 100000; ++i) big += (i ? u",1" : u"1");
+  big += u"]";
+  EXPECT_EQ(Eval(big).ArrayHighBound(), 99999);
+}
+
+TEST(ScriptEvaluator, VariablesAreReadNotChanged) {
+  TScript s(u"2 * s");
+  s.Var(u"s")->SetValue(Variant(u"3"));
+  const Variant v = s.Calc();
+  EXPECT_EQ(v.AsDouble(), 6);
+  EXPECT_EQ(s.Var(u"s")->FValue.VarType(), varUString);
+  EXPECT_EQ(s.Var(u"s")->FValue.AsString(), u"3");
+
+  TScript d(u"d + 1");
+  d.Var(u"d")->SetValue(Variant::FromFloat(varDate, 45000));
+  EXPECT_EQ(d.Calc().VarType(), varDate);
+  EXPECT_EQ(d.E->Calc().AsDouble(), 45001);
+  TScript d2(u"1 + d");
+  d2.Var(u"d")->SetValue(Variant::FromFloat(varDate, 45000));
+  EXPECT_EQ(d2.Calc().VarType(), varDate);
+  TScript d3(u"d - 1.5");
+  d3.Var(u"d")->SetValue(Variant::FromFloat(varDate, 45000));
+  EXPECT_EQ(d3.Calc().VarType(), varDate);
+
+  // Every read of a named variable is reported.
+  TScript h(u"x + x");
+  int reads = 0;
+  h.P->fOnGetVar = [&](TExVariable*) { ++reads; };
+  h.Var(u"x")->SetValue(Variant(4));
+  EXPECT_EQ(h.Calc().AsInt64(), 8);
+  EXPECT_EQ(reads, 2);
+}
+
+TEST(ScriptEvaluator, RunTimeErrors) {
+  EXPECT_EQ(EvalError(u"x"), u"Variable x is not initialized at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"\n\nx"), u"Variable x is not initialized at line 2 \r\n");
+  EXPECT_EQ(EvalError(u"x + 1"), u"");  // an operand is not checked
+  EXPECT_EQ(EvalError(u"1 div 0"), u"Division by zero");
+  EXPECT_EQ(EvalError(u"1 mod 0"), u"Division by zero");
+  EXPECT_EQ(EvalError(u"1 / 0"), u"Floating point division by zero");
+  EXPECT_EQ(EvalError(u"1.5 / 0.0"), u"Floating point division by zero");
+  EXPECT_EQ(EvalError(u"1 div 0.4"), u"Division by zero");
+  EXPECT_EQ(EvalError(u"'abc' + 1"), u"");  // ParseFloat reads it as 0
+  EXPECT_EQ(EvalError(u"1 + 'abc'"), u"Could not convert variant of type (String) into type (Double)");
+  EXPECT_EQ(EvalError(u"Missing(1)"), u"Function Missing not found at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"5.Foo"), u"Object instance expected. Method: Foo at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"[1][5]"), u"Range check error at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"'ab'[0]"), u"Error in expression at line 0 \r\n");  // two values
+  EXPECT_EQ(EvalError(u"1 in 2"), u"Could not convert variant of type (Integer) into type (array of Variant)");
+  EXPECT_EQ(EvalError(u"nil.Free"), u"");  // nil is the integer 0: freeing it does nothing
+  EXPECT_EQ(EvalError(u"1.5.Free"), u"Object instance expected. Method: Free at line 0 \r\n");
+  EXPECT_EQ(EvalError(u""), u"Error in expression at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"1e200 * 1e200 div 1"), u"Integer overflow");
+}
+
+TEST(ScriptEvaluator, HostileValuesNeverCrash) {
+  // Operands missing through odd but accepted input raise instead of
+  // reading below the stack.
+  for (const char16_t* t : {u"1..-", u"(1)..+", u"@", u"not", u"[1..]", u"a.b", u"integer(1, 2)"})
+    EXPECT_NO_FATAL_FAILURE((void)EvalError(t)) << StringToUTF8(t);
+  EXPECT_EQ(EvalError(u"@"), u"Error in expression at line 0 \r\n");
+  EXPECT_EQ(Eval(u"1 shl 64").AsInt64(), 1);
+  EXPECT_EQ(Eval(u"9223372036854775807 + 1").AsString(), u"-9223372036854775808");
+}
+
+TEST(ScriptEvaluator, HaltedEngineEvaluatesNothing) {
+  TScript s(u"1 div 0");
+  s.Parse();
+  s.P->Halt();
+  EXPECT_TRUE(s.E->Calc().IsEmpty());
+  // A watchdog may halt from another thread.
+  TScript t(u"1");
+  t.Parse();
+  std::thread([&] { t.P->Halt(); }).join();
+  EXPECT_TRUE(t.E->Calc().IsEmpty());
+}
+
+TEST(ScriptEvaluator, HostVariables) {
+  TScript s(u"x");
+  s.Parse();
+  EXPECT_TRUE(s.E->GetVar(u"y").IsEmpty());
+  s.E->SetVar(u"x", Variant::FromInt(varWord, 7));
+  EXPECT_EQ(s.Var(u"x")->FValue.VarType(), varInteger);
+  EXPECT_EQ(s.E->GetVar(u"X").AsInt64(), 7);
+  s.E->SetVar(u"unknown", Variant(1));
+  EXPECT_EQ(s.P->FindVariable(u"unknown", false, false), nullptr);
+  EXPECT_EQ(s.E->Calc().AsInt64(), 7);
+}
+
