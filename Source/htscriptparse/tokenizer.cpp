@@ -419,10 +419,12 @@ void TScriptTokenizer::ReadCharCodes() {
     if (SP->Current() == u'$' && !SP->Empty()) {
       SP->Skip(1);
       if (IsHexDigit(SP->Current())) v = SP->ReadHex();
-    } else if (IsDigit(SP->Current())) {
+    } else if (IsDigit(SP->Current()) ||
+               ((SP->Current() == u'-' || SP->Current() == u'+') && SP->PEnd() - SP->PTail() > 1 &&
+                IsDigit(SP->PTail()[1]))) {
       v = SP->ReadInt();
     }
-    if (v > 65535) ErrorFmt(SCharIndexOutOfRange, {v});
+    if (v > 65535) ErrorFmt(SCharIndexOutOfRange, {v});  // then the low 16 bits
     Token.Name.push_back(static_cast<Char>(v & 0xFFFF));
   }
 }

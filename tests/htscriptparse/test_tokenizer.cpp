@@ -73,6 +73,7 @@ TEST(ScriptTokenizer, TokenStreams) {
       {u"#65#66", u"ttStr:AB"},
       {u"#13#10'x'", u"ttStr:\r\n ttStr:x"},
       {u"#$41", u"ttStr:A"},
+      {u"#-1", u"ttStr:\uFFFF"},  // the low 16 bits of -1
       {u"x.end", u"ttVar:x ttMethod ttVar:end"},
       {u"&type", u"ttVar:type"},
       {u"inline operator", u"ttReserved:inline ttReserved:operator"},
@@ -122,6 +123,13 @@ TEST(ScriptTokenizer, PositionsAndLines) {
   EXPECT_EQ(toks[4].Line, 2);  // a lone CR counts a line
   EXPECT_EQ(toks[6].Name, u"d");
   EXPECT_EQ(toks[6].Line, 3);  // the LF inside the string counts too
+  // "#" reads no blanks: the line break after it is a line of its own.
+  TScriptTokenizer codes(u"#\n65");
+  auto c = AllTokens(codes);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0].Name, String(1, Char(0)));
+  EXPECT_EQ(c[2].AsInt64, 65);
+  EXPECT_EQ(c[2].Line, 1);
   // Tokens cover the text without gaps.
   for (size_t i = 1; i < toks.size(); ++i) EXPECT_EQ(toks[i].StartPos, toks[i - 1].EndPos + 1);
 }
