@@ -111,6 +111,8 @@ TExOperation Classify(const TScriptToken& T) {
 
 }  // namespace
 
+HT_IMPLEMENT_SIMPLE_CLASS(TScriptExpression, TObject)
+
 TScriptExpression::TScriptExpression(THtScriptParser* AParser) : fParser(AParser) {
   if (AParser) Tokenizer = AParser->Tokenizer;
 }

@@ -73,11 +73,12 @@ struct TExItem {
 };
 using PExItem = TExItem*;
 
-class TScriptExpression {
+class TScriptExpression : public TObject {
+  HT_SIMPLE_CLASS(TScriptExpression)
  public:
   // An empty expression bound to a parser, filled by ParseExpression.
   explicit TScriptExpression(THtScriptParser* AParser = nullptr);
-  ~TScriptExpression();
+  ~TScriptExpression() override;
   TScriptExpression(const TScriptExpression&) = delete;
   TScriptExpression& operator=(const TScriptExpression&) = delete;
 

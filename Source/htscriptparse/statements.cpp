@@ -8,6 +8,8 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TScriptStatement, TObject)
+
 TScriptStatement::TScriptStatement(TScriptStatementType AStatementType, THtScriptParser* AParser,
                                    TScriptStatement* AParent)
     : fParser(AParser), fParent(AParent), SType(AStatementType) {}
@@ -17,6 +19,30 @@ TScriptStatement::~TScriptStatement() = default;
 TScriptExitResult TScriptStatement::Run() { return erExit; }
 
 void TScriptStatement::Calc(TExVariable*) {}
+
+void TScriptStatement::GetStatementsAndExpressions(THtObjectList&, bool) {}
+
+bool TScriptStatement::FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex) {
+  // Depth first without recursion: a statement's items are walked before
+  // the items that follow it.
+  bool found = false;
+  THtObjectList items(false);
+  GetStatementsAndExpressions(items, true);
+  for (int i = 0; i < items.Count(); ++i) {
+    auto* e = ObjectAs<TScriptExpression>(items[i]);
+    if (!e) continue;
+    for (int k = 0; k < e->ItemsCount(); ++k) {
+      const TPoint& p = e->GetItem(k)->ScriptPos;
+      if (p.X <= ScriptPos && ScriptPos <= p.Y) {
+        Ex = e;
+        ItemIndex = k;
+        found = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
 
 void TScriptStatement::Advance() { fParser->Tokenizer->NextNonSpace(); }
 
@@ -55,6 +81,11 @@ void TTernaryStatement::Parse() {
 void TTernaryStatement::Calc(TExVariable* Res) {
   const bool c = Condition->Calc().AsBoolean();
   Res->SetValue(c ? StThen->Calc() : StElse->Calc());
+}
+
+void TTernaryStatement::GetStatementsAndExpressions(THtObjectList& L, bool) {
+  for (auto* e : {Condition.get(), StThen.get(), StElse.get()})
+    if (e) L.Add(e);
 }
 
 void TTernaryStatement::Compile() {
@@ -105,6 +136,15 @@ void TExCaseStatement::Calc(TExVariable* Res) {
       return;
     }
   if (ElseItem) Res->SetValue(ElseItem->Calc());
+}
+
+void TExCaseStatement::GetStatementsAndExpressions(THtObjectList& L, bool) {
+  if (Selector) L.Add(Selector.get());
+  for (auto& c : Cases) {
+    L.Add(c.first.get());
+    L.Add(c.second.get());
+  }
+  if (ElseItem) L.Add(ElseItem.get());
 }
 
 void TExCaseStatement::Compile() {

@@ -9,6 +9,7 @@
 
 #include "base/enums.h"
 #include "base/object.h"
+#include "htutils/lists.h"
 
 namespace ht {
 
@@ -21,11 +22,12 @@ HT_ENUM(TScriptStatementType, uint8_t, stSequence, stAssign, stIf, stFor, stWhil
 
 HT_ENUM(TScriptExitResult, uint8_t, erNormal, erExit, erBreak, erContinue, erRaise)
 
-class TScriptStatement {
+class TScriptStatement : public TObject {
+  HT_SIMPLE_CLASS(TScriptStatement)
  public:
   TScriptStatement(TScriptStatementType AStatementType, THtScriptParser* AParser,
                    TScriptStatement* AParent);
-  virtual ~TScriptStatement();
+  ~TScriptStatement() override;
   TScriptStatement(const TScriptStatement&) = delete;
   TScriptStatement& operator=(const TScriptStatement&) = delete;
 
@@ -36,6 +38,13 @@ class TScriptStatement {
   // The value of an inline statement, into Res.
   virtual void Calc(TExVariable* Res);
   virtual void Compile() = 0;
+  // Appends the statement's own expressions and direct sub-statements that
+  // are set; with Recursive each sub-statement's items follow it at once.
+  virtual void GetStatementsAndExpressions(THtObjectList& L, bool Recursive);
+
+  // The expression item whose source span holds ScriptPos; the last match
+  // in depth-first source order wins.
+  bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
 
   THtScriptParser* fParser;
   TScriptStatement* fParent;
@@ -62,6 +71,7 @@ class TTernaryStatement : public TScriptStatement {
   void Parse() override;
   void Calc(TExVariable* Res) override;
   void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
 
   std::unique_ptr<TScriptExpression> Condition, StThen, StElse;
 };
@@ -76,6 +86,7 @@ class TExCaseStatement : public TScriptStatement {
   void Parse() override;
   void Calc(TExVariable* Res) override;
   void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
 
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<std::pair<std::unique_ptr<TScriptExpression>, std::unique_ptr<TScriptExpression>>> Cases;

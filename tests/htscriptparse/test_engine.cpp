@@ -126,3 +126,39 @@ TEST(ScriptEngine, EnginesCopyTheLibraryVariables) {
   TScript s(u"libvar");
   EXPECT_EQ(s.Calc().AsInt64(), 42);
 }
+
+TEST(ScriptEngine, InlineStatements) {
+  TScript s(u"if a then b + 1 else 'x'");
+  TScriptExpression& e = s.Parse();
+  ASSERT_EQ(e.ItemsCount(), 1);
+  TScriptStatement* st = e.GetItem(0)->Statement.get();
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->SType, stIf);
+  EXPECT_EQ(st->StartPos, 1);
+  EXPECT_EQ(st->Run(), erExit);  // inline statements are not run as statements
+  THtObjectList items(false);
+  st->GetStatementsAndExpressions(items, true);
+  ASSERT_EQ(items.Count(), 3);
+  auto* then = static_cast<TScriptExpression*>(items[1]);
+  EXPECT_EQ(Postfix(*then), u"b 1 eoPlus");
+  TScriptExpression* found = nullptr;
+  int index = -1;
+  EXPECT_TRUE(st->FindExpression(11, found, index));  // the "b"
+  EXPECT_EQ(found, then);
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(st->FindExpression(100, found, index));
+  s.Var(u"a")->SetValue(Variant(false));
+  EXPECT_EQ(s.E->Calc().AsString(), u"x");
+
+  TScript c(u"case k of 1: 'one' else 'other' end");
+  c.Parse();
+  auto* cs = static_cast<TExCaseStatement*>(c.E->GetItem(0)->Statement.get());
+  EXPECT_EQ(cs->Cases.size(), 1u);
+  c.Var(u"k")->SetValue(Variant(1));
+  EXPECT_EQ(c.E->Calc().AsString(), u"one");
+  c.Var(u"k")->SetValue(Variant(2));
+  EXPECT_EQ(c.E->Calc().AsString(), u"other");
+  // Without a match and without else the value is left empty.
+  TScript n(u"case 5 of 1: 'one' end");
+  EXPECT_TRUE(n.Calc().IsEmpty());
+}
