@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,7 +287,8 @@ Variant Arith(const Variant& A, const Variant& B, TArith Op) {
     if (Op == aAdd) return Variant::FromCurrency(CheckedCurrency(a + b));
     if (Op == aSub) return Variant::FromCurrency(CheckedCurrency(a - b));
     // Both scaled: the product carries the scale twice.
-    const __int128 p = a * b;
+    __int128 p;
+    if (__builtin_mul_overflow(a, b, &p)) throw EIntOverflow(SIntOverflow);
     __int128 q = p / 10000, rem = p % 10000;
     if (rem < 0) rem = -rem;
     if (rem > 5000 || (rem == 5000 && (q & 1))) q += p < 0 ? -1 : 1;
@@ -357,6 +359,18 @@ String VarTypeName(int VType) {
     case 258: return u"String";
     default: return String();
   }
+}
+
+double RoundToSingle(double V) {
+  // Beyond the single range the result is the largest single or an
+  // infinity, as rounding to nearest gives, never a conversion out of range.
+  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr double kHalfway = kMax + 0x1p103;  // half a unit above the largest single
+  if (std::fabs(V) > kMax) {
+    if (std::fabs(V) < kHalfway) return V > 0 ? kMax : -kMax;
+    return V > 0 ? HUGE_VAL : -HUGE_VAL;
+  }
+  return static_cast<double>(static_cast<float>(V));
 }
 
 bool VarTypeIsInteger(int VType) { return VType == 2 || VType == 3 || (VType >= 16 && VType <= 21); }
@@ -465,7 +479,7 @@ Variant Variant::FromInt(uint16_t VType, int64_t V) {
 Variant Variant::FromFloat(uint16_t VType, double V) {
   Variant r;
   r.FType = VType;
-  if (VType == varSingle) V = static_cast<double>(static_cast<float>(V));
+  if (VType == varSingle) V = RoundToSingle(V);
   r.FBits = DoubleToBits(V);
   return r;
 }
@@ -663,7 +677,7 @@ Variant Variant::AsType(uint16_t VType) const {
     case varLongWord: return FromInt(VType, AsInteger());
     case varInt64: return FromInt(varInt64, AsInt64());
     case varUInt64: return FromInt(varUInt64, static_cast<int64_t>(AsUInt64()));
-    case varSingle: return FromFloat(varDouble, static_cast<double>(static_cast<float>(AsDouble())));
+    case varSingle: return FromFloat(varDouble, RoundToSingle(AsDouble()));
     case varDouble:
     case varExtended:
     case varDate: return FromFloat(VType, AsDouble());

@@ -63,6 +63,8 @@ inline constexpr int kMaxVarArrayDepth = 1000;
 // ...; '' for codes without a name.
 String VarTypeName(int VType);
 bool VarTypeIsInteger(int VType);  // 2, 3, 16 to 21
+// V rounded to single precision (an infinity beyond its range).
+double RoundToSingle(double V);
 bool VarTypeIsString(int VType);   // 8, 72, 74, 256, 258
 
 struct TVarArray;

@@ -99,7 +99,7 @@ Variant Coerce(const Variant& V, int DataType) {
     case varLongWord: return Variant::FromInt(static_cast<uint16_t>(DataType), V.AsInteger());
     case varInt64: return Variant::FromInt(varInt64, V.AsInt64());
     case varUInt64: return Variant::FromInt(varUInt64, static_cast<int64_t>(V.AsUInt64()));
-    case varSingle: return Variant(static_cast<double>(static_cast<float>(V.AsDouble())));
+    case varSingle: return Variant(RoundToSingle(V.AsDouble()));
     case varDouble: return Variant(V.AsDouble());
     case varCurrency: return Variant::FromCurrency(V.AsCurrency());
     case varDate: return Variant::FromFloat(varDate, V.AsDouble());

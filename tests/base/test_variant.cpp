@@ -185,6 +185,7 @@ TEST(Variant, CurrencyAndDate) {
   EXPECT_EQ(Variant::FromCurrency(-12345).AsString(), u"-1.2345");
   EXPECT_EQ(Variant(2.5).AsCurrency(), 25000);
   EXPECT_EQ(Raised([] { (void)VarMul(Variant::FromCurrency(INT64_MAX), Variant(2)); }), u"Integer overflow");
+  EXPECT_EQ(Raised([] { (void)VarMul(Variant::FromCurrency(INT64_MIN), I64(INT64_MIN)); }), u"Integer overflow");
   const Variant d = Variant::FromFloat(varDate, 45000.5);
   EXPECT_EQ(VarAdd(d, Variant(1)).VarType(), varDate);
   EXPECT_EQ(VarAdd(Variant(1), d).VarType(), varDate);
@@ -207,6 +208,9 @@ TEST(Variant, CodedIntegersAndObjects) {
   EXPECT_EQ(Variant(0.1).AsType(varSingle).VDouble(), static_cast<double>(0.1f));
   EXPECT_EQ(Variant(0.1).AsType(varSingle).VarType(), varDouble);
   EXPECT_EQ(Variant(5).AsType(varOleStr).VarType(), varUString);
+  EXPECT_EQ(RoundToSingle(1e300), HUGE_VAL);
+  EXPECT_EQ(RoundToSingle(-1e300), -HUGE_VAL);
+  EXPECT_EQ(RoundToSingle(3.4028235e38), static_cast<double>(std::numeric_limits<float>::max()));
 }
 
 TEST(Variant, Arrays) {
@@ -250,4 +254,75 @@ TEST(Variant, NestingIsBounded) {
   }
   EXPECT_EQ(err, u"Range check error");
   EXPECT_EQ(depth, kMaxVarArrayDepth + 1);
+}
+
+// Every operation on every pair of hostile values either gives a value or
+// raises one of the runtime's exceptions; the sanitizers catch the rest.
+TEST(Variant, HostileOperandsNeverMisbehave) {
+  const Variant values[] = {
+      Variant(),
+      Variant::Null(),
+      Variant(true),
+      Variant(INT32_MIN),
+      I64(std::numeric_limits<int64_t>::min()),
+      I64(std::numeric_limits<int64_t>::max()),
+      Variant::FromInt(varUInt64, -1),
+      Variant::FromInt(varLongWord, -1),
+      Variant::FromInt(varObject, 12345),
+      Variant::FromInt(varRange, -1),
+      Variant(std::nan("")),
+      Variant(HUGE_VAL),
+      Variant(-1e308),
+      Variant(0.0),
+      Variant::FromCurrency(std::numeric_limits<int64_t>::min()),
+      Variant::FromCurrency(std::numeric_limits<int64_t>::max()),
+      Variant::FromFloat(varDate, 1e300),
+      Variant::FromFloat(varDate, -693594.5),
+      Variant(u"9223372036854775807"),
+      Variant(u"-1e308"),
+      Variant(u"abc"),
+      Variant(u"True"),
+      Variant::FromRawString("\xff"),
+      Variant::CreateArray(0, 1, varVariant),
+  };
+  using TBinary = Variant (*)(const Variant&, const Variant&);
+  const TBinary ops[] = {VarAdd, VarSub, VarMul, VarDiv, VarIntDiv, VarMod,
+                         VarAnd, VarOr,  VarXor, VarShl, VarShr};
+  int results = 0, raised = 0;
+  for (const Variant& a : values) {
+    for (const Variant& b : values) {
+      for (TBinary op : ops) {
+        try {
+          (void)op(a, b).AsType(varVariant);
+          ++results;
+        } catch (const Exception&) {
+          ++raised;
+        }
+      }
+      try {
+        (void)VarEquals(a, b);
+        (void)VarCompare(a, b);
+      } catch (const Exception&) {
+        ++raised;
+      }
+    }
+    for (uint16_t t : {varSmallint, varInteger, varSingle, varDouble, varCurrency, varDate, varOleStr,
+                       varBoolean, varShortInt, varByte, varWord, varLongWord, varInt64, varUInt64,
+                       varString, varUString}) {
+      try {
+        (void)a.AsType(t).AsString();
+      } catch (const Exception&) {
+        ++raised;
+      }
+    }
+    for (Variant (*op)(const Variant&) : {VarNot, VarNeg}) {
+      try {
+        (void)op(a);
+      } catch (const Exception&) {
+        ++raised;
+      }
+    }
+  }
+  EXPECT_GT(results, 0);
+  EXPECT_GT(raised, 0);
 }
