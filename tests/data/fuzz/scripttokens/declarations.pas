@@ -1,0 +1,1 @@
+uses Foo.Bar; type TL = TList<integer>; { c } (* d *) // e

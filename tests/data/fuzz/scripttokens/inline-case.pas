@@ -1,0 +1,1 @@
+case x of 1: 2 else 3 end + [1, 3..5]

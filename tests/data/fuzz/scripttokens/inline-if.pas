@@ -1,0 +1,1 @@
+if a then 'x''y' else #65#$42

@@ -1,0 +1,1 @@
+obj.Items[i].Name := f(a, g(b)) ^ @c

@@ -1,0 +1,1 @@
+not x in ['a'..'z'] and (y <> nil) or z is string
