@@ -28,6 +28,8 @@ class Exception : public std::exception {
 HT_EXCEPTION_CLASS(EListError, Exception)
 HT_EXCEPTION_CLASS(EStringListError, Exception)
 HT_EXCEPTION_CLASS(EConvertError, Exception)
+// Text decoded in a code page that the platform does not know.
+HT_EXCEPTION_CLASS(EEncodingError, Exception)
 HT_EXCEPTION_CLASS(EInvalidPointer, Exception)
 HT_EXCEPTION_CLASS(EOutOfMemory, Exception)
 HT_EXCEPTION_CLASS(EAssertionFailed, Exception)
@@ -64,6 +66,7 @@ inline constexpr char16_t SInvalidFormat[] = u"Format '%s' invalid or incompatib
 inline constexpr char16_t SArgumentMissing[] = u"No argument for format '%s'";
 inline constexpr char16_t SInvalidInteger[] = u"'%s' is not a valid integer value";
 inline constexpr char16_t SInvalidFloat[] = u"'%s' is not a valid floating point value";
+inline constexpr char16_t SInvalidCodePage[] = u"Invalid code page";
 inline constexpr char16_t SReadError[] = u"Stream read error";
 inline constexpr char16_t SWriteError[] = u"Stream write error";
 inline constexpr char16_t SFOpenError[] = u"Cannot open file \"%s\". %s";

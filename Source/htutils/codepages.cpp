@@ -27,6 +27,13 @@ constexpr TCodePageName kCodePages[] = {
     {28592, "ISO-8859-2", true}, {28595, "ISO-8859-5", true}, {20866, "KOI8-R", true},
     {28603, "ISO-8859-13", true}, {28605, "ISO-8859-15", true},
     {936, "CP936", false},       {950, "CP950", false},
+    // DOS, Thai and Macintosh single-byte pages, and the other East Asian
+    // double-byte pages that imported documents name.
+    {437, "CP437", true},        {850, "CP850", true},       {874, "CP874", true},
+    {10000, "MACINTOSH", true},  {10007, "MAC-CYRILLIC", true},
+    {10029, "MAC-CENTRALEUROPE", true},
+    {932, "CP932", false},       {949, "CP949", false},      {1361, "JOHAB", false},
+    {20936, "GB2312", false},
 };
 
 const TCodePageName* FindCodePage(int CodePage) {

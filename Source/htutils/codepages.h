@@ -1,6 +1,9 @@
 // Code pages at the byte edges (files, the HTML parser's charset switch,
 // ANSI saves): a small facade over the C library's converters for the code
-// pages the engine names (1250-1258, 28592, 28595, 20866, 936, 950, 65001).
+// pages the engine names (1250-1258, 28592, 28595, 28603, 28605, 20866, 437,
+// 850, 874, 10000, 10007, 10029, 932, 936, 949, 950, 1361, 20936, 65001).
+// The other Macintosh pages (10001-10006, 10008, 10021, 10081) have no
+// converter in the C library and are not supported.
 //
 // The system ANSI code page is Windows-1252. In it, and in the other
 // single-byte code pages, a byte the code page leaves undefined decodes to

@@ -239,7 +239,7 @@ TEST(CodePages, NamedCodePages) {
     EXPECT_EQ(CodePageToString(c.bytes, c.cp), c.text) << c.cp;
     EXPECT_EQ(StringToCodePage(c.text, c.cp), c.bytes) << c.cp;
   }
-  EXPECT_FALSE(IsCodePageSupported(437));
+  EXPECT_FALSE(IsCodePageSupported(10001));
   EXPECT_EQ(StringToCodePage(u"a\u20ACb", 1251), "a\x88" "b");
   EXPECT_EQ(StringToCodePage(u"a\u0E01b", 936), "a?b");
   // Unreadable multi-byte input becomes U+FFFD and reading goes on.

@@ -1,0 +1,6 @@
+// Umbrella header of the document import unit.
+#pragma once
+
+#include "htrtf/rtfparser.h"
+#include "htrtf/rtftokenizer.h"
+#include "htrtf/symbolfont.h"

@@ -1,0 +1,454 @@
+// The control words of the RTF converter: paragraph and border words,
+// character words and document words, each turned into CSS, HTML or a state
+// change. Words not named here are ignored.
+#include <cstdlib>
+
+#include "base/exceptions.h"
+#include "htrtf/rtfparser.h"
+#include "htutils/codepages.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+String Pixels(int32_t Twips) { return IntToStr(TwipsToPixels(Twips)) + u"px"; }
+
+// "sl": 0, 240 and 1000 mean single spacing; a negative value is exact
+// spacing, shown as its percentage of a single line; a positive one at
+// least single spacing.
+String LineHeight(int32_t N) {
+  if (N == 0 || N == 240 || N == 1000) return u"normal";
+  const int64_t percent = std::llabs(static_cast<int64_t>(N)) * 100 / 240;
+  return IntToStr(N < 0 ? percent : std::max<int64_t>(percent, 100)) + u"%";
+}
+
+// Half points as points with one optional decimal, and the value's
+// semicolon.
+String HalfPoints(int64_t N) { return FormatFloatDot(u"0.#", static_cast<double>(N) / 2) + u"pt;"; }
+
+inline bool IsHighSurrogate(int64_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLowSurrogate(int64_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+// A "u" parameter as a UTF-16 unit: negative values count from 65536.
+inline int64_t UnicodeUnit(int32_t N) { return N < 0 ? int64_t(N) + 65536 : N; }
+
+}  // namespace
+
+bool TRTFParser::ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border) {
+  if (Name.empty()) return false;
+  const int32_t side = Border.BorderIndex;
+  switch (Name[0]) {
+    case u'b':
+      if (Name == u"brdrt" || Name == u"brdrr" || Name == u"brdrb" || Name == u"brdrl") {
+        Border.BorderIndex = Name == u"brdrt" ? 0 : Name == u"brdrr" ? 1 : Name == u"brdrb" ? 2 : 3;
+      } else if (Name == u"brdrs") {
+        Border.BorderWidth[side] = 1;
+        Border.BorderStyle[side] = u"solid";
+      } else if (Name == u"brdrdot") {
+        Border.BorderWidth[side] = 1;
+        Border.BorderStyle[side] = u"dotted";
+      } else if (Name == u"brdrdash" || Name == u"brdrdashsm" || Name == u"brdrdashd" || Name == u"brdrdashdd") {
+        Border.BorderWidth[side] = 1;
+        Border.BorderStyle[side] = u"dashed";
+      } else if (Name == u"brdrth" || Name == u"brdrdb") {
+        Border.BorderWidth[side] = 2;
+        Border.BorderStyle[side] = u"solid";
+      } else if (Name == u"brdrtbl" || Name == u"brdrnone" || Name == u"brdrnil") {
+        Border.BorderWidth[side] = 0;
+      } else if (Name == u"brdrw") {
+        Border.BorderWidth[side] = TwipsToPixels(N);
+      } else if (Name == u"brdrcf") {
+        if (ValidColor(N)) Border.BorderColor[side] = ColorTable[static_cast<size_t>(N)] | 0xFF000000u;
+      } else {
+        return false;
+      }
+      return true;
+    case u'c':
+      if (Name == u"clbrdrt" || Name == u"clbrdrr" || Name == u"clbrdrb" || Name == u"clbrdrl") {
+        Border.BorderIndex = Name == u"clbrdrt" ? 0 : Name == u"clbrdrr" ? 1 : Name == u"clbrdrb" ? 2 : 3;
+      } else if (Name == u"cbpat") {
+        if (N == 0)
+          Style.SetValue(u"background-color", u"");
+        else if (N > 0 && ValidColor(N))
+          Style.SetValue(u"background-color", ColorText(N));
+      } else if (Name == u"clcbpat") {
+        if (N > 0 && ValidColor(N) && Style.GetValue(u"background-color").empty())
+          Style.SetValue(u"background-color", ColorText(N));
+      } else if (Name == u"clcfpat") {
+        if (ValidColor(N)) Style.SetValue(u"background-color", ColorText(N));
+      } else {
+        return false;
+      }
+      return true;
+    case u'f':
+      if (Name != u"fi") return false;
+      Style.SetValue(u"text-indent", IntToStr(N / 20) + u"pt");
+      return true;
+    case u'l':
+      if (Name == u"li") {
+        Style.SetValue(u"margin-left", Pixels(N));
+      } else if (Name == u"line") {
+        AddText(u"<br/>");
+        ParaHasText = true;
+      } else {
+        return false;
+      }
+      return true;
+    case u'q':
+      if (Name == u"qr")
+        Style.SetValue(u"text-align", u"right");
+      else if (Name == u"qc")
+        Style.SetValue(u"text-align", u"center");
+      else if (Name == u"qj")
+        Style.SetValue(u"text-align", u"justify");
+      else if (Name == u"ql")
+        Style.SetValue(u"text-align", u"left");
+      else
+        return false;
+      return true;
+    case u's':
+      if (Name == u"sb")
+        Style.SetValue(u"margin-top", Pixels(N));
+      else if (Name == u"sa")
+        Style.SetValue(u"margin-bottom", Pixels(N));
+      else if (Name == u"sl")
+        Style.SetValue(u"line-height", LineHeight(N));
+      else
+        return false;
+      return true;
+    case u't':
+      if (Name != u"trqc" && Name != u"trql" && Name != u"trqr") return false;
+      if (!InTRowd || !RowPara) return false;
+      RowPara->TableAlign = Name == u"trqc" ? u"center" : Name == u"trql" ? u"left" : u"right";
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Style) {
+  if (Name.empty()) return false;
+  // Sets Property to Value for N other than 0, removes it for 0.
+  auto toggle = [&](StringView Property, StringView Value) {
+    FlushText();
+    Style.SetValue(Property, N != 0 ? Value : StringView());
+  };
+  switch (Name[0]) {
+    case u'b':
+      if (Name != u"b") return false;
+      toggle(u"font-weight", u"bold");
+      return true;
+    case u'c':
+      if (Name == u"caps") {
+        toggle(u"text-transform", u"uppercase");
+      } else if (Name == u"cf") {
+        FlushText();
+        // An entry of 0 is the automatic colour as well as black: no colour.
+        if (N == 0 || (N > 0 && ValidColor(N) && ColorTable[static_cast<size_t>(N)] == 0))
+          Style.SetValue(u"color", u"");
+        else if (N > 0 && ValidColor(N))
+          Style.SetValue(u"color", ColorText(N));
+      } else {
+        return false;
+      }
+      return true;
+    case u'd':
+      if (Name != u"dn") return false;
+      FlushText();
+      Style.SetValue(u"position", u"relative");
+      Style.SetValue(u"top", HalfPoints(N));
+      return true;
+    case u'e':
+      if (Name != u"embo") return false;
+      toggle(u"text-shadow", u"-1px -1px white");
+      return true;
+    case u'f':
+      if (Name == u"fs") {
+        FlushText();
+        Style.SetValue(u"font-size", IntToStr(N / 2) + u"pt");
+      } else if (Name == u"f") {
+        FlushText();
+        if (TRTFFont* font = FindFont(IntToStr(N))) {
+          Style.SetValue(u"font-family", u"'" + font->FontName + u"'");
+          FTokenizer.Font = font;
+        }
+      } else {
+        return false;
+      }
+      return true;
+    case u'h':
+      if (Name != u"highlight") return false;
+      FlushText();
+      Style.SetValue(u"background-color", N > 0 && ValidColor(N) ? ColorText(N) : String());
+      return true;
+    case u'i':
+      if (Name != u"i") return false;
+      toggle(u"font-style", u"italic");
+      return true;
+    case u'l':
+      if (Name != u"ltrch") return false;
+      Style.SetValue(u"direction", u"");
+      return true;
+    case u'r':
+      if (Name != u"rtlch") return false;
+      Style.SetValue(u"direction", u"rtl");
+      return true;
+    case u's':
+      if (Name == u"sub" || Name == u"super") {
+        FlushText();
+        FontAlignBeforeSubSuper = Style.GetValue(u"vertical-align");
+        FontSizeBeforeSubSuper = Style.GetValue(u"font-size");
+        Style.SetValue(u"vertical-align", Name);
+        Style.SetValue(u"font-size", u".83em");
+      } else if (Name == u"strike") {
+        toggle(u"text-decoration", u"line-through");
+      } else {
+        return false;
+      }
+      return true;
+    case u'u':
+      if (Name == u"ul") {
+        FlushText();
+        Style.SetValue(u"text-decoration", u"underline");
+      } else if (Name == u"ulnone") {
+        FlushText();
+        Style.SetValue(u"text-decoration", u"");
+      } else if (Name == u"up") {
+        FlushText();
+        Style.SetValue(u"position", u"relative");
+        Style.SetValue(u"top", HalfPoints(-int64_t(N)));
+      } else {
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TRTFParser::UnicodeChar(int32_t N) {
+  for (;;) {
+    const int64_t code = UnicodeUnit(N);
+    FTokenizer.SkipUnicodeFallback();
+    ParaHasText = true;
+    if (IsHighSurrogate(code) && FTokenizer.NextIsControlWord(u"u") && FTokenizer.NextToken()) {
+      // A character outside the basic plane comes as two words: one
+      // reference to the whole character.
+      const int64_t low = UnicodeUnit(FTokenizer.Token.Param);
+      if (IsLowSurrogate(low)) {
+        FTokenizer.SkipUnicodeFallback();
+        AddText(u"&#" + IntToStr(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)) + u";");
+        return;
+      }
+      AddText(u"&#65533;");
+      N = FTokenizer.Token.Param;
+      continue;
+    }
+    const bool valid = code > 0 && code <= 0xFFFF && !IsHighSurrogate(code) && !IsLowSurrogate(code);
+    AddText(u"&#" + IntToStr(valid ? code : 0xFFFD) + u";");
+    return;
+  }
+}
+
+bool TRTFParser::ControlWord() {
+  const TRTFToken& t = FTokenizer.Token;
+  const String name = t.Name;
+  const int32_t n = t.Param;
+  if (name.empty()) return false;
+
+  // Inside a row definition paragraph words describe the current cell.
+  if (InTRowd) {
+    if (TRTFCellProp* cell = CurrentCellProp()) {
+      if (ParagraphControl(name, n, cell->Style, cell->Border)) return true;
+    }
+  } else if (ParagraphControl(name, n, State->Para, State->Border)) {
+    return true;
+  }
+  if (CharacterControl(name, n, State->Span)) return true;
+
+  switch (name[0]) {
+    case u'a':
+      if (name != u"ansicpg") return false;
+      FDocCodePage = n < 0 ? (n & 0xFFFF) : n;
+      SetCodePage(FDocCodePage);
+      return true;
+    case u'b':
+      if (name != u"bullet") return false;
+      AddText(u"&#8226;");
+      return true;
+    case u'c':
+      if (name == u"cell") {
+        State->IsCellEnd = true;
+        FlushText();
+        EndParagraph();
+      } else if (name == u"cellx") {
+        if (TRTFCellProp* cell = CurrentCellProp()) {
+          cell->ColPos = TwipsToPixels(n);
+          ++CellIndex;
+        }
+      } else if (name == u"clwWidth") {
+        if (TRTFCellProp* cell = CurrentCellProp()) cell->Width = n;
+      } else if (name == u"clftsWidth") {
+        if (TRTFCellProp* cell = CurrentCellProp()) cell->WidthUnit = n;
+      } else if (name == u"clvmrg") {
+        if (TRTFCellProp* cell = CurrentCellProp()) cell->VMerged = true;
+      } else if (name != u"contextualspace") {
+        return false;
+      }
+      return true;
+    case u'd':
+      if (name == u"deff")
+        DefFont = n;
+      else if (name == u"deleted")
+        State->Deleted = true;
+      else
+        return false;
+      return true;
+    case u'e':
+      if (name == u"emdash")
+        AddText(u"&#8212;");
+      else if (name == u"endash")
+        AddText(u"&#8211;");
+      else
+        return false;
+      return true;
+    case u'f':
+      if (name != u"fldinst") return false;
+      FTokenizer.NextToken();
+      return true;
+    case u'h':
+      return name == u"htmlrtf";
+    case u'i':
+      if (name == u"intbl") {
+        State->InTable = true;
+        if (!RowPara) NewRowPara();
+      } else if (name == u"ilvl") {
+        State->ListLevel = n;
+      } else {
+        return false;
+      }
+      return true;
+    case u'l':
+      if (name == u"lastrow") {
+        State->IsLastRow = true;
+      } else if (name == u"lang") {
+        // A language whose code page the platform lacks keeps the current
+        // one rather than failing the whole document.
+        const int32_t cp = LanguageCodePage(n);
+        if (IsCodePageSupported(cp)) SetCodePage(cp);
+      } else if (name == u"ls") {
+        State->ListID = n;
+      } else if (name == u"lquote") {
+        AddText(u"&#8216;");
+      } else if (name == u"ldblquote") {
+        AddText(u"&#8220;");
+      } else {
+        return false;
+      }
+      return true;
+    case u'm':
+      if (name == u"margl")
+        BodyMargins[3] = TwipsToPixels(n);
+      else if (name == u"margr")
+        BodyMargins[1] = TwipsToPixels(n);
+      else if (name == u"margt")
+        BodyMargins[0] = TwipsToPixels(n);
+      else if (name == u"margb")
+        BodyMargins[2] = TwipsToPixels(n);
+      else
+        return false;
+      return true;
+    case u'n':
+      if (name != u"nosupersub") return false;
+      FlushText();
+      if (State->Span.GetValue(u"font-size") != FontSizeBeforeSubSuper) {
+        FlushText();
+        State->Span.SetValue(u"font-size", FontSizeBeforeSubSuper);
+      }
+      if (State->Span.GetValue(u"vertical-align") != FontAlignBeforeSubSuper) {
+        FlushText();
+        State->Span.SetValue(u"vertical-align", FontAlignBeforeSubSuper);
+      }
+      return true;
+    case u'o':
+      if (name != u"objattph") return false;
+      AddText(u"<img src=\"_embedded\"/>");
+      return true;
+    case u'p':
+      if (name == u"par") {
+        FlushText();
+        EndParagraph();
+      } else if (name == u"pard") {
+        FlushText();
+        State->Para.Clear();
+        HasPard = true;
+        if (!InTRowd) State->InTable = false;
+        InTRowd = false;
+        State->ListLevel = 0;
+        State->ListID = 0;
+        State->Border.Clear();
+        SetCodePage(FDocCodePage);
+        if (!FontTable.empty()) {
+          TRTFFont* font = FindFont(u"fhiminor");
+          if (!font) font = FindFont(IntToStr(DefFont));
+          if (font) State->Para.SetValue(u"font-family", font->FontName);
+        }
+      } else if (name == u"plain") {
+        FlushText();
+        SetCodePage(FDocCodePage);
+        State->Span.Clear();
+      } else if (name == u"pntext") {
+        SkipGroup();
+      } else {
+        return false;
+      }
+      return true;
+    case u'r':
+      if (name == u"row") {
+        RowPara = nullptr;
+        State->IsRowEnd = true;
+        EndParagraph();
+        State->InTable = false;
+        InTRowd = false;
+      } else if (name == u"rquote") {
+        AddText(u"&#8217;");
+      } else if (name == u"rdblquote") {
+        AddText(u"&#8221;");
+      } else {
+        return false;
+      }
+      return true;
+    case u's':
+      if (name != u"s") return false;
+      if (auto it = Styles.find(u"s" + IntToStr(n)); it != Styles.end()) {
+        State->Para = it->second->Para;
+        State->Border.Assign(it->second->Border);
+      }
+      return true;
+    case u't':
+      if (name == u"trowd") {
+        InTRowd = true;
+        CellIndex = 0;
+        if (!RowPara) NewRowPara();
+      } else if (name == u"tab") {
+        AddText(u"<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>");
+        ParaHasText = true;
+      } else {
+        return false;
+      }
+      return true;
+    case u'u':
+      if (name == u"u") {
+        UnicodeChar(n);
+      } else if (name == u"uc") {
+        FTokenizer.UnicodeSymbolTail = n;
+      } else {
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace ht

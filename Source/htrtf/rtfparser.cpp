@@ -1,0 +1,677 @@
+#include "htrtf/rtfparser.h"
+
+#include <algorithm>
+
+#include "base/exceptions.h"
+#include "base/format.h"
+#include "base/stream.h"
+#include "htmlpars/serialize.h"
+#include "htutils/colors.h"
+#include "htutils/strutils.h"
+#include "htutils/textfile.h"
+
+namespace ht {
+
+namespace {
+
+constexpr char16_t kMsoNormalRule[] =
+    u"p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;"
+    u"\tmargin-bottom: 1.0pt; margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap}";
+
+inline bool IsText(const TRTFToken& T) { return T.CType == rtString || T.CType == rtUString; }
+
+// The frame every entry point returns.
+String Framed(const TRTFParser& P) { return u"<style>\r\n" + P.Style() + u"\r\n</style>" + P.Body(); }
+
+String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareImage,
+                     std::shared_ptr<IHtImageConverter> AImageConverter) {
+  TRTFParser p(Text);
+  p.SetOnPrepareImage(PrepareImage);
+  (void)AImageConverter;  // pictures are not converted yet
+  p.Parse();
+  return Framed(p);
+}
+
+// Font names end up inside quotes of style attributes and the style
+// element: characters that could close them never belong to a real name.
+String CleanFontName(StringView S) {
+  String r;
+  r.reserve(S.size());
+  for (Char c : S) {
+    if (c < u' ') continue;
+    switch (c) {
+      case u'\'':
+      case u'"':
+      case u'\\':
+      case u'<':
+      case u'>':
+      case u'{':
+      case u'}':
+      case u';':
+        continue;
+      default:
+        r += c;
+    }
+  }
+  return Trim(r);
+}
+
+// The code point named by decimal digits or "0x" and hexadecimal digits;
+// 0 when the text is no such number or names no character.
+int32_t SymbolFieldCode(StringView S) {
+  int64_t v = 0;
+  bool hex = S.size() > 2 && S[0] == u'0' && (S[1] == u'x' || S[1] == u'X');
+  if (hex) S.remove_prefix(2);
+  if (S.empty()) return 0;
+  for (Char c : S) {
+    int d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return 0;
+    v = v * (hex ? 16 : 10) + d;
+    if (v > 0x10FFFF) return 0;
+  }
+  if (v >= 0xD800 && v <= 0xDFFF) return 0;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+// --- TRTFBorder --------------------------------------------------------------
+
+void TRTFBorder::Clear() { std::fill(std::begin(BorderWidth), std::end(BorderWidth), 0); }
+
+void TRTFBorder::Assign(const TRTFBorder& Source) {
+  for (int i = 0; i < 4; ++i) {
+    BorderWidth[i] = Source.BorderWidth[i];
+    BorderColor[i] = Source.BorderColor[i];
+    BorderStyle[i] = Source.BorderStyle[i];
+  }
+}
+
+uint32_t TRTFBorder::BRColor(int32_t Index) const {
+  if (Index < 0 || Index > 3) return 0xFF000000;
+  return BorderColor[Index] == 0 ? 0xFF000000 : BorderColor[Index];
+}
+
+void TRTFBorder::ApplyBorderStyle(TCSSStyleSet& Style) const {
+  static constexpr StringView kSides[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
+  for (int i = 0; i < 4; ++i)
+    if (BorderWidth[i] > 0)
+      Style.SetValue(kSides[i], u"solid " + ColorToHtml(BRColor(i)) + u" " + IntToStr(BorderWidth[i]) + u"px;");
+}
+
+// --- TRTFState, TRTFStack, TRTFPara -------------------------------------------
+
+void TRTFState::Assign(const TRTFState& Source) {
+  Para = Source.Para;
+  Span = Source.Span;
+  CodePage = Source.CodePage;
+  Deleted = Source.Deleted;
+  InTable = Source.InTable;
+  ListID = Source.ListID;
+  ListLevel = Source.ListLevel;
+  Border.Assign(Source.Border);
+  Border.BorderIndex = 0;
+}
+
+TRTFStack::~TRTFStack() {
+  for (int i = 0; i < FL.Count(); ++i) delete FL.Items(i);
+}
+
+void TRTFStack::Push(TRTFState*& Value) {
+  auto* next = new TRTFState;
+  next->Assign(*Value);
+  FL.Add(Value);
+  Value = next;
+}
+
+void TRTFStack::Pop(TRTFState*& Value) {
+  HT_ASSERT(FL.Count() > 0, "htrtf");
+  delete Value;
+  Value = static_cast<TRTFState*>(FL.Items(FL.Count() - 1));
+  FL.Delete(FL.Count() - 1);
+}
+
+TRTFState* TRTFStack::Top() const {
+  return FL.Count() == 0 ? nullptr : static_cast<TRTFState*>(FL.Items(FL.Count() - 1));
+}
+
+TRTFPara::~TRTFPara() { delete Style; }
+
+// --- TRTFParser ----------------------------------------------------------------
+
+TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {}
+
+TRTFParser::~TRTFParser() { delete State; }
+
+String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEvent& PrepareImage,
+                               std::shared_ptr<IHtImageConverter> AImageConverter) {
+  // One character per byte: the code pages named inside the document decide
+  // what the bytes mean.
+  return RunConversion(Latin1ToString(LoadFileBytes(FileName)), PrepareImage, std::move(AImageConverter));
+}
+
+String TRTFParser::ConvertStream(TStream& Stream) {
+  std::string bytes;
+  const int64_t size = Stream.Size() - Stream.Position();
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
+  }
+  return RunConversion(Latin1ToString(bytes), {}, nullptr);
+}
+
+String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage) {
+  return RunConversion(S, PrepareImage, nullptr);
+}
+
+void TRTFParser::SetCodePage(int32_t Value) {
+  State->CodePage = Value;
+  FTokenizer.CodePage = Value;
+}
+
+int32_t TRTFParser::LanguageCodePage(int32_t Lang) const {
+  int32_t cp;
+  return RTFLanguageCodePage(Lang, cp) ? cp : CodePage();
+}
+
+String TRTFParser::DecodeText(StringView S) const { return RTFDecodeBytes(S, State->CodePage); }
+
+String TRTFParser::TokenText() const {
+  const TRTFToken& t = FTokenizer.Token;
+  return t.CType == rtUString ? t.Name : DecodeText(t.Name);
+}
+
+void TRTFParser::Parse() {
+  OutStream.Add(u"<div class=\"part docbody\">");
+  while (FTokenizer.NextToken()) {
+    switch (FTokenizer.Token.CType) {
+      case rtGroupStart:
+        OpenGroup();
+        break;
+      case rtGroupEnd:
+        CloseGroup();
+        break;
+      case rtString:
+      case rtUString:
+      case rtSemicolon:
+        HandleText();
+        break;
+      case rtControlword:
+        ControlWord();
+        break;
+      case rtControlSymbol:
+        ControlSymbol();
+        break;
+      default:
+        break;
+    }
+  }
+  FlushText();
+  if (!ParaText.empty()) EndParagraph();
+  WriteParagraphs();
+  OutStream.Add(BottomHTML).Add(u"</div>");
+}
+
+void TRTFParser::HandleText() {
+  if (State->Deleted) return;
+  const String s = TokenText();
+  AddText(HtmlEscape(s));
+  if (!IsBlank(s)) ParaHasText = true;
+}
+
+void TRTFParser::PushGroup(const String& Name) {
+  Stack.Push(State);
+  State->GroupName = Name;
+}
+
+void TRTFParser::OpenGroup() {
+  TRTFToken& t = FTokenizer.Token;
+  // Braces that follow each other directly each save the state once.
+  for (;;) {
+    if (!FTokenizer.NextToken()) {
+      PushGroup(String());
+      return;
+    }
+    if (t.CType != rtGroupStart) break;
+    PushGroup(String());
+  }
+  if (t.CType == rtGroupEnd) {
+    PushGroup(String());
+    CloseGroup();
+    return;
+  }
+  bool optional = false;
+  if (t.CType == rtControlSymbol && t.Name == u"*") {
+    optional = true;
+    if (!FTokenizer.NextToken()) {
+      PushGroup(String());
+      return;
+    }
+    if (t.CType == rtGroupStart || t.CType == rtGroupEnd) {
+      // An optional destination without a name.
+      PushGroup(String());
+      SkipGroup();
+      return;
+    }
+  }
+  PushGroup(t.Name);
+  const String& n = State->GroupName;
+  if (n == u"rtf") return;
+  if (n == u"colortbl") return ReadColorTable();
+  if (n == u"fonttbl") return ReadFontTable();
+  if (n == u"listtable" || n == u"listoverridetable") return SkipGroup();
+  if (n == u"stylesheet") return ReadStyleSheet();
+  if (n == u"shp" || n == u"shppict" || n == u"pict") return SkipGroup();
+  if (n == u"background") return SkipGroup();
+  if (n == u"rtlch") return State->Span.SetValue(u"direction", u"rtl");
+  if (n == u"ltrch") return State->Span.SetValue(u"direction", u"");
+  if (n == u"field" || n == u"fldrslt") return;
+  if (n == u"fldinst") return FieldInstruction();
+  if (n == u"nonshppict") return SkipGroup();
+  if (n == u"htmltag") return ReadHtmlTag();
+  if (optional) return SkipGroup();
+  if (n == u"generator" || n == u"info" || n == u"footerr" || n == u"headerr") return SkipGroup();
+  switch (t.CType) {
+    case rtControlword:
+      ControlWord();
+      break;
+    case rtString:
+    case rtUString:
+      HandleText();
+      break;
+    default:
+      break;
+  }
+}
+
+void TRTFParser::CloseGroup() {
+  TRTFState* outer = Stack.Top();
+  if (!outer) return;
+  if (State->GroupName == u"listtext") {
+    FListText = u"<span style=\"" + State->Span.AsString() + u"\">" + PreserveSpaces(SectionText) + u"</span>";
+    SectionText.clear();
+  } else if (!SectionText.empty() && State->Span.AsString() != outer->Span.AsString()) {
+    FlushText();
+  }
+  if (State->GroupName == u"field" && !Hyperlink.empty()) {
+    FlushText();
+    ParaText.push_back(u"</a>");
+    Hyperlink.clear();
+  }
+  if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != outer->Para.AsString())
+    EndParagraph();
+  Stack.Pop(State);
+  FTokenizer.CodePage = State->CodePage;
+  FTokenizer.Font = nullptr;
+}
+
+void TRTFParser::SkipNested() {
+  int depth = 1;
+  while (depth > 0 && FTokenizer.NextToken()) {
+    if (FTokenizer.Token.CType == rtGroupStart)
+      ++depth;
+    else if (FTokenizer.Token.CType == rtGroupEnd)
+      --depth;
+  }
+}
+
+void TRTFParser::SkipGroup() {
+  TRTFToken& t = FTokenizer.Token;
+  int depth = 1;
+  bool reread = true;  // the current token belongs to the group
+  for (;;) {
+    if (!reread && !FTokenizer.NextToken()) return;
+    reread = false;
+    if (t.CType == rtGroupStart) {
+      ++depth;
+    } else if (t.CType == rtGroupEnd) {
+      if (depth == 1) return CloseGroup();
+      --depth;
+    } else if (IsText(t)) {
+      const String text = Trim(TokenText());
+      if (!StrStartsWith(text, u"HYPERLINK")) continue;
+      String target = FastReplace(Copy(text, 11), u" \\\\l ", u"#");
+      if (!target.empty() && target[0] == u'"') {
+        target.erase(0, 1);
+        while (target.find(u'"') == String::npos && FTokenizer.NextToken()) {
+          if (t.CType == rtGroupStart || t.CType == rtGroupEnd) {
+            reread = true;  // the braces still count
+            break;
+          }
+          target += IsText(t) ? TokenText() : t.Name;
+        }
+        const size_t q = target.find(u'"');
+        if (q != String::npos) target.resize(q);
+      }
+      target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
+      AddHyperlink(target);
+    }
+  }
+}
+
+void TRTFParser::FieldInstruction() {
+  TRTFToken& t = FTokenizer.Token;
+  if (!FTokenizer.NextToken()) return;
+  if (t.CType == rtGroupStart) return SkipGroup();
+  if (t.CType == rtGroupEnd) return CloseGroup();
+  if (!IsText(t)) return;
+  const String text = TokenText();
+  if (StrStartsWith(text, u"SYMBOL")) {
+    String number = Copy(text, 8);
+    const size_t space = number.find(u' ');
+    if (space != String::npos) number.resize(space);
+    // Only a number naming a character is written.
+    if (const int32_t code = SymbolFieldCode(number)) {
+      AddText(u"<span style=\"font-family: Symbol\">&#" + IntToStr(code) + u";</span>");
+      ParaHasText = true;
+    }
+    return;
+  }
+  const String trimmed = Trim(text);
+  if (!StrStartsWith(trimmed, u"HYPERLINK")) return;
+  // The target goes on over the instruction's further tokens; nested groups
+  // (field data) add nothing and their braces do not end it.
+  String target = Copy(trimmed, 11);
+  int depth = 0;
+  bool closed = false;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      ++depth;
+    } else if (t.CType == rtGroupEnd) {
+      if (depth == 0) {
+        closed = true;
+        break;
+      }
+      --depth;
+    } else if (depth == 0) {
+      target += IsText(t) ? TokenText() : t.Name;
+    }
+  }
+  target = FastReplace(target, u" \\\\l ", u"#");
+  target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
+  AddHyperlink(target);
+  if (closed) CloseGroup();
+}
+
+void TRTFParser::AddHyperlink(const String& Target) {
+  // An empty target opens no link: nothing would close it.
+  if (Target.empty() || State->Deleted) return;
+  FlushText();
+  ParaText.push_back(u"<a href=\"" + HtmlAttrEscape(Target) + u"\">");
+  Hyperlink = Target;
+}
+
+void TRTFParser::ReadHtmlTag() {
+  TRTFToken& t = FTokenizer.Token;
+  FlushText();
+  int depth = 0;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      ++depth;
+    } else if (t.CType == rtGroupEnd) {
+      if (depth == 0) return CloseGroup();
+      --depth;
+    } else if (IsText(t)) {
+      ParaText.push_back(TokenText());
+    } else if (t.CType == rtControlword && t.Name == u"tab") {
+      ParaText.push_back(u"\t");
+    }
+  }
+}
+
+void TRTFParser::ControlSymbol() {
+  TRTFToken& t = FTokenizer.Token;
+  if (t.Name == u"*") {
+    if (!FTokenizer.NextToken()) return;
+    // An unknown destination word drops the rest of its group.
+    if (t.CType != rtControlword || !ControlWord()) SkipGroup();
+  } else if (t.Name == u"\r" || t.Name == u"\n") {
+    FlushText();
+    ParaText.push_back(u"<br/>");
+  } else if (t.Name == u"~") {
+    AddText(u"\u00A0");
+  }
+}
+
+void TRTFParser::AddText(StringView S) {
+  // Revision-deleted groups add nothing at all.
+  if (!State->Deleted) SectionText += S;
+}
+
+void TRTFParser::FlushText() {
+  if (SectionText.empty()) return;
+  State->Span.RemoveSame(State->Para);
+  String run = std::move(SectionText);
+  SectionText.clear();
+  if (run[0] == u'\u0301') {
+    // A combining accent belongs to the character before it.
+    if (ParaText.empty()) {
+      ParaText.push_back(PreserveSpaces(run));
+      return;
+    }
+    String& last = ParaText.back();
+    if (StrEndsWith(last, u"</span>"))
+      last.insert(last.size() - 7, 1, u'\u0301');
+    else
+      last += u'\u0301';
+    run.erase(0, 1);
+    if (run.empty()) return;
+  }
+  const String align = State->Span.GetValue(u"vertical-align");
+  String piece;
+  if (align == u"sub" || align == u"super") {
+    TCSSStyleSet s = State->Span;
+    s.SetValue(u"vertical-align", u"");
+    s.SetValue(u"font-size", u"");
+    const String tag = align.substr(0, 3);
+    piece = u"<" + tag + s.AsStyleAttr() + u">" + PreserveSpaces(run) + u"</" + tag + u">";
+  } else {
+    const String css = State->Span.AsString();
+    piece = css.empty() ? PreserveSpaces(run) : u"<span style=\"" + css + u"\">" + PreserveSpaces(run) + u"</span>";
+  }
+  ParaText.push_back(std::move(piece));
+}
+
+void TRTFParser::EndParagraph() {
+  auto* para = new TRTFPara;
+  ParaList.Add(para);
+  TRTFState* ended = State;
+  para->Style = ended;
+  ended->ListText = FListText;
+  ended->HasPard = HasPard;
+  para->IsLastRow = ended->IsLastRow;
+  para->ListStartType = -1;
+  FListText.clear();
+  // The group goes on with the same formatting; the paragraph-end flags
+  // start cleared.
+  State = new TRTFState;
+  State->Assign(*ended);
+  State->GroupName = ended->GroupName;
+  for (const String& s : ParaText) para->HTML += s;
+  if (para->HTML.empty() && !ended->InTable) para->HTML = u"&nbsp;";
+  ParaText.clear();
+  ParaHasText = false;
+  HasPard = false;
+}
+
+void TRTFParser::NewRowPara() {
+  auto* row = new TRTFPara;
+  row->IsRow = true;
+  row->Style = new TRTFState;
+  row->Style->Assign(*State);
+  row->Style->InTable = true;
+  ParaList.Add(row);
+  RowPara = row;
+}
+
+TRTFCellProp* TRTFParser::CurrentCellProp() {
+  if (!RowPara || CellIndex < 0) return nullptr;
+  if (RowPara->Row.size() <= static_cast<size_t>(CellIndex)) RowPara->Row.resize(static_cast<size_t>(CellIndex) + 1);
+  return &RowPara->Row[static_cast<size_t>(CellIndex)];
+}
+
+// --- Destinations ---------------------------------------------------------------
+
+void TRTFParser::ReadFontTable() {
+  TRTFToken& t = FTokenizer.Token;
+  if (!FTokenizer.NextToken()) return;
+  // A table without per-font braces is one entry.
+  if (t.CType == rtControlword) {
+    ReadFont(false);
+    return;
+  }
+  for (;;) {
+    if (t.CType == rtGroupStart) {
+      ReadFont(true);
+    } else if (t.CType == rtGroupEnd) {
+      return CloseGroup();
+    }
+    if (!FTokenizer.NextToken()) return;
+  }
+}
+
+void TRTFParser::ReadFont(bool Braced) {
+  TRTFToken& t = FTokenizer.Token;
+  String key, name;
+  int32_t cp = 0;
+  bool reread = !Braced;
+  for (;;) {
+    if (!reread && !FTokenizer.NextToken()) return;
+    reread = false;
+    if (t.CType == rtGroupStart) {
+      SkipNested();
+    } else if (t.CType == rtGroupEnd) {
+      break;
+    } else if (t.CType == rtControlword) {
+      if (t.Name == u"f")
+        key = IntToStr(t.Param);
+      else if (t.Name == u"fhiminor")
+        key = u"fhiminor";
+      else if (t.Name == u"fcharset")
+        cp = CharsetCodePage(t.Param);
+    } else if (t.CType == rtString) {
+      String s = CleanFontName(DecodeText(t.Name));
+      if (!s.empty()) name = std::move(s);
+    }
+  }
+  FontIndex.emplace(key, FontTable.size());
+  FontTable.emplace_back(key, std::make_unique<TRTFFont>(name, cp));
+  if (!Braced) CloseGroup();
+}
+
+TRTFFont* TRTFParser::FindFont(StringView Key) const {
+  auto it = FontIndex.find(String(Key));
+  return it == FontIndex.end() ? nullptr : FontTable[it->second].second.get();
+}
+
+void TRTFParser::ReadColorTable() {
+  TRTFToken& t = FTokenizer.Token;
+  int32_t rgb[3] = {0, 0, 0};
+  bool words = false;
+  while (FTokenizer.NextToken()) {
+    switch (t.CType) {
+      case rtGroupEnd:
+        return CloseGroup();
+      case rtGroupStart:
+        SkipNested();
+        break;
+      case rtControlword: {
+        words = true;
+        const int32_t v = std::clamp<int32_t>(t.Param, 0, 255);
+        if (t.Name == u"red")
+          rgb[0] = v;
+        else if (t.Name == u"green")
+          rgb[1] = v;
+        else if (t.Name == u"blue")
+          rgb[2] = v;
+        break;
+      }
+      case rtSemicolon:
+        ColorTable.push_back(words ? static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]) : 0);
+        break;
+      default:
+        if (!words) ColorTable.push_back(0);
+        break;
+    }
+  }
+}
+
+String TRTFParser::ColorText(int32_t Index) const {
+  return u"#" + ColorToHex6(ColorTable[static_cast<size_t>(Index)]);
+}
+
+void TRTFParser::ReadStyleSheet() {
+  TRTFToken& t = FTokenizer.Token;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart)
+      ReadStyle();
+    else if (t.CType == rtGroupEnd)
+      return CloseGroup();
+  }
+}
+
+void TRTFParser::ReadStyle() {
+  TRTFToken& t = FTokenizer.Token;
+  auto style = std::make_unique<TRTFState>();
+  String key;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      SkipNested();
+    } else if (t.CType == rtGroupEnd) {
+      break;
+    } else if (t.CType == rtControlword) {
+      const String name = t.Name;
+      if (name == u"s")
+        key = u"s" + IntToStr(t.Param);
+      else if (name == u"cs")
+        key = u"cs" + IntToStr(t.Param);
+      else if (name == u"u")
+        FTokenizer.SkipUnicodeFallback();
+      else if (!ParagraphControl(name, t.Param, style->Para, style->Border))
+        CharacterControl(name, t.Param, style->Span);
+    }
+  }
+  Styles.emplace(key, std::move(style));
+}
+
+// --- Output -----------------------------------------------------------------------
+
+void TRTFParser::WriteParagraphs() {
+  for (int i = 0; i < ParaList.Count(); ++i) {
+    const TRTFPara* p = ParaList.GetPara(i);
+    if (p->IsRow) continue;  // table rows are not written yet
+    OutStream.Add(u"<p class=\"MsoNormal\" style=\"")
+        .Add(p->Style->Para.AsString())
+        .Add(u"\">")
+        .Add(p->HTML)
+        .Add(u"</p>");
+  }
+}
+
+String TRTFParser::Style() const {
+  String r = Format(u"@page {margin: %dpx %dpx %dpx %dpx;}",
+                    {BodyMargins[0], BodyMargins[1], BodyMargins[2], BodyMargins[3]});
+  r += u".docbody {";
+  if (DefFont >= 0 && static_cast<size_t>(DefFont) < FontTable.size())
+    r += u"font-family: '" + FontTable[static_cast<size_t>(DefFont)].second->FontName + u"'";
+  if (!BodyBackground.empty()) r += u";background: " + BodyBackground;
+  r += u"}";
+  r += kMsoNormalRule;
+  return r;
+}
+
+String PreserveSpaces(const String& S) {
+  if (S.find(u'<') != String::npos) return S;
+  String r = FastReplace(S, u"\t", u"    ");
+  while (r.find(u"  ") != String::npos) r = FastReplace(r, u"  ", u"&nbsp; ");
+  return r;
+}
+
+}  // namespace ht

@@ -1,0 +1,244 @@
+// The RTF converter: one pass over the tokens turns an RTF document into one
+// HTML string, a style block followed by a body "div" of paragraphs. A stack
+// of group states carries the character and paragraph formatting; text
+// collects into runs, runs into paragraph pieces, pieces into buffered
+// paragraphs that are written after the last token.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htmlcss/stylesets.h"
+#include "htrtf/rtftokenizer.h"
+#include "htutils/faststring.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+class TStream;
+class IHtImageConverter;
+
+// Called once per picture before it is written: the handler may replace the
+// picture's bytes and its kind (a file extension such as ".png").
+using TRTFPrepareImageEvent = std::function<void(TObject* Sender, TBytes& PictData, String& Ext,
+                                                 int32_t Width, int32_t Height, int32_t MappingMode)>;
+
+// Paragraph or cell border; sides 0 top, 1 right, 2 bottom, 3 left.
+struct TRTFBorder {
+  int32_t BorderIndex = 0;     // side the next border words apply to
+  int32_t BorderWidth[4] = {};  // pixels; 0: no border
+  uint32_t BorderColor[4] = {};  // ARGB; 0: not given
+  String BorderStyle[4];
+
+  // Widths to 0; index, colours and style words stay.
+  void Clear();
+  // Widths, colours and style words; not the index.
+  void Assign(const TRTFBorder& Source);
+  // The side's colour, opaque black when none was given.
+  uint32_t BRColor(int32_t Index) const;
+  // "border-top" ... "border-left" for every side with a width: always a
+  // solid line of the side's colour.
+  void ApplyBorderStyle(TCSSStyleSet& Style) const;
+};
+
+// The formatting of one group.
+class TRTFState : public TObject {
+ public:
+  // Copies the formatting; group name, paragraph-end flags, HasPard and
+  // ListText start empty.
+  void Assign(const TRTFState& Source);
+
+  TCSSStyleSet Para;  // paragraph CSS
+  TCSSStyleSet Span;  // character CSS
+  int32_t CodePage = 0;
+  String GroupName;
+  bool Deleted = false;  // revision-deleted: the group's text is dropped
+  bool HasPard = false;
+  TRTFBorder Border;
+  bool InTable = false;
+  bool IsCellEnd = false;
+  bool IsRowEnd = false;
+  bool IsNested = false;
+  bool IsLastRow = false;
+  int32_t ListID = 0;
+  int32_t ListLevel = 0;
+  String ListText;
+};
+
+// The saved states of the open groups.
+class TRTFStack : public TObject {
+ public:
+  TRTFStack() : FL(false) {}
+  ~TRTFStack() override;
+  TRTFStack(const TRTFStack&) = delete;
+  TRTFStack& operator=(const TRTFStack&) = delete;
+
+  // Saves Value and replaces it by a new state assigned from it.
+  void Push(TRTFState*& Value);
+  // Frees Value and makes the saved top state current again.
+  void Pop(TRTFState*& Value);
+  int32_t Count() const { return FL.Count(); }
+  TRTFState* Top() const;
+
+ private:
+  THtObjectList FL;  // not owning; the destructor frees what is left
+};
+
+// One cell definition of a table row.
+struct TRTFCellProp {
+  int32_t ColSpan = 0;
+  int32_t RowSpan = 0;
+  int32_t WidthUnit = 0;  // 2: fiftieths of a percent, 3: twips
+  double ColPos = 0;      // right edge in pixels
+  double Width = 0;
+  bool VMerged = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
+};
+
+// One buffered paragraph, or the entry of a table row.
+class TRTFPara : public TObject {
+ public:
+  ~TRTFPara() override;
+  TRTFState* Style = nullptr;  // the state at the paragraph end; owned
+  String HTML;
+  TObject* List = nullptr;  // list the paragraph belongs to; not owned
+  int32_t ListStartType = -1;
+  int32_t ListCloseCount = 0;
+  bool IncListLevel = false;
+  bool IsRow = false;
+  bool IsLastRow = false;
+  std::vector<TRTFCellProp> Row;
+  String TableAlign;
+};
+
+class TRTFParaList : public THtObjectList {
+ public:
+  TRTFParaList() : THtObjectList(true) {}
+  TRTFPara* GetPara(int Index) const { return static_cast<TRTFPara*>(Items(Index)); }
+};
+
+class TRTFParser : public TObject {
+ public:
+  explicit TRTFParser(const String& S);
+  ~TRTFParser() override;
+  TRTFParser(const TRTFParser&) = delete;
+  TRTFParser& operator=(const TRTFParser&) = delete;
+
+  // The file's or stream's bytes, one character per byte, converted and
+  // framed: "<style>", CR LF, Style, CR LF, "</style>", the body.
+  static String ConvertFile(const String& FileName, const TRTFPrepareImageEvent& PrepareImage,
+                            std::shared_ptr<IHtImageConverter> AImageConverter);
+  static String ConvertStream(TStream& Stream);
+
+  // The whole conversion into the output; call once.
+  void Parse();
+  // The style text; call after Parse.
+  String Style() const;
+  // The body written by Parse.
+  String Body() const { return OutStream.AsString(); }
+
+  static int32_t CharsetCodePage(int32_t Charset) { return RTFCharsetCodePage(Charset); }
+  // The current code page when the table lacks the language.
+  int32_t LanguageCodePage(int32_t Lang) const;
+  // Plain text re-decoded in the state's code page (the system ANSI code
+  // page when it is 0).
+  String DecodeText(StringView S) const;
+
+  int32_t CodePage() const { return State->CodePage; }
+  void SetCodePage(int32_t Value);
+  bool EmbedImages() const { return fEmbedImages; }
+  void SetEmbedImages(bool Value) { fEmbedImages = Value; }
+  bool LoadImages() const { return FLoadImages; }
+  void SetLoadImages(bool Value) { FLoadImages = Value; }
+  const TRTFPrepareImageEvent& OnPrepareImage() const { return fOnPrepareImage; }
+  void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
+
+  // Control words (also used on a style entry's own state).
+  bool ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border);
+  bool CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Style);
+  // The tokenizer's current control word.
+  bool ControlWord();
+
+  const TRTFParaList& Paragraphs() const { return ParaList; }
+  TRTFTokenizer& Tokenizer() { return FTokenizer; }
+
+ private:
+  void OpenGroup();
+  void CloseGroup();
+  void PushGroup(const String& Name);
+  void SkipGroup();
+  // Skips a nested group whose "{" is the current token, without states.
+  void SkipNested();
+  void AddText(StringView S);
+  void FlushText();
+  void EndParagraph();
+  void ControlSymbol();
+  void HandleText();
+  void FieldInstruction();
+  void AddHyperlink(const String& Target);
+  void ReadFontTable();
+  // One font entry; without braces the entry ends with the table.
+  void ReadFont(bool Braced);
+  void ReadColorTable();
+  void ReadStyleSheet();
+  void ReadStyle();
+  void ReadHtmlTag();
+  void WriteParagraphs();
+  void UnicodeChar(int32_t N);
+  // The text of the current text token as characters: plain text decoded.
+  String TokenText() const;
+  String ColorText(int32_t Index) const;
+  bool ValidColor(int32_t N) const { return N >= 0 && static_cast<size_t>(N) < ColorTable.size(); }
+  TRTFFont* FindFont(StringView Key) const;
+  TRTFCellProp* CurrentCellProp();
+  void NewRowPara();
+
+  std::vector<uint32_t> ColorTable;  // 0x00RRGGBB; entry 0 the automatic colour
+  // Fonts by key (number as decimal text, or "fhiminor") in table order;
+  // the first entry of a key answers.
+  std::vector<std::pair<String, std::unique_ptr<TRTFFont>>> FontTable;
+  std::unordered_map<String, size_t> FontIndex;
+  std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
+  bool ParaHasText = false;
+  bool fEmbedImages = true;
+  bool FLoadImages = true;
+  TRTFPrepareImageEvent fOnPrepareImage;
+  int32_t DefFont = 0;
+  String SectionText;  // the pending run
+  String Hyperlink;    // target of the open field link
+  std::vector<String> ParaText;
+  int32_t BodyMargins[4] = {96, 120, 96, 120};  // top, right, bottom, left
+  String BodyBackground;
+  int32_t FDocCodePage = 0;
+  String BottomHTML;
+  String FontSizeBeforeSubSuper;
+  String FontAlignBeforeSubSuper;
+  TRTFStack Stack;
+  bool HasBorderDiv = false;
+  int32_t CellIndex = 0;
+  String FListText;
+  bool HasPard = false;
+  bool InTRowd = false;
+  TRTFPara* RowPara = nullptr;  // in ParaList
+  TRTFTokenizer FTokenizer;
+  TFastString OutStream;
+  TRTFParaList ParaList;
+  TRTFState* State;  // owned
+  std::shared_ptr<IHtImageConverter> ImageConverter;
+};
+
+// RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.
+String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage = {});
+
+// Spaces of a text run kept visible: TABs become four spaces and every pair
+// of spaces "&nbsp; "; a run holding markup ("<") is returned unchanged.
+String PreserveSpaces(const String& S);
+
+}  // namespace ht

@@ -1,0 +1,108 @@
+// The RTF tokenizer: group braces, control words with their parameters,
+// control symbols, semicolons and runs of text, with hexadecimal escapes
+// decoded through the code page of the current font; and the code-page
+// tables and the twips-to-pixels rounding of the RTF importer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htutils/stringparser.h"
+
+namespace ht {
+
+enum TRTFTokenType {
+  rtGroupStart,
+  rtGroupEnd,
+  rtString,   // plain text
+  rtUString,  // text that held at least one hexadecimal escape
+  rtControlword,
+  rtControlSymbol,
+  rtCRLF,  // never produced
+  rtSemicolon,
+};
+
+struct TRTFToken {
+  TRTFTokenType CType = rtString;
+  // The word's letters, the symbol's character, the text, or "{", "}", ";".
+  String Name;
+  // -1 for a word written without digits.
+  int32_t Param = -1;
+  int32_t StartPos = 0;  // 1-based first character
+  int32_t EndPos = 0;    // 1-based last character
+};
+
+// One entry of a document's font table.
+class TRTFFont : public TObject {
+ public:
+  TRTFFont() = default;
+  TRTFFont(String AFontName, int32_t ACodepage) : FontName(std::move(AFontName)), Codepage(ACodepage) {}
+  String FontName;
+  int32_t Codepage = 0;  // 0: none
+};
+
+// The code page of the Symbol font mapping (charset 2): no platform code page.
+inline constexpr int32_t kSymbolCodePage = 2;
+
+class TRTFTokenizer : public TObject {
+ public:
+  // Skips the characters up to U+0020 at the start; reads nothing yet.
+  explicit TRTFTokenizer(const String& S);
+  TRTFTokenizer(const TRTFTokenizer&) = delete;
+  TRTFTokenizer& operator=(const TRTFTokenizer&) = delete;
+
+  // The next token into Token; False (with Empty set) at the end of the text.
+  // Everything between an "htmlrtf" that switches on and the "htmlrtf0" that
+  // switches off is dropped; the switching-off word is returned.
+  bool NextToken();
+  // Skips the fallback characters after a "u" word (an escape counts as one).
+  void SkipUnicodeFallback();
+  // The text at the cursor (after line breaks) is the control word Name
+  // followed by a parameter; nothing is read.
+  bool NextIsControlWord(StringView Name) const;
+
+  TStringParser SP;
+  int32_t OpenCount = 0;  // informative group depth
+  // Code page of the current group (0: the system ANSI code page).
+  int32_t CodePage = 0;
+  // Font of the last font word of the current group; not owned.
+  TRTFFont* Font = nullptr;
+  // Fallback characters after a Unicode escape: the last "uc" value.
+  int32_t UnicodeSymbolTail = 1;
+  bool Empty = false;
+  TRTFToken Token;
+
+ private:
+  bool ReadToken();
+  void ReadControlWord();
+  void ReadText();
+  // Decodes a run of consecutive hexadecimal escapes into Token.Name.
+  void DecodeHexEscapes();
+};
+
+// Twips to pixels: 0 stays 0, 1 to 15 give 1, anything else Value / 15
+// rounded to the nearest integer, halves to even.
+int32_t TwipsToPixels(int32_t Value);
+
+// Font charset to code page (0 for a charset not in the table).
+int32_t RTFCharsetCodePage(int32_t Charset);
+// Language identifier to code page; False when the table lacks it.
+bool RTFLanguageCodePage(int32_t Lang, int32_t& CodePage);
+
+// The two tables as stored, for inspection.
+struct TRTFCodePagePair {
+  int32_t Key;
+  int32_t CodePage;
+};
+std::span<const TRTFCodePagePair> RTFCharsetCodePages();
+std::span<const TRTFCodePagePair> RTFLanguageCodePages();
+
+// Text whose characters up to U+00FF are bytes, decoded in CodePage: 0 is
+// the system ANSI code page, kSymbolCodePage the Symbol font mapping.
+// Characters above U+00FF are already decoded and pass through. A code page
+// the platform does not know raises EEncodingError "Invalid code page".
+String RTFDecodeBytes(StringView Bytes, int32_t CodePage);
+
+}  // namespace ht
