@@ -305,8 +305,11 @@ void TRTFParser::CloseGroup() {
     ParaText.push_back(u"</a>");
     Hyperlink.clear();
   }
-  if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != outer->Para.AsString())
+  if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != outer->Para.AsString()) {
+    // The group's pending text belongs to the paragraph it formats.
+    FlushText();
     EndParagraph();
+  }
   Stack.Pop(State);
   FTokenizer.CodePage = State->CodePage;
   FTokenizer.Font = nullptr;

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/stream.h"
+#include "htrtf/htrtf.h"
+
+namespace ht {
+namespace {
+
+constexpr char16_t kFrameStart[] = u"<div class=\"part docbody\">";
+
+// The body between the "div" start tag and its "</div>".
+std::string Body(const String& Rtf) {
+  const String html = RTFtoHTML(Rtf);
+  const size_t start = html.find(kFrameStart);
+  EXPECT_NE(start, String::npos);
+  EXPECT_TRUE(html.ends_with(u"</div>"));
+  const size_t from = start + std::char_traits<char16_t>::length(kFrameStart);
+  return StringToUTF8(html.substr(from, html.size() - 6 - from));
+}
+
+// One paragraph of default formatting around Inner.
+std::string P(const std::string& Inner, const std::string& Css = "") {
+  return "<p class=\"MsoNormal\" style=\"" + Css + "\">" + Inner + "</p>";
+}
+
+struct Case {
+  String In;
+  std::string Out;
+};
+
+void Check(const std::vector<Case>& Cases) {
+  for (const Case& c : Cases) EXPECT_EQ(Body(c.In), c.Out) << StringToUTF8(c.In);
+}
+
+const std::string kMsoNormal =
+    "p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;"
+    "\tmargin-bottom: 1.0pt; margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap}";
+
+TEST(RTFConverter, Frame) {
+  EXPECT_EQ(StringToUTF8(RTFtoHTML(u"{\\rtf1}")),
+            "<style>\r\n@page {margin: 96px 120px 96px 120px;}.docbody {}" + kMsoNormal +
+                "\r\n</style><div class=\"part docbody\"></div>");
+  // The default font by its index in the table; margins from the page words.
+  EXPECT_EQ(StringToUTF8(RTFtoHTML(u"{\\rtf1\\deff1{\\fonttbl{\\f0 Arial;}{\\f5 Times New Roman;}}"
+                                   u"\\margl720\\margr1440\\margt0\\margb15}")),
+            "<style>\r\n@page {margin: 0px 96px 1px 48px;}.docbody {font-family: 'Times New Roman'}" +
+                kMsoNormal + "\r\n</style><div class=\"part docbody\"></div>");
+  // A "deff" that is no index of the table names no family.
+  for (const char16_t* deff : {u"\\deff2", u"\\deff-1"})
+    EXPECT_NE(StringToUTF8(RTFtoHTML(String(u"{\\rtf1") + deff + u"{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}}"))
+                  .find(".docbody {}p.MsoNormal"),
+              std::string::npos)
+        << StringToUTF8(deff);
+}
+
+TEST(RTFConverter, Paragraphs) {
+  Check({
+      {u"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0\\b bold\\b0 plain\\par}",
+       P("<span style=\"font-family:'Arial';font-weight:bold;\">bold</span>"
+         "<span style=\"font-family:'Arial';\">plain</span>")},
+      // An empty group does not end the group around it.
+      {u"{\\rtf1{\\b x{}y}\\par}", P("<span style=\"font-weight:bold;\">xy</span>")},
+      {u"{\\rtf1{\\b x{{}}{{{}}}y}\\par}", P("<span style=\"font-weight:bold;\">xy</span>")},
+      // Revision-deleted text is dropped, escaped or not.
+      {u"{\\rtf1 a{\\deleted b\\'e9c}d\\par}", P("ad")},
+      {u"{\\rtf1 a{\\deleted\\'e9}d\\par}", P("ad")},
+      // A font table without per-font braces holds one font: the last
+      // number and name.
+      {u"{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1 Courier;}\\f0 x\\f1 y\\par}",
+       P("x<span style=\"font-family:'Courier';\">y</span>")},
+      // Paragraph text, empty paragraphs and a last paragraph without "par".
+      {u"{\\rtf1 a\\par\\par b}", P("a") + P("&nbsp;") + P("b")},
+      {u"{\\rtf1 x < & > y\\par}", P("x &lt; &amp; &gt; y")},
+      // Alignment and indents end the paragraph's group with it.
+      {u"{\\rtf1{\\qc centred}after\\par}", P("centred", "text-align:center;") + P("after")},
+      {u"{\\rtf1\\pard\\qr right\\par\\pard left\\par}",
+       P("right", "text-align:right;") + P("left")},
+      // "pard" sets the default font on the paragraph, unquoted.
+      {u"{\\rtf1\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard x\\par}",
+       P("x", "font-family:Courier New;")},
+      {u"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\fhiminor Cambria;}}\\pard x\\par}", P("x", "font-family:Cambria;")},
+      // Sub- and superscripts, and their end.
+      {u"{\\rtf1 H\\sub 2\\nosupersub O\\par}", P("H<sub>2</sub>O")},
+      {u"{\\rtf1 x{\\super\\b 2}\\par}", P("x<sup style=\"font-weight:bold;\">2</sup>")},
+      // Styles replace the paragraph formatting.
+      {u"{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\sb240\\b Heading;}}\\pard\\s1 t\\par}",
+       P("t", "margin-top:16px;text-align:center;")},
+      {u"{\\rtf1 a\\line b\\par}", P("a<br/>b")},
+      {u"{\\rtf1 a\\\r\nb\\par}", P("a<br/>b")},
+      {u"{\\rtf1 \\bullet\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\~\\par}",
+       P("&#8226;&#8212;&#8211;&#8216;&#8217;&#8220;&#8221;\xC2\xA0")},
+      {u"{\\rtf1 \\objattph\\par}", P("<img src=\"_embedded\"/>")},
+      // A combining accent joins the character before it.
+      {u"{\\rtf1\\ansicpg1258{\\b e}\\'ecx\\par}", P("<span style=\"font-weight:bold;\">e\xCC\x81</span>x")},
+      {u"{\\rtf1\\ansicpg1258 \\'ecx\\par}", P("\xCC\x81x")},
+      // Embedded HTML goes through unchanged; its TAB words as TABs.
+      {u"{\\rtf1{\\*\\htmltag84 <b>}x{\\*\\htmltag\\tab </b>}\\par}", P("<b>x\t</b>")},
+      // Destinations that are skipped.
+      {u"{\\rtf1{\\info{\\title T}}{\\*\\generator G;}{\\*\\unknown U}{\\pict 0102}{\\*\\listtable{\\list}}"
+       u"{\\headerr H}x{\\*\\bkmkstart b}y\\par}",
+       P("xy")},
+      {u"{\\rtf1{\\pntext 1.\\tab}x\\par}", P("x")},
+      // An unknown word after "\\*" drops the rest of its group; inside a
+      // run "\\*" is an escaped asterisk.
+      {u"{\\rtf1 a{\\b\\*\\unknownword b}c\\par}", P("ac")},
+      {u"{\\rtf1 a\\*b\\par}", P("a*b")},
+  });
+}
+
+TEST(RTFConverter, FieldsAndSpaces) {
+  Check({
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt link}}\\par}",
+       P("<a href=\"http://x.org/\">link</a>")},
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt{\\i link}}}\\par}",
+       P("<a href=\"http://x.org/\"><span style=\"font-style:italic;\">link</span></a>")},
+      // The target is written as an attribute value.
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/?a=1&copy=2<\"}{\\fldrslt l}}\\par}",
+       P("<a href=\"http://x.org/?a=1&amp;copy=2&lt;\">l</a>")},
+      // Field data groups inside the instruction neither add to the target
+      // nor end the instruction.
+      {u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\" {\\*\\datafield 00ff}}{\\fldrslt link}}\\par}",
+       P("<a href=\"http://x.org/\">link</a>")},
+      // An instruction in a nested group is found by the group skip.
+      {u"{\\rtf1{\\field{\\*\\fldinst {\\rtlch HYPERLINK \"http://x.org/\" \\\\o \"tip\"}}{\\fldrslt link}}\\par}",
+       P("<a href=\"http://x.org/\">link</a>")},
+      {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt }}\\par}",
+       P("<span style=\"font-family: Symbol\">&#183;</span>")},
+      {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 0xB7}}\\par}", P("<span style=\"font-family: Symbol\">&#183;</span>")},
+      // Only a number naming a character is written.
+      {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 18\"3}}{\\field{\\*\\fldinst SYMBOL 55296}}x\\par}", P("x")},
+      {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 99999999999}}{\\field{\\*\\fldinst SYMBOL }}x\\par}", P("x")},
+      // Other fields keep their result only.
+      {u"{\\rtf1{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 3}}\\par}", P("3")},
+      // Spaces stay visible; a run that holds markup keeps them.
+      {u"{\\rtf1 a   b\\par}", P("a&nbsp;&nbsp; b")},
+      {u"{\\rtf1 a  b    c\\par}", P("a&nbsp; b&nbsp; &nbsp; c")},
+      {u"{\\rtf1 a\tb\\par}", P("a&nbsp; &nbsp; b")},
+      {u"{\\rtf1 a  \\line  b\\par}", P("a  <br/> b")},
+      {u"{\\rtf1 a\\tab b\\par}", P("a<span style=\"font-family: Arial\">&nbsp; &nbsp; </span>b")},
+  });
+}
+
+TEST(RTFConverter, ControlWords) {
+  // The CSS of the text "x" after the words, or "" for a plain run.
+  struct Word {
+    String Words;
+    std::string Css;
+  };
+  const Word words[] = {
+      {u"\\b", "font-weight:bold;"},
+      {u"\\b1", "font-weight:bold;"},
+      {u"\\b\\b0", ""},
+      {u"\\i", "font-style:italic;"},
+      {u"\\i\\i0", ""},
+      {u"\\caps", "text-transform:uppercase;"},
+      {u"\\caps\\caps0", ""},
+      {u"\\strike", "text-decoration:line-through;"},
+      {u"\\strike\\strike0", ""},
+      {u"\\embo", "text-shadow:-1px -1px white;"},
+      {u"\\embo\\embo0", ""},
+      {u"\\ul0", "text-decoration:underline;"},
+      {u"\\ul\\ulnone", ""},
+      {u"\\ul\\strike", "text-decoration:line-through;"},
+      {u"\\fs21", "font-size:10pt;"},
+      {u"\\dn6", "position:relative;top:3pt;;"},
+      {u"\\up5", "position:relative;top:-2.5pt;;"},
+      {u"\\cf1", "color:#ff0000;"},
+      {u"\\cf1\\cf0", ""},
+      {u"\\cf2", ""},  // an entry of 0 sets no colour
+      {u"\\cf1\\cf2", ""},
+      {u"\\cf1\\cf9", "color:#ff0000;"},
+      {u"\\highlight3", "background-color:#0000ff;"},
+      {u"\\highlight3\\highlight0", ""},
+      {u"\\rtlch", "direction:rtl;"},
+      {u"\\rtlch\\ltrch", ""},
+      {u"\\b\\i\\plain", ""},
+      {u"\\f9", ""},
+  };
+  for (const Word& w : words) {
+    const String rtf = u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}" +
+                       w.Words + u" x\\par}";
+    const std::string inner = w.Css.empty() ? "x" : "<span style=\"" + w.Css + "\">x</span>";
+    EXPECT_EQ(Body(rtf), P(inner)) << StringToUTF8(w.Words);
+  }
+  // Paragraph words.
+  const Word para[] = {
+      {u"\\fi-360", "text-indent:-18pt;"},
+      {u"\\li720", "margin-left:48px;"},
+      {u"\\sb240\\sa120", "margin-bottom:8px;margin-top:16px;"},
+      {u"\\sl360", "line-height:150%;"},
+      {u"\\sl200", "line-height:100%;"},
+      {u"\\sl-360", "line-height:150%;"},
+      {u"\\sl-240", "line-height:100%;"},
+      {u"\\sl0", "line-height:normal;"},
+      {u"\\sl240", "line-height:normal;"},
+      {u"\\sl1000", "line-height:normal;"},
+      {u"\\qj", "text-align:justify;"},
+      {u"\\ql", "text-align:left;"},
+      {u"\\cbpat1", "background-color:#ff0000;"},
+      {u"\\cbpat1\\cbpat0", ""},
+      {u"\\brdrt\\brdrs\\brdrw30\\brdrcf1", ""},  // borders are kept, not written as paragraph CSS
+  };
+  for (const Word& w : para) {
+    const String rtf = u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\pard" + w.Words + u" x\\par}";
+    EXPECT_EQ(Body(rtf), P("x", w.Css)) << StringToUTF8(w.Words);
+  }
+  Check({
+      {u"{\\rtf1 \\u-4064?\\par}", P("&#61472;")},
+      {u"{\\rtf1 \\u8364?abc\\par}", P("&#8364;abc")},
+      {u"{\\rtf1 \\u8364\\'80abc\\par}", P("&#8364;abc")},
+      {u"{\\rtf1\\uc0 \\u8364?abc\\par}", P("&#8364;?abc")},
+      {u"{\\rtf1\\uc2 \\u8364\\'80?abc\\par}", P("&#8364;abc")},
+      // A character outside the basic plane: one reference.
+      {u"{\\rtf1 \\u-10179?\\u-8704?x\\par}", P("&#128512;x")},
+      {u"{\\rtf1 \\u55357?\\u56832?x\\par}", P("&#128512;x")},
+      // Unpaired halves.
+      {u"{\\rtf1 \\u-10179?x\\u-8704?\\par}", P("&#65533;x&#65533;")},
+      {u"{\\rtf1 \\u-10179?\\u-10179?\\u-8704?\\par}", P("&#65533;&#128512;")},
+      {u"{\\rtf1 \\u-10179?\\u8364?\\par}", P("&#65533;&#8364;")},
+  });
+}
+
+TEST(RTFConverter, CodePages) {
+  Check({
+      // Plain bytes read in the document's code page.
+      {u"{\\rtf1\\ansi\\ansicpg1251 \xC0\x80\\par}", P("\xD0\x90\xD0\x82")},
+      {u"{\\rtf1\\ansi \x80\xE9\\par}", P("&euro;\xC3\xA9")},
+      {u"{\\rtf1\\ansicpg1251 \\'c0\\par}", P("\xD0\x90")},
+      // Characters already decoded pass through.
+      {u"{\\rtf1\\ansicpg1251 \u4E2D\\par}", P("\xE4\xB8\xAD")},
+      // A font's charset decides its escapes until the group ends.
+      {u"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial Cyr;}{\\f1\\fcharset2 Symbol;}}"
+       u"{\\f0 \\'c0}\\'c0{\\f1 \\'61}\\'61\\par}",
+       P("<span style=\"font-family:'Arial Cyr';\">\xD0\x90</span>\xC3\x80<span style=\"font-family:'Symbol';\">"
+         "\xCE\xB1</span>a")},
+      // "lang" with a code page the platform lacks keeps the current one.
+      {u"{\\rtf1\\ansicpg1251\\lang1081 \\'c0\\par}", P("\xD0\x90")},
+      {u"{\\rtf1\\lang1049 \\'c0\\plain\\'c0\\par}", P("\xD0\x90\xC3\x80")},
+      {u"{\\rtf1\\ansicpg-64285 \\'c0\\par}", P("\xD0\x90")},  // 1251 in the low 16 bits
+  });
+  for (const char16_t* rtf : {u"{\\rtf1\\ansicpg99999 text}", u"{\\rtf1\\ansicpg99999 \\'c0}",
+                              u"{\\rtf1{\\fonttbl{\\f0\\fcharset78 Osaka;}}\\f0 \\'82\\'a0}"}) {
+    try {
+      RTFtoHTML(rtf);
+      ADD_FAILURE() << "no error for " << StringToUTF8(rtf);
+    } catch (const EEncodingError& e) {
+      EXPECT_EQ(e.Message(), u"Invalid code page");
+    }
+  }
+}
+
+TEST(RTFConverter, FontNamesCannotLeaveTheirQuotes) {
+  const String html = RTFtoHTML(
+      u"{\\rtf1{\\fonttbl{\\f0 Ev'il\"</style><b>{\\*\\falt x};}}\\deff0\\pard\\f0 x\\par}");
+  EXPECT_EQ(StringToUTF8(html.substr(html.find(kFrameStart))),
+            "<div class=\"part docbody\">" +
+                P("<span style=\"font-family:'Evil/styleb';\">x</span>", "font-family:Evil/styleb;") + "</div>");
+  EXPECT_NE(html.find(u".docbody {font-family: 'Evil/styleb'}"), String::npos);
+}
+
+TEST(RTFConverter, BadInputEndsQuietly) {
+  const char16_t* const inputs[] = {
+      u"",  u"{", u"}", u"}}}x", u"{\\rtf1 a", u"{\\rtf1 a\\", u"{\\rtf1 a\\'", u"{\\rtf1 a\\'4",
+      u"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x", u"{\\rtf1{\\field{\\*\\fldinst", u"{\\rtf1{\\fonttbl{\\f0 A",
+      u"{\\rtf1{\\colortbl;\\red", u"{\\rtf1{\\stylesheet{\\s1", u"{\\rtf1{\\*", u"{\\rtf1{\\*\\htmltag <b",
+      u"{\\rtf1\\u", u"{\\rtf1\\u-10179", u"{\\rtf1{\\info{", u"{\\*}", u"{\\*{}}", u"\\*\\x}}",
+      u"{\\rtf1\\trowd\\cellx100 a\\cell\\row}", u"{\\rtf1\\intbl a\\cell b\\cell\\row}",
+      u"{\\rtf1\\sl2147483647\\u-2147483648\\fs-2147483648\\cf-2147483648\\li2147483647\\fi-2147483648"
+      u"\\up-2147483648\\dn-2147483648\\brdrw-2147483648\\margl-2147483648\\ansicpg-2147483648\\uc-2147483648"
+      u"\\highlight2147483647\\cbpat-2147483648\\brdrcf2147483647\\cellx-2147483648 x}",
+      u"{\\rtf1{\\colortbl\\red2147483647\\green-2147483648\\blue-1;}\\cf1 x}",
+  };
+  for (const char16_t* in : inputs) EXPECT_NO_THROW(RTFtoHTML(in)) << StringToUTF8(in);
+  // Unbalanced braces end nothing early; a NUL ends the text.
+  EXPECT_EQ(Body(u"}}{\\rtf1 a\\par}}}b\\par"), P("a") + P("b"));
+  static constexpr char16_t kNul[] = u"{\\rtf1 a\\par b\0 c\\par}";
+  EXPECT_EQ(Body(String(kNul, std::size(kNul) - 1)), P("a") + P("b"));
+  EXPECT_EQ(Body(u"{\\rtf1\\sl-2147483648 x\\par}"), P("x", "line-height:894784853%;"));
+  EXPECT_EQ(Body(u"{\\rtf1 \\u-2147483648?x\\par}"), P("&#65533;x"));
+}
+
+TEST(RTFConverter, DeepAndLongInputsNeedNoRecursion) {
+  String deep(100000, u'{');
+  deep += u"\\b x";
+  deep += String(100000, u'}');
+  deep += u"y";
+  EXPECT_EQ(Body(u"{\\rtf1" + deep + u"}"), P("<span style=\"font-weight:bold;\">x</span>y"));
+  String open = u"{\\rtf1" + String(100000, u'{') + u"z";
+  EXPECT_EQ(Body(open), P("z"));
+  String words = u"{\\rtf1";
+  for (int i = 0; i < 50000; ++i) words += u"\\b\\i0\\fs20\\qc\\cf0\\f0\\unknown ";
+  words += u"x\\par}";
+  EXPECT_EQ(Body(words), P("<span style=\"font-size:10pt;font-weight:bold;\">x</span>", "text-align:center;"));
+}
+
+TEST(RTFConverter, FilesAndStreams) {
+  const String dir = UTF8ToString(HT_TEST_DATA "/rtf/");
+  EXPECT_THROW(TRTFParser::ConvertFile(dir + u"missing.rtf", {}, nullptr), EFOpenError);
+  const std::string bytes = "{\\rtf1\\ansi\\ansicpg1251 \xC0\\par}";
+  TMemoryStream s;
+  s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  s.SetPosition(0);
+  const String html = TRTFParser::ConvertStream(s);
+  EXPECT_TRUE(html.ends_with(u"<div class=\"part docbody\"><p class=\"MsoNormal\" style=\"\">\u0410</p></div>"));
+}
+
+}  // namespace
+}  // namespace ht
