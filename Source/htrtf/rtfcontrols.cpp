@@ -231,6 +231,11 @@ void TRTFParser::UnicodeChar(int32_t N) {
     const int64_t code = UnicodeUnit(N);
     FTokenizer.SkipUnicodeFallback();
     ParaHasText = true;
+    if (IsHighSurrogate(code)) {
+      // Writers may change the fallback count between the halves.
+      while (FTokenizer.NextIsControlWord(u"uc") && FTokenizer.NextToken())
+        FTokenizer.UnicodeSymbolTail = FTokenizer.Token.Param;
+    }
     if (IsHighSurrogate(code) && FTokenizer.NextIsControlWord(u"u") && FTokenizer.NextToken()) {
       // A character outside the basic plane comes as two words: one
       // reference to the whole character.
@@ -314,7 +319,13 @@ bool TRTFParser::ControlWord() {
       return true;
     case u'f':
       if (name != u"fldinst") return false;
-      FTokenizer.NextToken();
+      // The instruction is dropped; a brace in its place still counts.
+      if (FTokenizer.NextToken()) {
+        if (FTokenizer.Token.CType == rtGroupStart)
+          PushGroup(String());
+        else if (FTokenizer.Token.CType == rtGroupEnd)
+          CloseGroup();
+      }
       return true;
     case u'h':
       return name == u"htmlrtf";

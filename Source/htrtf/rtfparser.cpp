@@ -27,7 +27,7 @@ String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareIma
                      std::shared_ptr<IHtImageConverter> AImageConverter) {
   TRTFParser p(Text);
   p.SetOnPrepareImage(PrepareImage);
-  (void)AImageConverter;  // pictures are not converted yet
+  p.SetImageConverter(std::move(AImageConverter));
   p.Parse();
   return Framed(p);
 }

@@ -159,6 +159,7 @@ class TRTFParser : public TObject {
   void SetLoadImages(bool Value) { FLoadImages = Value; }
   const TRTFPrepareImageEvent& OnPrepareImage() const { return fOnPrepareImage; }
   void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
+  void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
 
   // Control words (also used on a style entry's own state).
   bool ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border);

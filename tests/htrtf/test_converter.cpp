@@ -132,6 +132,9 @@ TEST(RTFConverter, FieldsAndSpaces) {
       // Only a number naming a character is written.
       {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 18\"3}}{\\field{\\*\\fldinst SYMBOL 55296}}x\\par}", P("x")},
       {u"{\\rtf1{\\field{\\*\\fldinst SYMBOL 99999999999}}{\\field{\\*\\fldinst SYMBOL }}x\\par}", P("x")},
+      // "fldinst" as a word drops the next token, but never a brace.
+      {u"{\\rtf1{\\b{\\field\\fldinst}x}y\\par}", P("<span style=\"font-weight:bold;\">x</span>y")},
+      {u"{\\rtf1{\\b{\\field\\fldinst PAGE}x}y\\par}", P("<span style=\"font-weight:bold;\">x</span>y")},
       // Other fields keep their result only.
       {u"{\\rtf1{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 3}}\\par}", P("3")},
       // Spaces stay visible; a run that holds markup keeps them.
@@ -216,6 +219,7 @@ TEST(RTFConverter, ControlWords) {
       // A character outside the basic plane: one reference.
       {u"{\\rtf1 \\u-10179?\\u-8704?x\\par}", P("&#128512;x")},
       {u"{\\rtf1 \\u55357?\\u56832?x\\par}", P("&#128512;x")},
+      {u"{\\rtf1 \\uc0 \\u55357\\uc1 \\u56832\\'3fx\\par}", P("&#128512;x")},
       // Unpaired halves.
       {u"{\\rtf1 \\u-10179?x\\u-8704?\\par}", P("&#65533;x&#65533;")},
       {u"{\\rtf1 \\u-10179?\\u-10179?\\u-8704?\\par}", P("&#65533;&#128512;")},
@@ -294,6 +298,42 @@ TEST(RTFConverter, DeepAndLongInputsNeedNoRecursion) {
   for (int i = 0; i < 50000; ++i) words += u"\\b\\i0\\fs20\\qc\\cf0\\f0\\unknown ";
   words += u"x\\par}";
   EXPECT_EQ(Body(words), P("<span style=\"font-size:10pt;font-weight:bold;\">x</span>", "text-align:center;"));
+}
+
+// Documents written by a word processor from the HTML in tests/data/rtf/source.
+TEST(RTFConverter, WordProcessorFiles) {
+  const String dir = UTF8ToString(HT_TEST_DATA "/rtf/");
+  struct Case {
+    const char16_t* File;
+    std::vector<std::string> Parts;
+  } cases[] = {
+      {u"formatting.rtf",
+       {"@page {margin: 38px 38px 38px 76px;}.docbody {font-family: 'Liberation Serif'}",
+        "<span style=\"font-family:'Liberation Serif';font-size:24pt;font-weight:bold;\">A short heading</span>",
+        "Plain text with <span style=\"font-weight:bold;\">bold</span>, <span style=\"font-style:italic;\">italic"
+        "</span>, <span style=\"text-decoration:underline;\">underlined</span> and <span style=\"text-decoration:"
+        "line-through;\">struck</span> words.",
+        "text-align:center;\"><span style=\"color:#c00000;\">Red centred text</span>",
+        "margin-left:76px;margin-top:0px;text-align:right;text-indent:0pt;\">Right aligned",
+        "H<span style=\"position:relative;top:1pt;;\">2</span>O",
+        "<span style=\"font-family:'Courier New';font-size:9pt;\">Monospaced small text</span>",
+        "Curly &#8220;quotes&#8221;, an em dash &#8212; and an en dash &#8211; and a bullet &#8226;."}},
+      {u"languages.rtf",
+       {">&#1056;&#1091;&#1089;&#1089;&#1082;&#1080;&#1081; &#1090;",
+        "Fran&#231;ais : caf&#233;, na&#239;ve, &#339;uvre, &#8364;42.",
+        "&#20013;&#25991;&#25991;&#26412;", "Emoji outside the basic plane: &#128512; and math &#120120;.",
+        "A link to <a href=\"http://example.org/a?b=1&amp;c=2\"><span style=\"color:#000080;text-decoration:"
+        "underline;\">the example site</span></a> in the middle.</p>"}},
+      // Lists and tables come out as plain paragraphs for now.
+      {u"tablelist.rtf",
+       {">Before the list.</p>", "text-indent:-14pt;\">First item</p>", "margin-left:95px;", ">Nested item</p>",
+        ">Cell A1</p>", ">Wide cell</p>", ">After the table.</p></div>"}},
+  };
+  for (const Case& c : cases) {
+    const std::string html = StringToUTF8(TRTFParser::ConvertFile(dir + c.File, {}, nullptr));
+    for (const std::string& part : c.Parts)
+      EXPECT_NE(html.find(part), std::string::npos) << StringToUTF8(c.File) << ": " << part;
+  }
 }
 
 TEST(RTFConverter, FilesAndStreams) {

@@ -1,0 +1,131 @@
+// RTF to HTML side by side: our converter and Debian's unrtf ("unrtf
+// --html") on the same generated documents (1 MB and 10 MB: a font and a
+// colour table, many paragraphs of self-written text with character
+// formatting, hexadecimal escapes and Unicode escapes).
+//
+// unrtf runs as a process: its time per document is measured as wall time
+// minus its start-up, measured on an empty document. Without unrtf on the
+// PATH its benchmarks are skipped (tools/bench installs it).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "htrtf/htrtf.h"
+#include "htutils/startup.h"
+
+namespace {
+
+using namespace ht;
+
+const char* const kWords[] = {"the",   "engine", "reads",  "rich",  "text",     "and",    "writes",
+                              "plain", "markup", "with",   "fonts", "colours",  "tables", "lists",
+                              "every", "line",   "counts", "here",  "nothing",  "more"};
+
+// The generated document of about Size bytes; deterministic.
+std::string RtfDoc(size_t Size) {
+  std::string s =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 "
+      "Times New Roman;}{\\f2\\fcharset204 Arial Cyr;}}\n{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128"
+      "\\blue0;\\red0\\green0\\blue255;}\n\\margl1440\\margr1440\\pard\\plain\\f0\\fs22\n";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7FFF;
+  };
+  while (s.size() + 2 < Size) {
+    s += "\\pard\\sa120\\sl276\\slmult1";
+    if (next() % 4 == 0) s += "\\qj";
+    s += " ";
+    const int words = 30 + next() % 40;
+    for (int w = 0; w < words; ++w) {
+      switch (next() % 16) {
+        case 0:
+          s += "{\\b ";
+          s += kWords[next() % 20];
+          s += "}";
+          break;
+        case 1:
+          s += "{\\i\\cf" + std::to_string(1 + next() % 3) + " " + kWords[next() % 20] + "}";
+          break;
+        case 2:
+          s += "caf\\'e9 na\\'efve";
+          break;
+        case 3:
+          s += "\\u8364?\\u8212?";
+          break;
+        case 4:
+          s += "{\\f2 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}";
+          break;
+        default:
+          s += kWords[next() % 20];
+      }
+      s += " ";
+    }
+    s += "\\par\n";
+  }
+  return s + "}";
+}
+
+const std::string& Doc(size_t Size) {
+  static std::map<size_t, std::string> docs;
+  auto it = docs.find(Size);
+  if (it == docs.end()) it = docs.emplace(Size, RtfDoc(Size)).first;
+  return it->second;
+}
+
+void BM_RtfToHtml(benchmark::State& State) {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)));
+  for (auto _ : State) {
+    // Files reach the converter one character per byte.
+    const String html = RTFtoHTML(Latin1ToString(doc));
+    benchmark::DoNotOptimize(html.data());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
+}
+BENCHMARK(BM_RtfToHtml)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
+
+// Wall time of one "unrtf --html" run over File, in seconds.
+double RunUnrtf(const std::string& File) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = std::system(("unrtf --html '" + File + "' >/dev/null 2>&1").c_str());
+  (void)rc;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string WriteTemp(const std::string& Name, const std::string& Text) {
+  const std::string path = "/tmp/ht_bench_" + std::to_string(getpid()) + "_" + Name + ".rtf";
+  std::ofstream(path, std::ios::binary) << Text;
+  return path;
+}
+
+void BM_Unrtf(benchmark::State& State) {
+  if (!HaveUnrtf()) {
+    State.SkipWithError("unrtf is not installed");
+    return;
+  }
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)));
+  const std::string file = WriteTemp(std::to_string(doc.size()), doc);
+  const std::string empty = WriteTemp("empty", "{\\rtf1}");
+  double startup = 1e9;
+  for (int i = 0; i < 5; ++i) startup = std::min(startup, RunUnrtf(empty));
+  for (auto _ : State) State.SetIterationTime(std::max(0.0, RunUnrtf(file) - startup));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
+  State.counters["startup_ms"] = startup * 1000;
+  std::remove(file.c_str());
+  std::remove(empty.c_str());
+}
+BENCHMARK(BM_Unrtf)->Arg(1 << 20)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
