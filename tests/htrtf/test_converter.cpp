@@ -349,3 +349,80 @@ TEST(RTFConverter, FilesAndStreams) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(RTFConverter, BordersAndCellShading) {
+  TRTFParser p(u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}");
+  p.Parse();
+  TCSSStyleSet css;
+  TRTFBorder b;
+  for (const char16_t* w : {u"brdrt", u"brdrs", u"brdrw30", u"brdrcf1", u"brdrl", u"brdrdb", u"brdrb", u"brdrdot",
+                            u"brdrnone", u"clbrdrr", u"brdrdash", u"brdrcf9"}) {
+    const String word(w);
+    const size_t digits = word.find_first_of(u"0123456789");
+    const int32_t n = digits == String::npos ? -1 : std::stoi(StringToUTF8(word.substr(digits)));
+    EXPECT_TRUE(p.ParagraphControl(word.substr(0, digits), n, css, b)) << StringToUTF8(word);
+  }
+  EXPECT_EQ(b.BorderIndex, 1);
+  EXPECT_EQ(b.BorderStyle[2], u"dotted");  // the style word stays at width 0
+  EXPECT_EQ(b.BRColor(0), 0xFFFF0000u);
+  EXPECT_EQ(b.BRColor(1), 0xFF000000u);  // none given: black
+  b.ApplyBorderStyle(css);
+  EXPECT_EQ(css.AsString(),
+            u"border-left:solid #000000 2px;;border-right:solid #000000 1px;;border-top:solid #ff0000 2px;;");
+  TRTFBorder copy;
+  copy.BorderIndex = 3;
+  copy.Assign(b);
+  EXPECT_EQ(copy.BorderIndex, 3);
+  EXPECT_EQ(copy.BorderWidth[0], 2);
+  copy.Clear();
+  EXPECT_EQ(copy.BorderWidth[0], 0);
+  EXPECT_EQ(copy.BorderColor[0], 0xFFFF0000u);
+  TCSSStyleSet none;
+  copy.ApplyBorderStyle(none);
+  EXPECT_EQ(none.Count(), 0);
+  // Cell shading: "clcbpat" only where there is none yet, "clcfpat" always.
+  TCSSStyleSet cell;
+  EXPECT_TRUE(p.ParagraphControl(u"clcbpat", 2, cell, b));
+  EXPECT_TRUE(p.ParagraphControl(u"clcbpat", 1, cell, b));
+  EXPECT_EQ(cell.GetValue(u"background-color"), u"#0000ff");
+  EXPECT_TRUE(p.ParagraphControl(u"clcfpat", 1, cell, b));
+  EXPECT_EQ(cell.GetValue(u"background-color"), u"#ff0000");
+  // Table alignment words only act inside a row definition.
+  EXPECT_FALSE(p.ParagraphControl(u"trqc", -1, cell, b));
+}
+
+TEST(RTFConverter, TableRowsAreRecorded) {
+  TRTFParser p(u"{\\rtf1\\trowd\\trqc\\qc\\clvmrg\\clftsWidth3\\clwWidth2000\\cellx1440\\cellx2880"
+               u"\\pard\\intbl a\\cell b\\cell\\row after\\par}");
+  p.Parse();
+  const TRTFParaList& list = p.Paragraphs();
+  ASSERT_EQ(list.Count(), 5);
+  const TRTFPara* row = list.GetPara(0);
+  EXPECT_TRUE(row->IsRow);
+  EXPECT_TRUE(row->Style->InTable);
+  EXPECT_EQ(row->TableAlign, u"center");
+  ASSERT_EQ(row->Row.size(), 3u);  // a zeroed definition after the last "cellx"
+  EXPECT_TRUE(row->Row[0].VMerged);
+  EXPECT_EQ(row->Row[0].WidthUnit, 3);
+  EXPECT_EQ(row->Row[0].Width, 2000);
+  EXPECT_EQ(row->Row[0].ColPos, 96);
+  EXPECT_EQ(row->Row[0].Style.AsString(), u"text-align:center;");
+  EXPECT_EQ(row->Row[1].ColPos, 192);
+  EXPECT_EQ(row->Row[2].ColPos, 0);
+  EXPECT_EQ(list.GetPara(1)->HTML, u"a");
+  EXPECT_TRUE(list.GetPara(1)->Style->IsCellEnd);
+  EXPECT_TRUE(list.GetPara(1)->Style->InTable);
+  EXPECT_EQ(list.GetPara(1)->Style->Para.AsString(), u"");  // the cell's words went to its definition
+  EXPECT_TRUE(list.GetPara(3)->Style->IsRowEnd);
+  EXPECT_EQ(list.GetPara(3)->HTML, u"");
+  EXPECT_FALSE(list.GetPara(4)->Style->InTable);
+  EXPECT_EQ(list.GetPara(4)->HTML, u"after");
+  // Written as plain paragraphs for now; the row entry writes nothing.
+  EXPECT_EQ(StringToUTF8(p.Body()), "<div class=\"part docbody\">" + P("a") + P("b") + P("") + P("after") + "</div>");
+}
+
+}  // namespace
+}  // namespace ht
