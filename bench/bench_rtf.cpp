@@ -92,7 +92,8 @@ void BM_RtfToHtml(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
 }
-BENCHMARK(BM_RtfToHtml)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+// Wall time, as for the peer.
+BENCHMARK(BM_RtfToHtml)->Arg(1 << 20)->Arg(10 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
 

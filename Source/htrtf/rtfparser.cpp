@@ -20,16 +20,13 @@ constexpr char16_t kMsoNormalRule[] =
 
 inline bool IsText(const TRTFToken& T) { return T.CType == rtString || T.CType == rtUString; }
 
-// The frame every entry point returns.
-String Framed(const TRTFParser& P) { return u"<style>\r\n" + P.Style() + u"\r\n</style>" + P.Body(); }
-
 String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareImage,
                      std::shared_ptr<IHtImageConverter> AImageConverter) {
   TRTFParser p(Text);
   p.SetOnPrepareImage(PrepareImage);
   p.SetImageConverter(std::move(AImageConverter));
   p.Parse();
-  return Framed(p);
+  return p.FramedHTML();
 }
 
 // Font names end up inside quotes of style attributes and the style
@@ -607,7 +604,9 @@ void TRTFParser::ReadColorTable() {
 }
 
 String TRTFParser::ColorText(int32_t Index) const {
-  return u"#" + ColorToHex6(ColorTable[static_cast<size_t>(Index)]);
+  String r = u"#";
+  r += ColorToHex6(ColorTable[static_cast<size_t>(Index)]);
+  return r;
 }
 
 void TRTFParser::ReadStyleSheet() {
@@ -668,6 +667,12 @@ String TRTFParser::Style() const {
   r += u"}";
   r += kMsoNormalRule;
   return r;
+}
+
+String TRTFParser::FramedHTML() {
+  // The style block goes in front of the body's chunks: the text is joined once.
+  OutStream.Prepend(u"<style>\r\n" + Style() + u"\r\n</style>");
+  return OutStream.AsString();
 }
 
 String PreserveSpaces(const String& S) {

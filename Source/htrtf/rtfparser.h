@@ -34,7 +34,7 @@ struct TRTFBorder {
   int32_t BorderIndex = 0;     // side the next border words apply to
   int32_t BorderWidth[4] = {};  // pixels; 0: no border
   uint32_t BorderColor[4] = {};  // ARGB; 0: not given
-  String BorderStyle[4];
+  StringView BorderStyle[4];  // a CSS keyword (static text)
 
   // Widths to 0; index, colours and style words stay.
   void Clear();
@@ -143,6 +143,9 @@ class TRTFParser : public TObject {
   String Style() const;
   // The body written by Parse.
   String Body() const { return OutStream.AsString(); }
+  // What the entry points return: "<style>", CR LF, Style, CR LF,
+  // "</style>" and the body; call once, after Parse.
+  String FramedHTML();
 
   static int32_t CharsetCodePage(int32_t Charset) { return RTFCharsetCodePage(Charset); }
   // The current code page when the table lacks the language.
