@@ -53,6 +53,20 @@ String CleanFontName(StringView S) {
   return Trim(r);
 }
 
+// The two sets give the same CSS text: the same pairs once blank values are
+// left out (compared without writing the text).
+bool SameCSSText(const TCSSStyleSet& A, const TCSSStyleSet& B) {
+  auto a = A.Items.begin(), b = B.Items.begin();
+  for (;;) {
+    while (a != A.Items.end() && IsBlank(a->Value)) ++a;
+    while (b != B.Items.end() && IsBlank(b->Value)) ++b;
+    if (a == A.Items.end() || b == B.Items.end()) return a == A.Items.end() && b == B.Items.end();
+    if (a->Name != b->Name || a->Value != b->Value) return false;
+    ++a;
+    ++b;
+  }
+}
+
 // The code point named by decimal digits or "0x" and hexadecimal digits;
 // 0 when the text is no such number or names no character.
 int32_t SymbolFieldCode(StringView S) {
@@ -294,7 +308,7 @@ void TRTFParser::CloseGroup() {
   if (State->GroupName == u"listtext") {
     FListText = u"<span style=\"" + State->Span.AsString() + u"\">" + PreserveSpaces(SectionText) + u"</span>";
     SectionText.clear();
-  } else if (!SectionText.empty() && State->Span.AsString() != outer->Span.AsString()) {
+  } else if (!SectionText.empty() && !SameCSSText(State->Span, outer->Span)) {
     FlushText();
   }
   if (State->GroupName == u"field" && !Hyperlink.empty()) {
@@ -302,7 +316,7 @@ void TRTFParser::CloseGroup() {
     ParaText.push_back(u"</a>");
     Hyperlink.clear();
   }
-  if (ParaHasText && State->GroupName != u"listtext" && State->Para.AsString() != outer->Para.AsString()) {
+  if (ParaHasText && State->GroupName != u"listtext" && !SameCSSText(State->Para, outer->Para)) {
     // The group's pending text belongs to the paragraph it formats.
     FlushText();
     EndParagraph();
@@ -677,6 +691,7 @@ String TRTFParser::FramedHTML() {
 
 String PreserveSpaces(const String& S) {
   if (S.find(u'<') != String::npos) return S;
+  if (S.find(u'\t') == String::npos && S.find(u"  ") == String::npos) return S;
   String r = FastReplace(S, u"\t", u"    ");
   while (r.find(u"  ") != String::npos) r = FastReplace(r, u"  ", u"&nbsp; ");
   return r;
