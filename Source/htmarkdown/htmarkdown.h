@@ -1,0 +1,4 @@
+// Markdown to HTML.
+#pragma once
+
+#include "htmarkdown/mdparser.h"

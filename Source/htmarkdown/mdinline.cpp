@@ -1,0 +1,441 @@
+// The inline converter: emphasis, strike-through, sub- and superscript,
+// code spans, links, images, references, notes, entities and raw tags in
+// one piece of text.
+//
+// Every marker that needs a partner (a closing bracket, parenthesis, angle
+// bracket or backtick) finds it through a table of positions built once
+// per text, so a text full of unmatched markers is still read in linear
+// time.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "htmarkdown/mdparser.h"
+#include "htmlpars/serialize.h"
+#include "htutils/faststringlist.h"
+
+namespace ht {
+
+namespace {
+
+enum TMark : uint8_t { mkEM, mkStrong, mkStrike, mkSub, mkSup, mkCount };
+constexpr StringView kOpenTag[mkCount] = {u"<em>", u"<strong>", u"<s>", u"<sub>", u"<sup>"};
+constexpr StringView kCloseTag[mkCount] = {u"</em>", u"</strong>", u"</s>", u"</sub>", u"</sup>"};
+
+inline bool IsSpecial(Char C) {
+  switch (C) {
+    case u'\\': case u'&': case u'<': case u'>': case u'*': case u'_':
+    case u'~': case u'^': case u'`': case u'[': case u'!':
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool IsAsciiAlnum(Char C) {
+  return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
+}
+
+// Letters and digits for the intraword underscore: ASCII ones and every
+// character from U+00C0 on.
+inline bool IsWordChar(Char C) { return IsAsciiAlnum(C) || C >= 0xC0; }
+
+inline bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// A title without its own quotes.
+String Unquote(StringView S) {
+  if (S.empty()) return String();
+  Char q = S.front();
+  Char close = q == u'(' ? u')' : q;
+  if (q != u'"' && q != u'\'' && q != u'(') return String(S);
+  S.remove_prefix(1);
+  if (!S.empty() && S.back() == close) S.remove_suffix(1);
+  return String(S);
+}
+
+// Sorted offsets where a one- or two-character pattern occurs, found in
+// one pass on first use.
+class TPositions {
+ public:
+  explicit TPositions(StringView Pattern) : FPattern(Pattern) {}
+  // The first occurrence at or after From, or -1.
+  int Next(StringView Text, int From) {
+    if (!FBuilt) Build(Text);
+    auto it = std::lower_bound(FPos.begin(), FPos.end(), From);
+    return it == FPos.end() ? -1 : *it;
+  }
+
+ private:
+  void Build(StringView Text) {
+    FBuilt = true;
+    for (size_t i = Text.find(FPattern); i != StringView::npos; i = Text.find(FPattern, i + 1))
+      FPos.push_back(static_cast<int>(i));
+  }
+  StringView FPattern;
+  bool FBuilt = false;
+  std::vector<int> FPos;
+};
+
+// The matching "]" of each "[", by depth; a character after a backslash
+// neither opens nor closes.
+class TBrackets {
+ public:
+  // Offset of the "]" that matches the "[" at Open, or -1.
+  int Match(StringView Text, int Open) {
+    if (!FBuilt) Build(Text);
+    auto it = std::lower_bound(FPairs.begin(), FPairs.end(), std::make_pair(Open, -1));
+    return it != FPairs.end() && it->first == Open ? it->second : -1;
+  }
+
+ private:
+  void Build(StringView Text) {
+    FBuilt = true;
+    std::vector<int> open;
+    for (size_t i = 0; i < Text.size(); ++i) {
+      Char c = Text[i];
+      if (c == u'\\') {
+        ++i;
+      } else if (c == u'[') {
+        open.push_back(static_cast<int>(i));
+      } else if (c == u']' && !open.empty()) {
+        FPairs.emplace_back(open.back(), static_cast<int>(i));
+        open.pop_back();
+      }
+    }
+    std::sort(FPairs.begin(), FPairs.end());
+  }
+  bool FBuilt = false;
+  std::vector<std::pair<int, int>> FPairs;
+};
+
+// The converter of one text. A nested converter (for an image that is the
+// text of a link) takes no linked image itself, so nesting stops there.
+class TInline {
+ public:
+  TInline(TMDParser& AParser, StringView AText, bool ATopLevel)
+      : P(AParser), S(AText), b(AText.data()), e(AText.data() + AText.size()), FTopLevel(ATopLevel) {}
+
+  String Run();
+
+ private:
+  void Flush(const Char* Upto) {
+    if (Upto > run) out.append(run, Upto);
+  }
+  int Off(const Char* Ptr) const { return static_cast<int>(Ptr - b); }
+  // Writes the character (a whole surrogate pair) at Q through HtmlEscape;
+  // answers the position after it.
+  const Char* CopyEscaped(const Char* Q);
+  bool IsOpen(TMark M) const;
+  void Toggle(TMark M);
+  void Mirror();
+  void CloseAll();
+  void CodeSpan();
+  void Bracket(bool Image);
+
+  TMDParser& P;
+  StringView S;
+  const Char* b;
+  const Char* e;
+  bool FTopLevel;
+  const Char* p = nullptr;
+  const Char* run = nullptr;
+  String out;
+  TMark FStack[mkCount] = {};  // open markers, outermost first
+  int FDepth = 0;
+  TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
+  TBrackets FBrackets;
+};
+
+// The link HTML of a reference; Nested allows an image as the link text.
+String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
+
+// A link's content: the image converted when the text is one, the text
+// itself (through the escaper when Escaped is set) otherwise.
+String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped) {
+  if (Nested && Text.substr(0, 2) == u"![") return TInline(Parser, Text, false).Run();
+  return Escaped ? HtmlEscape(String(Text)) : String(Text);
+}
+
+const Char* TInline::CopyEscaped(const Char* Q) {
+  size_t n = Q + 1 < e && IsHighSurrogate(Q[0]) && IsLowSurrogate(Q[1]) ? 2 : 1;
+  out += HtmlEscape(String(Q, n));
+  return Q + n;
+}
+
+bool TInline::IsOpen(TMark M) const {
+  for (int k = 0; k < FDepth; ++k)
+    if (FStack[k] == M) return true;
+  return false;
+}
+
+void TInline::Mirror() {
+  if (!FTopLevel) return;
+  P.fEM = IsOpen(mkEM);
+  P.fBold = IsOpen(mkStrong);
+  P.fStrikeout = IsOpen(mkStrike);
+}
+
+// Opens M, or closes it; markers opened inside it are closed before it and
+// opened again after it, so the tags always nest.
+void TInline::Toggle(TMark M) {
+  int at = -1;
+  for (int k = 0; k < FDepth; ++k)
+    if (FStack[k] == M) at = k;
+  if (at < 0) {
+    FStack[FDepth++] = M;
+    out += kOpenTag[M];
+  } else {
+    for (int k = FDepth - 1; k >= at; --k) out += kCloseTag[FStack[k]];
+    for (int k = at + 1; k < FDepth; ++k) {
+      out += kOpenTag[FStack[k]];
+      FStack[k - 1] = FStack[k];
+    }
+    --FDepth;
+  }
+  Mirror();
+}
+
+void TInline::CloseAll() {
+  while (FDepth > 0) out += kCloseTag[FStack[--FDepth]];
+  Mirror();
+}
+
+// One backtick opens a span up to the next backtick, two up to the next
+// pair; without a partner the backticks are plain text.
+void TInline::CodeSpan() {
+  const bool two = p + 1 < e && p[1] == u'`';
+  const int width = two ? 2 : 1;
+  int close = (two ? FTicks : FTick).Next(S, Off(p) + width);
+  if (close < 0) {
+    out.append(p, static_cast<size_t>(width));
+    p += width;
+    return;
+  }
+  out += u"<code>";
+  out += HtmlEscape(String(p + width, b + close));
+  out += u"</code>";
+  p = b + close + width;
+}
+
+void TInline::Bracket(bool Image) {
+  const Char* open = Image ? p + 1 : p;
+  int close = FBrackets.Match(S, Off(open));
+  if (close < 0) {
+    // An unmatched bracket is plain text.
+    out.append(p, open + 1);
+    p = open + 1;
+    return;
+  }
+  const bool note = !Image && open + 1 < e && open[1] == u'^';
+  StringView text(open + 1, static_cast<size_t>(close - Off(open) - 1));
+  const Char* after = b + close + 1;
+  const Char* q = after;
+  while (q < e && (*q == u' ' || *q == u'\t')) ++q;
+
+  if (q < e && *q == u'(') {
+    int paren = FParen.Next(S, Off(q) + 1);
+    if (paren >= 0) {
+      String dest(q + 1, b + paren), title;
+      size_t quote = dest.find(u'"');
+      bool hasTitle = quote != String::npos;
+      if (hasTitle) {
+        title = Unquote(StringView(dest).substr(quote));
+        dest.resize(quote);
+      }
+      if (Image) {
+        out.append(u"<img src=\"").append(HtmlAttrEscape(dest)).append(u"\"");
+        if (hasTitle) out.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
+        if (!text.empty()) out.append(u" alt=\"").append(HtmlAttrEscape(String(text))).append(u"\"");
+        out += u"/>";
+      } else {
+        out.append(u"<a href=\"").append(HtmlAttrEscape(dest)).append(u"\"");
+        if (hasTitle) out.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
+        out.append(u">").append(LinkContent(P, text, FTopLevel, true)).append(u"</a>");
+      }
+      p = b + paren + 1;
+      return;
+    }
+  }
+
+  String html;
+  const Char* end = after;
+  int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q)) : -1;
+  if (labelClose >= 0) {
+    StringView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
+    html = RefLinkHtml(P, text, label, Image, FTopLevel);
+    end = b + labelClose + 1;
+  } else if (note) {
+    String label(text.substr(1));
+    html.append(u"<a href=\"#\" title=\"").append(HtmlAttrEscape(label)).append(u"\">[");
+    html.append(HtmlEscape(label)).append(u"]</a>");
+  } else {
+    html = RefLinkHtml(P, text, StringView(), Image, FTopLevel);
+  }
+  if (html.empty()) {
+    // An undefined reference: the "[" (and the "!") are plain text, and the
+    // bracketed text is read as any other.
+    out.append(p, open + 1);
+    p = open + 1;
+    return;
+  }
+  out += html;
+  p = end;
+}
+
+String TInline::Run() {
+  p = run = b;
+  while (p < e) {
+    Char c = *p;
+    if (!IsSpecial(c)) {
+      ++p;
+      continue;
+    }
+    switch (c) {
+      case u'\\':
+        Flush(p);
+        if (p + 1 < e) {
+          p = CopyEscaped(p + 1);
+        } else {
+          out += u'\\';
+          ++p;
+        }
+        break;
+      case u'&': {
+        // A character reference of up to six letters, digits or "#" is
+        // copied as it is.
+        const Char* q = p + 1;
+        while (q < e && q - p <= 7 && (IsAsciiAlnum(*q) || *q == u'#')) ++q;
+        if (q < e && *q == u';' && q - p >= 2 && q - p <= 7) {
+          p = q + 1;
+          continue;
+        }
+        Flush(p);
+        out += u"&amp;";
+        ++p;
+        break;
+      }
+      case u'<': {
+        int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1);
+        Flush(p);
+        if (close < 0) {
+          out += u"&lt;";
+          ++p;
+          break;
+        }
+        const Char* i0 = p + 1;
+        const Char* i1 = b + close;
+        while (i0 < i1 && *i0 <= u' ') ++i0;
+        while (i1 > i0 && i1[-1] <= u' ') --i1;
+        String inner(i0, i1);
+        if (inner.find(u'.') != String::npos)
+          out.append(u"<a href=\"").append(HtmlAttrEscape(inner)).append(u"\">").append(HtmlEscape(inner)).append(u"</a>");
+        else
+          out.append(u"<").append(inner).append(u">");
+        p = b + close + 1;
+        break;
+      }
+      case u'>':
+        if (p > b && p[-1] == u' ') {
+          Flush(p);
+          out += u"&gt;";
+        } else {
+          ++p;
+          continue;
+        }
+        ++p;
+        break;
+      case u'*':
+      case u'_': {
+        if (!IsOpen(mkEM) && !IsOpen(mkStrong)) {
+          Char n = p + 1 < e ? p[1] : Char(u' ');
+          if (n == u'\n' || n == u'\r' || n == u' ' || n == 0xA0 || (c == u'_' && p > b && IsWordChar(p[-1]))) {
+            ++p;
+            continue;
+          }
+        }
+        Flush(p);
+        bool two = p + 1 < e && p[1] == c;
+        Toggle(two ? mkStrong : mkEM);
+        p += two ? 2 : 1;
+        break;
+      }
+      case u'~':
+        Flush(p);
+        if (p + 1 < e && p[1] == u'~') {
+          Toggle(mkStrike);
+          p += 2;
+        } else {
+          Toggle(mkSub);
+          ++p;
+          if (p < e) p = CopyEscaped(p);
+        }
+        break;
+      case u'^':
+        Flush(p);
+        Toggle(mkSup);
+        ++p;
+        if (p < e) p = CopyEscaped(p);
+        break;
+      case u'`':
+        Flush(p);
+        CodeSpan();
+        break;
+      case u'!':
+        if (p + 1 < e && p[1] == u'[') {
+          Flush(p);
+          Bracket(true);
+          break;
+        }
+        ++p;
+        continue;
+      case u'[':
+        Flush(p);
+        Bracket(false);
+        break;
+    }
+    run = p;
+  }
+  Flush(e);
+  CloseAll();
+  return std::move(out);
+}
+
+String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested) {
+  StringView v;
+  if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
+  size_t space = v.find(u' ');
+  StringView dest = v.substr(0, space);
+  String title = space == StringView::npos ? String() : Unquote(Trim(v.substr(space + 1)));
+  bool hasTitle = space != StringView::npos && !title.empty();
+  if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
+  String html;
+  html.append(Image ? u"<img src=\"" : u"<a href=\"").append(HtmlAttrEscape(String(dest))).append(u"\"");
+  if (hasTitle) html.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
+  if (Image) {
+    if (!Text.empty()) html.append(u" alt=\"").append(HtmlAttrEscape(String(Text))).append(u"\"");
+    html += u"/>";
+  } else {
+    html.append(u">").append(LinkContent(Parser, Text, Nested, false)).append(u"</a>");
+  }
+  return html;
+}
+
+}  // namespace
+
+String TMDParser::Escape(const String& s) { return TInline(*this, s, true).Run(); }
+
+String TMDParser::MakeRefLink(const String& Text, const String& Label, bool Image) {
+  return RefLinkHtml(*this, Text, Label, Image, true);
+}
+
+bool TMDParser::FindLinkDefinition(StringView Label, StringView& Value) const {
+  // Labels fold ASCII letters only, so the length is known before folding.
+  if (FLabelLengths.find(Label.size()) == FLabelLengths.end()) return false;
+  auto it = FLinkIndex.find(LowerCase(Label));
+  if (it == FLinkIndex.end()) return false;
+  Value = StringView(fLinks->Get(it->second)).substr(Label.size() + 1);
+  return true;
+}
+
+}  // namespace ht

@@ -1,0 +1,268 @@
+// Reading and classifying lines: TMDParser's constructor, the extension
+// registry and the link definitions.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "htmarkdown/mdparser.h"
+#include "htutils/faststring.h"
+#include "htutils/faststringlist.h"
+#include "htutils/lists.h"
+#include "htutils/stringparser.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(TMDExtension, TMDExtensionClassOf<TMDExtension>, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TMDParser, TObject)
+
+bool TMDExtension::ProcessLine(TMDParser*, int32_t&) { return false; }
+
+namespace {
+
+// The registered extension classes; made on the first registration and
+// freed with the program.
+std::unique_ptr<std::vector<CMDExtension>>& ExtensionClasses() {
+  static std::unique_ptr<std::vector<CMDExtension>> list;
+  return list;
+}
+
+inline bool IsBlankChar(Char C) { return C <= u' '; }
+
+bool IsBlankLine(StringView S) {
+  for (Char c : S)
+    if (!IsBlankChar(c)) return false;
+  return true;
+}
+
+// True when S holds at least one C and nothing but C and spaces.
+bool OnlyCharAndSpaces(StringView S, Char C) {
+  bool seen = false;
+  for (Char c : S) {
+    if (c == C)
+      seen = true;
+    else if (c != u' ')
+      return false;
+  }
+  return seen;
+}
+
+// One level per tab and per run of four spaces at the start of S.
+uint32_t IdentOf(StringView S) {
+  uint32_t ident = 0;
+  int spaces = 0;
+  for (Char c : S) {
+    if (c == u'\t') {
+      ++ident;
+      spaces = 0;
+    } else if (c == u' ') {
+      if (++spaces == 4) {
+        ++ident;
+        spaces = 0;
+      }
+    } else {
+      break;
+    }
+  }
+  return ident;
+}
+
+bool StartsWithFence(StringView T) {
+  return T.substr(0, 3) == u"~~~" || T.substr(0, 3) == u"```";
+}
+
+// Strips the quote markers at the start of S: each ">" adds a level, and up
+// to three spaces after it go with it. Answers the depth (0 when S does not
+// start with ">").
+uint32_t StripQuoteMarkers(String& S) {
+  size_t p = 0, n = S.size();
+  uint32_t depth = 0;
+  while (p < n && S[p] == u'>') {
+    ++depth;
+    ++p;
+    for (int k = 0; k < 3 && p < n && S[p] == u' '; ++k) ++p;
+  }
+  if (p) S.erase(0, p);
+  return depth;
+}
+
+// A raw HTML block starts with a tag: "<" followed by a letter, "/", "!"
+// or "?", and no ":" or "@" before the first ">" (those mark an
+// automatic link).
+bool StartsHTMLBlock(StringView S) {
+  if (S.size() < 2 || S[0] != u'<') return false;
+  Char c = S[1];
+  if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?'))
+    return false;
+  for (size_t i = 1; i < S.size() && S[i] != u'>'; ++i)
+    if (S[i] == u':' || S[i] == u'@') return false;
+  return true;
+}
+
+// The text before the first "." holds a digit and nothing but digits,
+// spaces and tabs.
+bool IsOrderedItem(StringView S) {
+  size_t dot = S.find(u'.');
+  if (dot == StringView::npos || dot == 0) return false;
+  bool digit = false;
+  for (size_t i = 0; i < dot; ++i) {
+    Char c = S[i];
+    if (c >= u'0' && c <= u'9')
+      digit = true;
+    else if (c != u' ' && c != u'\t')
+      return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
+  auto& list = ExtensionClasses();
+  if (!list) list = std::make_unique<std::vector<CMDExtension>>();
+  list->push_back(AExtensionClass);
+}
+
+TMDParser::TMDParser(const String& AText) : fLinks(new TStringList) {
+  if (const auto& classes = ExtensionClasses(); classes && !classes->empty()) {
+    FExtensions = new THtObjectList(true);
+    for (CMDExtension c : *classes) FExtensions->Add(c->Create());
+  }
+  SP = new TStringParser(AText);
+  String line;
+  while (!SP->Empty()) {
+    SP->ReadLn(line);
+    AddLine(line);
+  }
+  MarkTableHeaders();
+}
+
+TMDParser::~TMDParser() {
+  delete OutStream;
+  delete fLinks;
+  delete FExtensions;
+  delete SP;
+}
+
+void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {
+  String label = LowerCase(Label);
+  if (FLinkIndex.find(label) != FLinkIndex.end()) return;
+  FLabelLengths.insert(label.size());
+  String entry = label;
+  entry += u'=';
+  entry.append(Value);
+  FLinkIndex.emplace(std::move(label), fLinks->Add(entry));
+}
+
+// Lines of a fenced block keep their text and are code, up to the next
+// fence line, which closes the block.
+void TMDParser::ClassifyFenced(TMDLine& L) {
+  if (FFenceInQuote && !L.s.empty() && L.s[0] == u'>') L.QuoteLevel = StripQuoteMarkers(L.s);
+  String t = Trim(L.s);
+  if (IdentOf(L.s) == 0 && StartsWithFence(t)) {
+    L.LType = mlCodeblock;
+    FInFence = false;
+  }
+}
+
+void TMDParser::AddLine(const String& ALine) {
+  Lines.emplace_back();
+  TMDLine& L = Lines.back();
+  L.s = ALine;
+  L.QuoteLevel = static_cast<uint32_t>(LastQuoteLevel);
+  if (FInFence) {
+    ClassifyFenced(L);
+    return;
+  }
+  bool quoted = !L.s.empty() && L.s[0] == u'>';
+  if (quoted) {
+    L.QuoteLevel = StripQuoteMarkers(L.s);
+    LastQuoteLevel = static_cast<int32_t>(std::min<uint32_t>(L.QuoteLevel, INT32_MAX));
+  }
+  if (IsBlankLine(L.s)) {
+    L.LType = mlBlankLine;
+    InHTMLBlock = false;
+    if (!quoted) LastQuoteLevel = 0;
+    return;
+  }
+  TMDLine* prev = Lines.size() > 1 ? &Lines[Lines.size() - 2] : nullptr;
+  if (!InHTMLBlock) {
+    L.Ident = IdentOf(L.s);
+    String t = Trim(L.s);
+    // A line that belongs to a fenced block is never turned into a heading
+    // by an underline below it.
+    bool prevIsCode = prev && prev->LType == mlCodeblock;
+    if (L.Ident == 0 && OnlyCharAndSpaces(L.s, u'=')) {
+      L.LType = mlH1Line;
+      if (prev && !prevIsCode) {
+        prev->LType = mlH1Line;
+        Lines.pop_back();
+        return;
+      }
+    } else if (L.Ident == 0 && StartsWithFence(t)) {
+      L.LType = mlCodeblock;
+      L.Lang = Trim(StringView(t).substr(3));
+      FInFence = true;
+      FFenceInQuote = L.QuoteLevel > 0;
+      return;
+    } else if (L.Ident == 0 && OnlyCharAndSpaces(L.s, u'-')) {
+      if (!prev || prevIsCode || prev->LType == mlBlankLine) {
+        L.LType = mlHRuler;
+      } else {
+        prev->LType = mlH2Line;
+        Lines.pop_back();
+        return;
+      }
+    } else if (L.Ident == 0 && (OnlyCharAndSpaces(L.s, u'_') || OnlyCharAndSpaces(L.s, u'*'))) {
+      L.LType = mlHRuler;
+    } else if (L.Ident == 0 && t[0] == u'#') {
+      size_t n = 0;
+      while (n < t.size() && t[n] == u'#') ++n;
+      size_t end = t.size();
+      while (end > n && t[end - 1] == u'#') --end;
+      L.LType = mlHeader;
+      L.Param = static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF));
+      L.s = t.substr(n, end - n);
+    } else if (t.size() >= 2 && (t[0] == u'+' || t[0] == u'*' || t[0] == u'-') && t[1] == u' ') {
+      L.LType = mlList;
+    } else if (IsOrderedItem(L.s)) {
+      L.LType = mlOrderedList;
+    } else if (L.Ident == 0 && t[0] == u'[' && t.find(u"]:") != String::npos) {
+      size_t open = L.s.find(u'['), close = L.s.find(u"]:");
+      if (open < close) {
+        AddLinkDefinition(StringView(L.s).substr(open + 1, close - open - 1),
+                          Trim(StringView(L.s).substr(close + 2)));
+        Lines.pop_back();
+        return;
+      }
+    } else if (L.Ident == 0 && L.s[0] == u'|') {
+      L.LType = L.s.find(u"---") != String::npos ? mlTableHeader : mlTableRow;
+    }
+    if (L.Ident == 0 && (!prev || prev->LType == mlBlankLine) && StartsHTMLBlock(L.s))
+      InHTMLBlock = true;
+  }
+  if (InHTMLBlock) {
+    L.LType = mlHTML;
+  } else {
+    size_t n = L.s.size();
+    L.AddLineBreak = n >= 2 && IsBlankChar(L.s[n - 1]) && IsBlankChar(L.s[n - 2]);
+  }
+  if (!L.s.empty() && L.s.back() == u'\\') {
+    L.AddLineBreak = true;
+    L.BackslashBreak = true;
+    L.s.pop_back();
+  }
+}
+
+// A row whose next line of another kind is the separator is a header row.
+void TMDParser::MarkTableHeaders() {
+  TMDLineType nextOther = mlNone;
+  for (size_t i = Lines.size(); i-- > 0;) {
+    TMDLine& L = Lines[i];
+    if (L.LType == mlTableRow)
+      L.IsTableHeader = nextOther == mlTableHeader;
+    else
+      nextOther = L.LType;
+  }
+}
+
+}  // namespace ht

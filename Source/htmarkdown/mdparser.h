@@ -1,0 +1,149 @@
+// TMDParser: Markdown text to an HTML fragment in two passes. Create reads
+// the text line by line and classifies each line by its block syntax
+// (mdlines.cpp); Render walks the classified lines once and writes the
+// blocks (mdrender.cpp); Escape converts the inline syntax of one piece of
+// text (mdinline.cpp). The dialect is the program's own: common Markdown
+// markers with its own rules for where blocks begin and end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/enums.h"
+#include "base/object.h"
+#include "base/ustring.h"
+
+namespace ht {
+
+class TStringParser;
+class TStringList;
+class TFastString;
+class THtObjectList;
+class TMDParser;
+
+HT_ENUM(TMDLineType, uint8_t, mlNone, mlHTML, mlBlankLine, mlH1Line, mlH2Line, mlHeader, mlHRuler,
+        mlOrderedList, mlList, mlCodeblock, mlTableRow, mlTableHeader)
+
+struct TMDLine {
+  String s;  // the text, as classification left it
+  TMDLineType LType = mlNone;
+  bool AddLineBreak = false;
+  bool IsTableHeader = false;
+  // A trailing backslash was taken off as a hard break; a line that ends up
+  // written as indented code gets it back.
+  bool BackslashBreak = false;
+  uint16_t Param = 0;       // heading level, saturating
+  uint32_t QuoteLevel = 0;  // quote depth; 32 bits, so no input makes it wrap
+  uint32_t Ident = 0;       // one per tab and per run of four spaces at the start
+  String Lang;              // language word after an opening fence
+};
+
+// Fenced-code hook: gets the raw code and the fence's language word, and
+// answers True when it has replaced Code with finished HTML.
+using TMDSyntaxHighlightEvent = std::function<bool(String& Code, const String& Lang)>;
+
+class TMDExtension;
+
+// The class reference of an extension, with its virtual constructor.
+class TMDExtensionClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual TMDExtension* Create() const = 0;
+};
+template <class T>
+class TMDExtensionClassOf : public TMDExtensionClass {
+ public:
+  using TMDExtensionClass::TMDExtensionClass;
+  TMDExtension* Create() const override;
+};
+using CMDExtension = const TMDExtensionClass*;
+
+// A hook called by Render before each line; it may change the line index.
+class TMDExtension : public TObject {
+  HT_CLASS(TMDExtension, TMDExtensionClass)
+ public:
+  TMDExtension() = default;
+  // The base does nothing and answers False.
+  virtual bool ProcessLine(TMDParser* Sender, int32_t& Line);
+};
+
+template <class T>
+TMDExtension* TMDExtensionClassOf<T>::Create() const {
+  return new T();
+}
+
+class TMDParser : public TObject {
+  HT_SIMPLE_CLASS(TMDParser)
+ public:
+  // Reads and classifies every line of AText; makes one instance of each
+  // registered extension class.
+  explicit TMDParser(const String& AText);
+  TMDParser(const TMDParser&) = delete;
+  TMDParser& operator=(const TMDParser&) = delete;
+  ~TMDParser() override;
+
+  // Writes the HTML into a new OutStream. Call once per parser.
+  void Render();
+  // The inline conversion of one piece of text.
+  String Escape(const String& s);
+  // The HTML of a reference to Label (the text itself when Label is empty);
+  // empty when the label is not defined.
+  String MakeRefLink(const String& Text, const String& Label, bool Image);
+  // The stored destination and title of a label (compared without case).
+  bool FindLinkDefinition(StringView Label, StringView& Value) const;
+  int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
+
+  // Adds a class to the process-wide extension list.
+  static void RegisterExtenstion(CMDExtension AExtensionClass);
+
+  const TMDSyntaxHighlightEvent& OnSyntaxHighlight() const { return FOnSyntaxHighlight; }
+  void SetOnSyntaxHighlight(TMDSyntaxHighlightEvent Value) { FOnSyntaxHighlight = std::move(Value); }
+
+  TStringParser* SP = nullptr;
+  int32_t LastQuoteLevel = 0;
+  bool InHTMLBlock = false;
+  bool fEM = false;
+  bool fBold = false;
+  bool fStrikeout = false;
+  TStringList* fLinks;  // lower-cased label "=" destination and title
+ private:
+  TMDSyntaxHighlightEvent FOnSyntaxHighlight;
+
+ public:
+  bool FInTable = false;
+  uint8_t FTableAlign[1025] = {};  // per column: 0 none, 1 right, 2 center
+  bool FParaOpened = false;
+  THtObjectList* FExtensions = nullptr;  // nil when no class is registered
+  std::vector<TMDLine> Lines;
+  TFastString* OutStream = nullptr;
+
+ private:
+  // Classification (mdlines.cpp).
+  void AddLine(const String& ALine);
+  void ClassifyFenced(TMDLine& L);
+  void AddLinkDefinition(StringView Label, StringView Value);
+  void MarkTableHeaders();
+
+  // Rendering (mdrender.cpp).
+  void OpenParagraph();
+  void CloseParagraph();
+  void RenderFenced(int32_t& Index);
+  void RenderTableRow(const TMDLine& L);
+  void ReadTableAlign(const TMDLine& L);
+
+  // A fence is open while lines are read: lines keep their text up to the
+  // next fence line. A fence opened inside a quote still loses the quote
+  // markers of its lines.
+  bool FInFence = false;
+  bool FFenceInQuote = false;
+  // Label -> index of its line in fLinks (the first definition wins), and
+  // the lengths of the defined labels, so most bracketed texts are known
+  // undefined without folding or hashing them.
+  std::unordered_map<String, int> FLinkIndex;
+  std::unordered_set<size_t> FLabelLengths;
+};
+
+}  // namespace ht
