@@ -1,0 +1,78 @@
+// Syntax highlighters: source text in, HTML out, for the editor's highlight
+// actions. Each kind is created through its class reference, so an action
+// holds a THtSyntaxHighlightClass and creates whichever it was given:
+//
+//   const THtSyntaxHighlightClass* k = THtHTMLHighlight::StaticClass();
+//   std::unique_ptr<THtSyntaxHighlight> h(k->Create(Code));
+//   String html = h->Render();
+//
+// Script and HTML source become preformatted text in a pre element with
+// coloured tokens; Markdown is rendered to HTML instead.
+#pragma once
+
+#include "base/object.h"
+#include "base/ustring.h"
+
+namespace ht {
+
+class THtSyntaxHighlight;
+class TMDParser;
+class THTMLTokenizer;
+class THtObjectDictionary;
+
+// The class reference of a highlighter, with its virtual constructor.
+class THtSyntaxHighlightClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual THtSyntaxHighlight* Create(const String& ACode) const = 0;
+};
+template <class T>
+class THtSyntaxHighlightClassOf : public THtSyntaxHighlightClass {
+ public:
+  using THtSyntaxHighlightClass::THtSyntaxHighlightClass;
+  THtSyntaxHighlight* Create(const String& ACode) const override { return new T(ACode); }
+};
+
+// The abstract highlighter; its own class reference raises EAbstractError
+// when asked to create one.
+class THtSyntaxHighlight : public TObject {
+  HT_CLASS(THtSyntaxHighlight, THtSyntaxHighlightClass)
+ public:
+  THtSyntaxHighlight() = default;
+  THtSyntaxHighlight(const THtSyntaxHighlight&) = delete;
+  THtSyntaxHighlight& operator=(const THtSyntaxHighlight&) = delete;
+  // The HTML of the source; a highlighter renders once.
+  virtual String Render() = 0;
+};
+
+// Markdown rendered to HTML (no pre element, no code highlighting).
+class THtMarkdownHighlight : public THtSyntaxHighlight {
+  HT_CLASS(THtMarkdownHighlight, THtSyntaxHighlightClass)
+ public:
+  explicit THtMarkdownHighlight(const String& ACode);
+  ~THtMarkdownHighlight() override;
+  String Render() override;
+
+  TMDParser* MD;
+  String Code;
+};
+
+// HTML source: tag names maroon and bold, attribute names bold, attribute
+// values blue, comments green.
+class THtHTMLHighlight : public THtSyntaxHighlight {
+  HT_CLASS(THtHTMLHighlight, THtSyntaxHighlightClass)
+ public:
+  explicit THtHTMLHighlight(const String& ACode);
+  ~THtHTMLHighlight() override;
+  String Render() override;
+  static String Convert(const String& ACode);
+
+  THTMLTokenizer* HP;
+  THtObjectDictionary* TagList;
+  String Code;
+
+ private:
+  bool FRendered = false;
+};
+
+}  // namespace ht

@@ -1,0 +1,4 @@
+// Syntax highlighters for script, Markdown and HTML source.
+#pragma once
+
+#include "htsyntax/highlight.h"
