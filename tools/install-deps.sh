@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the benchmarks
-# need. Idempotent and non-interactive: does nothing when all are present.
+# need, and any further packages named as arguments (the benchmark's peers).
+# Idempotent and non-interactive: does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   mold ccache
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
+  "$@"
 )
 
 missing=()
