@@ -28,6 +28,13 @@ std::unique_ptr<std::vector<CMDExtension>>& ExtensionClasses() {
 
 inline bool IsBlankChar(Char C) { return C <= u' '; }
 
+// S without leading and trailing blanks, without a copy.
+StringView TrimView(StringView S) {
+  while (!S.empty() && IsBlankChar(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsBlankChar(S.back())) S.remove_suffix(1);
+  return S;
+}
+
 bool IsBlankLine(StringView S) {
   for (Char c : S)
     if (!IsBlankChar(c)) return false;
@@ -128,10 +135,11 @@ TMDParser::TMDParser(const String& AText) : fLinks(new TStringList) {
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
   SP = new TStringParser(AText);
-  String line;
+  Lines.reserve(static_cast<size_t>(std::count(AText.begin(), AText.end(), u'\n')) + 1);
   while (!SP->Empty()) {
+    String line;
     SP->ReadLn(line);
-    AddLine(line);
+    AddLine(std::move(line));
   }
   MarkTableHeaders();
 }
@@ -157,17 +165,16 @@ void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {
 // fence line, which closes the block.
 void TMDParser::ClassifyFenced(TMDLine& L) {
   if (FFenceInQuote && !L.s.empty() && L.s[0] == u'>') L.QuoteLevel = StripQuoteMarkers(L.s);
-  String t = Trim(L.s);
-  if (IdentOf(L.s) == 0 && StartsWithFence(t)) {
+  if (IdentOf(L.s) == 0 && StartsWithFence(TrimView(L.s))) {
     L.LType = mlCodeblock;
     FInFence = false;
   }
 }
 
-void TMDParser::AddLine(const String& ALine) {
+void TMDParser::AddLine(String&& ALine) {
   Lines.emplace_back();
   TMDLine& L = Lines.back();
-  L.s = ALine;
+  L.s = std::move(ALine);
   L.QuoteLevel = static_cast<uint32_t>(LastQuoteLevel);
   if (FInFence) {
     ClassifyFenced(L);
@@ -187,7 +194,7 @@ void TMDParser::AddLine(const String& ALine) {
   TMDLine* prev = Lines.size() > 1 ? &Lines[Lines.size() - 2] : nullptr;
   if (!InHTMLBlock) {
     L.Ident = IdentOf(L.s);
-    String t = Trim(L.s);
+    StringView t = TrimView(L.s);
     // A line that belongs to a fenced block is never turned into a heading
     // by an underline below it.
     bool prevIsCode = prev && prev->LType == mlCodeblock;
@@ -200,7 +207,7 @@ void TMDParser::AddLine(const String& ALine) {
       }
     } else if (L.Ident == 0 && StartsWithFence(t)) {
       L.LType = mlCodeblock;
-      L.Lang = Trim(StringView(t).substr(3));
+      L.Lang = TrimView(t.substr(3));
       FInFence = true;
       FFenceInQuote = L.QuoteLevel > 0;
       return;
@@ -221,12 +228,12 @@ void TMDParser::AddLine(const String& ALine) {
       while (end > n && t[end - 1] == u'#') --end;
       L.LType = mlHeader;
       L.Param = static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF));
-      L.s = t.substr(n, end - n);
+      L.s = String(t.substr(n, end - n));
     } else if (t.size() >= 2 && (t[0] == u'+' || t[0] == u'*' || t[0] == u'-') && t[1] == u' ') {
       L.LType = mlList;
     } else if (IsOrderedItem(L.s)) {
       L.LType = mlOrderedList;
-    } else if (L.Ident == 0 && t[0] == u'[' && t.find(u"]:") != String::npos) {
+    } else if (L.Ident == 0 && t[0] == u'[' && t.find(u"]:") != StringView::npos) {
       size_t open = L.s.find(u'['), close = L.s.find(u"]:");
       if (open < close) {
         AddLinkDefinition(StringView(L.s).substr(open + 1, close - open - 1),

@@ -122,7 +122,7 @@ class TMDParser : public TObject {
 
  private:
   // Classification (mdlines.cpp).
-  void AddLine(const String& ALine);
+  void AddLine(String&& ALine);
   void ClassifyFenced(TMDLine& L);
   void AddLinkDefinition(StringView Label, StringView Value);
   void MarkTableHeaders();
