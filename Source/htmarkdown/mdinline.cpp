@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "htmarkdown/mdparser.h"
+#include "htmarkdown/mdtext.h"
 #include "htmlpars/serialize.h"
 #include "htutils/faststringlist.h"
 
@@ -328,7 +329,7 @@ String TInline::Run() {
         while (i0 < i1 && *i0 <= u' ') ++i0;
         while (i1 > i0 && i1[-1] <= u' ') --i1;
         String inner(i0, i1);
-        if (inner.find(u'.') != String::npos)
+        if (IsAutoLink(inner))
           out.append(u"<a href=\"").append(HtmlAttrEscape(inner)).append(u"\">").append(HtmlEscape(inner)).append(u"</a>");
         else
           out.append(u"<").append(inner).append(u">");

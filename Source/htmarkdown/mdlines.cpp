@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "htmarkdown/mdparser.h"
+#include "htmarkdown/mdtext.h"
 #include "htutils/faststring.h"
 #include "htutils/faststringlist.h"
 #include "htutils/lists.h"
@@ -26,14 +27,7 @@ std::unique_ptr<std::vector<CMDExtension>>& ExtensionClasses() {
   return list;
 }
 
-inline bool IsBlankChar(Char C) { return C <= u' '; }
-
-// S without leading and trailing blanks, without a copy.
-StringView TrimView(StringView S) {
-  while (!S.empty() && IsBlankChar(S.front())) S.remove_prefix(1);
-  while (!S.empty() && IsBlankChar(S.back())) S.remove_suffix(1);
-  return S;
-}
+inline bool IsBlankChar(Char C) { return IsMDBlank(C); }
 
 bool IsBlankLine(StringView S) {
   for (Char c : S)
@@ -93,16 +87,13 @@ uint32_t StripQuoteMarkers(String& S) {
 }
 
 // A raw HTML block starts with a tag: "<" followed by a letter, "/", "!"
-// or "?", and no ":" or "@" before the first ">" (those mark an
-// automatic link).
+// or "?", and no automatic link up to the first ">".
 bool StartsHTMLBlock(StringView S) {
   if (S.size() < 2 || S[0] != u'<') return false;
   Char c = S[1];
   if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?'))
     return false;
-  for (size_t i = 1; i < S.size() && S[i] != u'>'; ++i)
-    if (S[i] == u':' || S[i] == u'@') return false;
-  return true;
+  return !IsAutoLink(TrimView(S.substr(1, S.find(u'>') - 1)));
 }
 
 // The text before the first "." holds a digit and nothing but digits,

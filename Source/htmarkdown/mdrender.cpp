@@ -209,6 +209,7 @@ void TMDParser::Render() {
         }
         break;
       case mlHTML:
+        CloseParagraph();
         out.Add(L.s).Add(kCRLF);
         break;
       case mlBlankLine: {

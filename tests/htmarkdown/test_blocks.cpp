@@ -152,6 +152,7 @@ TEST(MdBlocks, RawHtmlBlocks) {
       // after a blank line, up to the next blank line, as it is
       {u"<div class=\"a\">\n*x*\n</div>\n\n*y*",
        u"<div class=\"a\">\n*x*\n</div>\n\n<p><em>y</em>\n</p>\n"},
+      {u"text\n\n<img src=\"https://x.org/a.png\">", u"\n<p>text\n\n</p>\n<img src=\"https://x.org/a.png\">\n"},
       // an automatic link and a "<" that starts no tag are text
       {u"<www.x.org:80>", u"\n<p><a href=\"www.x.org:80\">www.x.org:80</a>\n</p>\n"},
       {u"< 5", u"\n<p>&lt; 5\n</p>\n"},

@@ -16,6 +16,9 @@ TEST(MdInline, CharactersAndMarkers) {
       {u"\\*not\\* \\<b>", u"*not* &lt;b>"},
       {u"<www.x.org> <span>x</span>",
        u"<a href=\"www.x.org\">www.x.org</a> <span>x</span>"},
+      // a tag with a URL in an attribute stays a tag
+      {u"<me@x.org> <a href=\"https://x.org\">site</a>",
+       u"<a href=\"me@x.org\">me@x.org</a> <a href=\"https://x.org\">site</a>"},
       // a lone "* " is copied, snake_case keeps its underscores
       {u"a * b snake_case *word* **strong** _u_", u"a * b snake_case <em>word</em> <strong>strong</strong> <em>u</em>"},
       {u"***both***", u"<strong><em>both</em></strong><em></em>"},
