@@ -150,9 +150,9 @@ void TMDParser::Render() {
       hasPending = false;
     }
 
-    // Consecutive lines of a paragraph or of a top-level list item become
-    // one text.
-    if (!C && (L.LType == mlNone || L.LType == mlList) && i + 1 < Count() && L.Ident == 0 &&
+    // Consecutive lines of a paragraph or of a top-level list item (ordered
+    // ones included) become one text.
+    if (!C && (L.LType == mlNone || L.LType == mlList || L.LType == mlOrderedList) && i + 1 < Count() && L.Ident == 0 &&
         !L.AddLineBreak) {
       TMDLine& next = Lines[static_cast<size_t>(i) + 1];
       if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {

@@ -60,6 +60,8 @@ TEST(MdBlocks, Lists) {
       // the item text follows the first dot; the list numbers the items
       {u"1.5 word", u"<ol>\n<li>5 word</li>\n</ol>\n"},
       {u"3. a\n7. b", u"<ol>\n<li> a</li>\n<li> b</li>\n</ol>\n"},
+      // ordered items take their continuation lines too
+      {u"1. a [b\n   c](u)\n2. d", u"<ol>\n<li> a <a href=\"u\">b    c</a></li>\n<li> d</li>\n</ol>\n"},
       // a dot after blanks only is no item
       {u"  . x", u"\n<p>  . x\n</p>\n"},
       // a continuation line joins the item; a heading ends the list
