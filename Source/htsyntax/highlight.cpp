@@ -1,12 +1,11 @@
 #include "htsyntax/highlight.h"
 
-#include <algorithm>
-
 #include "base/exceptions.h"
 #include "htdictionary/dictionary.h"
 #include "htmarkdown/mdparser.h"
 #include "htmlpars/serialize.h"
 #include "htmlpars/tokenizer.h"
+#include "htsyntax/sourcewriter.h"
 #include "htutils/charclass.h"
 #include "htutils/faststring.h"
 
@@ -51,35 +50,26 @@ THtHTMLHighlight::~THtHTMLHighlight() {
 
 String THtHTMLHighlight::Convert(const String& ACode) { return THtHTMLHighlight(ACode).Render(); }
 
-// Every character of the source is written once, escaped: the tokens'
-// source text, and whatever lies between tokens (the blanks the tokenizer
-// skips at the start and the end).
 String THtHTMLHighlight::Render() {
   TFastString fs(1024);
   fs.Add(u"<pre>");
-  const int size = static_cast<int>(Code.size());
   // The tokenizer advances as it is read: a second Render finds it at the
   // end and writes only the wrappers.
-  int done = FRendered ? size : 0;
+  TSourceWriter src(fs, Code, FRendered ? Length(Code) : 0);
   FRendered = true;
-  auto source = [&](int From, int To) {
-    From = std::max(From, 0);
-    To = std::min(To, size);
-    if (To > From) fs.Add(HtmlEscape(Code.substr(static_cast<size_t>(From), static_cast<size_t>(To - From))));
-  };
   THTMLTokenType prev = htUnknown;
   bool inTag = false;
   while (HP->NextToken(true)) {
     const THTMLToken& t = HP->Token;
-    source(done, t.StartPos);
+    src.UpTo(t.StartPos);
     switch (t.CType) {
       case htTagStart:
         inTag = true;
-        source(t.StartPos, t.EndPos);
+        src.Write(t.StartPos, t.EndPos);
         break;
       case htTagEnd:
         inTag = false;
-        source(t.StartPos, t.EndPos);
+        src.Write(t.StartPos, t.EndPos);
         break;
       case htIdent:
         if (prev == htTagStart || prev == htTagClose)
@@ -90,25 +80,25 @@ String THtHTMLHighlight::Render() {
           fs.Add(u"<b>").Add(HtmlEscape(t.Name)).Add(u"</b>");
         else
           fs.Add(HtmlEscape(t.Name));
+        src.Skip(t.EndPos);
         break;
       case htString:
         if (inTag) fs.Add(u"<span color=\"blue\">");
-        source(t.StartPos, t.EndPos);
+        src.Write(t.StartPos, t.EndPos);
         if (inTag) fs.Add(u"</span>");
         break;
       case htComment:
         fs.Add(u"<span color=\"green\">");
-        source(t.StartPos, t.EndPos);
+        src.Write(t.StartPos, t.EndPos);
         fs.Add(u"</span>");
         break;
       default:
-        source(t.StartPos, t.EndPos);
+        src.Write(t.StartPos, t.EndPos);
         break;
     }
-    done = std::max(done, t.EndPos);
     prev = t.CType;
   }
-  source(done, size);
+  src.UpTo(Length(Code));
   fs.Add(u"</pre>");
   return fs.AsString();
 }
