@@ -72,5 +72,22 @@ TEST(Highlight, MarkdownIsRenderedWithoutPre) {
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u""), u"");
 }
 
+String Repeat(StringView Unit, size_t Times) {
+  String s;
+  for (size_t i = 0; i < Times; ++i) s.append(Unit);
+  return s;
+}
+
+// Long runs of unterminated markup highlight in one pass and lose nothing.
+TEST(Highlight, LongMalformedHtml) {
+  const String cases[] = {Repeat(u"<", 100000), Repeat(u"<a ", 100000), u"<!--" + Repeat(u"x<", 100000),
+                          u"<a title=\"" + Repeat(u"&", 100000), Repeat(u"</", 100000), Repeat(u"<a=", 100000)};
+  for (const String& code : cases) {
+    String html = THtHTMLHighlight::Convert(code);
+    EXPECT_GE(html.size(), code.size() + 11);
+  }
+}
+
+
 }  // namespace
 }  // namespace ht
