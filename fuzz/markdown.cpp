@@ -1,6 +1,6 @@
 // Fuzz target of the Markdown converter: the bytes, read as UTF-8, are
-// classified and rendered (with a fenced-code handler on every other input)
-// and converted as one inline text. Input without "<" can carry no raw
+// classified and rendered (with a fenced-code handler when their count is
+// odd) and converted as one inline text. Input without "<" can carry no raw
 // markup, so there every block and inline tag the converter writes must be
 // closed as often as it is opened.
 #include <cstddef>
@@ -44,9 +44,8 @@ void CheckBalanced(const String& Html) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TSetup setup;
-  if (Size == 0) return 0;
-  const bool handler = Data[0] & 1;
-  String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data) + 1, Size - 1));
+  const bool handler = Size & 1;
+  String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), Size));
   TMDParser p(text);
   if (handler)
     p.SetOnSyntaxHighlight([](String& Code, const String& Lang) {
