@@ -19,6 +19,7 @@ class THtSyntaxHighlight;
 class TMDParser;
 class THTMLTokenizer;
 class THtObjectDictionary;
+class TScriptTokenizer;
 
 // The class reference of a highlighter, with its virtual constructor.
 class THtSyntaxHighlightClass : public TClass {
@@ -43,6 +44,24 @@ class THtSyntaxHighlight : public TObject {
   THtSyntaxHighlight& operator=(const THtSyntaxHighlight&) = delete;
   // The HTML of the source; a highlighter renders once.
   virtual String Render() = 0;
+};
+
+// Script source: keywords navy and bold, type names navy, strings and
+// numbers blue, comments green and italic.
+class THtPascalHighlight : public THtSyntaxHighlight {
+  HT_CLASS(THtPascalHighlight, THtSyntaxHighlightClass)
+ public:
+  explicit THtPascalHighlight(const String& ACode);
+  ~THtPascalHighlight() override;
+  String Render() override;
+  static String Convert(const String& ACode);
+
+  TScriptTokenizer* ST;
+  String Code;
+
+ private:
+  bool FRendered = false;
+  bool FTokenError = false;  // the tokenizer reported an error in the current token
 };
 
 // Markdown rendered to HTML (no pre element, no code highlighting).

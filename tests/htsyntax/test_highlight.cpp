@@ -17,7 +17,7 @@ String Highlight(const THtSyntaxHighlightClass* Kind, const String& Code) {
 }
 
 TEST(Highlight, ClassReferencesCreateEachKind) {
-  const THtSyntaxHighlightClass* kinds[] = {THtHTMLHighlight::StaticClass(),
+  const THtSyntaxHighlightClass* kinds[] = {THtPascalHighlight::StaticClass(), THtHTMLHighlight::StaticClass(),
                                             THtMarkdownHighlight::StaticClass()};
   for (const THtSyntaxHighlightClass* k : kinds) {
     std::unique_ptr<THtSyntaxHighlight> h(k->Create(u"x"));
@@ -87,7 +87,6 @@ TEST(Highlight, LongMalformedHtml) {
     EXPECT_GE(html.size(), code.size() + 11);
   }
 }
-
 
 }  // namespace
 }  // namespace ht
