@@ -67,6 +67,17 @@ TEST(PascalHighlight, MalformedSourceKeepsEveryCharacter) {
   }
 }
 
+// Long runs of unterminated or unknown tokens highlight in one pass.
+TEST(PascalHighlight, LongMalformedSource) {
+  const StringView units[] = {u"'", u"{", u"(*", u"`", u"#", u"<", u"a.", u"begin "};
+  for (StringView unit : units) {
+    SCOPED_TRACE(StringToUTF8(unit));
+    String code;
+    for (int i = 0; i < 100000; ++i) code.append(unit);
+    EXPECT_GE(THtPascalHighlight::Convert(code).size(), code.size() + 11);
+  }
+}
+
 TEST(PascalHighlight, SecondRenderGivesOnlyTheWrappers) {
   THtPascalHighlight h(u"begin end");
   EXPECT_NE(h.Render(), u"<pre></pre>");
