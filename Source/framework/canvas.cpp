@@ -45,6 +45,36 @@ double RelativeY(const TRectD& B, double Y) {
   return Finite(v) ? v : B.Top;
 }
 
+// Bitmap pixels per device pixel (along the mean axis) of a pattern.
+double PatternDensity(const TMatrix& ToPattern, const TMatrix& UserToDevice) {
+  const double p = std::fabs(ToPattern.m11 * ToPattern.m22 - ToPattern.m12 * ToPattern.m21);
+  const double d =
+      std::fabs(UserToDevice.m11 * UserToDevice.m22 - UserToDevice.m12 * UserToDevice.m21);
+  return d > 0 ? std::sqrt(p / d) : 0;
+}
+
+// A bitmap shrunk by a huge factor would need a filter kernel as wide as the
+// factor (cairo gives up with an error that ends the context): beyond 256
+// bitmap pixels per device pixel the nearest pixel is taken.
+cairo_filter_t FilterFor(const TMatrix& ToPattern, const TMatrix& UserToDevice, bool HighSpeed) {
+  if (HighSpeed) return CAIRO_FILTER_NEAREST;
+  const double density = PatternDensity(ToPattern, UserToDevice);
+  return std::isfinite(density) && density <= 256 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST;
+}
+
+// The rasteriser samples bitmaps and gradients through a 16.16 fixed-point matrix from
+// device to bitmap pixels: a bitmap shrunk beyond that range (a tile of a
+// millionth of a pixel, a gradient circle as small) cannot be drawn, and asking for it would end the
+// context with an error.
+bool PatternInRange(const TMatrix& ToPattern, const TMatrix& UserToDevice) {
+  TMatrix toUser;
+  if (!UserToDevice.Invert(toUser)) return false;
+  const TMatrix m = toUser * ToPattern;
+  for (double v : {m.m11, m.m12, m.m21, m.m22})
+    if (!(std::fabs(v) <= 16384)) return false;
+  return true;
+}
+
 }  // namespace
 
 TCanvas::TCanvas(_cairo* Cr) : FCr(cairo_reference(Cr)) {
@@ -222,7 +252,7 @@ bool TCanvas::SetSource(const TBrush& Brush, const TRectD& Bounds, double Opacit
         // extent (or not a number) paints nothing.
         const TMatrix toUser{rx, 0, 0, ry, g.RadialCenter.X, g.RadialCenter.Y};
         TMatrix toPattern;
-        if (!toUser.Invert(toPattern)) return false;
+        if (!toUser.Invert(toPattern) || !PatternInRange(toPattern, FMatrix)) return false;
         p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
         const cairo_matrix_t m = ToCairo(toPattern);
         cairo_pattern_set_matrix(p, &m);
@@ -247,12 +277,12 @@ bool TCanvas::SetSource(const TBrush& Brush, const TRectD& Bounds, double Opacit
         toUser = TMatrix{tw / bw, 0, 0, th / bh, 0, 0};
       }
       TMatrix toPattern;
-      if (!toUser.Invert(toPattern)) return false;
+      if (!toUser.Invert(toPattern) || !PatternInRange(toPattern, FMatrix)) return false;
       cairo_pattern_t* p = cairo_pattern_create_for_surface(b.Bitmap->Surface());
       const cairo_matrix_t m = ToCairo(toPattern);
       cairo_pattern_set_matrix(p, &m);
       cairo_pattern_set_extend(p, b.WrapMode == wmTile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+      cairo_pattern_set_filter(p, FilterFor(toPattern, FMatrix, false));
       cairo_set_source(FCr, p);
       cairo_pattern_destroy(p);
       OpacityDone = false;
@@ -404,7 +434,7 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectD& SrcR, const TRectD
                     DestR.Left + (sr - SrcR.Left) * fx, DestR.Top + (sb - SrcR.Top) * fy};
   const TMatrix toUser{fx, 0, 0, fy, dest.Left, dest.Top};
   TMatrix toPattern;
-  if (!Finite(dest) || !toUser.Invert(toPattern)) return;
+  if (!Finite(dest) || !toUser.Invert(toPattern) || !PatternInRange(toPattern, FMatrix)) return;
   // A part of the bitmap is drawn from a view of that part, so filtering
   // never pulls in pixels from outside it.
   const bool whole = sl == 0 && st == 0 && sr == Bitmap.Width() && sb == Bitmap.Height();
@@ -415,7 +445,7 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectD& SrcR, const TRectD
   const cairo_matrix_t m = ToCairo(toPattern);
   cairo_pattern_set_matrix(p, &m);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(p, HighSpeed ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(p, FilterFor(toPattern, FMatrix, HighSpeed));
   cairo_save(FCr);
   cairo_new_path(FCr);
   cairo_rectangle(FCr, dest.Left, dest.Top, dest.Width(), dest.Height());

@@ -108,6 +108,22 @@ TEST(FrameworkCanvas, BadNumbersDrawNothingOrAreClampedWithoutBreakingTheContext
          w.Thickness = 1e300;
          c->DrawLine(TPointD{0, 5}, TPointD{10, 5}, 1, w);
        }},
+      {"tiny radial", [](TCanvas* c, const TBrush&, const TStrokeBrush&) {
+         TBrush g(bkGradient, 0);
+         g.Gradient.Style = gsRadial;
+         g.Gradient.RadialRadius = 1e-9;
+         g.Gradient.Points = {{0xFF000000, 0}, {0xFFFFFFFF, 1}};
+         c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, g);
+         g.Gradient.RadialRadius = 1e15;
+         c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, g);
+       }},
+      {"far linear", [](TCanvas* c, const TBrush&, const TStrokeBrush&) {
+         TBrush g(bkGradient, 0);
+         g.Gradient.StartPosition = {-1e300, kNaN};
+         g.Gradient.StopPosition = {1e-300, 1e-300};
+         g.Gradient.Points = {{0xFF000000, kNaN}, {0xFFFFFFFF, 1e300}};
+         c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, g);
+       }},
       {"nan clip", [](TCanvas* c, const TBrush& b, const TStrokeBrush&) {
          c->IntersectClipRect(TRectD{0, kNaN, 1, 1});
          c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, b);
