@@ -75,11 +75,9 @@ inline Bytes MakeGif(int W, int H, const std::vector<uint32_t>& Palette,
     Append(b, {0x21, 0xF9, 4, (f.Disposal << 2) | t, f.Delay & 255, (f.Delay >> 8) & 255,
                f.TransparentIndex >= 0 ? f.TransparentIndex : 0, 0});
     ImageDescriptor(b, f.Left, f.Top, f.Width, f.Height);
-    const int code = std::max(2, bits + 1);
-    b.push_back(static_cast<uint8_t>(code));
-    const Bytes data = Encode(f.Indices, f.Width, f.Height, code);
-    const Bytes blocks = SubBlocks(data);
-    b.insert(b.end(), blocks.begin(), blocks.end());
+    // The code size and the data sub-blocks.
+    const Bytes data = Encode(f.Indices, f.Width, f.Height, bits + 1);
+    b.insert(b.end(), data.begin(), data.end());
   }
   b.push_back(0x3B);
   return b;
