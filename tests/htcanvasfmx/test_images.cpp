@@ -126,6 +126,25 @@ TEST(ScreenImage, PngPixelsArePremultipliedAndDrawnExactlyAtTheirOwnSize) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(t.At(3 + x, 2 + y), px[size_t(y * 4 + x)]) << x << "," << y;
 }
 
+TEST(ScreenImage, APathClipKeepsAPictureInsideThePath) {
+  auto red = test::ImageOf(test::PngOf(2, 2, std::vector<uint32_t>(4, 0xFFFF0000)));
+  for (const TRectF& r : {TRectF{0, 0, 40, 40}, TRectF{-20, -20, 60, 60}}) {
+    TBitmapScene t(40, 40);
+    t.Begin();
+    t.C->SaveState();
+    auto circle = test::NewPath(t.C.get());
+    circle->AddEllipse(0, 0, 40, 40);
+    t.C->IntersectClip(circle.get());
+    t.C->DrawImage(red.get(), r, 1);
+    t.C->RestoreState();
+    t.End();
+    EXPECT_EQ(t.At(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(t.At(20, 1), 0xFFFF0000u);
+    EXPECT_EQ(t.At(2, 2), 0u);
+    EXPECT_EQ(t.At(38, 37), 0u);
+  }
+}
+
 TEST(ScreenImage, RecordedImagesScaleAlikeOnBothAxes) {
   // Recording needs the default surface for its attribute objects.
   HtCanvasFMXStartup();
