@@ -189,13 +189,7 @@ void THtCanvasFMX::DrawTiledImage(THtImage* Image, float TileW, float TileH, con
   if (!bmp || bmp->IsEmpty()) return;
   // The grid anchor of the per-tile drawing: the origin's phase within a
   // tile, before the box.
-  double gx = Origin.X - std::trunc(static_cast<double>(Origin.X) / TileW) * TileW;
-  if (gx < 0) gx += TileW;
-  double gy = Origin.Y - std::trunc(static_cast<double>(Origin.Y) / TileH) * TileH;
-  if (gy < 0) gy += TileH;
-  if (!std::isfinite(gx)) gx = 0;
-  if (!std::isfinite(gy)) gy = 0;
-  const double ax = R.Left - gx, ay = R.Top - gy;
+  const double ax = R.Left - TilePhase(Origin.X, TileW), ay = R.Top - TilePhase(Origin.Y, TileH);
   // The filled area in grid coordinates; an axis that does not repeat
   // keeps its one tile.
   TRectD area{R.Left - ax, R.Top - ay, R.Right - ax, R.Bottom - ay};

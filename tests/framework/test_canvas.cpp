@@ -11,7 +11,7 @@ namespace ht {
 namespace {
 
 using test::CanvasStatus;
-using test::PixelAt;
+using test::Pixel;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -26,9 +26,9 @@ TEST(FrameworkCanvas, FillsClearsAndBlends) {
   c->SetBlending(false);
   c->FillRect(TRectD{5, 0, 10, 10}, 0, 0, 0, 1, red);
   c->EndScene();
-  EXPECT_EQ(PixelAt(b, 2, 2), 0xFFFF7F7Fu) << std::hex << PixelAt(b, 2, 2);
+  EXPECT_EQ(Pixel(b, 2, 2), 0xFFFF7F7Fu) << std::hex << Pixel(b, 2, 2);
   // Blending off replaces the pixel with the premultiplied colour.
-  EXPECT_EQ(PixelAt(b, 7, 2), 0x80800000u) << std::hex << PixelAt(b, 7, 2);
+  EXPECT_EQ(Pixel(b, 7, 2), 0x80800000u) << std::hex << Pixel(b, 7, 2);
 }
 
 TEST(FrameworkCanvas, SceneClipIsTheUnionOfRectanglesInDeviceUnits) {
@@ -39,9 +39,9 @@ TEST(FrameworkCanvas, SceneClipIsTheUnionOfRectanglesInDeviceUnits) {
   c->BeginScene(&clips);
   c->Clear(0xFF0000FF);
   c->EndScene();
-  EXPECT_EQ(PixelAt(b, 2, 5), 0xFF0000FFu);
-  EXPECT_EQ(PixelAt(b, 10, 5), 0u);
-  EXPECT_EQ(PixelAt(b, 17, 5), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(b, 2, 5), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(b, 10, 5), 0u);
+  EXPECT_EQ(Pixel(b, 17, 5), 0xFF0000FFu);
   // Ending the scene brings back the matrix it began with.
   EXPECT_EQ(c->Matrix(), TMatrix::Scale(2, 2));
 }
@@ -58,13 +58,13 @@ TEST(FrameworkCanvas, UnusableMatrixDrawsNothingAndNeverReachesCairo) {
     c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, black);
     c->IntersectClipRect(TRectD{0, 0, 5, 5});
     EXPECT_EQ(CanvasStatus(c), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(PixelAt(b, 5, 5), 0u);
+    EXPECT_EQ(Pixel(b, 5, 5), 0u);
     c->RestoreState(s);
   }
   EXPECT_TRUE(c->MatrixUsable());
   c->FillRect(TRectD{0, 0, 10, 10}, 0, 0, 0, 1, black);
   c->EndScene();
-  EXPECT_EQ(PixelAt(b, 5, 5), 0xFF000000u);
+  EXPECT_EQ(Pixel(b, 5, 5), 0xFF000000u);
 }
 
 TEST(FrameworkCanvas, BadNumbersDrawNothingOrAreClampedWithoutBreakingTheContext) {
@@ -151,9 +151,9 @@ TEST(FrameworkCanvas, GradientsRunBetweenTheirPositionsAndRadialPointsCountFromT
   c->BeginScene();
   c->FillRect(TRectD{0, 0, 100, 10}, 0, 0, 0, 1, lin);
   c->EndScene();
-  EXPECT_LT(PixelAt(b, 0, 5) & 0xFF, 0x08u);
-  EXPECT_GT((PixelAt(b, 0, 5) >> 16) & 0xFF, 0xF0u);
-  EXPECT_GT(PixelAt(b, 99, 5) & 0xFF, 0xF0u);
+  EXPECT_LT(Pixel(b, 0, 5) & 0xFF, 0x08u);
+  EXPECT_GT((Pixel(b, 0, 5) >> 16) & 0xFF, 0xF0u);
+  EXPECT_GT(Pixel(b, 99, 5) & 0xFF, 0xF0u);
 
   TBitmap r(41, 41);
   TBrush rad(bkGradient, 0);
@@ -165,8 +165,8 @@ TEST(FrameworkCanvas, GradientsRunBetweenTheirPositionsAndRadialPointsCountFromT
   r.Canvas()->BeginScene();
   r.Canvas()->FillRect(TRectD{0, 0, 41, 41}, 0, 0, 0, 1, rad);
   r.Canvas()->EndScene();
-  EXPECT_GT((PixelAt(r, 20, 20) >> 16) & 0xFF, 0xF0u);
-  EXPECT_GT((PixelAt(r, 20, 0) >> 8) & 0xFF, 0xF0u);
+  EXPECT_GT((Pixel(r, 20, 20) >> 16) & 0xFF, 0xF0u);
+  EXPECT_GT((Pixel(r, 20, 0) >> 8) & 0xFF, 0xF0u);
 }
 
 TEST(FrameworkCanvas, BitmapsDrawExactlyAtTheirOwnSizeAndScale) {
@@ -184,11 +184,11 @@ TEST(FrameworkCanvas, BitmapsDrawExactlyAtTheirOwnSizeAndScale) {
   c->DrawBitmap(src, TRectD{0, 0, 2, 2}, TRectD{1, 1, 3, 3}, 1, false);
   c->DrawBitmap(src, TRectD{0, 0, 2, 2}, TRectD{4, 4, 8, 8}, 1, true);
   c->EndScene();
-  EXPECT_EQ(PixelAt(dst, 1, 1), 0xFFFF0000u);
-  EXPECT_EQ(PixelAt(dst, 2, 2), 0x80800000u);
-  EXPECT_EQ(PixelAt(dst, 7, 4), 0xFF00FF00u);
-  EXPECT_EQ(PixelAt(dst, 5, 7), 0xFF0000FFu);
-  EXPECT_EQ(PixelAt(dst, 0, 0), 0u);
+  EXPECT_EQ(Pixel(dst, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(dst, 2, 2), 0x80800000u);
+  EXPECT_EQ(Pixel(dst, 7, 4), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(dst, 5, 7), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(dst, 0, 0), 0u);
 }
 
 TEST(FrameworkBitmap, SwapsPixelsMapsAndRejectsOversizedBitmaps) {
@@ -199,15 +199,15 @@ TEST(FrameworkBitmap, SwapsPixelsMapsAndRejectsOversizedBitmaps) {
   a.SwapPixels(b);
   EXPECT_EQ(a.Width(), 2);
   EXPECT_EQ(a.Height(), 3);
-  EXPECT_EQ(PixelAt(a, 1, 1), 0xFF00FF00u);
-  EXPECT_EQ(PixelAt(b, 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(a, 1, 1), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(b, 3, 3), 0xFFFF0000u);
   // The canvas object stays with its bitmap and draws on the new pixels.
   EXPECT_EQ(a.Canvas(), ca);
   ca->BeginScene();
   ca->Clear(0xFF0000FF);
   ca->EndScene();
-  EXPECT_EQ(PixelAt(a, 1, 2), 0xFF0000FFu);
-  EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(a, 1, 2), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(b, 0, 0), 0xFFFF0000u);
   EXPECT_THROW(TBitmap(40000, 1), EBitmapSizeError);
   EXPECT_THROW(TBitmap(20000, 20000), EBitmapSizeError);
   TBitmap e;

@@ -15,7 +15,7 @@
 namespace ht {
 namespace {
 
-using test::PixelAt;
+using test::Pixel;
 using Bytes = std::vector<uint8_t>;
 
 // A 2 x 1 PNG: an opaque red pixel and a half-transparent blue one.
@@ -110,8 +110,8 @@ TEST(FrameworkCodecs, PngKeepsPremultipliedPixelsThroughEncodeAndDecode) {
   TBitmap b;
   ASSERT_TRUE(DecodePicture(png.data(), png.size(), b));
   EXPECT_EQ(b.Width(), 2);
-  EXPECT_EQ(PixelAt(b, 0, 0), 0xFFFF0000u);
-  EXPECT_EQ(PixelAt(b, 1, 0), 0x80000080u);
+  EXPECT_EQ(Pixel(b, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(b, 1, 0), 0x80000080u);
 }
 
 TEST(FrameworkCodecs, JpegAndTiffDecodeToOpaqueOrPremultipliedPixels) {
@@ -119,7 +119,7 @@ TEST(FrameworkCodecs, JpegAndTiffDecodeToOpaqueOrPremultipliedPixels) {
   TBitmap j;
   ASSERT_TRUE(DecodePicture(jpg.data(), jpg.size(), j));
   EXPECT_EQ(j.Width(), 16);
-  const uint32_t p = PixelAt(j, 8, 4);
+  const uint32_t p = Pixel(j, 8, 4);
   EXPECT_EQ(p >> 24, 0xFFu);
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 4);
   EXPECT_NEAR(static_cast<int>(p & 0xFF), 10, 4);
@@ -129,7 +129,7 @@ TEST(FrameworkCodecs, JpegAndTiffDecodeToOpaqueOrPremultipliedPixels) {
   TBitmap t;
   ASSERT_TRUE(DecodePicture(tif.data(), tif.size(), t));
   EXPECT_EQ(t.Height(), 2);
-  EXPECT_NEAR(static_cast<double>(PixelAt(t, 2, 1)), static_cast<double>(0x80800000u), 0x010000);
+  EXPECT_NEAR(static_cast<double>(Pixel(t, 2, 1)), static_cast<double>(0x80800000u), 0x010000);
 }
 
 TEST(FrameworkCodecs, BadBytesFailAndLeaveTheBitmapAsItWas) {
@@ -156,7 +156,7 @@ TEST(FrameworkCodecs, BadBytesFailAndLeaveTheBitmapAsItWas) {
     b.Clear(0xFF123456);
     EXPECT_FALSE(DecodePicture(tc.Data.data(), tc.Data.size(), b)) << tc.Name;
     EXPECT_EQ(b.Width(), 1) << tc.Name;
-    EXPECT_EQ(PixelAt(b, 0, 0), 0xFF123456u) << tc.Name;
+    EXPECT_EQ(Pixel(b, 0, 0), 0xFF123456u) << tc.Name;
   }
 }
 
