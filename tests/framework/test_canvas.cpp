@@ -141,6 +141,34 @@ TEST(FrameworkCanvas, BadNumbersDrawNothingOrAreClampedWithoutBreakingTheContext
   }
 }
 
+TEST(FrameworkCanvas, ExtremeButInvertibleMatricesKeepTheContextUsable) {
+  TBitmap src(4, 4);
+  src.Clear(0xFFFF0000);
+  TBrush tiles(bkBitmap, 0);
+  tiles.Bitmap.Bitmap = &src;
+  TBrush lin(bkGradient, 0);
+  lin.Gradient.Points = {{0xFF000000, 0}, {0xFFFFFFFF, 1}};
+  TBrush rad = lin;
+  rad.Gradient.Style = gsRadial;
+  rad.Gradient.RadialRadius = 3;
+  TStrokeBrush dashed(bkSolid, 0xFF000000);
+  dashed.Dash = sdDashDot;
+  for (double f : {1e15, 1e-15, 1e7, 1e-7}) {
+    TBitmap b(10, 10);
+    TCanvas* c = b.Canvas();
+    c->BeginScene();
+    c->SetMatrix(TMatrix{f, 0, 0, 1 / f, 5, 5});
+    c->FillRect(TRectD{-1e6, -1e6, 1e6, 1e6}, 0, 0, 0, 1, tiles);
+    c->FillRect(TRectD{0, 0, 1, 1}, 0.5, 0.5, AllCorners, 0.5, lin);
+    c->FillEllipse(TRectD{0, 0, 3, 3}, 1, rad);
+    c->DrawLine(TPointD{0, 0}, TPointD{1e5, 1}, 1, dashed);
+    c->DrawBitmap(src, TRectD{0, 0, 4, 4}, TRectD{0, 0, 1, 1}, 1, false);
+    c->IntersectClipRect(TRectD{0, 0, 2, 2});
+    EXPECT_EQ(CanvasStatus(c), CAIRO_STATUS_SUCCESS) << f;
+    c->EndScene();
+  }
+}
+
 TEST(FrameworkCanvas, GradientsRunBetweenTheirPositionsAndRadialPointsCountFromTheEdge) {
   TBitmap b(100, 10);
   TCanvas* c = b.Canvas();
