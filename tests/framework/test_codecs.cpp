@@ -47,7 +47,8 @@ Bytes WithPngWidth(Bytes B, uint32_t W) {
   return B;
 }
 
-Bytes EncodeJpeg(int W, int H, uint8_t R, uint8_t G, uint8_t Bl) {
+// Components is 3 (R, G, B) or 4 (C, M, Y, K as stored).
+Bytes EncodeJpeg(int W, int H, uint8_t R, uint8_t G, uint8_t Bl, uint8_t K = 0, int Components = 3) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -57,16 +58,18 @@ Bytes EncodeJpeg(int W, int H, uint8_t R, uint8_t G, uint8_t Bl) {
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(W);
   info.image_height = static_cast<JDIMENSION>(H);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = Components;
+  info.in_color_space = Components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(W) * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(W) * Components);
   for (int x = 0; x < W; ++x) {
-    row[3 * x] = R;
-    row[3 * x + 1] = G;
-    row[3 * x + 2] = Bl;
+    uint8_t* p = &row[static_cast<size_t>(x * Components)];
+    p[0] = R;
+    p[1] = G;
+    p[2] = Bl;
+    if (Components == 4) p[3] = K;
   }
   while (info.next_scanline < info.image_height) {
     JSAMPROW r = row.data();
@@ -123,6 +126,13 @@ TEST(FrameworkCodecs, JpegAndTiffDecodeToOpaqueOrPremultipliedPixels) {
   EXPECT_EQ(p >> 24, 0xFFu);
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 4);
   EXPECT_NEAR(static_cast<int>(p & 0xFF), 10, 4);
+
+  // CMYK as image editors store it (inverted): full cyan complement, no
+  // magenta or yellow complement, no black: red.
+  const Bytes cmyk = EncodeJpeg(8, 8, 255, 0, 0, 255, 4);
+  TBitmap c;
+  ASSERT_TRUE(DecodePicture(cmyk.data(), cmyk.size(), c));
+  EXPECT_TRUE(test::ChannelsNear(Pixel(c, 4, 4), 0xFFFF0000, 6)) << std::hex << Pixel(c, 4, 4);
 
   const uint8_t rgba[4] = {255, 0, 0, 128};
   const Bytes tif = EncodeTiff(3, 2, rgba);
