@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   mold ccache
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev

@@ -298,6 +298,10 @@ class THtCanvas : public TObject {
   void FreePages();
 };
 
+// Where the tile grid of a tiled image starts before the box on one axis:
+// the origin's phase within a tile (0 <= phase < Tile, 0 when not a number).
+double TilePhase(float Origin, float Tile);
+
 // The process-wide canvas class from which drawing surfaces are created;
 // empty until a backend stores its class at start-up.
 extern const THtCanvasClass* DefaultCanvasClass;

@@ -182,18 +182,19 @@ void THtCanvas::DrawTextShadow(const String& s, const TRectF& R, const THtTextSt
   DrawString(s, R, Font, TextStyle, 1, -1);
 }
 
+double TilePhase(float Origin, float Tile) {
+  double g = Origin - std::trunc(static_cast<double>(Origin) / Tile) * Tile;
+  if (g < 0) g += Tile;
+  return std::isfinite(g) ? g : 0;
+}
+
 void THtCanvas::DrawTiledImage(THtImage* Image, float TileW, float TileH, const TRectF& R,
                                const TPointF& Origin, bool RepeatX, bool RepeatY, float Opacity,
                                float Radius) {
   (void)Radius;
   // A tile without size (or a non-finite one) would never cover the area.
   if (!(TileW > 0) || !(TileH > 0) || !std::isfinite(TileW) || !std::isfinite(TileH)) return;
-  double gx = Origin.X - std::trunc(static_cast<double>(Origin.X) / TileW) * TileW;
-  if (gx < 0) gx += TileW;
-  double gy = Origin.Y - std::trunc(static_cast<double>(Origin.Y) / TileH) * TileH;
-  if (gy < 0) gy += TileH;
-  if (!std::isfinite(gx)) gx = 0;
-  if (!std::isfinite(gy)) gy = 0;
+  const double gx = TilePhase(Origin.X, TileW), gy = TilePhase(Origin.Y, TileH);
   // The grid starts gx (gy) before the box, so the phase counts towards the
   // tiles needed: without it a strip at the right (bottom) stays uncovered.
   if (!(R.Width() > 0) || !(R.Height() > 0)) return;

@@ -1,0 +1,50 @@
+#include "framework/imagelist.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TMultiResBitmap, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TImageList, TObject)
+
+namespace {
+std::atomic<double> screenScale{1.0};
+}
+
+TBitmap* TMultiResBitmap::Add(double Scale) {
+  FItems.push_back(TItem{Scale, std::make_unique<TBitmap>()});
+  return FItems.back().Bitmap.get();
+}
+
+TBitmap* TMultiResBitmap::ItemByScale(double Scale, bool IncludeEmpty) const {
+  TBitmap* best = nullptr;
+  double dist = 0;
+  for (const TItem& it : FItems) {
+    if (!IncludeEmpty && it.Bitmap->IsEmpty()) continue;
+    const double d = std::fabs(it.Scale - Scale);
+    if (!best || d < dist) {
+      best = it.Bitmap.get();
+      dist = d;
+    }
+  }
+  return best;
+}
+
+TMultiResBitmap* TImageList::Add() {
+  FSource.push_back(std::make_unique<TMultiResBitmap>());
+  return FSource.back().get();
+}
+
+TMultiResBitmap* TImageList::Source(int Index) const {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  return FSource[static_cast<size_t>(Index)].get();
+}
+
+double TScreen::Scale() { return screenScale.load(); }
+
+void TScreen::SetScale(double Value) {
+  if (std::isfinite(Value) && Value > 0) screenScale.store(Value);
+}
+
+}  // namespace ht

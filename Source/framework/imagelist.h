@@ -1,0 +1,52 @@
+// Image lists of multi-resolution bitmaps, and the screen (its scale only:
+// headless it is 1.0 unless a test sets it).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/object.h"
+#include "framework/bitmap.h"
+
+namespace ht {
+
+// One picture at several scales.
+class TMultiResBitmap : public TObject {
+  HT_SIMPLE_CLASS(TMultiResBitmap)
+ public:
+  struct TItem {
+    double Scale = 1;
+    std::unique_ptr<TBitmap> Bitmap;
+  };
+  // A new item of the scale; its bitmap is empty.
+  TBitmap* Add(double Scale);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TItem& Item(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  // The bitmap of the item whose scale is nearest to Scale (empty bitmaps
+  // count as well when IncludeEmpty); nullptr without such an item.
+  TBitmap* ItemByScale(double Scale, bool IncludeEmpty) const;
+
+ private:
+  std::vector<TItem> FItems;
+};
+
+class TImageList : public TObject {
+  HT_SIMPLE_CLASS(TImageList)
+ public:
+  TMultiResBitmap* Add();
+  int Count() const { return static_cast<int>(FSource.size()); }
+  // The source item Index; nullptr outside the list.
+  TMultiResBitmap* Source(int Index) const;
+
+ private:
+  std::vector<std::unique_ptr<TMultiResBitmap>> FSource;
+};
+
+class TScreen {
+ public:
+  // Device pixels per logical pixel of the screen.
+  static double Scale();
+  static void SetScale(double Value);
+};
+
+}  // namespace ht

@@ -1,0 +1,104 @@
+// THtCanvasFMX: the drawing surface on the framework canvas, the process's
+// default surface. A scene paints either straight onto a framework canvas
+// or into a scene bitmap that is kept from paint to paint; a scrolled view
+// shifts the bitmap's old pixels and repaints only the strips the scroll
+// uncovered.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/bitmap.h"
+#include "framework/canvas.h"
+#include "htcanvas/canvas.h"
+
+namespace ht {
+
+class THtCanvasFMXClass : public THtCanvasClass {
+ public:
+  using THtCanvasClass::THtCanvasClass;
+  const THtBrushClass* BrushClass() const override;
+  const THtPenClass* PenClass() const override;
+  const THtImageClass* ImageClass() const override;
+  const THtPathClass* PathClass() const override;
+  const THtBitmapClass* BitmapClass() const override;
+  THtCanvasFlags GetFlags() const override;
+  // Any name: the text engine substitutes a face for a missing one.
+  bool HasFont(const String& FontName) const override;
+  // PNG bytes of the image list's item Index at the scale nearest to the
+  // screen's; empty when there is no such bitmap.
+  THtBytes ImageListItemtoBytes(TObject* ImageList, int Index) const override;
+};
+
+class THtCanvasFMX : public THtCanvas {
+  HT_CLASS(THtCanvasFMX, THtCanvasFMXClass)
+ public:
+  THtCanvasFMX();
+  ~THtCanvasFMX() override;
+
+  void DrawTiledImage(THtImage* Image, float TileW, float TileH, const TRectF& R,
+                      const TPointF& Origin, bool RepeatX, bool RepeatY, float Opacity,
+                      float Radius) override;
+  // Raises EInvalidCast when the scene has no bitmap and its Canvas is not a
+  // framework canvas.
+  void BeginScene(const THtCanvasScene& AScene) override;
+  void EndScene() override;
+  void SaveState() override;
+  // Raises "Restore from empty FMX state stack" without an open level.
+  void RestoreState() override;
+  void IntersectClip(const TRectF& R) override;
+  // Clips to the exact path by its own fill rule.
+  void IntersectClip(const THtPath* ClipPath) override;
+  void SetSmoothingMode(bool Smooth) override;
+  void SetCompositingMode(bool ModeOver) override;
+  void DrawPath(THtPen* Pen, const THtPath* Path) override;
+  void FillPath(THtBrush* Brush, const THtPath* Path) override;
+  bool PointInPath(float X, float Y, const THtPath* Path) override;
+  bool PointOnPath(float X, float Y, const THtPath* Path, float w) override;
+  void DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) override;
+  void DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle,
+               float SweepAngle) override;
+  void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override;
+  void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) override;
+  using THtCanvas::DrawRectangle;
+  using THtCanvas::FillRectangle;
+  void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override;
+  // Text is drawn by the text engine; this surface alone draws none.
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  int AFirstChar, int ALength) override;
+  void MatrixTransform(const THtMatrixData& M, bool Add) override;
+  void BlurRect(const TRectF& R, const THtPath* BorderPath, float BlurRadius) override;
+  void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;
+  void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, float Opacity) override;
+  void Clear(uint32_t AColor) override;
+
+  // One open state level: the framework state saved at the level's first
+  // clip change, and the framework matrix at the save.
+  struct TStateEntry {
+    std::optional<TCanvasSaveState> Saved;
+    TMatrix Matrix;
+  };
+
+  TCanvas* Canvas = nullptr;  // not owned
+  std::vector<TStateEntry> StateStack;
+  String FClipRegionData;
+  TRect FViewPort;
+  TRect FClipRect;
+  std::vector<TRectF> FClipRects;
+  float FSceneScale = 1.0f;
+  std::unique_ptr<TBitmap> FBackBuffer;
+
+ private:
+  TBitmap* SceneBitmap() const;
+  bool Drawing() const { return Canvas != nullptr; }
+};
+
+// Start-up stores THtCanvasFMX as the default surface class; shutdown takes
+// it back. Counted like the drawing unit's own pair.
+void HtCanvasFMXStartup();
+void HtCanvasFMXShutdown();
+
+}  // namespace ht

@@ -1,0 +1,7 @@
+// Umbrella header of the screen canvas unit.
+#pragma once
+
+#include "htcanvasfmx/attributesfmx.h"
+#include "htcanvasfmx/canvasfmx.h"
+#include "htcanvasfmx/imagecodecs.h"
+#include "htcanvasfmx/imagefmx.h"
