@@ -1,5 +1,7 @@
 #include "base/object.h"
 
+#include <exception>
+
 #include "base/exceptions.h"
 
 #if defined(__has_feature)
@@ -23,6 +25,14 @@ const TClass* TObject::StaticClass() noexcept {
 
 const TClass* TObject::ClassType() const noexcept { return StaticClass(); }
 
+bool SecondFreeIsCaught() noexcept {
+#ifdef HT_ASAN
+  return true;
+#else
+  return false;
+#endif
+}
+
 void FreeObject(TObject* Obj) {
   if (!Obj) return;
 #ifdef HT_ASAN
@@ -31,8 +41,16 @@ void FreeObject(TObject* Obj) {
   if (__asan_address_is_poisoned(Obj)) AssertionFailure("base", __LINE__);
 #endif
   Obj->BeginFree();
-  Obj->BeforeDestruction();
+  // Destroy steps do not raise; one that does still leaves the object
+  // freed, and the exception goes on from here.
+  std::exception_ptr failure;
+  try {
+    Obj->BeforeDestruction();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   delete Obj;
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace ht

@@ -128,8 +128,12 @@ const T* ObjectAs(const TObject* Obj) {
 
 // The one deleting call: BeginFree, BeforeDestruction, then the destructors.
 // Nil does nothing. In the sanitizer build an object whose memory is freed
-// already raises the assertion failure instead of being freed twice.
+// already raises the assertion failure instead of being freed twice; so does
+// an object whose BeginFree refuses (it is left as it was). An exception of
+// a destroy step is raised once the object is freed.
 void FreeObject(TObject* Obj);
+// Whether this build catches a second free (the AddressSanitizer build).
+bool SecondFreeIsCaught() noexcept;
 
 // Creates a T and runs its AfterConstruction; an exception from the step
 // frees the object (with its destroy steps) and propagates.
