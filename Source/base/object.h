@@ -56,6 +56,11 @@
 //       }
 //     };
 //
+// An owner whose parts read its members while they are freed (a document
+// and its elements) frees those members in its own step with FreeAndNil
+// and marks itself as being destroyed; the parts, freed by the inherited
+// step that follows, find nil and the mark, never a destroyed member.
+//
 // Objects of a class that overrides either step are made with NewObject<T>
 // or a metaclass and freed with FreeObject (or held in TOwned<T>), never on
 // the stack or with delete. Classes without such steps may be used as plain

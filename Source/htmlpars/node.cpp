@@ -117,7 +117,7 @@ const THtNodeClass* THtNode::GetElementClass(StringView ATag, THtNode* ARoot) {
 
 THtNode* THtNode::CreateChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
-  std::unique_ptr<THtNode> node(NodeClass->Create());
+  TOwned<THtNode> node(NodeClass->Create());
   node->FParent = this;
   GetNodes()->Add(node.get());
   return node.release();
@@ -130,7 +130,7 @@ void THtNode::CreateAttributes() {
 
 THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
-  std::unique_ptr<THtNode> node(NodeClass->Create());
+  TOwned<THtNode> node(NodeClass->Create());
   node->SetParent(this);
   GetNodes()->Add(node.get());
   return node.release();
