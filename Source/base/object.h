@@ -61,10 +61,12 @@
 // and marks itself as being destroyed; the parts, freed by the inherited
 // step that follows, find nil and the mark, never a destroyed member.
 //
-// Objects of a class that overrides either step are made with NewObject<T>
-// or a metaclass and freed with FreeObject (or held in TOwned<T>), never on
-// the stack or with delete. Classes without such steps may be used as plain
-// C++ objects. Destroy steps do not raise.
+// Objects of a class that overrides AfterConstruction are made with
+// NewObject<T> or a metaclass (a plain C++ object misses the step); objects
+// of a class whose destroy steps matter are freed with FreeObject or held in
+// TOwned<T>, never deleted or kept on the stack. Classes without such steps
+// may be used as plain C++ objects (a node's own step, freeing its children,
+// is repeated by its destructor). Destroy steps do not raise.
 #pragma once
 
 #include <memory>
