@@ -66,7 +66,7 @@ void BM_StyleDocument(benchmark::State& State) {
     return true;
   }();
   (void)started;
-  auto root = std::make_unique<TStyledHTMLNode>();
+  TOwned<TStyledHTMLNode> root(NewObject<TStyledHTMLNode>());
   root->Parse(MakeDocument(static_cast<int>(State.range(0))));
   TCSSStyleSheet sheet;
   sheet.Parse(SheetText);
@@ -74,7 +74,6 @@ void BM_StyleDocument(benchmark::State& State) {
   std::vector<TStyledHTMLNode*> nodes;
   CollectStyled(root.get(), nodes);
   for (TStyledHTMLNode* e : nodes) {
-    e->CreateStyle();
     if (e->FAttributes)
       for (int i = 0; i < e->FAttributes->Count; ++i)
         e->ParseAttribute(String(e->FAttributes->GetName(i)), String(e->FAttributes->GetValue(i)));

@@ -41,7 +41,7 @@ struct TSetup {
 TStyledHTMLNode* NewNode(THtNode* Parent, StringView Tag,
                          std::initializer_list<std::pair<StringView, StringView>> Attrs = {}) {
   TStyledHTMLNode* n = Parent ? static_cast<TStyledHTMLNode*>(Parent->CreateChild(TStyledHTMLNode::StaticClass()))
-                              : new TStyledHTMLNode();
+                              : NewObject<TStyledHTMLNode>();
   n->SetTag(Tag);
   n->TagType = htIdent;
   for (auto& [name, value] : Attrs) n->SetAttribute(name, value);
@@ -67,7 +67,6 @@ std::unique_ptr<TStyledHTMLNode> MakeTree() {
 }
 
 void CascadeNode(TStyledHTMLNode* E, const std::vector<TCSSStyleSheet*>& Sheets, TCSSWeightList& WL) {
-  if (!E->FStyle) E->CreateStyle();
   if (!E->Flags.Contains(efSelfStyleProcessed)) {
     E->FreeSelfStyle();
     if (!E->GetAttribute(u"style").empty() || !E->FVirtualSelfStyle.empty()) E->AddCSS(String(), false);

@@ -8,5 +8,6 @@
 #include "base/object.h"
 #include "base/refcount.h"
 #include "base/stream.h"
+#include "base/threads.h"
 #include "base/ustring.h"
 #include "base/variant.h"

@@ -1,5 +1,21 @@
 #include "base/object.h"
 
+#include <exception>
+
+#include "base/exceptions.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HT_ASAN)
+#define HT_ASAN 1
+#endif
+#ifdef HT_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ht {
 
 const TClass* TObject::StaticClass() noexcept {
@@ -8,5 +24,33 @@ const TClass* TObject::StaticClass() noexcept {
 }
 
 const TClass* TObject::ClassType() const noexcept { return StaticClass(); }
+
+bool SecondFreeIsCaught() noexcept {
+#ifdef HT_ASAN
+  return true;
+#else
+  return false;
+#endif
+}
+
+void FreeObject(TObject* Obj) {
+  if (!Obj) return;
+#ifdef HT_ASAN
+  // Freed memory stays poisoned while it waits in the sanitizer's
+  // quarantine: a second free is caught before the object is touched.
+  if (__asan_address_is_poisoned(Obj)) AssertionFailure("base", __LINE__);
+#endif
+  Obj->BeginFree();
+  // Destroy steps do not raise; one that does still leaves the object
+  // freed, and the exception goes on from here.
+  std::exception_ptr failure;
+  try {
+    Obj->BeforeDestruction();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  delete Obj;
+  if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace ht

@@ -1,4 +1,4 @@
-// Root object class with class references.
+// Root object class with class references, and the object lifetime idiom.
 //
 // A class reference ("class of X") is a pointer to a metaclass object: one
 // immutable instance per class, made on first use. Virtual constructors and
@@ -13,7 +13,7 @@
 //   template <class T> class THtNodeClassOf : public THtNodeClass {
 //    public:
 //     using THtNodeClass::THtNodeClass;
-//     THtNode* Create(...) const override { return new T(...); }
+//     THtNode* Create(...) const override { return NewObject<T>(...); }
 //   };
 //
 //   class THtNode : public TObject {
@@ -24,7 +24,54 @@
 // A class function overridden by a subclass (a canvas class's BrushClass)
 // is an override in that subclass's own metaclass, named in its
 // HT_IMPLEMENT_CLASS line.
+//
+// Lifetime. A C++ constructor or destructor sees only the class being built
+// or torn down: a virtual call made there reaches that class, not the most
+// derived one. Two steps run while the object is whole instead:
+//
+// - AfterConstruction runs once every constructor has finished. NewObject<T>
+//   runs it, and every virtual constructor of a metaclass creates through
+//   NewObject. Put there what a constructor does through virtual operations
+//   (a node creating its style from the virtual ComputedStyleClass); an
+//   override calls the inherited AfterConstruction FIRST.
+//
+// - BeforeDestruction runs before any destructor, started by the one deleting
+//   call FreeObject (also behind FreeAndNil, TOwned<T> and every owning list).
+//   Put there a class's own destroy steps that use virtual operations or must
+//   run while the object is whole: flags other objects read, telling an owner,
+//   freeing children that read their parent. An override does its own steps
+//   and calls the inherited BeforeDestruction LAST, so a derived class's steps
+//   come first, as in a destructor chain. The C++ destructor then only frees
+//   plain members.
+//
+//     class TElement : public TStyledHTMLNode {
+//       void AfterConstruction() override {
+//         TStyledHTMLNode::AfterConstruction();   // inherited first
+//         ...
+//       }
+//       void BeforeDestruction() override {
+//         Flags.Include(efDestroying);            // own steps first
+//         ...
+//         TStyledHTMLNode::BeforeDestruction();   // inherited last (children)
+//       }
+//     };
+//
+// An owner whose parts read its members while they are freed (a document
+// and its elements) frees those members in its own step with FreeAndNil
+// and marks itself as being destroyed; the parts, freed by the inherited
+// step that follows, find nil and the mark, never a destroyed member.
+//
+// Objects of a class that overrides AfterConstruction are made with
+// NewObject<T> or a metaclass (a plain C++ object misses the step); objects
+// of a class whose destroy steps matter are freed with FreeObject or held in
+// TOwned<T>, never deleted or kept on the stack. Classes without such steps
+// may be used as plain C++ objects (a node's own step, freeing its children,
+// is repeated by its destructor). Destroy steps do not raise.
 #pragma once
+
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "base/ustring.h"
 
@@ -54,6 +101,16 @@ class TObject {
  public:
   virtual ~TObject() = default;
 
+  // The two lifetime steps (see the top of this file).
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+  // FreeObject's first step, before BeforeDestruction: raises the assertion
+  // failure when freeing the object now would corrupt memory (it is being
+  // freed already, or an owner still holds it and would free it again), and
+  // otherwise notes that it is being freed. A class that can tell cheaply
+  // overrides it; the base cannot tell.
+  virtual void BeginFree() {}
+
   static const TClass* StaticClass() noexcept;
   virtual const TClass* ClassType() const noexcept;
 
@@ -74,6 +131,51 @@ T* ObjectAs(TObject* Obj) {
 template <class T>
 const T* ObjectAs(const TObject* Obj) {
   return Obj && Obj->InheritsFrom(T::StaticClass()) ? static_cast<const T*>(Obj) : nullptr;
+}
+
+// The one deleting call: BeginFree, BeforeDestruction, then the destructors.
+// Nil does nothing. In the sanitizer build an object whose memory is freed
+// already raises the assertion failure instead of being freed twice; so does
+// an object whose BeginFree refuses (it is left as it was). An exception of
+// a destroy step is raised once the object is freed.
+void FreeObject(TObject* Obj);
+// Whether this build catches a second free (the AddressSanitizer build).
+bool SecondFreeIsCaught() noexcept;
+
+// Creates a T and runs its AfterConstruction; an exception from the step
+// frees the object (with its destroy steps) and propagates.
+template <class T, class... A>
+T* NewObject(A&&... Args) {
+  static_assert(std::is_base_of_v<TObject, T>, "NewObject makes TObject descendants");
+  T* obj = new T(std::forward<A>(Args)...);
+  try {
+    obj->AfterConstruction();
+  } catch (...) {
+    FreeObject(obj);
+    throw;
+  }
+  return obj;
+}
+
+// Frees the object and clears the pointer first, so the destroy steps never
+// reach the object through it.
+template <class T>
+void FreeAndNil(T*& Obj) {
+  T* obj = std::exchange(Obj, nullptr);
+  FreeObject(obj);
+}
+
+// An owning pointer that frees through FreeObject.
+struct TObjectDeleter {
+  void operator()(TObject* Obj) const { FreeObject(Obj); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TObjectDeleter>;
+
+// NewObject into an owning pointer.
+template <class T, class... A>
+TOwned<T> MakeOwned(A&&... Args) {
+  return TOwned<T>(NewObject<T>(std::forward<A>(Args)...));
 }
 
 // Declares the class reference of Self inside its class body; Meta is the

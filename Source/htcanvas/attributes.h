@@ -47,15 +47,15 @@ template <class T>
 class THtBrushClassOf : public THtBrushClass {
  public:
   using THtBrushClass::THtBrushClass;
-  THtBrush* Create(uint32_t AColor) const override { return new T(AColor); }
+  THtBrush* Create(uint32_t AColor) const override { return NewObject<T>(AColor); }
   THtBrush* CreateGradient(const TRectF& R, uint32_t StartColor, uint32_t EndColor, float AAngle,
                            const TRectF& AFillRect) const override {
-    return new T(R, StartColor, EndColor, AAngle, AFillRect);
+    return NewObject<T>(R, StartColor, EndColor, AAngle, AFillRect);
   }
   THtBrush* CreateRadialGradient(float AOffsetX, float AOffsetY, float ACx, float ACy, float AFX,
                                  float AFY, float ARadius,
                                  const THtMatrixData& AMatrix) const override {
-    return new T(AOffsetX, AOffsetY, ACx, ACy, AFX, AFY, ARadius, AMatrix);
+    return NewObject<T>(AOffsetX, AOffsetY, ACx, ACy, AFX, AFY, ARadius, AMatrix);
   }
 };
 
@@ -117,7 +117,7 @@ template <class T>
 class THtPenClassOf : public THtPenClass {
  public:
   using THtPenClass::THtPenClass;
-  THtPen* Create(uint32_t AColor, float AWidth) const override { return new T(AColor, AWidth); }
+  THtPen* Create(uint32_t AColor, float AWidth) const override { return NewObject<T>(AColor, AWidth); }
 };
 
 class THtPen : public TObject {
@@ -192,7 +192,7 @@ class THtFontClassOf : public THtFontClass {
   using THtFontClass::THtFontClass;
   THtFont* Create(THtFontCollection* AOwner, const String& AFamily, float AHeight,
                   THtFontStyles AStyle) const override {
-    return new T(AOwner, AFamily, AHeight, AStyle);
+    return NewObject<T>(AOwner, AFamily, AHeight, AStyle);
   }
 };
 
@@ -272,7 +272,7 @@ template <class T>
 class THtImageClassOf : public THtImageClass {
  public:
   using THtImageClass::THtImageClass;
-  THtImage* Create() const override { return new T(); }
+  THtImage* Create() const override { return NewObject<T>(); }
 };
 
 class THtImage : public TBaseHtImage {
@@ -316,7 +316,7 @@ class THtBitmapClassOf : public THtBitmapClass {
  public:
   using THtBitmapClass::THtBitmapClass;
   THtBitmap* Create(int AWidth, int AHeight, bool DIB) const override {
-    return new T(AWidth, AHeight, DIB);
+    return NewObject<T>(AWidth, AHeight, DIB);
   }
 };
 
@@ -358,7 +358,7 @@ class THtPageClassOf : public THtPageClass {
  public:
   using THtPageClass::THtPageClass;
   THtPage* Create(float AWidthMM, float AHeightMM, int ANumber, int ADPI) const override {
-    return new T(AWidthMM, AHeightMM, ANumber, ADPI);
+    return NewObject<T>(AWidthMM, AHeightMM, ANumber, ADPI);
   }
 };
 

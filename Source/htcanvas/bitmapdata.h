@@ -56,7 +56,7 @@ class THtBitmapDataClassOf : public THtBitmapDataClass {
  public:
   using THtBitmapDataClass::THtBitmapDataClass;
   THtBitmapData* Create(int AWidth, int AHeight, int ABits) const override {
-    return new T(AWidth, AHeight, ABits);
+    return NewObject<T>(AWidth, AHeight, ABits);
   }
 };
 

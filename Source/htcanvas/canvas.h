@@ -112,7 +112,7 @@ template <class T, class Base = THtCanvasClass>
 class THtCanvasClassOf : public Base {
  public:
   using Base::Base;
-  THtCanvas* Create() const override { return new T(); }
+  THtCanvas* Create() const override { return NewObject<T>(); }
 };
 
 class THtCanvas : public TObject {

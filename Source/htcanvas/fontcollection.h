@@ -27,7 +27,7 @@ class THtFontCollectionClassOf : public THtFontCollectionClass {
  public:
   using THtFontCollectionClass::THtFontCollectionClass;
   THtFontCollection* Create(const THtCanvasClass* ACanvasClass, bool AShared) const override {
-    return new T(ACanvasClass, AShared);
+    return NewObject<T>(ACanvasClass, AShared);
   }
 };
 

@@ -46,7 +46,7 @@ template <class T, class Base = THtPagedExporterClass>
 class THtPagedExporterClassOf : public Base {
  public:
   using Base::Base;
-  THtPagedExporter* Create() const override { return new T(); }
+  THtPagedExporter* Create() const override { return NewObject<T>(); }
 };
 
 class THtPagedExporter : public TObject {

@@ -52,7 +52,7 @@ template <class T>
 class THtPathClassOf : public THtPathClass {
  public:
   using THtPathClass::THtPathClass;
-  THtPath* Create(bool AForClip) const override { return new T(AForClip); }
+  THtPath* Create(bool AForClip) const override { return NewObject<T>(AForClip); }
 };
 
 class THtPath : public TObject {

@@ -34,7 +34,7 @@ template <class T>
 class THtTextRunClassOf : public THtTextRunClass {
  public:
   using THtTextRunClass::THtTextRunClass;
-  THtTextRun* Create() const override { return new T(); }
+  THtTextRun* Create() const override { return NewObject<T>(); }
 };
 
 class THtTextRun : public TObject {

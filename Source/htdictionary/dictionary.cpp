@@ -40,7 +40,7 @@ bool MatchUTF8(const void* Ctx, void* Resident) {
   return k->KeyOf(Resident) == k->Key;
 }
 
-void DeleteObject(TObject* Obj) { delete Obj; }
+void DeleteObject(TObject* Obj) { FreeObject(Obj); }
 
 uint32_t HashUTF8(std::string_view S) { return HashBytes(S); }
 
@@ -56,7 +56,7 @@ THtIdObjectDictionary::THtIdObjectDictionary(int Capacity, bool OwnsObjects)
 THtIdObjectDictionary::~THtIdObjectDictionary() {
   if (!FOwnsObjects) return;
   for (int i = FMask; i >= 0; --i)
-    if (!SlotEmpty(i)) delete FItems[i].Value;
+    if (!SlotEmpty(i)) FreeObject(FItems[i].Value);
 }
 
 int THtIdObjectDictionary::IndexOfId(int32_t Id) {

@@ -32,7 +32,7 @@ template <class T>
 class TGifBitmapClassOf : public TGifBitmapClass {
  public:
   using TGifBitmapClass::TGifBitmapClass;
-  TGifBitmap* Create() const override { return new T(); }
+  TGifBitmap* Create() const override { return NewObject<T>(); }
 };
 
 class TGifBitmap : public TGIFPersistent {

@@ -232,7 +232,7 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 
 template <class T>
 TGIFExtension* TGIFExtensionClassOf<T>::Create(THtGIFFrame* AFrame) const {
-  return new T(AFrame);
+  return NewObject<T>(AFrame);
 }
 
 }  // namespace ht

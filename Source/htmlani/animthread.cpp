@@ -6,14 +6,11 @@
 
 #include "base/exceptions.h"
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 namespace ht {
 
 TBaseAnimationThread::TBaseAnimationThread(THtAnimationEnvironment AEnvironment)
-    : FClock(AEnvironment.Clock ? std::move(AEnvironment.Clock) : std::make_shared<THtSteadyClock>()),
+    : TThread(true, u"HTAnimation"),
+      FClock(AEnvironment.Clock ? std::move(AEnvironment.Clock) : std::make_shared<THtSteadyClock>()),
       FMainQueue(AEnvironment.MainQueue ? AEnvironment.MainQueue : &MainThreadQueue()),
       FLog(AEnvironment.Log ? std::move(AEnvironment.Log) : THtDebugOutputProc(OutputDebugText)),
       FAlive(std::make_shared<TBaseAnimationThread*>(this)) {
@@ -29,28 +26,14 @@ TBaseAnimationThread::~TBaseAnimationThread() {
   FAlive.reset();
 }
 
-void TBaseAnimationThread::Start() {
-  if (FThread.joinable()) return;
-  FThread = std::thread([this] { Execute(); });
-}
-
-void TBaseAnimationThread::WaitFor() {
-  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
-}
-
 void TBaseAnimationThread::Execute() {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), "HTAnimation");
-#endif
   QPFrequency = std::max<int64_t>(FClock->Frequency() / 1000, 1);
   FT0 = FClock->Counter();
+  // An exception not of the runtime's class leaves Tick and ends the thread
+  // (TThread keeps it as the FatalException).
   while (!Terminated()) {
-    try {
-      Tick();
-      FClock->Sleep(Step.load());
-    } catch (...) {
-      return;  // not the runtime's exception class: the thread ends
-    }
+    Tick();
+    FClock->Sleep(Step.load());
   }
 }
 
@@ -74,7 +57,7 @@ void TBaseAnimationThread::Pass() {
   if (Disabled.load()) return;  // T0 stays: the pause counts as elapsed time later
   const int elapsed = ElapsedSince(now);
   {
-    std::lock_guard<std::recursive_mutex> g(FDocsLock);
+    TLockGuard g(FDocsLock);
     while (!Unr.empty()) {
       TObject* doc = Unr.front();
       Unr.erase(Unr.begin());
@@ -96,7 +79,7 @@ void TBaseAnimationThread::Pass() {
     }
   }
   {
-    std::lock_guard<std::recursive_mutex> g(FProcsLock);
+    TLockGuard g(FProcsLock);
     while (!Unp.empty()) {
       THtAnimationProc proc = Unp.front();
       Unp.erase(Unp.begin());
@@ -131,7 +114,7 @@ void TBaseAnimationThread::QueueRepaint() {
 }
 
 void TBaseAnimationThread::RepaintAll() {
-  std::lock_guard<std::recursive_mutex> g(FDocsLock);
+  TLockGuard g(FDocsLock);
   for (size_t i = 0; i < Docs.size(); ++i) {
     if (Terminated()) return;
     TObject* doc = Docs[i];
@@ -145,33 +128,33 @@ void TBaseAnimationThread::RepaintAll() {
 }
 
 void TBaseAnimationThread::RegisterDoc(TObject* Doc) {
-  std::lock_guard<std::recursive_mutex> g(FDocsLock);
+  TLockGuard g(FDocsLock);
   Unr.erase(std::remove(Unr.begin(), Unr.end(), Doc), Unr.end());
   if (std::find(Docs.begin(), Docs.end(), Doc) == Docs.end()) Docs.push_back(Doc);
 }
 
 void TBaseAnimationThread::UnregisterDoc(TObject* Doc) {
-  std::lock_guard<std::recursive_mutex> g(FDocsLock);
+  TLockGuard g(FDocsLock);
   Unr.push_back(Doc);
 }
 
 void TBaseAnimationThread::Subscribe(const THtAnimationProc& Proc) {
-  std::lock_guard<std::recursive_mutex> g(FProcsLock);
+  TLockGuard g(FProcsLock);
   Procs.push_back(Proc);
 }
 
 void TBaseAnimationThread::Unsubscribe(const THtAnimationProc& Proc) {
-  std::lock_guard<std::recursive_mutex> g(FProcsLock);
+  TLockGuard g(FProcsLock);
   Unp.push_back(Proc);
 }
 
 std::vector<TObject*> TBaseAnimationThread::Documents() {
-  std::lock_guard<std::recursive_mutex> g(FDocsLock);
+  TLockGuard g(FDocsLock);
   return Docs;
 }
 
 int TBaseAnimationThread::ProcCount() {
-  std::lock_guard<std::recursive_mutex> g(FProcsLock);
+  TLockGuard g(FProcsLock);
   return static_cast<int>(Procs.size());
 }
 

@@ -1,20 +1,18 @@
-// The animation ticker: one background thread that every Step milliseconds
-// tells each registered document how much time has passed, calls the
-// subscribed procedures (smooth scrolling) and, when a document asked for
-// it, has the documents repainted on the main thread. The document engine
-// derives its ticker from TBaseAnimationThread and supplies the two abstract
-// operations.
+// The animation ticker: one background thread ("HTAnimation", a TThread
+// created suspended) that every Step milliseconds tells each registered
+// document how much time has passed, calls the subscribed procedures
+// (smooth scrolling) and, when a document asked for it, has the documents
+// repainted on the main thread. The document engine derives its ticker from
+// TBaseAnimationThread and supplies the two abstract operations.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "base/object.h"
+#include "base/threads.h"
 #include "htmlani/animclock.h"
 
 namespace ht {
@@ -49,22 +47,16 @@ struct THtAnimationEnvironment {
   THtDebugOutputProc Log;
 };
 
-class TBaseAnimationThread : public TObject {
+class TBaseAnimationThread : public TThread {
  public:
   explicit TBaseAnimationThread(THtAnimationEnvironment AEnvironment = {});
-  TBaseAnimationThread(const TBaseAnimationThread&) = delete;
-  TBaseAnimationThread& operator=(const TBaseAnimationThread&) = delete;
-  // The owner terminates the thread and waits for it before destroying the
-  // ticker (a derived ticker's operations must not run during destruction);
-  // a thread still running here is terminated and joined. Repaints queued
+  // Freed with FreeObject, the ticker is terminated and joined while the
+  // derived ticker is whole (TThread's BeforeDestruction); an owner that
+  // deletes it otherwise terminates and waits for it first. Repaints queued
   // to the main thread and not yet run do nothing once the ticker is gone.
   ~TBaseAnimationThread() override;
 
-  // Starts the thread; called once the derived ticker is fully constructed.
-  void Start();
-  void Terminate() { FTerminated.store(true); }
-  bool Terminated() const { return FTerminated.load(); }
-  void WaitFor();
+  // Start, Terminate, Terminated and WaitFor are the thread's (TThread).
 
   void RegisterDoc(TObject* Doc);
   void UnregisterDoc(TObject* Doc);
@@ -89,7 +81,7 @@ class TBaseAnimationThread : public TObject {
 
  protected:
   // The thread body: the ticker loop until terminated.
-  virtual void Execute();
+  void Execute() override;
   // Advances Doc's animations by StepTime ms and sets NeedRepaint when
   // something changed; False drops the document.
   virtual bool AnimateDocument(TObject* Doc, int StepTime, bool& NeedRepaint) = 0;
@@ -103,17 +95,15 @@ class TBaseAnimationThread : public TObject {
 
   std::vector<TObject*> Unr;         // documents queued for removal (Docs lock)
   std::vector<THtAnimationProc> Unp; // procedures queued for removal (Procs lock)
-  std::recursive_mutex FDocsLock;
+  TCriticalSection FDocsLock;
   std::vector<TObject*> Docs;
-  std::recursive_mutex FProcsLock;
+  TCriticalSection FProcsLock;
   std::vector<THtAnimationProc> Procs;
 
   std::shared_ptr<THtAnimationClock> FClock;
   THtMainThreadQueue* FMainQueue;
   THtDebugOutputProc FLog;
   int64_t FT0 = 0;
-  std::atomic<bool> FTerminated{false};
-  std::thread FThread;
   // Queued repaints hold a weak reference; destruction expires it.
   std::shared_ptr<TBaseAnimationThread*> FAlive;
 };

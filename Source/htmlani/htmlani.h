@@ -1,5 +1,6 @@
-// Umbrella header of the animation unit: the ticker thread, its clock,
-// main-thread queue and debugger output, and the animated values.
+// Umbrella header of the animation unit: the ticker thread, its clock and
+// debugger output (the main-thread queue is the base layer's), and the
+// animated values.
 #pragma once
 
 #include "htmlani/animators.h"

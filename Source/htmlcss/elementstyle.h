@@ -73,7 +73,7 @@ template <class T>
 class TBaseElementStyleClassOf : public TBaseElementStyleClass {
  public:
   using TBaseElementStyleClass::TBaseElementStyleClass;
-  TBaseElementStyle* Create() const override { return new T(); }
+  TBaseElementStyle* Create() const override { return NewObject<T>(); }
 };
 
 class TBaseElementStyle : public TObject {

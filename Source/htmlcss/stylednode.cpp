@@ -107,6 +107,12 @@ THAlign ParseHtmlAlign(StringView Value) {
 // --- lifetime -------------------------------------------------------------------
 
 TStyledHTMLNode::~TStyledHTMLNode() {
+  // Children may share this node's style: they go before it. (Nothing is
+  // left to free when FreeObject freed the node.)
+  try {
+    FreeChildren();
+  } catch (...) {
+  }
   if (TCSSStyleSheet* s = std::exchange(SelfStyleSheet, nullptr)) {
     if (s->RefCounter.load(std::memory_order_acquire) == 0)
       delete s;
@@ -114,8 +120,17 @@ TStyledHTMLNode::~TStyledHTMLNode() {
       s->RefCounter.fetch_sub(1, std::memory_order_acq_rel);
   }
   delete std::exchange(FFloatMap, nullptr);
-  delete std::exchange(FStyle, nullptr);
+  const bool own = OwnsStyle();
+  TBaseElementStyle* style = std::exchange(FStyle, nullptr);
+  if (own) FreeObject(style);
 }
+
+void TStyledHTMLNode::AfterConstruction() {
+  THtmlNode::AfterConstruction();
+  CreateStyle();
+}
+
+bool TStyledHTMLNode::OwnsStyle() const { return FStyle && FStyle->FElement == this; }
 
 TBlockFloats* TStyledHTMLNode::FloatMap() {
   if (!FFloatMap) FFloatMap = new TBlockFloats(this);
@@ -267,7 +282,9 @@ void TStyledHTMLNode::SetUserHeight(int) {}
 void TStyledHTMLNode::CreateStyle() {
   const TBaseElementStyleClass* c = ComputedStyleClass();
   if (!c) return;
-  delete std::exchange(FStyle, nullptr);
+  const bool own = OwnsStyle();
+  TBaseElementStyle* old = std::exchange(FStyle, nullptr);
+  if (own) FreeObject(old);
   FStyle = c->Create();
   FStyle->FElement = this;
 }

@@ -65,8 +65,13 @@ class TStyledHTMLNode : public THtmlNode {
  public:
   TStyledHTMLNode() = default;
   explicit TStyledHTMLNode(StringView ATag) : THtmlNode(ATag) {}
-  // Frees the inline sheet unless shared, the float map and the style.
+  // Frees the inline sheet unless shared, the float map and the style when
+  // it is the node's own.
   ~TStyledHTMLNode() override;
+
+  // Creates the style (CreateStyle), so a node made through its class
+  // reference has the style class its most derived class answers.
+  void AfterConstruction() override;
 
   // --- overrides, in slot order ---
   // The matching descendants in a list that neither owns its nodes nor is
@@ -92,7 +97,8 @@ class TStyledHTMLNode : public THtmlNode {
   virtual int GetUserHeight();
   virtual void SetUserWidth(int Value);
   virtual void SetUserHeight(int Value);
-  // Makes FStyle as an instance of ComputedStyleClass bound to this node.
+  // Makes FStyle as an instance of ComputedStyleClass bound to this node
+  // (a previous style is freed when it is the node's own).
   virtual void CreateStyle();
   // The class of the computed style; the base style class here.
   virtual const TBaseElementStyleClass* ComputedStyleClass();
@@ -154,7 +160,12 @@ class TStyledHTMLNode : public THtmlNode {
 
   // --- properties ---
   TBaseElementStyle* BaseStyle() const { return FStyle; }
+  // Replaces the reference without freeing the previous style.
   void SetBaseStyle(TBaseElementStyle* Value) { FStyle = Value; }
+  // Whether the node frees FStyle: one rule for a style of its own and a
+  // style shared with its parent (a child without a style of its own points
+  // at its parent's): a node owns the style whose element it is.
+  bool OwnsStyle() const;
   int UserWidth() { return GetUserWidth(); }
   int UserHeight() { return GetUserHeight(); }
   TBlockFloats* FloatMap();
@@ -267,7 +278,7 @@ class TStyledHTMLNode : public THtmlNode {
   void DebugPrint(const String& Offset, TStringList* L);
 
   // --- fields, in declaration order ---
-  TBaseElementStyle* FStyle = nullptr;  // owned
+  TBaseElementStyle* FStyle = nullptr;  // owned when its FElement is this node
   TBlockFloats* FFloatMap = nullptr;    // owned; made by FloatMap
   // Declarations applied but not written to the style attribute
   // ("name:value;" each).

@@ -1,5 +1,6 @@
 #include "htmlpars/node.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,71 @@ HT_IMPLEMENT_CLASS(THtmlNode, THtNodeClassOf<THtmlNode>, THtNode)
 
 // --- THtNode: virtual operations --------------------------------------------
 
+namespace {
+// The node whose destroy steps a running FreeChildren walk is calling: its
+// children are the walk's to free.
+thread_local THtNode* GWalkNode = nullptr;
+}  // namespace
+
 THtNode::~THtNode() {
+  // Empty already when FreeObject freed the node. A destructor cannot
+  // raise: a failing destroy step of a child is dropped here.
+  try {
+    FreeChildren();
+  } catch (...) {
+  }
   delete FNodes;
   delete FAttributes;
+}
+
+void THtNode::BeginFree() {
+  // A second free, or a free behind the back of the child list that would
+  // free the node again.
+  HT_ASSERT(!FFreeing && FHeldBy == 0, "htmlpars");
+  FFreeing = true;
+}
+
+void THtNode::BeforeDestruction() {
+  if (GWalkNode != this) FreeChildren();
+  TObject::BeforeDestruction();
+}
+
+void THtNode::FreeChildren() {
+  if (!FNodes || FNodes->Count() == 0) return;
+  // open: the nodes whose children are being freed, this node at the
+  // bottom; a node leaves it (and is deleted) once its list is empty.
+  THtNode* const outer = GWalkNode;
+  std::vector<THtNode*> open{this};
+  std::exception_ptr failure;
+  while (!open.empty()) {
+    THtNode* p = open.back();
+    THtNodeList* list = p->FNodes;
+    if (!list || list->Count() == 0) {
+      open.pop_back();
+      if (p != this) delete p;
+      continue;
+    }
+    THtNode* c = list->RemoveLast();
+    if (!c) continue;
+    try {
+      c->BeginFree();
+    } catch (...) {
+      // Still held by another owning list: that list frees it.
+      if (!failure) failure = std::current_exception();
+      continue;
+    }
+    // Destroy steps do not raise; one that does still leaves the walk to
+    // free the rest, and the first exception is raised at the end.
+    GWalkNode = c;
+    try {
+      c->BeforeDestruction();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    GWalkNode = outer;
+    open.push_back(c);
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 THtNodeList* THtNode::GetNodes() {
@@ -54,7 +117,7 @@ const THtNodeClass* THtNode::GetElementClass(StringView ATag, THtNode* ARoot) {
 
 THtNode* THtNode::CreateChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
-  std::unique_ptr<THtNode> node(NodeClass->Create());
+  TOwned<THtNode> node(NodeClass->Create());
   node->FParent = this;
   GetNodes()->Add(node.get());
   return node.release();
@@ -67,7 +130,7 @@ void THtNode::CreateAttributes() {
 
 THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
-  std::unique_ptr<THtNode> node(NodeClass->Create());
+  TOwned<THtNode> node(NodeClass->Create());
   node->SetParent(this);
   GetNodes()->Add(node.get());
   return node.release();

@@ -35,17 +35,33 @@ template <class T>
 class THtNodeClassOf : public THtNodeClass {
  public:
   using THtNodeClass::THtNodeClass;
-  THtNode* Create() const override { return new T(); }
+  THtNode* Create() const override { return NewObject<T>(); }
 };
 
+// Lifetime (see base/object.h). Nodes are made through their class
+// reference or NewObject and freed with FreeObject or by the owning child
+// list that holds them. Freeing a node runs, in this order:
+//   1. its destroy steps (BeforeDestruction of each class, most derived
+//      first) while the node, its parent chain and its subtree are whole;
+//   2. its children, last child first, each the same way (THtNode's step);
+//   3. its members (the C++ destructors).
+// The subtree is walked without recursion, so a tree of any depth is freed
+// in time linear in its size. A node freed while it is being freed, or while
+// an owning child list still holds it, raises the assertion failure.
 class THtNode : public TObject {
   HT_CLASS(THtNode, THtNodeClass)
  public:
   THtNode() = default;
   THtNode(const THtNode&) = delete;
   THtNode& operator=(const THtNode&) = delete;
-  // Frees the child list (with it the subtree) and the attributes.
+  // Frees the child list and the attributes. A node deleted without
+  // FreeObject (on the stack, in a unique_ptr) still frees its children
+  // first, but its derived parts are gone by then.
   ~THtNode() override;
+
+  void BeginFree() override;
+  // THtNode's destroy step: frees the children (FreeChildren).
+  void BeforeDestruction() override;
 
   // --- virtual operations, in slot order ---
   // The child list, created (owning) on first use.
@@ -113,6 +129,9 @@ class THtNode : public TObject {
   THtNode* FindOpenTag(std::initializer_list<StringView> Tags, THtNode* Stop, bool NoBarrier);
 
   // --- edits ---
+  // Frees every child, deepest first, each after its own destroy steps and
+  // before its members (see Lifetime above); the child list stays, empty.
+  void FreeChildren();
   // Appends an existing node (taken out of a former parent's list first).
   THtNode* AddNode(THtNode* Node);
   void Exchange(THtNode* Node1, THtNode* Node2);
@@ -165,6 +184,11 @@ class THtNode : public TObject {
   THtNode* FNextSibling = nullptr;  // kept by the owning child list
   THtNode* FParent = nullptr;
   THTMLTokenType TagType = htUnknown;
+
+ private:
+  friend class THtNodeList;
+  uint8_t FHeldBy = 0;   // owning child lists that hold the node (THtNodeList)
+  bool FFreeing = false;  // FreeObject or a freeing parent has begun
 };
 
 class THtmlNode : public THtNode {

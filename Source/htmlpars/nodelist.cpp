@@ -20,7 +20,19 @@ bool THtNodeListEnumerator::MoveNext() {
 
 THtNode* THtNodeListEnumerator::GetCurrent() const { return FList->GetNode(FIndex); }
 
-THtNodeList::~THtNodeList() = default;
+THtNodeList::~THtNodeList() { Clear(); }
+
+void THtNodeList::Notify(void* Ptr, TListNotification Action) {
+  if (FHolds) {
+    THtNode* node = AsNode(Ptr);
+    if (Action == lnAdded) {
+      if (node->FHeldBy < UINT8_MAX) ++node->FHeldBy;
+    } else if (node->FHeldBy > 0) {
+      --node->FHeldBy;
+    }
+  }
+  THtObjectList::Notify(Ptr, Action);
+}
 
 THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
 
@@ -76,6 +88,18 @@ int THtNodeList::RemoveItem(THtNode* Item) {
   OwnsObjects = owns;
   if (owns && i > 0) GetNode(i - 1)->FNextSibling = i < Count() ? GetNode(i) : nullptr;
   return i;
+}
+
+THtNode* THtNodeList::RemoveLast() {
+  const int n = Count();
+  if (n == 0) return nullptr;
+  THtNode* node = GetNode(n - 1);
+  bool owns = OwnsObjects;
+  OwnsObjects = false;
+  TList::Delete(n - 1);
+  OwnsObjects = owns;
+  if (owns && n > 1) GetNode(n - 2)->FNextSibling = nullptr;
+  return node;
 }
 
 void THtNodeList::Assign(THtNode* const* Items, int ACount) {

@@ -42,8 +42,11 @@ struct THtNodeListEnumerator {
 class THtNodeList : public THtObjectList {
   HT_CLASS(THtNodeList, THtObjectListClass)
  public:
+  // A list made owning (a child list) counts itself in the nodes it holds,
+  // so a node it holds cannot be freed behind its back.
   explicit THtNodeList(bool AOwnsObjects = true, bool AIsRefCounted = false)
-      : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted) {}
+      : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted), FHolds(AOwnsObjects) {}
+  // Clears while the count of the nodes is still kept.
   ~THtNodeList() override;
 
   // Owning lists relink FNextSibling of the nodes around each change;
@@ -56,6 +59,9 @@ class THtNodeList : public THtObjectList {
   // Takes Item out without freeing it; returns its former index or -1.
   // Item's own FNextSibling is left as it was.
   int RemoveItem(THtNode* Item);
+  // Takes the last node out without freeing it; nil when the list is empty
+  // or the last item is nil (which is dropped).
+  THtNode* RemoveLast();
   THtNode* GetNode(int Index) const;
   THtNode* operator[](int Index) const { return GetNode(Index); }
   int IndexOf(const THtNode* Node) const;
@@ -128,10 +134,14 @@ class THtNodeList : public THtObjectList {
   // EInvalidPointer with its class name.
   static void Free(THtNodeList* AList);
 
+ protected:
+  void Notify(void* Ptr, TListNotification Action) override;
+
  private:
   void LinkAt(int Index);
   std::atomic<int> FRefCount{0};
   bool FIsRefCounted;
+  bool FHolds;  // made owning: counted in each node's FHeldBy
 };
 
 }  // namespace ht

@@ -224,7 +224,7 @@ void THtObjectList::Clear() {
 }
 
 void THtObjectList::Notify(void* Ptr, TListNotification Action) {
-  if (OwnsObjects && Action == lnDeleted) delete static_cast<TObject*>(Ptr);
+  if (OwnsObjects && Action == lnDeleted) FreeObject(static_cast<TObject*>(Ptr));
   TList::Notify(Ptr, Action);
 }
 

@@ -50,7 +50,7 @@ template <class T>
 class TIDListClassOf : public TIDListClass {
  public:
   using TIDListClass::TIDListClass;
-  TIDList* Create(int ACapacity) const override { return new T(ACapacity); }
+  TIDList* Create(int ACapacity) const override { return NewObject<T>(ACapacity); }
 };
 
 // Items keyed by a 32-bit id, kept in signed id order while Sorted (the
@@ -133,7 +133,7 @@ template <class T>
 class THtObjectListClassOf : public THtObjectListClass {
  public:
   using THtObjectListClass::THtObjectListClass;
-  THtObjectList* Create(bool AOwnsObjects) const override { return new T(AOwnsObjects); }
+  THtObjectList* Create(bool AOwnsObjects) const override { return NewObject<T>(AOwnsObjects); }
 };
 
 // The runtime's pointer list with optional ownership: an owning list frees

@@ -49,7 +49,7 @@ template <class T>
 class THtXMLNodeClassOf : public THtXMLNodeClass {
  public:
   using THtXMLNodeClass::THtXMLNodeClass;
-  THtNode* Create() const override { return new T(); }
+  THtNode* Create() const override { return NewObject<T>(); }
   THtXMLNode* CreateXML(const String& XML) const override;
 };
 

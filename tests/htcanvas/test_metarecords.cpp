@@ -457,8 +457,7 @@ namespace {
 // background whose lengths are pixels, so it replays after the element and
 // its style are gone.
 TEST_F(MetaRecords, BackgroundImageRecordCopiesTheBackgroundInPixels) {
-  auto node = std::make_unique<TStyledHTMLNode>(u"div");
-  node->CreateStyle();
+  auto node = MakeOwned<TStyledHTMLNode>(u"div");
   node->InnerWidth = 200;
   node->InnerHeight = 100;
   TBaseElementStyle* style = node->FStyle;

@@ -18,7 +18,7 @@ class BoxFixture : public StyledFixture {
   // the tree, finds every container and computes the box deltas; the root
   // is given a content box of RootWidth x RootHeight.
   void Load(const String& Html, float RootWidth = 800, float RootHeight = 600) {
-    root = std::make_unique<TStyledHTMLNode>();
+    root.reset(NewObject<TStyledHTMLNode>());
     root->Parse(Html);
     sheet = std::make_unique<TCSSStyleSheet>();
     for (TStyledHTMLNode* n : PreOrder())

@@ -44,7 +44,7 @@ class GetterFixture : public StyledFixture {
   TGetterNode* Add(StringView Tag, TStyledHTMLNode* Parent = nullptr,
                    std::initializer_list<std::pair<StringView, StringView>> Attrs = {}) {
     if (!root) {
-      root.reset(new TGetterNode());
+      root.reset(NewObject<TGetterNode>());
       root->SetTag(u"body");
       root->TagType = htIdent;
     }
@@ -64,7 +64,6 @@ class GetterFixture : public StyledFixture {
   // A style whose FProps are exactly Decls (strongest first), as prepared
   // declarations that bypass the rule compiler.
   void SetDecls(TStyledHTMLNode* N, std::initializer_list<std::pair<const char16_t*, const char16_t*>> Decls) {
-    if (!N->FStyle) N->CreateStyle();
     TBaseElementStyle* s = N->FStyle;
     s->FProps.clear();
     s->PropertySet.Clear();

@@ -34,7 +34,7 @@ class StyleSheetFixture : public ::testing::Test {
 inline TStyledHTMLNode* AddNode(THtNode* Parent, StringView Tag,
                                 std::initializer_list<std::pair<StringView, StringView>> Attrs = {}) {
   TStyledHTMLNode* n = Parent ? static_cast<TStyledHTMLNode*>(Parent->CreateChild(TStyledHTMLNode::StaticClass()))
-                              : new TStyledHTMLNode();
+                              : NewObject<TStyledHTMLNode>();
   n->SetTag(Tag);
   for (auto& [name, value] : Attrs) {
     n->SetAttr(name, value);

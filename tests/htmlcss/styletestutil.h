@@ -35,7 +35,7 @@ class StyledFixture : public ::testing::Test {
 inline TStyledHTMLNode* NewNode(THtNode* Parent, StringView Tag,
                                 std::initializer_list<std::pair<StringView, StringView>> Attrs = {}) {
   TStyledHTMLNode* n = Parent ? static_cast<TStyledHTMLNode*>(Parent->CreateChild(TStyledHTMLNode::StaticClass()))
-                              : new TStyledHTMLNode();
+                              : NewObject<TStyledHTMLNode>();
   n->SetTag(Tag);
   n->TagType = htIdent;
   for (auto& [name, value] : Attrs) n->SetAttribute(name, value);
@@ -64,7 +64,6 @@ inline void ParsePresentational(TStyledHTMLNode* Root) {
 // One node's cascade: snapshot (first time), reset, inherit, weight list
 // from the sheets and the inline sheet, apply.
 inline void CascadeNode(TStyledHTMLNode* E, const std::vector<TCSSStyleSheet*>& Sheets, TCSSWeightList& WL) {
-  if (!E->FStyle) E->CreateStyle();
   if (!E->Flags.Contains(efSelfStyleProcessed)) {
     E->FreeSelfStyle();
     if (!E->GetAttribute(u"style").empty() || !E->FVirtualSelfStyle.empty()) E->AddCSS(String(), false);

@@ -136,9 +136,7 @@ class CSSMatchTest : public CSSSelectorTest {
     N[u"c"] = AddNode(N[u"a"], u"c");
     N[u"b"] = AddNode(N[u"c"], u"b");
     N[u"span"] = AddNode(body, u"span", {{u"lang", u"english"}, {u"title", u"one two"}});
-    auto* style = new TBaseElementStyle;
-    style->CurrentPC.Include(pcHover);
-    N[u"a"]->FStyle = style;
+    N[u"a"]->FStyle->CurrentPC.Include(pcHover);
   }
 
   bool Test(StringView Selector, StringView Node, TCSSPseudo Pseudo = {}) {

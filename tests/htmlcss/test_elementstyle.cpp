@@ -431,13 +431,11 @@ TEST_F(ComputedStyleTest, InheritCopiesTextFieldsExceptIntoQuirksTables) {
   parent.CalculatedDirection = cdRTL;
   parent.CalculatedTextStyle.Include(hfsBold);
   std::unique_ptr<TStyledHTMLNode> table(NewNode(nullptr, u"table"));
-  table->CreateStyle();
   table->FStyle->Inherit(&parent);
   EXPECT_EQ(table->FStyle->Zoom, 2);
   EXPECT_EQ(table->FStyle->CalculatedDirection, cdRTL);
   EXPECT_EQ(table->FStyle->WhiteSpace, wsNormal);  // the base node is in quirks mode
   std::unique_ptr<TStyledHTMLNode> div(NewNode(nullptr, u"div"));
-  div->CreateStyle();
   div->FStyle->Inherit(&parent);
   EXPECT_EQ(div->FStyle->WhiteSpace, wsPre);
   EXPECT_TRUE(div->FStyle->CalculatedTextStyle.Contains(hfsBold));

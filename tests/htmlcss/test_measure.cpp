@@ -227,8 +227,10 @@ class MeasureTreeTest : public ::testing::Test {
     Body = Child(Html, u"body");
   }
   static void Attach(TStyledHTMLNode* N, float Font) {
-    N->FStyle = new TBaseElementStyle;
-    N->FStyle->FElement = N;
+    if (!N->FStyle) {  // the root is a plain member, made without its class
+      N->FStyle = new TBaseElementStyle;
+      N->FStyle->FElement = N;
+    }
     N->FStyle->IntFontSize = Font;
   }
   static TStyledHTMLNode* Child(TStyledHTMLNode* Parent, StringView Tag) {

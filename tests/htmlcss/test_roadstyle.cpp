@@ -16,7 +16,7 @@ class RoadStyleTest : public StyledFixture {
   // Parses Html, reads every style element into the document sheet and
   // styles the tree.
   void Load(const String& Html) {
-    root = std::make_unique<TStyledHTMLNode>();
+    root.reset(NewObject<TStyledHTMLNode>());
     root->Parse(Html);
     sheet = std::make_unique<TCSSStyleSheet>();
     std::vector<THtNode*> stack{root.get()};

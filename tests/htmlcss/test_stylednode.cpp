@@ -439,7 +439,7 @@ TEST_F(StyledNodeTest, BaseAnswersAndStyleCreation) {
   EXPECT_FALSE(n->Visible());
   n->Flags.Include(efVisible);
   EXPECT_TRUE(n->Visible());
-  n->CreateStyle();
+  // Made through its class reference, the node has its style already.
   ASSERT_NE(n->FStyle, nullptr);
   EXPECT_EQ(n->FStyle->FElement, n.get());
   EXPECT_EQ(n->FStyle->Zoom, 1.0f);

@@ -389,6 +389,7 @@ TEST_F(StyleGetters, MalformedValuesGiveDefaults) {
                {u"line-height", u"inherit"}, {u"font-size", u"auto"}, {u"padding", u"calc(1px"}});
   TBaseElementStyle* s = n->FStyle;
   s->IntFontSize = 9;
+  root->FStyle->IntFontSize = 9;  // an ignored size is the inherited one
   EXPECT_EQ(s->FlexWrap(), fwNowrap);
   EXPECT_EQ(s->Cursor(), ecAuto);
   EXPECT_EQ(s->Page(), 0);

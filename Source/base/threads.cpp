@@ -1,0 +1,119 @@
+#include "base/threads.h"
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TThread, TObject)
+
+namespace {
+thread_local TThread* GCurrentThread = nullptr;
+}  // namespace
+
+TThread* TThread::CurrentThread() { return GCurrentThread; }
+
+TThread::TThread(bool CreateSuspended, String AName)
+    : FName(std::move(AName)), FCreateSuspended(CreateSuspended) {}
+
+TThread::~TThread() {
+  Terminate();
+  WaitFor();
+}
+
+void TThread::AfterConstruction() {
+  TObject::AfterConstruction();
+  if (!FCreateSuspended) Start();
+}
+
+void TThread::BeforeDestruction() {
+  Terminate();
+  WaitFor();
+  TObject::BeforeDestruction();
+}
+
+void TThread::Start() {
+  std::lock_guard<std::mutex> g(FJoinLock);
+  if (FStarted.load()) return;
+  FStarted.store(true);
+  FThread = std::thread([this] { Run(); });
+}
+
+void TThread::Run() {
+  GCurrentThread = this;
+  if (!FName.empty()) NameThreadForDebugging(FName);
+  try {
+    Execute();
+  } catch (...) {
+    FFatalException = std::current_exception();
+  }
+  FFinished.store(true);
+}
+
+void TThread::WaitFor() {
+  if (GCurrentThread == this) return;  // Execute waiting for itself
+  std::lock_guard<std::mutex> g(FJoinLock);
+  if (FThread.joinable()) FThread.join();
+}
+
+void TThread::NameThreadForDebugging(StringView AName) {
+#if defined(__linux__)
+  std::string name = StringToUTF8(String(AName)).substr(0, 15);
+  pthread_setname_np(pthread_self(), name.c_str());
+#else
+  (void)AName;
+#endif
+}
+
+namespace {
+// Initialised while the program starts, on the main thread.
+const std::thread::id GMainThreadID = std::this_thread::get_id();
+std::atomic<bool> GIsLibrary{false};
+}  // namespace
+
+bool IsMainThread() { return std::this_thread::get_id() == GMainThreadID; }
+
+void THtMainThreadQueue::Queue(std::function<void()> Proc) {
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FItems.push_back(std::move(Proc));
+    wake = FWakeUp;
+  }
+  if (wake) wake();
+}
+
+int THtMainThreadQueue::ProcessQueue() {
+  std::deque<std::function<void()>> items;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    items.swap(FItems);
+  }
+  int n = 0;
+  for (auto& proc : items) {
+    if (proc) proc();
+    ++n;
+  }
+  return n;
+}
+
+bool THtMainThreadQueue::Empty() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FItems.empty();
+}
+
+void THtMainThreadQueue::SetWakeUp(std::function<void()> AWakeUp) {
+  std::lock_guard<std::mutex> g(FLock);
+  FWakeUp = std::move(AWakeUp);
+}
+
+THtMainThreadQueue& MainThreadQueue() {
+  static THtMainThreadQueue queue;
+  return queue;
+}
+
+bool IsLibrary() { return GIsLibrary.load(); }
+void SetIsLibrary(bool Value) { GIsLibrary.store(Value); }
+
+}  // namespace ht
