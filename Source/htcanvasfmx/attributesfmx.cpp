@@ -184,7 +184,7 @@ void THtPenFMX::SetDashes(const TSingleArray& ADashes) {
 
 // --- Path ---------------------------------------------------------------------
 
-THtPath* THtPathFMXClass::Create(bool AForClip) const { return new THtPathFMX(AForClip); }
+THtPath* THtPathFMXClass::Create(bool AForClip) const { return NewObject<THtPathFMX>(AForClip); }
 
 float THtPathFMXClass::XEllipse(float Angle, float Rx, float Ry) const {
   (void)Rx;

@@ -72,7 +72,7 @@ class TMDExtension : public TObject {
 
 template <class T>
 TMDExtension* TMDExtensionClassOf<T>::Create() const {
-  return new T();
+  return NewObject<T>();
 }
 
 class TMDParser : public TObject {

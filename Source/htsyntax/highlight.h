@@ -31,7 +31,7 @@ template <class T>
 class THtSyntaxHighlightClassOf : public THtSyntaxHighlightClass {
  public:
   using THtSyntaxHighlightClass::THtSyntaxHighlightClass;
-  THtSyntaxHighlight* Create(const String& ACode) const override { return new T(ACode); }
+  THtSyntaxHighlight* Create(const String& ACode) const override { return NewObject<T>(ACode); }
 };
 
 // The abstract highlighter; its own class reference raises EAbstractError

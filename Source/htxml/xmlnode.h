@@ -206,7 +206,7 @@ THtXMLNode* ObjecttoXML(const TObject* O, bool ClassProp = false, THtXMLNode* No
 
 template <class T>
 THtXMLNode* THtXMLNodeClassOf<T>::CreateXML(const String& XML) const {
-  std::unique_ptr<T> n(new T());
+  TOwned<T> n = MakeOwned<T>();
   n->LoadXML(XML);
   return n.release();
 }
