@@ -4,3 +4,4 @@
 #include "htrtf/rtfparser.h"
 #include "htrtf/rtftokenizer.h"
 #include "htrtf/symbolfont.h"
+#include "htrtf/zipfile.h"

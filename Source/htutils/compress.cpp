@@ -160,7 +160,7 @@ int64_t TFixedZDecompressionStream::Read(void* Buffer, int64_t Count) {
       FZStream.avail_in = 0;
       FSource->SetPosition(FConsumedPos);
     }
-  } else if (room > 0) {
+  } else if (room > 0 && !FShortAtSourceEnd) {
     // The source ended (or needs a preset dictionary) before the end of the
     // compressed data: report it instead of passing partial data as whole.
     throw EZDecompressionError(ZMessage(code == Z_NEED_DICT ? Z_NEED_DICT : Z_DATA_ERROR));

@@ -76,6 +76,13 @@ class TFixedZDecompressionStream : public TStream {
   void SetSize(int64_t NewSize) override;
 
   bool OwnsStream = false;
+  // The end of the compressed data has been read.
+  bool StreamEnded() const { return FStreamEnded; }
+
+ protected:
+  // A source that ends before the compressed data does gives a short read
+  // instead of an error; the caller checks what it got.
+  bool FShortAtSourceEnd = false;
 
  private:
   void Restart();

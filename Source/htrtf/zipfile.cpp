@@ -1,0 +1,299 @@
+#include "htrtf/zipfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "base/exceptions.h"
+#include "base/format.h"
+#include "base/stream.h"
+
+namespace ht {
+
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034B50;    // "PK", 3, 4
+constexpr uint32_t kCentralSignature = 0x02014B50;  // "PK", 1, 2
+constexpr uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+constexpr int64_t kEndSearch = 65535;  // the end record starts within this
+constexpr int64_t kWindow = 1027;
+constexpr int64_t kWindowStep = 1023;  // windows overlap by a signature
+constexpr int64_t kEndRecordSize = 22;
+// Deflate cannot yield more than about 1,032 bytes per byte of input.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+constexpr uint8_t kGzipFlagCRC = 2, kGzipFlagExtra = 4, kGzipFlagName = 8, kGzipFlagComment = 16;
+
+inline uint16_t Word(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
+inline uint32_t Cardinal(const uint8_t* P) {
+  return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 | static_cast<uint32_t>(P[2]) << 16 |
+         static_cast<uint32_t>(P[3]) << 24;
+}
+
+[[noreturn]] void ReadError() { throw Exception(u"Error reading ZIP archive"); }
+[[noreturn]] void CRCError() { throw Exception(u"CRC error"); }
+[[noreturn]] void UnsupportedMethod(int32_t Method) {
+  throw Exception(Format(u"Unsupported compression method %d", {Method}));
+}
+
+void ReadExact(TStream& S, void* Buffer, int64_t Count) {
+  if (Count > 0 && S.Read(Buffer, Count) != Count) ReadError();
+}
+
+void ReadExact(TStream& S, TBytes& Bytes, int64_t Count) {
+  Bytes.resize(static_cast<size_t>(Count));
+  ReadExact(S, Bytes.data(), Count);
+}
+
+int64_t BytesLeft(TStream& S) { return std::max<int64_t>(0, S.Size() - S.Position()); }
+
+// Reads Source until it ends or Limit bytes are there. The declared size of
+// an entry is an expectation only: the buffer starts at Initial (never more
+// than the data could yield) and doubles as data arrives.
+void ReadGrowing(TStream& Source, TBytes& Bytes, uint64_t Limit, uint64_t Initial) {
+  Bytes.resize(static_cast<size_t>(std::min(Limit, std::max<uint64_t>(Initial, 1))));
+  size_t total = 0;
+  for (;;) {
+    if (total == Bytes.size()) {
+      if (total >= Limit) break;
+      Bytes.resize(static_cast<size_t>(std::min<uint64_t>(Limit, std::max<uint64_t>(4096, uint64_t(total) * 2))));
+    }
+    const int64_t n = Source.Read(Bytes.data() + total, static_cast<int64_t>(Bytes.size() - total));
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+  }
+  Bytes.resize(total);
+}
+
+uint32_t CRC(const TBytes& Bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  // zlib takes the length in 32-bit pieces.
+  for (size_t done = 0; done < Bytes.size();) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(Bytes.size() - done, 1u << 30));
+    crc = crc32(crc, Bytes.data() + done, n);
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// Skips a zero-terminated field: up to and including its zero byte, or to
+// the end of the stream.
+void SkipZeroTerminated(TStream& S) {
+  uint8_t block[256];
+  for (;;) {
+    const int64_t start = S.Position();
+    const int64_t n = S.Read(block, sizeof block);
+    if (n <= 0) return;
+    if (const void* zero = std::memchr(block, 0, static_cast<size_t>(n))) {
+      S.SetPosition(start + (static_cast<const uint8_t*>(zero) - block) + 1);
+      return;
+    }
+  }
+}
+
+bool SameAsciiText(const TBytes& Name, const String& Wanted) {
+  if (Name.size() != Wanted.size()) return false;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    Char a = Name[i], b = Wanted[i];
+    if (a >= u'A' && a <= u'Z') a += 32;
+    if (b >= u'A' && b <= u'Z') b += 32;
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- TXZDecompressionStream ------------------------------------------------------
+
+TXZDecompressionStream::TXZDecompressionStream(TStream* Source, int32_t WindowBits)
+    : TFixedZDecompressionStream(Source, WindowBits) {
+  FShortAtSourceEnd = true;
+}
+
+int64_t TXZDecompressionStream::Write(const void*, int64_t) { return 0; }
+
+// --- TZipFile -------------------------------------------------------------------------
+
+void TZipFile::Open(TStream* ZipStream, TZipOpenMode) {
+  FStream = ZipStream;
+  FStartFileData = FStream->Position();
+  Files.clear();
+  FComment.clear();
+  IsGZIP = false;
+  if (FStream->Size() == 0) return;
+  uint16_t count = 0;
+  uint32_t offset = 0;
+  if (!LocateEndRecord(count, offset)) throw Exception(u"Error locating header end");
+  // The end record's offset is a stream position, not one from the start.
+  FStream->SetPosition(offset);
+  FEndFileData = offset;
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t sig[4] = {};
+    if (FStream->Read(sig, 4) != 4 || Cardinal(sig) != kCentralSignature) throw Exception(u"Invalid header");
+    uint8_t f[42];
+    ReadExact(*FStream, f, sizeof f);
+    TZipHeader h;
+    h.MadeByVersion = Word(f);
+    h.RequiredVersion = Word(f + 2);
+    h.Flag = Word(f + 4);
+    h.CompressionMethod = Word(f + 6);
+    h.ModifiedDateTime = Cardinal(f + 8);
+    h.CRC32 = Cardinal(f + 12);
+    h.CompressedSize = Cardinal(f + 16);
+    h.UncompressedSize = Cardinal(f + 20);
+    h.FileNameLength = Word(f + 24);
+    h.ExtraFieldLength = Word(f + 26);
+    h.FileCommentLength = Word(f + 28);
+    h.DiskNumberStart = Word(f + 30);
+    h.InternalAttributes = Word(f + 32);
+    h.ExternalAttributes = Cardinal(f + 34);
+    h.LocalHeaderOffset = Cardinal(f + 38);
+    ReadExact(*FStream, h.FileName, h.FileNameLength);
+    ReadExact(*FStream, h.ExtraField, h.ExtraFieldLength);
+    ReadExact(*FStream, h.FileComment, h.FileCommentLength);
+    Files.push_back(std::move(h));
+  }
+}
+
+bool TZipFile::LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset) {
+  const int64_t size = FStream->Size();
+  const int64_t m = std::min(size, kEndSearch);
+  uint8_t window[kWindow];
+  for (int64_t b = 4; b < m;) {
+    b = b + kWindowStep > m ? m : b + kWindowStep;
+    const int64_t pos = size - b;
+    FStream->SetPosition(pos);
+    const int64_t count = std::min(kWindow, size - pos);
+    ReadExact(*FStream, window, count);
+    // From the end backwards: the record nearest the end wins.
+    for (int64_t hit = count - 4; hit >= 0; --hit) {
+      if (std::memcmp(window + hit, kEndSignature, 4) != 0) continue;
+      uint8_t rec[kEndRecordSize - 4];
+      if (hit + kEndRecordSize <= count) {
+        std::memcpy(rec, window + hit + 4, sizeof rec);
+      } else {
+        // The record runs past the window: from the stream, when it is there.
+        FStream->SetPosition(pos + hit + 4);
+        if (FStream->Read(rec, sizeof rec) != static_cast<int64_t>(sizeof rec)) continue;
+      }
+      EntryCount = Word(rec + 6);
+      DirectoryOffset = Cardinal(rec + 12);
+      const uint16_t commentLength = Word(rec + 16);
+      FComment.clear();
+      if (commentLength != 0) {
+        FStream->SetPosition(pos + hit + kEndRecordSize);
+        FComment.resize(commentLength);
+        FComment.resize(static_cast<size_t>(std::max<int64_t>(0, FStream->Read(FComment.data(), commentLength))));
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t TZipFile::Indexof(const String& FileName) const {
+  for (size_t i = 0; i < Files.size(); ++i)
+    if (SameAsciiText(Files[i].FileName, FileName)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+String TZipFile::GetFileName(int32_t Index) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= Files.size()) return String();
+  const TBytes& name = Files[static_cast<size_t>(Index)].FileName;
+  return Latin1ToString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+}
+
+void TZipFile::Read(const String& FileName, TBytes& Bytes) {
+  Bytes.clear();
+  if (IsGZIP) return ReadGZIP(Bytes);
+  const int32_t index = Indexof(FileName);
+  if (index < 0) throw Exception(u"File not found");
+  const TZipHeader& entry = Files[static_cast<size_t>(index)];
+
+  FStream->SetPosition(FStartFileData + entry.LocalHeaderOffset);
+  uint8_t sig[4] = {};
+  if (FStream->Read(sig, 4) != 4 || Cardinal(sig) != kLocalSignature) throw Exception(u"Invalid local header");
+  uint8_t f[26] = {};
+  FStream->Read(f, sizeof f);
+  const uint16_t flag = Word(f + 2);
+  const uint16_t method = Word(f + 4);
+  FStream->Seek(int64_t(Word(f + 22)) + Word(f + 24), soCurrent);  // name and extra field
+
+  if ((flag | entry.Flag) & 1) throw Exception(u"Encrypted entries are not supported");
+  if (method != 0 && method != 8) UnsupportedMethod(method);
+
+  // The central directory's sizes and CRC hold also when the local header
+  // defers them to a data descriptor.
+  const uint64_t expected = entry.UncompressedSize;
+  if (expected != 0) {
+    if (method == 0) {
+      // Exactly the stored bytes, never what follows them.
+      if (entry.CompressedSize != entry.UncompressedSize || BytesLeft(*FStream) < entry.CompressedSize)
+        ReadError();
+      ReadExact(*FStream, Bytes, entry.CompressedSize);
+    } else {
+      TXZDecompressionStream z(FStream, -15);
+      const uint64_t yield = uint64_t(BytesLeft(*FStream)) * kMaxDeflateRatio;
+      // One byte past the expected size shows an entry that yields more.
+      ReadGrowing(z, Bytes, std::min(expected + 1, yield), expected + 1);
+      if (!z.StreamEnded() || Bytes.size() != expected) ReadError();
+    }
+  }
+  if (CRC(Bytes) != entry.CRC32) CRCError();
+}
+
+void TZipFile::OpenGZIP(TStream* ZipStream) {
+  FStream = ZipStream;
+  FStartFileData = FStream->Position();
+  Files.clear();
+  FComment.clear();
+  IsGZIP = false;
+  uint8_t h[10] = {};
+  const int64_t n = FStream->Read(h, sizeof h);
+  if (n < 2 || h[0] != 0x1F || h[1] != 0x8B) throw Exception(u"Incorrect GZIP header");
+  if (n < 10) ReadError();
+  if (h[2] != 8) UnsupportedMethod(h[2]);
+  const uint8_t flags = h[3];
+  if (flags & kGzipFlagExtra) {
+    uint8_t len[2];
+    ReadExact(*FStream, len, 2);
+    if (BytesLeft(*FStream) < Word(len)) ReadError();
+    FStream->Seek(Word(len), soCurrent);
+  }
+  if (flags & kGzipFlagName) SkipZeroTerminated(*FStream);
+  if (flags & kGzipFlagComment) SkipZeroTerminated(*FStream);
+  if (flags & kGzipFlagCRC) {
+    if (BytesLeft(*FStream) < 2) ReadError();
+    FStream->Seek(2, soCurrent);
+  }
+  FEndFileData = FStream->Position();  // the member's data
+  IsGZIP = true;
+}
+
+void TZipFile::ReadGZIP(TBytes& Bytes) {
+  // Deflate data, then the trailer: CRC-32 and the length modulo 2^32.
+  constexpr int64_t kTrailer = 8;
+  const int64_t size = FStream->Size();
+  const int64_t left = size - FEndFileData;
+  if (left <= kTrailer) ReadError();
+  // The last four bytes of a one-member file give the length: a first
+  // guess for the buffer, bounded by what the data could yield.
+  uint8_t isize[4];
+  FStream->SetPosition(size - 4);
+  ReadExact(*FStream, isize, 4);
+  FStream->SetPosition(FEndFileData);
+  const uint64_t yield = uint64_t(left - kTrailer) * kMaxDeflateRatio;
+  {
+    TXZDecompressionStream z(FStream, -15);
+    ReadGrowing(z, Bytes, yield, uint64_t(Cardinal(isize)) + 1);
+    if (!z.StreamEnded()) ReadError();
+  }
+  // The trailer follows the deflate data directly.
+  uint8_t trailer[kTrailer];
+  ReadExact(*FStream, trailer, kTrailer);
+  if (Cardinal(trailer) != CRC(Bytes) || Cardinal(trailer + 4) != static_cast<uint32_t>(Bytes.size())) CRCError();
+}
+
+}  // namespace ht

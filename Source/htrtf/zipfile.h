@@ -1,0 +1,81 @@
+// A small read-only reader of ZIP archives and single GZIP members, for the
+// document converters: the central directory is read once, entries are found
+// by name without regard to ASCII case and delivered whole, stored or
+// deflated. Every entry is checked against its CRC-32 and size; encryption,
+// ZIP64, spanned archives and other compression methods are refused.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htutils/compress.h"
+
+namespace ht {
+
+class TStream;
+
+// One archive entry; numbers as stored (little-endian in the archive).
+struct TZipHeader {
+  uint16_t MadeByVersion = 0;  // 0 in a local header
+  uint16_t RequiredVersion = 0;
+  uint16_t Flag = 0;  // bit 0: encrypted; bit 3: sizes follow the data
+  uint16_t CompressionMethod = 0;  // 0 stored, 8 deflated
+  uint32_t ModifiedDateTime = 0;
+  uint32_t CRC32 = 0;
+  uint32_t CompressedSize = 0;
+  uint32_t UncompressedSize = 0;
+  uint16_t FileNameLength = 0;
+  uint16_t ExtraFieldLength = 0;
+  uint16_t FileCommentLength = 0;  // central entries only
+  uint16_t DiskNumberStart = 0;
+  uint16_t InternalAttributes = 0;
+  uint32_t ExternalAttributes = 0;
+  uint32_t LocalHeaderOffset = 0;  // from the reader's start position
+  TBytes FileName;
+  TBytes ExtraField;
+  TBytes FileComment;
+};
+
+// Accepted for the interface's sake; every archive is opened for reading.
+enum TZipOpenMode { zmRead, zmWrite };
+
+// Inflates data read from a source stream, forward only. A source that ends
+// before the compressed data does gives a short read, not an error.
+class TXZDecompressionStream : public TFixedZDecompressionStream {
+ public:
+  // WindowBits goes to zlib unchanged (-15: raw deflate).
+  TXZDecompressionStream(TStream* Source, int32_t WindowBits);
+  int64_t Write(const void* Buffer, int64_t Count) override;
+};
+
+class TZipFile : public TObject {
+ public:
+  // Reads the central directory of the archive that starts at the stream's
+  // position. The stream is borrowed and must stay unchanged while in use.
+  void Open(TStream* ZipStream, TZipOpenMode OpenMode = zmRead);
+  // Reads the header of the GZIP member at the stream's position.
+  void OpenGZIP(TStream* ZipStream);
+  // The first entry whose name equals FileName without regard to ASCII
+  // case; -1 when there is none.
+  int32_t Indexof(const String& FileName) const;
+  // The whole checked content of the named entry (of the member, whatever
+  // the name, for GZIP).
+  void Read(const String& FileName, TBytes& Bytes);
+  // The decoded name of entry Index; empty for an index out of range.
+  String GetFileName(int32_t Index) const;
+
+  int64_t FEndFileData = 0;
+  std::vector<TZipHeader> Files;
+  TStream* FStream = nullptr;
+  TBytes FComment;
+  int64_t FStartFileData = 0;
+  bool IsGZIP = false;
+
+ private:
+  bool LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset);
+  void ReadGZIP(TBytes& Bytes);
+};
+
+}  // namespace ht

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/stream.h"
+#include "htrtf/zipfile.h"
+#include "ziptestwriter.h"
+
+// Test entries name only the fields they break.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace ht {
+namespace {
+
+using testzip::Entry;
+using testzip::Member;
+
+struct Archive {
+  TMemoryStream Stream;
+  TZipFile Zip;
+  explicit Archive(const std::string& Bytes, bool Gzip = false) {
+    Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    Stream.SetPosition(0);
+    if (Gzip)
+      Zip.OpenGZIP(&Stream);
+    else
+      Zip.Open(&Stream, zmRead);
+  }
+  std::string Read(const String& Name) {
+    TBytes b;
+    Zip.Read(Name, b);
+    return std::string(b.begin(), b.end());
+  }
+};
+
+// The message of the exception that F raises; "" when it raises none.
+template <class F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string Text(size_t N) {
+  std::string s;
+  for (size_t i = 0; s.size() < N; ++i) s += "line " + std::to_string(i) + " of the text\n";
+  s.resize(N);
+  return s;
+}
+
+TEST(ZipFile, EntriesByName) {
+  const std::string big = Text(200000);
+  Archive a(testzip::Zip({{"word/document.xml", big},
+                          {"stored.txt", "kept as is", 0},
+                          {"Word/Document.XML", "a later duplicate"},
+                          {"empty", "", 8},
+                          {"descriptor.bin", big, 8, 8},
+                          {"stored-descriptor", "stored, sizes after", 0, 8},
+                          {"last", "after the stored descriptor entry", 0}},
+                         "archive comment"));
+  ASSERT_EQ(a.Zip.Files.size(), 7u);
+  EXPECT_EQ(std::string(a.Zip.FComment.begin(), a.Zip.FComment.end()), "archive comment");
+  // Any ASCII case finds the first entry of a name.
+  EXPECT_EQ(a.Zip.Indexof(u"WORD/DOCUMENT.XML"), 0);
+  EXPECT_EQ(a.Read(u"WORD/DOCUMENT.XML"), big);
+  EXPECT_EQ(a.Zip.Indexof(u"missing"), -1);
+  EXPECT_EQ(a.Zip.GetFileName(1), u"stored.txt");
+  EXPECT_EQ(a.Zip.GetFileName(7), u"");
+  EXPECT_EQ(a.Read(u"stored.txt"), "kept as is");
+  EXPECT_EQ(a.Read(u"empty"), "");
+  // Sizes after the data: exactly the inflated or stored length.
+  EXPECT_EQ(a.Read(u"descriptor.bin"), big);
+  EXPECT_EQ(a.Read(u"stored-descriptor"), "stored, sizes after");
+  EXPECT_EQ(a.Read(u"last"), "after the stored descriptor entry");
+  EXPECT_EQ(ErrorOf([&] { a.Read(u"missing"); }), "File not found");
+}
+
+TEST(ZipFile, EndRecordSearch) {
+  // Nothing at all: no entries, and no entry to read.
+  {
+    Archive a("");
+    EXPECT_TRUE(a.Zip.Files.empty());
+    EXPECT_EQ(ErrorOf([&] { a.Read(u"x"); }), "File not found");
+  }
+  const std::string one = testzip::Zip({{"a", "A"}});
+  for (const std::string& bytes : {std::string("P"), std::string("PK"), std::string("PK\x05"),
+                                   one + std::string(65514, 'x'), std::string(200, 'x')})
+    EXPECT_EQ(ErrorOf([&] { Archive a(bytes); }), "Error locating header end") << bytes.size();
+  // The record at the edge of the search still counts.
+  EXPECT_EQ(Archive(one + std::string(65513, 'x')).Zip.Files.size(), 1u);
+  // The longest comment the search reaches.
+  {
+    const std::string comment(65513, 'c');
+    Archive a(testzip::Zip({{"a", "A"}}, comment));
+    EXPECT_EQ(a.Zip.FComment.size(), comment.size());
+    EXPECT_EQ(a.Read(u"a"), "A");
+  }
+  // Of two records the one nearer the end wins: here one in the comment
+  // that declares no entries.
+  {
+    std::string inner = "PK\x05\x06";
+    inner += std::string(18, '\0');
+    EXPECT_TRUE(Archive(testzip::Zip({{"a", "A"}}, "before " + inner)).Zip.Files.empty());
+  }
+  // A signature too near the end to hold a record is passed over, also at
+  // the end of an earlier window.
+  for (size_t pad : {0, 1010, 1019, 3000}) {
+    Archive a(testzip::Zip({{"a", "A"}}, std::string(pad, 'p') + "PK\x05\x06" + "xyz"));
+    EXPECT_EQ(a.Zip.Files.size(), 1u) << pad;
+  }
+  // A record that runs past the window is read from the stream.
+  for (size_t tail = 0; tail < 40; ++tail) {
+    Archive a(testzip::Zip({{"a", "A"}}, std::string(1010 + tail, 'p')));
+    EXPECT_EQ(a.Read(u"a"), "A") << tail;
+  }
+}
+
+TEST(ZipFile, BrokenEntries) {
+  struct {
+    const char* What;
+    Entry E;
+    std::string Error;
+  } cases[] = {
+      {"wrong CRC, deflated", {"x", "data", 8, 0, "", 1234}, "CRC error"},
+      {"wrong CRC, stored", {"x", "data", 0, 0, "", 1234}, "CRC error"},
+      {"wrong CRC, descriptor", {"x", "data", 8, 8, "", 1234}, "CRC error"},
+      {"method 12", {"x", "bzip2 bytes", 12}, "Unsupported compression method 12"},
+      {"method 14", {"x", "lzma bytes", 14, 8}, "Unsupported compression method 14"},
+      {"encrypted", {"x", "secret", 8, 1}, "Encrypted entries are not supported"},
+      {"encrypted, stored", {"x", "secret", 0, 9}, "Encrypted entries are not supported"},
+      {"size too large", {"x", "data", 8, 0, "", {}, 5}, "Error reading ZIP archive"},
+      {"size too small", {"x", "data", 8, 0, "", {}, 3}, "Error reading ZIP archive"},
+      {"4 GB declared", {"x", "data", 8, 0, "", {}, 0xFFFFFFFF}, "Error reading ZIP archive"},
+      {"4 GB stored", {"x", "data", 0, 0, "", {}, 0xFFFFFFFF, 0xFFFFFFFF}, "Error reading ZIP archive"},
+      {"stored sizes differ", {"x", "data", 0, 0, "", {}, {}, 3}, "Error reading ZIP archive"},
+      {"deflate cut off", {"x", Text(5000), 8, 0, "", {}, {}, {}, {}, {}, 6}, "Error reading ZIP archive"},
+      {"deflate cut off, descriptor", {"x", Text(5000), 8, 8, "", {}, {}, {}, {}, {}, 6}, "Error reading ZIP archive"},
+      {"local signature", {"x", "data", 8, 0, "", {}, {}, {}, 0x04034B51}, "Invalid local header"},
+  };
+  for (const auto& c : cases) {
+    Archive a(testzip::Zip({c.E}));
+    EXPECT_EQ(ErrorOf([&] { a.Read(u"x"); }), c.Error) << c.What;
+  }
+  // A central entry without its signature, and a directory cut short.
+  Entry bad{"x", "data"};
+  bad.CentralSignature = 0x02014B51;
+  EXPECT_EQ(ErrorOf([&] { Archive a(testzip::Zip({{"ok", "1"}, bad})); }), "Invalid header");
+  std::string cut = testzip::Zip({{"a", "A"}});
+  const size_t dir = cut.find("PK\x01\x02");
+  std::string shortDir = cut.substr(0, dir + 20) + cut.substr(cut.find("PK\x05\x06"));
+  EXPECT_EQ(ErrorOf([&] { Archive a(shortDir); }), "Error reading ZIP archive");
+  // An entry whose local header lies outside the stream.
+  std::string far = cut;
+  far[dir + 42] = '\x7F';
+  Archive a(far);
+  EXPECT_EQ(ErrorOf([&] { a.Read(u"a"); }), "Invalid local header");
+}
+
+TEST(ZipFile, GzipMembers) {
+  const std::string data = Text(100000);
+  struct {
+    const char* What;
+    Member M;
+  } good[] = {
+      {"plain", {data}},
+      {"all header fields", {data, "extra bytes", "name.txt", "a comment", true}},
+      {"empty data", {""}},
+  };
+  for (const auto& c : good) EXPECT_EQ(Archive(testzip::Gzip(c.M), true).Read(u"ignored"), c.M.Data) << c.What;
+
+  const std::string ok = testzip::Gzip({data});
+  struct {
+    const char* What;
+    std::string Bytes;
+    std::string Error;
+  } bad[] = {
+      {"wrong magic", "\x1F\x8C" + ok.substr(2), "Incorrect GZIP header"},
+      {"one byte", "\x1F", "Incorrect GZIP header"},
+      {"short header", ok.substr(0, 6), "Error reading ZIP archive"},
+      {"header only", ok.substr(0, 10), "Error reading ZIP archive"},
+      {"no trailer", ok.substr(0, ok.size() - 8), "Error reading ZIP archive"},
+      {"trailer cut", ok.substr(0, ok.size() - 3), "Error reading ZIP archive"},
+      {"data cut", ok.substr(0, 40), "Error reading ZIP archive"},
+      {"method 7", testzip::Gzip({data, {}, {}, {}, false, 7}), "Unsupported compression method 7"},
+      {"wrong CRC", testzip::Gzip({data, {}, {}, {}, false, 8, 1}), "CRC error"},
+      {"wrong length", testzip::Gzip({data, {}, {}, {}, false, 8, {}, 99}), "CRC error"},
+      {"4 GB length", testzip::Gzip({"small", {}, {}, {}, false, 8, {}, 0xFFFFFFFF}), "CRC error"},
+      {"extra past the end", std::string("\x1F\x8B\x08\x04", 4) + std::string(6, '\0') + "\xFF\x7F" + "abc",
+       "Error reading ZIP archive"},
+      {"name without its zero", std::string("\x1F\x8B\x08\x08", 4) + std::string(6, '\0') + "name.txt",
+       "Error reading ZIP archive"},
+      {"comment without its zero", std::string("\x1F\x8B\x08\x10", 4) + std::string(6, '\0') + "comment",
+       "Error reading ZIP archive"},
+      {"header CRC past the end", std::string("\x1F\x8B\x08\x02", 4) + std::string(6, '\0') + "\x01",
+       "Error reading ZIP archive"},
+  };
+  for (const auto& c : bad)
+    EXPECT_EQ(ErrorOf([&] { Archive(c.Bytes, true).Read(u""); }), c.Error) << c.What;
+}
+
+// Archives written by other tools from our own content.
+TEST(ZipFile, ArchivesOfOtherTools) {
+  auto load = [](const char* Name) {
+    const auto bytes = ReadFileBytes(UTF8ToString(std::string(HT_TEST_DATA "/zip/") + Name));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  {
+    Archive a(load("debian-zip.zip"));
+    ASSERT_EQ(a.Zip.Files.size(), 2u);
+    const std::string doc = a.Read(u"word/document.xml");
+    EXPECT_EQ(doc.size(), 1088u);
+    EXPECT_TRUE(doc.starts_with("<?xml")) << doc;
+    EXPECT_EQ(a.Read(u"README.TXT"), "Small text kept stored.\n");
+  }
+  {
+    // Written to a pipe: the sizes follow the data.
+    Archive a(load("debian-pipe.zip"));
+    ASSERT_EQ(a.Zip.Files.size(), 1u);
+    EXPECT_EQ(a.Read(u"-").size(), 162u);
+  }
+  {
+    Archive a(load("python-zipfile.zip"));
+    EXPECT_EQ(a.Zip.Files.size(), 3u);
+    EXPECT_EQ(std::string(a.Zip.FComment.begin(), a.Zip.FComment.end()), "made with zipfile");
+    EXPECT_EQ(a.Read(u"a/stored.txt"), "stored by Python\n");
+    EXPECT_EQ(a.Read(u"a/deflated.txt").size(), 19u * 30);
+    EXPECT_EQ(a.Read(u"empty.txt"), "");
+  }
+  {
+    Archive a(load("python-gzip.gz"), true);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += "a GZIP member from Python\n";
+    EXPECT_EQ(a.Read(u""), expected);
+  }
+}
+
+}  // namespace
+}  // namespace ht
