@@ -1,6 +1,7 @@
 // The control words of the RTF converter: paragraph and border words,
 // character words and document words, each turned into CSS, HTML or a state
 // change. Words not named here are ignored.
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/exceptions.h"
@@ -334,7 +335,8 @@ bool TRTFParser::ControlWord() {
         State->InTable = true;
         if (!RowPara) NewRowPara();
       } else if (name == u"ilvl") {
-        State->ListLevel = n;
+        // RTF has nine list levels; no run may open or close more.
+        State->ListLevel = std::clamp(n, 0, 8);
       } else {
         return false;
       }

@@ -67,6 +67,36 @@ bool SameCSSText(const TCSSStyleSet& A, const TCSSStyleSet& B) {
   }
 }
 
+// What a buffered paragraph keeps of the state it ended with.
+void CopyParagraphState(TRTFState& Dest, const TRTFState& Source) {
+  Dest.Para = Source.Para;
+  Dest.CodePage = Source.CodePage;
+  Dest.GroupName = Source.GroupName;
+  Dest.HasPard = Source.HasPard;
+  Dest.Border = Source.Border;
+  Dest.InTable = Source.InTable;
+  Dest.IsCellEnd = Source.IsCellEnd;
+  Dest.IsRowEnd = Source.IsRowEnd;
+  Dest.IsNested = Source.IsNested;
+  Dest.IsLastRow = Source.IsLastRow;
+  Dest.ListID = Source.ListID;
+  Dest.ListLevel = Source.ListLevel;
+  Dest.ListText = Source.ListText;
+}
+
+bool SameBorder(const TRTFBorder& A, const TRTFBorder& B) {
+  return std::equal(std::begin(A.BorderWidth), std::end(A.BorderWidth), std::begin(B.BorderWidth)) &&
+         std::equal(std::begin(A.BorderColor), std::end(A.BorderColor), std::begin(B.BorderColor));
+}
+
+// The two states write the same paragraph.
+bool SameParagraphState(const TRTFState& A, const TRTFState& B) {
+  return A.HasPard == B.HasPard && A.InTable == B.InTable && A.IsCellEnd == B.IsCellEnd &&
+         A.IsRowEnd == B.IsRowEnd && A.IsLastRow == B.IsLastRow && A.ListID == B.ListID &&
+         A.ListLevel == B.ListLevel && A.ListText == B.ListText && SameBorder(A.Border, B.Border) &&
+         SameCSSText(A.Para, B.Para);
+}
+
 // The code point named by decimal digits or "0x" and hexadecimal digits;
 // 0 when the text is no such number or names no character.
 int32_t SymbolFieldCode(StringView S) {
@@ -152,8 +182,6 @@ void TRTFStack::Pop(TRTFState*& Value) {
 TRTFState* TRTFStack::Top() const {
   return FL.Count() == 0 ? nullptr : static_cast<TRTFState*>(FL.Items(FL.Count() - 1));
 }
-
-TRTFPara::~TRTFPara() { delete Style; }
 
 // --- TRTFParser ----------------------------------------------------------------
 
@@ -277,7 +305,8 @@ void TRTFParser::OpenGroup() {
   if (n == u"rtf") return;
   if (n == u"colortbl") return ReadColorTable();
   if (n == u"fonttbl") return ReadFontTable();
-  if (n == u"listtable" || n == u"listoverridetable") return SkipGroup();
+  if (n == u"listtable") return ReadListTable();
+  if (n == u"listoverridetable") return ReadListOverrideTable();
   if (n == u"stylesheet") return ReadStyleSheet();
   if (n == u"shp" || n == u"shppict" || n == u"pict") return SkipGroup();
   if (n == u"background") return SkipGroup();
@@ -334,6 +363,13 @@ void TRTFParser::SkipNested() {
     else if (FTokenizer.Token.CType == rtGroupEnd)
       --depth;
   }
+}
+
+void TRTFParser::SkipNestedFrom() {
+  const TRTFTokenType type = FTokenizer.Token.CType;
+  if (type == rtGroupEnd) return;
+  SkipNested();
+  if (type == rtGroupStart) SkipNested();
 }
 
 void TRTFParser::SkipGroup() {
@@ -496,20 +532,26 @@ void TRTFParser::FlushText() {
 void TRTFParser::EndParagraph() {
   auto* para = new TRTFPara;
   ParaList.Add(para);
-  TRTFState* ended = State;
-  para->Style = ended;
-  ended->ListText = FListText;
-  ended->HasPard = HasPard;
-  para->IsLastRow = ended->IsLastRow;
-  para->ListStartType = -1;
+  State->ListText = std::move(FListText);
   FListText.clear();
+  State->HasPard = HasPard;
+  para->IsLastRow = State->IsLastRow;
+  para->ListStartType = -1;
+  // Paragraphs keep only what the writer needs, and runs of paragraphs
+  // formatted alike share it: a document of millions of empty paragraphs
+  // stays proportionate.
+  if (!LastParaStyle || !SameParagraphState(*LastParaStyle, *State)) {
+    LastParaStyle = std::make_shared<TRTFState>();
+    CopyParagraphState(*LastParaStyle, *State);
+  }
+  para->Style = LastParaStyle;
   // The group goes on with the same formatting; the paragraph-end flags
   // start cleared.
-  State = new TRTFState;
-  State->Assign(*ended);
-  State->GroupName = ended->GroupName;
+  State->HasPard = State->IsCellEnd = State->IsRowEnd = State->IsNested = State->IsLastRow = false;
+  State->ListText.clear();
+  State->Border.BorderIndex = 0;
   for (const String& s : ParaText) para->HTML += s;
-  if (para->HTML.empty() && !ended->InTable) para->HTML = u"&nbsp;";
+  if (para->HTML.empty() && !State->InTable) para->HTML = u"&nbsp;";
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
@@ -518,8 +560,9 @@ void TRTFParser::EndParagraph() {
 void TRTFParser::NewRowPara() {
   auto* row = new TRTFPara;
   row->IsRow = true;
-  row->Style = new TRTFState;
-  row->Style->Assign(*State);
+  row->Style = std::make_shared<TRTFState>();
+  CopyParagraphState(*row->Style, *State);
+  row->Style->IsCellEnd = row->Style->IsRowEnd = false;
   row->Style->InTable = true;
   ParaList.Add(row);
   RowPara = row;
@@ -623,53 +666,48 @@ String TRTFParser::ColorText(int32_t Index) const {
   return r;
 }
 
-void TRTFParser::ReadStyleSheet() {
+void TRTFParser::ReadEntries(void (TRTFParser::*ReadEntry)()) {
   TRTFToken& t = FTokenizer.Token;
   while (FTokenizer.NextToken()) {
     if (t.CType == rtGroupStart)
-      ReadStyle();
+      (this->*ReadEntry)();
     else if (t.CType == rtGroupEnd)
       return CloseGroup();
   }
 }
 
-void TRTFParser::ReadStyle() {
+void TRTFParser::ReadStyleSheet() { ReadEntries(&TRTFParser::ReadStyle); }
+
+void TRTFParser::ReadEntryWords(const std::function<void(const TRTFToken&)>& Word) {
   TRTFToken& t = FTokenizer.Token;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart)
+      SkipNested();
+    else if (t.CType == rtGroupEnd)
+      return;
+    else if (t.CType == rtControlword)
+      Word(t);
+  }
+}
+
+void TRTFParser::ReadStyle() {
   auto style = std::make_unique<TRTFState>();
   String key;
-  while (FTokenizer.NextToken()) {
-    if (t.CType == rtGroupStart) {
-      SkipNested();
-    } else if (t.CType == rtGroupEnd) {
-      break;
-    } else if (t.CType == rtControlword) {
-      const String name = t.Name;
-      if (name == u"s")
-        key = u"s" + IntToStr(t.Param);
-      else if (name == u"cs")
-        key = u"cs" + IntToStr(t.Param);
-      else if (name == u"u")
-        FTokenizer.SkipUnicodeFallback();
-      else if (!ParagraphControl(name, t.Param, style->Para, style->Border))
-        CharacterControl(name, t.Param, style->Span);
-    }
-  }
+  ReadEntryWords([&](const TRTFToken& t) {
+    const String name = t.Name;
+    if (name == u"s")
+      key = u"s" + IntToStr(t.Param);
+    else if (name == u"cs")
+      key = u"cs" + IntToStr(t.Param);
+    else if (name == u"u")
+      FTokenizer.SkipUnicodeFallback();
+    else if (!ParagraphControl(name, t.Param, style->Para, style->Border))
+      CharacterControl(name, t.Param, style->Span);
+  });
   Styles.emplace(key, std::move(style));
 }
 
 // --- Output -----------------------------------------------------------------------
-
-void TRTFParser::WriteParagraphs() {
-  for (int i = 0; i < ParaList.Count(); ++i) {
-    const TRTFPara* p = ParaList.GetPara(i);
-    if (p->IsRow) continue;  // table rows are not written yet
-    OutStream.Add(u"<p class=\"MsoNormal\" style=\"")
-        .Add(p->Style->Para.AsString())
-        .Add(u"\">")
-        .Add(p->HTML)
-        .Add(u"</p>");
-  }
-}
 
 String TRTFParser::Style() const {
   String r = Format(u"@page {margin: %dpx %dpx %dpx %dpx;}",

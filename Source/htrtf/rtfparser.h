@@ -14,6 +14,7 @@
 
 #include "base/object.h"
 #include "base/ustring.h"
+#include "htdictionary/dictionary.h"
 #include "htmlcss/stylesets.h"
 #include "htrtf/rtftokenizer.h"
 #include "htutils/faststring.h"
@@ -90,6 +91,50 @@ class TRTFStack : public TObject {
   THtObjectList FL;  // not owning; the destructor frees what is left
 };
 
+// One level of a list definition.
+struct TRTFListLevel {
+  int32_t LevelStart = 0;
+  int32_t ListStyleType = 0;  // the "levelnfc" number
+  int32_t Align = 0;
+  int32_t LevelFollowText = 0;
+  int32_t LevelPicture = 0;
+};
+using PRTFListLevel = TRTFListLevel*;
+
+// A list definition of the "listtable".
+class TRTFListStyle : public TObject {
+ public:
+  // Level Value, the last level for a Value beyond them (the first for a
+  // negative one); none when the list has no levels.
+  PRTFListLevel Level(int32_t Value);
+
+  int32_t ListID = 0;
+  int32_t ListTemplateID = 0;
+  bool IsOneLevel = false;
+  int32_t ListStyleId = 0;
+  std::vector<TRTFListLevel> Levels;
+};
+
+// List definitions by ListID; the first of an id stays.
+class TRTFListTable : public THtIdObjectDictionary {
+ public:
+  TRTFListTable() : THtIdObjectDictionary(16, true) {}
+  TRTFListStyle* Find(int32_t Id) { return static_cast<TRTFListStyle*>(FindId(Id)); }
+};
+
+// What an "ls" number of the paragraphs refers to.
+class TRTFListOverride : public TObject {
+ public:
+  int32_t ID = 0;
+  TRTFListStyle* Style = nullptr;  // not owned; none when no list has its id
+};
+
+class TRTFListOverrideTable : public THtIdObjectDictionary {
+ public:
+  TRTFListOverrideTable() : THtIdObjectDictionary(16, true) {}
+  TRTFListOverride* Find(int32_t Id) { return static_cast<TRTFListOverride*>(FindId(Id)); }
+};
+
 // One cell definition of a table row.
 struct TRTFCellProp {
   int32_t ColSpan = 0;
@@ -102,13 +147,58 @@ struct TRTFCellProp {
   TCSSStyleSet Style;
 };
 
+// One cell of the table model.
+struct TOfficeTableCell {
+  double Right = 0;  // right edge in pixels
+  double Width = 0;  // as read
+  double RealWidth = 0;  // pixels, computed
+  int32_t WidthUnit = 0;
+  int32_t ColSpan = 1;
+  int32_t RowSpan = 1;
+  bool VMerged = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
+};
+
+struct TOfficeTableCol {
+  double ColPos = 0;
+};
+
+struct TOfficeTableRow {
+  std::vector<TOfficeTableCell> Cells;
+};
+using POfficeTableRow = TOfficeTableRow*;
+
+// Columns, colspans and rowspans of a table found from its cells' right
+// edges: edges within 2 pixels of each other make one column.
+class TOfficeTable : public TObject {
+ public:
+  void AddColPos(double Value);
+  void GetColIndex(double AColPos, double AWidth, int32_t& AColIndex, int32_t& AColSpan) const;
+  POfficeTableRow AddRow();
+  void CreateColumns();
+  // Runs CreateColumns; the text is empty.
+  String AsHTML();
+  // The cell of row Row whose first column is Col; none when no cell starts
+  // there or the row does not exist.
+  TOfficeTableCell* CellAtColumn(int32_t Col, int32_t Row);
+
+  std::vector<TOfficeTableCol> Cols;  // ascending
+  std::vector<TOfficeTableRow> Rows;
+};
+
 // One buffered paragraph, or the entry of a table row.
 class TRTFPara : public TObject {
  public:
-  ~TRTFPara() override;
-  TRTFState* Style = nullptr;  // the state at the paragraph end; owned
+  // The "list-style-type" of ListStartType.
+  String CSSListType() const;
+
+  // The state at the paragraph end, as far as the writer needs it (the
+  // character formatting is not kept). Consecutive paragraphs of the same
+  // formatting share one.
+  std::shared_ptr<TRTFState> Style;
   String HTML;
-  TObject* List = nullptr;  // list the paragraph belongs to; not owned
+  TRTFListOverride* List = nullptr;  // not owned
   int32_t ListStartType = -1;
   int32_t ListCloseCount = 0;
   bool IncListLevel = false;
@@ -180,6 +270,8 @@ class TRTFParser : public TObject {
   void SkipGroup();
   // Skips a nested group whose "{" is the current token, without states.
   void SkipNested();
+  // The same when the current token is the first one inside the group.
+  void SkipNestedFrom();
   void AddText(StringView S);
   void FlushText();
   void EndParagraph();
@@ -191,10 +283,26 @@ class TRTFParser : public TObject {
   // One font entry; without braces the entry ends with the table.
   void ReadFont(bool Braced);
   void ReadColorTable();
+  // Each "{" of a table destination starts one entry; the table's "}"
+  // closes the group.
+  void ReadEntries(void (TRTFParser::*ReadEntry)());
+  // The control words of one entry up to its closing brace; nested groups
+  // are skipped.
+  void ReadEntryWords(const std::function<void(const TRTFToken&)>& Word);
   void ReadStyleSheet();
   void ReadStyle();
   void ReadHtmlTag();
+  void ReadListTable();
+  void ReadList();
+  void ReadListLevel(TRTFListStyle& Style);
+  void ReadListOverrideTable();
+  void ReadListOverride();
+  void LinkLists();
   void WriteParagraphs();
+  // Writes the table whose first paragraph is First; the index of its last
+  // paragraph.
+  int WriteTable(int First);
+  void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag);
   void UnicodeChar(int32_t N);
   // The text of the current text token as characters: plain text decoded.
   String TokenText() const;
@@ -231,6 +339,9 @@ class TRTFParser : public TObject {
   bool HasPard = false;
   bool InTRowd = false;
   TRTFPara* RowPara = nullptr;  // in ParaList
+  TRTFListTable ListTable;
+  TRTFListOverrideTable ListOverrideTable;
+  std::shared_ptr<TRTFState> LastParaStyle;  // of the last paragraph, for sharing
   TRTFTokenizer FTokenizer;
   TFastString OutStream;
   TRTFParaList ParaList;

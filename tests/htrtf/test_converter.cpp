@@ -5,35 +5,12 @@
 #include "base/exceptions.h"
 #include "base/stream.h"
 #include "htrtf/htrtf.h"
+#include "rtfcheck.h"
 
 namespace ht {
 namespace {
 
-constexpr char16_t kFrameStart[] = u"<div class=\"part docbody\">";
-
-// The body between the "div" start tag and its "</div>".
-std::string Body(const String& Rtf) {
-  const String html = RTFtoHTML(Rtf);
-  const size_t start = html.find(kFrameStart);
-  EXPECT_NE(start, String::npos);
-  EXPECT_TRUE(html.ends_with(u"</div>"));
-  const size_t from = start + std::char_traits<char16_t>::length(kFrameStart);
-  return StringToUTF8(html.substr(from, html.size() - 6 - from));
-}
-
-// One paragraph of default formatting around Inner.
-std::string P(const std::string& Inner, const std::string& Css = "") {
-  return "<p class=\"MsoNormal\" style=\"" + Css + "\">" + Inner + "</p>";
-}
-
-struct Case {
-  String In;
-  std::string Out;
-};
-
-void Check(const std::vector<Case>& Cases) {
-  for (const Case& c : Cases) EXPECT_EQ(Body(c.In), c.Out) << StringToUTF8(c.In);
-}
+using namespace rtftest;
 
 const std::string kMsoNormal =
     "p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;"
@@ -204,7 +181,6 @@ TEST(RTFConverter, ControlWords) {
       {u"\\ql", "text-align:left;"},
       {u"\\cbpat1", "background-color:#ff0000;"},
       {u"\\cbpat1\\cbpat0", ""},
-      {u"\\brdrt\\brdrs\\brdrw30\\brdrcf1", ""},  // borders are kept, not written as paragraph CSS
   };
   for (const Word& w : para) {
     const String rtf = u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\pard" + w.Words + u" x\\par}";
@@ -324,10 +300,17 @@ TEST(RTFConverter, WordProcessorFiles) {
         "&#20013;&#25991;&#25991;&#26412;", "Emoji outside the basic plane: &#128512; and math &#120120;.",
         "A link to <a href=\"http://example.org/a?b=1&amp;c=2\"><span style=\"color:#000080;text-decoration:"
         "underline;\">the example site</span></a> in the middle.</p>"}},
-      // Lists and tables come out as plain paragraphs for now.
       {u"tablelist.rtf",
-       {">Before the list.</p>", "text-indent:-14pt;\">First item</p>", "margin-left:95px;", ">Nested item</p>",
-        ">Cell A1</p>", ">Wide cell</p>", ">After the table.</p></div>"}},
+       {">Before the list.</p><ul class=\"MsoNormal\" style=\"list-style-type: disk;\"><li class=\"MsoNormal\" "
+        "style=\"line-height:115%;margin-bottom:0px;margin-left:28.33px;margin-top:0px;text-align:left;\">First item"
+        "</li>",
+        ">Second item<ul class=\"MsoNormal\" style=\"list-style-type: disk;\"><li ",
+        "margin-left:76.33px;margin-top:0px;text-align:left;\">Nested item</li></ul><li ",
+        ">Third item</li></ul><ul class=\"MsoNormal\" style=\"list-style-type: decimal;\"><li ", ">Two</li></ul>",
+        "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ><tr><td style=\"border-bottom:"
+        "solid #808080 1px;;border-left:solid #808080 1px;;border-right:solid #808080 1px;;border-top:solid #808080 "
+        "1px;;\" width=\"58\"><p class=\"MsoNormal\" style=\"text-align:left;\">Cell A1</p></td>",
+        "<tr><td colspan=\"2\" ", "Wide cell</p></td></tr></table>", ">After the table.</p></div>"}},
   };
   for (const Case& c : cases) {
     const std::string html = StringToUTF8(TRTFParser::ConvertFile(dir + c.File, {}, nullptr));
@@ -352,6 +335,8 @@ TEST(RTFConverter, FilesAndStreams) {
 
 namespace ht {
 namespace {
+
+using namespace rtftest;
 
 TEST(RTFConverter, BordersAndCellShading) {
   TRTFParser p(u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}");
@@ -420,8 +405,11 @@ TEST(RTFConverter, TableRowsAreRecorded) {
   EXPECT_EQ(list.GetPara(3)->HTML, u"");
   EXPECT_FALSE(list.GetPara(4)->Style->InTable);
   EXPECT_EQ(list.GetPara(4)->HTML, u"after");
-  // Written as plain paragraphs for now; the row entry writes nothing.
-  EXPECT_EQ(StringToUTF8(p.Body()), "<div class=\"part docbody\">" + P("a") + P("b") + P("") + P("after") + "</div>");
+  // The merged first cell writes nothing; the second has the width left of
+  // its edge.
+  EXPECT_EQ(StringToUTF8(p.Body()),
+            "<div class=\"part docbody\"><table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" "
+            " align=\"center\"><tr><td width=\"59\">" + P("b") + "</td></tr></table>" + P("after") + "</div>");
 }
 
 }  // namespace

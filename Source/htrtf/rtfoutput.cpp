@@ -1,0 +1,426 @@
+// Paragraph output of the RTF converter: the list definitions, the linking
+// of paragraphs into nested list runs, the table model that finds columns
+// and spans from the cells' right edges, and the writer of paragraphs,
+// lists, bordered blocks and tables.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "htrtf/rtfparser.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+// Edges this close (in pixels) are one column.
+constexpr double kColumnSnap = 2;
+// The "levelnfc" number of a level without numbering.
+constexpr int32_t kNoNumbering = 255;
+
+// "text-indent" folded into "margin-left" in pixels: list items and their
+// lists are indented by the margin alone.
+void MergeTextIndent(TCSSStyleSet& Css) {
+  if (Css.GetValue(u"text-indent").empty()) return;
+  const double left = static_cast<double>(Css.PixelValue(u"margin-left")) + Css.PixelValue(u"text-indent");
+  Css.SetValue(u"margin-left", FloatToText(left, 2) + u"px");
+  Css.SetValue(u"text-indent", u"");
+}
+
+}  // namespace
+
+// --- List definitions -----------------------------------------------------------------
+
+PRTFListLevel TRTFListStyle::Level(int32_t Value) {
+  if (Levels.empty()) return nullptr;
+  return &Levels[static_cast<size_t>(std::clamp<int64_t>(Value, 0, int64_t(Levels.size()) - 1))];
+}
+
+String TRTFPara::CSSListType() const {
+  switch (ListStartType) {
+    case 0:
+    case 5:
+    case 18:
+    case 57:
+      return u"decimal";
+    case 1:
+      return u"upper-roman";
+    case 2:
+      return u"lower-roman";
+    case 3:
+    case 6:
+    case 7:
+    case 22:
+    case 59:
+    case 61:
+      return u"upper-alpha";
+    case 4:
+    case 58:
+    case 60:
+      return u"lower-alpha";
+    case 23:
+      return u"disk";
+    default:
+      return u"none";
+  }
+}
+
+void TRTFParser::ReadListTable() { ReadEntries(&TRTFParser::ReadList); }
+
+void TRTFParser::ReadList() {
+  TRTFToken& t = FTokenizer.Token;
+  auto style = std::make_unique<TRTFListStyle>();
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      if (!FTokenizer.NextToken()) break;
+      if (t.CType == rtControlword && t.Name == u"listlevel")
+        ReadListLevel(*style);
+      else
+        SkipNestedFrom();  // the list name
+    } else if (t.CType == rtGroupEnd) {
+      break;
+    } else if (t.CType == rtControlword) {
+      if (t.Name == u"listid")
+        style->ListID = t.Param;
+      else if (t.Name == u"listtemplateid")
+        style->ListTemplateID = t.Param;
+      else if (t.Name == u"listsimple")
+        style->IsOneLevel = t.Param == 1;
+      else if (t.Name == u"liststyleid")
+        style->ListStyleId = t.Param;
+    }
+  }
+  // The first list of an id stays.
+  if (ListTable.AddId(style->ListID, style.get()) >= 0) style.release();
+}
+
+void TRTFParser::ReadListLevel(TRTFListStyle& Style) {
+  TRTFListLevel& level = Style.Levels.emplace_back();
+  // Nested groups (level text and numbers) are skipped.
+  ReadEntryWords([&](const TRTFToken& t) {
+    if (t.Name == u"levelstartat")
+      level.LevelStart = t.Param;
+    else if (t.Name == u"levelnfc" || t.Name == u"levelnfcn")
+      // A negative number would start no list but still close one.
+      level.ListStyleType = t.Param < 0 ? kNoNumbering : t.Param;
+    else if (t.Name == u"leveljc")
+      level.Align = t.Param;
+    else if (t.Name == u"levelfollow")
+      level.LevelFollowText = t.Param;
+    else if (t.Name == u"levelpicture")
+      level.LevelPicture = t.Param;
+  });
+}
+
+void TRTFParser::ReadListOverrideTable() { ReadEntries(&TRTFParser::ReadListOverride); }
+
+void TRTFParser::ReadListOverride() {
+  auto ov = std::make_unique<TRTFListOverride>();
+  ReadEntryWords([&](const TRTFToken& t) {
+    if (t.Name == u"listid")
+      ov->Style = ListTable.Find(t.Param);
+    else if (t.Name == u"ls")
+      ov->ID = t.Param;
+  });
+  if (ListOverrideTable.AddId(ov->ID, ov.get()) >= 0) ov.release();
+}
+
+// --- Lists --------------------------------------------------------------------------------
+
+void TRTFParser::LinkLists() {
+  const int count = ParaList.Count();
+  for (int i = 0; i < count; ++i) {
+    TRTFPara* first = ParaList.GetPara(i);
+    const int32_t id = first->Style->ListID;
+    if (first->IsRow || id == 0 || first->List) continue;
+    TRTFListOverride* ov = ListOverrideTable.Find(id);
+    if (!ov || !ov->Style || ov->Style->Levels.empty()) continue;
+    TRTFListStyle& style = *ov->Style;
+    first->List = ov;
+    first->ListStartType = style.Level(0)->ListStyleType;
+    int32_t level = first->Style->ListLevel;
+    // Lists opened so far in this run: a jump of several levels opens one,
+    // and closing never goes below the run's own list.
+    int32_t open = 1;
+    TRTFPara* prev = first;
+    for (int j = i + 1; j < count; ++j) {
+      TRTFPara* p = ParaList.GetPara(j);
+      if (p->IsRow || p->Style->ListID == 0) continue;
+      if (p->Style->ListID != id) break;
+      p->List = ov;
+      const int32_t l = p->Style->ListLevel;
+      if (l > level) {
+        prev->IncListLevel = true;
+        p->ListStartType = style.Level(l)->ListStyleType;
+        ++open;
+      } else if (l < level) {
+        prev->ListCloseCount = std::min(level - l, open - 1);
+        open -= prev->ListCloseCount;
+      }
+      level = l;
+      prev = p;
+    }
+    prev->ListCloseCount = open;
+  }
+}
+
+// --- Paragraphs -----------------------------------------------------------------------
+
+void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag) {
+  OutStream.Add(u"<")
+      .Add(Tag)
+      .Add(u" class=\"MsoNormal\" style=\"")
+      .Add(Css.AsString())
+      .Add(u"\">")
+      .Add(Para.HTML);
+  if (Tag == u"p")
+    OutStream.Add(u"</p>");
+  else if (!Para.IncListLevel)
+    OutStream.Add(u"</li>");
+}
+
+void TRTFParser::WriteParagraphs() {
+  LinkLists();
+  for (int i = 0; i < ParaList.Count(); ++i) {
+    const TRTFPara* p = ParaList.GetPara(i);
+    const TRTFState& state = *p->Style;
+    if (HasBorderDiv && (state.HasPard || p->IsRow)) {
+      OutStream.Add(u"</div>");
+      HasBorderDiv = false;
+    }
+    if (state.InTable) {
+      i = WriteTable(i);
+      continue;
+    }
+    TCSSStyleSet css = state.Para;
+    if (p->ListStartType >= 0) {
+      MergeTextIndent(css);
+      OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ").Add(p->CSSListType()).Add(u";");
+      if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
+      OutStream.Add(u"\">");
+    }
+    if (state.HasPard) {
+      TCSSStyleSet border;
+      state.Border.ApplyBorderStyle(border);
+      if (border.Count() > 0) {
+        OutStream.Add(u"<div style=\"").Add(border.AsString()).Add(u"\">");
+        HasBorderDiv = true;
+      }
+    }
+    if (p->List) {
+      MergeTextIndent(css);
+      WriteParagraph(*p, css, u"li");
+    } else {
+      WriteParagraph(*p, css, u"p");
+    }
+    for (int32_t k = 0; k < p->ListCloseCount; ++k) {
+      OutStream.Add(u"</ul>");
+      if (k < p->ListCloseCount - 1) OutStream.Add(u"</li>");
+    }
+  }
+  if (HasBorderDiv) {
+    OutStream.Add(u"</div>");
+    HasBorderDiv = false;
+  }
+}
+
+// --- Tables ---------------------------------------------------------------------------
+
+int TRTFParser::WriteTable(int First) {
+  TOfficeTable table;
+  String align;
+  int last = First;
+  for (int k = First; k < ParaList.Count() && ParaList.GetPara(k)->Style->InTable; ++k) {
+    last = k;
+    const TRTFPara* p = ParaList.GetPara(k);
+    if (!p->IsRow) continue;
+    if (!p->TableAlign.empty()) align = p->TableAlign;
+    size_t n = p->Row.size();
+    if (n > 0 && p->Row[n - 1].ColPos == 0) --n;
+    POfficeTableRow row = table.AddRow();
+    row->Cells.reserve(n);
+    for (size_t j = 0; j < n; ++j) {
+      const TRTFCellProp& def = p->Row[j];
+      TOfficeTableCell& cell = row->Cells.emplace_back();
+      cell.Right = def.ColPos;
+      cell.VMerged = def.VMerged;
+      cell.Width = def.Width;
+      cell.WidthUnit = def.WidthUnit;
+      cell.Border = def.Border;
+      cell.Style = def.Style;
+    }
+  }
+  table.CreateColumns();
+
+  if (align == u"right") OutStream.Add(u"<div align=\"right\">");
+  OutStream.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
+  if (align == u"center") OutStream.Add(u" align=\"center\"");
+  OutStream.Add(u">");
+
+  // The walk never passes the table's last paragraph, and a cell short of
+  // paragraphs never takes the next row's entry.
+  int k = First;
+  auto cellParagraphs = [&](bool Write) {
+    while (k <= last && !ParaList.GetPara(k)->IsRow) {
+      const TRTFPara* p = ParaList.GetPara(k++);
+      if (Write)
+        OutStream.Add(u"<p class=\"MsoNormal\" style=\"")
+            .Add(p->Style->Para.AsString())
+            .Add(u"\">")
+            .Add(p->Style->ListText)
+            .Add(p->HTML)
+            .Add(u"</p>");
+      if (p->Style->IsCellEnd || p->Style->IsRowEnd) return;
+    }
+  };
+  for (TOfficeTableRow& row : table.Rows) {
+    OutStream.Add(u"<tr>");
+    if (k <= last && ParaList.GetPara(k)->IsRow) ++k;
+    for (TOfficeTableCell& cell : row.Cells) {
+      if (cell.VMerged) {
+        cellParagraphs(false);
+        continue;
+      }
+      cell.Border.ApplyBorderStyle(cell.Style);
+      OutStream.Add(u"<td");
+      if (cell.ColSpan != 1) OutStream.Add(u" colspan=\"").Add(IntToStr(cell.ColSpan)).Add(u"\"");
+      if (cell.RowSpan != 1) OutStream.Add(u" rowspan=\"").Add(IntToStr(cell.RowSpan)).Add(u"\"");
+      if (cell.Style.Count() > 0) OutStream.Add(u" style=\"").Add(cell.Style.AsString()).Add(u"\"");
+      if (cell.Width != 0 && cell.WidthUnit == 2)
+        OutStream.Add(u" width=\"").Add(FormatFloatDot(u"0.#", cell.Width / 50)).Add(u"%\"");
+      else if (cell.Width != 0 && cell.WidthUnit == 3)
+        OutStream.Add(u" width=\"").Add(IntToStr(TwipsToPixels(static_cast<int32_t>(cell.Width)))).Add(u"\"");
+      else if (cell.Width == 0 && cell.Right != 0)
+        OutStream.Add(u" width=\"").Add(FormatFloatDot(u"0", cell.RealWidth)).Add(u"\"");
+      OutStream.Add(u">");
+      cellParagraphs(true);
+      OutStream.Add(u"</td>");
+    }
+    // The rest of the row: paragraphs beyond its cell definitions.
+    while (k <= last && !ParaList.GetPara(k)->IsRow) {
+      if (ParaList.GetPara(k++)->Style->IsRowEnd) break;
+    }
+    OutStream.Add(u"</tr>");
+  }
+  OutStream.Add(u"</table>");
+  if (align == u"right") OutStream.Add(u"</div>");
+  return last;
+}
+
+// --- TOfficeTable -------------------------------------------------------------------------
+
+void TOfficeTable::AddColPos(double Value) {
+  // Cols is sorted: a position within the snap distance is the one nearest
+  // below or above Value.
+  auto it = std::lower_bound(Cols.begin(), Cols.end(), Value - kColumnSnap,
+                             [](const TOfficeTableCol& C, double V) { return C.ColPos < V; });
+  if (it != Cols.end() && it->ColPos <= Value + kColumnSnap) return;
+  it = std::upper_bound(Cols.begin(), Cols.end(), Value,
+                        [](double V, const TOfficeTableCol& C) { return V < C.ColPos; });
+  Cols.insert(it, TOfficeTableCol{Value});
+}
+
+void TOfficeTable::GetColIndex(double AColPos, double AWidth, int32_t& AColIndex, int32_t& AColSpan) const {
+  AColSpan = 1;
+  auto below = [](const TOfficeTableCol& C, double V) { return C.ColPos < V; };
+  auto it = std::lower_bound(Cols.begin(), Cols.end(), AColPos - kColumnSnap, below);
+  if (it == Cols.end() || it->ColPos > AColPos + kColumnSnap) {
+    AColIndex = static_cast<int32_t>(Cols.size()) - 1;
+    return;
+  }
+  AColIndex = static_cast<int32_t>(it - Cols.begin());
+  // The end matches only strictly within the snap distance.
+  const double end = AColPos + AWidth;
+  auto j = std::upper_bound(it + 1, Cols.end(), end - kColumnSnap,
+                            [](double V, const TOfficeTableCol& C) { return V < C.ColPos; });
+  if (j != Cols.end() && j->ColPos < end + kColumnSnap && j->ColPos > end - kColumnSnap)
+    AColSpan = static_cast<int32_t>(j - it);
+}
+
+POfficeTableRow TOfficeTable::AddRow() { return &Rows.emplace_back(); }
+
+TOfficeTableCell* TOfficeTable::CellAtColumn(int32_t Col, int32_t Row) {
+  if (Row < 0 || static_cast<size_t>(Row) >= Rows.size()) return nullptr;
+  int64_t sum = 0;
+  for (TOfficeTableCell& cell : Rows[static_cast<size_t>(Row)].Cells) {
+    if (sum == Col) return &cell;
+    if (sum > Col) break;
+    sum += cell.ColSpan;
+  }
+  return nullptr;
+}
+
+void TOfficeTable::CreateColumns() {
+  // Positions are collected in an ordered set: the same result as adding
+  // them one by one, without the cost of inserting into the middle of the
+  // array for tables of many cells.
+  std::set<double> positions;
+  for (const TOfficeTableCol& c : Cols) positions.insert(c.ColPos);
+  auto add = [&](double Value) {
+    auto it = positions.lower_bound(Value - kColumnSnap);
+    if (it == positions.end() || *it > Value + kColumnSnap) positions.insert(Value);
+  };
+  add(0);
+  for (TOfficeTableRow& row : Rows) {
+    double s = 0;
+    for (TOfficeTableCell& cell : row.Cells) {
+      if (cell.Width != 0 && cell.WidthUnit == 3)
+        cell.RealWidth = TwipsToPixels(static_cast<int32_t>(std::clamp<double>(std::round(cell.Width), INT32_MIN, INT32_MAX)));
+      else if (cell.Width != 0 && cell.WidthUnit == 2)
+        cell.RealWidth = cell.Width;
+      else
+        cell.RealWidth = std::max(0.0, cell.Right - s);
+      add(s + cell.RealWidth);
+      s += cell.RealWidth;
+    }
+  }
+  Cols.clear();
+  Cols.reserve(positions.size());
+  for (double p : positions) Cols.push_back(TOfficeTableCol{p});
+
+  for (TOfficeTableRow& row : Rows) {
+    double s = 0;
+    int32_t col = 0;
+    for (TOfficeTableCell& cell : row.Cells) {
+      GetColIndex(s, cell.RealWidth, col, cell.ColSpan);
+      s += cell.RealWidth;
+    }
+  }
+
+  // Where each cell of a row starts, for the look-ups below.
+  std::vector<std::vector<int64_t>> starts(Rows.size());
+  for (size_t r = 0; r < Rows.size(); ++r) {
+    int64_t c = 0;
+    for (const TOfficeTableCell& cell : Rows[r].Cells) {
+      starts[r].push_back(c);
+      c += cell.ColSpan;
+    }
+  }
+  auto cellAt = [&](int64_t Col, size_t Row) -> TOfficeTableCell* {
+    const std::vector<int64_t>& s = starts[Row];
+    auto it = std::lower_bound(s.begin(), s.end(), Col);
+    return it != s.end() && *it == Col ? &Rows[Row].Cells[static_cast<size_t>(it - s.begin())] : nullptr;
+  };
+  for (size_t r = 0; r < Rows.size(); ++r) {
+    int64_t c = 0;
+    for (TOfficeTableCell& cell : Rows[r].Cells) {
+      cell.RowSpan = 1;
+      // A merged cell writes nothing: its own span is never asked for.
+      if (!cell.VMerged) {
+        for (size_t below = r + 1; below < Rows.size(); ++below) {
+          TOfficeTableCell* next = cellAt(c, below);
+          if (!next || !next->VMerged) break;
+          ++cell.RowSpan;
+        }
+      }
+      c += cell.ColSpan;
+    }
+  }
+}
+
+String TOfficeTable::AsHTML() {
+  CreateColumns();
+  return String();
+}
+
+}  // namespace ht

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "htrtf/htrtf.h"
+#include "rtfcheck.h"
+
+namespace ht {
+namespace {
+
+using namespace rtftest;
+
+// A list table with list 1 (levels of the given "levelnfc" numbers) and the
+// override "ls1" for it.
+String Lists(const std::vector<int>& Levels = {23, 23}) {
+  String r = u"{\\rtf1{\\*\\listtable{\\list\\listtemplateid7";
+  for (int nfc : Levels) r += u"{\\listlevel\\levelnfc" + IntToStr(nfc) + u"{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}}";
+  r += u"{\\listname ;}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+  return r;
+}
+
+std::string Li(const std::string& Inner, const std::string& Css = "", bool Close = true) {
+  return "<li class=\"MsoNormal\" style=\"" + Css + "\">" + Inner + (Close ? "</li>" : "");
+}
+
+std::string Ul(const std::string& Type, const std::string& Extra = "") {
+  return "<ul class=\"MsoNormal\" style=\"list-style-type: " + Type + ";" + Extra + "\">";
+}
+
+size_t Count(const std::string& S, const std::string& Part) {
+  size_t n = 0;
+  for (size_t p = S.find(Part); p != std::string::npos; p = S.find(Part, p + 1)) ++n;
+  return n;
+}
+
+TEST(RTFOutput, ListsNest) {
+  const String items = u"\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl1 c\\par"
+                       u"\\pard\\ls1\\ilvl0 d\\par}";
+  // a's item stays open around the inner list; one level closes before d.
+  EXPECT_EQ(Body(Lists({23, 4}) + items), Ul("disk") + Li("a", "", false) + Ul("lower-alpha") + Li("b") + Li("c") +
+                                              "</ul>" + Li("d") + "</ul>");
+  Check({
+      // Paragraphs without a list inside a run stay outside it; another list
+      // ends the run.
+      {Lists() + u"\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par}", Ul("disk") + Li("a") + P("x") + Li("b") + "</ul>"},
+      {Lists() + u"{\\*\\listoverridetable{\\listoverride\\listid1\\ls2}}\\pard\\ls1 a\\par\\pard\\ls2 b\\par}",
+       Ul("disk") + Li("a") + "</ul>" + Ul("disk") + Li("b") + "</ul>"},
+      // Two levels closed at once: the item that held the inner list too.
+      {Lists({0, 1, 2}) + u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par\\pard\\ls1 d\\par}",
+       Ul("decimal") + Li("a", "", false) + Ul("upper-roman") + Li("b", "", false) + Ul("lower-roman") + Li("c") +
+           "</ul></li></ul>" + Li("d") + "</ul>"},
+      // A jump of two levels opens one list, and closing stops at the run's own.
+      {Lists({0, 1, 2}) + u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl2 b\\par\\pard\\ls1 c\\par}",
+       Ul("decimal") + Li("a", "", false) + Ul("lower-roman") + Li("b") + "</ul>" + Li("c") + "</ul>"},
+      // "text-indent" goes into "margin-left" in pixels; a zero margin drops
+      // the list's padding.
+      {Lists() + u"\\pard\\ls1\\li720\\fi-360 a\\par}", Ul("disk") + Li("a", "margin-left:24px;") + "</ul>"},
+      {Lists() + u"\\pard\\ls1\\li360\\fi-360 a\\par}",
+       Ul("disk", "padding-left:0;") + Li("a", "margin-left:0px;") + "</ul>"},
+      {Lists() + u"\\pard\\ls1\\li100\\fi-20 a\\par}", Ul("disk") + Li("a", "margin-left:5.67px;") + "</ul>"},
+      // No override, an override of no list, a list without levels: no list.
+      {Lists() + u"\\pard\\ls9 a\\par}", P("a")},
+      {u"{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 a\\par}", P("a")},
+      {u"{\\rtf1{\\*\\listtable{\\list\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par}",
+       P("a")},
+      // The first list and the first override of an id stay.
+      {Lists({4}) + u"{\\*\\listtable{\\list{\\listlevel\\levelnfc0}\\listid1}}"
+                    u"{\\*\\listoverridetable{\\listoverride\\listid9\\ls1}}\\pard\\ls1 a\\par}",
+       Ul("lower-alpha") + Li("a") + "</ul>"},
+  });
+}
+
+TEST(RTFOutput, ListStyleTypes) {
+  const std::pair<int, const char*> types[] = {
+      {0, "decimal"},      {5, "decimal"},      {18, "decimal"},     {57, "decimal"},     {1, "upper-roman"},
+      {2, "lower-roman"},  {3, "upper-alpha"},  {6, "upper-alpha"},  {22, "upper-alpha"}, {61, "upper-alpha"},
+      {4, "lower-alpha"},  {58, "lower-alpha"}, {60, "lower-alpha"}, {23, "disk"},        {255, "none"},
+      {8, "none"},         {-1, "none"},  // a negative number is no numbering either
+  };
+  for (const auto& [nfc, type] : types)
+    EXPECT_EQ(Body(Lists({nfc}) + u"\\pard\\ls1 a\\par}"), Ul(type) + Li("a") + "</ul>") << nfc;
+  // "levelnfcn" counts as well.
+  EXPECT_EQ(Body(u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfcn2}\\listid3}}"
+                 u"{\\*\\listoverridetable{\\listoverride\\listid3\\ls4}}\\pard\\ls4 a\\par}"),
+            Ul("lower-roman") + Li("a") + "</ul>");
+}
+
+TEST(RTFOutput, ListLevelsAreClamped) {
+  // Without the clamp a level near 2^31 would close billions of lists.
+  for (const char16_t* level : {u"\\ilvl2147483647", u"\\ilvl-2147483648", u"\\ilvl9"}) {
+    const std::string html =
+        Body(Lists() + u"\\pard\\ls1 a\\par\\pard\\ls1" + level + u" b\\par\\pard\\ls1 c\\par}");
+    EXPECT_EQ(Count(html, "<ul"), Count(html, "</ul>")) << StringToUTF8(level);
+    EXPECT_LE(Count(html, "</ul>"), 2u);
+  }
+  TRTFParser p(Lists() + u"\\pard\\ls1\\ilvl2147483647 a\\par}");
+  p.Parse();
+  EXPECT_EQ(p.Paragraphs().GetPara(0)->Style->ListLevel, 8);
+}
+
+TEST(RTFOutput, BorderedGroups) {
+  const String colors = u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}";
+  const std::string div = "<div style=\"border-top:solid #ff0000 2px;;\">";
+  Check({
+      // One "div" up to the next paragraph that begins with "pard".
+      {colors + u"\\pard\\brdrt\\brdrs\\brdrw30\\brdrcf1 a\\par b\\par\\pard c\\par}", div + P("a") + P("b") + "</div>" + P("c")},
+      // Closed at the end of the document.
+      {colors + u"x\\par\\pard\\brdrt\\brdrs\\brdrw30\\brdrcf1 a\\par}", P("x") + div + P("a") + "</div>"},
+      // Bordered paragraphs one after another each get their own.
+      {colors + u"\\pard\\brdrt\\brdrs\\brdrw30\\brdrcf1 a\\par\\pard\\brdrt\\brdrs\\brdrw30\\brdrcf1 b\\par}",
+       div + P("a") + "</div>" + div + P("b") + "</div>"},
+      // A table row closes it.
+      {colors + u"\\pard\\brdrt\\brdrs\\brdrw30\\brdrcf1 a\\par\\trowd\\cellx1500\\intbl c\\cell\\row}",
+       div + P("a") + "</div><table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ><tr><td width=\"100\">" +
+           P("c") + "</td></tr></table>"},
+      // Without "pard" a border opens nothing.
+      {colors + u"\\brdrt\\brdrs a\\par}", P("a")},
+  });
+}
+
+// Tables of cells given by their right edges (pixels) and merges.
+struct TCellSpec {
+  double Right;
+  bool VMerged = false;
+};
+
+TOfficeTable Model(const std::vector<std::vector<TCellSpec>>& Rows) {
+  TOfficeTable t;
+  for (const auto& row : Rows) {
+    POfficeTableRow r = t.AddRow();
+    for (const TCellSpec& c : row) {
+      TOfficeTableCell& cell = r->Cells.emplace_back();
+      cell.Right = c.Right;
+      cell.VMerged = c.VMerged;
+    }
+  }
+  t.CreateColumns();
+  return t;
+}
+
+TEST(RTFOutput, TableColumns) {
+  // Edges within 2 pixels are one column.
+  EXPECT_EQ(Model({{{100}}, {{101}}}).Cols.size(), 2u);
+  EXPECT_EQ(Model({{{100}}, {{102}}}).Cols.size(), 2u);
+  EXPECT_EQ(Model({{{100}}, {{103}}}).Cols.size(), 3u);
+  // A wide cell above two narrow ones spans both.
+  TOfficeTable t = Model({{{200}}, {{100}, {200}}});
+  EXPECT_EQ(t.Rows[0].Cells[0].ColSpan, 2);
+  EXPECT_EQ(t.Rows[1].Cells[1].ColSpan, 1);
+  EXPECT_EQ(t.CellAtColumn(1, 1), &t.Rows[1].Cells[1]);
+  EXPECT_EQ(t.CellAtColumn(1, 0), nullptr);  // inside the wide cell
+  EXPECT_EQ(t.CellAtColumn(0, 2), nullptr);
+  // Merged cells below add to the span of the cell above, until one is not.
+  t = Model({{{100}, {200}}, {{100, true}, {200}}, {{100, true}, {200, true}}, {{100}, {200, true}}});
+  EXPECT_EQ(t.Rows[0].Cells[0].RowSpan, 3);
+  EXPECT_EQ(t.Rows[0].Cells[1].RowSpan, 1);
+  EXPECT_EQ(t.Rows[1].Cells[1].RowSpan, 3);
+  // Columns come out sorted whatever the order of the edges.
+  t = Model({{{300}, {302}}, {{50}, {150}, {301}}});
+  std::vector<double> cols;
+  for (const TOfficeTableCol& c : t.Cols) cols.push_back(c.ColPos);
+  EXPECT_EQ(cols, (std::vector<double>{0, 50, 150, 300}));
+  EXPECT_EQ(t.Rows[0].Cells[0].ColSpan, 3);
+}
+
+const std::string kTable = "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ";
+
+TEST(RTFOutput, Tables) {
+  Check({
+      // Row spans: the lower row writes no cell for the merged one and keeps
+      // its other text.
+      {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\intbl a\\cell b\\cell\\row"
+       u"\\trowd\\clvmrg\\cellx1500\\cellx3000\\intbl lost\\cell d\\cell\\row}",
+       kTable + "><tr><td rowspan=\"2\" width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("b") +
+           "</td></tr><tr><td width=\"100\">" + P("d") + "</td></tr></table>"},
+      // Column spans.
+      {u"{\\rtf1\\trowd\\cellx3000\\intbl wide\\cell\\row\\trowd\\cellx1500\\cellx3000\\intbl a\\cell b\\cell\\row}",
+       kTable + "><tr><td colspan=\"2\" width=\"200\">" + P("wide") + "</td></tr><tr><td width=\"100\">" + P("a") +
+           "</td><td width=\"100\">" + P("b") + "</td></tr></table>"},
+      // Widths in fiftieths of a percent and in twips.
+      {u"{\\rtf1\\trowd\\clftsWidth2\\clwWidth2500\\cellx3000\\clftsWidth3\\clwWidth1500\\cellx4500"
+       u"\\clftsWidth1\\clwWidth99\\cellx6000\\intbl a\\cell b\\cell c\\cell\\row}",
+       kTable + "><tr><td width=\"50%\">" + P("a") + "</td><td width=\"100\">" + P("b") + "</td><td>" + P("c") +
+           "</td></tr></table>"},
+      {u"{\\rtf1\\trowd\\clftsWidth2\\clwWidth1234\\cellx3000\\intbl a\\cell\\row}",
+       kTable + "><tr><td width=\"24.7%\">" + P("a") + "</td></tr></table>"},
+      // Alignment: "trqr" wraps the table, "trqc" is an attribute.
+      {u"{\\rtf1\\trowd\\trqr\\cellx1500\\intbl a\\cell\\row}",
+       "<div align=\"right\">" + kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table></div>"},
+      {u"{\\rtf1\\trowd\\trqc\\cellx1500\\intbl a\\cell\\row}",
+       kTable + " align=\"center\"><tr><td width=\"100\">" + P("a") + "</td></tr></table>"},
+      // Cell words and borders become the cell's style; cell paragraphs
+      // keep their own CSS and list text.
+      {u"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clcbpat1\\clbrdrb\\brdrs\\cellx1500"
+       u"\\pard\\intbl\\qc{\\listtext 1.}a\\par b\\cell\\row}",
+       kTable + "><tr><td style=\"background-color:#ff0000;border-bottom:solid #000000 1px;;\" width=\"100\">" +
+           P("<span style=\"\">1.</span>a", "text-align:center;") + P("b", "text-align:center;") +
+           "</td></tr></table>"},
+      // Paragraphs around a table.
+      {u"{\\rtf1 before\\par\\trowd\\cellx1500\\intbl a\\cell\\row\\pard after\\par}",
+       P("before") + kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table>" + P("after")},
+  });
+}
+
+TEST(RTFOutput, TableWalkStaysInTheTable) {
+  // More definitions than cells, more cells than definitions, no row end,
+  // no definitions: the text after the table is written once, and nothing
+  // is taken from the next row.
+  Check({
+      {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\cellx4500\\intbl a\\cell\\row\\pard after\\par}",
+       kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
+           "</td><td width=\"100\"></td></tr></table>" + P("after")},
+      {u"{\\rtf1\\trowd\\cellx1500\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}",
+       kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table>" + P("after")},
+      {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\row\\trowd\\cellx1500\\intbl b\\cell\\row}",
+       kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
+           "</td></tr><tr><td width=\"100\">" + P("b") + "</td></tr></table>"},
+      // A row without definitions has no cell for its text; text that ends
+      // with the document is outside the table.
+      {u"{\\rtf1\\intbl a\\cell b}", kTable + "><tr></tr></table>" + P("b")},
+      {u"{\\rtf1\\trowd\\cellx1500\\intbl a}", kTable + "><tr><td width=\"100\"></td></tr></table>" + P("a")},
+  });
+  for (const char16_t* rtf : {u"{\\rtf1\\row\\row\\cell\\cell\\intbl\\row}", u"{\\rtf1\\trowd\\trowd\\cellx-5\\cell\\row}",
+                              u"{\\rtf1\\trowd\\clvmrg\\cellx100\\intbl\\clvmrg a\\cell\\row\\trowd\\clvmrg\\cellx100\\row}",
+                              u"{\\rtf1\\trowd\\clftsWidth3\\clwWidth-2147483648\\cellx2147483647\\intbl a\\cell\\row}"})
+    EXPECT_NO_THROW(RTFtoHTML(rtf)) << StringToUTF8(rtf);
+}
+
+TEST(RTFOutput, ParagraphsFormattedAlikeShareTheirState) {
+  String rtf = u"{\\rtf1";
+  for (int i = 0; i < 1000; ++i) rtf += u"\\par";
+  rtf += u"{\\qc c\\par}d\\par}";
+  TRTFParser p(rtf);
+  p.Parse();
+  const TRTFParaList& list = p.Paragraphs();
+  ASSERT_EQ(list.Count(), 1002);
+  EXPECT_EQ(list.GetPara(0)->Style.get(), list.GetPara(999)->Style.get());
+  EXPECT_NE(list.GetPara(1000)->Style.get(), list.GetPara(999)->Style.get());
+  EXPECT_EQ(list.GetPara(1000)->Style->Para.AsString(), u"text-align:center;");
+  EXPECT_EQ(list.GetPara(1001)->Style->Para.AsString(), u"");
+}
+
+}  // namespace
+}  // namespace ht
