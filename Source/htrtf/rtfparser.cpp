@@ -308,8 +308,8 @@ void TRTFParser::OpenGroup() {
   if (n == u"listtable") return ReadListTable();
   if (n == u"listoverridetable") return ReadListOverrideTable();
   if (n == u"stylesheet") return ReadStyleSheet();
-  if (n == u"shp" || n == u"shppict" || n == u"pict") return SkipGroup();
-  if (n == u"background") return SkipGroup();
+  if (n == u"shp" || n == u"shppict" || n == u"pict") return AddText(ReadPicture());
+  if (n == u"background") return ReadBackground();
   if (n == u"rtlch") return State->Span.SetValue(u"direction", u"rtl");
   if (n == u"ltrch") return State->Span.SetValue(u"direction", u"");
   if (n == u"field" || n == u"fldrslt") return;

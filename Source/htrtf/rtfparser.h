@@ -24,6 +24,7 @@ namespace ht {
 
 class TStream;
 class IHtImageConverter;
+struct TRTFPicture;
 
 // Called once per picture before it is written: the handler may replace the
 // picture's bytes and its kind (a file extension such as ".png").
@@ -253,6 +254,10 @@ class TRTFParser : public TObject {
   const TRTFPrepareImageEvent& OnPrepareImage() const { return fOnPrepareImage; }
   void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
   void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
+  // Pictures that are not embedded are kept here and referred to by this
+  // prefix and their index.
+  void SetImageURL(const String& Value) { ImageURL = Value; }
+  const std::vector<TBytes>& StoredPictures() const { return Pictures; }
 
   // Control words (also used on a style entry's own state).
   bool ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border);
@@ -292,6 +297,20 @@ class TRTFParser : public TObject {
   void ReadStyleSheet();
   void ReadStyle();
   void ReadHtmlTag();
+  // Pictures, shapes and the page background.
+  String ReadPicture();
+  void ReadPictureData(TRTFPicture& Pic);
+  void AddHexData(TRTFPicture& Pic, StringView Text);
+  void ReadShapeInstructions(TRTFPicture& Pic);
+  void ReadShapeProperty(TRTFPicture& Pic);
+  String ReadShapeValue(TRTFPicture& Pic);
+  void ReadBackground();
+  // After a "{": saves the state and reads the inner group's name (after an
+  // optional "*"). False when there is nothing to dispatch on: the text
+  // ended, or the group was empty or began with a group (then skipped).
+  bool EnterInnerGroup();
+  // Skips what is left of the current group.
+  void SkipRest();
   void ReadListTable();
   void ReadList();
   void ReadListLevel(TRTFListStyle& Style);
@@ -347,6 +366,9 @@ class TRTFParser : public TObject {
   TRTFParaList ParaList;
   TRTFState* State;  // owned
   std::shared_ptr<IHtImageConverter> ImageConverter;
+  String ImageURL;
+  std::vector<TBytes> Pictures;
+  TCSSStyleSet ShapeProps;  // of the last shape
 };
 
 // RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.

@@ -1,5 +1,6 @@
 #include "htrtf/rtftokenizer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/exceptions.h"
@@ -291,6 +292,13 @@ void TRTFTokenizer::SkipUnicodeFallback() {
     }
   }
   SP.Skip(static_cast<int>(p - SP.PTail()));
+}
+
+String TRTFTokenizer::TakeRaw(int32_t Count) {
+  const int64_t n = std::clamp<int64_t>(Count, 0, SP.PEnd() - SP.PTail());
+  String r(SP.PTail(), static_cast<size_t>(n));
+  SP.Skip(static_cast<int>(n));
+  return r;
 }
 
 bool TRTFTokenizer::NextIsControlWord(StringView Name) const {

@@ -62,6 +62,9 @@ class TRTFTokenizer : public TObject {
   // The text at the cursor (after line breaks) is the control word Name
   // followed by a parameter; nothing is read.
   bool NextIsControlWord(StringView Name) const;
+  // Up to Count characters of the text right after the current token, taken
+  // as they are (the data of a "bin" word); a negative Count takes nothing.
+  String TakeRaw(int32_t Count);
 
   TStringParser SP;
   int32_t OpenCount = 0;  // informative group depth

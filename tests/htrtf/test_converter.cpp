@@ -76,7 +76,7 @@ TEST(RTFConverter, Paragraphs) {
       // Embedded HTML goes through unchanged; its TAB words as TABs.
       {u"{\\rtf1{\\*\\htmltag84 <b>}x{\\*\\htmltag\\tab </b>}\\par}", P("<b>x\t</b>")},
       // Destinations that are skipped.
-      {u"{\\rtf1{\\info{\\title T}}{\\*\\generator G;}{\\*\\unknown U}{\\pict 0102}{\\*\\listtable{\\list}}"
+      {u"{\\rtf1{\\info{\\title T}}{\\*\\generator G;}{\\*\\unknown U}{\\*\\listtable{\\list}}"
        u"{\\headerr H}x{\\*\\bkmkstart b}y\\par}",
        P("xy")},
       {u"{\\rtf1{\\pntext 1.\\tab}x\\par}", P("x")},
