@@ -311,6 +311,10 @@ TEST(RTFConverter, WordProcessorFiles) {
         "solid #808080 1px;;border-left:solid #808080 1px;;border-right:solid #808080 1px;;border-top:solid #808080 "
         "1px;;\" width=\"58\"><p class=\"MsoNormal\" style=\"text-align:left;\">Cell A1</p></td>",
         "<tr><td colspan=\"2\" ", "Wide cell</p></td></tr></table>", ">After the table.</p></div>"}},
+      {u"pictures.rtf",
+       {"<img src=\"data:image/bitmap;base64,iVBORw0KGgo", "width=\"80\" height=\"40\"/> after it.</p>",
+        ">One<ul class=\"MsoNormal\" style=\"list-style-type: lower-alpha;\"><li ", ">One b</li></ul><li ",
+        "<tr><td rowspan=\"2\" ", ">Tall</p></td><td ", "<tr><td colspan=\"2\" ", ">Wide bottom</p></td></tr></table>"}},
   };
   for (const Case& c : cases) {
     const std::string html = StringToUTF8(TRTFParser::ConvertFile(dir + c.File, {}, nullptr));

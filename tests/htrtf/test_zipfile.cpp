@@ -146,6 +146,11 @@ TEST(ZipFile, BrokenEntries) {
     Archive a(testzip::Zip({c.E}));
     EXPECT_EQ(ErrorOf([&] { a.Read(u"x"); }), c.Error) << c.What;
   }
+  // zlib's own message for data it cannot inflate.
+  std::string corrupt = testzip::Zip({{"x", "data", 0}});
+  corrupt[corrupt.find("data")] = '\xFF';
+  corrupt[8] = 8;  // the local header says deflated
+  EXPECT_EQ(ErrorOf([&] { Archive(corrupt).Read(u"x"); }), "data error");
   // A central entry without its signature, and a directory cut short.
   Entry bad{"x", "data"};
   bad.CentralSignature = 0x02014B51;
@@ -186,6 +191,7 @@ TEST(ZipFile, GzipMembers) {
       {"no trailer", ok.substr(0, ok.size() - 8), "Error reading ZIP archive"},
       {"trailer cut", ok.substr(0, ok.size() - 3), "Error reading ZIP archive"},
       {"data cut", ok.substr(0, 40), "Error reading ZIP archive"},
+      {"corrupt data", ok.substr(0, 10) + "\xFF\xFF\xFF\xFF" + ok.substr(ok.size() - 8), "data error"},
       {"method 7", testzip::Gzip({data, {}, {}, {}, false, 7}), "Unsupported compression method 7"},
       {"wrong CRC", testzip::Gzip({data, {}, {}, {}, false, 8, 1}), "CRC error"},
       {"wrong length", testzip::Gzip({data, {}, {}, {}, false, 8, {}, 99}), "CRC error"},
