@@ -1,7 +1,8 @@
 // RTF to HTML side by side: our converter and Debian's unrtf ("unrtf
 // --html") on the same generated documents (1 MB and 10 MB: a font and a
 // colour table, many paragraphs of self-written text with character
-// formatting, hexadecimal escapes and Unicode escapes).
+// formatting, hexadecimal escapes and Unicode escapes; the structured kind
+// also has nested list items, table rows and hexadecimal pictures).
 //
 // unrtf runs as a process: its time per document is measured as wall time
 // minus its start-up, measured on an empty document. Without unrtf on the
@@ -30,18 +31,46 @@ const char* const kWords[] = {"the",   "engine", "reads",  "rich",  "text",     
                               "every", "line",   "counts", "here",  "nothing",  "more"};
 
 // The generated document of about Size bytes; deterministic.
-std::string RtfDoc(size_t Size) {
+std::string RtfDoc(size_t Size, bool Structured) {
   std::string s =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 "
       "Times New Roman;}{\\f2\\fcharset204 Arial Cyr;}}\n{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128"
       "\\blue0;\\red0\\green0\\blue255;}\n\\margl1440\\margr1440\\pard\\plain\\f0\\fs22\n";
+  if (Structured)
+    s += "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}}"
+         "{\\listlevel\\levelnfc4{\\leveltext \\'02\\'01.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc0"
+         "{\\leveltext \\'02\\'02.;}{\\levelnumbers\\'01;}}\\listid1}}\n{\\*\\listoverridetable{\\listoverride\\listid1"
+         "\\listoverridecount0\\ls1}}\n";
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245 + 12345;
     return (seed >> 16) & 0x7FFF;
   };
   while (s.size() + 2 < Size) {
+    const int kind = Structured ? next() % 8 : 7;
+    if (kind == 0) {
+      // A table row of three cells, one of them merged with the row above.
+      s += "\\trowd\\trgaph108\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\cellx3000";
+      s += next() % 2 ? "\\clvmrg" : "";
+      s += "\\cellx6000\\clftsWidth2\\clwWidth1500\\cellx9000\\pard\\intbl ";
+      for (int c = 0; c < 3; ++c) s += std::string(kWords[next() % 20]) + " " + kWords[next() % 20] + "\\cell ";
+      s += "\\row\n";
+      continue;
+    }
+    if (kind == 1) {
+      // A picture of 200 bytes in hexadecimal text.
+      s += "\\pard{\\*\\shppict{\\pict\\pngblip\\picw32\\pich32\\picwgoal480\\pichgoal480\n";
+      for (int b = 0; b < 200; ++b) {
+        static const char kHex[] = "0123456789abcdef";
+        s += kHex[next() % 16];
+        s += kHex[next() % 16];
+        if (b % 64 == 63) s += "\n";
+      }
+      s += "}}\\par\n";
+      continue;
+    }
     s += "\\pard\\sa120\\sl276\\slmult1";
+    if (kind == 2) s += "\\ls1\\ilvl" + std::to_string(next() % 3) + "\\li720\\fi-360";
     if (next() % 4 == 0) s += "\\qj";
     s += " ";
     const int words = 30 + next() % 40;
@@ -74,17 +103,17 @@ std::string RtfDoc(size_t Size) {
   return s + "}";
 }
 
-const std::string& Doc(size_t Size) {
-  static std::map<size_t, std::string> docs;
-  auto it = docs.find(Size);
-  if (it == docs.end()) it = docs.emplace(Size, RtfDoc(Size)).first;
+const std::string& Doc(size_t Size, bool Structured) {
+  static std::map<std::pair<size_t, bool>, std::string> docs;
+  auto it = docs.find({Size, Structured});
+  if (it == docs.end()) it = docs.emplace(std::make_pair(Size, Structured), RtfDoc(Size, Structured)).first;
   return it->second;
 }
 
 void BM_RtfToHtml(benchmark::State& State) {
   HtUtilsStartup();
   HtMarkupTablesStartup();
-  const std::string& doc = Doc(static_cast<size_t>(State.range(0)));
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)), State.range(1) != 0);
   for (auto _ : State) {
     // Files reach the converter one character per byte.
     const String html = RTFtoHTML(Latin1ToString(doc));
@@ -93,7 +122,14 @@ void BM_RtfToHtml(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
 }
 // Wall time, as for the peer.
-BENCHMARK(BM_RtfToHtml)->Arg(1 << 20)->Arg(10 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Second argument: 1 for the structured document.
+BENCHMARK(BM_RtfToHtml)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({10 << 20, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
 
@@ -116,8 +152,8 @@ void BM_Unrtf(benchmark::State& State) {
     State.SkipWithError("unrtf is not installed");
     return;
   }
-  const std::string& doc = Doc(static_cast<size_t>(State.range(0)));
-  const std::string file = WriteTemp(std::to_string(doc.size()), doc);
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)), State.range(1) != 0);
+  const std::string file = WriteTemp(std::to_string(doc.size()) + "_" + std::to_string(State.range(1)), doc);
   const std::string empty = WriteTemp("empty", "{\\rtf1}");
   double startup = 1e9;
   for (int i = 0; i < 5; ++i) startup = std::min(startup, RunUnrtf(empty));
@@ -127,6 +163,12 @@ void BM_Unrtf(benchmark::State& State) {
   std::remove(file.c_str());
   std::remove(empty.c_str());
 }
-BENCHMARK(BM_Unrtf)->Arg(1 << 20)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unrtf)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({10 << 20, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

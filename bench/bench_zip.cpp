@@ -1,0 +1,115 @@
+// ZIP reading side by side: our reader (every entry read whole and checked)
+// and minizip (unzOpen, unzReadCurrentFile, which also checks CRCs) on the
+// same archives in files: 200 small deflated entries, one 20 MB deflated
+// entry, and stored entries. Throughput counts the entries' inflated bytes.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <unzip.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../tests/htrtf/ziptestwriter.h"
+#include "base/stream.h"
+#include "htrtf/zipfile.h"
+#include "htutils/startup.h"
+
+namespace {
+
+using namespace ht;
+
+enum TArchiveKind { akSmallDeflated, akLargeDeflated, akStored };
+
+// Self-made text: words with some variety, so that deflate has work to do.
+std::string Text(size_t Size, uint32_t Seed) {
+  static const char* const words[] = {"archive", "entry", "central", "directory", "local", "header", "deflate",
+                                      "stored", "name", "comment", "size", "check", "word", "document"};
+  std::string s;
+  s.reserve(Size + 16);
+  while (s.size() < Size) {
+    Seed = Seed * 1103515245 + 12345;
+    s += words[(Seed >> 16) % 14];
+    s += (Seed >> 8) % 9 == 0 ? "\n" : " ";
+    if ((Seed >> 4) % 7 == 0) s += std::to_string(Seed % 100000);
+  }
+  s.resize(Size);
+  return s;
+}
+
+struct TArchive {
+  std::string Path;
+  std::vector<std::string> Names;
+  int64_t Bytes = 0;
+};
+
+const TArchive& Archive(TArchiveKind Kind) {
+  static std::map<TArchiveKind, TArchive> archives;
+  auto it = archives.find(Kind);
+  if (it != archives.end()) return it->second;
+  std::vector<testzip::Entry> entries;
+  if (Kind == akSmallDeflated)
+    for (int i = 0; i < 200; ++i) entries.push_back({"word/part" + std::to_string(i) + ".xml", Text(5000, i)});
+  else if (Kind == akLargeDeflated)
+    entries.push_back({"word/document.xml", Text(20 << 20, 7)});
+  else
+    for (int i = 0; i < 40; ++i) entries.push_back({"media/image" + std::to_string(i) + ".bin", Text(250000, i), 0});
+  TArchive a;
+  a.Path = "/tmp/ht_bench_" + std::to_string(getpid()) + "_" + std::to_string(Kind) + ".zip";
+  std::ofstream(a.Path, std::ios::binary) << testzip::Zip(entries);
+  for (const auto& e : entries) {
+    a.Names.push_back(e.Name);
+    a.Bytes += static_cast<int64_t>(e.Data.size());
+  }
+  return archives.emplace(Kind, std::move(a)).first->second;
+}
+
+void BM_ZipRead(benchmark::State& State) {
+  HtUtilsStartup();
+  const TArchive& a = Archive(static_cast<TArchiveKind>(State.range(0)));
+  for (auto _ : State) {
+    TFileStream stream(UTF8ToString(a.Path), fmOpenRead);
+    TZipFile zip;
+    zip.Open(&stream, zmRead);
+    for (const std::string& name : a.Names) {
+      TBytes bytes;
+      zip.Read(UTF8ToString(name), bytes);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+  }
+  State.SetBytesProcessed(State.iterations() * a.Bytes);
+}
+BENCHMARK(BM_ZipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);
+
+void BM_MinizipRead(benchmark::State& State) {
+  const TArchive& a = Archive(static_cast<TArchiveKind>(State.range(0)));
+  std::vector<char> buffer;
+  for (auto _ : State) {
+    unzFile zip = unzOpen(a.Path.c_str());
+    if (!zip) {
+      State.SkipWithError("minizip cannot open the archive");
+      return;
+    }
+    // Entries in archive order (minizip's own walk; finding each by name
+    // rescans the directory), each read whole as our reader delivers it.
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+      unz_file_info info;
+      if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+          unzOpenCurrentFile(zip) != UNZ_OK) {
+        State.SkipWithError("minizip cannot read an entry");
+        break;
+      }
+      buffer.resize(info.uncompressed_size);
+      const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      benchmark::DoNotOptimize(n);
+      if (unzCloseCurrentFile(zip) != UNZ_OK) State.SkipWithError("minizip: CRC error");
+    }
+    unzClose(zip);
+  }
+  State.SetBytesProcessed(State.iterations() * a.Bytes);
+}
+BENCHMARK(BM_MinizipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);
+
+}  // namespace
