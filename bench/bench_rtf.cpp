@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -133,10 +134,16 @@ BENCHMARK(BM_RtfToHtml)
 
 bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
 
-// Wall time of one "unrtf --html" run over File, in seconds.
+// Wall time of one "unrtf --html" run over File, in seconds. It runs in a
+// folder of its own: it writes the pictures it meets as files there.
 double RunUnrtf(const std::string& File) {
+  static const std::string dir = [] {
+    const std::string d = "/tmp/ht_bench_" + std::to_string(getpid()) + "_unrtf";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
   const auto t0 = std::chrono::steady_clock::now();
-  const int rc = std::system(("unrtf --html '" + File + "' >/dev/null 2>&1").c_str());
+  const int rc = std::system(("cd '" + dir + "' && unrtf --html '" + File + "' >/dev/null 2>&1").c_str());
   (void)rc;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -162,6 +169,7 @@ void BM_Unrtf(benchmark::State& State) {
   State.counters["startup_ms"] = startup * 1000;
   std::remove(file.c_str());
   std::remove(empty.c_str());
+  std::filesystem::remove_all("/tmp/ht_bench_" + std::to_string(getpid()) + "_unrtf");
 }
 BENCHMARK(BM_Unrtf)
     ->Args({1 << 20, 0})
