@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
   mold ccache
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev

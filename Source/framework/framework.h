@@ -9,3 +9,4 @@
 #include "framework/graphtypes.h"
 #include "framework/imagelist.h"
 #include "framework/pathdata.h"
+#include "framework/text.h"

@@ -1,0 +1,705 @@
+#include "framework/text.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+
+#include "framework/canvas.h"
+
+namespace ht {
+
+namespace {
+
+// FreeType's library object is not thread-safe: faces are made and freed
+// (and tables read) under this lock.
+std::mutex& FreeTypeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+FT_Library FreeTypeLibrary() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+// Fontconfig calls go through one lock as well: the configuration can be
+// replaced while other threads match.
+std::mutex& FontconfigLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+struct TFamilyList {
+  bool Loaded = false;
+  std::vector<String> Names;
+  std::vector<std::string> Lower;  // UTF-8, ASCII letters lowered
+};
+
+TFamilyList& Families() {
+  static TFamilyList list;
+  return list;
+}
+
+// With the fontconfig lock held.
+void LoadFamilies() {
+  TFamilyList& f = Families();
+  if (f.Loaded) return;
+  f.Loaded = true;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pat, os);
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* fam = nullptr;
+      for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &fam) == FcResultMatch; ++n) {
+        std::string lower = LowerAscii(reinterpret_cast<const char*>(fam));
+        if (std::find(f.Lower.begin(), f.Lower.end(), lower) != f.Lower.end()) continue;
+        f.Lower.push_back(lower);
+        f.Names.push_back(UTF8ToString(reinterpret_cast<const char*>(fam)));
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+}
+
+bool Listed(const std::string& Lower) {
+  const TFamilyList& f = Families();
+  return std::find(f.Lower.begin(), f.Lower.end(), Lower) != f.Lower.end();
+}
+
+// A lone surrogate would make HarfBuzz and the UTF-8 text disagree about
+// the characters: each becomes U+FFFD.
+String FixSurrogates(StringView S) {
+  String r(S);
+  for (size_t i = 0; i < r.size(); ++i) {
+    const Char c = r[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < r.size() && r[i + 1] >= 0xDC00 && r[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      r[i] = 0xFFFD;
+    }
+  }
+  return r;
+}
+
+bool IsSfnt(const std::vector<uint8_t>& B) {
+  if (B.size() < 4) return false;
+  const uint32_t tag = uint32_t(B[0]) << 24 | uint32_t(B[1]) << 16 | uint32_t(B[2]) << 8 | B[3];
+  return tag == 0x00010000 || tag == 0x4F54544F /* OTTO */ || tag == 0x74727565 /* true */ ||
+         tag == 0x74746366 /* ttcf */;
+}
+
+}  // namespace
+
+// --- Faces ----------------------------------------------------------------------
+
+// The FreeType face with the bytes it reads; freed under the FreeType lock
+// once neither the face object nor cairo holds it.
+struct TFaceData {
+  FT_Face Face = nullptr;
+  TFontBytes Bytes;
+  ~TFaceData() {
+    std::lock_guard<std::mutex> guard(FreeTypeLock());
+    if (Face) FT_Done_Face(Face);
+  }
+};
+
+class TFontFace {
+ public:
+  ~TFontFace() {
+    for (cairo_font_face_t* f : FCairo)
+      if (f) cairo_font_face_destroy(f);
+    if (HbFace) hb_face_destroy(HbFace);
+  }
+  // The cairo face with the synthesis flags (made on first use).
+  cairo_font_face_t* Cairo(int Synthesis);
+
+  std::shared_ptr<TFaceData> Data;
+  hb_face_t* HbFace = nullptr;
+  TFaceMetrics Metrics;
+  std::string FileName;
+
+ private:
+  std::mutex FLock;
+  cairo_font_face_t* FCairo[4] = {};
+};
+
+namespace {
+
+const cairo_user_data_key_t kFaceDataKey = {};
+
+void ReleaseFaceData(void* P) { delete static_cast<std::shared_ptr<TFaceData>*>(P); }
+
+// Tables of a face HarfBuzz cannot read in place (WOFF, WOFF2): FreeType
+// has them unpacked.
+hb_blob_t* ReferenceTable(hb_face_t*, hb_tag_t Tag, void* UserData) {
+  auto* data = static_cast<TFaceData*>(UserData);
+  std::lock_guard<std::mutex> guard(FreeTypeLock());
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(data->Face, Tag, 0, nullptr, &length) != 0 || length == 0) return nullptr;
+  auto* buf = static_cast<FT_Byte*>(malloc(length));
+  if (!buf) return nullptr;
+  if (FT_Load_Sfnt_Table(data->Face, Tag, 0, buf, &length) != 0) {
+    free(buf);
+    return nullptr;
+  }
+  return hb_blob_create(reinterpret_cast<const char*>(buf), static_cast<unsigned>(length),
+                        HB_MEMORY_MODE_WRITABLE, buf, free);
+}
+
+TFaceMetrics ReadMetrics(FT_Face F) {
+  TFaceMetrics m;
+  m.UnitsPerEm = F->units_per_EM;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(F, FT_SFNT_OS2));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(F, FT_SFNT_HHEA));
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(F, FT_SFNT_POST));
+  if (os2 && os2->version == 0xFFFF) os2 = nullptr;
+  if (os2) {
+    if (os2->fsSelection & 0x80) {
+      m.Ascent = os2->sTypoAscender;
+      m.Descent = -os2->sTypoDescender;
+      m.LineGap = os2->sTypoLineGap;
+    } else {
+      m.Ascent = os2->usWinAscent;
+      m.Descent = os2->usWinDescent;
+      if (hhea) {
+        const double extra =
+            (m.Ascent + m.Descent) - (double(hhea->Ascender) - double(hhea->Descender));
+        m.LineGap = std::max(0.0, hhea->Line_Gap - extra);
+      }
+    }
+    m.StrikeoutPosition = os2->yStrikeoutPosition;
+    m.StrikeoutSize = os2->yStrikeoutSize;
+    m.WeightClass = os2->usWeightClass;
+    m.Italic = (os2->fsSelection & 1) != 0;
+  } else if (hhea) {
+    m.Ascent = hhea->Ascender;
+    m.Descent = -hhea->Descender;
+    m.LineGap = hhea->Line_Gap;
+  } else {
+    m.Ascent = F->ascender;
+    m.Descent = -F->descender;
+    m.LineGap = std::max(0, F->height - (F->ascender - F->descender));
+  }
+  if (!os2) {
+    m.StrikeoutPosition = m.UnitsPerEm * 0.25;
+    m.Italic = (F->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    if (F->style_flags & FT_STYLE_FLAG_BOLD) m.WeightClass = 700;
+  }
+  if (post) {
+    m.UnderlinePosition = post->underlinePosition;
+    m.UnderlineThickness = post->underlineThickness;
+  } else {
+    m.UnderlineThickness = F->underline_thickness;
+    m.UnderlinePosition = F->underline_position + F->underline_thickness / 2.0;
+  }
+  if (m.StrikeoutSize <= 0) m.StrikeoutSize = m.UnderlineThickness;
+  const double u = m.UnitsPerEm;
+  m.Usable = u > 0 && m.Ascent + m.Descent > 0 && std::fabs(m.Ascent) <= 10 * u &&
+             std::fabs(m.Descent) <= 10 * u && std::fabs(m.LineGap) <= 10 * u;
+  return m;
+}
+
+std::mutex& FaceTableLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, std::weak_ptr<TFontFace>>& FaceTable() {
+  static std::map<std::string, std::weak_ptr<TFontFace>> table;
+  return table;
+}
+
+TFontFacePtr MakeFace(const TFontBytes& Bytes, int Index, const std::string& FileName) {
+  if (!Bytes || Bytes->empty() || Index < 0) return nullptr;
+  auto data = std::make_shared<TFaceData>();
+  data->Bytes = Bytes;
+  {
+    std::lock_guard<std::mutex> guard(FreeTypeLock());
+    FT_Library lib = FreeTypeLibrary();
+    if (!lib) return nullptr;
+    FT_Face f = nullptr;
+    if (FT_New_Memory_Face(lib, Bytes->data(), static_cast<FT_Long>(Bytes->size()), Index, &f) != 0)
+      return nullptr;
+    data->Face = f;
+    if (!(f->face_flags & FT_FACE_FLAG_SCALABLE)) return nullptr;
+  }
+  auto face = std::make_shared<TFontFace>();
+  face->Data = data;
+  face->FileName = FileName;
+  {
+    std::lock_guard<std::mutex> guard(FreeTypeLock());
+    face->Metrics = ReadMetrics(data->Face);
+  }
+  if (IsSfnt(*Bytes)) {
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(Bytes->data()),
+                                     static_cast<unsigned>(Bytes->size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    face->HbFace = hb_face_create(blob, static_cast<unsigned>(Index));
+    hb_blob_destroy(blob);
+  } else {
+    face->HbFace = hb_face_create_for_tables(ReferenceTable, data.get(), nullptr);
+  }
+  hb_face_set_upem(face->HbFace, static_cast<unsigned>(std::max<FT_UShort>(1, data->Face->units_per_EM)));
+  hb_face_make_immutable(face->HbFace);
+  return face;
+}
+
+TFontFacePtr SharedFace(const std::string& Key, const std::function<TFontFacePtr()>& Make) {
+  std::lock_guard<std::mutex> guard(FaceTableLock());
+  auto& table = FaceTable();
+  auto it = table.find(Key);
+  if (it != table.end())
+    if (TFontFacePtr f = it->second.lock()) return f;
+  TFontFacePtr f = Make();
+  if (f) table[Key] = f;
+  return f;
+}
+
+}  // namespace
+
+cairo_font_face_t* TFontFace::Cairo(int Synthesis) {
+  std::lock_guard<std::mutex> guard(FLock);
+  cairo_font_face_t*& f = FCairo[Synthesis & 3];
+  if (!f) {
+    f = cairo_ft_font_face_create_for_ft_face(Data->Face, FT_LOAD_NO_HINTING);
+    // cairo may keep the face past this object: it holds the FreeType face
+    // until it lets the font face go.
+    auto* hold = new std::shared_ptr<TFaceData>(Data);
+    if (cairo_font_face_set_user_data(f, &kFaceDataKey, hold, ReleaseFaceData) !=
+        CAIRO_STATUS_SUCCESS)
+      delete hold;
+    unsigned flags = 0;
+    if (Synthesis & 1) flags |= CAIRO_FT_SYNTHESIZE_BOLD;
+    if (Synthesis & 2) flags |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+    cairo_ft_font_face_set_synthesize(f, flags);
+  }
+  return f;
+}
+
+TFontFacePtr OpenFontFile(const std::string& FileName, int Index) {
+  return SharedFace("f:" + std::to_string(Index) + ":" + FileName, [&]() -> TFontFacePtr {
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    return MakeFace(bytes, Index, FileName);
+  });
+}
+
+TFontFacePtr OpenFontBytes(const TFontBytes& Bytes, int Index) {
+  if (!Bytes) return nullptr;
+  return SharedFace("b:" + std::to_string(Index) + ":" +
+                        std::to_string(reinterpret_cast<uintptr_t>(Bytes.get())),
+                    [&] { return MakeFace(Bytes, Index, std::string()); });
+}
+
+const TFaceMetrics& FaceMetrics(const TFontFace& Face) { return Face.Metrics; }
+
+int OpenFaceCount() {
+  std::lock_guard<std::mutex> guard(FaceTableLock());
+  int n = 0;
+  for (auto& [key, face] : FaceTable())
+    if (!face.expired()) ++n;
+  return n;
+}
+
+// --- Fontconfig -------------------------------------------------------------------
+
+bool LoadFontConfiguration(const std::string& FileName) {
+  std::lock_guard<std::mutex> guard(FontconfigLock());
+  FcConfig* config = FcConfigCreate();
+  if (!config) return false;
+  if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(FileName.c_str()), FcTrue) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+    FcConfigDestroy(config);
+    return false;
+  }
+  FcConfigDestroy(config);  // the current configuration keeps its own reference
+  Families() = TFamilyList();
+  return true;
+}
+
+std::vector<String> FontFamilyNames() {
+  std::lock_guard<std::mutex> guard(FontconfigLock());
+  LoadFamilies();
+  return Families().Names;
+}
+
+bool FontFamilyPresent(StringView Family) {
+  const std::string lower = LowerAscii(StringToUTF8(Family));
+  std::lock_guard<std::mutex> guard(FontconfigLock());
+  LoadFamilies();
+  if (Listed(lower)) return true;
+  static const char* const kCompatible[][2] = {{"arial", "liberation sans"},
+                                               {"times new roman", "liberation serif"},
+                                               {"courier new", "liberation mono"}};
+  for (const auto& c : kCompatible)
+    if (lower == c[0]) return Listed(c[1]);
+  return false;
+}
+
+namespace {
+
+FcPattern* RequestPattern(const TFontRequest& R) {
+  FcPattern* p = FcPatternCreate();
+  const std::string family = StringToUTF8(R.Family);
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(R.Weight));
+  FcPatternAddInteger(p, FC_SLANT, R.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddInteger(p, FC_WIDTH,
+                      R.Stretch == fsCondensed   ? FC_WIDTH_CONDENSED
+                      : R.Stretch == fsExpanded ? FC_WIDTH_EXPANDED
+                                                : FC_WIDTH_NORMAL);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  return p;
+}
+
+bool FileOf(FcPattern* P, std::string& File, int& Index) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(P, FC_FILE, 0, &file) != FcResultMatch) return false;
+  File = reinterpret_cast<const char*>(file);
+  Index = 0;
+  FcPatternGetInteger(P, FC_INDEX, 0, &Index);
+  return true;
+}
+
+}  // namespace
+
+// --- Fonts ----------------------------------------------------------------------
+
+struct TTextFont::TFaceUse {
+  TFontFacePtr Face;
+  hb_font_t* Font = nullptr;
+  ~TFaceUse() {
+    if (Font) hb_font_destroy(Font);
+  }
+  bool Has(uint32_t CodePoint) const {
+    hb_codepoint_t g = 0;
+    return Font && hb_font_get_nominal_glyph(Font, CodePoint, &g);
+  }
+};
+
+double TTextFont::UsableHeight(double Height) {
+  if (!std::isfinite(Height) || Height < 1) return 1;
+  return std::min(Height, 65536.0);
+}
+
+TTextFont::TTextFont(const TFontRequest& Request, double Height)
+    : FRequest(Request), FHeight(UsableHeight(Height)) {
+  std::string file;
+  int index = 0;
+  {
+    std::lock_guard<std::mutex> guard(FontconfigLock());
+    FcPattern* p = RequestPattern(Request);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, p, &result);
+    if (match) {
+      FileOf(match, file, index);
+      FcBool embolden = FcFalse;
+      if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden)
+        FSynthesis |= 1;
+      FcMatrix* m = nullptr;
+      if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) == FcResultMatch && m && m->xy != 0)
+        FSynthesis |= 2;
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(p);
+  }
+  auto use = std::make_unique<TFaceUse>();
+  use->Face = file.empty() ? nullptr : OpenFontFile(file, index);
+  FFaces.push_back(std::move(use));
+}
+
+TTextFont::TTextFont(TFontFacePtr Face, const TFontRequest& Fallback, double Height)
+    : FRequest(Fallback), FHeight(UsableHeight(Height)) {
+  auto use = std::make_unique<TFaceUse>();
+  use->Face = std::move(Face);
+  FFaces.push_back(std::move(use));
+}
+
+TTextFont::~TTextFont() = default;
+
+const TFaceMetrics& TTextFont::Metrics() const {
+  static const TFaceMetrics kNone;
+  return FFaces[0]->Face ? FFaces[0]->Face->Metrics : kNone;
+}
+
+const std::string& TTextFont::FileName() const {
+  static const std::string kNone;
+  return FFaces[0]->Face ? FFaces[0]->Face->FileName : kNone;
+}
+
+TTextFont::TFaceUse& TTextFont::Use(int Index) const {
+  TFaceUse& u = *FFaces[static_cast<size_t>(Index)];
+  if (!u.Font && u.Face) {
+    u.Font = hb_font_create(u.Face->HbFace);
+    const int scale = static_cast<int>(std::nearbyint(FHeight * 64));
+    hb_font_set_scale(u.Font, scale, scale);
+    hb_font_make_immutable(u.Font);
+  }
+  return u;
+}
+
+void TTextFont::LoadFallbacks() const {
+  if (FFallbacksLoaded) return;
+  FFallbacksLoaded = true;
+  std::lock_guard<std::mutex> guard(FontconfigLock());
+  FcPattern* p = RequestPattern(FRequest);
+  FcResult result;
+  FcFontSet* set = FcFontSort(nullptr, p, FcTrue, nullptr, &result);
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      std::string file;
+      int index = 0;
+      if (FileOf(set->fonts[i], file, index)) FFallbackFiles.emplace_back(file, index);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(p);
+}
+
+// With FLock held.
+int TTextFont::FaceFor(uint32_t CodePoint) const {
+  if (Use(0).Has(CodePoint)) return 0;
+  for (size_t i = 1; i < FFaces.size(); ++i)
+    if (Use(static_cast<int>(i)).Has(CodePoint)) return static_cast<int>(i);
+  LoadFallbacks();
+  // Faces of the fallback list are opened as they are first needed.
+  const std::string& own = FileName();
+  while (FFaces.size() - 1 < FFallbackFiles.size()) {
+    const auto& [file, index] = FFallbackFiles[FFaces.size() - 1];
+    auto use = std::make_unique<TFaceUse>();
+    if (file != own) use->Face = OpenFontFile(file, index);
+    FFaces.push_back(std::move(use));
+    const int i = static_cast<int>(FFaces.size() - 1);
+    if (Use(i).Has(CodePoint)) return i;
+  }
+  return 0;
+}
+
+void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
+                      std::vector<TGlyphRun>& Runs) const {
+  Runs.clear();
+  const int len = static_cast<int>(Text.size());
+  if (First < 0) {
+    Count += First;
+    First = 0;
+  }
+  Count = std::min(Count, len - First);
+  if (Count <= 0) return;
+  const String text = FixSurrogates(Text);
+  const int end = First + Count;
+
+  // Runs of one face, in logical order.
+  std::vector<std::pair<int, int>> pieces;  // (start, face)
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FFaces[0]->Face) return;
+    int prevFace = -1;
+    for (int i = First; i < end;) {
+      uint32_t cp = text[static_cast<size_t>(i)];
+      int n = 1;
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < len) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (text[static_cast<size_t>(i) + 1] - 0xDC00);
+        n = 2;
+      }
+      // Marks and joiners stay with the character before them.
+      int face;
+      if (prevFace >= 0 && (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp) ==
+                                HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+                            cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F)))
+        face = prevFace;
+      else
+        face = FaceFor(cp);
+      if (face != prevFace) pieces.emplace_back(i, face);
+      prevFace = face;
+      i += n;
+    }
+    for (auto& [start, face] : pieces) Use(face);
+  }
+
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const int start = pieces[k].first;
+    const int stop = k + 1 < pieces.size() ? pieces[k + 1].first : std::min(end, len);
+    const TFaceUse& use = *FFaces[static_cast<size_t>(pieces[k].second)];
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), len,
+                        static_cast<unsigned>(start), stop - start);
+    hb_buffer_guess_segment_properties(buf);
+    if (RTL) hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
+    hb_shape(use.Font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    TGlyphRun run;
+    run.Face = pieces[k].second;
+    run.FirstChar = start;
+    run.CharCount = stop - start;
+    run.RTL = hb_buffer_get_direction(buf) == HB_DIRECTION_RTL;
+    run.Glyphs.resize(n);
+    run.Advances.resize(n);
+    run.XOffsets.resize(n);
+    run.YOffsets.resize(n);
+    run.Clusters.resize(n);
+    for (unsigned g = 0; g < n; ++g) {
+      run.Glyphs[g] = info[g].codepoint;
+      run.Clusters[g] = info[g].cluster;
+      run.Advances[g] = pos[g].x_advance;
+      run.XOffsets[g] = pos[g].x_offset;
+      run.YOffsets[g] = pos[g].y_offset;
+      run.Width += pos[g].x_advance;
+    }
+    hb_buffer_destroy(buf);
+    Runs.push_back(std::move(run));
+  }
+  // Right-to-left text is laid out with its first run rightmost.
+  if (RTL) std::reverse(Runs.begin(), Runs.end());
+}
+
+int64_t TTextFont::Measure(StringView Text, int First, int Count) const {
+  std::vector<TGlyphRun> runs;
+  Shape(Text, First, Count, false, runs);
+  int64_t w = 0;
+  for (const TGlyphRun& r : runs) w += r.Width;
+  return w;
+}
+
+namespace {
+
+int Utf8Length(Char C, Char Next) {
+  if (C < 0x80) return 1;
+  if (C < 0x800) return 2;
+  if (C >= 0xD800 && C <= 0xDBFF && Next >= 0xDC00 && Next <= 0xDFFF) return 4;
+  if (C >= 0xDC00 && C <= 0xDFFF) return 0;  // counted with its high half
+  return 3;
+}
+
+}  // namespace
+
+void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphRun>& Runs,
+                     double X, double Baseline, TAlphaColor Color, double Opacity,
+                     double LetterSpacing) const {
+  cairo_t* cr = Canvas.Context();
+  if (!cr || Runs.empty() || Canvas.BeginSceneCount() == 0 || !Canvas.MatrixUsable() ||
+      cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    return;
+  const double alpha = ((Color >> 24) & 0xFF) / 255.0 * Opacity;
+  if (!(alpha > 0)) return;
+  const String text = FixSurrogates(Text);
+  int rangeFirst = Runs[0].FirstChar;
+  for (const TGlyphRun& r : Runs) rangeFirst = std::min(rangeFirst, r.FirstChar);
+
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0,
+                        (Color & 0xFF) / 255.0, std::min(1.0, alpha));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+
+  double x = X;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  for (const TGlyphRun& run : Runs) {
+    const TFaceUse& use = *FFaces[static_cast<size_t>(run.Face)];
+    if (!use.Face) continue;
+    const bool spaced = LetterSpacing != 0 && run.Glyphs.size() > 1;
+    double gx = x + (run.FirstChar - rangeFirst) * LetterSpacing;
+    glyphs.resize(run.Glyphs.size());
+    for (size_t g = 0; g < run.Glyphs.size(); ++g) {
+      glyphs[g].index = run.Glyphs[g];
+      glyphs[g].x = gx + run.XOffsets[g] / 64.0;
+      glyphs[g].y = Baseline - run.YOffsets[g] / 64.0;
+      gx += run.Advances[g] / 64.0 + (spaced ? LetterSpacing : 0);
+    }
+    cairo_set_font_face(cr, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0));
+    cairo_set_font_size(cr, FHeight);
+
+    // The characters go out with their glyphs (PDF output keeps the text):
+    // clusters of equal HarfBuzz cluster values, in glyph order.
+    const int start = run.FirstChar, stop = run.FirstChar + run.CharCount;
+    std::vector<int> offset(static_cast<size_t>(run.CharCount + 1), 0);
+    for (int i = start; i < stop; ++i) {
+      const Char next = i + 1 < static_cast<int>(text.size()) ? text[static_cast<size_t>(i) + 1] : 0;
+      offset[static_cast<size_t>(i - start + 1)] =
+          offset[static_cast<size_t>(i - start)] + Utf8Length(text[static_cast<size_t>(i)], next);
+    }
+    const std::string utf8 =
+        StringToUTF8(StringView(text).substr(static_cast<size_t>(start), static_cast<size_t>(run.CharCount)));
+    clusters.clear();
+    bool ok = static_cast<int>(utf8.size()) == offset.back();
+    int prevBound = run.RTL ? stop : start;
+    for (size_t g = 0; ok && g < run.Glyphs.size();) {
+      const uint32_t c = run.Clusters[g];
+      size_t h = g;
+      while (h < run.Glyphs.size() && run.Clusters[h] == c) ++h;
+      int lo, hi;
+      if (run.RTL) {
+        lo = static_cast<int>(c);
+        hi = prevBound;
+        prevBound = lo;
+      } else {
+        lo = prevBound;
+        hi = h < run.Glyphs.size() ? static_cast<int>(run.Clusters[h]) : stop;
+        prevBound = hi;
+      }
+      ok = lo >= start && hi <= stop && lo <= hi;
+      if (ok)
+        clusters.push_back(cairo_text_cluster_t{
+            offset[static_cast<size_t>(hi - start)] - offset[static_cast<size_t>(lo - start)],
+            static_cast<int>(h - g)});
+      g = h;
+    }
+    // Characters before the first cluster (left-to-right) or after the last
+    // (right-to-left) join the nearest cluster.
+    if (ok && !clusters.empty()) {
+      int total = 0;
+      for (auto& c : clusters) total += c.num_bytes;
+      const int missing = offset.back() - total;
+      if (missing < 0) ok = false;
+      else if (run.RTL) clusters.back().num_bytes += missing;
+      else clusters.front().num_bytes += missing;
+    }
+    if (ok && !clusters.empty())
+      cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                             static_cast<int>(glyphs.size()), clusters.data(),
+                             static_cast<int>(clusters.size()),
+                             run.RTL ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD
+                                     : static_cast<cairo_text_cluster_flags_t>(0));
+    else
+      cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    x += run.Width / 64.0;
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace ht
