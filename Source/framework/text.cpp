@@ -526,9 +526,14 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
     for (int i = First; i < end;) {
       uint32_t cp = text[static_cast<size_t>(i)];
       int n = 1;
-      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < len) {
+      // A pair cut by the end of the range is a lone surrogate to HarfBuzz,
+      // which shapes it as U+FFFD.
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < end &&
+          (text[static_cast<size_t>(i) + 1] & 0xFC00) == 0xDC00) {
         cp = 0x10000 + ((cp - 0xD800) << 10) + (text[static_cast<size_t>(i) + 1] - 0xDC00);
         n = 2;
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        cp = 0xFFFD;
       }
       // Marks and joiners stay with the character before them.
       int face;

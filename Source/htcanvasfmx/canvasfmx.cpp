@@ -6,6 +6,7 @@
 #include "framework/codecs.h"
 #include "framework/imagelist.h"
 #include "htcanvasfmx/attributesfmx.h"
+#include "htcanvasfmx/fontfmx.h"
 #include "htcanvasfmx/imagefmx.h"
 #include "htutils/strutils.h"
 
@@ -230,16 +231,6 @@ void THtCanvasFMX::SetCompositingMode(bool ModeOver) {
   if (Drawing()) Canvas->SetBlending(ModeOver);
 }
 
-void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
-                              const THtTextStyle& TextStyle, int AFirstChar, int ALength) {
-  (void)s;
-  (void)R;
-  (void)Font;
-  (void)TextStyle;
-  (void)AFirstChar;
-  (void)ALength;
-}
-
 // --- Start-up -----------------------------------------------------------------
 
 namespace {
@@ -251,12 +242,16 @@ void HtCanvasFMXStartup() {
   std::lock_guard<std::mutex> guard(gStartupLock);
   if (gStartupCount++ > 0) return;
   DefaultCanvasClass = THtCanvasFMX::StaticClass();
+  // The drawing unit's installed-font list is the text engine's.
+  SetFontListProvider([](TStringList& List) { THtCanvasFMX::StaticClass()->GetFonts(List); });
 }
 
 void HtCanvasFMXShutdown() {
   std::lock_guard<std::mutex> guard(gStartupLock);
   if (gStartupCount == 0 || --gStartupCount > 0) return;
   if (DefaultCanvasClass == THtCanvasFMX::StaticClass()) DefaultCanvasClass = nullptr;
+  SetFontListProvider(nullptr);
+  FreeSharedFontCollection();
 }
 
 }  // namespace ht

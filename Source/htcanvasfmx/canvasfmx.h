@@ -23,6 +23,17 @@ class THtCanvasFMXClass : public THtCanvasClass {
   const THtImageClass* ImageClass() const override;
   const THtPathClass* PathClass() const override;
   const THtBitmapClass* BitmapClass() const override;
+  const THtFontClass* FontClass() const override;
+  // The process-wide collection (made on first use, freed at shutdown).
+  THtFontCollection* SharedFontCollection() const override;
+  THtFontCollection* CreateFontCollection() const override;
+  THtStringList* FontNameList() const override;
+  // The system's families, each once; none beginning with "@".
+  void GetFonts(TStringList& List) const override;
+  // A range reaching outside s is cut to s; widths are cached per font
+  // under the range of s, letter spacing added to every answer.
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
+                      int AFirstChar, int ALength) const override;
   THtCanvasFlags GetFlags() const override;
   // Any name: the text engine substitutes a face for a missing one.
   bool HasFont(const String& FontName) const override;
@@ -66,7 +77,9 @@ class THtCanvasFMX : public THtCanvas {
   using THtCanvas::DrawRectangle;
   using THtCanvas::FillRectangle;
   void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override;
-  // Text is drawn by the text engine; this surface alone draws none.
+  // Baseline at R.Top + the font's ascent, snapped to device pixels when
+  // the matrix only scales and translates; right-to-left text ends at
+  // R.Right; vertical writing modes are drawn rotated about R's corner.
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   int AFirstChar, int ALength) override;
   void MatrixTransform(const THtMatrixData& M, bool Add) override;

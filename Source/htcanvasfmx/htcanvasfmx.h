@@ -3,5 +3,6 @@
 
 #include "htcanvasfmx/attributesfmx.h"
 #include "htcanvasfmx/canvasfmx.h"
+#include "htcanvasfmx/fontfmx.h"
 #include "htcanvasfmx/imagecodecs.h"
 #include "htcanvasfmx/imagefmx.h"
