@@ -684,15 +684,17 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
             static_cast<int>(h - g)});
       g = h;
     }
-    // Characters before the first cluster (left-to-right) or after the last
-    // (right-to-left) join the nearest cluster.
+    // cairo takes the clusters in text order; right-to-left glyphs run
+    // backward through them. Characters before the first cluster join it.
+    if (run.RTL) std::reverse(clusters.begin(), clusters.end());
     if (ok && !clusters.empty()) {
       int total = 0;
       for (auto& c : clusters) total += c.num_bytes;
       const int missing = offset.back() - total;
-      if (missing < 0) ok = false;
-      else if (run.RTL) clusters.back().num_bytes += missing;
-      else clusters.front().num_bytes += missing;
+      if (missing < 0)
+        ok = false;
+      else
+        clusters.front().num_bytes += missing;
     }
     if (ok && !clusters.empty())
       cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),

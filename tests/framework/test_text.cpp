@@ -7,6 +7,11 @@
 #include "framework/framework.h"
 #include "framework_test_util.h"
 
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace ht {
 namespace {
 
@@ -55,7 +60,115 @@ TEST_F(TextEngine, DejaVuSansMetricsAndWidths) {
   EXPECT_EQ(Width(f, u"Hello world"), 89.75);
   EXPECT_EQ(Width(f, u"AV"), 20.890625);
   EXPECT_LT(Width(f, u"AV"), Width(f, u"A") + Width(f, u"V"));
-  printf("%g %g %g %g %g\n", m.UnderlinePosition, m.UnderlineThickness, m.StrikeoutPosition, m.StrikeoutSize, Width(f,u"W"));
+  // The post table's own numbers, not FreeType's centred position.
+  EXPECT_EQ(m.UnderlinePosition, -40);
+  EXPECT_EQ(m.UnderlineThickness, 90);
+  EXPECT_EQ(m.StrikeoutPosition, 530);
+  EXPECT_EQ(m.StrikeoutSize, 102);
+}
+
+std::vector<uint8_t> ReadFile(const char* Name) {
+  std::ifstream in(Name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+void Put32(std::vector<uint8_t>& B, uint32_t V) {
+  for (int s = 24; s >= 0; s -= 8) B.push_back(uint8_t(V >> s));
+}
+void Put16(std::vector<uint8_t>& B, uint16_t V) {
+  B.push_back(uint8_t(V >> 8));
+  B.push_back(uint8_t(V));
+}
+
+// A WOFF file of an sfnt: every table compressed with zlib.
+std::vector<uint8_t> ToWoff(const std::vector<uint8_t>& F) {
+  const int n = F[4] << 8 | F[5];
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<uint8_t> dir;
+  uint32_t offset = 44 + 20 * uint32_t(n);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* e = &F[12 + 16 * size_t(i)];
+    const uint32_t at = Be32(e + 8), len = Be32(e + 12);
+    uLongf size = compressBound(len);
+    std::vector<uint8_t> z(size);
+    compress(z.data(), &size, &F[at], len);
+    z.resize(size);
+    if (z.size() >= len) z.assign(&F[at], &F[at] + len);
+    dir.insert(dir.end(), e, e + 4);
+    Put32(dir, offset);
+    Put32(dir, uint32_t(z.size()));
+    Put32(dir, len);
+    Put32(dir, Be32(e + 4));
+    offset += (uint32_t(z.size()) + 3) & ~3u;
+    data.push_back(std::move(z));
+  }
+  std::vector<uint8_t> w;
+  Put32(w, 0x774F4646);  // wOFF
+  Put32(w, Be32(&F[0]));
+  Put32(w, offset);
+  Put16(w, uint16_t(n));
+  Put16(w, 0);
+  Put32(w, uint32_t(F.size()));
+  Put16(w, 1);
+  Put16(w, 0);
+  for (int i = 0; i < 5; ++i) Put32(w, 0);
+  w.insert(w.end(), dir.begin(), dir.end());
+  for (auto& z : data) {
+    w.insert(w.end(), z.begin(), z.end());
+    while (w.size() % 4) w.push_back(0);
+  }
+  return w;
+}
+
+TEST_F(TextEngine, FacesSharedPerFileAndBytes) {
+  const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const int before = OpenFaceCount();
+  {
+    TFontFacePtr a = OpenFontFile(file, 0), b = OpenFontFile(file, 0);
+    EXPECT_EQ(a, b);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadFile(file));
+    TFontFacePtr c = OpenFontBytes(bytes, 0), d = OpenFontBytes(bytes, 0);
+    EXPECT_EQ(c, d);
+    EXPECT_NE(a, c);
+    // Both fonts of one size measure alike from the file and the bytes.
+    TTextFont fromFile(a, TFontRequest{u"x"}, 16), fromBytes(c, TFontRequest{u"x"}, 16);
+    EXPECT_EQ(Width(fromBytes, u"Hello world"), Width(fromFile, u"Hello world"));
+  }
+  EXPECT_LE(OpenFaceCount(), before + 1);  // the matched fonts of other tests may hold one
+  EXPECT_EQ(OpenFontFile("/no/such/font.ttf", 0), nullptr);
+  EXPECT_EQ(OpenFontFile(file, 7), nullptr);  // no such face in the file
+}
+
+TEST_F(TextEngine, WoffBytesShapeThroughFreeType) {
+  const std::vector<uint8_t> ttf = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  auto woff = std::make_shared<const std::vector<uint8_t>>(ToWoff(ttf));
+  TFontFacePtr face = OpenFontBytes(woff, 0);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(FaceMetrics(*face).UnitsPerEm, 2048);
+  TTextFont f(face, TFontRequest{u"x"}, 16);
+  EXPECT_EQ(Width(f, u"iii"), 28.921875);
+}
+
+// Mixed directions, fallback faces, marks and pairs go out as glyphs with
+// their text: the context stays usable.
+TEST_F(TextEngine, DrawingKeepsTheContextUsable) {
+  TBitmap b(300, 40);
+  TCanvas* c = b.Canvas();
+  TTextFont f(TFontRequest{u"DejaVu Serif"}, 14);
+  const String texts[] = {u"abc \u05E9\u05DC\u05D5\u05DD def", u"e\u0301 \u0627\u0644\u0639\u0631\u0628\u064A\u0629",
+                          u"\U0001F600 x \uFFFD", String(1, Char(0xDC00)) + u"z"};
+  c->BeginScene();
+  for (const String& t : texts)
+    for (bool rtl : {false, true}) {
+      std::vector<TGlyphRun> runs;
+      f.Shape(t, 0, int(t.size()), rtl, runs);
+      f.Draw(*c, t, runs, 2, 20, 0xFF000000, 1, rtl ? 2 : 0);
+      f.Shape(t, 1, int(t.size()) - 2, rtl, runs);
+      f.Draw(*c, t, runs, 2, 20, 0xFF000000, 1, 0);
+      EXPECT_EQ(test::CanvasStatus(c), CAIRO_STATUS_SUCCESS) << StringToUTF8(t);
+    }
+  c->EndScene();
 }
 
 }  // namespace
