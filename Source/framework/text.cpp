@@ -514,8 +514,15 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
   }
   Count = std::min(Count, len - First);
   if (Count <= 0) return;
-  const String text = FixSurrogates(Text);
+  // HarfBuzz looks at a few characters around the item: a window of the
+  // text is enough, whatever the length of the paragraph.
+  constexpr int kContext = 8;
+  const int from = std::max(0, First - kContext);
+  const String text = FixSurrogates(Text.substr(
+      static_cast<size_t>(from), static_cast<size_t>(std::min(len, First + Count + kContext) - from)));
+  First -= from;
   const int end = First + Count;
+  const int windowLen = static_cast<int>(text.size());
 
   // Runs of one face, in logical order.
   std::vector<std::pair<int, int>> pieces;  // (start, face)
@@ -552,10 +559,10 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
 
   for (size_t k = 0; k < pieces.size(); ++k) {
     const int start = pieces[k].first;
-    const int stop = k + 1 < pieces.size() ? pieces[k + 1].first : std::min(end, len);
+    const int stop = k + 1 < pieces.size() ? pieces[k + 1].first : end;
     const TFaceUse& use = *FFaces[static_cast<size_t>(pieces[k].second)];
     hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), len,
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), windowLen,
                         static_cast<unsigned>(start), stop - start);
     hb_buffer_guess_segment_properties(buf);
     if (RTL) hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
@@ -565,7 +572,7 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     TGlyphRun run;
     run.Face = pieces[k].second;
-    run.FirstChar = start;
+    run.FirstChar = start + from;
     run.CharCount = stop - start;
     run.RTL = hb_buffer_get_direction(buf) == HB_DIRECTION_RTL;
     run.Glyphs.resize(n);
@@ -575,7 +582,7 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
     run.Clusters.resize(n);
     for (unsigned g = 0; g < n; ++g) {
       run.Glyphs[g] = info[g].codepoint;
-      run.Clusters[g] = info[g].cluster;
+      run.Clusters[g] = info[g].cluster + static_cast<uint32_t>(from);
       run.Advances[g] = pos[g].x_advance;
       run.XOffsets[g] = pos[g].x_offset;
       run.YOffsets[g] = pos[g].y_offset;
@@ -617,7 +624,6 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     return;
   const double alpha = ((Color >> 24) & 0xFF) / 255.0 * Opacity;
   if (!(alpha > 0)) return;
-  const String text = FixSurrogates(Text);
   int rangeFirst = Runs[0].FirstChar;
   for (const TGlyphRun& r : Runs) rangeFirst = std::min(rangeFirst, r.FirstChar);
 
@@ -652,14 +658,17 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     // The characters go out with their glyphs (PDF output keeps the text):
     // clusters of equal HarfBuzz cluster values, in glyph order.
     const int start = run.FirstChar, stop = run.FirstChar + run.CharCount;
+    if (start < 0 || stop > static_cast<int>(Text.size())) continue;
+    // A pair cut by the run's ends was shaped as U+FFFD, and is written so.
+    const String piece =
+        FixSurrogates(Text.substr(static_cast<size_t>(start), static_cast<size_t>(run.CharCount)));
     std::vector<int> offset(static_cast<size_t>(run.CharCount + 1), 0);
-    for (int i = start; i < stop; ++i) {
-      const Char next = i + 1 < static_cast<int>(text.size()) ? text[static_cast<size_t>(i) + 1] : 0;
-      offset[static_cast<size_t>(i - start + 1)] =
-          offset[static_cast<size_t>(i - start)] + Utf8Length(text[static_cast<size_t>(i)], next);
+    for (int i = 0; i < run.CharCount; ++i) {
+      const Char next = i + 1 < run.CharCount ? piece[static_cast<size_t>(i) + 1] : 0;
+      offset[static_cast<size_t>(i + 1)] =
+          offset[static_cast<size_t>(i)] + Utf8Length(piece[static_cast<size_t>(i)], next);
     }
-    const std::string utf8 =
-        StringToUTF8(StringView(text).substr(static_cast<size_t>(start), static_cast<size_t>(run.CharCount)));
+    const std::string utf8 = StringToUTF8(piece);
     clusters.clear();
     bool ok = static_cast<int>(utf8.size()) == offset.back();
     int prevBound = run.RTL ? stop : start;

@@ -31,6 +31,23 @@ bool CutRange(const String& s, int AFirstChar, int ALength, int& First, int& Cou
   return true;
 }
 
+// The range with a few characters on either side as the shaper's context
+// (a whole paragraph is not copied for each word); Start is the 0-based
+// index of the range in the window. Line breaks (and, when measuring,
+// no-break spaces) in the range become spaces.
+String ContextWindow(const String& s, int First, int Count, bool Measuring, int& Start) {
+  constexpr int kContext = 8;
+  const int from = std::max(0, First - 1 - kContext);
+  const int to = std::min(static_cast<int>(s.size()), First - 1 + Count + kContext);
+  String t = s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  Start = First - 1 - from;
+  for (int i = Start; i < Start + Count; ++i) {
+    Char& c = t[static_cast<size_t>(i)];
+    if (c == 0x0A || c == 0x0D || (Measuring && c == 0xA0)) c = u' ';
+  }
+  return t;
+}
+
 bool Blank(const String& t, int First, int Count) {
   for (int i = First - 1; i < First - 1 + Count; ++i)
     if (t[static_cast<size_t>(i)] > u' ') return false;
@@ -78,14 +95,9 @@ float THtCanvasFMXClass::MeasureString(const String& s, THtFont* AFont,
   const float spacing = count * TextStyle.LetterSpacing;
   float w;
   if (font->GetWidth(s, first, count, w)) return w + spacing;
-  // Line breaks and no-break spaces measure as spaces; the text after the
-  // range stays as it is, for the shaper's context.
-  String t = s;
-  for (int i = first - 1; i < first - 1 + count; ++i) {
-    Char& c = t[static_cast<size_t>(i)];
-    if (c == 0x0A || c == 0x0D || c == 0xA0) c = u' ';
-  }
-  w = static_cast<float>(font->Text().Measure(t, first - 1, count) / 64.0);
+  int start;
+  const String t = ContextWindow(s, first, count, true, start);
+  w = static_cast<float>(font->Text().Measure(t, start, count) / 64.0);
   font->AddWidth(s, first, count, w);
   return w + spacing;
 }
@@ -97,12 +109,9 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
   if (!Drawing() || !font || !CutRange(s, AFirstChar, ALength, first, count) ||
       !(TextStyle.Opacity > 0))
     return;
-  String t = s;
-  for (int i = first - 1; i < first - 1 + count; ++i) {
-    Char& c = t[static_cast<size_t>(i)];
-    if (c == 0x0A || c == 0x0D) c = u' ';
-  }
-  const bool blank = Blank(t, first, count);
+  int start;
+  const String t = ContextWindow(s, first, count, false, start);
+  const bool blank = Blank(t, start + 1, count);
   const bool underline = font->Style().Contains(hfsUnderline);
   const bool strike = font->Style().Contains(hfsStrikeOut);
   if (blank && !underline && !strike) return;
@@ -130,7 +139,7 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
   }
 
   std::vector<TGlyphRun> runs;
-  text.Shape(t, first - 1, count, TextStyle.RTL, runs);
+  text.Shape(t, start, count, TextStyle.RTL, runs);
   double width = 0;
   for (const TGlyphRun& r : runs) width += r.Width / 64.0;
   const double x = TextStyle.RTL ? R.Right - width : R.Left - 0.5;

@@ -188,6 +188,14 @@ TEST_F(ScreenText, FontListsAndCollections) {
     EXPECT_NE(list[i][0], u'@');
     for (int j = i + 1; j < list.Count(); ++j) EXPECT_NE(list[i], list[j]);
   }
+  // The unit's start-up gives the drawing unit's font list the same names.
+  HtCanvasFMXStartup();
+  TStringList installed;
+  THtCanvas::StaticClass()->GetFonts(installed);
+  EXPECT_EQ(installed.Count(), list.Count());
+  EXPECT_TRUE(THtCanvas::StaticClass()->HasFont(u"liberation mono"));
+  HtCanvasFMXShutdown();
+
   const THtCanvasFMXClass* cc = THtCanvasFMX::StaticClass();
   EXPECT_EQ(cc->FontClass(), THtFontFMX::StaticClass());
   THtFontCollection* shared = cc->SharedFontCollection();
