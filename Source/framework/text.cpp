@@ -230,8 +230,15 @@ std::mutex& FaceTableLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<std::string, std::weak_ptr<TFontFace>>& FaceTable() {
-  static std::map<std::string, std::weak_ptr<TFontFace>> table;
+// Faces of system font files stay for the life of the process (a process
+// uses a handful, and fallback would otherwise reopen them for every new
+// font); faces of web-font bytes go with their last user.
+struct TFaceEntry {
+  std::weak_ptr<TFontFace> Face;
+  TFontFacePtr Kept;
+};
+std::map<std::string, TFaceEntry>& FaceTable() {
+  static std::map<std::string, TFaceEntry> table;
   return table;
 }
 
@@ -270,14 +277,15 @@ TFontFacePtr MakeFace(const TFontBytes& Bytes, int Index, const std::string& Fil
   return face;
 }
 
-TFontFacePtr SharedFace(const std::string& Key, const std::function<TFontFacePtr()>& Make) {
+TFontFacePtr SharedFace(const std::string& Key, bool Keep,
+                        const std::function<TFontFacePtr()>& Make) {
   std::lock_guard<std::mutex> guard(FaceTableLock());
   auto& table = FaceTable();
   auto it = table.find(Key);
   if (it != table.end())
-    if (TFontFacePtr f = it->second.lock()) return f;
+    if (TFontFacePtr f = it->second.Face.lock()) return f;
   TFontFacePtr f = Make();
-  if (f) table[Key] = f;
+  if (f) table[Key] = TFaceEntry{f, Keep ? f : nullptr};
   return f;
 }
 
@@ -303,7 +311,7 @@ cairo_font_face_t* TFontFace::Cairo(int Synthesis) {
 }
 
 TFontFacePtr OpenFontFile(const std::string& FileName, int Index) {
-  return SharedFace("f:" + std::to_string(Index) + ":" + FileName, [&]() -> TFontFacePtr {
+  return SharedFace("f:" + std::to_string(Index) + ":" + FileName, true, [&]() -> TFontFacePtr {
     std::ifstream in(FileName, std::ios::binary);
     if (!in) return nullptr;
     auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
@@ -316,7 +324,7 @@ TFontFacePtr OpenFontBytes(const TFontBytes& Bytes, int Index) {
   if (!Bytes) return nullptr;
   return SharedFace("b:" + std::to_string(Index) + ":" +
                         std::to_string(reinterpret_cast<uintptr_t>(Bytes.get())),
-                    [&] { return MakeFace(Bytes, Index, std::string()); });
+                    false, [&] { return MakeFace(Bytes, Index, std::string()); });
 }
 
 const TFaceMetrics& FaceMetrics(const TFontFace& Face) { return Face.Metrics; }
@@ -324,8 +332,8 @@ const TFaceMetrics& FaceMetrics(const TFontFace& Face) { return Face.Metrics; }
 int OpenFaceCount() {
   std::lock_guard<std::mutex> guard(FaceTableLock());
   int n = 0;
-  for (auto& [key, face] : FaceTable())
-    if (!face.expired()) ++n;
+  for (auto& [key, entry] : FaceTable())
+    if (!entry.Face.expired()) ++n;
   return n;
 }
 

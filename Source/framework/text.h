@@ -69,10 +69,11 @@ using TFontBytes = std::shared_ptr<const std::vector<uint8_t>>;
 class TFontFace;
 using TFontFacePtr = std::shared_ptr<TFontFace>;
 
-// A face of a font file; null when FreeType cannot open it.
+// A face of a font file, kept for the life of the process; null when
+// FreeType cannot open it.
 TFontFacePtr OpenFontFile(const std::string& FileName, int Index);
-// A face served from Bytes without a copy (the face keeps the array); null
-// when FreeType cannot open them.
+// A face served from Bytes without a copy (the face keeps the array, and
+// goes with its last user); null when FreeType cannot open them.
 TFontFacePtr OpenFontBytes(const TFontBytes& Bytes, int Index);
 const TFaceMetrics& FaceMetrics(const TFontFace& Face);
 // The number of faces the process holds open (for tests of sharing).

@@ -123,7 +123,6 @@ std::vector<uint8_t> ToWoff(const std::vector<uint8_t>& F) {
 
 TEST_F(TextEngine, FacesSharedPerFileAndBytes) {
   const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  const int before = OpenFaceCount();
   {
     TFontFacePtr a = OpenFontFile(file, 0), b = OpenFontFile(file, 0);
     EXPECT_EQ(a, b);
@@ -135,7 +134,13 @@ TEST_F(TextEngine, FacesSharedPerFileAndBytes) {
     TTextFont fromFile(a, TFontRequest{u"x"}, 16), fromBytes(c, TFontRequest{u"x"}, 16);
     EXPECT_EQ(Width(fromBytes, u"Hello world"), Width(fromFile, u"Hello world"));
   }
-  EXPECT_LE(OpenFaceCount(), before + 1);  // the matched fonts of other tests may hold one
+  const int before = OpenFaceCount();
+  {
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadFile(file));
+    TFontFacePtr face = OpenFontBytes(bytes, 0);
+    EXPECT_EQ(OpenFaceCount(), before + 1);
+  }
+  EXPECT_EQ(OpenFaceCount(), before);  // a web face goes with its last user
   EXPECT_EQ(OpenFontFile("/no/such/font.ttf", 0), nullptr);
   EXPECT_EQ(OpenFontFile(file, 7), nullptr);  // no such face in the file
 }

@@ -387,6 +387,37 @@ TEST_F(ScreenText, VerticalWritingIsRotated) {
   EXPECT_GT(ink.Bottom - ink.Top, width - 4);  // along the column
   // The state is restored: horizontal text after it is upright.
   EXPECT_EQ(s.C->StateStack.size(), 0u);
+  // The other vertical modes turn the same way; sideways-lr turns the
+  // other way, so the text runs up the column.
+  auto draw = [&](TCSSWritingMode Mode) {
+    auto t = std::make_unique<TBitmapScene>(120, 120);
+    t->Begin();
+    THtTextStyle vs = Black();
+    vs.WritingMode = Mode;
+    t->C->DrawString(u"HHHi", TRectF{40, 40, 40 + width, 40 + f->LineHeight}, f, vs, 1, -1);
+    t->End();
+    return t;
+  };
+  auto rl = draw(wmVerticalRL);
+  const TInk first = InkOf(*rl, 120, 120);
+  for (TCSSWritingMode mode : {wmVerticalLR, wmSidewaysRL}) {
+    auto t = draw(mode);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) ASSERT_EQ(t->At(x, y), rl->At(x, y)) << int(mode);
+  }
+  auto up = draw(wmSidewaysLR);
+  const TInk k = InkOf(*up, 120, 120);
+  EXPECT_GE(k.Top, 40);
+  EXPECT_LT(k.Bottom, 40 + width + 1);
+  EXPECT_LT(k.Right - k.Left, 16);
+  // The narrow "i" ends the text: at the bottom going down, at the top going up.
+  auto rowInk = [](TBitmapScene& S, int Y) {
+    int n = 0;
+    for (int x = 0; x < 120; ++x) n += (S.At(x, Y) >> 24) > 0x80;
+    return n;
+  };
+  EXPECT_LT(rowInk(*rl, first.Bottom - 1), rowInk(*rl, first.Top + 1));
+  EXPECT_LT(rowInk(*up, k.Top + 1), rowInk(*up, k.Bottom - 1));
 }
 
 TEST_F(ScreenText, OpacityNothingAndSamplePicture) {
