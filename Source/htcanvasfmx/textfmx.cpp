@@ -128,12 +128,14 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
       Canvas->MultiplyMatrix(TMatrix::Translation(0, -h) * QuarterTurn(1, R.Left, R.Top));
   }
 
-  // The baseline on a whole device pixel when the matrix only scales
-  // evenly and translates.
+  // The baseline on a whole device pixel when the matrix is the screen's
+  // own scale, translated or not; a zoomed, rotated or skewed matrix leaves
+  // it where it is.
   double y = R.Top + font->Ascent;
   const TMatrix& m = Canvas->Matrix();
-  if (m.m12 == 0 && m.m21 == 0 && m.m11 == m.m22 && m.m11 > 0) {
-    const double scale = m.m11 * Canvas->Scale(), ty = m.m32 * Canvas->Scale();
+  const double screen = SceneBitmap() ? FScreenScale : 1.0;
+  if (m.m12 == 0 && m.m21 == 0 && m.m11 == screen && m.m22 == screen) {
+    const double scale = screen * Canvas->Scale(), ty = m.m32 * Canvas->Scale();
     const double snapped = (std::nearbyint(ty + y * scale + 0.0001) - ty) / scale;
     if (std::isfinite(snapped)) y = snapped;
   }

@@ -297,6 +297,21 @@ TEST_F(ScreenText, BaselineOnAWholePixel) {
     }
   }
   EXPECT_GE(stems, 2);
+
+  // At screen scale 2 the baseline is on device row Round(25.15 * 2) = 50.
+  TBitmapScene hi(40, 40, 2);
+  hi.Begin();
+  hi.C->DrawString(u"H", TRectF{5, 10.3f, 35, 35}, f, Black(), 1, -1);
+  hi.End();
+  int hiStems = 0;
+  for (int x = 0; x < 80; ++x) {
+    EXPECT_EQ(hi.At(x, 50), 0u) << x;
+    if ((hi.At(x, 40) >> 24) == 0xFF) {
+      ++hiStems;
+      EXPECT_EQ(hi.At(x, 49) >> 24, 0xFFu) << x;
+    }
+  }
+  EXPECT_GE(hiStems, 4);
 }
 
 TEST_F(ScreenText, LetterSpacingPerGlyph) {
