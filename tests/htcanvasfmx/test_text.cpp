@@ -564,22 +564,25 @@ TEST_F(ScreenText, BadWebFontBytes) {
 }
 
 TEST_F(ScreenText, TwoThreadsMeasureWithTheirOwnFonts) {
-  THtFontFMX* a = Font(u"DejaVu Sans");
+  // Neither font has looked for fallback faces yet: both threads load
+  // theirs while measuring.
+  THtFontFMX* a = Font(u"DejaVu Serif", 15);
   THtFontFMX* b = Font(u"Liberation Serif", 13);
-  const float wa = Measure(u"Hello world", a), wb = Measure(u"Hello world", b);
-  auto run = [](THtFontFMX* F, float Want, bool* Ok) {
+  auto run = [](THtFontFMX* F, std::vector<float>* Widths) {
     for (int i = 0; i < 200; ++i) {
-      const String s = u"Hello world " + UTF8ToString(std::to_string(i));
-      const float w = THtCanvasFMX::StaticClass()->MeasureString(s, F, EmptyTextStyle, 1, 1, 11);
-      if (w != Want) *Ok = false;
+      const String s = u"Hello \u05E9\u05DC\u05D5\u05DD " + UTF8ToString(std::to_string(i));
+      Widths->push_back(THtCanvasFMX::StaticClass()->MeasureString(s, F, EmptyTextStyle, 1, 1, -1));
     }
   };
-  bool okA = true, okB = true;
-  std::thread t1(run, a, wa, &okA), t2(run, b, wb, &okB);
+  std::vector<float> wa, wb;
+  std::thread t1(run, a, &wa), t2(run, b, &wb);
   t1.join();
   t2.join();
-  EXPECT_TRUE(okA);
-  EXPECT_TRUE(okB);
+  for (int i = 0; i < 200; ++i) {
+    const String s = u"Hello \u05E9\u05DC\u05D5\u05DD " + UTF8ToString(std::to_string(i));
+    EXPECT_EQ(wa[size_t(i)], a->Text().Measure(s, 0, int(s.size())) / 64.0f);
+    EXPECT_EQ(wb[size_t(i)], b->Text().Measure(s, 0, int(s.size())) / 64.0f);
+  }
 }
 
 }  // namespace
