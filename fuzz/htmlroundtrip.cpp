@@ -3,9 +3,13 @@
 // escapers with unpaired surrogates), built into a tree, written back in the
 // compact and the indented form and as text, the output parsed once more,
 // and a slice of the input set as inner and outer HTML of the first element
-// and added through AddHTML. Nothing may raise, crash or leak.
+// and added through AddHTML. Nothing may raise, crash or leak, and the
+// compact form must be settled after one cycle: what it reads back as is
+// written as the very same text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "htmlpars/htmlpars.h"
@@ -59,10 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   (void)HtmlAttrEscape(text);
   (void)XmlAttrEscape(text);
 
-  // What was written reads back without trouble.
+  // What was written reads back as itself.
   THtmlNode again;
   again.Parse(html);
-  (void)again.OuterHTML();
+  String second = again.OuterHTML();
+  if (second != html) {
+    size_t k = 0;
+    while (k < html.size() && k < second.size() && html[k] == second[k]) ++k;
+    size_t from = k > 60 ? k - 60 : 0;
+    std::fprintf(stderr, "second cycle differs at %zu\n first: %s\nsecond: %s\n", k,
+                 StringToUTF8(html.substr(from, 160)).c_str(), StringToUTF8(second.substr(from, 160)).c_str());
+    std::abort();
+  }
 
   if (THtmlNode* e = FirstElement(&root)) {
     String part = text.substr(text.size() / 2);

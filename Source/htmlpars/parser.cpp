@@ -109,6 +109,9 @@ bool THtmlParser::NextItem() {
         Tag.assign(t.Name);
         if (!FCaseSensitive)
           for (Char& c : Tag) c = AsciiLower(c);
+        // The writers put the nested body's own tag out as "body"; read in
+        // a text, it is that body too.
+        if (!FXMLMode && Tag == u"xbody") Tag = u"body";
         TagType = htIdent;
         found = true;
       } else {
@@ -190,18 +193,29 @@ bool THtmlParser::ReadAttributeList() {
         } else if (t.CType == htIdent) {
           // An unquoted value runs to a blank or the end of the tag.
           FAttrvalue += t.Name;
+          // A "<" in the value starts no tag: the name after it must not
+          // decide whether a raw body follows this tag's ">".
+          bool afterLt = false;
+          String lastTag;
           for (;;) {
+            if (afterLt) lastTag = Tokenizer->FLastTag;
             if (!ReadToken(false)) return false;
+            if (afterLt) {
+              Tokenizer->FLastTag = lastTag;
+              afterLt = false;
+            }
             THTMLTokenType c = t.CType;
             if (c == htSpace || c == htTagEnd || c == htScript || c == htStyle) break;
-            if (c == htTagClose)
+            if (c == htTagClose) {
               FAttrvalue += u'/';
-            else if (c == htEq)
+            } else if (c == htEq) {
               FAttrvalue += u'=';
-            else if (c == htTagStart)
+            } else if (c == htTagStart) {
               FAttrvalue += u'<';
-            else
+              afterLt = true;
+            } else {
               FAttrvalue += t.Name;
+            }
           }
           AddAttribute(true);
         }

@@ -189,6 +189,28 @@ void WriteSpecial(const THtNode* N, TFastString& FS) {
     FS.Add(u"<!--").Add(N->FContent).Add(u"-->");
 }
 
+// Text. At the very start of a text reading drops blanks and a byte-order
+// mark, or that mark's UTF-8 bytes read as Windows-1251 (which also switch
+// the decoding). Text that begins the output therefore goes out without
+// its leading blanks, which carry nothing there, and with a first
+// character of those marks written as a reference.
+void WriteText(const String& S, TFastString& FS) {
+  if (FS.TotalLength() > 0) {
+    if (!S.empty()) FS.Add(HtmlEscape(S));
+    return;
+  }
+  size_t i = 0;
+  // Characters below TAB go out as references anyway.
+  while (i < S.size() && S[i] >= u'\t' && S[i] <= u' ') ++i;
+  if (i == S.size()) return;
+  Char c = S[i];
+  if (c == 0xFEFF || (c == 0x043F && S.size() - i > 2 && S[i + 1] == 0xBB && S[i + 2] == 0x0457)) {
+    FS.Add(u"&#").Add(int32_t(c)).AddChar(u';');
+    ++i;
+  }
+  FS.Add(HtmlEscape(S.substr(i)));
+}
+
 void WriteTagless(const THtNode* N, TFastString& FS) {
   switch (N->TagType) {
     case htComment:
@@ -201,7 +223,7 @@ void WriteTagless(const THtNode* N, TFastString& FS) {
       FS.Add(u"<![CDATA[").Add(N->FContent).Add(u"]]>");
       break;
     default:
-      if (!N->FContent.empty()) FS.Add(HtmlEscape(N->FContent));
+      WriteText(N->FContent, FS);
       break;
   }
 }
@@ -216,12 +238,39 @@ void WriteChildren(THtNode* N, TFastString& FS) {
   for (THtNode* n : *N->FNodes) {
     if (THtmlNode* h = HtmlChild(n))
       h->FastInnerHTML(FS);
-    else if (!n->FContent.empty())
-      FS.Add(HtmlEscape(n->FContent));
+    else
+      WriteText(n->FContent, FS);
   }
 }
 
+// Reading takes a run of blanks together with every character up to U+0020
+// after it, so a name that begins with such a character (possible in
+// attribute names) goes out without the blank in front.
+inline bool SpaceBefore(const String& Name) { return Name.empty() || Name[0] > u' '; }
+
+// The ">" of a tag. A name may end with "/" ("<h/<" gives the tag "h/");
+// "/>" would read back as a self-closed tag, so a blank goes between.
+inline void CloseAngle(TFastString& FS) {
+  if (FS.EndsWith(u"/")) FS.AddChar(u' ');
+  FS.AddChar(u'>');
+}
+
+inline void WriteEndTag(StringView Tag, TFastString& FS) {
+  FS.Add(u"</").Add(Tag);
+  CloseAngle(FS);
+}
+
 bool HasAttrs(const THtNode* N) { return N->FAttributes && N->FAttributes->Count > 0; }
+
+// A script body is read back trimmed and without a leading "<!--" and the
+// "-->" at its end. A body that reading would change so is written between
+// those markers, which the reading removes again.
+void WriteScriptBody(const String& Body, TFastString& FS) {
+  if (!Body.empty() && (Body.front() <= u' ' || Body.back() <= u' ' || Body.starts_with(u"<!--")))
+    FS.Add(u"<!--").Add(Body).Add(u"-->");
+  else
+    FS.Add(Body);
+}
 
 void WriteAttributes(const THtNode* N, TFastString& FS) {
   if (!N->FAttributes) return;
@@ -272,7 +321,7 @@ int XmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::XmlAttr
 String AsString(const THtAttributes& A) {
   String r;
   for (int i = 0; i < A.Count; ++i) {
-    if (i > 0) r += u' ';
+    if (i > 0 && SpaceBefore(A.GetName(i))) r += u' ';
     r += A.GetName(i);
     r += u"=\"";
     r += HtmlAttrEscape(A.GetValue(i));
@@ -285,7 +334,8 @@ void FastAsString(const THtAttributes& A, TFastString& FS) {
   for (int i = 0; i < A.Count; ++i) {
     const String& name = A.GetName(i);
     const String& value = A.GetValue(i);
-    FS.AddChar(u' ').Add(name);
+    if (SpaceBefore(name)) FS.AddChar(u' ');
+    FS.Add(name);
     if (!A.CaseSensitive && value == name) continue;
     FS.Add(u"=\"").Add(A.CaseSensitive ? XmlAttrEscape(value) : HtmlAttrEscape(value)).AddChar(u'"');
   }
@@ -294,7 +344,8 @@ void FastAsString(const THtAttributes& A, TFastString& FS) {
 void FastAsUTF8String(const THtAttributes& A, TFastRawString& FS) {
   for (int i = 0; i < A.Count; ++i) {
     const String& value = A.GetValue(i);
-    FS.AddChar(' ').AddUTF8(A.GetName(i)).Add("=\"");
+    if (SpaceBefore(A.GetName(i))) FS.AddChar(' ');
+    FS.AddUTF8(A.GetName(i)).Add("=\"");
     FS.AddUTF8(A.CaseSensitive ? XmlAttrEscape(value) : HtmlAttrEscape(value)).AddChar('"');
   }
 }
@@ -313,29 +364,41 @@ void THtmlNode::FastInnerHTML(TFastString& FS) {
   StringView tag = OutTag(this);
   if (FTag == u"style" || FTag == u"script") {
     FS.AddChar(u'<').Add(tag);
-    if (HasAttrs(this)) FS.AddChar(u' ').Add(AsString(*FAttributes));
-    FS.AddChar(u'>').Add(FContent).Add(u"</").Add(tag).AddChar(u'>');
+    if (HasAttrs(this)) {
+      if (SpaceBefore(FAttributes->GetName(0))) FS.AddChar(u' ');
+      FS.Add(AsString(*FAttributes));
+    }
+    FS.AddChar(u'>');
+    if (FTag == u"script")
+      WriteScriptBody(FContent, FS);
+    else
+      FS.Add(FContent);
+    FS.Add(u"</").Add(tag).AddChar(u'>');
     return;
   }
   if (!FAttributes && !FNodes) {
-    if (IsCommentKind(this))
+    if (IsCommentKind(this)) {
       WriteSpecial(this, FS);
-    else if (IsVoidTag(FTag))
+    } else if (IsVoidTag(FTag)) {
       FS.AddChar(u'<').Add(tag).Add(u"/>");
-    else
-      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+    } else {
+      FS.AddChar(u'<').Add(tag);
+      CloseAngle(FS);
+      WriteEndTag(tag, FS);
+    }
     return;
   }
   FS.AddChar(u'<').Add(tag);
   WriteAttributes(this, FS);
   if (Count() > 0) {
-    FS.AddChar(u'>');
+    CloseAngle(FS);
     WriteChildren(this, FS);
-    FS.Add(u"</").Add(tag).AddChar(u'>');
+    WriteEndTag(tag, FS);
   } else if (IsVoidTag(FTag)) {
     FS.Add(u"/>");
   } else {
-    FS.Add(u"></").Add(tag).AddChar(u'>');
+    CloseAngle(FS);
+    WriteEndTag(tag, FS);
   }
 }
 

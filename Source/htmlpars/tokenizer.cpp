@@ -60,10 +60,16 @@ inline bool CanStartTag(Char C) {
          (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
 }
 
-// A code point of a character reference. Zero, negative values, surrogates
-// and values beyond U+10FFFF are not characters and read as U+FFFD.
+inline bool IsDecimalDigit(Char C) { return C >= u'0' && C <= u'9'; }
+inline bool IsHexDigit(Char C) {
+  return IsDecimalDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
+}
+
+// A code point of a character reference. Surrogates and values beyond
+// U+10FFFF are not characters and read as U+FFFD. Zero stays U+0000: the
+// writers put that character out as "&#0;", which must read back as itself.
 void AppendCodePoint(String& Out, int64_t V) {
-  if (V <= 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
+  if (V < 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
     Out += char16_t(0xFFFD);
   } else if (V > 0xFFFF) {
     V -= 0x10000;
@@ -333,14 +339,15 @@ void THTMLTokenizer::ReadReference(String& Out) {
   for (int n = 0; q < e && n < 25 && *q != 0 && *q != u';' && *q != u' '; ++n) ++q;
   bool semi = q < e && *q == u';';
   if (p < e && *p == u'#') {
-    MoveTo(p + 1);
-    int64_t v;
-    if (p + 1 < e && (p[1] == u'x' || p[1] == u'X')) {
-      MoveTo(p + 2);
-      v = SP->ReadHex();
-    } else {
-      v = SP->ReadInt();
+    bool hex = p + 1 < e && (p[1] == u'x' || p[1] == u'X');
+    const Char* digits = p + (hex ? 2 : 1);
+    // "&#" or "&#x" without a digit is no reference: it stays as written.
+    if (digits >= e || !(hex ? IsHexDigit(*digits) : IsDecimalDigit(*digits))) {
+      Out += u'&';
+      return;
     }
+    MoveTo(digits);
+    int64_t v = hex ? SP->ReadHex() : SP->ReadInt();
     if (semi && SP->PTail() <= q) MoveTo(q + 1);
     AppendCodePoint(Out, v);
     return;
@@ -427,6 +434,18 @@ void THTMLTokenizer::ReadComment() {
   const Char* p = SP->PTail();
   const Char* e = SP->PEnd();
   const Char* start = e - p > 4 ? p + 4 : e;
+  if (e - p > 3 && p[3] != u'-') {
+    // "<!-" without its second "-" still opens a comment; the text then
+    // starts right after it, so no character is lost. "<!->" is empty,
+    // as "<!-->" is.
+    Token.CType = htComment;
+    if (p[3] == u'>') {
+      Token.Name.clear();
+      MoveTo(p + 4);
+      return;
+    }
+    start = p + 3;
+  }
   // The closing "--" may overlap the opening one: "<!-->" is empty.
   for (const Char* j = start; j < e; ++j)
     if (*j == u'>' && j[-1] == u'-' && j[-2] == u'-') {
@@ -486,20 +505,30 @@ void THTMLTokenizer::ReadDirective() {
     MoveTo(j);
 }
 
-const Char* THTMLTokenizer::FindEndTag(StringView EndTag) const {
+const Char* THTMLTokenizer::FindEndTag(StringView Name) const {
   const Char* e = SP->PEnd();
-  for (const Char* q = SP->PTail(); q < e; ++q) {
-    if (*q != u'<' || static_cast<size_t>(e - q) < EndTag.size()) continue;
-    size_t k = 1;
-    while (k < EndTag.size() && AsciiLower(q[k]) == EndTag[k]) ++k;
-    if (k == EndTag.size()) return q;
+  const size_t n = Name.size();
+  for (const Char* q = SP->PTail(); static_cast<size_t>(e - q) > n + 2; ++q) {
+    if (q[0] != u'<' || q[1] != u'/') continue;
+    size_t k = 0;
+    while (k < n && AsciiLower(q[2 + k]) == Name[k]) ++k;
+    if (k < n) continue;
+    // Pages write "</script >" and "</script/>" too. A "/" right after the
+    // name must close the tag, or the name read back would include it.
+    const Char* r = q + 2 + n;
+    if (*r == u'/') {
+      if (r + 1 < e && r[1] == u'>') return q;
+      continue;
+    }
+    while (r < e && (*r <= u' ' || *r == u'/')) ++r;
+    if (r < e && *r == u'>') return q;
   }
   return e;
 }
 
 void THTMLTokenizer::ReadScriptBody() {
   const Char* p = SP->PTail();
-  const Char* end = FindEndTag(u"</script>");
+  const Char* end = FindEndTag(u"script");
   String body = Trim(StringView(p, static_cast<size_t>(end - p)));
   if (body.compare(0, 4, u"<!--") == 0) {
     body.erase(0, 4);
@@ -512,7 +541,7 @@ void THTMLTokenizer::ReadScriptBody() {
 
 void THTMLTokenizer::ReadStyleBody() {
   const Char* p = SP->PTail();
-  const Char* end = FindEndTag(u"</style>");
+  const Char* end = FindEndTag(u"style");
   Token.CType = htStyle;
   Token.Name = StripStyleComments(String(p, end));
   MoveTo(end);

@@ -70,9 +70,10 @@ class THTMLTokenizer : public TObject {
   void ReadDirective();
   void ReadScriptBody();
   void ReadStyleBody();
-  // Index of the first case-insensitive EndTag at or after the cursor, or
+  // The first end tag of the lower-case Name at or after the cursor, matched
+  // case-insensitively and closed by ">" after any blanks and slashes, or
   // the end of the text.
-  const Char* FindEndTag(StringView EndTag) const;
+  const Char* FindEndTag(StringView Name) const;
   void MoveTo(const Char* P);
   bool FRepeat = false;
 };

@@ -258,6 +258,14 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       // reopened inside it in turn.
       HP->RepeatCurrent = true;
       auto* s = static_cast<THtNode*>(stack->Items(stack->Count() - 1));
+      // The element is reopened only where its own start tag could stand
+      // (no "a" inside an "a", nothing in a head but head content, no
+      // element past the depth cap): its written form must read back as the
+      // same tree. Else the open element its tag ends closes first and the
+      // entry waits for the parent.
+      THtNode* close = FindImpliedEnd(s->FTag, HP->Root);
+      if (!close && HP->FStackLevel > MaxParseDepth - 1) close = FParent;
+      if (THtmlNode* c = AsHtml(close)) return c;
       stack->Delete(stack->Count() - 1);
       THtmlNode* c = newChild(s->FTag, this);
       if (!c) continue;

@@ -60,9 +60,18 @@ TEST(Tokenizer, CharacterReferencesInText) {
       {u"&#x41;", u"A"},
       {u"&#X43;", u"C"},                // capital X is hexadecimal too
       {u"&#x1F600;", u"\U0001F600"},
-      {u"&#0;", u"\uFFFD"},
-      {u"&#;", u"\uFFFD"},
-      {u"&#-65;", u"\uFFFD"},
+      {u"&#0;", StringView(u"\0", 1)},  // what the writers make of U+0000
+      // "&#" or "&#x" without a digit is no reference and stays as written.
+      {u"&#;", u"&#;"},
+      {u"&#-65;", u"&#-65;"},
+      {u"Use &# for refs", u"Use &# for refs"},
+      {u"&#", u"&#"},
+      {u"&#x", u"&#x"},
+      {u"&#xg;", u"&#xg;"},
+      {u"&#X;", u"&#X;"},
+      {u"&# 65;", u"&# 65;"},
+      {u"&#x 41;", u"&#x 41;"},
+      {u"&#a;&#65;", u"&#a;A"},
       {u"&#xD800;", u"\uFFFD"},
       {u"&#xDFFF;", u"\uFFFD"},
       {u"&#x110000;", u"\uFFFD"},
@@ -103,6 +112,11 @@ TEST(Tokenizer, ScriptAndStyleBodies) {
       {u"<style><!-- p {} --></style>", u" p {} "},
       {u"<style> a </STYLE>", u" a "},
       {u"<style>a<!--b<!--c-->d</style>", u"abcd"},
+      // end tags with blanks or a slash before the ">" end the body
+      {u"<script>x()</script >BAR", u"x()"},
+      {u"<script>x()</script\t/>BAR", u"x()"},
+      {u"<style>a</STYLE/>b", u"a"},
+      {u"<script>a</script/b>c", u"a</script/b>c"},
   };
   for (const Case& c : cases) {
     String body;
@@ -152,6 +166,10 @@ TEST(Tokenizer, CommentsDeclarationsAndInstructions) {
       {u"<!-->", htComment, u""},
       {u"<!--->", htComment, u""},
       {u"<!--x", htComment, u"x"},
+      // one "-" opens a comment too; its text starts right after it
+      {u"<!-x-->", htComment, u"x"},
+      {u"<!-\">", htComment, u"\">"},
+      {u"<!->", htComment, u""},
       {u"<![CDATA[a]>b]]>", htCData, u"a]>b"},
       {u"<![CDATA[open", htCData, u"open"},
       {u"<!DOCTYPE html>", htCustom, u"DOCTYPE html"},

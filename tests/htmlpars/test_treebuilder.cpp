@@ -48,6 +48,11 @@ const TBuildCase kBuildCases[] = {
     {"<b><i>x</b>y</i>", "b(i(\"x\")) i(\"y\")"},
     {"<b><i class=c>x</b>y</i>z", "b(i[class=c](\"x\")) i[class=c](\"y\") \"z\""},
     {"<b><i><u>x</b>y", "b(i(u(\"x\"))) i(u(\"y\"))"},
+    // a reopened element stands only where its start tag could: no "a" in
+    // an "a", nothing but head content in a head
+    {"<a href=1>x<table><td><a href=2>y</td></table>z",
+     "a[href=1](\"x\" table(tr(td(a[href=2](\"y\"))))) a[href=2](\"z\")"},
+    {"<head><title><b>x</title>y", "head(title(b(\"x\"))) b(\"y\")"},
     {"<div><span>a</div>b", "div(span(\"a\")) \"b\""},
     {"<span><div>a</span>b</div>c</span>", "span(div(\"a\" \"b\") \"c\")"},
     {"<div>a</em>b</div>", "div(\"a\" \"b\")"},
@@ -60,6 +65,16 @@ const TBuildCase kBuildCases[] = {
     {"<DIV ID=X Class=c>y</DIV>", "div[class=c id=X](\"y\")"},
     {"<!DOCTYPE html><!--c--><?pi x?><![CDATA[d]]>", "!{c} ?{pi x} cdata{d}"},
     {"<script type=t>a<b</script><style>p{}</style>", "script{a<b}[type=t] style{p{}}"},
+    // raw bodies end at end tags with blanks or a slash before the ">"
+    {"<script>x()</script >BAR<p>more</p>", "script{x()} \"BAR\" p(\"more\")"},
+    {"<script>x()</script/>BAR", "script{x()} \"BAR\""},
+    {"<style>p{}</style >BAR<p>more</p>", "style{p{}} \"BAR\" p(\"more\")"},
+    {"<style>p{}</style/>BAR", "style{p{}} \"BAR\""},
+    {"<SCRIPT>a</Script\n / >b", "script{a} \"b\""},
+    {"<script>a</scripts>b</script/x>c</script>d", "script{a</scripts>b</script/x>c} \"d\""},
+    // a "<" in an unquoted value opens no raw body
+    {"<p a=1<script>x</script>y", "p[a=1<script](\"x\" \"y\")"},
+    {"<xbody>x</xbody>", "body(\"x\")"},
     {"<p>a &amp; b</p>", "p(\"a & b\")"},
     {"", ""},
     {"<div", ""},
