@@ -5,6 +5,8 @@ table, from the HTML5 entity list carried by Python's standard library.
 Rows: every name that ends in ";" (stored without it) with the first code
 point of its expansion, sorted by name compared case-insensitively (ASCII),
 names differing only in case in ordinal order ("AElig" before "aelig").
+A second list names, in row order, the references that expand to two code
+points: the writer must not use them for their first code point alone.
 
 Usage: python3 tools/gen_entities.py [output path]
 """
@@ -18,7 +20,7 @@ def rows():
     for name, text in html.entities.html5.items():
         if not name.endswith(";"):
             continue
-        out.append((name[:-1], ord(text[0])))
+        out.append((name[:-1], ord(text[0]), len(text) > 1))
     out.sort(key=lambda r: (r[0].lower(), r[0]))
     return out
 
@@ -35,8 +37,17 @@ def main():
         "constexpr int kHtmlEntityCount = %d;" % len(table),
         "constexpr THtmlEntity kHtmlEntities[kHtmlEntityCount] = {",
     ]
-    for name, cp in table:
+    for name, cp, _ in table:
         lines.append('    {u"%s", 0x%04X},' % (name, cp))
+    lines.append("};")
+    pairs = [name for name, _, pair in table if pair]
+    lines += [
+        "// Names that expand to two code points, in row order.",
+        "constexpr int kHtmlEntityPairCount = %d;" % len(pairs),
+        "constexpr StringView kHtmlEntityPairs[kHtmlEntityPairCount] = {",
+    ]
+    for name in pairs:
+        lines.append('    u"%s",' % name)
     lines.append("};")
     with open(path, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/exceptions.h"
+
 namespace ht {
 
 namespace {
@@ -41,12 +43,20 @@ uint32_t THtEntityDictionary::FindEntity(const Char* P, int CharCount) const {
 THtEntityReverseDictionary::THtEntityReverseDictionary()
     : THtIdPointerDictionary(kHtmlEntityCount) {
   // The first row in table order wins, so upper-case variants ("TRADE")
-  // come before their lower-case twins.
+  // come before their lower-case twins. Names that stand for a character
+  // with a combining mark are left out: written for the bare character,
+  // "&NotSubset;" for U+2282 would read back as "not a subset" elsewhere.
+  int pair = 0;
   for (const THtmlEntity& e : kHtmlEntities) {
+    if (pair < kHtmlEntityPairCount && e.Name == kHtmlEntityPairs[pair]) {
+      ++pair;
+      continue;
+    }
     if (WrittenAsCharacter(e.Value) || e.Value > 0xFFFF) continue;
     if (IndexOfId(static_cast<int32_t>(e.Value)) >= 0) continue;
     Put(static_cast<int32_t>(e.Value), const_cast<THtmlEntity*>(&e));
   }
+  HT_ASSERT(pair == kHtmlEntityPairCount, "htutils");
 }
 
 const THtmlEntity* THtEntityReverseDictionary::FindEntity(Char C) const {

@@ -29,6 +29,8 @@ TEST(Serialize, EscapersWriteEachCharacterClass) {
       {u"a\u00A0b", u"a&nbsp;b", u"a&nbsp;b", u"a&#160;b"},
       {u"é ж — ſ", u"é ж — ſ", u"é ж — ſ", u"é ж — ſ"},
       {u"€", u"&euro;", u"€", u"€"},
+      // names that would add a combining mark are not used
+      {u"≡ ⊂", u"&Congruent; &sub;", u"≡ ⊂", u"≡ ⊂"},
       {u"😀", u"&#x01F600;", u"😀", u"😀"},
       // unpaired surrogates: never joined with the next unit, never read
       // past the end

@@ -67,6 +67,9 @@ TEST_F(Entities, ReverseLookup) {
       {0x2122, u"TRADE"}, {0x2200, u"ForAll"}, {0x2211, u"Sum"},   {0x21D2, u"DoubleRightArrow"},
       {0x2264, u"le"},    {0x20AC, u"euro"},   {0x2665, u"hearts"}, {0x00E9, u""},
       {0x03B1, u""},      {0x2022, u""},       {0x0026, u""},       {0x0041, u""},
+      // Not the names that add a combining mark ("bnequiv", "NotSubset",
+      // "npart", "nvsim"), which come first in row order.
+      {0x2261, u"Congruent"}, {0x2282, u"sub"}, {0x2202, u"part"},  {0x223C, u"sim"},
   };
   for (const Case& c : cases) {
     const THtmlEntity* e = r->FindEntity(c.c);
