@@ -473,10 +473,13 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
     }
     if (AfterBlock) Indent(FS, Level, Spaces);
     StringView tag = OutTag(this);
-    if (IsVoidTag(FTag))
+    if (IsVoidTag(FTag)) {
       FS.AddChar(u'<').Add(tag).Add(u"/>");
-    else
-      FS.AddChar(u'<').Add(tag).Add(u"></").Add(tag).AddChar(u'>');
+    } else {
+      FS.AddChar(u'<').Add(tag);
+      CloseAngle(FS);
+      WriteEndTag(tag, FS);
+    }
     return;
   }
 
@@ -493,7 +496,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
     AfterBlock = block;
   }
   if (Count() > 0) {
-    if (startTag) FS.AddChar(u'>');
+    if (startTag) CloseAngle(FS);
     bool shortChild = false;
     if (Count() == 1) {
       THtNode* only = FNodes->GetNode(0);
@@ -513,13 +516,15 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
         FS.TrimTrailingBlanks();
         if (!shortChild) Indent(FS, Level, Spaces);
       }
-      FS.Add(u"</").Add(tag).AddChar(u'>');
+      WriteEndTag(tag, FS);
     }
   } else if (startTag) {
-    if (IsVoidTag(FTag))
+    if (IsVoidTag(FTag)) {
       FS.Add(u"/>");
-    else
-      FS.Add(u"></").Add(tag).AddChar(u'>');
+    } else {
+      CloseAngle(FS);
+      WriteEndTag(tag, FS);
+    }
   }
   AfterBlock = block;
 }

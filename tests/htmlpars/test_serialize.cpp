@@ -181,6 +181,8 @@ TEST(Serialize, IndentedForm) {
       {"<ul>\n  <li>x</li>\n</ul>", u"\r\n  <ul>\r\n    <li>x</li>\r\n  </ul>"},
       {"<p>a<br>b</p>", u"\r\n  <p>\r\n    a<br/>b\r\n  </p>"},
       {"<head><style>p{}</style></head>", u"\r\n  <head>\r\n    <style>\r\np{}\r\n    </style>\r\n  </head>"},
+      // a name ending in "/" keeps a blank before ">"
+      {"<p><h/<-", u"\r\n  <p>\r\n    <h/ ></h/ >\r\n  </p>"},
   };
   for (const auto& c : cases) {
     THtmlNode root;
