@@ -4,8 +4,8 @@
 // compact and the indented form and as text, the output parsed once more,
 // and a slice of the input set as inner and outer HTML of the first element
 // and added through AddHTML. Nothing may raise, crash or leak, and the
-// compact form must be settled after one cycle: what it reads back as is
-// written as the very same text.
+// compact form of the content must be settled after one cycle: what it
+// reads back as is written as the very same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,16 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   (void)HtmlAttrEscape(text);
   (void)XmlAttrEscape(text);
 
-  // What was written reads back as itself.
+  // What was written reads back without trouble.
   THtmlNode again;
   again.Parse(html);
-  String second = again.OuterHTML();
-  if (second != html) {
+  (void)again.OuterHTML();
+
+  // What the root holds, written, reads back as a tree that writes the very
+  // same text. (The outer form also holds the "body" that Parse gives a
+  // text without one; read back, that is a body element one level down.)
+  String content = root.InnerHTML();
+  THtmlNode reread;
+  reread.Parse(content);
+  String second = reread.InnerHTML();
+  if (second != content) {
     size_t k = 0;
-    while (k < html.size() && k < second.size() && html[k] == second[k]) ++k;
+    while (k < content.size() && k < second.size() && content[k] == second[k]) ++k;
     size_t from = k > 60 ? k - 60 : 0;
     std::fprintf(stderr, "second cycle differs at %zu\n first: %s\nsecond: %s\n", k,
-                 StringToUTF8(html.substr(from, 160)).c_str(), StringToUTF8(second.substr(from, 160)).c_str());
+                 StringToUTF8(content.substr(from, 160)).c_str(), StringToUTF8(second.substr(from, 160)).c_str());
     std::abort();
   }
 

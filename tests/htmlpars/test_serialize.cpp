@@ -117,49 +117,53 @@ TEST(Serialize, WellFormedMarkupComesBackByteForByte) {
 }
 
 TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
-  // Each input is parsed and written; what was written must read back as
-  // a tree that writes the very same text.
+  // Each input is parsed and what the root holds is written; that text must
+  // read back as a tree that writes the very same text. (A root that Parse
+  // names "body" writes that tag too in its outer form, which then reads
+  // back as a body element one level down.)
   struct TCase {
     String In;
     String Out;  // the first compact form
   };
   const TCase cases[] = {
       // U+0000 goes out as a reference that reads back as U+0000
-      {String(u"a\0b", 3), u"<body>a&#0;b</body>"},
-      {u"Use &# for refs", u"<body>Use &amp;# for refs</body>"},
+      {String(u"a\0b", 3), u"a&#0;b"},
+      {u"Use &# for refs", u"Use &amp;# for refs"},
       // script bodies that reading would trim go out between comment marks
-      {u"<script><!-- foo-", u"<body><script><!-- foo---></script></body>"},
-      {u"<script>\n<!--\nf();\n//-->\n</script>", u"<body><script><!--\nf();\n//--></script></body>"},
-      {u"<script><!--<!--x--></script>", u"<body><script><!--<!--x--></script></body>"},
-      {u"<script> </script>", u"<body><script></script></body>"},
+      {u"<script><!-- foo-", u"<script><!-- foo---></script>"},
+      {u"<script>\n<!--\nf();\n//-->\n</script>", u"<script><!--\nf();\n//--></script>"},
+      {u"<script><!--<!--x--></script>", u"<script><!--<!--x--></script>"},
+      {u"<script> </script>", u"<script></script>"},
       // elements reopened by the repairs stand where their start tags could
       {u"<a href=1>x<table><td><a href=2>y</td></table>z",
-       u"<body><a href=\"1\">x<table><tr><td><a href=\"2\">y</a></td></tr></table></a><a href=\"2\">z</a></body>"},
-      {u"<head<t<b</t>x", u"<body><head><t><b></b></t></head><b>x</b></body>"},
+       u"<a href=\"1\">x<table><tr><td><a href=\"2\">y</a></td></tr></table></a><a href=\"2\">z</a>"},
+      {u"<head<t<b</t>x", u"<head><t><b></b></t></head><b>x</b>"},
       // leading blanks of the output are dropped by reading: left out
       {u"<!DOCTYPE html>\n<html><body>x</body></html>", u"<html><body>x</body></html>"},
       {u"<!x> \u00FFx<body>y", u"\u00FFx<body>y</body>"},
       {u"<!x>\uFEFFx<body>y", u"&#65279;x<body>y</body>"},
       // names that end in "/" or begin with a control character
-      {u"<h/<-", u"<body><h/ ></h/ ></body>"},
-      {u"<p a/ b>x", u"<body><p a/ b>x</p></body>"},
-      {u"<t\x15itle>x", u"<body><t\x15itle>x</t></body>"},
-      {u"<p a=\"1\"\x15" u"b>x", u"<body><p\x15" u"b a=\"1\">x</p></body>"},
-      {u"<script\x15" u"a=1 b=2></script>", u"<body><script\x15" u"a=\"1\" b=\"2\"></script></body>"},
+      {u"<h/<-", u"<h/ ></h/ >"},
+      {u"<p a/ b>x", u"<p a/ b>x</p>"},
+      {u"<t\x15itle>x", u"<t\x15itle>x</t>"},
+      {u"<p a=\"1\"\x15" u"b>x", u"<p\x15" u"b a=\"1\">x</p>"},
+      {u"<script\x15" u"a=1 b=2></script>", u"<script\x15" u"a=\"1\" b=\"2\"></script>"},
       // a comment opened by "<!-" keeps its first character
-      {u"<!-\">", u"<body><!--\">--></body>"},
-      {u"<p<p\x12=1<script>", u"<body><p></p><p\x12=\"1&lt;script\"></p></body>"},
+      {u"<!-\">", u"<!--\">-->"},
+      {u"<p<p\x12=1<script>", u"<p></p><p\x12=\"1&lt;script\"></p>"},
       {u"<head<t<xbody>", u"<head><t></t></head><body></body>"},
+      // content moved in front of a table needs a parent above the table's
+      {u"<tbody><br>", u"<tbody><br/></tbody>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.In));
     THtmlNode first;
     first.Parse(c.In);
-    String out = first.OuterHTML();
+    String out = first.InnerHTML();
     EXPECT_EQ(out, c.Out);
     THtmlNode second;
     second.Parse(out);
-    EXPECT_EQ(second.OuterHTML(), out);
+    EXPECT_EQ(second.InnerHTML(), out);
   }
 }
 
