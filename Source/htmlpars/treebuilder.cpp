@@ -363,6 +363,10 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     THtNode* created;
     if (HP->TagClosed && FTag == u"tbody" && t != u"tr" && grand) {
       // Content that cannot stay in a table body goes in front of the table.
+      // Where that place is directly in a table body again, it moves on up,
+      // as it would when its written form is read back.
+      while (grand->FTag == u"tbody" && grand->FParent && grand->FParent->FParent)
+        grand = grand->FParent->FParent;
       created = grand->CreateChild(cls);
       THtNodeList* l = grand->FNodes;
       int n = l->Count();

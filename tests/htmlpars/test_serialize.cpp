@@ -154,6 +154,7 @@ TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
       {u"<head<t<xbody>", u"<head><t></t></head><body></body>"},
       // content moved in front of a table needs a parent above the table's
       {u"<tbody><br>", u"<tbody><br/></tbody>"},
+      {u"<h<tbody<b<tbody<br>", u"<br/><h><tbody><b><tbody></tbody></b></tbody></h>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.In));

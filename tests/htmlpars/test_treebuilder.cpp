@@ -43,6 +43,8 @@ const TBuildCase kBuildCases[] = {
     {"<p>a<table><tr><td>x</p>y</td></tr></table>z",
      "p(\"a\" table(tr(td(\"x\" \"y\"))) \"z\")"},
     {"<div><table><tbody><input></tbody></table></div>", "div(input table(tbody))"},
+    // ... and on up while that place is directly in a table body again
+    {"<h><tbody><b><tbody><br>", "br h(tbody(b(tbody)))"},
     {"<table><table>", "table table"},
     // misnesting and stray end tags
     {"<b><i>x</b>y</i>", "b(i(\"x\")) i(\"y\")"},
