@@ -8,6 +8,8 @@
 #include "htcanvasfmx/attributesfmx.h"
 #include "htcanvasfmx/fontfmx.h"
 #include "htcanvasfmx/imagefmx.h"
+#include "htcanvasfmx/printfmx.h"
+#include "htcanvasfmx/screensupport.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -21,6 +23,9 @@ const THtBrushClass* THtCanvasFMXClass::BrushClass() const { return THtBrushFMX:
 const THtPenClass* THtCanvasFMXClass::PenClass() const { return THtPenFMX::StaticClass(); }
 const THtImageClass* THtCanvasFMXClass::ImageClass() const { return THtImageFMX::StaticClass(); }
 const THtPathClass* THtCanvasFMXClass::PathClass() const { return THtPathFMX::StaticClass(); }
+const THtCanvasClass* THtCanvasFMXClass::PrintCanvasClass() const {
+  return THtMetaCanvasFMX::StaticClass();
+}
 const THtBitmapClass* THtCanvasFMXClass::BitmapClass() const {
   return THtBitmapFMX::StaticClass();
 }
@@ -242,6 +247,7 @@ void HtCanvasFMXStartup() {
   std::lock_guard<std::mutex> guard(gStartupLock);
   if (gStartupCount++ > 0) return;
   DefaultCanvasClass = THtCanvasFMX::StaticClass();
+  HtScreenSupportStartup();
   // The drawing unit's installed-font list is the text engine's.
   SetFontListProvider([](TStringList& List) { THtCanvasFMX::StaticClass()->GetFonts(List); });
 }

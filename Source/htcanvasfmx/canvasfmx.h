@@ -15,6 +15,8 @@
 
 namespace ht {
 
+class TBlurCache;
+
 class THtCanvasFMXClass : public THtCanvasClass {
  public:
   using THtCanvasClass::THtCanvasClass;
@@ -24,6 +26,8 @@ class THtCanvasFMXClass : public THtCanvasClass {
   const THtPathClass* PathClass() const override;
   const THtBitmapClass* BitmapClass() const override;
   const THtFontClass* FontClass() const override;
+  // Pages for printing and export are recorded on THtMetaCanvasFMX.
+  const THtCanvasClass* PrintCanvasClass() const override;
   // The process-wide collection (made on first use, freed at shutdown).
   THtFontCollection* SharedFontCollection() const override;
   THtFontCollection* CreateFontCollection() const override;
@@ -103,6 +107,8 @@ class THtCanvasFMX : public THtCanvas {
   std::vector<TRectF> FClipRects;
   float FSceneScale = 1.0f;
   std::unique_ptr<TBitmap> FBackBuffer;
+  // Cached shadow bitmaps; never made by the surface, freed with it.
+  std::unique_ptr<TBlurCache> FBlurCache;
 
  private:
   TBitmap* SceneBitmap() const;

@@ -6,3 +6,5 @@
 #include "htcanvasfmx/fontfmx.h"
 #include "htcanvasfmx/imagecodecs.h"
 #include "htcanvasfmx/imagefmx.h"
+#include "htcanvasfmx/printfmx.h"
+#include "htcanvasfmx/screensupport.h"

@@ -1,0 +1,157 @@
+// The cairo PDF page exporter: recorded pages saved as PDF through the
+// "PDF" lookup of the recording surface, checked by the document's bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cairopdfexporter.h"
+#include "framework/text.h"
+#include "htcanvasfmx/htcanvasfmx.h"
+#include "htrender_pdf/pdf_bytes.h"
+
+namespace ht {
+namespace {
+
+using test::ReadPdfFacts;
+
+const char16_t kNotRegistered[] = u"PDF exporter not registered (add vellumout unit into project)";
+
+// A stream that refuses every byte.
+class TFullStream : public TMemoryStream {
+ public:
+  int64_t Write(const void*, int64_t) override { return 0; }
+};
+
+std::string Text(const TMemoryStream& M) {
+  return std::string(reinterpret_cast<const char*>(M.Memory()), M.Bytes().size());
+}
+
+class CairoPdfExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(LoadFontConfiguration(HT_FONT_CONFIG));
+    HtCanvasFMXStartup();
+  }
+  static void TearDownTestSuite() { HtCanvasFMXShutdown(); }
+  void TearDown() override { THtPagedExporter::FreeRegistry(); }
+
+  THtFont* Font(const String& Family) {
+    return THtCanvasFMX::StaticClass()->SharedFontCollection()->GetFont(Family, 12,
+                                                                        THtFontStyles{});
+  }
+  // A4 portrait, then A4 landscape, each with a line of text in Family.
+  std::unique_ptr<THtMetaCanvasFMX> TwoPages(const String& Family) {
+    auto c = std::make_unique<THtMetaCanvasFMX>();
+    c->BeginPaging(210, 297, 96);
+    THtTextStyle ts = THtTextStyle::Default();
+    ts.Color = 0xFF000000;
+    ts.Opacity = 1;
+    c->DrawString(u"Portrait page", TRectF{40, 40, 400, 60}, Font(Family), ts, 1, -1);
+    c->NewPage(coLandscape);
+    c->DrawString(u"Landscape page", TRectF{40, 40, 400, 60}, Font(Family), ts, 1, -1);
+    c->FillRectangle(c->GetBrush(0xFFFF0000), 10, 10, 50, 50);
+    c->EndPaging();
+    return c;
+  }
+};
+
+TEST_F(CairoPdfExport, WithoutRegistrationNothingIsWritten) {
+  auto c = TwoPages(u"DejaVu Sans");
+  TMemoryStream out;
+  try {
+    c->SavetoPDFStream(&out);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), kNotRegistered);
+  }
+  EXPECT_EQ(out.Size(), 0);
+}
+
+TEST_F(CairoPdfExport, PortraitAndLandscapePagesWithTheirFont) {
+  RegisterCairoPDFExporter();
+  const THtPagedExporterClass* cls = THtPagedExporter::FindExporter(u"PDF");
+  ASSERT_EQ(cls, THtCairoPDFExporter::StaticClass());
+  EXPECT_EQ(cls->FileFormat(), u"PDF");
+
+  auto c = TwoPages(u"DejaVu Sans");
+  ASSERT_EQ(c->PageCount(), 2);
+  EXPECT_EQ(c->Page(0)->WidthPx, 794);
+  EXPECT_EQ(c->Page(0)->HeightPx, 1123);
+  EXPECT_EQ(c->Page(1)->WidthPx, 1123);
+  TMemoryStream out;
+  c->SavetoPDFStream(&out);
+  const auto facts = ReadPdfFacts(Text(out));
+  EXPECT_TRUE(facts.Header);
+  EXPECT_EQ(facts.MediaBoxes, (std::vector<std::string>{"595.5 842.25", "842.25 595.5"}));
+  EXPECT_EQ(facts.Fonts, std::vector<std::string>{"DejaVuSans"});
+
+  // Another face on the pages is the one embedded.
+  auto serif = TwoPages(u"Liberation Serif");
+  TMemoryStream out2;
+  serif->SavetoPDFStream(&out2);
+  EXPECT_EQ(ReadPdfFacts(Text(out2)).Fonts, std::vector<std::string>{"LiberationSerif"});
+}
+
+TEST_F(CairoPdfExport, HostilePageSizesAreClamped) {
+  struct TCase {
+    int W, H;
+    const char* Box;
+  } cases[] = {
+      {0, 0, "1 1"},
+      {-50, 100, "1 75"},
+      {std::numeric_limits<int>::max(), 96, "14400 72"},
+      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "1 14400"},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Box);
+    THtMetaList page(true);
+    THtCairoPDFExporter e;
+    e.BeginDocument();
+    EXPECT_TRUE(e.RenderPage(&page, k.W, k.H));
+    e.EndDocument();
+    TMemoryStream out;
+    e.SavetoStream(&out);
+    const auto facts = ReadPdfFacts(Text(out));
+    EXPECT_TRUE(facts.Header);
+    EXPECT_EQ(facts.MediaBoxes, std::vector<std::string>{k.Box});
+  }
+}
+
+TEST_F(CairoPdfExport, HostileRecordsLeaveThePdfWhole) {
+  RegisterCairoPDFExporter();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float huge = 3e38f;
+  auto c = std::make_unique<THtMetaCanvasFMX>();
+  c->BeginPaging(210, 297, 96);
+  c->MatrixTransform(THtMatrixData::Make(0, 0, 0, 0, nan, huge), true);
+  c->FillRectangle(c->GetBrush(0xFF0000FF), nan, 0, huge, huge);
+  c->DrawLine(c->GetPen(0xFF000000, nan), -huge, nan, huge, huge);
+  THtTextStyle ts = THtTextStyle::Default();
+  ts.Opacity = 1;
+  c->DrawString(u"x", TRectF{nan, huge, huge, nan}, Font(u"DejaVu Sans"), ts, 1, -1);
+  c->EndPaging();
+  TMemoryStream out;
+  c->SavetoPDFStream(&out);
+  const auto facts = ReadPdfFacts(Text(out));
+  EXPECT_TRUE(facts.Header);
+  EXPECT_EQ(facts.MediaBoxes.size(), 1u);
+}
+
+TEST_F(CairoPdfExport, AStreamThatCannotBeWrittenRaisesItsError) {
+  RegisterCairoPDFExporter();
+  auto c = TwoPages(u"DejaVu Sans");
+  TFullStream out;
+  EXPECT_THROW(c->SavetoPDFStream(&out), EWriteError);
+
+  // The same through a file that cannot be created.
+  THtCairoPDFExporter e;
+  e.BeginDocument();
+  THtMetaList page(true);
+  e.RenderPage(&page, 100, 100);
+  e.EndDocument();
+  EXPECT_THROW(e.SavetoFile(u"/nonexistent-dir/out.pdf"), Exception);
+}
+
+}  // namespace
+}  // namespace ht
