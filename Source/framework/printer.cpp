@@ -57,6 +57,9 @@ void TPrinter::EndDoc() {
   FPrinting = false;
   std::unique_ptr<TPdfSurface> surface = std::move(FSurface);
   std::unique_ptr<TFileStream> file = std::move(FFile);
+  // The last page is shown even when nothing was drawn on it (cairo would
+  // drop it on finishing).
+  surface->ShowPage();
   surface->Finish();
 }
 

@@ -8,7 +8,7 @@
 #include "cairopdfexporter.h"
 #include "framework/text.h"
 #include "htcanvasfmx/htcanvasfmx.h"
-#include "htrender_pdf/pdf_bytes.h"
+#include "support/pdf_bytes.h"
 
 namespace ht {
 namespace {
