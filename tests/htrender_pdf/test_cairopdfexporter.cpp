@@ -138,6 +138,16 @@ TEST_F(CairoPdfExport, HostileRecordsLeaveThePdfWhole) {
   EXPECT_EQ(facts.MediaBoxes.size(), 1u);
 }
 
+TEST_F(CairoPdfExport, APageThatFailsWritesNothing) {
+  RegisterCairoPDFExporter();
+  auto c = TwoPages(u"DejaVu Sans");
+  static_cast<THtPageMeta*>(c->Page(1))->Meta->SetOnDrawRecord(
+      [](THtMetaCanvasRec*, THtCanvas*, float, int) { throw EConvertError(u"bad record"); });
+  TMemoryStream out;
+  EXPECT_THROW(c->SavetoPDFStream(&out), EConvertError);
+  EXPECT_EQ(out.Size(), 0);
+}
+
 TEST_F(CairoPdfExport, AStreamThatCannotBeWrittenRaisesItsError) {
   RegisterCairoPDFExporter();
   auto c = TwoPages(u"DejaVu Sans");
