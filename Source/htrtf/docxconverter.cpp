@@ -200,12 +200,15 @@ void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
       .Add(u"</span>");
 }
 
-void TDOCXConverter::ProcessNode(THtXMLNode* E) {
+bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
   const String& tag = E->FTag;
-  if (tag == u"w:t") return WriteText(E);
+  if (tag == u"w:t") {
+    WriteText(E);
+    return true;
+  }
   if (tag == u"w:tab") {
     fOut->AddSpaces(6);
-    return;
+    return true;
   }
   if (tag == u"w:br") {
     if (E->GetAttribute(u"w:type") == u"page") {
@@ -214,25 +217,37 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
     } else {
       fOut->Add(u"<br/>");
     }
-    return;
+    return true;
   }
   if (tag == u"w:cr") {
     fOut->Add(u"<br/>");
-    return;
+    return true;
   }
-  if (tag == u"w:sym") return WriteSymbol(E);
-  if (tag == u"w:drawing") return WriteDrawing(E);
-  if (tag == u"w:object") return WriteObjectImage(E);
+  if (tag == u"w:sym") {
+    WriteSymbol(E);
+    return true;
+  }
+  if (tag == u"w:drawing") {
+    WriteDrawing(E);
+    return true;
+  }
+  if (tag == u"w:object") {
+    WriteObjectImage(E);
+    return true;
+  }
   if (tag == u"w:sdt") {
     if (THtXMLNode* box = ChildPath(E, u"w:sdtPr/w14:checkbox")) {
       fOut->Add(u"<input type=\"check\"");
       if (THtXMLNode* checked = Child(box, u"w14:checked"))
         if (checked->GetAttribute(u"w14:val") != u"0") fOut->Add(u" checked");
       fOut->Add(u"/>");
-      return;
+      return true;
     }
   }
-  if (tag == u"w:pict") return WritePictImage(E);
+  if (tag == u"w:pict") {
+    WritePictImage(E);
+    return true;
+  }
   if (tag == u"w:tblGrid") {
     ForChildren(E, [&](THtXMLNode* col) {
       if (col->FTag != u"w:gridCol") return;
@@ -243,20 +258,29 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
       else
         fOut->Add(u"<col/>");
     });
-    return;
+    return true;
   }
   if (tag == u"w:instrText") {
     SpecialFieldText = E->Value();
-    return;
+    return true;
   }
-  if (tag == u"w:headerReference") return WritePageElement(E, fHasHeader, u"pageheader");
-  if (tag == u"w:footerReference") return WritePageElement(E, fHasFooter, u"pagefooter");
+  if (tag == u"w:headerReference") {
+    WritePageElement(E, fHasHeader, u"pageheader");
+    return true;
+  }
+  if (tag == u"w:footerReference") {
+    WritePageElement(E, fHasFooter, u"pagefooter");
+    return true;
+  }
   if (tag == u"m:oMathPara") {
     fOut->Add(OMMLToMathML(E));
-    return;
+    return true;
   }
+  return false;
+}
 
-  // The generic rule.
+bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
+  const String& tag = E->FTag;
   fTagClass.clear();
   fColSpan.clear();
   fNumID.clear();
@@ -341,7 +365,7 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
         if (n > 1) A += u" rowspan=\"" + IntToStr(static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX))) + u"\"";
       }
     }
-    if (fRowSpanContinue) return;
+    if (fRowSpanContinue) return false;
     if (!fNumID.empty()) {
       TDOCXNumbering* numbering = GetNumbering(fNumID);
       int64_t level = IntegerOr(fNumLevel, 0);
@@ -379,18 +403,52 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
   const String cellBorder = fCellBorder, cellPaddings = fCellPaddings;
   if (tag == u"w:document") WritePrologue();
 
-  const int32_t start = fOut->TotalLength();
-  const String frame = TextFrameProps;
-  ForChildren(E, [&](THtXMLNode* c) { ProcessNode(c); });
-  if (tag == u"w:tbl") {
-    fCellBorder = cellBorder;
-    fCellPaddings = cellPaddings;
+  F.Node = E;
+  F.Start = fOut->TotalLength();
+  F.Frame = TextFrameProps;
+  F.CellBorder = cellBorder;
+  F.CellPaddings = cellPaddings;
+  F.Tag = std::move(T);
+  return true;
+}
+
+void TDOCXConverter::CloseElement(TWalkFrame& F) {
+  if (F.Node->FTag == u"w:tbl") {
+    fCellBorder = F.CellBorder;
+    fCellPaddings = F.CellPaddings;
   }
-  TextFrameProps = frame;
-  if (T == u"p" && fOut->TotalLength() == start) fOut->Add(u"&nbsp;");
+  TextFrameProps = F.Frame;
+  const String& T = F.Tag;
+  if (T == u"p" && fOut->TotalLength() == F.Start) fOut->Add(u"&nbsp;");
   if (!T.empty()) {
     fOut->Add(u"</").Add(T).AddChar(u'>');
     if (T == u"span") fLastSpanEnd = fOut->TotalLength();
+  }
+}
+
+// Without recursion: documents nest as deep as the XML reader allows.
+void TDOCXConverter::ProcessNode(THtXMLNode* E) {
+  std::vector<TWalkFrame> stack;
+  auto enter = [&](THtXMLNode* N) {
+    if (WriteSpecial(N)) return;
+    TWalkFrame f;
+    if (OpenElement(N, f)) stack.push_back(std::move(f));
+  };
+  enter(E);
+  while (!stack.empty()) {
+    TWalkFrame& f = stack.back();
+    THtNodeList* children = f.Node->FNodes;
+    THtNode* next = nullptr;
+    while (children && f.NextChild < children->Count() && !next) {
+      THtNode* c = children->GetNode(f.NextChild++);
+      if (IsElement(c)) next = c;
+    }
+    if (next) {
+      enter(AsXMLNode(next));
+    } else {
+      CloseElement(f);
+      stack.pop_back();
+    }
   }
 }
 

@@ -112,6 +112,24 @@ class TDOCXConverter : public TObject {
   std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
   THtXMLNode* FindRelationship(const String& Id) const;
   void ApplyStyleChain(THtXMLNode* Style);
+  // The rule of one "w:style"; the rules of the document defaults.
+  void WriteStyleRule(THtXMLNode* E);
+  void WriteDefaults(THtXMLNode* E);
+  // One element of the walk whose children are being written.
+  struct TWalkFrame {
+    THtXMLNode* Node = nullptr;
+    int NextChild = 0;
+    String Tag;  // the HTML tag written, empty for none
+    int32_t Start = 0;  // output length before the children
+    String Frame, CellBorder, CellPaddings;  // put back after the children
+  };
+  // Elements of their own rule (text, breaks, pictures, references...);
+  // False for the generic rule.
+  bool WriteSpecial(THtXMLNode* E);
+  // The generic rule up to the children; False when the element is left
+  // out.
+  bool OpenElement(THtXMLNode* E, TWalkFrame& F);
+  void CloseElement(TWalkFrame& F);
   void WriteText(THtXMLNode* E);
   void WriteSymbol(THtXMLNode* E);
   void WritePicture(const String& Id, const String& Style, bool Event, int32_t Width, int32_t Height);

@@ -1,5 +1,7 @@
 // Office Math to MathML: a few elements map onto MathML elements, every
 // other one gives only its content.
+#include <vector>
+
 #include "htmlpars/serialize.h"
 #include "htrtf/docxconverter.h"
 #include "htrtf/docxnodes.h"
@@ -29,19 +31,6 @@ bool IsArgument(StringView Tag) {
   return Tag == u"m:num" || Tag == u"m:den" || Tag == u"m:e" || Tag == u"m:sub" || Tag == u"m:sup";
 }
 
-// One argument of a fixed-arity element: exactly one MathML element, an
-// "mrow" around anything else.
-void WriteArgument(THtXMLNode* E, String& Out) {
-  String inner;
-  if (TDOCXConverter::WriteMathNode(E, inner) == 1) {
-    Out += inner;
-  } else {
-    Out += u"<mrow>";
-    Out += inner;
-    Out += u"</mrow>";
-  }
-}
-
 bool HasContent(const THtXMLNode* E) { return FirstChild(E) || !IsBlank(E->Value()); }
 
 }  // namespace
@@ -52,42 +41,76 @@ String TDOCXConverter::OMMLToMathML(THtXMLNode* E) {
   return r;
 }
 
+// Without recursion: equations nest as deep as the XML reader allows.
 int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
-  const String& tag = E->FTag;
-  THtXMLNode* parent = E->Parent();
-  StringView n = MathTag(tag);
-  if (tag == u"m:e" && parent && parent->FTag == u"m:mr") n = u"mtd";
-  // A radical with a degree takes base and degree as its two arguments.
-  THtXMLNode* degree = tag == u"m:rad" ? Child(E, u"m:deg") : nullptr;
-  if (degree && !HasContent(degree)) degree = nullptr;
-  if (degree) n = u"mroot";
-  if (!n.empty()) Out.append(u"<").append(n).append(u">");
-  int count = 0;
-  if (tag == u"m:t") {
-    Out += HtmlEscape(E->Value());
-  } else if (degree) {
-    if (THtXMLNode* base = Child(E, u"m:e"))
-      WriteArgument(base, Out);
+  struct TFrame {
+    std::vector<THtXMLNode*> Kids;  // in the order they are written
+    size_t Next = 0;
+    StringView Tag;  // the MathML element, empty for none
+    int Count = 0;   // MathML elements written at the top level so far
+    bool Fixed = false;  // the kids that are arguments form one element each
+    bool Argument = false;
+    size_t Start = 0;
+  };
+  std::vector<TFrame> stack;
+  int result = 0;
+  auto open = [&](THtXMLNode* N, bool Argument) {
+    TFrame f;
+    f.Argument = Argument;
+    f.Start = Out.size();
+    const String& tag = N->FTag;
+    THtXMLNode* parent = N->Parent();
+    f.Tag = MathTag(tag);
+    if (tag == u"m:e" && parent && parent->FTag == u"m:mr") f.Tag = u"mtd";
+    // A radical with a degree takes base and degree as its two arguments.
+    THtXMLNode* degree = tag == u"m:rad" ? Child(N, u"m:deg") : nullptr;
+    if (degree && !HasContent(degree)) degree = nullptr;
+    if (degree) f.Tag = u"mroot";
+    if (!f.Tag.empty()) Out.append(u"<").append(f.Tag).append(u">");
+    if (tag == u"m:t") {
+      Out += HtmlEscape(N->Value());
+    } else if (degree) {
+      f.Fixed = true;
+      if (THtXMLNode* base = Child(N, u"m:e"))
+        f.Kids.push_back(base);
+      else
+        Out += u"<mrow></mrow>";
+      f.Kids.push_back(degree);
+    } else {
+      if (tag == u"m:nary")
+        if (String chr = Attr(ChildPath(N, u"m:naryPr/m:chr"), u"m:val"); !chr.empty())
+          Out += u"<mo>" + HtmlEscape(chr) + u"</mo>";
+      f.Fixed = tag == u"m:f" || tag == u"m:sSub" || tag == u"m:sSup";
+      ForChildren(N, [&](THtXMLNode* c) { f.Kids.push_back(c); });
+    }
+    stack.push_back(std::move(f));
+  };
+  open(E, false);
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.Next < top.Kids.size()) {
+      THtXMLNode* kid = top.Kids[top.Next++];
+      open(kid, top.Fixed && (IsArgument(kid->FTag) || kid->FTag == u"m:deg"));
+      continue;
+    }
+    int produced = top.Count;
+    if (!top.Tag.empty()) {
+      Out.append(u"</").append(top.Tag).append(u">");
+      produced = 1;
+    }
+    // An argument of other than one element is grouped.
+    if (top.Argument && produced != 1) {
+      Out.insert(top.Start, u"<mrow>");
+      Out += u"</mrow>";
+      produced = 1;
+    }
+    stack.pop_back();
+    if (stack.empty())
+      result = produced;
     else
-      Out += u"<mrow></mrow>";
-    WriteArgument(degree, Out);
-  } else {
-    if (tag == u"m:nary")
-      if (String chr = Attr(ChildPath(E, u"m:naryPr/m:chr"), u"m:val"); !chr.empty())
-        Out += u"<mo>" + HtmlEscape(chr) + u"</mo>";
-    const bool fixed = tag == u"m:f" || tag == u"m:sSub" || tag == u"m:sSup";
-    ForChildren(E, [&](THtXMLNode* c) {
-      if (fixed && IsArgument(c->FTag)) {
-        WriteArgument(c, Out);
-        ++count;
-      } else {
-        count += WriteMathNode(c, Out);
-      }
-    });
+      stack.back().Count += produced;
   }
-  if (n.empty()) return count;
-  Out.append(u"</").append(n).append(u">");
-  return 1;
+  return result;
 }
 
 }  // namespace ht

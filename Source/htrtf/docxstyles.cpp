@@ -23,9 +23,11 @@ bool IsPropertiesTag(StringView T) {
 // A toggle of run formatting; "none" also switches it off.
 bool ToggleOn(StringView Val) { return IsOn(Val) && Val != u"none"; }
 
+// "#rrggbb" of an opaque colour; empty for anything else, so that no text
+// of the package reaches the CSS.
 String ColorCSS(StringView Text) {
   const uint32_t c = ParseHtmlColor(Text);
-  return c == clInvalid ? String() : ColorToHtml(c);
+  return c >> 24 == 0xFF ? ColorToHtml(c) : String();
 }
 
 bool IsHex6(StringView S) {
@@ -319,23 +321,43 @@ void TDOCXConverter::WritePrologue() {
   fNumLevel.clear();
 }
 
+// Without recursion: the styles part may nest as deep as the XML reader
+// allows.
 void TDOCXConverter::StylesToCSS(THtXMLNode* E) {
-  const String& tag = E->FTag;
-  if (tag != u"w:style") {
-    if (tag == u"w:rPrDefault" || tag == u"w:pPrDefault") {
-      fOut->Add(kCRLF).Add(u"html, body {").Add(kCRLF);
-      ForChildren(E, [&](THtXMLNode* c) {
-        if (IsPropertiesTag(c->FTag)) fOut->Add(PropsToCSS(c, false, true));
-      });
-      fOut->Add(kCRLF).Add(u"}");
-      if (fDefaultParaStyle.find(u"margin-top") == String::npos) fDefaultParaStyle += u"margin-top: 0;";
-      if (fDefaultParaStyle.find(u"margin-bottom") == String::npos) fDefaultParaStyle += u"margin-bottom: 0;";
-      fOut->Add(kCRLF).Add(u".docpara {").Add(fDefaultParaStyle).Add(u"}");
-      return;
+  std::vector<std::pair<THtXMLNode*, int>> stack;
+  auto visit = [&](THtXMLNode* N) {
+    if (N->FTag == u"w:style")
+      WriteStyleRule(N);
+    else if (N->FTag == u"w:rPrDefault" || N->FTag == u"w:pPrDefault")
+      WriteDefaults(N);
+    else
+      stack.emplace_back(N, 0);
+  };
+  visit(E);
+  while (!stack.empty()) {
+    auto& [node, index] = stack.back();
+    THtNodeList* children = node->FNodes;
+    if (!children || index >= children->Count()) {
+      stack.pop_back();
+      continue;
     }
-    ForChildren(E, [&](THtXMLNode* c) { StylesToCSS(c); });
-    return;
+    THtNode* c = children->GetNode(index++);
+    if (IsElement(c)) visit(AsXMLNode(c));
   }
+}
+
+void TDOCXConverter::WriteDefaults(THtXMLNode* E) {
+  fOut->Add(kCRLF).Add(u"html, body {").Add(kCRLF);
+  ForChildren(E, [&](THtXMLNode* c) {
+    if (IsPropertiesTag(c->FTag)) fOut->Add(PropsToCSS(c, false, true));
+  });
+  fOut->Add(kCRLF).Add(u"}");
+  if (fDefaultParaStyle.find(u"margin-top") == String::npos) fDefaultParaStyle += u"margin-top: 0;";
+  if (fDefaultParaStyle.find(u"margin-bottom") == String::npos) fDefaultParaStyle += u"margin-bottom: 0;";
+  fOut->Add(kCRLF).Add(u".docpara {").Add(fDefaultParaStyle).Add(u"}");
+}
+
+void TDOCXConverter::WriteStyleRule(THtXMLNode* E) {
   const String id = DOCXStyleClass(E->GetAttribute(u"w:styleId"));
   const String type = E->GetAttribute(u"w:type");
   const bool isDefault = E->GetAttribute(u"w:default") == u"1";
@@ -417,6 +439,12 @@ TDOCXNumbering* TDOCXConverter::GetNumbering(const String& Id) {
   if (!slot) {
     THtXMLNode* num = ElementWithAttr(fNumbers.get(), u"w:num", u"w:numId", Id);
     slot = std::make_unique<TDOCXNumbering>(num, fNumbers.get(), &fNumList);
+    // Numberings of one abstract definition continue one list.
+    for (TDOCXNumbering* other : fNumList)
+      if (slot->Base && other->Base == slot->Base) {
+        std::copy(std::begin(other->Values), std::end(other->Values), std::begin(slot->Values));
+        break;
+      }
     fNumList.push_back(slot.get());
   }
   return slot.get();
