@@ -37,6 +37,16 @@ bool IsHex6(StringView S) {
   return true;
 }
 
+// The CSS side of a border or margin element ("w:start" is the left and
+// "w:end" the right side); empty for the others.
+StringView SideOf(StringView Tag) {
+  if (Tag == u"w:top") return u"top";
+  if (Tag == u"w:left" || Tag == u"w:start") return u"left";
+  if (Tag == u"w:bottom") return u"bottom";
+  if (Tag == u"w:right" || Tag == u"w:end") return u"right";
+  return {};
+}
+
 String Roman(int32_t V, bool Upper) {
   static constexpr struct {
     int32_t Value;
@@ -89,12 +99,8 @@ String TDOCXConverter::BorderToCSS(THtXMLNode* E) {
 String TDOCXConverter::BordersToCSS(THtXMLNode* E) {
   String r;
   ForChildren(E, [&](THtXMLNode* c) {
-    StringView side;
-    if (c->FTag == u"w:top") side = u"top";
-    else if (c->FTag == u"w:left" || c->FTag == u"w:start") side = u"left";
-    else if (c->FTag == u"w:bottom") side = u"bottom";
-    else if (c->FTag == u"w:right" || c->FTag == u"w:end") side = u"right";
-    else return;
+    const StringView side = SideOf(c->FTag);
+    if (side.empty()) return;
     r += u"border-" + String(side) + u": " + BorderToCSS(c) + u";";
   });
   return r;
@@ -103,12 +109,8 @@ String TDOCXConverter::BordersToCSS(THtXMLNode* E) {
 String TDOCXConverter::MarginsToCSS(THtXMLNode* E) {
   String r;
   ForChildren(E, [&](THtXMLNode* c) {
-    StringView side;
-    if (c->FTag == u"w:top") side = u"top";
-    else if (c->FTag == u"w:left" || c->FTag == u"w:start") side = u"left";
-    else if (c->FTag == u"w:bottom") side = u"bottom";
-    else if (c->FTag == u"w:right" || c->FTag == u"w:end") side = u"right";
-    else return;
+    const StringView side = SideOf(c->FTag);
+    if (side.empty()) return;
     r += u"padding-" + String(side) + u": " + FormatScaled(c->GetAttribute(u"w:w"), 20) + u"pt;";
   });
   return r;
