@@ -28,15 +28,24 @@ using namespace ht;
 
 const char* const kNames[] = {"long.docx", "pictures.docx"};
 
-// The folder of the generated documents; empty when they cannot be made.
-const std::string& DocFolder() {
-  static const std::string dir = [] {
+// The generated documents, removed at exit.
+struct TDocFolder {
+  std::string Path;  // empty when the documents cannot be made
+  TDocFolder() {
     const std::string d = "/tmp/ht_bench_" + std::to_string(getpid()) + "_docx";
     const std::string cmd = "/usr/bin/python3 '" HT_SOURCE_DIR "/bench/docx/make_bench_docx.py' '" + d +
                             "' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0 ? d : std::string();
-  }();
-  return dir;
+    if (std::system(cmd.c_str()) == 0) Path = d;
+  }
+  ~TDocFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const std::string& DocFolder() {
+  static const TDocFolder folder;
+  return folder.Path;
 }
 
 std::string ReadAll(const std::string& Path) {
