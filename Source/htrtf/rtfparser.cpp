@@ -29,30 +29,6 @@ String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareIma
   return p.FramedHTML();
 }
 
-// Font names end up inside quotes of style attributes and the style
-// element: characters that could close them never belong to a real name.
-String CleanFontName(StringView S) {
-  String r;
-  r.reserve(S.size());
-  for (Char c : S) {
-    if (c < u' ') continue;
-    switch (c) {
-      case u'\'':
-      case u'"':
-      case u'\\':
-      case u'<':
-      case u'>':
-      case u'{':
-      case u'}':
-      case u';':
-        continue;
-      default:
-        r += c;
-    }
-  }
-  return Trim(r);
-}
-
 // The two sets give the same CSS text: the same pairs once blank values are
 // left out (compared without writing the text).
 bool SameCSSText(const TCSSStyleSet& A, const TCSSStyleSet& B) {
@@ -122,6 +98,29 @@ int32_t SymbolFieldCode(StringView S) {
 }
 
 }  // namespace
+
+String CleanFontName(StringView S) {
+  String r;
+  r.reserve(S.size());
+  for (Char c : S) {
+    if (c < u' ') continue;
+    switch (c) {
+      case u'\'':
+      case u'"':
+      case u'\\':
+      case u'<':
+      case u'>':
+      case u'{':
+      case u'}':
+      case u';':
+        continue;
+      default:
+        r += c;
+    }
+  }
+  return Trim(r);
+}
+
 
 // --- TRTFBorder --------------------------------------------------------------
 

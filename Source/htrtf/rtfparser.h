@@ -374,6 +374,11 @@ class TRTFParser : public TObject {
 // RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage = {});
 
+// A font name fit for quotes in style attributes and style elements: the
+// characters that could close them never belong to a real name, control
+// characters neither; blanks around it trimmed.
+String CleanFontName(StringView S);
+
 // Spaces of a text run kept visible: TABs become four spaces and every pair
 // of spaces "&nbsp; "; a run holding markup ("<") is returned unchanged.
 String PreserveSpaces(const String& S);

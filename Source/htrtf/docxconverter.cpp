@@ -1,0 +1,538 @@
+#include "htrtf/docxconverter.h"
+
+#include "base/stream.h"
+#include "htmlpars/serialize.h"
+#include "htrtf/docxnodes.h"
+#include "htrtf/zipfile.h"
+#include "htutils/strutils.h"
+#include "htutils/textfile.h"
+#include "htxml/xmlnode.h"
+
+namespace ht {
+
+using namespace docx;
+
+namespace {
+
+constexpr char16_t kCRLF[] = u"\r\n";
+
+struct TTagRec {
+  StringView DOCX;
+  StringView HTML;
+};
+
+constexpr TTagRec DOCXTagMap[] = {
+    {u"w:hyperlink", u"a"}, {u"w:p", u"p"},         {u"w:r", u"span"},       {u"w:tc", u"td"},
+    {u"w:tr", u"tr"},       {u"w:tbl", u"table"},   {u"w:document", u"html"}, {u"w:body", u"body"},
+};
+
+StringView MapTag(StringView Tag) {
+  for (const TTagRec& r : DOCXTagMap)
+    if (r.DOCX == Tag) return r.HTML;
+  return {};
+}
+
+bool IsProperties(const THtXMLNode* E) {
+  if (!E) return false;
+  const String& t = E->FTag;
+  return t == u"w:pPr" || t == u"w:rPr" || t == u"w:tblPr" || t == u"w:tcPr" || t == u"w:trPr";
+}
+
+// A cell's span as the grid walks count it: 1 without a valid one.
+int64_t CellSpan(const THtXMLNode* Cell) {
+  const int64_t span = IntegerOr(Val(ChildPath(Cell, u"w:tcPr/w:gridSpan")), 1);
+  return span < 1 ? 1 : span;
+}
+
+String FileExtension(const String& Name) {
+  const size_t dot = Name.rfind(u'.');
+  return dot == String::npos ? String() : Name.substr(dot);
+}
+
+}  // namespace
+
+String DOCXStyleClass(StringView Id) {
+  String r(Id);
+  for (Char& c : r)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'))
+      c = u'_';
+  return r;
+}
+
+// --- loading ---------------------------------------------------------------------
+
+TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TFastString>(65530)) {}
+
+TDOCXConverter::~TDOCXConverter() = default;
+
+String TDOCXConverter::ConvertFile(const String& FileName, const TRTFPrepareImageEvent& AOnPrepareImage,
+                                   std::shared_ptr<IHtImageConverter> AImageConverter) {
+  TDOCXConverter c;
+  c.SetOnPrepareImage(AOnPrepareImage);
+  c.SetImageConverter(std::move(AImageConverter));
+  c.ParseFile(FileName);
+  return c.HTML();
+}
+
+String TDOCXConverter::ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter) {
+  TDOCXConverter c;
+  c.SetImageConverter(std::move(AImageConverter));
+  c.ParseStream(Stream);
+  return c.HTML();
+}
+
+void TDOCXConverter::ParseFile(const String& AFileName) {
+  fInStream = std::make_unique<TFileStream>(AFileName, fmOpenRead);
+  fZip = std::make_unique<TZipFile>();
+  fZip->Open(fInStream.get());
+  Convert();
+}
+
+void TDOCXConverter::ParseStream(TStream& Stream) {
+  fZip = std::make_unique<TZipFile>();
+  fZip->Open(&Stream);
+  Convert();
+}
+
+void TDOCXConverter::ParseBytes(const TBytes& ABytes) {
+  auto stream = std::make_unique<TMemoryStream>();
+  if (!ABytes.empty()) stream->WriteBuffer(ABytes.data(), static_cast<int64_t>(ABytes.size()));
+  stream->SetPosition(0);
+  fInStream = std::move(stream);
+  fZip = std::make_unique<TZipFile>();
+  fZip->Open(fInStream.get());
+  Convert();
+}
+
+std::unique_ptr<THtXMLNode> TDOCXConverter::LoadPart(const String& Name) {
+  if (fZip->Indexof(Name) < 0) return std::make_unique<THtXMLNode>(u"<dummy/>");
+  TBytes bytes;
+  fZip->Read(Name, bytes);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return std::make_unique<THtXMLNode>(UTF8ToString(text));
+}
+
+void TDOCXConverter::Convert() {
+  fDoc = LoadPart(u"word/document.xml");
+  fStyles = LoadPart(u"word/styles.xml");
+  fRels = LoadPart(u"word/_rels/document.xml.rels");
+  fNumbers = LoadPart(u"word/numbering.xml");
+  ProcessNode(fDoc.get());
+  fOut->Add(u"</body>");
+}
+
+THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) const {
+  // Compared as text: an id is data, never part of a query.
+  return DescendantWithAttr(fRels.get(), u"Id", Id);
+}
+
+// --- the walker ------------------------------------------------------------------
+
+int64_t TDOCXConverter::GridColumn(THtXMLNode* Cell) {
+  const THtXMLNode* row = Cell ? Cell->Parent() : nullptr;
+  int64_t g = 0;
+  if (!row) return 0;
+  for (THtNode* c : *row->FNodes) {
+    if (c == Cell) break;
+    if (IsElement(c)) g += CellSpan(AsXMLNode(c));
+  }
+  return g;
+}
+
+THtXMLNode* TDOCXConverter::CellAtGridColumn(THtXMLNode* Row, int64_t G) {
+  THtXMLNode* last = nullptr;
+  THtXMLNode* found = nullptr;
+  ForChildren(Row, [&](THtXMLNode* c) {
+    if (found) return;
+    last = c;
+    G -= CellSpan(c);
+    if (G < 0) found = c;
+  });
+  return found ? found : last;
+}
+
+void TDOCXConverter::WriteText(THtXMLNode* E) {
+  const bool preserve = E->GetAttribute(u"xml:space") == u"preserve";
+  if (preserve) fOut->Add(u"<span style=\"white-space: pre-wrap\">");
+  if (!SpecialFieldText.empty()) {
+    // A page-number field stands for its result; the result of any other
+    // field is the text to show.
+    const bool page = StrStartsWith(TrimLeft(SpecialFieldText), u"PAGE");
+    SpecialFieldText.clear();
+    if (page) {
+      fOut->Add(u"<span class=\"pagenum\"/>");
+      if (preserve) fOut->Add(u"</span>");
+      return;
+    }
+  }
+  const String text = E->Value();
+  if (!IsBlank(text))
+    fOut->Add(HtmlEscape(text));
+  else
+    fOut->Add(ReplaceAll(text, u" ", u"&nbsp;"));
+  if (preserve) fOut->Add(u"</span>");
+}
+
+void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
+  const String hex = E->GetAttribute(u"w:char");
+  if (hex.empty() || hex.size() > 8) return;
+  uint32_t c = 0;
+  for (Char h : hex) {
+    int d;
+    if (h >= u'0' && h <= u'9')
+      d = h - u'0';
+    else if (h >= u'a' && h <= u'f')
+      d = h - u'a' + 10;
+    else if (h >= u'A' && h <= u'F')
+      d = h - u'A' + 10;
+    else
+      return;
+    c = c << 4 | static_cast<uint32_t>(d);
+  }
+  // Symbol fonts place their glyphs at U+F0xx.
+  if (c > 0xF000) c -= 0xF000;
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+  fOut->Add(u"<span style=\"font-family: '")
+      .Add(HtmlAttrEscape(CleanFontName(E->GetAttribute(u"w:font"))))
+      .Add(u"'\">&#")
+      .Add(static_cast<int32_t>(c))
+      .Add(u"</span>");
+}
+
+bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
+  const String& tag = E->FTag;
+  if (tag == u"w:t") {
+    WriteText(E);
+    return true;
+  }
+  if (tag == u"w:tab") {
+    fOut->AddSpaces(6);
+    return true;
+  }
+  if (tag == u"w:br") {
+    if (E->GetAttribute(u"w:type") == u"page") {
+      fOut->Add(u"<div style=\"page-break-before: always;\"></div>");
+      ++fPageNum;
+    } else {
+      fOut->Add(u"<br/>");
+    }
+    return true;
+  }
+  if (tag == u"w:cr") {
+    fOut->Add(u"<br/>");
+    return true;
+  }
+  if (tag == u"w:sym") {
+    WriteSymbol(E);
+    return true;
+  }
+  if (tag == u"w:drawing") {
+    WriteDrawing(E);
+    return true;
+  }
+  if (tag == u"w:object") {
+    WriteObjectImage(E);
+    return true;
+  }
+  if (tag == u"w:sdt") {
+    if (THtXMLNode* box = ChildPath(E, u"w:sdtPr/w14:checkbox")) {
+      fOut->Add(u"<input type=\"check\"");
+      if (THtXMLNode* checked = Child(box, u"w14:checked"))
+        if (checked->GetAttribute(u"w14:val") != u"0") fOut->Add(u" checked");
+      fOut->Add(u"/>");
+      return true;
+    }
+  }
+  if (tag == u"w:pict") {
+    WritePictImage(E);
+    return true;
+  }
+  if (tag == u"w:tblGrid") {
+    ForChildren(E, [&](THtXMLNode* col) {
+      if (col->FTag != u"w:gridCol") return;
+      // A width the reader cannot take as twips leaves the column free.
+      int64_t w;
+      if (ParseInteger(col->GetAttribute(u"w:w"), w))
+        fOut->Add(u"<col width=\"").Add(RoundEven(static_cast<double>(w) * 96 / 1440)).Add(u"\"/>");
+      else
+        fOut->Add(u"<col/>");
+    });
+    return true;
+  }
+  if (tag == u"w:instrText") {
+    SpecialFieldText = E->Value();
+    return true;
+  }
+  if (tag == u"w:headerReference") {
+    WritePageElement(E, fHasHeader, u"pageheader");
+    return true;
+  }
+  if (tag == u"w:footerReference") {
+    WritePageElement(E, fHasFooter, u"pagefooter");
+    return true;
+  }
+  if (tag == u"m:oMathPara") {
+    fOut->Add(OMMLToMathML(E));
+    return true;
+  }
+  return false;
+}
+
+bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
+  const String& tag = E->FTag;
+  fTagClass.clear();
+  fColSpan.clear();
+  fNumID.clear();
+  fNumLevel.clear();
+  fRowSpanStart = false;
+  fRowSpanContinue = false;
+  fParaStart.clear();
+  fParaEnd.clear();
+  fParaIdent.clear();
+  const String previousFrame = TextFrameProps;
+  TextFrameProps.clear();
+
+  const StringView mapped = MapTag(tag);
+  String label;
+  String T(mapped);
+  if (!T.empty()) {
+    String A, S;
+    if (tag == u"w:hyperlink")
+      if (THtXMLNode* rel = FindRelationship(E->GetAttribute(u"r:id")); rel && E->HasAttribute(u"r:id"))
+        A += u" href =\"" + HtmlAttrEscape(rel->GetAttribute(u"Target")) + u"\"";
+    if (tag == u"w:tr") fRowIsHeader = false;
+    if (T == u"td" && fRowIsHeader) T = u"th";
+    THtXMLNode* props = FirstChild(E);
+    if (IsProperties(props)) {
+      THtXMLNode* styleRef = nullptr;
+      ForChildren(props, [&](THtXMLNode* c) {
+        if (!styleRef && (c->FTag == u"w:pStyle" || c->FTag == u"w:rStyle" || c->FTag == u"w:tblStyle" ||
+                          c->FTag == u"w:tcStyle"))
+          styleRef = c;
+      });
+      if (styleRef) {
+        fTagClass = Val(styleRef);
+        if (THtXMLNode* style = FindStyle(fTagClass)) {
+          const String name = LowerCase(Val(Child(style, u"w:name")));
+          if (name.size() == 9 && StrStartsWith(name, u"heading ") && name[8] >= u'1' && name[8] <= u'6')
+            T = String(u"h") + name[8];
+        }
+      }
+      if (tag == u"w:p") ApplyParaStyle(fTagClass);
+      S = PropsToCSS(props);
+      if (tag == u"w:tbl") S += u"border-collapse: collapse";
+      if (tag == u"w:tc") S = Trim(fCellBorder + fCellPaddings + S);
+      if (!fColSpan.empty()) {
+        int64_t span;
+        if (ParseInteger(fColSpan, span) && span > 0 && span <= INT32_MAX)
+          A += u" colspan=\"" + IntToStr(static_cast<int32_t>(span)) + u"\"";
+      }
+      if (!fTagClass.empty())
+        A += String(u" class=\"") + (T == u"p" ? u"docpara s_" : u"s_") + DOCXStyleClass(fTagClass) + u"\"";
+      else if (T == u"p")
+        A += u" class=\"docpara\"";
+    }
+    if (tag == u"w:tbl") {
+      if (fTagClass.empty()) {
+        if (fDefTableStyle) ApplyTableStyle(fDefTableStyle);
+      } else if (THtXMLNode* style = FindStyle(fTagClass)) {
+        ApplyTableStyle(style);
+      }
+    }
+    if (fRowSpanStart) {
+      THtXMLNode* row = E->Parent();
+      THtXMLNode* table = row ? row->Parent() : nullptr;
+      if (table) {
+        const int64_t g = GridColumn(E);
+        int64_t n = 1;
+        bool after = false;
+        bool stop = false;
+        ForChildren(table, [&](THtXMLNode* r) {
+          if (stop) return;
+          if (!after) {
+            after = r == row;
+            return;
+          }
+          THtXMLNode* cell = CellAtGridColumn(r, g);
+          if (!cell) return;
+          THtXMLNode* merge = ChildPath(cell, u"w:tcPr/w:vMerge");
+          if (merge && Val(merge) != u"restart")
+            ++n;
+          else
+            stop = true;
+        });
+        if (n > 1) A += u" rowspan=\"" + IntToStr(static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX))) + u"\"";
+      }
+    }
+    if (fRowSpanContinue) return false;
+    if (!fNumID.empty()) {
+      TDOCXNumbering* numbering = GetNumbering(fNumID);
+      int64_t level = IntegerOr(fNumLevel, 0);
+      level = std::clamp<int64_t>(level, 0, kDOCXLevels - 1);
+      numbering->Process(static_cast<int32_t>(level));
+      label = numbering->AsString(static_cast<int32_t>(level));
+      if (THtXMLNode* levelProps = numbering->ParaStyles[level]) S = PropsToCSS(levelProps) + S;
+    }
+    if (tag == u"w:p") S = Trim(fParaStart + fParaEnd + fParaIdent + S);
+    if (!S.empty()) A += u" style=\"" + HtmlAttrEscape(S) + u"\"";
+    if (T == u"p") fOut->Add(kCRLF);
+    // Only blocks open and close text frames: the runs and links of a framed
+    // paragraph stay inside its division.
+    if (tag == u"w:p" || tag == u"w:tbl") {
+      if (!TextFrameProps.empty() && TextFrameProps != previousFrame) {
+        if (!previousFrame.empty()) fOut->Add(u"</div>");
+        fOut->Add(u"<div style=\"").Add(HtmlAttrEscape(TextFrameProps)).Add(u"\">");
+      } else if (TextFrameProps.empty() && !previousFrame.empty()) {
+        fOut->Add(u"</div>");
+      }
+    }
+    if (T == u"span" && A.empty()) {
+      T.clear();
+    } else if (T == u"span" && A == fLastSpanStyle && fLastSpanEnd == fOut->TotalLength()) {
+      // The previous run had the same formatting and nothing came after it:
+      // reopen its span.
+      fOut->DeletefromEnd(7);
+    } else {
+      fOut->AddChar(u'<').Add(T).Add(A).AddChar(u'>');
+      if (T == u"span") fLastSpanStyle = A;
+    }
+  }
+  fOut->Add(label);
+  fColSpan.clear();
+  const String cellBorder = fCellBorder, cellPaddings = fCellPaddings;
+  if (tag == u"w:document") WritePrologue();
+
+  F.Node = E;
+  F.Start = fOut->TotalLength();
+  F.Frame = TextFrameProps;
+  F.CellBorder = cellBorder;
+  F.CellPaddings = cellPaddings;
+  F.Tag = std::move(T);
+  return true;
+}
+
+void TDOCXConverter::CloseElement(TWalkFrame& F) {
+  if (F.Node->FTag == u"w:tbl") {
+    fCellBorder = F.CellBorder;
+    fCellPaddings = F.CellPaddings;
+  }
+  TextFrameProps = F.Frame;
+  const String& T = F.Tag;
+  if (T == u"p" && fOut->TotalLength() == F.Start) fOut->Add(u"&nbsp;");
+  if (!T.empty()) {
+    fOut->Add(u"</").Add(T).AddChar(u'>');
+    if (T == u"span") fLastSpanEnd = fOut->TotalLength();
+  }
+}
+
+// Without recursion: documents nest as deep as the XML reader allows.
+void TDOCXConverter::ProcessNode(THtXMLNode* E) {
+  std::vector<TWalkFrame> stack;
+  auto enter = [&](THtXMLNode* N) {
+    if (WriteSpecial(N)) return;
+    TWalkFrame f;
+    if (OpenElement(N, f)) stack.push_back(std::move(f));
+  };
+  enter(E);
+  while (!stack.empty()) {
+    TWalkFrame& f = stack.back();
+    THtNodeList* children = f.Node->FNodes;
+    THtNode* next = nullptr;
+    while (children && f.NextChild < children->Count() && !next) {
+      THtNode* c = children->GetNode(f.NextChild++);
+      if (IsElement(c)) next = c;
+    }
+    if (next) {
+      enter(AsXMLNode(next));
+    } else {
+      CloseElement(f);
+      stack.pop_back();
+    }
+  }
+}
+
+// --- pictures, headers and footers --------------------------------------------
+
+void TDOCXConverter::ReadRelTarget(const String& Id, TBytes& Data, String& Name) {
+  Data.clear();
+  Name.clear();
+  THtXMLNode* rel = FindRelationship(Id);
+  if (!rel) return;
+  const String target = rel->GetAttribute(u"Target");
+  const size_t slash = target.rfind(u'/');
+  Name = slash == String::npos ? target : target.substr(slash + 1);
+  const String entry = StrStartsWith(target, u"../") ? target.substr(3) : u"word/" + target;
+  if (fZip->Indexof(entry) >= 0) fZip->Read(entry, Data);
+}
+
+void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Event, int32_t Width,
+                                  int32_t Height) {
+  TBytes data;
+  String name;
+  ReadRelTarget(Id, data, name);
+  if (Event && fOnPrepareImage) {
+    String ext = FileExtension(name);
+    fOnPrepareImage(this, data, ext, Width, Height, 8);
+  }
+  fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
+}
+
+void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
+  const String id = Attr(Descendant(E, u"a:blip"), u"r:embed");
+  if (id.empty()) return;
+  String style;
+  int32_t width = 0, height = 0;
+  if (THtXMLNode* extent = Descendant(E, u"wp:extent")) {
+    const double cx = static_cast<double>(IntegerOr(extent->GetAttribute(u"cx"), 0)) / 12700;
+    const double cy = static_cast<double>(IntegerOr(extent->GetAttribute(u"cy"), 0)) / 12700;
+    style = u"style=\"width:" + FormatFloatDot(u"0.#", cx) + u"pt;height: " + FormatFloatDot(u"0.#", cy) + u"pt;\"";
+    width = RoundEven(cx * 96 / 72);
+    height = RoundEven(cy * 96 / 72);
+  }
+  WritePicture(id, style, true, width, height);
+}
+
+void TDOCXConverter::WritePictImage(THtXMLNode* E) {
+  const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
+  if (id.empty()) return;
+  const String shapeStyle = Attr(Child(E, u"v:shape"), u"style");
+  WritePicture(id, shapeStyle.empty() ? String() : u"style=\"" + HtmlAttrEscape(shapeStyle) + u"\"", true, 0, 0);
+}
+
+void TDOCXConverter::WriteObjectImage(THtXMLNode* E) {
+  const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
+  if (id.empty()) return;
+  // An embedded object flows with the text.
+  const String shapeStyle = ReplaceAll(Attr(Child(E, u"v:shape"), u"style"), u"absolute", u"static");
+  WritePicture(id, shapeStyle.empty() ? String() : u"style=\"" + HtmlAttrEscape(shapeStyle) + u"\"", false, 0, 0);
+}
+
+void TDOCXConverter::WritePageElement(THtXMLNode* E, bool& Written, StringView Class) {
+  if (E->GetAttribute(u"w:type") != u"default" || Written) return;
+  // Set first: a part that refers to a header or footer again writes none.
+  Written = true;
+  const String html = RenderPartHTML(E->GetAttribute(u"r:id"));
+  fOut->Add(u"<div class=\"").Add(Class).Add(u"\">").Add(html).Add(u"</div>");
+}
+
+String TDOCXConverter::RenderPartHTML(const String& Id) {
+  THtXMLNode* rel = FindRelationship(Id);
+  if (!rel) return String();
+  std::unique_ptr<THtXMLNode> part = LoadPart(u"word/" + rel->GetAttribute(u"Target"));
+  std::unique_ptr<TFastString> out = std::make_unique<TFastString>(65535);
+  std::swap(out, fOut);
+  const int32_t lastSpanEnd = fLastSpanEnd;
+  fLastSpanEnd = -1;
+  try {
+    ProcessNode(part.get());
+  } catch (...) {
+    std::swap(out, fOut);
+    throw;
+  }
+  std::swap(out, fOut);
+  fLastSpanEnd = lastSpanEnd;
+  return out->AsString();
+}
+
+}  // namespace ht

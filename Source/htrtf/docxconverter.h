@@ -1,0 +1,176 @@
+// The DOCX converter: a word-processing package becomes one HTML text. The
+// main document tree is walked once; formatting properties become inline
+// CSS, the styles part a style sheet, numbered paragraphs get literal
+// labels, pictures are embedded as data URLs, the first default header and
+// footer become running page elements and equations become MathML.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "base/object.h"
+#include "base/ustring.h"
+#include "htmlcss/cssenums.h"
+#include "htrtf/rtfparser.h"
+#include "htutils/faststring.h"
+
+namespace ht {
+
+class TStream;
+class TZipFile;
+class THtXMLNode;
+class IHtImageConverter;
+
+// Levels of a numbering definition.
+inline constexpr int kDOCXLevels = 21;
+
+// The counters and label kinds of one numbering id.
+class TDOCXNumbering : public TObject {
+ public:
+  // ANode: the "w:num" element (nil when the id is not defined); ANumbers:
+  // the numbering part's root; AList: every numbering of the conversion.
+  TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList);
+
+  // Counts one more paragraph at ALevel (clamped to the levels).
+  void Process(int32_t ALevel);
+  // The label of the level's current counters, ending in a blank.
+  String AsString(int32_t ALevel) const;
+
+  THtXMLNode* Node = nullptr;  // borrowed
+  THtXMLNode* Base = nullptr;  // the abstract definition, borrowed
+  std::vector<TDOCXNumbering*>* List = nullptr;
+  int32_t Values[kDOCXLevels] = {};
+  TListStyleType ListTypes[kDOCXLevels] = {};
+  THtXMLNode* ParaStyles[kDOCXLevels] = {};  // "w:pPr" of each level, borrowed
+};
+
+class TDOCXConverter : public TObject {
+ public:
+  TDOCXConverter();
+  ~TDOCXConverter() override;
+  TDOCXConverter(const TDOCXConverter&) = delete;
+  TDOCXConverter& operator=(const TDOCXConverter&) = delete;
+
+  static String ConvertFile(const String& FileName, const TRTFPrepareImageEvent& AOnPrepareImage,
+                            std::shared_ptr<IHtImageConverter> AImageConverter);
+  static String ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter);
+
+  void ParseFile(const String& AFileName);
+  // The stream is borrowed.
+  void ParseStream(TStream& Stream);
+  void ParseBytes(const TBytes& ABytes);
+  String HTML() const { return fOut->AsString(); }
+
+  void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
+  void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
+
+  // --- the walker ---
+  void ProcessNode(THtXMLNode* E);
+  // The grid column a cell starts at: the spans of the row's children
+  // before it.
+  static int64_t GridColumn(THtXMLNode* Cell);
+  // The row's child that covers grid column G (the last child when none
+  // does); nil for a row without children.
+  static THtXMLNode* CellAtGridColumn(THtXMLNode* Row, int64_t G);
+
+  // --- properties ---
+  String PropsToCSS(THtXMLNode* E, bool AsState = false, bool IsDefault = false);
+  // The integer text divided by Divisor with at most one decimal.
+  static String FormatScaled(StringView Value, double Divisor);
+  // "black" for "auto", "#rrggbb", or empty for text that is no colour.
+  static String DOCXColor(THtXMLNode* E);
+  static String BorderToCSS(THtXMLNode* E);
+  static String BordersToCSS(THtXMLNode* E);
+  static String MarginsToCSS(THtXMLNode* E);
+
+  // --- styles, numbering, page setup ---
+  void WritePrologue();
+  void StylesToCSS(THtXMLNode* E);
+  THtXMLNode* FindStyle(const String& Id);
+  void ApplyParaStyle(const String& Id);
+  void ApplyTableStyle(THtXMLNode* Style);
+  TDOCXNumbering* GetNumbering(const String& Id);
+
+  // --- pictures, headers, footers ---
+  void ReadRelTarget(const String& Id, TBytes& Data, String& Name);
+  void WriteDrawing(THtXMLNode* E);
+  void WritePictImage(THtXMLNode* E);
+  void WriteObjectImage(THtXMLNode* E);
+  String RenderPartHTML(const String& Id);
+
+  // --- equations ---
+  static String OMMLToMathML(THtXMLNode* E);
+  // Appends the MathML of E; the number of MathML elements appended at the
+  // top level.
+  static int WriteMathNode(THtXMLNode* E, String& Out);
+
+ private:
+  void Convert();
+  // The part's tree; "<dummy/>" for a missing part.
+  std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
+  THtXMLNode* FindRelationship(const String& Id) const;
+  void ApplyStyleChain(THtXMLNode* Style);
+  // The rule of one "w:style"; the rules of the document defaults.
+  void WriteStyleRule(THtXMLNode* E);
+  void WriteDefaults(THtXMLNode* E);
+  // One element of the walk whose children are being written.
+  struct TWalkFrame {
+    THtXMLNode* Node = nullptr;
+    int NextChild = 0;
+    String Tag;  // the HTML tag written, empty for none
+    int32_t Start = 0;  // output length before the children
+    String Frame, CellBorder, CellPaddings;  // put back after the children
+  };
+  // Elements of their own rule (text, breaks, pictures, references...);
+  // False for the generic rule.
+  bool WriteSpecial(THtXMLNode* E);
+  // The generic rule up to the children; False when the element is left
+  // out.
+  bool OpenElement(THtXMLNode* E, TWalkFrame& F);
+  void CloseElement(TWalkFrame& F);
+  void WriteText(THtXMLNode* E);
+  void WriteSymbol(THtXMLNode* E);
+  void WritePicture(const String& Id, const String& Style, bool Event, int32_t Width, int32_t Height);
+  void WritePageElement(THtXMLNode* E, bool& Written, StringView Class);
+
+  std::unique_ptr<THtXMLNode> fDoc, fStyles, fRels, fNumbers;
+  std::unique_ptr<TStream> fInStream;
+  std::unique_ptr<TFastString> fOut;
+  String fTagClass;
+  String fCellBorder;
+  String fCellPaddings;
+  String fColSpan;
+  String fNumID;
+  String fNumLevel;
+  bool fRowIsHeader = false;
+  bool fRowSpanStart = false;
+  bool fRowSpanContinue = false;
+  String fParaStart;
+  String fParaEnd;
+  String fParaIdent;
+  String fDefaultParaStyle;
+  THtXMLNode* fDefTableStyle = nullptr;
+  String fLastSpanStyle;
+  // Output length just after the "</span>" of the span written with
+  // fLastSpanStyle; -1 when there is none.
+  int32_t fLastSpanEnd = -1;
+  std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> fNumbers_;
+  std::vector<TDOCXNumbering*> fNumList;  // in order of first use
+  bool fHasHeader = false;
+  bool fHasFooter = false;
+  std::unique_ptr<TZipFile> fZip;
+  int32_t fPageNum = 0;
+  String TextFrameProps;
+  std::unordered_map<String, int> fStyleTable;
+  String SpecialFieldText;
+  TRTFPrepareImageEvent fOnPrepareImage;
+  std::shared_ptr<IHtImageConverter> ImageConverter;
+};
+
+// A style id as a class name: letters, digits, "-" and "_" kept, any other
+// character "_".
+String DOCXStyleClass(StringView Id);
+
+}  // namespace ht

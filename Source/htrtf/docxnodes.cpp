@@ -1,0 +1,116 @@
+#include "htrtf/docxnodes.h"
+
+#include <vector>
+
+namespace ht::docx {
+
+THtXMLNode* Child(const THtXMLNode* E, StringView Tag) {
+  if (!E || !E->FNodes) return nullptr;
+  for (THtNode* c : *E->FNodes)
+    if (IsElement(c) && c->FTag == Tag) return AsXMLNode(c);
+  return nullptr;
+}
+
+THtXMLNode* FirstChild(const THtXMLNode* E) {
+  if (!E || !E->FNodes) return nullptr;
+  for (THtNode* c : *E->FNodes)
+    if (IsElement(c)) return AsXMLNode(c);
+  return nullptr;
+}
+
+THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path) {
+  const THtXMLNode* n = E;
+  while (n) {
+    const size_t slash = Path.find(u'/');
+    THtXMLNode* c = Child(n, Path.substr(0, slash));
+    if (slash == StringView::npos) return c;
+    Path.remove_prefix(slash + 1);
+    n = c;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Pre-order walk below Root (Root itself first when WithRoot) until Match
+// answers True; an explicit stack, as trees nest up to the reader's limit.
+template <class M>
+THtXMLNode* Search(THtXMLNode* Root, bool WithRoot, M&& Match) {
+  if (!Root) return nullptr;
+  if (WithRoot && Match(Root)) return Root;
+  struct Frame {
+    THtXMLNode* Node;
+    int Index;
+  };
+  std::vector<Frame> stack{{Root, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    THtNodeList* list = f.Node->FNodes;
+    if (!list || f.Index >= list->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    THtNode* c = list->GetNode(f.Index++);
+    if (!IsElement(c)) continue;
+    if (Match(AsXMLNode(c))) return AsXMLNode(c);
+    stack.push_back({AsXMLNode(c), 0});
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+THtXMLNode* Descendant(THtXMLNode* E, StringView Tag) {
+  return Search(E, false, [&](THtXMLNode* n) { return n->FTag == Tag; });
+}
+
+THtXMLNode* DescendantWithAttr(THtXMLNode* E, StringView Name, StringView Value) {
+  return Search(E, true, [&](THtXMLNode* n) { return n->HasAttribute(Name) && n->GetAttribute(Name) == Value; });
+}
+
+THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value) {
+  return Search(Root, true, [&](THtXMLNode* n) {
+    return n->FTag == Tag && n->HasAttribute(Name) && n->GetAttribute(Name) == Value;
+  });
+}
+
+String Attr(const THtXMLNode* E, StringView Name) { return E ? E->GetAttribute(Name) : String(); }
+
+String Val(const THtXMLNode* E) { return Attr(E, u"w:val"); }
+
+bool ParseInteger(StringView S, int64_t& Value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) negative = S[i++] == u'-';
+  if (i == S.size() || S.size() - i > 18) return false;
+  int64_t v = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return false;
+    v = v * 10 + (S[i] - u'0');
+  }
+  Value = negative ? -v : v;
+  return true;
+}
+
+int64_t IntegerOr(StringView S, int64_t Default) {
+  int64_t v;
+  return ParseInteger(S, v) ? v : Default;
+}
+
+bool IsOn(StringView Val) { return Val != u"0" && Val != u"false" && Val != u"off"; }
+
+String ReplaceAll(StringView S, StringView From, StringView To) {
+  String r;
+  size_t pos = 0;
+  for (;;) {
+    const size_t hit = S.find(From, pos);
+    if (hit == StringView::npos) break;
+    r.append(S.substr(pos, hit - pos));
+    r.append(To);
+    pos = hit + From.size();
+  }
+  r.append(S.substr(pos));
+  return r;
+}
+
+}  // namespace ht::docx

@@ -1,0 +1,106 @@
+// DOCX to HTML side by side: our converter and Debian's pandoc ("pandoc -f
+// docx -t html") on the same documents, written by bench/docx/
+// make_bench_docx.py with python3-docx: about 100 pages of styled text with
+// lists and tables, and one with 200 pictures.
+//
+// pandoc runs as a process: its time per document is wall time minus its
+// start-up, measured on a document of one empty paragraph. Without pandoc,
+// or without python3-docx to write the documents, the benchmarks are
+// skipped (tools/bench installs both).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "htrtf/htrtf.h"
+#include "htutils/startup.h"
+
+namespace {
+
+using namespace ht;
+
+const char* const kNames[] = {"long.docx", "pictures.docx"};
+
+// The generated documents, removed at exit.
+struct TDocFolder {
+  std::string Path;  // empty when the documents cannot be made
+  TDocFolder() {
+    const std::string d = "/tmp/ht_bench_" + std::to_string(getpid()) + "_docx";
+    const std::string cmd = "/usr/bin/python3 '" HT_SOURCE_DIR "/bench/docx/make_bench_docx.py' '" + d +
+                            "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) Path = d;
+  }
+  ~TDocFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const std::string& DocFolder() {
+  static const TDocFolder folder;
+  return folder.Path;
+}
+
+std::string ReadAll(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void BM_DocxToHtml(benchmark::State& State) {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  if (DocFolder().empty()) {
+    State.SkipWithError("python3-docx is not installed");
+    return;
+  }
+  const std::string bytes = ReadAll(DocFolder() + "/" + kNames[State.range(0)]);
+  const TBytes data(bytes.begin(), bytes.end());
+  for (auto _ : State) {
+    TDOCXConverter c;
+    c.ParseBytes(data);
+    const String html = c.HTML();
+    benchmark::DoNotOptimize(html.data());
+  }
+  State.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+}
+// Argument: 0 the long document, 1 the pictures. Wall time, as for the peer.
+BENCHMARK(BM_DocxToHtml)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double RunPandoc(const std::string& File) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = std::system(("pandoc -f docx -t html '" + File + "' >/dev/null 2>&1").c_str());
+  (void)rc;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Pandoc(benchmark::State& State) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) {
+    State.SkipWithError("pandoc is not installed");
+    return;
+  }
+  if (DocFolder().empty()) {
+    State.SkipWithError("python3-docx is not installed");
+    return;
+  }
+  double startup = 1e9;
+  for (int i = 0; i < 3; ++i) startup = std::min(startup, RunPandoc(DocFolder() + "/empty.docx"));
+  const std::string file = DocFolder() + "/" + kNames[State.range(0)];
+  double total = 0;
+  for (auto _ : State) {
+    const double t = std::max(1e-6, RunPandoc(file) - startup);
+    total += t;
+    State.SetIterationTime(t);
+  }
+  State.counters["docs_per_s"] = static_cast<double>(State.iterations()) / total;
+  State.counters["startup_ms"] = startup * 1000;
+}
+BENCHMARK(BM_Pandoc)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "docxcheck.h"
+#include "htrtf/htrtf.h"
+#include "htxml/xmlnode.h"
+
+namespace ht {
+namespace {
+
+using namespace docxtest;
+
+std::string Styles(const std::string& Inner) { return "<w:styles>" + Inner + "</w:styles>"; }
+
+std::string Rels(const std::string& Inner) { return "<Relationships>" + Inner + "</Relationships>"; }
+
+std::string Rel(const std::string& Id, const std::string& Target) {
+  return "<Relationship Id=\"" + Id + "\" Target=\"" + Target + "\"/>";
+}
+
+// PropsToCSS of one properties element, with the converter's state.
+std::string Props(TDOCXConverter& C, const std::string& Xml, bool AsState = false) {
+  THtXMLNode n(UTF8ToString(Xml));
+  return StringToUTF8(C.PropsToCSS(&n, AsState));
+}
+
+std::string Props(const std::string& Xml) {
+  TDOCXConverter c;
+  return Props(c, Xml);
+}
+
+template <class F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(DOCXWalker, PackageFrame) {
+  // Only a document: the frame, the default page rule, no style rules.
+  const std::string html = Convert("<w:p/>");
+  EXPECT_EQ(html,
+            "<html><style type=\"text/css\">\r\n"
+            " html {background: silver;} body {max-width: 1160px; margin-left: auto; margin-right: auto; padding: "
+            "20px; background: white}"
+            ".pageheader {position: running(heading); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n"
+            ".pagefooter {position: running(footer); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n"
+            ".pagenum:before {content:counter(page)}@page {size: A4; margin: 10mm 3mm 10mm 3mm;}\r\n"
+            "</style><body><body>\r\n<p>&nbsp;</p></body></html></body>");
+  // Without a document part only the closing tag of the conversion is left.
+  EXPECT_EQ(ConvertPackage(Package({{"word/styles.xml", Styles("")}})), "</body>");
+  // Page margins, and the page colour.
+  const std::string page = Convert(
+      "<w:sectPr><w:pgMar w:top=\"1440\" w:right=\"\" w:left=\"1440\" w:bottom=\"850\"/></w:sectPr>");
+  EXPECT_NE(page.find(" @page {size: A4; margin-left: 72pt;margin-top: 72pt;margin-bottom: 42.5pt;}\r\n"),
+            std::string::npos);
+  const std::string colored = ConvertPackage(Package(
+      {{"word/document.xml", "<w:document><w:background w:color=\"FFFF00\"/><w:body/></w:document>"}}));
+  EXPECT_NE(colored.find("body {background: #ffff00}</style>"), std::string::npos);
+}
+
+TEST(DOCXWalker, ParagraphsAndText) {
+  Check({
+      {"<w:p/>", "\r\n<p>&nbsp;</p>"},
+      {"<w:p><w:pPr/></w:p>", "\r\n<p class=\"docpara\">&nbsp;</p>"},
+      {"<w:p><w:r><w:t>a &lt; b</w:t></w:r></w:p>", "\r\n<p>a &lt; b</p>"},
+      {"<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:cr/></w:r></w:p>", "\r\n<p>a      b<br/><br/></p>"},
+      {"<w:p><w:r><w:t xml:space=\"preserve\">  </w:t></w:r></w:p>",
+       "\r\n<p><span style=\"white-space: pre-wrap\">&nbsp;&nbsp;</span></p>"},
+      // Direct paragraph formatting; unknown elements give their content.
+      {"<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:ins><w:r><w:t>x</w:t></w:r></w:ins></w:p>",
+       "\r\n<p class=\"docpara\" style=\"text-align: center;\">x</p>"},
+  });
+}
+
+TEST(DOCXWalker, HeadingsAndStyleClasses) {
+  const std::vector<Part> styles = {
+      {"word/styles.xml",
+       Styles("<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"HeAdInG 2\"/></w:style>"
+              "<w:style w:type=\"paragraph\" w:styleId=\"Heading7\"><w:name w:val=\"heading 7\"/></w:style>"
+              "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/>"
+              "<w:pPr><w:ind w:left=\"720\" w:firstLine=\"360\"/></w:pPr></w:style>")}};
+  Check({{"<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t>T</w:t></w:r></w:p>",
+          "<h2 class=\"s_Heading2\">T</h2>"},
+         {"<w:p><w:pPr><w:pStyle w:val=\"Heading7\"/></w:pPr></w:p>",
+          "\r\n<p class=\"docpara s_Heading7\">&nbsp;</p>"},
+         // The style's indents come before the paragraph's own CSS.
+         {"<w:p><w:pPr><w:pStyle w:val=\"Quote\"/><w:jc w:val=\"right\"/></w:pPr></w:p>",
+          "\r\n<p class=\"docpara s_Quote\" style=\"margin-left: 36pt; text-indent: 18pt;text-align: right;\">&nbsp;</p>"},
+         // Ids of other characters are made fit for a class.
+         {"<w:p><w:pPr><w:pStyle w:val=\"a&quot;b c&lt;/style&gt;\"/></w:pPr></w:p>",
+          "\r\n<p class=\"docpara s_a_b_c__style_\">&nbsp;</p>"}},
+        styles);
+}
+
+TEST(DOCXWalker, Runs) {
+  const std::string b = "<w:rPr><w:b/></w:rPr>";
+  Check({
+      // Equal formatting shares one span; no formatting, no span.
+      {"<w:p><w:r>" + b + "<w:t>a</w:t></w:r><w:r>" + b + "<w:t>b</w:t></w:r><w:r><w:t>c</w:t></w:r></w:p>",
+       "\r\n<p><span style=\"font-weight: bold;\">ab</span>c</p>"},
+      // The wrapper of preserved spaces closes a span too: the third run
+      // keeps its own.
+      {"<w:p><w:r>" + b + "<w:t>a</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r>" + b +
+           "<w:t>b</w:t></w:r></w:p>",
+       "\r\n<p><span style=\"font-weight: bold;\">a</span><span style=\"white-space: pre-wrap\">&nbsp;</span>"
+       "<span style=\"font-weight: bold;\">b</span></p>"},
+      // So does a symbol's span.
+      {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"
+       "<w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
+       "\r\n<p><span style=\" font-family: 'Symbol';\"><span style=\"font-family: 'Symbol'\">&#183</span>x</span></p>"},
+      // A link from the relationships; a bookmark link gets no address.
+      {"<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>L</w:t></w:r></w:hyperlink>"
+       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink></w:p>",
+       "\r\n<p><a href =\"http://a/?q=&quot;x&quot;&amp;b\">L</a><a>M</a></p>"},
+  },
+        {{"word/_rels/document.xml.rels", Rels(Rel("rId1", "http://a/?q=&quot;x&quot;&amp;b"))}});
+}
+
+TEST(DOCXWalker, Tables) {
+  const std::string merge = "<w:tcPr><w:vMerge/></w:tcPr>";
+  Check({
+      {"<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2.5cm\"/><w:gridCol/></w:tblGrid>"
+       "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>",
+       "<table><col width=\"96\"/><col/><col/><tr><td colspan=\"2\">\r\n<p>&nbsp;</p></td><td>\r\n<p>&nbsp;</p></td>"
+       "</tr></table>"},
+      // A merge down three rows in the second column; the continuing cells
+      // are left out.
+      {"<w:tbl><w:tr><w:tc/><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr>"
+       "<w:tr><w:tc/><w:tc>" + merge + "<w:p/></w:tc></w:tr>"
+       "<w:tr><w:tc/><w:tc>" + merge + "<w:p/></w:tc></w:tr></w:tbl>",
+       "<table><tr><td></td><td rowspan=\"3\">\r\n<p>&nbsp;</p></td></tr>"
+       "<tr><td></td></tr><tr><td></td></tr></table>"},
+      // A new merge below ends the count; a row of a wider span finds the
+      // column inside the span.
+      {"<w:tbl><w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr>"
+       "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr></w:tbl>",
+       "<table><tr><td></td></tr><tr><td></td></tr></table>"},
+      // Spans that are no integers, huge or negative: no colspan, walks end.
+      {"<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"x&quot;\"/></w:tcPr></w:tc>"
+       "<w:tc><w:tcPr><w:gridSpan w:val=\"99999999999999\"/></w:tcPr></w:tc>"
+       "<w:tc><w:tcPr><w:gridSpan w:val=\"-5\"/><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr>"
+       "<w:tr/><w:tr><w:tc>" + merge + "</w:tc></w:tr></w:tbl>",
+       "<table><tr><td></td><td></td><td rowspan=\"2\"></td></tr><tr></tr><tr>"
+       "</tr></table>"},
+  });
+  EXPECT_EQ(TDOCXConverter::GridColumn(nullptr), 0);
+  THtXMLNode row(u"<w:tr><w:tc/><w:tc><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr></w:tc><w:tc/></w:tr>");
+  EXPECT_EQ(TDOCXConverter::GridColumn(static_cast<THtXMLNode*>(row.GetNode(2))), 4);
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 3), row.GetNode(1));
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 4), row.GetNode(2));
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 40), row.GetNode(2));
+}
+
+TEST(DOCXWalker, TableStylesAndBorders) {
+  const std::string styles = Styles(
+      "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"Plain\"><w:tblPr><w:tblCellMar>"
+      "<w:left w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" "
+      "w:color=\"auto\"/></w:tblBorders></w:tblPr><w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr>"
+      "</w:tblStylePr><w:tblStylePr w:type=\"lastRow\"><w:rPr><w:i/></w:rPr></w:tblStylePr></w:style>");
+  const std::string html = Convert(
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tr><w:tc><w:tcPr/></w:tc></w:tr></w:tbl>"
+      "<w:tbl><w:tblPr/><w:tr><w:tc><w:tcPr/></w:tc></w:tr></w:tbl>",
+      {{"word/styles.xml", styles}});
+  EXPECT_NE(StyleSheet(html).find(".s_Grid tr:first-child > td {font-weight: bold;}\r\n"), std::string::npos);
+  EXPECT_EQ(StyleSheet(html).find("font-style"), std::string::npos);
+  // The style's cell borders; the default table style's paddings.
+  EXPECT_EQ(Body(html),
+            "<table class=\"s_Grid\" style=\"border-collapse: collapse\"><tr><td style=\"border-top: solid black "
+            "0.5pt;\"></td></tr></table><table style=\"border-collapse: collapse\"><tr><td style=\"border-top: solid "
+            "black 0.5pt;padding-left: 5.4pt;\"></td></tr></table>");
+}
+
+TEST(DOCXWalker, FieldsSymbolsBreaksCheckBoxes) {
+  const std::string field = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">";
+  const std::string result = "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>";
+  const std::string end = "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  Check({
+      {"<w:p>" + field + " PAGE " + result + "7" + end + "</w:p>", "\r\n<p><span class=\"pagenum\"/></p>"},
+      // Any other field keeps its result.
+      {"<w:p>" + field + " DATE " + result + "1 May" + end + "</w:p>", "\r\n<p>1 May</p>"},
+      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r></w:p>",
+       "\r\n<p><span style=\"font-family: 'Symbol'\">&#183</span></p>"},
+      // Font names are cleaned; codes that are no characters write nothing.
+      {"<w:p><w:r><w:sym w:font=\"A&quot;&gt;'B\" w:char=\"41\"/><w:sym w:char=\"zz\"/><w:sym w:char=\"D800\"/>"
+       "<w:sym w:char=\"123456789\"/><w:sym w:char=\"7FFFFFFF\"/><w:sym/><w:sym w:char=\"F000\"/></w:r></w:p>",
+       "\r\n<p><span style=\"font-family: 'AB'\">&#65</span><span style=\"font-family: ''\">&#61440</span>"
+       "</p>"},
+      {"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>",
+       "\r\n<p><div style=\"page-break-before: always;\"></div></p>"},
+      {"<w:sdt><w:sdtPr><w14:checkbox><w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>"
+       "<w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt>"
+       "<w:sdt><w:sdtPr><w14:checkbox><w14:checked w14:val=\"0\"/></w14:checkbox></w:sdtPr></w:sdt>"
+       "<w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>Y</w:t></w:r></w:sdtContent></w:sdt>",
+       "<input type=\"check\" checked/><input type=\"check\"/>Y"},
+  });
+}
+
+TEST(DOCXWalker, TextFrames) {
+  const std::string frame = "<w:pPr><w:framePr w:x=\"20\" w:y=\"1440\"/></w:pPr>";
+  // Two page breaks move the frame two pages down; runs of the framed
+  // paragraphs stay inside its one division.
+  Check({{"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>"
+          "<w:p>" + frame + "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r></w:p><w:p>" + frame +
+              "<w:r><w:t>b</w:t></w:r></w:p><w:p/>",
+          "\r\n<p><div style=\"page-break-before: always;\"></div></p>"
+          "\r\n<p class=\"docpara\" style=\"page-break-before: always;\">&nbsp;</p>"
+          "\r\n<div style=\"position: absolute;left: 1pt;top: 1752pt;\"><p class=\"docpara\">"
+          "<span style=\"font-weight: bold;\">a</span></p>"
+          "\r\n<p class=\"docpara\">b</p>\r\n</div><p>&nbsp;</p>"}});
+}
+
+TEST(DOCXProperties, ExactCSS) {
+  EXPECT_EQ(Props("<w:rPr><w:b/><w:i w:val=\"0\"/><w:sz w:val=\"21\"/></w:rPr>"), "font-weight: bold;font-size: 10.5pt;");
+  EXPECT_EQ(Props("<w:pPr><w:spacing w:before=\"0\" w:after=\"160\" w:line=\"276\"/></w:pPr>"),
+            " margin-top: 0pt; margin-bottom: 8pt; line-height: 1.4;");
+  EXPECT_EQ(Props("<w:pPr><w:spacing w:line=\"240\"/><w:spacing w:line=\"480\"/></w:pPr>"),
+            "line-height: 1.2; line-height: 2.2;");
+  EXPECT_EQ(Props("<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"), " margin-left: 36pt; text-indent: -18pt;");
+  EXPECT_EQ(Props("<w:pPr><w:ind w:end=\"100\" w:firstLine=\"x\"/></w:pPr>"), " margin-right: 5pt; text-indent: 0pt;");
+  EXPECT_EQ(Props("<w:tcPr><w:tcW w:w=\"2500\" w:type=\"pct\"/></w:tcPr>"), " width: 50%;");
+  EXPECT_EQ(Props("<w:tcPr><w:tcW w:w=\"2500\" w:type=\"auto\"/><w:tcW w:w=\"0\" w:type=\"dxa\"/></w:tcPr>"), "");
+  EXPECT_EQ(Props("<w:tblPr><w:tblW w:w=\"4320\" w:type=\"dxa\"/></w:tblPr>"), " width: 216pt;");
+  EXPECT_EQ(StringToUTF8(TDOCXConverter::BorderToCSS(
+                std::make_unique<THtXMLNode>(u"<w:top w:val=\"single\" w:color=\"FF0000\" w:sz=\"4\"/>").get())),
+            "solid #FF0000 0.5pt");
+  EXPECT_EQ(Props("<w:pPr><w:pBdr><w:top w:val=\"nil\"/><w:start w:val=\"dashed\" w:sz=\"12\"/>"
+                  "<w:end w:val=\"dotted\" w:color=\"red\"/><w:bottom w:val=\"double\" w:color=\"&quot;x\"/>"
+                  "<w:between w:val=\"single\"/></w:pBdr></w:pPr>"),
+            "border-top: none;border-left: dashed 1.5pt;border-right: dotted #ff0000 0pt;border-bottom: solid 0pt;");
+  EXPECT_EQ(Props("<w:rPr><w:color w:val=\"auto\"/><w:color w:val=\"1F3864\"/><w:color w:val=\"&quot;\"/></w:rPr>"),
+            "color: black;color: #1f3864;");
+  EXPECT_EQ(Props("<w:rPr><w:shd w:fill=\"auto\"/><w:shd w:fill=\"\"/><w:shd w:fill=\"D9D9D9\"/>"
+                  "<w:highlight w:val=\"yellow\"/><w:highlight w:val=\"none\"/></w:rPr>"),
+            "background-color: inherit;background-color: #d9d9d9;background-color: #ffff00;");
+  EXPECT_EQ(Props("<w:rPr><w:rFonts w:ascii=\"Times &quot;New&quot; Roman&lt;/style&gt;\"/>"
+                  "<w:vertAlign w:val=\"superscript\"/><w:strike/><w:u w:val=\"single\"/><w:u w:val=\"none\"/></w:rPr>"),
+            " font-family: 'Times New Roman/style';vertical-align: super;text-decoration: line-through;"
+            "text-decoration: underline;");
+  EXPECT_EQ(Props("<w:tcPr><w:tcMar><w:top w:w=\"40\"/><w:start w:w=\"100\"/></w:tcMar>"
+                  "<w:noWrap/><w:textAlignment w:val=\"center\"/></w:tcPr>"),
+            "padding-top: 2pt;padding-left: 5pt; white-space: nowrap;vertical-align: middle;");
+  EXPECT_EQ(Props("<w:tcPr><w:noWrap/><w:textDirection w:val=\"btLr\"/></w:tcPr>"), "");
+  EXPECT_EQ(StringToUTF8(TDOCXConverter::FormatScaled(u"", 20)), "0");
+  EXPECT_EQ(StringToUTF8(TDOCXConverter::FormatScaled(u"-30", 20)), "-1.5");
+}
+
+TEST(DOCXProperties, OnOffValues) {
+  // "0", "false" and "off" switch a property off; an absent value on.
+  for (const char* off : {"0", "false", "off"}) {
+    const std::string v = std::string(" w:val=\"") + off + "\"";
+    EXPECT_EQ(Props("<w:rPr><w:b" + v + "/><w:i" + v + "/><w:caps" + v + "/><w:vanish" + v + "/><w:webHidden" + v +
+                    "/><w:rtl" + v + "/><w:smallCaps" + v + "/></w:rPr>"),
+              "")
+        << off;
+    EXPECT_EQ(Props("<w:pPr><w:keepLines" + v + "/><w:pageBreakBefore" + v + "/></w:pPr>"), "") << off;
+  }
+  EXPECT_EQ(Props("<w:rPr><w:b w:val=\"none\"/><w:u w:val=\"false\"/><w:webHidden/><w:vanish w:val=\"1\"/>"
+                  "<w:smallCaps/><w:caps w:val=\"true\"/><w:emboss/><w:imprint/><w:rtl/></w:rPr>"),
+            "text-decoration: underline;display: none;display: none; font-variant: small-caps; text-transform: "
+            "uppercase;text-shadow: 1px 1px 2px white;text-shadow: -1px -1px 2px white;direction: rtl;");
+}
+
+TEST(DOCXProperties, StateFields) {
+  TDOCXConverter c;
+  // Indents as state: a later attribute wins, absent ones keep theirs.
+  EXPECT_EQ(Props(c, "<w:pPr><w:ind w:start=\"200\" w:left=\"400\" w:hanging=\"200\"/></w:pPr>", true), "");
+  EXPECT_EQ(Props(c, "<w:pPr><w:ind w:right=\"100\"/></w:pPr>", true), "");
+  EXPECT_EQ(Props(c, "<w:pPr><w:pStyle w:val=\"X\"/></w:pPr><w:p/>"),
+            "");  // nothing written for a style reference
+  const std::string html = Convert(
+      "<w:p><w:pPr><w:pStyle w:val=\"B\"/></w:pPr></w:p>",
+      {{"word/styles.xml",
+        Styles("<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"B\"/><w:pPr><w:ind w:left=\"400\" "
+               "w:hanging=\"200\"/></w:pPr></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:basedOn w:val=\"A\"/><w:pPr><w:ind w:right=\"100\"/>"
+               "</w:pPr></w:style>")}});
+  // A cycle of bases is applied once around.
+  EXPECT_EQ(Body(html),
+            "\r\n<p class=\"docpara s_B\" style=\"margin-left: 20pt; margin-right: 5pt; text-indent: -10pt;\">&nbsp;</p>");
+}
+
+TEST(DOCXStyles, StyleSheet) {
+  const std::string styles = Styles(
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+      "<w:spacing w:after=\"160\" w:line=\"259\"/><w:ind w:left=\"10\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "<w:rPr><w:i/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Title x\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Heading1\"/>"
+      "</w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Strong&quot;\"><w:rPr><w:b/></w:rPr></w:style>");
+  const std::string css = StyleSheet(Convert("", {{"word/styles.xml", styles}}));
+  EXPECT_NE(css.find("\r\nhtml, body {\r\nfont-size: 11pt;\r\n}\r\n.docpara {margin-top: 0;margin-bottom: 0;}"),
+            std::string::npos)
+      << css;
+  EXPECT_NE(css.find("\r\nhtml, body {\r\n margin-bottom: 8pt; line-height: 1.3; margin-left: 0.5pt;\r\n}\r\n"
+                     ".docpara {margin-top: 0;margin-bottom: 0; margin-bottom: 8pt; margin-left: 0.5pt;}"),
+            std::string::npos)
+      << css;
+  EXPECT_NE(css.find("\r\n.s_Normal, p {\r\nfont-style: italic;\r\n}"), std::string::npos) << css;
+  EXPECT_NE(css.find("\r\n.s_Heading1 {\r\nfont-style: italic;font-weight: bold;\r\n}"), std::string::npos) << css;
+  // Only the direct base contributes.
+  EXPECT_NE(css.find("\r\n.s_Title_x {\r\nmargin-top: 0; margin-bottom: 0;font-weight: bold;\r\n}"), std::string::npos)
+      << css;
+  EXPECT_NE(css.find("\r\n.s_Strong_ {\r\nfont-weight: bold;\r\n}"), std::string::npos) << css;
+}
+
+TEST(DOCXNumbering, Labels) {
+  const std::string numbering =
+      "<w:numbering>"
+      "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"-4\"><w:numFmt w:val=\"none\"/></w:lvl><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:pPr><w:ind "
+      "w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/></w:lvl><w:lvl w:ilvl=\"25\"><w:numFmt w:val=\"upperLetter\"/></w:lvl>"
+      "</w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"2\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "</w:numbering>";
+  auto para = [](const std::string& Id, const std::string& Level) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + Level + "\"/><w:numId w:val=\"" + Id +
+           "\"/></w:numPr></w:pPr><w:r><w:t>t</w:t></w:r></w:p>";
+  };
+  auto labels = [&](const std::string& Body) {
+    std::string html = docxtest::Body(Convert(Body, {{"word/numbering.xml", numbering}})), r;
+    for (size_t p = html.find("\">"); p != std::string::npos; p = html.find("\">", p + 1))
+      r += html.substr(p + 2, html.find("t</p>", p) - p - 2) + "|";
+    return r;
+  };
+  // The level below 0 is read as level 0, and then defined again.
+  EXPECT_EQ(labels(para("1", "0") + para("1", "1") + para("1", "1") + para("1", "0")), "1. |1.1. |1.2. |2. |");
+  EXPECT_EQ(labels(para("1", "2") + para("1", "2")), "&#9679; |&#9679; |");
+  // Different definitions count alone; one definition counts on, both ways.
+  EXPECT_EQ(labels(para("1", "0") + para("2", "0") + para("1", "0") + para("2", "0")), "1. |1. |2. |2. |");
+  EXPECT_EQ(labels(para("1", "0") + para("3", "0") + para("1", "0") + para("3", "0")), "1. |2. |3. |4. |");
+  // An unknown id, and a level clamped to the last one, undefined here:
+  // bullets.
+  EXPECT_EQ(labels(para("9", "0") + para("2", "99999999999") + para("2", "-3")), "&#9679; |&#9679; |1. |");
+  EXPECT_NE(docxtest::Body(Convert(para("1", "0"), {{"word/numbering.xml", numbering}}))
+                .find("style=\"margin-left: 36pt; text-indent: -18pt;\">1. t"),
+            std::string::npos);
+
+  THtXMLNode root(UTF8ToString(
+      "<w:numbering><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerLetter\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"upperRoman\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt "
+      "w:val=\"lowerRoman\"/></w:lvl><w:lvl w:ilvl=\"3\"><w:numFmt w:val=\"upperLetter\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>"));
+  std::vector<TDOCXNumbering*> list;
+  TDOCXNumbering n(static_cast<THtXMLNode*>(root.GetNode(1)), &root, &list);
+  list.push_back(&n);
+  struct {
+    int32_t Value;
+    std::string Letter, Roman;
+  } cases[] = {{1, "a", "I"}, {26, "z", "XXVI"}, {27, "aa", "XXVII"}, {52, "zz", "LII"}, {53, "aaa", "LIII"},
+               {4, "d", "IV"}, {3999, "", "MMMCMXCIX"},
+               {4000, "", "4000"}};
+  for (const auto& c : cases) {
+    n.Values[0] = c.Value;
+    n.Values[1] = c.Value;
+    n.Values[2] = 4;
+    n.Values[3] = 28;
+    const std::string label = StringToUTF8(n.AsString(3));
+    if (!c.Letter.empty()) EXPECT_EQ(label, c.Letter + "." + c.Roman + ".iv.BB. ") << c.Value;
+    else EXPECT_TRUE(label.ends_with("." + c.Roman + ".iv.BB. ")) << c.Value;
+  }
+}
+
+TEST(DOCXPictures, DrawingsAndShapes) {
+  const std::string rels = Rels(Rel("rIdUp", "../media/up.png") + Rel("rIdIn", "media/in.png") +
+                                Rel("rIdGone", "media/gone.png") + Rel("it's", "media/in.png"));
+  const std::vector<Part> parts = {{"word/_rels/document.xml.rels", rels},
+                                   {"media/up.png", "UP"},
+                                   {"word/media/in.png", "IN"}};
+  auto drawing = [](const std::string& Id, const std::string& Extent) {
+    return "<w:drawing><wp:inline>" + Extent + "<a:graphic><pic:pic><pic:blipFill><a:blip r:embed=\"" + Id +
+           "\"/></pic:blipFill></pic:pic></a:graphic></wp:inline></w:drawing>";
+  };
+  struct Seen {
+    std::string Ext;
+    int32_t W, H, Mode;
+  };
+  std::vector<Seen> seen;
+  TRTFPrepareImageEvent event = [&](TObject*, TBytes& Data, String& Ext, int32_t W, int32_t H, int32_t Mode) {
+    seen.push_back({StringToUTF8(Ext), W, H, Mode});
+    if (std::string(Data.begin(), Data.end()) == "IN") Data = {'O', 'K'};
+  };
+  const std::string html = Body(Convert(
+      drawing("rIdIn", "<wp:extent cx=\"1270000\" cy=\"635000\"/>") + drawing("rIdUp", "") +
+          drawing("rIdGone", "<wp:extent cx=\"99999999999999\" cy=\"-1\"/>") + drawing("", "") +
+          drawing("it's", "") +
+          "<w:pict><v:shape style=\"width:10pt&quot;\"><v:imagedata r:id=\"rIdIn\"/></v:shape></w:pict>"
+          "<w:object><v:shape style=\"position:absolute\"><v:imagedata r:id=\"rIdUp\"/></v:shape></w:object>"
+          "<w:pict><v:shape/></w:pict>",
+      parts, event));
+  EXPECT_EQ(html,
+            "<img style=\"width:100pt;height: 50pt;\" src=\"data:image/bitmap;base64,T0s=\">"
+            "<img  src=\"data:image/bitmap;base64,VVA=\">"
+            "<img style=\"width:7874015748pt;height: 0pt;\" src=\"data:image/bitmap;base64,\">"
+            "<img  src=\"data:image/bitmap;base64,T0s=\">"
+            "<img style=\"width:10pt&quot;\" src=\"data:image/bitmap;base64,T0s=\">"
+            "<img style=\"position:static\" src=\"data:image/bitmap;base64,VVA=\">");
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].Ext, ".png");
+  EXPECT_EQ(seen[0].W, 133);
+  EXPECT_EQ(seen[0].H, 67);
+  EXPECT_EQ(seen[0].Mode, 8);
+  EXPECT_EQ(seen[1].W, 0);
+  EXPECT_EQ(seen[2].W, INT32_MAX);
+  EXPECT_EQ(seen[4].H, 0);
+}
+
+TEST(DOCXPictures, HeadersAndFooters) {
+  auto part = [](const std::string& Root, const std::string& Inner) {
+    return "<w:" + Root + ">" + Inner + "</w:" + Root + ">";
+  };
+  const std::vector<Part> parts = {
+      {"word/_rels/document.xml.rels",
+       Rels(Rel("h1", "header1.xml") + Rel("h2", "header2.xml") + Rel("f1", "footer1.xml") + Rel("self", "loop.xml"))},
+      {"word/header1.xml", part("hdr", "<w:p><w:r><w:t>Head</w:t></w:r></w:p>")},
+      {"word/header2.xml", part("hdr", "<w:p><w:r><w:t>Other</w:t></w:r></w:p>")},
+      {"word/footer1.xml", part("ftr", "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r><w:r><w:fldChar/>"
+                                       "<w:instrText>PAGE</w:instrText></w:r><w:r><w:t>1</w:t></w:r></w:p>")},
+      {"word/loop.xml", part("hdr", "<w:headerReference w:type=\"default\" r:id=\"self\"/><w:footerReference "
+                                    "w:type=\"default\" r:id=\"self\"/><w:p/>")},
+  };
+  Check({{"<w:sectPr><w:headerReference w:type=\"first\" r:id=\"h2\"/><w:headerReference w:type=\"default\" "
+          "r:id=\"h1\"/><w:headerReference w:type=\"default\" r:id=\"h2\"/><w:footerReference w:type=\"even\" "
+          "r:id=\"f1\"/><w:footerReference w:type=\"default\" r:id=\"f1\"/></w:sectPr>",
+          "<div class=\"pageheader\">\r\n<p>Head</p></div><div class=\"pagefooter\">\r\n<p><span style=\"white-space: "
+          "pre-wrap\">Page </span><span class=\"pagenum\"/></p></div>"},
+         // A part referring to itself is rendered once.
+         {"<w:headerReference w:type=\"default\" r:id=\"self\"/>",
+          "<div class=\"pageheader\"><div class=\"pagefooter\">\r\n<p>&nbsp;</p></div>\r\n<p>&nbsp;</p></div>"},
+         {"<w:headerReference w:type=\"default\" r:id=\"none\"/>", "<div class=\"pageheader\"></div>"}},
+        parts);
+}
+
+TEST(DOCXMath, OMMLToMathML) {
+  auto run = [](const std::string& T) { return "<m:r><m:t>" + T + "</m:t></m:r>"; };
+  auto math = [](const std::string& Inner) { return "<m:oMathPara><m:oMath>" + Inner + "</m:oMath></m:oMathPara>"; };
+  Check({
+      {math("<m:sSup><m:sSupPr/><m:e>" + run("x") + "</m:e><m:sup>" + run("2") + "</m:sup></m:sSup>"),
+       "<math><msup><mi>x</mi><mi>2</mi></msup></math>"},
+      {math("<m:nary><m:naryPr><m:chr m:val=\"&#x2211;\"/></m:naryPr><m:sub>" + run("i") + "</m:sub><m:sup>" +
+            run("n") + "</m:sup><m:e>" + run("i") + "</m:e></m:nary>"),
+       "<math><mrow><mo>&Sum;</mo><mi>i</mi><mi>n</mi><mi>i</mi></mrow></math>"},
+      {math(run("&lt;") + "<m:nary><m:naryPr><m:chr m:val=\"&lt;\"/></m:naryPr></m:nary>"),
+       "<math><mi>&lt;</mi><mrow><mo>&lt;</mo></mrow></math>"},
+      {"<m:oMathPara><m:oMathParaPr/></m:oMathPara>", ""},
+      // Arguments of other than one element are grouped.
+      {math("<m:f><m:num>" + run("a") + run("b") + "</m:num><m:den>" + run("c") + "</m:den></m:f>"),
+       "<math><mfrac><mrow><mi>a</mi><mi>b</mi></mrow><mi>c</mi></mfrac></math>"},
+      {math("<m:sSub><m:e></m:e><m:sub>" + run("1") + "</m:sub></m:sSub>"),
+       "<math><msub><mrow></mrow><mi>1</mi></msub></math>"},
+      {math("<m:rad><m:radPr/><m:deg>" + run("3") + "</m:deg><m:e>" + run("x") + run("y") + "</m:e></m:rad>"
+            "<m:rad><m:deg/><m:e>" + run("z") + "</m:e></m:rad>"),
+       "<math><mroot><mrow><mi>x</mi><mi>y</mi></mrow><mi>3</mi></mroot><msqrt><mi>z</mi></msqrt></math>"},
+      {math("<m:m><m:mr><m:e>" + run("1") + "</m:e><m:e>" + run("2") + "</m:e></m:mr></m:m>"),
+       "<math><mtable><mtr><mtd><mi>1</mi></mtd><mtd><mi>2</mi></mtd></mtr></mtable></math>"},
+      // Only the first equation of a paragraph.
+      {"<m:oMathPara><m:oMath>" + run("a") + "</m:oMath><m:oMath>" + run("b") + "</m:oMath></m:oMathPara>",
+       "<math><mi>a</mi></math>"},
+  });
+}
+
+TEST(DOCXBadInput, ErrorsAndDepth) {
+  EXPECT_EQ(ErrorOf([] { ConvertPackage("not a zip"); }), "Error locating header end");
+  EXPECT_EQ(ErrorOf([] { ConvertPackage(Package({{"word/document.xml", "<w:document><w:body></w:document>"}})); })
+                .rfind("Tag order error", 0),
+            0u);
+  // A broken relationships part raises too, even when nothing refers to it.
+  EXPECT_NE(ErrorOf([] { Convert("<w:p/>", {{"word/_rels/document.xml.rels", "<a><b></a>"}}); }), "");
+
+  // Nested as deep as the reader allows: every walker stays on its feet.
+  const int depth = MaxXMLDepth - 3;  // below document, body and the paragraph
+  std::string open, close;
+  for (int i = 0; i < depth - 1; ++i) {
+    open += "<w:r>";
+    close = "</w:r>" + close;
+  }
+  const std::string deepRuns = "<w:p>" + open + "<w:t>x</w:t>" + close + "</w:p>";
+  EXPECT_EQ(Body(Convert(deepRuns)), "\r\n<p>x</p>");
+  std::string mopen, mclose;
+  for (int i = 0; i < (MaxXMLDepth - 4) / 2; ++i) {  // two levels a fraction
+    mopen += "<m:f><m:num>";
+    mclose = "</m:num></m:f>" + mclose;
+  }
+  const std::string html = Body(Convert("<m:oMathPara><m:oMath>" + mopen + mclose + "</m:oMath></m:oMathPara>"));
+  EXPECT_TRUE(html.starts_with("<math><mfrac><mfrac>")) << html.substr(0, 40);
+  std::string sopen, sclose;
+  for (int i = 0; i < MaxXMLDepth - 2; ++i) {
+    sopen += "<w:x>";
+    sclose = "</w:x>" + sclose;
+  }
+  EXPECT_EQ(Body(Convert("<w:p/>", {{"word/styles.xml", "<w:styles>" + sopen + sclose + "</w:styles>"},
+                                     {"word/numbering.xml", "<w:numbering>" + sopen + sclose + "</w:numbering>"}})),
+            "\r\n<p>&nbsp;</p>");
+  // One level more is the reader's error.
+  EXPECT_EQ(ErrorOf([&] { Convert("<w:p>" + open + "<w:r><w:r/></w:r>" + close + "</w:p>"); })
+                .rfind("XML nesting deeper than 2048 levels", 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace ht
