@@ -91,7 +91,10 @@ THtNode* TElement::AddChild(const THtNodeClass* NodeClass) {
 
 void TElement::SetParent(THtNode* Value) {
   FParent = Value;
-  if (auto* p = ObjectAs<TElement>(Value)) Document = p->Document;
+  if (auto* p = ObjectAs<TElement>(Value))
+    Document = p->Document;
+  else if (!Value)
+    Container = nullptr;  // a detached element keeps no link to a box that may go
   StyleChanged(true);
 }
 
