@@ -2,11 +2,13 @@
 // points and its state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "base/exceptions.h"
 #include "htcanvas/fontcollection.h"
 #include "htcanvas/metacanvas.h"
+#include "htmlcss/stylesheet.h"
 #include "htxml/xmlnode.h"
 #include "support/engine.h"
 
@@ -338,6 +340,43 @@ TEST_F(DocumentState, SupportedCSSProperties) {
   EXPECT_EQ(values.substr(0, 26), u"Inline Block InlineBlock N");
   EXPECT_EQ(values.find(u"ds"), String::npos);
   EXPECT_EQ(display->GetNode(0)->GetNode(0)->FTag, u"a");
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Records the font files it is given and refuses the family "bad".
+class TRecordingFonts : public THtFontCollection {
+ public:
+  TRecordingFonts() : THtFontCollection(TMeasureCanvas::StaticClass(), false) {}
+  void AddFontFile(const String& AFamily, const String& AFileName) override {
+    if (AFamily == u"bad") throw Exception(u"cannot load");
+    Files.push_back(AFamily + u"=" + AFileName);
+  }
+  std::vector<String> Files;
+};
+
+TEST_F(DocumentState, CustomFontsLoadPastOneThatFails) {
+  TOwned<THtDocument> doc = NewDocument();
+  THtFontCollection* shared = doc->FontCollection;
+  TOwned<TRecordingFonts> fonts(NewObject<TRecordingFonts>());
+  doc->FontCollection = fonts.get();
+  doc->CurrentFile = u"/docs/site/page.html";
+  doc->Styles->Parse(u"@font-face { font-family: Good; src: url(fonts/good.ttf) }"
+                     u"@font-face { font-family: Bad; src: url(bad.ttf) }"
+                     u"@font-face { font-family: Other; src: url(../other.ttf) }"
+                     u"@font-face { font-family: Third; src: url(/abs/third.otf) }");
+  doc->Parse(u"<p>x</p>", heUTF16, 0);
+  std::sort(fonts->Files.begin(), fonts->Files.end());
+  EXPECT_EQ(fonts->Files,
+            (std::vector<String>{u"good=/docs/site/fonts/good.ttf", u"other=/docs/site/../other.ttf",
+                                 u"third=/abs/third.otf"}));
+  EXPECT_EQ(doc->ResolveFontFamily(u"Good"), u"good");
+  EXPECT_EQ(doc->ResolveFontFamily(u"Unknown"), u"Unknown");
+  doc->FontCollection = shared;
 }
 
 }  // namespace
