@@ -240,9 +240,7 @@ void TElement::SetStyleCalculated(bool Value) {
     Flags.Exclude(efStyleCalculated);
 }
 
-TElement* TElement::GetChild(int AIndex) const {
-  return static_cast<TElement*>(static_cast<TElementList*>(FNodes)->GetChild(AIndex));
-}
+TElement* TElement::GetChild(int AIndex) const { return static_cast<TElement*>(FNodes->GetNode(AIndex)); }
 
 TFlow* TElement::CreateSelfFlow() {
   if (!SelfFlow) SelfFlow = NewObject<TFlow>(this);

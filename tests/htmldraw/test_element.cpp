@@ -274,3 +274,55 @@ TEST_F(ElementIndex, StyleChangedClearsTheNextSibling) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+using ElementMarkup = EngineTest;
+
+TEST_F(ElementMarkup, FragmentsGoWhereTheirOperationSays) {
+  TOwned<THtDocument> doc = BuildDocument(u"<div><p>old</p></div>");
+  auto* div = static_cast<TElement*>(doc->NodebyName(u"div"));
+  // InsertHTML: before every existing child; the first new node returned.
+  THtmlNode* first = div->InsertHTML(u"<i>a</i><b>b</b>");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->FTag, u"i");
+  EXPECT_EQ(div->InnerHTML(), u"<i>a</i><b>b</b><p>old</p>");
+  EXPECT_EQ(div->InsertHTML(u""), nullptr);
+  // AddHTML: after them.
+  EXPECT_EQ(div->AddHTML(u"<u>c</u>")->FTag, u"u");
+  EXPECT_EQ(div->InnerHTML(), u"<i>a</i><b>b</b><p>old</p><u>c</u>");
+  for (int i = 0; i < div->Count(); ++i) EXPECT_EQ(div->GetChild(i)->Document, doc.get());
+
+  doc->NeedRecalc = doc->NeedRepaint = false;
+  div->SetInnerText(u"plain");
+  EXPECT_EQ(div->Count(), 1);
+  EXPECT_TRUE(div->GetChild(0)->IsText());
+  EXPECT_TRUE(doc->NeedRecalc);
+  EXPECT_TRUE(doc->NeedRepaint);
+
+  doc->NeedReindex = false;
+  div->SetInnerHTML(u"<span>s</span>t");
+  EXPECT_EQ(div->InnerHTML(), u"<span>s</span>t");
+  EXPECT_TRUE(doc->NeedReindex);
+  EXPECT_EQ(div->GetChild(1)->FStyle, div->FStyle);
+
+  div->SetSelfStyle(u"color: red");
+  EXPECT_EQ(div->GetAttribute(u"style"), u"color: red");
+  EXPECT_FALSE(div->Flags.Contains(efSelfStyleProcessed));
+
+  div->SetOuterHTML(u"<section id=\"s\"><em>e</em></section>");
+  EXPECT_EQ(div->FTag, u"section");
+  EXPECT_EQ(div->GetAttribute(u"id"), u"s");
+  EXPECT_EQ(div->InnerHTML(), u"<em>e</em>");
+
+  // The document's own markup is normalised again.
+  doc->SetInnerHTML(u"<p>1</p><p>2</p>");
+  ASSERT_TRUE(doc->Body());
+  EXPECT_EQ(doc->Body()->FTag, u"body");
+  ASSERT_EQ(doc->Body()->Count(), 2);
+  EXPECT_EQ(doc->Body()->GetChild(1)->TextContent(), u"2");
+}
+
+}  // namespace
+}  // namespace ht::test
