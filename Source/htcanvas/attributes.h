@@ -301,6 +301,10 @@ class THtImage : public TBaseHtImage {
   TObject* Content = nullptr;
   bool Animated = false;
   uint8_t ImageType = 0;
+  // 0 none, 1 queued or loading, 2 loaded, 3 failed.
+  uint8_t LoadState = 0;
+  bool Vector = false;  // the content is a recorded (vector) picture
+  String URL;
 };
 
 // --- Bitmap -----------------------------------------------------------------

@@ -291,7 +291,10 @@ TEST(Canvas, ClassFunctionsAndDefaults) {
   EXPECT_EQ(cls->PathClass(), THtCustomPath::StaticClass());
   EXPECT_EQ(cls->FontClass(), test::TMeasureFont::StaticClass());
   EXPECT_EQ(cls->PrintCanvasClass(), cls);
-  EXPECT_EQ(cls->SharedFontCollection(), nullptr);
+  // The measuring surfaces share one collection, as screen surfaces do.
+  ASSERT_NE(cls->SharedFontCollection(), nullptr);
+  EXPECT_EQ(cls->SharedFontCollection(), TMeasureCanvas::StaticClass()->SharedFontCollection());
+  EXPECT_TRUE(cls->SharedFontCollection()->Shared());
   EXPECT_TRUE(cls->GetFlags().Contains(hcfCacheTextWidth));
   EXPECT_FALSE(cls->GetFlags().Contains(hcfFullRepaint));
   EXPECT_TRUE(cls->ImageListItemtoBytes(nullptr, 0).empty());

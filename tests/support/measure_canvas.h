@@ -62,6 +62,12 @@ class TMeasureCanvasClass : public THtCanvasClass {
  public:
   using THtCanvasClass::THtCanvasClass;
   const THtFontClass* FontClass() const override { return TMeasureFont::StaticClass(); }
+  // One collection for every surface of the class, as a screen canvas has;
+  // it lives as long as the process.
+  THtFontCollection* SharedFontCollection() const override {
+    static THtFontCollection* shared = THtFontCollection::StaticClass()->Create(this, true);
+    return shared;
+  }
   float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
                       int AFirstChar, int ALength) const override {
     (void)Scale;

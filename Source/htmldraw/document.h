@@ -1,0 +1,325 @@
+// THtDocument: the root element of a rendered document and the object hosts
+// talk to. It owns the style sheet, the drawing surface, the selection, the
+// font collection, the image list, the event queue, the animation list and
+// the script adapter, and drives parse -> cascade -> layout -> paint.
+//
+// Locks: StyleLock is held around the cascade and the layout passes of
+// CalcSize; EventLock around every access to the event queue; AnimationLock
+// around the animation list and the stepping of animated images. Where two
+// nest, AnimationLock comes first. The ticker's RegisterDoc and
+// UnregisterDoc are never called while AnimationLock is held (the ticker
+// holds its own lock while it steps a document).
+//
+// Threads: everything runs on the main thread except Animate, which the
+// animation ticker runs on its own. The flags the ticker writes (Changed,
+// NeedRecalc, NeedRepaint) are atomic; elements whose style an animation
+// changed are recorded under AnimationLock and marked for restyling by the
+// main thread before its next cascade.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "base/threads.h"
+#include "htcanvas/canvas.h"
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssrules.h"
+#include "htmlpars/htmltypes.h"
+#include "htmldraw/docselection.h"
+#include "htmldraw/element.h"
+#include "htmldraw/htglobal.h"
+
+namespace ht {
+
+class TAbstractAnimation;
+class TCSSWeightList;
+class THtFontCollection;
+class THtImages;
+class THtBitmap;
+class THtImage;
+class THtScriptAdapter;
+class TList;
+class THtStringList;
+
+HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
+HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shAndroid, shIOS)
+HT_ENUM(THtDocumentOption, uint8_t, hoAddColMarks, hoAddRowMarks)
+using THtDocumentOptions = TSet<THtDocumentOption>;
+HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
+using THtScrollingDirections = TSet<THtScrollingDirection>;
+
+// One queued element event.
+struct THtElementEvent {
+  TElement* E = nullptr;       // the element the event belongs to
+  TElement* Target = nullptr;  // the element under the pointer when queued
+  String Event;                // without "on"
+  TShiftState Shift;
+};
+using THtElementEvents = std::vector<THtElementEvent>;
+
+// Callback types shared with the host controls.
+using TGetImageEvent = std::function<THtBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
+using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+using THtGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
+using TElementNotifyEvent = std::function<void(TElement* Sender)>;
+using THtDragEndEvent = std::function<void(TElement* Element, const TPoint& Point)>;
+using THtTableColumnMoveEvent = std::function<void(TElement* Table, int OldIndex, int NewIndex)>;
+using TSpellCheckEvent = std::function<bool(TElement* Element, const String& Word)>;
+using THtCreateControlEvent = std::function<void(THtDocument* Sender, TElement* Element, TControl*& Control)>;
+using TAfterControlCreated = std::function<void(TElement* AElement, TObject* AControl)>;
+using TAniNotifyEvent = std::function<void(THtDocument* Sender, TObject* AAnimation)>;
+using TNewPageEvent = std::function<bool(THtDocument* Sender, int Page)>;
+using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
+using THtSceneNotifyEvent = std::function<void(THtDocument* Sender, THtCanvasScene& Scene)>;
+
+class THtDocument : public TElement {
+  HT_CLASS(THtDocument, THtNodeClass)
+ public:
+  // The virtual constructor of the node class makes a document on the
+  // default canvas class.
+  THtDocument() : THtDocument(nullptr, false) {}
+  // ACanvasClass nil: DefaultCanvasClass; raises when both are nil.
+  // AThreaded: a collection of its own instead of the class's shared one.
+  THtDocument(const THtCanvasClass* ACanvasClass, bool AThreaded);
+  ~THtDocument() override;
+
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // --- overrides ---
+  const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  bool QuirksMode() override { return QuirksModeFlag; }
+  float GetRealTop() override { return 0; }
+  void FindContainer() override;
+  void ResetStyle() override;
+  int GetScrollLeft() override;
+  int GetScrollTop() override;
+  void SetScrollLeft(int Value) override;
+  void SetScrollTop(int Value) override;
+  void ParseStyles(const String& StyleText) override;
+  bool CalcStyle(TCSSStyleSheet* AStyles) override;
+
+  // --- virtual operations added, in slot order ---
+  // Builds the tree from HTML; allowed once.
+  virtual void Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePage);
+  void Parse(const String& HTML) override { Parse(HTML, heUTF16, 0); }
+  // Advances the animations by Step ms (ticker thread).
+  virtual void Animate(int Step);
+  virtual void Repaint();
+  // A new unlinked element of the registry's class for the tag.
+  virtual TElement* CreateElement(const String& ATag);
+  virtual TElement* CreateTextNode(const String& AContent);
+  // Places the positioned elements after layout (the last layout pass).
+  // Virtual so a host or test can observe the pass order.
+  virtual void PlacePositioned();
+
+  // --- building ---
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
+  String ResolveFontFamily(const String& Family);
+
+  // --- layout and styling entry points ---
+  void CalcSize(const TRect& AViewPort);
+  void CalcSize(int AWidth, int AHeight) { CalcSize(TRect{0, 0, AWidth, AHeight}); }
+  void RecalcLayout();
+  void Recalc();
+  void RecalcStyles();
+  void RecalcIndexes();
+  int GenIndex() { return IndexCounter++; }
+  void Refresh();
+  void ResetCache();
+  void ResetImageCache();
+  bool NeedFullRepaint() const { return HasFixedAttachment || ForceFullRepaint; }
+  String GetURL(const String& Url, TElement* Element);
+
+  // --- state ---
+  THtScriptAdapter* GetScriptAdapter();
+  void SetScriptAdapter(THtScriptAdapter* Value);
+  const THtCanvasClass* CanvasClass() const { return FCanvasClass; }
+  void SetCanvasClass(const THtCanvasClass* Value);
+  int DPI() const { return FDPI; }
+  void SetDPI(int Value);
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  const String& HighlightText() const { return FHighlightText; }
+  void SetHighlightText(const String& Value);
+  const String& Title() const { return FTitle; }
+  TElement* Body() const { return BodyElement; }
+  bool Destroying() const { return FDestroying; }
+  TStringList* ProcessingInstructins() const { return FProcessingInstructins; }
+  THtStringList* DocumentClasses() const { return FDocumentClasses; }
+  int DocOffsetX() const;
+  int DocOffsetY() const;
+
+  // --- animations ---
+  void AddAnimation(TAbstractAnimation* Item);
+  void RemoveAnimation(TAbstractAnimation* Item);
+  void SubscribetoAnimation();
+  void DeleteElementAnimations(const TElement* E, const TAbstractAnimation* AExcept);
+  void DeleteAllAnimations();
+  // A snapshot of the running animations (for diagnostics and tests).
+  std::vector<TAbstractAnimation*> AnimationList();
+
+  // --- events ---
+  void QueueEvent(TElement* E, const String& AEvent, TShiftState Shift);
+  void ClearElementsEvents();
+  THtElementEvents QueuedEvents();
+  // Drops every reference the document holds to E (called by E's destroy).
+  void ElementDestroyed(TElement* E);
+
+  // A table of the CSS properties as formatted XML text.
+  String SupportedCSSProperties();
+
+  // --- properties and public fields ---
+  THtCanvas* Surface = nullptr;           // owned
+  TCSSStyleSheet* Styles = nullptr;       // owned
+  TDocSelection* Selection = nullptr;     // owned
+  THtFontCollection* FontCollection = nullptr;  // owned unless the canvas class's shared one
+  THtMouseEvent* Event = nullptr;         // owned
+  TObject* TagObject = nullptr;
+  std::atomic<bool> Changed{false};
+  std::atomic<bool> NeedRecalc{true};
+  std::atomic<bool> NeedRepaint{false};
+  TCSSMedia Media = cmScreen;
+  bool ShowImages = true;
+  TStringList* FormValues = nullptr;
+  bool EnableAnimations = true, EnableResize = true;
+  bool HideSelection = false, EditorMode = false, TouchEnabled = false, Transparent = false,
+       ProportionalImageResize = false;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  String CurrentFile;
+  uint32_t DesignerSelectionColor = 0;
+  THtDocumentOptions Options;
+  bool Active = true;
+  bool SharedStyles = true;
+  int PrintDPI = 96;
+  TObject* DestCanvas = nullptr;
+
+  // Events (nil = not set).
+  TNotifyEvent BeforePaint, OnRepaint, OnClick, OnSizeChanged;
+  TGetUrlEvent OnGetUrl;
+  TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
+  THtGetParamEvent OnGetParam;
+  TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
+      OnElementDeleted, OnShowResizeHint, BeforeElementDraw;
+  THtDragEndEvent OnElementDragEnd, OnElementDragMoved;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
+  TSpellCheckEvent OnSpellCheck;
+  THtCreateControlEvent OnCreateControl;
+  TAfterControlCreated AfterControlCreated;
+  TAniNotifyEvent OnAnimationEnd;
+  TNewPageEvent OnNewPage;
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
+
+  THtBitmap* B = nullptr;  // owned
+  bool EnableSelection = true;
+  std::atomic<bool> SubscribedtoAnimation{false};
+  TPoint DragPoint{};
+  int Cursor = 0;
+  TControl* Control = nullptr;  // the host control
+  bool DesignerGrid = false;
+  int DocumentWidth = 0, DocumentHeight = 0;
+  bool Painting = false, Calculating = false;
+  TElement* DragElement = nullptr;
+  TElement* SizingElement = nullptr;
+  bool BackgroundImageLoading = false, LazyImageLoading = false;
+  float FDocOffsetX = 0, FDocOffsetY = 0;
+  bool fCacheReady = false;
+  float DragX = 0, DragY = 0;
+  float Opacity = 1.0f;
+  bool DoubleBuffered = false;
+  THtDocument* ParentDocument = nullptr;
+  bool AdaptiveZoom = false;
+  bool DependOnViewport = false;
+  bool FVisible = true;  // the document's Visible (the name is the styled node's test)
+  int Page = 0, HPage = 0, ForcedPage = -1;
+  float PageWidthMM = 0, PageHeightMM = 0;
+  THtCanvasScene Scene;
+  int ClientWidth = 0, ClientHeight = 0;
+  int ScaledClientWidth = 0, ScaledClientHeight = 0;
+  int DeviceWidth = 0;
+  float NextRealTop = 0;
+  uint32_t DefaultBackgroundColor = 0x00FFFFFF;
+  uint32_t FDefaultTextColor = 0xFF000000;  // DefaultTextColor
+  THAlign FDefaultTextAlign = thStart;      // DefaultTextAlign
+  bool DefaultColorOnly = false;
+  float DefaultFontSize = 16;
+  String FDefaultFontName = u"Times New Roman";  // DefaultFontName
+  int MaxNonBreakPart = 10;
+  bool SpellChecking = false;
+  TElement* BodyElement = nullptr;
+  bool ShowPageBreaks = false, FitInOnePage = false, TouchMarkerTracking = false;
+  float PageWidthPixels = 0, PageHeightPixels = 0;
+  bool Paged = false, RepeatPage = false;
+  int DefaultCursor = 0;
+  uint32_t HighlightTextColor = 0xFFFFEF80;
+  TElement* ActiveTable = nullptr;
+  THtmlEncoding Encoding = heUTF16;
+  int Codepage = 0;
+  TRectF PageMargins{};
+  int PaintCount = 0;
+  bool HighlightCurrentBlock = false, BlendedSelection = false;
+  bool HasFixedAttachment = false, ForceFullRepaint = false;
+  // The element under the pointer and the pressed one (pointer input).
+  TElement* HoverElement = nullptr;
+  TElement* PressedElement = nullptr;
+
+  // --- private state, by the names the engine uses ---
+  TFlow* RootFlow = nullptr;  // owned
+  bool OwnsScriptAdapter = false;
+  THtObjectList* Animations = nullptr;  // owning; made on first use
+  TCriticalSection* StyleLock = nullptr;
+  TCriticalSection* EventLock = nullptr;
+  TCriticalSection* AnimationLock = nullptr;  // made with Animations
+  int IndexCounter = 0;
+  THtImages* Images = nullptr;
+  TList* RunningElements = nullptr;
+  TList* FootNotes = nullptr;
+  bool NeedReindex = false;
+  bool NeedRebuild = false;
+  bool StyleInProgress = false;
+  bool ScriptLoaded = false;
+  bool QuirksModeFlag = true;
+  float FitZoom = 1.0f;
+  TRectF FViewportRect{};  // ViewportRect
+  int FUserWidth = 0, FUserHeight = 0;
+  TCSSWeightList* WeightList = nullptr;
+  TCSSWeightList* BeforeWeightList = nullptr;
+  TCSSWeightList* AfterWeightList = nullptr;
+  std::vector<TRectF> RepaintAreas;
+
+ private:
+  void NormalizeSkeleton();
+  // The layout's starting box: the root width (its CSS width when set, else
+  // the client width) and the surface scale.
+  float SurfaceScale() const;
+  float RootWidth();
+  TRectF InitialOuterRect(float W) const;
+  void LoadCustomFonts();
+  // Runs the main-thread part of what Animate recorded: the elements whose
+  // style an animation changed lose efStyleCalculated.
+  void ApplyAnimatedRestyles();
+  // Animate's end-of-animation step (AnimationLock held).
+  void AnimationEnded(TAbstractAnimation* A);
+  void EnsureAnimationList();
+
+  const THtCanvasClass* FCanvasClass = nullptr;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  String FTitle;
+  String FHighlightText;
+  int FDPI = 96;
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+  bool FDestroying = false;
+  bool FParsed = false;
+  TStringList* FProcessingInstructins = nullptr;  // owned
+  THtStringList* FDocumentClasses = nullptr;       // owned
+  THtElementEvents FEvents;                        // EventLock
+  std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
+};
+
+}  // namespace ht

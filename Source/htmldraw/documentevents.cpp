@@ -1,0 +1,59 @@
+// THtDocument: the element event queue and the references the document
+// drops when an element is destroyed.
+#include <algorithm>
+
+#include "htmldraw/document.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+void THtDocument::QueueEvent(TElement* E, const String& AEvent, TShiftState Shift) {
+  if (!EventLock) return;
+  TLockGuard g(*EventLock);
+  FEvents.push_back(THtElementEvent{E, Event ? Event->Target : nullptr, AEvent, Shift});
+}
+
+void THtDocument::ClearElementsEvents() {
+  if (!EventLock) return;
+  TLockGuard g(*EventLock);
+  FEvents.clear();
+}
+
+THtElementEvents THtDocument::QueuedEvents() {
+  if (!EventLock) return {};
+  TLockGuard g(*EventLock);
+  return FEvents;
+}
+
+void THtDocument::ElementDestroyed(TElement* E) {
+  if (Selection && (Selection->StartElement == E || Selection->EndElement == E)) Selection->Clear();
+  if (SizingElement == E) SizingElement = nullptr;
+  if (DragElement == E) DragElement = nullptr;
+  if (ActiveTable == E) ActiveTable = nullptr;
+  // Hover and pressed references climb to a live ancestor.
+  auto climb = [](TElement*& Ref) {
+    while (Ref && Ref->Flags.Contains(efDestroying)) Ref = Ref->Parent();
+  };
+  if (HoverElement == E) climb(HoverElement);
+  if (PressedElement == E) climb(PressedElement);
+  if (Event && Event->Target == E) Event->Target = nullptr;
+  // The body element is kept for the whole document: losing it falls back
+  // to the document itself rather than to a freed element.
+  if (BodyElement == E) BodyElement = this;
+  if (EventLock) {
+    TLockGuard g(*EventLock);
+    for (THtElementEvent& ev : FEvents) {
+      if (ev.E == E) ev.E = nullptr;
+      if (ev.Target == E) ev.Target = nullptr;
+    }
+  }
+  if (AnimationLock) {
+    if (Animations->Count() > 0) DeleteElementAnimations(E, nullptr);
+    TLockGuard g(*AnimationLock);
+    std::erase(FAnimatedRestyles, E);
+  }
+  if (OnElementDeleted) OnElementDeleted(E);
+  NeedRecalc = true;
+}
+
+}  // namespace ht

@@ -1,0 +1,413 @@
+#include "htmldraw/element.h"
+
+#include <cmath>
+
+#include "base/exceptions.h"
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlpars/elementclasses.h"
+#include "htmldraw/document.h"
+#include "htmldraw/scriptadapter.h"
+#include "htmldraw/textelement.h"
+#include "htutils/faststringlist.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(TElementList, THtObjectListClassOf<TElementList>, THtNodeList)
+HT_IMPLEMENT_CLASS(TElement, THtNodeClassOf<TElement>, TStyledHTMLNode)
+
+// --- TElementList ---------------------------------------------------------------
+
+TElement* TElementList::GetElement(int Index) const {
+  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  return static_cast<TElement*>(GetNode(Index));
+}
+
+TElement* TElementList::GetChild(int Index) const { return static_cast<TElement*>(Get(Index)); }
+
+// --- construction and destruction ------------------------------------------------
+
+TElement::~TElement() = default;
+
+void TElement::AfterConstruction() {
+  TStyledHTMLNode::AfterConstruction();
+  M = THtMatrixData{};
+  LineBlocks = new THtLineBlocks();
+}
+
+void TElement::BeforeDestruction() {
+  Flags.Include(efDestroying);
+  if (Document && Document != this && !Document->Destroying()) Document->ElementDestroyed(this);
+  delete std::exchange(LineBlocks, nullptr);
+  FreeAndNil(SelfFlow);
+  if (TStyledHTMLNode* b = std::exchange(Before, nullptr)) FreeObject(b);
+  if (TStyledHTMLNode* a = std::exchange(After, nullptr)) FreeObject(a);
+  FreeAndNil(OverflowData);
+  delete std::exchange(EventListeners, nullptr);
+  delete std::exchange(MJoint, nullptr);
+  // The container's run chain may pass through the runs just freed; the
+  // next layout rebuilds it.
+  if (auto* c = static_cast<TElement*>(Container); c && c != this && !c->Flags.Contains(efDestroying) &&
+                                                    c->SelfFlow && !(Document && Document->Paged)) {
+    c->SelfFlow->FirstBlock = nullptr;
+    c->SelfFlow->LastBlock = nullptr;
+  }
+  TStyledHTMLNode::BeforeDestruction();
+}
+
+THtNodeList* TElement::GetNodes() {
+  if (!FNodes) FNodes = NewObject<TElementList>();
+  return FNodes;
+}
+
+void TElement::LinkChildStyle(TElement* Child) {
+  if (!Child->FStyle) {
+    Child->FStyle = FStyle;
+  } else if (Flags.Contains(efStyleCalculated) && FStyle && Child->OwnsStyle()) {
+    Child->FStyle->Inherit(FStyle);
+  }
+}
+
+THtNode* TElement::CreateChild(const THtNodeClass* NodeClass) {
+  THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
+  if (auto* e = ObjectAs<TElement>(n)) {
+    e->Document = Document;
+    if (Document) e->Index = Document->GenIndex() * kIndexStep;
+    LinkChildStyle(e);
+  }
+  return n;
+}
+
+THtNode* TElement::AddChild(const THtNodeClass* NodeClass) {
+  THtNode* n = TStyledHTMLNode::AddChild(NodeClass);
+  if (auto* e = ObjectAs<TElement>(n)) {
+    if (Document) e->Index = Document->GenIndex() * kIndexStep;
+    if (Flags.Contains(efStyleCalculated)) e->FindContainer();
+    LinkChildStyle(e);
+  }
+  return n;
+}
+
+void TElement::SetParent(THtNode* Value) {
+  FParent = Value;
+  if (auto* p = ObjectAs<TElement>(Value))
+    Document = p->Document;
+  else if (!Value)
+    Container = nullptr;  // a detached element keeps no link to a box that may go
+  StyleChanged(true);
+}
+
+const THtNodeClass* TElement::GetElementClass(StringView ATag, THtNode*) {
+  return ElementClasses()->GetElementClass(ATag);
+}
+
+// --- markup changes --------------------------------------------------------------
+
+THtmlNode* TElement::AddHTML(const String& HTML) {
+  THtmlNode* first = TStyledHTMLNode::AddHTML(HTML);
+  if (Document) Document->RecalcStyles();
+  return first;
+}
+
+THtmlNode* TElement::InsertHTML(const String& HTML) {
+  const THtNodeClass* cls = GetElementClass(u"div");
+  THtNode* n = cls ? cls->Create() : nullptr;
+  auto* tmp = ObjectAs<TElement>(n);
+  if (!tmp) {
+    FreeObject(n);
+    return nullptr;
+  }
+  tmp->SetTag(u"div");
+  InsertAfter(nullptr, tmp);
+  tmp->Parse(HTML);
+  THtmlNode* first = tmp->Count() > 0 ? tmp->GetNode(0) : nullptr;
+  tmp->MoveChildrentoParent(true);
+  DeleteChild(tmp);
+  if (Document) Document->RecalcStyles();
+  return first;
+}
+
+void TElement::SetInnerHTML(const String& Value) {
+  Flags.Exclude(efSelfStyleProcessed);
+  TStyledHTMLNode::SetInnerHTML(Value);
+  if (SelfFlow) {
+    FreeAndNil(SelfFlow);
+    CreateSelfFlow();
+  }
+  CalcDocumentStyle();
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+    Document->NeedReindex = true;
+  }
+}
+
+void TElement::SetOuterHTML(const String& Value) {
+  Flags.Exclude(efSelfStyleProcessed);
+  FreeAndNil(SelfFlow);
+  if (FStyle && OwnsStyle()) {
+    FStyle->FProps.clear();
+    FStyle->PropertySet.Clear();
+    FStyle->FLastProps.clear();
+  }
+  TStyledHTMLNode::SetOuterHTML(Value);
+  StyleChanged(true);
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+    Document->NeedReindex = true;
+  }
+}
+
+void TElement::SetInnerText(const String& Value) {
+  TStyledHTMLNode::SetInnerText(Value);
+  if (Document) {
+    Document->NeedRecalc = true;
+    Document->NeedRepaint = true;
+  }
+}
+
+void TElement::SetSelfStyle(const String& Value) {
+  TStyledHTMLNode::SetSelfStyle(Value);
+  Flags.Exclude(efSelfStyleProcessed);
+}
+
+// --- document answers --------------------------------------------------------------
+
+bool TElement::QuirksMode() { return Document ? Document->QuirksModeFlag : true; }
+
+const TRectF* TElement::ViewportRect() {
+  return Document ? &Document->FViewportRect : TStyledHTMLNode::ViewportRect();
+}
+
+const float* TElement::PageWidthRef() { return Document ? &Document->PageWidthPixels : nullptr; }
+const float* TElement::PageHeightRef() { return Document ? &Document->PageHeightPixels : nullptr; }
+
+int TElement::GetUserWidth() {
+  return Document && Document->SizingElement == this ? Document->FUserWidth : 0;
+}
+int TElement::GetUserHeight() {
+  return Document && Document->SizingElement == this ? Document->FUserHeight : 0;
+}
+void TElement::SetUserWidth(int Value) {
+  if (Document) Document->FUserWidth = Value;
+}
+void TElement::SetUserHeight(int Value) {
+  if (Document) Document->FUserHeight = Value;
+}
+
+void TElement::CalcFontSize() {
+  // A shared style belongs to the element that made it: only that one
+  // computes into it.
+  if (!FStyle || !OwnsStyle()) return;
+  FStyle->IntFontSize = FStyle->FontSize().ToPixels();
+}
+
+String TElement::DefaultFontName() {
+  return Document ? Document->FDefaultFontName : TStyledHTMLNode::DefaultFontName();
+}
+THAlign TElement::DefaultTextAlign() {
+  return Document ? Document->FDefaultTextAlign : TStyledHTMLNode::DefaultTextAlign();
+}
+uint32_t TElement::DefaultTextColor() {
+  return Document ? Document->FDefaultTextColor : TStyledHTMLNode::DefaultTextColor();
+}
+
+float TElement::ZoomFactor() {
+  if (!Document || !Document->Surface || Document->Surface->DPI() <= 0) return 1;
+  return Document->Surface->ScaleFactor() * 96.0f / static_cast<float>(Document->Surface->DPI());
+}
+
+void TElement::StyleChanged(bool ForceRecalc) {
+  Flags.Exclude(efStyleCalculated);
+  if (Document && (Document->Active || ForceRecalc)) {
+    Document->Changed = true;
+    if (FParent)
+      if (auto* n = static_cast<TElement*>(FNextSibling)) n->Flags.Exclude(efStyleCalculated);
+  }
+}
+
+int TElement::StartLine() {
+  THtLineBlock* r = FirstRun();
+  return r ? r->Line : 0;
+}
+
+void TElement::SetStyleCalculated(bool Value) {
+  if (Value)
+    Flags.Include(efStyleCalculated);
+  else
+    Flags.Exclude(efStyleCalculated);
+}
+
+TElement* TElement::GetChild(int AIndex) const { return static_cast<TElement*>(FNodes->GetNode(AIndex)); }
+
+TFlow* TElement::CreateSelfFlow() {
+  if (!SelfFlow) SelfFlow = NewObject<TFlow>(this);
+  return SelfFlow;
+}
+
+// --- neutral slots (bodies arrive with layout, painting and input) -----------------
+
+void TElement::CalcSizes() {}
+void TElement::MouseEnter() {}
+void TElement::MouseLeave() {}
+int TElement::GetScrollLeft() { return 0; }
+int TElement::GetScrollTop() { return 0; }
+void TElement::SetScrollLeft(int) {}
+void TElement::SetScrollTop(int) {}
+bool TElement::ApplyTransform(float, float) { return false; }
+void TElement::CalcChildBoxes(TFlow*) {}
+void TElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform&) {
+  OX = CX;
+  OY = CY;
+}
+void TElement::TransformPoint(TPointF&) {}
+void TElement::CalcContainingRect(const THtDrawInfo&) {}
+void TElement::AddOffsets(float&, float&) {}
+bool TElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
+  Width = Height = 0;
+  HasRatio = false;
+  return false;
+}
+void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
+void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
+void TElement::DrawTable(TFlow*, const THtDrawInfo&) {}
+void TElement::FillBackground(const THtDrawInfo&) {}
+void TElement::UpdatePositions() {}
+void TElement::CalcMinMaxWidth(float&, float&) {}
+void TElement::DrawRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
+
+void TElement::NotifyParent(TElement* Sender, int Code, int Value) {
+  if (TElement* p = Parent()) p->NotifyParent(Sender, Code, Value);
+}
+
+void TElement::ResetJointMatrix() {
+  delete std::exchange(MJoint, nullptr);
+  if (auto* b = ObjectAs<TElement>(Before)) b->ResetJointMatrix();
+  if (auto* a = ObjectAs<TElement>(After)) a->ResetJointMatrix();
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) c->ResetJointMatrix();
+}
+
+bool TElement::HitTestRuns(float, float, float, float, bool, bool) { return false; }
+void TElement::HideControls() {}
+void TElement::NormalizeStyle() {}
+bool TElement::BoxInView(float, float) { return true; }
+void TElement::CalcDocumentStyle() {
+  if (Document) CalcStyle(Document->Styles);
+}
+void TElement::UpdateStyleFlags() {}
+bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  bool changed = false;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) changed = c->CalcStyle(Styles) || changed;
+  return changed;
+}
+void TElement::ParseStyles(const String&) {}
+int TElement::AbsolutePositionDelta() { return 0; }
+void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
+void TElement::CalcBoxes(TFlow*) {}
+void TElement::CalcTableColumns() {}
+void TElement::BeforeCalcLayout() {}
+void TElement::CalcLayout() {}
+bool TElement::CalcStyle(TCSSStyleSheet*) { return false; }
+void TElement::DrawBorder(const THtDrawInfo&) {}
+void TElement::DrawOutline(const THtDrawInfo&) {}
+void TElement::Draw(const THtDrawInfo&) {}
+int TElement::LastChar() { return 0; }
+bool TElement::HitTest(float, float, bool, bool) { return false; }
+void TElement::CalcElementHeight() {}
+void TElement::UpdateVAlign() {}
+void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
+bool TElement::MouseMove(float, float, TShiftState, bool, const THtDrawInfo&) { return false; }
+void TElement::MouseWheel(TShiftState, int, const TPoint&) {}
+void TElement::EndDrag(float, float) {}
+void TElement::BeginSizing(bool, bool, float, float) {}
+void TElement::ApplyUserSize() {}
+THtLineBlock* TElement::GetNearestLineBlockAt(float, float) { return nullptr; }
+TPointF TElement::CharPoint(int, bool) { return {}; }
+THtLineBlock* TElement::FirstRun() {
+  return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
+}
+THtLineBlock* TElement::LastRun() {
+  return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(LineBlocks->Count() - 1) : nullptr;
+}
+THtLineBlock* TElement::LastVisibleRun() { return LastRun(); }
+void TElement::Focus() {}
+bool TElement::GetFirstWord(String&) { return false; }
+
+// --- small queries ----------------------------------------------------------------
+
+bool TElement::IsFixed() {
+  auto fixedPos = [](TStyledHTMLNode* n) {
+    return n->FStyle && (n->FStyle->Position() == epFixed || n->FStyle->Position() == epRunning);
+  };
+  if (fixedPos(this)) return true;
+  if (Document && Document->HasFixedAttachment)
+    for (TStyledHTMLNode* c = Container; c && c != Document && c->Container != c; c = c->Container)
+      if (fixedPos(c)) return true;
+  return false;
+}
+
+bool TElement::InView() { return BoxInView(SurfaceLeft(), SurfaceTop()); }
+
+void TElement::RestoreTransform() {
+  if (M.Flags != mfIdentity && Document && Document->Surface) Document->Surface->RestoreState();
+}
+
+void TElement::DeleteAllAnimations() {
+  if (Document) Document->DeleteElementAnimations(this, nullptr);
+}
+
+// --- events and scripts -------------------------------------------------------------
+
+void TElement::AddEventListener(const String& Event, TObject* AHandler) {
+  if (!EventListeners) EventListeners = new TStringList();
+  EventListeners->AddObject(Event, AHandler);
+}
+
+void TElement::RunEvent(const String& Event, TShiftState Shift) {
+  if (Document) Document->QueueEvent(this, Event, Shift);
+}
+
+void TElement::RunImmediateEvent(const String& Event) {
+  if (!Document) return;
+  THtScriptAdapter* sa = Document->GetScriptAdapter();
+  if (!sa || (Document->Event && Document->Event->Stopped)) return;
+  const String script = GetAttribute(u"on" + Event);
+  if (!script.empty()) sa->Run(this, Event, script);
+  if (EventListeners) {
+    const int i = EventListeners->IndexOf(Event);
+    if (i >= 0) sa->RunFunction(this, EventListeners->GetObject(i), Variant::CreateArray(0, -1, 12));
+  }
+}
+
+namespace {
+// An object reference as the scripts receive it: an unsigned 64-bit integer.
+Variant ObjectVariant(const TObject* Obj) {
+  return Variant::FromInt(varUInt64, static_cast<int64_t>(reinterpret_cast<uintptr_t>(Obj)));
+}
+}  // namespace
+
+void TElement::CallScriptFunction(TObject* Func) {
+  if (!Document) return;
+  if (THtScriptAdapter* sa = Document->GetScriptAdapter()) {
+    Variant params = Variant::CreateArray(0, 0, 12);
+    params.PutArrayItem(0, ObjectVariant(this));
+    sa->RunFunction(this, Func, params);
+  }
+}
+
+int TElement::CallScriptFunctionEx(TObject* Func, THtNode* Other) {
+  if (!Document) return 0;
+  THtScriptAdapter* sa = Document->GetScriptAdapter();
+  if (!sa) return 0;
+  Variant params = Variant::CreateArray(0, 1, 12);
+  params.PutArrayItem(0, ObjectVariant(this));
+  params.PutArrayItem(1, ObjectVariant(Other));
+  Variant r = sa->RunFunction(this, Func, params);
+  return r.IsNull() || r.IsEmpty() ? 0 : r.AsInteger();
+}
+
+}  // namespace ht

@@ -1,0 +1,250 @@
+// TElement: the class of every rendered node of a document. It extends the
+// styled node with what layout, painting and events need: its own line flow
+// and runs, transforms, stacking layers, event listeners and the link to its
+// document. Elements are created through the tag-to-class registry (the
+// parser, THtDocument.CreateElement) or a class reference, always through
+// NewObject, and freed with FreeObject or by the owning child list.
+//
+// Order in a document: Index is a fixed-point number with four decimals
+// stored as a count of ten-thousandths (1.0 is 10000). Renumbering gives
+// whole values in pre-order (the document 0); an insertion takes the
+// midpoint of its neighbours' values, so editing does not renumber at once.
+//
+// The virtual operations below keep their slot order; the bodies that belong
+// to layout, painting, hit testing and pointer input are neutral here (they
+// do nothing or give the base answer) until those parts override them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/variant.h"
+#include "framework/controltypes.h"
+#include "htcanvas/matrix.h"
+#include "htmlcss/stylednode.h"
+#include "htmldraw/linetypes.h"
+
+namespace ht {
+
+class TElement;
+class THtDocument;
+class TTextElement;
+class TStringList;
+class TElementClasses;
+struct TTransform;
+
+// Index values: ten-thousandths of a whole step.
+inline constexpr int64_t kIndexStep = 10000;
+
+// Child list of an element: owning, so deleting a child frees it.
+class TElementList : public THtNodeList {
+  HT_CLASS(TElementList, THtObjectListClass)
+ public:
+  explicit TElementList(bool AOwnsObjects = true) : THtNodeList(AOwnsObjects, false) {}
+  // Child Index with a range test.
+  TElement* GetElement(int Index) const;
+  // Child Index without a range test.
+  TElement* GetChild(int Index) const;
+};
+
+class TElement : public TStyledHTMLNode {
+  HT_CLASS(TElement, THtNodeClass)
+ public:
+  TElement() = default;
+  explicit TElement(StringView ATag) : TStyledHTMLNode(ATag) {}
+  ~TElement() override;
+
+  // The style object from ComputedStyleClass (the styled node), the
+  // identity transform and the empty run list.
+  void AfterConstruction() override;
+  // The element's destroy steps: marks itself destroying, tells the
+  // document (unless the document is being destroyed), frees its runs,
+  // flow, pseudo-elements, scroll state, listeners and joint matrix, drops
+  // its container flow's run chain, then the children.
+  void BeforeDestruction() override;
+
+  // --- overrides of the node layers ---
+  THtNodeList* GetNodes() override;
+  void SetParent(THtNode* Value) override;
+  void CallScriptFunction(TObject* Func) override;
+  int CallScriptFunctionEx(TObject* Func, THtNode* Other) override;
+  const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
+  THtNode* CreateChild(const THtNodeClass* NodeClass) override;
+  THtNode* AddChild(const THtNodeClass* NodeClass) override;
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void SetSelfStyle(const String& Value) override;
+  void SetInnerText(const String& Value) override;
+  bool QuirksMode() override;
+  THtmlNode* AddHTML(const String& HTML) override;
+  const TRectF* ViewportRect() override;
+  const float* PageWidthRef() override;
+  const float* PageHeightRef() override;
+  int GetUserWidth() override;
+  int GetUserHeight() override;
+  void SetUserWidth(int Value) override;
+  void SetUserHeight(int Value) override;
+  void CalcFontSize() override;
+  String DefaultFontName() override;
+  THAlign DefaultTextAlign() override;
+  uint32_t DefaultTextColor() override;
+  float ZoomFactor() override;
+  void StyleChanged(bool ForceRecalc) override;
+  int StartLine() override;
+
+  // --- virtual operations added, in slot order ---
+  virtual void CalcSizes();
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual int GetScrollLeft();
+  virtual int GetScrollTop();
+  virtual void SetScrollLeft(int Value);
+  virtual void SetScrollTop(int Value);
+  // Pushes the element's transform on the surface; False when it has none.
+  virtual bool ApplyTransform(float CX, float CY);
+  virtual void CalcChildBoxes(TFlow* Flow);
+  virtual void GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T);
+  virtual void TransformPoint(TPointF& P);
+  virtual void CalcContainingRect(const THtDrawInfo& DI);
+  virtual void AddOffsets(float& X, float& Y);
+  virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
+  virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void FillBackground(const THtDrawInfo& DI);
+  virtual void UpdatePositions();
+  virtual void CalcMinMaxWidth(float& MinW, float& MaxW);
+  virtual void DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI);
+  // Forwards the three arguments to the parent.
+  virtual void NotifyParent(TElement* Sender, int Code, int Value);
+  virtual void ResetJointMatrix();
+  virtual bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside);
+  virtual void HideControls();
+  virtual void NormalizeStyle();
+  virtual bool BoxInView(float X, float Y);
+  virtual void CalcDocumentStyle();
+  virtual void UpdateStyleFlags();
+  virtual bool CalcChildStyles(TCSSStyleSheet* Styles);
+  virtual void ParseStyles(const String& StyleText);
+  // Queues the event on the document; nothing runs at once.
+  virtual void RunEvent(const String& Event, TShiftState Shift = {});
+  // Runs the "on"+Event attribute and the first listener of Event now.
+  virtual void RunImmediateEvent(const String& Event);
+  virtual int AbsolutePositionDelta();
+  virtual void DrawBlock(TFlow* Flow, const THtDrawInfo& DI);
+  virtual void CalcBoxes(TFlow* Flow);
+  virtual void CalcTableColumns();
+  virtual void BeforeCalcLayout();
+  virtual void CalcLayout();
+  virtual bool CalcStyle(TCSSStyleSheet* Styles);
+  virtual void DrawBorder(const THtDrawInfo& DI);
+  virtual void DrawOutline(const THtDrawInfo& DI);
+  virtual void Draw(const THtDrawInfo& DI);
+  virtual int LastChar();
+  virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+  virtual void CalcElementHeight();
+  virtual void UpdateVAlign();
+  virtual void DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift);
+  virtual bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI);
+  virtual void MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  virtual void EndDrag(float X, float Y);
+  virtual void BeginSizing(bool Horizontal, bool Vertical, float X, float Y);
+  virtual void ApplyUserSize();
+  virtual THtLineBlock* GetNearestLineBlockAt(float X, float Y);
+  virtual TPointF CharPoint(int CharIndex, bool AfterPrevious);
+  virtual THtLineBlock* FirstRun();
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
+  virtual void Focus();
+  virtual bool GetFirstWord(String& W);
+
+  // --- properties ---
+  TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
+  TElement* Parent() const { return static_cast<TElement*>(FParent); }
+  bool StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
+  void SetStyleCalculated(bool Value);
+  int ScrollLeft() { return GetScrollLeft(); }
+  int ScrollTop() { return GetScrollTop(); }
+  TElement* GetChild(int AIndex) const;
+  // The element's own flow, made on first use.
+  TFlow* CreateSelfFlow();
+
+  // --- tree changes (each returns E; E may come from elsewhere in a tree) ---
+  // E after the child EAfter; a nil EAfter makes E the first child.
+  TElement* InsertAfter(TElement* EAfter, TElement* E);
+  // InsertAfter(nil, E): E becomes the FIRST child.
+  TElement* AppendChild(TElement* E);
+  TElement* InsertBefore(TElement* EBefore, TElement* E);
+  // E becomes the last child (moved there when it is a child already).
+  TElement* Add(TElement* E);
+  // Parses HTML into new first children; returns the first (nil when none).
+  THtmlNode* InsertHTML(const String& HTML);
+  // Renumbers the subtree in pre-order from the document's counter.
+  void GenIndexes();
+
+  // --- walks (document order; ::before and ::after are not visited) ---
+  TElement* Next() const { return static_cast<TElement*>(FNextSibling); }
+  TElement* Previous() const;
+  TElement* NextElement() const;
+  TElement* PreviousElement() const;
+  TElement* NextVisibleElement();
+  TElement* NextNonEmptySibling();
+  TElement* PreviousNonEmptySibling();
+  TElement* CommonParentWith(const TElement* AElement) const;
+  // (AbsoluteTagIndex is the markup node's: tagged nodes after the root.)
+
+  // --- flags and small queries ---
+  void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                   const TElement* StopElement = nullptr);
+  void SetPseudoClass(TCSSPseudoClass PClass, bool AddIt, bool Recursive);
+  void AddZLayer(int Z);
+  bool IsFixed();
+  bool InView();
+  void RestoreTransform();
+  void DeleteAllAnimations();
+
+  // --- events and scripts ---
+  void AddEventListener(const String& Event, TObject* AHandler);
+
+  // --- fields, in declaration order ---
+  TOverflowData* OverflowData = nullptr;  // owned
+  TStringList* EventListeners = nullptr;  // owned; event name with its handler object
+  TCSSPseudo PseudoClasses;
+  std::vector<int> ZLayers;               // sorted, distinct
+  THtDocument* Document = nullptr;        // not owned; the document points to itself
+  TFlow* SelfFlow = nullptr;              // owned
+  THtLineBlocks* LineBlocks = nullptr;    // owned
+  THtMatrixData M;
+  THtCustomMatrix* MJoint = nullptr;      // owned
+  intptr_t SubclassData = 0;
+
+ protected:
+  // The style link of a new child: a child without a style shares this
+  // element's; one with its own inherits once this element is styled.
+  void LinkChildStyle(TElement* Child);
+
+ private:
+  // Takes E from its parent's child list (not freed) and sets its parent to
+  // nil; E's style link as InsertAfter gives it.
+  void DetachForInsert(TElement* E);
+  void CheckInsertable(TElement* E) const;
+  // The midpoint of two stored values; renumbers the document when it
+  // would equal either neighbour.
+  int64_t MidIndex(int64_t A, int64_t B);
+  void PlaceAt(int Position, TElement* E);
+};
+
+// The registry of element classes. Created (and filled with the built-in
+// classes) on first use: the first registration, HtmlDrawStartup or the
+// first document.
+TElementClasses* ElementClasses();
+// Creates the registry when missing, then adds or replaces the entry of the
+// lower-cased tag ("*" is the default class, "" the text-node class).
+void RegisterElementClass(StringView Tag, const THtNodeClass* ElementClass);
+// The built-in classes, registered once at the registry's creation.
+void RegisterDefaultElementClasses(TElementClasses* Classes);
+// Frees the registry (shutdown); the next use creates it again.
+void FreeElementClasses();
+bool ElementClassesExist();
+
+}  // namespace ht

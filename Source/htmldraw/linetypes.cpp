@@ -1,0 +1,18 @@
+#include "htmldraw/linetypes.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(THtLineBlock, THtTextRunClassOf<THtLineBlock>, THtTextRun)
+HT_IMPLEMENT_SIMPLE_CLASS(THtLineBlocks, THtObjectList)
+HT_IMPLEMENT_SIMPLE_CLASS(TFlow, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TOverflowData, TObject)
+
+THtLineBlock* THtLineBlocks::GetLineBlock(int Line) const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetBlock(i)->Line == Line) return GetBlock(i);
+  return nullptr;
+}
+
+TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
+
+}  // namespace ht

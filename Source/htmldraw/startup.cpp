@@ -1,0 +1,29 @@
+#include "htmldraw/startup.h"
+
+#include "htmldraw/animationthread.h"
+#include "htmldraw/element.h"
+#include "htmldraw/htglobal.h"
+
+namespace ht {
+
+namespace {
+int GStarted = 0;
+}
+
+void HtmlDrawStartup() {
+  if (GStarted++ > 0) return;
+  ElementClasses();
+  GetHtGlobal();
+}
+
+void HtmlDrawShutdown() {
+  if (GStarted == 0 || --GStarted > 0) return;
+  FreeAnimationThread();
+  try {
+    FreeElementClasses();
+  } catch (...) {
+  }
+  ReleaseHtGlobal();
+}
+
+}  // namespace ht

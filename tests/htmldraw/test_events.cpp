@@ -1,0 +1,259 @@
+// Element events and script calls, what the document drops when an element
+// goes, and the animation list with its ticker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "htmlani/animators.h"
+#include "htmlcss/csskeyframes.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class TRecordingAdapter : public THtScriptAdapter {
+ public:
+  void Run(TElement* Element, const String& Event, const String& Script) override {
+    Calls.push_back(u"run " + Element->FTag + u" " + Event + u" " + Script);
+  }
+  Variant RunFunction(TElement* Element, TObject* Func, const Variant& Params) override {
+    Calls.push_back(u"function " + Element->FTag + u" " + IntToStr(Params.ArrayHighBound() + 1));
+    LastFunc = Func;
+    return Variant(int32_t(7));
+  }
+  std::vector<String> Calls;
+  TObject* LastFunc = nullptr;
+};
+
+class ElementEvents : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    doc = BuildDocument(u"<p onclick=\"go()\">x</p><div>y</div>");
+    p = static_cast<TElement*>(doc->NodebyName(u"p"));
+    div = static_cast<TElement*>(doc->NodebyName(u"div"));
+    doc->SetScriptAdapter(&adapter);
+  }
+  void TearDown() override {
+    if (doc) doc->SetScriptAdapter(nullptr);
+  }
+  TRecordingAdapter adapter;
+  TOwned<THtDocument> doc;
+  TElement* p = nullptr;
+  TElement* div = nullptr;
+  TObject h1, h2;
+};
+
+TEST_F(ElementEvents, ImmediateEventRunsTheAttributeAndTheFirstListener) {
+  p->AddEventListener(u"click", &h1);
+  p->AddEventListener(u"click", &h2);
+  p->AddEventListener(u"keydown", &h2);
+  p->RunImmediateEvent(u"click");
+  EXPECT_EQ(adapter.Calls, (std::vector<String>{u"run p click go()", u"function p 0"}));
+  EXPECT_EQ(adapter.LastFunc, &h1);
+  // An element with neither runs nothing.
+  adapter.Calls.clear();
+  div->RunImmediateEvent(u"click");
+  EXPECT_TRUE(adapter.Calls.empty());
+}
+
+TEST_F(ElementEvents, NothingRunsWithoutAnAdapterOrWhenStopped) {
+  p->AddEventListener(u"click", &h1);
+  doc->Event->StopPropagation();
+  p->RunImmediateEvent(u"click");
+  EXPECT_TRUE(adapter.Calls.empty());
+  doc->Event->Stopped = false;
+
+  // No adapter held and no adapter class to make one from.
+  doc->SetScriptAdapter(nullptr);
+  TRef<IHtGlobal> g = GetHtGlobal();
+  CHtScriptAdapter saved = g->GetScriptAdapterClass();
+  g->SetScriptAdapterClass(nullptr);
+  p->RunImmediateEvent(u"click");
+  p->CallScriptFunction(&h1);
+  EXPECT_EQ(p->CallScriptFunctionEx(&h1, div), 0);
+  g->SetScriptAdapterClass(saved);
+  EXPECT_TRUE(adapter.Calls.empty());
+}
+
+TEST_F(ElementEvents, RunEventOnlyQueues) {
+  TElement* target = div;
+  doc->Event->Target = target;
+  p->RunEvent(u"click", TShiftState{ssShift});
+  EXPECT_TRUE(adapter.Calls.empty());
+  THtElementEvents q = doc->QueuedEvents();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].E, p);
+  EXPECT_EQ(q[0].Target, target);
+  EXPECT_EQ(q[0].Event, u"click");
+  EXPECT_TRUE(q[0].Shift.Contains(ssShift));
+  doc->ClearElementsEvents();
+  EXPECT_TRUE(doc->QueuedEvents().empty());
+}
+
+TEST_F(ElementEvents, ScriptCallsPassTheElement) {
+  p->CallScriptFunction(&h1);
+  EXPECT_EQ(p->CallScriptFunctionEx(&h2, div), 7);
+  EXPECT_EQ(adapter.Calls, (std::vector<String>{u"function p 1", u"function p 2"}));
+}
+
+// --- destruction ------------------------------------------------------------------------
+
+class TStepAnimation : public TAbstractAnimation {
+ public:
+  bool Active() override { return Running; }
+  bool NextStep(int) override { return Changes-- > 0; }
+  bool Running = true;
+  int Changes = 0;
+};
+
+TEST_F(ElementEvents, DestroyedElementLeavesNoReferenceBehind) {
+  GetAnimationThread()->Disabled = true;
+  std::vector<TElement*> deleted;
+  doc->OnElementDeleted = [&](TElement* E) { deleted.push_back(E); };
+  TElement* text = p->GetChild(0);
+  doc->Selection->StartElement = text;
+  doc->Selection->EndElement = div;
+  doc->DragElement = p;
+  doc->SizingElement = text;
+  doc->Event->Target = text;
+  p->RunEvent(u"click", {});
+  div->RunEvent(u"click", {});
+  auto* a = new TStepAnimation();
+  a->Element = p;
+  auto* b = new TStepAnimation();
+  b->Element = div;
+  doc->AddAnimation(a);
+  doc->AddAnimation(b);
+
+  doc->DeleteChild(p);
+  EXPECT_EQ(deleted, (std::vector<TElement*>{p, text}));  // the element, then its children
+  EXPECT_EQ(doc->Selection->StartElement, nullptr);
+  EXPECT_EQ(doc->Selection->EndElement, nullptr);
+  EXPECT_EQ(doc->DragElement, nullptr);
+  EXPECT_EQ(doc->SizingElement, nullptr);
+  THtElementEvents q = doc->QueuedEvents();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].E, nullptr);
+  EXPECT_EQ(q[0].Target, nullptr);
+  EXPECT_EQ(q[1].E, div);
+  EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{b}));
+  EXPECT_TRUE(doc->NeedRecalc);
+  GetAnimationThread()->Disabled = false;
+}
+
+TEST_F(ElementEvents, DeletedBodyFallsBackToTheDocument) {
+  doc = BuildDocument(u"<html><body><p>x</p></body></html>");
+  TElement* body = doc->Body();
+  ASSERT_NE(body, doc.get());
+  doc->DeleteChild(body);
+  EXPECT_EQ(doc->Body(), doc.get());
+}
+
+TEST_F(ElementEvents, ADocumentBeingDestroyedIsNotCalledBack) {
+  int calls = 0;
+  doc->OnElementDeleted = [&](TElement*) { ++calls; };
+  doc->SetScriptAdapter(nullptr);
+  doc.reset();
+  EXPECT_EQ(calls, 0);
+}
+
+// --- animations ---------------------------------------------------------------------------
+
+class DocumentAnimation : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GetAnimationThread()->Disabled = true;  // the test steps the document
+    doc = BuildDocument(u"<p>x</p><div>y</div>");
+    p = static_cast<TElement*>(doc->NodebyName(u"p"));
+  }
+  void TearDown() override { GetAnimationThread()->Disabled = false; }
+  TStepAnimation* Add(TElement* E, bool Running, int Changes, bool Relayout = false) {
+    auto* a = new TStepAnimation();
+    a->Element = E;
+    a->Running = Running;
+    a->Changes = Changes;
+    a->NeedRecalc = Relayout;
+    doc->AddAnimation(a);
+    return a;
+  }
+  TOwned<THtDocument> doc;
+  TElement* p = nullptr;
+};
+
+TEST_F(DocumentAnimation, AFinishedAnimationEndsBeforeItsEventIsQueued) {
+  TCSSTransition transition;
+  TStepAnimation* done = Add(p, false, 0, true);
+  done->Transition = &transition;
+  transition.Animator = done;
+  TStepAnimation* running = Add(p, true, 5);
+  std::vector<String> seen;
+  doc->OnAnimationEnd = [&](THtDocument* Sender, TObject* A) {
+    EXPECT_EQ(A, done);
+    seen.push_back(u"end, queued " + IntToStr(static_cast<int64_t>(Sender->QueuedEvents().size())));
+  };
+  doc->NeedRecalc = false;
+  doc->NeedRepaint = false;
+  doc->Animate(10);
+  EXPECT_EQ(seen, (std::vector<String>{u"end, queued 0"}));
+  THtElementEvents q = doc->QueuedEvents();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].Event, u"transitionend");
+  EXPECT_EQ(q[0].E, p);
+  EXPECT_EQ(transition.Animator, nullptr);
+  EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{running}));
+  EXPECT_TRUE(doc->NeedRecalc);
+  EXPECT_TRUE(doc->NeedRepaint);
+}
+
+TEST_F(DocumentAnimation, StyleChangesReachTheElementOnTheMainThread) {
+  TStepAnimation* a = Add(p, true, 3);
+  a->ChangeStyle = true;
+  p->SetStyleCalculated(true);
+  doc->Changed = false;
+  doc->Animate(10);
+  EXPECT_TRUE(doc->Changed);
+  // The ticker leaves the element's flags to the main thread's cascade.
+  EXPECT_TRUE(p->StyleCalculated());
+  doc->CalcStyle(doc->Styles);
+  EXPECT_FALSE(p->StyleCalculated());
+  EXPECT_FALSE(doc->Changed);
+}
+
+TEST_F(DocumentAnimation, DeleteElementAnimationsKeepsTheException) {
+  TStepAnimation* a = Add(p, true, 1);
+  TStepAnimation* b = Add(p, true, 1);
+  TStepAnimation* other = Add(doc->GetChild(1), true, 1);
+  doc->DeleteElementAnimations(p, b);
+  EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{b, other}));
+  (void)a;
+  p->DeleteAllAnimations();
+  EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{other}));
+}
+
+// The ticker steps documents on its own thread; freeing one meanwhile is
+// clean (run under the sanitizers).
+TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
+  StartEngine();
+  GetAnimationThread()->Disabled = false;
+  for (int round = 0; round < 5; ++round) {
+    TOwned<THtDocument> doc(NewObject<THtDocument>(TMeasureCanvas::StaticClass(), false));
+    doc->Parse(u"<p>x</p>", heUTF16, 0);
+    auto* p = static_cast<TElement*>(doc->NodebyName(u"p"));
+    for (int i = 0; i < 20; ++i) {
+      auto* a = new TStepAnimation();
+      a->Element = p;
+      a->Changes = 1000000;
+      a->ChangeStyle = true;
+      doc->AddAnimation(a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    doc.reset();
+  }
+  MainThreadQueue().ProcessQueue();
+}
+
+}  // namespace
+}  // namespace ht::test
