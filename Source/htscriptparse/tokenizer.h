@@ -91,6 +91,9 @@ using THtScriptErrorEvent = std::function<bool(TScriptTokenizer* Sender, const S
 // The exception of every script error, compile-time or run-time. Its message
 // is the full text including the line suffix.
 class EHtScriptException : public Exception {
+  using Base = Exception;
+  HT_EXCEPTION_BODY(EHtScriptException)
+
  public:
   using Exception::Exception;
   THtScriptParser* Sender = nullptr;
