@@ -721,7 +721,10 @@ void TRaiseStatement::Parse() {
 
 TScriptExitResult TRaiseStatement::Run() {
   if (Ex->Empty()) return erRaise;
-  TObject* o = VarToObject(Ex->Calc());
+  const Variant v = Ex->Calc();
+  // An integer is no object here: a raise must not follow a made-up address.
+  if (v.VarType() != varObject) throw EHtScriptException(SObjectInstanceExpected);
+  TObject* o = VarToObject(v);
   auto* e = ObjectAs<Exception>(o);
   if (!e) throw EInvalidCast(SInvalidCast);
   // The copy travels; an object the script made is freed here.
