@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "base/exceptions.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
@@ -36,10 +38,36 @@ void THtScriptDebugger::ProcessMessages(THtScriptParser*) {}
 // --- depth of script code per thread -------------------------------------------------
 
 namespace {
+
 thread_local int tScriptDepth = 0;
+thread_local uintptr_t tStackLow = 0;
+
+// The lowest address of the calling thread's stack (stacks grow down).
+uintptr_t StackLow() {
+  if (!tStackLow) {
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &addr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    tStackLow = addr ? reinterpret_cast<uintptr_t>(addr) : 1;
+  }
+  return tStackLow;
+}
+
 }  // namespace
 
+void CheckScriptStack(THtScriptParser* P) {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here >= StackLow() + kScriptStackReserve) return;
+  if (P) P->RaiseRuntimeError(SStackOverflow);
+  throw EHtScriptException(SStackOverflow);
+}
+
 TScriptDepthGuard::TScriptDepthGuard(THtScriptParser* P) {
+  CheckScriptStack(P);
   if (tScriptDepth >= kMaxScriptDepth) {
     if (P) P->RaiseRuntimeError(SStackOverflow);
     throw EHtScriptException(SStackOverflow);

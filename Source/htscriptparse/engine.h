@@ -240,8 +240,14 @@ inline constexpr int kMaxParseNesting = 200;
 
 // Every entry into script code (a routine call, Run, RunFunction,
 // Evaluate) counts toward one depth per thread; past kMaxScriptDepth the
-// entry raises the run-time error "Stack overflow".
+// entry raises the run-time error "Stack overflow". So do entries and
+// evaluations that find less than kScriptStackReserve bytes of the
+// thread's native stack left, whatever the thread's stack size.
 inline constexpr int kMaxScriptDepth = 256;
+inline constexpr size_t kScriptStackReserve = 256 * 1024;
+// Raises "Stack overflow" (a run-time error of P when given) when the
+// native stack is nearly used up.
+void CheckScriptStack(THtScriptParser* P);
 class TScriptDepthGuard {
  public:
   explicit TScriptDepthGuard(THtScriptParser* P);

@@ -98,6 +98,7 @@ Variant TScriptExpression::Calc() {
   EnsureRoom(64);
   p->CurrentExpression = this;
   if (p->Halted()) return Variant();
+  CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
   const int base = RunStackCount;
   const int savedBase = fBase;
