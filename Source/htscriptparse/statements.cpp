@@ -677,6 +677,7 @@ void TFlowControlStatement::Parse() {
     Kind = erExit;
   else
     t->Error(SFlowControlExpected);
+  if (t->ScriptUnit) t->ScriptUnit->AddCodeFlags(Line, static_cast<uint8_t>(4 << static_cast<int>(Kind)));
   Advance();
   if (Kind == erExit && !t->Empty && t->Token.TokenType == ttBracket) ExitExp = ParseExpr();
   EndPos = t->Token.EndPos;

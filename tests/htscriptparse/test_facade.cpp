@@ -36,6 +36,19 @@ TEST(ScriptFacade, RunParsesOnce) {
   EXPECT_EQ(d.Destroyed, 1);
 }
 
+TEST(ScriptFacade, APausedEngineIsNotFreed) {
+  auto* p = new THtScriptParser(u"");
+  p->fDebuggerMode = sdmPaused;
+  try {
+    THtScriptParser::Free(p);
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_EQ(e.Message(), u"Script is paused and cannot be destroyed");
+  }
+  p->fDebuggerMode = sdmNone;
+  THtScriptParser::Free(p);
+}
+
 TEST(ScriptFacade, TheGlobalDebuggerHearsEnginesWithoutTheirOwn) {
   TCountingDebugger d;
   GlobalScriptDebugger = &d;

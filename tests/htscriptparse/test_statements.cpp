@@ -195,6 +195,17 @@ TEST(ScriptStatements, FlowResults) {
   }
 }
 
+TEST(ScriptStatements, FlowControlMarksItsLine) {
+  TProgram p(u"while true do\nbreak;\nrepeat continue until true;\nexit");
+  p.P->Parse();
+  const std::vector<uint8_t>& lines = p.P->MainUnit->CodeLines();
+  EXPECT_EQ(lines.at(1), 16);
+  EXPECT_EQ(lines.at(2) & 32, 32);
+  EXPECT_EQ(lines.at(3), 8);
+  EXPECT_FALSE(p.P->MainUnit->HasCodeAt(1));
+  EXPECT_TRUE(p.P->MainUnit->HasCodeAt(2));
+}
+
 TEST(ScriptStatements, ExitWithAValue) {
   TProgram p(u"function F: integer; begin result := 1; exit(5); result := 2 end; x := F()");
   p.Run();
