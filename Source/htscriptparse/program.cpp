@@ -90,7 +90,7 @@ TScriptStatement* THtScriptParser::ParseStatement(TScriptStatement* AParent) {
           t->NextNonSpace();
           auto seq = std::make_unique<TScriptStatementSequence>(this, AParent);
           seq->Parse();
-          if (!IsReserved(t, rtEnd)) t->ErrorFmt(SEndExpected, {t->Empty ? String() : tok.OriginalName});
+          if (!IsReserved(t, rtEnd)) t->ErrorFmt(SEndExpected, {t->TokenText()});
           t->NextNonSpace();
           return seq.release();
         }
@@ -499,7 +499,7 @@ TScriptFunc* THtScriptParser::ParseFunctionDeclaration(bool Register, bool Anony
   // A registered declaration may end right after its name.
   if (t->Empty) return finish();
   if (!Anonymous && !(IsKind(t, ttDelimiter) || IsKind(t, ttBracket) || IsKind(t, ttTypePref)))
-    t->ErrorFmt(SSemicolonExpectedFound, {t->Empty ? String() : t->Token.OriginalName});
+    t->ErrorFmt(SSemicolonExpectedFound, {t->TokenText()});
   if (IsKind(t, ttBracket)) {
     NextTokenExpect({ttReserved, ttVar, ttCloseBr}, SCloseBracketExpected, true);
     if (block == tpbImplementation && F->ParamCount > 0) {
@@ -571,7 +571,7 @@ TScriptFunc* THtScriptParser::ParseFunctionDeclaration(bool Register, bool Anony
   }
   LocalFunc = savedLocal;
   F->fBody = body.release();
-  if (!IsReserved(t, rtEnd)) t->ErrorFmt(SEndExpected, {t->Empty ? String() : t->Token.OriginalName});
+  if (!IsReserved(t, rtEnd)) t->ErrorFmt(SEndExpected, {t->TokenText()});
   if (!Anonymous) {
     NextTokenExpect({ttDelimiter}, SSemicolonExpected, true);
     t->NextNonSpace();

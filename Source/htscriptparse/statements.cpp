@@ -780,7 +780,7 @@ void TTryExceptStatement::Parse() {
   }
   StExcept = std::make_unique<TScriptStatementSequence>(p, this);
   StExcept->Parse();
-  if (!CurrentIs(rtEnd)) t->ErrorFmt(SEndExpected, {t->Empty ? String() : t->Token.OriginalName});
+  if (!CurrentIs(rtEnd)) t->ErrorFmt(SEndExpected, {t->TokenText()});
   Advance();
 }
 

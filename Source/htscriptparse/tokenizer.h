@@ -134,8 +134,11 @@ class TScriptTokenizer {
   // True; raises EHtScriptException otherwise.
   void ErrorFmt(StringView Msg, std::initializer_list<TVarRec> Args, int SourcePos = -1);
   void Error(StringView Msg);
-  // Msg with the current token's OriginalName as its one argument.
+  // Msg with the current token's text as written as its one argument.
   void ErrorToken(StringView Msg);
+  // The current token as written: its OriginalName for words, else its
+  // Name; "" at the end of the text.
+  String TokenText() const;
 
   const THtScriptErrorEvent& OnError() const { return fOnError; }
   void SetOnError(THtScriptErrorEvent E) { fOnError = std::move(E); }

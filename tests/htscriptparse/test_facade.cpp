@@ -97,8 +97,14 @@ TEST(ScriptFacade, RunFunction) {
 TEST(ScriptFacade, Evaluate) {
   TProgram p(u"x := 41");
   p.Run();
+  // A variable's name is read directly: no routine is built or run.
+  TCountingDebugger d;
+  p.P->SetInstanceDebugger(&d);
   EXPECT_EQ(p.P->Evaluate(u"x").AsInteger(), 41);
+  EXPECT_EQ(d.Functions, 0);
   EXPECT_EQ(p.P->Evaluate(u"1 + 2").AsInteger(), 3);
+  EXPECT_EQ(d.Functions, 1);
+  p.P->SetInstanceDebugger(nullptr);
   EXPECT_EQ(p.P->Evaluate(u"x + 1").AsInteger(), 42);
   EXPECT_EQ(p.P->DebuggerMode(), sdmNone);
   EXPECT_THROW(p.P->Evaluate(u"1 +* 2"), EHtScriptException);

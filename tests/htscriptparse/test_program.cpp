@@ -21,7 +21,7 @@ String ParseProgramError(const String& Text) {
 
 const char16_t kUnitU[] =
     u"unit U; interface function F: integer; implementation function F: integer; begin result := 1 end; "
-    u"initialization x := F; end.";
+    u"initialization y := F; end.";
 
 }  // namespace
 
@@ -84,6 +84,25 @@ TEST(ScriptProgram, UsesAsksTheHostOncePerUnit) {
   EXPECT_EQ(f->ScriptUnit, p.P->UnitbyName(u"a"));
   EXPECT_EQ(p.P->UnitCount(), 3);
   EXPECT_EQ(ParseProgramError(u"program P; uses B; begin end"), u"Unit b not found at line 1 unit p");
+}
+
+TEST(ScriptProgram, ErrorsInUsedUnitsAlwaysRaise) {
+  TProgram p(u"program P; uses Bad; x := 1", true);
+  p.P->fOnGetUnit = [](THtScriptParser*, const String&, String& Text) {
+    Text = u"unit Bad;\nfunction F: integer; begin result := ) end;";
+    return true;
+  };
+  try {
+    p.P->Parse();
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_EQ(e.Message(), u"; expected but ) found at line 2 unit bad");
+  }
+  // A missing unit is only a warning in tolerant mode, and reads as empty.
+  TProgram missing(u"program P; uses Gone; x := 1", true);
+  missing.Run();
+  EXPECT_EQ(missing.Warnings(), u"Unit gone not found at line 1 unit p\n");
+  EXPECT_EQ(missing.Int(u"x"), 1);
 }
 
 TEST(ScriptProgram, TheLibrarysUnitHandlerIsTheFallback) {
