@@ -554,7 +554,8 @@ TScriptExitResult TForStatement::RunIn() {
   if (v.IsArray()) {
     const int lo = v.ArrayLowBound(), hi = v.ArrayHighBound();
     for (int i = lo; i <= hi; ++i) {
-      // The body may change the array: read the element afresh.
+      // v is the value evaluated once: the body's changes to the
+      // array's variable do not reach the loop.
       LoopVar->FValue = v.ArrayItem(i);
       if (IndexVar) IndexVar->FValue = Variant(i);
       if (!Step(r)) break;
