@@ -13,6 +13,7 @@ packages=(
   mold ccache
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
+  libffi-dev
   "$@"
 )
 

@@ -4,7 +4,16 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(Exception, TObject)
+
 Exception::Exception(String Msg) : FMessage(std::move(Msg)), FUtf8(StringToUTF8(FMessage)) {}
+
+void Exception::SetMessage(String Msg) {
+  FMessage = std::move(Msg);
+  FUtf8 = StringToUTF8(FMessage);
+}
+
+void Exception::Throw() const { throw Exception(*this); }
 
 void ListIndexError(int Index) { throw EListError(Format(SListIndexError, {Index})); }
 

@@ -1,28 +1,51 @@
 // The runtime's exception classes. Each subsystem derives its own class from
 // Exception; messages are UTF-16, what() gives them as UTF-8.
+//
+// Exceptions are objects with class references, as scripts raise, catch and
+// name them: every class declares its own (HT_EXCEPTION_CLASS does), and
+// Throw() raises a copy of the object with its own class, so code that holds
+// an Exception* can raise it again without slicing it.
 #pragma once
 
 #include <exception>
 
+#include "base/object.h"
 #include "base/ustring.h"
 
 namespace ht {
 
-class Exception : public std::exception {
+class Exception : public TObject, public std::exception {
  public:
   explicit Exception(String Msg);
+  static const TClass* StaticClass() noexcept;
+  const TClass* ClassType() const noexcept override;
   const String& Message() const noexcept { return FMessage; }
+  void SetMessage(String Msg);
   const char* what() const noexcept override { return FUtf8.c_str(); }
+  // Raises a copy of this object, of its own class.
+  [[noreturn]] virtual void Throw() const;
 
  private:
   String FMessage;
   std::string FUtf8;
 };
 
-#define HT_EXCEPTION_CLASS(Name, Parent)  \
-  class Name : public Parent {            \
-   public:                                \
-    using Parent::Parent;                 \
+// The class body of an exception class: its class reference and Throw.
+#define HT_EXCEPTION_BODY(Name)                                                 \
+ public:                                                                        \
+  static const ::ht::TClass* StaticClass() noexcept {                           \
+    static const ::ht::TClass meta(u"" #Name, Base::StaticClass());             \
+    return &meta;                                                               \
+  }                                                                             \
+  const ::ht::TClass* ClassType() const noexcept override { return StaticClass(); } \
+  [[noreturn]] void Throw() const override { throw Name(*this); }
+
+#define HT_EXCEPTION_CLASS(Name, Parent) \
+  class Name : public Parent {           \
+    using Base = Parent;                 \
+    HT_EXCEPTION_BODY(Name)              \
+   public:                               \
+    using Parent::Parent;                \
   };
 
 HT_EXCEPTION_CLASS(EListError, Exception)
@@ -49,6 +72,9 @@ HT_EXCEPTION_CLASS(ERangeError, Exception)
 HT_EXCEPTION_CLASS(EDivByZero, Exception)
 HT_EXCEPTION_CLASS(EZeroDivide, Exception)
 HT_EXCEPTION_CLASS(EVariantTypeCastError, Exception)
+
+// Parsers: a text that breaks the rules of its language.
+HT_EXCEPTION_CLASS(EParserError, Exception)
 
 // The runtime's messages.
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";

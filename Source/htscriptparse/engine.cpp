@@ -1,19 +1,81 @@
 #include "htscriptparse/engine.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
+
+#include <pthread.h>
 
 #include "base/exceptions.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptunit.h"
+#include "htscriptparse/statements.h"
 #include "htscriptparse/tokenizer.h"
+#include "htutils/strutils.h"
 #include "htutils/lists.h"
 
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptParser, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptGlobal, THtScriptParser)
+HT_IMPLEMENT_SIMPLE_CLASS(THtScriptDebugger, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(THtAsync, TObject)
+
+THtScriptDebugger* GlobalScriptDebugger = nullptr;
+
+void THtScriptDebugger::OnCreate(THtScriptParser*) {}
+void THtScriptDebugger::OnDestroy(THtScriptParser*) {}
+void THtScriptDebugger::OnRun(THtScriptParser*) {}
+void THtScriptDebugger::OnRunFunction(THtScriptParser*, TScriptFunc*, const TVariantArray&) {}
+void THtScriptDebugger::OnStop(THtScriptParser*) {}
+void THtScriptDebugger::OnPause(THtScriptParser*) {}
+void THtScriptDebugger::OnResume(THtScriptParser*) {}
+void THtScriptDebugger::OnException(THtScriptParser*, Exception*) {}
+void THtScriptDebugger::ProcessMessages(THtScriptParser*) {}
+
+// --- depth of script code per thread -------------------------------------------------
+
+namespace {
+
+thread_local int tScriptDepth = 0;
+thread_local uintptr_t tStackLow = 0;
+
+// The lowest address of the calling thread's stack (stacks grow down).
+uintptr_t StackLow() {
+  if (!tStackLow) {
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &addr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    tStackLow = addr ? reinterpret_cast<uintptr_t>(addr) : 1;
+  }
+  return tStackLow;
+}
+
+}  // namespace
+
+void CheckScriptStack(THtScriptParser* P) {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here >= StackLow() + kScriptStackReserve) return;
+  if (P) P->RaiseRuntimeError(SStackOverflow);
+  throw EHtScriptException(SStackOverflow);
+}
+
+TScriptDepthGuard::TScriptDepthGuard(THtScriptParser* P) {
+  CheckScriptStack(P);
+  if (tScriptDepth >= kMaxScriptDepth) {
+    if (P) P->RaiseRuntimeError(SStackOverflow);
+    throw EHtScriptException(SStackOverflow);
+  }
+  ++tScriptDepth;
+}
+
+TScriptDepthGuard::~TScriptDepthGuard() { --tScriptDepth; }
 
 // --- THtConstList ------------------------------------------------------------------
 
@@ -74,16 +136,292 @@ THtScriptParser::THtScriptParser(const String& S) {
       TExVariable* v = fScriptGlobal->Vars->GetVar(i);
       Vars->GetVariable(v->Name, true)->SetValue(v->FValue);
     }
+  // Scripts reach their own engine.
+  if (fScriptGlobal) SetObj(u"scripter", this);
 }
 
 THtScriptParser::~THtScriptParser() {
+  HT_ASSERT(!Paused(), "htscriptparse");
+  if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
+  for (THtAsync* a : fThreads) {
+    a->Parser = nullptr;
+    if (a->Event) a->Event();
+  }
+  fThreads.clear();
+  delete Tree;
   delete Tokenizer;
   delete FClassList;
   delete Vars;
   delete ScriptObjects;
+  for (Exception* e : ScriptExceptions) delete e;
   delete ProcList;
   delete fConstList;
   delete fUnits;
+}
+
+void THtScriptParser::Free(THtScriptParser* P) {
+  if (!P) return;
+  if (P->Paused()) throw EHtScriptException(SScriptPaused);
+  delete P;
+}
+
+THtScriptDebugger* THtScriptParser::Debugger() const {
+  return FInstanceDebugger ? FInstanceDebugger : GlobalScriptDebugger;
+}
+
+// --- running ---------------------------------------------------------------------------
+
+void THtScriptParser::Compile() {
+  for (TScriptFunc* f : FLocalProcList) f->Compile();
+  if (Tree) Tree->Compile();
+}
+
+void THtScriptParser::Run() {
+  TScriptDepthGuard depth(this);
+  if (!Tree) Parse();
+  fHalt = false;
+  fDebugLastExecutedLine = -1;
+  fDebugLastExecutedPos = -1;
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  if (THtScriptDebugger* d = Debugger()) d->OnRun(this);
+  if (Tree) Tree->Run();
+  fHalt = false;
+  if (THtScriptDebugger* d = Debugger()) d->OnStop(this);
+}
+
+Variant THtScriptParser::RunFunction(const String& FuncName, const TVariantArray& Params) {
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) RaiseRuntimeErrorFmt(SFunctionNotFound, {FuncName});
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunFunctionIfExists(const String& FuncName, const TVariantArray& Params) {
+  if (!Tree) RaiseRuntimeError(SScriptNotParsed);
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) return Variant::Null();
+  return RunFunction(f, Params);
+}
+
+Variant THtScriptParser::RunFunction(TScriptFunc* Func, const TVariantArray& Params) {
+  TVariantArray copy = Params;
+  return RunVarFunction(Func, copy);
+}
+
+Variant THtScriptParser::RunVarFunction(const String& FuncName, TVariantArray& Params) {
+  TScriptFunc* f = FindFunction(FuncName);
+  if (!f) RaiseRuntimeErrorFmt(SFunctionNotFound, {FuncName});
+  return RunVarFunction(f, Params);
+}
+
+Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, TVariantArray& Params) {
+  TScriptDepthGuard depth(this);
+  ExceptionLine = 0;
+  ExceptionStack.clear();
+  ExceptionLineText.clear();
+  if (THtScriptDebugger* d = Debugger()) d->OnRunFunction(this, Func, Params);
+  std::vector<std::unique_ptr<TExVariable>> slots;
+  TScriptStack stack;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    auto v = std::make_unique<TExVariable>();
+    v->fIsTemp = true;
+    v->FValue = Params[i];
+    if (static_cast<int>(i) < Func->ParamCount && Func->Params[i].ParamType == varObject &&
+        v->FValue.VarType() != varObject && !v->FValue.IsEmpty() && !v->FValue.IsNull())
+      v->FValue = Variant::FromObject(reinterpret_cast<TObject*>(static_cast<uintptr_t>(v->FValue.AsInt64())));
+    stack.push_back(v.get());
+    slots.push_back(std::move(v));
+  }
+  // The caller's expression is current again afterwards: the routine may
+  // be freed once it returns.
+  TScriptExpression* savedExpression = CurrentExpression;
+  auto writeBack = [&]() {
+    CurrentExpression = savedExpression;
+    for (size_t i = 0; i < Params.size(); ++i) {
+      if (static_cast<int>(i) >= Func->ParamCount || !Func->Params[i].VarFlag) continue;
+      const Variant& v = slots[i]->FValue;
+      Params[i] = v.VarType() == varObject ? Variant::FromInt(varUInt64, static_cast<int64_t>(v.Bits())) : v;
+    }
+  };
+  Variant result;
+  const int n = static_cast<int>(Params.size());
+  try {
+    Func->Run(this, nullptr, stack, n - 1, n, result);
+  } catch (...) {
+    writeBack();
+    throw;
+  }
+  writeBack();
+  return result;
+}
+
+Variant THtScriptParser::Evaluate(const String& Expression) {
+  if (TExVariable* v = Vars->GetVariable(Trim(Expression), false)) return v->GetValue();
+  MainLocalFunc = LocalFunc;
+  std::unique_ptr<TScriptFunc> f;
+  try {
+    f.reset(CreateAnonymousFunction(u"result := " + Expression, false, u"variant"));
+  } catch (...) {
+    MainLocalFunc = nullptr;
+    throw;
+  }
+  MainLocalFunc = nullptr;
+  const THtScriptDebuggerMode mode = fDebuggerMode;
+  TScriptExpression* expression = CurrentExpression;
+  fDebuggerMode = sdmDisabled;
+  Variant r;
+  try {
+    r = RunFunction(f.get(), {});
+  } catch (...) {
+    CurrentExpression = expression;
+    fDebuggerMode = mode;
+    throw;
+  }
+  CurrentExpression = expression;
+  fDebuggerMode = mode;
+  return r;
+}
+
+// --- registration ------------------------------------------------------------------
+
+namespace {
+
+// Reads a routine from a text of its own with a temporary tokenizer that
+// has no error handler: every error raises.
+template <class F>
+auto WithTokenizer(THtScriptParser* P, const String& Text, F Body) {
+  TScriptTokenizer tk(Text);
+  tk.IsTemp = true;
+  tk.fParser = P;
+  TScriptTokenizer* saved = P->Tokenizer;
+  P->Tokenizer = &tk;
+  try {
+    auto r = Body(tk);
+    P->Tokenizer = saved;
+    return r;
+  } catch (...) {
+    P->Tokenizer = saved;
+    throw;
+  }
+}
+
+}  // namespace
+
+TScriptFunc* THtScriptParser::RegisterFunc(const String& Declaration, TCallPascalFunc Addr, TObject* AObject,
+                                           const TClass* AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
+  TScriptFunc* f;
+  try {
+    f = WithTokenizer(this, u"function " + Declaration, [&](TScriptTokenizer& tk) {
+      tk.NextNonSpace();
+      return ParseFunctionDeclaration(IsGlobal, false, &Addr);
+    });
+  } catch (const Exception& e) {
+    throw EHtScriptException(Format(SErrorRegisteringFunction, {Declaration, e.Message()}));
+  }
+  f->Declaration = (f->ResultType ? u"function " : u"procedure ") + Declaration;
+  f->IsExternal = true;
+  f->PascalCaller = std::move(Addr);
+  f->ObjectPtr = AObject;
+  f->ClassPtr = AClass;
+  f->IsMethod = AIsMethod;
+  f->AutoFreeResult = Autofree;
+  return f;
+}
+
+bool THtScriptParser::UnregisterFunc(const String& FuncName) {
+  std::vector<TScriptFunc*> all;
+  ProcList->GetAll(all);
+  for (TScriptFunc* f : all)
+    if (SameText(f->FunName, FuncName))
+      FLocalProcList.erase(std::remove(FLocalProcList.begin(), FLocalProcList.end(), f), FLocalProcList.end());
+  return ProcList->RemoveName(FuncName);
+}
+
+void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType) {
+  TExVariable* v = Vars->GetVariable(VarName, true);
+  v->FValue = ObjectToVar(AValue);
+  const TClass* c = AClassType ? AClassType : (AValue ? AValue->ClassType() : nullptr);
+  if (c) {
+    v->fDataType = varObject;
+    v->fDataClass = FindScriptClass(c->ClassName());
+  }
+}
+
+void THtScriptParser::SetObj(const String& ObjName, TObject* Value) { RegisterObject(ObjName, Value, nullptr); }
+
+void THtScriptParser::SetVar(const String& VarName, const Variant& Value) {
+  Vars->GetVariable(VarName, true)->SetValue(Value);
+}
+
+Variant THtScriptParser::GetVar(const String& VarName) {
+  TExVariable* v = Vars->GetVariable(VarName, false);
+  return v ? v->GetValue() : Variant::Null();
+}
+
+TObject* THtScriptParser::GetObj(const String& ObjName) { return VarToObjectOrNil(GetVar(ObjName)); }
+
+TScriptFunc* THtScriptParser::FindFunction(const String& FuncName) const { return ProcList->Find(FuncName); }
+
+TScriptFunc* THtScriptParser::CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType) {
+  const String lower = LowerCase(Trim(Text));
+  String text = Text;
+  if (!StrStartsWith(lower, u"function") && !StrStartsWith(lower, u"procedure"))
+    text = AResultType.empty() ? u"function();begin " + Text + u" end;"
+                               : u"function(): " + AResultType + u";begin " + Text + u" end;";
+  TScriptFunc* f = WithTokenizer(this, text, [&](TScriptTokenizer& tk) -> TScriptFunc* {
+    tk.NextToken();
+    if (tk.Empty || tk.Token.TokenType != ttReserved ||
+        (tk.Token.ReservedType != rtFunc && tk.Token.ReservedType != rtProc))
+      tk.ErrorFmt(SUnexpectedToken, {tk.Empty ? String() : tk.Token.Name});
+    return ParseFunctionDeclaration(false, true, nullptr);
+  });
+  if (AutoFree) CreateObject(f);
+  return f;
+}
+
+const TClass* THtScriptParser::FindEnumeratorClass(TObject*) const { return nullptr; }
+
+// --- units and threads -------------------------------------------------------------
+
+THtScriptUnit* THtScriptParser::UnitbyName(const String& AUnitName) const {
+  return static_cast<THtScriptUnit*>(fUnits->Find(LowerCase(AUnitName)));
+}
+
+THtScriptUnit* THtScriptParser::GetUnit(int Index) const {
+  int pos = 0, i = 0;
+  while (TObject* o = fUnits->Next(pos)) {
+    if (i == Index) return static_cast<THtScriptUnit*>(o);
+    ++i;
+  }
+  return nullptr;
+}
+
+int THtScriptParser::UnitCount() const {
+  int pos = 0, n = 0;
+  while (fUnits->Next(pos)) ++n;
+  return n;
+}
+
+THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
+  if (THtScriptUnit* u = UnitbyName(Name)) return u;
+  auto* u = new THtScriptUnit;
+  u->SetScriptUnitName(Name);
+  fUnits->AddObject(u);
+  return u;
+}
+
+void THtScriptParser::AddThread(THtAsync* Async) {
+  for (THtAsync* a : fThreads)
+    if (a->After == Async->After && !a->Cleared) {
+      a->Cleared = true;
+      if (a->Event) a->Event();
+    }
+  fThreads.push_back(Async);
+}
+
+void THtScriptParser::RemoveThread(THtAsync* Async) {
+  fThreads.erase(std::remove(fThreads.begin(), fThreads.end(), Async), fThreads.end());
 }
 
 void THtScriptParser::RegisterConst(const String& Name, const Variant& Value) {

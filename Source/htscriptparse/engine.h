@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
@@ -15,10 +16,10 @@
 #include "htdictionary/dictionary.h"
 #include "htscriptparse/scriptfunc.h"
 #include "htscriptparse/scriptvalues.h"
+#include "htscriptparse/tokenizer.h"
 
 namespace ht {
 
-class TScriptTokenizer;
 class TScriptExpression;
 class TScriptStatement;
 class THtScriptUnit;
@@ -28,6 +29,46 @@ class THtScriptGlobal;
 
 HT_ENUM(THtScriptOption, uint8_t, soRequireVarDeclaration, soAutoFreeComponents)
 using THtScriptOptions = TSet<THtScriptOption>;
+
+HT_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTraceInto, sdmGotoLine,
+        sdmGotoFirstLine, sdmUntilReturn, sdmDisabled)
+
+class TScriptTokenizer;
+using TVariantArray = std::vector<Variant>;
+// Supplies the text of a unit named in uses; False when it has none.
+using THtGetUnitEvent =
+    std::function<bool(THtScriptParser* Sender, const String& ScriptUnitName, String& UnitText)>;
+
+// The hooks a debugger front end gets; every event is empty here. Stepping
+// and breakpoints drive them from the debugger's side.
+class THtScriptDebugger : public TObject {
+  HT_SIMPLE_CLASS(THtScriptDebugger)
+ public:
+  virtual void OnCreate(THtScriptParser* Sender);
+  virtual void OnDestroy(THtScriptParser* Sender);
+  virtual void OnRun(THtScriptParser* Sender);
+  virtual void OnRunFunction(THtScriptParser* Sender, TScriptFunc* ScriptFunc,
+                             const TVariantArray& Params);
+  virtual void OnStop(THtScriptParser* Sender);
+  virtual void OnPause(THtScriptParser* Sender);
+  virtual void OnResume(THtScriptParser* Sender);
+  virtual void OnException(THtScriptParser* Sender, Exception* E);
+  virtual void ProcessMessages(THtScriptParser* Sender);
+  Exception* CurrentException = nullptr;
+};
+
+// Process-wide debugger of every engine without one of its own; not owned.
+extern THtScriptDebugger* GlobalScriptDebugger;
+
+// A worker thread of an asynchronous call, as far as the engine keeps it.
+class THtAsync : public TObject {
+  HT_SIMPLE_CLASS(THtAsync)
+ public:
+  THtScriptParser* Parser = nullptr;
+  TScriptFunc* After = nullptr;
+  std::atomic<bool> Cleared{false};
+  std::function<void()> Event;  // signals the thread
+};
 
 // The constants of one engine, by lower-cased name.
 class THtConstList {
@@ -45,7 +86,66 @@ class THtScriptParser : public TObject {
   HT_SIMPLE_CLASS(THtScriptParser)
  public:
   explicit THtScriptParser(const String& S);
+  // A destructor cannot refuse: free engines through Free, which raises
+  // "Script is paused and cannot be destroyed" for a paused one.
   ~THtScriptParser() override;
+  static void Free(THtScriptParser* P);
+
+  // --- program text ---
+  void Parse();
+  void Compile();
+  void Run();
+  Variant RunFunction(const String& FuncName, const TVariantArray& Params = {});
+  Variant RunFunction(TScriptFunc* Func, const TVariantArray& Params = {});
+  Variant RunFunctionIfExists(const String& FuncName, const TVariantArray& Params = {});
+  Variant RunVarFunction(const String& FuncName, TVariantArray& Params);
+  Variant RunVarFunction(TScriptFunc* Func, TVariantArray& Params);
+  Variant Evaluate(const String& Expression);
+
+  // --- registration ---
+  // A native routine from its declaration ("Max(a, b: integer): integer").
+  TScriptFunc* RegisterFunc(const String& Declaration, TCallPascalFunc Addr, TObject* AObject = nullptr,
+                            const TClass* AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
+                            bool AIsMethod = false);
+  bool UnregisterFunc(const String& FuncName);
+  void RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType = nullptr);
+  void SetObj(const String& ObjName, TObject* Value);
+  void SetVar(const String& VarName, const Variant& Value);
+  Variant GetVar(const String& VarName);
+  TObject* GetObj(const String& ObjName);
+  TScriptFunc* FindFunction(const String& FuncName) const;
+  TScriptFunc* CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType);
+
+  // --- parsing (the declaration and statement parsers) ---
+  TScriptStatement* ParseStatement(TScriptStatement* AParent);
+  TScriptFunc* ParseFunctionDeclaration(bool Register, bool Anonymous, const void* Existing);
+  void ParseConstSection();
+  void ParseVarSection();
+  void ParseLocalVarSection(TScriptFunc* F);
+  void ParseConstValue(const TScriptToken& Token, Variant& Value);
+  void LoadUnit(const String& Name);
+  bool NextTokenExpect(std::initializer_list<TScriptTokenType> Allowed, StringView Msg, bool MustExist);
+  void ExpectCurrent(std::initializer_list<TScriptTokenType> Allowed, StringView Msg);
+  // The enumerator class of a for ... in over Obj; none is registered yet.
+  const TClass* FindEnumeratorClass(TObject* Obj) const;
+
+  // --- units ---
+  THtScriptUnit* UnitbyName(const String& AUnitName) const;
+  THtScriptUnit* GetUnit(int Index) const;
+  int UnitCount() const;
+  THtScriptUnit* GetOrCreateUnit(const String& Name);
+
+  // --- threads of asynchronous calls ---
+  void AddThread(THtAsync* Async);
+  void RemoveThread(THtAsync* Async);
+
+  THtScriptDebugger* InstanceDebugger() const { return FInstanceDebugger; }
+  void SetInstanceDebugger(THtScriptDebugger* D) { FInstanceDebugger = D; }
+  // The debugger that hears the hooks: the engine's own, else the global one.
+  THtScriptDebugger* Debugger() const;
+  THtScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
+  bool Paused() const { return fDebuggerMode == sdmPaused; }
+  const String& ProgramName() const { return FProgramName; }
 
   void RegisterConst(const String& Name, const Variant& Value);
   // A built-in routine; AParamCount -1 admits any number of arguments.
@@ -85,6 +185,7 @@ class THtScriptParser : public TObject {
   TObject* CreateObject(TObject* A);
 
   // Fields, in the documented order where they exist so far.
+  THtScriptDebugger* FInstanceDebugger = nullptr;
   TScriptTokenizer* Tokenizer = nullptr;
   THtProcList* ProcList = nullptr;
   THtClassList* FClassList = nullptr;
@@ -94,14 +195,21 @@ class THtScriptParser : public TObject {
   THtScriptGlobal* fScriptGlobal = nullptr;
   String fName;
   THtScriptOptions fOptions;
+  THtGetUnitEvent fOnGetUnit;
+  // The routines that have a body, in declaration order.
+  std::vector<TScriptFunc*> FLocalProcList;
   TScriptFunc* LocalFunc = nullptr;
   TScriptFunc* MainLocalFunc = nullptr;
   THtObjectList* ScriptObjects = nullptr;
   int fDebugLastExecutedLine = -1;
   int fDebugLastExecutedPos = -1;
+  Exception* CurrentException = nullptr;
   std::atomic<bool> fHalt{false};
+  std::vector<THtAsync*> fThreads;
   // Units by lower-cased name, owned.
   THtObjectDictionary* fUnits = nullptr;
+  String FProgramName;
+  TScriptStatement* Tree = nullptr;
   String Script;
   TExVariables* Vars = nullptr;
   int ExceptionLine = 0;
@@ -110,15 +218,43 @@ class THtScriptParser : public TObject {
   // The running script routines and the line each was called from.
   std::vector<TScriptFunc*> DebugStack;
   std::vector<int> DebugLineStack;
+  // The exception a handler of try ... except is running for, else nil.
+  Exception* ExceptionObject = nullptr;
+  THtScriptDebuggerMode fDebuggerMode = sdmNone;
   TScriptExpression* CurrentExpression = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool TolerantMode = false;
-  // Depth of inline if/case and function literals being parsed; deeper
-  // nesting than kMaxParseNesting reports "Stack overflow".
+  // Depth of statements, inline if/case and function literals being parsed;
+  // deeper nesting than kMaxParseNesting reports "Stack overflow".
   int ParseNesting = 0;
+  // Exception objects a script made and has not raised yet; owned.
+  std::vector<Exception*> ScriptExceptions;
+
+ private:
+  String ExpandDeclarationHeading(TScriptFunc* F, int StartPos, int BodyPos) const;
+  void ReadParams(TScriptFunc* F);
+  void ReadTypeName(int& Code, TScriptClass*& Class, bool WarnMissingClass);
 };
 
 inline constexpr int kMaxParseNesting = 200;
+
+// Every entry into script code (a routine call, Run, RunFunction,
+// Evaluate) counts toward one depth per thread; past kMaxScriptDepth the
+// entry raises the run-time error "Stack overflow". So do entries and
+// evaluations that find less than kScriptStackReserve bytes of the
+// thread's native stack left, whatever the thread's stack size.
+inline constexpr int kMaxScriptDepth = 256;
+inline constexpr size_t kScriptStackReserve = 256 * 1024;
+// Raises "Stack overflow" (a run-time error of P when given) when the
+// native stack is nearly used up.
+void CheckScriptStack(THtScriptParser* P);
+class TScriptDepthGuard {
+ public:
+  explicit TScriptDepthGuard(THtScriptParser* P);
+  ~TScriptDepthGuard();
+  TScriptDepthGuard(const TScriptDepthGuard&) = delete;
+  TScriptDepthGuard& operator=(const TScriptDepthGuard&) = delete;
+};
 
 // The shared library engine.
 class THtScriptGlobal : public THtScriptParser {

@@ -98,6 +98,7 @@ Variant TScriptExpression::Calc() {
   EnsureRoom(64);
   p->CurrentExpression = this;
   if (p->Halted()) return Variant();
+  CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
   const int base = RunStackCount;
   const int savedBase = fBase;
@@ -168,7 +169,12 @@ Variant TScriptExpression::Calc() {
         v->NotifyGet();
         if (!v->fIsTemp && v->FValue.IsEmpty())
           p->RaiseRuntimeErrorFmt(SVariableNotInitialized, {v->Name});
-        result = v->FValue;
+        // A temporary is not read again: its value moves out.
+        if (v->fIsTemp && static_cast<size_t>(base) < TempStack.size() &&
+            v == TempStack[static_cast<size_t>(base)].get())
+          result = std::move(v->FValue);
+        else
+          result = v->FValue;
       }
     }
   } catch (const Exception&) {
@@ -460,7 +466,10 @@ void TScriptExpression::OpAdd(TExOperation) {
   } else if (lt == varUString && ((rt >= varSmallint && rt <= varDate) || (rt >= varByte && rt <= varUInt64))) {
     r = VarAdd(Variant(ParseFloat(L.UString())), R);
   } else if (lt == varUString && rt == varUString) {
-    r = Variant(L.UString() + R.UString());
+    // L is the operation's own slot: append in place.
+    L.UStringRef() += R.UString();
+    Pop();
+    return;
   } else {
     general = true;
   }

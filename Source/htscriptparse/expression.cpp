@@ -118,6 +118,8 @@ TScriptExpression::TScriptExpression(THtScriptParser* AParser) : fParser(AParser
 }
 
 TScriptExpression::~TScriptExpression() {
+  // Nothing may go on reading the line of a freed expression.
+  if (fParser && fParser->CurrentExpression == this) fParser->CurrentExpression = nullptr;
   // Items (and the inline statements they own) go before the internal
   // parser whose variables they point at.
   FItems.clear();
@@ -247,6 +249,10 @@ void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
     readNext = true;
     const TScriptTokenType tt = tok.TokenType;
     const bool isValue = IsValueToken(tt);
+    // "for x in ... index k": the word index ends the collection.
+    if (tt == ttVar && tok.Name == u"index" &&
+        (IsValueToken(prev) || prev == ttCloseBr || prev == ttCloseSquare))
+      break;
     if (prev == ttCloseBr &&
         !(tt == ttReserved || tt == ttDelimiter || tt == ttParamdiv || tt == ttOperation ||
           tt == ttBool || tt == ttBoolOp || tt == ttCloseBr || tt == ttSquare ||
@@ -300,9 +306,29 @@ void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
         } else if (rt == rtFor || rt == rtTry || rt == rtWhile || rt == rtRepeat) {
           tk->Error(SSemicolonExpected);
           ended = true;
+        } else if ((rt == rtFunc || rt == rtProc) && prev != ttVar && prev != ttCloseBr) {
+          // A function literal: the declaration parser reads it up to its
+          // "end", which the next read steps over.
+          if (AParser->ParseNesting >= kMaxParseNesting) {
+            tk->Error(SStackOverflow);
+            ended = true;
+            break;
+          }
+          ++AParser->ParseNesting;
+          std::unique_ptr<TScriptFunc> f;
+          try {
+            f.reset(AParser->ParseFunctionDeclaration(false, true, nullptr));
+          } catch (...) {
+            --AParser->ParseNesting;
+            throw;
+          }
+          --AParser->ParseNesting;
+          TExItem& it = NewItem(FItems);
+          it.ItemType = xtProcRef;
+          it.SF = f.release();
+          it.IsAnonymous = true;
+          next = ttVar;
         } else {
-          // Function literals are read by the declaration parser; until it
-          // exists they end the expression like every other keyword.
           ended = true;
         }
         break;

@@ -109,6 +109,15 @@ inline constexpr char16_t SIncorrectExternalParam[] = u"Incorrect external funct
 inline constexpr char16_t SThenExpected[] = u"then expected";
 inline constexpr char16_t SElseExpected[] = u"else expected";
 inline constexpr char16_t SIncompatibleTypes[] = u"Incompatible types: %s and %s";
+inline constexpr char16_t SToExpected[] = u"to expected";
+inline constexpr char16_t SAssignExpected[] = u":= expected.";
+inline constexpr char16_t SDoExpected[] = u"do expected";
+inline constexpr char16_t SUntilExpected[] = u"until expected";
+inline constexpr char16_t SExceptOrFinallyExpected[] = u"except of finally expected";
+inline constexpr char16_t SFlowControlExpected[] = u"break/continue/exit expected";
+inline constexpr char16_t SBreakOutsideLoop[] = u"BREAK/CONTINUE should be used inside loop only";
+inline constexpr char16_t SNoResultVariable[] = u"No Result variable found for exit()";
+inline constexpr char16_t SNoEnumeratorSimple[] = u"No enumerator found for simple type %s";
 
 // Library.
 inline constexpr char16_t SConstantAlreadyRegistered[] = u"Constant %s already registered";

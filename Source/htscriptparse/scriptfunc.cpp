@@ -1,6 +1,13 @@
 #include "htscriptparse/scriptfunc.h"
 
+#include <dlfcn.h>
+#include <ffi.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "base/exceptions.h"
+#include "htscriptparse/messages.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/scriptunit.h"
@@ -13,11 +20,56 @@ HT_IMPLEMENT_SIMPLE_CLASS(TScriptFunc, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtProcBucket, THtObjectList)
 HT_IMPLEMENT_SIMPLE_CLASS(THtProcList, THtObjectDictionary)
 
+// --- the library loader ------------------------------------------------------------
+
+namespace {
+
+TLibraryLoader DefaultLoader() {
+  TLibraryLoader l;
+  l.LoadLibrary = [](const String& Name) -> void* {
+    return dlopen(StringToUTF8(Name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  };
+  l.GetProcAddress = [](void* Handle, const String& Name) -> void* {
+    return dlsym(Handle, StringToUTF8(Name).c_str());
+  };
+  l.FreeLibrary = [](void* Handle) { dlclose(Handle); };
+  return l;
+}
+
+}  // namespace
+
+TLibraryLoader& LibraryLoader() {
+  static TLibraryLoader loader = DefaultLoader();
+  return loader;
+}
+
+void SetLibraryLoader(const TLibraryLoader& L) { LibraryLoader() = L; }
+
+// One call interface per library routine: the argument kinds never change
+// after the declaration, so it is built once.
+struct TLibraryCall {
+  ffi_cif Cif;
+  std::vector<ffi_type*> ArgTypes;
+};
+
+// --- TScriptFunc -----------------------------------------------------------------------
+
 TScriptFunc::TScriptFunc(bool AIsExternal) : IsExternal(AIsExternal) {}
 
 TScriptFunc::~TScriptFunc() {
   delete LocalVars;
   delete fBody;
+  if (DllInstance && LibraryLoader().FreeLibrary) LibraryLoader().FreeLibrary(DllInstance);
+}
+
+void TScriptFunc::Compile() {
+  if (fBody) fBody->Compile();
+}
+
+bool TScriptFunc::FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex) {
+  auto* seq = dynamic_cast<TScriptStatementSequence*>(fBody);
+  if (!seq || seq->List.empty()) return false;
+  return fBody->FindExpression(ScriptPos, Ex, ItemIndex);
 }
 
 void TScriptFunc::SetName(const String& AName) {
@@ -45,10 +97,39 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
     }
   } frame(Sender, this);
   try {
-    // Script functions, native and library routines run once their parts
-    // of the engine exist; only magic routines are created so far.
-    HT_ASSERT(MagicFunc, "htscriptparse");
-    MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
+    if (MagicFunc) {
+      MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
+    } else if (!IsExternal) {
+      TScriptDepthGuard depth(Sender);
+      TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
+      if (Sender) Sender->LocalFunc = this;
+      try {
+        RunBody(Sender, Stack, StackTop, AParamCount, Res);
+      } catch (...) {
+        if (Sender) Sender->LocalFunc = savedLocal;
+        throw;
+      }
+      if (Sender) Sender->LocalFunc = savedLocal;
+    } else if (!DllName.empty()) {
+      RunLibrary(Sender, Stack, StackTop, AParamCount, Res);
+    } else {
+      if (ParamCount >= 0 && AParamCount > ParamCount)
+        throw EHtScriptException(Format(SParamCountMismatch, {FunName}) + u"\r\n" + Declaration);
+      if (IsDestructor && Sender && AParamCount > 0) {
+        TExVariable* self = Stack[static_cast<size_t>(StackTop)];
+        if (TObject* o = VarToObjectOrNil(self->GetValue())) Sender->ScriptObjects->Extract(o);
+      }
+      if (!PascalCaller) throw EHtScriptException(Format(SFunctionNotFound, {fName}));
+      PascalCaller(AObject, Stack, StackTop, AParamCount, Res);
+      if ((IsConstructor || AutoFreeResult) && Sender && Res.VarType() == varObject && Res.VObject()) {
+        // Exceptions are taken over by a raise; until then the engine
+        // keeps them apart from its other objects.
+        if (auto* e = ObjectAs<Exception>(Res.VObject()))
+          Sender->ScriptExceptions.push_back(e);
+        else
+          Sender->CreateObject(Res.VObject());
+      }
+    }
   } catch (EHtScriptException& e) {
     if (Sender) {
       if (e.Line == 0) {
@@ -66,6 +147,189 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
     if (Sender) TScriptExpression::RecordExceptionStack(Sender);
     throw;
   }
+}
+
+void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
+                          Variant& Res) {
+  // LocalVars is one set per function, not per activation: a recursive
+  // call saves the caller's values and puts them back when it returns.
+  if (!LocalVars) LocalVars = new TExVariables(Sender);
+  const int n = LocalVars->Count();
+  std::vector<Variant> saved;
+  if (RecursionDepth > 0) {
+    saved.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) saved.push_back(LocalVars->GetVar(i)->FValue);
+  }
+  ++RecursionDepth;
+  struct TRestore {
+    TScriptFunc* F;
+    std::vector<Variant>& Saved;
+    ~TRestore() {
+      --F->RecursionDepth;
+      if (F->RecursionDepth > 0)
+        for (size_t i = 0; i < Saved.size(); ++i) F->LocalVars->GetVar(static_cast<int>(i))->FValue = std::move(Saved[i]);
+    }
+  } restore{this, saved};
+
+  const int first = StackTop - AParamCount + 1;
+  const int params = std::min(ParamCount, n);
+  for (int i = 0; i < params; ++i) {
+    Variant v = i < AParamCount ? Stack[static_cast<size_t>(first + i)]->GetValue() : Params[i].DefaultValue;
+    const uint16_t kind = Params[i].ParamType;
+    if (v.IsEmpty() || v.IsNull()) {
+      switch (kind) {
+        case varInteger: v = Variant(0); break;
+        case varSingle:
+        case varDouble: v = Variant::FromFloat(kind, 0); break;
+        case varDate: v = Variant::FromFloat(varDate, 0); break;
+        case varOleStr:
+        case varString:
+        case varUString: v = Variant(String()).AsType(kind); break;
+        default: break;
+      }
+    } else if (v.VarType() != kind &&
+               (kind == varInteger || kind == varSingle || kind == varDouble || kind == varDate ||
+                kind == varOleStr || kind == varString || kind == varUString)) {
+      v = v.AsType(kind);
+    }
+    LocalVars->GetVar(i)->FValue = std::move(v);
+  }
+  for (int i = params; i < n; ++i) {
+    TExVariable* var = LocalVars->GetVar(i);
+    if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
+        !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
+      var->FValue = LocalVarsValues[static_cast<size_t>(i)];
+      continue;
+    }
+    const int kind = var->fDataType;
+    if (VarTypeIsInteger(kind))
+      var->FValue = Variant(0);
+    else if (kind == varSingle || kind == varDouble || kind == varExtended)
+      var->FValue = Variant::FromCurrency(0);
+    else if (kind == varOleStr || kind == varString || kind == varUString)
+      var->FValue = Variant(String()).AsType(static_cast<uint16_t>(kind));
+    else
+      var->FValue = Variant::Null();
+  }
+  if (fBody) fBody->Run();
+  if (ResultType != 0 && ParamCount < n) Res = LocalVars->GetVar(ParamCount)->FValue;
+  for (int i = 0; i < params && i < AParamCount; ++i)
+    if (Params[i].VarFlag) Stack[static_cast<size_t>(first + i)]->FValue = LocalVars->GetVar(i)->FValue;
+}
+
+void TScriptFunc::RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
+                             Variant& Res) {
+  auto fail = [&](const String& Msg) {
+    if (Sender) Sender->RaiseRuntimeError(Msg);
+    throw EHtScriptException(Msg);
+  };
+  TLibraryLoader& loader = LibraryLoader();
+  if (!DllInstance) {
+    DllInstance = loader.LoadLibrary ? loader.LoadLibrary(DllName) : nullptr;
+    if (!DllInstance) fail(Format(SCantLoadLibrary, {DllName}));
+  }
+  const String entry = DllFuncName.empty() ? fName : DllFuncName;
+  if (!FuncPtr) {
+    FuncPtr = loader.GetProcAddress ? loader.GetProcAddress(DllInstance, entry) : nullptr;
+    if (!FuncPtr) fail(Format(SFunctionNotInModule, {entry, DllName}));
+  }
+  const int count = std::max(ParamCount, 0);
+  for (int i = 0; i < count; ++i) {
+    const uint16_t k = Params[i].ParamType;
+    if (k != varSmallint && k != varInteger && k != varOleStr && k != varBoolean && k != varByte)
+      throw EHtScriptException(SIncorrectExternalParam);
+  }
+  if (!fCall) {
+    auto call = std::make_unique<TLibraryCall>();
+    for (int i = 0; i < count; ++i) {
+      const uint16_t k = Params[i].ParamType;
+      call->ArgTypes.push_back(k == varSmallint ? &ffi_type_uint16 : k == varOleStr ? &ffi_type_pointer : &ffi_type_sint32);
+    }
+    ffi_type* rtype = ResultType == 0 ? &ffi_type_void : ResultType == varObject ? &ffi_type_pointer : &ffi_type_sint32;
+    if (ffi_prep_cif(&call->Cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), rtype, call->ArgTypes.data()) != FFI_OK)
+      throw EHtScriptException(SIncorrectExternalParam);
+    fCall = std::move(call);
+  }
+  // Every slot is 64 bits wide; the texts stay alive until the call returns.
+  std::vector<uint64_t> slots(static_cast<size_t>(count));
+  std::vector<String> texts(static_cast<size_t>(count));
+  std::vector<const char16_t*> pointers(static_cast<size_t>(count));
+  std::vector<void*> args(static_cast<size_t>(count));
+  const int first = StackTop - AParamCount + 1;
+  for (int i = 0; i < count; ++i) {
+    const Variant v = i < AParamCount ? Stack[static_cast<size_t>(first + i)]->GetValue() : Params[i].DefaultValue;
+    const size_t si = static_cast<size_t>(i);
+    switch (Params[i].ParamType) {
+      case varSmallint: {
+        const auto w = static_cast<uint16_t>(v.AsInteger() & 0xFFFF);
+        std::memcpy(&slots[si], &w, sizeof w);
+        args[si] = &slots[si];
+        break;
+      }
+      case varOleStr:
+        texts[si] = v.IsEmpty() || v.IsNull() ? String() : v.AsString();
+        pointers[si] = texts[si].c_str();
+        args[si] = &pointers[si];
+        break;
+      default: {
+        const int32_t x = v.AsInteger();
+        std::memcpy(&slots[si], &x, sizeof x);
+        args[si] = &slots[si];
+        break;
+      }
+    }
+  }
+  // ffi wants a full register for small integer results.
+  ffi_arg ret = 0;
+  void* retPtr = nullptr;
+  void* target = ResultType == varObject ? static_cast<void*>(&retPtr) : static_cast<void*>(&ret);
+  ffi_call(&fCall->Cif, reinterpret_cast<void (*)()>(FuncPtr), target, args.data());
+  if (ResultType == 0)
+    Res = Variant(0);
+  else if (ResultType == varObject)
+    Res = Variant::FromObject(static_cast<TObject*>(retPtr));
+  else
+    Res = Variant(static_cast<int32_t>(ret));
+}
+
+// --- event adapters ----------------------------------------------------------------
+
+namespace {
+
+Variant ShiftToVar(TShiftState Shift) {
+  return Variant::FromInt(varWord, static_cast<int64_t>(Shift.Bits().to_ulong()));
+}
+
+}  // namespace
+
+void TScriptFunc::AsNotifyEvent(TObject* Sender) {
+  if (Owner) Owner->RunFunction(this, {ObjectToVar(Sender)});
+}
+
+void TScriptFunc::AsCloseQueryEvent(TObject* Sender, bool& CanClose) {
+  if (!Owner) return;
+  TVariantArray p{ObjectToVar(Sender), Variant(CanClose)};
+  Owner->RunVarFunction(this, p);
+  CanClose = p[1].AsBoolean();
+}
+
+void TScriptFunc::AsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Owner)
+    Owner->RunFunction(this, {ObjectToVar(Sender), Variant::FromInt(varByte, static_cast<int>(Button)),
+                              ShiftToVar(Shift), Variant(X), Variant(Y)});
+}
+
+void TScriptFunc::AsMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+  if (Owner) Owner->RunFunction(this, {ObjectToVar(Sender), ShiftToVar(Shift), Variant(X), Variant(Y)});
+}
+
+void TScriptFunc::AsMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, const TPoint& MousePos,
+                               bool& Handled) {
+  if (!Owner) return;
+  TVariantArray p{ObjectToVar(Sender), ShiftToVar(Shift), Variant(WheelDelta), Variant(MousePos.X),
+                  Variant(MousePos.Y), Variant(Handled)};
+  Owner->RunVarFunction(this, p);
+  Handled = p[5].AsBoolean();
 }
 
 // --- THtProcList -----------------------------------------------------------------

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
 #include "base/ustring.h"
 #include "base/variant.h"
 #include "htdictionary/dictionary.h"
+#include "htutils/geometry.h"
 #include "htutils/lists.h"
+#include "htscriptparse/scriptevents.h"
 
 namespace ht {
 
@@ -21,6 +25,7 @@ class TScriptClass;
 class TScriptStatement;
 class TExVariable;
 class TExVariables;
+class TScriptExpression;
 
 // The run stack: variable slots, the arguments of a call ending at StackTop.
 using TScriptStack = std::vector<TExVariable*>;
@@ -30,7 +35,22 @@ using TScriptStack = std::vector<TExVariable*>;
 using TMagicFunc = void (*)(THtScriptParser* Sender, TScriptStack& Stack, int StackTop,
                             int ParamCount, Variant& Res);
 
+// Calls a native routine with the arguments on the run stack.
+using TCallPascalFunc = std::function<void(TObject* AObject, TScriptStack& Params, int StackTop,
+                                           int AParamCount, Variant& Res)>;
+
 inline constexpr int kMaxFuncParams = 30;
+
+// Loads shared libraries for routines declared external. Tests and the
+// fuzz target replace it (one that refuses every library, for instance).
+struct TLibraryLoader {
+  std::function<void*(const String& Name)> LoadLibrary;
+  std::function<void*(void* Handle, const String& Name)> GetProcAddress;
+  std::function<void(void* Handle)> FreeLibrary;
+};
+// The loader in use: dlopen, dlsym and dlclose unless replaced.
+TLibraryLoader& LibraryLoader();
+void SetLibraryLoader(const TLibraryLoader& L);
 
 struct TFuncParam {
   uint16_t ParamType = 0;
@@ -54,15 +74,29 @@ class TScriptFunc : public TObject {
   // Calls the function with the AParamCount arguments ending at StackTop.
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
            int AParamCount, Variant& Res);
+  void Compile();
+  bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  TScriptStatement* Body() const { return fBody; }
+
+  // Event adapters: a script function as a native event handler.
+  void AsNotifyEvent(TObject* Sender);
+  void AsCloseQueryEvent(TObject* Sender, bool& CanClose);
+  void AsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void AsMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void AsMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, const TPoint& MousePos,
+                    bool& Handled);
 
   bool IsExternal;
   TMagicFunc MagicFunc = nullptr;
+  void* DllInstance = nullptr;
+  void* FuncPtr = nullptr;
   TObject* ObjectPtr = nullptr;
   String FunName;
   String fName;
   String DllName;
   TScriptStatement* fBody = nullptr;
   int RecursionDepth = 0;
+  TCallPascalFunc PascalCaller;
   TExVariables* LocalVars = nullptr;
   std::vector<Variant> LocalVarsValues;
   const TClass* ClassPtr = nullptr;
@@ -83,6 +117,17 @@ class TScriptFunc : public TObject {
   uint16_t ResultType = 0;
   TScriptClass* ResultClass = nullptr;
   TFuncParam Params[kMaxFuncParams];
+  // The name a library routine is looked up under (fName unless
+  // "name 'f'" gave another).
+  String DllFuncName;
+
+ private:
+  void RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
+               Variant& Res);
+  void RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
+                  Variant& Res);
+  // The call interface of a library routine, built on its first call.
+  std::unique_ptr<struct TLibraryCall> fCall;
 };
 
 // The overloads of one name, in the order they were added; owns them.

@@ -39,16 +39,18 @@ String THtScriptUnit::GetLine(int Line) const {
   return UnitText.substr(i, e - i);
 }
 
-void THtScriptUnit::SetCodeLine(int Line) {
+void THtScriptUnit::SetCodeLine(int Line) { AddCodeFlags(Line, 1); }
+
+void THtScriptUnit::AddCodeFlags(int Line, uint8_t Flags) {
   if (Line < 0) return;
   if (static_cast<size_t>(Line) >= fCodeLines.size())
     fCodeLines.resize(static_cast<size_t>(Line) + 100, 0);
-  fCodeLines[static_cast<size_t>(Line)] = 1;
+  fCodeLines[static_cast<size_t>(Line)] |= Flags;
 }
 
 bool THtScriptUnit::HasCodeAt(int ALine) const {
   return ALine >= 0 && static_cast<size_t>(ALine) < fCodeLines.size() &&
-         fCodeLines[static_cast<size_t>(ALine)] == 1;
+         (fCodeLines[static_cast<size_t>(ALine)] & 1) != 0;
 }
 
 void THtScriptUnit::AddWarning(const String& AMessage, int ASourceLine, int ASourcePos,

@@ -49,6 +49,8 @@ class THtScriptUnit : public TObject {
   String GetLine(int Line) const;
   // Flags Line as holding code; the flags grow to the line plus 100.
   void SetCodeLine(int Line);
+  // Further bits of a line: 8 exit, 16 break, 32 continue.
+  void AddCodeFlags(int Line, uint8_t Flags);
   bool HasCodeAt(int ALine) const;
   const std::vector<uint8_t>& CodeLines() const { return fCodeLines; }
 

@@ -1,9 +1,14 @@
 #include "htscriptparse/statements.h"
 
+#include <algorithm>
+
 #include "base/variant.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
+#include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptunit.h"
+#include "htscriptparse/scriptvalues.h"
 #include "htscriptparse/tokenizer.h"
 
 namespace ht {
@@ -46,6 +51,46 @@ bool TScriptStatement::FindExpression(int ScriptPos, TScriptExpression*& Ex, int
 
 void TScriptStatement::Advance() { fParser->Tokenizer->NextNonSpace(); }
 
+void TScriptStatement::TakePosition() {
+  const TScriptTokenizer* t = fParser->Tokenizer;
+  StartPos = t->Token.StartPos;
+  Line = t->Token.Line;
+}
+
+bool TScriptStatement::CurrentIsDelimiter() const {
+  const TScriptTokenizer* t = fParser->Tokenizer;
+  return !t->Empty && t->Token.TokenType == ttDelimiter;
+}
+
+std::unique_ptr<TScriptStatement> TScriptStatement::ParseSub() {
+  return std::unique_ptr<TScriptStatement>(fParser->ParseStatement(this));
+}
+
+namespace {
+
+void AddItem(THtObjectList& L, bool Recursive, TObject* O) {
+  if (!O) return;
+  L.Add(O);
+  if (Recursive)
+    if (auto* st = ObjectAs<TScriptStatement>(O)) st->GetStatementsAndExpressions(L, true);
+}
+
+void CompileItem(TScriptExpression* E) {
+  if (E) E->Compile();
+}
+void CompileItem(TScriptStatement* S) {
+  if (S) S->Compile();
+}
+
+TScriptExitResult RunItem(TScriptStatement* S) { return S ? S->Run() : erNormal; }
+
+// A loop goes on after erNormal and erContinue.
+bool LoopGoesOn(TScriptExitResult R) { return R == erNormal || R == erContinue; }
+// What a loop returns: break and continue end with it.
+TScriptExitResult LoopResult(TScriptExitResult R) { return R == erBreak || R == erContinue ? erNormal : R; }
+
+}  // namespace
+
 bool TScriptStatement::CurrentIs(int R) const {
   const TScriptTokenizer* t = fParser->Tokenizer;
   return !t->Empty && t->Token.TokenType == ttReserved && t->Token.ReservedType == R;
@@ -66,8 +111,7 @@ TTernaryStatement::~TTernaryStatement() = default;
 
 void TTernaryStatement::Parse() {
   TScriptTokenizer* t = fParser->Tokenizer;
-  StartPos = t->Token.StartPos;
-  Line = t->Token.Line;
+  TakePosition();
   Advance();
   Condition = ParseExpr();
   if (!CurrentIs(rtThen)) t->Error(SThenExpected);
@@ -103,8 +147,7 @@ TExCaseStatement::~TExCaseStatement() = default;
 
 void TExCaseStatement::Parse() {
   TScriptTokenizer* t = fParser->Tokenizer;
-  StartPos = t->Token.StartPos;
-  Line = t->Token.Line;
+  TakePosition();
   Advance();
   Selector = ParseExpr();
   if (!CurrentIs(rtOf)) t->Error(SOfExpected);
@@ -154,6 +197,651 @@ void TExCaseStatement::Compile() {
     c.second->Compile();
   }
   if (ElseItem) ElseItem->Compile();
+}
+
+// --- sequence -------------------------------------------------------------------
+
+TScriptStatementSequence::TScriptStatementSequence(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stSequence, AParser, AParent) {}
+
+TScriptStatementSequence::~TScriptStatementSequence() = default;
+
+void TScriptStatementSequence::Parse() {
+  TScriptTokenizer* t = fParser->Tokenizer;
+  TakePosition();
+  while (!t->Empty) {
+    if (CurrentIs(rtEnd) || CurrentIs(rtExcept) || CurrentIs(rtFinally) || CurrentIs(rtUntil)) break;
+    const int before = t->SP ? t->Position() : 0;
+    if (auto st = ParseSub()) List.push_back(std::move(st));
+    if (t->Empty) break;
+    if (CurrentIsDelimiter() || t->Token.TokenType == ttComment || t->Token.TokenType == ttSpace) {
+      Advance();
+    } else if (t->Position() == before && !(CurrentIs(rtEnd) || CurrentIs(rtExcept) ||
+                                           CurrentIs(rtFinally) || CurrentIs(rtUntil))) {
+      // A statement that read nothing (tolerant mode after an error):
+      // step over the token so that parsing cannot stall.
+      Advance();
+    }
+  }
+  EndPos = (t->Empty ? t->Position() : t->Token.StartPos) - 1;
+}
+
+TScriptExitResult TScriptStatementSequence::Run() {
+  for (auto& st : List) {
+    const TScriptExitResult r = st->Run();
+    if (r != erNormal) return r;
+    if (fParser->Halted()) return erNormal;
+  }
+  return erNormal;
+}
+
+void TScriptStatementSequence::Compile() {
+  for (auto& st : List) st->Compile();
+}
+
+void TScriptStatementSequence::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  for (auto& st : List) AddItem(L, Recursive, st.get());
+}
+
+// --- assignment and call ----------------------------------------------------------
+
+TAssignStatement::TAssignStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stAssign, AParser, AParent) {}
+
+TAssignStatement::~TAssignStatement() = default;
+
+void TAssignStatement::Parse() {
+  TScriptTokenizer* t = fParser->Tokenizer;
+  TakePosition();
+  Left = ParseExpr();
+  if (t->Empty || t->Token.TokenType != ttAssign) return;
+  // The tokenizer names "+=" "+", and so on; ":=" has no sign.
+  const Char op = t->Token.Name.empty() ? u':' : t->Token.Name[0];
+  Operation = op == u'+' ? eoPlus : op == u'-' ? eoMinus : op == u'*' ? eoMul : eoNone;
+  Advance();
+  Right = ParseExpr();
+  if (!t->Empty && t->Token.TokenType != ttReserved && t->Token.TokenType != ttDelimiter &&
+      t->Token.TokenType != ttComment && t->Token.TokenType != ttSpace)
+    t->ErrorToken(SSemicolonExpectedFound);
+}
+
+TScriptExitResult TAssignStatement::Run() {
+  if (!Right) {
+    Left->Calc();
+    return erNormal;
+  }
+  Left->AssignVar = Right->Calc();
+  Left->fIsAssign = true;
+  Left->fAssignOperation = static_cast<TExOperation>(Operation);
+  const int lastPos = fParser->fDebugLastExecutedPos;
+  Left->Calc();
+  fParser->fDebugLastExecutedPos = lastPos;
+  return erNormal;
+}
+
+void TAssignStatement::Compile() {
+  CompileItem(Right.get());
+  if (Right) {
+    Left->fIsAssign = true;
+    Left->fAssignOperation = static_cast<TExOperation>(Operation);
+  }
+  Left->Compile();
+}
+
+void TAssignStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Left.get());
+  AddItem(L, Recursive, Right.get());
+}
+
+// --- if --------------------------------------------------------------------------
+
+TIfStatement::TIfStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stIf, AParser, AParent) {}
+
+TIfStatement::~TIfStatement() = default;
+
+void TIfStatement::Parse() {
+  TScriptTokenizer* t = fParser->Tokenizer;
+  TakePosition();
+  Advance();
+  Condition = ParseExpr();
+  if (!CurrentIs(rtThen)) t->Error(SThenExpected);
+  Advance();
+  StThen = ParseSub();
+  // A ";" ends the statement: an else after it is not part of it.
+  if (CurrentIsDelimiter()) {
+    Advance();
+  } else if (CurrentIs(rtElse)) {
+    Advance();
+    StElse = ParseSub();
+    if (CurrentIsDelimiter()) Advance();
+  }
+}
+
+TScriptExitResult TIfStatement::Run() {
+  if (fParser->Halted()) return erNormal;
+  return Condition->Calc().AsBoolean() ? RunItem(StThen.get()) : RunItem(StElse.get());
+}
+
+void TIfStatement::Compile() {
+  CompileItem(Condition.get());
+  CompileItem(StThen.get());
+  CompileItem(StElse.get());
+}
+
+void TIfStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Condition.get());
+  AddItem(L, Recursive, StThen.get());
+  AddItem(L, Recursive, StElse.get());
+}
+
+// --- case ------------------------------------------------------------------------
+
+TCaseStatement::TCaseStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stCase, AParser, AParent) {}
+
+TCaseStatement::~TCaseStatement() = default;
+
+void TCaseStatement::Parse() {
+  TScriptTokenizer* t = fParser->Tokenizer;
+  TakePosition();
+  Advance();
+  Selector = ParseExpr();
+  if (!CurrentIs(rtOf)) t->Error(SOfExpected);
+  Advance();
+  while (!t->Empty) {
+    if (CurrentIs(rtElse)) {
+      Advance();
+      ElseItem = ParseSub();
+      if (CurrentIsDelimiter()) Advance();
+    } else if (t->Token.TokenType != ttReserved || t->Token.ReservedType == rtNone) {
+      TCaseItem item;
+      for (;;) {
+        auto value = ParseExpr();
+        if (value->Empty()) t->Error(SExpressionExpected);
+        item.Values.push_back(std::move(value));
+        if (t->Empty) break;
+        if (t->Token.TokenType == ttParamdiv) {
+          Advance();
+          continue;
+        }
+        if (t->Token.TokenType == ttTypePref) {
+          Advance();
+          break;
+        }
+        t->Error(SColonExpected);
+        Advance();
+        if (t->Empty) break;
+      }
+      item.Statement = ParseSub();
+      Cases.push_back(std::move(item));
+      if (CurrentIsDelimiter()) Advance();
+    } else if (!CurrentIs(rtEnd)) {
+      // Another reserved word where a label should stand: reported and
+      // stepped over, so that parsing cannot wait on it forever.
+      t->ErrorFmt(SUnexpectedToken, {t->Token.Name});
+      Advance();
+    }
+    if (CurrentIs(rtEnd)) break;
+  }
+  Advance();
+}
+
+TScriptExitResult TCaseStatement::Run() {
+  const Variant sel = Selector->Calc();
+  for (auto& c : Cases)
+    for (auto& v : c.Values)
+      if (VarEquals(v->Calc(), sel)) return RunItem(c.Statement.get());
+  return RunItem(ElseItem.get());
+}
+
+void TCaseStatement::Compile() {
+  CompileItem(Selector.get());
+  for (auto& c : Cases) {
+    for (auto& v : c.Values) v->Compile();
+    CompileItem(c.Statement.get());
+  }
+  CompileItem(ElseItem.get());
+}
+
+void TCaseStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Selector.get());
+  for (auto& c : Cases) {
+    for (auto& v : c.Values) AddItem(L, Recursive, v.get());
+    AddItem(L, Recursive, c.Statement.get());
+  }
+  AddItem(L, Recursive, ElseItem.get());
+}
+
+// --- for -------------------------------------------------------------------------
+
+TForStatement::TForStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stFor, AParser, AParent) {}
+
+TForStatement::~TForStatement() = default;
+
+void TForStatement::Parse() {
+  THtScriptParser* p = fParser;
+  TScriptTokenizer* t = p->Tokenizer;
+  TakePosition();
+  if (CurrentIs(rtParallel)) {
+    IsParallel = true;
+    Advance();
+  }
+  Advance();  // for
+  bool declare = false;
+  if (CurrentIs(rtVar)) {
+    declare = true;
+    Advance();
+  }
+  if (t->Empty || t->Token.TokenType != ttVar) t->Error(SVariableExpected);
+  const TScriptToken nameToken = t->Token;
+  const String name = nameToken.Name;
+  const bool required = p->fOptions.Contains(soRequireVarDeclaration);
+  TScriptFunc* f = p->LocalFunc;
+  if (f && f->LocalVars) {
+    LoopVar = f->LocalVars->GetVariable(name, false);
+    if (!LoopVar && declare) LoopVar = f->LocalVars->AddLocalVariable(name, 0);
+    if (!LoopVar) LoopVar = p->FindVariable(name, false, false);
+    if (!LoopVar && (declare || !required)) LoopVar = f->LocalVars->AddLocalVariable(name, 0);
+  } else if (!name.empty()) {
+    LoopVar = p->FindVariable(name, false, false);
+    if (!LoopVar && (declare || !required)) LoopVar = p->Vars->AddVariable(name);
+  }
+  Advance();
+  if (!LoopVar && !t->Empty && SameText(t->Token.Name, u"in") && !name.empty()) {
+    LoopVar = p->FindVariable(name, false, false);
+    if (!LoopVar && (declare || !required)) LoopVar = p->Vars->AddVariable(name);
+  }
+  if (!LoopVar) {
+    // Reported with the loop variable as the current token.
+    const TScriptToken current = t->Token;
+    t->Token = nameToken;
+    try {
+      t->ErrorFmt(SVariableNotDeclared, {nameToken.OriginalName});
+    } catch (...) {
+      t->Token = current;
+      throw;
+    }
+    t->Token = current;
+    // Tolerant mode: the loop still needs a variable to write.
+    LoopVar = p->Vars->GetVariable(name.empty() ? String(u"_") : name, true);
+  }
+  if (declare && !t->Empty && t->Token.TokenType == ttTypePref) {
+    Advance();
+    if (!t->Empty) LoopVar->fDataType = TypeNameToVarType(t->Token.Name);
+    Advance();
+  }
+  if (!t->Empty && t->Token.TokenType == ttAssign) {
+    if (declare) LoopVar->fDataType = varInteger;
+    Advance();
+    FromValue = ParseExpr();
+    if (FromValue->IsConstant()) {
+      ConstFromValue = FromValue->Calc().AsInteger();
+      FromValue.reset();
+    }
+    if (CurrentIs(rtDownto))
+      IsDownto = true;
+    else if (!CurrentIs(rtTo))
+      t->Error(SToExpected);
+    Advance();
+    ToValue = ParseExpr();
+  } else {
+    if (t->Empty || !SameText(t->Token.Name, u"in")) t->Error(SAssignExpected);
+    Advance();
+    FromValue = ParseExpr();
+    IsIn = true;
+    if (!t->Empty && SameText(t->Token.Name, u"index")) {
+      Advance();
+      if (t->Empty || t->Token.TokenType != ttVar) t->Error(SVariableExpected);
+      const String iname = t->Empty ? String(u"_") : t->Token.Name;
+      if (f && f->LocalVars) {
+        IndexVar = f->LocalVars->GetVariable(iname, false);
+        if (!IndexVar) IndexVar = f->LocalVars->AddLocalVariable(iname, 0);
+      } else {
+        IndexVar = p->FindVariable(iname, false, false);
+        if (!IndexVar) IndexVar = p->Vars->AddVariable(iname);
+      }
+      IndexVar->fDataType = varInteger;
+      Advance();
+    }
+  }
+  if (!CurrentIs(rtDo)) t->Error(SDoExpected);
+  Advance();
+  Loop = ParseSub();
+}
+
+bool TForStatement::Step(TScriptExitResult& R) {
+  R = RunItem(Loop.get());
+  return LoopGoesOn(R) && !fParser->Halted();
+}
+
+TScriptExitResult TForStatement::Run() {
+  if (IsIn) return RunIn();
+  const int from = FromValue ? FromValue->Calc().AsInteger() : ConstFromValue;
+  const int to = ToValue->Calc().AsInteger();
+  TScriptExitResult r = erNormal;
+  if (IsParallel) {
+    // The engine's variables and expressions cannot be shared between
+    // threads: the values run in order on the calling thread.
+    const int64_t lo = std::min(from, to), hi = std::max(from, to);
+    for (int64_t i = lo; i <= hi; ++i) {
+      LoopVar->FValue = Variant(static_cast<int32_t>(i));
+      if (!Step(r)) break;
+    }
+  } else if (!IsDownto) {
+    if (to < from) return erNormal;
+    LoopVar->FValue = Variant(from);
+    const int64_t count = static_cast<int64_t>(to) - from + 1;
+    for (int64_t i = 0; i < count; ++i) {
+      if (!Step(r)) break;
+      LoopVar->FValue = Variant(static_cast<int32_t>(static_cast<int64_t>(LoopVar->FValue.AsInteger()) + 1));
+    }
+  } else {
+    if (to > from) return erNormal;
+    for (int64_t i = from; i >= to; --i) {
+      LoopVar->FValue = Variant(static_cast<int32_t>(i));
+      if (!Step(r)) break;
+    }
+  }
+  return LoopResult(r);
+}
+
+TScriptExitResult TForStatement::RunIn() {
+  const Variant v = FromValue->Calc();
+  TScriptExitResult r = erNormal;
+  const uint16_t vt = v.VarType();
+  if (v.IsArray()) {
+    const int lo = v.ArrayLowBound(), hi = v.ArrayHighBound();
+    for (int i = lo; i <= hi; ++i) {
+      // v is the value evaluated once: the body's changes to the
+      // array's variable do not reach the loop.
+      LoopVar->FValue = v.ArrayItem(i);
+      if (IndexVar) IndexVar->FValue = Variant(i);
+      if (!Step(r)) break;
+    }
+  } else if (vt == varObject) {
+    TObject* o = v.VObject();
+    if (!o || !fParser->FindEnumeratorClass(o))
+      fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+  } else if (vt == varString || vt == varUString) {
+    const String s = v.AsString();
+    for (size_t i = 0; i < s.size(); ++i) {
+      LoopVar->FValue = Variant(String(1, s[i]));
+      if (IndexVar) IndexVar->FValue = Variant(static_cast<int32_t>(i + 1));
+      if (!Step(r)) break;
+    }
+  } else {
+    fParser->RaiseRuntimeErrorFmt(SNoEnumeratorSimple, {IntToStr(vt)});
+  }
+  return LoopResult(r);
+}
+
+void TForStatement::Compile() {
+  CompileItem(FromValue.get());
+  CompileItem(ToValue.get());
+  CompileItem(Loop.get());
+}
+
+void TForStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, FromValue.get());
+  AddItem(L, Recursive, ToValue.get());
+  AddItem(L, Recursive, Loop.get());
+}
+
+// --- while -----------------------------------------------------------------------
+
+TWhileStatement::TWhileStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stWhile, AParser, AParent) {}
+
+TWhileStatement::~TWhileStatement() = default;
+
+void TWhileStatement::Parse() {
+  TakePosition();
+  Advance();
+  Condition = ParseExpr();
+  if (!CurrentIs(rtDo)) fParser->Tokenizer->Error(SDoExpected);
+  Advance();
+  Loop = ParseSub();
+}
+
+TScriptExitResult TWhileStatement::Run() {
+  TScriptExitResult r = erNormal;
+  while (!fParser->Halted() && Condition->Calc().AsBoolean()) {
+    r = RunItem(Loop.get());
+    if (!LoopGoesOn(r)) break;
+  }
+  return LoopResult(r);
+}
+
+void TWhileStatement::Compile() {
+  CompileItem(Condition.get());
+  CompileItem(Loop.get());
+}
+
+void TWhileStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Condition.get());
+  AddItem(L, Recursive, Loop.get());
+}
+
+// --- repeat ----------------------------------------------------------------------
+
+TRepeatStatement::TRepeatStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stRepeat, AParser, AParent) {}
+
+TRepeatStatement::~TRepeatStatement() = default;
+
+void TRepeatStatement::Parse() {
+  TakePosition();
+  Advance();
+  Loop = std::make_unique<TScriptStatementSequence>(fParser, this);
+  Loop->Parse();
+  if (!CurrentIs(rtUntil)) fParser->Tokenizer->Error(SUntilExpected);
+  Advance();
+  Condition = ParseExpr();
+}
+
+TScriptExitResult TRepeatStatement::Run() {
+  TScriptExitResult r;
+  do {
+    r = Loop->Run();
+    if (!LoopGoesOn(r) || fParser->Halted()) break;
+  } while (!Condition->Calc().AsBoolean() && !fParser->Halted());
+  return LoopResult(r);
+}
+
+void TRepeatStatement::Compile() {
+  CompileItem(Loop.get());
+  CompileItem(Condition.get());
+}
+
+void TRepeatStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Condition.get());
+  AddItem(L, Recursive, Loop.get());
+}
+
+// --- break, continue, exit --------------------------------------------------------
+
+TFlowControlStatement::TFlowControlStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stSequence, AParser, AParent) {}
+
+TFlowControlStatement::~TFlowControlStatement() = default;
+
+void TFlowControlStatement::Parse() {
+  TScriptTokenizer* t = fParser->Tokenizer;
+  TakePosition();
+  if (CurrentIs(rtBreak))
+    Kind = erBreak;
+  else if (CurrentIs(rtContinue))
+    Kind = erContinue;
+  else if (CurrentIs(rtExit))
+    Kind = erExit;
+  else
+    t->Error(SFlowControlExpected);
+  if (t->ScriptUnit) t->ScriptUnit->AddCodeFlags(Line, static_cast<uint8_t>(4 << static_cast<int>(Kind)));
+  Advance();
+  if (Kind == erExit && !t->Empty && t->Token.TokenType == ttBracket) ExitExp = ParseExpr();
+  EndPos = t->Token.EndPos;
+}
+
+TScriptExitResult TFlowControlStatement::Run() {
+  if (ExitExp) {
+    TExVariable* res = fParser->FindVariable(u"result", false, false);
+    if (!res) throw EHtScriptException(SNoResultVariable);
+    res->SetValue(ExitExp->Calc());
+  }
+  return Kind;
+}
+
+void TFlowControlStatement::Compile() {
+  CompileItem(ExitExp.get());
+  if (Kind != erBreak && Kind != erContinue) return;
+  for (TScriptStatement* s = fParent; s; s = s->fParent)
+    if (dynamic_cast<TForStatement*>(s) || dynamic_cast<TWhileStatement*>(s) ||
+        dynamic_cast<TRepeatStatement*>(s))
+      return;
+  if (!fParser->TolerantMode) throw EParserError(SBreakOutsideLoop);
+  if (THtScriptUnit* u = fParser->CurrentUnit()) u->AddWarning(SBreakOutsideLoop, Line, StartPos, EndPos, swtError);
+}
+
+void TFlowControlStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, ExitExp.get());
+}
+
+// --- raise -----------------------------------------------------------------------
+
+TRaiseStatement::TRaiseStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stRaise, AParser, AParent) {}
+
+TRaiseStatement::~TRaiseStatement() = default;
+
+void TRaiseStatement::Parse() {
+  TakePosition();
+  Advance();
+  Ex = ParseExpr();
+}
+
+TScriptExitResult TRaiseStatement::Run() {
+  if (Ex->Empty()) return erRaise;
+  const Variant v = Ex->Calc();
+  // An integer is no object here: a raise must not follow a made-up address.
+  if (v.VarType() != varObject) throw EHtScriptException(SObjectInstanceExpected);
+  TObject* o = VarToObject(v);
+  auto* e = ObjectAs<Exception>(o);
+  if (!e) throw EInvalidCast(SInvalidCast);
+  // The copy travels; an object the script made is freed here.
+  auto& own = fParser->ScriptExceptions;
+  auto it = std::find(own.begin(), own.end(), e);
+  if (it == own.end()) e->Throw();
+  own.erase(it);
+  std::unique_ptr<Exception> made(e);
+  made->Throw();
+  return erRaise;  // not reached: Throw raises
+}
+
+void TRaiseStatement::Compile() { CompileItem(Ex.get()); }
+
+void TRaiseStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, Ex.get());
+}
+
+// --- try -------------------------------------------------------------------------
+
+TTryExceptStatement::TTryExceptStatement(THtScriptParser* AParser, TScriptStatement* AParent)
+    : TScriptStatement(stTry, AParser, AParent) {}
+
+TTryExceptStatement::~TTryExceptStatement() = default;
+
+void TTryExceptStatement::Parse() {
+  THtScriptParser* p = fParser;
+  TScriptTokenizer* t = p->Tokenizer;
+  TakePosition();
+  Advance();
+  StTry = std::make_unique<TScriptStatementSequence>(p, this);
+  StTry->Parse();
+  if (CurrentIs(rtFinally))
+    IsFinally = true;
+  else if (!CurrentIs(rtExcept))
+    t->Error(SExceptOrFinallyExpected);
+  Advance();
+  if (!IsFinally && CurrentIs(rtOn)) {
+    Advance();
+    if (!t->Empty) ExceptVar = p->FindVariable(t->Token.Name, true, true);
+    Advance();
+    if (t->Empty || t->Token.TokenType != ttTypePref) t->Error(SColonExpected);
+    Advance();
+    if (ExceptVar) {
+      ExceptVar->fDataType = varObject;
+      ExceptClass = t->Empty ? nullptr : p->FindScriptClass(t->Token.Name);
+      ExceptVar->fDataClass = ExceptClass;
+    }
+    Advance();
+    if (!CurrentIs(rtDo)) t->Error(SDoExpected);
+    Advance();
+  }
+  StExcept = std::make_unique<TScriptStatementSequence>(p, this);
+  StExcept->Parse();
+  if (!CurrentIs(rtEnd)) t->ErrorFmt(SEndExpected, {t->TokenText()});
+  Advance();
+}
+
+namespace {
+
+void RecordException(THtScriptParser* P) {
+  if (P->ExceptionLine == 0) P->ExceptionLine = P->CurrentLine();
+  TScriptExpression::RecordExceptionStack(P);
+}
+
+}  // namespace
+
+TScriptExitResult TTryExceptStatement::Run() {
+  THtScriptParser* p = fParser;
+  if (IsFinally) {
+    TScriptExitResult r;
+    try {
+      r = RunItem(StTry.get());
+    } catch (...) {
+      RecordException(p);
+      RunItem(StExcept.get());
+      throw;
+    }
+    const TScriptExitResult f = RunItem(StExcept.get());
+    if (r == erNormal && (f == erExit || f == erBreak || f == erRaise)) r = f;
+    return r;
+  }
+  try {
+    return RunItem(StTry.get());
+  } catch (Exception& e) {
+    // Only a C or a class derived from it enters "on E: C do"; a name that
+    // is no registered class catches everything.
+    if (ExceptClass && ExceptClass->ClassPtr && !e.InheritsFrom(ExceptClass->ClassPtr)) throw;
+    RecordException(p);
+    Exception* previous = p->ExceptionObject;
+    p->ExceptionObject = &e;
+    if (ExceptVar) ExceptVar->FValue = ObjectToVar(&e);
+    TScriptExitResult r;
+    try {
+      r = RunItem(StExcept.get());
+    } catch (...) {
+      p->ExceptionObject = previous;
+      if (ExceptVar) ExceptVar->FValue = Variant::Null();
+      throw;
+    }
+    p->ExceptionObject = previous;
+    if (ExceptVar) ExceptVar->FValue = Variant::Null();
+    if (r == erRaise) throw;
+    return r == erExit || r == erBreak ? r : erNormal;
+  }
+}
+
+void TTryExceptStatement::Compile() {
+  CompileItem(StTry.get());
+  CompileItem(StExcept.get());
+}
+
+void TTryExceptStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
+  AddItem(L, Recursive, StTry.get());
+  AddItem(L, Recursive, StExcept.get());
 }
 
 }  // namespace ht

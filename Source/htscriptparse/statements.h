@@ -1,5 +1,6 @@
-// The statement tree. So far the base class and the two statements that
-// live inside expressions: the inline if and the inline case.
+// The statement tree: sequences, assignments and calls, if and case, the
+// loops, flow control, raise and try, and the inline if and case that live
+// inside expressions.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace ht {
 class THtScriptParser;
 class TScriptExpression;
 class TExVariable;
+class TScriptClass;
 
 HT_ENUM(TScriptStatementType, uint8_t, stSequence, stAssign, stIf, stFor, stWhile, stRepeat,
         stCase, stTry, stRaise)
@@ -60,6 +62,11 @@ class TScriptStatement : public TObject {
   bool CurrentIs(int R) const;
   // A new expression read from the current token on.
   std::unique_ptr<TScriptExpression> ParseExpr();
+  // A nested statement through the engine's dispatcher (nil for none).
+  std::unique_ptr<TScriptStatement> ParseSub();
+  // Copies the current token's StartPos and Line.
+  void TakePosition();
+  bool CurrentIsDelimiter() const;
 };
 
 // "if c then a else b" inside an expression: only the chosen branch is
@@ -91,6 +98,158 @@ class TExCaseStatement : public TScriptStatement {
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<std::pair<std::unique_ptr<TScriptExpression>, std::unique_ptr<TScriptExpression>>> Cases;
   std::unique_ptr<TScriptExpression> ElseItem;
+};
+
+// The body of begin ... end, of try, except, finally and repeat.
+class TScriptStatementSequence : public TScriptStatement {
+ public:
+  TScriptStatementSequence(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TScriptStatementSequence() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::vector<std::unique_ptr<TScriptStatement>> List;
+};
+
+// "a := b", "a += b" ..., or a call standing alone (Right nil).
+class TAssignStatement : public TScriptStatement {
+ public:
+  TAssignStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TAssignStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Left, Right;
+  uint8_t Operation = 0;  // TExOperation
+};
+
+class TIfStatement : public TScriptStatement {
+ public:
+  TIfStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TIfStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatement> StThen, StElse;
+};
+
+struct TCaseItem {
+  std::vector<std::unique_ptr<TScriptExpression>> Values;
+  std::unique_ptr<TScriptStatement> Statement;
+};
+
+class TCaseStatement : public TScriptStatement {
+ public:
+  TCaseStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TCaseStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Selector;
+  std::vector<TCaseItem> Cases;
+  std::unique_ptr<TScriptStatement> ElseItem;
+};
+
+// Counting loops (to, downto, parallel) and for ... in.
+class TForStatement : public TScriptStatement {
+ public:
+  TForStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TForStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  TExVariable* LoopVar = nullptr;
+  TExVariable* IndexVar = nullptr;
+  int ConstFromValue = 0;
+  std::unique_ptr<TScriptExpression> FromValue, ToValue;
+  bool IsIn = false;
+  std::unique_ptr<TScriptStatement> Loop;
+  bool IsDownto = false;
+  bool IsParallel = false;
+
+ private:
+  TScriptExitResult RunIn();
+  // Runs the body once; False when the loop must stop with R.
+  bool Step(TScriptExitResult& R);
+};
+
+class TWhileStatement : public TScriptStatement {
+ public:
+  TWhileStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TWhileStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatement> Loop;
+};
+
+class TRepeatStatement : public TScriptStatement {
+ public:
+  TRepeatStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TRepeatStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatement> Loop;
+};
+
+// break, continue and exit (with an optional result).
+class TFlowControlStatement : public TScriptStatement {
+ public:
+  TFlowControlStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TFlowControlStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  TScriptExitResult Kind = erExit;
+  std::unique_ptr<TScriptExpression> ExitExp;
+};
+
+class TRaiseStatement : public TScriptStatement {
+ public:
+  TRaiseStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TRaiseStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  std::unique_ptr<TScriptExpression> Ex;
+};
+
+class TTryExceptStatement : public TScriptStatement {
+ public:
+  TTryExceptStatement(THtScriptParser* AParser, TScriptStatement* AParent);
+  ~TTryExceptStatement() override;
+  void Parse() override;
+  TScriptExitResult Run() override;
+  void Compile() override;
+  void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+
+  bool IsFinally = false;
+  std::unique_ptr<TScriptStatement> StTry, StExcept;
+  TExVariable* ExceptVar = nullptr;
+  // The class an "on E: C" clause names; nil catches every exception.
+  TScriptClass* ExceptClass = nullptr;
 };
 
 }  // namespace ht

@@ -197,9 +197,14 @@ void TScriptTokenizer::Error(StringView Msg) {
   ErrorFmt(u"%s", {StringView(text)});
 }
 
-void TScriptTokenizer::ErrorToken(StringView Msg) {
-  ErrorFmt(Msg, {StringView(Token.OriginalName)});
+String TScriptTokenizer::TokenText() const {
+  if (Empty) return String();
+  // Only words set OriginalName; after punctuation it still holds the
+  // last word.
+  return SameText(Token.OriginalName, Token.Name) ? Token.OriginalName : Token.Name;
 }
+
+void TScriptTokenizer::ErrorToken(StringView Msg) { ErrorFmt(Msg, {TokenText()}); }
 
 bool TScriptTokenizer::NextNonSpace() {
   bool r;

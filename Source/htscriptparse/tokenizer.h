@@ -91,6 +91,9 @@ using THtScriptErrorEvent = std::function<bool(TScriptTokenizer* Sender, const S
 // The exception of every script error, compile-time or run-time. Its message
 // is the full text including the line suffix.
 class EHtScriptException : public Exception {
+  using Base = Exception;
+  HT_EXCEPTION_BODY(EHtScriptException)
+
  public:
   using Exception::Exception;
   THtScriptParser* Sender = nullptr;
@@ -131,8 +134,11 @@ class TScriptTokenizer {
   // True; raises EHtScriptException otherwise.
   void ErrorFmt(StringView Msg, std::initializer_list<TVarRec> Args, int SourcePos = -1);
   void Error(StringView Msg);
-  // Msg with the current token's OriginalName as its one argument.
+  // Msg with the current token's text as written as its one argument.
   void ErrorToken(StringView Msg);
+  // The current token as written: its OriginalName for words, else its
+  // Name; "" at the end of the text.
+  String TokenText() const;
 
   const THtScriptErrorEvent& OnError() const { return fOnError; }
   void SetOnError(THtScriptErrorEvent E) { fOnError = std::move(E); }

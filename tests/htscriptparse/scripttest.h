@@ -92,4 +92,38 @@ inline String EvalError(const String& Text) {
   return String();
 }
 
+// An engine over a whole program text, parsed and run.
+struct TProgram {
+  explicit TProgram(const String& Text, bool Tolerant = false) {
+    Library();
+    P = std::make_unique<THtScriptParser>(Text);
+    P->TolerantMode = Tolerant;
+  }
+  TProgram& Run() {
+    P->Run();
+    return *this;
+  }
+  Variant Get(const String& Name) { return P->GetVar(Name); }
+  String Text(const String& Name) { return Get(Name).AsString(); }
+  int Int(const String& Name) { return Get(Name).AsInteger(); }
+  // Messages of the main unit's warnings, one a line.
+  String Warnings() const {
+    String s;
+    if (THtScriptWarnings* w = P->MainUnit->Warnings())
+      for (int i = 0; i < w->Count(); ++i) s += w->GetItem(i)->Message + u"\n";
+    return s;
+  }
+  std::unique_ptr<THtScriptParser> P;
+};
+
+// The message running Text raises (strict mode), "" when none.
+inline String RunError(const String& Text) {
+  try {
+    TProgram(Text).Run();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return String();
+}
+
 }  // namespace ht::test
