@@ -191,6 +191,13 @@ class TElement : public TStyledHTMLNode {
   TElement* NextNonEmptySibling();
   TElement* PreviousNonEmptySibling();
   TElement* CommonParentWith(const TElement* AElement) const;
+  // An element that lines hold directly: visible text, or a visible,
+  // in-flow, unfloated replaced element of inline-level display.
+  bool IsLineElement();
+  // The next / previous element the caret can stand in: non-empty text or
+  // an empty inline box with a run.
+  TElement* NextLineElement() const;
+  TElement* PreviousLineElement() const;
   // (AbsoluteTagIndex is the markup node's: tagged nodes after the root.)
 
   // --- flags and small queries ---

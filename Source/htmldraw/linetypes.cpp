@@ -13,6 +13,4 @@ THtLineBlock* THtLineBlocks::GetLineBlock(int Line) const {
   return nullptr;
 }
 
-TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
-
 }  // namespace ht

@@ -5,6 +5,7 @@
 // builder and painter fill and read them; here they are data only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,29 +18,107 @@ namespace ht {
 
 class TElement;
 class THtLineBlock;
+struct THtWord;
 
 // State bits of a text element (at most 16).
 HT_ENUM(THtTextFlag, uint8_t, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared,
         tfSpaceElement, tfSingleWord, tfNearBlock, tfInSelection, tfRelativeFont)
 using THtTextFlags = TSet<THtTextFlag, 16>;
 
-// A run of an element on a line of its container's flow.
+// A run of an element on a line of its container's flow. The chain links
+// are written through SetNextBlock and SetPreviousBlock only, which keep
+// both directions consistent.
 class THtLineBlock : public THtTextRun {
   HT_CLASS(THtLineBlock, THtTextRunClass)
  public:
   THtLineBlock() = default;
   explicit THtLineBlock(TElement* AE) : E(AE) {}
+  // Leaves the chain (unless the container is being destroyed); an end of
+  // the container's flow moves to the neighbour.
+  ~THtLineBlock() override;
 
-  THtLineBlock* NextBlock = nullptr;      // the flow's run chain, not owned
-  THtLineBlock* PreviousBlock = nullptr;
-  TElement* E = nullptr;                  // the element of the run, not owned
+  THtLineBlock* NextBlock() const { return FNextBlock; }
+  THtLineBlock* PreviousBlock() const { return FPreviousBlock; }
+  void SetNextBlock(THtLineBlock* Value);
+  void SetPreviousBlock(THtLineBlock* Value);
+
+  TElement* E = nullptr;  // the element of the run, not owned
   float Left = 0;
   float Top = 0;
   float LogicalHeight = 0;
   float Ascent = 0;
   TVAlign VAlign = vaBaseLine;
 
+  // --- physical axes: swapped with the logical ones in vertical writing ---
+  bool Vertical() const;
+  float X() const { return Vertical() ? Top : Left; }
+  float Y() const { return Vertical() ? Left : Top; }
+  float XSize() const { return Vertical() ? LogicalHeight : LogicalWidth; }
+  float YSize() const { return Vertical() ? LogicalWidth : LogicalHeight; }
+  void SetX(float Value) { (Vertical() ? Top : Left) = Value; }
+  void SetY(float Value) { (Vertical() ? Left : Top) = Value; }
+  void SetXSize(float Value) { (Vertical() ? LogicalHeight : LogicalWidth) = Value; }
+  void SetYSize(float Value) { (Vertical() ? LogicalWidth : LogicalHeight) = Value; }
   float Descent() const { return LogicalHeight - Ascent; }
+  // In vertical writing the right edge starts from Left and the bottom from
+  // Top; RealRect is the physical box.
+  TRectF R() const;
+  TRectF LogicalR() const { return R(); }
+  // The run in document coordinates.
+  TRectF RealRect() const;
+
+  // --- flags and style ---
+  bool InFlow() const { return !Flags.Contains(trfOutofFlow); }
+  bool IsText() const { return Flags.Contains(trfText); }
+  bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
+  int LastChar() const { return Start + Count - 1; }
+  bool IsLineElement() const;
+  int VisibleLength() const;
+  TWhiteSpace WhiteSpace() const;
+  bool CanBreakBefore() const;
+  bool CanBreakAfter() const;
+  bool IsLetters() const;
+  bool IsNumbers() const;
+  // The run's characters of the element's content.
+  String Text() const;
+  // The run's characters of the text element's display text.
+  String DisplayText() const;
+  // Sets the flags the element decides: block, out of flow.
+  void UpdateFlags();
+
+  // --- chain ---
+  void RemoveFromFlow();
+
+  // --- navigation in document order, across nested flows ---
+  THtLineBlock* Next() const;
+  THtLineBlock* Previous() const;
+  THtLineBlock* Last();
+  THtLineBlock* NextVisible() const;
+  THtLineBlock* PreviousVisible() const;
+  bool SameBlock(const THtLineBlock* ABlock) const;
+  bool SameLine(const THtLineBlock* Block) const;
+  THtLineBlock* LineStart();
+  THtLineBlock* WrappedLineStart();
+  THtLineBlock* LineEnd();
+  String FullLineText();
+  THtLineBlock* Nearestto(float AX);
+
+  // --- words ---
+  bool GetWord(THtWord& W);
+  // Selects the word around CharPos (1-based, in the element's text) to the
+  // left and/or right, across runs on the same line.
+  void SelectWordAt(int CharPos, bool ALeft, bool ARight);
+
+ private:
+  THtLineBlock* FNextBlock = nullptr;  // the flow's run chain, not owned
+  THtLineBlock* FPreviousBlock = nullptr;
+  friend class TFlow;
+};
+
+// The first and last run of one word.
+struct THtWord {
+  THtLineBlock* StartBlock = nullptr;
+  THtLineBlock* EndBlock = nullptr;
 };
 
 // An element's runs in creation order; owns them.
@@ -47,6 +126,8 @@ class THtLineBlocks : public THtObjectList {
   HT_SIMPLE_CLASS(THtLineBlocks)
  public:
   THtLineBlocks() : THtObjectList(true) {}
+  // A new run of AE, appended, with its flags set.
+  THtLineBlock* CreateBlock(TElement* AE);
   THtLineBlock* GetBlock(int Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
   // The first run placed on Line; nil when none.
   THtLineBlock* GetLineBlock(int Line) const;
@@ -57,6 +138,10 @@ struct THtLineSize {
   float MarginAscent = 0, MarginDescent = 0;
   float AboveTop = 0, BelowBottom = 0;
   float Inner = 0, Outer = 0;
+  float InnerHeight() const { return std::max(Inner, Ascent + Descent); }
+  float MarginHeight() const {
+    return std::max({Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom});
+  }
 };
 
 struct THtLineInfo {
@@ -78,7 +163,26 @@ class TFlow : public TObject {
  public:
   explicit TFlow(TElement* AOwner);
 
-  PHtLineInfo CurrentLine() { return &Lines[static_cast<size_t>(Line)]; }
+  // Line Index; raises when there is no such line.
+  PHtLineInfo GetLine(int Index);
+  int LineCount() const { return static_cast<int>(Lines.size()); }
+  // The current line, unchecked.
+  PHtLineInfo CurrentLine() { return Lines.data() + Line; }
+  // True while no run has been added.
+  bool IsLineStart() const { return FirstBlock == nullptr; }
+  // Unites R into ContentRect, widened to whole pixels.
+  void UpdateContentRect(const TRectF& R);
+
+  // --- building the chain and the intrinsic widths ---
+  void Reset();
+  // Appends a run; False when it was dropped as collapsed white space (the
+  // caller may reuse it).
+  bool AddBlock(THtLineBlock* ABlock);
+  // Folds the accumulators into MinWidth and MaxContentWidth after the last
+  // run.
+  void UpdateMinMax();
+  // The pen position after a tab run at X; X until tab stops are laid out.
+  float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
 
   std::vector<THtLineInfo> Lines;
   float UnbreakableWidth = 0;
@@ -103,6 +207,14 @@ class TFlow : public TObject {
   THtLineBlock* LastBlocktoPrint = nullptr;
   THtLineBlock* FirstNonPrintedBlock = nullptr;
   TRectF ContentRect{};
+
+ private:
+  // The last run of the chain that is in flow and no inline edge, kept
+  // while runs are added so collapsing never walks the chain back again.
+  THtLineBlock* FLastSignificant = nullptr;
+  bool FLastSignificantKnown = false;
+  THtLineBlock* LastSignificant();
+  friend class THtLineBlock;
 };
 
 // Handed by constant reference to every paint call; a callee that changes

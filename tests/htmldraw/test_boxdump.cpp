@@ -46,8 +46,7 @@ TEST_F(BoxDumpTest, FormatOfBoxesLinesAndRuns) {
   brRun->Line = 1;
   brRun->Top = 20;
   div->GetChild(1)->LineBlocks->Add(brRun);
-  run->NextBlock = brRun;
-  brRun->PreviousBlock = run;
+  run->SetNextBlock(brRun);
   flow->FirstBlock = run;
   flow->LastBlock = brRun;
 

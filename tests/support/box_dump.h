@@ -65,7 +65,7 @@ inline std::string BoxDumpSides(const char* Name, float T, float R, float B, flo
 
 inline void BoxDumpRuns(TElement* E, int Line, int Depth, std::string& Out) {
   if (!E->SelfFlow) return;
-  for (THtLineBlock* r = E->SelfFlow->FirstBlock; r; r = r->NextBlock) {
+  for (THtLineBlock* r = E->SelfFlow->FirstBlock; r; r = r->NextBlock()) {
     if (r->Line != Line) continue;
     Out += std::string(static_cast<size_t>(Depth) * 2, ' ') + "run ";
     auto* t = ObjectAs<TTextElement>(r->E);
