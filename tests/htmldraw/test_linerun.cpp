@@ -39,6 +39,44 @@ TEST_F(LineRunTest, AxesFollowTheWritingMode) {
   EXPECT_EQ(r->LogicalWidth, 10);
 }
 
+TEST_F(LineRunTest, FlagsAndBreaksFollowTheElement) {
+  Build(u"<div id=d>t<p id=p></p><span id=s></span><i id=i></i><span id=f></span><br></div>");
+  El(u"p")->FStyle->fDisplay = dsBlock;
+  El(u"s")->FStyle->fDisplay = dsInlineBlock;
+  El(u"s")->FStyle->fPosition = epAbsolute;
+  Declare(El(u"f"), u"float: right");
+  El(u"f")->FStyle->fDisplay = dsInline;
+  THtLineBlock* text = Run(Child(El(u"d"), 0), 1, 1, {trfBreakBefore, trfBreakAfter});
+  THtLineBlock* p = Run(El(u"p"), 1, 1);
+  THtLineBlock* s = Run(El(u"s"), 1, 1);
+  THtLineBlock* i = Run(El(u"i"), 1, 1);
+  THtLineBlock* f = Run(El(u"f"), 1, 1);
+  THtLineBlock* br = Run(Child(El(u"d"), 5), 1, 1, {trfLineBreak, trfBreakAfter});
+  Child(El(u"d"), 5)->Flags.Include(efLineBreak);
+  EXPECT_EQ(p->Flags, (THtTextRunFlags{trfBlock}));
+  EXPECT_EQ(s->Flags, (THtTextRunFlags{trfOutofFlow}));
+  EXPECT_EQ(i->Flags, THtTextRunFlags{});
+  EXPECT_EQ(f->Flags, (THtTextRunFlags{trfOutofFlow}));
+  text->UpdateFlags();
+  EXPECT_EQ(text->Flags, THtTextRunFlags{});
+  text->Flags = {trfText, trfBreakBefore, trfBreakAfter};
+
+  EXPECT_EQ(p->WhiteSpace(), wsNowrap);
+  EXPECT_EQ(br->WhiteSpace(), wsPreLine);
+  EXPECT_EQ(text->WhiteSpace(), wsNormal);
+  EXPECT_TRUE(text->CanBreakBefore());
+  EXPECT_TRUE(br->CanBreakAfter());
+  EXPECT_FALSE(br->CanBreakBefore());  // no flag
+  p->Flags.Include(trfBreakBefore);
+  EXPECT_FALSE(p->CanBreakBefore());  // a block-level box
+  El(u"d")->FStyle->WhiteSpace = wsNowrap;
+  EXPECT_FALSE(text->CanBreakAfter());
+  EXPECT_TRUE(br->CanBreakAfter());  // a line break breaks anyway
+  EXPECT_EQ(text->VisibleLength(), 1);
+  text->Flags.Include(trfHidden);
+  EXPECT_EQ(text->VisibleLength(), 0);
+}
+
 TEST_F(LineRunTest, OneAssignmentKeepsBothLinksConsistent) {
   Build(u"<div id=d>abcd</div>");
   TElement* t = Child(El(u"d"), 0);
