@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/format.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/nodewalk.h"
 #include "htutils/stringparser.h"
 
 namespace ht {
@@ -234,16 +234,12 @@ void TXPathProcessor::ParseConditions(const String& s, TXPathNode& PN) {
 
 namespace {
 // Predicate paths being evaluated on this thread, one inside the other.
-thread_local int GNesting = 0;
-
-struct TNestingGuard {
-  TNestingGuard() {
-    if (GNesting >= MaxXPathNesting) throw Exception(Format(SXPathTooDeep, {MaxXPathNesting}));
-    ++GNesting;
+struct TPredicateLevel : TNestingGuard {
+  static int& Count() {
+    thread_local int n = 0;
+    return n;
   }
-  ~TNestingGuard() { --GNesting; }
-  TNestingGuard(const TNestingGuard&) = delete;
-  TNestingGuard& operator=(const TNestingGuard&) = delete;
+  TPredicateLevel() : TNestingGuard(Count(), MaxXPathNesting, SXPathTooDeep) {}
 };
 }  // namespace
 
@@ -251,7 +247,7 @@ String TXPathProcessor::OperandValue(const String& Text, bool IsStr, bool IsAttr
   if (IsStr) return Text;
   if (IsAttr) return N->GetAttribute(Text);
   if (Text == u"text()") return N->TextContent();
-  TNestingGuard nested;
+  TPredicateLevel nested;
   return N->XPathValue(Text, Current);
 }
 
@@ -264,7 +260,7 @@ bool TXPathProcessor::TermHolds(const TXCondition& C, THtNode* N) {
   if (!C.HasRight() && !C.leftstr) {
     if (C.leftattr) return N->HasAttribute(C.left);
     if (C.left == u"text()") return !N->TextContent().empty();
-    TNestingGuard nested;
+    TPredicateLevel nested;
     return N->XPath(C.left, true)->Count() > 0;
   }
   String lv = OperandValue(C.left, C.leftstr, C.leftattr, N);

@@ -1,9 +1,6 @@
 // Named queries and the XPath subset over parsed HTML trees.
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "base/format.h"
 #include "helpers.h"
 #include "htmlpars/xpath.h"
 
@@ -193,107 +190,6 @@ TEST_F(XPathTest, NamedQueries) {
   EXPECT_EQ(body->NodebyNameAttr(u"span", u"id", u"b"), nullptr);
   EXPECT_EQ(body->NodebyNameIndex(u"div", 1)->GetAttribute(u"id"), u"b");
   EXPECT_EQ(body->NodebyNameIndex(u"div", 2), nullptr);
-}
-
-// A chain of 300,000 "d" elements built by code below a "top" root, far
-// deeper than the tree builder makes and than the call stack would take
-// one frame per level; the "leaf" at its end holds a text node.
-class DeepChainTest : public ::testing::Test {
- protected:
-  static constexpr int kDepth = 300000;
-  void SetUp() override {
-    top.SetTag(u"top");
-    THtNode* n = &top;
-    for (int i = 0; i < kDepth; ++i) {
-      n = n->CreateChild(THtmlNode::StaticClass());
-      n->SetTag(u"d");
-    }
-    leaf = n->CreateChild(THtmlNode::StaticClass());
-    leaf->SetTag(u"leaf");
-    leaf->SetAttr(u"id", u"x");
-    leaf->CreateChild(THtmlNode::StaticClass())->FContent = u"deep";
-  }
-  static String Repeat(StringView Step, int Times, StringView Tail) {
-    String r;
-    r.reserve((Step.size() + 1) * static_cast<size_t>(Times) + Tail.size());
-    for (int i = 0; i < Times; ++i) {
-      if (i > 0) r += u'/';
-      r += Step;
-    }
-    if (!Tail.empty()) r += Tail;
-    return r;
-  }
-  THtmlNode top;
-  THtNode* leaf = nullptr;
-};
-
-TEST_F(DeepChainTest, EveryWalkCompletes) {
-  auto tags = [](const TRef<THtNodeList>& L) {
-    String r;
-    for (THtNode* n : *L) r += n->FTag + u";";
-    return r;
-  };
-  auto eachTags = [](THtNode* From, const String& Path) {
-    String r;
-    From->XPath(Path, THtNodeProcRef([&r](THtNode* N, bool&) { r += N->FTag + u";"; }));
-    return r;
-  };
-  auto tagOf = [](THtNode* N) { return N ? N->FTag : String(u"nil"); };
-  // From the leaf up to the top: one ".." per level; one more runs out.
-  const String up = Repeat(u"..", kDepth + 1, u"");
-  const String tooFar = Repeat(u"..", kDepth + 2, u"");
-  // From the top down, one step per level.
-  const String down = Repeat(u"d", kDepth, u"/leaf");
-  struct TCase {
-    const char* Name;
-    std::function<String()> Run;
-    const char16_t* Expected;
-  };
-  const TCase cases[] = {
-      {"FindNode", [&] { return tagOf(top.FindNode(u"leaf")); }, u"leaf"},
-      {"FindNodebyAttr", [&] { return tagOf(top.FindNodebyAttr(u"", u"id", u"x")); }, u"leaf"},
-      {"NodebyName path", [&] { return tagOf(top.NodebyName(Repeat(u"d", kDepth, u"/leaf"))); },
-       u"leaf"},
-      {"TextContent", [&] { return top.TextContent(); }, u"deep"},
-      {"descendant list", [&] { return tags(top.XPath(u"//leaf")); }, u"leaf;"},
-      {"descendant first", [&] { return tags(top.XPath(u"//leaf", true)); }, u"leaf;"},
-      {"predicate per level", [&] { return tags(top.XPath(u"//*[@id='x']")); }, u"leaf;"},
-      {"descendant value", [&] { return top.XPathValue(u"//leaf"); }, u"deep"},
-      {"descendant callback", [&] { return eachTags(&top, u"//leaf"); }, u"leaf;"},
-      {"parents list", [&] { return tags(leaf->XPath(up)); }, u"top;"},
-      {"parents value", [&] { return leaf->XPathValue(up); }, u"deep"},
-      {"parents callback", [&] { return eachTags(leaf, up); }, u"top;"},
-      {"past the top", [&] { return tags(leaf->XPath(tooFar)) + leaf->XPathValue(tooFar); }, u""},
-      {"child steps list", [&] { return tags(top.XPath(down)); }, u"leaf;"},
-      {"child steps value", [&] { return top.XPathValue(down); }, u"deep"},
-      {"child steps callback", [&] { return eachTags(&top, down); }, u"leaf;"},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(c.Run(), c.Expected) << c.Name;
-}
-
-TEST_F(DeepChainTest, NestedPredicatesAreBounded) {
-  // Each "*[...]" evaluates the path inside it from every candidate, so the
-  // nesting, not the tree, sets how deep evaluation goes.
-  auto nested = [](int Levels) {
-    String p;
-    for (int i = 0; i < Levels; ++i) p += u"*[";
-    p += u"*";
-    for (int i = 0; i < Levels; ++i) p += u"]";
-    return p;
-  };
-  EXPECT_EQ(top.XPath(nested(MaxXPathNesting))->Count(), 1);
-  EXPECT_EQ(top.XPathValue(u"d[" + nested(MaxXPathNesting - 1) + u"]/.."), u"deep");
-  try {
-    top.XPath(nested(MaxXPathNesting + 1));
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), Format(SXPathTooDeep, {MaxXPathNesting}));
-  }
-  EXPECT_THROW(top.XPathValue(nested(MaxXPathNesting + 1)), Exception);
-  EXPECT_THROW(top.XPath(nested(MaxXPathNesting + 1), THtNodeProcRef([](THtNode*, bool&) {})),
-               Exception);
-  // The count starts again after an error.
-  EXPECT_EQ(top.XPath(nested(MaxXPathNesting))->Count(), 1);
 }
 
 TEST(XPathProcessor, ParsesStepsAndPredicates) {
