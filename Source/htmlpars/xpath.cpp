@@ -305,48 +305,59 @@ struct TWalkFrame {
   THtNode* C = nullptr;  // the child at I (callback form)
   bool FirstOnly = false;
 };
+
+// The top frame, C its child at I, after dropping the frames whose children
+// are all walked; nil at the end of the walk. The list and value walks do
+// not change the tree: an index read against the count never outruns it.
+TWalkFrame* TopWithChild(std::vector<TWalkFrame>& Open, THtNode*& C) {
+  while (!Open.empty()) {
+    TWalkFrame& f = Open.back();
+    if (f.I < f.N->FNodes->Count()) {
+      C = f.N->FNodes->GetNode(f.I);
+      return &f;
+    }
+    Open.pop_back();
+  }
+  return nullptr;
+}
+
+inline bool IsUpStep(PXPathNode S) { return S->Kind == xkParent || S->Kind == xkCurrent; }
+
+// Follows S from N through ".." and "current" steps that have a next step.
+// Answers the node that S, so updated, applies to: a parent or current node
+// itself when S is still such a step; nil when there is none.
+THtNode* FollowUpSteps(PXPathNode& S, THtNode* N, THtNode* Current) {
+  while (IsUpStep(S)) {
+    THtNode* p = S->Kind == xkParent ? N->FParent : Current;
+    if (!p || !S->Next) return p;
+    S = S->Next;
+    N = p;
+  }
+  return N;
+}
 }  // namespace
 
 void TXPathProcessor::Select(PXPathNode S, THtNode* N, THtNodeList* L, bool FirstOnly) {
   std::vector<TWalkFrame> open;
   // Starts the walk of S from N: steps that select no children are followed
-  // at once, a step over children gets a frame.
+  // at once, a step over children gets a frame. Nested walks are never
+  // first-only.
   auto enter = [&](PXPathNode S, THtNode* N, bool FirstOnly) {
-    for (;;) {
-      switch (S->Kind) {
-        case xkAttr:
-          if (N->HasAttribute(S->Tag)) L->Add(N);
-          return;
-        case xkParent:
-        case xkCurrent: {
-          THtNode* p = S->Kind == xkParent ? N->FParent : Current;
-          if (!p) return;
-          if (!S->Next) {
-            L->Add(p);
-            return;
-          }
-          // Nested walks are never first-only.
-          S = S->Next;
-          N = p;
-          FirstOnly = false;
-          continue;
-        }
-        default:
-          if (N->FNodes) open.push_back({S, N, 0, 0, nullptr, FirstOnly});
-          return;
-      }
+    PXPathNode from = S;
+    N = FollowUpSteps(S, N, Current);
+    if (!N) return;
+    if (S->Kind == xkAttr) {
+      if (N->HasAttribute(S->Tag)) L->Add(N);
+    } else if (IsUpStep(S)) {
+      L->Add(N);
+    } else if (N->FNodes) {
+      open.push_back({S, N, 0, 0, nullptr, FirstOnly && S == from});
     }
   };
   enter(S, N, FirstOnly);
-  while (!open.empty()) {
-    TWalkFrame& f = open.back();
-    // Indexed with the count read each time: the list is not changed by the
-    // walk, and an index never outruns it.
-    if (f.I >= f.N->FNodes->Count()) {
-      open.pop_back();
-      continue;
-    }
-    THtNode* c = f.N->FNodes->GetNode(f.I);
+  THtNode* c;
+  while (TWalkFrame* top = TopWithChild(open, c)) {
+    TWalkFrame& f = *top;
     PXPathNode s = f.S;
     switch (f.Phase) {
       case 0:
@@ -376,37 +387,19 @@ void TXPathProcessor::Select(PXPathNode S, THtNode* N, THtNodeList* L, bool Firs
 void TXPathProcessor::SelectValue(PXPathNode S, THtNode* N) {
   std::vector<TWalkFrame> open;
   auto enter = [&](PXPathNode S, THtNode* N) {
-    for (;;) {
-      switch (S->Kind) {
-        case xkAttr:
-          Value = N->GetAttribute(S->Tag);
-          return;
-        case xkParent:
-        case xkCurrent: {
-          THtNode* p = S->Kind == xkParent ? N->FParent : Current;
-          if (!p) return;
-          if (!S->Next) {
-            Value = p->TextContent();
-            return;
-          }
-          S = S->Next;
-          N = p;
-          continue;
-        }
-        default:
-          if (N->FNodes) open.push_back({S, N});
-          return;
-      }
-    }
+    N = FollowUpSteps(S, N, Current);
+    if (!N) return;
+    if (S->Kind == xkAttr)
+      Value = N->GetAttribute(S->Tag);
+    else if (IsUpStep(S))
+      Value = N->TextContent();
+    else if (N->FNodes)
+      open.push_back({S, N});
   };
   enter(S, N);
-  while (!open.empty()) {
-    TWalkFrame& f = open.back();
-    if (f.I >= f.N->FNodes->Count()) {
-      open.pop_back();
-      continue;
-    }
-    THtNode* c = f.N->FNodes->GetNode(f.I);
+  THtNode* c;
+  while (TWalkFrame* top = TopWithChild(open, c)) {
+    TWalkFrame& f = *top;
     PXPathNode s = f.S;
     if (f.Phase == 0) {
       f.Phase = 1;
