@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "htdictionary/hashtable.h"
@@ -145,9 +146,22 @@ void THtNode::DeleteChild(THtNode* E) {
 THtNodeList* THtNode::GetJQueryList(StringView, bool) { return nullptr; }
 
 String THtNode::TextContent() {
+  // The subtree in document order, a node without tag giving only its own
+  // text. Walked with a stack of child lists, not by recursion: trees built
+  // by code may be deeper than the call stack allows.
   String s = FContent;
-  if (FNodes)
-    for (THtNode* n : *FNodes) s += n->FTag.empty() ? n->FContent : n->TextContent();
+  std::vector<std::pair<THtNodeList*, int>> open;
+  if (FNodes) open.emplace_back(FNodes, 0);
+  while (!open.empty()) {
+    auto& [list, i] = open.back();
+    if (i >= list->Count()) {
+      open.pop_back();
+      continue;
+    }
+    THtNode* n = list->GetNode(i++);
+    s += n->FContent;
+    if (!n->FTag.empty() && n->FNodes) open.emplace_back(n->FNodes, 0);
+  }
   return s;
 }
 

@@ -3,6 +3,7 @@
 // output, the raw text, and replacing a node's content by text.
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/nodewalk.h"
 #include "htutils/faststring.h"
 #include "htutils/strutils.h"
 
@@ -31,28 +32,42 @@ inline THtmlNode* AsHtml(THtNode* N) {
 
 }  // namespace
 
-String THtmlNode::GetInnerText() {
-  bool content = IsContentKind(TagType);
-  String r;
-  if (FTag == u"br")
-    r = u"\r\n";
-  else if (!content && FTag != u"a" && FTag != u"img")
-    r = FContent;
-  if (!content && FTag != u"noscript" && FNodes)
-    for (THtNode* n : *FNodes)
-      if (THtmlNode* h = AsHtml(n)) r += h->GetInnerText();
+namespace {
 
-  if (!r.empty() && IsLineTag(FTag)) {
-    THtNode* p = FParent;
+// A node whose text is being gathered: its own part, then its children's.
+struct TTextFrame {
+  THtmlNode* N;
+  int I = 0;
+  String R;
+  bool Walk = false;  // the children count
+};
+
+TTextFrame OpenInnerText(THtmlNode* N) {
+  bool content = IsContentKind(N->TagType);
+  TTextFrame f{N, 0, String(), false};
+  if (N->FTag == u"br")
+    f.R = u"\r\n";
+  else if (!content && N->FTag != u"a" && N->FTag != u"img")
+    f.R = N->FContent;
+  f.Walk = !content && N->FTag != u"noscript";
+  return f;
+}
+
+// The text of F.N from its gathered text.
+String CloseInnerText(TTextFrame& F) {
+  THtmlNode* n = F.N;
+  String& r = F.R;
+  if (!r.empty() && IsLineTag(n->FTag)) {
+    THtNode* p = n->FParent;
     if (p && (IsLineTag(p->FTag) || p->FTag == u"body")) {
       // A line that starts its block only loses its leading blanks; one
       // that follows other content goes on a new line.
-      for (THtNode* n : *p->FNodes) {
-        if (n == this) {
+      for (THtNode* c : *p->FNodes) {
+        if (c == n) {
           r = TrimLeft(r);
           break;
         }
-        if (!(n->FTag.empty() && IsBlank(n->FContent))) {
+        if (!(c->FTag.empty() && IsBlank(c->FContent))) {
           r = u"\r\n" + Trim(r);
           break;
         }
@@ -61,8 +76,34 @@ String THtmlNode::GetInnerText() {
       r = u"\r\n" + Trim(r);
     }
   }
-  if ((FTag == u"td" || FTag == u"th") && FParent && FParent->LastChildTag() != this) r += u'\t';
-  return r;
+  if ((n->FTag == u"td" || n->FTag == u"th") && n->FParent && n->FParent->LastChildTag() != n)
+    r += u'\t';
+  return std::move(r);
+}
+
+}  // namespace
+
+String THtmlNode::GetInnerText() {
+  TTextFrame top = OpenInnerText(this);
+  if (!top.Walk || !FNodes) return CloseInnerText(top);
+  String result;
+  nodewalk::Walk(
+      std::move(top),
+      [](TTextFrame& F, THtNode* C) -> std::optional<TTextFrame> {
+        if (THtmlNode* h = nodewalk::PlainHtml(C)) {
+          TTextFrame f = OpenInnerText(h);
+          if (f.Walk && h->FNodes) return f;
+          F.R += CloseInnerText(f);
+        } else if (THtmlNode* d = AsHtml(C)) {
+          nodewalk::TDerivedCall level;
+          F.R += d->GetInnerText();
+        }
+        return std::nullopt;
+      },
+      [&result](TTextFrame& F, TTextFrame* Parent) {
+        (Parent ? Parent->R : result) += CloseInnerText(F);
+      });
+  return result;
 }
 
 void THtmlNode::SetInnerText(const String& Value) {
@@ -73,32 +114,73 @@ void THtmlNode::SetInnerText(const String& Value) {
   if (keep) keep->SetContent(Value);
 }
 
-void THtmlNode::FastInnerText(TFastString& FS) {
-  if (FTag == u"br") {
+namespace {
+
+struct TNodeFrame {
+  THtmlNode* N;
+  int I = 0;
+};
+
+// Writes N's own part of the flat text; True when its children follow.
+bool OpenFlatText(THtmlNode* N, TFastString& FS) {
+  if (N->FTag == u"br") {
     FS.Add2Char(u'\r', u'\n');
-  } else if (FTag == u"a") {
+  } else if (N->FTag == u"a") {
     // Link targets and titles are searchable text.
-    if (HasAttribute(u"href")) FS.AddChar(u' ').Add(GetAttribute(u"href")).AddChar(u' ');
-    if (HasAttribute(u"title")) FS.AddChar(u' ').Add(GetAttribute(u"title")).AddChar(u' ');
-  } else if (FTag == u"text") {
+    if (N->HasAttribute(u"href")) FS.AddChar(u' ').Add(N->GetAttribute(u"href")).AddChar(u' ');
+    if (N->HasAttribute(u"title")) FS.AddChar(u' ').Add(N->GetAttribute(u"title")).AddChar(u' ');
+  } else if (N->FTag == u"text") {
     FS.AddChar(u' ');
-  } else if (!IsContentKind(TagType) && FTag != u"img") {
-    FS.Add(FContent);
+  } else if (!IsContentKind(N->TagType) && N->FTag != u"img") {
+    FS.Add(N->FContent);
   }
-  if (FTag != u"head" && FNodes)
-    for (THtNode* n : *FNodes)
-      if (THtmlNode* h = AsHtml(n)) h->FastInnerText(FS);
-  if (IsLineTag(FTag) || FTag == u"td" || FTag == u"th" || FTag == u"text")
+  return N->FTag != u"head" && N->FNodes;
+}
+
+void CloseFlatText(THtmlNode* N, TFastString& FS) {
+  if (IsLineTag(N->FTag) || N->FTag == u"td" || N->FTag == u"th" || N->FTag == u"text")
     FS.Add2Char(u'\r', u'\n');
 }
 
+}  // namespace
+
+void THtmlNode::FastInnerText(TFastString& FS) {
+  if (OpenFlatText(this, FS))
+    nodewalk::Walk(
+        TNodeFrame{this},
+        [&FS](TNodeFrame&, THtNode* C) -> std::optional<TNodeFrame> {
+          if (THtmlNode* h = nodewalk::PlainHtml(C)) {
+            if (OpenFlatText(h, FS)) return TNodeFrame{h};
+            CloseFlatText(h, FS);
+          } else if (THtmlNode* d = AsHtml(C)) {
+            nodewalk::TDerivedCall level;
+            d->FastInnerText(FS);
+          }
+          return std::nullopt;
+        },
+        [&FS](TNodeFrame& F, TNodeFrame*) { CloseFlatText(F.N, FS); });
+  else
+    CloseFlatText(this, FS);
+}
+
 String THtmlNode::GetRawInnerText() {
+  // Only derived nodes (text nodes of documents) give raw text of their
+  // own; plain nodes pass on their children's.
   String r;
-  if (FNodes)
-    for (THtNode* n : *FNodes) {
-      if (IsContentKind(n->TagType) || n->FTag == u"noscript") continue;
-      if (THtmlNode* h = AsHtml(n)) r += h->GetRawInnerText();
-    }
+  if (!FNodes) return r;
+  nodewalk::Walk(
+      TNodeFrame{this},
+      [&r](TNodeFrame&, THtNode* C) -> std::optional<TNodeFrame> {
+        if (IsContentKind(C->TagType) || C->FTag == u"noscript") return std::nullopt;
+        if (THtmlNode* h = nodewalk::PlainHtml(C)) {
+          if (h->FNodes) return TNodeFrame{h};
+        } else if (THtmlNode* d = AsHtml(C)) {
+          nodewalk::TDerivedCall level;
+          r += d->GetRawInnerText();
+        }
+        return std::nullopt;
+      },
+      [](TNodeFrame&, TNodeFrame*) {});
   return r;
 }
 

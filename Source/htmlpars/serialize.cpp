@@ -3,10 +3,12 @@
 #include "htmlpars/serialize.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/nodewalk.h"
 #include "htmlpars/treebuilder.h"
 #include "htutils/entities.h"
 #include "htutils/faststring.h"
@@ -234,15 +236,6 @@ inline THtmlNode* HtmlChild(THtNode* N) {
   return N->Is<THtmlNode>() ? static_cast<THtmlNode*>(N) : nullptr;
 }
 
-void WriteChildren(THtNode* N, TFastString& FS) {
-  for (THtNode* n : *N->FNodes) {
-    if (THtmlNode* h = HtmlChild(n))
-      h->FastInnerHTML(FS);
-    else
-      WriteText(n->FContent, FS);
-  }
-}
-
 // Reading takes a run of blanks together with every character up to U+0020
 // after it, so a name that begins with such a character (possible in
 // attribute names) goes out without the blank in front.
@@ -352,54 +345,95 @@ void FastAsUTF8String(const THtAttributes& A, TFastRawString& FS) {
 
 // ---- THtmlNode: compact HTML -----------------------------------------------
 
-void THtmlNode::FastInnerHTML(TFastString& FS) {
-  if (FTag.empty()) {
-    WriteTagless(this, FS);
-    if (FParent) return;
+namespace {
+
+// Writes N up to its children; True when they follow (then CloseCompact
+// ends N).
+bool OpenCompact(THtmlNode* N, TFastString& FS) {
+  if (N->FTag.empty()) {
+    WriteTagless(N, FS);
     // A tree root writes its children only: it has no start tag to carry
     // attributes either.
-    if (FNodes) WriteChildren(this, FS);
-    return;
+    return !N->FParent && N->FNodes;
   }
-  StringView tag = OutTag(this);
-  if (FTag == u"style" || FTag == u"script") {
+  StringView tag = OutTag(N);
+  if (N->FTag == u"style" || N->FTag == u"script") {
     FS.AddChar(u'<').Add(tag);
-    if (HasAttrs(this)) {
-      if (SpaceBefore(FAttributes->GetName(0))) FS.AddChar(u' ');
-      FS.Add(AsString(*FAttributes));
+    if (HasAttrs(N)) {
+      if (SpaceBefore(N->FAttributes->GetName(0))) FS.AddChar(u' ');
+      FS.Add(AsString(*N->FAttributes));
     }
     FS.AddChar(u'>');
-    if (FTag == u"script")
-      WriteScriptBody(FContent, FS);
+    if (N->FTag == u"script")
+      WriteScriptBody(N->FContent, FS);
     else
-      FS.Add(FContent);
+      FS.Add(N->FContent);
     FS.Add(u"</").Add(tag).AddChar(u'>');
-    return;
+    return false;
   }
-  if (!FAttributes && !FNodes) {
-    if (IsCommentKind(this)) {
-      WriteSpecial(this, FS);
-    } else if (IsVoidTag(FTag)) {
+  if (!N->FAttributes && !N->FNodes) {
+    if (IsCommentKind(N)) {
+      WriteSpecial(N, FS);
+    } else if (IsVoidTag(N->FTag)) {
       FS.AddChar(u'<').Add(tag).Add(u"/>");
     } else {
       FS.AddChar(u'<').Add(tag);
       CloseAngle(FS);
       WriteEndTag(tag, FS);
     }
-    return;
+    return false;
   }
   FS.AddChar(u'<').Add(tag);
-  WriteAttributes(this, FS);
-  if (Count() > 0) {
+  WriteAttributes(N, FS);
+  if (N->Count() > 0) {
     CloseAngle(FS);
-    WriteChildren(this, FS);
-    WriteEndTag(tag, FS);
-  } else if (IsVoidTag(FTag)) {
+    return true;
+  }
+  if (IsVoidTag(N->FTag)) {
     FS.Add(u"/>");
   } else {
     CloseAngle(FS);
     WriteEndTag(tag, FS);
   }
+  return false;
+}
+
+void CloseCompact(THtmlNode* N, TFastString& FS) {
+  if (!N->FTag.empty()) WriteEndTag(OutTag(N), FS);
+}
+
+struct TCompactFrame {
+  THtmlNode* N;
+  int I = 0;
+};
+
+// The children of N, each written as its FastInnerHTML writes it.
+void WriteChildren(THtmlNode* N, TFastString& FS) {
+  if (!N->FNodes) return;
+  nodewalk::Walk(
+      TCompactFrame{N},
+      [&FS](TCompactFrame&, THtNode* C) -> std::optional<TCompactFrame> {
+        if (THtmlNode* h = nodewalk::PlainHtml(C)) {
+          if (OpenCompact(h, FS)) return TCompactFrame{h};
+        } else if (THtmlNode* d = HtmlChild(C)) {
+          nodewalk::TDerivedCall level;
+          d->FastInnerHTML(FS);
+        } else {
+          WriteText(C->FContent, FS);
+        }
+        return std::nullopt;
+      },
+      [N, &FS](TCompactFrame& F, TCompactFrame*) {
+        if (F.N != N) CloseCompact(F.N, FS);
+      });
+}
+
+}  // namespace
+
+void THtmlNode::FastInnerHTML(TFastString& FS) {
+  if (!OpenCompact(this, FS)) return;
+  WriteChildren(this, FS);
+  CloseCompact(this, FS);
 }
 
 String THtmlNode::GetOuterHTML() {
@@ -410,123 +444,162 @@ String THtmlNode::GetOuterHTML() {
 
 String THtmlNode::GetInnerHTML() {
   TFastString fs(65500);
-  if (FNodes) WriteChildren(this, fs);
+  WriteChildren(this, fs);
   return fs.AsString();
 }
 
 // ---- THtmlNode: indented HTML ----------------------------------------------
 
-void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& AfterBlock) {
-  auto writeSpecial = [&](THTMLTokenType Kind) {
-    if (Kind == htDirective) {
-      FS.TrimTrailingSpaces();
-      if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
-      FS.Add(u"<?").Add(FContent).Add(u"?>").Add2Char(u'\r', u'\n');
-      AfterBlock = true;
-    } else {
-      if (AfterBlock && !EndsWithCRLF(FS)) Indent(FS, Level, Spaces);
-      FS.Add(u"<!--").Add(FContent).Add(u"-->");
-      if (AfterBlock) FS.Add2Char(u'\r', u'\n');
-    }
-  };
-  auto specialKind = [&]() {
-    return TagType == htDirective || (TagType != htComment && FTag == u"?") ? htDirective : htComment;
-  };
+namespace {
 
-  if (FTag.empty()) {
-    switch (TagType) {
+void WriteFormattedSpecial(const THtNode* N, THTMLTokenType Kind, TFastString& FS, int Level,
+                           int Spaces, bool& AfterBlock) {
+  if (Kind == htDirective) {
+    FS.TrimTrailingSpaces();
+    if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
+    FS.Add(u"<?").Add(N->FContent).Add(u"?>").Add2Char(u'\r', u'\n');
+    AfterBlock = true;
+  } else {
+    if (AfterBlock && !EndsWithCRLF(FS)) Indent(FS, Level, Spaces);
+    FS.Add(u"<!--").Add(N->FContent).Add(u"-->");
+    if (AfterBlock) FS.Add2Char(u'\r', u'\n');
+  }
+}
+
+// An element whose children are being written, and what its end needs.
+struct TFormattedFrame {
+  THtmlNode* N;
+  int I = 0;
+  int Level = 0;
+  bool Block = false;
+  bool StartTag = false;
+  bool ShortChild = false;
+};
+
+// Writes N up to its children; a frame when they follow (then
+// CloseFormatted ends N).
+std::optional<TFormattedFrame> OpenFormatted(THtmlNode* N, TFastString& FS, int Level,
+                                             int Spaces, bool& AfterBlock) {
+  if (N->FTag.empty()) {
+    switch (N->TagType) {
       case htComment:
       case htDirective:
-        writeSpecial(TagType);
+        WriteFormattedSpecial(N, N->TagType, FS, Level, Spaces, AfterBlock);
         break;
       case htCData:
-        FS.Add(u"<![CDATA[").Add(FContent).Add(u"]]>");
+        FS.Add(u"<![CDATA[").Add(N->FContent).Add(u"]]>");
         break;
       default:
-        if (AfterBlock && IsBlank(FContent)) break;
+        if (AfterBlock && IsBlank(N->FContent)) break;
         if (AfterBlock) {
           if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
           FS.AddSpaces(Level * Spaces);
-          FS.Add(HtmlEscape(TrimLeft(FContent)));
+          FS.Add(HtmlEscape(TrimLeft(N->FContent)));
         } else {
-          FS.Add(HtmlEscape(FContent));
+          FS.Add(HtmlEscape(N->FContent));
         }
         AfterBlock = false;
         break;
     }
-    if (FParent) return;
-  } else if (FTag == u"style" || FTag == u"script") {
+    if (N->FParent) return std::nullopt;
+  } else if (N->FTag == u"style" || N->FTag == u"script") {
     if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
     FS.AddSpaces(Level * Spaces);
-    FS.AddChar(u'<').Add(FTag);
-    if (HasAttrs(this)) FS.AddChar(u' ').Add(AsString(*FAttributes));
-    FS.AddChar(u'>').Add2Char(u'\r', u'\n').Add(TrimLeft(FContent));
+    FS.AddChar(u'<').Add(N->FTag);
+    if (HasAttrs(N)) FS.AddChar(u' ').Add(AsString(*N->FAttributes));
+    FS.AddChar(u'>').Add2Char(u'\r', u'\n').Add(TrimLeft(N->FContent));
     if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
     FS.AddSpaces(Level * Spaces);
-    FS.Add(u"</").Add(FTag).AddChar(u'>');
+    FS.Add(u"</").Add(N->FTag).AddChar(u'>');
     AfterBlock = true;
-    return;
-  } else if (!FAttributes && !FNodes) {
-    if (IsCommentKind(this)) {
-      writeSpecial(specialKind());
-      return;
+    return std::nullopt;
+  } else if (!N->FAttributes && !N->FNodes) {
+    if (IsCommentKind(N)) {
+      THTMLTokenType kind =
+          N->TagType == htDirective || (N->TagType != htComment && N->FTag == u"?") ? htDirective
+                                                                                  : htComment;
+      WriteFormattedSpecial(N, kind, FS, Level, Spaces, AfterBlock);
+      return std::nullopt;
     }
     if (AfterBlock) Indent(FS, Level, Spaces);
-    StringView tag = OutTag(this);
-    if (IsVoidTag(FTag)) {
+    StringView tag = OutTag(N);
+    if (IsVoidTag(N->FTag)) {
       FS.AddChar(u'<').Add(tag).Add(u"/>");
     } else {
       FS.AddChar(u'<').Add(tag);
       CloseAngle(FS);
       WriteEndTag(tag, FS);
     }
-    return;
+    return std::nullopt;
   }
 
-  StringView tag = OutTag(this);
-  bool block = !FTag.empty() && IsFormattedBlockTag(FTag);
-  bool startTag = FParent && !FTag.empty();
+  TFormattedFrame f{N, 0, Level};
+  f.Block = !N->FTag.empty() && IsFormattedBlockTag(N->FTag);
+  f.StartTag = N->FParent && !N->FTag.empty();
   int tagLength = 0;
-  if (startTag) {
+  if (f.StartTag) {
     int before = FS.TotalLength();
-    if (AfterBlock || block) Indent(FS, Level, Spaces);
-    FS.AddChar(u'<').Add(tag);
-    WriteAttributes(this, FS);
+    if (AfterBlock || f.Block) Indent(FS, Level, Spaces);
+    FS.AddChar(u'<').Add(OutTag(N));
+    WriteAttributes(N, FS);
     tagLength = FS.TotalLength() - before;
-    AfterBlock = block;
+    AfterBlock = f.Block;
   }
-  if (Count() > 0) {
-    if (startTag) CloseAngle(FS);
-    bool shortChild = false;
-    if (Count() == 1) {
-      THtNode* only = FNodes->GetNode(0);
-      if (only->FTag.empty() && tagLength + Length(Trim(only->FContent)) < 64) shortChild = true;
+  if (N->Count() > 0) {
+    if (f.StartTag) CloseAngle(FS);
+    if (N->Count() == 1) {
+      THtNode* only = N->FNodes->GetNode(0);
+      if (only->FTag.empty() && tagLength + Length(Trim(only->FContent)) < 64) f.ShortChild = true;
     }
-    if (shortChild) AfterBlock = false;
-    for (THtNode* n : *FNodes) {
-      if (THtmlNode* h = HtmlChild(n)) {
-        h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
-      } else if (!n->FContent.empty()) {
-        FS.Add(HtmlEscape(n->FContent));
-        AfterBlock = false;
-      }
-    }
-    if (startTag) {
-      if (block) {
-        FS.TrimTrailingBlanks();
-        if (!shortChild) Indent(FS, Level, Spaces);
-      }
-      WriteEndTag(tag, FS);
-    }
-  } else if (startTag) {
-    if (IsVoidTag(FTag)) {
+    if (f.ShortChild) AfterBlock = false;
+    return f;
+  }
+  if (f.StartTag) {
+    StringView tag = OutTag(N);
+    if (IsVoidTag(N->FTag)) {
       FS.Add(u"/>");
     } else {
       CloseAngle(FS);
       WriteEndTag(tag, FS);
     }
   }
-  AfterBlock = block;
+  AfterBlock = f.Block;
+  return std::nullopt;
+}
+
+void CloseFormatted(const TFormattedFrame& F, TFastString& FS, int Spaces, bool& AfterBlock) {
+  if (F.StartTag) {
+    if (F.Block) {
+      FS.TrimTrailingBlanks();
+      if (!F.ShortChild) Indent(FS, F.Level, Spaces);
+    }
+    WriteEndTag(OutTag(F.N), FS);
+  }
+  AfterBlock = F.Block;
+}
+
+}  // namespace
+
+void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& AfterBlock) {
+  std::optional<TFormattedFrame> top = OpenFormatted(this, FS, Level, Spaces, AfterBlock);
+  if (!top) return;
+  nodewalk::Walk(
+      *top,
+      [&FS, Spaces, &AfterBlock](TFormattedFrame& F, THtNode* C) -> std::optional<TFormattedFrame> {
+        if (THtmlNode* h = nodewalk::PlainHtml(C))
+          return OpenFormatted(h, FS, F.Level + 1, Spaces, AfterBlock);
+        if (THtmlNode* d = HtmlChild(C)) {
+          nodewalk::TDerivedCall level;
+          d->FastFormattedHTML(FS, F.Level + 1, Spaces, AfterBlock);
+        } else if (!C->FContent.empty()) {
+          FS.Add(HtmlEscape(C->FContent));
+          AfterBlock = false;
+        }
+        return std::nullopt;
+      },
+      [&FS, Spaces, &AfterBlock](TFormattedFrame& F, TFormattedFrame*) {
+        CloseFormatted(F, FS, Spaces, AfterBlock);
+      });
 }
 
 }  // namespace ht

@@ -2,9 +2,12 @@
 #include "htmlpars/xpath.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/nodewalk.h"
 #include "htutils/stringparser.h"
 
 namespace ht {
@@ -57,13 +60,24 @@ size_t ScanOperand(StringView S, size_t I, Stop IsStop) {
   return I;
 }
 
+// First descendant of N in document order that has the tag (any tag when
+// ByAttr and Tag is empty) and, when ByAttr, the attribute value. Walked
+// with a stack of child lists, not by recursion: trees built by code may be
+// deeper than the call stack allows.
 THtNode* FindFirst(THtNode* N, StringView Tag, StringView AttrName, StringView AttrValue,
                    bool ByAttr) {
-  if (!N->FNodes) return nullptr;
-  for (THtNode* c : *N->FNodes) {
+  std::vector<std::pair<THtNodeList*, int>> open;
+  if (N->FNodes) open.emplace_back(N->FNodes, 0);
+  while (!open.empty()) {
+    auto& [list, i] = open.back();
+    if (i >= list->Count()) {
+      open.pop_back();
+      continue;
+    }
+    THtNode* c = list->GetNode(i++);
     bool tagOk = ByAttr && Tag.empty() ? true : c->FTag == Tag;
     if (tagOk && (!ByAttr || c->GetAttribute(AttrName) == AttrValue)) return c;
-    if (THtNode* r = FindFirst(c, Tag, AttrName, AttrValue, ByAttr)) return r;
+    if (c->FNodes) open.emplace_back(c->FNodes, 0);
   }
   return nullptr;
 }
@@ -218,10 +232,22 @@ void TXPathProcessor::ParseConditions(const String& s, TXPathNode& PN) {
 
 // --- evaluation ---------------------------------------------------------------
 
+namespace {
+// Predicate paths being evaluated on this thread, one inside the other.
+struct TPredicateLevel : TNestingGuard {
+  static int& Count() {
+    thread_local int n = 0;
+    return n;
+  }
+  TPredicateLevel() : TNestingGuard(Count(), MaxXPathNesting, SXPathTooDeep) {}
+};
+}  // namespace
+
 String TXPathProcessor::OperandValue(const String& Text, bool IsStr, bool IsAttr, THtNode* N) {
   if (IsStr) return Text;
   if (IsAttr) return N->GetAttribute(Text);
   if (Text == u"text()") return N->TextContent();
+  TPredicateLevel nested;
   return N->XPathValue(Text, Current);
 }
 
@@ -234,6 +260,7 @@ bool TXPathProcessor::TermHolds(const TXCondition& C, THtNode* N) {
   if (!C.HasRight() && !C.leftstr) {
     if (C.leftattr) return N->HasAttribute(C.left);
     if (C.left == u"text()") return !N->TextContent().empty();
+    TPredicateLevel nested;
     return N->XPath(C.left, true)->Count() > 0;
   }
   String lv = OperandValue(C.left, C.leftstr, C.leftattr, N);
@@ -265,100 +292,192 @@ bool TXPathProcessor::Matches(PXPathNode S, THtNode* N) {
   return result;
 }
 
-void TXPathProcessor::Select(PXPathNode S, THtNode* N, THtNodeList* L, bool FirstOnly) {
-  switch (S->Kind) {
-    case xkAttr:
-      if (N->HasAttribute(S->Tag)) L->Add(N);
-      return;
-    case xkParent:
-    case xkCurrent: {
-      THtNode* p = S->Kind == xkParent ? N->FParent : Current;
-      if (!p) return;
-      if (S->Next)
-        Select(S->Next, p, L, false);
-      else
-        L->Add(p);
-      return;
+// The three walks keep their open nodes on a stack of frames instead of the
+// call stack: a tree built by code, or a path of many steps, may be deeper
+// than the call stack allows. A frame is a tag or "*" step S being walked
+// over the children of N; Phase tells how far the child at I has got.
+namespace {
+struct TWalkFrame {
+  PXPathNode S;
+  THtNode* N;
+  int I = 0;
+  int Phase = 0;
+  THtNode* C = nullptr;  // the child at I (callback form)
+  bool FirstOnly = false;
+};
+
+// The top frame, C its child at I, after dropping the frames whose children
+// are all walked; nil at the end of the walk. The list and value walks do
+// not change the tree: an index read against the count never outruns it.
+TWalkFrame* TopWithChild(std::vector<TWalkFrame>& Open, THtNode*& C) {
+  while (!Open.empty()) {
+    TWalkFrame& f = Open.back();
+    if (f.I < f.N->FNodes->Count()) {
+      C = f.N->FNodes->GetNode(f.I);
+      return &f;
     }
-    default:
-      break;
+    Open.pop_back();
   }
-  if (!N->FNodes) return;
-  // Indexed with the count read each time: the list is not changed by the
-  // walk, and an index never outruns it.
-  for (int i = 0; i < N->FNodes->Count(); ++i) {
-    THtNode* c = N->FNodes->GetNode(i);
-    if ((S->Kind == xkAsterisk || c->FTag == S->Tag) && Matches(S, c)) {
-      if (S->Next) {
-        Select(S->Next, c, L, false);
-      } else {
-        L->Add(c);
-        if (FirstOnly) return;
-      }
+  return nullptr;
+}
+
+inline bool IsUpStep(PXPathNode S) { return S->Kind == xkParent || S->Kind == xkCurrent; }
+
+// Follows S from N through ".." and "current" steps that have a next step.
+// Answers the node that S, so updated, applies to: a parent or current node
+// itself when S is still such a step; nil when there is none.
+THtNode* FollowUpSteps(PXPathNode& S, THtNode* N, THtNode* Current) {
+  while (IsUpStep(S)) {
+    THtNode* p = S->Kind == xkParent ? N->FParent : Current;
+    if (!p || !S->Next) return p;
+    S = S->Next;
+    N = p;
+  }
+  return N;
+}
+}  // namespace
+
+void TXPathProcessor::Select(PXPathNode S, THtNode* N, THtNodeList* L, bool FirstOnly) {
+  std::vector<TWalkFrame> open;
+  // Starts the walk of S from N: steps that select no children are followed
+  // at once, a step over children gets a frame. Nested walks are never
+  // first-only.
+  auto enter = [&](PXPathNode S, THtNode* N, bool FirstOnly) {
+    PXPathNode from = S;
+    N = FollowUpSteps(S, N, Current);
+    if (!N) return;
+    if (S->Kind == xkAttr) {
+      if (N->HasAttribute(S->Tag)) L->Add(N);
+    } else if (IsUpStep(S)) {
+      L->Add(N);
+    } else if (N->FNodes) {
+      open.push_back({S, N, 0, 0, nullptr, FirstOnly && S == from});
     }
-    if (S->All) Select(S, c, L, false);
-    if (FirstOnly && L->Count() > 0) return;
+  };
+  enter(S, N, FirstOnly);
+  THtNode* c;
+  while (TWalkFrame* top = TopWithChild(open, c)) {
+    TWalkFrame& f = *top;
+    PXPathNode s = f.S;
+    switch (f.Phase) {
+      case 0:
+        f.Phase = 1;
+        if ((s->Kind == xkAsterisk || c->FTag == s->Tag) && Matches(s, c)) {
+          if (s->Next) {
+            enter(s->Next, c, false);
+          } else {
+            L->Add(c);
+            if (f.FirstOnly) return;
+          }
+        }
+        break;
+      case 1:
+        f.Phase = 2;
+        if (s->All) enter(s, c, false);
+        break;
+      default:
+        if (f.FirstOnly && L->Count() > 0) return;
+        f.Phase = 0;
+        f.I += 1;
+        break;
+    }
   }
 }
 
 void TXPathProcessor::SelectValue(PXPathNode S, THtNode* N) {
-  switch (S->Kind) {
-    case xkAttr:
+  std::vector<TWalkFrame> open;
+  auto enter = [&](PXPathNode S, THtNode* N) {
+    N = FollowUpSteps(S, N, Current);
+    if (!N) return;
+    if (S->Kind == xkAttr)
       Value = N->GetAttribute(S->Tag);
-      return;
-    case xkParent:
-    case xkCurrent: {
-      THtNode* p = S->Kind == xkParent ? N->FParent : Current;
-      if (!p) return;
-      if (S->Next)
-        SelectValue(S->Next, p);
-      else
-        Value = p->TextContent();
-      return;
-    }
-    default:
-      break;
-  }
-  if (!N->FNodes) return;
-  for (int i = 0; i < N->FNodes->Count(); ++i) {
-    THtNode* c = N->FNodes->GetNode(i);
-    if ((S->Kind == xkAsterisk || c->FTag == S->Tag) && Matches(S, c)) {
-      if (S->Next) {
-        SelectValue(S->Next, c);
-      } else {
-        Value = c->TextContent();
-        if (S->All) SelectValue(S, c);
-        return;
+    else if (IsUpStep(S))
+      Value = N->TextContent();
+    else if (N->FNodes)
+      open.push_back({S, N});
+  };
+  enter(S, N);
+  THtNode* c;
+  while (TWalkFrame* top = TopWithChild(open, c)) {
+    TWalkFrame& f = *top;
+    PXPathNode s = f.S;
+    if (f.Phase == 0) {
+      f.Phase = 1;
+      if ((s->Kind == xkAsterisk || c->FTag == s->Tag) && Matches(s, c)) {
+        if (s->Next) {
+          enter(s->Next, c);
+        } else {
+          // The last match ends the walk of N, after the descendants of a
+          // descendant step.
+          Value = c->TextContent();
+          open.pop_back();
+          if (s->All) enter(s, c);
+        }
       }
+    } else {
+      f.Phase = 0;
+      f.I += 1;
+      if (s->All) enter(s, c);
     }
-    if (S->All) SelectValue(S, c);
   }
 }
 
 bool TXPathProcessor::SelectEach(PXPathNode S, THtNode* N, const THtNodeProcRef& Proc) {
-  if (S->Kind == xkParent) {
-    THtNode* p = N->FParent;
-    if (!p) return true;
-    if (S->Next) return SelectEach(S->Next, p, Proc);
-    bool goOn = true;
-    Proc(p, goOn);
-    return goOn;
-  }
-  if (S->Kind == xkAttr || !N->FNodes) return true;
-  // The callback may change the tree: the count is read again each time.
-  for (int i = 0; i < N->FNodes->Count(); ++i) {
-    THtNode* c = N->FNodes->GetNode(i);
-    if (S->All && !SelectEach(S, c, Proc)) return false;
-    if ((S->Kind == xkAsterisk || c->FTag == S->Tag) && Matches(S, c)) {
-      if (S->Next) {
-        if (!SelectEach(S->Next, c, Proc)) return false;
-      } else {
+  std::vector<TWalkFrame> open;
+  // False when the callback asked to stop.
+  auto enter = [&](PXPathNode S, THtNode* N) {
+    while (S->Kind == xkParent) {
+      THtNode* p = N->FParent;
+      if (!p) return true;
+      if (!S->Next) {
         bool goOn = true;
-        Proc(c, goOn);
-        if (!goOn) return false;
+        Proc(p, goOn);
+        return goOn;
       }
+      S = S->Next;
+      N = p;
     }
-    if (!N->FNodes) return true;
+    if (S->Kind != xkAttr && N->FNodes) open.push_back({S, N});
+    return true;
+  };
+  if (!enter(S, N)) return false;
+  while (!open.empty()) {
+    TWalkFrame& f = open.back();
+    PXPathNode s = f.S;
+    switch (f.Phase) {
+      case 0:
+        // The callback may change the tree: the count is read again each time.
+        if (f.I >= f.N->FNodes->Count()) {
+          open.pop_back();
+          break;
+        }
+        f.C = f.N->FNodes->GetNode(f.I);
+        f.Phase = 1;
+        if (s->All && !enter(s, f.C)) return false;
+        break;
+      case 1: {
+        THtNode* c = f.C;
+        f.Phase = 2;
+        if ((s->Kind == xkAsterisk || c->FTag == s->Tag) && Matches(s, c)) {
+          if (s->Next) {
+            if (!enter(s->Next, c)) return false;
+          } else {
+            bool goOn = true;
+            Proc(c, goOn);
+            if (!goOn) return false;
+          }
+        }
+        break;
+      }
+      default:
+        if (!f.N->FNodes) {
+          open.pop_back();
+          break;
+        }
+        f.Phase = 0;
+        f.I += 1;
+        break;
+    }
   }
   return true;
 }
@@ -388,17 +507,21 @@ THtNode* THtNode::NodebyNameAttr(StringView NodeName, StringView AttrName,
 }
 
 THtNode* THtNode::NodebyName(StringView NodeName) const {
-  size_t slash = NodeName.find(u'/');
-  StringView first = NodeName.substr(0, slash);
-  THtNode* r = nullptr;
-  if (FNodes)
-    for (THtNode* c : *FNodes)
-      if (c->FTag == first) {
-        r = c;
-        break;
-      }
-  if (!r || slash == StringView::npos) return r;
-  return r->NodebyName(NodeName.substr(slash + 1));
+  const THtNode* n = this;
+  for (;;) {
+    size_t slash = NodeName.find(u'/');
+    StringView first = NodeName.substr(0, slash);
+    THtNode* r = nullptr;
+    if (n->FNodes)
+      for (THtNode* c : *n->FNodes)
+        if (c->FTag == first) {
+          r = c;
+          break;
+        }
+    if (!r || slash == StringView::npos) return r;
+    n = r;
+    NodeName = NodeName.substr(slash + 1);
+  }
 }
 
 THtNode* THtNode::NodebyNameIndex(StringView AName, int Index) const {

@@ -17,6 +17,12 @@ namespace ht {
 
 class THtNode;
 class TStringParser;
+
+// A predicate's path is evaluated by a walk of its own, so each level of
+// predicates nested in predicates costs call stack; deeper nesting raises
+// Exception with this message.
+inline constexpr int MaxXPathNesting = 64;
+inline constexpr char16_t SXPathTooDeep[] = u"XPath predicates nested deeper than %d levels";
 class TXPathProcessor;
 
 HT_ENUM(TXPathNodeKind, uint8_t, xkTag, xkAttr, xkAsterisk, xkParent, xkCurrent)

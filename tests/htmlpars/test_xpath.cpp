@@ -44,6 +44,13 @@ TEST_F(XPathTest, DescendantStepsListInDocumentOrder) {
   ASSERT_GT(first->Count(), 0);
   EXPECT_EQ(first->GetNode(0)->GetAttribute(u"id"), u"i1");
   EXPECT_EQ(Ids(doc.FindNode(u"body")->XPath(u"img", true)), u"i3");
+  // Only the top-level walk is first-only: the walk of the next step from
+  // the first match runs to its end.
+  Body(u"<div id=a><img id=i1><img id=i2></div><div id=b><img id=i3></div>");
+  EXPECT_EQ(Ids(doc.FindNode(u"body")->XPath(u"div/img", true)), u"i1,i2");
+  // The descendant walk below "html" is nested too: each div gives its
+  // parent.
+  EXPECT_EQ(Ids(doc.XPath(u"//div/..", true)), u"body,body");
 }
 
 struct TSelectCase {

@@ -1,0 +1,80 @@
+// Walks of the node writers and text readers. Each is a virtual operation
+// that a derived node may override for itself, so a child of a derived
+// class is asked through its own operation, one call per level; children
+// that are plain HTML nodes are walked in line with a stack of frames, so
+// trees built by code may be of any depth.
+#pragma once
+
+#include <optional>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "base/format.h"
+#include "htmlpars/htmltypes.h"
+#include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
+
+namespace ht {
+
+// Levels of derived nodes asked through their own operation, one inside the
+// other; deeper nesting raises Exception with SNodesTooDeep.
+inline constexpr int MaxNodeNesting = 1024;
+inline constexpr char16_t SNodesTooDeep[] = u"Nodes nested deeper than %d levels";
+
+// One level of a walk that goes through the call stack: counts the levels
+// open on this thread in Counter, raising Message (with Limit) past Limit.
+class TNestingGuard {
+ public:
+  TNestingGuard(int& Counter, int Limit, const char16_t* Message) : FCounter(Counter) {
+    if (FCounter >= Limit) throw Exception(Format(Message, {Limit}));
+    ++FCounter;
+  }
+  ~TNestingGuard() { --FCounter; }
+  TNestingGuard(const TNestingGuard&) = delete;
+  TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+ private:
+  int& FCounter;
+};
+
+namespace nodewalk {
+
+// Guard for asking a derived node through its own operation.
+inline int& Nesting() {
+  thread_local int n = 0;
+  return n;
+}
+struct TDerivedCall : TNestingGuard {
+  TDerivedCall() : TNestingGuard(Nesting(), MaxNodeNesting, SNodesTooDeep) {}
+};
+
+// The node as an HTML node of exactly THtmlNode, whose operations a walk
+// may run in line; nil for any other node.
+inline THtmlNode* PlainHtml(THtNode* N) {
+  return typeid(*N) == typeid(THtmlNode) ? static_cast<THtmlNode*>(N) : nullptr;
+}
+
+// Depth-first walk of the children of Top.N (Frame has members N and I,
+// the next child index). Visit(F, C) handles child C of frame F and returns
+// a frame when C's children are to be walked next; Leave(F, Parent) follows
+// the last child of F (Parent nil for Top).
+template <class Frame, class Visit, class Leave>
+void Walk(Frame Top, Visit&& VisitChild, Leave&& LeaveFrame) {
+  std::vector<Frame> open;
+  open.push_back(std::move(Top));
+  while (!open.empty()) {
+    Frame& f = open.back();
+    if (f.I >= f.N->Count()) {
+      Frame done = std::move(f);
+      open.pop_back();
+      LeaveFrame(done, open.empty() ? nullptr : &open.back());
+      continue;
+    }
+    THtNode* c = f.N->FNodes->GetNode(f.I++);
+    if (std::optional<Frame> sub = VisitChild(f, c)) open.push_back(std::move(*sub));
+  }
+}
+
+}  // namespace nodewalk
+}  // namespace ht
