@@ -454,33 +454,41 @@ namespace {
 // elements of plain tag steps are appended where Create allows (never on
 // the way down a descendant step: a path that matched nowhere makes one
 // element, at the node the step started from).
-bool SetByStep(TXPathProcessor& XP, PXPathNode S, THtXMLNode* N, const String& AValue, bool Create) {
-  switch (S->Kind) {
-    case xkAttr:
+bool SetByStep(TXPathProcessor& XP, PXPathNode S, THtXMLNode* N, const String& AValue, bool Create,
+               int Depth = 0) {
+  // A path may go up and down again ("a/../a/..") without the tree getting
+  // deeper, so the steps themselves are bounded: no real path nests anywhere
+  // near this many, and the call stack stays small.
+  if (Depth > 2 * MaxXMLDepth) throw EHtXML(Format(SXPathSetTooDeep, {2 * MaxXMLDepth}));
+  // "..", "current" and attribute steps follow one another in a loop; a step
+  // that moved up counts as taken, whatever the steps after it find.
+  bool upped = false;
+  for (;;) {
+    if (S->Kind == xkAttr) {
       N->SetAttr(S->Tag, AValue);
       return true;
-    case xkParent:
-    case xkCurrent: {
-      THtXMLNode* p = AsXML(S->Kind == xkParent ? N->FParent : XP.Current);
-      if (!p) return false;
-      if (S->Next)
-        SetByStep(XP, S->Next, p, AValue, true);
-      else
-        p->SetValue(AValue);
+    }
+    if (S->Kind != xkParent && S->Kind != xkCurrent) break;
+    THtXMLNode* p = AsXML(S->Kind == xkParent ? N->FParent : XP.Current);
+    if (!p) return upped;
+    if (!S->Next) {
+      p->SetValue(AValue);
       return true;
     }
-    default:
-      break;
+    S = S->Next;
+    N = p;
+    Create = true;
+    upped = true;
   }
   bool matched = false;
   for (int i = 0; i < N->Count(); ++i) {
     THtXMLNode* c = AsXML(N->FNodes->GetNode(i));
     if (!c) continue;
-    if (S->All && SetByStep(XP, S, c, AValue, false)) matched = true;
+    if (S->All && SetByStep(XP, S, c, AValue, false, Depth + 1)) matched = true;
     if ((S->Kind == xkAsterisk || c->FTag == S->Tag) && XP.Matches(S, c)) {
       matched = true;
       if (S->Next) {
-        SetByStep(XP, S->Next, c, AValue, true);
+        SetByStep(XP, S->Next, c, AValue, true, Depth + 1);
       } else {
         c->SetValue(AValue);
         if (!S->All) return true;
@@ -488,7 +496,7 @@ bool SetByStep(TXPathProcessor& XP, PXPathNode S, THtXMLNode* N, const String& A
     }
   }
   if (matched || !Create || S->Kind != xkTag || !S->Conditions.empty() || S->Tag.empty())
-    return matched;
+    return matched || upped;
   // The plain tag steps from here on each add one element below the last:
   // all of them must fit before the first is added.
   int chain = 0;
@@ -497,7 +505,7 @@ bool SetByStep(TXPathProcessor& XP, PXPathNode S, THtXMLNode* N, const String& A
   THtXMLNode::CheckRoom(N, chain);
   THtXMLNode* n = N->Add(S->Tag);
   if (S->Next)
-    SetByStep(XP, S->Next, n, AValue, true);
+    SetByStep(XP, S->Next, n, AValue, true, Depth + 1);
   else
     n->SetValue(AValue);
   return true;

@@ -37,6 +37,7 @@ inline constexpr int MaxXMLDepth = 2048;
 inline constexpr char16_t SXMLTooDeep[] = u"XML nesting deeper than %d levels at position %d";
 // The same limit met by an edit of the tree.
 inline constexpr char16_t SXMLTooDeepEdit[] = u"XML nesting deeper than %d levels";
+inline constexpr char16_t SXPathSetTooDeep[] = u"XPath steps nested deeper than %d levels";
 
 // Class reference of the XML node: CreateXML is the virtual constructor
 // Create(XML) that the loaders, Assign and subclasses use.

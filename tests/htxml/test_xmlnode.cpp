@@ -402,6 +402,20 @@ TEST(XmlNode, PathsReadAndSetValues) {
   EXPECT_EQ(up.Code(), u"<r k=\"1\"><a/></r>");
 }
 
+// A path that goes up and down again never gets deeper in the tree, so only
+// its own length bounds it: short ones work, endless ones raise instead of
+// overflowing the stack.
+TEST(XmlNode, PathsThatGoUpAndDownAreBounded) {
+  THtXMLNode r;
+  r.SetTag(u"r");
+  r.XPathSet(u"a/../a/../b", u"v");
+  EXPECT_EQ(r.Code(), u"<r><a/><b>v</b></r>");
+  String endless;
+  for (int i = 0; i < 150000; ++i) endless += u"a/../";
+  endless += u"c";
+  EXPECT_THROW(r.XPathSet(endless, u"v"), EHtXML);
+}
+
 class XmlFileTest : public ::testing::Test {
  protected:
   String Write(const std::string& Bytes) {
