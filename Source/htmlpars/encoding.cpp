@@ -70,6 +70,31 @@ void Redecode(String& S, THtmlEncoding Encoding, int CodePage) {
   }
 }
 
+// What the UTF-8 test over the ANSI bytes of S finds, decided from the text
+// itself where its first character above U+007F settles it. Text that was
+// decoded right (the usual case) settles there: its first such character
+// has no ANSI byte, or its byte does not start a well-formed sequence. Only
+// text that looks mis-decoded needs the conversion of the whole rest.
+enum class TUtf8Verdict { Ascii, NotUtf8, Unsure };
+
+TUtf8Verdict QuickUtf8Verdict(StringView S) {
+  size_t i = 0;
+  while (i < S.size() && S[i] < 0x80) ++i;
+  if (i == S.size()) return TUtf8Verdict::Ascii;
+  // A sequence is at most 4 bytes: the test over them is the test over the
+  // whole text as far as a first malformed sequence goes.
+  char b[4];
+  int n = 0;
+  for (; n < 4 && i + static_cast<size_t>(n) < S.size(); ++n) {
+    StringView c = S.substr(i + static_cast<size_t>(n), 1);
+    RawByteString one;
+    if (c[0] < 0x80) one.assign(1, static_cast<char>(c[0]));
+    else if (!AnsiBytesOf(c, one)) return TUtf8Verdict::NotUtf8;  // the whole rest has no ANSI bytes
+    b[n] = one[0];
+  }
+  return IsUTF8Text(b, n) ? TUtf8Verdict::Unsure : TUtf8Verdict::NotUtf8;
+}
+
 }  // namespace
 
 bool IsUTF8Text(const char* P, int Len) {
@@ -119,6 +144,12 @@ bool IsUTF8Text(const char* P, int Len) {
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, int /*NewCodePage*/) {
   if (NewEncoding != heUTF8 || Encoding == heUTF8) return;
   Encoding = heUTF8;
+  TUtf8Verdict verdict = QuickUtf8Verdict(Tokenizer->RestView());
+  if (verdict == TUtf8Verdict::NotUtf8) return;
+  if (verdict == TUtf8Verdict::Ascii) {
+    if (Root) Root->ChangeEncoding(heUTF8, 0);
+    return;
+  }
   String rest = Tokenizer->Rest();
   RawByteString bytes;
   if (!AnsiBytesOf(rest, bytes)) return;
@@ -143,14 +174,17 @@ void THtmlParser::ApplyMetaCharset() {
   }
   int cp = CharsettoCodepage(text);
   if (cp == 0 || Encoding != heDefault) return;
+  Encoding = heANSI;
+  Codepage = static_cast<unsigned>(cp);
+  // Text read as ANSI bytes is already in that code page: decoding it
+  // again would give the same text.
+  if (cp == SystemAnsiCodePage()) return;
   RawByteString bytes;
   String rest = Tokenizer->Rest();
   if (AnsiBytesOf(rest, bytes)) {
     String text2 = CodePageToString(bytes, cp);
     if (!text2.empty()) Tokenizer->Restart(text2);
   }
-  Encoding = heANSI;
-  Codepage = static_cast<unsigned>(cp);
   if (Root) Root->ChangeEncoding(heANSI, cp);
 }
 

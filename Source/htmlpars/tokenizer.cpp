@@ -182,7 +182,11 @@ int THTMLTokenizer::LineAt(int Index) const {
   return n;
 }
 
-String THTMLTokenizer::Rest() const { return String(SP->PTail(), SP->PEnd()); }
+String THTMLTokenizer::Rest() const { return String(RestView()); }
+
+StringView THTMLTokenizer::RestView() const {
+  return StringView(SP->PTail(), static_cast<size_t>(SP->PEnd() - SP->PTail()));
+}
 
 void THTMLTokenizer::Restart(const String& S) { SP->Init(S); }
 

@@ -45,6 +45,7 @@ class THTMLTokenizer : public TObject {
   void StepBack() { FRepeat = true; }
   // The text from the cursor to the end.
   String Rest() const;
+  StringView RestView() const;
   // The cursor restarts at the beginning of S (the rest of the text after
   // an encoding change); positions then count from there.
   void Restart(const String& S);

@@ -111,6 +111,18 @@ TEST(Encoding, TextThatWasNotReadFromBytesIsLeftAlone) {
   EXPECT_EQ(TextItems(p), kPrivet);
   THtmlParser q(u"<meta charset=utf-8>" + kPrivet, false);
   EXPECT_EQ(TextItems(q), kPrivet);
+  // The first character above U+007F decides: one with an ANSI byte that
+  // starts no UTF-8 sequence leaves the whole rest as it is, however it
+  // goes on.
+  String latin = u"caf\u00E9 " + AnsiText(kPrivetUtf8);
+  THtmlParser r(u"<meta charset=utf-8>" + latin, false);
+  EXPECT_EQ(TextItems(r), latin);
+  EXPECT_EQ(r.Encoding, heUTF8);
+  // Declared as the code page it was read in: the text stays.
+  THtmlParser s(u"<meta charset=windows-1252>" + latin, false);
+  EXPECT_EQ(TextItems(s), latin);
+  EXPECT_EQ(s.Encoding, heANSI);
+  EXPECT_EQ(s.Codepage, 1252u);
 }
 
 TEST(Encoding, ParsedTextIsRedecodedThroughRoot) {
