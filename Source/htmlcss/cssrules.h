@@ -25,6 +25,7 @@ class TCSSPropRec;
 class TCSSSection;
 class TCSSSelector;
 class TCSSSelectors;
+class TCSSStyleSheet;
 class THtObjectList;
 class TBaseElementStyle;
 struct TCSSValue;
@@ -172,6 +173,8 @@ class TCSSSection : public TObject {
   bool Custom = false;
   bool FontFace = false;
   TCSSMediaSet* MediaSet = nullptr;  // not owned
+  // The sheet whose rule list holds this rule (nil for the others).
+  const TCSSStyleSheet* Sheet = nullptr;
   String URL;
 
  private:

@@ -185,7 +185,7 @@ TCSSSelectors* TCSSStyleMap::Bucket(StringView Key) const {
 }
 
 bool TCSSStyleMap::Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass Pseudo,
-                       const TCSSRuleSet* OwnRules) {
+                       const TCSSStyleSheet* Owner) {
   TCSSSelectors* b = nullptr;
   if (IsPseudo) {
     for (const TPseudoMapRec& e : PseudoEntries)
@@ -219,7 +219,7 @@ bool TCSSStyleMap::Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoCl
     // would otherwise apply where they must not.
     if (target && target != r && first->Weight == S->Weight && IsBareUniversal(first) &&
         target->MediaSet == r->MediaSet && target->Values.Count() < MaxMergedDeclarations &&
-        (!OwnRules || OwnRules->count(target))) {
+        (!Owner || target->Sheet == Owner)) {
       target->Merge(r);
       return false;
     }
@@ -251,9 +251,9 @@ void TCSSStyleMaps::Clear() {
     if (m) m->Clear();
 }
 
-bool TCSSStyleMaps::Add(TCSSSelector* S, bool AllowMerge, const TCSSRuleSet* OwnRules) {
+bool TCSSStyleMaps::Add(TCSSSelector* S, bool AllowMerge, const TCSSStyleSheet* Owner) {
   if (!S->Tag.empty())
-    return TagMap->Add(S->Tag, S, AllowMerge && S->IsUniversal && S->AttrText.empty(), pcNone, OwnRules);
+    return TagMap->Add(S->Tag, S, AllowMerge && S->IsUniversal && S->AttrText.empty(), pcNone, Owner);
   if (!S->Id.empty()) return IdMap->Add(S->Id, S, false, pcNone);
   if (!S->Classes.empty()) {
     if (!ClassMap) ClassMap = new TCSSStyleMap(false);
@@ -383,7 +383,12 @@ void TCSSStyleSheet::IndexSelector(TCSSSelector* S, bool Own) {
   }
   // Rules of an assigned sheet are never merged: they belong to that sheet
   // (often a process-wide one) and must not change.
-  m->Add(S, Own, &FOwnRules);
+  m->Add(S, Own, this);
+}
+
+void TCSSStyleSheet::AddOwnRule(TCSSSection* R) {
+  R->Sheet = this;
+  fSections->Add(R);
 }
 
 namespace {
@@ -411,8 +416,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
         const TCSSToken* src = FirstValueToken(r, u"src");
         if (family && src && !SameText(family->Name, u"inherit") && !family->Name.empty() && !src->Name.empty())
           AddCustomFont(UnicodeLowerCase(family->Name), src->Name, 53);
-        fSections->Add(r);
-        FOwnRules.insert(r);
+        AddOwnRule(r);
         continue;
       }
       if (!p.KeyFramesName.empty()) {
@@ -425,8 +429,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
         const String& n = r->Values[i].Token.Name;
         if (n.size() > 2 && n[0] == u'-' && n[1] == u'-') AddVariable(StringView(n).substr(2), r->Values[i].Tokens);
       }
-      fSections->Add(r);
-      FOwnRules.insert(r);
+      AddOwnRule(r);
       for (int i = 0; i < r->Selectors->Count(); ++i) {
         TCSSSelector* s = r->Selectors->Items(i);
         s->Weight = SetWeight == CSSSpecificityWeight ? static_cast<uint32_t>(s->Specificity())
@@ -477,8 +480,7 @@ void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
   r->AddSelector(s);
   s->Weight = SetWeight == CSSSpecificityWeight ? static_cast<uint32_t>(s->Specificity())
                                                 : static_cast<uint32_t>(SetWeight);
-  fSections->Add(r);
-  FOwnRules.insert(r);
+  AddOwnRule(r);
   IndexSelector(s, true);
 }
 
@@ -523,7 +525,6 @@ void TCSSStyleSheet::Clear() {
   for (TCSSStyleMaps* m : {Main, Before, After, Marker})
     if (m) m->Clear();
   fSections->Clear();
-  FOwnRules.clear();
   delete std::exchange(KeyFrames, nullptr);
 }
 
@@ -533,7 +534,6 @@ void TCSSStyleSheet::ClearSection(StringView Selector) {
     if (r->Selectors->Count() == 0 || r->Selectors->Items(0)->AsString() != Selector) continue;
     for (TCSSStyleMaps* m : {Main, Before, After, Marker})
       if (m) m->DeleteSection(r);
-    FOwnRules.erase(r);
     fSections->Delete(i);
   }
 }

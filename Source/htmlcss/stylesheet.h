@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,8 +25,7 @@ class TCSSKeyFrameMap;
 class TCSSCustomFont;
 class TStringList;
 class TStyledHTMLNode;
-
-using TCSSRuleSet = std::unordered_set<const TCSSSection*>;
+class TCSSStyleSheet;
 
 // Weight of every selector of an inline (style attribute) sheet.
 inline constexpr uint32_t CSSInlineWeight = 0xFF000000u;
@@ -109,10 +107,10 @@ class TCSSStyleMap : public THtObjectDictionary {
   // Files S under Key (a keyed map) or under Pseudo (a pseudo-keyed map).
   // With Merge, a bare "*" whose rule has one selector is merged into the
   // rule of the bucket's first selector when that is a bare "*" of the same
-  // weight and media set (and, given OwnRules, one of those rules); S is
+  // weight and media set (and, given Owner, a rule Owner parsed); S is
   // then not filed. True when S was filed.
   bool Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass Pseudo,
-           const TCSSRuleSet* OwnRules = nullptr);
+           const TCSSStyleSheet* Owner = nullptr);
   // Takes every selector of Rule out of every bucket.
   void DeleteSection(const TCSSSection* Rule);
 
@@ -146,7 +144,7 @@ class TCSSStyleMaps : public TObject {
   // never found by the cascade) or was merged into another rule.
   // Merging (see TCSSStyleMap::Add) is requested for a universal selector
   // when AllowMerge is set.
-  bool Add(TCSSSelector* S, bool AllowMerge = true, const TCSSRuleSet* OwnRules = nullptr);
+  bool Add(TCSSSelector* S, bool AllowMerge = true, const TCSSStyleSheet* Owner = nullptr);
   void DeleteSection(const TCSSSection* Rule);
   void GetAllClasses(TStringList* L) const;
   void GetAllIds(TStringList* L) const;
@@ -236,9 +234,8 @@ class TCSSStyleSheet : public TObject {
   void AddVariable(StringView Name, const TCSSTokens& Tokens);
   void AddCustomFont(StringView Family, StringView Src, int Capacity);
   void AddMediaSet(TCSSMediaSet* MS, bool Own);
-
-  // The rules of fSections: only those take merged declarations.
-  TCSSRuleSet FOwnRules;
+  // Files R in fSections; only such rules take merged declarations.
+  void AddOwnRule(TCSSSection* R);
 };
 
 }  // namespace ht
