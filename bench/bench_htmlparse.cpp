@@ -1,8 +1,10 @@
 // HTML parsing and tree building side by side: our tree builder, libxml2's
-// HTML parser and Gumbo read the same UTF-8 bytes and each walks its tree
-// once, counting nodes. Documents are generated (deep nesting, wide tables,
-// attribute-heavy, entity-dense, misnested markup; 1 KB to 10 MB) or taken
-// from HTML pages found on the machine.
+// HTML parser and Gumbo read the same UTF-8 bytes, each walks its tree once,
+// counting nodes, and frees it. Documents are generated (deep nesting, wide
+// tables, attribute-heavy, entity-dense, misnested markup; 1 KB to 10 MB) or
+// the pages of the Python documentation. Each case prints every parser's
+// median rate and the ratios to the peers; the peak memory of one parse of a
+// 10 MB page is measured in a fresh process per parser.
 //
 // Our timing includes turning the bytes into UTF-16 text, since the peers
 // decode their UTF-8 input themselves.
@@ -12,7 +14,12 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,34 +36,40 @@ namespace {
 using namespace ht;
 using namespace htbench;
 
-// Pages of the machine's documentation, largest first.
-std::vector<std::string> RealPages(size_t& Total) {
-  std::vector<std::pair<uintmax_t, std::filesystem::path>> found;
-  const char* roots[] = {"/usr/share/doc", "/root/.rustup/toolchains", "/usr/lib/python3"};
+// The HTML pages of Debian's python3.11-doc (installed by tools/bench), in
+// path order: a fixed real-page set. Every page declares its charset.
+const char* const kDocRoot = "/usr/share/doc/python3.11/html";
+
+std::string ReadFile(const std::filesystem::path& P) {
+  std::ifstream f(P, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::filesystem::path> DocFiles(const char* Ext) {
+  std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (const char* r : roots) {
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             r, std::filesystem::directory_options::skip_permission_denied, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const auto& p = it->path();
-      auto ext = p.extension().string();
-      if ((ext == ".html" || ext == ".htm") && it->is_regular_file(ec) && it->file_size(ec) > 4096)
-        found.push_back({it->file_size(ec), p});
-    }
+  for (auto it = std::filesystem::recursive_directory_iterator(kDocRoot, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->path().extension() == Ext && it->is_regular_file(ec)) files.push_back(it->path());
   }
-  std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> RealPages() {
   std::vector<std::string> pages;
-  Total = 0;
-  // A spread of sizes: every fifth of the largest 200 files.
-  for (size_t i = 0; i < found.size() && i < 200; i += 5) {
-    std::ifstream f(found[i].second, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    pages.push_back(ss.str());
-    Total += pages.back().size();
-  }
+  for (const auto& f : DocFiles(".html")) pages.push_back(ReadFile(f));
   return pages;
+}
+
+// One 10 MB page: the real pages one after another.
+std::string TenMBPage(const std::vector<std::string>& Pages) {
+  std::string s;
+  for (size_t i = 0; s.size() < (10u << 20) && !Pages.empty(); ++i) s += Pages[i % Pages.size()];
+  return s;
 }
 
 // ---- the three parsers, each walking its tree once -----------------------------
@@ -111,19 +124,98 @@ int64_t ParseGumbo(const std::string& Bytes) {
 
 using TParser = int64_t (*)(const std::string&);
 
-void Run(benchmark::State& State, const std::vector<std::string>& Docs, TParser Parser) {
-  int64_t bytes = 0, nodes = 0;
-  for (const std::string& d : Docs) bytes += static_cast<int64_t>(d.size());
-  for (auto _ : State) {
+struct TPeer {
+  const char* Name;
+  TParser Parser;
+};
+const TPeer kPeers[] = {{"ours", ParseOurs}, {"libxml2", ParseLibxml2}, {"gumbo", ParseGumbo}};
+
+// Median seconds of Runs runs of Parser over Docs.
+double MedianSeconds(const std::vector<std::string>& Docs, TParser Parser, int Runs, int64_t& Nodes) {
+  std::vector<double> t;
+  for (int r = 0; r < Runs; ++r) {
+    auto start = std::chrono::steady_clock::now();
     int64_t n = 0;
     for (const std::string& d : Docs) n += Parser(d);
     benchmark::DoNotOptimize(n);
-    nodes = n;
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    Nodes = n;
   }
-  State.SetBytesProcessed(State.iterations() * bytes);
-  State.counters["nodes"] = static_cast<double>(nodes);
-  State.counters["nodes/s"] =
-      benchmark::Counter(static_cast<double>(nodes * State.iterations()), benchmark::Counter::kIsRate);
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// One case: each parser runs Runs times over the documents, alternating so
+// that all see the same machine load; the median of each is reported as
+// MB/s, and "ours/libxml2", "ours/gumbo" are throughput ratios (above 1:
+// ours is faster). The case's own time is our median.
+void RunCase(benchmark::State& State, const std::vector<std::string>& Docs, int Runs) {
+  int64_t bytes = 0;
+  for (const std::string& d : Docs) bytes += static_cast<int64_t>(d.size());
+  for (auto _ : State) {
+    double secs[std::size(kPeers)];
+    int64_t nodes[std::size(kPeers)];
+    for (size_t i = 0; i < std::size(kPeers); ++i) secs[i] = MedianSeconds(Docs, kPeers[i].Parser, Runs, nodes[i]);
+    State.SetIterationTime(secs[0]);
+    for (size_t i = 0; i < std::size(kPeers); ++i)
+      State.counters[std::string(kPeers[i].Name) + "_MB/s"] = static_cast<double>(bytes) / 1e6 / secs[i];
+    State.counters["ours/libxml2"] = secs[1] / secs[0];
+    State.counters["ours/gumbo"] = secs[2] / secs[0];
+    State.counters["nodes"] = static_cast<double>(nodes[0]);
+  }
+  State.SetBytesProcessed(bytes);
+}
+
+// ---- peak memory, one process per parser -------------------------------------------
+
+int64_t PeakRSSBytes() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The child: reads the page, parses it once and prints the growth of its
+// peak resident size over the size before parsing.
+void PeakChild(const char* Spec) {
+  std::string spec = Spec;
+  size_t colon = spec.find(':');
+  std::string page = ReadFile(spec.substr(colon + 1));
+  const int64_t before = PeakRSSBytes();
+  for (const TPeer& p : kPeers)
+    if (spec.compare(0, colon, p.Name) == 0) benchmark::DoNotOptimize(p.Parser(page));
+  std::printf("%lld\n", static_cast<long long>(PeakRSSBytes() - before));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+double PeakBytesPerInputByte(const char* Peer, const std::string& File, size_t Size) {
+  std::string cmd = std::string("HT_BENCH_PEAK=") + Peer + ":" + File + " /proc/" + std::to_string(getpid()) + "/exe";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return 0;
+  long long grown = 0;
+  if (std::fscanf(f, "%lld", &grown) != 1) grown = 0;
+  pclose(f);
+  return static_cast<double>(grown) / static_cast<double>(Size);
+}
+
+void RunPeakMemory(benchmark::State& State, const std::string& Page) {
+  const std::string file = (std::filesystem::temp_directory_path() / ("ht_bench_page_" + std::to_string(getpid()) + ".html")).string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << Page;
+  }
+  for (auto _ : State) {
+    double perByte[std::size(kPeers)];
+    for (size_t i = 0; i < std::size(kPeers); ++i) perByte[i] = PeakBytesPerInputByte(kPeers[i].Name, file, Page.size());
+    State.SetIterationTime(1);
+    for (size_t i = 0; i < std::size(kPeers); ++i)
+      State.counters[std::string(kPeers[i].Name) + "_B/B"] = perByte[i];
+    State.counters["ours/libxml2"] = perByte[0] / perByte[1];
+    State.counters["ours/gumbo"] = perByte[0] / perByte[2];
+  }
+  std::filesystem::remove(file);
 }
 
 struct TRegistrar {
@@ -131,40 +223,41 @@ struct TRegistrar {
     HtUtilsStartup();
     HtMarkupTablesStartup();
     xmlInitParser();
+    if (const char* spec = std::getenv("HT_BENCH_PEAK")) PeakChild(spec);
     struct TGen {
       const char* Name;
       std::string (*Make)(size_t);
     } gens[] = {{"deep", DeepDoc},         {"table", TableDoc},      {"attrs", AttrDoc},
                 {"entities", EntityDoc},   {"misnested", MisnestedDoc}};
-    struct TPeer {
-      const char* Name;
-      TParser Parser;
-    } peers[] = {{"ours", ParseOurs}, {"libxml2", ParseLibxml2}, {"gumbo", ParseGumbo}};
     const size_t sizes[] = {1 << 10, 100 << 10, 10 << 20};
+    auto reg = [](const std::string& Name, std::shared_ptr<std::vector<std::string>> Docs, int Runs) {
+      benchmark::RegisterBenchmark(Name.c_str(), [Docs, Runs](benchmark::State& S) { RunCase(S, *Docs, Runs); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(1);
+    };
     for (const TGen& g : gens)
       for (size_t size : sizes) {
-        auto docs = std::make_shared<std::vector<std::string>>(1, g.Make(size));
-        for (const TPeer& p : peers) {
-          std::string name = std::string("HtmlParse/") + g.Name + "/" + std::to_string(size >> 10) +
-                             "KB/" + p.Name;
-          TParser parser = p.Parser;
-          auto* b = benchmark::RegisterBenchmark(
-              name.c_str(), [docs, parser](benchmark::State& S) { Run(S, *docs, parser); });
-          b->Unit(benchmark::kMillisecond);
-          if (size >= (1u << 20)) b->Iterations(3);
-        }
+        // Small documents are repeated so that one run takes measurable time.
+        size_t copies = size < (1u << 20) ? (4u << 20) / size : 1;
+        auto docs = std::make_shared<std::vector<std::string>>(copies, g.Make(size));
+        reg(std::string("HtmlParse/") + g.Name + "/" + std::to_string(size >> 10) + "KB" +
+                (copies > 1 ? "x" + std::to_string(copies) : ""),
+            docs, 5);
       }
+    auto pages = std::make_shared<std::vector<std::string>>(RealPages());
+    if (pages->empty()) {
+      std::fprintf(stderr, "bench: %s not found (tools/bench installs python3.11-doc); real pages skipped\n", kDocRoot);
+      return;
+    }
     size_t total = 0;
-    auto pages = std::make_shared<std::vector<std::string>>(RealPages(total));
-    if (!pages->empty())
-      for (const TPeer& p : peers) {
-        std::string name = "HtmlParse/real-" + std::to_string(pages->size()) + "-pages-" +
-                           std::to_string(total >> 10) + "KB/" + p.Name;
-        TParser parser = p.Parser;
-        benchmark::RegisterBenchmark(name.c_str(), [pages, parser](benchmark::State& S) {
-          Run(S, *pages, parser);
-        })->Unit(benchmark::kMillisecond);
-      }
+    for (const std::string& p : *pages) total += p.size();
+    reg("HtmlParse/python-doc-" + std::to_string(pages->size()) + "-pages-" + std::to_string(total >> 20) + "MB", pages, 5);
+    auto big = std::make_shared<std::vector<std::string>>(1, TenMBPage(*pages));
+    reg("HtmlParse/python-doc-10MB-page", big, 5);
+    benchmark::RegisterBenchmark("HtmlParse/peak-memory-10MB-page", [big](benchmark::State& S) {
+      RunPeakMemory(S, big->front());
+    })->UseManualTime()->Iterations(1);
   }
 };
 
