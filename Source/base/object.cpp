@@ -2,19 +2,9 @@
 
 #include <exception>
 
+#include "base/asan.h"
 #include "base/exceptions.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(HT_ASAN)
-#define HT_ASAN 1
-#endif
-#ifdef HT_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace ht {
 

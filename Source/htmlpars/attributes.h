@@ -6,6 +6,7 @@
 
 #include "base/object.h"
 #include "base/ustring.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 
@@ -23,6 +24,7 @@ using PHtAttribute = THtAttribute*;
 class THtAttributes : public TObject {
   HT_SIMPLE_CLASS(THtAttributes)
  public:
+  HT_POOLED_ALLOCATION
   explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
 
   // Bisection: True with Index on the first matching entry, else False with

@@ -12,6 +12,7 @@
 #include "base/refcount.h"
 #include "base/ustring.h"
 #include "htmlpars/htmltypes.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 
@@ -51,6 +52,7 @@ class THtNodeClassOf : public THtNodeClass {
 class THtNode : public TObject {
   HT_CLASS(THtNode, THtNodeClass)
  public:
+  HT_POOLED_ALLOCATION
   THtNode() = default;
   THtNode(const THtNode&) = delete;
   THtNode& operator=(const THtNode&) = delete;

@@ -9,6 +9,7 @@
 #include "base/enums.h"
 #include "base/refcount.h"
 #include "base/ustring.h"
+#include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -42,6 +43,7 @@ struct THtNodeListEnumerator {
 class THtNodeList : public THtObjectList {
   HT_CLASS(THtNodeList, THtObjectListClass)
  public:
+  HT_POOLED_ALLOCATION
   // A list made owning (a child list) counts itself in the nodes it holds,
   // so a node it holds cannot be freed behind its back.
   explicit THtNodeList(bool AOwnsObjects = true, bool AIsRefCounted = false)

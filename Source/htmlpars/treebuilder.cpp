@@ -394,6 +394,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
 void THtmlNode::Parse(const String& HTML) {
   if (FNodes) FNodes->Clear();
+  TNodePoolScope pool;
   THtmlParser hp(HTML, false);
   hp.GlobalRoot = HtmlRootOf(this);
   // Implied ends stop below this node: a search that climbed into the tree

@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 namespace {
@@ -151,6 +152,43 @@ TEST(NodeLifetime, FreesThatWouldCorruptMemoryRaise) {
     FreeObject(n);
     EXPECT_THROW(FreeObject(n), EAssertionFailed);
   }
+}
+
+// Nodes made while a text is parsed share a pool: freeing one of them alone
+// still runs its steps and its subtree's, a node taken out of the tree
+// outlives the tree, and a second free is still caught.
+TEST(NodeLifetime, PooledNodesKeepTheirLifetime) {
+  Log.clear();
+  TProbeNode* root;
+  TProbeNode* kept;
+  TProbeNode* twice;
+  {
+    TNodePoolScope pool;
+    root = static_cast<TProbeNode*>(TProbeNode::StaticClass()->Create());
+    root->Name = "root";
+    TProbeNode* a = Child(root, "a");
+    Child(a, "a1");
+    kept = Child(root, "kept");
+    Child(kept, "k1")->Record = false;
+    twice = static_cast<TProbeNode*>(TProbeNode::StaticClass()->Create());
+    twice->Record = false;
+  }
+  root->DeleteChild(root->GetNode(0));
+  EXPECT_EQ(Log, (Lines{"a step (parent root, 1 children)", "a1 step (parent a, 0 children)", "a1 members",
+                        "a members"}));
+  EXPECT_EQ(Alive, 4);
+  root->Nodes()->RemoveItem(kept);
+  kept->SetParent(nullptr);
+  root->Record = false;
+  FreeObject(root);
+  EXPECT_EQ(Alive, 3);
+  kept->SetContent(u"still here");
+  EXPECT_EQ(kept->Content(), u"still here");
+  kept->Record = false;
+  FreeObject(kept);
+  FreeObject(twice);
+  EXPECT_EQ(Alive, 0);
+  if (SecondFreeIsCaught()) EXPECT_THROW(FreeObject(twice), EAssertionFailed);
 }
 
 // A node moved between lists is counted by each list that holds it.
