@@ -19,6 +19,7 @@
 #include "htmlpars/parser.h"
 #include "htmldraw/animationthread.h"
 #include "htmldraw/scriptadapter.h"
+#include "htmldraw/selfstyles.h"
 #include "htmldraw/textelement.h"
 #include "htutils/faststringlist.h"
 #include "htutils/strutils.h"
@@ -395,9 +396,18 @@ String THtDocument::ResolveFontFamily(const String& Family) {
 }
 
 void THtDocument::ParseStyles(const String& StyleText) {
-  // The process-wide cache of parsed style texts arrives with the cascade;
-  // until then every document parses its own.
-  Styles->Parse(StyleText, -1, false);
+  TSelfStyles* cache = DocumentStyles();
+  if (!SharedStyles || !cache) {
+    Styles->Parse(StyleText, -1, false);
+    return;
+  }
+  TCSSStyleSheet* sheet = nullptr;
+  if (!cache->FindSS(StyleText, sheet)) {
+    sheet = new TCSSStyleSheet();
+    sheet->Parse(StyleText, -1, false);
+    sheet = cache->AddSS(StyleText, sheet);
+  }
+  Styles->Assign(sheet);
 }
 
 String THtDocument::GetURL(const String& Url, TElement* Element) {

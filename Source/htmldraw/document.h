@@ -120,6 +120,9 @@ class THtDocument : public TElement {
   TElement* AddStyleElement(const String& StyleContent);
   TElement* AddScriptElement(const String& ScriptContent);
   String ResolveFontFamily(const String& Family);
+  // Writes every element's presentational CSS into its style attribute
+  // and drops the presentational attributes; no restyle follows.
+  void ConvertAttributesToStyle();
 
   // --- layout and styling entry points ---
   void CalcSize(const TRect& AViewPort);

@@ -292,12 +292,10 @@ void TElement::ResetJointMatrix() {
 
 bool TElement::HitTestRuns(float, float, float, float, bool, bool) { return false; }
 void TElement::HideControls() {}
-void TElement::NormalizeStyle() {}
 bool TElement::BoxInView(float, float) { return true; }
 void TElement::CalcDocumentStyle() {
   if (Document) CalcStyle(Document->Styles);
 }
-void TElement::UpdateStyleFlags() {}
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   bool changed = false;
   for (int i = 0; i < Count(); ++i)
@@ -311,7 +309,6 @@ void TElement::CalcBoxes(TFlow*) {}
 void TElement::CalcTableColumns() {}
 void TElement::BeforeCalcLayout() {}
 void TElement::CalcLayout() {}
-bool TElement::CalcStyle(TCSSStyleSheet*) { return false; }
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(const THtDrawInfo&) {}

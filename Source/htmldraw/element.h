@@ -84,7 +84,12 @@ class TElement : public TStyledHTMLNode {
   int GetUserHeight() override;
   void SetUserWidth(int Value) override;
   void SetUserHeight(int Value) override;
+  void ParseAttributes(THtmlParser* HP) override;
+  void AfterParse() override;
+  void ParseAttribute(StringView Param, StringView Value) override;
   void CalcFontSize() override;
+  void ResetStyle() override;
+  void CalcPseudoElements() override;
   String DefaultFontName() override;
   THAlign DefaultTextAlign() override;
   uint32_t DefaultTextColor() override;
@@ -210,6 +215,10 @@ class TElement : public TStyledHTMLNode {
   void RestoreTransform();
   void DeleteAllAnimations();
 
+  // Applies attributes written as inside a tag ("width=10 class='a b'").
+  void ParseAttributesString(const String& s);
+  using THtmlNode::ParseAttributes;
+
   // --- events and scripts ---
   void AddEventListener(const String& Event, TObject* AHandler);
 
@@ -226,6 +235,20 @@ class TElement : public TStyledHTMLNode {
   intptr_t SubclassData = 0;
 
  protected:
+  // Steps of CalcStyle.
+  void CalcStructuralPseudoClasses();
+  // The inline sheet: shared through the process-wide cache when the
+  // element has only a style attribute, else its own.
+  void BuildSelfStyleSheet();
+  void AssembleCascade(TCSSStyleSheet* Styles);
+  // ::before, ::after and the list marker text.
+  void CalcGeneratedElements(TCSSStyleSheet* Styles);
+  void ApplyStyleTransitions();
+  // The style, script and link elements' contributions to the document.
+  void ParseStyleElement();
+  void ParseScriptElement();
+  void ParseLinkElement();
+
   // The style link of a new child: a child without a style shares this
   // element's; one with its own inherits once this element is styled.
   void LinkChildStyle(TElement* Child);

@@ -3,6 +3,7 @@
 #include "htmldraw/animationthread.h"
 #include "htmldraw/element.h"
 #include "htmldraw/htglobal.h"
+#include "htmldraw/selfstyles.h"
 
 namespace ht {
 
@@ -14,6 +15,7 @@ void HtmlDrawStartup() {
   if (GStarted++ > 0) return;
   ElementClasses();
   GetHtGlobal();
+  CreateSelfStyles();
 }
 
 void HtmlDrawShutdown() {
@@ -24,6 +26,7 @@ void HtmlDrawShutdown() {
   } catch (...) {
   }
   ReleaseHtGlobal();
+  FreeSelfStyles();
 }
 
 }  // namespace ht

@@ -7,6 +7,7 @@
 
 #include "htmlani/animators.h"
 #include "htmlcss/csskeyframes.h"
+#include "htmlcss/elementstyle.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -217,8 +218,12 @@ TEST_F(DocumentAnimation, StyleChangesReachTheElementOnTheMainThread) {
   EXPECT_TRUE(doc->Changed);
   // The ticker leaves the element's flags to the main thread's cascade.
   EXPECT_TRUE(p->StyleCalculated());
+  // A stale value shows whether the cascade restyled the element or only
+  // walked past it.
+  p->FStyle->fDisplay = dsNone;
   doc->CalcStyle(doc->Styles);
-  EXPECT_FALSE(p->StyleCalculated());
+  EXPECT_EQ(p->FStyle->fDisplay, dsBlock);
+  EXPECT_TRUE(p->StyleCalculated());
   EXPECT_FALSE(doc->Changed);
 }
 

@@ -1,0 +1,305 @@
+// The per-element cascade: the element's inline sheet, matching against the
+// user-agent and document sheets on the document's scratch weight lists,
+// the fix-ups after the cascade (stacking layers, blockification, table
+// cells in other classes), change detection and the walk into children.
+#include <algorithm>
+
+#include "htmlcss/builtinsheets.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/document.h"
+#include "htmldraw/element.h"
+#include "htmldraw/selfstyles.h"
+#include "htmldraw/tableelements.h"
+
+namespace ht {
+
+namespace {
+
+// z-index values are kept apart by a factor of three so positioned boxes
+// without a z-index (1) fit between declared layers; the bound keeps the
+// product inside 32 bits for any declared value.
+constexpr int kMaxZIndex = 100000000;
+
+bool OutOfFlowStyle(const TBaseElementStyle* S) {
+  const TElementPosition p = S->Position();
+  return p == epAbsolute || p == epFixed || p == epRunning || StyleFloat(S) != fNone;
+}
+
+}  // namespace
+
+void TElement::CalcPseudoElements() {
+  PseudoClasses.Clear();
+  DefaultStyleSheet()->GetElementPseudoClasses(this, PseudoClasses);
+  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, PseudoClasses);
+}
+
+void TElement::ResetStyle() {
+  TStyledHTMLNode::ResetStyle();
+  if (FStyle && Document && Document->BodyElement && Document->BodyElement->FStyle)
+    FStyle->CalculatedTextStyle = Document->BodyElement->FStyle->CalculatedTextStyle;
+}
+
+// Structural pseudo-classes; bits from an earlier pass stay.
+void TElement::CalcStructuralPseudoClasses() {
+  TElement* p = Parent();
+  if (!p || !p->FNodes) return;
+  TCSSPseudo& pc = FStyle->CurrentPC;
+  THtNodeList* nodes = p->FNodes;
+  const int n = nodes->Count();
+  if (n == 1) {
+    pc.Include(pcFirstChild);
+    pc.Include(pcLastChild);
+    pc.Include(pcOnlyChild);
+    pc.Include(pcFirstOfType);
+    pc.Include(pcOnlyOfType);
+    return;
+  }
+  THtNode* first = nullptr;
+  THtNode* last = nullptr;
+  for (int i = 0; i < n; ++i) {
+    THtNode* c = nodes->GetNode(i);
+    if (c->FTag.empty()) continue;
+    if (!first) first = c;
+    last = c;
+  }
+  if (first == this) pc.Include(pcFirstChild);
+  if (last == this) pc.Include(pcLastChild);
+  if (first == this && last == this) pc.Include(pcOnlyChild);
+  pc.Include(pcOnlyOfType);
+  bool passed = false;
+  for (int i = 0; i < n; ++i) {
+    THtNode* c = nodes->GetNode(i);
+    if (c == this) {
+      if (pc.Contains(pcOnlyOfType)) pc.Include(pcFirstOfType);
+      passed = true;
+      continue;
+    }
+    if (c->FTagHash == FTagHash && SameText(c->FTag, FTag)) {
+      pc.Exclude(pcOnlyOfType);
+      break;
+    }
+  }
+  (void)passed;
+}
+
+void TElement::BuildSelfStyleSheet() {
+  FreeSelfStyle();
+  const String style = GetAttribute(u"style");
+  if (FVirtualSelfStyle.empty() && style.empty()) {
+    Flags.Include(efSelfStyleProcessed);
+    return;
+  }
+  TSelfStyles* cache = SelfStyles();
+  const bool shared = (!Document || Document->SharedStyles) && FVirtualSelfStyle.empty() && cache;
+  if (shared) {
+    TCSSStyleSheet* s = nullptr;
+    if (!cache->FindSS(style, s)) {
+      s = new TCSSStyleSheet();
+      s->ParseValues(style, CSSInlineWeight);
+      s = cache->AddSS(style, s);
+    }
+    s->RefCounter.fetch_add(1, std::memory_order_acq_rel);
+    SelfStyleSheet = s;
+  } else {
+    auto* s = new TCSSStyleSheet();
+    if (!FVirtualSelfStyle.empty()) s->ParseValues(FVirtualSelfStyle, CSSInlineWeight);
+    if (!style.empty()) s->ParseValues(style, CSSInlineWeight);
+    SelfStyleSheet = s;
+  }
+  Flags.Include(efSelfStyleProcessed);
+}
+
+bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  // A node that shares its parent's style (a text node) has nothing of
+  // its own to compute.
+  if (!FStyle || !OwnsStyle()) {
+    Flags.Include(efStyleCalculated);
+    return CalcChildStyles(Styles);
+  }
+  TBaseElementStyle* s = FStyle;
+  bool changed = s->PropertySet.Count() == 0;
+  if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective ||
+      ((SameText(FTag, u"script") || SameText(FTag, u"style")) && this != Document)) {
+    s->fDisplay = dsNone;
+    Flags.Include(efStyleCalculated);
+    return changed;
+  }
+  const TCSSPseudo oldPC = s->CurrentPC;
+  // Counter values depend on the elements around, so a subtree with
+  // counters is restyled whole. The document's own footnote counter, which
+  // every pass resets, does not count: it would restyle everything.
+  if (Flags.Contains(efHasCounters) && Parent()) SetFlag(efStyleCalculated, false, false, true);
+  if (Flags.Contains(efStyleCalculated)) {
+    if (TElement* p = Parent()) SetStyleCalculated(p->StyleCalculated());
+    if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || changed;
+  }
+  if (SameText(FTag, u"a") && HasAttribute(u"href")) s->CurrentPC.Include(pcLink);
+  if (Document && SameText(FTag, u"body") && Document->BodyElement != this && Parent() &&
+      SameText(Parent()->FTag, u"foreignobject"))
+    SetTag(u"xbody");
+
+  Flags.Exclude(efHasOutOfFlowElements);
+  CalcStructuralPseudoClasses();
+
+  CalcFontSize();
+  const TDisplayStyle oldDisplay = s->fDisplay;
+  const TCSSVisibility oldVisibility = s->Visibility;
+  const bool paged = Document && Document->Paged;
+  if (!paged && s->FLastProps.empty()) s->SaveLastProps();
+  ResetStyle();
+  if (TElement* p = Parent(); p && p->FStyle) s->Inherit(p->FStyle);
+
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildSelfStyleSheet();
+    CalcPseudoElements();
+  }
+  if (FContent.empty() && Count() == 0) s->CurrentPC.Include(pcEmpty);
+
+  AssembleCascade(Styles);
+  CalcFontSize();
+  CalcBoxDeltas();
+  NormalizeStyle();
+  CalcGeneratedElements(Styles);
+
+  if (paged) s->ZIndex = 0;
+  const TFloat fl = StyleFloat(s);
+  const TElementPosition pos = s->fPosition;
+  if ((fl != fNone || pos == epAbsolute || pos == epFixed || pos == epRunning) &&
+      s->fDisplay != dsInlineBlock && s->fDisplay != dsNone && s->fDisplay != dsTable &&
+      s->fDisplay != dsTableCell)
+    s->fDisplay = dsBlock;
+
+  if (Container != this && Document) {
+    if (s->fDisplay != dsNone && !s->FLastProps.empty()) {
+      bool recalc = false, repaint = false;
+      changed = s->StyleChanged(recalc, repaint) || changed;
+      if (recalc) Document->NeedRecalc = true;
+      if (repaint) Document->NeedRepaint = true;
+    } else
+      changed = changed || s->fDisplay != oldDisplay || s->Visibility != oldVisibility;
+    if (s->fDisplay != oldDisplay) {
+      Document->NeedRecalc = Document->NeedRepaint = Document->NeedRebuild = true;
+    } else if (s->Visibility != oldVisibility) {
+      Document->NeedRepaint = true;
+    }
+  }
+  if ((changed || s->CurrentPC != oldPC) && (s->PropertySet.Contains(cspTransition) || s->Transitions))
+    ApplyStyleTransitions();
+
+  s->FLastProps.clear();
+  if ((fl == fLeft || fl == fRight) && Parent())
+    if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
+
+  const bool visible = s->fDisplay != dsNone && s->Visibility != cvHidden &&
+                       (!Parent() || Parent()->Flags.Contains(efVisible)) && (paged || pos != epRunning);
+  if (visible)
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+
+  if (changed) UpdateStyleFlags();
+  changed = CalcChildStyles(Styles) || changed;
+  Flags.Include(efStyleCalculated);
+
+  if ((Before && Before->FStyle && OutOfFlowStyle(Before->FStyle)) ||
+      (After && After->FStyle && OutOfFlowStyle(After->FStyle)))
+    SetFlag(efHasOutOfFlowElements, true, true, false);
+  if ((OutOfFlowStyle(s) || pos == epRelative) && Parent() && Flags.Contains(efVisible))
+    Parent()->SetFlag(efHasOutOfFlowElements, true, true, false);
+  return changed;
+}
+
+void TElement::AssembleCascade(TCSSStyleSheet* Styles) {
+  TCSSWeightList* wl = Document ? Document->WeightList : nullptr;
+  TCSSWeightList local;
+  if (!wl) wl = &local;
+  wl->Clear();
+  TCSSStyleSheet* ua = DefaultStyleSheet();
+  // The pseudo set names pseudo-elements; the element's own pseudo-classes
+  // are read from its style.
+  const TCSSPseudo pc;
+  const TCSSMedia media = Document ? Document->Media : cmScreen;
+  const int cw = Document ? Document->ClientWidth : 0;
+  const int dw = Document ? Document->DeviceWidth : 0;
+  ua->GetElementSelectors(this, wl, ua->Main, pc, media, cw, dw);
+  if (Styles) Styles->GetElementSelectors(this, wl, Styles->Main, pc, media, cw, dw);
+  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
+  FStyle->ApplyWeightList(wl);
+}
+
+void TElement::NormalizeStyle() {
+  TBaseElementStyle* s = FStyle;
+  if (!s || !OwnsStyle()) return;
+  const TFloat fl = StyleFloat(s);
+  if (s->PropertySet.Contains(cspOpacity) || s->PropertySet.Contains(cspTransform) ||
+      s->PropertySet.Contains(cspZIndex) || s->fPosition == epAbsolute || s->fPosition == epFixed ||
+      Container == this || IsReplacedElement() || (Document && Document->BodyElement == this)) {
+    ZLayers.assign(1, 0);
+    Flags.Include(efStackingContext);
+  } else {
+    Flags.Exclude(efStackingContext);
+  }
+  if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed)
+    if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsInlineFlex ||
+        s->fDisplay == dsInlineTable)
+      s->fDisplay = dsBlock;
+  if (Flags.Contains(efDrag) && s->fPosition == epStatic) s->fPosition = epRelative;
+  if (fl == fFootNote) {
+    if (!HasClass(u"footnote")) AddClass(u"footnote");
+    s->fPosition = epRunning;
+  }
+  FindContainer();
+  TStyledHTMLNode* c = Container;
+  TBaseElementStyle* cs = c && c != this ? c->FStyle : nullptr;
+  if (s->fDisplay == dsTableRowGroup && (!cs || (cs->fDisplay != dsTable && cs->fDisplay != dsInlineTable)))
+    s->fDisplay = dsBlock;
+  if (s->fDisplay == dsTableCell && ClassType() != TTableCell::StaticClass()) {
+    s->fDisplay = dsInlineBlock;
+    Flags.Include(efTableCell);
+  }
+  if (s->fDisplay == dsInline && cs && cs->fDisplay == dsFlex) s->fDisplay = dsInlineBlock;
+
+  int z = s->ZIndex;
+  if (z != 0)
+    z = std::clamp(z, -kMaxZIndex, kMaxZIndex) * 3;
+  else if (s->fPosition != epStatic || fl != fNone)
+    z = 1;
+  if (c && c != this && !c->Flags.Contains(efStackingContext) && cs) z += cs->ZIndex;
+  if (Document && Document->DragElement == this) z = 1000;
+  if (Container == this) z = 0;
+  s->ZIndex = z;
+  if (z != 0)
+    for (TStyledHTMLNode* n = c; n; n = n->Container == n ? nullptr : n->Container)
+      if (n->Flags.Contains(efStackingContext)) {
+        if (auto* e = ObjectAs<TElement>(n)) e->AddZLayer(z);
+        break;
+      }
+
+  const TElement* p = Parent();
+  s->CalculatedOpacity = s->Opacity() * (p && p->FStyle ? p->FStyle->CalculatedOpacity
+                                                         : (Document ? Document->Opacity : 1.0f));
+  if (s->WritingMode() != wmHorizontalTB)
+    Flags.Include(efVertical);
+  else
+    Flags.Exclude(efVertical);
+}
+
+void TElement::UpdateStyleFlags() {
+  TBaseElementStyle* s = FStyle;
+  if (!s) return;
+  if (Document && s->fPosition == epFixed && s->fDisplay != dsNone) Document->HasFixedAttachment = true;
+  if (s->BackgroundPresent())
+    Flags.Include(efHasBackground);
+  else
+    Flags.Exclude(efHasBackground);
+  if (s->BorderPresent() || s->PageBreakBefore() == pbAlways || s->PageBreakAfter() == pbAlways)
+    Flags.Include(efHasBorder);
+  else
+    Flags.Exclude(efHasBorder);
+  // Scroll bars of hidden elements are updated with overflow handling.
+  CalcRelativeBoxDeltas();
+}
+
+}  // namespace ht

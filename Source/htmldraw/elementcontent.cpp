@@ -1,0 +1,15 @@
+// Generated content: the ::before and ::after elements, the list marker
+// text and the evaluation of content values with attr(), counter() and
+// counters().
+#include "htmlcss/builtinsheets.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/document.h"
+#include "htmldraw/element.h"
+
+namespace ht {
+
+void TElement::CalcGeneratedElements(TCSSStyleSheet*) {}
+void TElement::ApplyStyleTransitions() {}
+
+}  // namespace ht

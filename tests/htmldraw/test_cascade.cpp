@@ -1,0 +1,204 @@
+// The element cascade on parsed documents: the order of the sources, the
+// shared inline sheets, the fix-ups after the cascade and change detection.
+#include <gtest/gtest.h>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/selfstyles.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class Cascade : public EngineTest {
+ protected:
+  // A document whose sheet holds Css, parsed from Html.
+  TOwned<THtDocument> Styled(const String& Css, const String& Html, bool Shared = true) {
+    TOwned<THtDocument> d = NewDocument();
+    d->SharedStyles = Shared;
+    if (!Css.empty()) d->Styles->Parse(Css, -1, false);
+    d->Parse(Html, heUTF16, 0);
+    return d;
+  }
+  static TElement* ById(THtDocument* D, const String& Id) {
+    return static_cast<TElement*>(D->FindNodebyAttr(u"", u"id", Id));
+  }
+  static uint32_t Color(THtDocument* D, const String& Id) { return ById(D, Id)->FStyle->TextColor(); }
+};
+
+TEST_F(Cascade, SourcesWinInTheirOrder) {
+  struct Case {
+    const char16_t* Css;
+    const char16_t* Html;
+    uint32_t Expected;
+  };
+  const Case cases[] = {
+      // The user-agent sheet colours links; any document rule beats it.
+      {u"* {color: red}", u"<a id=t href=x>a</a>", 0xFFFF0000},
+      // The style attribute beats a normal rule of any specificity.
+      {u"#t.c {color: red}", u"<p id=t class=c style='color: blue'>a</p>", 0xFF0000FF},
+      // ... and a presentational attribute too.
+      {u"#t {color: red}", u"<font id=t color=blue>a</font>", 0xFF0000FF},
+      // The style attribute comes after the presentational one.
+      {u"", u"<font id=t color=red style='color: blue'>a</font>", 0xFF0000FF},
+      // An important rule with specificity above 0 beats the style attribute.
+      {u"p {color: red !important}", u"<p id=t style='color: blue'>a</p>", 0xFFFF0000},
+      // A universal important rule has specificity 0 and does not.
+      {u"* {color: red !important}", u"<p id=t style='color: blue'>a</p>", 0xFF0000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = Styled(c.Css, c.Html);
+    EXPECT_EQ(Color(d.get(), u"t"), c.Expected);
+  }
+}
+
+TEST_F(Cascade, SharedInlineSheets) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared);
+    TOwned<THtDocument> d = Styled(u"", u"<p id=a style='color: #123456'>a</p><p id=b style='color: #123456'>b</p>",
+                                   shared);
+    TElement* a = ById(d.get(), u"a");
+    TElement* b = ById(d.get(), u"b");
+    ASSERT_TRUE(a->SelfStyleSheet && b->SelfStyleSheet);
+    EXPECT_EQ(a->SelfStyleSheet == b->SelfStyleSheet, shared);
+    EXPECT_EQ(Color(d.get(), u"b"), 0xFF123456u);
+    if (!shared) continue;
+    TCSSStyleSheet* sheet = a->SelfStyleSheet;
+    TCSSStyleSheet* cached = nullptr;
+    ASSERT_TRUE(SelfStyles()->FindSS(u"color: #123456", cached));
+    EXPECT_EQ(cached, sheet);
+    // Freeing either element (and the whole document) leaves the sheet.
+    a->Parent()->DeleteChild(a);
+    d.reset();
+    EXPECT_TRUE(SelfStyles()->FindSS(u"color: #123456", cached));
+    EXPECT_GT(sheet->RefCounter.load(), 0);
+    EXPECT_EQ(Styled(u"", u"<p id=c style='color: #123456'>c</p>")->SelfStyleSheet, nullptr);
+  }
+}
+
+TEST_F(Cascade, ZIndexLayers) {
+  struct Case {
+    const char16_t* Html;
+    int Expected;
+  };
+  const Case cases[] = {
+      {u"<div><span id=t style='position: relative; z-index: 5'>a</span></div>", 15},
+      {u"<div><span id=t style='position: relative; z-index: 200000000'>a</span></div>", 300000000},
+      {u"<div><span id=t style='position: relative; z-index: -1000000000'>a</span></div>", -300000000},
+      {u"<div><span id=t style='position: relative'>a</span></div>", 1},
+      // The container (no stacking context of its own) adds its value.
+      {u"<div style='position: relative'><p id=t style='position: relative'>a</p></div>", 2},
+      {u"<div style='position: relative'><p id=t style='z-index: 5'>a</p></div>", 16},
+      // A stacking context container adds nothing.
+      {u"<div style='position: relative; z-index: 2'><p id=t style='z-index: 5'>a</p></div>", 15},
+      {u"<div><p id=t>a</p></div>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = Styled(u"", c.Html);
+    EXPECT_EQ(ById(d.get(), u"t")->FStyle->ZIndex, c.Expected);
+  }
+  TOwned<THtDocument> d = NewDocument();
+  d->Paged = true;
+  d->Parse(u"<div style='position: relative; z-index: 4'><p id=t style='z-index: 5'>a</p></div>", heUTF16, 0);
+  EXPECT_EQ(ById(d.get(), u"t")->FStyle->ZIndex, 0);
+}
+
+TEST_F(Cascade, DisplayFixUps) {
+  struct Case {
+    const char16_t* Html;
+    TDisplayStyle Expected;
+    bool TableCellFlag;
+  };
+  const Case cases[] = {
+      {u"<div id=t style='float: left; display: flex'>a</div>", dsBlock, false},
+      {u"<span id=t style='float: left; display: inline-block'>a</span>", dsBlock, false},
+      {u"<span id=t style='position: running(h); display: inline-block'>a</span>", dsInlineBlock, false},
+      {u"<div id=t style='display: table-cell'>a</div>", dsInlineBlock, true},
+      {u"<table><tr><td id=t>a</td></tr></table>", dsTableCell, false},
+      {u"<div style='display: flex'><span id=t>a</span></div>", dsInlineBlock, false},
+      {u"<ul><li id=t style='position: absolute'>a</li></ul>", dsBlock, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = Styled(u"", c.Html);
+    TElement* t = ById(d.get(), u"t");
+    EXPECT_EQ(t->FStyle->fDisplay, c.Expected);
+    EXPECT_EQ(t->Flags.Contains(efTableCell), c.TableCellFlag);
+  }
+}
+
+TEST_F(Cascade, ScriptsAreNeverMatched) {
+  TOwned<THtDocument> d = Styled(u"script {display: block; color: red}", u"<script id=t>var x;</script><p>a</p>");
+  TElement* t = ById(d.get(), u"t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->FStyle->fDisplay, dsNone);
+  EXPECT_FALSE(t->FStyle->PropertySet.Contains(cspColor));
+}
+
+TEST_F(Cascade, StructuralPseudoClasses) {
+  TOwned<THtDocument> d = Styled(
+      u"p:first-child {margin-left: 1px} p:last-child {margin-right: 1px} em:only-child {color: red}"
+      u" span:first-of-type {color: blue} b:only-of-type {color: green}",
+      u"<div><p id=a>a</p><span id=s1>x</span><span id=s2>y</span><b id=b>z</b><p id=z>z</p></div>"
+      u"<div><em id=e>e</em></div>");
+  auto pc = [&](const char16_t* id) { return ById(d.get(), id)->FStyle->CurrentPC; };
+  EXPECT_TRUE(pc(u"a").Contains(pcFirstChild));
+  EXPECT_FALSE(pc(u"a").Contains(pcLastChild));
+  EXPECT_TRUE(pc(u"z").Contains(pcLastChild));
+  EXPECT_FALSE(pc(u"z").Contains(pcFirstOfType));
+  EXPECT_TRUE(pc(u"s1").Contains(pcFirstOfType));
+  EXPECT_FALSE(pc(u"s2").Contains(pcFirstOfType));
+  EXPECT_FALSE(pc(u"s1").Contains(pcOnlyOfType));
+  EXPECT_TRUE(pc(u"b").Contains(pcOnlyOfType));
+  EXPECT_TRUE(pc(u"e").Contains(pcOnlyChild));
+  EXPECT_EQ(Color(d.get(), u"e"), 0xFFFF0000u);
+  EXPECT_EQ(Color(d.get(), u"s1"), 0xFF0000FFu);
+  EXPECT_NE(Color(d.get(), u"s2"), 0xFF0000FFu);
+  EXPECT_EQ(Color(d.get(), u"b"), 0xFF008000u);
+}
+
+TEST_F(Cascade, ChangeDetection) {
+  struct Case {
+    const char16_t* From;
+    const char16_t* To;
+    bool Recalc, Rebuild;
+  };
+  const Case cases[] = {
+      {u"color: red", u"color: blue", false, false},
+      {u"width: 10px", u"width: 20px", true, false},
+      {u"display: block", u"display: inline", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.To));
+    TOwned<THtDocument> d = Styled(u"", String(u"<div><p id=t style='") + c.From + u"'>a</p></div><p>b</p>");
+    TElement* t = ById(d.get(), u"t");
+    d->NeedRecalc = d->NeedRepaint = d->NeedRebuild = false;
+    t->SetAttribute(u"style", c.To);
+    d->CalcStyle(d->Styles);
+    EXPECT_TRUE(d->NeedRepaint);
+    EXPECT_EQ(d->NeedRecalc.load(), c.Recalc);
+    EXPECT_EQ(d->NeedRebuild, c.Rebuild);
+  }
+}
+
+TEST_F(Cascade, StyledSubtreesAreOnlyDescended) {
+  TOwned<THtDocument> d = Styled(u"", u"<div id=a><p id=t>a</p></div><div id=b><p id=u>b</p></div>");
+  TElement* t = ById(d.get(), u"t");
+  TElement* u = ById(d.get(), u"u");
+  // Stale values show which elements the next pass recomputes.
+  t->FStyle->fDisplay = dsNone;
+  u->FStyle->fDisplay = dsNone;
+  u->StyleChanged(true);
+  d->CalcStyle(d->Styles);
+  EXPECT_EQ(t->FStyle->fDisplay, dsNone);
+  EXPECT_EQ(u->FStyle->fDisplay, dsBlock);
+  // A cleared parent restyles its children.
+  ById(d.get(), u"a")->StyleChanged(true);
+  d->CalcStyle(d->Styles);
+  EXPECT_EQ(t->FStyle->fDisplay, dsBlock);
+}
+
+}  // namespace
+}  // namespace ht::test
