@@ -87,6 +87,7 @@ class TElement : public TStyledHTMLNode {
   void ParseAttributes(THtmlParser* HP) override;
   void AfterParse() override;
   void ParseAttribute(StringView Param, StringView Value) override;
+  const TBaseElementStyleClass* ComputedStyleClass() override;
   void CalcFontSize() override;
   void ResetStyle() override;
   void CalcPseudoElements() override;

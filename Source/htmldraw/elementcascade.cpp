@@ -10,6 +10,7 @@
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
+#include "htmldraw/elementstyle.h"
 #include "htmldraw/selfstyles.h"
 #include "htmldraw/tableelements.h"
 
@@ -28,6 +29,12 @@ bool OutOfFlowStyle(const TBaseElementStyle* S) {
 }
 
 }  // namespace
+
+const TBaseElementStyleClass* TElement::ComputedStyleClass() { return TElementStyle::StaticClass(); }
+
+void TElement::ApplyStyleTransitions() {
+  if (auto* s = ObjectAs<TElementStyle>(FStyle)) s->ApplyTransitions();
+}
 
 void TElement::CalcPseudoElements() {
   PseudoClasses.Clear();
@@ -189,6 +196,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     ApplyStyleTransitions();
 
   s->FLastProps.clear();
+  if (auto* es = ObjectAs<TElementStyle>(s)) es->SaveTransformState();
   if ((fl == fLeft || fl == fRight) && Parent())
     if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
 

@@ -6,10 +6,10 @@
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
+#include "htmldraw/elementstyle.h"
 
 namespace ht {
 
 void TElement::CalcGeneratedElements(TCSSStyleSheet*) {}
-void TElement::ApplyStyleTransitions() {}
 
 }  // namespace ht

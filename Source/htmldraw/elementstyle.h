@@ -1,0 +1,65 @@
+// TElementStyle: the computed style of a document element. Beyond the CSS
+// engine's style it resolves custom properties against the document's
+// sheet, makes the font and the background brush on the document's
+// surface, picks the first installed font family, and turns changed values
+// into transitions on the document's animation list.
+#pragma once
+
+#include "htmlcss/elementstyle.h"
+
+namespace ht {
+
+class TElement;
+class THtBrush;
+class THtFont;
+class TCSSPropRec;
+
+class TElementStyle : public TBaseElementStyle {
+  HT_CLASS(TElementStyle, TBaseElementStyleClass)
+ public:
+  TElementStyle() = default;
+
+  // --- overrides ---
+  // Replaces a var() reference by the variable's tokens (resolved again
+  // while they start with var()), or by the fallback when the variable is
+  // missing. A reference that repeats a variable, or one more than 32
+  // levels deep, counts as missing.
+  void ResolveVariable(TCSSTokenSequence& TS) override;
+  // The first family of the font-family list that the document's surface
+  // has; the last one tried when none is installed.
+  String FontFamily() override;
+
+  // --- virtual operations added, in slot order ---
+  // Starts the transitions of the values that changed in this pass.
+  virtual int ApplyTransitions();
+
+  // The font of the style on the document's font collection (nil without
+  // a document).
+  THtFont* GetFont();
+  // The surface brush of BGColor with its alpha scaled by COpacity.
+  THtBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
+  // BGColor with its alpha scaled by COpacity (halves to even, clamped).
+  static uint32_t ScaleAlpha(uint32_t BGColor, float COpacity);
+
+  // The owning element.
+  TElement* Element() const;
+  // Keeps the transform components of this pass: the next pass compares
+  // against them (the declarations of a pass may be gone by the next).
+  void SaveTransformState();
+
+ private:
+  void TransitionProperty(TCSSPropRec* Prop, TCSSTransition* Entry);
+  // The entry of Name bound to Prop; a copy of Entry when missing.
+  TCSSTransition* BoundEntry(const String& Name, TCSSTransition* Entry, TCSSPropRec* Prop);
+  void StartFloat(const String& Name, float Start, float End, TCSSTransition* Entry, TCSSPropRec* Prop);
+  void StartColor(uint32_t Start, uint32_t End, TCSSTransition* Entry);
+  // Under the animation lock: the running animation of Entry is removed
+  // and True is returned when one ran.
+  bool StopRunning(TCSSTransition* Entry);
+  void TransformComponents(float (&C)[6]);
+
+  float FLastTransform[6] = {0, 0, 1, 1, 0, 0};
+  bool FHasLastTransform = false;
+};
+
+}  // namespace ht
