@@ -662,6 +662,14 @@ void TStyledHTMLNode::IncrementCounter(StringView Name) {
       if (c->Value < 0x7FFFFFFF) ++c->Value;
       return;
     }
+    if (TStyledHTMLNode* s = AsStyled(n); s && s->CounterLinked) {
+      for (TStyledHTMLNode* e = s->PrevCounterSibling; e; e = e->PrevCounterSibling)
+        if (TCSSCounter* c = find(e)) {
+          if (c->Value < 0x7FFFFFFF) ++c->Value;
+          return;
+        }
+      continue;
+    }
     THtNode* p = n->FParent;
     if (!p || !p->FNodes) continue;
     for (int i = p->FNodes->IndexOf(n) - 1; i >= 0; --i)

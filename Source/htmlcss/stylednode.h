@@ -305,6 +305,11 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode* After = nullptr;
   TCSSCounters Counters;
   float InnerWidth = 0, InnerHeight = 0;
+  // The nearest earlier sibling with counters, when a cascade that walks
+  // the children in order has linked them (CounterLinked) for the pass in
+  // progress: counter lookups then skip siblings without counters at once.
+  TStyledHTMLNode* PrevCounterSibling = nullptr;
+  bool CounterLinked = false;
 
  private:
   // Parses the style attribute and the virtual style into a new sheet.

@@ -296,12 +296,6 @@ bool TElement::BoxInView(float, float) { return true; }
 void TElement::CalcDocumentStyle() {
   if (Document) CalcStyle(Document->Styles);
 }
-bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
-  bool changed = false;
-  for (int i = 0; i < Count(); ++i)
-    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) changed = c->CalcStyle(Styles) || changed;
-  return changed;
-}
 void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}

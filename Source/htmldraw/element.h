@@ -31,6 +31,7 @@ class THtDocument;
 class TTextElement;
 class TStringList;
 class TElementClasses;
+class TCSSWeightList;
 struct TTransform;
 
 // Index values: ten-thousandths of a whole step.
@@ -91,6 +92,7 @@ class TElement : public TStyledHTMLNode {
   void CalcFontSize() override;
   void ResetStyle() override;
   void CalcPseudoElements() override;
+  String ExpandContent(const String& Text) override;
   String DefaultFontName() override;
   THAlign DefaultTextAlign() override;
   uint32_t DefaultTextColor() override;
@@ -234,9 +236,12 @@ class TElement : public TStyledHTMLNode {
   THtMatrixData M;
   THtCustomMatrix* MJoint = nullptr;      // owned
   intptr_t SubclassData = 0;
+  // Index among the siblings with the same tag, as of the last cascade.
+  int SiblingTagIndex = 0;
 
  protected:
   // Steps of CalcStyle.
+  // The structural pseudo-classes and sibling tag indexes of the children.
   void CalcStructuralPseudoClasses();
   // The inline sheet: shared through the process-wide cache when the
   // element has only a style attribute, else its own.
@@ -244,6 +249,14 @@ class TElement : public TStyledHTMLNode {
   void AssembleCascade(TCSSStyleSheet* Styles);
   // ::before, ::after and the list marker text.
   void CalcGeneratedElements(TCSSStyleSheet* Styles);
+  void CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, TCSSWeightList* WL, TCSSStyleSheet* Styles);
+  void FreePseudoElement(TStyledHTMLNode*& Pseudo);
+  // The text of a content value; attr() reads Owner's attributes and
+  // counters are looked up from Owner.
+  String EvaluateContent(const TCSSTokens& Tokens, TElement* Owner);
+  // During the cascade: the nearest counter of Name (see elementcontent);
+  // Holder receives the element of the level where it was found.
+  const TCSSCounter* LookupCounter(StringView Name, TElement** Holder);
   void ApplyStyleTransitions();
   // The style, script and link elements' contributions to the document.
   void ParseStyleElement();

@@ -3,6 +3,7 @@
 // the fix-ups after the cascade (stacking layers, blockification, table
 // cells in other classes), change detection and the walk into children.
 #include <algorithm>
+#include <unordered_map>
 
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/elementstyle.h"
@@ -48,47 +49,61 @@ void TElement::ResetStyle() {
     FStyle->CalculatedTextStyle = Document->BodyElement->FStyle->CalculatedTextStyle;
 }
 
-// Structural pseudo-classes; bits from an earlier pass stay.
+// Structural pseudo-classes of every child, in one walk over the children
+// (a walk per child would make wide parents quadratic); bits from an
+// earlier pass stay. Also records each child's index among the siblings of
+// its tag, which list markers count from.
 void TElement::CalcStructuralPseudoClasses() {
-  TElement* p = Parent();
-  if (!p || !p->FNodes) return;
-  TCSSPseudo& pc = FStyle->CurrentPC;
-  THtNodeList* nodes = p->FNodes;
+  if (!FNodes) return;
+  THtNodeList* nodes = FNodes;
   const int n = nodes->Count();
-  if (n == 1) {
-    pc.Include(pcFirstChild);
-    pc.Include(pcLastChild);
-    pc.Include(pcOnlyChild);
-    pc.Include(pcFirstOfType);
-    pc.Include(pcOnlyOfType);
-    return;
-  }
   THtNode* first = nullptr;
   THtNode* last = nullptr;
+  struct TTypeCount {
+    int Seen = 0;
+    int Total = 0;
+  };
+  std::unordered_map<String, TTypeCount> types;
   for (int i = 0; i < n; ++i) {
     THtNode* c = nodes->GetNode(i);
     if (c->FTag.empty()) continue;
     if (!first) first = c;
     last = c;
+    ++types[c->FTag].Total;
   }
-  if (first == this) pc.Include(pcFirstChild);
-  if (last == this) pc.Include(pcLastChild);
-  if (first == this && last == this) pc.Include(pcOnlyChild);
-  pc.Include(pcOnlyOfType);
-  bool passed = false;
   for (int i = 0; i < n; ++i) {
-    THtNode* c = nodes->GetNode(i);
-    if (c == this) {
-      if (pc.Contains(pcOnlyOfType)) pc.Include(pcFirstOfType);
-      passed = true;
+    auto* e = ObjectAs<TElement>(nodes->GetNode(i));
+    if (!e) continue;
+    TTypeCount* tc = e->FTag.empty() ? nullptr : &types[e->FTag];
+    e->SiblingTagIndex = tc ? tc->Seen++ : 0;
+    if (!e->FStyle || !e->OwnsStyle()) continue;
+    TCSSPseudo& pc = e->FStyle->CurrentPC;
+    if (n == 1) {
+      pc.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
+          pcOnlyOfType);
       continue;
     }
-    if (c->FTagHash == FTagHash && SameText(c->FTag, FTag)) {
-      pc.Exclude(pcOnlyOfType);
-      break;
-    }
+    if (first == e) pc.Include(pcFirstChild);
+    if (last == e) pc.Include(pcLastChild);
+    if (first == e && last == e) pc.Include(pcOnlyChild);
+    if (tc && tc->Total == 1) pc.Include(pcOnlyOfType).Include(pcFirstOfType);
+    else if (tc && e->SiblingTagIndex == 0) pc.Include(pcFirstOfType);
   }
-  (void)passed;
+}
+
+bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  if (!FNodes) return false;
+  CalcStructuralPseudoClasses();
+  bool changed = false;
+  TElement* withCounters = nullptr;
+  for (int i = 0; i < FNodes->Count(); ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
+      c->PrevCounterSibling = withCounters;
+      c->CounterLinked = true;
+      changed = c->CalcStyle(Styles) || changed;
+      if (!c->Counters.empty()) withCounters = c;
+    }
+  return changed;
 }
 
 void TElement::BuildSelfStyleSheet() {
@@ -148,7 +163,6 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     SetTag(u"xbody");
 
   Flags.Exclude(efHasOutOfFlowElements);
-  CalcStructuralPseudoClasses();
 
   CalcFontSize();
   const TDisplayStyle oldDisplay = s->fDisplay;

@@ -1,0 +1,118 @@
+// Generated content: ::before and ::after elements, list markers and the
+// content functions attr(), counter() and counters().
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/textelement.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class Generated : public EngineTest {
+ protected:
+  void Load(const String& Css, const String& Html) {
+    doc = NewDocument();
+    doc->Styles->Parse(Css, -1, false);
+    doc->Parse(Html, heUTF16, 0);
+  }
+  TElement* ById(const String& Id) { return static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", Id)); }
+  // The text of the element's ::before (or ::after) element.
+  String PseudoText(const String& Id, bool After = false) {
+    TStyledHTMLNode* p = After ? ById(Id)->After : ById(Id)->Before;
+    return p ? p->FContent : String(u"<none>");
+  }
+  TOwned<THtDocument> doc;
+};
+
+TEST_F(Generated, ListMarkers) {
+  Load(u"li::marker {content: counter(list-item) \".\"} ul li::marker {content: counter(list-item, lower-roman)}",
+       u"<ol start=5><li id=a>a</li><li>b</li><li id=c>c</li></ol>"
+       u"<ol start=x><li id=d>d</li></ol><ul><li>e</li><li id=f>f</li></ul>");
+  EXPECT_EQ(ById(u"a")->FContent, u"5.");
+  EXPECT_EQ(ById(u"c")->FContent, u"7.");
+  EXPECT_EQ(ById(u"d")->FContent, u"1.");
+  EXPECT_EQ(ById(u"f")->FContent, u"ii");
+}
+
+TEST_F(Generated, ContentFunctions) {
+  Load(u"div {counter-reset: c} p {counter-increment: c} #n::before {content: \"§\" counters(c, \".\")}"
+       u" #s::before {content: \"[\" counter(c, upper-alpha) \"]\"}"
+       u" .at::after {content: \"<\" attr(title) \">\"} #none::before {content: \"a\" none}",
+       u"<div><p>x</p><div><p>y</p><p id=n>z</p></div><p id=s>w</p></div>"
+       u"<span class=at id=t title=hi>t</span><span class=at id=u>u</span><p id=none>n</p>");
+  EXPECT_EQ(PseudoText(u"n"), u"§1.2");
+  // Earlier siblings' counters are in scope: #s counts on from the inner
+  // div's counter.
+  EXPECT_EQ(PseudoText(u"s"), u"[C]");
+  EXPECT_EQ(PseudoText(u"t", true), u"<hi>");
+  EXPECT_EQ(PseudoText(u"u", true), u"<>");
+  EXPECT_EQ(PseudoText(u"none"), u"");
+  // The generated text is a text child sharing the pseudo-element's style.
+  TStyledHTMLNode* b = ById(u"n")->Before;
+  ASSERT_EQ(b->Count(), 1);
+  auto* text = ObjectAs<TTextElement>(b->FNodes->GetNode(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), u"§1.2");
+  EXPECT_EQ(text->FStyle, b->FStyle);
+}
+
+TEST_F(Generated, PseudoElementsComeAndGo) {
+  Load(u".m::before {content: \"*\"; color: red}", u"<p id=t class=m>a</p><p>b</p>");
+  TElement* t = ById(u"t");
+  ASSERT_NE(t->Before, nullptr);
+  EXPECT_EQ(t->Before->FStyle->TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(t->After, nullptr);
+  doc->NeedRecalc = doc->NeedRepaint = false;
+  t->SetAttribute(u"class", u"other");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_EQ(t->Before, nullptr);
+  EXPECT_TRUE(doc->NeedRecalc);
+  EXPECT_TRUE(doc->NeedRepaint);
+}
+
+TEST_F(Generated, HugeCounterValuesSaturate) {
+  Load(u"li::marker {content: counter(list-item)} div {counter-reset: c 99999999999}"
+       u" p {counter-increment: c} p::before {content: counter(c)}",
+       u"<ol start=2147483647><li>a</li><li id=b>b</li></ol>"
+       u"<ol start=-99999999999999999999><li id=n>n</li></ol><div><p id=p>p</p><p id=q>q</p></div>");
+  EXPECT_EQ(ById(u"b")->FContent, u"2147483647");
+  EXPECT_FALSE(ById(u"n")->FContent.empty());
+  EXPECT_EQ(PseudoText(u"q"), u"2147483647");
+}
+
+TEST_F(Generated, LongListsStyleInNearLinearTime) {
+  struct Case {
+    const char16_t* Css;
+    const char16_t* Item;
+    const char16_t* Open;
+    const char16_t* Close;
+  };
+  const Case cases[] = {
+      {u"li::marker {content: counter(list-item)}", u"<li>x</li>", u"<ol>", u"</ol>"},
+      {u"body {counter-reset: sec} h2 {counter-increment: sec} h2::before {content: counter(sec)}",
+       u"<h2>x</h2>", u"<div>", u"</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Item));
+    auto timeFor = [&](int N) {
+      String html = c.Open;
+      for (int i = 0; i < N; ++i) html += c.Item;
+      html += c.Close;
+      const auto t0 = std::chrono::steady_clock::now();
+      Load(c.Css, html);
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double small = timeFor(10000);
+    const double large = timeFor(100000);
+    // Ten times the items may take some more than ten times as long, far
+    // from the hundredfold of a rescan per item.
+    EXPECT_LT(large, small * 30 + 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
