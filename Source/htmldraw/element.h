@@ -247,6 +247,8 @@ class TElement : public TStyledHTMLNode {
   // element has only a style attribute, else its own.
   void BuildSelfStyleSheet();
   void AssembleCascade(TCSSStyleSheet* Styles);
+  // The declarations of the running keyframe step, over the cascade.
+  void ApplyKeyframes(TCSSStyleSheet* Styles);
   // ::before, ::after and the list marker text.
   void CalcGeneratedElements(TCSSStyleSheet* Styles);
   void CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, TCSSWeightList* WL, TCSSStyleSheet* Styles);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/threads.h"
+#include "htmlani/animators.h"
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/stylesheet.h"
@@ -179,6 +182,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (FContent.empty() && Count() == 0) s->CurrentPC.Include(pcEmpty);
 
   AssembleCascade(Styles);
+  ApplyKeyframes(Styles);
   CalcFontSize();
   CalcBoxDeltas();
   NormalizeStyle();
@@ -249,6 +253,38 @@ void TElement::AssembleCascade(TCSSStyleSheet* Styles) {
   if (Styles) Styles->GetElementSelectors(this, wl, Styles->Main, pc, media, cw, dw);
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
   FStyle->ApplyWeightList(wl);
+}
+
+void TElement::ApplyKeyframes(TCSSStyleSheet* Styles) {
+  TBaseElementStyle* s = FStyle;
+  if (s->Animation && !s->Animation->Active) {
+    // The ticker may be stepping it: it goes under the animation lock.
+    if (Document && Document->AnimationLock) {
+      TLockGuard g(*Document->AnimationLock);
+      delete std::exchange(s->Animation, nullptr);
+    } else {
+      delete std::exchange(s->Animation, nullptr);
+    }
+  }
+  TCSSAnimation* a = s->Animation;
+  if (!a || !a->Active || a->Name.empty() || !Styles) return;
+  if (a->Steps.empty()) {
+    Styles->GetAnimationSteps(a->Name, a->Steps);
+    if (a->Steps.empty()) return;
+    if (Document) {
+      auto* ea = new TAnimatedElement();
+      ea->Element = this;
+      ea->ChangeStyle = true;
+      ea->NeedRecalc = true;
+      ea->Animation = a;
+      Document->AddAnimation(ea);
+    }
+  }
+  TCSSWeightList local;
+  TCSSWeightList* wl = Document && Document->WeightList ? Document->WeightList : &local;
+  wl->Clear();
+  Styles->GetAnimationSelectors(a->Name, a->CurrentStep(), wl);
+  if (wl->Count() > 0) s->ApplyWeightList(wl, true);
 }
 
 void TElement::NormalizeStyle() {

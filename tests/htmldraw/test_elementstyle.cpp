@@ -110,6 +110,22 @@ TEST_F(ElementStyle, NothingStartsWithoutAnimations) {
   }
 }
 
+TEST_F(ElementStyle, KeyframeSteps) {
+  Load(u"@keyframes k {from {color: red} to {color: blue}} p.a {animation: k 1s; color: green}",
+       u"<p id=t class=a style='color: black'>a</p>");
+  EXPECT_EQ(Style()->TextColor(), 0xFFFF0000u);
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedElement*>(list[0]), nullptr);
+  EXPECT_TRUE(list[0]->ChangeStyle);
+  // Dropping the declaration frees the animation; its element animation ends.
+  t->SetAttribute(u"class", u"");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_EQ(Style()->Animation, nullptr);
+  doc->Animate(10);
+  EXPECT_TRUE(Animations().empty());
+}
+
 TEST_F(ElementStyle, Variables) {
   struct Case {
     const char16_t* Css;
