@@ -5,6 +5,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/selfstyles.h"
+#include "htutils/textfile.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -198,6 +199,45 @@ TEST_F(Cascade, StyledSubtreesAreOnlyDescended) {
   ById(d.get(), u"a")->StyleChanged(true);
   d->CalcStyle(d->Styles);
   EXPECT_EQ(t->FStyle->fDisplay, dsBlock);
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Hostile CSS ends quickly and safely; the layout afterwards must not trip
+// over what the cascade left.
+TEST_F(Cascade, HostileCss) {
+  String many = u"p {transition:";
+  for (int i = 0; i < 5000; ++i) many += u" color " + IntToStr(i % 7) + u"s,";
+  many += u" all 1s}";
+  String chain = u":root {--v0: red;";
+  for (int i = 1; i < 5000; ++i) chain += u" --v" + IntToStr(i) + u": var(--v" + IntToStr(i - 1) + u", blue);";
+  chain += u"} p {color: var(--v4999); width: var(--v4999)}";
+  const String sheets[] = {
+      many,
+      chain,
+      u"p {z-index: 99999999999999999999; counter-reset: c 99999999999999; counter-increment: c 99999999999}"
+      u" p::before {content: counters(c, \"\") counter(c, bogus) attr()} li::marker {content: counter(list-item,)}",
+      u"p::before {content: counter(} p::after {content: counters(c} p {transform: translateX(}",
+  };
+  for (const String& css : sheets) {
+    TOwned<THtDocument> d = NewDocument();
+    d->Parse(u"<style>" + css + u"</style><ol start=99999999999999999999><li>a</li><li>b</li></ol>"
+             u"<p style='transition: all 1s'>x</p><div><p>y</p></div>", heUTF16, 0);
+    d->RecalcStyles();
+    d->CalcSize(400, 300);
+  }
+  // The fuzz seeds of the document target.
+  for (const char* seed : {"cascade.html", "deepvars.html"}) {
+    SCOPED_TRACE(seed);
+    const String html = LoadTextFile(UTF8ToString(std::string(HT_TEST_DATA) + "/fuzz/htmldocument/" + seed));
+    ASSERT_FALSE(html.empty());
+    TOwned<THtDocument> d = BuildDocument(html);
+    d->CalcSize(400, 300);
+  }
 }
 
 }  // namespace
