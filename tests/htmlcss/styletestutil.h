@@ -73,7 +73,9 @@ inline void CascadeNode(TStyledHTMLNode* E, const std::vector<TCSSStyleSheet*>& 
   s->Reset();
   if (TBaseElementStyle* p = s->ParentStyle()) s->Inherit(p);
   WL.Clear();
-  for (TCSSStyleSheet* sheet : Sheets) sheet->GetElementSelectors(E, &WL, sheet->Main, s->CurrentPC);
+  // The pseudo set names pseudo-elements; the node's own pseudo-classes are
+  // read from its style by the matching.
+  for (TCSSStyleSheet* sheet : Sheets) sheet->GetElementSelectors(E, &WL, sheet->Main, TCSSPseudo());
   if (E->SelfStyleSheet) E->SelfStyleSheet->GetAllSelectors(&WL);
   s->ApplyWeightList(&WL);
   E->Flags.Include(efStyleCalculated);
