@@ -65,8 +65,10 @@ void TAnimatedColor::Start(uint32_t AStartValue, uint32_t AEndValue, int ATime, 
   if (ADelay <= 0) StepValue(10);
 }
 
+// The animated values are read by the painting thread while the ticker
+// writes them: every write is atomic.
 void TAnimatedColor::SetValue(uint32_t C) {
-  if (Value) *Value = C;
+  if (Value) std::atomic_ref<uint32_t>(*Value).store(C, std::memory_order_relaxed);
   LastValue = C;
 }
 
@@ -119,7 +121,7 @@ void TAnimatedFloat::Start(float AStartValue, float AEndValue, int ATime, int AD
   Delay = StartDelay = ADelay;
   Value = AValue;
   if (std::fabs(AEndValue - AStartValue) < 0.00001f) {
-    if (Value) *Value = AEndValue;
+    if (Value) std::atomic_ref<float>(*Value).store(AEndValue, std::memory_order_relaxed);
     Position = 1;
     return;
   }
@@ -132,7 +134,7 @@ void TAnimatedFloat::Start(float AStartValue, float AEndValue, int ATime, int AD
 
 void TAnimatedFloat::SetValue(float X) {
   if (std::fabs(X - EndValue) < std::fabs(StartValue - EndValue) / 200) X = EndValue;
-  if (Value) *Value = X;
+  if (Value) std::atomic_ref<float>(*Value).store(X, std::memory_order_relaxed);
 }
 
 bool TAnimatedFloat::NextStep(int StepTime) {
