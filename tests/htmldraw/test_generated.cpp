@@ -74,6 +74,31 @@ TEST_F(Generated, PseudoElementsComeAndGo) {
   EXPECT_TRUE(doc->NeedRepaint);
 }
 
+TEST_F(Generated, TextFormContent) {
+  Load(u"div {counter-reset: c 4} div div {counter-reset: c 2}",
+       u"<div title=outer><div title=inner><p id=t>x</p></div></div>");
+  TElement* t = ById(u"t");
+  struct Case {
+    const char16_t* Text;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u"none", u"none"},
+      {u"plain", u"plain"},
+      {u"counter(c) items", u"2 items"},
+      {u"counter(c, upper-roman)!", u"II!"},
+      {u"counter(missing) x", u" x"},
+      {u"counters(c,.)", u"4.2"},
+      {u"page counter(page) of counter(pagecount)", u"page 1 of $$|$#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Text));
+    EXPECT_EQ(t->ExpandContent(c.Text), c.Expected);
+  }
+  // attr() reads the parent's attribute.
+  EXPECT_EQ(static_cast<TElement*>(t->Parent())->ExpandContent(u"attr(title)"), u"outer");
+}
+
 TEST_F(Generated, HugeCounterValuesSaturate) {
   Load(u"li::marker {content: counter(list-item)} div {counter-reset: c 99999999999}"
        u" p {counter-increment: c} p::before {content: counter(c)}",
