@@ -8,6 +8,7 @@
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
 #include "htmlani/animators.h"
+#include "htmlcss/background.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
@@ -176,6 +177,10 @@ void TElementStyle::SaveTransformState() {
   FHasLastTransform = true;
 }
 
+bool TElementStyle::KeyframesRunning() const {
+  return Animation && Animation->Active && !Animation->Name.empty() && !Animation->Steps.empty();
+}
+
 bool TElementStyle::StopRunning(TCSSTransition* Entry) {
   TElement* e = Element();
   THtDocument* d = e ? e->Document : nullptr;
@@ -213,7 +218,12 @@ void TElementStyle::StartFloat(const String& Name, float Start, float End, TCSST
   a->Timing = t->Timing;
   a->NeedRecalc = Prop && Prop->Relayout;
   a->ChangeStyle = false;
-  a->Start(Start, End, t->Duration, static_cast<int>(delay), &t->Value);
+  int duration = t->Duration;
+  if (KeyframesRunning()) {
+    a->Animation = Animation;
+    duration = Animation->StepTime;
+  }
+  a->Start(Start, End, duration, static_cast<int>(delay), &t->Value);
   t->Running = true;
   t->Animator = a;
   e->Document->AddAnimation(a);
@@ -227,7 +237,14 @@ void TElementStyle::StartColor(uint32_t Start, uint32_t End, TCSSTransition* Ent
   a->Transition = Entry;
   a->Element = e;
   a->Timing = Entry->Timing;
-  a->Start(Start, End, Entry->Duration, static_cast<int>(delay), &Entry->Color);
+  int duration = Entry->Duration;
+  if (KeyframesRunning()) {
+    a->Animation = Animation;
+    const auto& steps = Animation->Steps;
+    const size_t at = std::min(static_cast<size_t>(std::max(Animation->Step, 0)), steps.size() - 1);
+    duration = static_cast<int>(std::nearbyint(static_cast<double>(Animation->StepTime) * steps[at] / 100.0));
+  }
+  a->Start(Start, End, duration, static_cast<int>(delay), &Entry->Color);
   Entry->Running = true;
   Entry->Animator = a;
   e->Document->AddAnimation(a);
@@ -248,6 +265,18 @@ void TElementStyle::TransitionProperty(TCSSPropRec* Prop, TCSSTransition* Entry)
     }
     case cspTransitionDelay:
       return;
+    case cspBackgroundImage: {
+      // A new image cross-fades from the previous one.
+      const TCSSLastValue* last = nullptr;
+      for (const TCSSLastValue& l : FLastProps)
+        if (l.Prop && l.Prop->ID == cspBackgroundImage) last = &l;
+      if (!last) return;
+      PCSSValue now = PropertySet.Contains(cspBackgroundImage) ? PropByID(cspBackgroundImage) : nullptr;
+      if (now && now->ValueHash() == last->Data) return;
+      Background()->PrevImageObject = Background()->ImageObject;
+      StartFloat(Prop->Name, 0, 1, Entry, Prop);
+      return;
+    }
     default:
       break;
   }

@@ -57,6 +57,9 @@ class TElementStyle : public TBaseElementStyle {
   // and True is returned when one ran.
   bool StopRunning(TCSSTransition* Entry);
   void TransformComponents(float (&C)[6]);
+  // A keyframe animation of the element is running: transitions started
+  // now are linked to it and take the time of its current step.
+  bool KeyframesRunning() const;
 
   float FLastTransform[6] = {0, 0, 1, 1, 0, 0};
   bool FHasLastTransform = false;

@@ -101,6 +101,31 @@ TEST_F(ElementStyle, TransformTransitions) {
   EXPECT_EQ(a->EndValue, 20.0f);
 }
 
+TEST_F(ElementStyle, BackgroundImagesCrossFade) {
+  Load(u"p {transition: background-image 1s}", u"<p id=t style='background-image: url(a.png)'>a</p>");
+  Restyle(u"background-image: url(a.png); color: red");
+  EXPECT_TRUE(Animations().empty());
+  Restyle(u"background-image: url(b.png)");
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* a = dynamic_cast<TAnimatedFloat*>(list[0]);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->StartValue, 0.0f);
+  EXPECT_EQ(a->EndValue, 1.0f);
+}
+
+TEST_F(ElementStyle, TransitionsDuringKeyframesTakeTheStepTime) {
+  Load(u"@keyframes k {from {opacity: 1} 50% {opacity: .5} to {opacity: 0}} p {animation: k 1s; transition: all 3s}",
+       u"<p id=t style='width: 10px'>a</p>");
+  Restyle(u"width: 30px");
+  TAnimatedFloat* width = nullptr;
+  for (TAbstractAnimation* a : Animations())
+    if (auto* f = dynamic_cast<TAnimatedFloat*>(a)) width = f;
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->Animation, Style()->Animation);
+  EXPECT_EQ(width->AllTime, 500);
+}
+
 TEST_F(ElementStyle, NothingStartsWithoutAnimations) {
   for (bool paged : {false, true}) {
     SCOPED_TRACE(paged);
