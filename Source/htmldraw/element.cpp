@@ -257,7 +257,6 @@ int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}
 void TElement::SetScrollTop(int) {}
 bool TElement::ApplyTransform(float, float) { return false; }
-void TElement::CalcChildBoxes(TFlow*) {}
 void TElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform&) {
   OX = CX;
   OY = CY;
@@ -265,17 +264,11 @@ void TElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, cons
 void TElement::TransformPoint(TPointF&) {}
 void TElement::CalcContainingRect(const THtDrawInfo&) {}
 void TElement::AddOffsets(float&, float&) {}
-bool TElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
-  Width = Height = 0;
-  HasRatio = false;
-  return false;
-}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow*, const THtDrawInfo&) {}
 void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::UpdatePositions() {}
-void TElement::CalcMinMaxWidth(float&, float&) {}
 void TElement::DrawRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Sender, int Code, int Value) {
@@ -299,7 +292,6 @@ void TElement::CalcDocumentStyle() {
 void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
-void TElement::CalcBoxes(TFlow*) {}
 void TElement::CalcTableColumns() {}
 void TElement::BeforeCalcLayout() {}
 void TElement::CalcLayout() {}
@@ -308,7 +300,6 @@ void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(const THtDrawInfo&) {}
 int TElement::LastChar() { return 0; }
 bool TElement::HitTest(float, float, bool, bool) { return false; }
-void TElement::CalcElementHeight() {}
 void TElement::UpdateVAlign() {}
 void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
 bool TElement::MouseMove(float, float, TShiftState, bool, const THtDrawInfo&) { return false; }

@@ -177,6 +177,19 @@ class TElement : public TStyledHTMLNode {
   // The element's own flow, made on first use.
   TFlow* CreateSelfFlow();
 
+  // --- boxes and sizes (boxes.cpp) ---
+  float MinContentWidth() override;
+  float MaxContentWidth() override;
+  void CalcBlockBoxes(TFlow* Flow);
+  void CalcInlineBoxes(TFlow* Flow);
+  // Sizes the content box; the new OuterRect.Bottom.
+  float CalcBoxSize(float dX, float dY, float MinW, float MaxW);
+  // True when a definite width decided InnerWidth.
+  bool CalcBoxWidth(float dX, float MinW, float MaxW);
+  // True when a definite height decided InnerHeight.
+  bool CalcBoxHeight();
+  bool IsFlexItem();
+
   // --- tree changes (each returns E; E may come from elsewhere in a tree) ---
   // E after the child EAfter; a nil EAfter makes E the first child.
   TElement* InsertAfter(TElement* EAfter, TElement* E);
