@@ -8,6 +8,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/document.h"
+#include "htmldraw/boxrules.h"
 #include "htmldraw/element.h"
 #include "htmldraw/tableelements.h"
 
@@ -15,30 +16,9 @@ namespace ht {
 
 namespace {
 
-TDisplayStyle DisplayOf(TStyledHTMLNode* E) { return E && E->FStyle ? E->FStyle->fDisplay : dsInline; }
-TElementPosition PositionOf(TStyledHTMLNode* E) { return E && E->FStyle ? E->FStyle->fPosition : epStatic; }
+using namespace boxrules;
 
-bool InlineLevelBox(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
-bool ShrinkToFitDisplay(TDisplayStyle D) { return D == dsInlineBlock || D == dsTableCell || D == dsInlineTable; }
-bool OwnFormattingContext(TDisplayStyle D) {
-  return D == dsInlineBlock || D == dsTable || D == dsTableRow || D == dsTableCell || D == dsFlex ||
-         D == dsInlineFlex || D == dsInlineTable;
-}
-bool PositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
-bool Floated(TStyledHTMLNode* E) {
-  const TFloat f = E && E->FStyle ? StyleFloat(E->FStyle) : fNone;
-  return f == fLeft || f == fRight;
-}
 
-// Not text, and a block formatting context of its own: beside floats it
-// narrows instead of letting only its lines be shortened.
-bool AvoidsFloats(TElement* E) {
-  if (E->IsText()) return false;
-  if (!E->Parent()) return true;
-  if (OwnFormattingContext(DisplayOf(E)) || PositionedOut(PositionOf(E)) || Floated(E)) return true;
-  if (E->FStyle && (E->FStyle->OverflowX() != eoVisible || E->FStyle->OverflowY() != eoVisible)) return true;
-  return E->FTag == u"body";
-}
 
 float Clamp(float V, float Lo, float Hi) { return std::max(Lo, std::min(Hi, V)); }
 
@@ -87,7 +67,8 @@ bool TElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
 void TElement::CalcElementHeight() { CalcBoxHeight(); }
 
 void TElement::CalcBoxes(TFlow* Flow) {
-  if (Flags.Contains(efDestroying)) return;
+  // Text elements build their runs themselves.
+  if (Flags.Contains(efDestroying) || IsText()) return;
   // Runs go into the container's flow, and freeing them relies on that:
   // the container must follow the displays of this pass.
   if (Container != this) FindContainer();

@@ -293,14 +293,11 @@ void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcTableColumns() {}
-void TElement::BeforeCalcLayout() {}
-void TElement::CalcLayout() {}
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
 void TElement::Draw(const THtDrawInfo&) {}
 int TElement::LastChar() { return 0; }
 bool TElement::HitTest(float, float, bool, bool) { return false; }
-void TElement::UpdateVAlign() {}
 void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
 bool TElement::MouseMove(float, float, TShiftState, bool, const THtDrawInfo&) { return false; }
 void TElement::MouseWheel(TShiftState, int, const TPoint&) {}

@@ -143,7 +143,7 @@ class TElement : public TStyledHTMLNode {
   virtual void CalcBoxes(TFlow* Flow);
   virtual void CalcTableColumns();
   virtual void BeforeCalcLayout();
-  virtual void CalcLayout();
+  virtual bool CalcLayout();
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);
   virtual void DrawOutline(const THtDrawInfo& DI);
@@ -189,6 +189,16 @@ class TElement : public TStyledHTMLNode {
   // True when a definite height decided InnerHeight.
   bool CalcBoxHeight();
   bool IsFlexItem();
+
+  // --- layout pass (layoutpass.cpp) ---
+  bool CalcContentLayout(bool DoFloats, bool UpdateHeight);
+  // How far a block line starting with this element moves up in Flow for
+  // its top margin Value.
+  int CollapseTopMargin(TFlow* Flow, int Value);
+  // How much of this last block's bottom margin passes to its container.
+  int CollapseBottomMargin(TFlow* Flow);
+  // Moves the box to its placed run.
+  void CalcPosition(TFlow* Flow);
 
   // --- tree changes (each returns E; E may come from elsewhere in a tree) ---
   // E after the child EAfter; a nil EAfter makes E the first child.

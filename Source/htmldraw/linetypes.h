@@ -184,6 +184,20 @@ class TFlow : public TObject {
   // The pen position after a tab run at X; X until tab stops are laid out.
   float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
 
+  // --- breaking the chain into lines (blocklines.cpp) ---
+  // Breaks the chain from FirstNonPrintedBlock into lines and places them;
+  // True when a line or a box laid out through it reported content.
+  bool CalcLines();
+  // Closes the current line and opens the next one.
+  void NextLine();
+  // Clears the current line and its size, and measures its width.
+  void BeginLine();
+  // The width left to the current line, less the floats when WithFloats.
+  float CalcLineWidth(bool WithFloats);
+  // Places the runs FirstBox .. LastBox as the current line.
+  bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
+                       int StartX, bool IsLastLine, bool HasRTL);
+
   std::vector<THtLineInfo> Lines;
   float UnbreakableWidth = 0;
   float LineMaxWidth = 0;
@@ -211,6 +225,8 @@ class TFlow : public TObject {
  private:
   // The last run of the chain that is in flow and no inline edge, kept
   // while runs are added so collapsing never walks the chain back again.
+  THtLineSize FLineSize;   // of the line being filled
+  float FLineWidth = 0;    // room of the line being filled
   THtLineBlock* FLastSignificant = nullptr;
   bool FLastSignificantKnown = false;
   THtLineBlock* LastSignificant();

@@ -180,9 +180,10 @@ class TRecordingDocument : public THtDocument {
     THtDocument::CalcBoxes(Flow);
   }
   void BeforeCalcLayout() override { Note(u"BeforeCalcLayout"); }
-  void CalcLayout() override {
+  bool CalcLayout() override {
     Note(u"CalcLayout");
     ContentHeight = NextHeight;
+    return true;
   }
   void PlacePositioned() override { Note(u"PlacePositioned"); }
 

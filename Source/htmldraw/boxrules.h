@@ -1,0 +1,47 @@
+// Display groups and box tests shared by box building, the layout pass and
+// line breaking.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmldraw/element.h"
+
+namespace ht::boxrules {
+
+inline TDisplayStyle DisplayOf(const TStyledHTMLNode* E) { return E && E->FStyle ? E->FStyle->fDisplay : dsInline; }
+inline TElementPosition PositionOf(const TStyledHTMLNode* E) {
+  return E && E->FStyle ? E->FStyle->fPosition : epStatic;
+}
+inline bool InlineLevelBox(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
+inline bool ShrinkToFitDisplay(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsTableCell || D == dsInlineTable;
+}
+inline bool OwnFormattingContext(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsTable || D == dsTableRow || D == dsTableCell || D == dsFlex ||
+         D == dsInlineFlex || D == dsInlineTable;
+}
+inline bool CollapsingBlock(TDisplayStyle D) {
+  return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
+}
+inline bool PositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+// To whole pixels, saturating far outside any layout.
+inline int RoundInt(float V) { return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f))); }
+inline bool Floated(const TStyledHTMLNode* E) {
+  const TFloat f = E && E->FStyle ? StyleFloat(E->FStyle) : fNone;
+  return f == fLeft || f == fRight;
+}
+
+// Not text, and a block formatting context of its own: beside floats it
+// narrows instead of letting only its lines be shortened.
+inline bool AvoidsFloats(TElement* E) {
+  if (E->IsText()) return false;
+  if (!E->Parent()) return true;
+  if (OwnFormattingContext(DisplayOf(E)) || PositionedOut(PositionOf(E)) || Floated(E)) return true;
+  if (E->FStyle && (E->FStyle->OverflowX() != eoVisible || E->FStyle->OverflowY() != eoVisible)) return true;
+  return E->FTag == u"body";
+}
+
+}  // namespace ht::boxrules
