@@ -199,14 +199,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     run->SetYSize(S->CalcHeight());
     L->Width = static_cast<int32_t>(std::ceil(std::clamp(run->LogicalWidth, -1e9f, 1e9f)));
   }
-  const float room = LineSpace - static_cast<float>(L->LeftOffset) - static_cast<float>(L->RightOffset);
+  const float left = static_cast<float>(L->LeftOffset), right = static_cast<float>(L->RightOffset);
+  const float width = static_cast<float>(L->Width);
   switch (L->Align) {
-    case thRight: val = LineSpace - static_cast<float>(L->RightOffset) - static_cast<float>(L->Width); break;
+    case thRight: val = LineSpace - right - width; break;
     case thCenter:
-    case thXCenter: val = static_cast<float>(L->LeftOffset) + std::max(0.0f, (room - static_cast<float>(L->Width)) / 2); break;
-    default: val = static_cast<float>(L->LeftOffset); break;
+    case thXCenter: val = left + std::max(0.0f, (LineSpace - left - right - width) / 2); break;
+    default: val = left; break;
   }
-  if (THtDocument* doc = Owner->Document; !doc || !doc->Surface || doc->Surface->ScaleFactor() == 1) val = std::round(val);
+  // At a surface scale of 1 lines start on whole pixels.
+  const THtDocument* doc = Owner->Document;
+  if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1) val = std::round(val);
   if (blockLine) {
     L->FirstBox->Left += val;
     L->FirstBox->E->CalcPosition(this);

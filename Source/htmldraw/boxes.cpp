@@ -133,7 +133,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (InlineLevelBox(d)) {
     r->Start = r->Count = 1;
     const TWhiteSpace ws = FStyle ? FStyle->WhiteSpace : wsNormal;
-    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) r->Flags += THtTextRunFlags{trfBreakBefore, trfBreakAfter};
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap)
+      r->Flags += THtTextRunFlags{trfBreakBefore, trfBreakAfter};
     if (!IsReplacedElement() && d != dsInlineTable && Count() > 0)
       r->Ascent = std::max(0.0f, r->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
     else

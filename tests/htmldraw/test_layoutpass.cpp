@@ -76,7 +76,8 @@ const DumpCase kMarginCases[] = {
      "  div at (0,0) 500x0 content 500x10 margin 0,0,-10,0\n"
      "  div at (0,10) 500x-10 content 500x10 margin -20,0,0,0\n"},
     {"an empty block passes on min(next top, own top + bottom)",
-     u"<div style='height:10px'></div><div style='margin:5px 0 8px'></div><div style='height:10px;margin-top:30px'></div>",
+     u"<div style='height:10px'></div><div style='margin:5px 0 8px'></div>"
+     u"<div style='height:10px;margin-top:30px'></div>",
      "div#c at (0,0) 500x50 content 500x50\n"
      "  line 0 y=0 h=10 asc=0 w=500 block\n"
      "  line 1 y=10 h=13 asc=0 w=500 block\n"
@@ -97,7 +98,8 @@ const DumpCase kMarginCases[] = {
      "    line 0 y=-20 h=30.4 asc=0 w=500 block\n"
      "    div at (0,-20) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
     {"a parent's -10 and its first child's 20 give the parent 10",
-     u"<div id=p style='margin-top:-10px;border-bottom:1px solid'><div style='height:10px;margin-top:20px'></div></div>",
+     u"<div id=p style='margin-top:-10px;border-bottom:1px solid'>"
+     u"<div style='height:10px;margin-top:20px'></div></div>",
      "div#c at (0,0) 500x21 content 500x31 margin -10,0,0,0\n"
      "  line 0 y=10 h=21 asc=0 w=500 block\n"
      "  div#p at (0,10) 500x21 content 500x10 margin 10,0,0,0 border 0,0,1,0\n"
