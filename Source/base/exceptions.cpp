@@ -1,6 +1,7 @@
 #include "base/exceptions.h"
 
 #include "base/format.h"
+#include "base/reflection.h"
 
 namespace ht {
 
@@ -14,6 +15,16 @@ void Exception::SetMessage(String Msg) {
 }
 
 void Exception::Throw() const { throw Exception(*this); }
+
+namespace {
+// Handlers in scripts read E.Message.
+const bool MessageRegistered = [] {
+  RegisterRtti<Exception>().Property(
+      u"Message", TypeInfo<String>(), [](const Exception& E) { return E.Message(); },
+      [](Exception& E, const String& S) { E.SetMessage(S); });
+  return true;
+}();
+}  // namespace
 
 void ListIndexError(int Index) { throw EListError(Format(SListIndexError, {Index})); }
 

@@ -1,5 +1,8 @@
 #include "base/reflection.h"
 
+#include "base/exceptions.h"
+#include "base/format.h"
+
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -90,6 +93,34 @@ TValue TValue::Record(const TRttiType* Type, std::vector<TValue> Members) {
   return r;
 }
 
+TValue TValue::Var(Variant V) {
+  TValue r;
+  r.FKind = vkVariant;
+  r.FVariant = std::move(V);
+  return r;
+}
+
+TValue TValue::ClassRef(const TClass* V) {
+  TValue r;
+  r.FKind = vkClassRef;
+  r.FClass = V;
+  return r;
+}
+
+TValue TValue::Pointer(void* V) {
+  TValue r;
+  r.FKind = vkPointer;
+  r.FPointer = V;
+  return r;
+}
+
+TValue TValue::Ref(TValue* Target) {
+  TValue r;
+  r.FKind = vkRef;
+  r.FTarget = Target;
+  return r;
+}
+
 const std::vector<TValue>& TValue::Items() const { return FItems ? *FItems : NoItems(); }
 
 String TValue::ToString() const {
@@ -115,15 +146,166 @@ String TValue::ToString() const {
   }
 }
 
+// --- conversions to C++ types --------------------------------------------------
+
+void InvalidValueCast() { throw EInvalidCast(SInvalidCast); }
+
+int64_t ValueToInteger(const TValue& V) {
+  switch (V.Kind()) {
+    case vkEmpty:
+      return 0;
+    case vkInteger:
+    case vkBoolean:
+    case vkEnumeration:
+      return V.AsInteger();
+    case vkVariant:
+      return V.AsVariant().AsInt64();
+    case vkRef:
+      if (V.Target()) return ValueToInteger(*V.Target());
+      break;
+    default:
+      break;
+  }
+  InvalidValueCast();
+}
+
+double ValueToFloat(const TValue& V) {
+  switch (V.Kind()) {
+    case vkFloat:
+      return V.AsFloat();
+    case vkVariant:
+      return V.AsVariant().AsDouble();
+    case vkRef:
+      if (V.Target()) return ValueToFloat(*V.Target());
+      InvalidValueCast();
+    default:
+      return static_cast<double>(ValueToInteger(V));
+  }
+}
+
+bool ValueToBoolean(const TValue& V) {
+  if (V.Kind() == vkVariant) return V.AsVariant().AsBoolean();
+  return ValueToInteger(V) != 0;
+}
+
+String ValueToString(const TValue& V) {
+  switch (V.Kind()) {
+    case vkEmpty:
+      return String();
+    case vkString:
+      return V.AsStringRaw();
+    case vkVariant:
+      return V.AsVariant().AsString();
+    case vkRef:
+      if (V.Target()) return ValueToString(*V.Target());
+      break;
+    default:
+      break;
+  }
+  InvalidValueCast();
+}
+
+Char ValueToChar(const TValue& V) {
+  const TValue& v = V.Deref();
+  if (v.Kind() == vkString) {
+    // A one-character string is that character; "" is #0.
+    if (v.AsStringRaw().size() > 1) InvalidValueCast();
+    return v.AsStringRaw().empty() ? Char(0) : v.AsStringRaw()[0];
+  }
+  return static_cast<Char>(ValueToInteger(v));
+}
+
+Variant ValueToVariant(const TValue& V) {
+  switch (V.Kind()) {
+    case vkEmpty:
+      return Variant();
+    case vkInteger:
+      return V.AsInteger() >= INT32_MIN && V.AsInteger() <= INT32_MAX
+                 ? Variant(static_cast<int32_t>(V.AsInteger()))
+                 : Variant(V.AsInteger());
+    case vkFloat:
+      return Variant(V.AsFloat());
+    case vkString:
+      return Variant(V.AsStringRaw());
+    case vkBoolean:
+      return Variant(V.AsBoolean());
+    case vkEnumeration:
+      return Variant(static_cast<int32_t>(V.AsInteger()));
+    case vkObject:
+      return Variant::FromObject(V.AsObject());
+    case vkVariant:
+      return V.AsVariant();
+    case vkRef:
+      if (V.Target()) return ValueToVariant(*V.Target());
+      break;
+    default:
+      break;
+  }
+  InvalidValueCast();
+}
+
+TObject* ValueToObject(const TValue& V, const TClass* Class) {
+  const TValue& v = V.Deref();
+  TObject* o = nullptr;
+  if (v.Kind() == vkObject)
+    o = v.AsObject();
+  else if (v.Kind() == vkVariant && v.AsVariant().VarType() == varObject)
+    o = v.AsVariant().VObject();
+  else if (!v.IsEmpty() && !(v.Kind() == vkVariant && (v.AsVariant().IsEmpty() || v.AsVariant().IsNull())))
+    InvalidValueCast();
+  if (o && Class && !o->ClassType()->InheritsFrom(Class)) InvalidValueCast();
+  return o;
+}
+
+const TClass* ValueToClass(const TValue& V, const TClass* Base) {
+  const TValue& v = V.Deref();
+  if (v.IsEmpty()) return nullptr;
+  if (v.Kind() != vkClassRef) InvalidValueCast();
+  if (v.AsClass() && Base && !v.AsClass()->InheritsFrom(Base)) InvalidValueCast();
+  return v.AsClass();
+}
+
+namespace detail {
+void CheckArgCount(int Count, int Expected) {
+  if (Count != Expected)
+    throw EInvalidCast(Format(u"%d arguments given where %d are expected", {Count, Expected}));
+}
+}  // namespace detail
+
+String UnitNameOf(const char* File) {
+  String path = UTF8ToString(File);
+  size_t slash = path.find_last_of(u"/\\");
+  if (slash == String::npos) return String();
+  size_t start = path.find_last_of(u"/\\", slash == 0 ? String::npos : slash - 1);
+  start = start == String::npos ? 0 : start + 1;
+  return path.substr(start, slash - start);
+}
+
 // --- members and classes ------------------------------------------------------
 
 String TRttiMember::TypeName() const { return Type ? Type->Name : String(); }
 
-const TRttiMember* TRttiClass::FindMember(StringView Name) const {
-  for (const TRttiMember& m : Members)
+namespace {
+template <class T>
+const T* FindByName(const std::vector<T>& Items, StringView Name) {
+  for (const T& m : Items)
     if (SameText(m.Name, Name)) return &m;
   return nullptr;
 }
+
+// The first entry Find answers along the class and its ancestors.
+template <class F>
+auto FindAlong(const TClass* AClass, F Find) -> decltype(Find(*FindRttiClass(AClass))) {
+  for (const TClass* c = AClass; c; c = c->ClassParent())
+    if (const TRttiClass* info = FindRttiClass(c))
+      if (auto* m = Find(*info)) return m;
+  return nullptr;
+}
+}  // namespace
+
+const TRttiMember* TRttiClass::FindMember(StringView Name) const { return FindByName(Members, Name); }
+
+const TRttiMethod* TRttiClass::FindMethod(StringView Name) const { return FindByName(Methods, Name); }
 
 TRttiClass& RegisterRttiClass(const TClass* AClass) {
   TRegistry& r = Registry();
@@ -149,10 +331,11 @@ const TRttiClass* FindRttiClass(StringView ClassName) {
 }
 
 const TRttiMember* FindRttiMember(const TClass* AClass, StringView Name) {
-  for (const TClass* c = AClass; c; c = c->ClassParent())
-    if (const TRttiClass* info = FindRttiClass(c))
-      if (const TRttiMember* m = info->FindMember(Name)) return m;
-  return nullptr;
+  return FindAlong(AClass, [&](const TRttiClass& C) { return C.FindMember(Name); });
+}
+
+const TRttiMethod* FindRttiMethod(const TClass* AClass, StringView Name) {
+  return FindAlong(AClass, [&](const TRttiClass& C) { return C.FindMethod(Name); });
 }
 
 const TRttiType* NamedType(TTypeKind Kind, StringView Name) {

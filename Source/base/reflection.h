@@ -6,7 +6,12 @@
 //
 //   RegisterRtti<TBox>()
 //       .Field(u"FWidth", &TBox::FWidth, mvPrivate)
-//       .Property(u"Width", TypeInfo<int>(), [](const TBox& B) { return B.Width(); });
+//       .Property(u"Width", TypeInfo<int>(), [](const TBox& B) { return B.Width(); })
+//       .Method(u"Grow", &TBox::Grow, {u"By"});
+//
+// Methods carry an invoker made from their C++ signature, so callers hand
+// over TValues and get one back; var parameters (non-const references) are
+// written back into the by-reference slot they were given.
 //
 // Registration is meant for start-up; lookups may then run on any thread.
 #pragma once
@@ -14,13 +19,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <source_location>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/enums.h"
 #include "base/object.h"
 #include "base/ustring.h"
+#include "base/variant.h"
 
 namespace ht {
 
@@ -30,7 +40,11 @@ HT_ENUM(TTypeKind, uint8_t, tkUnknown, tkInteger, tkInt64, tkEnumeration, tkFloa
 HT_ENUM(TMemberVisibility, uint8_t, mvPrivate, mvProtected, mvPublic, mvPublished)
 HT_ENUM(TMemberKind, uint8_t, mkField, mkProperty)
 HT_ENUM(TValueKind, uint8_t, vkEmpty, vkInteger, vkFloat, vkString, vkBoolean, vkEnumeration,
-        vkObject, vkArray, vkRecord)
+        vkObject, vkArray, vkRecord, vkVariant, vkClassRef, vkPointer, vkRef)
+HT_ENUM(TMethodKind, uint8_t, mkProcedure, mkFunction, mkConstructor, mkDestructor,
+        mkClassProcedure, mkClassFunction, mkOperator)
+HT_ENUM(TParamFlag, uint8_t, pfVar, pfConst, pfOut, pfArray)
+using TParamFlags = TSet<TParamFlag>;
 
 class TRttiType;
 
@@ -49,6 +63,11 @@ class TValue {
   // ElementType: the declared type of the items.
   static TValue Array(const TRttiType* ElementType, std::vector<TValue> Items);
   static TValue Record(const TRttiType* Type, std::vector<TValue> Members);
+  static TValue Var(Variant V);
+  static TValue ClassRef(const TClass* V);
+  static TValue Pointer(void* V);
+  // A by-reference slot: a var parameter reads Target and writes it back.
+  static TValue Ref(TValue* Target);
 
   TValueKind Kind() const { return FKind; }
   bool IsEmpty() const { return FKind == vkEmpty; }
@@ -58,6 +77,12 @@ class TValue {
   int Ordinal() const { return static_cast<int>(FInt); }
   const TEnumNames* EnumNames() const { return FNames; }
   TObject* AsObject() const { return FObject; }
+  const TClass* AsClass() const { return FClass; }
+  void* AsPointer() const { return FPointer; }
+  const Variant& AsVariant() const { return FVariant; }
+  TValue* Target() const { return FKind == vkRef ? FTarget : nullptr; }
+  // The value a slot refers to, or this value itself.
+  const TValue& Deref() const { return FKind == vkRef && FTarget ? *FTarget : *this; }
   const String& AsStringRaw() const { return FString; }
   // The array's element type or the record's type.
   const TRttiType* Type() const { return FType; }
@@ -76,13 +101,35 @@ class TValue {
   String FString;
   const TEnumNames* FNames = nullptr;
   TObject* FObject = nullptr;
+  const TClass* FClass = nullptr;
+  void* FPointer = nullptr;
+  TValue* FTarget = nullptr;
   const TRttiType* FType = nullptr;
+  Variant FVariant;
   std::shared_ptr<const std::vector<TValue>> FItems;
 };
+
+// Conversions of a value to the C++ type of a parameter: exact kinds and the
+// widening ones; anything else raises EInvalidCast.
+int64_t ValueToInteger(const TValue& V);
+double ValueToFloat(const TValue& V);
+bool ValueToBoolean(const TValue& V);
+String ValueToString(const TValue& V);
+Char ValueToChar(const TValue& V);
+Variant ValueToVariant(const TValue& V);
+// The object a value holds (nil for an empty one), which must be of Class.
+TObject* ValueToObject(const TValue& V, const TClass* Class);
+const TClass* ValueToClass(const TValue& V, const TClass* Base);
+[[noreturn]] void InvalidValueCast();
 
 // Reads a member of the instance at the pointer: a record's address, or an
 // object's TObject address (static_cast<const TObject*>(O), as void*).
 using TRttiGetter = std::function<TValue(const void* Instance)>;
+using TRttiSetter = std::function<void(void* Instance, const TValue& Value)>;
+// Calls a routine: Instance is the object's TObject address, a record's
+// address, or for a constructor the class reference (const TClass*) to
+// create; nil for static routines.
+using TRttiInvoker = std::function<TValue(void* Instance, TValue* Args, int Count)>;
 
 struct TRttiMember {
   String Name;
@@ -90,9 +137,33 @@ struct TRttiMember {
   TMemberKind Kind = mkField;
   const TRttiType* Type = nullptr;
   TRttiGetter Getter;
+  TRttiSetter Setter;  // empty for read-only members
 
   String TypeName() const;
   bool IsVisible() const { return Visibility == mvPublic || Visibility == mvPublished; }
+};
+
+struct TRttiParameter {
+  String Name;
+  const TRttiType* Type = nullptr;
+  TParamFlags Flags;
+};
+
+struct TRttiMethod {
+  String Name;
+  TMemberVisibility Visibility = mvPublic;
+  TMethodKind Kind = mkProcedure;
+  bool IsStatic = false;       // no instance (a static function)
+  bool IsClassMethod = false;  // called on the class
+  std::vector<TRttiParameter> Params;
+  const TRttiType* ReturnType = nullptr;  // nil for procedures
+  TRttiInvoker Invoker;
+
+  int ParamCount() const { return static_cast<int>(Params.size()); }
+  bool IsConstructor() const { return Kind == mkConstructor; }
+  TValue Invoke(void* Instance, TValue* Args, int Count) const {
+    return Invoker(Instance, Args, Count);
+  }
 };
 
 // A type: its kind, its name ("Integer", "Double", "TDateTime", a class or
@@ -107,8 +178,10 @@ class TRttiType {
   String Name;
   const TEnumNames* EnumNames = nullptr;    // tkEnumeration
   const TRttiType* ElementType = nullptr;   // tkArray, tkDynArray
-  const TClass* ClassRef = nullptr;         // tkClass
+  const TClass* ClassRef = nullptr;         // tkClass, tkClassRef
+  int SetSize = 0;                          // tkSet: bytes
   std::vector<TRttiMember> Members;         // tkRecord, tkInterface
+  std::vector<TRttiMethod> Methods;         // tkRecord: in declaration order
 };
 
 // The registered members of one class (its own, not its ancestors').
@@ -116,9 +189,13 @@ class TRttiClass {
  public:
   explicit TRttiClass(const TClass* AClass) : Class(AClass) {}
   const TClass* Class;
+  String UnitName;                   // the Source folder that registered it
   std::vector<TRttiMember> Members;  // in declaration order
+  std::vector<TRttiMethod> Methods;  // in declaration order, overloads kept
 
   const TRttiMember* FindMember(StringView Name) const;
+  // The first method of that name (overloads follow it in Methods).
+  const TRttiMethod* FindMethod(StringView Name) const;
 };
 
 // The registry. Entries live until the process ends.
@@ -128,6 +205,10 @@ const TRttiClass* FindRttiClass(const TClass* AClass);
 const TRttiClass* FindRttiClass(StringView ClassName);
 // A member found along the class and its ancestors, nearest first.
 const TRttiMember* FindRttiMember(const TClass* AClass, StringView Name);
+// A method found along the class and its ancestors, nearest first.
+const TRttiMethod* FindRttiMethod(const TClass* AClass, StringView Name);
+// The folder holding File ("Source/htxml/x.cpp" gives "htxml").
+String UnitNameOf(const char* File);
 
 // Types of their own name and kind (date types, sets, methods ...), made
 // once per name and kind and kept for the process.
@@ -148,6 +229,11 @@ template <class T>
 TValue ToValue(const T& V) {
   return TRttiTraits<std::remove_cv_t<T>>::Value(V);
 }
+// The C++ value of T a value stands for (a slot's target for a slot).
+template <class T>
+T FromValue(const TValue& V) {
+  return TRttiTraits<std::remove_cv_t<T>>::From(V.Deref());
+}
 
 // Names an enumeration type (its value names come from HT_ENUM).
 template <class E>
@@ -163,6 +249,14 @@ template <class T>
 struct TIsStdArray : std::false_type {};
 template <class T, size_t N>
 struct TIsStdArray<std::array<T, N>> : std::true_type {};
+
+template <class T>
+struct TIsTSet : std::false_type {};
+template <class E, int N>
+struct TIsTSet<TSet<E, N>> : std::true_type {
+  using Element = E;
+  static constexpr int Count = N;
+};
 
 template <class T>
 struct TRttiTraits {
@@ -183,10 +277,18 @@ struct TRttiTraits {
       return TValue::Str(V);
     } else if constexpr (std::is_same_v<T, TValue>) {
       return V;
+    } else if constexpr (std::is_same_v<T, Variant>) {
+      return TValue::Var(V);
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_base_of_v<TClass, std::remove_cv_t<std::remove_pointer_t<T>>>) {
+      return TValue::ClassRef(V);
     } else if constexpr (std::is_pointer_v<T>) {
       static_assert(std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>,
                     "only object pointers have a value");
       return TValue::Object(const_cast<TObject*>(static_cast<const TObject*>(V)));
+    } else if constexpr (TIsTSet<T>::value) {
+      static_assert(TIsTSet<T>::Count <= 64, "a set value fits 64 bits");
+      return TValue::Integer(static_cast<int64_t>(V.Bits().to_ullong()));
     } else if constexpr (TIsStdVector<T>::value || TIsStdArray<T>::value) {
       using E = typename T::value_type;
       std::vector<TValue> items;
@@ -200,6 +302,65 @@ struct TRttiTraits {
       members.reserve(t->Members.size());
       for (const TRttiMember& m : t->Members) members.push_back(m.Getter(&V));
       return TValue::Record(t, std::move(members));
+    }
+  }
+
+  static T From(const TValue& V) {
+    if constexpr (std::is_same_v<T, bool>) {
+      return ValueToBoolean(V);
+    } else if constexpr (std::is_same_v<T, Char>) {
+      return ValueToChar(V);
+    } else if constexpr (std::is_enum_v<T>) {
+      return static_cast<T>(ValueToInteger(V));
+    } else if constexpr (std::is_integral_v<T>) {
+      return static_cast<T>(ValueToInteger(V));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      return static_cast<T>(ValueToFloat(V));
+    } else if constexpr (std::is_same_v<T, String>) {
+      return ValueToString(V);
+    } else if constexpr (std::is_same_v<T, TValue>) {
+      return V;
+    } else if constexpr (std::is_same_v<T, Variant>) {
+      return ValueToVariant(V);
+    } else if constexpr (std::is_pointer_v<T>) {
+      using O = std::remove_cv_t<std::remove_pointer_t<T>>;
+      if constexpr (std::is_base_of_v<TClass, O>) {
+        return static_cast<T>(ValueToClass(V, nullptr));
+      } else {
+        return static_cast<T>(static_cast<O*>(ValueToObject(V, O::StaticClass())));
+      }
+    } else if constexpr (TIsTSet<T>::value) {
+      // Bits, or the array of member ordinals a script writes as [a, b].
+      using E = typename TIsTSet<T>::Element;
+      T r;
+      if (V.Kind() == vkArray) {
+        for (const TValue& e : V.Items()) r.Include(static_cast<E>(ValueToInteger(e)));
+      } else {
+        uint64_t bits = static_cast<uint64_t>(ValueToInteger(V));
+        for (int i = 0; i < TIsTSet<T>::Count && i < 64; ++i)
+          if (bits >> i & 1) r.Include(static_cast<E>(i));
+      }
+      return r;
+    } else if constexpr (TIsStdVector<T>::value) {
+      if (V.Kind() != vkArray && !V.IsEmpty()) InvalidValueCast();
+      T r;
+      r.reserve(V.Items().size());
+      for (const TValue& e : V.Items()) r.push_back(FromValue<typename T::value_type>(e));
+      return r;
+    } else if constexpr (TIsStdArray<T>::value) {
+      if (V.Kind() != vkArray && !V.IsEmpty()) InvalidValueCast();
+      T r{};
+      for (size_t i = 0; i < r.size() && i < V.Items().size(); ++i)
+        r[i] = FromValue<typename T::value_type>(V.Items()[i]);
+      return r;
+    } else {
+      // A record: its writable members, set from the value's member values.
+      const TRttiType* t = Type();
+      if (V.Kind() != vkRecord || V.Type() != t) InvalidValueCast();
+      T r{};
+      for (size_t i = 0; i < t->Members.size() && i < V.Items().size(); ++i)
+        if (t->Members[i].Setter) t->Members[i].Setter(&r, V.Items()[i]);
+      return r;
     }
   }
 
@@ -227,10 +388,22 @@ struct TRttiTraits {
       return new TRttiType(tkString, u"string");
     } else if constexpr (std::is_same_v<T, TValue>) {
       return new TRttiType(tkVariant, u"Variant");
+    } else if constexpr (std::is_same_v<T, Variant>) {
+      return new TRttiType(tkVariant, u"Variant");
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_base_of_v<TClass, std::remove_cv_t<std::remove_pointer_t<T>>>) {
+      return new TRttiType(tkClassRef, u"TClass");
     } else if constexpr (std::is_pointer_v<T>) {
       using O = std::remove_cv_t<std::remove_pointer_t<T>>;
       auto* t = new TRttiType(tkClass, String(O::StaticClass()->ClassName()));
       t->ClassRef = O::StaticClass();
+      return t;
+    } else if constexpr (TIsTSet<T>::value) {
+      using E = typename TIsTSet<T>::Element;
+      auto* t = new TRttiType(tkSet, u"set of " + TypeInfo<E>()->Name);
+      constexpr int bytes = (TIsTSet<T>::Count + 7) / 8;
+      t->SetSize = bytes <= 1 ? 1 : bytes <= 2 ? 2 : bytes <= 4 ? 4 : 8;
+      t->ElementType = TypeInfo<E>();
       return t;
     } else if constexpr (TIsStdVector<T>::value || TIsStdArray<T>::value) {
       using E = typename T::value_type;
@@ -245,6 +418,114 @@ struct TRttiTraits {
   }
 };
 
+// ---- invokers ------------------------------------------------------------------
+
+namespace detail {
+
+template <class F>
+struct TCallableTraits : TCallableTraits<decltype(&F::operator())> {};
+template <class R, class... P>
+struct TCallableTraits<R (*)(P...)> {
+  using Result = R;
+  using Params = std::tuple<P...>;
+};
+template <class R, class C, class... P>
+struct TCallableTraits<R (C::*)(P...)> : TCallableTraits<R (*)(P...)> {};
+template <class R, class C, class... P>
+struct TCallableTraits<R (C::*)(P...) const> : TCallableTraits<R (*)(P...)> {};
+
+// A non-const reference parameter is a var parameter.
+template <class P>
+inline constexpr bool IsVarParam =
+    std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+
+template <class P>
+TRttiParameter MakeParameter(StringView Name) {
+  using V = std::remove_cvref_t<P>;
+  TRttiParameter p{String(Name), TypeInfo<V>(), {}};
+  if (IsVarParam<P>) p.Flags.Include(pfVar);
+  if (std::is_const_v<std::remove_reference_t<P>> && std::is_reference_v<P>) p.Flags.Include(pfConst);
+  if (TIsStdVector<V>::value) p.Flags.Include(pfArray);
+  return p;
+}
+
+template <class... P>
+std::vector<TRttiParameter> MakeParameters(std::initializer_list<StringView> Names) {
+  std::vector<StringView> names(Names);
+  std::vector<TRttiParameter> r;
+  size_t i = 0;
+  ((r.push_back(MakeParameter<P>(i < names.size() ? names[i] : StringView())), ++i), ...);
+  for (size_t k = 0; k < r.size(); ++k)
+    if (r[k].Name.empty()) r[k].Name = u"P" + IntToStr(static_cast<int64_t>(k + 1));
+  return r;
+}
+
+void CheckArgCount(int Count, int Expected);
+
+// Converts Args to the parameters, calls Call with them, writes var
+// parameters back, and answers the result's value (empty for void).
+template <class R, class... P, size_t... I, class Call>
+TValue CallWithArgs(std::index_sequence<I...>, TValue* Args, Call&& C) {
+  std::tuple<std::remove_cvref_t<P>...> v{FromValue<std::remove_cvref_t<P>>(Args[I])...};
+  TValue result;
+  if constexpr (std::is_void_v<R>)
+    C(std::get<I>(v)...);
+  else
+    result = ToValue(C(std::get<I>(v)...));
+  auto writeBack = [](TValue& Arg, const auto& Value) {
+    if (TValue* t = Arg.Target())
+      *t = ToValue(Value);
+    else
+      Arg = ToValue(Value);
+  };
+  ((IsVarParam<P> ? writeBack(Args[I], std::get<I>(v)) : void()), ...);
+  return result;
+}
+
+template <class R, class... P, class Call>
+TValue CallChecked(TValue* Args, int Count, Call&& C) {
+  CheckArgCount(Count, static_cast<int>(sizeof...(P)));
+  return CallWithArgs<R, P...>(std::index_sequence_for<P...>{}, Args, std::forward<Call>(C));
+}
+
+template <class R, class Tuple>
+struct TInvokerMaker;
+template <class R, class... P>
+struct TInvokerMaker<R, std::tuple<P...>> {
+  template <class F>
+  static TRttiInvoker Make(F Fn) {
+    return [Fn](void*, TValue* Args, int Count) { return CallChecked<R, P...>(Args, Count, Fn); };
+  }
+  static std::vector<TRttiParameter> Params(std::initializer_list<StringView> Names) {
+    return MakeParameters<P...>(Names);
+  }
+};
+
+}  // namespace detail
+
+// The invoker of a free routine (a function pointer or a lambda); the
+// instance pointer is ignored.
+template <class F>
+TRttiInvoker MakeRttiInvoker(F Fn) {
+  using Tr = detail::TCallableTraits<F>;
+  return detail::TInvokerMaker<typename Tr::Result, typename Tr::Params>::Make(std::move(Fn));
+}
+// A method entry for a free routine: parameters named by Names, kind
+// procedure or function by its result.
+template <class F>
+TRttiMethod MakeRttiRoutine(StringView Name, F Fn, std::initializer_list<StringView> Names = {}) {
+  using Tr = detail::TCallableTraits<F>;
+  using R = typename Tr::Result;
+  TRttiMethod m;
+  m.Name.assign(Name);
+  m.Kind = std::is_void_v<R> ? mkProcedure : mkFunction;
+  m.IsStatic = true;
+  m.Params = detail::TInvokerMaker<R, typename Tr::Params>::Params(Names);
+  if constexpr (!std::is_void_v<R>) m.ReturnType = TypeInfo<std::remove_cvref_t<R>>();
+  m.Invoker = MakeRttiInvoker(std::move(Fn));
+  return m;
+}
+
 // ---- registration ------------------------------------------------------------
 
 namespace detail {
@@ -254,7 +535,8 @@ namespace detail {
 template <class Owner, class Derived, bool IsObject>
 class TRttiMemberBuilder {
  public:
-  explicit TRttiMemberBuilder(std::vector<TRttiMember>& AMembers) : FMembers(AMembers) {}
+  TRttiMemberBuilder(std::vector<TRttiMember>& AMembers, std::vector<TRttiMethod>& AMethods)
+      : FMembers(AMembers), FMethods(AMethods) {}
 
   // A data member; Type overrides the type of T (DateTimeType() for a double
   // holding a date-time ...).
@@ -262,7 +544,9 @@ class TRttiMemberBuilder {
   Derived& Field(StringView Name, T Owner::*Member, TMemberVisibility Visibility = mvPublic,
                  const TRttiType* Type = nullptr) {
     TRttiMember m{String(Name), Visibility, mkField, Type ? Type : TypeInfo<T>(),
-                  [Member](const void* I) { return ToValue(Cast(I)->*Member); }};
+                  [Member](const void* I) { return ToValue(Cast(I)->*Member); }, nullptr};
+    if constexpr (std::is_copy_assignable_v<T>)
+      m.Setter = [Member](void* I, const TValue& V) { MutableCast(I)->*Member = FromValue<T>(V); };
     FMembers.push_back(std::move(m));
     return static_cast<Derived&>(*this);
   }
@@ -272,10 +556,70 @@ class TRttiMemberBuilder {
   Derived& Property(StringView Name, const TRttiType* Type, F Getter,
                     TMemberVisibility Visibility = mvPublished) {
     TRttiMember m{String(Name), Visibility, mkProperty, Type,
-                  [Getter](const void* I) { return ToValue(Getter(*Cast(I))); }};
+                  [Getter](const void* I) { return ToValue(Getter(*Cast(I))); }, nullptr};
     FMembers.push_back(std::move(m));
     return static_cast<Derived&>(*this);
   }
+  // A writable property: Setter(Owner&, T) receives the value as T.
+  template <class F, class S>
+  Derived& Property(StringView Name, const TRttiType* Type, F Getter, S Setter,
+                    TMemberVisibility Visibility = mvPublished) {
+    Property(Name, Type, std::move(Getter), Visibility);
+    using T = std::remove_cvref_t<std::tuple_element_t<1, typename TCallableTraits<S>::Params>>;
+    FMembers.back().Setter = [Setter](void* I, const TValue& V) {
+      Setter(*MutableCast(I), FromValue<T>(V));
+    };
+    return static_cast<Derived&>(*this);
+  }
+
+  // A method; a non-const reference parameter is a var parameter.
+  template <class R, class... P>
+  Derived& Method(StringView Name, R (Owner::*Fn)(P...), std::initializer_list<StringView> Names = {},
+                  TMemberVisibility Visibility = mvPublic) {
+    return AddMethod<R, P...>(Name, Names, Visibility, false, [Fn](void* I, TValue* A, int N) {
+      return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
+    });
+  }
+  template <class R, class... P>
+  Derived& Method(StringView Name, R (Owner::*Fn)(P...) const,
+                  std::initializer_list<StringView> Names = {}, TMemberVisibility Visibility = mvPublic) {
+    return AddMethod<R, P...>(Name, Names, Visibility, false, [Fn](void* I, TValue* A, int N) {
+      return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
+    });
+  }
+  // A static function: a class method that needs no instance.
+  template <class R, class... P>
+  Derived& Method(StringView Name, R (*Fn)(P...), std::initializer_list<StringView> Names = {},
+                  TMemberVisibility Visibility = mvPublic) {
+    return AddMethod<R, P...>(Name, Names, Visibility, true, [Fn](void*, TValue* A, int N) {
+      return CallChecked<R, P...>(A, N, Fn);
+    });
+  }
+
+ protected:
+  template <class R, class... P, class Inv>
+  Derived& AddMethod(StringView Name, std::initializer_list<StringView> Names,
+                     TMemberVisibility Visibility, bool Static, Inv Invoker) {
+    TRttiMethod m;
+    m.Name.assign(Name);
+    m.Visibility = Visibility;
+    m.IsStatic = Static;
+    m.IsClassMethod = Static;
+    m.Kind = std::is_void_v<R> ? (Static ? mkClassProcedure : mkProcedure)
+                               : (Static ? mkClassFunction : mkFunction);
+    m.Params = MakeParameters<P...>(Names);
+    if constexpr (!std::is_void_v<R>) m.ReturnType = TypeInfo<std::remove_cvref_t<R>>();
+    m.Invoker = std::move(Invoker);
+    FMethods.push_back(std::move(m));
+    return static_cast<Derived&>(*this);
+  }
+  static Owner* MutableCast(void* I) {
+    if constexpr (IsObject)
+      return static_cast<Owner*>(static_cast<TObject*>(I));
+    else
+      return static_cast<Owner*>(I);
+  }
+  std::vector<TRttiMethod>& FMethods;
 
  private:
   static const Owner* Cast(const void* I) {
@@ -286,21 +630,78 @@ class TRttiMemberBuilder {
   }
   std::vector<TRttiMember>& FMembers;
 };
+
+// Calls Factory with the class reference when its first parameter takes one
+// (so a constructor registered on an ancestor creates the class asked for),
+// otherwise with the arguments alone.
+template <class Owner, class F, class R, class... P>
+TValue CallConstructor(const F& Factory, const TClass* Cls, TValue* Args, int Count,
+                       std::tuple<P...>*) {
+  if (Cls && !Cls->InheritsFrom(Owner::StaticClass())) InvalidValueCast();
+  using First = std::tuple_element_t<0, std::tuple<P..., void*>>;
+  if constexpr (sizeof...(P) > 0 && std::is_pointer_v<First> &&
+                std::is_base_of_v<TClass, std::remove_cv_t<std::remove_pointer_t<First>>>) {
+    using M = std::remove_cv_t<std::remove_pointer_t<First>>;
+    const M* meta = static_cast<const M*>(Cls ? Cls : Owner::StaticClass());
+    return [&]<class... Rest>(std::tuple<First, Rest...>*) {
+      return CallChecked<R, Rest...>(Args, Count,
+                                     [&](auto&&... V) -> R { return Factory(meta, V...); });
+    }(static_cast<std::tuple<P...>*>(nullptr));
+  } else {
+    return CallChecked<R, P...>(Args, Count, Factory);
+  }
+}
+
+template <class... P>
+std::vector<TRttiParameter> ConstructorParameters(std::initializer_list<StringView> Names,
+                                                  std::tuple<P...>*) {
+  std::vector<TRttiParameter> all = MakeParameters<P...>({});
+  // The class reference is no parameter the caller passes.
+  if (!all.empty() && all[0].Type->Kind == tkClassRef) all.erase(all.begin());
+  size_t i = 0;
+  for (StringView n : Names)
+    if (i < all.size()) all[i++].Name.assign(n);
+  return all;
+}
 }  // namespace detail
 
 template <class C>
 class TRttiClassBuilder : public detail::TRttiMemberBuilder<C, TRttiClassBuilder<C>, true> {
+  using Base = detail::TRttiMemberBuilder<C, TRttiClassBuilder<C>, true>;
+
  public:
-  TRttiClassBuilder()
-      : detail::TRttiMemberBuilder<C, TRttiClassBuilder<C>, true>(
-            RegisterRttiClass(C::StaticClass()).Members) {}
+  explicit TRttiClassBuilder(TRttiClass& AClass) : Base(AClass.Members, AClass.Methods) {}
+
+  // A constructor: Factory(const Meta* Class, Args...) creates an object of
+  // the class it is handed (through the metaclass's virtual constructor);
+  // a factory without the class parameter creates only its own class.
+  template <class F>
+  TRttiClassBuilder& Constructor(StringView Name, F Factory, std::initializer_list<StringView> Names = {},
+                                 TMemberVisibility Visibility = mvPublic) {
+    using Tr = detail::TCallableTraits<F>;
+    using R = typename Tr::Result;
+    TRttiMethod m;
+    m.Name.assign(Name);
+    m.Visibility = Visibility;
+    m.Kind = mkConstructor;
+    m.IsClassMethod = true;
+    m.Params = detail::ConstructorParameters(Names, static_cast<typename Tr::Params*>(nullptr));
+    m.ReturnType = TypeInfo<C*>();
+    m.Invoker = [Factory](void* I, TValue* A, int N) {
+      return detail::CallConstructor<C, F, R>(Factory, static_cast<const TClass*>(I), A, N,
+                                              static_cast<typename Tr::Params*>(nullptr));
+    };
+    this->FMethods.push_back(std::move(m));
+    return *this;
+  }
 };
 
 template <class R>
 class TRttiRecordBuilder : public detail::TRttiMemberBuilder<R, TRttiRecordBuilder<R>, false> {
  public:
   explicit TRttiRecordBuilder(StringView Name)
-      : detail::TRttiMemberBuilder<R, TRttiRecordBuilder<R>, false>(Mutable()->Members) {
+      : detail::TRttiMemberBuilder<R, TRttiRecordBuilder<R>, false>(Mutable()->Members,
+                                                                     Mutable()->Methods) {
     Mutable()->Name.assign(Name);
   }
 
@@ -309,9 +710,12 @@ class TRttiRecordBuilder : public detail::TRttiMemberBuilder<R, TRttiRecordBuild
 };
 
 // Starts (or continues) the registration of a class's own members.
+// The unit name is the folder of the registering file.
 template <class C>
-TRttiClassBuilder<C> RegisterRtti() {
-  return TRttiClassBuilder<C>();
+TRttiClassBuilder<C> RegisterRtti(std::source_location Where = std::source_location::current()) {
+  TRttiClass& c = RegisterRttiClass(C::StaticClass());
+  if (c.UnitName.empty()) c.UnitName = UnitNameOf(Where.file_name());
+  return TRttiClassBuilder<C>(c);
 }
 // Names a record type and registers its members.
 template <class R>
