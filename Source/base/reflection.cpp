@@ -286,9 +286,9 @@ String UnitNameOf(const char* File) {
 String TRttiMember::TypeName() const { return Type ? Type->Name : String(); }
 
 namespace {
-template <class T>
-const T* FindByName(const std::vector<T>& Items, StringView Name) {
-  for (const T& m : Items)
+template <class L>
+auto FindByName(const L& Items, StringView Name) -> const typename L::value_type* {
+  for (const auto& m : Items)
     if (SameText(m.Name, Name)) return &m;
   return nullptr;
 }

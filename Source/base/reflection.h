@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -161,10 +162,24 @@ struct TRttiMethod {
 
   int ParamCount() const { return static_cast<int>(Params.size()); }
   bool IsConstructor() const { return Kind == mkConstructor; }
+  bool IsVisible() const { return Visibility == mvPublic || Visibility == mvPublished; }
   TValue Invoke(void* Instance, TValue* Args, int Count) const {
     return Invoker(Instance, Args, Count);
   }
 };
+
+// A property with an index, read and written through methods of its class.
+struct TRttiIndexedProperty {
+  String Name;
+  const TRttiType* Type = nullptr;
+  const TRttiMethod* ReadMethod = nullptr;
+  const TRttiMethod* WriteMethod = nullptr;
+  bool IsDefault = false;
+};
+
+// Deques: entries keep their addresses while more are registered.
+using TRttiMembers = std::deque<TRttiMember>;
+using TRttiMethods = std::deque<TRttiMethod>;
 
 // A type: its kind, its name ("Integer", "Double", "TDateTime", a class or
 // record name ...), and what the kind needs.
@@ -180,8 +195,8 @@ class TRttiType {
   const TRttiType* ElementType = nullptr;   // tkArray, tkDynArray
   const TClass* ClassRef = nullptr;         // tkClass, tkClassRef
   int SetSize = 0;                          // tkSet: bytes
-  std::vector<TRttiMember> Members;         // tkRecord, tkInterface
-  std::vector<TRttiMethod> Methods;         // tkRecord: in declaration order
+  TRttiMembers Members;                     // tkRecord, tkInterface
+  TRttiMethods Methods;                     // tkRecord: in declaration order
 };
 
 // The registered members of one class (its own, not its ancestors').
@@ -190,8 +205,9 @@ class TRttiClass {
   explicit TRttiClass(const TClass* AClass) : Class(AClass) {}
   const TClass* Class;
   String UnitName;                   // the Source folder that registered it
-  std::vector<TRttiMember> Members;  // in declaration order
-  std::vector<TRttiMethod> Methods;  // in declaration order, overloads kept
+  TRttiMembers Members;  // in declaration order
+  TRttiMethods Methods;  // in declaration order, overloads kept
+  std::deque<TRttiIndexedProperty> IndexedProperties;
 
   const TRttiMember* FindMember(StringView Name) const;
   // The first method of that name (overloads follow it in Methods).
@@ -251,6 +267,19 @@ template <class T, size_t N>
 struct TIsStdArray<std::array<T, N>> : std::true_type {};
 
 template <class T>
+struct TIsStdFunction : std::false_type {};
+template <class S>
+struct TIsStdFunction<std::function<S>> : std::true_type {};
+
+// Names an event type (a std::function): kind tkMethod. Its values are
+// handed over as a pointer to a callable of that type (TValue::Pointer);
+// reading one answers whether it is assigned.
+template <class F>
+void RegisterRttiEvent(StringView Name) {
+  const_cast<TRttiType*>(TypeInfo<F>())->Name.assign(Name);
+}
+
+template <class T>
 struct TIsTSet : std::false_type {};
 template <class E, int N>
 struct TIsTSet<TSet<E, N>> : std::true_type {
@@ -286,6 +315,8 @@ struct TRttiTraits {
       static_assert(std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>,
                     "only object pointers have a value");
       return TValue::Object(const_cast<TObject*>(static_cast<const TObject*>(V)));
+    } else if constexpr (TIsStdFunction<T>::value) {
+      return TValue::Boolean(static_cast<bool>(V));
     } else if constexpr (TIsTSet<T>::value) {
       static_assert(TIsTSet<T>::Count <= 64, "a set value fits 64 bits");
       return TValue::Integer(static_cast<int64_t>(V.Bits().to_ullong()));
@@ -329,6 +360,10 @@ struct TRttiTraits {
       } else {
         return static_cast<T>(static_cast<O*>(ValueToObject(V, O::StaticClass())));
       }
+    } else if constexpr (TIsStdFunction<T>::value) {
+      if (V.IsEmpty()) return T();
+      if (V.Kind() != vkPointer) InvalidValueCast();
+      return V.AsPointer() ? *static_cast<const T*>(V.AsPointer()) : T();
     } else if constexpr (TIsTSet<T>::value) {
       // Bits, or the array of member ordinals a script writes as [a, b].
       using E = typename TIsTSet<T>::Element;
@@ -398,6 +433,8 @@ struct TRttiTraits {
       auto* t = new TRttiType(tkClass, String(O::StaticClass()->ClassName()));
       t->ClassRef = O::StaticClass();
       return t;
+    } else if constexpr (TIsStdFunction<T>::value) {
+      return new TRttiType(tkMethod, u"");
     } else if constexpr (TIsTSet<T>::value) {
       using E = typename TIsTSet<T>::Element;
       auto* t = new TRttiType(tkSet, u"set of " + TypeInfo<E>()->Name);
@@ -535,7 +572,7 @@ namespace detail {
 template <class Owner, class Derived, bool IsObject>
 class TRttiMemberBuilder {
  public:
-  TRttiMemberBuilder(std::vector<TRttiMember>& AMembers, std::vector<TRttiMethod>& AMethods)
+  TRttiMemberBuilder(TRttiMembers& AMembers, TRttiMethods& AMethods)
       : FMembers(AMembers), FMethods(AMethods) {}
 
   // A data member; Type overrides the type of T (DateTimeType() for a double
@@ -619,7 +656,7 @@ class TRttiMemberBuilder {
     else
       return static_cast<Owner*>(I);
   }
-  std::vector<TRttiMethod>& FMethods;
+  TRttiMethods& FMethods;
 
  private:
   static const Owner* Cast(const void* I) {
@@ -628,7 +665,7 @@ class TRttiMemberBuilder {
     else
       return static_cast<const Owner*>(I);
   }
-  std::vector<TRttiMember>& FMembers;
+  TRttiMembers& FMembers;
 };
 
 // Calls Factory with the class reference when its first parameter takes one
@@ -670,7 +707,17 @@ class TRttiClassBuilder : public detail::TRttiMemberBuilder<C, TRttiClassBuilder
   using Base = detail::TRttiMemberBuilder<C, TRttiClassBuilder<C>, true>;
 
  public:
-  explicit TRttiClassBuilder(TRttiClass& AClass) : Base(AClass.Members, AClass.Methods) {}
+  explicit TRttiClassBuilder(TRttiClass& AClass) : Base(AClass.Members, AClass.Methods), FClass(AClass) {}
+
+  // An indexed property read (and written) by methods registered before it
+  // under the given names.
+  TRttiClassBuilder& IndexedProperty(StringView Name, const TRttiType* Type, StringView ReadMethod,
+                                     StringView WriteMethod = {}, bool IsDefault = false) {
+    TRttiIndexedProperty p{String(Name), Type, FClass.FindMethod(ReadMethod),
+                           WriteMethod.empty() ? nullptr : FClass.FindMethod(WriteMethod), IsDefault};
+    FClass.IndexedProperties.push_back(std::move(p));
+    return *this;
+  }
 
   // A constructor: Factory(const Meta* Class, Args...) creates an object of
   // the class it is handed (through the metaclass's virtual constructor);
@@ -694,6 +741,9 @@ class TRttiClassBuilder : public detail::TRttiMemberBuilder<C, TRttiClassBuilder
     this->FMethods.push_back(std::move(m));
     return *this;
   }
+
+ private:
+  TRttiClass& FClass;
 };
 
 template <class R>

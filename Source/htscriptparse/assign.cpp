@@ -3,6 +3,8 @@
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
+#include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptvalues.h"
 
 namespace ht {
 
@@ -24,7 +26,11 @@ void TScriptExpression::AssignTarget() {
   TExItem& target = FItems.back();
   if (target.ItemType == xtVar && target.Variable) {
     TExVariable* v = target.Variable;
-    if (fAssignOperation == eoNone)
+    if (fAssignOperation == eoNone && AssignVar.VarType() == varObject && AssignVar.VObject() &&
+        AssignVar.VObject()->ClassType() == THtRecordWrapper::StaticClass())
+      // Records are values: the variable gets a copy of its own.
+      v->SetAsObject(new THtRecordWrapper(static_cast<THtRecordWrapper*>(AssignVar.VObject())->Data));
+    else if (fAssignOperation == eoNone)
       v->SetValue(AssignVar);
     else
       v->SetValue(Combine(fAssignOperation, v->GetValue(), AssignVar));
@@ -76,10 +82,48 @@ void TScriptExpression::AssignMember(TExItem& Item) {
     s[static_cast<size_t>(i - 1)] = c;
     return;
   }
-  holder->GetAsObject();
-  // Members of native objects are written through the registration of
-  // native classes; none is registered here.
-  fParser->RaiseRuntimeErrorFmt(SPropertyNotFound, {Item.MethodName ? *Item.MethodName : String()});
+  TObject* o = holder->GetAsObject();
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  const int objPos = RunStackCount - 1 - n;
+  Variant newValue = AssignVar;
+  if (fAssignOperation != eoNone) {
+    // "o.P += v": the member's value through the member call, combined.
+    const int saved = RunStackCount;
+    const Variant current = CallNativeMember(Item, o, objPos, n, holder);
+    RunStackCount = saved;
+    newValue = Combine(fAssignOperation, current, newValue);
+  }
+  const TClass* c = o->ClassType();
+  if (TScriptClass* g = fParser->FindGenericHandlerClass(c); g && g->GenericHandler()) {
+    Variant v = newValue;
+    if (g->GenericHandler()(fParser, o, name, RunStack, RunStackCount - 1, n, true, v)) return;
+  }
+  TScriptClass* sc = ClassOfObject(c);
+  TScriptFunc* setter = nullptr;
+  if (name == u"[") {
+    const int kind = n > 0 ? RunStack[static_cast<size_t>(objPos + 1)]->FValue.VarType() : 0;
+    THtClassProperty* p = sc->FindDefaultProperty(kind);
+    if (!p) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(c->ClassName())});
+    setter = p->Setter;
+  } else if (TScriptFunc* f = sc->FindMethod(name + u"__set", false, true)) {
+    setter = f;
+  } else if (THtClassProperty* p = sc->FindProperty(name)) {
+    if (p->Setter) {
+      setter = p->Setter;
+    } else if (p->SetterField && n == 0) {
+      AssignRttiMember(fParser, o, *p->SetterField, newValue);
+      return;
+    }
+  }
+  if (!setter) fParser->RaiseRuntimeErrorFmt(SPropertyNotFound, {name});
+  // The value goes after the index arguments.
+  EnsureRoom(1);
+  TExVariable* v = TempSlot(RunStackCount);
+  v->FValue = newValue;
+  ++RunStackCount;
+  Variant res;
+  setter->Run(fParser, o, RunStack, RunStackCount - 1, n + 1, res);
+  --RunStackCount;
 }
 
 }  // namespace ht

@@ -344,7 +344,8 @@ void THtScriptParser::RegisterObject(const String& VarName, TObject* AValue, con
   const TClass* c = AClassType ? AClassType : (AValue ? AValue->ClassType() : nullptr);
   if (c) {
     v->fDataType = varObject;
-    v->fDataClass = FindScriptClass(c->ClassName());
+    v->fDataClass = FindClassbyVanticClass(c);
+    if (!v->fDataClass) v->fDataClass = RegisterClass(String(), nullptr, c);
   }
 }
 
@@ -380,7 +381,6 @@ TScriptFunc* THtScriptParser::CreateAnonymousFunction(const String& Text, bool A
   return f;
 }
 
-const TClass* THtScriptParser::FindEnumeratorClass(TObject*) const { return nullptr; }
 
 // --- units and threads -------------------------------------------------------------
 

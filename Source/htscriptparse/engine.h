@@ -108,7 +108,32 @@ class THtScriptParser : public TObject {
                             const TClass* AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
                             bool AIsMethod = false);
   bool UnregisterFunc(const String& FuncName);
+  // Finds or registers the class of the variable (AClassType, else the
+  // object's own class).
   void RegisterObject(const String& VarName, TObject* AValue, const TClass* AClassType = nullptr);
+  // Registers AClass, its unregistered ancestors and the members the
+  // reflection registry has for it. AConstructor, when Ctor is set, is the
+  // declaration of a constructor ("Create(AOwner: TObject)").
+  TScriptClass* RegisterClass(const String& AConstructor, TCallPascalFunc Ctor, const TClass* AClass);
+  TScriptClass* RegisterControlClass(TCallPascalFunc Ctor, const TClass* AClass);
+  // A helper type for values, registered under AName.
+  TScriptClass* RegisterHelperClass(const String& AName, const TRttiType* AHelperType);
+  // The value names of an enumeration as the integer constants 0, 1, ...
+  void RegisterEnum(const TEnumNames& Names);
+  template <class E>
+  void RegisterEnum() {
+    RegisterEnum(EnumNames<E>());
+  }
+  // Class lookups: this engine's registration, else the library's.
+  TScriptClass* FindClassbyVanticClass(const TClass* AClass) const;
+  // The nearest class from AClass up (TObject excluded) with a generic
+  // handler, else the library's TObject.
+  TScriptClass* FindGenericHandlerClass(const TClass* AClass) const;
+  // A registered member: at each registered class from AClass up to
+  // TObject (excluded), the default property's getter for "[" (index of
+  // kind IndexKind), its setter for "[__set", else a method of the name.
+  TScriptFunc* FindClassMethod(const TClass* AClass, StringView AName, int IndexKind = 0) const;
+  TScriptClass* FindTypeHelperClass(StringView AName) const;
   void SetObj(const String& ObjName, TObject* Value);
   void SetVar(const String& VarName, const Variant& Value);
   Variant GetVar(const String& VarName);
@@ -126,7 +151,8 @@ class THtScriptParser : public TObject {
   void LoadUnit(const String& Name);
   bool NextTokenExpect(std::initializer_list<TScriptTokenType> Allowed, StringView Msg, bool MustExist);
   void ExpectCurrent(std::initializer_list<TScriptTokenType> Allowed, StringView Msg);
-  // The enumerator class of a for ... in over Obj; none is registered yet.
+  // The enumerator class of a for ... in over Obj: that of the nearest
+  // registered class that has one.
   const TClass* FindEnumeratorClass(TObject* Obj) const;
 
   // --- units ---
@@ -231,6 +257,7 @@ class THtScriptParser : public TObject {
   std::vector<Exception*> ScriptExceptions;
 
  private:
+  void DeclareConstructor(TScriptClass* SC, const String& AConstructor, TCallPascalFunc Ctor);
   String ExpandDeclarationHeading(TScriptFunc* F, int StartPos, int BodyPos) const;
   void ReadParams(TScriptFunc* F);
   void ReadTypeName(int& Code, TScriptClass*& Class, bool WarnMissingClass);
@@ -261,6 +288,14 @@ class THtScriptGlobal : public THtScriptParser {
   HT_SIMPLE_CLASS(THtScriptGlobal)
  public:
   THtScriptGlobal();
+  // The script class of TObject and its registered free().
+  TScriptClass* fTObject = nullptr;
+  TScriptFunc* fFreeMethod = nullptr;
+  // Helper types for values; nil when none is registered.
+  TScriptClass* StringHelper = nullptr;
+  TScriptClass* IntegerHelper = nullptr;
+  TScriptClass* SingleHelper = nullptr;
+  TScriptClass* DoubleHelper = nullptr;
   // Registers the library groups once.
   virtual void RegisterAll();
 

@@ -169,8 +169,9 @@ Variant TScriptExpression::Calc() {
         v->NotifyGet();
         if (!v->fIsTemp && v->FValue.IsEmpty())
           p->RaiseRuntimeErrorFmt(SVariableNotInitialized, {v->Name});
-        // A temporary is not read again: its value moves out.
-        if (v->fIsTemp && static_cast<size_t>(base) < TempStack.size() &&
+        // A temporary is not read again: its value moves out, unless it
+        // is a record the temporary owns (the receiver copies it).
+        if (v->fIsTemp && !v->IsRecord && static_cast<size_t>(base) < TempStack.size() &&
             v == TempStack[static_cast<size_t>(base)].get())
           result = std::move(v->FValue);
         else
@@ -270,8 +271,10 @@ void TScriptExpression::CallByName(TExItem& Item) {
 void TScriptExpression::CallMember(TExItem& Item) {
   const String name = Item.MethodName ? *Item.MethodName : String();
   const int n = Item.ParamCount < 0 ? 0 : Item.ParamCount;
-  if (Item.ScriptClass)
-    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, Item.ScriptClass->Declaration});
+  if (Item.ScriptClass) {
+    CallClassMember(Item, n);
+    return;
+  }
   Need(n + 1);
   const int objPos = RunStackCount - 1 - n;
   TExVariable* holder = RunStack[static_cast<size_t>(objPos)];
@@ -302,12 +305,110 @@ void TScriptExpression::CallMember(TExItem& Item) {
   } else if (!value.VObject()) {
     fParser->RaiseRuntimeError(SObjectIsNul);
   } else {
-    // Members of native objects are served by the registration of native
-    // classes; none is registered here.
-    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(value.VObject()->ClassName())});
+    result = CallNativeMember(Item, value.VObject(), objPos, n, holder);
   }
   RunStackCount = objPos + 1;
-  TempSlot(objPos)->FValue = std::move(result);
+  TExVariable* t = TempSlot(objPos);
+  t->FValue = std::move(result);
+  // A record read or returned here belongs to the slot.
+  t->IsRecord = t->FValue.VarType() == varObject && t->FValue.VObject() &&
+                t->FValue.VObject()->ClassType() == THtRecordWrapper::StaticClass();
+}
+
+void TScriptExpression::CallClassMember(TExItem& Item, int N) {
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  TScriptClass* sc = Item.ScriptClass;
+  Need(N);
+  const int first = RunStackCount - N;
+  if (sc->GenericHandler()) {
+    Variant r;
+    if (sc->GenericHandler()(fParser, nullptr, name, RunStack, RunStackCount - 1, N, false, r)) {
+      if (N == 0) EnsureRoom(1);
+      RunStackCount = first + 1;
+      TempSlot(first)->FValue = std::move(r);
+      return;
+    }
+  }
+  std::vector<int> kinds;
+  for (int i = 0; i < N; ++i) kinds.push_back(RunStack[static_cast<size_t>(first + i)]->FValue.VarType());
+  TScriptFunc* f = sc->FindMethod(name, kinds, true);
+  if (!f) fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, sc->Declaration});
+  // An inherited constructor creates the class named in the script.
+  if (f->IsConstructor && sc->ClassPtr) f->ClassPtr = sc->ClassPtr;
+  CallScriptFunction(f, N);
+}
+
+TScriptClass* TScriptExpression::ClassOfObject(const TClass* C) {
+  if (TScriptClass* sc = fParser->FindClassbyVanticClass(C)) return sc;
+  return fParser->RegisterClass(String(), nullptr, C);
+}
+
+Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder) {
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  if (auto* w = ObjectAs<THtRecordWrapper>(O)) {
+    // A record's fields by name; arguments are dropped.
+    const TRttiType* t = w->TypeInfo();
+    for (size_t i = 0; t && i < t->Members.size() && i < w->Data.Items().size(); ++i)
+      if (SameText(t->Members[i].Name, name)) return RttiValueToVariant(w->Data.Items()[i]);
+    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, t ? t->Name : String()});
+  }
+  const TClass* c = O->ClassType();
+  if (Item.LastClass != c) {
+    Item.GenericHandlerClass = nullptr;
+    Item.Func = nullptr;
+    Item.Member = nullptr;
+    Item.Bound = false;
+  }
+  Item.LastClass = c;
+  const int top = ObjPos + N;
+  if (!Item.GenericHandlerClass) Item.GenericHandlerClass = fParser->FindGenericHandlerClass(c);
+  if (Item.GenericHandlerClass && Item.GenericHandlerClass->GenericHandler()) {
+    Variant r;
+    if (Item.GenericHandlerClass->GenericHandler()(fParser, O, name, RunStack, top, N, false, r)) return r;
+  }
+  if (!Item.Bound) {
+    TScriptClass* sc = ClassOfObject(c);
+    std::vector<int> kinds;
+    for (int i = 0; i < N; ++i) kinds.push_back(RunStack[static_cast<size_t>(ObjPos + 1 + i)]->FValue.VarType());
+    if (name == u"[") {
+      THtClassProperty* p = sc->FindDefaultProperty(kinds.empty() ? 0 : kinds[0]);
+      if (!p || !p->Getter) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(c->ClassName())});
+      Item.Func = p->Getter;
+    } else if (TScriptFunc* f = sc->FindMethod(name, kinds, false)) {
+      Item.Func = f;
+    } else if (THtClassProperty* p = sc->FindProperty(name); p && (p->Getter || p->Member)) {
+      Item.Func = p->Getter;
+      Item.Member = p->Getter ? nullptr : p->Member;
+    } else if (TScriptFunc* any = sc->FindMethod(name, false, true)) {
+      // The count or kinds do not fit: the call reports it.
+      Item.Func = any;
+    } else {
+      fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(c->ClassName())});
+    }
+    Item.FuncType = Item.Member ? (Item.Member->Kind == mkField ? ftRTTIField : ftRttiProperty) : ftMethod;
+    Item.Bound = true;
+  }
+  if (Item.Member) {
+    const TValue v = Item.Member->Getter(O);
+    if (v.Kind() == vkFloat && Item.Member->Type && RttiTypeToVarType(Item.Member->Type) == varDate)
+      return Variant::FromFloat(varDate, v.AsFloat());
+    return RttiValueToVariant(v);
+  }
+  TScriptFunc* f = Item.Func;
+  const bool isFree = ScriptGlobalInstance() && f == ScriptGlobalInstance()->fFreeMethod;
+  if (isFree || f->IsDestructor) {
+    // The engines and their consoles go on using themselves.
+    if (ObjectAs<THtScriptParser>(O)) fParser->RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(c->ClassName())});
+    fParser->ScriptObjects->Extract(O);
+  }
+  Variant res;
+  f->Run(fParser, O, RunStack, top, N, res);
+  if (isFree || f->IsDestructor) {
+    if (!Holder->fIsTemp && Holder->IsObject()) Holder->SetNull();
+    return Variant::Null();
+  }
+  if (f->ResultType != 0) return res;
+  return ObjectToVar(O);
 }
 
 // --- operations ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "base/enums.h"
 #include "base/object.h"
+#include "base/reflection.h"
 #include "base/ustring.h"
 #include "base/variant.h"
 #include "htscriptparse/scriptfunc.h"
@@ -52,6 +53,8 @@ struct TExItem {
   TScriptClass* GenericHandlerClass = nullptr;
   const TClass* LastClass = nullptr;
   TScriptFunc* Func = nullptr;  // the bound callable of a call item
+  const TRttiMember* Member = nullptr;  // a bound native property or field
+  bool Bound = false;                   // a native member call is bound
   TScriptFunc* SF = nullptr;    // the function of a function reference
   bool IsAnonymous = false;     // SF is owned
   // ttBracket or ttSquare for a bracket; ttSpace for items that went
@@ -163,6 +166,9 @@ class TScriptExpression : public TObject {
   void CallMember(TExItem& Item);
   void AssignTarget();
   void AssignMember(TExItem& Item);
+  void CallClassMember(TExItem& Item, int N);
+  Variant CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder);
+  TScriptClass* ClassOfObject(const TClass* C);
   bool SetContains(const Variant& X, const Variant& S);
 
   int fBase = 0;  // the run-stack base of the evaluation in progress

@@ -1,6 +1,7 @@
 // The built-in magic routines of the library and the library groups that
 // register them.
 #include "htscriptparse/engine.h"
+#include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptvalues.h"
 
 namespace ht {
@@ -35,6 +36,16 @@ void MakeArray(THtScriptParser*, TScriptStack& Stack, int StackTop, int ParamCou
 void THtScriptGlobal::RegisterCore() {
   // Array literals compile into calls of this name.
   RegisterMagicFunc(u"_createarray", MakeArray, -1, String())->ResultType = varArray;
+  static const bool objectCreate = [] {
+    RegisterRtti<TObject>().Constructor(u"Create", [] { return NewObject<TObject>(); });
+    return true;
+  }();
+  (void)objectCreate;
+  fTObject = RegisterClass(String(), nullptr, TObject::StaticClass());
+  // The engine takes the object out of its own list before this runs.
+  fFreeMethod = fTObject->RegisterMethod(u"free()", [](TObject* O, TScriptStack&, int, int, Variant&) {
+    if (O) FreeObject(O);
+  });
 }
 
 }  // namespace ht

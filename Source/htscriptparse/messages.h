@@ -120,6 +120,12 @@ inline constexpr char16_t SNoResultVariable[] = u"No Result variable found for e
 inline constexpr char16_t SNoEnumeratorSimple[] = u"No enumerator found for simple type %s";
 
 // Library.
+inline constexpr char16_t SParameterTypeNotSupported[] = u"Parameter type is not supported";
+inline constexpr char16_t SHelperParameterTypeNotSupported[] = u"Helper parameter type is not supported";
+inline constexpr char16_t SCannotCastWhenCalling[] = u"Cannot cast %s to %s when calling %s";
+inline constexpr char16_t SArrayTypeNotSupported[] = u"Array type %s not supported";
+inline constexpr char16_t SNoTypeInfoForHelper[] = u"No type info for helper";
+inline constexpr char16_t SObjectCannotBeFreed[] = u"Object %s cannot be freed";
 inline constexpr char16_t SConstantAlreadyRegistered[] = u"Constant %s already registered";
 
 }  // namespace ht

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "base/reflection.h"
 #include "base/ustring.h"
 #include "base/variant.h"
 #include "htdictionary/dictionary.h"
@@ -120,6 +121,8 @@ class TScriptFunc : public TObject {
   // The name a library routine is looked up under (fName unless
   // "name 'f'" gave another).
   String DllFuncName;
+  // The registry entry a native method was made from (not owned).
+  const TRttiMethod* RttiMethod = nullptr;
 
  private:
   void RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,

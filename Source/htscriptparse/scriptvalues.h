@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "base/reflection.h"
 #include "base/ustring.h"
 #include "base/variant.h"
 
@@ -20,9 +21,15 @@ class TScriptClass;
 class IScriptMetaClass;
 class TExVariable;
 
-// A native record returned by a call, owned by the slot that holds it.
+// A native record returned by a call, owned by the slot that holds it: a
+// copy of the record's value, its members read by name.
 class THtRecordWrapper : public TObject {
   HT_SIMPLE_CLASS(THtRecordWrapper)
+ public:
+  THtRecordWrapper() = default;
+  explicit THtRecordWrapper(TValue V) : Data(std::move(V)) {}
+  const TRttiType* TypeInfo() const { return Data.Type(); }
+  TValue Data;
 };
 
 using THtGetSetVarEvent = std::function<void(TExVariable* V)>;

@@ -87,7 +87,7 @@ struct TObjectWriter {
       }
   }
 
-  void WriteMembers(THtXMLNode* E, const std::vector<TRttiMember>& Members, const void* I) const {
+  void WriteMembers(THtXMLNode* E, const TRttiMembers& Members, const void* I) const {
     for (TMemberKind kind : {mkField, mkProperty})
       for (const TRttiMember& m : Members)
         if (m.Kind == kind && m.IsVisible() && m.Type && m.Getter)

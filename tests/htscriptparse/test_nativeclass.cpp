@@ -1,0 +1,256 @@
+// Native classes in scripts: registration from the reflection registry,
+// overloads, member calls and member assignment on native objects.
+#include <gtest/gtest.h>
+
+#include "htscriptparse/scriptclass.h"
+#include "scripttest.h"
+
+namespace ht {
+
+HT_ENUM(TNcFlag, uint8_t, nfA, nfB, nfC, nfD)
+
+struct TNcPoint {
+  int Left = 0;
+  int Top = 0;
+};
+
+class TNcItem;
+class TNcItemClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual TNcItem* Create() const = 0;
+};
+template <class T>
+class TNcItemClassOf : public TNcItemClass {
+ public:
+  using TNcItemClass::TNcItemClass;
+  TNcItem* Create() const override { return NewObject<T>(); }
+};
+
+class TNcItem : public TObject {
+  HT_CLASS(TNcItem, TNcItemClass)
+ public:
+  String Caption;
+  int Count = 0;
+  TSet<TNcFlag> Flags;
+  TNotifyEvent OnClick;
+  std::function<void(int)> OnFoo;
+  std::vector<String> Items{u"zero", u"one", u"two"};
+
+  int AddInt(int A) { return Count += A; }
+  String AddStr(const String& S) { return Caption += S; }
+  String GetItem(int I) const { return I >= 0 && I < static_cast<int>(Items.size()) ? Items[static_cast<size_t>(I)] : String(); }
+  void SetItem(int I, const String& S) {
+    if (I >= 0 && I < static_cast<int>(Items.size())) Items[static_cast<size_t>(I)] = S;
+  }
+  int GetValue(const String& S) const { return static_cast<int>(S.size()); }
+  TNcItem* Self() { return this; }
+  void Bump(int& X) const { ++X; }
+  void Append(String& S) const { S += u"!"; }
+  TNcPoint Origin() const { return {3, 4}; }
+  int Pair(int A, int B) const { return A * 10 + B; }
+  int SetBits(TSet<TNcFlag> F) const { return static_cast<int>(F.Bits().to_ulong()); }
+  void AddAll(TNcItem* L) { Count += L ? 1 : 0; }
+  Char First(Char C) const { return C; }
+};
+
+class TNcDerived : public TNcItem {
+  HT_CLASS(TNcDerived, TNcItemClass)
+ public:
+  int Pair(int A, int B, int C) const { return A + B + C; }
+};
+
+class TNcOther : public TObject {
+  HT_SIMPLE_CLASS(TNcOther)
+};
+
+HT_IMPLEMENT_CLASS(TNcItem, TNcItemClassOf<TNcItem>, TObject)
+HT_IMPLEMENT_CLASS(TNcDerived, TNcItemClassOf<TNcDerived>, TNcItem)
+HT_IMPLEMENT_SIMPLE_CLASS(TNcOther, TObject)
+
+namespace {
+
+using test::TProgram;
+
+void RegisterFamily() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterRttiEnum<TNcFlag>(u"TNcFlag");
+  RegisterRttiEvent<TNotifyEvent>(u"TNotifyEvent");
+  RegisterRttiEvent<std::function<void(int)>>(u"TFooEvent");
+  RegisterRttiRecord<TNcPoint>(u"TNcPoint").Field(u"Left", &TNcPoint::Left).Field(u"Top", &TNcPoint::Top);
+  RegisterRtti<TNcItem>()
+      .Field(u"Caption", &TNcItem::Caption, mvPublished)
+      .Field(u"Count", &TNcItem::Count)
+      .Field(u"Flags", &TNcItem::Flags, mvPublished)
+      .Field(u"OnClick", &TNcItem::OnClick, mvPublished)
+      .Field(u"OnFoo", &TNcItem::OnFoo, mvPublished)
+      .Constructor(u"Create", [](const TNcItemClass* C) { return C->Create(); })
+      .Method(u"Add", &TNcItem::AddInt, {u"A"})
+      .Method(u"Add", &TNcItem::AddStr, {u"S"})
+      .Method(u"GetItem", &TNcItem::GetItem, {u"I"})
+      .Method(u"SetItem", &TNcItem::SetItem, {u"I", u"S"})
+      .Method(u"GetValue", &TNcItem::GetValue, {u"S"})
+      .Method(u"Self", &TNcItem::Self)
+      .Method(u"Bump", &TNcItem::Bump, {u"X"})
+      .Method(u"Append", &TNcItem::Append, {u"S"})
+      .Method(u"Origin", &TNcItem::Origin)
+      .Method(u"Pair", &TNcItem::Pair, {u"A", u"B"})
+      .Method(u"SetBits", &TNcItem::SetBits, {u"F"})
+      .Method(u"AddAll", &TNcItem::AddAll, {u"L"})
+      .Method(u"First", &TNcItem::First, {u"C"})
+      .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
+      .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
+  RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
+}
+
+struct TNative : TProgram {
+  explicit TNative(const String& Text) : TProgram(Text) {
+    RegisterFamily();
+    Class = P->RegisterClass(String(), nullptr, TNcDerived::StaticClass());
+  }
+  TScriptClass* Class;
+};
+
+String NativeError(const String& Text) {
+  try {
+    TNative(Text).Run();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return String();
+}
+
+TEST(NativeClasses, RegistrationClimbsTheAncestors) {
+  TNative n(u"d := TNcDerived.Create; x := d.Add(5); y := d.Add('ab'); z := d.Caption");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(n.Class->Parent, item);
+  EXPECT_EQ(item->Parent, n.P->FindClassbyVanticClass(TObject::StaticClass()));
+  EXPECT_EQ(n.P->FindScriptClass(u"tncitem"), item);
+  n.Run();
+  EXPECT_EQ(n.Int(u"x"), 5);
+  EXPECT_EQ(n.Text(u"y"), u"ab");
+  EXPECT_EQ(n.Text(u"z"), u"ab");
+  // The inherited constructor made the class named in the script.
+  TObject* d = VarToObject(n.Get(u"d"));
+  EXPECT_EQ(d->ClassType(), TNcDerived::StaticClass());
+  // A parameter of an unregistered class registers that class.
+  EXPECT_NE(n.P->FindClassbyVanticClass(TNcItem::StaticClass()), nullptr);
+}
+
+TEST(NativeClasses, OverloadsAndLookups) {
+  TNative n(u"");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  TScriptFunc* s = item->FindMethod(u"add", std::vector<int>{varUString}, false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Params[0].ParamType, varUString);
+  EXPECT_EQ(item->FindMethod(u"Add", std::vector<int>{0}, false)->Params[0].ParamType, varInteger);
+  // The derived Pair(A, B, C) hides the parent's Pair(A, B).
+  EXPECT_EQ(n.Class->FindMethod(u"Pair", std::vector<int>{varInteger, varInteger}, false), nullptr);
+  EXPECT_NE(n.Class->FindMethod(u"Pair", std::vector<int>{varInteger, varInteger, varInteger}, false), nullptr);
+  EXPECT_NE(n.Class->FindMethod(u"Add", std::vector<int>{varInteger}, false), nullptr);  // the parent's
+  // Default properties by index kind.
+  THtClassProperty* byInt = n.Class->FindDefaultProperty(varInteger);
+  ASSERT_NE(byInt, nullptr);
+  EXPECT_EQ(byInt->Name, u"Items");
+  for (int k : {varOleStr, varString, varUString}) {
+    THtClassProperty* byStr = n.Class->FindDefaultProperty(k);
+    ASSERT_NE(byStr, nullptr);
+    EXPECT_EQ(byStr->Name, u"Values");
+  }
+  EXPECT_TRUE(item->FindProperty(u"count")->IsField);
+  EXPECT_FALSE(item->FindProperty(u"Values")->ReadOnly() == false);
+  EXPECT_FALSE(item->FindProperty(u"Items")->ReadOnly());
+  EXPECT_EQ(item->FindMethod(u"Add", std::vector<int>{varInteger}, false)->Declaration, u"function Add(A: Integer): Integer");
+  EXPECT_TRUE(n.Class->HasMethod(u"origin"));
+  EXPECT_FALSE(n.Class->HasMethod(u"nothing"));
+}
+
+TEST(NativeClasses, MemberCalls) {
+  TNative n(
+      u"o := TNcItem.Create; o.Caption := 'cap'; c := o.Caption; i := o.GetItem(1);"
+      u"v := 5; o.Bump(v); s := 'x'; o.Append(s); k := o.Self.Caption;"
+      u"r := o.Origin; left := r.Left; f := o.SetBits([0, 2]); p := o.Pair(1, 2);"
+      u"ch := o.First(''); cnt := o.Count; o.Free; o.Free");
+  n.Run();
+  EXPECT_EQ(n.Text(u"c"), u"cap");
+  EXPECT_EQ(n.Text(u"i"), u"one");
+  EXPECT_EQ(n.Int(u"v"), 6);
+  EXPECT_EQ(n.Text(u"s"), u"x!");
+  EXPECT_EQ(n.Text(u"k"), u"cap");
+  EXPECT_EQ(n.Int(u"left"), 3);
+  EXPECT_EQ(n.Int(u"f"), 5);
+  EXPECT_EQ(n.Int(u"p"), 12);
+  EXPECT_EQ(n.Int(u"ch"), 0);
+  EXPECT_EQ(n.Int(u"cnt"), 0);
+  EXPECT_TRUE(n.Get(u"o").IsNull());
+}
+
+TEST(NativeClasses, MemberAssignment) {
+  TNative n(u"o := TNcItem.Create; o.Count := 2; o.Count += 3; o.Flags := [1, 3]; o[0] := 'first'");
+  n.Run();
+  auto* o = static_cast<TNcItem*>(VarToObject(n.Get(u"o")));
+  EXPECT_EQ(o->Count, 5);
+  EXPECT_EQ(o->Flags, (TSet<TNcFlag>{nfB, nfD}));
+  EXPECT_EQ(o->Items[0], u"first");
+}
+
+TEST(NativeClasses, Errors) {
+  struct TCase {
+    const char16_t* Script;
+    const char16_t* Message;
+  };
+  const TCase cases[] = {
+      {u"o := TNcItem.Create; o.AddAll(TNcOther.Create)", nullptr},
+      {u"o := TNcItem.Create; x := o.Pair(1)",
+       u"Parameter count mismatch for function Pair\r\nfunction Pair(A: Integer; B: Integer): Integer"},
+      {u"b := true; b.Foo", u"Object instance expected. Method: Foo at line 0 \r\n"},
+      {u"o := TNcItem.Create; o.Nothing", u"Method Nothing not found in class TNcItem at line 0 \r\n"},
+      {u"o := TNcItem.Create; o.Nothing := 1", u"Property 'Nothing' not found or is read-only at line 0 \r\n"},
+      {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
+  };
+  for (const TCase& c : cases) {
+    const String msg = NativeError(c.Script);
+    if (c.Message)
+      EXPECT_EQ(msg, c.Message) << StringToUTF8(c.Script);
+    else
+      EXPECT_FALSE(msg.empty()) << StringToUTF8(c.Script);
+  }
+}
+
+TEST(NativeClasses, DeclarationTexts) {
+  TRttiMethod m = MakeRttiRoutine(u"Add", [](const int&, String&) { return 0; }, {u"A", u"B"});
+  m.Kind = mkFunction;
+  m.IsStatic = false;
+  EXPECT_EQ(MethodDeclarationText(m), u"function Add(const A: Integer; var B: string): Integer");
+  EXPECT_EQ(RttiTypeToVarType(TypeInfo<String>()), varUString);
+  EXPECT_EQ(RttiTypeToVarType(TypeInfo<Char>()), varWord);
+  EXPECT_EQ(RttiTypeToVarType(TypeInfo<bool>()), varBoolean);
+  EXPECT_EQ(RttiTypeToVarType(nullptr), varAny);
+  EXPECT_EQ(RttiTypeToVarType(TypeInfo<std::vector<String>>()), varArray + varUString);
+}
+
+TEST(NativeClasses, RegistrationByDeclaration) {
+  TNative n(u"x := Size");
+  n.P->RegisterEnum<TNcFlag>();
+  Variant v;
+  ASSERT_TRUE(n.P->Consts().FindConst(u"nfC", v));
+  EXPECT_EQ(v.AsInteger(), 2);
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  item->RegisterProperty(u"Size", u"integer", [](TObject*, TScriptStack&, int, int, Variant& R) { R = Variant(7); },
+                         [](TObject*, TScriptStack&, int, int, Variant&) {});
+  EXPECT_NE(item->Methods->Find(u"Size"), nullptr);
+  EXPECT_NE(item->Methods->Find(u"Size__set"), nullptr);
+  std::vector<String> decls;
+  n.Class->GetDeclarations(decls, false, u"ca");
+  ASSERT_FALSE(decls.empty());
+  for (const String& d : decls) EXPECT_EQ(d.find(u"__set"), String::npos);
+  bool caption = false;
+  for (const String& d : decls) caption = caption || d.find(u"Caption") != String::npos;
+  EXPECT_TRUE(caption);
+}
+
+}  // namespace
+}  // namespace ht
