@@ -64,6 +64,16 @@ class TNcOther : public TObject {
   HT_SIMPLE_CLASS(TNcOther)
 };
 
+// A second class of the name TNcItem.
+namespace other {
+class TNcItem : public TObject {
+  HT_SIMPLE_CLASS(TNcItem)
+ public:
+  int Tag() const { return 42; }
+};
+HT_IMPLEMENT_SIMPLE_CLASS(TNcItem, TObject)
+}  // namespace other
+
 HT_IMPLEMENT_CLASS(TNcItem, TNcItemClassOf<TNcItem>, TObject)
 HT_IMPLEMENT_CLASS(TNcDerived, TNcItemClassOf<TNcDerived>, TNcItem)
 HT_IMPLEMENT_SIMPLE_CLASS(TNcOther, TObject)
@@ -103,6 +113,7 @@ void RegisterFamily() {
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
+  RegisterRtti<other::TNcItem>().Method(u"Tag", &other::TNcItem::Tag);
 }
 
 struct TNative : TProgram {
@@ -250,6 +261,65 @@ TEST(NativeClasses, RegistrationByDeclaration) {
   bool caption = false;
   for (const String& d : decls) caption = caption || d.find(u"Caption") != String::npos;
   EXPECT_TRUE(caption);
+}
+
+TEST(NativeClasses, Events) {
+  TNative n(u"procedure Clicked(Sender: TObject); begin hits := hits + 1 end;"
+            u"hits := 0; o := TNcItem.Create; o.OnClick := @Clicked");
+  n.Run();
+  auto* o = static_cast<TNcItem*>(VarToObject(n.Get(u"o")));
+  ASSERT_TRUE(static_cast<bool>(o->OnClick));
+  o->OnClick(o);
+  o->OnClick(o);
+  EXPECT_EQ(n.Int(u"hits"), 2);
+  EXPECT_EQ(NativeError(u"procedure F(Sender: TObject); begin end; o := TNcItem.Create; o.OnFoo := @F"),
+            u"Event type TFooEvent is not supported at line 0 \r\n");
+  TNative cleared(u"procedure F(Sender: TObject); begin end; o := TNcItem.Create; o.OnClick := @F; o.OnClick := nil");
+  cleared.Run();
+  EXPECT_FALSE(static_cast<bool>(static_cast<TNcItem*>(VarToObject(cleared.Get(u"o")))->OnClick));
+}
+
+TEST(NativeClasses, ExceptionClassesInHandlers) {
+  TNative n(u"a := 0; try x := 1 div 0 except on E: EConvertError do a := 1 end;"
+            u"try x := 1 div 0 except on E: Exception do m := E.Message end");
+  n.P->RegisterClass(String(), nullptr, Exception::StaticClass());
+  n.P->RegisterClass(String(), nullptr, EConvertError::StaticClass());
+  try {
+    n.Run();
+  } catch (const Exception&) {
+    // The first handler is not entered: the division error passes on.
+    EXPECT_EQ(n.Int(u"a"), 0);
+    return;
+  }
+  FAIL() << "the EConvertError handler caught a division error";
+}
+
+TEST(NativeClasses, ExceptionMessageInHandler) {
+  TNative n(u"try x := 1 div 0 except on E: Exception do m := E.Message end");
+  n.P->RegisterClass(String(), nullptr, Exception::StaticClass());
+  n.Run();
+  EXPECT_EQ(n.Text(u"m"), u"Division by zero");
+}
+
+TEST(NativeClasses, RegisteredConstructorWinsAndNamesClash) {
+  RegisterFamily();
+  TProgram n(u"o := TNcItem.Create; c := o.Caption");
+  TScriptClass* item = n.P->RegisterClass(u"Create", [](TObject*, TScriptStack&, int, int, Variant& R) {
+    auto* o = NewObject<TNcItem>();
+    o->Caption = u"host";
+    R = ObjectToVar(o);
+  }, TNcItem::StaticClass());
+  n.Run();
+  EXPECT_EQ(n.Text(u"c"), u"host");
+  THtProcBucket* creates = static_cast<THtProcBucket*>(item->Methods->THtObjectDictionary::Find(u"create"));
+  ASSERT_NE(creates, nullptr);
+  EXPECT_EQ(creates->Count(), 1);  // the one of the registry was not added
+  // Two classes of one name: the newer takes the plain name.
+  TScriptClass* second = n.P->RegisterClass(String(), nullptr, other::TNcItem::StaticClass());
+  EXPECT_EQ(n.P->FindScriptClass(u"TNcItem"), second);
+  EXPECT_EQ(n.P->FindScriptClass(u"htscriptparse.TNcItem"), item);
+  EXPECT_EQ(n.P->FindClassbyVanticClass(TNcItem::StaticClass()), item);
+  EXPECT_EQ(n.P->FindClassbyVanticClass(other::TNcItem::StaticClass()), second);
 }
 
 }  // namespace
