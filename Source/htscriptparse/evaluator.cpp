@@ -300,6 +300,8 @@ void TScriptExpression::CallMember(TExItem& Item) {
   } else if ((value.IsNull() || (value.VarType() == varInteger && value.Bits() == 0)) &&
              SameText(name, u"free")) {
     result = value;  // freeing nothing does nothing
+  } else if (TScriptClass* helper = HelperOf(value.VarType())) {
+    result = CallHelper(Item, helper, holder, objPos, n);
   } else if (value.VarType() != varObject) {
     fParser->RaiseRuntimeErrorFmt(SObjectInstanceExpectedMethod, {name});
   } else if (!value.VObject()) {
@@ -336,6 +338,56 @@ void TScriptExpression::CallClassMember(TExItem& Item, int N) {
   // An inherited constructor creates the class named in the script.
   if (f->IsConstructor && sc->ClassPtr) f->ClassPtr = sc->ClassPtr;
   CallScriptFunction(f, N);
+}
+
+TScriptClass* TScriptExpression::HelperOf(uint16_t Kind) const {
+  const THtScriptGlobal* g = ScriptGlobalInstance();
+  if (!g) return nullptr;
+  switch (Kind) {
+    case varOleStr:
+    case varUString: return g->StringHelper;
+    case varInteger: return g->IntegerHelper;
+    case varSingle: return g->SingleHelper;
+    case varDouble: return g->DoubleHelper;
+    default: return nullptr;
+  }
+}
+
+Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVariable* Holder, int ObjPos, int N) {
+  const String name = Item.MethodName ? *Item.MethodName : String();
+  const TRttiType* t = Helper->HelperType;
+  if (!t) fParser->RaiseRuntimeError(SNoTypeInfoForHelper);
+  // Helper methods are static functions whose first parameter is the value.
+  const TRttiMethod* m = nullptr;
+  for (const TRttiMethod& x : t->Methods)
+    if (SameText(x.Name, name) && x.ParamCount() == N + 1) {
+      m = &x;
+      break;
+    }
+  Variant self = Holder->FValue;
+  if (self.VarType() == varOleStr) self = Variant(self.AsString());
+  if (!m) {
+    for (const TRttiMember& p : t->Members)
+      if (SameText(p.Name, name)) {
+        const TValue v = VariantToRttiValue(self, p.Type, nullptr, 0);
+        return RttiValueToVariant(p.Getter(&v));
+      }
+    fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(u"helper")});
+  }
+  std::vector<TValue> args(static_cast<size_t>(N + 1));
+  for (int i = 0; i <= N; ++i) {
+    const TRttiType* pt = m->Params[static_cast<size_t>(i)].Type;
+    if (!pt || pt->Kind == tkChar || pt->Kind == tkRecord || pt->Kind == tkMethod || pt->Kind == tkUnknown)
+      fParser->RaiseRuntimeError(SHelperParameterTypeNotSupported);
+    TExVariable* v = i == 0 ? nullptr : RunStack[static_cast<size_t>(ObjPos + i)];
+    if (v) v->NotifyGet();
+    args[static_cast<size_t>(i)] = VariantToRttiValue(v ? v->FValue : self, pt, m, i);
+  }
+  const TValue r = m->Invoke(nullptr, args.data(), N + 1);
+  // A helper that changes its value changes a string variable.
+  if (m->Params[0].Flags.Contains(pfVar) && !Holder->fIsTemp && Holder->FValue.VarType() == varUString)
+    Holder->SetValue(RttiValueToVariant(args[0]));
+  return m->ReturnType ? RttiValueToVariant(r) : Variant();
 }
 
 TScriptClass* TScriptExpression::ClassOfObject(const TClass* C) {

@@ -167,6 +167,8 @@ class TScriptExpression : public TObject {
   void AssignTarget();
   void AssignMember(TExItem& Item);
   void CallClassMember(TExItem& Item, int N);
+  TScriptClass* HelperOf(uint16_t Kind) const;
+  Variant CallHelper(TExItem& Item, TScriptClass* Helper, TExVariable* Holder, int ObjPos, int N);
   Variant CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder);
   TScriptClass* ClassOfObject(const TClass* C);
   bool SetContains(const Variant& X, const Variant& S);

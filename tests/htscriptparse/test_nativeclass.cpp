@@ -322,5 +322,35 @@ TEST(NativeClasses, RegisteredConstructorWinsAndNamesClash) {
   EXPECT_EQ(n.P->FindClassbyVanticClass(other::TNcItem::StaticClass()), second);
 }
 
+// A string helper: static functions whose first parameter is the value.
+struct TNcStringHelper {
+  static String ToUpper(const String& S) { return UpperCase(S); }
+  static void Twice(String& S) { S += S; }
+  static int Pos(const String& S, const String& Sub) { return static_cast<int>(S.find(Sub)) + 1; }
+};
+
+TEST(NativeClasses, ValueHelpers) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    RegisterRttiRecord<TNcStringHelper>(u"TNcStringHelper")
+        .Method(u"ToUpper", &TNcStringHelper::ToUpper, {u"Self"})
+        .Method(u"Twice", &TNcStringHelper::Twice, {u"Self"})
+        .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"});
+  }
+  THtScriptGlobal* g = test::Library();
+  TScriptClass* saved = g->StringHelper;
+  g->StringHelper = g->FindTypeHelperClass(u"TNcStringHelper");
+  if (!g->StringHelper) g->StringHelper = g->RegisterHelperClass(u"TNcStringHelper", TypeInfo<TNcStringHelper>());
+  TProgram n(u"s := 'abc'; u := s.ToUpper; s.Twice; p := s.Pos('ca'); c := s[2]");
+  n.Run();
+  EXPECT_EQ(n.Text(u"u"), u"ABC");
+  EXPECT_EQ(n.Text(u"s"), u"abcabc");
+  EXPECT_EQ(n.Int(u"p"), 3);
+  EXPECT_EQ(n.Text(u"c"), u"b");
+  EXPECT_EQ(test::RunError(u"s := 'abc'; s.Nothing"), u"Method Nothing not found in class helper at line 0 \r\n");
+  g->StringHelper = saved;
+}
+
 }  // namespace
 }  // namespace ht
