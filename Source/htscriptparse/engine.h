@@ -107,6 +107,11 @@ class THtScriptParser : public TObject {
   TScriptFunc* RegisterFunc(const String& Declaration, TCallPascalFunc Addr, TObject* AObject = nullptr,
                             const TClass* AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
                             bool AIsMethod = false);
+  // A C++ routine (MakeRttiRoutine) with its script declaration; its
+  // arguments are converted by the declared kinds.
+  TScriptFunc* RegisterFunc(const String& Declaration, TRttiMethod Native, TObject* AObject = nullptr,
+                            const TClass* AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
+                            bool AIsMethod = false);
   bool UnregisterFunc(const String& FuncName);
   // Finds or registers the class of the variable (AClassType, else the
   // object's own class).

@@ -1,5 +1,6 @@
 // Registration of native classes, helper types, constants and enumerations
 // on an engine, and the class lookups that member calls use.
+#include "base/exceptions.h"
 #include "base/format.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/messages.h"
@@ -22,6 +23,99 @@ TScriptClass* THtScriptParser::FindClassbyVanticClass(const TClass* AClass) cons
   if (TScriptClass* c = FClassList->FindByClass(AClass)) return c;
   if (fScriptGlobal && fScriptGlobal != this) return fScriptGlobal->FClassList->FindByClass(AClass);
   return nullptr;
+}
+
+TScriptFunc* THtScriptParser::RegisterFunc(const String& Declaration, TRttiMethod Native, TObject* AObject,
+                                           const TClass* AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
+  TScriptFunc* f = RegisterFunc(Declaration, TCallPascalFunc(), AObject, AClass, IsGlobal, Autofree, AIsMethod);
+  f->NativeRoutine = std::make_unique<TRttiMethod>(std::move(Native));
+  f->PascalCaller = [f](TObject* O, TScriptStack& S, int Top, int N, Variant& Res) { f->CallNative(O, S, Top, N, Res); };
+  return f;
+}
+
+namespace {
+
+bool IsStringKind(int K) { return K == varOleStr || K == varString || K == varUString; }
+
+// A script value as the C++ routine's argument of the declared kind.
+TValue ArgumentByKind(const Variant& V, int Kind) {
+  if (Kind & varArray) {
+    const int e = Kind & varTypeMask;
+    if (e != varInteger && e != varSingle && e != varDouble && e != varVariant && e != varByte && e != varWord &&
+        e != varInt64 && e != varObject && e != varUString)
+      throw EHtScriptException(Format(SArrayTypeNotSupported, {IntToStr(e)}));
+    std::vector<TValue> items;
+    if (V.IsArray())
+      for (int i = V.ArrayLowBound(); i <= V.ArrayHighBound(); ++i) items.push_back(ArgumentByKind(V.ArrayItem(i), e));
+    else if (!V.IsEmpty() && !V.IsNull())
+      VarCastError(V.VarType(), varArray | varVariant);
+    return TValue::Array(nullptr, std::move(items));
+  }
+  switch (Kind) {
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varExtended: return TValue::Float(Kind == varSingle ? RoundToSingle(V.AsDouble()) : V.AsDouble());
+    case varBoolean: return TValue::Boolean(V.AsBoolean());
+    case varVariant: return TValue::Var(V);
+    case varOleStr:
+    case varString:
+    case varUString: return TValue::Str(V.IsEmpty() || V.IsNull() ? String() : V.AsString());
+    case varObject: return TValue::Object(VarToObjectOrNil(V));
+    case varByte:
+      if (IsStringKind(V.VarType())) {
+        const String s = V.AsString();
+        return TValue::Integer(s.empty() ? 0 : s[0] & 0xFF);
+      }
+      return TValue::Integer(V.AsInt64() & 0xFF);
+    case varWord:
+      if (IsStringKind(V.VarType())) {
+        const String s = V.AsString();
+        return TValue::Integer(s.empty() ? 0 : s[0]);
+      }
+      return TValue::Integer(V.AsInt64() & 0xFFFF);
+    case varRecord: {
+      auto* w = V.VarType() == varObject ? ObjectAs<THtRecordWrapper>(V.VObject()) : nullptr;
+      if (!w) throw EHtScriptException(SParameterTypeNotSupported);
+      return w->Data;
+    }
+    default: return TValue::Integer(V.AsInt64());
+  }
+}
+
+}  // namespace
+
+void TScriptFunc::CallNative(TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res) {
+  const TRttiMethod& m = *NativeRoutine;
+  const int count = ParamCount < 0 ? AParamCount : ParamCount;
+  if (count != m.ParamCount())
+    throw EHtScriptException(Format(SParamCountMismatch, {FunName}) + u"\r\n" + Declaration);
+  const int first = StackTop - AParamCount + 1;
+  std::vector<TValue> args(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Variant v = i < AParamCount ? Params[static_cast<size_t>(first + i)]->GetValue() : this->Params[i].DefaultValue;
+    const int kind = this->Params[i].ParamType;
+    // A set literal given to a scalar parameter is its bits.
+    if (v.IsArray() && !(kind & varArray)) {
+      uint32_t bits = 0;
+      for (int k = v.ArrayLowBound(); k <= v.ArrayHighBound(); ++k) bits |= uint32_t(1) << (v.ArrayItem(k).AsInt64() & 31);
+      v = Variant(static_cast<int64_t>(bits));
+    }
+    args[static_cast<size_t>(i)] = ArgumentByKind(v, kind);
+  }
+  const TValue r = m.Invoke(AObject ? AObject : ObjectPtr, args.data(), count);
+  for (int i = 0; i < count && i < AParamCount; ++i)
+    if (this->Params[i].VarFlag) Params[static_cast<size_t>(first + i)]->SetValue(RttiValueToVariant(args[static_cast<size_t>(i)]));
+  if (ResultType == 0) {
+    Res = Variant::FromInt(varByte, 0);
+  } else if (ResultType == varDate) {
+    Res = Variant::FromFloat(varDate, r.AsFloat());
+  } else if (ResultType == varBoolean) {
+    Res = Variant(ValueToBoolean(r));
+  } else {
+    Res = RttiValueToVariant(r);
+  }
 }
 
 TScriptClass* THtScriptParser::RegisterClass(const String& AConstructor, TCallPascalFunc Ctor,

@@ -121,8 +121,13 @@ class TScriptFunc : public TObject {
   // The name a library routine is looked up under (fName unless
   // "name 'f'" gave another).
   String DllFuncName;
-  // The registry entry a native method was made from (not owned).
+  // The registry entry a native method was made from (not owned), or the
+  // entry of a registered C++ routine (owned).
   const TRttiMethod* RttiMethod = nullptr;
+  std::unique_ptr<TRttiMethod> NativeRoutine;
+  // The general caller of a C++ routine: converts each argument by its
+  // declared kind, calls the routine and converts its result back.
+  void CallNative(TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);
 
  private:
   void RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,

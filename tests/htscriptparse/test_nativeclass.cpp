@@ -352,5 +352,42 @@ TEST(NativeClasses, ValueHelpers) {
   g->StringHelper = saved;
 }
 
+TEST(NativeRoutines, ArgumentsByDeclaredKind) {
+  TProgram n(
+      u"v := '5'; Inc(v); t := 'a'; SetText(t); bits := Bits([0, 5]); cnt := Count([4, 5, 6]);"
+      u"ch := CharCode('ab'); b := ByteOf('A'); w := Words(2); w1 := w[1];"
+      u"tw := Twice(4); g := Greet(); g2 := Greet('y')");
+  n.P->RegisterFunc(u"Greet(S: string = 'x'): string", MakeRttiRoutine(u"Greet", [](const String& S) { return S + S; }));
+  n.P->RegisterFunc(u"Inc(var X: integer)", MakeRttiRoutine(u"Inc", [](int& X) { ++X; }));
+  n.P->RegisterFunc(u"SetText(var S: string)", MakeRttiRoutine(u"SetText", [](String& S) { S = u"native"; }));
+  n.P->RegisterFunc(u"Bits(S: set): integer", MakeRttiRoutine(u"Bits", [](int S) { return S; }));
+  n.P->RegisterFunc(u"Count(A: array of integer): integer",
+                    MakeRttiRoutine(u"Count", [](const std::vector<int>& A) { return static_cast<int>(A.size()) * 100 + A[2]; }));
+  n.P->RegisterFunc(u"CharCode(C: char): integer", MakeRttiRoutine(u"CharCode", [](Char C) { return static_cast<int>(C); }));
+  n.P->RegisterFunc(u"ByteOf(B: byte): integer", MakeRttiRoutine(u"ByteOf", [](uint8_t B) { return static_cast<int>(B); }));
+  n.P->RegisterFunc(u"Words(N: integer): array of string", MakeRttiRoutine(u"Words", [](int N) {
+                      return std::vector<String>(static_cast<size_t>(N), u"w");
+                    }));
+  n.P->RegisterFunc(u"Twice(a: integer): integer", MakeRttiRoutine(u"Twice", [](int A) { return A * 2; }));
+  TScriptFunc* proc = n.P->RegisterFunc(u"Nothing", MakeRttiRoutine(u"Nothing", [] {}));
+  n.Run();
+  EXPECT_EQ(n.Get(u"v").VarType(), varInteger);
+  EXPECT_EQ(n.Int(u"v"), 6);
+  EXPECT_EQ(n.Text(u"t"), u"native");
+  EXPECT_EQ(n.Int(u"bits"), 33);
+  EXPECT_EQ(n.Int(u"cnt"), 306);
+  EXPECT_EQ(n.Int(u"ch"), u'a');
+  EXPECT_EQ(n.Int(u"b"), 65);
+  EXPECT_EQ(n.Get(u"w").ArrayLowBound(), 0);
+  EXPECT_EQ(n.Get(u"w").ArrayHighBound(), 1);
+  EXPECT_EQ(n.Text(u"w1"), u"w");
+  EXPECT_EQ(n.Int(u"tw"), 8);
+  EXPECT_EQ(n.Text(u"g"), u"xx");
+  EXPECT_EQ(n.Text(u"g2"), u"yy");
+  const Variant r = n.P->RunFunction(proc);
+  EXPECT_EQ(r.VarType(), varByte);
+  EXPECT_EQ(r.AsInteger(), 0);
+}
+
 }  // namespace
 }  // namespace ht
