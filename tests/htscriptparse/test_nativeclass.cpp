@@ -62,6 +62,8 @@ class TNcDerived : public TNcItem {
 
 class TNcOther : public TObject {
   HT_SIMPLE_CLASS(TNcOther)
+ public:
+  static TNcOther* Make() { return NewObject<TNcOther>(); }
 };
 
 // A second class of the name TNcItem.
@@ -114,12 +116,14 @@ void RegisterFamily() {
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
   RegisterRtti<other::TNcItem>().Method(u"Tag", &other::TNcItem::Tag);
+  RegisterRtti<TNcOther>().Constructor(u"Create", [] { return TNcOther::Make(); });
 }
 
 struct TNative : TProgram {
   explicit TNative(const String& Text) : TProgram(Text) {
     RegisterFamily();
     Class = P->RegisterClass(String(), nullptr, TNcDerived::StaticClass());
+    P->RegisterClass(String(), nullptr, TNcOther::StaticClass());
   }
   TScriptClass* Class;
 };
@@ -199,6 +203,18 @@ TEST(NativeClasses, MemberCalls) {
   EXPECT_TRUE(n.Get(u"o").IsNull());
 }
 
+TEST(NativeClasses, TheBindingFollowsTheClass) {
+  TNative n(u"function Cap(X: TObject): string; begin result := X.Caption end;"
+            u"a := TNcItem.Create; a.Caption := 'item'; b := TNcDerived.Create; b.Caption := 'derived';"
+            u"x := Cap(a); y := Cap(b); z := Cap(a)");
+  n.Run();
+  EXPECT_EQ(n.Text(u"x"), u"item");
+  EXPECT_EQ(n.Text(u"y"), u"derived");
+  EXPECT_EQ(n.Text(u"z"), u"item");
+  // The engine itself cannot be freed while it runs.
+  EXPECT_EQ(NativeError(u"scripter.Free"), u"Object THtScriptParser cannot be freed at line 0 \r\n");
+}
+
 TEST(NativeClasses, MemberAssignment) {
   TNative n(u"o := TNcItem.Create; o.Count := 2; o.Count += 3; o.Flags := [1, 3]; o[0] := 'first'");
   n.Run();
@@ -214,7 +230,9 @@ TEST(NativeClasses, Errors) {
     const char16_t* Message;
   };
   const TCase cases[] = {
-      {u"o := TNcItem.Create; o.AddAll(TNcOther.Create)", nullptr},
+      {u"o := TNcItem.Create; o.AddAll(TNcOther.Create)",
+       u"Cannot cast TNcOther to TNcItem when calling procedure AddAll(L: TNcItem). Method: procedure AddAll(L: "
+       u"TNcItem), parameter: 1"},
       {u"o := TNcItem.Create; x := o.Pair(1)",
        u"Parameter count mismatch for function Pair\r\nfunction Pair(A: Integer; B: Integer): Integer"},
       {u"b := true; b.Foo", u"Object instance expected. Method: Foo at line 0 \r\n"},
