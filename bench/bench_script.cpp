@@ -1,7 +1,9 @@
 // The script engine against Lua 5.4 and Python 3 running the same
 // algorithms: recursive fib(27); a host-made array of 1,000,000 integers
 // summed by for ... in and doubled in place by an index loop; 200,000
-// string appends. Lua runs in this process through lua_pcall; Python runs
+// string appends; 200,000 method calls on a native object (a registered
+// class here, a C function through a metatable in Lua, list.append in
+// Python). Lua runs in this process through lua_pcall; Python runs
 // in a child process and times itself with time.perf_counter, so its
 // start-up is left out.
 #include <benchmark/benchmark.h>
@@ -20,6 +22,16 @@
 #include "htutils/startup.h"
 
 namespace ht {
+
+// The native class of the method-call workload.
+class TBenchCounter : public TObject {
+  HT_SIMPLE_CLASS(TBenchCounter)
+ public:
+  int64_t Total = 0;
+  void Add(int V) { Total += V; }
+};
+HT_IMPLEMENT_SIMPLE_CLASS(TBenchCounter, TObject)
+
 namespace {
 
 constexpr int kArraySize = 1000000;
@@ -29,6 +41,9 @@ void Startup() {
     HtUtilsStartup();
     HtScriptParseStartup();
     GetScriptGlobal();
+    RegisterRtti<TBenchCounter>()
+        .Constructor(u"Create", [] { return NewObject<TBenchCounter>(); })
+        .Method(u"Add", &TBenchCounter::Add, {u"V"});
     return true;
   }();
   (void)done;
@@ -44,10 +59,12 @@ const char16_t kArray[] =
     u"s := 0; for v in a do s := s + v;\n"
     u"for i := 0 to n - 1 do a[i] := a[i] * 2;";
 const char16_t kStrings[] = u"s := ''; for i := 1 to 200000 do s := s + 'x';";
+const char16_t kCalls[] = u"c := TBenchCounter.Create; for i := 1 to 200000 do c.Add(i); c.Free;";
 
 void RunEngine(benchmark::State& state, const char16_t* Text, bool WithArray) {
   Startup();
   THtScriptParser p(Text);
+  p.RegisterClass(String(), nullptr, TBenchCounter::StaticClass());
   p.Parse();
   Variant a;
   if (WithArray) {
@@ -68,6 +85,7 @@ void RunEngine(benchmark::State& state, const char16_t* Text, bool WithArray) {
 void BM_Script_Fib27(benchmark::State& state) { RunEngine(state, kFib, false); }
 void BM_Script_Array1M(benchmark::State& state) { RunEngine(state, kArray, true); }
 void BM_Script_Append200k(benchmark::State& state) { RunEngine(state, kStrings, false); }
+void BM_Script_Calls200k(benchmark::State& state) { RunEngine(state, kCalls, false); }
 
 // --- Lua ---
 
@@ -78,10 +96,34 @@ const char kLuaArray[] =
     "local s = 0 for _, v in ipairs(a) do s = s + v end\n"
     "for i = 1, #a do a[i] = a[i] * 2 end";
 const char kLuaStrings[] = "local s = '' for i = 1, 200000 do s = s .. 'x' end";
+const char kLuaCalls[] = "local c = counter() for i = 1, 200000 do c:add(i) end";
+
+// The Lua counter: a userdata whose metatable's add is a C function.
+int LuaCounterAdd(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(luaL_checkudata(L, 1, "Counter"));
+  *total += luaL_checkinteger(L, 2);
+  return 0;
+}
+int LuaCounterNew(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(lua_newuserdatauv(L, sizeof(lua_Integer), 0));
+  *total = 0;
+  luaL_setmetatable(L, "Counter");
+  return 1;
+}
+void RegisterLuaCounter(lua_State* L) {
+  luaL_newmetatable(L, "Counter");
+  lua_newtable(L);
+  lua_pushcfunction(L, LuaCounterAdd);
+  lua_setfield(L, -2, "add");
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  lua_register(L, "counter", LuaCounterNew);
+}
 
 void RunLua(benchmark::State& state, const char* Code, bool WithArray) {
   std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
   luaL_openlibs(L.get());
+  RegisterLuaCounter(L.get());
   if (luaL_loadstring(L.get(), Code) != LUA_OK) {
     state.SkipWithError(lua_tostring(L.get(), -1));
     return;
@@ -109,6 +151,7 @@ void RunLua(benchmark::State& state, const char* Code, bool WithArray) {
 void BM_Lua_Fib27(benchmark::State& state) { RunLua(state, kLuaFib, false); }
 void BM_Lua_Array1M(benchmark::State& state) { RunLua(state, kLuaArray, true); }
 void BM_Lua_Append200k(benchmark::State& state) { RunLua(state, kLuaStrings, false); }
+void BM_Lua_Calls200k(benchmark::State& state) { RunLua(state, kLuaCalls, false); }
 
 // --- Python ---
 
@@ -157,6 +200,10 @@ void BM_Python_Append200k(benchmark::State& state) {
   RunPython(state, "", "s = ''\nfor i in range(200000): s += 'x'");
 }
 
+void BM_Python_Calls200k(benchmark::State& state) {
+  RunPython(state, "c = []", "for i in range(200000): c.append(i)");
+}
+
 BENCHMARK(BM_Script_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python_Fib27)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -166,6 +213,9 @@ BENCHMARK(BM_Python_Array1M)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 BENCHMARK(BM_Script_Append200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Append200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python_Append200k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Calls200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Calls200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Python_Calls200k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

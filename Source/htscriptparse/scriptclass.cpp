@@ -550,21 +550,24 @@ void AssignRttiMember(THtScriptParser* Sender, TObject* O, const TRttiMember& M,
 
 void InvokeRttiMethod(THtScriptParser*, const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop,
                       int AParamCount, Variant& Res) {
-  const String decl = MethodDeclarationText(M);
   if (AParamCount != M.ParamCount())
-    throw EHtScriptException(Format(SParamCountMismatch, {M.Name}) + u"\r\n" + decl);
-  std::vector<TValue> args(static_cast<size_t>(AParamCount));
+    throw EHtScriptException(Format(SParamCountMismatch, {M.Name}) + u"\r\n" + MethodDeclarationText(M));
+  // Few parameters: the arguments live on the C++ stack.
+  TValue small[4];
+  std::vector<TValue> large;
+  if (AParamCount > 4) large.resize(static_cast<size_t>(AParamCount));
+  TValue* args = AParamCount > 4 ? large.data() : small;
   const int first = StackTop - AParamCount + 1;
   for (int i = 0; i < AParamCount; ++i) {
     TExVariable* v = Stack[static_cast<size_t>(first + i)];
     try {
       args[static_cast<size_t>(i)] = VariantToRttiValue(v->GetValue(), M.Params[static_cast<size_t>(i)].Type, &M, i + 1);
     } catch (Exception& e) {
-      e.SetMessage(e.Message() + Format(u". Method: %s, parameter: %d", {decl, i + 1}));
+      e.SetMessage(e.Message() + Format(u". Method: %s, parameter: %d", {MethodDeclarationText(M), i + 1}));
       throw;
     }
   }
-  TValue r = M.Invoke(Instance, args.data(), AParamCount);
+  TValue r = M.Invoke(Instance, args, AParamCount);
   for (int i = 0; i < AParamCount; ++i)
     if (M.Params[static_cast<size_t>(i)].Flags.Contains(pfVar) || M.Params[static_cast<size_t>(i)].Flags.Contains(pfOut))
       Stack[static_cast<size_t>(first + i)]->SetValue(RttiValueToVariant(args[static_cast<size_t>(i)]));
