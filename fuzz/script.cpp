@@ -4,6 +4,9 @@
 // library loader refuses every library, so no input loads one. Script
 // errors and the runtime's conversion and arithmetic errors are expected;
 // anything else (a crash, a leak, undefined behaviour) is a finding.
+// Every engine has a small native class family registered (TFzItem and
+// TFzDerived: overloads, default properties, fields, a set, an event, a
+// record result), so scripts reach native calls and member assignment.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,7 +22,70 @@
 
 using namespace ht;
 
+HT_ENUM(TFzFlag, uint8_t, ffA, ffB, ffC)
+
+struct TFzPoint {
+  int Left = 1;
+  int Top = 2;
+};
+
+class TFzItem : public TObject {
+  HT_SIMPLE_CLASS(TFzItem)
+ public:
+  String Caption;
+  int Count = 0;
+  TSet<TFzFlag> Flags;
+  TNotifyEvent OnClick;
+  std::vector<String> Items{u"a", u"b"};
+  int AddInt(int A) { return Count += A; }
+  String AddStr(const String& S) { return Caption += S.substr(0, 64); }
+  String GetItem(int I) const { return I >= 0 && I < 2 ? Items[static_cast<size_t>(I)] : String(); }
+  void SetItem(int I, const String& S) {
+    if (I >= 0 && I < 2) Items[static_cast<size_t>(I)] = S.substr(0, 64);
+  }
+  int GetValue(const String& S) const { return static_cast<int>(S.size()); }
+  TFzPoint Origin() const { return {}; }
+  void Bump(int& X) const { X = X < 1000000 ? X + 1 : X; }
+  void Click() {
+    if (OnClick) OnClick(this);
+  }
+  TFzItem* Self() { return this; }
+  void Take(TFzItem* O) { Count += O ? 1 : 0; }
+};
+
+class TFzDerived : public TFzItem {
+  HT_SIMPLE_CLASS(TFzDerived)
+};
+
+HT_IMPLEMENT_SIMPLE_CLASS(TFzItem, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TFzDerived, TFzItem)
+
 namespace {
+
+void RegisterFamily() {
+  RegisterRttiEnum<TFzFlag>(u"TFzFlag");
+  RegisterRttiEvent<TNotifyEvent>(u"TNotifyEvent");
+  RegisterRttiRecord<TFzPoint>(u"TFzPoint").Field(u"Left", &TFzPoint::Left).Field(u"Top", &TFzPoint::Top);
+  RegisterRtti<TFzItem>()
+      .Field(u"Caption", &TFzItem::Caption, mvPublished)
+      .Field(u"Count", &TFzItem::Count)
+      .Field(u"Flags", &TFzItem::Flags, mvPublished)
+      .Field(u"OnClick", &TFzItem::OnClick, mvPublished)
+      .Constructor(u"Create", [] { return NewObject<TFzItem>(); })
+      .Method(u"Add", &TFzItem::AddInt, {u"A"})
+      .Method(u"Add", &TFzItem::AddStr, {u"S"})
+      .Method(u"GetItem", &TFzItem::GetItem, {u"I"})
+      .Method(u"SetItem", &TFzItem::SetItem, {u"I", u"S"})
+      .Method(u"GetValue", &TFzItem::GetValue, {u"S"})
+      .Method(u"Origin", &TFzItem::Origin)
+      .Method(u"Bump", &TFzItem::Bump, {u"X"})
+      .Method(u"Click", &TFzItem::Click)
+      .Method(u"Self", &TFzItem::Self)
+      .Method(u"Take", &TFzItem::Take, {u"O"})
+      .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
+      .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
+  RegisterRtti<TFzDerived>().Constructor(u"Create", [] { return NewObject<TFzDerived>(); });
+}
 
 struct TSetup {
   TSetup() {
@@ -29,6 +95,7 @@ struct TSetup {
     TLibraryLoader refuse;
     refuse.LoadLibrary = [](const String&) -> void* { return nullptr; };
     SetLibraryLoader(refuse);
+    RegisterFamily();
   }
 };
 
@@ -59,6 +126,7 @@ class TWatchdog {
 void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
+  p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
   try {
     p.Parse();
     p.Compile();

@@ -550,6 +550,9 @@ void AssignRttiMember(THtScriptParser* Sender, TObject* O, const TRttiMember& M,
 
 void InvokeRttiMethod(THtScriptParser*, const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop,
                       int AParamCount, Variant& Res) {
+  // An instance method called on its class ("TFoo.Add(1)") has no object.
+  if (!Instance && !M.IsStatic && !M.IsClassMethod)
+    throw EHtScriptException(Format(SObjectInstanceExpectedMethod, {M.Name}));
   if (AParamCount != M.ParamCount())
     throw EHtScriptException(Format(SParamCountMismatch, {M.Name}) + u"\r\n" + MethodDeclarationText(M));
   // Few parameters: the arguments live on the C++ stack.

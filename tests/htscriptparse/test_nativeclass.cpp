@@ -236,6 +236,7 @@ TEST(NativeClasses, Errors) {
       {u"o := TNcItem.Create; x := o.Pair(1)",
        u"Parameter count mismatch for function Pair\r\nfunction Pair(A: Integer; B: Integer): Integer"},
       {u"b := true; b.Foo", u"Object instance expected. Method: Foo at line 0 \r\n"},
+      {u"x := TNcItem.Add(1)", u"Object instance expected. Method: Add"},
       {u"o := TNcItem.Create; o.Nothing", u"Method Nothing not found in class TNcItem at line 0 \r\n"},
       {u"o := TNcItem.Create; o.Nothing := 1", u"Property 'Nothing' not found or is read-only at line 0 \r\n"},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
