@@ -215,6 +215,25 @@ TEST(NativeClasses, TheBindingFollowsTheClass) {
   EXPECT_EQ(NativeError(u"scripter.Free"), u"Object THtScriptParser cannot be freed at line 0 \r\n");
 }
 
+TEST(NativeClasses, RegisteredSetterComesFirst) {
+  TNative n(u"o := TNcItem.Create; o.Caption := 'x'");
+  String got;
+  n.P->FindClassbyVanticClass(TNcItem::StaticClass())
+      ->RegisterMethod(u"Caption__set(v: string)", [&got](TObject*, TScriptStack& S, int Top, int, Variant&) {
+        got = S[static_cast<size_t>(Top)]->GetValue().AsString();
+      });
+  n.Run();
+  EXPECT_EQ(got, u"x");
+  EXPECT_EQ(static_cast<TNcItem*>(VarToObject(n.Get(u"o")))->Caption, u"");
+}
+
+TEST(NativeClasses, IndexedPropertyByName) {
+  TNative n(u"o := TNcItem.Create; x := o.Items[1]; y := o.Values['abcd']");
+  n.Run();
+  EXPECT_EQ(n.Text(u"x"), u"one");
+  EXPECT_EQ(n.Int(u"y"), 4);
+}
+
 TEST(NativeClasses, MemberAssignment) {
   TNative n(u"o := TNcItem.Create; o.Count := 2; o.Count += 3; o.Flags := [1, 3]; o[0] := 'first'");
   n.Run();
