@@ -134,7 +134,12 @@ THtScriptParser::THtScriptParser(const String& S) {
   Tokenizer->ScriptUnit = MainUnit;
   fUnits->AddObject(MainUnit);
   fConsole = new THtConsole;
-  RegisterObject(u"console", fConsole, THtConsole::StaticClass());
+  // Its class is the library's; the library itself registers it only with
+  // its core group, so the variable alone is made here.
+  TExVariable* console = Vars->GetVariable(u"console", true);
+  console->FValue = ObjectToVar(fConsole);
+  console->fDataType = varObject;
+  console->fDataClass = FindClassbyVanticClass(THtConsole::StaticClass());
   // The library's console stays its own: its timers are not shared with
   // every engine of the process.
   if (fScriptGlobal && fScriptGlobal != this)
