@@ -120,9 +120,12 @@ String MessageOf(const std::exception& E) {
   return UTF8ToString(E.what());
 }
 
-// A function reference argument, as a TScriptFunc.
+// A function reference argument, as a TScriptFunc. Only an object value
+// is looked at: an integer is no address to trust.
 TScriptFunc* FuncArg(TExVariable* V) {
-  auto* f = ObjectAs<TScriptFunc>(VarToObject(V->GetValue()));
+  const Variant v = V->GetValue();
+  if (v.VarType() != varObject) throw EHtScriptException(SObjectInstanceExpected);
+  auto* f = ObjectAs<TScriptFunc>(VarToObject(v));
   if (!f) throw EInvalidCast(SInvalidCast);
   return f;
 }
