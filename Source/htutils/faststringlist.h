@@ -22,6 +22,8 @@ struct TStringItem {
 // added with Duplicates = dupError raises "String list does not allow
 // duplicates".
 class TStringList : public TObject {
+  HT_SIMPLE_CLASS(TStringList)
+
  public:
   TStringList() = default;
   TStringList(const TStringList&) = delete;
@@ -69,6 +71,8 @@ class TStringList : public TObject {
 };
 
 class TFastStringList : public TStringList {
+  HT_SIMPLE_CLASS(TFastStringList)
+
  public:
   TFastStringList() = default;
   // Frees the attached objects first when OwnsObjects is set.

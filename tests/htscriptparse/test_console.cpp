@@ -22,11 +22,6 @@ struct TLogDebugger : THtScriptDebugger {
   String Log;
 };
 
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
 // Runs the main-thread queue, as a host's main loop would, until Done
 // holds or the time is up.
 template <class F>
