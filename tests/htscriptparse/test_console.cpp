@@ -143,7 +143,9 @@ TEST(ScriptTimers, CancelledTimersDoNotCall) {
   p.Run();
   ASSERT_TRUE(PumpUntil([&] { return p.GetMarks().size() == 2; }));
   PumpFor(100);
-  EXPECT_EQ(p.GetMarks(), u"FG");
+  String marks = p.GetMarks();
+  std::sort(marks.begin(), marks.end());  // the two threads race
+  EXPECT_EQ(marks, u"FG");
   EXPECT_TRUE(p.P->fThreads.empty());
 }
 
