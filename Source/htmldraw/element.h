@@ -99,6 +99,9 @@ class TElement : public TStyledHTMLNode {
   float ZoomFactor() override;
   void StyleChanged(bool ForceRecalc) override;
   int StartLine() override;
+  // The box of one line of an inline element (its border box otherwise).
+  TRectF Rects(int Line) override;
+  int EndLine() override;
 
   // --- virtual operations added, in slot order ---
   virtual void CalcSizes();
