@@ -7,6 +7,12 @@
 // text and lays out again (ours: CalcSize after the change; litehtml, which
 // has no incremental layout, renders again). Each figure is the median of
 // several runs; "ours/litehtml" is the time ratio (below 1: ours is faster).
+//
+// Blocks without text: nested and sibling blocks with widths in px and %,
+// min/max widths, box-sizing, positive and negative margins, paddings and
+// borders, at 1024 pixels. Ours: Parse then CalcSize (styling plus layout),
+// and a restyle plus relayout alone (RecalcStyles after a class change on
+// body, then CalcSize); litehtml: creating the document then render.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +81,27 @@ std::string MakeHtml(TShape Shape, int Paragraphs) {
     s += "</p>";
   }
   if (Shape == TShape::Nested && Paragraphs) s += "</div></div></div></div></div>";
+  return s + "</body></html>";
+}
+
+std::string MakeBlocksHtml(int Groups) {
+  std::mt19937 rng(5);
+  std::string s =
+      "<html><head><style>body { margin: 8px } body.alt .b { padding: 3px }"
+      " .b { margin: 6px -4px 10px 2px; padding: 4px; border: 1px solid #888 }"
+      " .w { width: 60%; min-width: 200px; max-width: 700px }"
+      " .x { width: 300px; box-sizing: border-box; padding: 0 20px }"
+      " .n { margin-top: -8px; height: 20px }</style></head><body>";
+  const char* const kinds[] = {"b", "b w", "b x", "b n", "b w n"};
+  for (int g = 0; g < Groups; ++g) {
+    const int depth = 1 + static_cast<int>(rng() % 6);
+    for (int d = 0; d < depth; ++d) s += std::string("<div class='") + kinds[rng() % 5] + "'>";
+    const int siblings = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < siblings; ++k)
+      s += std::string("<div class='") + kinds[rng() % 5] + "' style='height: " + std::to_string(4 + rng() % 30) +
+           "px'></div>";
+    for (int d = 0; d < depth; ++d) s += "</div>";
+  }
   return s + "</body></html>";
 }
 
@@ -160,6 +187,38 @@ void BM_Relayout(benchmark::State& State) {
     Report(State, ours, theirs);
   }
 }
+
+void BM_BlocksLayout(benchmark::State& State) {
+  StartEngine();
+  const std::string html = MakeBlocksHtml(static_cast<int>(State.range(0)));
+  const String html16 = UTF8ToString(html);
+  constexpr int kBlocksWidth = 1024;
+  for (auto _ : State) {
+    TOwned<THtDocument> doc;
+    const double ours = Median(
+        5, [&] { doc.reset(); }, [&] {
+          doc = ParseOurs(html16);
+          doc->CalcSize(kBlocksWidth, kHeight);
+        });
+    bool alt = false;
+    const double restyle = Median(
+        5, [&] { alt = !alt; }, [&] {
+          if (TElement* body = doc->Body()) body->SetAttribute(u"class", alt ? u"alt" : u"");
+          doc->RecalcStyles();
+          doc->CalcSize(kBlocksWidth, kHeight);
+        });
+    doc.reset();
+    bench::TLitehtmlContainer container;
+    container.Width = kBlocksWidth;
+    const double theirs = Median(5, [] {}, [&] {
+      auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
+      peer->render(kBlocksWidth);
+    });
+    Report(State, ours, theirs);
+    State.counters["ours_restyle_relayout_ms"] = restyle * 1e3;
+  }
+}
+BENCHMARK(BM_BlocksLayout)->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #define HT_LAYOUT_BENCH(Name, Shape)                                                                \
   BENCHMARK_CAPTURE(BM_Layout, Name, TShape::Shape)                                                 \
