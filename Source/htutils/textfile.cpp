@@ -146,13 +146,6 @@ TBytes Base64ToBytes(StringView S) {
 
 namespace {
 
-bool IsLeapYear(int Y) { return Y % 4 == 0 && (Y % 100 != 0 || Y % 400 == 0); }
-
-int DaysInMonth(int Y, int M) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return (M == 2 && IsLeapYear(Y)) ? 29 : kDays[M - 1];
-}
-
 [[noreturn]] void MaskError(StringView S, StringView Mask) {
   throw EConvertError(Format(SDateMaskError, {S, Mask}));
 }
@@ -233,16 +226,6 @@ StringView ChooseMask(StringView S) {
 }
 
 }  // namespace
-
-TDateTime EncodeDate(int Year, int Month, int Day) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
-    throw EConvertError(SDateEncodeError);
-  int dayOfYear = Day;
-  for (int m = 1; m < Month; ++m) dayOfYear += DaysInMonth(Year, m);
-  int y = Year - 1;
-  // 693594: days from 1 January 0001 to 30 December 1899.
-  return static_cast<TDateTime>(y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 693594);
-}
 
 TDateTime ParseDateTimeMask(StringView S, StringView Mask) {
   if (S.empty()) return 0;
