@@ -10,6 +10,7 @@
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptlibgroups.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/statements.h"
 #include "htscriptparse/tokenizer.h"
@@ -510,13 +511,26 @@ void THtScriptGlobal::RegisterAll() {
   // Its own library, so lookups do not search it twice.
   fScriptGlobal = this;
   RegisterCore();
+  RegisterHelpers();
+  RegisterMagicFunctions();
   RegisterSystem();
+  RegisterSysUtils();
+  RegisterClasses();
+  RegisterMath();
+  RegisterDateUtils();
+  RegisterContnrs();
+  RegisterIOUtils();
+  RegisterHtLibrary();
 }
 
-void THtScriptGlobal::RegisterSystem() {
-  RegisterConst(u"nil", Variant::FromObject(nullptr));
-  RegisterConst(u"Null", Variant::Null());
-}
+void THtScriptGlobal::RegisterHelpers() { scriptlib::RegisterHelpers(*this); }
+void THtScriptGlobal::RegisterSystem() { scriptlib::RegisterSystem(*this); }
+void THtScriptGlobal::RegisterSysUtils() { scriptlib::RegisterSysUtils(*this); }
+void THtScriptGlobal::RegisterClasses() { scriptlib::RegisterClasses(*this); }
+void THtScriptGlobal::RegisterMath() { scriptlib::RegisterMath(*this); }
+void THtScriptGlobal::RegisterDateUtils() { scriptlib::RegisterDateUtils(*this); }
+void THtScriptGlobal::RegisterContnrs() { scriptlib::RegisterContnrs(*this); }
+void THtScriptGlobal::RegisterIOUtils() { scriptlib::RegisterIOUtils(*this); }
 
 THtScriptGlobal* ScriptGlobalInstance() { return gScriptGlobal; }
 

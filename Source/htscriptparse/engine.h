@@ -301,12 +301,21 @@ class THtScriptGlobal : public THtScriptParser {
   TScriptClass* IntegerHelper = nullptr;
   TScriptClass* SingleHelper = nullptr;
   TScriptClass* DoubleHelper = nullptr;
-  // Registers the library groups once.
+  // Re-sizes the lists and runs the groups below once, in the library's
+  // order; a subclass can replace any group.
   virtual void RegisterAll();
 
- protected:
   virtual void RegisterCore();
+  virtual void RegisterHelpers();
+  virtual void RegisterMagicFunctions();
+  virtual void RegisterHtLibrary();
+  virtual void RegisterMath();
   virtual void RegisterSystem();
+  virtual void RegisterSysUtils();
+  virtual void RegisterClasses();
+  virtual void RegisterIOUtils();
+  virtual void RegisterContnrs();
+  virtual void RegisterDateUtils();
 };
 
 // The process-wide library engine, created and registered on first use.

@@ -48,4 +48,8 @@ void THtScriptGlobal::RegisterCore() {
   });
 }
 
+// Filled in with the magic functions and the engine's own library.
+void THtScriptGlobal::RegisterMagicFunctions() {}
+void THtScriptGlobal::RegisterHtLibrary() {}
+
 }  // namespace ht
