@@ -4,7 +4,6 @@
 
 namespace ht::scriptlib {
 
-void RegisterHelpers(THtScriptGlobal&) {}
 void RegisterClasses(THtScriptGlobal&) {}
 void RegisterContnrs(THtScriptGlobal&) {}
 void RegisterIOUtils(THtScriptGlobal&) {}

@@ -182,3 +182,58 @@ TEST(RuntimeLibrary, ErrorsAreTheRuntimesAndScriptsCatchThem) {
   EXPECT_EQ(p.Text(u"b"), u"caught");
   EXPECT_EQ(p.Text(u"c"), u"mine");
 }
+
+TEST(RuntimeLibrary, HelpersOnValues) {
+  struct {
+    const char16_t* Program;
+    const char16_t* Want;
+  } cases[] = {
+      {u"s := 'abc'; r := s.ToUpper", u"ABC"},
+      {u"s := 'abc'; r := s.Contains('b')", u"True"},
+      {u"s := 'abc'; r := s.Contains('x')", u"False"},
+      {u"s := 'abcdef'; r := s.Substring(1, 2)", u"bc"},  // from 0
+      {u"s := 'abcdef'; r := s.Substring(4)", u"ef"},
+      {u"i := 42; r := i.ToString", u"42"},
+      {u"i := 255; r := i.ToHexString", u"000000FF"},
+      {u"x := 1.5; r := x.IsNan", u"False"},
+      {u"x := Power(-1, 0.5); r := x.IsNan", u"True"},
+      {u"x := 2.5; r := x.ToString", u"2.5"},
+      {u"x := 1.0; r := x.Exponent", u"0"},
+      {u"x := 0.75; r := x.Mantissa = $18000000000000", u"True"},
+      {u"s := 'banana'; r := s.IndexOf('an') * 10 + s.LastIndexOf('an')", u"13"},
+      {u"s := 'banana'; r := s.IndexOf('x')", u"-1"},
+      {u"s := '  pad '; r := '[' + s.Trim + ']'", u"[pad]"},
+      {u"s := 'x'; r := s.PadLeft(3, '0') + s.PadRight(3, '.')", u"00xx.."},
+      {u"s := 'a.b.c'; r := s.Replace('.', '/')", u"a/b/c"},
+      {u"s := 'aXbx'; r := s.Replace('x', '-', 3)", u"a-b-"},
+      {u"s := 'hello'; r := s.StartsWith('he') and s.EndsWith('LO', True)", u"True"},
+      {u"s := '''q'''; r := s.DeQuotedString", u"q"},
+      {u"s := 'x'; r := s.Join(',', ['a', 'b'])", u"a,b"},
+      {u"s := 'a'; r := s.Format('%d-%s', [3, 'z'])", u"3-z"},
+      {u"s := 'abc'; r := s.Remove(1, 1)", u"ac"},
+      {u"s := 'a,b'; r := s.IndexOfAnyUnquoted([','], '\"', '\"')", u"1"},
+      {u"s := '\"a,b\",c'; r := s.IndexOfAnyUnquoted([','], '\"', '\"')", u"5"},
+      {u"s := '12'; r := s.ToInteger + 1", u"13"},
+      {u"s := ''; r := s.IsEmpty", u"True"},
+  };
+  for (const auto& c : cases) {
+    TProgram p(c.Program);
+    p.Run();
+    EXPECT_EQ(p.Text(u"r"), c.Want) << StringToUTF8(c.Program);
+  }
+  TProgram split(u"r := 'a;b'.Split([';']); e := 'a;;b;'.Split([';']); n := ''.Split([';'])");
+  split.Run();
+  const Variant r = split.Get(u"r");
+  ASSERT_TRUE(r.IsArray());
+  EXPECT_EQ(r.ArrayHighBound() - r.ArrayLowBound() + 1, 2);
+  EXPECT_EQ(r.ArrayItem(r.ArrayLowBound()).AsString(), u"a");
+  EXPECT_EQ(r.ArrayItem(r.ArrayHighBound()).AsString(), u"b");
+  // Empty inner parts stay; a trailing separator adds none; nothing splits
+  // into nothing.
+  const Variant e = split.Get(u"e");
+  EXPECT_EQ(e.ArrayHighBound() - e.ArrayLowBound() + 1, 3);
+  const Variant n = split.Get(u"n");
+  EXPECT_EQ(n.ArrayHighBound() - n.ArrayLowBound() + 1, 0);
+  EXPECT_EQ(Raised(u"'x'.ToInteger"), u"'x' is not a valid integer value");
+  EXPECT_EQ(Raised(u"'x'.PadLeft(2000000000)"), u"Out of memory");
+}
