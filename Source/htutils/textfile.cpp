@@ -16,7 +16,7 @@ RawByteString LoadFileBytes(const String& FileName) {
 
 namespace {
 
-String Utf16Text(const RawByteString& B, size_t From, bool BigEndian) {
+String Utf16Text(std::string_view B, size_t From, bool BigEndian) {
   size_t n = B.size() > From ? (B.size() - From) / 2 : 0;  // an odd last byte is dropped
   String r(n, u'\0');
   const auto* p = reinterpret_cast<const unsigned char*>(B.data()) + From;
@@ -33,15 +33,16 @@ void WriteFile(const String& FileName, std::string_view Head, std::string_view B
 
 }  // namespace
 
-String LoadTextFile(const String& FileName) {
-  RawByteString b = LoadFileBytes(FileName);
+String LoadTextFile(const String& FileName) { return DecodeText(LoadFileBytes(FileName)); }
+
+String DecodeText(std::string_view b) {
   if (b.size() < 2) return AnsiToString(b);
   auto b0 = static_cast<unsigned char>(b[0]);
   auto b1 = static_cast<unsigned char>(b[1]);
   if (b0 == 0xFF && b1 == 0xFE) return Utf16Text(b, 2, false);
   if (b0 == 0xFE && b1 == 0xFF) return Utf16Text(b, 2, true);
   if (b1 == 0) return Utf16Text(b, 0, false);
-  if (b0 == 0xEF && b1 == 0xBB) return UTF8ToString(std::string_view(b).substr(std::min<size_t>(3, b.size())));
+  if (b0 == 0xEF && b1 == 0xBB) return UTF8ToString(b.substr(std::min<size_t>(3, b.size())));
   return AnsiToString(b);
 }
 

@@ -21,6 +21,8 @@ RawByteString LoadFileBytes(const String& FileName);
 // FE FF UTF-16BE, a zero second byte UTF-16LE without a mark, EF BB UTF-8,
 // otherwise the system ANSI code page.
 String LoadTextFile(const String& FileName);
+// The same choice for bytes already read.
+String DecodeText(std::string_view Bytes);
 // FF FE and the text as UTF-16LE.
 void SaveTextFile(StringView Text, const String& FileName);
 void SaveRawFile(std::string_view Bytes, const String& FileName);
