@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "base/exceptions.h"
+#include "htscriptparse/console.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
@@ -22,7 +23,6 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptParser, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptGlobal, THtScriptParser)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptDebugger, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(THtAsync, TObject)
 
 THtScriptDebugger* GlobalScriptDebugger = nullptr;
 
@@ -35,6 +35,7 @@ void THtScriptDebugger::OnPause(THtScriptParser*) {}
 void THtScriptDebugger::OnResume(THtScriptParser*) {}
 void THtScriptDebugger::OnException(THtScriptParser*, Exception*) {}
 void THtScriptDebugger::ProcessMessages(THtScriptParser*) {}
+void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String&) {}
 
 // --- depth of script code per thread -------------------------------------------------
 
@@ -132,10 +133,19 @@ THtScriptParser::THtScriptParser(const String& S) {
   MainUnit->UnitText = S;
   Tokenizer->ScriptUnit = MainUnit;
   fUnits->AddObject(MainUnit);
+  fConsole = new THtConsole;
+  // Its class is the library's; the library itself registers it only with
+  // its core group, so the variable alone is made here.
+  TExVariable* console = Vars->GetVariable(u"console", true);
+  console->FValue = ObjectToVar(fConsole);
+  console->fDataType = varObject;
+  console->fDataClass = FindClassbyVanticClass(THtConsole::StaticClass());
+  // The library's console stays its own: its timers are not shared with
+  // every engine of the process.
   if (fScriptGlobal && fScriptGlobal != this)
     for (int i = 0; i < fScriptGlobal->Vars->Count(); ++i) {
       TExVariable* v = fScriptGlobal->Vars->GetVar(i);
-      Vars->GetVariable(v->Name, true)->SetValue(v->FValue);
+      if (!SameText(v->Name, u"console")) Vars->GetVariable(v->Name, true)->SetValue(v->FValue);
     }
   // Scripts reach their own engine.
   if (fScriptGlobal) SetObj(u"scripter", this);
@@ -144,11 +154,7 @@ THtScriptParser::THtScriptParser(const String& S) {
 THtScriptParser::~THtScriptParser() {
   HT_ASSERT(!Paused(), "htscriptparse");
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
-  for (THtAsync* a : fThreads) {
-    a->Parser = nullptr;
-    if (a->Event) a->Event();
-  }
-  fThreads.clear();
+  DetachThreads(this);
   delete Tree;
   delete Tokenizer;
   delete FClassList;
@@ -157,6 +163,7 @@ THtScriptParser::~THtScriptParser() {
   for (Exception* e : ScriptExceptions) delete e;
   delete ProcList;
   delete fConstList;
+  delete fConsole;
   delete fUnits;
 }
 
@@ -178,6 +185,7 @@ void THtScriptParser::Compile() {
 }
 
 void THtScriptParser::Run() {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   TScriptDepthGuard depth(this);
   if (!Tree) Parse();
   fHalt = false;
@@ -217,6 +225,7 @@ Variant THtScriptParser::RunVarFunction(const String& FuncName, TVariantArray& P
 }
 
 Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, TVariantArray& Params) {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   TScriptDepthGuard depth(this);
   ExceptionLine = 0;
   ExceptionStack.clear();
@@ -258,6 +267,7 @@ Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, TVariantArray& Params
 }
 
 Variant THtScriptParser::Evaluate(const String& Expression) {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   if (TExVariable* v = Vars->GetVariable(Trim(Expression), false)) return v->GetValue();
   MainLocalFunc = LocalFunc;
   std::unique_ptr<TScriptFunc> f;
@@ -413,15 +423,17 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
 }
 
 void THtScriptParser::AddThread(THtAsync* Async) {
+  std::lock_guard<std::mutex> g(AsyncLock());
   for (THtAsync* a : fThreads)
     if (a->After == Async->After && !a->Cleared) {
       a->Cleared = true;
-      if (a->Event) a->Event();
+      a->Event.SetEvent();
     }
   fThreads.push_back(Async);
 }
 
 void THtScriptParser::RemoveThread(THtAsync* Async) {
+  std::lock_guard<std::mutex> g(AsyncLock());
   fThreads.erase(std::remove(fThreads.begin(), fThreads.end(), Async), fThreads.end());
 }
 
@@ -443,6 +455,11 @@ TScriptFunc* THtScriptParser::RegisterMagicFunc(const String& AName, TMagicFunc 
 TObject* THtScriptParser::CreateObject(TObject* A) {
   ScriptObjects->Add(A);
   return A;
+}
+
+void THtScriptParser::CheckFreeable(TObject* O) {
+  if (ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
+    RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 
 TExVariable* THtScriptParser::FindVariable(const String& Name, bool Declare, bool Force) {

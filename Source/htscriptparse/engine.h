@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
 #include "base/enums.h"
+#include "base/exceptions.h"
 #include "base/format.h"
 #include "base/object.h"
 #include "base/ustring.h"
@@ -41,6 +43,8 @@ using THtGetUnitEvent =
 
 // The hooks a debugger front end gets; every event is empty here. Stepping
 // and breakpoints drive them from the debugger's side.
+HT_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtError)
+
 class THtScriptDebugger : public TObject {
   HT_SIMPLE_CLASS(THtScriptDebugger)
  public:
@@ -54,20 +58,49 @@ class THtScriptDebugger : public TObject {
   virtual void OnResume(THtScriptParser* Sender);
   virtual void OnException(THtScriptParser* Sender, Exception* E);
   virtual void ProcessMessages(THtScriptParser* Sender);
+  // Output of the script's console.
+  virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& S);
   Exception* CurrentException = nullptr;
 };
 
 // Process-wide debugger of every engine without one of its own; not owned.
 extern THtScriptDebugger* GlobalScriptDebugger;
 
-// A worker thread of an asynchronous call, as far as the engine keeps it.
-class THtAsync : public TObject {
-  HT_SIMPLE_CLASS(THtAsync)
+class THtAsync;
+class THtConsole;
+
+// The exception class scripts create and raise with a message of their own.
+HT_EXCEPTION_CLASS(ECustomException, Exception)
+
+// The lock of one engine's script code. Whichever thread runs the engine's
+// code (Run, RunFunction, Evaluate, a continuation, an asynchronous
+// function) holds it; it is re-entrant, and a paused script releases it
+// for as long as it waits (LeaveAll, then EnterAgain with the depth).
+class THtEngineLock {
  public:
-  THtScriptParser* Parser = nullptr;
-  TScriptFunc* After = nullptr;
-  std::atomic<bool> Cleared{false};
-  std::function<void()> Event;  // signals the thread
+  void Enter() {
+    FMutex.lock();
+    ++FDepth;
+  }
+  void Leave() {
+    --FDepth;
+    FMutex.unlock();
+  }
+  int LeaveAll() {
+    const int depth = FDepth;
+    for (int i = 0; i < depth; ++i) Leave();
+    return depth;
+  }
+  void EnterAgain(int Depth) {
+    for (int i = 0; i < Depth; ++i) Enter();
+  }
+  // For std::lock_guard.
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+
+ private:
+  std::recursive_mutex FMutex;
+  int FDepth = 0;  // changed only by the holder
 };
 
 // The constants of one engine, by lower-cased name.
@@ -214,6 +247,9 @@ class THtScriptParser : public TObject {
   THtClassList& Classes() { return *FClassList; }
   // Hands A to the engine, which frees it when it is destroyed.
   TObject* CreateObject(TObject* A);
+  // Raises "Object %s cannot be freed" for the objects the engine goes on
+  // using itself: engines and consoles.
+  void CheckFreeable(TObject* O);
 
   // Fields, in the documented order where they exist so far.
   THtScriptDebugger* FInstanceDebugger = nullptr;
@@ -236,7 +272,12 @@ class THtScriptParser : public TObject {
   int fDebugLastExecutedPos = -1;
   Exception* CurrentException = nullptr;
   std::atomic<bool> fHalt{false};
+  // Guarded by the process-wide lock of asynchronous calls (console.cpp),
+  // as is the count of workers inside this engine's script code.
   std::vector<THtAsync*> fThreads;
+  int fActiveWorkers = 0;
+  THtConsole* fConsole = nullptr;
+  THtEngineLock EngineLock;
   // Units by lower-cased name, owned.
   THtObjectDictionary* fUnits = nullptr;
   String FProgramName;

@@ -450,7 +450,7 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
   const bool isFree = ScriptGlobalInstance() && f == ScriptGlobalInstance()->fFreeMethod;
   if (isFree || f->IsDestructor) {
     // The engines and their consoles go on using themselves.
-    if (ObjectAs<THtScriptParser>(O)) fParser->RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(c->ClassName())});
+    fParser->CheckFreeable(O);
     fParser->ScriptObjects->Extract(O);
   }
   Variant res;
@@ -464,6 +464,22 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
 }
 
 // --- operations ----------------------------------------------------------------------
+
+bool TScriptExpression::ValuesEqual(const Variant& L, const Variant& R) {
+  if (L.VarType() == varObject || R.VarType() == varObject) {
+    // References compare by value; an integer is a reference of that
+    // value, so nil and 0 equal a nil object.
+    auto ref = [](const Variant& V, bool& Ok) -> uint64_t {
+      Ok = V.VarType() == varObject || VarTypeIsInteger(V.VarType());
+      return V.VarType() == varObject ? V.Bits() : (Ok ? static_cast<uint64_t>(V.AsInt64()) : 0);
+    };
+    bool okL, okR;
+    const uint64_t a = ref(L, okL), b = ref(R, okR);
+    return okL && okR && a == b;
+  }
+  if (L.IsNull() != R.IsNull()) return false;
+  return VarEquals(L, R);
+}
 
 bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
   if (!S.IsArray()) VarCastError(S.VarType(), varArray | varVariant);
@@ -522,22 +538,7 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
     case eoShr: r = VarShr(L, R); break;
     case eoEq:
     case eoNotEQ: {
-      bool eq;
-      if (L.VarType() == varObject || R.VarType() == varObject) {
-        // References compare by value; an integer is a reference of that
-        // value, so nil and 0 equal a nil object.
-        auto ref = [](const Variant& V, bool& Ok) -> uint64_t {
-          Ok = V.VarType() == varObject || VarTypeIsInteger(V.VarType());
-          return V.VarType() == varObject ? V.Bits() : (Ok ? static_cast<uint64_t>(V.AsInt64()) : 0);
-        };
-        bool okL, okR;
-        const uint64_t a = ref(L, okL), b = ref(R, okR);
-        eq = okL && okR && a == b;
-      } else if (L.IsNull() != R.IsNull()) {
-        eq = false;
-      } else {
-        eq = VarEquals(L, R);
-      }
+      const bool eq = ValuesEqual(L, R);
       r = Variant(Op == eoEq ? eq : !eq);
       break;
     }

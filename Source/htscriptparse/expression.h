@@ -110,6 +110,9 @@ class TScriptExpression : public TObject {
   // Writes the call stack and the line of a run-time error into the
   // parser, once.
   static void RecordExceptionStack(THtScriptParser* AParser);
+  // Script equality (=): objects and integers as references, Null equal
+  // only to Null, else variant equality.
+  static bool ValuesEqual(const Variant& L, const Variant& R);
 
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;

@@ -214,8 +214,11 @@ TScriptClass* THtScriptParser::FindTypeHelperClass(StringView AName) const {
 }
 
 const TClass* THtScriptParser::FindEnumeratorClass(TObject* Obj) const {
-  for (const TClass* c = Obj ? Obj->ClassType() : nullptr; c; c = c->ClassParent())
-    if (TScriptClass* sc = FindClassbyVanticClass(c); sc && sc->EnumeratorClass) return sc->EnumeratorClass;
+  // Only the library's registrations carry enumerators.
+  const THtScriptGlobal* lib = fScriptGlobal ? fScriptGlobal : ScriptGlobalInstance();
+  if (!lib) return nullptr;
+  for (const TClass* c = Obj ? Obj->ClassType() : nullptr; c && c != TObject::StaticClass(); c = c->ClassParent())
+    if (TScriptClass* sc = lib->FClassList->FindByClass(c); sc && sc->EnumeratorClass) return sc->EnumeratorClass;
   return nullptr;
 }
 

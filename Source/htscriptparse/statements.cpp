@@ -4,6 +4,7 @@
 
 #include "base/variant.h"
 #include "htscriptparse/engine.h"
+#include "htscriptparse/enumerators.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
@@ -562,8 +563,16 @@ TScriptExitResult TForStatement::RunIn() {
     }
   } else if (vt == varObject) {
     TObject* o = v.VObject();
-    if (!o || !fParser->FindEnumeratorClass(o))
-      fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+    const TClass* ec = o ? fParser->FindEnumeratorClass(o) : nullptr;
+    if (!ec) fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+    // Freed however the loop ends.
+    TOwned<THtScriptEnumerator> en(static_cast<CHtScriptEnumerator>(ec)->Create(o));
+    if (!en) fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {String(o->ClassName())});
+    for (int32_t i = 0; en->Next(); ++i) {
+      en->GetCurrent(LoopVar->FValue);
+      if (IndexVar) IndexVar->FValue = Variant(i);
+      if (!Step(r)) break;
+    }
   } else if (vt == varString || vt == varUString) {
     const String s = v.AsString();
     for (size_t i = 0; i < s.size(); ++i) {

@@ -392,11 +392,11 @@ TEST(NativeClasses, ValueHelpers) {
 
 TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   TProgram n(
-      u"v := '5'; Inc(v); t := 'a'; SetText(t); bits := Bits([0, 5]); cnt := Count([4, 5, 6]);"
+      u"v := '5'; Incr(v); t := 'a'; SetText(t); bits := Bits([0, 5]); cnt := Count([4, 5, 6]);"
       u"ch := CharCode('ab'); b := ByteOf('A'); w := Words(2); w1 := w[1];"
       u"tw := Twice(4); g := Greet(); g2 := Greet('y')");
   n.P->RegisterFunc(u"Greet(S: string = 'x'): string", MakeRttiRoutine(u"Greet", [](const String& S) { return S + S; }));
-  n.P->RegisterFunc(u"Inc(var X: integer)", MakeRttiRoutine(u"Inc", [](int& X) { ++X; }));
+  n.P->RegisterFunc(u"Incr(var X: integer)", MakeRttiRoutine(u"Incr", [](int& X) { ++X; }));
   n.P->RegisterFunc(u"SetText(var S: string)", MakeRttiRoutine(u"SetText", [](String& S) { S = u"native"; }));
   n.P->RegisterFunc(u"Bits(S: set): integer", MakeRttiRoutine(u"Bits", [](int S) { return S; }));
   n.P->RegisterFunc(u"Count(A: array of integer): integer",
