@@ -1,7 +1,9 @@
 // Fuzz target of whole scripts: the bytes, read as UTF-8, are parsed
 // strictly and tolerantly and run, and every routine the text declares is
-// called with no arguments. A watchdog halts a run after 50 ms, and the
-// library loader refuses every library, so no input loads one. Script
+// called with no arguments. A watchdog halts a run after 50 ms, the
+// library loader refuses every library, and the library's file, folder,
+// process and sleep operations refuse everything, so no input touches the
+// machine. Script
 // errors and the runtime's conversion and arithmetic errors are expected;
 // anything else (a crash, a leak, undefined behaviour) is a finding.
 // Every engine has a small native class family registered (TFzItem and
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -21,6 +24,7 @@
 
 #include "base/exceptions.h"
 #include "htscriptparse/htscriptparse.h"
+#include "htscriptparse/scriptos.h"
 #include "htutils/startup.h"
 
 using namespace ht;
@@ -98,6 +102,7 @@ struct TSetup {
     TLibraryLoader refuse;
     refuse.LoadLibrary = [](const String&) -> void* { return nullptr; };
     SetLibraryLoader(refuse);
+    SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
     RegisterFamily();
   }
 };

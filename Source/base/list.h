@@ -14,7 +14,6 @@ enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TList : public TObject {
   HT_SIMPLE_CLASS(TList)
-
  public:
   using TListSortCompare = std::function<int(void*, void*)>;
 

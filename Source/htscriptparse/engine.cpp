@@ -42,6 +42,7 @@ void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, co
 namespace {
 
 thread_local int tScriptDepth = 0;
+thread_local THtScriptParser* tRunningParser = nullptr;
 thread_local uintptr_t tStackLow = 0;
 
 // The lowest address of the calling thread's stack (stacks grow down).
@@ -75,9 +76,16 @@ TScriptDepthGuard::TScriptDepthGuard(THtScriptParser* P) {
     throw EHtScriptException(SStackOverflow);
   }
   ++tScriptDepth;
+  FPrevious = tRunningParser;
+  if (P) tRunningParser = P;
 }
 
-TScriptDepthGuard::~TScriptDepthGuard() { --tScriptDepth; }
+TScriptDepthGuard::~TScriptDepthGuard() {
+  --tScriptDepth;
+  tRunningParser = FPrevious;
+}
+
+THtScriptParser* RunningScriptParser() { return tRunningParser; }
 
 // --- THtConstList ------------------------------------------------------------------
 

@@ -327,7 +327,15 @@ class TScriptDepthGuard {
   ~TScriptDepthGuard();
   TScriptDepthGuard(const TScriptDepthGuard&) = delete;
   TScriptDepthGuard& operator=(const TScriptDepthGuard&) = delete;
+
+ private:
+  THtScriptParser* FPrevious;
 };
+
+// The engine whose script code runs on this thread (the innermost entry),
+// nil outside script code. Native routines use it to hand objects between
+// the engine's ownership and a native owner.
+THtScriptParser* RunningScriptParser();
 
 // The shared library engine.
 class THtScriptGlobal : public THtScriptParser {

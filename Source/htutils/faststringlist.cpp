@@ -8,7 +8,7 @@
 
 namespace ht {
 
-HT_IMPLEMENT_SIMPLE_CLASS(TStringList, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TStringList, TStrings)
 HT_IMPLEMENT_SIMPLE_CLASS(TFastStringList, TStringList)
 
 // --- TStringList -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "base/list.h"
 #include "base/object.h"
 #include "base/ustring.h"
+#include "htutils/strings.h"
 
 namespace ht {
 
@@ -21,31 +22,28 @@ struct TStringItem {
 // of a sorted list raises "Operation not allowed on sorted list"; a duplicate
 // added with Duplicates = dupError raises "String list does not allow
 // duplicates".
-class TStringList : public TObject {
+class TStringList : public TStrings {
   HT_SIMPLE_CLASS(TStringList)
-
  public:
   TStringList() = default;
   TStringList(const TStringList&) = delete;
   TStringList& operator=(const TStringList&) = delete;
   ~TStringList() override = default;
 
-  int Count() const { return static_cast<int>(FList.size()); }
-  const String& Get(int Index) const;
-  void Put(int Index, const String& S);
+  int Count() const override { return static_cast<int>(FList.size()); }
+  const String& Get(int Index) const override;
+  void Put(int Index, const String& S) override;
   const String& operator[](int Index) const { return Get(Index); }
-  TObject* GetObject(int Index) const;
-  void PutObject(int Index, TObject* AObject);
+  TObject* GetObject(int Index) const override;
+  void PutObject(int Index, TObject* AObject) override;
 
   // On a sorted list the string goes to its sorted place.
-  int Add(const String& S) { return AddObject(S, nullptr); }
-  virtual int AddObject(const String& S, TObject* AObject);
-  void Insert(int Index, const String& S) { InsertObject(Index, S, nullptr); }
-  void InsertObject(int Index, const String& S, TObject* AObject);
-  void Delete(int Index);
-  virtual void Clear();
-  void Exchange(int Index1, int Index2);
-  int IndexOf(StringView S) const;
+  int AddObject(const String& S, TObject* AObject) override;
+  void InsertObject(int Index, const String& S, TObject* AObject) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  void Exchange(int Index1, int Index2) override;
+  int IndexOf(StringView S) const override;
   int IndexOfObject(const TObject* AObject) const;
   // Binary search of a sorted list: true with the index of a match, else
   // false with the insertion index.
@@ -61,7 +59,7 @@ class TStringList : public TObject {
 
  protected:
   // Ordinal when case-sensitive, ASCII case-insensitive otherwise.
-  virtual int CompareStrings(StringView S1, StringView S2) const;
+  int CompareStrings(StringView S1, StringView S2) const override;
   void CheckIndex(int Index) const;
 
   std::vector<TStringItem> FList;
@@ -72,7 +70,6 @@ class TStringList : public TObject {
 
 class TFastStringList : public TStringList {
   HT_SIMPLE_CLASS(TFastStringList)
-
  public:
   TFastStringList() = default;
   // Frees the attached objects first when OwnsObjects is set.

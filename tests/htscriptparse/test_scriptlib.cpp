@@ -83,7 +83,7 @@ TEST(ScriptLibraryEngine, GroupsRunInOrder) {
   EXPECT_EQ(g->fTObject->ClassPtr, TObject::StaticClass());
   ASSERT_NE(g->fFreeMethod, nullptr);
   EXPECT_TRUE(g->fFreeMethod->IsDestructor);
-  EXPECT_EQ(g->StringHelper, nullptr);  // the helper group fills them
+  EXPECT_NE(g->StringHelper, nullptr);  // filled by the helper group
 }
 
 TEST(ScriptLibraryEngine, EnginesCopyTheLibrarysVariables) {
