@@ -3,9 +3,9 @@
 // called with no arguments. A watchdog halts a run after 50 ms, the
 // library loader refuses every library, and the library's file, folder,
 // process and sleep operations refuse everything, so no input touches the
-// machine. Script
-// errors and the runtime's conversion and arithmetic errors are expected;
-// anything else (a crash, a leak, undefined behaviour) is a finding.
+// machine. Script errors and the runtime's conversion and arithmetic errors
+// are expected; anything else (a crash, a leak, undefined behaviour) is a
+// finding.
 // Every engine has a small native class family registered (TFzItem and
 // TFzDerived: overloads, default properties, fields, a set, an event, a
 // record result), so scripts reach native calls and member assignment.
