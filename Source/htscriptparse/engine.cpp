@@ -466,7 +466,13 @@ TObject* THtScriptParser::CreateObject(TObject* A) {
 }
 
 void THtScriptParser::CheckFreeable(TObject* O) {
-  if (ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
+  bool running;
+  {
+    // A timer or call still listed frees itself when it is done.
+    std::lock_guard<std::mutex> g(AsyncLock());
+    running = std::find(fThreads.begin(), fThreads.end(), O) != fThreads.end();
+  }
+  if (running || ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
     RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 
