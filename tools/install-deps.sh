@@ -14,6 +14,7 @@ packages=(
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
   libffi-dev
+  libcurl4-openssl-dev libssl-dev python3 openssl
   "$@"
 )
 

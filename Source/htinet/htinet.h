@@ -1,0 +1,4 @@
+// The HTTP client: documents, style sheets and images over HTTP and HTTPS.
+#pragma once
+
+#include "htinet/inetclient.h"
