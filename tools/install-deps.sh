@@ -15,6 +15,7 @@ packages=(
   libxml2-dev libgumbo-dev
   libffi-dev
   libcurl4-openssl-dev libssl-dev python3 openssl
+  libgtk-3-dev xvfb xauth
   "$@"
 )
 
