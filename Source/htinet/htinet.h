@@ -2,3 +2,4 @@
 #pragma once
 
 #include "htinet/inetclient.h"
+#include "htinet/sharedclient.h"

@@ -16,7 +16,7 @@ using inettest::LocalServers;
 using inettest::TlsDir;
 namespace fs = std::filesystem;
 
-class InetClient : public ::testing::Test {
+class InetClientBase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SetInetTrustedCAFile(UTF8ToString(TlsDir + "/ca.crt"));
@@ -42,6 +42,8 @@ class InetClient : public ::testing::Test {
   }
 };
 
+
+class InetClient : public InetClientBase {};
 
 TEST_F(InetClient, RequestHeadersFollowHostInTheirOrder) {
   struct Case {
@@ -291,6 +293,75 @@ TEST(InetDecode, CharsetAndText) {
   EXPECT_EQ(InetDecodeText("\x80\xE9", u"windows-1252"), u"\u20AC\u00E9");
   // Only the exact lower-case name reads UTF-8 ("utf8" does not).
   EXPECT_EQ(InetDecodeText("\xC3\xA9", u"utf8"), u"\u00C3\u00A9");
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+class SharedInetClient : public InetClientBase {};
+
+TEST_F(SharedInetClient, MainAndLoaderThreadsShareOneClient) {
+  THtSharedInetClient Shared;
+  EXPECT_EQ(Shared.Client(), nullptr);
+  int Doc;
+  bool BytesOk = true;
+  std::thread Loader([&] {
+    for (int i = 0; i < 20; i++)
+      BytesOk = BytesOk && Shared.GetBytes(Url("plain", "/bytes"), &Doc).size() == 256;
+  });
+  for (int i = 0; i < 20; i++) EXPECT_EQ(Shared.Get(Url("plain", "/a.css")), u"ok:/a.css");
+  Loader.join();
+  EXPECT_TRUE(BytesOk);
+  ASSERT_NE(Shared.Client(), nullptr);
+  EXPECT_EQ(Shared.Client()->LastHost, u"127.0.0.1");
+}
+
+TEST_F(SharedInetClient, CancelForWaitsForTheOwnersRequestOnly) {
+  auto Shared = std::make_unique<THtSharedInetClient>();
+  int DocA, DocB;
+  std::atomic<int> Aborted{0};
+  auto Stall = [&](const void* Owner) {
+    try {
+      Shared->GetBytes(Url("plain", "/stall"), Owner);
+    } catch (const EAbort&) {
+      Aborted++;
+    }
+  };
+  size_t Stalls = 0;
+  auto WaitForStall = [&] {
+    auto T0 = std::chrono::steady_clock::now();
+    std::string R;
+    size_t N;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      R = Srv().Requests("plain");
+      N = 0;
+      for (size_t P = 0; (P = R.find("/stall", P)) != std::string::npos; P++) N++;
+    } while (N == Stalls && std::chrono::steady_clock::now() - T0 < std::chrono::seconds(5));
+    Stalls = N;
+  };
+  std::thread A(Stall, &DocA);
+  WaitForStall();
+  // Another document's cancel leaves the request running.
+  Shared->CancelFor(&DocB);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(Aborted, 0);
+  auto T0 = std::chrono::steady_clock::now();
+  Shared->CancelFor(&DocA);
+  EXPECT_EQ(Aborted, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5));
+  A.join();
+  // Freeing the shared client during a stalled fetch cancels it and returns.
+  std::thread B(Stall, &DocB);
+  WaitForStall();
+  T0 = std::chrono::steady_clock::now();
+  Shared.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5));
+  B.join();
+  EXPECT_EQ(Aborted, 2);
 }
 
 }  // namespace
