@@ -6,6 +6,7 @@
 
 #include "base/stream.h"
 #include "htinet/sharedclient.h"
+#include "htmlpars/parser.h"
 #include "htutils/codepages.h"
 #include "htutils/textfile.h"
 #include "htutils/urlutils.h"
@@ -77,6 +78,20 @@ int ImageListIndex(const String& Url, int Count) {
     V = V * 10 + (C - u'0');
   }
   return V < Count ? V : -1;
+}
+
+String LoadPageFile(const String& FileName) {
+  int CodePage = 0;
+  THtmlEncoding E = THtmlParser::GetFileEncoding(FileName, CodePage);
+  if (E == heUTF16) return LoadTextFile(FileName);
+  RawByteString B = LoadFileBytes(FileName);
+  if (CodePage != 0) return CodePageToString(B, CodePage);
+  if (E == heUTF8) {
+    std::string_view V(B);
+    if (V.substr(0, 3) == "\xEF\xBB\xBF") V.remove_prefix(3);
+    return UTF8ToString(V);
+  }
+  return AnsiToString(B);
 }
 
 String THtPanelRequests::GetURL(const THtPanelRequest& R) const {

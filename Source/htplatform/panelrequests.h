@@ -40,6 +40,12 @@ String PanelLocation(const String& CurrentFile);
 // else -1.
 int ImageListIndex(const String& Url, int Count);
 
+// The text of an HTML file as the panel loads it: a code page the file
+// names (a charset declaration) decodes it; else a UTF-8 or UTF-16 file
+// (byte-order mark or content) reads as such, without its mark; else the
+// system ANSI code page. Missing or unreadable files raise EFOpenError.
+String LoadPageFile(const String& FileName);
+
 // One request of a document.
 struct THtPanelRequest {
   String Url;

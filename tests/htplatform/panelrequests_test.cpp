@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/exceptions.h"
 #include "htinet/local_server.h"
 #include "htinet/sharedclient.h"
 #include "htplatform/panelrequests.h"
@@ -132,6 +133,26 @@ TEST_F(PanelRequests, UrlTextFromServiceAndFiles) {
   EXPECT_EQ(R.GetURL(Req(u"s%20x.css", Page())), u"p{} /* \u00E9 */");
   R.ServiceGetURL = [](const String&) -> String { throw Exception(u"service failed"); };
   EXPECT_EQ(R.GetURL(Req(u"s%20x.css", Page())), u"");
+}
+
+TEST_F(PanelRequests, PageFilesDecodedByTheirEncoding) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    String Text;
+  } Cases[] = {
+      {"utf8bom.htm", "\xEF\xBB\xBF<p>\xC3\xA9", u"<p>\u00E9"},
+      {"utf8.htm", "<p>\xC3\xA9", u"<p>\u00E9"},
+      {"utf16le.htm", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10), u"<p>\u00E9"},
+      {"utf16be.htm", std::string("\xFE\xFF\0<\0p\0>\0\xE9", 10), u"<p>\u00E9"},
+      {"cp1251.htm", "<meta charset=windows-1251><p>\xEF", u"<meta charset=windows-1251><p>\u043F"},
+      {"ansi.htm", "<p>\xE9", u"<p>\u00E9"},
+  };
+  for (const Case& C : Cases) {
+    Write(D / C.Name, C.Bytes);
+    EXPECT_EQ(LoadPageFile(UTF8ToString((D / C.Name).string())), C.Text) << C.Name;
+  }
+  EXPECT_THROW(LoadPageFile(UTF8ToString((D / "none.htm").string())), EFOpenError);
 }
 
 TEST_F(PanelRequests, RemoteOnlyWithWebLoading) {
