@@ -221,9 +221,23 @@ TEST_F(InetClient, TlsPolicy) {
   THtInetClient C;
   EXPECT_EQ(C.Get(Url("tls", "/x", "https")), u"ok:/x");
   std::string Before = Srv().Requests("plain");
-  for (const char* Bad : {"untrusted", "wrongname", "tls11"}) {
-    SCOPED_TRACE(Bad);
-    EXPECT_THROW(C.Get(Url(Bad, "/x", "https")), EOSError);
+  struct Case {
+    const char* Server;
+    const char* Reason;  // in libcurl's error text
+  } Cases[] = {
+      {"untrusted", "unable to get local issuer certificate"},
+      {"wrongname", "subject name"},
+      {"expired", "certificate has expired"},
+      {"tls11", "protocol"},
+  };
+  for (const Case& K : Cases) {
+    try {
+      C.Get(Url(K.Server, "/x", "https"));
+      ADD_FAILURE() << K.Server << " passed";
+    } catch (const EOSError& E) {
+      EXPECT_NE(E.Message().find(Latin1ToString(K.Reason)), String::npos)
+          << K.Server << ": " << E.what();
+    }
   }
   // Nothing is retried over plain HTTP.
   EXPECT_EQ(Srv().Requests("plain"), Before);
@@ -248,6 +262,10 @@ TEST_F(InetClient, Redirects) {
   C.Password = u"p";
   String Other = Srv().Base("plain2", "http", "127.0.0.2") + u"/echo";
   std::vector<std::string> L = Lines(C.Get(Url("plain", "/redirect?to=") + Other));
+  EXPECT_EQ(L[0], "GET /echo HTTP/1.1");
+  for (const std::string& Line : L) EXPECT_EQ(Line.find("Authorization"), std::string::npos);
+  // Another port or scheme on the same host is another origin too.
+  L = Lines(C.Get(Url("plain", "/redirect?to=") + Url("tls", "/echo", "https")));
   EXPECT_EQ(L[0], "GET /echo HTTP/1.1");
   for (const std::string& Line : L) EXPECT_EQ(Line.find("Authorization"), std::string::npos);
   L = Lines(C.Get(Url("plain", "/redirect?to=/echo")));

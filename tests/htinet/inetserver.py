@@ -6,7 +6,7 @@ Listens on ephemeral ports of 127.0.0.1 and 127.0.0.2, prints one line
 "name=port ..." and serves until its standard input closes.
 
 Servers: plain (127.0.0.1), plain2 (127.0.0.2), tls (trusted certificate),
-wrongname, untrusted, tls11 (TLS 1.1 at most), clientcert (asks for a client
+wrongname, untrusted, expired, tls11 (TLS 1.1 at most), clientcert (asks for a client
 certificate from clientca1 and names that CA), control (the counters below).
 
 Paths on every server:
@@ -192,6 +192,7 @@ ports = [
     start("tls", "127.0.0.1", tls_context("server.pem")),
     start("wrongname", "127.0.0.1", tls_context("wrongname.pem")),
     start("untrusted", "127.0.0.1", tls_context("untrusted.pem")),
+    start("expired", "127.0.0.1", tls_context("expired.pem")),
     start("tls11", "127.0.0.1", tls_context("server.pem", max11=True)),
     start("clientcert", "127.0.0.1", tls_context("server.pem", client_ca="clientca1.crt")),
     start("control", "127.0.0.1"),
