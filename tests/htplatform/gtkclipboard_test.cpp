@@ -56,6 +56,8 @@ class GtkClipboard : public ::testing::Test {
   ::GtkClipboard* FClip = nullptr;
 };
 
+std::string Str(const THtBytes& B) { return std::string(B.begin(), B.end()); }
+
 // Another program's content: one target with fixed bytes.
 struct TForeign {
   std::string Mime, Bytes;
@@ -120,10 +122,39 @@ TEST_F(GtkClipboard, ForeignHtmlReadsAsPayload) {
     EXPECT_EQ(HtmlPayloadFragment(StringToUTF8(P)), C.Fragment);
     gtk_clipboard_clear(FClip);
   }
-  // Foreign text and a BMP picture.
   gtk_clipboard_set_text(FClip, "plain \xC3\xA9", -1);
   EXPECT_EQ(THtClipboard::GetText(), u"plain \u00E9");
   EXPECT_FALSE(THtClipboard::HasHTML());
+}
+
+TEST_F(GtkClipboard, BitmapsTravelAsBmpFiles) {
+  // One 24-bit pixel: file header, information header, a padded row.
+  std::string Bmp("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0", 14);
+  const uint32_t Info[] = {40, 1, 1, 0x180001, 0, 0, 2835, 2835, 0, 0};
+  for (uint32_t V : Info)
+    for (int i = 0; i < 4; i++) Bmp += static_cast<char>(V >> (8 * i));
+  Bmp += std::string("\x10\x20\x30\0", 4);
+  class TBmp : public THtImage {
+   public:
+    explicit TBmp(const std::string& B) {
+      S.Write(B.data(), static_cast<int64_t>(B.size()));
+      Loaded = true;
+      ImageType = 2;
+    }
+    TStream* GetStream() override { return &S; }
+    TMemoryStream S;
+  } Image(Bmp);
+  THtClipboard::SetHTML(u"", u"t", u"");
+  THtClipboard::SetImage(&Image);
+  EXPECT_EQ(Contents("image/bmp"), Bmp);
+  EXPECT_EQ(Str(THtClipboard::GetBitmap()), Bmp);
+  // Another program's BMP reads as the bitmap.
+  TForeign F{"image/bmp", Bmp};
+  GtkTargetEntry E = {const_cast<gchar*>("image/bmp"), 0, 0};
+  ASSERT_TRUE(gtk_clipboard_set_with_data(FClip, &E, 1, ForeignGet, ForeignClear, &F));
+  EXPECT_TRUE(THtClipboard::HasImage());
+  EXPECT_EQ(Str(THtClipboard::GetBitmap()), Bmp);
+  gtk_clipboard_clear(FClip);
 }
 
 }  // namespace
