@@ -1,4 +1,4 @@
-#include "htplatform/gtkclipboard.h"
+#include "htplatformgtk/gtkclipboard.h"
 
 #include <gtk/gtk.h>
 

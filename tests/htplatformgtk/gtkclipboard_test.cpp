@@ -3,7 +3,7 @@
 
 #include "base/stream.h"
 #include "htcanvas/attributes.h"
-#include "htplatform/gtkclipboard.h"
+#include "htplatformgtk/gtkclipboard.h"
 #include "htplatform/htplatform.h"
 
 // GTK's start-up keeps a few blocks of D-Bus and GLib for the life of the
@@ -16,7 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace ht {
 namespace {
 
-// Runs under xvfb-run (the CTest entry htplatform.gtk); without a display
+// Runs under xvfb-run (the CTest entry htplatformgtk.xvfb); without a display
 // the cases are skipped.
 class GtkClipboard : public ::testing::Test {
  protected:
