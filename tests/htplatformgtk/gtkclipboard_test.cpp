@@ -56,6 +56,18 @@ class GtkClipboard : public ::testing::Test {
   ::GtkClipboard* FClip = nullptr;
 };
 
+// A decoded image with its encoded bytes.
+class TStreamImage : public THtImage {
+ public:
+  TStreamImage(const std::string& B, uint8_t Type) {
+    S.Write(B.data(), static_cast<int64_t>(B.size()));
+    Loaded = true;
+    ImageType = Type;
+  }
+  TStream* GetStream() override { return &S; }
+  TMemoryStream S;
+};
+
 std::string Str(const THtBytes& B) { return std::string(B.begin(), B.end()); }
 
 // Another program's content: one target with fixed bytes.
@@ -85,16 +97,7 @@ TEST_F(GtkClipboard, HtmlOfferedAsPayloadFragmentAndText) {
   g_free(Text);
   // An image joins the HTML.
   std::string Png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-  class TPng : public THtImage {
-   public:
-    explicit TPng(const std::string& B) {
-      S.Write(B.data(), static_cast<int64_t>(B.size()));
-      Loaded = true;
-      ImageType = 4;
-    }
-    TStream* GetStream() override { return &S; }
-    TMemoryStream S;
-  } Image(Png);
+  TStreamImage Image(Png, 4);
   THtClipboard::SetImage(&Image);
   T = Targets();
   EXPECT_TRUE(Has(T, "image/png"));
@@ -134,16 +137,7 @@ TEST_F(GtkClipboard, BitmapsTravelAsBmpFiles) {
   for (uint32_t V : Info)
     for (int i = 0; i < 4; i++) Bmp += static_cast<char>(V >> (8 * i));
   Bmp += std::string("\x10\x20\x30\0", 4);
-  class TBmp : public THtImage {
-   public:
-    explicit TBmp(const std::string& B) {
-      S.Write(B.data(), static_cast<int64_t>(B.size()));
-      Loaded = true;
-      ImageType = 2;
-    }
-    TStream* GetStream() override { return &S; }
-    TMemoryStream S;
-  } Image(Bmp);
+  TStreamImage Image(Bmp, 2);
   THtClipboard::SetHTML(u"", u"t", u"");
   THtClipboard::SetImage(&Image);
   EXPECT_EQ(Contents("image/bmp"), Bmp);
