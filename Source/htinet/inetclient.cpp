@@ -322,7 +322,12 @@ RawByteString THtInetClient::Send(const char* Verb, const String& AURL, const Ra
   }
   if (Rc != CURLE_OK) {
     if (Cancelled && Rc == CURLE_ABORTED_BY_CALLBACK) throw EAbort(u"Operation aborted");
-    if (Certs.Asked && !Certs.Offered) throw EHtInetException(SNoSSLCertificates);
+    // The server asked for a certificate, got none and ended the handshake
+    // or the connection.
+    if (Certs.Asked && !Certs.Offered &&
+        (Rc == CURLE_SSL_CONNECT_ERROR || Rc == CURLE_SSL_CLIENTCERT || Rc == CURLE_RECV_ERROR ||
+         Rc == CURLE_SEND_ERROR || Rc == CURLE_GOT_NOTHING))
+      throw EHtInetException(SNoSSLCertificates);
     const char* Text = FErrorBuffer[0] ? FErrorBuffer : curl_easy_strerror(Rc);
     RaiseOSError(Rc, UTF8ToString(Text));
   }

@@ -252,11 +252,15 @@ TEST_F(InetClient, Redirects) {
   // HTTP to HTTPS is followed.
   EXPECT_EQ(C.Get(Url("plain", "/redirect?to=") + Url("tls", "/up", "https")), u"ok:/up");
   // A loop ends after 10 redirects.
-  int Loops = 0;
+  auto Loops = [] {
+    std::string Reqs = Srv().Requests("plain");
+    int N = 0;
+    for (size_t P = 0; (P = Reqs.find("/loop", P)) != std::string::npos; P++) N++;
+    return N;
+  };
+  int Before = Loops();
   EXPECT_THROW(C.Get(Url("plain", "/loop")), EOSError);
-  std::string Reqs = Srv().Requests("plain");
-  for (size_t P = 0; (P = Reqs.find("/loop", P)) != std::string::npos; P++) Loops++;
-  EXPECT_EQ(Loops, 11);
+  EXPECT_EQ(Loops() - Before, 11);
   // Credentials stay with their host.
   C.User = u"u";
   C.Password = u"p";
