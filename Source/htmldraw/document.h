@@ -50,6 +50,13 @@ HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
 using THtScrollingDirections = TSet<THtScrollingDirection>;
 
 // One queued element event.
+// An area repainted on scrolling: in viewport coordinates (a fixed box) or
+// in document coordinates.
+struct THtRepaintArea {
+  bool InViewport = false;
+  TRectF Rect{};
+};
+
 struct THtElementEvent {
   TElement* E = nullptr;       // the element the event belongs to
   TElement* Target = nullptr;  // the element under the pointer when queued
@@ -114,7 +121,7 @@ class THtDocument : public TElement {
   virtual TElement* CreateTextNode(const String& AContent);
   // Places the positioned elements after layout (the last layout pass).
   // Virtual so a host or test can observe the pass order.
-  virtual void PlacePositioned();
+  void PlacePositioned() override;
 
   // --- building ---
   TElement* AddStyleElement(const String& StyleContent);
@@ -294,7 +301,11 @@ class THtDocument : public TElement {
   TCSSWeightList* WeightList = nullptr;
   TCSSWeightList* BeforeWeightList = nullptr;
   TCSSWeightList* AfterWeightList = nullptr;
-  std::vector<TRectF> RepaintAreas;
+  // Areas repainted when the view scrolls; emptied by CalcSize, filled by
+  // positioning.
+  std::vector<THtRepaintArea> RepaintAreas;
+  // The height of the current page's footnotes; 0 outside page painting.
+  float FooterOffset = 0;
 
  private:
   void NormalizeSkeleton();

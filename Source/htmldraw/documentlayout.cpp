@@ -36,7 +36,7 @@ struct TFlagScope {
 
 }  // namespace
 
-void THtDocument::PlacePositioned() {}
+void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
 
 float THtDocument::SurfaceScale() const {
   return Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;

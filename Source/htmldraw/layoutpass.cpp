@@ -258,22 +258,4 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
   return result;
 }
 
-void TElement::CalcPosition(TFlow* Flow) {
-  if (IsText() || LineBlocks->Count() == 0) return;
-  const TDisplayStyle d = DisplayOf(this);
-  if (!IsReplacedElement() && d != dsBlock && d != dsInlineBlock && d != dsTable && d != dsListItem &&
-      d != dsFlex && d != dsInlineFlex && d != dsInlineTable)
-    return;
-  THtLineBlock* r = LineBlocks->GetBlock(0);
-  if (Flow) {
-    const float top = r->Top - (InlineLevelBox(d) ? MarginTop : 0);
-    OuterRect = TRectF{r->Left, top, r->Left + OuterRect.Width(), top + OuterRect.Height()};
-  }
-  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
-  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
-  CalcRects();
-  r->Left = OuterRect.Left;
-  r->Top = OuterRect.Top;
-}
-
 }  // namespace ht
