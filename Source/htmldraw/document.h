@@ -306,6 +306,12 @@ class THtDocument : public TElement {
   std::vector<THtRepaintArea> RepaintAreas;
   // The height of the current page's footnotes; 0 outside page painting.
   float FooterOffset = 0;
+  // Paged layout: the bottom of the current page's content area in document
+  // coordinates, whether something was placed on the page, and the forced
+  // page breaks met.
+  float PageBottom = 0;
+  bool PageHasContent = false;
+  int PageBreakCount = 0;
 
  private:
   void NormalizeSkeleton();
