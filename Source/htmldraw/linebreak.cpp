@@ -80,6 +80,17 @@ float RunPrefixWidth(THtLineBlock* R, int Count) {
   return R->Count > 0 ? R->LogicalWidth * static_cast<float>(Count) / static_cast<float>(R->Count) : 0;
 }
 
+TCSSPageBreak PageBreakBeforeOf(TElement* E) {
+  return E->FStyle && E->OwnsStyle() ? E->FStyle->PageBreakBefore() : pbAuto;
+}
+TCSSPageBreak PageBreakAfterOf(TElement* E) {
+  return E->FStyle && E->OwnsStyle() ? E->FStyle->PageBreakAfter() : pbAuto;
+}
+
+// The page's content stops at the owner: it and its ancestors are not
+// completely drawn on this page.
+void NotCompletelyDrawn(TElement* Owner) { Owner->SetFlag(efCompletelyDrawn, false, true, false); }
+
 // Elements that already gave their extent to the current line.
 struct TContributors {
   std::vector<const TElement*> Items;
@@ -280,6 +291,9 @@ bool TFlow::CalcLines() {
   const bool avoidInside = os && os->PageBreakInside() == pbAvoid;
   FSurfaceTop = paged ? Owner->SurfaceTop() : 0;
   bool stopped = false;  // a page rule ended the pass
+  const bool startedWithContent = pageHasContent;
+  // A forced break after this run ends the page once its line is placed.
+  THtLineBlock* breakAfterRun = nullptr;
 
   while (start) {
     THtLineBlock* cursor = start;
@@ -297,6 +311,23 @@ bool TFlow::CalcLines() {
       cursor = r;
       wordBreak = WordBreakOf(r->E);
       bool lineEnds = false;
+      if (paged && !r->IsText() && !Skipped(r) && PageBreakBeforeOf(r->E) == pbAlways &&
+          !r->E->Flags.Contains(efPBBeforeProcessed)) {
+        r->E->Flags.Include(efPBBeforeProcessed);
+        ++doc->PageBreakCount;
+        // (The page orientation of the element is the page layout's.)
+        if (pageHasContent) {
+          NotCompletelyDrawn(Owner);
+          stopped = true;
+          if (r == start) {
+            LastBlocktoPrint = r;
+            break;
+          }
+          cursor = r->PreviousBlock();
+          ended = true;
+          break;
+        }
+      }
       if (Skipped(r)) {
         // nothing to place
       } else if (IsInFlowBlock(r)) {
@@ -334,6 +365,22 @@ bool TFlow::CalcLines() {
             r->Top = top;
           }
           f->CalcPosition(this);
+          if (paged && !inFixed && doc->PageHasContent && f->OuterRect.Height() < doc->PageHeightPixels / 2 &&
+              f->SurfaceTop() + f->OuterRect.Bottom > doc->PageBottom) {
+            // The float waits for the next page, and the line ends before it.
+            r->Flags.Exclude(trfProcessed);
+            f->BeforeCalcLayout();
+            NotCompletelyDrawn(Owner);
+            stopped = true;
+            if (r == start) {
+              LastBlocktoPrint = r;
+              result = false;
+              break;
+            }
+            cursor = r->PreviousBlock();
+            ended = true;
+            break;
+          }
           float ftop = f->OuterRect.Top;
           if (PositionOf(f) == epRelative && f->FStyle && !f->FStyle->Top().Auto())
             ftop -= std::round(f->FStyle->Top().ToPixels());
@@ -411,6 +458,12 @@ bool TFlow::CalcLines() {
         }
         prev = r;
         if (r->Bidi == bdRTL) hasRTL = true;
+        if (paged && !r->IsText() && PageBreakAfterOf(r->E) == pbAlways &&
+            !r->E->Flags.Contains(efPBAfterProcessed)) {
+          breakAfterRun = r;
+          ended = true;
+          break;
+        }
         if (!r->IsText() && r->E->FStyle && r->E->FStyle->BreakAfter() == cbaColumn && columns > 1) {
           ended = true;
           break;
@@ -423,6 +476,8 @@ bool TFlow::CalcLines() {
       }
       r = r->NextBlock();
     }
+
+    if (stopped && LastBlocktoPrint == start && !ended) break;
 
     // --- end of the line ---
     THtLineBlock* const lineStart = start;
@@ -531,6 +586,34 @@ bool TFlow::CalcLines() {
     if (CalcCurrentLine(lineStart, cursor, FLineSize, space, 0, isLast, hasRTL)) result = true;
     LastBlocktoPrint = cursor->NextBlock();
     if (paged && !avoidInside && !inFixed) pageHasContent = true;
+    if (stopped) break;
+    if (paged && breakAfterRun) {
+      TElement* e = breakAfterRun->E;
+      if (Owner->Flags.Contains(efCompletelyDrawn)) e->Flags.Include(efPBAfterProcessed);
+      ++doc->PageBreakCount;
+      if (doc->PageHasContent) {
+        LastBlocktoPrint = breakAfterRun->NextBlock();
+        NotCompletelyDrawn(Owner);
+        stopped = true;
+      }
+      if (avoidInside && !inFixed && ContentHeight > static_cast<float>(RoundInt(doc->PageBottom - FSurfaceTop)) &&
+          ContentHeight < doc->PageBottom / 2)
+        Owner->SetFlag(efCompletelyDrawn, false, true, true);
+      breakAfterRun = nullptr;
+      if (stopped) break;
+    }
+    if (paged && !inFixed && !Owner->Flags.Contains(efCompletelyDrawn)) {
+      // Something inside ended the page: the pass ends with this line.
+      const THtLineInfo* l = CurrentLine();
+      if (pageHasContent && startedWithContent && avoidInside) {
+        LastBlocktoPrint = FirstNonPrintedBlock;
+      } else if (l->IsBlock && l->FirstBox && l->FirstBox->E->SelfFlow &&
+                 l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint) {
+        LastBlocktoPrint = l->FirstBox;
+      }
+      stopped = true;
+      break;
+    }
     if (cursor == LastBlock || !cursor->NextBlock()) break;
     start = cursor->NextBlock();
     CurrentX = 0;
