@@ -103,6 +103,9 @@ class TElement : public TStyledHTMLNode {
   float GetRealTop() override;
   float GetSurfaceLeft() override;
   float GetSurfaceTop() override;
+  // The box of one line of an inline element (its border box otherwise).
+  TRectF Rects(int Line) override;
+  int EndLine() override;
 
   // --- virtual operations added, in slot order ---
   virtual void CalcSizes();

@@ -51,10 +51,9 @@ bool InlineBoxToLayOut(const THtLineBlock* R) {
 bool InlineBlockLike(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
 
 // A declared line-height (not normal, not initial) in pixels; 0 when none.
-float DeclaredLineHeight(TElement* E) {
-  if (!E || !E->FStyle) return 0;
-  const TMeasure m = E->FStyle->LineHeight();
-  if (m.Auto() || m.Flags.Contains(mfInitial)) return 0;
+float LineHeightPx(TElement* E) {
+  TMeasure m;
+  if (!DeclaredLineHeight(E, m)) return 0;
   const float v = m.ToPixels();
   return std::isfinite(v) ? std::min(v, 1e6f) : 0.0f;
 }
@@ -62,22 +61,23 @@ float DeclaredLineHeight(TElement* E) {
 // The text element's measures for cutting a run; nil for other runs.
 TTextElement* TextOf(THtLineBlock* R) { return R->IsText() ? ObjectAs<TTextElement>(R->E) : nullptr; }
 
-// Cuts R so that its head is at most Offset wide; the new tail run, or R
-// when it stays whole.
+// Cuts R so that its head is at most Offset wide; the new tail run (linked
+// after R), or R when it stays whole.
 THtLineBlock* SplitRunAt(THtLineBlock* R, float Offset) {
-  (void)Offset;
-  return R;
+  TTextElement* t = TextOf(R);
+  return t ? t->SplitBlock(R, Offset) : R;
 }
 
 // Cuts R after CharPos characters; the new tail run, or R.
 THtLineBlock* SplitRunAtChar(THtLineBlock* R, int CharPos) {
-  (void)CharPos;
-  return R;
+  TTextElement* t = TextOf(R);
+  return t ? t->SplitBlockAtChar(R, CharPos) : R;
 }
 
 // The width of the first Count characters of R.
 float RunPrefixWidth(THtLineBlock* R, int Count) {
-  return R->Count > 0 ? R->LogicalWidth * static_cast<float>(Count) / static_cast<float>(R->Count) : 0;
+  TTextElement* t = TextOf(R);
+  return t ? t->TextWidth(t->Text(), R->Start, Count) : 0;
 }
 
 TCSSPageBreak PageBreakBeforeOf(TElement* E) {
@@ -129,7 +129,7 @@ void TFlow::NextLine() {
   THtLineInfo& l = Lines[static_cast<size_t>(Line)];
   l.Y = CurrentY;
   l.Align = align;
-  const float lh = Owner->FStyle ? DeclaredLineHeight(Owner) : 0;
+  const float lh = Owner->FStyle ? LineHeightPx(Owner) : 0;
   l.Height = lh > 0 ? std::round(lh) : 0;
   CurrentX = 0;
 }
@@ -181,7 +181,7 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   L->Height = Size.InnerHeight();
   if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
   if (text) {
-    const float lh = DeclaredLineHeight(e);
+    const float lh = LineHeightPx(e);
     if (lh > 0) Size.Inner = std::max(Size.Inner, lh);
   }
   return true;
@@ -208,7 +208,7 @@ void TFlow::GrowContainerForFloat(THtLineBlock* Run) {
 THtLineBlock* TFlow::HyphenateRun(THtLineBlock* Cursor, THtLineBlock* LineStartRun, THtLanguage* Lang,
                                   THtLineBlock*& BreakAfter) {
   TTextElement* t = TextOf(Cursor);
-  const TCardinalArray pos = Lang->GetHyphenationPositions(Cursor->Text());
+  const TCardinalArray pos = Lang->GetHyphenationPositions(Cursor->DisplayText());
   if (!t || pos.empty()) return Cursor == LineStartRun ? Cursor : Cursor->PreviousBlock();
   const float space = t->Font ? t->Font->SpaceWidth : 0;
   for (size_t i = pos.size(); i-- > 0;) {
@@ -425,6 +425,8 @@ bool TFlow::CalcLines() {
           const bool first = Line == 0;
           const float x = first ? CurrentX - static_cast<float>(TextIndent) : CurrentX;
           float stop = CustomTabStop(r, LastBlock, x);
+          // No stop found: the tab keeps its own width.
+          if (stop <= x) stop = x + r->LogicalWidth;
           if (first) stop += static_cast<float>(TextIndent);
           CurrentX = stop - r->LogicalWidth;
           tabEnd = stop;

@@ -38,13 +38,6 @@ THAlign BlockAlign(TElement* S, TElement* Owner, THAlign OwnerAlign) {
   return OwnerAlign;
 }
 
-// A line-height in pixels when one is declared (not normal, not initial).
-bool LineHeightOf(TElement* E, TMeasure& M) {
-  if (!E || !E->FStyle) return false;
-  M = E->FStyle->LineHeight();
-  return !M.Auto() && !M.Flags.Contains(mfInitial);
-}
-
 // The narrowest outer width S's content allows.
 float MinBoxWidth(TElement* S) {
   float w = S->SelfFlow ? S->SelfFlow->MinWidth : 0;
@@ -85,7 +78,7 @@ void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* 
                            bool HasText, bool HasInlineBox) {
   Size.Inner = std::max(Size.Inner, Size.Ascent + Size.Descent);
   TMeasure ownerLh;
-  if ((HasText || HasInlineBox) && LineHeightOf(Owner, ownerLh)) {
+  if ((HasText || HasInlineBox) && DeclaredLineHeight(Owner, ownerLh)) {
     float height = 0;
     const TElement* last = nullptr;
     TMeasure lh;
@@ -94,7 +87,7 @@ void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* 
       if (r->InFlow()) {
         TElement* e = r->E;
         if (e != last) {
-          declared = LineHeightOf(e, lh);
+          declared = DeclaredLineHeight(e, lh);
           if (!declared) lh = ownerLh;
           last = e;
         }
@@ -260,7 +253,9 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         const float w = r->LogicalWidth;
         if (CurrentX - w == tabEnd) CurrentX += 2;
         const float before = r->Left;
-        CurrentX = CustomTabStop(r, LastBox, CurrentX - w);
+        const float stop = CustomTabStop(r, LastBox, CurrentX - w);
+        // No stop found: the tab keeps its own width.
+        CurrentX = stop <= CurrentX - w ? CurrentX : stop;
         tabEnd = CurrentX;
         r->LogicalWidth = CurrentX - before;
       } else if (DecimalTab && r->IsText()) {
