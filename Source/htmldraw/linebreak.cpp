@@ -623,6 +623,11 @@ bool TFlow::CalcLines() {
     BeginLine();
   }
   if (paged && pageHasContent && !stopped) doc->PageHasContent = true;
+  // A pass stopped before a line it had begun drops that line's record.
+  if (stopped && Line > 0 && LastBlocktoPrint && CurrentLine()->FirstBox == nullptr && CurrentLine()->Width == 0) {
+    --Line;
+    Lines.resize(static_cast<size_t>(Line) + 1);
+  }
 
   // --- finish ---
   if (columns > 1) CalcColumns();

@@ -388,12 +388,13 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
             top = Y + std::max(0.0f, A - fontSize / 3.5f - lh / 2);
             if (top + lh > Y + H) top = Y + H - lh;
             break;
-          case vaSub: top = Y + A - r->Ascent + lh / 4; break;
-          case vaSuper: top = Y + A - r->Ascent - lh / 4; break;
-          case vaTextTop: top = Y + A - lh; break;
-          case vaTextBottom: top = Y + A + LineSize.Descent - lh; break;
+          case vaSub: top = Y + (A - r->Ascent + lh / 4); break;
+          case vaSuper: top = Y + (A - r->Ascent - lh / 4); break;
+          case vaTextTop: top = Y + (A - lh); break;
+          case vaTextBottom: top = Y + (A + LineSize.Descent - lh); break;
           default:
-            top = Y + A - r->Ascent;
+            // (Y plus the difference keeps whole lines on whole pixels.)
+            top = Y + (A - r->Ascent);
             if (!r->IsText() && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
             break;
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exceptions.h"
+#include "htcanvas/hyphenation.h"
 #include "runtestutil.h"
 #include "support/box_dump.h"
 
@@ -24,6 +25,219 @@ class LinesTest : public RunFixture {
 String Word(int W, const char16_t* Id = u"") {
   return String(u"<i id='") + Id + u"' style='display:inline-block;height:16px;width:" +
          UTF8ToString(std::to_string(W)) + u"px'></i>";
+}
+
+// Each case lays out <div id=c style='...'>text</div> and dumps div#c's
+// lines and runs (its children left out).
+struct TextCase {
+  const char* what;
+  const char16_t* css;
+  const char16_t* inner;
+  const char* dump;
+};
+
+void PrintTo(const TextCase& C, std::ostream* OS) { *OS << C.what; }
+
+class TextLinesTest : public LinesTest, public ::testing::WithParamInterface<TextCase> {};
+
+// The lines of E's dump: its own first line and those of its flow.
+std::string LinesOf(const std::string& Dump) {
+  std::string out;
+  size_t i = 0;
+  for (bool first = true; i < Dump.size(); first = false) {
+    size_t j = Dump.find('\n', i);
+    if (j == std::string::npos) j = Dump.size();
+    const std::string line = Dump.substr(i, j - i);
+    const bool own = line.rfind("  line ", 0) == 0 || line.rfind("    run ", 0) == 0;
+    if (first || own) out += line + "\n";
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST_P(TextLinesTest, Dump) {
+  Lay(String(u"<div id=c style='") + GetParam().css + u"'>" + GetParam().inner + u"</div>");
+  EXPECT_EQ(LinesOf(Dump(u"c")), GetParam().dump);
+}
+
+const TextCase kTextCases[] = {
+    {"words wrap at a blank that hangs past the line end", u"width:100px", u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x32 content 100x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=72\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,16) 32x16 asc=12.8\n"},
+    {"a long word stays whole and overflows", u"width:40px", u"abcdefghij",
+     "div#c at (0,0) 40x16 content 40x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=80\n"
+     "    run \"abcdefghij\" at (0,0) 80x16 asc=12.8\n"},
+    {"break-word cuts it at the line width", u"width:40px;word-wrap:break-word", u"abcdefghij",
+     "div#c at (0,0) 40x32 content 40x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=40\n"
+     "    run \"abcde\" at (0,0) 40x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=40\n"
+     "    run \"fghij\" at (0,16) 40x16 asc=12.8\n"},
+    {"break-all too", u"width:40px;word-break:break-all", u"abcdefghij",
+     "div#c at (0,0) 40x32 content 40x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=40\n"
+     "    run \"abcde\" at (0,0) 40x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=40\n"
+     "    run \"fghij\" at (0,16) 40x16 asc=12.8\n"},
+    {"justified spaces fill the line, the last line stays left", u"width:100px;text-align:justify",
+     u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x32 content 100x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=100\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 36x16 asc=12.8\n"
+     "    run \"bbbb\" at (68,0) 32x16 asc=12.8\n"
+     "    run \" \" at (100,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,16) 32x16 asc=12.8\n"},
+    {"an overfull justified line shrinks its spaces to nothing", u"width:20px;text-align:justify",
+     u"<span style='white-space:nowrap'>ab cd ef</span> g",
+     "div#c at (0,0) 20x32 content 20x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=48\n"
+     "    run span at (0,0) 0x16 asc=12.8\n"
+     "    run \"ab\" at (0,0) 16x16 asc=12.8\n"
+     "    run \" \" at (16,0) 0x16 asc=12.8\n"
+     "    run \"cd\" at (16,0) 16x16 asc=12.8\n"
+     "    run \" \" at (32,0) 0x16 asc=12.8\n"
+     "    run \"ef\" at (32,0) 16x16 asc=12.8\n"
+     "    run span at (48,0) 0x16 asc=12.8\n"
+     "    run \" \" at (48,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=8\n"
+     "    run \"g\" at (0,16) 8x16 asc=12.8\n"},
+    {"a line-height of 1.5 shares the leading above and below", u"width:100px;line-height:1.5",
+     u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x48 content 100x48\n"
+     "  line 0 y=0 h=24 asc=16.8 w=72\n"
+     "    run \"aaaa\" at (0,4) 32x16 asc=12.8\n"
+     "    run \" \" at (32,4) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,4) 32x16 asc=12.8\n"
+     "    run \" \" at (72,4) -8x16 asc=12.8\n"
+     "  line 1 y=24 h=24 asc=16.8 w=32\n"
+     "    run \"cccc\" at (0,28) 32x16 asc=12.8\n"},
+    {"a superscript raises the line", u"width:100px", u"x<span style='vertical-align:super'>2</span>",
+     "div#c at (0,0) 100x20 content 100x20\n"
+     "  line 0 y=0 h=20 asc=16.8 w=16\n"
+     "    run \"x\" at (0,4) 8x16 asc=12.8\n"
+     "    run span at (8,0) 0x16 asc=12.8\n"
+     "    run \"2\" at (8,0) 8x16 asc=12.8\n"
+     "    run span at (16,0) 0x16 asc=12.8\n"},
+    {"centred lines start on whole pixels", u"width:101px;text-align:center", u"aaaa",
+     "div#c at (0,0) 101x16 content 101x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=32\n"
+     "    run \"aaaa\" at (34,0) 32x16 asc=12.8\n"},
+    {"right-to-left words keep their order inside a left-to-right line", u"width:300px",
+     u"abc \u05D0\u05D1 \u05D2\u05D3",
+     "div#c at (0,0) 300x16 content 300x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=72\n"
+     "    run \"abc\" at (0,0) 24x16 asc=12.8\n"
+     "    run \" \" at (24,0) 8x16 asc=12.8\n"
+     "    run \"\u05D0\u05D1\" at (56,0) 16x16 asc=12.8\n"
+     "    run \" \" at (48,0) 8x16 asc=12.8\n"
+     "    run \"\u05D2\u05D3\" at (32,0) 16x16 asc=12.8\n"},
+    {"an inline-block sits on the baseline of its last line", u"width:300px",
+     u"a<span style='display:inline-block'>b<br>c</span>",
+     "div#c at (0,0) 300x32 content 300x32\n"
+     "  line 0 y=0 h=32 asc=28.8 w=17\n"
+     "    run \"a\" at (0,16) 8x16 asc=12.8\n"
+     "    run span at (8,0) 9x32 asc=28.8\n"},
+    {"lines beside a left float", u"width:100px",
+     u"<div style='float:left;width:40px;height:20px'></div>aaaa bbbb cccc",
+     "div#c at (0,0) 100x48 content 100x48\n"
+     "  line 0 y=0 h=16 asc=12.8 w=32\n"
+     "    run div at (0,0) 40x20 asc=20\n"
+     "    run \"aaaa\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"bbbb\" at (40,16) 32x16 asc=12.8\n"
+     "    run \" \" at (72,16) -8x16 asc=12.8\n"
+     "  line 2 y=32 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,32) 32x16 asc=12.8\n"},
+    {"a float too wide for its line goes below it", u"width:100px",
+     u"aaaa bbbb <div style='float:left;width:50px;height:10px'></div>cc",
+     "div#c at (0,0) 100x16 content 100x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=96\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) 8x16 asc=12.8\n"
+     "    run div at (80,16) 50x10 asc=10\n"
+     "    run \"cc\" at (80,0) 16x16 asc=12.8\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Text, TextLinesTest, ::testing::ValuesIn(kTextCases));
+
+TEST_F(LinesTest, JustifiedTextLaysOutTheSameTwice) {
+  Lay(u"<div id=c style='width:100px;text-align:justify'>aaaa bbbb cccc dd ee</div>");
+  const std::string first = Dump(u"c");
+  doc->CalcSize(500, 400);
+  EXPECT_EQ(Dump(u"c"), first);
+}
+
+TEST_F(LinesTest, HyphenationCutsAtTheLastFittingPosition) {
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"hyphenation", {3, 7});
+  Lay(u"<div id=c lang=en style='width:64px;hyphens:auto'>hyphenation</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 2);
+  EXPECT_EQ(f->Lines[0].FirstBox->DisplayText(), u"hyphen");
+  EXPECT_TRUE(f->Lines[0].FirstBox->Flags.Contains(trfHyphen));
+  EXPECT_EQ(f->Lines[1].FirstBox->DisplayText(), u"ation");
+
+  // No position fits at a line start: the word is cut at the first one
+  // rather than leaving the line empty, and the rest goes on.
+  Lay(u"<div id=c lang=en style='width:10px;hyphens:auto'>hyphenation</div>");
+  f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 2);
+  EXPECT_EQ(f->Lines[0].FirstBox->DisplayText(), u"hy");
+  EXPECT_EQ(f->Lines[1].FirstBox->DisplayText(), u"phenation");
+
+  // A word of three characters is never cut.
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"abc", {2});
+  Lay(u"<div id=c lang=en style='width:10px;hyphens:auto'>abc</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].FirstBox->DisplayText(), u"abc");
+}
+
+TEST_F(LinesTest, TextGeometryOnLaidOutLines) {
+  Lay(u"<div id=c style='width:100px'>aaaa bbbb cccc</div>");
+  auto* t = ObjectAs<TTextElement>(El(u"c")->GetChild(0));
+  ASSERT_NE(t, nullptr);
+  THtLineBlock* first = t->LineBlocks->GetBlock(0);
+  EXPECT_EQ(t->NearestSpace(9, first), 2);
+  EXPECT_EQ(t->NearestSpace(10, first), 3);
+  EXPECT_EQ(t->CharPoint(11, false), (TPointF{0, 16}));
+  EXPECT_EQ(t->CharPoint(11, true), (TPointF{80, 0}));
+  EXPECT_EQ(t->LineAt(4, 20), 1);
+  t->Flags.Include(efDrawn);
+  EXPECT_TRUE(t->HitTestRuns(36, 20, 0, 0, false, false) || t->HitTestRuns(4, 20, 0, 0, false, false));
+  EXPECT_FALSE(t->HitTestRuns(4, 40, 0, 0, false, false));
+}
+
+TEST_F(LinesTest, PagedTextStopsAtThePageBottom) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c style='width:40px'>aaaa bbbb cccc dddd eeee</div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 40;  // the page layout's, set by hand
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(40, 400);
+  TElement* c = El(u"c");
+  ASSERT_NE(c->SelfFlow->LastBlocktoPrint, nullptr);
+  EXPECT_EQ(c->SelfFlow->LastBlocktoPrint->DisplayText(), u"cccc");
+  EXPECT_EQ(c->SelfFlow->LineCount(), 2);
+  EXPECT_FALSE(c->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST_F(LinesTest, VerticalTextEndsTheFirstLineRightmost) {
+  Lay(u"<div id=c style='height:40px;writing-mode:vertical-rl'>aaaa bbbb cccc</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 3);
+  EXPECT_GT(f->Lines[0].FirstBox->Left, f->Lines[1].FirstBox->Left);
+  EXPECT_GT(f->Lines[1].FirstBox->Left, f->Lines[2].FirstBox->Left);
 }
 
 TEST_F(LinesTest, FlowLinesAndTheEmptyChain) {
