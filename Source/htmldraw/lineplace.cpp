@@ -352,7 +352,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
 
   if (blockLine) {
     THtLineBlock* run = L->FirstBox;
-    run->Left = rtl ? run->Left + LineSpace - right - run->LogicalWidth + val : run->Left + val;
+    // A right-to-left line starts its block at the right edge; centred and
+    // right-aligned blocks are already placed from the left by Val.
+    const bool fromLeft = L->Align == thCenter || L->Align == thXCenter || L->Align == thRight;
+    run->Left = rtl && !fromLeft ? run->Left + LineSpace - right - run->LogicalWidth + val : run->Left + val;
     run->E->CalcPosition(this);
     UpdateContentRect(run->R());
   } else {

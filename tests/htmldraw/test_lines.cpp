@@ -4,6 +4,9 @@
 // stand in for words where only their width matters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "base/exceptions.h"
 #include "htcanvas/hyphenation.h"
 #include "runtestutil.h"
@@ -351,6 +354,73 @@ TEST_F(LinesTest, PagedLinesStopAtThePageBottom) {
   EXPECT_FALSE(c->Flags.Contains(efCompletelyDrawn));
   EXPECT_FALSE(c->Parent()->Flags.Contains(efCompletelyDrawn));
   EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST_F(LinesTest, RightToLeftBlocksStartAtTheRight) {
+  Lay(u"<div id=c style='direction:rtl;width:500px'><div id=b style='width:200px;height:10px'></div>"
+      u"<div id=m style='width:200px;height:10px;margin-left:auto;margin-right:auto'></div></div>");
+  EXPECT_EQ(El(u"b")->OuterRect.Left, 300);
+  EXPECT_EQ(El(u"m")->OuterRect.Left, 150);
+}
+
+TEST_F(LinesTest, LineElementNearestToAPoint) {
+  Lay(u"<div id=c style='width:300px'><b id=x>aaaa</b> <i id=y>bbbb</i></div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  EXPECT_EQ(f->GetLineElement(0, 4), El(u"x"));
+  EXPECT_EQ(f->GetLineElement(0, 60), El(u"y"));
+  EXPECT_EQ(f->GetLineElement(0, 500), El(u"y"));
+  EXPECT_EQ(f->GetLineElement(3, 4), nullptr);
+}
+
+TEST_F(LinesTest, ExtremeValuesLayOutBounded) {
+  const char16_t* cases[] = {
+      u"<div style='width:1e9px;text-indent:1e9px'>aaaa bbbb</div>",
+      u"<div style='width:-5px;text-indent:-1e9px'>aaaa bbbb</div>",
+      u"<div style='letter-spacing:-1000px;width:50px'>aaaa bbbb cccc</div>",
+      u"<div style='line-height:1e6;width:50px'>aaaa bbbb</div>",
+      u"<div style='width:100px;text-align:justify'>a b c d e f g h i j k l m n o p q r s t u v w x y z</div>",
+      u"<div style='width:30px;text-align:center;text-indent:1e12px'>x</div>",
+  };
+  for (const char16_t* c : cases) {
+    Lay(String(u"<div id=c>") + c + u"</div>", 300);
+    for (TElement* e = El(u"c"); e; e = e->NextElement()) {
+      if (!e->SelfFlow) continue;
+      for (const THtLineInfo& l : e->SelfFlow->Lines) {
+        EXPECT_TRUE(std::isfinite(l.Y) && std::isfinite(l.Height)) << StringToUTF8(c);
+        EXPECT_LE(std::abs(static_cast<int64_t>(l.LeftOffset)), 2000000000) << StringToUTF8(c);
+      }
+      EXPECT_TRUE(std::isfinite(e->SelfFlow->ContentHeight)) << StringToUTF8(c);
+    }
+  }
+}
+
+TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
+  String floats;
+  for (int i = 0; i < 3000; ++i) floats += u"<div style='float:left;width:7px;height:3px'></div>x ";
+  Lay(u"<div id=c style='width:100px'>" + floats + u"</div>");
+  EXPECT_GT(El(u"c")->SelfFlow->LineCount(), 1);
+
+  // One unbreakable word of 10 MB stays on one line; cut anywhere it
+  // fills lines of the container's width.
+  String word(10 * 1024 * 1024, u'a');
+  Lay(u"<div id=c style='width:100px'>" + word + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  String shorter(200000, u'a');
+  Lay(u"<div id=c style='width:100px;word-break:break-all'>" + shorter + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 200000 / 12 + 1);
+}
+
+TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
+  String html;
+  for (int i = 0; i < 500; ++i) html += u"<span style='display:inline-block'>a ";
+  Lay(u"<div id=c style='width:100px'>" + html + u"</div>");
+  EXPECT_GT(El(u"c")->SelfFlow->ContentHeight, 0);
 }
 
 }  // namespace
