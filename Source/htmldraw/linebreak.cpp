@@ -249,6 +249,7 @@ bool TFlow::CalcLines() {
   FirstBlocktoPrint = start;
   TBaseElementStyle* os = Owner->FStyle;
   bool result = false;
+  if (DisplayOf(Owner) == dsFlex && !paged && CalcFlexLines(result)) return result;
   ContentHeight = 0;
   ContentWidth = 0;
   const TWhiteSpace ownerWs = WhiteSpaceOf(Owner);
@@ -645,6 +646,13 @@ bool TFlow::CalcLines() {
 }
 
 void TFlow::CalcColumns() {}
+
+bool TFlow::CalcFlexLines(bool& Result) {
+  (void)Result;
+  return false;
+}
+
+float TFlow::DecimalTabWidth(THtLineBlock*) { return 0; }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const float last = Lines.back().Y;

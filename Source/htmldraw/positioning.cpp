@@ -92,7 +92,7 @@ void TElement::CalcPosition(TFlow* Flow) {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (Flags.Contains(efVisible) && Document) {
-    // (The scroll area of an overflowing box is reported with scroll bars.)
+    UpdateContentArea();
     if (pos == epFixed) AddRepaintArea(true, OuterRect);
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;
