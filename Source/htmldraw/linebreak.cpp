@@ -8,6 +8,8 @@
 // ends: a cut that would leave a line empty keeps the run whole instead.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "htcanvas/attributes.h"
 #include "htcanvas/hyphenation.h"
@@ -91,10 +93,22 @@ TCSSPageBreak PageBreakAfterOf(TElement* E) {
 // completely drawn on this page.
 void NotCompletelyDrawn(TElement* Owner) { Owner->SetFlag(efCompletelyDrawn, false, true, false); }
 
-// Elements that already gave their extent to the current line.
+// Elements that already gave their extent to the current line: a short
+// list, hashed once a line holds many elements.
 struct TContributors {
   std::vector<const TElement*> Items;
-  bool Has(const TElement* E) const { return std::find(Items.begin(), Items.end(), E) != Items.end(); }
+  std::unordered_set<const TElement*> Many;
+  bool Has(const TElement* E) const {
+    return Many.empty() ? std::find(Items.begin(), Items.end(), E) != Items.end() : Many.count(E) > 0;
+  }
+  void Add(const TElement* E) {
+    if (Many.empty() && Items.size() < 32) {
+      Items.push_back(E);
+      return;
+    }
+    if (Many.empty()) Many.insert(Items.begin(), Items.end());
+    Many.insert(E);
+  }
 };
 
 }  // namespace
@@ -393,7 +407,7 @@ bool TFlow::CalcLines() {
         if (lineEnds) break;
       } else if (r->IsLineBreak()) {
         if (!hasContent && !contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Items.push_back(r->E);
+          contributors.Add(r->E);
         ended = true;
         break;
       } else {
@@ -438,7 +452,7 @@ bool TFlow::CalcLines() {
             cursor = r == start ? r : r->PreviousBlock();
             if (cursor != r) CurrentX -= cursor->LogicalWidth;
           } else if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize)) {
-            contributors.Items.push_back(r->E);
+            contributors.Add(r->E);
           }
           taken = false;
         }
@@ -448,7 +462,7 @@ bool TFlow::CalcLines() {
         const THtLineSize saved = FLineSize;
         const float height = FLineSize.MarginHeight();
         if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Items.push_back(r->E);
+          contributors.Add(r->E);
         if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
           if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
           if (CurrentX - 0.5f > FLineWidth && wrap && breakAfter && r != start) {

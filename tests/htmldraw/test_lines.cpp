@@ -414,6 +414,12 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
   String shorter(200000, u'a');
   Lay(u"<div id=c style='width:100px;word-break:break-all'>" + shorter + u"</div>");
   EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 200000 / 12 + 1);
+
+  // One unwrapped line of thousands of elements.
+  String spans;
+  for (int i = 0; i < 3000; ++i) spans += u"<b>x</b> ";
+  Lay(u"<div id=c style='width:100px;white-space:nowrap'>" + spans + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
 }
 
 TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
