@@ -1,61 +1,39 @@
-// Layout of generated pages with text: CalcSize of a parsed document at a
-// fixed width on the measuring surface (8 px per character of 16 px text),
-// side by side with litehtml rendering the same HTML at the same width, its
-// container measuring text with the same fixed metrics (0.5 x font size per
-// character). Variants: plain paragraphs, nested blocks, floats, inline
-// spans, justified and hyphenated text; and a second layout after one
-// paragraph's text changed. Documents are parsed once outside the timing.
+// Layout side by side with litehtml: generated documents (paragraphs of
+// words; nested blocks; floats; inline spans; justified and hyphenated
+// variants) laid out at 800 pixels. Both engines measure text with the same
+// fixed metrics (0.5 x font size per character) and parse outside the timed
+// part: ours times THtDocument.CalcSize of a freshly parsed document,
+// litehtml its document::render. The second case changes one paragraph's
+// text and lays out again (ours: CalcSize after the change; litehtml, which
+// has no incremental layout, renders again). Each figure is the median of
+// several runs; "ours/litehtml" is the time ratio (below 1: ours is faster).
+//
+// Blocks without text: nested and sibling blocks with widths in px and %,
+// min/max widths, box-sizing, positive and negative margins, paddings and
+// borders, at 1024 pixels. Ours: Parse then CalcSize (styling plus layout),
+// and a restyle plus relayout alone (RecalcStyles after a class change on
+// body, then CalcSize); litehtml: creating the document then render.
 #include <benchmark/benchmark.h>
 
-#include <litehtml.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <vector>
 
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/startup.h"
+#include "litehtml_peer.h"
 #include "../tests/support/measure_canvas.h"
 
 namespace ht {
 namespace {
 
-constexpr int kWidth = 800;
+constexpr int kWidth = 800, kHeight = 600;
 
-enum TVariant { vPlain, vNested, vFloats, vSpans, vJustified, vHyphenated };
-
-// Paragraphs of pseudo-random words of 2 to 9 letters.
-std::string MakePage(int Paragraphs, TVariant V) {
-  std::string s = "<html><head><style>body{margin:0} p{margin:0 0 8px}";
-  if (V == vJustified) s += " p{text-align:justify}";
-  if (V == vHyphenated) s += " p{hyphens:auto}";
-  s += "</style></head><body lang=en>";
-  uint32_t seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int p = 0; p < Paragraphs; ++p) {
-    if (V == vNested) s += "<div style='padding:4px;margin:2px 10px'><div style='border:1px solid'>";
-    s += "<p>";
-    if (V == vFloats && p % 4 == 0) s += "<span style='float:left;width:60px;height:40px'></span>";
-    const int words = 30 + static_cast<int>(next() >> 16) % 40;
-    for (int w = 0; w < words; ++w) {
-      const int len = 2 + static_cast<int>(next() >> 16) % 8;
-      std::string word;
-      for (int c = 0; c < len; ++c) word += static_cast<char>('a' + (next() >> 16) % 26);
-      if (V == vSpans && w % 5 == 0)
-        s += "<b>" + word + "</b> ";
-      else
-        s += word + " ";
-    }
-    s += "</p>";
-    if (V == vNested) s += "</div></div>";
-  }
-  s += "</body></html>";
-  return s;
-}
-
-void Start() {
+void StartEngine() {
   static const bool started = [] {
     HtUtilsStartup();
     HtMarkupTablesStartup();
@@ -67,132 +45,192 @@ void Start() {
   (void)started;
 }
 
-TOwned<THtDocument> Parsed(int Paragraphs, TVariant V) {
-  Start();
+enum class TShape { Words, Nested, Floats, Spans, Justified, Hyphenated };
+
+// Paragraphs of 40 to 80 words drawn from a fixed made-up vocabulary.
+std::string MakeHtml(TShape Shape, int Paragraphs) {
+  std::mt19937 rng(11);
+  std::vector<std::string> vocabulary;
+  for (int i = 0; i < 2000; ++i) {
+    std::string w;
+    const int len = 2 + static_cast<int>(rng() % 10);
+    for (int k = 0; k < len; ++k) w += static_cast<char>('a' + rng() % 26);
+    vocabulary.push_back(w);
+  }
+  std::string s = "<html><head><style>body { margin: 8px; font: 16px Arial }";
+  if (Shape == TShape::Justified) s += " p { text-align: justify }";
+  if (Shape == TShape::Hyphenated) s += " p { hyphens: auto }";
+  if (Shape == TShape::Floats) s += " .f { float: left; width: 120px; height: 40px; margin: 0 8px 4px 0 }";
+  s += "</style></head><body lang=en>";
+  for (int i = 0; i < Paragraphs; ++i) {
+    if (Shape == TShape::Nested && i % 10 == 0) {
+      if (i) s += "</div></div></div></div></div>";
+      s += "<div><div style='margin-left: 4px'><div><div style='padding: 2px'><div>";
+    }
+    s += "<p>";
+    if (Shape == TShape::Floats && i % 3 == 0) s += "<span class=f></span>";
+    const int words = 40 + static_cast<int>(rng() % 41);
+    for (int k = 0; k < words; ++k) {
+      if (k) s += ' ';
+      const std::string& w = vocabulary[rng() % vocabulary.size()];
+      if (Shape == TShape::Spans && k % 7 == 3)
+        s += (k % 2 ? "<b>" + w + "</b>" : "<span style='color: #c00'>" + w + "</span>");
+      else
+        s += w;
+    }
+    s += "</p>";
+  }
+  if (Shape == TShape::Nested && Paragraphs) s += "</div></div></div></div></div>";
+  return s + "</body></html>";
+}
+
+std::string MakeBlocksHtml(int Groups) {
+  std::mt19937 rng(5);
+  std::string s =
+      "<html><head><style>body { margin: 8px } body.alt .b { padding: 3px }"
+      " .b { margin: 6px -4px 10px 2px; padding: 4px; border: 1px solid #888 }"
+      " .w { width: 60%; min-width: 200px; max-width: 700px }"
+      " .x { width: 300px; box-sizing: border-box; padding: 0 20px }"
+      " .n { margin-top: -8px; height: 20px }</style></head><body>";
+  const char* const kinds[] = {"b", "b w", "b x", "b n", "b w n"};
+  for (int g = 0; g < Groups; ++g) {
+    const int depth = 1 + static_cast<int>(rng() % 6);
+    for (int d = 0; d < depth; ++d) s += std::string("<div class='") + kinds[rng() % 5] + "'>";
+    const int siblings = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < siblings; ++k)
+      s += std::string("<div class='") + kinds[rng() % 5] + "' style='height: " + std::to_string(4 + rng() % 30) +
+           "px'></div>";
+    for (int d = 0; d < depth; ++d) s += "</div>";
+  }
+  return s + "</body></html>";
+}
+
+using TClock = std::chrono::steady_clock;
+
+// Median seconds of Runs calls of Timed, each after an untimed Setup.
+double Median(int Runs, const std::function<void()>& Setup, const std::function<void()>& Timed) {
+  std::vector<double> t;
+  for (int r = 0; r < Runs; ++r) {
+    Setup();
+    const auto start = TClock::now();
+    Timed();
+    t.push_back(std::chrono::duration<double>(TClock::now() - start).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+TOwned<THtDocument> ParseOurs(const String& Html) {
   TOwned<THtDocument> d(NewObject<THtDocument>(test::TMeasureCanvas::StaticClass(), false));
-  d->Parse(UTF8ToString(MakePage(Paragraphs, V)), heUTF16, 0);
+  d->Parse(Html, heUTF16, 0);
   return d;
 }
 
-void BM_LayoutText(benchmark::State& State) {
-  TOwned<THtDocument> d = Parsed(static_cast<int>(State.range(0)), static_cast<TVariant>(State.range(1)));
-  for (auto _ : State) d->CalcSize(kWidth, 600);
-  State.SetItemsProcessed(State.iterations() * State.range(0));
+void Report(benchmark::State& State, double Ours, double Peer) {
+  State.SetIterationTime(Ours);
+  State.counters["ours_ms"] = Ours * 1e3;
+  State.counters["litehtml_ms"] = Peer * 1e3;
+  State.counters["ours/litehtml"] = Ours / Peer;
 }
 
-// A second layout after the text of one paragraph changed.
-void BM_RelayoutAfterEdit(benchmark::State& State) {
-  TOwned<THtDocument> d = Parsed(static_cast<int>(State.range(0)), vPlain);
-  d->CalcSize(kWidth, 600);
-  TElement* p = nullptr;
-  for (TElement* e = d->NextElement(); e; e = e->NextElement())
-    if (e->FTag == u"p") {
-      p = e;
-      break;
-    }
-  auto* t = p ? ObjectAs<TTextElement>(p->GetChild(0)) : nullptr;
-  bool flip = false;
+int RunsFor(int Paragraphs) { return Paragraphs >= 100000 ? 3 : Paragraphs >= 10000 ? 5 : 9; }
+
+void BM_Layout(benchmark::State& State, TShape Shape) {
+  StartEngine();
+  const int paragraphs = static_cast<int>(State.range(0));
+  const std::string html = MakeHtml(Shape, paragraphs);
+  const String html16 = UTF8ToString(html);
+  const int runs = RunsFor(paragraphs);
   for (auto _ : State) {
-    if (t) t->SetAndPrepareContent(flip ? u"short text" : u"a changed paragraph of several more words");
-    flip = !flip;
-    d->CalcSize(kWidth, 600);
+    TOwned<THtDocument> doc;
+    const double ours = Median(
+        runs, [&] { doc = ParseOurs(html16); }, [&] { doc->CalcSize(kWidth, kHeight); });
+    doc.reset();
+    bench::TLitehtmlContainer container;
+    container.Width = kWidth;
+    container.Height = kHeight;
+    litehtml::document::ptr peer;
+    const double theirs = Median(
+        runs,
+        [&] { peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext()); },
+        [&] { peer->render(kWidth); });
+    Report(State, ours, theirs);
   }
 }
 
-// --- litehtml with the same fixed metrics ---------------------------------------------
-
-class TFixedContainer : public litehtml::document_container {
- public:
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->height = size;
-      fm->ascent = size * 4 / 5;
-      fm->descent = size - fm->ascent;
-      fm->x_height = size / 2;
-      fm->draw_spaces = false;
-    }
-    return static_cast<litehtml::uint_ptr>(size);
+// One paragraph's text changes between two layouts.
+void BM_Relayout(benchmark::State& State) {
+  StartEngine();
+  const int paragraphs = static_cast<int>(State.range(0));
+  const std::string html = MakeHtml(TShape::Words, paragraphs);
+  const int runs = RunsFor(paragraphs);
+  for (auto _ : State) {
+    TOwned<THtDocument> doc = ParseOurs(UTF8ToString(html));
+    doc->CalcSize(kWidth, kHeight);
+    TElement* target = nullptr;
+    int seen = 0;
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+      if (e->Tag() == u"p" && ++seen == paragraphs / 2) target = e;
+    int round = 0;
+    const double ours = Median(
+        runs,
+        [&] {
+          if (target) target->SetInnerHTML(u"changed text number " + IntToStr(++round) + u" of this paragraph");
+        },
+        [&] { doc->CalcSize(kWidth, kHeight); });
+    doc.reset();
+    bench::TLitehtmlContainer container;
+    container.Width = kWidth;
+    auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
+    peer->render(kWidth);
+    const double theirs = Median(runs, [] {}, [&] { peer->render(kWidth); });
+    Report(State, ours, theirs);
   }
-  void delete_font(litehtml::uint_ptr) override {}
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
-    int chars = 0;
-    for (const char* c = text; *c; ++c)
-      if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++chars;
-    return chars * static_cast<int>(font) / 2;
-  }
-  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
-                 const litehtml::position&) override {}
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
-  int get_default_font_size() const override { return 16; }
-  const litehtml::tchar_t* get_default_font_name() const override { return "serif"; }
-  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = sz.height = 0;
-  }
-  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
-  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
-  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
-  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
-  void del_clip() override {}
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = client.y = 0;
-    client.width = kWidth;
-    client.height = 600;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = kWidth;
-    media.height = media.device_height = 600;
-    media.color = 8;
-    media.monochrome = 0;
-    media.color_index = 256;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
-  }
-};
-
-// The block and inline displays the pages use (litehtml needs a master
-// sheet of its own).
-constexpr char kMasterCss[] =
-    "html, body, div, p { display: block; } head, style, script { display: none; } "
-    "b { display: inline; font-weight: bold; } span { display: inline; } "
-    "body { margin: 8px; } p { margin: 1em 0; }";
-
-void BM_LiteHtmlLayoutText(benchmark::State& State) {
-  const std::string html = MakePage(static_cast<int>(State.range(0)), static_cast<TVariant>(State.range(1)));
-  TFixedContainer container;
-  litehtml::context ctx;
-  ctx.load_master_stylesheet(kMasterCss);
-  litehtml::document::ptr doc = litehtml::document::createFromUTF8(html.c_str(), &container, &ctx);
-  for (auto _ : State) benchmark::DoNotOptimize(doc->render(kWidth));
-  State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
-void Variants(benchmark::internal::Benchmark* B) {
-  for (int v = vPlain; v <= vHyphenated; ++v)
-    for (int n : {1000, 10000, 100000})
-      if (n < 100000 || v == vPlain) B->Args({n, v});
-  B->Unit(benchmark::kMillisecond);
+void BM_BlocksLayout(benchmark::State& State) {
+  StartEngine();
+  const std::string html = MakeBlocksHtml(static_cast<int>(State.range(0)));
+  const String html16 = UTF8ToString(html);
+  constexpr int kBlocksWidth = 1024;
+  for (auto _ : State) {
+    TOwned<THtDocument> doc;
+    const double ours = Median(
+        5, [&] { doc.reset(); }, [&] {
+          doc = ParseOurs(html16);
+          doc->CalcSize(kBlocksWidth, kHeight);
+        });
+    bool alt = false;
+    const double restyle = Median(
+        5, [&] { alt = !alt; }, [&] {
+          if (TElement* body = doc->Body()) body->SetAttribute(u"class", alt ? u"alt" : u"");
+          doc->RecalcStyles();
+          doc->CalcSize(kBlocksWidth, kHeight);
+        });
+    doc.reset();
+    bench::TLitehtmlContainer container;
+    container.Width = kBlocksWidth;
+    const double theirs = Median(5, [] {}, [&] {
+      auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
+      peer->render(kBlocksWidth);
+    });
+    Report(State, ours, theirs);
+    State.counters["ours_restyle_relayout_ms"] = restyle * 1e3;
+  }
 }
+BENCHMARK(BM_BlocksLayout)->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_LayoutText)->Apply(Variants);
-BENCHMARK(BM_LiteHtmlLayoutText)->Apply(Variants);
-BENCHMARK(BM_RelayoutAfterEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+#define HT_LAYOUT_BENCH(Name, Shape)                                                                \
+  BENCHMARK_CAPTURE(BM_Layout, Name, TShape::Shape)                                                 \
+      ->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
+
+HT_LAYOUT_BENCH(words, Words)->Arg(100000);
+HT_LAYOUT_BENCH(nested, Nested);
+HT_LAYOUT_BENCH(floats, Floats);
+HT_LAYOUT_BENCH(spans, Spans);
+HT_LAYOUT_BENCH(justified, Justified);
+HT_LAYOUT_BENCH(hyphenated, Hyphenated);
+BENCHMARK(BM_Relayout)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

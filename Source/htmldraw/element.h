@@ -257,6 +257,9 @@ class TElement : public TStyledHTMLNode {
   TElement* NextLineElement() const;
   TElement* PreviousLineElement() const;
   // (AbsoluteTagIndex is the markup node's: tagged nodes after the root.)
+  // The linear position of the element: the AbsolutePositionDelta of every
+  // element before it in document order from the root.
+  int AbsoluteLinePosition();
 
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,

@@ -114,11 +114,23 @@ class TTextElement : public TElement {
   bool IsNext(TElement* TE);
   TTextElement* NextTextElement();
   TTextElement* PreviousTextElement();
+  // The linear position of a character: its offset among the visible
+  // characters after the element's own position.
+  int AbsoluteCharPosition(int CharIndex);
+
+  // --- selection and words ---
+  // Fills SelStart and SelEnd from the document's selection.
+  void GetSelectionRange();
+  String SelectedText();
+  String SelectedHTMLText();
   // The text of the word around CharPos; empty when there is none.
   String GetWordAt(int CharPos);
   // Selects the word around CharPos through the document's selection.
   void SelectWordAt(int CharPos);
+  void ReplaceWordAt(int CharPos, const String& NewWord);
   void IgnoreWordAt(int) {}
+  // Selects the paragraph (or cell, list item, heading ...) around the node.
+  void SelectPara();
 
   // --- painting ---
   void Draw(TFlow* Flow, const THtDrawInfo& DI);
@@ -149,6 +161,8 @@ class TTextElement : public TElement {
   void RefreshTemplate();
   // Sets the block-neighbour flags from the siblings around the node.
   void UpdateBlockNeighbours();
+  // Whether the whole node lies in the selection.
+  bool FullySelected();
   // Applies text-transform to FText.
   void TransformText();
   // The scale text is measured at.

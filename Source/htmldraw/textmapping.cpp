@@ -423,12 +423,102 @@ void TTextElement::SelectWordAt(int CharPos) {
   if (i >= 0) LineBlocks->GetBlock(i)->SelectWordAt(CharPos, true, true);
 }
 
-void TTextElement::UpdatePositions() {
-  // The selected range is the selection model's to fill; without both
-  // ends nothing of the node is selected.
+void TTextElement::ReplaceWordAt(int CharPos, const String& NewWord) {
   TDocSelection* sel = Document ? Document->Selection : nullptr;
-  if (!Document || !Document->EnableSelection || !sel || !sel->StartElement || !sel->EndElement)
+  if (!sel) return;
+  SelectWordAt(CharPos);
+  sel->SetText(NewWord);
+  sel->Clear();
+}
+
+void TTextElement::SelectPara() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  auto* para = sel ? ObjectAs<TElement>(UpTo({u"td", u"th", u"p", u"li", u"h1", u"h2", u"h3", u"h4", u"h5", u"pre",
+                                              u"dd", u"dt", u"blockquote"}))
+                   : nullptr;
+  if (!para) return;
+  sel->StartElement = para->NextLineElement();
+  sel->StartPos = 1;
+  auto* e = ObjectAs<TElement>(para->Last());
+  while (e && e != para && !e->IsLineElement()) e = e->PreviousElement();
+  if (!e || e == para) return;
+  sel->EndElement = e;
+  sel->EndPos = e->IsText() ? static_cast<TTextElement*>(e)->LastChar() + 1 : 1;
+}
+
+// --- selection ------------------------------------------------------------------------------------
+
+void TTextElement::UpdatePositions() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (Document && Document->EnableSelection && sel && sel->StartElement && sel->EndElement)
+    GetSelectionRange();
+  else
     TextFlags.Exclude(tfInSelection);
+}
+
+void TTextElement::GetSelectionRange() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (!sel || !sel->InSelection(this)) {
+    TextFlags.Exclude(tfInSelection);
+    return;
+  }
+  TextFlags.Include(tfInSelection);
+  SelStart = 1;
+  SelEnd = static_cast<int>(Text().size());
+  if (!sel->Inverted()) {
+    if (sel->StartElement == this) SelStart = sel->StartPos;
+    if (sel->EndElement == this) SelEnd = sel->EndPos - 1;
+  } else {
+    if (sel->StartElement == this) SelEnd = sel->StartPos - 1;
+    if (sel->EndElement == this) SelStart = sel->EndPos;
+  }
+}
+
+bool TTextElement::FullySelected() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (!sel || sel->IsEmpty()) return false;
+  TElement* rs = sel->RealStartElement();
+  TElement* re = sel->RealEndElement();
+  if (sel->CellMode) {
+    if (sel->SingleTable) return sel->InSelection(this);
+    if ((rs->Index <= Index && Index <= re->Index) || (Index > re->Index && HasAsParent(re))) return true;
+  }
+  if (Index <= rs->Index && (this != rs || sel->RealStartPos() > FirstChar())) return false;
+  if (Index < re->Index) return true;
+  return this == re && sel->RealEndPos() > LastChar();
+}
+
+String TTextElement::SelectedText() {
+  if (Document && Document->EnableSelection) GetSelectionRange();
+  if (!TextFlags.Contains(tfInSelection)) return String();
+  String s = FullySelected() ? VisibleText() : Copy(Text(), SelStart, SelEnd - SelStart + 1);
+  for (Char& c : s)
+    if (c == 0xA0) c = u' ';
+  return WhiteSpace() == wsNormal ? LineBreaksAsSpaces(std::move(s)) : s;
+}
+
+String TTextElement::SelectedHTMLText() {
+  if (Document && Document->EnableSelection) GetSelectionRange();
+  if (!TextFlags.Contains(tfInSelection)) return String();
+  return FullySelected() ? FContent : Copy(Text(), SelStart, SelEnd - SelStart + 1);
+}
+
+int TTextElement::AbsoluteCharPosition(int CharIndex) {
+  int pos = AbsoluteLinePosition();
+  const int i = LastStartingBefore(LineBlocks, CharIndex);
+  if (i < 0) return pos;
+  for (int k = 0; k < i; ++k) pos += LineBlocks->GetBlock(k)->VisibleLength();
+  // A character no run shows (or one past the runs) stands after the run.
+  THtLineBlock* b = LineBlocks->GetBlock(i);
+  return pos + std::clamp(CharIndex - b->Start, 0, b->VisibleLength());
+}
+
+int TElement::AbsoluteLinePosition() {
+  TElement* root = this;
+  while (root->Parent()) root = root->Parent();
+  int n = 0;
+  for (TElement* e = root; e && e != this; e = e->NextElement()) n += e->AbsolutePositionDelta();
+  return n;
 }
 
 // --- text out ------------------------------------------------------------------------------------
@@ -446,6 +536,14 @@ String TTextElement::GetRawInnerText() {
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
+  if (Document && Document->SerializingSelection) {
+    if (!Document->Selection || !Document->Selection->InSelection(this)) return;
+    if (Flags.Contains(efLineBreak))
+      FS.Add(u"<br/>");
+    else
+      FS.Add(HtmlEscape(FTemplate.empty() ? SelectedHTMLText() : FTemplate));
+    return;
+  }
   if (!FTemplate.empty())
     FS.Add(HtmlEscape(FTemplate));
   else if (Flags.Contains(efLineBreak))

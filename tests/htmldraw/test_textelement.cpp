@@ -405,6 +405,90 @@ TEST_F(TextTest, NeighboursOnTheLine) {
   EXPECT_EQ(El(u"i")->EndLine(), El(u"i")->StartLine());
 }
 
+// --- selection and linear positions -------------------------------------------------------------
+
+TEST_F(TextTest, SelectedRangesFollowTheSelectionEnds) {
+  Layout(u"<p id=p>abc<b id=b>d&nbsp;f</b>ghi</p><p id=q>jk</p>");
+  TTextElement* abc = Text(u"p");
+  TTextElement* def = Text(u"b");
+  TTextElement* ghi = Text(u"p", 2);
+  TTextElement* jk = Text(u"q");
+  TDocSelection* sel = doc->Selection;
+  struct Case {
+    bool inverted;
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    sel->StartElement = c.inverted ? ghi : abc;
+    sel->StartPos = c.inverted ? 3 : 2;
+    sel->EndElement = c.inverted ? abc : ghi;
+    sel->EndPos = c.inverted ? 2 : 3;
+    EXPECT_EQ(sel->Inverted(), c.inverted);
+    for (TTextElement* t : {abc, def, ghi, jk}) t->UpdatePositions();
+    EXPECT_EQ(abc->SelStart, 2);
+    EXPECT_EQ(abc->SelEnd, 3);
+    EXPECT_EQ(ghi->SelStart, 1);
+    EXPECT_EQ(ghi->SelEnd, 2);
+    EXPECT_FALSE(jk->TextFlags.Contains(tfInSelection));
+    EXPECT_EQ(abc->SelectedText(), u"bc");
+    EXPECT_EQ(def->SelectedText(), u"d f");  // whole: the visible text, no-break spaces as spaces
+    EXPECT_EQ(def->SelectedHTMLText(), String(u"d") + kNbsp + u"f");
+    EXPECT_EQ(ghi->SelectedText(), u"gh");
+    EXPECT_EQ(jk->SelectedText(), u"");
+  }
+  // Only the selection is written while the document serialises it.
+  doc->SerializingSelection = true;
+  EXPECT_EQ(abc->GetOuterHTML(), u"bc");
+  EXPECT_EQ(def->GetOuterHTML(), u"d&nbsp;f");
+  EXPECT_EQ(jk->GetOuterHTML(), u"");
+  doc->SerializingSelection = false;
+  sel->Clear();
+  abc->UpdatePositions();
+  EXPECT_FALSE(abc->TextFlags.Contains(tfInSelection));
+}
+
+TEST_F(TextTest, WordsAndParagraphsThroughTheSelection) {
+  Layout(u"<div><p id=p>hello world<b id=b>!</b></p></div>");
+  TTextElement* t = Text(u"p");
+  EXPECT_EQ(t->GetWordAt(8), u"world");
+  t->SelectWordAt(99);  // clamped to the last character
+  EXPECT_EQ(doc->Selection->StartElement, t);
+  EXPECT_EQ(doc->Selection->StartPos, 7);
+  t->ReplaceWordAt(8, u"there");
+  EXPECT_EQ(t->FContent, u"hello there");
+  EXPECT_TRUE(doc->Selection->IsEmpty());
+
+  Text(u"b")->SelectPara();
+  EXPECT_EQ(doc->Selection->StartElement, t);
+  EXPECT_EQ(doc->Selection->StartPos, 1);
+  EXPECT_EQ(doc->Selection->EndElement, Text(u"b"));
+  EXPECT_EQ(doc->Selection->EndPos, 2);
+}
+
+TEST_F(TextTest, LinearPositionsCountVisibleCharactersAndBreaks) {
+  Layout(u"<p id=p>a   b<br>cd</p>");
+  TTextElement* ab = Text(u"p");
+  TTextElement* cd = Text(u"p", 2);
+  const int base = ab->AbsoluteLinePosition();
+  EXPECT_EQ(cd->AbsoluteLinePosition(), base + 3 + 2);
+  EXPECT_EQ(ab->AbsoluteCharPosition(1), base);
+  EXPECT_EQ(ab->AbsoluteCharPosition(5), base + 2);
+  EXPECT_EQ(ab->AbsoluteCharPosition(3), base + 2);  // a hidden blank stands after the shown one
+  EXPECT_EQ(ab->AbsoluteCharPosition(99), base + 3);
+  const int p = cd->AbsoluteCharPosition(2);
+  EXPECT_EQ(cd->CharIndexFromVisible(p - cd->AbsoluteLinePosition()), 2);
+  EXPECT_EQ(cd->CharIndexFromVisible(99), 3);
+}
+
+TEST_F(TextTest, LinePartsOfAnInlineElementSpanItsRuns) {
+  Layout(u"<p id=p>ab<span id=s style='margin-left: 3px; padding-top: 2px'>cd</span></p>");
+  TElement* s = El(u"s");
+  ASSERT_EQ(s->LineBlocks->Count(), 2);
+  EXPECT_EQ(Block(Text(u"s"), 0)->Left, 19);
+  EXPECT_EQ(s->Rects(0), (TRectF{19, -2, 35, 0}));  // the margin left out, the padding added
+  EXPECT_EQ(s->EndLine(), 0);
+  EXPECT_EQ(El(u"p")->Rects(0), El(u"p")->BorderRect());  // a block answers its border box
+}
+
 // --- painting ---------------------------------------------------------------------------------------
 
 class TextPaintTest : public TextTest {
@@ -460,6 +544,20 @@ TEST_F(TextPaintTest, HighlightsSelectionAndMisspellingsBeforeAndAfterTheText) {
   doc->SpellChecking = true;
   log = Draw();
   EXPECT_THAT(log, HasSubstr("DrawPath pen=FFFF0000/.5 m=[1 0 0 1 0 0] M 0,16.5 L 3,14.5 L 6,16.5"));
+}
+
+TEST_F(TextPaintTest, OneRunAtTheFlowsOriginAndShadowsUnderTheText) {
+  Paint(u"<p id=p>ab cd</p>");
+  flow->OriginX = 100;
+  flow->OriginY = 50;
+  probe->Log.clear();
+  t->DrawRun(flow, Block(t, 2), THtDrawInfo{});
+  EXPECT_THAT(probe->Text(), HasSubstr("DrawString \"cd\" at=(124,50)"));
+
+  Paint(u"<p id=p style='text-shadow: 1px 2px #00ff00'>ab</p>");
+  EXPECT_EQ(Draw(),
+            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
 }
 
 TEST_F(TextPaintTest, NothingIsPaintedInvisibleOrOutOfView) {
