@@ -331,7 +331,8 @@ bool TFlow::CalcLines() {
         r->E->Flags.Include(efPBBeforeProcessed);
         ++doc->PageBreakCount;
         // (The page orientation of the element is the page layout's.)
-        if (pageHasContent) {
+        // Content already on the line counts as content on the page.
+        if (pageHasContent || hasContent) {
           NotCompletelyDrawn(Owner);
           stopped = true;
           if (r == start) {
@@ -464,6 +465,24 @@ bool TFlow::CalcLines() {
         if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
           contributors.Add(r->E);
         if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
+          if (paged && !inFixed && pageHasContent && !r->IsText() && r->E->FStyle && r->E->OwnsStyle() &&
+              r->E->FStyle->PageBreakInside() == pbAvoid && r->YSize() < doc->PageHeightPixels / 2 &&
+              FSurfaceTop + Owner->InnerRect().Top + CurrentY + r->YSize() > doc->PageBottom) {
+            // A box that must not break raised the line past the page: the
+            // line ends before it, and the box starts the next page.
+            NotCompletelyDrawn(Owner);
+            stopped = true;
+            CurrentX -= r->LogicalWidth;
+            FLineSize = saved;
+            if (r == start) {
+              LastBlocktoPrint = r;
+              result = false;
+              break;
+            }
+            cursor = r->PreviousBlock();
+            ended = true;
+            break;
+          }
           if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
           if (CurrentX - 0.5f > FLineWidth && wrap && breakAfter && r != start) {
             CurrentX -= r->LogicalWidth;

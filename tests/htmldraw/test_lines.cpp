@@ -235,6 +235,21 @@ TEST_F(LinesTest, PagedTextStopsAtThePageBottom) {
   EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
 }
 
+TEST_F(LinesTest, ForcedPageBreakEndsThePage) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c>aaaa<div id=b style='page-break-before:always'>x</div>"
+                      u"<div>y</div></div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 1000;
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(200, 400);
+  TElement* b = El(u"b");
+  EXPECT_EQ(El(u"c")->SelfFlow->LastBlocktoPrint, b->LineBlocks->GetBlock(0));
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(doc->PageBreakCount, 1);
+  EXPECT_TRUE(b->Flags.Contains(efPBBeforeProcessed));
+  EXPECT_FALSE(El(u"c")->Flags.Contains(efCompletelyDrawn));
+}
+
 TEST_F(LinesTest, VerticalTextEndsTheFirstLineRightmost) {
   Lay(u"<div id=c style='height:40px;writing-mode:vertical-rl'>aaaa bbbb cccc</div>");
   TFlow* f = El(u"c")->SelfFlow;
