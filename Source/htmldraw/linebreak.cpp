@@ -317,6 +317,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* prev = nullptr;
     TContributors contributors;
     bool hasContent = false, hasRTL = false, ended = false;
+    bool ownFlowBox = false;  // the line holds a box that lays out its own flow
     float tabEnd = -1;
     TCSSWordBreak wordBreak = wbNormal;
     const float lineStartX = CurrentX;
@@ -352,6 +353,7 @@ bool TFlow::CalcLines() {
         } else {
           CurrentLine()->FirstBox = r;
           CurrentLine()->IsBlock = true;
+          ownFlowBox = r->E->SelfFlow != nullptr;
         }
         ended = true;
         break;
@@ -434,6 +436,7 @@ bool TFlow::CalcLines() {
             CurrentX -= cursor->LogicalWidth;
             break;
           }
+          if (r->E->SelfFlow) ownFlowBox = true;
         } else if (r->Flags.Contains(trfTab) && os && (os->TabStops() || !os->TabInterval().Auto())) {
           // A tab where the previous one ended moves on by 2 pixels, so two
           // tabs never share a stop.
@@ -598,8 +601,6 @@ bool TFlow::CalcLines() {
     if (paged && !inFixed) {
       const float limit = std::round(doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
       if (CurrentY + CurrentLine()->Height > limit && Owner->InFlow() && !Owner->IsReplacedElement()) {
-        const bool ownFlowBox = CurrentLine()->IsBlock && CurrentLine()->FirstBox &&
-                                CurrentLine()->FirstBox->E->SelfFlow;
         if (!ownFlowBox || avoidInside) {
           Owner->SetFlag(efCompletelyDrawn, false, true, false);
           if (avoidInside) {
