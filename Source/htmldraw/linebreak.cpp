@@ -321,6 +321,19 @@ bool TFlow::CalcLines() {
     float tabEnd = -1;
     TCSSWordBreak wordBreak = wbNormal;
     const float lineStartX = CurrentX;
+    // A page rule ends the page before run R: the line ends before it, or
+    // at the line start the pass stops with R first on the next page.
+    auto endPageBefore = [&](THtLineBlock* R, bool Empty) {
+      NotCompletelyDrawn(Owner);
+      stopped = true;
+      if (R == start) {
+        LastBlocktoPrint = R;
+        if (Empty) result = false;
+        return;
+      }
+      cursor = R->PreviousBlock();
+      ended = true;
+    };
     // One line, filled until it ends; filling starts over lower down when
     // floats leave it too narrow.
     for (THtLineBlock* r = start;;) {
@@ -334,14 +347,7 @@ bool TFlow::CalcLines() {
         // (The page orientation of the element is the page layout's.)
         // Content already on the line counts as content on the page.
         if (pageHasContent || hasContent) {
-          NotCompletelyDrawn(Owner);
-          stopped = true;
-          if (r == start) {
-            LastBlocktoPrint = r;
-            break;
-          }
-          cursor = r->PreviousBlock();
-          ended = true;
+          endPageBefore(r, false);
           break;
         }
       }
@@ -388,15 +394,7 @@ bool TFlow::CalcLines() {
             // The float waits for the next page, and the line ends before it.
             r->Flags.Exclude(trfProcessed);
             f->BeforeCalcLayout();
-            NotCompletelyDrawn(Owner);
-            stopped = true;
-            if (r == start) {
-              LastBlocktoPrint = r;
-              result = false;
-              break;
-            }
-            cursor = r->PreviousBlock();
-            ended = true;
+            endPageBefore(r, true);
             break;
           }
           float ftop = f->OuterRect.Top;
@@ -473,17 +471,9 @@ bool TFlow::CalcLines() {
               FSurfaceTop + Owner->InnerRect().Top + CurrentY + r->YSize() > doc->PageBottom) {
             // A box that must not break raised the line past the page: the
             // line ends before it, and the box starts the next page.
-            NotCompletelyDrawn(Owner);
-            stopped = true;
             CurrentX -= r->LogicalWidth;
             FLineSize = saved;
-            if (r == start) {
-              LastBlocktoPrint = r;
-              result = false;
-              break;
-            }
-            cursor = r->PreviousBlock();
-            ended = true;
+            endPageBefore(r, true);
             break;
           }
           if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
