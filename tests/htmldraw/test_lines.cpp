@@ -295,6 +295,11 @@ TEST_F(LinesTest, FloatsNarrowLinesAndDropBelowThem) {
   EXPECT_EQ(At(El(u"f")), (TPointF{0, 16}));
   EXPECT_EQ(At(El(u"x")), (TPointF{80, 0}));
 
+  // A right float that does not fit beside the line's content goes below
+  // the line, at the right edge.
+  Lay(u"<div id=c style='width:100px'>aaaa bbbb <div id=f style='float:right;width:30px;height:10px'></div>c</div>");
+  EXPECT_EQ(At(El(u"f")), (TPointF{70, 16}));
+
   // A right float sits at the right edge; a later left float that does not
   // fit beside an earlier one drops below it.
   Lay(u"<div id=c style='width:100px'><div id=r style='float:right;width:30px;height:10px'></div>"
