@@ -14,6 +14,7 @@ packages=(
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
   libffi-dev
+  libgtk-3-dev xvfb xauth
   "$@"
 )
 
