@@ -368,8 +368,8 @@ void THtPanel::PaintTimerTick(TObject* Sender) {
 }
 
 void THtPanel::SetScreenshotMode(bool Value) {
-  if (TScrollCalculations* a = AniCalculations())
-    if (auto* h = ObjectAs<THtScrollCalculations>(a)) h->FModeSave = Value;
+  if (HasAniCalculations())
+    if (auto* h = ObjectAs<THtScrollCalculations>(AniCalculations())) h->FModeSave = Value;
   if (Value && !FScreenshotMode) TakeScreenshot();
   FScreenshotMode = Value;
   Repaint();

@@ -126,7 +126,9 @@ class TCustomScrollBox : public TControl {
   bool Opaque() const { return FOpaque; }
   void SetOpaque(bool Value) { FOpaque = Value; }
 
+  // Made on first use.
   TScrollCalculations* AniCalculations();
+  bool HasAniCalculations() const { return FAniCalculations != nullptr; }
 
   void Resize() override;
   void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
