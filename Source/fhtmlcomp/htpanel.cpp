@@ -535,14 +535,11 @@ bool THtPanel::DocGetNearestElement(int X, int Y, TElement*& E, int& Pos) {
 }
 
 void THtPanel::DocSelectWordAt(TElement* E, int Pos) {
-  // SEAM(selection): TTextElement's SelectWordAt(Pos).
-  (void)E;
-  (void)Pos;
+  if (auto* t = ObjectAs<TTextElement>(E)) t->SelectWordAt(Pos);
 }
 
 void THtPanel::DocSelectPara(TElement* E) {
-  // SEAM(selection): TTextElement's SelectPara.
-  (void)E;
+  if (auto* t = ObjectAs<TTextElement>(E)) t->SelectPara();
 }
 
 bool THtPanel::DocAllImagesLoaded() {

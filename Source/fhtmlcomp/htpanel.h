@@ -255,9 +255,10 @@ class THtPanel : public TScrollBox {
   void DoUpdateAniCalculations(TScrollCalculations* AAniCalculations) override;
 
   // --- the document's pointer, selection and painting entry points ---
-  // Each calls the document operation of the same name. Where the document
-  // engine does not offer it yet the body is a seam marked "SEAM" that does
-  // the least harmless thing; derived controls and tests may override.
+  // Each calls the document or element operation of the same name. Where
+  // the document engine does not offer it yet the body is a seam marked
+  // "SEAM" that does the least harmless thing; derived controls and tests
+  // may override.
   virtual void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY);
   virtual void DocMouseDown(int X, int Y, bool Down, TShiftState Shift);
   virtual void DocMouseMove(int X, int Y, TShiftState Shift);
