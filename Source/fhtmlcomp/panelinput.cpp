@@ -97,7 +97,7 @@ void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     case vkInsert:
       if (ctrl) CopySelectiontoClipboard();
       break;
-    case 67:  // C
+    case vkC:
       if (ctrl && !Shift.Contains(ssAlt)) CopySelectiontoClipboard();
       break;
     default: break;

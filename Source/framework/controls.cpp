@@ -17,7 +17,10 @@ bool Finite(float V) { return std::isfinite(V); }
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TControl::BeforeDestruction() {
-  if (TCustomForm* f = Root(); f && f != this) f->ControlRemoved(this);
+  if (TCustomForm* f = Root(); f && f != this) {
+    f->ControlRemoved(this);
+    Platform().ControlRemoved(this);
+  }
   // Children nobody owns go with their parent; owned ones only leave it
   // (their owner frees them).
   while (!FChildren.empty()) {
@@ -38,7 +41,10 @@ TCustomForm* TControl::Root() {
 void TControl::SetParent(TControl* AParent) {
   if (AParent == FParent || AParent == this) return;
   if (FParent) {
-    if (TCustomForm* f = FParent->Root()) f->ControlRemoved(this);
+    if (TCustomForm* f = FParent->Root()) {
+      f->ControlRemoved(this);
+      Platform().ControlRemoved(this);
+    }
     TControl* old = FParent;
     old->FChildren.erase(std::remove(old->FChildren.begin(), old->FChildren.end(), this),
                          old->FChildren.end());

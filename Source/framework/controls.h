@@ -113,6 +113,9 @@ class TControl : public TComponent {
   // control's local coordinates).
   void PaintTo(TCanvas& C);
 
+  // The native widget a back end shows for the control.
+  virtual TNativeKind NativeKind() const { return nkNone; }
+
   // --- the control's own virtuals ---
   virtual void Painting() {}
   virtual void Paint() {}

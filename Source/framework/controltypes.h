@@ -25,6 +25,10 @@ HT_ENUM(TCursor, uint8_t, crDefault, crArrow, crIBeam, crHandPoint, crCross, crS
 // How a control is placed in its parent's client area on realign.
 HT_ENUM(TAlignLayout, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient)
 
+// The native widget a control stands for; nkNone for controls the core
+// draws itself.
+HT_ENUM(TNativeKind, uint8_t, nkNone, nkButton, nkEdit)
+
 // Gestures a control lets the recogniser report.
 HT_ENUM(TInteractiveGesture, uint8_t, igZoom, igPan, igLongTap, igDoubleTap)
 using TInteractiveGestures = TSet<TInteractiveGesture, 8>;
@@ -50,7 +54,7 @@ struct TGestureEventInfo {
 inline constexpr uint16_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32,
                           vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36, vkLeft = 37,
                           vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46,
-                          vk0 = 48, vkA = 65, vkF1 = 112;
+                          vk0 = 48, vkA = 65, vkC = 67, vkF1 = 112;
 
 // One wheel notch.
 inline constexpr int WheelNotch = 120;

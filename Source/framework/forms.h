@@ -44,8 +44,11 @@ class TPlatform {
   virtual void FormHidden(TCustomForm* Form) = 0;
   virtual void InvalidateForm(TCustomForm* Form, const TRectD& R) = 0;
   virtual void FormCursorChanged(TCustomForm* Form, TCursor Cursor) = 0;
-  // A control changed bounds, visibility or parent (native overlays).
+  // A control of a form changed bounds, visibility, parent or text (native
+  // overlays follow it).
   virtual void ControlChanged(TControl* Control) { (void)Control; }
+  // A control leaves its form (detached or freed).
+  virtual void ControlRemoved(TControl* Control) { (void)Control; }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.

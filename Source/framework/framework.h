@@ -16,4 +16,5 @@
 #include "framework/pathdata.h"
 #include "framework/screen.h"
 #include "framework/scrollbox.h"
+#include "framework/stdctrls.h"
 #include "framework/text.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/threads.h"
 
@@ -254,6 +255,15 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
   return TRUE;
 }
 
+// Native widget signals: the widget's state goes back to its control.
+void OnEntryChanged(GtkEditable* E, gpointer Data) {
+  auto* edit = static_cast<TEdit*>(Data);
+  const String text = UTF8ToString(gtk_entry_get_text(GTK_ENTRY(E)));
+  if (text != edit->Text()) edit->SetText(text);
+}
+
+void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->Click(); }
+
 gboolean TimerFired(gpointer Data) {
   static_cast<TTimer*>(Data)->DoOnTimer();
   return G_SOURCE_CONTINUE;
@@ -330,11 +340,13 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   g_signal_connect(g->LongPress, "pressed", G_CALLBACK(OnLongPress), g);
   gtk_widget_show_all(g->Window);
   gtk_widget_grab_focus(g->Area);
+  UpdateNative(Form);
 }
 
 void TGtkPlatform::FormHidden(TCustomForm* Form) {
   TGtkForm* g = FormOf(Form);
   if (!g) return;
+  ControlRemoved(Form);
   Form->Handle = nullptr;
   g_signal_handlers_disconnect_by_data(g->Area, g);
   g_signal_handlers_disconnect_by_data(g->Window, g);
@@ -393,6 +405,65 @@ void TGtkPlatform::Terminate() {
 void TGtkPlatform::ProcessMessages() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   MainThreadQueue().ProcessQueue();
+}
+
+void TGtkPlatform::ControlChanged(TControl* Control) {
+  if (TCustomForm* f = Control->Root(); f && f->Handle) UpdateNative(f);
+}
+
+void TGtkPlatform::ControlRemoved(TControl* Control) {
+  for (auto it = FNative.begin(); it != FNative.end();) {
+    bool inside = false;
+    for (TControl* p = it->first; p && !inside; p = p->Parent()) inside = p == Control;
+    if (!inside) {
+      ++it;
+      continue;
+    }
+    auto* w = static_cast<GtkWidget*>(it->second);
+    g_signal_handlers_disconnect_by_data(w, it->first);
+    gtk_widget_destroy(w);
+    it = FNative.erase(it);
+  }
+}
+
+void TGtkPlatform::UpdateNative(TCustomForm* Form) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  // Walk the form's tree for controls that stand for native widgets.
+  std::vector<TControl*> stack{Form};
+  while (!stack.empty()) {
+    TControl* c = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < c->ChildrenCount(); ++i) stack.push_back(c->Children(i));
+    if (c->NativeKind() == nkNone) continue;
+    GtkWidget* w = static_cast<GtkWidget*>(FNative[c]);
+    if (!w) {
+      if (c->NativeKind() == nkEdit) {
+        w = gtk_entry_new();
+        g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), c);
+      } else {
+        w = gtk_button_new();
+        g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), c);
+      }
+      gtk_fixed_put(GTK_FIXED(g->Fixed), w, 0, 0);
+      FNative[c] = w;
+    }
+    const TPointD p = c->LocalToAbsolute(TPointD{});
+    gtk_fixed_move(GTK_FIXED(g->Fixed), w, int(std::lround(p.X)), int(std::lround(p.Y)));
+    gtk_widget_set_size_request(w, std::max(1, int(std::lround(c->Width()))), std::max(1, int(std::lround(c->Height()))));
+    if (auto* e = ObjectAs<TEdit>(c)) {
+      const UTF8String text = StringToUTF8(e->Text());
+      if (text != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), text.c_str());
+    } else if (auto* b = ObjectAs<TButton>(c)) {
+      gtk_button_set_label(GTK_BUTTON(w), StringToUTF8(b->Text()).c_str());
+    }
+    gtk_widget_set_visible(w, c->ParentedVisible());
+  }
+}
+
+void* TGtkPlatform::NativeWidget(TControl* Control) const {
+  auto it = FNative.find(Control);
+  return it == FNative.end() ? nullptr : it->second;
 }
 
 void* TGtkPlatform::DrawingArea(TCustomForm* Form) const {

@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "framework/stdctrls.h"
+
 #include "framework/forms.h"
 
 namespace ht {
@@ -28,13 +30,21 @@ class TGtkPlatform : public TPlatform {
   void Run() override;
   void Terminate() override;
   void ProcessMessages() override;
+  void ControlChanged(TControl* Control) override;
+  void ControlRemoved(TControl* Control) override;
 
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;
   void* Window(TCustomForm* Form) const;
+  // The native widget standing for a control; nil when it has none.
+  void* NativeWidget(TControl* Control) const;
 
  private:
+  // Places and shows the native widgets of Form's controls.
+  void UpdateNative(TCustomForm* Form);
+
   std::map<TTimer*, unsigned> FTimers;
+  std::map<TControl*, void*> FNative;  // control -> GtkWidget
   int FLoopDepth = 0;
   bool FTerminatePending = false;
 };

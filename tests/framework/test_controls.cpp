@@ -222,6 +222,35 @@ TEST_F(ControlsTest, ChildrenPaintClippedAndTranslatedInZOrder) {
   EXPECT_EQ(test::Pixel(*s, 50, 10), 0u);  // outside every control
 }
 
+TEST(StdCtrlsTest, EditTakesTypedKeysAndButtonClicksOnARelease) {
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(200, 100);
+  auto* edit = new TEdit(f.get());
+  edit->SetBounds(10, 10, 100, 24);
+  edit->SetParent(f.get());
+  auto* button = new TButton(f.get());
+  button->SetBounds(10, 50, 80, 24);
+  button->SetParent(f.get());
+  int changes = 0, clicks = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  button->OnClick = [&](TObject*) { ++clicks; };
+  HeadlessPlatform().Advance(1000);
+  HeadlessPlatform().Click(f.get(), mbLeft, 20, 20);  // focuses the edit
+  for (char16_t c : std::u16string(u"ab\U0001F600"))
+    HeadlessPlatform().KeyDown(f.get(), c < 0x80 ? uint16_t(vkA + (c - u'a')) : 0, c);
+  HeadlessPlatform().KeyDown(f.get(), vkBack, 0);
+  HeadlessPlatform().KeyDown(f.get(), vkC, u'c', {ssCtrl});  // a shortcut types nothing
+  EXPECT_EQ(edit->Text(), u"ab");
+  EXPECT_EQ(changes, 5);
+  EXPECT_EQ(edit->NativeKind(), nkEdit);
+  // A press on the button and a release outside it is no click.
+  HeadlessPlatform().MouseDown(f.get(), mbLeft, 20, 60);
+  HeadlessPlatform().MouseUp(f.get(), mbLeft, 150, 60);
+  HeadlessPlatform().Advance(1000);
+  HeadlessPlatform().Click(f.get(), mbLeft, 20, 60);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(ComponentTest, OwnerFreesOwnedAndFindsByName) {
   TOwned<TComponent> owner = MakeOwned<TComponent>();
   auto* a = new TComponent(owner.get());

@@ -76,6 +76,13 @@ void Key(GtkWidget* W, guint KeyVal, guint State = 0) {
     GdkEvent* e = NewEvent(t, W);
     e->key.keyval = KeyVal;
     e->key.state = State;
+    // The hardware code the input method looks the key up by.
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(W)), KeyVal, &keys, &n) &&
+        n > 0)
+      e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
     e->key.time = GDK_CURRENT_TIME;
     Send(e);
   }
@@ -136,6 +143,27 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   EXPECT_TRUE(panel->FInSmoothScroll);
   EXPECT_TRUE(PumpUntil([&] { return !panel->FInSmoothScroll; }));
   EXPECT_EQ(panel->OffsetY, 120);
+
+  // An edit control is a GtkEntry at its bounds; typing into it changes the
+  // control's text.
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(30, 150, 120, 28);
+  edit->SetParent(form.get());
+  auto* entry = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(edit));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  // Mapped first, placed at the next size allocation.
+  int ex = -1, ey = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    return gtk_widget_get_mapped(entry) && gtk_widget_translate_coordinates(entry, area, 0, 0, &ex, &ey) &&
+           ex == 30 && ey == 150;
+  })) << ex << "," << ey;
+  gtk_widget_grab_focus(entry);
+  auto* toplevel = static_cast<GtkWidget*>(GtkPlatform()->Window(form.get()));
+  for (guint k : {guint(GDK_KEY_h), guint(GDK_KEY_i)}) Key(toplevel, k);
+  EXPECT_EQ(edit->Text(), u"hi");
+  edit->SetText(u"set");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set");
 
   // A procedure queued from another thread while the main loop sleeps
   // wakes it, runs on it, and ends it.
