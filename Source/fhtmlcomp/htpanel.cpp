@@ -484,12 +484,78 @@ void THtPanel::LoadFromURL(const String& AURL) { (void)AURL; }
 
 // --- the document's entry points ---
 
+// The document's entry points are reached through these helpers: each calls
+// the operation when the document engine offers it with the expected
+// signature and answers false otherwise (SEAM: the engine is still being
+// built; once every operation exists the helpers collapse into plain calls).
+namespace {
+
+template <class D>
+bool DocumentDraw(D* Doc, TObject* Canvas, const TRect& R, float X, float Y) {
+  if constexpr (requires { Doc->Draw(Canvas, R, R, X, Y, uintptr_t(0)); }) {
+    Doc->Draw(Canvas, R, R, X, Y, uintptr_t(0));
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <class D>
+bool DocumentMouseDown(D* Doc, int X, int Y, bool Down, TShiftState Shift) {
+  if constexpr (requires { Doc->OnMouseDown(X, Y, Down, Shift); }) {
+    Doc->OnMouseDown(X, Y, Down, Shift);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <class D>
+bool DocumentMouseMove(D* Doc, int X, int Y, TShiftState Shift) {
+  if constexpr (requires { Doc->OnMouseMove(X, Y, Shift); }) {
+    Doc->OnMouseMove(X, Y, Shift);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <class D>
+bool DocumentMouseWheel(D* Doc, TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if constexpr (requires { Doc->OnMouseWheel(Shift, WheelDelta, MousePos); }) {
+    Doc->OnMouseWheel(Shift, WheelDelta, MousePos);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <class S>
+bool SelectionAtPoint(S* Sel, int X, int Y, bool& At) {
+  if constexpr (requires { At = Sel->AtPoint(X, Y); }) {
+    At = Sel->AtPoint(X, Y);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <class D>
+bool DocumentImagesLoaded(D* Doc, bool& Loaded) {
+  if constexpr (requires { Loaded = Doc->AllImagesLoaded(); }) {
+    Loaded = Doc->AllImagesLoaded();
+    return true;
+  } else {
+    return false;
+  }
+}
+
+}  // namespace
+
 void THtPanel::DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) {
-  // SEAM(document painting): THtDocument's Draw(Canvas, ViewPort, ClipRect,
-  // DocX, DocY, Window) replaces this body once the document paints. Until
-  // then the view shows the document's background colour.
-  (void)DocX;
-  (void)DocY;
+  if (DocumentDraw(FDoc, Canvas, ViewPort, DocX, DocY)) return;
+  // SEAM(document painting): until the document paints, the view shows its
+  // background colour.
   uint32_t color = FDoc->DefaultBackgroundColor;
   if ((color >> 24) == 0) return;
   Canvas->FillRect(TRectD{double(ViewPort.Left), double(ViewPort.Top), double(ViewPort.Right), double(ViewPort.Bottom)},
@@ -497,36 +563,29 @@ void THtPanel::DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float
 }
 
 void THtPanel::DocMouseDown(int X, int Y, bool Down, TShiftState Shift) {
-  // SEAM(pointer input): THtDocument's OnMouseDown(X, Y, Down, Shift).
-  (void)X;
-  (void)Y;
-  (void)Down;
-  (void)Shift;
+  // SEAM(pointer input) until the document takes presses.
+  DocumentMouseDown(FDoc, X, Y, Down, Shift);
 }
 
 void THtPanel::DocMouseMove(int X, int Y, TShiftState Shift) {
-  // SEAM(pointer input): THtDocument's OnMouseMove(X, Y, Shift).
-  (void)X;
-  (void)Y;
-  (void)Shift;
+  // SEAM(pointer input) until the document takes moves.
+  DocumentMouseMove(FDoc, X, Y, Shift);
 }
 
 void THtPanel::DocMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
-  // SEAM(pointer input): THtDocument's OnMouseWheel(Shift, WheelDelta, MousePos).
-  (void)Shift;
-  (void)WheelDelta;
-  (void)MousePos;
+  // SEAM(pointer input) until the document takes the wheel.
+  DocumentMouseWheel(FDoc, Shift, WheelDelta, MousePos);
 }
 
 bool THtPanel::DocSelectionAtPoint(int X, int Y) {
-  // SEAM(selection): TDocSelection's AtPoint (touch handles).
-  (void)X;
-  (void)Y;
-  return false;
+  // SEAM(selection): no touch handle is hit until the selection has them.
+  bool at = false;
+  return FDoc->Selection && SelectionAtPoint(FDoc->Selection, X, Y, at) && at;
 }
 
 bool THtPanel::DocGetNearestElement(int X, int Y, TElement*& E, int& Pos) {
-  // SEAM(hit testing): THtDocument's GetNearestElement.
+  // SEAM(hit testing): THtDocument's GetNearestElement (its signature is
+  // not settled yet).
   (void)X;
   (void)Y;
   E = nullptr;
@@ -543,9 +602,10 @@ void THtPanel::DocSelectPara(TElement* E) {
 }
 
 bool THtPanel::DocAllImagesLoaded() {
-  // SEAM(image loading): THtDocument's AllImagesLoaded; a document without
-  // the background loader has nothing pending.
-  return true;
+  // SEAM(image loading): a document without the background loader has
+  // nothing pending.
+  bool loaded = true;
+  return !FDoc || !DocumentImagesLoaded(FDoc, loaded) || loaded;
 }
 
 bool THtPanel::SelectionStartsInText() {

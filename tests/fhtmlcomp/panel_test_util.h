@@ -51,14 +51,19 @@ class TTestPanel : public THtPanel {
   // The element and position a press puts the caret at.
   TElement* CaretElement = nullptr;
   bool ImagesLoaded = true;
+  TAlphaColor FillColor = 0xFFFFFFFF;
   std::function<void()> OnDocRelease;
 
  protected:
+  // Paints the view in FillColor instead of the document, so pictures
+  // do not depend on the measuring surface (which draws nothing).
   void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) override {
     ++Draws;
     DrawDocY = DocY;
     DrawSceneScrollY = FDoc->Scene.ScrollY;
     THtPanel::DocDraw(Canvas, ViewPort, DocX, DocY);
+    Canvas->FillRect(TRectD{0, 0, double(ViewPort.Right), double(ViewPort.Bottom)}, 0, 0, AllCorners, 1,
+                     TBrush(bkSolid, FillColor));
   }
   void DocMouseDown(int X, int Y, bool Down, TShiftState Shift) override {
     Log.push_back(std::string(Down ? "press " : "release ") + std::to_string(X) + "," + std::to_string(Y) +

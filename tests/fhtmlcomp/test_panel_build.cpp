@@ -144,14 +144,14 @@ TEST_F(PanelTest, OffsetsPaintAtWholeDevicePixelsAndTheScrollDeltaReachesTheScen
 }
 
 TEST_F(PanelTest, ScreenshotModeShowsTheFrozenPictureWithoutDrawingTheDocument) {
-  panel->SetBackgroundColor(0xFF336699);
+  panel->FillColor = 0xFF336699;
   Build();
   TBitmap* live = Paint();
   EXPECT_EQ(Pixel(*live, 10, 10), 0xFF336699u);
   panel->SetScreenshotMode(true);
   ASSERT_NE(panel->Screenshot(), nullptr);
   EXPECT_EQ(panel->Screenshot()->Width(), 300);
-  panel->SetBackgroundColor(0xFF000000);  // the live document changes
+  panel->FillColor = 0xFF000000;  // the live view changes
   panel->Draws = 0;
   TBitmap* frozen = Paint();
   EXPECT_EQ(panel->Draws, 0);

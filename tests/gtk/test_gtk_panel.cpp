@@ -10,6 +10,7 @@
 #include "fhtmlcomp/fhtmlcomp.h"
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
+#include "htcanvasfmx/htcanvasfmx.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -100,10 +101,11 @@ void Wheel(GtkWidget* W, double X, double Y) {
 TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   ASSERT_TRUE(InstallGtkPlatform()) << "no display";
   StartEngine();
+  HtCanvasFMXStartup();
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
   form->SetSize(320, 240);
   auto* panel = new TGtkTestPanel(form.get());
-  panel->SetCanvasClass(TMeasureCanvas::StaticClass());
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
   panel->SetBounds(0, 0, 320, 240);
   panel->SetParent(form.get());
   panel->SetBackgroundColor(0xFF3366CC);
