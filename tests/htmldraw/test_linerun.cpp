@@ -496,7 +496,7 @@ TEST_F(LineRunTest, LineElementWalks) {
   // A line element proper: visible text, or an inline replaced box.
   EXPECT_TRUE(x->IsLineElement());
   EXPECT_FALSE(El(u"ib")->IsLineElement());
-  x->Flags.Exclude(efVisible);
+  d->Flags.Exclude(efVisible);  // text is shown with its parent
   EXPECT_FALSE(x->IsLineElement());
   EXPECT_EQ(El(u"ib")->PreviousLineElement(), nullptr);
 }
