@@ -332,6 +332,12 @@ class THtDocument : public TElement {
   // whether it holds the whole document rather than a viewport's worth.
   TPoint CachedOffset{};
   bool WholeDocumentCached = false;
+  // Paged layout: the bottom of the current page's content area in document
+  // coordinates, whether something was placed on the page, and the forced
+  // page breaks met.
+  float PageBottom = 0;
+  bool PageHasContent = false;
+  int PageBreakCount = 0;
 
  private:
   void NormalizeSkeleton();

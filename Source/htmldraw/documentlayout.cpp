@@ -96,11 +96,12 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 
     CalcRects();
     Container = this;
+    // Positioning fills the list from the layout on.
+    RepaintAreas.clear();
     CalcBoxes(RootFlow);
     BeforeCalcLayout();
     if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
     CalcLayout();
-    RepaintAreas.clear();
     PlacePositioned();
 
     DocumentWidth = RoundInt(CalcWidth());
@@ -139,10 +140,10 @@ void THtDocument::RecalcLayout() {
   const float scale = SurfaceScale();
   OuterRect = InitialOuterRect(RootWidth());
   CalcRects();
+  RepaintAreas.clear();
   BeforeCalcLayout();
   if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
   CalcLayout();
-  RepaintAreas.clear();
   PlacePositioned();
   if (SelfFlow) {
     OuterRect.Right = std::max(OuterRect.Right, std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));

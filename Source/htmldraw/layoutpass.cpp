@@ -174,9 +174,17 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   CalcRects();
   run->SetYSize(runHeight());
   if (InlineLevelBox(d)) {
-    // The baseline of text lines comes with inline lines; until then an
-    // inline-level box sits on its bottom edge.
+    // The baseline is that of the box's last line of inline content; a box
+    // without one (or that clips its content) sits on its bottom edge.
     run->Ascent = run->LogicalHeight;
+    const THtLineInfo* last = nullptr;
+    if (SelfFlow && !IsReplacedElement() && FStyle && FStyle->OverflowY() == eoVisible)
+      for (size_t i = SelfFlow->Lines.size(); i-- > 0;)
+        if (!SelfFlow->Lines[i].IsBlock && SelfFlow->Lines[i].Height > 0) {
+          last = &SelfFlow->Lines[i];
+          break;
+        }
+    if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
     if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
   } else if (d != dsTableRowGroup) {
     run->SetXSize(CalcWidth());

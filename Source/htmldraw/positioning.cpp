@@ -42,6 +42,11 @@ float MarginL(const THtDocument* D) { return D ? D->PageMargins.Left : 0; }
 float MarginT(const THtDocument* D) { return D ? D->PageMargins.Top : 0; }
 float MarginB(const THtDocument* D) { return D ? D->PageMargins.Bottom : 0; }
 
+// The scroll offsets of a box's scroll bars; the document's own scrolling
+// moves the view, not document coordinates.
+float ScrollX(TElement* E) { return E == E->Document ? 0 : static_cast<float>(E->GetScrollLeft()); }
+float ScrollY(TElement* E) { return E == E->Document ? 0 : static_cast<float>(E->GetScrollTop()); }
+
 bool IsHeading(TElement* E) { return E->FStyle && E->FStyle->RunningBlock() == u"heading"; }
 
 // The ancestor whose padding box an absolutely positioned box with auto
@@ -263,8 +268,8 @@ void TElement::RunningBlockOffset(THtDrawInfo& DI) {
 }
 
 void TElement::AddOffsets(float& X, float& Y) {
-  X += OuterRect.Left + LeftDelta() - static_cast<float>(GetScrollLeft());
-  Y += OuterRect.Top + TopDelta() + VDelta - static_cast<float>(GetScrollTop());
+  X += OuterRect.Left + LeftDelta() - ScrollX(this);
+  Y += OuterRect.Top + TopDelta() + VDelta - ScrollY(this);
 }
 
 void TElement::AddAncestorOffsets(float& X, float& Y) {
@@ -296,7 +301,7 @@ float TElement::GetRealLeft() {
     case epRunning:
       return -MarginL(doc);
     default: {
-      const float x = c->RealLeft() + c->OuterRect.Left + c->LeftDelta() - static_cast<float>(c->GetScrollLeft());
+      const float x = c->RealLeft() + c->OuterRect.Left + c->LeftDelta() - ScrollX(c);
       return PositionOf(this) == epRelative ? x + drag : x;
     }
   }
@@ -329,7 +334,7 @@ float TElement::GetRealTop() {
       return c->RealTop() + c->OuterRect.Top + c->TopDelta() + c->VDelta - off;
     }
     default: {
-      float y = c->RealTop() + c->OuterRect.Top + c->TopDelta() - static_cast<float>(c->GetScrollTop());
+      float y = c->RealTop() + c->OuterRect.Top + c->TopDelta() - ScrollY(c);
       if (!(Floated(this) && DisplayOf(c) != dsTableCell)) y += c->VDelta;
       return PositionOf(this) == epRelative ? y + drag : y;
     }

@@ -143,7 +143,7 @@ TEST_F(DocPaint, RawPaintIntoAForeignSurface) {
   const std::string log = other->Text();
   EXPECT_EQ(Lines(log, "BeginScene"), "");
   EXPECT_EQ(Lines(log, "IntersectClip"),
-            "IntersectClip r=(0,0,800,600) m=[1 0 0 1 0 0]\n"
+            "IntersectClip r=(0,0,800,600) m=[1 0 0 1 10 20]\n"
             "IntersectClip r=(0,0,800,600) m=[1 0 0 1 10 20]\n"
             "IntersectClip r=(0,0,800,20) m=[1 0 0 1 10 20]");
   EXPECT_EQ(other->StateStackIndex(), -1);

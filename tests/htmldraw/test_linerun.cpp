@@ -14,8 +14,9 @@ using LineRunTest = RunFixture;
 TEST_F(LineRunTest, AxesFollowTheWritingMode) {
   Build(u"<div id=d>ab</div>");
   TElement* t = Child(El(u"d"), 0);
-  // The run's document origin is its container's content box.
-  El(u"d")->OuterRect = TRectF{100, 50, 300, 90};
+  // A text node's coordinates start at its container's content box.
+  El(u"d")->MarginLeft = 100;
+  El(u"d")->MarginTop = 50;
   THtLineBlock* r = Run(t, 1, 2);
   r->Left = 1;
   r->Top = 2;
@@ -341,7 +342,7 @@ TEST_F(LineRunTest, NearestRunOfTheElement) {
   d->FStyle->fDisplay = dsBlock;
   FindContainers();
   TElement* t = Child(El(u"b"), 0);
-  d->OuterRect = TRectF{10.4f, 0, 0, 0};
+  d->MarginLeft = 10.4f;  // the text's content origin
   THtLineBlock* rx = Run(Child(d, 0));
   THtLineBlock* r1 = Run(t, 1, 1);
   THtLineBlock* r2 = Run(t, 2, 2);

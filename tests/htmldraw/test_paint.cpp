@@ -165,7 +165,7 @@ TEST_F(PaintTest, BoxesOutOfViewAreCulled) {
     doc->Draw(ProbeTarget(), vp, vp, 0, -120, 0);
     return p->Text();
   }();
-  EXPECT_EQ(Lines(scrolled, {"border"}), "border b r=(0,-20,800,80) m=[1 0 0 1 0 0]");
+  EXPECT_EQ(Lines(scrolled, {"border"}), "border b r=(0,100,800,200) m=[1 0 0 1 0 -120]");
 }
 
 TEST_F(PaintTest, OpacityVisibility) {

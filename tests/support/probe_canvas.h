@@ -13,7 +13,9 @@
 // Path records: "M x,y", "L x,y", "C x,y x,y x,y ...", "A x,y w,h start,sweep",
 // "E x,y w,h", "Q x,y ...", "P x,y ...", "F" (start figure), "Z".
 //
-// With LogStates (the paint helper sets it) the probe also logs:
+// With LogStates (the paint helper sets it) a scene starts with the matrix
+// of its viewport corner, document offsets and scale, and the probe also
+// logs:
 //   SaveState   RestoreState   EndLink   EndScene
 //   BeginScene clip=(l,t,r,b) scale=s
 //   Clear color=AARRGGBB
@@ -190,7 +192,11 @@ class TProbeCanvas : public TMeasureCanvas {
   }
   void BeginScene(const THtCanvasScene& AScene) override {
     TMeasureCanvas::BeginScene(AScene);
-    if (LogStates) Add("BeginScene clip=" + ProbeRect(RectToRectF(AScene.ClipRect)) + " scale=" + ProbeNum(AScene.Scale));
+    if (!LogStates) return;
+    Add("BeginScene clip=" + ProbeRect(RectToRectF(AScene.ClipRect)) + " scale=" + ProbeNum(AScene.Scale));
+    // As a screen surface does: the document's offsets and scale are the
+    // scene's starting matrix.
+    MatrixTransform(RootMatrix, false);
   }
   void EndScene() override {
     if (LogStates) Add("EndScene");
