@@ -60,12 +60,13 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
   if (!se || !se->FStyle || !doc || !doc->Surface) return Start;
   THtCanvas* surface = doc->Surface;
   TFlow* flow = W.Flow;
-  se->TextStyle.Opacity = owner->FStyle ? owner->FStyle->CalculatedOpacity : 1.0f;
+  const float opacity = owner->FStyle ? owner->FStyle->CalculatedOpacity : 1.0f;
+  se->ApplyFont(opacity, true);
   THtFont* font = se->Font;
 
   // 1-2. Collect the stretch.
   String text = Start->DisplayText();
-  std::vector<TPiece> pieces;
+  std::vector<TPiece> pieces;  // every text run taken, with what it appended
   pieces.push_back(TPiece{Start, se, 1, Length(text)});
   THtTextRunFlags mask = W.Mask;
   THtLineBlock* last = Start;
@@ -95,17 +96,20 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
     }
     if (!PassesMask(mask, lastText)) break;
     auto* ne = ObjectAs<TTextElement>(n->E);
+    if (!ne) break;
+    if (ne != se) ne->ApplyFont(opacity, true);
+    int appended = 0;
     if (VisibleText(n)) {
-      if (!ne || !ne->Font || !font || ne->Font->Size() != font->Size() || ne->Font->Family() != font->Family())
-        break;
+      if (!ne->Font || !font || ne->Font->Size() != font->Size() || ne->Font->Family() != font->Family()) break;
       // Only runs with a width give characters; ranges follow what was
       // appended.
       if (n->LogicalWidth > 0) {
         const String t = n->DisplayText();
-        pieces.push_back(TPiece{n, ne, Length(text) + 1, Length(t)});
+        appended = Length(t);
         text += t;
       }
     }
+    pieces.push_back(TPiece{n, ne, Length(text) - appended + 1, appended});
     last = n;
     lastText = n;
   }
@@ -144,22 +148,52 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
     }
   }
 
-  // 7-8. Canvas coordinates.
+  // 7-8. Canvas coordinates; search highlights under the text.
   r = Shifted(r, flow->OriginX, flow->OriginY);
+  auto runRect = [&](const THtLineBlock* Run) { return Shifted(Run->R(), flow->OriginX, flow->OriginY); };
+  if (!doc->HighlightText().empty())
+    for (const TPiece& p : pieces) {
+      p.E->Flags.Include(efDrawn);
+      p.E->DrawHighlightText(p.Run, flow, runRect(p.Run));
+    }
   if (ellipsis) r.Right = std::min(r.Right, doc->ViewportRect()->Width());
 
-  // 9. Colour and decoration ranges.
+  // 9. Ranges, the selection and spell marks, run by run.
   const int len = Length(text);
+  bool selected = false, leftMeasured = false;
+  float selLeft = 0, selRight = 0;
   for (const TPiece& p : pieces) {
-    if (p.Len <= 0 || p.Pos > len) continue;
-    const int count = std::min(p.Len, len - p.Pos + 1);
-    if (to && p.E->FStyle) {
-      const THtFontStyles st = p.E->FStyle->CalculatedTextStyle;
+    TTextElement* e = p.E;
+    if (to && e->FStyle && p.Len > 0 && p.Pos <= len) {
+      const int count = std::min(p.Len, len - p.Pos + 1);
+      const THtFontStyles st = e->FStyle->CalculatedTextStyle;
       if (st != startStyle || st.Contains(hfsUnderline) || st.Contains(hfsStrikeOut))
-        to->SetStyle(st, p.Pos, count, p.E->TextStyle.DecorationColor, p.E->FStyle->TextDecorationStyle());
-      if (p.E->TextStyle.Color != se->TextStyle.Color && !doc->DefaultColorOnly)
-        to->SetColor(p.E->TextStyle.Color, p.Pos, count);
+        to->SetStyle(st, p.Pos, count, e->TextStyle.DecorationColor, e->FStyle->TextDecorationStyle());
+      if (e->TextStyle.Color != se->TextStyle.Color && !doc->DefaultColorOnly)
+        to->SetColor(e->TextStyle.Color, p.Pos, count);
     }
+    const THtLineBlock* run = p.Run;
+    const int runStart = run->Start, runLast = run->Start + run->Count - 1;
+    if (e->TextFlags.Contains(tfInSelection) && !doc->HideSelection &&
+        ((runStart >= e->SelStart && runStart <= e->SelEnd) || (e->SelStart >= runStart && e->SelStart <= runLast + 1))) {
+      if (!doc->BlendedSelection) {
+        e->DrawSelectionBackground(p.Run, flow, runRect(run));
+      } else if (e->Font) {
+        selected = true;
+        const String& t = e->Text();
+        const float scale = surface->ScaleFactor();
+        auto width = [&](int From, int Count) {
+          return Count > 0 ? surface->MeasureString(t, e->Font, e->TextStyle, scale, From, Count) : 0.0f;
+        };
+        if (!leftMeasured) {
+          selLeft = run->Left + (e->SelStart <= runStart ? 0 : width(runStart, e->SelStart - runStart));
+          leftMeasured = true;
+        }
+        selRight = e->SelEnd >= runLast ? run->Left + run->LogicalWidth
+                                        : run->Left + width(runStart, e->SelEnd - runStart + 1);
+      }
+    }
+    if (doc->SpellChecking) e->DrawSpellingUnderline(p.Run, runRect(run));
   }
 
   // 10. The text.
@@ -171,6 +205,10 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
       surface->DrawTextObject(to.get(), r, font);
     }
   }
+
+  // 11. The selection, blended over the page after painting.
+  if (W.UseLayouts && doc->BlendedSelection && selected && leftMeasured)
+    doc->AddSelectionRect(TRectF{selLeft + flow->OriginX, r.Top, selRight + flow->OriginX, r.Bottom});
 
   // 12. A shadow the surface does not draw with the text.
   if (!W.UseLayouts && HasTextShadow(se)) {

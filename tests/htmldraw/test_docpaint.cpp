@@ -12,18 +12,7 @@ namespace {
 
 class DocPaint : public EngineTest {
  protected:
-  static std::string Lines(const std::string& Log, const char* Prefix) {
-    std::string r;
-    size_t i = 0;
-    while (i < Log.size()) {
-      size_t j = Log.find('\n', i);
-      if (j == std::string::npos) j = Log.size();
-      const std::string line = Log.substr(i, j - i);
-      if (line.rfind(Prefix, 0) == 0) r += (r.empty() ? "" : "\n") + line;
-      i = j + 1;
-    }
-    return r;
-  }
+  static std::string Lines(const std::string& Log, const char* Prefix) { return ProbeLines(Log, {Prefix}); }
   static std::string Events() {
     std::string s;
     for (const std::string& e : TProbeBitmap::Events()) s += (s.empty() ? "" : "\n") + e;

@@ -65,22 +65,8 @@ class PaintTest : public EngineTest {
     ADD_FAILURE() << "no element with that id";
     return doc.get();
   }
-  // The log lines that start with one of the prefixes, in order.
   static std::string Lines(const std::string& Log, std::initializer_list<const char*> Prefixes) {
-    std::string r;
-    size_t i = 0;
-    while (i < Log.size()) {
-      size_t j = Log.find('\n', i);
-      if (j == std::string::npos) j = Log.size();
-      const std::string line = Log.substr(i, j - i);
-      for (const char* p : Prefixes)
-        if (line.rfind(p, 0) == 0) {
-          r += (r.empty() ? "" : "\n") + line;
-          break;
-        }
-      i = j + 1;
-    }
-    return r;
+    return ProbeLines(Log, Prefixes);
   }
   static int Count(const std::string& Log, const std::string& What) {
     int n = 0;

@@ -3,6 +3,7 @@
 // tests compare (the line formats are in probe_canvas.h).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "support/engine.h"
@@ -38,6 +39,24 @@ inline std::string PaintDocument(THtDocument* D, const TRect* Clip = nullptr, fl
   const TRect vp = D->Scene.ViewPort;
   D->Draw(ProbeTarget(), vp, Clip ? *Clip : vp, OffsetX, OffsetY, 0);
   return p->Text();
+}
+
+// The lines of a log that start with one of the prefixes, in order.
+inline std::string ProbeLines(const std::string& Log, std::initializer_list<const char*> Prefixes) {
+  std::string r;
+  size_t i = 0;
+  while (i < Log.size()) {
+    size_t j = Log.find('\n', i);
+    if (j == std::string::npos) j = Log.size();
+    const std::string line = Log.substr(i, j - i);
+    for (const char* p : Prefixes)
+      if (line.rfind(p, 0) == 0) {
+        r += (r.empty() ? "" : "\n") + line;
+        break;
+      }
+    i = j + 1;
+  }
+  return r;
 }
 
 // Parses Html, lays it out at Width x Height, paints it on the probe and

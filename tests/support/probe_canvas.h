@@ -26,7 +26,7 @@
 // and, on surfaces whose flags include text layouts, the text objects:
 //   CreateTextObject "text" r=(l,t,r,b)
 //   SetStyle styles pos,count   SetColor AARRGGBB pos,count
-//   DrawTextObject "text" at=(left,top) ellipsis=0|1 shadow=0|x,y,AARRGGBB opacity=o m=[...]
+//   DrawTextObject "text" r=(l,t,r,b) ellipsis=0|1 shadow=0|x,y,AARRGGBB m=[...]
 // The flags of the probe's class and whether new probes cache are set per
 // test through TProbeSetup. Double buffering draws into a TProbeBitmap,
 // which logs "Bitmap WxH", "SetSize WxH" and "DrawOnCanvas r=(...)".
@@ -232,8 +232,8 @@ class TProbeCanvas : public TMeasureCanvas {
   void DrawTextObject(THtTextObject* TextObject, const TRectF& R, THtFont*) override {
     auto* t = static_cast<TProbeTextObject*>(TextObject);
     if (!t) return;
-    Add("DrawTextObject \"" + StringToUTF8(t->Text) + "\" at=(" + ProbeNum(R.Left) + "," + ProbeNum(R.Top) +
-        ") ellipsis=" + (t->Ellipsis ? "1" : "0") + " shadow=" +
+    Add("DrawTextObject \"" + StringToUTF8(t->Text) + "\" r=" + ProbeRect(R) + " ellipsis=" +
+        (t->Ellipsis ? "1" : "0") + " shadow=" +
         (t->Shadow ? ProbeNum(t->ShadowX) + "," + ProbeNum(t->ShadowY) + "," + ProbeColor(t->ShadowColor) : "0") +
         " m=" + ProbeMatrix(*CurrentMatrix()));
   }
