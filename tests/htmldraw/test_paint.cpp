@@ -112,6 +112,50 @@ TEST_F(PaintTest, StackingLayers) {
   EXPECT_EQ(doc->Body()->ZLayers, layers);
 }
 
+TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
+  doc = ProbeDocument(
+      u"<body style='margin:0'><div style='position:relative;z-index:2;height:4px'></div>"
+      u"<div style='width:40px'><logbox id=i style='background:red'>aaaa bbbb cccc"
+      u"<logbox id=j style='background:blue'>dd</logbox></logbox></div></body>");
+  std::string draws;
+  doc->BeforeElementDraw = [&](TElement* E) {
+    if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
+  };
+  const std::string log = PaintDocument(doc.get());
+  ASSERT_EQ(doc->Body()->ZLayers.size(), 2u);
+  // Over three lines, each inline box is reached from its first run only,
+  // once per pass of the body, and paints in the pass of its layer.
+  EXPECT_GE(El(u"i")->LineBlocks->Count(), 2);
+  EXPECT_EQ(draws, "i j i j ");
+  EXPECT_EQ(Count(log, "background i"), 1);
+  EXPECT_EQ(Count(log, "background j"), 1);
+}
+
+TEST_F(PaintTest, ExtremeValuesPaintBalanced) {
+  String many;
+  for (int i = 0; i < 300; ++i) many += u"<div style='position:relative;z-index:" + IntToStr(i * 7 - 1000) + u"'>x</div>";
+  const String bodies[] = {
+      u"<div style='z-index:2147483647;position:relative'>a</div><div style='z-index:-2147483648;position:relative'>"
+      u"b</div>",
+      many,
+      u"<div style='opacity:.5;transform:rotate(3deg)'><div style='z-index:3;position:relative;opacity:.5'>"
+      u"<div style='overflow:hidden;z-index:-2;position:absolute'>a</div></div></div>",
+      u"<div style='filter:blur(1000000000px);height:10px'>a</div>",
+      u"<div style='transform:scale(1e30);height:10px'>a</div><div style='transform:translate(1e30px,1e30px)'>b</div>",
+      u"<div style='width:1e9px;height:1e9px;transform:translate(50%,50%) rotate(1e9deg)'>a</div>",
+      u"<div style='opacity:1e30'>a</div><div style='opacity:-5'>b</div>",
+  };
+  for (const String& b : bodies) {
+    for (THtCanvasFlags f : {THtCanvasFlags{hcfSupportsTextLayouts}, THtCanvasFlags{}}) {
+      TProbeSetup setup(f);
+      const std::string log = Paint(b);
+      EXPECT_EQ(Count(log, "SaveState"), Count(log, "RestoreState"));
+      EXPECT_EQ(ProbeOf(doc.get())->StateStackIndex(), -1);
+      EXPECT_EQ(Count(log, "EndScene"), 1);
+    }
+  }
+}
+
 TEST_F(PaintTest, OverflowClips) {
   // One axis hidden: the other runs far out both ways.
   std::string log = Paint(u"<logbox style='width:100px;height:30px;overflow-x:hidden;padding:2px'></logbox>");
