@@ -479,6 +479,16 @@ TEST_F(TextTest, LinearPositionsCountVisibleCharactersAndBreaks) {
   EXPECT_EQ(cd->CharIndexFromVisible(99), 3);
 }
 
+TEST_F(TextTest, LinePartsOfAnInlineElementSpanItsRuns) {
+  Layout(u"<p id=p>ab<span id=s style='margin-left: 3px; padding-top: 2px'>cd</span></p>");
+  TElement* s = El(u"s");
+  ASSERT_EQ(s->LineBlocks->Count(), 2);
+  EXPECT_EQ(Block(Text(u"s"), 0)->Left, 19);
+  EXPECT_EQ(s->Rects(0), (TRectF{19, -2, 35, 0}));  // the margin left out, the padding added
+  EXPECT_EQ(s->EndLine(), 0);
+  EXPECT_EQ(El(u"p")->Rects(0), El(u"p")->BorderRect());  // a block answers its border box
+}
+
 // --- painting ---------------------------------------------------------------------------------------
 
 class TextPaintTest : public TextTest {
@@ -534,6 +544,20 @@ TEST_F(TextPaintTest, HighlightsSelectionAndMisspellingsBeforeAndAfterTheText) {
   doc->SpellChecking = true;
   log = Draw();
   EXPECT_THAT(log, HasSubstr("DrawPath pen=FFFF0000/.5 m=[1 0 0 1 0 0] M 0,16.5 L 3,14.5 L 6,16.5"));
+}
+
+TEST_F(TextPaintTest, OneRunAtTheFlowsOriginAndShadowsUnderTheText) {
+  Paint(u"<p id=p>ab cd</p>");
+  flow->OriginX = 100;
+  flow->OriginY = 50;
+  probe->Log.clear();
+  t->DrawRun(flow, Block(t, 2), THtDrawInfo{});
+  EXPECT_THAT(probe->Text(), HasSubstr("DrawString \"cd\" at=(124,50)"));
+
+  Paint(u"<p id=p style='text-shadow: 1px 2px #00ff00'>ab</p>");
+  EXPECT_EQ(Draw(),
+            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
 }
 
 TEST_F(TextPaintTest, NothingIsPaintedInvisibleOrOutOfView) {
