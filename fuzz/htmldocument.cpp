@@ -13,27 +13,12 @@
 
 #include "../tests/support/box_dump.h"
 #include "../tests/support/probe_canvas.h"
-#include "htcanvas/startup.h"
-#include "htmlcss/builtinsheets.h"
-#include "htmldraw/htmldraw.h"
-#include "htutils/startup.h"
+#include "../tests/support/engine_startup.h"
 
 using namespace ht;
 
-namespace {
-struct TSetup {
-  TSetup() {
-    HtUtilsStartup();
-    HtMarkupTablesStartup();
-    HtmlCssStartup();
-    HtCanvasStartup();
-    HtmlDrawStartup();
-  }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TSetup setup;
+  test::StartEngine();
   if (Size == 0) return 0;
   const uint8_t flags = Data[0];
   String text;
