@@ -99,6 +99,25 @@ TEST_F(DocPaint, HugeDocumentsAreNotCached) {
   }
 }
 
+TEST_F(DocPaint, ScrolledPaintsRepaintTheListedAreas) {
+  TProbeSetup setup(kDirect);
+  TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'><div style='height:2000px'></div></body>");
+  // A fixed box (viewport coordinates) and two filtered boxes (document
+  // coordinates), one of them far below the view.
+  doc->RepaintAreas = {{true, TRectF{0, 0, 100, 20}}, {false, TRectF{0, 300, 100, 320}},
+                       {false, TRectF{0, 1500, 100, 1520}}};
+  std::vector<TRect> updates;
+  doc->BeforeBeginScene = [&](THtDocument*, THtCanvasScene& S) {
+    updates.assign(S.UpdateRects.begin(), S.UpdateRects.end());
+  };
+  PaintDocument(doc.get(), nullptr, 0, -290);
+  EXPECT_TRUE(updates.empty());  // no scroll: the whole clip is painted
+  doc->Scene.ScrollY = -10;
+  PaintDocument(doc.get(), nullptr, 0, -290);
+  const std::vector<TRect> expected{{0, 0, 100, 20}, {0, 10, 100, 30}};
+  EXPECT_EQ(updates, expected);
+}
+
 TEST_F(DocPaint, DoubleBufferIsReusedAndResizedWithTheClip) {
   TOwned<THtDocument> doc = ProbeDocument(kTwoBlocks);
   ASSERT_TRUE(doc->DoubleBuffered);
