@@ -122,6 +122,8 @@ class THtDocument : public TElement {
   // Places the positioned elements after layout (the last layout pass).
   // Virtual so a host or test can observe the pass order.
   void PlacePositioned() override;
+  // Takes a footnote met on a page's lines (the page layout's).
+  void AddFootNote(TElement* E);
 
   // --- building ---
   TElement* AddStyleElement(const String& StyleContent);

@@ -15,10 +15,9 @@ namespace ht {
 
 namespace {
 
-// Whole pixels of document sizes; clamped so that a 1e30px box cannot
-// overflow the conversion.
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))); }
-int CeilInt(double V) { return static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))); }
+// To whole pixels, saturating far outside any layout.
+int RoundInt(double V) { return std::isfinite(V) ? static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))) : 0; }
+int CeilInt(double V) { return std::isfinite(V) ? static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))) : 0; }
 
 // A declared length in pixels; false when the property is auto.
 bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
@@ -40,6 +39,8 @@ struct TFlagScope {
 }  // namespace
 
 void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
+
+void THtDocument::AddFootNote(TElement*) {}
 
 float THtDocument::SurfaceScale() const {
   return Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;

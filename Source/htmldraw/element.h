@@ -217,6 +217,8 @@ class TElement : public TStyledHTMLNode {
   // PlacePositioned), and gives it its final place.
   void CalcPosition(TFlow* Flow);
   void CalcAbsolutePosition();
+  // Reports the content area of a box with scroll bars (the overflow's).
+  void UpdateContentArea() {}
   // Lists R once among the document's repaint areas.
   void AddRepaintArea(bool InViewport, const TRectF& R);
   void CalcFloatPosition(TFlow* Flow);

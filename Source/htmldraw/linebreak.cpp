@@ -8,6 +8,8 @@
 // ends: a cut that would leave a line empty keeps the run whole instead.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "htcanvas/attributes.h"
 #include "htcanvas/hyphenation.h"
@@ -91,10 +93,22 @@ TCSSPageBreak PageBreakAfterOf(TElement* E) {
 // completely drawn on this page.
 void NotCompletelyDrawn(TElement* Owner) { Owner->SetFlag(efCompletelyDrawn, false, true, false); }
 
-// Elements that already gave their extent to the current line.
+// Elements that already gave their extent to the current line: a short
+// list, hashed once a line holds many elements.
 struct TContributors {
   std::vector<const TElement*> Items;
-  bool Has(const TElement* E) const { return std::find(Items.begin(), Items.end(), E) != Items.end(); }
+  std::unordered_set<const TElement*> Many;
+  bool Has(const TElement* E) const {
+    return Many.empty() ? std::find(Items.begin(), Items.end(), E) != Items.end() : Many.count(E) > 0;
+  }
+  void Add(const TElement* E) {
+    if (Many.empty() && Items.size() < 32) {
+      Items.push_back(E);
+      return;
+    }
+    if (Many.empty()) Many.insert(Items.begin(), Items.end());
+    Many.insert(E);
+  }
 };
 
 }  // namespace
@@ -249,6 +263,7 @@ bool TFlow::CalcLines() {
   FirstBlocktoPrint = start;
   TBaseElementStyle* os = Owner->FStyle;
   bool result = false;
+  if (DisplayOf(Owner) == dsFlex && !paged && CalcFlexLines(result)) return result;
   ContentHeight = 0;
   ContentWidth = 0;
   const TWhiteSpace ownerWs = WhiteSpaceOf(Owner);
@@ -302,9 +317,23 @@ bool TFlow::CalcLines() {
     THtLineBlock* prev = nullptr;
     TContributors contributors;
     bool hasContent = false, hasRTL = false, ended = false;
+    bool ownFlowBox = false;  // the line holds a box that lays out its own flow
     float tabEnd = -1;
     TCSSWordBreak wordBreak = wbNormal;
     const float lineStartX = CurrentX;
+    // A page rule ends the page before run R: the line ends before it, or
+    // at the line start the pass stops with R first on the next page.
+    auto endPageBefore = [&](THtLineBlock* R, bool Empty) {
+      NotCompletelyDrawn(Owner);
+      stopped = true;
+      if (R == start) {
+        LastBlocktoPrint = R;
+        if (Empty) result = false;
+        return;
+      }
+      cursor = R->PreviousBlock();
+      ended = true;
+    };
     // One line, filled until it ends; filling starts over lower down when
     // floats leave it too narrow.
     for (THtLineBlock* r = start;;) {
@@ -316,15 +345,9 @@ bool TFlow::CalcLines() {
         r->E->Flags.Include(efPBBeforeProcessed);
         ++doc->PageBreakCount;
         // (The page orientation of the element is the page layout's.)
-        if (pageHasContent) {
-          NotCompletelyDrawn(Owner);
-          stopped = true;
-          if (r == start) {
-            LastBlocktoPrint = r;
-            break;
-          }
-          cursor = r->PreviousBlock();
-          ended = true;
+        // Content already on the line counts as content on the page.
+        if (pageHasContent || hasContent) {
+          endPageBefore(r, false);
           break;
         }
       }
@@ -336,6 +359,7 @@ bool TFlow::CalcLines() {
         } else {
           CurrentLine()->FirstBox = r;
           CurrentLine()->IsBlock = true;
+          ownFlowBox = r->E->SelfFlow != nullptr;
         }
         ended = true;
         break;
@@ -370,15 +394,7 @@ bool TFlow::CalcLines() {
             // The float waits for the next page, and the line ends before it.
             r->Flags.Exclude(trfProcessed);
             f->BeforeCalcLayout();
-            NotCompletelyDrawn(Owner);
-            stopped = true;
-            if (r == start) {
-              LastBlocktoPrint = r;
-              result = false;
-              break;
-            }
-            cursor = r->PreviousBlock();
-            ended = true;
+            endPageBefore(r, true);
             break;
           }
           float ftop = f->OuterRect.Top;
@@ -392,7 +408,7 @@ bool TFlow::CalcLines() {
         if (lineEnds) break;
       } else if (r->IsLineBreak()) {
         if (!hasContent && !contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Items.push_back(r->E);
+          contributors.Add(r->E);
         ended = true;
         break;
       } else {
@@ -418,6 +434,7 @@ bool TFlow::CalcLines() {
             CurrentX -= cursor->LogicalWidth;
             break;
           }
+          if (r->E->SelfFlow) ownFlowBox = true;
         } else if (r->Flags.Contains(trfTab) && os && (os->TabStops() || !os->TabInterval().Auto())) {
           // A tab where the previous one ended moves on by 2 pixels, so two
           // tabs never share a stop.
@@ -437,7 +454,7 @@ bool TFlow::CalcLines() {
             cursor = r == start ? r : r->PreviousBlock();
             if (cursor != r) CurrentX -= cursor->LogicalWidth;
           } else if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize)) {
-            contributors.Items.push_back(r->E);
+            contributors.Add(r->E);
           }
           taken = false;
         }
@@ -447,8 +464,18 @@ bool TFlow::CalcLines() {
         const THtLineSize saved = FLineSize;
         const float height = FLineSize.MarginHeight();
         if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Items.push_back(r->E);
+          contributors.Add(r->E);
         if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
+          if (paged && !inFixed && pageHasContent && !r->IsText() && r->E->FStyle && r->E->OwnsStyle() &&
+              r->E->FStyle->PageBreakInside() == pbAvoid && r->YSize() < doc->PageHeightPixels / 2 &&
+              FSurfaceTop + Owner->InnerRect().Top + CurrentY + r->YSize() > doc->PageBottom) {
+            // A box that must not break raised the line past the page: the
+            // line ends before it, and the box starts the next page.
+            CurrentX -= r->LogicalWidth;
+            FLineSize = saved;
+            endPageBefore(r, true);
+            break;
+          }
           if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
           if (CurrentX - 0.5f > FLineWidth && wrap && breakAfter && r != start) {
             CurrentX -= r->LogicalWidth;
@@ -564,8 +591,6 @@ bool TFlow::CalcLines() {
     if (paged && !inFixed) {
       const float limit = std::round(doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
       if (CurrentY + CurrentLine()->Height > limit && Owner->InFlow() && !Owner->IsReplacedElement()) {
-        const bool ownFlowBox = CurrentLine()->IsBlock && CurrentLine()->FirstBox &&
-                                CurrentLine()->FirstBox->E->SelfFlow;
         if (!ownFlowBox || avoidInside) {
           Owner->SetFlag(efCompletelyDrawn, false, true, false);
           if (avoidInside) {
@@ -645,6 +670,13 @@ bool TFlow::CalcLines() {
 }
 
 void TFlow::CalcColumns() {}
+
+bool TFlow::CalcFlexLines(bool& Result) {
+  (void)Result;
+  return false;
+}
+
+float TFlow::DecimalTabWidth(THtLineBlock*) { return 0; }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const float last = Lines.back().Y;

@@ -259,6 +259,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         tabEnd = CurrentX;
         r->LogicalWidth = CurrentX - before;
       } else if (DecimalTab && r->IsText()) {
+        r->Left -= DecimalTabWidth(r);
         DecimalTab = false;
       }
     }
@@ -376,7 +377,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
           } else {
             r->Top = Y;
           }
-          // (Footnotes go to the page layout.)
+          if (doc && doc->Paged && StyleFloat(e->FStyle) == fFootNote) doc->AddFootNote(e);
           e->CalcPosition(this);
         }
       } else {

@@ -92,7 +92,7 @@ void TElement::CalcPosition(TFlow* Flow) {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (Flags.Contains(efVisible) && Document) {
-    // (The scroll area of an overflowing box is reported with scroll bars.)
+    UpdateContentArea();
     if (pos == epFixed) AddRepaintArea(true, OuterRect);
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;
@@ -193,7 +193,7 @@ void TElement::CalcFloatPosition(TFlow* Flow) {
   // A float placed while an earlier one on its side reaches past its
   // place drops below that one.
   if (extent > 0 && Y < bottom && (right ? R : X) < extent &&
-      (!right || bottom > Y + h) && bottom > Y) {
+      (!right || bottom < Y + h)) {
     Y = FM->FindPlace(w, bottom, h, this, X, R, clear & 1, clear & 2);
   }
   if (right) {

@@ -235,6 +235,21 @@ TEST_F(LinesTest, PagedTextStopsAtThePageBottom) {
   EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
 }
 
+TEST_F(LinesTest, ForcedPageBreakEndsThePage) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c>aaaa<div id=b style='page-break-before:always'>x</div>"
+                      u"<div>y</div></div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 1000;
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(200, 400);
+  TElement* b = El(u"b");
+  EXPECT_EQ(El(u"c")->SelfFlow->LastBlocktoPrint, b->LineBlocks->GetBlock(0));
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(doc->PageBreakCount, 1);
+  EXPECT_TRUE(b->Flags.Contains(efPBBeforeProcessed));
+  EXPECT_FALSE(El(u"c")->Flags.Contains(efCompletelyDrawn));
+}
+
 TEST_F(LinesTest, VerticalTextEndsTheFirstLineRightmost) {
   Lay(u"<div id=c style='height:40px;writing-mode:vertical-rl'>aaaa bbbb cccc</div>");
   TFlow* f = El(u"c")->SelfFlow;
@@ -279,6 +294,11 @@ TEST_F(LinesTest, FloatsNarrowLinesAndDropBelowThem) {
       u"<div id=f style='float:left;width:50px;height:10px'></div>" + Word(16, u"x") + u"</div>");
   EXPECT_EQ(At(El(u"f")), (TPointF{0, 16}));
   EXPECT_EQ(At(El(u"x")), (TPointF{80, 0}));
+
+  // A right float that does not fit beside the line's content goes below
+  // the line, at the right edge.
+  Lay(u"<div id=c style='width:100px'>aaaa bbbb <div id=f style='float:right;width:30px;height:10px'></div>c</div>");
+  EXPECT_EQ(At(El(u"f")), (TPointF{70, 16}));
 
   // A right float sits at the right edge; a later left float that does not
   // fit beside an earlier one drops below it.
@@ -414,6 +434,12 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
   String shorter(200000, u'a');
   Lay(u"<div id=c style='width:100px;word-break:break-all'>" + shorter + u"</div>");
   EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 200000 / 12 + 1);
+
+  // One unwrapped line of thousands of elements.
+  String spans;
+  for (int i = 0; i < 3000; ++i) spans += u"<b>x</b> ";
+  Lay(u"<div id=c style='width:100px;white-space:nowrap'>" + spans + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
 }
 
 TEST_F(LinesTest, DeeplyNestedInlineBlocks) {

@@ -484,8 +484,7 @@ TEST_F(TextTest, LinePartsOfAnInlineElementSpanItsRuns) {
   TElement* s = El(u"s");
   ASSERT_EQ(s->LineBlocks->Count(), 2);
   EXPECT_EQ(Block(Text(u"s"), 0)->Left, 19);
-  // The margin left out, the padding added; the inline box is a font line
-  // high.
+  // The margin left out, the padding added; the box is a line of its font.
   EXPECT_EQ(s->Rects(0), (TRectF{19, -2, 35, 16}));
   EXPECT_EQ(s->EndLine(), 0);
   EXPECT_EQ(El(u"p")->Rects(0), El(u"p")->BorderRect());  // a block answers its border box
