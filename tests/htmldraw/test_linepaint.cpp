@@ -132,6 +132,13 @@ TEST_F(LinePaint, EllipsisKeepsToTheContainerAndTheViewport) {
   }
 }
 
+TEST_F(LinePaint, WithoutATextObjectTheStretchIsAString) {
+  TProbeSetup setup(kLayouts);
+  ProbeOptions().TextObjects = false;
+  EXPECT_EQ(TextLines(PaintHtml(u"<body style='margin:0'><div>ab<span style='color:red'>cd</span></div></body>")),
+            "DrawString \"abcd\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
+}
+
 TEST_F(LinePaint, StretchesOutOfViewAreNotDrawn) {
   TProbeSetup setup(kSimple);
   TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'>a<br>b<br>c<br>d</body>", 800, 32);
