@@ -50,6 +50,13 @@ HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
 using THtScrollingDirections = TSet<THtScrollingDirection>;
 
 // One queued element event.
+// An area repainted on scrolling: in viewport coordinates (a fixed box) or
+// in document coordinates.
+struct THtRepaintArea {
+  bool InViewport = false;
+  TRectF Rect{};
+};
+
 struct THtElementEvent {
   TElement* E = nullptr;       // the element the event belongs to
   TElement* Target = nullptr;  // the element under the pointer when queued
@@ -114,7 +121,9 @@ class THtDocument : public TElement {
   virtual TElement* CreateTextNode(const String& AContent);
   // Places the positioned elements after layout (the last layout pass).
   // Virtual so a host or test can observe the pass order.
-  virtual void PlacePositioned();
+  void PlacePositioned() override;
+  // Takes a footnote met on a page's lines (the page layout's).
+  void AddFootNote(TElement* E);
 
   // --- building ---
   TElement* AddStyleElement(const String& StyleContent);
@@ -172,6 +181,25 @@ class THtDocument : public TElement {
   THtElementEvents QueuedEvents();
   // Drops every reference the document holds to E (called by E's destroy).
   void ElementDestroyed(TElement* E);
+
+  // --- painting (docpaint.cpp) ---
+  using TElement::Draw;
+  // Paints the part AClipRect of the viewport AViewPort onto Canvas (the
+  // host's target object), the document scrolled by the offsets.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, float ADocOffsetX, float ADocOffsetY,
+            uintptr_t AWindowHandle);
+  // DrawRect as the viewport, clipped to its part right and below 0.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // The paint loop into the last scene.
+  void PaintScene();
+  // Paints the tree into ASurface, on which the caller has begun a scene;
+  // no selection, handles or hint.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  void DrawBlendedSelection();
+  void DrawResizeHint();
+  // Adds a selection rectangle (document coordinates) to be blended over
+  // the page after this paint, keeping rows by top and left to right.
+  void AddSelectionRect(const TRectF& R);
 
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
@@ -295,7 +323,23 @@ class THtDocument : public TElement {
   TCSSWeightList* WeightList = nullptr;
   TCSSWeightList* BeforeWeightList = nullptr;
   TCSSWeightList* AfterWeightList = nullptr;
-  std::vector<TRectF> RepaintAreas;
+  // Areas repainted when the view scrolls; emptied by CalcSize, filled by
+  // positioning.
+  std::vector<THtRepaintArea> RepaintAreas;
+  // The height of the current page's footnotes; 0 outside page painting.
+  float FooterOffset = 0;
+  // Selection rectangles of one paint, blended over the page at its end.
+  std::vector<TRectF> SelectionRects;
+  // The document offsets at which the surface cache was last filled, and
+  // whether it holds the whole document rather than a viewport's worth.
+  TPoint CachedOffset{};
+  bool WholeDocumentCached = false;
+  // Paged layout: the bottom of the current page's content area in document
+  // coordinates, whether something was placed on the page, and the forced
+  // page breaks met.
+  float PageBottom = 0;
+  bool PageHasContent = false;
+  int PageBreakCount = 0;
 
  private:
   void NormalizeSkeleton();

@@ -29,6 +29,8 @@ namespace ht {
 class TElement;
 class THtDocument;
 class TTextElement;
+class THtPath;
+struct TElementShadow;
 class TStringList;
 class TElementClasses;
 class TCSSWeightList;
@@ -99,6 +101,10 @@ class TElement : public TStyledHTMLNode {
   float ZoomFactor() override;
   void StyleChanged(bool ForceRecalc) override;
   int StartLine() override;
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override;
+  float GetSurfaceTop() override;
   // The box of one line of an inline element (its border box otherwise).
   TRectF Rects(int Line) override;
   int EndLine() override;
@@ -116,7 +122,9 @@ class TElement : public TStyledHTMLNode {
   virtual void CalcChildBoxes(TFlow* Flow);
   virtual void GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T);
   virtual void TransformPoint(TPointF& P);
-  virtual void CalcContainingRect(const THtDrawInfo& DI);
+  // Sets the origins of a positioned box (CX, CY) and of its positioned
+  // descendants (ACX, ACY) on a copy of the paint record; the new ACY.
+  virtual float CalcContainingRect(THtDrawInfo& DI);
   virtual void AddOffsets(float& X, float& Y);
   virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
   virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
@@ -150,7 +158,7 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);
   virtual void DrawOutline(const THtDrawInfo& DI);
-  virtual void Draw(const THtDrawInfo& DI);
+  virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
   virtual int LastChar();
   virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
   virtual void CalcElementHeight();
@@ -168,6 +176,9 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual bool GetFirstWord(String& W);
+  // Places the absolute, fixed and running boxes of the subtree (after
+  // layout, and again from page layout and editing).
+  virtual void PlacePositioned();
 
   // --- properties ---
   TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
@@ -200,8 +211,23 @@ class TElement : public TStyledHTMLNode {
   int CollapseTopMargin(TFlow* Flow, int Value);
   // How much of this last block's bottom margin passes to its container.
   int CollapseBottomMargin(TFlow* Flow);
-  // Moves the box to its placed run.
+
+  // --- positioning (positioning.cpp) ---
+  // Moves the box to its placed run (Flow), or alone (nil, from
+  // PlacePositioned), and gives it its final place.
   void CalcPosition(TFlow* Flow);
+  void CalcAbsolutePosition();
+  // Reports the content area of a box with scroll bars (the overflow's).
+  void UpdateContentArea() {}
+  // Lists R once among the document's repaint areas.
+  void AddRepaintArea(bool InViewport, const TRectF& R);
+  void CalcFloatPosition(TFlow* Flow);
+  // The rectangle an absolute, fixed or running box is placed against.
+  TRectF AbsoluteContainingRect();
+  void RunningBlockOffset(THtDrawInfo& DI);
+  // Adds the outer left and top of the ancestors between the element and
+  // its container (both excluded).
+  void AddAncestorOffsets(float& X, float& Y);
 
   // --- tree changes (each returns E; E may come from elsewhere in a tree) ---
   // E after the child EAfter; a nil EAfter makes E the first child.
@@ -244,7 +270,31 @@ class TElement : public TStyledHTMLNode {
   void AddZLayer(int Z);
   bool IsFixed();
   bool InView();
+
+  // --- painting (paint.cpp, transform.cpp) ---
+  // Whether R, in canvas coordinates, reaches the surface's visible area.
+  bool RectInView(const TRectF& R);
+  bool RectInView(const TRect& R);
+  void ApplyBlurFilter(const THtDrawInfo& DI);
+  // Builds M from the transform list; False for a transform that leaves
+  // nothing to draw (a zero scale).
+  bool CalcTransformMatrix(float CX, float CY);
+  // MJoint := a copy of the nearest ancestor's, or the identity.
+  void InheritJointMatrix();
   void RestoreTransform();
+  // Painters of the box decorations, list markers, links, the designer
+  // frame and spell marks, called at their fixed points of the paint order;
+  // they draw nothing until those painters exist.
+  void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
+  void DrawListMarker(const THtDrawInfo& DI);
+  void DrawLinkAreas(const THtDrawInfo& DI);
+  void DrawAnchors();
+  void DrawDesignerSelection(const THtDrawInfo& DI);
+  void DrawDesignerCellGrid(const THtDrawInfo& DI);
+  void ProcessSpellcheck();
+  // The border-radius clip path of R (owned by the caller); nil while
+  // rounded borders are not drawn, and the clip is then R itself.
+  THtPath* GetClipPath(const TRectF& R);
   void DeleteAllAnimations();
 
   // Applies attributes written as inside a tag ("width=10 class='a b'").

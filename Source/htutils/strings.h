@@ -2,7 +2,13 @@
 // forms (Text, CommaText, DelimitedText), name=value pairs and files are
 // built on a few storage operations that descendants provide. On its own
 // every storage operation raises EAbstractError.
+//
+// OnChange fires once per change: once per Add, Put, Insert, Delete, Clear
+// or Exchange, and once for a whole SetText or Assign. Inside BeginUpdate /
+// EndUpdate it fires once at the end when anything changed.
 #pragma once
+
+#include <functional>
 
 #include "base/object.h"
 #include "base/ustring.h"
@@ -40,9 +46,23 @@ class TStrings : public TObject {
   // An empty value removes the line.
   void SetValue(StringView Name, const String& Value);
 
-  // Every line followed by a line feed; setting splits at CR, LF or CR LF.
+  // Every line followed by a line feed; setting splits at CR, LF or CR LF
+  // (a final line break adds no empty line).
   String Text() const;
   void SetText(StringView Value);
+  // The lines and the encoding of Source.
+  void Assign(const TStrings& Source);
+
+  // The encoding the lines were read in or are to be written in; empty
+  // when unset.
+  const String& Encoding() const { return FEncoding; }
+  void SetEncoding(const String& Value) { FEncoding = Value; }
+
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  bool Updating() const { return FUpdateCount > 0; }
+
+  std::function<void(TObject* Sender)> OnChange;
   // Delimited forms: a string is quoted with QuoteChar when it holds a
   // blank, the delimiter or a quote (or is empty); without StrictDelimiter,
   // blanks separate too when reading.
@@ -62,6 +82,13 @@ class TStrings : public TObject {
   void SetDelimitedWith(StringView Value, Char Delim, Char Quote, bool Strict);
   // ASCII case-insensitive; string lists choose their own.
   virtual int CompareStrings(StringView S1, StringView S2) const;
+  // Called after each change; fires OnChange unless inside an update.
+  void Changed();
+
+ private:
+  int FUpdateCount = 0;
+  bool FPendingChange = false;
+  String FEncoding;
 };
 
 }  // namespace ht

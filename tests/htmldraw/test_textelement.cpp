@@ -169,7 +169,8 @@ TEST_F(TextTest, LineBlocksFollowTheWhiteSpace) {
     EXPECT_TRUE(blank->Flags.Contains(trfText));
     THtLineBlock* lf = Block(t, 3);
     EXPECT_EQ(lf->Flags.Contains(trfLineBreak), c.lineBreakFlag) << StringToUTF8(c.ws);
-    EXPECT_EQ(lf->LogicalWidth, c.lineBreakWidth) << StringToUTF8(c.ws);
+    // (A line break that ends a line hangs there: its width turns negative.)
+    EXPECT_EQ(std::fabs(lf->LogicalWidth), c.lineBreakWidth) << StringToUTF8(c.ws);
   }
 }
 
@@ -483,7 +484,8 @@ TEST_F(TextTest, LinePartsOfAnInlineElementSpanItsRuns) {
   TElement* s = El(u"s");
   ASSERT_EQ(s->LineBlocks->Count(), 2);
   EXPECT_EQ(Block(Text(u"s"), 0)->Left, 19);
-  EXPECT_EQ(s->Rects(0), (TRectF{19, -2, 35, 0}));  // the margin left out, the padding added
+  // The margin left out, the padding added; the box is a line of its font.
+  EXPECT_EQ(s->Rects(0), (TRectF{19, -2, 35, 16}));
   EXPECT_EQ(s->EndLine(), 0);
   EXPECT_EQ(El(u"p")->Rects(0), El(u"p")->BorderRect());  // a block answers its border box
 }
@@ -514,8 +516,8 @@ class TextPaintTest : public TextTest {
 TEST_F(TextPaintTest, RunsAreDrawnInTheirRectangles) {
   Paint(u"<p id=p>Hello you</p>");
   EXPECT_EQ(Draw(THtDrawInfo{0, 10, 5}),
-            "DrawString \"Hello\" at=(10,5) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]\n"
-            "DrawString \"you\" at=(58,5) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
+            "DrawString \"Hello\" at=(10,5) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"you\" at=(58,5) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
   EXPECT_TRUE(t->Flags.Contains(efDrawn));
 }
 
@@ -555,8 +557,8 @@ TEST_F(TextPaintTest, OneRunAtTheFlowsOriginAndShadowsUnderTheText) {
 
   Paint(u"<p id=p style='text-shadow: 1px 2px #00ff00'>ab</p>");
   EXPECT_EQ(Draw(),
-            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 m=[1 0 0 1 0 0]\n"
-            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
+            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
 }
 
 TEST_F(TextPaintTest, NothingIsPaintedInvisibleOrOutOfView) {
