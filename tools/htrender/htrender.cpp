@@ -83,6 +83,10 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     r.Url = Url;
     return requests.GetImage(r);
   };
+  // Pictures load as the layout asks for them, so they are in place before
+  // the one paint.
+  doc->BackgroundImageLoading = false;
+  doc->LazyImageLoading = false;
   doc->Parse(html, heUTF16, 0);
   // A one-pixel viewport: the picture is as tall as the content.
   doc->CalcSize(Width, 1);
