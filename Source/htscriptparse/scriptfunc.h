@@ -125,6 +125,9 @@ class TScriptFunc : public TObject {
   // entry of a registered C++ routine (owned).
   const TRttiMethod* RttiMethod = nullptr;
   std::unique_ptr<TRttiMethod> NativeRoutine;
+  // The simple shape the native code is called in directly, without
+  // converting the arguments to values; rsNone for the general caller.
+  TRttiShape DirectShape = rsNone;
   // The general caller of a C++ routine: converts each argument by its
   // declared kind, calls the routine and converts its result back.
   void CallNative(TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);

@@ -427,5 +427,83 @@ TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   EXPECT_EQ(r.AsInteger(), 0);
 }
 
+TEST(NativeRoutines, SimpleShapesAreCalledDirectly) {
+  // The general invoker counts its calls: direct calls never reach it.
+  int general = 0;
+  auto counted = [&general](TRttiMethod M) {
+    M.Invoker = [&general, inner = M.Invoker](void* I, TValue* A, int N) {
+      ++general;
+      return inner(I, A, N);
+    };
+    return M;
+  };
+  struct TCase {
+    const char16_t* Declaration;
+    TRttiMethod Routine;
+    const char16_t* Script;  // sets r
+    const char16_t* Result;
+    TRttiShape Shape;
+  };
+  const TCase cases[] = {
+      {u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) { return UpperCase(S); }),
+       u"r := Upper('ab')", u"AB", rsStringString},
+      {u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }), u"r := Half(5)",
+       u"2.5", rsFloatFloat},
+      {u"Str(I: integer): string", MakeRttiRoutine(u"Str", [](int I) { return IntToStr(I * 2); }), u"r := Str('21')",
+       u"42", rsIntString},
+      {u"Cmp(A, B: string): integer",
+       MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) { return static_cast<int>(A.size() * 10 + B.size()); }),
+       u"r := Cmp(null, 'abc')", u"3", rsStringsInt},
+      {u"Trunc2(X: double): integer", MakeRttiRoutine(u"Trunc2", [](double X) { return static_cast<int>(X); }),
+       u"r := Trunc2(7.9)", u"7", rsFloatInt},
+      // Declared kinds that differ from the shape: the general caller.
+      {u"Upper2(S: variant): string", MakeRttiRoutine(u"Upper2", [](const String& S) { return UpperCase(S); }),
+       u"r := Upper2('ab')", u"AB", rsNone},
+  };
+  for (const TCase& c : cases) {
+    TProgram n(c.Script);
+    TScriptFunc* f = n.P->RegisterFunc(c.Declaration, counted(c.Routine));
+    EXPECT_EQ(f->DirectShape, c.Shape) << StringToUTF8(c.Declaration);
+    general = 0;
+    n.Run();
+    EXPECT_EQ(n.Text(u"r"), c.Result) << StringToUTF8(c.Declaration);
+    EXPECT_EQ(general, c.Shape == rsNone ? 1 : 0) << StringToUTF8(c.Declaration);
+  }
+  // Left to its default, the parameter takes the general caller.
+  TProgram n(u"r := Upper()");
+  n.P->RegisterFunc(cases[0].Declaration, counted(cases[0].Routine));
+  general = 0;
+  n.Run();
+  EXPECT_EQ(n.Text(u"r"), u"X");
+  EXPECT_EQ(general, 1);
+}
+
+TEST(NativeClasses, SimpleMethodsAreCalledDirectly) {
+  TNative n(u"o := TNcItem.Create; o.Caption := 'me'; s := o.Self; c := s.Caption");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  TScriptFunc* self = item->FindMethod(u"Self", false, false);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->DirectShape, rsObject);
+  EXPECT_EQ(item->FindMethod(u"Pair", false, false)->DirectShape, rsNone);
+  // The registry's general invoker is out of use while the script runs.
+  auto& m = const_cast<TRttiMethod&>(*self->RttiMethod);
+  TRttiInvoker saved = std::move(m.Invoker);
+  m.Invoker = [](void*, TValue*, int) -> TValue { throw EHtScriptException(u"general invoker"); };
+  String error;
+  try {
+    n.Run();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  m.Invoker = std::move(saved);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(n.Get(u"s").VarType(), varObject);
+  EXPECT_EQ(VarToObject(n.Get(u"s")), VarToObject(n.Get(u"o")));
+  EXPECT_EQ(n.Text(u"c"), u"me");
+  // The count is checked before the direct call.
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; x := o.Self(1)"),
+            u"Parameter count mismatch for function self\r\nfunction Self: TNcItem");
+}
+
 }  // namespace
 }  // namespace ht
