@@ -358,12 +358,21 @@ Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVa
   const TRttiType* t = Helper->HelperType;
   if (!t) fParser->RaiseRuntimeError(SNoTypeInfoForHelper);
   // Helper methods are static functions whose first parameter is the value.
-  const TRttiMethod* m = nullptr;
-  for (const TRttiMethod& x : t->Methods)
-    if (SameText(x.Name, name) && x.ParamCount() == N + 1) {
-      m = &x;
-      break;
+  // The method found is kept in the item for the later calls on values of
+  // the same helper.
+  const TRttiMethod* m = Item.HelperType == t ? Item.HelperMethod : nullptr;
+  if (!m) {
+    for (const TRttiMethod& x : t->Methods)
+      if (SameText(x.Name, name) && x.ParamCount() == N + 1) {
+        m = &x;
+        break;
+      }
+    if (m) {
+      Item.HelperType = t;
+      Item.HelperMethod = m;
+      Item.FuncType = ftHtMethod;
     }
+  }
   Variant self = Holder->FValue;
   if (self.VarType() == varOleStr) self = Variant(self.AsString());
   if (!m) {

@@ -55,6 +55,9 @@ struct TExItem {
   TScriptFunc* Func = nullptr;  // the bound callable of a call item
   const TRttiMember* Member = nullptr;  // a bound native property or field
   bool Bound = false;                   // a native member call is bound
+  // A value helper's method bound on the first call on a value of its kind.
+  const TRttiType* HelperType = nullptr;
+  const TRttiMethod* HelperMethod = nullptr;
   TScriptFunc* SF = nullptr;    // the function of a function reference
   bool IsAnonymous = false;     // SF is owned
   // ttBracket or ttSquare for a bracket; ttSpace for items that went

@@ -367,7 +367,15 @@ struct TNcStringHelper {
   static int Pos(const String& S, const String& Sub) { return static_cast<int>(S.find(Sub)) + 1; }
 };
 
-TEST(NativeClasses, ValueHelpers) {
+// The library's helper class of that record, registered on first use.
+template <class H>
+TScriptClass* HelperClass(const char16_t* Name) {
+  THtScriptGlobal* g = test::Library();
+  if (TScriptClass* c = g->FindTypeHelperClass(Name)) return c;
+  return g->RegisterHelperClass(Name, TypeInfo<H>());
+}
+
+TScriptClass* StringHelperClass() {
   static bool done = false;
   if (!done) {
     done = true;
@@ -376,10 +384,13 @@ TEST(NativeClasses, ValueHelpers) {
         .Method(u"Twice", &TNcStringHelper::Twice, {u"Self"})
         .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"});
   }
+  return HelperClass<TNcStringHelper>(u"TNcStringHelper");
+}
+
+TEST(NativeClasses, ValueHelpers) {
   THtScriptGlobal* g = test::Library();
   TScriptClass* saved = g->StringHelper;
-  g->StringHelper = g->FindTypeHelperClass(u"TNcStringHelper");
-  if (!g->StringHelper) g->StringHelper = g->RegisterHelperClass(u"TNcStringHelper", TypeInfo<TNcStringHelper>());
+  g->StringHelper = StringHelperClass();
   TProgram n(u"s := 'abc'; u := s.ToUpper; s.Twice; p := s.Pos('ca'); c := s[2]");
   n.Run();
   EXPECT_EQ(n.Text(u"u"), u"ABC");
@@ -388,6 +399,38 @@ TEST(NativeClasses, ValueHelpers) {
   EXPECT_EQ(n.Text(u"c"), u"b");
   EXPECT_EQ(test::RunError(u"s := 'abc'; s.Nothing"), u"Method Nothing not found in class helper at line 0 \r\n");
   g->StringHelper = saved;
+}
+
+struct TNcIntHelper {
+  static String ToUpper(int I) { return u"int " + IntToStr(I); }
+};
+
+TEST(NativeClasses, HelperMethodsAreBoundPerItem) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    RegisterRttiRecord<TNcIntHelper>(u"TNcIntHelper").Method(u"ToUpper", &TNcIntHelper::ToUpper, {u"Self"});
+  }
+  THtScriptGlobal* g = test::Library();
+  TScriptClass* savedString = g->StringHelper;
+  TScriptClass* savedInt = g->IntegerHelper;
+  g->StringHelper = StringHelperClass();
+  g->IntegerHelper = HelperClass<TNcIntHelper>(u"TNcIntHelper");
+  test::TScript s(u"x.ToUpper");
+  s.Var(u"x")->SetValue(Variant(String(u"ab")));
+  EXPECT_EQ(s.Calc().AsString(), u"AB");
+  const TExItem& item = s.E->FItems.back();
+  ASSERT_NE(item.HelperMethod, nullptr);
+  const TRttiMethod* bound = item.HelperMethod;
+  s.Var(u"x")->SetValue(Variant(String(u"cd")));
+  EXPECT_EQ(s.Calc().AsString(), u"CD");
+  EXPECT_EQ(item.HelperMethod, bound);
+  // A value of another helper's kind binds that helper's method.
+  s.Var(u"x")->SetValue(Variant(5));
+  EXPECT_EQ(s.Calc().AsString(), u"int 5");
+  EXPECT_NE(item.HelperMethod, bound);
+  g->StringHelper = savedString;
+  g->IntegerHelper = savedInt;
 }
 
 TEST(NativeRoutines, ArgumentsByDeclaredKind) {
