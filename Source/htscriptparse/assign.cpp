@@ -110,6 +110,12 @@ void TScriptExpression::AssignMember(TExItem& Item) {
   } else if (THtClassProperty* p = sc->FindProperty(name)) {
     if (p->Setter) {
       setter = p->Setter;
+    } else if (n > 0 && p->Member && p->ResultType == varObject) {
+      // "o.List[i] := v" on a plain member holding an object sets that
+      // object's default property.
+      o = p->Member->Getter(o).AsObject();
+      setter = DefaultPropertyOf(o, RunStack[static_cast<size_t>(objPos + 1)]->FValue.VarType())->Setter;
+      if (!setter) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(o->ClassName())});
     } else if (p->SetterField && n == 0) {
       AssignRttiMember(fParser, o, *p->SetterField, newValue);
       return;

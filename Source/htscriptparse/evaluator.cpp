@@ -404,6 +404,13 @@ TScriptClass* TScriptExpression::ClassOfObject(const TClass* C) {
   return fParser->RegisterClass(String(), nullptr, C);
 }
 
+THtClassProperty* TScriptExpression::DefaultPropertyOf(TObject* Obj, int IndexKind) {
+  if (!Obj) fParser->RaiseRuntimeError(SObjectIsNul);
+  THtClassProperty* p = ClassOfObject(Obj->ClassType())->FindDefaultProperty(IndexKind);
+  if (!p) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(Obj->ClassName())});
+  return p;
+}
+
 Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder) {
   const String name = Item.MethodName ? *Item.MethodName : String();
   if (auto* w = ObjectAs<THtRecordWrapper>(O)) {
@@ -451,6 +458,14 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
   }
   if (Item.Member) {
     const TValue v = Item.Member->Getter(O);
+    if (N > 0 && v.Kind() == vkObject) {
+      // "o.List[i]" on a plain member holding an object indexes that object.
+      THtClassProperty* p = DefaultPropertyOf(v.AsObject(), RunStack[static_cast<size_t>(ObjPos + 1)]->FValue.VarType());
+      if (!p->Getter) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(v.AsObject()->ClassName())});
+      Variant res;
+      p->Getter->Run(fParser, v.AsObject(), RunStack, top, N, res);
+      return res;
+    }
     if (v.Kind() == vkFloat && Item.Member->Type && RttiTypeToVarType(Item.Member->Type) == varDate)
       return Variant::FromFloat(varDate, v.AsFloat());
     return RttiValueToVariant(v);

@@ -20,6 +20,7 @@ namespace ht {
 class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
+class THtClassProperty;
 class TScriptExpression;
 class TScriptStatement;
 class TExVariable;
@@ -174,6 +175,9 @@ class TScriptExpression : public TObject {
   Variant CallHelper(TExItem& Item, TScriptClass* Helper, TExVariable* Holder, int ObjPos, int N);
   Variant CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder);
   TScriptClass* ClassOfObject(const TClass* C);
+  // The default indexed property of Obj's class for an index of that kind;
+  // raises for a nil object or a class without one.
+  THtClassProperty* DefaultPropertyOf(TObject* Obj, int IndexKind);
   bool SetContains(const Variant& X, const Variant& S);
 
   int fBase = 0;  // the run-stack base of the evaluation in progress

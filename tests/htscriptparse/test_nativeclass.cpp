@@ -15,6 +15,7 @@ struct TNcPoint {
 };
 
 class TNcItem;
+class TNcOther;
 class TNcItemClass : public TClass {
  public:
   using TClass::TClass;
@@ -36,6 +37,8 @@ class TNcItem : public TObject {
   TNotifyEvent OnClick;
   std::function<void(int)> OnFoo;
   std::vector<String> Items{u"zero", u"one", u"two"};
+  TNcItem* Child = nullptr;
+  TNcOther* Other = nullptr;
 
   int AddInt(int A) { return Count += A; }
   String AddStr(const String& S) { return Caption += S; }
@@ -98,6 +101,9 @@ void RegisterFamily() {
       .Field(u"Flags", &TNcItem::Flags, mvPublished)
       .Field(u"OnClick", &TNcItem::OnClick, mvPublished)
       .Field(u"OnFoo", &TNcItem::OnFoo, mvPublished)
+      .Field(u"Child", &TNcItem::Child)
+      .Field(u"Other", &TNcItem::Other)
+      .Property(u"Inner", TypeInfo<TNcItem*>(), [](const TNcItem& I) { return I.Child; })
       .Constructor(u"Create", [](const TNcItemClass* C) { return C->Create(); })
       .Method(u"Add", &TNcItem::AddInt, {u"A"})
       .Method(u"Add", &TNcItem::AddStr, {u"S"})
@@ -241,6 +247,22 @@ TEST(NativeClasses, MemberAssignment) {
   EXPECT_EQ(o->Count, 5);
   EXPECT_EQ(o->Flags, (TSet<TNcFlag>{nfB, nfD}));
   EXPECT_EQ(o->Items[0], u"first");
+}
+
+TEST(NativeClasses, IndexOnAClassTypedMemberSetsItsDefaultProperty) {
+  TNative n(u"o := TNcItem.Create; o.Child := TNcItem.Create; o.Child[1] := 'x'; o.Inner[2] := 'y';"
+            u"a := o.Child[1]; b := o.Inner[2]");
+  n.Run();
+  auto* o = static_cast<TNcItem*>(VarToObject(n.Get(u"o")));
+  ASSERT_NE(o->Child, nullptr);
+  EXPECT_EQ(o->Child->Items[1], u"x");
+  EXPECT_EQ(o->Child->Items[2], u"y");
+  EXPECT_EQ(o->Items[1], u"one");
+  EXPECT_EQ(n.Text(u"a"), u"x");
+  EXPECT_EQ(n.Text(u"b"), u"y");
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; o.Child[1] := 'x'"), u"Object is nul at line 0 \r\n");
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; o.Other := TNcOther.Create; o.Other[1] := 'x'"),
+            u"Class TNcOther has no default property at line 0 \r\n");
 }
 
 TEST(NativeClasses, Errors) {
