@@ -217,8 +217,20 @@ TEST(NativeClasses, TheBindingFollowsTheClass) {
   EXPECT_EQ(n.Text(u"x"), u"item");
   EXPECT_EQ(n.Text(u"y"), u"derived");
   EXPECT_EQ(n.Text(u"z"), u"item");
-  // The engine itself cannot be freed while it runs.
+  // The engine itself cannot be freed while it runs, nor an object it keeps.
   EXPECT_EQ(NativeError(u"scripter.Free"), u"Object THtScriptParser cannot be freed at line 0 \r\n");
+  TNative kept(u"k.Free");
+  TOwned<TNcOther> other = MakeOwned<TNcOther>();
+  kept.P->SetObj(u"k", other.get());
+  kept.P->KeepFromFreeing(other.get());
+  String error;
+  try {
+    kept.Run();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  EXPECT_EQ(error, u"Object TNcOther cannot be freed at line 0 \r\n");
+  EXPECT_EQ(kept.Get(u"k").VarType(), varObject);
 }
 
 TEST(NativeClasses, RegisteredSetterComesFirst) {
@@ -359,6 +371,24 @@ TEST(NativeClasses, ExceptionMessageInHandler) {
   n.P->RegisterClass(String(), nullptr, Exception::StaticClass());
   n.Run();
   EXPECT_EQ(n.Text(u"m"), u"Division by zero");
+}
+
+TEST(NativeClasses, HandlersChosenByClass) {
+  // The inner handler is for conversion errors only: the division error
+  // passes it and reaches the outer one.
+  TNative n(u"a := 0; b := 0; try try x := 1 div 0 except on E: EConvertError do a := 1 end"
+            u" except on E: Exception do begin b := 1; m := E.Message end end;"
+            u"try x := Convert('z') except on E: EConvertError do c := E.Message end");
+  n.P->RegisterFunc(u"Convert(S: string): integer", MakeRttiRoutine(u"Convert", [](const String& S) -> int {
+                      throw EConvertError(u"'" + S + u"' is not a valid integer value");
+                    }));
+  n.P->RegisterClass(String(), nullptr, Exception::StaticClass());
+  n.P->RegisterClass(String(), nullptr, EConvertError::StaticClass());
+  n.Run();
+  EXPECT_EQ(n.Int(u"a"), 0);
+  EXPECT_EQ(n.Int(u"b"), 1);
+  EXPECT_EQ(n.Text(u"m"), u"Division by zero");
+  EXPECT_EQ(n.Text(u"c"), u"'z' is not a valid integer value");
 }
 
 TEST(NativeClasses, RegisteredConstructorWinsAndNamesClash) {
