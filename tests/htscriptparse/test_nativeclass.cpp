@@ -55,6 +55,8 @@ class TNcItem : public TObject {
   int SetBits(TSet<TNcFlag> F) const { return static_cast<int>(F.Bits().to_ulong()); }
   void AddAll(TNcItem* L) { Count += L ? 1 : 0; }
   Char First(Char C) const { return C; }
+  int Width(TNcPoint P) const { return P.Left * 10 + P.Top; }
+  int Points(const std::vector<TNcPoint>& P) const { return static_cast<int>(P.size()); }
 };
 
 class TNcDerived : public TNcItem {
@@ -118,6 +120,8 @@ void RegisterFamily() {
       .Method(u"SetBits", &TNcItem::SetBits, {u"F"})
       .Method(u"AddAll", &TNcItem::AddAll, {u"L"})
       .Method(u"First", &TNcItem::First, {u"C"})
+      .Method(u"Width", &TNcItem::Width, {u"P"})
+      .Method(u"Points", &TNcItem::Points, {u"P"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
@@ -417,6 +421,7 @@ struct TNcStringHelper {
   static String ToUpper(const String& S) { return UpperCase(S); }
   static void Twice(String& S) { S += S; }
   static int Pos(const String& S, const String& Sub) { return static_cast<int>(S.find(Sub)) + 1; }
+  static String Fill(const String& S, Char C) { return String(S.size(), C); }
 };
 
 // The library's helper class of that record, registered on first use.
@@ -434,7 +439,8 @@ TScriptClass* StringHelperClass() {
     RegisterRttiRecord<TNcStringHelper>(u"TNcStringHelper")
         .Method(u"ToUpper", &TNcStringHelper::ToUpper, {u"Self"})
         .Method(u"Twice", &TNcStringHelper::Twice, {u"Self"})
-        .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"});
+        .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"})
+        .Method(u"Fill", &TNcStringHelper::Fill, {u"Self", u"C"});
   }
   return HelperClass<TNcStringHelper>(u"TNcStringHelper");
 }
@@ -483,6 +489,74 @@ TEST(NativeClasses, HelperMethodsAreBoundPerItem) {
   EXPECT_NE(item.HelperMethod, bound);
   g->StringHelper = savedString;
   g->IntegerHelper = savedInt;
+}
+
+TEST(NativeClasses, ArgumentsThatDoNotConvert) {
+  struct TCase {
+    const char16_t* Script;
+    const char16_t* Message;
+  };
+  const TCase cases[] = {
+      {u"o := TNcItem.Create; x := o.SetBits(5)",
+       u"\"Set of\" value expected. Method: function SetBits(F: set of TNcFlag): Integer, parameter: 1"},
+      {u"o := TNcItem.Create; x := o.Width(5)",
+       u"Parameter type is not supported. Method: function Width(P: TNcPoint): Integer, parameter: 1"},
+      {u"o := TNcItem.Create; x := o.Points([1])",
+       u"Array type TNcPoint not supported. Method: function Points(const P: array of TNcPoint): Integer, parameter: 1"},
+      {u"x := Sum([true])", u"Array type 11 not supported"},
+      {u"x := Sum(5)", nullptr},  // the runtime's conversion error
+  };
+  for (const TCase& c : cases) {
+    String msg;
+    try {
+      TNative n(c.Script);
+      n.P->RegisterFunc(u"Sum(A: array of boolean): integer",
+                        MakeRttiRoutine(u"Sum", [](const std::vector<int>& A) { return static_cast<int>(A.size()); }));
+      n.Run();
+    } catch (const Exception& e) {
+      msg = e.Message();
+    }
+    if (c.Message)
+      EXPECT_EQ(msg, c.Message) << StringToUTF8(c.Script);
+    else
+      EXPECT_FALSE(msg.empty()) << StringToUTF8(c.Script);
+  }
+  // A record passes as the record a wrapper holds.
+  TNative n(u"o := TNcItem.Create; x := o.Width(o.Origin)");
+  n.Run();
+  EXPECT_EQ(n.Int(u"x"), 34);
+  // Helpers: a parameter kind they cannot take, a helper without type information.
+  THtScriptGlobal* g = test::Library();
+  TScriptClass* savedString = g->StringHelper;
+  TScriptClass* savedDouble = g->DoubleHelper;
+  g->StringHelper = StringHelperClass();
+  g->DoubleHelper = g->FindTypeHelperClass(u"TNcNoInfo");
+  if (!g->DoubleHelper) g->DoubleHelper = g->RegisterHelperClass(u"TNcNoInfo", nullptr);
+  EXPECT_EQ(test::RunError(u"s := 'ab'; x := s.Fill('x')"), u"Helper parameter type is not supported at line 0 \r\n");
+  EXPECT_EQ(test::RunError(u"d := 1.5; x := d.Round"), u"No type info for helper at line 0 \r\n");
+  g->StringHelper = savedString;
+  g->DoubleHelper = savedDouble;
+  // Free on nothing does nothing.
+  TNative none(u"z := 0; z.Free; e := null; e.Free");
+  none.Run();
+  EXPECT_EQ(none.Int(u"z"), 0);
+  EXPECT_TRUE(none.Get(u"e").IsNull());
+}
+
+TEST(NativeClasses, MetaClassFallsBackOneLevel) {
+  TNative n(u"");
+  TScriptClass* item = n.Class->Parent;
+  TScriptClass* root = item->Parent;
+  ASSERT_NE(root, nullptr);
+  const CScriptMetaClass savedRoot = root->FMetaClass;
+  CScriptMetaClass meta = [] { return std::make_shared<TScriptMetaClass>(); };
+  item->SetScriptMetaClass(meta);
+  EXPECT_TRUE(static_cast<bool>(n.Class->ScriptMetaClass()));  // the parent's
+  item->SetScriptMetaClass(nullptr);
+  root->SetScriptMetaClass(meta);
+  EXPECT_TRUE(static_cast<bool>(item->ScriptMetaClass()));
+  EXPECT_FALSE(static_cast<bool>(n.Class->ScriptMetaClass()));  // not the grandparent's
+  root->SetScriptMetaClass(savedRoot);
 }
 
 TEST(NativeRoutines, ArgumentsByDeclaredKind) {
