@@ -51,6 +51,8 @@ class TFzItem : public TObject {
   }
   TFzItem* Self() { return this; }
   void Take(TFzItem* O) { Count += O ? 1 : 0; }
+  TFzItem* Child(int I) { return I == 0 ? this : nullptr; }
+  String Upper(const String& S) const { return UpperCase(S.substr(0, 64)); }
 };
 
 class TFzDerived : public TFzItem {
@@ -82,6 +84,8 @@ void RegisterFamily() {
       .Method(u"Click", &TFzItem::Click)
       .Method(u"Self", &TFzItem::Self)
       .Method(u"Take", &TFzItem::Take, {u"O"})
+      .Method(u"Child", &TFzItem::Child, {u"I"})
+      .Method(u"Upper", &TFzItem::Upper, {u"S"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TFzDerived>().Constructor(u"Create", [] { return NewObject<TFzDerived>(); });
@@ -127,6 +131,14 @@ void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
   p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
+  // Routines of the shapes called directly.
+  p.RegisterFunc(u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) {
+                   return UpperCase(S.substr(0, 64));
+                 }));
+  p.RegisterFunc(u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  p.RegisterFunc(u"Cmp(A, B: string): integer", MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) {
+                   return A < B ? -1 : A == B ? 0 : 1;
+                 }));
   try {
     p.Parse();
     p.Compile();

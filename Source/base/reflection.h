@@ -556,8 +556,14 @@ struct TInvokerMaker<R, std::tuple<P...>> {
 };
 
 template <class T>
-inline constexpr bool IsShapeInt = std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                   !std::is_same_v<T, Char> && sizeof(T) <= 4;
+constexpr bool ShapeInt() {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, Char>)
+    return sizeof(T) <= 4;
+  else
+    return false;
+}
+template <class T>
+inline constexpr bool IsShapeInt = ShapeInt<T>();
 template <class T>
 inline constexpr bool IsShapeObject =
     std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
