@@ -139,12 +139,6 @@ class THtScriptParser : public TObject {
   // kind IndexKind), its setter for "[__set", else a method of the name.
   TScriptFunc* FindClassMethod(const TClass* AClass, StringView AName, int IndexKind = 0) const;
   TScriptClass* FindTypeHelperClass(StringView AName) const;
-  // Objects the engine goes on using (every engine itself, its console):
-  // Free, destructor calls and FreeAndNil raise "Object %s cannot be
-  // freed" for them through CheckCanBeFreed.
-  void KeepFromFreeing(const TObject* O) { FKeptObjects.push_back(O); }
-  void CheckCanBeFreed(const TObject* O);
-  std::vector<const TObject*> FKeptObjects;
   void SetObj(const String& ObjName, TObject* Value);
   void SetVar(const String& VarName, const Variant& Value);
   Variant GetVar(const String& VarName);

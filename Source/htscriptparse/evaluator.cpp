@@ -473,7 +473,8 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
   TScriptFunc* f = Item.Func;
   const bool isFree = ScriptGlobalInstance() && f == ScriptGlobalInstance()->fFreeMethod;
   if (isFree || f->IsDestructor) {
-    fParser->CheckCanBeFreed(O);
+    // The engines and their consoles go on using themselves.
+    if (ObjectAs<THtScriptParser>(O)) fParser->RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(c->ClassName())});
     fParser->ScriptObjects->Extract(O);
   }
   Variant res;

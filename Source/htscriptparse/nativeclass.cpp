@@ -246,15 +246,6 @@ TScriptFunc* THtScriptParser::FindClassMethod(const TClass* AClass, StringView A
   return nullptr;
 }
 
-void THtScriptParser::CheckCanBeFreed(const TObject* O) {
-  if (!O) return;
-  bool kept = ObjectAs<THtScriptParser>(O) != nullptr;
-  for (const TObject* k : FKeptObjects) kept = kept || k == O;
-  if (fScriptGlobal && fScriptGlobal != this)
-    for (const TObject* k : fScriptGlobal->FKeptObjects) kept = kept || k == O;
-  if (kept) RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
-}
-
 TScriptClass* THtScriptParser::FindTypeHelperClass(StringView AName) const {
   TScriptClass* c = FindScriptClass(AName);
   return c && c->IsOrdinalHelper ? c : nullptr;

@@ -221,20 +221,8 @@ TEST(NativeClasses, TheBindingFollowsTheClass) {
   EXPECT_EQ(n.Text(u"x"), u"item");
   EXPECT_EQ(n.Text(u"y"), u"derived");
   EXPECT_EQ(n.Text(u"z"), u"item");
-  // The engine itself cannot be freed while it runs, nor an object it keeps.
+  // The engine itself cannot be freed while it runs.
   EXPECT_EQ(NativeError(u"scripter.Free"), u"Object THtScriptParser cannot be freed at line 0 \r\n");
-  TNative kept(u"k.Free");
-  TOwned<TNcOther> other = MakeOwned<TNcOther>();
-  kept.P->SetObj(u"k", other.get());
-  kept.P->KeepFromFreeing(other.get());
-  String error;
-  try {
-    kept.Run();
-  } catch (const Exception& e) {
-    error = e.Message();
-  }
-  EXPECT_EQ(error, u"Object TNcOther cannot be freed at line 0 \r\n");
-  EXPECT_EQ(kept.Get(u"k").VarType(), varObject);
 }
 
 TEST(NativeClasses, RegisteredSetterComesFirst) {
