@@ -145,6 +145,11 @@ void RunScript(const String& Text, bool Tolerant) {
   } catch (const Exception&) {
     return;
   }
+  // Every script that parsed is also written out as JavaScript.
+  try {
+    (void)p.AsJScript();
+  } catch (const Exception&) {
+  }
   {
     TWatchdog dog(&p);
     try {

@@ -145,6 +145,8 @@ class THtScriptParser : public TObject {
   TObject* GetObj(const String& ObjName);
   TScriptFunc* FindFunction(const String& FuncName) const;
   TScriptFunc* CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType);
+  // The parsed script as JavaScript: its routines, then its main body.
+  String AsJScript() const;
 
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);

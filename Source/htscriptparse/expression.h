@@ -104,6 +104,12 @@ class TScriptExpression : public TObject {
   TExItem* GetItem(int AIndex);
   String GetStringAt(int& AScriptPos);
   TPoint StringPostoScriptPos(const TPoint& P, int FirstItemIndex);
+  // The expression as JavaScript. AssignExp, when set, is the text of a
+  // value the last call item receives as its last argument; Offset is
+  // handed to inline statements.
+  String AsJScript(const String& Offset, const String& AssignExp = String()) const;
+  // The postfix items, each followed by a blank.
+  String AsString() const;
 
   // Binds calls that name a script function.
   void Compile();
@@ -182,5 +188,9 @@ class TScriptExpression : public TObject {
 
   int fBase = 0;  // the run-stack base of the evaluation in progress
 };
+
+// A text for a single- or double-quoted JavaScript literal: backslashes,
+// quotes, line breaks and other control characters escaped.
+String JsEscape(const String& S);
 
 }  // namespace ht

@@ -77,6 +77,8 @@ class TScriptFunc : public TObject {
            int AParamCount, Variant& Res);
   void Compile();
   bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  // The function as JavaScript; with BodyOnly its locals and body only.
+  String AsJScript(bool BodyOnly) const;
   TScriptStatement* Body() const { return fBody; }
 
   // Event adapters: a script function as a native event handler.

@@ -766,7 +766,7 @@ void TTryExceptStatement::Parse() {
   Advance();
   if (!IsFinally && CurrentIs(rtOn)) {
     Advance();
-    if (!t->Empty) ExceptVar = p->FindVariable(t->Token.Name, true, true);
+    if (!t->Empty) ExceptVar = p->FindVariable(t->Token.OriginalName, true, true);
     Advance();
     if (t->Empty || t->Token.TokenType != ttTypePref) t->Error(SColonExpected);
     Advance();
