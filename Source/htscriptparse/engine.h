@@ -148,6 +148,19 @@ class THtScriptParser : public TObject {
   // The parsed script as JavaScript: its routines, then its main body.
   String AsJScript() const;
 
+  // --- editor support: what lies at a 1-based position of a unit's text ---
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  // The routine whose body holds the position.
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptFunc*& Res);
+  // Appends members of the class at the position, or the variables,
+  // routines and classes in scope there.
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  // The declaration of the routine whose arguments hold the position.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, int ScriptPos);
+  // Declared for hosts; fills nothing (a host tokenizes the text itself).
+  void GetTokenAt(THtScriptUnit* AUnit, int AScriptPos, TScriptToken& Result) const;
+
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);
   TScriptFunc* ParseFunctionDeclaration(bool Register, bool Anonymous, const void* Existing);

@@ -138,6 +138,9 @@ TEST(JavaScript, Functions) {
   const String all = p.P->AsJScript();
   EXPECT_NE(all.find(twice->AsJScript(false) + u"\r\n\r\n"), String::npos);
   EXPECT_EQ(all.substr(all.size() - 15), u"x = Twice(2);\r\n");
+  // "@P" is the routine itself.
+  const String ref = ProgramJs(u"procedure P; begin a := 1 end; x := @P");
+  EXPECT_NE(ref.find(u"x = function P(){\r\n  a = 1;\r\n};"), String::npos) << StringToUTF8(ref);
 }
 
 }  // namespace
