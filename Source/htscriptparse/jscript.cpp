@@ -89,12 +89,27 @@ String TrimRight(String S) {
   return S;
 }
 
+// Every nested statement is translated through here: deep nesting stops
+// with "Stack overflow" before the stack runs out.
 String Indented(const TScriptStatement* S, const String& Offset, const String& ReturnVar) {
-  return S ? S->AsJScript(Offset, ReturnVar) : String();
+  if (!S) return String();
+  CheckScriptStack(nullptr);
+  return S->AsJScript(Offset, ReturnVar);
 }
 
 String Js(const std::unique_ptr<TScriptExpression>& E, const String& Offset) {
   return E ? E->AsJScript(Offset) : String();
+}
+
+// The routines being translated on this thread: a routine that refers to
+// itself is written as its name there.
+thread_local std::vector<const TScriptFunc*> tTranslating;
+
+String ProcRefJs(const TScriptFunc* F) {
+  if (!F) return String();
+  for (const TScriptFunc* f : tTranslating)
+    if (f == F) return F->Name();
+  return F->AsJScript(false);
 }
 
 }  // namespace
@@ -142,7 +157,7 @@ String TScriptExpression::AsJScript(const String& Offset, const String& AssignEx
       case xtBoolean: stack.push_back({eoNot, it.BoolValue ? u"true" : u"false"}); break;
       case xtVar: stack.push_back({eoNot, it.Variable ? JsVarName(it.Variable->Name) : String()}); break;
       case xtClass: stack.push_back({eoNot, it.ScriptClass ? it.ScriptClass->Declaration : String()}); break;
-      case xtProcRef: stack.push_back({eoNot, it.SF ? it.SF->AsJScript(false) : String()}); break;
+      case xtProcRef: stack.push_back({eoNot, ProcRefJs(it.SF)}); break;
       case xtStatement: stack.push_back({eoNot, Indented(it.Statement.get(), Offset, String())}); break;
       case xtFunction: {
         const int n = it.ParamCount < 0 ? 0 : it.ParamCount;
@@ -280,7 +295,7 @@ String TIfStatement::AsJScript(const String& Offset, const String& ReturnVar) co
   const String o2 = Offset + u"  ";
   String s = u"if (" + Js(Condition, Offset) + u") { " + kCrLf + Offset + u"  " +
              Indented(StThen.get(), o2, ReturnVar) + kCrLf + Offset + u"}";
-  if (StElse) s += u" else {" + kCrLf + Offset + u"  " + StElse->AsJScript(o2, ReturnVar) + kCrLf + Offset + u"}";
+  if (StElse) s += u" else {" + kCrLf + Offset + u"  " + Indented(StElse.get(), o2, ReturnVar) + kCrLf + Offset + u"}";
   return s + u";";
 }
 
@@ -307,13 +322,13 @@ String TForStatement::AsJScript(const String& Offset, const String& ReturnVar) c
 
 String TWhileStatement::AsJScript(const String& Offset, const String& ReturnVar) const {
   String s = u"while(" + Js(Condition, Offset) + u"){" + kCrLf + Offset;
-  if (Loop) s += Loop->AsJScript(Offset + u"  ", ReturnVar) + kCrLf + Offset;
+  if (Loop) s += Indented(Loop.get(), Offset + u"  ", ReturnVar) + kCrLf + Offset;
   return s + u"};";
 }
 
 String TRepeatStatement::AsJScript(const String& Offset, const String& ReturnVar) const {
   String s = u"do {\r\n" + Offset;
-  if (Loop) s += Loop->AsJScript(Offset + u"  ", ReturnVar) + kCrLf + Offset;
+  if (Loop) s += Indented(Loop.get(), Offset + u"  ", ReturnVar) + kCrLf + Offset;
   // Repeats while the until condition is false.
   return s + u"} while(!(" + Js(Condition, Offset) + u"));";
 }
@@ -322,10 +337,10 @@ String TCaseStatement::AsJScript(const String& Offset, const String& ReturnVar) 
   String s = u"switch (" + Js(Selector, Offset) + u"){" + kCrLf + Offset;
   for (const TCaseItem& c : Cases) {
     for (const auto& v : c.Values) s += u"  case " + Js(v, Offset) + u":" + kCrLf;
-    if (c.Statement) s += u"    " + c.Statement->AsJScript(Offset, ReturnVar);
+    if (c.Statement) s += u"    " + Indented(c.Statement.get(), Offset, ReturnVar);
     s += kCrLf + Offset + u"    break;";
   }
-  if (ElseItem) s += u"  default: " + ElseItem->AsJScript(Offset, ReturnVar);
+  if (ElseItem) s += u"  default: " + Indented(ElseItem.get(), Offset, ReturnVar);
   return s + u"};";
 }
 
@@ -356,6 +371,10 @@ String TTryExceptStatement::AsJScript(const String& Offset, const String& Return
 // --- functions and programs -------------------------------------------------------------
 
 String TScriptFunc::AsJScript(bool BodyOnly) const {
+  tTranslating.push_back(this);
+  struct TPop {
+    ~TPop() { tTranslating.pop_back(); }
+  } pop;
   String s;
   const int params = ParamCount < 0 ? 0 : ParamCount;
   if (!BodyOnly) {
@@ -380,7 +399,7 @@ String TScriptFunc::AsJScript(bool BodyOnly) const {
     }
   }
   if (ResultType) s += u"var result;" + kCrLf + u"  ";
-  if (fBody) s += fBody->AsJScript(u"  ", ResultType ? u"result" : u"");
+  s += Indented(fBody, u"  ", ResultType ? u"result" : u"");
   if (ResultType) s += u"  return result;" + kCrLf;
   if (!BodyOnly) s += u"}";
   return s;
@@ -392,7 +411,7 @@ String THtScriptParser::AsJScript() const {
   ProcList->GetAll(funcs);
   for (TScriptFunc* f : funcs)
     if (!f->IsExternal && !f->MagicFunc) s += f->AsJScript(false) + kCrLf + kCrLf;
-  if (Tree) s += Tree->AsJScript(String(), String());
+  s += Indented(Tree, String(), String());
   return s;
 }
 

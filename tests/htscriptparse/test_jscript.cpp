@@ -138,6 +138,15 @@ TEST(JavaScript, Functions) {
   const String all = p.P->AsJScript();
   EXPECT_NE(all.find(twice->AsJScript(false) + u"\r\n\r\n"), String::npos);
   EXPECT_EQ(all.substr(all.size() - 15), u"x = Twice(2);\r\n");
+  // A routine that refers to itself names itself there.
+  EXPECT_NE(ProgramJs(u"procedure P; begin x := @P end;").find(u"x = P;"), String::npos);
+  // Nesting deeper than the stack allows stops with a message.
+  String deep;
+  for (int i = 0; i < 20000; ++i) deep += u"begin ";
+  deep += u"a := 1";
+  for (int i = 0; i < 20000; ++i) deep += u" end";
+  const String msg = JsError(ProgramJs, deep);
+  EXPECT_TRUE(msg.empty() || msg.starts_with(u"Stack overflow")) << StringToUTF8(msg);
   // "@P" is the routine itself.
   const String ref = ProgramJs(u"procedure P; begin a := 1 end; x := @P");
   EXPECT_NE(ref.find(u"x = function P(){\r\n  a = 1;\r\n};"), String::npos) << StringToUTF8(ref);
