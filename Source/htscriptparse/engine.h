@@ -16,6 +16,7 @@
 #include "htdictionary/dictionary.h"
 #include "htscriptparse/scriptfunc.h"
 #include "htscriptparse/scriptvalues.h"
+#include "htscriptparse/expression.h"
 #include "htscriptparse/tokenizer.h"
 
 namespace ht {
@@ -160,6 +161,8 @@ class THtScriptParser : public TObject {
   String GetFunctionHintAt(THtScriptUnit* AUnit, int ScriptPos);
   // Declared for hosts; fills nothing (a host tokenizes the text itself).
   void GetTokenAt(THtScriptUnit* AUnit, int AScriptPos, TScriptToken& Result) const;
+  // Called by the tolerant type check per variable and member.
+  THtExpressionCompileEvent FOnExpressionCompile;
 
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);

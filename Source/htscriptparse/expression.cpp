@@ -584,11 +584,12 @@ void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
   ScriptEnd = (tk->Empty ? tk->Position() : tok.StartPos) - 1;
 }
 
-void TScriptExpression::Compile() {
+void TScriptExpression::Compile(PHtTypeStackItem ResultType) {
   if (FItems.empty()) return;
   for (TExItem& it : FItems)
     if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
       it.Func = fParser ? fParser->FindProc(*it.MethodName) : nullptr;
+  if (fParser && fParser->TolerantMode) TypeCheck(ResultType);
   fCompiled = true;
 }
 
