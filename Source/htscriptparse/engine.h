@@ -35,6 +35,7 @@ HT_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTrac
         sdmGotoFirstLine, sdmUntilReturn, sdmDisabled)
 
 class TScriptTokenizer;
+class THtBreakpoint;
 using TVariantArray = std::vector<Variant>;
 // Supplies the text of a unit named in uses; False when it has none.
 using THtGetUnitEvent =
@@ -164,6 +165,33 @@ class THtScriptParser : public TObject {
   // Called by the tolerant type check per variable and member.
   THtExpressionCompileEvent FOnExpressionCompile;
 
+  // --- debugging: modes, stepping and breakpoints (0-based lines) ---
+  // Stores the mode; entering sdmPaused fires OnPause, leaving it OnResume.
+  void SetDebuggerMode(THtScriptDebuggerMode AMode);
+  void Continue() { SetDebuggerMode(sdmNone); }
+  void StepOver();
+  void TraceInto();
+  void RunUntilReturn();
+  void RuntoCursor(const String& AUnitName, int ALine);
+  // Pauses at the first expression evaluated from now on.
+  void RuntoFirstLine();
+  // By unit name; a unit not known yet is created empty.
+  THtBreakpoint* AddBreakPoint(const String& AUnitName, int ALine, int APassCount, const String& ACondition);
+  void RemoveBreakpoint(const String& AUnitName, int ALine);
+  void ToggleBreakpoint(const String& AUnitName, int ALine);
+  bool HasCodeAt(const String& AUnitName, int ALine);
+  // The variable a watch shows: the running routines' locals from the
+  // innermost out, then the engine's variables.
+  TExVariable* GetDebugVariable(const String& Name);
+  // Run at the start of every evaluation while a debugger is attached:
+  // pauses by the mode and the breakpoints, and waits while paused.
+  void DebugHook();
+  bool BreakpointHit(THtBreakpoint* B);
+  THtScriptUnit* fDebugLastExecutedUnit = nullptr;
+  int fDebugLastStackCount = -1;
+  int fDebugRuntoLine = -1;
+  THtScriptUnit* fDebugRuntoUnit = nullptr;
+
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);
   TScriptFunc* ParseFunctionDeclaration(bool Register, bool Anonymous, const void* Existing);
@@ -269,7 +297,8 @@ class THtScriptParser : public TObject {
   std::vector<int> DebugLineStack;
   // The exception a handler of try ... except is running for, else nil.
   Exception* ExceptionObject = nullptr;
-  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  // Other threads change it while a paused thread polls it.
+  std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
   TScriptExpression* CurrentExpression = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool TolerantMode = false;

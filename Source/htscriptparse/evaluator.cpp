@@ -97,6 +97,8 @@ Variant TScriptExpression::Calc() {
   if (!fCompiled) Compile();
   EnsureRoom(64);
   p->CurrentExpression = this;
+  // An assignment stops once, at its right side, not again at its target.
+  if ((p->FInstanceDebugger || GlobalScriptDebugger) && !fIsAssign) p->DebugHook();
   if (p->Halted()) return Variant();
   CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
@@ -178,10 +180,19 @@ Variant TScriptExpression::Calc() {
           result = v->FValue;
       }
     }
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     RunStackCount = base;
     fBase = savedBase;
     if (p->ExceptionLine == 0) p->ExceptionLine = Line;
+    // An attached debugger hears of the exception and the script pauses
+    // before it travels on.
+    THtScriptDebugger* d = p->Debugger();
+    if (d && p->fDebuggerMode != sdmDisabled && d->CurrentException != &e) {
+      d->OnException(p, const_cast<Exception*>(&e));
+      p->CurrentExpression = this;
+      p->SetDebuggerMode(sdmPaused);
+      p->DebugHook();
+    }
     throw;
   }
   RunStackCount = base;
