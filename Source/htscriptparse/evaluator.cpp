@@ -394,6 +394,18 @@ Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVa
       }
     fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(u"helper")});
   }
+  if (UsesDirectCall(*m)) {
+    // A simple helper runs straight on the value and its argument.
+    const Variant* direct[2] = {&self, nullptr};
+    if (N == 1) {
+      TExVariable* a = RunStack[static_cast<size_t>(ObjPos + 1)];
+      a->NotifyGet();
+      direct[1] = &a->FValue;
+    }
+    Variant r;
+    CallDirect(*m, nullptr, direct, r);
+    return r;
+  }
   std::vector<TValue> args(static_cast<size_t>(N + 1));
   for (int i = 0; i <= N; ++i) {
     const TRttiType* pt = m->Params[static_cast<size_t>(i)].Type;

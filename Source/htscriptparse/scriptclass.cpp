@@ -557,13 +557,6 @@ bool UsesDirectCall(const TRttiMethod& M) {
 
 namespace {
 
-// The argument variable's value after its read hook (a reference into it).
-const Variant& DirectValue(TScriptStack& Stack, int Index) {
-  TExVariable* v = Stack[static_cast<size_t>(Index)];
-  v->NotifyGet();
-  return v->FValue;
-}
-
 // A string argument: a string as it is, Empty or Null as the empty string.
 const String& DirectString(const Variant& V, String& Buffer) {
   if (V.VarType() == varUString) return V.UString();
@@ -573,7 +566,7 @@ const String& DirectString(const Variant& V, String& Buffer) {
 
 }  // namespace
 
-void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop, int N, Variant& Res) {
+void CallDirect(const TRttiMethod& M, void* Instance, const Variant* const* Args, Variant& Res) {
   switch (M.Shape) {
     case rsProc: M.Direct(Instance, nullptr, nullptr, nullptr); return;
     case rsInteger:
@@ -602,8 +595,7 @@ void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int S
     case rsObject:
     case rsIntObject: {
       TObject* r = nullptr;
-      int64_t i = 0;
-      if (M.Shape == rsIntObject) i = DirectValue(Stack, StackTop).AsInt64();
+      const int64_t i = M.Shape == rsIntObject ? Args[0]->AsInt64() : 0;
       M.Direct(Instance, &i, nullptr, &r);
       Res = ObjectToVar(r);
       return;
@@ -612,17 +604,17 @@ void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int S
     case rsStringString: {
       String buffer, r;
       if (M.Shape == rsIntString) {
-        const int64_t i = DirectValue(Stack, StackTop).AsInt64();
+        const int64_t i = Args[0]->AsInt64();
         M.Direct(Instance, &i, nullptr, &r);
       } else {
-        M.Direct(Instance, &DirectString(DirectValue(Stack, StackTop), buffer), nullptr, &r);
+        M.Direct(Instance, &DirectString(*Args[0], buffer), nullptr, &r);
       }
       Res = Variant(std::move(r));
       return;
     }
     case rsFloatFloat:
     case rsFloatInt: {
-      const double x = DirectValue(Stack, StackTop).AsDouble();
+      const double x = Args[0]->AsDouble();
       if (M.Shape == rsFloatFloat) {
         double r = 0;
         M.Direct(Instance, &x, nullptr, &r);
@@ -636,15 +628,26 @@ void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int S
     }
     case rsStringsInt: {
       String a, b;
-      const String& sa = DirectString(DirectValue(Stack, StackTop - 1), a);
-      const String& sb = DirectString(DirectValue(Stack, StackTop), b);
+      const String& sa = DirectString(*Args[0], a);
+      const String& sb = DirectString(*Args[1], b);
       int64_t r = 0;
       M.Direct(Instance, &sa, &sb, &r);
       Res = Variant(static_cast<int32_t>(r));
       return;
     }
-    default: (void)N; HT_ASSERT(false, "htscriptparse");
+    default: HT_ASSERT(false, "htscriptparse");
   }
+}
+
+void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop, int N, Variant& Res) {
+  // The arguments after their read hooks, by reference.
+  const Variant* args[2] = {nullptr, nullptr};
+  for (int i = 0; i < N && i < 2; ++i) {
+    TExVariable* v = Stack[static_cast<size_t>(StackTop - N + 1 + i)];
+    v->NotifyGet();
+    args[i] = &v->FValue;
+  }
+  CallDirect(M, Instance, args, Res);
 }
 
 void InvokeRttiMethod(THtScriptParser*, const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop,

@@ -469,7 +469,19 @@ TEST(NativeClasses, HelperMethodsAreBoundPerItem) {
   ASSERT_NE(item.HelperMethod, nullptr);
   const TRttiMethod* bound = item.HelperMethod;
   s.Var(u"x")->SetValue(Variant(String(u"cd")));
-  EXPECT_EQ(s.Calc().AsString(), u"CD");
+  // ToUpper(const String&): String is called directly, never through the
+  // general invoker.
+  auto& m = const_cast<TRttiMethod&>(*bound);
+  TRttiInvoker saved = std::move(m.Invoker);
+  m.Invoker = [](void*, TValue*, int) -> TValue { throw EHtScriptException(u"general invoker"); };
+  String upper;
+  try {
+    upper = s.Calc().AsString();
+  } catch (const Exception& e) {
+    upper = e.Message();
+  }
+  m.Invoker = std::move(saved);
+  EXPECT_EQ(upper, u"CD");
   EXPECT_EQ(item.HelperMethod, bound);
   // A value of another helper's kind binds that helper's method.
   s.Var(u"x")->SetValue(Variant(5));
