@@ -36,6 +36,7 @@ HT_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTrac
 
 class TScriptTokenizer;
 class THtBreakpoint;
+class THtScriptDebuggerVisualizer;
 using TVariantArray = std::vector<Variant>;
 // Supplies the text of a unit named in uses; False when it has none.
 using THtGetUnitEvent =
@@ -46,6 +47,14 @@ using THtGetUnitEvent =
 class THtScriptDebugger : public TObject {
   HT_SIMPLE_CLASS(THtScriptDebugger)
  public:
+  // The process-wide watch views by type name (case ignored): "TObject",
+  // "TColor", "boolean" and "TStringList" from the start. Registering a
+  // name again frees the view it had.
+  static void RegisterVisualizer(const String& TypeName, THtScriptDebuggerVisualizer* Value);
+  static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
+  // By the variable's value: an object's class or its nearest registered
+  // ancestor, a record's type, else the value's kind.
+  static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
   virtual void OnCreate(THtScriptParser* Sender);
   virtual void OnDestroy(THtScriptParser* Sender);
   virtual void OnRun(THtScriptParser* Sender);
