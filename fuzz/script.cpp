@@ -91,6 +91,17 @@ void RegisterFamily() {
   RegisterRtti<TFzDerived>().Constructor(u"Create", [] { return NewObject<TFzDerived>(); });
 }
 
+// Routines of the shapes called directly.
+void RegisterRoutines(THtScriptParser& P) {
+  P.RegisterFunc(u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) {
+                   return UpperCase(S.substr(0, 64));
+                 }));
+  P.RegisterFunc(u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  P.RegisterFunc(u"Cmp(A, B: string): integer", MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) {
+                   return A < B ? -1 : A == B ? 0 : 1;
+                 }));
+}
+
 struct TSetup {
   TSetup() {
     HtUtilsStartup();
@@ -130,15 +141,8 @@ class TWatchdog {
 void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
+  RegisterRoutines(p);
   p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
-  // Routines of the shapes called directly.
-  p.RegisterFunc(u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) {
-                   return UpperCase(S.substr(0, 64));
-                 }));
-  p.RegisterFunc(u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
-  p.RegisterFunc(u"Cmp(A, B: string): integer", MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) {
-                   return A < B ? -1 : A == B ? 0 : 1;
-                 }));
   try {
     p.Parse();
     p.Compile();
