@@ -586,9 +586,14 @@ void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
 
 void TScriptExpression::Compile(PHtTypeStackItem ResultType) {
   if (FItems.empty()) return;
-  for (TExItem& it : FItems)
-    if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
+  const THtScriptGlobal* lib = ScriptGlobalInstance();
+  for (TExItem& it : FItems) {
+    if (it.ItemType != xtFunction || it.Func || !it.MethodName) continue;
+    if (it.FuncType == ftFunction)
       it.Func = fParser ? fParser->FindProc(*it.MethodName) : nullptr;
+    else if (it.FuncType == ftMethod && lib && SameText(*it.MethodName, u"free"))
+      it.Func = lib->fFreeMethod;  // the library's free()
+  }
   if (fParser && fParser->TolerantMode) TypeCheck(ResultType);
   fCompiled = true;
 }

@@ -114,6 +114,13 @@ TEST(TypeCheck, TypesAndConstants) {
   EXPECT_EQ(run.Int(u"y"), 99);
 }
 
+TEST(TypeCheck, FreeIsBoundToTheLibrarysRoutine) {
+  test::TScript s(u"o.Free");
+  s.Parse().Compile();
+  EXPECT_EQ(s.E->FItems.back().Func, test::Library()->fFreeMethod);
+  EXPECT_NE(s.E->FItems.back().Func, nullptr);
+}
+
 TEST(TypeCheck, ContextsHelpersAndTheHostCallback) {
   test::TProgram p(u"var a: TTcFoo; s: string; begin a.Take(nil); x := s.Upper end", true);
   TChecked registered(u"");  // registers the test types in the registry
