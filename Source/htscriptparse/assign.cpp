@@ -82,6 +82,10 @@ void TScriptExpression::AssignMember(TExItem& Item) {
     s[static_cast<size_t>(i - 1)] = c;
     return;
   }
+  // A number is no object to write to, whatever address it might spell
+  // (as when reading members); 0 is nil.
+  if (value.VarType() != varObject && value.Bits() != 0 && !value.IsNull() && !value.IsEmpty())
+    fParser->RaiseRuntimeError(SObjectInstanceExpected);
   TObject* o = holder->GetAsObject();
   const String name = Item.MethodName ? *Item.MethodName : String();
   const int objPos = RunStackCount - 1 - n;

@@ -284,6 +284,9 @@ TEST(NativeClasses, Errors) {
       {u"x := TNcItem.Add(1)", u"Object instance expected. Method: Add"},
       {u"o := TNcItem.Create; o.Nothing", u"Method Nothing not found in class TNcItem at line 0 \r\n"},
       {u"o := TNcItem.Create; o.Nothing := 1", u"Property 'Nothing' not found or is read-only at line 0 \r\n"},
+      // Numbers are no objects to write to (found by the fuzzer).
+      {u"o := 12345; o.Caption := 'x'", u"Object instance expected at line 0 \r\n"},
+      {u"o := -TNcItem.Create; o.Caption := 'x'", nullptr},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
   };
   for (const TCase& c : cases) {
