@@ -285,8 +285,10 @@ TEST(NativeClasses, Errors) {
       {u"o := TNcItem.Create; o.Nothing", u"Method Nothing not found in class TNcItem at line 0 \r\n"},
       {u"o := TNcItem.Create; o.Nothing := 1", u"Property 'Nothing' not found or is read-only at line 0 \r\n"},
       // Numbers are no objects to write to (found by the fuzzer).
-      {u"o := 12345; o.Caption := 'x'", u"Object instance expected at line 0 \r\n"},
+      {u"o := 12345; o.Caption := 'x'", u"Object instance expected. Method: Caption at line 0 \r\n"},
       {u"o := -TNcItem.Create; o.Caption := 'x'", nullptr},
+      {u"o := TNcItem(12345); x := o.Caption", u"Object instance expected"},
+      {u"raise 12345", u"Object instance expected"},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
   };
   for (const TCase& c : cases) {
