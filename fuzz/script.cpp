@@ -58,6 +58,8 @@ class TFzItem : public TObject {
   }
   TFzItem* Self() { return this; }
   void Take(TFzItem* O) { Count += O ? 1 : 0; }
+  TFzItem* Child(int I) { return I == 0 ? this : nullptr; }
+  String Upper(const String& S) const { return UpperCase(S.substr(0, 64)); }
 };
 
 class TFzDerived : public TFzItem {
@@ -89,9 +91,22 @@ void RegisterFamily() {
       .Method(u"Click", &TFzItem::Click)
       .Method(u"Self", &TFzItem::Self)
       .Method(u"Take", &TFzItem::Take, {u"O"})
+      .Method(u"Child", &TFzItem::Child, {u"I"})
+      .Method(u"Upper", &TFzItem::Upper, {u"S"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TFzDerived>().Constructor(u"Create", [] { return NewObject<TFzDerived>(); });
+}
+
+// Routines of the shapes called directly.
+void RegisterRoutines(THtScriptParser& P) {
+  P.RegisterFunc(u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) {
+                   return UpperCase(S.substr(0, 64));
+                 }));
+  P.RegisterFunc(u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  P.RegisterFunc(u"Cmp(A, B: string): integer", MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) {
+                   return A < B ? -1 : A == B ? 0 : 1;
+                 }));
 }
 
 struct TSetup {
@@ -136,6 +151,7 @@ void Refuse(THtScriptParser* P, TScriptStack&, int, int, Variant&) { P->RaiseRun
 void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
+  RegisterRoutines(p);
   p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
   p.RegisterMagicFunc(u"Async", Refuse, -1, String());
   p.RegisterMagicFunc(u"SetTimeout", Refuse, -1, String());
@@ -147,6 +163,11 @@ void RunScript(const String& Text, bool Tolerant) {
     p.Compile();
   } catch (const Exception&) {
     return;
+  }
+  // Every script that parsed is also written out as JavaScript.
+  try {
+    (void)p.AsJScript();
+  } catch (const Exception&) {
   }
   {
     TWatchdog dog(&p);

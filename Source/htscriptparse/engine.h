@@ -18,6 +18,7 @@
 #include "htdictionary/dictionary.h"
 #include "htscriptparse/scriptfunc.h"
 #include "htscriptparse/scriptvalues.h"
+#include "htscriptparse/expression.h"
 #include "htscriptparse/tokenizer.h"
 
 namespace ht {
@@ -36,6 +37,8 @@ HT_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTrac
         sdmGotoFirstLine, sdmUntilReturn, sdmDisabled)
 
 class TScriptTokenizer;
+class THtBreakpoint;
+class THtScriptDebuggerVisualizer;
 using TVariantArray = std::vector<Variant>;
 // Supplies the text of a unit named in uses; False when it has none.
 using THtGetUnitEvent =
@@ -48,6 +51,14 @@ HT_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtEr
 class THtScriptDebugger : public TObject {
   HT_SIMPLE_CLASS(THtScriptDebugger)
  public:
+  // The process-wide watch views by type name (case ignored): "TObject",
+  // "TColor", "boolean" and "TStringList" from the start. Registering a
+  // name again frees the view it had.
+  static void RegisterVisualizer(const String& TypeName, THtScriptDebuggerVisualizer* Value);
+  static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
+  // By the variable's value: an object's class or its nearest registered
+  // ancestor, a record's type, else the value's kind.
+  static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
   virtual void OnCreate(THtScriptParser* Sender);
   virtual void OnDestroy(THtScriptParser* Sender);
   virtual void OnRun(THtScriptParser* Sender);
@@ -178,6 +189,50 @@ class THtScriptParser : public TObject {
   TObject* GetObj(const String& ObjName);
   TScriptFunc* FindFunction(const String& FuncName) const;
   TScriptFunc* CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType);
+  // The parsed script as JavaScript: its routines, then its main body.
+  String AsJScript() const;
+
+  // --- editor support: what lies at a 1-based position of a unit's text ---
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  // The routine whose body holds the position.
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptFunc*& Res);
+  // Appends members of the class at the position, or the variables,
+  // routines and classes in scope there.
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  // The declaration of the routine whose arguments hold the position.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, int ScriptPos);
+  // Declared for hosts; fills nothing (a host tokenizes the text itself).
+  void GetTokenAt(THtScriptUnit* AUnit, int AScriptPos, TScriptToken& Result) const;
+  // Called by the tolerant type check per variable and member.
+  THtExpressionCompileEvent FOnExpressionCompile;
+
+  // --- debugging: modes, stepping and breakpoints (0-based lines) ---
+  // Stores the mode; entering sdmPaused fires OnPause, leaving it OnResume.
+  void SetDebuggerMode(THtScriptDebuggerMode AMode);
+  void Continue() { SetDebuggerMode(sdmNone); }
+  void StepOver();
+  void TraceInto();
+  void RunUntilReturn();
+  void RuntoCursor(const String& AUnitName, int ALine);
+  // Pauses at the first expression evaluated from now on.
+  void RuntoFirstLine();
+  // By unit name; a unit not known yet is created empty.
+  THtBreakpoint* AddBreakPoint(const String& AUnitName, int ALine, int APassCount, const String& ACondition);
+  void RemoveBreakpoint(const String& AUnitName, int ALine);
+  void ToggleBreakpoint(const String& AUnitName, int ALine);
+  bool HasCodeAt(const String& AUnitName, int ALine);
+  // The variable a watch shows: the running routines' locals from the
+  // innermost out, then the engine's variables.
+  TExVariable* GetDebugVariable(const String& Name);
+  // Run at the start of every evaluation while a debugger is attached:
+  // pauses by the mode and the breakpoints, and waits while paused.
+  void DebugHook();
+  bool BreakpointHit(THtBreakpoint* B);
+  THtScriptUnit* fDebugLastExecutedUnit = nullptr;
+  int fDebugLastStackCount = -1;
+  int fDebugRuntoLine = -1;
+  THtScriptUnit* fDebugRuntoUnit = nullptr;
 
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);
@@ -292,7 +347,8 @@ class THtScriptParser : public TObject {
   std::vector<int> DebugLineStack;
   // The exception a handler of try ... except is running for, else nil.
   Exception* ExceptionObject = nullptr;
-  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  // Other threads change it while a paused thread polls it.
+  std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
   TScriptExpression* CurrentExpression = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool TolerantMode = false;
