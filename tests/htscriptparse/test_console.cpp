@@ -15,10 +15,13 @@ using namespace ht::test;
 
 namespace {
 
+// Only listens: an engine that pauses (on an exception a script raises) is
+// let go at once, as a front end's "run" would, also on worker threads.
 struct TLogDebugger : THtScriptDebugger {
   void OnConsoleLog(THtScriptParser*, THtConsoleMessageType T, const String& S) override {
     Log += EnumName(T) + u":" + S + u"\n";
   }
+  void OnPause(THtScriptParser* Sender) override { Sender->Continue(); }
   String Log;
 };
 
