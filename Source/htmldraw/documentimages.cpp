@@ -84,6 +84,13 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
     if (global->GetImage(this, Url, bytes) && !bytes.empty())
       return CacheImage(Url, imageClass->CreateFromBytes(bytes));
   }
+  if (BackgroundImageLoading && global) {
+    // An empty image now; the loader fills it and asks for a repaint.
+    THtImage* image = imageClass->Create();
+    Images->AddObject(Url, image);
+    global->LoadImage(this, Url, image, false);
+    return image;
+  }
   if (OnGetImageObject)
     if (THtImage* image = OnGetImageObject(this, Url, Element)) return CacheImage(Url, image);
   if (SetURLOnly) {

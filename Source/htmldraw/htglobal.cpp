@@ -8,6 +8,7 @@
 #include "framework/resources.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/document.h"
+#include "htmldraw/imageloader.h"
 #include "htmldraw/localfiles.h"
 #include "htutils/faststringlist.h"
 #include "htutils/strutils.h"
@@ -30,8 +31,8 @@ class THtGlobal : public IHtGlobal {
   TStringList* GetStyles() override { return &FStyles; }
   void SetStyles(const TStringList* Value) override;
   String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override;
-  void LoadImage(THtDocument*, const String&, THtImage*, bool) override {}
-  void UnsubscribeLoads(THtDocument*) override {}
+  void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) override;
+  void UnsubscribeLoads(THtDocument* Doc) override;
   TCSSStyleSheet* StyleSheet() override;
   bool IsVirtualImage(const String& Url) override;
   bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
@@ -44,6 +45,9 @@ class THtGlobal : public IHtGlobal {
   CHtScriptAdapter FScriptAdapterClass = THtScriptAdapter::StaticClass();
   int FLastParsed = -1;
   std::map<String, std::unique_ptr<THtVirtualImageSource>> FSources;  // by lower-cased name
+  // Made by the first background load (main thread); stopped with the
+  // service object.
+  THtImageLoader* FLoader = nullptr;
 };
 
 // The source name of a virtual URL (lower-cased, before the first "/") and
@@ -64,6 +68,7 @@ THtGlobal::THtGlobal() {
 }
 
 THtGlobal::~THtGlobal() {
+  FreeObject(FLoader);
   delete FStyleSheet;
   if (GInstance == this) GInstance = nullptr;
 }
@@ -101,6 +106,15 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
   } catch (...) {
     return String();
   }
+}
+
+void THtGlobal::LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) {
+  if (!FLoader) FLoader = NewObject<THtImageLoader>();
+  FLoader->LoadImage(Url, Doc, Image, IsInline);
+}
+
+void THtGlobal::UnsubscribeLoads(THtDocument* Doc) {
+  if (FLoader) FLoader->Unsubscribe(Doc);
 }
 
 bool THtGlobal::IsVirtualImage(const String& Url) {

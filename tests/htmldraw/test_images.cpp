@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
@@ -45,7 +49,7 @@ TEST_F(ImageTest, DataUrlsShareOneImagePerPayload) {
   THtImage* a = doc->GetImage(gif, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(doc->GetImage(gif, nullptr), a);
-  EXPECT_EQ(a->LoadState, 2);
+  EXPECT_EQ(a->LoadState.load(), 2);
   EXPECT_EQ(a->ImageType, 5);
   const String prefix(1200, u'A');
   THtImage* b = doc->GetImage(u"data:image/png;base64," + prefix + u"QUJD", nullptr);
@@ -57,7 +61,7 @@ TEST_F(ImageTest, PercentEncodedSvgBecomesItsMarkup) {
   THtImage* im = doc->GetImage(u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3C/svg%3E", nullptr);
   ASSERT_NE(im, nullptr);
   EXPECT_EQ(im->ImageType, 6);
-  EXPECT_EQ(im->LoadState, 2);
+  EXPECT_EQ(im->LoadState.load(), 2);
 }
 
 // Data URLs that end early or carry junk never read past their ends.
@@ -125,7 +129,7 @@ TEST_F(ImageTest, ResourceSource) {
   EXPECT_FALSE(g->IsVirtualImage(u"images/a.png"));
   THtImage* im = doc->GetImage(u"_resource/X1:PNG", nullptr);
   ASSERT_NE(im, nullptr);
-  EXPECT_EQ(im->LoadState, 2);
+  EXPECT_EQ(im->LoadState.load(), 2);
 }
 
 TEST_F(ImageTest, GetUrlAnswersFromTheHandlerOrALocalFile) {
@@ -158,6 +162,103 @@ TEST_F(ImageTest, OnlyRegularLocalFilesAreRead) {
   doc->CurrentFile = u"https://example.org/page.htm";
   EXPECT_EQ(g->GetURL(doc.get(), u"a.css", nullptr), u"");
   EXPECT_EQ(doc->GetImage(UTF8ToString((dir / "a.css").string()), nullptr), nullptr);
+}
+
+// Waits until Done holds (at most 20 s, then the test fails).
+template <class F>
+bool WaitUntil(F Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+const THtBytes kGif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+
+TEST_F(ImageTest, BackgroundLoadFillsTheSameImage) {
+  std::promise<void> entered, release;
+  std::shared_future<void> go = release.get_future().share();
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    entered.set_value();
+    go.wait();
+    return kGif;
+  };
+  std::atomic<int> loaded{0};
+  doc->AfterImageLoaded = [&](THtImage*) { ++loaded; };
+  doc->NeedRepaint = false;
+  THtImage* im = doc->GetImage(u"a.gif", nullptr);
+  ASSERT_NE(im, nullptr);
+  entered.get_future().wait();
+  EXPECT_EQ(im->LoadState.load(), 1);
+  EXPECT_FALSE(doc->AllImagesLoaded());
+  // Another document without images is complete while the loader runs.
+  TOwned<THtDocument> other = NewDocument();
+  EXPECT_TRUE(other->AllImagesLoaded());
+  release.set_value();
+  ASSERT_TRUE(WaitUntil([&] { return im->LoadState.load() == 2; }));
+  EXPECT_EQ(im->ImageType, 5);
+  EXPECT_TRUE(WaitUntil([&] { return loaded.load() == 1; }));
+  EXPECT_TRUE(doc->NeedRepaint.load());
+  EXPECT_EQ(doc->GetImage(u"a.gif", nullptr), im);
+  EXPECT_TRUE(doc->AllImagesLoaded());
+}
+
+TEST_F(ImageTest, ABackgroundFetchWithoutBytesFails) {
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes(); };
+  std::atomic<int> failed{0};
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++failed; };
+  THtImage* im = doc->GetImage(u"none.png", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return failed.load() == 1; }));
+  EXPECT_EQ(im->LoadState.load(), 3);
+}
+
+// A document withdraws its loads while the loader is inside its callback:
+// the withdrawal waits for the fetch, the queued load is dropped, and no
+// callback fires for the document afterwards.
+TEST_F(ImageTest, WithdrawnLoadsNeverCallBack) {
+  std::promise<void> entered, release;
+  std::shared_future<void> go = release.get_future().share();
+  std::atomic<int> fetches{0}, callbacks{0};
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    if (fetches++ == 0) {
+      entered.set_value();
+      go.wait();
+    }
+    return kGif;
+  };
+  doc->AfterImageLoaded = [&](THtImage*) { ++callbacks; };
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++callbacks; };
+  THtImage* first = doc->GetImage(u"first.gif", nullptr);
+  THtImage* second = doc->GetImage(u"second.gif", nullptr);
+  entered.get_future().wait();
+  std::atomic<bool> withdrawn{false};
+  std::thread t([&] {
+    GetHtGlobal()->UnsubscribeLoads(doc.get());
+    withdrawn = true;
+  });
+  // Both loads are withdrawn, but the withdrawal waits for the held fetch.
+  ASSERT_TRUE(WaitUntil([&] { return first->LoadState.load() == 0 && second->LoadState.load() == 0; }));
+  EXPECT_FALSE(withdrawn.load());
+  release.set_value();
+  t.join();
+  EXPECT_TRUE(withdrawn.load());
+  EXPECT_EQ(first->LoadState.load(), 0);
+  EXPECT_EQ(second->LoadState.load(), 0);
+  EXPECT_EQ(callbacks.load(), 0);
+  EXPECT_EQ(fetches.load(), 1);
+  doc.reset();
+  // A later load of another document still runs: the loader is alive.
+  TOwned<THtDocument> d2 = NewDocument();
+  d2->BackgroundImageLoading = true;
+  d2->OnGetImage = [](THtDocument*, const String&, TElement*) { return kGif; };
+  THtImage* im = d2->GetImage(u"x.gif", nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return im->LoadState.load() == 2; }));
+  EXPECT_EQ(callbacks.load(), 0);
 }
 
 }  // namespace
