@@ -6,6 +6,8 @@
 // (the virtual constructors of the metaclasses below).
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <vector>
 
@@ -301,8 +303,9 @@ class THtImage : public TBaseHtImage {
   TObject* Content = nullptr;
   bool Animated = false;
   uint8_t ImageType = 0;
-  // 0 none, 1 queued or loading, 2 loaded, 3 failed.
-  uint8_t LoadState = 0;
+  // 0 none, 1 queued or loading, 2 loaded, 3 failed. The image loader sets
+  // it from its own thread, after the picture is complete.
+  std::atomic<uint8_t> LoadState{0};
   bool Vector = false;  // the content is a recorded (vector) picture
   String URL;
 };

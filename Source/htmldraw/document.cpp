@@ -2,7 +2,6 @@
 // tree, elements made by the document, and its small state setters.
 #include "htmldraw/document.h"
 
-#include <unistd.h>
 
 #include <random>
 
@@ -18,6 +17,7 @@
 #include "htmlpars/elementclasses.h"
 #include "htmlpars/parser.h"
 #include "htmldraw/animationthread.h"
+#include "htmldraw/localfiles.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/selfstyles.h"
 #include "htmldraw/textelement.h"
@@ -35,22 +35,6 @@ namespace {
 constexpr char16_t SNoCanvasClass[] = u"No canvas class provided to HTML document";
 constexpr char16_t SParseOnce[] = u"THtDOcument.Parse should be called only once";
 constexpr char16_t SCanvasWhileLoading[] = u"Cannot change canvas class while loading images";
-
-// The folder of the running program, with a trailing "/".
-String ProgramFolder() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return u"./";
-  std::string s(buf, static_cast<size_t>(n));
-  s.erase(s.find_last_of('/') + 1);
-  return UTF8ToString(s);
-}
-
-// The folder part of a file name or URL, with its trailing "/".
-String FolderOf(const String& FileName) {
-  size_t p = FileName.find_last_of(u"/\\");
-  return p == String::npos ? String() : FileName.substr(0, p + 1);
-}
 
 // "F" and 20 random hexadecimal digits: a family name no document uses.
 String GeneratedFontName() {

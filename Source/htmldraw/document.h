@@ -147,6 +147,19 @@ class THtDocument : public TElement {
   bool NeedFullRepaint() const { return HasFixedAttachment || ForceFullRepaint; }
   String GetURL(const String& Url, TElement* Element);
 
+  // --- images (documentimages.cpp) ---
+  // The image of Url from the document's cache, resolved and cached on the
+  // first request (a miss is cached as nil). SetURLOnly: a bare image that
+  // only records the URL, for surfaces that refer to images by address.
+  THtImage* GetImage(const String& Url, TElement* Element, bool SetURLOnly = false);
+  // The whole regular file; empty for anything else or on failure.
+  static THtBytes ImageFiletoBytes(const String& FileName);
+  THtBytes ImageListItemtoBytes(TObject* ImageList, int Index);
+  // No cached image is still queued or loading.
+  bool AllImagesLoaded();
+  // Frees every cached image (under AnimationLock when there is one).
+  void ClearSharedImages();
+
   // --- state ---
   THtScriptAdapter* GetScriptAdapter();
   void SetScriptAdapter(THtScriptAdapter* Value);
@@ -342,6 +355,8 @@ class THtDocument : public TElement {
   int PageBreakCount = 0;
 
  private:
+  // Caches Image (nil for a miss) under Key as loaded; Image.
+  THtImage* CacheImage(const String& Key, THtImage* Image);
   void NormalizeSkeleton();
   // The layout's starting box: the root width (its CSS width when set, else
   // the client width) and the surface scale.

@@ -280,8 +280,6 @@ void TElement::CalcDocumentStyle() {
 void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
-void TElement::DrawBorder(const THtDrawInfo&) {}
-void TElement::DrawOutline(const THtDrawInfo&) {}
 int TElement::LastChar() { return 0; }
 bool TElement::HitTest(float, float, bool, bool) { return false; }
 void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}

@@ -284,7 +284,8 @@ class TElement : public TStyledHTMLNode {
   void RestoreTransform();
   // Painters of the box decorations, list markers, links, the designer
   // frame and spell marks, called at their fixed points of the paint order;
-  // they draw nothing until those painters exist.
+  // the box shadow is painted (borders.cpp), the others draw nothing until
+  // their painters exist.
   void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
   void DrawListMarker(const THtDrawInfo& DI);
   void DrawLinkAreas(const THtDrawInfo& DI);
@@ -292,9 +293,10 @@ class TElement : public TStyledHTMLNode {
   void DrawDesignerSelection(const THtDrawInfo& DI);
   void DrawDesignerCellGrid(const THtDrawInfo& DI);
   void ProcessSpellcheck();
-  // The border-radius clip path of R (owned by the caller); nil while
-  // rounded borders are not drawn, and the clip is then R itself.
+  // The border-radius clip path of R (owned by the caller; borders.cpp).
   THtPath* GetClipPath(const TRectF& R);
+  // The rounded rectangle of R for fills and shadows (owned by the caller).
+  THtPath* GetRadiusPath(const TRectF& R, bool ForClip);
   void DeleteAllAnimations();
 
   // Applies attributes written as inside a tag ("width=10 class='a b'").

@@ -1,10 +1,19 @@
 #include "htmldraw/htglobal.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "base/exceptions.h"
+#include "framework/resources.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/document.h"
+#include "htmldraw/imageloader.h"
+#include "htmldraw/localfiles.h"
 #include "htutils/faststringlist.h"
+#include "htutils/strutils.h"
+#include "htutils/textfile.h"
+#include "htutils/urlutils.h"
 
 namespace ht {
 
@@ -21,14 +30,13 @@ class THtGlobal : public IHtGlobal {
   void SetOnGetUrl(TGetUrlEvent Value) override { FOnGetUrl = std::move(Value); }
   TStringList* GetStyles() override { return &FStyles; }
   void SetStyles(const TStringList* Value) override;
-  String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override {
-    return FOnGetUrl ? FOnGetUrl(Sender, Url, Element) : String();
-  }
-  void LoadImage(THtDocument*, const String&, THtImage*, bool) override {}
-  void UnsubscribeLoads(THtDocument*) override {}
+  String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override;
+  void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) override;
+  void UnsubscribeLoads(THtDocument* Doc) override;
   TCSSStyleSheet* StyleSheet() override;
-  bool IsVirtualImage(const String&) override { return false; }
-  bool GetImage(THtDocument*, const String&, THtBytes&) override { return false; }
+  bool IsVirtualImage(const String& Url) override;
+  bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
+  void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) override;
 
  private:
   TStringList FStyles;
@@ -36,7 +44,19 @@ class THtGlobal : public IHtGlobal {
   TGetUrlEvent FOnGetUrl;
   CHtScriptAdapter FScriptAdapterClass = THtScriptAdapter::StaticClass();
   int FLastParsed = -1;
+  std::map<String, std::unique_ptr<THtVirtualImageSource>> FSources;  // by lower-cased name
+  // Made by the first background load (main thread); stopped with the
+  // service object.
+  THtImageLoader* FLoader = nullptr;
 };
+
+// The source name of a virtual URL (lower-cased, before the first "/") and
+// the rest.
+void SplitVirtual(const String& Url, String& Source, String& Rest) {
+  const size_t slash = Url.find(u'/');
+  Source = LowerCase(StringView(Url).substr(0, slash));
+  Rest = slash == String::npos ? String() : Url.substr(slash + 1);
+}
 
 std::mutex GLock;
 THtGlobal* GInstance = nullptr;  // held by GRef
@@ -48,6 +68,7 @@ THtGlobal::THtGlobal() {
 }
 
 THtGlobal::~THtGlobal() {
+  FreeObject(FLoader);
   delete FStyleSheet;
   if (GInstance == this) GInstance = nullptr;
 }
@@ -70,7 +91,68 @@ TCSSStyleSheet* THtGlobal::StyleSheet() {
   return FStyleSheet;
 }
 
+String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Element) {
+  if (FOnGetUrl) return FOnGetUrl(Sender, Url, Element);
+  const String decoded = URLDecode(Url);
+  if (decoded.find(u'\0') != String::npos) return String();
+  String name = decoded;
+  if (decoded.find(u':') == String::npos && decoded.rfind(u"\\", 0) != 0 && decoded.rfind(u"//", 0) != 0) {
+    name = LocalFileFor(Sender ? Sender->CurrentFile : String(), decoded);
+    if (name.empty()) return String();
+  }
+  if (name.rfind(u"//", 0) == 0 || !IsReadableFile(name)) return String();
+  try {
+    return LoadTextFile(name);
+  } catch (...) {
+    return String();
+  }
+}
+
+void THtGlobal::LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) {
+  if (!FLoader) FLoader = NewObject<THtImageLoader>();
+  FLoader->LoadImage(Url, Doc, Image, IsInline);
+}
+
+void THtGlobal::UnsubscribeLoads(THtDocument* Doc) {
+  if (FLoader) FLoader->Unsubscribe(Doc);
+}
+
+bool THtGlobal::IsVirtualImage(const String& Url) {
+  String source, rest;
+  SplitVirtual(Url, source, rest);
+  return FSources.count(source) > 0;
+}
+
+bool THtGlobal::GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) {
+  String source, rest;
+  SplitVirtual(URL, source, rest);
+  auto it = FSources.find(source);
+  if (it == FSources.end()) return false;
+  try {
+    return it->second->GetImage(rest, ImageData, Sender ? Sender->DPI() : 96);
+  } catch (...) {
+    return false;
+  }
+}
+
+void THtGlobal::RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) {
+  std::unique_ptr<THtVirtualImageSource> s(AImageSource);
+  FSources[LowerCase(SourceName)] = std::move(s);
+}
+
 }  // namespace
+
+bool THtVirtualImageRes::GetImage(const String& URL, THtBytes& ImageData, int) {
+  const size_t colon = URL.find(u':');
+  const String name = URL.substr(0, colon);
+  String type = colon == String::npos ? String(u"2") : URL.substr(colon + 1);
+  if (name.empty() || type.empty()) return false;
+  // A numeric type is compared as its number ("02" is 2).
+  bool numeric = type.size() <= 9;
+  for (Char c : type) numeric = numeric && c >= u'0' && c <= u'9';
+  if (numeric) type = IntToStr(std::stoi(StringToUTF8(type)));
+  return FindResource(name, type, ImageData);
+}
 
 TRef<IHtGlobal> GetHtGlobal() {
   std::lock_guard<std::mutex> g(GLock);

@@ -1,8 +1,8 @@
 // The process-wide service object of the document engine: the global style
 // text every document starts from, URL resolution for documents without a
-// handler of their own, image loading and the script adapter class. Image
-// loading and virtual image sources arrive with the image loader; until then
-// no source is virtual and there is nothing to withdraw.
+// handler of their own, the named virtual image sources, image loading and
+// the script adapter class. Background loading arrives with the image
+// loader; until then there is nothing to queue or withdraw.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,20 @@ class TStringList;
 // function(Sender: THtDocument; Url; Element): string
 using TGetUrlEvent = std::function<String(THtDocument* Sender, const String& Url, TElement* Element)>;
 
+// A named source of images: URLs "name/rest" ask the source registered as
+// "name" for the bytes of "rest".
+class THtVirtualImageSource : public TObject {
+ public:
+  virtual bool GetImage(const String& URL, THtBytes& ImageData, int DPI) = 0;
+};
+
+// The program's resources (framework/resources.h): "name" or "name:type",
+// the type a number or a type name, 2 (bitmap) when missing.
+class THtVirtualImageRes : public THtVirtualImageSource {
+ public:
+  bool GetImage(const String& URL, THtBytes& ImageData, int DPI) override;
+};
+
 class IHtGlobal : public TInterfacedObject {
  public:
   virtual CHtScriptAdapter GetScriptAdapterClass() = 0;
@@ -37,6 +51,8 @@ class IHtGlobal : public TInterfacedObject {
   virtual TCSSStyleSheet* StyleSheet() = 0;
   virtual bool IsVirtualImage(const String& Url) = 0;
   virtual bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) = 0;
+  // Takes ownership of the source; a source of the same name is replaced.
+  virtual void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) = 0;
 };
 
 // The service object, created on first use under the unit's global lock.

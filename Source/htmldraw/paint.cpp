@@ -390,13 +390,11 @@ void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
 
 // --- painters of the decorations drawn elsewhere --------------------------------------------------
 
-void TElement::DrawBoxShadow(const THtDrawInfo&, const TElementShadow&) {}
 void TElement::DrawListMarker(const THtDrawInfo&) {}
 void TElement::DrawLinkAreas(const THtDrawInfo&) {}
 void TElement::DrawAnchors() {}
 void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
 void TElement::DrawDesignerCellGrid(const THtDrawInfo&) {}
 void TElement::ProcessSpellcheck() {}
-THtPath* TElement::GetClipPath(const TRectF&) { return nullptr; }
 
 }  // namespace ht

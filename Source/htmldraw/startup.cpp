@@ -14,7 +14,7 @@ int GStarted = 0;
 void HtmlDrawStartup() {
   if (GStarted++ > 0) return;
   ElementClasses();
-  GetHtGlobal();
+  GetHtGlobal()->RegisterVirtualImageSource(u"_resource", new THtVirtualImageRes());
   CreateSelfStyles();
 }
 

@@ -183,7 +183,7 @@ TEST_F(DocPaint, BlendedSelectionOutline) {
     doc->SelectionRects = c.rects;
     p->Log.clear();
     doc->DrawBlendedSelection();
-    EXPECT_EQ(p->Text(), std::string("FillPath brush=40536DA5 m=[1 0 0 1 0 0] ") + c.path +
+    EXPECT_EQ(p->Text(), std::string("SetSmoothingMode off\nFillPath brush=40536DA5 m=[1 0 0 1 0 0] ") + c.path +
                              "\nDrawPath pen=FF536DA5/1 m=[1 0 0 1 0 0] " + c.path);
   }
   // Rectangles given right to left on one row are kept left to right.

@@ -22,7 +22,14 @@
 //   BlurRect r=(l,t,r,b) radius=n m=[...]
 //   CachedDraw r=(l,t,r,b) offset=x,y scale=s
 //   FillRoundRect brush=AARRGGBB r=(l,t,r,b) radius=rx,ry m=[...]
+//   SetSmoothingMode on|off
+//   DrawShadow r=(l,t,r,b) offset=x,y blur=b radius=n one=0|1 color=AARRGGBB
+//     opacity=n inset=0|1 background=AARRGGBB/0|1 <path>
 // (Clear and FillRoundRect are then logged instead of filling paths.)
+// With LogShapes the shapes the base surface builds from paths are logged
+// as themselves (pen=AARRGGBB/width/style, style a THtPenStyle name):
+//   DrawLine pen=... (x1,y1)-(x2,y2)   DrawRectangle pen=... r=(l,t,r,b)
+//   DrawEllipse pen=... r=(l,t,r,b)    RoundRect pen=... r=(l,t,r,b) radius=rx,ry
 // and, on surfaces whose flags include text layouts, the text objects:
 //   CreateTextObject "text" r=(l,t,r,b)
 //   SetStyle styles pos,count   SetColor AARRGGBB pos,count
@@ -61,6 +68,11 @@ inline std::string ProbeColor(uint32_t C) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", C);
   return buf;
+}
+
+inline std::string ProbePen(const THtPen* Pen) {
+  if (!Pen) return "nil";
+  return ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) + "/" + StringToUTF8(EnumName(Pen->Style()));
 }
 
 // The records of a path (its device-independent copy) as text.
@@ -239,6 +251,37 @@ class TProbeCanvas : public TMeasureCanvas {
         (t->Shadow ? ProbeNum(t->ShadowX) + "," + ProbeNum(t->ShadowY) + "," + ProbeColor(t->ShadowColor) : "0") +
         " m=" + ProbeMatrix(*CurrentMatrix()));
   }
+  void SetSmoothingMode(bool Smooth) override {
+    if (!LogStates) return TMeasureCanvas::SetSmoothingMode(Smooth);
+    Add(std::string("SetSmoothingMode ") + (Smooth ? "on" : "off"));
+  }
+  void DrawShadow(const THtPath* Path, const THtShadowProps& P) override {
+    if (!LogStates) return TMeasureCanvas::DrawShadow(Path, P);
+    Add("DrawShadow r=" + ProbeRect(P.R) + " offset=" + ProbeNum(P.HOffset) + "," + ProbeNum(P.VOffset) +
+        " blur=" + ProbeNum(P.Blur) + " radius=" + ProbeNum(P.MaxBorderRadius) + " one=" +
+        (P.OneBorderRadius ? "1" : "0") + " color=" + ProbeColor(P.Color) + " opacity=" + std::to_string(P.Opacity) +
+        " inset=" + (P.Inset ? "1" : "0") + " background=" + ProbeColor(P.BackgroundColor) + "/" +
+        (P.HasBackground ? "1" : "0") + " " + ProbePath(Path));
+  }
+  void DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) override {
+    if (!LogShapes) return TMeasureCanvas::DrawLine(Pen, x1, y1, x2, y2);
+    Add("DrawLine pen=" + ProbePen(Pen) + " (" + ProbeNum(x1) + "," + ProbeNum(y1) + ")-(" + ProbeNum(x2) + "," +
+        ProbeNum(y2) + ")");
+  }
+  void DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) override {
+    if (!LogShapes) return TMeasureCanvas::DrawRectangle(Pen, X, Y, w, h);
+    Add("DrawRectangle pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}));
+  }
+  void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override {
+    if (!LogShapes) return TMeasureCanvas::DrawEllipse(Pen, X, Y, w, h);
+    Add("DrawEllipse pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}));
+  }
+  void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override {
+    if (!LogShapes) return TMeasureCanvas::RoundRect(Pen, R, RadiusX, RadiusY);
+    Add("RoundRect pen=" + ProbePen(Pen) + " r=" + ProbeRect(R) + " radius=" + ProbeNum(RadiusX) + "," +
+        ProbeNum(RadiusY));
+  }
+  bool LogShapes = false;
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;

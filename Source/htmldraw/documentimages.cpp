@@ -1,0 +1,148 @@
+// THtDocument: the image lookup and its per-document cache. Every answer is
+// cached, misses as nil, so a URL is resolved once per document. "data:"
+// URLs are keyed on their whole payload (its length and a 64-bit hash), so
+// two pictures that only share a long prefix never share an entry.
+#include <memory>
+
+#include "htcanvas/canvas.h"
+#include "htcanvas/fontcollection.h"
+#include "htmldraw/document.h"
+#include "htmldraw/htglobal.h"
+#include "htmldraw/localfiles.h"
+#include "htutils/strutils.h"
+#include "htutils/textfile.h"
+#include "htutils/urlutils.h"
+
+namespace ht {
+
+namespace {
+
+constexpr uint8_t kSvgImage = 6;
+
+uint64_t PayloadHash(StringView S) {
+  uint64_t h = 14695981039346656037ull;
+  for (Char c : S) {
+    h ^= static_cast<uint16_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The payload of a "data:" URL: after "base64," decoded by the caller, after
+// "utf8," percent-decoded, else the text after the first ";" (the whole URL
+// without one). Base64 tells whether it still needs decoding.
+String DataPayload(const String& Url, bool& Base64) {
+  Base64 = false;
+  const size_t semi = Url.find(u';');
+  if (semi == String::npos) return Url;
+  const StringView rest = StringView(Url).substr(semi + 1);
+  if (rest.size() >= 9 && rest.substr(0, 3) == u"bas") {
+    Base64 = true;
+    return String(rest.substr(7));
+  }
+  if (rest.substr(0, 2) == u"ut") return URLDecode(rest.substr(std::min<size_t>(5, rest.size())));
+  return String(rest);
+}
+
+bool IsMarkup(StringView S) { return S.substr(0, 4) == u"<svg" || S.substr(0, 5) == u"<?xml"; }
+
+}  // namespace
+
+THtImage* THtDocument::CacheImage(const String& Key, THtImage* Image) {
+  if (Image) Image->LoadState = 2;
+  Images->AddObject(Key, Image);
+  return Image;
+}
+
+THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetURLOnly) {
+  if (!Images) Images = new THtImages();
+  const THtImageClass* imageClass = FCanvasClass ? FCanvasClass->ImageClass() : nullptr;
+  if (!imageClass) return nullptr;
+  int index;
+  if (LowerCase(StringView(Url).substr(0, 5)) == u"data:") {
+    bool base64 = false;
+    const String payload = DataPayload(Url, base64);
+    const String key = u"data:" + IntToStr(static_cast<int64_t>(payload.size())) + u":" +
+                       IntToHex(PayloadHash(payload), 16);
+    if (Images->Find(key, index)) return static_cast<THtImage*>(Images->GetObject(index));
+    std::unique_ptr<THtImage> image;
+    try {
+      if (IsMarkup(payload))
+        image.reset(imageClass->CreateFromString(payload));
+      else
+        image.reset(imageClass->CreateFromBytes(Base64ToBytes(payload)));
+    } catch (...) {
+      image.reset();
+    }
+    return CacheImage(key, image.release());
+  }
+  if (Images->Find(Url, index)) return static_cast<THtImage*>(Images->GetObject(index));
+
+  IHtGlobal* global = HtGlobalIfExists();
+  if (global && global->IsVirtualImage(Url)) {
+    THtBytes bytes;
+    if (global->GetImage(this, Url, bytes) && !bytes.empty())
+      return CacheImage(Url, imageClass->CreateFromBytes(bytes));
+  }
+  if (BackgroundImageLoading && global) {
+    // An empty image now; the loader fills it and asks for a repaint.
+    THtImage* image = imageClass->Create();
+    Images->AddObject(Url, image);
+    global->LoadImage(this, Url, image, false);
+    return image;
+  }
+  if (OnGetImageObject)
+    if (THtImage* image = OnGetImageObject(this, Url, Element)) return CacheImage(Url, image);
+  if (SetURLOnly) {
+    THtImage* image = imageClass->Create();
+    image->URL = Url;
+    Images->AddObject(Url, image);
+    return image;
+  }
+  auto fromBytes = [&](const THtBytes& Bytes) { return CacheImage(Url, imageClass->CreateFromBytes(Bytes)); };
+  if (OnGetImage) {
+    const THtBytes bytes = OnGetImage(this, Url, Element);
+    if (!bytes.empty()) return fromBytes(bytes);
+  } else if (!OnGetUrl) {
+    const String file = LocalFileFor(CurrentFile, Url);
+    if (!file.empty()) {
+      const THtBytes bytes = ImageFiletoBytes(file);
+      if (!bytes.empty()) return fromBytes(bytes);
+    }
+  }
+  const String text = GetURL(Url, Element);
+  if (text.empty()) return CacheImage(Url, nullptr);
+  return CacheImage(Url, imageClass->CreateFromString(text));
+}
+
+THtBytes THtDocument::ImageFiletoBytes(const String& FileName) { return ReadLocalFile(FileName); }
+
+THtBytes THtDocument::ImageListItemtoBytes(TObject* ImageList, int Index) {
+  return FCanvasClass ? FCanvasClass->ImageListItemtoBytes(ImageList, Index) : THtBytes();
+}
+
+bool THtDocument::AllImagesLoaded() {
+  if (!Images) return true;
+  for (int i = 0; i < Images->Count(); ++i)
+    if (auto* im = static_cast<THtImage*>(Images->GetObject(i)); im && im->LoadState == 1) return false;
+  return true;
+}
+
+void THtDocument::ClearSharedImages() {
+  if (!Images) return;
+  auto clear = [this] {
+    for (int i = 0; i < Images->Count(); ++i) {
+      auto* im = static_cast<THtImage*>(Images->GetObject(i));
+      if (im && !im->Borrowed) delete im;
+    }
+    Images->Clear();
+  };
+  if (AnimationLock) {
+    TLockGuard g(*AnimationLock);
+    clear();
+  } else {
+    clear();
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,248 @@
+// Borders, column rules, outlines and box shadows painted on the probe
+// surface: pixel widths, the uniform shortcuts, mitred side polygons and
+// lines, skipped sides, smoothing, inline fragments, rules, outline offsets,
+// shadow paths, and hostile values that must neither crash nor hang.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/box_dump.h"
+#include "support/paint_probe.h"
+
+namespace ht::test {
+namespace {
+
+class BorderTest : public EngineTest {
+ protected:
+  // Lays out Body in a margin-less body and paints it with shapes logged.
+  std::string Paint(const String& Body, int Width = 800, int Height = 600) {
+    doc = ProbeDocument(u"<body style='margin:0'>" + Body + u"</body>", Width, Height);
+    ProbeOf(doc.get())->LogShapes = true;
+    return PaintDocument(doc.get());
+  }
+  // The drawing lines of a log (no scene or text lines).
+  static std::string Shapes(const std::string& Log) {
+    return ProbeLines(Log, {"DrawLine", "DrawRectangle", "DrawEllipse", "RoundRect", "DrawPath", "FillPath",
+                            "SetSmoothingMode", "IntersectClip", "SaveState", "RestoreState", "DrawShadow"});
+  }
+  TOwned<THtDocument> doc;
+};
+
+int Count(const std::string& Log, const std::string& What) {
+  int n = 0;
+  for (size_t i = Log.find(What); i != std::string::npos; i = Log.find(What, i + 1)) ++n;
+  return n;
+}
+
+// Side widths become whole pixels (0.3 -> 1, 2.7 -> 2): a 2.7 px top next
+// to a 0.3 px left is a 2 px trapezoid mitred 1 px in, and a thick side
+// next to a thin one is a filled polygon while a 1 px side is one line
+// along its middle.
+TEST_F(BorderTest, SideWidthsAndShapes) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    const char* Expected;
+  } cases[] = {
+      {"fractional widths", u"border-top:2.7px solid red;border-left:0.3px solid blue",
+       "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-.5 L 100.3,-.5 L 100.3,2 L 1,2 L 0,0\n"
+       "DrawLine pen=FF0000FF/.3/hpsSolid (.5,1)-(.5,52.7)"},
+      {"3 px top next to 1 px left", u"border-top:3px solid red;border-left:1px solid blue",
+       "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-.5 L 101,-.5 L 101,3 L 1,3 L 0,0\n"
+       "DrawLine pen=FF0000FF/1/hpsSolid (.5,1.5)-(.5,53)"},
+      {"1 px top alone", u"border-top:1px solid red", "DrawLine pen=FFFF0000/1/hpsSolid (0,.5)-(100,.5)"},
+      {"uniform 1 px solid", u"border:1px solid black", "DrawRectangle pen=FF000000/1/hpsSolid r=(0,0,102,52)"},
+      {"uniform dashed", u"border:2px dashed #00f", "DrawRectangle pen=FF0000FF/2/hpsDash r=(0,0,104,54)"},
+      {"double draws solid", u"border:2px double #00f", "DrawRectangle pen=FF0000FF/2/hpsSolid r=(0,0,104,54)"},
+      {"one shared radius", u"border:2px solid black;border-radius:5px",
+       "RoundRect pen=FF000000/2/hpsSolid r=(0,0,104,54) radius=5,5"},
+      // The top side is transparent; the others keep their mitres towards it.
+      {"transparent side", u"border:3px solid black;border-top-color:transparent",
+       "FillPath brush=FF000000 m=[1 0 0 1 0 0] M 106,0 L 106,56 L 103,53 L 103,3 L 106,0\n"
+       "FillPath brush=FF000000 m=[1 0 0 1 0 0] M 0,56.5 L 3,53 L 103,53 L 106,56.5 L 0,56.5\n"
+       "FillPath brush=FF000000 m=[1 0 0 1 0 0] M 0,-.5 L 3,3 L 3,53 L 0,56.5 L 0,-.5"},
+      {"no line style", u"border-width:4px;border-color:red", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string log =
+        Paint(u"<div style='width:100px;height:50px;" + String(c.Style) + u"'></div>");
+    EXPECT_EQ(ProbeLines(log, {"DrawLine", "DrawRectangle", "RoundRect", "DrawEllipse", "FillPath", "DrawPath"}),
+              c.Expected);
+  }
+}
+
+TEST_F(BorderTest, CircleIsOneEllipse) {
+  const std::string log = Shapes(Paint(u"<div style='width:100px;height:100px;border:2px solid black;border-radius:50%'></div>"));
+  EXPECT_EQ(log,
+            "SetSmoothingMode on\n"
+            "DrawEllipse pen=FF000000/2/hpsSolid r=(0,0,104,104)\n"
+            "SetSmoothingMode on");
+}
+
+// Smoothing is off for square rectangles and side lines (the bottom line
+// beside a side excepted), on for radii and filled trapezoids, and on again
+// after every border.
+TEST_F(BorderTest, SmoothingFollowsTheShape) {
+  EXPECT_EQ(Shapes(Paint(u"<div style='width:100px;height:50px;border:1px solid black'></div>")),
+            "SetSmoothingMode off\n"
+            "DrawRectangle pen=FF000000/1/hpsSolid r=(0,0,102,52)\n"
+            "SetSmoothingMode on");
+  EXPECT_EQ(Shapes(Paint(u"<div style='width:100px;height:50px;border-bottom:1px solid black;border-left:1px solid black'></div>")),
+            "SetSmoothingMode off\n"
+            "SetSmoothingMode on\n"
+            "DrawLine pen=FF000000/1/hpsSolid (.5,50.5)-(101,50.5)\n"
+            "SetSmoothingMode off\n"
+            "DrawLine pen=FF000000/1/hpsSolid (.5,0)-(.5,50.5)\n"
+            "SetSmoothingMode on");
+}
+
+// Rounded sides with differing radii each clip to their polygon and stroke
+// an open path, inside balanced surface states.
+TEST_F(BorderTest, RoundedSidesClipAndStroke) {
+  const std::string log = Shapes(Paint(u"<div style='width:100px;height:50px;border:2px solid black;border-radius:5px 10px'></div>"));
+  EXPECT_EQ(Count(log, "SaveState"), Count(log, "RestoreState"));
+  EXPECT_EQ(ProbeLines(log, {"IntersectClip"}),
+            "IntersectClip M 0,0 L 105,0 L 78,27 L 27,27 L 0,0\n"
+            "IntersectClip M 105,-1 L 105,55 L 80,31 L 80,25 L 105,-1\n"
+            "IntersectClip M 105,55 L -1,55 L 27,27 L 77,27 L 105,55 L -1,53\n"
+            "IntersectClip M -1,55 L -1,-1 L 24,23 L 24,31 L -1,55");
+  EXPECT_EQ(ProbeLines(log, {"DrawPath"}),
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] A 1,1 9,9 180,90 L 83,1 A 83,1 20,20 270,90\n"
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] A 83,1 19,19 270,90 L 103,48.5 A 94,44 9,9 0,90\n"
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] A 93,43 10,10 0,90 L 11,53 A 1,34 19,19 90,90\n"
+            "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] A 1,34 19,19 90,90 L 1,5.5 A 1,1 9,9 180,90");
+}
+
+// A probe whose shapes raise: smoothing must be on again and the surface
+// states balanced after the border painter failed.
+class TRaisingProbe : public TProbeCanvas {
+  HT_CLASS(TRaisingProbe, TProbeCanvasClass)
+ public:
+  void DrawRectangle(THtPen*, float, float, float, float) override { throw std::runtime_error("surface failed"); }
+  void DrawPath(THtPen*, const THtPath*) override { throw std::runtime_error("surface failed"); }
+};
+
+auto TRaisingProbe::StaticClass() noexcept -> const TProbeCanvasClass* {
+  static const THtCanvasClassOf<TRaisingProbe, TProbeCanvasClass> meta(u"TRaisingProbe", TProbeCanvas::StaticClass());
+  return &meta;
+}
+const TClass* TRaisingProbe::ClassType() const noexcept { return StaticClass(); }
+
+TEST_F(BorderTest, SmoothingIsRestoredWhenPaintingRaises) {
+  for (const char16_t* style : {u"border:1px solid", u"border:2px solid;border-radius:5px 10px"}) {
+    TOwned<THtDocument> d(NewObject<THtDocument>(TRaisingProbe::StaticClass(), false));
+    d->Parse(u"<body style='margin:0'><div id=a style='width:100px;height:50px;" + String(style) + u"'></div></body>",
+             heUTF16, 0);
+    d->CalcSize(800, 600);
+    auto* probe = ProbeOf(d.get());
+    probe->LogStates = true;
+    TElement* a = d.get();
+    while (a && (a->IsText() || a->GetAttribute(u"id") != u"a")) a = a->NextElement();
+    ASSERT_NE(a, nullptr);
+    EXPECT_THROW(a->DrawBorder(THtDrawInfo{}), std::runtime_error);
+    ASSERT_FALSE(probe->Log.empty());
+    EXPECT_EQ(probe->Log.back(), "SetSmoothingMode on");
+    const std::string log = probe->Text();
+    EXPECT_EQ(Count(log, "SaveState"), Count(log, "RestoreState"));
+  }
+}
+
+// An inline box wrapped over three lines: the left side only on the first
+// fragment, the right side only on the last, top and bottom on each.
+TEST_F(BorderTest, InlineBoxOverThreeLines) {
+  const std::string log = Shapes(
+      Paint(u"<div style='width:20px;font:10px Arial'><span style='border:2px solid red'>bb cc dd</span></div>"));
+  EXPECT_EQ(BoxDump(doc.get()),
+            "html at (0,0) 800x600 content 800x600\n"
+            "  line 0 y=0 h=600 asc=0 w=800 block\n"
+            "  body at (0,0) 800x600 content 800x600\n"
+            "    line 0 y=0 h=30 asc=0 w=20 block\n"
+            "    div at (0,0) 20x30 content 20x30\n"
+            "      line 0 y=0 h=10 asc=8 w=12\n"
+            "      line 1 y=10 h=10 asc=8 w=10\n"
+            "      line 2 y=20 h=10 asc=8 w=12\n"
+            "      span at (0,0) 0x0 content 0x10 border 2,2,2,2 display inline\n"
+            "        #text \"bb cc dd\" at (0,0) 0x0 content 0x0\n");
+  // First fragment: top, bottom, left. Middle: top and bottom, each a lone
+  // line. Last: top, right, bottom.
+  EXPECT_EQ(ProbeLines(log, {"FillPath", "DrawLine"}),
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-2.5 L 12,-2.5 L 12,0 L 2,0 L 0,-2\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,8.5 L 2,6 L 12,6 L 12,8.5 L 0,8.5\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-2.5 L 2,0 L 2,6 L 0,8.5 L 0,-2.5\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,7)-(10,7)\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,15)-(10,15)\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,15.5 L 12,15.5 L 10,18 L 0,18 L 0,16\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 12,16 L 12,26 L 10,24 L 10,18 L 12,16\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,26.5 L 0,24 L 10,24 L 12,26.5 L 0,26.5");
+}
+
+TEST_F(BorderTest, ColumnRules) {
+  const std::string log =
+      Paint(u"<div style='width:320px;height:50px;column-count:3;column-gap:10px;column-rule:1px solid red'>a</div>");
+  EXPECT_EQ(ProbeLines(log, {"DrawLine"}),
+            "DrawLine pen=FFFF0000/1/hpsSolid (104.5,0)-(104.5,50)\n"
+            "DrawLine pen=FFFF0000/1/hpsSolid (214.5,0)-(214.5,50)");
+}
+
+TEST_F(BorderTest, OutlineOffsetGrowsEverySide) {
+  const std::string log =
+      Paint(u"<div style='margin:10px;width:100px;height:50px;outline:2px dashed green;outline-offset:4px'></div>");
+  EXPECT_EQ(ProbeLines(log, {"DrawRectangle", "RoundRect"}),
+            "DrawRectangle pen=FF008000/2/hpsDash r=(6,6,114,64)");
+  EXPECT_EQ(ProbeLines(Paint(u"<div style='width:100px;height:50px;outline:1px solid black;border-radius:6px'></div>"),
+                       {"DrawRectangle", "RoundRect"}),
+            "RoundRect pen=FF000000/1/hpsSolid r=(0,0,100,50) radius=6,6");
+}
+
+TEST_F(BorderTest, BoxShadows) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    const char* Expected;
+  } cases[] = {
+      {"no radius", u"width:100px;height:50px;box-shadow:2px 3px 4px red",
+       "DrawShadow r=(0,0,100,50) offset=2,3 blur=4 radius=0 one=1 color=FFFF0000 opacity=255 inset=0 "
+       "background=00000000/0 <no path>"},
+      {"smaller than 2 x 2", u"width:100px;height:1px;box-shadow:2px 3px 4px red", ""},
+      {"one shared radius", u"width:100px;height:50px;box-shadow:2px 3px 4px red;border-radius:8px",
+       "DrawShadow r=(0,0,100,50) offset=2,3 blur=4 radius=8 one=1 color=FFFF0000 opacity=255 inset=0 "
+       "background=00000000/0 <no path>"},
+      {"differing radii", u"width:100px;height:50px;box-shadow:2px 3px 4px red;border-radius:8px 2px",
+       "DrawShadow r=(0,0,100,50) offset=2,3 blur=4 radius=8 one=0 color=FFFF0000 opacity=255 inset=0 "
+       "background=00000000/0 F M 8,0 L 98,0 A 96,0 4,4 270,90 L 100,42 A 84,34 16,16 0,90 L 2,50 A 0,46 4,4 "
+       "90,90 L 0,8 A 0,0 16,16 180,90 Z"},
+      {"inset on a background", u"width:100px;height:50px;box-shadow:inset 1px 1px 2px blue;background:#fff",
+       "DrawShadow r=(0,0,100,50) offset=1,1 blur=2 radius=0 one=1 color=FF0000FF opacity=255 inset=1 "
+       "background=FFFFFFFF/1 <no path>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ProbeLines(Paint(u"<div style='" + String(c.Style) + u"'></div>"), {"DrawShadow"}), c.Expected);
+  }
+}
+
+// Hostile values paint something or nothing, but never crash or hang.
+TEST_F(BorderTest, HostileValues) {
+  for (const char16_t* style : {
+           u"border:-5px solid red",
+           u"border:1e30px solid red",
+           u"border:2px solid;border-radius:1e30px",
+           u"border:2px solid;border-radius:-10px 5px",
+           u"border:2px solid;border-radius:500px 1px 3px 900px / 2px 800px",
+           u"width:0;height:0;border:3px solid;border-radius:50%",
+           u"border-top:1e9px dotted red;border-left:3px solid",
+           u"box-shadow:1e30px 1e30px 1e30px red",
+           u"box-shadow:-1e30px 5px 1e20px red;border-radius:3px 1e30px",
+           u"outline:1e30px solid;outline-offset:-1e30px",
+           u"column-count:99999;column-gap:1e30px;column-rule:1e9px solid",
+           u"column-count:3;column-gap:-50px;column-rule:2px dashed",
+       }) {
+    SCOPED_TRACE(StringToUTF8(style));
+    Paint(u"<div style='width:100px;height:50px;" + String(style) + u"'>x y z</div>");
+    Paint(u"<p style='width:30px'>a <span style='" + String(style) + u"'>b c d e</span></p>");
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

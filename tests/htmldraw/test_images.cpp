@@ -1,0 +1,265 @@
+// The document's image lookup and cache, the service object's URL reading
+// and the "_resource" image source: shared "data:" images, misses cached
+// once, resources by name and type, and local files read only when they
+// are regular files of a local document.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "framework/resources.h"
+#include "htcanvas/attributes.h"
+#include "htmldraw/htglobal.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class ImageTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    doc = NewDocument();
+    dir = std::filesystem::temp_directory_path() /
+          ("ht_images_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    GetHtGlobal()->SetOnGetUrl(nullptr);
+  }
+  String Write(const std::string& Name, const std::string& Bytes) {
+    std::ofstream(dir / Name, std::ios::binary) << Bytes;
+    return UTF8ToString((dir / Name).string());
+  }
+  TOwned<THtDocument> doc;
+  std::filesystem::path dir;
+};
+
+// "R0lGODlh" is a GIF header; the two long payloads share their first
+// 1,200 characters and differ after them.
+TEST_F(ImageTest, DataUrlsShareOneImagePerPayload) {
+  const String gif = u"data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+  THtImage* a = doc->GetImage(gif, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(doc->GetImage(gif, nullptr), a);
+  EXPECT_EQ(a->LoadState.load(), 2);
+  EXPECT_EQ(a->ImageType, 5);
+  const String prefix(1200, u'A');
+  THtImage* b = doc->GetImage(u"data:image/png;base64," + prefix + u"QUJD", nullptr);
+  THtImage* c = doc->GetImage(u"data:image/png;base64," + prefix + u"REVG", nullptr);
+  EXPECT_NE(b, c);
+}
+
+TEST_F(ImageTest, PercentEncodedSvgBecomesItsMarkup) {
+  THtImage* im = doc->GetImage(u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3C/svg%3E", nullptr);
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(im->ImageType, 6);
+  EXPECT_EQ(im->LoadState.load(), 2);
+}
+
+// Data URLs that end early or carry junk never read past their ends.
+TEST_F(ImageTest, MalformedDataUrls) {
+  for (const char16_t* url : {u"data:", u"data:;", u"data:;bas", u"data:;ut", u"data:;u", u"data:;base64",
+                              u"data:image/png;base64,", u"data:image/png;base64,@@@@", u"data:,abc",
+                              u"data:;utf8,%", u"data:;utf8,%4"}) {
+    SCOPED_TRACE(StringToUTF8(url));
+    doc->GetImage(url, nullptr);
+  }
+  const String big = u"data:image/png;base64," + String(1 << 20, u'Q');
+  EXPECT_EQ(doc->GetImage(big, nullptr), doc->GetImage(big, nullptr));
+}
+
+TEST_F(ImageTest, AMissIsCachedAndAskedOnce) {
+  int asked = 0;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    ++asked;
+    return THtBytes();
+  };
+  EXPECT_EQ(doc->GetImage(u"missing.png", nullptr), nullptr);
+  EXPECT_EQ(doc->GetImage(u"missing.png", nullptr), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(doc->AllImagesLoaded());
+}
+
+TEST_F(ImageTest, OnGetImageBytesAndBareUrlImages) {
+  doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes{'G', 'I', 'F', '8', '9', 'a', 0, 0}; };
+  THtImage* im = doc->GetImage(u"a.gif", nullptr);
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(im->ImageType, 5);
+  THtImage* bare = doc->GetImage(u"b.gif", nullptr, true);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->URL, u"b.gif");
+}
+
+TEST_F(ImageTest, ResourceSource) {
+  RegisterResource(u"X1", u"PNG", {1, 2, 3});
+  RegisterResource(u"BMP", u"2", {9});
+  IHtGlobal* g = GetHtGlobal().Get();
+  struct {
+    const char16_t* Url;
+    bool Found;
+    THtBytes Bytes;
+  } cases[] = {
+      {u"_resource/X1:PNG", true, {1, 2, 3}},
+      {u"_RESOURCE/x1:png", true, {1, 2, 3}},
+      {u"_resource/BMP", true, {9}},
+      {u"_resource/BMP:02", true, {9}},
+      {u"_resource/X2:PNG", false, {}},
+      {u"_resource", false, {}},
+      {u"_resource/", false, {}},
+      {u"_resource/X:", false, {}},
+      {u"_resource/:PNG", false, {}},
+      {u"_resource/X:99999999999", false, {}},
+      {u"other/X1:PNG", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Url));
+    THtBytes bytes;
+    EXPECT_EQ(g->GetImage(doc.get(), c.Url, bytes), c.Found);
+    if (c.Found) EXPECT_EQ(bytes, c.Bytes);
+  }
+  EXPECT_TRUE(g->IsVirtualImage(u"_resource/anything"));
+  EXPECT_FALSE(g->IsVirtualImage(u"images/a.png"));
+  THtImage* im = doc->GetImage(u"_resource/X1:PNG", nullptr);
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(im->LoadState.load(), 2);
+}
+
+TEST_F(ImageTest, GetUrlAnswersFromTheHandlerOrALocalFile) {
+  Write("page.htm", "");
+  Write("style.css", "\xEF\xBB\xBFp{color:red}");
+  doc->CurrentFile = UTF8ToString((dir / "page.htm").string());
+  IHtGlobal* g = GetHtGlobal().Get();
+  EXPECT_EQ(g->GetURL(doc.get(), u"style.css", nullptr), u"p{color:red}");
+  EXPECT_EQ(g->GetURL(doc.get(), u"st%79le.css", nullptr), u"p{color:red}");
+  EXPECT_EQ(g->GetURL(doc.get(), u"nothing.css", nullptr), u"");
+  g->SetOnGetUrl([](THtDocument*, const String& Url, TElement*) { return u"answer " + Url; });
+  EXPECT_EQ(g->GetURL(doc.get(), u"style.css", nullptr), u"answer style.css");
+}
+
+// A directory, a FIFO or a name with an embedded NUL is never opened, and a
+// remote document never reaches a local file.
+TEST_F(ImageTest, OnlyRegularLocalFilesAreRead) {
+  Write("page.htm", "");
+  Write("a.css", "x");
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  doc->CurrentFile = UTF8ToString((dir / "page.htm").string());
+  IHtGlobal* g = GetHtGlobal().Get();
+  EXPECT_EQ(g->GetURL(doc.get(), u"pipe", nullptr), u"");
+  EXPECT_EQ(g->GetURL(doc.get(), u"folder", nullptr), u"");
+  EXPECT_EQ(g->GetURL(doc.get(), u"a.css%00.png", nullptr), u"");
+  EXPECT_EQ(doc->GetImage(u"pipe", nullptr), nullptr);
+  EXPECT_TRUE(THtDocument::ImageFiletoBytes(UTF8ToString((dir / "pipe").string())).empty());
+  EXPECT_EQ(THtDocument::ImageFiletoBytes(UTF8ToString((dir / "a.css").string())), THtBytes{'x'});
+  doc->CurrentFile = u"https://example.org/page.htm";
+  EXPECT_EQ(g->GetURL(doc.get(), u"a.css", nullptr), u"");
+  EXPECT_EQ(doc->GetImage(UTF8ToString((dir / "a.css").string()), nullptr), nullptr);
+}
+
+// Waits until Done holds (at most 20 s, then the test fails).
+template <class F>
+bool WaitUntil(F Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+const THtBytes kGif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+
+TEST_F(ImageTest, BackgroundLoadFillsTheSameImage) {
+  std::promise<void> entered, release;
+  std::shared_future<void> go = release.get_future().share();
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    entered.set_value();
+    go.wait();
+    return kGif;
+  };
+  std::atomic<int> loaded{0};
+  doc->AfterImageLoaded = [&](THtImage*) { ++loaded; };
+  doc->NeedRepaint = false;
+  THtImage* im = doc->GetImage(u"a.gif", nullptr);
+  ASSERT_NE(im, nullptr);
+  entered.get_future().wait();
+  EXPECT_EQ(im->LoadState.load(), 1);
+  EXPECT_FALSE(doc->AllImagesLoaded());
+  // Another document without images is complete while the loader runs.
+  TOwned<THtDocument> other = NewDocument();
+  EXPECT_TRUE(other->AllImagesLoaded());
+  release.set_value();
+  ASSERT_TRUE(WaitUntil([&] { return im->LoadState.load() == 2; }));
+  EXPECT_EQ(im->ImageType, 5);
+  EXPECT_TRUE(WaitUntil([&] { return loaded.load() == 1; }));
+  EXPECT_TRUE(doc->NeedRepaint.load());
+  EXPECT_EQ(doc->GetImage(u"a.gif", nullptr), im);
+  EXPECT_TRUE(doc->AllImagesLoaded());
+}
+
+TEST_F(ImageTest, ABackgroundFetchWithoutBytesFails) {
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes(); };
+  std::atomic<int> failed{0};
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++failed; };
+  THtImage* im = doc->GetImage(u"none.png", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return failed.load() == 1; }));
+  EXPECT_EQ(im->LoadState.load(), 3);
+}
+
+// A document withdraws its loads while the loader is inside its callback:
+// the withdrawal waits for the fetch, the queued load is dropped, and no
+// callback fires for the document afterwards.
+TEST_F(ImageTest, WithdrawnLoadsNeverCallBack) {
+  std::promise<void> entered, release;
+  std::shared_future<void> go = release.get_future().share();
+  std::atomic<int> fetches{0}, callbacks{0};
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    if (fetches++ == 0) {
+      entered.set_value();
+      go.wait();
+    }
+    return kGif;
+  };
+  doc->AfterImageLoaded = [&](THtImage*) { ++callbacks; };
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++callbacks; };
+  THtImage* first = doc->GetImage(u"first.gif", nullptr);
+  THtImage* second = doc->GetImage(u"second.gif", nullptr);
+  entered.get_future().wait();
+  std::atomic<bool> withdrawn{false};
+  std::thread t([&] {
+    GetHtGlobal()->UnsubscribeLoads(doc.get());
+    withdrawn = true;
+  });
+  // Both loads are withdrawn, but the withdrawal waits for the held fetch.
+  ASSERT_TRUE(WaitUntil([&] { return first->LoadState.load() == 0 && second->LoadState.load() == 0; }));
+  EXPECT_FALSE(withdrawn.load());
+  release.set_value();
+  t.join();
+  EXPECT_TRUE(withdrawn.load());
+  EXPECT_EQ(first->LoadState.load(), 0);
+  EXPECT_EQ(second->LoadState.load(), 0);
+  EXPECT_EQ(callbacks.load(), 0);
+  EXPECT_EQ(fetches.load(), 1);
+  doc.reset();
+  // A later load of another document still runs: the loader is alive.
+  TOwned<THtDocument> d2 = NewDocument();
+  d2->BackgroundImageLoading = true;
+  d2->OnGetImage = [](THtDocument*, const String&, TElement*) { return kGif; };
+  THtImage* im = d2->GetImage(u"x.gif", nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return im->LoadState.load() == 2; }));
+  EXPECT_EQ(callbacks.load(), 0);
+}
+
+}  // namespace
+}  // namespace ht::test
