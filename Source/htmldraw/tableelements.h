@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "htmldraw/element.h"
+#include "htmldraw/tablecolumns.h"
 
 namespace ht {
 
@@ -32,6 +33,17 @@ class TTableElement : public TElement {
   void SetOuterHTML(const String& Value) override;
   void ParseAttribute(StringView Param, StringView Value) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void CalcMinMaxWidth(float& MinW, float& MaxW) override;
+
+  // --- columns ---
+  // Fills the column records from the col elements and the cells.
+  void MeasureColumns();
+  void MeasureRowCells(TTableRow* R);
+  // Width of Span columns from Col with the spacing between them.
+  float ColWidth(int Col, int Span) const;
+  // The declared width less borders and paddings under border-box; 0 when
+  // no width is declared.
+  float StyleInnerWidth();
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
@@ -80,6 +92,7 @@ class TTableElement : public TElement {
   std::vector<TTableRow*> Header;  // rows of the thead; the tree owns the rows
   std::vector<TTableRow*> Body;    // all other rows, in document order
   TTableFlags TableFlags;
+  std::unique_ptr<TTableColumns> Columns;  // made by the measuring pass
   std::vector<TElement*> ColDesc;  // one col element per described column
   int32_t CellBorderWidth = 0;
   int32_t ColDescCount = 0;
@@ -104,6 +117,7 @@ class TTableElement : public TElement {
   void AddRowsOf(TElement* Group, std::vector<TTableRow*>& List);
   void AddColDesc(TElement* Col);
   void PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Counters);
+  void MarkCells(TTableRow* R, float D);
 };
 
 class TTableRow : public TElement {

@@ -1,0 +1,97 @@
+// Column measuring: what each grid column records of its cells' minimum,
+// content and declared widths, and the totals drawn from them. The pinned
+// font makes a character 5 px wide; cells have 1 px padding per side.
+#include <gtest/gtest.h>
+
+#include "htmlcss/elementstyle.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class ColumnsTest : public EngineTest {
+ protected:
+  TOwned<THtDocument> doc;
+
+  TTableElement* Lay(const String& Table, int Width = 500) {
+    doc = LayoutDocument(u"<style>body {margin: 0} body, table {font: 10px/10px serif}</style><body>" + Table + u"</body>", Width);
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+      if (auto* t = ObjectAs<TTableElement>(e)) return t;
+    ADD_FAILURE() << "no table";
+    return nullptr;
+  }
+  static const TTableColumn& Col(TTableElement* T, int I) { return T->Columns->Cols[static_cast<size_t>(I)]; }
+};
+
+TEST_F(ColumnsTest, SpanPastTheGridCountsAsItsColumnsThere) {
+  TTableElement* t = Lay(u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td colspan=3>xxxxxx</td></tr></table>");
+  ASSERT_EQ(t->Columns->Count(), 2);
+  EXPECT_EQ(Col(t, 1).fSpanMinWidths.size(), 1u);
+  EXPECT_EQ(Col(t, 1).MinWidth, 32);
+  EXPECT_EQ(Col(t, 0).MinWidth, 7);
+}
+
+TEST_F(ColumnsTest, DeclaredWidths) {
+  TTableElement* t = Lay(u"<table><col><col width=\"*\"><col style='width:40px'>"
+                         u"<tr><td colspan=2 style='width:100px'>a</td><td>x</td></tr>"
+                         u"<tr><td colspan=2 style='width:150px'>a</td><td>y</td></tr>"
+                         u"<tr><td style='width:30%'>a</td><td>b</td><td>z</td></tr>"
+                         u"<tr><td style='width:100px'>a</td><td>b</td><td>z</td></tr></table>");
+  ASSERT_EQ(t->Columns->Count(), 3);
+  // The first declared width of a span wins; paddings are included.
+  EXPECT_EQ(Col(t, 0).SpanWidth(2), 102);
+  EXPECT_FALSE(Col(t, 0).Auto);
+  EXPECT_EQ(Col(t, 0).Width.FMUnit, muPercent);
+  EXPECT_EQ(Col(t, 0).Width.FValue, 30);
+  EXPECT_TRUE(Col(t, 1).Auto);
+  EXPECT_FALSE(Col(t, 2).Auto);
+  EXPECT_EQ(Col(t, 2).Width.ToPixels(), 40);
+  EXPECT_EQ(t->Columns->PercentCount(), 1);
+  EXPECT_EQ(t->Columns->AutoCount(), 1);
+}
+
+TEST_F(ColumnsTest, FixedLayoutWithAHeaderMeasuresTheHeaderOnly) {
+  TTableElement* t = Lay(u"<table style='table-layout:fixed'><thead><tr><td>a</td></tr></thead>"
+                         u"<tr><td>aaaaaaaaaa</td></tr></table>");
+  EXPECT_EQ(Col(t, 0).MaxContentWidth, 7);
+  t = Lay(u"<table style='table-layout:fixed'><tr><td>a</td></tr><tr><td>aaaaaaaaaa</td></tr></table>");
+  EXPECT_EQ(Col(t, 0).MaxContentWidth, 52);
+}
+
+TEST_F(ColumnsTest, CollapsedBordersCountHalf) {
+  TTableElement* t = Lay(u"<table style='border-collapse:collapse'><tr><td style='border:4px solid'>a</td></tr></table>");
+  EXPECT_TRUE(t->Collapsed);
+  EXPECT_EQ(t->HCellSpacing, 0);
+  EXPECT_EQ(Col(t, 0).MinWidth, 5 + 2 + 4);
+  t = Lay(u"<table style='border-spacing:3px 7px'><tr><td style='border:4px solid'>a</td></tr></table>");
+  EXPECT_EQ(t->HCellSpacing, 3);
+  EXPECT_EQ(t->VCellSpacing, 7);
+  EXPECT_EQ(Col(t, 0).MinWidth, 5 + 2 + 8);
+}
+
+TEST_F(ColumnsTest, Totals) {
+  TTableColumns c(nullptr, 2);
+  c.Cols[0].MinWidth = c.Cols[1].MinWidth = 10;
+  c.Cols[0].UpdateSpanMinWidth(2, 50);
+  EXPECT_EQ(c.TotalMinWidth(), 50);
+  c.Cols[0].UpdateSpanMinWidth(2, 15);  // a smaller one changes nothing
+  EXPECT_EQ(c.TotalMinWidth(), 50);
+  // A span ending at a column is compared with the running total alone.
+  c.Cols[0].UpdateSpanContentWidth(1, 30);
+  c.Cols[1].UpdateSpanContentWidth(1, 20);
+  c.Cols[0].UpdateSpanContentWidth(2, 45);
+  EXPECT_EQ(c.TotalMaxWidth(), 50);
+  c.Cols[0].UpdateSpanContentWidth(2, 80);
+  EXPECT_EQ(c.TotalMaxWidth(), 80);
+  EXPECT_EQ(c.TotalMaxContentWidth(), 80);
+}
+
+TEST_F(ColumnsTest, TableMinAndMaxWidths) {
+  TTableElement* t = Lay(u"<table><tr><td>aa aa</td><td>aaaa</td></tr></table>");
+  // Minimum: 12 + 22, maximum 27 + 22, and three spacings of 2.
+  EXPECT_EQ(t->SelfFlow->MinWidth, 34 + 6);
+  EXPECT_EQ(t->SelfFlow->MaxContentWidth, 49 + 6);
+}
+
+}  // namespace
+}  // namespace ht::test
