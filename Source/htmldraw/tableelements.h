@@ -34,6 +34,9 @@ class TTableElement : public TElement {
   void ParseAttribute(StringView Param, StringView Value) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   void CalcMinMaxWidth(float& MinW, float& MaxW) override;
+  void CalcBoxes(TFlow* Flow) override;
+  // Shares the available width out among the columns before layout.
+  void CalcTableColumns() override;
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.
@@ -44,6 +47,8 @@ class TTableElement : public TElement {
   // The declared width less borders and paddings under border-box; 0 when
   // no width is declared.
   float StyleInnerWidth();
+  // Sets every column's width in pixels, InnerWidth and ColumnPercentBase.
+  void DistributeColumnWidths(float Available);
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.

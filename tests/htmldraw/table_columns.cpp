@@ -3,6 +3,9 @@
 // font makes a character 5 px wide; cells have 1 px padding per side.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "htmlcss/elementstyle.h"
 #include "support/engine.h"
 
@@ -86,12 +89,88 @@ TEST_F(ColumnsTest, Totals) {
   EXPECT_EQ(c.TotalMaxContentWidth(), 80);
 }
 
+TEST_F(ColumnsTest, PercentagesScaledTo100) {
+  struct Case {
+    float a, b;  // percent values; 0 for an automatic column
+    float wantA, wantB;
+  };
+  const Case cases[] = {{90, 60, 60, 40}, {30, 20, 60, 40}, {30, 0, 30, 0}, {120, 0, 100, 0}};
+  for (const Case& k : cases) {
+    TTableColumns c(nullptr, 2);
+    const float v[2] = {k.a, k.b};
+    for (int i = 0; i < 2; ++i)
+      if (v[i] > 0) {
+        c.Cols[size_t(i)].Auto = false;
+        c.Cols[size_t(i)].Width.SetValue(v[i]);
+        c.Cols[size_t(i)].Width.FMUnit = muPercent;
+        ++c.fPercentCount;
+        c.fPercentSum += v[i];
+      }
+    c.Set100Percent();
+    EXPECT_FLOAT_EQ(c.Cols[0].Width.FValue, k.wantA) << k.a << " " << k.b;
+    EXPECT_FLOAT_EQ(c.Cols[1].Width.FValue, k.wantB) << k.a << " " << k.b;
+  }
+}
+
 TEST_F(ColumnsTest, TableMinAndMaxWidths) {
   TTableElement* t = Lay(u"<table><tr><td>aa aa</td><td>aaaa</td></tr></table>");
-  // Minimum: 12 + 22, maximum 27 + 22, and three spacings of 2.
-  EXPECT_EQ(t->SelfFlow->MinWidth, 34 + 6);
+  // Minimum: 12 + 22 (the box pass leaves the columns' total alone),
+  // maximum 27 + 22 and three spacings of 2.
+  EXPECT_EQ(t->SelfFlow->MinWidth, 34);
   EXPECT_EQ(t->SelfFlow->MaxContentWidth, 49 + 6);
 }
+
+// Width distribution: markup measured, then the given width shared out;
+// the column widths and the inner width out.
+struct WidthCase {
+  const char* what;
+  const char16_t* html;
+  float available;
+  std::vector<float> cols;
+  float inner;
+};
+
+void PrintTo(const WidthCase& C, std::ostream* OS) { *OS << C.what; }
+
+class WidthTest : public ColumnsTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(WidthTest, Distributes) {
+  const WidthCase& c = GetParam();
+  TTableElement* t = Lay(c.html);
+  t->DistributeColumnWidths(c.available);
+  std::vector<float> got;
+  for (const TTableColumn& col : t->Columns->Cols) got.push_back(col.Width.ToPixels());
+  EXPECT_EQ(got, c.cols);
+  EXPECT_EQ(t->InnerWidth, c.inner);
+}
+
+const WidthCase kWidthCases[] = {
+    {"content that fits takes its maximum", u"<table><tr><td>aa</td><td>aaaa</td></tr></table>", 494, {12, 22}, 40},
+    {"a minimum beyond the room overflows at the minimum",
+     u"<table><tr><td>aaaaaaaaaa</td><td>aaaaaaaaaa</td></tr></table>", 50, {52, 52}, 110},
+    {"too little room: automatic columns give up width from the left",
+     u"<table><tr><td>aa aa aa aa</td><td>aa aa aa aa</td></tr></table>", 60, {12, 42}, 60},
+    {"percentages summing to 150 are scaled to 100",
+     u"<table style='width:306px'><tr><td style='width:90%'>a</td><td style='width:60%'>a</td></tr></table>", 306,
+     {180, 120}, 306},
+    {"50% beside an automatic column is kept",
+     u"<table style='width:206px'><tr><td style='width:50%'>a</td><td>a</td></tr></table>", 206, {98, 102}, 206},
+    {"fixed layout with declared columns ignores the room",
+     u"<table style='table-layout:fixed'><tr><td style='width:98px'>a</td><td style='width:98px'>a</td>"
+     u"<td style='width:98px'>a</td></tr></table>",
+     800, {100, 100, 100}, 308},
+    {"fixed layout: automatic columns share what is left equally",
+     u"<table style='table-layout:fixed'><tr><td style='width:98px'>a</td><td>aaaa</td><td>a</td></tr></table>",
+     328, {100, 110, 110}, 328},
+    {"a difference below half a pixel changes nothing",
+     u"<table style='width:40.4px'><tr><td>aa</td><td>aaaa</td></tr></table>", 40.4f, {12, 22}, 40},
+    {"a spanning cell widens the automatic columns under it",
+     u"<table style='width:400px'><tr><td style='width:48px'>a</td><td>a</td></tr>"
+     u"<tr><td colspan=2>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</td></tr></table>",
+     0, {50, 102}, 158},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, WidthTest, ::testing::ValuesIn(kWidthCases));
 
 }  // namespace
 }  // namespace ht::test
