@@ -50,6 +50,18 @@ class TTableElement : public TElement {
   // Sets every column's width in pixels, InnerWidth and ColumnPercentBase.
   void DistributeColumnWidths(float Available);
 
+  // --- row heights ---
+  // Heights of Count rows from Index with the spacing between them.
+  float RowRangeHeight(int Index, int Count) const;
+  // Grows the rows a cell of row Index spans when the cell is taller.
+  void GrowSpannedRows(int Index);
+  bool IsUnbreakableRow(int Index) const;
+  // Rows First..Last share Amount; those without a definite height first.
+  void StretchRows(int First, int Last, float Amount);
+  // Rows with a relative definite height give up Amount between them.
+  void ShrinkRows(int First, int Last, float Amount);
+  int HeaderHeight() const;
+
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
   void Prepare();
