@@ -78,8 +78,9 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
 void TTableColumns::FitSpanMinWidth(int EndCol, TColumnFlags Flags) {
   for (int start = 0; start < EndCol; ++start) {
     const float m = Cols[static_cast<size_t>(start)].SpanMinWidth(EndCol - start + 1);
+    if (m <= 0) continue;
     float c = m - ColRangeWidth(start, EndCol);
-    if (m <= 0 || c <= 0) continue;
+    if (c <= 0) continue;
     for (int i = start; i <= EndCol && c > 0; ++i)
       if (Selected(i, Flags)) {
         TTableColumn& col = Cols[static_cast<size_t>(i)];

@@ -2,6 +2,7 @@
 // children, cells placed on the column grid, and the row-and-column lookups.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -281,6 +282,46 @@ TEST_F(TableStyleTest, DefaultPaddingIsOne) {
   EXPECT_EQ(Paddings(u"a"), "1 1 1 1");
   EXPECT_EQ(Paddings(u"b"), "0 0 0 0");
   EXPECT_EQ(Table()->HCellSpacing, 2);
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// Hostile tables lay out at any width, and the model holds afterwards.
+TEST_F(TableTest, HostileTablesLayOut) {
+  String rows;
+  for (int i = 0; i < 3000; ++i) rows += i % 25 == 0 ? u"<tr><td rowspan=3>r</td><td>x</td></tr>" : u"<tr><td>x</td></tr>";
+  Build(u"<table border cellspacing=-5 cellpadding=99999999 style='border-collapse:collapse'>"
+        u"<caption>c</caption><colgroup><col span=3><col span=0><col span=99999></colgroup><col width='*'>"
+        u"<tfoot><tr><td colspan=0>f</td><td rowspan=-1>g</td></tr></tfoot>"
+        u"<thead><tr><th colspan=5000>h</th></tr><tr style='display:none'><th>x</th></tr></thead>"
+        u"<tr><td rowspan=99999999999>a</td><td colspan=abc>b<table style='table-layout:fixed;width:150%'><tr>"
+        u"<td style='width:300%'>n</td><td>m</td></tr></table></td></tr>"
+        u"<tbody><tr><td style='display:none'>z</td><td rowspan=3 colspan=2 style='float:left;margin:9px'>s</td></tr>"
+        u"<tr></tr></tbody><tr><td>1<td>2<td>3<td>4</tr></table>"
+        u"<table></table><table><caption>only</caption></table><table style='table-layout:fixed'><tr><td><td><td></table>"
+        u"<table border=-7 cellspacing=99999 style='width:1e30px'><tr><td style='width:5000%'>p</td></tr></table>"
+        u"<table>" + rows + u"</table>");
+  for (int width : {0, 1, 320, 100000}) {
+    doc->CalcSize(width, 300);
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement()) {
+      auto* t = ObjectAs<TTableElement>(e);
+      if (!t) continue;
+      ASSERT_EQ(t->RowCount, t->HeaderCount() + t->BodyCount());
+      ASSERT_LT(t->ColCount, kMaxTableColumns);
+      for (int i = 0; i < t->RowCount; ++i) {
+        ASSERT_EQ(t->Row(i)->Row, i);
+        ASSERT_EQ(t->Row(i)->Table, t);
+      }
+      if (t->Columns)
+        for (const TTableColumn& c : t->Columns->Cols) ASSERT_TRUE(std::isfinite(c.Width.ToPixels()));
+      t->DistributeColumnWidths(static_cast<float>(width));
+      ASSERT_TRUE(std::isfinite(t->InnerWidth));
+    }
+  }
 }
 
 }  // namespace
