@@ -195,6 +195,8 @@ void TTableElement::MeasureRowCells(TTableRow* R) {
 
 void TTableElement::MeasureColumns() {
   if (!Prepared) Prepare();
+  // Col elements may have gone since the model was built; they are few.
+  CollectColDesc();
   if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);
   for (int i = 0; i < Columns->Count(); ++i) {
     TTableColumn& c = Columns->Cols[static_cast<size_t>(i)];

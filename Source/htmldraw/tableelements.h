@@ -37,6 +37,8 @@ class TTableElement : public TElement {
   void CalcBoxes(TFlow* Flow) override;
   // Shares the available width out among the columns before layout.
   void CalcTableColumns() override;
+  // Starts a new pagination of the rows.
+  void BeforeCalcLayout() override;
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.
@@ -133,6 +135,7 @@ class TTableElement : public TElement {
   void AddRow(TTableRow* R, std::vector<TTableRow*>& List);
   void AddRowsOf(TElement* Group, std::vector<TTableRow*>& List);
   void AddColDesc(TElement* Col);
+  void CollectColDesc();
   void PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Counters);
   void MarkCells(TTableRow* R, float D);
 };

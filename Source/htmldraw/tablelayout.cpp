@@ -22,6 +22,16 @@ void SetRowHeight(TTableRow* R, float H) {
 
 }  // namespace
 
+void TTableElement::BeforeCalcLayout() {
+  TElement::BeforeCalcLayout();
+  PageFirstRow = 0;
+  PageDrawnRow = -1;
+  PageFirstHeaderRow = 0;
+  PageDrawnHeaderRow = -1;
+  PageLastHeaderRow = 0;
+  HeaderRepeat = true;
+}
+
 float TTableElement::RowRangeHeight(int Index, int Count) const {
   const float v = static_cast<float>(VCellSpacing);
   float h = -v;

@@ -90,6 +90,21 @@ void TTableElement::AddColDesc(TElement* Col) {
   }
 }
 
+void TTableElement::CollectColDesc() {
+  ColDesc.clear();
+  ColDescCount = 0;
+  for (THtNode* n : *Nodes()) {
+    auto* e = ObjectAs<TElement>(n);
+    if (!e) continue;
+    if (IsTag(e, u"col")) {
+      AddColDesc(e);
+    } else if (IsTag(e, u"colgroup")) {
+      for (THtNode* c : *e->Nodes())
+        if (auto* ce = ObjectAs<TElement>(c); ce && IsTag(ce, u"col")) AddColDesc(ce);
+    }
+  }
+}
+
 void TTableElement::Prepare() {
   Prepared = true;
   Caption = nullptr;
@@ -109,13 +124,9 @@ void TTableElement::Prepare() {
     } else if (IsTag(e, u"tfoot")) {
       TFoot = e;
       AddRowsOf(e, Body);
-    } else if (IsTag(e, u"col")) {
-      AddColDesc(e);
-    } else if (IsTag(e, u"colgroup")) {
-      for (THtNode* c : *e->Nodes())
-        if (auto* ce = ObjectAs<TElement>(c); ce && IsTag(ce, u"col")) AddColDesc(ce);
     }
   }
+  CollectColDesc();
   // Header rows number first, whatever the position of the thead.
   int index = 0;
   for (TTableRow* r : Header) r->Row = index++;

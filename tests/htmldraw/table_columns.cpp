@@ -174,3 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Table, WidthTest, ::testing::ValuesIn(kWidthCases));
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST_F(ColumnsTest, ColsRemovedAfterStylingAreNotMeasured) {
+  TTableElement* t = Lay(u"<table><colgroup id=g><col style='width:50px'><col></colgroup><tr><td>a</td></tr></table>");
+  EXPECT_EQ(t->ColDescCount, 2);
+  for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+    if (e->Tag() == u"colgroup") {
+      e->SetInnerHTML(u"");
+      break;
+    }
+  t->MeasureColumns();
+  EXPECT_EQ(t->ColDescCount, 0);
+  EXPECT_TRUE(t->Columns->Cols[0].Auto);
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -95,5 +95,19 @@ TEST_F(RowsTest, HeaderHeight) {
   EXPECT_EQ(t->HeaderHeight(), 0);
 }
 
+TEST_F(RowsTest, LayoutStartsANewPagination) {
+  Rows(kThreeRows, {1, 1, 1});
+  t->PageFirstRow = t->PageFirstHeaderRow = t->PageLastHeaderRow = 2;
+  t->PageDrawnRow = t->PageDrawnHeaderRow = 1;
+  t->HeaderRepeat = false;
+  doc->CalcSize(300, 300);
+  EXPECT_EQ(t->PageFirstRow, 0);
+  EXPECT_EQ(t->PageFirstHeaderRow, 0);
+  EXPECT_EQ(t->PageLastHeaderRow, 0);
+  EXPECT_EQ(t->PageDrawnRow, -1);
+  EXPECT_EQ(t->PageDrawnHeaderRow, -1);
+  EXPECT_TRUE(t->HeaderRepeat);
+}
+
 }  // namespace
 }  // namespace ht::test
