@@ -6,8 +6,12 @@
 // painted (one viewport, then the whole document), and freed. The first
 // byte also picks the quirks-mode selector, the viewport height and what
 // the surface supports (text layouts, simple layouts or neither; a double
-// buffer).
+// buffer). After each layout every table's model must hold: rows numbered
+// in order and linked to their table, the row count the sum of header and
+// body rows, every placed cell within the grid, and the grid below its
+// column cap.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +20,24 @@
 #include "../tests/support/engine_startup.h"
 
 using namespace ht;
+
+namespace {
+
+void CheckTables(THtDocument* Doc) {
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
+    auto* t = ObjectAs<TTableElement>(e);
+    if (!t) continue;
+    if (t->RowCount != t->HeaderCount() + t->BodyCount() || t->ColCount >= kMaxTableColumns) std::abort();
+    for (int i = 0; i < t->RowCount; ++i) {
+      TTableRow* r = t->Row(i);
+      if (!r || r->Row != i || r->Table != t) std::abort();
+      for (THtNode* n : *r->Elements())
+        if (auto* c = ObjectAs<TTableCell>(n); c && c->OnGrid() && c->Col >= t->ColCount) std::abort();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   test::StartEngine();
@@ -43,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (int width : {0, 1, 320, 100000}) {
     doc->CalcSize(width, 1 + (flags & 3) * 300);
     (void)test::BoxDump(doc.get(), true);
+    CheckTables(doc.get());
     const TRect view = doc->Scene.ViewPort;
     const TRect whole{0, 0, doc->DocumentWidth, doc->DocumentHeight};
     for (const TRect& r : {view, whole}) {

@@ -1,41 +1,199 @@
-// The table element classes as far as the rest of the engine names them:
-// the registry creates them for "table", "tr", "td" and "th", and the
-// cascade tells cells by their class. Grid, cell walks and table layout
-// belong to the table code, which extends these classes.
+// The table element classes: the registry creates them for "table", "tr",
+// "td" and "th", and the engine calls their cell walks and layout
+// overrides. The model (row groups, rows, column descriptors and the cell
+// grid) is in tablemodel.cpp, rows and cells in tablecells.cpp, the
+// row-and-column lookups in tablelookup.cpp.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "htmldraw/element.h"
+#include "htmldraw/tablecolumns.h"
 
 namespace ht {
+
+class TTableRow;
+class TTableCell;
+
+HT_ENUM(TTableFlag, uint8_t, tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare)
+using TTableFlags = TSet<TTableFlag>;
+
+// The grid is capped below this many columns; a cell that would need one
+// more is left off the grid.
+inline constexpr int kMaxTableColumns = 2048;
 
 class TTableElement : public TElement {
   HT_CLASS(TTableElement, THtNodeClass)
  public:
-  int32_t ColCount = 0;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void ParseAttribute(StringView Param, StringView Value) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void CalcMinMaxWidth(float& MinW, float& MaxW) override;
+  void CalcBoxes(TFlow* Flow) override;
+  // Shares the available width out among the columns before layout.
+  void CalcTableColumns() override;
+  // Starts a new pagination of the rows.
+  void BeforeCalcLayout() override;
+
+  // --- columns ---
+  // Fills the column records from the col elements and the cells.
+  void MeasureColumns();
+  void MeasureRowCells(TTableRow* R);
+  // Width of Span columns from Col with the spacing between them.
+  float ColWidth(int Col, int Span) const;
+  // The declared width less borders and paddings under border-box; 0 when
+  // no width is declared.
+  float StyleInnerWidth();
+  // Sets every column's width in pixels, InnerWidth and ColumnPercentBase.
+  void DistributeColumnWidths(float Available);
+
+  // --- row heights ---
+  // Heights of Count rows from Index with the spacing between them.
+  float RowRangeHeight(int Index, int Count) const;
+  // Grows the rows a cell of row Index spans when the cell is taller.
+  void GrowSpannedRows(int Index);
+  bool IsUnbreakableRow(int Index) const;
+  // Rows First..Last share Amount; those without a definite height first.
+  void StretchRows(int First, int Last, float Amount);
+  // Rows with a relative definite height give up Amount between them.
+  void ShrinkRows(int First, int Last, float Amount);
+  int HeaderHeight() const;
+
+  // Rebuilds row groups, rows, caption and column descriptors from the
+  // children, then the grid.
+  void Prepare();
+  // Places every visible cell of the rows on the column grid. Never raises:
+  // a cell that would need column kMaxTableColumns or beyond stays off the
+  // grid (Col = -1) and every pass over the grid skips it.
+  void BuildGrid();
+  // Raises "Too many table columns" at kMaxTableColumns or more.
+  void SetGridColCount(int Value);
+
+  // --- lookups ---
+  // Row Index over all rows, header rows first; nil outside the rows.
+  TTableRow* Row(int Index) const;
+  TTableRow* Rows(int Index) const { return Row(Index); }
+  // The cell of row RowIndex covering column Col, nil when a rowspan from
+  // above covers it; ERangeError past the last row.
+  TTableCell* GetCells(int Col, int RowIndex) const;
+  TTableCell* Cells(int Col, int RowIndex) const { return GetCells(Col, RowIndex); }
+  // The last row's cell covering the last column.
+  TTableCell* LastCell() const;
+  TTableCell* HeaderCell(int Col) const;
+  TTableCell* BodyCell(int Col) const;
+
+  int HeaderCount() const { return static_cast<int>(Header.size()); }
+  int BodyCount() const { return static_cast<int>(Body.size()); }
+  // A row being freed leaves the model; the next style pass rebuilds it.
+  void RowDestroyed(TTableRow* R);
+
+  // Fields in their declared order.
+  int16_t SortColumn = -1;
+  int32_t ColCount = 0;  // changed only through SetGridColCount
+  bool SortAscending = false;
+  bool RowsReordered = false;
+  bool Collapsed = false;
+  bool PageRowComplete = false;
+  bool PageHeaderComplete = false;
+  int32_t PageFirstRow = 0;
+  int32_t PageLastRow = 0;
+  int32_t PageDrawnRow = -1;
+  int32_t PageFirstHeaderRow = 0;
+  int32_t PageLastHeaderRow = 0;
+  int32_t PageDrawnHeaderRow = -1;
   int32_t RowCount = 0;
+  float ColumnPercentBase = 0;
+  std::vector<TTableRow*> Header;  // rows of the thead; the tree owns the rows
+  std::vector<TTableRow*> Body;    // all other rows, in document order
+  TTableFlags TableFlags;
+  std::unique_ptr<TTableColumns> Columns;  // made by the measuring pass
+  std::vector<TElement*> ColDesc;  // one col element per described column
+  int32_t CellBorderWidth = 0;
+  int32_t ColDescCount = 0;
+  int32_t HCellSpacing = 2;
+  int32_t VCellSpacing = 2;
+  int32_t CellPadding = 1;
+  int32_t BorderWidth = 0;
   int32_t SelectedColumn = -1;  // the column selected in the designer
+  TElement* THead = nullptr;
+  TElement* TFoot = nullptr;
+  std::vector<TElement*> TBodies;
+  TElement* Caption = nullptr;
+  int32_t AddRowMark = -1;
+  int32_t AddColMark = -1;
+  bool HeaderFit = false;
+  bool HeaderRepeat = false;
+  bool Prepared = false;  // Prepare has run once
+
+ private:
+  void ClearModel();
+  void AddRow(TTableRow* R, std::vector<TTableRow*>& List);
+  void AddRowsOf(TElement* Group, std::vector<TTableRow*>& List);
+  void AddColDesc(TElement* Col);
+  void CollectColDesc();
+  void PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Counters);
+  void MarkCells(TTableRow* R, float D);
 };
 
 class TTableRow : public TElement {
   HT_CLASS(TTableRow, THtNodeClass)
  public:
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+
+  // The first child cell covering column Index, nil when none.
+  TTableCell* Cells(int Index) const;
+  int MaxRowSpan() const { return static_cast<int>(SpanHeights.size()) + 1; }
+  float MaxSpanHeight() const;
+  float GetSpanHeight(int ARowSpan) const;
+  void SetSpanHeight(int ARowSpan, float Value);
+
+  std::vector<float> SpanHeights;  // entry n-2: height needed by cells spanning n rows
+  bool HasDefiniteHeight = false;
+  bool HasRelativeHeight = false;
   int32_t Row = 0;
-  TElement* Table = nullptr;  // not owned
+  float MaxTopBorder = 0;
+  float MaxBottomBorder = 0;
+  TTableElement* Table = nullptr;  // not owned
 };
 
 class TTableCell : public TElement {
   HT_CLASS(TTableCell, THtNodeClass)
  public:
+  void AfterConstruction() override;
   // A cell counts as one position in linear positions.
   int AbsolutePositionDelta() override { return 1; }
+  void ParseAttribute(StringView Param, StringView Value) override;
+  THAlign DefaultTextAlign() override;
+  uint32_t DefaultBorderColor() override;
+  bool RelativeWidth() override;
+  void NormalizeStyle() override;
+
   // The owning table: the parent row's table when the parent is a table
   // row, else the nearest "table" ancestor.
-  TElement* Table() const;
+  TTableElement* Table() const;
+  // The "rowspan" attribute, at least 1 and at most the rows left below.
+  int GetRowSpan() const;
+  TTableCell* NextRowCell() const;
+  TTableCell* PreviousRowCell() const;
+  TTableCell* NextCell() const;
+  TTableCell* PreviousCell() const;
+  // Whether the grid placed the cell.
+  bool OnGrid() const { return Col >= 0; }
 
   int16_t Col = 0;
   int16_t ColSpan = 1;
-  int32_t Row = 0;
-  int32_t RowSpan = 1;
+  int32_t Row = 0;      // the parent row's index, set with the grid
+  int32_t RowSpan = 1;  // GetRowSpan as of the last grid
 };
+
+// A strict integer ("12", " -3"), false for anything else or beyond 32 bits.
+bool TableAttrInt(StringView S, int32_t& Value);
 
 }  // namespace ht
