@@ -41,6 +41,7 @@ class THtImage;
 class THtScriptAdapter;
 class TList;
 class THtStringList;
+class TStream;
 
 HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
 HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shAndroid, shIOS)
@@ -182,6 +183,30 @@ class THtDocument : public TElement {
   // Drops every reference the document holds to E (called by E's destroy).
   void ElementDestroyed(TElement* E);
 
+  // --- serialisation and saving ---
+  // The document as HTML; only the selection while SerializingSelection.
+  String GetOuterHTML() override;
+  // The same, indented by Spaces per level.
+  String FormattedHTML(int Spaces);
+  // Saves replace the file only once it is completely written.
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  // ACodePage 0: the system ANSI code page.
+  void SaveToFileANSI(const String& FileName, unsigned ACodePage);
+  // ASCII with numeric character references.
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SaveToStreamANSIEncoded(TStream& AStream);
+  void SavetoStream(TStream& AStream, THtmlEncoding AEncoding);
+  // Also writes the linked style sheets and images into FileName + ".files"
+  // and points the links at them.
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  void LoadfromFile(const String& FileName);
+  void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int ACodePage);
+  // Generated fragments: the headings h1-h5, and the hits of the words of S.
+  String CreateTableofContents();
+  String CreateSearchResult(const String& S, bool AllWords);
+
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
 
@@ -318,6 +343,9 @@ class THtDocument : public TElement {
 
  private:
   void NormalizeSkeleton();
+  // GetOuterHTML within "<html>" and "</html>" unless the document is or
+  // holds the html element.
+  String WrappedOuterHTML();
   // The layout's starting box: the root width (its CSS width when set, else
   // the client width) and the surface scale.
   float SurfaceScale() const;
