@@ -62,6 +62,13 @@ inline constexpr int WheelNotch = 120;
 // A control of the host's widget layer (framework/controls.h).
 class TControl;
 
+// Whether the control is being edited in a form designer (its component
+// state holds csDesigning). No control of this layer is.
+inline bool ControlIsDesigning(const TControl* Control) {
+  (void)Control;
+  return false;
+}
+
 // procedure(Sender) of object.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 

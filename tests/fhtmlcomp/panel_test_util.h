@@ -16,6 +16,7 @@
 #include "htmldraw/textelement.h"
 #include "support/engine.h"
 #include "support/manual_clock.h"
+#include "support/probe_canvas.h"
 
 namespace ht::test {
 
@@ -105,7 +106,8 @@ class PanelTest : public EngineTest {
     form->SetSize(400, 300);
     panel = new TTestPanel(form.get());
     panel->SetAnimationThread(ticker.get());
-    panel->SetCanvasClass(TMeasureCanvas::StaticClass());
+    // Measures like the measuring surface and takes the document's painting.
+    panel->SetCanvasClass(TProbeCanvas::StaticClass());
     panel->DocumentClass = DocumentClassOf<TCountingDocument>();
     panel->SetBounds(0, 0, 300, 200);
     panel->SetParent(form.get());
