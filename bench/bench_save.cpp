@@ -21,8 +21,8 @@ namespace {
 
 using bench::Median;
 
-// Paragraphs for about Megabytes of markup (a paragraph is about 480 bytes).
-std::string MakeDocument(int Megabytes) { return bench::MakeHtml(bench::TShape::Spans, Megabytes * 2200); }
+// Paragraphs for about Megabytes of markup (a paragraph is about 620 bytes).
+std::string MakeDocument(int Megabytes) { return bench::MakeHtml(bench::TShape::Spans, Megabytes * 1600); }
 
 void BM_SaveHtml(benchmark::State& State) {
   bench::StartEngine();
