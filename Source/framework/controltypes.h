@@ -18,6 +18,13 @@ using TShiftState = TSet<TShiftStateItem, 8>;
 // inside it: documents and elements only hold and hand on the pointer.
 class TControl;
 
+// Whether the control is being edited in a form designer (its component
+// state holds csDesigning). No control of this layer is.
+inline bool ControlIsDesigning(const TControl* Control) {
+  (void)Control;
+  return false;
+}
+
 // procedure(Sender) of object.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
