@@ -201,6 +201,21 @@ class THtDocument : public TElement {
   // the page after this paint, keeping rows by top and left to right.
   void AddSelectionRect(const TRectF& R);
 
+  // --- linear positions (hittest.cpp) ---
+  // The element holding a linear position; a boundary between two text
+  // nodes belongs to the earlier one unless SelectRight.
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The run holding the character at CharPos, which becomes that
+  // character's index in its text node; nil when no text holds it.
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int& CharPos);
+
+  // --- the selection's text (selection.cpp) ---
+  // The selected text: blocks joined by CR LF, cells of a row by a space.
+  String GetSelectedText();
+  String SelectedText() { return GetSelectedText(); }
+  // The body's inner HTML restricted to the selection; "" when empty.
+  String GetSelectedHTML();
+
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
 

@@ -36,6 +36,9 @@ class TElementClasses;
 class TCSSWeightList;
 struct TTransform;
 
+// Where a point lies against an element's inner rectangle.
+HT_ENUM(THitTestArea, uint8_t, htOutside, htBefore, htInside, htAfter)
+
 // Index values: ten-thousandths of a whole step.
 inline constexpr int64_t kIndexStep = 10000;
 
@@ -262,6 +265,13 @@ class TElement : public TStyledHTMLNode {
   // The linear position of the element: the AbsolutePositionDelta of every
   // element before it in document order from the root.
   int AbsoluteLinePosition();
+
+  // --- hit testing (hittest.cpp) ---
+  // The mapping of TransformPoint, not virtual.
+  void ApplyMatrixToPoint(TPointF& P);
+  // P through the joint matrix of the nearest ancestor that has one.
+  TPointF ParentJointTransformPoint(const TPointF& P);
+  THitTestArea HitTestEx(int X, int Y);
 
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
