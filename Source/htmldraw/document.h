@@ -201,6 +201,42 @@ class THtDocument : public TElement {
   // the page after this paint, keeping rows by top and left to right.
   void AddSelectionRect(const TRectF& R);
 
+  // --- element events and queries (events.cpp) ---
+  // Dispatches the queued events to attribute scripts, listeners and
+  // OnClick; a handler's exception ends the dispatch and propagates.
+  void ProcessEvents();
+  void DoOnClick(TElement* Sender, TShiftState Shift);
+  void DoElementEnter(TElement* Sender);
+  void DoElementExit(TElement* Sender);
+  // The first element whose "id" is AID; "" finds the first without one.
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList* List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList* List);
+  // The head, made as the first child of "html" when there is none.
+  TElement* GetHead();
+  TElement* Head() { return GetHead(); }
+  TRef<THtNodeList> GetStyleSheets();
+  // The elements under a viewport point, the topmost first.
+  TRef<THtNodeList> ElementsFromPoint(float x, float y);
+  // The node AIndex tagged nodes after the document; nil past the last.
+  TElement* ElementbyAbsoluteTagIndex(int AIndex);
+  // Searches text nodes from StartElement for Text; TextPos is 1-based.
+  TElement* FindText(const String& Text, int& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  bool FormValid();
+  TStringList* GetFormValues();
+
+  // --- pointer input (pointer.cpp) ---
+  void OnMouseDown(int X, int Y, bool Down, TShiftState Shift);
+  void OnMouseMove(int X, int Y, TShiftState State);
+  void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  TPointF ViewporttoDocument(const TPointF& P) const;
+  TPointF DocumenttoViewport(const TPointF& P) const;
+  // The element of the run under a viewport point.
+  TElement* GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass);
+  // The element and character nearest to a document point.
+  void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+
   // --- linear positions (hittest.cpp) ---
   // The element holding a linear position; a boundary between two text
   // nodes belongs to the earlier one unless SelectRight.
@@ -314,6 +350,10 @@ class THtDocument : public TElement {
   // The element under the pointer and the pressed one (pointer input).
   TElement* HoverElement = nullptr;
   TElement* PressedElement = nullptr;
+  // The cursor last given to the host control.
+  TCursor ControlCursor = crDefault;
+  // The sizing handle code of the element being resized (drag and resize).
+  int SizingHandle = 0;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned
@@ -382,6 +422,10 @@ class THtDocument : public TElement {
   TStringList* FProcessingInstructins = nullptr;  // owned
   THtStringList* FDocumentClasses = nullptr;       // owned
   THtElementEvents FEvents;                        // EventLock
+  // Dispatch runs; the batch being dispatched (main thread).
+  bool Dispatching = false;
+  THtElementEvents* FDispatchBatch = nullptr;
+  TPoint FPressOffset{};
   std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
 };
 

@@ -250,8 +250,6 @@ TFlow* TElement::CreateSelfFlow() {
 // --- neutral slots (bodies arrive with layout, painting and input) -----------------
 
 void TElement::CalcSizes() {}
-void TElement::MouseEnter() {}
-void TElement::MouseLeave() {}
 int TElement::GetScrollLeft() { return 0; }
 int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}
@@ -281,9 +279,6 @@ void TElement::CalcTableColumns() {}
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
 int TElement::LastChar() { return 0; }
-void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
-bool TElement::MouseMove(float, float, TShiftState, bool, const THtDrawInfo&) { return false; }
-void TElement::MouseWheel(TShiftState, int, const TPoint&) {}
 void TElement::EndDrag(float, float) {}
 void TElement::BeginSizing(bool, bool, float, float) {}
 void TElement::ApplyUserSize() {}

@@ -20,6 +20,7 @@
 
 #include "base/variant.h"
 #include "framework/controltypes.h"
+#include "framework/cursors.h"
 #include "htcanvas/matrix.h"
 #include "htmlcss/stylednode.h"
 #include "htmldraw/linetypes.h"
@@ -272,6 +273,15 @@ class TElement : public TStyledHTMLNode {
   // P through the joint matrix of the nearest ancestor that has one.
   TPointF ParentJointTransformPoint(const TPointF& P);
   THitTestArea HitTestEx(int X, int Y);
+
+  // --- pointer input (pointer.cpp) ---
+  // The run under the point whose element matches ATag ("*": any tagged
+  // element) and AStyleClass when given; Res is left as it is when none.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      bool Outside);
+  // Adds the elements on layer Z under the point, the topmost first.
+  void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
+  TCursor CursorFromCSS();
 
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
