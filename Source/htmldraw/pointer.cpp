@@ -16,7 +16,7 @@ namespace {
 
 TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
 
-bool Shown(TElement* E) { return E->Flags.Contains(efVisible) && DisplayOf(E) != dsNone; }
+bool Shown(TElement* E) { return E->Visible() && DisplayOf(E) != dsNone; }
 
 bool HasPseudo(TElement* E, TCSSPseudoClass PC) { return E->BaseStyle() && E->BaseStyle()->CurrentPC.Contains(PC); }
 
@@ -135,7 +135,7 @@ void TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeL
   TransformPoint(p);
   for (int i = Count() - 1; i >= 0; --i) {
     TElement* c = GetChild(i);
-    if (c->Flags.Contains(efVisible) && c->Flags.Contains(efDrawn)) c->CollectElementsAt(p.X, p.Y, Z, clipped, List);
+    if (c->Visible() && c->Flags.Contains(efDrawn)) c->CollectElementsAt(p.X, p.Y, Z, clipped, List);
   }
   const int z = FStyle ? FStyle->ZIndex : 0;
   if (z >= Z && List->IndexOf(this) < 0 && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside)) List->Add(this);
