@@ -273,6 +273,16 @@ class TElement : public TStyledHTMLNode {
   // P through the joint matrix of the nearest ancestor that has one.
   TPointF ParentJointTransformPoint(const TPointF& P);
   THitTestArea HitTestEx(int X, int Y);
+  // A point of the element's box on the drawing surface (device pixels).
+  TPoint ClientToDestCanvas(const TPoint& p);
+  // A point of the element's box in document coordinates.
+  TPoint ClienttoDocument(const TPoint& p);
+  // The border box on the surface, through the element's transforms.
+  TRectF GetBoundingClientRect();
+  // The first line's box on the surface, in device pixels.
+  TPoint AbsolutePosition();
+  // Scrolls the element's content vertically so that E is in view.
+  void ScrollIntoView(TElement* E);
 
   // --- pointer input (pointer.cpp) ---
   // The run under the point whose element matches ATag ("*": any tagged

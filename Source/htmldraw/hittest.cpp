@@ -7,6 +7,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
 #include "htmldraw/textelement.h"
+#include "htutils/strutils.h"
 
 namespace ht {
 
@@ -167,6 +168,46 @@ TPointF TElement::CharPoint(int CharIndex, bool) {
     p.Y = static_cast<float>(c->PageY()) + InnerRect().Top;
   return p;
 }
+
+// --- points on the surface and in the document -----------------------------------------------------
+
+TPoint TElement::ClientToDestCanvas(const TPoint& p) {
+  THtCanvas* c = Document ? Document->Surface : nullptr;
+  const float ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  const float x = p.X + RealLeft() + ox, y = p.Y + RealTop() + oy;
+  if (!c) return TPoint{static_cast<int>(RoundHalfAway(x)), static_cast<int>(RoundHalfAway(y))};
+  return TPoint{c->Scale(x), c->Scale(y)};
+}
+
+TPoint TElement::ClienttoDocument(const TPoint& p) {
+  return TPoint{static_cast<int>(std::lround(p.X + RealLeft() + OuterRect.Left)),
+                static_cast<int>(std::lround(p.Y + RealTop() + OuterRect.Top))};
+}
+
+TRectF TElement::GetBoundingClientRect() {
+  const TRectF b = BorderRect();
+  const float l = SurfaceLeft(), t = SurfaceTop();
+  TRectF r{b.Left + l, b.Top + t, b.Right + l, b.Bottom + t};
+  for (TElement* e = this; e; e = e->Parent())
+    if (e->MJoint) {
+      r = e->MJoint->Matrix.TransformRect(r);
+      break;
+    }
+  if (Document && Document->Surface) r = Document->Surface->RootMatrix.TransformRect(r);
+  return r;
+}
+
+TPoint TElement::AbsolutePosition() {
+  const TRectF r0 = Rects(0);
+  const float s = Document ? Document->Scene.Scale : 1;
+  const float ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  return TPoint{static_cast<int>(RoundHalfAway((SurfaceLeft() + r0.Left + ox) * s)),
+                static_cast<int>(RoundHalfAway((SurfaceTop() + r0.Top + oy) * s))};
+}
+
+// Scrolling needs the element's scroll state, which the overflow code makes
+// with the scroll bars; an element without one has nothing to scroll.
+void TElement::ScrollIntoView(TElement*) {}
 
 // --- linear positions ---------------------------------------------------------------------------
 

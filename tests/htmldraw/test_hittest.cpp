@@ -101,3 +101,26 @@ TEST_F(HitTest, BelowTheLastLineTheRunUnderXOnThatLine) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST_F(HitTest, PointsOfABoxInTheDocumentAndOnTheSurface) {
+  Lay(u"<div style='height:30px'></div><div id=b style='margin-left:12px;width:100px;height:50px'></div>");
+  TElement* b = El(u"b");
+  // From the margin box: the margin counts in the border box only.
+  EXPECT_EQ(b->ClienttoDocument(TPoint{1, 2}).X, 1);
+  EXPECT_EQ(b->ClienttoDocument(TPoint{1, 2}).Y, 32);
+  const TRectF r = b->GetBoundingClientRect();
+  EXPECT_EQ(r.Left, 12);
+  EXPECT_EQ(r.Top, 30);
+  EXPECT_EQ(r.Width(), 100);
+  EXPECT_EQ(b->AbsolutePosition().Y, 30);
+  // Scrolled down by 10: the surface point moves up.
+  doc->FDocOffsetY = -10;
+  EXPECT_EQ(b->AbsolutePosition().Y, 20);
+  EXPECT_EQ(b->ClientToDestCanvas(TPoint{0, 0}).Y, b->Document->Surface->Scale(b->RealTop() - 10));
+}
+
+}  // namespace
+}  // namespace ht::test
