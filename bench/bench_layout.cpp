@@ -171,6 +171,7 @@ HT_LAYOUT_BENCH(floats, Floats);
 HT_LAYOUT_BENCH(spans, Spans);
 HT_LAYOUT_BENCH(justified, Justified);
 HT_LAYOUT_BENCH(hyphenated, Hyphenated);
+HT_LAYOUT_BENCH(siblings, Siblings)->Arg(20000);
 BENCHMARK(BM_Relayout)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace ht::bench {
 
-enum class TShape { Words, Nested, Floats, Spans, Justified, Hyphenated };
+// Siblings: one paragraph of that many one-word spans (the count is the
+// argument), so per-child work that walks the siblings shows.
+enum class TShape { Words, Nested, Floats, Spans, Justified, Hyphenated, Siblings };
 
 // Paragraphs of 40 to 80 words drawn from a fixed made-up vocabulary.
 inline std::string MakeHtml(TShape Shape, int Paragraphs) {
@@ -26,6 +28,11 @@ inline std::string MakeHtml(TShape Shape, int Paragraphs) {
   if (Shape == TShape::Hyphenated) s += " p { hyphens: auto }";
   if (Shape == TShape::Floats) s += " .f { float: left; width: 120px; height: 40px; margin: 0 8px 4px 0 }";
   s += "</style></head><body lang=en>";
+  if (Shape == TShape::Siblings) {
+    s += "<p>";
+    for (int i = 0; i < Paragraphs; ++i) s += "<span>" + vocabulary[rng() % vocabulary.size()] + "</span> ";
+    return s + "</p></body></html>";
+  }
   for (int i = 0; i < Paragraphs; ++i) {
     if (Shape == TShape::Nested && i % 10 == 0) {
       if (i) s += "</div></div></div></div></div>";

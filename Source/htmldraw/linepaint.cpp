@@ -196,12 +196,12 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
     if (doc->SpellChecking) e->DrawSpellingUnderline(p.Run, runRect(run));
   }
 
-  // 10. The text.
+  // 10. The text; a surface that made no text object draws the string.
   if (paint) {
-    if (!W.UseLayouts) {
+    if (!to) {
       se->TextStyle.RTL = Start->Bidi == bdRTL;
       surface->DrawString(text, r, font, se->TextStyle, 1, len);
-    } else if (to && owner->RectInView(r)) {
+    } else if (owner->RectInView(r)) {
       surface->DrawTextObject(to.get(), r, font);
     }
   }

@@ -8,6 +8,7 @@
 #include "base/list.h"
 #include "base/object.h"
 #include "base/ustring.h"
+#include "htutils/strings.h"
 
 namespace ht {
 
@@ -16,32 +17,27 @@ struct TStringItem {
   TObject* FObject = nullptr;
 };
 
-// The runtime's string list: strings with attached objects. Index errors
+// The runtime's string list: strings with attached objects, stored. Index errors
 // raise EStringListError "List index out of bounds (%d)"; changing the order
 // of a sorted list raises "Operation not allowed on sorted list"; a duplicate
 // added with Duplicates = dupError raises "String list does not allow
 // duplicates".
-class TStringList : public TObject {
+class TStringList : public TStrings {
  public:
   TStringList() = default;
-  TStringList(const TStringList&) = delete;
-  TStringList& operator=(const TStringList&) = delete;
   ~TStringList() override = default;
 
-  int Count() const { return static_cast<int>(FList.size()); }
-  const String& Get(int Index) const;
-  void Put(int Index, const String& S);
-  const String& operator[](int Index) const { return Get(Index); }
+  int Count() const override { return static_cast<int>(FList.size()); }
+  const String& Get(int Index) const override;
+  void Put(int Index, const String& S) override;
   TObject* GetObject(int Index) const;
   void PutObject(int Index, TObject* AObject);
 
   // On a sorted list the string goes to its sorted place.
-  int Add(const String& S) { return AddObject(S, nullptr); }
-  virtual int AddObject(const String& S, TObject* AObject);
-  void Insert(int Index, const String& S) { InsertObject(Index, S, nullptr); }
-  void InsertObject(int Index, const String& S, TObject* AObject);
-  void Delete(int Index);
-  virtual void Clear();
+  int AddObject(const String& S, TObject* AObject) override;
+  void InsertObject(int Index, const String& S, TObject* AObject) override;
+  void Delete(int Index) override;
+  void Clear() override;
   void Exchange(int Index1, int Index2);
   int IndexOf(StringView S) const;
   int IndexOfObject(const TObject* AObject) const;

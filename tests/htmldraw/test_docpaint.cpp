@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "htcanvas/metacanvas.h"
 #include "support/paint_probe.h"
 
 namespace ht::test {
@@ -264,6 +265,34 @@ TEST_F(DocPaint, ResizeHintOfTableCells) {
     const std::string last = log.substr(log.rfind('\n') + 1);
     EXPECT_EQ(last.substr(0, last.find(" at=")), std::string("DrawString \"") + c.text + "\"") << c.text;
   }
+}
+
+TEST_F(DocPaint, PaintsIntoTheRecordingSurface) {
+  TProbeSetup setup(kDirect);
+  // The recording surface measures and makes its attributes through the
+  // default canvas class: the probe's, for this test.
+  const THtCanvasClass* saved = DefaultCanvasClass;
+  DefaultCanvasClass = TProbeCanvas::StaticClass();
+  struct TRestore {
+    const THtCanvasClass* C;
+    ~TRestore() { DefaultCanvasClass = C; }
+  } restore{saved};
+  TOwned<THtDocument> doc = NewDocument(THtMetaCanvas::StaticClass());
+  doc->Parse(u"<body style='margin:0'><div style='transform:translate(5px,0)'>ab</div></body>", heUTF16, 0);
+  doc->CalcSize(800, 600);
+  const TRect vp{0, 0, 800, 600};
+  doc->Draw(ProbeTarget(), vp, vp, 0, 0, 0);
+  auto* meta = ObjectAs<THtMetaCanvas>(doc->Surface);
+  ASSERT_TRUE(meta && meta->Meta());
+  // Replayed on the probe, the recording draws the text where it was.
+  TOwned<TProbeCanvas> probe(NewObject<TProbeCanvas>());
+  THtCanvasScene scene;
+  scene.Init(vp, nullptr);
+  probe->BeginScene(scene);
+  meta->Meta()->Play(probe.get(), 1);
+
+  EXPECT_EQ(ProbeLines(probe->Text(), {"DrawString"}),
+            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 5 0]");
 }
 
 }  // namespace

@@ -133,6 +133,13 @@ TEST_F(LinePaint, EllipsisKeepsToTheContainerAndTheViewport) {
   }
 }
 
+TEST_F(LinePaint, WithoutATextObjectTheStretchIsAString) {
+  TProbeSetup setup(kLayouts);
+  ProbeOptions().TextObjects = false;
+  EXPECT_EQ(TextLines(PaintHtml(u"<body style='margin:0'><div>ab<span style='color:red'>cd</span></div></body>")),
+            "DrawString \"abcd\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
+}
+
 TEST_F(LinePaint, StretchesOutOfViewAreNotDrawn) {
   TProbeSetup setup(kSimple);
   TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'>a<br>b<br>c<br>d</body>", 800, 32);
@@ -162,6 +169,35 @@ TEST_F(LinePaint, BlendedSelectionAddsOneRectanglePerStretch) {
   doc->BlendedSelection = false;
   EXPECT_EQ(PaintDocument(doc.get()).find("FillPath brush=40536DA5"), std::string::npos);
   EXPECT_TRUE(doc->SelectionRects.empty());
+}
+
+TEST_F(LinePaint, HighlightSelectionAndSpellMarksGoUnderTheStretch) {
+  TProbeSetup setup(kLayouts);
+  TOwned<THtDocument> doc = ProbeDocument(
+      u"<body style='margin:0'><div>abcd <b>ef</b></div><div style='text-shadow:1px 1px 2px red'>ab cd</div></body>");
+  doc->SetHighlightText(u"BC");
+  auto* t = ObjectAs<TTextElement>(doc->Body()->GetNode(0)->GetNode(0));
+  ASSERT_TRUE(t);
+  t->TextFlags.Include(tfInSelection);
+  t->SelStart = 3;
+  t->SelEnd = 3;
+  doc->SpellChecking = true;
+  t->LineBlocks->GetBlock(0)->Flags.Include(trfSpellIncorrect);
+  // The ranges, selection and marks of each run in order; a text with a
+  // shadow is painted run by run, the shadow first.
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()),
+                       {"CreateTextObject", "FillPath", "DrawPath", "SetStyle", "DrawTextObject", "DrawString"}),
+            "CreateTextObject \"abcd ef\" r=(0,0,56,16)\n"
+            "FillPath brush=FFFFEF80 m=[1 0 0 1 0 0] M 8,0 L 25,0 L 25,16 L 8,16 Z\n"
+            "FillPath brush=400A246A m=[1 0 0 1 0 0] M 16,0 L 24,0 L 24,16 L 16,16 Z\n"
+            "DrawPath pen=FFFF0000/.5 m=[1 0 0 1 0 0] M 0,16.5 L 3,14.5 L 6,16.5 L 9,14.5 L 12,16.5 L 15,14.5 L "
+            "18,16.5 L 21,14.5 L 24,16.5 L 27,14.5 L 30,16.5 L 32,14.5\n"
+            "SetStyle hfsBold 6,2\n"
+            "DrawTextObject \"abcd ef\" r=(0,0,56,16) ellipsis=0 shadow=0 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(1,17) font=Times New Roman/16 color=FFFF0000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,16) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"cd\" at=(25,17) font=Times New Roman/16 color=FFFF0000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"cd\" at=(24,16) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
 }
 
 }  // namespace

@@ -97,6 +97,8 @@ class TProbeCanvas;
 struct TProbeOptions {
   THtCanvasFlags Flags{hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing};
   bool Cached = false;
+  // False: CreateTextObject gives nil even with text layouts.
+  bool TextObjects = true;
 };
 inline TProbeOptions& ProbeOptions() {
   static TProbeOptions options;
@@ -224,7 +226,7 @@ class TProbeCanvas : public TMeasureCanvas {
   }
   THtTextObject* CreateTextObject(const String& s, THtFont*, const THtTextStyle&, const TRectF& R, int AFirstChar,
                                   int ALength) override {
-    if (!GetFlags().Contains(hcfSupportsTextLayouts)) return nullptr;
+    if (!GetFlags().Contains(hcfSupportsTextLayouts) || !ProbeOptions().TextObjects) return nullptr;
     const String text = ALength > 0 ? Copy(s, AFirstChar, ALength) : String();
     Add("CreateTextObject \"" + StringToUTF8(text) + "\" r=" + ProbeRect(R));
     return new TProbeTextObject(&Log, text);
