@@ -302,7 +302,7 @@ class THtDocument : public TElement {
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
   TPoint DragPoint{};
-  int Cursor = 0;
+  TCursor Cursor = crDefault;
   TControl* Control = nullptr;  // the host control
   bool DesignerGrid = false;
   int DocumentWidth = 0, DocumentHeight = 0;
@@ -338,7 +338,7 @@ class THtDocument : public TElement {
   bool ShowPageBreaks = false, FitInOnePage = false, TouchMarkerTracking = false;
   float PageWidthPixels = 0, PageHeightPixels = 0;
   bool Paged = false, RepeatPage = false;
-  int DefaultCursor = 0;
+  TCursor DefaultCursor = crDefault;
   uint32_t HighlightTextColor = 0xFFFFEF80;
   TElement* ActiveTable = nullptr;
   THtmlEncoding Encoding = heUTF16;
@@ -350,8 +350,6 @@ class THtDocument : public TElement {
   // The element under the pointer and the pressed one (pointer input).
   TElement* HoverElement = nullptr;
   TElement* PressedElement = nullptr;
-  // The cursor last given to the host control.
-  TCursor ControlCursor = crDefault;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
 

@@ -20,7 +20,6 @@
 
 #include "base/variant.h"
 #include "framework/controltypes.h"
-#include "framework/cursors.h"
 #include "htcanvas/matrix.h"
 #include "htmlcss/stylednode.h"
 #include "htmldraw/linetypes.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/controls.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
 #include "htmldraw/textelement.h"
@@ -388,7 +389,7 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
   } catch (...) {
     // A failing move is dropped.
   }
-  if (ControlCursor != Cursor) ControlCursor = Cursor;
+  if (Control && Control->Cursor() != Cursor) Control->SetCursor(Cursor);
 }
 
 void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "framework/controls.h"
 #include "htmlcss/elementstyle.h"
 #include "recording_adapter.h"
 #include "runtestutil.h"
@@ -74,12 +75,15 @@ TEST_F(Pointer, CursorsFromCss) {
       {u"w-resize", crSizeWE}, {u"e-resize", crSizeWE},   {u"n-resize", crSizeNS}, {u"s-resize", crSizeNS},
       {u"auto", crDefault},    {u"default", crDefault},
   };
+  TOwned<TControl> host(NewObject<TControl>());
   for (const Case& c : cases) {
     Lay(String(u"<div id=x style='height:40px;cursor:") + c.css + u"'></div>");
+    doc->Control = host.get();
     EXPECT_EQ(El(u"x")->CursorFromCSS(), c.cursor) << c.cursor;
     doc->OnMouseMove(5, 5, {});
     EXPECT_EQ(doc->Cursor, c.cursor) << c.cursor;
-    EXPECT_EQ(doc->ControlCursor, c.cursor) << c.cursor;
+    EXPECT_EQ(host->Cursor(), c.cursor) << c.cursor;
+    doc->Control = nullptr;
   }
 }
 
