@@ -149,6 +149,7 @@ void THtDocument::BeforeDestruction() {
   FreeAndNil(RootFlow);
   delete std::exchange(RunningElements, nullptr);
   delete std::exchange(FootNotes, nullptr);
+  delete std::exchange(FormValues, nullptr);
   FreeAndNil(Event);
   if (OwnsScriptAdapter) FreeObject(FScriptAdapter);
   FScriptAdapter = nullptr;
