@@ -4,7 +4,8 @@
 // THtDocument.GetOuterHTML and SaveToFileUTF8 (to a temporary file),
 // libxml2 htmlDocDumpMemory of the same markup; "ours/libxml2" is the time
 // ratio (below 1: ours is faster). Each figure is the median of several
-// runs.
+// runs. The HTML of a selection over one paragraph in the middle is timed
+// on its own (after a layout).
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
@@ -35,6 +36,7 @@ void BM_SaveHtml(benchmark::State& State) {
                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
   const String file = UTF8ToString(
       (std::filesystem::temp_directory_path() / ("ht_bench_save_" + std::to_string(::getpid()) + ".html")).string());
+  bool laidOut = false;
   for (auto _ : State) {
     size_t length = 0;
     const double outer = Median(runs, [] {}, [&] { length = doc->GetOuterHTML().size(); });
@@ -46,6 +48,23 @@ void BM_SaveHtml(benchmark::State& State) {
       benchmark::DoNotOptimize(size);
       xmlFree(mem);
     });
+    // The selection's HTML of one paragraph in the middle.
+    double selected = 0;
+    if (doc->Body()) {
+      TElement* p = doc->Body()->GetChild(doc->Body()->Count() / 2);
+      if (p && p->Count() > 0) {
+        if (!laidOut) doc->CalcSize(800, 600);
+        laidOut = true;
+        TElement* first = p->GetChild(0);
+        TElement* last = p->GetChild(p->Count() - 1);
+        doc->Selection->StartPos = 1;
+        doc->Selection->SetStartElement(first);
+        doc->Selection->EndPos = last->LastChar() + 1;
+        doc->Selection->SetEndElement(last);
+        selected = Median(runs, [] {}, [&] { benchmark::DoNotOptimize(doc->GetSelectedHTML()); });
+      }
+    }
+    State.counters["ours_selectedhtml_ms"] = selected * 1e3;
     State.SetIterationTime(outer);
     State.counters["input_MB"] = static_cast<double>(html.size()) / 1e6;
     State.counters["output_chars"] = static_cast<double>(length);

@@ -38,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (uint8_t b : ascii.Bytes())
     if (b > 127) __builtin_trap();
   if (doc->Encoding != encoding || doc->Codepage != codepage) __builtin_trap();
+  doc->CalcSize(800, 600);
+  doc->Selection->SelectAll();
+  (void)doc->GetSelectedHTML();
+  if (doc->SerializingSelection) __builtin_trap();
   return 0;
 }

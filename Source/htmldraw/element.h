@@ -79,6 +79,9 @@ class TElement : public TStyledHTMLNode {
   THtNode* AddChild(const THtNodeClass* NodeClass) override;
   void SetInnerHTML(const String& Value) override;
   void SetOuterHTML(const String& Value) override;
+  // The whole element, or only its selected part while the document's
+  // SerializingSelection is set.
+  void FastInnerHTML(TFastString& FS) override;
   void SetSelfStyle(const String& Value) override;
   void SetInnerText(const String& Value) override;
   bool QuirksMode() override;
