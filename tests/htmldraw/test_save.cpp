@@ -272,6 +272,10 @@ TEST_F(DocumentSave, BadBytesLoad) {
       TMemoryStream out;
       d->SavetoStream(out, enc);
       EXPECT_GT(out.Size(), 0);
+      d->CalcSize(800, 600);
+      d->Selection->SelectAll();
+      (void)d->GetSelectedHTML();
+      EXPECT_FALSE(d->SerializingSelection);
     }
 }
 
