@@ -50,6 +50,17 @@ TEST_F(SelectedHtml, InlineWrappersAndPartialText) {
   EXPECT_NE(doc->GetOuterHTML().find(u"four"), String::npos);
 }
 
+TEST_F(SelectedHtml, PlainMarkup) {
+  Lay(u"<p>one <b>two</b> three</p>");
+  TElement* p = doc->Body()->GetChild(0);
+  TElement* one = p->GetChild(0);
+  TElement* two = p->GetChild(1)->GetChild(0);
+  Select(two, 1, two, 4);
+  EXPECT_EQ(doc->GetSelectedHTML(), u"<b>two</b>");
+  Select(one, 2, two, 3);
+  EXPECT_EQ(doc->GetSelectedHTML(), u"ne <b>tw</b>");
+}
+
 TEST_F(SelectedHtml, ListsAndQuotesSpanningBlocksKeepTheirTags) {
   Lay(u"<ul><li id=a>first</li><li id=b>second</li></ul><blockquote id=q>quoted</blockquote>");
   Select(TextOf(u"a"), 3, TextOf(u"b"), 4);
