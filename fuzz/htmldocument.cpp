@@ -9,7 +9,10 @@
 // buffer). After each layout every table's model must hold: rows numbered
 // in order and linked to their table, the row count the sum of header and
 // body rows, every placed cell within the grid, and the grid below its
-// column cap.
+// column cap. Then the bytes drive pointer input over the last layout: moves
+// with and without the left button, presses with and without Shift,
+// releases, wheel turns, the selection saved and restored with its text and
+// HTML read, and elements deleted between the steps.
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -73,6 +76,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       test::TProbeBitmap::Events().clear();
       doc->Draw(&target, r, r, 0, 0, 0);
       if (probe->StateStackIndex() != -1) __builtin_trap();  // a state left on the surface
+    }
+  }
+  // Pointer steps, five bytes each: the kind, then x and y as signed
+  // 16-bit values scaled to reach far outside the document.
+  doc->CalcSize(320, 1 + (flags & 3) * 300);
+  doc->Draw(&target, doc->Scene.ViewPort, doc->Scene.ViewPort, 0, 0, 0);
+  for (size_t i = 1, steps = 0; i + 5 <= Size && steps < 64; i += 5, ++steps) {
+    const int x = static_cast<int16_t>(Data[i + 1] | (Data[i + 2] << 8)) * 4;
+    const int y = static_cast<int16_t>(Data[i + 3] | (Data[i + 4] << 8)) * 4;
+    const TShiftState shift = (Data[i] & 0x10) ? TShiftState{ssLeft, ssShift} : TShiftState{ssLeft};
+    switch (Data[i] % 8) {
+      case 0: doc->OnMouseMove(x, y, {}); break;
+      case 1: doc->OnMouseMove(x, y, {ssLeft}); break;
+      case 2: doc->OnMouseDown(x, y, true, shift); break;
+      case 3: doc->OnMouseDown(x, y, false, {}); break;
+      case 4: doc->OnMouseWheel({}, y, TPoint{x, x}); break;
+      case 5:
+        doc->Selection->SaveSelection();
+        (void)doc->GetSelectedText();
+        (void)doc->GetSelectedHTML();
+        doc->Selection->RestoreSelection();
+        break;
+      case 6: {
+        // Deletes the element that many steps into the tree, then lays out.
+        TElement* e = doc->NextElement();
+        for (int k = (x & 0xFF); e && k > 0; --k) e = e->NextElement();
+        if (e && e->Parent()) e->Parent()->DeleteChild(e);
+        doc->RecalcIndexes();
+        doc->CalcSize(320, 1 + (flags & 3) * 300);
+        break;
+      }
+      default: {
+        int pos = y & 0xFFF;
+        (void)doc->GetLineBlockbyAbsoluteCharPosition(pos);
+        doc->Selection->SetAbsoluteStart(x & 0xFFF);
+        doc->Selection->SetAbsoluteEnd(y & 0xFFF);
+        (void)doc->Selection->VisibleLength();
+        break;
+      }
     }
   }
   return 0;

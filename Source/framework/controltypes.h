@@ -20,7 +20,7 @@ HT_ENUM(TMouseButton, uint8_t, mbLeft, mbRight, mbMiddle)
 
 // Pointer shapes; back ends map each to a platform cursor.
 HT_ENUM(TCursor, uint8_t, crDefault, crArrow, crIBeam, crHandPoint, crCross, crSizeWE, crSizeNS,
-        crSizeNWSE, crSizeNESW, crSizeAll, crDrag, crNo, crHourGlass)
+        crSizeNWSE, crSizeNESW, crSizeAll, crDrag, crNo, crHourGlass, crHelp, crHSplit, crVSplit)
 
 // How a control is placed in its parent's client area on realign.
 HT_ENUM(TAlignLayout, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient)

@@ -92,6 +92,9 @@ const char* CursorName(TCursor C) {
     case crDrag: return "grabbing";
     case crNo: return "not-allowed";
     case crHourGlass: return "wait";
+    case crHelp: return "help";
+    case crHSplit: return "col-resize";
+    case crVSplit: return "row-resize";
     default: return "default";
   }
 }

@@ -19,9 +19,18 @@ class TDocSelection : public TObject {
  public:
   explicit TDocSelection(THtDocument* ADocument) : Document(ADocument) {}
 
-  // Empties the selection (no saved range is touched).
+  // Empties the selection (no saved range is touched); a selection that
+  // was not empty asks the document for a repaint.
   void Clear();
   bool IsEmpty() const;
+  bool Empty() const { return IsEmpty(); }
+  // The end setters keep the ends consistent with table cells.
+  void SetStartElement(TElement* Value);
+  void SetEndElement(TElement* Value);
+  // Swaps the two ends as they are (no cell check).
+  void Invert();
+  void SelectAll();
+  bool AllSelected();
 
   // The end lies before the start in document order.
   bool Inverted() const;
@@ -32,6 +41,33 @@ class TDocSelection : public TObject {
   int RealEndPos() const { return Inverted() ? StartPos : EndPos; }
   // Whether E lies in the selection.
   bool InSelection(TElement* E) const;
+  bool PartiallyInSelection(TElement* E) const;
+  bool FullSelected(TElement* E) const;
+  // The smallest element holding the whole selection; raises an assertion
+  // failure without a start.
+  TElement* TopElement() const;
+  TElement* TopCell() const;
+  TElement* SelectedTable() const;
+  TElement* FirstCell() const;
+  TElement* LastCell() const;
+  TElement* LastSelected() const;
+  bool IsTopSelectedCell(TElement* E) const;
+  int SelectedRows() const;
+  int SelectedCols() const;
+  // Linear positions of the ends (0 when empty); writing places an end.
+  int AbsoluteStart() const;
+  int AbsoluteEnd() const;
+  void SetAbsoluteStart(int Value);
+  void SetAbsoluteEnd(int Value);
+  // Keep the range across tree changes as linear positions.
+  void SaveSelection();
+  void RestoreSelection();
+  // Moves both ends onto line elements.
+  void ShrinktoText();
+  int SelectedFontCount() const;
+  int VisibleLength() const;
+  // Cell mode and the ends after an end changed.
+  void CheckCellMode();
   // Replaces the selected characters when both ends lie in one text node;
   // nothing in cell mode or for an empty selection.
   void SetText(const String& Value);

@@ -133,6 +133,7 @@ void THtDocument::BeforeDestruction() {
   FreeAndNil(RootFlow);
   delete std::exchange(RunningElements, nullptr);
   delete std::exchange(FootNotes, nullptr);
+  delete std::exchange(FormValues, nullptr);
   FreeAndNil(Event);
   if (OwnsScriptAdapter) FreeObject(FScriptAdapter);
   FScriptAdapter = nullptr;

@@ -41,6 +41,7 @@ class THtImage;
 class THtScriptAdapter;
 class TList;
 class THtStringList;
+class TStream;
 
 HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
 HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shAndroid, shIOS)
@@ -214,6 +215,81 @@ class THtDocument : public TElement {
   // the page after this paint, keeping rows by top and left to right.
   void AddSelectionRect(const TRectF& R);
 
+  // --- element events and queries (events.cpp) ---
+  // Dispatches the queued events to attribute scripts, listeners and
+  // OnClick; a handler's exception ends the dispatch and propagates.
+  void ProcessEvents();
+  void DoOnClick(TElement* Sender, TShiftState Shift);
+  void DoElementEnter(TElement* Sender);
+  void DoElementExit(TElement* Sender);
+  // The first element whose "id" is AID; "" finds the first without one.
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList* List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList* List);
+  // The head, made as the first child of "html" when there is none.
+  TElement* GetHead();
+  TElement* Head() { return GetHead(); }
+  TRef<THtNodeList> GetStyleSheets();
+  // The elements under a viewport point, the topmost first.
+  TRef<THtNodeList> ElementsFromPoint(float x, float y);
+  // The node AIndex tagged nodes after the document; nil past the last.
+  TElement* ElementbyAbsoluteTagIndex(int AIndex);
+  // Searches text nodes from StartElement for Text; TextPos is 1-based.
+  TElement* FindText(const String& Text, int& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  bool FormValid();
+  TStringList* GetFormValues();
+
+  // --- pointer input (pointer.cpp) ---
+  void OnMouseDown(int X, int Y, bool Down, TShiftState Shift);
+  void OnMouseMove(int X, int Y, TShiftState State);
+  void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  TPointF ViewporttoDocument(const TPointF& P) const;
+  TPointF DocumenttoViewport(const TPointF& P) const;
+  // The element of the run under a viewport point.
+  TElement* GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass);
+  // The element and character nearest to a document point.
+  void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+
+  // --- linear positions (hittest.cpp) ---
+  // The element holding a linear position; a boundary between two text
+  // nodes belongs to the earlier one unless SelectRight.
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The run holding the character at CharPos, which becomes that
+  // character's index in its text node; nil when no text holds it.
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int& CharPos);
+
+  // --- the selection's text (selection.cpp) ---
+  // The selected text: blocks joined by CR LF, cells of a row by a space.
+  String GetSelectedText();
+  String SelectedText() { return GetSelectedText(); }
+  // The body's inner HTML restricted to the selection; "" when empty.
+  String GetSelectedHTML();
+
+  // --- serialisation and saving ---
+  // The document as HTML; only the selection while SerializingSelection.
+  String GetOuterHTML() override;
+  // The same, indented by Spaces per level.
+  String FormattedHTML(int Spaces);
+  // Saves replace the file only once it is completely written.
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  // ACodePage 0: the system ANSI code page.
+  void SaveToFileANSI(const String& FileName, unsigned ACodePage);
+  // ASCII with numeric character references.
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SaveToStreamANSIEncoded(TStream& AStream);
+  void SavetoStream(TStream& AStream, THtmlEncoding AEncoding);
+  // Also writes the linked style sheets and images into FileName + ".files"
+  // and points the links at them.
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  void LoadfromFile(const String& FileName);
+  void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int ACodePage);
+  // Generated fragments: the headings h1-h5, and the hits of the words of S.
+  String CreateTableofContents();
+  String CreateSearchResult(const String& S, bool AllWords);
+
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
 
@@ -264,7 +340,7 @@ class THtDocument : public TElement {
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
   TPoint DragPoint{};
-  int Cursor = 0;
+  TCursor Cursor = crDefault;
   TControl* Control = nullptr;  // the host control
   bool DesignerGrid = false;
   int DocumentWidth = 0, DocumentHeight = 0;
@@ -300,7 +376,7 @@ class THtDocument : public TElement {
   bool ShowPageBreaks = false, FitInOnePage = false, TouchMarkerTracking = false;
   float PageWidthPixels = 0, PageHeightPixels = 0;
   bool Paged = false, RepeatPage = false;
-  int DefaultCursor = 0;
+  TCursor DefaultCursor = crDefault;
   uint32_t HighlightTextColor = 0xFFFFEF80;
   TElement* ActiveTable = nullptr;
   THtmlEncoding Encoding = heUTF16;
@@ -312,6 +388,8 @@ class THtDocument : public TElement {
   // The element under the pointer and the pressed one (pointer input).
   TElement* HoverElement = nullptr;
   TElement* PressedElement = nullptr;
+  // The sizing handle code of the element being resized (drag and resize).
+  int SizingHandle = 0;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned
@@ -358,6 +436,9 @@ class THtDocument : public TElement {
   // Caches Image (nil for a miss) under Key as loaded; Image.
   THtImage* CacheImage(const String& Key, THtImage* Image);
   void NormalizeSkeleton();
+  // GetOuterHTML within "<html>" and "</html>" unless the document is or
+  // holds the html element.
+  String WrappedOuterHTML();
   // The layout's starting box: the root width (its CSS width when set, else
   // the client width) and the surface scale.
   float SurfaceScale() const;
@@ -382,6 +463,10 @@ class THtDocument : public TElement {
   TStringList* FProcessingInstructins = nullptr;  // owned
   THtStringList* FDocumentClasses = nullptr;       // owned
   THtElementEvents FEvents;                        // EventLock
+  // Dispatch runs; the batch being dispatched (main thread).
+  bool Dispatching = false;
+  THtElementEvents* FDispatchBatch = nullptr;
+  TPoint FPressOffset{};
   std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
 };
 

@@ -47,6 +47,12 @@ void THtDocument::ElementDestroyed(TElement* E) {
       if (ev.Target == E) ev.Target = nullptr;
     }
   }
+  // The batch being dispatched was taken off the queue: clear it there too.
+  if (FDispatchBatch)
+    for (THtElementEvent& ev : *FDispatchBatch) {
+      if (ev.E == E) ev.E = nullptr;
+      if (ev.Target == E) ev.Target = nullptr;
+    }
   if (AnimationLock) {
     if (Animations->Count() > 0) DeleteElementAnimations(E, nullptr);
     TLockGuard g(*AnimationLock);

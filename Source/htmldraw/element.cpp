@@ -250,13 +250,10 @@ TFlow* TElement::CreateSelfFlow() {
 // --- neutral slots (bodies arrive with layout, painting and input) -----------------
 
 void TElement::CalcSizes() {}
-void TElement::MouseEnter() {}
-void TElement::MouseLeave() {}
 int TElement::GetScrollLeft() { return 0; }
 int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}
 void TElement::SetScrollTop(int) {}
-void TElement::TransformPoint(TPointF&) {}
 void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::UpdatePositions() {}
 
@@ -272,7 +269,6 @@ void TElement::ResetJointMatrix() {
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) c->ResetJointMatrix();
 }
 
-bool TElement::HitTestRuns(float, float, float, float, bool, bool) { return false; }
 void TElement::HideControls() {}
 void TElement::CalcDocumentStyle() {
   if (Document) CalcStyle(Document->Styles);
@@ -281,15 +277,9 @@ void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
 int TElement::LastChar() { return 0; }
-bool TElement::HitTest(float, float, bool, bool) { return false; }
-void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
-bool TElement::MouseMove(float, float, TShiftState, bool, const THtDrawInfo&) { return false; }
-void TElement::MouseWheel(TShiftState, int, const TPoint&) {}
 void TElement::EndDrag(float, float) {}
 void TElement::BeginSizing(bool, bool, float, float) {}
 void TElement::ApplyUserSize() {}
-THtLineBlock* TElement::GetNearestLineBlockAt(float, float) { return nullptr; }
-TPointF TElement::CharPoint(int, bool) { return {}; }
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }

@@ -36,6 +36,9 @@ class TElementClasses;
 class TCSSWeightList;
 struct TTransform;
 
+// Where a point lies against an element's inner rectangle.
+HT_ENUM(THitTestArea, uint8_t, htOutside, htBefore, htInside, htAfter)
+
 // Index values: ten-thousandths of a whole step.
 inline constexpr int64_t kIndexStep = 10000;
 
@@ -76,6 +79,9 @@ class TElement : public TStyledHTMLNode {
   THtNode* AddChild(const THtNodeClass* NodeClass) override;
   void SetInnerHTML(const String& Value) override;
   void SetOuterHTML(const String& Value) override;
+  // The whole element, or only its selected part while the document's
+  // SerializingSelection is set.
+  void FastInnerHTML(TFastString& FS) override;
   void SetSelfStyle(const String& Value) override;
   void SetInnerText(const String& Value) override;
   bool QuirksMode() override;
@@ -262,6 +268,32 @@ class TElement : public TStyledHTMLNode {
   // The linear position of the element: the AbsolutePositionDelta of every
   // element before it in document order from the root.
   int AbsoluteLinePosition();
+
+  // --- hit testing (hittest.cpp) ---
+  // The mapping of TransformPoint, not virtual.
+  void ApplyMatrixToPoint(TPointF& P);
+  // P through the joint matrix of the nearest ancestor that has one.
+  TPointF ParentJointTransformPoint(const TPointF& P);
+  THitTestArea HitTestEx(int X, int Y);
+  // A point of the element's box on the drawing surface (device pixels).
+  TPoint ClientToDestCanvas(const TPoint& p);
+  // A point of the element's box in document coordinates.
+  TPoint ClienttoDocument(const TPoint& p);
+  // The border box on the surface, through the element's transforms.
+  TRectF GetBoundingClientRect();
+  // The first line's box on the surface, in device pixels.
+  TPoint AbsolutePosition();
+  // Scrolls the element's content vertically so that E is in view.
+  void ScrollIntoView(TElement* E);
+
+  // --- pointer input (pointer.cpp) ---
+  // The run under the point whose element matches ATag ("*": any tagged
+  // element) and AStyleClass when given; Res is left as it is when none.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      bool Outside);
+  // Adds the elements on layer Z under the point, the topmost first.
+  void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
+  TCursor CursorFromCSS();
 
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,

@@ -476,16 +476,7 @@ void TTextElement::GetSelectionRange() {
 
 bool TTextElement::FullySelected() {
   TDocSelection* sel = Document ? Document->Selection : nullptr;
-  if (!sel || sel->IsEmpty()) return false;
-  TElement* rs = sel->RealStartElement();
-  TElement* re = sel->RealEndElement();
-  if (sel->CellMode) {
-    if (sel->SingleTable) return sel->InSelection(this);
-    if ((rs->Index <= Index && Index <= re->Index) || (Index > re->Index && HasAsParent(re))) return true;
-  }
-  if (Index <= rs->Index && (this != rs || sel->RealStartPos() > FirstChar())) return false;
-  if (Index < re->Index) return true;
-  return this == re && sel->RealEndPos() > LastChar();
+  return sel && sel->FullSelected(this);
 }
 
 String TTextElement::SelectedText() {

@@ -8,24 +8,11 @@
 #include "htmlani/animators.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
+#include "recording_adapter.h"
 #include "support/engine.h"
 
 namespace ht::test {
 namespace {
-
-class TRecordingAdapter : public THtScriptAdapter {
- public:
-  void Run(TElement* Element, const String& Event, const String& Script) override {
-    Calls.push_back(u"run " + Element->FTag + u" " + Event + u" " + Script);
-  }
-  Variant RunFunction(TElement* Element, TObject* Func, const Variant& Params) override {
-    Calls.push_back(u"function " + Element->FTag + u" " + IntToStr(Params.ArrayHighBound() + 1));
-    LastFunc = Func;
-    return Variant(int32_t(7));
-  }
-  std::vector<String> Calls;
-  TObject* LastFunc = nullptr;
-};
 
 class ElementEvents : public EngineTest {
  protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "htcanvas/hyphenation.h"
+#include "htutils/colors.h"
 #include "support/paint_probe.h"
 
 namespace ht::test {
@@ -197,6 +198,39 @@ TEST_F(LinePaint, HighlightSelectionAndSpellMarksGoUnderTheStretch) {
             "DrawString \"ab\" at=(0,16) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawString \"cd\" at=(25,17) font=Times New Roman/16 color=FFFF0000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawString \"cd\" at=(24,16) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+size_t Occurrences(const std::string& Log, const std::string& What) {
+  size_t n = 0;
+  for (size_t at = Log.find(What); at != std::string::npos; at = Log.find(What, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LinePaint, AWordSelectedThroughTheSelectionPaintsEndToEnd) {
+  TProbeSetup setup(kLayouts);
+  TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'><div>ab cd ef</div></body>");
+  auto* t = ObjectAs<TTextElement>(doc->Body()->GetNode(0)->GetNode(0));
+  ASSERT_TRUE(t);
+  t->SelectWordAt(5);
+  ASSERT_FALSE(doc->Selection->Empty());
+  EXPECT_EQ(doc->GetSelectedText(), u"cd");
+  // The highlight colour at a quarter alpha over the line's height.
+  std::string log = PaintDocument(doc.get());
+  EXPECT_NE(log.find("FillPath brush=" + ProbeColor(ParseHtmlColor(u"highlight") & 0x40FFFFFF) +
+                     " m=[1 0 0 1 0 0] M 24,0 L 40,0 L 40,16 L 24,16 Z"),
+            std::string::npos)
+      << log;
+  // Blended: one rectangle for the stretch and one outline for the paint.
+  doc->BlendedSelection = true;
+  log = PaintDocument(doc.get());
+  EXPECT_EQ(Occurrences(log, "FillPath brush=40536DA5"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "DrawPath pen=FF536DA5"), 1u) << log;
 }
 
 }  // namespace

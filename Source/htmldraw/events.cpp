@@ -1,0 +1,188 @@
+// THtDocument: dispatch of the element event queue and the queries over the
+// tree (ids, attributes, the head, points, tag indexes, text search, forms).
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document.h"
+#include "htmldraw/scriptadapter.h"
+#include "htmldraw/textelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+// An element whose "disabled" attribute is present gets no events, unless
+// the attribute reads "false".
+bool Disabled(TElement* E) {
+  return E->HasAttribute(u"disabled") && !SameText(E->GetAttribute(u"disabled"), u"false");
+}
+
+int ButtonOf(TShiftState Shift) {
+  if (Shift.Contains(ssLeft)) return 1;
+  if (Shift.Contains(ssRight)) return 3;
+  if (Shift.Contains(ssMiddle)) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void THtDocument::ProcessEvents() {
+  THtScriptAdapter* sa = GetScriptAdapter();
+  if (!sa || Dispatching || !EventLock) return;
+  THtElementEvents batch;
+  {
+    TLockGuard g(*EventLock);
+    if (FEvents.empty()) return;
+    batch.swap(FEvents);
+  }
+  // Handlers may destroy elements: ElementDestroyed clears them from this
+  // batch too, so every step reads the batch afresh.
+  struct TDispatchScope {
+    THtDocument* D;
+    TDispatchScope(THtDocument* AD, THtElementEvents* B) : D(AD) {
+      D->Dispatching = true;
+      D->FDispatchBatch = B;
+    }
+    ~TDispatchScope() {
+      D->Dispatching = false;
+      D->FDispatchBatch = nullptr;
+    }
+  } scope(this, &batch);
+  for (size_t i = 0; i < batch.size() && !(Event && Event->Stopped); ++i) {
+    if (!batch[i].E) continue;
+    TElement* e = batch[i].E;
+    const String name = batch[i].Event;
+    // A link's click is the last event of its batch.
+    if (e->FTag == u"a" && name == u"click" && Event) Event->Stopped = true;
+    if (Disabled(e)) continue;
+    if (Event) {
+      Event->Button = ButtonOf(batch[i].Shift);
+      Event->Shift = batch[i].Shift;
+      Event->Target = batch[i].Target;
+    }
+    const String script = e->GetAttribute(u"on" + name);
+    if (!script.empty()) sa->Run(e, name, script);
+    if (!batch[i].E) continue;
+    if (e->EventListeners) {
+      const int k = e->EventListeners->IndexOf(name);
+      if (k >= 0) sa->RunFunction(e, e->EventListeners->GetObject(k), Variant::CreateArray(0, -1, 12));
+    }
+    if (!batch[i].E) continue;
+    if ((name == u"click" || name == u"dblclick") && OnClick) OnClick(e);
+  }
+}
+
+void THtDocument::DoOnClick(TElement* Sender, TShiftState Shift) {
+  Sender->RunEvent(u"click", Shift);
+  if (Shift.Contains(ssDouble)) Sender->RunEvent(u"dblclick", Shift);
+}
+
+void THtDocument::DoElementEnter(TElement* Sender) {
+  if (OnElementEnter) OnElementEnter(Sender);
+  Sender->RunEvent(u"mouseover", {});
+}
+
+void THtDocument::DoElementExit(TElement* Sender) {
+  if (OnElementExit) OnElementExit(Sender);
+  Sender->RunEvent(u"mouseout", {});
+}
+
+// --- queries ------------------------------------------------------------------------------------
+
+TElement* THtDocument::GetElementbyId(const String& AID) {
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->GetAttribute(u"id") == AID) return e;
+  return nullptr;
+}
+
+void THtDocument::GetElementsbyID(const String& ID, THtNodeList* List) { GetElementsbyAttr(u"id", ID, List); }
+
+void THtDocument::GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList* List) {
+  if (!List) return;
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->GetAttribute(AttrName) == AttrValue) List->Add(e);
+}
+
+TElement* THtDocument::GetHead() {
+  auto childHead = [](TElement* P) -> TElement* {
+    for (int i = 0; P && i < P->Count(); ++i)
+      if (P->GetChild(i)->FTag == u"head") return P->GetChild(i);
+    return nullptr;
+  };
+  if (TElement* h = childHead(this)) return h;
+  if (BodyElement && BodyElement != this && BodyElement->Parent() && BodyElement->Parent() != this)
+    if (TElement* h = childHead(BodyElement->Parent())) return h;
+  TElement* html = nullptr;
+  for (int i = 0; i < Count(); ++i)
+    if (GetChild(i)->FTag == u"html") {
+      html = GetChild(i);
+      break;
+    }
+  if (TElement* h = childHead(html)) return h;
+  TElement* head = CreateElement(u"head");
+  return (html ? html : static_cast<TElement*>(this))->InsertAfter(nullptr, head);
+}
+
+TRef<THtNodeList> THtDocument::GetStyleSheets() { return XPath(u"//style"); }
+
+TRef<THtNodeList> THtDocument::ElementsFromPoint(float x, float y) {
+  TRef<THtNodeList> list(new THtNodeList(false, true));
+  const TPointF p = ViewporttoDocument(TPointF{x, y});
+  const float px = std::round(p.X), py = std::round(p.Y);
+  std::vector<int> layers = ZLayers;
+  if (std::find(layers.begin(), layers.end(), 0) == layers.end()) layers.push_back(0);
+  std::sort(layers.begin(), layers.end());
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) CollectElementsAt(px, py, *it, false, list.Get());
+  return list;
+}
+
+TElement* THtDocument::ElementbyAbsoluteTagIndex(int AIndex) {
+  TElement* e = this;
+  while (e && AIndex > 0) {
+    e = e->NextElement();
+    if (e && !e->FTag.empty()) --AIndex;
+  }
+  return e;
+}
+
+TElement* THtDocument::FindText(const String& Text, int& TextPos, TElement* StartElement, bool Down,
+                                bool CaseSensitive) {
+  if (!StartElement || Text.empty()) {
+    TextPos = 0;
+    return nullptr;
+  }
+  String pattern = CaseSensitive ? Text : LowerCase(Text);
+  if (!Down) std::reverse(pattern.begin(), pattern.end());
+  bool first = true;
+  for (TElement* e = StartElement; e; e = Down ? e->NextElement() : e->PreviousElement(), first = false) {
+    auto* t = ObjectAs<TTextElement>(e);
+    if (!t) continue;
+    String s = CaseSensitive ? t->Text() : LowerCase(t->Text());
+    const int len = static_cast<int>(s.size());
+    if (!Down) std::reverse(s.begin(), s.end());
+    // 1-based start of the search in the (reversed) text.
+    int from = 1;
+    if (first) from = Down ? TextPos : len - TextPos + 1;
+    from = std::clamp(from, 1, std::max(1, len + 1));
+    const size_t at = s.find(pattern, static_cast<size_t>(from - 1));
+    if (at == String::npos) continue;
+    const int pos = static_cast<int>(at) + 1;
+    TextPos = Down ? pos : len - pos - static_cast<int>(pattern.size()) + 2;
+    return e;
+  }
+  TextPos = 0;
+  return nullptr;
+}
+
+// Form controls arrive with the input elements; until then every form is
+// valid and has no values.
+bool THtDocument::FormValid() { return true; }
+
+TStringList* THtDocument::GetFormValues() {
+  if (!FormValues) FormValues = new TStringList();
+  FormValues->Clear();
+  return FormValues;
+}
+
+}  // namespace ht

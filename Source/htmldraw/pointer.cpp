@@ -1,0 +1,462 @@
+// Pointer input: the document's press, move and wheel entry points turned
+// into the target element, hover, :active with its events and clicks, the
+// selection following the pointer, resize candidates and cursors; and the
+// hit search that maps a point to a run.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/controls.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/document.h"
+#include "htmldraw/textelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
+
+bool Shown(TElement* E) { return E->Visible() && DisplayOf(E) != dsNone; }
+
+bool HasPseudo(TElement* E, TCSSPseudoClass PC) { return E->BaseStyle() && E->BaseStyle()->CurrentPC.Contains(PC); }
+
+bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
+
+// Whether the point (document coordinates) lies inside E's box on every
+// axis whose overflow clips.
+bool InsideClip(TElement* E, float X, float Y) {
+  TBaseElementStyle* s = E->BaseStyle();
+  if (!s) return true;
+  const float dx = X - E->RealLeft() - E->OuterRect.Left, dy = Y - E->RealTop() - E->OuterRect.Top;
+  if (s->OverflowX() != eoVisible && (dx < 0 || dx > E->CalcWidth())) return false;
+  if (s->OverflowY() != eoVisible && (dy < 0 || dy > E->CalcHeight())) return false;
+  return true;
+}
+
+TRectF DocumentBorderRect(TElement* E) {
+  TRectF r = E->BorderRect();
+  const float l = E->RealLeft(), t = E->RealTop();
+  return TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
+}
+
+}  // namespace
+
+// --- coordinates ----------------------------------------------------------------------------------
+
+TPointF THtDocument::ViewporttoDocument(const TPointF& P) const {
+  const float s = Scene.Scale > 0 ? Scene.Scale : 1;
+  return TPointF{P.X / s - FDocOffsetX, P.Y / s - FDocOffsetY};
+}
+
+TPointF THtDocument::DocumenttoViewport(const TPointF& P) const {
+  const float s = Scene.Scale > 0 ? Scene.Scale : 1;
+  return TPointF{(P.X + FDocOffsetX) * s, (P.Y + FDocOffsetY) * s};
+}
+
+// --- hit search -----------------------------------------------------------------------------------
+
+void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                              bool Outside) {
+  if (Res || !Shown(this)) return;
+  // A candidate that fails the filter climbs to its ancestors, never to the
+  // document itself.
+  auto offer = [&](THtLineBlock* Run) {
+    for (TElement* e = Run->E; e && e != Document; e = e->Parent()) {
+      if (e->Flags.Contains(efDragMoved)) continue;
+      if (!ATag.empty() && (e->IsText() || (ATag == u"*" ? e->FTag.empty() : !SameText(e->FTag, ATag)))) continue;
+      if (!AStyleClass.empty() && (e->IsText() || !e->HasClass(AStyleClass))) continue;
+      Res = e == Run->E ? Run : e->FirstRun();
+      if (Res) return;
+    }
+  };
+  TPointF p{X, Y};
+  TransformPoint(p);
+  const bool inside = InsideClip(this, p.X, p.Y);
+  // Later siblings lie over earlier ones.
+  for (int i = Count() - 1; i >= 0 && !Res; --i) {
+    TElement* c = GetChild(i);
+    if (!c->IsText()) {
+      c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
+      continue;
+    }
+    if (Outside || !inside || !Shown(c) || !c->LineBlocks) continue;
+    const float cx = p.X - c->RealLeft(), cy = p.Y - c->RealTop();
+    for (int k = 0; k < c->LineBlocks->Count() && !Res; ++k) {
+      THtLineBlock* r = c->LineBlocks->GetBlock(k);
+      if (!r->Flags.Contains(trfHidden) && InRect(r->R(), cx, cy)) offer(r);
+    }
+  }
+  if (!Res && !Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y))
+    if (THtLineBlock* own = FirstRun()) offer(own);
+}
+
+void THtDocument::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass,
+                                 THtLineBlock*& Res) {
+  TElement::GetLineBlockAt(X, Y, ATag, AStyleClass, Res, false);
+}
+
+TElement* THtDocument::GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass) {
+  const TPointF p = ViewporttoDocument(TPointF{static_cast<float>(X), static_cast<float>(Y)});
+  THtLineBlock* r = nullptr;
+  GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, r);
+  return r ? r->E : nullptr;
+}
+
+void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
+  E = nullptr;
+  CharPos = 0;
+  THtLineBlock* r = nullptr;
+  GetLineBlockAt(static_cast<float>(x), static_cast<float>(y), String(), String(), r);
+  for (TElement* e = NextElement(); e && !r; e = e->NextElement()) r = e->FirstRun();
+  if (!r) return;
+  TElement* el = r->E;
+  if (el->FTag == u"html" && Body()) el = Body();
+  if (!r->IsLineElement()) {
+    r = el->GetNearestLineBlockAt(static_cast<float>(x), static_cast<float>(y));
+    if (!r) return;
+  }
+  el = r->E;
+  if (el->Count() == 0) {
+    if (el->FTag == u"td" || el->FTag == u"th") return;
+    if (!el->IsText() && r->IsLineElement()) {
+      E = el;
+      return;
+    }
+  }
+  while (r && !r->IsLineElement()) r = r->NextVisible();
+  if (!r) return;
+  if (r->IsText()) CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(static_cast<float>(x), r);
+  E = r->E;
+}
+
+void TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
+  const bool clipped = Outside || !InsideClip(this, X, Y);
+  TPointF p{X, Y};
+  TransformPoint(p);
+  for (int i = Count() - 1; i >= 0; --i) {
+    TElement* c = GetChild(i);
+    if (c->Visible() && c->Flags.Contains(efDrawn)) c->CollectElementsAt(p.X, p.Y, Z, clipped, List);
+  }
+  const int z = FStyle ? FStyle->ZIndex : 0;
+  if (z >= Z && List->IndexOf(this) < 0 && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside)) List->Add(this);
+}
+
+// --- cursors and hover ----------------------------------------------------------------------------
+
+TCursor TElement::CursorFromCSS() {
+  switch (FStyle ? FStyle->Cursor() : ecAuto) {
+    case ecCrossHair: return crCross;
+    case ecPointer: return crHandPoint;
+    case ecText: return crIBeam;
+    case ecHelp: return crHelp;
+    case ecWResize:
+    case ecEResize: return crSizeWE;
+    case ecNResize:
+    case ecSResize: return crSizeNS;
+    default: return crDefault;
+  }
+}
+
+void TElement::MouseEnter() {
+  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, true) || !Document) return;
+  Document->DoElementEnter(this);
+  if (HasPseudo(this, pcLink) && Document->OnURLEnter) Document->OnURLEnter(this);
+}
+
+void TElement::MouseLeave() {
+  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, false) || !Document) return;
+  Document->DoElementExit(this);
+  if (HasPseudo(this, pcLink) && Document->OnURLExit) Document->OnURLExit(this);
+}
+
+// --- element moves, presses and wheel turns -------------------------------------------------------
+
+bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  THtDocument* doc = Document;
+  if (!doc || !doc->Event || !Shown(this)) return false;
+  if (Count() > 0) {
+    TPointF p{X, Y};
+    TransformPoint(p);
+    const bool inside = InsideClip(this, p.X, p.Y);
+    const bool table = DisplayOf(this) == dsTable || DisplayOf(this) == dsTableRow;
+    for (int i = Count() - 1; i >= 0; --i) {
+      TElement* c = GetChild(i);
+      if (c->IsText()) continue;
+      c->MouseMove(p.X, p.Y, State, Outside || !inside, DI);
+      if (doc->Event->Target && !table) break;
+    }
+  }
+  const TDisplayStyle d = DisplayOf(this);
+  if (!doc->Event->Target && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
+      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside))
+    doc->Event->Target = this;
+  // Resize zones along the right and bottom edges.
+  if (!Outside && doc->EnableResize && !State.Contains(ssLeft) && FStyle && FStyle->Resize() != erNone) {
+    const TRectF b = DocumentBorderRect(this);
+    const TElementResize rz = FStyle->Resize();
+    if ((rz == erHorizontal || rz == erBoth) && std::fabs(b.Right - X) < 4 && Y >= b.Top && Y < b.Bottom) {
+      doc->Cursor = crHSplit;
+      doc->SizingElement = this;
+    } else if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 4 && X >= b.Left && X < b.Right) {
+      doc->Cursor = crVSplit;
+      doc->SizingElement = this;
+    }
+  }
+  return false;
+}
+
+void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
+  THtDocument* doc = Document;
+  if (!doc) return;
+  if (!Down) {
+    if (HasPseudo(this, pcActive)) {
+      // :active goes whatever the handlers do.
+      struct TUnactivate {
+        TElement* E;
+        ~TUnactivate() {
+          if (E->BaseStyle()) E->BaseStyle()->ApplyPseudoClass(pcActive, false);
+        }
+      } unactivate{this};
+      if (!Flags.Contains(efDragMoved)) {
+        RunEvent(u"mouseup", Shift);
+        doc->DoOnClick(this, Shift);
+      }
+    }
+    if (Flags.Contains(efDrag)) EndDrag(static_cast<float>(X), static_cast<float>(Y));
+    Flags.Exclude(efDragMoved);
+    return;
+  }
+  if (FStyle && FStyle->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
+  if (doc->SizingElement == this && FStyle) {
+    const TRectF b = DocumentBorderRect(this);
+    const TElementResize rz = FStyle->Resize();
+    bool horizontal = false;
+    if ((rz == erHorizontal || rz == erBoth) && std::fabs(b.Right - X) < 5 && Y >= b.Top && Y < b.Bottom) {
+      BeginSizing(true, false, static_cast<float>(X), static_cast<float>(Y));
+      horizontal = true;
+    }
+    if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 5 && X >= b.Left && X < b.Right)
+      BeginSizing(horizontal, true, static_cast<float>(X), static_cast<float>(Y));
+  }
+}
+
+void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (!Flags.Contains(efHasOverflow) ||
+      !HitTest(static_cast<float>(MousePos.X), static_cast<float>(MousePos.Y), false, false))
+    return;
+  // Scrolling the box itself comes with its scroll bars.
+  for (int i = 0; i < Count(); ++i)
+    if (DisplayOf(GetChild(i)) != dsNone) GetChild(i)->MouseWheel(Shift, WheelDelta, MousePos);
+}
+
+// --- the document's entry points ------------------------------------------------------------------
+
+namespace {
+
+// Restyles E (its parent for text) and its next non-text sibling after a
+// hover change.
+void RestyleHover(THtDocument* D, TElement* E) {
+  if (!D->Changed) return;
+  if (E->IsText() && E->Parent()) E = E->Parent();
+  E->CalcDocumentStyle();
+  for (TElement* n = E->Next(); n; n = n->Next())
+    if (!n->IsText()) {
+      n->CalcDocumentStyle();
+      break;
+    }
+  D->Changed = false;
+}
+
+// Places a selection end at the page point: the character under it in the
+// target's text, else the nearest element.
+bool PlaceSelectionEnd(THtDocument* D, bool AtStart) {
+  THtMouseEvent* ev = D->Event;
+  TDocSelection* sel = D->Selection;
+  TElement* target = ev->Target;
+  TElement* e = nullptr;
+  int pos = 0;
+  if (target) {
+    const TPointF p = target->ParentJointTransformPoint(
+        TPointF{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)});
+    THtLineBlock* r = nullptr;
+    target->GetLineBlockAt(p.X, p.Y, String(), String(), r, false);
+    if (r && r->IsText()) {
+      e = r->E;
+      pos = static_cast<TTextElement*>(e)->NearestSpace(p.X, r);
+    }
+  }
+  if (!e) {
+    D->GetNearestElement(ev->PageX, ev->PageY, e, pos);
+    if (!e && !AtStart && ev->PageY >= 0.9f * D->InnerHeight) {
+      e = static_cast<TElement*>(D->Last());
+      pos = e->IsText() ? e->LastChar() + 1 : 1;
+    }
+    if (!AtStart && target && e && (e->FTag == u"html" || e->FTag == u"body")) e = nullptr;
+  }
+  if (AtStart) {
+    if (!e) return false;
+    sel->StartPos = pos;
+    sel->SetStartElement(e);
+    return true;
+  }
+  if (!e && target) return false;
+  const bool changed = sel->EndElement != e || sel->EndPos != pos;
+  sel->EndPos = pos;
+  sel->SetEndElement(e);
+  return changed;
+}
+
+// A page coordinate: rounded, and kept to a range no layout reaches.
+int PageCoord(float V) {
+  if (!(V == V)) return 0;
+  return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f)));
+}
+
+// The event's client and page points for a pointer at viewport (X, Y); no
+// stop and no target yet.
+void StartPointerEvent(THtDocument* D, int X, int Y) {
+  const TPointF p = D->ViewporttoDocument(TPointF{static_cast<float>(X), static_cast<float>(Y)});
+  THtMouseEvent* ev = D->Event;
+  ev->ClientX = X;
+  ev->ClientY = Y;
+  ev->PageX = PageCoord(p.X);
+  ev->PageY = PageCoord(p.Y);
+  ev->Stopped = false;
+  ev->Target = nullptr;
+}
+
+}  // namespace
+
+void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
+  if (!Flags.Contains(efDrawn) || !Event) return;
+  try {
+    if (Changed) RecalcStyles();
+    if (NeedRecalc) RecalcLayout();
+    if (!State.Contains(ssLeft)) {
+      SizingElement = nullptr;
+      SizingHandle = 0;
+      DragElement = nullptr;
+    }
+    Cursor = X < 0 || Y < 0 ? crDefault : DefaultCursor;
+    StartPointerEvent(this, X, Y);
+    const bool follow = !(State.Contains(ssTouch) && !TouchMarkerTracking) && EnableSelection && Selection &&
+                        State.Contains(ssLeft);
+    const TElement* oldEnd = follow ? Selection->EndElement : nullptr;
+    const int oldEndPos = follow ? Selection->EndPos : 0;
+    if (follow) Selection->EndElement = nullptr;
+    if (DragElement) {
+      // Dragging follows the pointer through the drag code.
+    } else if (SizingElement) {
+      if (!SizingElement->IsReplacedElement()) {
+        RecalcLayout();
+        NeedRecalc = false;
+      }
+      SizingElement->RunImmediateEvent(u"resize");
+      Repaint();
+      return;
+    } else {
+      TElement::MouseMove(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY), State, false,
+                          THtDrawInfo{});
+    }
+    TElement* target = Event->Target;
+    // Leaving: the former chain up to the element that holds the target.
+    if (HoverElement && HoverElement != target && !(target && target->HasAsParent(HoverElement))) {
+      for (TElement* e = HoverElement; e && !(target && (e == target || target->HasAsParent(e))); e = e->Parent()) {
+        e->MouseLeave();
+        RestyleHover(this, e);
+      }
+    }
+    for (TElement* e = target; e; e = e->Parent()) {
+      e->RunEvent(u"mousemove", State);
+      if (!HasPseudo(e, pcHover)) {
+        e->MouseEnter();
+        RestyleHover(this, e);
+      }
+      if ((Cursor == crDefault || Cursor == DefaultCursor) && e->BaseStyle() && e->BaseStyle()->Cursor() != ecAuto)
+        Cursor = e->CursorFromCSS();
+    }
+    HoverElement = target;
+    if (follow && PlaceSelectionEnd(this, false)) NeedRepaint = true;
+    if (follow && (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos)) NeedRepaint = true;
+    ProcessEvents();
+    if (NeedRecalc)
+      RecalcLayout();
+    if (NeedRepaint) {
+      fCacheReady = false;
+      Repaint();
+    }
+  } catch (...) {
+    // A failing move is dropped.
+  }
+  if (Control && Control->Cursor() != Cursor) Control->SetCursor(Cursor);
+}
+
+void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
+  if (!Event) return;
+  Changed = false;
+  bool ignore = false;
+  if (Down) {
+    ActiveTable = nullptr;
+    TouchMarkerTracking = false;
+  }
+  StartPointerEvent(this, X, Y);
+  if (Down) FPressOffset = TPoint{DocOffsetX(), DocOffsetY()};
+  if (Down && Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
+    Selection->Clear();
+  if (!Down) {
+    if (DragElement && DragElement->Flags.Contains(efDragMoved))
+      DragElement->EndDrag(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+    DragElement = nullptr;
+    if (TElement* s = SizingElement) {
+      s->Flags.Exclude(efHSizeTracking);
+      s->Flags.Exclude(efVSizeTracking);
+      s->ApplyUserSize();
+      if (OnElementResizeEnd) OnElementResizeEnd(s);
+      if (SizingElement == s) s->RunImmediateEvent(u"resizeend");
+      SizingElement = nullptr;
+      FUserWidth = FUserHeight = 0;
+      NeedRecalc = true;
+      NeedRepaint = true;
+    }
+    Event->Target = PressedElement;
+    PressedElement = nullptr;
+  } else {
+    OnMouseMove(X, Y, Shift);
+    PressedElement = Event->Target;
+    if (SizingElement) {
+      const TPointF q = SizingElement->ParentJointTransformPoint(
+          TPointF{static_cast<float>(Event->PageX), static_cast<float>(Event->PageY)});
+      SizingElement->DoMouseDown(static_cast<int>(q.X), static_cast<int>(q.Y), Down, ignore, Shift);
+    }
+  }
+  for (TElement* e = Event->Target; e; e = e->Parent()) e->DoMouseDown(Event->PageX, Event->PageY, Down, ignore, Shift);
+  ProcessEvents();
+  if (Down && Shift.Contains(ssLeft) && Selection && !Selection->StartElement && EnableSelection && !SizingElement &&
+      !DragElement)
+    PlaceSelectionEnd(this, true);
+  if (Changed) {
+    if (CalcStyle(Styles)) {
+      fCacheReady = false;
+      if (NeedRecalc) Recalc();
+      Repaint();
+    } else if (NeedRepaint) {
+      Repaint();
+    }
+  } else if (NeedRepaint) {
+    Repaint();
+  }
+}
+
+void THtDocument::OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (!Event) return;
+  const TPointF p = ViewporttoDocument(TPointF{static_cast<float>(MousePos.X), static_cast<float>(MousePos.Y)});
+  Event->PageX = PageCoord(p.X);
+  Event->PageY = PageCoord(p.Y);
+  Event->Stopped = false;
+  TElement::MouseWheel(Shift, WheelDelta, TPoint{Event->PageX, Event->PageY});
+  ProcessEvents();
+  if (NeedRepaint) Repaint();
+}
+
+}  // namespace ht

@@ -1,0 +1,83 @@
+// Writing documents back as HTML, side by side with libxml2's HTML writer:
+// generated documents of paragraphs with inline spans, about 1 MB and
+// 10 MB of markup, parsed once by each outside the timed part. Ours times
+// THtDocument.GetOuterHTML and SaveToFileUTF8 (to a temporary file),
+// libxml2 htmlDocDumpMemory of the same markup; "ours/libxml2" is the time
+// ratio (below 1: ours is faster). Each figure is the median of several
+// runs. The HTML of a selection over one paragraph in the middle is timed
+// on its own (after a layout).
+#include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "enginebench.h"
+#include "textdocs.h"
+#include "../tests/support/measure_canvas.h"
+
+namespace ht {
+namespace {
+
+using bench::Median;
+
+// Paragraphs for about Megabytes of markup (a paragraph is about 620 bytes).
+std::string MakeDocument(int Megabytes) { return bench::MakeHtml(bench::TShape::Spans, Megabytes * 1600); }
+
+void BM_SaveHtml(benchmark::State& State) {
+  bench::StartEngine();
+  const int mb = static_cast<int>(State.range(0));
+  const std::string html = MakeDocument(mb);
+  const int runs = mb >= 10 ? 5 : 9;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(test::TMeasureCanvas::StaticClass(), false));
+  doc->Parse(UTF8ToString(html), heUTF16, 0);
+  htmlDocPtr peer = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                                   HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  const String file = UTF8ToString(
+      (std::filesystem::temp_directory_path() / ("ht_bench_save_" + std::to_string(::getpid()) + ".html")).string());
+  bool laidOut = false;
+  for (auto _ : State) {
+    size_t length = 0;
+    const double outer = Median(runs, [] {}, [&] { length = doc->GetOuterHTML().size(); });
+    const double save = Median(runs, [] {}, [&] { doc->SaveToFileUTF8(file); });
+    const double theirs = Median(runs, [] {}, [&] {
+      xmlChar* mem = nullptr;
+      int size = 0;
+      htmlDocDumpMemory(peer, &mem, &size);
+      benchmark::DoNotOptimize(size);
+      xmlFree(mem);
+    });
+    // The selection's HTML of one paragraph in the middle.
+    double selected = 0;
+    if (doc->Body()) {
+      TElement* p = doc->Body()->GetChild(doc->Body()->Count() / 2);
+      if (p && p->Count() > 0) {
+        if (!laidOut) doc->CalcSize(800, 600);
+        laidOut = true;
+        TElement* first = p->GetChild(0);
+        TElement* last = p->GetChild(p->Count() - 1);
+        doc->Selection->StartPos = 1;
+        doc->Selection->SetStartElement(first);
+        doc->Selection->EndPos = last->LastChar() + 1;
+        doc->Selection->SetEndElement(last);
+        selected = Median(runs, [] {}, [&] { benchmark::DoNotOptimize(doc->GetSelectedHTML()); });
+      }
+    }
+    State.counters["ours_selectedhtml_ms"] = selected * 1e3;
+    State.SetIterationTime(outer);
+    State.counters["input_MB"] = static_cast<double>(html.size()) / 1e6;
+    State.counters["output_chars"] = static_cast<double>(length);
+    State.counters["ours_outer_ms"] = outer * 1e3;
+    State.counters["ours_saveutf8_ms"] = save * 1e3;
+    State.counters["libxml2_ms"] = theirs * 1e3;
+    State.counters["outer/libxml2"] = outer / theirs;
+    State.counters["saveutf8/libxml2"] = save / theirs;
+  }
+  std::filesystem::remove(StringToUTF8(file));
+  xmlFreeDoc(peer);
+}
+BENCHMARK(BM_SaveHtml)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ht
