@@ -192,6 +192,10 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     }
     StyleInProgress = wasInProgress;
   }
+  // The style pass may have moved elements (a table's implied tbody takes
+  // its rows): document order and Index must agree before anyone compares
+  // positions.
+  if (NeedReindex) RecalcIndexes();
   Changed = false;
   return changed;
 }

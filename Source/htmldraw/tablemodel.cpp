@@ -146,6 +146,9 @@ void TTableElement::Prepare() {
     if (Flags.Contains(efHasOutOfFlowElements)) tb->Flags.Include(efHasOutOfFlowElements);
     if (Flags.Contains(efHasFloatElements)) tb->Flags.Include(efHasFloatElements);
     for (TTableRow* r : Body) tb->AddNode(r);
+    // The tbody is numbered after its rows: the document renumbers once
+    // the style pass ends.
+    if (Document) Document->NeedReindex = true;
   }
   BuildGrid();
 }

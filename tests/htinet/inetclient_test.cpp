@@ -373,9 +373,10 @@ TEST_F(SharedInetClient, CancelForWaitsForTheOwnersRequestOnly) {
   EXPECT_EQ(Aborted, 0);
   auto T0 = std::chrono::steady_clock::now();
   Shared->CancelFor(&DocA);
-  EXPECT_EQ(Aborted, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5));
+  // The fetch has ended; its thread still has to unwind to the handler.
   A.join();
+  EXPECT_EQ(Aborted, 1);
   // Freeing the shared client during a stalled fetch cancels it and returns.
   std::thread B(Stall, &DocB);
   WaitForStall();
