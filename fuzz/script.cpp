@@ -1,16 +1,22 @@
 // Fuzz target of whole scripts: the bytes, read as UTF-8, are parsed
 // strictly and tolerantly and run, and every routine the text declares is
-// called with no arguments. A watchdog halts a run after 50 ms, and the
-// library loader refuses every library, so no input loads one. Script
-// errors and the runtime's conversion and arithmetic errors are expected;
-// anything else (a crash, a leak, undefined behaviour) is a finding.
+// called with no arguments. A watchdog halts a run after 50 ms, the
+// library loader refuses every library, and the library's file, folder,
+// process and sleep operations refuse everything, so no input touches the
+// machine. Script errors and the runtime's conversion and arithmetic errors
+// are expected; anything else (a crash, a leak, undefined behaviour) is a
+// finding.
 // Every engine has a small native class family registered (TFzItem and
 // TFzDerived: overloads, default properties, fields, a set, an event, a
 // record result), so scripts reach native calls and member assignment.
+// The shared library is the real one, except that Async, SetTimeout and
+// scripts' own engines are refused on every engine: worker threads and
+// inner engines would outlive the watchdog (the unit tests cover them).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -18,6 +24,7 @@
 
 #include "base/exceptions.h"
 #include "htscriptparse/htscriptparse.h"
+#include "htscriptparse/scriptos.h"
 #include "htutils/startup.h"
 
 using namespace ht;
@@ -51,6 +58,8 @@ class TFzItem : public TObject {
   }
   TFzItem* Self() { return this; }
   void Take(TFzItem* O) { Count += O ? 1 : 0; }
+  TFzItem* Child(int I) { return I == 0 ? this : nullptr; }
+  String Upper(const String& S) const { return UpperCase(S.substr(0, 64)); }
 };
 
 class TFzDerived : public TFzItem {
@@ -82,9 +91,22 @@ void RegisterFamily() {
       .Method(u"Click", &TFzItem::Click)
       .Method(u"Self", &TFzItem::Self)
       .Method(u"Take", &TFzItem::Take, {u"O"})
+      .Method(u"Child", &TFzItem::Child, {u"I"})
+      .Method(u"Upper", &TFzItem::Upper, {u"S"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TFzDerived>().Constructor(u"Create", [] { return NewObject<TFzDerived>(); });
+}
+
+// Routines of the shapes called directly.
+void RegisterRoutines(THtScriptParser& P) {
+  P.RegisterFunc(u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) {
+                   return UpperCase(S.substr(0, 64));
+                 }));
+  P.RegisterFunc(u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  P.RegisterFunc(u"Cmp(A, B: string): integer", MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) {
+                   return A < B ? -1 : A == B ? 0 : 1;
+                 }));
 }
 
 struct TSetup {
@@ -95,6 +117,7 @@ struct TSetup {
     TLibraryLoader refuse;
     refuse.LoadLibrary = [](const String&) -> void* { return nullptr; };
     SetLibraryLoader(refuse);
+    SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
     RegisterFamily();
   }
 };
@@ -123,15 +146,28 @@ class TWatchdog {
   std::thread FThread;
 };
 
+void Refuse(THtScriptParser* P, TScriptStack&, int, int, Variant&) { P->RaiseRuntimeError(u"Not here"); }
+
 void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
+  RegisterRoutines(p);
   p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
+  p.RegisterMagicFunc(u"Async", Refuse, -1, String());
+  p.RegisterMagicFunc(u"SetTimeout", Refuse, -1, String());
+  p.RegisterClass(u"Create(Script: hstring)",
+                  [](TObject*, TScriptStack&, int, int, Variant&) { throw EHtScriptException(u"Not here"); },
+                  THtScriptParser::StaticClass());
   try {
     p.Parse();
     p.Compile();
   } catch (const Exception&) {
     return;
+  }
+  // Every script that parsed is also written out as JavaScript.
+  try {
+    (void)p.AsJScript();
+  } catch (const Exception&) {
   }
   {
     TWatchdog dog(&p);

@@ -71,6 +71,7 @@ HT_EXCEPTION_CLASS(EAbstractError, Exception)
 HT_EXCEPTION_CLASS(ERangeError, Exception)
 HT_EXCEPTION_CLASS(EDivByZero, Exception)
 HT_EXCEPTION_CLASS(EZeroDivide, Exception)
+HT_EXCEPTION_CLASS(EInvalidOp, Exception)
 HT_EXCEPTION_CLASS(EVariantTypeCastError, Exception)
 
 // Parsers: a text that breaks the rules of its language.
@@ -113,6 +114,7 @@ inline constexpr char16_t SOSError[] = u"System Error.  Code: %d.\n%s";
 inline constexpr char16_t SRangeError[] = u"Range check error";
 inline constexpr char16_t SDivByZero[] = u"Division by zero";
 inline constexpr char16_t SZeroDivide[] = u"Floating point division by zero";
+inline constexpr char16_t SInvalidOp[] = u"Invalid floating point operation";
 inline constexpr char16_t SVarTypeCastError[] = u"Could not convert variant of type (%s) into type (%s)";
 
 // Raises EListError with the runtime's index message.

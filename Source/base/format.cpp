@@ -89,10 +89,13 @@ String FloatToFixed(double Value, int Decimals) {
 }
 
 String Format(StringView Fmt, std::initializer_list<TVarRec> Args) {
-  const TVarRec* args = Args.begin();
-  const int argc = static_cast<int>(Args.size());
+  return Format(Fmt, Args.begin(), Args.size());
+}
+
+String Format(StringView Fmt, const TVarRec* args, size_t Count) {
+  const int argc = static_cast<int>(Count);
   String out;
-  out.reserve(Fmt.size() + 16 * Args.size());
+  out.reserve(Fmt.size() + 16 * Count);
   int argIndex = 0;
   size_t i = 0, n = Fmt.size();
 

@@ -42,6 +42,8 @@ class TVarRec {
 // Raises EConvertError ("Format '%s' invalid or incompatible with argument",
 // "No argument for format '%s'") when the format and the arguments disagree.
 String Format(StringView Fmt, std::initializer_list<TVarRec> Args);
+// The same over an argument array made at run time.
+String Format(StringView Fmt, const TVarRec* Args, size_t Count);
 
 // Digits of a double: fixed with Decimals places, or scientific with
 // Precision significant digits; locale-independent, ties to even on the

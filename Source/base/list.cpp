@@ -7,6 +7,8 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TList, TObject)
+
 TList::~TList() {
   // Descendants clear in their own destructors, where their Notify still runs.
   FList.clear();

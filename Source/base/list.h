@@ -13,6 +13,7 @@ enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TList : public TObject {
+  HT_SIMPLE_CLASS(TList)
  public:
   using TListSortCompare = std::function<int(void*, void*)>;
 

@@ -46,6 +46,17 @@ HT_ENUM(TMethodKind, uint8_t, mkProcedure, mkFunction, mkConstructor, mkDestruct
         mkClassProcedure, mkClassFunction, mkOperator)
 HT_ENUM(TParamFlag, uint8_t, pfVar, pfConst, pfOut, pfArray)
 using TParamFlags = TSet<TParamFlag>;
+// The simple C++ signatures a routine can be called in directly, with no
+// array of values (integer: an integral type of at most 32 bits; object: a
+// pointer to an object class; parameters by value or const reference):
+//   rsProc void(), rsInteger integer(), rsInt64 int64(), rsBoolean bool(),
+//   rsSingle float(), rsDouble double(), rsString String(),
+//   rsObject object(), rsIntObject object(integer),
+//   rsStringString String(String), rsIntString String(integer),
+//   rsFloatFloat double(double), rsFloatInt integer(double),
+//   rsStringsInt integer(String, String).
+HT_ENUM(TRttiShape, uint8_t, rsNone, rsProc, rsInteger, rsInt64, rsBoolean, rsSingle, rsDouble, rsString,
+        rsObject, rsIntObject, rsStringString, rsIntString, rsFloatFloat, rsFloatInt, rsStringsInt)
 
 class TRttiType;
 
@@ -131,6 +142,10 @@ using TRttiSetter = std::function<void(void* Instance, const TValue& Value)>;
 // address, or for a constructor the class reference (const TClass*) to
 // create; nil for static routines.
 using TRttiInvoker = std::function<TValue(void* Instance, TValue* Args, int Count)>;
+// The direct form of a routine of a simple shape: A and B point at its
+// arguments, Result at its result, by the shape: integers as int64_t
+// (Booleans too), floats as double, strings as String, objects as TObject*.
+using TRttiDirectCall = std::function<void(void* Instance, const void* A, const void* B, void* Result)>;
 
 struct TRttiMember {
   String Name;
@@ -159,6 +174,8 @@ struct TRttiMethod {
   std::vector<TRttiParameter> Params;
   const TRttiType* ReturnType = nullptr;  // nil for procedures
   TRttiInvoker Invoker;
+  TRttiShape Shape = rsNone;  // with a direct form when not rsNone
+  TRttiDirectCall Direct;
 
   int ParamCount() const { return static_cast<int>(Params.size()); }
   bool IsConstructor() const { return Kind == mkConstructor; }
@@ -538,6 +555,111 @@ struct TInvokerMaker<R, std::tuple<P...>> {
   }
 };
 
+template <class T>
+constexpr bool ShapeInt() {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, Char>)
+    return sizeof(T) <= 4;
+  else
+    return false;
+}
+template <class T>
+inline constexpr bool IsShapeInt = ShapeInt<T>();
+template <class T>
+inline constexpr bool IsShapeObject =
+    std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
+
+template <class R, class... P>
+constexpr TRttiShape DirectShape() {
+  using RR = std::remove_cvref_t<R>;
+  using Ps = std::tuple<P..., void*, void*>;  // padded: the first two always exist
+  using P0 = std::tuple_element_t<0, Ps>;
+  using P1 = std::tuple_element_t<1, Ps>;
+  using A0 = std::remove_cvref_t<P0>;
+  using A1 = std::remove_cvref_t<P1>;
+  if constexpr (((IsVarParam<P>) || ...)) {
+    return rsNone;
+  } else if constexpr (sizeof...(P) == 0) {
+    if constexpr (std::is_void_v<R>) return rsProc;
+    else if constexpr (std::is_same_v<RR, bool>) return rsBoolean;
+    else if constexpr (IsShapeInt<RR>) return rsInteger;
+    else if constexpr (std::is_integral_v<RR> && !std::is_same_v<RR, Char> && sizeof(RR) == 8) return rsInt64;
+    else if constexpr (std::is_same_v<RR, float>) return rsSingle;
+    else if constexpr (std::is_same_v<RR, double>) return rsDouble;
+    else if constexpr (std::is_same_v<RR, String>) return rsString;
+    else if constexpr (IsShapeObject<RR>) return rsObject;
+    else return rsNone;
+  } else if constexpr (sizeof...(P) == 1) {
+    if constexpr (IsShapeInt<A0> && IsShapeObject<RR>) return rsIntObject;
+    else if constexpr (IsShapeInt<A0> && std::is_same_v<RR, String>) return rsIntString;
+    else if constexpr (std::is_same_v<A0, String> && std::is_same_v<RR, String>) return rsStringString;
+    else if constexpr (std::is_same_v<A0, double> && std::is_same_v<RR, double>) return rsFloatFloat;
+    else if constexpr (std::is_same_v<A0, double> && IsShapeInt<RR>) return rsFloatInt;
+    else return rsNone;
+  } else if constexpr (sizeof...(P) == 2) {
+    if constexpr (std::is_same_v<A0, String> && std::is_same_v<A1, String> && IsShapeInt<RR>) return rsStringsInt;
+    else return rsNone;
+  } else {
+    return rsNone;
+  }
+}
+
+template <class T>
+decltype(auto) DirectArg(const void* P) {
+  using A = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<A, String>)
+    return *static_cast<const String*>(P);
+  else if constexpr (std::is_floating_point_v<A>)
+    return static_cast<A>(*static_cast<const double*>(P));
+  else
+    return static_cast<A>(*static_cast<const int64_t*>(P));
+}
+
+template <class R>
+void DirectResult(void* Result, R&& V) {
+  using RR = std::remove_cvref_t<R>;
+  if constexpr (std::is_same_v<RR, String>)
+    *static_cast<String*>(Result) = std::forward<R>(V);
+  else if constexpr (std::is_floating_point_v<RR>)
+    *static_cast<double*>(Result) = static_cast<double>(V);
+  else if constexpr (std::is_pointer_v<RR>)
+    *static_cast<TObject**>(Result) = const_cast<TObject*>(static_cast<const TObject*>(V));
+  else
+    *static_cast<int64_t*>(Result) = static_cast<int64_t>(V);
+}
+
+// The direct form of Call(Instance, P...) -> R, or none when the signature
+// is not one of the simple shapes.
+template <class R, class... P, class Call>
+TRttiDirectCall MakeDirectCall(Call C) {
+  if constexpr (DirectShape<R, P...>() == rsNone) {
+    return nullptr;
+  } else {
+    return [C](void* I, const void* A, const void* B, void* Res) {
+      if constexpr (sizeof...(P) == 0) {
+        if constexpr (std::is_void_v<R>) C(I);
+        else DirectResult(Res, C(I));
+      } else if constexpr (sizeof...(P) == 1) {
+        (void)B;
+        DirectResult(Res, C(I, DirectArg<P...>(A)));
+      } else {
+        using Ps = std::tuple<P...>;
+        DirectResult(Res, C(I, DirectArg<std::tuple_element_t<0, Ps>>(A), DirectArg<std::tuple_element_t<1, Ps>>(B)));
+      }
+    };
+  }
+}
+
+template <class R, class Tuple>
+struct TDirectMaker;
+template <class R, class... P>
+struct TDirectMaker<R, std::tuple<P...>> {
+  static constexpr TRttiShape Shape = DirectShape<R, P...>();
+  template <class F>
+  static TRttiDirectCall Make(F Fn) {
+    return MakeDirectCall<R, P...>([Fn](void*, auto&&... V) -> R { return Fn(V...); });
+  }
+};
+
 }  // namespace detail
 
 // The invoker of a free routine (a function pointer or a lambda); the
@@ -559,6 +681,9 @@ TRttiMethod MakeRttiRoutine(StringView Name, F Fn, std::initializer_list<StringV
   m.IsStatic = true;
   m.Params = detail::TInvokerMaker<R, typename Tr::Params>::Params(Names);
   if constexpr (!std::is_void_v<R>) m.ReturnType = TypeInfo<std::remove_cvref_t<R>>();
+  using D = detail::TDirectMaker<R, typename Tr::Params>;
+  m.Shape = D::Shape;
+  m.Direct = D::Make(Fn);
   m.Invoker = MakeRttiInvoker(std::move(Fn));
   return m;
 }
@@ -573,7 +698,7 @@ template <class Owner, class Derived, bool IsObject>
 class TRttiMemberBuilder {
  public:
   TRttiMemberBuilder(TRttiMembers& AMembers, TRttiMethods& AMethods)
-      : FMembers(AMembers), FMethods(AMethods) {}
+      : FMethods(AMethods), FMembers(AMembers) {}
 
   // A data member; Type overrides the type of T (DateTimeType() for a double
   // holding a date-time ...).
@@ -613,30 +738,36 @@ class TRttiMemberBuilder {
   template <class R, class... P>
   Derived& Method(StringView Name, R (Owner::*Fn)(P...), std::initializer_list<StringView> Names = {},
                   TMemberVisibility Visibility = mvPublic) {
-    return AddMethod<R, P...>(Name, Names, Visibility, false, [Fn](void* I, TValue* A, int N) {
-      return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
-    });
+    return AddMethod<R, P...>(
+        Name, Names, Visibility, false,
+        [Fn](void* I, TValue* A, int N) {
+          return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
+        },
+        MakeDirectCall<R, P...>([Fn](void* I, auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); }));
   }
   template <class R, class... P>
   Derived& Method(StringView Name, R (Owner::*Fn)(P...) const,
                   std::initializer_list<StringView> Names = {}, TMemberVisibility Visibility = mvPublic) {
-    return AddMethod<R, P...>(Name, Names, Visibility, false, [Fn](void* I, TValue* A, int N) {
-      return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
-    });
+    return AddMethod<R, P...>(
+        Name, Names, Visibility, false,
+        [Fn](void* I, TValue* A, int N) {
+          return CallChecked<R, P...>(A, N, [&](auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); });
+        },
+        MakeDirectCall<R, P...>([Fn](void* I, auto&&... V) -> R { return (MutableCast(I)->*Fn)(V...); }));
   }
   // A static function: a class method that needs no instance.
   template <class R, class... P>
   Derived& Method(StringView Name, R (*Fn)(P...), std::initializer_list<StringView> Names = {},
                   TMemberVisibility Visibility = mvPublic) {
-    return AddMethod<R, P...>(Name, Names, Visibility, true, [Fn](void*, TValue* A, int N) {
-      return CallChecked<R, P...>(A, N, Fn);
-    });
+    return AddMethod<R, P...>(
+        Name, Names, Visibility, true, [Fn](void*, TValue* A, int N) { return CallChecked<R, P...>(A, N, Fn); },
+        MakeDirectCall<R, P...>([Fn](void*, auto&&... V) -> R { return Fn(V...); }));
   }
 
  protected:
   template <class R, class... P, class Inv>
   Derived& AddMethod(StringView Name, std::initializer_list<StringView> Names,
-                     TMemberVisibility Visibility, bool Static, Inv Invoker) {
+                     TMemberVisibility Visibility, bool Static, Inv Invoker, TRttiDirectCall Direct) {
     TRttiMethod m;
     m.Name.assign(Name);
     m.Visibility = Visibility;
@@ -647,6 +778,8 @@ class TRttiMemberBuilder {
     m.Params = MakeParameters<P...>(Names);
     if constexpr (!std::is_void_v<R>) m.ReturnType = TypeInfo<std::remove_cvref_t<R>>();
     m.Invoker = std::move(Invoker);
+    m.Direct = std::move(Direct);
+    if (m.Direct) m.Shape = DirectShape<R, P...>();
     FMethods.push_back(std::move(m));
     return static_cast<Derived&>(*this);
   }

@@ -1,5 +1,7 @@
 #include "base/threads.h"
 
+#include <chrono>
+
 #if defined(__linux__)
 #include <pthread.h>
 #endif
@@ -48,7 +50,42 @@ void TThread::Run() {
   } catch (...) {
     FFatalException = std::current_exception();
   }
+  try {
+    DoTerminate();
+  } catch (...) {
+    if (!FFatalException) FFatalException = std::current_exception();
+  }
   FFinished.store(true);
+  if (FFreeOnTerminate) {
+    {
+      // Start has finished storing the thread once the lock is free.
+      std::lock_guard<std::mutex> g(FJoinLock);
+      FThread.detach();
+    }
+    FreeObject(this);  // WaitFor returns at once on the thread itself
+  }
+}
+
+void TEvent::SetEvent() {
+  // Notified under the lock: a waiter that returns may free the event at
+  // once, so nothing may touch it after the lock is released.
+  std::lock_guard<std::mutex> g(FLock);
+  FSignalled = true;
+  FCond.notify_all();
+}
+
+void TEvent::ResetEvent() {
+  std::lock_guard<std::mutex> g(FLock);
+  FSignalled = false;
+}
+
+bool TEvent::WaitFor(int TimeoutMs) {
+  std::unique_lock<std::mutex> g(FLock);
+  auto ready = [this] { return FSignalled; };
+  const bool ok = TimeoutMs < 0 ? (FCond.wait(g, ready), true)
+                                : FCond.wait_for(g, std::chrono::milliseconds(TimeoutMs), ready);
+  if (ok && !FManualReset) FSignalled = false;
+  return ok;
 }
 
 void TThread::WaitFor() {

@@ -8,13 +8,16 @@
 // - TThread runs Execute on its own named thread. Terminate is a stop
 //   request that Execute polls through Terminated; WaitFor joins. Freeing a
 //   thread object (FreeObject) terminates and joins it in BeforeDestruction,
-//   while the derived class whose Execute runs is still whole.
+//   while the derived class whose Execute runs is still whole. A thread
+//   with FreeOnTerminate frees itself once Execute and DoTerminate are done;
+//   nothing else may free it then.
 // - THtMainThreadQueue: worker threads queue procedures; the host's main
 //   loop runs them (ProcessQueue), so everything that touches documents
 //   stays on the main thread. A worker never waits for the main thread.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -90,6 +93,8 @@ class TThread : public TObject {
   // The exception that ended Execute, once WaitFor has returned; null when
   // Execute returned normally.
   std::exception_ptr FatalException() const { return FFatalException; }
+  // Set before Start: the thread frees itself when it is done.
+  void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
 
   // The TThread whose Execute runs on the calling thread; nil elsewhere.
   static TThread* CurrentThread();
@@ -99,18 +104,42 @@ class TThread : public TObject {
  protected:
   // The thread's body; polls Terminated.
   virtual void Execute() = 0;
+  // The termination step, on the thread itself after Execute (also when
+  // Execute raised); nothing by default.
+  virtual void DoTerminate() {}
 
  private:
   void Run();
 
   String FName;
   bool FCreateSuspended;
+  bool FFreeOnTerminate = false;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FFinished{false};
   std::exception_ptr FFatalException;
   std::mutex FJoinLock;  // Start and WaitFor from different threads
   std::thread FThread;
+};
+
+// An event object that threads wait on: a manual-reset event stays
+// signalled until reset; an automatic one lets one waiter through.
+class TEvent {
+ public:
+  explicit TEvent(bool ManualReset = true, bool InitialState = false)
+      : FManualReset(ManualReset), FSignalled(InitialState) {}
+  TEvent(const TEvent&) = delete;
+  TEvent& operator=(const TEvent&) = delete;
+  void SetEvent();
+  void ResetEvent();
+  // True when signalled within TimeoutMs milliseconds (negative: no limit).
+  bool WaitFor(int TimeoutMs);
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FCond;
+  bool FManualReset;
+  bool FSignalled;
 };
 
 // The main thread: the one that initialised the base layer.

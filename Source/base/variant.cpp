@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/numconv.h"
 #include "base/format.h"
 
 namespace ht {
@@ -144,25 +145,6 @@ bool ParseBooleanText(StringView S, bool& B) {
   return true;
 }
 
-// General-format text of a double with 15 significant digits, "." as the
-// decimal point and the exponent written without "+" and leading zeros.
-String FloatToStrG(double V) {
-  if (std::isnan(V)) return u"NAN";
-  if (std::isinf(V)) return V > 0 ? u"INF" : u"-INF";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", V);
-  std::string s = buf;
-  const size_t e = s.find('E');
-  if (e != std::string::npos) {
-    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-    bool neg = !exp.empty() && exp[0] == '-';
-    if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
-    while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
-    s = mant + "E" + (neg ? "-" : "") + exp;
-  }
-  return Latin1ToString(s);
-}
-
 String CurrencyToStr(int64_t C) {
   const bool neg = C < 0;
   const uint64_t m = neg ? ~static_cast<uint64_t>(C) + 1 : static_cast<uint64_t>(C);
@@ -179,7 +161,7 @@ String CurrencyToStr(int64_t C) {
 
 // "yyyy-mm-dd", with " hh:nn:ss" when there is a time of day.
 String DateToStr(double V) {
-  if (!(std::fabs(V) < 2958466.0)) return FloatToStrG(V);  // beyond year 9999
+  if (!(std::fabs(V) < 2958466.0)) return FloatToStr(V);  // beyond year 9999
   const double whole = std::trunc(V);
   const int64_t days = static_cast<int64_t>(whole) - 25569;  // to 1970-01-01
   int64_t z = days + 719468;
@@ -649,7 +631,7 @@ String Variant::AsString() const {
     case kInt:
       if (FType == varObject || FType == varRange) VarCastError(FType, varUString);
       return FType == varUInt64 ? UIntToStr(FBits) : IntToStr(static_cast<int64_t>(FBits));
-    case kFloat: return FloatToStrG(VDouble());
+    case kFloat: return FloatToStr(VDouble());
     case kDate: return DateToStr(VDouble());
     case kCurrency: return CurrencyToStr(static_cast<int64_t>(FBits));
     case kUStr: return UString();

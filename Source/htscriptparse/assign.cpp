@@ -82,8 +82,12 @@ void TScriptExpression::AssignMember(TExItem& Item) {
     s[static_cast<size_t>(i - 1)] = c;
     return;
   }
-  TObject* o = holder->GetAsObject();
   const String name = Item.MethodName ? *Item.MethodName : String();
+  // As for reading a member: only an object value has members; a number is
+  // no object, whatever it holds.
+  if (holder->FValue.VarType() != varObject && !holder->FValue.IsEmpty() && !holder->FValue.IsNull())
+    fParser->RaiseRuntimeErrorFmt(SObjectInstanceExpectedMethod, {name});
+  TObject* o = holder->GetAsObject();
   const int objPos = RunStackCount - 1 - n;
   Variant newValue = AssignVar;
   if (fAssignOperation != eoNone) {
@@ -110,6 +114,12 @@ void TScriptExpression::AssignMember(TExItem& Item) {
   } else if (THtClassProperty* p = sc->FindProperty(name)) {
     if (p->Setter) {
       setter = p->Setter;
+    } else if (n > 0 && p->Member && p->ResultType == varObject) {
+      // "o.List[i] := v" on a plain member holding an object sets that
+      // object's default property.
+      o = p->Member->Getter(o).AsObject();
+      setter = DefaultPropertyOf(o, RunStack[static_cast<size_t>(objPos + 1)]->FValue.VarType())->Setter;
+      if (!setter) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(o->ClassName())});
     } else if (p->SetterField && n == 0) {
       AssignRttiMember(fParser, o, *p->SetterField, newValue);
       return;

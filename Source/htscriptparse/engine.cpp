@@ -7,9 +7,11 @@
 #include <pthread.h>
 
 #include "base/exceptions.h"
+#include "htscriptparse/console.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptlibgroups.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/statements.h"
 #include "htscriptparse/tokenizer.h"
@@ -21,7 +23,6 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptParser, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptGlobal, THtScriptParser)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptDebugger, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(THtAsync, TObject)
 
 THtScriptDebugger* GlobalScriptDebugger = nullptr;
 
@@ -34,12 +35,14 @@ void THtScriptDebugger::OnPause(THtScriptParser*) {}
 void THtScriptDebugger::OnResume(THtScriptParser*) {}
 void THtScriptDebugger::OnException(THtScriptParser*, Exception*) {}
 void THtScriptDebugger::ProcessMessages(THtScriptParser*) {}
+void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String&) {}
 
 // --- depth of script code per thread -------------------------------------------------
 
 namespace {
 
 thread_local int tScriptDepth = 0;
+thread_local THtScriptParser* tRunningParser = nullptr;
 thread_local uintptr_t tStackLow = 0;
 
 // The lowest address of the calling thread's stack (stacks grow down).
@@ -73,9 +76,16 @@ TScriptDepthGuard::TScriptDepthGuard(THtScriptParser* P) {
     throw EHtScriptException(SStackOverflow);
   }
   ++tScriptDepth;
+  FPrevious = tRunningParser;
+  if (P) tRunningParser = P;
 }
 
-TScriptDepthGuard::~TScriptDepthGuard() { --tScriptDepth; }
+TScriptDepthGuard::~TScriptDepthGuard() {
+  --tScriptDepth;
+  tRunningParser = FPrevious;
+}
+
+THtScriptParser* RunningScriptParser() { return tRunningParser; }
 
 // --- THtConstList ------------------------------------------------------------------
 
@@ -108,8 +118,8 @@ namespace {
 
 StringView UnitKey(const TObject* O) { return static_cast<const THtScriptUnit*>(O)->UnitNameLower(); }
 
-THtScriptGlobal* gScriptGlobal = nullptr;
-std::mutex gScriptGlobalLock;
+// Set once the library is registered; cleared at shutdown.
+std::atomic<THtScriptGlobal*> gScriptGlobal{nullptr};
 
 }  // namespace
 
@@ -131,10 +141,19 @@ THtScriptParser::THtScriptParser(const String& S) {
   MainUnit->UnitText = S;
   Tokenizer->ScriptUnit = MainUnit;
   fUnits->AddObject(MainUnit);
+  fConsole = new THtConsole;
+  // Its class is the library's; the library itself registers it only with
+  // its core group, so the variable alone is made here.
+  TExVariable* console = Vars->GetVariable(u"console", true);
+  console->FValue = ObjectToVar(fConsole);
+  console->fDataType = varObject;
+  console->fDataClass = FindClassbyVanticClass(THtConsole::StaticClass());
+  // The library's console stays its own: its timers are not shared with
+  // every engine of the process.
   if (fScriptGlobal && fScriptGlobal != this)
     for (int i = 0; i < fScriptGlobal->Vars->Count(); ++i) {
       TExVariable* v = fScriptGlobal->Vars->GetVar(i);
-      Vars->GetVariable(v->Name, true)->SetValue(v->FValue);
+      if (!SameText(v->Name, u"console")) Vars->GetVariable(v->Name, true)->SetValue(v->FValue);
     }
   // Scripts reach their own engine.
   if (fScriptGlobal) SetObj(u"scripter", this);
@@ -143,11 +162,7 @@ THtScriptParser::THtScriptParser(const String& S) {
 THtScriptParser::~THtScriptParser() {
   HT_ASSERT(!Paused(), "htscriptparse");
   if (THtScriptDebugger* d = Debugger()) d->OnDestroy(this);
-  for (THtAsync* a : fThreads) {
-    a->Parser = nullptr;
-    if (a->Event) a->Event();
-  }
-  fThreads.clear();
+  DetachThreads(this);
   delete Tree;
   delete Tokenizer;
   delete FClassList;
@@ -156,6 +171,7 @@ THtScriptParser::~THtScriptParser() {
   for (Exception* e : ScriptExceptions) delete e;
   delete ProcList;
   delete fConstList;
+  delete fConsole;
   delete fUnits;
 }
 
@@ -177,6 +193,7 @@ void THtScriptParser::Compile() {
 }
 
 void THtScriptParser::Run() {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   TScriptDepthGuard depth(this);
   if (!Tree) Parse();
   fHalt = false;
@@ -216,6 +233,7 @@ Variant THtScriptParser::RunVarFunction(const String& FuncName, TVariantArray& P
 }
 
 Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, TVariantArray& Params) {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   TScriptDepthGuard depth(this);
   ExceptionLine = 0;
   ExceptionStack.clear();
@@ -257,6 +275,7 @@ Variant THtScriptParser::RunVarFunction(TScriptFunc* Func, TVariantArray& Params
 }
 
 Variant THtScriptParser::Evaluate(const String& Expression) {
+  std::lock_guard<THtEngineLock> lock(EngineLock);
   if (TExVariable* v = Vars->GetVariable(Trim(Expression), false)) return v->GetValue();
   MainLocalFunc = LocalFunc;
   std::unique_ptr<TScriptFunc> f;
@@ -412,15 +431,17 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
 }
 
 void THtScriptParser::AddThread(THtAsync* Async) {
+  std::lock_guard<std::mutex> g(AsyncLock());
   for (THtAsync* a : fThreads)
     if (a->After == Async->After && !a->Cleared) {
       a->Cleared = true;
-      if (a->Event) a->Event();
+      a->Event.SetEvent();
     }
   fThreads.push_back(Async);
 }
 
 void THtScriptParser::RemoveThread(THtAsync* Async) {
+  std::lock_guard<std::mutex> g(AsyncLock());
   fThreads.erase(std::remove(fThreads.begin(), fThreads.end(), Async), fThreads.end());
 }
 
@@ -442,6 +463,17 @@ TScriptFunc* THtScriptParser::RegisterMagicFunc(const String& AName, TMagicFunc 
 TObject* THtScriptParser::CreateObject(TObject* A) {
   ScriptObjects->Add(A);
   return A;
+}
+
+void THtScriptParser::CheckFreeable(TObject* O) {
+  bool running;
+  {
+    // A timer or call still listed frees itself when it is done.
+    std::lock_guard<std::mutex> g(AsyncLock());
+    running = std::find(fThreads.begin(), fThreads.end(), O) != fThreads.end();
+  }
+  if (running || ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
+    RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 
 TExVariable* THtScriptParser::FindVariable(const String& Name, bool Declare, bool Force) {
@@ -507,35 +539,48 @@ bool THtScriptParser::TolerantErrorHandler(TScriptTokenizer* Sender, const Strin
 THtScriptGlobal::THtScriptGlobal() : THtScriptParser(String()) {}
 
 void THtScriptGlobal::RegisterAll() {
+  ProcList->Rehash(1023);
+  FClassList->Rehash(63);
   // Its own library, so lookups do not search it twice.
   fScriptGlobal = this;
   RegisterCore();
+  RegisterHelpers();
+  RegisterMagicFunctions();
   RegisterSystem();
+  RegisterSysUtils();
+  RegisterClasses();
+  RegisterMath();
+  RegisterDateUtils();
+  RegisterContnrs();
+  RegisterIOUtils();
+  RegisterHtLibrary();
 }
 
-void THtScriptGlobal::RegisterSystem() {
-  RegisterConst(u"nil", Variant::FromObject(nullptr));
-  RegisterConst(u"Null", Variant::Null());
-}
+void THtScriptGlobal::RegisterHelpers() { scriptlib::RegisterHelpers(*this); }
+void THtScriptGlobal::RegisterSystem() { scriptlib::RegisterSystem(*this); }
+void THtScriptGlobal::RegisterSysUtils() { scriptlib::RegisterSysUtils(*this); }
+void THtScriptGlobal::RegisterClasses() { scriptlib::RegisterClasses(*this); }
+void THtScriptGlobal::RegisterMath() { scriptlib::RegisterMath(*this); }
+void THtScriptGlobal::RegisterDateUtils() { scriptlib::RegisterDateUtils(*this); }
+void THtScriptGlobal::RegisterContnrs() { scriptlib::RegisterContnrs(*this); }
+void THtScriptGlobal::RegisterIOUtils() { scriptlib::RegisterIOUtils(*this); }
 
 THtScriptGlobal* ScriptGlobalInstance() { return gScriptGlobal; }
 
 THtScriptGlobal* GetScriptGlobal() {
-  std::lock_guard<std::mutex> lock(gScriptGlobalLock);
-  if (!gScriptGlobal) {
+  // Made once, also when the first calls come from several threads at once.
+  static const bool created = [] {
     auto* g = new THtScriptGlobal;
     g->RegisterAll();
     gScriptGlobal = g;
-  }
+    return true;
+  }();
+  (void)created;
   return gScriptGlobal;
 }
 
 void HtScriptParseStartup() { BuildKeywordGrid(); }
 
-void HtScriptParseShutdown() {
-  std::lock_guard<std::mutex> lock(gScriptGlobalLock);
-  delete gScriptGlobal;
-  gScriptGlobal = nullptr;
-}
+void HtScriptParseShutdown() { delete gScriptGlobal.exchange(nullptr); }
 
 }  // namespace ht

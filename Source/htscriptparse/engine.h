@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
 #include "base/enums.h"
+#include "base/exceptions.h"
 #include "base/format.h"
 #include "base/object.h"
 #include "base/ustring.h"
@@ -16,6 +18,7 @@
 #include "htdictionary/dictionary.h"
 #include "htscriptparse/scriptfunc.h"
 #include "htscriptparse/scriptvalues.h"
+#include "htscriptparse/expression.h"
 #include "htscriptparse/tokenizer.h"
 
 namespace ht {
@@ -34,6 +37,8 @@ HT_ENUM(THtScriptDebuggerMode, uint8_t, sdmNone, sdmPaused, sdmStepOver, sdmTrac
         sdmGotoFirstLine, sdmUntilReturn, sdmDisabled)
 
 class TScriptTokenizer;
+class THtBreakpoint;
+class THtScriptDebuggerVisualizer;
 using TVariantArray = std::vector<Variant>;
 // Supplies the text of a unit named in uses; False when it has none.
 using THtGetUnitEvent =
@@ -41,9 +46,19 @@ using THtGetUnitEvent =
 
 // The hooks a debugger front end gets; every event is empty here. Stepping
 // and breakpoints drive them from the debugger's side.
+HT_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtError)
+
 class THtScriptDebugger : public TObject {
   HT_SIMPLE_CLASS(THtScriptDebugger)
  public:
+  // The process-wide watch views by type name (case ignored): "TObject",
+  // "TColor", "boolean" and "TStringList" from the start. Registering a
+  // name again frees the view it had.
+  static void RegisterVisualizer(const String& TypeName, THtScriptDebuggerVisualizer* Value);
+  static THtScriptDebuggerVisualizer* GetTypeVisualizer(const String& TypeName);
+  // By the variable's value: an object's class or its nearest registered
+  // ancestor, a record's type, else the value's kind.
+  static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
   virtual void OnCreate(THtScriptParser* Sender);
   virtual void OnDestroy(THtScriptParser* Sender);
   virtual void OnRun(THtScriptParser* Sender);
@@ -54,20 +69,49 @@ class THtScriptDebugger : public TObject {
   virtual void OnResume(THtScriptParser* Sender);
   virtual void OnException(THtScriptParser* Sender, Exception* E);
   virtual void ProcessMessages(THtScriptParser* Sender);
+  // Output of the script's console.
+  virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& S);
   Exception* CurrentException = nullptr;
 };
 
 // Process-wide debugger of every engine without one of its own; not owned.
 extern THtScriptDebugger* GlobalScriptDebugger;
 
-// A worker thread of an asynchronous call, as far as the engine keeps it.
-class THtAsync : public TObject {
-  HT_SIMPLE_CLASS(THtAsync)
+class THtAsync;
+class THtConsole;
+
+// The exception class scripts create and raise with a message of their own.
+HT_EXCEPTION_CLASS(ECustomException, Exception)
+
+// The lock of one engine's script code. Whichever thread runs the engine's
+// code (Run, RunFunction, Evaluate, a continuation, an asynchronous
+// function) holds it; it is re-entrant, and a paused script releases it
+// for as long as it waits (LeaveAll, then EnterAgain with the depth).
+class THtEngineLock {
  public:
-  THtScriptParser* Parser = nullptr;
-  TScriptFunc* After = nullptr;
-  std::atomic<bool> Cleared{false};
-  std::function<void()> Event;  // signals the thread
+  void Enter() {
+    FMutex.lock();
+    ++FDepth;
+  }
+  void Leave() {
+    --FDepth;
+    FMutex.unlock();
+  }
+  int LeaveAll() {
+    const int depth = FDepth;
+    for (int i = 0; i < depth; ++i) Leave();
+    return depth;
+  }
+  void EnterAgain(int Depth) {
+    for (int i = 0; i < Depth; ++i) Enter();
+  }
+  // For std::lock_guard.
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+
+ private:
+  std::recursive_mutex FMutex;
+  int FDepth = 0;  // changed only by the holder
 };
 
 // The constants of one engine, by lower-cased name.
@@ -145,6 +189,50 @@ class THtScriptParser : public TObject {
   TObject* GetObj(const String& ObjName);
   TScriptFunc* FindFunction(const String& FuncName) const;
   TScriptFunc* CreateAnonymousFunction(const String& Text, bool AutoFree, const String& AResultType);
+  // The parsed script as JavaScript: its routines, then its main body.
+  String AsJScript() const;
+
+  // --- editor support: what lies at a 1-based position of a unit's text ---
+  bool GetExpressionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  // The routine whose body holds the position.
+  bool GetFunctionAt(THtScriptUnit* AScriptUnit, int ScriptPos, TScriptFunc*& Res);
+  // Appends members of the class at the position, or the variables,
+  // routines and classes in scope there.
+  void GetCompletionAt(THtScriptUnit* AScriptUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  void GetVariableCompletionAt(THtScriptUnit* AUnit, int ScriptPos, std::vector<String>& L, const String& Filter);
+  // The declaration of the routine whose arguments hold the position.
+  String GetFunctionHintAt(THtScriptUnit* AUnit, int ScriptPos);
+  // Declared for hosts; fills nothing (a host tokenizes the text itself).
+  void GetTokenAt(THtScriptUnit* AUnit, int AScriptPos, TScriptToken& Result) const;
+  // Called by the tolerant type check per variable and member.
+  THtExpressionCompileEvent FOnExpressionCompile;
+
+  // --- debugging: modes, stepping and breakpoints (0-based lines) ---
+  // Stores the mode; entering sdmPaused fires OnPause, leaving it OnResume.
+  void SetDebuggerMode(THtScriptDebuggerMode AMode);
+  void Continue() { SetDebuggerMode(sdmNone); }
+  void StepOver();
+  void TraceInto();
+  void RunUntilReturn();
+  void RuntoCursor(const String& AUnitName, int ALine);
+  // Pauses at the first expression evaluated from now on.
+  void RuntoFirstLine();
+  // By unit name; a unit not known yet is created empty.
+  THtBreakpoint* AddBreakPoint(const String& AUnitName, int ALine, int APassCount, const String& ACondition);
+  void RemoveBreakpoint(const String& AUnitName, int ALine);
+  void ToggleBreakpoint(const String& AUnitName, int ALine);
+  bool HasCodeAt(const String& AUnitName, int ALine);
+  // The variable a watch shows: the running routines' locals from the
+  // innermost out, then the engine's variables.
+  TExVariable* GetDebugVariable(const String& Name);
+  // Run at the start of every evaluation while a debugger is attached:
+  // pauses by the mode and the breakpoints, and waits while paused.
+  void DebugHook();
+  bool BreakpointHit(THtBreakpoint* B);
+  THtScriptUnit* fDebugLastExecutedUnit = nullptr;
+  int fDebugLastStackCount = -1;
+  int fDebugRuntoLine = -1;
+  THtScriptUnit* fDebugRuntoUnit = nullptr;
 
   // --- parsing (the declaration and statement parsers) ---
   TScriptStatement* ParseStatement(TScriptStatement* AParent);
@@ -214,6 +302,9 @@ class THtScriptParser : public TObject {
   THtClassList& Classes() { return *FClassList; }
   // Hands A to the engine, which frees it when it is destroyed.
   TObject* CreateObject(TObject* A);
+  // Raises "Object %s cannot be freed" for the objects the engine goes on
+  // using itself: engines, consoles and its running timers and calls.
+  void CheckFreeable(TObject* O);
 
   // Fields, in the documented order where they exist so far.
   THtScriptDebugger* FInstanceDebugger = nullptr;
@@ -236,7 +327,12 @@ class THtScriptParser : public TObject {
   int fDebugLastExecutedPos = -1;
   Exception* CurrentException = nullptr;
   std::atomic<bool> fHalt{false};
+  // Guarded by the process-wide lock of asynchronous calls (console.cpp),
+  // as is the count of workers inside this engine's script code.
   std::vector<THtAsync*> fThreads;
+  int fActiveWorkers = 0;
+  THtConsole* fConsole = nullptr;
+  THtEngineLock EngineLock;
   // Units by lower-cased name, owned.
   THtObjectDictionary* fUnits = nullptr;
   String FProgramName;
@@ -251,7 +347,8 @@ class THtScriptParser : public TObject {
   std::vector<int> DebugLineStack;
   // The exception a handler of try ... except is running for, else nil.
   Exception* ExceptionObject = nullptr;
-  THtScriptDebuggerMode fDebuggerMode = sdmNone;
+  // Other threads change it while a paused thread polls it.
+  std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
   TScriptExpression* CurrentExpression = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool TolerantMode = false;
@@ -286,7 +383,15 @@ class TScriptDepthGuard {
   ~TScriptDepthGuard();
   TScriptDepthGuard(const TScriptDepthGuard&) = delete;
   TScriptDepthGuard& operator=(const TScriptDepthGuard&) = delete;
+
+ private:
+  THtScriptParser* FPrevious;
 };
+
+// The engine whose script code runs on this thread (the innermost entry),
+// nil outside script code. Native routines use it to hand objects between
+// the engine's ownership and a native owner.
+THtScriptParser* RunningScriptParser();
 
 // The shared library engine.
 class THtScriptGlobal : public THtScriptParser {
@@ -301,12 +406,23 @@ class THtScriptGlobal : public THtScriptParser {
   TScriptClass* IntegerHelper = nullptr;
   TScriptClass* SingleHelper = nullptr;
   TScriptClass* DoubleHelper = nullptr;
-  // Registers the library groups once.
+  // Kept for hosts; nothing in the engine sets or reads it.
+  bool GUIRegistered = false;
+  // Re-sizes the lists and runs the groups below once, in the library's
+  // order; a subclass can replace any group.
   virtual void RegisterAll();
 
- protected:
   virtual void RegisterCore();
+  virtual void RegisterHelpers();
+  virtual void RegisterMagicFunctions();
+  virtual void RegisterHtLibrary();
+  virtual void RegisterMath();
   virtual void RegisterSystem();
+  virtual void RegisterSysUtils();
+  virtual void RegisterClasses();
+  virtual void RegisterIOUtils();
+  virtual void RegisterContnrs();
+  virtual void RegisterDateUtils();
 };
 
 // The process-wide library engine, created and registered on first use.

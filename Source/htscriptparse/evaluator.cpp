@@ -97,6 +97,8 @@ Variant TScriptExpression::Calc() {
   if (!fCompiled) Compile();
   EnsureRoom(64);
   p->CurrentExpression = this;
+  // An assignment stops once, at its right side, not again at its target.
+  if ((p->FInstanceDebugger || GlobalScriptDebugger) && !fIsAssign) p->DebugHook();
   if (p->Halted()) return Variant();
   CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
@@ -178,10 +180,19 @@ Variant TScriptExpression::Calc() {
           result = v->FValue;
       }
     }
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     RunStackCount = base;
     fBase = savedBase;
     if (p->ExceptionLine == 0) p->ExceptionLine = Line;
+    // An attached debugger hears of the exception and the script pauses
+    // before it travels on.
+    THtScriptDebugger* d = p->Debugger();
+    if (d && p->fDebuggerMode != sdmDisabled && d->CurrentException != &e) {
+      d->OnException(p, const_cast<Exception*>(&e));
+      p->CurrentExpression = this;
+      p->SetDebuggerMode(sdmPaused);
+      p->DebugHook();
+    }
     throw;
   }
   RunStackCount = base;
@@ -358,12 +369,21 @@ Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVa
   const TRttiType* t = Helper->HelperType;
   if (!t) fParser->RaiseRuntimeError(SNoTypeInfoForHelper);
   // Helper methods are static functions whose first parameter is the value.
-  const TRttiMethod* m = nullptr;
-  for (const TRttiMethod& x : t->Methods)
-    if (SameText(x.Name, name) && x.ParamCount() == N + 1) {
-      m = &x;
-      break;
+  // The method found is kept in the item for the later calls on values of
+  // the same helper.
+  const TRttiMethod* m = Item.HelperType == t ? Item.HelperMethod : nullptr;
+  if (!m) {
+    for (const TRttiMethod& x : t->Methods)
+      if (SameText(x.Name, name) && x.ParamCount() == N + 1) {
+        m = &x;
+        break;
+      }
+    if (m) {
+      Item.HelperType = t;
+      Item.HelperMethod = m;
+      Item.FuncType = ftHtMethod;
     }
+  }
   Variant self = Holder->FValue;
   if (self.VarType() == varOleStr) self = Variant(self.AsString());
   if (!m) {
@@ -373,6 +393,18 @@ Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVa
         return RttiValueToVariant(p.Getter(&v));
       }
     fParser->RaiseRuntimeErrorFmt(SMethodNotFoundInClass, {name, String(u"helper")});
+  }
+  if (UsesDirectCall(*m)) {
+    // A simple helper runs straight on the value and its argument.
+    const Variant* direct[2] = {&self, nullptr};
+    if (N == 1) {
+      TExVariable* a = RunStack[static_cast<size_t>(ObjPos + 1)];
+      a->NotifyGet();
+      direct[1] = &a->FValue;
+    }
+    Variant r;
+    CallDirect(*m, nullptr, direct, r);
+    return r;
   }
   std::vector<TValue> args(static_cast<size_t>(N + 1));
   for (int i = 0; i <= N; ++i) {
@@ -393,6 +425,13 @@ Variant TScriptExpression::CallHelper(TExItem& Item, TScriptClass* Helper, TExVa
 TScriptClass* TScriptExpression::ClassOfObject(const TClass* C) {
   if (TScriptClass* sc = fParser->FindClassbyVanticClass(C)) return sc;
   return fParser->RegisterClass(String(), nullptr, C);
+}
+
+THtClassProperty* TScriptExpression::DefaultPropertyOf(TObject* Obj, int IndexKind) {
+  if (!Obj) fParser->RaiseRuntimeError(SObjectIsNul);
+  THtClassProperty* p = ClassOfObject(Obj->ClassType())->FindDefaultProperty(IndexKind);
+  if (!p) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(Obj->ClassName())});
+  return p;
 }
 
 Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder) {
@@ -442,6 +481,14 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
   }
   if (Item.Member) {
     const TValue v = Item.Member->Getter(O);
+    if (N > 0 && v.Kind() == vkObject) {
+      // "o.List[i]" on a plain member holding an object indexes that object.
+      THtClassProperty* p = DefaultPropertyOf(v.AsObject(), RunStack[static_cast<size_t>(ObjPos + 1)]->FValue.VarType());
+      if (!p->Getter) fParser->RaiseRuntimeErrorFmt(SNoDefaultProperty, {String(v.AsObject()->ClassName())});
+      Variant res;
+      p->Getter->Run(fParser, v.AsObject(), RunStack, top, N, res);
+      return res;
+    }
     if (v.Kind() == vkFloat && Item.Member->Type && RttiTypeToVarType(Item.Member->Type) == varDate)
       return Variant::FromFloat(varDate, v.AsFloat());
     return RttiValueToVariant(v);
@@ -450,7 +497,7 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
   const bool isFree = ScriptGlobalInstance() && f == ScriptGlobalInstance()->fFreeMethod;
   if (isFree || f->IsDestructor) {
     // The engines and their consoles go on using themselves.
-    if (ObjectAs<THtScriptParser>(O)) fParser->RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(c->ClassName())});
+    fParser->CheckFreeable(O);
     fParser->ScriptObjects->Extract(O);
   }
   Variant res;
@@ -464,6 +511,22 @@ Variant TScriptExpression::CallNativeMember(TExItem& Item, TObject* O, int ObjPo
 }
 
 // --- operations ----------------------------------------------------------------------
+
+bool TScriptExpression::ValuesEqual(const Variant& L, const Variant& R) {
+  if (L.VarType() == varObject || R.VarType() == varObject) {
+    // References compare by value; an integer is a reference of that
+    // value, so nil and 0 equal a nil object.
+    auto ref = [](const Variant& V, bool& Ok) -> uint64_t {
+      Ok = V.VarType() == varObject || VarTypeIsInteger(V.VarType());
+      return V.VarType() == varObject ? V.Bits() : (Ok ? static_cast<uint64_t>(V.AsInt64()) : 0);
+    };
+    bool okL, okR;
+    const uint64_t a = ref(L, okL), b = ref(R, okR);
+    return okL && okR && a == b;
+  }
+  if (L.IsNull() != R.IsNull()) return false;
+  return VarEquals(L, R);
+}
 
 bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
   if (!S.IsArray()) VarCastError(S.VarType(), varArray | varVariant);
@@ -522,22 +585,7 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
     case eoShr: r = VarShr(L, R); break;
     case eoEq:
     case eoNotEQ: {
-      bool eq;
-      if (L.VarType() == varObject || R.VarType() == varObject) {
-        // References compare by value; an integer is a reference of that
-        // value, so nil and 0 equal a nil object.
-        auto ref = [](const Variant& V, bool& Ok) -> uint64_t {
-          Ok = V.VarType() == varObject || VarTypeIsInteger(V.VarType());
-          return V.VarType() == varObject ? V.Bits() : (Ok ? static_cast<uint64_t>(V.AsInt64()) : 0);
-        };
-        bool okL, okR;
-        const uint64_t a = ref(L, okL), b = ref(R, okR);
-        eq = okL && okR && a == b;
-      } else if (L.IsNull() != R.IsNull()) {
-        eq = false;
-      } else {
-        eq = VarEquals(L, R);
-      }
+      const bool eq = ValuesEqual(L, R);
       r = Variant(Op == eoEq ? eq : !eq);
       break;
     }

@@ -32,6 +32,8 @@ TExItem& TExItem::operator=(TExItem&& O) noexcept {
   Func = O.Func;
   Member = O.Member;
   Bound = O.Bound;
+  HelperType = O.HelperType;
+  HelperMethod = O.HelperMethod;
   SF = O.SF;
   IsAnonymous = O.IsAnonymous;
   O.IsAnonymous = false;  // the copy left behind gives up what it owned
@@ -582,11 +584,17 @@ void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
   ScriptEnd = (tk->Empty ? tk->Position() : tok.StartPos) - 1;
 }
 
-void TScriptExpression::Compile() {
+void TScriptExpression::Compile(PHtTypeStackItem ResultType) {
   if (FItems.empty()) return;
-  for (TExItem& it : FItems)
-    if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func && it.MethodName)
+  const THtScriptGlobal* lib = ScriptGlobalInstance();
+  for (TExItem& it : FItems) {
+    if (it.ItemType != xtFunction || it.Func || !it.MethodName) continue;
+    if (it.FuncType == ftFunction)
       it.Func = fParser ? fParser->FindProc(*it.MethodName) : nullptr;
+    else if (it.FuncType == ftMethod && lib && SameText(*it.MethodName, u"free"))
+      it.Func = lib->fFreeMethod;  // the library's free()
+  }
+  if (fParser && fParser->TolerantMode) TypeCheck(ResultType);
   fCompiled = true;
 }
 

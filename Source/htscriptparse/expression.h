@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace ht {
 class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
+class THtClassProperty;
+class IScriptMetaClass;
 class TScriptExpression;
 class TScriptStatement;
 class TExVariable;
@@ -36,6 +39,26 @@ HT_ENUM(TFuncType, uint8_t, ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, 
         ftRTTIField, ftRTTIMethod, ftHtMethod)
 
 using TOpProc = void (TScriptExpression::*)(TExOperation Op);
+
+// One entry of the type check's stack: a value kind (16384: a class named
+// in the text, 13: not known), its class, its value when it is a literal
+// (Null otherwise), the element types of an array literal, and the member
+// information of a class-typed entry.
+struct THtTypeStackItem {
+  int32_t VarType = 13;
+  TScriptClass* ClassType = nullptr;
+  Variant ConstValue = Variant::Null();
+  std::vector<THtTypeStackItem> ArrayTypes;
+  std::shared_ptr<IScriptMetaClass> MetaObject;
+};
+using PHtTypeStackItem = THtTypeStackItem*;
+inline constexpr int32_t varClassRef = 16384;
+// Called per variable and member the type check meets.
+using THtExpressionCompileEvent =
+    std::function<void(THtScriptParser* Sender, TScriptExpression* Ex, int ItemIndex, PHtTypeStackItem ResultType)>;
+// Whether a value of type Given (of class GivenClass) may go where Expected
+// (of class ExpectedClass) is declared.
+bool TypeAccepts(int Expected, const TScriptClass* ExpectedClass, int Given, const TScriptClass* GivenClass);
 
 // One postfix item. Items move between the operator stack and the output;
 // the strings and the inline statement they own move with them.
@@ -55,6 +78,9 @@ struct TExItem {
   TScriptFunc* Func = nullptr;  // the bound callable of a call item
   const TRttiMember* Member = nullptr;  // a bound native property or field
   bool Bound = false;                   // a native member call is bound
+  // A value helper's method bound on the first call on a value of its kind.
+  const TRttiType* HelperType = nullptr;
+  const TRttiMethod* HelperMethod = nullptr;
   TScriptFunc* SF = nullptr;    // the function of a function reference
   bool IsAnonymous = false;     // SF is owned
   // ttBracket or ttSquare for a bracket; ttSpace for items that went
@@ -100,9 +126,17 @@ class TScriptExpression : public TObject {
   TExItem* GetItem(int AIndex);
   String GetStringAt(int& AScriptPos);
   TPoint StringPostoScriptPos(const TPoint& P, int FirstItemIndex);
+  // The expression as JavaScript. AssignExp, when set, is the text of a
+  // value the last call item receives as its last argument; Offset is
+  // handed to inline statements.
+  String AsJScript(const String& Offset, const String& AssignExp = String()) const;
+  // The postfix items, each followed by a blank.
+  String AsString() const;
 
-  // Binds calls that name a script function.
-  void Compile();
+  // Binds calls that name a script function; in tolerant mode also checks
+  // the types, reporting problems as warnings of the unit, and gives the
+  // type of the value in ResultType.
+  void Compile(PHtTypeStackItem ResultType = nullptr);
   Variant Calc();
   static Variant Evaluate(const String& AExpression);
   Variant GetVar(const String& VarName);
@@ -110,6 +144,9 @@ class TScriptExpression : public TObject {
   // Writes the call stack and the line of a run-time error into the
   // parser, once.
   static void RecordExceptionStack(THtScriptParser* AParser);
+  // Script equality (=): objects and integers as references, Null equal
+  // only to Null, else variant equality.
+  static bool ValuesEqual(const Variant& L, const Variant& R);
 
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;
@@ -171,9 +208,17 @@ class TScriptExpression : public TObject {
   Variant CallHelper(TExItem& Item, TScriptClass* Helper, TExVariable* Holder, int ObjPos, int N);
   Variant CallNativeMember(TExItem& Item, TObject* O, int ObjPos, int N, TExVariable* Holder);
   TScriptClass* ClassOfObject(const TClass* C);
+  // The default indexed property of Obj's class for an index of that kind;
+  // raises for a nil object or a class without one.
+  THtClassProperty* DefaultPropertyOf(TObject* Obj, int IndexKind);
   bool SetContains(const Variant& X, const Variant& S);
+  void TypeCheck(PHtTypeStackItem ResultType);
 
   int fBase = 0;  // the run-stack base of the evaluation in progress
 };
+
+// A text for a single- or double-quoted JavaScript literal: backslashes,
+// quotes, line breaks and other control characters escaped.
+String JsEscape(const String& S);
 
 }  // namespace ht

@@ -6,6 +6,7 @@
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptfunc.h"
+#include "htscriptparse/scriptos.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/scriptvalues.h"
 #include "htscriptparse/statements.h"

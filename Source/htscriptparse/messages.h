@@ -127,5 +127,16 @@ inline constexpr char16_t SArrayTypeNotSupported[] = u"Array type %s not support
 inline constexpr char16_t SNoTypeInfoForHelper[] = u"No type info for helper";
 inline constexpr char16_t SObjectCannotBeFreed[] = u"Object %s cannot be freed";
 inline constexpr char16_t SConstantAlreadyRegistered[] = u"Constant %s already registered";
+inline constexpr char16_t SJQueryOutsideDocument[] = u"JQuery $() function is available only inside HTML document";
+inline constexpr char16_t SVariableRequiredDelete[] = u"Variable required for Delete procedure";
+inline constexpr char16_t SVariableRequiredInsert[] = u"Variable required for Insert procedure";
+inline constexpr char16_t SVariableRequiredInc[] = u"Variable required for Inc procedure";
+inline constexpr char16_t SVariableRequiredDec[] = u"Variable required for Dec procedure";
+inline constexpr char16_t SVariableRequiredFreeAndNil[] = u"Variable required for FreeAndNil procedure";
+inline constexpr char16_t SSetLengthStringOrArray[] = u"SetLength works for string or array variables only";
+
+// Console, timers and asynchronous calls.
+inline constexpr char16_t SScriptAssertionFailed[] = u"Assertion failed: ";
+inline constexpr char16_t SThreadCreationError[] = u"Thread creation error: %s";
 
 }  // namespace ht

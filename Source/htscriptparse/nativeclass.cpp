@@ -25,11 +25,49 @@ TScriptClass* THtScriptParser::FindClassbyVanticClass(const TClass* AClass) cons
   return nullptr;
 }
 
+namespace {
+
+bool IsFloatKind(int K) { return K == varDouble || K == varExtended; }
+
+// Registered routines of these declared kinds whose C++ signature has the
+// matching simple shape are called directly: extended(extended),
+// string(integer), string(string), integer(string, string),
+// integer(double).
+bool SpecialisedShapeFits(const TScriptFunc* F) {
+  if (F->ClassPtr || F->IsConstructor || F->IsDestructor || F->IsMethod || !F->NativeRoutine ||
+      !F->NativeRoutine->Direct || F->ParamCount < 1 || F->ParamCount > 2)
+    return false;
+  for (int i = 0; i < F->ParamCount; ++i)
+    if (F->Params[i].VarFlag) return false;
+  const int r = F->ResultType, a = F->Params[0].ParamType, b = F->ParamCount > 1 ? F->Params[1].ParamType : -1;
+  switch (F->NativeRoutine->Shape) {
+    case rsFloatFloat: return F->ParamCount == 1 && IsFloatKind(r) && IsFloatKind(a);
+    case rsIntString: return F->ParamCount == 1 && r == varUString && a == varInteger;
+    case rsStringString: return F->ParamCount == 1 && r == varUString && a == varUString;
+    case rsStringsInt: return F->ParamCount == 2 && r == varInteger && a == varUString && b == varUString;
+    case rsFloatInt: return F->ParamCount == 1 && r == varInteger && IsFloatKind(a);
+    default: return false;
+  }
+}
+
+}  // namespace
+
 TScriptFunc* THtScriptParser::RegisterFunc(const String& Declaration, TRttiMethod Native, TObject* AObject,
                                            const TClass* AClass, bool IsGlobal, bool Autofree, bool AIsMethod) {
   TScriptFunc* f = RegisterFunc(Declaration, TCallPascalFunc(), AObject, AClass, IsGlobal, Autofree, AIsMethod);
   f->NativeRoutine = std::make_unique<TRttiMethod>(std::move(Native));
   f->PascalCaller = [f](TObject* O, TScriptStack& S, int Top, int N, Variant& Res) { f->CallNative(O, S, Top, N, Res); };
+  if (SpecialisedShapeFits(f)) {
+    // Frequent simple routines skip the conversion to values; a call that
+    // leaves a parameter to its default goes through the general caller.
+    f->DirectShape = f->NativeRoutine->Shape;
+    f->PascalCaller = [f](TObject* O, TScriptStack& S, int Top, int N, Variant& Res) {
+      if (N == f->ParamCount)
+        CallDirect(*f->NativeRoutine, nullptr, S, Top, N, Res);
+      else
+        f->CallNative(O, S, Top, N, Res);
+    };
+  }
   return f;
 }
 
@@ -214,8 +252,11 @@ TScriptClass* THtScriptParser::FindTypeHelperClass(StringView AName) const {
 }
 
 const TClass* THtScriptParser::FindEnumeratorClass(TObject* Obj) const {
-  for (const TClass* c = Obj ? Obj->ClassType() : nullptr; c; c = c->ClassParent())
-    if (TScriptClass* sc = FindClassbyVanticClass(c); sc && sc->EnumeratorClass) return sc->EnumeratorClass;
+  // Only the library's registrations carry enumerators.
+  const THtScriptGlobal* lib = fScriptGlobal ? fScriptGlobal : ScriptGlobalInstance();
+  if (!lib) return nullptr;
+  for (const TClass* c = Obj ? Obj->ClassType() : nullptr; c && c != TObject::StaticClass(); c = c->ClassParent())
+    if (TScriptClass* sc = lib->FClassList->FindByClass(c); sc && sc->EnumeratorClass) return sc->EnumeratorClass;
   return nullptr;
 }
 

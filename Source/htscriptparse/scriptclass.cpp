@@ -210,6 +210,7 @@ TScriptFunc* TScriptClass::AddRTTIMethod(const TRttiMethod& M) {
   }
   f->Declaration = MethodDeclarationText(M);
   f->RttiMethod = &M;
+  if (UsesDirectCall(M)) f->DirectShape = M.Shape;
   THtScriptParser* parser = fParser;
   const TRttiMethod* m = &M;
   TScriptFunc* self = f.get();
@@ -548,6 +549,107 @@ void AssignRttiMember(THtScriptParser* Sender, TObject* O, const TRttiMember& M,
   M.Setter(O, VariantToRttiValue(V, t, nullptr, 0));
 }
 
+bool UsesDirectCall(const TRttiMethod& M) {
+  if (!M.Direct) return false;
+  if (M.IsStatic) return M.Shape >= rsStringString;
+  return !M.IsClassMethod && !M.IsConstructor() && M.Shape <= rsStringString;
+}
+
+namespace {
+
+// A string argument: a string as it is, Empty or Null as the empty string.
+const String& DirectString(const Variant& V, String& Buffer) {
+  if (V.VarType() == varUString) return V.UString();
+  Buffer = V.IsEmpty() || V.IsNull() ? String() : V.AsString();
+  return Buffer;
+}
+
+}  // namespace
+
+void CallDirect(const TRttiMethod& M, void* Instance, const Variant* const* Args, Variant& Res) {
+  switch (M.Shape) {
+    case rsProc: M.Direct(Instance, nullptr, nullptr, nullptr); return;
+    case rsInteger:
+    case rsInt64:
+    case rsBoolean: {
+      int64_t r = 0;
+      M.Direct(Instance, nullptr, nullptr, &r);
+      Res = M.Shape == rsBoolean ? Variant(r != 0)
+            : M.Shape == rsInteger ? Variant(static_cast<int32_t>(r))
+                                   : Variant(r);
+      return;
+    }
+    case rsSingle:
+    case rsDouble: {
+      double r = 0;
+      M.Direct(Instance, nullptr, nullptr, &r);
+      Res = Variant(r);
+      return;
+    }
+    case rsString: {
+      String r;
+      M.Direct(Instance, nullptr, nullptr, &r);
+      Res = Variant(std::move(r));
+      return;
+    }
+    case rsObject:
+    case rsIntObject: {
+      TObject* r = nullptr;
+      const int64_t i = M.Shape == rsIntObject ? Args[0]->AsInt64() : 0;
+      M.Direct(Instance, &i, nullptr, &r);
+      Res = ObjectToVar(r);
+      return;
+    }
+    case rsIntString:
+    case rsStringString: {
+      String buffer, r;
+      if (M.Shape == rsIntString) {
+        const int64_t i = Args[0]->AsInt64();
+        M.Direct(Instance, &i, nullptr, &r);
+      } else {
+        M.Direct(Instance, &DirectString(*Args[0], buffer), nullptr, &r);
+      }
+      Res = Variant(std::move(r));
+      return;
+    }
+    case rsFloatFloat:
+    case rsFloatInt: {
+      const double x = Args[0]->AsDouble();
+      if (M.Shape == rsFloatFloat) {
+        double r = 0;
+        M.Direct(Instance, &x, nullptr, &r);
+        Res = Variant(r);
+      } else {
+        int64_t r = 0;
+        M.Direct(Instance, &x, nullptr, &r);
+        Res = Variant(static_cast<int32_t>(r));
+      }
+      return;
+    }
+    case rsStringsInt: {
+      String a, b;
+      const String& sa = DirectString(*Args[0], a);
+      const String& sb = DirectString(*Args[1], b);
+      int64_t r = 0;
+      M.Direct(Instance, &sa, &sb, &r);
+      Res = Variant(static_cast<int32_t>(r));
+      return;
+    }
+    default: HT_ASSERT(false, "htscriptparse");
+  }
+}
+
+void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop, int N, Variant& Res) {
+  // The arguments after their read hooks, by reference.
+  const Variant* args[2] = {nullptr, nullptr};
+  for (int i = 0; i < N && i < 2; ++i) {
+    TExVariable* v = Stack[static_cast<size_t>(StackTop - N + 1 + i)];
+    v->NotifyGet();
+    args[i] = &v->FValue;
+  }
+  CallDirect(M, Instance, args, Res);
+}
+
 void InvokeRttiMethod(THtScriptParser*, const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop,
                       int AParamCount, Variant& Res) {
   // An instance method called on its class ("TFoo.Add(1)") has no object.
@@ -555,6 +657,10 @@ void InvokeRttiMethod(THtScriptParser*, const TRttiMethod& M, void* Instance, TS
     throw EHtScriptException(Format(SObjectInstanceExpectedMethod, {M.Name}));
   if (AParamCount != M.ParamCount())
     throw EHtScriptException(Format(SParamCountMismatch, {M.Name}) + u"\r\n" + MethodDeclarationText(M));
+  if (UsesDirectCall(M)) {
+    CallDirect(M, Instance, Stack, StackTop, AParamCount, Res);
+    return;
+  }
   // Few parameters: the arguments live on the C++ stack.
   TValue small[4];
   std::vector<TValue> large;

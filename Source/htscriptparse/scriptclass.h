@@ -151,6 +151,16 @@ int RttiTypeToVarType(const TRttiType* T);
 String ParamDeclarationText(const TRttiParameter& P);
 String MethodDeclarationText(const TRttiMethod& M);
 
+// Whether M is called in its direct form: an instance method of one of the
+// parameterless shapes, rsIntObject or rsStringString, or a static routine
+// of one of the shapes registered routines are called in.
+bool UsesDirectCall(const TRttiMethod& M);
+// Calls M's direct form with the N arguments ending at StackTop (each read
+// through its read hook); the result goes to Res (nothing for rsProc).
+void CallDirect(const TRttiMethod& M, void* Instance, TScriptStack& Stack, int StackTop, int N, Variant& Res);
+// The same with the argument values given (at most two).
+void CallDirect(const TRttiMethod& M, void* Instance, const Variant* const* Args, Variant& Res);
+
 // Converts the arguments on the run stack by the method's parameter types,
 // calls it on Instance (an object, a class for constructors, nil when
 // static) and gives the result as a script value. Var parameters are

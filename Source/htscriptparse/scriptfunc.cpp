@@ -126,7 +126,8 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
         // keeps them apart from its other objects.
         if (auto* e = ObjectAs<Exception>(Res.VObject()))
           Sender->ScriptExceptions.push_back(e);
-        else
+        else if (IsConstructor || Sender->ScriptObjects->IndexOf(Res.VObject()) < 0)
+          // A routine may hand back an object the engine owns already.
           Sender->CreateObject(Res.VObject());
       }
     }

@@ -77,6 +77,8 @@ class TScriptFunc : public TObject {
            int AParamCount, Variant& Res);
   void Compile();
   bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+  // The function as JavaScript; with BodyOnly its locals and body only.
+  String AsJScript(bool BodyOnly) const;
   TScriptStatement* Body() const { return fBody; }
 
   // Event adapters: a script function as a native event handler.
@@ -125,6 +127,9 @@ class TScriptFunc : public TObject {
   // entry of a registered C++ routine (owned).
   const TRttiMethod* RttiMethod = nullptr;
   std::unique_ptr<TRttiMethod> NativeRoutine;
+  // The simple shape the native code is called in directly, without
+  // converting the arguments to values; rsNone for the general caller.
+  TRttiShape DirectShape = rsNone;
   // The general caller of a C++ routine: converts each argument by its
   // declared kind, calls the routine and converts its result back.
   void CallNative(TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);

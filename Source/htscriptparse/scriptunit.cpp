@@ -1,10 +1,13 @@
 #include "htscriptparse/scriptunit.h"
 
+#include <iterator>
+
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptWarning, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptWarnings, THtObjectList)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptUnit, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(THtBreakpoint, TObject)
 
 void THtScriptWarnings::Add(const String& AMessage, int ASourceLine, int ASourcePos, int AEndPos,
                             THtWarningType AType) {
@@ -57,6 +60,41 @@ void THtScriptUnit::AddWarning(const String& AMessage, int ASourceLine, int ASou
                                int AEndPos, THtWarningType AType) {
   if (!FWarnings) FWarnings = new THtScriptWarnings;
   FWarnings->Add(AMessage, ASourceLine, ASourcePos, AEndPos, AType);
+}
+
+std::vector<uint8_t> THtScriptUnit::GetLinesAttributes() const {
+  std::vector<uint8_t> r = fCodeLines;
+  for (const auto& [line, bp] : fBreakpoints)
+    if (line >= 0 && static_cast<size_t>(line) < r.size()) r[static_cast<size_t>(line)] |= 2;
+  return r;
+}
+
+THtBreakpoint* THtScriptUnit::AddBreakPoint(int ALine, int APassCount, const String& ACondition) {
+  if (HasBreakpointAt(ALine) || !HasCodeAt(ALine)) return nullptr;
+  auto& slot = fBreakpoints[ALine];
+  slot = std::make_unique<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition, String(), String());
+  return slot.get();
+}
+
+void THtScriptUnit::RemoveBreakpoint(int ALine) { fBreakpoints.erase(ALine); }
+
+void THtScriptUnit::ToggleBreakpoint(int ALine) {
+  if (HasBreakpointAt(ALine))
+    RemoveBreakpoint(ALine);
+  else
+    AddBreakPoint(ALine, 0, String());
+}
+
+THtBreakpoint* THtScriptUnit::GetBreakpointAt(int ALine) const {
+  auto it = fBreakpoints.find(ALine);
+  return it == fBreakpoints.end() ? nullptr : it->second.get();
+}
+
+THtBreakpoint* THtScriptUnit::GetBreakpoint(int Index) const {
+  if (Index < 0 || Index >= BreakpointCount()) return nullptr;
+  auto it = fBreakpoints.begin();
+  std::advance(it, Index);
+  return it->second.get();
 }
 
 }  // namespace ht

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "base/enums.h"
@@ -34,6 +36,25 @@ class THtScriptWarnings : public THtObjectList {
   THtScriptWarning* GetItem(int Index) const { return static_cast<THtScriptWarning*>(Items(Index)); }
 };
 
+// A breakpoint of a unit line (0-based). It fires from its PassCount-th
+// pass on, and then only while Condition (a script expression), when set,
+// is true. ScriptID and LogMessage are kept for the debugger.
+class THtBreakpoint : public TObject {
+  HT_SIMPLE_CLASS(THtBreakpoint)
+ public:
+  THtBreakpoint(const String& AUnitName, int ALine, int APassCount, const String& ACondition,
+                const String& ALogMessage, const String& AScriptID)
+      : ScriptID(AScriptID), ScriptUnitName(AUnitName), Line(ALine), PassCount(APassCount),
+        Condition(ACondition), LogMessage(ALogMessage) {}
+  String ScriptID;
+  String ScriptUnitName;
+  int Line;
+  int PassCount;
+  int Counter = 0;  // passes so far
+  String Condition;
+  String LogMessage;
+};
+
 class THtScriptUnit : public TObject {
   HT_SIMPLE_CLASS(THtScriptUnit)
  public:
@@ -53,6 +74,18 @@ class THtScriptUnit : public TObject {
   void AddCodeFlags(int Line, uint8_t Flags);
   bool HasCodeAt(int ALine) const;
   const std::vector<uint8_t>& CodeLines() const { return fCodeLines; }
+  // The code flags with 2 added on every line that has a breakpoint.
+  std::vector<uint8_t> GetLinesAttributes() const;
+
+  // Breakpoints by line: nil when the line holds no code or has one.
+  THtBreakpoint* AddBreakPoint(int ALine, int APassCount, const String& ACondition);
+  void RemoveBreakpoint(int ALine);
+  void ToggleBreakpoint(int ALine);
+  bool HasBreakpointAt(int ALine) const { return fBreakpoints.count(ALine) != 0; }
+  THtBreakpoint* GetBreakpointAt(int ALine) const;
+  // In line order; nil past the end.
+  THtBreakpoint* GetBreakpoint(int Index) const;
+  int BreakpointCount() const { return static_cast<int>(fBreakpoints.size()); }
 
   void AddWarning(const String& AMessage, int ASourceLine, int ASourcePos, int AEndPos,
                   THtWarningType AType);
@@ -66,6 +99,7 @@ class THtScriptUnit : public TObject {
   String FUnitName;
   String fUnitNameLower;
   std::vector<uint8_t> fCodeLines;
+  std::map<int, std::unique_ptr<THtBreakpoint>> fBreakpoints;
   THtScriptWarnings* FWarnings = nullptr;
 };
 

@@ -33,10 +33,19 @@ int TypeNameToVarType(StringView Name) {
   return varObject;
 }
 
-TObject* VarToObject(const Variant& Value) {
+namespace {
+
+// Codes 3 and 20 stand for references, but a number other than 0 (nil)
+// is no address a script may hand out: it would be dereferenced.
+bool IsObjectCode(const Variant& Value) {
   const uint16_t t = Value.VarType();
-  if (t != varObject && t != varInteger && t != varInt64)
-    throw EHtScriptException(SObjectInstanceExpected);
+  return t == varObject || ((t == varInteger || t == varInt64) && Value.Bits() == 0);
+}
+
+}  // namespace
+
+TObject* VarToObject(const Variant& Value) {
+  if (!IsObjectCode(Value)) throw EHtScriptException(SObjectInstanceExpected);
   TObject* o = Value.VObject();
   if (!o) throw EHtScriptException(SObjectIsNul);
   return o;
@@ -45,8 +54,7 @@ TObject* VarToObject(const Variant& Value) {
 TObject* VarToObjectOrNil(const Variant& Value) {
   const uint16_t t = Value.VarType();
   if (t == varEmpty || t == varNull) return nullptr;
-  if (t != varObject && t != varInteger && t != varInt64)
-    throw EHtScriptException(SObjectInstanceExpected);
+  if (!IsObjectCode(Value)) throw EHtScriptException(SObjectInstanceExpected);
   return Value.VObject();
 }
 
@@ -130,9 +138,7 @@ void TExVariable::SetValue(const Variant& V) {
 
 TObject* TExVariable::GetAsObject() {
   NotifyGet();
-  const uint16_t t = FValue.VarType();
-  if (t != varObject && t != varInteger && t != varInt64)
-    throw EHtScriptException(SObjectInstanceExpected);
+  if (!IsObjectCode(FValue)) throw EHtScriptException(SObjectInstanceExpected);
   if (FValue.Bits() == 0) throw EHtScriptException(Format(SObjectIsNull, {Name}));
   return FValue.VObject();
 }

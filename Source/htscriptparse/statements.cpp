@@ -4,6 +4,7 @@
 
 #include "base/variant.h"
 #include "htscriptparse/engine.h"
+#include "htscriptparse/enumerators.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
@@ -280,12 +281,24 @@ TScriptExitResult TAssignStatement::Run() {
 }
 
 void TAssignStatement::Compile() {
-  CompileItem(Right.get());
+  THtTypeStackItem right, left;
+  if (Right) Right->Compile(&right);
   if (Right) {
     Left->fIsAssign = true;
     Left->fAssignOperation = static_cast<TExOperation>(Operation);
   }
-  Left->Compile();
+  Left->Compile(&left);
+  if (!Right) return;
+  // Classes the type check knows on both sides must fit.
+  if (right.ClassType && left.ClassType && right.ClassType->ClassPtr && left.ClassType->ClassPtr &&
+      !right.ClassType->ClassPtr->InheritsFrom(left.ClassType->ClassPtr)) {
+    THtScriptUnit* unit = Left->ScriptUnit ? Left->ScriptUnit : fParser->MainUnit;
+    if (unit)
+      unit->AddWarning(Format(SIncompatibleTypes, {right.ClassType->Declaration, left.ClassType->Declaration}),
+                       Left->Line, Left->ScriptPos, Left->ScriptEnd, swtWarning);
+  }
+  if (!Left->FItems.empty() && Left->FItems.back().ItemType == xtVar && Left->FItems.back().Variable && right.MetaObject)
+    Left->FItems.back().Variable->FMetaObject = right.MetaObject;
 }
 
 void TAssignStatement::GetStatementsAndExpressions(THtObjectList& L, bool Recursive) {
@@ -562,8 +575,16 @@ TScriptExitResult TForStatement::RunIn() {
     }
   } else if (vt == varObject) {
     TObject* o = v.VObject();
-    if (!o || !fParser->FindEnumeratorClass(o))
-      fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+    const TClass* ec = o ? fParser->FindEnumeratorClass(o) : nullptr;
+    if (!ec) fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
+    // Freed however the loop ends.
+    TOwned<THtScriptEnumerator> en(static_cast<CHtScriptEnumerator>(ec)->Create(o));
+    if (!en) fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {String(o->ClassName())});
+    for (int32_t i = 0; en->Next(); ++i) {
+      en->GetCurrent(LoopVar->FValue);
+      if (IndexVar) IndexVar->FValue = Variant(i);
+      if (!Step(r)) break;
+    }
   } else if (vt == varString || vt == varUString) {
     const String s = v.AsString();
     for (size_t i = 0; i < s.size(); ++i) {
@@ -766,7 +787,7 @@ void TTryExceptStatement::Parse() {
   Advance();
   if (!IsFinally && CurrentIs(rtOn)) {
     Advance();
-    if (!t->Empty) ExceptVar = p->FindVariable(t->Token.Name, true, true);
+    if (!t->Empty) ExceptVar = p->FindVariable(t->Token.OriginalName, true, true);
     Advance();
     if (t->Empty || t->Token.TokenType != ttTypePref) t->Error(SColonExpected);
     Advance();

@@ -10,6 +10,7 @@
 
 #include "base/enums.h"
 #include "base/object.h"
+#include "base/ustring.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -43,6 +44,9 @@ class TScriptStatement : public TObject {
   // Appends the statement's own expressions and direct sub-statements that
   // are set; with Recursive each sub-statement's items follow it at once.
   virtual void GetStatementsAndExpressions(THtObjectList& L, bool Recursive);
+  // The statement as JavaScript: Offset is the indentation of its block,
+  // ReturnVar the variable a bare exit returns.
+  virtual String AsJScript(const String& Offset, const String& ReturnVar) const;
 
   // The expression item whose source span holds ScriptPos; the last match
   // in depth-first source order wins.
@@ -79,6 +83,7 @@ class TTernaryStatement : public TScriptStatement {
   void Calc(TExVariable* Res) override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Condition, StThen, StElse;
 };
@@ -94,6 +99,7 @@ class TExCaseStatement : public TScriptStatement {
   void Calc(TExVariable* Res) override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<std::pair<std::unique_ptr<TScriptExpression>, std::unique_ptr<TScriptExpression>>> Cases;
@@ -109,6 +115,7 @@ class TScriptStatementSequence : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::vector<std::unique_ptr<TScriptStatement>> List;
 };
@@ -122,6 +129,7 @@ class TAssignStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Left, Right;
   uint8_t Operation = 0;  // TExOperation
@@ -135,6 +143,7 @@ class TIfStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Condition;
   std::unique_ptr<TScriptStatement> StThen, StElse;
@@ -153,6 +162,7 @@ class TCaseStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Selector;
   std::vector<TCaseItem> Cases;
@@ -168,6 +178,7 @@ class TForStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   TExVariable* LoopVar = nullptr;
   TExVariable* IndexVar = nullptr;
@@ -192,6 +203,7 @@ class TWhileStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Condition;
   std::unique_ptr<TScriptStatement> Loop;
@@ -205,6 +217,7 @@ class TRepeatStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Condition;
   std::unique_ptr<TScriptStatement> Loop;
@@ -219,6 +232,7 @@ class TFlowControlStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   TScriptExitResult Kind = erExit;
   std::unique_ptr<TScriptExpression> ExitExp;
@@ -232,6 +246,7 @@ class TRaiseStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::unique_ptr<TScriptExpression> Ex;
 };
@@ -244,6 +259,7 @@ class TTryExceptStatement : public TScriptStatement {
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList& L, bool Recursive) override;
+  String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   bool IsFinally = false;
   std::unique_ptr<TScriptStatement> StTry, StExcept;

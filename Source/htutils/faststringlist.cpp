@@ -8,6 +8,9 @@
 
 namespace ht {
 
+HT_IMPLEMENT_SIMPLE_CLASS(TStringList, TStrings)
+HT_IMPLEMENT_SIMPLE_CLASS(TFastStringList, TStringList)
+
 // --- TStringList -------------------------------------------------------------
 
 void TStringList::CheckIndex(int Index) const {

@@ -23,6 +23,7 @@ struct TStringItem {
 // added with Duplicates = dupError raises "String list does not allow
 // duplicates".
 class TStringList : public TStrings {
+  HT_SIMPLE_CLASS(TStringList)
  public:
   TStringList() = default;
   ~TStringList() override = default;
@@ -30,16 +31,17 @@ class TStringList : public TStrings {
   int Count() const override { return static_cast<int>(FList.size()); }
   const String& Get(int Index) const override;
   void Put(int Index, const String& S) override;
-  TObject* GetObject(int Index) const;
-  void PutObject(int Index, TObject* AObject);
+  const String& operator[](int Index) const { return Get(Index); }
+  TObject* GetObject(int Index) const override;
+  void PutObject(int Index, TObject* AObject) override;
 
   // On a sorted list the string goes to its sorted place.
   int AddObject(const String& S, TObject* AObject) override;
   void InsertObject(int Index, const String& S, TObject* AObject) override;
   void Delete(int Index) override;
   void Clear() override;
-  void Exchange(int Index1, int Index2);
-  int IndexOf(StringView S) const;
+  void Exchange(int Index1, int Index2) override;
+  int IndexOf(StringView S) const override;
   int IndexOfObject(const TObject* AObject) const;
   // Binary search of a sorted list: true with the index of a match, else
   // false with the insertion index.
@@ -55,7 +57,7 @@ class TStringList : public TStrings {
 
  protected:
   // Ordinal when case-sensitive, ASCII case-insensitive otherwise.
-  virtual int CompareStrings(StringView S1, StringView S2) const;
+  int CompareStrings(StringView S1, StringView S2) const override;
   void CheckIndex(int Index) const;
 
   std::vector<TStringItem> FList;
@@ -65,6 +67,7 @@ class TStringList : public TStrings {
 };
 
 class TFastStringList : public TStringList {
+  HT_SIMPLE_CLASS(TFastStringList)
  public:
   TFastStringList() = default;
   // Frees the attached objects first when OwnsObjects is set.

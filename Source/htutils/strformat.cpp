@@ -139,7 +139,8 @@ String GeneralFormat(double Value) {
   return r;
 }
 
-String FormatSection(StringView F, const TSectionInfo& Info, const TDecimal& D, bool Minus) {
+String FormatSection(StringView F, const TSectionInfo& Info, const TDecimal& D, bool Minus, Char Decimal,
+                     Char Thousand) {
   std::string intDigits, fracDigits, expText;
   if (Info.Scientific) {
     int places = Info.IntPlaces > 0 ? Info.IntPlaces : 1;
@@ -177,7 +178,7 @@ String FormatSection(StringView F, const TSectionInfo& Info, const TDecimal& D, 
       if (k < 0) continue;
       out += static_cast<Char>(intDigits[static_cast<size_t>(k)]);
       int right = static_cast<int>(intDigits.size()) - 1 - k;
-      if (Info.Thousands && right > 0 && right % 3 == 0) out += u' ';
+      if (Info.Thousands && right > 0 && right % 3 == 0) out += Thousand;
     }
   };
   for (size_t i = 0; i < F.size(); ++i) {
@@ -201,7 +202,7 @@ String FormatSection(StringView F, const TSectionInfo& Info, const TDecimal& D, 
       if (afterPoint) continue;
       afterPoint = true;
       if (Info.IntPlaces == 0) emitInt(0, static_cast<int>(intDigits.size()) - 1);
-      if (!fracDigits.empty()) out += u'.';
+      if (!fracDigits.empty()) out += Decimal;
     } else if (c == u',') {
       // marks grouping only
     } else if (Info.Scientific && (c == u'E' || c == u'e') && i + 1 < F.size() &&
@@ -231,7 +232,9 @@ String FormatSection(StringView F, const TSectionInfo& Info, const TDecimal& D, 
 
 }  // namespace
 
-String FormatFloatDot(StringView Format, double Value) {
+String FormatFloatDot(StringView Format, double Value) { return FormatFloat(Format, Value, u'.', u' '); }
+
+String FormatFloat(StringView Format, double Value, Char DecimalSeparator, Char ThousandSeparator) {
   if (!std::isfinite(Value)) return u"0";
   if (Format.empty()) return GeneralFormat(Value);
   std::vector<StringView> sections = SplitSections(Format);
@@ -258,7 +261,7 @@ String FormatFloatDot(StringView Format, double Value) {
       info = Analyse(section);
     }
   }
-  return FormatSection(section, info, d, minus);
+  return FormatSection(section, info, d, minus, DecimalSeparator, ThousandSeparator);
 }
 
 }  // namespace ht

@@ -82,6 +82,8 @@ int FloatToTextBuf(double Value, int Digits, Char* Buf);
 // ";" for positive;negative;zero, quoted literals) with "." as decimal
 // separator and a space as thousands separator.
 String FormatFloatDot(StringView Format, double Value);
+// The same with the given separators.
+String FormatFloat(StringView Format, double Value, Char DecimalSeparator, Char ThousandSeparator);
 // Nearest 64-bit integer, halves away from zero; clamped to the int64 range
 // (NaN gives 0).
 int64_t RoundHalfAway(double X);

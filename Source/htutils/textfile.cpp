@@ -16,7 +16,7 @@ RawByteString LoadFileBytes(const String& FileName) {
 
 namespace {
 
-String Utf16Text(const RawByteString& B, size_t From, bool BigEndian) {
+String Utf16Text(std::string_view B, size_t From, bool BigEndian) {
   size_t n = B.size() > From ? (B.size() - From) / 2 : 0;  // an odd last byte is dropped
   String r(n, u'\0');
   const auto* p = reinterpret_cast<const unsigned char*>(B.data()) + From;
@@ -33,15 +33,16 @@ void WriteFile(const String& FileName, std::string_view Head, std::string_view B
 
 }  // namespace
 
-String LoadTextFile(const String& FileName) {
-  RawByteString b = LoadFileBytes(FileName);
+String LoadTextFile(const String& FileName) { return DecodeText(LoadFileBytes(FileName)); }
+
+String DecodeText(std::string_view b) {
   if (b.size() < 2) return AnsiToString(b);
   auto b0 = static_cast<unsigned char>(b[0]);
   auto b1 = static_cast<unsigned char>(b[1]);
   if (b0 == 0xFF && b1 == 0xFE) return Utf16Text(b, 2, false);
   if (b0 == 0xFE && b1 == 0xFF) return Utf16Text(b, 2, true);
   if (b1 == 0) return Utf16Text(b, 0, false);
-  if (b0 == 0xEF && b1 == 0xBB) return UTF8ToString(std::string_view(b).substr(std::min<size_t>(3, b.size())));
+  if (b0 == 0xEF && b1 == 0xBB) return UTF8ToString(b.substr(std::min<size_t>(3, b.size())));
   return AnsiToString(b);
 }
 
@@ -146,13 +147,6 @@ TBytes Base64ToBytes(StringView S) {
 
 namespace {
 
-bool IsLeapYear(int Y) { return Y % 4 == 0 && (Y % 100 != 0 || Y % 400 == 0); }
-
-int DaysInMonth(int Y, int M) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return (M == 2 && IsLeapYear(Y)) ? 29 : kDays[M - 1];
-}
-
 [[noreturn]] void MaskError(StringView S, StringView Mask) {
   throw EConvertError(Format(SDateMaskError, {S, Mask}));
 }
@@ -233,16 +227,6 @@ StringView ChooseMask(StringView S) {
 }
 
 }  // namespace
-
-TDateTime EncodeDate(int Year, int Month, int Day) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
-    throw EConvertError(SDateEncodeError);
-  int dayOfYear = Day;
-  for (int m = 1; m < Month; ++m) dayOfYear += DaysInMonth(Year, m);
-  int y = Year - 1;
-  // 693594: days from 1 January 0001 to 30 December 1899.
-  return static_cast<TDateTime>(y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 693594);
-}
 
 TDateTime ParseDateTimeMask(StringView S, StringView Mask) {
   if (S.empty()) return 0;

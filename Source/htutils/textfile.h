@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/datetime.h"
 #include "base/ustring.h"
 
 namespace ht {
 
 inline constexpr char16_t SDateMaskError[] = u"Date/time string '%s' does not match mask '%s'";
-inline constexpr char16_t SDateEncodeError[] = u"Invalid argument to date encode";
 
 // Files. Missing or unreadable files raise EFOpenError, unwritable ones
 // EFCreateError.
@@ -21,6 +21,8 @@ RawByteString LoadFileBytes(const String& FileName);
 // FE FF UTF-16BE, a zero second byte UTF-16LE without a mark, EF BB UTF-8,
 // otherwise the system ANSI code page.
 String LoadTextFile(const String& FileName);
+// The same choice for bytes already read.
+String DecodeText(std::string_view Bytes);
 // FF FE and the text as UTF-16LE.
 void SaveTextFile(StringView Text, const String& FileName);
 void SaveRawFile(std::string_view Bytes, const String& FileName);
@@ -50,8 +52,5 @@ inline String FastBase64Encode(const TBytes& Bytes) {
 // match, SDateEncodeError for an impossible date.
 TDateTime ParseDateTimeMask(StringView S, StringView Mask);
 
-// Days since 30 December 1899 of a calendar date; raises EConvertError
-// SDateEncodeError outside years 1-9999 or for a day the month lacks.
-TDateTime EncodeDate(int Year, int Month, int Day);
 
 }  // namespace ht

@@ -56,6 +56,9 @@ class TMthShape : public TObject {
   bool Same(TMthShape* Other) const { return Other == this; }
   Char First(Char C) const { return C; }
   static int Twice(int X) { return X * 2; }
+  TMthShape* Self() { return this; }
+  TMthShape* Grown(int By) const { return NewObject<TMthShape>(Size + By); }
+  String Tagged(const String& S) const { return S + u"#" + IntToStr(Size); }
 };
 
 class TMthSquare : public TMthShape {
@@ -101,7 +104,10 @@ class RttiMethodTest : public ::testing::Test {
         .Method(u"Sum", &TMthShape::Sum, {u"P"})
         .Method(u"Same", &TMthShape::Same, {u"Other"})
         .Method(u"First", &TMthShape::First, {u"C"})
-        .Method(u"Twice", &TMthShape::Twice, {u"X"});
+        .Method(u"Twice", &TMthShape::Twice, {u"X"})
+        .Method(u"Self", &TMthShape::Self)
+        .Method(u"Grown", &TMthShape::Grown, {u"By"})
+        .Method(u"Tagged", &TMthShape::Tagged, {u"S"});
     // Only its own class: no class reference in the factory.
     RegisterRtti<TMthSquare>().Constructor(u"Make", [] { return NewObject<TMthSquare>(7); });
   }
@@ -288,6 +294,62 @@ TEST(RttiRoutine, FreeRoutinesShareTheInvoker) {
   EXPECT_TRUE(proc.Invoke(nullptr, &slot, 1).IsEmpty());
   EXPECT_EQ(five.Kind(), vkInteger);
   EXPECT_EQ(five.AsInteger(), 6);
+}
+
+TEST_F(RttiMethodTest, SimpleShapesAreCalledDirectly) {
+  struct TCase {
+    const char16_t* Name;
+    TRttiShape Shape;
+  };
+  // Var parameters, records, sets and two-integer signatures have no direct form.
+  const TCase cases[] = {{u"Self", rsObject},  {u"Grown", rsIntObject}, {u"Tagged", rsStringString},
+                         {u"Add", rsNone},     {u"Origin", rsNone},     {u"Bits", rsNone},
+                         {u"Twice", rsNone},   {u"First", rsNone},      {u"Rename", rsNone}};
+  for (const TCase& c : cases) {
+    const TRttiMethod* m = FindRttiMethod(TMthShape::StaticClass(), c.Name);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Shape, c.Shape) << StringToUTF8(c.Name);
+    EXPECT_EQ(static_cast<bool>(m->Direct), c.Shape != rsNone) << StringToUTF8(c.Name);
+  }
+  TMthShape s(3);
+  void* self = static_cast<TObject*>(&s);
+  TObject* r = nullptr;
+  FindRttiMethod(s.ClassType(), u"Self")->Direct(self, nullptr, nullptr, &r);
+  EXPECT_EQ(r, &s);
+  const int64_t by = 2;
+  FindRttiMethod(s.ClassType(), u"Grown")->Direct(self, &by, nullptr, &r);
+  EXPECT_EQ(static_cast<TMthShape*>(r)->Size, 5);
+  FreeObject(r);
+  const String arg = u"x";
+  String text;
+  FindRttiMethod(s.ClassType(), u"Tagged")->Direct(self, &arg, nullptr, &text);
+  EXPECT_EQ(text, u"x#3");
+  // Free routines of the shapes registered routines are called in.
+  struct TRoutineCase {
+    TRttiMethod M;
+    TRttiShape Shape;
+  };
+  const TRoutineCase routines[] = {
+      {MakeRttiRoutine(u"F", [](double X) { return X / 2; }), rsFloatFloat},
+      {MakeRttiRoutine(u"F", [](int I) { return IntToStr(I); }), rsIntString},
+      {MakeRttiRoutine(u"F", [](const String& A, const String& B) { return static_cast<int>(A.size() + B.size()); }),
+       rsStringsInt},
+      {MakeRttiRoutine(u"F", [](double X) { return static_cast<int>(X); }), rsFloatInt},
+      {MakeRttiRoutine(u"F", [] { return int64_t(1) << 40; }), rsInt64},
+      {MakeRttiRoutine(u"F", [] { return true; }), rsBoolean},
+      {MakeRttiRoutine(u"F", [](String& S) { return S; }), rsNone},
+  };
+  for (const TRoutineCase& c : routines) EXPECT_EQ(c.M.Shape, c.Shape);
+  const double x = 5;
+  double half = 0;
+  routines[0].M.Direct(nullptr, &x, nullptr, &half);
+  EXPECT_EQ(half, 2.5);
+  const String a = u"ab", b = u"c";
+  int64_t len = 0;
+  routines[2].M.Direct(nullptr, &a, &b, &len);
+  EXPECT_EQ(len, 3);
+  routines[4].M.Direct(nullptr, nullptr, nullptr, &len);
+  EXPECT_EQ(len, int64_t(1) << 40);
 }
 
 }  // namespace

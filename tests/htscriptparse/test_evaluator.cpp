@@ -148,12 +148,14 @@ TEST(ScriptEvaluator, RunTimeErrors) {
   EXPECT_EQ(EvalError(u"'abc' + 1"), u"");  // ParseFloat reads it as 0
   EXPECT_EQ(EvalError(u"1 + 'abc'"), u"Could not convert variant of type (String) into type (Double)");
   EXPECT_EQ(EvalError(u"Missing(1)"), u"Function Missing not found at line 0 \r\n");
-  EXPECT_EQ(EvalError(u"5.Foo"), u"Object instance expected. Method: Foo at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"True.Foo"), u"Object instance expected. Method: Foo at line 0 \r\n");
+  // Numbers and strings have the library's helper members.
+  EXPECT_EQ(EvalError(u"5.Foo"), u"Method Foo not found in class helper at line 0 \r\n");
   EXPECT_EQ(EvalError(u"[1][5]"), u"Range check error at line 0 \r\n");
   EXPECT_EQ(EvalError(u"'ab'[0]"), u"Error in expression at line 0 \r\n");  // two values
   EXPECT_EQ(EvalError(u"1 in 2"), u"Could not convert variant of type (Integer) into type (array of Variant)");
   EXPECT_EQ(EvalError(u"nil.Free"), u"");  // nil is the integer 0: freeing it does nothing
-  EXPECT_EQ(EvalError(u"1.5.Free"), u"Object instance expected. Method: Free at line 0 \r\n");
+  EXPECT_EQ(EvalError(u"1.5.Free"), u"Method Free not found in class helper at line 0 \r\n");
   EXPECT_EQ(EvalError(u""), u"Error in expression at line 0 \r\n");
   EXPECT_EQ(EvalError(u"1e200 * 1e200 div 1"), u"Integer overflow");
 }

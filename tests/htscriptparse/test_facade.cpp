@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "htscriptparse/console.h"
 #include "scripttest.h"
 
 using namespace ht;
@@ -159,19 +160,19 @@ TEST(ScriptFacade, UnitsAndThreads) {
   EXPECT_EQ(p.P->CurrentUnit(), p.P->MainUnit);
   // A new thread with the same continuation cancels the earlier one.
   TScriptFunc after(false);
-  THtAsync a, b;
-  int signalled = 0;
-  a.After = b.After = &after;
-  a.Event = [&] { ++signalled; };
-  p.P->AddThread(&a);
-  p.P->AddThread(&b);
-  EXPECT_TRUE(a.Cleared);
-  EXPECT_FALSE(b.Cleared);
-  EXPECT_EQ(signalled, 1);
-  p.P->RemoveThread(&a);
-  b.Parser = p.P.get();
+  TOwned<THtAsync> a(NewObject<THtAsync>()), b(NewObject<THtAsync>());
+  a->After = b->After = &after;
+  p.P->AddThread(a.get());
+  p.P->AddThread(b.get());
+  EXPECT_TRUE(a->Cleared);
+  EXPECT_FALSE(b->Cleared);
+  EXPECT_TRUE(a->Event.WaitFor(0));
+  EXPECT_FALSE(b->Event.WaitFor(0));
+  p.P->RemoveThread(a.get());
+  b->Parser = p.P.get();
   p.P.reset();
-  EXPECT_EQ(b.Parser, nullptr);  // the engine detached it
+  EXPECT_EQ(b->Parser, nullptr);  // the engine detached it
+  EXPECT_TRUE(b->Event.WaitFor(0));
 }
 
 TEST(ScriptFacade, RunTimeErrorsCarryLineAndCallStack) {

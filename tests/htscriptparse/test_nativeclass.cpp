@@ -15,6 +15,7 @@ struct TNcPoint {
 };
 
 class TNcItem;
+class TNcOther;
 class TNcItemClass : public TClass {
  public:
   using TClass::TClass;
@@ -36,6 +37,8 @@ class TNcItem : public TObject {
   TNotifyEvent OnClick;
   std::function<void(int)> OnFoo;
   std::vector<String> Items{u"zero", u"one", u"two"};
+  TNcItem* Child = nullptr;
+  TNcOther* Other = nullptr;
 
   int AddInt(int A) { return Count += A; }
   String AddStr(const String& S) { return Caption += S; }
@@ -52,6 +55,8 @@ class TNcItem : public TObject {
   int SetBits(TSet<TNcFlag> F) const { return static_cast<int>(F.Bits().to_ulong()); }
   void AddAll(TNcItem* L) { Count += L ? 1 : 0; }
   Char First(Char C) const { return C; }
+  int Width(TNcPoint P) const { return P.Left * 10 + P.Top; }
+  int Points(const std::vector<TNcPoint>& P) const { return static_cast<int>(P.size()); }
 };
 
 class TNcDerived : public TNcItem {
@@ -98,6 +103,9 @@ void RegisterFamily() {
       .Field(u"Flags", &TNcItem::Flags, mvPublished)
       .Field(u"OnClick", &TNcItem::OnClick, mvPublished)
       .Field(u"OnFoo", &TNcItem::OnFoo, mvPublished)
+      .Field(u"Child", &TNcItem::Child)
+      .Field(u"Other", &TNcItem::Other)
+      .Property(u"Inner", TypeInfo<TNcItem*>(), [](const TNcItem& I) { return I.Child; })
       .Constructor(u"Create", [](const TNcItemClass* C) { return C->Create(); })
       .Method(u"Add", &TNcItem::AddInt, {u"A"})
       .Method(u"Add", &TNcItem::AddStr, {u"S"})
@@ -112,6 +120,8 @@ void RegisterFamily() {
       .Method(u"SetBits", &TNcItem::SetBits, {u"F"})
       .Method(u"AddAll", &TNcItem::AddAll, {u"L"})
       .Method(u"First", &TNcItem::First, {u"C"})
+      .Method(u"Width", &TNcItem::Width, {u"P"})
+      .Method(u"Points", &TNcItem::Points, {u"P"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
@@ -243,6 +253,22 @@ TEST(NativeClasses, MemberAssignment) {
   EXPECT_EQ(o->Items[0], u"first");
 }
 
+TEST(NativeClasses, IndexOnAClassTypedMemberSetsItsDefaultProperty) {
+  TNative n(u"o := TNcItem.Create; o.Child := TNcItem.Create; o.Child[1] := 'x'; o.Inner[2] := 'y';"
+            u"a := o.Child[1]; b := o.Inner[2]");
+  n.Run();
+  auto* o = static_cast<TNcItem*>(VarToObject(n.Get(u"o")));
+  ASSERT_NE(o->Child, nullptr);
+  EXPECT_EQ(o->Child->Items[1], u"x");
+  EXPECT_EQ(o->Child->Items[2], u"y");
+  EXPECT_EQ(o->Items[1], u"one");
+  EXPECT_EQ(n.Text(u"a"), u"x");
+  EXPECT_EQ(n.Text(u"b"), u"y");
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; o.Child[1] := 'x'"), u"Object is nul at line 0 \r\n");
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; o.Other := TNcOther.Create; o.Other[1] := 'x'"),
+            u"Class TNcOther has no default property at line 0 \r\n");
+}
+
 TEST(NativeClasses, Errors) {
   struct TCase {
     const char16_t* Script;
@@ -258,6 +284,11 @@ TEST(NativeClasses, Errors) {
       {u"x := TNcItem.Add(1)", u"Object instance expected. Method: Add"},
       {u"o := TNcItem.Create; o.Nothing", u"Method Nothing not found in class TNcItem at line 0 \r\n"},
       {u"o := TNcItem.Create; o.Nothing := 1", u"Property 'Nothing' not found or is read-only at line 0 \r\n"},
+      // Numbers are no objects to write to (found by the fuzzer).
+      {u"o := 12345; o.Caption := 'x'", u"Object instance expected. Method: Caption at line 0 \r\n"},
+      {u"o := -TNcItem.Create; o.Caption := 'x'", nullptr},
+      {u"o := TNcItem(12345); x := o.Caption", u"Object instance expected"},
+      {u"raise 12345", u"Object instance expected"},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
   };
   for (const TCase& c : cases) {
@@ -339,6 +370,24 @@ TEST(NativeClasses, ExceptionMessageInHandler) {
   EXPECT_EQ(n.Text(u"m"), u"Division by zero");
 }
 
+TEST(NativeClasses, HandlersChosenByClass) {
+  // The inner handler is for conversion errors only: the division error
+  // passes it and reaches the outer one.
+  TNative n(u"a := 0; b := 0; try try x := 1 div 0 except on E: EConvertError do a := 1 end"
+            u" except on E: Exception do begin b := 1; m := E.Message end end;"
+            u"try x := Convert('z') except on E: EConvertError do c := E.Message end");
+  n.P->RegisterFunc(u"Convert(S: string): integer", MakeRttiRoutine(u"Convert", [](const String& S) -> int {
+                      throw EConvertError(u"'" + S + u"' is not a valid integer value");
+                    }));
+  n.P->RegisterClass(String(), nullptr, Exception::StaticClass());
+  n.P->RegisterClass(String(), nullptr, EConvertError::StaticClass());
+  n.Run();
+  EXPECT_EQ(n.Int(u"a"), 0);
+  EXPECT_EQ(n.Int(u"b"), 1);
+  EXPECT_EQ(n.Text(u"m"), u"Division by zero");
+  EXPECT_EQ(n.Text(u"c"), u"'z' is not a valid integer value");
+}
+
 TEST(NativeClasses, RegisteredConstructorWinsAndNamesClash) {
   RegisterFamily();
   TProgram n(u"o := TNcItem.Create; c := o.Caption");
@@ -365,21 +414,34 @@ struct TNcStringHelper {
   static String ToUpper(const String& S) { return UpperCase(S); }
   static void Twice(String& S) { S += S; }
   static int Pos(const String& S, const String& Sub) { return static_cast<int>(S.find(Sub)) + 1; }
+  static String Fill(const String& S, Char C) { return String(S.size(), C); }
 };
 
-TEST(NativeClasses, ValueHelpers) {
+// The library's helper class of that record, registered on first use.
+template <class H>
+TScriptClass* HelperClass(const char16_t* Name) {
+  THtScriptGlobal* g = test::Library();
+  if (TScriptClass* c = g->FindTypeHelperClass(Name)) return c;
+  return g->RegisterHelperClass(Name, TypeInfo<H>());
+}
+
+TScriptClass* StringHelperClass() {
   static bool done = false;
   if (!done) {
     done = true;
     RegisterRttiRecord<TNcStringHelper>(u"TNcStringHelper")
         .Method(u"ToUpper", &TNcStringHelper::ToUpper, {u"Self"})
         .Method(u"Twice", &TNcStringHelper::Twice, {u"Self"})
-        .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"});
+        .Method(u"Pos", &TNcStringHelper::Pos, {u"Self", u"Sub"})
+        .Method(u"Fill", &TNcStringHelper::Fill, {u"Self", u"C"});
   }
+  return HelperClass<TNcStringHelper>(u"TNcStringHelper");
+}
+
+TEST(NativeClasses, ValueHelpers) {
   THtScriptGlobal* g = test::Library();
   TScriptClass* saved = g->StringHelper;
-  g->StringHelper = g->FindTypeHelperClass(u"TNcStringHelper");
-  if (!g->StringHelper) g->StringHelper = g->RegisterHelperClass(u"TNcStringHelper", TypeInfo<TNcStringHelper>());
+  g->StringHelper = StringHelperClass();
   TProgram n(u"s := 'abc'; u := s.ToUpper; s.Twice; p := s.Pos('ca'); c := s[2]");
   n.Run();
   EXPECT_EQ(n.Text(u"u"), u"ABC");
@@ -390,13 +452,125 @@ TEST(NativeClasses, ValueHelpers) {
   g->StringHelper = saved;
 }
 
+struct TNcIntHelper {
+  static String ToUpper(int I) { return u"int " + IntToStr(I); }
+};
+
+TEST(NativeClasses, HelperMethodsAreBoundPerItem) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    RegisterRttiRecord<TNcIntHelper>(u"TNcIntHelper").Method(u"ToUpper", &TNcIntHelper::ToUpper, {u"Self"});
+  }
+  THtScriptGlobal* g = test::Library();
+  TScriptClass* savedString = g->StringHelper;
+  TScriptClass* savedInt = g->IntegerHelper;
+  g->StringHelper = StringHelperClass();
+  g->IntegerHelper = HelperClass<TNcIntHelper>(u"TNcIntHelper");
+  test::TScript s(u"x.ToUpper");
+  s.Var(u"x")->SetValue(Variant(String(u"ab")));
+  EXPECT_EQ(s.Calc().AsString(), u"AB");
+  const TExItem& item = s.E->FItems.back();
+  ASSERT_NE(item.HelperMethod, nullptr);
+  const TRttiMethod* bound = item.HelperMethod;
+  s.Var(u"x")->SetValue(Variant(String(u"cd")));
+  // ToUpper(const String&): String is called directly, never through the
+  // general invoker.
+  auto& m = const_cast<TRttiMethod&>(*bound);
+  TRttiInvoker saved = std::move(m.Invoker);
+  m.Invoker = [](void*, TValue*, int) -> TValue { throw EHtScriptException(u"general invoker"); };
+  String upper;
+  try {
+    upper = s.Calc().AsString();
+  } catch (const Exception& e) {
+    upper = e.Message();
+  }
+  m.Invoker = std::move(saved);
+  EXPECT_EQ(upper, u"CD");
+  EXPECT_EQ(item.HelperMethod, bound);
+  // A value of another helper's kind binds that helper's method.
+  s.Var(u"x")->SetValue(Variant(5));
+  EXPECT_EQ(s.Calc().AsString(), u"int 5");
+  EXPECT_NE(item.HelperMethod, bound);
+  g->StringHelper = savedString;
+  g->IntegerHelper = savedInt;
+}
+
+TEST(NativeClasses, ArgumentsThatDoNotConvert) {
+  struct TCase {
+    const char16_t* Script;
+    const char16_t* Message;
+  };
+  const TCase cases[] = {
+      {u"o := TNcItem.Create; x := o.SetBits(5)",
+       u"\"Set of\" value expected. Method: function SetBits(F: set of TNcFlag): Integer, parameter: 1"},
+      {u"o := TNcItem.Create; x := o.Width(5)",
+       u"Parameter type is not supported. Method: function Width(P: TNcPoint): Integer, parameter: 1"},
+      {u"o := TNcItem.Create; x := o.Points([1])",
+       u"Array type TNcPoint not supported. Method: function Points(const P: array of TNcPoint): Integer, parameter: 1"},
+      {u"x := Sum([true])", u"Array type 11 not supported"},
+      {u"x := Sum(5)", nullptr},  // the runtime's conversion error
+  };
+  for (const TCase& c : cases) {
+    String msg;
+    try {
+      TNative n(c.Script);
+      n.P->RegisterFunc(u"Sum(A: array of boolean): integer",
+                        MakeRttiRoutine(u"Sum", [](const std::vector<int>& A) { return static_cast<int>(A.size()); }));
+      n.Run();
+    } catch (const Exception& e) {
+      msg = e.Message();
+    }
+    if (c.Message)
+      EXPECT_EQ(msg, c.Message) << StringToUTF8(c.Script);
+    else
+      EXPECT_FALSE(msg.empty()) << StringToUTF8(c.Script);
+  }
+  // A record passes as the record a wrapper holds.
+  TNative n(u"o := TNcItem.Create; x := o.Width(o.Origin)");
+  n.Run();
+  EXPECT_EQ(n.Int(u"x"), 34);
+  // Helpers: a parameter kind they cannot take, a helper without type information.
+  THtScriptGlobal* g = test::Library();
+  TScriptClass* savedString = g->StringHelper;
+  TScriptClass* savedDouble = g->DoubleHelper;
+  g->StringHelper = StringHelperClass();
+  g->DoubleHelper = g->FindTypeHelperClass(u"TNcNoInfo");
+  if (!g->DoubleHelper) g->DoubleHelper = g->RegisterHelperClass(u"TNcNoInfo", nullptr);
+  EXPECT_EQ(test::RunError(u"s := 'ab'; x := s.Fill('x')"), u"Helper parameter type is not supported at line 0 \r\n");
+  EXPECT_EQ(test::RunError(u"d := 1.5; x := d.Round"), u"No type info for helper at line 0 \r\n");
+  g->StringHelper = savedString;
+  g->DoubleHelper = savedDouble;
+  // Free on nothing does nothing.
+  TNative none(u"z := 0; z.Free; e := null; e.Free");
+  none.Run();
+  EXPECT_EQ(none.Int(u"z"), 0);
+  EXPECT_TRUE(none.Get(u"e").IsNull());
+}
+
+TEST(NativeClasses, MetaClassFallsBackOneLevel) {
+  TNative n(u"");
+  TScriptClass* item = n.Class->Parent;
+  TScriptClass* root = item->Parent;
+  ASSERT_NE(root, nullptr);
+  const CScriptMetaClass savedRoot = root->FMetaClass;
+  CScriptMetaClass meta = [] { return std::make_shared<TScriptMetaClass>(); };
+  item->SetScriptMetaClass(meta);
+  EXPECT_TRUE(static_cast<bool>(n.Class->ScriptMetaClass()));  // the parent's
+  item->SetScriptMetaClass(nullptr);
+  root->SetScriptMetaClass(meta);
+  EXPECT_TRUE(static_cast<bool>(item->ScriptMetaClass()));
+  EXPECT_FALSE(static_cast<bool>(n.Class->ScriptMetaClass()));  // not the grandparent's
+  root->SetScriptMetaClass(savedRoot);
+}
+
 TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   TProgram n(
-      u"v := '5'; Inc(v); t := 'a'; SetText(t); bits := Bits([0, 5]); cnt := Count([4, 5, 6]);"
+      u"v := '5'; Incr(v); t := 'a'; SetText(t); bits := Bits([0, 5]); cnt := Count([4, 5, 6]);"
       u"ch := CharCode('ab'); b := ByteOf('A'); w := Words(2); w1 := w[1];"
       u"tw := Twice(4); g := Greet(); g2 := Greet('y')");
   n.P->RegisterFunc(u"Greet(S: string = 'x'): string", MakeRttiRoutine(u"Greet", [](const String& S) { return S + S; }));
-  n.P->RegisterFunc(u"Inc(var X: integer)", MakeRttiRoutine(u"Inc", [](int& X) { ++X; }));
+  n.P->RegisterFunc(u"Incr(var X: integer)", MakeRttiRoutine(u"Incr", [](int& X) { ++X; }));
   n.P->RegisterFunc(u"SetText(var S: string)", MakeRttiRoutine(u"SetText", [](String& S) { S = u"native"; }));
   n.P->RegisterFunc(u"Bits(S: set): integer", MakeRttiRoutine(u"Bits", [](int S) { return S; }));
   n.P->RegisterFunc(u"Count(A: array of integer): integer",
@@ -425,6 +599,84 @@ TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   const Variant r = n.P->RunFunction(proc);
   EXPECT_EQ(r.VarType(), varByte);
   EXPECT_EQ(r.AsInteger(), 0);
+}
+
+TEST(NativeRoutines, SimpleShapesAreCalledDirectly) {
+  // The general invoker counts its calls: direct calls never reach it.
+  int general = 0;
+  auto counted = [&general](TRttiMethod M) {
+    M.Invoker = [&general, inner = M.Invoker](void* I, TValue* A, int N) {
+      ++general;
+      return inner(I, A, N);
+    };
+    return M;
+  };
+  struct TCase {
+    const char16_t* Declaration;
+    TRttiMethod Routine;
+    const char16_t* Script;  // sets r
+    const char16_t* Result;
+    TRttiShape Shape;
+  };
+  const TCase cases[] = {
+      {u"Upper(S: string = 'x'): string", MakeRttiRoutine(u"Upper", [](const String& S) { return UpperCase(S); }),
+       u"r := Upper('ab')", u"AB", rsStringString},
+      {u"Half(X: extended): extended", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }), u"r := Half(5)",
+       u"2.5", rsFloatFloat},
+      {u"Str(I: integer): string", MakeRttiRoutine(u"Str", [](int I) { return IntToStr(I * 2); }), u"r := Str('21')",
+       u"42", rsIntString},
+      {u"Cmp(A, B: string): integer",
+       MakeRttiRoutine(u"Cmp", [](const String& A, const String& B) { return static_cast<int>(A.size() * 10 + B.size()); }),
+       u"r := Cmp(null, 'abc')", u"3", rsStringsInt},
+      {u"Trunc2(X: double): integer", MakeRttiRoutine(u"Trunc2", [](double X) { return static_cast<int>(X); }),
+       u"r := Trunc2(7.9)", u"7", rsFloatInt},
+      // Declared kinds that differ from the shape: the general caller.
+      {u"Upper2(S: variant): string", MakeRttiRoutine(u"Upper2", [](const String& S) { return UpperCase(S); }),
+       u"r := Upper2('ab')", u"AB", rsNone},
+  };
+  for (const TCase& c : cases) {
+    TProgram n(c.Script);
+    TScriptFunc* f = n.P->RegisterFunc(c.Declaration, counted(c.Routine));
+    EXPECT_EQ(f->DirectShape, c.Shape) << StringToUTF8(c.Declaration);
+    general = 0;
+    n.Run();
+    EXPECT_EQ(n.Text(u"r"), c.Result) << StringToUTF8(c.Declaration);
+    EXPECT_EQ(general, c.Shape == rsNone ? 1 : 0) << StringToUTF8(c.Declaration);
+  }
+  // Left to its default, the parameter takes the general caller.
+  TProgram n(u"r := Upper()");
+  n.P->RegisterFunc(cases[0].Declaration, counted(cases[0].Routine));
+  general = 0;
+  n.Run();
+  EXPECT_EQ(n.Text(u"r"), u"X");
+  EXPECT_EQ(general, 1);
+}
+
+TEST(NativeClasses, SimpleMethodsAreCalledDirectly) {
+  TNative n(u"o := TNcItem.Create; o.Caption := 'me'; s := o.Self; c := s.Caption");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  TScriptFunc* self = item->FindMethod(u"Self", false, false);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->DirectShape, rsObject);
+  EXPECT_EQ(item->FindMethod(u"Pair", false, false)->DirectShape, rsNone);
+  // The registry's general invoker is out of use while the script runs.
+  auto& m = const_cast<TRttiMethod&>(*self->RttiMethod);
+  TRttiInvoker saved = std::move(m.Invoker);
+  m.Invoker = [](void*, TValue*, int) -> TValue { throw EHtScriptException(u"general invoker"); };
+  String error;
+  try {
+    n.Run();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  m.Invoker = std::move(saved);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(n.Get(u"s").VarType(), varObject);
+  EXPECT_EQ(VarToObject(n.Get(u"s")), VarToObject(n.Get(u"o")));
+  EXPECT_EQ(n.Text(u"c"), u"me");
+  // The count is checked before the direct call.
+  EXPECT_EQ(NativeError(u"o := TNcItem.Create; x := o.Self(1)"),
+            u"Parameter count mismatch for function self\r\nfunction Self: TNcItem");
 }
 
 }  // namespace

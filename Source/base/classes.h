@@ -1,0 +1,132 @@
+// The runtime's general classes beside TList: a bit array, owned collections
+// of items, and components that own and free other components.
+#pragma once
+
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/object.h"
+#include "base/ustring.h"
+
+namespace ht {
+
+HT_EXCEPTION_CLASS(EBitsError, Exception)
+HT_EXCEPTION_CLASS(EComponentError, Exception)
+inline constexpr char16_t SBitsIndexError[] = u"Bits index out of range";
+inline constexpr char16_t SDuplicateName[] = u"A component named %s already exists";
+inline constexpr char16_t SInvalidName[] = u"''%s'' is not a valid component name";
+
+// Bits that grow on demand; a negative index, or one past kMaxBits, raises
+// EBitsError.
+class TBits : public TObject {
+  HT_SIMPLE_CLASS(TBits)
+ public:
+  static constexpr int kMaxBits = 1 << 28;
+  int Size() const { return static_cast<int>(FBits.size()); }
+  void SetSize(int Value);
+  bool Get(int Index) const;
+  // Setting past the end grows the array.
+  void Put(int Index, bool Value);
+  // The index of the first clear bit, Size when all are set.
+  int OpenBit() const;
+
+ private:
+  std::vector<bool> FBits;
+};
+
+class TCollection;
+class TCollectionItem;
+
+class TCollectionItemClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual TCollectionItem* Create(TCollection* Collection) const;
+};
+template <class T>
+class TCollectionItemClassOf : public TCollectionItemClass {
+ public:
+  using TCollectionItemClass::TCollectionItemClass;
+  TCollectionItem* Create(TCollection* Collection) const override { return NewObject<T>(Collection); }
+};
+
+// An item of a collection; freeing it takes it out of its collection.
+class TCollectionItem : public TObject {
+  HT_CLASS(TCollectionItem, TCollectionItemClass)
+ public:
+  explicit TCollectionItem(TCollection* ACollection = nullptr);
+  ~TCollectionItem() override;
+  TCollection* Collection() const { return FCollection; }
+  // Its position in the collection, -1 outside one.
+  int Index() const;
+  int ID() const { return FID; }
+
+ private:
+  friend class TCollection;
+  TCollection* FCollection = nullptr;
+  int FID = 0;
+};
+
+// Items of one class, owned: deleting or clearing frees them.
+class TCollection : public TObject {
+  HT_SIMPLE_CLASS(TCollection)
+ public:
+  explicit TCollection(const TCollectionItemClass* ItemClass);
+  ~TCollection() override;
+  const TCollectionItemClass* ItemClass() const { return FItemClass; }
+  TCollectionItem* Add();
+  TCollectionItem* Insert(int Index);
+  void Delete(int Index);
+  void Clear();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCollectionItem* Items(int Index) const;
+  int IndexOf(const TCollectionItem* Item) const;
+
+ private:
+  friend class TCollectionItem;
+  void CheckIndex(int Index) const;
+  const TCollectionItemClass* FItemClass;
+  std::vector<TCollectionItem*> FItems;
+  int FNextID = 0;
+};
+
+class TComponent;
+class TComponentClass : public TClass {
+ public:
+  using TClass::TClass;
+  virtual TComponent* Create(TComponent* AOwner) const;
+};
+template <class T>
+class TComponentClassOf : public TComponentClass {
+ public:
+  using TComponentClass::TComponentClass;
+  TComponent* Create(TComponent* AOwner) const override { return NewObject<T>(AOwner); }
+};
+
+// A component belongs to its owner, which frees it; a component freed on its
+// own leaves its owner's list first.
+class TComponent : public TObject {
+  HT_CLASS(TComponent, TComponentClass)
+ public:
+  explicit TComponent(TComponent* AOwner = nullptr);
+  ~TComponent() override;
+
+  TComponent* Owner() const { return FOwner; }
+  const String& Name() const { return FName; }
+  // A name must be an identifier (or empty) and unique among the owner's
+  // components, case-insensitively.
+  void SetName(const String& Value);
+  int64_t Tag = 0;
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int Index) const;
+  // An owned component by name, case-insensitively; nil when none.
+  TComponent* FindComponent(StringView AName) const;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+
+ private:
+  TComponent* FOwner = nullptr;
+  String FName;
+  std::vector<TComponent*> FComponents;
+};
+
+}  // namespace ht

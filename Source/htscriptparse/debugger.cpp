@@ -1,0 +1,122 @@
+// The engine's side of a debugger: modes, stepping, breakpoints and the
+// pause loop that every evaluation passes through while a debugger is
+// attached. Without a debugger nothing pauses: nobody could resume.
+#include <chrono>
+#include <thread>
+
+#include "base/threads.h"
+#include "htscriptparse/engine.h"
+#include "htscriptparse/expression.h"
+#include "htscriptparse/scriptunit.h"
+#include "htscriptparse/scriptvalues.h"
+
+namespace ht {
+
+void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
+  const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode);
+  THtScriptDebugger* d = Debugger();
+  if (!d) return;
+  if (AMode == sdmPaused && old != sdmPaused)
+    d->OnPause(this);
+  else if (old == sdmPaused && AMode != sdmPaused)
+    d->OnResume(this);
+}
+
+void THtScriptParser::StepOver() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastStackCount = static_cast<int>(DebugStack.size());
+  SetDebuggerMode(sdmStepOver);
+}
+
+void THtScriptParser::TraceInto() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastExecutedUnit = CurrentUnit();
+  SetDebuggerMode(sdmTraceInto);
+}
+
+void THtScriptParser::RunUntilReturn() {
+  fDebugLastExecutedLine = CurrentLine();
+  fDebugLastExecutedPos = CurrentPos();
+  fDebugLastExecutedUnit = CurrentUnit();
+  fDebugLastStackCount = static_cast<int>(DebugStack.size());
+  SetDebuggerMode(sdmUntilReturn);
+}
+
+void THtScriptParser::RuntoCursor(const String& AUnitName, int ALine) {
+  fDebugRuntoUnit = GetOrCreateUnit(AUnitName);
+  fDebugRuntoLine = ALine;
+  SetDebuggerMode(sdmGotoLine);
+}
+
+void THtScriptParser::RuntoFirstLine() {
+  if (fDebuggerMode != sdmDisabled) SetDebuggerMode(sdmGotoFirstLine);
+}
+
+THtBreakpoint* THtScriptParser::AddBreakPoint(const String& AUnitName, int ALine, int APassCount,
+                                              const String& ACondition) {
+  return GetOrCreateUnit(AUnitName)->AddBreakPoint(ALine, APassCount, ACondition);
+}
+
+void THtScriptParser::RemoveBreakpoint(const String& AUnitName, int ALine) {
+  GetOrCreateUnit(AUnitName)->RemoveBreakpoint(ALine);
+}
+
+void THtScriptParser::ToggleBreakpoint(const String& AUnitName, int ALine) {
+  GetOrCreateUnit(AUnitName)->ToggleBreakpoint(ALine);
+}
+
+bool THtScriptParser::HasCodeAt(const String& AUnitName, int ALine) { return GetOrCreateUnit(AUnitName)->HasCodeAt(ALine); }
+
+TExVariable* THtScriptParser::GetDebugVariable(const String& Name) {
+  for (auto it = DebugStack.rbegin(); it != DebugStack.rend(); ++it)
+    if ((*it)->LocalVars)
+      if (TExVariable* v = (*it)->LocalVars->GetVariable(Name, false)) return v;
+  return FindVariable(Name, false, false);
+}
+
+bool THtScriptParser::BreakpointHit(THtBreakpoint* B) {
+  ++B->Counter;
+  if (B->Counter < B->PassCount) return false;
+  if (B->Condition.empty()) return true;
+  // Evaluate runs with pausing disabled, so the condition cannot pause.
+  const Variant v = Evaluate(B->Condition);
+  return v.VarType() == varBoolean && v.AsBoolean();
+}
+
+void THtScriptParser::DebugHook() {
+  THtScriptDebugger* d = Debugger();
+  if (!d) return;
+  const int line = CurrentLine();
+  const int pos = CurrentPos();
+  THtScriptUnit* unit = CurrentUnit();
+  const int depth = static_cast<int>(DebugStack.size());
+  bool pause = false;
+  switch (fDebuggerMode.load()) {
+    case sdmStepOver:
+      // Not at the jump back on the stepped line, not inside a call.
+      pause = !(line == fDebugLastExecutedLine && pos < fDebugLastExecutedPos) &&
+              !(fDebugLastStackCount != -1 && fDebugLastStackCount != depth);
+      break;
+    case sdmGotoFirstLine: pause = true; break;
+    case sdmTraceInto:
+      pause = !(line == fDebugLastExecutedLine && unit == fDebugLastExecutedUnit && pos < fDebugLastExecutedPos);
+      break;
+    case sdmGotoLine: pause = line == fDebugRuntoLine && unit == fDebugRuntoUnit; break;
+    case sdmUntilReturn: pause = depth < fDebugLastStackCount; break;
+    default: break;
+  }
+  if (pause) SetDebuggerMode(sdmPaused);
+  const THtScriptDebuggerMode mode = fDebuggerMode;
+  if (mode != sdmPaused && mode != sdmDisabled && unit && unit->BreakpointCount() > 0)
+    if (THtBreakpoint* b = unit->GetBreakpointAt(line); b && BreakpointHit(b)) SetDebuggerMode(sdmPaused);
+  while (fDebuggerMode == sdmPaused) {
+    if (IsMainThread())
+      d->ProcessMessages(this);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace ht
