@@ -99,12 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         doc->Selection->RestoreSelection();
         break;
       case 6: {
-        // Deletes the element that many steps into the tree, then lays out.
+        // Deletes the element that many steps into the tree.
         TElement* e = doc->NextElement();
         for (int k = (x & 0xFF); e && k > 0; --k) e = e->NextElement();
         if (e && e->Parent()) e->Parent()->DeleteChild(e);
-        doc->RecalcIndexes();
-        doc->CalcSize(320, 1 + (flags & 3) * 300);
+        // Half the time the next steps meet the tree before its relayout.
+        if (x & 0x100) {
+          doc->RecalcIndexes();
+          doc->CalcSize(320, 1 + (flags & 3) * 300);
+        }
         break;
       }
       default: {
