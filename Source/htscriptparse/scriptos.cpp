@@ -19,6 +19,7 @@
 
 #include "base/datetime.h"
 #include "base/format.h"
+#include "base/stream.h"
 
 namespace ht {
 
@@ -242,6 +243,10 @@ void TScriptSystem::CloseHandle(int Handle) {
   if (OpenHandles().erase(Handle)) close(Handle);
 }
 
+TStream* TScriptSystem::OpenStream(const String& FileName, int Mode) {
+  return NewObject<TFileStream>(FileName, static_cast<TFileMode>(Mode >= fmOpenRead && Mode <= fmCreate ? Mode : fmOpenRead));
+}
+
 TScriptFileInfo TRefusingScriptSystem::Stat(const String&, bool) { return TScriptFileInfo(); }
 RawByteString TRefusingScriptSystem::ReadFile(const String& FileName) {
   throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
@@ -267,6 +272,9 @@ std::vector<String> TRefusingScriptSystem::Params() { return {u"script"}; }
 void TRefusingScriptSystem::Sleep(int) {}
 int TRefusingScriptSystem::OpenHandle(const String&, int) { return -1; }
 void TRefusingScriptSystem::CloseHandle(int) {}
+TStream* TRefusingScriptSystem::OpenStream(const String& FileName, int) {
+  throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
+}
 
 TScriptSystem& ScriptSystem() { return *SystemSlot(); }
 

@@ -13,6 +13,8 @@
 
 namespace ht {
 
+class TStream;
+
 HT_EXCEPTION_CLASS(EInOutError, Exception)
 HT_EXCEPTION_CLASS(EDirectoryNotFoundException, Exception)
 
@@ -69,6 +71,8 @@ class TScriptSystem {
   // A file handle: mode 0 read, 1 write, 2 both; -1 when it cannot open.
   virtual int OpenHandle(const String& FileName, int Mode);
   virtual void CloseHandle(int Handle);
+  // A file stream (TFileMode); the caller owns it.
+  virtual TStream* OpenStream(const String& FileName, int Mode);
 };
 
 // A system that refuses every operation (EInOutError "Operation not
@@ -96,6 +100,7 @@ class TRefusingScriptSystem : public TScriptSystem {
   void Sleep(int MSecs) override;
   int OpenHandle(const String& FileName, int Mode) override;
   void CloseHandle(int Handle) override;
+  TStream* OpenStream(const String& FileName, int Mode) override;
 };
 
 // The process's system; the real one until replaced. Replace it before
