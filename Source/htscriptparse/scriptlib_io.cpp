@@ -3,6 +3,7 @@
 // has no Linux meaning the answer is Linux's: one drive "/", no UNC paths,
 // no mobile folders, no creation times to set and no encrypted files.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -74,29 +75,18 @@ TScriptFileInfo Existing(const String& Path, bool NoFollow = false) {
   return i;
 }
 
-// Local to universal time by the offset at that moment.
+// Local to universal time and back, as the clock counts seconds.
 double ToUtc(double Local) {
   if (Local == 0) return 0;
-  int y, m, d, h, n, s, z;
-  DecodeDate(Local, y, m, d);
-  DecodeTime(Local, h, n, s, z);
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = m - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = n;
-  t.tm_sec = s;
-  t.tm_isdst = -1;
-  const time_t secs = mktime(&t);
-  return secs == static_cast<time_t>(-1) ? Local : Local - static_cast<double>(t.tm_gmtoff) / 86400.0;
+  const timespec t = UnixFromLocal(Local);
+  return 25569.0 + (static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9) / 86400.0;
 }
 
 double FromUtc(double Utc) {
-  const time_t now = time(nullptr);
-  tm t{};
-  localtime_r(&now, &t);
-  return Utc + static_cast<double>(t.tm_gmtoff) / 86400.0;
+  const double secs = (Utc - 25569.0) * 86400.0;
+  if (!(std::fabs(secs) < 1e15)) return Utc;
+  const double whole = std::floor(secs);
+  return LocalFromUnix(static_cast<int64_t>(whole), static_cast<int64_t>((secs - whole) * 1e9));
 }
 
 String Join(const String& A, const String& B) {

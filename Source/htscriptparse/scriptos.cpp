@@ -37,6 +37,8 @@ std::vector<String>& ParamSlot() {
 
 std::string Native(const String& S) { return StringToUTF8(S); }
 
+}  // namespace
+
 // Seconds since 1970 (UTC) to a local TDateTime.
 double LocalFromUnix(int64_t Sec, int64_t NSec) {
   const time_t t = static_cast<time_t>(Sec);
@@ -49,7 +51,6 @@ double LocalFromUnix(int64_t Sec, int64_t NSec) {
   return d + secs / 86400.0;
 }
 
-// A local TDateTime to seconds since 1970.
 timespec UnixFromLocal(double V) {
   int y, m, d, h, n, s, z;
   DecodeDate(V, y, m, d);
@@ -67,6 +68,8 @@ timespec UnixFromLocal(double V) {
   ts.tv_nsec = static_cast<long>(z) * 1000000;
   return ts;
 }
+
+namespace {
 
 std::mutex gHandleLock;
 std::set<int>& OpenHandles() {

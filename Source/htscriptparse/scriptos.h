@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ TScriptSystem& ScriptSystem();
 void SetScriptSystem(std::unique_ptr<TScriptSystem> System);
 // The command line ParamStr reports; hosts set it from main.
 void SetScriptParams(std::vector<String> Params);
+
+// Seconds since 1970 (UTC) to a local TDateTime, and back.
+double LocalFromUnix(int64_t Sec, int64_t NSec);
+timespec UnixFromLocal(double V);
 
 // Raises EInOutError for errno E.
 [[noreturn]] void RaiseInOutError(int E);

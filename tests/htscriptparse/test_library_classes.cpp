@@ -2,7 +2,6 @@
 // bits, collections, components, ini files and the object containers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "scripttest.h"
 
@@ -10,21 +9,6 @@ using namespace ht;
 using namespace ht::test;
 
 namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TTempDir {
-  TTempDir() {
-    Path = std::filesystem::temp_directory_path() /
-           ("htlib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(Path);
-    std::filesystem::create_directories(Path);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-  String Name(const char* File) const { return UTF8ToString((Path / File).string()); }
-  String Dir() const { return UTF8ToString(Path.string()); }
-  std::filesystem::path Path;
-};
 
 String FirstLine(const String& Message) {
   const size_t at = Message.find(u" at line");
@@ -162,7 +146,7 @@ TEST(LibraryClasses, ObjectListStackAndQueue) {
 }
 
 TEST(LibraryClasses, IniFileRoundTripAndStringFiles) {
-  TTempDir dir;
+  TTempDir dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String ini = dir.Name("a.ini");
   TProgram w(u"F := TIniFile.Create('" + ini +
              u"'); F.WriteString('Main', 'Name', 'Ann'); F.WriteInteger('Main', 'Age', 42);"

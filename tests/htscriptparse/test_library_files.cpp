@@ -4,10 +4,8 @@
 
 #include <zlib.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
 
 #include "htscriptparse/scriptos.h"
 #include "htscriptparse/scriptzip.h"
@@ -17,20 +15,6 @@ using namespace ht;
 using namespace ht::test;
 
 namespace {
-
-struct TTempDir {
-  TTempDir() {
-    Path = std::filesystem::temp_directory_path() /
-           ("htfiles-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(Path);
-    std::filesystem::create_directories(Path);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-  String Dir() const { return UTF8ToString(Path.string()); }
-  String Name(const char* File) const { return UTF8ToString((Path / File).string()); }
-  std::filesystem::path Path;
-};
 
 String FirstLine(const String& Message) {
   const size_t at = Message.find(u" at line");
@@ -94,7 +78,7 @@ std::string StoredArchive(const std::string& Name, const std::string& Data) {
 }  // namespace
 
 TEST(LibraryFiles, FilesFoldersAndPaths) {
-  TTempDir tmp;
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String d = tmp.Dir();
   TProgram p(
       u"d := '" + d + u"';\n"
@@ -147,7 +131,7 @@ TEST(LibraryFiles, FilesFoldersAndPaths) {
 }
 
 TEST(LibraryFiles, FileErrorsAndUnsupportedOperations) {
-  TTempDir tmp;
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String missing = tmp.Name("none.txt");
   struct {
     String Text;
@@ -166,12 +150,22 @@ TEST(LibraryFiles, FileErrorsAndUnsupportedOperations) {
   TProgram dirs(u"MkDir('" + tmp.Name("m") + u"'); e := DirectoryExists('" + tmp.Name("m") + u"'); RmDir('" +
                 tmp.Name("m") + u"'); g := DirectoryExists('" + tmp.Name("m") + u"');");
   dirs.Run();
+  // Times go through the clock's seconds in both local and universal form.
+  const String f = tmp.Name("t.txt");
+  TProgram times(u"f := '" + f + u"'; TFile.WriteAllText(f, 'x');"
+                 u"TFile.SetLastWriteTime(f, EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 0));"
+                 u"t := FormatDateTime('yyyy-mm-dd hh:nn:ss', TFile.GetLastWriteTime(f));"
+                 u"TFile.SetLastWriteTimeUtc(f, TFile.GetLastWriteTimeUtc(f));"
+                 u"u := FormatDateTime('yyyy-mm-dd hh:nn:ss', TFile.GetLastWriteTime(f));");
+  times.Run();
+  EXPECT_EQ(times.Text(u"t"), u"2020-05-06 07:08:09");
+  EXPECT_EQ(times.Text(u"u"), u"2020-05-06 07:08:09");
   EXPECT_TRUE(dirs.Get(u"e").AsBoolean());
   EXPECT_FALSE(dirs.Get(u"g").AsBoolean());
 }
 
 TEST(LibraryFiles, TheSystemOperationsCanRefuseEverything) {
-  TTempDir tmp;
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String f = tmp.Name("x.txt");
   SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
   struct TRestore {
@@ -189,7 +183,7 @@ TEST(LibraryFiles, TheSystemOperationsCanRefuseEverything) {
 }
 
 TEST(LibraryFiles, ZipArchivesWriteAndReadBack) {
-  TTempDir tmp;
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String zip = tmp.Name("t.zip");
   const String out = tmp.Name("out");
   TProgram w(u"Z := TZipFile.Create; Z.Open('" + zip +
@@ -213,7 +207,7 @@ TEST(LibraryFiles, ZipArchivesWriteAndReadBack) {
 }
 
 TEST(LibraryFiles, DamagedAndHostileArchives) {
-  TTempDir tmp;
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const std::string good = StoredArchive("a.txt", "hello");
   struct {
     const char* Name;
