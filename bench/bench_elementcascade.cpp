@@ -2,13 +2,22 @@
 // THtDocument.Parse (tree building, the style element, presentational
 // attributes and the cascade of every element on the measuring surface),
 // and a restyle after a class change on body. Reported as elements per
-// second.
+// second. Side by side, litehtml creating its document from the same HTML
+// (its parse, the style element and the cascade of every element; no
+// layout): medians of several runs, "ours/litehtml" the time ratio (below
+// 1: ours is faster). litehtml offers no restyle of a live document, so the
+// restyle has our figure only.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/startup.h"
+#include "litehtml_peer.h"
 #include "styledocs.h"
 #include "../tests/support/measure_canvas.h"
 
@@ -53,6 +62,43 @@ void BM_DocumentParseCascade(benchmark::State& State) {
   State.counters["elements"] = elements;
 }
 BENCHMARK(BM_DocumentParseCascade)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double MedianSeconds(int Runs, F&& Run) {
+  std::vector<double> t;
+  for (int r = 0; r < Runs; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    Run();
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+void BM_ParseCascadeVsLitehtml(benchmark::State& State) {
+  StartEngine();
+  const String html = StyledHtml(static_cast<int>(State.range(0)));
+  const std::string html8 = StringToUTF8(html);
+  int elements = 0;
+  for (auto _ : State) {
+    const double ours = MedianSeconds(7, [&] {
+      TOwned<THtDocument> d(NewObject<THtDocument>(test::TMeasureCanvas::StaticClass(), false));
+      d->Parse(html, heUTF16, 0);
+      elements = CountElements(d.get());
+    });
+    bench::TLitehtmlContainer container;
+    const double theirs = MedianSeconds(7, [&] {
+      auto doc = litehtml::document::createFromUTF8(html8.c_str(), &container, &bench::LitehtmlContext());
+      benchmark::DoNotOptimize(doc.get());
+    });
+    State.SetIterationTime(ours);
+    State.counters["ours_elements/s"] = elements / ours;
+    State.counters["litehtml_elements/s"] = elements / theirs;
+    State.counters["ours/litehtml"] = ours / theirs;
+  }
+  State.counters["elements"] = elements;
+}
+BENCHMARK(BM_ParseCascadeVsLitehtml)->Arg(200)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentRestyleBodyClass(benchmark::State& State) {
   StartEngine();

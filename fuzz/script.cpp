@@ -3,12 +3,15 @@
 // called with no arguments. A watchdog halts a run after 50 ms, the
 // library loader refuses every library, and the library's file, folder,
 // process and sleep operations refuse everything, so no input touches the
-// machine. Script
-// errors and the runtime's conversion and arithmetic errors are expected;
-// anything else (a crash, a leak, undefined behaviour) is a finding.
+// machine. Script errors and the runtime's conversion and arithmetic errors
+// are expected; anything else (a crash, a leak, undefined behaviour) is a
+// finding.
 // Every engine has a small native class family registered (TFzItem and
 // TFzDerived: overloads, default properties, fields, a set, an event, a
 // record result), so scripts reach native calls and member assignment.
+// The shared library is the real one, except that Async, SetTimeout and
+// scripts' own engines are refused on every engine: worker threads and
+// inner engines would outlive the watchdog (the unit tests cover them).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -128,10 +131,17 @@ class TWatchdog {
   std::thread FThread;
 };
 
+void Refuse(THtScriptParser* P, TScriptStack&, int, int, Variant&) { P->RaiseRuntimeError(u"Not here"); }
+
 void RunScript(const String& Text, bool Tolerant) {
   THtScriptParser p(Text);
   p.TolerantMode = Tolerant;
   p.RegisterClass(String(), nullptr, TFzDerived::StaticClass());
+  p.RegisterMagicFunc(u"Async", Refuse, -1, String());
+  p.RegisterMagicFunc(u"SetTimeout", Refuse, -1, String());
+  p.RegisterClass(u"Create(Script: hstring)",
+                  [](TObject*, TScriptStack&, int, int, Variant&) { throw EHtScriptException(u"Not here"); },
+                  THtScriptParser::StaticClass());
   try {
     p.Parse();
     p.Compile();

@@ -67,10 +67,10 @@ void TThread::Run() {
 }
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard<std::mutex> g(FLock);
-    FSignalled = true;
-  }
+  // Notified under the lock: a waiter that returns may free the event at
+  // once, so nothing may touch it after the lock is released.
+  std::lock_guard<std::mutex> g(FLock);
+  FSignalled = true;
   FCond.notify_all();
 }
 

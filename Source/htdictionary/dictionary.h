@@ -45,6 +45,8 @@ class THtIdObjectDictionary : public TObject, protected THtHashSlots<TShaObjectD
 
   using THtHashSlots::Count;
   using THtHashSlots::SlotCount;
+  // Re-sizes the slots for that many entries and re-inserts them.
+  using THtHashSlots::Rehash;
   bool OwnsObjects() const { return FOwnsObjects; }
 
   // Slot of Id, or the complement of its insertion slot (negative: absent).

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/object.h"
+#include "base/ustring.h"
 #include "framework/controltypes.h"
 #include "htutils/geometry.h"
 
@@ -21,6 +22,19 @@ class TDocSelection : public TObject {
   // Empties the selection (no saved range is touched).
   void Clear();
   bool IsEmpty() const;
+
+  // The end lies before the start in document order.
+  bool Inverted() const;
+  // The ends in document order.
+  TElement* RealStartElement() const { return Inverted() ? EndElement : StartElement; }
+  TElement* RealEndElement() const { return Inverted() ? StartElement : EndElement; }
+  int RealStartPos() const { return Inverted() ? EndPos : StartPos; }
+  int RealEndPos() const { return Inverted() ? StartPos : EndPos; }
+  // Whether E lies in the selection.
+  bool InSelection(TElement* E) const;
+  // Replaces the selected characters when both ends lie in one text node;
+  // nothing in cell mode or for an empty selection.
+  void SetText(const String& Value);
 
   int32_t SavedStart = -1;
   int32_t SavedEnd = -1;

@@ -286,6 +286,7 @@ class THtDocument : public TElement {
   bool NeedReindex = false;
   bool NeedRebuild = false;
   bool StyleInProgress = false;
+  bool SerializingSelection = false;  // element serialisation writes only the selection
   bool ScriptLoaded = false;
   bool QuirksModeFlag = true;
   float FitZoom = 1.0f;

@@ -15,7 +15,10 @@ namespace ht {
 
 namespace {
 
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
+// Whole pixels of document sizes; clamped so that a 1e30px box cannot
+// overflow the conversion.
+int RoundInt(double V) { return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))); }
+int CeilInt(double V) { return static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))); }
 
 // A declared length in pixels; false when the property is auto.
 bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
@@ -106,8 +109,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     DocumentWidth = RoundInt(CalcWidth());
     DocumentHeight = RoundInt(CalcHeight());
     if (SelfFlow) {
-      DocumentWidth = std::max(DocumentWidth, static_cast<int>(std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX())));
-      DocumentHeight = std::max(DocumentHeight, static_cast<int>(std::ceil(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY())));
+      DocumentWidth = std::max(DocumentWidth, CeilInt(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+      DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
       if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
     }
     DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));

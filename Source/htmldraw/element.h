@@ -99,6 +99,9 @@ class TElement : public TStyledHTMLNode {
   float ZoomFactor() override;
   void StyleChanged(bool ForceRecalc) override;
   int StartLine() override;
+  // The box of one line of an inline element (its border box otherwise).
+  TRectF Rects(int Line) override;
+  int EndLine() override;
 
   // --- virtual operations added, in slot order ---
   virtual void CalcSizes();
@@ -230,6 +233,9 @@ class TElement : public TStyledHTMLNode {
   TElement* NextLineElement() const;
   TElement* PreviousLineElement() const;
   // (AbsoluteTagIndex is the markup node's: tagged nodes after the root.)
+  // The linear position of the element: the AbsolutePositionDelta of every
+  // element before it in document order from the root.
+  int AbsoluteLinePosition();
 
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,

@@ -84,9 +84,10 @@ void RegisterConsoleClass(THtScriptParser& P) {
 
 namespace {
 
+// Never destroyed: a detached worker may still be finishing at exit.
 std::condition_variable& AsyncDone() {
-  static std::condition_variable cv;
-  return cv;
+  static auto* cv = new std::condition_variable;
+  return *cv;
 }
 
 // Counts the calling thread into the engine's script code; nil when the
@@ -98,10 +99,9 @@ THtScriptParser* EnterEngine(THtAsync* A) {
 }
 
 void LeaveEngine(THtScriptParser* P) {
-  {
-    std::lock_guard<std::mutex> g(AsyncLock());
-    --P->fActiveWorkers;
-  }
+  // Under the lock: the engine may be freed as soon as it is released.
+  std::lock_guard<std::mutex> g(AsyncLock());
+  --P->fActiveWorkers;
   AsyncDone().notify_all();
 }
 
@@ -147,8 +147,8 @@ void StartAsync(THtScriptParser* P, THtAsync* A) {
 }  // namespace
 
 std::mutex& AsyncLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 THtAsync::THtAsync() : TThread(true, u"HtAsync") { Res = Variant::Null(); }

@@ -118,8 +118,8 @@ namespace {
 
 StringView UnitKey(const TObject* O) { return static_cast<const THtScriptUnit*>(O)->UnitNameLower(); }
 
-THtScriptGlobal* gScriptGlobal = nullptr;
-std::mutex gScriptGlobalLock;
+// Set once the library is registered; cleared at shutdown.
+std::atomic<THtScriptGlobal*> gScriptGlobal{nullptr};
 
 }  // namespace
 
@@ -533,6 +533,8 @@ bool THtScriptParser::TolerantErrorHandler(TScriptTokenizer* Sender, const Strin
 THtScriptGlobal::THtScriptGlobal() : THtScriptParser(String()) {}
 
 void THtScriptGlobal::RegisterAll() {
+  ProcList->Rehash(1023);
+  FClassList->Rehash(63);
   // Its own library, so lookups do not search it twice.
   fScriptGlobal = this;
   RegisterCore();
@@ -560,21 +562,19 @@ void THtScriptGlobal::RegisterIOUtils() { scriptlib::RegisterIOUtils(*this); }
 THtScriptGlobal* ScriptGlobalInstance() { return gScriptGlobal; }
 
 THtScriptGlobal* GetScriptGlobal() {
-  std::lock_guard<std::mutex> lock(gScriptGlobalLock);
-  if (!gScriptGlobal) {
+  // Made once, also when the first calls come from several threads at once.
+  static const bool created = [] {
     auto* g = new THtScriptGlobal;
     g->RegisterAll();
     gScriptGlobal = g;
-  }
+    return true;
+  }();
+  (void)created;
   return gScriptGlobal;
 }
 
 void HtScriptParseStartup() { BuildKeywordGrid(); }
 
-void HtScriptParseShutdown() {
-  std::lock_guard<std::mutex> lock(gScriptGlobalLock);
-  delete gScriptGlobal;
-  gScriptGlobal = nullptr;
-}
+void HtScriptParseShutdown() { delete gScriptGlobal.exchange(nullptr); }
 
 }  // namespace ht

@@ -350,6 +350,8 @@ class THtScriptGlobal : public THtScriptParser {
   TScriptClass* IntegerHelper = nullptr;
   TScriptClass* SingleHelper = nullptr;
   TScriptClass* DoubleHelper = nullptr;
+  // Kept for hosts; nothing in the engine sets or reads it.
+  bool GUIRegistered = false;
   // Re-sizes the lists and runs the groups below once, in the library's
   // order; a subclass can replace any group.
   virtual void RegisterAll();

@@ -50,7 +50,7 @@ void RegisterFunctions(THtScriptParser& G) {
   fn(u"AnsiEndsWith(s, start: string): boolean", endsWith);
   fn(u"EndsWith(s, start: string): boolean", endsWith);
   fn(u"FindChar(c: char; s: string; Start: integer = 1): integer",
-     [](const String& C, const String& S, int Start) { return C.empty() ? 0 : CharPosFrom(C[0], S, Start); });
+     [](Char C, const String& S, int Start) { return CharPosFrom(C, S, Start); });
   fn(u"BlankString(s: hstring): boolean", [](const String& S) { return IsBlank(S); });
   fn(u"HtEncodeUrl(s: hstring): hstring", [](const String& S) { return URLEncode(S); });
   fn(u"HTMLEncode(s: hstring; NewLength : integer = -1): string",

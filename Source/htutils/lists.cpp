@@ -9,7 +9,7 @@
 namespace ht {
 
 HT_IMPLEMENT_CLASS(TIDList, TIDListClassOf<TIDList>, TObject)
-HT_IMPLEMENT_CLASS(THtObjectList, THtObjectListClassOf<THtObjectList>, TObject)
+HT_IMPLEMENT_CLASS(THtObjectList, THtObjectListClassOf<THtObjectList>, TList)
 
 TIDList::TIDList(int ACapacity) {
   if (ACapacity != 0) SetCapacity(ACapacity);

@@ -119,6 +119,15 @@ TEST_F(BoxTest, ExtremeLengthsStayFinite) {
     EXPECT_TRUE(std::isfinite(x->InnerHeight));
     EXPECT_GE(x->InnerWidth, 0);
   }
+  // Document sizes are whole pixels: a huge box clamps instead of
+  // overflowing the conversion.
+  for (const char16_t* css : {u"height:1e30px", u"width:1e30px", u"margin-top:-1e30px;height:1e30px"}) {
+    SCOPED_TRACE(StringToUTF8(css));
+    Lay(String(u"<body><div style='margin:20px'><div style='") + css + u"'></div></div></body>");
+    EXPECT_GE(doc->DocumentHeight, 0);
+    EXPECT_LE(doc->DocumentHeight, 1000000000);
+    EXPECT_LE(doc->DocumentWidth, 1000000000);
+  }
 }
 
 TEST_F(BoxTest, InlineBlockShrinksToFit) {

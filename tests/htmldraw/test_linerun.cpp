@@ -14,7 +14,9 @@ using LineRunTest = RunFixture;
 TEST_F(LineRunTest, AxesFollowTheWritingMode) {
   Build(u"<div id=d>ab</div>");
   TElement* t = Child(El(u"d"), 0);
-  t->OuterRect = TRectF{100, 50, 300, 90};
+  // A text node's coordinates start at its container's content box.
+  El(u"d")->MarginLeft = 100;
+  El(u"d")->MarginTop = 50;
   THtLineBlock* r = Run(t, 1, 2);
   r->Left = 1;
   r->Top = 2;
@@ -340,7 +342,7 @@ TEST_F(LineRunTest, NearestRunOfTheElement) {
   d->FStyle->fDisplay = dsBlock;
   FindContainers();
   TElement* t = Child(El(u"b"), 0);
-  t->OuterRect = TRectF{10.4f, 0, 0, 0};
+  d->MarginLeft = 10.4f;  // the text's content origin
   THtLineBlock* rx = Run(Child(d, 0));
   THtLineBlock* r1 = Run(t, 1, 1);
   THtLineBlock* r2 = Run(t, 2, 2);
@@ -495,7 +497,7 @@ TEST_F(LineRunTest, LineElementWalks) {
   // A line element proper: visible text, or an inline replaced box.
   EXPECT_TRUE(x->IsLineElement());
   EXPECT_FALSE(El(u"ib")->IsLineElement());
-  x->Flags.Exclude(efVisible);
+  d->Flags.Exclude(efVisible);  // text is shown with its parent
   EXPECT_FALSE(x->IsLineElement());
   EXPECT_EQ(El(u"ib")->PreviousLineElement(), nullptr);
 }

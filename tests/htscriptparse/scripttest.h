@@ -120,6 +120,12 @@ struct TProgram {
   std::unique_ptr<THtScriptParser> P;
 };
 
+// A run-time message up to its line and call stack.
+inline String FirstLine(const String& Message) {
+  const size_t at = Message.find(u" at line");
+  return at == String::npos ? Message : Message.substr(0, at);
+}
+
 // The message running Text raises (strict mode), "" when none.
 inline String RunError(const String& Text) {
   try {

@@ -22,11 +22,6 @@ struct TLogDebugger : THtScriptDebugger {
   String Log;
 };
 
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
 // Runs the main-thread queue, as a host's main loop would, until Done
 // holds or the time is up.
 template <class F>
@@ -148,7 +143,9 @@ TEST(ScriptTimers, CancelledTimersDoNotCall) {
   p.Run();
   ASSERT_TRUE(PumpUntil([&] { return p.GetMarks().size() == 2; }));
   PumpFor(100);
-  EXPECT_EQ(p.GetMarks(), u"FG");
+  String marks = p.GetMarks();
+  std::sort(marks.begin(), marks.end());  // the two threads race
+  EXPECT_EQ(marks, u"FG");
   EXPECT_TRUE(p.P->fThreads.empty());
 }
 

@@ -11,12 +11,6 @@ const String kLib = Latin1ToString(HT_SCRIPT_TEST_LIB);
 
 String Declare(const String& Heading) { return Heading + u" external '" + kLib + u"';\n"; }
 
-// The message of a run, which starts with the error itself.
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
 String RunFirstLine(const String& Text) { return FirstLine(RunError(Text)); }
 
 }  // namespace

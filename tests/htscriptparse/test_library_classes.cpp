@@ -2,20 +2,10 @@
 // bits, collections, components, ini files and the object containers.
 #include <gtest/gtest.h>
 
-
 #include "scripttest.h"
 
 using namespace ht;
 using namespace ht::test;
-
-namespace {
-
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
-}  // namespace
 
 TEST(LibraryClasses, ForInOverListsAndStringLists) {
   TProgram p(

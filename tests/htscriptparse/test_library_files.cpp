@@ -16,11 +16,6 @@ using namespace ht::test;
 
 namespace {
 
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
 void WriteBytes(const std::filesystem::path& P, const std::string& B) {
   std::ofstream f(P, std::ios::binary);
   f.write(B.data(), static_cast<std::streamsize>(B.size()));

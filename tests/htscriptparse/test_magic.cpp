@@ -6,15 +6,6 @@
 using namespace ht;
 using namespace ht::test;
 
-namespace {
-
-String FirstLine(const String& Message) {
-  const size_t at = Message.find(u" at line");
-  return at == String::npos ? Message : Message.substr(0, at);
-}
-
-}  // namespace
-
 // Every case leaves other values on the run stack below the call's own
 // arguments, so a function that reads past them shows.
 TEST(MagicFunctions, ReadOnlyTheirOwnArguments) {

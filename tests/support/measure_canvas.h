@@ -103,4 +103,29 @@ inline auto TMeasureCanvas::StaticClass() noexcept -> const TMeasureCanvasClass*
 }
 inline const TClass* TMeasureCanvas::ClassType() const noexcept { return StaticClass(); }
 
+// TCountingMeasureCanvas: the measuring surface whose class counts its
+// MeasureString calls, so a test can show which steps measure text. The
+// count is the class's: reset MeasureCalls before the step to count.
+class TCountingMeasureCanvasClass : public TMeasureCanvasClass {
+ public:
+  using TMeasureCanvasClass::TMeasureCanvasClass;
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
+                      int AFirstChar, int ALength) const override {
+    ++MeasureCalls;
+    return TMeasureCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+  }
+  mutable int MeasureCalls = 0;
+};
+
+class TCountingMeasureCanvas : public TMeasureCanvas {
+  HT_CLASS(TCountingMeasureCanvas, TCountingMeasureCanvasClass)
+};
+
+inline auto TCountingMeasureCanvas::StaticClass() noexcept -> const TCountingMeasureCanvasClass* {
+  static const THtCanvasClassOf<TCountingMeasureCanvas, TCountingMeasureCanvasClass> meta(
+      u"TCountingMeasureCanvas", TMeasureCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TCountingMeasureCanvas::ClassType() const noexcept { return StaticClass(); }
+
 }  // namespace ht::test

@@ -1,0 +1,555 @@
+// TTextElement: characters, visible positions, points and line parts of
+// the placed runs; the line parts of inline elements; the node's place
+// among its neighbours; its text written out.
+#include <algorithm>
+#include <cmath>
+
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlpars/serialize.h"
+#include "htmldraw/docselection.h"
+#include "htmldraw/document.h"
+#include "htmldraw/textelement.h"
+#include "htutils/faststring.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+bool Hidden(const THtLineBlock* B) { return B->Flags.Contains(trfHidden); }
+
+bool Contains(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
+
+String Slice(const String& S, int Start, int Count) {
+  if (Start < 1 || Count <= 0 || static_cast<size_t>(Start) > S.size()) return String();
+  return S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count));
+}
+
+// CR and LF as spaces, as normal white space shows them.
+String LineBreaksAsSpaces(String S) {
+  for (Char& c : S)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return S;
+}
+
+TElement* ContainerElement(const TElement* E) { return static_cast<TElement*>(E->Container); }
+
+bool InlineDisplay(TElement* E) { return !E->FStyle || E->FStyle->fDisplay == dsInline; }
+
+}  // namespace
+
+// --- runs and characters ------------------------------------------------------------------
+
+THtLineBlock* TTextElement::FirstRun() {
+  return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : TElement::FirstRun();
+}
+
+THtLineBlock* TTextElement::LastRun() {
+  return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(LineBlocks->Count() - 1) : nullptr;
+}
+
+THtLineBlock* TTextElement::LastVisibleRun() {
+  for (int i = LineBlocks->Count() - 1; i >= 0; --i)
+    if (!Hidden(LineBlocks->GetBlock(i))) return LineBlocks->GetBlock(i);
+  return FirstRun();
+}
+
+int TTextElement::FirstChar() {
+  THtLineBlock* r = FirstRun();
+  return r ? r->Start : 0;
+}
+
+int TTextElement::LastChar() {
+  THtLineBlock* r = LastRun();
+  return r ? std::min(r->Start + r->Count - 1, static_cast<int>(FContent.size())) : 0;
+}
+
+int TTextElement::LastVisibleChar() {
+  THtLineBlock* r = LastVisibleRun();
+  return r ? r->Start + r->Count - 1 : 0;
+}
+
+namespace {
+// The last run starting at or before N (runs are in text order); the
+// first when every run starts after it; -1 without runs.
+int LastStartingBefore(const THtLineBlocks* Runs, int N) {
+  int lo = 0, hi = Runs->Count() - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (Runs->GetBlock(mid)->Start <= N)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return hi < 0 ? -1 : lo;
+}
+}  // namespace
+
+int TTextElement::CharBlockIndex(int n) {
+  int i = LastStartingBefore(LineBlocks, n);
+  while (i > 0 && Hidden(LineBlocks->GetBlock(i))) --i;
+  return i;
+}
+
+THtLineBlock* TTextElement::CharBlock(int CharIndex) {
+  const int i = LastStartingBefore(LineBlocks, CharIndex);
+  return i < 0 ? nullptr : LineBlocks->GetBlock(i);
+}
+
+// --- visible text and positions ------------------------------------------------------------
+
+int TTextElement::VisibleLength() {
+  int n = 0;
+  for (int i = 0, c = LineBlocks->Count(); i < c; ++i)
+    if (!Hidden(LineBlocks->GetBlock(i))) n += LineBlocks->GetBlock(i)->Count;
+  return n;
+}
+
+String TTextElement::VisibleText() {
+  String s;
+  for (int i = 0, c = LineBlocks->Count(); i < c; ++i) {
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    if (!Hidden(b)) s += Slice(FContent, b->Start, b->Count);
+  }
+  return s;
+}
+
+int TTextElement::VisibleCharIndex(int ACharIndex) {
+  const int count = LineBlocks->Count();
+  if (count == 0) return 0;
+  int acc = 0;
+  for (int i = 0; i < count; ++i) {
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    if (Hidden(b)) continue;
+    // A character no visible run shows counts as the next visible one.
+    if (ACharIndex < b->Start) return acc + 1;
+    if (ACharIndex < b->Start + b->Count) return acc + ACharIndex - b->Start + 1;
+    acc += b->Count;
+  }
+  return acc + 1;
+}
+
+int TTextElement::CharIndex(int AVisibleIndex) {
+  int acc = 0;
+  for (int i = 0, count = LineBlocks->Count(); i < count; ++i) {
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    if (Hidden(b)) continue;
+    if (AVisibleIndex <= acc + b->Count) return b->Start + std::max(0, AVisibleIndex - acc - 1);
+    acc += b->Count;
+  }
+  return static_cast<int>(Text().size()) + 1;
+}
+
+int TTextElement::CharIndexFromVisible(int n) {
+  int acc = 0;
+  for (int i = 0, count = LineBlocks->Count(); i < count; ++i) {
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    const int vl = b->VisibleLength();
+    if (n < acc + vl) return b->Start + std::max(0, n - acc);
+    acc += vl;
+  }
+  return LastVisibleChar() + 1;
+}
+
+int TTextElement::AbsolutePositionDelta() { return Flags.Contains(efLineBreak) ? 2 : VisibleLength(); }
+
+// --- points ---------------------------------------------------------------------------------
+
+TPointF TTextElement::CharPoint(int CharIndex, bool AfterPrevious) {
+  if (LineBlocks->Count() == 0 || Empty) return TPointF{RealLeft() + OuterRect.Left, RealTop() + OuterRect.Top};
+  const String& t = Text();
+  CharIndex = std::clamp(CharIndex, FirstRun()->Start, std::max(FirstRun()->Start, static_cast<int>(t.size()) + 1));
+  const int i = CharBlockIndex(CharIndex);
+  if (i < 0) {
+    const TRectF r = InnerRect();
+    return TPointF{r.Left, r.Top};
+  }
+  THtLineBlock* b = LineBlocks->GetBlock(i);
+  if (AfterPrevious && CharIndex == b->Start && i > 0 && b->Count > 0) {
+    THtLineBlock* p = LineBlocks->GetBlock(i - 1);
+    const TRectF rr = p->RealRect();
+    const float x = CharIndex > p->Start + p->Count ? rr.Right : rr.Left + TextWidth(t, p->Start, CharIndex - p->Start);
+    return TPointF{x, rr.Top};
+  }
+  const TRectF rr = b->RealRect();
+  const bool rtl = b->Bidi == bdRTL;
+  if (CharIndex >= b->Start + b->Count) return TPointF{rtl ? rr.Left : rr.Right, rr.Top};
+  const float w = TextWidth(t, b->Start, CharIndex - b->Start);
+  return TPointF{rtl ? rr.Right - w : rr.Left + w, rr.Top};
+}
+
+int TTextElement::NearestSpace(float X, THtLineBlock* LB) {
+  if (!LB) return FirstChar();
+  const String& t = Text();
+  const float rel = X - std::round(RealLeft());
+  const float m = Font ? Font->MinCharWidth : 0;
+  const bool rtl = LB->Bidi == bdRTL;
+  const int first = LB->Start, end = LB->Start + LB->Count;
+  if (rel <= LB->Left + m / 2) return rtl ? end : first;
+  if (rel >= LB->Left + LB->LogicalWidth - m / 3) return rtl ? first : end;
+  const float c = rtl ? LB->Left + LB->LogicalWidth - rel : rel - LB->Left;
+  auto W = [&](int k) { return MeasureRange(first, k - first); };
+  int lo = first, hi = end - 1;
+  float e = 0;
+  for (;;) {
+    const int mid = lo + (hi - lo) / 2;
+    e = W(mid);
+    if (hi - lo < 2) break;
+    if (c < e)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  int result;
+  if (c >= e) {
+    const float f = MeasureRange(lo, 1);
+    result = std::fabs(e + f / 2 - c) <= std::fabs(e - c) ? lo + 1 : lo;
+  } else {
+    const float f = MeasureRange(lo - 1, 1);
+    result = std::fabs(e - f / 2 - c) <= std::fabs(e - c) ? lo - 1 : lo;
+  }
+  // Never inside a surrogate pair or before a combining mark.
+  if (result > 1 && static_cast<size_t>(result - 1) <= t.size()) {
+    const Char before = t[static_cast<size_t>(result - 2)];
+    if ((before >= 0xD800 && before <= 0xDBFF) || (before >= 0x064B && before <= 0x0653)) ++result;
+  }
+  return result;
+}
+
+int TTextElement::CharAtPoint(float X, float Y) {
+  const String& t = Text();
+  for (int i = 0, n = LineBlocks->Count(); i < n; ++i) {
+    const TRectF part = Rects(i);
+    if (!Contains(part, X, Y)) continue;
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    const float x = X - part.Left;
+    for (int k = 1;; ++k) {
+      if (b->Start + k - 1 >= static_cast<int>(t.size()) || std::round(TextWidth(t, b->Start, k)) >= x)
+        return b->Start + k - 1;
+    }
+  }
+  return 0;
+}
+
+int TTextElement::LineAt(float X, float Y) {
+  const int first = StartLine(), last = EndLine();
+  for (int l = first; l <= last; ++l)
+    if (Contains(Rects(l - first), X, Y)) return l - first;
+  return -1;
+}
+
+// --- line parts --------------------------------------------------------------------------------
+
+TRectF TTextElement::Rects(int Line) {
+  const int count = LineBlocks->Count();
+  if (count == 0 && Parent() && FStyle != Parent()->FStyle && !InlineDisplay(this)) return TElement::Rects(Line);
+  const int l = StartLine() + Line;
+  for (int i = 0; i < count; ++i) {
+    THtLineBlock* b = LineBlocks->GetBlock(i);
+    if (b->Line != l) continue;
+    TRectF r = b->R();
+    for (int j = i + 1; j < count && LineBlocks->GetBlock(j)->Line == l; ++j) r.Right = LineBlocks->GetBlock(j)->R().Right;
+    return r;
+  }
+  return TRectF{0, 0, 0, 0};
+}
+
+TRectF TElement::Rects(int Line) {
+  THtLineBlock* first = FirstRun();
+  THtLineBlock* last = LastRun();
+  if (!InlineDisplay(this) || IsText() || LineBlocks->Count() < 2 || !first || !last) return BorderRect();
+  const int start = StartLine(), l = start + Line;
+  TElement* c = ContainerElement(this);
+  TFlow* flow = c ? c->SelfFlow : nullptr;
+  if (!flow || start >= flow->LineCount()) return first->R();
+  TRectF r;
+  if (Line == 0) {
+    r.Top = first->Top;
+  } else {
+    const THtLineInfo& fl = flow->Lines[static_cast<size_t>(start)];
+    const float top = l < flow->LineCount() ? flow->Lines[static_cast<size_t>(l)].Y + flow->Lines[static_cast<size_t>(l)].Ascent : 0;
+    r.Top = top - (fl.Y + std::max(fl.Ascent, first->Ascent) - first->Top);
+  }
+  r.Bottom = r.Top + InnerHeight;
+  const int lastLine = EndLine();
+  float left = 1e30f, right = -1e30f;
+  THtLineBlock* trailing = nullptr;
+  for (THtLineBlock* b = first; b; b = b->NextBlock()) {
+    if (b->Line == l && b->InFlow()) {
+      left = std::min(left, b->X());
+      right = std::max(right, b->X() + b->XSize());
+      trailing = b;
+    }
+    if (b == last) break;
+  }
+  if (left > right) {
+    left = right = first->X();
+  } else if (l != lastLine && trailing && trailing->Flags.Contains(trfSpace)) {
+    // A space that ends a wrapped line belongs to no line part.
+    right = std::max(left, trailing->X());
+  }
+  if (Line == 0) left += MarginLeft;
+  if (l == lastLine) right -= MarginRight;
+  r.Left = left;
+  r.Right = right;
+  if (FStyle) {
+    r.Top -= FStyle->PaddingTop().ToPixels();
+    r.Bottom += FStyle->PaddingBottom().ToPixels();
+  }
+  return r;
+}
+
+int TElement::EndLine() {
+  const int count = LineBlocks ? LineBlocks->Count() : 0;
+  if (count == 0) return StartLine();
+  for (int i = count - 1; i >= 0; --i)
+    if (!Hidden(LineBlocks->GetBlock(i))) return LineBlocks->GetBlock(i)->Line;
+  return LineBlocks->GetBlock(0)->Line;
+}
+
+// --- coordinates ---------------------------------------------------------------------------------
+
+// The runs lie in the content box of the container, whose origin every
+// coordinate of the node starts from (an inline parent adds nothing: its
+// start is a run of its own). Origin is the container's document or
+// surface position.
+namespace {
+float ContentLeft(TElement* C, float Origin) {
+  return Origin + C->OuterRect.Left + C->LeftDelta() - static_cast<float>(C->ScrollLeft());
+}
+float ContentTop(TElement* C, float Origin) {
+  float top = Origin + C->OuterRect.Top + C->TopDelta();
+  if (C->FStyle && C->FStyle->fDisplay == dsTableCell) top += C->VDelta;
+  return top - static_cast<float>(C->ScrollTop());
+}
+}  // namespace
+
+float TTextElement::GetRealLeft() {
+  TElement* c = ContainerElement(this);
+  return c && c != this ? ContentLeft(c, c->RealLeft()) : 0;
+}
+
+float TTextElement::GetRealTop() {
+  TElement* c = ContainerElement(this);
+  return c && c != this ? ContentTop(c, c->RealTop()) : 0;
+}
+
+float TTextElement::GetSurfaceLeft() {
+  TElement* c = ContainerElement(this);
+  return c && c != this ? ContentLeft(c, c->SurfaceLeft()) : 0;
+}
+
+float TTextElement::GetSurfaceTop() {
+  TElement* c = ContainerElement(this);
+  return c && c != this ? ContentTop(c, c->SurfaceTop()) : 0;
+}
+
+// --- visibility and hits ----------------------------------------------------------------------
+
+bool TTextElement::Visible() {
+  TElement* p = Parent();
+  if (!p || !p->Flags.Contains(efVisible)) return false;
+  if (Empty && TextFlags.Contains(tfNearBlock)) return false;
+  return !(LineBlocks->Count() == 1 && Hidden(LineBlocks->GetBlock(0)));
+}
+
+bool TTextElement::HitTestRuns(float X, float Y, float CX, float CY, bool, bool Outside) {
+  if (Outside || (FStyle && FStyle->fDisplay == dsNone) || !Flags.Contains(efDrawn)) return false;
+  const int count = LineBlocks->Count();
+  if (count == 0) return false;
+  const float x = X - CX, y = Y - CY;
+  if (y < LineBlocks->GetBlock(0)->R().Top || y > LineBlocks->GetBlock(count - 1)->R().Bottom) return false;
+  for (int i = 0; i < count; ++i)
+    if (Contains(LineBlocks->GetBlock(i)->R(), x, y)) return true;
+  return false;
+}
+
+// --- neighbours ------------------------------------------------------------------------------
+
+bool TTextElement::IsLineStart() {
+  TElement* e = PreviousElement();
+  while (e && !(e->Visible() && (e->IsText() || !InlineDisplay(e)))) e = e->PreviousElement();
+  if (!e || e->Container != Container || e->Flags.Contains(efLineBreak)) return true;
+  return e->EndLine() < StartLine();
+}
+
+bool TTextElement::IsLineEnd() {
+  TElement* e = NextVisibleElement();
+  if (!e || e->Container != Container || e->Flags.Contains(efLineBreak)) return true;
+  return EndLine() < e->StartLine();
+}
+
+bool TTextElement::IsNext(TElement* TE) {
+  if (!TE) return false;
+  for (TElement* e = TE->NextElement(); e && e != this; e = e->NextElement()) {
+    if (!e->Visible()) continue;
+    if (!InlineDisplay(e) && !e->IsText()) return false;
+    if (e->IsText() && e->FirstRun()) return false;
+  }
+  return true;
+}
+
+TTextElement* TTextElement::NextTextElement() {
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->IsText() && e->Visible()) return static_cast<TTextElement*>(e);
+  return nullptr;
+}
+
+TTextElement* TTextElement::PreviousTextElement() {
+  for (TElement* e = PreviousElement(); e; e = e->PreviousElement())
+    if (e->IsText() && e->Visible()) return static_cast<TTextElement*>(e);
+  return nullptr;
+}
+
+// --- words ---------------------------------------------------------------------------------------
+
+String TTextElement::GetWordAt(int CharPos) {
+  THtLineBlock* b = CharBlock(CharPos);
+  THtWord w;
+  if (!b || !b->GetWord(w)) return String();
+  String s;
+  for (THtLineBlock* r = w.StartBlock; r; r = r->NextBlock()) {
+    if (r->IsText()) s += r->Text();
+    if (r == w.EndBlock) break;
+  }
+  return s;
+}
+
+void TTextElement::SelectWordAt(int CharPos) {
+  CharPos = std::clamp(CharPos, FirstChar(), std::max(FirstChar(), LastChar()));
+  if (CharPos <= 0) return;
+  const int i = CharBlockIndex(CharPos);
+  if (i >= 0) LineBlocks->GetBlock(i)->SelectWordAt(CharPos, true, true);
+}
+
+void TTextElement::ReplaceWordAt(int CharPos, const String& NewWord) {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (!sel) return;
+  SelectWordAt(CharPos);
+  sel->SetText(NewWord);
+  sel->Clear();
+}
+
+void TTextElement::SelectPara() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  auto* para = sel ? ObjectAs<TElement>(UpTo({u"td", u"th", u"p", u"li", u"h1", u"h2", u"h3", u"h4", u"h5", u"pre",
+                                              u"dd", u"dt", u"blockquote"}))
+                   : nullptr;
+  if (!para) return;
+  sel->StartElement = para->NextLineElement();
+  sel->StartPos = 1;
+  auto* e = ObjectAs<TElement>(para->Last());
+  while (e && e != para && !e->IsLineElement()) e = e->PreviousElement();
+  if (!e || e == para) return;
+  sel->EndElement = e;
+  sel->EndPos = e->IsText() ? static_cast<TTextElement*>(e)->LastChar() + 1 : 1;
+}
+
+// --- selection ------------------------------------------------------------------------------------
+
+void TTextElement::UpdatePositions() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (Document && Document->EnableSelection && sel && sel->StartElement && sel->EndElement)
+    GetSelectionRange();
+  else
+    TextFlags.Exclude(tfInSelection);
+}
+
+void TTextElement::GetSelectionRange() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (!sel || !sel->InSelection(this)) {
+    TextFlags.Exclude(tfInSelection);
+    return;
+  }
+  TextFlags.Include(tfInSelection);
+  SelStart = 1;
+  SelEnd = static_cast<int>(Text().size());
+  if (!sel->Inverted()) {
+    if (sel->StartElement == this) SelStart = sel->StartPos;
+    if (sel->EndElement == this) SelEnd = sel->EndPos - 1;
+  } else {
+    if (sel->StartElement == this) SelEnd = sel->StartPos - 1;
+    if (sel->EndElement == this) SelStart = sel->EndPos;
+  }
+}
+
+bool TTextElement::FullySelected() {
+  TDocSelection* sel = Document ? Document->Selection : nullptr;
+  if (!sel || sel->IsEmpty()) return false;
+  TElement* rs = sel->RealStartElement();
+  TElement* re = sel->RealEndElement();
+  if (sel->CellMode) {
+    if (sel->SingleTable) return sel->InSelection(this);
+    if ((rs->Index <= Index && Index <= re->Index) || (Index > re->Index && HasAsParent(re))) return true;
+  }
+  if (Index <= rs->Index && (this != rs || sel->RealStartPos() > FirstChar())) return false;
+  if (Index < re->Index) return true;
+  return this == re && sel->RealEndPos() > LastChar();
+}
+
+String TTextElement::SelectedText() {
+  if (Document && Document->EnableSelection) GetSelectionRange();
+  if (!TextFlags.Contains(tfInSelection)) return String();
+  String s = FullySelected() ? VisibleText() : Copy(Text(), SelStart, SelEnd - SelStart + 1);
+  for (Char& c : s)
+    if (c == 0xA0) c = u' ';
+  return WhiteSpace() == wsNormal ? LineBreaksAsSpaces(std::move(s)) : s;
+}
+
+String TTextElement::SelectedHTMLText() {
+  if (Document && Document->EnableSelection) GetSelectionRange();
+  if (!TextFlags.Contains(tfInSelection)) return String();
+  return FullySelected() ? FContent : Copy(Text(), SelStart, SelEnd - SelStart + 1);
+}
+
+int TTextElement::AbsoluteCharPosition(int CharIndex) {
+  int pos = AbsoluteLinePosition();
+  const int i = LastStartingBefore(LineBlocks, CharIndex);
+  if (i < 0) return pos;
+  for (int k = 0; k < i; ++k) pos += LineBlocks->GetBlock(k)->VisibleLength();
+  // A character no run shows (or one past the runs) stands after the run.
+  THtLineBlock* b = LineBlocks->GetBlock(i);
+  return pos + std::clamp(CharIndex - b->Start, 0, b->VisibleLength());
+}
+
+int TElement::AbsoluteLinePosition() {
+  TElement* root = this;
+  while (root->Parent()) root = root->Parent();
+  int n = 0;
+  for (TElement* e = root; e && e != this; e = e->NextElement()) n += e->AbsolutePositionDelta();
+  return n;
+}
+
+// --- text out ------------------------------------------------------------------------------------
+
+String TTextElement::GetInnerText() {
+  if (Flags.Contains(efLineBreak)) return u"\r\n";
+  String s = TextFlags.Contains(tfTextPrepared) ? VisibleText() : FContent;
+  if (!FTemplate.empty()) s = FTemplate;
+  return WhiteSpace() == wsNormal ? LineBreaksAsSpaces(std::move(s)) : s;
+}
+
+String TTextElement::GetRawInnerText() {
+  if (Flags.Contains(efLineBreak)) return u"\r\n";
+  return VisibleText();
+}
+
+void TTextElement::FastInnerHTML(TFastString& FS) {
+  if (Document && Document->SerializingSelection) {
+    if (!Document->Selection || !Document->Selection->InSelection(this)) return;
+    if (Flags.Contains(efLineBreak))
+      FS.Add(u"<br/>");
+    else
+      FS.Add(HtmlEscape(FTemplate.empty() ? SelectedHTMLText() : FTemplate));
+    return;
+  }
+  if (!FTemplate.empty())
+    FS.Add(HtmlEscape(FTemplate));
+  else if (Flags.Contains(efLineBreak))
+    FS.Add(u"<br/>");
+  else
+    FS.Add(HtmlEscape(FContent));
+}
+
+}  // namespace ht

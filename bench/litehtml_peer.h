@@ -1,0 +1,96 @@
+// litehtml as the side-by-side peer of the layout and painting benchmarks.
+// Its container measures text with the fixed metrics of the test surface
+// (every character 0.5 x the font size, ascent 0.8, descent 0.2, line height
+// the font size), loads no images and draws nothing, so both engines do the
+// same work: parse, style, lay out, walk for painting. Its master style
+// sheet is our own user-agent sheet, so both start from the same defaults.
+#pragma once
+
+#include <litehtml.h>
+
+#include <memory>
+#include <string>
+
+#include "base/ustring.h"
+#include "htmlcss/builtinsheets.h"
+
+namespace ht::bench {
+
+class TLitehtmlContainer : public litehtml::document_container {
+ public:
+  int Width = 800, Height = 600;
+
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) {
+      fm->ascent = static_cast<int>(size * 0.8);
+      fm->descent = static_cast<int>(size * 0.2);
+      fm->height = size;
+      fm->x_height = size / 2;
+      fm->draw_spaces = false;
+    }
+    return static_cast<litehtml::uint_ptr>(size > 0 ? size : 1);
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
+    int chars = 0;  // UTF-8: count lead bytes only
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+      if ((*p & 0xC0) != 0x80) ++chars;
+    return static_cast<int>(chars * 0.5 * static_cast<double>(font));
+  }
+  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
+                 const litehtml::position&) override {}
+  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "Arial"; }
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = sz.height = 0;
+  }
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override {
+    client.x = client.y = 0;
+    client.width = Width;
+    client.height = Height;
+  }
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = Width;
+    media.height = media.device_height = Height;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture = "";
+  }
+};
+
+// One litehtml context per process, its master sheet our user-agent sheet.
+inline litehtml::context& LitehtmlContext() {
+  static litehtml::context* ctx = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(StringToUTF8(UserAgentStyleText).c_str());
+    return c;
+  }();
+  return *ctx;
+}
+
+}  // namespace ht::bench
