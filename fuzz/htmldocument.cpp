@@ -1,12 +1,14 @@
 // Fuzz target of the document build: the bytes, read as UTF-8 text or, when
 // the first byte's top bit is set, as UTF-16 code units (so NUL characters
 // and lone surrogates reach the parser), are parsed into a document on the
-// measuring surface; the tree is renumbered, laid out and freed. The first
-// byte also picks the quirks-mode selector and the viewport.
+// measuring surface; the tree is renumbered, laid out at widths 0, 1, 320
+// and 100000 with each result dumped, and freed. The first byte also picks
+// the quirks-mode selector and the viewport height.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "../tests/support/box_dump.h"
 #include "../tests/support/measure_canvas.h"
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
@@ -40,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   doc->SetQuirksModeSelector(static_cast<THtQuirksMode>(flags % 3));
   doc->Parse(text, heUTF16, 0);
   doc->RecalcIndexes();
-  doc->CalcSize(1 + ((flags >> 2) & 31) * 20, 1 + (flags & 3) * 300);
+  for (int width : {0, 1, 320, 100000}) {
+    doc->CalcSize(width, 1 + (flags & 3) * 300);
+    (void)test::BoxDump(doc.get(), true);
+  }
   return 0;
 }

@@ -11,9 +11,11 @@ packages=(
   libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
   mold ccache
+  libcurl4-openssl-dev libssl-dev python3 openssl
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
   libffi-dev
+  libgtk-3-dev xvfb xauth
   "$@"
 )
 

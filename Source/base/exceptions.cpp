@@ -30,6 +30,12 @@ void ListIndexError(int Index) { throw EListError(Format(SListIndexError, {Index
 
 void OutOfMemoryError() { throw EOutOfMemory(SOutOfMemory); }
 
+void RaiseOSError(int Code, StringView Text) {
+  EOSError E(Format(SOSError, {Code, Text}));
+  E.ErrorCode = Code;
+  throw E;
+}
+
 void AssertionFailure(const char* Unit, int Line) {
   throw EAssertionFailed(Format(u"%s (%s, line %d)",
                                 {StringView(SAssertionFailed), Latin1ToString(Unit), Line}));

@@ -77,6 +77,16 @@ HT_EXCEPTION_CLASS(EVariantTypeCastError, Exception)
 // Parsers: a text that breaks the rules of its language.
 HT_EXCEPTION_CLASS(EParserError, Exception)
 
+// A failed call of the platform (operating system or a system library): the
+// platform's error code and its text.
+class EOSError : public Exception {
+  using Base = Exception;
+  HT_EXCEPTION_BODY(EOSError)
+ public:
+  using Exception::Exception;
+  int ErrorCode = 0;
+};
+
 // The runtime's messages.
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
 inline constexpr char16_t SListCapacityError[] = u"List capacity out of bounds (%d)";
@@ -99,6 +109,8 @@ inline constexpr char16_t SWriteError[] = u"Stream write error";
 inline constexpr char16_t SFOpenError[] = u"Cannot open file \"%s\". %s";
 inline constexpr char16_t SFCreateError[] = u"Cannot create file \"%s\". %s";
 
+inline constexpr char16_t SOSError[] = u"System Error.  Code: %d.\n%s";
+
 inline constexpr char16_t SRangeError[] = u"Range check error";
 inline constexpr char16_t SDivByZero[] = u"Division by zero";
 inline constexpr char16_t SZeroDivide[] = u"Floating point division by zero";
@@ -108,6 +120,8 @@ inline constexpr char16_t SVarTypeCastError[] = u"Could not convert variant of t
 // Raises EListError with the runtime's index message.
 [[noreturn]] void ListIndexError(int Index);
 [[noreturn]] void OutOfMemoryError();
+// Raises EOSError with the code and the platform's text for it.
+[[noreturn]] void RaiseOSError(int Code, StringView Text);
 // "Assertion failure (unit, line N)": internal invariants that no input may
 // reach; raised, never aborting the process.
 [[noreturn]] void AssertionFailure(const char* Unit, int Line);

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/document.h"
 #include "htmldraw/boxrules.h"
 #include "htmldraw/element.h"
+#include "htmldraw/elementstyle.h"
 #include "htmldraw/tableelements.h"
+#include "htmldraw/textelement.h"
 
 namespace ht {
 
@@ -200,14 +203,19 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
     if (Count() > 0) {
-      // The line height of the font comes with inline lines; until then an
-      // inline box takes no height of its own.
-      InnerHeight = 0;
+      // The box is as high as a line of its font: the first child's when it
+      // is text, else its own style's.
+      THtFont* font = nullptr;
+      if (auto* t = ObjectAs<TTextElement>(GetChild(0)); t && t->Font)
+        font = t->Font;
+      else if (auto* es = ObjectAs<TElementStyle>(FStyle))
+        font = es->GetFont();
+      InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
       open->SetYSize(InnerHeight);
       open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && !FStyle->Height().Auto()
                          ? FStyle->Height().ToPixels()
-                         : BorderTop;
+                         : (font ? font->Ascent : 0) + BorderTop;
     } else {
       open->LogicalWidth = open->LogicalHeight = open->Ascent = 0;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/element.h"
@@ -42,6 +43,22 @@ inline bool AvoidsFloats(TElement* E) {
   if (OwnFormattingContext(DisplayOf(E)) || PositionedOut(PositionOf(E)) || Floated(E)) return true;
   if (E->FStyle && (E->FStyle->OverflowX() != eoVisible || E->FStyle->OverflowY() != eoVisible)) return true;
   return E->FTag == u"body";
+}
+
+// The line-height E's style declares, nearest first, as a length; False
+// for normal, initial or none.
+inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
+  if (!E || !E->FStyle) return false;
+  M = E->FStyle->LineHeight();
+  if (M.Auto() || M.Flags.Contains(mfInitial)) return false;
+  for (const TBaseElementStyle* s = E->FStyle; s; s = s->ParentStyle()) {
+    if (PCSSValue v = s->PropByID(cspLineHeight)) {
+      return v->Tokens.empty() ||
+             !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
+    }
+    if (s->PropByID(cspFont)) break;
+  }
+  return true;
 }
 
 }  // namespace ht::boxrules

@@ -50,6 +50,13 @@ HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
 using THtScrollingDirections = TSet<THtScrollingDirection>;
 
 // One queued element event.
+// An area repainted on scrolling: in viewport coordinates (a fixed box) or
+// in document coordinates.
+struct THtRepaintArea {
+  bool InViewport = false;
+  TRectF Rect{};
+};
+
 struct THtElementEvent {
   TElement* E = nullptr;       // the element the event belongs to
   TElement* Target = nullptr;  // the element under the pointer when queued
@@ -114,7 +121,9 @@ class THtDocument : public TElement {
   virtual TElement* CreateTextNode(const String& AContent);
   // Places the positioned elements after layout (the last layout pass).
   // Virtual so a host or test can observe the pass order.
-  virtual void PlacePositioned();
+  void PlacePositioned() override;
+  // Takes a footnote met on a page's lines (the page layout's).
+  void AddFootNote(TElement* E);
 
   // --- building ---
   TElement* AddStyleElement(const String& StyleContent);
@@ -295,7 +304,17 @@ class THtDocument : public TElement {
   TCSSWeightList* WeightList = nullptr;
   TCSSWeightList* BeforeWeightList = nullptr;
   TCSSWeightList* AfterWeightList = nullptr;
-  std::vector<TRectF> RepaintAreas;
+  // Areas repainted when the view scrolls; emptied by CalcSize, filled by
+  // positioning.
+  std::vector<THtRepaintArea> RepaintAreas;
+  // The height of the current page's footnotes; 0 outside page painting.
+  float FooterOffset = 0;
+  // Paged layout: the bottom of the current page's content area in document
+  // coordinates, whether something was placed on the page, and the forced
+  // page breaks met.
+  float PageBottom = 0;
+  bool PageHasContent = false;
+  int PageBreakCount = 0;
 
  private:
   void NormalizeSkeleton();

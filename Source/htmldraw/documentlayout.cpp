@@ -15,10 +15,9 @@ namespace ht {
 
 namespace {
 
-// Whole pixels of document sizes; clamped so that a 1e30px box cannot
-// overflow the conversion.
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))); }
-int CeilInt(double V) { return static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))); }
+// To whole pixels, saturating far outside any layout.
+int RoundInt(double V) { return std::isfinite(V) ? static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))) : 0; }
+int CeilInt(double V) { return std::isfinite(V) ? static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))) : 0; }
 
 // A declared length in pixels; false when the property is auto.
 bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
@@ -39,7 +38,9 @@ struct TFlagScope {
 
 }  // namespace
 
-void THtDocument::PlacePositioned() {}
+void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
+
+void THtDocument::AddFootNote(TElement*) {}
 
 float THtDocument::SurfaceScale() const {
   return Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;
@@ -99,11 +100,12 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 
     CalcRects();
     Container = this;
+    // Positioning fills the list from the layout on.
+    RepaintAreas.clear();
     CalcBoxes(RootFlow);
     BeforeCalcLayout();
     if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
     CalcLayout();
-    RepaintAreas.clear();
     PlacePositioned();
 
     DocumentWidth = RoundInt(CalcWidth());
@@ -142,10 +144,10 @@ void THtDocument::RecalcLayout() {
   const float scale = SurfaceScale();
   OuterRect = InitialOuterRect(RootWidth());
   CalcRects();
+  RepaintAreas.clear();
   BeforeCalcLayout();
   if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
   CalcLayout();
-  RepaintAreas.clear();
   PlacePositioned();
   if (SelfFlow) {
     OuterRect.Right = std::max(OuterRect.Right, std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));

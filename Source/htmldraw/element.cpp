@@ -262,8 +262,6 @@ void TElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, cons
   OY = CY;
 }
 void TElement::TransformPoint(TPointF&) {}
-void TElement::CalcContainingRect(const THtDrawInfo&) {}
-void TElement::AddOffsets(float&, float&) {}
 void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
 void TElement::DrawTable(TFlow*, const THtDrawInfo&) {}

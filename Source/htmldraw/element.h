@@ -99,6 +99,10 @@ class TElement : public TStyledHTMLNode {
   float ZoomFactor() override;
   void StyleChanged(bool ForceRecalc) override;
   int StartLine() override;
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override;
+  float GetSurfaceTop() override;
   // The box of one line of an inline element (its border box otherwise).
   TRectF Rects(int Line) override;
   int EndLine() override;
@@ -116,7 +120,9 @@ class TElement : public TStyledHTMLNode {
   virtual void CalcChildBoxes(TFlow* Flow);
   virtual void GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T);
   virtual void TransformPoint(TPointF& P);
-  virtual void CalcContainingRect(const THtDrawInfo& DI);
+  // Sets the origins of a positioned box (CX, CY) and of its positioned
+  // descendants (ACX, ACY) on a copy of the paint record; the new ACY.
+  virtual float CalcContainingRect(THtDrawInfo& DI);
   virtual void AddOffsets(float& X, float& Y);
   virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
   virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
@@ -168,6 +174,9 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
   virtual bool GetFirstWord(String& W);
+  // Places the absolute, fixed and running boxes of the subtree (after
+  // layout, and again from page layout and editing).
+  virtual void PlacePositioned();
 
   // --- properties ---
   TElementList* Elements() { return static_cast<TElementList*>(GetNodes()); }
@@ -200,8 +209,23 @@ class TElement : public TStyledHTMLNode {
   int CollapseTopMargin(TFlow* Flow, int Value);
   // How much of this last block's bottom margin passes to its container.
   int CollapseBottomMargin(TFlow* Flow);
-  // Moves the box to its placed run.
+
+  // --- positioning (positioning.cpp) ---
+  // Moves the box to its placed run (Flow), or alone (nil, from
+  // PlacePositioned), and gives it its final place.
   void CalcPosition(TFlow* Flow);
+  void CalcAbsolutePosition();
+  // Reports the content area of a box with scroll bars (the overflow's).
+  void UpdateContentArea() {}
+  // Lists R once among the document's repaint areas.
+  void AddRepaintArea(bool InViewport, const TRectF& R);
+  void CalcFloatPosition(TFlow* Flow);
+  // The rectangle an absolute, fixed or running box is placed against.
+  TRectF AbsoluteContainingRect();
+  void RunningBlockOffset(THtDrawInfo& DI);
+  // Adds the outer left and top of the ancestors between the element and
+  // its container (both excluded).
+  void AddAncestorOffsets(float& X, float& Y);
 
   // --- tree changes (each returns E; E may come from elsewhere in a tree) ---
   // E after the child EAfter; a nil EAfter makes E the first child.

@@ -1,5 +1,6 @@
 // A block container's flow: its lines, and the building of its run chain
 // with collapsed white space and the container's intrinsic widths.
+#include <algorithm>
 #include <cmath>
 
 #include "base/exceptions.h"
@@ -58,7 +59,10 @@ void TFlow::Reset() {
   if (TBaseElementStyle* s = Owner ? Owner->FStyle : nullptr) {
     const TMeasure m = s->TextIndent();
     indent = m.FMUnit == muPercent ? m.FValue * Owner->InnerWidth / 100 : m.ToPixels();
-    TextIndent = static_cast<int32_t>(std::lround(indent));
+    // Clamped before it becomes whole pixels: indents far outside any
+    // layout still add up within range.
+    if (!std::isfinite(indent)) indent = 0;
+    TextIndent = static_cast<int32_t>(std::lround(std::clamp(indent, -1e9f, 1e9f)));
     // Room for the bullet of a list item whose marker sits inside.
     if (s->fDisplay == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
       TextIndent += 20;

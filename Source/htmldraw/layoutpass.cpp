@@ -174,9 +174,17 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   CalcRects();
   run->SetYSize(runHeight());
   if (InlineLevelBox(d)) {
-    // The baseline of text lines comes with inline lines; until then an
-    // inline-level box sits on its bottom edge.
+    // The baseline is that of the box's last line of inline content; a box
+    // without one (or that clips its content) sits on its bottom edge.
     run->Ascent = run->LogicalHeight;
+    const THtLineInfo* last = nullptr;
+    if (SelfFlow && !IsReplacedElement() && FStyle && FStyle->OverflowY() == eoVisible)
+      for (size_t i = SelfFlow->Lines.size(); i-- > 0;)
+        if (!SelfFlow->Lines[i].IsBlock && SelfFlow->Lines[i].Height > 0) {
+          last = &SelfFlow->Lines[i];
+          break;
+        }
+    if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
     if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
   } else if (d != dsTableRowGroup) {
     run->SetXSize(CalcWidth());
@@ -256,24 +264,6 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
     SetMargin(P, P->MarginBottom, MarginBottom);
   }
   return result;
-}
-
-void TElement::CalcPosition(TFlow* Flow) {
-  if (IsText() || LineBlocks->Count() == 0) return;
-  const TDisplayStyle d = DisplayOf(this);
-  if (!IsReplacedElement() && d != dsBlock && d != dsInlineBlock && d != dsTable && d != dsListItem &&
-      d != dsFlex && d != dsInlineFlex && d != dsInlineTable)
-    return;
-  THtLineBlock* r = LineBlocks->GetBlock(0);
-  if (Flow) {
-    const float top = r->Top - (InlineLevelBox(d) ? MarginTop : 0);
-    OuterRect = TRectF{r->Left, top, r->Left + OuterRect.Width(), top + OuterRect.Height()};
-  }
-  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
-  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
-  CalcRects();
-  r->Left = OuterRect.Left;
-  r->Top = OuterRect.Top;
 }
 
 }  // namespace ht

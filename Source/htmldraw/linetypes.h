@@ -18,6 +18,7 @@ namespace ht {
 
 class TElement;
 class THtLineBlock;
+class THtLanguage;
 struct THtWord;
 
 // State bits of a text element (at most 16).
@@ -194,9 +195,22 @@ class TFlow : public TObject {
   void BeginLine();
   // The width left to the current line, less the floats when WithFloats.
   float CalcLineWidth(bool WithFloats);
-  // Places the runs FirstBox .. LastBox as the current line.
+  // Places the runs FirstBox .. LastBox as the current line (lineplace.cpp).
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                        int StartX, bool IsLastLine, bool HasRTL);
+  // Adds a run's extent to the size of line L; False when it does not count.
+  bool AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size);
+  // The owner's child on line ALine nearest to X; nil when none.
+  TElement* GetLineElement(int ALine, float X);
+  // Lays the lines out in columns (multi-column layout).
+  void CalcColumns();
+  // Lays a flex container's items out in flex lines; False while flex
+  // layout is not built, and the items then break as ordinary lines.
+  bool CalcFlexLines(bool& Result);
+  // How far a text run moves left to align on its decimal separator.
+  float DecimalTabWidth(THtLineBlock* Run);
+  // Turns the logical lines of a vertical owner into physical coordinates.
+  void ApplyWritingMode(TCSSWritingMode Mode);
 
   std::vector<THtLineInfo> Lines;
   float UnbreakableWidth = 0;
@@ -227,6 +241,18 @@ class TFlow : public TObject {
   // while runs are added so collapsing never walks the chain back again.
   THtLineSize FLineSize;   // of the line being filled
   float FLineWidth = 0;    // room of the line being filled
+  float FColumnGap = 0;    // in whole pixels, with more than one column
+  float FSurfaceTop = 0;   // the owner's surface top in paged mode
+  // The container of a placed float takes in its extent.
+  void GrowContainerForFloat(THtLineBlock* Run);
+  // Cuts the text run Cursor at the last hyphenation position that fits;
+  // the run that ends the line.
+  THtLineBlock* HyphenateRun(THtLineBlock* Cursor, THtLineBlock* LineStartRun, THtLanguage* Lang,
+                             THtLineBlock*& BreakAfter);
+  // Steps of CalcCurrentLine (lineplace.cpp).
+  void ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
+  void CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
+                      bool HasText, bool HasInlineBox);
   THtLineBlock* FLastSignificant = nullptr;
   bool FLastSignificantKnown = false;
   THtLineBlock* LastSignificant();

@@ -1,0 +1,32 @@
+#include "framework/menus.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TMenuItem, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TPopupMenu, TObject)
+
+void TMenuItem::Click() {
+  if (OnClick) OnClick(this);
+}
+
+TMenuItem* TPopupMenu::Items(int Index) const {
+  return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+TMenuItem* TPopupMenu::Add() {
+  FItems.push_back(std::make_unique<TMenuItem>());
+  return FItems.back().get();
+}
+
+void TPopupMenu::Delete(int Index) {
+  if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
+}
+
+void TPopupMenu::Popup(float X, float Y) {
+  PopupX = X;
+  PopupY = Y;
+  if (OnPopup) OnPopup(this);
+  PopupCount++;
+}
+
+}  // namespace ht

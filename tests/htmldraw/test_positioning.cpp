@@ -1,0 +1,146 @@
+// Positioning: relative offsets, absolutely, fixed and running positioned
+// boxes, the repaint areas and the coordinate origins, on documents laid
+// out by CalcSize on the measuring surface.
+#include <gtest/gtest.h>
+
+#include "runtestutil.h"
+#include "support/box_dump.h"
+
+namespace ht::test {
+namespace {
+
+class PositioningTest : public RunFixture {
+ protected:
+  void Lay(const String& Body, int Width = 500, int Height = 400) {
+    doc = LayoutDocument(u"<body style='margin:0'>" + Body + u"</body>", Width, Height);
+  }
+  // The box Inner laid out in a relative 200 x 100 container.
+  TElement* InContainer(const String& Inner) {
+    Lay(u"<div style='height:10px'></div><div id=c style='position:relative;width:200px;height:100px'>"
+        u"<div style='height:30px'></div>" + Inner + u"</div>");
+    return El(u"x");
+  }
+};
+
+TEST_F(PositioningTest, AbsoluteBoxesAgainstTheirContainer) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    float left, top;
+  } cases[] = {
+      {"right alone ends inside the right edge", u"right:10px", 140, 30},
+      {"neither left nor right keeps the flow place", u"", 0, 30},
+      {"left wins over right", u"left:5px;right:10px", 5, 30},
+      {"top in percent of the container's height", u"top:50%", 0, 50},
+      {"bottom alone ends above the bottom edge", u"bottom:10px", 0, 70},
+  };
+  for (const Case& c : cases) {
+    TElement* x = InContainer(String(u"<div id=x style='position:absolute;width:50px;height:20px;") + c.css +
+                              u"'></div>");
+    EXPECT_EQ(x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->OuterRect.Top, c.top) << c.what;
+    EXPECT_EQ(x->OuterRect.Width(), 50) << c.what;
+    // Document coordinates start at the container's padding box.
+    EXPECT_EQ(x->RealTop() + x->OuterRect.Top, 10 + c.top) << c.what;
+  }
+}
+
+TEST_F(PositioningTest, RelativeBoxesMoveByLeftAndTopOnly) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    float left, top;
+  } cases[] = {
+      {"left in percent of the container's width", u"left:10%", 20, 30},
+      {"right alone moves nothing", u"right:30px", 0, 30},
+      {"bottom alone moves nothing", u"bottom:30px", 0, 30},
+      {"top moves down", u"top:5px;left:-4px", -4, 35},
+  };
+  for (const Case& c : cases) {
+    TElement* x = InContainer(String(u"<div id=x style='position:relative;height:20px;") + c.css + u"'></div>");
+    EXPECT_EQ(x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->OuterRect.Top, c.top) << c.what;
+    EXPECT_EQ(x->LineBlocks->GetBlock(0)->Left, c.left) << c.what;
+  }
+  // The flow keeps the place the box left: the next block is not moved.
+  Lay(u"<div style='position:relative;top:50px;height:20px'></div><div id=n style='height:5px'></div>");
+  EXPECT_EQ(El(u"n")->OuterRect.Top, 20);
+}
+
+TEST_F(PositioningTest, RepaintAreasOfFixedAndFilteredBoxes) {
+  Lay(u"<div style='height:30px'></div>"
+      u"<div id=f style='position:fixed;left:5px;top:6px;width:10px;height:10px'></div>"
+      u"<div id=g style='margin-left:7px;width:20px;height:8px;filter:blur(2px)'></div>");
+  ASSERT_EQ(doc->RepaintAreas.size(), 2u);
+  const bool fixedFirst = doc->RepaintAreas[0].InViewport;
+  const THtRepaintArea& fixed = doc->RepaintAreas[fixedFirst ? 0 : 1];
+  EXPECT_TRUE(fixed.InViewport);
+  EXPECT_EQ(fixed.Rect, El(u"f")->OuterRect);
+  const THtRepaintArea& filtered = doc->RepaintAreas[fixedFirst ? 1 : 0];
+  EXPECT_FALSE(filtered.InViewport);
+  EXPECT_EQ(filtered.Rect, (TRectF{0, 30, 27, 38}));
+
+  // Placing again between two layouts lists nothing twice.
+  doc->PlacePositioned();
+  El(u"g")->CalcPosition(nullptr);
+  EXPECT_EQ(doc->RepaintAreas.size(), 2u);
+
+  // A fixed box stays where the viewport is when the document scrolls.
+  doc->SetScrollTop(120);
+  EXPECT_EQ(El(u"f")->SurfaceTop(), 120);
+  EXPECT_EQ(El(u"f")->SurfaceTop(), -doc->FDocOffsetY);
+  EXPECT_EQ(El(u"g")->SurfaceTop() + El(u"g")->OuterRect.Top, 30);  // not moved by scrolling
+
+  // The next layout starts the list afresh.
+  doc->CalcSize(500, 400);
+  EXPECT_EQ(doc->RepaintAreas.size(), 2u);
+}
+
+TEST_F(PositioningTest, RunningHeadingTakesTheTopPageMargin) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=h style='position:running(heading)'>x</div>"
+                      u"<div id=f style='position:running(footer)'>y</div></body>");
+  doc->Paged = true;
+  doc->PageWidthPixels = 600;
+  doc->PageHeightPixels = 800;
+  doc->PageMargins = TRectF{30, 40, 20, 50};  // left, top, right, bottom
+  doc->CalcSize(540, 700);
+  TElement* h = El(u"h");
+  EXPECT_EQ(h->AbsoluteContainingRect(), (TRectF{-30, 0, 570, 40}));
+  EXPECT_EQ(El(u"f")->AbsoluteContainingRect(), (TRectF{-30, 0, 570, 50}));
+  EXPECT_EQ(h->SurfaceLeft(), -30);
+  EXPECT_EQ(h->SurfaceTop(), -40);
+  EXPECT_EQ(El(u"f")->SurfaceTop(), 800 - 50 - 40);
+  THtDrawInfo di;
+  h->CalcContainingRect(di);
+  EXPECT_EQ(di.CX, -30);
+  EXPECT_EQ(di.CY, -40);
+}
+
+TEST_F(PositioningTest, ContainingOriginsForPainting) {
+  Lay(u"<div id=c style='position:relative;margin:4px;border:1px solid;width:100px;height:50px'>"
+      u"<div id=a style='position:absolute;left:3px;top:2px'></div>"
+      u"<div id=s style='position:absolute'></div></div>");
+  THtDrawInfo di;
+  di.CX = 100;
+  di.CY = 200;
+  EXPECT_EQ(El(u"c")->CalcContainingRect(di), 200 + 4 + 1);
+  EXPECT_EQ(di.ACX, 100 + 4 + 1);
+  THtDrawInfo a = di;
+  a.CX = a.CY = 0;
+  El(u"a")->CalcContainingRect(a);
+  EXPECT_EQ(a.CX, di.ACX);
+  EXPECT_EQ(a.CY, di.ACY);
+  THtDrawInfo s = di;
+  s.CX = s.CY = 7;  // both offsets auto: the flow origin stays
+  El(u"s")->CalcContainingRect(s);
+  EXPECT_EQ(s.CX, 7);
+  EXPECT_EQ(s.CY, 7);
+
+  float x = 0, y = 0;
+  El(u"c")->AddOffsets(x, y);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 5);
+}
+
+}  // namespace
+}  // namespace ht::test
