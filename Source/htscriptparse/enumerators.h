@@ -3,16 +3,18 @@
 // through its class reference, steps it with Next and frees it at the end.
 #pragma once
 
+// The collections are complete here: every compiler instantiates Next with
+// the class template.
+#include "base/list.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "htmlpars/node.h"
+#include "htmlpars/nodelist.h"
+#include "htutils/faststringlist.h"
 
 namespace ht {
 
 class THtScriptEnumerator;
-class TStringList;
-class TList;
-class THtNode;
-class THtNodeList;
 
 // Class reference of THtScriptEnumerator; Create is its virtual constructor.
 class THtScriptEnumeratorClass : public TClass {
