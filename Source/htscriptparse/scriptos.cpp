@@ -108,10 +108,12 @@ TScriptFileInfo TScriptSystem::Stat(const String& Path, bool NoFollow) {
 }
 
 RawByteString TScriptSystem::ReadFile(const String& FileName) {
-  std::ifstream f(Native(FileName), std::ios::binary);
   struct stat st {};
-  if (!f || (stat(Native(FileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(errno ? errno : ENOENT)}));
+  if (stat(Native(FileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(EISDIR)}));
+  errno = 0;
+  std::ifstream f(Native(FileName), std::ios::binary);
+  if (!f) throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(errno ? errno : ENOENT)}));
   return RawByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
