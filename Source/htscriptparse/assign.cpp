@@ -82,8 +82,12 @@ void TScriptExpression::AssignMember(TExItem& Item) {
     s[static_cast<size_t>(i - 1)] = c;
     return;
   }
-  TObject* o = holder->GetAsObject();
   const String name = Item.MethodName ? *Item.MethodName : String();
+  // As for reading a member: only an object value has members; a number is
+  // no object, whatever it holds.
+  if (holder->FValue.VarType() != varObject && !holder->FValue.IsEmpty() && !holder->FValue.IsNull())
+    fParser->RaiseRuntimeErrorFmt(SObjectInstanceExpectedMethod, {name});
+  TObject* o = holder->GetAsObject();
   const int objPos = RunStackCount - 1 - n;
   Variant newValue = AssignVar;
   if (fAssignOperation != eoNone) {
