@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include "base/contnrs.h"
 #include "base/exceptions.h"
 #include "htscriptparse/console.h"
 #include "htscriptparse/expression.h"
@@ -466,7 +467,8 @@ TObject* THtScriptParser::CreateObject(TObject* A) {
 }
 
 void THtScriptParser::CheckFreeable(TObject* O) {
-  if (ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
+  // An object an owning list holds would be freed twice.
+  if (ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O) || TObjectList::Holds(O))
     RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 

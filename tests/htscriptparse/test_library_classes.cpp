@@ -133,6 +133,13 @@ TEST(LibraryClasses, ObjectListStackAndQueue) {
   EXPECT_EQ(own.Text(u"twice"), u"Invalid pointer operation");
   EXPECT_EQ(own.Text(u"again"), u"Invalid pointer operation");
   EXPECT_EQ(own.Int(u"c"), 1);
+  // An object an owning list holds cannot be freed by the script: the list
+  // would free it again.
+  EXPECT_EQ(FirstLine(RunError(u"O := TObjectList.Create; A := TStringList.Create; O.Add(A); A.Free")),
+            u"Object TStringList cannot be freed");
+  TProgram freed(u"O := TObjectList.Create; A := TStringList.Create; O.Add(A); O.Extract(A); A.Free; c := O.Count");
+  freed.Run();
+  EXPECT_EQ(freed.Int(u"c"), 0);
 }
 
 TEST(LibraryClasses, IniFileRoundTripAndStringFiles) {
