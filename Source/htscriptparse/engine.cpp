@@ -467,8 +467,14 @@ TObject* THtScriptParser::CreateObject(TObject* A) {
 }
 
 void THtScriptParser::CheckFreeable(TObject* O) {
+  bool running;
+  {
+    // A timer or call still listed frees itself when it is done.
+    std::lock_guard<std::mutex> g(AsyncLock());
+    running = std::find(fThreads.begin(), fThreads.end(), O) != fThreads.end();
+  }
   // An object an owning list holds would be freed twice.
-  if (ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O) || TObjectList::Holds(O))
+  if (running || ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O) || TObjectList::Holds(O))
     RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 

@@ -248,7 +248,7 @@ class THtScriptParser : public TObject {
   // Hands A to the engine, which frees it when it is destroyed.
   TObject* CreateObject(TObject* A);
   // Raises "Object %s cannot be freed" for the objects the engine goes on
-  // using itself: engines and consoles.
+  // using itself: engines, consoles and its running timers and calls.
   void CheckFreeable(TObject* O);
 
   // Fields, in the documented order where they exist so far.

@@ -149,6 +149,22 @@ TEST(ScriptTimers, CancelledTimersDoNotCall) {
   EXPECT_TRUE(p.P->fThreads.empty());
 }
 
+TEST(ScriptTimers, ARunningTimerIsNotFreedByTheScript) {
+  TAsyncProgram p(u"procedure F; begin Mark('F') end;\nt := SetTimeout(@F, 10000)");
+  p.Run();
+  for (const char16_t* free : {u"FreeAndNil(t)", u"t.Free"}) {
+    try {
+      p.P->Evaluate(free);
+      ADD_FAILURE() << StringToUTF8(free);
+    } catch (const EHtScriptException& e) {
+      EXPECT_EQ(FirstLine(e.Message()), u"Object THtAsync cannot be freed");
+    }
+  }
+  p.P.reset();
+  EXPECT_TRUE(PumpSomething(3000));  // the woken timer's continuation
+  EXPECT_EQ(p.GetMarks(), u"");
+}
+
 TEST(ScriptTimers, ClearIntervalOfFinishedOrNil) {
   TAsyncProgram p(u"procedure F; begin Mark('F') end;\nprocedure Clear; begin ClearInterval(t); ClearInterval(nil) end;\n"
                   u"t := SetTimeout(@F, 0)");
