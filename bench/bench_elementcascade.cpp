@@ -17,6 +17,7 @@
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/startup.h"
+#include "enginebench.h"
 #include "litehtml_peer.h"
 #include "styledocs.h"
 #include "../tests/support/measure_canvas.h"
@@ -24,17 +25,7 @@
 namespace ht {
 namespace {
 
-void StartEngine() {
-  static const bool started = [] {
-    HtUtilsStartup();
-    HtMarkupTablesStartup();
-    HtmlCssStartup();
-    HtCanvasStartup();
-    HtmlDrawStartup();
-    return true;
-  }();
-  (void)started;
-}
+using bench::StartEngine;
 
 String StyledHtml(int Sections) {
   String html = bench::MakeDocument(Sections);

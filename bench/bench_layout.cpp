@@ -25,6 +25,8 @@
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/startup.h"
+#include "enginebench.h"
+#include "textdocs.h"
 #include "litehtml_peer.h"
 #include "../tests/support/measure_canvas.h"
 
@@ -33,56 +35,10 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-void StartEngine() {
-  static const bool started = [] {
-    HtUtilsStartup();
-    HtMarkupTablesStartup();
-    HtmlCssStartup();
-    HtCanvasStartup();
-    HtmlDrawStartup();
-    return true;
-  }();
-  (void)started;
-}
-
-enum class TShape { Words, Nested, Floats, Spans, Justified, Hyphenated };
-
-// Paragraphs of 40 to 80 words drawn from a fixed made-up vocabulary.
-std::string MakeHtml(TShape Shape, int Paragraphs) {
-  std::mt19937 rng(11);
-  std::vector<std::string> vocabulary;
-  for (int i = 0; i < 2000; ++i) {
-    std::string w;
-    const int len = 2 + static_cast<int>(rng() % 10);
-    for (int k = 0; k < len; ++k) w += static_cast<char>('a' + rng() % 26);
-    vocabulary.push_back(w);
-  }
-  std::string s = "<html><head><style>body { margin: 8px; font: 16px Arial }";
-  if (Shape == TShape::Justified) s += " p { text-align: justify }";
-  if (Shape == TShape::Hyphenated) s += " p { hyphens: auto }";
-  if (Shape == TShape::Floats) s += " .f { float: left; width: 120px; height: 40px; margin: 0 8px 4px 0 }";
-  s += "</style></head><body lang=en>";
-  for (int i = 0; i < Paragraphs; ++i) {
-    if (Shape == TShape::Nested && i % 10 == 0) {
-      if (i) s += "</div></div></div></div></div>";
-      s += "<div><div style='margin-left: 4px'><div><div style='padding: 2px'><div>";
-    }
-    s += "<p>";
-    if (Shape == TShape::Floats && i % 3 == 0) s += "<span class=f></span>";
-    const int words = 40 + static_cast<int>(rng() % 41);
-    for (int k = 0; k < words; ++k) {
-      if (k) s += ' ';
-      const std::string& w = vocabulary[rng() % vocabulary.size()];
-      if (Shape == TShape::Spans && k % 7 == 3)
-        s += (k % 2 ? "<b>" + w + "</b>" : "<span style='color: #c00'>" + w + "</span>");
-      else
-        s += w;
-    }
-    s += "</p>";
-  }
-  if (Shape == TShape::Nested && Paragraphs) s += "</div></div></div></div></div>";
-  return s + "</body></html>";
-}
+using bench::MakeHtml;
+using bench::Median;
+using bench::StartEngine;
+using bench::TShape;
 
 std::string MakeBlocksHtml(int Groups) {
   std::mt19937 rng(5);
@@ -103,21 +59,6 @@ std::string MakeBlocksHtml(int Groups) {
     for (int d = 0; d < depth; ++d) s += "</div>";
   }
   return s + "</body></html>";
-}
-
-using TClock = std::chrono::steady_clock;
-
-// Median seconds of Runs calls of Timed, each after an untimed Setup.
-double Median(int Runs, const std::function<void()>& Setup, const std::function<void()>& Timed) {
-  std::vector<double> t;
-  for (int r = 0; r < Runs; ++r) {
-    Setup();
-    const auto start = TClock::now();
-    Timed();
-    t.push_back(std::chrono::duration<double>(TClock::now() - start).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
 }
 
 TOwned<THtDocument> ParseOurs(const String& Html) {
@@ -230,6 +171,7 @@ HT_LAYOUT_BENCH(floats, Floats);
 HT_LAYOUT_BENCH(spans, Spans);
 HT_LAYOUT_BENCH(justified, Justified);
 HT_LAYOUT_BENCH(hyphenated, Hyphenated);
+HT_LAYOUT_BENCH(siblings, Siblings)->Arg(20000);
 BENCHMARK(BM_Relayout)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

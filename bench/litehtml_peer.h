@@ -4,14 +4,19 @@
 // the font size), loads no images and draws nothing, so both engines do the
 // same work: parse, style, lay out, walk for painting. Its master style
 // sheet is our own user-agent sheet, so both start from the same defaults.
+// TLitehtmlShapingContainer measures instead with the text engine's HarfBuzz
+// shaping of the same font files, for benchmarks that lay out on real fonts.
 #pragma once
 
 #include <litehtml.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ustring.h"
+#include "framework/text.h"
 #include "htmlcss/builtinsheets.h"
 
 namespace ht::bench {
@@ -81,6 +86,46 @@ class TLitehtmlContainer : public litehtml::document_container {
     language = "en";
     culture = "";
   }
+};
+
+// Fonts matched through fontconfig and text shaped by HarfBuzz, as the
+// screen canvas does; litehtml keeps the widths it is given, so the figures
+// include the shaping of every word it measures.
+class TLitehtmlShapingContainer : public TLitehtmlContainer {
+ public:
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                 litehtml::font_style italic, unsigned int, litehtml::font_metrics* fm) override {
+    TFontRequest request;
+    request.Family = FirstFamily(faceName ? faceName : "");
+    request.Weight = weight;
+    request.Italic = italic == litehtml::fontStyleItalic;
+    FFonts.push_back(std::make_unique<TTextFont>(request, size > 0 ? size : 1));
+    const TTextFont& font = *FFonts.back();
+    if (fm) {
+      const TFaceMetrics& m = font.Metrics();
+      const double k = m.Usable ? font.Height() / m.UnitsPerEm : 0;
+      fm->ascent = static_cast<int>(std::lround(m.Ascent * k));
+      fm->descent = static_cast<int>(std::lround(m.Descent * k));
+      fm->height = static_cast<int>(std::lround((m.Ascent + m.Descent + m.LineGap) * k));
+      fm->x_height = size / 2;
+      fm->draw_spaces = false;
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(&font);
+  }
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override {
+    const String s = UTF8ToString(text);
+    const int64_t w = reinterpret_cast<const TTextFont*>(font)->Measure(s, 0, static_cast<int>(s.size()));
+    return static_cast<int>((w + 63) / 64);
+  }
+
+ private:
+  static String FirstFamily(std::string_view List) {
+    std::string_view f = List.substr(0, List.find(','));
+    while (!f.empty() && (f.front() == ' ' || f.front() == '"' || f.front() == '\'')) f.remove_prefix(1);
+    while (!f.empty() && (f.back() == ' ' || f.back() == '"' || f.back() == '\'')) f.remove_suffix(1);
+    return UTF8ToString(f.empty() ? std::string_view("Arial") : f);
+  }
+  std::vector<std::unique_ptr<TTextFont>> FFonts;
 };
 
 // One litehtml context per process, its master sheet our user-agent sheet.

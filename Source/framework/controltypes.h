@@ -1,8 +1,10 @@
-// The control-layer types that the document engine names before any control
-// exists here: the shift state of pointer and key input, the opaque control
-// that hosts a document, and the plain notification callback.
+// The control-layer value types: the shift state of pointer and key input,
+// mouse buttons, cursors, alignment, gestures, and the plain notification
+// callback. Documents and elements below the widget layer name these and
+// hold TControl pointers without looking inside.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "base/enums.h"
@@ -14,9 +16,58 @@ HT_ENUM(TShiftStateItem, uint8_t, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMid
         ssTouch)
 using TShiftState = TSet<TShiftStateItem, 8>;
 
-// A control of the host's widget layer. Nothing below the widget layer looks
-// inside it: documents and elements only hold and hand on the pointer.
+HT_ENUM(TMouseButton, uint8_t, mbLeft, mbRight, mbMiddle)
+
+// Pointer shapes; back ends map each to a platform cursor.
+HT_ENUM(TCursor, uint8_t, crDefault, crArrow, crIBeam, crHandPoint, crCross, crSizeWE, crSizeNS,
+        crSizeNWSE, crSizeNESW, crSizeAll, crDrag, crNo, crHourGlass)
+
+// How a control is placed in its parent's client area on realign.
+HT_ENUM(TAlignLayout, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient)
+
+// The native widget a control stands for; nkNone for controls the core
+// draws itself.
+HT_ENUM(TNativeKind, uint8_t, nkNone, nkButton, nkEdit)
+
+// Gestures a control lets the recogniser report.
+HT_ENUM(TInteractiveGesture, uint8_t, igZoom, igPan, igLongTap, igDoubleTap)
+using TInteractiveGestures = TSet<TInteractiveGesture, 8>;
+
+// The framework's gesture identifiers.
+inline constexpr int igiZoom = 259;
+inline constexpr int igiPan = 260;
+inline constexpr int igiLongTap = 264;
+
+HT_ENUM(TGestureFlag, uint8_t, gfBegin, gfEnd, gfInertia)
+using TGestureFlags = TSet<TGestureFlag, 8>;
+
+// One step of a recognised gesture; Location in the receiving control's
+// coordinates, Distance the finger distance (zoom) in logical pixels.
+struct TGestureEventInfo {
+  int GestureID = 0;
+  TGestureFlags Flags;
+  double LocationX = 0, LocationY = 0;
+  int Distance = 0;
+};
+
+// Virtual-key numbers of the input the core hands to controls.
+inline constexpr uint16_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32,
+                          vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36, vkLeft = 37,
+                          vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46,
+                          vk0 = 48, vkA = 65, vkC = 67, vkF1 = 112;
+
+// One wheel notch.
+inline constexpr int WheelNotch = 120;
+
+// A control of the host's widget layer (framework/controls.h).
 class TControl;
+
+// Whether the control is being edited in a form designer (its component
+// state holds csDesigning). No control of this layer is.
+inline bool ControlIsDesigning(const TControl* Control) {
+  (void)Control;
+  return false;
+}
 
 // procedure(Sender) of object.
 using TNotifyEvent = std::function<void(TObject* Sender)>;

@@ -1,12 +1,20 @@
-// Umbrella header of the framework layer's graphics: canvas, bitmaps,
-// brushes, paths, codecs, image lists and the screen.
+// Umbrella header of the framework layer: graphics (canvas, bitmaps,
+// brushes, paths, codecs, image lists), the control tree, forms, timers, the
+// screen and the headless back end.
 #pragma once
 
 #include "framework/bitmap.h"
 #include "framework/brush.h"
 #include "framework/canvas.h"
 #include "framework/codecs.h"
+#include "framework/component.h"
+#include "framework/controls.h"
+#include "framework/forms.h"
 #include "framework/graphtypes.h"
+#include "framework/headless.h"
 #include "framework/imagelist.h"
 #include "framework/pathdata.h"
+#include "framework/screen.h"
+#include "framework/scrollbox.h"
+#include "framework/stdctrls.h"
 #include "framework/text.h"

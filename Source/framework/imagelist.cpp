@@ -1,6 +1,5 @@
 #include "framework/imagelist.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace ht {
@@ -8,9 +7,6 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TMultiResBitmap, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TImageList, TObject)
 
-namespace {
-std::atomic<double> screenScale{1.0};
-}
 
 TBitmap* TMultiResBitmap::Add(double Scale) {
   FItems.push_back(TItem{Scale, std::make_unique<TBitmap>()});
@@ -39,12 +35,6 @@ TMultiResBitmap* TImageList::Add() {
 TMultiResBitmap* TImageList::Source(int Index) const {
   if (Index < 0 || Index >= Count()) return nullptr;
   return FSource[static_cast<size_t>(Index)].get();
-}
-
-double TScreen::Scale() { return screenScale.load(); }
-
-void TScreen::SetScale(double Value) {
-  if (std::isfinite(Value) && Value > 0) screenScale.store(Value);
 }
 
 }  // namespace ht

@@ -1,5 +1,5 @@
-// Image lists of multi-resolution bitmaps, and the screen (its scale only:
-// headless it is 1.0 unless a test sets it).
+// Image lists of multi-resolution bitmaps (the screen they pick a scale for
+// is framework/screen.h).
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "base/object.h"
 #include "framework/bitmap.h"
+#include "framework/screen.h"
 
 namespace ht {
 
@@ -40,13 +41,6 @@ class TImageList : public TObject {
 
  private:
   std::vector<std::unique_ptr<TMultiResBitmap>> FSource;
-};
-
-class TScreen {
- public:
-  // Device pixels per logical pixel of the screen.
-  static double Scale();
-  static void SetScale(double Value);
 };
 
 }  // namespace ht

@@ -182,6 +182,25 @@ class THtDocument : public TElement {
   // Drops every reference the document holds to E (called by E's destroy).
   void ElementDestroyed(TElement* E);
 
+  // --- painting (docpaint.cpp) ---
+  using TElement::Draw;
+  // Paints the part AClipRect of the viewport AViewPort onto Canvas (the
+  // host's target object), the document scrolled by the offsets.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, float ADocOffsetX, float ADocOffsetY,
+            uintptr_t AWindowHandle);
+  // DrawRect as the viewport, clipped to its part right and below 0.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // The paint loop into the last scene.
+  void PaintScene();
+  // Paints the tree into ASurface, on which the caller has begun a scene;
+  // no selection, handles or hint.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  void DrawBlendedSelection();
+  void DrawResizeHint();
+  // Adds a selection rectangle (document coordinates) to be blended over
+  // the page after this paint, keeping rows by top and left to right.
+  void AddSelectionRect(const TRectF& R);
+
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
 
@@ -309,6 +328,12 @@ class THtDocument : public TElement {
   std::vector<THtRepaintArea> RepaintAreas;
   // The height of the current page's footnotes; 0 outside page painting.
   float FooterOffset = 0;
+  // Selection rectangles of one paint, blended over the page at its end.
+  std::vector<TRectF> SelectionRects;
+  // The document offsets at which the surface cache was last filled, and
+  // whether it holds the whole document rather than a viewport's worth.
+  TPoint CachedOffset{};
+  bool WholeDocumentCached = false;
   // Paged layout: the bottom of the current page's content area in document
   // coordinates, whether something was placed on the page, and the forced
   // page breaks met.

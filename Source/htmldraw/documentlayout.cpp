@@ -221,9 +221,11 @@ void THtDocument::Repaint() {
     NeedRepaint = true;
     return;
   }
-  // (Painting into the last scene, and the image loader's shutdown test,
-  // come with document painting and image loading.)
-  if (OnRepaint) OnRepaint(this);
+  // (The image loader's shutdown test comes with image loading.)
+  if (OnRepaint)
+    OnRepaint(this);
+  else
+    PaintScene();
   NeedRepaint = false;
 }
 

@@ -256,18 +256,9 @@ int TElement::GetScrollLeft() { return 0; }
 int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}
 void TElement::SetScrollTop(int) {}
-bool TElement::ApplyTransform(float, float) { return false; }
-void TElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform&) {
-  OX = CX;
-  OY = CY;
-}
 void TElement::TransformPoint(TPointF&) {}
-void TElement::DrawInnerElements(TFlow*, const THtDrawInfo&) {}
-void TElement::DrawInline(TFlow*, const THtDrawInfo&) {}
-void TElement::DrawTable(TFlow*, const THtDrawInfo&) {}
 void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::UpdatePositions() {}
-void TElement::DrawRun(TFlow*, THtLineBlock*, const THtDrawInfo&) {}
 
 void TElement::NotifyParent(TElement* Sender, int Code, int Value) {
   if (TElement* p = Parent()) p->NotifyParent(Sender, Code, Value);
@@ -283,17 +274,14 @@ void TElement::ResetJointMatrix() {
 
 bool TElement::HitTestRuns(float, float, float, float, bool, bool) { return false; }
 void TElement::HideControls() {}
-bool TElement::BoxInView(float, float) { return true; }
 void TElement::CalcDocumentStyle() {
   if (Document) CalcStyle(Document->Styles);
 }
 void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
-void TElement::DrawBlock(TFlow*, const THtDrawInfo&) {}
 void TElement::CalcTableColumns() {}
 void TElement::DrawBorder(const THtDrawInfo&) {}
 void TElement::DrawOutline(const THtDrawInfo&) {}
-void TElement::Draw(const THtDrawInfo&) {}
 int TElement::LastChar() { return 0; }
 bool TElement::HitTest(float, float, bool, bool) { return false; }
 void TElement::DoMouseDown(int, int, bool, bool&, TShiftState) {}
@@ -328,10 +316,6 @@ bool TElement::IsFixed() {
 }
 
 bool TElement::InView() { return BoxInView(SurfaceLeft(), SurfaceTop()); }
-
-void TElement::RestoreTransform() {
-  if (M.Flags != mfIdentity && Document && Document->Surface) Document->Surface->RestoreState();
-}
 
 void TElement::DeleteAllAnimations() {
   if (Document) Document->DeleteElementAnimations(this, nullptr);

@@ -29,6 +29,8 @@ namespace ht {
 class TElement;
 class THtDocument;
 class TTextElement;
+class THtPath;
+struct TElementShadow;
 class TStringList;
 class TElementClasses;
 class TCSSWeightList;
@@ -156,7 +158,7 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);
   virtual void DrawOutline(const THtDrawInfo& DI);
-  virtual void Draw(const THtDrawInfo& DI);
+  virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);
   virtual int LastChar();
   virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
   virtual void CalcElementHeight();
@@ -268,7 +270,31 @@ class TElement : public TStyledHTMLNode {
   void AddZLayer(int Z);
   bool IsFixed();
   bool InView();
+
+  // --- painting (paint.cpp, transform.cpp) ---
+  // Whether R, in canvas coordinates, reaches the surface's visible area.
+  bool RectInView(const TRectF& R);
+  bool RectInView(const TRect& R);
+  void ApplyBlurFilter(const THtDrawInfo& DI);
+  // Builds M from the transform list; False for a transform that leaves
+  // nothing to draw (a zero scale).
+  bool CalcTransformMatrix(float CX, float CY);
+  // MJoint := a copy of the nearest ancestor's, or the identity.
+  void InheritJointMatrix();
   void RestoreTransform();
+  // Painters of the box decorations, list markers, links, the designer
+  // frame and spell marks, called at their fixed points of the paint order;
+  // they draw nothing until those painters exist.
+  void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
+  void DrawListMarker(const THtDrawInfo& DI);
+  void DrawLinkAreas(const THtDrawInfo& DI);
+  void DrawAnchors();
+  void DrawDesignerSelection(const THtDrawInfo& DI);
+  void DrawDesignerCellGrid(const THtDrawInfo& DI);
+  void ProcessSpellcheck();
+  // The border-radius clip path of R (owned by the caller); nil while
+  // rounded borders are not drawn, and the clip is then R itself.
+  THtPath* GetClipPath(const TRectF& R);
   void DeleteAllAnimations();
 
   // Applies attributes written as inside a tag ("width=10 class='a b'").

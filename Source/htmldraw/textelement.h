@@ -133,8 +133,13 @@ class TTextElement : public TElement {
   void SelectPara();
 
   // --- painting ---
-  void Draw(TFlow* Flow, const THtDrawInfo& DI);
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   void DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& DI);
+  // Painting steps of one run (R: the run in canvas coordinates), also
+  // used by the painter of text stretches.
+  void DrawHighlightText(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
+  void DrawSelectionBackground(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
+  void DrawSpellingUnderline(THtLineBlock* LB, const TRectF& R);
 
   // --- fields, in declaration order ---
   String FTemplate;
@@ -173,10 +178,6 @@ class TTextElement : public TElement {
   // Splits LB after Head characters; the head keeps HeadWidth.
   THtLineBlock* InsertSplit(THtLineBlock* LB, int Head, float HeadWidth);
   bool Blank() const;
-  // Painting steps of one run.
-  void DrawHighlightText(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
-  void DrawSelectionBackground(THtLineBlock* LB, TFlow* Flow, const TRectF& R);
-  void DrawSpellingUnderline(THtLineBlock* LB, const TRectF& R);
   // The height of the line LB lies on (the run's own without a flow line).
   float RunLineHeight(THtLineBlock* LB, TFlow* Flow);
 };

@@ -1,5 +1,7 @@
 #include "htmlpars/nodelist.h"
 
+#include <algorithm>
+
 #include "base/exceptions.h"
 #include "htmlpars/node.h"
 
@@ -37,7 +39,15 @@ void THtNodeList::Notify(void* Ptr, TListNotification Action) {
 THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
 
 int THtNodeList::IndexOf(const THtNode* Node) const {
-  return TList::IndexOf(static_cast<const TObject*>(Node));
+  const int n = Count(), hint = FIndexHint.load(std::memory_order_relaxed);
+  for (int i = std::max(0, hint - 2), last = std::min(n - 1, hint + 2); i <= last; ++i)
+    if (GetNode(i) == Node) {
+      FIndexHint.store(i, std::memory_order_relaxed);
+      return i;
+    }
+  const int i = TList::IndexOf(static_cast<const TObject*>(Node));
+  if (i >= 0) FIndexHint.store(i, std::memory_order_relaxed);
+  return i;
 }
 
 void THtNodeList::LinkAt(int Index) {

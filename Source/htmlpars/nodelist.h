@@ -142,6 +142,9 @@ class THtNodeList : public THtObjectList {
  private:
   void LinkAt(int Index);
   std::atomic<int> FRefCount{0};
+  // Where the last IndexOf found its node: walks over siblings ask about
+  // neighbours of the last answer, so those are looked at first.
+  mutable std::atomic<int> FIndexHint{0};
   bool FIsRefCounted;
   bool FHolds;  // made owning: counted in each node's FHeldBy
 };

@@ -26,6 +26,7 @@ void TStringList::Put(int Index, const String& S) {
   if (FSorted) throw EStringListError(SSortedListError);
   CheckIndex(Index);
   FList[static_cast<size_t>(Index)].FString = S;
+  Changed();
 }
 
 TObject* TStringList::GetObject(int Index) const {
@@ -45,6 +46,7 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
     if (FDuplicates == dupError) throw EStringListError(SDuplicateString);
   }
   FList.insert(FList.begin() + index, TStringItem{S, AObject});
+  Changed();
   return index;
 }
 
@@ -52,20 +54,27 @@ void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
   if (FSorted) throw EStringListError(SSortedListError);
   if (Index < 0 || Index > Count()) throw EStringListError(Format(SListIndexError, {Index}));
   FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  Changed();
 }
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
   FList.erase(FList.begin() + Index);
+  Changed();
 }
 
-void TStringList::Clear() { FList.clear(); }
+void TStringList::Clear() {
+  if (FList.empty()) return;
+  FList.clear();
+  Changed();
+}
 
 void TStringList::Exchange(int Index1, int Index2) {
   if (FSorted) throw EStringListError(SSortedListError);
   CheckIndex(Index1);
   CheckIndex(Index2);
   std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+  Changed();
 }
 
 int TStringList::IndexOf(StringView S) const {
@@ -107,6 +116,7 @@ void TStringList::Sort() {
   std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem& a, const TStringItem& b) {
     return CompareStrings(a.FString, b.FString) < 0;
   });
+  Changed();
 }
 
 void TStringList::SetSorted(bool Value) {

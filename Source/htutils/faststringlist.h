@@ -17,7 +17,7 @@ struct TStringItem {
   TObject* FObject = nullptr;
 };
 
-// The runtime's string list: strings with attached objects. Index errors
+// The runtime's string list: strings with attached objects, stored. Index errors
 // raise EStringListError "List index out of bounds (%d)"; changing the order
 // of a sorted list raises "Operation not allowed on sorted list"; a duplicate
 // added with Duplicates = dupError raises "String list does not allow
@@ -26,14 +26,11 @@ class TStringList : public TStrings {
   HT_SIMPLE_CLASS(TStringList)
  public:
   TStringList() = default;
-  TStringList(const TStringList&) = delete;
-  TStringList& operator=(const TStringList&) = delete;
   ~TStringList() override = default;
 
   int Count() const override { return static_cast<int>(FList.size()); }
   const String& Get(int Index) const override;
   void Put(int Index, const String& S) override;
-  const String& operator[](int Index) const { return Get(Index); }
   TObject* GetObject(int Index) const override;
   void PutObject(int Index, TObject* AObject) override;
 

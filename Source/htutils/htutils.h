@@ -12,6 +12,7 @@
 #include "htutils/lists.h"
 #include "htutils/startup.h"
 #include "htutils/stringparser.h"
+#include "htutils/strings.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
 #include "htutils/urlutils.h"

@@ -81,24 +81,6 @@ void TStrings::SetValue(StringView Name, const String& Value) {
   }
 }
 
-String TStrings::Text() const {
-  String r;
-  for (int i = 0; i < Count(); ++i) r += Get(i) + u'\n';
-  return r;
-}
-
-void TStrings::SetText(StringView Value) {
-  Clear();
-  size_t start = 0;
-  for (size_t i = 0; i < Value.size(); ++i) {
-    if (Value[i] != u'\r' && Value[i] != u'\n') continue;
-    Add(String(Value.substr(start, i - start)));
-    if (Value[i] == u'\r' && i + 1 < Value.size() && Value[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < Value.size()) Add(String(Value.substr(start)));
-}
-
 String TStrings::DelimitedText() const { return DelimitedWith(Delimiter, QuoteChar, StrictDelimiter); }
 void TStrings::SetDelimitedText(StringView Value) { SetDelimitedWith(Value, Delimiter, QuoteChar, StrictDelimiter); }
 String TStrings::CommaText() const { return DelimitedWith(u',', u'"', false); }
@@ -127,6 +109,18 @@ String TStrings::DelimitedWith(Char Delim, Char Quote, bool Strict) const {
 }
 
 void TStrings::SetDelimitedWith(StringView Value, Char Delim, Char Quote, bool Strict) {
+  BeginUpdate();
+  try {
+    ReadDelimited(Value, Delim, Quote, Strict);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  FPendingChange = true;
+  EndUpdate();
+}
+
+void TStrings::ReadDelimited(StringView Value, Char Delim, Char Quote, bool Strict) {
   Clear();
   auto blank = [&](Char c) { return !Strict && c > 0 && c <= u' '; };
   size_t i = 0;
@@ -159,6 +153,67 @@ void TStrings::SetDelimitedWith(StringView Value, Char Delim, Char Quote, bool S
       if (i >= Value.size()) Add(String());
     }
   }
+}
+
+String TStrings::Text() const {
+  String r;
+  for (int i = 0; i < Count(); ++i) {
+    r += Get(i);
+    r += u'\n';
+  }
+  return r;
+}
+
+void TStrings::SetText(const String& Value) {
+  BeginUpdate();
+  try {
+    Clear();
+    size_t start = 0;
+    for (size_t i = 0; i < Value.size(); ++i) {
+      if (Value[i] != u'\r' && Value[i] != u'\n') continue;
+      Add(Value.substr(start, i - start));
+      if (Value[i] == u'\r' && i + 1 < Value.size() && Value[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+    if (start < Value.size()) Add(Value.substr(start));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  // A SetText notifies even when the text was the same (one change).
+  FPendingChange = true;
+  EndUpdate();
+}
+
+void TStrings::Assign(const TStrings& Source) {
+  if (&Source == this) return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (int i = 0; i < Source.Count(); ++i) Add(Source.Get(i));
+    FEncoding = Source.FEncoding;
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  FPendingChange = true;
+  EndUpdate();
+}
+
+void TStrings::EndUpdate() {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0 && FPendingChange) {
+    FPendingChange = false;
+    if (OnChange) OnChange(this);
+  }
+}
+
+void TStrings::Changed() {
+  if (FUpdateCount > 0) {
+    FPendingChange = true;
+    return;
+  }
+  if (OnChange) OnChange(this);
 }
 
 }  // namespace ht

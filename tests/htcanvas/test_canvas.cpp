@@ -332,9 +332,9 @@ TEST(Canvas, TextGoesThroughDrawString) {
   c.DrawStringEx(u"hello world", TRectF{1, 2, 50, 20}, f, ts, {}, nullptr, nullptr, 7, -1);
   c.DrawTextShadow(u"ab", TRectF{0, 0, 10, 10}, ts, f, 1, 2, 0, 0xFF808080);
   EXPECT_EQ(c.Text(),
-            "DrawString \"world\" at=(1,2) font=Arial/16 color=FF000000 m=[1 0 0 1 0 0]\n"
-            "DrawString \"ab\" at=(1,2) font=Arial/16 color=FF808080 m=[1 0 0 1 0 0]\n"
-            "DrawString \"ab\" at=(0,0) font=Arial/16 color=FF000000 m=[1 0 0 1 0 0]");
+            "DrawString \"world\" at=(1,2) font=Arial/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(1,2) font=Arial/16 color=FF808080 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,0) font=Arial/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
 }
 
 TEST(MeasureCanvas, FixedMetrics) {

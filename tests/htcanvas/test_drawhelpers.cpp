@@ -190,8 +190,8 @@ TEST_F(TDrawHelpers, TextShadowDrawsShadowThenText) {
   ts.Color = 0xFF112233;
   c.DrawTextShadow(u"Hi", TRectF{10, 20, 40, 30}, ts, font.get(), 2, -3, 5, 0x80FF0000);
   EXPECT_EQ(c.Text(),
-            "DrawString \"Hi\" at=(12,17) font=Serif/10 color=80FF0000 m=[1 0 0 1 0 0]\n"
-            "DrawString \"Hi\" at=(10,20) font=Serif/10 color=FF112233 m=[1 0 0 1 0 0]");
+            "DrawString \"Hi\" at=(12,17) font=Serif/10 color=80FF0000 opacity=0 m=[1 0 0 1 0 0]\n"
+            "DrawString \"Hi\" at=(10,20) font=Serif/10 color=FF112233 opacity=0 m=[1 0 0 1 0 0]");
   EXPECT_EQ(ts.Color, 0xFF112233u);
 }
 

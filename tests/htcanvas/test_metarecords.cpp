@@ -203,7 +203,7 @@ TEST_F(MetaRecords, TextOnAnotherFontClassUsesTheTargetsFont) {
   c.SetFontCollection(theirs.get());
   c.BeginScene(WideScene());
   r.Draw(&c, 1);
-  EXPECT_EQ(c.Text(), "DrawString \"abc\" at=(0,0) font=Arial/14 color=FF000000 m=[1 0 0 1 0 0] "
+  EXPECT_EQ(c.Text(), "DrawString \"abc\" at=(0,0) font=Arial/14 color=FF000000 opacity=1 m=[1 0 0 1 0 0] "
                       "class=TOtherFont");
   EXPECT_TRUE(theirs->GetFont(u"Arial", 14, THtFontStyles{hfsItalic})->Style().Contains(hfsItalic));
 }

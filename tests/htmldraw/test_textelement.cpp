@@ -516,8 +516,8 @@ class TextPaintTest : public TextTest {
 TEST_F(TextPaintTest, RunsAreDrawnInTheirRectangles) {
   Paint(u"<p id=p>Hello you</p>");
   EXPECT_EQ(Draw(THtDrawInfo{0, 10, 5}),
-            "DrawString \"Hello\" at=(10,5) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]\n"
-            "DrawString \"you\" at=(58,5) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
+            "DrawString \"Hello\" at=(10,5) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"you\" at=(58,5) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
   EXPECT_TRUE(t->Flags.Contains(efDrawn));
 }
 
@@ -557,8 +557,8 @@ TEST_F(TextPaintTest, OneRunAtTheFlowsOriginAndShadowsUnderTheText) {
 
   Paint(u"<p id=p style='text-shadow: 1px 2px #00ff00'>ab</p>");
   EXPECT_EQ(Draw(),
-            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 m=[1 0 0 1 0 0]\n"
-            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 m=[1 0 0 1 0 0]");
+            "DrawString \"ab\" at=(1,2) font=Times New Roman/16 color=FF00FF00 opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawString \"ab\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]");
 }
 
 TEST_F(TextPaintTest, NothingIsPaintedInvisibleOrOutOfView) {

@@ -98,3 +98,52 @@ TEST(FastStringList, ListErrors) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(StringsTest, TextSplitsAtEveryLineBreakAndJoinsWithLineFeeds) {
+  TStringList l;
+  l.SetText(u"a\r\nb\rc\n\nd\n");
+  ASSERT_EQ(l.Count(), 5);
+  EXPECT_EQ(l[1], u"b");
+  EXPECT_EQ(l[3], u"");
+  EXPECT_EQ(l.Text(), u"a\nb\nc\n\nd\n");
+  l.SetText(u"");
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_EQ(l.Text(), u"");
+}
+
+TEST(StringsTest, OneChangeNotificationPerTextAssignmentOrAssign) {
+  TStringList a, b;
+  int changes = 0;
+  a.OnChange = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &a);
+    ++changes;
+  };
+  a.SetText(u"one\ntwo\nthree");
+  EXPECT_EQ(changes, 1);
+  a.SetText(u"one\ntwo\nthree");  // the same text is still a change
+  EXPECT_EQ(changes, 2);
+  b.SetText(u"x\ny");
+  b.SetEncoding(u"utf-16");
+  a.Assign(b);
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(a.Text(), u"x\ny\n");
+  EXPECT_EQ(a.Encoding(), u"utf-16");
+  // Single edits notify once each; a bracket once at its end.
+  a.Add(u"z");
+  a.Delete(0);
+  EXPECT_EQ(changes, 5);
+  a.BeginUpdate();
+  a.Add(u"1");
+  a.Put(0, u"2");
+  a.EndUpdate();
+  EXPECT_EQ(changes, 6);
+  a.Clear();
+  a.Clear();  // already empty: nothing changed
+  EXPECT_EQ(changes, 7);
+}
+
+}  // namespace
+}  // namespace ht

@@ -7,26 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "htcanvas/startup.h"
-#include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
-#include "htutils/startup.h"
+#include "support/engine_startup.h"
 #include "support/measure_canvas.h"
 
 namespace ht::test {
-
-// Runs the start-up routines once.
-inline void StartEngine() {
-  static const bool started = [] {
-    HtUtilsStartup();
-    HtMarkupTablesStartup();
-    HtmlCssStartup();
-    HtCanvasStartup();
-    HtmlDrawStartup();
-    return true;
-  }();
-  (void)started;
-}
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -6,12 +6,30 @@
 // Line formats (numbers with at most 3 decimals, "." separator):
 //   DrawPath pen=AARRGGBB/width m=[a11 a12 a21 a22 a31 a32] <path>
 //   FillPath brush=AARRGGBB m=[...] <path>
-//   DrawString "text" at=(left,top) font=Family/height color=AARRGGBB m=[...]
+//   DrawString "text" at=(left,top) font=Family/height color=AARRGGBB opacity=o m=[...]
 //   DrawImage r=(l,t,r,b) opacity=o m=[...]
 //   DrawBitmap r=(l,t,r,b) opacity=o m=[...]
 //   IntersectClip r=(l,t,r,b) m=[...]   IntersectClip <path>   SetClip r=(...)
 // Path records: "M x,y", "L x,y", "C x,y x,y x,y ...", "A x,y w,h start,sweep",
 // "E x,y w,h", "Q x,y ...", "P x,y ...", "F" (start figure), "Z".
+//
+// With LogStates (the paint helper sets it) a scene starts with the matrix
+// of its viewport corner, document offsets and scale, and the probe also
+// logs:
+//   SaveState   RestoreState   EndLink   EndScene
+//   BeginScene clip=(l,t,r,b) scale=s
+//   Clear color=AARRGGBB
+//   BlurRect r=(l,t,r,b) radius=n m=[...]
+//   CachedDraw r=(l,t,r,b) offset=x,y scale=s
+//   FillRoundRect brush=AARRGGBB r=(l,t,r,b) radius=rx,ry m=[...]
+// (Clear and FillRoundRect are then logged instead of filling paths.)
+// and, on surfaces whose flags include text layouts, the text objects:
+//   CreateTextObject "text" r=(l,t,r,b)
+//   SetStyle styles pos,count   SetColor AARRGGBB pos,count
+//   DrawTextObject "text" r=(l,t,r,b) ellipsis=0|1 shadow=0|x,y,AARRGGBB m=[...]
+// The flags of the probe's class and whether new probes cache are set per
+// test through TProbeSetup. Double buffering draws into a TProbeBitmap,
+// which logs "Bitmap WxH", "SetSize WxH" and "DrawOnCanvas r=(...)".
 #pragma once
 
 #include <cstdio>
@@ -72,9 +90,159 @@ inline std::string ProbePath(const THtPath* Path) {
   return s;
 }
 
-class TProbeCanvas : public TMeasureCanvas {
-  HT_CLASS(TProbeCanvas, TMeasureCanvasClass)
+class TProbeCanvas;
+
+// What probe surfaces made from now on look like: the flags of their class
+// and whether they cache. A test sets them through TProbeSetup.
+struct TProbeOptions {
+  THtCanvasFlags Flags{hcfNeedBuffer, hcfCacheTextWidth, hcfScaleCanvasDrawing};
+  bool Cached = false;
+  // False: CreateTextObject gives nil even with text layouts.
+  bool TextObjects = true;
+};
+inline TProbeOptions& ProbeOptions() {
+  static TProbeOptions options;
+  return options;
+}
+
+// Sets the probe options for a scope (a test) and puts back the previous.
+class TProbeSetup {
  public:
+  explicit TProbeSetup(THtCanvasFlags Flags, bool Cached = false) : FSaved(ProbeOptions()) {
+    ProbeOptions().Flags = Flags;
+    ProbeOptions().Cached = Cached;
+  }
+  TProbeSetup(const TProbeSetup&) = delete;
+  TProbeSetup& operator=(const TProbeSetup&) = delete;
+  ~TProbeSetup() { ProbeOptions() = FSaved; }
+
+ private:
+  TProbeOptions FSaved;
+};
+
+// The text object of the probe: its ranges go to the log of its surface.
+class TProbeTextObject : public THtTextObject {
+ public:
+  TProbeTextObject(std::vector<std::string>* ALog, const String& AText) : Log(ALog), Text(AText) {}
+  void SetColor(uint32_t Color, int FirstChar, int Length) override {
+    Log->push_back("SetColor " + ProbeColor(Color) + " " + std::to_string(FirstChar) + "," +
+                   std::to_string(Length));
+  }
+  void SetStyle(THtFontStyles Style, int FirstChar, int Length, uint32_t, TCSSTextDecorationStyle) override {
+    std::string names;
+    for (THtFontStyle st : {hfsBold, hfsItalic, hfsUnderline, hfsStrikeOut})
+      if (Style.Contains(st)) names += (names.empty() ? "" : "+") + StringToUTF8(EnumName(st));
+    Log->push_back("SetStyle " + (names.empty() ? std::string("none") : names) + " " +
+                   std::to_string(FirstChar) + "," + std::to_string(Length));
+  }
+  void SetAlignment(THAlign) override {}
+  std::vector<std::string>* Log;
+  String Text;
+};
+
+// The bitmap of double-buffered painting on the probe.
+class TProbeBitmap : public THtBitmap {
+  HT_CLASS(TProbeBitmap, THtBitmapClass)
+ public:
+  TProbeBitmap(int AWidth, int AHeight, bool DIB) : THtBitmap(AWidth, AHeight, DIB), W(AWidth), H(AHeight) {
+    Events().push_back("Bitmap " + std::to_string(W) + "x" + std::to_string(H));
+  }
+  int GetHeight() const override { return H; }
+  int GetWidth() const override { return W; }
+  TObject* GetCanvas() const override { return nullptr; }
+  void FillRect(const TRect&, uint32_t) override {}
+  void DrawOnCanvas(TObject*, const TRectF& R, uint8_t, bool) override {
+    Events().push_back("DrawOnCanvas r=" + ProbeRect(R));
+  }
+  void SetSize(int NewWidth, int NewHeight) override {
+    W = NewWidth;
+    H = NewHeight;
+    Events().push_back("SetSize " + std::to_string(W) + "x" + std::to_string(H));
+  }
+  // What probe bitmaps did, in order, since the last clear.
+  static std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+  }
+  int W, H;
+};
+
+inline auto TProbeBitmap::StaticClass() noexcept -> const THtBitmapClass* {
+  static const THtBitmapClassOf<TProbeBitmap> meta(u"TProbeBitmap", THtBitmap::StaticClass());
+  return &meta;
+}
+inline const TClass* TProbeBitmap::ClassType() const noexcept { return StaticClass(); }
+
+class TProbeCanvasClass : public TMeasureCanvasClass {
+ public:
+  using TMeasureCanvasClass::TMeasureCanvasClass;
+  THtCanvasFlags GetFlags() const override { return ProbeOptions().Flags; }
+  const THtBitmapClass* BitmapClass() const override { return TProbeBitmap::StaticClass(); }
+};
+
+class TProbeCanvas : public TMeasureCanvas {
+  HT_CLASS(TProbeCanvas, TProbeCanvasClass)
+ public:
+  TProbeCanvas() { FCached = ProbeOptions().Cached; }
+  void SaveState() override {
+    if (LogStates) Add("SaveState");
+    TMeasureCanvas::SaveState();
+  }
+  void RestoreState() override {
+    if (LogStates) Add("RestoreState");
+    TMeasureCanvas::RestoreState();
+  }
+  void BeginScene(const THtCanvasScene& AScene) override {
+    TMeasureCanvas::BeginScene(AScene);
+    if (!LogStates) return;
+    Add("BeginScene clip=" + ProbeRect(RectToRectF(AScene.ClipRect)) + " scale=" + ProbeNum(AScene.Scale));
+    // As a screen surface does: the document's offsets and scale are the
+    // scene's starting matrix.
+    MatrixTransform(RootMatrix, false);
+  }
+  void EndScene() override {
+    if (LogStates) Add("EndScene");
+  }
+  void EndLink() override {
+    if (LogStates) Add("EndLink");
+  }
+  void Clear(uint32_t AColor) override {
+    if (!LogStates) return TMeasureCanvas::Clear(AColor);
+    Add("Clear color=" + ProbeColor(AColor));
+  }
+  void BlurRect(const TRectF& R, const THtPath*, float BlurRadius) override {
+    if (LogStates)
+      Add("BlurRect r=" + ProbeRect(R) + " radius=" + ProbeNum(BlurRadius) + " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void CachedDraw(TObject*, const TRectF& R, float DocOffsetX, float DocOffsetY, uint32_t, float ADocScale) override {
+    if (LogStates)
+      Add("CachedDraw r=" + ProbeRect(R) + " offset=" + ProbeNum(DocOffsetX) + "," + ProbeNum(DocOffsetY) +
+          " scale=" + ProbeNum(ADocScale));
+  }
+  void FillRoundRect(THtBrush* Brush, const TRectF& R, float RadiusX, float RadiusY) override {
+    if (!LogStates) return TMeasureCanvas::FillRoundRect(Brush, R, RadiusX, RadiusY);
+    Add("FillRoundRect brush=" + (Brush ? ProbeColor(Brush->Color()) : std::string("nil")) + " r=" + ProbeRect(R) +
+          " radius=" + ProbeNum(RadiusX) + "," + ProbeNum(RadiusY) + " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  THtTextObject* CreateTextObject(const String& s, THtFont*, const THtTextStyle&, const TRectF& R, int AFirstChar,
+                                  int ALength) override {
+    if (!GetFlags().Contains(hcfSupportsTextLayouts) || !ProbeOptions().TextObjects) return nullptr;
+    const String text = ALength > 0 ? Copy(s, AFirstChar, ALength) : String();
+    Add("CreateTextObject \"" + StringToUTF8(text) + "\" r=" + ProbeRect(R));
+    return new TProbeTextObject(&Log, text);
+  }
+  void DrawTextObject(THtTextObject* TextObject, const TRectF& R, THtFont*) override {
+    auto* t = static_cast<TProbeTextObject*>(TextObject);
+    if (!t) return;
+    Add("DrawTextObject \"" + StringToUTF8(t->Text) + "\" r=" + ProbeRect(R) + " ellipsis=" +
+        (t->Ellipsis ? "1" : "0") + " shadow=" +
+        (t->Shadow ? ProbeNum(t->ShadowX) + "," + ProbeNum(t->ShadowY) + "," + ProbeColor(t->ShadowColor) : "0") +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  // Adds a line of the test's own (a test element's painter, for one).
+  void Note(std::string Line) { Add(std::move(Line)); }
+  bool LogStates = false;
+
   void DrawPath(THtPen* Pen, const THtPath* Path) override {
     Add("DrawPath pen=" + (Pen ? ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) : "nil") +
         " m=" + ProbeMatrix(*CurrentMatrix()) + " " + ProbePath(Path));
@@ -92,7 +260,8 @@ class TProbeCanvas : public TMeasureCanvas {
     Add("DrawString \"" + StringToUTF8(text) + "\" at=(" + ProbeNum(R.Left) + "," +
         ProbeNum(R.Top) + ") font=" +
         (Font ? StringToUTF8(Font->Family()) + "/" + ProbeNum(Font->Height()) : "nil") +
-        " color=" + ProbeColor(TextStyle.Color) + " m=" + ProbeMatrix(*CurrentMatrix()));
+        " color=" + ProbeColor(TextStyle.Color) + " opacity=" + ProbeNum(TextStyle.Opacity) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
   }
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override {
     (void)Image;
@@ -126,8 +295,8 @@ class TProbeCanvas : public TMeasureCanvas {
   void Add(std::string Line) { Log.push_back(std::move(Line)); }
 };
 
-inline auto TProbeCanvas::StaticClass() noexcept -> const TMeasureCanvasClass* {
-  static const THtCanvasClassOf<TProbeCanvas, TMeasureCanvasClass> meta(
+inline auto TProbeCanvas::StaticClass() noexcept -> const TProbeCanvasClass* {
+  static const THtCanvasClassOf<TProbeCanvas, TProbeCanvasClass> meta(
       u"TProbeCanvas", TMeasureCanvas::StaticClass());
   return &meta;
 }

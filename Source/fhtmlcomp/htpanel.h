@@ -1,0 +1,293 @@
+// THtPanel: the scroll box that shows one HTML document. It owns the
+// document, rebuilds it from its HTML, Styles and Script lines whenever one
+// changes, hands it size and scale, paints it at the scroll offsets, scrolls
+// (keys, eased wheel steps, touch drags, bars), zooms, and turns framework
+// pointer, key and gesture input into the document's pointer operations.
+//
+// Threads: everything runs on the main thread except SmoothScrollClock,
+// which the animation ticker calls; it only adds to FScrollTimeCounter and
+// sets FScrollPaint (both atomic). The 5 ms paint timer applies the steps.
+//
+// Fields keep the names and order derived controls (the editor, the tile
+// panel) build on; they are public as those controls reach into them.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "framework/forms.h"
+#include "framework/imagelist.h"
+#include "framework/scrollbox.h"
+#include "htmldraw/document.h"
+#include "htutils/faststringlist.h"
+
+namespace ht {
+
+class TBaseAnimationThread;
+class TBitmap;
+class THtPanel;
+
+// The class of the documents a panel creates: a virtual constructor taking
+// the canvas class and the threaded-font-collection flag.
+using THtDocumentClass = std::function<THtDocument*(const THtCanvasClass* ACanvasClass, bool AThreaded)>;
+template <class T>
+THtDocumentClass DocumentClassOf() {
+  return [](const THtCanvasClass* C, bool Threaded) -> THtDocument* { return NewObject<T>(C, Threaded); };
+}
+
+using TElementClickEx = std::function<void(TElement* Sender, TMouseButton Button, TShiftState Shift)>;
+
+// The panel's kinetic-scroll calculator: its start remembers the panel's
+// ScreenshotMode when SmoothScrolling is set.
+class THtScrollCalculations : public TScrollCalculations {
+  HT_SIMPLE_CLASS(THtScrollCalculations)
+ public:
+  explicit THtScrollCalculations(THtPanel* APanel);
+  bool FModeSave = false;
+
+ protected:
+  void DoStart() override;
+
+ private:
+  THtPanel* FPanel;
+};
+
+// A background thread replaying recorded pages into a panel; never created
+// by the panel itself (the floating window's page renderer sets it).
+class TScrollThread;
+// Recorded pages (the recording canvas's page list).
+class THtMetaList;
+
+class THtPanel : public TScrollBox {
+  HT_SIMPLE_CLASS(THtPanel)
+ public:
+  explicit THtPanel(TComponent* AOwner = nullptr);
+  ~THtPanel() override;
+  // Frees, in order: the paint timer, the scroll thread, the HTML lines,
+  // the document, the Styles and Script lines, the HTTP client, the hint,
+  // the click list and the screenshot, then the scroll box.
+  void BeforeDestruction() override;
+
+  // --- virtual operations added, in slot order ---
+  virtual void HTMLChanged();
+  virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual THtImage* DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual void DoElementDragEnd(TElement* Element, const TPoint& Point);
+  virtual void DoElementResizeEnd(TElement* Sender);
+  virtual void DoDocumentClick(TObject* Sender);
+  virtual String DoGetParam(TElement* Element, const String& Param);
+  virtual void SetContentScale(float Value);
+  virtual void DoElementDeleted(TElement* Sender);
+  virtual int GetContentHeight();
+  virtual void CreateDocument();
+  virtual int GetViewHeight();
+  virtual void StartSmoothScroll();
+  virtual void StopSmoothScroll();
+  virtual THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  virtual void Scroll(float DX, float DY, bool AUpdateScrollBars = true);
+  virtual void DoUrlEnter(TElement* Sender);
+  virtual void DoUrlExit(TElement* Sender);
+  virtual void DoElementEnter(TElement* Sender);
+  virtual void DoElementExit(TElement* Sender);
+  virtual void CopySelectiontoClipboard();
+  virtual void LoadFromFile(const String& FileName);
+  virtual void LoadFromURL(const String& AURL);
+
+  // --- overrides of the framework control ---
+  void Loaded() override;
+  void Painting() override;
+  void Resize() override;
+  void AdjustSize() override;
+  void PrepareForPaint() override {}
+  void ApplyStyle() override { TScrollBox::ApplyStyle(); }
+  void MouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) override;
+  void MouseMove(TShiftState Shift, float AX, float AY) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) override;
+  void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
+  void DoMouseLeave() override;
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void CMGesture(TGestureEventInfo& EventInfo) override;
+
+  // --- other public operations ---
+  TPoint Screen2Doc(int X, int Y);
+  void ScrollX(float DX) { Scroll(DX, 0, true); }
+  void ScrollY(float DY) { Scroll(0, DY, true); }
+  void PageUp();
+  void PageDown();
+  void ScrollIntoView(TElement* E);
+  void ScrollIntoTop(TElement* E);
+  void ScrollRectIntoView(const TRect& R);
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
+  void SetTargetPosition(float TargetX, float TargetY);
+  void SetScaleAt(float Scale, const TPointD& FocalPoint);
+  void DoRepaint(TObject* Sender);
+  float GetContentWidth();
+  // The paint timer's handler (smooth-scroll steps, image-loading repaints).
+  void PaintTimerTick(TObject* Sender);
+  // The animation ticker's clock procedure.
+  void SmoothScrollClock(int Milliseconds);
+  void TakeScreenshot();
+
+  // --- properties ---
+  TStrings* HTML() const { return fHTML; }
+  void SetHTML(const TStrings& Value) { fHTML->Assign(Value); }
+  TStrings* Styles() const { return fStyles; }
+  void SetStyles(const TStrings& Value) { fStyles->Assign(Value); }
+  TStrings* Script() const { return FScript; }
+  void SetScript(const TStrings& Value) { FScript->Assign(Value); }
+  uint32_t BackgroundColor() const { return FBackground; }
+  void SetBackgroundColor(uint32_t Value);
+  float ContentScale() const { return FContentScale; }
+  float ScaleMin() const { return FScaleMin; }
+  void SetScaleMin(float Value) { FScaleMin = Value; }
+  float ScaleMax() const { return FScaleMax; }
+  void SetScaleMax(float Value) { FScaleMax = Value; }
+  bool EnableSelection() const { return FEnableSelection; }
+  void SetEnableSelection(bool Value);
+  bool AutoHeight() const { return FAutoHeight; }
+  void SetAutoHeight(bool Value);
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  bool ScreenshotMode() const { return FScreenshotMode; }
+  void SetScreenshotMode(bool Value);
+  const THtCanvasClass* CanvasClass() const { return FCanvasClass; }
+  void SetCanvasClass(const THtCanvasClass* Value) { FCanvasClass = Value; }
+  THtDocument* Doc() const { return FDoc; }
+  THtDocument* Document() const { return FDoc; }
+  TBitmap* Screenshot() const { return FScreenshot; }
+  int InnerHeight() const;
+  int OuterHeight() const { return InnerHeight(); }
+  int InnerWidth() const;
+  int OuterWidth() const { return InnerWidth(); }
+  // The animation ticker smooth scrolling subscribes to; the process-wide
+  // one unless set (tests drive one of their own).
+  TBaseAnimationThread* AnimationThread();
+  void SetAnimationThread(TBaseAnimationThread* Value) { FAnimationThread = Value; }
+
+  bool Active = true;
+  bool TouchScroll = true;
+  bool AdaptiveZoom = false;
+  bool WebLoading = false;
+  TImageList* Images = nullptr;
+  String CurrentFile;
+  THtScrollingDirections ScrollingDirections{hsdHorizontal, hsdVertical};
+  bool BackgroundImageLoading = false, LazyImageLoading = false;
+  bool PreservePositionOnHTMLChange = false;
+  bool AllowScaling = true;
+  bool SmoothScrolling = false;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  bool ShowHint = false;
+
+  TGetUrlEvent OnGetURL;
+  TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
+  TNotifyEvent OnUrlClick, OnURLEnter, OnURLExit;
+  TElementNotifyEvent OnElementEnter, OnElementExit, OnElementClick;
+  TElementClickEx OnElementClickEx;
+  THtDragEndEvent OnElementDragEnd;
+  TNotifyEvent OnElementResizeEnd;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
+  THtGetParamEvent OnGetParam;
+  THtCreateControlEvent OnCreateControl;
+  TAfterControlCreated AfterControlCreated;
+
+  // --- fields (Part order) ---
+  THtDocument* FDoc = nullptr;
+  THtDocumentClass DocumentClass;
+  const THtCanvasClass* FCanvasClass = nullptr;
+  TStringList* fHTML = nullptr;
+  TStringList* fStyles = nullptr;
+  TStringList* FScript = nullptr;
+  uint32_t FBackground = 0;
+  float FContentScale = 1.0f;
+  float FScaleMin = 0.1f, FScaleMax = 100.0f;
+  float OffsetX = 0, OffsetY = 0;
+  float FLastPaintX = 0, FLastPaintY = 0, FLastPaintScale = 0;
+  float fLastClientWidth = 0, fLastFullWidth = 0, fLastScale = 0;
+  bool fInRecalc = false, FInResize = false;
+  bool FInDocEvent = false, FHTMLChanged = false;
+  TTimer* FPaintTimer = nullptr;
+  TObject* fInetClient = nullptr;   // owned; the HTTP client, made on first remote request
+  std::vector<TElement*> fUrlClickList;  // does not own
+  TObject* FHintWindow = nullptr;   // owned
+  TBitmap* FScreenshot = nullptr;   // owned
+  float FScreenshotTop = 0, FScreenshotLeft = 0;
+  bool FScreenshotMode = false;
+  TNotifyEvent FPopupMenuSave;
+  TElement* FPopupMenuOrigin = nullptr;
+  int CurrentDPI = 96;
+  int VirtualKeyboardOffset = 0;
+  int64_t LastPaintTime = 0;
+  bool ScaleFromCenter = false;
+  TStopwatch SW;
+  bool fEditorMode = false, FTouchEnabled = false, fDisableKeyboard = false;
+  TObject* FScrollThread = nullptr;  // owned when set
+  THtMetaList* FMetaDoc = nullptr;
+
+  // Smooth scrolling, touch and gestures.
+  float FTargetYOffset = 0, FInitialYOffset = 0, FTargetXOffset = 0, FInitialXOffset = 0;
+  std::atomic<int> FScrollTimeCounter{0};
+  int FLastScrollCounter = 0;
+  std::atomic<bool> FScrollPaint{false};
+  bool FSubscribedtoAnimation = false;
+  std::atomic<bool> FInSmoothScroll{false};
+  bool FInSmoothZoom = false;
+  TPointF MouseDownPos{};
+  bool fTouchScrolled = false;
+  bool FLastDoubleClick = false;
+  int64_t DoubleClickTime = -1000000;
+  bool TouchSelectionMode = false;
+  bool fInGesture = false;
+  int fLastGesture = 0;
+  TPointF fLastMouseMovePos{-1e9f, -1e9f};
+  bool ScrollLocked = false;
+  float FStartScale = 1, FStartDistance = 0, StartOffsetX = 0, StartOffsetY = 0;
+
+ protected:
+  TRectD DoCalcContentBounds() override;
+  void ViewportPositionChange(const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
+                              bool ContentSizeChanged) override;
+  void HScrollChange() override;
+  void VScrollChange() override;
+  TScrollCalculations* CreateAniCalculations() override;
+  void DoUpdateAniCalculations(TScrollCalculations* AAniCalculations) override;
+
+  // --- the document's pointer, selection and painting entry points ---
+  // Each calls the document or element operation of the same name. Where
+  // the document engine does not offer it yet the body is a seam marked
+  // "SEAM" that does the least harmless thing; derived controls and tests
+  // may override.
+  virtual void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY);
+  virtual void DocMouseDown(int X, int Y, bool Down, TShiftState Shift);
+  virtual void DocMouseMove(int X, int Y, TShiftState Shift);
+  virtual void DocMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  virtual bool DocSelectionAtPoint(int X, int Y);
+  virtual bool DocGetNearestElement(int X, int Y, TElement*& E, int& Pos);
+  virtual void DocSelectWordAt(TElement* E, int Pos);
+  virtual void DocSelectPara(TElement* E);
+  virtual bool DocAllImagesLoaded();
+  // The selection starts in a text node.
+  bool SelectionStartsInText();
+
+ private:
+  // Differing by no more than the larger of 1e-4 and 1e-4 x the smaller
+  // magnitude.
+  static bool NearlyEqual(float A, float B);
+  // The document surface's scene scale, 1 without a document.
+  float SurfaceScale() const;
+  void SetSurfaceScale(float Value);
+  float VisibleHeight() const { return Height() - VirtualKeyboardOffset; }
+  void EnsurePaintTimer(int Interval);
+  void UnsubscribeClock();
+  void ProcessClickList(TMouseButton Button, TShiftState Shift);
+  void LeaveDocEvent();
+
+  TBaseAnimationThread* FAnimationThread = nullptr;
+  bool FEnableSelection = false;
+  bool FAutoHeight = false;
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+};
+
+}  // namespace ht

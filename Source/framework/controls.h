@@ -1,0 +1,179 @@
+// The framework's control tree: TControl with parent and children in
+// z-order (the last child on top), float bounds in logical pixels, the
+// paint protocol and the input virtuals the core routes to. The routing
+// itself (hit testing, capture, wheel bubbling, focus, double clicks) lives
+// in the form (framework/forms.h); back ends only translate into it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "framework/component.h"
+#include "framework/controltypes.h"
+#include "framework/graphtypes.h"
+
+namespace ht {
+
+class TCanvas;
+class TCustomForm;
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, float X, float Y)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled)>;
+using TKeyEvent =
+    std::function<void(TObject* Sender, uint16_t& Key, char16_t& KeyChar, TShiftState Shift)>;
+using TGestureEvent =
+    std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
+
+struct TTouchManager {
+  TInteractiveGestures InteractiveGestures;
+};
+
+class TControl : public TComponent {
+  HT_SIMPLE_CLASS(TControl)
+ public:
+  explicit TControl(TComponent* AOwner = nullptr);
+  // Leaves the form's focus, capture and hover, frees the children nobody
+  // owns, and leaves the parent.
+  void BeforeDestruction() override;
+
+  // --- tree ---
+  TControl* Parent() const { return FParent; }
+  // Appends to the new parent's children (on top) and realigns it.
+  void SetParent(TControl* AParent);
+  int ChildrenCount() const { return static_cast<int>(FChildren.size()); }
+  TControl* Children(int Index) const { return FChildren[static_cast<size_t>(Index)]; }
+  void BringToFront();
+  // The form at the root of the tree; nil for a detached control.
+  virtual TCustomForm* Root();
+
+  // --- bounds (logical pixels, relative to the parent) ---
+  float X() const { return FX; }
+  float Y() const { return FY; }
+  float Width() const { return FWidth; }
+  float Height() const { return FHeight; }
+  virtual float ClientWidth() const { return FWidth; }
+  virtual float ClientHeight() const { return FHeight; }
+  void SetPosition(float AX, float AY);
+  // A size change runs Resize, realigns the children and repaints.
+  void SetBounds(float AX, float AY, float AWidth, float AHeight);
+  void SetSize(float AWidth, float AHeight) { SetBounds(FX, FY, AWidth, AHeight); }
+  void SetWidth(float Value) { SetBounds(FX, FY, Value, FHeight); }
+  void SetHeight(float Value) { SetBounds(FX, FY, FWidth, Value); }
+  TRectD LocalRect() const { return TRectD{0, 0, FWidth, FHeight}; }
+  TAlignLayout Align() const { return FAlign; }
+  void SetAlign(TAlignLayout Value);
+  // Places the children by their Align in the client area.
+  void Realign();
+
+  // Form coordinates and screen coordinates of a local point, and back.
+  TPointD LocalToAbsolute(const TPointD& P) const;
+  TPointD AbsoluteToLocal(const TPointD& P) const;
+  TPointD LocalToScreen(const TPointD& P) const;
+  TPointD ScreenToLocal(const TPointD& P) const;
+
+  // --- state ---
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  // Visible together with every parent.
+  bool ParentedVisible() const;
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float Value);
+  // The product of the opacities up to the root.
+  float AbsoluteOpacity() const;
+  bool CanFocus() const { return FCanFocus; }
+  void SetCanFocus(bool Value) { FCanFocus = Value; }
+  bool IsFocused() const;
+  void SetFocus();
+  // Takes part in hit testing; a control without it lets the pointer
+  // through to what lies below.
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool Value) { FHitTest = Value; }
+  bool AutoCapture() const { return FAutoCapture; }
+  void SetAutoCapture(bool Value) { FAutoCapture = Value; }
+  void Capture();
+  void ReleaseCapture();
+  bool Captured() const;
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  TTouchManager& Touch() { return FTouch; }
+
+  // --- painting ---
+  void Repaint();
+  void InvalidateRect(const TRectD& R);
+  void BeginUpdate() { ++FUpdating; }
+  void EndUpdate();
+  // Inside a BeginUpdate bracket of this control or a parent.
+  bool IsUpdating() const;
+  // The canvas bound while the control's form paints; nil otherwise.
+  TCanvas* Canvas() const;
+  // Paints this control and its children on C (current matrix = the
+  // control's local coordinates).
+  void PaintTo(TCanvas& C);
+
+  // The native widget a back end shows for the control.
+  virtual TNativeKind NativeKind() const { return nkNone; }
+
+  // --- the control's own virtuals ---
+  virtual void Painting() {}
+  virtual void Paint() {}
+  // Each visible child clipped to its bounds and translated to its origin.
+  virtual void PaintChildren();
+  virtual void AfterPaint() {}
+  virtual void Resize();
+  virtual void AdjustSize() {}
+  // No style engine: the two style steps are empty.
+  virtual void ApplyStyle() {}
+  virtual void PrepareForPaint() {}
+  virtual void DoEnter();
+  virtual void DoExit();
+  // The deepest visible hit-testing control under the local point (this
+  // control included); nil when the point is outside.
+  virtual TControl* ObjectAtPoint(double LX, double LY);
+
+  // --- input (local coordinates) ---
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY);
+  virtual void MouseMove(TShiftState Shift, float AX, float AY);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY);
+  virtual void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled);
+  virtual void DoMouseEnter();
+  virtual void DoMouseLeave();
+  virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void CMGesture(TGestureEventInfo& EventInfo);
+
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TKeyEvent OnKeyDown;
+  TGestureEvent OnGesture;
+  TNotifyEvent OnEnter, OnExit, OnResize, OnMouseEnter, OnMouseLeave;
+
+  // The pointer is over the control (set by the form's routing).
+  bool IsMouseOver = false;
+
+ protected:
+  // A child was added or removed.
+  virtual void ChildrenChanged() {}
+
+ private:
+  void PaintInternal(TCanvas& C);
+
+  TControl* FParent = nullptr;
+  std::vector<TControl*> FChildren;
+  float FX = 0, FY = 0, FWidth = 0, FHeight = 0;
+  TAlignLayout FAlign = alNone;
+  bool FVisible = true;
+  float FOpacity = 1;
+  bool FCanFocus = false;
+  bool FHitTest = true;
+  bool FAutoCapture = false;
+  TCursor FCursor = crDefault;
+  TTouchManager FTouch;
+  int FUpdating = 0;
+  bool FInRealign = false;
+};
+
+}  // namespace ht

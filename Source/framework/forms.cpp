@@ -1,0 +1,287 @@
+#include "framework/forms.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/canvas.h"
+#include "framework/headless.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TTimer, TComponent)
+HT_IMPLEMENT_SIMPLE_CLASS(TCustomForm, TControl)
+
+namespace {
+TPlatform* currentPlatform = nullptr;
+}  // namespace
+
+TPlatform& Platform() {
+  if (!currentPlatform) currentPlatform = &HeadlessPlatform();
+  return *currentPlatform;
+}
+
+void SetPlatform(TPlatform* APlatform) { currentPlatform = APlatform; }
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+// --- TTimer ---
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { Platform().TimerChanged(this); }
+
+TTimer::~TTimer() {
+  // A timer deleted without FreeObject still leaves the back end.
+  if (FEnabled) {
+    FEnabled = false;
+    Platform().TimerChanged(this);
+  }
+}
+
+void TTimer::BeforeDestruction() {
+  FEnabled = false;
+  Platform().TimerChanged(this);
+  TComponent::BeforeDestruction();
+}
+
+void TTimer::SetInterval(int Value) {
+  if (Value < 0) Value = 0;
+  if (FInterval == Value) return;
+  FInterval = Value;
+  Platform().TimerChanged(this);
+}
+
+void TTimer::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Platform().TimerChanged(this);
+}
+
+void TTimer::DoOnTimer() {
+  if (FEnabled && OnTimer) OnTimer(this);
+}
+
+// --- TStopwatch ---
+
+TStopwatch TStopwatch::StartNew() {
+  TStopwatch s;
+  s.Start();
+  return s;
+}
+
+void TStopwatch::Start() {
+  if (FRunning) return;
+  FStart = Platform().NowMs();
+  FRunning = true;
+}
+
+void TStopwatch::Stop() {
+  if (!FRunning) return;
+  FElapsed += Platform().NowMs() - FStart;
+  FRunning = false;
+}
+
+void TStopwatch::Reset() {
+  FElapsed = 0;
+  FRunning = false;
+}
+
+int64_t TStopwatch::ElapsedMilliseconds() const {
+  return FElapsed + (FRunning ? Platform().NowMs() - FStart : 0);
+}
+
+// --- TCustomForm ---
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TControl(AOwner) {
+  SetCanFocus(true);
+}
+
+TCustomForm::~TCustomForm() = default;
+
+void TCustomForm::BeforeDestruction() {
+  FShown = false;
+  // Also for a form never shown: the back end may hold a surface for it.
+  Platform().FormHidden(this);
+  TControl::BeforeDestruction();
+  FFocused = FCaptured = FHovered = FGestureTarget = nullptr;
+}
+
+void TCustomForm::Show() {
+  if (FShown) return;
+  FShown = true;
+  Platform().FormShown(this);
+  Invalidate(LocalRect());
+}
+
+void TCustomForm::Hide() {
+  if (!FShown) return;
+  FShown = false;
+  Platform().FormHidden(this);
+}
+
+void TCustomForm::SetSceneScale(double Value) {
+  if (!std::isfinite(Value) || Value <= 0 || Value == FSceneScale) return;
+  FSceneScale = Value;
+  Invalidate(LocalRect());
+}
+
+void TCustomForm::PaintOn(_cairo* Cr) {
+  if (FInPaint || !Cr) return;
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>(Cr);
+  else FCanvas->SetContext(Cr);
+  FInPaint = true;
+  FInvalid = false;
+  try {
+    FCanvas->BeginScene();
+    PaintTo(*FCanvas);
+    FCanvas->EndScene();
+  } catch (...) {
+    while (FCanvas->BeginSceneCount() > 0) FCanvas->EndScene();
+    FInPaint = false;
+    throw;
+  }
+  FInPaint = false;
+}
+
+void TCustomForm::Invalidate(const TRectD& R) {
+  if (!(R.Width() > 0 && R.Height() > 0)) return;
+  if (FInvalid) {
+    FInvalidRect.Left = std::min(FInvalidRect.Left, R.Left);
+    FInvalidRect.Top = std::min(FInvalidRect.Top, R.Top);
+    FInvalidRect.Right = std::max(FInvalidRect.Right, R.Right);
+    FInvalidRect.Bottom = std::max(FInvalidRect.Bottom, R.Bottom);
+  } else {
+    FInvalidRect = R;
+    FInvalid = true;
+  }
+  if (FShown) Platform().InvalidateForm(this, R);
+}
+
+void TCustomForm::SetFocused(TControl* Value) {
+  if (FFocused == Value) return;
+  TControl* old = FFocused;
+  FFocused = Value;
+  if (old) old->DoExit();
+  // DoExit may have moved the focus again.
+  if (Value && FFocused == Value) Value->DoEnter();
+}
+
+void TCustomForm::ControlRemoved(TControl* C) {
+  auto inside = [C](TControl* X) {
+    for (TControl* p = X; p; p = p->Parent())
+      if (p == C) return true;
+    return false;
+  };
+  if (inside(FFocused)) FFocused = nullptr;
+  if (inside(FCaptured)) FCaptured = nullptr;
+  if (inside(FGestureTarget)) FGestureTarget = nullptr;
+  if (inside(FHovered)) FHovered = nullptr;
+}
+
+void TCustomForm::UpdateCursor() {
+  TCursor c = crDefault;
+  for (TControl* p = FHovered; p && c == crDefault; p = p->Parent()) c = p->Cursor();
+  Platform().FormCursorChanged(this, c);
+}
+
+TControl* TCustomForm::ControlAt(float AX, float AY) {
+  if (!std::isfinite(AX) || !std::isfinite(AY)) return nullptr;
+  return ObjectAtPoint(AX, AY);
+}
+
+void TCustomForm::SetHovered(TControl* C) {
+  if (C == FHovered) return;
+  TControl* old = FHovered;
+  FHovered = C;
+  if (old) old->DoMouseLeave();
+  if (C && FHovered == C) C->DoMouseEnter();
+  UpdateCursor();
+}
+
+void TCustomForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  if (!std::isfinite(AX) || !std::isfinite(AY)) return;
+  const int64_t now = Platform().NowMs();
+  const double dist = Platform().DoubleClickDistance();
+  const bool isDouble = FHasLastPress && !FLastPressDouble && Button == FLastPressButton &&
+                        now - FLastPressTime <= Platform().DoubleClickTime() &&
+                        std::fabs(AX - FLastPressX) <= dist && std::fabs(AY - FLastPressY) <= dist;
+  FHasLastPress = true;
+  FLastPressDouble = isDouble;
+  FLastPressTime = now;
+  FLastPressX = AX;
+  FLastPressY = AY;
+  FLastPressButton = Button;
+  if (isDouble) Shift.Include(ssDouble);
+  Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
+  TControl* target = FCaptured ? FCaptured : ControlAt(AX, AY);
+  if (!target) return;
+  if (!FCaptured) SetHovered(target);
+  if (target->AutoCapture()) FCaptured = target;
+  const TPointD p = target->AbsoluteToLocal(TPointD{AX, AY});
+  target->MouseDown(Button, Shift, float(p.X), float(p.Y));
+}
+
+void TCustomForm::DispatchMouseMove(TShiftState Shift, float AX, float AY) {
+  if (!std::isfinite(AX) || !std::isfinite(AY)) return;
+  TControl* target = FCaptured;
+  if (!target) {
+    target = ControlAt(AX, AY);
+    SetHovered(target);
+  }
+  if (!target) return;
+  const TPointD p = target->AbsoluteToLocal(TPointD{AX, AY});
+  target->MouseMove(Shift, float(p.X), float(p.Y));
+}
+
+void TCustomForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  if (!std::isfinite(AX) || !std::isfinite(AY)) return;
+  TControl* target = FCaptured ? FCaptured : ControlAt(AX, AY);
+  FCaptured = nullptr;
+  if (!target) return;
+  Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
+  const TPointD p = target->AbsoluteToLocal(TPointD{AX, AY});
+  target->MouseUp(Button, Shift, float(p.X), float(p.Y));
+  // After the release the pointer may be over another control.
+  if (!FCaptured) SetHovered(ControlAt(AX, AY));
+}
+
+bool TCustomForm::DispatchMouseWheel(TShiftState Shift, int WheelDelta, float AX, float AY) {
+  if (!std::isfinite(AX) || !std::isfinite(AY)) return false;
+  bool handled = false;
+  for (TControl* c = ControlAt(AX, AY); c && !handled; c = c->Parent()) {
+    c->MouseWheel(Shift, WheelDelta, handled);
+  }
+  return handled;
+}
+
+void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
+
+void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  TControl* target = FFocused ? FFocused : this;
+  target->KeyDown(Key, KeyChar, Shift);
+}
+
+void TCustomForm::DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  TControl* target = FFocused ? FFocused : this;
+  target->KeyUp(Key, KeyChar, Shift);
+}
+
+void TCustomForm::DispatchGesture(const TGestureEventInfo& EventInfo) {
+  if (!std::isfinite(EventInfo.LocationX) || !std::isfinite(EventInfo.LocationY)) return;
+  // A gesture stays with the control it began on.
+  TControl* target = FGestureTarget;
+  if (!target || EventInfo.Flags.Contains(gfBegin))
+    target = ControlAt(float(EventInfo.LocationX), float(EventInfo.LocationY));
+  FGestureTarget = EventInfo.Flags.Contains(gfEnd) ? nullptr : target;
+  if (!target) return;
+  TGestureEventInfo e = EventInfo;
+  const TPointD p = target->AbsoluteToLocal(TPointD{e.LocationX, e.LocationY});
+  e.LocationX = p.X;
+  e.LocationY = p.Y;
+  target->CMGesture(e);
+}
+
+}  // namespace ht

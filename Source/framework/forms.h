@@ -1,0 +1,193 @@
+// Top-level windows, timers, the stopwatch, the screen and the application
+// main loop, over a replaceable back end (TPlatform): headless for tests
+// (framework/headless.h), GTK 3 for real windows (its own library).
+//
+// Decisions the core owns, whatever the back end:
+// - coordinates are float logical pixels; a form's scene scale is device
+//   pixels per logical pixel;
+// - a press of the same button within the back end's double-click time and
+//   distance of the previous one carries ssDouble; the press after a double
+//   one is single again;
+// - a press goes to the control under the pointer; a control with
+//   AutoCapture (or one that called Capture) then receives every move and
+//   the release of that press;
+// - the wheel goes to the control under the pointer and up its parents
+//   until one handles it; keys go to the focused control (else the form);
+// - gestures go to the control under their location, as CMGesture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/controls.h"
+#include "framework/screen.h"
+
+struct _cairo;
+
+namespace ht {
+
+class TTimer;
+class TCustomForm;
+
+// The back end. Exactly one is current; the headless one is made on first
+// use when none was installed.
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+  // Milliseconds of the back end's clock (monotonic).
+  virtual int64_t NowMs() = 0;
+  // A timer was enabled, disabled, given a new interval or is being freed
+  // (then Timer->Enabled() is false).
+  virtual void TimerChanged(TTimer* Timer) = 0;
+  virtual void FormShown(TCustomForm* Form) = 0;
+  virtual void FormHidden(TCustomForm* Form) = 0;
+  virtual void InvalidateForm(TCustomForm* Form, const TRectD& R) = 0;
+  virtual void FormCursorChanged(TCustomForm* Form, TCursor Cursor) = 0;
+  // A control of a form changed bounds, visibility, parent or text (native
+  // overlays follow it).
+  virtual void ControlChanged(TControl* Control) { (void)Control; }
+  // A control leaves its form (detached or freed).
+  virtual void ControlRemoved(TControl* Control) { (void)Control; }
+  virtual int DoubleClickTime() = 0;
+  virtual double DoubleClickDistance() = 0;
+  // The main loop: runs timers and the main-thread queue until Terminate.
+  virtual void Run() = 0;
+  virtual void Terminate() = 0;
+  // Handles what is pending without waiting.
+  virtual void ProcessMessages() = 0;
+};
+
+TPlatform& Platform();
+// Installs a back end (not owned); nil returns to the headless default.
+void SetPlatform(TPlatform* APlatform);
+
+class TTimer : public TComponent {
+  HT_SIMPLE_CLASS(TTimer)
+ public:
+  // Enabled, with an interval of 1000 ms.
+  explicit TTimer(TComponent* AOwner = nullptr);
+  ~TTimer() override;
+  void BeforeDestruction() override;
+
+  int Interval() const { return FInterval; }
+  void SetInterval(int Value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  // Called by the back end when the interval has passed.
+  void DoOnTimer();
+
+  TNotifyEvent OnTimer;
+
+ private:
+  int FInterval = 1000;
+  bool FEnabled = true;
+};
+
+// Elapsed time on the back end's clock.
+class TStopwatch {
+ public:
+  static TStopwatch StartNew();
+  void Start();
+  void Stop();
+  void Reset();
+  int64_t ElapsedMilliseconds() const;
+  bool IsRunning() const { return FRunning; }
+
+ private:
+  int64_t FStart = 0;
+  int64_t FElapsed = 0;
+  bool FRunning = false;
+};
+
+class TCustomForm : public TControl {
+  HT_SIMPLE_CLASS(TCustomForm)
+ public:
+  explicit TCustomForm(TComponent* AOwner = nullptr);
+  ~TCustomForm() override;
+  void BeforeDestruction() override;
+
+  TCustomForm* Root() override { return this; }
+
+  void Show();
+  void Hide();
+  bool Shown() const { return FShown; }
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value) { FCaption = Value; }
+  // Position of the client area on the screen.
+  double Left = 0, Top = 0;
+  void SetClientSize(float AWidth, float AHeight) { SetSize(AWidth, AHeight); }
+
+  // The back end's window object.
+  void* Handle = nullptr;
+  // Device pixels per logical pixel of the window.
+  double SceneScale() const { return FSceneScale; }
+  void SetSceneScale(double Value);
+  // The one framework canvas of the form, drawing on whatever target the
+  // back end bound; nil before the first paint.
+  TCanvas* FormCanvas() const { return FCanvas.get(); }
+  bool InPaint() const { return FInPaint; }
+  // Back ends: binds the canvas to Cr (already scaled to logical pixels)
+  // and paints the whole tree.
+  void PaintOn(_cairo* Cr);
+  // Union of the areas invalidated since the last paint.
+  bool HasInvalidRect() const { return FInvalid; }
+  TRectD InvalidRect() const { return FInvalidRect; }
+  void Invalidate(const TRectD& R);
+
+  TControl* Focused() const { return FFocused; }
+  // Fires DoExit on the old and DoEnter on the new focused control.
+  void SetFocused(TControl* Value);
+  TControl* CapturedControl() const { return FCaptured; }
+  void SetCaptured(TControl* Value) { FCaptured = Value; }
+  TControl* HoveredControl() const { return FHovered; }
+  // A control of the tree is going away.
+  void ControlRemoved(TControl* C);
+  // The cursor of the control under the pointer changed.
+  void UpdateCursor();
+
+  // --- the core's input routing; back ends call these (form coordinates) ---
+  void DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY);
+  void DispatchMouseMove(TShiftState Shift, float AX, float AY);
+  void DispatchMouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY);
+  // True when a control handled it.
+  bool DispatchMouseWheel(TShiftState Shift, int WheelDelta, float AX, float AY);
+  void DispatchMouseLeave();
+  void DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift);
+  void DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift);
+  // EventInfo's location in form coordinates.
+  void DispatchGesture(const TGestureEventInfo& EventInfo);
+
+ private:
+  void SetHovered(TControl* C);
+  TControl* ControlAt(float AX, float AY);
+
+  String FCaption;
+  bool FShown = false;
+  double FSceneScale = 1;
+  std::unique_ptr<TCanvas> FCanvas;
+  bool FInPaint = false;
+  bool FInvalid = false;
+  TRectD FInvalidRect;
+  TControl* FFocused = nullptr;
+  TControl* FCaptured = nullptr;
+  TControl* FHovered = nullptr;
+  TControl* FGestureTarget = nullptr;
+  // The previous press, for double clicks.
+  int64_t FLastPressTime = 0;
+  float FLastPressX = 0, FLastPressY = 0;
+  TMouseButton FLastPressButton = mbLeft;
+  bool FHasLastPress = false;
+  bool FLastPressDouble = false;
+};
+
+// The application object: runs the main loop of the current back end.
+class TApplication {
+ public:
+  void Run() { Platform().Run(); }
+  void Terminate() { Platform().Terminate(); }
+  void ProcessMessages() { Platform().ProcessMessages(); }
+};
+TApplication& Application();
+
+}  // namespace ht

@@ -1,0 +1,178 @@
+#include "framework/headless.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "base/threads.h"
+#include "framework/bitmap.h"
+
+namespace ht {
+
+THeadlessPlatform& HeadlessPlatform() {
+  static THeadlessPlatform* p = new THeadlessPlatform();  // lives to process exit
+  return *p;
+}
+
+THeadlessPlatform::THeadlessPlatform() = default;
+THeadlessPlatform::~THeadlessPlatform() = default;
+
+void THeadlessPlatform::TimerChanged(TTimer* Timer) {
+  if (Timer->Enabled() && Timer->Interval() > 0 && !Timer->Destroying())
+    FTimers[Timer] = TTimerEntry{FNow + Timer->Interval(), FOrder++};
+  else
+    FTimers.erase(Timer);
+}
+
+void THeadlessPlatform::FormShown(TCustomForm* Form) { FForms[Form]; }
+
+void THeadlessPlatform::FormHidden(TCustomForm* Form) { FForms.erase(Form); }
+
+void THeadlessPlatform::InvalidateForm(TCustomForm* Form, const TRectD& R) {
+  (void)Form;
+  (void)R;
+}
+
+void THeadlessPlatform::FormCursorChanged(TCustomForm* Form, TCursor Cursor) {
+  FForms[Form].Cursor = Cursor;
+}
+
+TCursor THeadlessPlatform::FormCursor(TCustomForm* Form) {
+  auto it = FForms.find(Form);
+  return it == FForms.end() ? crDefault : it->second.Cursor;
+}
+
+void THeadlessPlatform::DrainQueue() {
+  // Procedures may queue more; each round runs what was queued before it.
+  for (int round = 0; round < 100 && MainThreadQueue().ProcessQueue() > 0; ++round) {
+  }
+}
+
+void THeadlessPlatform::ProcessMessages() { DrainQueue(); }
+
+void THeadlessPlatform::Advance(int64_t Ms) {
+  if (Ms < 0) Ms = 0;
+  const int64_t target = FNow + Ms;
+  for (;;) {
+    TTimer* next = nullptr;
+    TTimerEntry best{};
+    for (const auto& [t, e] : FTimers)
+      if (e.Due <= target && (!next || e.Due < best.Due || (e.Due == best.Due && e.Order < best.Order))) {
+        next = t;
+        best = e;
+      }
+    if (!next) break;
+    FNow = best.Due;
+    // Rescheduled before it runs, so the handler may disable or free it;
+    // it keeps its place among timers due at the same time.
+    FTimers[next].Due = FNow + next->Interval();
+    next->DoOnTimer();
+    DrainQueue();
+  }
+  FNow = target;
+  DrainQueue();
+}
+
+void THeadlessPlatform::Run() {
+  FTerminated = false;
+  while (!FTerminated) {
+    DrainQueue();
+    if (FTerminated || FTimers.empty()) break;
+    int64_t due = INT64_MAX;
+    for (const auto& [t, e] : FTimers) due = std::min(due, e.Due);
+    Advance(std::max<int64_t>(due - FNow, 0));
+  }
+  FTerminated = false;
+}
+
+TBitmap* THeadlessPlatform::FormSurface(TCustomForm* Form) {
+  auto it = FForms.find(Form);
+  return it == FForms.end() ? nullptr : it->second.Surface.get();
+}
+
+TBitmap* THeadlessPlatform::PaintForm(TCustomForm* Form) {
+  const double s = Form->SceneScale();
+  const int w = static_cast<int>(std::ceil(Form->Width() * s));
+  const int h = static_cast<int>(std::ceil(Form->Height() * s));
+  if (w <= 0 || h <= 0) return nullptr;
+  TFormEntry& e = FForms[Form];
+  if (!e.Surface) e.Surface = std::make_unique<TBitmap>(w, h);
+  else if (e.Surface->Width() != w || e.Surface->Height() != h) e.Surface->SetSize(w, h);
+  cairo_surface_t* surface = e.Surface->Surface();
+  cairo_surface_set_device_scale(surface, s, s);
+  cairo_t* cr = cairo_create(surface);
+  try {
+    Form->PaintOn(cr);
+  } catch (...) {
+    cairo_destroy(cr);
+    cairo_surface_set_device_scale(surface, 1, 1);
+    throw;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_set_device_scale(surface, 1, 1);
+  return e.Surface.get();
+}
+
+void THeadlessPlatform::PointerAt(TCustomForm* Form, float X, float Y) {
+  TScreen::SetMousePos(TPointD{Form->Left + X, Form->Top + Y});
+}
+
+void THeadlessPlatform::MouseDown(TCustomForm* Form, TMouseButton Button, float X, float Y,
+                                  TShiftState Shift) {
+  PointerAt(Form, X, Y);
+  Form->DispatchMouseDown(Button, Shift, X, Y);
+  DrainQueue();
+}
+
+void THeadlessPlatform::MouseMove(TCustomForm* Form, float X, float Y, TShiftState Shift) {
+  PointerAt(Form, X, Y);
+  Form->DispatchMouseMove(Shift, X, Y);
+  DrainQueue();
+}
+
+void THeadlessPlatform::MouseUp(TCustomForm* Form, TMouseButton Button, float X, float Y,
+                                TShiftState Shift) {
+  PointerAt(Form, X, Y);
+  Form->DispatchMouseUp(Button, Shift, X, Y);
+  DrainQueue();
+}
+
+void THeadlessPlatform::Click(TCustomForm* Form, TMouseButton Button, float X, float Y,
+                              TShiftState Shift) {
+  MouseDown(Form, Button, X, Y, Shift);
+  MouseUp(Form, Button, X, Y, Shift);
+}
+
+bool THeadlessPlatform::MouseWheel(TCustomForm* Form, int WheelDelta, float X, float Y,
+                                   TShiftState Shift) {
+  PointerAt(Form, X, Y);
+  const bool handled = Form->DispatchMouseWheel(Shift, WheelDelta, X, Y);
+  DrainQueue();
+  return handled;
+}
+
+void THeadlessPlatform::MouseLeave(TCustomForm* Form) {
+  Form->DispatchMouseLeave();
+  DrainQueue();
+}
+
+void THeadlessPlatform::KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar,
+                                TShiftState Shift) {
+  Form->DispatchKeyDown(Key, KeyChar, Shift);
+  DrainQueue();
+}
+
+void THeadlessPlatform::Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X,
+                                float Y, int Distance) {
+  TGestureEventInfo e;
+  e.GestureID = GestureID;
+  e.Flags = Flags;
+  e.LocationX = X;
+  e.LocationY = Y;
+  e.Distance = Distance;
+  Form->DispatchGesture(e);
+  DrainQueue();
+}
+
+}  // namespace ht

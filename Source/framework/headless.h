@@ -1,0 +1,95 @@
+// The headless back end: no display. Forms paint into cairo image surfaces
+// at their scene scale; a fake clock that tests advance fires the timers in
+// time order and drains the main-thread queue after each step; tests inject
+// pointer, wheel, key, gesture and mouse-leave events, which take the
+// core's routing like real ones. The screen, pointer position and the
+// double-click time and distance are settable.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/forms.h"
+
+struct _cairo_surface;
+
+namespace ht {
+
+class TBitmap;
+
+class THeadlessPlatform : public TPlatform {
+ public:
+  THeadlessPlatform();
+  ~THeadlessPlatform() override;
+
+  int64_t NowMs() override { return FNow; }
+  void TimerChanged(TTimer* Timer) override;
+  void FormShown(TCustomForm* Form) override;
+  void FormHidden(TCustomForm* Form) override;
+  void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
+  void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
+  int DoubleClickTime() override { return FDoubleClickTime; }
+  double DoubleClickDistance() override { return FDoubleClickDistance; }
+  // Drains the main-thread queue and fires the timers that are due, until
+  // Terminate; without a due timer the loop ends (nothing can happen).
+  void Run() override;
+  void Terminate() override { FTerminated = true; }
+  void ProcessMessages() override;
+
+  // --- the fake clock ---
+  // Moves the clock by Ms: every timer due on the way fires at its time, in
+  // time order (equal times in the order the timers were enabled), and the
+  // main-thread queue is drained after each firing and at the end.
+  void Advance(int64_t Ms);
+  void SetDoubleClickTime(int Ms) { FDoubleClickTime = Ms; }
+  void SetDoubleClickDistance(double Pixels) { FDoubleClickDistance = Pixels; }
+  // Timers currently enabled.
+  int ActiveTimerCount() const { return static_cast<int>(FTimers.size()); }
+
+  // --- painting ---
+  // Paints the form into its surface (Ceil(width x scale) by Ceil(height x
+  // scale) device pixels) and returns it; nil for an empty form.
+  TBitmap* PaintForm(TCustomForm* Form);
+  TBitmap* FormSurface(TCustomForm* Form);
+  TCursor FormCursor(TCustomForm* Form);
+
+  // --- injected input, in form coordinates; the screen's pointer position
+  // follows the pointer events ---
+  void MouseDown(TCustomForm* Form, TMouseButton Button, float X, float Y, TShiftState Shift = {});
+  void MouseMove(TCustomForm* Form, float X, float Y, TShiftState Shift = {});
+  void MouseUp(TCustomForm* Form, TMouseButton Button, float X, float Y, TShiftState Shift = {});
+  // A press and a release at one place.
+  void Click(TCustomForm* Form, TMouseButton Button, float X, float Y, TShiftState Shift = {});
+  bool MouseWheel(TCustomForm* Form, int WheelDelta, float X, float Y, TShiftState Shift = {});
+  void MouseLeave(TCustomForm* Form);
+  void KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
+  void Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X, float Y,
+               int Distance = 0);
+
+ private:
+  struct TTimerEntry {
+    int64_t Due;
+    uint64_t Order;
+  };
+  struct TFormEntry {
+    std::unique_ptr<TBitmap> Surface;
+    TCursor Cursor = crDefault;
+  };
+  void DrainQueue();
+  void PointerAt(TCustomForm* Form, float X, float Y);
+
+  int64_t FNow = 0;
+  uint64_t FOrder = 0;
+  std::map<TTimer*, TTimerEntry> FTimers;
+  std::map<TCustomForm*, TFormEntry> FForms;
+  int FDoubleClickTime = 500;
+  double FDoubleClickDistance = 4;
+  bool FTerminated = false;
+};
+
+// The process-wide headless back end (the default platform).
+THeadlessPlatform& HeadlessPlatform();
+
+}  // namespace ht

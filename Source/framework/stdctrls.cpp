@@ -1,0 +1,75 @@
+#include "framework/stdctrls.h"
+
+#include "framework/canvas.h"
+#include "framework/forms.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TButton, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(TEdit, TControl)
+
+namespace {
+
+void PaintFace(TControl& C, TAlphaColor Fill) {
+  TCanvas* c = C.Canvas();
+  if (!c) return;
+  c->FillRect(C.LocalRect(), 2, 2, AllCorners, C.AbsoluteOpacity(), TBrush(bkSolid, Fill));
+  c->DrawRect(C.LocalRect(), 2, 2, AllCorners, C.AbsoluteOpacity(), TStrokeBrush(bkSolid, 0xFF808080));
+}
+
+}  // namespace
+
+TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
+  SetCanFocus(true);
+  SetSize(80, 24);
+}
+
+void TButton::SetText(const String& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  Repaint();
+  if (Root()) Platform().ControlChanged(this);
+}
+
+void TButton::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TButton::Paint() { PaintFace(*this, 0xFFE8E8E8); }
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  TControl::MouseUp(Button, Shift, AX, AY);
+  if (Button == mbLeft && AX >= 0 && AY >= 0 && AX < Width() && AY < Height()) Click();
+}
+
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
+  SetCanFocus(true);
+  SetCursor(crIBeam);
+  SetSize(100, 24);
+}
+
+void TEdit::SetText(const String& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  Repaint();
+  if (Root()) Platform().ControlChanged(this);
+  if (OnChange) OnChange(this);
+}
+
+void TEdit::Paint() { PaintFace(*this, 0xFFFFFFFF); }
+
+void TEdit::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  TControl::KeyDown(Key, KeyChar, Shift);
+  if (Key == vkBack && !FText.empty()) {
+    // A surrogate pair goes as one character.
+    size_t n = 1;
+    if (FText.size() >= 2 && FText.back() >= 0xDC00 && FText.back() <= 0xDFFF &&
+        FText[FText.size() - 2] >= 0xD800 && FText[FText.size() - 2] <= 0xDBFF)
+      n = 2;
+    SetText(FText.substr(0, FText.size() - n));
+  } else if (KeyChar >= 0x20 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+    SetText(FText + KeyChar);
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,492 @@
+#include "frameworkgtk/gtkplatform.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/threads.h"
+
+namespace ht {
+
+namespace {
+
+TGtkPlatform* thePlatform = nullptr;
+
+// One shown form's widgets.
+struct TGtkForm {
+  TCustomForm* Form = nullptr;
+  GtkWidget* Window = nullptr;
+  GtkWidget* Overlay = nullptr;
+  GtkWidget* Area = nullptr;
+  GtkWidget* Fixed = nullptr;
+  GtkGesture* Zoom = nullptr;
+  GtkGesture* Pan = nullptr;
+  GtkGesture* LongPress = nullptr;
+  double PanX = 0, PanY = 0;
+  bool InPan = false;
+};
+
+TGtkForm* FormOf(TCustomForm* Form) { return static_cast<TGtkForm*>(Form->Handle); }
+
+TShiftState ShiftOf(guint State) {
+  TShiftState s;
+  if (State & GDK_SHIFT_MASK) s.Include(ssShift);
+  if (State & GDK_CONTROL_MASK) s.Include(ssCtrl);
+  if (State & GDK_MOD1_MASK) s.Include(ssAlt);
+  if (State & GDK_BUTTON1_MASK) s.Include(ssLeft);
+  if (State & GDK_BUTTON3_MASK) s.Include(ssRight);
+  if (State & GDK_BUTTON2_MASK) s.Include(ssMiddle);
+  return s;
+}
+
+bool ButtonOf(guint Button, TMouseButton& B) {
+  switch (Button) {
+    case 1: B = mbLeft; return true;
+    case 2: B = mbMiddle; return true;
+    case 3: B = mbRight; return true;
+    default: return false;
+  }
+}
+
+// GDK key values to the core's virtual-key numbers; 0 for keys it has none for.
+uint16_t KeyOf(guint KeyVal) {
+  switch (KeyVal) {
+    case GDK_KEY_BackSpace: return vkBack;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return vkTab;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return vkReturn;
+    case GDK_KEY_Escape: return vkEscape;
+    case GDK_KEY_space: return vkSpace;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return vkPrior;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return vkNext;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return vkEnd;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return vkHome;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return vkLeft;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return vkUp;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return vkRight;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return vkDown;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vkInsert;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vkDelete;
+    default: break;
+  }
+  if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t(vk0 + (KeyVal - GDK_KEY_0));
+  if (KeyVal >= GDK_KEY_a && KeyVal <= GDK_KEY_z) return uint16_t(vkA + (KeyVal - GDK_KEY_a));
+  if (KeyVal >= GDK_KEY_A && KeyVal <= GDK_KEY_Z) return uint16_t(vkA + (KeyVal - GDK_KEY_A));
+  if (KeyVal >= GDK_KEY_F1 && KeyVal <= GDK_KEY_F12) return uint16_t(vkF1 + (KeyVal - GDK_KEY_F1));
+  return 0;
+}
+
+const char* CursorName(TCursor C) {
+  switch (C) {
+    case crArrow: return "default";
+    case crIBeam: return "text";
+    case crHandPoint: return "pointer";
+    case crCross: return "crosshair";
+    case crSizeWE: return "ew-resize";
+    case crSizeNS: return "ns-resize";
+    case crSizeNWSE: return "nwse-resize";
+    case crSizeNESW: return "nesw-resize";
+    case crSizeAll: return "move";
+    case crDrag: return "grabbing";
+    case crNo: return "not-allowed";
+    case crHourGlass: return "wait";
+    default: return "default";
+  }
+}
+
+void PointerAt(TCustomForm* F, double X, double Y) { TScreen::SetMousePos(TPointD{F->Left + X, F->Top + Y}); }
+
+gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  g->Form->PaintOn(Cr);
+  return TRUE;
+}
+
+gboolean OnButtonPress(GtkWidget* W, GdkEventButton* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  TMouseButton b;
+  // Double and triple presses are the core's decision: GTK's own
+  // 2BUTTON/3BUTTON events are dropped.
+  if (E->type != GDK_BUTTON_PRESS || !ButtonOf(E->button, b)) return FALSE;
+  gtk_widget_grab_focus(W);
+  PointerAt(g->Form, E->x, E->y);
+  g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  return TRUE;
+}
+
+gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  TMouseButton b;
+  if (!ButtonOf(E->button, b)) return FALSE;
+  PointerAt(g->Form, E->x, E->y);
+  g->Form->DispatchMouseUp(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  PointerAt(g->Form, E->x, E->y);
+  g->Form->DispatchMouseMove(ShiftOf(E->state), float(E->x), float(E->y));
+  return TRUE;
+}
+
+gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  int delta = 0;
+  switch (E->direction) {
+    case GDK_SCROLL_UP: delta = WheelNotch; break;
+    case GDK_SCROLL_DOWN: delta = -WheelNotch; break;
+    case GDK_SCROLL_SMOOTH:
+      // One smooth unit is one notch.
+      if (std::isfinite(E->delta_y)) delta = int(std::lround(-E->delta_y * WheelNotch));
+      break;
+    default: break;
+  }
+  if (delta == 0) return FALSE;
+  PointerAt(g->Form, E->x, E->y);
+  g->Form->DispatchMouseWheel(ShiftOf(E->state), delta, float(E->x), float(E->y));
+  return TRUE;
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  const uint16_t key = KeyOf(E->keyval);
+  const gunichar u = gdk_keyval_to_unicode(E->keyval);
+  const char16_t ch = u > 0 && u < 0xD800 ? char16_t(u) : char16_t(0);
+  if (!key && !ch) return FALSE;
+  g->Form->DispatchKeyDown(key, ch, ShiftOf(E->state));
+  return TRUE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  const uint16_t key = KeyOf(E->keyval);
+  if (!key) return FALSE;
+  g->Form->DispatchKeyUp(key, 0, ShiftOf(E->state));
+  return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
+  if (E->mode != GDK_CROSSING_NORMAL) return FALSE;
+  static_cast<TGtkForm*>(Data)->Form->DispatchMouseLeave();
+  return FALSE;
+}
+
+gboolean OnConfigure(GtkWidget* W, GdkEventConfigure* E, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  g->Form->Left = E->x;
+  g->Form->Top = E->y;
+  g->Form->SetSceneScale(gtk_widget_get_scale_factor(W));
+  if (GdkMonitor* m = gdk_display_get_monitor_at_window(gtk_widget_get_display(W), gtk_widget_get_window(W))) {
+    GdkRectangle r;
+    gdk_monitor_get_geometry(m, &r);
+    TScreen::SetSize(r.width, r.height);
+    TScreen::SetScale(gdk_monitor_get_scale_factor(m));
+  }
+  return FALSE;
+}
+
+void OnAreaSize(GtkWidget*, GdkRectangle* A, gpointer Data) {
+  static_cast<TGtkForm*>(Data)->Form->SetSize(float(A->width), float(A->height));
+}
+
+void Gesture(TGtkForm* G, int Id, TGestureFlags Flags, double X, double Y, int Distance) {
+  TGestureEventInfo e;
+  e.GestureID = Id;
+  e.Flags = Flags;
+  e.LocationX = X;
+  e.LocationY = Y;
+  e.Distance = Distance;
+  G->Form->DispatchGesture(e);
+}
+
+void ZoomCenter(GtkGesture* Gs, double& X, double& Y) {
+  if (!gtk_gesture_get_bounding_box_center(Gs, &X, &Y)) X = Y = 0;
+}
+
+void OnZoomBegin(GtkGesture* Gs, GdkEventSequence*, gpointer Data) {
+  double x, y;
+  ZoomCenter(Gs, x, y);
+  Gesture(static_cast<TGtkForm*>(Data), igiZoom, {gfBegin}, x, y, 100);
+}
+
+void OnZoomScale(GtkGestureZoom* Gs, gdouble Scale, gpointer Data) {
+  double x, y;
+  ZoomCenter(GTK_GESTURE(Gs), x, y);
+  Gesture(static_cast<TGtkForm*>(Data), igiZoom, {}, x, y, int(std::lround(100 * Scale)));
+}
+
+void OnZoomEnd(GtkGesture* Gs, GdkEventSequence*, gpointer Data) {
+  double x, y;
+  ZoomCenter(Gs, x, y);
+  Gesture(static_cast<TGtkForm*>(Data), igiZoom, {gfEnd}, x, y,
+          int(std::lround(100 * gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(Gs)))));
+}
+
+void OnPan(GtkGesturePan* Gs, GtkPanDirection, gdouble, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  double sx = 0, sy = 0, ox = 0, oy = 0;
+  gtk_gesture_drag_get_start_point(GTK_GESTURE_DRAG(Gs), &sx, &sy);
+  gtk_gesture_drag_get_offset(GTK_GESTURE_DRAG(Gs), &ox, &oy);
+  TGestureFlags f;
+  if (!g->InPan) f.Include(gfBegin);
+  g->InPan = true;
+  g->PanX = sx + ox;
+  g->PanY = sy + oy;
+  Gesture(g, igiPan, f, g->PanX, g->PanY, 0);
+}
+
+void OnPanEnd(GtkGesture*, GdkEventSequence*, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  if (!g->InPan) return;
+  g->InPan = false;
+  Gesture(g, igiPan, {gfEnd}, g->PanX, g->PanY, 0);
+}
+
+void OnLongPress(GtkGestureLongPress*, gdouble X, gdouble Y, gpointer Data) {
+  Gesture(static_cast<TGtkForm*>(Data), igiLongTap, {gfBegin, gfEnd}, X, Y, 0);
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
+  static_cast<TGtkForm*>(Data)->Form->Hide();
+  if (thePlatform) thePlatform->Terminate();
+  return TRUE;
+}
+
+// Native widget signals: the widget's state goes back to its control.
+void OnEntryChanged(GtkEditable* E, gpointer Data) {
+  auto* edit = static_cast<TEdit*>(Data);
+  const String text = UTF8ToString(gtk_entry_get_text(GTK_ENTRY(E)));
+  if (text != edit->Text()) edit->SetText(text);
+}
+
+void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->Click(); }
+
+gboolean TimerFired(gpointer Data) {
+  static_cast<TTimer*>(Data)->DoOnTimer();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean DrainQueue(gpointer) {
+  MainThreadQueue().ProcessQueue();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+TGtkPlatform::TGtkPlatform() = default;
+
+TGtkPlatform::~TGtkPlatform() {
+  for (auto& [t, id] : FTimers) g_source_remove(id);
+}
+
+int64_t TGtkPlatform::NowMs() { return g_get_monotonic_time() / 1000; }
+
+void TGtkPlatform::TimerChanged(TTimer* Timer) {
+  auto it = FTimers.find(Timer);
+  if (it != FTimers.end()) {
+    g_source_remove(it->second);
+    FTimers.erase(it);
+  }
+  if (Timer->Enabled() && Timer->Interval() > 0 && !Timer->Destroying())
+    FTimers[Timer] = g_timeout_add(guint(Timer->Interval()), TimerFired, Timer);
+}
+
+void TGtkPlatform::FormShown(TCustomForm* Form) {
+  if (Form->Handle) return;
+  auto* g = new TGtkForm();
+  g->Form = Form;
+  Form->Handle = g;
+  g->Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const UTF8String title = StringToUTF8(Form->Caption());
+  gtk_window_set_title(GTK_WINDOW(g->Window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(g->Window), std::max(1, int(Form->Width())), std::max(1, int(Form->Height())));
+  g->Overlay = gtk_overlay_new();
+  g->Area = gtk_drawing_area_new();
+  gtk_widget_set_can_focus(g->Area, TRUE);
+  gtk_widget_add_events(g->Area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                     GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                     GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
+  gtk_container_add(GTK_CONTAINER(g->Overlay), g->Area);
+  // Native widgets of controls sit in this layer over the drawing area.
+  g->Fixed = gtk_fixed_new();
+  gtk_overlay_add_overlay(GTK_OVERLAY(g->Overlay), g->Fixed);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(g->Overlay), g->Fixed, TRUE);
+  gtk_container_add(GTK_CONTAINER(g->Window), g->Overlay);
+  g_signal_connect(g->Area, "draw", G_CALLBACK(OnDraw), g);
+  g_signal_connect(g->Area, "button-press-event", G_CALLBACK(OnButtonPress), g);
+  g_signal_connect(g->Area, "button-release-event", G_CALLBACK(OnButtonRelease), g);
+  g_signal_connect(g->Area, "motion-notify-event", G_CALLBACK(OnMotion), g);
+  g_signal_connect(g->Area, "scroll-event", G_CALLBACK(OnScroll), g);
+  g_signal_connect(g->Area, "key-press-event", G_CALLBACK(OnKeyPress), g);
+  g_signal_connect(g->Area, "key-release-event", G_CALLBACK(OnKeyRelease), g);
+  g_signal_connect(g->Area, "leave-notify-event", G_CALLBACK(OnLeave), g);
+  g_signal_connect(g->Area, "size-allocate", G_CALLBACK(OnAreaSize), g);
+  g_signal_connect(g->Window, "configure-event", G_CALLBACK(OnConfigure), g);
+  g_signal_connect(g->Window, "delete-event", G_CALLBACK(OnDelete), g);
+  g->Zoom = gtk_gesture_zoom_new(g->Area);
+  g_signal_connect(g->Zoom, "begin", G_CALLBACK(OnZoomBegin), g);
+  g_signal_connect(g->Zoom, "scale-changed", G_CALLBACK(OnZoomScale), g);
+  g_signal_connect(g->Zoom, "end", G_CALLBACK(OnZoomEnd), g);
+  g->Pan = gtk_gesture_pan_new(g->Area, GTK_ORIENTATION_VERTICAL);
+  gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(g->Pan), TRUE);
+  g_signal_connect(g->Pan, "pan", G_CALLBACK(OnPan), g);
+  g_signal_connect(g->Pan, "end", G_CALLBACK(OnPanEnd), g);
+  g->LongPress = gtk_gesture_long_press_new(g->Area);
+  gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(g->LongPress), TRUE);
+  g_signal_connect(g->LongPress, "pressed", G_CALLBACK(OnLongPress), g);
+  gtk_widget_show_all(g->Window);
+  gtk_widget_grab_focus(g->Area);
+  UpdateNative(Form);
+}
+
+void TGtkPlatform::FormHidden(TCustomForm* Form) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  ControlRemoved(Form);
+  Form->Handle = nullptr;
+  g_signal_handlers_disconnect_by_data(g->Area, g);
+  g_signal_handlers_disconnect_by_data(g->Window, g);
+  for (GtkGesture* gs : {g->Zoom, g->Pan, g->LongPress}) {
+    g_signal_handlers_disconnect_by_data(gs, g);
+    g_object_unref(gs);
+  }
+  gtk_widget_destroy(g->Window);
+  delete g;
+}
+
+void TGtkPlatform::InvalidateForm(TCustomForm* Form, const TRectD& R) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  const int l = int(std::floor(R.Left)), t = int(std::floor(R.Top));
+  gtk_widget_queue_draw_area(g->Area, l, t, int(std::ceil(R.Right)) - l, int(std::ceil(R.Bottom)) - t);
+}
+
+void TGtkPlatform::FormCursorChanged(TCustomForm* Form, TCursor Cursor) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  GdkWindow* w = gtk_widget_get_window(g->Area);
+  if (!w) return;
+  GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(w), CursorName(Cursor));
+  gdk_window_set_cursor(w, c);
+  if (c) g_object_unref(c);
+}
+
+int TGtkPlatform::DoubleClickTime() {
+  gint v = 400;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &v, nullptr);
+  return v;
+}
+
+double TGtkPlatform::DoubleClickDistance() {
+  gint v = 5;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-distance", &v, nullptr);
+  return v;
+}
+
+void TGtkPlatform::Run() {
+  FTerminatePending = false;
+  MainThreadQueue().ProcessQueue();
+  // A procedure that ran here may have ended the loop before it started.
+  if (std::exchange(FTerminatePending, false)) return;
+  ++FLoopDepth;
+  gtk_main();
+  --FLoopDepth;
+}
+
+void TGtkPlatform::Terminate() {
+  if (FLoopDepth > 0) gtk_main_quit();
+  else FTerminatePending = true;
+}
+
+void TGtkPlatform::ProcessMessages() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  MainThreadQueue().ProcessQueue();
+}
+
+void TGtkPlatform::ControlChanged(TControl* Control) {
+  if (TCustomForm* f = Control->Root(); f && f->Handle) UpdateNative(f);
+}
+
+void TGtkPlatform::ControlRemoved(TControl* Control) {
+  for (auto it = FNative.begin(); it != FNative.end();) {
+    bool inside = false;
+    for (TControl* p = it->first; p && !inside; p = p->Parent()) inside = p == Control;
+    if (!inside) {
+      ++it;
+      continue;
+    }
+    auto* w = static_cast<GtkWidget*>(it->second);
+    g_signal_handlers_disconnect_by_data(w, it->first);
+    gtk_widget_destroy(w);
+    it = FNative.erase(it);
+  }
+}
+
+void TGtkPlatform::UpdateNative(TCustomForm* Form) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  // Walk the form's tree for controls that stand for native widgets.
+  std::vector<TControl*> stack{Form};
+  while (!stack.empty()) {
+    TControl* c = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < c->ChildrenCount(); ++i) stack.push_back(c->Children(i));
+    if (c->NativeKind() == nkNone) continue;
+    GtkWidget* w = static_cast<GtkWidget*>(FNative[c]);
+    if (!w) {
+      if (c->NativeKind() == nkEdit) {
+        w = gtk_entry_new();
+        g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), c);
+      } else {
+        w = gtk_button_new();
+        g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), c);
+      }
+      gtk_fixed_put(GTK_FIXED(g->Fixed), w, 0, 0);
+      FNative[c] = w;
+    }
+    const TPointD p = c->LocalToAbsolute(TPointD{});
+    gtk_fixed_move(GTK_FIXED(g->Fixed), w, int(std::lround(p.X)), int(std::lround(p.Y)));
+    gtk_widget_set_size_request(w, std::max(1, int(std::lround(c->Width()))), std::max(1, int(std::lround(c->Height()))));
+    if (auto* e = ObjectAs<TEdit>(c)) {
+      const UTF8String text = StringToUTF8(e->Text());
+      if (text != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), text.c_str());
+    } else if (auto* b = ObjectAs<TButton>(c)) {
+      gtk_button_set_label(GTK_BUTTON(w), StringToUTF8(b->Text()).c_str());
+    }
+    gtk_widget_set_visible(w, c->ParentedVisible());
+  }
+}
+
+void* TGtkPlatform::NativeWidget(TControl* Control) const {
+  auto it = FNative.find(Control);
+  return it == FNative.end() ? nullptr : it->second;
+}
+
+void* TGtkPlatform::DrawingArea(TCustomForm* Form) const {
+  TGtkForm* g = FormOf(Form);
+  return g ? g->Area : nullptr;
+}
+
+void* TGtkPlatform::Window(TCustomForm* Form) const {
+  TGtkForm* g = FormOf(Form);
+  return g ? g->Window : nullptr;
+}
+
+bool InstallGtkPlatform() {
+  if (thePlatform) return true;
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  thePlatform = new TGtkPlatform();  // lives to process exit
+  SetPlatform(thePlatform);
+  // Any thread may queue: g_idle_add is safe from every thread and wakes
+  // the GTK main context.
+  MainThreadQueue().SetWakeUp([] { g_idle_add(DrainQueue, nullptr); });
+  return true;
+}
+
+TGtkPlatform* GtkPlatform() { return thePlatform; }
+
+}  // namespace ht

@@ -1,0 +1,58 @@
+// The GTK 3 back end of the framework layer: a real window per form (a
+// GtkWindow holding a GtkOverlay over one GtkDrawingArea), the GTK main
+// loop with timers on g_timeout_add, and GTK's input translated into the
+// core's events. Only this library includes GTK; headless programs never
+// link it.
+#pragma once
+
+#include <map>
+
+#include "framework/stdctrls.h"
+
+#include "framework/forms.h"
+
+namespace ht {
+
+class TGtkPlatform : public TPlatform {
+ public:
+  // gtk_init must have run (InstallGtkPlatform does it).
+  TGtkPlatform();
+  ~TGtkPlatform() override;
+
+  int64_t NowMs() override;
+  void TimerChanged(TTimer* Timer) override;
+  void FormShown(TCustomForm* Form) override;
+  void FormHidden(TCustomForm* Form) override;
+  void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
+  void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
+  int DoubleClickTime() override;
+  double DoubleClickDistance() override;
+  void Run() override;
+  void Terminate() override;
+  void ProcessMessages() override;
+  void ControlChanged(TControl* Control) override;
+  void ControlRemoved(TControl* Control) override;
+
+  // The drawing area showing the form; nil when not shown.
+  void* DrawingArea(TCustomForm* Form) const;
+  void* Window(TCustomForm* Form) const;
+  // The native widget standing for a control; nil when it has none.
+  void* NativeWidget(TControl* Control) const;
+
+ private:
+  // Places and shows the native widgets of Form's controls.
+  void UpdateNative(TCustomForm* Form);
+
+  std::map<TTimer*, unsigned> FTimers;
+  std::map<TControl*, void*> FNative;  // control -> GtkWidget
+  int FLoopDepth = 0;
+  bool FTerminatePending = false;
+};
+
+// Initialises GTK (false without a display), installs the GTK back end as
+// the current platform and routes the main-thread queue's wake-up to the
+// GTK main context. Safe to call twice.
+bool InstallGtkPlatform();
+TGtkPlatform* GtkPlatform();
+
+}  // namespace ht

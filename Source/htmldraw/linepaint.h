@@ -1,0 +1,25 @@
+// The state a flow owner's run walk shares with the painter of text
+// stretches: the owner, its flow, the draw info of its content space, the
+// merge mask and whether the surface builds text objects.
+#pragma once
+
+#include "htmldraw/element.h"
+#include "htmldraw/linetypes.h"
+
+namespace ht {
+
+struct THtLineWalk {
+  TElement* Owner = nullptr;  // the element whose runs are walked
+  TFlow* Flow = nullptr;      // Owner's SelfFlow
+  THtDrawInfo DI;             // moved into Owner's content space
+  // Run flags that a run joining a stretch must have exactly trfText of.
+  THtTextRunFlags Mask;
+  bool UseLayouts = false;  // the surface makes text objects
+};
+
+// Paints the stretch of text runs of one line that begins at Start as one
+// string or text object; returns the stretch's last run, after which the
+// walk continues.
+THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start);
+
+}  // namespace ht

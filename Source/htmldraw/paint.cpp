@@ -1,0 +1,402 @@
+// TElement: painting. Draw is the entry for one element; it dispatches to
+// DrawBlock, DrawInline or DrawTable, and DrawBlock paints the decorations
+// in their fixed order and then the element's lines through
+// DrawInnerElements, which walks the flow once per stacking layer (or, on a
+// page, once over the page's runs) and hands each run to its element or a
+// stretch of text to DrawLineRuns.
+//
+// Every surface state pushed here (a transform, an overflow clip) is popped
+// by a scope guard in the same element's painting, so the state stack stays
+// balanced when a painter raises.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "htcanvas/canvas.h"
+#include "htcanvas/path.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
+#include "htmldraw/boxrules.h"
+#include "htmldraw/document.h"
+#include "htmldraw/element.h"
+#include "htmldraw/linepaint.h"
+#include "htmldraw/tableelements.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == eoAuto; }
+
+bool NoOpacity(float V) { return HtSameValue(V, 0); }
+
+TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+bool IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
+
+// The element began on an earlier page than the one being painted.
+bool StartedOnEarlierPage(const TElement* E) {
+  return IsPaged(E) && E->StartPage >= 0 && E->StartPage < E->Document->Page;
+}
+
+THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface : nullptr; }
+
+// Saves the surface state at most once and restores it when the scope
+// ends, also when painting raises.
+class TStateScope {
+ public:
+  explicit TStateScope(THtCanvas* ASurface) : FSurface(ASurface) {}
+  TStateScope(const TStateScope&) = delete;
+  TStateScope& operator=(const TStateScope&) = delete;
+  ~TStateScope() {
+    if (FSaved) FSurface->RestoreState();
+  }
+  void Save() {
+    if (FSaved || !FSurface) return;
+    FSurface->SaveState();
+    FSaved = true;
+  }
+
+ private:
+  THtCanvas* FSurface;
+  bool FSaved = false;
+};
+
+// Pops the transform of the element it was armed with when the scope ends.
+class TTransformScope {
+ public:
+  TTransformScope() = default;
+  TTransformScope(const TTransformScope&) = delete;
+  TTransformScope& operator=(const TTransformScope&) = delete;
+  ~TTransformScope() {
+    if (FElement) FElement->RestoreTransform();
+  }
+  void Arm(TElement* AElement) { FElement = AElement; }
+
+ private:
+  TElement* FElement = nullptr;
+};
+
+// The number of a token: its parsed value, else the number its text starts
+// with.
+float TokenNumber(const TCSSToken& T) {
+  if (T.CType == ctNumber || T.CType == ctDimension || T.CType == ctPercentage) return T.AsFloat;
+  TMeasure m;
+  m.Parse(T.Name);
+  return m.FValue;
+}
+
+}  // namespace
+
+// --- visibility ------------------------------------------------------------------------------------
+
+bool TElement::RectInView(const TRectF& R) {
+  THtCanvas* s = SurfaceOf(this);
+  return s && s->DocumentRectInView(R);
+}
+
+bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
+
+bool TElement::BoxInView(float X, float Y) {
+  if (Document && Document->BodyElement == this) return true;
+  if (PositionOf(this) == epRunning) return true;
+  if (DisplayOf(this) != dsInline) {
+    TRectF r = Shifted(BorderRect(), X, Y);
+    if (FStyle && !FStyle->NoShadow()) {
+      const TElementShadow sh = FStyle->BoxShadow();
+      const float grow = std::nearbyint(std::max(std::fabs(sh.OffsetX.ToPixels()), std::fabs(sh.OffsetY.ToPixels()))) +
+                         std::nearbyint(sh.Blur.ToPixels());
+      r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+    }
+    return RectInView(r);
+  }
+  if (IsReplacedElement()) {
+    for (int i = 0; i < LineBlocks->Count(); ++i) {
+      TRectF r = Shifted(LineBlocks->GetBlock(i)->R(), X, Y);
+      r.Top -= PaddingTop + BorderTop;
+      r.Bottom = r.Top + OuterRect.Height();
+      if (RectInView(r)) return true;
+    }
+    return false;
+  }
+  THtLineBlock* first = FirstRun();
+  THtLineBlock* last = LastRun();
+  if (!first) return false;
+  TRectF r = first->R();
+  const TRectF l = last->R();
+  r.Right = std::max(r.Right, l.Right);
+  r.Bottom = std::max(r.Bottom, l.Bottom);
+  if (first->Line != last->Line) {
+    r.Left = 0;
+    r.Right = Container ? Container->OuterRect.Width() : r.Right;
+  }
+  return RectInView(Shifted(r, X, Y));
+}
+
+// --- the entry ----------------------------------------------------------------------------------
+
+void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  if (Document && Document->BeforeElementDraw) Document->BeforeElementDraw(this);
+  THtDrawInfo di = DI;
+  CalcContainingRect(di);
+  const bool paged = IsPaged(this);
+  if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
+  Flags.Include(efDrawn);
+  TBaseElementStyle* s = FStyle;
+  if (!s) return;
+  if (s->Visibility == cvHidden || (s->fPosition == epRunning && !paged)) {
+    if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+    HideControls();
+    return;
+  }
+  if (s->OverflowX() == eoHidden && s->OverflowY() == eoHidden && !BoxInView(DI.CX, DI.CY)) return;
+  const TDisplayStyle d = s->fDisplay;
+  TTransformScope transform;
+  if (d != dsInline || IsReplacedElement() || s->HasTransform()) {
+    if (!ApplyTransform(di.CX, di.CY)) return;
+    transform.Arm(this);
+  }
+  if (paged && StartPage == -1) StartPage = Document->Page;
+  if (OwnsStyle()) {
+    const TElement* p = Parent();
+    const float outer = p && p->FStyle ? p->FStyle->CalculatedOpacity : (Document ? Document->Opacity : 1.0f);
+    // Out-of-range opacities paint as their nearest bound.
+    const float v = s->Opacity() * outer;
+    s->CalculatedOpacity = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  }
+  switch (d) {
+    case dsInline:
+      if (DI.ZIndex == s->ZIndex) DrawInline(Flow, di);
+      break;
+    case dsTable:
+    case dsInlineTable:
+      DrawTable(Flow, di);
+      break;
+    default:
+      DrawBlock(Flow, di);
+      break;
+  }
+}
+
+// --- boxes --------------------------------------------------------------------------------------
+
+void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
+  TBaseElementStyle* s = FStyle;
+  if (!s) return;
+  if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
+  if (NoOpacity(s->CalculatedOpacity)) return;
+  const TDisplayStyle d = s->fDisplay;
+  auto ownLayer = [&] {
+    return s->ZIndex == DI.ZIndex &&
+           (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
+  };
+  const bool own = ownLayer();
+  const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+  const bool clips = Clips(ox) || Clips(oy);
+  const TRectF border = BorderRect();
+  const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
+
+  if (own && !collapsed) {
+    const TCSSproperties& ps = s->PropertySet;
+    if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
+    TElementShadow shadow;
+    bool hasShadow = false;
+    if (ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell) {
+      shadow = s->BoxShadow();
+      hasShadow = !shadow.IsEmpty();
+    }
+    const bool background = Flags.Contains(efHasBackground) && d != dsTableRow && d != dsTableCell;
+    if (hasShadow && shadow.Inset) {
+      if (background) FillBackground(DI);
+      DrawBoxShadow(DI, shadow);
+    } else {
+      if (hasShadow) DrawBoxShadow(DI, shadow);
+      if (background) FillBackground(DI);
+    }
+    DrawBorder(DI);
+    if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
+  }
+
+  {
+    TStateScope clip(SurfaceOf(this));
+    if (clips) {
+      TRectF r = Shifted(PaddingRect(), DI.CX, DI.CY);
+      // A visible axis does not clip.
+      if (ox == eoVisible) {
+        r.Left = -1000000;
+        r.Right = 1000000;
+      }
+      if (oy == eoVisible) {
+        r.Top = -1000000;
+        r.Bottom = 1000000;
+      }
+      if (!RectInView(r)) return;
+      if (!collapsed && (s->fPosition != epStatic || s->ZIndex >= DI.ZIndex)) {
+        clip.Save();
+        if (StartedOnEarlierPage(this)) r.Top = 0;
+        std::unique_ptr<THtPath> path;
+        if (ox == eoHidden && oy == eoHidden && s->PropertySet.Contains(cspBorderTopLeftRadius))
+          path.reset(GetClipPath(r));
+        if (path)
+          Document->Surface->IntersectClip(path.get());
+        else
+          Document->Surface->IntersectClip(r);
+      }
+    }
+    if (!collapsed) DrawInnerElements(Flow, DI);
+  }
+
+  if (!ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
+  if (TElement* table = cell ? cell->Table() : nullptr) {
+    // (Selected table columns come with the table elements.)
+    if (Document && Document->DesignerGrid && table->FStyle && table->FStyle->CurrentPC.Contains(pcHover) &&
+        (s->BorderTopStyle() == lsNone || s->BorderRightStyle() == lsNone || s->BorderBottomStyle() == lsNone ||
+         s->BorderLeftStyle() == lsNone))
+      DrawDesignerCellGrid(DI);
+  }
+  // A declared box-reflect paints nothing.
+}
+
+void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
+  if (Flags.Contains(efHasBackground)) FillBackground(DI);
+  if (Flags.Contains(efHasBorder)) DrawBorder(DI);
+  if (FStyle && (FStyle->PropertySet.Contains(cspOutline) || FStyle->PropertySet.Contains(cspOutlineStyle)))
+    DrawOutline(DI);
+  if (IsReplacedElement()) DrawInnerElements(Flow, DI);
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  if (FStyle && FStyle->CurrentPC.Contains(pcLink)) DrawLinkAreas(DI);
+}
+
+void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
+
+void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
+  // An inline box paints all its line fragments from its first run.
+  if (DisplayOf(this) != dsInline || LB == FirstRun()) {
+    Draw(Flow, DI);
+    return;
+  }
+  if (IsPaged(this) && FStyle && FStyle->CurrentPC.Contains(pcLink) && Document->Surface)
+    Document->Surface->EndLink();
+}
+
+// --- the lines ---------------------------------------------------------------------------------
+
+void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
+  (void)Flow;
+  TFlow* f = SelfFlow;
+  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface) return;
+  TBaseElementStyle* s = FStyle;
+  const TDisplayStyle d = s->fDisplay;
+  const bool paged = IsPaged(this);
+  if (d == dsListItem && s->ZIndex == DI.ZIndex) DrawListMarker(DI);
+  if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
+      !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
+    if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    return;
+  }
+  if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
+  const TRectF inner = InnerRect();
+  f->OriginX = DI.CX + inner.Left;
+  f->OriginY = DI.CY + inner.Top + VDelta;
+
+  const THtCanvasFlags canvasFlags = Document->Surface->GetFlags();
+  THtLineWalk w;
+  w.Owner = this;
+  w.Flow = f;
+  w.UseLayouts = canvasFlags.Contains(hcfSupportsTextLayouts);
+  w.DI = DI;
+  AddOffsets(w.DI.CX, w.DI.CY);
+  TElement* firstE = f->FirstBlock->E;
+  const bool justify = s->TextAlign() == thJustify ||
+                       (firstE && firstE->FStyle && firstE->FStyle->PropertySet.Contains(cspWordSpacing));
+  w.Mask = justify ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
+  const bool stretches = w.UseLayouts || canvasFlags.Contains(hcfSupportsSimpleLayouts);
+
+  if (!paged) {
+    const bool stacking = Flags.Contains(efStackingContext);
+    auto pass = [&](int Z) {
+      w.DI.ZIndex = Z;
+      for (THtLineBlock* r = f->FirstBlock; r; r = r ? r->NextBlock() : nullptr) {
+        if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) continue;
+        TElement* e = r->E;
+        if (!e) continue;
+        if (r->Flags.Contains(trfText)) {
+          const int z = stacking && e->Container == this ? 0 : (e->FStyle ? e->FStyle->ZIndex : 0);
+          if (z != Z) continue;
+          if (stretches && s->NoTextShadow()) {
+            THtLineBlock* next = r->NextBlock();
+            if (r->Flags.Contains(trfSpace) && next && next->Line == r->Line) continue;
+            r = DrawLineRuns(w, r);
+          } else {
+            e->DrawRun(f, r, w.DI);
+          }
+        } else if (e->Flags.Contains(efVisible)) {
+          e->DrawRun(f, r, w.DI);
+        }
+      }
+    };
+    if (stacking) {
+      // A copy: painting must not see the layers change under it.
+      const std::vector<int> layers = ZLayers;
+      for (int z : layers) pass(z);
+    } else {
+      pass(DI.ZIndex);
+    }
+    return;
+  }
+
+  // A page: the runs of the current page, every layer in one walk.
+  const bool link = s->CurrentPC.Contains(pcLink);
+  if (link) DrawLinkAreas(DI);
+  bool incomplete = false;
+  for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
+    TElement* e = r->E;
+    if (!e || r->Flags.Contains(trfHidden)) continue;
+    const bool text = r->Flags.Contains(trfText);
+    if (!text && PositionOf(e) == epRunning) continue;
+    THtLineBlock* painted = r;
+    if (text && stretches)
+      painted = DrawLineRuns(w, r);
+    else
+      e->DrawRun(f, r, w.DI);
+    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn)) {
+      f->FirstNonPrintedBlock = painted->NextBlock();
+    } else if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && PositionOf(e) != epAbsolute &&
+               PositionOf(e) != epRunning) {
+      incomplete = true;
+    }
+    r = painted;
+  }
+  if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+  if (link) Document->Surface->EndLink();
+}
+
+// --- filters ------------------------------------------------------------------------------------
+
+void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
+  THtCanvas* surface = SurfaceOf(this);
+  PCSSValue v = FStyle ? FStyle->Filter() : nullptr;
+  if (!surface || !v || v->Tokens.size() < 3 || !SameText(v->Tokens[0].Name, u"blur")) return;
+  const TRectF r = Shifted(BorderRect(), DI.CX, DI.CY);
+  std::unique_ptr<THtPath> path(GetClipPath(r));
+  surface->BlurRect(r, path.get(), TokenNumber(v->Tokens[2]));
+}
+
+// --- painters of the decorations drawn elsewhere --------------------------------------------------
+
+void TElement::DrawBoxShadow(const THtDrawInfo&, const TElementShadow&) {}
+void TElement::DrawListMarker(const THtDrawInfo&) {}
+void TElement::DrawLinkAreas(const THtDrawInfo&) {}
+void TElement::DrawAnchors() {}
+void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
+void TElement::DrawDesignerCellGrid(const THtDrawInfo&) {}
+void TElement::ProcessSpellcheck() {}
+THtPath* TElement::GetClipPath(const TRectF&) { return nullptr; }
+
+}  // namespace ht

@@ -1,0 +1,195 @@
+// The panel's build cycle, layout and painting.
+#include <cmath>
+
+#include "htmldraw/scriptadapter.h"
+#include "panel_test_util.h"
+#include "support/bitmap_pixels.h"
+
+namespace ht::test {
+namespace {
+
+TEST_F(PanelTest, ChangesWhileLoadingBuildNothingAndLoadedBuildsOnce) {
+  panel->BeginLoading();
+  panel->Styles()->SetText(u"body {color: red}");
+  Build();
+  EXPECT_EQ(panel->Doc(), nullptr);
+  panel->EndLoading();
+  ASSERT_NE(panel->Doc(), nullptr);
+  EXPECT_EQ(Doc()->Parses, 1);
+  // The next change frees the document and builds a new one.
+  THtDocument* first = panel->Doc();
+  Build(Tall(500));
+  EXPECT_NE(panel->Doc(), first);
+  EXPECT_EQ(Doc()->Parses, 1);
+}
+
+TEST_F(PanelTest, AStylesChangeRebuildsAndReturnsToTheTopUnlessPositionsArePreserved) {
+  for (bool preserve : {false, true}) {
+    SCOPED_TRACE(preserve);
+    panel->PreservePositionOnHTMLChange = preserve;
+    Build();
+    panel->ScrollY(100);
+    ASSERT_EQ(panel->OffsetY, 100);
+    THtDocument* before = panel->Doc();
+    panel->Styles()->SetText(u"div {color: blue}");
+    EXPECT_NE(panel->Doc(), before);
+    EXPECT_EQ(panel->OffsetY, preserve ? 100 : 0);
+    EXPECT_EQ(panel->ViewportPosition().Y, preserve ? 100 : 0);
+  }
+}
+
+TEST_F(PanelTest, AChangeDuringAPressIsAppliedWhenThePressHandlerReturnsEvenWhenItRaises) {
+  for (bool raise : {false, true}) {
+    SCOPED_TRACE(raise);
+    Build();
+    THtDocument* before = panel->Doc();
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, float, float) {
+      Build(Tall(400));
+      EXPECT_EQ(panel->Doc(), before);  // deferred
+      if (raise) throw Exception(u"handler failed");
+    };
+    if (raise) EXPECT_THROW(HP().MouseDown(form.get(), mbLeft, 50, 50), Exception);
+    else HP().MouseDown(form.get(), mbLeft, 50, 50);
+    EXPECT_FALSE(panel->FInDocEvent);
+    EXPECT_NE(panel->Doc(), before);
+    EXPECT_EQ(panel->GetContentHeight(), 400);
+    panel->OnMouseDown = nullptr;
+    HP().MouseUp(form.get(), mbLeft, 50, 50);
+  }
+}
+
+TEST_F(PanelTest, AnEncodingOnTheHTMLLinesParsesAsUTF16) {
+  Build();
+  EXPECT_EQ(Doc()->LastEncoding, heDefault);
+  TStringList lines;
+  lines.SetText(Tall(300));
+  lines.SetEncoding(u"utf-16");
+  panel->SetHTML(lines);
+  EXPECT_EQ(Doc()->Parses, 1);
+  EXPECT_EQ(Doc()->LastEncoding, heUTF16);
+}
+
+class TRecordingAdapter : public THtScriptAdapter {
+  HT_CLASS(TRecordingAdapter, THtScriptAdapterClass)
+ public:
+  void AddScript(const String& Script, const String& ScriptType) override {
+    Added += Script + u"|" + ScriptType;
+  }
+  String Added;
+};
+HT_IMPLEMENT_CLASS(TRecordingAdapter, THtScriptAdapterClassOf<TRecordingAdapter>, THtScriptAdapter)
+
+TEST_F(PanelTest, OnlyAScriptWithLinesCreatesTheScriptAdapter) {
+  CHtScriptAdapter saved = GetHtGlobal()->GetScriptAdapterClass();
+  GetHtGlobal()->SetScriptAdapterClass(TRecordingAdapter::StaticClass());
+  Build();
+  EXPECT_FALSE(Doc()->OwnsScriptAdapter);
+  panel->Script()->SetText(u"x := 1;");
+  ASSERT_TRUE(Doc()->OwnsScriptAdapter);
+  EXPECT_EQ(static_cast<TRecordingAdapter*>(Doc()->GetScriptAdapter())->Added, u"x := 1;\n|passcript");
+  GetHtGlobal()->SetScriptAdapterClass(saved);
+}
+
+TEST_F(PanelTest, APanelWithoutAParentHasNoDocumentAndPaintsNothing) {
+  Build();
+  panel->SetParent(nullptr);
+  Build(Tall(300));
+  EXPECT_EQ(panel->Doc(), nullptr);
+  panel->SetParent(form.get());
+  Paint();
+  EXPECT_EQ(panel->Draws, 0);
+}
+
+TEST_F(PanelTest, AWidthChangeLaysOutOnceAndAnotherPassAtTheSameWidthDoesNot) {
+  Build();
+  const int afterBuild = Doc()->Layouts;
+  EXPECT_GE(afterBuild, 1);
+  panel->SetWidth(250);
+  EXPECT_EQ(Doc()->Layouts, afterBuild + 1);
+  panel->DoCalcContentBounds();
+  panel->RealignContent();
+  EXPECT_EQ(Doc()->Layouts, afterBuild + 1);
+  EXPECT_EQ(Doc()->ClientWidth, 250);
+}
+
+TEST_F(PanelTest, AutoHeightFollowsTheContentAfterEveryBuildAndWidthChange) {
+  panel->SetAutoHeight(true);
+  auto expected = [&] { return std::ceil(Doc()->ContentHeight * panel->ContentScale()); };
+  Build(Tall(437));
+  EXPECT_EQ(panel->Height(), 437);
+  EXPECT_EQ(panel->Height(), expected());
+  // A box whose height is half its width: the control follows the width.
+  Build(u"<body style=\"margin:0\"><div style=\"padding-bottom:50.1%\"></div></body>");
+  EXPECT_EQ(panel->Height(), expected());
+  const float wide = panel->Height();
+  panel->SetWidth(150);
+  EXPECT_EQ(panel->Height(), expected());
+  EXPECT_LT(panel->Height(), wide);
+  EXPECT_GT(panel->Height(), 0);
+}
+
+TEST_F(PanelTest, OffsetsPaintAtWholeDevicePixelsAndTheScrollDeltaReachesTheScene) {
+  form->SetSceneScale(2);
+  Build();
+  Paint();
+  panel->OffsetY = 10.3f;
+  Paint();
+  EXPECT_EQ(panel->OffsetY, 10.5f);
+  EXPECT_EQ(panel->DrawDocY, -10.5f);
+  EXPECT_EQ(panel->DrawSceneScrollY, 10.5f);
+  // After the paint the scene's deltas are back at 0.
+  EXPECT_EQ(Doc()->Scene.ScrollY, 0);
+  Paint();
+  EXPECT_EQ(panel->DrawSceneScrollY, 0);
+}
+
+TEST_F(PanelTest, ScreenshotModeShowsTheFrozenPictureWithoutDrawingTheDocument) {
+  panel->FillColor = 0xFF336699;
+  Build();
+  TBitmap* live = Paint();
+  EXPECT_EQ(Pixel(*live, 10, 10), 0xFF336699u);
+  panel->SetScreenshotMode(true);
+  ASSERT_NE(panel->Screenshot(), nullptr);
+  EXPECT_EQ(panel->Screenshot()->Width(), 300);
+  panel->FillColor = 0xFF000000;  // the live view changes
+  panel->Draws = 0;
+  TBitmap* frozen = Paint();
+  EXPECT_EQ(panel->Draws, 0);
+  EXPECT_EQ(Pixel(*frozen, 10, 10), 0xFF336699u);
+  panel->SetScreenshotMode(false);
+  Paint();
+  EXPECT_EQ(panel->Draws, 1);
+}
+
+TEST_F(PanelTest, BackgroundImageLoadingRunsThePaintTimerUntilAllImagesAreLoaded) {
+  for (bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy);
+    panel->BackgroundImageLoading = true;
+    panel->LazyImageLoading = lazy;
+    panel->ImagesLoaded = false;
+    Build();
+    ASSERT_NE(panel->FPaintTimer, nullptr);
+    EXPECT_TRUE(panel->FPaintTimer->Enabled());
+    EXPECT_EQ(panel->FPaintTimer->Interval(), 200);
+    Doc()->NeedRepaint = true;
+    HP().Advance(400);
+    EXPECT_TRUE(panel->FPaintTimer->Enabled());
+    panel->ImagesLoaded = true;
+    HP().Advance(200);
+    EXPECT_EQ(panel->FPaintTimer->Enabled(), lazy);
+  }
+}
+
+TEST_F(PanelTest, DestructionWhileSmoothScrollingLeavesTheTicker) {
+  Build();
+  panel->SetFocus();
+  HP().MouseWheel(form.get(), -120, 50, 50);
+  EXPECT_EQ(ticker->ProcCount(), 1);
+  FreeObject(panel);
+  panel = nullptr;
+  ticker->Tick();  // would call the freed panel
+  EXPECT_EQ(ticker->ProcCount(), 0);
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,335 @@
+// The panel's scroll model, smooth scrolling, zoom and input.
+#include <cmath>
+#include <limits>
+
+#include "panel_test_util.h"
+
+namespace ht::test {
+namespace {
+
+TElement* FindTag(THtDocument* D, StringView Tag) {
+  for (THtNode* n = D; n; n = n->NextNode())
+    if (SameText(n->Tag(), Tag)) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+TElement* FindText(THtDocument* D) {
+  for (THtNode* n = D; n; n = n->NextNode())
+    if (n->Is<TTextElement>()) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+TEST_F(PanelTest, AShortDocumentNeverScrollsVertically) {
+  Build(Tall(100));
+  panel->ScrollY(100);
+  panel->PageDown();
+  EXPECT_EQ(panel->OffsetY, 0);
+}
+
+TEST_F(PanelTest, KeysPageScrollAndJumpToTheEnds) {
+  Build();
+  panel->SetFocus();
+  const float last = panel->GetContentHeight() - panel->Height();
+  struct Case {
+    uint16_t Key;
+    TShiftState Shift;
+    float Expected;
+  } cases[] = {
+      {vkEnd, {}, 0},        {vkEnd, {ssCtrl}, last}, {vkHome, {}, last},
+      {vkHome, {ssCtrl}, 0}, {vkDown, {}, 10},        {vkDown, {}, 20},
+      {vkUp, {}, 10},        {vkNext, {}, 210},       {vkPrior, {}, 10},
+  };
+  for (const Case& c : cases) {
+    HP().KeyDown(form.get(), c.Key, 0, c.Shift);
+    EXPECT_EQ(panel->OffsetY, c.Expected) << c.Key;
+  }
+  // The keyboard can be switched off by derived controls.
+  panel->fDisableKeyboard = true;
+  HP().KeyDown(form.get(), vkDown);
+  EXPECT_EQ(panel->OffsetY, 10);
+  // A page is the control height rounded.
+  panel->fDisableKeyboard = false;
+  panel->SetHeight(200.6f);
+  HP().KeyDown(form.get(), vkNext);
+  EXPECT_EQ(panel->OffsetY, 211);
+}
+
+TEST_F(PanelTest, TheVirtualKeyboardShrinksTheVisibleHeight) {
+  Build();
+  panel->SetFocus();
+  panel->VirtualKeyboardOffset = 50;
+  HP().KeyDown(form.get(), vkEnd, 0, {ssCtrl});
+  EXPECT_EQ(panel->OffsetY, panel->GetContentHeight() - 150);
+}
+
+TEST_F(PanelTest, BarAndTouchDragsMoveOnlyTheAllowedAxes) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical);
+    panel->ScrollingDirections = vertical ? THtScrollingDirections{hsdVertical} : THtScrollingDirections{hsdHorizontal};
+    Build();
+    // A touch drag upwards by 40 pixels.
+    HP().MouseDown(form.get(), mbLeft, 100, 150);
+    HP().MouseMove(form.get(), 100, 110, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, 100, 110);
+    EXPECT_EQ(panel->OffsetY, vertical ? 40 : 0);
+    // Dragging the vertical bar's thumb down.
+    const TRectD t = panel->VScrollBar()->ThumbRect();
+    const float bx = 300 - ScrollBarSize / 2;
+    HP().MouseDown(form.get(), mbLeft, bx, float(t.Top + 2));
+    HP().MouseMove(form.get(), bx, float(t.Top + 52), {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, bx, float(t.Top + 52));
+    EXPECT_EQ(panel->OffsetY > 40, vertical);
+  }
+}
+
+TEST_F(PanelTest, ADragReleaseFiresNoClick) {
+  Build(u"<body style=\"margin:0\"><a href=\"u\">link</a><div style=\"height:1000px\"></div></body>");
+  TElement* a = FindTag(panel->Doc(), u"a");
+  int clicks = 0;
+  panel->OnElementClick = [&](TElement*) { ++clicks; };
+  panel->ClickOnRelease = {a};
+  HP().MouseDown(form.get(), mbLeft, 10, 10);
+  HP().MouseMove(form.get(), 10, 8, {ssLeft});
+  HP().MouseUp(form.get(), mbLeft, 10, 8);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(panel->OffsetY, 2);
+  // A one-pixel wobble still clicks.
+  HP().MouseDown(form.get(), mbLeft, 10, 10);
+  HP().MouseMove(form.get(), 10, 9, {ssLeft});
+  HP().MouseUp(form.get(), mbLeft, 10, 9);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PanelTest, OneWheelNotchEasesTo120In200MillisecondsOfTickerTime) {
+  Build();
+  HP().MouseWheel(form.get(), -120, 50, 50);
+  EXPECT_EQ(panel->FTargetYOffset, 120);
+  EXPECT_EQ(panel->Log, (std::vector<std::string>{"wheel -40"}));
+  EXPECT_EQ(ticker->ProcCount(), 1);
+  Run(100);
+  EXPECT_FLOAT_EQ(panel->OffsetY, 90);
+  Run(100);
+  EXPECT_EQ(panel->OffsetY, 120);
+  EXPECT_FALSE(panel->FInSmoothScroll);
+  ticker->Tick();
+  EXPECT_EQ(ticker->ProcCount(), 0);
+  EXPECT_FALSE(panel->FPaintTimer->Enabled());
+  Run(100);
+  EXPECT_EQ(panel->OffsetY, 120);
+}
+
+TEST_F(PanelTest, ThreeQuickNotchesAimAtTheSumAndEndExactlyThere) {
+  for (bool loading : {false, true}) {
+    SCOPED_TRACE(loading);
+    panel->ImagesLoaded = !loading;
+    Build();
+    for (int i = 0; i < 3; ++i) {
+      HP().MouseWheel(form.get(), -120, 50, 50);
+      Run(20);
+    }
+    EXPECT_EQ(panel->FTargetYOffset, 360);
+    Run(400);
+    EXPECT_EQ(panel->OffsetY, 360);
+    EXPECT_FALSE(panel->FSubscribedtoAnimation);
+    EXPECT_EQ(panel->FPaintTimer->Enabled(), loading);
+    if (loading) {
+      EXPECT_EQ(panel->FPaintTimer->Interval(), 200);
+    }
+  }
+}
+
+TEST_F(PanelTest, BothAxesOfASmoothScrollArriveOnTheirOwn) {
+  Build(u"<body style=\"margin:0\"><div style=\"width:3000px;height:3000px\"></div></body>");
+  panel->SetTargetPosition(1000, 10);
+  Run(300);
+  EXPECT_EQ(panel->OffsetY, 10);
+  EXPECT_EQ(panel->OffsetX, 1000);
+  EXPECT_FALSE(panel->FInSmoothScroll);
+  EXPECT_FALSE(panel->FSubscribedtoAnimation);
+}
+
+TEST_F(PanelTest, ZoomByCtrlWheelAndContentScaleStaysInItsLimits) {
+  panel->SetContentScale(150);
+  EXPECT_EQ(panel->ContentScale(), 1);  // no document: not taken
+  Build();
+  panel->SetContentScale(150);
+  EXPECT_EQ(panel->ContentScale(), 100);
+  panel->SetContentScale(0.21f);
+  Paint();  // the surface follows the scale
+  HP().MouseWheel(form.get(), -120, 50, 50, {ssCtrl});
+  EXPECT_EQ(panel->ContentScale(), 0.2f);
+  Paint();
+  HP().MouseWheel(form.get(), 120, 50, 50, {ssCtrl});
+  EXPECT_FLOAT_EQ(panel->ContentScale(), 0.21f);
+  panel->AllowScaling = false;
+  HP().MouseWheel(form.get(), 120, 50, 50, {ssCtrl});
+  EXPECT_FLOAT_EQ(panel->ContentScale(), 0.21f);
+}
+
+TEST_F(PanelTest, ScaleFromCenterKeepsTheFocalPoint) {
+  panel->ScaleFromCenter = true;
+  Build();
+  panel->ScrollY(100);
+  Paint();
+  const float focalY = 80;
+  const float before = (panel->OffsetY + focalY) / panel->ContentScale();
+  panel->SetScaleAt(2, TPointD{0, focalY});
+  EXPECT_EQ(panel->ContentScale(), 2);
+  EXPECT_EQ((panel->OffsetY + focalY) / panel->ContentScale(), before);
+}
+
+TEST_F(PanelTest, AZoomGestureScalesByTheDistanceRatioWhileTheOffsetsAreLocked) {
+  Build();
+  panel->ScrollY(100);
+  Paint();
+  HP().Gesture(form.get(), igiZoom, {gfBegin}, 100, 100, 100);
+  EXPECT_TRUE(panel->ScrollLocked);
+  HP().Gesture(form.get(), igiZoom, {}, 100, 100, 150);
+  EXPECT_EQ(panel->ContentScale(), 1.5f);
+  const float y = panel->OffsetY;
+  panel->SetViewportPosition(TPointD{0, 7});  // the scroll box moving meanwhile
+  EXPECT_EQ(panel->OffsetY, y);
+  // A step reporting distance 0 changes nothing.
+  HP().Gesture(form.get(), igiZoom, {}, 100, 100, 0);
+  EXPECT_EQ(panel->ContentScale(), 1.5f);
+  EXPECT_EQ(panel->OffsetY, y);
+  HP().Gesture(form.get(), igiZoom, {gfEnd}, 100, 100, 150);
+  EXPECT_FALSE(panel->ScrollLocked);
+  // A gesture whose first step reports 0 has no start distance at all.
+  HP().Gesture(form.get(), igiZoom, {gfBegin}, 100, 100, 0);
+  HP().Gesture(form.get(), igiZoom, {}, 100, 100, 0);
+  HP().Gesture(form.get(), igiZoom, {}, 100, 100, 80);
+  EXPECT_TRUE(std::isfinite(panel->ContentScale()));
+  HP().Gesture(form.get(), igiZoom, {gfEnd}, 100, 100, 80);
+}
+
+TEST_F(PanelTest, ALinkClickFiresUrlElementAndExtendedClicksInOrder) {
+  Build(u"<body><a href=\"u\">link</a></body>");
+  TElement* a = FindTag(panel->Doc(), u"a");
+  ASSERT_NE(a, nullptr);
+  std::vector<std::string> log;
+  panel->OnUrlClick = [&](TObject* S) { log.push_back(S == a ? "url" : "url?"); };
+  panel->OnElementClick = [&](TElement* S) { log.push_back(S == a ? "element" : "element?"); };
+  panel->OnElementClickEx = [&](TElement*, TMouseButton B, TShiftState) {
+    log.push_back(B == mbLeft ? "ex left" : "ex right");
+  };
+  panel->ClickOnRelease = {a};
+  HP().Click(form.get(), mbLeft, 10, 10);
+  HP().Advance(1000);
+  HP().Click(form.get(), mbRight, 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"url", "element", "ex left", "ex right"}));
+}
+
+TEST_F(PanelTest, ARebuildFromAClickHandlerWaitsForTheReleaseToEnd) {
+  Build(u"<body><a href=\"u\">link</a><b>bold</b></body>");
+  TElement* a = FindTag(panel->Doc(), u"a");
+  TElement* b = FindTag(panel->Doc(), u"b");
+  THtDocument* before = panel->Doc();
+  std::vector<std::string> log;
+  panel->OnElementClick = [&](TElement* S) {
+    log.push_back(S == a ? "a" : "b");
+    Build(Tall(300));
+    EXPECT_EQ(panel->Doc(), before);
+  };
+  panel->ClickOnRelease = {a, b};
+  HP().Click(form.get(), mbLeft, 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+  EXPECT_NE(panel->Doc(), before);
+  EXPECT_TRUE(panel->fUrlClickList.empty());
+}
+
+TEST_F(PanelTest, AnElementDeletedByAClickHandlerIsNeverReported) {
+  Build(u"<body><a href=\"u\">link</a><b>bold</b></body>");
+  TElement* a = FindTag(panel->Doc(), u"a");
+  TElement* b = FindTag(panel->Doc(), u"b");
+  std::vector<TElement*> clicked;
+  panel->OnElementClickEx = [&](TElement* S, TMouseButton, TShiftState) {
+    clicked.push_back(S);
+    panel->DoElementDeleted(b);  // the document reports the deletion
+    panel->DoElementDeleted(a);  // the one being reported goes too
+  };
+  panel->ClickOnRelease = {a, b, a};
+  HP().Click(form.get(), mbLeft, 10, 10);
+  EXPECT_EQ(clicked, (std::vector<TElement*>{a}));
+}
+
+TEST_F(PanelTest, DoubleClickSelectsTheWordAndAThirdClickSoonAfterTheParagraph) {
+  for (int gap : {100, 600}) {
+    SCOPED_TRACE(gap);
+    Build(u"<body><p>some words here</p></body>");
+    panel->CaretElement = FindText(panel->Doc());
+    ASSERT_NE(panel->CaretElement, nullptr);
+    HP().Advance(2000);
+    HP().Click(form.get(), mbLeft, 20, 10);
+    HP().Advance(100);
+    HP().Click(form.get(), mbLeft, 20, 10);
+    HP().Advance(gap);
+    HP().Click(form.get(), mbLeft, 20, 10);
+    std::vector<std::string> sel;
+    for (const std::string& s : panel->Log)
+      if (s == "para" || s.rfind("word", 0) == 0) sel.push_back(s);
+    if (gap == 100) EXPECT_EQ(sel, (std::vector<std::string>{"word 1", "para"}));
+    else EXPECT_EQ(sel, (std::vector<std::string>{"word 1"}));
+    panel->Log.clear();
+  }
+}
+
+TEST_F(PanelTest, DraggingBelowTheControlWithSelectionScrollsTenPixelsPerMove) {
+  panel->SetEnableSelection(true);
+  EXPECT_FALSE(panel->TouchScroll);
+  Build();
+  HP().MouseDown(form.get(), mbLeft, 50, 50);
+  HP().MouseMove(form.get(), 50, 250, {ssLeft});
+  HP().MouseMove(form.get(), 50, 260, {ssLeft});
+  EXPECT_EQ(panel->OffsetY, 20);
+  HP().MouseMove(form.get(), 50, -5, {ssLeft});
+  EXPECT_EQ(panel->OffsetY, 10);
+  HP().MouseUp(form.get(), mbLeft, 50, -5);
+}
+
+TEST_F(PanelTest, LeavingTheControlEndsHoverStates) {
+  Build();
+  HP().MouseMove(form.get(), 50, 60);
+  HP().MouseMove(form.get(), 350, 60);  // outside the panel, inside the form
+  EXPECT_EQ(panel->Log, (std::vector<std::string>{"move 50,60", "move -10000,-10000"}));
+}
+
+TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
+  Build(u"<body><p>some words here</p></body>");
+  panel->CaretElement = FindText(panel->Doc());
+  HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 20, 10);
+  EXPECT_EQ(panel->Log, (std::vector<std::string>{"word 2"}));
+  EXPECT_TRUE(panel->Doc()->TouchMarkerTracking);
+  // The release after a long tap ends the tracking instead of a click.
+  HP().MouseDown(form.get(), mbLeft, 20, 10);
+  panel->fLastGesture = igiLongTap;
+  HP().MouseUp(form.get(), mbLeft, 20, 10);
+  EXPECT_FALSE(panel->Doc()->TouchMarkerTracking);
+}
+
+TEST_F(PanelTest, BadInputNeverReachesTheOffsetsOrTheScale) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Without a document and on a 0 x 0 panel everything is ignored.
+  panel->SetSize(0, 0);
+  panel->SetFocus();
+  HP().KeyDown(form.get(), vkNext);
+  HP().MouseWheel(form.get(), -120, 0, 0);
+  Build();
+  HP().KeyDown(form.get(), vkNext);
+  HP().MouseWheel(form.get(), -120, 0, 0);
+  Run(300);
+  panel->SetSize(300, 200);
+  panel->Scroll(nan, inf, true);
+  panel->SetTargetPosition(nan, inf);
+  panel->SetContentScale(nan);
+  panel->SetScaleAt(2, TPointD{nan, 0});
+  HP().MouseMove(form.get(), nan, nan, {ssLeft});
+  Run(300);
+  EXPECT_TRUE(std::isfinite(panel->OffsetX) && std::isfinite(panel->OffsetY));
+  EXPECT_EQ(panel->OffsetY, 0);
+  EXPECT_EQ(panel->ContentScale(), 1);
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,201 @@
+// The panel in a real GTK window (run under Xvfb): it paints, takes events
+// that GDK delivers, scrolls smoothly on the real ticker, and procedures
+// queued from other threads run on the GTK main loop.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fhtmlcomp/fhtmlcomp.h"
+#include "framework/framework.h"
+#include "frameworkgtk/gtkplatform.h"
+#include "htcanvasfmx/htcanvasfmx.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+// Reports a link click on release the way the document will, and counts
+// paints.
+class TGtkTestPanel : public THtPanel {
+ public:
+  using THtPanel::THtPanel;
+  TElement* Link = nullptr;
+  int Draws = 0;
+
+ protected:
+  void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) override {
+    ++Draws;
+    THtPanel::DocDraw(Canvas, ViewPort, DocX, DocY);
+  }
+  void DocMouseDown(int, int, bool Down, TShiftState) override {
+    if (!Down && Link) FDoc->OnClick(Link);
+  }
+};
+
+template <class F>
+bool PumpUntil(F Done, int TimeoutMs = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+GdkEvent* NewEvent(GdkEventType Type, GtkWidget* W) {
+  GdkEvent* e = gdk_event_new(Type);
+  GdkWindow* w = gtk_widget_get_window(W);
+  e->any.window = GDK_WINDOW(g_object_ref(w));
+  e->any.send_event = TRUE;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(W));
+  const bool key = Type == GDK_KEY_PRESS || Type == GDK_KEY_RELEASE;
+  gdk_event_set_device(e, key ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
+  return e;
+}
+
+void Send(GdkEvent* E) {
+  gtk_main_do_event(E);
+  gdk_event_free(E);
+}
+
+void Button(GtkWidget* W, GdkEventType Type, double X, double Y) {
+  GdkEvent* e = NewEvent(Type, W);
+  e->button.x = X;
+  e->button.y = Y;
+  e->button.button = 1;
+  e->button.time = GDK_CURRENT_TIME;
+  if (Type == GDK_BUTTON_RELEASE) e->button.state = GDK_BUTTON1_MASK;
+  Send(e);
+}
+
+void Key(GtkWidget* W, guint KeyVal, guint State = 0) {
+  for (GdkEventType t : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* e = NewEvent(t, W);
+    e->key.keyval = KeyVal;
+    e->key.state = State;
+    // The hardware code the input method looks the key up by.
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(W)), KeyVal, &keys, &n) &&
+        n > 0)
+      e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    e->key.time = GDK_CURRENT_TIME;
+    Send(e);
+  }
+}
+
+void Wheel(GtkWidget* W, double X, double Y) {
+  GdkEvent* e = NewEvent(GDK_SCROLL, W);
+  e->scroll.x = X;
+  e->scroll.y = Y;
+  e->scroll.direction = GDK_SCROLL_DOWN;
+  e->scroll.time = GDK_CURRENT_TIME;
+  Send(e);
+}
+
+TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  HtCanvasFMXStartup();
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(320, 240);
+  auto* panel = new TGtkTestPanel(form.get());
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  panel->SetBounds(0, 0, 320, 240);
+  panel->SetParent(form.get());
+  panel->SetBackgroundColor(0xFF3366CC);
+  panel->HTML()->SetText(
+      u"<body style=\"margin:0\"><a href=\"x\">link</a><div style=\"height:2000px\"></div></body>");
+  for (THtNode* n = panel->Doc(); n; n = n->NextNode())
+    if (n->Tag() == u"a") panel->Link = static_cast<TElement*>(n);
+  ASSERT_NE(panel->Link, nullptr);
+  form->Show();
+  auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && panel->Draws > 0; }));
+  panel->SetFocus();
+
+  // The document's background as GDK reads the window back.
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(area), 100, 100, 1, 1);
+  ASSERT_NE(pb, nullptr);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  EXPECT_EQ(px[0], 0x33);
+  EXPECT_EQ(px[1], 0x66);
+  EXPECT_EQ(px[2], 0xCC);
+  g_object_unref(pb);
+
+  int urlClicks = 0;
+  panel->OnUrlClick = [&](TObject* S) { urlClicks += S == panel->Link; };
+  Button(area, GDK_BUTTON_PRESS, 10, 10);
+  Button(area, GDK_BUTTON_RELEASE, 10, 10);
+  EXPECT_EQ(urlClicks, 1);
+
+  Key(area, GDK_KEY_Page_Down);
+  EXPECT_EQ(panel->OffsetY, 240);
+  Key(area, GDK_KEY_Home, GDK_CONTROL_MASK);
+  EXPECT_EQ(panel->OffsetY, 0);
+
+  // One notch eases to 120 on the real ticker and the GTK timer.
+  Wheel(area, 50, 50);
+  EXPECT_TRUE(panel->FInSmoothScroll);
+  EXPECT_TRUE(PumpUntil([&] { return !panel->FInSmoothScroll; }));
+  EXPECT_EQ(panel->OffsetY, 120);
+
+  // An edit control is a GtkEntry at its bounds; typing into it changes the
+  // control's text.
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(30, 150, 120, 28);
+  edit->SetParent(form.get());
+  auto* entry = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(edit));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  // Mapped first, placed at the next size allocation.
+  int ex = -1, ey = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    return gtk_widget_get_mapped(entry) && gtk_widget_translate_coordinates(entry, area, 0, 0, &ex, &ey) &&
+           ex == 30 && ey == 150;
+  })) << ex << "," << ey;
+  gtk_widget_grab_focus(entry);
+  auto* toplevel = static_cast<GtkWidget*>(GtkPlatform()->Window(form.get()));
+  for (guint k : {guint(GDK_KEY_h), guint(GDK_KEY_i)}) Key(toplevel, k);
+  EXPECT_EQ(edit->Text(), u"hi");
+  edit->SetText(u"set");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set");
+
+  // A procedure queued from another thread while the main loop sleeps
+  // wakes it, runs on it, and ends it.
+  bool ranOnMain = false;
+  std::thread worker;
+  struct TCtx {
+    std::thread* Worker;
+    bool* Ran;
+  } ctx{&worker, &ranOnMain};
+  g_timeout_add(50, [](gpointer P) -> gboolean {
+    auto* c = static_cast<TCtx*>(P);
+    *c->Worker = std::thread([c] {
+      MainThreadQueue().Queue([c] {
+        *c->Ran = IsMainThread();
+        Application().Terminate();
+      });
+    });
+    return G_SOURCE_REMOVE;
+  }, &ctx);
+  const guint guard = g_timeout_add(10000, [](gpointer) -> gboolean {
+    Application().Terminate();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  Application().Run();
+  g_source_remove(guard);
+  if (worker.joinable()) worker.join();
+  EXPECT_TRUE(ranOnMain);
+
+  form.reset();
+}
+
+}  // namespace
+}  // namespace ht::test

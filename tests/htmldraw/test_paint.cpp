@@ -1,0 +1,298 @@
+// Element painting on the probe surface: the order of a box's painters,
+// stacking layers, clipping and culling, opacity, visibility and filters,
+// and balanced surface states when a painter raises. Boxes are "logbox"
+// elements whose background, border and outline painters write to the
+// probe's log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "htmlcss/elementstyle.h"
+#include "support/paint_probe.h"
+
+namespace ht::test {
+namespace {
+
+// A box whose decoration painters note themselves (with the surface's
+// matrix) in the probe's log; the one with id "boom" raises in its
+// background painter.
+TRectF Shift(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+class TLogBox : public TElement {
+  HT_CLASS(TLogBox, THtNodeClass)
+ public:
+  void FillBackground(const THtDrawInfo& DI) override { Note("background", DI); }
+  void DrawBorder(const THtDrawInfo& DI) override { Note("border", DI); }
+  void DrawOutline(const THtDrawInfo& DI) override { Note("outline", DI); }
+
+ private:
+  void Note(const char* What, const THtDrawInfo& DI) {
+    const std::string id = StringToUTF8(GetAttribute(u"id"));
+    if (id == "boom" && std::string(What) == "background") throw std::runtime_error("painter failed");
+    if (auto* p = ObjectAs<TProbeCanvas>(Document->Surface))
+      p->Note(std::string(What) + " " + id + " r=" + ProbeRect(Shift(BorderRect(), DI.CX, DI.CY)) +
+              " m=" + ProbeMatrix(*p->CurrentMatrix()));
+  }
+};
+
+auto TLogBox::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TLogBox> meta(u"TLogBox", TElement::StaticClass());
+  return &meta;
+}
+const TClass* TLogBox::ClassType() const noexcept { return StaticClass(); }
+
+class PaintTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    static const bool registered = [] {
+      RegisterElementClass(u"logbox", TLogBox::StaticClass());
+      return true;
+    }();
+    (void)registered;
+  }
+  // Lays out <body style='margin:0'>Body</body> (logbox is a block unless
+  // styled otherwise) and paints it; the log.
+  std::string Paint(const String& Body, int Width = 800, int Height = 600) {
+    doc = ProbeDocument(u"<style>logbox{display:block}</style><body style='margin:0'>" + Body + u"</body>", Width,
+                        Height);
+    return PaintDocument(doc.get());
+  }
+  TElement* El(const String& Id) {
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+      if (!e->IsText() && e->GetAttribute(u"id") == Id) return e;
+    ADD_FAILURE() << "no element with that id";
+    return doc.get();
+  }
+  static std::string Lines(const std::string& Log, std::initializer_list<const char*> Prefixes) {
+    return ProbeLines(Log, Prefixes);
+  }
+  static int Count(const std::string& Log, const std::string& What) {
+    int n = 0;
+    for (size_t i = Log.find(What); i != std::string::npos; i = Log.find(What, i + 1)) ++n;
+    return n;
+  }
+  TOwned<THtDocument> doc;
+};
+
+TEST_F(PaintTest, DecorationsInOrderThenContent) {
+  const std::string log =
+      Paint(u"<logbox id=a style='height:20px;background:red;border:1px solid;outline:1px solid;filter:blur(4px)'>"
+            u"<logbox id=b style='height:5px;background:blue'></logbox></logbox>");
+  EXPECT_EQ(Lines(log, {"BlurRect", "background", "border", "outline"}),
+            "BlurRect r=(0,0,800,22) radius=4 m=[1 0 0 1 0 0]\n"
+            "background a r=(0,0,800,22) m=[1 0 0 1 0 0]\n"
+            "border a r=(0,0,800,22) m=[1 0 0 1 0 0]\n"
+            "outline a r=(0,0,800,22) m=[1 0 0 1 0 0]\n"
+            "background b r=(1,1,799,6) m=[1 0 0 1 0 0]\n"
+            "border b r=(1,1,799,6) m=[1 0 0 1 0 0]");
+  // Only blur filters act.
+  EXPECT_EQ(Count(Paint(u"<logbox style='height:20px;filter:grayscale(1)'></logbox>"), "BlurRect"), 0);
+}
+
+TEST_F(PaintTest, StackingLayers) {
+  // The z-index block comes first in the document but paints after all of
+  // layer 0; in the first pass its Draw runs and paints nothing.
+  doc = ProbeDocument(
+      u"<style>logbox{display:block;height:10px}</style><body style='margin:0'>"
+      u"<logbox id=z style='position:relative;z-index:5;background:red'></logbox>"
+      u"<logbox id=a style='background:blue'><logbox id=c style='background:green'></logbox></logbox></body>");
+  std::string draws;
+  doc->BeforeElementDraw = [&](TElement* E) {
+    if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
+  };
+  const std::string log = PaintDocument(doc.get());
+  EXPECT_EQ(draws, "z a c z a c ");
+  EXPECT_EQ(Lines(log, {"background"}),
+            "background a r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
+            "background c r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
+            "background z r=(0,0,800,10) m=[1 0 0 1 0 0]");
+  const std::vector<int> layers{0, El(u"z")->FStyle->ZIndex};
+  EXPECT_EQ(doc->Body()->ZLayers, layers);
+}
+
+TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
+  doc = ProbeDocument(
+      u"<body style='margin:0'><div style='position:relative;z-index:2;height:4px'></div>"
+      u"<div style='width:40px'><logbox id=i style='background:red'>aaaa bbbb cccc"
+      u"<logbox id=j style='background:blue'>dd</logbox></logbox></div></body>");
+  std::string draws;
+  doc->BeforeElementDraw = [&](TElement* E) {
+    if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
+  };
+  const std::string log = PaintDocument(doc.get());
+  ASSERT_EQ(doc->Body()->ZLayers.size(), 2u);
+  // Over three lines, each inline box is reached from its first run only,
+  // once per pass of the body, and paints in the pass of its layer.
+  EXPECT_GE(El(u"i")->LineBlocks->Count(), 2);
+  EXPECT_EQ(draws, "i j i j ");
+  EXPECT_EQ(Count(log, "background i"), 1);
+  EXPECT_EQ(Count(log, "background j"), 1);
+}
+
+TEST_F(PaintTest, ExtremeValuesPaintBalanced) {
+  String many;
+  for (int i = 0; i < 300; ++i) many += u"<div style='position:relative;z-index:" + IntToStr(i * 7 - 1000) + u"'>x</div>";
+  const String bodies[] = {
+      u"<div style='z-index:2147483647;position:relative'>a</div><div style='z-index:-2147483648;position:relative'>"
+      u"b</div>",
+      many,
+      u"<div style='opacity:.5;transform:rotate(3deg)'><div style='z-index:3;position:relative;opacity:.5'>"
+      u"<div style='overflow:hidden;z-index:-2;position:absolute'>a</div></div></div>",
+      u"<div style='filter:blur(1000000000px);height:10px'>a</div>",
+      u"<div style='transform:scale(1e30);height:10px'>a</div><div style='transform:translate(1e30px,1e30px)'>b</div>",
+      u"<div style='width:1e9px;height:1e9px;transform:translate(50%,50%) rotate(1e9deg)'>a</div>",
+      u"<div style='opacity:1e30'>a</div><div style='opacity:-5'>b</div>",
+  };
+  for (const String& b : bodies) {
+    for (THtCanvasFlags f : {THtCanvasFlags{hcfSupportsTextLayouts}, THtCanvasFlags{}}) {
+      TProbeSetup setup(f);
+      const std::string log = Paint(b);
+      EXPECT_EQ(Count(log, "SaveState"), Count(log, "RestoreState"));
+      EXPECT_EQ(ProbeOf(doc.get())->StateStackIndex(), -1);
+      EXPECT_EQ(Count(log, "EndScene"), 1);
+    }
+  }
+}
+
+TEST_F(PaintTest, OverflowClips) {
+  // One axis hidden: the other runs far out both ways.
+  std::string log = Paint(u"<logbox style='width:100px;height:30px;overflow-x:hidden;padding:2px'></logbox>");
+  EXPECT_EQ(Lines(log, {"SaveState", "IntersectClip", "RestoreState"}),
+            "SaveState\n"
+            "IntersectClip r=(0,-1000000,104,1000000) m=[1 0 0 1 0 0]\n"
+            "RestoreState");
+  log = Paint(u"<logbox style='width:100px;height:30px;overflow:hidden'></logbox>");
+  EXPECT_EQ(Lines(log, {"IntersectClip"}), "IntersectClip r=(0,0,100,30) m=[1 0 0 1 0 0]");
+
+  // A clipping box without height paints nothing of itself or its content.
+  log = Paint(
+      u"<logbox id=a style='height:0;overflow:hidden;background:red'><logbox id=b style='height:5px'></logbox>"
+      u"</logbox>");
+  EXPECT_EQ(Lines(log, {"background", "border", "IntersectClip", "SaveState"}), "");
+
+  // The padding box out of view: nothing inside is painted, although the
+  // child itself would reach into view.
+  log = Paint(u"<logbox id=a style='margin-left:900px;width:100px;height:20px;overflow-x:hidden'>"
+              u"<logbox id=b style='position:absolute;left:0;top:0;width:50px;height:5px'></logbox></logbox>");
+  EXPECT_EQ(Count(log, "border b"), 0);
+  log = Paint(u"<logbox id=a style='margin-left:900px;width:100px;height:20px'>"
+              u"<logbox id=b style='position:absolute;left:0;top:0;width:50px;height:5px'></logbox></logbox>");
+  EXPECT_EQ(Lines(log, {"border"}), "border b r=(0,0,50,5) m=[1 0 0 1 0 0]");
+}
+
+TEST_F(PaintTest, BoxesOutOfViewAreCulled) {
+  const std::string log =
+      Paint(u"<logbox id=a style='height:100px'></logbox><logbox id=b style='height:100px'></logbox>", 800, 150);
+  EXPECT_EQ(Lines(log, {"border"}),
+            "border a r=(0,0,800,100) m=[1 0 0 1 0 0]\n"
+            "border b r=(0,100,800,200) m=[1 0 0 1 0 0]");
+  const std::string scrolled = [&] {
+    TProbeCanvas* p = ProbeOf(doc.get());
+    p->Log.clear();
+    const TRect vp = doc->Scene.ViewPort;
+    doc->Draw(ProbeTarget(), vp, vp, 0, -120, 0);
+    return p->Text();
+  }();
+  EXPECT_EQ(Lines(scrolled, {"border"}), "border b r=(0,100,800,200) m=[1 0 0 1 0 -120]");
+}
+
+TEST_F(PaintTest, OpacityVisibility) {
+  std::string log = Paint(u"<logbox id=a style='height:10px;opacity:0;background:red'>"
+                          u"<logbox id=b style='height:5px;background:red'></logbox></logbox>");
+  EXPECT_EQ(Lines(log, {"background", "border"}), "");
+  log = Paint(u"<logbox id=a style='height:10px;visibility:hidden;background:red'>"
+              u"<logbox id=b style='height:5px;background:red'></logbox></logbox>");
+  EXPECT_EQ(Lines(log, {"background", "border"}), "");
+
+  // Opacity multiplies down the tree; values outside 0..1 act as their
+  // bound.
+  Paint(u"<logbox id=a style='height:10px;opacity:0.5'><logbox id=b style='height:5px;opacity:0.5'></logbox>"
+        u"</logbox><logbox id=c style='height:5px;opacity:7'></logbox><logbox id=d style='opacity:-1'></logbox>");
+  EXPECT_FLOAT_EQ(El(u"a")->FStyle->CalculatedOpacity, 0.5f);
+  EXPECT_FLOAT_EQ(El(u"b")->FStyle->CalculatedOpacity, 0.25f);
+  EXPECT_FLOAT_EQ(El(u"c")->FStyle->CalculatedOpacity, 1.0f);
+  EXPECT_FLOAT_EQ(El(u"d")->FStyle->CalculatedOpacity, 0.0f);
+}
+
+TEST_F(PaintTest, StatesStayBalancedWhenAPainterRaises) {
+  doc = ProbeDocument(
+      u"<style>logbox{display:block;height:20px}</style><body style='margin:0'>"
+      u"<logbox style='transform:rotate(10deg);overflow:hidden'><logbox style='overflow:hidden'>"
+      u"<logbox id=boom style='background:red'></logbox></logbox></logbox></body>");
+  EXPECT_THROW(PaintDocument(doc.get()), std::runtime_error);
+  const std::string log = ProbeOf(doc.get())->Text();
+  EXPECT_EQ(Count(log, "SaveState"), 3);
+  EXPECT_EQ(Count(log, "RestoreState"), 3);
+  EXPECT_EQ(Count(log, "EndScene"), 1);
+  EXPECT_FALSE(doc->Painting);
+  // The document paints again.
+  El(u"boom")->SetAttribute(u"id", u"fine");
+  EXPECT_NO_THROW(PaintDocument(doc.get()));
+}
+
+// --- transforms ------------------------------------------------------------------------------
+
+struct TransformCase {
+  const char* name;
+  const char16_t* css;
+  const char* lines;  // the box's background line and the states around it
+};
+
+void PrintTo(const TransformCase& C, std::ostream* OS) { *OS << C.name; }
+
+class TransformTest : public PaintTest, public ::testing::WithParamInterface<TransformCase> {};
+
+TEST_P(TransformTest, Matrix) {
+  const std::string log = Paint(String(u"<logbox id=t style='width:100px;height:50px;background:red;") +
+                                GetParam().css + u"'></logbox>");
+  EXPECT_EQ(Lines(log, {"SaveState", "RestoreState", "background"}), GetParam().lines);
+}
+
+const TransformCase kTransformCases[] = {
+    {"rotate", u"transform:rotate(90deg)",
+     "SaveState\nbackground t r=(0,0,100,50) m=[0 1 -1 0 75 -25]\nRestoreState"},
+    {"translate then rotate", u"transform:translate(10px,0) rotate(90deg)",
+     "SaveState\nbackground t r=(0,0,100,50) m=[0 1 -1 0 85 -25]\nRestoreState"},
+    {"percent of the border box", u"transform:translate(50%,0)",
+     "SaveState\nbackground t r=(0,0,100,50) m=[1 0 0 1 50 0]\nRestoreState"},
+    {"origin", u"transform:rotate(90deg);transform-origin:0 50px",
+     "SaveState\nbackground t r=(0,0,100,50) m=[0 1 -1 0 50 50]\nRestoreState"},
+    {"scale 1 pushes nothing", u"transform:scale(1)", "background t r=(0,0,100,50) m=[1 0 0 1 0 0]"},
+    {"rotate 0 pushes nothing", u"transform:rotate(0deg)", "background t r=(0,0,100,50) m=[1 0 0 1 0 0]"},
+    {"scale 0 paints nothing", u"transform:scale(0)", ""},
+    // A singular matrix of any kind is a zero scale.
+    {"scaleX 0", u"transform:scaleX(0)", ""},
+    {"scaleY 0", u"transform:scaleY(0)", ""},
+    {"rotateX 90", u"transform:rotateX(90deg)", ""},
+    {"singular matrix", u"transform:matrix(1,2,2,4,0,0)", ""},
+    {"factors beyond a Single", u"transform:scale(1e30) scale(1e30)", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paint, TransformTest, ::testing::ValuesIn(kTransformCases));
+
+TEST_F(PaintTest, ScaleZeroHidesTheContentToo) {
+  const std::string log = Paint(u"<logbox style='height:20px;transform:scale(0)'>"
+                                u"<logbox id=c style='height:5px;background:red'></logbox></logbox>");
+  EXPECT_EQ(Lines(log, {"background", "border", "SaveState"}), "");
+}
+
+TEST_F(PaintTest, JointMatrices) {
+  Paint(u"<logbox id=a style='width:100px;height:50px;transform:rotate(90deg)'>"
+        u"<logbox id=b style='width:20px;height:10px;transform:translate(5px,0)'>"
+        u"<logbox id=c style='height:4px'></logbox></logbox></logbox>");
+  TElement* a = El(u"a");
+  TElement* b = El(u"b");
+  ASSERT_NE(a->MJoint, nullptr);
+  ASSERT_NE(b->MJoint, nullptr);
+  EXPECT_EQ(a->MJoint->Matrix, a->M);
+  THtMatrixData joint = a->MJoint->Matrix;
+  joint.Multiply(b->M);
+  EXPECT_EQ(b->MJoint->Matrix, joint);
+  EXPECT_EQ(El(u"c")->MJoint, nullptr);
+  EXPECT_EQ(doc->Body()->MJoint, nullptr);
+}
+
+}  // namespace
+}  // namespace ht::test

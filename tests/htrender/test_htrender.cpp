@@ -1,0 +1,113 @@
+// The page renderer run as a program: a page at a width against its
+// reference picture, and the exit statuses of its errors.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/png_compare.h"
+
+namespace ht::test {
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Errors;
+};
+
+// Runs the renderer with Args (already quoted) under the pinned fonts.
+TRun Render(const std::string& Args) {
+  const std::string errors = std::string(HT_TEST_OUTPUT) + "/htrender.stderr";
+  const std::string cmd = std::string("FONTCONFIG_FILE='") + HT_FONT_CONFIG + "' '" + HT_RENDER_EXE +
+                          "' " + Args + " 2>'" + errors + "'";
+  TRun r;
+  const int raw = std::system(cmd.c_str());
+  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* f = std::fopen(errors.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.Errors.append(buf, n);
+    std::fclose(f);
+  }
+  return r;
+}
+
+bool ReadPng(const std::string& Path, TBitmap& B) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(Path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  return DecodePNG(bytes.data(), bytes.size(), B);
+}
+
+TEST(HtRender, BasicPageAtFourHundredPixels) {
+  const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-basic.png";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + std::string(HT_TEST_DATA) + "/render/basic.html' '" + out + "' 400");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  TBitmap picture;
+  ASSERT_TRUE(ReadPng(out, picture));
+  EXPECT_EQ(picture.Width(), 400);
+  EXPECT_TRUE(MatchesReferenceImage(picture, "basic"));
+}
+
+// Pages with missing resources or broken markup still give a picture.
+TEST(HtRender, DamagedPagesStillRender) {
+  std::string nested;
+  for (int i = 0; i < 3000; ++i) nested += "<div><b><table><tr><td>";
+  const std::string pages[] = {
+      "<link rel=stylesheet href=missing.css><p>text<img src=missing.png>"
+      "<img src='http://127.0.0.1:1/x.png'><style>@import 'nowhere.css';</style>",
+      nested + "deep",
+      std::string("\xEF\xBB\xBF<p>\xFF\xFE broken \xC3 <<<>>> </p></b></i><!-- open"),
+      "",
+  };
+  int index = 0;
+  for (const std::string& html : pages) {
+    const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-damaged" + std::to_string(index++);
+    FILE* f = std::fopen((base + ".html").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(html.data(), 1, html.size(), f);
+    std::fclose(f);
+    const TRun r = Render("'" + base + ".html' '" + base + ".png' 300");
+    EXPECT_EQ(r.Status, 0) << base << ": " << r.Errors;
+    TBitmap picture;
+    EXPECT_TRUE(ReadPng(base + ".png", picture)) << base;
+    EXPECT_EQ(picture.Width(), 300) << base;
+  }
+}
+
+TEST(HtRender, ErrorsExitWithTheirStatus) {
+  const std::string page = "'" + std::string(HT_TEST_DATA) + "/render/basic.html'";
+  const std::string out = "'" + std::string(HT_TEST_OUTPUT) + "/htrender-error.png'";
+  const std::string usage = "usage: htrender page.html out.png [width]\n";
+  const struct {
+    std::string Args;
+    int Status;
+    std::string Errors;
+  } cases[] = {
+      {"", 2, usage},
+      {page, 2, usage},
+      {page + " " + out + " 400 extra", 2, usage},
+      {page + " " + out + " 0", 2, usage},
+      {page + " " + out + " -5", 2, usage},
+      {page + " " + out + " 40x", 2, usage},
+      {"/nonexistent/page.html " + out, 1, "htrender: cannot read /nonexistent/page.html\n"},
+      {"'" + std::string(HT_TEST_DATA) + "/render' " + out, 1,
+       "htrender: cannot read " + std::string(HT_TEST_DATA) + "/render\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = Render(c.Args);
+    EXPECT_EQ(r.Status, c.Status) << c.Args;
+    EXPECT_EQ(r.Errors, c.Errors) << c.Args;
+  }
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,119 @@
+// htrender page.html out.png [width]: lays a page out at the width (800 by
+// default) on the screen surface and writes the whole document as a PNG.
+// Style sheets and images are read from local files next to the page; the
+// network is never asked.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/framework.h"
+#include "htcanvas/startup.h"
+#include "htcanvasfmx/htcanvasfmx.h"
+#include "htmlcss/builtinsheets.h"
+#include "htmldraw/htmldraw.h"
+#include "htplatform/panelrequests.h"
+#include "htutils/startup.h"
+
+using namespace ht;
+
+namespace {
+
+const char kUsage[] = "usage: htrender page.html out.png [width]\n";
+// Cairo image surfaces end at 32,767 pixels a side.
+constexpr int kMaxHeight = 32767;
+constexpr int kMaxWidth = 32767;
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool ParseWidth(const char* S, int& Width) {
+  char* end = nullptr;
+  const long v = std::strtol(S, &end, 10);
+  if (end == S || *end != '\0' || v < 1 || v > kMaxWidth) return false;
+  Width = static_cast<int>(v);
+  return true;
+}
+
+bool WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+  FILE* f = std::fopen(Path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void Startup() {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  HtmlCssStartup();
+  HtCanvasStartup();
+  HtmlDrawStartup();
+  HtCanvasFMXStartup();
+}
+
+int Render(const std::string& Page, const std::string& Out, int Width) {
+  std::error_code ec;
+  const std::string file = std::filesystem::absolute(Page, ec).string();
+  const String fileName = UTF8ToString(file);
+  String html;
+  try {
+    if (ec || !std::filesystem::is_regular_file(file, ec)) throw std::runtime_error("no file");
+    html = LoadPageFile(fileName);
+  } catch (...) {
+    std::fprintf(stderr, "htrender: cannot read %s\n", Page.c_str());
+    return 1;
+  }
+
+  Startup();
+  // Resources resolve against the page's folder; with no HTTP client and
+  // web loading off, remote ones stay empty.
+  THtPanelRequests requests;
+  THtPanelRequest base;
+  base.Base = fileName;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(THtCanvasFMX::StaticClass(), false));
+  doc->OnGetUrl = [&](THtDocument*, const String& Url, TElement*) {
+    THtPanelRequest r = base;
+    r.Url = Url;
+    return requests.GetURL(r);
+  };
+  doc->OnGetImage = [&](THtDocument*, const String& Url, TElement*) {
+    THtPanelRequest r = base;
+    r.Url = Url;
+    return requests.GetImage(r);
+  };
+  // Pictures load as the layout asks for them, so they are in place before
+  // the one paint.
+  doc->BackgroundImageLoading = false;
+  doc->LazyImageLoading = false;
+  doc->Parse(html, heUTF16, 0);
+  // A one-pixel viewport: the picture is as tall as the content.
+  doc->CalcSize(Width, 1);
+  const int height = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
+
+  TBitmap picture(Width, height);
+  picture.Clear(0xFFFFFFFF);
+  doc->Draw(picture.Canvas(), TRect{0, 0, Width, height});
+  if (!WriteFile(Out, EncodePNG(picture))) {
+    std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return Usage();
+  int width = 800;
+  if (argc == 4 && !ParseWidth(argv[3], width)) return Usage();
+  try {
+    return Render(argv[1], argv[2], width);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "htrender: %s\n", StringToUTF8(e.Message()).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "htrender: %s\n", e.what());
+  }
+  return 1;
+}
