@@ -7,18 +7,26 @@
 namespace ht {
 
 // Owning by default: deleting, removing, clearing or freeing the list
-// frees the objects; Extract hands one back unfreed.
+// frees the objects; Extract hands one back unfreed. The objects owning
+// lists hold are known process-wide, so whoever frees objects can refuse
+// one that a list would free again.
 class TObjectList : public TList {
   HT_SIMPLE_CLASS(TObjectList)
  public:
-  explicit TObjectList(bool AOwnsObjects = true) : OwnsObjects(AOwnsObjects) {}
+  explicit TObjectList(bool AOwnsObjects = true) : FOwnsObjects(AOwnsObjects) {}
   ~TObjectList() override;
   int Add(TObject* AObject) { return TList::Add(AObject); }
   TObject* Items(int Index) const { return static_cast<TObject*>(Get(Index)); }
-  bool OwnsObjects;
+  bool OwnsObjects() const { return FOwnsObjects; }
+  void SetOwnsObjects(bool Value);
+  // Whether an owning object list holds O.
+  static bool Holds(const TObject* O);
 
  protected:
   void Notify(void* Ptr, TListNotification Action) override;
+
+ private:
+  bool FOwnsObjects;
 };
 
 // A stack or queue of objects over a list; Pop of an empty one gives nil.

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include "base/contnrs.h"
 #include "base/exceptions.h"
 #include "htscriptparse/console.h"
 #include "htscriptparse/expression.h"
@@ -472,7 +473,8 @@ void THtScriptParser::CheckFreeable(TObject* O) {
     std::lock_guard<std::mutex> g(AsyncLock());
     running = std::find(fThreads.begin(), fThreads.end(), O) != fThreads.end();
   }
-  if (running || ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O))
+  // An object an owning list holds would be freed twice.
+  if (running || ObjectAs<THtScriptParser>(O) || ObjectAs<THtConsole>(O) || TObjectList::Holds(O))
     RaiseRuntimeErrorFmt(SObjectCannotBeFreed, {String(O->ClassName())});
 }
 

@@ -3,6 +3,8 @@
 // through its class reference, steps it with Next and frees it at the end.
 #pragma once
 
+// The collections are complete here: every compiler instantiates Next with
+// the class template.
 #include "base/list.h"
 #include "base/object.h"
 #include "base/variant.h"

@@ -227,7 +227,7 @@ void RegisterObjectListMembers(TScriptClass* C) {
   // The object, taken over when the list owns its objects.
   auto incoming = [obj](TObjectList& L, const TArgs& A, int I) {
     TObject* o = obj(A, I);
-    if (L.OwnsObjects && o) {
+    if (L.OwnsObjects() && o) {
       if (L.IndexOf(o) >= 0) throw EInvalidPointer(SInvalidPointer);
       TakeFromEngine(o);
     }
@@ -244,7 +244,7 @@ void RegisterObjectListMembers(TScriptClass* C) {
                       [obj](TObjectList& L, const TArgs& A, Variant& R) { R = Variant(int32_t(L.Remove(obj(A, 0)))); });
   Method<TObjectList>(C, u"Extract(Item: TObject): TObject", [obj](TObjectList& L, const TArgs& A, Variant& R) {
     auto* o = static_cast<TObject*>(L.Extract(obj(A, 0)));
-    if (L.OwnsObjects) GiveToEngine(o);
+    if (L.OwnsObjects()) GiveToEngine(o);
     R = ObjectToVar(o);
   });
   Method<TObjectList>(C, u"Delete(Index: integer)", [](TObjectList& L, const TArgs& A, Variant&) { L.Delete(IntArg(A, 0)); });
@@ -264,10 +264,10 @@ void RegisterObjectListMembers(TScriptClass* C) {
       },
       u"integer", true);
   Property<TObjectList>(
-      C, u"OwnsObjects", u"boolean", [](TObjectList& L, const TArgs&, Variant& R) { R = Variant(L.OwnsObjects); },
+      C, u"OwnsObjects", u"boolean", [](TObjectList& L, const TArgs&, Variant& R) { R = Variant(L.OwnsObjects()); },
       [](TObjectList& L, const TArgs& A, Variant&) {
         const bool owns = A[0].AsBoolean();
-        if (owns == L.OwnsObjects) return;
+        if (owns == L.OwnsObjects()) return;
         if (owns) {
           // Every object must be the engine's, and once only.
           for (int i = 0; i < L.Count(); ++i) {
@@ -279,7 +279,7 @@ void RegisterObjectListMembers(TScriptClass* C) {
         } else {
           for (int i = 0; i < L.Count(); ++i) GiveToEngine(L.Items(i));
         }
-        L.OwnsObjects = owns;
+        L.SetOwnsObjects(owns);
       });
 }
 

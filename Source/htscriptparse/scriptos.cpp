@@ -19,6 +19,7 @@
 
 #include "base/datetime.h"
 #include "base/format.h"
+#include "base/stream.h"
 
 namespace ht {
 
@@ -36,6 +37,8 @@ std::vector<String>& ParamSlot() {
 
 std::string Native(const String& S) { return StringToUTF8(S); }
 
+}  // namespace
+
 // Seconds since 1970 (UTC) to a local TDateTime.
 double LocalFromUnix(int64_t Sec, int64_t NSec) {
   const time_t t = static_cast<time_t>(Sec);
@@ -48,7 +51,6 @@ double LocalFromUnix(int64_t Sec, int64_t NSec) {
   return d + secs / 86400.0;
 }
 
-// A local TDateTime to seconds since 1970.
 timespec UnixFromLocal(double V) {
   int y, m, d, h, n, s, z;
   DecodeDate(V, y, m, d);
@@ -66,6 +68,8 @@ timespec UnixFromLocal(double V) {
   ts.tv_nsec = static_cast<long>(z) * 1000000;
   return ts;
 }
+
+namespace {
 
 std::mutex gHandleLock;
 std::set<int>& OpenHandles() {
@@ -104,10 +108,12 @@ TScriptFileInfo TScriptSystem::Stat(const String& Path, bool NoFollow) {
 }
 
 RawByteString TScriptSystem::ReadFile(const String& FileName) {
-  std::ifstream f(Native(FileName), std::ios::binary);
   struct stat st {};
-  if (!f || (stat(Native(FileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(errno ? errno : ENOENT)}));
+  if (stat(Native(FileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(EISDIR)}));
+  errno = 0;
+  std::ifstream f(Native(FileName), std::ios::binary);
+  if (!f) throw EFOpenError(Format(SFOpenError, {FileName, SysErrorMessage(errno ? errno : ENOENT)}));
   return RawByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -242,6 +248,10 @@ void TScriptSystem::CloseHandle(int Handle) {
   if (OpenHandles().erase(Handle)) close(Handle);
 }
 
+TStream* TScriptSystem::OpenStream(const String& FileName, int Mode) {
+  return NewObject<TFileStream>(FileName, static_cast<TFileMode>(Mode >= fmOpenRead && Mode <= fmCreate ? Mode : fmOpenRead));
+}
+
 TScriptFileInfo TRefusingScriptSystem::Stat(const String&, bool) { return TScriptFileInfo(); }
 RawByteString TRefusingScriptSystem::ReadFile(const String& FileName) {
   throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
@@ -267,6 +277,9 @@ std::vector<String> TRefusingScriptSystem::Params() { return {u"script"}; }
 void TRefusingScriptSystem::Sleep(int) {}
 int TRefusingScriptSystem::OpenHandle(const String&, int) { return -1; }
 void TRefusingScriptSystem::CloseHandle(int) {}
+TStream* TRefusingScriptSystem::OpenStream(const String& FileName, int) {
+  throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
+}
 
 TScriptSystem& ScriptSystem() { return *SystemSlot(); }
 

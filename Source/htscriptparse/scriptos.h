@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "base/ustring.h"
 
 namespace ht {
+
+class TStream;
 
 HT_EXCEPTION_CLASS(EInOutError, Exception)
 HT_EXCEPTION_CLASS(EDirectoryNotFoundException, Exception)
@@ -69,6 +72,8 @@ class TScriptSystem {
   // A file handle: mode 0 read, 1 write, 2 both; -1 when it cannot open.
   virtual int OpenHandle(const String& FileName, int Mode);
   virtual void CloseHandle(int Handle);
+  // A file stream (TFileMode); the caller owns it.
+  virtual TStream* OpenStream(const String& FileName, int Mode);
 };
 
 // A system that refuses every operation (EInOutError "Operation not
@@ -96,6 +101,7 @@ class TRefusingScriptSystem : public TScriptSystem {
   void Sleep(int MSecs) override;
   int OpenHandle(const String& FileName, int Mode) override;
   void CloseHandle(int Handle) override;
+  TStream* OpenStream(const String& FileName, int Mode) override;
 };
 
 // The process's system; the real one until replaced. Replace it before
@@ -104,6 +110,10 @@ TScriptSystem& ScriptSystem();
 void SetScriptSystem(std::unique_ptr<TScriptSystem> System);
 // The command line ParamStr reports; hosts set it from main.
 void SetScriptParams(std::vector<String> Params);
+
+// Seconds since 1970 (UTC) to a local TDateTime, and back.
+double LocalFromUnix(int64_t Sec, int64_t NSec);
+timespec UnixFromLocal(double V);
 
 // Raises EInOutError for errno E.
 [[noreturn]] void RaiseInOutError(int E);

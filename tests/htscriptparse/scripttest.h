@@ -2,7 +2,11 @@
 // expression, and a one-line dump of postfix items.
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "base/exceptions.h"
 #include "base/format.h"
@@ -131,5 +135,22 @@ inline String RunError(const String& Text) {
   }
   return String();
 }
+
+// A fresh folder under the system's temporary folder for one test, removed
+// afterwards.
+struct TTempDir {
+  explicit TTempDir(const std::string& Tag) {
+    Path = std::filesystem::temp_directory_path() / ("htscript-" + std::to_string(::getpid()) + "-" + Tag);
+    std::filesystem::remove_all(Path);
+    std::filesystem::create_directories(Path);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  String Dir() const { return UTF8ToString(Path.string()); }
+  String Name(const char* File) const { return UTF8ToString((Path / File).string()); }
+  std::filesystem::path Path;
+};
 
 }  // namespace ht::test

@@ -105,3 +105,10 @@ TEST(ScriptAssignment, Errors) {
   none.Var(u"x")->SetValue(Variant::FromObject(nullptr));
   EXPECT_EQ(AssignError(none, Variant(1)), u"Object x is null");
 }
+
+TEST(ScriptAssignment, NumbersHaveNoMembersToAssign) {
+  // A number is never taken for an object's address, as reading a member
+  // does not take it either.
+  EXPECT_EQ(FirstLine(RunError(u"x := 1; x.A := 2")), u"Object instance expected. Method: A");
+  EXPECT_EQ(FirstLine(RunError(u"x := True; y := x.A")), u"Object instance expected. Method: A");
+}

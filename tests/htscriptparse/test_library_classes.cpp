@@ -2,31 +2,10 @@
 // bits, collections, components, ini files and the object containers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "scripttest.h"
 
 using namespace ht;
 using namespace ht::test;
-
-namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TTempDir {
-  TTempDir() {
-    Path = std::filesystem::temp_directory_path() /
-           ("htlib-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(Path);
-    std::filesystem::create_directories(Path);
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-  String Name(const char* File) const { return UTF8ToString((Path / File).string()); }
-  String Dir() const { return UTF8ToString(Path.string()); }
-  std::filesystem::path Path;
-};
-
-}  // namespace
 
 TEST(LibraryClasses, ForInOverListsAndStringLists) {
   TProgram p(
@@ -154,10 +133,17 @@ TEST(LibraryClasses, ObjectListStackAndQueue) {
   EXPECT_EQ(own.Text(u"twice"), u"Invalid pointer operation");
   EXPECT_EQ(own.Text(u"again"), u"Invalid pointer operation");
   EXPECT_EQ(own.Int(u"c"), 1);
+  // An object an owning list holds cannot be freed by the script: the list
+  // would free it again.
+  EXPECT_EQ(FirstLine(RunError(u"O := TObjectList.Create; A := TStringList.Create; O.Add(A); A.Free")),
+            u"Object TStringList cannot be freed");
+  TProgram freed(u"O := TObjectList.Create; A := TStringList.Create; O.Add(A); O.Extract(A); A.Free; c := O.Count");
+  freed.Run();
+  EXPECT_EQ(freed.Int(u"c"), 0);
 }
 
 TEST(LibraryClasses, IniFileRoundTripAndStringFiles) {
-  TTempDir dir;
+  TTempDir dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String ini = dir.Name("a.ini");
   TProgram w(u"F := TIniFile.Create('" + ini +
              u"'); F.WriteString('Main', 'Name', 'Ann'); F.WriteInteger('Main', 'Age', 42);"

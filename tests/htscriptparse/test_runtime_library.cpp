@@ -42,6 +42,7 @@ TEST(RuntimeLibrary, SystemRoutines) {
       {u"PosEx('a', 'banana', 99)", u"0"},
       {u"string(Null) + '|'", u"|"},
       {u"Integer(Null)", u"0"},
+      {u"double(Null)", u"0"},
       {u"Integer('12')", u"12"},
       {u"Swap($1234) = $3412", u"True"},
       {u"Swap($ABCD1234) = $ABCD3412", u"True"},

@@ -77,8 +77,9 @@ TEST(TypeCheck, Warnings) {
       {u"var a: TTcFoo; b: TTcBar; begin b := a end", u"W:Incompatible types: TTcFoo and TTcBar\n"},
       {u"var a: TTcFoo; b: TTcFoo; begin b := a end", u""},
       {u"var b: boolean; begin x := b.Foo end", u"W:No ordinal helper for type Boolean\n"},
-      // Indexing a string needs no helper; a member does.
-      {u"var s: string; begin x := s[1] + s.Length end", u"W:No ordinal helper for type String\n"},
+      // Indexing a string needs no helper; a member goes to the library's
+      // string helper, which has no Length.
+      {u"var s: string; begin x := s[1] + s.Length end", u"W:Method Length not found in class string\n"},
       {u"x := TTcFoo.Nothing", u"W:Method Nothing not found in class TTcFoo\n"},
   };
   for (const TCase& c : cases) {

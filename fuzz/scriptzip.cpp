@@ -1,0 +1,87 @@
+// Fuzz target of the scripts' ZIP archive class: the bytes are the archive
+// file of an in-memory system (nothing touches the disk), opened for reading
+// with every entry read and extracted, and opened for reading and writing
+// and written back. Only the runtime's exceptions may escape; extraction
+// never writes outside the target folder.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "base/exceptions.h"
+#include "htscriptparse/scriptos.h"
+#include "htscriptparse/scriptzip.h"
+#include "htutils/startup.h"
+
+using namespace ht;
+
+namespace {
+
+// Files in memory; folders always exist. A write outside "/t/" is a
+// finding.
+class TMemorySystem : public TRefusingScriptSystem {
+ public:
+  std::map<String, RawByteString> Files;
+  TScriptFileInfo Stat(const String& Path, bool) override {
+    TScriptFileInfo i;
+    auto it = Files.find(Path);
+    i.Exists = true;
+    i.IsDirectory = it == Files.end();
+    i.Size = it == Files.end() ? 0 : static_cast<int64_t>(it->second.size());
+    return i;
+  }
+  RawByteString ReadFile(const String& FileName) override {
+    auto it = Files.find(FileName);
+    if (it == Files.end()) return TRefusingScriptSystem::ReadFile(FileName);
+    return it->second;
+  }
+  void WriteFile(const String& FileName, std::string_view Bytes, bool) override {
+    if (FileName != u"/a.zip" && FileName.rfind(u"/t/", 0) != 0) __builtin_trap();
+    if (FileName.find(u"/../") != String::npos) __builtin_trap();
+    // Only the size matters; keep memory flat.
+    Files[FileName] = RawByteString(Bytes.substr(0, 16));
+  }
+  void CreateDir(const String& Dir) override {
+    if (Dir.rfind(u"/t/", 0) != 0 || Dir.find(u"/../") != String::npos) __builtin_trap();
+  }
+};
+
+TMemorySystem* gSystem = nullptr;
+
+struct TSetup {
+  TSetup() {
+    HtUtilsStartup();
+    auto s = std::make_unique<TMemorySystem>();
+    gSystem = s.get();
+    SetScriptSystem(std::move(s));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static TSetup setup;
+  gSystem->Files.clear();
+  gSystem->Files[u"/a.zip"] = RawByteString(reinterpret_cast<const char*>(Data), Size);
+  try {
+    TScriptZipFile z;
+    z.Open(u"/a.zip", zmRead);
+    for (int i = 0; i < z.FileCount(); ++i) {
+      try {
+        z.Read(i);
+        z.Extract(i, u"/t", true);
+      } catch (const Exception&) {
+      }
+    }
+    try {
+      z.ExtractAll(u"/t/all");
+    } catch (const Exception&) {
+    }
+    z.Close();
+    z.Open(u"/a.zip", zmReadWrite);
+    z.Add("more", u"more.txt", zcDeflate);
+    z.Close();
+  } catch (const Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,12 @@
+L := TStringList.Create; L.CommaText := 'b,"x y",a'; L.Sorted := True;
+for s in L index i do r := r + s.ToUpper + IntToStr(i);
+O := TObjectList.Create; O.Add(TStringList.Create); X := O.Extract(O[0]); O.OwnsObjects := False;
+Q := TObjectQueue.Create; Q.Push(L); Q.Pop;
+B := TBits.Create; B[40] := True; n := B.OpenBit;
+C := TComponent.Create(nil); D := TComponent.Create(C); D.Name := 'd';
+F := TIniFile.Create('/tmp/x.ini'); F.WriteString('a', 'b', 'c');
+Z := TZipFile.Create; Z.Open('/tmp/x.zip', zmWrite); Z.Add(StringtoBytes('abc'), 'a.txt', zcDeflate); Z.Close;
+t := TFile.ReadAllText(TPath.Combine(TPath.GetTempPath, 'x.txt'));
+d := FormatDateTime('yyyy-mm-dd', IncMonth(EncodeDate(2024, 1, 31), 1)) + FloatToStrF(1.5, 2, 15, 2);
+w := 'a;b;c'.Split([';']); p := Copy('abcdef', 3) + IntToHex(Swap($1234), 4);
+try StrToInt('x') except on E: Exception do m := E.Message end;

@@ -1,0 +1,246 @@
+// Files, folders and ZIP archives as scripts reach them, in a temporary
+// folder, and the replaceable system operations.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <fstream>
+
+
+#include "htscriptparse/scriptos.h"
+#include "htscriptparse/scriptzip.h"
+#include "scripttest.h"
+
+using namespace ht;
+using namespace ht::test;
+
+namespace {
+
+void WriteBytes(const std::filesystem::path& P, const std::string& B) {
+  std::ofstream f(P, std::ios::binary);
+  f.write(B.data(), static_cast<std::streamsize>(B.size()));
+}
+
+std::string ReadBytes(const std::filesystem::path& P) {
+  std::ifstream f(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Put16(std::string& D, uint32_t V) {
+  D.push_back(static_cast<char>(V & 0xFF));
+  D.push_back(static_cast<char>(V >> 8));
+}
+void Put32(std::string& D, uint32_t V) {
+  Put16(D, V & 0xFFFF);
+  Put16(D, V >> 16);
+}
+
+// A one-entry stored archive whose entry has the given name and data.
+std::string StoredArchive(const std::string& Name, const std::string& Data) {
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
+  std::string z, dir;
+  Put32(z, 0x04034b50);
+  for (uint32_t v : {20u, 0u, 0u, 0u, 0u}) Put16(z, v);
+  Put32(z, crc);
+  Put32(z, static_cast<uint32_t>(Data.size()));
+  Put32(z, static_cast<uint32_t>(Data.size()));
+  Put16(z, static_cast<uint32_t>(Name.size()));
+  Put16(z, 0);
+  z += Name + Data;
+  Put32(dir, 0x02014b50);
+  for (uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u}) Put16(dir, v);
+  Put32(dir, crc);
+  Put32(dir, static_cast<uint32_t>(Data.size()));
+  Put32(dir, static_cast<uint32_t>(Data.size()));
+  Put16(dir, static_cast<uint32_t>(Name.size()));
+  for (uint32_t v : {0u, 0u, 0u, 0u}) Put16(dir, v);
+  Put32(dir, 0);
+  Put32(dir, 0);
+  dir += Name;
+  const uint32_t at = static_cast<uint32_t>(z.size());
+  z += dir;
+  Put32(z, 0x06054b50);
+  Put16(z, 0);
+  Put16(z, 0);
+  Put16(z, 1);
+  Put16(z, 1);
+  Put32(z, static_cast<uint32_t>(dir.size()));
+  Put32(z, at);
+  Put16(z, 0);
+  return z;
+}
+
+}  // namespace
+
+TEST(LibraryFiles, FilesFoldersAndPaths) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String d = tmp.Dir();
+  TProgram p(
+      u"d := '" + d + u"';\n"
+      u"TFile.WriteAllText(TPath.Combine(d, 'a.txt'), 'h\u00e9llo' + #10 + 'two');\n"
+      u"back := TFile.ReadAllText(TPath.Combine(d, 'a.txt'));\n"
+      u"lines := TFile.ReadAllLines(TPath.Combine(d, 'a.txt'));\n"
+      u"TFile.AppendAllText(TPath.Combine(d, 'a.txt'), '!');\n"
+      u"size := TFile.GetSize(TPath.Combine(d, 'a.txt'));\n"
+      u"TDirectory.CreateDirectory(TPath.Combine(d, 'sub/deep'));\n"
+      u"TFile.WriteAllText(TPath.Combine(d, 'sub/deep/b.dat'), 'x');\n"
+      u"TFile.Copy(TPath.Combine(d, 'a.txt'), TPath.Combine(d, 'c.txt'));\n"
+      u"top := TDirectory.GetFiles(d); all := TDirectory.GetFiles(d, '*.dat', 1); dirs := TDirectory.GetDirectories(d);\n"
+      u"combined := TPath.Combine('a', 'b'); rooted := TPath.Combine('a', '/b');\n"
+      u"ext := TPath.GetExtension('/x/y.tar.gz'); bare := TPath.GetFileNameWithoutExtension('/x/y.txt');\n"
+      u"dir := TPath.GetDirectoryName('/x/y.txt'); full := TPath.GetFullPath('/a/./b/../c');\n"
+      u"unc := TPath.IsUNCPath('//server/share'); drive := TPath.DriveExists('C:'); alarms := TPath.GetAlarmsPath;\n"
+      u"drives := TDirectory.GetLogicalDrives; match := TPath.MatchesPattern('Report.TXT', '*.txt', False);\n"
+      u"exists := TFile.Exists(TPath.Combine(d, 'c.txt')) and TDirectory.Exists(TPath.Combine(d, 'sub'));\n"
+      u"TDirectory.Delete(TPath.Combine(d, 'sub'), True); gone := not TDirectory.Exists(TPath.Combine(d, 'sub'));\n"
+      u"parent := TDirectory.GetParent(TPath.Combine(d, 'x'));");
+  p.Run();
+  EXPECT_EQ(p.Text(u"back"), u"h\u00e9llo\ntwo");
+  const Variant lines = p.Get(u"lines");
+  ASSERT_TRUE(lines.IsArray());
+  EXPECT_EQ(lines.ArrayHighBound() - lines.ArrayLowBound(), 1);
+  EXPECT_EQ(p.Int(u"size"), 11);  // é takes two bytes
+  const Variant top = p.Get(u"top");
+  ASSERT_TRUE(top.IsArray());
+  EXPECT_EQ(top.ArrayHighBound() - top.ArrayLowBound() + 1, 2);
+  EXPECT_EQ(top.ArrayItem(top.ArrayLowBound()).AsString(), d + u"/a.txt");
+  EXPECT_EQ(top.ArrayItem(top.ArrayHighBound()).AsString(), d + u"/c.txt");
+  const Variant all = p.Get(u"all");
+  ASSERT_TRUE(all.IsArray());
+  EXPECT_EQ(all.ArrayItem(all.ArrayLowBound()).AsString(), d + u"/sub/deep/b.dat");
+  EXPECT_EQ(p.Get(u"dirs").ArrayItem(0).AsString(), d + u"/sub");
+  EXPECT_EQ(p.Text(u"combined"), u"a/b");
+  EXPECT_EQ(p.Text(u"rooted"), u"/b");
+  EXPECT_EQ(p.Text(u"ext"), u".gz");
+  EXPECT_EQ(p.Text(u"bare"), u"y");
+  EXPECT_EQ(p.Text(u"dir"), u"/x");
+  EXPECT_EQ(p.Text(u"full"), u"/a/c");
+  EXPECT_FALSE(p.Get(u"unc").AsBoolean());
+  EXPECT_FALSE(p.Get(u"drive").AsBoolean());
+  EXPECT_EQ(p.Text(u"alarms"), u"");
+  EXPECT_EQ(p.Get(u"drives").ArrayItem(0).AsString(), u"/");
+  EXPECT_TRUE(p.Get(u"match").AsBoolean());
+  EXPECT_TRUE(p.Get(u"exists").AsBoolean());
+  EXPECT_TRUE(p.Get(u"gone").AsBoolean());
+  EXPECT_EQ(p.Text(u"parent"), d);
+}
+
+TEST(LibraryFiles, FileErrorsAndUnsupportedOperations) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String missing = tmp.Name("none.txt");
+  struct {
+    String Text;
+    String Message;
+  } cases[] = {
+      {u"TFile.ReadAllText('" + missing + u"')", u"Cannot open file \"" + missing + u"\". No such file or directory"},
+      {u"TFile.Encrypt('" + missing + u"')", u"Not supported on this platform"},
+      {u"TFile.SetCreationTime('" + missing + u"', Now)", u"Not supported on this platform"},
+      {u"TDirectory.SetCreationTimeUtc('" + missing + u"', Now)", u"Not supported on this platform"},
+      {u"MkDir('" + tmp.Name("a/b/c") + u"')", u"I/O error 2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstLine(RunError(u"x := " + c.Text)), c.Message) << StringToUTF8(c.Text);
+  TProgram caught(u"try TFile.ReadAllText('" + missing + u"') except on E: Exception do m := 'caught' end");
+  caught.Run();
+  EXPECT_EQ(caught.Text(u"m"), u"caught");
+  TProgram dirs(u"MkDir('" + tmp.Name("m") + u"'); e := DirectoryExists('" + tmp.Name("m") + u"'); RmDir('" +
+                tmp.Name("m") + u"'); g := DirectoryExists('" + tmp.Name("m") + u"');");
+  dirs.Run();
+  // Times go through the clock's seconds in both local and universal form.
+  const String f = tmp.Name("t.txt");
+  TProgram times(u"f := '" + f + u"'; TFile.WriteAllText(f, 'x');"
+                 u"TFile.SetLastWriteTime(f, EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 0));"
+                 u"t := FormatDateTime('yyyy-mm-dd hh:nn:ss', TFile.GetLastWriteTime(f));"
+                 u"TFile.SetLastWriteTimeUtc(f, TFile.GetLastWriteTimeUtc(f));"
+                 u"u := FormatDateTime('yyyy-mm-dd hh:nn:ss', TFile.GetLastWriteTime(f));");
+  times.Run();
+  EXPECT_EQ(times.Text(u"t"), u"2020-05-06 07:08:09");
+  EXPECT_EQ(times.Text(u"u"), u"2020-05-06 07:08:09");
+  EXPECT_TRUE(dirs.Get(u"e").AsBoolean());
+  EXPECT_FALSE(dirs.Get(u"g").AsBoolean());
+}
+
+TEST(LibraryFiles, TheSystemOperationsCanRefuseEverything) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String f = tmp.Name("x.txt");
+  SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
+  struct TRestore {
+    ~TRestore() { SetScriptSystem(nullptr); }
+  } restore;
+  const String write = FirstLine(RunError(u"TFile.WriteAllText('" + f + u"', 'x')"));
+  const String dir = FirstLine(RunError(u"MkDir('" + tmp.Name("d") + u"')"));
+  TProgram quiet(u"e := FileExists('" + f + u"'); Sleep(100000); n := ParamCount();");
+  quiet.Run();
+  EXPECT_EQ(write, u"Cannot create file \"" + f + u"\". Operation not permitted");
+  EXPECT_EQ(dir, u"Operation not permitted");
+  EXPECT_FALSE(quiet.Get(u"e").AsBoolean());
+  EXPECT_EQ(quiet.Int(u"n"), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp.Path / "x.txt"));
+}
+
+TEST(LibraryFiles, ZipArchivesWriteAndReadBack) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String zip = tmp.Name("t.zip");
+  const String out = tmp.Name("out");
+  TProgram w(u"Z := TZipFile.Create; Z.Open('" + zip +
+             u"', zmWrite); Z.Add(StringtoBytes('stored text'), 'a.txt', zcStored);"
+             u"Z.Add(StringtoBytes('deflated deflated deflated deflated'), 'dir/b.txt', zcDeflate); Z.Close;"
+             u"valid := TZipFile.IsValid('" + zip + u"');"
+             u"Z.Open('" + zip + u"', zmRead); n := Z.FileCount; names := Z.FileNames; Z.Read('dir/b.txt', bytes);"
+             u"Z.ExtractAll('" + out + u"'); Z.Close;"
+             u"Z.Open('" + zip + u"', zmReadWrite); Z.Add(StringtoBytes('c'), 'c.txt', zcDeflate); Z.Close;"
+             u"Z.Open('" + zip + u"', zmRead); m := Z.FileCount; Z.Free;");
+  w.Run();
+  EXPECT_TRUE(w.Get(u"valid").AsBoolean());
+  EXPECT_EQ(w.Int(u"n"), 2);
+  EXPECT_EQ(w.Get(u"names").ArrayItem(1).AsString(), u"dir/b.txt");
+  const Variant bytes = w.Get(u"bytes");
+  ASSERT_TRUE(bytes.IsArray());
+  EXPECT_EQ(bytes.ArrayHighBound() - bytes.ArrayLowBound() + 1, 35);
+  EXPECT_EQ(ReadBytes(tmp.Path / "out" / "a.txt"), "stored text");
+  EXPECT_EQ(ReadBytes(tmp.Path / "out" / "dir" / "b.txt"), "deflated deflated deflated deflated");
+  EXPECT_EQ(w.Int(u"m"), 3);
+}
+
+TEST(LibraryFiles, DamagedAndHostileArchives) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::string good = StoredArchive("a.txt", "hello");
+  struct {
+    const char* Name;
+    std::string Bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"truncated", good.substr(0, good.size() - 5)},
+      {"bad crc", [&] { std::string b = good; b[30 + 5] = 'H'; return b; }()},
+      {"size past the file", [&] { std::string b = good; b[b.size() - 22 + 16] = '\x7F'; return b; }()},
+      {"huge declared size", [&] {
+         std::string b = good;
+         const size_t dir = b.size() - 22 - 46 - 5;
+         b[dir + 24] = b[dir + 25] = b[dir + 26] = '\x7F';  // uncompressed size, stored: must equal
+         return b;
+       }()},
+  };
+  for (const auto& c : bad) {
+    WriteBytes(tmp.Path / "bad.zip", c.Bytes);
+    TScriptZipFile z;
+    try {
+      z.Open(tmp.Name("bad.zip"), zmRead);
+      z.Read(0);
+      ADD_FAILURE() << c.Name;
+    } catch (const EZipException& e) {
+      EXPECT_EQ(e.Message(), u"Invalid zip file") << c.Name;
+    }
+    // Only the directory decides validity; damaged data shows when read.
+    if (std::string(c.Name) != "bad crc") EXPECT_FALSE(TScriptZipFile::IsValid(tmp.Name("bad.zip"))) << c.Name;
+  }
+  // Names that would land outside the target folder are refused, and
+  // nothing is written.
+  for (const char* name : {"../evil.txt", "/abs.txt", "a/../../evil.txt", "a\\..\\..\\evil.txt"}) {
+    WriteBytes(tmp.Path / "evil.zip", StoredArchive(name, "x"));
+    TScriptZipFile z;
+    z.Open(tmp.Name("evil.zip"), zmRead);
+    EXPECT_THROW(z.ExtractAll(tmp.Name("target")), EZipException) << name;
+    EXPECT_THROW(z.Extract(0, tmp.Name("target"), true), EZipException) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp.Path / "evil.txt"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.Path / "target"));
+}
