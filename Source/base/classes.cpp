@@ -104,7 +104,8 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  // Owned components go first, the last one first.
+  // A component deleted without FreeObject still frees what it owns and
+  // leaves its owner.
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     FComponents.pop_back();
@@ -113,6 +114,38 @@ TComponent::~TComponent() {
   }
   if (FOwner) FOwner->RemoveComponent(this);
 }
+
+void TComponent::BeforeDestruction() {
+  FComponentState.Include(csDestroying);
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    RemoveComponent(c);
+    FreeObject(c);
+  }
+  if (FOwner) FOwner->RemoveComponent(this);
+  TObject::BeforeDestruction();
+}
+
+void TComponent::BeginLoading() {
+  FComponentState.Include(csLoading);
+  for (TComponent* c : FComponents) c->BeginLoading();
+}
+
+void TComponent::EndLoading() {
+  for (size_t i = 0; i < FComponents.size(); ++i) FComponents[i]->EndLoading();
+  if (!FComponentState.Contains(csLoading)) return;
+  FComponentState.Exclude(csLoading);
+  Loaded();
+}
+
+void TComponent::SetDesigning(bool Value) {
+  if (Value)
+    FComponentState.Include(csDesigning);
+  else
+    FComponentState.Exclude(csDesigning);
+}
+
+void TComponent::Loaded() {}
 
 namespace {
 bool IsIdentifier(StringView S) {

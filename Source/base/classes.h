@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/enums.h"
 #include "base/exceptions.h"
 #include "base/object.h"
 #include "base/ustring.h"
@@ -102,13 +103,25 @@ class TComponentClassOf : public TComponentClass {
   TComponent* Create(TComponent* AOwner) const override { return NewObject<T>(AOwner); }
 };
 
-// A component belongs to its owner, which frees it; a component freed on its
-// own leaves its owner's list first.
+HT_ENUM(TComponentStateItem, uint8_t, csLoading, csDesigning, csDestroying)
+using TComponentState = TSet<TComponentStateItem, 8>;
+
+// The owner tree of components (script objects and framework controls
+// alike). An owner frees the components it owns (last owned first) and
+// finds them by name; a component freed on its own leaves its owner's list
+// first. The component state tells a component that its owner is still
+// streaming it in, is designing or is tearing it down.
 class TComponent : public TObject {
   HT_CLASS(TComponent, TComponentClass)
  public:
   explicit TComponent(TComponent* AOwner = nullptr);
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
   ~TComponent() override;
+
+  // Sets csDestroying, frees the owned components (last first) and leaves
+  // the owner.
+  void BeforeDestruction() override;
 
   TComponent* Owner() const { return FOwner; }
   const String& Name() const { return FName; }
@@ -123,10 +136,22 @@ class TComponent : public TObject {
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
 
+  const TComponentState& ComponentState() const { return FComponentState; }
+  bool Loading() const { return FComponentState.Contains(csLoading); }
+  bool Destroying() const { return FComponentState.Contains(csDestroying); }
+  // The streaming bracket of a stored definition: csLoading on, then off
+  // and Loaded (owned components first).
+  void BeginLoading();
+  void EndLoading();
+  void SetDesigning(bool Value);
+  // Runs once the stored properties have all arrived.
+  virtual void Loaded();
+
  private:
   TComponent* FOwner = nullptr;
   String FName;
   std::vector<TComponent*> FComponents;
+  TComponentState FComponentState;
 };
 
 }  // namespace ht

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "framework/component.h"
+#include "base/classes.h"
 #include "framework/controltypes.h"
 #include "framework/graphtypes.h"
 

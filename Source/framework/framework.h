@@ -7,7 +7,7 @@
 #include "framework/brush.h"
 #include "framework/canvas.h"
 #include "framework/codecs.h"
-#include "framework/component.h"
+#include "base/classes.h"
 #include "framework/controls.h"
 #include "framework/forms.h"
 #include "framework/graphtypes.h"
