@@ -2,11 +2,14 @@
 // default) on the screen surface and writes the whole document as a PNG.
 // Style sheets and images are read from local files next to the page; the
 // network is never asked.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "base/threads.h"
 #include "framework/framework.h"
 #include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
@@ -90,6 +93,16 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
   doc->Parse(html, heUTF16, 0);
   // A one-pixel viewport: the picture is as tall as the content.
   doc->CalcSize(Width, 1);
+  // Pictures still queued (none while they load synchronously) get up to
+  // 10 s to arrive or fail; the page is laid out again if any were waited for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool waited = false;
+  while (!doc->AllImagesLoaded() && std::chrono::steady_clock::now() < deadline) {
+    MainThreadQueue().ProcessQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited = true;
+  }
+  if (waited) doc->CalcSize(Width, 1);
   const int height = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
 
   TBitmap picture(Width, height);
