@@ -94,6 +94,21 @@ String LoadPageFile(const String& FileName) {
   return AnsiToString(B);
 }
 
+namespace {
+// A local reference may carry a query or a fragment ("theme.css?2022.1",
+// real documentation pages do): a file of that exact name wins, otherwise
+// the name before the first "?" or "#" is read.
+String ExistingLocalFile(const String& File) {
+  if (FileExists(File)) return File;
+  const size_t cut = File.find_first_of(u"?#");
+  if (cut != String::npos && cut > 0) {
+    String Plain = File.substr(0, cut);
+    if (FileExists(Plain)) return Plain;
+  }
+  return File;
+}
+}  // namespace
+
 String THtPanelRequests::GetURL(const THtPanelRequest& R) const {
   String Text;
   try {
@@ -105,7 +120,7 @@ String THtPanelRequests::GetURL(const THtPanelRequest& R) const {
       if (R.WebLoading && Client) Text = Client->Get(RemoteRequestURL(R.Url, R.Base), R.Owner);
       return Text;
     }
-    String File = LocalRequestFileName(R.Url, RequestBaseFolder(R.Base));
+    String File = ExistingLocalFile(LocalRequestFileName(R.Url, RequestBaseFolder(R.Base)));
     if (FileExists(File)) Text = AnsiToString(LoadFileBytes(File));
   } catch (...) {
     // A page whose resource cannot be had shows without it.
@@ -125,7 +140,7 @@ THtBytes THtPanelRequests::GetImage(const THtPanelRequest& R) const {
       return Client->GetBytes(RemoteRequestURL(R.Url, R.Base), R.Owner);
     }
     if (StartsWith(R.Url, u"/form/")) return FormImage ? FormImage(R.Url.substr(6)) : THtBytes();
-    String File = ImageRequestFileName(R.Url, RequestBaseFolder(R.Base));
+    String File = ExistingLocalFile(ImageRequestFileName(R.Url, RequestBaseFolder(R.Base)));
     if (!FileExists(File)) return THtBytes();
     if (ImageFileBytes) return ImageFileBytes(File);
     RawByteString B = LoadFileBytes(File);

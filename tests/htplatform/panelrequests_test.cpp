@@ -128,6 +128,12 @@ TEST_F(PanelRequests, ImagesFromListFormAndFiles) {
 TEST_F(PanelRequests, UrlTextFromServiceAndFiles) {
   EXPECT_EQ(R.GetURL(Req(u"s%20x.css", Page())), u"p{} /* \u00E9 */");
   EXPECT_EQ(R.GetURL(Req(u"none.css", Page())), u"");
+  // A query or fragment on a local name (as documentation pages write
+  // "theme.css?2022.1") reads the file before it.
+  EXPECT_EQ(R.GetURL(Req(u"s%20x.css?2022.1", Page())), u"p{} /* \u00E9 */");
+  EXPECT_EQ(R.GetURL(Req(u"s%20x.css#top", Page())), u"p{} /* \u00E9 */");
+  EXPECT_EQ(Str(R.GetImage(Req(u"img/a.png?v=3", Page()))), "PNG-A");
+  EXPECT_EQ(R.GetURL(Req(u"none.css?1", Page())), u"");
   R.ServiceGetURL = [](const String& Url) { return Url == u"svc" ? String(u"from service") : String(); };
   EXPECT_EQ(R.GetURL(Req(u"svc", Page())), u"from service");
   EXPECT_EQ(R.GetURL(Req(u"s%20x.css", Page())), u"p{} /* \u00E9 */");
