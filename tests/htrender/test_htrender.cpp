@@ -18,9 +18,11 @@ struct TRun {
   std::string Errors;
 };
 
-// Runs the renderer with Args (already quoted) under the pinned fonts.
+// Runs the renderer with Args (already quoted) under the pinned fonts. CTest
+// runs these tests side by side, so each test has its own error file.
 TRun Render(const std::string& Args) {
-  const std::string errors = std::string(HT_TEST_OUTPUT) + "/htrender.stderr";
+  const std::string errors = std::string(HT_TEST_OUTPUT) + "/htrender-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".stderr";
   const std::string cmd = std::string("FONTCONFIG_FILE='") + HT_FONT_CONFIG + "' '" + HT_RENDER_EXE +
                           "' " + Args + " 2>'" + errors + "'";
   TRun r;
