@@ -6,12 +6,19 @@
 
 #include "framework/bitmap.h"
 #include "framework/canvas.h"
+#include "framework/hints.h"
+#include "framework/menus.h"
+#include "framework/stdctrls.h"
 #include "htcanvas/canvas.h"
 #include "htmlani/animators.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/animationthread.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/textelement.h"
+#include "htinet/sharedclient.h"
+#include "htplatform/clipboard.h"
+#include "htplatform/panelmenu.h"
+#include "htplatform/panelrequests.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
 
@@ -66,11 +73,10 @@ void THtPanel::BeforeDestruction() {
   FreeAndNil(FPaintTimer);
   FreeAndNil(FScrollThread);
   delete std::exchange(fHTML, nullptr);
-  THtDocument* d = std::exchange(FDoc, nullptr);
-  FreeObject(d);
+  FreeDocument();
   delete std::exchange(fStyles, nullptr);
   delete std::exchange(FScript, nullptr);
-  FreeAndNil(fInetClient);
+  delete std::exchange(fInetClient, nullptr);  // cancels a running request and waits
   FreeAndNil(FHintWindow);
   fUrlClickList.clear();
   FreeAndNil(FScreenshot);
@@ -103,8 +109,7 @@ void THtPanel::HTMLChanged() {
     return;
   }
   FHTMLChanged = false;
-  THtDocument* old = std::exchange(FDoc, nullptr);
-  FreeObject(old);
+  FreeDocument();
   if (!Parent()) return;
   if (!PreservePositionOnHTMLChange) OffsetX = OffsetY = 0;
   SetViewportPosition(TPointD{OffsetX, OffsetY});
@@ -122,9 +127,27 @@ void THtPanel::HTMLChanged() {
   fLastFullWidth = 0;
   Resize();
   Repaint();
-  // The popup menu's hook is installed by the menu support of the next
-  // step (PopupMenuPopup); a panel without a popup menu has nothing to do.
+  if (PopupMenu && !PopupMenu->OnPopup) {
+    FPopupMenuSave = PopupMenu->OnPopup;
+    PopupMenu->OnPopup = [this](TObject* Sender) { PopupMenuPopup(Sender); };
+  }
   if (FDoc && FDoc->BackgroundImageLoading) EnsurePaintTimer(200);
+}
+
+void THtPanel::FreeDocument() {
+  THtDocument* d = std::exchange(FDoc, nullptr);
+  FPopupMenuOrigin = nullptr;
+  if (!d) return;
+  THtSharedInetClient* client = InetClient();
+  client->Refuse(d);
+  client->CancelFor(d);
+  try {
+    FreeObject(d);
+  } catch (...) {
+    client->Refuse(nullptr);
+    throw;
+  }
+  client->Refuse(nullptr);
 }
 
 void THtPanel::EnsurePaintTimer(int Interval) {
@@ -139,9 +162,7 @@ void THtPanel::EnsurePaintTimer(int Interval) {
 void THtPanel::CreateDocument() {
   FDoc = DocumentClass(FCanvasClass, false);
   FDoc->OnGetUrl = [this](THtDocument* S, const String& U, TElement* E) { return DoGetURL(S, U, E); };
-  FDoc->OnGetImage = [this](THtDocument* S, const String& U, TElement* E) {
-    return OnGetImage ? OnGetImage(S, U, E) : DefaultGetImage(S, U, E);
-  };
+  FDoc->OnGetImage = [this](THtDocument* S, const String& U, TElement* E) { return DoGetImage(S, U, E); };
   FDoc->OnGetImageObject = [this](THtDocument* S, const String& U, TElement* E) {
     return DoGetImageObject(S, U, E);
   };
@@ -303,7 +324,7 @@ void THtPanel::Painting() {
     c->IntersectClipRect(vp);
     SetSurfaceScale(FContentScale);
     FDoc->Opacity = opacity;
-    DocDraw(c, viewport, -OffsetX / FContentScale, -OffsetY / FContentScale);
+    FDoc->Draw(c, viewport, viewport, -OffsetX / FContentScale, -OffsetY / FContentScale, 0);
     if (FDoc) {
       FDoc->Scene.ViewPort.Bottom = GetViewHeight();
       FDoc->Scene.ScrollX = 0;
@@ -363,7 +384,7 @@ void THtPanel::PaintTimerTick(TObject* Sender) {
     return;
   }
   if (FDoc->NeedRepaint) Repaint();
-  if (FPaintTimer && DocAllImagesLoaded() && !FDoc->LazyImageLoading && !FInSmoothScroll)
+  if (FPaintTimer && FDoc->AllImagesLoaded() && !FDoc->LazyImageLoading && !FInSmoothScroll)
     FPaintTimer->SetEnabled(false);
 }
 
@@ -386,7 +407,8 @@ void THtPanel::TakeScreenshot() {
   c->BeginScene();
   try {
     if ((FDoc->DefaultBackgroundColor >> 24) == 0) c->Clear(0x00FFFFFF);
-    DocDraw(c, TRect{0, 0, w, h}, -OffsetX / FContentScale, -FScreenshotTop / FContentScale);
+    const TRect r{0, 0, w, h};
+    FDoc->Draw(c, r, r, -OffsetX / FContentScale, -FScreenshotTop / FContentScale, 0);
   } catch (...) {
     c->EndScene();
     throw;
@@ -423,9 +445,28 @@ void THtPanel::SetAutoHeight(bool Value) {
 
 // --- document handlers ---
 
+THtPanelRequest THtPanel::MakeRequest(THtDocument* Sender, const String& Url) {
+  THtPanelRequest r;
+  r.Url = Url;
+  r.Base = Sender && !Sender->CurrentFile.empty() ? Sender->CurrentFile : CurrentFile;
+  r.WebLoading = WebLoading && !ControlIsDesigning(this);
+  r.Owner = Sender;
+  return r;
+}
+
+THtSharedInetClient* THtPanel::InetClient() {
+  TLockGuard guard(FInetLock);
+  if (!fInetClient) fInetClient = new THtSharedInetClient();
+  return fInetClient;
+}
+
 String THtPanel::DoGetURL(THtDocument* Sender, const String& Url, TElement* Element) {
-  // Local and remote resolution come with the panel's URL support.
-  return OnGetURL ? OnGetURL(Sender, Url, Element) : String();
+  if (OnGetURL) return OnGetURL(Sender, Url, Element);
+  const THtPanelRequest request = MakeRequest(Sender, Url);
+  THtPanelRequests r;
+  r.ServiceGetURL = [Sender](const String& U) { return GetHtGlobal()->GetURL(Sender, U, nullptr); };
+  if (IsWebURL(request.Url) || IsWebURL(request.Base)) r.Client = InetClient();
+  return r.GetURL(request);
 }
 
 THtImage* THtPanel::DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element) {
@@ -449,15 +490,36 @@ String THtPanel::DoGetParam(TElement* Element, const String& Param) {
 }
 
 void THtPanel::DoElementDeleted(TElement* Sender) {
+  if (FPopupMenuOrigin == Sender) FPopupMenuOrigin = nullptr;
   for (size_t i = fUrlClickList.size(); i-- > 0;)
     if (fUrlClickList[i] == Sender) fUrlClickList.erase(fUrlClickList.begin() + static_cast<ptrdiff_t>(i));
 }
 
+THtBytes THtPanel::DoGetImage(THtDocument* Sender, const String& Url, TElement* Element) {
+  return OnGetImage ? OnGetImage(Sender, Url, Element) : DefaultGetImage(Sender, Url, Element);
+}
+
 THtBytes THtPanel::DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) {
-  // Files, image lists and remote images come with the panel's image support.
-  (void)Sender;
-  (void)Url;
   (void)Element;
+  try {
+    const THtPanelRequest request = MakeRequest(Sender, Url);
+    THtPanelRequests r;
+    TImageList* images = Images;
+    if (images && Sender) {
+      r.ImageCount = [images] { return images->Count(); };
+      r.ImageListItem = [images, Sender](int Index) { return Sender->ImageListItemtoBytes(images, Index); };
+    }
+    r.FormImage = [this](const String& Name) {
+      TComponent* owner = Owner();
+      auto* control = owner ? ObjectAs<TImageControl>(owner->FindComponent(Name)) : nullptr;
+      return control ? control->Bitmap().SaveToPngBytes() : THtBytes();
+    };
+    r.ImageFileBytes = [](const String& FileName) { return THtDocument::ImageFiletoBytes(FileName); };
+    if (IsWebURL(request.Url) || IsWebURL(request.Base)) r.Client = InetClient();
+    return r.GetImage(request);
+  } catch (...) {
+    // The image shows as missing.
+  }
   return THtBytes();
 }
 
@@ -471,141 +533,80 @@ void THtPanel::DoUrlExit(TElement* Sender) {
 
 void THtPanel::DoElementEnter(TElement* Sender) {
   if (OnElementEnter) OnElementEnter(Sender);
+  if (!Sender || !ShowHint) return;
+  const String title = Sender->GetAttribute(u"title");
+  if (title.empty()) return;
+  if (!FHintWindow) {
+    TCustomForm* form = Root();
+    if (!form) return;
+    FHintWindow = new THint(form);
+  }
+  FHintWindow->SetText(title);
+  FHintWindow->SetEnabled(true);
 }
 
 void THtPanel::DoElementExit(TElement* Sender) {
   if (OnElementExit) OnElementExit(Sender);
+  if (FHintWindow && Sender && !Sender->GetAttribute(u"title").empty()) FHintWindow->SetEnabled(false);
 }
 
-// The clipboard and loading come with the panel's output support.
-void THtPanel::CopySelectiontoClipboard() {}
-void THtPanel::LoadFromFile(const String& FileName) { (void)FileName; }
-void THtPanel::LoadFromURL(const String& AURL) { (void)AURL; }
+void THtPanel::CopySelectiontoClipboard() {
+  if (!FDoc || !FDoc->Selection || FDoc->Selection->IsEmpty()) return;
+  THtClipboard::SetHTML(FDoc->GetSelectedHTML(), FDoc->GetSelectedText(), Location());
+}
+
+void THtPanel::LoadFromFile(const String& FileName) {
+  if (IsWebURL(FileName)) {
+    LoadFromURL(FileName);
+    return;
+  }
+  CurrentFile = FileName;
+  String encoding;
+  const String text = LoadPageFile(FileName, &encoding);
+  // One rebuild, with the lines' encoding set: the text is decoded already.
+  fHTML->BeginUpdate();
+  try {
+    fHTML->SetEncoding(encoding);
+    fHTML->SetText(text);
+  } catch (...) {
+    fHTML->EndUpdate();
+    throw;
+  }
+  fHTML->EndUpdate();
+}
+
+void THtPanel::LoadFromURL(const String& AURL) {
+  THtSharedInetClient* client = InetClient();
+  CurrentFile = AURL;
+  fHTML->SetText(client->Get(AURL));
+}
+
+String THtPanel::Location() const { return PanelLocation(CurrentFile); }
+
+void THtPanel::PopupMenuPopup(TObject* Sender) {
+  auto* menu = ObjectAs<TPopupMenu>(Sender);
+  if (!menu) return;
+  FPopupMenuOrigin = nullptr;
+  if (FDoc) {
+    const TPointD p = ScreenToLocal(TPointD{menu->PopupX, menu->PopupY});
+    if (std::isfinite(p.X) && std::isfinite(p.Y))
+      FPopupMenuOrigin = FDoc->GetElementAt(RoundEven(p.X), RoundEven(p.Y), u"*", String());
+  }
+  AddPageMenuItems(*menu, FPopupMenuOrigin, [this](TObject* S) { PopupMenuItemClick(S); });
+}
+
+void THtPanel::PopupMenuItemClick(TObject* Sender) {
+  auto* item = ObjectAs<TMenuItem>(Sender);
+  if (!item || !FDoc) return;
+  RunPageMenuItem(FDoc->GetScriptAdapter(), FPopupMenuOrigin, *item);
+}
 
 // --- the document's entry points ---
 
-// The document's entry points are reached through these helpers: each calls
-// the operation when the document engine offers it with the expected
-// signature and answers false otherwise (SEAM: the engine is still being
-// built; once every operation exists the helpers collapse into plain calls).
-namespace {
-
-template <class D>
-bool DocumentDraw(D* Doc, TObject* Canvas, const TRect& R, float X, float Y) {
-  if constexpr (requires { Doc->Draw(Canvas, R, R, X, Y, uintptr_t(0)); }) {
-    Doc->Draw(Canvas, R, R, X, Y, uintptr_t(0));
-    return true;
-  } else {
-    return false;
-  }
-}
-
-template <class D>
-bool DocumentMouseDown(D* Doc, int X, int Y, bool Down, TShiftState Shift) {
-  if constexpr (requires { Doc->OnMouseDown(X, Y, Down, Shift); }) {
-    Doc->OnMouseDown(X, Y, Down, Shift);
-    return true;
-  } else {
-    return false;
-  }
-}
-
-template <class D>
-bool DocumentMouseMove(D* Doc, int X, int Y, TShiftState Shift) {
-  if constexpr (requires { Doc->OnMouseMove(X, Y, Shift); }) {
-    Doc->OnMouseMove(X, Y, Shift);
-    return true;
-  } else {
-    return false;
-  }
-}
-
-template <class D>
-bool DocumentMouseWheel(D* Doc, TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
-  if constexpr (requires { Doc->OnMouseWheel(Shift, WheelDelta, MousePos); }) {
-    Doc->OnMouseWheel(Shift, WheelDelta, MousePos);
-    return true;
-  } else {
-    return false;
-  }
-}
-
-template <class S>
-bool SelectionAtPoint(S* Sel, int X, int Y, bool& At) {
-  if constexpr (requires { At = Sel->AtPoint(X, Y); }) {
-    At = Sel->AtPoint(X, Y);
-    return true;
-  } else {
-    return false;
-  }
-}
-
-template <class D>
-bool DocumentImagesLoaded(D* Doc, bool& Loaded) {
-  if constexpr (requires { Loaded = Doc->AllImagesLoaded(); }) {
-    Loaded = Doc->AllImagesLoaded();
-    return true;
-  } else {
-    return false;
-  }
-}
-
-}  // namespace
-
-void THtPanel::DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) {
-  if (DocumentDraw(FDoc, Canvas, ViewPort, DocX, DocY)) return;
-  // SEAM(document painting): until the document paints, the view shows its
-  // background colour.
-  uint32_t color = FDoc->DefaultBackgroundColor;
-  if ((color >> 24) == 0) return;
-  Canvas->FillRect(TRectD{double(ViewPort.Left), double(ViewPort.Top), double(ViewPort.Right), double(ViewPort.Bottom)},
-                   0, 0, AllCorners, FDoc->Opacity, TBrush(bkSolid, color));
-}
-
-void THtPanel::DocMouseDown(int X, int Y, bool Down, TShiftState Shift) {
-  // SEAM(pointer input) until the document takes presses.
-  DocumentMouseDown(FDoc, X, Y, Down, Shift);
-}
-
-void THtPanel::DocMouseMove(int X, int Y, TShiftState Shift) {
-  // SEAM(pointer input) until the document takes moves.
-  DocumentMouseMove(FDoc, X, Y, Shift);
-}
-
-void THtPanel::DocMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
-  // SEAM(pointer input) until the document takes the wheel.
-  DocumentMouseWheel(FDoc, Shift, WheelDelta, MousePos);
-}
-
 bool THtPanel::DocSelectionAtPoint(int X, int Y) {
-  // SEAM(selection): no touch handle is hit until the selection has them.
-  bool at = false;
-  return FDoc->Selection && SelectionAtPoint(FDoc->Selection, X, Y, at) && at;
-}
-
-bool THtPanel::DocGetNearestElement(int X, int Y, TElement*& E, int& Pos) {
-  // SEAM(hit testing): THtDocument's GetNearestElement (its signature is
-  // not settled yet).
   (void)X;
   (void)Y;
-  E = nullptr;
-  Pos = 0;
   return false;
-}
-
-void THtPanel::DocSelectWordAt(TElement* E, int Pos) {
-  if (auto* t = ObjectAs<TTextElement>(E)) t->SelectWordAt(Pos);
-}
-
-void THtPanel::DocSelectPara(TElement* E) {
-  if (auto* t = ObjectAs<TTextElement>(E)) t->SelectPara();
-}
-
-bool THtPanel::DocAllImagesLoaded() {
-  // SEAM(image loading): a document without the background loader has
-  // nothing pending.
-  bool loaded = true;
-  return !FDoc || !DocumentImagesLoaded(FDoc, loaded) || loaded;
 }
 
 bool THtPanel::SelectionStartsInText() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/threads.h"
 #include "framework/forms.h"
 #include "framework/imagelist.h"
 #include "framework/scrollbox.h"
@@ -26,7 +27,10 @@ namespace ht {
 
 class TBaseAnimationThread;
 class TBitmap;
+class THint;
 class THtPanel;
+class THtSharedInetClient;
+struct THtPanelRequest;
 
 // The class of the documents a panel creates: a virtual constructor taking
 // the canvas class and the threaded-font-collection flag.
@@ -108,6 +112,21 @@ class THtPanel : public TScrollBox {
   void DoMouseLeave() override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   void CMGesture(TGestureEventInfo& EventInfo) override;
+
+  // --- requests, menus and output (non-virtual) ---
+  // CurrentFile itself when it starts with "http:", "https:" or "file:",
+  // else "file://" + CurrentFile.
+  String Location() const;
+  // The popup menu's handler installed by the rebuild: the page's entries
+  // for the element under the popup point follow the menu's own items.
+  void PopupMenuPopup(TObject* Sender);
+  // A page entry chosen: its "onclick" script runs on the popup's element.
+  void PopupMenuItemClick(TObject* Sender);
+  // The document's OnGetImage: OnGetImage when set, else DefaultGetImage.
+  THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  // The HTTP client, made on first need (under a lock: the image loader's
+  // thread asks for it too).
+  THtSharedInetClient* InetClient();
 
   // --- other public operations ---
   TPoint Screen2Doc(int X, int Y);
@@ -209,9 +228,9 @@ class THtPanel : public TScrollBox {
   bool fInRecalc = false, FInResize = false;
   bool FInDocEvent = false, FHTMLChanged = false;
   TTimer* FPaintTimer = nullptr;
-  TObject* fInetClient = nullptr;   // owned; the HTTP client, made on first remote request
+  THtSharedInetClient* fInetClient = nullptr;  // owned; made on first remote request
   std::vector<TElement*> fUrlClickList;  // does not own
-  TObject* FHintWindow = nullptr;   // owned
+  THint* FHintWindow = nullptr;   // owned
   TBitmap* FScreenshot = nullptr;   // owned
   float FScreenshotTop = 0, FScreenshotLeft = 0;
   bool FScreenshotMode = false;
@@ -254,20 +273,9 @@ class THtPanel : public TScrollBox {
   TScrollCalculations* CreateAniCalculations() override;
   void DoUpdateAniCalculations(TScrollCalculations* AAniCalculations) override;
 
-  // --- the document's pointer, selection and painting entry points ---
-  // Each calls the document or element operation of the same name. Where
-  // the document engine does not offer it yet the body is a seam marked
-  // "SEAM" that does the least harmless thing; derived controls and tests
-  // may override.
-  virtual void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY);
-  virtual void DocMouseDown(int X, int Y, bool Down, TShiftState Shift);
-  virtual void DocMouseMove(int X, int Y, TShiftState Shift);
-  virtual void DocMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  // Whether a document point hits a touch selection handle. STAND-IN:
+  // the selection has no touch handles yet, so nothing is hit.
   virtual bool DocSelectionAtPoint(int X, int Y);
-  virtual bool DocGetNearestElement(int X, int Y, TElement*& E, int& Pos);
-  virtual void DocSelectWordAt(TElement* E, int Pos);
-  virtual void DocSelectPara(TElement* E);
-  virtual bool DocAllImagesLoaded();
   // The selection starts in a text node.
   bool SelectionStartsInText();
 
@@ -283,6 +291,16 @@ class THtPanel : public TScrollBox {
   void UnsubscribeClock();
   void ProcessClickList(TMouseButton Button, TShiftState Shift);
   void LeaveDocEvent();
+  // Runs a document entry point with FInDocEvent set (a rebuild requested
+  // meanwhile follows when the outermost one returns).
+  void InDocEvent(const std::function<void()>& Call);
+  // Frees the document: its HTTP requests are refused and a running one is
+  // cancelled first, so no fetch outlives it.
+  void FreeDocument();
+  // One request of Sender as the panel's request rules see it.
+  THtPanelRequest MakeRequest(THtDocument* Sender, const String& Url);
+
+  TCriticalSection FInetLock;
 
   TBaseAnimationThread* FAnimationThread = nullptr;
   bool FEnableSelection = false;

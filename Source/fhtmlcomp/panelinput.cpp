@@ -185,7 +185,7 @@ void THtPanel::StartSmoothScroll() {
 void THtPanel::StopSmoothScroll() {
   FInSmoothScroll = false;
   if (!FPaintTimer) return;
-  if (FDoc && (!DocAllImagesLoaded() || FDoc->LazyImageLoading)) FPaintTimer->SetInterval(200);
+  if (FDoc && (!FDoc->AllImagesLoaded() || FDoc->LazyImageLoading)) FPaintTimer->SetInterval(200);
   else FPaintTimer->SetEnabled(false);
 }
 
@@ -244,7 +244,7 @@ void THtPanel::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
     if (!FDoc->DragElement && !FDoc->SizingElement) SetTargetPosition(OffsetX, target);
   }
   const TPointD m = TScreen::MousePos();
-  DocMouseWheel(Shift, WheelDelta / 3, TPoint{RoundEven(m.X), RoundEven(m.Y)});
+  InDocEvent([&] { FDoc->OnMouseWheel(Shift, WheelDelta / 3, TPoint{RoundEven(m.X), RoundEven(m.Y)}); });
   Handled = true;
 }
 
@@ -253,6 +253,20 @@ void THtPanel::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
 void THtPanel::LeaveDocEvent() {
   FInDocEvent = false;
   if (FHTMLChanged) HTMLChanged();
+}
+
+void THtPanel::InDocEvent(const std::function<void()>& Call) {
+  // The document's handlers may change the panel's lines: the rebuild
+  // waits until the document's entry point has returned.
+  const bool outer = !FInDocEvent;
+  FInDocEvent = true;
+  try {
+    Call();
+  } catch (...) {
+    if (outer) LeaveDocEvent();
+    throw;
+  }
+  if (outer) LeaveDocEvent();
 }
 
 void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) {
@@ -271,10 +285,10 @@ void THtPanel::MouseDown(TMouseButton Button, TShiftState Shift, float AX, float
   try {
     if (FTouchEnabled && DocSelectionAtPoint(x, y) && !Shift.Contains(ssDouble)) {
       TouchSelectionMode = true;
-      DocMouseDown(RoundEven(AX), RoundEven(AY), true, TShiftState{ssLeft, ssTouch});
+      FDoc->OnMouseDown(RoundEven(AX), RoundEven(AY), true, TShiftState{ssLeft, ssTouch});
     } else {
       Capture();
-      DocMouseDown(RoundEven(AX), RoundEven(AY), true, Shift);
+      FDoc->OnMouseDown(RoundEven(AX), RoundEven(AY), true, Shift);
       if (FDoc && (FDoc->DragElement || FDoc->SizingElement || TouchSelectionMode)) {
         if (OnMouseDown) OnMouseDown(this, Button, Shift, AX, AY);
       } else {
@@ -318,17 +332,18 @@ void THtPanel::MouseMove(TShiftState Shift, float AX, float AY) {
     const int y = RoundEven(AY / s - 30) - FDoc->DocOffsetY();
     TElement* e = nullptr;
     int pos = 0;
-    if (DocGetNearestElement(x, y, e, pos) && e && FDoc && FDoc->Selection &&
+    FDoc->GetNearestElement(x, y, e, pos);
+    if (e && FDoc->Selection &&
         (e != FDoc->Selection->EndElement || pos != FDoc->Selection->EndPos)) {
       FDoc->Selection->EndPos = pos;
-      FDoc->Selection->EndElement = e;
+      FDoc->Selection->SetEndElement(e);
       FDoc->fCacheReady = false;
       DoRepaint(this);
     }
     return;
   }
   if (Active && FDoc && (!fInGesture || FDoc->SizingElement) && AX < ClientWidth() && AY < ClientHeight())
-    DocMouseMove(RoundEven(AX), RoundEven(AY), Shift);
+    InDocEvent([&] { FDoc->OnMouseMove(RoundEven(AX), RoundEven(AY), Shift); });
   if (FDoc && FDoc->EnableSelection && Shift.Contains(ssLeft)) {
     if (AY > Height()) Scroll(0, 10, true);
     else if (AY < 0) Scroll(0, -10, true);
@@ -368,14 +383,14 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float A
     if ((fLastGesture == igiPan || fLastGesture == igiLongTap) && !FDoc->SizingElement && !FDoc->DragElement)
       FDoc->TouchMarkerTracking = false;  // tmNone
     else
-      DocMouseDown(RoundEven(AX), RoundEven(AY), false, Shift);
+      FDoc->OnMouseDown(RoundEven(AX), RoundEven(AY), false, Shift);
     ProcessClickList(Button, Shift);
     if (FDoc) {
       const int64_t now = SW.ElapsedMilliseconds();
-      if (now - DoubleClickTime <= 500 && SelectionStartsInText()) DocSelectPara(FDoc->Selection->StartElement);
+      if (now - DoubleClickTime <= 500 && SelectionStartsInText()) static_cast<TTextElement*>(FDoc->Selection->StartElement)->SelectPara();
       else if (FLastDoubleClick) DoubleClickTime = now;
       if (FLastDoubleClick && FDoc->Selection && FDoc->Selection->IsEmpty() && SelectionStartsInText()) {
-        DocSelectWordAt(FDoc->Selection->StartElement, FDoc->Selection->StartPos);
+        static_cast<TTextElement*>(FDoc->Selection->StartElement)->SelectWordAt(FDoc->Selection->StartPos);
         FDoc->NeedRepaint = true;
         FDoc->fCacheReady = false;
       }
@@ -394,7 +409,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float A
 
 void THtPanel::DoMouseLeave() {
   TScrollBox::DoMouseLeave();
-  if (Active && FDoc) DocMouseMove(-10000, -10000, TShiftState{});
+  if (Active && FDoc) InDocEvent([this] { FDoc->OnMouseMove(-10000, -10000, TShiftState{}); });
 }
 
 // --- gestures ---
@@ -438,8 +453,9 @@ void THtPanel::CMGesture(TGestureEventInfo& EventInfo) {
       const int y = RoundEven(EventInfo.LocationY / s) - FDoc->DocOffsetY();
       TElement* e = nullptr;
       int pos = 0;
-      if (DocGetNearestElement(x, y, e, pos) && e && e->Is<TTextElement>()) {
-        DocSelectWordAt(e, pos);
+      FDoc->GetNearestElement(x, y, e, pos);
+      if (auto* t = ObjectAs<TTextElement>(e)) {
+        t->SelectWordAt(pos);
         if (FDoc) {
           FDoc->TouchMarkerTracking = true;  // tmRight
           FDoc->fCacheReady = false;
@@ -451,7 +467,9 @@ void THtPanel::CMGesture(TGestureEventInfo& EventInfo) {
   const bool busy = FDoc && (FDoc->SizingElement || FDoc->DragElement);
   if (!ScrollLocked && !TouchSelectionMode && !busy) TScrollBox::CMGesture(EventInfo);
   else if (FDoc && FDoc->SizingElement)
-    DocMouseMove(RoundEven(EventInfo.LocationX), RoundEven(EventInfo.LocationY), TShiftState{ssLeft});
+    InDocEvent([&] {
+      FDoc->OnMouseMove(RoundEven(EventInfo.LocationX), RoundEven(EventInfo.LocationY), TShiftState{ssLeft});
+    });
   if (EventInfo.GestureID == igiPan && OnGesture) {
     bool handled = false;
     OnGesture(this, EventInfo, handled);

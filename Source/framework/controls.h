@@ -16,6 +16,7 @@ namespace ht {
 
 class TCanvas;
 class TCustomForm;
+class TPopupMenu;
 
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
@@ -153,6 +154,9 @@ class TControl : public TComponent {
 
   // The pointer is over the control (set by the form's routing).
   bool IsMouseOver = false;
+  // Shown by the form on a right-button release over the control; not
+  // owned.
+  TPopupMenu* PopupMenu = nullptr;
 
  protected:
   // A child was added or removed.

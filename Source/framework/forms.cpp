@@ -7,6 +7,7 @@
 
 #include "framework/canvas.h"
 #include "framework/headless.h"
+#include "framework/menus.h"
 
 namespace ht {
 
@@ -179,6 +180,7 @@ void TCustomForm::ControlRemoved(TControl* C) {
   if (inside(FCaptured)) FCaptured = nullptr;
   if (inside(FGestureTarget)) FGestureTarget = nullptr;
   if (inside(FHovered)) FHovered = nullptr;
+  if (inside(FReleaseTarget)) FReleaseTarget = nullptr;
 }
 
 void TCustomForm::UpdateCursor() {
@@ -243,7 +245,17 @@ void TCustomForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, float 
   if (!target) return;
   Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
   const TPointD p = target->AbsoluteToLocal(TPointD{AX, AY});
+  FReleaseTarget = target;
   target->MouseUp(Button, Shift, float(p.X), float(p.Y));
+  // The release handler may have freed the control or taken it away.
+  if (Button == mbRight && FReleaseTarget == target)
+    for (TControl* c = target; c; c = c->Parent())
+      if (c->PopupMenu) {
+        const TPointD s = target->LocalToScreen(p);
+        c->PopupMenu->Popup(float(s.X), float(s.Y));
+        break;
+      }
+  FReleaseTarget = nullptr;
   // After the release the pointer may be over another control.
   if (!FCaptured) SetHovered(ControlAt(AX, AY));
 }

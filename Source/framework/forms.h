@@ -11,6 +11,8 @@
 // - a press goes to the control under the pointer; a control with
 //   AutoCapture (or one that called Capture) then receives every move and
 //   the release of that press;
+// - a right-button release shows the popup menu of the released control
+//   (or of its nearest parent that has one), after the menu's OnPopup;
 // - the wheel goes to the control under the pointer and up its parents
 //   until one handles it; keys go to the focused control (else the form);
 // - gestures go to the control under their location, as CMGesture.
@@ -29,6 +31,7 @@ namespace ht {
 
 class TTimer;
 class TCustomForm;
+class TPopupMenu;
 
 // The back end. Exactly one is current; the headless one is made on first
 // use when none was installed.
@@ -49,6 +52,19 @@ class TPlatform {
   virtual void ControlChanged(TControl* Control) { (void)Control; }
   // A control leaves its form (detached or freed).
   virtual void ControlRemoved(TControl* Control) { (void)Control; }
+  // The form's hint text or enabled state changed (framework/hints.h).
+  virtual void HintChanged(TCustomForm* Form, const String& Text, bool Enabled) {
+    (void)Form;
+    (void)Text;
+    (void)Enabled;
+  }
+  // Shows a popup menu at a screen point (after its OnPopup ran); a click
+  // on an item runs TMenuItem::Click. Headless: nothing is shown.
+  virtual void ShowPopupMenu(TPopupMenu* Menu, float ScreenX, float ScreenY) {
+    (void)Menu;
+    (void)ScreenX;
+    (void)ScreenY;
+  }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.
@@ -173,6 +189,9 @@ class TCustomForm : public TControl {
   TControl* FCaptured = nullptr;
   TControl* FHovered = nullptr;
   TControl* FGestureTarget = nullptr;
+  // The control a release is being delivered to; cleared when it leaves
+  // the form meanwhile.
+  TControl* FReleaseTarget = nullptr;
   // The previous press, for double clicks.
   int64_t FLastPressTime = 0;
   float FLastPressX = 0, FLastPressY = 0;

@@ -1,5 +1,7 @@
 #include "framework/menus.h"
 
+#include "framework/forms.h"
+
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(TMenuItem, TObject)
@@ -27,6 +29,7 @@ void TPopupMenu::Popup(float X, float Y) {
   PopupY = Y;
   if (OnPopup) OnPopup(this);
   PopupCount++;
+  Platform().ShowPopupMenu(this, X, Y);
 }
 
 }  // namespace ht

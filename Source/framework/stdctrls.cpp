@@ -7,6 +7,7 @@ namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(TButton, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TEdit, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(TImageControl, TControl)
 
 namespace {
 
@@ -70,6 +71,15 @@ void TEdit::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   } else if (KeyChar >= 0x20 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
     SetText(FText + KeyChar);
   }
+}
+
+TImageControl::TImageControl(TComponent* AOwner) : TControl(AOwner) { SetSize(100, 100); }
+
+void TImageControl::Paint() {
+  TCanvas* c = Canvas();
+  if (!c || FBitmap->IsEmpty()) return;
+  c->DrawBitmap(*FBitmap, TRectD{0, 0, double(FBitmap->Width()), double(FBitmap->Height())}, LocalRect(),
+                AbsoluteOpacity(), false);
 }
 
 }  // namespace ht

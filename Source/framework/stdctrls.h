@@ -5,7 +5,10 @@
 // face.
 #pragma once
 
+#include <memory>
+
 #include "base/ustring.h"
+#include "framework/bitmap.h"
 #include "framework/controls.h"
 
 namespace ht {
@@ -50,6 +53,21 @@ class TEdit : public TControl {
 
  private:
   String FText;
+};
+
+// A picture control: paints its bitmap stretched over its bounds. Drawn by
+// the core on every back end (no native widget).
+class TImageControl : public TControl {
+  HT_SIMPLE_CLASS(TImageControl)
+ public:
+  explicit TImageControl(TComponent* AOwner = nullptr);
+  TBitmap& Bitmap() { return *FBitmap; }
+  const TBitmap& Bitmap() const { return *FBitmap; }
+
+  void Paint() override;
+
+ private:
+  std::unique_ptr<TBitmap> FBitmap = std::make_unique<TBitmap>();
 };
 
 }  // namespace ht

@@ -21,6 +21,7 @@ auto THtSharedInetClient::Run(const void* Owner, F&& Call) {
   THtInetClient* C;
   {
     std::lock_guard<std::mutex> G(FState);
+    if (Owner && Owner == FRefused) throw EAbort(u"Operation aborted");
     if (!FClient) FClient = std::make_unique<THtInetClient>();
     C = FClient.get();
     FRunning = true;
@@ -45,6 +46,11 @@ String THtSharedInetClient::Get(const String& AURL, const void* Owner) {
 
 std::vector<uint8_t> THtSharedInetClient::GetBytes(const String& AURL, const void* Owner) {
   return Run(Owner, [&AURL](THtInetClient& C) { return C.GetBytes(AURL); });
+}
+
+void THtSharedInetClient::Refuse(const void* Owner) {
+  std::lock_guard<std::mutex> G(FState);
+  FRefused = Owner;
 }
 
 void THtSharedInetClient::CancelFor(const void* Owner) {

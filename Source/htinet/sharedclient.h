@@ -29,6 +29,10 @@ class THtSharedInetClient {
   // Cancels the running request of Owner (nullptr: any running request)
   // and returns once it has ended.
   void CancelFor(const void* Owner);
+  // From now on requests of Owner raise EAbort at once (nullptr: none are
+  // refused). A host refuses a document's requests before it cancels and
+  // frees it, so none can start between the cancel and the free.
+  void Refuse(const void* Owner);
   // The client once created (for its settings), else nullptr. Settings
   // change only while no request runs.
   THtInetClient* Client();
@@ -43,6 +47,7 @@ class THtSharedInetClient {
   std::unique_ptr<THtInetClient> FClient;
   bool FRunning = false;
   const void* FOwner = nullptr;
+  const void* FRefused = nullptr;
 };
 
 }  // namespace ht

@@ -242,7 +242,8 @@ class THtDocument : public TElement {
   // --- pointer input (pointer.cpp) ---
   void OnMouseDown(int X, int Y, bool Down, TShiftState Shift);
   void OnMouseMove(int X, int Y, TShiftState State);
-  void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  // Virtual so a host's tests can see what the host hands the document.
+  virtual void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
   TPointF ViewporttoDocument(const TPointF& P) const;
   TPointF DocumenttoViewport(const TPointF& P) const;
   // The element of the run under a viewport point.

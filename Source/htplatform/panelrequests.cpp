@@ -80,17 +80,28 @@ int ImageListIndex(const String& Url, int Count) {
   return V < Count ? V : -1;
 }
 
-String LoadPageFile(const String& FileName) {
+String LoadPageFile(const String& FileName, String* EncodingName) {
   int CodePage = 0;
   THtmlEncoding E = THtmlParser::GetFileEncoding(FileName, CodePage);
-  if (E == heUTF16) return LoadTextFile(FileName);
+  auto Named = [EncodingName](const String& Name) {
+    if (EncodingName) *EncodingName = Name;
+  };
+  if (E == heUTF16) {
+    Named(u"utf-16");
+    return LoadTextFile(FileName);
+  }
   RawByteString B = LoadFileBytes(FileName);
-  if (CodePage != 0) return CodePageToString(B, CodePage);
+  if (CodePage != 0) {
+    Named(u"cp" + IntToStr(CodePage));
+    return CodePageToString(B, CodePage);
+  }
   if (E == heUTF8) {
+    Named(u"utf-8");
     std::string_view V(B);
     if (V.substr(0, 3) == "\xEF\xBB\xBF") V.remove_prefix(3);
     return UTF8ToString(V);
   }
+  Named(u"ansi");
   return AnsiToString(B);
 }
 

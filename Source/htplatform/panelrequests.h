@@ -44,7 +44,9 @@ int ImageListIndex(const String& Url, int Count);
 // names (a charset declaration) decodes it; else a UTF-8 or UTF-16 file
 // (byte-order mark or content) reads as such, without its mark; else the
 // system ANSI code page. Missing or unreadable files raise EFOpenError.
-String LoadPageFile(const String& FileName);
+// EncodingName, when given, receives the encoding read: "utf-16", "utf-8",
+// "cp<code page>" or "ansi".
+String LoadPageFile(const String& FileName, String* EncodingName = nullptr);
 
 // One request of a document.
 struct THtPanelRequest {

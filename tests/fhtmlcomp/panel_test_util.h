@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fhtmlcomp/fhtmlcomp.h"
@@ -20,10 +24,17 @@
 
 namespace ht::test {
 
-// Counts Parse calls and layouts (each CalcSize ends with PlacePositioned).
+// Counts Parse calls, layouts (each CalcSize ends with PlacePositioned) and
+// paints, and logs the wheel turns it is handed.
 class TCountingDocument : public THtDocument {
  public:
-  using THtDocument::THtDocument;
+  TCountingDocument(const THtCanvasClass* ACanvasClass, bool AThreaded) : THtDocument(ACanvasClass, AThreaded) {
+    BeforePaint = [this](TObject*) {
+      ++Draws;
+      DrawDocY = Scene.OffsetY;
+      DrawSceneScrollY = Scene.ScrollY;
+    };
+  }
   void Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePage) override {
     ++Parses;
     LastEncoding = AEncoding;
@@ -33,65 +44,63 @@ class TCountingDocument : public THtDocument {
     ++Layouts;
     THtDocument::PlacePositioned();
   }
+  void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override {
+    Wheels.push_back(WheelDelta);
+    THtDocument::OnMouseWheel(Shift, WheelDelta, MousePos);
+  }
   int Parses = 0;
   int Layouts = 0;
+  int Draws = 0;
+  float DrawDocY = 0;
+  float DrawSceneScrollY = 0;
+  std::vector<int> Wheels;
   THtmlEncoding LastEncoding = heDefault;
 };
+
+// Holds the panel's image requests on the loader thread until Release (or
+// the gate's end), so a test sees images still loading.
+class TImageGate {
+ public:
+  explicit TImageGate(THtPanel* Panel) {
+    auto state = FState;
+    Panel->OnGetImage = [state](THtDocument*, const String&, TElement*) {
+      std::unique_lock<std::mutex> lock(state->M);
+      state->C.wait(lock, [&] { return state->Open; });
+      return THtBytes();
+    };
+  }
+  ~TImageGate() { Release(); }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(FState->M);
+      FState->Open = true;
+    }
+    FState->C.notify_all();
+  }
+
+ private:
+  struct TState {
+    std::mutex M;
+    std::condition_variable C;
+    bool Open = false;
+  };
+  std::shared_ptr<TState> FState = std::make_shared<TState>();
+};
+
+// Polls Done for up to 10 s (work on other threads).
+template <class F>
+bool WaitUntil(F Done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (Done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Done();
+}
 
 class TTestPanel : public THtPanel {
  public:
   using THtPanel::THtPanel;
   using THtPanel::DoCalcContentBounds;
-
-  int Draws = 0;
-  float DrawDocY = 0;
-  float DrawSceneScrollY = 0;
-  std::vector<std::string> Log;
-  // The element the document reports clicked on the next release.
-  std::vector<TElement*> ClickOnRelease;
-  // The element and position a press puts the caret at.
-  TElement* CaretElement = nullptr;
-  bool ImagesLoaded = true;
-  TAlphaColor FillColor = 0xFFFFFFFF;
-  std::function<void()> OnDocRelease;
-
- protected:
-  // Paints the view in FillColor instead of the document, so pictures
-  // do not depend on the measuring surface (which draws nothing).
-  void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) override {
-    ++Draws;
-    DrawDocY = DocY;
-    DrawSceneScrollY = FDoc->Scene.ScrollY;
-    THtPanel::DocDraw(Canvas, ViewPort, DocX, DocY);
-    Canvas->FillRect(TRectD{0, 0, double(ViewPort.Right), double(ViewPort.Bottom)}, 0, 0, AllCorners, 1,
-                     TBrush(bkSolid, FillColor));
-  }
-  void DocMouseDown(int X, int Y, bool Down, TShiftState Shift) override {
-    Log.push_back(std::string(Down ? "press " : "release ") + std::to_string(X) + "," + std::to_string(Y) +
-                  (Shift.Contains(ssDouble) ? " double" : ""));
-    if (Down && CaretElement) {
-      FDoc->Selection->StartElement = FDoc->Selection->EndElement = CaretElement;
-      FDoc->Selection->StartPos = FDoc->Selection->EndPos = 1;
-    }
-    if (!Down) {
-      for (TElement* e : ClickOnRelease) FDoc->OnClick(e);
-      if (OnDocRelease) OnDocRelease();
-    }
-  }
-  void DocMouseMove(int X, int Y, TShiftState) override {
-    Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
-  }
-  void DocMouseWheel(TShiftState, int WheelDelta, const TPoint&) override {
-    Log.push_back("wheel " + std::to_string(WheelDelta));
-  }
-  bool DocGetNearestElement(int, int, TElement*& E, int& Pos) override {
-    E = CaretElement;
-    Pos = 2;
-    return E != nullptr;
-  }
-  void DocSelectWordAt(TElement*, int Pos) override { Log.push_back("word " + std::to_string(Pos)); }
-  void DocSelectPara(TElement*) override { Log.push_back("para"); }
-  bool DocAllImagesLoaded() override { return ImagesLoaded; }
 };
 
 // A 300 x 200 panel at (0, 0) of a 400 x 300 form; the document is 1000
@@ -99,6 +108,9 @@ class TTestPanel : public THtPanel {
 class PanelTest : public EngineTest {
  protected:
   void SetUp() override {
+    // Pinned fonts for the tests that paint through the screen canvas.
+    static const bool fonts = LoadFontConfiguration(HT_FONT_CONFIG);
+    ASSERT_TRUE(fonts);
     EngineTest::SetUp();
     clock = std::make_shared<TManualClock>();
     ticker.reset(NewObject<TAnimationThread>(THtAnimationEnvironment{clock, nullptr, nullptr}));
@@ -118,6 +130,11 @@ class PanelTest : public EngineTest {
   }
 
   TCountingDocument* Doc() { return static_cast<TCountingDocument*>(panel->Doc()); }
+  // Builds and paints once, so that the document takes pointer input.
+  void Show(const String& Html) {
+    Build(Html);
+    Paint();
+  }
   THeadlessPlatform& HP() { return HeadlessPlatform(); }
   static String Tall(int Height = 1000) {
     return u"<html><body style=\"margin:0\"><div style=\"height:" + IntToStr(Height) +

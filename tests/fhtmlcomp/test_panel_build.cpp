@@ -1,6 +1,7 @@
 // The panel's build cycle, layout and painting.
 #include <cmath>
 
+#include "htcanvasfmx/canvasfmx.h"
 #include "htmldraw/scriptadapter.h"
 #include "panel_test_util.h"
 #include "support/bitmap_pixels.h"
@@ -97,7 +98,7 @@ TEST_F(PanelTest, APanelWithoutAParentHasNoDocumentAndPaintsNothing) {
   EXPECT_EQ(panel->Doc(), nullptr);
   panel->SetParent(form.get());
   Paint();
-  EXPECT_EQ(panel->Draws, 0);
+  EXPECT_EQ(panel->Doc(), nullptr);
 }
 
 TEST_F(PanelTest, AWidthChangeLaysOutOnceAndAnotherPassAtTheSameWidthDoesNot) {
@@ -135,30 +136,32 @@ TEST_F(PanelTest, OffsetsPaintAtWholeDevicePixelsAndTheScrollDeltaReachesTheScen
   panel->OffsetY = 10.3f;
   Paint();
   EXPECT_EQ(panel->OffsetY, 10.5f);
-  EXPECT_EQ(panel->DrawDocY, -10.5f);
-  EXPECT_EQ(panel->DrawSceneScrollY, 10.5f);
+  EXPECT_EQ(Doc()->DrawDocY, -10.5f);
+  EXPECT_EQ(Doc()->DrawSceneScrollY, 10.5f);
   // After the paint the scene's deltas are back at 0.
   EXPECT_EQ(Doc()->Scene.ScrollY, 0);
   Paint();
-  EXPECT_EQ(panel->DrawSceneScrollY, 0);
+  EXPECT_EQ(Doc()->DrawSceneScrollY, 0);
 }
 
 TEST_F(PanelTest, ScreenshotModeShowsTheFrozenPictureWithoutDrawingTheDocument) {
-  panel->FillColor = 0xFF336699;
+  // The screen canvas paints real pixels: the document's background.
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  panel->SetBackgroundColor(0xFF336699);
   Build();
   TBitmap* live = Paint();
-  EXPECT_EQ(Pixel(*live, 10, 10), 0xFF336699u);
+  EXPECT_EQ(Pixel(*live, 200, 100), 0xFF336699u);
   panel->SetScreenshotMode(true);
   ASSERT_NE(panel->Screenshot(), nullptr);
   EXPECT_EQ(panel->Screenshot()->Width(), 300);
-  panel->FillColor = 0xFF000000;  // the live view changes
-  panel->Draws = 0;
+  panel->SetBackgroundColor(0xFFFF0000);  // the live view changes
+  const int draws = Doc()->Draws;
   TBitmap* frozen = Paint();
-  EXPECT_EQ(panel->Draws, 0);
-  EXPECT_EQ(Pixel(*frozen, 10, 10), 0xFF336699u);
+  EXPECT_EQ(Doc()->Draws, draws);
+  EXPECT_EQ(Pixel(*frozen, 200, 100), 0xFF336699u);
   panel->SetScreenshotMode(false);
-  Paint();
-  EXPECT_EQ(panel->Draws, 1);
+  EXPECT_EQ(Pixel(*Paint(), 200, 100), 0xFFFF0000u);
+  EXPECT_EQ(Doc()->Draws, draws + 1);
 }
 
 TEST_F(PanelTest, BackgroundImageLoadingRunsThePaintTimerUntilAllImagesAreLoaded) {
@@ -166,15 +169,18 @@ TEST_F(PanelTest, BackgroundImageLoadingRunsThePaintTimerUntilAllImagesAreLoaded
     SCOPED_TRACE(lazy);
     panel->BackgroundImageLoading = true;
     panel->LazyImageLoading = lazy;
-    panel->ImagesLoaded = false;
+    TImageGate gate(panel);
     Build();
     ASSERT_NE(panel->FPaintTimer, nullptr);
     EXPECT_TRUE(panel->FPaintTimer->Enabled());
     EXPECT_EQ(panel->FPaintTimer->Interval(), 200);
+    Doc()->GetImage(u"pending.png", nullptr);  // queued on the image loader
+    EXPECT_FALSE(Doc()->AllImagesLoaded());
     Doc()->NeedRepaint = true;
     HP().Advance(400);
     EXPECT_TRUE(panel->FPaintTimer->Enabled());
-    panel->ImagesLoaded = true;
+    gate.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Doc()->AllImagesLoaded(); }));
     HP().Advance(200);
     EXPECT_EQ(panel->FPaintTimer->Enabled(), lazy);
   }

@@ -1,4 +1,5 @@
 // The panel's scroll model, smooth scrolling, zoom and input.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,12 +11,6 @@ namespace {
 TElement* FindTag(THtDocument* D, StringView Tag) {
   for (THtNode* n = D; n; n = n->NextNode())
     if (SameText(n->Tag(), Tag)) return static_cast<TElement*>(n);
-  return nullptr;
-}
-
-TElement* FindText(THtDocument* D) {
-  for (THtNode* n = D; n; n = n->NextNode())
-    if (n->Is<TTextElement>()) return static_cast<TElement*>(n);
   return nullptr;
 }
 
@@ -83,17 +78,16 @@ TEST_F(PanelTest, BarAndTouchDragsMoveOnlyTheAllowedAxes) {
 }
 
 TEST_F(PanelTest, ADragReleaseFiresNoClick) {
-  Build(u"<body style=\"margin:0\"><a href=\"u\">link</a><div style=\"height:1000px\"></div></body>");
-  TElement* a = FindTag(panel->Doc(), u"a");
+  Show(u"<body style=\"margin:0\"><a href=\"u\">link</a><div style=\"height:1000px\"></div></body>");
   int clicks = 0;
   panel->OnElementClick = [&](TElement*) { ++clicks; };
-  panel->ClickOnRelease = {a};
   HP().MouseDown(form.get(), mbLeft, 10, 10);
   HP().MouseMove(form.get(), 10, 8, {ssLeft});
   HP().MouseUp(form.get(), mbLeft, 10, 8);
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(panel->OffsetY, 2);
   // A one-pixel wobble still clicks.
+  HP().Advance(1000);
   HP().MouseDown(form.get(), mbLeft, 10, 10);
   HP().MouseMove(form.get(), 10, 9, {ssLeft});
   HP().MouseUp(form.get(), mbLeft, 10, 9);
@@ -104,7 +98,7 @@ TEST_F(PanelTest, OneWheelNotchEasesTo120In200MillisecondsOfTickerTime) {
   Build();
   HP().MouseWheel(form.get(), -120, 50, 50);
   EXPECT_EQ(panel->FTargetYOffset, 120);
-  EXPECT_EQ(panel->Log, (std::vector<std::string>{"wheel -40"}));
+  EXPECT_EQ(Doc()->Wheels, (std::vector<int>{-40}));
   EXPECT_EQ(ticker->ProcCount(), 1);
   Run(100);
   EXPECT_FLOAT_EQ(panel->OffsetY, 90);
@@ -121,8 +115,10 @@ TEST_F(PanelTest, OneWheelNotchEasesTo120In200MillisecondsOfTickerTime) {
 TEST_F(PanelTest, ThreeQuickNotchesAimAtTheSumAndEndExactlyThere) {
   for (bool loading : {false, true}) {
     SCOPED_TRACE(loading);
-    panel->ImagesLoaded = !loading;
+    panel->BackgroundImageLoading = loading;
+    TImageGate gate(panel);
     Build();
+    if (loading) Doc()->GetImage(u"pending.png", nullptr);
     for (int i = 0; i < 3; ++i) {
       HP().MouseWheel(form.get(), -120, 50, 50);
       Run(20);
@@ -204,73 +200,82 @@ TEST_F(PanelTest, AZoomGestureScalesByTheDistanceRatioWhileTheOffsetsAreLocked) 
 }
 
 TEST_F(PanelTest, ALinkClickFiresUrlElementAndExtendedClicksInOrder) {
-  Build(u"<body><a href=\"u\">link</a></body>");
+  Show(u"<body><a href=\"u\">link</a></body>");
   TElement* a = FindTag(panel->Doc(), u"a");
   ASSERT_NE(a, nullptr);
   std::vector<std::string> log;
   panel->OnUrlClick = [&](TObject* S) { log.push_back(S == a ? "url" : "url?"); };
   panel->OnElementClick = [&](TElement* S) { log.push_back(S == a ? "element" : "element?"); };
-  panel->OnElementClickEx = [&](TElement*, TMouseButton B, TShiftState) {
-    log.push_back(B == mbLeft ? "ex left" : "ex right");
+  panel->OnElementClickEx = [&](TElement* S, TMouseButton B, TShiftState) {
+    log.push_back(std::string(S == a ? "" : "?") + (B == mbLeft ? "ex left" : "ex right"));
   };
-  panel->ClickOnRelease = {a};
   HP().Click(form.get(), mbLeft, 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"url", "element", "ex left"}));
+  // A right press never reaches the document, so the document reports no
+  // click for it; an element reported during a right release goes to
+  // OnElementClickEx alone.
+  log.clear();
   HP().Advance(1000);
   HP().Click(form.get(), mbRight, 10, 10);
-  EXPECT_EQ(log, (std::vector<std::string>{"url", "element", "ex left", "ex right"}));
+  EXPECT_TRUE(log.empty());
+  HP().MouseDown(form.get(), mbRight, 10, 10);
+  panel->DoDocumentClick(a);
+  HP().MouseUp(form.get(), mbRight, 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"ex right"}));
 }
 
 TEST_F(PanelTest, ARebuildFromAClickHandlerWaitsForTheReleaseToEnd) {
-  Build(u"<body><a href=\"u\">link</a><b>bold</b></body>");
-  TElement* a = FindTag(panel->Doc(), u"a");
-  TElement* b = FindTag(panel->Doc(), u"b");
+  Show(u"<body><a href=\"u\">link</a></body>");
   THtDocument* before = panel->Doc();
-  std::vector<std::string> log;
-  panel->OnElementClick = [&](TElement* S) {
-    log.push_back(S == a ? "a" : "b");
+  int clicks = 0;
+  panel->OnElementClick = [&](TElement*) {
+    ++clicks;
     Build(Tall(300));
     EXPECT_EQ(panel->Doc(), before);
   };
-  panel->ClickOnRelease = {a, b};
   HP().Click(form.get(), mbLeft, 10, 10);
-  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(clicks, 1);
   EXPECT_NE(panel->Doc(), before);
+  EXPECT_EQ(panel->GetContentHeight(), 300);
   EXPECT_TRUE(panel->fUrlClickList.empty());
 }
 
 TEST_F(PanelTest, AnElementDeletedByAClickHandlerIsNeverReported) {
-  Build(u"<body><a href=\"u\">link</a><b>bold</b></body>");
+  Show(u"<body><a href=\"u\">link</a><b>bold</b></body>");
   TElement* a = FindTag(panel->Doc(), u"a");
   TElement* b = FindTag(panel->Doc(), u"b");
+  // The document reports the link, then (as a page might) two more.
+  TNotifyEvent report = Doc()->OnClick;
+  Doc()->OnClick = [&](TObject* S) {
+    report(S);
+    report(b);
+    report(a);
+  };
   std::vector<TElement*> clicked;
   panel->OnElementClickEx = [&](TElement* S, TMouseButton, TShiftState) {
     clicked.push_back(S);
-    panel->DoElementDeleted(b);  // the document reports the deletion
-    panel->DoElementDeleted(a);  // the one being reported goes too
+    b->Parent()->DeleteChild(b);
+    a->Parent()->DeleteChild(a);  // the one being reported goes too
   };
-  panel->ClickOnRelease = {a, b, a};
   HP().Click(form.get(), mbLeft, 10, 10);
   EXPECT_EQ(clicked, (std::vector<TElement*>{a}));
+  EXPECT_TRUE(panel->fUrlClickList.empty());
 }
 
 TEST_F(PanelTest, DoubleClickSelectsTheWordAndAThirdClickSoonAfterTheParagraph) {
+  panel->SetEnableSelection(true);
   for (int gap : {100, 600}) {
     SCOPED_TRACE(gap);
-    Build(u"<body><p>some words here</p></body>");
-    panel->CaretElement = FindText(panel->Doc());
-    ASSERT_NE(panel->CaretElement, nullptr);
+    Show(u"<body><p>some words here</p></body>");
     HP().Advance(2000);
-    HP().Click(form.get(), mbLeft, 20, 10);
+    HP().Click(form.get(), mbLeft, 20, 20);
     HP().Advance(100);
-    HP().Click(form.get(), mbLeft, 20, 10);
+    HP().Click(form.get(), mbLeft, 20, 20);
+    EXPECT_EQ(panel->Doc()->GetSelectedText(), u"some");
     HP().Advance(gap);
-    HP().Click(form.get(), mbLeft, 20, 10);
-    std::vector<std::string> sel;
-    for (const std::string& s : panel->Log)
-      if (s == "para" || s.rfind("word", 0) == 0) sel.push_back(s);
-    if (gap == 100) EXPECT_EQ(sel, (std::vector<std::string>{"word 1", "para"}));
-    else EXPECT_EQ(sel, (std::vector<std::string>{"word 1"}));
-    panel->Log.clear();
+    HP().Click(form.get(), mbLeft, 20, 20);
+    if (gap == 100) EXPECT_EQ(panel->Doc()->GetSelectedText(), u"some words here");
+    else EXPECT_TRUE(panel->Doc()->Selection->IsEmpty());
   }
 }
 
@@ -288,22 +293,30 @@ TEST_F(PanelTest, DraggingBelowTheControlWithSelectionScrollsTenPixelsPerMove) {
 }
 
 TEST_F(PanelTest, LeavingTheControlEndsHoverStates) {
-  Build();
-  HP().MouseMove(form.get(), 50, 60);
+  Show(u"<body style=\"margin:0\"><div id=\"d\">text</div></body>");
+  std::vector<std::string> log;
+  panel->OnElementEnter = [&](TElement* E) { log.push_back("enter " + StringToUTF8(E->Tag())); };
+  panel->OnElementExit = [&](TElement* E) { log.push_back("exit " + StringToUTF8(E->Tag())); };
+  HP().MouseMove(form.get(), 10, 8);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "enter div");
+  log.clear();
   HP().MouseMove(form.get(), 350, 60);  // outside the panel, inside the form
-  EXPECT_EQ(panel->Log, (std::vector<std::string>{"move 50,60", "move -10000,-10000"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), "exit div"), log.end());
+  EXPECT_EQ(panel->Doc()->HoverElement, nullptr);
+  EXPECT_EQ(panel->Doc()->Event->PageX, -10000);
 }
 
 TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
-  Build(u"<body><p>some words here</p></body>");
-  panel->CaretElement = FindText(panel->Doc());
-  HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 20, 10);
-  EXPECT_EQ(panel->Log, (std::vector<std::string>{"word 2"}));
+  panel->SetEnableSelection(true);  // the document yields selected text only then
+  Show(u"<body><p>some words here</p></body>");
+  HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 60, 20);
+  EXPECT_EQ(panel->Doc()->GetSelectedText(), u"words");
   EXPECT_TRUE(panel->Doc()->TouchMarkerTracking);
   // The release after a long tap ends the tracking instead of a click.
-  HP().MouseDown(form.get(), mbLeft, 20, 10);
+  HP().MouseDown(form.get(), mbLeft, 60, 20);
   panel->fLastGesture = igiLongTap;
-  HP().MouseUp(form.get(), mbLeft, 20, 10);
+  HP().MouseUp(form.get(), mbLeft, 60, 20);
   EXPECT_FALSE(panel->Doc()->TouchMarkerTracking);
 }
 
