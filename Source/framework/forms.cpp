@@ -252,7 +252,7 @@ void TCustomForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, float 
     for (TControl* c = target; c; c = c->Parent())
       if (c->PopupMenu) {
         const TPointD s = target->LocalToScreen(p);
-        c->PopupMenu->Popup(float(s.X), float(s.Y));
+        c->PopupMenu->Popup(float(s.X), float(s.Y), this);
         break;
       }
   FReleaseTarget = nullptr;

@@ -58,10 +58,12 @@ class TPlatform {
     (void)Text;
     (void)Enabled;
   }
-  // Shows a popup menu at a screen point (after its OnPopup ran); a click
-  // on an item runs TMenuItem::Click. Headless: nothing is shown.
-  virtual void ShowPopupMenu(TPopupMenu* Menu, float ScreenX, float ScreenY) {
+  // Shows a popup menu at a screen point over Form (nil: at the pointer)
+  // after its OnPopup ran; choosing an item runs TMenuItem::Click.
+  // Headless: nothing is shown.
+  virtual void ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) {
     (void)Menu;
+    (void)Form;
     (void)ScreenX;
     (void)ScreenY;
   }

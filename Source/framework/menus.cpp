@@ -24,12 +24,12 @@ void TPopupMenu::Delete(int Index) {
   if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
 }
 
-void TPopupMenu::Popup(float X, float Y) {
+void TPopupMenu::Popup(float X, float Y, TCustomForm* Form) {
   PopupX = X;
   PopupY = Y;
   if (OnPopup) OnPopup(this);
   PopupCount++;
-  Platform().ShowPopupMenu(this, X, Y);
+  Platform().ShowPopupMenu(this, Form, X, Y);
 }
 
 }  // namespace ht

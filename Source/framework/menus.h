@@ -13,6 +13,7 @@
 
 namespace ht {
 
+class TCustomForm;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TMenuItem : public TObject {
@@ -38,8 +39,9 @@ class TPopupMenu : public TObject {
   // Appends a new item, owned by the menu.
   TMenuItem* Add();
   void Delete(int Index);
-  // Opens the menu at a screen point: OnPopup first, then it shows.
-  void Popup(float X, float Y);
+  // Opens the menu at a screen point (over Form when given): OnPopup
+  // first, then it shows.
+  void Popup(float X, float Y, TCustomForm* Form = nullptr);
 
   TNotifyEvent OnPopup;
   // Where the menu last opened, in screen coordinates.

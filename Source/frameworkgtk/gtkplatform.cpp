@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/menus.h"
 
 namespace ht {
 
@@ -461,6 +462,71 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
       gtk_button_set_label(GTK_BUTTON(w), StringToUTF8(b->Text()).c_str());
     }
     gtk_widget_set_visible(w, c->ParentedVisible());
+  }
+}
+
+void TGtkPlatform::HintChanged(TCustomForm* Form, const String& Text, bool Enabled) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  const UTF8String text = StringToUTF8(Text);
+  gtk_widget_set_tooltip_text(g->Area, Enabled && !text.empty() ? text.c_str() : nullptr);
+}
+
+namespace {
+
+// What a GtkMenu item stands for: the item at that place of the menu when
+// the menu was built (checked again when it is chosen).
+struct TGtkMenuEntry {
+  TPopupMenu* Menu;
+  int Index;
+  TMenuItem* Item;
+};
+
+void OnMenuActivate(GtkMenuItem*, gpointer Data) {
+  auto* e = static_cast<TGtkMenuEntry*>(Data);
+  if (e->Menu->Items(e->Index) == e->Item) e->Item->Click();
+}
+
+}  // namespace
+
+void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) {
+  if (FOpenMenu) gtk_menu_shell_deactivate(GTK_MENU_SHELL(FOpenMenu));
+  GtkWidget* menu = gtk_menu_new();
+  for (int i = 0; i < Menu->Count(); ++i) {
+    TMenuItem* item = Menu->Items(i);
+    GtkWidget* w;
+    if (item->IsSeparator()) {
+      w = gtk_separator_menu_item_new();
+    } else {
+      const UTF8String text = StringToUTF8(item->Text);
+      w = gtk_menu_item_new_with_label(text.c_str());
+      g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, i, item},
+                            [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
+                            GConnectFlags(0));
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+  }
+  gtk_widget_show_all(menu);
+  FOpenMenu = menu;
+  // A closing menu (chosen or dismissed) is freed from the main loop, after
+  // the chosen item's activate has run.
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkWidget* W, gpointer) {
+                     if (thePlatform && thePlatform->OpenMenu() == W) thePlatform->MenuClosed();
+                     g_idle_add(
+                         [](gpointer M) -> gboolean {
+                           gtk_widget_destroy(static_cast<GtkWidget*>(M));
+                           return G_SOURCE_REMOVE;
+                         },
+                         W);
+                   }),
+                   nullptr);
+  TGtkForm* g = Form ? FormOf(Form) : nullptr;
+  GdkWindow* w = g ? gtk_widget_get_window(g->Area) : nullptr;
+  if (w) {
+    const GdkRectangle r{int(ScreenX - Form->Left), int(ScreenY - Form->Top), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), w, &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
   }
 }
 

@@ -32,12 +32,20 @@ class TGtkPlatform : public TPlatform {
   void ProcessMessages() override;
   void ControlChanged(TControl* Control) override;
   void ControlRemoved(TControl* Control) override;
+  // The drawing area's tooltip.
+  void HintChanged(TCustomForm* Form, const String& Text, bool Enabled) override;
+  // A GtkMenu built from the items at popup time; it frees itself when it
+  // closes.
+  void ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) override;
 
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;
   void* Window(TCustomForm* Form) const;
   // The native widget standing for a control; nil when it has none.
   void* NativeWidget(TControl* Control) const;
+  // The GtkMenu showing now; nil when none is open.
+  void* OpenMenu() const { return FOpenMenu; }
+  void MenuClosed() { FOpenMenu = nullptr; }
 
  private:
   // Places and shows the native widgets of Form's controls.
@@ -45,6 +53,7 @@ class TGtkPlatform : public TPlatform {
 
   std::map<TTimer*, unsigned> FTimers;
   std::map<TControl*, void*> FNative;  // control -> GtkWidget
+  void* FOpenMenu = nullptr;  // GtkWidget
   int FLoopDepth = 0;
   bool FTerminatePending = false;
 };

@@ -16,24 +16,6 @@
 namespace ht::test {
 namespace {
 
-// Reports a link click on release the way the document will, and counts
-// paints.
-class TGtkTestPanel : public THtPanel {
- public:
-  using THtPanel::THtPanel;
-  TElement* Link = nullptr;
-  int Draws = 0;
-
- protected:
-  void DocDraw(TCanvas* Canvas, const TRect& ViewPort, float DocX, float DocY) override {
-    ++Draws;
-    THtPanel::DocDraw(Canvas, ViewPort, DocX, DocY);
-  }
-  void DocMouseDown(int, int, bool Down, TShiftState) override {
-    if (!Down && Link) FDoc->OnClick(Link);
-  }
-};
-
 template <class F>
 bool PumpUntil(F Done, int TimeoutMs = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
@@ -104,20 +86,23 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   HtCanvasFMXStartup();
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
   form->SetSize(320, 240);
-  auto* panel = new TGtkTestPanel(form.get());
+  auto* panel = new THtPanel(form.get());
   panel->SetCanvasClass(THtCanvasFMX::StaticClass());
   panel->SetBounds(0, 0, 320, 240);
   panel->SetParent(form.get());
   panel->SetBackgroundColor(0xFF3366CC);
   panel->HTML()->SetText(
       u"<body style=\"margin:0\"><a href=\"x\">link</a><div style=\"height:2000px\"></div></body>");
+  TElement* link = nullptr;
   for (THtNode* n = panel->Doc(); n; n = n->NextNode())
-    if (n->Tag() == u"a") panel->Link = static_cast<TElement*>(n);
-  ASSERT_NE(panel->Link, nullptr);
+    if (n->Tag() == u"a") link = static_cast<TElement*>(n);
+  ASSERT_NE(link, nullptr);
+  int draws = 0;
+  panel->Doc()->BeforePaint = [&](TObject*) { ++draws; };
   form->Show();
   auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
   ASSERT_NE(area, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && panel->Draws > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && draws > 0; }));
   panel->SetFocus();
 
   // The document's background as GDK reads the window back.
@@ -130,7 +115,7 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   g_object_unref(pb);
 
   int urlClicks = 0;
-  panel->OnUrlClick = [&](TObject* S) { urlClicks += S == panel->Link; };
+  panel->OnUrlClick = [&](TObject* S) { urlClicks += S == link; };
   Button(area, GDK_BUTTON_PRESS, 10, 10);
   Button(area, GDK_BUTTON_RELEASE, 10, 10);
   EXPECT_EQ(urlClicks, 1);
