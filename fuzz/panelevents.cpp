@@ -1,7 +1,8 @@
 // Fuzz target of the host panel's input: the bytes are a sequence of
 // events (presses, moves, releases, wheel turns, keys, gestures, resizes,
-// time steps, and link clicks whose handler changes the HTML) fed through
-// the headless back end to a panel holding a small document. The panel must
+// time steps, selection switches, popup-menu choices, and link clicks whose
+// handler changes the HTML) fed through the headless back end to a panel
+// holding a small document with titles and page menu entries. The panel must
 // never crash or hang, and its offsets and scale stay finite.
 #include <cmath>
 #include <cstddef>
@@ -33,26 +34,11 @@ struct TSetup {
   }
 };
 
-// Reports the first link as clicked on every release, like the document.
-class TFuzzPanel : public THtPanel {
- public:
-  using THtPanel::THtPanel;
-
- protected:
-  void DocMouseDown(int, int, bool Down, TShiftState) override {
-    if (Down || !FDoc) return;
-    for (THtNode* n = FDoc; n; n = n->NextNode())
-      if (n->Tag() == u"a") {
-        FDoc->OnClick(n);
-        return;
-      }
-  }
-};
-
 const char16_t* const Documents[] = {
-    u"<body style=\"margin:0\"><a href=\"x\">link</a><div style=\"height:900px\">text</div></body>",
-    u"<body><p>short</p></body>",
-    u"<body style=\"margin:0\"><div style=\"width:2000px;height:2000px\"><a>a</a></div></body>",
+    u"<body style=\"margin:0\"><a href=\"x\">link</a><div style=\"height:900px\" title=\"t\">text</div></body>",
+    u"<body><p title=\"p\">short <b>words</b> here</p><div>menu<popup-menu><i caption=\"A\" "
+    u"onclick=\"x\"></i></popup-menu></div></body>",
+    u"<body style=\"margin:0\"><div style=\"width:2000px;height:2000px\"><a href=\"y\">a</a></div></body>",
 };
 
 }  // namespace
@@ -64,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TOwned<TAnimationThread> ticker(NewObject<TAnimationThread>(THtAnimationEnvironment{clock, nullptr, nullptr}));
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
   form->SetSize(400, 300);
-  auto* panel = new TFuzzPanel(form.get());
+  auto* panel = new THtPanel(form.get());
+  TPopupMenu menu;
+  menu.Add()->Text = u"Own";
+  panel->PopupMenu = &menu;
+  panel->ShowHint = true;
   panel->SetAnimationThread(ticker.get());
   panel->SetCanvasClass(test::TMeasureCanvas::StaticClass());
   panel->SetBounds(0, 0, 300, 200);
@@ -73,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   int next = 0;
   panel->OnElementClick = [&](TElement*) { panel->HTML()->SetText(Documents[next++ % 3]); };
   panel->HTML()->SetText(Documents[0]);
+  hp.PaintForm(form.get());
   size_t i = 0;
   auto byte = [&]() -> int { return i < Size ? Data[i++] : 0; };
   auto coord = [&]() -> float { return float(byte() * 2 - 50) + float(byte() % 4) / 4; };
@@ -83,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (op & 0x20) shift.Include(ssLeft);
     if (op & 0x40) shift.Include(ssCtrl);
     if (op & 0x80) shift.Include(ssShift);
-    switch (op % 12) {
+    switch (op % 14) {
       case 0: hp.MouseDown(form.get(), TMouseButton(byte() % 3), coord(), coord(), shift); break;
       case 1: hp.MouseMove(form.get(), coord(), coord(), shift); break;
       case 2: hp.MouseUp(form.get(), TMouseButton(byte() % 3), coord(), coord(), shift); break;
@@ -111,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 8: hp.MouseLeave(form.get()); break;
       case 9: panel->SetContentScale(float(byte()) / 16); break;
       case 10: hp.PaintForm(form.get()); break;
+      case 11: panel->SetEnableSelection(byte() & 1); break;
+      case 12:
+        // A page entry of the last popup (or the menu's own item).
+        if (menu.Count() > 0) menu.Items(byte() % menu.Count())->Click();
+        break;
       default: panel->HTML()->SetText(Documents[byte() % 3]); break;
     }
     if (!std::isfinite(panel->OffsetX) || !std::isfinite(panel->OffsetY) || !std::isfinite(panel->ContentScale()))

@@ -106,26 +106,69 @@ void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
 
 // --- into view ---
 
+namespace {
+
+// E's box on its first line in document coordinates.
+TRectF FirstLineRect(TElement* E) {
+  TRectF r = E->Rects(0);
+  const float x = E->RealLeft(), y = E->RealTop();
+  return TRectF{r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
+}
+
+}  // namespace
+
 void THtPanel::ScrollIntoView(TElement* E) {
-  // SEAM(element geometry): the element's first-line rectangle (Rects(0)
-  // moved by RealLeft/RealTop) is not offered by the document engine yet.
-  (void)E;
+  if (!FDoc || !E) return;
+  const TRectF r = FirstLineRect(E);
+  const float oy = static_cast<float>(FDoc->DocOffsetY());
+  if (r.Top + oy < 0) Scroll(0, static_cast<float>(RoundEven((r.Top + oy) * FContentScale)), true);
+  else if (ClientHeight() < oy + r.Bottom)
+    Scroll(0, static_cast<float>(RoundEven((r.Bottom + oy - ClientHeight()) * FContentScale)), true);
 }
 
 void THtPanel::ScrollIntoTop(TElement* E) {
-  // SEAM(element geometry): as ScrollIntoView.
-  (void)E;
+  if (!FDoc || !E) return;
+  const TRectF r = FirstLineRect(E);
+  Scroll(0, static_cast<float>(RoundEven((r.Top + FDoc->DocOffsetY()) * FContentScale)), true);
 }
 
 void THtPanel::ScrollSelectionIntoView() {
-  // SEAM(selection geometry): character points and line rectangles of the
-  // selection's ends (CharPoint, Rects) feed ScrollRectIntoView.
-  if (!FDoc || !FDoc->Selection || FDoc->Selection->IsEmpty()) return;
+  TDocSelection* sel = FDoc ? FDoc->Selection : nullptr;
+  if (!sel || sel->IsEmpty() || !sel->RealStartElement() || !sel->RealEndElement()) return;
+  TElement* start = sel->RealStartElement();
+  TElement* end = sel->RealEndElement();
+  TPointF topLeft, bottomRight;
+  if (auto* t = ObjectAs<TTextElement>(start)) {
+    topLeft = t->CharPoint(sel->RealStartPos(), false);
+  } else {
+    const TRectF r = FirstLineRect(start);
+    topLeft = TPointF{r.Left, r.Top};
+  }
+  if (auto* t = ObjectAs<TTextElement>(end)) {
+    bottomRight = t->CharPoint(sel->RealEndPos(), false);
+    bottomRight.Y += std::ceil(t->LineHeight());
+  } else {
+    const TRectF r = FirstLineRect(end);
+    bottomRight = TPointF{r.Right, r.Bottom};
+  }
+  if (topLeft.X > bottomRight.X) bottomRight.X = FirstLineRect(start).Right;
+  ScrollRectIntoView(TRect{RoundEven(topLeft.X), RoundEven(topLeft.Y), RoundEven(bottomRight.X),
+                           RoundEven(bottomRight.Y)});
 }
 
 void THtPanel::ScrollSelectionIntoCenter() {
-  // SEAM(selection geometry): the line-block tops and bottoms of the ends.
-  if (!FDoc || !FDoc->Selection || FDoc->Selection->IsEmpty()) return;
+  TDocSelection* sel = FDoc ? FDoc->Selection : nullptr;
+  if (!sel || sel->IsEmpty() || !sel->RealStartElement() || !sel->RealEndElement()) return;
+  auto lineBlock = [](TElement* E, int Pos) -> THtLineBlock* {
+    auto* t = ObjectAs<TTextElement>(E);
+    return t ? t->CharBlock(Pos) : nullptr;
+  };
+  THtLineBlock* first = lineBlock(sel->RealStartElement(), sel->RealStartPos());
+  THtLineBlock* last = lineBlock(sel->RealEndElement(), sel->RealEndPos());
+  const float top = first ? first->RealRect().Top : static_cast<float>(sel->RealStartElement()->PageY());
+  const float bottom = last ? last->RealRect().Bottom : static_cast<float>(sel->RealEndElement()->PageY());
+  const float s = SurfaceScale();
+  Scroll(0, static_cast<float>(RoundEven((top + (bottom - top) / 2) * s - Height() / 2)) - OffsetY, true);
 }
 
 void THtPanel::ScrollRectIntoView(const TRect& R) {

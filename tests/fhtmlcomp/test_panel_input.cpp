@@ -320,6 +320,40 @@ TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
   EXPECT_FALSE(panel->Doc()->TouchMarkerTracking);
 }
 
+TEST_F(PanelTest, ElementsAndTheSelectionScrollIntoView) {
+  // The target paragraph's line lies at 616..632 (the 600-pixel block and
+  // its 16-pixel margin above it), the document is 2,648 pixels tall.
+  panel->SetEnableSelection(true);
+  Show(u"<body style=\"margin:0\"><div id=\"top\" style=\"height:600px\">top</div><p id=\"t\">target</p>"
+       u"<div style=\"height:2000px\"></div></body>");
+  TElement* t = panel->Doc()->GetElementbyId(u"t");
+  TElement* top = panel->Doc()->GetElementbyId(u"top");
+  ASSERT_TRUE(t && top);
+  panel->ScrollIntoView(t);
+  EXPECT_EQ(panel->OffsetY, 632 - 200);
+  panel->ScrollIntoView(t);  // in view already
+  EXPECT_EQ(panel->OffsetY, 632 - 200);
+  panel->ScrollIntoTop(t);
+  EXPECT_EQ(panel->OffsetY, 616);
+  panel->ScrollIntoView(top);
+  EXPECT_EQ(panel->OffsetY, 0);
+  // The selection: "arg" of the paragraph's text.
+  TElement* text = t->GetChild(0);
+  TDocSelection* sel = panel->Doc()->Selection;
+  sel->StartPos = 2;
+  sel->SetStartElement(text);
+  sel->EndPos = 5;
+  sel->SetEndElement(text);
+  panel->ScrollSelectionIntoView();
+  EXPECT_EQ(panel->OffsetY, 632 - 200);
+  panel->ScrollSelectionIntoCenter();
+  EXPECT_EQ(panel->OffsetY, 624 - 100);
+  sel->Clear();
+  panel->ScrollSelectionIntoView();  // nothing for an empty selection
+  panel->ScrollSelectionIntoCenter();
+  EXPECT_EQ(panel->OffsetY, 624 - 100);
+}
+
 TEST_F(PanelTest, BadInputNeverReachesTheOffsetsOrTheScale) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
