@@ -44,13 +44,30 @@ void Send(GdkEvent* E) {
   gdk_event_free(E);
 }
 
-void Button(GtkWidget* W, GdkEventType Type, double X, double Y) {
+void Button(GtkWidget* W, GdkEventType Type, double X, double Y, guint Number = 1) {
   GdkEvent* e = NewEvent(Type, W);
   e->button.x = X;
   e->button.y = Y;
-  e->button.button = 1;
+  e->button.button = Number;
   e->button.time = GDK_CURRENT_TIME;
-  if (Type == GDK_BUTTON_RELEASE) e->button.state = GDK_BUTTON1_MASK;
+  if (Type == GDK_BUTTON_RELEASE) e->button.state = Number == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+  Send(e);
+}
+
+void Motion(GtkWidget* W, double X, double Y) {
+  GdkEvent* e = NewEvent(GDK_MOTION_NOTIFY, W);
+  e->motion.x = X;
+  e->motion.y = Y;
+  e->motion.time = GDK_CURRENT_TIME;
+  Send(e);
+}
+
+void Leave(GtkWidget* W) {
+  GdkEvent* e = NewEvent(GDK_LEAVE_NOTIFY, W);
+  e->crossing.x = -1;
+  e->crossing.y = -1;
+  e->crossing.mode = GDK_CROSSING_NORMAL;
+  e->crossing.time = GDK_CURRENT_TIME;
   Send(e);
 }
 
@@ -91,8 +108,17 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   panel->SetBounds(0, 0, 320, 240);
   panel->SetParent(form.get());
   panel->SetBackgroundColor(0xFF3366CC);
+  // The popup menu, with an item of its own; the page adds one entry.
+  TPopupMenu menu;
+  int ownClicks = 0;
+  TMenuItem* own = menu.Add();
+  own->Text = u"Own";
+  own->OnClick = [&](TObject*) { ++ownClicks; };
+  panel->PopupMenu = &menu;
+  panel->ShowHint = true;
   panel->HTML()->SetText(
-      u"<body style=\"margin:0\"><a href=\"x\">link</a><div style=\"height:2000px\"></div></body>");
+      u"<body style=\"margin:0\"><a href=\"x\">link</a><div title=\"Tip\" style=\"height:2000px\">text"
+      u"<popup-menu><item caption=\"Page entry\"></item></popup-menu></div></body>");
   TElement* link = nullptr;
   for (THtNode* n = panel->Doc(); n; n = n->NextNode())
     if (n->Tag() == u"a") link = static_cast<TElement*>(n);
@@ -130,6 +156,35 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   EXPECT_TRUE(panel->FInSmoothScroll);
   EXPECT_TRUE(PumpUntil([&] { return !panel->FInSmoothScroll; }));
   EXPECT_EQ(panel->OffsetY, 120);
+
+  // A titled element's title is the drawing area's tooltip while the
+  // pointer is over it.
+  Motion(area, 100, 100);
+  gchar* tip = gtk_widget_get_tooltip_text(area);
+  EXPECT_STREQ(tip, "Tip");
+  g_free(tip);
+  Leave(area);
+  tip = gtk_widget_get_tooltip_text(area);
+  EXPECT_EQ(tip, nullptr);
+  g_free(tip);
+
+  // A right-button release opens the popup menu as a GtkMenu: the menu's
+  // own item, a separator and the page's entry.
+  Button(area, GDK_BUTTON_PRESS, 100, 100, 3);
+  Button(area, GDK_BUTTON_RELEASE, 100, 100, 3);
+  EXPECT_EQ(menu.PopupCount, 1);
+  auto* gmenu = static_cast<GtkWidget*>(GtkPlatform()->OpenMenu());
+  ASSERT_NE(gmenu, nullptr);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(gmenu));
+  ASSERT_EQ(g_list_length(items), 3u);
+  EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 2))), "Page entry");
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
+  g_list_free(items);
+  EXPECT_EQ(ownClicks, 1);
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(gmenu));
+  EXPECT_EQ(GtkPlatform()->OpenMenu(), nullptr);
+  PumpUntil([] { return false; }, 50);
 
   // An edit control is a GtkEntry at its bounds; typing into it changes the
   // control's text.
