@@ -15,6 +15,7 @@
 #include "htmldraw/animationthread.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/textelement.h"
+#include "htinet/inetclient.h"
 #include "htinet/sharedclient.h"
 #include "htplatform/clipboard.h"
 #include "htplatform/panelmenu.h"
@@ -160,6 +161,15 @@ void THtPanel::EnsurePaintTimer(int Interval) {
 }
 
 void THtPanel::CreateDocument() {
+  // The HTTP session starts here on the main thread rather than on the
+  // image loader's thread, whose TLS start-up state would outlive it.
+  if (WebLoading) {
+    try {
+      InetSessionStartup();
+    } catch (const EOSError&) {
+      // The requests fail on their own and show the page without them.
+    }
+  }
   FDoc = DocumentClass(FCanvasClass, false);
   FDoc->OnGetUrl = [this](THtDocument* S, const String& U, TElement* E) { return DoGetURL(S, U, E); };
   FDoc->OnGetImage = [this](THtDocument* S, const String& U, TElement* E) { return DoGetImage(S, U, E); };

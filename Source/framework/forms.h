@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/captions.h"
 #include "framework/controls.h"
 #include "framework/screen.h"
 
@@ -67,6 +68,8 @@ class TPlatform {
     (void)ScreenX;
     (void)ScreenY;
   }
+  // The caption of a standard dialog button in the user's language.
+  virtual String ButtonCaption(TSystemButton Button) { return EnglishButtonCaption(Button); }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.

@@ -5,6 +5,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/brush.h"
+#include "framework/captions.h"
 #include "framework/canvas.h"
 #include "framework/codecs.h"
 #include "base/classes.h"

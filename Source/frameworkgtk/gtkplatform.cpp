@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -463,6 +465,20 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
     }
     gtk_widget_set_visible(w, c->ParentedVisible());
   }
+}
+
+String TGtkPlatform::ButtonCaption(TSystemButton Button) {
+  // The labels GTK's message catalogue knows for these buttons.
+  static const char* const Labels[] = {"_OK", "_Cancel", "_Abort", "_Retry", "_Ignore",  "_Yes",
+                                       "_No", "_Close",  "_Help",  "_Try Again", "_Continue"};
+  if (Button >= std::size(Labels)) return String();
+  const char* label = Labels[Button];
+  const char* translated = g_dgettext("gtk30", label);
+  if (!translated || std::strcmp(translated, label) == 0) return EnglishButtonCaption(Button);
+  std::string text;
+  for (const char* c = translated; *c; ++c)
+    if (*c != '_') text += *c;
+  return UTF8ToString(text);
 }
 
 void TGtkPlatform::HintChanged(TCustomForm* Form, const String& Text, bool Enabled) {

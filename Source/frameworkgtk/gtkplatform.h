@@ -32,6 +32,9 @@ class TGtkPlatform : public TPlatform {
   void ProcessMessages() override;
   void ControlChanged(TControl* Control) override;
   void ControlRemoved(TControl* Control) override;
+  // GTK's own translation of the button's label where its catalogue has
+  // one (the mnemonic mark dropped), else the English word.
+  String ButtonCaption(TSystemButton Button) override;
   // The drawing area's tooltip.
   void HintChanged(TCustomForm* Form, const String& Text, bool Enabled) override;
   // A GtkMenu built from the items at popup time; it frees itself when it

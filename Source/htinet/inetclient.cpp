@@ -47,6 +47,12 @@ void OpenSession() {
     RaiseOSError(S.InitResult, Latin1ToString(curl_easy_strerror(S.InitResult)));
 }
 
+}  // namespace
+
+void InetSessionStartup() { OpenSession(); }
+
+namespace {
+
 // --- client certificates -------------------------------------------------------
 
 // What the certificate callback of the running transfer saw. The transfer

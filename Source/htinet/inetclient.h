@@ -27,6 +27,13 @@ inline constexpr char16_t SNoSSLCertificates[] = u"No SSL certificates found";
 inline constexpr char16_t SInvalidHeaderValue[] = u"Invalid header value";
 inline constexpr char16_t SInvalidURL[] = u"Invalid URL";
 
+// Opens the process-wide HTTP session (once; later calls do nothing).
+// Every client opens it on first use; a host whose requests also run on
+// worker threads opens it on the main thread first, so the TLS library's
+// start-up state belongs to a thread that ends with the program. Raises
+// EOSError when the session cannot be opened.
+void InetSessionStartup();
+
 // Process-wide settings, read by every request that starts after the call.
 // A PEM file of CA certificates trusted instead of the system's store (""
 // restores the system's store); tests trust their own CA through it.

@@ -1,0 +1,4 @@
+// Caption translation and the system's button captions.
+#pragma once
+
+#include "htresource/translation.h"
