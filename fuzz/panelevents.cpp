@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "../tests/support/manual_clock.h"
-#include "../tests/support/measure_canvas.h"
+#include "../tests/support/probe_canvas.h"
 #include "fhtmlcomp/fhtmlcomp.h"
 #include "framework/framework.h"
 #include "htcanvas/startup.h"
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   panel->PopupMenu = &menu;
   panel->ShowHint = true;
   panel->SetAnimationThread(ticker.get());
-  panel->SetCanvasClass(test::TMeasureCanvas::StaticClass());
+  // Measures like the measuring surface and paints into probe bitmaps.
+  panel->SetCanvasClass(test::TProbeCanvas::StaticClass());
   panel->SetBounds(0, 0, 300, 200);
   panel->SetParent(form.get());
   panel->SetFocus();

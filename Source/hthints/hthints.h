@@ -1,0 +1,4 @@
+// Pure-CSS tooltips for documents (the hint style sheet).
+#pragma once
+
+#include "hthints/hintstyles.h"
