@@ -207,6 +207,12 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   edit->SetText(u"set");
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set");
 
+  // Button captions come from GTK's catalogue; the tests run in the C
+  // locale, where it has the English words.
+  EXPECT_EQ(SystemButtonCaption(sbOk), u"OK");
+  EXPECT_EQ(SystemButtonCaption(sbCancel), u"Cancel");
+  EXPECT_EQ(SystemButtonCaption(sbTryAgain), u"Try Again");
+
   // A procedure queued from another thread while the main loop sleeps
   // wakes it, runs on it, and ends it.
   bool ranOnMain = false;
