@@ -71,6 +71,13 @@ void THtPanel::BeforeDestruction() {
   // The ticker must not call a panel being torn down: Unsubscribe waits for
   // a pass that is calling the clock.
   UnsubscribeClock();
+  // A menu that outlives the panel keeps neither its handler nor the page's
+  // entries, which call the panel.
+  if (PopupMenu && FPopupMenuHooked) {
+    PopupMenu->OnPopup = FPopupMenuSave;
+    while (PopupMenu->Count() > 0 && PopupMenu->Items(PopupMenu->Count() - 1)->Tag == PageMenuItemTag)
+      PopupMenu->Delete(PopupMenu->Count() - 1);
+  }
   FreeAndNil(FPaintTimer);
   FreeAndNil(FScrollThread);
   delete std::exchange(fHTML, nullptr);
@@ -131,6 +138,7 @@ void THtPanel::HTMLChanged() {
   if (PopupMenu && !PopupMenu->OnPopup) {
     FPopupMenuSave = PopupMenu->OnPopup;
     PopupMenu->OnPopup = [this](TObject* Sender) { PopupMenuPopup(Sender); };
+    FPopupMenuHooked = true;
   }
   if (FDoc && FDoc->BackgroundImageLoading) EnsurePaintTimer(200);
 }

@@ -301,6 +301,8 @@ class THtPanel : public TScrollBox {
   THtPanelRequest MakeRequest(THtDocument* Sender, const String& Url);
 
   TCriticalSection FInetLock;
+  // PopupMenuPopup is installed on PopupMenu.
+  bool FPopupMenuHooked = false;
 
   TBaseAnimationThread* FAnimationThread = nullptr;
   bool FEnableSelection = false;

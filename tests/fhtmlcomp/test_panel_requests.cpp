@@ -223,6 +223,20 @@ TEST_F(PanelRequestTest, ThePopupMenuShowsThePagesEntriesForTheElementUnderThePo
   Build(Tall(300));
   EXPECT_EQ(panel->FPopupMenuOrigin, nullptr);
   menu.Items(0)->Click();
+  // A menu that outlives the panel loses its handler and the page's entries.
+  HP().Advance(1000);
+  HP().Click(form.get(), mbRight, 10, 8);
+  EXPECT_EQ(menu.Count(), 1);
+  Build(u"<body style=\"margin:0\"><div>x<popup-menu><item caption=\"P\"></item></popup-menu></div></body>");
+  Paint();
+  HP().Advance(1000);
+  HP().Click(form.get(), mbRight, 5, 8);
+  EXPECT_EQ(menu.Count(), 3);
+  FreeObject(panel);
+  panel = nullptr;
+  EXPECT_EQ(menu.Count(), 1);
+  menu.Popup(0, 0);
+  EXPECT_EQ(menu.Count(), 1);
   GetHtGlobal()->SetScriptAdapterClass(saved);
 }
 
