@@ -95,6 +95,10 @@ void THtDocument::AfterConstruction() {
     if (ua && ua->Main && ua->Main->PseudoMap) Styles->Main->PseudoMap->AllPseudo = ua->Main->PseudoMap->AllPseudo;
   }
   if (IHtGlobal* g = HtGlobalIfExists(); g && g->GetStyles()->Count() > 0) Styles->Assign(g->StyleSheet());
+  // Imported sheets are read where their @import stands, so their rules
+  // come before those of the sheet that imports them, and so are the sheets
+  // they import in turn (documentation themes chain three or four).
+  Styles->OnImport = [this](const String& Url) { return GetURL(Url, nullptr); };
 
   StyleLock = new TCriticalSection();
   EventLock = new TCriticalSection();
@@ -229,11 +233,6 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   }
   NormalizeSkeleton();
   if (QuirksMode() && TablesStyleSheet) Styles->Assign(TablesStyleSheet);
-  // Imports that imported sheets add are not fetched.
-  if (TStringList* imports = Styles->Imports()) {
-    const int n = imports->Count();
-    for (int i = 0; i < n && i < imports->Count(); ++i) Styles->Parse(GetURL(imports->Get(i), nullptr), -1, false);
-  }
   if (Styles->CustomFonts) LoadCustomFonts();
   TCSSExtension::AddExtensions(FDocumentClasses, Styles);
   CalcStyle(Styles);
