@@ -248,11 +248,15 @@ void THtDocument::NormalizeSkeleton() {
       FTitle = static_cast<TElement*>(n)->InnerText();
       break;
     }
-  // One tagged child "html": the document takes its place.
+  // One element child "html": the document takes its place. Comments and
+  // processing instructions beside it (an XHTML page's "<?xml ...?>", a
+  // "saved from" comment) are no elements: counted, they kept the html
+  // element as a child, and the document became a second body around it.
+  auto isElement = [](THtNode* c) { return !IsOneOf(c->FTag, {u"", u"!", u"?"}); };
   THtNode* only = nullptr;
   int tagged = 0;
   for (int i = 0; i < Count(); ++i)
-    if (THtNode* c = FNodes->GetNode(i); !c->FTag.empty()) {
+    if (THtNode* c = FNodes->GetNode(i); isElement(c)) {
       ++tagged;
       only = c;
     }
@@ -271,7 +275,7 @@ void THtDocument::NormalizeSkeleton() {
   if (BodyElement) {
     int content = 0;
     for (int i = 0; i < Count(); ++i)
-      if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"head", u"style", u"meta", u"report-objects", u"script"}))
+      if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"?", u"head", u"style", u"meta", u"report-objects", u"script"}))
         ++content;
     if (content >= 2) BodyElement = nullptr;
   }
