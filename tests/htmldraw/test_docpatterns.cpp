@@ -33,5 +33,38 @@ TEST_F(DocPatternsTest, InlineFlexShrinksToItsContent) {
             "  div.p at (0,0) 10x0 content 0x0 margin 0,5,0,0 padding 0,0,0,5\n");
 }
 
+TEST_F(DocPatternsTest, NestedListMarginsCollapseWithThePreviousParagraph) {
+  // A list item of a generated manual: a paragraph, then a nested list
+  // whose first paragraph's top margin passes up through the list and
+  // meets the first paragraph's bottom margin: one 16 px gap, not two;
+  // the last paragraph's bottom margin leaves the list (80 px of content:
+  // three lines and two gaps).
+  Lay(u"", u"<ul id=u><li><p>one</p><div id=d><ul><li><p>sub</p></li></ul></div></li><li><p>two</p></li></ul>");
+  EXPECT_EQ(Dump(u"u"),
+            "ul#u at (0,0) 500x112 content 460x80 margin 16,0,16,0 padding 0,0,0,40\n"
+            "  line 0 y=0 h=64 asc=0 w=460 block\n"
+            "  line 1 y=64 h=16 asc=0 w=460 block\n"
+            "  li at (0,0) 460x64 content 460x48 margin 0,0,16,0 display listitem\n"
+            "    line 0 y=-16 h=48 asc=0 w=460 block\n"
+            "    line 1 y=32 h=16 asc=0 w=460 block\n"
+            "    p at (0,-16) 460x48 content 460x16 margin 16,0,16,0\n"
+            "      line 0 y=0 h=16 asc=12.8 w=24\n"
+            "      #text \"one\" at (0,0) 0x0 content 0x0 margin 16,0,16,0\n"
+            "    div#d at (0,32) 460x32 content 460x16 margin 0,0,16,0\n"
+            "      line 0 y=0 h=16 asc=0 w=460 block\n"
+            "      ul at (0,0) 460x32 content 420x16 margin 0,0,16,0 padding 0,0,0,40\n"
+            "        line 0 y=0 h=16 asc=0 w=420 block\n"
+            "        li at (0,0) 420x32 content 420x16 margin 0,0,16,0 display listitem\n"
+            "          line 0 y=-16 h=32 asc=0 w=420 block\n"
+            "          p at (0,-16) 420x48 content 420x16 margin 16,0,16,0\n"
+            "            line 0 y=0 h=16 asc=12.8 w=24\n"
+            "            #text \"sub\" at (0,0) 0x0 content 0x0 margin 16,0,16,0\n"
+            "  li at (0,64) 460x32 content 460x16 margin 0,0,16,0 display listitem\n"
+            "    line 0 y=-16 h=32 asc=0 w=460 block\n"
+            "    p at (0,-16) 460x48 content 460x16 margin 16,0,16,0\n"
+            "      line 0 y=0 h=16 asc=12.8 w=24\n"
+            "      #text \"two\" at (0,0) 0x0 content 0x0 margin 16,0,16,0\n");
+}
+
 }  // namespace
 }  // namespace ht::test
