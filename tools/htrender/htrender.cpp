@@ -14,6 +14,7 @@
 #include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/htmldraw.h"
 #include "htplatform/panelrequests.h"
 #include "htutils/startup.h"
@@ -86,6 +87,10 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     r.Url = Url;
     return requests.GetImage(r);
   };
+  // The engine's own sheet gives body no margin (an editor's host brings
+  // its own); a browser gives it 8 px, and pages are written for that.
+  // Weight 0: any rule of the page wins over it.
+  doc->Styles->Parse(u"body {margin: 8px}", 0);
   // Pictures load as the layout asks for them, so they are in place before
   // the one paint.
   doc->BackgroundImageLoading = false;
