@@ -130,7 +130,11 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   run->SetXSize(CalcWidth());
   run->SetYSize(runHeight());
   const TElementPosition pos = PositionOf(this);
-  if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && SelfFlow && !PositionedOut(pos) &&
+  // Shrink-to-fit boxes grow to their unbreakable content. A block-level
+  // flex container does not: it is as wide as its container, as a block
+  // is, and what does not fit overflows (widened, it took a documentation
+  // page's whole body past the viewport because of one long code line).
+  if ((d == dsInlineBlock || d == dsInlineFlex) && SelfFlow && !PositionedOut(pos) &&
       !Floated(this) && FStyle && FStyle->OverflowX() == eoVisible && FStyle->Width().Auto() &&
       SelfFlow->MinWidth > InnerWidth) {
     InnerWidth = SelfFlow->MinWidth;

@@ -66,5 +66,20 @@ TEST_F(DocPatternsTest, NestedListMarginsCollapseWithThePreviousParagraph) {
             "      #text \"two\" at (0,0) 0x0 content 0x0 margin 16,0,16,0\n");
 }
 
+TEST_F(DocPatternsTest, FlexContainerKeepsItsContainersWidth) {
+  // A theme's page body in a flex container: a code line wider than the
+  // viewport overflows its block instead of widening the whole page.
+  Lay(u"pre {margin: 0}",
+      u"<div id=d style='display:flex'><div id=w style='width:100%'><pre>" + String(80, u'x') + u"</pre></div></div>");
+  EXPECT_EQ(Dump(u"d"),
+            "div#d at (0,0) 500x16 content 500x16 display flex\n"
+            "  line 0 y=0 h=16 asc=0 w=500 block\n"
+            "  div#w at (0,0) 500x16 content 500x16\n"
+            "    line 0 y=0 h=16 asc=0 w=500 block\n"
+            "    pre at (0,0) 500x16 content 500x16\n"
+            "      line 0 y=0 h=16 asc=12.8 w=640\n"
+            "      #text \"" + std::string(80, 'x') + "\" at (0,0) 0x0 content 0x0\n");
+}
+
 }  // namespace
 }  // namespace ht::test
