@@ -81,5 +81,24 @@ TEST_F(DocPatternsTest, FlexContainerKeepsItsContainersWidth) {
             "      #text \"" + std::string(80, 'x') + "\" at (0,0) 0x0 content 0x0\n");
 }
 
+TEST_F(DocPatternsTest, HyphensOfAnInlineParagraphNeverCutWordsAnywhere) {
+  // A note's paragraph runs inline after its title and asks for hyphens;
+  // its owner does not. With no hyphenation point known a word that does
+  // not fit goes to the next line whole.
+  Lay(u"p {hyphens: auto; display: inline; margin: 0}",
+      u"<div id=n style='width:100px'><p>aaaa bbbbbbbbb</p></div>");
+  EXPECT_EQ(Dump(u"n", true),
+            "div#n at (0,0) 100x32 content 100x32\n"
+            "  line 0 y=0 h=16 asc=12.8 w=32\n"
+            "    run p at (0,0) 0x16 asc=12.8\n"
+            "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+            "    run \" \" at (32,0) -8x16 asc=12.8\n"
+            "  line 1 y=16 h=16 asc=12.8 w=72\n"
+            "    run \"bbbbbbbbb\" at (0,16) 72x16 asc=12.8\n"
+            "    run p at (72,16) 0x16 asc=12.8\n"
+            "  p at (0,0) 0x0 content 0x16 display inline\n"
+            "    #text \"aaaa bbbbbbbbb\" at (0,0) 0x0 content 0x0\n");
+}
+
 }  // namespace
 }  // namespace ht::test
