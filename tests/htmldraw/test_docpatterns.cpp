@@ -100,5 +100,21 @@ TEST_F(DocPatternsTest, HyphensOfAnInlineParagraphNeverCutWordsAnywhere) {
             "    #text \"aaaa bbbbbbbbb\" at (0,0) 0x0 content 0x0\n");
 }
 
+TEST_F(DocPatternsTest, PercentagesOfTheViewportAndStretchedPositionedBoxes) {
+  // Widths in percent of the page, and a bar positioned from left to right
+  // with a border: its margin box spans the container from left to right.
+  Lay(u"div {border: 2px solid}",
+      u"<div id=h style='width:50%'>a</div>"
+      u"<div id=b style='position:absolute;top:40px;left:10px;right:10px;padding:0 5px'>b</div>");
+  EXPECT_EQ(Dump(u"h"),
+            "div#h at (0,0) 254x20 content 250x16 border 2,2,2,2\n"
+            "  line 0 y=0 h=16 asc=12.8 w=8\n"
+            "  #text \"a\" at (0,0) 0x0 content 0x0\n");
+  EXPECT_EQ(Dump(u"b"),
+            "div#b at (10,40) 480x20 content 466x16 border 2,2,2,2 padding 0,5,0,5\n"
+            "  line 0 y=0 h=16 asc=12.8 w=8\n"
+            "  #text \"b\" at (0,0) 0x0 content 0x0\n");
+}
+
 }  // namespace
 }  // namespace ht::test
