@@ -89,6 +89,25 @@ TEST(HtRender, BodyMarginIsTheBrowsersUnlessThePageSetsIt) {
   }
 }
 
+// Viewport heights are the page's height, as in a browser window showing
+// the whole page (a sidebar as tall as the viewport, here a bar).
+TEST(HtRender, ViewportHeightIsThePagesHeight) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-vh";
+  const std::string html =
+      "<div style='height:300px'></div>"
+      "<div style='position:absolute;top:0;left:0;height:100vh;border-left:4px solid black'></div>";
+  FILE* f = std::fopen((base + ".html").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(html.data(), 1, html.size(), f);
+  std::fclose(f);
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  TBitmap picture;
+  ASSERT_TRUE(ReadPng(base + ".png", picture));
+  EXPECT_EQ(picture.Height(), 316);
+  EXPECT_LT(Pixel(picture, 9, 250) & 0xFF, 128u);
+}
+
 // Pages with missing resources or broken markup still give a picture.
 TEST(HtRender, DamagedPagesStillRender) {
   std::string nested;

@@ -96,8 +96,16 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
   doc->BackgroundImageLoading = false;
   doc->LazyImageLoading = false;
   doc->Parse(html, heUTF16, 0);
-  // A one-pixel viewport: the picture is as tall as the content.
-  doc->CalcSize(Width, 1);
+  // The picture is as tall as the content, and so is the viewport a browser
+  // showing the whole page has: a first layout in a one-pixel viewport
+  // measures the content, a second gives viewport heights (100vh) that
+  // height rather than one pixel.
+  const auto layOut = [&] {
+    doc->CalcSize(Width, 1);
+    const int h = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
+    if (h > 1) doc->CalcSize(Width, h);
+  };
+  layOut();
   // Pictures still queued (none while they load synchronously) get up to
   // 10 s to arrive or fail; the page is laid out again if any were waited for.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -107,7 +115,7 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     waited = true;
   }
-  if (waited) doc->CalcSize(Width, 1);
+  if (waited) layOut();
   const int height = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
 
   TBitmap picture(Width, height);
