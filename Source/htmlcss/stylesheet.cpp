@@ -403,8 +403,11 @@ const TCSSToken* FirstValueToken(const TCSSSection* R, StringView Name) {
 void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   if (IsBlank(S)) return;
   TCSSParser p(S);
+  size_t imported = 0;
   try {
     while (p.NextSection()) {
+      // The @import rules read so far come before this rule.
+      imported = AddImports(p.Imports, imported, SetWeight, Custom);
       TCSSSection* r = std::exchange(p.Section, nullptr);
       r->URL = URL;
       if (r->Values.Empty()) {
@@ -440,19 +443,45 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   } catch (const Exception&) {
     // A token the reader cannot handle ends the sheet; what was read stays.
   }
-  // A sheet importing itself, or one URL twice, is listed once: the loader
-  // reads what the list holds, so a cycle would never end there.
-  for (const TCSSImport& imp : p.Imports) {
-    if (imp.Token.Name.empty()) continue;
-    String u = URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name);
-    if ((!URL.empty() && u == URL) || Imports()->IndexOf(u) >= 0) continue;
-    Imports()->Add(u);
-  }
+  AddImports(p.Imports, imported, SetWeight, Custom);
   if (p.MediaSets) {
     for (int i = p.MediaSets->Count() - 1; i >= 0; --i)
       AddMediaSet(static_cast<TCSSMediaSet*>(p.MediaSets->Items(i)), true);
     p.MediaSets->OwnsObjects = false;
   }
+}
+
+size_t TCSSStyleSheet::AddImports(const std::vector<TCSSImport>& Imports, size_t From, int64_t SetWeight,
+                                  bool Custom) {
+  // Sheets import each other in chains of a few; a deeper chain is a loop
+  // through ever new URLs.
+  constexpr size_t kMaxImportDepth = 16;
+  for (size_t i = From; i < Imports.size(); ++i) {
+    const TCSSImport& imp = Imports[i];
+    if (imp.Token.Name.empty()) continue;
+    String u = URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name);
+    // A sheet importing itself or one that imports it, or one URL twice, is
+    // listed and read once, so a cycle of imports ends.
+    if ((!URL.empty() && u == URL) || this->Imports()->IndexOf(u) >= 0 ||
+        std::find(ImportChain.begin(), ImportChain.end(), u) != ImportChain.end())
+      continue;
+    this->Imports()->Add(u);
+    if (!OnImport || ImportChain.size() >= kMaxImportDepth) continue;
+    const String text = OnImport(u);
+    if (IsBlank(text)) continue;
+    // Relative references inside the imported sheet are its own.
+    ImportChain.push_back(std::exchange(URL, u));
+    try {
+      Parse(text, SetWeight, Custom);
+    } catch (...) {
+      URL = std::move(ImportChain.back());
+      ImportChain.pop_back();
+      throw;
+    }
+    URL = std::move(ImportChain.back());
+    ImportChain.pop_back();
+  }
+  return Imports.size();
 }
 
 void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {

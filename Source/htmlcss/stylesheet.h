@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,8 @@ class TCSSStyleMaps : public TObject {
   TCSSStyleMap* PseudoMap = nullptr;
 };
 
+struct TCSSImport;
+
 class TCSSStyleSheet : public TObject {
   HT_SIMPLE_CLASS(TCSSStyleSheet)
  public:
@@ -177,6 +180,11 @@ class TCSSStyleSheet : public TObject {
   void ClearSection(StringView Selector);
   void DeleteProperty(StringView PropName);
   TStringList* Imports();
+  // Reads the text behind an @import URL (resolved against URL). When set,
+  // Parse reads each imported sheet in place, before the rules that follow
+  // the @import, as the cascade orders them; sheets imported by imported
+  // sheets are read too. Unset, the URLs are only listed in Imports.
+  std::function<String(const String& Url)> OnImport;
 
   bool TestElement(TStyledHTMLNode* E, TCSSSelector* S, TCSSPseudo Pseudo) const;
   // Adds to WL the declarations of every rule filed in Map whose selector
@@ -228,9 +236,13 @@ class TCSSStyleSheet : public TObject {
   THtObjectDictionary* Variables = nullptr;  // TCSSVariable by name; owned
 
  private:
+  std::vector<String> ImportChain;  // URLs of the sheets reading an import now
   // Weight, order and index of one selector of a rule this sheet parsed
   // (Own) or was assigned.
   void IndexSelector(TCSSSelector* S, bool Own);
+  // Lists the @import URLs from Imports[From] on and reads each new one
+  // through OnImport; returns the count handled.
+  size_t AddImports(const std::vector<TCSSImport>& Imports, size_t From, int64_t SetWeight, bool Custom);
   void AddVariable(StringView Name, const TCSSTokens& Tokens);
   void AddCustomFont(StringView Family, StringView Src, int Capacity);
   void AddMediaSet(TCSSMediaSet* MS, bool Own);

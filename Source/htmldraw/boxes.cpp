@@ -75,7 +75,11 @@ void TElement::CalcBoxes(TFlow* Flow) {
   // Runs go into the container's flow, and freeing them relies on that:
   // the container must follow the displays of this pass.
   if (Container != this) FindContainer();
-  CalcSizeFlags(false);
+  // Box building decides the size flags afresh: the root starts fixed and
+  // definite, and what an earlier pass added does not linger. (Never reset,
+  // the root was never definite, so no percentage width of the viewport
+  // and no left-and-right stretched box took effect.)
+  CalcSizeFlags(true);
   if (DisplayOf(this) == dsTableCell && Container && Container->SizeFlags.Contains(sfDefiniteWidth))
     if (auto* cell = ObjectAs<TTableCell>(this))
       if (auto* table = ObjectAs<TTableElement>(cell->Table()); table && table->ColCount == 1)
@@ -329,7 +333,9 @@ bool TElement::CalcBoxWidth(float dX, float MinW, float MaxW) {
     if (d == dsTableCell && definite) E = std::min(E, A - D);
     result = true;
   } else if (definite && (pos == epAbsolute || pos == epFixed) && s && !s->Left().Auto() && !s->Right().Auto()) {
-    E = A - s->Left().ToPixels() - s->Right().ToPixels() - VScrollBarWidth();
+    // The margin box spans from left to right: margins, borders and
+    // paddings come out of the content width, as for a block in flow.
+    E = A - s->Left().ToPixels() - s->Right().ToPixels() - D - VScrollBarWidth();
     result = true;
   } else if (definite && d == dsTable) {
     E = A - D - c->VScrollBarWidth();

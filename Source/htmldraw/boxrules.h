@@ -17,8 +17,11 @@ inline TElementPosition PositionOf(const TStyledHTMLNode* E) {
   return E && E->FStyle ? E->FStyle->fPosition : epStatic;
 }
 inline bool InlineLevelBox(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
+// An inline-flex box shrinks to its content as an inline-block does: box
+// building gives it its max-content width, and sizing it again in the
+// layout pass must not stretch it to the whole line.
 inline bool ShrinkToFitDisplay(TDisplayStyle D) {
-  return D == dsInlineBlock || D == dsTableCell || D == dsInlineTable;
+  return D == dsInlineBlock || D == dsInlineFlex || D == dsTableCell || D == dsInlineTable;
 }
 inline bool OwnFormattingContext(TDisplayStyle D) {
   return D == dsInlineBlock || D == dsTable || D == dsTableRow || D == dsTableCell || D == dsFlex ||

@@ -95,6 +95,10 @@ void THtDocument::AfterConstruction() {
     if (ua && ua->Main && ua->Main->PseudoMap) Styles->Main->PseudoMap->AllPseudo = ua->Main->PseudoMap->AllPseudo;
   }
   if (IHtGlobal* g = HtGlobalIfExists(); g && g->GetStyles()->Count() > 0) Styles->Assign(g->StyleSheet());
+  // Imported sheets are read where their @import stands, so their rules
+  // come before those of the sheet that imports them, and so are the sheets
+  // they import in turn (documentation themes chain three or four).
+  Styles->OnImport = [this](const String& Url) { return GetURL(Url, nullptr); };
 
   StyleLock = new TCriticalSection();
   EventLock = new TCriticalSection();
@@ -229,11 +233,6 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   }
   NormalizeSkeleton();
   if (QuirksMode() && TablesStyleSheet) Styles->Assign(TablesStyleSheet);
-  // Imports that imported sheets add are not fetched.
-  if (TStringList* imports = Styles->Imports()) {
-    const int n = imports->Count();
-    for (int i = 0; i < n && i < imports->Count(); ++i) Styles->Parse(GetURL(imports->Get(i), nullptr), -1, false);
-  }
   if (Styles->CustomFonts) LoadCustomFonts();
   TCSSExtension::AddExtensions(FDocumentClasses, Styles);
   CalcStyle(Styles);
@@ -249,11 +248,15 @@ void THtDocument::NormalizeSkeleton() {
       FTitle = static_cast<TElement*>(n)->InnerText();
       break;
     }
-  // One tagged child "html": the document takes its place.
+  // One element child "html": the document takes its place. Comments and
+  // processing instructions beside it (an XHTML page's "<?xml ...?>", a
+  // "saved from" comment) are no elements: counted, they kept the html
+  // element as a child, and the document became a second body around it.
+  auto isElement = [](THtNode* c) { return !IsOneOf(c->FTag, {u"", u"!", u"?"}); };
   THtNode* only = nullptr;
   int tagged = 0;
   for (int i = 0; i < Count(); ++i)
-    if (THtNode* c = FNodes->GetNode(i); !c->FTag.empty()) {
+    if (THtNode* c = FNodes->GetNode(i); isElement(c)) {
       ++tagged;
       only = c;
     }
@@ -272,7 +275,7 @@ void THtDocument::NormalizeSkeleton() {
   if (BodyElement) {
     int content = 0;
     for (int i = 0; i < Count(); ++i)
-      if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"head", u"style", u"meta", u"report-objects", u"script"}))
+      if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"?", u"head", u"style", u"meta", u"report-objects", u"script"}))
         ++content;
     if (content >= 2) BodyElement = nullptr;
   }

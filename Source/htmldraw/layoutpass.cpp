@@ -130,7 +130,11 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   run->SetXSize(CalcWidth());
   run->SetYSize(runHeight());
   const TElementPosition pos = PositionOf(this);
-  if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && SelfFlow && !PositionedOut(pos) &&
+  // Shrink-to-fit boxes grow to their unbreakable content. A block-level
+  // flex container does not: it is as wide as its container, as a block
+  // is, and what does not fit overflows (widened, it took a documentation
+  // page's whole body past the viewport because of one long code line).
+  if ((d == dsInlineBlock || d == dsInlineFlex) && SelfFlow && !PositionedOut(pos) &&
       !Floated(this) && FStyle && FStyle->OverflowX() == eoVisible && FStyle->Width().Auto() &&
       SelfFlow->MinWidth > InnerWidth) {
     InnerWidth = SelfFlow->MinWidth;
@@ -237,8 +241,12 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
     return Value;
   }
   if (!P->MarginSet(2)) return 0;
-  if (P->InnerHeight == 0) return static_cast<int>(std::lround(std::min(MarginTop, P->MarginBottom + P->MarginTop)));
-  const int T = static_cast<int>(std::lround(MarginTop));
+  // Value may be a descendant's top margin passing up through this block
+  // (a list item's first paragraph inside a nested list): that margin, not
+  // only the block's own, meets the previous sibling's bottom margin.
+  const int T = CollapsedMargins(static_cast<int>(std::lround(MarginTop)), Value);
+  if (P->InnerHeight == 0)
+    return static_cast<int>(std::lround(std::min(static_cast<float>(T), P->MarginBottom + P->MarginTop)));
   int B = static_cast<int>(std::lround(P->MarginBottom));
   if (B == 0 && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
     const THtLineInfo& last = P->SelfFlow->Lines.back();
@@ -258,7 +266,11 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
   else if (const THtLineInfo& next = Flow->Lines[Flow->Line + 1]; next.IsBlock && next.FirstBox)
     P = next.FirstBox->E;
   if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(2)) return 0;
-  const int result = std::max(0, static_cast<int>(std::lround(MarginBottom - P->MarginBottom)));
+  // The last child's bottom margin and its parent's adjoin and become one,
+  // the larger, outside the parent: the child's whole margin leaves the
+  // parent's content. (Leaving the part the parent's own margin covered
+  // inside doubled the gap after every nested list.)
+  const int result = std::max(0, static_cast<int>(std::lround(MarginBottom)));
   if (MarginBottom > P->MarginBottom) {
     P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
     SetMargin(P, P->MarginBottom, MarginBottom);

@@ -546,9 +546,16 @@ bool TFlow::CalcLines() {
       } else {
         THtLineBlock* cut = cursor;
         THtLineBlock* made;
-        if (wordBreak == wbHyphens && lang) {
+        // Hyphens asked by an inline element of an owner that does not
+        // hyphenate: its own language hyphenates it. Cut by width, its words
+        // broke anywhere, without a hyphen.
+        THtLanguage* runLang = wordBreak != wbHyphens ? nullptr
+                               : lang                  ? lang
+                               : cursor->E             ? THtLanguage::GetLanguage(cursor->E->Lang())
+                                                       : nullptr;
+        if (runLang) {
           THtLineBlock* ba = nullptr;
-          cursor = HyphenateRun(cursor, lineStart, lang, ba);
+          cursor = HyphenateRun(cursor, lineStart, runLang, ba);
           made = ba && ba != cut ? ba : cut;
         } else {
           made = SplitRunAt(cursor, FLineWidth - CurrentX);

@@ -173,8 +173,11 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
   if (NewTag == u"li") return FindOpenChild({u"ul", u"ol"}, Stop);
   if (NewTag == u"dt") return FindOpenChild({u"dl"}, Stop);
   if (NewTag == u"dd") {
-    THtNode* r = FindOpenChild({u"dl"}, Stop);
-    return r ? r : FindOpenTag({u"dd"}, Stop, false);
+    // Inside a dl (the open node itself among them: a table of contents
+    // nests a dl in a dd) only what is open within that dl closes; a "dd"
+    // further out is its container and stays open.
+    if (FindOpenTag({u"dl"}, Stop, false)) return FindOpenChild({u"dl"}, Stop);
+    return FindOpenTag({u"dd"}, Stop, false);
   }
   if (NewTag == u"body") return FindOpenTag({u"head"}, Stop, false);
   if (NewTag == u"a") return FindOpenTag({u"a"}, Stop, false);

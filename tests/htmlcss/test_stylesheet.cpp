@@ -312,6 +312,29 @@ TEST_F(StyleSheetTest, ImportsAreResolvedAndListedOnce) {
   EXPECT_EQ(local.Imports()->Get(0), u"x.css");
 }
 
+TEST_F(StyleSheetTest, ImportedSheetsAreReadInPlaceAndEndOnEndlessChains) {
+  // Every imported sheet imports a new URL: the chain ends at a fixed depth.
+  TCSSStyleSheet s;
+  s.URL = u"http://example.com/a/main.css";
+  std::vector<String> asked;
+  s.OnImport = [&](const String& Url) {
+    asked.push_back(Url);
+    return u"@import url(n" + IntToStr(static_cast<int>(asked.size())) + u".css); p {margin-left: " +
+           IntToStr(static_cast<int>(asked.size())) + u"px}";
+  };
+  s.Parse(u"@import url(sub/n0.css); p {margin-left: 0px}");
+  ASSERT_EQ(asked.size(), 16u);
+  EXPECT_EQ(asked[0], u"http://example.com/a/sub/n0.css");
+  EXPECT_EQ(asked[1], u"http://example.com/a/sub/n1.css");  // against the importing sheet
+  EXPECT_EQ(s.URL, u"http://example.com/a/main.css");
+  EXPECT_EQ(s.Imports()->Count(), 17);
+  // The deepest sheet's rule was read first and the main sheet's last.
+  ASSERT_EQ(s.SectionCount(), 17);
+  const String css = s.AsString();
+  EXPECT_LT(css.find(u"margin-left:16px"), css.find(u"margin-left:1px"));
+  EXPECT_LT(css.find(u"margin-left:1px"), css.find(u"margin-left:0px"));
+}
+
 TEST_F(StyleSheetTest, ParseValuesMakesOneUniversalRule) {
   TCSSStyleSheet s;
   s.ParseValues(u"color: red; margin: 1px 2px", CSSInlineWeight);

@@ -80,6 +80,12 @@ TEST_F(DocumentParse, Skeleton) {
       {u"<p>a</p><p>b</p>", u"body", u"p,p", true, u"p,p"},
       // An html element without body: a new body gathers the content.
       {u"<html><p>a</p><p>b</p></html>", u"html", u"body", false, u"p,p"},
+      // A processing instruction or a comment beside the html element
+      // (XHTML pages) stays a child of the document, which still takes the
+      // html element's place.
+      {u"<?xml version=\"1.0\"?>\n<!DOCTYPE html><html><head></head><body><p>a</p></body></html>", u"html",
+       u"?,#text,head,body", false, u"p"},
+      {u"<!DOCTYPE html><!-- saved --><html><body><p>a</p></body></html>", u"html", u"!,body", false, u"p"},
       // Nothing at all. (The steps give a body here.)
       {u"", u"body", u"", true, u""},
   };

@@ -104,6 +104,21 @@ TEST_F(ElementAttrs, LinkedSheets) {
   }
 }
 
+TEST_F(ElementAttrs, ImportedSheetsComeBeforeTheImporterAndChain) {
+  // A documentation theme: the linked sheet imports a theme, which imports
+  // a base sheet, which (wrongly) imports the linked sheet again.
+  Urls[u"css/main.css"] = u"@import url(\"theme.css\"); p {color: red}";
+  Urls[u"css/theme.css"] = u"@import url(base.css); p {color: green} p.b {color: blue}";
+  Urls[u"css/base.css"] = u"@import url(main.css); p.c {color: green} p.b {color: red}";
+  TOwned<THtDocument> d = Load(u"<html><head><link rel=stylesheet href=css/main.css></head>"
+                               u"<body><p id=a>a</p><p id=b class=b>b</p><p id=c class=c>c</p></body></html>");
+  // The linking sheet's own rule follows the imported ones and wins.
+  EXPECT_EQ(Color(d.get(), u"a"), 0xFFFF0000u);
+  EXPECT_EQ(Color(d.get(), u"b"), 0xFF0000FFu);
+  EXPECT_EQ(Color(d.get(), u"c"), 0xFF008000u);
+  EXPECT_EQ(Fetched, (std::vector<String>{u"css/main.css", u"css/theme.css", u"css/base.css"}));
+}
+
 TEST_F(ElementAttrs, BodyLinkColour) {
   TOwned<THtDocument> d =
       Load(u"<style>a.k {color: green}</style><body link=red><a id=a href=x>a</a><a id=b class=k href=y>b</a></body>");

@@ -105,26 +105,26 @@ const DumpCase kMarginCases[] = {
      "  div#p at (0,10) 500x21 content 500x10 margin 10,0,0,0 border 0,0,1,0\n"
      "    line 0 y=-20 h=30 asc=0 w=500 block\n"
      "    div at (0,-20) 500x30 content 500x10 margin 20,0,0,0\n"},
-    {"a last child's larger bottom margin goes to the parent",
+    {"a last child's larger bottom margin goes to the parent, leaving its content",
      u"<div id=p style='margin-bottom:10px'><div style='height:10px;margin-bottom:30px'></div></div>"
      u"<div style='height:10px'></div>",
-     "div#c at (0,0) 500x60 content 500x60\n"
-     "  line 0 y=0 h=50 asc=0 w=500 block\n"
-     "  line 1 y=50 h=10 asc=0 w=500 block\n"
-     "  div#p at (0,0) 500x50 content 500x20 margin 0,0,30,0\n"
-     "    line 0 y=0 h=20 asc=0 w=500 block\n"
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=40 asc=0 w=500 block\n"
+     "  line 1 y=40 h=10 asc=0 w=500 block\n"
+     "  div#p at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
+     "    line 0 y=0 h=10 asc=0 w=500 block\n"
      "    div at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
-     "  div at (0,50) 500x10 content 500x10\n"},
-    {"a last child's smaller bottom margin stays inside",
+     "  div at (0,40) 500x10 content 500x10\n"},
+    {"a last child's smaller bottom margin collapses into the parent's",
      u"<div id=p style='margin-bottom:30px'><div style='height:10px;margin-bottom:10px'></div></div>"
      u"<div style='height:10px'></div>",
-     "div#c at (0,0) 500x60 content 500x60\n"
-     "  line 0 y=0 h=50 asc=0 w=500 block\n"
-     "  line 1 y=50 h=10 asc=0 w=500 block\n"
-     "  div#p at (0,0) 500x50 content 500x20 margin 0,0,30,0\n"
-     "    line 0 y=0 h=20 asc=0 w=500 block\n"
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=40 asc=0 w=500 block\n"
+     "  line 1 y=40 h=10 asc=0 w=500 block\n"
+     "  div#p at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
+     "    line 0 y=0 h=10 asc=0 w=500 block\n"
      "    div at (0,0) 500x20 content 500x10 margin 0,0,10,0\n"
-     "  div at (0,50) 500x10 content 500x10\n"},
+     "  div at (0,40) 500x10 content 500x10\n"},
     {"no collapsing through a border",
      u"<div id=p style='margin-top:10px;border-top:1px solid'><div style='height:10px;margin-top:20px'></div></div>",
      "div#c at (0,0) 500x41 content 500x31 margin 10,0,0,0\n"

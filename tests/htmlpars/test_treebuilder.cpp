@@ -22,6 +22,10 @@ const TBuildCase kBuildCases[] = {
     {"<ul><li>a<ul><li>b</ul><li>c</ul>", "ul(li(\"a\" ul(li(\"b\"))) li(\"c\"))"},
     {"<dl><dt>t<dd>d</dl>", "dl(dt(\"t\") dd(\"d\"))"},
     {"<dd>a<dd>b", "dd(\"a\") dd(\"b\")"},
+    // a generated table of contents: a dl in a dd holds a dd of its own
+    {"<dl><dt>a<dd><dl><dt>b</dt><dd>c</dd></dl></dd><dt>d</dl>",
+     "dl(dt(\"a\") dd(dl(dt(\"b\") dd(\"c\"))) dt(\"d\"))"},
+    {"<dl><dt>a<dd><dl><dt>b<dd>c</dl><dd>e</dl>", "dl(dt(\"a\") dd(dl(dt(\"b\") dd(\"c\"))) dd(\"e\"))"},
     {"<p><div>x</div>", "p div(\"x\")"},
     {"<p>a<h1>b</h1>", "p(\"a\") h1(\"b\")"},
     {"<p>a<span>b</span>", "p(\"a\" span(\"b\"))"},

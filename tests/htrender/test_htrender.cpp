@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/bitmap_pixels.h"
 #include "support/png_compare.h"
 
 namespace ht::test {
@@ -57,6 +58,54 @@ TEST(HtRender, BasicPageAtFourHundredPixels) {
   ASSERT_TRUE(ReadPng(out, picture));
   EXPECT_EQ(picture.Width(), 400);
   EXPECT_TRUE(MatchesReferenceImage(picture, "basic"));
+}
+
+// Pages are written for a browser's 8 px body margin; any rule of the page
+// that sets it, however weak its selector, wins.
+TEST(HtRender, BodyMarginIsTheBrowsersUnlessThePageSetsIt) {
+  struct Case {
+    const char* Style;
+    int Left;
+  } cases[] = {{"", 8}, {"* {margin: 0}", 0}, {"body {margin: 3px}", 3}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Style);
+    const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-margin" + std::to_string(index++);
+    const std::string html = std::string("<style>") + c.Style +
+                             "</style><div style='border-left: 4px solid black; height: 20px'></div>";
+    FILE* f = std::fopen((base + ".html").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(html.data(), 1, html.size(), f);
+    std::fclose(f);
+    const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
+    ASSERT_EQ(r.Status, 0) << r.Errors;
+    TBitmap picture;
+    ASSERT_TRUE(ReadPng(base + ".png", picture));
+    // The first dark pixel of a row through the border.
+    int left = -1;
+    for (int x = 0; x < picture.Width() && left < 0; ++x)
+      if ((Pixel(picture, x, c.Left + 10) & 0xFF) < 128) left = x;
+    EXPECT_EQ(left, c.Left);
+  }
+}
+
+// Viewport heights are the page's height, as in a browser window showing
+// the whole page (a sidebar as tall as the viewport, here a bar).
+TEST(HtRender, ViewportHeightIsThePagesHeight) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-vh";
+  const std::string html =
+      "<div style='height:300px'></div>"
+      "<div style='position:absolute;top:0;left:0;height:100vh;border-left:4px solid black'></div>";
+  FILE* f = std::fopen((base + ".html").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(html.data(), 1, html.size(), f);
+  std::fclose(f);
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  TBitmap picture;
+  ASSERT_TRUE(ReadPng(base + ".png", picture));
+  EXPECT_EQ(picture.Height(), 316);
+  EXPECT_LT(Pixel(picture, 9, 250) & 0xFF, 128u);
 }
 
 // Pages with missing resources or broken markup still give a picture.

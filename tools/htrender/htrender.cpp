@@ -14,6 +14,7 @@
 #include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmlcss/builtinsheets.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/htmldraw.h"
 #include "htplatform/panelrequests.h"
 #include "htutils/startup.h"
@@ -86,13 +87,25 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     r.Url = Url;
     return requests.GetImage(r);
   };
+  // The engine's own sheet gives body no margin (an editor's host brings
+  // its own); a browser gives it 8 px, and pages are written for that.
+  // Weight 0: any rule of the page wins over it.
+  doc->Styles->Parse(u"body {margin: 8px}", 0);
   // Pictures load as the layout asks for them, so they are in place before
   // the one paint.
   doc->BackgroundImageLoading = false;
   doc->LazyImageLoading = false;
   doc->Parse(html, heUTF16, 0);
-  // A one-pixel viewport: the picture is as tall as the content.
-  doc->CalcSize(Width, 1);
+  // The picture is as tall as the content, and so is the viewport a browser
+  // showing the whole page has: a first layout in a one-pixel viewport
+  // measures the content, a second gives viewport heights (100vh) that
+  // height rather than one pixel.
+  const auto layOut = [&] {
+    doc->CalcSize(Width, 1);
+    const int h = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
+    if (h > 1) doc->CalcSize(Width, h);
+  };
+  layOut();
   // Pictures still queued (none while they load synchronously) get up to
   // 10 s to arrive or fail; the page is laid out again if any were waited for.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -102,7 +115,7 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     waited = true;
   }
-  if (waited) doc->CalcSize(Width, 1);
+  if (waited) layOut();
   const int height = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
 
   TBitmap picture(Width, height);
