@@ -273,3 +273,25 @@ TEST(ScriptAsync, InALibraryTheContinuationRunsOnTheWorker) {
   EXPECT_EQ(p.GetMarks(), u"d");
   EXPECT_TRUE(MainThreadQueue().Empty());
 }
+
+TEST(ScriptAsync, AThreadThatCannotStartRaisesAndLeavesNothing) {
+  SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
+  struct TRestore {
+    ~TRestore() { SetScriptSystem(nullptr); }
+  } restore;
+  const char16_t* const calls[] = {u"Async(@Work, @Work, 1)", u"t := SetTimeout(@Work, 10)"};
+  for (const char16_t* call : calls) {
+    TAsyncProgram p(String(u"function Work(a: integer): integer; begin Mark('w'); result := a end;\n") + call);
+    String message;
+    try {
+      p.Run();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(FirstLine(message), u"Thread creation error: Operation not permitted") << StringToUTF8(call);
+    // The thread left the list and was freed (the sanitizer build sees a leak otherwise).
+    EXPECT_TRUE(p.P->fThreads.empty());
+    PumpFor(20);
+    EXPECT_EQ(p.GetMarks(), u"");
+  }
+}
