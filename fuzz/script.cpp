@@ -11,7 +11,8 @@
 // record result), so scripts reach native calls and member assignment.
 // The shared library is the real one, except that Async, SetTimeout and
 // scripts' own engines are refused on every engine: worker threads and
-// inner engines would outlive the watchdog (the unit tests cover them).
+// inner engines would outlive the watchdog (the unit tests cover them), and
+// the library has no web client.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "htscriptparse/htlibrary.h"
 #include "htscriptparse/htscriptparse.h"
 #include "htscriptparse/scriptos.h"
 #include "htutils/startup.h"
@@ -113,6 +115,8 @@ struct TSetup {
   TSetup() {
     HtUtilsStartup();
     HtScriptParseStartup();
+    // No web client: fuzzed scripts stay off the network.
+    SetInetClientBinding(nullptr);
     GetScriptGlobal();
     TLibraryLoader refuse;
     refuse.LoadLibrary = [](const String&) -> void* { return nullptr; };

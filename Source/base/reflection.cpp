@@ -205,6 +205,23 @@ String ValueToString(const TValue& V) {
   InvalidValueCast();
 }
 
+RawByteString ValueToRawString(const TValue& V) {
+  switch (V.Kind()) {
+    case vkEmpty:
+      return RawByteString();
+    case vkString:
+      return Variant(V.AsStringRaw()).AsRawByteString();
+    case vkVariant:
+      return V.AsVariant().AsRawByteString();
+    case vkRef:
+      if (V.Target()) return ValueToRawString(*V.Target());
+      break;
+    default:
+      break;
+  }
+  InvalidValueCast();
+}
+
 Char ValueToChar(const TValue& V) {
   const TValue& v = V.Deref();
   if (v.Kind() == vkString) {

@@ -127,6 +127,9 @@ int64_t ValueToInteger(const TValue& V);
 double ValueToFloat(const TValue& V);
 bool ValueToBoolean(const TValue& V);
 String ValueToString(const TValue& V);
+// A byte string: a byte-string variant as it is, text one byte per
+// character (characters above 255 become '?').
+RawByteString ValueToRawString(const TValue& V);
 Char ValueToChar(const TValue& V);
 Variant ValueToVariant(const TValue& V);
 // The object a value holds (nil for an empty one), which must be of Class.
@@ -321,6 +324,8 @@ struct TRttiTraits {
       return TValue::Float(static_cast<double>(V));
     } else if constexpr (std::is_same_v<T, String>) {
       return TValue::Str(V);
+    } else if constexpr (std::is_same_v<T, RawByteString>) {
+      return TValue::Var(Variant::FromRawString(V));
     } else if constexpr (std::is_same_v<T, TValue>) {
       return V;
     } else if constexpr (std::is_same_v<T, Variant>) {
@@ -366,6 +371,8 @@ struct TRttiTraits {
       return static_cast<T>(ValueToFloat(V));
     } else if constexpr (std::is_same_v<T, String>) {
       return ValueToString(V);
+    } else if constexpr (std::is_same_v<T, RawByteString>) {
+      return ValueToRawString(V);
     } else if constexpr (std::is_same_v<T, TValue>) {
       return V;
     } else if constexpr (std::is_same_v<T, Variant>) {
@@ -438,6 +445,8 @@ struct TRttiTraits {
       return new TRttiType(tkFloat, u"Double");
     } else if constexpr (std::is_same_v<T, String>) {
       return new TRttiType(tkString, u"string");
+    } else if constexpr (std::is_same_v<T, RawByteString>) {
+      return new TRttiType(tkString, u"RawByteString");
     } else if constexpr (std::is_same_v<T, TValue>) {
       return new TRttiType(tkVariant, u"Variant");
     } else if constexpr (std::is_same_v<T, Variant>) {

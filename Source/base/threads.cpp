@@ -38,8 +38,10 @@ void TThread::BeforeDestruction() {
 void TThread::Start() {
   std::lock_guard<std::mutex> g(FJoinLock);
   if (FStarted.load()) return;
-  FStarted.store(true);
+  // Started only once the system has made the thread: a failure raises
+  // std::system_error and leaves the object unstarted.
   FThread = std::thread([this] { Run(); });
+  FStarted.store(true);
 }
 
 void TThread::Run() {

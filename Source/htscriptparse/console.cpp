@@ -8,6 +8,7 @@
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptos.h"
 #include "htscriptparse/scriptvalues.h"
 
 namespace ht {
@@ -136,7 +137,7 @@ void StartAsync(THtScriptParser* P, THtAsync* A) {
   A->SetFreeOnTerminate(true);
   P->AddThread(A);
   try {
-    A->Start();
+    ScriptSystem().StartThread(*A);
   } catch (const std::system_error& e) {
     P->RemoveThread(A);
     FreeObject(A);

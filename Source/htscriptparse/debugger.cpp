@@ -1,6 +1,8 @@
 // The engine's side of a debugger: modes, stepping, breakpoints and the
 // pause loop that every evaluation passes through while a debugger is
 // attached. Without a debugger nothing pauses: nobody could resume.
+// Threads: the main thread keeps the engine while paused and runs the front
+// end's messages; a worker thread releases it while it waits.
 #include <chrono>
 #include <thread>
 
@@ -112,10 +114,20 @@ void THtScriptParser::DebugHook() {
   if (mode != sdmPaused && mode != sdmDisabled && unit && unit->BreakpointCount() > 0)
     if (THtBreakpoint* b = unit->GetBreakpointAt(line); b && BreakpointHit(b)) SetDebuggerMode(sdmPaused);
   while (fDebuggerMode == sdmPaused) {
-    if (IsMainThread())
+    if (IsMainThread()) {
       d->ProcessMessages(this);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    // A worker lets go of the engine while it waits, so the main thread
+    // (the front end's Evaluate, continuations, timers) is not locked out.
+    // Its own expression is current again once it holds the engine; the
+    // mode is tested again then, as an Evaluate in between changes it for
+    // a moment.
+    TScriptExpression* current = CurrentExpression;
+    const int depth = EngineLock.LeaveAll();
+    while (fDebuggerMode == sdmPaused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EngineLock.EnterAgain(depth);
+    CurrentExpression = current;
   }
 }
 

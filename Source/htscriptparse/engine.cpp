@@ -23,7 +23,9 @@ namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptParser, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(THtScriptGlobal, THtScriptParser)
-HT_IMPLEMENT_SIMPLE_CLASS(THtScriptDebugger, TObject)
+HT_IMPLEMENT_CLASS(THtScriptDebugger, THtScriptDebuggerClass, TObject)
+
+THtScriptDebugger* THtScriptDebuggerClass::Create(TRef<IHtDebuggerWindow>) const { return nullptr; }
 
 THtScriptDebugger* GlobalScriptDebugger = nullptr;
 
@@ -479,7 +481,10 @@ void THtScriptParser::CheckFreeable(TObject* O) {
 }
 
 TExVariable* THtScriptParser::FindVariable(const String& Name, bool Declare, bool Force) {
-  for (TScriptFunc* f : {MainLocalFunc, LocalFunc})
+  // The routine being read first: while Evaluate reads its expression that
+  // is the evaluation's own function, whose result must not bind to the
+  // result of a paused routine (MainLocalFunc).
+  for (TScriptFunc* f : {LocalFunc, MainLocalFunc})
     if (f && f->LocalVars)
       if (TExVariable* v = f->LocalVars->GetVariable(Name, false)) return v;
   if (TExVariable* v = Vars->GetVariable(Name, false)) return v;
@@ -583,6 +588,10 @@ THtScriptGlobal* GetScriptGlobal() {
 
 void HtScriptParseStartup() { BuildKeywordGrid(); }
 
-void HtScriptParseShutdown() { delete gScriptGlobal.exchange(nullptr); }
+void HtScriptParseShutdown() {
+  // The library first: its destruction still calls the debugger.
+  delete gScriptGlobal.exchange(nullptr);
+  FreeAndNil(GlobalScriptDebugger);
+}
 
 }  // namespace ht

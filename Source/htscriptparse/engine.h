@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "base/object.h"
+#include "base/refcount.h"
 #include "base/ustring.h"
 #include "base/variant.h"
 #include "htdictionary/dictionary.h"
@@ -29,6 +31,8 @@ class THtScriptUnit;
 class THtClassList;
 class TScriptClass;
 class THtScriptGlobal;
+class THtXMLNode;
+class TStrings;
 
 HT_ENUM(THtScriptOption, uint8_t, soRequireVarDeclaration, soAutoFreeComponents)
 using THtScriptOptions = TSet<THtScriptOption>;
@@ -44,13 +48,42 @@ using TVariantArray = std::vector<Variant>;
 using THtGetUnitEvent =
     std::function<bool(THtScriptParser* Sender, const String& ScriptUnitName, String& UnitText)>;
 
-// The hooks a debugger front end gets; every event is empty here. Stepping
-// and breakpoints drive them from the debugger's side.
 HT_ENUM(THtConsoleMessageType, uint8_t, cmtNone, cmtLog, cmtInfo, cmtWarn, cmtError)
 
-class THtScriptDebugger : public TObject {
-  HT_SIMPLE_CLASS(THtScriptDebugger)
+// The window of a debugger front end. The front end defines what it offers;
+// the debugger keeps it for its user interface and the engine calls none of
+// it.
+class IHtDebuggerWindow : public TInterfacedObject {};
+
+class THtScriptDebugger;
+
+// Class reference of THtScriptDebugger; Create is its virtual constructor.
+class THtScriptDebuggerClass : public TClass {
  public:
+  using TClass::TClass;
+  // The base class is abstract: nil.
+  virtual THtScriptDebugger* Create(TRef<IHtDebuggerWindow> AWindow) const;
+};
+template <class T>
+class THtScriptDebuggerClassOf : public THtScriptDebuggerClass {
+ public:
+  using THtScriptDebuggerClass::THtScriptDebuggerClass;
+  THtScriptDebugger* Create(TRef<IHtDebuggerWindow> AWindow) const override {
+    return NewObject<T>(std::move(AWindow));
+  }
+};
+using CHtScriptDebugger = const THtScriptDebuggerClass*;
+
+// A debugger front end. The engine calls the hooks (empty here) as scripts
+// are parsed, run, paused and resumed; stepping and breakpoints are driven
+// from the front end's side through the engine's operations. The abstract
+// operations are the front end's own commands, which the engine never calls.
+class THtScriptDebugger : public TObject {
+  HT_CLASS(THtScriptDebugger, THtScriptDebuggerClass)
+ public:
+  explicit THtScriptDebugger(TRef<IHtDebuggerWindow> AWindow = nullptr) : FWindow(std::move(AWindow)) {}
+  const TRef<IHtDebuggerWindow>& Window() const { return FWindow; }
+
   // The process-wide watch views by type name (case ignored): "TObject",
   // "TColor", "boolean" and "TStringList" from the start. Registering a
   // name again frees the view it had.
@@ -59,6 +92,7 @@ class THtScriptDebugger : public TObject {
   // By the variable's value: an object's class or its nearest registered
   // ancestor, a record's type, else the value's kind.
   static THtScriptDebuggerVisualizer* GetVariableVisualizer(TExVariable* EV);
+
   virtual void OnCreate(THtScriptParser* Sender);
   virtual void OnDestroy(THtScriptParser* Sender);
   virtual void OnRun(THtScriptParser* Sender);
@@ -71,10 +105,31 @@ class THtScriptDebugger : public TObject {
   virtual void ProcessMessages(THtScriptParser* Sender);
   // Output of the script's console.
   virtual void OnConsoleLog(THtScriptParser* Sender, THtConsoleMessageType MessageType, const String& S);
+
+  virtual bool Paused() = 0;
+  virtual TBytes GetLinesAttributes(const String& ScriptUnitName) = 0;
+  virtual void ToggleBreakpoint(const String& ScriptUnitName, int Line) = 0;
+  virtual THtXMLNode* GetBreakpoints() = 0;
+  virtual void SetBreakpoint(const String& ScrioptUnitName, int Line, int PassCount, const String& Condition,
+                             const String& ScriptID) = 0;
+  virtual String GetDebugVariable(const String& s) = 0;
+  virtual String GetDebugObject(int64_t ObjectAddr, int Level) = 0;
+  virtual void ContinueExecution() = 0;
+  virtual void RuntoCursor(const String& ScriptUnitName, int Line) = 0;
+  virtual void RunUntilReturn() = 0;
+  virtual void StepOver() = 0;
+  virtual void TraceInto() = 0;
+  virtual String Evaluate(const String& AExpresstion) = 0;
+  virtual void GetStack(TStrings* L) = 0;
+
   Exception* CurrentException = nullptr;
+
+ protected:
+  TRef<IHtDebuggerWindow> FWindow;
 };
 
-// Process-wide debugger of every engine without one of its own; not owned.
+// Process-wide debugger of every engine without one of its own; the host
+// sets it, HtScriptParseShutdown frees it.
 extern THtScriptDebugger* GlobalScriptDebugger;
 
 class THtAsync;
@@ -91,13 +146,16 @@ class THtEngineLock {
  public:
   void Enter() {
     FMutex.lock();
-    ++FDepth;
+    if (++FDepth == 1) FOwner.store(std::this_thread::get_id());
   }
   void Leave() {
-    --FDepth;
+    if (--FDepth == 0) FOwner.store(std::thread::id());
     FMutex.unlock();
   }
+  // Releases every level the calling thread holds and answers their
+  // number; 0 when it holds none.
   int LeaveAll() {
+    if (FOwner.load() != std::this_thread::get_id()) return 0;
     const int depth = FDepth;
     for (int i = 0; i < depth; ++i) Leave();
     return depth;
@@ -112,6 +170,7 @@ class THtEngineLock {
  private:
   std::recursive_mutex FMutex;
   int FDepth = 0;  // changed only by the holder
+  std::atomic<std::thread::id> FOwner{};
 };
 
 // The constants of one engine, by lower-cased name.
@@ -430,7 +489,8 @@ THtScriptGlobal* GetScriptGlobal();
 // The library engine when it exists, else nil (never creates it).
 THtScriptGlobal* ScriptGlobalInstance();
 
-// Start-up: builds the keyword grid. Shutdown: frees the library engine.
+// Start-up: builds the keyword grid. Shutdown: frees the library engine and
+// GlobalScriptDebugger.
 void HtScriptParseStartup();
 void HtScriptParseShutdown();
 

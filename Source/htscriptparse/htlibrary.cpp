@@ -2,6 +2,7 @@
 
 #include "base/exceptions.h"
 #include "base/reflection.h"
+#include "htinet/inetclient.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
 #include "htmlpars/serialize.h"
@@ -19,8 +20,25 @@ namespace ht {
 
 namespace {
 
+// The web client with its four requests; Post and Delete send their query
+// as bytes (a byte string as it is, text one byte per character).
+void RegisterInetClient(THtScriptGlobal& G) {
+  static const bool done = [] {
+    RegisterRtti<THtInetClient>()
+        .Method(u"Get", &THtInetClient::Get, {u"AURL"})
+        .Method(u"GetBytes", &THtInetClient::GetBytes, {u"AURL"})
+        .Method(u"Post", &THtInetClient::Post, {u"AURL", u"query", u"AContentType"})
+        .Method(u"Delete", &THtInetClient::Delete, {u"AURL", u"query", u"AContentType"});
+    return true;
+  }();
+  (void)done;
+  G.RegisterClass(
+      u"Create()", [](TObject*, TScriptStack&, int, int, Variant& R) { R = ObjectToVar(NewObject<THtInetClient>()); },
+      THtInetClient::StaticClass());
+}
+
 THtLibraryBinding& InetClientBinding() {
-  static THtLibraryBinding binding;
+  static THtLibraryBinding binding = RegisterInetClient;
   return binding;
 }
 

@@ -10,9 +10,10 @@ namespace ht {
 
 class THtScriptGlobal;
 
-// The web client class lives in a unit above the script engine: that unit
-// (or the program) installs its registration here at start-up, before the
-// library is first used. Without one the library has no THtInetClient.
+// The registration of the web client class THtInetClient. The library
+// registers it with Create, Get, GetBytes, Post and Delete; a host that
+// keeps scripts off the network replaces it (an empty binding registers no
+// client) before the library is first used.
 using THtLibraryBinding = std::function<void(THtScriptGlobal& G)>;
 void SetInetClientBinding(THtLibraryBinding Binding);
 

@@ -372,7 +372,7 @@ int RttiTypeToVarType(const TRttiType* T) {
     case tkFloat:
       if (SameText(T->Name, u"TDateTime") || SameText(T->Name, u"TDate")) return varDate;
       return SameText(T->Name, u"Single") ? varSingle : varDouble;
-    case tkString: return varUString;
+    case tkString: return SameText(T->Name, u"RawByteString") ? varString : varUString;
     case tkClass: return varObject;
     case tkVariant: return varVariant;
     case tkRecord: return varRecord;
@@ -456,6 +456,10 @@ TValue VariantToRttiValue(const Variant& V, const TRttiType* Type, const TRttiMe
     case tkFloat:
       return TValue::Float(SameText(Type->Name, u"Single") ? RoundToSingle(V.AsDouble()) : V.AsDouble());
     case tkString:
+      // Bytes stay bytes; text gives one byte per character.
+      if (Type->Name == u"RawByteString")
+        return TValue::Var(V.IsEmpty() || V.IsNull() ? Variant::FromRawString(RawByteString())
+                                                     : Variant::FromRawString(V.AsRawByteString()));
       if (k == varUString) return TValue::Str(V.UString());
       if (V.IsEmpty() || V.IsNull()) return TValue::Str(String());
       return TValue::Str(V.AsString());

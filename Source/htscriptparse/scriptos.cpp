@@ -15,11 +15,13 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "base/datetime.h"
 #include "base/format.h"
 #include "base/stream.h"
+#include "base/threads.h"
 
 namespace ht {
 
@@ -252,6 +254,8 @@ TStream* TScriptSystem::OpenStream(const String& FileName, int Mode) {
   return NewObject<TFileStream>(FileName, static_cast<TFileMode>(Mode >= fmOpenRead && Mode <= fmCreate ? Mode : fmOpenRead));
 }
 
+void TScriptSystem::StartThread(TThread& Thread) { Thread.Start(); }
+
 TScriptFileInfo TRefusingScriptSystem::Stat(const String&, bool) { return TScriptFileInfo(); }
 RawByteString TRefusingScriptSystem::ReadFile(const String& FileName) {
   throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
@@ -279,6 +283,10 @@ int TRefusingScriptSystem::OpenHandle(const String&, int) { return -1; }
 void TRefusingScriptSystem::CloseHandle(int) {}
 TStream* TRefusingScriptSystem::OpenStream(const String& FileName, int) {
   throw EFOpenError(Format(SFOpenError, {FileName, String(SOperationRefused)}));
+}
+
+void TRefusingScriptSystem::StartThread(TThread&) {
+  throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
 }
 
 TScriptSystem& ScriptSystem() { return *SystemSlot(); }

@@ -15,6 +15,7 @@
 namespace ht {
 
 class TStream;
+class TThread;
 
 HT_EXCEPTION_CLASS(EInOutError, Exception)
 HT_EXCEPTION_CLASS(EDirectoryNotFoundException, Exception)
@@ -74,10 +75,14 @@ class TScriptSystem {
   virtual void CloseHandle(int Handle);
   // A file stream (TFileMode); the caller owns it.
   virtual TStream* OpenStream(const String& FileName, int Mode);
+  // Starts a worker thread of the library (Async, SetTimeout); raises
+  // std::system_error when the system cannot create one.
+  virtual void StartThread(TThread& Thread);
 };
 
 // A system that refuses every operation (EInOutError "Operation not
-// permitted") and does not sleep.
+// permitted"; a thread gets std::system_error with that text) and does not
+// sleep.
 class TRefusingScriptSystem : public TScriptSystem {
  public:
   TScriptFileInfo Stat(const String& Path, bool NoFollow) override;
@@ -102,6 +107,7 @@ class TRefusingScriptSystem : public TScriptSystem {
   int OpenHandle(const String& FileName, int Mode) override;
   void CloseHandle(int Handle) override;
   TStream* OpenStream(const String& FileName, int Mode) override;
+  void StartThread(TThread& Thread) override;
 };
 
 // The process's system; the real one until replaced. Replace it before

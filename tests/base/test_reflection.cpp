@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/reflection.h"
 
 namespace ht {
@@ -126,6 +127,29 @@ TEST(Reflection, ValueTexts) {
   EXPECT_EQ(TypeInfo<bool>()->Kind, tkEnumeration);
   EXPECT_EQ(TypeInfo<int64_t>()->Kind, tkInt64);
   EXPECT_EQ(TypeInfo<std::vector<String>>()->ElementType, TypeInfo<String>());
+}
+
+TEST(Reflection, ByteStringsPassAsBytes) {
+  TRttiMethod m = MakeRttiRoutine(u"Twice", [](const RawByteString& S) { return S + S; });
+  EXPECT_EQ(m.Params[0].Type->Name, u"RawByteString");
+  struct TCase {
+    TValue Arg;
+    RawByteString Result;
+  };
+  // Text gives one byte per character (above 255: '?'); bytes stay bytes.
+  const TCase cases[] = {
+      {TValue::Str(u"\u00e9\u20ac"), "\xe9?\xe9?"},
+      {TValue::Var(Variant::FromRawString("\xc3\xa9")), "\xc3\xa9\xc3\xa9"},
+      {TValue(), ""},
+  };
+  for (TCase c : cases) {
+    const TValue r = m.Invoke(nullptr, &c.Arg, 1);
+    ASSERT_EQ(r.Kind(), vkVariant);
+    EXPECT_EQ(r.AsVariant().VarType(), varString);
+    EXPECT_EQ(r.AsVariant().RawString(), c.Result);
+  }
+  TValue number = TValue::Integer(1);
+  EXPECT_THROW(m.Invoke(nullptr, &number, 1), EInvalidCast);
 }
 
 }  // namespace

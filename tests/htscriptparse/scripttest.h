@@ -96,6 +96,26 @@ inline String EvalError(const String& Text) {
   return String();
 }
 
+// A debugger whose front-end commands do nothing; tests override the hooks
+// they watch.
+struct TStubDebugger : THtScriptDebugger {
+  using THtScriptDebugger::THtScriptDebugger;
+  bool Paused() override { return false; }
+  TBytes GetLinesAttributes(const String&) override { return {}; }
+  void ToggleBreakpoint(const String&, int) override {}
+  THtXMLNode* GetBreakpoints() override { return nullptr; }
+  void SetBreakpoint(const String&, int, int, const String&, const String&) override {}
+  String GetDebugVariable(const String&) override { return String(); }
+  String GetDebugObject(int64_t, int) override { return String(); }
+  void ContinueExecution() override {}
+  void RuntoCursor(const String&, int) override {}
+  void RunUntilReturn() override {}
+  void StepOver() override {}
+  void TraceInto() override {}
+  String Evaluate(const String&) override { return String(); }
+  void GetStack(TStrings*) override {}
+};
+
 // An engine over a whole program text, parsed and run.
 struct TProgram {
   explicit TProgram(const String& Text, bool Tolerant = false) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "base/threads.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Only listens: an engine that pauses (on an exception a script raises) is
 // let go at once, as a front end's "run" would, also on worker threads.
-struct TLogDebugger : THtScriptDebugger {
+struct TLogDebugger : TStubDebugger {
   void OnConsoleLog(THtScriptParser*, THtConsoleMessageType T, const String& S) override {
     Log += EnumName(T) + u":" + S + u"\n";
   }
@@ -272,4 +273,58 @@ TEST(ScriptAsync, InALibraryTheContinuationRunsOnTheWorker) {
   SetIsLibrary(false);
   EXPECT_EQ(p.GetMarks(), u"d");
   EXPECT_TRUE(MainThreadQueue().Empty());
+}
+
+TEST(ScriptAsync, AThreadThatCannotStartRaisesAndLeavesNothing) {
+  SetScriptSystem(std::make_unique<TRefusingScriptSystem>());
+  struct TRestore {
+    ~TRestore() { SetScriptSystem(nullptr); }
+  } restore;
+  const char16_t* const calls[] = {u"Async(@Work, @Work, 1)", u"t := SetTimeout(@Work, 10)"};
+  for (const char16_t* call : calls) {
+    TAsyncProgram p(String(u"function Work(a: integer): integer; begin Mark('w'); result := a end;\n") + call);
+    String message;
+    try {
+      p.Run();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(FirstLine(message), u"Thread creation error: Operation not permitted") << StringToUTF8(call);
+    // The thread left the list and was freed (the sanitizer build sees a leak otherwise).
+    EXPECT_TRUE(p.P->fThreads.empty());
+    PumpFor(20);
+    EXPECT_EQ(p.GetMarks(), u"");
+  }
+}
+
+TEST(ScriptAsync, APausedWorkerLetsOtherThreadsIntoTheEngine) {
+  // Stays paused until told to go on.
+  struct THoldingDebugger : TStubDebugger {
+    void OnPause(THtScriptParser*) override { ++Pauses; }
+    std::atomic<int> Pauses{0};
+  } holding;
+  TAsyncProgram p(u"function Work(a: integer): integer;\nbegin\n  result := a * 2;\n  Mark('w')\nend;\n"
+                  u"procedure Done(a, r: integer); begin dr := r end;\ng := 5;\nAsync(@Work, @Done, 4)");
+  p.P->SetInstanceDebugger(&holding);
+  p.P->Parse();
+  ASSERT_NE(p.P->AddBreakPoint(p.P->MainUnit->ScriptUnitName(), 2, 0, String()), nullptr);
+  p.Run();
+  ASSERT_TRUE(PumpUntil([&] { return p.P->Paused(); }));
+  // The front end evaluates while the worker waits; a worker that kept the
+  // engine would block it for good.
+  auto evaluated = std::async(std::launch::async, [&] { return p.P->Evaluate(u"g * 10").AsInteger(); });
+  const bool ready = evaluated.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  if (!ready) p.P->Continue();
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(evaluated.get(), 50);
+  // The evaluation did not let the worker go on.
+  PumpFor(50);
+  EXPECT_TRUE(p.P->Paused());
+  EXPECT_EQ(p.GetMarks(), u"");
+  EXPECT_EQ(holding.Pauses, 1);
+  p.P->Continue();
+  ASSERT_TRUE(PumpUntil([&] { return p.P->fThreads.empty(); }));
+  PumpFor(20);
+  EXPECT_EQ(p.GetMarks(), u"w");
+  EXPECT_EQ(p.Int(u"dr"), 8);
 }

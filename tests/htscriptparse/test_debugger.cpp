@@ -13,7 +13,7 @@
 namespace ht {
 namespace {
 
-class TTestDebugger : public THtScriptDebugger {
+class TTestDebugger : public test::TStubDebugger {
  public:
   // What the user does at a pause; Continue when not set.
   std::function<void(THtScriptParser*)> AtPause;
@@ -157,6 +157,46 @@ TEST(Debugger, PausesOnExceptions) {
   EXPECT_THROW(d.Run(), Exception);
   EXPECT_EQ(d.Debugger.Exceptions, 1);
   EXPECT_EQ(d.Debugger.Lines(), (std::vector<int>{1}));
+}
+
+TEST(Debugger, EvaluateInsideAPausedRoutineLeavesItsResult) {
+  TDebugged d(u"function F(a: integer): integer;\nbegin\n  result := a + 1;\n  result := result * 2\nend;\ng := 7; x := F(4)");
+  ASSERT_NE(d.P->AddBreakPoint(d.P->MainUnit->ScriptUnitName(), 3, 0, String()), nullptr);
+  Variant local, global, watched;
+  d.Debugger.AtPause = [&](THtScriptParser* P) {
+    local = P->Evaluate(u"a * 100");
+    watched = P->GetDebugVariable(u"result")->FValue;
+    global = P->Evaluate(u"g * 10");
+    P->Continue();
+  };
+  d.Run();
+  EXPECT_EQ(local.AsInteger(), 400);  // the routine's locals are seen
+  EXPECT_EQ(watched.AsInteger(), 5);
+  EXPECT_EQ(global.AsInteger(), 70);
+  EXPECT_EQ(d.Int(u"x"), 10);  // and its result is its own
+}
+
+// A front end made through its class reference, as a host picks one.
+class TWindowDebugger : public test::TStubDebugger {
+  HT_CLASS(TWindowDebugger, THtScriptDebuggerClass)
+ public:
+  using TStubDebugger::TStubDebugger;
+};
+HT_IMPLEMENT_CLASS(TWindowDebugger, THtScriptDebuggerClassOf<TWindowDebugger>, THtScriptDebugger)
+
+TEST(Debugger, MadeThroughItsClassReferenceWithAWindow) {
+  struct TWindow : IHtDebuggerWindow {};
+  TRef<IHtDebuggerWindow> window(new TWindow);
+  CHtScriptDebugger cls = TWindowDebugger::StaticClass();
+  TOwned<THtScriptDebugger> d(cls->Create(window));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->ClassType(), TWindowDebugger::StaticClass());
+  EXPECT_EQ(d->Window(), window);
+  EXPECT_EQ(window->RefCount(), 2);
+  d.reset();
+  EXPECT_EQ(window->RefCount(), 1);  // the debugger let its window go
+  // The base class is abstract: its class reference makes nothing.
+  EXPECT_EQ(THtScriptDebugger::StaticClass()->Create(window), nullptr);
 }
 
 }  // namespace

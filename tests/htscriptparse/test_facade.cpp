@@ -9,7 +9,7 @@ using namespace ht::test;
 namespace {
 
 // Counts the hooks an engine calls.
-struct TCountingDebugger : THtScriptDebugger {
+struct TCountingDebugger : test::TStubDebugger {
   int Created = 0, Runs = 0, Stops = 0, Functions = 0, Destroyed = 0;
   void OnCreate(THtScriptParser*) override { ++Created; }
   void OnRun(THtScriptParser*) override { ++Runs; }

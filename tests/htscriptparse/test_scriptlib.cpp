@@ -259,6 +259,6 @@ TEST(ScriptHtLibrary, NodeMembers) {
 }
 
 TEST(ScriptHtLibrary, InetClientThroughItsBinding) {
-  // Nothing is bound until the network unit installs its registration.
-  EXPECT_EQ(Library()->FindScriptClass(u"THtInetClient"), nullptr);
+  // The library's default binding registers the web client.
+  EXPECT_NE(Library()->FindScriptClass(u"THtInetClient"), nullptr);
 }
