@@ -330,6 +330,8 @@ class TElement : public TStyledHTMLNode {
   // The rounded rectangle of R for fills and shadows (owned by the caller).
   THtPath* GetRadiusPath(const TRectF& R, bool ForClip);
   void DeleteAllAnimations();
+  // Resolves, loads and paints the background image into R (backgrounds.cpp).
+  void DrawBackgroundImage(TRectF& R, TBaseElementStyle* Style, bool PreviousPass, float Opacity);
 
   // Applies attributes written as inside a tag ("width=10 class='a b'").
   void ParseAttributesString(const String& s);

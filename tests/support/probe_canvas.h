@@ -8,6 +8,8 @@
 //   FillPath brush=AARRGGBB m=[...] <path>
 //   DrawString "text" at=(left,top) font=Family/height color=AARRGGBB opacity=o m=[...]
 //   DrawImage r=(l,t,r,b) opacity=o m=[...]
+//   FillImage r=(l,t,r,b) image=WxH delta=dx,dy opacity=o radius=n m=[...]
+//     (then the DrawImage lines of its tiles)
 //   DrawBitmap r=(l,t,r,b) opacity=o m=[...]
 //   IntersectClip r=(l,t,r,b) m=[...]   IntersectClip <path>   SetClip r=(...)
 // Path records: "M x,y", "L x,y", "C x,y x,y x,y ...", "A x,y w,h start,sweep",
@@ -310,6 +312,14 @@ class TProbeCanvas : public TMeasureCanvas {
     (void)Image;
     Add("DrawImage r=" + ProbeRect(R) + " opacity=" + ProbeNum(Opacity) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, float OriginDeltaY,
+                 const TElementBackground* Background, float Opacity, float Radius) override {
+    Add("FillImage r=" + ProbeRect(R) + " image=" + (Image ? std::to_string(Image->Width) + "x" +
+        std::to_string(Image->Height) : std::string("nil")) + " delta=" + ProbeNum(OriginDeltaX) + "," +
+        ProbeNum(OriginDeltaY) + " opacity=" + ProbeNum(Opacity) + " radius=" + ProbeNum(Radius) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+    TMeasureCanvas::FillImage(R, Image, OriginDeltaX, OriginDeltaY, Background, Opacity, Radius);
   }
   void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, float Opacity) override {
     (void)B;
