@@ -390,6 +390,8 @@ class THtDocument : public TElement {
   TElement* PressedElement = nullptr;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
+  // A resize of an image that began with Shift held crops it.
+  bool CropMode = false;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned
