@@ -286,6 +286,9 @@ class THtDocument : public TElement {
   void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
   void LoadfromFile(const String& FileName);
   void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int ACodePage);
+  // Writes every decoded picture of an "img" that is not embedded yet into
+  // its "src" as a "data:image/...;base64," URL.
+  void EmbedAllImages();
   // Generated fragments: the headings h1-h5, and the hits of the words of S.
   String CreateTableofContents();
   String CreateSearchResult(const String& S, bool AllWords);

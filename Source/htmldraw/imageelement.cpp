@@ -297,8 +297,12 @@ void TImageElement::DrawImage(const TRectF& R, const THtDrawInfo& DI) {
     CalcImageSize();
   };
   if (InnerHeight == 0 && Shows(HI)) relayout();
+  // The laid-out content box; the picture's own size while the layout is
+  // stale.
   const float l = Finite(R.Left + DI.CX), t = Finite(R.Top + DI.CY);
-  const TRectF box{l, t, l + Finite(ContentWidth), t + Finite(ContentHeight)};
+  const float w = R.Width() > 0 && R.Height() > 0 ? R.Width() : ContentWidth;
+  const float h = R.Width() > 0 && R.Height() > 0 ? R.Height() : ContentHeight;
+  const TRectF box{l, t, l + Finite(w), t + Finite(h)};
   if (!surface->DocumentRectInView(box)) return;
   if (d->LazyImageLoading && !HI) {
     LoadSource();
@@ -401,14 +405,12 @@ void TImageElement::ApplyUserSize() {
     const bool autoW = FStyle->Width().Auto(), autoH = FStyle->Height().Auto();
     const int w = UserWidth() > 0 ? UserWidth() : (autoW ? RoundInt(ContentWidth) : 0);
     const int h = UserHeight() > 0 ? UserHeight() : (autoH ? RoundInt(ContentHeight) : 0);
-    if (w > 0) {
-      AddCSS(u"width:" + IntToStr(w) + u"px;", true);
-      SetAttribute(u"width", IntToStr(w));
-    }
-    if (h > 0) {
-      AddCSS(u"height:" + IntToStr(h) + u"px;", true);
-      SetAttribute(u"height", IntToStr(h));
-    }
+    // The attributes first: their presentational value must not replace
+    // the declaration in the style.
+    if (w > 0) SetAttribute(u"width", IntToStr(w));
+    if (h > 0) SetAttribute(u"height", IntToStr(h));
+    if (w > 0) AddCSS(u"width:" + IntToStr(w) + u"px;", true);
+    if (h > 0) AddCSS(u"height:" + IntToStr(h) + u"px;", true);
   }
   SetUserWidth(0);
   SetUserHeight(0);
@@ -452,6 +454,32 @@ void TImageElement::FastInnerHTML(TFastString& FS) {
 
 void TImageElement::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& AfterBlock) {
   WithEmbeddedSource([&] { TElement::FastFormattedHTML(FS, Level, Spaces, AfterBlock); });
+}
+
+// --- THtDocument: embedding ---------------------------------------------------------------------
+
+void THtDocument::EmbedAllImages() {
+  for (TElement* e = this; e; e = e->NextElement()) {
+    auto* image = ObjectAs<TImageElement>(e);
+    if (!image || ObjectAs<TIFrameElement>(e) || !image->InlinePrefix.empty() || !image->HI ||
+        !image->HI->EnsureDecoded())
+      continue;
+    const THtBytes bytes = image->HI->GetImageBytes();
+    if (bytes.empty()) continue;
+    const char16_t* format;
+    switch (image->HI->ImageType) {
+      case 3: format = u"jpeg"; break;
+      case 4: format = u"png"; break;
+      case 5: format = u"gif"; break;
+      // The media type browsers render as SVG.
+      case 6: format = u"svg+xml"; break;
+      default: format = u"bitmap"; break;
+    }
+    image->InlinePrefix = u"data:image/" + String(format) + u";base64,";
+    if (!image->Attributes()) image->CreateAttributes();
+    // Set past ParseAttribute: the picture stays as it is.
+    image->Attributes()->SetAttribute(u"src", image->InlinePrefix + FastBase64Encode(bytes));
+  }
 }
 
 // --- TIFrameElement -------------------------------------------------------------------------------
