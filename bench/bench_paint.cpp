@@ -8,6 +8,11 @@
 // done); litehtml draws through a container whose drawing callbacks do
 // nothing. "ours/litehtml" is the time ratio of one paint (below 1: ours is
 // faster); each figure is the median of several paints.
+//
+// The "backgrounds" cases paint the same document with a background on
+// every paragraph, in turn a colour, a linear gradient, a radial gradient
+// and a tiled 16 x 16 picture (litehtml 0.6 reads only the colour and the
+// picture of these; its container is asked for the picture's size).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,12 +56,20 @@ auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
 }
 const TClass* TNullCanvas::ClassType() const noexcept { return StaticClass(); }
 
-void BM_Paint(benchmark::State& State, bool Whole) {
+const char* const kBackgroundSheet =
+    "p:nth-child(4n+1) { background: #e0e8ff }"
+    "p:nth-child(4n+2) { background-image: linear-gradient(to right, #ffffff, #c0c0ff) }"
+    "p:nth-child(4n+3) { background-image: radial-gradient(circle at 50% 50%, #ffffff, #ffc0c0) }"
+    "p:nth-child(4n) { background: url(tile.png) repeat }";
+
+void BM_Paint(benchmark::State& State, bool Whole, bool Backgrounds) {
   bench::StartEngine();
-  const std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  if (Backgrounds) html.insert(html.find("</style>"), kBackgroundSheet);
   static TObject target;
   for (auto _ : State) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
+    doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return test::TestPng(16, 16); };
     doc->Parse(UTF8ToString(html), heUTF16, 0);
     doc->CalcSize(kWidth, kHeight);
     const int height = doc->DocumentHeight;
@@ -73,6 +86,7 @@ void BM_Paint(benchmark::State& State, bool Whole) {
     bench::TLitehtmlContainer container;
     container.Width = kWidth;
     container.Height = kHeight;
+    container.ImageSide = 16;
     auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
     peer->render(kWidth);
     const litehtml::position clip(0, 0, kWidth, kHeight);
@@ -91,8 +105,16 @@ void BM_Paint(benchmark::State& State, bool Whole) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Paint, viewport, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Paint, whole, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, viewport, false, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, whole, true, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, backgrounds_viewport, false, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, backgrounds_whole, true, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -7,6 +7,8 @@
 
 #include "htcanvas/bitmapdata.h"
 #include "htcanvas/converters.h"
+#include "htmlcss/background.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/imageconverter.h"
 #include "htmldraw/imageelement.h"
 #include "htutils/textfile.h"
@@ -141,6 +143,34 @@ TEST_F(ImageElementTest, EmbeddedPictureIsSavedFromItsBytes) {
   EXPECT_EQ(ImageOf(doc.get(), u"i")->GetAttribute(u"src"), u"data:image/png;base64");
 }
 
+// A picture class that keeps no encoded bytes: an embedded picture keeps
+// its "src", else saving would lose it.
+class TNoBytesCanvasClass : public TMeasureCanvasClass {
+ public:
+  using TMeasureCanvasClass::TMeasureCanvasClass;
+  const THtImageClass* ImageClass() const override { return THtImage::StaticClass(); }
+};
+class TNoBytesCanvas : public TMeasureCanvas {
+  HT_CLASS(TNoBytesCanvas, TNoBytesCanvasClass)
+};
+inline auto TNoBytesCanvas::StaticClass() noexcept -> const TNoBytesCanvasClass* {
+  static const THtCanvasClassOf<TNoBytesCanvas, TNoBytesCanvasClass> meta(u"TNoBytesCanvas",
+                                                                           TMeasureCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TNoBytesCanvas::ClassType() const noexcept { return StaticClass(); }
+
+TEST_F(ImageElementTest, EmbeddedPictureWithoutBytesKeepsItsSource) {
+  const String url = PngUrl(8, 4);
+  doc = NewDocument(TNoBytesCanvas::StaticClass());
+  doc->Parse(u"<body><img id=i src='" + url + u"'></body>", heUTF16, 0);
+  doc->CalcSize(800, 600);
+  TImageElement* e = ImageOf(doc.get(), u"i");
+  ASSERT_NE(e->HI, nullptr);
+  EXPECT_EQ(e->GetAttribute(u"src"), url);
+  EXPECT_NE(doc->GetOuterHTML().find(u"src=\"" + url + u"\""), String::npos);
+}
+
 TEST_F(ImageElementTest, EmbedAllImagesWritesSvgAsSvgXml) {
   doc = BuildDocument(u"<body><img id=p src='pic.png'><img id=s src='pic.svg'></body>");
   doc->OnGetImage = [](THtDocument*, const String& Url, TElement*) {
@@ -168,7 +198,7 @@ class CropTest : public ImageElementTest {
   // at its own size; a resize from the right edge to UserWidth.
   TImageElement* Start(int UserWidth, int UserHeight = 0) {
     const String url = u"data:image/png;base64," + FastBase64Encode(TwoColourPng(4, 2, 0xFFFF0000u, 0xFF0000FFu));
-    doc = LayoutDocument(u"<body style='margin:0'><img id=i style='resize:both' src='" + url + u"'></body>");
+    doc = ProbeDocument(u"<body style='margin:0'><img id=i style='resize:both' src='" + url + u"'></body>");
     TImageElement* e = ImageOf(doc.get(), u"i");
     doc->SizingElement = e;
     doc->SizingHandle = 5;
@@ -250,6 +280,38 @@ TEST_F(ImageElementTest, ConverterRefusesHostileBytes) {
     c.GIFtoBitmap(b, px);
     EXPECT_EQ(px, nullptr);
   }
+}
+
+TEST_F(CropTest, SizingPreview) {
+  TImageElement* e = Start(2);
+  // Resizing: the picture at half opacity in the new rectangle.
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"DrawImage"}),
+            "DrawImage r=(0,0,4,2) opacity=1 m=[1 0 0 1 0 0]\n"
+            "DrawImage r=(0,0,2,2) opacity=.5 m=[1 0 0 1 0 0]");
+  // Cropping: what the crop removes is whitened (the box and, inside it,
+  // the new rectangle in one path).
+  doc->CropMode = true;
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"FillPath brush=BBFFFFFF"}),
+            "FillPath brush=BBFFFFFF m=[1 0 0 1 0 0] M 0,0 L 4,0 L 4,2 L 0,2 Z M 0,0 L 2,0 L 2,2 L 0,2 Z");
+  (void)e;
+}
+
+// The cache frees its pictures only after styles and image elements have
+// let go of them.
+TEST_F(ImageElementTest, ClearSharedImagesDropsEveryReference) {
+  doc = ProbeDocument(u"<body><img id=i src='" + PngUrl(4, 4) + u"'><div id=d style='width:9px;height:9px;"
+                      u"background:url(" + PngUrl(3, 3) + u")'></div></body>");
+  PaintDocument(doc.get());
+  TImageElement* e = ImageOf(doc.get(), u"i");
+  TElement* d = doc->GetElementbyId(u"d");
+  ASSERT_NE(e->HI, nullptr);
+  ASSERT_NE(d->FStyle->Background()->ImageObject, nullptr);
+  doc->ClearSharedImages();
+  EXPECT_EQ(e->HI, nullptr);
+  EXPECT_EQ(d->FStyle->Background()->ImageObject, nullptr);
+  // Painting again loads both anew.
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"FillImage"}).empty(), false);
+  EXPECT_NE(d->FStyle->Background()->ImageObject, nullptr);
 }
 
 // --- frames --------------------------------------------------------------------------------------
