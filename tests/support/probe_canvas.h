@@ -8,8 +8,6 @@
 //   FillPath brush=AARRGGBB m=[...] <path>
 //   DrawString "text" at=(left,top) font=Family/height color=AARRGGBB opacity=o m=[...]
 //   DrawImage r=(l,t,r,b) opacity=o m=[...]
-//   FillImage r=(l,t,r,b) image=WxH delta=dx,dy opacity=o radius=n m=[...]
-//     (then the DrawImage lines of its tiles)
 //   DrawBitmap r=(l,t,r,b) opacity=o m=[...]
 //   IntersectClip r=(l,t,r,b) m=[...]   IntersectClip <path>   SetClip r=(...)
 // Path records: "M x,y", "L x,y", "C x,y x,y x,y ...", "A x,y w,h start,sweep",
@@ -25,6 +23,8 @@
 //   CachedDraw r=(l,t,r,b) offset=x,y scale=s
 //   FillRoundRect brush=AARRGGBB r=(l,t,r,b) radius=rx,ry m=[...]
 //   SetSmoothingMode on|off
+//   FillImage r=(l,t,r,b) image=WxH delta=dx,dy opacity=o radius=n m=[...]
+//     (then the DrawImage lines of its tiles)
 //   DrawShadow r=(l,t,r,b) offset=x,y blur=b radius=n one=0|1 color=AARRGGBB
 //     opacity=n inset=0|1 background=AARRGGBB/0|1 <path>
 // (Clear and FillRoundRect are then logged instead of filling paths.)
@@ -315,7 +315,8 @@ class TProbeCanvas : public TMeasureCanvas {
   }
   void FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, float OriginDeltaY,
                  const TElementBackground* Background, float Opacity, float Radius) override {
-    Add("FillImage r=" + ProbeRect(R) + " image=" + (Image ? std::to_string(Image->Width) + "x" +
+    if (LogStates)
+      Add("FillImage r=" + ProbeRect(R) + " image=" + (Image ? std::to_string(Image->Width) + "x" +
         std::to_string(Image->Height) : std::string("nil")) + " delta=" + ProbeNum(OriginDeltaX) + "," +
         ProbeNum(OriginDeltaY) + " opacity=" + ProbeNum(Opacity) + " radius=" + ProbeNum(Radius) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
