@@ -546,7 +546,8 @@ void TIFrameElement::DrawImage(const TRectF& R, const THtDrawInfo& DI) {
   const float l = Finite(R.Left + DI.CX), t = Finite(R.Top + DI.CY);
   const TRectF box{l, t, l + ContentWidth, t + ContentHeight};
   if (!surface->DocumentRectInView(box)) return;
-  if (!FrameDocument) LoadSource();
+  // Loads once per "src" (a new one replaces the nested document).
+  LoadSource();
   if (FrameDocument && !d->EditorMode) {
     THtDocument* f = FrameDocument;
     if (f->Surface) f->Surface->SetScreenScale(surface->ScreenScale());

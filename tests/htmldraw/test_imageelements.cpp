@@ -339,7 +339,8 @@ TEST_F(ImageElementTest, FrameShowsItsNestedDocument) {
   std::vector<String> asked;
   doc->OnGetUrl = [&](THtDocument*, const String& Url, TElement*) {
     asked.push_back(Url);
-    return Url == u"f.html" ? String(u"<body style='margin:0'><p>inside</p></body>") : String();
+    if (Url == u"none.html") return String();
+    return u"<body style='margin:0'><p>" + String(Url == u"f.html" ? u"inside" : u"second") + u"</p></body>";
   };
   doc->CurrentFile = u"/docs/page.html";
   doc->SetInnerHTML(u"<body style='margin:0'><iframe id=f src='f.html' width=200 height=100></iframe>"
@@ -350,12 +351,17 @@ TEST_F(ImageElementTest, FrameShowsItsNestedDocument) {
   auto* f = ObjectAs<TIFrameElement>(doc->GetElementbyId(u"f"));
   ASSERT_NE(f->FrameDocument, nullptr);
   EXPECT_EQ(f->FrameDocument->CurrentFile, u"/docs/f.html");
-  EXPECT_NE(log.find("DrawString \"inside\""), std::string::npos) << log;
+  EXPECT_NE(log.find("DrawString \"inside\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 50]"), std::string::npos) << log;
   // Each URL was fetched once over two layouts and two paints; the frame
   // without text shows its placeholder.
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(ObjectAs<TIFrameElement>(doc->GetElementbyId(u"g"))->FrameDocument, nullptr);
   EXPECT_NE(log.find("DrawString \"IFRAME 300x150\""), std::string::npos) << log;
+  // A new "src" loads the frame again.
+  f->SetAttribute(u"src", u"f2.html");
+  EXPECT_NE(PaintDocument(doc.get()).find("DrawString \"second\""), std::string::npos);
+  EXPECT_EQ(f->FrameDocument->CurrentFile, u"/docs/f2.html");
+  EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST_F(ImageElementTest, FramesNeverNestWithoutEnd) {
