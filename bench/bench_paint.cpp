@@ -47,6 +47,10 @@ class TNullCanvas : public test::TMeasureCanvas {
   THtTextObject* CreateTextObject(const String&, THtFont*, const THtTextStyle&, const TRectF&, int, int) override {
     return new TNullTextObject();
   }
+  // What one paint filled and drew, to show the backgrounds were painted.
+  void FillPath(THtBrush*, const THtPath*) override { ++Fills; }
+  void DrawImage(THtImage*, const TRectF&, float) override { ++Images; }
+  int Fills = 0, Images = 0;
 };
 
 auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
@@ -57,15 +61,23 @@ auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
 const TClass* TNullCanvas::ClassType() const noexcept { return StaticClass(); }
 
 const char* const kBackgroundSheet =
-    "p:nth-child(4n+1) { background: #e0e8ff }"
-    "p:nth-child(4n+2) { background-image: linear-gradient(to right, #ffffff, #c0c0ff) }"
-    "p:nth-child(4n+3) { background-image: radial-gradient(circle at 50% 50%, #ffffff, #ffc0c0) }"
-    "p:nth-child(4n) { background: url(tile.png) repeat }";
+    " .b0 { background: #e0e8ff }"
+    " .b1 { background-image: linear-gradient(to right, #ffffff, #c0c0ff) }"
+    " .b2 { background-image: radial-gradient(circle at 50% 50%, #ffffff, #ffc0c0) }"
+    " .b3 { background: url(tile.png) repeat }";
+
+// The paragraphs take the classes b0 to b3 in turn.
+void AddBackgrounds(std::string& Html) {
+  Html.insert(Html.find("</style>"), kBackgroundSheet);
+  int n = 0;
+  for (size_t at = Html.find("<p>"); at != std::string::npos; at = Html.find("<p>", at + 1))
+    Html.replace(at, 3, "<p class=b" + std::to_string(n++ % 4) + ">");
+}
 
 void BM_Paint(benchmark::State& State, bool Whole, bool Backgrounds) {
   bench::StartEngine();
   std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
-  if (Backgrounds) html.insert(html.find("</style>"), kBackgroundSheet);
+  if (Backgrounds) AddBackgrounds(html);
   static TObject target;
   for (auto _ : State) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
@@ -96,6 +108,14 @@ void BM_Paint(benchmark::State& State, bool Whole, bool Backgrounds) {
       else
         peer->draw(0, 0, -middle, &clip);
     });
+    auto* surface = static_cast<TNullCanvas*>(doc->Surface);
+    surface->Fills = surface->Images = 0;
+    if (Whole)
+      doc->Draw(&target, whole, whole, 0, 0, 0);
+    else
+      doc->Draw(&target, view, view, 0, static_cast<float>(-middle), 0);
+    State.counters["fills"] = surface->Fills;
+    State.counters["images"] = surface->Images;
     State.SetIterationTime(ours);
     State.counters["pages"] = static_cast<double>(height) / kHeight;
     State.counters["litehtml_pages"] = static_cast<double>(peer->height()) / kHeight;

@@ -16,7 +16,8 @@
 #pragma once
 
 #include "htcanvas/htcanvas.h"
-#include "support/header_image.h"
+// (Relative: the benchmarks include this header by its path.)
+#include "header_image.h"
 
 namespace ht::test {
 
