@@ -8,6 +8,11 @@
 // done); litehtml draws through a container whose drawing callbacks do
 // nothing. "ours/litehtml" is the time ratio of one paint (below 1: ours is
 // faster); each figure is the median of several paints.
+//
+// The "backgrounds" cases paint the same document with a background on
+// every paragraph, in turn a colour, a linear gradient, a radial gradient
+// and a tiled 16 x 16 picture (litehtml 0.6 reads only the colour and the
+// picture of these; its container is asked for the picture's size).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,6 +47,10 @@ class TNullCanvas : public test::TMeasureCanvas {
   THtTextObject* CreateTextObject(const String&, THtFont*, const THtTextStyle&, const TRectF&, int, int) override {
     return new TNullTextObject();
   }
+  // What one paint filled and drew, to show the backgrounds were painted.
+  void FillPath(THtBrush*, const THtPath*) override { ++Fills; }
+  void DrawImage(THtImage*, const TRectF&, float) override { ++Images; }
+  int Fills = 0, Images = 0;
 };
 
 auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
@@ -51,12 +60,28 @@ auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
 }
 const TClass* TNullCanvas::ClassType() const noexcept { return StaticClass(); }
 
-void BM_Paint(benchmark::State& State, bool Whole) {
+const char* const kBackgroundSheet =
+    " .b0 { background: #e0e8ff }"
+    " .b1 { background-image: linear-gradient(to right, #ffffff, #c0c0ff) }"
+    " .b2 { background-image: radial-gradient(circle at 50% 50%, #ffffff, #ffc0c0) }"
+    " .b3 { background: url(tile.png) repeat }";
+
+// The paragraphs take the classes b0 to b3 in turn.
+void AddBackgrounds(std::string& Html) {
+  Html.insert(Html.find("</style>"), kBackgroundSheet);
+  int n = 0;
+  for (size_t at = Html.find("<p>"); at != std::string::npos; at = Html.find("<p>", at + 1))
+    Html.replace(at, 3, "<p class=b" + std::to_string(n++ % 4) + ">");
+}
+
+void BM_Paint(benchmark::State& State, bool Whole, bool Backgrounds) {
   bench::StartEngine();
-  const std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  if (Backgrounds) AddBackgrounds(html);
   static TObject target;
   for (auto _ : State) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
+    doc->OnGetImage = [](THtDocument*, const String&, TElement*) { return test::TestPng(16, 16); };
     doc->Parse(UTF8ToString(html), heUTF16, 0);
     doc->CalcSize(kWidth, kHeight);
     const int height = doc->DocumentHeight;
@@ -73,6 +98,7 @@ void BM_Paint(benchmark::State& State, bool Whole) {
     bench::TLitehtmlContainer container;
     container.Width = kWidth;
     container.Height = kHeight;
+    container.ImageSide = 16;
     auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
     peer->render(kWidth);
     const litehtml::position clip(0, 0, kWidth, kHeight);
@@ -82,6 +108,14 @@ void BM_Paint(benchmark::State& State, bool Whole) {
       else
         peer->draw(0, 0, -middle, &clip);
     });
+    auto* surface = static_cast<TNullCanvas*>(doc->Surface);
+    surface->Fills = surface->Images = 0;
+    if (Whole)
+      doc->Draw(&target, whole, whole, 0, 0, 0);
+    else
+      doc->Draw(&target, view, view, 0, static_cast<float>(-middle), 0);
+    State.counters["fills"] = surface->Fills;
+    State.counters["images"] = surface->Images;
     State.SetIterationTime(ours);
     State.counters["pages"] = static_cast<double>(height) / kHeight;
     State.counters["litehtml_pages"] = static_cast<double>(peer->height()) / kHeight;
@@ -91,8 +125,16 @@ void BM_Paint(benchmark::State& State, bool Whole) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Paint, viewport, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Paint, whole, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, viewport, false, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, whole, true, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, backgrounds_viewport, false, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paint, backgrounds_whole, true, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -51,8 +51,10 @@ class TLitehtmlContainer : public litehtml::document_container {
   void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
   void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
   void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = sz.height = 0;
+    sz.width = sz.height = ImageSide;
   }
+  // The side of the square every picture reports (0: no pictures).
+  int ImageSide = 0;
   void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
   void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
   void set_caption(const litehtml::tchar_t*) override {}

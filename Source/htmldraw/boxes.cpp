@@ -265,7 +265,8 @@ float TElement::CalcBoxSize(float dX, float dY, float MinW, float MaxW) {
       if (!FStyle || FStyle->Height().Auto()) SizeFlags.Include(sfFixedHeight);
     }
     if (keepRatio) {
-      if (widthSet && !heightSet && w != 0) InnerHeight = InnerWidth * H / W;
+      // A width kept from an earlier pass (a max-width) carries the height.
+      if ((widthSet || SizeFlags.Contains(sfFixedWidth)) && !heightSet && w != 0) InnerHeight = InnerWidth * H / W;
       if (heightSet && !widthSet && h != 0) InnerWidth = InnerHeight * W / H;
     }
     const float MaxH = static_cast<float>(MaxHeight());

@@ -480,8 +480,8 @@ void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
     FontCollection = Value->SharedFontCollection();
     if (!FontCollection) FontCollection = Value->CreateFontCollection();
     DoubleBuffered = Value->GetFlags().Contains(hcfNeedBuffer);
-    delete Images;
-    Images = new THtImages();
+    // Styles and image elements let go of the old pictures first.
+    ClearSharedImages();
     ResetJointMatrix();
   }
   Surface->SetFontCollection(FontCollection);

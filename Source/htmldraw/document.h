@@ -287,6 +287,9 @@ class THtDocument : public TElement {
   void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
   void LoadfromFile(const String& FileName);
   void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int ACodePage);
+  // Writes every decoded picture of an "img" that is not embedded yet into
+  // its "src" as a "data:image/...;base64," URL.
+  void EmbedAllImages();
   // Generated fragments: the headings h1-h5, and the hits of the words of S.
   String CreateTableofContents();
   String CreateSearchResult(const String& S, bool AllWords);
@@ -391,6 +394,8 @@ class THtDocument : public TElement {
   TElement* PressedElement = nullptr;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
+  // A resize of an image that began with Shift held crops it.
+  bool CropMode = false;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned

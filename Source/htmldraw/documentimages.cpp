@@ -7,6 +7,9 @@
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
 #include "htmldraw/document.h"
+#include "htmldraw/imageelement.h"
+#include "htmlcss/background.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/htglobal.h"
 #include "htmldraw/localfiles.h"
 #include "htutils/strutils.h"
@@ -128,7 +131,26 @@ bool THtDocument::AllImagesLoaded() {
   return true;
 }
 
+namespace {
+
+// Drops (without freeing) the cache's images that E's subtree refers to:
+// style backgrounds, pseudo-elements' backgrounds and image elements' HI.
+void DropImageReferences(TStyledHTMLNode* E) {
+  if (!E) return;
+  if (E->OwnsStyle() && E->FStyle && E->FStyle->FBackground) {
+    E->FStyle->FBackground->ImageObject = nullptr;
+    E->FStyle->FBackground->PrevImageObject = nullptr;
+  }
+  if (auto* image = ObjectAs<TImageElement>(E)) image->HI = nullptr;
+  DropImageReferences(E->Before);
+  DropImageReferences(E->After);
+  for (int i = 0, n = E->Count(); i < n; ++i) DropImageReferences(ObjectAs<TStyledHTMLNode>(E->GetNode(i)));
+}
+
+}  // namespace
+
 void THtDocument::ClearSharedImages() {
+  DropImageReferences(this);
   if (!Images) return;
   auto clear = [this] {
     for (int i = 0; i < Images->Count(); ++i) {

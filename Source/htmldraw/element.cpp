@@ -254,7 +254,6 @@ int TElement::GetScrollLeft() { return 0; }
 int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}
 void TElement::SetScrollTop(int) {}
-void TElement::FillBackground(const THtDrawInfo&) {}
 void TElement::UpdatePositions() {}
 
 void TElement::NotifyParent(TElement* Sender, int Code, int Value) {

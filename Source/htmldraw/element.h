@@ -330,6 +330,13 @@ class TElement : public TStyledHTMLNode {
   // The rounded rectangle of R for fills and shadows (owned by the caller).
   THtPath* GetRadiusPath(const TRectF& R, bool ForClip);
   void DeleteAllAnimations();
+  // The rectangle the designer frame surrounds, with a resize in progress
+  // (imageelement.cpp, as the image's sizing preview and crop use it).
+  TRectF DesignerRect();
+  // Ends the size tracking of an interactive resize.
+  void EndSizing();
+  // Resolves, loads and paints the background image into R (backgrounds.cpp).
+  void DrawBackgroundImage(TRectF& R, TBaseElementStyle* Style, bool PreviousPass, float Opacity);
 
   // Applies attributes written as inside a tag ("width=10 class='a b'").
   void ParseAttributesString(const String& s);

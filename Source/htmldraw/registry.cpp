@@ -3,6 +3,7 @@
 // the built-in classes already there. Main thread only.
 #include "htmlpars/elementclasses.h"
 #include "htmldraw/element.h"
+#include "htmldraw/imageelement.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
 
@@ -17,8 +18,10 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"", TTextElement::StaticClass());
   Classes->RegisterClass(u"br", TTextElement::StaticClass());
   Classes->RegisterClass(u"*", TElement::StaticClass());
-  // Image, frame, page-section, control and details elements register
-  // themselves when their classes exist.
+  Classes->RegisterClass(u"img", TImageElement::StaticClass());
+  Classes->RegisterClass(u"iframe", TIFrameElement::StaticClass());
+  // Page-section, control and details elements register themselves when
+  // their classes exist.
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());

@@ -3,6 +3,7 @@
 #include "htmldraw/animationthread.h"
 #include "htmldraw/element.h"
 #include "htmldraw/htglobal.h"
+#include "htmldraw/imageconverter.h"
 #include "htmldraw/selfstyles.h"
 
 namespace ht {
@@ -16,6 +17,7 @@ void HtmlDrawStartup() {
   ElementClasses();
   GetHtGlobal()->RegisterVirtualImageSource(u"_resource", new THtVirtualImageRes());
   CreateSelfStyles();
+  RegisterEngineImageConverter();
 }
 
 void HtmlDrawShutdown() {

@@ -466,6 +466,8 @@ uint32_t ColorToARGB(int32_t C) {
   return 0xFF000000u | SwapRedBlue(static_cast<uint32_t>(SysColorToRGB(C)));
 }
 
+uint32_t WinColorToAlphaColor(int32_t Color) { return ColorToARGB(Color); }
+
 uint32_t MakeRGB(int R, int G, int B) {
   return static_cast<uint32_t>(R & 0xFF) << 16 | static_cast<uint32_t>(G & 0xFF) << 8 |
          static_cast<uint32_t>(B & 0xFF);

@@ -67,6 +67,9 @@ String ColorToHex6(uint32_t C);
 // An operating-system colour 0x00BBGGRR (negative: a system colour index in
 // the low byte) to opaque ARGB.
 uint32_t ColorToARGB(int32_t C);
+// The same rule for painting: 0xFF00000D (negative, index 13) is the
+// highlight colour that selected cells, images and the designer frame use.
+uint32_t WinColorToAlphaColor(int32_t Color);
 int32_t SysColorToRGB(int32_t C);
 uint32_t SwapRedBlue(uint32_t C);
 uint32_t MakeRGB(int R, int G, int B);

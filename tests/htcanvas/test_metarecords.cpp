@@ -216,7 +216,7 @@ TEST_F(MetaRecords, BackgroundImageRecord) {
   c.BeginScene(WideScene());
   // The probe's image class differs: the picture is rebuilt from its bytes.
   r.Draw(&c, 0.5f);
-  EXPECT_EQ(c.Text(), "FillImage r=(0,0,40,30) image=THtImage delta=2,3 opacity=.25 radius=4");
+  EXPECT_EQ(c.Text(), "FillImage r=(0,0,40,30) image=THeaderImage delta=2,3 opacity=.25 radius=4");
   // Stored as a plain image record and read back as one.
   THtMetaList list(false);
   list.Add(&r);

@@ -188,6 +188,9 @@ TEST_F(Colors, Arithmetic) {
   EXPECT_EQ(ColorToARGB(0x00332211), 0xFF112233u);
   EXPECT_EQ(ColorToARGB(-0x7FFFFFFF - 1 + 5), 0xFFFFFFFFu);  // system index 5: window
   EXPECT_EQ(SysColorToRGB(0x123456), 0x123456);
+  EXPECT_EQ(WinColorToAlphaColor(0x000000FF), 0xFFFF0000u);
+  // 0xFF00000D: the classic scheme's highlight (index 13, 0x6A240A as BBGGRR).
+  EXPECT_EQ(WinColorToAlphaColor(static_cast<int32_t>(0xFF00000Du)), 0xFF0A246Au);
 
   EXPECT_EQ(ApplyOpacity(0xFF123456, 1.0f), 0xFF123456u);
   EXPECT_EQ(ApplyOpacity(0xFF123456, 0.5f), 0x80123456u);  // 127.5 -> 128

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "htcanvas/htcanvas.h"
+// (Relative: the benchmarks include this header by its path.)
+#include "header_image.h"
 
 namespace ht::test {
 
@@ -62,6 +64,8 @@ class TMeasureCanvasClass : public THtCanvasClass {
  public:
   using THtCanvasClass::THtCanvasClass;
   const THtFontClass* FontClass() const override { return TMeasureFont::StaticClass(); }
+  // Pictures know their size from their headers (see header_image.h).
+  const THtImageClass* ImageClass() const override { return THeaderImage::StaticClass(); }
   // One collection for every surface of the class, as a screen canvas has;
   // it lives as long as the process.
   THtFontCollection* SharedFontCollection() const override {

@@ -23,6 +23,8 @@
 //   CachedDraw r=(l,t,r,b) offset=x,y scale=s
 //   FillRoundRect brush=AARRGGBB r=(l,t,r,b) radius=rx,ry m=[...]
 //   SetSmoothingMode on|off
+//   FillImage r=(l,t,r,b) image=WxH delta=dx,dy opacity=o radius=n m=[...]
+//     (then the DrawImage lines of its tiles)
 //   DrawShadow r=(l,t,r,b) offset=x,y blur=b radius=n one=0|1 color=AARRGGBB
 //     opacity=n inset=0|1 background=AARRGGBB/0|1 <path>
 // (Clear and FillRoundRect are then logged instead of filling paths.)
@@ -310,6 +312,15 @@ class TProbeCanvas : public TMeasureCanvas {
     (void)Image;
     Add("DrawImage r=" + ProbeRect(R) + " opacity=" + ProbeNum(Opacity) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, float OriginDeltaY,
+                 const TElementBackground* Background, float Opacity, float Radius) override {
+    if (LogStates)
+      Add("FillImage r=" + ProbeRect(R) + " image=" + (Image ? std::to_string(Image->Width) + "x" +
+        std::to_string(Image->Height) : std::string("nil")) + " delta=" + ProbeNum(OriginDeltaX) + "," +
+        ProbeNum(OriginDeltaY) + " opacity=" + ProbeNum(Opacity) + " radius=" + ProbeNum(Radius) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+    TMeasureCanvas::FillImage(R, Image, OriginDeltaX, OriginDeltaY, Background, Opacity, Radius);
   }
   void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, float Opacity) override {
     (void)B;
