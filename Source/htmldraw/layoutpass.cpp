@@ -209,8 +209,12 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   // A vertical bar that came or went changed the content width: the lines
   // are broken once more, from a fresh start of the subtree's layout.
   const float bar = VScrollBarWidth();
+  const bool hBar = OverflowData && OverflowData->HVisible;
   UpdateScrollArea();
   if (VScrollBarWidth() != bar && SelfFlow && OverflowData && !OverflowData->Relayout) {
+    // The horizontal bar was decided on the wider lines; the second pass
+    // decides again, from the box as this pass sized it.
+    OverflowData->HVisible = hBar;
     if (Document) {
       Document->ContentWidth = docWidth;
       Document->ContentHeight = docHeight;
