@@ -30,6 +30,17 @@ bool Scrolls(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
 // any layout.
 int RoundBar(double V) { return RoundEven(std::clamp(V, -1e9, 1e9)); }
 
+// Takes the bars of E's subtree off the host: a subtree that stopped being
+// displayed is not walked by UpdatePositions, and its bars would stay.
+void HideScrollBars(TElement* E) {
+  if (TOverflowData* o = E->OverflowData; o && o->HBar && o->VBar) {
+    o->HBar->SetVisible(false);
+    o->VBar->SetVisible(false);
+  }
+  for (int i = 0, n = E->Count(); i < n; ++i)
+    if (auto* c = ObjectAs<TElement>(E->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) HideScrollBars(c);
+}
+
 }  // namespace
 
 TOverflowData::TOverflowData(TElement* E) : Element(E) {
@@ -138,8 +149,14 @@ float TElement::HScrollBarHeight() {
 
 void TElement::UpdatePositions() {
   if (OverflowData) OverflowData->Updatepos();
-  for (int i = 0, n = Count(); i < n; ++i)
-    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->UpdatePositions();
+  for (int i = 0, n = Count(); i < n; ++i) {
+    auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
+    if (!c) continue;
+    if (DisplayOf(c) != dsNone)
+      c->UpdatePositions();
+    else if (c->Flags.Contains(efHasOverflow))
+      HideScrollBars(c);
+  }
 }
 
 void TElement::UpdateScrollArea() {

@@ -181,6 +181,26 @@ TEST_F(Overflow, BarsArePlacedOnTheHost) {
   EXPECT_EQ(Bounds(o->HBar), "12,118 194x12");
 }
 
+// Bars leave the host with their element: hidden by a style change, or
+// inside a subtree that is no longer displayed.
+TEST_F(Overflow, HiddenElementsTakeTheirBarsOff) {
+  Lay(u"<div id=p><div id=s style='height:50px;overflow-y:scroll'></div></div>");
+  doc->UpdatePositions();
+  TOverflowData* o = Data(u"s");
+  ASSERT_TRUE(o->VBar->Visible());
+  El(u"s")->SetAttribute(u"style", u"height:50px;overflow-y:scroll;visibility:hidden");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_FALSE(o->VBar->Visible());
+  El(u"s")->SetAttribute(u"style", u"height:50px;overflow-y:scroll");
+  doc->CalcSize(400, 300);
+  doc->UpdatePositions();
+  ASSERT_TRUE(o->VBar->Visible());
+  El(u"p")->SetAttribute(u"style", u"display:none");
+  doc->CalcSize(400, 300);
+  doc->UpdatePositions();
+  EXPECT_FALSE(o->VBar->Visible());
+}
+
 // Dragging a bar moves the content, asks for a repaint and runs the
 // element's scroll handler at once.
 TEST_F(Overflow, BarChangesScrollTheElement) {
