@@ -14,6 +14,7 @@
 
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/htglobal.h"
 #include "support/engine.h"
 
@@ -261,5 +262,41 @@ TEST_F(ImageTest, WithdrawnLoadsNeverCallBack) {
   EXPECT_EQ(callbacks.load(), 0);
 }
 
+// The service object's style lines: each call parses only the lines added
+// since the last one, joined with line breaks as the first call joins them.
+TEST_F(ImageTest, GlobalStyleSheetParsesOnlyNewLines) {
+  TRef<IHtGlobal> g = GetHtGlobal();
+  g->GetStyles()->Add(u"p {color: red}");
+  TCSSStyleSheet* sheet = g->StyleSheet();
+  EXPECT_EQ(StringToUTF8(sheet->AsString()), "p\r\n{  color:red;\r\n}\r\n");
+  // "margin: 0" and "8px" on separate lines: a line break, never "08px".
+  g->GetStyles()->Add(u"div {margin: 0");
+  g->GetStyles()->Add(u"8px}");
+  EXPECT_EQ(g->StyleSheet(), sheet);
+  const std::string text = StringToUTF8(sheet->AsString());
+  EXPECT_EQ(text, "p\r\n{  color:red;\r\n}\r\ndiv\r\n{  margin:0 8px;\r\n}\r\n");
+  // Nothing new: nothing parsed again.
+  EXPECT_EQ(StringToUTF8(g->StyleSheet()->AsString()), text);
+  g->SetStyles(nullptr);
+}
+
 }  // namespace
+
+// Before the unit's start-up the service object cannot be had. The check
+// runs in a fresh process, where nothing has started the engine.
+TEST(HtGlobalStartup, BeforeStartupIsAnAssertion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int code = 5;
+        try {
+          (void)GetHtGlobal();
+        } catch (const Exception& e) {
+          code = e.Message().rfind(u"Assertion failure (htmldraw", 0) == 0 ? 3 : 4;
+        }
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 }  // namespace ht::test
