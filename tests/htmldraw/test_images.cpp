@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "framework/bitmap.h"
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
 #include "htmlcss/stylesheet.h"
@@ -163,6 +164,35 @@ TEST_F(ImageTest, OnlyRegularLocalFilesAreRead) {
   doc->CurrentFile = u"https://example.org/page.htm";
   EXPECT_EQ(g->GetURL(doc.get(), u"a.css", nullptr), u"");
   EXPECT_EQ(doc->GetImage(UTF8ToString((dir / "a.css").string()), nullptr), nullptr);
+}
+
+// An image file as a string: its picture as PNG bytes, two to a character;
+// nothing for a blank name, a missing file, a pipe or bytes that are no
+// picture.
+TEST_F(ImageTest, ImageFileAsString) {
+  TBitmap picture(3, 2);
+  picture.Clear(0xFF112233);
+  const std::string png = (dir / "p.png").string();
+  picture.SaveToFile(UTF8ToString(png));
+  const String s = THtDocument::ImageFiletoString(UTF8ToString(png));
+  std::vector<uint8_t> bytes;
+  for (Char c : s) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  const std::vector<uint8_t> expected = picture.SaveToPngBytes();
+  ASSERT_EQ(s.size(), (expected.size() + 1) / 2);
+  bytes.resize(expected.size());
+  EXPECT_EQ(bytes, expected);
+  TBitmap back;
+  ASSERT_TRUE(back.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_EQ(back.Height(), 2);
+
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const String& name : {String(), Write("text.png", "not a picture"), UTF8ToString((dir / "none.png").string()),
+                             UTF8ToString((dir / "pipe").string())})
+    EXPECT_EQ(THtDocument::ImageFiletoString(name), u"") << StringToUTF8(name);
 }
 
 // Waits until Done holds (at most 20 s, then the test fails).
