@@ -137,14 +137,18 @@ void TElement::SetScrollTop(int Value) {
   if (OverflowData) OverflowData->SetVOffset(Value);
 }
 
+// A paged layout takes no room for bars, also while an element still has
+// them from the screen layout (the page's lines must not be broken twice).
 float TElement::VScrollBarWidth() {
   const TOverflowData* o = OverflowData;
-  return o && o->VVisible && o->VBar ? static_cast<float>(RoundBar(o->VBar->Width())) : 0.0f;
+  if (!o || !o->VVisible || !o->VBar || (Document && Document->Paged)) return 0;
+  return static_cast<float>(RoundBar(o->VBar->Width()));
 }
 
 float TElement::HScrollBarHeight() {
   const TOverflowData* o = OverflowData;
-  return o && o->HVisible && o->HBar ? static_cast<float>(RoundBar(o->HBar->Height())) : 0.0f;
+  if (!o || !o->HVisible || !o->HBar || (Document && Document->Paged)) return 0;
+  return static_cast<float>(RoundBar(o->HBar->Height()));
 }
 
 void TElement::UpdatePositions() {
