@@ -12,13 +12,18 @@
 // column cap. Then the bytes drive pointer input over the last layout: moves
 // with and without the left button, presses with and without Shift,
 // releases, wheel turns, the selection saved and restored with its text and
-// HTML read, and elements deleted between the steps.
+// HTML read, elements deleted between the steps, and scroll offsets written
+// and elements scrolled into view. The document has a headless host control,
+// so elements whose overflow scrolls get their scroll bars.
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <string_view>
 
 #include "../tests/support/box_dump.h"
+#include "framework/controls.h"
+#include "framework/scrollbox.h"
+#include "htmldraw/overflow.h"
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/engine_startup.h"
 
@@ -58,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       {hcfCacheTextWidth, hcfSupportsTextLayouts, hcfNeedBuffer},
   };
   test::TProbeSetup surface(kSurfaces[(flags >> 2) & 3]);
+  // The host outlives the document: the scroll bars belong to it.
+  TOwned<TControl> host(NewObject<TControl>(nullptr));
   TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+  doc->Control = host.get();
   doc->SetQuirksModeSelector(static_cast<THtQuirksMode>(flags % 3));
   doc->Parse(text, heUTF16, 0);
   doc->RecalcIndexes();
@@ -110,6 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
         break;
       }
+      case 7:
+        if (Data[i] & 0x20) {
+          // Scroll offsets on the element that many steps into the tree,
+          // then every ancestor brings it into view.
+          TElement* e = doc->NextElement();
+          for (int k = (x & 0xFF); e && k > 0; --k) e = e->NextElement();
+          if (!e) break;
+          e->SetScrollTop(y);
+          e->SetScrollLeft(x);
+          if (e->OverflowData && e->OverflowData->VBar) e->OverflowData->VBar->SetValue(y);
+          for (TElement* p = e->Parent(); p; p = p->Parent()) p->ScrollIntoView(e);
+          doc->UpdatePositions();
+          break;
+        }
+        [[fallthrough]];
       default: {
         int pos = y & 0xFFF;
         (void)doc->GetLineBlockbyAbsoluteCharPosition(pos);

@@ -86,6 +86,10 @@ class TControl : public TComponent {
   float AbsoluteOpacity() const;
   bool CanFocus() const { return FCanFocus; }
   void SetCanFocus(bool Value) { FCanFocus = Value; }
+  // Whether keyboard focus traversal stops at the control (stored for the
+  // back ends; the core has no Tab traversal of its own).
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
   bool IsFocused() const;
   void SetFocus();
   // Takes part in hit testing; a control without it lets the pointer
@@ -172,6 +176,7 @@ class TControl : public TComponent {
   bool FVisible = true;
   float FOpacity = 1;
   bool FCanFocus = false;
+  bool FTabStop = true;
   bool FHitTest = true;
   bool FAutoCapture = false;
   TCursor FCursor = crDefault;

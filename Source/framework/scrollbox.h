@@ -31,6 +31,10 @@ class TScrollBar : public TControl {
   double SmallChange = 10;
   // A new range; the value is held inside it without OnChange.
   void SetRange(double AMin, double AMax, double AViewportSize);
+  // One end of the range or the visible extent alone (SetRange keeping
+  // the other two).
+  void SetMax(double Value) { SetRange(FMin, Value, FViewportSize); }
+  void SetViewportSize(double Value) { SetRange(FMin, FMax, Value); }
   // Clamped to Min .. Max - ViewportSize; OnChange fires on a change.
   void SetValue(double V);
   // Sets the value without OnChange (the scroll box following its
@@ -163,7 +167,9 @@ class TScrollBox : public TCustomScrollBox {
   using TCustomScrollBox::TCustomScrollBox;
 };
 
-// Thickness of the core-drawn scroll bars, logical pixels.
+// Thickness of the core-drawn scroll bars, logical pixels: the width of a
+// new bar (vertical by default; a horizontal one is given this height by
+// whoever turns it).
 inline constexpr float ScrollBarSize = 12;
 
 }  // namespace ht

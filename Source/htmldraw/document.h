@@ -155,6 +155,9 @@ class THtDocument : public TElement {
   THtImage* GetImage(const String& Url, TElement* Element, bool SetURLOnly = false);
   // The whole regular file; empty for anything else or on failure.
   static THtBytes ImageFiletoBytes(const String& FileName);
+  // The picture of an image file re-encoded as PNG, its bytes packed two to
+  // a character; empty for a blank name, a missing file or no picture.
+  static String ImageFiletoString(const String& FileName);
   THtBytes ImageListItemtoBytes(TObject* ImageList, int Index);
   // No cached image is still queued or loading.
   bool AllImagesLoaded();

@@ -4,6 +4,7 @@
 // two pictures that only share a long prefix never share an entry.
 #include <memory>
 
+#include "framework/bitmap.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
 #include "htmldraw/document.h"
@@ -119,6 +120,20 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
 }
 
 THtBytes THtDocument::ImageFiletoBytes(const String& FileName) { return ReadLocalFile(FileName); }
+
+String THtDocument::ImageFiletoString(const String& FileName) {
+  if (FileName.empty()) return String();
+  const THtBytes file = ReadLocalFile(FileName);
+  TBitmap bitmap;
+  if (file.empty() || !bitmap.LoadFromBytes(file.data(), file.size())) return String();
+  // The picture as PNG bytes, two to a character (little-endian); an odd
+  // last byte is the low half of the last character.
+  const std::vector<uint8_t> png = bitmap.SaveToPngBytes();
+  String s((png.size() + 1) / 2, u'\0');
+  for (size_t i = 0; i < png.size(); ++i)
+    s[i / 2] = static_cast<Char>(s[i / 2] | (png[i] << (i % 2 * 8)));
+  return s;
+}
 
 THtBytes THtDocument::ImageListItemtoBytes(TObject* ImageList, int Index) {
   return FCanvasClass ? FCanvasClass->ImageListItemtoBytes(ImageList, Index) : THtBytes();

@@ -8,6 +8,7 @@
 #include "htmlcss/measure.h"
 #include "htmlpars/elementclasses.h"
 #include "htmldraw/document.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/textelement.h"
 #include "htutils/faststringlist.h"
@@ -250,11 +251,6 @@ TFlow* TElement::CreateSelfFlow() {
 // --- neutral slots (bodies arrive with layout, painting and input) -----------------
 
 void TElement::CalcSizes() {}
-int TElement::GetScrollLeft() { return 0; }
-int TElement::GetScrollTop() { return 0; }
-void TElement::SetScrollLeft(int) {}
-void TElement::SetScrollTop(int) {}
-void TElement::UpdatePositions() {}
 
 void TElement::NotifyParent(TElement* Sender, int Code, int Value) {
   if (TElement* p = Parent()) p->NotifyParent(Sender, Code, Value);

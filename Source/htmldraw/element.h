@@ -212,6 +212,10 @@ class TElement : public TStyledHTMLNode {
 
   // --- layout pass (layoutpass.cpp) ---
   bool CalcContentLayout(bool DoFloats, bool UpdateHeight);
+  // The own flow back to one empty line, ready for line breaking.
+  void ResetFlowLines();
+  // BeforeCalcLayout of ::before, the displayed children and ::after.
+  void ChildrenBeforeCalcLayout();
   // How far a block line starting with this element moves up in Flow for
   // its top margin Value.
   int CollapseTopMargin(TFlow* Flow, int Value);
@@ -223,8 +227,9 @@ class TElement : public TStyledHTMLNode {
   // PlacePositioned), and gives it its final place.
   void CalcPosition(TFlow* Flow);
   void CalcAbsolutePosition();
-  // Reports the content area of a box with scroll bars (the overflow's).
-  void UpdateContentArea() {}
+  // Reports the area the placed box covers to the document's content size
+  // and to its container's content rectangle (overflow.cpp).
+  void UpdateContentArea();
   // Lists R once among the document's repaint areas.
   void AddRepaintArea(bool InViewport, const TRectF& R);
   void CalcFloatPosition(TFlow* Flow);
@@ -285,6 +290,15 @@ class TElement : public TStyledHTMLNode {
   TPoint AbsolutePosition();
   // Scrolls the element's content vertically so that E is in view.
   void ScrollIntoView(TElement* E);
+
+  // --- overflow (overflow.cpp) ---
+  // The bar widths, part of the inner deltas: 0 without scroll bars or
+  // while the bar takes no room.
+  float VScrollBarWidth() override;
+  float HScrollBarHeight() override;
+  // Makes the scroll bars of an element whose overflow scrolls and sizes
+  // them from the laid-out content.
+  void UpdateScrollArea();
 
   // --- pointer input (pointer.cpp) ---
   // The run under the point whose element matches ATag ("*": any tagged

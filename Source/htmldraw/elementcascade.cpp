@@ -15,6 +15,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/elementstyle.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/selfstyles.h"
 #include "htmldraw/tableelements.h"
 
@@ -356,7 +357,8 @@ void TElement::UpdateStyleFlags() {
     Flags.Include(efHasBorder);
   else
     Flags.Exclude(efHasBorder);
-  // Scroll bars of hidden elements are updated with overflow handling.
+  // A hidden element takes its bars off the host control.
+  if (OverflowData && !Visible()) OverflowData->Updatepos();
   CalcRelativeBoxDeltas();
 }
 

@@ -6,6 +6,7 @@
 
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/textelement.h"
 #include "htutils/strutils.h"
 
@@ -205,9 +206,23 @@ TPoint TElement::AbsolutePosition() {
                 static_cast<int>(RoundHalfAway((SurfaceTop() + r0.Top + oy) * s))};
 }
 
-// Scrolling needs the element's scroll state, which the overflow code makes
-// with the scroll bars; an element without one has nothing to scroll.
-void TElement::ScrollIntoView(TElement*) {}
+// Vertical only: E's box, in the element's scrolled content coordinates,
+// is brought into the outer height, its top winning over its bottom.
+void TElement::ScrollIntoView(TElement* E) {
+  TOverflowData* o = OverflowData;
+  if (!o || !o->VVisible || !E || !FStyle || (FStyle->OverflowY() != eoScroll && FStyle->OverflowY() != eoAuto))
+    return;
+  bool descendant = false;
+  for (TElement* p = E->Parent(); p && !descendant; p = p->Parent()) descendant = p == this;
+  if (!descendant) return;
+  const float dx = E->RealLeft() - RealLeft(), dy = E->RealTop() - RealTop() - InnerRect().Top;
+  const TRectF r{E->OuterRect.Left + dx, E->OuterRect.Top + dy, E->OuterRect.Right + dx, E->OuterRect.Bottom + dy};
+  const float v = static_cast<float>(o->VOffset()), h = CalcHeight();
+  if (r.Bottom > h)
+    o->SetVOffset(RoundEven(std::min(r.Top + v, r.Bottom + v - h)));
+  else if (r.Top < 0)
+    o->SetVOffset(RoundEven(r.Top + v));
+}
 
 // --- linear positions ---------------------------------------------------------------------------
 

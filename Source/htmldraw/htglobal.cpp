@@ -1,5 +1,6 @@
 #include "htmldraw/htglobal.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,7 @@ void SplitVirtual(const String& Url, String& Source, String& Rest) {
 }
 
 std::mutex GLock;
+std::atomic<bool> GLockCreated{false};
 THtGlobal* GInstance = nullptr;  // held by GRef
 TRef<IHtGlobal> GRef;
 
@@ -154,7 +156,11 @@ bool THtVirtualImageRes::GetImage(const String& URL, THtBytes& ImageData, int) {
   return FindResource(name, type, ImageData);
 }
 
+void CreateHtGlobalLock() { GLockCreated = true; }
+
 TRef<IHtGlobal> GetHtGlobal() {
+  // Before the unit's start-up the global lock does not exist yet.
+  HT_ASSERT(GLockCreated.load(), "htmldraw");
   std::lock_guard<std::mutex> g(GLock);
   if (!GRef) GRef = TRef<IHtGlobal>(new THtGlobal());
   return GRef;

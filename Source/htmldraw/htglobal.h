@@ -55,7 +55,10 @@ class IHtGlobal : public TInterfacedObject {
   virtual void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) = 0;
 };
 
-// The service object, created on first use under the unit's global lock.
+// The unit's start-up step that makes the global lock.
+void CreateHtGlobalLock();
+// The service object, created on first use under the unit's global lock;
+// before the unit's start-up it stops with "Assertion failure".
 TRef<IHtGlobal> GetHtGlobal();
 // The service object when it exists; nil otherwise (shutdown, destruction
 // paths that must not create it).

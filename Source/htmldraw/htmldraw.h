@@ -7,6 +7,7 @@
 #include "htmldraw/element.h"
 #include "htmldraw/htglobal.h"
 #include "htmldraw/linetypes.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/startup.h"
 #include "htmldraw/tableelements.h"

@@ -9,6 +9,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/boxrules.h"
 #include "htmldraw/element.h"
+#include "htmldraw/overflow.h"
 
 namespace ht {
 
@@ -65,17 +66,27 @@ void TElement::BeforeCalcLayout() {
     }
     if (!f->LastBlock) f->FirstBlock = nullptr;
     f->FirstNonPrintedBlock = f->FirstBlock;
-    f->Lines.assign(1, THtLineInfo{});
-    f->Line = 0;
-    // Declared line heights shape inline lines; block lines start at 0.
-    f->CurrentX = static_cast<float>(f->TextIndent);
-    f->Lines[0].LeftOffset = RoundInt(GetLeft(0, 1) + static_cast<float>(f->TextIndent));
-    f->Lines[0].RightOffset = RoundInt(GetRight(0, 1));
-    f->ContentHeight = 0;
-    f->StartY = 0;
-    f->CurrentY = VDelta;
   }
+  ResetFlowLines();
   if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  ChildrenBeforeCalcLayout();
+}
+
+void TElement::ResetFlowLines() {
+  TFlow* f = SelfFlow;
+  if (!f) return;
+  f->Lines.assign(1, THtLineInfo{});
+  f->Line = 0;
+  // Declared line heights shape inline lines; block lines start at 0.
+  f->CurrentX = static_cast<float>(f->TextIndent);
+  f->Lines[0].LeftOffset = RoundInt(GetLeft(0, 1) + static_cast<float>(f->TextIndent));
+  f->Lines[0].RightOffset = RoundInt(GetRight(0, 1));
+  f->ContentHeight = 0;
+  f->StartY = 0;
+  f->CurrentY = VDelta;
+}
+
+void TElement::ChildrenBeforeCalcLayout() {
   if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
   for (int i = 0, n = Count(); i < n; ++i)
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
@@ -116,6 +127,10 @@ bool TElement::CalcLayout() {
 
 bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   if (LineBlocks->Count() == 0) return true;
+  // What the document's content size was before this content reported to
+  // it, for a second pass after a scroll bar came or went.
+  const float docWidth = Document ? Document->ContentWidth : 0;
+  const float docHeight = Document ? Document->ContentHeight : 0;
   const TDisplayStyle d = DisplayOf(this);
   const bool inlineGroup = d == dsInline || InlineLevelBox(d);
   float dX = InnerDeltaX() + OuterDeltaX();
@@ -195,6 +210,35 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
     if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
   }
   if (d == dsTableCell || Flags.Contains(efTableCell)) UpdateVAlign();
+  // A vertical bar that came or went changed the content width: the lines
+  // are broken once more, from a fresh start of the subtree's layout.
+  const float bar = VScrollBarWidth();
+  const bool hBar = OverflowData && OverflowData->HVisible;
+  UpdateScrollArea();
+  if (VScrollBarWidth() != bar && SelfFlow && OverflowData && !OverflowData->Relayout) {
+    // The horizontal bar was decided on the wider lines; the second pass
+    // decides again, from the box as this pass sized it.
+    OverflowData->HVisible = hBar;
+    if (Document) {
+      Document->ContentWidth = docWidth;
+      Document->ContentHeight = docHeight;
+    }
+    ContentWidth = 0;
+    CalcRects();
+    ResetFlowLines();
+    ChildrenBeforeCalcLayout();
+    TOverflowData* o = OverflowData;
+    o->Relayout = true;
+    bool again;
+    try {
+      again = CalcContentLayout(DoFloats, UpdateHeight);
+    } catch (...) {
+      o->Relayout = false;
+      throw;
+    }
+    o->Relayout = false;
+    return again;
+  }
   if (SelfFlow) {
     // The flow's content rectangle, in margin-box coordinates.
     TRectF& c = SelfFlow->ContentRect;

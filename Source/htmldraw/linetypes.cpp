@@ -5,7 +5,6 @@ namespace ht {
 HT_IMPLEMENT_CLASS(THtLineBlock, THtTextRunClassOf<THtLineBlock>, THtTextRun)
 HT_IMPLEMENT_SIMPLE_CLASS(THtLineBlocks, THtObjectList)
 HT_IMPLEMENT_SIMPLE_CLASS(TFlow, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(TOverflowData, TObject)
 
 THtLineBlock* THtLineBlocks::GetLineBlock(int Line) const {
   for (int i = 0; i < Count(); ++i)

@@ -267,10 +267,7 @@ struct THtDrawInfo {
   float ACX = 0, ACY = 0;
 };
 
-// Scroll state of an element with scroll bars; made by the overflow code
-// once an element needs them, freed with the element.
-class TOverflowData : public TObject {
-  HT_SIMPLE_CLASS(TOverflowData)
-};
+// Scroll state of an element with scroll bars (htmldraw/overflow.h).
+class TOverflowData;
 
 }  // namespace ht

@@ -20,6 +20,7 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/linepaint.h"
 #include "htmldraw/tableelements.h"
 #include "htutils/strutils.h"
@@ -304,6 +305,10 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   const TRectF inner = InnerRect();
   f->OriginX = DI.CX + inner.Left;
   f->OriginY = DI.CY + inner.Top + VDelta;
+  if (OverflowData) {
+    f->OriginX -= static_cast<float>(OverflowData->HOffset());
+    f->OriginY -= static_cast<float>(OverflowData->VOffset());
+  }
 
   const THtCanvasFlags canvasFlags = Document->Surface->GetFlags();
   THtLineWalk w;

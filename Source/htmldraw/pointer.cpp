@@ -8,6 +8,7 @@
 #include "framework/controls.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
+#include "htmldraw/overflow.h"
 #include "htmldraw/textelement.h"
 #include "htutils/strutils.h"
 
@@ -245,7 +246,11 @@ void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& Mouse
   if (!Flags.Contains(efHasOverflow) ||
       !HitTest(static_cast<float>(MousePos.X), static_cast<float>(MousePos.Y), false, false))
     return;
-  // Scrolling the box itself comes with its scroll bars.
+  const float x = static_cast<float>(MousePos.X), y = static_cast<float>(MousePos.Y);
+  if (OverflowData && FStyle && (FStyle->OverflowY() == eoScroll || FStyle->OverflowY() == eoAuto) &&
+      HitTest(x, y, true, false))
+    OverflowData->SetVOffset(OverflowData->VOffset() - WheelDelta / 10);
+  // Nested scrollable elements under the point all scroll.
   for (int i = 0; i < Count(); ++i)
     if (DisplayOf(GetChild(i)) != dsNone) GetChild(i)->MouseWheel(Shift, WheelDelta, MousePos);
 }

@@ -15,6 +15,7 @@ int GStarted = 0;
 void HtmlDrawStartup() {
   if (GStarted++ > 0) return;
   ElementClasses();
+  CreateHtGlobalLock();
   GetHtGlobal()->RegisterVirtualImageSource(u"_resource", new THtVirtualImageRes());
   CreateSelfStyles();
   RegisterEngineImageConverter();

@@ -185,6 +185,61 @@ TEST_F(BorderTest, ColumnRules) {
             "DrawLine pen=FFFF0000/1/hpsSolid (214.5,0)-(214.5,50)");
 }
 
+// With page breaks shown, a forced break draws a dashed grey marker from
+// the left edge: above the box before it, below the box after it. A paged
+// document draws none.
+TEST_F(BorderTest, PageBreakMarkers) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    bool Show, Paged;
+    const char* Expected;
+  } cases[] = {
+      {"before", u"page-break-before:always", true, false, "DrawLine pen=FF909090/1/hpsDash (.5,19)-(10000,20)"},
+      {"after", u"page-break-after:always", true, false, "DrawLine pen=FF909090/1/hpsDash (.5,51)-(10000,50)"},
+      {"both: the before marker", u"page-break-before:always;page-break-after:always", true, false,
+       "DrawLine pen=FF909090/1/hpsDash (.5,19)-(10000,20)"},
+      {"not shown", u"page-break-before:always", false, false, ""},
+      {"paged", u"page-break-before:always", true, true, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    doc = ProbeDocument(u"<body style='margin:0'><div style='height:20px'></div><div style='height:30px;" +
+                        String(c.Style) + u"'></div></body>");
+    ProbeOf(doc.get())->LogShapes = true;
+    doc->ShowPageBreaks = c.Show;
+    doc->Paged = c.Paged;
+    doc->PageBottom = 1000;
+    ProbeOf(doc.get())->Log.clear();
+    doc->Body()->GetChild(1)->DrawBorder(THtDrawInfo{});
+    EXPECT_EQ(ProbeLines(ProbeOf(doc.get())->Text(), {"DrawLine"}), c.Expected);
+  }
+}
+
+// In paged mode an in-flow border is cut to the page's content area (its
+// top at the document's top margin and padding, its bottom at the page
+// bottom); a floated box keeps its whole border.
+TEST_F(BorderTest, PagedBordersAreCutToThePage) {
+  struct TCase {
+    const char16_t* Box;
+    const char* Expected;
+  } cases[] = {
+      {u"margin-top:-10px;height:100px", "DrawRectangle pen=FF000000/2/hpsSolid r=(0,0,800,60)"},
+      {u"float:left;width:50px;height:100px", "DrawRectangle pen=FF000000/2/hpsSolid r=(0,0,54,104)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Box));
+    doc = ProbeDocument(u"<body style='margin:0'><div style='border:2px solid black;" + String(c.Box) +
+                        u"'></div></body>");
+    ProbeOf(doc.get())->LogShapes = true;
+    doc->Paged = true;
+    doc->PageBottom = 60;
+    ProbeOf(doc.get())->Log.clear();
+    doc->Body()->GetChild(0)->DrawBorder(THtDrawInfo{});
+    EXPECT_EQ(ProbeLines(ProbeOf(doc.get())->Text(), {"DrawRectangle"}), c.Expected);
+  }
+}
+
 TEST_F(BorderTest, OutlineOffsetGrowsEverySide) {
   const std::string log =
       Paint(u"<div style='margin:10px;width:100px;height:50px;outline:2px dashed green;outline-offset:4px'></div>");

@@ -12,8 +12,10 @@
 #include <future>
 #include <thread>
 
+#include "framework/bitmap.h"
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/htglobal.h"
 #include "support/engine.h"
 
@@ -164,6 +166,35 @@ TEST_F(ImageTest, OnlyRegularLocalFilesAreRead) {
   EXPECT_EQ(doc->GetImage(UTF8ToString((dir / "a.css").string()), nullptr), nullptr);
 }
 
+// An image file as a string: its picture as PNG bytes, two to a character;
+// nothing for a blank name, a missing file, a pipe or bytes that are no
+// picture.
+TEST_F(ImageTest, ImageFileAsString) {
+  TBitmap picture(3, 2);
+  picture.Clear(0xFF112233);
+  const std::string png = (dir / "p.png").string();
+  picture.SaveToFile(UTF8ToString(png));
+  const String s = THtDocument::ImageFiletoString(UTF8ToString(png));
+  std::vector<uint8_t> bytes;
+  for (Char c : s) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  const std::vector<uint8_t> expected = picture.SaveToPngBytes();
+  ASSERT_EQ(s.size(), (expected.size() + 1) / 2);
+  bytes.resize(expected.size());
+  EXPECT_EQ(bytes, expected);
+  TBitmap back;
+  ASSERT_TRUE(back.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_EQ(back.Height(), 2);
+
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const String& name : {String(), Write("text.png", "not a picture"), UTF8ToString((dir / "none.png").string()),
+                             UTF8ToString((dir / "pipe").string())})
+    EXPECT_EQ(THtDocument::ImageFiletoString(name), u"") << StringToUTF8(name);
+}
+
 // Waits until Done holds (at most 20 s, then the test fails).
 template <class F>
 bool WaitUntil(F Done) {
@@ -261,5 +292,41 @@ TEST_F(ImageTest, WithdrawnLoadsNeverCallBack) {
   EXPECT_EQ(callbacks.load(), 0);
 }
 
+// The service object's style lines: each call parses only the lines added
+// since the last one, joined with line breaks as the first call joins them.
+TEST_F(ImageTest, GlobalStyleSheetParsesOnlyNewLines) {
+  TRef<IHtGlobal> g = GetHtGlobal();
+  g->GetStyles()->Add(u"p {color: red}");
+  TCSSStyleSheet* sheet = g->StyleSheet();
+  EXPECT_EQ(StringToUTF8(sheet->AsString()), "p\r\n{  color:red;\r\n}\r\n");
+  // "margin: 0" and "8px" on separate lines: a line break, never "08px".
+  g->GetStyles()->Add(u"div {margin: 0");
+  g->GetStyles()->Add(u"8px}");
+  EXPECT_EQ(g->StyleSheet(), sheet);
+  const std::string text = StringToUTF8(sheet->AsString());
+  EXPECT_EQ(text, "p\r\n{  color:red;\r\n}\r\ndiv\r\n{  margin:0 8px;\r\n}\r\n");
+  // Nothing new: nothing parsed again.
+  EXPECT_EQ(StringToUTF8(g->StyleSheet()->AsString()), text);
+  g->SetStyles(nullptr);
+}
+
 }  // namespace
+
+// Before the unit's start-up the service object cannot be had. The check
+// runs in a fresh process, where nothing has started the engine.
+TEST(HtGlobalStartup, BeforeStartupIsAnAssertion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int code = 5;
+        try {
+          (void)GetHtGlobal();
+        } catch (const Exception& e) {
+          code = e.Message().rfind(u"Assertion failure (htmldraw", 0) == 0 ? 3 : 4;
+        }
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 }  // namespace ht::test

@@ -151,14 +151,20 @@ TEST_F(LinePaint, StretchesOutOfViewAreNotDrawn) {
             "DrawString \"d\" at=(0,48) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 -40]");
 }
 
+// Selects the characters First .. Last of T.
+void Select(THtDocument* D, TTextElement* T, int First, int Last) {
+  D->Selection->StartElement = D->Selection->EndElement = T;
+  D->Selection->StartPos = First;
+  D->Selection->EndPos = Last + 1;
+}
+
 TEST_F(LinePaint, BlendedSelectionAddsOneRectanglePerStretch) {
   TProbeSetup setup(kLayouts);
   TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'><div>abcdef</div></body>");
   auto* t = ObjectAs<TTextElement>(doc->Body()->GetNode(0)->GetNode(0));
   ASSERT_TRUE(t);
-  t->TextFlags.Include(tfInSelection);
-  t->SelStart = 2;
-  t->SelEnd = 4;
+  // The paint loop takes each text's range from the document's selection.
+  Select(doc.get(), t, 2, 4);
   doc->BlendedSelection = true;
   const std::string log = PaintDocument(doc.get());
   ASSERT_EQ(doc->SelectionRects.size(), 1u);
@@ -178,9 +184,7 @@ TEST_F(LinePaint, HighlightSelectionAndSpellMarksGoUnderTheStretch) {
   doc->SetHighlightText(u"BC");
   auto* t = ObjectAs<TTextElement>(doc->Body()->GetNode(0)->GetNode(0));
   ASSERT_TRUE(t);
-  t->TextFlags.Include(tfInSelection);
-  t->SelStart = 3;
-  t->SelEnd = 3;
+  Select(doc.get(), t, 3, 3);
   doc->SpellChecking = true;
   t->LineBlocks->GetBlock(0)->Flags.Include(trfSpellIncorrect);
   // The ranges, selection and marks of each run in order; a text with a

@@ -1,0 +1,78 @@
+// Painting box decorations side by side with litehtml: a page of 1,000
+// inline-block boxes with mixed border styles, widths and colours, some
+// sides transparent, radii, outlines and box shadows, laid out once at
+// 800 px and painted whole. Ours paints through THtDocument.Draw onto the
+// recording surface, which keeps every line, polygon, path and shadow as a
+// record (it measures through the measuring surface); litehtml paints the
+// same page through the harness's container, whose drawing callbacks do
+// nothing (it has no outlines or box shadows, so those cost it nothing).
+// "ours/litehtml" is the time ratio of one paint (below 1: ours is
+// faster); each figure is the median of several paints.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "../tests/support/measure_canvas.h"
+#include "enginebench.h"
+#include "htcanvas/metacanvas.h"
+#include "litehtml_peer.h"
+
+namespace ht {
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+std::string BoxesHtml(int Count) {
+  static const char* const kStyles[] = {"solid", "dashed", "dotted", "double", "groove", "ridge"};
+  static const char* const kColors[] = {"#c00", "#0a0", "#00c", "#888", "#c80"};
+  std::string h = "<html><body style=\"margin:8px\">";
+  for (int i = 0; i < Count; ++i) {
+    std::string s = "display:inline-block;width:" + std::to_string(40 + i % 7 * 10) +
+                    "px;height:" + std::to_string(20 + i % 3 * 8) + "px;margin:6px;";
+    s += "border:" + std::to_string(i % 4 + 1) + "px " + kStyles[i % 6] + " " + kColors[i % 5] + ";";
+    if (i % 6 == 1) s += "border-top-color:transparent;border-left-width:3px;";
+    if (i % 6 == 4) s += "border-right:none;border-bottom-width:5px;";
+    if (i % 3 == 0) s += "border-radius:" + std::to_string(i % 10 + 2) + "px;";
+    if (i % 9 == 2) s += "border-radius:4px 12px 6px 0;";
+    if (i % 4 == 0) s += "outline:1px solid #333;outline-offset:2px;";
+    if (i % 5 == 0) s += "box-shadow:2px 2px 4px rgba(0,0,0,0.4);";
+    h += "<div style=\"" + s + "\"></div>";
+  }
+  return h + "</body></html>";
+}
+
+void BM_PaintBoxDecorations(benchmark::State& State) {
+  bench::StartEngine();
+  const std::string html = BoxesHtml(1000);
+  static TObject target;
+  // The recording surface measures and makes its attributes through the
+  // default canvas class: the measuring surface's here.
+  const THtCanvasClass* saved = DefaultCanvasClass;
+  DefaultCanvasClass = test::TMeasureCanvas::StaticClass();
+  for (auto _ : State) {
+    TOwned<THtDocument> doc(NewObject<THtDocument>(THtMetaCanvas::StaticClass(), false));
+    doc->Parse(UTF8ToString(html), heUTF16, 0);
+    doc->CalcSize(kWidth, kHeight);
+    const TRect whole{0, 0, kWidth, doc->DocumentHeight};
+    const double ours = bench::Median(9, [] {}, [&] { doc->Draw(&target, whole, whole, 0, 0, 0); });
+
+    bench::TLitehtmlContainer container;
+    container.Width = kWidth;
+    container.Height = kHeight;
+    auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
+    peer->render(kWidth);
+    const double theirs = bench::Median(9, [] {}, [&] { peer->draw(0, 0, 0, nullptr); });
+    State.SetIterationTime(ours);
+    State.counters["height"] = doc->DocumentHeight;
+    State.counters["litehtml_height"] = peer->height();
+    State.counters["ours_ms"] = ours * 1e3;
+    State.counters["litehtml_ms"] = theirs * 1e3;
+    State.counters["ours/litehtml"] = ours / theirs;
+  }
+  DefaultCanvasClass = saved;
+}
+
+BENCHMARK(BM_PaintBoxDecorations)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ht
