@@ -44,7 +44,6 @@ class THtStringList;
 class TStream;
 
 HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
-HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shAndroid, shIOS)
 HT_ENUM(THtDocumentOption, uint8_t, hoAddColMarks, hoAddRowMarks)
 using THtDocumentOptions = TSet<THtDocumentOption>;
 HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
@@ -390,6 +389,9 @@ class THtDocument : public TElement {
   TElement* PressedElement = nullptr;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
+  // Shift was held when the resize of an image began: it then resizes
+  // without keeping its aspect ratio, and its handles show it.
+  bool ResizeShift = false;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned
