@@ -2,6 +2,7 @@
 // unit that registers its classes before the document engine starts finds
 // the built-in classes already there. Main thread only.
 #include "htmlpars/elementclasses.h"
+#include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
@@ -17,8 +18,9 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"", TTextElement::StaticClass());
   Classes->RegisterClass(u"br", TTextElement::StaticClass());
   Classes->RegisterClass(u"*", TElement::StaticClass());
-  // Image, frame, page-section, control and details elements register
-  // themselves when their classes exist.
+  // Image, frame and page-section elements register themselves when their
+  // classes exist.
+  Classes->RegisterClass(u"details", TDetailsElement::StaticClass());
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());
