@@ -153,6 +153,8 @@ class TControl : public TComponent {
 
   // The pointer is over the control (set by the form's routing).
   bool IsMouseOver = false;
+  // The scale a host applies to the control (a document's surface scale).
+  float ScaleX = 1, ScaleY = 1;
 
  protected:
   // A child was added or removed.

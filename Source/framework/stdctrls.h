@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/ustring.h"
+#include "framework/components.h"
 #include "framework/controls.h"
 
 namespace ht {
@@ -23,6 +24,7 @@ class TButton : public TControl {
   void Click();
 
   TNotifyEvent OnClick;
+  TFont Font;
 
   void Paint() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) override;
@@ -42,6 +44,7 @@ class TEdit : public TControl {
   void SetText(const String& Value);
 
   TNotifyEvent OnChange;
+  TFont Font;
 
   void Paint() override;
   // Headless editing at the end of the text: a character key appends its
