@@ -73,11 +73,24 @@ void RegisterStandardRtti() {
       .Property(u"Font", TypeInfo<TFont*>(), [](const TEdit& E) { return const_cast<TFont*>(&E.Font); });
 }
 
-const TRttiMember* PublishedProperty(const TObject* Instance, StringView Name) {
+const TRttiMember* OwnProperty(const TObject* Instance, StringView Name) {
   if (!Instance) return nullptr;
   Registry();
   const TRttiMember* m = FindRttiMember(Instance->ClassType(), Name);
   return m && m->Visibility == mvPublished ? m : nullptr;
+}
+
+// The published property Name of Instance; a dotted name ("Font.Size")
+// goes through the object properties before its last part, and Instance
+// becomes the object that has it.
+const TRttiMember* PublishedProperty(TObject*& Instance, StringView Name) {
+  for (size_t dot; Instance && (dot = Name.find(u'.')) != StringView::npos;) {
+    const TRttiMember* m = OwnProperty(Instance, Name.substr(0, dot));
+    if (!m || !m->Type || m->Type->Kind != tkClass || !m->Getter) return nullptr;
+    Instance = m->Getter(Instance).AsObject();
+    Name = Name.substr(dot + 1);
+  }
+  return OwnProperty(Instance, Name);
 }
 
 // The ordinal of Text among the names, compared ignoring case and hyphens.
@@ -116,13 +129,20 @@ TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner) {
 
 // --- published properties ---------------------------------------------------------------------------
 
+static bool SetMemberText(TObject* Instance, const TRttiMember* m, const String& Value);
+
 bool HasPublishedProperty(const TObject* Instance, StringView Name) {
-  return PublishedProperty(Instance, Name) != nullptr;
+  TObject* o = const_cast<TObject*>(Instance);
+  return PublishedProperty(o, Name) != nullptr;
 }
 
 bool SetPropertyText(TObject* Instance, StringView Name, const String& Value) {
   const TRttiMember* m = PublishedProperty(Instance, Name);
-  if (!m || !m->Setter || !m->Type) return false;
+  return m && SetMemberText(Instance, m, Value);
+}
+
+static bool SetMemberText(TObject* Instance, const TRttiMember* m, const String& Value) {
+  if (!m->Setter || !m->Type) return false;
   TValue v;
   switch (m->Type->Kind) {
     case tkInteger:
@@ -316,25 +336,16 @@ class TTextReader {
   int FLine = 1;
 };
 
-// Writes one property; a dotted name goes through the object properties
-// before its last part ("Font.Size").
+// Writes one property; the value's kind must fit the property's type.
 void ApplyProperty(TTextReader& R, TObject* Target, const String& Name, char Kind, const String& Value) {
   TObject* o = Target;
-  String last = Name;
-  for (size_t dot; (dot = last.find(u'.')) != String::npos;) {
-    const TRttiMember* m = PublishedProperty(o, StringView(last).substr(0, dot));
-    if (!m || !m->Type || m->Type->Kind != tkClass) R.Fail(Format(u"Property %s does not exist", {Name}));
-    o = m->Getter(o).AsObject();
-    if (!o) R.Fail(Format(u"Property %s does not exist", {Name}));
-    last = last.substr(dot + 1);
-  }
-  const TRttiMember* m = PublishedProperty(o, last);
+  const TRttiMember* m = PublishedProperty(o, Name);
   if (!m || !m->Setter) R.Fail(Format(u"Property %s does not exist", {Name}));
   const TTypeKind k = m->Type ? m->Type->Kind : tkUnknown;
   const bool fits = Kind == 's'   ? (k == tkString || k == tkChar || k == tkVariant)
                     : Kind == 'n' ? (k == tkInteger || k == tkInt64 || k == tkFloat)
                                   : k == tkEnumeration;
-  if (!fits || !SetPropertyText(o, last, Value)) R.Fail(Format(u"Invalid property value for %s", {Name}));
+  if (!fits || !SetMemberText(o, m, Value)) R.Fail(Format(u"Invalid property value for %s", {Name}));
 }
 
 bool IsObjectWord(const String& W) {

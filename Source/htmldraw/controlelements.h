@@ -1,12 +1,48 @@
-// Elements that stand for something other than text and boxes: the
-// "details" element, which shows only its summary until a click opens it,
-// and the abstract base of the form inputs with their value and disabled
-// interface.
+// Elements that stand for something other than text and boxes: "control",
+// which embeds a framework control in the document, the "details" element,
+// which shows only its summary until a click opens it, and the abstract
+// base of the form inputs with their value and disabled interface.
 #pragma once
 
 #include "htmldraw/element.h"
 
 namespace ht {
+
+class TControl;
+
+// The control named Name (ignoring case) among Parent's children and
+// theirs, depth first; nil when none.
+TControl* FindChildControl(TControl* Parent, StringView Name);
+
+// "control": finds the host form's control named by the "name" attribute,
+// or has the document's OnCreateControl supply one, or creates the
+// registered control class named by "type" (or reads the definition in the
+// element's text); copies the attributes into the control's published
+// properties, keeps its bounds, scale and font in step with the layout, and
+// writes its properties back into the attributes when serialised.
+class TControlElement : public TElement {
+  HT_CLASS(TControlElement, THtNodeClass)
+ public:
+  using TElement::TElement;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  void CalcBoxes(TFlow* Flow) override;
+  void UpdatePositions() override;
+  void HideControls() override;
+  bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
+  bool IsReplacedElement() override { return true; }
+  void ParseAttribute(StringView Param, StringView Value) override;
+  void FastInnerHTML(TFastString& FS) override;
+
+  TControl* Control = nullptr;
+  String Name;
+  bool OwnsControl = false;
+
+ private:
+  void CreateControl();
+  void UpdateControlFont();
+};
 
 // The base of the form inputs (input, select, textarea): the value and
 // disabled interface they override.

@@ -21,6 +21,7 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   // Image, frame and page-section elements register themselves when their
   // classes exist.
   Classes->RegisterClass(u"details", TDetailsElement::StaticClass());
+  Classes->RegisterClass(u"control", TControlElement::StaticClass());
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());
