@@ -100,7 +100,10 @@ void TControlElement::CreateControl() {
     }
   }
   if (!Control) {
-    TComponent* owner = host ? host->Owner() : nullptr;
+    // A control made here belongs to the element alone: were the host's
+    // form its owner too, a form freed before the document would free it
+    // under the element's hands.
+    TComponent* owner = nullptr;
     if (TControl* c = CreateRegisteredControl(GetAttribute(u"type"), owner)) {
       Control = c;
       OwnsControl = true;
@@ -118,16 +121,14 @@ void TControlElement::CreateControl() {
         if (OwnsControl) FreeAndNil(Control);
         Control = c;
         OwnsControl = true;
-        if (host && SameText(GetAttribute(u"type"), u"internal") && c->Owner() != host) {
-          if (c->Owner()) c->Owner()->RemoveComponent(c);
-          host->InsertComponent(c);
-        }
+        if (host && SameText(GetAttribute(u"type"), u"internal")) host->InsertComponent(c);
       }
     }
   }
   if (!Control) return;
   if (!Control->Parent()) {
-    OwnsControl = true;
+    // (A control the host owns is freed by the host.)
+    OwnsControl = !Control->Owner();
     Control->SetVisible(false);
   }
   if (FStyle) {

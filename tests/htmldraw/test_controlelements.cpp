@@ -130,11 +130,13 @@ TEST_F(ControlTest, TypeCreatesTheRegisteredControl) {
   EXPECT_EQ(b->Font.Size, 12);
   EXPECT_EQ(b->Width(), 90);
   EXPECT_EQ(b->Parent(), host);
-  EXPECT_EQ(b->Owner(), form.get());
+  // The element alone owns what it created: freeing the form first leaves
+  // the document nothing freed twice.
+  EXPECT_EQ(b->Owner(), nullptr);
+  EXPECT_TRUE(ObjectAs<TControlElement>(El(u"c"))->OwnsControl);
   EXPECT_EQ(El(u"c")->OuterRect.Width(), 90);
-  const int count = form->ComponentCount();
+  EXPECT_EQ(host->ChildrenCount(), 2);
   doc.reset();
-  EXPECT_EQ(form->ComponentCount(), count - 1);
   EXPECT_EQ(host->ChildrenCount(), 1);
 }
 
@@ -168,8 +170,9 @@ TEST_F(ControlTest, DefinitionInTheText) {
   auto* e = ObjectAs<TEdit>(ControlOf(u"c"));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Text(), u"from text");
-  // "internal": the host owns the read control.
+  // "internal": the host owns the read control and frees it.
   EXPECT_EQ(e->Owner(), host);
+  EXPECT_FALSE(ObjectAs<TControlElement>(El(u"c"))->OwnsControl);
   // The definition itself is not laid out as text.
   EXPECT_EQ(El(u"c")->SelfFlow ? El(u"c")->SelfFlow->FirstBlock : nullptr, nullptr);
 }
