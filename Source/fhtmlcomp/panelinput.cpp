@@ -366,7 +366,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float A
   FInDocEvent = true;
   try {
     if ((fLastGesture == igiPan || fLastGesture == igiLongTap) && !FDoc->SizingElement && !FDoc->DragElement)
-      FDoc->TouchMarkerTracking = false;  // tmNone
+      FDoc->TouchMarkerTracking = tmNone;
     else
       DocMouseDown(RoundEven(AX), RoundEven(AY), false, Shift);
     ProcessClickList(Button, Shift);
@@ -441,7 +441,7 @@ void THtPanel::CMGesture(TGestureEventInfo& EventInfo) {
       if (DocGetNearestElement(x, y, e, pos) && e && e->Is<TTextElement>()) {
         DocSelectWordAt(e, pos);
         if (FDoc) {
-          FDoc->TouchMarkerTracking = true;  // tmRight
+          FDoc->TouchMarkerTracking = tmRight;
           FDoc->fCacheReady = false;
         }
         Repaint();

@@ -330,6 +330,9 @@ class TElement : public TStyledHTMLNode {
   // One handle centred at (X, Y): round for shiOS (diameter 2 x Size),
   // square otherwise (side 2 x Size); designer and touch handles.
   void DrawHandle(float X, float Y, int Size, uint32_t Color, THtSelectHandleStyle Style);
+  // The line of the dragged selection end enlarged 1.5 times above the
+  // caret rectangle R, in a white rounded box (touch.cpp).
+  void DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI);
   void ProcessSpellcheck();
   // The border-radius clip path of R (owned by the caller; borders.cpp).
   THtPath* GetClipPath(const TRectF& R);
