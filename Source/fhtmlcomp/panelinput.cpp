@@ -424,7 +424,7 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float A
   FInDocEvent = true;
   try {
     if ((fLastGesture == igiPan || fLastGesture == igiLongTap) && !FDoc->SizingElement && !FDoc->DragElement)
-      FDoc->TouchMarkerTracking = false;  // tmNone
+      FDoc->TouchMarkerTracking = tmNone;
     else
       FDoc->OnMouseDown(RoundEven(AX), RoundEven(AY), false, Shift);
     ProcessClickList(Button, Shift);
@@ -500,7 +500,7 @@ void THtPanel::CMGesture(TGestureEventInfo& EventInfo) {
       if (auto* t = ObjectAs<TTextElement>(e)) {
         t->SelectWordAt(pos);
         if (FDoc) {
-          FDoc->TouchMarkerTracking = true;  // tmRight
+          FDoc->TouchMarkerTracking = tmRight;
           FDoc->fCacheReady = false;
         }
         Repaint();

@@ -161,6 +161,8 @@ class TControl : public TComponent {
   // Shown by the form on a right-button release over the control; not
   // owned.
   TPopupMenu* PopupMenu = nullptr;
+  // The scale a host applies to the control (a document's surface scale).
+  float ScaleX = 1, ScaleY = 1;
 
  protected:
   // A child was added or removed.

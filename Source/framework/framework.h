@@ -8,6 +8,7 @@
 #include "framework/captions.h"
 #include "framework/canvas.h"
 #include "framework/codecs.h"
+#include "framework/components.h"
 #include "base/classes.h"
 #include "framework/controls.h"
 #include "framework/forms.h"

@@ -9,6 +9,7 @@
 
 #include "base/ustring.h"
 #include "framework/bitmap.h"
+#include "framework/components.h"
 #include "framework/controls.h"
 
 namespace ht {
@@ -26,6 +27,7 @@ class TButton : public TControl {
   void Click();
 
   TNotifyEvent OnClick;
+  TFont Font;
 
   void Paint() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) override;
@@ -45,6 +47,7 @@ class TEdit : public TControl {
   void SetText(const String& Value);
 
   TNotifyEvent OnChange;
+  TFont Font;
 
   void Paint() override;
   // Headless editing at the end of the text: a character key appends its

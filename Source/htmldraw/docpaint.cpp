@@ -200,7 +200,7 @@ void THtDocument::PaintScene() {
       (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
     DrawResizeHint();
   if (BlendedSelection) DrawBlendedSelection();
-  // (Touch selection handles are drawn here once touch input exists.)
+  DrawSelectionMarkers();
   Surface->BeforeEndScene();
   if (BeforeEndScene) BeforeEndScene(this, Surface->Scene);
   endScene.Dismiss();

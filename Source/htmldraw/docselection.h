@@ -72,6 +72,10 @@ class TDocSelection : public TObject {
   // nothing in cell mode or for an empty selection.
   void SetText(const String& Value);
 
+  // Whether the document point (x, y) hits a touch handle as last painted
+  // (LeftPoint, RightPoint); Left tells which.
+  bool AtPoint(int x, int y, bool& Left) const;
+
   int32_t SavedStart = -1;
   int32_t SavedEnd = -1;
   bool SavedCellMode = false;

@@ -44,7 +44,9 @@ class THtStringList;
 class TStream;
 
 HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
-HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shAndroid, shIOS)
+// Which touch selection handle is being dragged: tmLeft the start's,
+// tmRight the end's.
+HT_ENUM(TTouchMarkerTracking, uint8_t, tmNone, tmLeft, tmRight)
 HT_ENUM(THtDocumentOption, uint8_t, hoAddColMarks, hoAddRowMarks)
 using THtDocumentOptions = TSet<THtDocumentOption>;
 HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
@@ -214,6 +216,9 @@ class THtDocument : public TElement {
   void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
   void DrawBlendedSelection();
   void DrawResizeHint();
+  // The touch handles of a non-empty selection (TouchEnabled), once per
+  // paint after the root and the blended selection.
+  void DrawSelectionMarkers();
   // Adds a selection rectangle (document coordinates) to be blended over
   // the page after this paint, keeping rows by top and left to right.
   void AddSelectionRect(const TRectF& R);
@@ -380,7 +385,8 @@ class THtDocument : public TElement {
   int MaxNonBreakPart = 10;
   bool SpellChecking = false;
   TElement* BodyElement = nullptr;
-  bool ShowPageBreaks = false, FitInOnePage = false, TouchMarkerTracking = false;
+  bool ShowPageBreaks = false, FitInOnePage = false;
+  TTouchMarkerTracking TouchMarkerTracking = tmNone;
   float PageWidthPixels = 0, PageHeightPixels = 0;
   bool Paged = false, RepeatPage = false;
   TCursor DefaultCursor = crDefault;
@@ -397,7 +403,8 @@ class THtDocument : public TElement {
   TElement* PressedElement = nullptr;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
-  // A resize of an image that began with Shift held crops it.
+  // Shift was held when the resize of an image began: the image is then
+  // cropped rather than scaled, keeps no aspect ratio, and its handles show it.
   bool CropMode = false;
 
   // --- private state, by the names the engine uses ---

@@ -264,7 +264,11 @@ void TElement::ResetJointMatrix() {
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) c->ResetJointMatrix();
 }
 
-void TElement::HideControls() {}
+void TElement::HideControls() {
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) c->HideControls();
+}
+
 void TElement::CalcDocumentStyle() {
   if (Document) CalcStyle(Document->Styles);
 }

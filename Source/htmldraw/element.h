@@ -39,6 +39,9 @@ struct TTransform;
 // Where a point lies against an element's inner rectangle.
 HT_ENUM(THitTestArea, uint8_t, htOutside, htBefore, htInside, htAfter)
 
+// How selection and resize handles look (shPlatform paints as shWindows).
+HT_ENUM(THtSelectHandleStyle, uint8_t, shPlatform, shiOS, shWindows)
+
 // Index values: ten-thousandths of a whole step.
 inline constexpr int64_t kIndexStep = 10000;
 
@@ -330,14 +333,20 @@ class TElement : public TStyledHTMLNode {
   void RestoreTransform();
   // Painters of the box decorations, list markers, links, the designer
   // frame and spell marks, called at their fixed points of the paint order;
-  // the box shadow is painted (borders.cpp), the others draw nothing until
-  // their painters exist.
+  // the box shadow is painted in borders.cpp, markers, links and the
+  // designer frame in markers.cpp.
   void DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow);
   void DrawListMarker(const THtDrawInfo& DI);
   void DrawLinkAreas(const THtDrawInfo& DI);
   void DrawAnchors();
   void DrawDesignerSelection(const THtDrawInfo& DI);
   void DrawDesignerCellGrid(const THtDrawInfo& DI);
+  // One handle centred at (X, Y): round for shiOS (diameter 2 x Size),
+  // square otherwise (side 2 x Size); designer and touch handles.
+  void DrawHandle(float X, float Y, int Size, uint32_t Color, THtSelectHandleStyle Style);
+  // The line of the dragged selection end enlarged 1.5 times above the
+  // caret rectangle R, in a white rounded box (touch.cpp).
+  void DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI);
   void ProcessSpellcheck();
   // The border-radius clip path of R (owned by the caller; borders.cpp).
   THtPath* GetClipPath(const TRectF& R);

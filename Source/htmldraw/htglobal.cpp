@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "base/exceptions.h"
 #include "framework/resources.h"
@@ -38,6 +39,7 @@ class THtGlobal : public IHtGlobal {
   bool IsVirtualImage(const String& Url) override;
   bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
   void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) override;
+  void StopImageLoader() override;
 
  private:
   TStringList FStyles;
@@ -113,6 +115,15 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
 void THtGlobal::LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) {
   if (!FLoader) FLoader = NewObject<THtImageLoader>();
   FLoader->LoadImage(Url, Doc, Image, IsInline);
+}
+
+void THtGlobal::StopImageLoader() {
+  THtImageLoader* l = std::exchange(FLoader, nullptr);
+  if (!l) return;
+  l->Terminate();
+  if (IsLibrary()) return;
+  l->WaitFor();
+  FreeObject(l);
 }
 
 void THtGlobal::UnsubscribeLoads(THtDocument* Doc) {

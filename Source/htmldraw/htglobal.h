@@ -53,6 +53,9 @@ class IHtGlobal : public TInterfacedObject {
   virtual bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) = 0;
   // Takes ownership of the source; a source of the same name is replaced.
   virtual void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) = 0;
+  // Shutdown: terminates the image loader and, unless the program is a
+  // library, waits for it and frees it (a library only lets it go).
+  virtual void StopImageLoader() = 0;
 };
 
 // The unit's start-up step that makes the global lock.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "htmldraw/animationthread.h"
+#include "htmldraw/controlelements.h"
 #include "htmldraw/docselection.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"

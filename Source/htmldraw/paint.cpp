@@ -395,11 +395,6 @@ void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
 
 // --- painters of the decorations drawn elsewhere --------------------------------------------------
 
-void TElement::DrawListMarker(const THtDrawInfo&) {}
-void TElement::DrawLinkAreas(const THtDrawInfo&) {}
-void TElement::DrawAnchors() {}
-void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
-void TElement::DrawDesignerCellGrid(const THtDrawInfo&) {}
 void TElement::ProcessSpellcheck() {}
 
 }  // namespace ht

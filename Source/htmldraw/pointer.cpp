@@ -403,12 +403,34 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
   bool ignore = false;
   if (Down) {
     ActiveTable = nullptr;
-    TouchMarkerTracking = false;
+    TouchMarkerTracking = tmNone;
   }
   StartPointerEvent(this, X, Y);
-  if (Down) FPressOffset = TPoint{DocOffsetX(), DocOffsetY()};
+  bool scrolled = false;
+  if (Down)
+    FPressOffset = TPoint{DocOffsetX(), DocOffsetY()};
+  else
+    scrolled = std::abs(DocOffsetX() - FPressOffset.X) > 5 || std::abs(DocOffsetY() - FPressOffset.Y) > 5;
+  // A press on a touch handle starts dragging it, as the moving end of the
+  // selection; no element receives the press.
+  bool left = false;
+  if (Down && Shift.Contains(ssLeft) && TouchEnabled && Selection &&
+      Selection->AtPoint(Event->PageX, Event->PageY, left)) {
+    if (left != Selection->Inverted()) Selection->Invert();
+    TouchMarkerTracking = left ? tmLeft : tmRight;
+    return;
+  }
   if (Down && Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
     Selection->Clear();
+  if (!Down && TouchEnabled && Selection) {
+    if (TouchMarkerTracking != tmNone) {
+      TouchMarkerTracking = tmNone;
+      NeedRepaint = true;
+    } else if (!scrolled && !Shift.Contains(ssDouble) && !Selection->AtPoint(Event->PageX, Event->PageY, left)) {
+      // A tap beside the handles drops the selection.
+      Selection->Clear();
+    }
+  }
   if (!Down) {
     if (DragElement && DragElement->Flags.Contains(efDragMoved))
       DragElement->EndDrag(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));

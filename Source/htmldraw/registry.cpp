@@ -2,6 +2,7 @@
 // unit that registers its classes before the document engine starts finds
 // the built-in classes already there. Main thread only.
 #include "htmlpars/elementclasses.h"
+#include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
 #include "htmldraw/imageelement.h"
 #include "htmldraw/tableelements.h"
@@ -20,8 +21,9 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"*", TElement::StaticClass());
   Classes->RegisterClass(u"img", TImageElement::StaticClass());
   Classes->RegisterClass(u"iframe", TIFrameElement::StaticClass());
-  // Page-section, control and details elements register themselves when
-  // their classes exist.
+  Classes->RegisterClass(u"details", TDetailsElement::StaticClass());
+  Classes->RegisterClass(u"control", TControlElement::StaticClass());
+  // Page-section elements register themselves when their class exists.
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());

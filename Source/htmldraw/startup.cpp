@@ -24,12 +24,22 @@ void HtmlDrawStartup() {
 void HtmlDrawShutdown() {
   if (GStarted == 0 || --GStarted > 0) return;
   FreeAnimationThread();
+  // The loader may be rendering a picture (which uses the registry and the
+  // style caches) or reading the service object: it stops before anything
+  // it uses goes.
+  try {
+    if (IHtGlobal* g = HtGlobalIfExists()) g->StopImageLoader();
+  } catch (...) {
+  }
   try {
     FreeElementClasses();
   } catch (...) {
   }
+  try {
+    FreeSelfStyles();
+  } catch (...) {
+  }
   ReleaseHtGlobal();
-  FreeSelfStyles();
 }
 
 }  // namespace ht

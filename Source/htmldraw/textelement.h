@@ -99,6 +99,9 @@ class TTextElement : public TElement {
   int CharAtPoint(float X, float Y);
   int LineAt(float X, float Y);
   THtLineBlock* CharBlock(int CharIndex);
+  // One touch handle under the caret rectangle R (the start's when Left),
+  // with the magnifier first while it is dragged (Tracking).
+  void DrawSelectionHandle(const TRectF& R, bool Left, bool Tracking, const THtDrawInfo& DI);
   int CharBlockIndex(int n);
   int FirstChar();
   int LastVisibleChar();

@@ -17,6 +17,7 @@
 // of its viewport corner, document offsets and scale, and the probe also
 // logs:
 //   SaveState   RestoreState   EndLink   EndScene
+//   BeginLink "href" "title"   DrawLink r=(l,t,r,b) "href" anchor=0|1
 //   BeginScene clip=(l,t,r,b) scale=s
 //   Clear color=AARRGGBB
 //   BlurRect r=(l,t,r,b) radius=n m=[...]
@@ -219,6 +220,13 @@ class TProbeCanvas : public TMeasureCanvas {
   }
   void EndLink() override {
     if (LogStates) Add("EndLink");
+  }
+  void BeginLink(const String& Href, const String& Title) override {
+    if (LogStates) Add("BeginLink \"" + StringToUTF8(Href) + "\" \"" + StringToUTF8(Title) + "\"");
+  }
+  void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override {
+    if (LogStates)
+      Add("DrawLink r=" + ProbeRect(R) + " \"" + StringToUTF8(Href) + "\" anchor=" + (IsAnchor ? "1" : "0"));
   }
   void Clear(uint32_t AColor) override {
     if (!LogStates) return TMeasureCanvas::Clear(AColor);
