@@ -53,7 +53,6 @@ TTextElement* FirstLineText(TElement* Item, THtLineBlock*& Run) {
   return Run ? static_cast<TTextElement*>(e) : nullptr;
 }
 
-
 }  // namespace
 
 // --- list markers ----------------------------------------------------------------------------------

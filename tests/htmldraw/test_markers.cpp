@@ -235,8 +235,10 @@ TEST_F(DesignerFrameTest, WhatShows) {
   const String img = u"<img id=e style='display:block;width:100px;height:50px;resize:both;overflow:hidden'>";
   EXPECT_EQ(Count(PaintSelected(img, 0xFF112233), "FillPath brush=500A246A"), 8);
   doc->ProportionalImageResize = true;
-  std::string log = ProbeLines(PaintDocument(doc.get()), {"DrawRectangle"});
-  EXPECT_EQ(Count(log, "DrawRectangle"), 5);
+  // The image without a picture draws its placeholder too: count the
+  // rectangles in the handle colour only.
+  std::string log = ProbeLines(PaintDocument(doc.get()), {"DrawRectangle pen=FF0A246A"});
+  EXPECT_EQ(Count(log, "DrawRectangle pen=FF0A246A"), 5) << log;
   EXPECT_EQ(log.find("r=(-5,20,5,30)"), std::string::npos);
   EXPECT_NE(log.find("r=(94,44,104,54)"), std::string::npos);
 
