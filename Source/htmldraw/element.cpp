@@ -249,7 +249,6 @@ TFlow* TElement::CreateSelfFlow() {
 
 // --- neutral slots (bodies arrive with layout, painting and input) -----------------
 
-void TElement::CalcSizes() {}
 int TElement::GetScrollLeft() { return 0; }
 int TElement::GetScrollTop() { return 0; }
 void TElement::SetScrollLeft(int) {}

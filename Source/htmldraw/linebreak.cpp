@@ -671,11 +671,6 @@ bool TFlow::CalcLines() {
 
 void TFlow::CalcColumns() {}
 
-bool TFlow::CalcFlexLines(bool& Result) {
-  (void)Result;
-  return false;
-}
-
 float TFlow::DecimalTabWidth(THtLineBlock*) { return 0; }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {

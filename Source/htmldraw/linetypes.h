@@ -204,8 +204,8 @@ class TFlow : public TObject {
   TElement* GetLineElement(int ALine, float X);
   // Lays the lines out in columns (multi-column layout).
   void CalcColumns();
-  // Lays a flex container's items out in flex lines; False while flex
-  // layout is not built, and the items then break as ordinary lines.
+  // Lays a flex container's items out in flex lines (flexlines.cpp); True
+  // when it did, with Result as CalcLines gives it.
   bool CalcFlexLines(bool& Result);
   // How far a text run moves left to align on its decimal separator.
   float DecimalTabWidth(THtLineBlock* Run);
