@@ -22,7 +22,6 @@ namespace {
 
 using namespace boxrules;
 
-float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
 // Flex factors: negative or non-finite ones count as 0.
 float Factor(float V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e9f) : 0.0f; }
 
@@ -87,14 +86,14 @@ void FlexAdjust(TFlexLine& L, bool PercentOnly, float GrowUnit, float ShrinkUnit
       if (grow != 0 && GrowUnit != 0) size += grow * GrowUnit;
       if (shrink != 0 && ShrinkUnit != 0 && !it.Held) {
         size -= shrink * ShrinkUnit;
-        const float minimum = Finite(MinimumSize(e, L.Row));
+        const float minimum = Bounded(MinimumSize(e, L.Row));
         if (size < minimum) {
           size = std::min(minimum, it.Size);
           it.Held = true;
           shrinks -= shrink;
         }
       }
-      size = Finite(size);
+      size = Bounded(size);
       Excess += size - it.Size;
       it.Size = size;
     }
@@ -178,7 +177,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
     B = owner->IsFlexItem() ? std::max(owner->InnerWidth, owner->MinContentWidth()) : owner->InnerWidth;
   else
     B = owner->SizeFlags.Contains(sfDefiniteHeight) ? owner->InnerHeight : static_cast<float>(owner->MaxHeight());
-  B = std::max(0.0f, Finite(B));
+  B = std::max(0.0f, Bounded(B));
 
   TFlexLine L;
   L.Owner = owner;
@@ -220,20 +219,20 @@ bool TFlow::CalcFlexLines(bool& Result) {
       TFlexItem it;
       it.E = c;
       const TMeasure basis = c->FStyle->FlexBasis();
-      const float bp = basis.Auto() ? 0.0f : Finite(basis.ToPixels());
+      const float bp = basis.Auto() ? 0.0f : Bounded(basis.ToPixels());
       if (bp != 0) {
         it.Size = std::max(bp, c->MinContentWidth()) + c->OuterDeltaX();
         it.PercentBasis = basis.FMUnit == muPercent;
       } else {
         it.Size = row ? c->CalcWidth() : c->CalcHeight();
       }
-      it.Size = std::max(0.0f, Finite(it.Size));
+      it.Size = std::max(0.0f, Bounded(it.Size));
       if (total + it.Size > B + 0.1f && wraps && !L.Items.empty()) break;
       if (!c->SizeFlags.Contains(sfFixedWidth)) {
         L.Grows += Factor(c->FStyle->FlexGrow());
         L.Shrinks += Factor(c->FStyle->FlexShrink());
       }
-      total = Finite(total + it.Size);
+      total = Bounded(total + it.Size);
       L.Items.push_back(it);
     }
     // Nothing left to place on this line (only text or positioned boxes
@@ -311,7 +310,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
         e->CalcContentLayout(false, false);
         widest = std::max(widest, o.Width());
       }
-      pos = Finite(pos + it.Size + gap);
+      pos = Bounded(pos + it.Size + gap);
       line->Height = std::max(line->Height, e->OuterRect.Height());
     }
     lastPos = pos - gap;

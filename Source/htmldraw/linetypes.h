@@ -182,7 +182,8 @@ class TFlow : public TObject {
   // Folds the accumulators into MinWidth and MaxContentWidth after the last
   // run.
   void UpdateMinMax();
-  // The pen position after a tab run at X; X until tab stops are laid out.
+  // The pen position after the tab run B1 that starts at X; B2 bounds the
+  // text after it (tabstops.cpp).
   float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
 
   // --- breaking the chain into lines (blocklines.cpp) ---
@@ -202,8 +203,10 @@ class TFlow : public TObject {
   bool AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size);
   // The owner's child on line ALine nearest to X; nil when none.
   TElement* GetLineElement(int ALine, float X);
-  // Lays the lines out in columns (multi-column layout).
+  // Lays the lines out in columns (multi-column layout, columns.cpp).
   void CalcColumns();
+  // Moves the runs of line Index by dx, dy, and the boxes among them.
+  void OffsetLine(int Index, float dx, float dy);
   // Lays a flex container's items out in flex lines (flexlines.cpp); True
   // when it did, with Result as CalcLines gives it.
   bool CalcFlexLines(bool& Result);
