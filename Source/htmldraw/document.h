@@ -109,6 +109,15 @@ class THtDocument : public TElement {
   void SetScrollTop(int Value) override;
   void ParseStyles(const String& StyleText) override;
   bool CalcStyle(TCSSStyleSheet* AStyles) override;
+  // The first word of the document, whatever its first character.
+  bool GetFirstWord(THtWord& W) override;
+
+  // --- words (words.cpp) ---
+  // The word after W in document order, across flows.
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  // Replaces the word's text (inside one text node only) and finds the
+  // word at its place again; False when no word is there any more.
+  bool ReplaceWord(THtWord& W, const String& NewText);
 
   // --- virtual operations added, in slot order ---
   // Builds the tree from HTML; allowed once.

@@ -287,7 +287,6 @@ THtLineBlock* TElement::LastRun() {
 }
 THtLineBlock* TElement::LastVisibleRun() { return LastRun(); }
 void TElement::Focus() {}
-bool TElement::GetFirstWord(String&) { return false; }
 
 // --- small queries ----------------------------------------------------------------
 

@@ -181,7 +181,8 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastRun();
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
-  virtual bool GetFirstWord(String& W);
+  // The first word of the element's own flow, letters only (words.cpp).
+  virtual bool GetFirstWord(THtWord& W);
   // Places the absolute, fixed and running boxes of the subtree (after
   // layout, and again from page layout and editing).
   virtual void PlacePositioned();
@@ -324,7 +325,11 @@ class TElement : public TStyledHTMLNode {
   void DrawAnchors();
   void DrawDesignerSelection(const THtDrawInfo& DI);
   void DrawDesignerCellGrid(const THtDrawInfo& DI);
+  // Looks the words of the element's flow up through the document's
+  // OnSpellCheck and marks the runs of misspelled ones (words.cpp).
   void ProcessSpellcheck();
+  // The word after W in the element's own flow; False when none.
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
   // The border-radius clip path of R (owned by the caller; borders.cpp).
   THtPath* GetClipPath(const TRectF& R);
   // The rounded rectangle of R for fills and shadows (owned by the caller).

@@ -116,10 +116,27 @@ class THtLineBlock : public THtTextRun {
   friend class TFlow;
 };
 
-// The first and last run of one word.
+// A run of a word: text that is no space, blank, line break or hidden run.
+bool IsWordRun(const THtLineBlock* B);
+// A run standing where an inline element opens or closes.
+bool IsInlineEdge(const THtLineBlock* B);
+
+// The first and last run of one word (words.cpp). StartBlock nil stands for
+// the place before the first word. A word points into the current layout:
+// after a relayout callers find it again by its AbsoluteStart.
 struct THtWord {
   THtLineBlock* StartBlock = nullptr;
   THtLineBlock* EndBlock = nullptr;
+
+  // The characters of the runs from StartBlock to EndBlock.
+  String Text() const;
+  // Whether an element of the word's runs lies in the document selection.
+  bool InSelection() const;
+  // Linear positions of the first and the last character.
+  int AbsoluteStart() const;
+  int AbsoluteEnd() const;
+  // Makes the document selection the word.
+  void Select() const;
 };
 
 // An element's runs in creation order; owns them.

@@ -395,6 +395,5 @@ void TElement::DrawLinkAreas(const THtDrawInfo&) {}
 void TElement::DrawAnchors() {}
 void TElement::DrawDesignerSelection(const THtDrawInfo&) {}
 void TElement::DrawDesignerCellGrid(const THtDrawInfo&) {}
-void TElement::ProcessSpellcheck() {}
 
 }  // namespace ht
