@@ -259,6 +259,9 @@ class THtDocument : public TElement {
   // The element and character nearest to a document point.
   void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
   void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  // A move of the dragged element at the document point; with a script
+  // adapter, "dragenter" and "dragleave" for the elements under it.
+  void TrackDragOver(float X, float Y, TShiftState Shift);
 
   // --- linear positions (hittest.cpp) ---
   // The element holding a linear position; a boundary between two text
@@ -399,6 +402,12 @@ class THtDocument : public TElement {
   TElement* PressedElement = nullptr;
   // The sizing handle code of the element being resized (drag and resize).
   int SizingHandle = 0;
+  // The dragged element's computed position at the start of the drag.
+  TElementPosition DragPosition = epStatic;
+  // The elements that received "dragenter" and no "dragleave" yet.
+  std::vector<TElement*> DragOverList;
+  // Shift was held when an image resize began.
+  bool SizingShift = false;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned

@@ -276,9 +276,6 @@ void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
 int TElement::LastChar() { return 0; }
-void TElement::EndDrag(float, float) {}
-void TElement::BeginSizing(bool, bool, float, float) {}
-void TElement::ApplyUserSize() {}
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }

@@ -296,6 +296,18 @@ class TElement : public TStyledHTMLNode {
   void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
   TCursor CursorFromCSS();
 
+  // --- dragging and interactive resizing (dragdrop.cpp, resize.cpp);
+  // points are document points ---
+  // Arms a drag of the element from the press at (X, Y).
+  void BeginDrag(float X, float Y);
+  // One move of an armed drag: nothing within 10 px of the press, then
+  // "dragstart" once and the drag offset on every move.
+  void DragMove(float X, float Y, TShiftState Shift);
+  // Drops the element into the "sortable" container under the point.
+  void SortableDrop(float X, float Y);
+  // One move of an interactive resize: the pending user size.
+  void TrackSizing(float X, float Y);
+
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
                    const TElement* StopElement = nullptr);
@@ -397,6 +409,12 @@ class TElement : public TStyledHTMLNode {
   int64_t MidIndex(int64_t A, int64_t B);
   void PlaceAt(int Position, TElement* E);
 };
+
+// The resize handle of R under (x, y): 0 none, 1 top-left, 2 top,
+// 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom, 8 bottom-right.
+int SizingHandleAt(const TRectF& R, float x, float y);
+// The cursor of a resize handle code.
+TCursor SizingCursor(int Code);
 
 // The registry of element classes. Created (and filled with the built-in
 // classes) on first use: the first registration, HtmlDrawStartup or the

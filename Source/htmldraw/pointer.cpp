@@ -228,6 +228,7 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     return;
   }
   if (FStyle && FStyle->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
+  if (doc->SizingElement == this && FStyle) doc->SizingShift = FTag == u"img" && Shift.Contains(ssShift);
   if (doc->SizingElement == this && FStyle) {
     const TRectF b = DocumentBorderRect(this);
     const TElementResize rz = FStyle->Resize();
@@ -239,6 +240,11 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 5 && X >= b.Left && X < b.Right)
       BeginSizing(horizontal, true, static_cast<float>(X), static_cast<float>(Y));
   }
+  // A press on a draggable element arms a drag.
+  if (!doc->SizingElement && !doc->DragElement && FStyle &&
+      (FStyle->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true"))
+    BeginDrag(static_cast<float>(doc->Event ? doc->Event->PageX : X),
+              static_cast<float>(doc->Event ? doc->Event->PageY : Y));
 }
 
 void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
@@ -346,8 +352,10 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
     const int oldEndPos = follow ? Selection->EndPos : 0;
     if (follow) Selection->EndElement = nullptr;
     if (DragElement) {
-      // Dragging follows the pointer through the drag code.
+      TrackDragOver(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY), State);
     } else if (SizingElement) {
+      SizingElement->TrackSizing(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+      if (SizingHandle != 0) Cursor = SizingCursor(SizingHandle);
       if (!SizingElement->IsReplacedElement()) {
         RecalcLayout();
         NeedRecalc = false;
@@ -407,6 +415,13 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
   if (!Down) {
     if (DragElement && DragElement->Flags.Contains(efDragMoved))
       DragElement->EndDrag(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+    if (!DragOverList.empty()) {
+      Event->Target = DragOverList.front();
+      const std::vector<TElement*> left = std::move(DragOverList);
+      DragOverList.clear();
+      for (TElement* e : left) e->RunEvent(u"dragleave", Shift);
+      ignore = true;
+    }
     DragElement = nullptr;
     if (TElement* s = SizingElement) {
       s->Flags.Exclude(efHSizeTracking);
