@@ -40,6 +40,17 @@ TRectF DocumentBorderRect(TElement* E) {
   return TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
 }
 
+// The resize handle of a designer-selected box under the point; 0 for
+// other boxes.
+int DesignerHandleAt(TElement* E, float X, float Y) {
+  if (!E->FStyle || E->FStyle->Resize() == erNone || !E->Flags.Contains(efDesignerSelected) ||
+      E->FStyle->fDisplay == dsTableCell)
+    return 0;
+  const float l = E->RealLeft(), t = E->RealTop();
+  const TRectF& o = E->OuterRect;
+  return SizingHandleAt(TRectF{o.Left + l, o.Top + t, o.Right + l, o.Bottom + t}, X, Y);
+}
+
 }  // namespace
 
 // --- coordinates ----------------------------------------------------------------------------------
@@ -203,6 +214,13 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
       doc->SizingElement = this;
     }
   }
+  if (!Outside) {
+    const TCursor c = SizingCursor(DesignerHandleAt(this, X, Y));
+    if (c != crDefault) {
+      doc->Cursor = c;
+      doc->SizingElement = this;
+    }
+  }
   return false;
 }
 
@@ -239,6 +257,16 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     }
     if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 5 && X >= b.Left && X < b.Right)
       BeginSizing(horizontal, true, static_cast<float>(X), static_cast<float>(Y));
+  }
+  if (doc->SizingElement == this && doc->EnableResize) {
+    if (const int h = DesignerHandleAt(this, static_cast<float>(X), static_cast<float>(Y))) {
+      doc->SizingHandle = h;
+      const TElementResize rz = FStyle->Resize();
+      if ((h == 1 || h == 3 || h == 4 || h == 5 || h == 6 || h == 8) && (rz == erBoth || rz == erHorizontal))
+        Flags.Include(efHSizeTracking);
+      if ((h == 1 || h == 2 || h == 3 || h == 6 || h == 7 || h == 8) && (rz == erBoth || rz == erVertical))
+        Flags.Include(efVSizeTracking);
+    }
   }
   // A press on a draggable element arms a drag.
   if (!doc->SizingElement && !doc->DragElement && FStyle &&

@@ -260,6 +260,26 @@ TEST_F(DragTest, ImageResizeKeepsItsRatioUnlessShiftWasHeld) {
   }
 }
 
+TEST_F(DragTest, DesignerHandlesResizeFromTheirSide) {
+  Lay(u"<div style='height:100px'></div><div id=d style='width:100px;height:50px;resize:both'></div>");
+  TElement* d = El(u"d");
+  d->Flags.Include(efDesignerSelected);
+  // The bottom-left corner: 0, 150.
+  doc->OnMouseMove(2, 148, {});
+  EXPECT_EQ(doc->Cursor, crSizeNESW);
+  ASSERT_EQ(doc->SizingElement, d);
+  Press(2, 148);
+  EXPECT_EQ(doc->SizingHandle, 6);
+  EXPECT_TRUE(d->Flags.Contains(efHSizeTracking));
+  EXPECT_TRUE(d->Flags.Contains(efVSizeTracking));
+  // From the left handle the width is the right edge less the point, from
+  // the bottom one the point less the top.
+  Move(32, 160);
+  EXPECT_EQ(d->UserWidth(), 100 - 32);
+  EXPECT_EQ(d->UserHeight(), 160 - 100);
+  EXPECT_EQ(doc->Cursor, crSizeNESW);
+}
+
 TEST_F(DragTest, TinyWidthAfterALargeOneIsRefused) {
   Lay(u"<div id=d style='width:100px;height:50px;resize:both'></div>");
   TElement* d = El(u"d");
