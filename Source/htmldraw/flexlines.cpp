@@ -37,7 +37,12 @@ struct TFlexItem {
   float Size = 0;
   bool PercentBasis = false;
   bool Held = false;  // stopped at its minimum while shrinking
+  float LaidOut = 0;  // its main size when it was measured
 };
+
+// Whether two sizes are the same for layout: an item whose size did not
+// change keeps the content layout it has.
+bool SameSize(float A, float B) { return std::fabs(A - B) < 0.01f; }
 
 // What FlexAdjust needs of the line.
 struct TFlexLine {
@@ -104,6 +109,29 @@ void FlexAdjust(TFlexLine& L, bool PercentOnly, float GrowUnit, float ShrinkUnit
   }
 }
 
+// A row item whose width its box sizing gives without laying its content
+// out: a plain block or inline box. Its content is laid out once, at the
+// width it is placed with; laying it out also to measure it would double
+// the work at every level of nested flex containers.
+bool MeasuredWithoutLayout(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return (d == dsBlock || d == dsFlex || d == dsListItem || d == dsInlineBlock || d == dsInlineFlex) &&
+         !E->IsReplacedElement() && E->ClassType() == TElement::StaticClass();
+}
+
+// The sizing half of CalcLayout: the margin box from the box rules.
+void MeasureMainSize(TElement* E) {
+  E->CalcSizeFlags(false);
+  E->VDelta = 0;
+  const float dX = E->InnerDeltaX() + E->OuterDeltaX(), dY = E->InnerDeltaY() + E->OuterDeltaY();
+  E->CalcBoxSize(dX, dY, static_cast<float>(E->MinWidth()), static_cast<float>(E->MaxWidth()));
+  // An intrinsic minimum wider than the box widens it, as laying out would.
+  if (E->SelfFlow && E->FStyle && E->FStyle->Width().Auto() && E->SelfFlow->MinWidth > E->InnerWidth) {
+    E->InnerWidth = E->SelfFlow->MinWidth;
+    E->OuterRect.Right = E->OuterRect.Left + E->InnerWidth + dX;
+  }
+}
+
 // Cross alignment of one item against the line (C, S) in the flow's
 // logical coordinates. Widest is the column line's widest item.
 void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float Widest, PHtLineInfo Line) {
@@ -117,14 +145,18 @@ void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float W
       case aiFlexEnd: E->OffsetRects(0, C + S - o.Bottom); break;
       case aiCenter: E->OffsetRects(0, C + (S - o.Height()) / 2 - o.Top); break;
       case aiNormal:
-      case aiStretch:
+      case aiStretch: {
         // An item of declared height keeps it, as it would in a browser.
         if (E->FStyle && !E->FStyle->Height().Auto()) break;
+        const bool grows = !SameSize(o.Height(), S);
         o.Bottom = o.Top + S;
         Line->Align = thCenter;
         E->CalcRects();
-        E->CalcContentLayout(false, false);
+        // (Laying out again an item whose height stays would make nested
+        // flex containers cost exponential time.)
+        if (grows) E->CalcContentLayout(false, false);
         break;
+      }
       default: break;
     }
     E->CalcRects();
@@ -214,7 +246,10 @@ bool TFlow::CalcFlexLines(bool& Result) {
       if (!c->IsFlexItem()) continue;
       c->InnerWidth = 0;
       c->SizeFlags.Exclude(sfFixedWidth);
-      c->CalcLayout();
+      if (row && MeasuredWithoutLayout(c))
+        MeasureMainSize(c);
+      else
+        c->CalcLayout();
       c->SizeFlags.Exclude(sfFixedWidth);
       TFlexItem it;
       it.E = c;
@@ -227,6 +262,8 @@ bool TFlow::CalcFlexLines(bool& Result) {
         it.Size = row ? c->CalcWidth() : c->CalcHeight();
       }
       it.Size = std::max(0.0f, Bounded(it.Size));
+      // A measured item is laid out when it is placed.
+      it.LaidOut = row && MeasuredWithoutLayout(c) ? -1 : row ? c->CalcWidth() : c->CalcHeight();
       if (total + it.Size > B + 0.1f && wraps && !L.Items.empty()) break;
       if (!c->SizeFlags.Contains(sfFixedWidth)) {
         L.Grows += Factor(c->FStyle->FlexGrow());
@@ -293,11 +330,15 @@ bool TFlow::CalcFlexLines(bool& Result) {
         if (run) run->Top = o.Top;
         e->CalcRects();
         if (run) run->SetX(pos);
-        const TCSSSizeFlags saved = e->SizeFlags;
-        e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
-        e->CalcSizes();
-        e->CalcContentLayout(false, true);
-        e->SizeFlags = saved;
+        if (!SameSize(it.Size, it.LaidOut)) {
+          const TCSSSizeFlags saved = e->SizeFlags;
+          e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+          e->CalcSizes();
+          e->CalcContentLayout(false, true);
+          e->SizeFlags = saved;
+        } else if (run) {
+          run->LogicalWidth = o.Width();
+        }
       } else {
         const float w = o.Width();
         o = TRectF{crossOffset, pos, crossOffset + w, pos + it.Size};
@@ -307,7 +348,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
         }
         e->CalcRects();
         if (run) run->Top = pos;
-        e->CalcContentLayout(false, false);
+        if (!SameSize(it.Size, it.LaidOut)) e->CalcContentLayout(false, false);
         widest = std::max(widest, o.Width());
       }
       pos = Bounded(pos + it.Size + gap);
@@ -353,6 +394,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       THtLineInfo& l = Lines[static_cast<size_t>(run->Line)];
       TCSSAlignItems a = c->FStyle->AlignSelf();
       if (a == aiInherit) a = os ? os->AlignItems() : aiNormal;
+      const float before = c->OuterRect.Height();
       if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
         c->OffsetRects(0, l.Y - c->OuterRect.Top);
         run->Top = l.Y;
@@ -362,7 +404,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       c->CalcRects();
       run->Top = c->OuterRect.Top;
       run->LogicalHeight = c->OuterRect.Height();
-      c->CalcContentLayout(false, false);
+      if (!SameSize(before, c->OuterRect.Height())) c->CalcContentLayout(false, false);
     }
   }
 

@@ -178,5 +178,22 @@ TEST_F(FlexTest, HostileValuesStayFinite) {
   }
 }
 
+// Nested flex containers whose items grow: each level lays its items out
+// once, so a hundred levels finish as fast as a hundred nested blocks (each
+// level measuring and then laying out again took twice the time per level).
+TEST_F(FlexTest, DeeplyNestedGrowingItemsLayOutOnce) {
+  for (const char16_t* level : {u"<div style='display:flex;flex-grow:1'><div style='flex-basis:10px'>a</div>",
+                                u"<div style='display:flex'><div>a</div>"}) {
+    String html = u"<div id=f style='width:400px'>";
+    for (int i = 0; i < 100; ++i) html += level;
+    for (int i = 0; i <= 100; ++i) html += u"</div>";
+    Lay(html);
+    TElement* e = El(u"f");
+    while (e->Count() > 0 && !e->GetChild(e->Count() - 1)->IsText()) e = e->GetChild(e->Count() - 1);
+    EXPECT_TRUE(std::isfinite(e->OuterRect.Left));
+    EXPECT_GT(e->InnerWidth, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
