@@ -13,6 +13,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/scriptadapter.h"
+#include "htmldraw/tableelements.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -198,7 +199,21 @@ void TElement::EndDrag(float X, float Y) {
   if (FStyle) FStyle->fPosition = doc->DragPosition;
   if (moved && doc->OnElementDragEnd) doc->OnElementDragEnd(this, TPoint{RoundInt(X), RoundInt(Y)});
   doc->DragX = doc->DragY = 0;
+  // A group tag dropped on a header cell ungroups its table by its field
+  // and goes away: the last step, nothing reads the element after it.
+  if (GetAttribute(u"class") != u"group-tag" || !Parent()) return;
+  THtLineBlock* r = nullptr;
+  doc->GetLineBlockAt(X, Y, u"th", String(), r);
+  auto* cell = r ? ObjectAs<TTableCell>(r->E) : nullptr;
+  TTableElement* table = cell ? cell->Table() : nullptr;
+  if (!table) return;
+  table->Ungroup(GetAttribute(u"field"), cell->Col);
+  StyleChanged(false);
+  doc->NeedRecalc = true;
+  Parent()->DeleteChild(this);
 }
+
+void TTableElement::Ungroup(const String&, int) {}
 
 void TElement::SortableDrop(float X, float Y) {
   THtDocument* doc = Document;

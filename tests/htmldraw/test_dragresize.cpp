@@ -14,6 +14,8 @@
 namespace ht::test {
 namespace {
 
+int RoundTo(float V) { return static_cast<int>(std::lround(V)); }
+
 class DragTest : public RunFixture {
  protected:
   void TearDown() override {
@@ -235,6 +237,47 @@ TEST_F(DragTest, SortableItemIsNeverDroppedIntoItself) {
   Drag(20, 10, 20, 5);
   EXPECT_EQ(El(u"a")->Parent(), El(u"s"));
   EXPECT_FALSE(El(u"s")->HasAsParent(El(u"a")));
+}
+
+// A stand-in for the tables' grouping: records what Ungroup is asked.
+class TUngroupTable : public TTableElement {
+  HT_CLASS(TUngroupTable, THtNodeClass)
+ public:
+  void Ungroup(const String& ColName, int NewIndex) override {
+    Calls.push_back(ColName + u"@" + IntToStr(NewIndex));
+  }
+  static std::vector<String> Calls;
+};
+std::vector<String> TUngroupTable::Calls;
+auto TUngroupTable::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TUngroupTable> meta(u"TUngroupTable", TTableElement::StaticClass());
+  return &meta;
+}
+const TClass* TUngroupTable::ClassType() const noexcept { return StaticClass(); }
+
+TEST_F(DragTest, GroupTagDroppedOnAHeaderUngroupsTheTable) {
+  RegisterElementClass(u"table", TUngroupTable::StaticClass());
+  struct TRestore {
+    ~TRestore() { RegisterElementClass(u"table", TTableElement::StaticClass()); }
+  } restore;
+  TUngroupTable::Calls.clear();
+  const String body = u"<table><tr><th id=h1 field=name>Name</th><th id=h2>Age</th></tr></table>"
+                      u"<div id=box><span id=tag class=group-tag field=name draggable=true "
+                      u"style='display:inline-block;width:40px;height:16px'>tag</span></div>";
+  // Dropped beside the table: nothing happens to either.
+  Lay(body);
+  TRectF t = El(u"tag")->GetBoundingClientRect();
+  Drag(RoundTo(t.Left + 5), RoundTo(t.Top + 5), 300, 0);
+  EXPECT_TRUE(TUngroupTable::Calls.empty());
+  EXPECT_EQ(El(u"tag")->Parent(), El(u"box"));
+  // Dropped on the second header cell: ungrouped at its column, and gone.
+  Lay(body);
+  t = El(u"tag")->GetBoundingClientRect();
+  const TRectF h = El(u"h2")->GetBoundingClientRect();
+  const int x = RoundTo(t.Left + 5), y = RoundTo(t.Top + 5);
+  Drag(x, y, RoundTo(h.Left + 3) - x, RoundTo(h.Top + 3) - y);
+  EXPECT_EQ(TUngroupTable::Calls, (std::vector<String>{u"name@1"}));
+  EXPECT_EQ(El(u"box")->Count(), 0);
 }
 
 // --- resizing ---
