@@ -11,10 +11,12 @@
 // body rows, every placed cell within the grid, and the grid below its
 // column cap. Then the bytes drive pointer input over the last layout: moves
 // with and without the left button, presses with and without Shift,
-// releases, wheel turns, the selection saved and restored with its text and
-// HTML read, elements deleted between the steps, and scroll offsets written
+// releases, wheel turns (drags and resizes follow from them), the selection
+// saved and restored with its text and HTML read, words enumerated and
+// replaced, elements deleted between the steps, and scroll offsets written
 // and elements scrolled into view. The document has a headless host control,
-// so elements whose overflow scrolls get their scroll bars.
+// so elements whose overflow scrolls get their scroll bars. Half the inputs
+// paint with spell checking on, answered by word length.
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -70,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   doc->SetQuirksModeSelector(static_cast<THtQuirksMode>(flags % 3));
   doc->Parse(text, heUTF16, 0);
   doc->RecalcIndexes();
+  doc->SpellChecking = (flags & 0x40) != 0;
+  doc->OnSpellCheck = [](TElement*, const String& Word) { return Word.size() % 2 == 0; };
   static TObject target;
   auto* probe = static_cast<test::TProbeCanvas*>(doc->Surface);
   probe->LogStates = true;
@@ -139,6 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         doc->Selection->SetAbsoluteStart(x & 0xFFF);
         doc->Selection->SetAbsoluteEnd(y & 0xFFF);
         (void)doc->Selection->VisibleLength();
+        if (x & 0x4000) {
+          THtWord w;
+          bool found = doc->GetFirstWord(w);
+          for (int k = y & 7; found && k > 0; --k) found = doc->GetNextWord(w, (x & 4) != 0);
+          if (found) {
+            (void)w.Text();
+            (void)w.InSelection();
+            doc->ReplaceWord(w, (x & 8) ? String() : String(u"ab cd"));
+            if (w.StartBlock) (void)w.Text();
+          }
+        }
         break;
       }
     }

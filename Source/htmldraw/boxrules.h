@@ -33,6 +33,9 @@ inline bool CollapsingBlock(TDisplayStyle D) {
 inline bool PositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
 // To whole pixels, saturating far outside any layout.
 inline int RoundInt(float V) { return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f))); }
+// A style number made finite (NaN gives 0) and kept within ±1e9, so that
+// sums of page values never overflow.
+inline float Bounded(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
 inline bool Floated(const TStyledHTMLNode* E) {
   const TFloat f = E && E->FStyle ? StyleFloat(E->FStyle) : fNone;
   return f == fLeft || f == fRight;

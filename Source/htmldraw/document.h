@@ -111,6 +111,15 @@ class THtDocument : public TElement {
   void SetScrollTop(int Value) override;
   void ParseStyles(const String& StyleText) override;
   bool CalcStyle(TCSSStyleSheet* AStyles) override;
+  // The first word of the document, whatever its first character.
+  bool GetFirstWord(THtWord& W) override;
+
+  // --- words (words.cpp) ---
+  // The word after W in document order, across flows.
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  // Replaces the word's text (inside one text node only) and finds the
+  // word at its place again; False when no word is there any more.
+  bool ReplaceWord(THtWord& W, const String& NewText);
 
   // --- virtual operations added, in slot order ---
   // Builds the tree from HTML; allowed once.
@@ -259,6 +268,9 @@ class THtDocument : public TElement {
   // The element and character nearest to a document point.
   void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
   void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  // A move of the dragged element at the document point; with a script
+  // adapter, "dragenter" and "dragleave" for the elements under it.
+  void TrackDragOver(float X, float Y, TShiftState Shift);
 
   // --- linear positions (hittest.cpp) ---
   // The element holding a linear position; a boundary between two text
@@ -406,6 +418,10 @@ class THtDocument : public TElement {
   // Shift was held when the resize of an image began: the image is then
   // cropped rather than scaled, keeps no aspect ratio, and its handles show it.
   bool CropMode = false;
+  // The dragged element's computed position at the start of the drag.
+  TElementPosition DragPosition = epStatic;
+  // The elements that received "dragenter" and no "dragleave" yet.
+  std::vector<TElement*> DragOverList;
 
   // --- private state, by the names the engine uses ---
   TFlow* RootFlow = nullptr;  // owned

@@ -29,6 +29,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
   if (Selection && (Selection->StartElement == E || Selection->EndElement == E)) Selection->Clear();
   if (SizingElement == E) SizingElement = nullptr;
   if (DragElement == E) DragElement = nullptr;
+  std::erase(DragOverList, E);
   if (ActiveTable == E) ActiveTable = nullptr;
   // Hover and pressed references climb to a live ancestor.
   auto climb = [](TElement*& Ref) {

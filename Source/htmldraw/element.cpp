@@ -250,7 +250,6 @@ TFlow* TElement::CreateSelfFlow() {
 
 // --- neutral slots (bodies arrive with layout, painting and input) -----------------
 
-void TElement::CalcSizes() {}
 
 void TElement::NotifyParent(TElement* Sender, int Code, int Value) {
   if (TElement* p = Parent()) p->NotifyParent(Sender, Code, Value);
@@ -276,9 +275,6 @@ void TElement::ParseStyles(const String&) {}
 int TElement::AbsolutePositionDelta() { return 0; }
 void TElement::CalcTableColumns() {}
 int TElement::LastChar() { return 0; }
-void TElement::EndDrag(float, float) {}
-void TElement::BeginSizing(bool, bool, float, float) {}
-void TElement::ApplyUserSize() {}
 THtLineBlock* TElement::FirstRun() {
   return LineBlocks && LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0) : nullptr;
 }
@@ -287,7 +283,6 @@ THtLineBlock* TElement::LastRun() {
 }
 THtLineBlock* TElement::LastVisibleRun() { return LastRun(); }
 void TElement::Focus() {}
-bool TElement::GetFirstWord(String&) { return false; }
 
 // --- small queries ----------------------------------------------------------------
 

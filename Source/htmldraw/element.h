@@ -184,7 +184,8 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* LastRun();
   virtual THtLineBlock* LastVisibleRun();
   virtual void Focus();
-  virtual bool GetFirstWord(String& W);
+  // The first word of the element's own flow, letters only (words.cpp).
+  virtual bool GetFirstWord(THtWord& W);
   // Places the absolute, fixed and running boxes of the subtree (after
   // layout, and again from page layout and editing).
   virtual void PlacePositioned();
@@ -312,6 +313,18 @@ class TElement : public TStyledHTMLNode {
   void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
   TCursor CursorFromCSS();
 
+  // --- dragging and interactive resizing (dragdrop.cpp, resize.cpp);
+  // points are document points ---
+  // Arms a drag of the element from the press at (X, Y).
+  void BeginDrag(float X, float Y);
+  // One move of an armed drag: nothing within 10 px of the press, then
+  // "dragstart" once and the drag offset on every move.
+  void DragMove(float X, float Y, TShiftState Shift);
+  // Drops the element into the "sortable" container under the point.
+  void SortableDrop(float X, float Y);
+  // One move of an interactive resize: the pending user size.
+  void TrackSizing(float X, float Y);
+
   // --- flags and small queries ---
   void SetTextFlag(THtTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
                    const TElement* StopElement = nullptr);
@@ -347,7 +360,11 @@ class TElement : public TStyledHTMLNode {
   // The line of the dragged selection end enlarged 1.5 times above the
   // caret rectangle R, in a white rounded box (touch.cpp).
   void DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI);
+  // Looks the words of the element's flow up through the document's
+  // OnSpellCheck and marks the runs of misspelled ones (words.cpp).
   void ProcessSpellcheck();
+  // The word after W in the element's own flow; False when none.
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
   // The border-radius clip path of R (owned by the caller; borders.cpp).
   THtPath* GetClipPath(const TRectF& R);
   // The rounded rectangle of R for fills and shadows (owned by the caller).
@@ -422,6 +439,12 @@ class TElement : public TStyledHTMLNode {
   int64_t MidIndex(int64_t A, int64_t B);
   void PlaceAt(int Position, TElement* E);
 };
+
+// The resize handle of R under (x, y): 0 none, 1 top-left, 2 top,
+// 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom, 8 bottom-right.
+int SizingHandleAt(const TRectF& R, float x, float y);
+// The cursor of a resize handle code.
+TCursor SizingCursor(int Code);
 
 // The registry of element classes. Created (and filled with the built-in
 // classes) on first use: the first registration, HtmlDrawStartup or the

@@ -50,8 +50,6 @@ void TFlow::UpdateContentRect(const TRectF& R) {
   if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
 }
 
-float TFlow::CustomTabStop(THtLineBlock*, THtLineBlock*, float X) { return X; }
-
 // --- building ------------------------------------------------------------------------
 
 void TFlow::Reset() {

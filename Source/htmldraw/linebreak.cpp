@@ -676,15 +676,6 @@ bool TFlow::CalcLines() {
   return result;
 }
 
-void TFlow::CalcColumns() {}
-
-bool TFlow::CalcFlexLines(bool& Result) {
-  (void)Result;
-  return false;
-}
-
-float TFlow::DecimalTabWidth(THtLineBlock*) { return 0; }
-
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   const float last = Lines.back().Y;
   auto map = [&](float v) { return Mode == wmVerticalRL ? last - v : v; };

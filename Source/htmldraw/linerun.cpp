@@ -62,6 +62,8 @@ bool IsLetterChar(char16_t C) {
   return true;
 }
 
+}  // namespace
+
 bool IsWordRun(const THtLineBlock* B) {
   return B->Flags.Contains(trfText) && !B->Flags.Contains(trfSpace) && !B->Flags.Contains(trfBlank) &&
          !B->Flags.Contains(trfLineBreak) && !B->Flags.Contains(trfHidden);
@@ -70,8 +72,6 @@ bool IsWordRun(const THtLineBlock* B) {
 bool IsInlineEdge(const THtLineBlock* B) {
   return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
 }
-
-}  // namespace
 
 // --- chain ------------------------------------------------------------------------
 

@@ -116,10 +116,27 @@ class THtLineBlock : public THtTextRun {
   friend class TFlow;
 };
 
-// The first and last run of one word.
+// A run of a word: text that is no space, blank, line break or hidden run.
+bool IsWordRun(const THtLineBlock* B);
+// A run standing where an inline element opens or closes.
+bool IsInlineEdge(const THtLineBlock* B);
+
+// The first and last run of one word (words.cpp). StartBlock nil stands for
+// the place before the first word. A word points into the current layout:
+// after a relayout callers find it again by its AbsoluteStart.
 struct THtWord {
   THtLineBlock* StartBlock = nullptr;
   THtLineBlock* EndBlock = nullptr;
+
+  // The characters of the runs from StartBlock to EndBlock.
+  String Text() const;
+  // Whether an element of the word's runs lies in the document selection.
+  bool InSelection() const;
+  // Linear positions of the first and the last character.
+  int AbsoluteStart() const;
+  int AbsoluteEnd() const;
+  // Makes the document selection the word.
+  void Select() const;
 };
 
 // An element's runs in creation order; owns them.
@@ -182,7 +199,8 @@ class TFlow : public TObject {
   // Folds the accumulators into MinWidth and MaxContentWidth after the last
   // run.
   void UpdateMinMax();
-  // The pen position after a tab run at X; X until tab stops are laid out.
+  // The pen position after the tab run B1 that starts at X; B2 bounds the
+  // text after it (tabstops.cpp).
   float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
 
   // --- breaking the chain into lines (blocklines.cpp) ---
@@ -202,10 +220,12 @@ class TFlow : public TObject {
   bool AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size);
   // The owner's child on line ALine nearest to X; nil when none.
   TElement* GetLineElement(int ALine, float X);
-  // Lays the lines out in columns (multi-column layout).
+  // Lays the lines out in columns (multi-column layout, columns.cpp).
   void CalcColumns();
-  // Lays a flex container's items out in flex lines; False while flex
-  // layout is not built, and the items then break as ordinary lines.
+  // Moves the runs of line Index by dx, dy, and the boxes among them.
+  void OffsetLine(int Index, float dx, float dy);
+  // Lays a flex container's items out in flex lines (flexlines.cpp); True
+  // when it did, with Result as CalcLines gives it.
   bool CalcFlexLines(bool& Result);
   // How far a text run moves left to align on its decimal separator.
   float DecimalTabWidth(THtLineBlock* Run);

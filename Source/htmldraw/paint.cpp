@@ -395,6 +395,5 @@ void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
 
 // --- painters of the decorations drawn elsewhere --------------------------------------------------
 
-void TElement::ProcessSpellcheck() {}
 
 }  // namespace ht

@@ -41,6 +41,17 @@ TRectF DocumentBorderRect(TElement* E) {
   return TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
 }
 
+// The resize handle of a designer-selected box under the point; 0 for
+// other boxes.
+int DesignerHandleAt(TElement* E, float X, float Y) {
+  if (!E->FStyle || E->FStyle->Resize() == erNone || !E->Flags.Contains(efDesignerSelected) ||
+      E->FStyle->fDisplay == dsTableCell)
+    return 0;
+  const float l = E->RealLeft(), t = E->RealTop();
+  const TRectF& o = E->OuterRect;
+  return SizingHandleAt(TRectF{o.Left + l, o.Top + t, o.Right + l, o.Bottom + t}, X, Y);
+}
+
 }  // namespace
 
 // --- coordinates ----------------------------------------------------------------------------------
@@ -204,6 +215,13 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
       doc->SizingElement = this;
     }
   }
+  if (!Outside) {
+    const TCursor c = SizingCursor(DesignerHandleAt(this, X, Y));
+    if (c != crDefault) {
+      doc->Cursor = c;
+      doc->SizingElement = this;
+    }
+  }
   return false;
 }
 
@@ -229,6 +247,7 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     return;
   }
   if (FStyle && FStyle->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
+  if (doc->SizingElement == this && FStyle) doc->CropMode = FTag == u"img" && Shift.Contains(ssShift);
   if (doc->SizingElement == this && FStyle) {
     const TRectF b = DocumentBorderRect(this);
     const TElementResize rz = FStyle->Resize();
@@ -240,6 +259,21 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
     if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 5 && X >= b.Left && X < b.Right)
       BeginSizing(horizontal, true, static_cast<float>(X), static_cast<float>(Y));
   }
+  if (doc->SizingElement == this && doc->EnableResize) {
+    if (const int h = DesignerHandleAt(this, static_cast<float>(X), static_cast<float>(Y))) {
+      doc->SizingHandle = h;
+      const TElementResize rz = FStyle->Resize();
+      if ((h == 1 || h == 3 || h == 4 || h == 5 || h == 6 || h == 8) && (rz == erBoth || rz == erHorizontal))
+        Flags.Include(efHSizeTracking);
+      if ((h == 1 || h == 2 || h == 3 || h == 6 || h == 7 || h == 8) && (rz == erBoth || rz == erVertical))
+        Flags.Include(efVSizeTracking);
+    }
+  }
+  // A press on a draggable element arms a drag.
+  if (!doc->SizingElement && !doc->DragElement && FStyle &&
+      (FStyle->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true"))
+    BeginDrag(static_cast<float>(doc->Event ? doc->Event->PageX : X),
+              static_cast<float>(doc->Event ? doc->Event->PageY : Y));
 }
 
 void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
@@ -351,8 +385,10 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
     const int oldEndPos = follow ? Selection->EndPos : 0;
     if (follow) Selection->EndElement = nullptr;
     if (DragElement) {
-      // Dragging follows the pointer through the drag code.
+      TrackDragOver(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY), State);
     } else if (SizingElement) {
+      SizingElement->TrackSizing(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+      if (SizingHandle != 0) Cursor = SizingCursor(SizingHandle);
       if (!SizingElement->IsReplacedElement()) {
         RecalcLayout();
         NeedRecalc = false;
@@ -434,6 +470,13 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
   if (!Down) {
     if (DragElement && DragElement->Flags.Contains(efDragMoved))
       DragElement->EndDrag(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+    if (!DragOverList.empty()) {
+      Event->Target = DragOverList.front();
+      const std::vector<TElement*> left = std::move(DragOverList);
+      DragOverList.clear();
+      for (TElement* e : left) e->RunEvent(u"dragleave", Shift);
+      ignore = true;
+    }
     DragElement = nullptr;
     if (TElement* s = SizingElement) {
       s->Flags.Exclude(efHSizeTracking);

@@ -39,6 +39,10 @@ class TTableElement : public TElement {
   void CalcTableColumns() override;
   // Starts a new pagination of the rows.
   void BeforeCalcLayout() override;
+  // Reverses the grouping by the column whose header cell has the "field"
+  // ColName; NewIndex is the column of the header cell at the drop point
+  // (a group tag dropped on the header). Nothing until tables group.
+  virtual void Ungroup(const String& ColName, int NewIndex);
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.

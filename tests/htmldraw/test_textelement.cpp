@@ -178,7 +178,8 @@ TEST_F(TextTest, TabsUnderTabStopsKeepTheirCharacters) {
   Layout(u"<p id=p style='tab-stops: 100px'>a\t\tb</p><p id=q>a\t\tb</p>");
   THtLineBlock* tab = Block(Text(u"p"), 1);
   EXPECT_EQ(tab->Count, 2);
-  EXPECT_EQ(tab->LogicalWidth, 48);
+  // Measured as 2 x 24, then stretched by the layout to the stop at 100.
+  EXPECT_EQ(tab->LogicalWidth, 100 - 8);
   EXPECT_TRUE(tab->Flags.Contains(trfTab));
   EXPECT_TRUE(tab->Flags.Contains(trfCollapsible));
   THtLineBlock* plain = Block(Text(u"q"), 1);

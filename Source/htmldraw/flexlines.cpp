@@ -1,0 +1,437 @@
+// TFlow: the lines of a flex container. Its items are not broken into text
+// lines; they are collected into flex lines, sized from their flex-basis and
+// flexed by grow and shrink, placed along the main axis by justify-content
+// and aligned across the line by align-items and align-self. The four steps
+// stay apart below (collect, flex, place, align), in the order they run.
+//
+// Style values are numbers from a page: every one is made finite and kept
+// within ±1e9 before it takes part, so positions never become NaN, and the
+// flexing loop ends on the first pass that makes no progress.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmldraw/boxrules.h"
+#include "htmldraw/element.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+// Flex factors: negative or non-finite ones count as 0.
+float Factor(float V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e9f) : 0.0f; }
+
+bool RowDirection(TCSSFlexDirection D) { return D == fdRow || D == fdRowReverse; }
+bool ReverseDirection(TCSSFlexDirection D) { return D == fdRowReverse || D == fdColumnReverse; }
+
+THtLineBlock* ItemRun(TElement* E) { return E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0) : nullptr; }
+
+// One item of the flex line being laid out: the element, its main size
+// (margin box) and whether its flex-basis was a percentage.
+struct TFlexItem {
+  TElement* E = nullptr;
+  float Size = 0;
+  bool PercentBasis = false;
+  bool Held = false;  // stopped at its minimum while shrinking
+  float LaidOut = 0;  // its main size when it was measured
+};
+
+// Whether two sizes are the same for layout: an item whose size did not
+// change keeps the content layout it has.
+bool SameSize(float A, float B) { return std::fabs(A - B) < 0.01f; }
+
+// What FlexAdjust needs of the line.
+struct TFlexLine {
+  std::vector<TFlexItem> Items;
+  TElement* Owner = nullptr;
+  bool Row = true;
+  bool Reverse = false;
+  float Grows = 0, Shrinks = 0;
+};
+
+// Whether the item keeps the size it has: a fixed width, or a declared
+// definite width inside a container of fixed width.
+bool Inflexible(TElement* E, TElement* Owner) {
+  if (E->SizeFlags.Contains(sfFixedWidth)) return true;
+  return E->SizeFlags.Contains(sfDefiniteWidth) && Owner->SizeFlags.Contains(sfFixedWidth) && E->FStyle &&
+         !E->FStyle->Width().Auto();
+}
+
+// The smallest main size an item shrinks to (margin box).
+float MinimumSize(TElement* E, bool Row) {
+  if (Row)
+    return std::max(static_cast<float>(E->MinWidth()), E->MinContentWidth()) + E->OuterDeltaX() + E->InnerDeltaX();
+  return std::max(static_cast<float>(E->MinHeight()), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
+}
+
+// One flexing pass over the items (only those with a percentage basis when
+// PercentOnly): each iteration grows and shrinks every flexible item by its
+// share, holding it at its minimum; the pass ends when nothing is left to
+// take or an iteration made no progress. Excess (the line's total less its
+// main size) follows every size change.
+void FlexAdjust(TFlexLine& L, bool PercentOnly, float GrowUnit, float ShrinkUnit, float& Excess) {
+  float shrinks = L.Shrinks;
+  // Every iteration after the first exists because an item was held, so
+  // the item count bounds them; the no-progress rule ends them sooner.
+  const size_t limit = L.Items.size() + 2;
+  for (size_t iteration = 0; iteration < limit; ++iteration) {
+    const float before = Excess;
+    const size_t n = L.Items.size();
+    for (size_t k = 0; k < n; ++k) {
+      TFlexItem& it = L.Items[L.Reverse ? n - 1 - k : k];
+      if (PercentOnly && !it.PercentBasis) continue;
+      TElement* e = it.E;
+      if (Inflexible(e, L.Owner) || !e->FStyle) continue;
+      float size = it.Size;
+      const float grow = Factor(e->FStyle->FlexGrow()), shrink = Factor(e->FStyle->FlexShrink());
+      if (grow != 0 && GrowUnit != 0) size += grow * GrowUnit;
+      if (shrink != 0 && ShrinkUnit != 0 && !it.Held) {
+        size -= shrink * ShrinkUnit;
+        const float minimum = Bounded(MinimumSize(e, L.Row));
+        if (size < minimum) {
+          size = std::min(minimum, it.Size);
+          it.Held = true;
+          shrinks -= shrink;
+        }
+      }
+      size = Bounded(size);
+      Excess += size - it.Size;
+      it.Size = size;
+    }
+    GrowUnit = 0;
+    if (shrinks > 0) ShrinkUnit = std::max(0.0f, Excess / shrinks);
+    else ShrinkUnit = 0;
+    if (Excess <= 0 || !(Excess < before)) break;
+  }
+}
+
+// A row item whose width its box sizing gives without laying its content
+// out: a plain block or inline box. Its content is laid out once, at the
+// width it is placed with; laying it out also to measure it would double
+// the work at every level of nested flex containers.
+bool MeasuredWithoutLayout(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return (d == dsBlock || d == dsFlex || d == dsListItem || d == dsInlineBlock || d == dsInlineFlex) &&
+         !E->IsReplacedElement() && E->ClassType() == TElement::StaticClass();
+}
+
+// The sizing half of CalcLayout: the margin box from the box rules.
+void MeasureMainSize(TElement* E) {
+  E->CalcSizeFlags(false);
+  E->VDelta = 0;
+  const float dX = E->InnerDeltaX() + E->OuterDeltaX(), dY = E->InnerDeltaY() + E->OuterDeltaY();
+  E->CalcBoxSize(dX, dY, static_cast<float>(E->MinWidth()), static_cast<float>(E->MaxWidth()));
+  // An intrinsic minimum wider than the box widens it, as laying out would.
+  if (E->SelfFlow && E->FStyle && E->FStyle->Width().Auto() && E->SelfFlow->MinWidth > E->InnerWidth) {
+    E->InnerWidth = E->SelfFlow->MinWidth;
+    E->OuterRect.Right = E->OuterRect.Left + E->InnerWidth + dX;
+  }
+}
+
+// Cross alignment of one item against the line (C, S) in the flow's
+// logical coordinates. Widest is the column line's widest item.
+void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float Widest, PHtLineInfo Line) {
+  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
+  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  TRectF& o = E->OuterRect;
+  THtLineBlock* run = ItemRun(E);
+  if (Row) {
+    switch (a) {
+      case aiFlexStart: E->OffsetRects(0, C - o.Top); break;
+      case aiFlexEnd: E->OffsetRects(0, C + S - o.Bottom); break;
+      case aiCenter: E->OffsetRects(0, C + (S - o.Height()) / 2 - o.Top); break;
+      case aiNormal:
+      case aiStretch: {
+        // An item of declared height keeps it, as it would in a browser.
+        if (E->FStyle && !E->FStyle->Height().Auto()) break;
+        const bool grows = !SameSize(o.Height(), S);
+        o.Bottom = o.Top + S;
+        Line->Align = thCenter;
+        E->CalcRects();
+        // (Laying out again an item whose height stays would make nested
+        // flex containers cost exponential time.)
+        if (grows) E->CalcContentLayout(false, false);
+        break;
+      }
+      default: break;
+    }
+    E->CalcRects();
+    if (run) {
+      run->Top = o.Top;
+      run->LogicalHeight = o.Height();
+    }
+    return;
+  }
+  const float w = o.Width();
+  switch (a) {
+    case aiFlexStart: o.Left = C; break;
+    case aiFlexEnd: o.Left = C + S - w; break;
+    case aiCenter: o.Left = C + (S - w) / 2; break;
+    case aiNormal:
+    case aiStretch:
+      if (!E->SizeFlags.Contains(sfFixedWidth) && !E->SizeFlags.Contains(sfDefiniteWidth)) {
+        o.Right = o.Left + Widest;
+        E->CalcRects();
+      }
+      Line->Align = thCenter;
+      break;
+    default: break;
+  }
+  if (a == aiFlexStart || a == aiFlexEnd || a == aiCenter) o.Right = o.Left + w;
+  if (run) {
+    run->Left = o.Left;
+    run->LogicalWidth = o.Width();
+  }
+}
+
+}  // namespace
+
+bool TFlow::CalcFlexLines(bool& Result) {
+  Result = true;
+  TElement* owner = Owner;
+  TBaseElementStyle* os = owner->FStyle;
+  Lines.assign(1, THtLineInfo{});
+  Lines[0].Y = CurrentY;
+  Line = 0;
+  const TCSSFlexDirection direction = os ? os->FlexDirection() : fdRow;
+  const TCSSFlexWrap wrap = os ? os->FlexWrap() : fwNowrap;
+  const TCSSJustifyContent justify = os ? os->JustifyContent() : jcFlexStart;
+  const bool row = RowDirection(direction), reverse = ReverseDirection(direction);
+  const bool wraps = wrap == fwWrap || wrap == fwReverse;
+
+  // The main size.
+  float B;
+  if (row)
+    B = owner->IsFlexItem() ? std::max(owner->InnerWidth, owner->MinContentWidth()) : owner->InnerWidth;
+  else
+    B = owner->SizeFlags.Contains(sfDefiniteHeight) ? owner->InnerHeight : static_cast<float>(owner->MaxHeight());
+  B = std::max(0.0f, Bounded(B));
+
+  TFlexLine L;
+  L.Owner = owner;
+  L.Row = row;
+  L.Reverse = reverse;
+  float crossOffset = 0, lastPos = 0;
+  int counted = 0;
+  const int childCount = owner->Count();
+  int next = 0;
+  while (next < childCount) {
+    PHtLineInfo line = CurrentLine();
+    line->Align = thLeft;
+    L.Items.clear();
+    L.Grows = L.Shrinks = 0;
+    float total = 0;
+
+    // --- 1. collect the items of the line ---
+    for (; next < childCount; ++next) {
+      auto* c = ObjectAs<TElement>(owner->FNodes->GetNode(next));
+      if (!c || c->IsText() || !c->FStyle || DisplayOf(c) == dsNone) continue;
+      const TElementPosition pos = PositionOf(c);
+      if (pos == epAbsolute || pos == epFixed) {
+        if (THtLineBlock* r = ItemRun(c)) {
+          float x = 0, y = CurrentY;
+          c->AddAncestorOffsets(x, y);
+          r->Left = x;
+          r->Top = y;
+          r->Line = Line;
+          r->Flags.Include(trfProcessed);
+        }
+        c->CalcLayout();
+        continue;
+      }
+      if (!c->IsFlexItem()) continue;
+      c->InnerWidth = 0;
+      c->SizeFlags.Exclude(sfFixedWidth);
+      if (row && MeasuredWithoutLayout(c))
+        MeasureMainSize(c);
+      else
+        c->CalcLayout();
+      c->SizeFlags.Exclude(sfFixedWidth);
+      TFlexItem it;
+      it.E = c;
+      const TMeasure basis = c->FStyle->FlexBasis();
+      const float bp = basis.Auto() ? 0.0f : Bounded(basis.ToPixels());
+      if (bp != 0) {
+        it.Size = std::max(bp, c->MinContentWidth()) + c->OuterDeltaX();
+        it.PercentBasis = basis.FMUnit == muPercent;
+      } else {
+        it.Size = row ? c->CalcWidth() : c->CalcHeight();
+      }
+      it.Size = std::max(0.0f, Bounded(it.Size));
+      // A measured item is laid out when it is placed.
+      it.LaidOut = row && MeasuredWithoutLayout(c) ? -1 : row ? c->CalcWidth() : c->CalcHeight();
+      if (total + it.Size > B + 0.1f && wraps && !L.Items.empty()) break;
+      if (!c->SizeFlags.Contains(sfFixedWidth)) {
+        L.Grows += Factor(c->FStyle->FlexGrow());
+        L.Shrinks += Factor(c->FStyle->FlexShrink());
+      }
+      total = Bounded(total + it.Size);
+      L.Items.push_back(it);
+    }
+    // Nothing left to place on this line (only text or positioned boxes
+    // followed): the pass is over.
+    if (L.Items.empty()) break;
+    const float n = static_cast<float>(L.Items.size());
+    if (!row && !owner->SizeFlags.Contains(sfDefiniteHeight)) B = std::max(owner->InnerHeight, total);
+
+    // --- 2. free space, grow and shrink ---
+    const float freeSpace = B - total;
+    float start = 0, gap = 0;
+    switch (justify) {
+      case jcFlexEnd: start = freeSpace; break;
+      case jcCenter: start = std::max(0.0f, freeSpace / 2); break;
+      case jcSpaceBetween: gap = std::max(0.0f, n >= 2 ? freeSpace / (n - 1) : freeSpace); break;
+      case jcSpaceAround: start = gap = std::max(0.0f, freeSpace / (n + 1)); break;
+      default: break;
+    }
+    float growUnit = 0, shrinkUnit = 0;
+    if (L.Grows > 0 && total < B) {
+      growUnit = freeSpace / L.Grows;
+      start = gap = 0;
+    }
+    if (L.Shrinks > 0 && total > B) {
+      shrinkUnit = (total - B) / L.Shrinks;
+      start = gap = 0;
+    }
+    float excess = total - B;
+    if (growUnit != 0 || shrinkUnit != 0) {
+      FlexAdjust(L, true, growUnit, shrinkUnit, excess);
+      // The second pass shares what the first left over among all items.
+      if (excess != 0) {
+        const float g = L.Grows > 0 && excess < 0 ? -excess / L.Grows : 0;
+        const float s = L.Shrinks > 0 && excess > 0 ? excess / L.Shrinks : 0;
+        if (g != 0 || s != 0) FlexAdjust(L, false, g, s, excess);
+      }
+      total = 0;
+      for (const TFlexItem& it : L.Items) total += it.Size;
+    }
+
+    // --- 3. main placement ---
+    float pos = start;
+    if (justify == jcFlexStart && reverse) pos = B - total;
+    float widest = 0;
+    line->FirstBox = nullptr;
+    const size_t count = L.Items.size();
+    for (size_t k = 0; k < count; ++k) {
+      const TFlexItem& it = L.Items[reverse ? count - 1 - k : k];
+      TElement* e = it.E;
+      THtLineBlock* run = ItemRun(e);
+      if (run) {
+        run->Line = Line;
+        if (!line->FirstBox) line->FirstBox = run;
+      }
+      TRectF& o = e->OuterRect;
+      if (row) {
+        o = TRectF{pos, CurrentY, pos + it.Size, CurrentY + o.Height()};
+        if (run) run->Top = o.Top;
+        e->CalcRects();
+        if (run) run->SetX(pos);
+        if (!SameSize(it.Size, it.LaidOut)) {
+          const TCSSSizeFlags saved = e->SizeFlags;
+          e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+          e->CalcSizes();
+          e->CalcContentLayout(false, true);
+          e->SizeFlags = saved;
+        } else if (run) {
+          run->LogicalWidth = o.Width();
+        }
+      } else {
+        const float w = o.Width();
+        o = TRectF{crossOffset, pos, crossOffset + w, pos + it.Size};
+        if (run) {
+          run->Left = o.Left;
+          run->LogicalHeight = o.Height();
+        }
+        e->CalcRects();
+        if (run) run->Top = pos;
+        if (!SameSize(it.Size, it.LaidOut)) e->CalcContentLayout(false, false);
+        widest = std::max(widest, o.Width());
+      }
+      pos = Bounded(pos + it.Size + gap);
+      line->Height = std::max(line->Height, e->OuterRect.Height());
+    }
+    lastPos = pos - gap;
+    line->Width = static_cast<int32_t>(std::ceil(std::clamp(lastPos, 0.0f, 1e9f)));
+
+    // --- 4. cross alignment, in document order ---
+    // A single-line column container aligns its items across its own
+    // width; a wrapping one across the line's widest item.
+    const float C = row ? CurrentY : crossOffset;
+    const float S = row ? line->Height : (wraps ? widest : std::max(widest, owner->InnerWidth));
+    for (const TFlexItem& it : L.Items) AlignItem(it.E, owner, row, C, S, row ? 0 : S, line);
+
+    if (row || line->Align == thCenter) ++counted;
+    NextLine();
+    if (!row) crossOffset += widest;
+  }
+
+  // The record opened after the last line holds nothing; a flow keeps at
+  // least one line, so an empty container ends with one empty record.
+  if (Line > 0 && !CurrentLine()->FirstBox) {
+    --Line;
+    Lines.resize(static_cast<size_t>(Line) + 1);
+  }
+
+  // Lines share the room a container of definite height leaves.
+  if (row && owner->SizeFlags.Contains(sfDefiniteHeight) && owner->InnerHeight > ContentHeight && counted > 0 &&
+      Lines[0].FirstBox) {
+    const float extra = (owner->InnerHeight - ContentHeight) / static_cast<float>(counted);
+    CurrentY = 0;
+    for (THtLineInfo& l : Lines) {
+      l.Y = CurrentY;
+      l.Height += extra;
+      CurrentY += l.Height;
+    }
+    for (int i = 0, n = owner->Count(); i < n; ++i) {
+      auto* c = ObjectAs<TElement>(owner->FNodes->GetNode(i));
+      if (!c || c->IsText() || !c->IsFlexItem()) continue;
+      THtLineBlock* run = ItemRun(c);
+      if (!run || run->Line < 0 || run->Line >= LineCount()) continue;
+      THtLineInfo& l = Lines[static_cast<size_t>(run->Line)];
+      TCSSAlignItems a = c->FStyle->AlignSelf();
+      if (a == aiInherit) a = os ? os->AlignItems() : aiNormal;
+      const float before = c->OuterRect.Height();
+      if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
+        c->OffsetRects(0, l.Y - c->OuterRect.Top);
+        run->Top = l.Y;
+        c->OuterRect.Bottom = c->OuterRect.Top + l.Height;
+      }
+      AlignItem(c, owner, true, l.Y, l.Height, 0, &l);
+      c->CalcRects();
+      run->Top = c->OuterRect.Top;
+      run->LogicalHeight = c->OuterRect.Height();
+      if (!SameSize(before, c->OuterRect.Height())) c->CalcContentLayout(false, false);
+    }
+  }
+
+  if (row) {
+    ContentWidth = RoundInt(B);
+    ContentHeight = CurrentY;
+  } else {
+    ContentHeight = std::max(0.0f, lastPos);
+    const TMeasure w = os ? os->Width() : TMeasure{};
+    ContentWidth = RoundInt(w.Auto() ? owner->InnerWidth : w.ToPixels());
+  }
+  return true;
+}
+
+void TElement::CalcSizes() {
+  const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
+  CalcBoxSize(dX, dY, static_cast<float>(MinWidth()), static_cast<float>(MaxWidth()));
+  const TDisplayStyle d = DisplayOf(this);
+  if ((d == dsInlineBlock || d == dsInlineFlex) && !SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = MaxContentWidth();
+  OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+  if (d == dsInline) return;
+  for (int i = 0, n = Count(); i < n; ++i) {
+    auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
+    if (!c || c->IsText()) continue;
+    const TDisplayStyle cd = DisplayOf(c);
+    if (CollapsingBlock(cd) || c->IsReplacedElement()) c->CalcSizes();
+  }
+}
+
+}  // namespace ht
