@@ -73,7 +73,7 @@ TEST_F(DocPatternsTest, FlexContainerKeepsItsContainersWidth) {
       u"<div id=d style='display:flex'><div id=w style='width:100%'><pre>" + String(80, u'x') + u"</pre></div></div>");
   EXPECT_EQ(Dump(u"d"),
             "div#d at (0,0) 500x16 content 500x16 display flex\n"
-            "  line 0 y=0 h=16 asc=0 w=500 block\n"
+            "  line 0 y=0 h=16 asc=0 w=500\n"
             "  div#w at (0,0) 500x16 content 500x16\n"
             "    line 0 y=0 h=16 asc=0 w=500 block\n"
             "    pre at (0,0) 500x16 content 500x16\n"

@@ -296,8 +296,10 @@ TEST_F(DragTest, ImageResizeKeepsItsRatioUnlessShiftWasHeld) {
     EXPECT_EQ(img->UserHeight(), shift ? 0 : 75);
     EXPECT_EQ(doc->Cursor, crSizeWE);
     Release(150, 25);
+    // With Shift the release crops the picture instead of scaling it: the
+    // element without a picture keeps its declared size.
     const String style = img->GetAttribute(u"style");
-    EXPECT_NE(style.find(u"width:150px"), String::npos) << StringToUTF8(style);
+    EXPECT_EQ(style.find(u"width:150px") != String::npos, !shift) << StringToUTF8(style);
     EXPECT_EQ(style.find(u"height:75px") != String::npos, !shift) << StringToUTF8(style);
     EXPECT_FALSE(img->Flags.Contains(efHSizeTracking));
   }
