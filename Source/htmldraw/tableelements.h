@@ -31,14 +31,30 @@ class TTableElement : public TElement {
 
   void SetInnerHTML(const String& Value) override;
   void SetOuterHTML(const String& Value) override;
+  // After a sort the body rows are written in their sorted order, all in
+  // the first tbody.
+  void FastInnerHTML(TFastString& FS) override;
   void ParseAttribute(StringView Param, StringView Value) override;
-  bool CalcStyle(TCSSStyleSheet* Styles) override;
   void CalcMinMaxWidth(float& MinW, float& MaxW) override;
+  // Whether the border box holds the point; the cells answer for
+  // themselves.
+  bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
   void CalcBoxes(TFlow* Flow) override;
   // Shares the available width out among the columns before layout.
   void CalcTableColumns() override;
   // Starts a new pagination of the rows.
   void BeforeCalcLayout() override;
+  // Lays out the caption and the rows, places every cell on the column
+  // grid and the rows one below the other.
+  bool CalcLayout() override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // The run nearest the point in the row under it.
+  THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
+  // Grouping by a column comes with sorting; until then nothing changes.
+  void Ungroup(const String& ColName, int NewIndex) {
+    (void)ColName;
+    (void)NewIndex;
+  }
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.
@@ -63,6 +79,8 @@ class TTableElement : public TElement {
   // Rows with a relative definite height give up Amount between them.
   void ShrinkRows(int First, int Last, float Amount);
   int HeaderHeight() const;
+  // Gives a row group the rectangle of its rows.
+  void FitRowGroup(TElement* Group);
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
@@ -145,7 +163,15 @@ class TTableRow : public TElement {
  public:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Hit while a child box is; the rectangle reaches down over the rows its
+  // cells span.
+  bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
+  // Places the cells on the columns and takes its height from them.
+  bool CalcLayout() override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // Gives the row its final height and its cells theirs, down to the rows
+  // they span.
+  void UpdateHeight(float NewHeight);
 
   // The first child cell covering column Index, nil when none.
   TTableCell* Cells(int Index) const;

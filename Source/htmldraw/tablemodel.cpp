@@ -220,6 +220,17 @@ void TTableElement::SetOuterHTML(const String& Value) {
   Prepare();
 }
 
+void TTableElement::FastInnerHTML(TFastString& FS) {
+  if (RowsReordered && !TBodies.empty() && TBodies.front()->HasAsParent(this)) {
+    // The rows move, not copies: the tree takes the order it is written in.
+    TElement* first = TBodies.front();
+    const std::vector<TTableRow*> rows = Body;
+    for (TTableRow* r : rows)
+      if (r->HasAsParent(this)) first->Add(r);
+  }
+  TElement::FastInnerHTML(FS);
+}
+
 void TTableElement::ParseAttribute(StringView Param, StringView Value) {
   TElement::ParseAttribute(Param, Value);
   int32_t v = 0;
