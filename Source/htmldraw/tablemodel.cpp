@@ -2,6 +2,8 @@
 // among the children, the cell grid with its colspans and rowspans, and the
 // presentational attributes of the table.
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htmlcss/elementstyle.h"
@@ -16,6 +18,33 @@ using boxrules::DisplayOf;
 namespace {
 
 bool IsTag(const THtNode* N, StringView Tag) { return SameText(N->Tag(), Tag); }
+
+// Appends Rows, in order, to Group's children. Each list they leave is
+// rebuilt once: moved one at a time, every row shifted the rest of a long
+// table's child list (quadratic in the rows).
+void MoveRowsInto(TElement* Group, const std::vector<TTableRow*>& Rows) {
+  std::unordered_set<const THtNode*> moving(Rows.begin(), Rows.end());
+  std::vector<THtNode*> parents;
+  for (TTableRow* r : Rows)
+    if (THtNode* p = r->Parent(); p && std::find(parents.begin(), parents.end(), p) == parents.end())
+      parents.push_back(p);
+  std::vector<THtNode*> items;
+  for (THtNode* p : parents) {
+    THtNodeList* l = p->ChildNodeList();
+    if (!l) continue;
+    items.clear();
+    for (THtNode* n : *l)
+      if (!moving.contains(n)) items.push_back(n);
+    l->Assign(items.data(), static_cast<int>(items.size()));
+  }
+  THtNodeList* g = Group->GetNodes();
+  items.clear();
+  for (THtNode* n : *g) items.push_back(n);
+  for (TTableRow* r : Rows) items.push_back(r);
+  g->Assign(items.data(), static_cast<int>(items.size()));
+  // The plain link, as a move within the tree: the rows keep their styles.
+  for (TTableRow* r : Rows) r->THtNode::SetParent(Group);
+}
 
 }  // namespace
 
@@ -145,7 +174,7 @@ void TTableElement::Prepare() {
     if (Document && Document->Styles) tb->CalcStyle(Document->Styles);
     if (Flags.Contains(efHasOutOfFlowElements)) tb->Flags.Include(efHasOutOfFlowElements);
     if (Flags.Contains(efHasFloatElements)) tb->Flags.Include(efHasFloatElements);
-    for (TTableRow* r : Body) tb->AddNode(r);
+    MoveRowsInto(tb, Body);
     // The tbody is numbered after its rows: the document renumbers once
     // the style pass ends.
     if (Document) Document->NeedReindex = true;
