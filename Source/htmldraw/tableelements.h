@@ -35,10 +35,17 @@ class TTableElement : public TElement {
   // the first tbody.
   void FastInnerHTML(TFastString& FS) override;
   void ParseAttribute(StringView Param, StringView Value) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  // Paints the table layer by layer (see tablepaint.cpp).
+  void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
+  // A table shown as another box paints its rows' and cells' backgrounds
+  // with its own.
+  void FillBackground(const THtDrawInfo& DI) override;
   void CalcMinMaxWidth(float& MinW, float& MaxW) override;
   // Whether the border box holds the point; the cells answer for
   // themselves.
   bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
+  void DrawBlock(TFlow* Flow, const THtDrawInfo& DI) override;
   void CalcBoxes(TFlow* Flow) override;
   // Shares the available width out among the columns before layout.
   void CalcTableColumns() override;
@@ -48,6 +55,8 @@ class TTableElement : public TElement {
   // grid and the rows one below the other.
   bool CalcLayout() override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // Marks the row groups painted, then the engine's painting.
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   // The run nearest the point in the row under it.
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // Grouping by a column comes with sorting; until then nothing changes.
@@ -81,6 +90,16 @@ class TTableElement : public TElement {
   int HeaderHeight() const;
   // Gives a row group the rectangle of its rows.
   void FitRowGroup(TElement* Group);
+
+  // --- painting steps ---
+  // Caption, row backgrounds, rows and row-group borders of layer Z; DI
+  // holds the offsets of the table's content box.
+  void DrawTableLayer(const THtDrawInfo& DI, int Z);
+  // The backgrounds of rows First..Last (the rows' own only without cell
+  // spacing), then those of their cells.
+  void FillRowBackgrounds(int First, int Last, const THtDrawInfo& DI);
+  // The outer height of the caption; 0 without one.
+  float CaptionHeight() const;
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
@@ -149,6 +168,10 @@ class TTableElement : public TElement {
   bool Prepared = false;  // Prepare has run once
 
  private:
+  void PaintGroupBorder(TElement* Group, const THtDrawInfo& DI);
+  // The designer's row and column insertion marks; Inner holds the
+  // offsets of the content box.
+  void DrawInsertionMarks(const THtDrawInfo& Inner);
   void ClearModel();
   void AddRow(TTableRow* R, std::vector<TTableRow*>& List);
   void AddRowsOf(TElement* Group, std::vector<TTableRow*>& List);
@@ -166,6 +189,10 @@ class TTableRow : public TElement {
   // Hit while a child box is; the rectangle reaches down over the rows its
   // cells span.
   bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
+  // Prints every run of its flow: the table decides which rows paint.
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  // The border box reaches down over the rows its cells span.
+  bool BoxInView(float X, float Y) override;
   // Places the cells on the columns and takes its height from them.
   bool CalcLayout() override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
@@ -199,6 +226,8 @@ class TTableCell : public TElement {
   THAlign DefaultTextAlign() override;
   uint32_t DefaultBorderColor() override;
   bool RelativeWidth() override;
+  // Shows the row's background when the cell has none of its own.
+  void FillBackground(const THtDrawInfo& DI) override;
   void NormalizeStyle() override;
 
   // The owning table: the parent row's table when the parent is a table

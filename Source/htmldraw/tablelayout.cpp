@@ -256,7 +256,10 @@ void TTableElement::FitRowGroup(TElement* Group) {
     f->ContentRect = r;
     f->FirstBlocktoPrint = f->FirstBlock;
     f->LastBlocktoPrint = nullptr;
-    r = TRectF{0, 0, 0, 0};
+    // An empty box whose content origin is the table's: the rows stay
+    // placed in the table's content box also under a group with borders
+    // or padding of its own (painted around the rows).
+    r = TRectF{-Group->LeftDelta(), -Group->TopDelta(), Group->RightDelta(), Group->BottomDelta()};
   }
   Group->OuterRect = r;
   Group->CalcRects();
