@@ -110,6 +110,10 @@ class TTableElement : public TElement {
   void BuildGrid();
   // Raises "Too many table columns" at kMaxTableColumns or more.
   void SetGridColCount(int Value);
+  // Forgets the row groups, caption and col elements that have left the
+  // table since the model was built (deleted children are freed: the
+  // passes between two style passes must not reach them).
+  void DropGoneParts();
 
   // --- lookups ---
   // Row Index over all rows, header rows first; nil outside the rows.

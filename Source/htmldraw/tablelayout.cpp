@@ -142,6 +142,7 @@ bool TTableElement::CalcLayout() {
   PageFirstRow = 0;
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsNone || !FStyle) return true;
+  DropGoneParts();
   if (!Prepared || !Columns) MeasureColumns();
   CalcSizeFlags(false);
   const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
@@ -155,7 +156,7 @@ bool TTableElement::CalcLayout() {
   THtDocument* doc = Document;
   const float docWidth = doc ? doc->ContentWidth : 0, docHeight = doc ? doc->ContentHeight : 0;
   float ch = 0;
-  if (Caption && DisplayOf(Caption) != dsNone && Caption->HasAsParent(this)) {
+  if (Caption && DisplayOf(Caption) != dsNone) {
     const float w = Caption->OuterRect.Width(), h = Caption->OuterRect.Height();
     Caption->OuterRect = TRectF{0, 0, w, h};
     if (Caption->LineBlocks->Count() > 0) {
@@ -242,7 +243,7 @@ bool TTableElement::CalcLayout() {
 }
 
 void TTableElement::FitRowGroup(TElement* Group) {
-  if (!Group || !Group->HasAsParent(this)) return;
+  if (!Group) return;
   TElement* first = nullptr;
   TElement* last = nullptr;
   for (THtNode* n : *Group->Nodes())

@@ -134,6 +134,33 @@ void TTableElement::CollectColDesc() {
   }
 }
 
+void TTableElement::DropGoneParts() {
+  // Only addresses are compared here: an element deleted since the model
+  // was built must not be read.
+  std::vector<const THtNode*> kids;
+  if (THtNodeList* l = ChildNodeList()) {
+    kids.reserve(static_cast<size_t>(l->Count()));
+    for (THtNode* n : *l) kids.push_back(n);
+  }
+  std::sort(kids.begin(), kids.end());
+  auto child = [&](const TElement* E) { return std::binary_search(kids.begin(), kids.end(), E); };
+  if (THead && !child(THead)) THead = nullptr;
+  if (TFoot && !child(TFoot)) TFoot = nullptr;
+  std::erase_if(TBodies, [&](TElement* G) { return !child(G); });
+  if (Caption && !child(Caption)) {
+    // A caption found inside the head or the first body.
+    TElement* g = THead ? THead : (TBodies.empty() ? nullptr : TBodies.front());
+    bool found = false;
+    if (THtNodeList* l = g ? g->ChildNodeList() : nullptr)
+      for (THtNode* n : *l) found = found || n == Caption;
+    if (!found) Caption = nullptr;
+  }
+  CollectColDesc();
+  if (Columns)
+    for (int i = 0; i < Columns->Count(); ++i)
+      Columns->Cols[static_cast<size_t>(i)].ColDesc = i < ColDescCount ? ColDesc[static_cast<size_t>(i)] : nullptr;
+}
+
 void TTableElement::Prepare() {
   Prepared = true;
   Caption = nullptr;
@@ -250,7 +277,8 @@ void TTableElement::SetOuterHTML(const String& Value) {
 }
 
 void TTableElement::FastInnerHTML(TFastString& FS) {
-  if (RowsReordered && !TBodies.empty() && TBodies.front()->HasAsParent(this)) {
+  DropGoneParts();
+  if (RowsReordered && !TBodies.empty()) {
     // The rows move, not copies: the tree takes the order it is written in.
     TElement* first = TBodies.front();
     const std::vector<TTableRow*> rows = Body;
@@ -285,6 +313,7 @@ void TTableElement::ParseAttribute(StringView Param, StringView Value) {
 }
 
 bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
+  DropGoneParts();
   const bool result = TElement::CalcStyle(Styles);
   if (!Prepared)
     Prepare();

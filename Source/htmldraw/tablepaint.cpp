@@ -69,6 +69,7 @@ class TCaptionShift {
 // --- the table ---------------------------------------------------------------------------------
 
 void TTableElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  DropGoneParts();
   // The groups are painted through their rows; hit testing asks for the
   // flag all the same.
   if (THead) THead->Flags.Include(efDrawn);
@@ -93,7 +94,7 @@ void TTableElement::FillBackground(const THtDrawInfo& DI) {
 }
 
 float TTableElement::CaptionHeight() const {
-  return Caption && DisplayOf(Caption) != dsNone && Caption->HasAsParent(this) ? Caption->CalcHeight() : 0;
+  return Caption && DisplayOf(Caption) != dsNone ? Caption->CalcHeight() : 0;
 }
 
 void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
@@ -140,7 +141,7 @@ void TTableElement::DrawTableLayer(const THtDrawInfo& DI, int Z) {
   di.ZIndex = Z;
   TFlow* flow = SelfFlow;
   const bool ownLayer = FStyle && FStyle->ZIndex == Z && TableDisplay(this);
-  if (Caption && Caption->HasAsParent(this) && DisplayOf(Caption) != dsNone) Caption->Draw(flow, di);
+  if (Caption && DisplayOf(Caption) != dsNone) Caption->Draw(flow, di);
   if (!Header.empty()) {
     if (ownLayer) FillRowBackgrounds(0, HeaderCount() - 1, di);
     for (TTableRow* r : Header) {
@@ -152,7 +153,7 @@ void TTableElement::DrawTableLayer(const THtDrawInfo& DI, int Z) {
   if (ownLayer) FillRowBackgrounds(HeaderCount(), RowCount - 1, di);
   const float opacity = FStyle ? FStyle->CalculatedOpacity : 1.0f;
   for (TElement* g : TBodies) {
-    if (!g->HasAsParent(this) || !g->FStyle) continue;
+    if (!g->FStyle) continue;
     if (g->OwnsStyle()) g->FStyle->CalculatedOpacity = opacity;
     if (g->FStyle->ZIndex == Z && g->Flags.Contains(efHasBorder)) PaintGroupBorder(g, di);
   }

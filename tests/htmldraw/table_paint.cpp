@@ -166,5 +166,28 @@ TEST_F(TablePaintTest, InsertionMarks) {
   EXPECT_EQ(marks().find("(-5,"), std::string::npos);
 }
 
+// Parts of the model (row groups, caption, col elements) deleted from the
+// tree between a layout and the next style pass: layout and painting
+// without a restyle must not reach them (freed elements).
+TEST_F(TablePaintTest, DeletedPartsAreNotReachedBeforeTheNextStylePass) {
+  for (const char16_t* id : {u"h", u"b", u"f", u"c", u"k", u"g"}) {
+    SCOPED_TRACE(StringToUTF8(id));
+    Paint(u"<table><caption id=c>cap</caption><colgroup id=g><col id=k style='width:50px'></colgroup>"
+          u"<thead id=h><tr><td>h</td></tr></thead><tbody id=b><tr><td>b</td></tr></tbody>"
+          u"<tfoot id=f><tr><td>f</td></tr></tfoot></table>");
+    TElement* e = doc->GetElementbyId(id);
+    ASSERT_TRUE(e);
+    e->Parent()->DeleteChild(e);
+    doc->RecalcLayout();
+    const std::string log = PaintDocument(doc.get());
+    EXPECT_EQ(log.find(std::string("\"") + StringToUTF8(id) + "\""), std::string::npos);
+    (void)Table()->OuterHTML();
+    doc->RecalcStyles();
+    doc->CalcSize(500, 600);
+    TTableElement* t = Table();
+    EXPECT_EQ(t->RowCount, t->HeaderCount() + t->BodyCount());
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
