@@ -35,6 +35,10 @@ class TTableElement : public TElement {
   // the first tbody.
   void FastInnerHTML(TFastString& FS) override;
   void ParseAttribute(StringView Param, StringView Value) override;
+  // The engine's hover; the designer grid repaints (the marks follow the
+  // pointer).
+  void MouseEnter() override;
+  void MouseLeave() override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
   // Paints the table layer by layer (see tablepaint.cpp).
   void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
@@ -57,6 +61,9 @@ class TTableElement : public TElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   // Marks the row groups painted, then the engine's painting.
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  // In the designer grid: the row or column insertion mark under the
+  // pointer (AddRowMark, AddColMark).
+  bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
   // The run nearest the point in the row under it.
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // Grouping by a column comes with sorting; until then nothing changes.

@@ -16,6 +16,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/shadows.h"
 #include "htmldraw/boxrules.h"
+#include "htmldraw/docselection.h"
 #include "htmldraw/document.h"
 #include "htmldraw/tableelements.h"
 
@@ -239,6 +240,58 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& Inner) {
     const float y = Inner.CY - 8;
     mark(x, y, 3, CalcHeight(), x - 1, y + 8);
   }
+}
+
+// --- insertion marks under the pointer ---------------------------------------------------------
+
+void TTableElement::MouseEnter() {
+  TElement::MouseEnter();
+  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+}
+
+void TTableElement::MouseLeave() {
+  TElement::MouseLeave();
+  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+}
+
+bool TTableElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  const bool result = TElement::MouseMove(X, Y, State, Outside, DI);
+  THtDocument* doc = Document;
+  if (!doc || !FStyle || Outside) return result;
+  const float left = RealLeft() + OuterRect.Left, top = RealTop() + OuterRect.Top;
+  const bool inX = (X >= left && X <= left + CalcWidth()) || FStyle->OverflowX() == eoVisible;
+  const bool inY = (Y >= top && Y <= top + CalcHeight()) || FStyle->OverflowY() == eoVisible;
+  if (!inX || !inY || !doc->DesignerGrid || State.Contains(ssLeft)) return result;
+  const int oldRow = AddRowMark, oldCol = AddColMark;
+  AddRowMark = AddColMark = -1;
+  float ox = RealLeft(), oy = RealTop();
+  AddOffsets(ox, oy);
+  if (doc->Options.Contains(hoAddRowMarks) && X >= ox - 20 && X <= ox + 8) {
+    if (Y >= oy - 2 && Y <= oy + 10) {
+      AddRowMark = 0;
+    } else {
+      for (int i = 0; i < RowCount; ++i)
+        if (TTableRow* r = Row(i)) {
+          const THtDrawInfo ri = RowInfo(this, r, THtDrawInfo{0, ox, oy, 0, 0});
+          if (std::fabs(ri.CY + r->OuterRect.Bottom - Y) <= 10) {
+            AddRowMark = i + 1;
+            break;
+          }
+        }
+    }
+  }
+  if (AddRowMark < 0 && doc->Options.Contains(hoAddColMarks) && Columns && Y >= oy - 10 && Y <= oy)
+    for (int i = 0; i <= ColCount; ++i)
+      if (std::fabs(ox + Columns->ColumnLeft(i, 1) - X) <= 8) {
+        AddColMark = i;
+        break;
+      }
+  if (AddRowMark != oldRow || AddColMark != oldCol) doc->NeedRepaint = true;
+  if (AddRowMark >= 0 || AddColMark >= 0) {
+    doc->ActiveTable = this;
+    if (doc->Event) doc->Event->Target = this;
+  }
+  return result;
 }
 
 // --- rows and cells ----------------------------------------------------------------------------

@@ -166,6 +166,53 @@ TEST_F(TablePaintTest, InsertionMarks) {
   EXPECT_EQ(marks().find("(-5,"), std::string::npos);
 }
 
+TEST_F(TablePaintTest, InsertionMarksFollowThePointerInTheDesignerGrid) {
+  Paint(u"<div style='height:30px'></div><div style='padding-left:30px'><table><tr><td>aa</td><td>bb</td></tr>"
+        u"<tr><td>cc</td><td>dd</td></tr></table></div>");
+  TTableElement* t = Table();
+  ASSERT_TRUE(t);
+  doc->DesignerGrid = true;
+  doc->Options = THtDocumentOptions{hoAddRowMarks, hoAddColMarks};
+  // The table's content box starts at (30, 30); rows end at 44 and 58.
+  const float ox = t->RealLeft() + t->OuterRect.Left, oy = t->RealTop() + t->OuterRect.Top;
+  ASSERT_EQ(ox, 30);
+  ASSERT_EQ(oy, 30);
+  struct Case {
+    int x, y;
+    int row, col;
+  };
+  const Case cases[] = {
+      {25, 30, 0, -1},   // 5 px left of the top-left corner
+      {30, 50, 1, -1},   // at the left edge, 6 px above row 0's bottom
+      {30, 66, 2, -1},   // 8 px below the last row's bottom
+      {30, 80, -1, -1},  // too far below
+      {48, 25, -1, 1},   // just above the table, 2 px from column 1's left edge (46)
+      {26, 29, 0, -1},   // a row mark wins over column 0's
+      {40, 10, -1, -1},  // far above
+  };
+  for (const Case& c : cases) {
+    doc->ActiveTable = nullptr;
+    doc->OnMouseMove(c.x, c.y, {});
+    EXPECT_EQ(t->AddRowMark, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(t->AddColMark, c.col) << c.x << "," << c.y;
+    if (c.row >= 0 || c.col >= 0) EXPECT_EQ(doc->ActiveTable, t);
+  }
+  // A changed mark repaints; the same mark again does not.
+  int repaints = 0;
+  doc->OnRepaint = [&](TObject*) { ++repaints; };
+  doc->OnMouseMove(25, 30, {});
+  EXPECT_EQ(repaints, 1);
+  doc->OnMouseMove(25, 31, {});
+  EXPECT_EQ(repaints, 1);
+  // Without the designer grid, or with a button held, the marks stay.
+  doc->OnMouseMove(40, 10, {});
+  doc->OnMouseMove(25, 30, {ssLeft});
+  EXPECT_EQ(t->AddRowMark, -1);
+  doc->DesignerGrid = false;
+  doc->OnMouseMove(25, 30, {});
+  EXPECT_EQ(t->AddRowMark, -1);
+}
+
 // Parts of the model (row groups, caption, col elements) deleted from the
 // tree between a layout and the next style pass: layout and painting
 // without a restyle must not reach them (freed elements).
