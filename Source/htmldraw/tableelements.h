@@ -218,6 +218,10 @@ class TTableRow : public TElement {
   float GetSpanHeight(int ARowSpan) const;
   void SetSpanHeight(int ARowSpan, float Value);
 
+  // Bottom, or lower: the bottom of the last row its tallest rowspan
+  // reaches.
+  float SpannedBottom(float Bottom) const;
+
   std::vector<float> SpanHeights;  // entry n-2: height needed by cells spanning n rows
   bool HasDefiniteHeight = false;
   bool HasRelativeHeight = false;

@@ -436,14 +436,19 @@ void TTableRow::UpdateHeight(float NewHeight) {
   f->ContentRect = TRectF{0, 0, CalcWidth(), std::max(CalcHeight(), tallest)};
 }
 
+float TTableRow::SpannedBottom(float Bottom) const {
+  if (Table && MaxRowSpan() > 1)
+    if (TTableRow* last = Table->Row(std::min(Table->RowCount - 1, Row + MaxRowSpan() - 1)))
+      return std::max(Bottom, last->OuterRect.Bottom);
+  return Bottom;
+}
+
 bool TTableRow::HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) {
   (void)SelfOnly;
   if (Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking)) return true;
   if (DisplayOf(this) == dsNone) return false;
   TRectF o = OuterRect;
-  if (Table && MaxRowSpan() > 1)
-    if (TTableRow* last = Table->Row(std::min(Table->RowCount - 1, Row + MaxRowSpan() - 1)))
-      o.Bottom = std::max(o.Bottom, last->OuterRect.Bottom);
+  o.Bottom = SpannedBottom(o.Bottom);
   const float x = X - OffX, y = Y - OffY;
   if (!(x >= o.Left && x < o.Right && y >= o.Top && y < o.Bottom)) return false;
   if (Outside) return false;

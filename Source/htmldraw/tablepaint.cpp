@@ -303,9 +303,7 @@ void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
 
 bool TTableRow::BoxInView(float X, float Y) {
   TRectF r = BorderRect();
-  if (Table && MaxRowSpan() > 1)
-    if (TTableRow* last = Table->Row(std::min(Table->RowCount - 1, Row + MaxRowSpan() - 1)))
-      r.Bottom = std::max(r.Bottom, last->OuterRect.Bottom);
+  r.Bottom = SpannedBottom(r.Bottom);
   return RectInView(TRectF{r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y});
 }
 
