@@ -9,7 +9,8 @@
 // buffer). After each layout every table's model must hold: rows numbered
 // in order and linked to their table, the row count the sum of header and
 // body rows, every placed cell within the grid, and the grid below its
-// column cap. Then the bytes drive pointer input over the last layout: moves
+// column cap, and the boxes of tables, rows and cells
+// finite. Then the bytes drive pointer input over the last layout: moves
 // with and without the left button, presses with and without Shift,
 // releases, wheel turns (drags and resizes follow from them), the selection
 // saved and restored with its text and HTML read, words enumerated and
@@ -17,6 +18,7 @@
 // and elements scrolled into view. The document has a headless host control,
 // so elements whose overflow scrolls get their scroll bars. Half the inputs
 // paint with spell checking on, answered by word length.
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -33,6 +35,10 @@ using namespace ht;
 
 namespace {
 
+bool Finite(const TRectF& R) {
+  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
+}
+
 void CheckTables(THtDocument* Doc) {
   for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
     auto* t = ObjectAs<TTableElement>(e);
@@ -41,9 +47,14 @@ void CheckTables(THtDocument* Doc) {
     for (int i = 0; i < t->RowCount; ++i) {
       TTableRow* r = t->Row(i);
       if (!r || r->Row != i || r->Table != t) std::abort();
+      if (!Finite(r->OuterRect)) std::abort();
       for (THtNode* n : *r->Elements())
-        if (auto* c = ObjectAs<TTableCell>(n); c && c->OnGrid() && c->Col >= t->ColCount) std::abort();
+        if (auto* c = ObjectAs<TTableCell>(n)) {
+          if (c->OnGrid() && c->Col >= t->ColCount) std::abort();
+          if (!Finite(c->OuterRect)) std::abort();
+        }
     }
+    if (!Finite(t->OuterRect)) std::abort();
   }
 }
 

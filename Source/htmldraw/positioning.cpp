@@ -74,6 +74,10 @@ void TElement::CalcPosition(TFlow* Flow) {
       d != dsFlex && d != dsInlineFlex && d != dsInlineTable)
     return;
   THtLineBlock* r = LineBlocks->GetBlock(0);
+  // A table's width is its columns' (with collapsed borders, less half its
+  // right border): its layout decided it.
+  const bool table = d == dsTable || d == dsInlineTable;
+  const float tableWidth = OuterRect.Width();
   if (Flow) {
     const float top = r->Top - (InlineLevelBox(d) ? MarginTop : 0);
     OuterRect = TRectF{r->Left, top, r->Left + OuterRect.Width(), top + OuterRect.Height()};
@@ -88,7 +92,7 @@ void TElement::CalcPosition(TFlow* Flow) {
   } else if (PositionedOut(pos)) {
     CalcAbsolutePosition();
   }
-  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
+  OuterRect.Right = table ? OuterRect.Left + tableWidth : OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (Flags.Contains(efVisible) && Document) {

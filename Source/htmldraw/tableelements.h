@@ -31,14 +31,41 @@ class TTableElement : public TElement {
 
   void SetInnerHTML(const String& Value) override;
   void SetOuterHTML(const String& Value) override;
+  // After a sort the body rows are written in their sorted order, all in
+  // the first tbody.
+  void FastInnerHTML(TFastString& FS) override;
   void ParseAttribute(StringView Param, StringView Value) override;
-  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // The engine's hover; the designer grid repaints (the marks follow the
+  // pointer).
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  // Paints the table layer by layer (see tablepaint.cpp).
+  void DrawTable(TFlow* Flow, const THtDrawInfo& DI) override;
+  // A table shown as another box paints its rows' and cells' backgrounds
+  // with its own.
+  void FillBackground(const THtDrawInfo& DI) override;
   void CalcMinMaxWidth(float& MinW, float& MaxW) override;
+  // Whether the border box holds the point; the cells answer for
+  // themselves.
+  bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
+  void DrawBlock(TFlow* Flow, const THtDrawInfo& DI) override;
   void CalcBoxes(TFlow* Flow) override;
   // Shares the available width out among the columns before layout.
   void CalcTableColumns() override;
   // Starts a new pagination of the rows.
   void BeforeCalcLayout() override;
+  // Lays out the caption and the rows, places every cell on the column
+  // grid and the rows one below the other.
+  bool CalcLayout() override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // Marks the row groups painted, then the engine's painting.
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  // In the designer grid: the row or column insertion mark under the
+  // pointer (AddRowMark, AddColMark).
+  bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // The run nearest the point in the row under it.
+  THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // Reverses the grouping by the column whose header cell has the "field"
   // ColName; NewIndex is the column of the header cell at the drop point
   // (a group tag dropped on the header). Nothing until tables group.
@@ -67,6 +94,18 @@ class TTableElement : public TElement {
   // Rows with a relative definite height give up Amount between them.
   void ShrinkRows(int First, int Last, float Amount);
   int HeaderHeight() const;
+  // Gives a row group the rectangle of its rows.
+  void FitRowGroup(TElement* Group);
+
+  // --- painting steps ---
+  // Caption, row backgrounds, rows and row-group borders of layer Z; DI
+  // holds the offsets of the table's content box.
+  void DrawTableLayer(const THtDrawInfo& DI, int Z);
+  // The backgrounds of rows First..Last (the rows' own only without cell
+  // spacing), then those of their cells.
+  void FillRowBackgrounds(int First, int Last, const THtDrawInfo& DI);
+  // The outer height of the caption; 0 without one.
+  float CaptionHeight() const;
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
@@ -77,6 +116,10 @@ class TTableElement : public TElement {
   void BuildGrid();
   // Raises "Too many table columns" at kMaxTableColumns or more.
   void SetGridColCount(int Value);
+  // Forgets the row groups, caption and col elements that have left the
+  // table since the model was built (deleted children are freed: the
+  // passes between two style passes must not reach them).
+  void DropGoneParts();
 
   // --- lookups ---
   // Row Index over all rows, header rows first; nil outside the rows.
@@ -135,6 +178,10 @@ class TTableElement : public TElement {
   bool Prepared = false;  // Prepare has run once
 
  private:
+  void PaintGroupBorder(TElement* Group, const THtDrawInfo& DI);
+  // The designer's row and column insertion marks; Inner holds the
+  // offsets of the content box.
+  void DrawInsertionMarks(const THtDrawInfo& Inner);
   void ClearModel();
   void AddRow(TTableRow* R, std::vector<TTableRow*>& List);
   void AddRowsOf(TElement* Group, std::vector<TTableRow*>& List);
@@ -149,7 +196,19 @@ class TTableRow : public TElement {
  public:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Hit while a child box is; the rectangle reaches down over the rows its
+  // cells span.
+  bool HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfOnly, bool Outside) override;
+  // Prints every run of its flow: the table decides which rows paint.
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  // The border box reaches down over the rows its cells span.
+  bool BoxInView(float X, float Y) override;
+  // Places the cells on the columns and takes its height from them.
+  bool CalcLayout() override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // Gives the row its final height and its cells theirs, down to the rows
+  // they span.
+  void UpdateHeight(float NewHeight);
 
   // The first child cell covering column Index, nil when none.
   TTableCell* Cells(int Index) const;
@@ -157,6 +216,10 @@ class TTableRow : public TElement {
   float MaxSpanHeight() const;
   float GetSpanHeight(int ARowSpan) const;
   void SetSpanHeight(int ARowSpan, float Value);
+
+  // Bottom, or lower: the bottom of the last row its tallest rowspan
+  // reaches.
+  float SpannedBottom(float Bottom) const;
 
   std::vector<float> SpanHeights;  // entry n-2: height needed by cells spanning n rows
   bool HasDefiniteHeight = false;
@@ -177,6 +240,8 @@ class TTableCell : public TElement {
   THAlign DefaultTextAlign() override;
   uint32_t DefaultBorderColor() override;
   bool RelativeWidth() override;
+  // Shows the row's background when the cell has none of its own.
+  void FillBackground(const THtDrawInfo& DI) override;
   void NormalizeStyle() override;
 
   // The owning table: the parent row's table when the parent is a table

@@ -2,6 +2,8 @@
 // among the children, the cell grid with its colspans and rowspans, and the
 // presentational attributes of the table.
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htmlcss/elementstyle.h"
@@ -16,6 +18,33 @@ using boxrules::DisplayOf;
 namespace {
 
 bool IsTag(const THtNode* N, StringView Tag) { return SameText(N->Tag(), Tag); }
+
+// Appends Rows, in order, to Group's children. Each list they leave is
+// rebuilt once: moved one at a time, every row shifted the rest of a long
+// table's child list (quadratic in the rows).
+void MoveRowsInto(TElement* Group, const std::vector<TTableRow*>& Rows) {
+  std::unordered_set<const THtNode*> moving(Rows.begin(), Rows.end());
+  std::vector<THtNode*> parents;
+  for (TTableRow* r : Rows)
+    if (THtNode* p = r->Parent(); p && std::find(parents.begin(), parents.end(), p) == parents.end())
+      parents.push_back(p);
+  std::vector<THtNode*> items;
+  for (THtNode* p : parents) {
+    THtNodeList* l = p->ChildNodeList();
+    if (!l) continue;
+    items.clear();
+    for (THtNode* n : *l)
+      if (!moving.contains(n)) items.push_back(n);
+    l->Assign(items.data(), static_cast<int>(items.size()));
+  }
+  THtNodeList* g = Group->GetNodes();
+  items.clear();
+  for (THtNode* n : *g) items.push_back(n);
+  for (TTableRow* r : Rows) items.push_back(r);
+  g->Assign(items.data(), static_cast<int>(items.size()));
+  // The plain link, as a move within the tree: the rows keep their styles.
+  for (TTableRow* r : Rows) r->THtNode::SetParent(Group);
+}
 
 }  // namespace
 
@@ -105,6 +134,33 @@ void TTableElement::CollectColDesc() {
   }
 }
 
+void TTableElement::DropGoneParts() {
+  // Only addresses are compared here: an element deleted since the model
+  // was built must not be read.
+  std::vector<const THtNode*> kids;
+  if (THtNodeList* l = ChildNodeList()) {
+    kids.reserve(static_cast<size_t>(l->Count()));
+    for (THtNode* n : *l) kids.push_back(n);
+  }
+  std::sort(kids.begin(), kids.end());
+  auto child = [&](const TElement* E) { return std::binary_search(kids.begin(), kids.end(), E); };
+  if (THead && !child(THead)) THead = nullptr;
+  if (TFoot && !child(TFoot)) TFoot = nullptr;
+  std::erase_if(TBodies, [&](TElement* G) { return !child(G); });
+  if (Caption && !child(Caption)) {
+    // A caption found inside the head or the first body.
+    TElement* g = THead ? THead : (TBodies.empty() ? nullptr : TBodies.front());
+    bool found = false;
+    if (THtNodeList* l = g ? g->ChildNodeList() : nullptr)
+      for (THtNode* n : *l) found = found || n == Caption;
+    if (!found) Caption = nullptr;
+  }
+  CollectColDesc();
+  if (Columns)
+    for (int i = 0; i < Columns->Count(); ++i)
+      Columns->Cols[static_cast<size_t>(i)].ColDesc = i < ColDescCount ? ColDesc[static_cast<size_t>(i)] : nullptr;
+}
+
 void TTableElement::Prepare() {
   Prepared = true;
   Caption = nullptr;
@@ -145,7 +201,7 @@ void TTableElement::Prepare() {
     if (Document && Document->Styles) tb->CalcStyle(Document->Styles);
     if (Flags.Contains(efHasOutOfFlowElements)) tb->Flags.Include(efHasOutOfFlowElements);
     if (Flags.Contains(efHasFloatElements)) tb->Flags.Include(efHasFloatElements);
-    for (TTableRow* r : Body) tb->AddNode(r);
+    MoveRowsInto(tb, Body);
     // The tbody is numbered after its rows: the document renumbers once
     // the style pass ends.
     if (Document) Document->NeedReindex = true;
@@ -220,6 +276,18 @@ void TTableElement::SetOuterHTML(const String& Value) {
   Prepare();
 }
 
+void TTableElement::FastInnerHTML(TFastString& FS) {
+  DropGoneParts();
+  if (RowsReordered && !TBodies.empty()) {
+    // The rows move, not copies: the tree takes the order it is written in.
+    TElement* first = TBodies.front();
+    const std::vector<TTableRow*> rows = Body;
+    for (TTableRow* r : rows)
+      if (r->HasAsParent(this)) first->Add(r);
+  }
+  TElement::FastInnerHTML(FS);
+}
+
 void TTableElement::ParseAttribute(StringView Param, StringView Value) {
   TElement::ParseAttribute(Param, Value);
   int32_t v = 0;
@@ -245,6 +313,7 @@ void TTableElement::ParseAttribute(StringView Param, StringView Value) {
 }
 
 bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
+  DropGoneParts();
   const bool result = TElement::CalcStyle(Styles);
   if (!Prepared)
     Prepare();

@@ -23,25 +23,6 @@ class SelectionTest : public RunFixture {
     Sel()->EndPos = EP;
     Sel()->SetEndElement(E);
   }
-  // Numbers the cells of the table with id Id by rows and columns, as the
-  // table grid will.
-  void NumberCells(StringView Id) {
-    auto* t = ObjectAs<TTableElement>(El(Id));
-    int row = -1, cols = 0;
-    for (TElement* e = t->NextElement(); e && e->HasAsParent(t); e = e->NextElement()) {
-      if (auto* r = ObjectAs<TTableRow>(e); r && r->UpTo(u"table") == t) {
-        r->Row = ++row;
-        r->Table = t;
-        cols = 0;
-      }
-      if (auto* c = ObjectAs<TTableCell>(e); c && c->UpTo(u"table") == t) {
-        c->Row = row;
-        c->Col = static_cast<int16_t>(cols++);
-      }
-      t->ColCount = std::max(t->ColCount, cols);
-    }
-    t->RowCount = row + 1;
-  }
   TTableCell* Cell(StringView Id) { return ObjectAs<TTableCell>(El(Id)); }
 };
 
@@ -120,8 +101,6 @@ TEST_F(SelectionTest, TopElementNeedsAStart) {
 TEST_F(SelectionTest, DraggingIntoAnotherCellSelectsCells) {
   Lay(u"<table id=t><tr><td id=a>one<table id=n><tr><td id=i>in</td></tr></table></td>"
       u"<td id=b>two</td></tr></table>");
-  NumberCells(u"t");
-  NumberCells(u"n");
   Select(Text(El(u"a")), 1, Text(El(u"b")), 2);
   EXPECT_TRUE(Sel()->CellMode);
   EXPECT_TRUE(Sel()->SingleTable);
@@ -151,7 +130,6 @@ TEST_F(SelectionTest, CellRangesCoverRowsAndColumns) {
     rows += u"</tr>";
   }
   Lay(u"<table id=t>" + rows + u"</table>");
-  NumberCells(u"t");
   Select(Cell(u"c11"), 0, Cell(u"c22"), 1);
   ASSERT_TRUE(Sel()->CellMode && Sel()->SingleTable);
   EXPECT_EQ(Sel()->SelectedRows(), 2);

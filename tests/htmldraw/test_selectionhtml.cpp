@@ -77,21 +77,6 @@ TEST_F(SelectedHtml, CellModeKeepsTableRowsAndCols) {
     rows += u"</tr>";
   }
   Lay(u"<p id=p>before</p><table id=t><col><col>" + rows + u"</table>");
-  auto* t = ObjectAs<TTableElement>(El(u"t"));
-  int row = -1, col = 0;
-  for (TElement* e = t->NextElement(); e && e->HasAsParent(t); e = e->NextElement()) {
-    if (auto* r = ObjectAs<TTableRow>(e)) {
-      r->Row = ++row;
-      r->Table = t;
-      col = 0;
-    }
-    if (auto* c = ObjectAs<TTableCell>(e)) {
-      c->Row = row;
-      c->Col = static_cast<int16_t>(col++);
-    }
-  }
-  t->RowCount = 3;
-  t->ColCount = 2;
   Select(El(u"c10"), 0, El(u"c21"), 1);
   ASSERT_TRUE(doc->Selection->CellMode && doc->Selection->SingleTable);
   const String html = doc->GetSelectedHTML();
