@@ -9,6 +9,7 @@
 #include "htmlcss/background.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
+#include "htmldraw/animationthread.h"
 #include "base/format.h"
 #include "htutils/textfile.h"
 #include "support/box_dump.h"
@@ -223,6 +224,11 @@ TEST_F(BackgroundTest, CoverCentredDrawsOnceInEveryRepeatMode) {
 }
 
 TEST_F(BackgroundTest, CrossFadePaintsThePreviousImageFirst) {
+  // The test sets the transition's value; the ticker must not step it.
+  GetAnimationThread()->Disabled = true;
+  struct TEnableTicker {
+    ~TEnableTicker() { GetAnimationThread()->Disabled = false; }
+  } enable;
   doc = ProbeDocument(u"<body style='margin:0'><div id=d style='width:40px;height:30px;background:url(" +
                       PngUrl(40, 30) + u") no-repeat;transition:background-image 1s'></div></body>");
   auto* e = doc->GetElementbyId(u"d");

@@ -299,7 +299,7 @@ TEST_F(DesignerFrameTest, GridOfBorderlessCells) {
   EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"DrawRectangle pen=A0"}), "");
   doc->DesignerGrid = true;
   EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"DrawRectangle pen=A0"}),
-            "DrawRectangle pen=A0E0E0FF/1/hpsSolid r=(-.5,-.5,30.5,20.5)");
+            "DrawRectangle pen=A0E0E0FF/1/hpsSolid r=(-.5,-.5,30.5,22.5)");  // the row is as high as its bordered cell
   table->FStyle->CurrentPC.Exclude(pcHover);
   EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"DrawRectangle pen=A0"}), "");
 }
