@@ -230,7 +230,13 @@ void TTableElement::PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Coun
   bool full = false;
   for (THtNode* n : *R->Nodes()) {
     auto* c = ObjectAs<TTableCell>(n);
-    if (!c || DisplayOf(c) == dsNone) continue;
+    if (!c) continue;
+    if (DisplayOf(c) == dsNone) {
+      // An undisplayed cell takes no column: it stays off the grid (its
+      // column from an earlier pass could lie beyond the grid now).
+      c->Col = -1;
+      continue;
+    }
     c->Row = Index;
     c->RowSpan = c->GetRowSpan();
     if (!full) advance();
