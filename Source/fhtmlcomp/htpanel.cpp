@@ -622,9 +622,8 @@ void THtPanel::PopupMenuItemClick(TObject* Sender) {
 // --- the document's entry points ---
 
 bool THtPanel::DocSelectionAtPoint(int X, int Y) {
-  (void)X;
-  (void)Y;
-  return false;
+  bool left = false;
+  return FDoc && FDoc->Selection && FDoc->Selection->AtPoint(X, Y, left);
 }
 
 bool THtPanel::SelectionStartsInText() {

@@ -320,6 +320,28 @@ TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
   EXPECT_FALSE(panel->Doc()->TouchMarkerTracking);
 }
 
+// With touch input a press on a painted selection handle drags that end of
+// the selection instead of starting a new one.
+TEST_F(PanelTest, APressOnASelectionHandleTracksIt) {
+  panel->SetEnableSelection(true);
+  panel->FTouchEnabled = true;
+  Show(u"<body><p>some words here</p></body>");
+  HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 60, 20);
+  ASSERT_EQ(panel->Doc()->GetSelectedText(), u"words");
+  Paint();  // places the handles
+  const TPointF r = panel->Doc()->Selection->RightPoint;
+  panel->Doc()->TouchMarkerTracking = tmNone;
+  HP().MouseDown(form.get(), mbLeft, r.X, r.Y);
+  EXPECT_TRUE(panel->TouchSelectionMode);
+  EXPECT_EQ(panel->Doc()->TouchMarkerTracking, tmRight);
+  HP().MouseUp(form.get(), mbLeft, r.X, r.Y);
+  EXPECT_FALSE(panel->TouchSelectionMode);
+  // Far from both handles a press is an ordinary one.
+  HP().MouseDown(form.get(), mbLeft, 250, 150);
+  EXPECT_FALSE(panel->TouchSelectionMode);
+  HP().MouseUp(form.get(), mbLeft, 250, 150);
+}
+
 TEST_F(PanelTest, ElementsAndTheSelectionScrollIntoView) {
   // The target paragraph's line lies at 616..632 (the 600-pixel block and
   // its 16-pixel margin above it), the document is 2,648 pixels tall.
