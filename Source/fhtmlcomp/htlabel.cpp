@@ -59,10 +59,8 @@ void THtLabel::CreateDocument() {
     if (auto* e = ObjectAs<TElement>(S); e && SameText(e->Tag(), u"a")) fClicked.push_back(e);
   };
   d->EnableSelection = true;
-  if (!WordWrap()) {
-    d->NoWrap = true;
-    if (d->FStyle) d->FStyle->WhiteSpace = wsNowrap;
-  }
+  d->NoWrap = !WordWrap();
+  if (d->NoWrap && d->FStyle) d->FStyle->WhiteSpace = wsNowrap;
   d->OnURLEnter = [this](TElement* E) { DoUrlEnter(E); };
   d->OnURLExit = [this](TElement* E) { DoUrlExit(E); };
   d->OnGetUrl = fOnGetURL;
@@ -102,7 +100,9 @@ void THtLabel::Resize() {
     ~TGuard() { F = false; }
   } guard{FInResize};
   const String text = Text().empty() ? String(u" ") : Text();
-  if (text != LastCaption || !Doc) {
+  // The wrapping mode is fixed when the document is made: a changed
+  // WordWrap rebuilds it too.
+  if (text != LastCaption || !Doc || static_cast<THtLabelDocument*>(Doc)->NoWrap == WordWrap()) {
     CreateDocument();
     Doc->Parse(ParsedCaption(text), heDefault, 0);
     LastCaption = text;

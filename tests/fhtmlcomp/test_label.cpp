@@ -101,6 +101,15 @@ TEST_F(LabelTest, WithoutWordWrapTheTextStaysOnOneLineAcrossRestyles) {
   const float oneLine = height(false);
   EXPECT_GT(oneLine, 0);
   EXPECT_GE(wrapped, 3 * oneLine);
+
+  // Switching word wrap on a label with a caption rebuilds its document.
+  THtLabel* l = NewLabel(u"abcd efgh ijkl");
+  l->SetWidth(30);
+  EXPECT_EQ(l->Doc->ContentHeight, wrapped);
+  l->SetWordWrap(false);
+  EXPECT_EQ(l->Doc->ContentHeight, oneLine);
+  l->SetWordWrap(true);
+  EXPECT_EQ(l->Doc->ContentHeight, wrapped);
 }
 
 TEST_F(LabelTest, LinkClickFiresOnUrlClickAndLeavingLeavesTheLink) {
