@@ -1,4 +1,6 @@
-// Umbrella header of the controls that show documents: the host panel.
+// Umbrella header of the controls that show documents: the host panel, the
+// HTML label and the HTML list box item.
 #pragma once
 
+#include "fhtmlcomp/htlabel.h"
 #include "fhtmlcomp/htpanel.h"

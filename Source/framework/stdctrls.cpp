@@ -8,6 +8,9 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TButton, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TEdit, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TImageControl, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(TLabel, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(TListBoxItem, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(TListBox, TControl)
 
 namespace {
 
@@ -80,6 +83,53 @@ void TImageControl::Paint() {
   if (!c || FBitmap->IsEmpty()) return;
   c->DrawBitmap(*FBitmap, TRectD{0, 0, double(FBitmap->Width()), double(FBitmap->Height())}, LocalRect(),
                 AbsoluteOpacity(), false);
+}
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
+  SetHitTest(true);
+  SetSize(120, 17);
+}
+
+void TLabel::SetText(const String& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  Repaint();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  Resize();
+  Repaint();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+  if (FAutoSize == Value) return;
+  FAutoSize = Value;
+  Resize();
+}
+
+TListBoxItem::TListBoxItem(TComponent* AOwner) : TControl(AOwner) {
+  SetSize(100, 19);
+  SetAlign(alTop);
+}
+
+void TListBoxItem::SetText(const String& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  Repaint();
+}
+
+TListBox* TListBoxItem::ListBox() const { return ObjectAs<TListBox>(Parent()); }
+
+TListBox::TListBox(TComponent* AOwner) : TControl(AOwner) { SetSize(200, 200); }
+
+void TListBox::AddItem(TListBoxItem* Item) {
+  if (Item) Item->SetParent(this);
+}
+
+TListBoxItem* TListBox::ItemByIndex(int Index) const {
+  return Index >= 0 && Index < ChildrenCount() ? ObjectAs<TListBoxItem>(Children(Index)) : nullptr;
 }
 
 }  // namespace ht

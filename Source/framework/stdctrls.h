@@ -73,4 +73,62 @@ class TImageControl : public TControl {
   std::unique_ptr<TBitmap> FBitmap = std::make_unique<TBitmap>();
 };
 
+// A text label. The core keeps its text, font and sizing flags for the
+// controls that show the text themselves (the HTML label); it paints
+// nothing of its own.
+class TLabel : public TControl {
+  HT_SIMPLE_CLASS(TLabel)
+ public:
+  explicit TLabel(TComponent* AOwner = nullptr);
+
+  const String& Text() const { return FText; }
+  // Stores the text and repaints; derived labels rebuild from it.
+  virtual void SetText(const String& Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  // The label takes the size of its text (derived labels size themselves
+  // in Resize).
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+
+  TFont Font;
+
+ private:
+  String FText;
+  bool FWordWrap = true;
+  bool FAutoSize = false;
+};
+
+class TListBox;
+
+// One item of a list box: stacked from the top at the list box's width
+// (aligned Top), with its text, item font and text colour.
+class TListBoxItem : public TControl {
+  HT_SIMPLE_CLASS(TListBoxItem)
+ public:
+  explicit TListBoxItem(TComponent* AOwner = nullptr);
+
+  const String& Text() const { return FText; }
+  virtual void SetText(const String& Value);
+  // The list box the item is in; nil outside one.
+  TListBox* ListBox() const;
+
+  TFont Font;
+  TAlphaColor FontColor = 0xFF000000;
+
+ private:
+  String FText;
+};
+
+// A list box: its items are its children, laid out top to bottom.
+class TListBox : public TControl {
+  HT_SIMPLE_CLASS(TListBox)
+ public:
+  explicit TListBox(TComponent* AOwner = nullptr);
+  // Puts the item at the end of the list (the item's owner is unchanged).
+  void AddItem(TListBoxItem* Item);
+  int Count() const { return ChildrenCount(); }
+  TListBoxItem* ItemByIndex(int Index) const;
+};
+
 }  // namespace ht
