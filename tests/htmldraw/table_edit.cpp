@@ -15,6 +15,23 @@
 namespace ht::test {
 namespace {
 
+// An element that notes the notices its children send up.
+class TNoticeBox : public TElement {
+  HT_CLASS(TNoticeBox, THtNodeClass)
+ public:
+  void NotifyParent(TElement* Sender, int Code, int Value) override {
+    if (ObjectAs<TTableElement>(Sender)) Log += std::to_string(Code) + ":" + std::to_string(Value) + " ";
+    TElement::NotifyParent(Sender, Code, Value);
+  }
+  std::string Log;
+};
+
+auto TNoticeBox::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TNoticeBox> meta(u"TNoticeBox", TElement::StaticClass());
+  return &meta;
+}
+const TClass* TNoticeBox::ClassType() const noexcept { return StaticClass(); }
+
 class TableEditTest : public EngineTest {
  protected:
   TOwned<THtDocument> doc;
@@ -150,6 +167,30 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditTest, ::testing::ValuesIn(kEditCases));
+
+TEST_F(TableEditTest, EditsNoticeTheParents) {
+  struct Case {
+    const char* what;
+    std::function<void(TTableElement*)> edit;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"rows appended", [](TTableElement* t) { t->SetRowCount(4); }, "5:2 5:3 "},
+      {"rows deleted from the end", [](TTableElement* t) { t->SetRowCount(0); }, "6:1 6:0 "},
+      {"row inserted", [](TTableElement* t) { t->InsertRow(1, u""); }, "5:1 "},
+      {"column inserted", [](TTableElement* t) { t->InsertCol(1, u"", u""); }, "3:1 "},
+      {"columns deleted", [](TTableElement* t) { t->SetColCount(0); }, "4:1 4:0 "},
+  };
+  // A private tag, kept registered: no other test uses it.
+  RegisterElementClass(u"x-notes", TNoticeBox::StaticClass());
+  for (const Case& c : cases) {
+    Build(String(u"<x-notes id=n>") + kTwoByTwo + u"</x-notes>");
+    auto* box = ObjectAs<TNoticeBox>(ById(u"n"));
+    ASSERT_TRUE(box);
+    c.edit(FirstTable());
+    EXPECT_EQ(box->Log, c.log) << c.what;
+  }
+}
 
 TEST_F(TableEditTest, InsertedCellsTakeTheNeighboursTagAndStyle) {
   TTableElement* t =
