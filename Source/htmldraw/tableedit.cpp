@@ -211,7 +211,9 @@ void TTableElement::DeleteRow(int RowIndex) {
     NotifyParent(this, 6, RowIndex);
     // Deleting frees the table: only locals are read afterwards.
     THtDocument* d = Document;
-    Parent()->DeleteChild(this);
+    TElement* parent = Parent();
+    if (!parent) return;
+    parent->DeleteChild(this);
     if (d) {
       d->RecalcStyles();
       d->Changed = true;
@@ -557,16 +559,13 @@ void TTableCell::SetColSpan(int Value) {
           break;
         }
         need -= c->ColSpan;
-        if (r == own) {
-          // The absorbed content follows a line break.
-          TTextElement* lastText = nullptr;
-          for (THtNode* n = LastChild(); n && !lastText; n = n->PreviousSibling())
-            lastText = ObjectAs<TTextElement>(n);
-          if (lastText) lastText->SetContent(lastText->Content() + u" ");
-          TElement* br = MakeElement<TElement>(this, u"br");
-          Add(br);
-          while (c->Count() > 0) Add(static_cast<TElement*>(c->GetNode(0)));
-        }
+        // The absorbed content follows a line break, from every row.
+        TTextElement* lastText = nullptr;
+        for (THtNode* n = LastChild(); n && !lastText; n = n->PreviousSibling())
+          lastText = ObjectAs<TTextElement>(n);
+        if (lastText) lastText->SetContent(lastText->Content() + u" ");
+        Add(MakeElement<TElement>(this, u"br"));
+        while (c->Count() > 0) Add(static_cast<TElement*>(c->GetNode(0)));
         r->DeleteChild(c);
         c = following;
       }

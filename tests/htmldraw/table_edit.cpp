@@ -148,6 +148,9 @@ const EditCase kEditCases[] = {
     {"colspan 3 absorbs the two cells to the right",
      u"<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
      [](TTableElement* t) { t->Cells(0, 0)->SetColSpan(3); }, "a |b |c@0x3 / d@0 e@1 f@2", 3},
+    {"colspan over two rows takes both rows' neighbours",
+     u"<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+     [](TTableElement* t) { t->Cells(0, 0)->SetColSpan(2); }, "a |b |c@0x2v2 / ", 1},  // no cell starts column 1: the grid has one
     {"colspan back to 1 splits", u"<table><tr><td colspan=3>a</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>",
      [](TTableElement* t) { t->Cells(0, 0)->SetColSpan(1); }, "a@0 _@1 _@2 / d@0 e@1 f@2", 3},
     {"colspan 2 takes one column of a wider neighbour",
