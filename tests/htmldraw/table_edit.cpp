@@ -293,6 +293,27 @@ TEST_F(TableEditTest, MergedCellTakesContentAndRightBorder) {
   }
 }
 
+TEST_F(TableEditTest, AddRowAndCellJoinAtTheNextStylePass) {
+  TTableElement* t = Build(u"<table><tbody><tr><td>a</td></tr></tbody><tbody><tr><td>b</td></tr></tbody></table>");
+  TTableRow* r = t->AddRow();
+  EXPECT_EQ(t->RowCount, 3);
+  EXPECT_EQ(t->Row(2), r);
+  EXPECT_EQ(r->Parent(), t->TBodies.back());
+  r->AddCell(u"<b>x</b>");
+  doc->RecalcStyles();
+  EXPECT_EQ(Grid(t), "a@0 / b@0 / x@0");
+  EXPECT_EQ(r->Cells(0)->InnerHTML(), u"<b>x</b>");
+}
+
+TEST_F(TableEditTest, RowSpanTakesTheLowestBottomBorder) {
+  TTableElement* t = Build(
+      u"<table><tr><td id=a>a</td><td>1</td></tr><tr><td>b</td><td>2</td></tr>"
+      u"<tr><td style='border-bottom-color: red; color: blue'>c</td><td>3</td></tr></table>");
+  Cell(u"a")->SetRowSpan(3);
+  EXPECT_EQ(Grid(t), "a|b|c@0v3 1@1 / 2@1 / 3@1");
+  EXPECT_EQ(Cell(u"a")->GetAttribute(u"style"), u"border-bottom-color: red;");
+}
+
 TEST_F(TableEditTest, IndexesOutsideTheTableRaise) {
   const std::function<void(TTableElement*)> edits[] = {
       [](TTableElement* t) { t->DeleteRow(2); },       [](TTableElement* t) { t->DeleteRow(-1); },
