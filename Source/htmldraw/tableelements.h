@@ -134,6 +134,34 @@ class TTableElement : public TElement {
   TTableCell* HeaderCell(int Col) const;
   TTableCell* BodyCell(int Col) const;
 
+  // --- editing (tableedit.cpp) ---
+  // Indexes outside the table raise ERangeError; each operation leaves the
+  // model and the document in step and tells the parents (NotifyParent
+  // codes 3 column inserted, 4 column deleted, 5 row inserted, 6 row
+  // deleted).
+  // A row before NewRowIndex (0..RowCount); cells under a rowspan reaching
+  // the row above widen instead of getting a new cell.
+  void InsertRow(int NewRowIndex, const String& CellContent);
+  // A column before NewColIndex (0..ColCount); the col element of the new
+  // column. Raises "Too many table columns" with the table unchanged.
+  TElement* InsertCol(int NewColIndex, const String& CellContent, const String& AWidth);
+  // Deleting the last row deletes the table itself.
+  void DeleteRow(int RowIndex);
+  void DeleteCol(int ColIndex);
+  // Append (cells holding a no-break space) or delete rows or columns at
+  // the end; the document is laid out once, at the end.
+  void SetRowCount(int Value);
+  void SetColCount(int Value);
+  // A new "tr" at the end of the last tbody, styled by the next style pass.
+  TTableRow* AddRow();
+  // AStyle as the style of the body cells of the column, "total" and
+  // "group" rows left alone.
+  void SetColumnStyle(int ColumnIndex, const String& AStyle);
+  // Quoted cell texts, TAB between fields, CR LF between rows.
+  String AsCSV();
+  // Drops a colspan that every cell starting at a column has alike.
+  void RemoveUnecessaryColspans();
+
   int HeaderCount() const { return static_cast<int>(Header.size()); }
   int BodyCount() const { return static_cast<int>(Body.size()); }
   // A row being freed leaves the model; the next style pass rebuilds it.
@@ -212,6 +240,8 @@ class TTableRow : public TElement {
 
   // The first child cell covering column Index, nil when none.
   TTableCell* Cells(int Index) const;
+  // A new "td" holding CellHTML, appended; styled by the next style pass.
+  TTableCell* AddCell(const String& CellHTML);
   int MaxRowSpan() const { return static_cast<int>(SpanHeights.size()) + 1; }
   float MaxSpanHeight() const;
   float GetSpanHeight(int ARowSpan) const;
@@ -255,6 +285,18 @@ class TTableCell : public TElement {
   TTableCell* PreviousCell() const;
   // Whether the grid placed the cell.
   bool OnGrid() const { return Col >= 0; }
+
+  // Merging and splitting (tableedit.cpp). Growing absorbs the cells to the
+  // right or below (their content follows a line break); shrinking gives
+  // the freed positions new cells holding a no-break space.
+  void SetColSpan(int Value);
+  void SetRowSpan(int Value);
+  // Adds this cell's inline declarations of Names to Target's style
+  // attribute.
+  void CopyInlineProps(TElement* Target, std::initializer_list<StringView> Names);
+  // The freed positions only; the model is rebuilt by the caller.
+  void ShrinkColSpan(int Value);
+  void ShrinkRowSpan(int Value);
 
   int16_t Col = 0;
   int16_t ColSpan = 1;
