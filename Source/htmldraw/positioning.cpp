@@ -109,7 +109,9 @@ void TElement::CalcPosition(TFlow* Flow) {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (Flags.Contains(efVisible) && Document) {
-    UpdateContentArea();
+    // A positioned box placed by the flow is placed again, where it stays,
+    // once its containing box is in place: only that place is reported.
+    if (!(Flow && PositionedOut(pos))) UpdateContentArea();
     if (pos == epFixed) AddRepaintArea(true, OuterRect);
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;

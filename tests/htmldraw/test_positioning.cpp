@@ -175,17 +175,27 @@ TEST_F(PositioningTest, AbsoluteBoxesWithoutPositionedAncestorUseThePage) {
       EXPECT_EQ(di.CY + x->OuterRect.Top, c.top) << c.what;
     }
   }
-  doc = NewDocument();
-  doc->Styles->Parse(u"body {margin: 8px}", 0);
-  doc->Parse(u"<div style='height:10px'></div><div style='position:absolute;top:0;left:0;height:600px'></div>", heUTF16, 0);
-  doc->CalcSize(500, 400);
-  EXPECT_EQ(doc->DocumentHeight, 600);
-  // In-flow content still ends with the body's bottom margin.
-  doc = NewDocument();
-  doc->Styles->Parse(u"body {margin: 8px}", 0);
-  doc->Parse(u"<div style='height:700px'></div>", heUTF16, 0);
-  doc->CalcSize(500, 400);
-  EXPECT_EQ(doc->DocumentHeight, 716);
+  struct Page {
+    const char* what;
+    const char16_t* html;
+    int height;
+  } pages[] = {
+      {"a tall box", u"<div style='position:absolute;top:0;left:0;height:600px'></div>", 600},
+      {"a box as tall as its content",
+       u"<div style='position:absolute;top:0;left:0;width:50px'><p style='margin:0;height:600px'></p></div>", 600},
+      {"a box in a positioned box",
+       u"<div style='position:absolute;top:0;left:0;width:50px'><p style='margin:0;height:60px'></p>"
+       u"<div style='position:absolute;top:700px;height:10px'></div></div>",
+       710},
+      {"in-flow content ends with the body's bottom margin", u"<div style='height:700px'></div>", 726},
+  };
+  for (const Page& p : pages) {
+    doc = NewDocument();
+    doc->Styles->Parse(u"body {margin: 8px}", 0);
+    doc->Parse(String(u"<div style='height:10px'></div>") + p.html, heUTF16, 0);
+    doc->CalcSize(500, 400);
+    EXPECT_EQ(doc->DocumentHeight, p.height) << p.what;
+  }
 }
 
 }  // namespace
