@@ -106,10 +106,10 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (FFloatMap) FFloatMap->Reset();
-  if (SelfFlow)
-    SelfFlow->Reset();
-  else if (FNodes || Before || After)
-    CreateSelfFlow();
+  // A new flow is reset too: the reset takes the first line's indent
+  // (text-indent, an inside list marker) from the style.
+  if (!SelfFlow && (FNodes || Before || After)) CreateSelfFlow();
+  if (SelfFlow) SelfFlow->Reset();
   const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
   float MinW = static_cast<float>(MinWidth()), MaxW = static_cast<float>(MaxWidth());
   if (IsFlexItem()) InnerWidth = 0;

@@ -119,8 +119,10 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     float bodyH = 0, bodyW = 0;
     const bool hasBodyH = DeclaredPx(BodyElement, &TBaseElementStyle::Height, bodyH);
     const bool hasBodyW = DeclaredPx(BodyElement, &TBaseElementStyle::Width, bodyW);
-    if (ContentHeight > CalcHeight() && !hasBodyH) {
-      OuterRect.Bottom = std::max(OuterRect.Bottom, ContentHeight);
+    // The reported content is counted from the root's content edge.
+    const float contentBottom = ContentHeight + InnerDeltaY() + OuterDeltaY();
+    if (contentBottom > CalcHeight() && !hasBodyH) {
+      OuterRect.Bottom = std::max(OuterRect.Bottom, contentBottom);
       DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
     }
     if (hasBodyH) OuterRect.Bottom = std::trunc(bodyH);

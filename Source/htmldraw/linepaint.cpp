@@ -78,6 +78,7 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
     if (n->Line != Start->Line || n->VAlign != Start->VAlign) break;
     if (f.Contains(trfTab) || Start->Flags.Contains(trfTab)) break;
     if (n == flow->LastBlocktoPrint || !n->E) break;
+    if (InvisibleText(n)) break;
     if (n->E != last->E && (HasTextShadow(n->E) != HasTextShadow(last->E) || ZOf(n->E) != ZOf(last->E))) break;
     if (!f.Contains(trfText)) {
       // Padding or a border of an inline box splits the line.

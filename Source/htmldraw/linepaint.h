@@ -3,6 +3,7 @@
 // merge mask and whether the surface builds text objects.
 #pragma once
 
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/element.h"
 #include "htmldraw/linetypes.h"
 
@@ -16,6 +17,12 @@ struct THtLineWalk {
   THtTextRunFlags Mask;
   bool UseLayouts = false;  // the surface makes text objects
 };
+
+// Whether the run is text of a box with visibility:hidden: it keeps its
+// place on the line but is not painted.
+inline bool InvisibleText(const THtLineBlock* R) {
+  return R->IsText() && R->E && R->E->FStyle && R->E->FStyle->Visibility == cvHidden;
+}
 
 // Paints the stretch of text runs of one line that begins at Start as one
 // string or text object; returns the stretch's last run, after which the

@@ -212,8 +212,10 @@ void TElement::UpdateContentArea() {
   if (!Document || pos == epFixed || pos == epRunning || d == dsInline || d == dsInlineBlock || d == dsTableCell)
     return;
   bool horizontal = true, vertical = true;
+  bool insideAbsolute = false;
   for (TStyledHTMLNode* c = Container; c && c != Document; c = c->Container == c ? nullptr : c->Container) {
     if (PositionOf(c) == epFixed) return;
+    if (PositionOf(c) == epAbsolute) insideAbsolute = true;
     if (c->FStyle && c->FStyle->OverflowY() != eoVisible) vertical = false;
     if (c->FStyle && c->FStyle->OverflowX() != eoVisible) horizontal = false;
     if (!horizontal && !vertical) return;
@@ -236,8 +238,15 @@ void TElement::UpdateContentArea() {
     CalcTransformMatrix(x, y);
     if (M.Flags != mfIdentity) r = M.TransformRect(r);
   }
-  if (horizontal) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - Document->LeftDelta());
-  if (vertical) Document->ContentHeight = std::max(Document->ContentHeight, r.Bottom - Document->TopDelta());
+  // The content of an absolutely positioned box is laid out before the box
+  // is placed: it reaches the document through the box's own report, made
+  // once the box is in place.
+  const bool report = !insideAbsolute || pos == epAbsolute;
+  if (report && horizontal) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - Document->LeftDelta());
+  // The root's bottom padding, border and margin, added after the layout,
+  // follow its flow; a positioned box's content ends where it ends.
+  const float below = pos == epAbsolute ? Document->InnerDeltaY() + Document->OuterDeltaY() : Document->TopDelta();
+  if (report && vertical) Document->ContentHeight = std::max(Document->ContentHeight, r.Bottom - below);
   if (auto* c = static_cast<TElement*>(Container); c && c != this && c->SelfFlow)
     c->SelfFlow->UpdateContentRect(TRectF{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});
 }

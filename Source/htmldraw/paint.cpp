@@ -332,6 +332,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         TElement* e = r->E;
         if (!e) continue;
         if (r->Flags.Contains(trfText)) {
+          if (InvisibleText(r)) continue;
           const int z = stacking && e->Container == this ? 0 : (e->FStyle ? e->FStyle->ZIndex : 0);
           if (z != Z) continue;
           if (stretches && s->NoTextShadow()) {
@@ -362,7 +363,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   bool incomplete = false;
   for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
     TElement* e = r->E;
-    if (!e || r->Flags.Contains(trfHidden)) continue;
+    if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
     const bool text = r->Flags.Contains(trfText);
     if (!text && PositionOf(e) == epRunning) continue;
     THtLineBlock* painted = r;

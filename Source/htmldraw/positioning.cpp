@@ -47,6 +47,19 @@ float MarginB(const THtDocument* D) { return D ? D->PageMargins.Bottom : 0; }
 float ScrollX(TElement* E) { return E == E->Document ? 0 : static_cast<float>(E->GetScrollLeft()); }
 float ScrollY(TElement* E) { return E == E->Document ? 0 : static_cast<float>(E->GetScrollTop()); }
 
+// Whether an absolutely positioned box has no positioned, floated or
+// transformed ancestor: it is then placed against the page's top-left
+// corner and the viewport, not against the padding box of its block.
+bool OnInitialBlock(TElement* E) {
+  if (PositionOf(E) != epAbsolute || !E->Document) return false;
+  for (THtNode* p = E->Parent(); p; p = p->Parent()) {
+    if (!p->Is<TStyledHTMLNode>()) continue;
+    auto* s = static_cast<TStyledHTMLNode*>(p)->FStyle;
+    if (s && (s->fPosition != epStatic || StyleFloat(s) != fNone || s->HasTransform())) return false;
+  }
+  return true;
+}
+
 bool IsHeading(TElement* E) { return E->FStyle && E->FStyle->RunningBlock() == u"heading"; }
 
 // The ancestor whose padding box an absolutely positioned box with auto
@@ -96,7 +109,9 @@ void TElement::CalcPosition(TFlow* Flow) {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (Flags.Contains(efVisible) && Document) {
-    UpdateContentArea();
+    // A positioned box placed by the flow is placed again, where it stays,
+    // once its containing box is in place: only that place is reported.
+    if (!(Flow && PositionedOut(pos))) UpdateContentArea();
     if (pos == epFixed) AddRepaintArea(true, OuterRect);
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;
@@ -132,6 +147,7 @@ TRectF TElement::AbsoluteContainingRect() {
     if (doc) R = TRectF{R.Left + doc->FDocOffsetX, R.Top + doc->FDocOffsetY, R.Right + doc->FDocOffsetX, R.Bottom + doc->FDocOffsetY};
     return R;
   }
+  if (doc && OnInitialBlock(this)) return *doc->ViewportRect();
   TStyledHTMLNode* c = Container ? Container : this;
   const bool plainRoot = !c->Parent() && !PositionedOut(PositionOf(c)) && PositionOf(c) != epRelative &&
                          !Floated(c) && !(c->FStyle && c->FStyle->HasTransform());
@@ -158,7 +174,9 @@ void TElement::CalcAbsolutePosition() {
   CalcBoxSize(dX, dY, static_cast<float>(MinWidth()), static_cast<float>(MaxWidth()));
   TBaseElementStyle* s = FStyle;
   if (!s) return;
-  const float cw = Container ? Container->InnerWidth : W, ch = Container ? Container->InnerHeight : H;
+  const bool initial = OnInitialBlock(this);
+  const float cw = Container && !initial ? Container->InnerWidth : W;
+  const float ch = Container && !initial ? Container->InnerHeight : H;
   const float w = OuterRect.Width(), h = OuterRect.Height();
   auto moveTo = [&](float L, float T) { OuterRect = TRectF{L, T, L + w, T + h}; };
   if (!s->Left().Auto()) {
@@ -233,8 +251,13 @@ float TElement::CalcContainingRect(THtDrawInfo& DI) {
   if (pos == epAbsolute) {
     if (auto* c = ObjectAs<TElement>(Container); c && c != this && DisplayOf(c) == dsInline)
       c->CalcContainingRect(DI);
-    if (!BothAuto(s, &TBaseElementStyle::Top, &TBaseElementStyle::Bottom)) DI.CY = DI.ACY;
-    if (!BothAuto(s, &TBaseElementStyle::Left, &TBaseElementStyle::Right)) DI.CX = DI.ACX;
+    // Without a positioned ancestor the origin handed down is the root's
+    // padding box; the box goes from the root's margin box instead.
+    const bool initial = doc && OnInitialBlock(this);
+    const float ix = initial ? doc->MarginLeft + doc->BorderLeft : 0;
+    const float iy = initial ? doc->MarginTop + doc->BorderTop : 0;
+    if (!BothAuto(s, &TBaseElementStyle::Top, &TBaseElementStyle::Bottom)) DI.CY = DI.ACY - iy;
+    if (!BothAuto(s, &TBaseElementStyle::Left, &TBaseElementStyle::Right)) DI.CX = DI.ACX - ix;
   } else if (pos == epFixed && doc) {
     DI.CX = -doc->FDocOffsetX;
     DI.CY = doc->Paged ? -MarginT(doc) : -doc->FDocOffsetY;
@@ -295,6 +318,8 @@ float TElement::GetRealLeft() {
         TElement* b = FlowBlockAncestor(this);
         if (!b) b = c;
         x = b->RealLeft() + b->PaddingRect().Left;
+      } else if (OnInitialBlock(this)) {
+        x = doc->OuterRect.Left;
       } else {
         x = c->RealLeft() + c->PaddingRect().Left;
       }
@@ -323,6 +348,8 @@ float TElement::GetRealTop() {
         TElement* b = FlowBlockAncestor(this);
         if (!b) b = c;
         y = b->RealTop() + b->PaddingRect().Top + b->VDelta;
+      } else if (OnInitialBlock(this)) {
+        y = doc->OuterRect.Top;
       } else {
         auto* pp = ObjectAs<TElement>(PositionedParent());
         y = c->RealTop() + c->PaddingRect().Top + (pp ? pp->VDelta : 0);

@@ -104,7 +104,7 @@ TEST_F(CSSPropsTest, ShorthandPartsInExpansionOrder) {
       {u"flex", {cspFlexGrow, cspFlexShrink, cspFlexBasis}},
       {u"overflow", {cspOverflowX, cspOverflowY}},
       {u"outline", {cspOutlineStyle, cspOutlineColor, cspOutlineWidth}},
-      {u"list-style", {cspListStyleType}},
+      {u"list-style", {cspListStyleType, cspListStylePosition}},
       {u"width", {}},
   };
   for (const auto& c : cases) {

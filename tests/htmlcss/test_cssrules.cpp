@@ -108,7 +108,8 @@ TEST_F(CSSRulesTest, ComplexShorthands) {
       {u"border: 1px solid rgb(0, 0)",
        {"border-width=1px", "border-top-style=solid", "border-right-style=solid", "border-bottom-style=solid",
         "border-left-style=solid"}},
-      {u"list-style: square inside", {"list-style-type=square"}},
+      {u"list-style: square inside", {"list-style-type=square", "list-style-position=inside"}},
+      {u"list-style: inside", {"list-style-position=inside"}},
       {u"transform: rotate(5deg)", {"transform=rotate ( 5deg )"}},
       {u"display: inline-flex; display2: x", {"display=inline-flex"}},
   };

@@ -151,6 +151,25 @@ TEST_F(LinePaint, StretchesOutOfViewAreNotDrawn) {
             "DrawString \"d\" at=(0,48) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 -40]");
 }
 
+// Hidden inline text keeps its place on the line but is not drawn; a
+// visible box inside it is (header links on documentation pages).
+TEST_F(LinePaint, HiddenInlineTextIsNotDrawn) {
+  for (const THtCanvasFlags& flags : {kLayouts, kSimple, kRuns}) {
+    TProbeSetup setup(flags);
+    ProbeOptions().TextObjects = false;
+    const std::string lines = ProbeLines(
+        PaintHtml(u"<body style='margin:0'><div>ab<a style='visibility:hidden'>cd<span style='visibility:visible'>"
+                  u"e</span></a>f</div></body>"),
+        {"DrawString"});
+    EXPECT_EQ(lines.find("cd"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"ab\" at=(0,0)"), std::string::npos) << lines;
+    // What follows stays after the hidden text's place.
+    EXPECT_NE(lines.find("\"e"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("at=(32,0)"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("f\" at="), std::string::npos) << lines;
+  }
+}
+
 // Selects the characters First .. Last of T.
 void Select(THtDocument* D, TTextElement* T, int First, int Last) {
   D->Selection->StartElement = D->Selection->EndElement = T;

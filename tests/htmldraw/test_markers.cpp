@@ -126,6 +126,38 @@ TEST_F(MarkerTest, InsideBulletSitsFurtherRight) {
   EXPECT_GE(x(inside) - x(outside), 5);
 }
 
+// An inside marker takes 20 px at the start of the first line, after the
+// text indent, on the first layout already; the list-style shorthand sets
+// the position too. The bullet sits left of the text, inside the item.
+TEST_F(MarkerTest, InsideMarkersIndentTheFirstLine) {
+  struct Case {
+    const char16_t* css;
+    float textLeft;
+  } cases[] = {
+      {u"", 0},
+      {u"text-indent:30px", 30},
+      {u"list-style-position:inside", 20},
+      {u"list-style:inside", 20},
+      {u"list-style:square inside;text-indent:10px", 30},
+      {u"list-style:none inside", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string log =
+        Paint(String(u"<ul style='margin:0;padding-left:40px'><li style='") + c.css + u"'>ab<br>cd</ul>");
+    const std::string dump = BoxDump(doc.get(), true);
+    const std::string first = std::string("run \"ab\" at (") + ProbeNum(c.textLeft) + ",0)";
+    EXPECT_NE(dump.find(first), std::string::npos) << StringToUTF8(c.css) << "\n" << dump;
+    EXPECT_NE(dump.find("run \"cd\" at (0,"), std::string::npos) << StringToUTF8(c.css) << "\n" << dump;
+    if (c.textLeft == 20 || c.textLeft == 30) {
+      const std::string shape = ProbeLines(log, {"FillPath"});
+      ASSERT_FALSE(shape.empty()) << StringToUTF8(c.css);
+      const double x = std::stod(shape.substr(shape.find(shape.find(" A ") != std::string::npos ? " A " : " M ") + 3));
+      EXPECT_GE(x, 40) << StringToUTF8(c.css) << "\n" << shape;
+      EXPECT_LT(x, 40 + c.textLeft) << StringToUTF8(c.css) << "\n" << shape;
+    }
+  }
+}
+
 // Long lists, numbers past what Roman numerals show and odd starts paint
 // without failing.
 TEST_F(MarkerTest, HostileListsPaint) {

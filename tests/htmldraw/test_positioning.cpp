@@ -142,5 +142,61 @@ TEST_F(PositioningTest, ContainingOriginsForPainting) {
   EXPECT_EQ(y, 5);
 }
 
+// Without a positioned ancestor a box is placed from the page's top-left
+// corner and the viewport, not from the body's content edge, and the page
+// ends where the box ends, without the body's bottom margin after it.
+TEST_F(PositioningTest, AbsoluteBoxesWithoutPositionedAncestorUseThePage) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    float left, top;
+  } cases[] = {
+      {"top and left", u"top:0;left:0", 0, 0},
+      {"percentages of the viewport", u"top:10%;left:50%", 250, 40},
+      {"right and bottom", u"right:0;bottom:0", 490, 380},
+  };
+  for (const char16_t* nest : {u"", u"<div style='margin:5px'>"}) {
+    for (const Case& c : cases) {
+      doc = NewDocument();
+      doc->Styles->Parse(u"body {margin: 8px}", 0);
+      doc->Parse(String(u"<div style='height:10px'></div>") + nest + u"<div id=x style='position:absolute;width:10px;height:20px;" +
+                     c.css + u"'></div>",
+                 heUTF16, 0);
+      doc->CalcSize(500, 400);
+      TElement* x = El(u"x");
+      EXPECT_EQ(x->RealLeft() + x->OuterRect.Left, c.left) << c.what;
+      EXPECT_EQ(x->RealTop() + x->OuterRect.Top, c.top) << c.what;
+      // Painting draws it there too: the root hands down its padding box.
+      THtDrawInfo di;
+      di.ACX = doc->MarginLeft;
+      di.ACY = doc->MarginTop;
+      x->CalcContainingRect(di);
+      EXPECT_EQ(di.CX + x->OuterRect.Left, c.left) << c.what;
+      EXPECT_EQ(di.CY + x->OuterRect.Top, c.top) << c.what;
+    }
+  }
+  struct Page {
+    const char* what;
+    const char16_t* html;
+    int height;
+  } pages[] = {
+      {"a tall box", u"<div style='position:absolute;top:0;left:0;height:600px'></div>", 600},
+      {"a box as tall as its content",
+       u"<div style='position:absolute;top:0;left:0;width:50px'><p style='margin:0;height:600px'></p></div>", 600},
+      {"a box in a positioned box",
+       u"<div style='position:absolute;top:0;left:0;width:50px'><p style='margin:0;height:60px'></p>"
+       u"<div style='position:absolute;top:700px;height:10px'></div></div>",
+       710},
+      {"in-flow content ends with the body's bottom margin", u"<div style='height:700px'></div>", 726},
+  };
+  for (const Page& p : pages) {
+    doc = NewDocument();
+    doc->Styles->Parse(u"body {margin: 8px}", 0);
+    doc->Parse(String(u"<div style='height:10px'></div>") + p.html, heUTF16, 0);
+    doc->CalcSize(500, 400);
+    EXPECT_EQ(doc->DocumentHeight, p.height) << p.what;
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -104,13 +104,13 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
   ASSERT_EQ(r.Status, 0) << r.Errors;
   TBitmap picture;
   ASSERT_TRUE(ReadPng(base + ".png", picture));
-  // The 100vh box spans the 316 px page. The content area counts the
-  // positioned box from the body's content edge and adds the body's bottom
-  // margin, so the picture is 16 px taller than a browser's window would be.
-  EXPECT_GE(picture.Height(), 316);
-  EXPECT_LE(picture.Height(), 332);
-  EXPECT_LT(Pixel(picture, 9, 250) & 0xFF, 128u);
-  EXPECT_LT(Pixel(picture, 9, 310) & 0xFF, 128u);
+  // The 100vh box spans the 316 px page from its top-left corner (no
+  // positioned ancestor), as in a browser's window.
+  EXPECT_EQ(picture.Height(), 316);
+  EXPECT_LT(Pixel(picture, 1, 2) & 0xFF, 128u);
+  EXPECT_LT(Pixel(picture, 1, 250) & 0xFF, 128u);
+  EXPECT_LT(Pixel(picture, 1, 314) & 0xFF, 128u);
+  EXPECT_GT(Pixel(picture, 9, 250) & 0xFF, 128u);
 }
 
 // Pages with missing resources or broken markup still give a picture.
