@@ -23,6 +23,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/elementstyle.h"
+#include "htmldraw/surfacescopes.h"
 #include "htutils/colors.h"
 #include "htutils/urlutils.h"
 
@@ -48,30 +49,6 @@ bool Paints(uint32_t C) { return C != kNoColor && (C >> 24) != 0; }
 
 // Whole pixels of a length, saturated far outside any box.
 float WholePixels(const TMeasure& M) { return std::nearbyint(Finite(M.ToPixels())); }
-
-// Switches the surface's smoothing on when the scope ends.
-class TSmoothOn {
- public:
-  explicit TSmoothOn(THtCanvas* S) : FSurface(S) {}
-  TSmoothOn(const TSmoothOn&) = delete;
-  TSmoothOn& operator=(const TSmoothOn&) = delete;
-  ~TSmoothOn() { FSurface->SetSmoothingMode(true); }
-
- private:
-  THtCanvas* FSurface;
-};
-
-// Restores the surface state saved at construction.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas* S) : FSurface(S) { S->SaveState(); }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-  ~TSavedState() { FSurface->RestoreState(); }
-
- private:
-  THtCanvas* FSurface;
-};
 
 // Points the percentage bases of a background at the values given and back
 // at the element's inner size when the scope ends.
@@ -178,7 +155,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
     const bool square = st->BorderOneRadius(0, 0, 1000);
     if (fragments) {
       if (square) surface->SetSmoothingMode(false);
-      TSmoothOn smooth(surface);
+      TSmoothingScope smooth(surface);
       const bool inset = st->BorderPresent();
       for (int line = StartLine(), last = EndLine(); line <= last; ++line) {
         TRectF f = Shifted(Rects(line - StartLine()), DI.CX, DI.CY);
@@ -196,7 +173,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       surface->Clear(brush->Color());
     } else if (square) {
       surface->SetSmoothingMode(false);
-      TSmoothOn smooth(surface);
+      TSmoothingScope smooth(surface);
       surface->FillRectangle(brush, r);
     } else {
       float rx = 0, ry = 0;

@@ -22,6 +22,7 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
+#include "htmldraw/surfacescopes.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -66,30 +67,6 @@ std::unique_ptr<THtPath> NewPath(THtCanvas* S, bool ForClip = false) {
   p->SetFillModeWinding(true);
   return p;
 }
-
-// Switches the surface's smoothing on when the scope ends.
-class TSmoothingScope {
- public:
-  explicit TSmoothingScope(THtCanvas* S) : FSurface(S) {}
-  TSmoothingScope(const TSmoothingScope&) = delete;
-  TSmoothingScope& operator=(const TSmoothingScope&) = delete;
-  ~TSmoothingScope() { FSurface->SetSmoothingMode(true); }
-
- private:
-  THtCanvas* FSurface;
-};
-
-// Restores the surface state saved at construction.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas* S) : FSurface(S) { S->SaveState(); }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-  ~TSavedState() { FSurface->RestoreState(); }
-
- private:
-  THtCanvas* FSurface;
-};
 
 enum TSide { sdTop, sdRight, sdBottom, sdLeft };
 

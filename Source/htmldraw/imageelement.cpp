@@ -16,6 +16,7 @@
 #include "htmldraw/docselection.h"
 #include "htmldraw/document.h"
 #include "htmldraw/elementstyle.h"
+#include "htmldraw/surfacescopes.h"
 #include "htutils/colors.h"
 #include "htutils/faststring.h"
 #include "htutils/strutils.h"
@@ -47,18 +48,6 @@ bool Shows(THtImage* I) { return I && I->EnsureDecoded() && I->Width > 0 && I->H
 
 // A picture that will not show: loading failed, or bytes that do not decode.
 bool Failed(THtImage* I) { return I && (I->LoadState == 3 || (I->LoadState == 2 && !Shows(I))); }
-
-// Restores the surface state saved at construction.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas* S) : FSurface(S) { S->SaveState(); }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-  ~TSavedState() { FSurface->RestoreState(); }
-
- private:
-  THtCanvas* FSurface;
-};
 
 bool HasRadius(TBaseElementStyle* S) {
   const TCSSproperties& p = S->PropertySet;

@@ -96,6 +96,8 @@ class TTableElement : public TElement {
   int HeaderHeight() const;
   // Gives a row group the rectangle of its rows.
   void FitRowGroup(TElement* Group);
+  // The first and last displayed rows of a row group (nil when none).
+  static void DisplayedRowRange(TElement* Group, TElement*& First, TElement*& Last);
 
   // --- painting steps ---
   // Caption, row backgrounds, rows and row-group borders of layer Z; DI

@@ -242,15 +242,20 @@ bool TTableElement::CalcLayout() {
   return true;
 }
 
+void TTableElement::DisplayedRowRange(TElement* Group, TElement*& First, TElement*& Last) {
+  First = Last = nullptr;
+  for (THtNode* n : *Group->Nodes())
+    if (auto* e = ObjectAs<TElement>(n); e && SameText(e->Tag(), u"tr") && DisplayOf(e) != dsNone) {
+      if (!First) First = e;
+      Last = e;
+    }
+}
+
 void TTableElement::FitRowGroup(TElement* Group) {
   if (!Group) return;
   TElement* first = nullptr;
   TElement* last = nullptr;
-  for (THtNode* n : *Group->Nodes())
-    if (auto* e = ObjectAs<TElement>(n); e && SameText(e->Tag(), u"tr") && DisplayOf(e) != dsNone) {
-      if (!first) first = e;
-      last = e;
-    }
+  DisplayedRowRange(Group, first, last);
   TRectF r{0, 0, 0, 0};
   if (first) r = TRectF{first->OuterRect.Left, first->OuterRect.Top, first->OuterRect.Right, last->OuterRect.Bottom};
   if (TFlow* f = Group->SelfFlow) {

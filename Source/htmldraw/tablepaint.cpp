@@ -167,11 +167,7 @@ void TTableElement::DrawTableLayer(const THtDrawInfo& DI, int Z) {
 void TTableElement::PaintGroupBorder(TElement* Group, const THtDrawInfo& DI) {
   TElement* first = nullptr;
   TElement* last = nullptr;
-  for (THtNode* n : *Group->Nodes())
-    if (auto* e = ObjectAs<TElement>(n); e && SameText(e->Tag(), u"tr") && DisplayOf(e) != dsNone) {
-      if (!first) first = e;
-      last = e;
-    }
+  DisplayedRowRange(Group, first, last);
   if (!first) return;
   // The group is an empty box at the table's origin between paintings; it
   // takes its rows' rectangle only while its border is painted.
