@@ -91,6 +91,53 @@ TEST_F(PaintTest, DecorationsInOrderThenContent) {
   EXPECT_EQ(Count(Paint(u"<logbox style='height:20px;filter:grayscale(1)'></logbox>"), "BlurRect"), 0);
 }
 
+// An outer shadow goes under the background, an inset one over it; the
+// designer frame (its handles) comes last, after the content; an invisible
+// box has no frame either.
+TEST_F(PaintTest, ShadowsAndTheDesignerFrameAroundTheDecorations) {
+  // The log reduced to its painters: "DrawShadow", "background a", ...
+  auto painters = [](const std::string& Log) {
+    std::string r;
+    size_t i = 0;
+    while (i < Log.size()) {
+      size_t j = Log.find('\n', i);
+      if (j == std::string::npos) j = Log.size();
+      const std::string line = Log.substr(i, j - i);
+      i = j + 1;
+      const size_t sp = line.find(' ');
+      const std::string first = line.substr(0, sp);
+      std::string word;
+      if (first == "background" || first == "border")
+        word = line.substr(0, line.find(' ', sp + 1));
+      else if (first == "DrawShadow" || line.rfind("FillPath brush=500A246A", 0) == 0)
+        word = first;
+      if (!word.empty() && (r.size() < word.size() || r.compare(r.size() - word.size(), word.size(), word) != 0))
+        r += (r.empty() ? "" : " ") + word;
+    }
+    return r;
+  };
+  const struct {
+    const char16_t* shadow;
+    const char* order;
+  } cases[] = {{u"2px 2px red", "DrawShadow background a border a border b FillPath"},
+               {u"inset 2px 2px red", "background a DrawShadow border a border b FillPath"}};
+  for (const auto& c : cases) {
+    doc = ProbeDocument(String(u"<style>logbox{display:block}</style><body style='margin:0'>"
+                               u"<logbox id=a style='height:20px;background:red;resize:both;overflow:hidden;"
+                               u"box-shadow:") +
+                        c.shadow + u"'><logbox id=b style='height:5px'></logbox></logbox></body>");
+    doc->DesignerSelectionColor = 0xFF112233;
+    El(u"a")->Flags.Include(efDesignerSelected);
+    EXPECT_EQ(painters(PaintDocument(doc.get())), c.order);
+  }
+  doc = ProbeDocument(
+      u"<style>logbox{display:block}</style><body style='margin:0'>"
+      u"<logbox id=a style='height:20px;opacity:0;resize:both;overflow:hidden'></logbox></body>");
+  doc->DesignerSelectionColor = 0xFF112233;
+  El(u"a")->Flags.Include(efDesignerSelected);
+  EXPECT_EQ(painters(PaintDocument(doc.get())), "");
+}
+
 TEST_F(PaintTest, StackingLayers) {
   // The z-index block comes first in the document but paints after all of
   // layer 0; in the first pass its Draw runs and paints nothing.

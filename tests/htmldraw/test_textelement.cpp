@@ -179,6 +179,7 @@ TEST_F(TextTest, TabsUnderTabStopsKeepTheirCharacters) {
   THtLineBlock* tab = Block(Text(u"p"), 1);
   EXPECT_EQ(tab->Count, 2);
   // Measured as 2 x 24, then stretched by the layout to the stop at 100.
+  EXPECT_EQ(Text(u"p")->TextRuns->GetRun(1)->LogicalWidth, 2 * 24);
   EXPECT_EQ(tab->LogicalWidth, 100 - 8);
   EXPECT_TRUE(tab->Flags.Contains(trfTab));
   EXPECT_TRUE(tab->Flags.Contains(trfCollapsible));
