@@ -165,6 +165,39 @@ TEST_F(DocPaint, RawPaintIntoAForeignSurface) {
   EXPECT_EQ(other->StateStackIndex(), -1);
 }
 
+// The selection outline and the resize hint belong to the screen: a paint
+// into a foreign surface leaves both out.
+TEST_F(DocPaint, RawPaintLeavesOutSelectionAndHint) {
+  // Text layouts: the selected stretches are gathered for the outline.
+  TProbeSetup setup(THtCanvasFlags{hcfSupportsTextLayouts, hcfCacheTextWidth});
+  TOwned<THtDocument> doc = ProbeDocument(u"<body style='margin:0'><div style='width:120px'>abcdef</div></body>");
+  auto* div = static_cast<TElement*>(doc->Body()->GetNode(0));
+  auto* text = ObjectAs<TTextElement>(div->GetNode(0));
+  ASSERT_TRUE(text);
+  doc->Selection->StartElement = doc->Selection->EndElement = text;
+  doc->Selection->StartPos = 2;
+  doc->Selection->EndPos = 4;
+  doc->BlendedSelection = true;
+  doc->SizingElement = div;
+  div->Flags.Include(efHSizeTracking);
+  // On the screen both show.
+  const std::string screen = PaintDocument(doc.get());
+  EXPECT_NE(Lines(screen, "FillPath brush=40536DA5"), "");
+  EXPECT_NE(Lines(screen, "FillRoundRect"), "");
+
+  TOwned<TProbeCanvas> other(NewObject<TProbeCanvas>());
+  THtCanvasScene scene;
+  scene.ViewPort = scene.ClipRect = TRect{0, 0, 800, 600};
+  other->BeginScene(scene);
+  other->Log.clear();
+  doc->RawPaint(other.get(), scene);
+  const std::string raw = other->Text();
+  EXPECT_NE(Lines(raw, "DrawTextObject"), "");
+  EXPECT_EQ(Lines(raw, "FillPath brush=40536DA5"), "");
+  EXPECT_EQ(Lines(raw, "DrawPath pen=FF536DA5"), "");
+  EXPECT_EQ(Lines(raw, "FillRoundRect"), "");
+}
+
 TEST_F(DocPaint, BlendedSelectionOutline) {
   TProbeSetup setup(kDirect);
   TOwned<THtDocument> doc = ProbeDocument(kTwoBlocks);
