@@ -5,9 +5,11 @@
 // Ours: MeasureString per word range of the whole text, cold (a new font
 // collection, so an empty width cache, each pass) and warm (the cache
 // filled by an earlier pass), and the shaping under the cache for every
-// word. Pango: one layout, its text set to each word
-// and its logical extents read; Pango keeps no widths between calls, so it
-// has one figure.
+// word. Pango: one layout, its text set to each word and its logical
+// extents read; Pango keeps no widths between calls, so each row sets ours
+// beside the same Pango pass. "ours/pango" is the time ratio of one pass
+// over the 50,000 words (below 1: ours is faster); each figure is the
+// median of several passes.
 #include <benchmark/benchmark.h>
 
 #include <pango/pangocairo.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "enginebench.h"
 #include "framework/text.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 
@@ -73,73 +76,106 @@ float MeasureAll(THtFont* Font) {
   return total;
 }
 
-void BM_MeasureWordsCold(benchmark::State& State) {
-  Configure();
-  Words();
-  for (auto _ : State) {
-    std::unique_ptr<THtFontCollection> fonts(
-        THtCanvasFMX::StaticClass()->CreateFontCollection());
-    benchmark::DoNotOptimize(MeasureAll(fonts->GetFont(u"DejaVu Sans", 16, {})));
+// One pass of Pango over every word, as a bench::Median pass.
+class TPangoWords {
+ public:
+  TPangoWords() {
+    map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    context_ = pango_font_map_create_context(map_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    desc_ = pango_font_description_from_string("DejaVu Sans");
+    pango_font_description_set_absolute_size(desc_, 16 * PANGO_SCALE);
+    layout_ = pango_layout_new(context_);
+    pango_layout_set_font_description(layout_, desc_);
   }
-  State.SetItemsProcessed(State.iterations() * 50000);
-}
-BENCHMARK(BM_MeasureWordsCold)->Unit(benchmark::kMillisecond);
-
-void BM_MeasureWordsWarm(benchmark::State& State) {
-  Configure();
-  std::unique_ptr<THtFontCollection> fonts(THtCanvasFMX::StaticClass()->CreateFontCollection());
-  THtFont* font = fonts->GetFont(u"DejaVu Sans", 16, {});
-  MeasureAll(font);
-  for (auto _ : State) benchmark::DoNotOptimize(MeasureAll(font));
-  State.SetItemsProcessed(State.iterations() * 50000);
-}
-BENCHMARK(BM_MeasureWordsWarm)->Unit(benchmark::kMillisecond);
-
-// Every word shaped afresh (the engine under the cache), for a figure per
-// shaped word beside Pango's.
-void BM_ShapeWordsUncached(benchmark::State& State) {
-  Configure();
-  const TWords& w = Words();
-  TTextFont font(TFontRequest{u"DejaVu Sans"}, 16);
-  for (auto _ : State) {
-    int64_t total = 0;
-    for (const auto& [first, len] : w.Ranges) total += font.Measure(w.Text, first - 1, len);
-    benchmark::DoNotOptimize(total);
+  ~TPangoWords() {
+    g_object_unref(layout_);
+    pango_font_description_free(desc_);
+    g_object_unref(context_);
+    g_object_unref(map_);
   }
-  State.SetItemsProcessed(State.iterations() * 50000);
-}
-BENCHMARK(BM_ShapeWordsUncached)->Unit(benchmark::kMillisecond);
+  TPangoWords(const TPangoWords&) = delete;
+  TPangoWords& operator=(const TPangoWords&) = delete;
 
-void BM_PangoMeasureWords(benchmark::State& State) {
-  Configure();
-  const TWords& w = Words();
-  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PangoContext* context = pango_font_map_create_context(map);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
-  PangoLayout* layout = pango_layout_new(context);
-  pango_layout_set_font_description(layout, desc);
-  for (auto _ : State) {
+  int64_t MeasureAll() {
     int64_t total = 0;
-    for (const std::string& word : w.Utf8) {
-      pango_layout_set_text(layout, word.data(), static_cast<int>(word.size()));
+    for (const std::string& word : Words().Utf8) {
+      pango_layout_set_text(layout_, word.data(), static_cast<int>(word.size()));
       PangoRectangle logical;
-      pango_layout_get_extents(layout, nullptr, &logical);
+      pango_layout_get_extents(layout_, nullptr, &logical);
       total += logical.width;
     }
-    benchmark::DoNotOptimize(total);
+    return total;
   }
-  State.SetItemsProcessed(State.iterations() * 50000);
-  g_object_unref(layout);
-  pango_font_description_free(desc);
-  g_object_unref(context);
-  g_object_unref(map);
+
+ private:
+  PangoFontMap* map_ = nullptr;
+  PangoContext* context_ = nullptr;
+  PangoFontDescription* desc_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+};
+
+enum class TCase { Cold, Warm, Shaped };
+
+void BM_MeasureWords(benchmark::State& State, TCase Case) {
+  Configure();
+  const TWords& w = Words();
+  constexpr int kRuns = 5;
+  for (auto _ : State) {
+    std::unique_ptr<THtFontCollection> fonts;
+    THtFont* font = nullptr;
+    TTextFont shaper(TFontRequest{u"DejaVu Sans"}, 16);
+    double ours = 0;
+    switch (Case) {
+      case TCase::Cold:
+        ours = bench::Median(
+            kRuns,
+            [&] {
+              fonts.reset(THtCanvasFMX::StaticClass()->CreateFontCollection());
+              font = fonts->GetFont(u"DejaVu Sans", 16, {});
+            },
+            [&] { benchmark::DoNotOptimize(MeasureAll(font)); });
+        break;
+      case TCase::Warm:
+        fonts.reset(THtCanvasFMX::StaticClass()->CreateFontCollection());
+        font = fonts->GetFont(u"DejaVu Sans", 16, {});
+        MeasureAll(font);
+        ours = bench::Median(kRuns, [] {}, [&] { benchmark::DoNotOptimize(MeasureAll(font)); });
+        break;
+      case TCase::Shaped:
+        // Every word shaped afresh: the engine under the cache.
+        ours = bench::Median(kRuns, [] {}, [&] {
+          int64_t total = 0;
+          for (const auto& [first, len] : w.Ranges) total += shaper.Measure(w.Text, first - 1, len);
+          benchmark::DoNotOptimize(total);
+        });
+        break;
+    }
+    TPangoWords pango;
+    pango.MeasureAll();
+    const double theirs = bench::Median(kRuns, [] {}, [&] { benchmark::DoNotOptimize(pango.MeasureAll()); });
+    State.SetIterationTime(ours);
+    State.counters["ours_ms"] = ours * 1e3;
+    State.counters["pango_ms"] = theirs * 1e3;
+    State.counters["ours/pango"] = ours / theirs;
+  }
 }
-BENCHMARK(BM_PangoMeasureWords)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_MeasureWords, cold, TCase::Cold)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureWords, warm, TCase::Warm)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureWords, shaped, TCase::Shaped)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
