@@ -250,6 +250,40 @@ TEST_F(ScreenText, RangesAreCutToTheString) {
   EXPECT_EQ(Measure(u"a\U0001F600", f, 0, 1, 2), Measure(u"a\uFFFD", f));  // a pair cut in two
 }
 
+// Drawing cuts ranges and replaces lone surrogates as measuring does: each
+// case draws the same pixels as its plain text.
+TEST_F(ScreenText, DrawnRangesAndLoneSurrogatesAsMeasured) {
+  THtFontFMX* f = Font(u"DejaVu Sans");
+  auto draw = [&](const String& Text, int First, int Length) {
+    auto s = std::make_unique<TBitmapScene>(100, 30);
+    s->Begin();
+    s->C->DrawString(Text, TRectF{4, 2, 96, 26}, f, Black(), First, Length);
+    s->End();
+    return s;
+  };
+  const struct {
+    String Text;
+    int First, Length;
+    String Same;
+  } cases[] = {
+      {String(1, Char(0xD800)) + u"ab", 1, -1, u"\uFFFDab"},
+      {u"ab" + String(1, Char(0xDC00)), 1, -1, u"ab\uFFFD"},
+      {u"a\U0001F600", 1, 2, u"a\uFFFD"},  // a pair cut in two
+      {u"Hello", 3, 50, u"llo"},
+      {u"Hello", -5, 8, u"He"},
+      {u"Hello", 9, 3, u""},
+      {u"Hello", INT32_MAX, INT32_MAX, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Same) + " " + std::to_string(c.First) + "," + std::to_string(c.Length));
+    auto got = draw(c.Text, c.First, c.Length);
+    auto want = draw(c.Same, 1, -1);
+    EXPECT_EQ(InkOf(*got, 100, 30).Empty(), String(c.Same).empty());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 100; ++x) ASSERT_EQ(got->At(x, y), want->At(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(ScreenText, HebrewFallsBackAndRightToLeftEndsAtTheRightEdge) {
   THtFontFMX* serif = Font(u"DejaVu Serif");
   const String hebrew = u"\u05E9\u05DC\u05D5\u05DD";
