@@ -180,7 +180,9 @@ TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
 
 TEST_F(PaintTest, ExtremeValuesPaintBalanced) {
   String many;
-  for (int i = 0; i < 300; ++i) many += u"<div style='position:relative;z-index:" + IntToStr(i * 7 - 1000) + u"'>x</div>";
+  // A thousand distinct z-indexes: a pass each.
+  for (int i = 0; i < 1000; ++i)
+    many += u"<div style='position:relative;z-index:" + IntToStr(i * 7 - 10000) + u"'>x</div>";
   const String bodies[] = {
       u"<div style='z-index:2147483647;position:relative'>a</div><div style='z-index:-2147483648;position:relative'>"
       u"b</div>",
