@@ -244,3 +244,34 @@ TEST(LibraryFiles, DamagedAndHostileArchives) {
   EXPECT_FALSE(std::filesystem::exists(tmp.Path / "evil.txt"));
   EXPECT_FALSE(std::filesystem::exists(tmp.Path / "target"));
 }
+
+TEST(LibraryFiles, WritingStopsAtTheFormatsLimits) {
+  // Without the 64-bit extension an archive counts its entries in 16 bits
+  // and names in 16-bit lengths: one more would be written truncated and
+  // read back wrong, so Add refuses it and the archive stays whole.
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String zip = tmp.Name("many.zip");
+  TScriptZipFile z;
+  z.Open(zip, zmWrite);
+  for (int i = 0; i < 0xFFFF; ++i) z.Add(std::string(), IntToStr(i), zcStored);
+  try {
+    z.Add("x", u"one-too-many", zcStored);
+    ADD_FAILURE() << "the 65536th entry was taken";
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.Message(), u"Entry \"one-too-many\" does not fit: a zip file holds at most 65535 entries, names of 65535 bytes and 4 GB");
+  }
+  z.Close();
+  z.Open(zip, zmRead);
+  EXPECT_EQ(z.FileCount(), 0xFFFF);
+  EXPECT_EQ(z.FileNames().back(), u"65534");
+  z.Close();
+  TScriptZipFile named;
+  named.Open(tmp.Name("named.zip"), zmWrite);
+  EXPECT_THROW(named.Add("x", String(0x10000, u'n'), zcStored), EZipException);
+  named.Add("x", String(0xFFFF, u'n'), zcStored);
+  named.Close();
+  named.Open(tmp.Name("named.zip"), zmRead);
+  ASSERT_EQ(named.FileCount(), 1);
+  EXPECT_EQ(named.FileNames()[0].size(), 0xFFFFu);
+  EXPECT_EQ(named.Read(0), "x");
+}
