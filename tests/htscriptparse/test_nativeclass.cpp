@@ -16,6 +16,7 @@ struct TNcPoint {
 
 class TNcItem;
 class TNcOther;
+class TNcArg;
 class TNcItemClass : public TClass {
  public:
   using TClass::TClass;
@@ -57,6 +58,7 @@ class TNcItem : public TObject {
   Char First(Char C) const { return C; }
   int Width(TNcPoint P) const { return P.Left * 10 + P.Top; }
   int Points(const std::vector<TNcPoint>& P) const { return static_cast<int>(P.size()); }
+  bool Take(TNcArg* A) const { return A != nullptr; }
 };
 
 class TNcDerived : public TNcItem {
@@ -69,6 +71,11 @@ class TNcOther : public TObject {
   HT_SIMPLE_CLASS(TNcOther)
  public:
   static TNcOther* Make() { return NewObject<TNcOther>(); }
+};
+
+// Known to scripts only as a parameter type of TNcItem.Take.
+class TNcArg : public TObject {
+  HT_SIMPLE_CLASS(TNcArg)
 };
 
 // A second class of the name TNcItem.
@@ -84,6 +91,7 @@ HT_IMPLEMENT_SIMPLE_CLASS(TNcItem, TObject)
 HT_IMPLEMENT_CLASS(TNcItem, TNcItemClassOf<TNcItem>, TObject)
 HT_IMPLEMENT_CLASS(TNcDerived, TNcItemClassOf<TNcDerived>, TNcItem)
 HT_IMPLEMENT_SIMPLE_CLASS(TNcOther, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TNcArg, TObject)
 
 namespace {
 
@@ -122,11 +130,13 @@ void RegisterFamily() {
       .Method(u"First", &TNcItem::First, {u"C"})
       .Method(u"Width", &TNcItem::Width, {u"P"})
       .Method(u"Points", &TNcItem::Points, {u"P"})
+      .Method(u"Take", &TNcItem::Take, {u"A"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
   RegisterRtti<other::TNcItem>().Method(u"Tag", &other::TNcItem::Tag);
   RegisterRtti<TNcOther>().Constructor(u"Create", [] { return TNcOther::Make(); });
+  RegisterRtti<TNcArg>();
 }
 
 struct TNative : TProgram {
@@ -161,8 +171,14 @@ TEST(NativeClasses, RegistrationClimbsTheAncestors) {
   // The inherited constructor made the class named in the script.
   TObject* d = VarToObject(n.Get(u"d"));
   EXPECT_EQ(d->ClassType(), TNcDerived::StaticClass());
-  // A parameter of an unregistered class registers that class.
-  EXPECT_NE(n.P->FindClassbyVanticClass(TNcItem::StaticClass()), nullptr);
+  // A parameter of an unregistered class registers that class, and the
+  // method's parameter refers to it.
+  TScriptClass* arg = n.P->FindClassbyVanticClass(TNcArg::StaticClass());
+  ASSERT_NE(arg, nullptr);
+  EXPECT_EQ(n.P->FindScriptClass(u"TNcArg"), arg);
+  TScriptFunc* take = item->FindMethod(u"Take", false, false);
+  ASSERT_NE(take, nullptr);
+  EXPECT_EQ(take->Params[0].ParamClass, arg);
 }
 
 TEST(NativeClasses, OverloadsAndLookups) {
