@@ -275,3 +275,19 @@ TEST(LibraryFiles, WritingStopsAtTheFormatsLimits) {
   EXPECT_EQ(named.FileNames()[0].size(), 0xFFFFu);
   EXPECT_EQ(named.Read(0), "x");
 }
+
+TEST(LibraryFiles, StreamsFromTFileBelongToTheEngine) {
+  // A stream the script never frees is the engine's to free (and its file
+  // to close); one it frees leaves the engine's care first.
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String f = tmp.Name("s.txt");
+  TProgram p(u"f := '" + f + u"'; S := TFile.Create(f); S.Free;"
+             u"R := TFile.OpenRead(f); A := TFile.AppendText(f); W := TFile.OpenWrite(f); O := TFile.Open(f, 0)");
+  p.Run();
+  for (const char16_t* name : {u"R", u"A", u"W", u"O"}) {
+    TObject* o = VarToObjectOrNil(p.Get(name));
+    ASSERT_NE(o, nullptr) << StringToUTF8(name);
+    EXPECT_GE(p.P->ScriptObjects->IndexOf(o), 0) << StringToUTF8(name);
+  }
+  EXPECT_TRUE(p.Get(u"S").IsNull());
+}
