@@ -2,6 +2,8 @@
 // folder, and the replaceable system operations.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -290,4 +292,22 @@ TEST(LibraryFiles, StreamsFromTFileBelongToTheEngine) {
     EXPECT_GE(p.P->ScriptObjects->IndexOf(o), 0) << StringToUTF8(name);
   }
   EXPECT_TRUE(p.Get(u"S").IsNull());
+}
+
+TEST(LibraryFiles, CreationTimesComeFromTheFileSystem) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String f = tmp.Name("c.txt");
+  TProgram p(u"f := '" + f + u"'; TFile.WriteAllText(f, 'x'); t := TFile.GetCreationTimeUtc(f);"
+             u"d := TDirectory.GetCreationTimeUtc('" + tmp.Dir() + u"')");
+  p.Run();
+  for (const auto& [name, path] : {std::pair{u"t", tmp.Path / "c.txt"}, std::pair{u"d", tmp.Path}}) {
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx), 0);
+    // The script's time as Unix seconds (day 25569 is 1 January 1970).
+    const double seconds = (p.Get(name).AsDouble() - 25569) * 86400;
+    if (sx.stx_mask & STATX_BTIME)
+      EXPECT_NEAR(seconds, static_cast<double>(sx.stx_btime.tv_sec), 1.0) << StringToUTF8(name);
+    else
+      EXPECT_EQ(p.Get(name).AsDouble(), 0.0) << "no creation time kept, none made up";
+  }
 }
