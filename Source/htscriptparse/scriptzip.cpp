@@ -212,9 +212,8 @@ std::string TScriptZipFile::CompressedOf(const TEntry& E) const {
 }
 
 void TScriptZipFile::Close() {
-  const TZipMode mode = FMode;
-  FMode = zmClosed;
-  if (mode != zmWrite && mode != zmReadWrite) {
+  if (FMode != zmWrite && FMode != zmReadWrite) {
+    FMode = zmClosed;
     FData.clear();
     FEntries.clear();
     return;
@@ -266,9 +265,12 @@ void TScriptZipFile::Close() {
   Put32(out, static_cast<uint32_t>(dir.size()));
   Put32(out, dirOffset);
   Put16(out, 0);
+  // A write that fails leaves the archive open with its entries: nothing
+  // added is lost, and Close can be tried again.
+  ScriptSystem().WriteFile(FFileName, out, false);
+  FMode = zmClosed;
   FData.clear();
   FEntries.clear();
-  ScriptSystem().WriteFile(FFileName, out, false);
 }
 
 std::vector<String> TScriptZipFile::FileNames() const {

@@ -311,3 +311,15 @@ TEST(LibraryFiles, CreationTimesComeFromTheFileSystem) {
       EXPECT_EQ(p.Get(name).AsDouble(), 0.0) << "no creation time kept, none made up";
   }
 }
+
+TEST(LibraryFiles, AFailedCloseKeepsTheArchiveOpen) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String zip = tmp.Name("later/a.zip");
+  TProgram p(u"Z := TZipFile.Create; Z.Open('" + zip + u"', zmWrite); Z.Add(StringtoBytes('kept'), 'k.txt', zcDeflate);"
+             u"try Z.Close except on E: Exception do m := E.Message end; n := Z.FileCount;"
+             u"ForceDirectories('" + tmp.Name("later") + u"'); Z.Close; Z.Open('" + zip + u"', zmRead); Z.Read(0, b); t := Length(b)");
+  p.Run();
+  EXPECT_EQ(FirstLine(p.Text(u"m")), u"Cannot create file \"" + zip + u"\". No such file or directory");
+  EXPECT_EQ(p.Int(u"n"), 1);
+  EXPECT_EQ(p.Int(u"t"), 4);
+}
