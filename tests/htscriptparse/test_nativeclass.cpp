@@ -181,6 +181,50 @@ TEST(NativeClasses, RegistrationClimbsTheAncestors) {
   EXPECT_EQ(take->Params[0].ParamClass, arg);
 }
 
+TEST(NativeClasses, HostRegistrationsAndClassLookups) {
+  RegisterFamily();
+  // A host's object variable registers its class on the way in.
+  TOwned<TNcItem> host(NewObject<TNcItem>());
+  host->Caption = u"host";
+  TProgram p(u"c := it.Caption; it.Add(3)");
+  p.P->RegisterObject(u"it", host.get());
+  TScriptClass* item = p.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(p.P->FindVariable(u"it", false, false)->fDataClass, item);
+  p.Run();
+  EXPECT_EQ(p.Text(u"c"), u"host");
+  EXPECT_EQ(host->Count, 3);
+  // A control class's constructor takes its owner.
+  TScriptClass* derived = p.P->RegisterControlClass(
+      [](TObject*, TScriptStack&, int, int, Variant& R) { R = ObjectToVar(NewObject<TNcDerived>()); }, TNcDerived::StaticClass());
+  EXPECT_EQ(derived->Methods->Find(u"Create")->Declaration, u"constructor Create(AOwner: TObject)");
+  // Members found from the native class up through its ancestors; "[" and
+  // "[__set" name the default property's read and write methods by index kind.
+  struct TCase {
+    const char16_t* Name;
+    int IndexKind;
+    const char16_t* Found;  // declaration start, nullptr when none
+  };
+  const TCase cases[] = {
+      {u"Add", 0, u"function Add("},
+      {u"Pair", 0, u"function Pair(A: Integer; B: Integer; C: Integer)"},
+      {u"[", varInteger, u"function GetItem("},
+      {u"[__set", varInteger, u"procedure SetItem("},
+      {u"[", varUString, u"function GetValue("},
+      {u"[__set", varUString, nullptr},
+      {u"Nothing", 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TScriptFunc* f = p.P->FindClassMethod(TNcDerived::StaticClass(), c.Name, c.IndexKind);
+    if (!c.Found) {
+      EXPECT_EQ(f, nullptr) << StringToUTF8(c.Name);
+      continue;
+    }
+    ASSERT_NE(f, nullptr) << StringToUTF8(c.Name);
+    EXPECT_EQ(f->Declaration.rfind(c.Found, 0), 0u) << StringToUTF8(f->Declaration);
+  }
+}
+
 TEST(NativeClasses, OverloadsAndLookups) {
   TNative n(u"");
   TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
