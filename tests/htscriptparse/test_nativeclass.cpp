@@ -253,12 +253,30 @@ TEST(NativeClasses, OverloadsAndLookups) {
   EXPECT_FALSE(n.Class->HasMethod(u"nothing"));
 }
 
+TEST(NativeClasses, ADefaultedParameterMayBeLeftOut) {
+  TNative n(u"o := TNcItem.Create; one := o.Scale(3); two := o.Scale(3, 4)");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  item->RegisterMethod(u"Scale(A: integer; B: integer = 2): integer", [](TObject*, TScriptStack& S, int Top, int N, Variant& R) {
+    const auto arg = [&](int I) { return S[static_cast<size_t>(Top - N + 1 + I)]->GetValue().AsInteger(); };
+    R = Variant(arg(0) * (N > 1 ? arg(1) : 2));
+  });
+  struct TCase {
+    std::vector<int> Kinds;
+    bool Found;
+  };
+  const TCase cases[] = {{{varInteger}, true}, {{varInteger, varInteger}, true}, {{}, false}, {{varInteger, varInteger, varInteger}, false}};
+  for (const TCase& c : cases) EXPECT_EQ(item->FindMethod(u"Scale", c.Kinds, false) != nullptr, c.Found) << c.Kinds.size();
+  n.Run();
+  EXPECT_EQ(n.Int(u"one"), 6);
+  EXPECT_EQ(n.Int(u"two"), 12);
+}
+
 TEST(NativeClasses, MemberCalls) {
   TNative n(
       u"o := TNcItem.Create; o.Caption := 'cap'; c := o.Caption; i := o.GetItem(1);"
       u"v := 5; o.Bump(v); s := 'x'; o.Append(s); k := o.Self.Caption;"
       u"r := o.Origin; left := r.Left; f := o.SetBits([0, 2]); p := o.Pair(1, 2);"
-      u"ch := o.First(''); cnt := o.Count; o.Free; o.Free");
+      u"ch := o.First(''); cnt := o.Count; o.Free; o.Free; a := [10, 20, 30]; second := a[1]");
   n.Run();
   EXPECT_EQ(n.Text(u"c"), u"cap");
   EXPECT_EQ(n.Text(u"i"), u"one");
@@ -271,6 +289,7 @@ TEST(NativeClasses, MemberCalls) {
   EXPECT_EQ(n.Int(u"ch"), 0);
   EXPECT_EQ(n.Int(u"cnt"), 0);
   EXPECT_TRUE(n.Get(u"o").IsNull());
+  EXPECT_EQ(n.Int(u"second"), 20);
 }
 
 TEST(NativeClasses, TheBindingFollowsTheClass) {
