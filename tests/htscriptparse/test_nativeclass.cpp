@@ -680,6 +680,24 @@ TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   EXPECT_EQ(r.AsInteger(), 0);
 }
 
+TEST(NativeRoutines, SingleWideStringAndCardinalTakeOneValueEach) {
+  // Each of these kinds takes exactly one argument, so the last one still
+  // lands in the last parameter; their results come back as values.
+  TProgram n(u"r := Mixed(1.5, 'w', 7, 9); s := Half(5); t := Wide('ab'); c := Card(4000000000)");
+  n.P->RegisterFunc(u"Mixed(A: single; S: widestring; C: cardinal; Last: integer): string",
+                    MakeRttiRoutine(u"Mixed", [](double A, const String& S, int64_t C, int Last) -> String {
+                      return IntToStr(static_cast<int>(A * 10)) + u"|" + S + u"|" + IntToStr(C) + u"|" + IntToStr(Last);
+                    }));
+  n.P->RegisterFunc(u"Half(X: single): single", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  n.P->RegisterFunc(u"Wide(S: widestring): widestring", MakeRttiRoutine(u"Wide", [](const String& S) { return S + S; }));
+  n.P->RegisterFunc(u"Card(C: cardinal): cardinal", MakeRttiRoutine(u"Card", [](int64_t C) { return C + 1; }));
+  n.Run();
+  EXPECT_EQ(n.Text(u"r"), u"15|w|7|9");
+  EXPECT_EQ(n.Get(u"s").AsDouble(), 2.5);
+  EXPECT_EQ(n.Text(u"t"), u"abab");
+  EXPECT_EQ(n.Get(u"c").AsInt64(), 4000000001);
+}
+
 TEST(NativeRoutines, SimpleShapesAreCalledDirectly) {
   // The general invoker counts its calls: direct calls never reach it.
   int general = 0;
