@@ -369,6 +369,10 @@ TEST(NativeClasses, Errors) {
       {u"o := TNcItem(12345); x := o.Caption", u"Object instance expected"},
       {u"raise 12345", u"Object instance expected"},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
+      // A character read from outside the string.
+      {u"s := 'abc'; x := s[4]", u"Range check error at line 0 \r\n"},
+      {u"s := 'abc'; x := s[0]", u"Range check error at line 0 \r\n"},
+      {u"s := ''; x := s[1]", u"Range check error at line 0 \r\n"},
   };
   for (const TCase& c : cases) {
     const String msg = NativeError(c.Script);
