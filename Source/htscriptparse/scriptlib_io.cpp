@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/reflection.h"
 #include "base/stream.h"
+#include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptlib.h"
 #include "htscriptparse/scriptlibgroups.h"
 #include "htscriptparse/scriptos.h"
@@ -501,7 +502,13 @@ void RegisterIOUtils(THtScriptGlobal& G) {
   (void)registered;
   G.RegisterHelperClass(u"TDirectory", TypeInfo<TDirectoryHelper>());
   G.RegisterHelperClass(u"TPath", TypeInfo<TPathHelper>());
-  G.RegisterHelperClass(u"TFile", TypeInfo<TFileHelper>());
+  // The streams TFile hands out belong to the engine that asked for them,
+  // as constructed objects do: a script that forgets Free leaks neither the
+  // object nor its file.
+  std::vector<TScriptFunc*> fileMethods;
+  G.RegisterHelperClass(u"TFile", TypeInfo<TFileHelper>())->Methods->GetAll(fileMethods);
+  for (TScriptFunc* f : fileMethods)
+    if (f->RttiMethod && f->RttiMethod->ReturnType && f->RttiMethod->ReturnType->Kind == tkClass) f->AutoFreeResult = true;
 }
 
 }  // namespace scriptlib

@@ -149,10 +149,12 @@ void TScriptZipFile::Open(const String& ZipFileName, TZipMode OpenMode) {
       throw;
     }
   }
+  FWrittenSize = 22;
   if (OpenMode == zmReadWrite)
     for (TEntry& e : FEntries) {
       e.Compressed = CompressedOf(e);
       e.Loaded = true;
+      FWrittenSize += WrittenSize(e);
     }
   FMode = OpenMode;
 }
@@ -210,9 +212,8 @@ std::string TScriptZipFile::CompressedOf(const TEntry& E) const {
 }
 
 void TScriptZipFile::Close() {
-  const TZipMode mode = FMode;
-  FMode = zmClosed;
-  if (mode != zmWrite && mode != zmReadWrite) {
+  if (FMode != zmWrite && FMode != zmReadWrite) {
+    FMode = zmClosed;
     FData.clear();
     FEntries.clear();
     return;
@@ -264,9 +265,12 @@ void TScriptZipFile::Close() {
   Put32(out, static_cast<uint32_t>(dir.size()));
   Put32(out, dirOffset);
   Put16(out, 0);
+  // A write that fails leaves the archive open with its entries: nothing
+  // added is lost, and Close can be tried again.
+  ScriptSystem().WriteFile(FFileName, out, false);
+  FMode = zmClosed;
   FData.clear();
   FEntries.clear();
-  ScriptSystem().WriteFile(FFileName, out, false);
 }
 
 std::vector<String> TScriptZipFile::FileNames() const {
@@ -345,11 +349,20 @@ void TScriptZipFile::ExtractAll(const String& Path) const {
   for (int i = 0; i < FileCount(); ++i) Extract(i, Path, true);
 }
 
+uint64_t TScriptZipFile::WrittenSize(const TEntry& E) {
+  // The local header (30 bytes) and the directory entry (46) each carry the name.
+  return 30 + 46 + 2 * static_cast<uint64_t>(StringToUTF8(E.Name).size()) + E.Compressed.size();
+}
+
 void TScriptZipFile::Add(const std::string& Data, const String& ArchiveFileName, int Compression) {
   CheckWrite();
   if (Compression != zcStored && Compression != zcDeflate)
     throw EZipException(Format(SZipNotSupported, {IntToStr(Compression)}));
-  if (Data.size() >= 0xFFFFFFFFu) throw EZipException(SZipInvalid);
+  // Counts, names and offsets past the fields' widths would be written
+  // truncated, giving an archive that reads back wrong: refuse them here.
+  const auto tooLarge = [&] { return EZipException(Format(SZipLimit, {ArchiveFileName})); };
+  if (Data.size() >= 0xFFFFFFFFu || FEntries.size() >= 0xFFFF || StringToUTF8(ArchiveFileName).size() > 0xFFFF)
+    throw tooLarge();
   TEntry e;
   e.Name = ArchiveFileName;
   e.Method = static_cast<uint16_t>(Compression);
@@ -359,6 +372,9 @@ void TScriptZipFile::Add(const std::string& Data, const String& ArchiveFileName,
   e.CompressedSize = e.Compressed.size();
   e.Loaded = true;
   DosNow(e.Time, e.Date);
+  const uint64_t size = WrittenSize(e);
+  if (FWrittenSize + size > 0xFFFFFFFFu) throw tooLarge();
+  FWrittenSize += size;
   FEntries.push_back(std::move(e));
 }
 

@@ -22,6 +22,10 @@ inline constexpr char16_t SZipNoWrite[] = u"File must be open for writing";
 inline constexpr char16_t SZipNoRead[] = u"File must be open for reading";
 inline constexpr char16_t SZipFileNameNotFound[] = u"File name not found";
 inline constexpr char16_t SZipNotSupported[] = u"Support for compression method not registered: %s";
+// The format without its 64-bit extension: 16-bit counts and name lengths,
+// 32-bit sizes and offsets.
+inline constexpr char16_t SZipLimit[] =
+    u"Entry \"%s\" does not fit: a zip file holds at most 65535 entries, names of 65535 bytes and 4 GB";
 
 // zmClosed, zmRead, zmReadWrite, zmWrite.
 enum TZipMode { zmClosed, zmRead, zmReadWrite, zmWrite };
@@ -73,11 +77,14 @@ class TScriptZipFile : public TObject {
   std::string CompressedOf(const TEntry& E) const;
   void CheckRead() const;
   void CheckWrite() const;
+  // The bytes an entry adds to the written archive (headers, name, data).
+  static uint64_t WrittenSize(const TEntry& E);
 
   String FFileName;
   TZipMode FMode = zmClosed;
   std::string FData;
   std::vector<TEntry> FEntries;
+  uint64_t FWrittenSize = 0;  // what Close would write, end record included
 };
 
 }  // namespace ht

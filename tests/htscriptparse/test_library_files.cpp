@@ -2,6 +2,8 @@
 // folder, and the replaceable system operations.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -243,4 +245,81 @@ TEST(LibraryFiles, DamagedAndHostileArchives) {
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.Path / "evil.txt"));
   EXPECT_FALSE(std::filesystem::exists(tmp.Path / "target"));
+}
+
+TEST(LibraryFiles, WritingStopsAtTheFormatsLimits) {
+  // Without the 64-bit extension an archive counts its entries in 16 bits
+  // and names in 16-bit lengths: one more would be written truncated and
+  // read back wrong, so Add refuses it and the archive stays whole.
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String zip = tmp.Name("many.zip");
+  TScriptZipFile z;
+  z.Open(zip, zmWrite);
+  for (int i = 0; i < 0xFFFF; ++i) z.Add(std::string(), IntToStr(i), zcStored);
+  try {
+    z.Add("x", u"one-too-many", zcStored);
+    ADD_FAILURE() << "the 65536th entry was taken";
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.Message(), u"Entry \"one-too-many\" does not fit: a zip file holds at most 65535 entries, names of 65535 bytes and 4 GB");
+  }
+  z.Close();
+  z.Open(zip, zmRead);
+  EXPECT_EQ(z.FileCount(), 0xFFFF);
+  EXPECT_EQ(z.FileNames().back(), u"65534");
+  z.Close();
+  TScriptZipFile named;
+  named.Open(tmp.Name("named.zip"), zmWrite);
+  EXPECT_THROW(named.Add("x", String(0x10000, u'n'), zcStored), EZipException);
+  named.Add("x", String(0xFFFF, u'n'), zcStored);
+  named.Close();
+  named.Open(tmp.Name("named.zip"), zmRead);
+  ASSERT_EQ(named.FileCount(), 1);
+  EXPECT_EQ(named.FileNames()[0].size(), 0xFFFFu);
+  EXPECT_EQ(named.Read(0), "x");
+}
+
+TEST(LibraryFiles, StreamsFromTFileBelongToTheEngine) {
+  // A stream the script never frees is the engine's to free (and its file
+  // to close); one it frees leaves the engine's care first.
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String f = tmp.Name("s.txt");
+  TProgram p(u"f := '" + f + u"'; S := TFile.Create(f); S.Free;"
+             u"R := TFile.OpenRead(f); A := TFile.AppendText(f); W := TFile.OpenWrite(f); O := TFile.Open(f, 0)");
+  p.Run();
+  for (const char16_t* name : {u"R", u"A", u"W", u"O"}) {
+    TObject* o = VarToObjectOrNil(p.Get(name));
+    ASSERT_NE(o, nullptr) << StringToUTF8(name);
+    EXPECT_GE(p.P->ScriptObjects->IndexOf(o), 0) << StringToUTF8(name);
+  }
+  EXPECT_TRUE(p.Get(u"S").IsNull());
+}
+
+TEST(LibraryFiles, CreationTimesComeFromTheFileSystem) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String f = tmp.Name("c.txt");
+  TProgram p(u"f := '" + f + u"'; TFile.WriteAllText(f, 'x'); t := TFile.GetCreationTimeUtc(f);"
+             u"d := TDirectory.GetCreationTimeUtc('" + tmp.Dir() + u"')");
+  p.Run();
+  for (const auto& [name, path] : {std::pair{u"t", tmp.Path / "c.txt"}, std::pair{u"d", tmp.Path}}) {
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx), 0);
+    // The script's time as Unix seconds (day 25569 is 1 January 1970).
+    const double seconds = (p.Get(name).AsDouble() - 25569) * 86400;
+    if (sx.stx_mask & STATX_BTIME)
+      EXPECT_NEAR(seconds, static_cast<double>(sx.stx_btime.tv_sec), 1.0) << StringToUTF8(name);
+    else
+      EXPECT_EQ(p.Get(name).AsDouble(), 0.0) << "no creation time kept, none made up";
+  }
+}
+
+TEST(LibraryFiles, AFailedCloseKeepsTheArchiveOpen) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const String zip = tmp.Name("later/a.zip");
+  TProgram p(u"Z := TZipFile.Create; Z.Open('" + zip + u"', zmWrite); Z.Add(StringtoBytes('kept'), 'k.txt', zcDeflate);"
+             u"try Z.Close except on E: Exception do m := E.Message end; n := Z.FileCount;"
+             u"ForceDirectories('" + tmp.Name("later") + u"'); Z.Close; Z.Open('" + zip + u"', zmRead); Z.Read(0, b); t := Length(b)");
+  p.Run();
+  EXPECT_EQ(FirstLine(p.Text(u"m")), u"Cannot create file \"" + zip + u"\". No such file or directory");
+  EXPECT_EQ(p.Int(u"n"), 1);
+  EXPECT_EQ(p.Int(u"t"), 4);
 }

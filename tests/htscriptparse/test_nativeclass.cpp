@@ -16,6 +16,7 @@ struct TNcPoint {
 
 class TNcItem;
 class TNcOther;
+class TNcArg;
 class TNcItemClass : public TClass {
  public:
   using TClass::TClass;
@@ -57,6 +58,7 @@ class TNcItem : public TObject {
   Char First(Char C) const { return C; }
   int Width(TNcPoint P) const { return P.Left * 10 + P.Top; }
   int Points(const std::vector<TNcPoint>& P) const { return static_cast<int>(P.size()); }
+  bool Take(TNcArg* A) const { return A != nullptr; }
 };
 
 class TNcDerived : public TNcItem {
@@ -69,6 +71,11 @@ class TNcOther : public TObject {
   HT_SIMPLE_CLASS(TNcOther)
  public:
   static TNcOther* Make() { return NewObject<TNcOther>(); }
+};
+
+// Known to scripts only as a parameter type of TNcItem.Take.
+class TNcArg : public TObject {
+  HT_SIMPLE_CLASS(TNcArg)
 };
 
 // A second class of the name TNcItem.
@@ -84,6 +91,7 @@ HT_IMPLEMENT_SIMPLE_CLASS(TNcItem, TObject)
 HT_IMPLEMENT_CLASS(TNcItem, TNcItemClassOf<TNcItem>, TObject)
 HT_IMPLEMENT_CLASS(TNcDerived, TNcItemClassOf<TNcDerived>, TNcItem)
 HT_IMPLEMENT_SIMPLE_CLASS(TNcOther, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TNcArg, TObject)
 
 namespace {
 
@@ -122,11 +130,13 @@ void RegisterFamily() {
       .Method(u"First", &TNcItem::First, {u"C"})
       .Method(u"Width", &TNcItem::Width, {u"P"})
       .Method(u"Points", &TNcItem::Points, {u"P"})
+      .Method(u"Take", &TNcItem::Take, {u"A"})
       .IndexedProperty(u"Items", TypeInfo<String>(), u"GetItem", u"SetItem", true)
       .IndexedProperty(u"Values", TypeInfo<int>(), u"GetValue", {}, true);
   RegisterRtti<TNcDerived>().Method(u"Pair", &TNcDerived::Pair, {u"A", u"B", u"C"});
   RegisterRtti<other::TNcItem>().Method(u"Tag", &other::TNcItem::Tag);
   RegisterRtti<TNcOther>().Constructor(u"Create", [] { return TNcOther::Make(); });
+  RegisterRtti<TNcArg>();
 }
 
 struct TNative : TProgram {
@@ -161,8 +171,58 @@ TEST(NativeClasses, RegistrationClimbsTheAncestors) {
   // The inherited constructor made the class named in the script.
   TObject* d = VarToObject(n.Get(u"d"));
   EXPECT_EQ(d->ClassType(), TNcDerived::StaticClass());
-  // A parameter of an unregistered class registers that class.
-  EXPECT_NE(n.P->FindClassbyVanticClass(TNcItem::StaticClass()), nullptr);
+  // A parameter of an unregistered class registers that class, and the
+  // method's parameter refers to it.
+  TScriptClass* arg = n.P->FindClassbyVanticClass(TNcArg::StaticClass());
+  ASSERT_NE(arg, nullptr);
+  EXPECT_EQ(n.P->FindScriptClass(u"TNcArg"), arg);
+  TScriptFunc* take = item->FindMethod(u"Take", false, false);
+  ASSERT_NE(take, nullptr);
+  EXPECT_EQ(take->Params[0].ParamClass, arg);
+}
+
+TEST(NativeClasses, HostRegistrationsAndClassLookups) {
+  RegisterFamily();
+  // A host's object variable registers its class on the way in.
+  TOwned<TNcItem> host(NewObject<TNcItem>());
+  host->Caption = u"host";
+  TProgram p(u"c := it.Caption; it.Add(3)");
+  p.P->RegisterObject(u"it", host.get());
+  TScriptClass* item = p.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(p.P->FindVariable(u"it", false, false)->fDataClass, item);
+  p.Run();
+  EXPECT_EQ(p.Text(u"c"), u"host");
+  EXPECT_EQ(host->Count, 3);
+  // A control class's constructor takes its owner.
+  TScriptClass* derived = p.P->RegisterControlClass(
+      [](TObject*, TScriptStack&, int, int, Variant& R) { R = ObjectToVar(NewObject<TNcDerived>()); }, TNcDerived::StaticClass());
+  EXPECT_EQ(derived->Methods->Find(u"Create")->Declaration, u"constructor Create(AOwner: TObject)");
+  // Members found from the native class up through its ancestors; "[" and
+  // "[__set" name the default property's read and write methods by index kind.
+  struct TCase {
+    const char16_t* Name;
+    int IndexKind;
+    const char16_t* Found;  // declaration start, nullptr when none
+  };
+  const TCase cases[] = {
+      {u"Add", 0, u"function Add("},
+      {u"Pair", 0, u"function Pair(A: Integer; B: Integer; C: Integer)"},
+      {u"[", varInteger, u"function GetItem("},
+      {u"[__set", varInteger, u"procedure SetItem("},
+      {u"[", varUString, u"function GetValue("},
+      {u"[__set", varUString, nullptr},
+      {u"Nothing", 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TScriptFunc* f = p.P->FindClassMethod(TNcDerived::StaticClass(), c.Name, c.IndexKind);
+    if (!c.Found) {
+      EXPECT_EQ(f, nullptr) << StringToUTF8(c.Name);
+      continue;
+    }
+    ASSERT_NE(f, nullptr) << StringToUTF8(c.Name);
+    EXPECT_EQ(f->Declaration.rfind(c.Found, 0), 0u) << StringToUTF8(f->Declaration);
+  }
 }
 
 TEST(NativeClasses, OverloadsAndLookups) {
@@ -193,12 +253,30 @@ TEST(NativeClasses, OverloadsAndLookups) {
   EXPECT_FALSE(n.Class->HasMethod(u"nothing"));
 }
 
+TEST(NativeClasses, ADefaultedParameterMayBeLeftOut) {
+  TNative n(u"o := TNcItem.Create; one := o.Scale(3); two := o.Scale(3, 4)");
+  TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
+  item->RegisterMethod(u"Scale(A: integer; B: integer = 2): integer", [](TObject*, TScriptStack& S, int Top, int N, Variant& R) {
+    const auto arg = [&](int I) { return S[static_cast<size_t>(Top - N + 1 + I)]->GetValue().AsInteger(); };
+    R = Variant(arg(0) * (N > 1 ? arg(1) : 2));
+  });
+  struct TCase {
+    std::vector<int> Kinds;
+    bool Found;
+  };
+  const TCase cases[] = {{{varInteger}, true}, {{varInteger, varInteger}, true}, {{}, false}, {{varInteger, varInteger, varInteger}, false}};
+  for (const TCase& c : cases) EXPECT_EQ(item->FindMethod(u"Scale", c.Kinds, false) != nullptr, c.Found) << c.Kinds.size();
+  n.Run();
+  EXPECT_EQ(n.Int(u"one"), 6);
+  EXPECT_EQ(n.Int(u"two"), 12);
+}
+
 TEST(NativeClasses, MemberCalls) {
   TNative n(
       u"o := TNcItem.Create; o.Caption := 'cap'; c := o.Caption; i := o.GetItem(1);"
       u"v := 5; o.Bump(v); s := 'x'; o.Append(s); k := o.Self.Caption;"
       u"r := o.Origin; left := r.Left; f := o.SetBits([0, 2]); p := o.Pair(1, 2);"
-      u"ch := o.First(''); cnt := o.Count; o.Free; o.Free");
+      u"ch := o.First(''); cnt := o.Count; o.Free; o.Free; a := [10, 20, 30]; second := a[1]");
   n.Run();
   EXPECT_EQ(n.Text(u"c"), u"cap");
   EXPECT_EQ(n.Text(u"i"), u"one");
@@ -211,6 +289,7 @@ TEST(NativeClasses, MemberCalls) {
   EXPECT_EQ(n.Int(u"ch"), 0);
   EXPECT_EQ(n.Int(u"cnt"), 0);
   EXPECT_TRUE(n.Get(u"o").IsNull());
+  EXPECT_EQ(n.Int(u"second"), 20);
 }
 
 TEST(NativeClasses, TheBindingFollowsTheClass) {
@@ -290,6 +369,10 @@ TEST(NativeClasses, Errors) {
       {u"o := TNcItem(12345); x := o.Caption", u"Object instance expected"},
       {u"raise 12345", u"Object instance expected"},
       {u"o := TNcItem.Create; r := o.Origin; x := r.Right", u"Method Right not found in class TNcPoint at line 0 \r\n"},
+      // A character read from outside the string.
+      {u"s := 'abc'; x := s[4]", u"Range check error at line 0 \r\n"},
+      {u"s := 'abc'; x := s[0]", u"Range check error at line 0 \r\n"},
+      {u"s := ''; x := s[1]", u"Range check error at line 0 \r\n"},
   };
   for (const TCase& c : cases) {
     const String msg = NativeError(c.Script);
@@ -599,6 +682,24 @@ TEST(NativeRoutines, ArgumentsByDeclaredKind) {
   const Variant r = n.P->RunFunction(proc);
   EXPECT_EQ(r.VarType(), varByte);
   EXPECT_EQ(r.AsInteger(), 0);
+}
+
+TEST(NativeRoutines, SingleWideStringAndCardinalTakeOneValueEach) {
+  // Each of these kinds takes exactly one argument, so the last one still
+  // lands in the last parameter; their results come back as values.
+  TProgram n(u"r := Mixed(1.5, 'w', 7, 9); s := Half(5); t := Wide('ab'); c := Card(4000000000)");
+  n.P->RegisterFunc(u"Mixed(A: single; S: widestring; C: cardinal; Last: integer): string",
+                    MakeRttiRoutine(u"Mixed", [](double A, const String& S, int64_t C, int Last) -> String {
+                      return IntToStr(static_cast<int>(A * 10)) + u"|" + S + u"|" + IntToStr(C) + u"|" + IntToStr(Last);
+                    }));
+  n.P->RegisterFunc(u"Half(X: single): single", MakeRttiRoutine(u"Half", [](double X) { return X / 2; }));
+  n.P->RegisterFunc(u"Wide(S: widestring): widestring", MakeRttiRoutine(u"Wide", [](const String& S) { return S + S; }));
+  n.P->RegisterFunc(u"Card(C: cardinal): cardinal", MakeRttiRoutine(u"Card", [](int64_t C) { return C + 1; }));
+  n.Run();
+  EXPECT_EQ(n.Text(u"r"), u"15|w|7|9");
+  EXPECT_EQ(n.Get(u"s").AsDouble(), 2.5);
+  EXPECT_EQ(n.Text(u"t"), u"abab");
+  EXPECT_EQ(n.Get(u"c").AsInt64(), 4000000001);
 }
 
 TEST(NativeRoutines, SimpleShapesAreCalledDirectly) {
