@@ -4,3 +4,4 @@
 
 #include "fhtmlcomp/htlabel.h"
 #include "fhtmlcomp/htpanel.h"
+#include "fhtmlcomp/startup.h"

@@ -70,6 +70,16 @@ class TPlatform {
   }
   // The caption of a standard dialog button in the user's language.
   virtual String ButtonCaption(TSystemButton Button) { return EnglishButtonCaption(Button); }
+  // The theme's colour for a system colour index (0x00BBGGRR, the
+  // operating system's indexes: 5 window, 8 window text, 13 highlight, 14
+  // highlight text, 15 button face, 17 gray text, 18 button text). False
+  // where the back end has no theme colour for it (headless: always, so
+  // the fixed classic scheme stays in force).
+  virtual bool SystemColor(int Index, uint32_t& Color) {
+    (void)Index;
+    (void)Color;
+    return false;
+  }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.

@@ -481,6 +481,29 @@ String TGtkPlatform::ButtonCaption(TSystemButton Button) {
   return UTF8ToString(text);
 }
 
+bool TGtkPlatform::SystemColor(int Index, uint32_t& Color) {
+  const char* name = nullptr;
+  switch (Index) {
+    case 5: name = "theme_base_color"; break;              // window
+    case 8: name = "theme_text_color"; break;              // window text
+    case 13: name = "theme_selected_bg_color"; break;      // highlight
+    case 14: name = "theme_selected_fg_color"; break;      // highlight text
+    case 15: name = "theme_bg_color"; break;               // button face
+    case 17: name = "insensitive_fg_color"; break;         // gray text
+    case 18: name = "theme_fg_color"; break;               // button text
+    default: return false;
+  }
+  // The named colours are defined on a window's style context.
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GdkRGBA c{};
+  const bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(w), name, &c);
+  gtk_widget_destroy(w);
+  if (!found) return false;
+  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  Color = byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16;
+  return true;
+}
+
 void TGtkPlatform::HintChanged(TCustomForm* Form, const String& Text, bool Enabled) {
   TGtkForm* g = FormOf(Form);
   if (!g) return;

@@ -11,6 +11,7 @@
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "htcanvasfmx/htcanvasfmx.h"
+#include "htutils/colors.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -241,6 +242,29 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   EXPECT_TRUE(ranOnMain);
 
   form.reset();
+}
+
+// The controls' start-up feeds the GTK theme's colours into the system
+// colour table, which the theme procedure and painting read.
+TEST(GtkPanel, StartupTakesTheThemeColours) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  for (int index : {5, 8, 13, 14, 15, 17, 18}) {
+    SCOPED_TRACE(index);
+    uint32_t c = 0xFFFFFFFF;
+    ASSERT_TRUE(Platform().SystemColor(index, c));
+    EXPECT_EQ(c >> 24, 0u);
+  }
+  uint32_t none = 0;
+  EXPECT_FALSE(Platform().SystemColor(1, none));
+  HtmlCompStartup();
+  for (int index : {5, 8, 13, 14, 15, 17, 18}) {
+    uint32_t c = 0;
+    ASSERT_TRUE(Platform().SystemColor(index, c));
+    EXPECT_EQ(GetSysColor(index), c) << index;
+    EXPECT_EQ(ThemeColorPrc()(index), 0xFF000000u | ColorToARGB(static_cast<int32_t>(c))) << index;
+  }
+  HtmlCompShutdown();
 }
 
 }  // namespace
