@@ -1,7 +1,8 @@
 // Umbrella header of the controls that show documents: the host panel, the
-// HTML label and the HTML list box item.
+// HTML label, the HTML list box item and the tile panel, and their start-up.
 #pragma once
 
 #include "fhtmlcomp/htlabel.h"
+#include "fhtmlcomp/htmetro.h"
 #include "fhtmlcomp/htpanel.h"
 #include "fhtmlcomp/startup.h"

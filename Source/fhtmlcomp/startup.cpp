@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "fhtmlcomp/htlabel.h"
+#include "fhtmlcomp/htmetro.h"
 #include "fhtmlcomp/htpanel.h"
 #include "framework/components.h"
 #include "framework/forms.h"
@@ -33,6 +34,7 @@ void HtmlCompStartup() {
   RegisterControlClass<THtListBoxItem>();
   RegisterControlClass<THtLabel>();
   RegisterControlClass<THtPanel>();
+  RegisterControlClass<THtMetroPanel>();
 }
 
 void HtmlCompShutdown() { gInitCount.fetch_sub(1); }

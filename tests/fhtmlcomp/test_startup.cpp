@@ -29,6 +29,7 @@ TEST_F(StartupTest, ControlsAreCreatedByClassName) {
       {u"THtPanel", THtPanel::StaticClass()},
       {u"THtLabel", THtLabel::StaticClass()},
       {u"THtListBoxItem", THtListBoxItem::StaticClass()},
+      {u"THtMetroPanel", THtMetroPanel::StaticClass()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
