@@ -1,8 +1,10 @@
 // Umbrella header of the controls that show documents: the host panel, the
-// HTML label, the HTML list box item and the tile panel, and their start-up.
+// HTML label, the HTML list box item and the tile panel, the background page renderer,
+// and their start-up.
 #pragma once
 
 #include "fhtmlcomp/htlabel.h"
 #include "fhtmlcomp/htmetro.h"
 #include "fhtmlcomp/htpanel.h"
+#include "fhtmlcomp/scrollthread.h"
 #include "fhtmlcomp/startup.h"
