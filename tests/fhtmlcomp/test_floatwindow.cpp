@@ -74,6 +74,36 @@ TEST_F(FloatWindowTest, NearTheBottomTheWindowGoesAboveThePoint) {
   EXPECT_EQ(fw->Form()->Left + fw->Form()->Width(), 1920);
 }
 
+TEST_F(FloatWindowTest, SizesScaleWithTheDPI) {
+  ShowAt(100, 1000, Block(100));
+  const int h = static_cast<int>(std::ceil(fw->Panel()->Doc()->DocumentHeight));
+  const float w96 = fw->Form()->Width();
+  fw->SetDPI(192);
+  ShowAt(100, 1000, Block(100));
+  ASSERT_EQ(static_cast<int>(std::ceil(fw->Panel()->Doc()->DocumentHeight)), h);
+  // 48 px above the point plus the doubled requested height.
+  EXPECT_EQ(fw->Form()->Top, 1000 - (48 + 2 * (h + 4)));
+  EXPECT_EQ(fw->Form()->Height(), 2 * (h + 2));
+  EXPECT_EQ(fw->Form()->Width(), 2 * w96);
+}
+
+TEST_F(FloatWindowTest, ThePointerMonitorHidesAWindowThePointerStaysAwayFrom) {
+  ShowAt(100, 100, Block(50));
+  PointerAtForm(10, 10);
+  fw->MonitorTimer()->SetEnabled(true);
+  HP().Advance(900);
+  EXPECT_EQ(fw->State(), fwsVisible);
+  // Away for one tick, then the hide delay.
+  TScreen::SetMousePos(TPointD{1500, 900});
+  HP().Advance(300);
+  EXPECT_EQ(fw->State(), fwsVisible);
+  HP().Advance(300);
+  EXPECT_EQ(fw->State(), fwsHiding);
+  HP().Advance(300);
+  EXPECT_EQ(fw->State(), fwsHidden);
+  EXPECT_FALSE(fw->MonitorTimer()->Enabled());
+}
+
 TEST_F(FloatWindowTest, ContentTallerThanHalfTheDisplayScrollsInAWiderWindow) {
   ShowAt(100, 100, Block(100));
   const float shortWidth = fw->Form()->Width();

@@ -245,6 +245,21 @@ TEST_F(MetroDragTest, DraggingBackwardsAndOntoNothing) {
   EXPECT_EQ(clicked, std::vector<TObject*>{panel->Items()->FindItem(u"T")});
 }
 
+TEST_F(MetroDragTest, APageOfOneLineDropsOnThatLine) {
+  // Without the title the tiles' container has a single line: the drop
+  // looks there instead of a second line it does not have.
+  String page = u"<body><div>";
+  for (int i = 0; i < panel->Items()->Count(); ++i) page += panel->Items()->GetItem(i)->AsHTML(180, 120);
+  panel->HTML()->SetText(page + u"</div></body>");
+  HeadlessPlatform().PaintForm(form.get());
+  TElement* t = ById(u"T");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(ObjectAs<TElement>(t->Container)->SelfFlow->LineCount(), 1);
+  Drag(Middle(u"T"), At(u"U", 0.75f));
+  EXPECT_EQ(Order(), (std::vector<String>{u"A", u"U", u"T"}));
+  EXPECT_EQ(PageOrder(), Order());
+}
+
 TEST_F(MetroDragTest, AHandlerMayRenderAgain) {
   panel->OnItemMoved = [this](THtMetroPanel*, THtMetroItem*, int, int) { panel->Render(); };
   Drag(Middle(u"T"), At(u"U", 0.75f));
