@@ -233,12 +233,23 @@ TEST_F(MetroDragTest, DraggingBackwardsAndOntoNothing) {
   EXPECT_EQ(Order(), (std::vector<String>{u"U", u"T", u"A"}));
   EXPECT_EQ(PageOrder(), Order());
   EXPECT_EQ(moves, std::vector<String>{u"A 2>2"});
-  // Dropped far below every tile: no tile takes it, the order stays, and
-  // the dragged tile is settled again (no drag, clickable).
-  moves.clear();
-  Drag(Middle(u"T"), TPointF{450, 480});
-  EXPECT_EQ(Order(), (std::vector<String>{u"U", u"T", u"A"}));
+}
+
+TEST_F(MetroDragTest, ADropOnSomethingElseKeepsTheOrderAndSettlesTheTile) {
+  // A page with an element between the tiles that is no tile.
+  const String tiles[] = {panel->Items()->GetItem(0)->AsHTML(180, 120), panel->Items()->GetItem(1)->AsHTML(180, 120)};
+  panel->HTML()->SetText(u"<body><div>" + tiles[0] + tiles[1] +
+                         u"<span id=\"other\" style=\"display:inline-block; width:180px; height:120px\">o</span>"
+                         u"</div></body>");
+  HeadlessPlatform().PaintForm(form.get());
+  ASSERT_NE(ById(u"other"), nullptr);
+  Drag(Middle(u"T"), At(u"other", 0.75f));
+  EXPECT_EQ(Order(), (std::vector<String>{u"T", u"A", u"U"}));
+  EXPECT_TRUE(moves.empty());
   EXPECT_EQ(panel->Doc()->DragElement, nullptr);
+  EXPECT_FALSE(ById(u"T")->Flags.Contains(efDragMoved));
+  EXPECT_FALSE(ById(u"T")->Flags.Contains(efDrag));
+  // Back at its place and clickable there.
   std::vector<TObject*> clicked;
   panel->OnItemClick = [&](TObject* S) { clicked.push_back(S); };
   Click(Middle(u"T").X, Middle(u"T").Y);
