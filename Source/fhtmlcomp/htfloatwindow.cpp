@@ -20,6 +20,7 @@ constexpr int kFadeStepMs = 20;
 constexpr int kMonitorMs = 300;
 // The pointer counts as over the window this far outside it.
 constexpr double kInsideMargin = 30;
+constexpr int kMaxCoordinate = 1000000;
 // The tint of the blur-behind request.
 constexpr uint32_t kBlurTint = 0x01AAAAAA;
 
@@ -117,10 +118,13 @@ void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTM
     if (OnHide) OnHide(this);
   };
   fAlpha = 20;
-  UserX = X;
-  UserY = Y;
-  UserWidth = Width;
-  UserHeight = Height;
+  // Far beyond any display, and far enough from the int limits that the
+  // placement sums cannot overflow.
+  auto bounded = [](int V) { return std::clamp(V, -kMaxCoordinate, kMaxCoordinate); };
+  UserX = bounded(X);
+  UserY = bounded(Y);
+  UserWidth = bounded(Width);
+  UserHeight = bounded(Height);
 
   P = NewObject<THtPanel>(F);
   P->SetParent(F);

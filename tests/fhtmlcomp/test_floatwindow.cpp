@@ -3,6 +3,7 @@
 // fade-in, hiding when the pointer leaves, the blur-behind answer, and a
 // Show from a link click inside the popup itself.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,46 @@ TEST_F(FloatWindowTest, ThePointerMonitorHidesAWindowThePointerStaysAwayFrom) {
   HP().Advance(300);
   EXPECT_EQ(fw->State(), fwsHidden);
   EXPECT_FALSE(fw->MonitorTimer()->Enabled());
+}
+
+TEST_F(FloatWindowTest, OddPositionsAndSizesStayDefined) {
+  const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+  struct {
+    int X, Y, W, H;
+  } const cases[] = {{0, 0, 0, 0}, {-50, -50, -100, -100}, {big, big, big, big}, {small, small, small, small},
+                     {100, 1079, 5000, 1}, {1919, 1080, 1, 100000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y) + "," + std::to_string(c.W));
+    for (bool autosize : {true, false}) {
+      fw->Autosize = autosize;
+      fw->Show(c.X, c.Y, c.W, c.H, Block(50), nullptr, fwaNone);
+      ASSERT_NE(fw->Form(), nullptr);
+      EXPECT_GE(fw->Form()->Top, std::min(c.Y, 0));
+      EXPECT_LE(fw->Form()->Left + fw->Form()->Width(), 1920);
+      EXPECT_LE(fw->Form()->Height(), 540);
+      HP().PaintForm(fw->Form());
+    }
+  }
+}
+
+TEST_F(FloatWindowTest, NewHTMLPlacesTheWindowAgainUnderThePointer) {
+  ShowAt(100, 100, Block(50));
+  EXPECT_EQ(TrimRight(fw->HTML()), Block(50));
+  const float h50 = fw->Form()->Height();
+  // The pointer left of and above the window: it moves to 10 px around it.
+  TScreen::SetMousePos(TPointD{60, 70});
+  fw->SetHTML(Block(150));
+  EXPECT_EQ(fw->Form()->Left, 50);
+  EXPECT_EQ(fw->Form()->Top, 60);
+  EXPECT_EQ(fw->Form()->Height(), h50 + 100);
+  // Right of and below it.
+  TScreen::SetMousePos(TPointD{1000, 900});
+  fw->SetHTML(Block(50));
+  EXPECT_EQ(fw->Form()->Left + fw->Form()->Width(), 1000);
+  EXPECT_EQ(fw->Form()->Top + fw->Form()->Height(), 910);
+  fw->Hide(true);
+  EXPECT_EQ(fw->HTML(), u"");
+  fw->SetHTML(u"ignored");
 }
 
 TEST_F(FloatWindowTest, ContentTallerThanHalfTheDisplayScrollsInAWiderWindow) {
