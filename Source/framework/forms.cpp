@@ -121,6 +121,14 @@ void TCustomForm::Hide() {
   if (!FShown) return;
   FShown = false;
   Platform().FormHidden(this);
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight) {
+  if (std::isfinite(ALeft)) Left = ALeft;
+  if (std::isfinite(ATop)) Top = ATop;
+  SetSize(AWidth, AHeight);
+  if (FShown) Platform().FormBoundsChanged(this);
 }
 
 void TCustomForm::SetSceneScale(double Value) {

@@ -70,6 +70,28 @@ class TPlatform {
   }
   // The caption of a standard dialog button in the user's language.
   virtual String ButtonCaption(TSystemButton Button) { return EnglishButtonCaption(Button); }
+  // The theme's colour for a system colour index (0x00BBGGRR, the
+  // operating system's indexes: 5 window, 8 window text, 13 highlight, 14
+  // highlight text, 15 button face, 17 gray text, 18 button text). False
+  // where the back end has no theme colour for it (headless: always, so
+  // the fixed classic scheme stays in force).
+  virtual bool SystemColor(int Index, uint32_t& Color) {
+    (void)Index;
+    (void)Color;
+    return false;
+  }
+  // The bounds of the display under a screen point (the nearest one when
+  // none holds it). Default: the screen's display list.
+  virtual TRectD DisplayFromPoint(const TPointD& P) { return TScreen::DisplayAt(P); }
+  // Asks the window system to blur what lies behind the form, tinted with
+  // Color (ARGB); False when it cannot. GTK 3 has no portable request.
+  virtual bool SetBlurBehind(TCustomForm* Form, uint32_t Color) {
+    (void)Form;
+    (void)Color;
+    return false;
+  }
+  // A shown form's position or size was set (SetFormBounds).
+  virtual void FormBoundsChanged(TCustomForm* Form) { (void)Form; }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.
@@ -121,6 +143,12 @@ class TStopwatch {
   bool FRunning = false;
 };
 
+// fstPopup: a borderless window that the window manager neither decorates
+// nor lists (menus, tooltips, floating toolbars).
+HT_ENUM(TFormStyle, uint8_t, fstNormal, fstPopup)
+// fkNone: the form paints no background of its own.
+HT_ENUM(TFormFillKind, uint8_t, fkSolid, fkNone)
+
 class TCustomForm : public TControl {
   HT_SIMPLE_CLASS(TCustomForm)
  public:
@@ -131,8 +159,21 @@ class TCustomForm : public TControl {
   TCustomForm* Root() override { return this; }
 
   void Show();
+  // Fires OnHide once the back end hid the window.
   void Hide();
   bool Shown() const { return FShown; }
+  // Position of the client area on the screen and its size; a shown form's
+  // window follows.
+  void SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight);
+
+  // Set before Show: the kind of window the back end makes.
+  TFormStyle FormStyle = fstNormal;
+  // The window has an alpha channel: what the form leaves transparent shows
+  // the screen behind it.
+  bool Transparency = false;
+  TFormFillKind FillKind = fkSolid;
+  uint32_t FillColor = 0;
+  TNotifyEvent OnHide;
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& Value) { FCaption = Value; }
   // Position of the client area on the screen.

@@ -38,6 +38,17 @@ class THeadlessPlatform : public TPlatform {
   void Terminate() override { FTerminated = true; }
   void ProcessMessages() override;
 
+  // The answer tests choose for blur-behind requests (False by default);
+  // each request is counted.
+  bool SetBlurBehind(TCustomForm* Form, uint32_t Color) override {
+    (void)Form;
+    (void)Color;
+    ++BlurBehindRequests;
+    return BlurBehindAnswer;
+  }
+  bool BlurBehindAnswer = false;
+  int BlurBehindRequests = 0;
+
   // --- the fake clock ---
   // Moves the clock by Ms: every timer due on the way fires at its time, in
   // time order (equal times in the order the timers were enabled), and the

@@ -47,6 +47,23 @@ void TScreen::SetDisplays(const std::vector<TRectD>& Value) {
   displays = Value;
 }
 
+TRectD TScreen::DisplayAt(const TPointD& P) {
+  std::lock_guard<std::mutex> l(screenLock);
+  if (displays.empty()) return TRectD{0, 0, screenSize.X, screenSize.Y};
+  const TRectD* best = nullptr;
+  double bestDistance = 0;
+  for (const TRectD& d : displays) {
+    const double dx = P.X < d.Left ? d.Left - P.X : P.X >= d.Right ? P.X - d.Right : 0;
+    const double dy = P.Y < d.Top ? d.Top - P.Y : P.Y >= d.Bottom ? P.Y - d.Bottom : 0;
+    const double distance = dx * dx + dy * dy;
+    if (!best || distance < bestDistance) {
+      best = &d;
+      bestDistance = distance;
+    }
+  }
+  return *best;
+}
+
 TPointD TScreen::MousePos() {
   std::lock_guard<std::mutex> l(screenLock);
   return mousePos;

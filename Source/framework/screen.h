@@ -19,6 +19,10 @@ class TScreen {
   static int DisplayCount();
   static TRectD Displays(int Index);
   static void SetDisplays(const std::vector<TRectD>& Value);
+  // Of the display list: the display holding P, else the one nearest to
+  // it; the screen's size at (0, 0) without displays. Platform() answers
+  // DisplayFromPoint through the window system where it has one.
+  static TRectD DisplayAt(const TPointD& P);
   // The pointer in screen coordinates.
   static TPointD MousePos();
   static void SetMousePos(const TPointD& Value);

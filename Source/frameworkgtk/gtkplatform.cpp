@@ -305,7 +305,16 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   auto* g = new TGtkForm();
   g->Form = Form;
   Form->Handle = g;
-  g->Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const bool popup = Form->FormStyle == fstPopup;
+  g->Window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  if (Form->Transparency) {
+    // An alpha channel where the screen has one: what the form leaves
+    // transparent shows the desktop.
+    if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(g->Window)))
+      gtk_widget_set_visual(g->Window, v);
+    gtk_widget_set_app_paintable(g->Window, TRUE);
+  }
+  if (popup) gtk_window_move(GTK_WINDOW(g->Window), int(std::lround(Form->Left)), int(std::lround(Form->Top)));
   const UTF8String title = StringToUTF8(Form->Caption());
   gtk_window_set_title(GTK_WINDOW(g->Window), title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(g->Window), std::max(1, int(Form->Width())), std::max(1, int(Form->Height())));
@@ -479,6 +488,45 @@ String TGtkPlatform::ButtonCaption(TSystemButton Button) {
   for (const char* c = translated; *c; ++c)
     if (*c != '_') text += *c;
   return UTF8ToString(text);
+}
+
+TRectD TGtkPlatform::DisplayFromPoint(const TPointD& P) {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = d ? gdk_display_get_monitor_at_point(d, int(std::lround(P.X)), int(std::lround(P.Y))) : nullptr;
+  if (!m) return TPlatform::DisplayFromPoint(P);
+  GdkRectangle r;
+  gdk_monitor_get_geometry(m, &r);
+  return TRectD{double(r.x), double(r.y), double(r.x + r.width), double(r.y + r.height)};
+}
+
+void TGtkPlatform::FormBoundsChanged(TCustomForm* Form) {
+  TGtkForm* g = FormOf(Form);
+  if (!g) return;
+  gtk_window_move(GTK_WINDOW(g->Window), int(std::lround(Form->Left)), int(std::lround(Form->Top)));
+  gtk_window_resize(GTK_WINDOW(g->Window), std::max(1, int(Form->Width())), std::max(1, int(Form->Height())));
+}
+
+bool TGtkPlatform::SystemColor(int Index, uint32_t& Color) {
+  const char* name = nullptr;
+  switch (Index) {
+    case 5: name = "theme_base_color"; break;              // window
+    case 8: name = "theme_text_color"; break;              // window text
+    case 13: name = "theme_selected_bg_color"; break;      // highlight
+    case 14: name = "theme_selected_fg_color"; break;      // highlight text
+    case 15: name = "theme_bg_color"; break;               // button face
+    case 17: name = "insensitive_fg_color"; break;         // gray text
+    case 18: name = "theme_fg_color"; break;               // button text
+    default: return false;
+  }
+  // The named colours are defined on a window's style context.
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GdkRGBA c{};
+  const bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(w), name, &c);
+  gtk_widget_destroy(w);
+  if (!found) return false;
+  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  Color = byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16;
+  return true;
 }
 
 void TGtkPlatform::HintChanged(TCustomForm* Form, const String& Text, bool Enabled) {

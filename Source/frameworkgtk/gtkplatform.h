@@ -35,6 +35,12 @@ class TGtkPlatform : public TPlatform {
   // GTK's own translation of the button's label where its catalogue has
   // one (the mnemonic mark dropped), else the English word.
   String ButtonCaption(TSystemButton Button) override;
+  // The geometry of the monitor at the point.
+  TRectD DisplayFromPoint(const TPointD& P) override;
+  // Moves and resizes the window.
+  void FormBoundsChanged(TCustomForm* Form) override;
+  // The GTK theme's named colours (theme_base_color, theme_fg_color ...).
+  bool SystemColor(int Index, uint32_t& Color) override;
   // The drawing area's tooltip.
   void HintChanged(TCustomForm* Form, const String& Text, bool Enabled) override;
   // A GtkMenu built from the items at popup time; it frees itself when it

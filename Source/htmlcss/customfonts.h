@@ -8,6 +8,7 @@
 
 #include "base/object.h"
 #include "base/ustring.h"
+#include "htutils/textcase.h"
 
 namespace ht {
 
@@ -15,10 +16,8 @@ class TCSSStyleSheet;
 class THtStringList;
 class THtObjectList;
 
-// Lower-cases letters of every script that has case (Latin, Greek, Cyrillic,
-// Armenian, Georgian, full-width forms ...), not only ASCII: font family
-// names are compared this way.
-String UnicodeLowerCase(StringView S);
+// Font family names are compared lower-cased in every script that has
+// case (UnicodeLowerCase, htutils/textcase.h).
 
 class TCSSCustomFont : public TObject {
   HT_SIMPLE_CLASS(TCSSCustomFont)

@@ -14,6 +14,7 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htutils/strutils.h"
+#include "htutils/textcase.h"
 
 namespace ht {
 
@@ -42,39 +43,6 @@ Char CharAt(const String& S, int Pos) {
   return Pos >= 1 && static_cast<size_t>(Pos) <= S.size() ? S[static_cast<size_t>(Pos - 1)] : 0;
 }
 
-// One UTF-16 unit to one unit: the letters of Latin-1, Latin Extended-A,
-// Greek and Cyrillic; everything else is left as it is.
-Char UpperUnit(Char C) {
-  if (C >= u'a' && C <= u'z') return static_cast<Char>(C - 32);
-  if (C < 0xE0) return C;
-  if (C <= 0xFE) return C == 0xF7 ? C : static_cast<Char>(C - 32);
-  if (C == 0xFF) return 0x178;
-  if (C >= 0x100 && C <= 0x17F) {
-    if ((C >= 0x139 && C <= 0x148) || (C >= 0x179 && C <= 0x17E)) return (C & 1) ? C : static_cast<Char>(C - 1);
-    if (C == 0x131 || C == 0x138 || C == 0x149 || C == 0x17F) return C;
-    return (C & 1) ? static_cast<Char>(C - 1) : C;
-  }
-  if (C >= 0x3B1 && C <= 0x3C9 && C != 0x3C2) return static_cast<Char>(C - 32);
-  if (C >= 0x430 && C <= 0x44F) return static_cast<Char>(C - 32);
-  if (C >= 0x450 && C <= 0x45F) return static_cast<Char>(C - 80);
-  return C;
-}
-
-Char LowerUnit(Char C) {
-  if (C >= u'A' && C <= u'Z') return static_cast<Char>(C + 32);
-  if (C < 0xC0) return C;
-  if (C <= 0xDE) return C == 0xD7 ? C : static_cast<Char>(C + 32);
-  if (C == 0x178) return 0xFF;
-  if (C >= 0x100 && C <= 0x17F) {
-    if ((C >= 0x139 && C <= 0x148) || (C >= 0x179 && C <= 0x17E)) return (C & 1) ? static_cast<Char>(C + 1) : C;
-    if (C == 0x130 || C == 0x138 || C == 0x149 || C == 0x17F) return C;
-    return (C & 1) ? C : static_cast<Char>(C + 1);
-  }
-  if (C >= 0x391 && C <= 0x3A9 && C != 0x3A2) return static_cast<Char>(C + 32);
-  if (C >= 0x410 && C <= 0x42F) return static_cast<Char>(C + 32);
-  if (C >= 0x400 && C <= 0x40F) return static_cast<Char>(C + 80);
-  return C;
-}
 
 bool IsCJKIdeograph(Char C) { return (C >= 0x4E00 && C <= 0x9FFF) || (C >= 0x3400 && C <= 0x4DBF) || (C >= 0xF900 && C <= 0xFAFF); }
 
@@ -269,9 +237,9 @@ void TTextElement::TransformText() {
   if (!FStyle) return;
   const TCSSTextTransform tt = FStyle->TextTransform();
   if (tt == cttUpperCase)
-    for (Char& c : FText) c = UpperUnit(c);
+    for (Char& c : FText) c = UnicodeUpperChar(c);
   else if (tt == cttLowerCase)
-    for (Char& c : FText) c = LowerUnit(c);
+    for (Char& c : FText) c = UnicodeLowerChar(c);
 }
 
 void TTextElement::PrepareText() {

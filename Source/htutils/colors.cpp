@@ -528,9 +528,34 @@ THSVColor ColorToHSV(uint32_t C) {
   return {hue, s * 100 / 255, mx * 100 / 255};
 }
 
+namespace {
+constexpr int kSysColorCount = static_cast<int>(sizeof(kClassicSysColors) / sizeof(uint32_t));
+// The table GetSysColor answers from: the classic scheme until a back end
+// feeds its theme's colours. Atomic words: set at start-up, read anywhere.
+struct TSysColorTable {
+  std::atomic<uint32_t> C[kSysColorCount];
+  TSysColorTable() {
+    for (int i = 0; i < kSysColorCount; ++i) C[i].store(kClassicSysColors[i], std::memory_order_relaxed);
+  }
+};
+TSysColorTable& SysColorTable() {
+  static TSysColorTable t;
+  return t;
+}
+}  // namespace
+
 uint32_t GetSysColor(int Index) {
-  if (Index < 0 || Index >= static_cast<int>(sizeof(kClassicSysColors) / sizeof(uint32_t))) return 0;
-  return kClassicSysColors[Index];
+  if (Index < 0 || Index >= kSysColorCount) return 0;
+  return SysColorTable().C[Index].load(std::memory_order_relaxed);
+}
+
+void SetSysColor(int Index, uint32_t Color) {
+  if (Index < 0 || Index >= kSysColorCount) return;
+  SysColorTable().C[Index].store(Color & 0xFFFFFF, std::memory_order_relaxed);
+}
+
+void ResetSysColors() {
+  for (int i = 0; i < kSysColorCount; ++i) SysColorTable().C[i].store(kClassicSysColors[i], std::memory_order_relaxed);
 }
 
 uint32_t DefaultThemeColor(int Index) { return 0xFF000000u | SwapRedBlue(GetSysColor(Index)); }

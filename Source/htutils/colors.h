@@ -92,6 +92,11 @@ int MulDiv(int A, int B, int C);
 // The classic system colour scheme, indexed as the operating system's colour
 // indexes (0 scrollbar ... 30 menu bar); 0x00BBGGRR; 0 for unknown indexes.
 uint32_t GetSysColor(int Index);
+// Replaces one entry (0x00BBGGRR; the top byte is dropped); unknown indexes
+// are ignored. Back ends feed their theme's colours through it.
+void SetSysColor(int Index, uint32_t Color);
+// Back to the classic scheme.
+void ResetSysColors();
 
 // The process-wide theme colour procedure: system colour index -> ARGB.
 // The default answers from GetSysColor; the screen layer installs its own.

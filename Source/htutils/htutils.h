@@ -2,6 +2,7 @@
 #pragma once
 
 #include "htutils/charclass.h"
+#include "htutils/clock.h"
 #include "htutils/codepages.h"
 #include "htutils/colors.h"
 #include "htutils/compress.h"
@@ -14,5 +15,6 @@
 #include "htutils/stringparser.h"
 #include "htutils/strings.h"
 #include "htutils/strutils.h"
+#include "htutils/textcase.h"
 #include "htutils/textfile.h"
 #include "htutils/urlutils.h"

@@ -11,6 +11,7 @@
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "htcanvasfmx/htcanvasfmx.h"
+#include "htutils/colors.h"
 #include "support/engine.h"
 
 namespace ht::test {
@@ -241,6 +242,69 @@ TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   EXPECT_TRUE(ranOnMain);
 
   form.reset();
+}
+
+// The controls' start-up feeds the GTK theme's colours into the system
+// colour table, which the theme procedure and painting read.
+TEST(GtkPanel, StartupTakesTheThemeColours) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  for (int index : {5, 8, 13, 14, 15, 17, 18}) {
+    SCOPED_TRACE(index);
+    uint32_t c = 0xFFFFFFFF;
+    ASSERT_TRUE(Platform().SystemColor(index, c));
+    EXPECT_EQ(c >> 24, 0u);
+  }
+  uint32_t none = 0;
+  EXPECT_FALSE(Platform().SystemColor(1, none));
+  HtmlCompStartup();
+  for (int index : {5, 8, 13, 14, 15, 17, 18}) {
+    uint32_t c = 0;
+    ASSERT_TRUE(Platform().SystemColor(index, c));
+    EXPECT_EQ(GetSysColor(index), c) << index;
+    EXPECT_EQ(ThemeColorPrc()(index), 0xFF000000u | ColorToARGB(static_cast<int32_t>(c))) << index;
+  }
+  HtmlCompShutdown();
+}
+
+// The floating window's form is a GTK popup window at the position its
+// placement computed, on the monitor GTK reports for the point.
+TEST(GtkPanel, FloatWindowShowsAPopupAtItsPlace) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  const TRectD display = Platform().DisplayFromPoint(TPointD{50, 60});
+  GdkRectangle m;
+  gdk_monitor_get_geometry(gdk_display_get_monitor_at_point(gdk_display_get_default(), 50, 60), &m);
+  EXPECT_EQ(display.Left, m.x);
+  EXPECT_EQ(display.Bottom, m.y + m.height);
+  EXPECT_FALSE(Platform().SetBlurBehind(nullptr, 0x01AAAAAA));
+
+  TOwned<THtFloatWindow> fw(NewObject<THtFloatWindow>(nullptr));
+  fw->Show(50, 60, 200, 0, u"<b>popup</b>", nullptr, fwaNone);
+  TCustomForm* form = fw->Form();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(fw->Acrylic);
+  auto* w = static_cast<GtkWidget*>(GtkPlatform()->Window(form));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gtk_window_get_window_type(GTK_WINDOW(w)), GTK_WINDOW_POPUP);
+  int x = -1, y = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    GdkWindow* g = gtk_widget_get_window(w);
+    if (!g || !gtk_widget_get_mapped(w)) return false;
+    gdk_window_get_origin(g, &x, &y);
+    return x == fw->UserX && y == fw->UserY;
+  })) << x << "," << y;
+  EXPECT_EQ(fw->UserX, 50);
+  EXPECT_EQ(fw->UserY, 60);
+  // A new position for the shown window moves it.
+  form->SetFormBounds(80, 90, form->Width(), form->Height());
+  EXPECT_TRUE(PumpUntil([&] {
+    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
+    return x == 80 && y == 90;
+  })) << x << "," << y;
+  fw->Hide(true);
+  EXPECT_FALSE(form->Shown());
+  fw.reset();
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+#include "fhtmlcomp/htfloatwindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/threads.h"
+#include "fhtmlcomp/htpanel.h"
+#include "framework/forms.h"
+#include "framework/scrollbox.h"
+#include "htutils/colors.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtFloatWindow, TComponent)
+
+namespace {
+
+constexpr int kDelayMs = 300;
+constexpr int kFadeStepMs = 20;
+constexpr int kMonitorMs = 300;
+// The pointer counts as over the window this far outside it.
+constexpr double kInsideMargin = 30;
+constexpr int kMaxCoordinate = 1000000;
+// The tint of the blur-behind request.
+constexpr uint32_t kBlurTint = 0x01AAAAAA;
+
+const char16_t kPopupStyles[] =
+    u"body {font-family: 'Segoe UI'; font-size: 10pt; padding: 10px 10px; }  table {border-collapse: collapse}";
+
+int RoundInt(double V) { return static_cast<int>(std::lround(std::clamp(V, -1e9, 1e9))); }
+
+}  // namespace
+
+struct THtFloatWindow::TPending {
+  std::vector<TCustomForm*> Forms;
+  void FreeAll() {
+    for (TCustomForm* f : Forms) FreeObject(f);
+    Forms.clear();
+  }
+};
+
+THtFloatWindow::THtFloatWindow(TComponent* AOwner)
+    : TComponent(AOwner), FPending(std::make_shared<TPending>()) {
+  AllowFocus = true;
+  auto timer = [this](int Interval, void (THtFloatWindow::*Tick)()) {
+    auto* t = NewObject<TTimer>(this);
+    t->SetEnabled(false);
+    t->SetInterval(Interval);
+    t->OnTimer = [this, Tick](TObject*) { (this->*Tick)(); };
+    return t;
+  };
+  ST = timer(kDelayMs, &THtFloatWindow::ShowTimerTick);
+  Ani = timer(kFadeStepMs, &THtFloatWindow::FadeTick);
+  MouseMon = timer(kMonitorMs, &THtFloatWindow::MonitorTick);
+  Autosize = true;
+  BackgroundImageLoading = true;
+  AutoHide = true;
+  FDPI = 96;
+}
+
+THtFloatWindow::~THtFloatWindow() = default;
+
+void THtFloatWindow::BeforeDestruction() {
+  for (TTimer* t : {ST, Ani, MouseMon}) t->SetEnabled(false);
+  FPending->FreeAll();
+  FPending.reset();
+  P = nullptr;
+  FreeAndNil(F);
+  TComponent::BeforeDestruction();
+}
+
+int THtFloatWindow::Scale(double V) const {
+  const double c = std::ceil(std::clamp(V, -1e9, 1e9));
+  return MulDiv(static_cast<int>(c), FDPI, 96);
+}
+
+bool THtFloatWindow::PointerInside(bool Strict) const {
+  if (!F) return false;
+  const TPointD m = F->ScreenToLocal(TScreen::MousePos());
+  const double e = Strict ? 0 : kInsideMargin;
+  return m.X >= -e && m.Y >= -e && m.X < F->ClientWidth() + e && m.Y < F->ClientHeight() + e;
+}
+
+void THtFloatWindow::RetireForm() {
+  if (!F) return;
+  TCustomForm* old = std::exchange(F, nullptr);
+  P = nullptr;
+  old->OnHide = nullptr;
+  old->Hide();
+  FPending->Forms.push_back(old);
+  std::weak_ptr<TPending> pending = FPending;
+  MainThreadQueue().Queue([pending, old] {
+    const std::shared_ptr<TPending> p = pending.lock();
+    if (!p) return;  // the window went and freed it
+    auto it = std::find(p->Forms.begin(), p->Forms.end(), old);
+    if (it == p->Forms.end()) return;
+    p->Forms.erase(it);
+    FreeObject(old);
+  });
+}
+
+void THtFloatWindow::Show(int X, int Y, int Width, int Height, const String& HTML, THtDocument* MainDoc,
+                          THtFloatWindowAnimation Animation) {
+  if (fState == fwsShowing) return;
+  ST->SetEnabled(false);
+  if (fState != fwsHidden) Hide(true);
+  RetireForm();
+
+  F = NewObject<TCustomForm>(this);
+  fState = fwsShowing;
+  F->FormStyle = fstPopup;
+  F->SetCaption(String());
+  F->Transparency = true;
+  F->SetSize(1000, 1000);
+  F->FillKind = fkNone;
+  F->FillColor = 0;
+  F->OnHide = [this](TObject*) {
+    if (OnHide) OnHide(this);
+  };
+  fAlpha = 20;
+  // Far beyond any display, and far enough from the int limits that the
+  // placement sums cannot overflow.
+  auto bounded = [](int V) { return std::clamp(V, -kMaxCoordinate, kMaxCoordinate); };
+  UserX = bounded(X);
+  UserY = bounded(Y);
+  UserWidth = bounded(Width);
+  UserHeight = bounded(Height);
+
+  P = NewObject<THtPanel>(F);
+  P->SetParent(F);
+  P->SetCanFocus(false);
+  P->SetAlign(alClient);
+  P->OnMouseEnter = [this](TObject*) { PanelEnter(); };
+  P->OnMouseLeave = [this](TObject*) { PanelLeave(); };
+  P->OnUrlClick = [this](TObject* Sender) {
+    if (OnUrlClick) OnUrlClick(ObjectAs<TElement>(Sender));
+  };
+  FTagObject = nullptr;
+  if (MainDoc) {
+    P->OnGetImage = MainDoc->OnGetImage;
+    P->OnGetImageObject = MainDoc->OnGetImageObject;
+    FTagObject = MainDoc->TagObject;
+  }
+  P->WebLoading = WebLoading;
+  P->BackgroundImageLoading = BackgroundImageLoading;
+  P->HTML()->SetText(HTML);
+  P->Styles()->SetText(kPopupStyles);
+  if (P->Doc()) P->Doc()->TagObject = FTagObject;
+
+  Place(false);
+
+  Acrylic = Platform().SetBlurBehind(F, kBlurTint);
+  if (THtDocument* d = P->Doc()) {
+    const uint32_t window = FindSystemColor(u"window");
+    d->DefaultBackgroundColor = Acrylic ? (window & 0x00FFFFFF) | 0x80000000u : window;
+  }
+  if (P->ClientHeight() >= P->GetContentHeight() * P->ContentScale()) {
+    // Nothing to scroll.
+    P->TouchScroll = false;
+    P->Touch().InteractiveGestures = TInteractiveGestures{};
+    P->AniCalculations()->TouchTracking = TTouchTracking{};
+    P->AniCalculations()->Animation = false;
+  }
+  if (Animation == fwaBlend) {
+    ST->SetEnabled(true);
+    return;
+  }
+  fState = fwsVisible;
+  SetAlphaBlend(255);
+  fAlpha = 255;
+  F->Show();
+  Acrylic = Platform().SetBlurBehind(F, kBlurTint);
+}
+
+void THtFloatWindow::Place(bool FollowPointer) {
+  THtDocument* d = P ? P->Doc() : nullptr;
+  if (!F || !d) return;
+  d->CalcSize(UserWidth, 1);
+  const int w = RoundInt(d->ContentWidth + d->OuterDeltaX() + d->InnerDeltaX());
+  const int h = static_cast<int>(std::ceil(d->DocumentHeight));
+  int W = Autosize ? Scale(std::min(w, d->DocumentWidth) + 2) : Scale(std::min(w, UserWidth) + 2);
+  const int R = Autosize ? Scale(h + 4) : UserHeight >= 1 ? UserHeight + 2 : Scale(h + 2);
+  const TRectD D = Platform().DisplayFromPoint(TPointD{static_cast<double>(UserX), static_cast<double>(UserY)});
+  const double S = D.Height();
+  const int r = RoundInt(std::min<double>(R, S * 0.5));
+  // Near the display's bottom the window goes above the point.
+  if (UserY > S * 0.5 && UserY + r >= S) UserY = std::max(0, UserY - (Scale(24) + r));
+  const int H = RoundInt(std::min<double>(S * 0.5, Scale(static_cast<double>(d->DocumentHeight) + 2)));
+  // The content will scroll: room for the bar.
+  if (H < Scale(d->DocumentHeight)) W += 20;
+  if (FollowPointer) {
+    const TPointD m = TScreen::MousePos();
+    if (m.X < UserX + 10) UserX = RoundInt(m.X - 10);
+    if (m.X > UserX + W - 1) UserX = RoundInt(m.X - W);
+    if (m.Y < UserY + 10) UserY = RoundInt(m.Y - 10);
+    if (m.Y > UserY + H - 10) UserY = RoundInt(m.Y - H + 10);
+  }
+  if (D.Right < UserX + W) UserX = RoundInt(D.Right) - W;
+  F->SetFormBounds(UserX, UserY, static_cast<float>(W), static_cast<float>(H));
+  // Later size reports of the document do not re-place the window.
+  if (P && P->Doc()) P->Doc()->OnSizeChanged = [](TObject*) {};
+}
+
+String THtFloatWindow::HTML() const { return P ? P->HTML()->Text() : String(); }
+
+void THtFloatWindow::SetHTML(const String& Value) {
+  if (!P) return;
+  P->HTML()->SetText(Value);
+  if (P->Doc()) P->Doc()->TagObject = FTagObject;
+  Place(true);
+}
+
+int THtFloatWindow::AlphaBlend() const {
+  if (!F || !P) return 255;
+  return RoundInt(P->Opacity() * 255);
+}
+
+void THtFloatWindow::SetAlphaBlend(int Value) {
+  if (!P) return;
+  const float o = std::clamp(static_cast<float>(Value) / 255.0f, 0.0f, 1.0f);
+  P->SetOpacity(o);
+  // Fully opaque needs no alpha channel.
+  if (F && std::fabs(o - 1.0f) < 1e-4f) F->Transparency = false;
+}
+
+void THtFloatWindow::ShowTimerTick() {
+  ST->SetEnabled(false);
+  if (fState == fwsShowing && F) {
+    fState = fwsVisible;
+    SetAlphaBlend(20);
+    fAlpha = 20;
+    F->Show();
+    Ani->SetEnabled(true);
+  } else if (fState == fwsHiding) {
+    Hide(true);
+  }
+}
+
+void THtFloatWindow::FadeTick() {
+  fAlpha += 20;
+  if (fAlpha > 200) {
+    Ani->SetEnabled(false);
+    if (PointerInside(true)) SetAlphaBlend(255);
+  } else if (F) {
+    SetAlphaBlend(fAlpha);
+  }
+}
+
+void THtFloatWindow::MonitorTick() {
+  if (!F) {
+    MouseMon->SetEnabled(false);
+    return;
+  }
+  const bool inside = PointerInside(false);
+  if (!inside && !fLastInWindow && !ST->Enabled()) Hide(false);
+  fLastInWindow = inside;
+}
+
+void THtFloatWindow::PanelEnter() {
+  if (!Ani->Enabled() && AlphaBlend() != 255) SetAlphaBlend(255);
+  if (fState == fwsHiding) {
+    ST->SetEnabled(false);
+    fState = fwsVisible;
+  }
+}
+
+void THtFloatWindow::PanelLeave() {
+  if (!HideOnLeave) return;
+  if ((fState == fwsVisible && !PointerInside(false)) || fState == fwsShowing) {
+    fState = fwsHiding;
+    ST->SetEnabled(true);
+  }
+}
+
+void THtFloatWindow::Hide(bool Force) {
+  if (Force) {
+    MouseMon->SetEnabled(false);
+    if (F) F->Hide();
+    P = nullptr;  // freed with its form by the next Show
+    fState = fwsHidden;
+    return;
+  }
+  if (PointerInside(false) || !AutoHide) {
+    HideOnLeave = AutoHide;
+  } else if (fState == fwsVisible || fState == fwsShowing) {
+    fState = fwsHiding;
+    ST->SetEnabled(true);
+  }
+}
+
+TPoint THtFloatWindow::ClienttoScreen(const TPoint& Pt) const {
+  if (!F) return Pt;
+  const TPointD s = F->LocalToScreen(TPointD{static_cast<double>(Pt.X), static_cast<double>(Pt.Y)});
+  return TPoint{RoundInt(s.X), RoundInt(s.Y)};
+}
+
+}  // namespace ht

@@ -1,0 +1,113 @@
+// THtFloatWindow: a piece of HTML in a borderless popup window near a
+// screen point. Each Show makes a popup form holding a host panel, sizes it
+// to the content, keeps it on the display (above the point when it would
+// leave the display's bottom), optionally fades it in, asks for a blurred
+// translucent background where the window system has one, and hides it
+// after the pointer leaves. Main thread only (framework timers).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/classes.h"
+#include "htmldraw/document.h"
+
+namespace ht {
+
+class TCustomForm;
+class THtPanel;
+class TTimer;
+
+enum THtFloatWindowState { fwsHidden, fwsShowing, fwsVisible, fwsHiding };
+enum THtFloatWindowAnimation { fwaNone, fwaBlend, fwaSlideUp, fwaSlideDown };
+
+class THtFloatWindow : public TComponent {
+  HT_SIMPLE_CLASS(THtFloatWindow)
+ public:
+  explicit THtFloatWindow(TComponent* AOwner = nullptr);
+  ~THtFloatWindow() override;
+  void BeforeDestruction() override;
+
+  // Shows HTML in a new popup near (X, Y), laid out for Width; Height is
+  // the height asked for when Autosize is off (below 1: the content's).
+  // MainDoc, when given, lends its image handlers and tag object. Ignored
+  // while a Show waits for its fade-in delay.
+  void Show(int X, int Y, int Width, int Height, const String& HTML, THtDocument* MainDoc,
+            THtFloatWindowAnimation Animation);
+  // Forced: hides at once. Otherwise, with the pointer over the window (or
+  // AutoHide off) only arms HideOnLeave; else hides 300 ms later.
+  void Hide(bool Force);
+  // A point of the form in screen coordinates (rounded); P without a form.
+  TPoint ClienttoScreen(const TPoint& P) const;
+
+  TCustomForm* Form() const { return F; }
+  THtPanel* Panel() const { return P; }
+  THtFloatWindowState State() const { return fState; }
+  bool Showing() const { return fState == fwsShowing || fState == fwsVisible; }
+  String HTML() const;
+  // Sets the panel's HTML and places the window again, following the
+  // pointer.
+  void SetHTML(const String& Value);
+  // 255 without a form or panel, else the panel's opacity x 255.
+  int AlphaBlend() const;
+  // The panel's opacity = Value / 255; fully opaque switches the form's
+  // transparency off.
+  void SetAlphaBlend(int Value);
+  int DPI() const { return FDPI; }
+  void SetDPI(int Value) { FDPI = Value > 0 ? Value : 96; }
+
+  bool Autosize = true;
+  bool WebLoading = false;
+  bool BackgroundImageLoading = true;
+  bool AllowFocus = true;
+  bool HideOnLeave = false;
+  bool AutoHide = true;
+  bool Shadow = false;  // stored only
+  // The blur-behind background was granted by the window system.
+  bool Acrylic = false;
+  TElementNotifyEvent OnUrlClick;
+  TNotifyEvent OnHide;
+
+  // The timers, for tests: the show and hide delay, the fade steps, the
+  // pointer monitor (never enabled here).
+  TTimer* ShowTimer() const { return ST; }
+  TTimer* FadeTimer() const { return Ani; }
+  TTimer* MonitorTimer() const { return MouseMon; }
+
+  int UserX = 0, UserY = 0, UserWidth = 0, UserHeight = 0;
+
+ private:
+  struct TPending;
+
+  int Scale(double V) const;
+  // Sizes and places the form for the content (Placement).
+  void Place(bool FollowPointer);
+  // The pointer within the form's client area enlarged by 30 pixels on
+  // every side (Strict: the client area itself).
+  bool PointerInside(bool Strict) const;
+  void ShowTimerTick();
+  void FadeTick();
+  void MonitorTick();
+  void PanelEnter();
+  void PanelLeave();
+  // Hides the form and frees it from the main-thread queue: Show may run
+  // inside a handler of that form's panel.
+  void RetireForm();
+
+  TCustomForm* F = nullptr;  // owned
+  THtPanel* P = nullptr;     // owned by F
+  TTimer* ST = nullptr;      // owned
+  TTimer* Ani = nullptr;     // owned
+  TTimer* MouseMon = nullptr;  // owned
+  THtFloatWindowState fState = fwsHidden;
+  int fAlpha = 0;
+  int FDPI = 96;
+  bool fLastInWindow = false;
+  // MainDoc's tag object, given to each new document of the panel.
+  TObject* FTagObject = nullptr;
+  // Forms hidden and waiting for the queue to free them; shared with the
+  // queued procedure, which does nothing once the window is gone.
+  std::shared_ptr<TPending> FPending;
+};
+
+}  // namespace ht
