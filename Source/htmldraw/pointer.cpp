@@ -150,8 +150,7 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
       }
     }
   }
-  if ((!Res || PaintsAbove(this, Res->E)) && !Outside && this != Document &&
-      InRect(DocumentBorderRect(this), p.X, p.Y))
+  if (!Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y) && (!Res || PaintsAbove(this, Res->E)))
     if (THtLineBlock* own = FirstRun()) offer(own);
 }
 
@@ -257,8 +256,8 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
   }
   const TDisplayStyle d = DisplayOf(this);
   TElement* const target = doc->Event->Target;
-  if ((!target || (stacked && PaintsAbove(this, target))) && FStyle && FStyle->PointerEvents() != peNone && d != dsTable &&
-      d != dsTableRowGroup && this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside))
+  if ((!target || stacked) && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
+      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)))
     doc->Event->Target = this;
   // Past the first target an element lying under it offers no resize zone
   // or handle; the cells of a table still do (their column edges).
