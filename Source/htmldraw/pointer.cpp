@@ -91,6 +91,14 @@ bool PaintsAbove(TElement* A, TElement* B) {
   return pa[i].second > pb[i].second;
 }
 
+// Whether E, or a stacking context around it, lies on a layer below 0.
+bool OnNegativeLayer(TElement* E) {
+  if (LayerOf(E) < 0) return true;
+  for (TElement* a = E->Parent(); a; a = a->Parent())
+    if (a->Flags.Contains(efStackingContext) && LayerOf(a) < 0) return true;
+  return false;
+}
+
 // Whether a hit search has to go on past its first hit.
 bool Stacked(TElement* E) { return E->Document && E->Document->ZOrdered; }
 
@@ -242,6 +250,11 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
   // element met after it takes its place only when painted over it.
   const bool stacked = Stacked(this);
   TElement* const before = doc->Event->Target;
+  // On the way down DI.ZIndex carries the highest layer of the boxes around
+  // (0 at least): a box neither raised nor inside a raised one never lies
+  // over a target that is on no layer below 0, and is not hit-tested then.
+  THtDrawInfo di = DI;
+  di.ZIndex = std::max(DI.ZIndex, LayerOf(this));
   if (Count() > 0) {
     TPointF p{X, Y};
     TransformPoint(p);
@@ -250,13 +263,14 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
     for (int i = Count() - 1; i >= 0; --i) {
       TElement* c = GetChild(i);
       if (c->IsText()) continue;
-      c->MouseMove(p.X, p.Y, State, Outside || !inside, DI);
+      c->MouseMove(p.X, p.Y, State, Outside || !inside, di);
       if (doc->Event->Target && !table && !stacked) break;
     }
   }
   const TDisplayStyle d = DisplayOf(this);
   TElement* const target = doc->Event->Target;
-  if ((!target || stacked) && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
+  const bool mayCover = !target || (stacked && (di.ZIndex > 0 || OnNegativeLayer(target)));
+  if (mayCover && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
       this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)))
     doc->Event->Target = this;
   // Past the first target an element lying under it offers no resize zone

@@ -163,6 +163,10 @@ TEST_F(Pointer, TheTopmostBoxTakesThePointer) {
        u"<div id=a style='position:relative;z-index:1;top:-20px;height:40px'>"
        u"<div id=c style='position:relative;z-index:100;height:40px'></div></div>",
        30, u"b"},
+      {"a plain box inside a raised context lies over a later positioned one",
+       u"<div style='position:relative;z-index:2;height:40px'><div id=p style='height:40px'></div></div>"
+       u"<div id=a style='position:relative;top:-20px;height:40px'></div>",
+       30, u"p"},
       {"inside its context it lies over the context's box",
        u"<div id=b style='position:relative;z-index:2;height:40px'></div>"
        u"<div id=a style='position:relative;z-index:1;top:-20px;height:40px'>"
