@@ -4,7 +4,7 @@
 // 200 moves across the viewport on a grid (each finds the element under the
 // pointer and updates hover). litehtml runs on_mouse_over at the same
 // points of its own rendering. "ours/litehtml" is the time ratio of the 200
-// moves (below 1: ours is faster). A second benchmark times saving and
+// moves (below 1: ours is faster). The second case adds one positioned box. A second benchmark times saving and
 // restoring a selection that spans the document (linear positions both ways;
 // litehtml has no counterpart).
 #include <benchmark/benchmark.h>
@@ -36,7 +36,10 @@ TPoint MovePoint(int I) { return TPoint{(I * 37) % kWidth, (I * 53) % kHeight}; 
 
 void BM_PointerMoves(benchmark::State& State) {
   bench::StartEngine();
-  const std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  std::string html = bench::MakeHtml(bench::TShape::Spans, 640);
+  // Argument 1: the page also holds a positioned box, so every move looks
+  // for the topmost element under the pointer past the first hit.
+  if (State.range(0) == 1) html += "<div style='position:relative;z-index:1'>stacked</div>";
   for (auto _ : State) {
     TOwned<THtDocument> doc = LaidOutDocument(html);
     const int middle = doc->DocumentHeight / 2;
@@ -85,7 +88,7 @@ void BM_SaveRestoreSelection(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_PointerMoves)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerMoves)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRestoreSelection)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

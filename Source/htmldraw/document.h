@@ -418,6 +418,10 @@ class THtDocument : public TElement {
   // Shift was held when the resize of an image began: the image is then
   // cropped rather than scaled, keeps no aspect ratio, and its handles show it.
   bool CropMode = false;
+  // Set once some element paints outside layer 0 (a z-index, a positioned
+  // or floated box): hit searches then go on past the first hit to find the
+  // topmost one. It stays set; it only saves work while nothing is stacked.
+  bool ZOrdered = false;
   // The dragged element's computed position at the start of the drag.
   TElementPosition DragPosition = epStatic;
   // The elements that received "dragenter" and no "dragleave" yet.

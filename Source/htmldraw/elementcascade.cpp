@@ -329,6 +329,7 @@ void TElement::NormalizeStyle() {
   if (Document && Document->DragElement == this) z = 1000;
   if (Container == this) z = 0;
   s->ZIndex = z;
+  if (z != 0 && Document) Document->ZOrdered = true;
   if (z != 0)
     for (TStyledHTMLNode* n = c; n; n = n->Container == n ? nullptr : n->Container)
       if (n->Flags.Contains(efStackingContext)) {

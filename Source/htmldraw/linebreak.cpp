@@ -24,6 +24,10 @@ namespace ht {
 
 namespace {
 
+// A run still fits when it overflows the line by less than half a pixel:
+// widths rounded on measuring must not push a word onto the next line.
+constexpr float kFitTolerance = 0.5f;
+
 using namespace boxrules;
 
 // Runs that hold nothing (collapsed white space) keep their place in the
@@ -428,7 +432,7 @@ bool TFlow::CalcLines() {
           const float docWidth = doc ? doc->ContentWidth : 0;
           if (r->E->CalcLayout()) result = true;
           r->Flags.Include(trfProcessed);
-          if (CurrentX + r->LogicalWidth - 0.5f > FLineWidth && wrap && (breakAfter || splitRun)) {
+          if (CurrentX + r->LogicalWidth - kFitTolerance > FLineWidth && wrap && (breakAfter || splitRun)) {
             if (doc) doc->ContentWidth = docWidth;
             cursor = r->PreviousBlock();
             CurrentX -= cursor->LogicalWidth;
@@ -447,9 +451,8 @@ bool TFlow::CalcLines() {
           if (first) stop += static_cast<float>(TextIndent);
           CurrentX = stop - r->LogicalWidth;
           tabEnd = stop;
-        } else if (CurrentX + r->LogicalWidth - 0.5f > FLineWidth && wrap &&
+        } else if (CurrentX + r->LogicalWidth - kFitTolerance > FLineWidth && wrap &&
                    (breakAfter || splitRun || wordBreak == wbBreakWord)) {
-          // (The half pixel lets widths rounded on measuring still fit.)
           if (!CutsWords(wordBreak) || breakAfter) {
             cursor = r == start ? r : r->PreviousBlock();
             if (cursor != r) CurrentX -= cursor->LogicalWidth;
@@ -477,7 +480,7 @@ bool TFlow::CalcLines() {
             break;
           }
           if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
-          if (CurrentX - 0.5f > FLineWidth && wrap && breakAfter && r != start) {
+          if (CurrentX - kFitTolerance > FLineWidth && wrap && breakAfter && r != start) {
             CurrentX -= r->LogicalWidth;
             cursor = r->PreviousBlock();
             FLineSize = saved;
@@ -512,7 +515,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* const lineStart = start;
     auto back = [&](THtLineBlock* c) { return c == lineStart || !c->PreviousBlock() ? lineStart : c->PreviousBlock(); };
     bool restart = false;
-    if (!ended && Owner->FFloatMap && CurrentX + cursor->LogicalWidth - 0.5f > FLineWidth &&
+    if (!ended && Owner->FFloatMap && CurrentX + cursor->LogicalWidth - kFitTolerance > FLineWidth &&
         FLineWidth < CalcLineWidth(false)) {
       float l = 0, rr = 0;
       const float y = Owner->FFloatMap->FindPlace(CurrentX + cursor->LogicalWidth, CurrentY,

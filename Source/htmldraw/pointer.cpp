@@ -4,6 +4,8 @@
 // hit search that maps a point to a run.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "framework/controls.h"
 #include "htmlcss/elementstyle.h"
@@ -52,6 +54,54 @@ int DesignerHandleAt(TElement* E, float X, float Y) {
   return SizingHandleAt(TRectF{o.Left + l, o.Top + t, o.Right + l, o.Bottom + t}, X, Y);
 }
 
+// The layer E paints in within its stacking context. Text paints with its
+// parent: in the parent's layer, or in layer 0 of the context the parent
+// opens.
+int LayerOf(TElement* E) {
+  if (E->IsText()) {
+    TElement* p = E->Parent();
+    return !p || p->Flags.Contains(efStackingContext) ? 0 : LayerOf(p);
+  }
+  return E->FStyle ? E->FStyle->ZIndex : 0;
+}
+
+// E's place in the painting order as the stacking contexts around it, from
+// the outermost, each with its layer, ending with E and its own layer.
+using TStackingPath = std::vector<std::pair<const TElement*, int>>;
+TStackingPath StackingPath(TElement* E) {
+  TStackingPath path{{E, LayerOf(E)}};
+  for (TElement* a = E->Parent(); a; a = a->Parent())
+    if (a->Flags.Contains(efStackingContext)) path.emplace_back(a, LayerOf(a));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// Whether A paints over B, where B was met first in a walk from the last
+// element to the first, so that B wins between equals. Layers compare only
+// inside the innermost stacking context holding both: a z-index never lifts
+// an element out of its own context. A context's content lies over the
+// context's own box, whatever its layers.
+bool PaintsAbove(TElement* A, TElement* B) {
+  if (A == B) return false;
+  const TStackingPath pa = StackingPath(A), pb = StackingPath(B);
+  size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i].first == pb[i].first) ++i;
+  if (i == pa.size()) return false;  // A is a context holding B
+  if (i == pb.size()) return true;   // B is a context holding A
+  return pa[i].second > pb[i].second;
+}
+
+// Whether E, or a stacking context around it, lies on a layer below 0.
+bool OnNegativeLayer(TElement* E) {
+  if (LayerOf(E) < 0) return true;
+  for (TElement* a = E->Parent(); a; a = a->Parent())
+    if (a->Flags.Contains(efStackingContext) && LayerOf(a) < 0) return true;
+  return false;
+}
+
+// Whether a hit search has to go on past its first hit.
+bool Stacked(TElement* E) { return E->Document && E->Document->ZOrdered; }
+
 }  // namespace
 
 // --- coordinates ----------------------------------------------------------------------------------
@@ -70,7 +120,11 @@ TPointF THtDocument::DocumenttoViewport(const TPointF& P) const {
 
 void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
                               bool Outside) {
-  if (Res || !Shown(this)) return;
+  if (!Shown(this)) return;
+  // Once something is found, only an element painted over it can take its
+  // place.
+  const bool stacked = Stacked(this);
+  if (Res && !stacked) return;
   // A candidate that fails the filter climbs to its ancestors, never to the
   // document itself.
   auto offer = [&](THtLineBlock* Run) {
@@ -78,15 +132,17 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
       if (e->Flags.Contains(efDragMoved)) continue;
       if (!ATag.empty() && (e->IsText() || (ATag == u"*" ? e->FTag.empty() : !SameText(e->FTag, ATag)))) continue;
       if (!AStyleClass.empty() && (e->IsText() || !e->HasClass(AStyleClass))) continue;
-      Res = e == Run->E ? Run : e->FirstRun();
-      if (Res) return;
+      THtLineBlock* found = e == Run->E ? Run : e->FirstRun();
+      if (!found) continue;
+      if (!Res || PaintsAbove(found->E, Res->E)) Res = found;
+      return;
     }
   };
   TPointF p{X, Y};
   TransformPoint(p);
   const bool inside = InsideClip(this, p.X, p.Y);
   // Later siblings lie over earlier ones.
-  for (int i = Count() - 1; i >= 0 && !Res; --i) {
+  for (int i = Count() - 1; i >= 0 && (!Res || stacked); --i) {
     TElement* c = GetChild(i);
     if (!c->IsText()) {
       c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
@@ -94,12 +150,15 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
     }
     if (Outside || !inside || !Shown(c) || !c->LineBlocks) continue;
     const float cx = p.X - c->RealLeft(), cy = p.Y - c->RealTop();
-    for (int k = 0; k < c->LineBlocks->Count() && !Res; ++k) {
+    for (int k = 0; k < c->LineBlocks->Count(); ++k) {
       THtLineBlock* r = c->LineBlocks->GetBlock(k);
-      if (!r->Flags.Contains(trfHidden) && InRect(r->R(), cx, cy)) offer(r);
+      if (!r->Flags.Contains(trfHidden) && InRect(r->R(), cx, cy)) {
+        offer(r);
+        break;
+      }
     }
   }
-  if (!Res && !Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y))
+  if (!Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y) && (!Res || PaintsAbove(this, Res->E)))
     if (THtLineBlock* own = FirstRun()) offer(own);
 }
 
@@ -187,6 +246,15 @@ void TElement::MouseLeave() {
 bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
   THtDocument* doc = Document;
   if (!doc || !doc->Event || !Shown(this)) return false;
+  // With stacked elements the walk goes on past the first target, and an
+  // element met after it takes its place only when painted over it.
+  const bool stacked = Stacked(this);
+  TElement* const before = doc->Event->Target;
+  // On the way down DI.ZIndex carries the highest layer of the boxes around
+  // (0 at least): a box neither raised nor inside a raised one never lies
+  // over a target that is on no layer below 0, and is not hit-tested then.
+  THtDrawInfo di = DI;
+  di.ZIndex = std::max(DI.ZIndex, LayerOf(this));
   if (Count() > 0) {
     TPointF p{X, Y};
     TransformPoint(p);
@@ -195,14 +263,22 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
     for (int i = Count() - 1; i >= 0; --i) {
       TElement* c = GetChild(i);
       if (c->IsText()) continue;
-      c->MouseMove(p.X, p.Y, State, Outside || !inside, DI);
-      if (doc->Event->Target && !table) break;
+      c->MouseMove(p.X, p.Y, State, Outside || !inside, di);
+      if (doc->Event->Target && !table && !stacked) break;
     }
   }
   const TDisplayStyle d = DisplayOf(this);
-  if (!doc->Event->Target && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
-      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside))
+  TElement* const target = doc->Event->Target;
+  const bool mayCover = !target || (stacked && (di.ZIndex > 0 || OnNegativeLayer(target)));
+  if (mayCover && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
+      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)))
     doc->Event->Target = this;
+  // Past the first target an element lying under it offers no resize zone
+  // or handle; the cells of a table still do (their column edges).
+  if (stacked && before && doc->Event->Target == before) {
+    const TDisplayStyle pd = Parent() ? DisplayOf(Parent()) : dsNone;
+    if (pd != dsTable && pd != dsTableRow) return false;
+  }
   // Resize zones along the right and bottom edges.
   if (!Outside && doc->EnableResize && !State.Contains(ssLeft) && FStyle && FStyle->Resize() != erNone) {
     const TRectF b = DocumentBorderRect(this);

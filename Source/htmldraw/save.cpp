@@ -376,7 +376,9 @@ class TLocalNames {
 
 void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding) {
   const fs::path folder = fs::path(PathOf(FileName)) += ".files";
-  const String urlPrefix = UTF8ToString(PathOf(FileName).filename().string()) + u".files/";
+  // The references are URLs: the document's own name is escaped like the
+  // linked files' names ("#" in it would start a fragment).
+  const String urlPrefix = UrlSegment(UTF8ToString(PathOf(FileName).filename().string()) + u".files") + u"/";
   TLocalNames names;
 
   // One linked resource: Fetch gives its bytes ("" for none).

@@ -351,6 +351,18 @@ TEST_F(LinesTest, InlineBoxesOnTheBaseline) {
   EXPECT_EQ(El(u"w")->OuterRect.Left, 68);
 }
 
+TEST_F(LinesTest, ARunFitsWithinHalfAPixel) {
+  struct Case {
+    const char16_t* width;
+    int lines;
+  } cases[] = {{u"40.4px", 1}, {u"40.6px", 2}};
+  for (const Case& c : cases) {
+    Lay(String(u"<div id=c style='width:100px'>") + Word(60) +
+        u"<i style='display:inline-block;height:16px;width:" + c.width + u"'></i></div>");
+    EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), c.lines) << StringToUTF8(c.width);
+  }
+}
+
 TEST_F(LinesTest, VerticalWritingTurnsLinesIntoColumns) {
   // The boxes turn with the text: 16 pixels along a 30-pixel line.
   Lay(u"<div id=c style='width:100px;height:30px;writing-mode:vertical-rl'>" + Word(40) + Word(40) + Word(40) +

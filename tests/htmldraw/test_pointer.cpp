@@ -132,6 +132,64 @@ TEST_F(Pointer, TheSelectionFollowsThePointer) {
   EXPECT_TRUE(sel->Empty());
 }
 
+// Overlapping boxes: the one painted on top takes the pointer, in the hit
+// search and in the move alike, whichever comes later in the document.
+TEST_F(Pointer, TheTopmostBoxTakesThePointer) {
+  struct Case {
+    const char* what;
+    const char16_t* body;
+    int y;
+    const char16_t* top;
+  } cases[] = {
+      {"a higher z-index over a later sibling",
+       u"<div id=a style='position:relative;z-index:2;height:40px'></div>"
+       u"<div id=b style='position:relative;top:-20px;height:40px'></div>",
+       30, u"a"},
+      {"equal layers: the later sibling",
+       u"<div id=a style='position:relative;height:40px'></div>"
+       u"<div id=b style='position:relative;top:-20px;height:40px'></div>",
+       30, u"b"},
+      {"a negative z-index goes under an earlier static box",
+       u"<div id=a style='height:40px'></div>"
+       u"<div id=b style='position:relative;z-index:-1;top:-20px;height:40px'></div>",
+       30, u"a"},
+      {"a positioned box over a later static one",
+       u"<div id=a style='position:relative;height:40px'></div><div id=b style='margin-top:-20px;height:40px'></div>",
+       30, u"a"},
+      {"a float over a later block",
+       u"<div id=a style='float:left;width:50px;height:40px'></div><div id=b style='height:20px'></div>", 5, u"a"},
+      {"a z-index does not lift a box out of its stacking context",
+       u"<div id=b style='position:relative;z-index:2;height:40px'></div>"
+       u"<div id=a style='position:relative;z-index:1;top:-20px;height:40px'>"
+       u"<div id=c style='position:relative;z-index:100;height:40px'></div></div>",
+       30, u"b"},
+      {"a plain box inside a raised context lies over a later positioned one",
+       u"<div style='position:relative;z-index:2;height:40px'><div id=p style='height:40px'></div></div>"
+       u"<div id=a style='position:relative;top:-20px;height:40px'></div>",
+       30, u"p"},
+      {"inside its context it lies over the context's box",
+       u"<div id=b style='position:relative;z-index:2;height:40px'></div>"
+       u"<div id=a style='position:relative;z-index:1;top:-20px;height:40px'>"
+       u"<div id=c style='position:relative;z-index:-100;height:40px'></div></div>",
+       50, u"c"},
+  };
+  for (const Case& c : cases) {
+    Lay(c.body);
+    EXPECT_EQ(doc->GetElementAt(5, c.y, String(), String()), El(c.top)) << c.what;
+    doc->OnMouseMove(5, c.y, {});
+    EXPECT_EQ(doc->Event->Target, El(c.top)) << c.what;
+    EXPECT_TRUE(Hovered(c.top)) << c.what;
+  }
+  // A box covered by another offers no resize zone at its edge.
+  Lay(u"<div id=r style='resize:horizontal;overflow:auto;width:100px;height:40px'></div>"
+      u"<div id=o style='position:relative;top:-40px;width:200px;height:40px'></div>");
+  doc->EnableResize = true;
+  doc->OnMouseMove(99, 10, {});
+  EXPECT_EQ(doc->Event->Target, El(u"o"));
+  EXPECT_EQ(doc->SizingElement, nullptr);
+  EXPECT_NE(doc->Cursor, crHSplit);
+}
+
 TEST_F(Pointer, WildPointsAndDestroyedElements) {
   Lay(u"<div id=o style='height:100px'><div id=i style='height:50px'>x</div></div>");
   const int points[][2] = {{-5, -5}, {INT_MAX, INT_MAX}, {INT_MIN, 3}, {3, INT_MAX}, {790, 599}};

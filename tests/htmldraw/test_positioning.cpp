@@ -92,8 +92,10 @@ TEST_F(PositioningTest, RepaintAreasOfFixedAndFilteredBoxes) {
   EXPECT_EQ(El(u"g")->SurfaceTop() + El(u"g")->OuterRect.Top, 30);  // not moved by scrolling
 
   // The next layout starts the list afresh.
+  doc->RepaintAreas.push_back(THtRepaintArea{true, TRectF{1, 2, 3, 4}});
   doc->CalcSize(500, 400);
   EXPECT_EQ(doc->RepaintAreas.size(), 2u);
+  for (const THtRepaintArea& a : doc->RepaintAreas) EXPECT_NE(a.Rect, (TRectF{1, 2, 3, 4}));
 }
 
 TEST_F(PositioningTest, RunningHeadingTakesTheTopPageMargin) {

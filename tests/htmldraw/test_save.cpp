@@ -53,6 +53,8 @@ TEST_F(DocumentSave, OuterHtmlTags) {
        u"<html><head><title>t</title></head><body><p>x</p></body></html>"},
       {u"<!DOCTYPE html><html><head></head><body><p>x</p></body></html>",
        u"<!DOCTYPE html>\r\n<html><head></head><body><p>x</p></body></html>"},
+      {u"<!-- c --><!DOCTYPE html>\r\n<!ELEMENT x ANY><html><head></head><body><p>x</p></body></html>",
+       u"<!DOCTYPE html>\r\n<!ELEMENT x ANY>\r\n<html><head></head><body><p>x</p></body></html>"},
   };
   for (const Case& c : cases) {
     TOwned<THtDocument> d = BuildDocument(c.Html);
@@ -351,6 +353,22 @@ TEST_F(LocalSave, NamesStayInTheFolderAndDoNotCollide) {
       ++outside;
   EXPECT_EQ(outside, 0);
   EXPECT_TRUE(fs::exists(FDir / "doc.html.files" / "a.css_v_2"));
+}
+
+// Links and images without a usable name are numbered separately, yet get
+// files of their own; the document's name is escaped in the references.
+TEST_F(LocalSave, NumberedNamesAndAnEscapedDocumentName) {
+  TOwned<THtDocument> d = Doc(u"<link rel=\"stylesheet\" href=\".\"><link rel=\"stylesheet\" href=\"a\001b.css\">");
+  d->Body()->AddHTML(u"<img src=\"..\">");
+  d->OnGetImage = [](THtDocument*, const String&, TElement*) { return THtBytes{7}; };
+  d->SavetoLocalFile(Path("a#b%c?.html"), heUTF8);
+  const std::string folder = "a#b%c?.html.files/";
+  EXPECT_EQ(d->XPath(u"//link")->GetNode(0)->GetAttribute(u"href"), u"a%23b%25c%3F.html.files/0");
+  EXPECT_EQ(d->XPath(u"//link")->GetNode(1)->GetAttribute(u"href"), u"a%23b%25c%3F.html.files/a_b.css");
+  EXPECT_EQ(d->XPath(u"//img")->GetNode(0)->GetAttribute(u"src"), u"a%23b%25c%3F.html.files/0_2");
+  EXPECT_EQ(Bytes(folder + "0"), "\xEF\xBB\xBFp{color:red} /* \xC3\xA9 */");
+  EXPECT_EQ(Bytes(folder + "0_2"), "\x07");
+  EXPECT_TRUE(fs::exists(FDir / (folder + "a_b.css")));
 }
 
 TEST_F(LocalSave, UnwritableFolderKeepsAttributes) {
