@@ -193,8 +193,11 @@ void THtDocument::PaintScene() {
   Surface->BeginScene(scene);
   TScopeExit endScene([this] { Surface->EndScene(); });
   if (!Transparent && !Paged && !Flags.Contains(efHasBackground)) Surface->Clear(DefaultBackgroundColor);
-  // (A page's footnotes and running headers and footers are painted here
-  // once paged output exists.)
+  if (Paged) {
+    DrawFootNotes();
+    DrawRunningElements();
+    FooterOffset = 0;
+  }
   Draw(RootFlow, THtDrawInfo{});
   if (!Paged && SizingElement &&
       (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))

@@ -135,6 +135,8 @@ void THtDocument::BeforeDestruction() {
   delete std::exchange(Images, nullptr);
   FreeAndNil(B);
   FreeAndNil(RootFlow);
+  FreeAndNil(PageFlow);
+  FreeAndNil(RunningFlow);
   delete std::exchange(RunningElements, nullptr);
   delete std::exchange(FootNotes, nullptr);
   delete std::exchange(FormValues, nullptr);

@@ -41,6 +41,7 @@ class THtImage;
 class THtScriptAdapter;
 class TList;
 class THtStringList;
+class THtMetaTextRec;
 class TStream;
 
 HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
@@ -134,7 +135,8 @@ class THtDocument : public TElement {
   // Places the positioned elements after layout (the last layout pass).
   // Virtual so a host or test can observe the pass order.
   void PlacePositioned() override;
-  // Takes a footnote met on a page's lines (the page layout's).
+  // Takes a footnote met on a page's lines: listed once, and the page's
+  // bottom margin grows by its height.
   void AddFootNote(TElement* E);
 
   // --- building ---
@@ -314,6 +316,49 @@ class THtDocument : public TElement {
   String CreateTableofContents();
   String CreateSearchResult(const String& S, bool AllWords);
 
+  // --- paging (paging.cpp) ---
+  // Print media, the page geometry (the caller's size, else the page rule or
+  // the first section's, else A4) and the first layout; Page is -1 after it.
+  // ATopOffset is not used.
+  void BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset);
+  // Lays out and records the next page; False when nothing is left to page
+  // (or the host's OnNewPage refused the page, or the page made no progress).
+  bool NextPage(int TopOffset);
+  void EndPaging();
+  // BeginPaging, NextPage until it answers False, EndPaging.
+  void GeneratePagesForPrint(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset);
+  // Reads the page rule (and CustomPageSize when given) into the page size,
+  // orientation and FitInOnePage, and lets running headers and footers raise
+  // the margins. DefaultMarginMM is not used.
+  void GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize, float DefaultMarginMM = 0);
+  // The margins of the page about to be laid out.
+  void ApplyPageMargins();
+  // The bottom of the current page's content area in document coordinates,
+  // computed from the page geometry (the field PageBottom keeps it for the
+  // layout and painting passes of the page).
+  float CalcPageBottom();
+  float LastPageHeight();
+  // The page rule's orientation; the first read evaluates the rule.
+  TCSSOrientation Orientation();
+  void SetOrientation(TCSSOrientation Value) { FOrientation = Value; }
+  // Registers a running header or footer (not a footnote) once.
+  void AddRunningElement(TElement* E);
+  void DrawFootNotes();
+  void DrawRunningElements();
+  void DrawRunningElement(TElement* E);
+  // Reads a section's size text (a size name or two lengths, whole
+  // millimetres, then the orientation).
+  void ApplyPageSize(const String& S);
+  // The recorded text under (X, Y) on a recorded page; nil when there is none.
+  THtMetaTextRec* GetMetaTextRecAt(int APage, float X, float Y);
+  // Pages the document when it is not paged yet, then prints the pages.
+  void Print(TObject* PrintDialog);
+  // The PDF of a document made from AHTML (and AStyles) on the default
+  // canvas class.
+  static THtBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
+  // The same written to FileName, which is replaced only on success.
+  static void HTMLtoPDFFile(const String& AHTML, const String& FileName);
+
   // A table of the CSS properties as formatted XML text.
   String SupportedCSSProperties();
 
@@ -467,6 +512,17 @@ class THtDocument : public TElement {
   float PageBottom = 0;
   bool PageHasContent = false;
   int PageBreakCount = 0;
+  // Paging state: content is left for a later page; ForcedPage when the
+  // page began; the orientation of the page rule and of the page being
+  // made; the section governing the page; the flow the root's runs go into.
+  bool PageOverflow = false;
+  int SavedForcedPage = 0;
+  TCSSOrientation FOrientation = coDefault;
+  TCSSOrientation PageOrientation = coDefault;
+  bool OrientationEvaluated = false;
+  TElement* CurrentSection = nullptr;
+  TFlow* PageFlow = nullptr;     // owned
+  TFlow* RunningFlow = nullptr;  // owned; where a header or footer is laid out alone
 
  private:
   // Caches Image (nil for a miss) under Key as loaded; Image.
@@ -505,5 +561,10 @@ class THtDocument : public TElement {
   TPoint FPressOffset{};
   std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
 };
+
+// Writes Head and Body to a new file beside FileName and renames it over
+// FileName when both are written; on any failure the temporary file is
+// removed and FileName is untouched.
+void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::string_view Body);
 
 }  // namespace ht

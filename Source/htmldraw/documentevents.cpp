@@ -31,6 +31,9 @@ void THtDocument::ElementDestroyed(TElement* E) {
   if (DragElement == E) DragElement = nullptr;
   std::erase(DragOverList, E);
   if (ActiveTable == E) ActiveTable = nullptr;
+  if (CurrentSection == E) CurrentSection = nullptr;
+  if (RunningElements) RunningElements->Remove(E);
+  if (FootNotes) FootNotes->Remove(E);
   // Hover and pressed references climb to a live ancestor.
   auto climb = [](TElement*& Ref) {
     while (Ref && Ref->Flags.Contains(efDestroying)) Ref = Ref->Parent();

@@ -40,8 +40,6 @@ struct TFlagScope {
 
 void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
 
-void THtDocument::AddFootNote(TElement*) {}
-
 float THtDocument::SurfaceScale() const {
   return Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;
 }

@@ -240,6 +240,17 @@ class TElement : public TStyledHTMLNode {
   // The rectangle an absolute, fixed or running box is placed against.
   TRectF AbsoluteContainingRect();
   void RunningBlockOffset(THtDrawInfo& DI);
+
+  // --- paging (paging.cpp) ---
+  // False when the document is paged and the element began on an earlier
+  // page.
+  bool OnCurrentPage() const;
+  // Whether the element's page property admits the current page; APage is
+  // the first page of the section asked about (0 outside sections).
+  bool MatchesPage(int APage) const;
+  // An element starting a page sets the page's orientation from its
+  // "orientation" attribute.
+  void ApplyOrientationAttribute();
   // Adds the outer left and top of the ancestors between the element and
   // its container (both excluded).
   void AddAncestorOffsets(float& X, float& Y);

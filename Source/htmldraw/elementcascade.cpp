@@ -228,6 +228,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
 
   if (changed) UpdateStyleFlags();
   changed = CalcChildStyles(Styles) || changed;
+  if (paged && s->fPosition == epRunning && Document) Document->AddRunningElement(this);
   Flags.Include(efStyleCalculated);
 
   if ((Before && Before->FStyle && OutOfFlowStyle(Before->FStyle)) ||

@@ -658,6 +658,7 @@ bool TFlow::CalcLines() {
     BeginLine();
   }
   if (paged && pageHasContent && !stopped) doc->PageHasContent = true;
+  if (paged && !inFixed && !Owner->Flags.Contains(efCompletelyDrawn)) doc->PageOverflow = true;
   // A pass stopped before a line it had begun drops that line's record.
   if (stopped && Line > 0 && LastBlocktoPrint && CurrentLine()->FirstBox == nullptr && CurrentLine()->Width == 0) {
     --Line;

@@ -191,9 +191,8 @@ void WriteAll(TStream& AStream, std::string_view A, std::string_view B = {}) {
   if (!B.empty()) AStream.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
 }
 
-// Writes Head and Body to a new file beside FileName and renames it over
-// FileName when both are written; on any failure the temporary file is
-// removed and FileName is untouched.
+}  // namespace
+
 void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::string_view Body) {
   fs::path target = PathOf(FileName);
   fs::path tmp = target;
@@ -217,8 +216,6 @@ void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::s
     throw;
   }
 }
-
-}  // namespace
 
 // --- HTML text -------------------------------------------------------------------------------
 

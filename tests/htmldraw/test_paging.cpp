@@ -1,0 +1,540 @@
+// Paged layout on the recording surface (measuring through the measuring
+// surface): page geometry, the page loop, margins raised by running headers
+// and footnotes, fitting, page rules, searching and PDF hand-off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "htcanvas/htcanvas.h"
+#include "htmldraw/htmldraw.h"
+#include "htmldraw/previewtemplates.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class TPagedCanvasClass : public THtMetaCanvasClass {
+ public:
+  using THtMetaCanvasClass::THtMetaCanvasClass;
+  const THtCanvasClass* RefCanvas() const override { return TMeasureCanvas::StaticClass(); }
+};
+
+// The recording surface with its printing recorded.
+class TPagedCanvas : public THtMetaCanvas {
+  HT_CLASS(TPagedCanvas, TPagedCanvasClass)
+ public:
+  bool Print(TObject* PrintDialog, const String& Title) override {
+    (void)Title;
+    ++Prints;
+    PrintedPages = PageCount();
+    Dialog = PrintDialog;
+    return true;
+  }
+  int Prints = 0, PrintedPages = 0;
+  TObject* Dialog = nullptr;
+};
+
+inline auto TPagedCanvas::StaticClass() noexcept -> const TPagedCanvasClass* {
+  static const THtCanvasClassOf<TPagedCanvas, TPagedCanvasClass> meta(u"TPagedCanvas", THtMetaCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TPagedCanvas::ClassType() const noexcept { return StaticClass(); }
+
+// A PDF exporter stand-in: writes the page count and each page's size.
+class TTestPdfExporter : public THtPagedExporter {
+  HT_CLASS(TTestPdfExporter, THtPagedExporterClass)
+ public:
+  void BeginDocument() override {}
+  void EndDocument() override {}
+  bool RenderPage(const THtMetaList* AMeta, int W, int H) override {
+    THtPagedExporter::RenderPage(AMeta, W, H);
+    Text += " " + std::to_string(W) + "x" + std::to_string(H);
+    return true;
+  }
+  void SavetoStream(TStream* AStream) override {
+    const std::string s = "TESTPDF" + Text;
+    AStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+  }
+  std::string Text;
+};
+
+inline auto TTestPdfExporter::StaticClass() noexcept -> const THtPagedExporterClass* {
+  static const THtPagedExporterClassOf<TTestPdfExporter> meta(u"TTestPdfExporter", THtPagedExporter::StaticClass());
+  return &meta;
+}
+inline const TClass* TTestPdfExporter::ClassType() const noexcept { return StaticClass(); }
+
+// Sets the default canvas class for a scope.
+struct TDefaultCanvasScope {
+  const THtCanvasClass* Saved;
+  explicit TDefaultCanvasScope(const THtCanvasClass* C) : Saved(DefaultCanvasClass) { DefaultCanvasClass = C; }
+  ~TDefaultCanvasScope() { DefaultCanvasClass = Saved; }
+};
+
+// Registers the test exporter under "PDF" for a scope.
+struct TPdfExporterScope {
+  TPdfExporterScope() { THtPagedExporter::RegisterExporter(u"PDF", TTestPdfExporter::StaticClass()); }
+  ~TPdfExporterScope() { THtPagedExporter::FreeRegistry(); }
+};
+
+// N paragraphs of one 100 px line each.
+String Lines(int N, const String& Extra = String()) {
+  String s = u"<style>p {margin:0; font-size:100px}</style><body style='margin:0'>" + Extra;
+  for (int i = 0; i < N; ++i) s += u"<p>line " + IntToStr(i) + u"</p>";
+  return s + u"</body>";
+}
+
+class Paging : public EngineTest {
+ protected:
+  static TOwned<THtDocument> PagedDocument(const String& Html) {
+    TOwned<THtDocument> d(NewObject<THtDocument>(TPagedCanvas::StaticClass(), false));
+    d->Parse(Html, heUTF16, 0);
+    return d;
+  }
+  static TPagedCanvas* CanvasOf(THtDocument* D) { return static_cast<TPagedCanvas*>(D->Surface); }
+  // The texts recorded on a page, joined by "|".
+  static std::string PageText(THtDocument* D, int Page) {
+    auto* page = ObjectAs<THtPageMeta>(D->Surface->Page(Page));
+    std::string r;
+    for (int i = 0; page && i < page->Meta->Count(); ++i)
+      if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) r += (r.empty() ? "" : "|") + StringToUTF8(t->Text);
+    return r;
+  }
+};
+
+// --- page geometry ---
+
+TEST_F(Paging, PageSizeFromThePageRule) {
+  struct TCase {
+    const char16_t* Css;
+    float WidthMM, HeightMM;
+    float WidthPx, HeightPx;
+    bool Fit;
+  } cases[] = {
+      {u"", 210, 297, 794, 1123, false},
+      {u"@page {size: A4 landscape}", 297, 210, 1123, 794, false},
+      {u"@page {size: 100mm 150mm}", 100.0125f, 150.01875f, 378, 567, false},
+      {u"@page {size: A4 fit}", 210, 297, 794, 1123, true},
+      {u"@page {size: A5}", 148, 210, 559, 794, false},
+      // Unknown names and junk leave the size alone: A4.
+      {u"@page {size: banana 12}", 210, 297, 794, 1123, false},
+      // Lengths that are not above 0 give no page either.
+      {u"@page {size: -100mm 150mm}", 210, 297, 794, 1123, false},
+      {u"@page {size: 100mm 0mm}", 210, 297, 794, 1123, false},
+      {u"@page {size: 0 0 landscape}", 297, 210, 1123, 794, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Css));
+    TOwned<THtDocument> d = PagedDocument(u"<style>" + String(c.Css) + u"</style><p>x</p>");
+    d->BeginPaging(0, 0, false, 0);
+    EXPECT_FLOAT_EQ(d->PageWidthMM, c.WidthMM);
+    EXPECT_FLOAT_EQ(d->PageHeightMM, c.HeightMM);
+    EXPECT_EQ(d->PageWidthPixels, c.WidthPx);
+    EXPECT_EQ(d->PageHeightPixels, c.HeightPx);
+    EXPECT_EQ(d->FitInOnePage, c.Fit);
+    d->NextPage(0);
+    EXPECT_EQ(d->PageMargins, (TRectF{15, 15, 15, 15}));
+  }
+}
+
+TEST_F(Paging, HostileSizesStayWithinBounds) {
+  for (const char16_t* css : {u"@page {size: 1e30mm 1e30mm}", u"@page {size: 99999999999999999999999px 5px}",
+                              u"@page {size: calc(1px/0) nan}", u"@page {size: ;}", u"@page {size: landscape landscape fit fit}"}) {
+    SCOPED_TRACE(StringToUTF8(css));
+    TOwned<THtDocument> d = PagedDocument(u"<style>" + String(css) + u"</style><p>x</p>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_GT(d->PageWidthMM, 0);
+    EXPECT_LE(d->PageWidthMM, 10000);
+    EXPECT_GT(d->PageHeightMM, 0);
+    EXPECT_LE(d->PageHeightMM, 10000);
+    EXPECT_GE(d->Surface->PageCount(), 1);
+  }
+}
+
+TEST_F(Paging, TheCallerSizeOverridesThePageRule) {
+  TOwned<THtDocument> d = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
+  d->BeginPaging(100, 200, false, 0);
+  EXPECT_EQ(d->PageWidthMM, 100);
+  EXPECT_EQ(d->PageHeightMM, 200);
+  // Negative caller sizes are no size: the page rule's stays.
+  TOwned<THtDocument> e = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
+  e->BeginPaging(-5, -5, false, 0);
+  EXPECT_EQ(e->PageWidthMM, 148);
+  EXPECT_EQ(e->PageHeightMM, 210);
+}
+
+TEST_F(Paging, MarginsFromThePageRuleAndTheSection) {
+  struct TCase {
+    const char16_t* Html;
+    TRectF Margins;  // left, top, right, bottom
+  } cases[] = {
+      {u"<style>@page {margin: 40px}</style><p>x</p>", {40, 40, 40, 40}},
+      {u"<style>@page {margin-left: 30px}</style><p>x</p>", {30, 15, 15, 15}},
+      {u"<doc-section margins='10px 20px 30px 40px'></doc-section><p>x</p>", {40, 10, 20, 30}},
+      // Fewer than four lengths, or one that is no length, keep the margins.
+      {u"<doc-section margins='10px 20px'></doc-section><p>x</p>", {15, 15, 15, 15}},
+      {u"<doc-section margins='10px 20px x 4px'></doc-section><p>x</p>", {15, 15, 15, 15}},
+      {u"<doc-section margins='1e40px 20px 1px 4px'></doc-section><p>x</p>", {15, 15, 15, 15}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = PagedDocument(c.Html);
+    d->BeginPaging(0, 0, false, 0);
+    d->NextPage(0);
+    EXPECT_EQ(d->PageMargins, c.Margins);
+  }
+}
+
+TEST_F(Paging, SectionSizeTextIsTakenInWholeMillimetres) {
+  TOwned<THtDocument> d = PagedDocument(u"<p>x</p>");
+  d->ApplyPageSize(u"100mm 150mm");
+  EXPECT_EQ(d->PageWidthMM, 100);
+  EXPECT_EQ(d->PageHeightMM, 150);
+  EXPECT_EQ(d->Orientation(), coPortrait);
+  d->ApplyPageSize(u"A5 landscape");
+  EXPECT_EQ(d->PageWidthMM, 148);
+  EXPECT_EQ(d->PageHeightMM, 210);
+  EXPECT_EQ(d->Orientation(), coLandscape);
+  // A first token that is neither a name nor a length decides the
+  // orientation itself and leaves the size.
+  d->ApplyPageSize(u"landscape");
+  EXPECT_EQ(d->PageWidthMM, 148);
+  EXPECT_EQ(d->Orientation(), coLandscape);
+  d->ApplyPageSize(u"junk");
+  EXPECT_EQ(d->PageWidthMM, 148);
+  EXPECT_EQ(d->Orientation(), coPortrait);
+}
+
+// --- the page loop ---
+
+TEST_F(Paging, ThreePagesOfContent) {
+  TOwned<THtDocument> d = PagedDocument(Lines(25));
+  d->BeginPaging(0, 0, false, 0);
+  EXPECT_EQ(d->Page, -1);
+  EXPECT_TRUE(d->NextPage(0));
+  EXPECT_TRUE(d->NextPage(0));
+  EXPECT_FALSE(d->NextPage(0));
+  d->EndPaging();
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  EXPECT_EQ(PageText(d.get(), 0), "line|0|line|1|line|2|line|3|line|4|line|5|line|6|line|7|line|8|line|9");
+  EXPECT_EQ(PageText(d.get(), 2), "line|20|line|21|line|22|line|23|line|24");
+  EXPECT_TRUE(d->Paged);
+  EXPECT_EQ(d->Media, cmPrint);
+}
+
+TEST_F(Paging, TheHostEndsPaging) {
+  TOwned<THtDocument> d = PagedDocument(Lines(25));
+  std::vector<int> asked;
+  d->OnNewPage = [&](THtDocument*, int Page) {
+    asked.push_back(Page);
+    return Page < 1;
+  };
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+  // The refused page leaves no blank page behind.
+  EXPECT_EQ(d->Surface->PageCount(), 1);
+}
+
+TEST_F(Paging, APageWithoutProgressEndsPaging) {
+  // Painting reports content left on every page although the layout
+  // printed everything: the next page would start where this one did.
+  TOwned<THtDocument> d = PagedDocument(Lines(3));
+  THtDocument* doc = d.get();
+  d->BeforeElementDraw = [doc](TElement* E) {
+    if (E == doc->Body()) {
+      doc->Flags.Exclude(efCompletelyDrawn);
+      doc->PageOverflow = true;
+    }
+  };
+  d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(d.get(), 0), "line|0|line|1|line|2");
+  EXPECT_EQ(PageText(d.get(), 1), "");
+}
+
+TEST_F(Paging, PrintPagesOnlyAnUnpagedDocument) {
+  TOwned<THtDocument> d = PagedDocument(Lines(25));
+  int pages = 0;
+  d->OnNewPage = [&](THtDocument*, int) {
+    ++pages;
+    return true;
+  };
+  TObject dialog;
+  d->Print(&dialog);
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(CanvasOf(d.get())->Prints, 1);
+  EXPECT_EQ(CanvasOf(d.get())->PrintedPages, 3);
+  EXPECT_EQ(CanvasOf(d.get())->Dialog, &dialog);
+  d->Print(nullptr);
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(CanvasOf(d.get())->Prints, 2);
+}
+
+// --- margins raised by running elements and footnotes ---
+
+TEST_F(Paging, ARunningHeadingRaisesTheTopMarginOfEveryPage) {
+  TOwned<THtDocument> d = PagedDocument(Lines(25, u"<div style='position:running(heading);height:60px'>Head</div>"));
+  d->BeginPaging(0, 0, false, 0);
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    const bool more = d->NextPage(0);
+    EXPECT_EQ(more, p < 2);
+    EXPECT_EQ(d->PageMargins.Top, 60);
+    EXPECT_EQ(PageText(d.get(), p).rfind("Head|line", 0), 0u) << PageText(d.get(), p);
+  }
+  // 1048 px are left for the lines.
+  EXPECT_EQ(PageText(d.get(), 0), "Head|line|0|line|1|line|2|line|3|line|4|line|5|line|6|line|7|line|8|line|9");
+}
+
+TEST_F(Paging, FootnotesGrowTheBottomMarginAndMoveTheFooter) {
+  auto footer = [](int Notes) {
+    String html = u"<body style='margin:0'><div style='position:running(footer)'>Foot</div><p style='margin:0'>a";
+    for (int i = 0; i < Notes; ++i) html += u"<span style='float:footnote'>Note</span>";
+    TOwned<THtDocument> d = PagedDocument(html + u"</p></body>");
+    d->BeginPaging(0, 0, false, 0);
+    d->NextPage(0);
+    float y = -1;
+    // The footer's text, found through the page's matrices.
+    for (float probe = 0; probe < 1123 && y < 0; probe += 1)
+      if (THtMetaTextRec* t = d->GetMetaTextRecAt(0, 5, probe); t && t->Text == u"Foot") y = probe;
+    EXPECT_EQ(d->FootNotes ? d->FootNotes->Count() : 0, 0);  // emptied after the page
+    return std::pair<float, float>(d->PageMargins.Bottom, y);
+  };
+  const auto [bottom0, y0] = footer(0);
+  const auto [bottom2, y2] = footer(2);
+  EXPECT_EQ(bottom0, 16);  // the footer's height
+  EXPECT_EQ(bottom2, 16 + 2 * 16);
+  // The content area ends 32 px higher; the footer sits 32 px below it.
+  EXPECT_EQ(y2, y0);
+  EXPECT_EQ(y0, 1123 - 16);
+}
+
+TEST_F(Paging, ThousandsOfFootnotesAndRunningElementsTallerThanThePage) {
+  String notes;
+  for (int i = 0; i < 3000; ++i) notes += u"<span style='float:footnote'>n</span>";
+  TOwned<THtDocument> d = PagedDocument(u"<div style='position:running(heading);height:3000px'>H</div><p>a" + notes +
+                                        u"</p><p>b</p>");
+  d->OnNewPage = [](THtDocument*, int Page) { return Page < 100; };
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_GE(d->Surface->PageCount(), 1);
+  EXPECT_LT(d->Surface->PageCount(), 100);
+}
+
+// --- fitting into one page ---
+
+TEST_F(Paging, FitInOnePageShrinksInStepsOfFivePercent) {
+  TOwned<THtDocument> d = PagedDocument(Lines(15));
+  d->GeneratePagesForPrint(0, 0, true, 0);
+  // 1500 px high: 0.95^6 x 1500 is the first height below the page's 1122.5.
+  EXPECT_FLOAT_EQ(d->FitZoom, std::pow(0.95f, 6));
+  TOwned<THtDocument> never = PagedDocument(u"<div style='height:50000px'>x</div>");
+  never->GeneratePagesForPrint(0, 0, true, 0);
+  EXPECT_NEAR(never->FitZoom, std::pow(0.95, 14), 1e-5);
+  EXPECT_NEAR(never->FitZoom, 0.4877, 1e-4);
+}
+
+// --- page rules of elements ---
+
+TEST_F(Paging, MatchesPage) {
+  struct TCase {
+    const char16_t* Page;  // the page property ("" unset)
+    int DocPage, ForcedPage, APage;
+    bool Last;  // the document is completely drawn
+    bool Expected;
+  } cases[] = {
+      {u"", 5, 0, 0, false, true},
+      {u"first", 0, 0, 0, false, true},
+      {u"first", 1, 0, 0, false, false},
+      {u"first", 3, 0, 3, false, true},
+      {u"1", 2, 0, 2, false, true},
+      {u"2", 0, 1, 0, false, true},
+      {u"2", 1, 0, 0, false, false},
+      {u"last", 4, 0, 0, true, true},
+      {u"last", 4, 0, 0, false, false},
+      {u"last-", 4, 0, 0, false, true},
+      {u"last-", 4, 0, 0, true, false},
+      {u"odd", 0, 0, 0, false, true},
+      {u"odd", 1, 0, 0, false, false},
+      {u"odd", 3, 0, 1, false, true},
+      {u"even", 1, 0, 0, false, true},
+      {u"even", 2, 0, 0, false, false},
+      {u"even", 4, 0, 3, false, true},
+      {u"3 right", 0, 2, 0, false, true},
+      {u"3 right", 0, 1, 0, false, false},
+      {u"3 right", 0, 7, 0, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Page) + " page " + std::to_string(c.DocPage) + " forced " +
+                 std::to_string(c.ForcedPage) + " from " + std::to_string(c.APage));
+    const String style = *c.Page ? u" style='page: " + String(c.Page) + u"'" : String();
+    TOwned<THtDocument> d = LayoutDocument(u"<div id=e" + style + u">x</div>");
+    TElement* e = d->GetElementbyId(u"e");
+    d->Page = c.DocPage;
+    d->ForcedPage = c.ForcedPage;
+    if (c.Last)
+      d->Flags.Include(efCompletelyDrawn);
+    else
+      d->Flags.Exclude(efCompletelyDrawn);
+    EXPECT_EQ(e->MatchesPage(c.APage), c.Expected);
+  }
+}
+
+TEST_F(Paging, OnCurrentPageAndOrientationAttribute) {
+  TOwned<THtDocument> d = LayoutDocument(u"<div id=a orientation=landscape>x</div><div id=b orientation=up>y</div>");
+  TElement* a = d->GetElementbyId(u"a");
+  a->StartPage = 1;
+  d->Page = 2;
+  EXPECT_TRUE(a->OnCurrentPage());  // not paged
+  d->Paged = true;
+  EXPECT_FALSE(a->OnCurrentPage());
+  d->Page = 1;
+  EXPECT_TRUE(a->OnCurrentPage());
+  a->StartPage = -1;
+  d->Page = 5;
+  EXPECT_TRUE(a->OnCurrentPage());
+  d->Paged = false;
+  a->ApplyOrientationAttribute();
+  EXPECT_EQ(d->PageOrientation, coLandscape);
+  d->GetElementbyId(u"b")->ApplyOrientationAttribute();
+  EXPECT_EQ(d->PageOrientation, coLandscape);
+}
+
+// --- searching the recorded pages ---
+
+TEST_F(Paging, GetMetaTextRecAtFollowsTheMatrices) {
+  TOwned<THtDocument> d = PagedDocument(
+      u"<body style='margin:0'><p style='margin:0;font-size:100px'>ab</p>"
+      u"<p style='margin:0;font-size:100px;transform:translate(300px,0)'>cd</p>"
+      u"<p style='margin:0;font-size:100px'>ef</p></body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  auto text = [&](int Page, float X, float Y) {
+    THtMetaTextRec* t = d->GetMetaTextRecAt(Page, X, Y);
+    return t ? StringToUTF8(t->Text) : std::string("nil");
+  };
+  EXPECT_EQ(text(0, 50, 50), "ab");  // the page margins are a matrix too
+  EXPECT_EQ(text(0, 5, 5), "nil");
+  EXPECT_EQ(text(0, 350, 150), "cd");
+  EXPECT_EQ(text(0, 50, 150), "nil");
+  EXPECT_EQ(text(0, 50, 250), "ef");  // after the translation was restored
+  EXPECT_EQ(text(1, 50, 50), "nil");
+  EXPECT_EQ(text(-1, 50, 50), "nil");
+  // Not a recording surface: nil.
+  TOwned<THtDocument> m = LayoutDocument(u"<p>x</p>");
+  EXPECT_EQ(m->GetMetaTextRecAt(0, 1, 1), nullptr);
+}
+
+// --- PDF hand-off ---
+
+TEST_F(Paging, HTMLtoPDF) {
+  const String html = u"<p>one</p><p>two</p><p>three</p>";
+  {
+    TDefaultCanvasScope none(nullptr);
+    try {
+      THtDocument::HTMLtoPDF(html, String());
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), u"FMX default canvas class is null: add fmx.htcanvasfmx to uses list");
+    }
+  }
+  TDefaultCanvasScope recording(TPagedCanvas::StaticClass());
+  THtPagedExporter::FreeRegistry();
+  try {
+    THtDocument::HTMLtoPDF(html, String());
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"PDF exporter not registered (add vellumout unit into project)");
+  }
+  TPdfExporterScope exporter;
+  const THtBytes pdf = THtDocument::HTMLtoPDF(html, String());
+  EXPECT_EQ(std::string(pdf.begin(), pdf.end()), "TESTPDF 794x1123");
+  // The styles take part: a landscape page.
+  const THtBytes wide = THtDocument::HTMLtoPDF(html, u"@page {size: A4 landscape}");
+  EXPECT_EQ(std::string(wide.begin(), wide.end()), "TESTPDF 1123x794");
+}
+
+TEST_F(Paging, HTMLtoPDFFileKeepsAGoodFileOnFailure) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ht_paging_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "out.pdf";
+  {
+    std::ofstream(file) << "an earlier PDF";
+  }
+  const String name = UTF8ToString(file.string());
+  TDefaultCanvasScope recording(TPagedCanvas::StaticClass());
+  THtPagedExporter::FreeRegistry();
+  EXPECT_THROW(THtDocument::HTMLtoPDFFile(u"<p>x</p>", name), Exception);
+  auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(), "an earlier PDF");
+  {
+    TPdfExporterScope exporter;
+    THtDocument::HTMLtoPDFFile(u"<p>x</p>", name);
+  }
+  EXPECT_EQ(read(), "TESTPDF 794x1123");
+  std::filesystem::remove_all(dir);
+}
+
+// --- print-preview templates ---
+
+TEST_F(Paging, PreviewSheetsOfSixPages) {
+  TOwned<THtDocument> seven = PagedDocument(Lines(65));
+  seven->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(seven->Surface->PageCount(), 7);
+  const std::string html = StringToUTF8(GeneratePrintPreviewTemplate(seven.get(), 100, 2, 3, false));
+  auto count = [&](const std::string& S) {
+    size_t n = 0;
+    for (size_t at = html.find(S); at != std::string::npos; at = html.find(S, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"pagenum\""), 2u);
+  const size_t second = html.find("<div id=\"page2\" class=\"page\" page=\"1\"><div class=\"pagenum\">2</div>");
+  ASSERT_NE(second, std::string::npos);
+  // The second sheet holds the images 6 to 11, missing pages included,
+  // three rows of two lying across.
+  for (int k = 6; k <= 11; ++k) EXPECT_NE(html.find("id=\"pageimage" + std::to_string(k) + "\"", second), std::string::npos) << k;
+  EXPECT_EQ(html.find("pageimage12"), std::string::npos);
+  EXPECT_NE(html.find("<tr height=\"33.3%\"><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid #ea5 1px;\">"),
+            std::string::npos);
+  EXPECT_EQ(html.substr(html.size() - 6), "</div>");
+  // Sheets of six lie across: the page size is swapped.
+  EXPECT_NE(html.find(".page {width: 1123px; height: 794px;"), std::string::npos);
+
+  TOwned<THtDocument> six = PagedDocument(Lines(55));
+  six->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(six->Surface->PageCount(), 6);
+  const String one = GeneratePrintPreviewTemplate(six.get(), 100, 2, 3, false);
+  EXPECT_EQ(one.find(u"id=\"page2\""), String::npos);
+}
+
+TEST_F(Paging, PreviewHeadAndPageDivs) {
+  TOwned<THtDocument> d = PagedDocument(Lines(3));
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(GeneratePrintPreviewTemplate(d.get(), 100, 1, 1, false),
+            u"<style> body {margin: 18px 12px} .page {width: 794px; height: 1123px; margin: 12px 12px; } "
+            u".pageimage {width: 100%; display: block;  } td {vertical-align: top}  .title {text-align: center; "
+            u"color: #fe9; font-size: 18px; font-family: Arial; padding-top: 5px;}</style>"
+            u"<body class=\"row\"><div class=\"title\" id=\"title\"></div><div id=\"container\" class=\"sortable\">"
+            u"<div class=\"page\" id=\"page1\" page=\"0\" style=\"width:794.00px;height:1123.00px\">"
+            u"<img id=\"pageimage0\" class=\"pageimage\" page=\"0\" src=\"0\"/><div class=\"pagenum\">1</div></div></div>");
+  const String small = GeneratePrintPreviewTemplate(d.get(), 25, 1, 1, true);
+  EXPECT_EQ(small.rfind(u"<style> body {margin: 6px 4px} .page {width: 199px; height: 281px; margin: 4px 4px; }", 0), 0u);
+  EXPECT_NE(small.find(u"<body class=\"column\">"), String::npos);
+  EXPECT_NE(small.find(u"style=\"width:198.50px;height:280.75px\""), String::npos);
+  const String big = GeneratePrintPreviewTemplate(d.get(), 200, 2, 2, false);
+  EXPECT_EQ(big.rfind(u"<style> body {margin: 36px 24px} .page {width: 1588px; height: 2246px; margin: 24px 24px; }", 0), 0u);
+  EXPECT_NE(big.find(u"<table cellspacing=\"0\" style=\"height: 100%; \">"), String::npos);
+  // Nothing to preview.
+  TOwned<THtDocument> none = PagedDocument(u"<p>x</p>");
+  EXPECT_EQ(GeneratePrintPreviewTemplate(none.get(), 100, 1, 1, false), u"");
+  EXPECT_EQ(GeneratePrintPreviewTemplate(nullptr, 100, 1, 1, false), u"");
+}
+
+}  // namespace
+}  // namespace ht::test
