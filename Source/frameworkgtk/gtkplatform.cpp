@@ -441,7 +441,8 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
     TControl* c = stack.back();
     stack.pop_back();
     for (int i = 0; i < c->ChildrenCount(); ++i) stack.push_back(c->Children(i));
-    if (c->NativeKind() == nkNone) continue;
+    // Kinds without a widget here yet are painted by the core.
+    if (c->NativeKind() != nkEdit && c->NativeKind() != nkButton) continue;
     GtkWidget* w = static_cast<GtkWidget*>(FNative[c]);
     if (!w) {
       if (c->NativeKind() == nkEdit) {

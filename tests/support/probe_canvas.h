@@ -292,6 +292,13 @@ class TProbeCanvas : public TMeasureCanvas {
         ProbeNum(RadiusY));
   }
   bool LogShapes = false;
+  // "DrawCheck r=(l,t,r,b) dpi=96 checked=1 active=0 hover=0 disabled=0"
+  void AddControl(const char* Name, const TRectF& R, int DPI, bool Checked, bool Active, bool HOver,
+                  bool Disabled) {
+    Add(std::string(Name) + " r=" + ProbeRect(R) + " dpi=" + std::to_string(DPI) + " checked=" +
+        std::to_string(Checked) + " active=" + std::to_string(Active) + " hover=" + std::to_string(HOver) +
+        " disabled=" + std::to_string(Disabled));
+  }
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;
@@ -315,6 +322,16 @@ class TProbeCanvas : public TMeasureCanvas {
         (Font ? StringToUTF8(Font->Family()) + "/" + ProbeNum(Font->Height()) : "nil") +
         " color=" + ProbeColor(TextStyle.Color) + " opacity=" + ProbeNum(TextStyle.Opacity) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  // The control painters: logged as themselves, with what they are told.
+  void DrawCheck(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    AddControl("DrawCheck", R, DPI, Checked, Active, HOver, Disabled);
+  }
+  void DrawRadio(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    AddControl("DrawRadio", R, DPI, Checked, Active, HOver, Disabled);
+  }
+  void DrawButton(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    AddControl("DrawButton", R, DPI, Checked, Active, HOver, Disabled);
   }
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override {
     (void)Image;
