@@ -192,12 +192,12 @@ TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner) {
 void TComboBox::ClearItems() {
   FItems.clear();
   FItemIndex = -1;
-  Repaint();
-  if (Root()) Platform().ControlChanged(this);
 }
 
-void TComboBox::AddItem(const String& Text) {
-  FItems.push_back(TComboItem{Text});
+void TComboBox::AddItem(const String& Text) { FItems.push_back(TComboItem{Text}); }
+
+void TComboBox::ItemsChanged() {
+  Repaint();
   if (Root()) Platform().ControlChanged(this);
 }
 

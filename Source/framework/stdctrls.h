@@ -163,8 +163,11 @@ class TComboBox : public TControl {
   TNativeKind NativeKind() const override { return nkComboBox; }
 
   const std::vector<TComboItem>& Items() const { return FItems; }
+  // Item changes are shown once ItemsChanged is called (a back end with
+  // widgets rebuilds its list then).
   void ClearItems();
   void AddItem(const String& Text);
+  void ItemsChanged();
   TComboItem& Item(int Index) { return FItems[static_cast<size_t>(Index)]; }
   int Count() const { return static_cast<int>(FItems.size()); }
   int ItemIndex() const { return FItemIndex; }

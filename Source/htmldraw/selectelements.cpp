@@ -142,6 +142,7 @@ void TSelectElement::FillControl() {
       it.FontColor = color;
     }
     if (ItemIndex != -1) ComboBox->SetItemIndex(ItemIndex);
+    ComboBox->ItemsChanged();
   } else if (ListBox) {
     int size = 0;
     ReadInt(GetAttribute(u"size"), size);
@@ -322,7 +323,10 @@ String TSelectElement::GetDisplayValue() {
 void TSelectElement::AddString(const String& AName, const String& AKey) {
   const String key = AKey.empty() ? AName : AKey;
   Items->Add(AName);
-  if (ComboBox) ComboBox->AddItem(AName);
+  if (ComboBox) {
+    ComboBox->AddItem(AName);
+    ComboBox->ItemsChanged();
+  }
   if (ListBox) {
     auto* it = NewObject<TListBoxItem>(nullptr);
     it->SetText(AName);
