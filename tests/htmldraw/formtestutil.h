@@ -46,6 +46,7 @@ class FormTest : public EngineTest {
     doc->PageBottom = 100000;
     doc->SetScriptAdapter(&adapter);
     ProbeOf(doc.get())->LogStates = true;
+    ProbeOf(doc.get())->LogControls = true;
     doc->Parse(u"<body style='margin:0'>" + Body + u"</body>", heUTF16, 0);
     for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags += TElementFlags{efCompletelyDrawn, efDrawn};
   }

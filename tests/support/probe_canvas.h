@@ -302,6 +302,7 @@ class TProbeCanvas : public TMeasureCanvas {
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;
+  bool LogControls = false;
 
   void DrawPath(THtPen* Pen, const THtPath* Path) override {
     Add("DrawPath pen=" + (Pen ? ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) : "nil") +
@@ -323,14 +324,18 @@ class TProbeCanvas : public TMeasureCanvas {
         " color=" + ProbeColor(TextStyle.Color) + " opacity=" + ProbeNum(TextStyle.Opacity) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
   }
-  // The control painters: logged as themselves, with what they are told.
+  // The control painters: with LogControls logged as themselves, with what
+  // they are told; else drawn by the base surface.
   void DrawCheck(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawCheck(R, DPI, Checked, Active, HOver, Disabled);
     AddControl("DrawCheck", R, DPI, Checked, Active, HOver, Disabled);
   }
   void DrawRadio(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawRadio(R, DPI, Checked, Active, HOver, Disabled);
     AddControl("DrawRadio", R, DPI, Checked, Active, HOver, Disabled);
   }
   void DrawButton(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawButton(R, DPI, Checked, Active, HOver, Disabled);
     AddControl("DrawButton", R, DPI, Checked, Active, HOver, Disabled);
   }
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override {
