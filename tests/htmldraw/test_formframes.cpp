@@ -53,7 +53,8 @@ TEST_F(FormFrameTest, LabelsPressTheirControls) {
   Lay(u"<label id=l for=c>Check</label><br><input id=c type=checkbox><br>"
       u"<label id=w style='display:inline-block'>Wrapped <input id=i type=checkbox></label><br>"
       u"<label id=self for=self>me</label><label id=a for=b>a</label><label id=b for=a>b</label>"
-      u"<label id=n for=nothing>none</label><label id=p for=self>para</label>");
+      u"<label id=n for=nothing>none</label><label id=p for=self>para</label>"
+      u"<label id=q for='x\"][\x01'>odd</label><div id='x\"][\x01'>div</div>");
   ClickAt(El(u"l"));
   EXPECT_TRUE(Input(u"c")->Checked());
   ClickAt(El(u"l"));
@@ -67,7 +68,9 @@ TEST_F(FormFrameTest, LabelsPressTheirControls) {
   doc->OnMouseDown(static_cast<int>(w.Left + 3), static_cast<int>(w.Top + 3), false, {});
   EXPECT_FALSE(Input(u"i")->Checked());
   // Labels of labels (themselves included) and of nothing press nothing.
-  for (const char16_t* id : {u"self", u"a", u"b", u"n", u"p"}) ClickAt(El(id));
+  for (const char16_t* id : {u"self", u"a", u"b", u"n", u"p", u"q"}) ClickAt(El(id));
+  // "for" may name any element: a block takes the press as its own.
+  EXPECT_EQ(ObjectAs<THtLabelElement>(El(u"q"))->LabelledControl(), El(u"x\"][\x01"));
   EXPECT_EQ(ObjectAs<THtLabelElement>(El(u"self"))->LabelledControl(), nullptr);
   EXPECT_EQ(ObjectAs<THtLabelElement>(El(u"w"))->LabelledControl(), El(u"i"));
 }
