@@ -15,18 +15,26 @@
 // releases, wheel turns (drags and resizes follow from them), the selection
 // saved and restored with its text and HTML read, words enumerated and
 // replaced, elements deleted between the steps, and scroll offsets written
-// and elements scrolled into view. The document has a headless host control,
-// so elements whose overflow scrolls get their scroll bars. Half the inputs
-// paint with spell checking on, answered by word length.
+// and elements scrolled into view. The document has a headless host control
+// in a headless form, so elements whose overflow scrolls get their scroll
+// bars and form inputs their overlays; a step whose kind byte has its top
+// three bits set works the forms instead: focuses an input's overlay, types
+// a key (or Backspace, or Return) into the focused control, chooses an
+// option of a select, or sets an input's value. At the end the document is
+// laid out, painted and serialised once more. Half the inputs paint with
+// spell checking on, answered by word length.
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "../tests/support/box_dump.h"
 #include "framework/controls.h"
+#include "framework/forms.h"
 #include "framework/scrollbox.h"
+#include "framework/stdctrls.h"
 #include "htmldraw/overflow.h"
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/engine_startup.h"
@@ -58,6 +66,45 @@ void CheckTables(THtDocument* Doc) {
   }
 }
 
+// The Nth element of class T in document order (wrapping around); nil when
+// the document has none.
+template <class T>
+T* NthOf(THtDocument* Doc, int N) {
+  std::vector<T*> all;
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+    if (auto* t = ObjectAs<T>(e)) all.push_back(t);
+  return all.empty() ? nullptr : all[static_cast<size_t>(N) % all.size()];
+}
+
+void FormStep(THtDocument* Doc, TCustomForm* Form, int X, int Y) {
+  switch (X & 3) {
+    case 0:
+      if (auto* in = NthOf<TBaseInputElement>(Doc, Y & 0xFF)) in->Focus();
+      break;
+    case 1: {
+      const int k = Y & 0x3F;
+      if (k == 0)
+        Form->DispatchKeyDown(vkBack, 0, {});
+      else if (k == 1)
+        Form->DispatchKeyDown(vkReturn, 0, {});
+      else
+        Form->DispatchKeyDown(0, static_cast<char16_t>(k < 40 ? u'a' + k % 26 : u'"' + k % 8), {});
+      break;
+    }
+    case 2:
+      if (auto* s = NthOf<TSelectElement>(Doc, Y & 0xFF)) {
+        if (s->ComboBox)
+          s->ComboBox->Choose((Y >> 8) % (s->ComboBox->Count() + 1));
+        else if (s->ListBox)
+          s->ListBox->ClickItem((Y >> 8) % (s->ListBox->Count() + 1));
+      }
+      break;
+    default:
+      if (auto* in = NthOf<TBaseInputElement>(Doc, Y & 0xFF)) in->SetValue((Y & 0x100) ? String(u"x,\n\"") : String());
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -76,8 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       {hcfCacheTextWidth, hcfSupportsTextLayouts, hcfNeedBuffer},
   };
   test::TProbeSetup surface(kSurfaces[(flags >> 2) & 3]);
-  // The host outlives the document: the scroll bars belong to it.
+  // The host outlives the document: the scroll bars belong to it. Its form
+  // routes focus and keys to the overlays.
+  TOwned<TCustomForm> form(NewObject<TCustomForm>(nullptr));
+  form->SetSize(400, 400);
   TOwned<TControl> host(NewObject<TControl>(nullptr));
+  host->SetBounds(0, 0, 400, 400);
+  host->SetParent(form.get());
   TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
   doc->Control = host.get();
   doc->SetQuirksModeSelector(static_cast<THtQuirksMode>(flags % 3));
@@ -109,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int x = static_cast<int16_t>(Data[i + 1] | (Data[i + 2] << 8)) * 4;
     const int y = static_cast<int16_t>(Data[i + 3] | (Data[i + 4] << 8)) * 4;
     const TShiftState shift = (Data[i] & 0x10) ? TShiftState{ssLeft, ssShift} : TShiftState{ssLeft};
+    if ((Data[i] & 0xE0) == 0xE0) {
+      FormStep(doc.get(), form.get(), x / 4, y / 4);
+      continue;
+    }
     switch (Data[i] % 8) {
       case 0: doc->OnMouseMove(x, y, {}); break;
       case 1: doc->OnMouseMove(x, y, {ssLeft}); break;
@@ -169,5 +225,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
     }
   }
+  doc->RecalcIndexes();
+  doc->CalcSize(320, 1 + (flags & 3) * 300);
+  doc->Draw(&target, doc->Scene.ViewPort, doc->Scene.ViewPort, 0, 0, 0);
+  doc->UpdatePositions();
+  (void)doc->OuterHTML();
+  (void)doc->GetFormValues();
+  (void)doc->FormValid();
   return 0;
 }

@@ -22,7 +22,8 @@ void TControl::BeforeDestruction() {
     Platform().ControlRemoved(this);
   }
   // Children nobody owns go with their parent; owned ones only leave it
-  // (their owner frees them).
+  // (their owner frees them). No realigning on the way.
+  ++FUpdating;
   while (!FChildren.empty()) {
     TControl* c = FChildren.back();
     c->SetParent(nullptr);
@@ -46,8 +47,9 @@ void TControl::SetParent(TControl* AParent) {
       Platform().ControlRemoved(this);
     }
     TControl* old = FParent;
-    old->FChildren.erase(std::remove(old->FChildren.begin(), old->FChildren.end(), this),
-                         old->FChildren.end());
+    // From the back: children leave last first when a parent empties.
+    auto& ch = old->FChildren;
+    if (auto it = std::find(ch.rbegin(), ch.rend(), this); it != ch.rend()) ch.erase(std::next(it).base());
     FParent = nullptr;
     old->ChildrenChanged();
     old->Realign();
@@ -101,7 +103,8 @@ void TControl::SetAlign(TAlignLayout Value) {
 }
 
 void TControl::Realign() {
-  if (FInRealign) return;
+  // Inside an update bracket EndUpdate realigns once.
+  if (FInRealign || FUpdating > 0) return;
   FInRealign = true;
   TRectD r{0, 0, ClientWidth(), ClientHeight()};
   // Top and bottom take the full width first, then left and right the rest
@@ -204,8 +207,15 @@ bool TControl::IsFocused() const {
   return f && f->Focused() == this;
 }
 
+void TControl::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Repaint();
+  if (Root()) Platform().ControlChanged(this);
+}
+
 void TControl::SetFocus() {
-  if (!FCanFocus || !ParentedVisible()) return;
+  if (!FCanFocus || !FEnabled || !ParentedVisible()) return;
   if (TCustomForm* f = Root()) f->SetFocused(this);
 }
 
@@ -296,12 +306,14 @@ void TControl::Resize() {
   if (OnResize) OnResize(this);
 }
 
+// The handlers run from copies: one may free the control (and so its
+// events) while it runs.
 void TControl::DoEnter() {
-  if (OnEnter) OnEnter(this);
+  if (TNotifyEvent h = OnEnter) h(this);
 }
 
 void TControl::DoExit() {
-  if (OnExit) OnExit(this);
+  if (TNotifyEvent h = OnExit) h(this);
 }
 
 TControl* TControl::ObjectAtPoint(double LX, double LY) {
@@ -319,7 +331,7 @@ void TControl::MouseDown(TMouseButton Button, TShiftState Shift, float AX, float
 }
 
 void TControl::MouseMove(TShiftState Shift, float AX, float AY) {
-  if (OnMouseMove) OnMouseMove(this, Shift, AX, AY);
+  if (TMouseMoveEvent h = OnMouseMove) h(this, Shift, AX, AY);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) {

@@ -86,6 +86,9 @@ class TControl : public TComponent {
   float AbsoluteOpacity() const;
   bool CanFocus() const { return FCanFocus; }
   void SetCanFocus(bool Value) { FCanFocus = Value; }
+  // A disabled control takes no focus and no edits (the back ends grey it).
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
   // Whether keyboard focus traversal stops at the control (stored for the
   // back ends; the core has no Tab traversal of its own).
   bool TabStop() const { return FTabStop; }
@@ -178,6 +181,7 @@ class TControl : public TComponent {
   bool FVisible = true;
   float FOpacity = 1;
   bool FCanFocus = false;
+  bool FEnabled = true;
   bool FTabStop = true;
   bool FHitTest = true;
   bool FAutoCapture = false;

@@ -270,6 +270,98 @@ void OnEntryChanged(GtkEditable* E, gpointer Data) {
 
 void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->Click(); }
 
+// Set while the widgets are brought in line with their controls: the
+// signals that raises are no user's doing.
+bool GSyncing = false;
+
+void OnComboChanged(GtkComboBox* W, gpointer Data) {
+  if (!GSyncing) static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
+}
+
+void OnMemoChanged(GtkTextBuffer* B, gpointer Data) {
+  if (GSyncing) return;
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(B, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(B, &start, &end, FALSE);
+  static_cast<TMemo*>(Data)->SetText(UTF8ToString(text));
+  g_free(text);
+}
+
+// The text view inside a memo's scrolled window.
+GtkTextView* MemoView(GtkWidget* W) { return GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(W))); }
+
+// Makes the widget a control of that kind stands for.
+GtkWidget* NewNativeWidget(TControl* C) {
+  GtkWidget* w = nullptr;
+  switch (C->NativeKind()) {
+    case nkEdit:
+      w = gtk_entry_new();
+      g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), C);
+      break;
+    case nkNumberBox: {
+      auto* n = static_cast<TNumberBox*>(C);
+      const double lo = std::min(n->Min, n->Max), hi = std::max(n->Min, n->Max);
+      w = gtk_spin_button_new_with_range(lo, hi, 1);
+      gtk_spin_button_set_digits(GTK_SPIN_BUTTON(w), n->ValueType == vtFloat ? guint(std::clamp(n->DecimalDigits, 0, 20)) : 0);
+      g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), C);
+      break;
+    }
+    case nkComboBox:
+      w = gtk_combo_box_text_new();
+      g_signal_connect(w, "changed", G_CALLBACK(OnComboChanged), C);
+      break;
+    case nkMemo: {
+      w = gtk_scrolled_window_new(nullptr, nullptr);
+      GtkWidget* view = gtk_text_view_new();
+      gtk_container_add(GTK_CONTAINER(w), view);
+      gtk_widget_show(view);
+      g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "changed", G_CALLBACK(OnMemoChanged), C);
+      break;
+    }
+    default:
+      w = gtk_button_new();
+      g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), C);
+      break;
+  }
+  return w;
+}
+
+// Brings the widget's content in line with its control.
+void SyncNativeWidget(TControl* C, GtkWidget* W) {
+  GSyncing = true;
+  if (auto* e = ObjectAs<TEdit>(C)) {
+    const UTF8String text = StringToUTF8(e->Text());
+    if (text != gtk_entry_get_text(GTK_ENTRY(W))) gtk_entry_set_text(GTK_ENTRY(W), text.c_str());
+    gtk_entry_set_visibility(GTK_ENTRY(W), !e->Password());
+    gtk_entry_set_placeholder_text(GTK_ENTRY(W), StringToUTF8(e->TextPrompt()).c_str());
+    gtk_entry_set_max_length(GTK_ENTRY(W), std::clamp(e->MaxLength(), 0, 65535));
+    gtk_editable_set_editable(GTK_EDITABLE(W), !e->ReadOnly());
+  } else if (auto* b = ObjectAs<TButton>(C)) {
+    gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
+  } else if (auto* cb = ObjectAs<TComboBox>(C)) {
+    GtkTreeModel* m = gtk_combo_box_get_model(GTK_COMBO_BOX(W));
+    if (gtk_tree_model_iter_n_children(m, nullptr) != cb->Count()) {
+      gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(W));
+      for (const TComboItem& it : cb->Items())
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(W), StringToUTF8(it.Text).c_str());
+    }
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(W)) != cb->ItemIndex())
+      gtk_combo_box_set_active(GTK_COMBO_BOX(W), cb->ItemIndex());
+  } else if (auto* memo = ObjectAs<TMemo>(C)) {
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(MemoView(W));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buf, &start, &end);
+    gchar* now = gtk_text_buffer_get_text(buf, &start, &end, FALSE);
+    const UTF8String text = StringToUTF8(memo->Text());
+    if (text != now) gtk_text_buffer_set_text(buf, text.c_str(), int(text.size()));
+    g_free(now);
+    const GtkPolicyType bars = memo->ShowScrollBars() ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(W), bars, bars);
+  }
+  gtk_widget_set_sensitive(W, C->Enabled());
+  GSyncing = false;
+}
+
 gboolean TimerFired(gpointer Data) {
   static_cast<TTimer*>(Data)->DoOnTimer();
   return G_SOURCE_CONTINUE;
@@ -453,25 +545,14 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
     if (c->NativeKind() == nkNone) continue;
     GtkWidget* w = static_cast<GtkWidget*>(FNative[c]);
     if (!w) {
-      if (c->NativeKind() == nkEdit) {
-        w = gtk_entry_new();
-        g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), c);
-      } else {
-        w = gtk_button_new();
-        g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), c);
-      }
+      w = NewNativeWidget(c);
       gtk_fixed_put(GTK_FIXED(g->Fixed), w, 0, 0);
       FNative[c] = w;
     }
     const TPointD p = c->LocalToAbsolute(TPointD{});
     gtk_fixed_move(GTK_FIXED(g->Fixed), w, int(std::lround(p.X)), int(std::lround(p.Y)));
     gtk_widget_set_size_request(w, std::max(1, int(std::lround(c->Width()))), std::max(1, int(std::lround(c->Height()))));
-    if (auto* e = ObjectAs<TEdit>(c)) {
-      const UTF8String text = StringToUTF8(e->Text());
-      if (text != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), text.c_str());
-    } else if (auto* b = ObjectAs<TButton>(c)) {
-      gtk_button_set_label(GTK_BUTTON(w), StringToUTF8(b->Text()).c_str());
-    }
+    SyncNativeWidget(c, w);
     gtk_widget_set_visible(w, c->ParentedVisible());
   }
 }

@@ -256,7 +256,10 @@ class THtDocument : public TElement {
   // Searches text nodes from StartElement for Text; TextPos is 1-based.
   TElement* FindText(const String& Text, int& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
   bool FormValid();
+  // Name=value lines of the named inputs; storing a line in the list sets
+  // the inputs of that name.
   TStringList* GetFormValues();
+  void SetFormValues(TStringList* Value);
 
   // --- pointer input (pointer.cpp) ---
   void OnMouseDown(int X, int Y, bool Down, TShiftState Shift);

@@ -29,6 +29,24 @@ TElement* TElementList::GetChild(int Index) const { return static_cast<TElement*
 
 // --- construction and destruction ------------------------------------------------
 
+namespace {
+thread_local TElementWatch* GWatches = nullptr;
+}
+
+TElementWatch::TElementWatch(const TElement* E) : FElement(E), FPrevious(GWatches) { GWatches = this; }
+
+TElementWatch::~TElementWatch() {
+  // Usually the newest; watches kept in a list may end in another order.
+  TElementWatch** p = &GWatches;
+  while (*p && *p != this) p = &(*p)->FPrevious;
+  if (*p) *p = FPrevious;
+}
+
+void TElementWatch::ElementGone(const TElement* E) {
+  for (TElementWatch* w = GWatches; w; w = w->FPrevious)
+    if (w->FElement == E) w->FGone = true;
+}
+
 TElement::~TElement() = default;
 
 void TElement::AfterConstruction() {
@@ -39,6 +57,7 @@ void TElement::AfterConstruction() {
 
 void TElement::BeforeDestruction() {
   Flags.Include(efDestroying);
+  if (GWatches) TElementWatch::ElementGone(this);
   if (Document && Document != this && !Document->Destroying()) Document->ElementDestroyed(this);
   delete std::exchange(LineBlocks, nullptr);
   FreeAndNil(SelfFlow);
@@ -319,7 +338,12 @@ void TElement::RunImmediateEvent(const String& Event) {
   THtScriptAdapter* sa = Document->GetScriptAdapter();
   if (!sa || (Document->Event && Document->Event->Stopped)) return;
   const String script = GetAttribute(u"on" + Event);
-  if (!script.empty()) sa->Run(this, Event, script);
+  if (!script.empty()) {
+    // The script may free the element.
+    TElementWatch watch(this);
+    sa->Run(this, Event, script);
+    if (watch.Gone()) return;
+  }
   if (EventListeners) {
     const int i = EventListeners->IndexOf(Event);
     if (i >= 0) sa->RunFunction(this, EventListeners->GetObject(i), Variant::CreateArray(0, -1, 12));

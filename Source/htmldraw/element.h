@@ -56,6 +56,26 @@ class TElementList : public THtNodeList {
   TElement* GetChild(int Index) const;
 };
 
+// Tells whether the element's destruction began while the watch lived:
+// code that runs scripts or handlers, which may free the element (or its
+// whole document), asks Gone before it touches the element again. Watches
+// live on the stack; main thread only.
+class TElementWatch {
+ public:
+  explicit TElementWatch(const TElement* E);
+  TElementWatch(const TElementWatch&) = delete;
+  TElementWatch& operator=(const TElementWatch&) = delete;
+  ~TElementWatch();
+  bool Gone() const { return FGone; }
+  // Marks the watches of E (from the element's destroy steps).
+  static void ElementGone(const TElement* E);
+
+ private:
+  const TElement* FElement;
+  bool FGone = false;
+  TElementWatch* FPrevious;
+};
+
 class TElement : public TStyledHTMLNode {
   HT_CLASS(TElement, THtNodeClass)
  public:

@@ -2,8 +2,13 @@
 // tree (ids, attributes, the head, points, tag indexes, text search, forms).
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "htmldraw/controlelements.h"
 #include "htmldraw/document.h"
+#include "htutils/faststringlist.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/textelement.h"
 #include "htutils/strutils.h"
@@ -175,14 +180,80 @@ TElement* THtDocument::FindText(const String& Text, int& TextPos, TElement* Star
   return nullptr;
 }
 
-// Form controls arrive with the input elements; until then every form is
-// valid and has no values.
-bool THtDocument::FormValid() { return true; }
+namespace {
+
+// The document's FormValues: name=value lines. A line stored while the list
+// is not being filled from the form writes its value into every input of
+// that name (compared ignoring case).
+class TFormValuesList : public TStringList {
+ public:
+  explicit TFormValuesList(THtDocument* ADoc) : Doc(ADoc) {}
+  void Put(int Index, const String& S) override {
+    TStringList::Put(Index, S);
+    Apply(S);
+  }
+  int AddObject(const String& S, TObject* AObject) override {
+    const int i = TStringList::AddObject(S, AObject);
+    Apply(S);
+    return i;
+  }
+  THtDocument* Doc;
+  bool Updating = false;
+
+ private:
+  void Apply(const String& Line) {
+    if (Updating || !Doc) return;
+    const size_t eq = Line.find(NameValueSeparator);
+    if (eq == String::npos) return;
+    const String name = Line.substr(0, eq), value = Line.substr(eq + 1);
+    std::vector<TBaseInputElement*> inputs;
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+      if (auto* in = ObjectAs<TBaseInputElement>(e); in && SameText(in->GetAttribute(u"name"), name))
+        inputs.push_back(in);
+    // Setting a value may run scripts that remove inputs.
+    std::vector<std::unique_ptr<TElementWatch>> watches;
+    for (TBaseInputElement* in : inputs) watches.push_back(std::make_unique<TElementWatch>(in));
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (!watches[i]->Gone()) inputs[i]->SetValue(value);
+  }
+};
+
+}  // namespace
+
+bool THtDocument::FormValid() {
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->Is<TBaseInputElement>() && e->FStyle && e->FStyle->CurrentPC.Contains(pcInvalid)) return false;
+  return true;
+}
 
 TStringList* THtDocument::GetFormValues() {
-  if (!FormValues) FormValues = new TStringList();
-  FormValues->Clear();
+  if (!FormValues) FormValues = new TFormValuesList(this);
+  auto* list = static_cast<TFormValuesList*>(FormValues);
+  list->Updating = true;
+  try {
+    list->Clear();
+    for (TElement* e = NextElement(); e; e = e->NextElement())
+      if (auto* in = ObjectAs<TBaseInputElement>(e)) {
+        const String name = in->GetAttribute(u"name");
+        if (!name.empty()) list->SetValue(name, in->GetValue());
+      }
+  } catch (...) {
+    list->Updating = false;
+    throw;
+  }
+  list->Updating = false;
   return FormValues;
+}
+
+void THtDocument::SetFormValues(TStringList* Value) {
+  TStringList* list = GetFormValues();
+  if (!Value) return;
+  for (int i = 0; i < Value->Count(); ++i) {
+    const String line = Value->Get(i);
+    const size_t eq = line.find(Value->NameValueSeparator);
+    if (eq == String::npos) continue;
+    list->SetValue(line.substr(0, eq), line.substr(eq + 1));
+  }
 }
 
 }  // namespace ht

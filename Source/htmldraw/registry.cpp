@@ -4,6 +4,7 @@
 #include "htmlpars/elementclasses.h"
 #include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
+#include "htmldraw/formelements.h"
 #include "htmldraw/imageelement.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
@@ -28,6 +29,7 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());
   Classes->RegisterClass(u"th", TTableCell::StaticClass());
+  RegisterFormElementClasses(Classes);
 }
 
 TElementClasses* ElementClasses() {

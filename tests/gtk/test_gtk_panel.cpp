@@ -4,7 +4,9 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "fhtmlcomp/fhtmlcomp.h"
@@ -13,6 +15,7 @@
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htutils/colors.h"
 #include "support/engine.h"
+#include "../htmldraw/recording_adapter.h"
 
 namespace ht::test {
 namespace {
@@ -305,6 +308,65 @@ TEST(GtkPanel, FloatWindowShowsAPopupAtItsPlace) {
   fw->Hide(true);
   EXPECT_FALSE(form->Shown());
   fw.reset();
+}
+
+// Form overlays are native widgets at their elements' places: typing into
+// a text input's GtkEntry writes its "value" and fires "change"; choosing
+// in a select's GtkComboBoxText moves "selected".
+TEST(GtkPanel, FormOverlaysAreNativeWidgets) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  HtCanvasFMXStartup();
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(320, 240);
+  auto* panel = new THtPanel(form.get());
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  panel->SetBounds(0, 0, 320, 240);
+  panel->SetParent(form.get());
+  panel->HTML()->SetText(
+      u"<body style=\"margin:0\"><div style=\"height:20px\"></div><input id=t onchange=c><br>"
+      u"<select id=s><option value=a selected>A</option><option value=b>B</option></select></body>");
+  TRecordingAdapter adapter;
+  panel->Doc()->SetScriptAdapter(&adapter);
+  int draws = 0;
+  panel->Doc()->BeforePaint = [&](TObject*) { ++draws; };
+  form->Show();
+  auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && draws > 0; }));
+  TInputElement* t = nullptr;
+  TSelectElement* sel = nullptr;
+  for (THtNode* n = panel->Doc(); n; n = n->NextNode()) {
+    if (auto* i = ObjectAs<TInputElement>(n)) t = i;
+    if (auto* x = ObjectAs<TSelectElement>(n)) sel = x;
+  }
+  ASSERT_TRUE(t && t->Control && sel && sel->ComboBox);
+  auto* entry = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(t->Control));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  const int x = int(std::lround(t->Control->X())), y = int(std::lround(t->Control->Y()));
+  EXPECT_EQ(y, 20);
+  int ex = -1, ey = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    return gtk_widget_get_mapped(entry) && gtk_widget_translate_coordinates(entry, area, 0, 0, &ex, &ey) && ex == x &&
+           ey == y;
+  })) << ex << "," << ey;
+  gtk_widget_grab_focus(entry);
+  auto* toplevel = static_cast<GtkWidget*>(GtkPlatform()->Window(form.get()));
+  for (guint k : {guint(GDK_KEY_h), guint(GDK_KEY_i)}) Key(toplevel, k);
+  EXPECT_EQ(t->GetAttribute(u"value"), u"hi");
+  EXPECT_NE(std::find(adapter.Calls.begin(), adapter.Calls.end(), u"run input change c"), adapter.Calls.end());
+
+  auto* combo = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(sel->ComboBox));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(GTK_IS_COMBO_BOX_TEXT(combo));
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 0);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+  EXPECT_EQ(sel->Value(), u"b");
+  EXPECT_FALSE(sel->GetChild(0)->HasAttribute(u"selected"));
+  EXPECT_EQ(sel->GetChild(1)->GetAttribute(u"selected"), u"true");
+  panel->Doc()->SetScriptAdapter(nullptr);
+  form.reset();
 }
 
 }  // namespace

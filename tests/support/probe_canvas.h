@@ -292,9 +292,17 @@ class TProbeCanvas : public TMeasureCanvas {
         ProbeNum(RadiusY));
   }
   bool LogShapes = false;
+  // "DrawCheck r=(l,t,r,b) dpi=96 checked=1 active=0 hover=0 disabled=0"
+  void AddControl(const char* Name, const TRectF& R, int DPI, bool Checked, bool Active, bool HOver,
+                  bool Disabled) {
+    Add(std::string(Name) + " r=" + ProbeRect(R) + " dpi=" + std::to_string(DPI) + " checked=" +
+        std::to_string(Checked) + " active=" + std::to_string(Active) + " hover=" + std::to_string(HOver) +
+        " disabled=" + std::to_string(Disabled));
+  }
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;
+  bool LogControls = false;
 
   void DrawPath(THtPen* Pen, const THtPath* Path) override {
     Add("DrawPath pen=" + (Pen ? ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) : "nil") +
@@ -315,6 +323,20 @@ class TProbeCanvas : public TMeasureCanvas {
         (Font ? StringToUTF8(Font->Family()) + "/" + ProbeNum(Font->Height()) : "nil") +
         " color=" + ProbeColor(TextStyle.Color) + " opacity=" + ProbeNum(TextStyle.Opacity) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  // The control painters: with LogControls logged as themselves, with what
+  // they are told; else drawn by the base surface.
+  void DrawCheck(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawCheck(R, DPI, Checked, Active, HOver, Disabled);
+    AddControl("DrawCheck", R, DPI, Checked, Active, HOver, Disabled);
+  }
+  void DrawRadio(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawRadio(R, DPI, Checked, Active, HOver, Disabled);
+    AddControl("DrawRadio", R, DPI, Checked, Active, HOver, Disabled);
+  }
+  void DrawButton(const TRectF& R, int DPI, bool Checked, bool Active, bool HOver, bool Disabled) override {
+    if (!LogControls) return TMeasureCanvas::DrawButton(R, DPI, Checked, Active, HOver, Disabled);
+    AddControl("DrawButton", R, DPI, Checked, Active, HOver, Disabled);
   }
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override {
     (void)Image;

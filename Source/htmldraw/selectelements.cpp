@@ -1,0 +1,444 @@
+// The "select" and "textarea" elements; see formelements.h.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "framework/stdctrls.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/document.h"
+#include "htmldraw/elementstyle.h"
+#include "htmldraw/formelements.h"
+#include "htmldraw/formshared.h"
+#include "htmlpars/attributes.h"
+#include "htmldraw/textelement.h"
+#include "htutils/faststringlist.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(TSelectElement, THtNodeClassOf<TSelectElement>, TBaseInputElement)
+HT_IMPLEMENT_CLASS(TTextAreaElement, THtNodeClassOf<TTextAreaElement>, TBaseInputElement)
+
+using namespace forms;
+
+namespace {
+
+// The longest list a "size" attribute may ask for, in lines.
+constexpr int kMaxListLines = 1000;
+// The widest and highest a text area's attributes may make its memo.
+constexpr float kMaxMemoSide = 100000;
+
+// A declared CSS width (not auto) in whole pixels; False when none.
+bool CssWidth(TElement* E, int& W) {
+  if (!E->FStyle || E->FStyle->Width().Auto()) return false;
+  W = E->FStyle->Width().ToIntPixels();
+  return true;
+}
+
+// Gives the printed overlay elements a thin frame when they have none.
+void AddPrintBorder(TElement* E, TCSSStyleSheet* Styles) {
+  if (E->Document && E->Document->Paged && E->GetAttribute(u"border") != u"0" && E->FStyle &&
+      !E->FStyle->BorderPresent()) {
+    E->AddCSS(u"border: solid gray 1px", false);
+    E->TElement::CalcStyle(Styles);
+  }
+}
+
+}  // namespace
+
+// --- select ---------------------------------------------------------------------------------------
+
+void TSelectElement::AfterConstruction() {
+  TBaseInputElement::AfterConstruction();
+  Values = new TStringList();
+  Items = new TStringList();
+}
+
+void TSelectElement::BeforeDestruction() {
+  FreeControl();
+  delete std::exchange(Values, nullptr);
+  delete std::exchange(Items, nullptr);
+  TBaseInputElement::BeforeDestruction();
+}
+
+void TSelectElement::FreeControl() {
+  ComboBox = nullptr;
+  ListBox = nullptr;
+  DropOverlay(Control);
+}
+
+void TSelectElement::AfterParse() {
+  TBaseInputElement::AfterParse();
+  ItemIndex = -1;
+  Values->Clear();
+  Items->Clear();
+  IsComboBox = !HasAttribute(u"size");
+  for (int i = 0, n = Count(); i < n; ++i) {
+    auto* o = ObjectAs<TElement>(FNodes->GetNode(i));
+    if (!o || o->Tag() != u"option") continue;
+    Values->AddObject(o->GetAttribute(u"value"), o);
+    Items->Add(o->InnerHTML());
+    if (o->HasAttribute(u"selected")) ItemIndex = Items->Count() - 1;
+  }
+}
+
+void TSelectElement::SetInnerHTML(const String& Value) {
+  TBaseInputElement::SetInnerHTML(Value);
+  AfterParse();
+  if (Control) {
+    MeasureItems();
+    AdjustControlWidth();
+    FillControl();
+  }
+}
+
+bool TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool r = TBaseInputElement::CalcStyle(Styles);
+  AddPrintBorder(this, Styles);
+  MeasureItems();
+  return r;
+}
+
+void TSelectElement::MeasureItems() {
+  MaxItemWidth = 0;
+  auto* es = ObjectAs<TElementStyle>(FStyle);
+  THtFont* font = es ? es->GetFont() : nullptr;
+  const THtCanvasClass* cc = Document ? Document->CanvasClass() : nullptr;
+  if (!font || !cc) return;
+  const THtTextStyle ts = THtTextStyle::Default();
+  float widest = 0;
+  for (int i = 0, n = Items->Count(); i < n; ++i)
+    widest = std::max(widest, cc->MeasureString(Items->Get(i), font, ts, 1, 1, -1));
+  MaxItemWidth = static_cast<int>(std::min(std::ceil(widest), 1.0e6f));
+}
+
+int TSelectElement::NaturalWidth() {
+  int w = ScaleToSurface(this, static_cast<float>(MaxItemWidth + 24));
+  if (FStyle) {
+    const TMeasure mw = FStyle->MaxWidth();
+    auto* c = ObjectAs<TElement>(Container);
+    if (!mw.Auto() && ((mw.FMUnit != muPercent) || (c && c->SizeFlags.Contains(sfFixedWidth))))
+      w = std::min(w, mw.ToIntPixels());
+  }
+  if (SizeFlags.Contains(sfFixedWidth) && InnerWidth > 0) w = static_cast<int>(std::lround(InnerWidth));
+  return std::max(w, 0);
+}
+
+void TSelectElement::AdjustControlWidth() {
+  int w = 0;
+  if (!Control || CssWidth(this, w)) return;
+  w = NaturalWidth();
+  if (Control->Width() != w) Control->SetWidth(static_cast<float>(w));
+}
+
+void TSelectElement::FillControl() {
+  const uint32_t color = FStyle ? FStyle->TextColor() : 0xFF000000;
+  if (ComboBox) {
+    ComboBox->ClearItems();
+    for (int i = 0, n = Items->Count(); i < n; ++i) {
+      ComboBox->AddItem(Items->Get(i));
+      TComboItem& it = ComboBox->Item(i);
+      it.StyledSettings.Clear();
+      it.FontColor = color;
+    }
+    if (ItemIndex != -1) ComboBox->SetItemIndex(ItemIndex);
+    ComboBox->ItemsChanged();
+  } else if (ListBox) {
+    int size = 0;
+    ReadInt(GetAttribute(u"size"), size);
+    size = std::clamp(size, 0, kMaxListLines);
+    const float fs = FStyle ? FStyle->IntFontSize : 16;
+    const float need = static_cast<float>(size) * (fs + 4);
+    if (ListBox->Height() < need) ListBox->SetHeight(need * SurfaceScale(this));
+    ListBox->BeginUpdate();
+    ListBox->Clear();
+    for (int i = 0, n = Items->Count(); i < n; ++i) {
+      auto* it = NewObject<TListBoxItem>(nullptr);
+      it->SetText(Items->Get(i));
+      it->StyledSettings.Clear();
+      it->FontColor = color;
+      ListBox->AddItem(it);
+    }
+    ListBox->EndUpdate();
+    if (ItemIndex != -1) ListBox->SetItemIndex(ItemIndex);
+  }
+}
+
+void TSelectElement::CreateControl() {
+  IsComboBox = !HasAttribute(u"size");
+  int w = 0;
+  ContentWidth = static_cast<float>(CssWidth(this, w) ? w : MaxItemWidth);
+  if (!Control && !Flags.Contains(efDestroying))
+    if (TControl* host = OverlayHost(this, true)) {
+      // Unhooked before the control is freed (DropOverlay).
+      auto changed = [this](TObject*) { SelectChanged(); };
+      if (IsComboBox) {
+        ComboBox = NewObject<TComboBox>(host);
+        ComboBox->SetVisible(false);
+        ComboBox->OnChange = changed;
+        Control = ComboBox;
+      } else {
+        ListBox = NewObject<TListBox>(host);
+        ListBox->OnClick = changed;
+        ListBox->MultiSelect = HasAttribute(u"multiple");
+        Control = ListBox;
+      }
+      Control->SetParent(host);
+      FillControl();
+      Announce(this, Control);
+    }
+  if (Control) ContentHeight = std::nearbyint(Control->Height() + 2);
+}
+
+void TSelectElement::CalcBoxes(TFlow* Flow) {
+  CreateControl();
+  TBaseInputElement::CalcBoxes(Flow);
+  if (THtLineBlock* r = FirstRun()) r->Ascent = (r->LogicalHeight - 4) * 0.7f + 2;
+}
+
+bool TSelectElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
+  HasRatio = false;
+  if (!Control) {
+    auto* c = ObjectAs<TElement>(Container);
+    Width = c && c != this ? static_cast<int>(std::lround(c->InnerWidth)) : 0;
+    Height = 0;
+    return true;
+  }
+  int w = 0;
+  if (CssWidth(this, w) || SizeFlags.Contains(sfFixedWidth))
+    Width = static_cast<int>(std::lround(Control->Width()));
+  else
+    Width = NaturalWidth();
+  Height = static_cast<int>(std::lround(Control->Height() + 2));
+  return true;
+}
+
+void TSelectElement::UpdatePositions() {
+  if (!FirstRun() || !Control) return;
+  const TRectF ir = InnerRect();
+  const TPoint p0 =
+      ClientToDestCanvas(TPoint{static_cast<int>(std::nearbyint(ir.Left)), static_cast<int>(std::nearbyint(ir.Top))});
+  const float s = SurfaceScale(this);
+  THtDocument* d = Document;
+  const float x = static_cast<float>(p0.X) - std::nearbyint((d ? d->FDocOffsetX : 0) * s);
+  const float y = static_cast<float>(p0.Y) - std::nearbyint((d ? d->FDocOffsetY : 0) * s);
+  Control->ScaleX = Control->ScaleY = s;
+  if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
+    Control->SetBounds(x, y, InnerWidth, Control->Height());
+  FollowVisibility(this, Control, ElementVisible(this));
+}
+
+void TSelectElement::HideControls() {
+  if (Control && Control->Visible()) Control->SetVisible(false);
+}
+
+void TSelectElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
+  THtDocument* d = Document;
+  if (!d || !d->Paged || !d->Surface || !FStyle) return;
+  auto* es = ObjectAs<TElementStyle>(FStyle);
+  THtFont* font = es ? es->GetFont() : nullptr;
+  const String text = GetDisplayValue();
+  if (!font || text.empty()) return;
+  const TRectF ir = InnerRect();
+  const TRectF R{ir.Left + DI.CX + 1, ir.Top + DI.CY + 1, ir.Right + DI.CX + 1, ir.Bottom + DI.CY + 1};
+  THtTextStyle ts;
+  ts.Reset();
+  ts.Color = FStyle->TextColor();
+  ts.RTL = FStyle->Direction() == cdRTL;
+  d->Surface->DrawString(text, R, font, ts, 1, -1);
+}
+
+void TSelectElement::SelectChanged() {
+  TElementWatch watch(this);
+  RunImmediateEvent(u"change");
+  if (watch.Gone()) return;
+  StyleChanged(true);
+  // The options chosen in the control get "selected", matched by index:
+  // values may repeat, be empty, or (in a list) not be what Value answers.
+  std::vector<bool> chosen(static_cast<size_t>(Values->Count()), false);
+  if (ComboBox) {
+    const int i = ComboBox->ItemIndex();
+    if (i >= 0 && i < Values->Count()) chosen[static_cast<size_t>(i)] = true;
+  } else if (ListBox) {
+    for (int i = 0, n = std::min(ListBox->Count(), Values->Count()); i < n; ++i)
+      if (TListBoxItem* it = ListBox->ItemByIndex(i); it && it->IsSelected) chosen[static_cast<size_t>(i)] = true;
+  }
+  for (int i = 0, n = Values->Count(); i < n; ++i) {
+    auto* o = ObjectAs<TElement>(Values->GetObject(i));
+    if (!o || o->Parent() != this) continue;
+    if (o->Attributes() && o->Attributes()->Indexof(u"selected") >= 0) o->Attributes()->ClearAttr(u"selected");
+    if (chosen[static_cast<size_t>(i)]) o->SetAttribute(u"selected", u"true");
+  }
+  if (ComboBox) ItemIndex = ComboBox->ItemIndex();
+  else if (ListBox) ItemIndex = ListBox->ItemIndex();
+  if (Document) Document->Repaint();
+}
+
+void TSelectElement::Focus() {
+  TBaseInputElement::Focus();
+  if (Control) Control->SetFocus();
+}
+
+String TSelectElement::GetValue() {
+  if (ComboBox) {
+    const int i = ComboBox->ItemIndex();
+    String v;
+    if (i >= 0 && i < Values->Count()) v = Values->Get(i);
+    if (v.empty() && i >= 0 && i < ComboBox->Count()) v = ComboBox->Items()[static_cast<size_t>(i)].Text;
+    return v;
+  }
+  if (ListBox) {
+    if (ListBox->MultiSelect) {
+      String v;
+      bool first = true;
+      for (int i = 0, n = std::min(ListBox->Count(), Values->Count()); i < n; ++i)
+        if (TListBoxItem* it = ListBox->ItemByIndex(i); it && it->IsSelected) {
+          if (!first) v += u',';
+          v += Values->Get(i);
+          first = false;
+        }
+      return v;
+    }
+    TListBoxItem* it = ListBox->ItemByIndex(ListBox->ItemIndex());
+    return it ? it->Text() : String();
+  }
+  return String();
+}
+
+void TSelectElement::SetValue(const String& Value) {
+  ItemIndex = Values->IndexOf(Value);
+  if (ComboBox) ComboBox->SetItemIndex(ItemIndex);
+}
+
+bool TSelectElement::GetDisabled() { return Control && !Control->Enabled(); }
+
+void TSelectElement::SetDisabled(bool Value) {
+  if (Control) Control->SetEnabled(!Value);
+}
+
+String TSelectElement::GetDisplayValue() {
+  return ItemIndex >= 0 && ItemIndex < Items->Count() ? Items->Get(ItemIndex) : String();
+}
+
+void TSelectElement::AddString(const String& AName, const String& AKey) {
+  const String key = AKey.empty() ? AName : AKey;
+  Items->Add(AName);
+  if (ComboBox) {
+    ComboBox->AddItem(AName);
+    ComboBox->ItemsChanged();
+  }
+  if (ListBox) {
+    auto* it = NewObject<TListBoxItem>(nullptr);
+    it->SetText(AName);
+    ListBox->AddItem(it);
+  }
+  const THtNodeClass* cls = GetElementClass(u"option");
+  auto* o = ObjectAs<TElement>(AddChild(cls));
+  if (o) {
+    o->SetTag(u"option");
+    o->SetAttribute(u"value", key);
+    o->SetInnerText(AName);
+  }
+  Values->AddObject(key, o);
+}
+
+// --- textarea -------------------------------------------------------------------------------------
+
+void TTextAreaElement::BeforeDestruction() {
+  FreeControl();
+  TBaseInputElement::BeforeDestruction();
+}
+
+void TTextAreaElement::FreeControl() {
+  TControl* c = Control;
+  Control = nullptr;
+  DropOverlay(c);
+}
+
+void TTextAreaElement::CreateControl() {
+  if (Control || Flags.Contains(efDestroying)) return;
+  TControl* host = OverlayHost(this, true);
+  if (!host) return;
+  auto* memo = NewObject<TMemo>(host);
+  Control = memo;
+  memo->SetParent(host);
+  const TRectF ir = InnerRect();
+  // Before the first layout the content box has no width yet: the memo
+  // keeps its own rather than becoming invisible.
+  memo->SetBounds(SurfaceLeft() + ir.Left, SurfaceTop() + ir.Top, ContentWidth > 0 ? ContentWidth : memo->Width(),
+                  memo->Height());
+  const float fs = FStyle ? std::floor(FStyle->IntFontSize) : 16;
+  if (FStyle) memo->Font.Family = FStyle->FontFamily();
+  memo->Font.Size = fs;
+  memo->SetShowScrollBars(!(FStyle && FStyle->OverflowY() == eoHidden));
+  int n = 0;
+  if (ReadInt(GetAttribute(u"cols"), n)) {
+    Cols = n;
+    memo->SetWidth(std::clamp(std::nearbyint(fs * static_cast<float>(n) * 0.5f), 0.0f, kMaxMemoSide));
+  } else {
+    Cols = 0;
+  }
+  if (ReadInt(GetAttribute(u"rows"), n)) {
+    Rows = n;
+    memo->SetHeight(std::clamp(fs * static_cast<float>(n), 0.0f, kMaxMemoSide));
+  } else {
+    Rows = 0;
+  }
+  String text;
+  for (int i = 0, c = Count(); i < c; ++i)
+    if (auto* t = ObjectAs<TTextElement>(FNodes->GetNode(i))) text += t->Content();
+  memo->SetText(text);
+  memo->OnChange = [this](TObject*) { MemoChanged(); };
+  Announce(this, memo);
+}
+
+void TTextAreaElement::MemoChanged() { RunImmediateEvent(u"change"); }
+
+void TTextAreaElement::CalcBoxes(TFlow* Flow) {
+  CreateControl();
+  TBaseInputElement::CalcBoxes(Flow);
+}
+
+bool TTextAreaElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
+  HasRatio = false;
+  if (!Control) {
+    Width = Height = 0;
+    return true;
+  }
+  Width = static_cast<int>(std::lround(Control->Width()));
+  Height = static_cast<int>(std::lround(Control->Height() + 2));
+  return true;
+}
+
+void TTextAreaElement::UpdatePositions() {
+  if (!Control) return;
+  const float s = SurfaceScale(this);
+  const float x = std::nearbyint(static_cast<float>(PageX()) * s), y = std::nearbyint(static_cast<float>(PageY()) * s);
+  Control->ScaleX = Control->ScaleY = s;
+  if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
+    Control->SetBounds(x, y, InnerWidth, Control->Height());
+  FollowVisibility(this, Control, ElementVisible(this) && FStyle && FStyle->Opacity() != 0);
+}
+
+void TTextAreaElement::HideControls() {
+  if (Control && Control->Visible()) Control->SetVisible(false);
+}
+
+void TTextAreaElement::Focus() {
+  TBaseInputElement::Focus();
+  if (Control) Control->SetFocus();
+}
+
+String TTextAreaElement::GetValue() { return Control ? Control->Text() : String(); }
+
+void TTextAreaElement::SetValue(const String& Value) {
+  if (Control) Control->SetText(Value);
+}
+
+bool TTextAreaElement::GetDisabled() { return Control && !Control->Enabled(); }
+
+void TTextAreaElement::SetDisabled(bool Value) {
+  if (Control) Control->SetEnabled(!Value);
+}
+
+}  // namespace ht
