@@ -198,5 +198,30 @@ TEST_F(PositioningTest, AbsoluteBoxesWithoutPositionedAncestorUseThePage) {
   }
 }
 
+TEST_F(PositioningTest, RelayoutKeepsThePageSize) {
+  // A relayout (as after a hover) gives the page the size the full layout
+  // gave it, the root's spacing included.
+  const char16_t* pages[] = {
+      u"<div style='position:absolute;top:0;left:0;height:600px'></div>",
+      u"<div style='height:700px'></div>",
+      u"<div style='height:395px'></div>",
+      u"<div style='position:absolute;top:0;left:0;height:385px'></div>",
+  };
+  for (const char16_t* css : {u"html {padding: 10px 0 30px}", u"html {margin-bottom: 20px} body {margin: 8px}"})
+    for (const char16_t* html : pages) {
+      SCOPED_TRACE(StringToUTF8(String(css) + u" " + html));
+      doc = NewDocument();
+      doc->Styles->Parse(css, 0);
+      doc->Parse(html, heUTF16, 0);
+      doc->CalcSize(500, 400);
+      const TRectF outer = doc->OuterRect;
+      const float content = doc->ContentHeight;
+      doc->RecalcLayout();
+      EXPECT_EQ(doc->OuterRect.Bottom, outer.Bottom);
+      EXPECT_EQ(doc->OuterRect.Right, outer.Right);
+      EXPECT_EQ(doc->ContentHeight, content);
+    }
+}
+
 }  // namespace
 }  // namespace ht::test
