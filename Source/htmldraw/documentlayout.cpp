@@ -142,11 +142,11 @@ void THtDocument::FitRootToContent() {
     DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
     if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
   }
-  DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));
+  // The reported content is counted from the root's content edge.
+  DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth + InnerDeltaX() + OuterDeltaX()));
   float bodyH = 0, bodyW = 0;
   const bool hasBodyH = DeclaredPx(BodyElement, &TBaseElementStyle::Height, bodyH);
   const bool hasBodyW = DeclaredPx(BodyElement, &TBaseElementStyle::Width, bodyW);
-  // The reported content is counted from the root's content edge.
   const float contentBottom = ContentHeight + InnerDeltaY() + OuterDeltaY();
   if (contentBottom > CalcHeight() && !hasBodyH) {
     OuterRect.Bottom = std::max(OuterRect.Bottom, contentBottom);
