@@ -6,6 +6,8 @@
 // and distribution, layout), and a relayout alone (RecalcStyles then
 // CalcSize); litehtml: creating the document then render. The "fixed" case
 // declares table-layout: fixed with a width (only our side acts on it).
+// The "wide" case is 40 rows by 2,000 columns under a header cell spanning
+// them all, each row with a cell spanning 2 to 18 columns at its own place.
 // Each figure is the median of 5 runs; "ours/litehtml" is the time ratio
 // (below 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -22,12 +24,15 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kRuns = 5;
 
-std::string MakeTableHtml(int Rows, bool Fixed) {
+std::string MakeTableHtml(int Rows, int Cols, bool Fixed) {
   static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
   std::string s = "<html><head><style>td, th {padding: 2px 4px}";
   if (Fixed) s += " table {table-layout: fixed; width: 100%}";
   s += "</style></head><body><table border=1><thead><tr>";
-  for (int c = 0; c < 10; ++c) s += "<th>Column " + std::to_string(c) + "</th>";
+  if (Cols > 10)
+    s += "<th colspan=" + std::to_string(Cols) + ">One header over every column</th>";
+  else
+    for (int c = 0; c < Cols; ++c) s += "<th>Column " + std::to_string(c) + "</th>";
   s += "</tr></thead><tbody>";
   int covered = 0;  // rows still covered by the last rowspan in column 0
   for (int r = 0; r < Rows; ++r) {
@@ -41,15 +46,18 @@ std::string MakeTableHtml(int Rows, bool Fixed) {
       covered = 2;
       c = 1;
     }
-    for (; c < 10; ++c) {
+    const int spanAt = Cols > 10 ? (r * 37) % (Cols - 20) : -1, span = 2 + r % 17;
+    for (; c < Cols; ++c) {
       const bool wide = r % 10 == 0 && c == 4;
-      s += wide ? "<td colspan=2>" : "<td>";
+      if (c == spanAt) s += "<td colspan=" + std::to_string(span) + ">";
+      else s += wide ? "<td colspan=2>" : "<td>";
       for (int w = 0; w < 1 + (r + c) % 4; ++w) {
         if (w) s += ' ';
         s += kWords[(r * 7 + c * 3 + w) % 8];
       }
       s += "</td>";
-      if (wide) ++c;
+      if (c == spanAt) c += span - 1;
+      else if (wide) ++c;
     }
     s += "</tr>";
   }
@@ -64,7 +72,7 @@ TOwned<THtDocument> ParseOurs(const String& Html) {
 
 void BM_TableLayout(benchmark::State& State, bool Fixed) {
   bench::StartEngine();
-  const std::string html = MakeTableHtml(static_cast<int>(State.range(0)), Fixed);
+  const std::string html = MakeTableHtml(static_cast<int>(State.range(0)), static_cast<int>(State.range(1)), Fixed);
   const String html16 = UTF8ToString(html);
   for (auto _ : State) {
     TOwned<THtDocument> doc;
@@ -94,8 +102,9 @@ void BM_TableLayout(benchmark::State& State, bool Fixed) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_TableLayout, auto, false)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TableLayout, fixed, true)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TableLayout, auto, false)->Args({1000, 10})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TableLayout, fixed, true)->Args({1000, 10})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TableLayout, wide, false)->Args({40, 2000})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

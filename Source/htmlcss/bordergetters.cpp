@@ -197,8 +197,11 @@ float TBaseElementStyle::SideWidthPx(TCSSProperty Side, TCSSProperty WidthLongha
   // A width declared without any line style draws nothing.
   if (!GeneralProps.Contains(cgBorder) || !Declares(this, {cspBorder, cspBorderStyle, StyleLonghand, Side}))
     return 0;
-  const TLineStyle s = BorderSideStyle(Side, StyleLonghand, Index);
-  if (s == lsNone || s == lsHidden) return 0;
+  return LinedWidthPx(Side, WidthLonghand, BorderSideStyle(Side, StyleLonghand, Index));
+}
+
+float TBaseElementStyle::LinedWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TLineStyle Style) {
+  if (Style == lsNone || Style == lsHidden) return 0;
   TMeasure m;
   BorderSideWidth(Side, WidthLonghand, m);
   return m.Auto() ? 3.0f : m.ToPixels();
@@ -249,8 +252,17 @@ bool TBaseElementStyle::BorderOneStyle() {
   if (!GeneralProps.Contains(cgBorder)) return true;
   const TLineStyle s = BorderTopStyle();
   if (BorderRightStyle() != s || BorderBottomStyle() != s || BorderLeftStyle() != s) return false;
-  const float w = BorderTopWidthPx();
-  if (BorderRightWidthPx() != w || BorderBottomWidthPx() != w || BorderLeftWidthPx() != w) return false;
+  // One line style on every side: a side draws when a style reaches it, so
+  // the widths follow from that style without looking it up again.
+  if (s != lsNone && s != lsHidden) {
+    const TSideIds* sides[] = {&TopIds, &RightIds, &BottomIds, &LeftIds};
+    float w[4];
+    for (int i = 0; i < 4; ++i) {
+      const TSideIds& d = *sides[i];
+      w[i] = Declares(this, {cspBorder, cspBorderStyle, d.Style, d.Side}) ? LinedWidthPx(d.Side, d.Width, s) : 0;
+    }
+    if (w[1] != w[0] || w[2] != w[0] || w[3] != w[0]) return false;
+  }
   if (!Declares(this, {cspBorderColor, cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor,
                        cspBorderLeftColor}))
     return true;

@@ -361,6 +361,8 @@ class TBaseElementStyle : public TObject {
   float BoxSidePx(TCSSGeneralProperty Group, TCSSProperty ID);
   TMeasure SideWidth(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand, int Index);
   float SideWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand, int Index);
+  // A side's width in pixels once its line style is known.
+  float LinedWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TLineStyle Style);
   void CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
   uint32_t DefaultBorderColorOf() const;
 

@@ -539,6 +539,9 @@ class THtDocument : public TElement {
   float SurfaceScale() const;
   float RootWidth();
   TRectF InitialOuterRect(float W) const;
+  // After a layout pass: the page's reported size and the root's box from
+  // the laid-out content, the root's own spacing included.
+  void FitRootToContent();
   void LoadCustomFonts();
   // Runs the main-thread part of what Animate recorded: the elements whose
   // style an animation changed lose efStyleCalculated.

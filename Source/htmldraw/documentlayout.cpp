@@ -93,7 +93,6 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     }
     const float w = RootWidth();
     InnerWidth = w - OuterDeltaX() - InnerDeltaX();
-    const float scale = SurfaceScale();
     OuterRect = InitialOuterRect(w);
 
     CalcRects();
@@ -106,29 +105,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     CalcLayout();
     PlacePositioned();
 
-    DocumentWidth = RoundInt(CalcWidth());
-    DocumentHeight = RoundInt(CalcHeight());
-    if (SelfFlow) {
-      DocumentWidth = std::max(DocumentWidth, CeilInt(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
-      DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
-      if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
-    }
-    DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));
-    float bodyH = 0, bodyW = 0;
-    const bool hasBodyH = DeclaredPx(BodyElement, &TBaseElementStyle::Height, bodyH);
-    const bool hasBodyW = DeclaredPx(BodyElement, &TBaseElementStyle::Width, bodyW);
-    // The reported content is counted from the root's content edge.
-    const float contentBottom = ContentHeight + InnerDeltaY() + OuterDeltaY();
-    if (contentBottom > CalcHeight() && !hasBodyH) {
-      OuterRect.Bottom = std::max(OuterRect.Bottom, contentBottom);
-      DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
-    }
-    if (hasBodyH) OuterRect.Bottom = std::trunc(bodyH);
-    if (hasBodyW) OuterRect.Right = std::trunc(bodyW);
-    OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, ClientHeight / scale)};
-    CalcRects();
+    FitRootToContent();
   }
-  ContentHeight += InnerDeltaY() + OuterDeltaY();
   ResetCache();
   if ((std::fabs(ContentHeight - oldHeight) > 1.0f || std::fabs(ContentWidth - oldWidth) > 1.0f) && !Painting &&
       OnSizeChanged)
@@ -141,7 +119,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 
 void THtDocument::RecalcLayout() {
   ClientWidth = RoundInt(FViewportRect.Width());
-  const float scale = SurfaceScale();
+  ContentWidth = 0;
+  ContentHeight = 0;
   OuterRect = InitialOuterRect(RootWidth());
   CalcRects();
   RepaintAreas.clear();
@@ -149,19 +128,33 @@ void THtDocument::RecalcLayout() {
   if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
   CalcLayout();
   PlacePositioned();
+  FitRootToContent();
+}
+
+void THtDocument::FitRootToContent() {
+  const float scale = SurfaceScale();
+  DocumentWidth = RoundInt(CalcWidth());
+  DocumentHeight = RoundInt(CalcHeight());
   if (SelfFlow) {
-    OuterRect.Right = std::max(OuterRect.Right, std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
-    OuterRect.Bottom = std::max(OuterRect.Bottom, std::ceil(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
+    DocumentWidth = std::max(DocumentWidth, CeilInt(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+    DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
+    if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
   }
-  OuterRect.Right = std::max(OuterRect.Right, ContentWidth);
+  // The reported content is counted from the root's content edge.
+  DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth + InnerDeltaX() + OuterDeltaX()));
   float bodyH = 0, bodyW = 0;
   const bool hasBodyH = DeclaredPx(BodyElement, &TBaseElementStyle::Height, bodyH);
   const bool hasBodyW = DeclaredPx(BodyElement, &TBaseElementStyle::Width, bodyW);
-  if (CalcHeight() < ContentHeight / scale && !hasBodyH) OuterRect.Bottom = std::max(OuterRect.Bottom, ContentHeight);
+  const float contentBottom = ContentHeight + InnerDeltaY() + OuterDeltaY();
+  if (contentBottom > CalcHeight() && !hasBodyH) {
+    OuterRect.Bottom = std::max(OuterRect.Bottom, contentBottom);
+    DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
+  }
   if (hasBodyH) OuterRect.Bottom = std::trunc(bodyH);
   if (hasBodyW) OuterRect.Right = std::trunc(bodyW);
-  OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, static_cast<float>(ClientHeight))};
+  OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, ClientHeight / scale)};
   CalcRects();
+  ContentHeight += InnerDeltaY() + OuterDeltaY();
 }
 
 void THtDocument::Recalc() {

@@ -1,6 +1,8 @@
 // Attributes of elements as the parser hands them over: presentational
 // attributes become virtual style, and the style, script and link elements
 // feed the document's sheet and script text.
+#include <algorithm>
+
 #include "htmlcss/stylesheet.h"
 #include "htmlpars/attributes.h"
 #include "htmlpars/parser.h"
@@ -89,8 +91,15 @@ void TElement::ParseLinkElement() {
 
 void TElement::ParseAttribute(StringView Param, StringView Value) {
   TStyledHTMLNode::ParseAttribute(Param, Value);
-  if (Param == u"link" && FTag == u"body" && Document && Document->Styles)
-    Document->Styles->Parse(u"a {color: " + String(Value) + u";}", -1, false);
+  if (Param == u"link" && FTag == u"body" && Document && Document->Styles) {
+    // A presentational hint: it beats the built-in sheets but no rule of the
+    // page's own, so it takes the first order of the document's rules.
+    TCSSStyleSheet* sheet = Document->Styles;
+    const int counter = sheet->SelectorCounter;
+    sheet->SelectorCounter = CSSDocumentOrderBase - 1;
+    sheet->Parse(u"a {color: " + String(Value) + u";}", -1, false);
+    sheet->SelectorCounter = std::max(counter, sheet->SelectorCounter);
+  }
 }
 
 void TElement::ParseAttributesString(const String& s) {

@@ -242,10 +242,12 @@ void TElement::UpdateContentArea() {
   // is placed: it reaches the document through the box's own report, made
   // once the box is in place.
   const bool report = !insideAbsolute || pos == epAbsolute;
-  if (report && horizontal) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - Document->LeftDelta());
-  // The root's bottom padding, border and margin, added after the layout,
-  // follow its flow; a positioned box's content ends where it ends.
-  const float below = pos == epAbsolute ? Document->InnerDeltaY() + Document->OuterDeltaY() : Document->TopDelta();
+  // The root's right and bottom padding, border and margin, added after the
+  // layout, follow its flow; a positioned box's content ends where it ends.
+  const bool absolute = pos == epAbsolute;
+  const float after = absolute ? Document->InnerDeltaX() + Document->OuterDeltaX() : Document->LeftDelta();
+  const float below = absolute ? Document->InnerDeltaY() + Document->OuterDeltaY() : Document->TopDelta();
+  if (report && horizontal) Document->ContentWidth = std::max(Document->ContentWidth, r.Right - after);
   if (report && vertical) Document->ContentHeight = std::max(Document->ContentHeight, r.Bottom - below);
   if (auto* c = static_cast<TElement*>(Container); c && c != this && c->SelfFlow)
     c->SelfFlow->UpdateContentRect(TRectF{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});

@@ -14,6 +14,20 @@ namespace ht {
 
 using boxrules::DisplayOf;
 
+// --- column edges ------------------------------------------------------------------------------
+
+TEdgeShifts::TEdgeShifts(std::vector<float> Edges) : fEdges(std::move(Edges)), fTree(fEdges.size() + 1, 0) {}
+
+void TEdgeShifts::ShiftFrom(int Edge, float D) {
+  for (size_t p = static_cast<size_t>(Edge) + 1; p < fTree.size(); p += p & (~p + 1)) fTree[p] += D;
+}
+
+float TEdgeShifts::At(int Edge) const {
+  float s = fEdges[static_cast<size_t>(Edge)];
+  for (size_t p = static_cast<size_t>(Edge) + 1; p > 0; p -= p & (~p + 1)) s += fTree[p];
+  return s;
+}
+
 // --- column ----------------------------------------------------------------------------------
 
 float TTableColumn::SpanMaxWidth(int N) const {
@@ -54,22 +68,45 @@ float TTableColumns::PercentPixels() const {
 float TTableColumns::TotalMinWidth() const {
   const int n = Count();
   std::vector<float> x(static_cast<size_t>(n) + 1, 0);
-  size_t longest = 0;
+  // Spanning minimums, narrowest spans first, each pushing the edges after it.
+  struct TSpan {
+    int Span, Col;
+    float Min;
+  };
+  std::vector<TSpan> spans;
   for (int i = 0; i < n; ++i) {
-    x[static_cast<size_t>(i) + 1] = x[static_cast<size_t>(i)] + Cols[static_cast<size_t>(i)].MinWidth;
-    longest = std::max(longest, Cols[static_cast<size_t>(i)].fSpanMinWidths.size());
+    const TTableColumn& c = Cols[static_cast<size_t>(i)];
+    x[static_cast<size_t>(i) + 1] = x[static_cast<size_t>(i)] + c.MinWidth;
+    for (int span = 2; span <= static_cast<int>(c.fSpanMinWidths.size()) && i + span <= n; ++span)
+      spans.push_back({span, i, c.SpanMinWidth(span)});
   }
-  for (int span = 2; span <= static_cast<int>(longest); ++span)
-    for (int c = 0; c + span <= n; ++c) {
-      const float d = x[static_cast<size_t>(c)] + Cols[static_cast<size_t>(c)].SpanMinWidth(span) -
-                      x[static_cast<size_t>(c + span)];
-      if (d > 0)
-        for (int k = c + span; k <= n; ++k) x[static_cast<size_t>(k)] += d;
-    }
-  return x[static_cast<size_t>(n)];
+  std::stable_sort(spans.begin(), spans.end(), [](const TSpan& A, const TSpan& B) { return A.Span < B.Span; });
+  TEdgeShifts shifts(x);
+  for (const TSpan& e : spans) {
+    const float d = shifts.At(e.Col) + e.Min - shifts.At(e.Col + e.Span);
+    if (d > 0) shifts.ShiftFrom(e.Col + e.Span, d);
+  }
+  return shifts.At(n);
+}
+
+std::vector<std::vector<int>> TTableColumns::SpanStartsByEnd(bool MinWidths) const {
+  const int n = Count();
+  std::vector<std::vector<int>> ends(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const TTableColumn& c = Cols[static_cast<size_t>(i)];
+    const int longest = static_cast<int>(MinWidths ? c.fSpanMinWidths.size()
+                                                   : std::max({c.fSpanMinWidths.size(), c.fSpanWidths.size(),
+                                                               c.fSpanContentWidths.size()}));
+    for (int span = 2; span <= longest && i + span <= n; ++span)
+      if ((MinWidths ? c.SpanMinWidth(span) : c.SpanMaxWidth(span)) != 0)
+        ends[static_cast<size_t>(i + span - 1)].push_back(i);
+  }
+  return ends;
 }
 
 float TTableColumns::RunningMax(bool ContentOnly) const {
+  // Only the spans that end at a column can raise the total there.
+  const std::vector<std::vector<int>> ends = SpanStartsByEnd(false);
   float total = 0;
   for (int k = 0; k < Count(); ++k) {
     const TTableColumn& c = Cols[static_cast<size_t>(k)];
@@ -81,7 +118,8 @@ float TTableColumns::RunningMax(bool ContentOnly) const {
       total += c.EffectiveMaxWidth();
     // Quirk kept on purpose: a span ending at k is compared with the
     // running total alone, without the columns before the span's start.
-    for (int j = 0; j < k; ++j) total = std::max(total, Cols[static_cast<size_t>(j)].SpanMaxWidth(k - j + 1));
+    for (const int j : ends[static_cast<size_t>(k)])
+      total = std::max(total, Cols[static_cast<size_t>(j)].SpanMaxWidth(k - j + 1));
   }
   return total;
 }

@@ -47,6 +47,20 @@ struct TTableColumn {
   static void Raise(std::vector<float>& A, int N, float W);
 };
 
+// Column edges that spanning cells push to the right: shifting every edge
+// from one on and reading an edge each take logarithmic time, so wide tables
+// with many spans stay near linear.
+class TEdgeShifts {
+ public:
+  explicit TEdgeShifts(std::vector<float> Edges);
+  void ShiftFrom(int Edge, float D);
+  float At(int Edge) const;
+
+ private:
+  std::vector<float> fEdges;
+  std::vector<float> fTree;
+};
+
 class TTableColumns {
  public:
   TTableColumns(TTableElement* ATable, int ACount) : Cols(static_cast<size_t>(ACount)), Table(ATable) {}
@@ -79,7 +93,9 @@ class TTableColumns {
   // --- distribution ---
   void SetToMaxWidths(TColumnFlags Flags);
   void SetToMinWidths(TColumnFlags Flags);
-  void FitSpanMinWidth(int EndCol, TColumnFlags Flags);
+  // Widens the columns under each spanning cell that ends at EndCol (whose
+  // starts are Starts, from SpanStartsByEnd(true)) to the cell's minimum.
+  void FitSpanMinWidth(int EndCol, TColumnFlags Flags, const std::vector<int>& Starts);
   void FitSpanMinWidths();
   void GrowColumns(float Delta, TColumnFlags Flags, bool ToMaxWidthOnly);
   float GrowAutoColumnsInRange(int StartCol, int EndCol, float Amount);
@@ -97,6 +113,9 @@ class TTableColumns {
  private:
   bool Selected(int I, TColumnFlags Flags) const { return !(Cols[static_cast<size_t>(I)].fFlag * Flags).Empty(); }
   float RunningMax(bool ContentOnly) const;
+  // For each column, the first columns of the spans of two or more columns
+  // ending there, in column order: spans with a minimum, or with any width.
+  std::vector<std::vector<int>> SpanStartsByEnd(bool MinWidths) const;
   friend class TTableElement;
 };
 

@@ -25,25 +25,37 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
       TTableColumn& c = Cols[static_cast<size_t>(i)];
       c.Width.SetPixels(std::max(c.MinWidth, c.EffectiveMaxWidth()));
     }
-  std::vector<float> x(static_cast<size_t>(n) + 1, 0);
-  for (int i = 0; i < n; ++i) x[static_cast<size_t>(i) + 1] = x[static_cast<size_t>(i)] + Cols[static_cast<size_t>(i)].Width.ToPixels();
+  std::vector<float> edges(static_cast<size_t>(n) + 1, 0);
+  for (int i = 0; i < n; ++i)
+    edges[static_cast<size_t>(i) + 1] = edges[static_cast<size_t>(i)] + Cols[static_cast<size_t>(i)].Width.ToPixels();
+  TEdgeShifts x(std::move(edges));
   for (int c = 0; c < n; ++c) {
     const std::vector<float>& w = Cols[static_cast<size_t>(c)].fSpanContentWidths;
     for (int span = 1; span <= static_cast<int>(w.size()) && c + span <= n; ++span) {
-      const float d = x[static_cast<size_t>(c)] + w[static_cast<size_t>(span - 1)] - x[static_cast<size_t>(c + span)];
-      if (d > 0)
-        for (int k = c + span; k <= n; ++k) x[static_cast<size_t>(k)] += d;
+      const float d = x.At(c) + w[static_cast<size_t>(span - 1)] - x.At(c + span);
+      if (d > 0) x.ShiftFrom(c + span, d);
     }
   }
+  // The width of columns 0..end, kept up to date as columns grow.
+  float before = 0;
   for (int end = 0; end < n; ++end) {
-    float b = x[static_cast<size_t>(end) + 1] - ColRangeWidth(0, end);
-    if (b <= 0) continue;
+    float have = before + Cols[static_cast<size_t>(end)].Width.ToPixels();
+    auto grow = [&](TTableColumn& C, float G) {
+      const float old = C.Width.ToPixels();
+      C.Grow(G);
+      have += C.Width.ToPixels() - old;
+    };
+    float b = x.At(end + 1) - have;
+    if (b <= 0) {
+      before = have;
+      continue;
+    }
     for (int i = 0; i <= end && b > 0; ++i)
       if (Selected(i, Flags)) {
         TTableColumn& c = Cols[static_cast<size_t>(i)];
         const float g = std::min(b, c.DefaultPixels - c.Pixels());
         if (g > 0) {
-          c.Grow(g);
+          grow(c, g);
           b -= g;
         }
       }
@@ -52,7 +64,7 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
         TTableColumn& c = Cols[static_cast<size_t>(i)];
         const float g = c.SpanMaxWidth(1) - c.Width.ToPixels();
         if (g > 0) {
-          c.Grow(g);
+          grow(c, g);
           b -= g;
         }
       }
@@ -61,22 +73,24 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
         TTableColumn& c = Cols[static_cast<size_t>(i)];
         const float g = c.SpanMaxWidth(2) - c.Width.ToPixels() - Cols[static_cast<size_t>(i) + 1].Width.ToPixels();
         if (g > 0) {
-          c.Grow(g);
+          grow(c, g);
           b -= g;
         }
       }
-    if (b <= 0) continue;
-    int first = -1;
-    for (int i = 0; i <= end && first < 0; ++i)
-      if (Selected(i, Flags) && Cols[static_cast<size_t>(i)].Auto) first = i;
-    for (int i = 0; i <= end && first < 0; ++i)
-      if (Selected(i, Flags)) first = i;
-    if (first >= 0) Cols[static_cast<size_t>(first)].Grow(b);
+    if (b > 0) {
+      int first = -1;
+      for (int i = 0; i <= end && first < 0; ++i)
+        if (Selected(i, Flags) && Cols[static_cast<size_t>(i)].Auto) first = i;
+      for (int i = 0; i <= end && first < 0; ++i)
+        if (Selected(i, Flags)) first = i;
+      if (first >= 0) grow(Cols[static_cast<size_t>(first)], b);
+    }
+    before = have;
   }
 }
 
-void TTableColumns::FitSpanMinWidth(int EndCol, TColumnFlags Flags) {
-  for (int start = 0; start < EndCol; ++start) {
+void TTableColumns::FitSpanMinWidth(int EndCol, TColumnFlags Flags, const std::vector<int>& Starts) {
+  for (const int start : Starts) {
     const float m = Cols[static_cast<size_t>(start)].SpanMinWidth(EndCol - start + 1);
     if (m <= 0) continue;
     float c = m - ColRangeWidth(start, EndCol);
@@ -101,14 +115,16 @@ void TTableColumns::FitSpanMinWidth(int EndCol, TColumnFlags Flags) {
 }
 
 void TTableColumns::SetToMinWidths(TColumnFlags Flags) {
+  const std::vector<std::vector<int>> ends = SpanStartsByEnd(true);
   for (int i = 0; i < Count(); ++i) {
     if (Selected(i, Flags)) Cols[static_cast<size_t>(i)].Width.SetPixels(Cols[static_cast<size_t>(i)].MinWidth);
-    FitSpanMinWidth(i, Flags);
+    FitSpanMinWidth(i, Flags, ends[static_cast<size_t>(i)]);
   }
 }
 
 void TTableColumns::FitSpanMinWidths() {
-  for (int i = 0; i < Count(); ++i) FitSpanMinWidth(i, kAllColumns);
+  const std::vector<std::vector<int>> ends = SpanStartsByEnd(true);
+  for (int i = 0; i < Count(); ++i) FitSpanMinWidth(i, kAllColumns, ends[static_cast<size_t>(i)]);
 }
 
 float TTableColumns::GrowAutoColumnsInRange(int StartCol, int EndCol, float Amount) {

@@ -387,6 +387,14 @@ bool OpenCompact(THtmlNode* N, TFastString& FS) {
   WriteAttributes(N, FS);
   if (N->Count() > 0) {
     CloseAngle(FS);
+    // Reading drops one line break after such a start tag: a text that
+    // begins with one keeps it through an extra one.
+    if (DropsLeadingBreak(N->FTag)) {
+      const THtNode* first = N->FNodes->GetNode(0);
+      if (first->FTag.empty() && first->TagType != htComment && first->TagType != htDirective &&
+          first->TagType != htCData && LeadingBreakLength(first->FContent) > 0)
+        FS.AddChar(u'\n');
+    }
     return true;
   }
   if (IsVoidTag(N->FTag)) {

@@ -135,6 +135,13 @@ bool IsParagraphClosingTag(StringView Tag) { return kParagraphClosingTags.Has(Ta
 
 bool IsHeadTag(StringView Tag) { return kHeadTags.Has(Tag); }
 
+bool DropsLeadingBreak(StringView Tag) { return Tag == u"pre" || Tag == u"listing"; }
+
+size_t LeadingBreakLength(StringView Text) {
+  if (StrStartsWith(Text, u"\r\n")) return 2;
+  return !Text.empty() && (Text[0] == u'\n' || Text[0] == u'\r') ? 1 : 0;
+}
+
 // --- ancestor searches ----------------------------------------------------
 
 THtNode* THtNode::FindOpenChild(std::initializer_list<StringView> Tags, THtNode* Stop) {
@@ -294,7 +301,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         continue;
       case htString:
         if (HP->Tag.empty()) {
-          if (THtmlNode* c = newChild(u"", this)) c->SetContent(HP->Value);
+          String text = HP->Value;
+          // The line break right after the start tag only lets the markup
+          // begin the text on a line of its own; the writer puts it back.
+          if (Count() == 0 && DropsLeadingBreak(FTag)) {
+            const size_t n = LeadingBreakLength(text);
+            if (n > 0 && n == text.size()) continue;
+            text.erase(0, n);
+          }
+          if (THtmlNode* c = newChild(u"", this)) c->SetContent(text);
           continue;
         }
         break;

@@ -89,6 +89,26 @@ TEST_F(ColumnsTest, Totals) {
   EXPECT_EQ(c.TotalMaxContentWidth(), 80);
 }
 
+TEST_F(ColumnsTest, OverlappingSpansPushLaterEdges) {
+  // Narrow spans first: 0-1 needs 40, 1-2 then needs 60 from edge 1 on, so
+  // edge 3 stands at 10 + 60; the span over all three adds what is left.
+  TTableColumns c(nullptr, 4);
+  for (TTableColumn& col : c.Cols) col.MinWidth = 10;
+  c.Cols[0].UpdateSpanMinWidth(2, 40);
+  c.Cols[1].UpdateSpanMinWidth(2, 60);
+  EXPECT_EQ(c.TotalMinWidth(), 80);
+  c.Cols[0].UpdateSpanMinWidth(3, 100);
+  EXPECT_EQ(c.TotalMinWidth(), 110);
+  // A table as wide as the grid allows, one span ending at every column.
+  TTableColumns wide(nullptr, 2047);
+  for (int i = 0; i < wide.Count(); ++i) {
+    wide.Cols[static_cast<size_t>(i)].MinWidth = 1;
+    if (i + 3 <= wide.Count()) wide.Cols[static_cast<size_t>(i)].UpdateSpanMinWidth(3, 6);
+  }
+  // Each span from a multiple of 3 widens by 3; the two after it then fit.
+  EXPECT_EQ(wide.TotalMinWidth(), 2047 + 682 * 3);
+}
+
 TEST_F(ColumnsTest, PercentagesScaledTo100) {
   struct Case {
     float a, b;  // percent values; 0 for an automatic column

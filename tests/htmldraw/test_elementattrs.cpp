@@ -124,6 +124,13 @@ TEST_F(ElementAttrs, BodyLinkColour) {
       Load(u"<style>a.k {color: green}</style><body link=red><a id=a href=x>a</a><a id=b class=k href=y>b</a></body>");
   EXPECT_EQ(Color(d.get(), u"a"), 0xFFFF0000u);
   EXPECT_EQ(Color(d.get(), u"b"), 0xFF008000u);
+  // The attribute is a hint: any rule of the page for links beats it, also
+  // one of the same weight read before the body (generated manuals have
+  // "a {color}" in their sheet and link="#0000FF" on the body).
+  d = Load(u"<style>a, a:visited {color: green}</style><body link=red><a id=a href=x>a</a></body>");
+  EXPECT_EQ(Color(d.get(), u"a"), 0xFF008000u);
+  d = Load(u"<body link=red><a id=a href=x>a</a><style>a {color: green}</style></body>");
+  EXPECT_EQ(Color(d.get(), u"a"), 0xFF008000u);
 }
 
 TEST_F(ElementAttrs, ScriptsReachTheAdapter) {

@@ -200,5 +200,53 @@ TEST_F(PositioningTest, AbsoluteBoxesWithoutPositionedAncestorUseThePage) {
   }
 }
 
+TEST_F(PositioningTest, PageWidthReachesTheRightmostBox) {
+  // As in a browser, an absolutely positioned box widens the page to its
+  // right edge. In-flow content ends with the root's right spacing, as it
+  // does at the bottom (a browser leaves it out on the right: 1008).
+  struct Case {
+    const char16_t* box;
+    int width;
+  } cases[] = {
+      {u"position:absolute;left:0;top:0;width:1000px", 1000},
+      {u"position:absolute;left:100px;top:0;width:1000px;margin-right:50px", 1100},
+      {u"width:1000px", 1016},
+  };
+  for (const char16_t* css : {u"html {padding-right: 30px}", u"html {margin-right: 30px}", u"html {margin: 0}"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(StringToUTF8(String(css) + u" " + c.box));
+      doc = NewDocument();
+      doc->Styles->Parse(String(css) + u" body {margin: 8px}", 0);
+      doc->Parse(String(u"<div style='height:20px;") + c.box + u"'></div>", heUTF16, 0);
+      doc->CalcSize(800, 600);
+      EXPECT_EQ(doc->DocumentWidth, c.width);
+    }
+}
+
+TEST_F(PositioningTest, RelayoutKeepsThePageSize) {
+  // A relayout (as after a hover) gives the page the size the full layout
+  // gave it, the root's spacing included.
+  const char16_t* pages[] = {
+      u"<div style='position:absolute;top:0;left:0;height:600px'></div>",
+      u"<div style='height:700px'></div>",
+      u"<div style='height:395px'></div>",
+      u"<div style='position:absolute;top:0;left:0;height:385px'></div>",
+  };
+  for (const char16_t* css : {u"html {padding: 10px 0 30px}", u"html {margin-bottom: 20px} body {margin: 8px}"})
+    for (const char16_t* html : pages) {
+      SCOPED_TRACE(StringToUTF8(String(css) + u" " + html));
+      doc = NewDocument();
+      doc->Styles->Parse(css, 0);
+      doc->Parse(html, heUTF16, 0);
+      doc->CalcSize(500, 400);
+      const TRectF outer = doc->OuterRect;
+      const float content = doc->ContentHeight;
+      doc->RecalcLayout();
+      EXPECT_EQ(doc->OuterRect.Bottom, outer.Bottom);
+      EXPECT_EQ(doc->OuterRect.Right, outer.Right);
+      EXPECT_EQ(doc->ContentHeight, content);
+    }
+}
+
 }  // namespace
 }  // namespace ht::test

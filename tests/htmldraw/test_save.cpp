@@ -62,6 +62,37 @@ TEST_F(DocumentSave, OuterHtmlTags) {
   }
 }
 
+TEST_F(DocumentSave, PreLeadingLineBreakSurvivesLoadAndSave) {
+  // The break right after <pre> is no text (two lines, not three); a text
+  // that begins with a break of its own goes out with an extra one, so
+  // loading what was saved gives the same text again.
+  struct Case {
+    const char16_t* Html;
+    const char16_t* Text;
+    int Lines;
+  } cases[] = {
+      {u"<html><body><pre>\nA\nB</pre></body></html>", u"A\nB", 2},
+      {u"<html><body><pre>\n\nA\nB</pre></body></html>", u"\nA\nB", 3},
+  };
+  TOwned<THtDocument> one = BuildDocument(u"<html><body><pre>A</pre></body></html>");
+  one->CalcSize(400, 300);
+  const float line = ObjectAs<TElement>(one->Body()->GetNode(0))->InnerHeight;
+  ASSERT_GT(line, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = BuildDocument(c.Html);
+    d->CalcSize(400, 300);
+    auto* pre = ObjectAs<TElement>(d->Body()->GetNode(0));
+    ASSERT_TRUE(pre);
+    EXPECT_EQ(pre->GetNode(0)->FContent, c.Text);
+    EXPECT_EQ(pre->InnerHeight, static_cast<float>(c.Lines) * line);
+    const String saved = d->GetOuterHTML();
+    TOwned<THtDocument> again = BuildDocument(saved);
+    EXPECT_EQ(again->GetOuterHTML(), saved);
+    EXPECT_EQ(again->Body()->GetNode(0)->GetNode(0)->FContent, c.Text);
+  }
+}
+
 TEST_F(DocumentSave, WrappingOfFragments) {
   // One html element when the document is html; a body fragment wrapped.
   TOwned<THtDocument> d = BuildDocument(u"<html><head></head><body><p>x</p></body></html>");

@@ -155,6 +155,12 @@ TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
       // content moved in front of a table needs a parent above the table's
       {u"<tbody><br>", u"<tbody><br/></tbody>"},
       {u"<h<tbody<b<tbody<br>", u"<br/><h><tbody><b><tbody></tbody></b></tbody></h>"},
+      // reading drops a pre's first line break; a text starting with one
+      // more goes out with an extra one
+      {u"<pre>\nx</pre>", u"<pre>x</pre>"},
+      {u"<pre>\n\nx</pre>", u"<pre>\n\nx</pre>"},
+      {u"<listing>\n\r\nx</listing>", u"<listing>\n\r\nx</listing>"},
+      {u"<pre><!--c-->\nx</pre>", u"<pre><!--c-->\nx</pre>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.In));

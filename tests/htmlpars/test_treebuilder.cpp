@@ -82,6 +82,12 @@ const TBuildCase kBuildCases[] = {
     {"<p a=1<script>x</script>y", "p[a=1<script](\"x\" \"y\")"},
     {"<xbody>x</xbody>", "body(\"x\")"},
     {"<p>a &amp; b</p>", "p(\"a & b\")"},
+    // one line break right after the start tag of a pre or listing is dropped
+    {"<pre>\nx\n</pre>", "pre(\"x\n\")"},
+    {"<pre>\r\n\nx</pre>", "pre(\"\nx\")"},
+    {"<listing>\rx</listing>", "listing(\"x\")"},
+    {"<pre>\n</pre><pre> \nx</pre>", "pre pre(\" \nx\")"},
+    {"<pre><b>b</b>\nx</pre><div>\nx</div>", "pre(b(\"b\") \"\nx\") div(\"\nx\")"},
     {"", ""},
     {"<div", ""},
 };
