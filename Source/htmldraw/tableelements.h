@@ -68,8 +68,24 @@ class TTableElement : public TElement {
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // Reverses the grouping by the column whose header cell has the "field"
   // ColName; NewIndex is the column of the header cell at the drop point
-  // (a group tag dropped on the header). Nothing until tables group.
+  // (a group tag dropped on the header), where the column returns.
   virtual void Ungroup(const String& ColName, int NewIndex);
+
+  // --- report grid (tablesort.cpp) ---
+  // Sorts the body rows by column Col (-1: unsorted): ascending for a new
+  // column, the other direction for the same one (Asc is not read). Only
+  // Body is reordered; the tree follows when the table is written. Groups
+  // keep their order, "total" rows stay last in theirs, and equal rows
+  // keep their order.
+  void Sort(int Col, bool Asc);
+  void SetSortColumn(int Value);
+  // Positive when A sorts after B by SortColumn in the current direction.
+  int CompareTableRows(TTableRow* A, TTableRow* B);
+  // Sorts by column Col and puts a "group" heading row before each run of
+  // equal texts; the column is hidden.
+  void Group(int Col);
+  // Moves column Index (cells, col element, sort column) to NewIndex.
+  void MoveColumn(int Index, int NewIndex);
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.
@@ -244,6 +260,9 @@ class TTableRow : public TElement {
   TTableCell* Cells(int Index) const;
   // A new "td" holding CellHTML, appended; styled by the next style pass.
   TTableCell* AddCell(const String& CellHTML);
+  // The cell covering column Index takes the place of the one covering
+  // NewIndex (before it moving left, after it moving right).
+  void MoveCell(int Index, int NewIndex);
   int MaxRowSpan() const { return static_cast<int>(SpanHeights.size()) + 1; }
   float MaxSpanHeight() const;
   float GetSpanHeight(int ARowSpan) const;
@@ -275,6 +294,9 @@ class TTableCell : public TElement {
   // Shows the row's background when the cell has none of its own.
   void FillBackground(const THtDrawInfo& DI) override;
   void NormalizeStyle() override;
+  // A header cell dropped on another header cell of its table moves its
+  // column there; dropped on a "table-group-box" it groups by its column.
+  void EndDrag(float X, float Y) override;
 
   // The owning table: the parent row's table when the parent is a table
   // row, else the nearest "table" ancestor.
