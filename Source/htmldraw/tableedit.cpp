@@ -383,6 +383,9 @@ void TTableElement::SetColCount(int Value) {
       InsertColCells(this, at, kNbsp);
       InsertColDesc(this, at, u"100");
       Prepare();
+      // No row took a visible cell (a table without rows, or rows whose
+      // new cells stay off the grid): more rounds would add nothing.
+      if (ColCount <= at) break;
     }
     Recalculate(this);
     if (Document) Document->Changed = true;
