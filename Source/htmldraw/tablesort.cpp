@@ -162,7 +162,7 @@ bool IsBlankLabel(const String& S) {
 }
 
 // A "group" row labelled by Text before body row Index.
-void InsertGroupRow(TTableElement* T, size_t Index, const String& Text) {
+void InsertGroupRow(TTableElement* T, size_t Index, const String& Text, int Span) {
   TTableRow* before = T->Body[Index];
   auto* r = MakeElement<TTableRow>(T, u"tr");
   r->Table = T;
@@ -171,7 +171,7 @@ void InsertGroupRow(TTableElement* T, size_t Index, const String& Text) {
   r->SetAttribute(u"class", u"group");
   TTableCell* c = MakeCell(T, u"td");
   r->Add(c);
-  c->SetAttribute(u"colspan", IntToStr(std::max(T->ColCount, 1)));
+  c->SetAttribute(u"colspan", IntToStr(std::max(Span, 1)));
   c->SetInnerText(IsBlankLabel(Text) ? String(u"-") : Text);
 }
 
@@ -245,25 +245,24 @@ int TTableElement::CompareTableRows(TTableRow* A, TTableRow* B) {
 void TTableElement::Group(int Col) {
   if (Body.empty()) return;
   if (Col < 0 || Col >= ColCount) throw ERangeError(SRowIndex);
+  // The heading rows span the columns as they were before the grouped one
+  // is hidden.
   const int cols = ColCount;
   for (TTableRow* r : Header)
     if (TTableCell* c = r->Cells(Col)) HideCell(c);
   if (Col != SortColumn) Sort(Col, true);
-  // The heading rows span the columns as they were before the grouped one
-  // is hidden.
-  ColCount = cols;
   TTableCell* first = Body.front()->Cells(Col);
   String v = first ? first->RawInnerText() : String();
   std::vector<TTableCell*> hide;
   if (first) hide.push_back(first);
-  InsertGroupRow(this, 0, v);
+  InsertGroupRow(this, 0, v, cols);
   for (size_t i = 2; i < Body.size(); ++i) {
     TTableRow* r = Body[i];
     if (IsGroupRow(r)) continue;
     TTableCell* c = r->Cells(Col);
     const String w = c ? c->RawInnerText() : String();
     if (!IsTotalRow(r) && w != v) {
-      InsertGroupRow(this, i, w);
+      InsertGroupRow(this, i, w, cols);
       ++i;
       v = w;
     }
