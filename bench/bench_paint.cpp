@@ -20,45 +20,13 @@
 #include "../tests/support/measure_canvas.h"
 #include "enginebench.h"
 #include "litehtml_peer.h"
+#include "nullcanvas.h"
 #include "textdocs.h"
 
 namespace ht {
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-
-class TNullTextObject : public THtTextObject {
- public:
-  void SetColor(uint32_t, int, int) override {}
-  void SetStyle(THtFontStyles, int, int, uint32_t, TCSSTextDecorationStyle) override {}
-  void SetAlignment(THAlign) override {}
-};
-
-class TNullCanvasClass : public test::TMeasureCanvasClass {
- public:
-  using test::TMeasureCanvasClass::TMeasureCanvasClass;
-  THtCanvasFlags GetFlags() const override { return THtCanvasFlags{hcfCacheTextWidth, hcfSupportsTextLayouts}; }
-};
-
-// Measures with the fixed metrics, supports text layouts, draws nothing.
-class TNullCanvas : public test::TMeasureCanvas {
-  HT_CLASS(TNullCanvas, TNullCanvasClass)
- public:
-  THtTextObject* CreateTextObject(const String&, THtFont*, const THtTextStyle&, const TRectF&, int, int) override {
-    return new TNullTextObject();
-  }
-  // What one paint filled and drew, to show the backgrounds were painted.
-  void FillPath(THtBrush*, const THtPath*) override { ++Fills; }
-  void DrawImage(THtImage*, const TRectF&, float) override { ++Images; }
-  int Fills = 0, Images = 0;
-};
-
-auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
-  static const THtCanvasClassOf<TNullCanvas, TNullCanvasClass> meta(u"TNullCanvas",
-                                                                     test::TMeasureCanvas::StaticClass());
-  return &meta;
-}
-const TClass* TNullCanvas::ClassType() const noexcept { return StaticClass(); }
 
 const char* const kBackgroundSheet =
     " .b0 { background: #e0e8ff }"

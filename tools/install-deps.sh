@@ -15,6 +15,7 @@ packages=(
   libgif-dev gifsicle
   libxml2-dev libgumbo-dev
   libffi-dev
+  libicu-dev
   libgtk-3-dev xvfb xauth
   "$@"
 )

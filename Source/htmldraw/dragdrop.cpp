@@ -213,8 +213,6 @@ void TElement::EndDrag(float X, float Y) {
   Parent()->DeleteChild(this);
 }
 
-void TTableElement::Ungroup(const String&, int) {}
-
 void TElement::SortableDrop(float X, float Y) {
   THtDocument* doc = Document;
   TElement* source = Parent();

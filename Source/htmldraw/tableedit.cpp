@@ -13,6 +13,7 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/tableelements.h"
+#include "htmldraw/tableinternal.h"
 #include "htmldraw/textelement.h"
 
 namespace ht {
@@ -41,29 +42,6 @@ void WriteSpan(TElement* E, StringView Name, int Value) {
 int AttrInt(const TElement* E, StringView Name, int Default) {
   int32_t v = Default;
   return TableAttrInt(E->GetAttribute(Name), v) ? v : Default;
-}
-
-// A new element of the registry's class for Tag (T when the class is no
-// T), not in the tree.
-template <class T>
-T* MakeElement(TElement* Owner, StringView Tag) {
-  const THtNodeClass* cls = Owner->GetElementClass(Tag);
-  THtNode* n = cls ? cls->Create() : nullptr;
-  auto* e = ObjectAs<T>(n);
-  if (!e) {
-    FreeObject(n);
-    e = NewObject<T>();
-  }
-  e->SetTag(Tag);
-  return e;
-}
-
-// A cell off the grid until the model is rebuilt, so no lookup finds it at
-// a column it does not hold.
-TTableCell* MakeCell(TElement* Owner, StringView Tag) {
-  TTableCell* c = MakeElement<TTableCell>(Owner, Tag);
-  c->Col = -1;
-  return c;
 }
 
 // A new cell with Like's tag and style attribute (Like nil: a plain "td").
@@ -405,6 +383,9 @@ void TTableElement::SetColCount(int Value) {
       InsertColCells(this, at, kNbsp);
       InsertColDesc(this, at, u"100");
       Prepare();
+      // No row took a visible cell (a table without rows, or rows whose
+      // new cells stay off the grid): more rounds would add nothing.
+      if (ColCount <= at) break;
     }
     Recalculate(this);
     if (Document) Document->Changed = true;

@@ -68,8 +68,39 @@ class TTableElement : public TElement {
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // Reverses the grouping by the column whose header cell has the "field"
   // ColName; NewIndex is the column of the header cell at the drop point
-  // (a group tag dropped on the header). Nothing until tables group.
+  // (a group tag dropped on the header), where the column returns.
   virtual void Ungroup(const String& ColName, int NewIndex);
+
+  // --- sizing (tablesizing.cpp) ---
+  // After the user resized the table: the widths go into col elements and
+  // the last column takes up the difference.
+  void ApplyUserSize() override;
+  // One new col element per column (the old col and colgroup elements
+  // go), written with the column's width; the cells lose their widths.
+  void PrepareColTags();
+  // Writes every described column's width into its col element.
+  void WriteColTags();
+  // Column Col becomes NewWidth px (not below its minimum); in a table of
+  // set width the next column gives or takes the difference. Changes
+  // under 1 px are ignored.
+  void SetColumnWidth(int Col, float NewWidth);
+  void ClearCellWidths();
+
+  // --- report grid (tablesort.cpp) ---
+  // Sorts the body rows by column Col (-1: unsorted): ascending for a new
+  // column, the other direction for the same one (Asc is not read). Only
+  // Body is reordered; the tree follows when the table is written. Groups
+  // keep their order, "total" rows stay last in theirs, and equal rows
+  // keep their order.
+  void Sort(int Col, bool Asc);
+  void SetSortColumn(int Value);
+  // Positive when A sorts after B by SortColumn in the current direction.
+  int CompareTableRows(TTableRow* A, TTableRow* B);
+  // Sorts by column Col and puts a "group" heading row before each run of
+  // equal texts; the column is hidden.
+  void Group(int Col);
+  // Moves column Index (cells, col element, sort column) to NewIndex.
+  void MoveColumn(int Index, int NewIndex);
 
   // --- columns ---
   // Fills the column records from the col elements and the cells.
@@ -244,6 +275,14 @@ class TTableRow : public TElement {
   TTableCell* Cells(int Index) const;
   // A new "td" holding CellHTML, appended; styled by the next style pass.
   TTableCell* AddCell(const String& CellHTML);
+  // No row resize on a bottom edge that lies inside a cell spanning rows
+  // (X - OffX, Y - OffY in the row's parent's frame).
+  bool CanSizeAt(float X, float Y, float OffX, float OffY);
+  bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  void BeginSizing(bool Horizontal, bool Vertical, float X, float Y) override;
+  // The cell covering column Index takes the place of the one covering
+  // NewIndex (before it moving left, after it moving right).
+  void MoveCell(int Index, int NewIndex);
   int MaxRowSpan() const { return static_cast<int>(SpanHeights.size()) + 1; }
   float MaxSpanHeight() const;
   float GetSpanHeight(int ARowSpan) const;
@@ -275,6 +314,15 @@ class TTableCell : public TElement {
   // Shows the row's background when the cell has none of its own.
   void FillBackground(const THtDrawInfo& DI) override;
   void NormalizeStyle() override;
+  // A header cell dropped on another header cell of its table moves its
+  // column there; dropped on a "table-group-box" it groups by its column.
+  void EndDrag(float X, float Y) override;
+  // While the user drags the cell's edge: its column takes the width, in
+  // every table of the document that shares this table's id.
+  void SetUserWidth(int Value) override;
+  // The widths are in the col elements already; the cell keeps no width.
+  void ApplyUserSize() override;
+  void SetCellWidth(int Value);
 
   // The owning table: the parent row's table when the parent is a table
   // row, else the nearest "table" ancestor.
@@ -305,6 +353,10 @@ class TTableCell : public TElement {
   int32_t Row = 0;      // the parent row's index, set with the grid
   int32_t RowSpan = 1;  // GetRowSpan as of the last grid
 };
+
+// A percentage with at most one decimal, halves to even: 33.333 gives
+// "33.3", 12.96 gives "13".
+String FormatPercent(double Value);
 
 // A strict integer ("12", " -3"), false for anything else or beyond 32 bits.
 bool TableAttrInt(StringView S, int32_t& Value);

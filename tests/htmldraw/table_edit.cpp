@@ -352,5 +352,15 @@ TEST_F(TableEditTest, TooManyColumnsLeavesTheTableUnchanged) {
   EXPECT_EQ(t->OuterHTML(), before);
 }
 
+TEST_F(TableEditTest, ColCountOfATableWithoutRowsEnds) {
+  // No row can take a cell, so the count cannot grow: the write stops
+  // instead of adding col elements without end.
+  TTableElement* t = Build(u"<table><thead></thead></table>");
+  ASSERT_TRUE(t);
+  t->SetColCount(3);
+  EXPECT_EQ(t->ColCount, 0);
+  EXPECT_EQ(t->RowCount, 0);
+}
+
 }  // namespace
 }  // namespace ht::test

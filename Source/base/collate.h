@@ -1,0 +1,21 @@
+// Locale-aware text comparison (collation), as users expect sorted lists
+// of words to read, unlike the code-unit order of CompareStr.
+#pragma once
+
+#include <string_view>
+
+#include "base/ustring.h"
+
+namespace ht {
+
+// Case-sensitive comparison by the collation of the process locale
+// (LC_COLLATE), or the root collation when the locale names none ("C",
+// "POSIX"). Negative when A sorts before B, 0 when equal, positive after.
+int AnsiCompareStr(StringView A, StringView B);
+
+// Chooses the collation AnsiCompareStr uses from now on: an ICU locale name
+// such as "de" or "sv_SE", or "" for the root collation. An unknown name
+// falls back to the root collation.
+void SetCollationLocale(std::string_view Locale);
+
+}  // namespace ht

@@ -1,0 +1,43 @@
+// A drawing surface for paint benchmarks: it measures with the fixed
+// metrics of the measuring surface, supports text layouts and draws
+// nothing, so a paint run times the engine's own walk.
+#pragma once
+
+#include "../tests/support/measure_canvas.h"
+
+namespace ht {
+
+class TNullTextObject : public THtTextObject {
+ public:
+  void SetColor(uint32_t, int, int) override {}
+  void SetStyle(THtFontStyles, int, int, uint32_t, TCSSTextDecorationStyle) override {}
+  void SetAlignment(THAlign) override {}
+};
+
+class TNullCanvasClass : public test::TMeasureCanvasClass {
+ public:
+  using test::TMeasureCanvasClass::TMeasureCanvasClass;
+  THtCanvasFlags GetFlags() const override { return THtCanvasFlags{hcfCacheTextWidth, hcfSupportsTextLayouts}; }
+};
+
+// Measures with the fixed metrics, supports text layouts, draws nothing.
+class TNullCanvas : public test::TMeasureCanvas {
+  HT_CLASS(TNullCanvas, TNullCanvasClass)
+ public:
+  THtTextObject* CreateTextObject(const String&, THtFont*, const THtTextStyle&, const TRectF&, int, int) override {
+    return new TNullTextObject();
+  }
+  // What one paint filled and drew, to show the backgrounds were painted.
+  void FillPath(THtBrush*, const THtPath*) override { ++Fills; }
+  void DrawImage(THtImage*, const TRectF&, float) override { ++Images; }
+  int Fills = 0, Images = 0;
+};
+
+inline auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {
+  static const THtCanvasClassOf<TNullCanvas, TNullCanvasClass> meta(u"TNullCanvas",
+                                                                     test::TMeasureCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TNullCanvas::ClassType() const noexcept { return StaticClass(); }
+
+}  // namespace ht

@@ -1,0 +1,160 @@
+// Fuzz target of the table interface: the bytes up to the first NUL are
+// HTML (UTF-8) parsed into a document on the probe surface; each later
+// group of four bytes is one step on one of its tables (chosen by the
+// second byte): rows and columns inserted and deleted, the counts written,
+// cells merged and split, sorting, grouping and ungrouping, columns moved,
+// col elements written, cell and column widths set, a table resized, the
+// text export. Indexes come from the bytes and reach past both ends, so
+// the steps' range errors are part of the run. After every step the
+// document is laid out and painted, and every table's model must hold:
+// rows numbered in order and linked to their table, every row of the tree
+// in Header or Body, every placed cell within the grid.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "../tests/support/engine_startup.h"
+#include "../tests/support/probe_canvas.h"
+#include "base/exceptions.h"
+
+using namespace ht;
+
+namespace {
+
+std::vector<TTableElement*> Tables(THtDocument* Doc) {
+  std::vector<TTableElement*> r;
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+    if (auto* t = ObjectAs<TTableElement>(e)) r.push_back(t);
+  return r;
+}
+
+bool Listed(const TTableElement* T, const TTableRow* R) {
+  for (const TTableRow* x : T->Header)
+    if (x == R) return true;
+  for (const TTableRow* x : T->Body)
+    if (x == R) return true;
+  return false;
+}
+
+// Rows of the tree under T that belong to it: children of the table and of
+// its row groups.
+void CheckRowsOf(TTableElement* T, TElement* Parent, int Depth) {
+  if (THtNodeList* l = Parent->ChildNodeList())
+    for (THtNode* n : *l) {
+      if (auto* r = ObjectAs<TTableRow>(n)) {
+        if (r->Table == T && !Listed(T, r)) std::abort();
+      } else if (auto* g = ObjectAs<TElement>(n); g && Depth == 0 && !ObjectAs<TTableElement>(g) &&
+                                                  (g->FTag == u"tbody" || g->FTag == u"thead" || g->FTag == u"tfoot")) {
+        CheckRowsOf(T, g, 1);
+      }
+    }
+}
+
+void CheckTables(THtDocument* Doc) {
+  for (TTableElement* t : Tables(Doc)) {
+    if (t->RowCount != t->HeaderCount() + t->BodyCount() || t->ColCount >= kMaxTableColumns) std::abort();
+    for (int i = 0; i < t->RowCount; ++i) {
+      TTableRow* r = t->Row(i);
+      if (!r || r->Row != i || r->Table != t) std::abort();
+      for (THtNode* n : *r->Elements())
+        if (auto* c = ObjectAs<TTableCell>(n); c && c->OnGrid() && c->Col >= t->ColCount) std::abort();
+    }
+    CheckRowsOf(t, t, 0);
+  }
+}
+
+void LayoutAndPaint(THtDocument* Doc) {
+  static TObject target;
+  Doc->RecalcIndexes();
+  Doc->CalcSize(320, 240);
+  CheckTables(Doc);
+  const TRect whole{0, 0, Doc->DocumentWidth, Doc->DocumentHeight};
+  auto* probe = static_cast<test::TProbeCanvas*>(Doc->Surface);
+  probe->Log.clear();
+  Doc->Draw(&target, whole, whole, 0, 0, 0);
+  if (probe->StateStackIndex() != -1) __builtin_trap();
+}
+
+TTableCell* SomeCell(TTableElement* T, int A, int B) {
+  if (T->RowCount == 0) return nullptr;
+  return T->GetCells(A % (T->ColCount + 1), B % T->RowCount);
+}
+
+void Step(THtDocument* Doc, TTableElement* T, uint8_t Op, int A, int B) {
+  switch (Op % 20) {
+    case 0: T->InsertRow(A - 1, u"x"); break;
+    case 1: T->InsertCol(A - 1, u"y", (B & 1) ? String(u"20") : String()); break;
+    case 2: T->DeleteRow(A - 1); break;
+    case 3: T->DeleteCol(A - 1); break;
+    case 4: T->SetRowCount(A % 9); break;
+    case 5: T->SetColCount(A % 9); break;
+    case 6:
+      if (TTableCell* c = SomeCell(T, A, B)) c->SetColSpan(B % 6);
+      break;
+    case 7:
+      if (TTableCell* c = SomeCell(T, A, B)) c->SetRowSpan(A % 6);
+      break;
+    case 8: T->Sort(A % (T->ColCount + 2) - 1, true); break;
+    case 9: T->Group(A - 1); break;
+    case 10: {
+      // Ungroups by the field of a header cell, or by none.
+      TTableCell* h = T->HeaderCell(A % (T->ColCount + 1));
+      T->Ungroup(h ? h->GetAttribute(u"field") : String(u"k"), B - 1);
+      break;
+    }
+    case 11: T->MoveColumn(A - 1, B - 1); break;
+    case 12:
+      if (TTableRow* r = T->Row(A % (T->RowCount + 1))) r->MoveCell(A - 1, B - 1);
+      break;
+    case 13: T->PrepareColTags(); break;
+    case 14:
+      if (TTableCell* c = SomeCell(T, A, B)) {
+        c->SetUserWidth(B * 3 - 40);
+        if (A & 1) c->ApplyUserSize();
+      }
+      break;
+    case 15: T->SetColumnWidth(A - 1, static_cast<float>(B * 5 - 100)); break;
+    case 16:
+      Doc->SizingElement = T;
+      T->SetUserWidth(B * 4);
+      T->ApplyUserSize();
+      Doc->SizingElement = nullptr;
+      break;
+    case 17: T->SetColumnStyle(A - 1, u"color:red"); break;
+    case 18: (void)T->AsCSV(); break;
+    default:
+      if (B & 1)
+        T->RemoveUnecessaryColspans();
+      else if (TTableRow* r = T->AddRow())
+        r->AddCell(u"z");
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  test::StartEngine();
+  const auto* text = reinterpret_cast<const char*>(Data);
+  size_t htmlEnd = 0;
+  while (htmlEnd < Size && Data[htmlEnd] != 0) ++htmlEnd;
+  test::TProbeSetup surface({hcfCacheTextWidth});
+  TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+  doc->Parse(UTF8ToString(std::string_view(text, htmlEnd)), heUTF16, 0);
+  LayoutAndPaint(doc.get());
+  for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 48; i += 4, ++steps) {
+    // Tables are looked up again every step: a step may delete one.
+    const std::vector<TTableElement*> tables = Tables(doc.get());
+    if (tables.empty()) break;
+    TTableElement* t = tables[Data[i + 1] % tables.size()];
+    try {
+      Step(doc.get(), t, Data[i], Data[i + 2], Data[i + 3]);
+    } catch (const Exception&) {
+      // Range errors and the column limit: the table stays as it was.
+    }
+    LayoutAndPaint(doc.get());
+  }
+  return 0;
+}
