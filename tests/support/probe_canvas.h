@@ -33,6 +33,9 @@
 // as themselves (pen=AARRGGBB/width/style, style a THtPenStyle name):
 //   DrawLine pen=... (x1,y1)-(x2,y2)   DrawRectangle pen=... r=(l,t,r,b)
 //   DrawEllipse pen=... r=(l,t,r,b)    RoundRect pen=... r=(l,t,r,b) radius=rx,ry
+//   FillRectangle brush=... r=(l,t,r,b) m=[...]   FillEllipse brush=... r=(...) m=[...]
+//   DrawArc pen=... r=(l,t,r,b) angles=start,end
+// (a brush there is its colour, or its kind with geometry and stops)
 // and, on surfaces whose flags include text layouts, the text objects:
 //   CreateTextObject "text" r=(l,t,r,b)
 //   SetStyle styles pos,count   SetColor AARRGGBB pos,count
@@ -76,6 +79,24 @@ inline std::string ProbeColor(uint32_t C) {
 inline std::string ProbePen(const THtPen* Pen) {
   if (!Pen) return "nil";
   return ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) + "/" + StringToUTF8(EnumName(Pen->Style()));
+}
+
+// A solid brush as its colour; a gradient, radial or image brush with its
+// geometry and stops (LogShapes lines only).
+inline std::string ProbeBrush(const THtBrush* Brush) {
+  if (!Brush) return "nil";
+  if (Brush->Kind == hbSolid) return ProbeColor(Brush->Color());
+  std::string r = StringToUTF8(EnumName(Brush->Kind));
+  if (Brush->Kind == hbGradient)
+    r += "(rect=" + ProbeRect(Brush->GradientRect) + " angle=" + ProbeNum(Brush->Angle);
+  else if (Brush->Kind == hbRadial)
+    r += "(centre=" + ProbeNum(Brush->CX) + "," + ProbeNum(Brush->CY) + " radius=" + ProbeNum(Brush->Radius);
+  else
+    return r + "(image=" + (Brush->Image ? "1" : "0") + ")";
+  r += " stops=";
+  for (size_t i = 0; i < Brush->GradientPositions.size() && i < Brush->GradientColors.size(); ++i)
+    r += (i ? ";" : "") + ProbeNum(Brush->GradientPositions[i]) + ":" + ProbeColor(Brush->GradientColors[i]);
+  return r + ")";
 }
 
 // The records of a path (its device-independent copy) as text.
@@ -285,6 +306,22 @@ class TProbeCanvas : public TMeasureCanvas {
   void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override {
     if (!LogShapes) return TMeasureCanvas::DrawEllipse(Pen, X, Y, w, h);
     Add("DrawEllipse pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}));
+  }
+  using TMeasureCanvas::FillRectangle;
+  void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override {
+    if (!LogShapes) return TMeasureCanvas::FillRectangle(Brush, X, Y, w, h);
+    Add("FillRectangle brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override {
+    if (!LogShapes) return TMeasureCanvas::FillEllipse(Brush, X, Y, w, h);
+    Add("FillEllipse brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float EndAngle) override {
+    if (!LogShapes) return TMeasureCanvas::DrawArc(Pen, X, Y, w, h, StartAngle, EndAngle);
+    Add("DrawArc pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) + " angles=" +
+        ProbeNum(StartAngle) + "," + ProbeNum(EndAngle));
   }
   void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override {
     if (!LogShapes) return TMeasureCanvas::RoundRect(Pen, R, RadiusX, RadiusY);
