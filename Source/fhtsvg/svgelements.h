@@ -138,6 +138,8 @@ class TSVGElement : public TElement {
   bool BoxInView(float X, float Y) override;
   bool CalcChildStyles(TCSSStyleSheet* Styles) override;
   int AbsolutePositionDelta() override { return 1; }
+  // A block-level root without a size keeps its viewBox's own width.
+  void CalcBoxes(TFlow* Flow) override;
   bool CalcLayout() override;
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
   bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;

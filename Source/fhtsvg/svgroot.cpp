@@ -154,6 +154,17 @@ void TSVGElement::CalcSizes() {
   OuterRect.Right = OuterRect.Left + InnerWidth + dX;
 }
 
+void TSVGElement::CalcBoxes(TFlow* Flow) {
+  TElement::CalcBoxes(Flow);
+  const TDisplayStyle d = DisplayOf(this);
+  if (!FStyle || !HasViewBox || d == dsInline || d == dsInlineBlock || d == dsNone) return;
+  if (!FStyle->Width().Auto() || !FStyle->Height().Auto()) return;
+  InnerWidth = static_cast<float>(WholePixels(ViewBox.Width(), false));
+  InnerHeight = static_cast<float>(WholePixels(ViewBox.Height(), false));
+  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+}
+
 bool TSVGElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   if (!ChildrenPrepared) return false;
   return TElement::CalcChildStyles(Styles);
