@@ -50,7 +50,10 @@ void ParseSVGTransform(TElement* E, THtMatrixData& M, const String& Text) {
   M = THtMatrixData();
   TCSSTokenizer tk(Text, true);
   TCSSTokens tokens;
-  while (tk.NextToken()) tokens.push_back(tk.Token);
+  // The list reader steps from one item to the next token: blanks between
+  // items would end it.
+  while (tk.NextToken())
+    if (tk.Token.CType != ctSpace) tokens.push_back(tk.Token);
   if (tokens.empty()) return;
   TCSSTokenSequence ts;
   ts.InitStore(std::move(tokens));

@@ -74,6 +74,10 @@ TEST(SvgShapes, DrawWithTheSurfaceOperationsOfTheirShape) {
       {"scale(0) hides", u"<rect width=30 height=40 transform='scale(0)' />", ""},
       {"transform", u"<rect width=30 height=40 transform='translate(5,6)' />",
        "SaveState\nFillRectangle brush=FF000000 r=(0,0,30,40) m=[1 0 0 1 5 6]\nRestoreState"},
+      {"transform list", u"<rect width=30 height=40 transform='translate(10 0) scale(2)' />",
+       "SaveState\nFillRectangle brush=FF000000 r=(0,0,30,40) m=[2 0 0 2 10 0]\nRestoreState"},
+      {"rotate in degrees", u"<rect width=30 height=40 transform='rotate(90)' />",
+       "SaveState\nFillRectangle brush=FF000000 r=(0,0,30,40) m=[0 1 -1 0 0 0]\nRestoreState"},
       {"defs, gradients and clip paths never draw",
        u"<defs><rect width=5 height=5 /></defs><lineargradient><rect width=6 height=6 /></lineargradient>"
        u"<clippath id=c><rect width=7 height=7 /></clippath>",
