@@ -135,10 +135,14 @@ void FhtSvgStartup() {
   RegisterElementClass(u"polyline", TSVGPolyLineElement::StaticClass());
   RegisterElementClass(u"ellipse", TSVGEllipseElement::StaticClass());
   RegisterElementClass(u"circle", TSVGCircleElement::StaticClass());
-  for (const char16_t* t : {u"radialelement", u"stop", u"symbol", u"text", u"tspan", u"image", u"foreignobject"})
+  RegisterElementClass(u"text", TSVGTextElement::StaticClass());
+  RegisterElementClass(u"tspan", TSVGTextElement::StaticClass());
+  RegisterElementClass(u"image", TSVGImageElement::StaticClass());
+  for (const char16_t* t : {u"radialelement", u"stop", u"symbol"})
     RegisterElementClass(t, TSVGBaseElement::StaticClass());
   RegisterElementClass(u"use", TSVGUseElement::StaticClass());
-  for (const char16_t* t : {u"radialgradient", u"lineargradient", u"defs"})
+  // Foreign content is kept out of the drawing until it is laid out as HTML.
+  for (const char16_t* t : {u"radialgradient", u"lineargradient", u"defs", u"foreignobject"})
     RegisterElementClass(t, TSVGDefsElement::StaticClass());
   RegisterElementClass(u"clippath", TSVGClipPathElement::StaticClass());
 }

@@ -16,6 +16,7 @@
 
 #include "fhtsvg/svgstyle.h"
 #include "htmldraw/element.h"
+#include "htmldraw/textelement.h"
 
 namespace ht {
 
@@ -268,6 +269,67 @@ class TSVGPolyLineElement : public TSVGPathElement {
 
  protected:
   String PathData() override;
+};
+
+// --- text and images ---
+
+// A text node inside SVG text: one run over its whole text, placed by its
+// text element (Box, in user space), never broken into words or lines.
+class TSVGText : public TTextElement {
+  HT_CLASS(TSVGText, THtNodeClass)
+ public:
+  TSVGText() = default;
+  void BuildTextRuns() override;
+
+  TRectF Box;
+  bool Placed = false;
+};
+
+// "text" and "tspan": text placed at a baseline point.
+class TSVGTextElement : public TSVGBaseElement {
+  HT_CLASS(TSVGTextElement, THtNodeClass)
+ public:
+  using TSVGBaseElement::TSVGBaseElement;
+  TSVGTextElement() = default;
+  const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
+  void SetInnerText(const String& Value) override;
+  void ParseAttribute(StringView Param, StringView Value) override;
+  bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* Flow) override;
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  void GetStats(TSVGStats& Stats) override;
+
+  bool BoxesDone = false;
+  std::vector<float> DXList;
+
+ private:
+  // Places the text nodes of this element and its tspans from (PenX,
+  // Baseline) on; Width adds up their advances.
+  void PlaceChildren(float& PenX, float& Baseline, float& Width, std::vector<TSVGText*>& Placed);
+};
+
+class TSVGImageElement : public TSVGBaseElement {
+  HT_CLASS(TSVGImageElement, THtNodeClass)
+ public:
+  using TSVGBaseElement::TSVGBaseElement;
+  TSVGImageElement() = default;
+  void ParseAttribute(StringView Param, StringView Value) override;
+  bool IsReplacedElement() override { return true; }
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
+  void ResetJointMatrix() override;
+  bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override;
+  void CalcBoxes(TFlow* Flow) override;
+  virtual void DrawImage(const TRectF& R);
+
+  void LoadImage();
+  void UpdateImageSize();
+
+  String Url;
+  THtImage* HI = nullptr;  // the document cache's
+
+ private:
+  TRectF UserRect();
 };
 
 // --- references and definitions ---

@@ -9,7 +9,6 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/transforms.h"
 #include "htmldraw/document.h"
-#include "htmldraw/imageelement.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -121,9 +120,9 @@ THtBrush* CreateSVGPaintBrush(TElement* E, const TRectF& R) {
       THtBrush* b = bc->Create(0);
       b->Kind = hbImage;
       b->Image = nullptr;
-      if (auto* img = ObjectAs<TSVGBaseElement>(c)) {
-        const String url = img->HasAttribute(u"href") ? img->GetAttribute(u"href") : img->GetAttribute(u"xlink:href");
-        if (!url.empty()) b->Image = doc->GetImage(url, img, false);
+      if (auto* img = ObjectAs<TSVGImageElement>(c)) {
+        if (!img->HI) img->LoadImage();
+        b->Image = img->HI;
       }
       return b;
     }

@@ -35,6 +35,7 @@
 //   DrawEllipse pen=... r=(l,t,r,b)    RoundRect pen=... r=(l,t,r,b) radius=rx,ry
 //   FillRectangle brush=... r=(l,t,r,b) m=[...]   FillEllipse brush=... r=(...) m=[...]
 //   DrawArc pen=... r=(l,t,r,b) angles=start,end
+//   DrawStringEx "text" r=(l,t,r,b) font=Family/height spacing=[a,b,...] fill=... stroke=... m=[...]
 // (a brush there is its colour, or its kind with geometry and stops)
 // and, on surfaces whose flags include text layouts, the text objects:
 //   CreateTextObject "text" r=(l,t,r,b)
@@ -322,6 +323,17 @@ class TProbeCanvas : public TMeasureCanvas {
     if (!LogShapes) return TMeasureCanvas::DrawArc(Pen, X, Y, w, h, StartAngle, EndAngle);
     Add("DrawArc pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) + " angles=" +
         ProbeNum(StartAngle) + "," + ProbeNum(EndAngle));
+  }
+  void DrawStringEx(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                    const TSingleArray& ASpacing, THtBrush* AFill, THtPen* AStroke, int AFirstChar,
+                    int ALength) override {
+    if (!LogShapes)
+      return TMeasureCanvas::DrawStringEx(s, R, Font, TextStyle, ASpacing, AFill, AStroke, AFirstChar, ALength);
+    std::string spacing;
+    for (float v : ASpacing) spacing += (spacing.empty() ? "" : ",") + ProbeNum(v);
+    Add("DrawStringEx \"" + StringToUTF8(s) + "\" r=" + ProbeRect(R) + " font=" +
+        (Font ? StringToUTF8(Font->Family()) + "/" + ProbeNum(Font->Height()) : "nil") + " spacing=[" + spacing +
+        "] fill=" + ProbeBrush(AFill) + " stroke=" + ProbePen(AStroke) + " m=" + ProbeMatrix(*CurrentMatrix()));
   }
   void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override {
     if (!LogShapes) return TMeasureCanvas::RoundRect(Pen, R, RadiusX, RadiusY);
