@@ -21,6 +21,7 @@ inline TOwned<THtDocument> SvgDocument(const String& Html, int Width = 800, int 
   StartSvg();
   TOwned<THtDocument> d = ProbeDocument(Html, Width, Height);
   ProbeOf(d.get())->LogShapes = true;
+  ProbeOf(d.get())->LogFills = true;
   return d;
 }
 

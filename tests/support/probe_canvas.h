@@ -33,6 +33,7 @@
 // as themselves (pen=AARRGGBB/width/style, style a THtPenStyle name):
 //   DrawLine pen=... (x1,y1)-(x2,y2)   DrawRectangle pen=... r=(l,t,r,b)
 //   DrawEllipse pen=... r=(l,t,r,b)    RoundRect pen=... r=(l,t,r,b) radius=rx,ry
+// With LogFills:
 //   FillRectangle brush=... r=(l,t,r,b) m=[...]   FillEllipse brush=... r=(...) m=[...]
 //   DrawArc pen=... r=(l,t,r,b) angles=start,end
 //   DrawStringEx "text" r=(l,t,r,b) font=Family/height spacing=[a,b,...] fill=... stroke=... m=[...]
@@ -310,24 +311,24 @@ class TProbeCanvas : public TMeasureCanvas {
   }
   using TMeasureCanvas::FillRectangle;
   void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override {
-    if (!LogShapes) return TMeasureCanvas::FillRectangle(Brush, X, Y, w, h);
+    if (!LogFills) return TMeasureCanvas::FillRectangle(Brush, X, Y, w, h);
     Add("FillRectangle brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
   }
   void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override {
-    if (!LogShapes) return TMeasureCanvas::FillEllipse(Brush, X, Y, w, h);
+    if (!LogFills) return TMeasureCanvas::FillEllipse(Brush, X, Y, w, h);
     Add("FillEllipse brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
         " m=" + ProbeMatrix(*CurrentMatrix()));
   }
   void DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float EndAngle) override {
-    if (!LogShapes) return TMeasureCanvas::DrawArc(Pen, X, Y, w, h, StartAngle, EndAngle);
+    if (!LogFills) return TMeasureCanvas::DrawArc(Pen, X, Y, w, h, StartAngle, EndAngle);
     Add("DrawArc pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) + " angles=" +
         ProbeNum(StartAngle) + "," + ProbeNum(EndAngle));
   }
   void DrawStringEx(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                     const TSingleArray& ASpacing, THtBrush* AFill, THtPen* AStroke, int AFirstChar,
                     int ALength) override {
-    if (!LogShapes)
+    if (!LogFills)
       return TMeasureCanvas::DrawStringEx(s, R, Font, TextStyle, ASpacing, AFill, AStroke, AFirstChar, ALength);
     std::string spacing;
     for (float v : ASpacing) spacing += (spacing.empty() ? "" : ",") + ProbeNum(v);
@@ -341,6 +342,8 @@ class TProbeCanvas : public TMeasureCanvas {
         ProbeNum(RadiusY));
   }
   bool LogShapes = false;
+  // Logs fills of rectangles and ellipses, arcs and DrawStringEx as themselves.
+  bool LogFills = false;
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;
