@@ -16,6 +16,8 @@ packages=(
   libxml2-dev libgumbo-dev
   libffi-dev
   libgtk-3-dev xvfb xauth
+  # rsvg-convert: the SVG tests compare simple drawings with its output.
+  librsvg2-bin
   "$@"
 )
 

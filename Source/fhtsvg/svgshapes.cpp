@@ -49,6 +49,14 @@ float PlainNumber(StringView V) {
   }
 }
 
+// The surfaces draw a rectangle's outline inside it, as CSS borders are; an
+// SVG stroke is centred on the outline, so the rectangle handed over grows
+// by half the pen's width on every side.
+TRectF StrokeRect(const TRectF& R, const THtPen* Pen) {
+  const float p = Pen ? Pen->Width() / 2 : 0;
+  return TRectF{R.Left - p, R.Top - p, R.Right + p, R.Bottom + p};
+}
+
 bool SolidOfColor(THtBrush* Brush, THtPen* Pen) {
   return Brush && Pen && Brush->Kind == hbSolid && Brush->Color() == Pen->Color();
 }
@@ -125,11 +133,15 @@ void TSVGRectElement::DrawInline(TFlow*, const THtDrawInfo&) {
   const bool outline = pen && !SolidOfColor(brush, pen);
   if (Rx == 0 && Ry == 0) {
     if (brush) c->FillRectangle(brush, r.Left, r.Top, r.Width(), r.Height());
-    if (outline) c->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+    if (outline) {
+      const TRectF o = StrokeRect(r, pen);
+      c->DrawRectangle(pen, o.Left, o.Top, o.Width(), o.Height());
+    }
   } else {
     const float rx = Rx != 0 ? Rx : Ry, ry = Ry != 0 ? Ry : Rx;
     if (brush) c->FillRoundRect(brush, r, rx, ry);
-    if (outline) c->RoundRect(pen, r, rx, ry);
+    const float p = pen ? pen->Width() / 2 : 0;
+    if (outline) c->RoundRect(pen, StrokeRect(r, pen), rx + p, ry + p);
   }
 }
 
@@ -437,8 +449,10 @@ void TSVGPathElement::DrawInline(TFlow*, const THtDrawInfo&) {
   THtPen* pen = nullptr;
   GetStrokePen(pen, op);
   if (pen && (pen->Color() >> 24) != 0 && !SolidOfColor(brush, pen)) {
-    if (PathIsRect)
-      c->DrawRectangle(pen, own.Left, own.Top, own.Width(), own.Height());
+    if (PathIsRect) {
+      const TRectF o = StrokeRect(own, pen);
+      c->DrawRectangle(pen, o.Left, o.Top, o.Width(), o.Height());
+    }
     else
       c->DrawPath(pen, BasePath);
   }

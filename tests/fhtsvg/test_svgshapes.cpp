@@ -22,20 +22,22 @@ struct TPaintCase {
   const char* Log;
 };
 
+// (An outline's rectangle is the shape's grown by half the pen width: the
+// surfaces stroke rectangles inside them, SVG strokes are centred.)
 TEST(SvgShapes, DrawWithTheSurfaceOperationsOfTheirShape) {
   const TPaintCase cases[] = {
       {"rect fill and outline", u"<rect x=10 y=20 width=30 height=40 stroke=red />",
        "FillRectangle brush=FF000000 r=(10,20,40,60) m=[1 0 0 1 0 0]\n"
-       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(10,20,40,60)"},
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(9.5,19.5,40.5,60.5)"},
       {"outline left out under a brush of the pen's colour", u"<rect width=30 height=40 stroke=black />",
        "FillRectangle brush=FF000000 r=(0,0,30,40) m=[1 0 0 1 0 0]"},
       {"rx 5 rounds", u"<rect width=30 height=40 rx=5 fill=blue stroke=red />",
        "FillRoundRect brush=FF0000FF r=(0,0,30,40) radius=5,5 m=[1 0 0 1 0 0]\n"
-       "RoundRect pen=FFFF0000/1/hpsSolid r=(0,0,30,40) radius=5,5"},
+       "RoundRect pen=FFFF0000/1/hpsSolid r=(-.5,-.5,30.5,40.5) radius=5.5,5.5"},
       {"rx 5px does not", u"<rect width=30 height=40 rx=5px fill=blue />",
        "FillRectangle brush=FF0000FF r=(0,0,30,40) m=[1 0 0 1 0 0]"},
       {"fill none has no brush", u"<rect width=30 height=40 fill=none stroke=red />",
-       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(0,0,30,40)"},
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(-.5,-.5,30.5,40.5)"},
       {"stroke-opacity 0 hides the stroke", u"<rect width=30 height=40 stroke=red stroke-opacity=0 />",
        "FillRectangle brush=FF000000 r=(0,0,30,40) m=[1 0 0 1 0 0]"},
       {"fill-opacity above 1 counts as 1", u"<rect width=30 height=40 fill=blue fill-opacity=3 />",
@@ -43,9 +45,9 @@ TEST(SvgShapes, DrawWithTheSurfaceOperationsOfTheirShape) {
       {"fill-opacity weakens", u"<rect width=30 height=40 fill=blue fill-opacity=0.5 />",
        "FillRectangle brush=800000FF r=(0,0,30,40) m=[1 0 0 1 0 0]"},
       {"stroke-width 0 strokes with 1 pixel", u"<rect width=30 height=40 fill=none stroke=red stroke-width=0 />",
-       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(0,0,30,40)"},
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(-.5,-.5,30.5,40.5)"},
       {"stroke-width", u"<rect width=30 height=40 fill=none stroke=red stroke-width=4 />",
-       "DrawRectangle pen=FFFF0000/4/hpsSolid r=(0,0,30,40)"},
+       "DrawRectangle pen=FFFF0000/4/hpsSolid r=(-2,-2,32,42)"},
       {"polyline without points draws nothing", u"<polyline stroke=red />", ""},
       {"polyline open", u"<polyline points='0,0 10,0 10,10' fill=none stroke=red />",
        "SetSmoothingMode on\n"
@@ -55,7 +57,7 @@ TEST(SvgShapes, DrawWithTheSurfaceOperationsOfTheirShape) {
        "DrawPath pen=FFFF0000/1 m=[1 0 0 1 0 0] M 0,0 L 10,0 L 10,10 Z"},
       {"axis-parallel rectangle path", u"<path d='M10 10 H50 V30 H10 Z' stroke=red />",
        "SetSmoothingMode on\nFillRectangle brush=FF000000 r=(10,10,50,30) m=[1 0 0 1 0 0]\n"
-       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(10,10,50,30)"},
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(9.5,9.5,50.5,30.5)"},
       {"general path", u"<path d='M10 10 L50 10 L30 40 Z' fill=green />",
        "SetSmoothingMode on\n"
        "FillPath brush=FF008000 m=[1 0 0 1 0 0] M 10,10 L 50,10 L 30,40 Z"},
