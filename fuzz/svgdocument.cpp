@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::string first;
   for (int pass = 0; pass < 2; ++pass) {
     probe->Log.clear();
-    d->Draw(test::ProbeTarget(), vp, vp, 0, 0, 0);
+    // The probe draws on itself: any object is a target.
+    static TObject target;
+    d->Draw(&target, vp, vp, 0, 0, 0);
     if (pass == 0)
       first = probe->Text();
     else if (probe->Text() != first)
