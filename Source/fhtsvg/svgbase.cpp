@@ -204,8 +204,13 @@ bool TSVGBaseElement::CalcLayout() {
   return TElement::CalcLayout();
 }
 
+void TSVGBaseElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  if (!SVGRoot()) return;
+  TElement::Draw(Flow, DI);
+}
+
 bool TSVGBaseElement::HitTest(float X, float Y, bool SelfOnly, bool Outside) {
-  if (DisplayOf(this) == dsNone || !Hittable(this)) return false;
+  if (DisplayOf(this) == dsNone || !Hittable(this) || !SVGRoot()) return false;
   return HitTestRuns(X, Y, 0, 0, SelfOnly, Outside);
 }
 
@@ -330,6 +335,7 @@ void TSVGClipPathElement::AddToPath(THtPath* Path) {
 // --- groups ---
 
 void TSVGGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  if (!SVGRoot()) return;
   THtDrawInfo di = DI;
   CalcContainingRect(di);
   const bool paged = Document && Document->Paged;

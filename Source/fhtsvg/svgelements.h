@@ -60,6 +60,8 @@ class TSVGBaseElement : public TElement {
   bool CalcLayout() override;
   bool HitTest(float X, float Y, bool SelfOnly, bool Outside) override;
   bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
+  // Outside any "svg" an SVG element has no user space: it draws nothing.
+  void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
 
   // --- virtual operations added, in slot order ---
   // Adds the element's geometry (in the root's user space) to a clip path.

@@ -297,7 +297,7 @@ void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   Flags.Include(efCompletelyDrawn);
   TSVGElementStyle* s = SVGStyle();
   THtCanvas* c = Surface();
-  if (!s || !c) return;
+  if (!s || !c || !SVGRoot()) return;
   const TElement* p = Parent();
   const float v = s->Opacity() * (p && p->FStyle ? p->FStyle->CalculatedOpacity : 1.0f);
   s->CalculatedOpacity = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;

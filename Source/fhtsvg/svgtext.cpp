@@ -171,7 +171,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   Flags.Include(efCompletelyDrawn);
   TSVGElementStyle* s = SVGStyle();
   THtCanvas* cv = Surface();
-  if (!s || !cv) return;
+  if (!s || !cv || !SVGRoot()) return;
   if (s->Visibility == cvHidden) return;
   const TElement* p = Parent();
   const float op = s->Opacity() * (p && p->FStyle ? p->FStyle->CalculatedOpacity : 1.0f);

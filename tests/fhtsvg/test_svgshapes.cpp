@@ -163,3 +163,18 @@ TEST(SvgShapes, Statistics) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST(SvgShapes, OutsideAnySvgNothingDrawsOrMoves) {
+  TOwned<THtDocument> d = SvgDocument(
+      u"<body style='margin:0'><p>a</p><span><path d='M0 0 L50 0 L0 500 Z' /><rect width=9 height=9 /></span>b");
+  const std::string first = PaintDocument(d.get());
+  EXPECT_EQ(PaintDocument(d.get()), first);
+  EXPECT_EQ(ProbeLines(first, {"FillPath", "FillRectangle"}), "");
+  EXPECT_FALSE(FirstTag(d.get(), u"path")->HitTest(1, 1, false, false));
+}
+
+}  // namespace
+}  // namespace ht::test
