@@ -17,6 +17,8 @@ packages=(
   libffi-dev
   libicu-dev
   libgtk-3-dev xvfb xauth
+  # rsvg-convert: the SVG tests compare simple drawings with its output.
+  librsvg2-bin
   "$@"
 )
 

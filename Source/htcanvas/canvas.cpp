@@ -1,9 +1,11 @@
 #include "htcanvas/canvas.h"
+#include "htcanvas/path.h"
 #include "htutils/strutils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "htcanvas/fontcollection.h"
 #include "htcanvas/textruns.h"
@@ -227,18 +229,127 @@ void THtCanvas::RestoreState() {
   --FStateStackIndex;
 }
 
+namespace {
+
+// The figures of a path as closed or open polylines: curves, arcs and
+// ellipses sampled finely enough for hit tests; nothing for a path without
+// a device-independent copy.
+struct TPolyFigure {
+  std::vector<TPointF> Points;
+  bool Closed = false;
+};
+
+std::vector<TPolyFigure> PathFigures(const THtPath* Path) {
+  std::vector<TPolyFigure> figures;
+  const THtCustomPath* custom = Path ? Path->CustomPath() : nullptr;
+  if (!custom) return figures;
+  auto current = [&]() -> TPolyFigure& {
+    if (figures.empty() || figures.back().Closed) {
+      TPointF start{};
+      if (!figures.empty() && !figures.back().Points.empty()) start = figures.back().Points.front();
+      figures.emplace_back();
+      figures.back().Points.push_back(start);
+    }
+    return figures.back();
+  };
+  auto arc = [&](TPolyFigure& F, TPointF O, TPointF Size, double Start, double Sweep) {
+    const TPointF c{O.X + Size.X / 2, O.Y + Size.Y / 2};
+    const int n = static_cast<int>(std::clamp(std::fabs(Sweep) / 5.0, 4.0, 72.0));
+    for (int k = 0; k <= n; ++k)
+      F.Points.push_back(THtPath::GetPositionForAngle(Start + Sweep * k / n, c, Size.X / 2, Size.Y / 2));
+  };
+  for (int i = 0; i < custom->Count(); ++i) {
+    const THtPathRec* r = custom->GetRec(i);
+    switch (r->Kind) {
+      case prMoveTo:
+        figures.emplace_back();
+        figures.back().Points.push_back(r->Point);
+        break;
+      case prCloseFigure:
+        if (!figures.empty()) figures.back().Closed = true;
+        break;
+      case prLineTo:
+        current().Points.push_back(r->Point);
+        break;
+      case prCurveTo: {
+        TPolyFigure& f = current();
+        TPointF p0 = f.Points.back();
+        for (size_t g = 0; g + 2 < r->Points.size(); g += 3) {
+          const TPointF c1 = r->Points[g], c2 = r->Points[g + 1], e = r->Points[g + 2];
+          for (int k = 1; k <= 16; ++k) {
+            const double t = k / 16.0, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            f.Points.push_back(TPointF{static_cast<float>(a * p0.X + b * c1.X + c * c2.X + d * e.X),
+                                       static_cast<float>(a * p0.Y + b * c1.Y + c * c2.Y + d * e.Y)});
+          }
+          p0 = e;
+        }
+        break;
+      }
+      case prArc:
+        if (r->Points.size() >= 3) arc(current(), r->Points[0], r->Points[1], r->Points[2].X, r->Points[2].Y);
+        break;
+      case prEllipse:
+        if (r->Points.size() >= 2) {
+          figures.emplace_back();
+          arc(figures.back(), r->Points[0], r->Points[1], 0, 360);
+          figures.back().Closed = true;
+        }
+        break;
+      case prStartFigure:
+        break;
+      default: {
+        TPolyFigure& f = current();
+        for (const TPointF& p : r->Points) f.Points.push_back(p);
+        break;
+      }
+    }
+  }
+  return figures;
+}
+
+double SegmentDistance(const TPointF& A, const TPointF& B, double X, double Y) {
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  const double len = dx * dx + dy * dy;
+  double t = len > 0 ? ((X - A.X) * dx + (Y - A.Y) * dy) / len : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(X - (A.X + t * dx), Y - (A.Y + t * dy));
+}
+
+}  // namespace
+
+// Geometric tests on the path's device-independent copy, so that every
+// surface answers them alike. A fill covers each figure closed.
 bool THtCanvas::PointInPath(float X, float Y, const THtPath* Path) {
-  (void)X;
-  (void)Y;
-  (void)Path;
-  return false;
+  if (!Path || !std::isfinite(X) || !std::isfinite(Y)) return false;
+  int winding = 0, crossings = 0;
+  for (const TPolyFigure& f : PathFigures(Path)) {
+    const size_t n = f.Points.size();
+    for (size_t i = 0; i < n; ++i) {
+      const TPointF& a = f.Points[i];
+      const TPointF& b = f.Points[(i + 1) % n];
+      if ((a.Y <= Y) != (b.Y <= Y)) {
+        const double x = a.X + (double(Y) - a.Y) * (double(b.X) - a.X) / (double(b.Y) - a.Y);
+        if (x > X) {
+          ++crossings;
+          winding += b.Y > a.Y ? 1 : -1;
+        }
+      }
+    }
+  }
+  return Path->FillModeWinding() ? winding != 0 : (crossings & 1) != 0;
 }
 
 bool THtCanvas::PointOnPath(float X, float Y, const THtPath* Path, float w) {
-  (void)X;
-  (void)Y;
-  (void)Path;
-  (void)w;
+  if (!Path || !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(w)) return false;
+  const double half = w / 2.0;
+  for (const TPolyFigure& f : PathFigures(Path)) {
+    const size_t n = f.Points.size();
+    if (n == 1 && SegmentDistance(f.Points[0], f.Points[0], X, Y) <= half) return true;
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (SegmentDistance(f.Points[i], f.Points[i + 1], X, Y) <= half) return true;
+    if (f.Closed && n > 2 && SegmentDistance(f.Points[n - 1], f.Points[0], X, Y) <= half) return true;
+  }
   return false;
 }
 

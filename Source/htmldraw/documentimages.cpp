@@ -13,6 +13,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/htglobal.h"
 #include "htmldraw/localfiles.h"
+#include "htmldraw/svgimage.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
 #include "htutils/urlutils.h"
@@ -50,6 +51,20 @@ String DataPayload(const String& Url, bool& Base64) {
 
 bool IsMarkup(StringView S) { return S.substr(0, 4) == u"<svg" || S.substr(0, 5) == u"<?xml"; }
 
+// A picture of markup: its text kept as the image's bytes, as before, and
+// its recorded drawing added when the markup renders.
+THtImage* MarkupImage(const THtImageClass* ImageClass, const THtBytes& Bytes, const String& Text) {
+  std::unique_ptr<THtImage> image(Text.empty() ? ImageClass->CreateFromBytes(Bytes)
+                                               : ImageClass->CreateFromString(Text));
+  if (!image) return nullptr;
+  try {
+    RenderSvgImage(image.get(), Bytes, Text);
+  } catch (...) {
+    // Without a surface to record on the markup stays undrawn.
+  }
+  return image.release();
+}
+
 }  // namespace
 
 THtImage* THtDocument::CacheImage(const String& Key, THtImage* Image) {
@@ -71,10 +86,13 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
     if (Images->Find(key, index)) return static_cast<THtImage*>(Images->GetObject(index));
     std::unique_ptr<THtImage> image;
     try {
-      if (IsMarkup(payload))
-        image.reset(imageClass->CreateFromString(payload));
-      else
-        image.reset(imageClass->CreateFromBytes(Base64ToBytes(payload)));
+      if (IsMarkup(payload)) {
+        image.reset(MarkupImage(imageClass, THtBytes(), payload));
+      } else {
+        const THtBytes bytes = Base64ToBytes(payload);
+        image.reset(IsRenderableMarkup(bytes) ? MarkupImage(imageClass, bytes, String())
+                                              : imageClass->CreateFromBytes(bytes));
+      }
     } catch (...) {
       image.reset();
     }
@@ -103,7 +121,10 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
     Images->AddObject(Url, image);
     return image;
   }
-  auto fromBytes = [&](const THtBytes& Bytes) { return CacheImage(Url, imageClass->CreateFromBytes(Bytes)); };
+  auto fromBytes = [&](const THtBytes& Bytes) {
+    return CacheImage(Url, IsRenderableMarkup(Bytes) ? MarkupImage(imageClass, Bytes, String())
+                                                     : imageClass->CreateFromBytes(Bytes));
+  };
   if (OnGetImage) {
     const THtBytes bytes = OnGetImage(this, Url, Element);
     if (!bytes.empty()) return fromBytes(bytes);
@@ -116,7 +137,8 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
   }
   const String text = GetURL(Url, Element);
   if (text.empty()) return CacheImage(Url, nullptr);
-  return CacheImage(Url, imageClass->CreateFromString(text));
+  return CacheImage(Url, IsRenderableMarkup(text) ? MarkupImage(imageClass, THtBytes(), text)
+                                                  : imageClass->CreateFromString(text));
 }
 
 THtBytes THtDocument::ImageFiletoBytes(const String& FileName) { return ReadLocalFile(FileName); }

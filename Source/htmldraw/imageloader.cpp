@@ -5,6 +5,7 @@
 #include "htcanvas/attributes.h"
 #include "htmldraw/document.h"
 #include "htmldraw/htglobal.h"
+#include "htmldraw/svgimage.h"
 #include "htutils/textfile.h"
 
 namespace ht {
@@ -137,6 +138,7 @@ void THtImageLoader::LoadCurrent() {
   }
   try {
     image->LoadFromBytes(bytes, false);
+    if (IsRenderableMarkup(bytes)) RenderSvgImage(image, bytes, String());
     image->LoadState = 2;
     doc->NeedRepaint = true;
     if (viaText) doc->NeedRecalc = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "htcanvas/htcanvas.h"
@@ -237,6 +238,35 @@ TEST(Path, ArcHelpers) {
   // A circle's parametric and polar angles agree.
   EXPECT_NEAR(THtPath::StaticClass()->XEllipse(1.0f, 4, 4), 1.0f, 1e-5);
   EXPECT_NEAR(THtPath::XCircle(1.0f, 4, 4), 1.0f, 1e-5);
+}
+
+// Point tests answer from the path's geometry on every surface: inside by
+// the fill rule of the path, on the outline within half the width.
+TEST(Path, PointInPathAndOnPath) {
+  TProbeCanvas canvas;
+  THtCustomPath star(false);
+  star.Parse(u"M100 10 L160 190 L10 75 L190 75 L40 190 Z");
+  star.SetFillModeWinding(true);
+  EXPECT_TRUE(canvas.PointInPath(100, 110, &star));
+  EXPECT_TRUE(canvas.PointInPath(100, 30, &star));
+  EXPECT_FALSE(canvas.PointInPath(5, 5, &star));
+  star.SetFillModeWinding(false);
+  EXPECT_FALSE(canvas.PointInPath(100, 110, &star));
+  EXPECT_TRUE(canvas.PointInPath(100, 30, &star));
+  // An open figure fills as if closed; its outline has no closing side.
+  THtCustomPath open(false);
+  open.Parse(u"M0 0 L10 0 L10 10");
+  EXPECT_TRUE(canvas.PointInPath(8, 2, &open));
+  EXPECT_TRUE(canvas.PointOnPath(10.9f, 5, &open, 2));
+  EXPECT_FALSE(canvas.PointOnPath(12, 5, &open, 2));
+  EXPECT_FALSE(canvas.PointOnPath(5, 5, &open, 2));
+  // Curves are tested on their flattened outline.
+  THtCustomPath circle(false);
+  circle.Parse(u"M0 10 A10 10 0 1 0 20 10 A10 10 0 1 0 0 10 Z");
+  EXPECT_TRUE(canvas.PointInPath(10, 10, &circle));
+  EXPECT_TRUE(canvas.PointOnPath(10, 0.5f, &circle, 2));
+  EXPECT_FALSE(canvas.PointOnPath(10, 10, &circle, 2));
+  EXPECT_FALSE(canvas.PointInPath(NAN, 10, &circle));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The start-up routines of every unit below the document engine and of the
-// engine itself, run once per process in link order (their shutdowns are
+// The start-up routines of every unit below the document engine, of the
+// engine itself and of the SVG elements, run once per process in link order (their shutdowns are
 // left to process exit, as the engine's ticker may be running). Shared by
 // the tests, benchmarks and fuzz targets.
 #pragma once
 
+#include "fhtsvg/svgelements.h"
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
@@ -18,6 +19,7 @@ inline void StartEngine() {
     HtmlCssStartup();
     HtCanvasStartup();
     HtmlDrawStartup();
+    FhtSvgStartup();
     return true;
   }();
   (void)started;

@@ -33,6 +33,11 @@
 // as themselves (pen=AARRGGBB/width/style, style a THtPenStyle name):
 //   DrawLine pen=... (x1,y1)-(x2,y2)   DrawRectangle pen=... r=(l,t,r,b)
 //   DrawEllipse pen=... r=(l,t,r,b)    RoundRect pen=... r=(l,t,r,b) radius=rx,ry
+// With LogFills:
+//   FillRectangle brush=... r=(l,t,r,b) m=[...]   FillEllipse brush=... r=(...) m=[...]
+//   DrawArc pen=... r=(l,t,r,b) angles=start,end
+//   DrawStringEx "text" r=(l,t,r,b) font=Family/height spacing=[a,b,...] fill=... stroke=... m=[...]
+// (a brush there is its colour, or its kind with geometry and stops)
 // and, on surfaces whose flags include text layouts, the text objects:
 //   CreateTextObject "text" r=(l,t,r,b)
 //   SetStyle styles pos,count   SetColor AARRGGBB pos,count
@@ -76,6 +81,24 @@ inline std::string ProbeColor(uint32_t C) {
 inline std::string ProbePen(const THtPen* Pen) {
   if (!Pen) return "nil";
   return ProbeColor(Pen->Color()) + "/" + ProbeNum(Pen->Width()) + "/" + StringToUTF8(EnumName(Pen->Style()));
+}
+
+// A solid brush as its colour; a gradient, radial or image brush with its
+// geometry and stops (LogShapes lines only).
+inline std::string ProbeBrush(const THtBrush* Brush) {
+  if (!Brush) return "nil";
+  if (Brush->Kind == hbSolid) return ProbeColor(Brush->Color());
+  std::string r = StringToUTF8(EnumName(Brush->Kind));
+  if (Brush->Kind == hbGradient)
+    r += "(rect=" + ProbeRect(Brush->GradientRect) + " angle=" + ProbeNum(Brush->Angle);
+  else if (Brush->Kind == hbRadial)
+    r += "(centre=" + ProbeNum(Brush->CX) + "," + ProbeNum(Brush->CY) + " radius=" + ProbeNum(Brush->Radius);
+  else
+    return r + "(image=" + (Brush->Image ? "1" : "0") + ")";
+  r += " stops=";
+  for (size_t i = 0; i < Brush->GradientPositions.size() && i < Brush->GradientColors.size(); ++i)
+    r += (i ? ";" : "") + ProbeNum(Brush->GradientPositions[i]) + ":" + ProbeColor(Brush->GradientColors[i]);
+  return r + ")";
 }
 
 // The records of a path (its device-independent copy) as text.
@@ -286,6 +309,33 @@ class TProbeCanvas : public TMeasureCanvas {
     if (!LogShapes) return TMeasureCanvas::DrawEllipse(Pen, X, Y, w, h);
     Add("DrawEllipse pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}));
   }
+  using TMeasureCanvas::FillRectangle;
+  void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override {
+    if (!LogFills) return TMeasureCanvas::FillRectangle(Brush, X, Y, w, h);
+    Add("FillRectangle brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override {
+    if (!LogFills) return TMeasureCanvas::FillEllipse(Brush, X, Y, w, h);
+    Add("FillEllipse brush=" + ProbeBrush(Brush) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) +
+        " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
+  void DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float EndAngle) override {
+    if (!LogFills) return TMeasureCanvas::DrawArc(Pen, X, Y, w, h, StartAngle, EndAngle);
+    Add("DrawArc pen=" + ProbePen(Pen) + " r=" + ProbeRect(TRectF{X, Y, X + w, Y + h}) + " angles=" +
+        ProbeNum(StartAngle) + "," + ProbeNum(EndAngle));
+  }
+  void DrawStringEx(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                    const TSingleArray& ASpacing, THtBrush* AFill, THtPen* AStroke, int AFirstChar,
+                    int ALength) override {
+    if (!LogFills)
+      return TMeasureCanvas::DrawStringEx(s, R, Font, TextStyle, ASpacing, AFill, AStroke, AFirstChar, ALength);
+    std::string spacing;
+    for (float v : ASpacing) spacing += (spacing.empty() ? "" : ",") + ProbeNum(v);
+    Add("DrawStringEx \"" + StringToUTF8(s) + "\" r=" + ProbeRect(R) + " font=" +
+        (Font ? StringToUTF8(Font->Family()) + "/" + ProbeNum(Font->Height()) : "nil") + " spacing=[" + spacing +
+        "] fill=" + ProbeBrush(AFill) + " stroke=" + ProbePen(AStroke) + " m=" + ProbeMatrix(*CurrentMatrix()));
+  }
   void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override {
     if (!LogShapes) return TMeasureCanvas::RoundRect(Pen, R, RadiusX, RadiusY);
     Add("RoundRect pen=" + ProbePen(Pen) + " r=" + ProbeRect(R) + " radius=" + ProbeNum(RadiusX) + "," +
@@ -299,6 +349,8 @@ class TProbeCanvas : public TMeasureCanvas {
         std::to_string(Checked) + " active=" + std::to_string(Active) + " hover=" + std::to_string(HOver) +
         " disabled=" + std::to_string(Disabled));
   }
+  // Logs fills of rectangles and ellipses, arcs and DrawStringEx as themselves.
+  bool LogFills = false;
   // Adds a line of the test's own (a test element's painter, for one).
   void Note(std::string Line) { Add(std::move(Line)); }
   bool LogStates = false;

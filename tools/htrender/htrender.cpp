@@ -11,6 +11,7 @@
 
 #include "base/threads.h"
 #include "framework/framework.h"
+#include "fhtsvg/svgelements.h"
 #include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmlcss/builtinsheets.h"
@@ -54,6 +55,7 @@ void Startup() {
   HtmlCssStartup();
   HtCanvasStartup();
   HtmlDrawStartup();
+  FhtSvgStartup();
   HtCanvasFMXStartup();
 }
 

@@ -1,0 +1,70 @@
+// An "img" whose source is SVG holds the recorded drawing of that SVG.
+#include <gtest/gtest.h>
+
+#include "fhtsvg/svg_fixture.h"
+#include "htmldraw/svgimage.h"
+#include "htmldraw/imageelement.h"
+
+namespace ht::test {
+namespace {
+
+// Recording surfaces measure and make their attributes through the
+// default canvas class: the probe's, for these tests.
+class TDefaultProbe {
+ public:
+  TDefaultProbe() : FSaved(DefaultCanvasClass) { DefaultCanvasClass = TProbeCanvas::StaticClass(); }
+  ~TDefaultProbe() { DefaultCanvasClass = FSaved; }
+
+ private:
+  const THtCanvasClass* FSaved;
+};
+
+// The log of a recorded picture played on a probe.
+std::string Replay(THtImage* Image) {
+  auto* list = ObjectAs<THtMetaList>(Image->Content);
+  if (!list) return "no drawing";
+  TOwned<TProbeCanvas> probe(NewObject<TProbeCanvas>());
+  probe->LogShapes = true;
+  probe->LogFills = true;
+  THtCanvasScene scene;
+  scene.Init(TRect{0, 0, 400, 400}, nullptr);
+  probe->BeginScene(scene);
+  list->Play(probe.get(), 1);
+  return ProbeLines(probe->Text(), {"Fill", "Draw"});
+}
+
+TEST(SvgPicture, ImgWithAnSvgSourceShowsItsDrawing) {
+  StartSvg();
+  TDefaultProbe probe;
+  TOwned<THtDocument> d = SvgDocument(
+      u"<img src=\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+      u"<rect x='10' y='10' width='30' height='20' fill='red'/></svg>\">");
+  auto* img = FirstOf<TImageElement>(d.get(), u"img");
+  ASSERT_NE(img, nullptr);
+  ASSERT_NE(img->HI, nullptr);
+  EXPECT_TRUE(img->HI->Vector);
+  EXPECT_EQ(img->HI->Width, 100);
+  EXPECT_EQ(img->HI->Height, 50);
+  EXPECT_EQ(img->InnerWidth, 100);
+  EXPECT_EQ(img->InnerHeight, 50);
+  EXPECT_NE(Replay(img->HI).find("FillRectangle brush=FFFF0000 r=(10,10,40,30)"), std::string::npos);
+}
+
+TEST(SvgPicture, MarkupRecognitionAndSelfReference) {
+  EXPECT_TRUE(IsRenderableMarkup(u"<svg width=1></svg>"));
+  EXPECT_TRUE(IsRenderableMarkup(u"<?xml version='1.0'?>"));
+  EXPECT_FALSE(IsRenderableMarkup(u"<svg>"));
+  EXPECT_FALSE(IsRenderableMarkup(u"GIF89a......"));
+  StartSvg();
+  TDefaultProbe probe;
+  // A picture whose drawing names itself ends after a few levels.
+  std::unique_ptr<THtImage> image(TProbeCanvas::StaticClass()->ImageClass()->Create());
+  const String self =
+      u"<svg width='10' height='10'><image width='10' height='10' "
+      u"xlink:href=\"data:image/svg+xml;utf8,<svg width='10' height='10'><rect width='5' height='5'/></svg>\"/></svg>";
+  RenderSvgImage(image.get(), THtBytes(), self);
+  EXPECT_EQ(image->Width, 10);
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,95 @@
+// SVG text placed at its baseline with the measuring surface's pinned
+// metrics (a 10 px font: 5 px per character, ascent 8), and SVG images.
+#include <gtest/gtest.h>
+
+#include "fhtsvg/svg_fixture.h"
+
+namespace ht::test {
+namespace {
+
+std::string PaintText(const String& Inner) {
+  TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0;font-size:10px'><svg width=300 height=200>" + Inner +
+                                      u"</svg>");
+  return ProbeLines(PaintDocument(d.get()), {"DrawStringEx"});
+}
+
+struct TTextCase {
+  const char* Name;
+  const char16_t* Svg;
+  const char* Log;
+};
+
+TEST(SvgText, PlacementAnchorsAndTspans) {
+  const TTextCase cases[] = {
+      {"start", u"<text x=50 y=20>abcd</text>",
+       "DrawStringEx \"abcd\" r=(50,12,70,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"middle", u"<text x=50 y=20 text-anchor=middle>abcd</text>",
+       "DrawStringEx \"abcd\" r=(40,12,60,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"end", u"<text x=50 y=20 text-anchor=end>abcd</text>",
+       "DrawStringEx \"abcd\" r=(30,12,50,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"tspans", u"<text x=10 y=20>ab<tspan x=100>cd</tspan><tspan>ef</tspan></text>",
+       "DrawStringEx \"ab\" r=(10,12,120,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]\n"
+       "DrawStringEx \"cd\" r=(100,12,110,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]\n"
+       "DrawStringEx \"ef\" r=(110,12,120,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"dy adds up", u"<text x=10 y=20>a<tspan dy=5>b</tspan><tspan dy=5>c</tspan></text>",
+       "DrawStringEx \"a\" r=(10,12,25,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]\n"
+       "DrawStringEx \"b\" r=(15,17,20,27) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]\n"
+       "DrawStringEx \"c\" r=(20,22,25,32) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"dx list spaces characters", u"<text x=10 y=20 dx='1 2 3'>abcd</text>",
+       "DrawStringEx \"abcd\" r=(11,12,37,22) font=Times New Roman/10 spacing=[1,2,3] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"one dx only moves", u"<text x=10 y=20 dx=4>abcd</text>",
+       "DrawStringEx \"abcd\" r=(14,12,34,22) font=Times New Roman/10 spacing=[] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"dx list stops at a word", u"<text x=10 y=20 dx='1 x 3'>abcd</text>",
+       "DrawStringEx \"abcd\" r=(11,12,32,22) font=Times New Roman/10 spacing=[1] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"dx list longer than the text", u"<text x=0 y=20 dx='1 1 1 1 1 1'>ab</text>",
+       "DrawStringEx \"ab\" r=(1,12,13,22) font=Times New Roman/10 spacing=[1,1,1,1,1,1] fill=FF000000 stroke=nil m=[1 0 0 1 0 0]"},
+      {"fill and stroke", u"<text x=0 y=20 fill=red stroke=blue>a</text>",
+       "DrawStringEx \"a\" r=(0,12,5,22) font=Times New Roman/10 spacing=[] fill=FFFF0000 stroke=FF0000FF/1/hpsSolid m=[1 0 0 1 0 0]"},
+  };
+  for (const TTextCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(PaintText(c.Svg), c.Log);
+  }
+}
+
+TEST(SvgText, HitOnItsBoxAndStats) {
+  TOwned<THtDocument> d =
+      SvgDocument(u"<body style='margin:0;font-size:10px'><svg width=300 height=200><text x=50 y=20>abcd</text></svg>");
+  PaintDocument(d.get());
+  TElement* t = FirstTag(d.get(), u"text");
+  EXPECT_TRUE(t->HitTest(55, 15, false, false));
+  EXPECT_FALSE(t->HitTest(75, 15, false, false));
+  TSVGStats st;
+  FirstOf<TSVGElement>(d.get(), u"svg")->GetStats(st);
+  EXPECT_EQ(st.Texts, 1);
+}
+
+TEST(SvgImage, UrlsAreKeptOrPercentDecoded) {
+  StartSvg();
+  TOwned<THtDocument> d = SvgDocument(
+      u"<svg><image id=a xlink:href='data:image/png;base64,AB%20C' /><image id=b xlink:href='my%20pic.png' /></svg>");
+  EXPECT_EQ(ObjectAs<TSVGImageElement>(static_cast<TElement*>(d->GetElementbyId(u"a")))->Url,
+            u"data:image/png;base64,AB%20C");
+  EXPECT_EQ(ObjectAs<TSVGImageElement>(static_cast<TElement*>(d->GetElementbyId(u"b")))->Url, u"my pic.png");
+}
+
+TEST(SvgImage, UrlWithoutAnImageIsNotAskedAgain) {
+  StartSvg();
+  int asked = 0;
+  TOwned<THtDocument> d(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
+  d->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    ++asked;
+    return THtBytes();
+  };
+  d->OnGetUrl = [&](THtDocument*, const String&, TElement*) { return String(); };
+  d->Parse(u"<svg width=100 height=100><image width=10 height=10 xlink:href='none.png' /></svg>", heUTF16, 0);
+  d->CalcSize(800, 600);
+  PaintDocument(d.get());
+  PaintDocument(d.get());
+  auto* img = FirstOf<TSVGImageElement>(d.get(), u"image");
+  EXPECT_TRUE(img->Url.empty());
+  EXPECT_LE(asked, 1);
+}
+
+}  // namespace
+}  // namespace ht::test
