@@ -358,8 +358,8 @@ TEST_F(StyleSheetTest, PooledRulesKeepTheirLifetime) {
   EXPECT_EQ(WinnerText(WL, u"color"), "");
   EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
   EXPECT_EQ(WinnerText(WL, u"margin-bottom"), "3px");
-  EXPECT_EQ(WinnerText(WL, u"border-left-width"), "1px");
-  EXPECT_EQ(WinnerText(WL, u"border-left-color"), "red");
+  EXPECT_EQ(WinnerText(WL, u"border-width"), "1px");
+  EXPECT_EQ(WinnerText(WL, u"border-color"), "red");
   EXPECT_EQ(first->AsString().find(u"div"), String::npos);
   TStyledHTMLNode* h1 = AddNode(Body, u"h1");
   Cascade(*first, h1);
