@@ -1,7 +1,9 @@
 // Fuzz target of the CSS reader: the bytes, read as UTF-8, go through the
 // parser (every rule, its text, its compiled declarations and a joining of
 // its sides), every selector is tested against a small tree, keyframe rules
-// go to a keyframe map, and the same text is read as a length.
+// go to a keyframe map, the text is read into a style sheet (its rules
+// pooled) that is cascaded, edited and freed, and the same text is read as
+// a length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "htmlcss/builtinsheets.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssprops.h"
@@ -16,6 +19,7 @@
 #include "htmlcss/cssselector.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/stylednode.h"
+#include "htmlcss/stylesheet.h"
 #include "htutils/lists.h"
 #include "htutils/startup.h"
 
@@ -27,10 +31,11 @@ struct TSetup {
   TSetup() {
     HtUtilsStartup();
     HtMarkupTablesStartup();
-    RegisterCSSProperties();
-    // Freed before the exit-time leak check: the table's slots hold their
-    // pointers unaligned, where the leak checker does not see them.
-    std::atexit([] { FreeCSSProperties(); });
+    HtmlCssStartup();
+    // Freed before the exit-time leak check: the property table's slots
+    // hold their pointers unaligned, where the leak checker does not see
+    // them.
+    std::atexit([] { HtmlCssShutdown(); });
     Root = std::make_unique<TStyledHTMLNode>(u"html");
     auto* body = static_cast<TStyledHTMLNode*>(Root->CreateChild(TStyledHTMLNode::StaticClass()));
     body->SetTag(u"body");
@@ -71,6 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       other->AddValue(s->Values[0]);
       s->Merge(other.get());
     }
+  }
+
+  {
+    TCSSStyleSheet sheet;
+    sheet.Parse(text);
+    TCSSWeightList wl;
+    for (TStyledHTMLNode* n : setup.Leaves) sheet.GetElementSelectors(n, &wl, sheet.Main, {});
+    // Rules and declarations taken out of a live sheet one by one.
+    if (sheet.SectionCount() > 0 && sheet.Section(0)->Selectors->Count() > 0)
+      sheet.ClearSection(sheet.Section(0)->Selectors->Items(0)->AsString());
+    sheet.DeleteProperty(u"color");
+    sheet.AddInlineValue(u"margin", u"1px 2px");
+    (void)sheet.AsString();
   }
 
   TMeasure m;

@@ -18,6 +18,7 @@
 #include "base/ustring.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/measure.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 
@@ -52,6 +53,7 @@ extern TCSSApplyProcs CSSApplyProcs;
 
 // One prepared declaration.
 struct TCSSValue {
+  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
   String Name;                   // property name, ASCII lower-cased
   TCSSPropRec* Prop = nullptr;   // table entry; the "unknown" entry for unknown names
   TCSSToken Token;               // the property-name token as written
@@ -132,6 +134,7 @@ extern TCSSMediaSet* DefaultMediaSet;
 class TCSSSection : public TObject {
   HT_SIMPLE_CLASS(TCSSSection)
  public:
+  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
   explicit TCSSSection(bool FOwnsSelectors = true);
   TCSSSection(const TCSSSection&) = delete;
   TCSSSection& operator=(const TCSSSection&) = delete;

@@ -11,6 +11,7 @@
 #include "base/enums.h"
 #include "base/ustring.h"
 #include "htmlcss/csstokenizer.h"
+#include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -54,6 +55,7 @@ struct TCSSCondition {
 class TCSSSelectors : public THtObjectList {
   HT_CLASS(TCSSSelectors, THtObjectListClass)
  public:
+  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
   explicit TCSSSelectors(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
   TCSSSelector* Items(int Index) const;
   TCSSSelector* operator[](int Index) const { return Items(Index); }
@@ -66,6 +68,7 @@ class TCSSSelectors : public THtObjectList {
 class TCSSSelector : public TObject {
   HT_SIMPLE_CLASS(TCSSSelector)
  public:
+  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
   using TMatcher = bool (TCSSSelector::*)(TStyledHTMLNode* E, TCSSPseudo P) const;
 
   // A compound with ALeft on its left (owned) and the general test.

@@ -402,6 +402,9 @@ const TCSSToken* FirstValueToken(const TCSSSection* R, StringView Name) {
 
 void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   if (IsBlank(S)) return;
+  // The rules, selectors and declarations read here share a pool: freeing
+  // a large sheet one heap block at a time took longer than reading it.
+  TNodePoolScope pool(TPoolKind::Rules);
   TCSSParser p(S);
   size_t imported = 0;
   try {

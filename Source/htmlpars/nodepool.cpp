@@ -28,12 +28,17 @@ struct THeader {
 };
 constexpr std::size_t kAlign = alignof(void*);
 constexpr std::size_t kHeader = (sizeof(THeader) + kAlign - 1) & ~(kAlign - 1);
+// Blocks grow from 4 KB to 64 KB, so that the pool of a small text (a
+// short fragment, a small style element) stays small.
+constexpr std::size_t kFirstBlock = 4 * 1024;
 constexpr std::size_t kBlockSize = 64 * 1024;
+std::size_t BlockSize(std::size_t Index) { return Index >= 4 ? kBlockSize : kFirstBlock << Index; }
 // Larger objects take plain blocks: they are rare and would waste the rest
 // of a pool block.
 constexpr std::size_t kLargest = 1024;
 
-thread_local TNodePool* gCurrent = nullptr;
+// The open pool of each kind on this thread.
+thread_local TNodePool* gCurrent[2] = {nullptr, nullptr};
 
 }  // namespace
 
@@ -45,42 +50,44 @@ struct TNodePool {
   bool Open = true;      // its scope still makes objects here
 
   ~TNodePool() {
-    for (char* b : Blocks) {
-      HT_UNPOISON(b, kBlockSize);
-      ::operator delete(b);
+    for (std::size_t i = 0; i < Blocks.size(); ++i) {
+      HT_UNPOISON(Blocks[i], BlockSize(i));
+      ::operator delete(Blocks[i]);
     }
   }
 };
 
-TNodePoolScope::TNodePoolScope() : FPool(nullptr) {
-  if (gCurrent) return;
+TNodePoolScope::TNodePoolScope(TPoolKind Kind) : FPool(nullptr), FKind(Kind) {
+  TNodePool*& current = gCurrent[static_cast<int>(Kind)];
+  if (current) return;
   FPool = new TNodePool;
-  gCurrent = FPool;
+  current = FPool;
 }
 
 TNodePoolScope::~TNodePoolScope() {
   if (!FPool) return;
-  gCurrent = nullptr;
+  gCurrent[static_cast<int>(FKind)] = nullptr;
   FPool->Open = false;
   if (FPool->Live == 0) delete FPool;
 }
 
-void* NodePoolAllocate(std::size_t Size) {
+void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
   const std::size_t need = kHeader + ((Size + kAlign - 1) & ~(kAlign - 1));
-  TNodePool* pool = gCurrent;
+  TNodePool* pool = gCurrent[static_cast<int>(Kind)];
   char* p;
   if (!pool || need > kLargest) {
     pool = nullptr;
     p = static_cast<char*>(::operator new(need));
   } else {
     if (static_cast<std::size_t>(pool->End - pool->Cur) < need) {
+      const std::size_t size = BlockSize(pool->Blocks.size());
       pool->Blocks.reserve(pool->Blocks.size() + 1);
-      pool->Cur = static_cast<char*>(::operator new(kBlockSize));
-      pool->End = pool->Cur + kBlockSize;
+      pool->Cur = static_cast<char*>(::operator new(size));
+      pool->End = pool->Cur + size;
       pool->Blocks.push_back(pool->Cur);
       // In the sanitizer build what no live object holds stays poisoned: a
       // use after free of a pooled object is caught as in the heap.
-      HT_POISON(pool->Cur, kBlockSize);
+      HT_POISON(pool->Cur, size);
     }
     p = pool->Cur;
     pool->Cur += need;

@@ -14,27 +14,35 @@ namespace ht {
 
 struct TNodePool;
 
-// While a scope lives, pooled classes made on this thread take their memory
-// from one pool; a scope inside another uses the outer one's pool.
+// Trees and style sheets pool apart: a sheet read while a document is
+// parsed (or a declaration a tree's element makes) must not keep the
+// tree's blocks alive, nor the tree the sheet's.
+enum class TPoolKind { Nodes, Rules };
+
+// While a scope lives, pooled classes of its kind made on this thread take
+// their memory from one pool; a scope inside another of the same kind uses
+// the outer one's pool.
 class TNodePoolScope {
  public:
-  TNodePoolScope();
+  explicit TNodePoolScope(TPoolKind Kind = TPoolKind::Nodes);
   ~TNodePoolScope();
   TNodePoolScope(const TNodePoolScope&) = delete;
   TNodePoolScope& operator=(const TNodePoolScope&) = delete;
 
  private:
   TNodePool* FPool;
+  TPoolKind FKind;
 };
 
-void* NodePoolAllocate(std::size_t Size);
+void* NodePoolAllocate(std::size_t Size, TPoolKind Kind);
 void NodePoolRelease(void* P) noexcept;
 
 // Placed in a class (inherited by its subclasses, of any size): its objects
-// are pooled.
-#define HT_POOLED_ALLOCATION                                                     \
-  static void* operator new(std::size_t Size) { return NodePoolAllocate(Size); } \
-  static void* operator new(std::size_t, std::align_val_t) = delete;            \
+// are pooled, in the pools of Kind.
+#define HT_POOLED_ALLOCATION_OF(Kind)                                                  \
+  static void* operator new(std::size_t Size) { return NodePoolAllocate(Size, Kind); } \
+  static void* operator new(std::size_t, std::align_val_t) = delete;                  \
   static void operator delete(void* P) noexcept { NodePoolRelease(P); }
+#define HT_POOLED_ALLOCATION HT_POOLED_ALLOCATION_OF(::ht::TPoolKind::Nodes)
 
 }  // namespace ht

@@ -335,6 +335,41 @@ TEST_F(StyleSheetTest, ImportedSheetsAreReadInPlaceAndEndOnEndlessChains) {
   EXPECT_LT(css.find(u"margin-left:1px"), css.find(u"margin-left:0px"));
 }
 
+// Rules, selectors and declarations read by one Parse share a pool: rules
+// of several reads (and imports) in one sheet, a rule deleted alone, a
+// declaration added later and a sheet read while a tree pool is open all
+// keep their lifetimes (the sanitizer build poisons freed pool memory).
+TEST_F(StyleSheetTest, PooledRulesKeepTheirLifetime) {
+  auto first = std::make_unique<TCSSStyleSheet>();
+  auto second = std::make_unique<TCSSStyleSheet>();
+  first->OnImport = [](const String&) { return String(u"h1 {margin-left: 7px}"); };
+  {
+    TNodePoolScope tree;  // as while a document is parsed
+    first->Parse(u"@import url(x.css); p.a {color: red; margin-top: 1px} div {color: blue}");
+    second->Parse(u"p {margin-top: 2px}");
+  }
+  first->Parse(u"p.a {margin-bottom: 3px; border: 1px solid red}");
+  ASSERT_EQ(first->SectionCount(), 4);
+  first->AddInlineValue(u"margin-right", u"4px");
+  first->ClearSection(u"div");
+  first->DeleteProperty(u"color");
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"a"}});
+  Cascade(*first, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
+  EXPECT_EQ(WinnerText(WL, u"margin-bottom"), "3px");
+  EXPECT_EQ(WinnerText(WL, u"border-width"), "1px");
+  EXPECT_EQ(WinnerText(WL, u"border-color"), "red");
+  EXPECT_EQ(first->AsString().find(u"div"), String::npos);
+  TStyledHTMLNode* h1 = AddNode(Body, u"h1");
+  Cascade(*first, h1);
+  EXPECT_EQ(WinnerText(WL, u"margin-left"), "7px");
+  // The sheet read with the first one outlives it.
+  first.reset();
+  Cascade(*second, p);
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "2px");
+}
+
 TEST_F(StyleSheetTest, ParseValuesMakesOneUniversalRule) {
   TCSSStyleSheet s;
   s.ParseValues(u"color: red; margin: 1px 2px", CSSInlineWeight);
