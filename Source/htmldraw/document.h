@@ -62,7 +62,7 @@ struct THtRepaintArea {
 
 struct THtElementEvent {
   TElement* E = nullptr;       // the element the event belongs to
-  TElement* Target = nullptr;  // the element under the pointer when queued
+  TElement* Target = nullptr;  // the element under the pointer when queued (main thread)
   String Event;                // without "on"
   TShiftState Shift;
 };
@@ -363,6 +363,9 @@ class THtDocument : public TElement {
   THtBitmap* B = nullptr;  // owned
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
+  // Painting found an animated image: set by the main thread's paint, read
+  // by the ticker while the main thread rewrites the element flags.
+  std::atomic<bool> HasAnimatedImages{false};
   TPoint DragPoint{};
   TCursor Cursor = crDefault;
   TControl* Control = nullptr;  // the host control
