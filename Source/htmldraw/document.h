@@ -5,8 +5,12 @@
 //
 // Locks: StyleLock is held around the cascade and the layout passes of
 // CalcSize; EventLock around every access to the event queue; AnimationLock
-// around the animation list and the stepping of animated images. Where two
-// nest, AnimationLock comes first. The ticker's RegisterDoc and
+// around the animation list, the stepping of animated images and the
+// animators' state the main thread reads (a keyframe animation's step, a
+// transition's animator). Where two nest, StyleLock comes before
+// AnimationLock (the cascade starts and stops transitions) and
+// AnimationLock before EventLock (an animation's end queues its event). The
+// ticker's RegisterDoc and
 // UnregisterDoc are never called while AnimationLock is held (the ticker
 // holds its own lock while it steps a document).
 //
