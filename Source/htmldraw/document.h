@@ -10,9 +10,9 @@
 // transition's animator). Where two nest, StyleLock comes before
 // AnimationLock (the cascade starts and stops transitions) and
 // AnimationLock before EventLock (an animation's end queues its event). The
-// ticker's RegisterDoc and
-// UnregisterDoc are never called while AnimationLock is held (the ticker
-// holds its own lock while it steps a document).
+// ticker's RegisterDoc and UnregisterDoc are never called while
+// AnimationLock is held (the ticker holds its own lock while it steps a
+// document).
 //
 // Threads: everything runs on the main thread except Animate, which the
 // animation ticker runs on its own. The flags the ticker writes (Changed,
