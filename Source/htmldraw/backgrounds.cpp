@@ -311,7 +311,7 @@ void TElement::DrawBackgroundImage(TRectF& R, TBaseElementStyle* Style, bool Pre
     }
     surface->FillImage(a, image, dx, dy, bg, opacity, static_cast<float>(Style->MaxBorderRadius()));
   }
-  if (image->Animated && !doc->Paged) doc->Flags.Include(efHasAnimatedImages);
+  if (image->Animated && !doc->Paged) doc->HasAnimatedImages = true;
 }
 
 }  // namespace ht

@@ -106,7 +106,7 @@ void THtDocument::Draw(TObject* Canvas, const TRect& DrawRect) {
 void THtDocument::PaintScene() {
   THtCanvasScene scene = Scene;
   ++PaintCount;
-  Flags.Exclude(efHasAnimatedImages);
+  HasAnimatedImages = false;
   if (BeforePaint) BeforePaint(this);
   if (!Scene.Canvas && !Paged) return;
   const float scale = Surface->ScaleFactor();
@@ -220,7 +220,7 @@ void THtDocument::PaintScene() {
     Surface->CachedDraw(Scene.Canvas, ToRectF(Scene.ViewPort), FDocOffsetX, FDocOffsetY, DefaultBackgroundColor,
                         scale);
   }
-  if (Flags.Contains(efHasAnimatedImages) && !SubscribedtoAnimation) SubscribetoAnimation();
+  if (HasAnimatedImages && !SubscribedtoAnimation) SubscribetoAnimation();
 }
 
 void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
@@ -229,7 +229,7 @@ void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {
   Surface = ASurface;
   TScopeExit restoreSurface([this, own] { Surface = own; });
   ++PaintCount;
-  Flags.Exclude(efHasAnimatedImages);
+  HasAnimatedImages = false;
   if (BeforePaint) BeforePaint(this);
   NeedRepaint = false;
   if (!RootFlow) RootFlow = NewObject<TFlow>(this);

@@ -5,10 +5,14 @@
 //
 // Locks: StyleLock is held around the cascade and the layout passes of
 // CalcSize; EventLock around every access to the event queue; AnimationLock
-// around the animation list and the stepping of animated images. Where two
-// nest, AnimationLock comes first. The ticker's RegisterDoc and
-// UnregisterDoc are never called while AnimationLock is held (the ticker
-// holds its own lock while it steps a document).
+// around the animation list, the stepping of animated images and the
+// animators' state the main thread reads (a keyframe animation's step, a
+// transition's animator). Where two nest, StyleLock comes before
+// AnimationLock (the cascade starts and stops transitions) and
+// AnimationLock before EventLock (an animation's end queues its event). The
+// ticker's RegisterDoc and UnregisterDoc are never called while
+// AnimationLock is held (the ticker holds its own lock while it steps a
+// document).
 //
 // Threads: everything runs on the main thread except Animate, which the
 // animation ticker runs on its own. The flags the ticker writes (Changed,
@@ -63,7 +67,7 @@ struct THtRepaintArea {
 
 struct THtElementEvent {
   TElement* E = nullptr;       // the element the event belongs to
-  TElement* Target = nullptr;  // the element under the pointer when queued
+  TElement* Target = nullptr;  // the element under the pointer when queued (main thread)
   String Event;                // without "on"
   TShiftState Shift;
 };
@@ -411,6 +415,9 @@ class THtDocument : public TElement {
   THtBitmap* B = nullptr;  // owned
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
+  // Painting found an animated image: set by the main thread's paint, read
+  // by the ticker while the main thread rewrites the element flags.
+  std::atomic<bool> HasAnimatedImages{false};
   TPoint DragPoint{};
   TCursor Cursor = crDefault;
   TControl* Control = nullptr;  // the host control

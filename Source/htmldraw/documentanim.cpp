@@ -20,8 +20,11 @@ void THtDocument::EnsureAnimationList() {
 void THtDocument::AddAnimation(TAbstractAnimation* Item) {
   EnsureAnimationList();
   {
+    // A transition's animator is bound under the lock the ticker clears it
+    // under when the animation ends.
     TLockGuard g(*AnimationLock);
     Animations->Add(Item);
+    if (Item->Transition) Item->Transition->Animator = Item;
   }
   SubscribetoAnimation();
 }
@@ -81,7 +84,7 @@ void THtDocument::Animate(int Step) {
   if (!Animations || Paged) return;
   bool changed = false, relayout = false;
   TLockGuard g(*AnimationLock);
-  if (Flags.Contains(efHasAnimatedImages) && Images) {
+  if (HasAnimatedImages && Images) {
     for (int i = 0; i < Images->Count(); ++i)
       if (auto* im = static_cast<THtImage*>(Images->GetObject(i)); im && im->Animated && im->AdvanceFrame(Step))
         changed = true;
@@ -140,7 +143,7 @@ bool TAnimationThread::AnimateDocument(TObject* Doc, int StepTime, bool& NeedRep
   bool idle = true;
   if (d->AnimationLock) {
     TLockGuard g(*d->AnimationLock);
-    idle = d->Animations->Count() == 0 && !d->Flags.Contains(efHasAnimatedImages);
+    idle = d->Animations->Count() == 0 && !d->HasAnimatedImages;
   }
   if (idle) {
     d->SubscribedtoAnimation = false;

@@ -9,8 +9,11 @@ namespace ht {
 
 void THtDocument::QueueEvent(TElement* E, const String& AEvent, TShiftState Shift) {
   if (!EventLock) return;
+  // The pointer event is the main thread's: an event queued on another
+  // thread (a transition ending on the ticker) has no pointer target.
+  TElement* target = Event && IsMainThread() ? Event->Target : nullptr;
   TLockGuard g(*EventLock);
-  FEvents.push_back(THtElementEvent{E, Event ? Event->Target : nullptr, AEvent, Shift});
+  FEvents.push_back(THtElementEvent{E, target, AEvent, Shift});
 }
 
 void THtDocument::ClearElementsEvents() {
@@ -58,8 +61,9 @@ void THtDocument::ElementDestroyed(TElement* E) {
       if (ev.Target == E) ev.Target = nullptr;
     }
   if (AnimationLock) {
-    if (Animations->Count() > 0) DeleteElementAnimations(E, nullptr);
+    // The ticker deletes from the list under the lock: count under it too.
     TLockGuard g(*AnimationLock);
+    if (Animations->Count() > 0) DeleteElementAnimations(E, nullptr);
     std::erase(FAnimatedRestyles, E);
   }
   if (OnElementDeleted) OnElementDeleted(E);

@@ -285,7 +285,15 @@ void TElement::ApplyKeyframes(TCSSStyleSheet* Styles) {
   TCSSWeightList local;
   TCSSWeightList* wl = Document && Document->WeightList ? Document->WeightList : &local;
   wl->Clear();
-  Styles->GetAnimationSelectors(a->Name, a->CurrentStep(), wl);
+  // The ticker moves the animation's step under the animation lock.
+  int step;
+  if (Document && Document->AnimationLock) {
+    TLockGuard g(*Document->AnimationLock);
+    step = a->CurrentStep();
+  } else {
+    step = a->CurrentStep();
+  }
+  Styles->GetAnimationSelectors(a->Name, step, wl);
   if (wl->Count() > 0) s->ApplyWeightList(wl, true);
 }
 

@@ -194,6 +194,20 @@ bool TElementStyle::StopRunning(TCSSTransition* Entry) {
   return true;
 }
 
+namespace {
+// F's result, read under the document's animation lock when there is one:
+// the ticker steps the running animations, ends a transition's animator
+// (clearing Animator and freeing it) and moves a keyframe animation's step
+// under that lock.
+template <class F>
+auto UnderAnimationLock(TElement* E, F Read) {
+  THtDocument* d = E ? E->Document : nullptr;
+  if (!d || !d->AnimationLock) return Read();
+  TLockGuard g(*d->AnimationLock);
+  return Read();
+}
+}  // namespace
+
 TCSSTransition* TElementStyle::BoundEntry(const String& Name, TCSSTransition* Entry, TCSSPropRec* Prop) {
   if (Entry->Prop && SameText(Entry->Prop->Name, Name)) return Entry;
   int at = -1;
@@ -225,7 +239,6 @@ void TElementStyle::StartFloat(const String& Name, float Start, float End, TCSST
   }
   a->Start(Start, End, duration, static_cast<int>(delay), &t->Value);
   t->Running = true;
-  t->Animator = a;
   e->Document->AddAnimation(a);
 }
 
@@ -241,12 +254,11 @@ void TElementStyle::StartColor(uint32_t Start, uint32_t End, TCSSTransition* Ent
   if (KeyframesRunning()) {
     a->Animation = Animation;
     const auto& steps = Animation->Steps;
-    const size_t at = std::min(static_cast<size_t>(std::max(Animation->Step, 0)), steps.size() - 1);
+    const size_t at = std::min(static_cast<size_t>(std::max(UnderAnimationLock(e, [this] { return Animation->Step; }), 0)), steps.size() - 1);
     duration = static_cast<int>(std::nearbyint(static_cast<double>(Animation->StepTime) * steps[at] / 100.0));
   }
   a->Start(Start, End, duration, static_cast<int>(delay), &Entry->Color);
   Entry->Running = true;
-  Entry->Animator = a;
   e->Document->AddAnimation(a);
 }
 
@@ -290,8 +302,11 @@ void TElementStyle::TransitionProperty(TCSSPropRec* Prop, TCSSTransition* Entry)
       TCSSTransition* t = BoundEntry(Prop->Name, Entry, Prop);
       if (t->Running) {
         const uint32_t current = std::atomic_ref<uint32_t>(t->Color).load(std::memory_order_relaxed);
-        auto* a = static_cast<TAnimatedColor*>(t->Animator);
-        if (a && a->EndValue == now) return;
+        const bool towardsNow = UnderAnimationLock(Element(), [t, now] {
+          auto* a = static_cast<TAnimatedColor*>(t->Animator);
+          return a && a->EndValue == now;
+        });
+        if (towardsNow) return;
         if (StopRunning(t)) start = current;
       }
       StartColor(start, now, t);

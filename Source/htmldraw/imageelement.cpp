@@ -299,7 +299,7 @@ void TImageElement::DrawImage(const TRectF& R, const THtDrawInfo& DI) {
   }
   const float opacity = FStyle->CalculatedOpacity;
   if (Shows(HI) || (HI && ImageRefs(d))) {
-    if (HI->Animated) d->Flags.Include(efHasAnimatedImages);
+    if (HI->Animated) d->HasAnimatedImages = true;
     {
       std::unique_ptr<TSavedState> state;
       if (FStyle->BorderPresent() || HasRadius(FStyle)) {

@@ -12,9 +12,6 @@ class MetroTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // The tile sheet's transitions would run on the process's ticker thread
-    // beside the test's pointer input: the tiles stay where layout puts them.
-    GetAnimationThread()->Disabled = true;
     clock = std::make_shared<TManualClock>();
     ticker.reset(NewObject<TAnimationThread>(THtAnimationEnvironment{clock, nullptr, nullptr}));
     form = MakeOwned<TCustomForm>();
@@ -28,7 +25,6 @@ class MetroTest : public EngineTest {
   void TearDown() override {
     form.reset();
     ticker.reset();
-    GetAnimationThread()->Disabled = false;
   }
   THtMetroItem* Add(const String& Id, const String& Caption = u"c") {
     return panel->Items()->AddItem(new THtMetroItem(Id, Caption, u"", u"", -1, 0, u""));

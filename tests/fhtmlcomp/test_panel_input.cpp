@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "htmldraw/elementstyle.h"
 #include "panel_test_util.h"
 
 namespace ht::test {
@@ -398,6 +399,40 @@ TEST_F(PanelTest, BadInputNeverReachesTheOffsetsOrTheScale) {
   EXPECT_TRUE(std::isfinite(panel->OffsetX) && std::isfinite(panel->OffsetY));
   EXPECT_EQ(panel->OffsetY, 0);
   EXPECT_EQ(panel->ContentScale(), 1);
+}
+
+// Hovering in and out starts, reverses and replaces transitions on the main
+// thread while the process's ticker steps them on its own: no crash, and
+// once the ticker is done the box shows the state of the last hover.
+TEST_F(PanelTest, HoverTransitionsBesideTheRunningTickerSettleOnTheLastHover) {
+  GetAnimationThread()->Disabled = false;
+  Show(u"<html><head><style>#b {width: 100px; height: 100px; background-color: red; opacity: 0.5;"
+       u" transition: background-color 30ms, opacity 20ms, width 40ms}"
+       u" #b:hover {background-color: blue; opacity: 1; width: 150px}</style></head>"
+       u"<body style=\"margin:0\"><div id=b>x</div></body></html>");
+  TElement* box = nullptr;
+  for (THtNode* n = Doc(); n && !box; n = n->NextNode())
+    if (auto* e = ObjectAs<TElement>(n); e && !e->IsText() && e->GetAttribute(u"id") == u"b") box = e;
+  ASSERT_NE(box, nullptr);
+  for (int i = 0; i < 150; ++i) {
+    const bool in = i % 3 != 0;
+    HP().MouseMove(form.get(), in ? 20.0f + static_cast<float>(i % 50) : 250.0f, in ? 50.0f : 150.0f);
+    if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    MainThreadQueue().ProcessQueue();  // the ticker's repaints
+  }
+  HP().MouseMove(form.get(), 40, 40);
+  ASSERT_TRUE(WaitUntil([&] {
+    MainThreadQueue().ProcessQueue();
+    return Doc()->AnimationList().empty();
+  }));
+  MainThreadQueue().ProcessQueue();
+  uint32_t colour = 0;
+  auto* style = static_cast<TElementStyle*>(box->FStyle);
+  ASSERT_TRUE(style->GetColorProp(cspBackgroundColor, colour, false, true));
+  EXPECT_EQ(colour, 0xFF0000FFu);
+  EXPECT_TRUE(box->BaseStyle()->CurrentPC.Contains(pcHover));
+  Doc()->CalcSize(300, 200);
+  EXPECT_EQ(box->OuterRect.Width(), 150);
 }
 
 }  // namespace

@@ -94,6 +94,25 @@ TEST_F(Dispatch, AnEventQueuedDuringDispatchWaitsForTheNext) {
   EXPECT_EQ(adapter.Calls.back(), u"run div transitionend t()");
 }
 
+// The pointer event belongs to the main thread: an event queued on another
+// thread (a transition ending on the ticker) carries no pointer target,
+// one queued on the main thread the element under the pointer.
+TEST_F(Dispatch, OnlyMainThreadEventsTakeThePointerTarget) {
+  Use(u"<p id=p>x</p><div id=d>y</div>");
+  ASSERT_NE(doc->Event, nullptr);
+  doc->Event->Target = El(u"p");
+  std::thread other([&] { El(u"d")->RunEvent(u"transitionend", {}); });
+  other.join();
+  El(u"d")->RunEvent(u"click", {});
+  THtElementEvents q = doc->QueuedEvents();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].E, El(u"d"));
+  EXPECT_EQ(q[0].Target, nullptr);
+  EXPECT_EQ(q[1].Target, El(u"p"));
+  doc->Event->Target = nullptr;
+  doc->ClearElementsEvents();
+}
+
 TEST_F(Dispatch, DisabledElementsGetNoEvents) {
   struct Case {
     const char16_t* attr;
