@@ -139,10 +139,9 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
     Width = wAuto ? 300 : WholePixels(wpx, true);
     Height = hAuto ? 150 : WholePixels(hpx, true);
   }
-  if (SelfFlow) {
-    SelfFlow->MinWidth = std::min<float>(SelfFlow->MinWidth, Width);
-    SelfFlow->MaxContentWidth = std::min<float>(SelfFlow->MaxContentWidth, Width);
-  }
+  // The drawing is replaced content: its widths are the viewport's own, never
+  // those of its children, which are boxed only on the first paint.
+  if (SelfFlow) SelfFlow->MinWidth = SelfFlow->MaxContentWidth = static_cast<float>(Width);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fhtsvg/svg_fixture.h"
+#include "support/box_dump.h"
 
 namespace ht::test {
 namespace {
@@ -100,6 +101,35 @@ TEST(SvgRoot, NestedSvgIsPlacedByItsXAndY) {
       u"<rect width=5 height=5 /></svg></svg>");
   const std::string log = ProbeLines(PaintDocument(d.get()), {"FillRectangle"});
   EXPECT_EQ(log, "FillRectangle brush=FF000000 r=(0,0,5,5) m=[1 0 0 1 50 60]");
+}
+
+// The boxes the children get on the first paint must not move the drawing:
+// its size in the line is its viewport's, whatever it holds.
+TEST(SvgRoot, FirstPaintLeavesTheLayoutAsItWas) {
+  const char16_t* cases[] = {
+      // Wider than its 256 px container, holding a nested drawing.
+      u"<svg><svg width=16 height=16><path d='M0 0h4v4z'/></svg></svg>",
+      u"<svg><path d='M0 0h4v4z'/></svg>",
+      u"<svg width=20 height=20><svg width=16 height=16><path d='M0 0h4v4z'/></svg></svg>",
+      u"<svg viewBox='0 0 10 5' style='display:inline-block'><rect width=400 height=9 /></svg>",
+      u"<p>ab <svg width=8 height=8><text>wide wide wide text</text></svg> cd</p>",
+  };
+  for (const char16_t* html : cases) {
+    SCOPED_TRACE(StringToUTF8(html));
+    TOwned<THtDocument> d = SvgDocument(String(u"<body style='margin:0'>") + html, 256, 256);
+    auto* svg = FirstOf<TSVGElement>(d.get(), u"svg");
+    const TRectF before{svg->RealLeft(), svg->RealTop(), svg->OuterRect.Width(), svg->OuterRect.Height()};
+    const std::string first = PaintDocument(d.get());
+    EXPECT_EQ(PaintDocument(d.get()), first);
+    EXPECT_EQ(svg->RealLeft(), before.Left);
+    EXPECT_EQ(svg->RealTop(), before.Top);
+    EXPECT_EQ(svg->OuterRect.Width(), before.Right);
+    EXPECT_EQ(svg->OuterRect.Height(), before.Bottom);
+  }
+  // The 300 x 150 default stands in its line at that size, over the edge.
+  TOwned<THtDocument> d =
+      SvgDocument(u"<body style='margin:0'><svg><svg width=16 height=16><path d='M0 0h4v4z'/></svg></svg>", 256, 256);
+  EXPECT_NE(BoxDump(d.get()).find("line 0 y=0 h=150 asc=150 w=300"), std::string::npos) << BoxDump(d.get());
 }
 
 }  // namespace
