@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fhtsvg/svgelements.h"
+#include "fhtsvg/svghelpers.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
@@ -22,13 +23,7 @@ HT_IMPLEMENT_CLASS(TSVGGElement, THtNodeClassOf<TSVGGElement>, TSVGBaseElement)
 
 namespace {
 
-bool IsOneOf(StringView S, std::initializer_list<const char16_t*> Names) {
-  for (const char16_t* n : Names)
-    if (S == n) return true;
-  return false;
-}
-
-TDisplayStyle DisplayOf(const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; }
+using namespace svg;
 
 bool Hittable(const TElement* E) {
   return E->Flags.Contains(efDrawn) && E->Flags.Contains(efVisible) && !E->Flags.Contains(efDragMoved);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fhtsvg/svgelements.h"
+#include "fhtsvg/svghelpers.h"
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
@@ -19,13 +20,7 @@ HT_IMPLEMENT_CLASS(TSVGElement, THtNodeClassOf<TSVGElement>, TElement)
 
 namespace {
 
-bool IsOneOf(StringView S, std::initializer_list<const char16_t*> Names) {
-  for (const char16_t* n : Names)
-    if (S == n) return true;
-  return false;
-}
-
-TDisplayStyle DisplayOf(const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; }
+using namespace svg;
 
 // A size in whole pixels, held inside what an integer can take.
 int WholePixels(double V, bool Round) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fhtsvg/svgelements.h"
+#include "fhtsvg/svghelpers.h"
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
@@ -23,17 +24,9 @@ HT_IMPLEMENT_CLASS(TSVGPolyLineElement, THtNodeClassOf<TSVGPolyLineElement>, TSV
 
 namespace {
 
-// Geometry beyond this many user units is clamped: it cannot be seen and
-// would overflow the surface's integer conversions.
-constexpr float kMaxCoord = 1e7f;
-
-float Sane(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxCoord, kMaxCoord) : 0; }
-
-float SaneSize(float V) { return std::isfinite(V) ? std::clamp(V, 0.0f, kMaxCoord) : 0; }
+using namespace svg;
 
 bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X <= R.Right && Y >= R.Top && Y <= R.Bottom; }
-
-TDisplayStyle DisplayOf(const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; }
 
 // A whole-string decimal number; 0 for anything else ("5px" included).
 float PlainNumber(StringView V) {

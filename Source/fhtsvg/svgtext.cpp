@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fhtsvg/svgelements.h"
+#include "fhtsvg/svghelpers.h"
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/textruns.h"
@@ -22,11 +23,7 @@ HT_IMPLEMENT_CLASS(TSVGImageElement, THtNodeClassOf<TSVGImageElement>, TSVGBaseE
 
 namespace {
 
-constexpr float kMaxCoord = 1e7f;
-
-float Sane(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxCoord, kMaxCoord) : 0; }
-
-TDisplayStyle DisplayOf(const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; }
+using namespace svg;
 
 bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 

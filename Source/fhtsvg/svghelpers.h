@@ -1,0 +1,30 @@
+// Small helpers every SVG source file needs: the bound on user-space
+// geometry, and the display and attribute-name checks.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/element.h"
+
+namespace ht::svg {
+
+// Geometry beyond this many user units is clamped: it cannot be seen and
+// would overflow the surface's integer conversions.
+constexpr float kMaxCoord = 1e7f;
+
+inline float Sane(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxCoord, kMaxCoord) : 0; }
+
+inline float SaneSize(float V) { return std::isfinite(V) ? std::clamp(V, 0.0f, kMaxCoord) : 0; }
+
+inline TDisplayStyle DisplayOf(const TElement* E) { return E->FStyle ? E->FStyle->fDisplay : dsInline; }
+
+inline bool IsOneOf(StringView S, std::initializer_list<const char16_t*> Names) {
+  for (const char16_t* n : Names)
+    if (S == n) return true;
+  return false;
+}
+
+}  // namespace ht::svg
