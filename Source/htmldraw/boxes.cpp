@@ -175,19 +175,25 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       if (h > 0.01) ratio = static_cast<float>(w) / static_cast<float>(h);
     }
     const TMeasure cw = FStyle ? FStyle->Width() : TMeasure{}, ch = FStyle ? FStyle->Height() : TMeasure{};
+    // A border-box size holds the padding and the border, with one side
+    // set as with both (form controls are border boxes by default).
+    float bx = 0, by = 0;
+    if (FStyle && FStyle->BoxSizing() == bsBorderbox) {
+      const bool border = FStyle->GeneralProps.Contains(cgBorder);
+      bx = InnerDeltaX() + (border ? BorderLeft + BorderRight : 0);
+      by = InnerDeltaY() + (border ? BorderTop + BorderBottom : 0);
+    }
     if (!cw.Auto() && !ch.Auto()) {
-      float W = cw.ToPixels(), H = ch.ToPixels();
-      if (FStyle->BoxSizing() == bsBorderbox) {
-        W -= InnerDeltaX();
-        H -= InnerDeltaY();
-      }
+      const float W = std::max(0.0f, cw.ToPixels() - bx), H = std::max(0.0f, ch.ToPixels() - by);
       if (SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = Clamp(W, MinW, MaxW);
       if (SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = Clamp(H, MinH, MaxH);
     } else if (!cw.Auto()) {
-      if (SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = Clamp(std::round(cw.ToPixels()), MinW, MaxW);
+      const float W = std::max(0.0f, std::round(cw.ToPixels()) - bx);
+      if (SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = Clamp(W, MinW, MaxW);
       if (keepRatio && ratio != 0) InnerHeight = Clamp(InnerWidth / ratio, MinH, MaxH);
     } else if (!ch.Auto()) {
-      if (SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = Clamp(std::round(ch.ToPixels()), MinH, MaxH);
+      const float H = std::max(0.0f, std::round(ch.ToPixels()) - by);
+      if (SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = Clamp(H, MinH, MaxH);
       // The ratio decides the width as it is; a max-width does not reshape it.
       if (keepRatio) InnerWidth = InnerHeight * ratio;
     }

@@ -3,7 +3,6 @@
 
 #include "htmldraw/animationthread.h"
 #include "htmldraw/controlelements.h"
-#include "htmldraw/formelements.h"
 #include "htmldraw/docselection.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"

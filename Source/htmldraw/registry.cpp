@@ -4,7 +4,6 @@
 #include "htmlpars/elementclasses.h"
 #include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
-#include "htmldraw/formelements.h"
 #include "htmldraw/imageelement.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
@@ -29,7 +28,6 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
   Classes->RegisterClass(u"td", TTableCell::StaticClass());
   Classes->RegisterClass(u"th", TTableCell::StaticClass());
-  RegisterFormElementClasses(Classes);
 }
 
 TElementClasses* ElementClasses() {

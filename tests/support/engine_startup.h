@@ -1,9 +1,10 @@
 // The start-up routines of every unit below the document engine, of the
-// engine itself and of the SVG elements, run once per process in link order (their shutdowns are
-// left to process exit, as the engine's ticker may be running). Shared by
-// the tests, benchmarks and fuzz targets.
+// engine itself and of the SVG and form elements, run once per process in
+// link order (their shutdowns are left to process exit, as the engine's
+// ticker may be running). Shared by the tests, benchmarks and fuzz targets.
 #pragma once
 
+#include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
@@ -20,6 +21,7 @@ inline void StartEngine() {
     HtCanvasStartup();
     HtmlDrawStartup();
     FhtSvgStartup();
+    FhtClassesStartup();
     return true;
   }();
   (void)started;

@@ -11,6 +11,7 @@
 
 #include "base/threads.h"
 #include "framework/framework.h"
+#include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
 #include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
@@ -56,6 +57,7 @@ void Startup() {
   HtCanvasStartup();
   HtmlDrawStartup();
   FhtSvgStartup();
+  FhtClassesStartup();
   HtCanvasFMXStartup();
 }
 

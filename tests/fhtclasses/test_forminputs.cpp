@@ -68,6 +68,33 @@ TEST_F(FormTest, IntrinsicSizesAndBaselines) {
   EXPECT_FLOAT_EQ(t->FirstRun()->Ascent, font->Ascent + 4 - t->BorderTop + t->PaddingTop);
 }
 
+// Form controls are border boxes: a CSS width or height alone is the outer
+// size, padding and border included (a page's 40 px "Go" button stays
+// 40 px), as it is with both set. Content boxes add them.
+TEST_F(FormTest, BorderBoxSizeWithOneSideSet) {
+  struct Case {
+    const char16_t* style;
+    float width, height;  // of the border box
+  };
+  const Case cases[] = {
+      {u"width:40px;padding:3px", 40, 0},
+      {u"width:40px;padding:3px;border:2px solid", 40, 0},
+      {u"height:30px;padding:3px", 0, 30},
+      {u"width:40px;height:30px;padding:3px", 40, 30},
+      {u"width:4px;padding:3px", 6, 0},  // the padding alone, never less
+      {u"box-sizing:content-box;width:40px;padding:3px", 46, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.style));
+    for (const char16_t* type : {u"submit", u"text"}) {
+      Lay(String(u"<input id=i type=") + type + u" style='" + c.style + u"'>");
+      const TRectF r = Input(u"i")->Rects(0);
+      if (c.width) EXPECT_FLOAT_EQ(r.Width(), c.width) << StringToUTF8(type);
+      if (c.height) EXPECT_FLOAT_EQ(r.Height(), c.height) << StringToUTF8(type);
+    }
+  }
+}
+
 TEST_F(FormTest, CheckBoxDrawsAndToggles) {
   Lay(u"<div style='height:20px'></div><input id=c type=checkbox checked onchange=changed>");
   TInputElement* c = Input(u"c");

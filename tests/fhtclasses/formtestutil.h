@@ -15,7 +15,7 @@
 #include "framework/framework.h"
 #include "htmldraw/elementstyle.h"
 #include "htutils/faststringlist.h"
-#include "recording_adapter.h"
+#include "htmldraw/recording_adapter.h"
 #include "support/engine.h"
 #include "support/paint_probe.h"
 

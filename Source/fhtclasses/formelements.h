@@ -220,7 +220,10 @@ class THtCommentElement : public TElement {
 };
 
 // Registers the eight tags of the forms family in the element-class
-// registry.
-void RegisterFormElementClasses(TElementClasses* Classes);
+// registry. Counted: only the first start-up registers, and shut-down
+// undoes one start-up (the classes stay registered until process exit, as
+// documents of the process may still hold such elements).
+void FhtClassesStartup();
+void FhtClassesShutdown();
 
 }  // namespace ht

@@ -11,8 +11,8 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/elementstyle.h"
-#include "htmldraw/formelements.h"
-#include "htmldraw/formshared.h"
+#include "fhtclasses/formelements.h"
+#include "fhtclasses/formshared.h"
 #include "htmlpars/attributes.h"
 #include "htutils/strutils.h"
 

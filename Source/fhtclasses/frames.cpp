@@ -1,14 +1,14 @@
 // Field sets, frames and framesets, labels and comments; see formelements.h.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
-#include "htmldraw/formelements.h"
+#include "fhtclasses/formelements.h"
 #include "htmldraw/surfacescopes.h"
-#include "htmlpars/elementclasses.h"
 #include "htutils/stringparser.h"
 #include "htutils/strutils.h"
 
@@ -216,15 +216,22 @@ bool THtCommentElement::CalcStyle(TCSSStyleSheet* Styles) {
 
 // --- registration ---------------------------------------------------------------------------------
 
-void RegisterFormElementClasses(TElementClasses* Classes) {
-  Classes->RegisterClass(u"frameset", TFrameSetElement::StaticClass());
-  Classes->RegisterClass(u"frame", TFrameElement::StaticClass());
-  Classes->RegisterClass(u"label", THtLabelElement::StaticClass());
-  Classes->RegisterClass(u"!", THtCommentElement::StaticClass());
-  Classes->RegisterClass(u"fieldset", TFieldSetElement::StaticClass());
-  Classes->RegisterClass(u"input", TInputElement::StaticClass());
-  Classes->RegisterClass(u"select", TSelectElement::StaticClass());
-  Classes->RegisterClass(u"textarea", TTextAreaElement::StaticClass());
+namespace {
+std::atomic<int> StartCount{0};
 }
+
+void FhtClassesStartup() {
+  if (StartCount.fetch_add(1) != 0) return;
+  RegisterElementClass(u"frameset", TFrameSetElement::StaticClass());
+  RegisterElementClass(u"frame", TFrameElement::StaticClass());
+  RegisterElementClass(u"label", THtLabelElement::StaticClass());
+  RegisterElementClass(u"!", THtCommentElement::StaticClass());
+  RegisterElementClass(u"fieldset", TFieldSetElement::StaticClass());
+  RegisterElementClass(u"input", TInputElement::StaticClass());
+  RegisterElementClass(u"select", TSelectElement::StaticClass());
+  RegisterElementClass(u"textarea", TTextAreaElement::StaticClass());
+}
+
+void FhtClassesShutdown() { StartCount.fetch_sub(1); }
 
 }  // namespace ht
