@@ -631,7 +631,8 @@ namespace {
 // canvas class; raises when there is no such class or no PDF exporter.
 THtBytes MakePDF(const String& AHTML, const String& AStyles) {
   if (!DefaultCanvasClass) throw Exception(kNoDefaultCanvas);
-  TOwned<THtDocument> doc(NewObject<THtDocument>(DefaultCanvasClass, false));
+  // Pages are recorded: a screen class pages on its recording surface.
+  TOwned<THtDocument> doc(NewObject<THtDocument>(DefaultCanvasClass->PrintCanvasClass(), false));
   if (!AStyles.empty()) doc->Styles->Parse(AStyles);
   doc->Parse(AHTML, heUTF16, 0);
   doc->GeneratePagesForPrint(0, 0, false, 0);
