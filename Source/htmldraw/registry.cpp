@@ -6,6 +6,7 @@
 #include "htmldraw/element.h"
 #include "htmldraw/formelements.h"
 #include "htmldraw/imageelement.h"
+#include "htmldraw/pagesection.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
 
@@ -24,6 +25,7 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"iframe", TIFrameElement::StaticClass());
   Classes->RegisterClass(u"details", TDetailsElement::StaticClass());
   Classes->RegisterClass(u"control", TControlElement::StaticClass());
+  Classes->RegisterClass(u"doc-section", TPageBreakElement::StaticClass());
   // Page-section elements register themselves when their class exists.
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());
