@@ -275,6 +275,18 @@ TEST_F(Paging, PrintPagesOnlyAnUnpagedDocument) {
   EXPECT_EQ(CanvasOf(d.get())->Prints, 2);
 }
 
+// A line-height taller than the font counts against the page bottom: ten
+// 100 px lines fill the 1093 px content area, the eleventh starts page 2.
+TEST_F(Paging, ALineTallerThanItsFontStaysAboveThePageBottom) {
+  String html = u"<style>p {margin:0; font-size:16px; line-height:100px}</style><body style='margin:0'>";
+  for (int i = 0; i < 15; ++i) html += u"<p>l" + IntToStr(i) + u"</p>";
+  TOwned<THtDocument> d = PagedDocument(html + u"</body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(d.get(), 0), "l0|l1|l2|l3|l4|l5|l6|l7|l8|l9");
+  EXPECT_EQ(PageText(d.get(), 1), "l10|l11|l12|l13|l14");
+}
+
 // --- margins raised by running elements and footnotes ---
 
 TEST_F(Paging, ARunningHeadingRaisesTheTopMarginOfEveryPage) {
