@@ -601,6 +601,33 @@ void THtPanel::LoadFromURL(const String& AURL) {
 
 String THtPanel::Location() const { return PanelLocation(CurrentFile); }
 
+void THtPanel::Print(TObject* PrintDialog) {
+  if (!FDoc) return;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(FDoc->CanvasClass()->PrintCanvasClass(), false));
+  doc->OnGetUrl = FDoc->OnGetUrl;
+  doc->OnGetImage = FDoc->OnGetImage;
+  doc->CurrentFile = FDoc->CurrentFile;
+  // Pictures load while the copy is laid out, so each page has them before
+  // it is recorded.
+  doc->BackgroundImageLoading = false;
+  doc->LazyImageLoading = false;
+  doc->Styles->Parse(fStyles->Text(), -1);
+  // The outer HTML as text, whatever encoding the live page saves in.
+  const THtmlEncoding saved = FDoc->Encoding;
+  FDoc->Encoding = heDefault;
+  String html;
+  try {
+    html = FDoc->GetOuterHTML();
+  } catch (...) {
+    FDoc->Encoding = saved;
+    throw;
+  }
+  FDoc->Encoding = saved;
+  doc->Parse(html, heDefault, 0);
+  doc->GeneratePagesForPrint(0, 0, false, 0);
+  doc->Surface->Print(PrintDialog, String());
+}
+
 void THtPanel::PopupMenuPopup(TObject* Sender) {
   auto* menu = ObjectAs<TPopupMenu>(Sender);
   if (!menu) return;

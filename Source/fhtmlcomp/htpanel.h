@@ -117,6 +117,10 @@ class THtPanel : public TScrollBox {
   // CurrentFile itself when it starts with "http:", "https:" or "file:",
   // else "file://" + CurrentFile.
   String Location() const;
+  // Prints a copy of the page: the outer HTML paged on the print surface of
+  // the document's canvas class, with the panel's Styles, then that
+  // surface's Print. Nothing without a document.
+  void Print(TObject* PrintDialog);
   // The popup menu's handler installed by the rebuild: the page's entries
   // for the element under the popup point follow the menu's own items.
   void PopupMenuPopup(TObject* Sender);

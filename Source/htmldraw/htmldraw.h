@@ -9,6 +9,7 @@
 #include "htmldraw/htglobal.h"
 #include "htmldraw/linetypes.h"
 #include "htmldraw/overflow.h"
+#include "htmldraw/pagesection.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/startup.h"
 #include "htmldraw/tableelements.h"

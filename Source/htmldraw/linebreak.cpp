@@ -196,12 +196,14 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
     default:
       break;
   }
-  L->Height = Size.InnerHeight();
-  if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
+  // The text's line-height counts before the height is read: the page
+  // limit is checked against it before the line is measured.
   if (text) {
     const float lh = LineHeightPx(e);
     if (lh > 0) Size.Inner = std::max(Size.Inner, lh);
   }
+  L->Height = Size.InnerHeight();
+  if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
   return true;
 }
 

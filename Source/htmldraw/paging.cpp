@@ -22,6 +22,7 @@
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/linetypes.h"
+#include "htmldraw/pagesection.h"
 #include "htmldraw/tableelements.h"
 #include "htmlpars/nodelist.h"
 
@@ -344,6 +345,8 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   for (THtNode* n = NextNode(); n; n = n->NextNode())
     if (SameText(n->Tag(), u"doc-section")) {
       CurrentSection = ObjectAs<TElement>(n);
+      // Paging starts with this section: its pages begin with the first.
+      if (auto* section = ObjectAs<TPageBreakElement>(n)) section->FirstPage = 0;
       break;
     }
   GetPageBounds(coDefault, CurrentSection ? CurrentSection->GetAttribute(u"size") : String());
@@ -553,6 +556,11 @@ void THtDocument::DrawRunningElements() {
       D->StyleInProgress = Styling;
     }
   } restore{this, overflow, styling};
+  if (auto* section = ObjectAs<TPageBreakElement>(CurrentSection)) {
+    DrawRunningElement(section->Header());
+    DrawRunningElement(section->Footer());
+    return;
+  }
   for (TElement* e : TakeRunningElements(this)) DrawRunningElement(e);
 }
 
@@ -631,7 +639,8 @@ namespace {
 // canvas class; raises when there is no such class or no PDF exporter.
 THtBytes MakePDF(const String& AHTML, const String& AStyles) {
   if (!DefaultCanvasClass) throw Exception(kNoDefaultCanvas);
-  TOwned<THtDocument> doc(NewObject<THtDocument>(DefaultCanvasClass, false));
+  // Pages are recorded: a screen class pages on its recording surface.
+  TOwned<THtDocument> doc(NewObject<THtDocument>(DefaultCanvasClass->PrintCanvasClass(), false));
   if (!AStyles.empty()) doc->Styles->Parse(AStyles);
   doc->Parse(AHTML, heUTF16, 0);
   doc->GeneratePagesForPrint(0, 0, false, 0);

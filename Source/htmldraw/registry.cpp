@@ -5,6 +5,7 @@
 #include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
 #include "htmldraw/imageelement.h"
+#include "htmldraw/pagesection.h"
 #include "htmldraw/tableelements.h"
 #include "htmldraw/textelement.h"
 
@@ -23,6 +24,7 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
   Classes->RegisterClass(u"iframe", TIFrameElement::StaticClass());
   Classes->RegisterClass(u"details", TDetailsElement::StaticClass());
   Classes->RegisterClass(u"control", TControlElement::StaticClass());
+  Classes->RegisterClass(u"doc-section", TPageBreakElement::StaticClass());
   // Page-section elements register themselves when their class exists.
   Classes->RegisterClass(u"table", TTableElement::StaticClass());
   Classes->RegisterClass(u"tr", TTableRow::StaticClass());

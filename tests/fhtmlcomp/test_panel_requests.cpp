@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "framework/clipboard.h"
+#include "framework/printer.h"
 #include "htcanvasfmx/canvasfmx.h"
 #include "htinet/inetclient.h"
 #include "htinet/local_server.h"
@@ -294,6 +295,53 @@ TEST_F(PanelRequestTest, LocationAndLoadingFromFilesAndURLs) {
   EXPECT_EQ(panel->HTML()->Text(), u"ok:/remote.htm\n");
   EXPECT_EQ(Doc()->CurrentFile, url);
   EXPECT_THROW(panel->LoadFromURL(srv.Base("plain") + u"/401"), EHtInetException);
+}
+
+// A printer that logs its document; with Fail set, a new page raises.
+class TLogPrinter : public TPrinter {
+ public:
+  void BeginDoc() override {
+    Log.push_back("BeginDoc");
+    TPrinter::BeginDoc();
+  }
+  void NewPage() override {
+    if (Fail) throw EPrinter(u"out of paper");
+    Log.push_back("NewPage");
+    TPrinter::NewPage();
+  }
+  void EndDoc() override {
+    Log.push_back("EndDoc");
+    TPrinter::EndDoc();
+  }
+  bool Fail = false;
+  std::vector<std::string> Log;
+};
+
+// Print pages a copy of the page on the print surface and hands every page
+// to the printer; the live document keeps its encoding, also when the
+// printer fails.
+TEST_F(PanelRequestTest, PrintHandsThePagesOfACopyToThePrinter) {
+  HtCanvasFMXStartup();  // the recording surface measures on the screen surface
+  auto* printer = new TLogPrinter;
+  SetPrinter(printer);
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  // Each block fills an A4 page's content area (1123 px less 2 x 15 px).
+  Build(u"<div style='height:1093px'>one</div><div style='height:1093px'>two</div>"
+        u"<div style='height:1093px'>three</div>");
+  Doc()->Encoding = heUTF8;
+  const int parses = Doc()->Parses;
+  panel->Print(nullptr);
+  EXPECT_EQ(printer->Log, (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "EndDoc"}));
+  EXPECT_EQ(Doc()->Encoding, heUTF8);
+  EXPECT_FALSE(Doc()->Paged);
+  EXPECT_EQ(Doc()->Parses, parses);
+
+  printer->Log.clear();
+  printer->Fail = true;
+  EXPECT_THROW(panel->Print(nullptr), EPrinter);
+  EXPECT_EQ(printer->Log, (std::vector<std::string>{"BeginDoc", "EndDoc"}));
+  EXPECT_EQ(Doc()->Encoding, heUTF8);
+  SetPrinter(nullptr);
 }
 
 TEST_F(PanelRequestTest, CtrlCCopiesTheSelectionWithTheLocationAsSource) {

@@ -275,6 +275,18 @@ TEST_F(Paging, PrintPagesOnlyAnUnpagedDocument) {
   EXPECT_EQ(CanvasOf(d.get())->Prints, 2);
 }
 
+// A line-height taller than the font counts against the page bottom: ten
+// 100 px lines fill the 1093 px content area, the eleventh starts page 2.
+TEST_F(Paging, ALineTallerThanItsFontStaysAboveThePageBottom) {
+  String html = u"<style>p {margin:0; font-size:16px; line-height:100px}</style><body style='margin:0'>";
+  for (int i = 0; i < 15; ++i) html += u"<p>l" + IntToStr(i) + u"</p>";
+  TOwned<THtDocument> d = PagedDocument(html + u"</body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(d.get(), 0), "l0|l1|l2|l3|l4|l5|l6|l7|l8|l9");
+  EXPECT_EQ(PageText(d.get(), 1), "l10|l11|l12|l13|l14");
+}
+
 // --- margins raised by running elements and footnotes ---
 
 TEST_F(Paging, ARunningHeadingRaisesTheTopMarginOfEveryPage) {
@@ -323,6 +335,109 @@ TEST_F(Paging, ThousandsOfFootnotesAndRunningElementsTallerThanThePage) {
   d->GeneratePagesForPrint(0, 0, false, 0);
   EXPECT_GE(d->Surface->PageCount(), 1);
   EXPECT_LT(d->Surface->PageCount(), 100);
+}
+
+// --- page sections ---
+
+// The running headers and footers of each page, by their texts, from a
+// document of running elements, sections and lines.
+class PageSections : public Paging {
+ protected:
+  // Running elements with ids and texts hA, hB, fA, fB.
+  static String Running() {
+    String s;
+    for (const char16_t* id : {u"hA", u"hB"})
+      s += u"<div id=" + String(id) + u" style='position:running(heading)'>" + String(id) + u"</div>";
+    for (const char16_t* id : {u"fA", u"fB"})
+      s += u"<div id=" + String(id) + u" style='position:running(footer)'>" + String(id) + u"</div>";
+    return s;
+  }
+  static String Paragraphs(int From, int N) {
+    String s;
+    for (int i = From; i < From + N; ++i) s += u"<p>line" + IntToStr(i) + u"</p>";
+    return s;
+  }
+  // Per page: the running texts recorded ("hA", "fB", ...), joined by ",".
+  static std::vector<std::string> RunningTexts(THtDocument* D) {
+    std::vector<std::string> r;
+    for (int p = 0; p < D->Surface->PageCount(); ++p) {
+      std::string t;
+      auto* page = ObjectAs<THtPageMeta>(D->Surface->Page(p));
+      for (int i = 0; page && i < page->Meta->Count(); ++i)
+        if (auto* rec = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i)); rec && rec->Text.size() == 2)
+          t += (t.empty() ? "" : ",") + StringToUTF8(rec->Text);
+      r.push_back(t);
+    }
+    return r;
+  }
+  static String Style() { return u"<style>p {margin:0; font-size:100px; line-height:100px}</style>"; }
+  static TElement* ById(THtDocument* D, const char16_t* Tag, const char16_t* Id) {
+    return ObjectAs<TElement>(D->FindNodebyAttr(Tag, u"id", Id));
+  }
+};
+
+// The second section's only footer is for its first page; its later pages
+// ask the first section, whose footer has no page restriction.
+TEST_F(PageSections, AFirstPageFooterShowsOnlyOnTheSectionsFirstPage) {
+  TOwned<THtDocument> d = PagedDocument(Style() + u"<body style='margin:0'>" + Running() +
+                                        u"<doc-section><footer ref=fA></footer></doc-section>" + Paragraphs(0, 8) +
+                                        u"<doc-section><footer ref=fB style='page:first'></footer></doc-section>" +
+                                        Paragraphs(8, 40) + u"</body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  const std::vector<std::string> pages = RunningTexts(d.get());
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(pages[0], "fA");
+  EXPECT_EQ(pages[1], "fB");
+  for (size_t p = 2; p < pages.size(); ++p) EXPECT_EQ(pages[p], "fA") << p;
+}
+
+// A page whose header child is missing in the second section takes the
+// first section's header; the second section's own header wins elsewhere.
+TEST_F(PageSections, AMissingHeaderFallsBackToThePreviousSection) {
+  TOwned<THtDocument> d = PagedDocument(Style() + u"<body style='margin:0'>" + Running() +
+                                        u"<doc-section><header ref=hA></header><footer ref=fA></footer></doc-section>" +
+                                        Paragraphs(0, 8) +
+                                        u"<doc-section><header ref=hB style='page:even'></header>"
+                                        u"<footer ref=fB></footer></doc-section>" +
+                                        Paragraphs(8, 40) + u"</body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  const std::vector<std::string> pages = RunningTexts(d.get());
+  ASSERT_GE(pages.size(), 5u);
+  EXPECT_EQ(pages[0], "hA,fA");
+  // The second section governs from page 1: its header on every second
+  // page of its run, the first section's on the others.
+  EXPECT_EQ(pages[1], "hA,fB");
+  EXPECT_EQ(pages[2], "hB,fB");
+  EXPECT_EQ(pages[3], "hA,fB");
+  EXPECT_EQ(pages[4], "hB,fB");
+}
+
+// Sections linked into a loop (painted out of order, or paged again after
+// an edit) end the backwards walk instead of recursing without end.
+TEST_F(PageSections, ALoopingSectionChainEndsWithoutAnElement) {
+  TOwned<THtDocument> d = PagedDocument(Running() + u"<doc-section id=a><footer ref=fA style='page:3'></footer>"
+                                                    u"</doc-section><doc-section id=b></doc-section>"
+                                                    u"<doc-section id=c><header ref=hA style='page:first'></header>"
+                                                    u"</doc-section><p>x</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  auto* a = ObjectAs<TPageBreakElement>(ById(d.get(), u"doc-section", u"a"));
+  auto* b = ObjectAs<TPageBreakElement>(ById(d.get(), u"doc-section", u"b"));
+  auto* c = ObjectAs<TPageBreakElement>(ById(d.get(), u"doc-section", u"c"));
+  ASSERT_TRUE(a && b && c);
+  a->SetPrevious(c);
+  b->SetPrevious(a);
+  c->SetPrevious(b);
+  // Not the current page: the first-page header does not apply.
+  a->FirstPage = b->FirstPage = c->FirstPage = 5;
+  EXPECT_EQ(b->Header(), nullptr);
+  EXPECT_EQ(b->Footer(), nullptr);
+  EXPECT_EQ(c->Footer(), nullptr);
+  // The lookup by id, and a destroyed previous section unlinks.
+  EXPECT_EQ(a->RunningElement(u"fB"), ById(d.get(), u"div", u"fB"));
+  EXPECT_EQ(a->RunningElement(u"none"), nullptr);
+  c->Parent()->DeleteChild(c);
+  EXPECT_EQ(a->Previous(), nullptr);
+  EXPECT_EQ(b->Previous(), a);
 }
 
 // --- fitting into one page ---

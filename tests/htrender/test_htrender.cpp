@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/bitmap_pixels.h"
+#include "support/pdf_bytes.h"
 #include "support/png_compare.h"
 
 namespace ht::test {
@@ -139,10 +140,53 @@ TEST(HtRender, DamagedPagesStillRender) {
   }
 }
 
+std::string ReadAll(const std::string& Path) {
+  std::string s;
+  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+// An output name ending in ".pdf" pages the document (A4 without page
+// rules) and writes it through the tool's PDF exporter.
+TEST(HtRender, PdfOutputIsAPagedDocument) {
+  const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-basic.PDF";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + std::string(HT_TEST_DATA) + "/render/basic.html' '" + out + "'");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  const TPdfFacts facts = ReadPdfFacts(ReadAll(out));
+  EXPECT_TRUE(facts.Header);
+  EXPECT_EQ(facts.MediaBoxes, std::vector<std::string>{"595.5 842.25"});
+  ASSERT_FALSE(facts.Fonts.empty());
+  // The pinned fonts give the page's text DejaVu or Liberation faces.
+  for (const std::string& font : facts.Fonts)
+    EXPECT_TRUE(font.rfind("DejaVu", 0) == 0 || font.rfind("Liberation", 0) == 0) << font;
+}
+
+// A PDF that cannot be written leaves nothing behind and fails; a width
+// has no meaning for pages.
+TEST(HtRender, PdfErrors) {
+  const std::string page = "'" + std::string(HT_TEST_DATA) + "/render/basic.html'";
+  const TRun missingFolder = Render(page + " /nonexistent/out.pdf");
+  EXPECT_EQ(missingFolder.Status, 1);
+  EXPECT_EQ(missingFolder.Errors.rfind("htrender: ", 0), 0u) << missingFolder.Errors;
+  const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-width.pdf";
+  std::remove(out.c_str());
+  const TRun width = Render(page + " '" + out + "' 400");
+  EXPECT_EQ(width.Status, 2);
+  FILE* f = std::fopen(out.c_str(), "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) std::fclose(f);
+}
+
 TEST(HtRender, ErrorsExitWithTheirStatus) {
   const std::string page = "'" + std::string(HT_TEST_DATA) + "/render/basic.html'";
   const std::string out = "'" + std::string(HT_TEST_OUTPUT) + "/htrender-error.png'";
-  const std::string usage = "usage: htrender page.html out.png [width]\n";
+  const std::string usage = "usage: htrender page.html out.png [width] | htrender page.html out.pdf\n";
   const struct {
     std::string Args;
     int Status;

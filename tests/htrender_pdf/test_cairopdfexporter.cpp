@@ -7,7 +7,12 @@
 
 #include "cairopdfexporter.h"
 #include "framework/text.h"
+#include "htcanvas/startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
+#include "htmlcss/builtinsheets.h"
+#include "htmldraw/htmldraw.h"
+#include "htmldraw/startup.h"
+#include "htutils/startup.h"
 #include "support/pdf_bytes.h"
 
 namespace ht {
@@ -161,6 +166,24 @@ TEST_F(CairoPdfExport, AStreamThatCannotBeWrittenRaisesItsError) {
   e.RenderPage(&page, 100, 100);
   e.EndDocument();
   EXPECT_THROW(e.SavetoFile(u"/nonexistent-dir/out.pdf"), Exception);
+}
+
+// A document on the screen class pages on its recording surface and comes
+// out as a PDF through this exporter.
+TEST_F(CairoPdfExport, HtmlToPdfOnTheScreenClass) {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  HtmlCssStartup();
+  HtCanvasStartup();
+  HtmlDrawStartup();
+  HtCanvasFMXStartup();
+  RegisterCairoPDFExporter();
+  const THtBytes pdf =
+      THtDocument::HTMLtoPDF(u"<p>one</p><p>two</p><p>three</p>", u"p {font-family: 'DejaVu Sans'}");
+  const auto facts = ReadPdfFacts(std::string(pdf.begin(), pdf.end()));
+  EXPECT_TRUE(facts.Header);
+  EXPECT_EQ(facts.MediaBoxes, std::vector<std::string>{"595.5 842.25"});
+  EXPECT_EQ(facts.Fonts, std::vector<std::string>{"DejaVuSans"});
 }
 
 }  // namespace

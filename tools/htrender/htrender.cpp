@@ -1,7 +1,10 @@
 // htrender page.html out.png [width]: lays a page out at the width (800 by
 // default) on the screen surface and writes the whole document as a PNG.
+// htrender page.html out.pdf: pages the document (its page rules, else A4)
+// and writes the pages as a PDF through the tool's own exporter.
 // Style sheets and images are read from local files next to the page; the
 // network is never asked.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <thread>
 
 #include "base/threads.h"
+#include "cairopdfexporter.h"
 #include "framework/framework.h"
 #include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
@@ -25,7 +29,7 @@ using namespace ht;
 
 namespace {
 
-const char kUsage[] = "usage: htrender page.html out.png [width]\n";
+const char kUsage[] = "usage: htrender page.html out.png [width] | htrender page.html out.pdf\n";
 // Cairo image surfaces end at 32,767 pixels a side.
 constexpr int kMaxHeight = 32767;
 constexpr int kMaxWidth = 32767;
@@ -61,18 +65,41 @@ void Startup() {
   HtCanvasFMXStartup();
 }
 
-int Render(const std::string& Page, const std::string& Out, int Width) {
+bool IsPdfName(const std::string& Name) {
+  if (Name.size() < 4) return false;
+  std::string ext = Name.substr(Name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".pdf";
+}
+
+bool ReadPage(const std::string& Page, String& FileName, String& Html) {
   std::error_code ec;
   const std::string file = std::filesystem::absolute(Page, ec).string();
-  const String fileName = UTF8ToString(file);
-  String html;
+  FileName = UTF8ToString(file);
   try {
     if (ec || !std::filesystem::is_regular_file(file, ec)) throw std::runtime_error("no file");
-    html = LoadPageFile(fileName);
+    Html = LoadPageFile(FileName);
   } catch (...) {
     std::fprintf(stderr, "htrender: cannot read %s\n", Page.c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int RenderPdf(const std::string& Page, const std::string& Out) {
+  String fileName, html;
+  if (!ReadPage(Page, fileName, html)) return 1;
+  Startup();
+  RegisterCairoPDFExporter();
+  // The file is replaced only once the whole PDF is made; a file that
+  // cannot be written reports the stream's own error.
+  THtDocument::HTMLtoPDFFile(html, UTF8ToString(Out));
+  return 0;
+}
+
+int Render(const std::string& Page, const std::string& Out, int Width) {
+  String fileName, html;
+  if (!ReadPage(Page, fileName, html)) return 1;
 
   Startup();
   // Resources resolve against the page's folder; with no HTTP client and
@@ -137,9 +164,11 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) return Usage();
   int width = 800;
-  if (argc == 4 && !ParseWidth(argv[3], width)) return Usage();
+  const bool pdf = IsPdfName(argv[2]);
+  // A PDF's pages take their width from the page rules, not the caller.
+  if (argc == 4 && (pdf || !ParseWidth(argv[3], width))) return Usage();
   try {
-    return Render(argv[1], argv[2], width);
+    return pdf ? RenderPdf(argv[1], argv[2]) : Render(argv[1], argv[2], width);
   } catch (const Exception& e) {
     std::fprintf(stderr, "htrender: %s\n", StringToUTF8(e.Message()).c_str());
   } catch (const std::exception& e) {
