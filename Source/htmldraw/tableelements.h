@@ -139,6 +139,17 @@ class TTableElement : public TElement {
   void FillRowBackgrounds(int First, int Last, const THtDrawInfo& DI);
   // The outer height of the caption; 0 without one.
   float CaptionHeight() const;
+  // Paged drawing: the header rows and body rows layout chose for this
+  // page, then the paging state the next page's layout starts from.
+  void DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI);
+  // Background and border (not the content) of the cell covering Col
+  // that a rowspan carries from an earlier page into this page's first
+  // row; DI holds the offsets of the content box.
+  void DrawCarriedCell(int Col, const THtDrawInfo& DI);
+  // Paged layout: which header and body rows go on this page, from the
+  // first row the previous page left; returns false when a table that
+  // avoids breaks inside moves whole to the next page. Y is the rows' top.
+  bool PageRows(float Y);
 
   // Rebuilds row groups, rows, caption and column descriptors from the
   // children, then the grid.
@@ -240,6 +251,8 @@ class TTableElement : public TElement {
 
  private:
   void PaintGroupBorder(TElement* Group, const THtDrawInfo& DI);
+  // The table's shadow and background, its top moved down by the caption.
+  void DrawUnderRows(const THtDrawInfo& DI, float CaptionShift);
   // The designer's row and column insertion marks; Inner holds the
   // offsets of the content box.
   void DrawInsertionMarks(const THtDrawInfo& Inner);

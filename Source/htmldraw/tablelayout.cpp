@@ -137,9 +137,14 @@ void TTableElement::ShrinkRows(int First, int Last, float Amount) {
 bool TTableElement::CalcLayout() {
   Flags.Exclude(efVMProcessed);
   VDelta = 0;
-  // (Paged layout keeps every row on the page it starts on until paging
-  // of the rows exists.)
-  PageFirstRow = 0;
+  THtDocument* doc = Document;
+  const bool paged = doc && doc->Paged;
+  // Each page starts where the previous page's drawing left off.
+  if (paged) {
+    PageFirstRow = PageDrawnRow + 1;
+    PageFirstHeaderRow = PageDrawnHeaderRow + 1;
+  }
+  PageFirstRow = std::max(0, PageFirstRow);
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsNone || !FStyle) return true;
   DropGoneParts();
@@ -153,7 +158,6 @@ bool TTableElement::CalcLayout() {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + dY;
   CalcRects();
 
-  THtDocument* doc = Document;
   const float docWidth = doc ? doc->ContentWidth : 0, docHeight = doc ? doc->ContentHeight : 0;
   float ch = 0;
   if (Caption && DisplayOf(Caption) != dsNone) {
@@ -170,10 +174,16 @@ bool TTableElement::CalcLayout() {
     ch = Caption->CalcHeight();
   }
 
-  PageLastRow = RowCount - 1;
-  for (TTableRow* r : Header) r->CalcLayout();
-  for (int i = PageFirstRow; i < BodyCount(); ++i) Body[static_cast<size_t>(i)]->CalcLayout();
-  for (int i = 0; i < RowCount; ++i) GrowSpannedRows(i);
+  if (!paged) {
+    PageLastRow = RowCount - 1;
+    for (TTableRow* r : Header) r->CalcLayout();
+    for (int i = PageFirstRow; i < BodyCount(); ++i) Body[static_cast<size_t>(i)]->CalcLayout();
+    for (int i = 0; i < RowCount; ++i) GrowSpannedRows(i);
+  } else if (!PageRows(ch)) {
+    doc->ContentWidth = docWidth;
+    doc->ContentHeight = docHeight;
+    return false;
+  }
 
   if (doc) {
     doc->ContentWidth = docWidth;
@@ -223,11 +233,14 @@ bool TTableElement::CalcLayout() {
       run->Ascent = run->LogicalHeight;
   }
   CalcRects();
+  if (paged && PageLastRow < RowCount - 1) SetFlag(efCompletelyDrawn, false, true, false);
   // Collapsed borders: the last column's cells cover half the right border.
   if (Collapsed) {
     OuterRect.Right -= BorderRight / 2;
     CalcRects();
   }
+  // Painting reads the page's last row as a body index.
+  if (paged) PageLastRow -= HeaderCount();
   if (THead) FitRowGroup(THead);
   for (TElement* g : TBodies) FitRowGroup(g);
   if (TFoot) FitRowGroup(TFoot);
@@ -239,6 +252,150 @@ bool TTableElement::CalcLayout() {
     if (doc && (doc->Options.Contains(hoAddColMarks) || doc->Options.Contains(hoAddRowMarks)))
       f->ContentRect = TRectF{-10, -10, CalcWidth() + 10, CalcHeight() + 10};
   }
+  return true;
+}
+
+namespace {
+
+// Puts a row at the top Y of the table's rows, keeping its size.
+void PutRowAt(TTableRow* R, float Y) {
+  const float h = HeightOf(R);
+  R->OuterRect = TRectF{0, Y, R->OuterRect.Width(), Y + h};
+  R->CalcRects();
+  PlaceRun(R, 0, Y);
+}
+
+bool AvoidsBreakInside(TElement* E) { return E && E->FStyle && E->FStyle->PageBreakInside() == pbAvoid; }
+
+}  // namespace
+
+bool TTableElement::PageRows(float Y) {
+  THtDocument* doc = Document;
+  const bool fixed = InFixedBox();
+  // Rows are tested in document coordinates: the top of the content box.
+  const float top = SurfaceTop() + InnerRect().Top;
+  const float bb = BorderBottom;
+  const float pageBottom = doc->PageBottom, pageHeight = doc->PageHeightPixels;
+  const bool contentBefore = doc->PageHasContent;
+  const int lastHeader = HeaderCount() - 1;
+  HeaderFit = true;
+  PageRowComplete = true;
+  PageLastRow = std::max(0, PageFirstRow);
+  PageHeaderComplete = true;
+  PageFirstHeaderRow = std::max(0, PageFirstHeaderRow);
+  PageLastHeaderRow = std::max(PageFirstHeaderRow, PageLastHeaderRow);
+  // (The same first gap as the final placement.)
+  float y = Y + (Collapsed ? 0 : static_cast<float>(VCellSpacing));
+  bool headerPlaced = false;
+  if (HeaderRepeat && lastHeader >= 0 && PageFirstHeaderRow <= lastHeader) {
+    // Every header row of the page is laid out again: its cells start
+    // their lines at this page's position.
+    PageLastHeaderRow = PageFirstHeaderRow;
+    for (int i = PageFirstHeaderRow; i <= lastHeader; ++i) {
+      TTableRow* r = Header[static_cast<size_t>(i)];
+      if (PageFirstHeaderRow == 0) r->BeforeCalcLayout();
+      PutRowAt(r, y);
+      const bool placed = r->CalcLayout();
+      const float h = HeightOf(r);
+      if (placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
+        if (doc->PageHasContent && IsUnbreakableRow(i) &&
+            !(pageBottom - pageHeight / 6 > top + y && !AvoidsBreakInside(r))) {
+          PageLastHeaderRow = i - 1;
+        } else {
+          PageLastHeaderRow = i;
+          PageHeaderComplete = false;
+        }
+        break;
+      }
+      if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
+        PageHeaderComplete = false;
+        break;
+      }
+      if (!fixed && top + y + h + bb > pageBottom) {
+        if (IsUnbreakableRow(i)) {
+          PageLastHeaderRow = i - 1;
+          break;
+        }
+        SetRowHeight(r, std::max(0.0f, pageBottom - top - bb - y));
+        PageLastHeaderRow = i;
+        PageHeaderComplete = false;
+        break;
+      }
+      PageLastHeaderRow = i;
+      y += h + static_cast<float>(VCellSpacing);
+    }
+    for (int i = PageFirstHeaderRow; i <= std::min(PageLastHeaderRow, lastHeader); ++i) GrowSpannedRows(i);
+    headerPlaced = PageLastHeaderRow >= PageFirstHeaderRow;
+  }
+  HeaderFit = PageLastHeaderRow >= lastHeader && PageHeaderComplete;
+  // A page holding nothing but this table's repeated header counts as
+  // empty for the first body row: a row that fits no page under the
+  // header is cut rather than moved on for ever.
+  const bool onlyHeader = !contentBefore && (headerPlaced || lastHeader < 0);
+  if (HeaderFit) {
+    for (int i = PageFirstRow; i < BodyCount(); ++i) {
+      TTableRow* r = Body[static_cast<size_t>(i)];
+      const int index = i + HeaderCount();
+      PutRowAt(r, y);
+      const bool emptyPage = onlyHeader && i == PageFirstRow;
+      // Under nothing but the header the row's cells lay out as on an
+      // empty page: they place what fits rather than nothing.
+      if (emptyPage) doc->PageHasContent = false;
+      const bool placed = r->CalcLayout();
+      const float h = HeightOf(r);
+      if (placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
+        if (IsUnbreakableRow(index) && !emptyPage && (doc->PageHasContent || PageFirstRow < PageLastRow) &&
+            (!(pageBottom - pageHeight / 6 > top + y) || AvoidsBreakInside(r)))
+          break;
+        ++PageLastRow;
+        PageRowComplete = false;
+        break;
+      }
+      if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) break;
+      if (!fixed && top + y + h + bb > pageBottom) {
+        if (IsUnbreakableRow(index) && !emptyPage) break;
+        SetRowHeight(r, std::max(0.0f, std::min(h, pageBottom - top - y) - (Collapsed ? 0 : bb)));
+        ++PageLastRow;
+        PageRowComplete = false;
+        break;
+      }
+      ++PageLastRow;
+      y += h + static_cast<float>(VCellSpacing);
+    }
+  }
+  --PageLastRow;
+  const int lastBody = BodyCount() - 1;
+  if (AvoidsBreakInside(this) && PageLastRow < lastBody && !fixed && !(PageFirstRow == 0 && onlyHeader)) {
+    PageLastRow = -1;
+    PageLastHeaderRow = PageFirstHeaderRow - 1;
+    SetFlag(efCompletelyDrawn, false, true, true);
+    PageFirstRow = 0;
+    return false;
+  }
+  // A row group that avoids breaks and has little on this page starts the
+  // next page.
+  if (PageFirstRow < PageLastRow && PageLastRow < lastBody) {
+    TTableRow* last = Body[static_cast<size_t>(PageLastRow)];
+    TElement* group = last->Parent();
+    if (group && group != this && AvoidsBreakInside(group)) {
+      int first = PageLastRow;
+      while (first > 0 && Body[static_cast<size_t>(first - 1)]->Parent() == group) --first;
+      if (first > PageFirstRow &&
+          last->OuterRect.Bottom - Body[static_cast<size_t>(first)]->OuterRect.Top < 0.8f * pageHeight) {
+        PageLastRow = first - 1;
+        // The row before the group ends on this page whole.
+        PageRowComplete = true;
+      }
+    }
+  }
+  // A row that fits nowhere goes on an empty page anyway.
+  if (PageLastRow < PageFirstRow && onlyHeader && lastBody >= 0) {
+    PageLastRow = std::min(lastBody, PageFirstRow);
+    PageRowComplete = false;
+  }
+  if (PageLastRow < lastBody) SetFlag(efCompletelyDrawn, false, true, false);
+  for (int i = PageFirstRow; i <= PageLastRow; ++i) GrowSpannedRows(i + HeaderCount());
+  PageLastRow += HeaderCount();
   return true;
 }
 

@@ -106,20 +106,15 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   if (!paged && !TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) &&
       BorderRect().Height() == 0)
     return;
+  if (paged) {
+    DrawTablePaged(Flow, DI);
+    return;
+  }
   THtDrawInfo di = DI;
   AddOffsets(di.CX, di.CY);
-  // (A paged document paints its tables whole, on the page they start on,
-  // until tables are split across pages.)
   const bool own = DI.ZIndex == s->ZIndex;
   const float ch = CaptionHeight();
-  if (own) {
-    TCaptionShift shift(this, ch);
-    if (s->PropertySet.Contains(cspBoxShadow)) {
-      const TElementShadow shadow = s->BoxShadow();
-      if (!shadow.IsEmpty() && !shadow.Inset) DrawBoxShadow(DI, shadow);
-    }
-    if (Flags.Contains(efHasBackground)) FillBackground(DI);
-  }
+  if (own) DrawUnderRows(DI, ch);
   if (Count() > 0) {
     if (Flags.Contains(efStackingContext)) {
       // A copy: painting must not see the layers change under it.
@@ -135,6 +130,131 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   }
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   DrawInsertionMarks(di);
+}
+
+void TTableElement::DrawUnderRows(const THtDrawInfo& DI, float CaptionShift) {
+  TCaptionShift shift(this, CaptionShift);
+  if (FStyle->PropertySet.Contains(cspBoxShadow)) {
+    const TElementShadow shadow = FStyle->BoxShadow();
+    if (!shadow.IsEmpty() && !shadow.Inset) DrawBoxShadow(DI, shadow);
+  }
+  if (Flags.Contains(efHasBackground)) FillBackground(DI);
+}
+
+void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
+  (void)Flow;
+  if (!HeaderFit || !FStyle) return;
+  const int lastHeader = HeaderCount() - 1;
+  const bool bodyRows = PageLastRow >= std::max(0, PageFirstRow) && PageLastRow < BodyCount();
+  const bool headerRows = lastHeader >= 0 && PageLastHeaderRow >= PageFirstHeaderRow;
+  if (!bodyRows && !headerRows) return;
+  THtDrawInfo di = DI;
+  AddOffsets(di.CX, di.CY);
+  const bool own = DI.ZIndex == FStyle->ZIndex;
+  const float ch = CaptionHeight();
+  // On paper the table's border goes under the rows.
+  if (own) {
+    DrawUnderRows(DI, ch);
+    if (Flags.Contains(efHasBorder)) {
+      TCaptionShift shift(this, ch);
+      DrawBorder(DI);
+    }
+  }
+  if (Count() == 0) return;
+  TFlow* flow = SelfFlow;
+  PageFirstRow = std::max(0, PageFirstRow);
+  // The caption stands above the table's first rows only.
+  if (Caption && DisplayOf(Caption) != dsNone && PageFirstRow < 1) Caption->Draw(flow, di);
+  auto drawRow = [&](TTableRow* R) { R->Draw(R->Parent() ? R->Parent()->SelfFlow : flow, RowInfo(this, R, di)); };
+  if (HeaderRepeat && headerRows) {
+    if (own) FillRowBackgrounds(PageFirstHeaderRow, std::min(PageLastHeaderRow, lastHeader), di);
+    for (int i = PageFirstHeaderRow; i <= std::min(PageLastHeaderRow, lastHeader); ++i)
+      drawRow(Header[static_cast<size_t>(i)]);
+  }
+  if (HeaderRepeat && lastHeader >= 0) {
+    if (PageHeaderComplete) {
+      PageFirstHeaderRow = PageLastHeaderRow + 1;
+      // The whole header opens the next page again.
+      if (PageLastHeaderRow >= lastHeader) PageFirstHeaderRow = 0;
+    } else {
+      PageFirstHeaderRow = std::max(0, PageLastHeaderRow);  // the cut header row continues
+    }
+    PageDrawnHeaderRow = PageFirstHeaderRow - 1;
+  }
+  if (bodyRows) {
+    // Columns of the page's first row that no cell of it starts are held
+    // by cells spanning down from an earlier page.
+    TTableRow* first = Body[static_cast<size_t>(PageFirstRow)];
+    const int cols = ColCount;
+    std::vector<bool> started(static_cast<size_t>(std::max(0, cols)), false);
+    if (THtNodeList* l = first->ChildNodeList())
+      for (THtNode* n : *l)
+        if (auto* c = ObjectAs<TTableCell>(n); c && c->OnGrid())
+          for (int k = c->Col; k < std::min(cols, c->Col + std::max<int>(1, c->ColSpan)); ++k) started[static_cast<size_t>(k)] = true;
+    if (PageFirstRow > 0)
+      for (int k = 0; k < cols; ++k)
+        if (!started[static_cast<size_t>(k)]) DrawCarriedCell(k, di);
+    if (own) FillRowBackgrounds(HeaderCount() + PageFirstRow, HeaderCount() + PageLastRow, di);
+    for (int i = PageFirstRow; i <= PageLastRow; ++i) drawRow(Body[static_cast<size_t>(i)]);
+    const float opacity = FStyle->CalculatedOpacity;
+    for (TElement* g : TBodies) {
+      if (!g->FStyle) continue;
+      if (g->OwnsStyle()) g->FStyle->CalculatedOpacity = opacity;
+      if (g->FStyle->ZIndex != DI.ZIndex || !g->Flags.Contains(efHasBorder)) continue;
+      bool onPage = false;
+      for (int i = PageFirstRow; i <= PageLastRow && !onPage; ++i) onPage = Body[static_cast<size_t>(i)]->Parent() == g;
+      if (onPage) PaintGroupBorder(g, di);
+    }
+  }
+  // Where the next page's layout starts: after this page's last row, or
+  // on it again when it was cut.
+  if (bodyRows || PageLastRow < PageFirstRow) {
+    PageFirstRow = PageRowComplete ? PageLastRow + 1 : std::max(0, PageLastRow);
+    PageDrawnRow = PageFirstRow - 1;
+  }
+}
+
+void TTableElement::DrawCarriedCell(int Col, const THtDrawInfo& DI) {
+  TTableCell* cell = nullptr;
+  TTableRow* row = nullptr;
+  int rowIndex = -1;
+  for (int i = std::min(PageFirstRow, BodyCount()) - 1; i >= 0 && !cell; --i) {
+    TTableRow* r = Body[static_cast<size_t>(i)];
+    if (THtNodeList* l = r->ChildNodeList())
+      for (THtNode* n : *l)
+        if (auto* c = ObjectAs<TTableCell>(n);
+            c && c->OnGrid() && DisplayOf(c) != dsNone && c->Col <= Col && Col < c->Col + std::max<int>(1, c->ColSpan)) {
+          cell = c;
+          row = r;
+          rowIndex = i;
+          break;
+        }
+  }
+  // Only a cell whose rows reach into this page is carried.
+  if (!cell || cell->GetRowSpan() < 2 || rowIndex + cell->GetRowSpan() - 1 < PageFirstRow) return;
+  TTableRow* first = Body[static_cast<size_t>(PageFirstRow)];
+  const int end = std::min({rowIndex + cell->GetRowSpan() - 1, PageLastRow, BodyCount() - 1});
+  TTableRow* last = Body[static_cast<size_t>(std::max(end, PageFirstRow))];
+  // The cell is painted over this page's rows and then put back.
+  const TRectF rowRect = row->OuterRect, cellRect = cell->OuterRect;
+  const float rowW = row->InnerWidth, rowH = row->InnerHeight, cellW = cell->InnerWidth, cellH = cell->InnerHeight;
+  row->OuterRect.Top = first->OuterRect.Top;
+  row->OuterRect.Bottom = std::max(row->OuterRect.Top, first->OuterRect.Bottom);
+  row->CalcRects();
+  cell->OuterRect.Bottom = cell->OuterRect.Top + std::max(0.0f, last->OuterRect.Bottom - first->OuterRect.Top);
+  cell->CalcRects();
+  THtDrawInfo ri = RowInfo(this, row, DI);
+  row->AddOffsets(ri.CX, ri.CY);
+  THtDrawInfo ci = ri;
+  cell->CalcContainingRect(ci);
+  cell->FillBackground(ci);
+  if (cell->Flags.Contains(efHasBorder)) cell->DrawBorder(ci);
+  row->OuterRect = rowRect;
+  row->InnerWidth = rowW;
+  row->InnerHeight = rowH;
+  cell->OuterRect = cellRect;
+  cell->InnerWidth = cellW;
+  cell->InnerHeight = cellH;
 }
 
 void TTableElement::DrawTableLayer(const THtDrawInfo& DI, int Z) {

@@ -9,6 +9,7 @@
 #include "base/exceptions.h"
 #include "htmlcss/elementstyle.h"
 #include "support/engine.h"
+#include "support/paint_probe.h"
 
 namespace ht::test {
 namespace {
@@ -159,6 +160,37 @@ TEST_F(TableSizingTest, RowEdgeInsideASpanningCellIsNoEdge) {
   EXPECT_TRUE(r0->CanSizeAt(r0->OuterRect.Right + 3, bottom, 0, 0));
   // Below the spanning cell the edge is free again.
   EXPECT_TRUE(r1->CanSizeAt(inA, r1->OuterRect.Bottom, 0, 0));
+}
+
+// Moving along a row's bottom edge: the edge offers the resize cursor, but
+// over a cell that goes on below the row the row resets it to the default.
+TEST_F(TableSizingTest, RowMouseMoveResetsTheCursorOverASpanningCell) {
+  doc = ProbeDocument(
+      u"<body style='margin:0'><table id=t style='border-spacing:0'><tr id=r0 style='resize:vertical'>"
+      u"<td id=a rowspan=2 style='width:50px'>a</td><td id=b style='width:50px'>b</td></tr>"
+      u"<tr id=r1><td>c</td></tr></table></body>");
+  auto* r0 = ObjectAs<TTableRow>(El(u"r0"));
+  ASSERT_TRUE(r0);
+  PaintDocument(doc.get());  // pointer moves reach only a painted document
+  const int edge = static_cast<int>(std::lround(r0->RealTop() + r0->OuterRect.Bottom)) - 2;
+  const int overA = static_cast<int>(std::lround(r0->SurfaceLeft() + Cell(u"a")->OuterRect.Left)) + 10;
+  const int overB = static_cast<int>(std::lround(r0->SurfaceLeft() + Cell(u"b")->OuterRect.Left)) + 10;
+  struct Case {
+    int x, y;
+    bool resize;
+    TCursor cursor;
+  } cases[] = {
+      {overB, edge, true, crVSplit},       // a free edge
+      {overA, edge, true, crDefault},      // inside the spanning cell
+      {overB, edge, false, crDefault},     // resizing off: nothing offered
+      {overB, edge - 6, true, crDefault},  // too far above the edge
+  };
+  for (const Case& c : cases) {
+    doc->EnableResize = c.resize;
+    doc->Cursor = crDefault;
+    doc->OnMouseMove(c.x, c.y, {});
+    EXPECT_EQ(doc->Cursor, c.cursor) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// Tables on paper: rows placed page by page on the recording surface, the
+// header repeated, short rows kept whole, cells spanning a page break
+// carried over, and the avoid rules of tables and row groups.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "htcanvas/htcanvas.h"
+#include "htcanvas/metarecords.h"
+#include "htmldraw/htmldraw.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class TTablePagedClass : public THtMetaCanvasClass {
+ public:
+  using THtMetaCanvasClass::THtMetaCanvasClass;
+  const THtCanvasClass* RefCanvas() const override { return TMeasureCanvas::StaticClass(); }
+};
+
+class TTablePagedCanvas : public THtMetaCanvas {
+  HT_CLASS(TTablePagedCanvas, TTablePagedClass)
+};
+
+inline auto TTablePagedCanvas::StaticClass() noexcept -> const TTablePagedClass* {
+  static const THtCanvasClassOf<TTablePagedCanvas, TTablePagedClass> meta(u"TTablePagedCanvas",
+                                                                          THtMetaCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TTablePagedCanvas::ClassType() const noexcept { return StaticClass(); }
+
+// Pages 100 px high (75pt) without margins.
+const char16_t kPage[] = u"<style>@page {size: 300pt 75pt; margin: 0} body {margin: 0} "
+                         u"td, th {padding: 0; font-size: 10px; line-height: 10px}</style>";
+
+class TablePaging : public EngineTest {
+ protected:
+  TOwned<THtDocument> doc;
+  int Pages(const String& Body, int Limit = 40) {
+    doc = TOwned<THtDocument>(NewObject<THtDocument>(TTablePagedCanvas::StaticClass(), false));
+    doc->Parse(String(kPage) + Body, heUTF16, 0);
+    doc->BeginPaging(0, 0, false, 0);
+    int n = 0;
+    while (doc->NextPage(0) && ++n < Limit) {
+    }
+    doc->EndPaging();
+    return doc->Surface->PageCount();
+  }
+  // The texts of a page joined by "|".
+  std::string Text(int Page) {
+    auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(Page));
+    std::string r;
+    for (int i = 0; page && i < page->Meta->Count(); ++i)
+      if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) r += (r.empty() ? "" : "|") + StringToUTF8(t->Text);
+    return r;
+  }
+  // How many filled rectangles of the colour a page holds.
+  int Fills(int Page, uint32_t Color) {
+    auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(Page));
+    int n = 0;
+    for (int i = 0; page && i < page->Meta->Count(); ++i)
+      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Fill && r->BrushColor == Color) ++n;
+    return n;
+  }
+  static String Rows(int From, int To, const String& Style = u"height:20px") {
+    String s;
+    for (int i = From; i < To; ++i) s += u"<tr style='" + Style + u"'><td>r" + IntToStr(i) + u"</td></tr>";
+    return s;
+  }
+};
+
+TEST_F(TablePaging, RepeatedHeaderOpensEveryPageAndCaptionOnlyTheFirst) {
+  const int n = Pages(u"<table style='border-spacing:0'><caption>cap</caption><thead><tr><th>h0</th></tr>"
+                      u"<tr><th>h1</th></tr><tr><th>h2</th></tr></thead><tbody>" +
+                      Rows(0, 12) + u"</tbody></table>");
+  ASSERT_GE(n, 3);
+  std::string all;
+  for (int p = 0; p < n; ++p) {
+    const std::string t = Text(p);
+    SCOPED_TRACE(p);
+    EXPECT_EQ(t.rfind(p == 0 ? "cap|h0|h1|h2|r" : "h0|h1|h2|r", 0), 0u) << t;
+    all += t + "|";
+  }
+  // Every body row exactly once, in order.
+  std::string rows;
+  for (size_t i = all.find("|r"); i != std::string::npos; i = all.find("|r", i + 1))
+    rows += all.substr(i + 1, all.find('|', i + 1) - i - 1) + " ";
+  EXPECT_EQ(rows, "r0 r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 ");
+}
+
+TEST_F(TablePaging, ShortRowMovesWholeUnlessThePageIsEmpty) {
+  // A row 8 px high (under a tenth of the page) after a 95 px block
+  // crosses the page bottom with 5 px left, less than a sixth: it moves
+  // whole.
+  Pages(u"<div style='height:95px'>x</div><table style='border-spacing:0'><tr>"
+        u"<td style='height:8px;line-height:8px;font-size:8px'>a</td></tr></table>");
+  EXPECT_EQ(Text(0), "x");
+  EXPECT_EQ(Text(1), "a");
+  // On an otherwise empty page a row taller than the page is split.
+  const int n = Pages(u"<table style='border-spacing:0'><tr><td>" + String(u"t<br>") + u"t<br>t<br>t<br>t<br>t<br>"
+                      u"t<br>t<br>t<br>t<br>t<br>t<br>t<br>t<br>end</td></tr></table>");
+  EXPECT_EQ(n, 2);
+  EXPECT_NE(Text(1).find("end"), std::string::npos);
+  EXPECT_EQ(Text(0).find("end"), std::string::npos);
+}
+
+TEST_F(TablePaging, AvoidingTbodyStartsTheNextPage) {
+  Pages(u"<table style='border-spacing:0'><tbody>" + Rows(0, 3) +
+        u"</tbody><tbody style='page-break-inside:avoid'>" + Rows(3, 6) + u"</tbody></table>");
+  EXPECT_EQ(Text(0), "r0|r1|r2");
+  EXPECT_EQ(Text(1), "r3|r4|r5");
+}
+
+TEST_F(TablePaging, AvoidingTableThatDoesNotFitKeepsNothingOnThePage) {
+  Pages(u"<div style='height:50px'>x</div><table style='border-spacing:0;page-break-inside:avoid'>" + Rows(0, 4) +
+        u"</table>");
+  EXPECT_EQ(Text(0), "x");
+  EXPECT_EQ(Text(1), "r0|r1|r2|r3");
+}
+
+TEST_F(TablePaging, RowspanCutByAPageIsCarriedWithoutItsText) {
+  Pages(u"<table style='border-spacing:0'><tr style='height:20px'><td>r0</td><td></td></tr>"
+        u"<tr style='height:20px'><td>r1</td><td></td></tr><tr style='height:20px'><td>r2</td><td></td></tr>"
+        u"<tr style='height:20px'><td>r3</td>"
+        u"<td rowspan=3 style='background:#00ff00;border:1px solid #0000ff'>span</td></tr>"
+        u"<tr style='height:20px'><td>r4</td></tr><tr style='height:20px'><td>r5</td></tr>"
+        u"<tr style='height:20px'><td>r6</td></tr></table>");
+  EXPECT_EQ(Text(0), "r0|r1|r2|r3|span|r4");
+  EXPECT_EQ(Text(1).rfind("r5", 0), 0u) << Text(1);
+  EXPECT_EQ(Text(1).find("span"), std::string::npos);
+  EXPECT_GE(Fills(1, 0xFF00FF00), 1);
+}
+
+TEST_F(TablePaging, AvoidRowTallerThanAPageUnderARepeatedHeaderEnds) {
+  const int n = Pages(u"<table style='border-spacing:0'><thead><tr><th>h</th></tr></thead><tbody>"
+                      u"<tr style='page-break-inside:avoid'><td>" +
+                      [] {
+                        String s;
+                        for (int i = 0; i < 20; ++i) s += u"t<br>";
+                        return s;
+                      }() + u"end</td></tr></tbody></table>");
+  EXPECT_LE(n, 4);
+  std::string all;
+  for (int p = 0; p < n; ++p) all += Text(p) + "|";
+  EXPECT_NE(all.find("end"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ht::test
