@@ -4,7 +4,6 @@
 // declarations apply at each moment, and the settings of one transition.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -75,9 +74,10 @@ class TCSSAnimation : public TObject {
   TCSSTiming Timing = tmEase;
   int Elapsed = 0;      // 0 before the start, -1 after an iteration ended
   int Iterations = 1;   // -1 for "infinite"
-  // Whether the element's style declares the animation; the ticker reads
-  // it unlocked while the cascade runs, and the cascade stores it once.
-  std::atomic<bool> Active{false};
+  // Whether the element's style declares the animation. The cascade alone
+  // writes it, once per cascade and atomically (std::atomic_ref): the
+  // ticker reads it unlocked.
+  bool Active = false;
   TCSSAnimationSteps Steps;
   int StepTime = 0;
 };

@@ -181,8 +181,8 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
 }
 
 void TBaseElementStyle::SettleAnimation() {
-  if (Animation && Animation->Active.load(std::memory_order_relaxed) != AnimationDeclared)
-    Animation->Active.store(AnimationDeclared);
+  if (Animation && Animation->Active != AnimationDeclared)
+    std::atomic_ref<bool>(Animation->Active).store(AnimationDeclared, std::memory_order_relaxed);
 }
 
 bool TBaseElementStyle::AnyBorderWidth() {
