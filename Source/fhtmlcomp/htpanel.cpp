@@ -179,6 +179,7 @@ void THtPanel::CreateDocument() {
     }
   }
   FDoc = DocumentClass(FCanvasClass, false);
+  ++FDocumentsMade;
   FDoc->OnGetUrl = [this](THtDocument* S, const String& U, TElement* E) { return DoGetURL(S, U, E); };
   FDoc->OnGetImage = [this](THtDocument* S, const String& U, TElement* E) { return DoGetImage(S, U, E); };
   FDoc->OnGetImageObject = [this](THtDocument* S, const String& U, TElement* E) {

@@ -179,6 +179,9 @@ class THtPanel : public TScrollBox {
   void SetCanvasClass(const THtCanvasClass* Value) { FCanvasClass = Value; }
   THtDocument* Doc() const { return FDoc; }
   THtDocument* Document() const { return FDoc; }
+  // How many documents the panel has made: a rebuild shows here even when
+  // the new document lands at the old one's address.
+  int DocumentsMade() const { return FDocumentsMade; }
   TBitmap* Screenshot() const { return FScreenshot; }
   int InnerHeight() const;
   int OuterHeight() const { return InnerHeight(); }
@@ -218,6 +221,7 @@ class THtPanel : public TScrollBox {
 
   // --- fields (Part order) ---
   THtDocument* FDoc = nullptr;
+  int FDocumentsMade = 0;
   THtDocumentClass DocumentClass;
   const THtCanvasClass* FCanvasClass = nullptr;
   TStringList* fHTML = nullptr;

@@ -179,7 +179,7 @@ TStyleAnimationFunc StyleAnimationFunc() { return GStyleAnimationFunc.load(); }
 
 bool TAnimatedElement::Active() {
   TCSSAnimation* a = StyleAnimationOf(Element);
-  return a && a->Active && a->Iterations != 0;
+  return a && std::atomic_ref<bool>(a->Active).load(std::memory_order_relaxed) && a->Iterations != 0;
 }
 
 bool TAnimatedElement::NextStep(int StepTime) {

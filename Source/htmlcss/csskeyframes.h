@@ -74,6 +74,9 @@ class TCSSAnimation : public TObject {
   TCSSTiming Timing = tmEase;
   int Elapsed = 0;      // 0 before the start, -1 after an iteration ended
   int Iterations = 1;   // -1 for "infinite"
+  // Whether the element's style declares the animation. The cascade alone
+  // writes it, once per cascade and atomically (std::atomic_ref): the
+  // ticker reads it unlocked.
   bool Active = false;
   TCSSAnimationSteps Steps;
   int StepTime = 0;

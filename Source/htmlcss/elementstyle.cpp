@@ -111,7 +111,7 @@ void TBaseElementStyle::Reset() {
   CalculatedOpacity = 0;
   Visibility = cvVisible;
   Zoom = 1;
-  if (Animation) Animation->Active = false;
+  AnimationDeclared = false;
 }
 
 String TBaseElementStyle::FontFamily() {
@@ -136,6 +136,7 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
     PropertySet.Clear();
     if (n == 0) {
       UpdateGeneralProps();
+      SettleAnimation();
       return;
     }
     FProps.reserve(static_cast<size_t>(n));
@@ -176,6 +177,12 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
     }
   }
   UpdateGeneralProps();
+  if (!Append) SettleAnimation();
+}
+
+void TBaseElementStyle::SettleAnimation() {
+  if (Animation && Animation->Active != AnimationDeclared)
+    std::atomic_ref<bool>(Animation->Active).store(AnimationDeclared, std::memory_order_relaxed);
 }
 
 bool TBaseElementStyle::AnyBorderWidth() {

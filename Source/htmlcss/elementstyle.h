@@ -344,9 +344,15 @@ class TBaseElementStyle : public TObject {
   // transition declaration.
   TFastStringList* Transitions = nullptr;
   TCSSAnimation* Animation = nullptr;  // owned
+  // Whether this cascade applied an animation declaration. The ticker reads
+  // the animation's Active flag while the cascade runs, so the cascade
+  // collects its answer here and stores Active once, at its end.
+  bool AnimationDeclared = false;
   TCSSproperties PropertySet;
 
  private:
+  // Stores the animation's Active from this cascade's declarations.
+  void SettleAnimation();
   // The running transition of a property id, or nil.
   TCSSTransition* RunningTransition(TCSSProperty ID) const;
   // Any side's border width (BorderTopWidth ...) with a number other than 0.

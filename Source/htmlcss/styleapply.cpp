@@ -218,7 +218,7 @@ void ReadAnimation(TBaseElementStyle* Style, TCSSTokenSequence& TS) {
     a->Iterations = iterations;
     Style->Animation = a;
   }
-  Style->Animation->Active = true;
+  Style->AnimationDeclared = true;
 }
 
 }  // namespace
@@ -343,15 +343,23 @@ void TBaseElementStyle::ApplyProp(TCSSValue* Value, TCSSTokenSequence& TS) {
     case cspAnimationName: {
       TCSSAnimation* a = AnimationOf(this);
       a->Name = t.Name;
-      a->Active = true;
+      AnimationDeclared = true;
       break;
     }
-    case cspAnimationDuration:
-      AnimationOf(this)->Duration = RoundClamp(Milliseconds(t), INT32_MIN, INT32_MAX);
+    // A running animation's clock reads these on the ticker: a restyle that
+    // declares the same value leaves the field alone.
+    case cspAnimationDuration: {
+      TCSSAnimation* a = AnimationOf(this);
+      const int duration = RoundClamp(Milliseconds(t), INT32_MIN, INT32_MAX);
+      if (a->Duration != duration) a->Duration = duration;
       break;
+    }
     case cspAnimationTimingFunction: {
       TCSSTiming tm;
-      if (StrToEnumValue<TCSSTiming>(u"tm", t.Name, tm)) AnimationOf(this)->Timing = tm;
+      if (StrToEnumValue<TCSSTiming>(u"tm", t.Name, tm)) {
+        TCSSAnimation* a = AnimationOf(this);
+        if (a->Timing != tm) a->Timing = tm;
+      }
       break;
     }
     case cspClear:

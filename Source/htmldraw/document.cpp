@@ -131,6 +131,8 @@ void THtDocument::BeforeDestruction() {
   delete std::exchange(EventLock, nullptr);
   FreeAndNil(Surface);
   delete std::exchange(Animations, nullptr);
+  for (TAbstractAnimation* a : FEndedAnimations) delete a;
+  FEndedAnimations.clear();
   delete std::exchange(AnimationLock, nullptr);
   delete std::exchange(Images, nullptr);
   FreeAndNil(B);

@@ -208,6 +208,10 @@ class THtDocument : public TElement {
   void DeleteAllAnimations();
   // A snapshot of the running animations (for diagnostics and tests).
   std::vector<TAbstractAnimation*> AnimationList();
+  // Main thread: reports the animations that ended since the last call to
+  // OnAnimationEnd, with no lock held (the host may call back into the
+  // document), then frees them. The ticker's repaint pass calls it.
+  void DeliverAnimationEnds();
 
   // --- events ---
   void QueueEvent(TElement* E, const String& AEvent, TShiftState Shift);
@@ -435,7 +439,9 @@ class THtDocument : public TElement {
   THtDocument* ParentDocument = nullptr;
   bool AdaptiveZoom = false;
   bool DependOnViewport = false;
-  bool FVisible = true;  // the document's Visible (the name is the styled node's test)
+  // The document's Visible (the name is the styled node's test); the ticker
+  // reads it to skip hidden documents.
+  std::atomic<bool> FVisible{true};
   int Page = 0, HPage = 0, ForcedPage = -1;
   float PageWidthMM = 0, PageHeightMM = 0;
   THtCanvasScene Scene;
@@ -553,7 +559,8 @@ class THtDocument : public TElement {
   // Runs the main-thread part of what Animate recorded: the elements whose
   // style an animation changed lose efStyleCalculated.
   void ApplyAnimatedRestyles();
-  // Animate's end-of-animation step (AnimationLock held).
+  // Animate's end-of-animation step (AnimationLock held): takes A out of
+  // the list and keeps it for DeliverAnimationEnds.
   void AnimationEnded(TAbstractAnimation* A);
   void EnsureAnimationList();
 
@@ -573,6 +580,8 @@ class THtDocument : public TElement {
   THtElementEvents* FDispatchBatch = nullptr;
   TPoint FPressOffset{};
   std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
+  // Ended on the ticker, not yet reported to OnAnimationEnd (owned).
+  std::vector<TAbstractAnimation*> FEndedAnimations;  // AnimationLock
 };
 
 // Writes Head and Body to a new file beside FileName and renames it over

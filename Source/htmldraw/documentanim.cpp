@@ -52,6 +52,13 @@ void THtDocument::DeleteElementAnimations(const TElement* E, const TAbstractAnim
     if (a->Transition && a->Transition->Animator == a) a->Transition->Animator = nullptr;
     Animations->Delete(i);
   }
+  // An ended animation of a departing element is not reported: the host
+  // would be handed an animation whose element is gone.
+  std::erase_if(FEndedAnimations, [E, AExcept](TAbstractAnimation* a) {
+    if (a->Element != E || a == AExcept) return false;
+    delete a;
+    return true;
+  });
 }
 
 void THtDocument::DeleteAllAnimations() {
@@ -62,6 +69,8 @@ void THtDocument::DeleteAllAnimations() {
     if (a->Transition && a->Transition->Animator == a) a->Transition->Animator = nullptr;
   }
   Animations->Clear();
+  for (TAbstractAnimation* a : FEndedAnimations) delete a;
+  FEndedAnimations.clear();
 }
 
 std::vector<TAbstractAnimation*> THtDocument::AnimationList() {
@@ -75,9 +84,28 @@ std::vector<TAbstractAnimation*> THtDocument::AnimationList() {
 // --- stepping (ticker thread) ---------------------------------------------------------------
 
 void THtDocument::AnimationEnded(TAbstractAnimation* A) {
-  if (OnAnimationEnd) OnAnimationEnd(this, A);
   if (auto* e = static_cast<TElement*>(A->Element)) e->RunEvent(u"transitionend", {});
   if (A->Transition && A->Transition->Animator == A) A->Transition->Animator = nullptr;
+  Animations->Extract(A);
+  FEndedAnimations.push_back(A);
+}
+
+void THtDocument::DeliverAnimationEnds() {
+  std::vector<TAbstractAnimation*> ended;
+  if (!AnimationLock) return;
+  {
+    TLockGuard g(*AnimationLock);
+    ended.swap(FEndedAnimations);
+  }
+  // Each is freed even when the handler raises.
+  struct TFree {
+    std::vector<TAbstractAnimation*>& List;
+    ~TFree() {
+      for (TAbstractAnimation* a : List) delete a;
+    }
+  } free{ended};
+  if (OnAnimationEnd && !FDestroying)
+    for (TAbstractAnimation* a : ended) OnAnimationEnd(this, a);
 }
 
 void THtDocument::Animate(int Step) {
@@ -104,9 +132,8 @@ void THtDocument::Animate(int Step) {
     } else if (a->Active()) {
       ++i;
     } else {
-      AnimationEnded(a);
       if (a->NeedRecalc) relayout = true;
-      Animations->Delete(i);
+      AnimationEnded(a);
       changed = true;
     }
   }
@@ -154,6 +181,7 @@ bool TAnimationThread::AnimateDocument(TObject* Doc, int StepTime, bool& NeedRep
 
 void TAnimationThread::RepaintDocument(TObject* Doc) {
   auto* d = static_cast<THtDocument*>(Doc);
+  d->DeliverAnimationEnds();
   if (!d->NeedRepaint || IsLibrary()) return;
   if (d->Changed) d->CalcStyle(d->Styles);
   if (d->NeedRecalc) d->Recalc();

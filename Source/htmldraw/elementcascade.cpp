@@ -259,7 +259,7 @@ void TElement::AssembleCascade(TCSSStyleSheet* Styles) {
 
 void TElement::ApplyKeyframes(TCSSStyleSheet* Styles) {
   TBaseElementStyle* s = FStyle;
-  if (s->Animation && !s->Animation->Active) {
+  if (s->Animation && !s->AnimationDeclared) {
     // The ticker may be stepping it: it goes under the animation lock.
     if (Document && Document->AnimationLock) {
       TLockGuard g(*Document->AnimationLock);

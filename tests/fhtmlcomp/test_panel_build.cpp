@@ -18,9 +18,9 @@ TEST_F(PanelTest, ChangesWhileLoadingBuildNothingAndLoadedBuildsOnce) {
   ASSERT_NE(panel->Doc(), nullptr);
   EXPECT_EQ(Doc()->Parses, 1);
   // The next change frees the document and builds a new one.
-  THtDocument* first = panel->Doc();
+  const int made = panel->DocumentsMade();
   Build(Tall(500));
-  EXPECT_NE(panel->Doc(), first);
+  EXPECT_EQ(panel->DocumentsMade(), made + 1);
   EXPECT_EQ(Doc()->Parses, 1);
 }
 
@@ -31,9 +31,9 @@ TEST_F(PanelTest, AStylesChangeRebuildsAndReturnsToTheTopUnlessPositionsArePrese
     Build();
     panel->ScrollY(100);
     ASSERT_EQ(panel->OffsetY, 100);
-    THtDocument* before = panel->Doc();
+    const int before = panel->DocumentsMade();
     panel->Styles()->SetText(u"div {color: blue}");
-    EXPECT_NE(panel->Doc(), before);
+    EXPECT_EQ(panel->DocumentsMade(), before + 1);
     EXPECT_EQ(panel->OffsetY, preserve ? 100 : 0);
     EXPECT_EQ(panel->ViewportPosition().Y, preserve ? 100 : 0);
   }
@@ -43,16 +43,16 @@ TEST_F(PanelTest, AChangeDuringAPressIsAppliedWhenThePressHandlerReturnsEvenWhen
   for (bool raise : {false, true}) {
     SCOPED_TRACE(raise);
     Build();
-    THtDocument* before = panel->Doc();
+    const int before = panel->DocumentsMade();
     panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, float, float) {
       Build(Tall(400));
-      EXPECT_EQ(panel->Doc(), before);  // deferred
+      EXPECT_EQ(panel->DocumentsMade(), before);  // deferred
       if (raise) throw Exception(u"handler failed");
     };
     if (raise) EXPECT_THROW(HP().MouseDown(form.get(), mbLeft, 50, 50), Exception);
     else HP().MouseDown(form.get(), mbLeft, 50, 50);
     EXPECT_FALSE(panel->FInDocEvent);
-    EXPECT_NE(panel->Doc(), before);
+    EXPECT_EQ(panel->DocumentsMade(), before + 1);
     EXPECT_EQ(panel->GetContentHeight(), 400);
     panel->OnMouseDown = nullptr;
     HP().MouseUp(form.get(), mbLeft, 50, 50);

@@ -227,16 +227,16 @@ TEST_F(PanelTest, ALinkClickFiresUrlElementAndExtendedClicksInOrder) {
 
 TEST_F(PanelTest, ARebuildFromAClickHandlerWaitsForTheReleaseToEnd) {
   Show(u"<body><a href=\"u\">link</a></body>");
-  THtDocument* before = panel->Doc();
+  const int before = panel->DocumentsMade();
   int clicks = 0;
   panel->OnElementClick = [&](TElement*) {
     ++clicks;
     Build(Tall(300));
-    EXPECT_EQ(panel->Doc(), before);
+    EXPECT_EQ(panel->DocumentsMade(), before);
   };
   HP().Click(form.get(), mbLeft, 10, 10);
   EXPECT_EQ(clicks, 1);
-  EXPECT_NE(panel->Doc(), before);
+  EXPECT_EQ(panel->DocumentsMade(), before + 1);
   EXPECT_EQ(panel->GetContentHeight(), 300);
   EXPECT_TRUE(panel->fUrlClickList.empty());
 }

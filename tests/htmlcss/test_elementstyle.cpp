@@ -395,7 +395,11 @@ TEST_F(ComputedStyleTest, AnimationShorthandAndLonghands) {
   EXPECT_EQ(a->Duration, 2000);
   EXPECT_EQ(a->Timing, tmEaseOut);
   EXPECT_TRUE(a->Active);
+  // A restyle settles Active at its end, not at its reset: the ticker reads
+  // it meanwhile.
   S()->Reset();
+  EXPECT_TRUE(a->Active);
+  S()->ApplyWeightList(nullptr, false);
   EXPECT_FALSE(a->Active);
 }
 

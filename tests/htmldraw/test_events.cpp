@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "htmlani/animators.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
 #include "recording_adapter.h"
 #include "support/engine.h"
 
@@ -171,21 +173,34 @@ class DocumentAnimation : public EngineTest {
   TElement* p = nullptr;
 };
 
-TEST_F(DocumentAnimation, AFinishedAnimationEndsBeforeItsEventIsQueued) {
+// The ticker ends an animation on its own thread with the animation lock
+// held; the host hears of it on the main thread with no lock held, so it
+// may call back into the document.
+TEST_F(DocumentAnimation, AFinishedAnimationIsReportedOnTheMainThreadWithNoLockHeld) {
   TCSSTransition transition;
   TStepAnimation* done = Add(p, false, 0, true);
   done->Transition = &transition;
   transition.Animator = done;
   TStepAnimation* running = Add(p, true, 5);
   std::vector<String> seen;
+  const std::thread::id mainThread = std::this_thread::get_id();
   doc->OnAnimationEnd = [&](THtDocument* Sender, TObject* A) {
     EXPECT_EQ(A, done);
-    seen.push_back(u"end, queued " + IntToStr(static_cast<int64_t>(Sender->QueuedEvents().size())));
+    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+    TCriticalSection* lock = Sender->AnimationLock;
+    const bool unlocked = std::async(std::launch::async, [lock] {
+                            if (!lock->TryEnter()) return false;
+                            lock->Leave();
+                            return true;
+                          }).get();
+    seen.push_back(u"end, queued " + IntToStr(static_cast<int64_t>(Sender->QueuedEvents().size())) +
+                   (unlocked ? u", unlocked" : u", locked") + u", running " +
+                   IntToStr(static_cast<int64_t>(Sender->AnimationList().size())));
   };
   doc->NeedRecalc = false;
   doc->NeedRepaint = false;
-  doc->Animate(10);
-  EXPECT_EQ(seen, (std::vector<String>{u"end, queued 0"}));
+  std::thread([this] { doc->Animate(10); }).join();
+  EXPECT_TRUE(seen.empty());
   THtElementEvents q = doc->QueuedEvents();
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0].Event, u"transitionend");
@@ -194,6 +209,10 @@ TEST_F(DocumentAnimation, AFinishedAnimationEndsBeforeItsEventIsQueued) {
   EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{running}));
   EXPECT_TRUE(doc->NeedRecalc);
   EXPECT_TRUE(doc->NeedRepaint);
+  // The ticker's main-thread pass reports it, once.
+  GetAnimationThread()->RepaintAll();
+  doc->DeliverAnimationEnds();
+  EXPECT_EQ(seen, (std::vector<String>{u"end, queued 1, unlocked, running 1"}));
 }
 
 TEST_F(DocumentAnimation, StyleChangesReachTheElementOnTheMainThread) {
@@ -225,6 +244,19 @@ TEST_F(DocumentAnimation, DeleteElementAnimationsKeepsTheException) {
   EXPECT_EQ(doc->AnimationList(), (std::vector<TAbstractAnimation*>{other}));
 }
 
+// An animation that ended on an element deleted before the report is never
+// reported: the host would get an animation whose element is gone.
+TEST_F(DocumentAnimation, AnEndOnADeletedElementIsNotReported) {
+  Add(p, false, 0);
+  TStepAnimation* kept = Add(doc->GetChild(1), false, 0);
+  std::vector<TObject*> seen;
+  doc->OnAnimationEnd = [&](THtDocument*, TObject* A) { seen.push_back(A); };
+  doc->Animate(10);
+  doc->DeleteElementAnimations(p, nullptr);
+  doc->DeliverAnimationEnds();
+  EXPECT_EQ(seen, (std::vector<TObject*>{kept}));
+}
+
 // The ticker steps documents on its own thread; freeing one meanwhile is
 // clean (run under the sanitizers).
 TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
@@ -244,6 +276,32 @@ TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     doc.reset();
   }
+  MainThreadQueue().ProcessQueue();
+}
+
+// The cascade restyles an element while the ticker decides whether its
+// keyframe animation still runs: a restyle that keeps the declaration never
+// ends the animation.
+TEST(DocumentTicker, AKeyframeAnimationSurvivesRestylesWhileTheTickerRuns) {
+  StartEngine();
+  GetAnimationThread()->Disabled = false;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(TMeasureCanvas::StaticClass(), false));
+  doc->Styles->Parse(u"@keyframes k {from {opacity: 1} to {opacity: 0}} p {animation: k 10s infinite}", -1, false);
+  doc->Parse(u"<p>x</p><p>y</p><p>z</p>", heUTF16, 0);
+  auto keyframes = [&doc] {
+    int n = 0;
+    for (TAbstractAnimation* a : doc->AnimationList())
+      if (dynamic_cast<TAnimatedElement*>(a)) ++n;
+    return n;
+  };
+  ASSERT_EQ(keyframes(), 3);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < 3; ++i) doc->GetChild(i)->SetStyleCalculated(false);
+    doc->CalcStyle(doc->Styles);
+  }
+  EXPECT_EQ(keyframes(), 3);
+  doc.reset();
   MainThreadQueue().ProcessQueue();
 }
 
