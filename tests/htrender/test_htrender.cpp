@@ -39,6 +39,13 @@ TRun Render(const std::string& Args) {
   return r;
 }
 
+bool WriteAll(const std::string& Path, const std::string& Text) {
+  FILE* f = std::fopen(Path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(Text.data(), 1, Text.size(), f) == Text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 bool ReadPng(const std::string& Path, TBitmap& B) {
   std::vector<uint8_t> bytes;
   FILE* f = std::fopen(Path.c_str(), "rb");
@@ -74,10 +81,7 @@ TEST(HtRender, BodyMarginIsTheBrowsersUnlessThePageSetsIt) {
     const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-margin" + std::to_string(index++);
     const std::string html = std::string("<style>") + c.Style +
                              "</style><div style='border-left: 4px solid black; height: 20px'></div>";
-    FILE* f = std::fopen((base + ".html").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(html.data(), 1, html.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(WriteAll(base + ".html", html));
     const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
     ASSERT_EQ(r.Status, 0) << r.Errors;
     TBitmap picture;
@@ -97,10 +101,7 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
   const std::string html =
       "<div style='height:300px'></div>"
       "<div style='position:absolute;top:0;left:0;height:100vh;border-left:4px solid black'></div>";
-  FILE* f = std::fopen((base + ".html").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(html.data(), 1, html.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(WriteAll(base + ".html", html));
   const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
   ASSERT_EQ(r.Status, 0) << r.Errors;
   TBitmap picture;
@@ -128,10 +129,7 @@ TEST(HtRender, DamagedPagesStillRender) {
   int index = 0;
   for (const std::string& html : pages) {
     const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-damaged" + std::to_string(index++);
-    FILE* f = std::fopen((base + ".html").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(html.data(), 1, html.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(WriteAll(base + ".html", html));
     const TRun r = Render("'" + base + ".html' '" + base + ".png' 300");
     EXPECT_EQ(r.Status, 0) << base << ": " << r.Errors;
     TBitmap picture;
