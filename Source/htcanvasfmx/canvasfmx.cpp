@@ -257,7 +257,6 @@ void HtCanvasFMXShutdown() {
   if (gStartupCount == 0 || --gStartupCount > 0) return;
   if (DefaultCanvasClass == THtCanvasFMX::StaticClass()) DefaultCanvasClass = nullptr;
   SetFontListProvider(nullptr);
-  FreeSharedFontCollection();
 }
 
 }  // namespace ht

@@ -116,7 +116,8 @@ class THtCanvasFMX : public THtCanvas {
 };
 
 // Start-up stores THtCanvasFMX as the default surface class; shutdown takes
-// it back. Counted like the drawing unit's own pair.
+// it back. Counted like the drawing unit's own pair. The shared font
+// collection outlives the shutdown: documents still alive keep their fonts.
 void HtCanvasFMXStartup();
 void HtCanvasFMXShutdown();
 

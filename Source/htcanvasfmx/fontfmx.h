@@ -103,9 +103,6 @@ class THtFontFMX : public THtFont {
   bool FSubstituted = false;
 };
 
-// Frees the screen canvas's shared collection (at the unit's shutdown).
-void FreeSharedFontCollection();
-
 // The family and width asked of the system for a family it does not have.
 TFontRequest SubstituteFamily(StringView Family);
 

@@ -14,6 +14,10 @@ namespace ht {
 
 namespace {
 
+// The shared collection lives as long as the process, not only until the
+// unit's shutdown: documents and recordings made on this surface hold its
+// fonts and may be freed after the shutdown (a host freeing its panels
+// late), so freeing it there left them with freed fonts.
 std::mutex gSharedLock;
 THtFontCollection* gShared = nullptr;
 
@@ -171,12 +175,6 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
     }
   }
   if (saved) Canvas->RestoreState(*saved);
-}
-
-void FreeSharedFontCollection() {
-  std::lock_guard<std::mutex> guard(gSharedLock);
-  delete gShared;
-  gShared = nullptr;
 }
 
 }  // namespace ht

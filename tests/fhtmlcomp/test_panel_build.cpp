@@ -197,5 +197,30 @@ TEST_F(PanelTest, DestructionWhileSmoothScrollingLeavesTheTicker) {
   EXPECT_EQ(ticker->ProcCount(), 0);
 }
 
+// A host may shut the screen surface down before it frees its panels: the
+// documents keep their fonts, repaint the same text, rebuild and are freed
+// cleanly afterwards (the shared fonts were freed under them).
+TEST_F(PanelTest, APanelOutlivesTheScreenSurfaceShutdown) {
+  HtCanvasFMXStartup();
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  const String html = u"<body style='margin:0'><p style='font:40px DejaVu Sans'>Wg <u>text</u></p></body>";
+  Show(html);
+  auto ink = [this] {
+    TBitmap* b = Paint();
+    int dark = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) dark += (Pixel(*b, x, y) & 0xFF) < 0x80;
+    return dark;
+  };
+  const int before = ink();
+  ASSERT_GT(before, 100);
+  HtCanvasFMXShutdown();
+  EXPECT_EQ(ink(), before);
+  Build(html + u" ");  // the old document is freed, a new one measures
+  EXPECT_EQ(ink(), before);
+  form.reset();
+}
+
 }  // namespace
+
 }  // namespace ht::test
