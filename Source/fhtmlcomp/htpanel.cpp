@@ -457,6 +457,15 @@ void THtPanel::SetEnableSelection(bool Value) {
   if (FDoc) FDoc->EnableSelection = Value;
 }
 
+void THtPanel::SetTouchEnabled(bool Value) {
+  if (FTouchEnabled == Value) return;
+  FTouchEnabled = Value;
+  if (!FDoc) return;
+  FDoc->TouchEnabled = Value;
+  // The handles appear or go at the next paint.
+  Repaint();
+}
+
 void THtPanel::SetAutoHeight(bool Value) {
   FAutoHeight = Value;
   AdjustSize();

@@ -169,6 +169,10 @@ class THtPanel : public TScrollBox {
   void SetScaleMax(float Value) { FScaleMax = Value; }
   bool EnableSelection() const { return FEnableSelection; }
   void SetEnableSelection(bool Value);
+  // Touch input: selection handles are painted and a press on one drags
+  // that end. Copied to the live document and to every new one.
+  bool TouchEnabled() const { return FTouchEnabled; }
+  void SetTouchEnabled(bool Value);
   bool AutoHeight() const { return FAutoHeight; }
   void SetAutoHeight(bool Value);
   THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }

@@ -290,12 +290,27 @@ void OnMemoChanged(GtkTextBuffer* B, gpointer Data) {
 // The text view inside a memo's scrolled window.
 GtkTextView* MemoView(GtkWidget* W) { return GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(W))); }
 
+// An entry takes the size of its control: without this GTK keeps it at
+// least 150 pixels wide (its default width in characters) and as tall as
+// the theme's minimum, so a small edit spilled over the page around it.
+void FitEntryToItsControl(GtkWidget* W) {
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p, "entry { min-height: 0; min-width: 0; }", -1, nullptr);
+    return p;
+  }();
+  gtk_entry_set_width_chars(GTK_ENTRY(W), 0);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(W), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 // Makes the widget a control of that kind stands for.
 GtkWidget* NewNativeWidget(TControl* C) {
   GtkWidget* w = nullptr;
   switch (C->NativeKind()) {
     case nkEdit:
       w = gtk_entry_new();
+      FitEntryToItsControl(w);
       g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), C);
       break;
     case nkNumberBox: {

@@ -325,8 +325,13 @@ TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
 // the selection instead of starting a new one.
 TEST_F(PanelTest, APressOnASelectionHandleTracksIt) {
   panel->SetEnableSelection(true);
-  panel->FTouchEnabled = true;
   Show(u"<body><p>some words here</p></body>");
+  // Switched on for the live document, no rebuild needed.
+  const int parses = Doc()->Parses;
+  panel->SetTouchEnabled(true);
+  EXPECT_TRUE(panel->TouchEnabled());
+  EXPECT_TRUE(Doc()->TouchEnabled);
+  EXPECT_EQ(Doc()->Parses, parses);
   HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 60, 20);
   ASSERT_EQ(panel->Doc()->GetSelectedText(), u"words");
   Paint();  // places the handles
@@ -341,6 +346,21 @@ TEST_F(PanelTest, APressOnASelectionHandleTracksIt) {
   HP().MouseDown(form.get(), mbLeft, 250, 150);
   EXPECT_FALSE(panel->TouchSelectionMode);
   HP().MouseUp(form.get(), mbLeft, 250, 150);
+
+  // A rebuilt document takes the panel's value; switched off, a press on
+  // the handle's place is an ordinary press.
+  Show(u"<body><p>some words here</p></body>");
+  EXPECT_TRUE(Doc()->TouchEnabled);
+  HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 60, 20);
+  Paint();
+  const TPointF r2 = panel->Doc()->Selection->RightPoint;
+  panel->Doc()->TouchMarkerTracking = tmNone;
+  panel->SetTouchEnabled(false);
+  EXPECT_FALSE(Doc()->TouchEnabled);
+  HP().MouseDown(form.get(), mbLeft, r2.X, r2.Y);
+  EXPECT_FALSE(panel->TouchSelectionMode);
+  EXPECT_EQ(panel->Doc()->TouchMarkerTracking, tmNone);
+  HP().MouseUp(form.get(), mbLeft, r2.X, r2.Y);
 }
 
 TEST_F(PanelTest, ElementsAndTheSelectionScrollIntoView) {

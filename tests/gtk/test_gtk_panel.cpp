@@ -13,6 +13,7 @@
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "htcanvasfmx/htcanvasfmx.h"
+#include "htmldraw/controlelements.h"
 #include "htutils/colors.h"
 #include "support/engine.h"
 #include "../htmldraw/recording_adapter.h"
@@ -366,6 +367,63 @@ TEST(GtkPanel, FormOverlaysAreNativeWidgets) {
   EXPECT_FALSE(sel->GetChild(0)->HasAttribute(u"selected"));
   EXPECT_EQ(sel->GetChild(1)->GetAttribute(u"selected"), u"true");
   panel->Doc()->SetScriptAdapter(nullptr);
+  form.reset();
+}
+
+// A "control" element's edit is a GtkEntry at the element's laid-out place
+// inside the panel, follows the page when it scrolls, and typing into it
+// changes the control's text.
+TEST(GtkPanel, AControlElementsEditIsAGtkEntryAtItsLaidOutPlace) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  HtCanvasFMXStartup();
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(320, 240);
+  auto* panel = new THtPanel(form.get());
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  panel->SetBounds(20, 10, 280, 200);
+  panel->SetParent(form.get());
+  panel->HTML()->SetText(
+      u"<body style=\"margin:0\"><div style=\"height:40px\"></div>"
+      u"<control id=c type=TEdit style=\"margin-left:30px;width:120px;height:28px\"></control>"
+      u"<div style=\"height:2000px\"></div></body>");
+  TControlElement* element = nullptr;
+  for (THtNode* n = panel->Doc(); n; n = n->NextNode())
+    if (auto* c = ObjectAs<TControlElement>(n)) element = c;
+  ASSERT_NE(element, nullptr);
+  auto* edit = ObjectAs<TEdit>(element->Control);
+  ASSERT_NE(edit, nullptr);
+  int draws = 0;
+  panel->Doc()->BeforePaint = [&](TObject*) { ++draws; };
+  form->Show();
+  auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && draws > 0; }));
+  auto* entry = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(edit));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  // The panel's place plus the element's: (20 + 30, 10 + 40).
+  auto at = [&](int X, int Y) {
+    int ex = -1, ey = -1;
+    const bool ok = PumpUntil([&] {
+      return gtk_widget_get_mapped(entry) && gtk_widget_translate_coordinates(entry, area, 0, 0, &ex, &ey) &&
+             ex == X && ey == Y;
+    });
+    if (!ok) ADD_FAILURE() << ex << "," << ey << " expected " << X << "," << Y;
+  };
+  at(50, 50);
+  EXPECT_EQ(gtk_widget_get_allocated_width(entry), 120);
+  EXPECT_EQ(gtk_widget_get_allocated_height(entry), 28);
+  // Down arrow scrolls the page 10 pixels; the entry goes with it.
+  panel->SetFocus();
+  Key(area, GDK_KEY_Down);
+  ASSERT_EQ(panel->OffsetY, 10);
+  at(50, 40);
+
+  gtk_widget_grab_focus(entry);
+  auto* toplevel = static_cast<GtkWidget*>(GtkPlatform()->Window(form.get()));
+  for (guint k : {guint(GDK_KEY_o), guint(GDK_KEY_k)}) Key(toplevel, k);
+  EXPECT_EQ(edit->Text(), u"ok");
   form.reset();
 }
 
