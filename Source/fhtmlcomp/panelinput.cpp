@@ -452,6 +452,9 @@ void THtPanel::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float A
 
 void THtPanel::DoMouseLeave() {
   TScrollBox::DoMouseLeave();
+  // The document's last move is now the leave: a pointer coming back at
+  // the very place it left from brings the hover back.
+  fLastMouseMovePos = TPointF{-10000, -10000};
   if (Active && FDoc) InDocEvent([this] { FDoc->OnMouseMove(-10000, -10000, TShiftState{}); });
 }
 

@@ -127,6 +127,13 @@ TEST_F(PanelTest, AutoHeightFollowsTheContentAfterEveryBuildAndWidthChange) {
   EXPECT_EQ(panel->Height(), expected());
   EXPECT_LT(panel->Height(), wide);
   EXPECT_GT(panel->Height(), 0);
+  // Zoomed, the height is the scaled content height rounded up.
+  Build(Tall(437));
+  panel->SetContentScale(1.5f);
+  EXPECT_EQ(panel->Height(), std::ceil(437 * 1.5f));
+  EXPECT_EQ(panel->Height(), expected());
+  Build(Tall(301));
+  EXPECT_EQ(panel->Height(), std::ceil(301 * 1.5f));
 }
 
 TEST_F(PanelTest, OffsetsPaintAtWholeDevicePixelsAndTheScrollDeltaReachesTheScene) {

@@ -1,6 +1,7 @@
 // The panel's scroll model, smooth scrolling, zoom and input.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "htmldraw/elementstyle.h"
@@ -306,6 +307,16 @@ TEST_F(PanelTest, LeavingTheControlEndsHoverStates) {
   EXPECT_NE(std::find(log.begin(), log.end(), "exit div"), log.end());
   EXPECT_EQ(panel->Doc()->HoverElement, nullptr);
   EXPECT_EQ(panel->Doc()->Event->PageX, -10000);
+  EXPECT_EQ(panel->Doc()->Event->PageY, -10000);
+  // The pointer leaving the window takes the same way.
+  HP().MouseMove(form.get(), 10, 8);
+  ASSERT_NE(panel->Doc()->HoverElement, nullptr);
+  log.clear();
+  HP().MouseLeave(form.get());
+  EXPECT_NE(std::find(log.begin(), log.end(), "exit div"), log.end());
+  EXPECT_EQ(panel->Doc()->HoverElement, nullptr);
+  EXPECT_EQ(panel->Doc()->Event->PageX, -10000);
+  EXPECT_EQ(panel->Doc()->Event->PageY, -10000);
 }
 
 TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
@@ -313,7 +324,7 @@ TEST_F(PanelTest, ALongTapOnTextSelectsTheWordAndTracksTheRightMarker) {
   Show(u"<body><p>some words here</p></body>");
   HP().Gesture(form.get(), igiLongTap, {gfBegin, gfEnd}, 60, 20);
   EXPECT_EQ(panel->Doc()->GetSelectedText(), u"words");
-  EXPECT_TRUE(panel->Doc()->TouchMarkerTracking);
+  EXPECT_EQ(panel->Doc()->TouchMarkerTracking, tmRight);
   // The release after a long tap ends the tracking instead of a click.
   HP().MouseDown(form.get(), mbLeft, 60, 20);
   panel->fLastGesture = igiLongTap;
@@ -419,6 +430,58 @@ TEST_F(PanelTest, BadInputNeverReachesTheOffsetsOrTheScale) {
   EXPECT_TRUE(std::isfinite(panel->OffsetX) && std::isfinite(panel->OffsetY));
   EXPECT_EQ(panel->OffsetY, 0);
   EXPECT_EQ(panel->ContentScale(), 1);
+}
+
+// A document whose destruction sends the host input (as a page's controls
+// going away may): the panel, rebuilding or being freed, has no document
+// then and takes none of it.
+class TInputOnFreeDocument : public TCountingDocument {
+ public:
+  using TCountingDocument::TCountingDocument;
+  void BeforeDestruction() override {
+    if (auto gone = std::exchange(OnGone, nullptr)) gone();
+    TCountingDocument::BeforeDestruction();
+  }
+  std::function<void()> OnGone;
+};
+
+TEST_F(PanelTest, InputWhileTheDocumentGoesIsIgnored) {
+  panel->DocumentClass = DocumentClassOf<TInputOnFreeDocument>();
+  THtPanel* seen = nullptr;
+  auto input = [&] {
+    seen = panel;
+    HP().MouseWheel(form.get(), -120, 50, 50);
+    HP().MouseWheel(form.get(), -120, 50, 50, {ssCtrl});
+    HP().KeyDown(form.get(), vkNext);
+    HP().MouseDown(form.get(), mbLeft, 50, 50);
+    HP().MouseMove(form.get(), 50, 10, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, 50, 10);
+    HP().Gesture(form.get(), igiZoom, {gfBegin}, 50, 50, 100);
+    HP().Gesture(form.get(), igiZoom, {}, 50, 50, 200);
+    HP().Gesture(form.get(), igiZoom, {gfEnd}, 50, 50, 200);
+    HP().MouseLeave(form.get());
+  };
+  Show(Tall());
+  panel->SetFocus();
+  static_cast<TInputOnFreeDocument*>(Doc())->OnGone = input;
+  Build(Tall(2000));  // the rebuild frees the first document
+  EXPECT_EQ(seen, panel);
+  EXPECT_EQ(panel->OffsetY, 0);
+  EXPECT_EQ(panel->ContentScale(), 1);
+  EXPECT_FALSE(panel->FInSmoothScroll);
+  EXPECT_EQ(ticker->ProcCount(), 0);
+  EXPECT_EQ(Doc()->Parses, 1);
+
+  // Freed while the document's input arrives: nothing stays subscribed to
+  // the ticker that would call the freed panel.
+  seen = nullptr;
+  static_cast<TInputOnFreeDocument*>(Doc())->OnGone = input;
+  FreeObject(panel);
+  EXPECT_NE(seen, nullptr);
+  panel = nullptr;
+  ticker->Tick();
+  EXPECT_EQ(ticker->ProcCount(), 0);
+  Run(50);
 }
 
 // Hovering in and out starts, reverses and replaces transitions on the main
