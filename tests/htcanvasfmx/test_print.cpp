@@ -164,9 +164,14 @@ TEST_F(PrintSurfaces, RangesOutsideTheRecordingAreCut) {
     EXPECT_EQ(printed, k.Pages);
     if (k.Pages.empty()) EXPECT_TRUE(Printer_->Log.empty());
   }
+  // A recording without pages begins no printer document, with a dialog
+  // or without.
+  Printer_->Log.clear();
   THtMetaCanvasFMX none;
   EXPECT_FALSE(none.Print(nullptr, u"T"));
-  EXPECT_TRUE(Printer_->Log.empty() || Printer_->Log.back() == "EndDoc");
+  TPrintDialog all;
+  EXPECT_FALSE(none.Print(&all, u"T"));
+  EXPECT_TRUE(Printer_->Log.empty());
 }
 
 TEST_F(PrintSurfaces, AFailingPageStillEndsTheDocument) {
