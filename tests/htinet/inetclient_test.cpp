@@ -143,6 +143,10 @@ TEST_F(InetClient, ResponsesAndBadEndings) {
   // A body shorter than its Content-Length is an error, not zero padding.
   EXPECT_THROW(C.Get(Url("plain", "/short")), EOSError);
   EXPECT_THROW(C.GetBytes(Url("plain", "/short")), EOSError);
+  // A length announced far beyond the body reserves nothing up front (a
+  // terabyte would not be had) and fails the same way.
+  EXPECT_THROW(C.GetBytes(Url("plain", "/short?n=1000000000000")), EOSError);
+  EXPECT_THROW(C.Get(Url("plain", "/short?n=1000000000000")), EOSError);
   try {
     C.GetBytes(Url("plain", "/short"));
   } catch (const EOSError& E) {

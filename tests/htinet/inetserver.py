@@ -14,7 +14,7 @@ Paths on every server:
   /charset?cs=X     body C3 A9, Content-Type "text/plain; charset=X" (none: no charset)
   /401              401 with the body "denied"
   /bytes            the 256 byte values 0..255
-  /short            Content-Length 10, 3 bytes, then the connection closes
+  /short?n=N        Content-Length N (10 by default), 3 bytes, then the connection closes
   /nolength         body "open end" without Content-Length, then close
   /longtype         a Content-Type of 150 bytes
   /stall            never answers (the connection stays open)
@@ -112,7 +112,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, bytes(range(256)), "application/octet-stream")
         if p == "/short":
             self.send_response(200)
-            self.send_header("Content-Length", "10")
+            self.send_header("Content-Length", query.get("n", ["10"])[0])
             self.end_headers()
             self.wfile.write(b"abc")
             self.wfile.flush()
