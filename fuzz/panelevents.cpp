@@ -1,6 +1,6 @@
 // Fuzz target of the host panel's input: the bytes are a sequence of
 // events (presses, moves, releases, wheel turns, keys, gestures, resizes,
-// time steps, selection switches, popup-menu choices, and link clicks whose
+// time steps, selection and touch switches, popup-menu choices, and link clicks whose
 // handler changes the HTML) fed through the headless back end to a panel
 // holding a small document with titles and page menu entries. The panel must
 // never crash or hang, and its offsets and scale stay finite.
@@ -103,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 8: hp.MouseLeave(form.get()); break;
       case 9: panel->SetContentScale(float(byte()) / 16); break;
       case 10: hp.PaintForm(form.get()); break;
-      case 11: panel->SetEnableSelection(byte() & 1); break;
+      case 11: {
+        const int b = byte();
+        panel->SetEnableSelection(b & 1);
+        panel->SetTouchEnabled(b & 2);
+        break;
+      }
       case 12:
         // A page entry of the last popup (or the menu's own item).
         if (menu.Count() > 0) menu.Items(byte() % menu.Count())->Click();
