@@ -77,6 +77,25 @@ TEST_F(PanelTest, BarAndTouchDragsMoveOnlyTheAllowedAxes) {
     HP().MouseUp(form.get(), mbLeft, bx, float(t.Top + 52));
     EXPECT_EQ(panel->OffsetY > 40, vertical);
   }
+  // On a page wider and taller than the panel a diagonal drag moves the
+  // allowed axis alone, and so does each bar.
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical);
+    panel->ScrollingDirections = vertical ? THtScrollingDirections{hsdVertical} : THtScrollingDirections{hsdHorizontal};
+    Build(u"<body style=\"margin:0\"><div style=\"width:3000px;height:3000px\"></div></body>");
+    HP().MouseDown(form.get(), mbLeft, 150, 150);
+    HP().MouseMove(form.get(), 110, 110, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, 110, 110);
+    EXPECT_EQ(panel->OffsetX, vertical ? 0 : 40);
+    EXPECT_EQ(panel->OffsetY, vertical ? 40 : 0);
+    const TRectD h = panel->HScrollBar()->ThumbRect();
+    const float by = 200 - ScrollBarSize / 2;
+    HP().MouseDown(form.get(), mbLeft, float(h.Left + 2), by);
+    HP().MouseMove(form.get(), float(h.Left + 52), by, {ssLeft});
+    HP().MouseUp(form.get(), mbLeft, float(h.Left + 52), by);
+    EXPECT_EQ(panel->OffsetX > 40, !vertical);
+    EXPECT_EQ(panel->OffsetY, vertical ? 40 : 0);
+  }
 }
 
 TEST_F(PanelTest, ADragReleaseFiresNoClick) {
