@@ -99,7 +99,7 @@ class TClass {
 
 class TObject {
  public:
-  virtual ~TObject() = default;
+  virtual ~TObject();
 
   // The two lifetime steps (see the top of this file).
   virtual void AfterConstruction() {}
@@ -120,6 +120,16 @@ class TObject {
   template <class T>
   bool Is() const { return InheritsFrom(T::StaticClass()); }
 };
+
+// Kept pointers. A script holds raw pointers to the objects it is handed and
+// may use one after the object was freed (a second variable, an owner that
+// freed its parts). Objects handed out are watched: a watched object leaves
+// the watch when its destructor ends, so a kept pointer is checked before it
+// is followed. An address taken again by a new watched object passes the
+// check, which is memory-safe (members are found by the object's own class).
+void WatchObject(const TObject* Obj);
+// Whether Obj is watched and not destroyed since; nil is not alive.
+bool WatchedObjectAlive(const TObject* Obj);
 
 // The runtime's "as" without its error: Obj as a T, or nil when Obj is nil or
 // no T. T must declare its own class reference (HT_CLASS), or every

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/object.h"
 #include "base/numconv.h"
 #include "base/format.h"
 
@@ -484,6 +485,7 @@ Variant Variant::FromObject(const TObject* Obj) {
   Variant r;
   r.FType = varObject;
   r.FBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(Obj));
+  WatchObject(Obj);
   return r;
 }
 

@@ -26,7 +26,7 @@ void TScriptExpression::AssignTarget() {
   TExItem& target = FItems.back();
   if (target.ItemType == xtVar && target.Variable) {
     TExVariable* v = target.Variable;
-    if (fAssignOperation == eoNone && AssignVar.VarType() == varObject && AssignVar.VObject() &&
+    if (fAssignOperation == eoNone && LiveObjectOrNil(AssignVar) &&
         AssignVar.VObject()->ClassType() == THtRecordWrapper::StaticClass())
       // Records are values: the variable gets a copy of its own.
       v->SetAsObject(new THtRecordWrapper(static_cast<THtRecordWrapper*>(AssignVar.VObject())->Data));

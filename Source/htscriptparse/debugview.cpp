@@ -104,10 +104,11 @@ THtScriptDebuggerVisualizer* THtScriptDebugger::GetVariableVisualizer(TExVariabl
   const Variant& v = EV->FValue;
   if (v.VarType() == varObject) {
     if (EV->IsRecord) {
-      auto* w = ObjectAs<THtRecordWrapper>(v.VObject());
+      auto* w = ObjectAs<THtRecordWrapper>(LiveObjectOrNil(v));
       return w && w->TypeInfo() ? GetTypeVisualizer(w->TypeInfo()->Name) : nullptr;
     }
-    for (const TClass* c = v.VObject() ? v.VObject()->ClassType() : nullptr; c; c = c->ClassParent())
+    TObject* o = LiveObjectOrNil(v);
+    for (const TClass* c = o ? o->ClassType() : nullptr; c; c = c->ClassParent())
       if (THtScriptDebuggerVisualizer* vis = GetTypeVisualizer(String(c->ClassName()))) return vis;
     return nullptr;
   }

@@ -260,7 +260,7 @@ void TScriptExpression::CallByName(TExItem& Item) {
   const String name = Item.MethodName ? *Item.MethodName : String();
   const Variant v = GetVar(name);
   if (v.VarType() == varObject) {
-    auto* f = ObjectAs<TScriptFunc>(v.VObject());
+    auto* f = ObjectAs<TScriptFunc>(LiveObject(v));
     if (!f) throw EInvalidCast(SInvalidCast);
     CallScriptFunction(f, Item.ParamCount);
     return;
@@ -318,14 +318,14 @@ void TScriptExpression::CallMember(TExItem& Item) {
   } else if (!value.VObject()) {
     fParser->RaiseRuntimeError(SObjectIsNul);
   } else {
-    result = CallNativeMember(Item, value.VObject(), objPos, n, holder);
+    result = CallNativeMember(Item, LiveObject(value), objPos, n, holder);
   }
   RunStackCount = objPos + 1;
   TExVariable* t = TempSlot(objPos);
   t->FValue = std::move(result);
   // A record read or returned here belongs to the slot.
-  t->IsRecord = t->FValue.VarType() == varObject && t->FValue.VObject() &&
-                t->FValue.VObject()->ClassType() == THtRecordWrapper::StaticClass();
+  TObject* r = LiveObjectOrNil(t->FValue);
+  t->IsRecord = r && r->ClassType() == THtRecordWrapper::StaticClass();
 }
 
 void TScriptExpression::CallClassMember(TExItem& Item, int N) {
@@ -601,12 +601,12 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
     }
     case eoIs:
       if (R.VarType() == varObject) {
-        auto* cls = ObjectAs<TScriptClass>(R.VObject());
+        auto* cls = ObjectAs<TScriptClass>(LiveObject(R));
         if (L.VarType() != varObject) {
           r = Variant(false);
         } else {
           if (!L.VObject()) fParser->RaiseRuntimeError(SObjectIsNul);
-          r = Variant(cls && cls->ClassPtr && L.VObject()->InheritsFrom(cls->ClassPtr));
+          r = Variant(cls && cls->ClassPtr && LiveObject(L)->InheritsFrom(cls->ClassPtr));
         }
       } else if (R.VarType() == varInteger) {
         r = Variant(static_cast<int64_t>(L.VarType()) == R.AsInt64());
@@ -619,7 +619,7 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
       bool in;
       if (R.VarType() == varObject) {
         // Enumerating objects needs the enumerator classes of the library.
-        TObject* o = R.VObject();
+        TObject* o = LiveObject(R);
         fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
       }
       in = SetContains(L, R);

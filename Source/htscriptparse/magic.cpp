@@ -77,7 +77,7 @@ void JQuery(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCoun
   if (!node) throw EInvalidCast(SInvalidCast);
   const Variant q = Arg(Stack, StackTop, ParamCount, 1)->GetValue();
   THtNodeList* list = nullptr;
-  if (q.VarType() == varObject && ObjectAs<THtNode>(q.VObject())) {
+  if (ObjectAs<THtNode>(LiveObject(q))) {
     list = new THtNodeList(false, false);
     list->Add(static_cast<THtNode*>(q.VObject()));
   } else {
@@ -330,7 +330,7 @@ void FreeAndNilFunc(THtScriptParser* P, TScriptStack& Stack, int StackTop, int P
   const Variant v = x->GetValue();
   if (v.IsEmpty() || v.IsNull()) return;
   if (v.VarType() != varObject) P->RaiseRuntimeError(SObjectInstanceExpected);
-  TObject* o = v.VObject();
+  TObject* o = LiveObject(v);
   P->CheckFreeable(o);
   P->ScriptObjects->Extract(o);
   FreeObject(o);

@@ -59,6 +59,7 @@ inline constexpr char16_t SErrorRegisteringFunction[] = u"Error registering func
 inline constexpr char16_t SObjectInstanceExpected[] = u"Object instance expected";
 inline constexpr char16_t SObjectIsNul[] = u"Object is nul";
 inline constexpr char16_t SObjectIsNull[] = u"Object %s is null";
+inline constexpr char16_t SObjectFreed[] = u"Object has been freed";
 inline constexpr char16_t SNotObjectType[] = u"Variant is not of object type";
 inline constexpr char16_t SVariableIndexOutOfBound[] = u"Variable index out of bound";
 

@@ -114,7 +114,7 @@ TValue ArgumentByKind(const Variant& V, int Kind) {
       }
       return TValue::Integer(V.AsInt64() & 0xFFFF);
     case varRecord: {
-      auto* w = V.VarType() == varObject ? ObjectAs<THtRecordWrapper>(V.VObject()) : nullptr;
+      auto* w = ObjectAs<THtRecordWrapper>(LiveObject(V));
       if (!w) throw EHtScriptException(SParameterTypeNotSupported);
       return w->Data;
     }

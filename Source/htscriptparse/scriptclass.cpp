@@ -477,12 +477,12 @@ TValue VariantToRttiValue(const Variant& V, const TRttiType* Type, const TRttiMe
       return TValue::Object(o);
     }
     case tkClassRef: {
-      auto* sc = V.VarType() == varObject ? ObjectAs<TScriptClass>(V.VObject()) : nullptr;
+      auto* sc = ObjectAs<TScriptClass>(LiveObject(V));
       if (!sc && !V.IsEmpty() && !V.IsNull()) throw EHtScriptException(SParameterTypeNotSupported);
       return TValue::ClassRef(sc ? sc->ClassPtr : nullptr);
     }
     case tkRecord: {
-      auto* w = V.VarType() == varObject ? ObjectAs<THtRecordWrapper>(V.VObject()) : nullptr;
+      auto* w = ObjectAs<THtRecordWrapper>(LiveObject(V));
       if (!w || w->Data.Type() != Type) throw EHtScriptException(SParameterTypeNotSupported);
       return w->Data;
     }
@@ -523,7 +523,7 @@ void AssignRttiMember(THtScriptParser* Sender, TObject* O, const TRttiMember& M,
       M.Setter(O, TValue());
       return;
     }
-    auto* f = V.VarType() == varObject ? ObjectAs<TScriptFunc>(V.VObject()) : nullptr;
+    auto* f = ObjectAs<TScriptFunc>(LiveObject(V));
     if (!f) return;
     if (t->Name == u"TNotifyEvent") {
       TNotifyEvent e = [f](TObject* S) { f->AsNotifyEvent(S); };

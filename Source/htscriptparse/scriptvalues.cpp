@@ -44,9 +44,22 @@ bool IsObjectCode(const Variant& Value) {
 
 }  // namespace
 
+TObject* LiveObject(const Variant& Value) {
+  if (Value.VarType() != varObject) return nullptr;
+  TObject* o = Value.VObject();
+  if (o && !WatchedObjectAlive(o)) throw EHtScriptException(SObjectFreed);
+  return o;
+}
+
+TObject* LiveObjectOrNil(const Variant& Value) {
+  if (Value.VarType() != varObject) return nullptr;
+  TObject* o = Value.VObject();
+  return o && WatchedObjectAlive(o) ? o : nullptr;
+}
+
 TObject* VarToObject(const Variant& Value) {
   if (!IsObjectCode(Value)) throw EHtScriptException(SObjectInstanceExpected);
-  TObject* o = Value.VObject();
+  TObject* o = LiveObject(Value);
   if (!o) throw EHtScriptException(SObjectIsNul);
   return o;
 }
@@ -55,7 +68,7 @@ TObject* VarToObjectOrNil(const Variant& Value) {
   const uint16_t t = Value.VarType();
   if (t == varEmpty || t == varNull) return nullptr;
   if (!IsObjectCode(Value)) throw EHtScriptException(SObjectInstanceExpected);
-  return Value.VObject();
+  return LiveObject(Value);
 }
 
 Variant ObjectToVar(const TObject* Obj) { return Variant::FromObject(Obj); }
@@ -140,7 +153,7 @@ TObject* TExVariable::GetAsObject() {
   NotifyGet();
   if (!IsObjectCode(FValue)) throw EHtScriptException(SObjectInstanceExpected);
   if (FValue.Bits() == 0) throw EHtScriptException(Format(SObjectIsNull, {Name}));
-  return FValue.VObject();
+  return LiveObject(FValue);
 }
 
 void TExVariable::SetAsObject(TObject* Obj) {

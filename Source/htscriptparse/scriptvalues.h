@@ -44,6 +44,12 @@ TObject* VarToObject(const Variant& Value);
 // Empty and Null give nil; codes 22, 3 and 20 the reference (nil allowed).
 TObject* VarToObjectOrNil(const Variant& Value);
 Variant ObjectToVar(const TObject* Obj);
+// The object of an object value (nil for nil). A script may keep a pointer
+// to an object freed since it was handed out: following one raises "Object
+// has been freed" (LiveObject), or reads as nil where the value is only
+// looked at or copied (LiveObjectOrNil).
+TObject* LiveObject(const Variant& Value);
+TObject* LiveObjectOrNil(const Variant& Value);
 // Code 22: whether the reference is set; Empty (and what equals it): False;
 // anything else raises "Variant is not of object type".
 bool VarIsAssignedObject(const Variant& Value);

@@ -574,7 +574,7 @@ TScriptExitResult TForStatement::RunIn() {
       if (!Step(r)) break;
     }
   } else if (vt == varObject) {
-    TObject* o = v.VObject();
+    TObject* o = LiveObject(v);
     const TClass* ec = o ? fParser->FindEnumeratorClass(o) : nullptr;
     if (!ec) fParser->RaiseRuntimeErrorFmt(SNoEnumerator, {o ? String(o->ClassName()) : String(u"nil")});
     // Freed however the loop ends.

@@ -142,6 +142,31 @@ TEST(LibraryClasses, ObjectListStackAndQueue) {
   EXPECT_EQ(freed.Int(u"c"), 0);
 }
 
+// A script may keep a second pointer to an object that was freed, by the
+// script or by the object's owner. Following it is an error of the script,
+// never a read of freed memory; merely holding or comparing it is allowed.
+TEST(LibraryClasses, KeptPointersToFreedObjects) {
+  const struct {
+    const char16_t* Text;
+  } cases[] = {
+      {u"A := TStringList.Create; B := A; A.Free; n := B.Count"},
+      {u"A := TStringList.Create; B := A; A.Free; B.Add('x')"},
+      {u"A := TStringList.Create; B := A; FreeAndNil(A); B.Free"},
+      {u"A := TStringList.Create; B := A; A.Free; FreeAndNil(B)"},
+      {u"A := TStringList.Create; B := A; A.Free; ok := B is TStringList"},
+      {u"A := TStringList.Create; B := A; A.Free; O := TObjectList.Create; O.Add(B)"},
+      {u"A := TStringList.Create; B := A; A.Free; for s in B do n := 1"},
+      {u"A := TStringList.Create; B := A; A.Free; C := TStringList(B); n := C.Count"},
+      {u"O := TComponent.Create(nil); A := TComponent.Create(O); O.Free; t := A.Tag"},
+      {u"O := TComponent.Create(nil); A := TComponent.Create(O); O.Free; A.Tag := 3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FirstLine(RunError(c.Text)), u"Object has been freed") << StringToUTF8(c.Text);
+  TProgram keep(u"A := TStringList.Create; B := A; A.Free; C := B; same := C = B");
+  keep.Run();
+  EXPECT_TRUE(keep.Get(u"same").AsBoolean());
+}
+
 TEST(LibraryClasses, IniFileRoundTripAndStringFiles) {
   TTempDir dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   const String ini = dir.Name("a.ini");
