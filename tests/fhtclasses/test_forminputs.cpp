@@ -368,8 +368,10 @@ TEST_F(FormTest, PrintedTextInputsShowTheirValueInAGrayFrame) {
   EXPECT_EQ(Input(u"c")->BorderTop, 2);
   const std::string log = Drawn({"DrawString"});
   const TRectF line = Input(u"t")->Rects(0);
-  // One pixel down and font size / 16 x 3 more.
-  EXPECT_NE(log.find("DrawString \"printed\" at=(" + ProbeNum(line.Left) + "," + ProbeNum(line.Top + 4) + ")"),
+  // One pixel down and font size / 16 x 3 more; clear of the frame, from
+  // the content box's left edge.
+  EXPECT_NE(log.find("DrawString \"printed\" at=(" + ProbeNum(Input(u"t")->InnerRect().Left + 1) + "," +
+                     ProbeNum(line.Top + 4) + ")"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("\"bare\""), std::string::npos);

@@ -10,8 +10,6 @@ namespace {
 
 class SelectTest : public FormTest {
  protected:
-  TSelectElement* Select(StringView Id) { return ObjectAs<TSelectElement>(El(Id)); }
-  TTextAreaElement* Area(StringView Id) { return ObjectAs<TTextAreaElement>(El(Id)); }
   // The "selected" attributes of the options, as 0 and 1.
   std::string Selected(TSelectElement* S) {
     std::string r;
