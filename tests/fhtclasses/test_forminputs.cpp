@@ -245,6 +245,22 @@ TEST_F(FormTest, PlacementMovesOnlyWhenOffAndFollowsVisibility) {
   EXPECT_FALSE(edit->Visible());
 }
 
+// A documentation site's search bar: a flex form whose field declares a
+// small width and grows into the room the icon and the button leave; the
+// edit follows the field.
+TEST_F(FormTest, AGrowingFieldFillsItsFlexBar) {
+  Lay(u"<form id=f style='display:flex;width:300px;margin:0'><div style='flex:0 0 20px;height:20px'></div>"
+      u"<input id=t style='width:40px;flex:1 1 auto;margin:0;border:0'>"
+      u"<input id=g type=submit value=Go style='margin:0;width:40px'></form>");
+  TInputElement* t = Input(u"t");
+  EXPECT_FLOAT_EQ(t->Rects(0).Left, 20);
+  EXPECT_FLOAT_EQ(t->Rects(0).Width(), 240);
+  EXPECT_FLOAT_EQ(Input(u"g")->Rects(0).Left, 260);
+  ASSERT_NE(t->Control, nullptr);
+  t->UpdatePositions();
+  EXPECT_EQ(t->Control->Width(), 240);
+}
+
 TEST_F(FormTest, AttributesReachTheEdit) {
   Lay(u"<input id=p type=password placeholder='Your name' maxlength=5 value=abcdefgh style='text-align:center'>"
       u"<input id=r style='text-align:right' maxlength=x><input id=l maxlength=-3>");
