@@ -177,6 +177,10 @@ class TFieldSetElement : public TElement {
   // The first "legend" child; nil when none (checked again on each pass,
   // as the tree may have changed).
   TElement* Legend = nullptr;
+
+ private:
+  // Legend while it is still a child; nil once it was removed.
+  TElement* LiveLegend();
 };
 
 class TFrameElement : public TElement {

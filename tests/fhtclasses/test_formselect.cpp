@@ -50,6 +50,20 @@ TEST_F(SelectTest, DropDownListAndMultiSelect) {
   EXPECT_EQ(Selected(m), "001");
 }
 
+TEST_F(SelectTest, EveryNewOverlayIsAnnounced) {
+  std::vector<std::pair<TElement*, TControl*>> created;
+  Build(u"<select id=d><option>A</option></select><select id=l size=2><option>A</option></select>"
+        u"<textarea id=t>x</textarea>");
+  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) { created.emplace_back(E, C); };
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(created, (std::vector<std::pair<TElement*, TControl*>>{{Select(u"d"), Select(u"d")->ComboBox},
+                                                                   {Select(u"l"), Select(u"l")->ListBox},
+                                                                   {Area(u"t"), Area(u"t")->Control}}));
+  // Once: later passes keep the controls.
+  doc->CalcSize(700, 600);
+  EXPECT_EQ(created.size(), 3u);
+}
+
 TEST_F(SelectTest, TheLastSelectedOptionDecides) {
   Lay(u"<select id=s><option selected>1</option><optgroup><option selected>in group</option></optgroup>"
       u"<option selected>3</option><option>4</option></select><select id=n><option>x</option></select>");
