@@ -201,5 +201,23 @@ TEST_F(DrawnFormTest, PrintedTextAreasAndLists) {
   EXPECT_EQ(log.find("\"a\""), std::string::npos) << log;
 }
 
+// Paper without a host (a page exported by itself): the select is as
+// large as on screen, not the container's width and no height.
+TEST_F(DrawnFormTest, PrintedWithoutAHost) {
+  Lay(u"<select id=s><option selected>Longer</option></select><textarea id=t>text</textarea>", true);
+  int w = 0, h = 0;
+  bool ratio = true;
+  ASSERT_TRUE(Select(u"s")->HasIntrinsicSize(w, h, ratio));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(72, 22));
+  const TRectF in = Select(u"s")->InnerRect();
+  const std::string log = Drawn({"DrawString", "FillPath"});
+  EXPECT_NE(log.find(StringAt("Longer", in.Left + 1, in.Top + 1)), std::string::npos) << log;
+  EXPECT_NE(log.find(StringAt("text", Area(u"t")->InnerRect().Left + 1, Area(u"t")->InnerRect().Top + 1)),
+            std::string::npos)
+      << log;
+  // Paper shows no drop-down arrow.
+  EXPECT_EQ(log.find("FillPath brush=FF000000"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace ht::test

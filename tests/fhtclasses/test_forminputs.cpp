@@ -229,8 +229,19 @@ TEST_F(FormTest, ButtonDrawsItsCaptionCentred) {
 TEST_F(FormTest, TextInputGetsAHiddenEditShownOnFirstPaint) {
   std::vector<std::pair<TElement*, TControl*>> created;
   Build(u"<div style='height:30px'></div><input id=t value=hello style='font-size:12px;padding:0;border:0'>");
-  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) { created.emplace_back(E, C); };
+  // Where the edit is made: the content box on the surface as the box
+  // pass has it, ContentWidth wide.
+  TRectF made, expected;
+  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) {
+    created.emplace_back(E, C);
+    made = TRectF{C->X(), C->Y(), C->X() + C->Width(), C->Y() + C->Height()};
+    expected = TRectF{E->SurfaceLeft() + E->InnerRect().Left, E->SurfaceTop() + E->InnerRect().Top,
+                      E->SurfaceLeft() + E->InnerRect().Left + E->ContentWidth,
+                      E->SurfaceTop() + E->InnerRect().Top + 16};
+  };
   doc->CalcSize(800, 600);
+  EXPECT_EQ(made, expected) << ProbeRect(made);
+  EXPECT_FLOAT_EQ(made.Width(), 150);
   TInputElement* t = Input(u"t");
   auto* edit = ObjectAs<TEdit>(t->Control);
   ASSERT_NE(edit, nullptr);
