@@ -20,9 +20,11 @@
 // bars and form inputs their overlays; a step whose kind byte has its top
 // three bits set works the forms instead: focuses an input's overlay, types
 // a key (or Backspace, or Return) into the focused control, chooses an
-// option of a select, or sets an input's value. At the end the document is
-// laid out, painted and serialised once more. Half the inputs paint with
-// spell checking on, answered by word length.
+// option of a select, or sets an input's value. Without bit 0x10 of the
+// first byte (which "<" has) the document has no host: its form elements
+// make no overlays and draw their controls themselves. At the end the
+// document is laid out, painted and serialised once more. Half the inputs
+// paint with spell checking on, answered by word length.
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   host->SetBounds(0, 0, 400, 400);
   host->SetParent(form.get());
   TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
-  doc->Control = host.get();
+  doc->Control = (flags & 0x10) ? host.get() : nullptr;
   doc->SetQuirksModeSelector(static_cast<THtQuirksMode>(flags % 3));
   doc->Parse(text, heUTF16, 0);
   doc->RecalcIndexes();

@@ -74,6 +74,9 @@ class TInputElement : public TBaseInputElement {
   void EditEnter();
   void EditExit();
   void EditMouseMove(float X, float Y);
+  // The value (the prompt when empty, a password hidden) where no overlay
+  // shows it, at R on the surface.
+  void DrawText(const TRectF& R, const THtDrawInfo& DI);
 };
 
 class TSelectElement : public TBaseInputElement {
@@ -124,6 +127,9 @@ class TSelectElement : public TBaseInputElement {
   // The control width without a CSS width: Scale(MaxItemWidth + 24),
   // capped as the style says.
   int NaturalWidth();
+  // Drawn without an overlay: the pitch of the lines and how many show.
+  float DrawnLineHeight();
+  int ListLines();
 };
 
 class TTextAreaElement : public TBaseInputElement {
@@ -134,9 +140,12 @@ class TTextAreaElement : public TBaseInputElement {
 
   // --- overrides, in slot order ---
   bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
+  // Where no memo shows the text (paper, no host), the element draws it.
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void UpdatePositions() override;
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
   void Focus() override;
   String GetValue() override;
   void SetValue(const String& Value) override;
@@ -153,6 +162,8 @@ class TTextAreaElement : public TBaseInputElement {
   void CreateControl();
   void FreeControl();
   void MemoChanged();
+  // The text of the text children: what the memo starts with.
+  String ChildText();
 };
 
 class TFieldSetElement : public TElement {
@@ -166,6 +177,10 @@ class TFieldSetElement : public TElement {
   // The first "legend" child; nil when none (checked again on each pass,
   // as the tree may have changed).
   TElement* Legend = nullptr;
+
+ private:
+  // Legend while it is still a child; nil once it was removed.
+  TElement* LiveLegend();
 };
 
 class TFrameElement : public TElement {

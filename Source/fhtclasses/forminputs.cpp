@@ -163,12 +163,7 @@ bool TInputElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (FStyle) FStyle->ApplyPseudoClass(pcChecked, Checked());
   const bool r = TBaseInputElement::CalcStyle(Styles);
   UpdateFont();
-  if (InputType == itText && Document && Document->Paged && GetAttribute(u"border") != u"0" && FStyle &&
-      !FStyle->BorderPresent()) {
-    AddCSS(u"border: solid gray 1px", false);
-    // The declaration takes effect in this pass.
-    TBaseInputElement::CalcStyle(Styles);
-  }
+  if (InputType == itText) FrameWhenDrawn(this, Styles, false);
   return r;
 }
 
@@ -362,17 +357,43 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     case itText:
       if (Control && !Control->Visible()) {
         Control->SetVisible(true);
-      } else if (!Control && d->Paged) {
-        THtFont* font = FontOf(this);
-        const String v = GetValue();
-        if (!font || v.empty()) break;
-        const float down = FStyle->IntFontSize / 16 * 3;
-        R.Top += down;
-        R.Bottom += down;
-        c->DrawString(v, R, font, ts, 1, -1);
+      } else if (!Control) {
+        DrawText(R, DI);
       }
       break;
   }
+}
+
+void TInputElement::DrawText(const TRectF& R, const THtDrawInfo& DI) {
+  String text = GetValue();
+  uint32_t color = FStyle->TextColor();
+  if (text.empty()) {
+    // An empty field shows its prompt, dimmed, as the edit would.
+    text = GetAttribute(u"placeholder");
+    color = (color & 0x00FFFFFF) | 0x80000000;
+  } else if (SameText(GetAttribute(u"type"), u"password")) {
+    // Neither the screen nor paper shows a password.
+    size_t n = 0;
+    for (char16_t ch : text)
+      if (ch < 0xDC00 || ch > 0xDFFF) ++n;
+    text.assign(n, u'\u2022');
+  }
+  // From the content box's left edge, clear of the frame; on paper moved
+  // down by font size / 16 x 3, on screen centred as a button's caption.
+  const TRectF box = ContentOnSurface(this, DI);
+  TRectF at{box.Left + 1, R.Top, R.Right, R.Bottom};
+  if (Document->Paged) {
+    at.Top += FStyle->IntFontSize / 16 * 3;
+  } else if (THtFont* font = FontOf(this)) {
+    at.Top += std::nearbyint((R.Height() - font->LineHeight) / 2);
+  }
+  at.Bottom = at.Top + R.Height();
+  // The text is cut at the sides of the padding box only: a font taller
+  // than the field keeps its descenders.
+  const TRectF b = BorderRect();
+  const TRectF clip{b.Left + DI.CX + BorderLeft, R.Top - R.Height(), b.Right + DI.CX - BorderRight,
+                    R.Bottom + R.Height()};
+  DrawControlText(this, text, at, clip, color);
 }
 
 void TInputElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) {

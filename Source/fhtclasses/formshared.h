@@ -2,12 +2,17 @@
 // where overlays live, how they are announced and freed.
 #pragma once
 
+#include <cstdint>
+
 #include "base/ustring.h"
+#include "htutils/geometry.h"
 
 namespace ht {
 
 class TControl;
+class TCSSStyleSheet;
 class TElement;
+struct THtDrawInfo;
 
 namespace forms {
 
@@ -30,6 +35,20 @@ bool FollowVisibility(TElement* E, TControl* C, bool Visible);
 bool ReadInt(const String& S, int& V);
 // The element is laid out and shown.
 bool ElementVisible(TElement* E);
+
+// Where no overlay shows a control (no host control, a host in design
+// state, or paper), the element draws the control's face itself.
+// C: the element's overlay, nil when none was made.
+bool DrawsItself(const TElement* E, const TControl* C);
+// A control drawn by its element gets a thin gray frame when its style
+// gives none and "border" is not "0"; the declaration takes effect in this
+// pass. OverlayOnPaper: the element makes overlays on paged documents too.
+void FrameWhenDrawn(TElement* E, TCSSStyleSheet* Styles, bool OverlayOnPaper);
+// Draws one line of a drawn control's text at R, clipped to Clip (both in
+// surface coordinates), in the element's font.
+void DrawControlText(TElement* E, const String& Text, const TRectF& R, const TRectF& Clip, uint32_t Color);
+// The element's content box on the surface, moved by the paint offsets.
+TRectF ContentOnSurface(TElement* E, const THtDrawInfo& DI);
 
 }  // namespace forms
 }  // namespace ht

@@ -10,7 +10,9 @@
 #include "fhtclasses/formelements.h"
 #include "fhtclasses/formshared.h"
 #include "htmlpars/attributes.h"
+#include "htmldraw/surfacescopes.h"
 #include "htmldraw/textelement.h"
+#include "htcanvas/path.h"
 #include "htutils/faststringlist.h"
 #include "htutils/strutils.h"
 
@@ -33,15 +35,6 @@ bool CssWidth(TElement* E, int& W) {
   if (!E->FStyle || E->FStyle->Width().Auto()) return false;
   W = E->FStyle->Width().ToIntPixels();
   return true;
-}
-
-// Gives the printed overlay elements a thin frame when they have none.
-void AddPrintBorder(TElement* E, TCSSStyleSheet* Styles) {
-  if (E->Document && E->Document->Paged && E->GetAttribute(u"border") != u"0" && E->FStyle &&
-      !E->FStyle->BorderPresent()) {
-    E->AddCSS(u"border: solid gray 1px", false);
-    E->TElement::CalcStyle(Styles);
-  }
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ void TSelectElement::SetInnerHTML(const String& Value) {
 
 bool TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
   const bool r = TBaseInputElement::CalcStyle(Styles);
-  AddPrintBorder(this, Styles);
+  FrameWhenDrawn(this, Styles, true);
   MeasureItems();
   return r;
 }
@@ -199,9 +192,10 @@ void TSelectElement::CalcBoxes(TFlow* Flow) {
 bool TSelectElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
   HasRatio = false;
   if (!Control) {
-    auto* c = ObjectAs<TElement>(Container);
-    Width = c && c != this ? static_cast<int>(std::lround(c->InnerWidth)) : 0;
-    Height = 0;
+    // Drawn by the element: as wide as the control would be, a line high
+    // or the listed lines high.
+    Width = NaturalWidth();
+    Height = static_cast<int>(std::lround(DrawnLineHeight() * static_cast<float>(ListLines()) + 2));
     return true;
   }
   int w = 0;
@@ -234,18 +228,44 @@ void TSelectElement::HideControls() {
 
 void TSelectElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   THtDocument* d = Document;
-  if (!d || !d->Paged || !d->Surface || !FStyle) return;
-  auto* es = ObjectAs<TElementStyle>(FStyle);
-  THtFont* font = es ? es->GetFont() : nullptr;
-  const String text = GetDisplayValue();
-  if (!font || text.empty()) return;
-  const TRectF ir = InnerRect();
-  const TRectF R{ir.Left + DI.CX + 1, ir.Top + DI.CY + 1, ir.Right + DI.CX + 1, ir.Bottom + DI.CY + 1};
-  THtTextStyle ts;
-  ts.Reset();
-  ts.Color = FStyle->TextColor();
-  ts.RTL = FStyle->Direction() == cdRTL;
-  d->Surface->DrawString(text, R, font, ts, 1, -1);
+  if (!d || !d->Surface || !FStyle || !DrawsItself(this, Control)) return;
+  THtCanvas* c = d->Surface;
+  const TRectF box = ContentOnSurface(this, DI);
+  const uint32_t color = FStyle->TextColor();
+  if (d->Paged || IsComboBox) {
+    // The choice, as paper shows it; on screen with the drop-down's arrow.
+    DrawControlText(this, GetDisplayValue(), TRectF{box.Left + 1, box.Top + 1, box.Right + 1, box.Bottom + 1}, box, color);
+    if (d->Paged) return;
+    const float h = 4, w = 8, x = box.Right - 8 - w, y = std::nearbyint((box.Top + box.Bottom - h) / 2);
+    std::unique_ptr<THtPath> arrow(c->PathClass()->Create(true));
+    arrow->MoveTo(x, y);
+    arrow->LineTo(x + w, y);
+    arrow->LineTo(x + w / 2, y + h);
+    arrow->CloseFigure();
+    c->FillPath(c->GetBrush(color), arrow.get());
+    return;
+  }
+  // A list: its lines, the chosen one marked, cut at the box.
+  const float lh = DrawnLineHeight();
+  const int lines = ListLines();
+  for (int i = 0, n = std::min(Items->Count(), lines); i < n; ++i) {
+    const TRectF row{box.Left, box.Top + lh * static_cast<float>(i), box.Right, box.Top + lh * static_cast<float>(i + 1)};
+    if (i == ItemIndex) {
+      TSavedState state(c);
+      c->IntersectClip(box);
+      c->FillRectangle(c->GetBrush(0xFFCCCCCC), row);
+    }
+    DrawControlText(this, Items->Get(i), TRectF{row.Left + 1, row.Top + 2, row.Right, row.Bottom}, box, color);
+  }
+}
+
+float TSelectElement::DrawnLineHeight() { return (FStyle ? FStyle->IntFontSize : 16) + 4; }
+
+int TSelectElement::ListLines() {
+  if (IsComboBox) return 1;
+  int size = 0;
+  ReadInt(GetAttribute(u"size"), size);
+  return std::clamp(size, 1, kMaxListLines);
 }
 
 void TSelectElement::SelectChanged() {
@@ -384,10 +404,7 @@ void TTextAreaElement::CreateControl() {
   } else {
     Rows = 0;
   }
-  String text;
-  for (int i = 0, c = Count(); i < c; ++i)
-    if (auto* t = ObjectAs<TTextElement>(FNodes->GetNode(i))) text += t->Content();
-  memo->SetText(text);
+  memo->SetText(ChildText());
   memo->OnChange = [this](TObject*) { MemoChanged(); };
   Announce(this, memo);
 }
@@ -399,10 +416,30 @@ void TTextAreaElement::CalcBoxes(TFlow* Flow) {
   TBaseInputElement::CalcBoxes(Flow);
 }
 
+String TTextAreaElement::ChildText() {
+  String text;
+  for (int i = 0, c = Count(); i < c; ++i)
+    if (auto* t = ObjectAs<TTextElement>(FNodes->GetNode(i))) text += t->Content();
+  return text;
+}
+
+bool TTextAreaElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool r = TBaseInputElement::CalcStyle(Styles);
+  FrameWhenDrawn(this, Styles, true);
+  return r;
+}
+
 bool TTextAreaElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
   HasRatio = false;
   if (!Control) {
-    Width = Height = 0;
+    // Drawn by the element: the memo's size by "cols" and "rows" (a
+    // browser's 20 and 2 without them).
+    const float fs = FStyle ? std::floor(FStyle->IntFontSize) : 16;
+    int cols = 0, rows = 0;
+    if (!ReadInt(GetAttribute(u"cols"), cols) || cols <= 0) cols = 20;
+    if (!ReadInt(GetAttribute(u"rows"), rows) || rows <= 0) rows = 2;
+    Width = static_cast<int>(std::min(std::nearbyint(fs * static_cast<float>(cols) * 0.5f), kMaxMemoSide));
+    Height = static_cast<int>(std::min(fs * static_cast<float>(rows), kMaxMemoSide)) + 2;
     return true;
   }
   Width = static_cast<int>(std::lround(Control->Width()));
@@ -418,6 +455,27 @@ void TTextAreaElement::UpdatePositions() {
   if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
     Control->SetBounds(x, y, InnerWidth, Control->Height());
   FollowVisibility(this, Control, ElementVisible(this) && FStyle && FStyle->Opacity() != 0);
+}
+
+void TTextAreaElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
+  THtDocument* d = Document;
+  if (!d || !FStyle || !DrawsItself(this, Control)) return;
+  auto* es = ObjectAs<TElementStyle>(FStyle);
+  THtFont* font = es ? es->GetFont() : nullptr;
+  if (!font) return;
+  // The memo's text line by line, cut at the box.
+  const TRectF box = ContentOnSurface(this, DI);
+  const String text = Control ? Control->Text() : ChildText();
+  const float lh = font->LineHeight > 0 ? font->LineHeight : FStyle->IntFontSize;
+  float top = box.Top + 1;
+  for (size_t start = 0; start <= text.size() && top < box.Bottom; top += lh) {
+    size_t end = text.find(u'\n', start);
+    if (end == String::npos) end = text.size();
+    String line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    DrawControlText(this, line, TRectF{box.Left + 1, top, box.Right, top + lh}, box, FStyle->TextColor());
+    start = end + 1;
+  }
 }
 
 void TTextAreaElement::HideControls() {

@@ -53,8 +53,11 @@ struct TFlexLine {
   float Grows = 0, Shrinks = 0;
 };
 
-// Whether the item keeps the size it has: a fixed width, or a declared
-// definite width inside a container of fixed width.
+// Whether the item keeps the size it has against shrinking: a fixed width,
+// or a declared definite width inside a container of fixed width. Only a
+// fixed width keeps an item from growing: a declared width is where a
+// growing item starts (a search field of "width: 40px; flex: 1 1 auto"
+// fills its bar).
 bool Inflexible(TElement* E, TElement* Owner) {
   if (E->SizeFlags.Contains(sfFixedWidth)) return true;
   return E->SizeFlags.Contains(sfDefiniteWidth) && Owner->SizeFlags.Contains(sfFixedWidth) && E->FStyle &&
@@ -85,11 +88,11 @@ void FlexAdjust(TFlexLine& L, bool PercentOnly, float GrowUnit, float ShrinkUnit
       TFlexItem& it = L.Items[L.Reverse ? n - 1 - k : k];
       if (PercentOnly && !it.PercentBasis) continue;
       TElement* e = it.E;
-      if (Inflexible(e, L.Owner) || !e->FStyle) continue;
+      if (!e->FStyle || e->SizeFlags.Contains(sfFixedWidth)) continue;
       float size = it.Size;
       const float grow = Factor(e->FStyle->FlexGrow()), shrink = Factor(e->FStyle->FlexShrink());
       if (grow != 0 && GrowUnit != 0) size += grow * GrowUnit;
-      if (shrink != 0 && ShrinkUnit != 0 && !it.Held) {
+      if (shrink != 0 && ShrinkUnit != 0 && !it.Held && !Inflexible(e, L.Owner)) {
         size -= shrink * ShrinkUnit;
         const float minimum = Bounded(MinimumSize(e, L.Row));
         if (size < minimum) {
@@ -334,6 +337,12 @@ bool TFlow::CalcFlexLines(bool& Result) {
           const TCSSSizeFlags saved = e->SizeFlags;
           e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
           e->CalcSizes();
+          // Sizing gives a declared width back; flexing moved on from it.
+          if (e->FStyle && !e->FStyle->Width().Auto() && !SameSize(o.Width(), it.Size)) {
+            e->InnerWidth = std::max(0.0f, e->InnerWidth + it.Size - o.Width());
+            o.Right = o.Left + it.Size;
+            e->CalcRects();
+          }
           e->CalcContentLayout(false, true);
           e->SizeFlags = saved;
         } else if (run) {

@@ -41,7 +41,7 @@ class FormTest : public EngineTest {
   void Build(const String& Body, bool Paged = false) {
     if (doc) doc->SetScriptAdapter(nullptr);
     doc.reset(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
-    doc->Control = host;
+    doc->Control = Hosted ? host : nullptr;
     doc->Paged = Paged;
     doc->PageBottom = 100000;
     doc->SetScriptAdapter(&adapter);
@@ -62,6 +62,8 @@ class FormTest : public EngineTest {
     return nullptr;
   }
   TInputElement* Input(StringView Id) { return ObjectAs<TInputElement>(El(Id)); }
+  TSelectElement* Select(StringView Id) { return ObjectAs<TSelectElement>(El(Id)); }
+  TTextAreaElement* Area(StringView Id) { return ObjectAs<TTextAreaElement>(El(Id)); }
   // Paints the document and returns the probe lines with those prefixes
   // (all lines for an empty list).
   std::string Drawn(std::initializer_list<const char*> Prefixes) {
@@ -85,6 +87,9 @@ class FormTest : public EngineTest {
     }
   }
 
+  // Without a host the document makes no overlays: its elements draw
+  // their controls themselves.
+  bool Hosted = true;
   TOwned<TCustomForm> form;
   TControl* host = nullptr;
   TOwned<THtDocument> doc;

@@ -49,6 +49,22 @@ TEST_F(FormFrameTest, RightLegendNotchHasItsMarginsAndNoLegendNoClip) {
   EXPECT_NE(Drawn({"DrawPath"}), "");
 }
 
+// A legend removed and freed before the next box pass is never reached by
+// a repaint: the border is drawn whole.
+TEST_F(FormFrameTest, ARemovedLegendIsNotDrawn) {
+  Lay(u"<fieldset id=f><legend id=l>Title</legend>text</fieldset>");
+  auto* f = ObjectAs<TFieldSetElement>(El(u"f"));
+  Drawn({});
+  f->DeleteChild(El(u"l"));
+  // A repaint (as a pointer move asks for) before any relayout.
+  ProbeOf(doc.get())->Log.clear();
+  doc->Repaint();
+  const std::string log = ProbeLines(ProbeOf(doc.get())->Text(), {"IntersectClip M", "DrawPath", "DrawString"});
+  EXPECT_EQ(log.find("IntersectClip M"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Title"), std::string::npos) << log;
+  EXPECT_NE(log.find("DrawPath"), std::string::npos) << log;
+}
+
 TEST_F(FormFrameTest, LabelsPressTheirControls) {
   Lay(u"<label id=l for=c>Check</label><br><input id=c type=checkbox><br>"
       u"<label id=w style='display:inline-block'>Wrapped <input id=i type=checkbox></label><br>"
@@ -96,6 +112,21 @@ TEST_F(FormFrameTest, FrameSetSizes) {
   EXPECT_EQ(fs->Rows[0].ToPixels(), 100);
   EXPECT_FLOAT_EQ(fs->Rows[2].ToPixels(), fs->InnerHeight * 0.2f);
   EXPECT_EQ(El(u"a")->Content(), u"one.html");
+  // A frame's source is kept, never asked for.
+  int asked = 0;
+  doc->OnGetUrl = [&](THtDocument*, const String&, TElement*) {
+    ++asked;
+    return String();
+  };
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    ++asked;
+    return THtBytes();
+  };
+  El(u"b")->SetAttribute(u"src", u"two.html");
+  doc->CalcSize(800, 600);
+  Drawn({});
+  EXPECT_EQ(El(u"b")->Content(), u"two.html");
+  EXPECT_EQ(asked, 0);
   fs->Sizes = {100, 200, 300};
   TElement *a = El(u"a"), *b = El(u"b"), *c = El(u"c");
   EXPECT_EQ(fs->FrameIndex(c), 2);

@@ -66,6 +66,10 @@ TEST_F(FormTest, IntrinsicSizesAndBaselines) {
   EXPECT_EQ(w, 150);
   auto* font = ObjectAs<TElementStyle>(t->FStyle)->GetFont();
   EXPECT_FLOAT_EQ(t->FirstRun()->Ascent, font->Ascent + 4 - t->BorderTop + t->PaddingTop);
+  // The border's top width comes off, the top padding is added.
+  Lay(u"<input id=t style='border:3px solid;padding:2px 0 0 0'>");
+  font = ObjectAs<TElementStyle>(Input(u"t")->FStyle)->GetFont();
+  EXPECT_FLOAT_EQ(Input(u"t")->FirstRun()->Ascent, font->Ascent + 4 - 3 + 2);
 }
 
 // Form controls are border boxes: a CSS width or height alone is the outer
@@ -123,6 +127,24 @@ TEST_F(FormTest, CheckBoxDrawsAndToggles) {
   EXPECT_EQ(c->GetAttribute(u"checked"), u"true");
 }
 
+// The box follows the paint offsets (here a scrolled container's) and
+// the pointer: hovered, then pressed.
+TEST_F(FormTest, CheckBoxFollowsTheOffsetsAndThePointer) {
+  Lay(u"<div id=s style='overflow:auto;height:50px;width:200px'><div style='height:100px'></div>"
+      u"<input id=c type=checkbox></div><input id=d type=checkbox>");
+  El(u"s")->SetScrollTop(30);
+  doc->UpdatePositions();
+  const TRectF line = Input(u"c")->Rects(0);
+  EXPECT_NE(Drawn({"DrawCheck"}).find("DrawCheck r=(" + ProbeNum(line.Left) + "," + ProbeNum(line.Top - 30 + 1) +
+                                      "," + ProbeNum(line.Right) + "," + ProbeNum(line.Bottom - 30 + 1) + ")"),
+            std::string::npos);
+  const TRectF r = Input(u"d")->GetBoundingClientRect();
+  doc->OnMouseMove(static_cast<int>(r.Left + 3), static_cast<int>(r.Top + 3), {});
+  EXPECT_NE(Drawn({"DrawCheck"}).find("active=0 hover=1"), std::string::npos);
+  doc->OnMouseDown(static_cast<int>(r.Left + 3), static_cast<int>(r.Top + 3), true, {ssLeft});
+  EXPECT_NE(Drawn({"DrawCheck"}).find("active=1 hover=1"), std::string::npos);
+}
+
 TEST_F(FormTest, ReadOnlyAndDisabledBoxesDoNotToggle) {
   Lay(u"<input id=r type=checkbox readonly><input id=d type=checkbox disabled><input id=q type=radio disabled>");
   for (const char16_t* id : {u"r", u"d", u"q"}) {
@@ -141,6 +163,7 @@ TEST_F(FormTest, RadioGroupsSpanTheDocumentByExactName) {
       u"<input id=c type=radio name=G checked><input id=n1 type=radio checked><input id=n2 type=radio>");
   ClickAt(Input(u"b"));
   EXPECT_TRUE(Input(u"b")->Checked());
+  EXPECT_EQ(Input(u"b")->GetAttribute(u"checked"), u"true");
   EXPECT_FALSE(Input(u"a")->Checked());
   EXPECT_FALSE(Input(u"a")->HasAttribute(u"checked"));
   // Every input of the name, in any form; another case is another name.
@@ -175,6 +198,20 @@ TEST_F(FormTest, AppearanceAndOpacity) {
   EXPECT_EQ(log.rfind("DrawRadio", 0), 0u) << log;
 }
 
+// A radio of another appearance is an ordinary element: its background
+// is painted. Check boxes and plain radios paint none.
+TEST_F(FormTest, OnlyRadiosOfAnotherAppearancePaintTheirBackground) {
+  Lay(u"<input type=radio style='appearance:none;background:#ff0000'>"
+      u"<input type=radio style='background:#00ff00'><input type=checkbox style='background:#0000ff'>");
+  const std::string log = Drawn({"FillPath", "DrawRadio"});
+  EXPECT_NE(log.find("brush=FFFF0000"), std::string::npos) << log;
+  EXPECT_EQ(log.find("brush=FF00FF00"), std::string::npos) << log;
+  EXPECT_EQ(log.find("brush=FF0000FF"), std::string::npos) << log;
+  // One drawn radio: the plain one.
+  EXPECT_NE(log.find("DrawRadio"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DrawRadio"), log.rfind("DrawRadio")) << log;
+}
+
 TEST_F(FormTest, ButtonDrawsItsCaptionCentred) {
   Lay(u"<input id=b type=submit style='font-size:10px;padding:0'>");
   const std::string log = Drawn({"DrawButton", "DrawString"});
@@ -192,8 +229,19 @@ TEST_F(FormTest, ButtonDrawsItsCaptionCentred) {
 TEST_F(FormTest, TextInputGetsAHiddenEditShownOnFirstPaint) {
   std::vector<std::pair<TElement*, TControl*>> created;
   Build(u"<div style='height:30px'></div><input id=t value=hello style='font-size:12px;padding:0;border:0'>");
-  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) { created.emplace_back(E, C); };
+  // Where the edit is made: the content box on the surface as the box
+  // pass has it, ContentWidth wide.
+  TRectF made, expected;
+  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) {
+    created.emplace_back(E, C);
+    made = TRectF{C->X(), C->Y(), C->X() + C->Width(), C->Y() + C->Height()};
+    expected = TRectF{E->SurfaceLeft() + E->InnerRect().Left, E->SurfaceTop() + E->InnerRect().Top,
+                      E->SurfaceLeft() + E->InnerRect().Left + E->ContentWidth,
+                      E->SurfaceTop() + E->InnerRect().Top + 16};
+  };
   doc->CalcSize(800, 600);
+  EXPECT_EQ(made, expected) << ProbeRect(made);
+  EXPECT_FLOAT_EQ(made.Width(), 150);
   TInputElement* t = Input(u"t");
   auto* edit = ObjectAs<TEdit>(t->Control);
   ASSERT_NE(edit, nullptr);
@@ -245,6 +293,22 @@ TEST_F(FormTest, PlacementMovesOnlyWhenOffAndFollowsVisibility) {
   EXPECT_FALSE(edit->Visible());
 }
 
+// A documentation site's search bar: a flex form whose field declares a
+// small width and grows into the room the icon and the button leave; the
+// edit follows the field.
+TEST_F(FormTest, AGrowingFieldFillsItsFlexBar) {
+  Lay(u"<form id=f style='display:flex;width:300px;margin:0'><div style='flex:0 0 20px;height:20px'></div>"
+      u"<input id=t style='width:40px;flex:1 1 auto;margin:0;border:0'>"
+      u"<input id=g type=submit value=Go style='margin:0;width:40px'></form>");
+  TInputElement* t = Input(u"t");
+  EXPECT_FLOAT_EQ(t->Rects(0).Left, 20);
+  EXPECT_FLOAT_EQ(t->Rects(0).Width(), 240);
+  EXPECT_FLOAT_EQ(Input(u"g")->Rects(0).Left, 260);
+  ASSERT_NE(t->Control, nullptr);
+  t->UpdatePositions();
+  EXPECT_EQ(t->Control->Width(), 240);
+}
+
 TEST_F(FormTest, AttributesReachTheEdit) {
   Lay(u"<input id=p type=password placeholder='Your name' maxlength=5 value=abcdefgh style='text-align:center'>"
       u"<input id=r style='text-align:right' maxlength=x><input id=l maxlength=-3>");
@@ -288,6 +352,11 @@ TEST_F(FormTest, TypingWritesTheValueAndFiresChange) {
 TEST_F(FormTest, FocusAndBlurMarkTheElementAndItsAncestors) {
   Lay(u"<div id=d><input id=t onfocus=f onblur=b></div><input id=u>");
   TInputElement* t = Input(u"t");
+  // The marks are in place when "focus" runs, and gone when "blur" runs.
+  std::vector<std::pair<bool, bool>> marks;
+  adapter.OnRun = [&](TElement*, const String&) {
+    marks.emplace_back(t->FStyle->CurrentPC.Contains(pcFocus), El(u"d")->FStyle->CurrentPC.Contains(pcFocusWithin));
+  };
   Drawn({});
   t->Control->SetFocus();
   EXPECT_TRUE(t->Focused());
@@ -298,6 +367,8 @@ TEST_F(FormTest, FocusAndBlurMarkTheElementAndItsAncestors) {
   EXPECT_FALSE(t->FStyle->CurrentPC.Contains(pcFocus));
   EXPECT_FALSE(El(u"d")->FStyle->CurrentPC.Contains(pcFocusWithin));
   EXPECT_EQ(adapter.Calls.back(), u"run input blur b");
+  EXPECT_EQ(marks, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+  adapter.OnRun = nullptr;
   // A button-up over the input gives its edit the focus.
   ClickAt(t);
   EXPECT_TRUE(t->Focused());
@@ -368,11 +439,18 @@ TEST_F(FormTest, PrintedTextInputsShowTheirValueInAGrayFrame) {
   EXPECT_EQ(Input(u"c")->BorderTop, 2);
   const std::string log = Drawn({"DrawString"});
   const TRectF line = Input(u"t")->Rects(0);
-  // One pixel down and font size / 16 x 3 more.
-  EXPECT_NE(log.find("DrawString \"printed\" at=(" + ProbeNum(line.Left) + "," + ProbeNum(line.Top + 4) + ")"),
+  // One pixel down and font size / 16 x 3 more; clear of the frame, from
+  // the content box's left edge.
+  EXPECT_NE(log.find("DrawString \"printed\" at=(" + ProbeNum(Input(u"t")->InnerRect().Left + 1) + "," +
+                     ProbeNum(line.Top + 4) + ")"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("\"bare\""), std::string::npos);
+  // The drop grows with the font: 32 / 16 x 3.
+  Lay(u"<input id=t value=big style='font-size:32px'>", true);
+  EXPECT_NE(Drawn({"DrawString"}).find("DrawString \"big\" at=(" + ProbeNum(Input(u"t")->InnerRect().Left + 1) + "," +
+                                      ProbeNum(Input(u"t")->Rects(0).Top + 1 + 6) + ")"),
+            std::string::npos);
 }
 
 // --- lifetime -------------------------------------------------------------------------------------

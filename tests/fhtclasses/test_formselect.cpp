@@ -10,8 +10,6 @@ namespace {
 
 class SelectTest : public FormTest {
  protected:
-  TSelectElement* Select(StringView Id) { return ObjectAs<TSelectElement>(El(Id)); }
-  TTextAreaElement* Area(StringView Id) { return ObjectAs<TTextAreaElement>(El(Id)); }
   // The "selected" attributes of the options, as 0 and 1.
   std::string Selected(TSelectElement* S) {
     std::string r;
@@ -50,6 +48,20 @@ TEST_F(SelectTest, DropDownListAndMultiSelect) {
   m->ListBox->ClickItem(0);
   EXPECT_EQ(m->Value(), u"z");
   EXPECT_EQ(Selected(m), "001");
+}
+
+TEST_F(SelectTest, EveryNewOverlayIsAnnounced) {
+  std::vector<std::pair<TElement*, TControl*>> created;
+  Build(u"<select id=d><option>A</option></select><select id=l size=2><option>A</option></select>"
+        u"<textarea id=t>x</textarea>");
+  doc->OnCreateControl = [&](THtDocument*, TElement* E, TControl*& C) { created.emplace_back(E, C); };
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(created, (std::vector<std::pair<TElement*, TControl*>>{{Select(u"d"), Select(u"d")->ComboBox},
+                                                                   {Select(u"l"), Select(u"l")->ListBox},
+                                                                   {Area(u"t"), Area(u"t")->Control}}));
+  // Once: later passes keep the controls.
+  doc->CalcSize(700, 600);
+  EXPECT_EQ(created.size(), 3u);
 }
 
 TEST_F(SelectTest, TheLastSelectedOptionDecides) {

@@ -93,6 +93,16 @@ const FlexCase kFlexCases[] = {
      "  div at (0,0) 50x10 content 50x10\n"
      "  div at (50,0) 50.1x10 content 50.1x10\n"
      "  div at (0,10) 1x10 content 1x10\n"},
+    {"a declared width is where a growing item starts; its content takes the grown width",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='width:40px;flex:1 1 auto'><div style='height:10px'></div></div>"
+     u"<div style='flex-basis:50px;height:10px'></div></div>",
+     "div#f at (0,0) 300x10 content 300x10 display flex\n"
+     "  line 0 y=0 h=10 asc=0 w=300\n"
+     "  div at (0,0) 250x10 content 250x10\n"
+     "    line 0 y=0 h=10 asc=0 w=250 block\n"
+     "    div at (0,0) 250x10 content 250x10\n"
+     "  div at (250,0) 50x10 content 50x10\n"},
     {"without flex-wrap the items stay on one line",
      u"<div id=f style='display:flex;width:100px'>"
      u"<div style='width:60px;height:10px'></div><div style='width:60px;height:10px'></div></div>",
