@@ -130,6 +130,34 @@ TEST_F(Cascade, DisplayFixUps) {
   }
 }
 
+// Running elements leave the screen flow; a paged pass registers them
+// with the document (footnotes go their own way), and a deleted one leaves
+// no reference behind.
+TEST_F(Cascade, RunningElementsRegisterInPagedMode) {
+  const String html =
+      u"<div id=h style='position: running(heading)'>H</div><p>a<span id=n style='float: footnote'>N</span></p>";
+  for (bool paged : {false, true}) {
+    SCOPED_TRACE(paged);
+    TOwned<THtDocument> d = NewDocument();
+    d->Paged = paged;
+    d->Parse(html, heUTF16, 0);
+    TElement* h = ById(d.get(), u"h");
+    TElement* n = ById(d.get(), u"n");
+    EXPECT_EQ(h->Flags.Contains(efVisible), paged);
+    const int count = d->RunningElements ? d->RunningElements->Count() : 0;
+    ASSERT_EQ(count, paged ? 1 : 0);
+    if (!paged) continue;
+    EXPECT_EQ(d->RunningElements->IndexOf(h), 0);
+    EXPECT_LT(d->RunningElements->IndexOf(n), 0);
+    // A second pass does not register it twice.
+    h->SetAttribute(u"title", u"x");
+    d->CalcStyle(d->Styles);
+    EXPECT_EQ(d->RunningElements->Count(), 1);
+    h->Parent()->DeleteChild(h);
+    EXPECT_EQ(d->RunningElements->Count(), 0);
+  }
+}
+
 TEST_F(Cascade, ScriptsAreNeverMatched) {
   TOwned<THtDocument> d = Styled(u"script {display: block; color: red}", u"<script id=t>var x;</script><p>a</p>");
   TElement* t = ById(d.get(), u"t");
