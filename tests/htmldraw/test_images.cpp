@@ -15,6 +15,7 @@
 #include "framework/bitmap.h"
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
+#include "htcanvas/metacanvas.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/htglobal.h"
 #include "support/engine.h"
@@ -64,11 +65,29 @@ TEST_F(ImageTest, DataUrlsShareOneImagePerPayload) {
   EXPECT_NE(b, c);
 }
 
+// The recording surfaces of pictures measure through the default canvas
+// class: the measuring one, for the scope.
+struct TDefaultMeasureCanvas {
+  const THtCanvasClass* Saved = DefaultCanvasClass;
+  TDefaultMeasureCanvas() { DefaultCanvasClass = TMeasureCanvas::StaticClass(); }
+  ~TDefaultMeasureCanvas() { DefaultCanvasClass = Saved; }
+};
+
 TEST_F(ImageTest, PercentEncodedSvgBecomesItsMarkup) {
-  THtImage* im = doc->GetImage(u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3C/svg%3E", nullptr);
+  TDefaultMeasureCanvas measure;
+  THtImage* im = doc->GetImage(
+      u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3Crect%20width='4'%20height='2'/%3E%3C/svg%3E",
+      nullptr);
   ASSERT_NE(im, nullptr);
   EXPECT_EQ(im->ImageType, 6);
   EXPECT_EQ(im->LoadState.load(), 2);
+  // A vector picture: its content is the recorded drawing.
+  EXPECT_TRUE(im->Vector);
+  auto* list = ObjectAs<THtMetaList>(im->Content);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(list->Count(), 0);
+  EXPECT_EQ(im->Width, 4);
+  EXPECT_EQ(im->Height, 2);
 }
 
 // Data URLs that end early or carry junk never read past their ends.
@@ -275,6 +294,27 @@ TEST_F(ImageTest, ABackgroundFetchWithoutBytesFails) {
   EXPECT_EQ(im->LoadState.load(), 3);
 }
 
+// Without the document's OnGetImage the loader asks the service object's
+// OnGetUrl: text loads the picture and asks for a new layout; empty text
+// fails as missing bytes do.
+TEST_F(ImageTest, ABackgroundLoadThroughTheUrlHandler) {
+  GetHtGlobal()->SetOnGetUrl([](THtDocument*, const String& Url, TElement*) {
+    return Url == u"a.gif" ? String(u"GIF89a\x01\x00\x01\x00", 10) : String();
+  });
+  doc->BackgroundImageLoading = true;
+  std::atomic<int> loaded{0}, failed{0};
+  doc->AfterImageLoaded = [&](THtImage*) { ++loaded; };
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++failed; };
+  doc->NeedRecalc = false;
+  THtImage* good = doc->GetImage(u"a.gif", nullptr);
+  THtImage* empty = doc->GetImage(u"b.gif", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return loaded.load() == 1 && failed.load() == 1; }));
+  EXPECT_EQ(good->LoadState.load(), 2);
+  EXPECT_EQ(good->ImageType, 5);
+  EXPECT_TRUE(doc->NeedRecalc.load());
+  EXPECT_EQ(empty->LoadState.load(), 3);
+}
+
 // A document withdraws its loads while the loader is inside its callback:
 // the withdrawal waits for the fetch, the queued load is dropped, and no
 // callback fires for the document afterwards.
@@ -334,12 +374,7 @@ TEST_F(ImageTest, SvgRendersOnTheLoaderWhileTheMainThreadStyles) {
            std::to_string(10 + I) + Side + "' width='10' height='10'/>" +
            "<text style='font-family: Arial, sans-serif; font-size: 8px' x='1' y='10'>" + Side + n + "</text></svg>";
   };
-  // The recording surfaces measure through the default canvas class.
-  struct TDefaultCanvas {
-    const THtCanvasClass* Saved = DefaultCanvasClass;
-    ~TDefaultCanvas() { DefaultCanvasClass = Saved; }
-  } restore;
-  DefaultCanvasClass = TMeasureCanvas::StaticClass();
+  TDefaultMeasureCanvas measure;
   // Every new document, the loader's included, starts from the global sheet.
   TRef<IHtGlobal> global = GetHtGlobal();
   global->GetStyles()->Add(u"text {font-size: 9px}");
