@@ -257,6 +257,17 @@ TEST_F(Cascade, HostileCss) {
              u"<p style='transition: all 1s'>x</p><div><p>y</p></div>", heUTF16, 0);
     d->RecalcStyles();
     d->CalcSize(400, 300);
+    // The same text as a linked sheet, and as a style attribute (the
+    // declarations of its last rule).
+    TOwned<THtDocument> linked = NewDocument();
+    linked->OnGetUrl = [&css](THtDocument*, const String&, TElement*) { return css; };
+    const size_t open = css.rfind(u'{');
+    String inlineCss = open == String::npos ? css : css.substr(open + 1);
+    for (Char& c : inlineCss)
+      if (c == u'\'') c = u'"';
+    linked->Parse(u"<link rel=stylesheet href=h.css><p style='" + inlineCss + u"'>x</p><p>y</p>", heUTF16, 0);
+    linked->RecalcStyles();
+    linked->CalcSize(400, 300);
   }
   // The fuzz seeds of the document target.
   for (const char* seed : {"cascade.html", "deepvars.html"}) {
