@@ -4,6 +4,7 @@
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/animationthread.h"
 #include "htmldraw/selfstyles.h"
 #include "htutils/textfile.h"
 #include "support/engine.h"
@@ -238,6 +239,12 @@ namespace {
 // Hostile CSS ends quickly and safely; the layout afterwards must not trip
 // over what the cascade left.
 TEST_F(Cascade, HostileCss) {
+  // Transitions and keyframes start here; the ticker is not what is tested
+  // and would keep queueing repaints past the test.
+  GetAnimationThread()->Disabled = true;
+  struct TResume {
+    ~TResume() { GetAnimationThread()->Disabled = false; }
+  } resume;
   String many = u"p {transition:";
   for (int i = 0; i < 5000; ++i) many += u" color " + IntToStr(i % 7) + u"s,";
   many += u" all 1s}";
