@@ -1,6 +1,7 @@
 #include "htcanvas/hyphenation.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "base/stream.h"
@@ -11,6 +12,7 @@ namespace ht {
 namespace {
 
 THtObjectDictionary* GLanguages = nullptr;
+std::mutex GLanguagesLock;
 
 Char UpperChar(Char C) {
   if (C < 0x80) return (C >= u'a' && C <= u'z') ? static_cast<Char>(C - 32) : C;
@@ -119,6 +121,8 @@ THtLanguage::THtLanguage(String AName) : Name(std::move(AName)) {}
 THtLanguage::~THtLanguage() { delete Hyphen; }
 
 THtLanguage* THtLanguage::GetLanguage(const String& LangCode) {
+  // Line breaking asks from every thread that lays out documents.
+  std::lock_guard<std::mutex> g(GLanguagesLock);
   if (!GLanguages) GLanguages = new THtObjectDictionary(16, true, KeyFieldOffset<&THtLanguage::Name>());
   if (TObject* found = GLanguages->Find(LangCode)) return static_cast<THtLanguage*>(found);
   auto* lang = new THtLanguage(LangCode);
@@ -127,6 +131,7 @@ THtLanguage* THtLanguage::GetLanguage(const String& LangCode) {
 }
 
 void THtLanguage::FreeLanguages() {
+  std::lock_guard<std::mutex> g(GLanguagesLock);
   delete GLanguages;
   GLanguages = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "htcanvas/fontcollection.h"
 #include "htcanvas/pages.h"
 
 namespace ht {
@@ -28,7 +29,17 @@ const char16_t kPageCountPlaceholder[] = u"$$|$#";
 
 THtMetaList::THtMetaList(bool AOwnsObjects) : FRecs(AOwnsObjects) {}
 
-THtMetaList::~THtMetaList() = default;
+THtMetaList::~THtMetaList() {
+  // The records go first: their fonts may be the kept collection's.
+  FRecs.Clear();
+  FreeObject(FOwnedFonts);
+}
+
+void THtMetaList::KeepFonts(THtFontCollection* Fonts) {
+  if (Fonts == FOwnedFonts) return;
+  FreeObject(FOwnedFonts);
+  FOwnedFonts = Fonts;
+}
 
 THtMetaCanvasRec* THtMetaList::Add(THtMetaCanvasRec* ARec) {
   FRecs.Add(ARec);

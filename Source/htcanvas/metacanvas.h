@@ -54,8 +54,14 @@ class THtMetaList : public TObject {
 
   int32_t Page = 0;
 
+  // Takes the font collection the text records point into, when it is no
+  // shared one: it lives as long as the records (a picture recorded by a
+  // document of its own, on another thread).
+  void KeepFonts(THtFontCollection* Fonts);
+
  private:
   THtMetaRecDrawEvent FOnDrawRec;
+  THtFontCollection* FOwnedFonts = nullptr;
   THtObjectList FRecs;
 };
 

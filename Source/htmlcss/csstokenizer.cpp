@@ -1,5 +1,6 @@
 #include "htmlcss/csstokenizer.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "htutils/colors.h"
@@ -21,15 +22,26 @@ inline bool IsIdentChar(Char C) {
 }
 inline Char LowerAscii(Char C) { return (C >= u'A' && C <= u'Z') ? static_cast<Char>(C | 0x20) : C; }
 
+// The colour cached in a token. Sheets are shared between threads (cached
+// style texts, the user-agent sheet, a picture rendered on the image
+// loader), so the cache is read and written atomically; every writer
+// stores the same value.
+uint32_t CachedColor(TCSSToken& T) {
+  return std::atomic_ref<uint32_t>(T.Color).load(std::memory_order_relaxed);
+}
+
 // The colour of an identifier, cached in the token; a system colour is
 // looked up again at every read, so theme changes take effect.
 uint32_t IdentColor(TCSSToken& T) {
-  if (T.Color == 0 || T.Flags == 1) {
+  uint32_t c = CachedColor(T);
+  std::atomic_ref<int> system(T.Flags);
+  if (c == 0 || system.load(std::memory_order_relaxed) == 1) {
     int isSystem = 0;
-    T.Color = ParseHtmlColorEx(T.Name, isSystem);
-    T.Flags = isSystem;
+    c = ParseHtmlColorEx(T.Name, isSystem);
+    system.store(isSystem, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(T.Color).store(c, std::memory_order_relaxed);
   }
-  return T.Color;
+  return c;
 }
 
 }  // namespace
@@ -378,8 +390,8 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
   if (!T) return false;
   switch (T->CType) {
     case ctIdent: {
-      if (T->Color == 0 && SameText(T->Name, u"inherit")) return false;
-      if (IdentColor(*T) != clInvalid) Color = T->Color;
+      if (CachedColor(*T) == 0 && SameText(T->Name, u"inherit")) return false;
+      if (const uint32_t c = IdentColor(*T); c != clInvalid) Color = c;
       return true;
     }
     case ctHash:

@@ -367,7 +367,11 @@ void TCSSStyleSheet::AddMediaSet(TCSSMediaSet* MS, bool Own) {
 
 void TCSSStyleSheet::IndexSelector(TCSSSelector* S, bool Own) {
   ++SelectorCounter;
-  if (S->Order == 0 || S->Order > 9999) S->Order = static_cast<uint32_t>(SelectorCounter);
+  // An assigned selector belongs to a sheet that other documents (on other
+  // threads too) match against; each assigning document numbers it the
+  // same, so an unchanged number is not written again.
+  if ((S->Order == 0 || S->Order > 9999) && S->Order != static_cast<uint32_t>(SelectorCounter))
+    S->Order = static_cast<uint32_t>(SelectorCounter);
   TCSSStyleMaps* m;
   if (S->PseudoClasses.Contains(pcBefore)) {
     if (!Before) Before = new TCSSStyleMaps;

@@ -31,6 +31,10 @@ inline bool CollapsingBlock(TDisplayStyle D) {
   return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
 }
 inline bool PositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+// Positioned out of its flow or floated (left, right or as a footnote).
+inline bool OutOfFlowStyle(const TBaseElementStyle* S) {
+  return S && (PositionedOut(S->fPosition) || StyleFloat(S) != fNone);
+}
 // To whole pixels, saturating far outside any layout.
 inline int RoundInt(float V) { return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f))); }
 // A style number made finite (NaN gives 0) and kept within ±1e9, so that

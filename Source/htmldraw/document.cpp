@@ -94,7 +94,7 @@ void THtDocument::AfterConstruction() {
     TCSSStyleSheet* ua = DefaultStyleSheet();
     if (ua && ua->Main && ua->Main->PseudoMap) Styles->Main->PseudoMap->AllPseudo = ua->Main->PseudoMap->AllPseudo;
   }
-  if (IHtGlobal* g = HtGlobalIfExists(); g && g->GetStyles()->Count() > 0) Styles->Assign(g->StyleSheet());
+  if (IHtGlobal* g = HtGlobalIfExists()) g->AssignStyleSheet(Styles);
   // Imported sheets are read where their @import stands, so their rules
   // come before those of the sheet that imports them, and so are the sheets
   // they import in turn (documentation themes chain three or four).

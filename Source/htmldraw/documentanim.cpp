@@ -149,7 +149,11 @@ void THtDocument::Animate(int Step) {
 void THtDocument::ApplyAnimatedRestyles() {
   if (!AnimationLock) return;
   TLockGuard g(*AnimationLock);
-  for (TElement* e : FAnimatedRestyles) e->Flags.Exclude(efStyleCalculated);
+  for (TElement* e : FAnimatedRestyles) {
+    e->Flags.Exclude(efStyleCalculated);
+    // A generated element is styled by its owner's pass.
+    if (TElement* p = e->Parent(); p && (p->Before == e || p->After == e)) p->Flags.Exclude(efStyleCalculated);
+  }
   FAnimatedRestyles.clear();
 }
 

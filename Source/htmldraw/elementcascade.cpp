@@ -12,6 +12,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/elementstyle.h"
@@ -21,17 +22,14 @@
 
 namespace ht {
 
+using boxrules::OutOfFlowStyle;
+
 namespace {
 
 // z-index values are kept apart by a factor of three so positioned boxes
 // without a z-index (1) fit between declared layers; the bound keeps the
 // product inside 32 bits for any declared value.
 constexpr int kMaxZIndex = 100000000;
-
-bool OutOfFlowStyle(const TBaseElementStyle* S) {
-  const TElementPosition p = S->Position();
-  return p == epAbsolute || p == epFixed || p == epRunning || StyleFloat(S) != fNone;
-}
 
 }  // namespace
 

@@ -13,9 +13,11 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/elementstyle.h"
+#include "htmldraw/linetypes.h"
 #include "htmldraw/textelement.h"
 #include "htutils/strutils.h"
 
@@ -268,6 +270,7 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
       child->CalcStyle(Styles);
     }
   }
+  pe->ApplyKeyframes(Styles);
   if (auto* es = ObjectAs<TElementStyle>(ps)) es->ApplyTransitions();
   bool recalc = false, repaint = false;
   ps->StyleChanged(recalc, repaint);
@@ -278,6 +281,9 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
   pe->CalcBoxDeltas();
   ps->FLastProps.clear();
   pe->NormalizeStyle();
+  // Runs from the last layout are walked before the next one rebuilds them.
+  if (boxrules::OutOfFlowStyle(ps))
+    if (THtLineBlock* r = pe->FirstRun()) r->Flags.Include(trfOutofFlow);
 }
 
 void TElement::CalcGeneratedElements(TCSSStyleSheet* Styles) {

@@ -21,38 +21,6 @@ namespace ht {
 
 namespace {
 
-class THtGlobal : public IHtGlobal {
- public:
-  THtGlobal();
-  ~THtGlobal() override;
-
-  CHtScriptAdapter GetScriptAdapterClass() override { return FScriptAdapterClass; }
-  void SetScriptAdapterClass(CHtScriptAdapter Value) override { FScriptAdapterClass = Value; }
-  TGetUrlEvent GetOnGetUrl() override { return FOnGetUrl; }
-  void SetOnGetUrl(TGetUrlEvent Value) override { FOnGetUrl = std::move(Value); }
-  TStringList* GetStyles() override { return &FStyles; }
-  void SetStyles(const TStringList* Value) override;
-  String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override;
-  void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) override;
-  void UnsubscribeLoads(THtDocument* Doc) override;
-  TCSSStyleSheet* StyleSheet() override;
-  bool IsVirtualImage(const String& Url) override;
-  bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
-  void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) override;
-  void StopImageLoader() override;
-
- private:
-  TStringList FStyles;
-  TCSSStyleSheet* FStyleSheet = nullptr;  // owned, made on first use
-  TGetUrlEvent FOnGetUrl;
-  CHtScriptAdapter FScriptAdapterClass = THtScriptAdapter::StaticClass();
-  int FLastParsed = -1;
-  std::map<String, std::unique_ptr<THtVirtualImageSource>> FSources;  // by lower-cased name
-  // Made by the first background load (main thread); stopped with the
-  // service object.
-  THtImageLoader* FLoader = nullptr;
-};
-
 // The source name of a virtual URL (lower-cased, before the first "/") and
 // the rest.
 void SplitVirtual(const String& Url, String& Source, String& Rest) {
@@ -66,6 +34,8 @@ std::atomic<bool> GLockCreated{false};
 THtGlobal* GInstance = nullptr;  // held by GRef
 TRef<IHtGlobal> GRef;
 
+}  // namespace
+
 THtGlobal::THtGlobal() {
   if (GInstance) throw Exception(u"Only single instance of THtGlobal is allowed");
   GInstance = this;
@@ -77,7 +47,28 @@ THtGlobal::~THtGlobal() {
   if (GInstance == this) GInstance = nullptr;
 }
 
+CHtScriptAdapter THtGlobal::GetScriptAdapterClass() {
+  TLockGuard g(FLock);
+  return FScriptAdapterClass;
+}
+
+void THtGlobal::SetScriptAdapterClass(CHtScriptAdapter Value) {
+  TLockGuard g(FLock);
+  FScriptAdapterClass = Value;
+}
+
+TGetUrlEvent THtGlobal::GetOnGetUrl() {
+  TLockGuard g(FLock);
+  return FOnGetUrl;
+}
+
+void THtGlobal::SetOnGetUrl(TGetUrlEvent Value) {
+  TLockGuard g(FLock);
+  FOnGetUrl = std::move(Value);
+}
+
 void THtGlobal::SetStyles(const TStringList* Value) {
+  TLockGuard g(FLock);
   FStyles.Clear();
   if (Value)
     for (int i = 0; i < Value->Count(); ++i) FStyles.Add(Value->Get(i));
@@ -86,6 +77,7 @@ void THtGlobal::SetStyles(const TStringList* Value) {
 }
 
 TCSSStyleSheet* THtGlobal::StyleSheet() {
+  TLockGuard g(FLock);
   if (!FStyleSheet) FStyleSheet = new TCSSStyleSheet();
   // Only the lines added since the last call are new to the sheet.
   String text;
@@ -95,8 +87,13 @@ TCSSStyleSheet* THtGlobal::StyleSheet() {
   return FStyleSheet;
 }
 
+void THtGlobal::AssignStyleSheet(TCSSStyleSheet* Target) {
+  TLockGuard g(FLock);
+  if (Target && FStyles.Count() > 0) Target->Assign(StyleSheet());
+}
+
 String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Element) {
-  if (FOnGetUrl) return FOnGetUrl(Sender, Url, Element);
+  if (TGetUrlEvent handler = GetOnGetUrl()) return handler(Sender, Url, Element);
   const String decoded = URLDecode(Url);
   if (decoded.find(u'\0') != String::npos) return String();
   String name = decoded;
@@ -133,12 +130,16 @@ void THtGlobal::UnsubscribeLoads(THtDocument* Doc) {
 bool THtGlobal::IsVirtualImage(const String& Url) {
   String source, rest;
   SplitVirtual(Url, source, rest);
+  TLockGuard g(FLock);
   return FSources.count(source) > 0;
 }
 
 bool THtGlobal::GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) {
   String source, rest;
   SplitVirtual(URL, source, rest);
+  // Held over the source's call: a source replaced meanwhile is freed only
+  // after it.
+  TLockGuard g(FLock);
   auto it = FSources.find(source);
   if (it == FSources.end()) return false;
   try {
@@ -150,10 +151,9 @@ bool THtGlobal::GetImage(THtDocument* Sender, const String& URL, THtBytes& Image
 
 void THtGlobal::RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) {
   std::unique_ptr<THtVirtualImageSource> s(AImageSource);
+  TLockGuard g(FLock);
   FSources[LowerCase(SourceName)] = std::move(s);
 }
-
-}  // namespace
 
 bool THtVirtualImageRes::GetImage(const String& URL, THtBytes& ImageData, int) {
   const size_t colon = URL.find(u':');

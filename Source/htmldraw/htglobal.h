@@ -1,16 +1,18 @@
 // The process-wide service object of the document engine: the global style
 // text every document starts from, URL resolution for documents without a
 // handler of their own, the named virtual image sources, image loading and
-// the script adapter class. Background loading arrives with the image
-// loader; until then there is nothing to queue or withdraw.
+// the script adapter class, and the background image loader.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "base/refcount.h"
 #include "base/threads.h"
 #include "htcanvas/canvastypes.h"
 #include "htmldraw/scriptadapter.h"
+#include "htutils/faststringlist.h"
 
 namespace ht {
 
@@ -18,7 +20,7 @@ class TCSSStyleSheet;
 class TElement;
 class THtDocument;
 class THtImage;
-class TStringList;
+class THtImageLoader;
 
 // function(Sender: THtDocument; Url; Element): string
 using TGetUrlEvent = std::function<String(THtDocument* Sender, const String& Url, TElement* Element)>;
@@ -49,6 +51,10 @@ class IHtGlobal : public TInterfacedObject {
   virtual void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) = 0;
   virtual void UnsubscribeLoads(THtDocument* Doc) = 0;
   virtual TCSSStyleSheet* StyleSheet() = 0;
+  // A new document's start: copies the global sheet into Target when the
+  // Styles lines are not empty. Documents are made on the image loader too,
+  // so the sheet is parsed and copied under the service object's lock.
+  virtual void AssignStyleSheet(TCSSStyleSheet* Target) = 0;
   virtual bool IsVirtualImage(const String& Url) = 0;
   virtual bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) = 0;
   // Takes ownership of the source; a source of the same name is replaced.
@@ -56,6 +62,44 @@ class IHtGlobal : public TInterfacedObject {
   // Shutdown: terminates the image loader and, unless the program is a
   // library, waits for it and frees it (a library only lets it go).
   virtual void StopImageLoader() = 0;
+};
+
+// The service object. There is one per process, made by GetHtGlobal; a
+// second one raises "Only single instance of THtGlobal is allowed".
+class THtGlobal : public IHtGlobal {
+ public:
+  THtGlobal();
+  ~THtGlobal() override;
+
+  CHtScriptAdapter GetScriptAdapterClass() override;
+  void SetScriptAdapterClass(CHtScriptAdapter Value) override;
+  TGetUrlEvent GetOnGetUrl() override;
+  void SetOnGetUrl(TGetUrlEvent Value) override;
+  TStringList* GetStyles() override { return &FStyles; }
+  void SetStyles(const TStringList* Value) override;
+  String GetURL(THtDocument* Sender, const String& Url, TElement* Element) override;
+  void LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) override;
+  void UnsubscribeLoads(THtDocument* Doc) override;
+  TCSSStyleSheet* StyleSheet() override;
+  void AssignStyleSheet(TCSSStyleSheet* Target) override;
+  bool IsVirtualImage(const String& Url) override;
+  bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
+  void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) override;
+  void StopImageLoader() override;
+
+ private:
+  // Guards the fields below but FStyles, which the host fills on the main
+  // thread through GetStyles, and FLoader, the main thread's.
+  TCriticalSection FLock;
+  TStringList FStyles;
+  TCSSStyleSheet* FStyleSheet = nullptr;  // owned, made on first use
+  TGetUrlEvent FOnGetUrl;
+  CHtScriptAdapter FScriptAdapterClass = THtScriptAdapter::StaticClass();
+  int FLastParsed = -1;
+  std::map<String, std::unique_ptr<THtVirtualImageSource>> FSources;  // by lower-cased name
+  // Made by the first background load (main thread); stopped with the
+  // service object.
+  THtImageLoader* FLoader = nullptr;
 };
 
 // The unit's start-up step that makes the global lock.

@@ -5,6 +5,7 @@
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
+#include "htmldraw/boxrules.h"
 #include "htmldraw/docselection.h"
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
@@ -181,11 +182,8 @@ String THtLineBlock::DisplayText() const {
 void THtLineBlock::UpdateFlags() {
   Flags.Clear();
   if (E->IsText()) return;
-  const bool outOfFlow =
-      E->FStyle && (E->FStyle->fPosition == epAbsolute || E->FStyle->fPosition == epFixed ||
-                    E->FStyle->fPosition == epRunning || StyleFloat(E->FStyle) != fNone);
   if (BlockDisplay(DisplayOf(E))) Flags.Include(trfBlock);
-  if (outOfFlow) Flags.Include(trfOutofFlow);
+  if (boxrules::OutOfFlowStyle(E->FStyle)) Flags.Include(trfOutofFlow);
 }
 
 // --- navigation ------------------------------------------------------------------

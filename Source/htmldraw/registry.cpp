@@ -1,6 +1,11 @@
 // The process-wide element-class registry. It is created on first use, so a
 // unit that registers its classes before the document engine starts finds
-// the built-in classes already there. Main thread only.
+// the built-in classes already there. Classes are registered by start-up
+// routines; lookups come from any thread that makes documents (the image
+// loader renders pictures from markup).
+#include <atomic>
+#include <mutex>
+
 #include "htmlpars/elementclasses.h"
 #include "htmldraw/controlelements.h"
 #include "htmldraw/element.h"
@@ -12,7 +17,8 @@
 namespace ht {
 
 namespace {
-TElementClasses* GClasses = nullptr;
+std::atomic<TElementClasses*> GClasses{nullptr};
+std::mutex GClassesLock;
 }
 
 void RegisterDefaultElementClasses(TElementClasses* Classes) {
@@ -33,20 +39,27 @@ void RegisterDefaultElementClasses(TElementClasses* Classes) {
 }
 
 TElementClasses* ElementClasses() {
-  if (!GClasses) {
-    auto* c = NewObject<TElementClasses>();
+  // Double-checked: documents are made on the image loader too.
+  if (TElementClasses* c = GClasses.load(std::memory_order_acquire)) return c;
+  std::lock_guard<std::mutex> g(GClassesLock);
+  TElementClasses* c = GClasses.load(std::memory_order_relaxed);
+  if (!c) {
+    c = NewObject<TElementClasses>();
     RegisterDefaultElementClasses(c);
-    GClasses = c;
+    GClasses.store(c, std::memory_order_release);
   }
-  return GClasses;
+  return c;
 }
 
-bool ElementClassesExist() { return GClasses != nullptr; }
+bool ElementClassesExist() { return GClasses.load(std::memory_order_acquire) != nullptr; }
 
 void RegisterElementClass(StringView Tag, const THtNodeClass* ElementClass) {
   ElementClasses()->RegisterClass(Tag, ElementClass);
 }
 
-void FreeElementClasses() { FreeAndNil(GClasses); }
+void FreeElementClasses() {
+  std::lock_guard<std::mutex> g(GClassesLock);
+  FreeObject(GClasses.exchange(nullptr));
+}
 
 }  // namespace ht

@@ -14,6 +14,7 @@ HT_IMPLEMENT_SIMPLE_CLASS(TSelfStyles, THtObjectDictionary)
 TSelfStyles::TSelfStyles() : THtObjectDictionary(8191, true, KeyFieldOffset<&TCSSStyleSheet::Key>()) {}
 
 TCSSStyleSheet* TSelfStyles::AddSS(const String& Key, TCSSStyleSheet* StyleSheet) {
+  TLockGuard g(FLock);
   TCSSStyleSheet* stored = nullptr;
   if (FindSS(Key, stored)) {
     if (stored != StyleSheet) delete StyleSheet;
@@ -26,6 +27,7 @@ TCSSStyleSheet* TSelfStyles::AddSS(const String& Key, TCSSStyleSheet* StyleSheet
 }
 
 bool TSelfStyles::FindSS(const String& Key, TCSSStyleSheet*& StyleSheet) const {
+  TLockGuard g(FLock);
   StyleSheet = static_cast<TCSSStyleSheet*>(Find(Key));
   return StyleSheet != nullptr;
 }

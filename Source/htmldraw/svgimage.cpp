@@ -1,7 +1,9 @@
 #include "htmldraw/svgimage.h"
 
 #include <cmath>
+#include <utility>
 
+#include "base/threads.h"
 #include "htcanvas/attributes.h"
 #include "htcanvas/metacanvas.h"
 #include "htmldraw/document.h"
@@ -29,7 +31,11 @@ void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text) 
   struct TDepth {
     ~TDepth() { --RenderDepth; }
   } depth;
-  TOwned<THtDocument> doc(NewObject<THtDocument>(THtMetaCanvas::StaticClass(), false));
+  // Off the main thread the document measures with fonts of its own: the
+  // shared collection's fonts carry the state of whoever measures with them.
+  // The recording points into that collection, so the picture keeps it.
+  const bool threaded = !IsMainThread();
+  TOwned<THtDocument> doc(NewObject<THtDocument>(THtMetaCanvas::StaticClass(), threaded));
   doc->DoubleBuffered = false;
   const String markup =
       Text.empty() ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())) : Text;
@@ -53,6 +59,7 @@ void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text) 
   if (!list) return;
   list->Unify();
   meta->SetMeta(nullptr);
+  if (threaded) list->KeepFonts(std::exchange(doc->FontCollection, nullptr));
   if (Image->Content && !Image->ContentBorrowed) delete Image->Content;
   Image->Content = list;
   Image->ContentBorrowed = false;

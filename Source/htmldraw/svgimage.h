@@ -19,7 +19,9 @@ bool IsRenderableMarkup(StringView Text);
 // Fills Image with the recorded rendering of Text, or of Bytes read as
 // UTF-8 when Text is empty. Its size becomes the rendered content's; a
 // zero width or height counts as 1000. Safe on the loader thread: it
-// touches no shared document.
+// touches no shared document, the process-wide caches it reaches take their
+// locks, and off the main thread it measures with fonts of its own, which
+// the picture keeps.
 void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text);
 
 }  // namespace ht

@@ -4,6 +4,7 @@
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/animationthread.h"
 #include "htmldraw/selfstyles.h"
 #include "htutils/textfile.h"
 #include "support/engine.h"
@@ -130,6 +131,34 @@ TEST_F(Cascade, DisplayFixUps) {
   }
 }
 
+// Running elements leave the screen flow; a paged pass registers them
+// with the document (footnotes go their own way), and a deleted one leaves
+// no reference behind.
+TEST_F(Cascade, RunningElementsRegisterInPagedMode) {
+  const String html =
+      u"<div id=h style='position: running(heading)'>H</div><p>a<span id=n style='float: footnote'>N</span></p>";
+  for (bool paged : {false, true}) {
+    SCOPED_TRACE(paged);
+    TOwned<THtDocument> d = NewDocument();
+    d->Paged = paged;
+    d->Parse(html, heUTF16, 0);
+    TElement* h = ById(d.get(), u"h");
+    TElement* n = ById(d.get(), u"n");
+    EXPECT_EQ(h->Flags.Contains(efVisible), paged);
+    const int count = d->RunningElements ? d->RunningElements->Count() : 0;
+    ASSERT_EQ(count, paged ? 1 : 0);
+    if (!paged) continue;
+    EXPECT_EQ(d->RunningElements->IndexOf(h), 0);
+    EXPECT_LT(d->RunningElements->IndexOf(n), 0);
+    // A second pass does not register it twice.
+    h->SetAttribute(u"title", u"x");
+    d->CalcStyle(d->Styles);
+    EXPECT_EQ(d->RunningElements->Count(), 1);
+    h->Parent()->DeleteChild(h);
+    EXPECT_EQ(d->RunningElements->Count(), 0);
+  }
+}
+
 TEST_F(Cascade, ScriptsAreNeverMatched) {
   TOwned<THtDocument> d = Styled(u"script {display: block; color: red}", u"<script id=t>var x;</script><p>a</p>");
   TElement* t = ById(d.get(), u"t");
@@ -210,6 +239,12 @@ namespace {
 // Hostile CSS ends quickly and safely; the layout afterwards must not trip
 // over what the cascade left.
 TEST_F(Cascade, HostileCss) {
+  // Transitions and keyframes start here; the ticker is not what is tested
+  // and would keep queueing repaints past the test.
+  GetAnimationThread()->Disabled = true;
+  struct TResume {
+    ~TResume() { GetAnimationThread()->Disabled = false; }
+  } resume;
   String many = u"p {transition:";
   for (int i = 0; i < 5000; ++i) many += u" color " + IntToStr(i % 7) + u"s,";
   many += u" all 1s}";
@@ -229,6 +264,17 @@ TEST_F(Cascade, HostileCss) {
              u"<p style='transition: all 1s'>x</p><div><p>y</p></div>", heUTF16, 0);
     d->RecalcStyles();
     d->CalcSize(400, 300);
+    // The same text as a linked sheet, and as a style attribute (the
+    // declarations of its last rule).
+    TOwned<THtDocument> linked = NewDocument();
+    linked->OnGetUrl = [&css](THtDocument*, const String&, TElement*) { return css; };
+    const size_t open = css.rfind(u'{');
+    String inlineCss = open == String::npos ? css : css.substr(open + 1);
+    for (Char& c : inlineCss)
+      if (c == u'\'') c = u'"';
+    linked->Parse(u"<link rel=stylesheet href=h.css><p style='" + inlineCss + u"'>x</p><p>y</p>", heUTF16, 0);
+    linked->RecalcStyles();
+    linked->CalcSize(400, 300);
   }
   // The fuzz seeds of the document target.
   for (const char* seed : {"cascade.html", "deepvars.html"}) {

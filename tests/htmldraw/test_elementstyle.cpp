@@ -151,6 +151,36 @@ TEST_F(ElementStyle, KeyframeSteps) {
   EXPECT_TRUE(Animations().empty());
 }
 
+// Keyframes declared on ::before run on the generated element itself: its
+// first step overrides its cascade, the ticker's steps restyle it through
+// its owner, and the animation leaves with it.
+TEST_F(ElementStyle, KeyframeStepsOnGeneratedElements) {
+  Load(u"@keyframes k {from {color: red} to {color: blue}} p.a::before {content: 'x'; animation: k 1s; color: green}",
+       u"<p id=t class=a>a</p>");
+  auto* before = ObjectAs<TElement>(t->Before);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->FStyle->TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(Style()->Animation, nullptr);
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedElement*>(list[0]), nullptr);
+  EXPECT_EQ(list[0]->Element, before);
+  bool reachedLast = false;
+  for (int i = 0; i < 30 && !reachedLast; ++i) {
+    doc->Animate(50);
+    doc->CalcStyle(doc->Styles);
+    ASSERT_EQ(ObjectAs<TElement>(t->Before), before);
+    reachedLast = before->FStyle->TextColor() == 0xFF0000FFu;
+  }
+  EXPECT_TRUE(reachedLast);
+  // The rule stops matching: the generated element and its animation go.
+  t->SetAttribute(u"class", u"");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_EQ(t->Before, nullptr);
+  doc->Animate(10);
+  EXPECT_TRUE(Animations().empty());
+}
+
 TEST_F(ElementStyle, Variables) {
   struct Case {
     const char16_t* Css;

@@ -305,5 +305,37 @@ TEST(DocumentTicker, AKeyframeAnimationSurvivesRestylesWhileTheTickerRuns) {
   MainThreadQueue().ProcessQueue();
 }
 
+// Restyles restart colour transitions and restyle an animated ::before
+// while the ticker steps them on its own thread: the running animation is
+// read and replaced under the animation lock, and each element keeps at
+// most one colour transition.
+TEST(DocumentTicker, TransitionsRestartWhileTheTickerStepsThem) {
+  StartEngine();
+  GetAnimationThread()->Disabled = false;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(TMeasureCanvas::StaticClass(), false));
+  doc->Styles->Parse(u"@keyframes k {from {color: red} to {color: blue}}"
+                     u" p {transition: all 30ms} p::before {content: 'b'; animation: k 40ms infinite}",
+                     -1, false);
+  doc->Parse(u"<p id=t style='color: red'>x</p>", heUTF16, 0);
+  auto* p = static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", u"t"));
+  ASSERT_NE(p, nullptr);
+  const char16_t* colours[] = {u"color: blue", u"color: green", u"color: red"};
+  // Long enough for the ticker to step the document many times.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  for (int i = 0; i < 300 || std::chrono::steady_clock::now() < until; ++i) {
+    p->SetAttribute(u"style", colours[i % 3]);
+    doc->CalcStyle(doc->Styles);
+    doc->DeliverAnimationEnds();
+    int colourTransitions = 0;
+    for (TAbstractAnimation* a : doc->AnimationList())
+      if (a->Element == p && dynamic_cast<TAnimatedColor*>(a)) ++colourTransitions;
+    ASSERT_LE(colourTransitions, 1) << i;
+    std::this_thread::yield();
+  }
+  ASSERT_NE(p->Before, nullptr);
+  doc.reset();
+  MainThreadQueue().ProcessQueue();
+}
+
 }  // namespace
 }  // namespace ht::test

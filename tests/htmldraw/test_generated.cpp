@@ -6,6 +6,7 @@
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/linetypes.h"
 #include "htmldraw/textelement.h"
 #include "support/engine.h"
 
@@ -72,6 +73,27 @@ TEST_F(Generated, PseudoElementsComeAndGo) {
   EXPECT_EQ(t->Before, nullptr);
   EXPECT_TRUE(doc->NeedRecalc);
   EXPECT_TRUE(doc->NeedRepaint);
+}
+
+// A restyle that takes a generated element out of the flow marks its run
+// from the last layout at once, before the next layout rebuilds it.
+TEST_F(Generated, OutOfFlowPseudoElementsMarkTheirFirstRun) {
+  const char16_t* moves[] = {u"position: absolute", u"float: left", u"position: fixed"};
+  for (const char16_t* move : moves) {
+    SCOPED_TRACE(StringToUTF8(move));
+    Load(String(u".m::before {content: \"*\"} .out::before {") + move + u"}", u"<p id=t class=m>a</p>");
+    doc->CalcSize(800, 600);
+    TElement* t = ById(u"t");
+    auto* before = ObjectAs<TElement>(t->Before);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before->FirstRun(), nullptr);
+    EXPECT_TRUE(before->FirstRun()->InFlow());
+    t->SetAttribute(u"class", u"m out");
+    doc->CalcStyle(doc->Styles);
+    ASSERT_EQ(ObjectAs<TElement>(t->Before), before);
+    EXPECT_FALSE(before->FirstRun()->InFlow());
+    EXPECT_TRUE(t->Flags.Contains(efHasOutOfFlowElements));
+  }
 }
 
 TEST_F(Generated, TextFormContent) {

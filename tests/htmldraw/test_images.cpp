@@ -15,9 +15,15 @@
 #include "framework/bitmap.h"
 #include "framework/resources.h"
 #include "htcanvas/attributes.h"
+#include "htcanvas/metacanvas.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/htglobal.h"
 #include "support/engine.h"
+
+namespace ht {
+// Registers the pictures CMake embeds into this binary (tests/data/resources).
+void RegisterTestResources();
+}  // namespace ht
 
 namespace ht::test {
 namespace {
@@ -59,11 +65,29 @@ TEST_F(ImageTest, DataUrlsShareOneImagePerPayload) {
   EXPECT_NE(b, c);
 }
 
+// The recording surfaces of pictures measure through the default canvas
+// class: the measuring one, for the scope.
+struct TDefaultMeasureCanvas {
+  const THtCanvasClass* Saved = DefaultCanvasClass;
+  TDefaultMeasureCanvas() { DefaultCanvasClass = TMeasureCanvas::StaticClass(); }
+  ~TDefaultMeasureCanvas() { DefaultCanvasClass = Saved; }
+};
+
 TEST_F(ImageTest, PercentEncodedSvgBecomesItsMarkup) {
-  THtImage* im = doc->GetImage(u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3C/svg%3E", nullptr);
+  TDefaultMeasureCanvas measure;
+  THtImage* im = doc->GetImage(
+      u"data:image/svg+xml;utf8,%3Csvg%20width='4'%20height='2'%3E%3Crect%20width='4'%20height='2'/%3E%3C/svg%3E",
+      nullptr);
   ASSERT_NE(im, nullptr);
   EXPECT_EQ(im->ImageType, 6);
   EXPECT_EQ(im->LoadState.load(), 2);
+  // A vector picture: its content is the recorded drawing.
+  EXPECT_TRUE(im->Vector);
+  auto* list = ObjectAs<THtMetaList>(im->Content);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(list->Count(), 0);
+  EXPECT_EQ(im->Width, 4);
+  EXPECT_EQ(im->Height, 2);
 }
 
 // Data URLs that end early or carry junk never read past their ends.
@@ -132,6 +156,29 @@ TEST_F(ImageTest, ResourceSource) {
   THtImage* im = doc->GetImage(u"_resource/X1:PNG", nullptr);
   ASSERT_NE(im, nullptr);
   EXPECT_EQ(im->LoadState.load(), 2);
+}
+
+// Files listed in CMake are compiled into the binary and read back byte for
+// byte through "_resource"; a picture made from one has the file's size.
+TEST_F(ImageTest, EmbeddedResourcesAreTheListedFiles) {
+  RegisterTestResources();
+  auto file = [](const char* Name) {
+    std::ifstream in(std::string(HT_TEST_DATA) + "/resources/" + Name, std::ios::binary);
+    return THtBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  IHtGlobal* g = GetHtGlobal().Get();
+  THtBytes bytes;
+  ASSERT_TRUE(g->GetImage(doc.get(), u"_resource/X1:PNG", bytes));
+  EXPECT_EQ(bytes, file("x1.png"));
+  EXPECT_FALSE(bytes.empty());
+  // Listed with the type 2, which a name without a type asks for.
+  ASSERT_TRUE(g->GetImage(doc.get(), u"_resource/TILE", bytes));
+  EXPECT_EQ(bytes, file("tile.gif"));
+  EXPECT_FALSE(g->GetImage(doc.get(), u"_resource/TILE:PNG", bytes));
+  THtImage* im = doc->GetImage(u"_resource/X1:PNG", nullptr);
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(im->Width, 40);
+  EXPECT_EQ(im->Height, 20);
 }
 
 TEST_F(ImageTest, GetUrlAnswersFromTheHandlerOrALocalFile) {
@@ -247,6 +294,27 @@ TEST_F(ImageTest, ABackgroundFetchWithoutBytesFails) {
   EXPECT_EQ(im->LoadState.load(), 3);
 }
 
+// Without the document's OnGetImage the loader asks the service object's
+// OnGetUrl: text loads the picture and asks for a new layout; empty text
+// fails as missing bytes do.
+TEST_F(ImageTest, ABackgroundLoadThroughTheUrlHandler) {
+  GetHtGlobal()->SetOnGetUrl([](THtDocument*, const String& Url, TElement*) {
+    return Url == u"a.gif" ? String(u"GIF89a\x01\x00\x01\x00", 10) : String();
+  });
+  doc->BackgroundImageLoading = true;
+  std::atomic<int> loaded{0}, failed{0};
+  doc->AfterImageLoaded = [&](THtImage*) { ++loaded; };
+  doc->OnImageLoadedFailed = [&](THtImage*) { ++failed; };
+  doc->NeedRecalc = false;
+  THtImage* good = doc->GetImage(u"a.gif", nullptr);
+  THtImage* empty = doc->GetImage(u"b.gif", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return loaded.load() == 1 && failed.load() == 1; }));
+  EXPECT_EQ(good->LoadState.load(), 2);
+  EXPECT_EQ(good->ImageType, 5);
+  EXPECT_TRUE(doc->NeedRecalc.load());
+  EXPECT_EQ(empty->LoadState.load(), 3);
+}
+
 // A document withdraws its loads while the loader is inside its callback:
 // the withdrawal waits for the fetch, the queued load is dropped, and no
 // callback fires for the document afterwards.
@@ -292,6 +360,61 @@ TEST_F(ImageTest, WithdrawnLoadsNeverCallBack) {
   EXPECT_EQ(callbacks.load(), 0);
 }
 
+// SVG pictures render on the loader thread while the main thread parses,
+// styles and lays out other documents, rendering SVG of its own: both reach
+// the process-wide caches (style texts, fonts, element registries) at once.
+// Each picture gets a style text of its own, so the caches grow from both
+// threads. Meant for the ThreadSanitizer run; elsewhere it checks results.
+TEST_F(ImageTest, SvgRendersOnTheLoaderWhileTheMainThreadStyles) {
+  constexpr int kPictures = 12;
+  auto markup = [](int I, const char* Side) {
+    const std::string n = std::to_string(I);
+    return std::string("<svg width='40' height='20'><style>rect {fill: red} .s") + Side + n +
+           " {stroke: blue}</style><rect class='s" + Side + n + "' style='fill: #0000" +
+           std::to_string(10 + I) + Side + "' width='10' height='10'/>" +
+           "<text style='font-family: Arial, sans-serif; font-size: 8px' x='1' y='10'>" + Side + n + "</text></svg>";
+  };
+  TDefaultMeasureCanvas measure;
+  // Every new document, the loader's included, starts from the global sheet.
+  TRef<IHtGlobal> global = GetHtGlobal();
+  global->GetStyles()->Add(u"text {font-size: 9px}");
+  struct TGlobalStyles {
+    IHtGlobal* G;
+    ~TGlobalStyles() { G->SetStyles(nullptr); }
+  } clearStyles{global.Get()};
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument*, const String& Url, TElement*) {
+    const std::string m = markup(std::stoi(StringToUTF8(Url).substr(1)), "1");
+    return THtBytes(m.begin(), m.end());
+  };
+  std::vector<THtImage*> images;
+  for (int i = 0; i < kPictures; ++i) images.push_back(doc->GetImage(u"p" + IntToStr(int64_t(i)), nullptr));
+  auto allDone = [&] {
+    for (THtImage* im : images)
+      if (im->LoadState.load() < 2) return false;
+    return true;
+  };
+  // The main thread works until the loader is through (bounded, not timed).
+  int rounds = 0;
+  for (; rounds < 2000 && (rounds < kPictures || !allDone()); ++rounds) {
+    const int i = rounds % kPictures;
+    TOwned<THtDocument> other = NewDocument();
+    other->Parse(u"<style>p.c" + IntToStr(int64_t(rounds)) + u" {color: red}</style><p class=c" +
+                     IntToStr(int64_t(i)) + u" style='color: #0000" + IntToStr(int64_t(10 + i)) +
+                     u"2; font-family: Arial'>text</p><img src=\"data:image/svg+xml;utf8," +
+                     UTF8ToString(markup(i, "2")) + u"\">",
+                 heUTF16, 0);
+    other->CalcSize(300, 200);
+  }
+  ASSERT_TRUE(WaitUntil(allDone));
+  for (THtImage* im : images) {
+    EXPECT_EQ(im->LoadState.load(), 2);
+    EXPECT_TRUE(im->Vector);
+    EXPECT_EQ(im->Width, 40);
+    EXPECT_EQ(im->Height, 20);
+  }
+}
+
 // The service object's style lines: each call parses only the lines added
 // since the last one, joined with line breaks as the first call joins them.
 TEST_F(ImageTest, GlobalStyleSheetParsesOnlyNewLines) {
@@ -308,6 +431,23 @@ TEST_F(ImageTest, GlobalStyleSheetParsesOnlyNewLines) {
   // Nothing new: nothing parsed again.
   EXPECT_EQ(StringToUTF8(g->StyleSheet()->AsString()), text);
   g->SetStyles(nullptr);
+}
+
+// There is one service object: a second one raises, and GetHtGlobal keeps
+// handing out the first.
+TEST_F(ImageTest, ASecondServiceObjectRaises) {
+  TRef<IHtGlobal> first = GetHtGlobal();
+  try {
+    TRef<IHtGlobal> second(new THtGlobal());
+    ADD_FAILURE() << "a second service object was made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Only single instance of THtGlobal is allowed");
+  }
+  EXPECT_EQ(GetHtGlobal().Get(), first.Get());
+  // The first still works.
+  THtBytes bytes;
+  RegisterResource(u"ONE", u"PNG", {1});
+  EXPECT_TRUE(first->GetImage(doc.get(), u"_resource/ONE:PNG", bytes));
 }
 
 }  // namespace

@@ -295,5 +295,21 @@ TEST_F(Overflow, ContentAreas) {
   EXPECT_EQ(doc->ContentWidth, 100);
 }
 
+// A running element is laid out for the pages' margins, never in the flow
+// of the content: however large, it leaves the content size alone.
+TEST_F(Overflow, RunningElementsReportNoContentArea) {
+  for (bool paged : {false, true}) {
+    SCOPED_TRACE(paged);
+    doc = NewDocument();
+    doc->Paged = paged;
+    doc->Parse(u"<body style='margin:0'><div id=r style='position:running(heading);width:3000px;height:2000px'>H</div>"
+               u"<p style='margin:0;height:20px'>a</p></body>",
+               heUTF16, 0);
+    doc->CalcSize(100, 50);
+    EXPECT_EQ(doc->ContentWidth, 100);
+    EXPECT_EQ(doc->ContentHeight, 50);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
