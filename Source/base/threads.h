@@ -13,7 +13,9 @@
 //   nothing else may free it then.
 // - THtMainThreadQueue: worker threads queue procedures; the host's main
 //   loop runs them (ProcessQueue), so everything that touches documents
-//   stays on the main thread. A worker never waits for the main thread.
+//   stays on the main thread. A worker waits for the main thread only
+//   through a wait the main thread can break (the image loader's lookups,
+//   ended when their document is withdrawn), never on a plain lock.
 #pragma once
 
 #include <atomic>

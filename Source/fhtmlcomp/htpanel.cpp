@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "framework/bitmap.h"
 #include "framework/canvas.h"
@@ -13,6 +14,7 @@
 #include "htmlani/animators.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/animationthread.h"
+#include "htmldraw/imageloader.h"
 #include "htmldraw/scriptadapter.h"
 #include "htmldraw/textelement.h"
 #include "htinet/inetclient.h"
@@ -530,21 +532,37 @@ THtBytes THtPanel::DoGetImage(THtDocument* Sender, const String& Url, TElement* 
 THtBytes THtPanel::DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) {
   (void)Element;
   try {
-    const THtPanelRequest request = MakeRequest(Sender, Url);
-    THtPanelRequests r;
-    TImageList* images = Images;
-    if (images && Sender) {
-      r.ImageCount = [images] { return images->Count(); };
-      r.ImageListItem = [images, Sender](int Index) { return Sender->ImageListItemtoBytes(images, Index); };
-    }
-    r.FormImage = [this](const String& Name) {
-      TComponent* owner = Owner();
-      auto* control = owner ? ObjectAs<TImageControl>(owner->FindComponent(Name)) : nullptr;
-      return control ? control->Bitmap().SaveToPngBytes() : THtBytes();
+    // The request's base (CurrentFile), the image list and the owner's
+    // image controls belong to the main thread; a background load reads
+    // them there, and reads files and the web where it runs.
+    struct TLookup {
+      THtPanelRequest Request;
+      THtBytes Bytes;
+      bool Answered = false;
     };
+    auto found = std::make_shared<TLookup>();
+    auto lookup = [this, Sender, Url, found] {
+      found->Request = MakeRequest(Sender, Url);
+      THtPanelRequests r;
+      TImageList* images = Images;
+      if (images && Sender) {
+        r.ImageCount = [images] { return images->Count(); };
+        r.ImageListItem = [images, Sender](int Index) { return Sender->ImageListItemtoBytes(images, Index); };
+      }
+      r.FormImage = [this](const String& Name) {
+        TComponent* owner = Owner();
+        auto* control = owner ? ObjectAs<TImageControl>(owner->FindComponent(Name)) : nullptr;
+        return control ? control->Bitmap().SaveToPngBytes() : THtBytes();
+      };
+      found->Answered = r.LookupImage(found->Request, found->Bytes);
+    };
+    if (!RunOnMainThreadForLoad(Sender, lookup)) return THtBytes();
+    if (found->Answered) return found->Bytes;
+    const THtPanelRequest& request = found->Request;
+    THtPanelRequests r;
     r.ImageFileBytes = [](const String& FileName) { return THtDocument::ImageFiletoBytes(FileName); };
     if (IsWebURL(request.Url) || IsWebURL(request.Base)) r.Client = InetClient();
-    return r.GetImage(request);
+    return r.FetchImage(request);
   } catch (...) {
     // The image shows as missing.
   }

@@ -7,6 +7,10 @@
 // Threads: everything runs on the main thread except SmoothScrollClock,
 // which the animation ticker calls; it only adds to FScrollTimeCounter and
 // sets FScrollPaint (both atomic). The 5 ms paint timer applies the steps.
+// With BackgroundImageLoading, DefaultGetImage also runs on the image
+// loader's thread: it reads CurrentFile, Images and the owner's components
+// through a main-thread call (RunOnMainThreadForLoad), which the document's
+// freeing breaks, and only files and the HTTP client (under its lock) there.
 //
 // Fields keep the names and order derived controls (the editor, the tile
 // panel) build on; they are public as those controls reach into them.

@@ -2,7 +2,7 @@
 // tree, elements made by the document, and its small state setters.
 #include "htmldraw/document.h"
 
-
+#include <exception>
 #include <random>
 
 #include "base/exceptions.h"
@@ -122,40 +122,59 @@ void THtDocument::AfterConstruction() {
 
 void THtDocument::BeforeDestruction() {
   FDestroying = true;
+  // Destroy steps do not raise; one that does (a host's script adapter, a
+  // surface) must not leave the elements to the destructor, which frees
+  // them after the document is partly gone while they still read it. Each
+  // step that can raise is guarded, every step runs, the tree is freed,
+  // and the first failure goes on from the end.
+  std::exception_ptr failure;
+  auto guarded = [&failure](auto&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
   // Not under AnimationLock: the ticker holds its own lock while it steps
   // a document, and waits for nothing of ours.
-  if (SubscribedtoAnimation) GetAnimationThread()->UnregisterDoc(this);
-  if (IHtGlobal* g = HtGlobalIfExists()) g->UnsubscribeLoads(this);
+  guarded([this] {
+    if (SubscribedtoAnimation) GetAnimationThread()->UnregisterDoc(this);
+  });
+  guarded([this] {
+    if (IHtGlobal* g = HtGlobalIfExists()) g->UnsubscribeLoads(this);
+  });
   delete std::exchange(Styles, nullptr);
   delete std::exchange(StyleLock, nullptr);
   delete std::exchange(EventLock, nullptr);
-  FreeAndNil(Surface);
+  guarded([this] { FreeAndNil(Surface); });
   delete std::exchange(Animations, nullptr);
   for (TAbstractAnimation* a : FEndedAnimations) delete a;
   FEndedAnimations.clear();
   delete std::exchange(AnimationLock, nullptr);
   delete std::exchange(Images, nullptr);
-  FreeAndNil(B);
-  FreeAndNil(RootFlow);
-  FreeAndNil(PageFlow);
-  FreeAndNil(RunningFlow);
+  guarded([this] { FreeAndNil(B); });
+  guarded([this] { FreeAndNil(RootFlow); });
+  guarded([this] { FreeAndNil(PageFlow); });
+  guarded([this] { FreeAndNil(RunningFlow); });
   delete std::exchange(RunningElements, nullptr);
   delete std::exchange(FootNotes, nullptr);
   delete std::exchange(FormValues, nullptr);
-  FreeAndNil(Event);
-  if (OwnsScriptAdapter) FreeObject(FScriptAdapter);
+  guarded([this] { FreeAndNil(Event); });
+  if (OwnsScriptAdapter) guarded([this] { FreeObject(FScriptAdapter); });
   FScriptAdapter = nullptr;
-  FreeAndNil(Selection);
+  guarded([this] { FreeAndNil(Selection); });
   delete std::exchange(FProcessingInstructins, nullptr);
   delete std::exchange(WeightList, nullptr);
   delete std::exchange(BeforeWeightList, nullptr);
   delete std::exchange(AfterWeightList, nullptr);
-  if (FontCollection && FontCollection != FCanvasClass->SharedFontCollection()) FreeObject(FontCollection);
+  if (FontCollection && FontCollection != FCanvasClass->SharedFontCollection())
+    guarded([this] { FreeObject(FontCollection); });
   FontCollection = nullptr;
   delete std::exchange(FDocumentClasses, nullptr);
   // The tree last: its elements find the document destroying and its
   // members gone, and call nothing back.
-  TElement::BeforeDestruction();
+  guarded([this] { TElement::BeforeDestruction(); });
+  if (failure) std::rethrow_exception(failure);
 }
 
 // --- node answers -------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "htmldraw/imageloader.h"
 
 #include <chrono>
+#include <exception>
+#include <mutex>
 
 #include "htcanvas/attributes.h"
 #include "htmldraw/document.h"
@@ -20,7 +22,49 @@ struct TLockable {
   void unlock() { C.Leave(); }
 };
 
+// The loader whose thread this is (set by its Execute).
+thread_local THtImageLoader* GLoaderOfThisThread = nullptr;
+
 }  // namespace
+
+// A procedure queued to the main thread for the current fetch. Cancelled
+// before it runs, it never runs; cancelled while it runs on the main thread
+// (the procedure itself freed the document), the loader stops waiting for
+// it; a canceller on another thread waits for a running one to end, as the
+// document goes only after that.
+struct THtImageLoader::TMainCall {
+  std::mutex M;
+  std::condition_variable C;
+  std::function<void()> Proc;
+  std::exception_ptr Failure;
+  bool Running = false, Done = false, Cancelled = false;
+
+  void Run() {
+    {
+      std::lock_guard<std::mutex> g(M);
+      if (Cancelled) return;
+      Running = true;
+    }
+    std::exception_ptr failure;
+    try {
+      Proc();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> g(M);
+    Failure = failure;
+    Running = false;
+    Done = true;
+    C.notify_all();
+  }
+
+  void Cancel() {
+    std::unique_lock<std::mutex> g(M);
+    Cancelled = true;
+    C.notify_all();
+    if (!IsMainThread()) C.wait(g, [this] { return !Running; });
+  }
+};
 
 THtImageLoader::THtImageLoader() : TThread(false, u"HtImageLoader") {}
 
@@ -59,11 +103,59 @@ void THtImageLoader::Unsubscribe(THtDocument* Doc) {
     FCurrent->Withdrawn = true;
     FCurrent->Image->LoadState = 0;
   }
+  // The callback may wait for the main thread, which may be this one: its
+  // wait ends now. (Withdrawn is set, so no new call starts.)
+  if (std::shared_ptr<TMainCall> call = FCurrent && FCurrent->Doc == Doc ? FMainCall : nullptr) {
+    g.unlock();
+    call->Cancel();
+    g.lock();
+  }
   // The loader may be inside the document's callback: wait until it is out.
   FFetchDone.wait(g, [&] { return FFetching != Doc; });
 }
 
+bool THtImageLoader::CallOnMainThread(THtDocument* Doc, std::function<void()> Proc) {
+  auto call = std::make_shared<TMainCall>();
+  call->Proc = std::move(Proc);
+  {
+    TLockGuard g(FCurrentLock);
+    if (!FCurrent || FCurrent->Withdrawn || FCurrent->Doc != Doc || Terminated()) return false;
+    FMainCall = call;
+  }
+  MainThreadQueue().Queue([call] { call->Run(); });
+  bool done;
+  std::exception_ptr failure;
+  {
+    std::unique_lock<std::mutex> g(call->M);
+    while (!call->Done && !call->Cancelled) {
+      // A stopping loader is waited for by the main thread (WaitFor), which
+      // then pumps nothing: a call that has not started is dropped.
+      if (call->C.wait_for(g, std::chrono::milliseconds(20)) == std::cv_status::timeout && Terminated() &&
+          !call->Running)
+        call->Cancelled = true;
+    }
+    done = call->Done;
+    failure = call->Failure;
+  }
+  {
+    TLockGuard g(FCurrentLock);
+    FMainCall.reset();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return done;
+}
+
+bool RunOnMainThreadForLoad(THtDocument* Doc, std::function<void()> Proc) {
+  if (IsMainThread() || IsLibrary()) {
+    Proc();
+    return true;
+  }
+  THtImageLoader* loader = GLoaderOfThisThread;
+  return loader && loader->CallOnMainThread(Doc, std::move(Proc));
+}
+
 void THtImageLoader::Execute() {
+  GLoaderOfThisThread = this;
   while (!Terminated()) {
     std::unique_ptr<TImageLoadRec> rec;
     {

@@ -141,25 +141,36 @@ String THtPanelRequests::GetURL(const THtPanelRequest& R) const {
 
 THtBytes THtPanelRequests::GetImage(const THtPanelRequest& R) const {
   try {
-    int Index = ImageListIndex(R.Url, ImageCount ? ImageCount() : 0);
-    if (Index >= 0 && ImageListItem) {
-      THtBytes B = ImageListItem(Index);
-      if (!B.empty()) return B;
-    }
-    if (IsWebURL(R.Url) || IsWebURL(R.Base)) {
-      if (!R.WebLoading || !Client) return THtBytes();
-      return Client->GetBytes(RemoteRequestURL(R.Url, R.Base), R.Owner);
-    }
-    if (StartsWith(R.Url, u"/form/")) return FormImage ? FormImage(R.Url.substr(6)) : THtBytes();
-    String File = ExistingLocalFile(ImageRequestFileName(R.Url, RequestBaseFolder(R.Base)));
-    if (!FileExists(File)) return THtBytes();
-    if (ImageFileBytes) return ImageFileBytes(File);
-    RawByteString B = LoadFileBytes(File);
-    return THtBytes(B.begin(), B.end());
+    THtBytes B;
+    return LookupImage(R, B) ? B : FetchImage(R);
   } catch (...) {
     // The image shows as missing.
   }
   return THtBytes();
+}
+
+bool THtPanelRequests::LookupImage(const THtPanelRequest& R, THtBytes& B) const {
+  int Index = ImageListIndex(R.Url, ImageCount ? ImageCount() : 0);
+  if (Index >= 0 && ImageListItem) {
+    B = ImageListItem(Index);
+    if (!B.empty()) return true;
+  }
+  if (IsWebURL(R.Url) || IsWebURL(R.Base) || !StartsWith(R.Url, u"/form/")) return false;
+  B = FormImage ? FormImage(R.Url.substr(6)) : THtBytes();
+  return true;
+}
+
+THtBytes THtPanelRequests::FetchImage(const THtPanelRequest& R) const {
+  if (IsWebURL(R.Url) || IsWebURL(R.Base)) {
+    if (!R.WebLoading || !Client) return THtBytes();
+    return Client->GetBytes(RemoteRequestURL(R.Url, R.Base), R.Owner);
+  }
+  if (StartsWith(R.Url, u"/form/")) return THtBytes();
+  String File = ExistingLocalFile(ImageRequestFileName(R.Url, RequestBaseFolder(R.Base)));
+  if (!FileExists(File)) return THtBytes();
+  if (ImageFileBytes) return ImageFileBytes(File);
+  RawByteString Bytes = LoadFileBytes(File);
+  return THtBytes(Bytes.begin(), Bytes.end());
 }
 
 }  // namespace ht

@@ -80,7 +80,15 @@ class THtPanelRequests {
   // then the text obtained so far.
   String GetURL(const THtPanelRequest& R) const;
   // The bytes of an image; empty when there are none or anything failed.
+  // LookupImage, then FetchImage when it gives no answer.
   THtBytes GetImage(const THtPanelRequest& R) const;
+  // The answers that read the host's own objects, the image list and the
+  // owner's image controls (hosts keep those to their main thread): True
+  // with B set when the request is one of them. Failures raise.
+  bool LookupImage(const THtPanelRequest& R, THtBytes& B) const;
+  // The answers from outside, the HTTP client or a file, for a request
+  // LookupImage did not answer. Failures raise.
+  THtBytes FetchImage(const THtPanelRequest& R) const;
 };
 
 }  // namespace ht

@@ -87,11 +87,13 @@ class TImageGate {
   std::shared_ptr<TState> FState = std::make_shared<TState>();
 };
 
-// Polls Done for up to 10 s (work on other threads).
+// Polls Done for up to 10 s (work on other threads), running what they
+// queue for the main thread meanwhile, as a host's main loop does.
 template <class F>
 bool WaitUntil(F Done) {
   for (int i = 0; i < 1000; ++i) {
     if (Done()) return true;
+    MainThreadQueue().ProcessQueue();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return Done();

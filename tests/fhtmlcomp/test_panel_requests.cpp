@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "framework/bitmap.h"
 #include "framework/clipboard.h"
 #include "framework/printer.h"
 #include "htcanvasfmx/canvasfmx.h"
@@ -165,6 +167,112 @@ TEST_F(PanelRequestTest, ARebuildCancelsTheOldDocumentsStalledFetch) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   // The client serves the new document.
   EXPECT_EQ(Text(u"d.css"), u"ok:/dir/d.css");
+}
+
+// Background loads resolve their names on the main thread: the loader's
+// thread never reads CurrentFile, the image list or the owner's components
+// while the main thread changes them (the sanitizer builds watch), and each
+// name still resolves.
+TEST_F(PanelRequestTest, BackgroundLoadsReadThePanelOnlyOnTheMainThread) {
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  TBitmap probe;
+  probe.SetSize(2, 2);
+  probe.Clear(0xFF0000FF);
+  const THtBytes png = probe.SaveToPngBytes();
+  const std::string file(png.begin(), png.end());
+  for (const char* dir : {"img", "x/img"}) {
+    fs::create_directories(Dir / dir);
+    Write(Dir / dir / "a.png", file);
+  }
+  TImageList list;
+  for (int i = 0; i < 3; ++i) list.Add()->Add(1)->SetSize(i + 1, 1);
+  panel->Images = &list;
+  panel->BackgroundImageLoading = true;
+  panel->CurrentFile = D() + u"/page.htm";
+  Build();
+  std::vector<THtImage*> images;
+  std::vector<TImageControl*> controls;
+  for (int round = 0; round < 20; ++round) {
+    auto* picture = new TImageControl(form.get());
+    picture->SetName(u"img" + IntToStr(round));
+    picture->Bitmap().SetSize(1 + round % 3, 2);
+    controls.push_back(picture);
+    for (const String& url : {u"img/a.png#" + IntToStr(round), u"/form/img" + IntToStr(round), IntToStr(round % 3)})
+      images.push_back(Doc()->GetImage(url, nullptr));
+    // Meanwhile the page's base, its list and the form's components change.
+    panel->CurrentFile = D() + (round % 2 ? u"/x/page.htm" : u"/page.htm");
+    Doc()->CurrentFile = panel->CurrentFile;
+    list.Add()->Add(1)->SetSize(1, 1);
+    FreeObject(new TImageControl(form.get()));
+    MainThreadQueue().ProcessQueue();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Doc()->AllImagesLoaded(); }));
+  for (size_t i = 0; i < images.size(); ++i) {
+    ASSERT_NE(images[i], nullptr);
+    EXPECT_EQ(images[i]->LoadState.load(), 2) << i;
+  }
+  panel->Images = nullptr;
+  for (TImageControl* c : controls) FreeObject(c);
+}
+
+// A panel whose image requests tell when one reaches the panel on the
+// loader's thread.
+class TSignallingPanel : public TTestPanel {
+ public:
+  using TTestPanel::TTestPanel;
+  THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) override {
+    if (!IsMainThread()) ++Entered;
+    return TTestPanel::DefaultGetImage(Sender, Url, Element);
+  }
+  std::atomic<int> Entered{0};
+};
+
+// The loader waits for the main thread to look a name up while the main
+// thread frees the document (a rebuild, then the panel itself), waiting for
+// the loader: freeing the document ends the loader's wait, and the dropped
+// lookup runs nothing when the main thread comes to it.
+TEST_F(PanelRequestTest, FreeingTheDocumentDuringAMainThreadLookupDoesNotWaitForIt) {
+  FreeObject(panel);
+  auto* signalling = new TSignallingPanel(form.get());
+  panel = signalling;
+  panel->SetAnimationThread(ticker.get());
+  panel->SetCanvasClass(TProbeCanvas::StaticClass());
+  panel->DocumentClass = DocumentClassOf<TCountingDocument>();
+  panel->SetBounds(0, 0, 300, 200);
+  panel->SetParent(form.get());
+  auto* picture = new TImageControl(form.get());
+  picture->SetName(u"img1");
+  picture->Bitmap().SetSize(2, 2);
+  panel->BackgroundImageLoading = true;
+  panel->CurrentFile = D() + u"/page.htm";
+  // Waits, without running the main thread's queue, until the loader has
+  // asked the main thread for its lookup.
+  auto lookupQueued = [&](int Count) {
+    for (int i = 0; i < 1000 && signalling->Entered.load() < Count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && MainThreadQueue().Empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !MainThreadQueue().Empty();
+  };
+  for (const char* how : {"rebuild", "free the panel"}) {
+    SCOPED_TRACE(how);
+    Build();
+    MainThreadQueue().ProcessQueue();
+    const int entered = signalling->Entered.load();
+    THtImage* im = Doc()->GetImage(u"/form/img1", nullptr);
+    ASSERT_NE(im, nullptr);
+    ASSERT_TRUE(lookupQueued(entered + 1));
+    const int made = panel->DocumentsMade();
+    if (std::string(how) == "rebuild") {
+      Build(Tall(300));
+      EXPECT_EQ(panel->DocumentsMade(), made + 1);
+    } else {
+      FreeObject(panel);
+      panel = nullptr;
+    }
+    MainThreadQueue().ProcessQueue();
+  }
+  FreeObject(picture);
 }
 
 // Records the scripts a page's menu entries run.

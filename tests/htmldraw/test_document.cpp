@@ -9,6 +9,7 @@
 #include "htcanvas/fontcollection.h"
 #include "htcanvas/metacanvas.h"
 #include "htmlcss/stylesheet.h"
+#include "htmldraw/scriptadapter.h"
 #include "htxml/xmlnode.h"
 #include "support/engine.h"
 
@@ -384,6 +385,43 @@ TEST_F(DocumentState, CustomFontsLoadPastOneThatFails) {
   EXPECT_EQ(doc->ResolveFontFamily(u"Good"), u"good");
   EXPECT_EQ(doc->ResolveFontFamily(u"Unknown"), u"Unknown");
   doc->FontCollection = shared;
+}
+
+// A script adapter whose destroy step raises.
+class TRaisingAdapter : public THtScriptAdapter {
+  HT_CLASS(TRaisingAdapter, THtScriptAdapterClass)
+ public:
+  void BeforeDestruction() override {
+    THtScriptAdapter::BeforeDestruction();
+    throw Exception(u"adapter");
+  }
+};
+HT_IMPLEMENT_CLASS(TRaisingAdapter, THtScriptAdapterClassOf<TRaisingAdapter>, THtScriptAdapter)
+
+// A document step that raises still frees the tree in the document's own
+// step, while the document is whole (the elements read it; the sanitizer
+// build catches a read of a partly destroyed document), runs the steps
+// after it, and the failure reaches the caller.
+TEST_F(DocumentState, ARaisingDestroyStepStillFreesTheTreeWhileTheDocumentIsWhole) {
+  TRef<IHtGlobal> g = GetHtGlobal();
+  const CHtScriptAdapter saved = g->GetScriptAdapterClass();
+  g->SetScriptAdapterClass(TRaisingAdapter::StaticClass());
+  TOwned<THtDocument> owned = NewDocument();
+  ASSERT_NE(owned->GetScriptAdapter(), nullptr);
+  g->SetScriptAdapterClass(saved);
+  owned->Parse(u"<div><p id=a>x<b>y</b></p><table><tr><td>z</td></tr></table></div>", heUTF16, 0);
+  owned->CalcSize(200, 100);
+  auto* p = static_cast<TElement*>(owned->FindNodebyAttr(u"", u"id", u"a"));
+  ASSERT_NE(p, nullptr);
+  TElementWatch watch(p);
+  THtDocument* doc = owned.release();
+  try {
+    FreeObject(doc);
+    ADD_FAILURE() << "the adapter's failure was lost";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"adapter");
+  }
+  EXPECT_TRUE(watch.Gone());
 }
 
 }  // namespace

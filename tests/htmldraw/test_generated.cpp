@@ -2,8 +2,6 @@
 // content functions attr(), counter() and counters().
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/linetypes.h"
@@ -131,33 +129,37 @@ TEST_F(Generated, HugeCounterValuesSaturate) {
   EXPECT_EQ(PseudoText(u"q"), u"2147483647");
 }
 
-TEST_F(Generated, LongListsStyleInNearLinearTime) {
+// Long lists count right to their end: each item's counter comes from its
+// predecessor (how fast is bench_elementcascade's concern).
+TEST_F(Generated, LongListsCountToTheirEnd) {
   struct Case {
     const char16_t* Css;
-    const char16_t* Item;
+    const char16_t* Tag;
     const char16_t* Open;
     const char16_t* Close;
   };
   const Case cases[] = {
-      {u"li::marker {content: counter(list-item)}", u"<li>x</li>", u"<ol>", u"</ol>"},
-      {u"body {counter-reset: sec} h2 {counter-increment: sec} h2::before {content: counter(sec)}",
-       u"<h2>x</h2>", u"<div>", u"</div>"},
+      {u"li::marker {content: counter(list-item)}", u"li", u"<ol>", u"</ol>"},
+      {u"body {counter-reset: sec} h2 {counter-increment: sec} h2::before {content: counter(sec)}", u"h2",
+       u"<div>", u"</div>"},
   };
+  const int n = 100000;
   for (const Case& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.Item));
-    auto timeFor = [&](int N) {
-      String html = c.Open;
-      for (int i = 0; i < N; ++i) html += c.Item;
-      html += c.Close;
-      const auto t0 = std::chrono::steady_clock::now();
-      Load(c.Css, html);
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    const double small = timeFor(10000);
-    const double large = timeFor(100000);
-    // Ten times the items may take some more than ten times as long, far
-    // from the hundredfold of a rescan per item.
-    EXPECT_LT(large, small * 30 + 0.5);
+    SCOPED_TRACE(StringToUTF8(c.Tag));
+    const String item = u"<" + String(c.Tag) + u">x</" + c.Tag + u">";
+    String html = c.Open;
+    for (int i = 1; i <= n; ++i) {
+      if (i == 1 || i == n / 2 || i == n)
+        html += u"<" + String(c.Tag) + u" id=i" + IntToStr(i) + u">x</" + c.Tag + u">";
+      else
+        html += item;
+    }
+    html += c.Close;
+    Load(c.Css, html);
+    for (int i : {1, n / 2, n}) {
+      const String id = u"i" + IntToStr(i);
+      EXPECT_EQ(String(c.Tag) == u"li" ? ById(id)->FContent : PseudoText(id), IntToStr(i)) << i;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "htcanvas/metacanvas.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/htglobal.h"
+#include "htmldraw/imageloader.h"
 #include "support/engine.h"
 
 namespace ht {
@@ -413,6 +414,56 @@ TEST_F(ImageTest, SvgRendersOnTheLoaderWhileTheMainThreadStyles) {
     EXPECT_EQ(im->Width, 40);
     EXPECT_EQ(im->Height, 20);
   }
+}
+
+// A fetch asks the main thread for a lookup and waits: the main thread runs
+// it when it comes to its queue. A document withdrawn by the main thread
+// while the loader waits (as freeing it does) ends the wait rather than
+// waiting for the loader itself, and so does stopping the loader; the
+// dropped lookups never run. Other threads get no lookup at all.
+TEST_F(ImageTest, AFetchWaitsForTheMainThreadUnlessItsDocumentOrTheLoaderGoes) {
+  std::atomic<int> asked{0};
+  std::atomic<bool> ranOnMain{false}, ranDropped{false};
+  doc->BackgroundImageLoading = true;
+  doc->OnGetImage = [&](THtDocument* D, const String& Url, TElement*) {
+    ++asked;
+    const bool ran = RunOnMainThreadForLoad(D, [&, Url] {
+      if (Url == u"a.gif")
+        ranOnMain = IsMainThread();
+      else
+        ranDropped = true;
+    });
+    return ran ? kGif : THtBytes();
+  };
+  THtImage* im = doc->GetImage(u"a.gif", nullptr);
+  ASSERT_TRUE(WaitUntil([&] {
+    MainThreadQueue().ProcessQueue();
+    return im->LoadState.load() == 2;
+  }));
+  EXPECT_TRUE(ranOnMain.load());
+
+  struct Case {
+    const char16_t* Url;
+    bool StopLoader;
+  };
+  for (const Case& c : {Case{u"withdrawn.gif", false}, Case{u"stopped.gif", true}}) {
+    SCOPED_TRACE(StringToUTF8(c.Url));
+    const int before = asked.load();
+    THtImage* waiting = doc->GetImage(c.Url, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return asked.load() == before + 1 && !MainThreadQueue().Empty(); }));
+    if (c.StopLoader)
+      GetHtGlobal()->StopImageLoader();
+    else
+      GetHtGlobal()->UnsubscribeLoads(doc.get());
+    MainThreadQueue().ProcessQueue();
+    EXPECT_FALSE(ranDropped.load());
+    EXPECT_NE(waiting->LoadState.load(), 2);
+  }
+
+  bool ranElsewhere = false, answer = true;
+  std::thread([&] { answer = RunOnMainThreadForLoad(doc.get(), [&] { ranElsewhere = true; }); }).join();
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(ranElsewhere);
 }
 
 // The service object's style lines: each call parses only the lines added
