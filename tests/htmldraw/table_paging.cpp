@@ -146,5 +146,47 @@ TEST_F(TablePaging, AvoidRowTallerThanAPageUnderARepeatedHeaderEnds) {
   EXPECT_NE(all.find("end"), std::string::npos);
 }
 
+// A cell of 21 lines cut by two page breaks: every line is printed once,
+// in order, whatever decides where the row is cut.
+TEST_F(TablePaging, CutRowsLoseNoLine) {
+  String lines;
+  for (int i = 0; i < 20; ++i) lines += u"t" + IntToStr(i) + u"<br>";
+  lines += u"end";
+  std::string want;
+  for (int i = 0; i < 20; ++i) want += "t" + std::to_string(i) + "|";
+  want += "end|";
+  const struct {
+    const char16_t* Before;
+    const char16_t* After;
+  } cases[] = {
+      {u"<table style='border-spacing:0'><tr><td>", u"</td></tr></table>"},
+      {u"<table><tr><td>", u"</td></tr></table>"},
+      {u"<table style='border-spacing:0'><thead><tr><th>h</th></tr></thead><tbody><tr><td>",
+       u"</td></tr></tbody></table>"},
+      // Rows and boxes that avoid breaks but fit no page are cut like any other.
+      {u"<table style='border-spacing:0'><thead><tr><th>h</th></tr></thead><tbody>"
+       u"<tr style='page-break-inside:avoid'><td>",
+       u"</td></tr></tbody></table>"},
+      {u"<table style='border-spacing:0'><tr style='page-break-inside:avoid'><td>", u"</td></tr></table>"},
+      {u"<div style='page-break-inside:avoid;font-size:10px;line-height:10px'>", u"</div>"},
+      {u"<table style='border-spacing:0;border:1px solid red'><tr><td>", u"</td></tr></table>"},
+      {u"<table style='border-collapse:collapse;border:1px solid red'><tr><td style='border:1px solid red'>",
+       u"</td></tr></table>"},
+      {u"<div style='height:30px'></div><table style='border-spacing:0'><tr><td>", u"</td></tr></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Before));
+    const int n = Pages(String(c.Before) + lines + c.After);
+    EXPECT_EQ(n, 3);
+    std::string all;
+    for (int p = 0; p < n; ++p) {
+      std::string t = Text(p);
+      if (t.rfind("h|", 0) == 0) t.erase(0, 2);
+      all += t + "|";
+    }
+    EXPECT_EQ(all, want);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
