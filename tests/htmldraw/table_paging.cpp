@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "htcanvas/htcanvas.h"
 #include "htcanvas/metarecords.h"
@@ -186,6 +187,82 @@ TEST_F(TablePaging, CutRowsLoseNoLine) {
     }
     EXPECT_EQ(all, want);
   }
+}
+
+// Header rows that do not fit below the table's start. Below other content
+// the table moves to the next page whole; at the top of a page a header
+// taller than the page is printed in pieces and then not repeated (it
+// would leave no room for the body); the caption goes with the first rows.
+TEST_F(TablePaging, HeaderCutAtThePageBottom) {
+  auto lines = [](int N) {
+    String s;
+    for (int i = 0; i < N; ++i) s += u"a" + IntToStr(i) + u"<br>";
+    return s;
+  };
+  const String tbody = u"</thead><tbody>" + Rows(0, 3) + u"</tbody></table>";
+  const String table = u"<table style='border-spacing:0'>";
+  const struct {
+    String Html;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {u"<div style='height:50px'>x</div>" + table + u"<thead><tr><th>h0</th></tr><tr><th>" + lines(8) +
+           u"</th></tr>" + tbody,
+       {"x", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r0", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r1", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r2"}},
+      {table + u"<thead><tr><th>" + lines(15) + u"</th></tr>" + tbody,
+       {"a0|a1|a2|a3|a4|a5|a6|a7|a8|a9", "a10|a11|a12|a13|a14|r0|r1|r2"}},
+      {table + u"<thead><tr><th>h0</th></tr><tr><th>" + lines(15) + u"</th></tr><tr><th>h2</th></tr>" + tbody,
+       {"h0|a0|a1|a2|a3|a4|a5|a6|a7|a8", "a9|a10|a11|a12|a13|a14|h2|r0|r1", "r2"}},
+      // A header row whose box alone is taller than the page.
+      {table + u"<thead><tr style='height:150px'><th>h0</th></tr>" + tbody, {"h0", "r0|r1|r2"}},
+      {u"<div style='height:85px'>x</div>" + table + u"<caption>c1<br>c2</caption><thead><tr><th>h0</th></tr>" +
+           tbody,
+       {"x", "c1|c2|h0|r0|r1|r2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    const int n = Pages(c.Html);
+    std::vector<std::string> got;
+    for (int p = 0; p < n; ++p) got.push_back(Text(p));
+    EXPECT_EQ(got, c.Pages);
+  }
+}
+
+// A collapsed table over two pages: each page's table border ends where the
+// page's last cells end, the first row's cells start on the table's top
+// edge, and a row cut only in its box is not carried to the next page.
+TEST_F(TablePaging, CollapsedBordersAcrossPages) {
+  const int n = Pages(u"<style>td {border:2px solid #ff0000}</style>"
+                      u"<table style='border-collapse:collapse;border:2px solid #0000ff'><tbody>" +
+                      Rows(0, 7) + u"</tbody></table>");
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(Text(0), "r0|r1|r2|r3|r4");
+  EXPECT_EQ(Text(1), "r5|r6");
+  for (int p = 0; p < n; ++p) {
+    SCOPED_TRACE(p);
+    auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(p));
+    ASSERT_TRUE(page);
+    const THtMetaRectRec* table = nullptr;
+    std::vector<const THtMetaRectRec*> cells;
+    for (int i = 0; i < page->Meta->Count(); ++i)
+      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Stroke) {
+        if (r->PenColor == 0xFF0000FF) table = r;
+        if (r->PenColor == 0xFFFF0000) cells.push_back(r);
+      }
+    ASSERT_TRUE(table);
+    ASSERT_EQ(cells.size(), p == 0 ? 5u : 2u);
+    EXPECT_EQ(table->Y, 0);
+    EXPECT_FLOAT_EQ(table->Y + table->h, cells.back()->Y + cells.back()->h);
+    EXPECT_LE(table->Y + table->h, 100);
+    // Neighbouring cells share their borders.
+    for (size_t k = 1; k < cells.size(); ++k)
+      EXPECT_FLOAT_EQ(cells[k]->Y, cells[k - 1]->Y + cells[k - 1]->h - 2);
+  }
+  auto* first = ObjectAs<THtPageMeta>(doc->Surface->Page(0));
+  for (int i = 0; i < first->Meta->Count(); ++i)
+    if (auto* r = ObjectAs<THtMetaRectRec>(first->Meta->GetRec(i)); r && r->PenColor == 0xFFFF0000) {
+      EXPECT_EQ(r->Y, 0) << "the first row's cells start on the table's top edge";
+      break;
+    }
 }
 
 }  // namespace
