@@ -56,12 +56,13 @@ class TablePaging : public EngineTest {
       if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) r += (r.empty() ? "" : "|") + StringToUTF8(t->Text);
     return r;
   }
-  // How many filled rectangles of the colour a page holds.
-  int Fills(int Page, uint32_t Color) {
+  // How many filled (or outlined) rectangles of the colour a page holds.
+  int Fills(int Page, uint32_t Color, bool Outlines = false) {
     auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(Page));
     int n = 0;
     for (int i = 0; page && i < page->Meta->Count(); ++i)
-      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Fill && r->BrushColor == Color) ++n;
+      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)))
+        n += Outlines ? r->Stroke && r->PenColor == Color : r->Fill && r->BrushColor == Color;
     return n;
   }
   static String Rows(int From, int To, const String& Style = u"height:20px") {
@@ -131,6 +132,7 @@ TEST_F(TablePaging, RowspanCutByAPageIsCarriedWithoutItsText) {
   EXPECT_EQ(Text(1).rfind("r5", 0), 0u) << Text(1);
   EXPECT_EQ(Text(1).find("span"), std::string::npos);
   EXPECT_GE(Fills(1, 0xFF00FF00), 1);
+  EXPECT_GE(Fills(1, 0xFF0000FF, true), 1);
 }
 
 TEST_F(TablePaging, AvoidRowTallerThanAPageUnderARepeatedHeaderEnds) {
