@@ -65,6 +65,31 @@ int AnsiCompareStr(StringView A, StringView B) {
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
+std::string CollationKey(StringView S) {
+  const TCollatorPtr c = CurrentCollator();
+  std::string k;
+  if (!c) {
+    // Code units, high byte first: the order of CompareStr.
+    k.reserve(S.size() * 2);
+    for (char16_t ch : S) {
+      k += static_cast<char>(ch >> 8);
+      k += static_cast<char>(ch & 0xFF);
+    }
+    return k;
+  }
+  const auto* text = reinterpret_cast<const UChar*>(S.data());
+  const auto len = static_cast<int32_t>(S.size());
+  k.resize(S.size() * 4 + 16);
+  int32_t n = ucol_getSortKey(c.get(), text, len, reinterpret_cast<uint8_t*>(k.data()), static_cast<int32_t>(k.size()));
+  if (n > static_cast<int32_t>(k.size())) {
+    k.resize(static_cast<size_t>(n));
+    n = ucol_getSortKey(c.get(), text, len, reinterpret_cast<uint8_t*>(k.data()), n);
+  }
+  // (Without the terminating zero byte the key counts.)
+  k.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return k;
+}
+
 void SetCollationLocale(std::string_view Locale) {
   TCollatorPtr c = OpenCollator(std::string(Locale));
   std::lock_guard<std::mutex> guard(CollatorLock);

@@ -313,6 +313,7 @@ bool TFlow::CalcLines() {
   FSurfaceTop = paged ? Owner->SurfaceTop() : 0;
   bool stopped = false;  // a page rule ended the pass
   const bool startedWithContent = pageHasContent;
+  bool linePlaced = false;  // this pass has placed a line on the page
   // A forced break after this run ends the page once its line is placed.
   THtLineBlock* breakAfterRun = nullptr;
 
@@ -611,6 +612,14 @@ bool TFlow::CalcLines() {
               stopped = true;
               break;
             }
+            // Alone on its page it breaks like any box: the line that
+            // passes the bottom opens the next page (placed here it would
+            // be cut off and never printed).
+            if (linePlaced && !ownFlowBox) {
+              LastBlocktoPrint = lineStart;
+              stopped = true;
+              break;
+            }
           } else if (pageHasContent || columns > 1) {
             LastBlocktoPrint = lineStart;
             stopped = true;
@@ -624,6 +633,7 @@ bool TFlow::CalcLines() {
     const bool isLast = cursor == LastBlock || !cursor->NextBlock() || ended;
     if (CalcCurrentLine(lineStart, cursor, FLineSize, space, 0, isLast, hasRTL)) result = true;
     LastBlocktoPrint = cursor->NextBlock();
+    linePlaced = true;
     if (paged && !avoidInside && !inFixed) pageHasContent = true;
     if (stopped) break;
     if (paged && breakAfterRun) {

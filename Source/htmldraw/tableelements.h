@@ -248,6 +248,12 @@ class TTableElement : public TElement {
   bool HeaderFit = false;
   bool HeaderRepeat = false;
   bool Prepared = false;  // Prepare has run once
+  // A header taller than what a page holds below the table's start is
+  // printed in pieces: this page's header ends inside it (HeaderCut), and
+  // the next page carries on where it stopped (HeaderContinues).
+  bool HeaderCut = false;
+  bool HeaderContinues = false;
+  int32_t PagesDrawn = 0;  // pages on which rows of the table were printed
 
  private:
   void PaintGroupBorder(TElement* Group, const THtDrawInfo& DI);

@@ -57,6 +57,8 @@ void TTableElement::BeforeCalcLayout() {
   PageDrawnHeaderRow = -1;
   PageLastHeaderRow = 0;
   HeaderRepeat = true;
+  HeaderCut = HeaderContinues = false;
+  PagesDrawn = 0;
 }
 
 float TTableElement::RowRangeHeight(int Index, int Count) const {
@@ -205,6 +207,8 @@ bool TTableElement::CalcLayout() {
     y += first->MaxTopBorder / 2;
   for (int i = 0; i <= PageLastRow; ++i) {
     if (i >= HeaderCount() && i - HeaderCount() < PageFirstRow) continue;
+    // On paper only the header rows of this page take room.
+    if (paged && i < HeaderCount() && !(HeaderRepeat && i >= PageFirstHeaderRow && i <= PageLastHeaderRow)) continue;
     TTableRow* r = Row(i);
     if (!r) continue;
     const float h = r->OuterRect.Height();
@@ -277,6 +281,8 @@ bool TTableElement::PageRows(float Y) {
   const float bb = BorderBottom;
   const float pageBottom = doc->PageBottom, pageHeight = doc->PageHeightPixels;
   const bool contentBefore = doc->PageHasContent;
+  // The header was cut on the previous page: its rows go on from there.
+  const bool continuing = HeaderContinues;
   const int lastHeader = HeaderCount() - 1;
   HeaderFit = true;
   PageRowComplete = true;
@@ -287,16 +293,20 @@ bool TTableElement::PageRows(float Y) {
   // (The same first gap as the final placement.)
   float y = Y + (Collapsed ? 0 : static_cast<float>(VCellSpacing));
   bool headerPlaced = false;
+  bool cut = false;  // the page ends inside the header
   if (HeaderRepeat && lastHeader >= 0 && PageFirstHeaderRow <= lastHeader) {
     // Every header row of the page is laid out again: its cells start
     // their lines at this page's position.
     PageLastHeaderRow = PageFirstHeaderRow;
     for (int i = PageFirstHeaderRow; i <= lastHeader; ++i) {
       TTableRow* r = Header[static_cast<size_t>(i)];
-      if (PageFirstHeaderRow == 0) r->BeforeCalcLayout();
+      if (PageFirstHeaderRow == 0 && !continuing) r->BeforeCalcLayout();
       PutRowAt(r, y);
       const bool placed = r->CalcLayout();
       const float h = HeightOf(r);
+      // The first row on a page without anything above the table fits no
+      // better on any later page: it is cut rather than moved.
+      const bool emptyPage = !contentBefore && i == PageFirstHeaderRow;
       if (placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
         if (doc->PageHasContent && IsUnbreakableRow(i) &&
             !(pageBottom - pageHeight / 6 > top + y && !AvoidsBreakInside(r))) {
@@ -305,20 +315,24 @@ bool TTableElement::PageRows(float Y) {
           PageLastHeaderRow = i;
           PageHeaderComplete = false;
         }
+        cut = true;
         break;
       }
       if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
         PageHeaderComplete = false;
+        cut = true;
         break;
       }
       if (!fixed && top + y + h + bb > pageBottom) {
-        if (IsUnbreakableRow(i)) {
+        cut = true;
+        if (IsUnbreakableRow(i) && !emptyPage) {
           PageLastHeaderRow = i - 1;
           break;
         }
+        // Its content is all on the page, only its box is cut: the row
+        // ends here, and so does the page.
         SetRowHeight(r, std::max(0.0f, pageBottom - top - bb - y));
         PageLastHeaderRow = i;
-        PageHeaderComplete = false;
         break;
       }
       PageLastHeaderRow = i;
@@ -327,7 +341,10 @@ bool TTableElement::PageRows(float Y) {
     for (int i = PageFirstHeaderRow; i <= std::min(PageLastHeaderRow, lastHeader); ++i) GrowSpannedRows(i);
     headerPlaced = PageLastHeaderRow >= PageFirstHeaderRow;
   }
-  HeaderFit = PageLastHeaderRow >= lastHeader && PageHeaderComplete;
+  HeaderFit = PageLastHeaderRow >= lastHeader && PageHeaderComplete && !cut;
+  // Below other content the table moves to the next page whole; at the
+  // top of a page the header is printed in pieces.
+  HeaderCut = cut && !contentBefore && headerPlaced;
   // A page holding nothing but this table's repeated header counts as
   // empty for the first body row: a row that fits no page under the
   // header is cut rather than moved on for ever.
@@ -354,9 +371,11 @@ bool TTableElement::PageRows(float Y) {
       if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) break;
       if (!fixed && top + y + h + bb > pageBottom) {
         if (IsUnbreakableRow(index) && !emptyPage) break;
+        // Its content is all on the page, only its box is cut: the next
+        // page starts with the next row (carrying on with this one would
+        // cut the same box again on every page).
         SetRowHeight(r, std::max(0.0f, std::min(h, pageBottom - top - y) - (Collapsed ? 0 : bb)));
         ++PageLastRow;
-        PageRowComplete = false;
         break;
       }
       ++PageLastRow;
@@ -389,11 +408,20 @@ bool TTableElement::PageRows(float Y) {
     }
   }
   // A row that fits nowhere goes on an empty page anyway.
-  if (PageLastRow < PageFirstRow && onlyHeader && lastBody >= 0) {
+  if (HeaderFit && PageLastRow < PageFirstRow && onlyHeader && lastBody >= 0) {
     PageLastRow = std::min(lastBody, PageFirstRow);
     PageRowComplete = false;
   }
   if (PageLastRow < lastBody) SetFlag(efCompletelyDrawn, false, true, false);
+  if (PageLastRow < 0 && !HeaderCut) {
+    // No body row on the page: a table that began on an earlier page stops
+    // repeating its header (it would fill page after page), and one that
+    // begins on the next page lays its caption out there afresh.
+    if (PagesDrawn > 0)
+      HeaderRepeat = false;
+    else if (Caption)
+      Caption->BeforeCalcLayout();
+  }
   for (int i = PageFirstRow; i <= PageLastRow; ++i) GrowSpannedRows(i + HeaderCount());
   PageLastRow += HeaderCount();
   return true;

@@ -143,9 +143,11 @@ void TTableElement::DrawUnderRows(const THtDrawInfo& DI, float CaptionShift) {
 
 void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
-  if (!HeaderFit || !FStyle) return;
+  // A header that did not fit moves the table to the next page, unless
+  // the page had nothing above it: then it is printed in pieces.
+  if ((!HeaderFit && !HeaderCut) || !FStyle) return;
   const int lastHeader = HeaderCount() - 1;
-  const bool bodyRows = PageLastRow >= std::max(0, PageFirstRow) && PageLastRow < BodyCount();
+  const bool bodyRows = HeaderFit && PageLastRow >= std::max(0, PageFirstRow) && PageLastRow < BodyCount();
   const bool headerRows = lastHeader >= 0 && PageLastHeaderRow >= PageFirstHeaderRow;
   if (!bodyRows && !headerRows) return;
   THtDrawInfo di = DI;
@@ -164,7 +166,7 @@ void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
   TFlow* flow = SelfFlow;
   PageFirstRow = std::max(0, PageFirstRow);
   // The caption stands above the table's first rows only.
-  if (Caption && DisplayOf(Caption) != dsNone && PageFirstRow < 1) Caption->Draw(flow, di);
+  if (Caption && DisplayOf(Caption) != dsNone && PageFirstRow < 1 && PagesDrawn == 0) Caption->Draw(flow, di);
   auto drawRow = [&](TTableRow* R) { R->Draw(R->Parent() ? R->Parent()->SelfFlow : flow, RowInfo(this, R, di)); };
   if (HeaderRepeat && headerRows) {
     if (own) FillRowBackgrounds(PageFirstHeaderRow, std::min(PageLastHeaderRow, lastHeader), di);
@@ -172,15 +174,22 @@ void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
       drawRow(Header[static_cast<size_t>(i)]);
   }
   if (HeaderRepeat && lastHeader >= 0) {
+    const bool reachedLast = PageLastHeaderRow >= lastHeader;
+    // A header printed over more than one page, or filling one, is not
+    // repeated: it would leave no room for the body.
+    if (reachedLast && PageHeaderComplete &&
+        (HeaderCut || (PagesDrawn > 0 && (PageFirstHeaderRow > 0 || HeaderContinues))))
+      HeaderRepeat = false;
     if (PageHeaderComplete) {
       PageFirstHeaderRow = PageLastHeaderRow + 1;
       // The whole header opens the next page again.
-      if (PageLastHeaderRow >= lastHeader) PageFirstHeaderRow = 0;
+      if (reachedLast && HeaderRepeat) PageFirstHeaderRow = 0;
     } else {
       PageFirstHeaderRow = std::max(0, PageLastHeaderRow);  // the cut header row continues
     }
     PageDrawnHeaderRow = PageFirstHeaderRow - 1;
   }
+  HeaderContinues = HeaderCut && !PageHeaderComplete;
   if (bodyRows) {
     // Columns of the page's first row that no cell of it starts are held
     // by cells spanning down from an earlier page.
@@ -208,10 +217,11 @@ void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
   }
   // Where the next page's layout starts: after this page's last row, or
   // on it again when it was cut.
-  if (bodyRows || PageLastRow < PageFirstRow) {
+  if (bodyRows || (HeaderFit && PageLastRow < PageFirstRow)) {
     PageFirstRow = PageRowComplete ? PageLastRow + 1 : std::max(0, PageLastRow);
     PageDrawnRow = PageFirstRow - 1;
   }
+  ++PagesDrawn;
 }
 
 void TTableElement::DrawCarriedCell(int Col, const THtDrawInfo& DI) {

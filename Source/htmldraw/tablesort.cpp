@@ -52,6 +52,7 @@ struct TRowKey {
   bool DateClass = false;   // ... or a date column
   bool DateRead = false;    // Date holds the text read as a date
   String Text;
+  std::string Key;  // the text's collation key, when texts are compared
   double Number = 0;
   TDateTime Date = 0;
 };
@@ -66,18 +67,20 @@ String WithoutBlanks(const String& S) {
 
 int Sign(double D) { return D > 0 ? 1 : D < 0 ? -1 : 0; }
 
-// The keys of every body row, Body order.
+// The keys of every body row, Body order. Numbers, dates and collation
+// keys are read only when some comparison can use them.
 std::vector<TRowKey> ReadKeys(const TTableElement* T, int Col) {
   std::vector<TRowKey> keys(T->Body.size());
   int group = -1;
-  bool anyDate = false;
+  bool anyDate = false, anyFloat = false;
   for (size_t i = 0; i < keys.size(); ++i) {
     TRowKey& k = keys[i];
     k.Row = T->Body[i];
-    k.IsGroup = IsGroupRow(k.Row);
+    const String role = k.Row->GetAttribute(u"class");
+    k.IsGroup = role == u"group";
     if (k.IsGroup) group = static_cast<int>(i);
     k.Group = group;
-    k.IsTotal = IsTotalRow(k.Row);
+    k.IsTotal = role == u"total";
     TTableCell* c = k.Row->Cells(Col);
     if (!c) continue;
     k.HasCell = true;
@@ -86,11 +89,13 @@ std::vector<TRowKey> ReadKeys(const TTableElement* T, int Col) {
     k.FloatClass = cls.find(u"float") != String::npos;
     k.DateClass = cls.find(u"date") != String::npos;
     anyDate = anyDate || k.DateClass;
-    k.Number = ParseFloat(WithoutBlanks(k.Text));
+    anyFloat = anyFloat || k.FloatClass;
   }
-  if (anyDate)
-    for (TRowKey& k : keys) {
-      if (!k.HasCell) continue;
+  bool allDates = true;
+  for (TRowKey& k : keys) {
+    if (!k.HasCell) continue;
+    if (anyFloat) k.Number = ParseFloat(WithoutBlanks(k.Text));
+    if (anyDate) {
       // A text that is no date keeps the text comparison: read it once.
       try {
         k.Date = ParseDateTimeMask(k.Text, u"");
@@ -101,6 +106,16 @@ std::vector<TRowKey> ReadKeys(const TTableElement* T, int Col) {
         k.DateRead = false;
       }
     }
+    allDates = allDates && k.DateRead;
+  }
+  // The texts are compared unless every row's cell compares as a number
+  // or, all cells being dates, as a date (see CompareCells).
+  const bool texts = std::any_of(keys.begin(), keys.end(), [allDates](const TRowKey& K) {
+    return K.HasCell && !K.FloatClass && !(K.DateClass && allDates);
+  });
+  if (texts)
+    for (TRowKey& k : keys)
+      if (k.HasCell) k.Key = CollationKey(k.Text);
   return keys;
 }
 
@@ -108,12 +123,10 @@ std::vector<TRowKey> ReadKeys(const TTableElement* T, int Col) {
 // when the first row's cell says so and both read.
 int CompareCells(const TRowKey& A, const TRowKey& B) {
   if (!A.HasCell || !B.HasCell) return A.HasCell == B.HasCell ? 0 : A.HasCell ? 1 : -1;
-  int r = AnsiCompareStr(A.Text, B.Text);
-  if (A.FloatClass)
-    r = Sign(A.Number - B.Number);
-  else if (A.DateClass && A.DateRead && B.DateRead)
-    r = Sign(A.Date - B.Date);
-  return r;
+  if (A.FloatClass) return Sign(A.Number - B.Number);
+  if (A.DateClass && A.DateRead && B.DateRead) return Sign(A.Date - B.Date);
+  const int r = A.Key.compare(B.Key);
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
 // Groups keep their order, each group row heads its group and "total"
@@ -220,7 +233,9 @@ void TTableElement::Sort(int Col, bool /*Asc*/) {
     MergeSort(keys, [asc](const TRowKey& A, const TRowKey& B) { return CompareKeys(A, B, asc) < 0; });
     for (size_t i = 0; i < keys.size(); ++i) Body[i] = keys[i].Row;
   }
-  if (THtDocument* d = Document) d->RecalcIndexes();
+  // The tree keeps its order: the document renumbers only when an earlier
+  // change left its numbering out of date.
+  if (THtDocument* d = Document; d && d->NeedReindex) d->RecalcIndexes();
   BuildGrid();
   RowsReordered = true;
   if (THtDocument* d = Document) {

@@ -30,8 +30,11 @@ TEST_F(CollateTest, RootCollationOrdersLikeADictionary) {
       {u"a1", u"a10", -1},
       {u"e\u0301", u"\u00E9", 0},  // canonically equal spellings
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(SignOf(AnsiCompareStr(c.a, c.b)), c.sign) << "case " << (&c - cases);
+    // The keys made once per text order them the same way.
+    EXPECT_EQ(SignOf(CollationKey(c.a).compare(CollationKey(c.b))), c.sign) << "key, case " << (&c - cases);
+  }
 }
 
 TEST_F(CollateTest, LocaleTailoringAndUnknownNames) {
@@ -39,6 +42,7 @@ TEST_F(CollateTest, LocaleTailoringAndUnknownNames) {
   EXPECT_LT(AnsiCompareStr(u"\u00E4", u"z"), 0);
   SetCollationLocale("sv");
   EXPECT_GT(AnsiCompareStr(u"\u00E4", u"z"), 0);
+  EXPECT_GT(CollationKey(u"\u00E4"), CollationKey(u"z"));
   // A name ICU does not know gives the root order, never a failure.
   SetCollationLocale("no_such-locale@@");
   EXPECT_LT(AnsiCompareStr(u"a", u"B"), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "htcanvas/htcanvas.h"
 #include "htcanvas/metarecords.h"
@@ -55,12 +56,13 @@ class TablePaging : public EngineTest {
       if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) r += (r.empty() ? "" : "|") + StringToUTF8(t->Text);
     return r;
   }
-  // How many filled rectangles of the colour a page holds.
-  int Fills(int Page, uint32_t Color) {
+  // How many filled (or outlined) rectangles of the colour a page holds.
+  int Fills(int Page, uint32_t Color, bool Outlines = false) {
     auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(Page));
     int n = 0;
     for (int i = 0; page && i < page->Meta->Count(); ++i)
-      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Fill && r->BrushColor == Color) ++n;
+      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)))
+        n += Outlines ? r->Stroke && r->PenColor == Color : r->Fill && r->BrushColor == Color;
     return n;
   }
   static String Rows(int From, int To, const String& Style = u"height:20px") {
@@ -130,6 +132,7 @@ TEST_F(TablePaging, RowspanCutByAPageIsCarriedWithoutItsText) {
   EXPECT_EQ(Text(1).rfind("r5", 0), 0u) << Text(1);
   EXPECT_EQ(Text(1).find("span"), std::string::npos);
   EXPECT_GE(Fills(1, 0xFF00FF00), 1);
+  EXPECT_GE(Fills(1, 0xFF0000FF, true), 1);
 }
 
 TEST_F(TablePaging, AvoidRowTallerThanAPageUnderARepeatedHeaderEnds) {
@@ -144,6 +147,124 @@ TEST_F(TablePaging, AvoidRowTallerThanAPageUnderARepeatedHeaderEnds) {
   std::string all;
   for (int p = 0; p < n; ++p) all += Text(p) + "|";
   EXPECT_NE(all.find("end"), std::string::npos);
+}
+
+// A cell of 21 lines cut by two page breaks: every line is printed once,
+// in order, whatever decides where the row is cut.
+TEST_F(TablePaging, CutRowsLoseNoLine) {
+  String lines;
+  for (int i = 0; i < 20; ++i) lines += u"t" + IntToStr(i) + u"<br>";
+  lines += u"end";
+  std::string want;
+  for (int i = 0; i < 20; ++i) want += "t" + std::to_string(i) + "|";
+  want += "end|";
+  const struct {
+    const char16_t* Before;
+    const char16_t* After;
+  } cases[] = {
+      {u"<table style='border-spacing:0'><tr><td>", u"</td></tr></table>"},
+      {u"<table><tr><td>", u"</td></tr></table>"},
+      {u"<table style='border-spacing:0'><thead><tr><th>h</th></tr></thead><tbody><tr><td>",
+       u"</td></tr></tbody></table>"},
+      // Rows and boxes that avoid breaks but fit no page are cut like any other.
+      {u"<table style='border-spacing:0'><thead><tr><th>h</th></tr></thead><tbody>"
+       u"<tr style='page-break-inside:avoid'><td>",
+       u"</td></tr></tbody></table>"},
+      {u"<table style='border-spacing:0'><tr style='page-break-inside:avoid'><td>", u"</td></tr></table>"},
+      {u"<div style='page-break-inside:avoid;font-size:10px;line-height:10px'>", u"</div>"},
+      {u"<table style='border-spacing:0;border:1px solid red'><tr><td>", u"</td></tr></table>"},
+      {u"<table style='border-collapse:collapse;border:1px solid red'><tr><td style='border:1px solid red'>",
+       u"</td></tr></table>"},
+      {u"<div style='height:30px'></div><table style='border-spacing:0'><tr><td>", u"</td></tr></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Before));
+    const int n = Pages(String(c.Before) + lines + c.After);
+    EXPECT_EQ(n, 3);
+    std::string all;
+    for (int p = 0; p < n; ++p) {
+      std::string t = Text(p);
+      if (t.rfind("h|", 0) == 0) t.erase(0, 2);
+      all += t + "|";
+    }
+    EXPECT_EQ(all, want);
+  }
+}
+
+// Header rows that do not fit below the table's start. Below other content
+// the table moves to the next page whole; at the top of a page a header
+// taller than the page is printed in pieces and then not repeated (it
+// would leave no room for the body); the caption goes with the first rows.
+TEST_F(TablePaging, HeaderCutAtThePageBottom) {
+  auto lines = [](int N) {
+    String s;
+    for (int i = 0; i < N; ++i) s += u"a" + IntToStr(i) + u"<br>";
+    return s;
+  };
+  const String tbody = u"</thead><tbody>" + Rows(0, 3) + u"</tbody></table>";
+  const String table = u"<table style='border-spacing:0'>";
+  const struct {
+    String Html;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {u"<div style='height:50px'>x</div>" + table + u"<thead><tr><th>h0</th></tr><tr><th>" + lines(8) +
+           u"</th></tr>" + tbody,
+       {"x", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r0", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r1", "h0|a0|a1|a2|a3|a4|a5|a6|a7|r2"}},
+      {table + u"<thead><tr><th>" + lines(15) + u"</th></tr>" + tbody,
+       {"a0|a1|a2|a3|a4|a5|a6|a7|a8|a9", "a10|a11|a12|a13|a14|r0|r1|r2"}},
+      {table + u"<thead><tr><th>h0</th></tr><tr><th>" + lines(15) + u"</th></tr><tr><th>h2</th></tr>" + tbody,
+       {"h0|a0|a1|a2|a3|a4|a5|a6|a7|a8", "a9|a10|a11|a12|a13|a14|h2|r0|r1", "r2"}},
+      // A header row whose box alone is taller than the page.
+      {table + u"<thead><tr style='height:150px'><th>h0</th></tr>" + tbody, {"h0", "r0|r1|r2"}},
+      {u"<div style='height:85px'>x</div>" + table + u"<caption>c1<br>c2</caption><thead><tr><th>h0</th></tr>" +
+           tbody,
+       {"x", "c1|c2|h0|r0|r1|r2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    const int n = Pages(c.Html);
+    std::vector<std::string> got;
+    for (int p = 0; p < n; ++p) got.push_back(Text(p));
+    EXPECT_EQ(got, c.Pages);
+  }
+}
+
+// A collapsed table over two pages: each page's table border ends where the
+// page's last cells end, the first row's cells start on the table's top
+// edge, and a row cut only in its box is not carried to the next page.
+TEST_F(TablePaging, CollapsedBordersAcrossPages) {
+  const int n = Pages(u"<style>td {border:2px solid #ff0000}</style>"
+                      u"<table style='border-collapse:collapse;border:2px solid #0000ff'><tbody>" +
+                      Rows(0, 7) + u"</tbody></table>");
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(Text(0), "r0|r1|r2|r3|r4");
+  EXPECT_EQ(Text(1), "r5|r6");
+  for (int p = 0; p < n; ++p) {
+    SCOPED_TRACE(p);
+    auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(p));
+    ASSERT_TRUE(page);
+    const THtMetaRectRec* table = nullptr;
+    std::vector<const THtMetaRectRec*> cells;
+    for (int i = 0; i < page->Meta->Count(); ++i)
+      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Stroke) {
+        if (r->PenColor == 0xFF0000FF) table = r;
+        if (r->PenColor == 0xFFFF0000) cells.push_back(r);
+      }
+    ASSERT_TRUE(table);
+    ASSERT_EQ(cells.size(), p == 0 ? 5u : 2u);
+    EXPECT_EQ(table->Y, 0);
+    EXPECT_FLOAT_EQ(table->Y + table->h, cells.back()->Y + cells.back()->h);
+    EXPECT_LE(table->Y + table->h, 100);
+    // Neighbouring cells share their borders.
+    for (size_t k = 1; k < cells.size(); ++k)
+      EXPECT_FLOAT_EQ(cells[k]->Y, cells[k - 1]->Y + cells[k - 1]->h - 2);
+  }
+  auto* first = ObjectAs<THtPageMeta>(doc->Surface->Page(0));
+  for (int i = 0; i < first->Meta->Count(); ++i)
+    if (auto* r = ObjectAs<THtMetaRectRec>(first->Meta->GetRec(i)); r && r->PenColor == 0xFFFF0000) {
+      EXPECT_EQ(r->Y, 0) << "the first row's cells start on the table's top edge";
+      break;
+    }
 }
 
 }  // namespace
