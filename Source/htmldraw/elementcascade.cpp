@@ -225,6 +225,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
+  // The generated boxes were styled before this element's visibility was
+  // known: a first pass left a block ::before unpainted.
+  for (TStyledHTMLNode* p : {Before, After})
+    if (p && p->FStyle) {
+      const bool shown = visible && p->FStyle->fDisplay != dsNone && p->FStyle->Visibility != cvHidden;
+      if (shown) p->Flags.Include(efVisible);
+      else p->Flags.Exclude(efVisible);
+    }
 
   if (changed) UpdateStyleFlags();
   changed = CalcChildStyles(Styles) || changed;
