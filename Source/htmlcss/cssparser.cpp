@@ -219,6 +219,23 @@ int RoundToInt(float V) {
   return static_cast<int>(std::nearbyint(V));
 }
 
+// A media feature's length in pixels. Ems are those of the initial font
+// size, 16 px, never an element's (taken as pixels, "min-width: 60em"
+// held on every window wider than 60 px).
+float MediaPixels(const TCSSToken& T) {
+  const float v = T.AsFloat;
+  if (T.CType != ctDimension) return v;
+  switch (T.MUnit) {
+    case muEM: case muREM: return v * 16;
+    case muIN: return v * 96;
+    case muCM: return v * 96 / 2.54f;
+    case muMM: return v * 96 / 25.4f;
+    case muPt: return v * 96 / 72;
+    case muPC: return v * 16;
+    default: return v;
+  }
+}
+
 }  // namespace
 
 void TCSSParser::ReadMedia() {
@@ -253,7 +270,7 @@ void TCSSParser::ReadMedia() {
         read();
         while (At(ctSpace)) read();
         if (At(ctNumber) || At(ctDimension)) {
-          value = RoundToInt(Tok().AsFloat);
+          value = RoundToInt(MediaPixels(Tok()));
           read();
         }
         while (!ends() && !At(ctClosePar)) read();

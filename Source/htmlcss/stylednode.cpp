@@ -274,6 +274,7 @@ bool TStyledHTMLNode::HasClass(const String& CSSClass) {
 const TRectF* TStyledHTMLNode::ViewportRect() { return &OuterRect; }
 const float* TStyledHTMLNode::PageWidthRef() { return nullptr; }
 const float* TStyledHTMLNode::PageHeightRef() { return nullptr; }
+const float* TStyledHTMLNode::ViewportSizeRef(bool) { return nullptr; }
 int TStyledHTMLNode::GetUserWidth() { return 0; }
 int TStyledHTMLNode::GetUserHeight() { return 0; }
 void TStyledHTMLNode::SetUserWidth(int) {}

@@ -93,6 +93,9 @@ class TStyledHTMLNode : public THtmlNode {
   // The page size in pixels; nil here.
   virtual const float* PageWidthRef();
   virtual const float* PageHeightRef();
+  // The viewport's width (or height), which percentages of a fixed box
+  // refer to; nil here, and the container's size serves.
+  virtual const float* ViewportSizeRef(bool Height);
   virtual int GetUserWidth();
   virtual int GetUserHeight();
   virtual void SetUserWidth(int Value);

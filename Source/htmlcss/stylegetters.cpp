@@ -406,11 +406,17 @@ TCSSColumnRule TBaseElementStyle::ColumnRule() {
 
 // --- lengths -------------------------------------------------------------------------------
 
+// A fixed box's percentages refer to the viewport, not to the block it
+// sits in (a "width: 100%" header bar took the body's width, margins off).
 const float* TBaseElementStyle::ContainerWidthRef() const {
+  if (FElement && fPosition == epFixed)
+    if (const float* v = FElement->ViewportSizeRef(false)) return v;
   return FElement && FElement->Container ? &FElement->Container->InnerWidth : nullptr;
 }
 
 const float* TBaseElementStyle::ContainerHeightRef() const {
+  if (FElement && fPosition == epFixed)
+    if (const float* v = FElement->ViewportSizeRef(true)) return v;
   return FElement && FElement->Container ? &FElement->Container->InnerHeight : nullptr;
 }
 

@@ -324,6 +324,8 @@ bool TElement::CalcBoxWidth(float dX, float MinW, float MaxW) {
   float A;
   if (pos == epRunning && Document)
     A = Document->PageWidthPixels;
+  else if (const float* v = pos == epFixed ? ViewportSizeRef(false) : nullptr)
+    A = *v;
   else if (pos == epAbsolute || pos == epFixed)
     A = c->BorderRect().Width();
   else

@@ -204,6 +204,13 @@ const TRectF* TElement::ViewportRect() {
 const float* TElement::PageWidthRef() { return Document ? &Document->PageWidthPixels : nullptr; }
 const float* TElement::PageHeightRef() { return Document ? &Document->PageHeightPixels : nullptr; }
 
+// On screen the page is the viewport; a printed page's fixed boxes keep
+// their container's sizes.
+const float* TElement::ViewportSizeRef(bool Height) {
+  if (!Document || Document->Paged) return nullptr;
+  return Height ? &Document->PageHeightPixels : &Document->PageWidthPixels;
+}
+
 int TElement::GetUserWidth() {
   return Document && Document->SizingElement == this ? Document->FUserWidth : 0;
 }

@@ -112,6 +112,7 @@ class TElement : public TStyledHTMLNode {
   const TRectF* ViewportRect() override;
   const float* PageWidthRef() override;
   const float* PageHeightRef() override;
+  const float* ViewportSizeRef(bool Height) override;
   int GetUserWidth() override;
   int GetUserHeight() override;
   void SetUserWidth(int Value) override;

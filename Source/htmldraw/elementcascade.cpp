@@ -190,9 +190,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (paged) s->ZIndex = 0;
   const TFloat fl = StyleFloat(s);
   const TElementPosition pos = s->fPosition;
+  // Floated and positioned boxes become blocks; a flex container keeps its
+  // flex layout (made a block, a positioned navigation bar stacked its
+  // items one under another).
   if ((fl != fNone || pos == epAbsolute || pos == epFixed || pos == epRunning) &&
       s->fDisplay != dsInlineBlock && s->fDisplay != dsNone && s->fDisplay != dsTable &&
-      s->fDisplay != dsTableCell)
+      s->fDisplay != dsTableCell && s->fDisplay != dsFlex)
     s->fDisplay = dsBlock;
 
   if (Container != this && Document) {
@@ -223,6 +226,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
+  // The generated boxes were styled before this element's visibility was
+  // known: a first pass left a block ::before unpainted.
+  for (TStyledHTMLNode* p : {Before, After})
+    if (p && p->FStyle) {
+      const bool shown = visible && p->FStyle->fDisplay != dsNone && p->FStyle->Visibility != cvHidden;
+      if (shown) p->Flags.Include(efVisible);
+      else p->Flags.Exclude(efVisible);
+    }
 
   if (changed) UpdateStyleFlags();
   changed = CalcChildStyles(Styles) || changed;
@@ -307,10 +318,13 @@ void TElement::NormalizeStyle() {
   } else {
     Flags.Exclude(efStackingContext);
   }
-  if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed)
-    if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsInlineFlex ||
-        s->fDisplay == dsInlineTable)
+  if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed) {
+    // A floated or positioned inline-flex box stays a flex container.
+    if (s->fDisplay == dsInlineFlex)
+      s->fDisplay = dsFlex;
+    else if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsInlineTable)
       s->fDisplay = dsBlock;
+  }
   if (Flags.Contains(efDrag) && s->fPosition == epStatic) s->fPosition = epRelative;
   if (fl == fFootNote) {
     if (!HasClass(u"footnote")) AddClass(u"footnote");

@@ -365,6 +365,11 @@ bool TFlow::CalcFlexLines(bool& Result) {
     }
     lastPos = pos - gap;
     line->Width = static_cast<int32_t>(std::ceil(std::clamp(lastPos, 0.0f, 1e9f)));
+    // The one line of a container of definite height is as high as the
+    // container: taller items overflow it around the alignment line
+    // instead of pushing the items beside them down.
+    if (row && !wraps && owner->SizeFlags.Contains(sfDefiniteHeight))
+      line->Height = std::max(0.0f, Bounded(owner->InnerHeight));
 
     // --- 4. cross alignment, in document order ---
     // A single-line column container aligns its items across its own

@@ -325,6 +325,9 @@ bool TFlow::CalcLines() {
     TContributors contributors;
     bool hasContent = false, hasRTL = false, ended = false;
     bool ownFlowBox = false;  // the line holds a box that lays out its own flow
+    // The line overflowed in a run that is cut to fit after what the line
+    // already holds: it fits beside the floats as it is.
+    bool cutsToFit = false;
     float tabEnd = -1;
     TCSSWordBreak wordBreak = wbNormal;
     const float lineStartX = CurrentX;
@@ -459,8 +462,9 @@ bool TFlow::CalcLines() {
           if (!CutsWords(wordBreak) || breakAfter) {
             cursor = r == start ? r : r->PreviousBlock();
             if (cursor != r) CurrentX -= cursor->LogicalWidth;
-          } else if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize)) {
-            contributors.Add(r->E);
+          } else {
+            cutsToFit = hasContent;
+            if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize)) contributors.Add(r->E);
           }
           taken = false;
         }
@@ -518,7 +522,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* const lineStart = start;
     auto back = [&](THtLineBlock* c) { return c == lineStart || !c->PreviousBlock() ? lineStart : c->PreviousBlock(); };
     bool restart = false;
-    if (!ended && Owner->FFloatMap && CurrentX + cursor->LogicalWidth - kFitTolerance > FLineWidth &&
+    if (!ended && !cutsToFit && Owner->FFloatMap && CurrentX + cursor->LogicalWidth - kFitTolerance > FLineWidth &&
         FLineWidth < CalcLineWidth(false)) {
       float l = 0, rr = 0;
       const float y = Owner->FFloatMap->FindPlace(CurrentX + cursor->LogicalWidth, CurrentY,

@@ -174,7 +174,9 @@ void TElement::CalcAbsolutePosition() {
   CalcBoxSize(dX, dY, static_cast<float>(MinWidth()), static_cast<float>(MaxWidth()));
   TBaseElementStyle* s = FStyle;
   if (!s) return;
-  const bool initial = OnInitialBlock(this);
+  // Percentages of the page's own boxes and of fixed ones refer to the
+  // containing rectangle, not to the block they sit in.
+  const bool initial = OnInitialBlock(this) || pos == epFixed;
   const float cw = Container && !initial ? Container->InnerWidth : W;
   const float ch = Container && !initial ? Container->InnerHeight : H;
   const float w = OuterRect.Width(), h = OuterRect.Height();

@@ -260,6 +260,23 @@ TEST_F(CSSParserTest, MediaQueries) {
   EXPECT_FALSE(rules[3]->MediaSet->Test(cmPrint, 600, 0));
 }
 
+// Feature lengths in other units are pixels of the initial 16 px font and
+// 96 px inches ("min-width: 60em" read as 60 px held on every window).
+TEST_F(CSSParserTest, MediaFeatureUnits) {
+  struct Case {
+    const char16_t* feature;
+    int pixels;
+  } cases[] = {
+      {u"60em", 960}, {u"2.5rem", 40}, {u"1in", 96}, {u"72pt", 96}, {u"2.54cm", 96},
+      {u"25.4mm", 96}, {u"6pc", 96}, {u"600px", 600}, {u"600", 600},
+  };
+  for (const Case& c : cases) {
+    auto p = ParseCSS(String(u"@media (min-width: ") + c.feature + u") { b{color:red} }");
+    ASSERT_EQ(p.Rules.size(), 1u);
+    EXPECT_EQ(p.Rules[0]->MediaSet->MinWidth, c.pixels) << StringToUTF8(c.feature);
+  }
+}
+
 TEST_F(CSSParserTest, AtRules) {
   auto p = ParseCSS(
       u"@charset \"utf-8\"; @import url(a.css) print; @import 'b.css';"

@@ -114,7 +114,9 @@ TEST_F(Cascade, DisplayFixUps) {
     bool TableCellFlag;
   };
   const Case cases[] = {
-      {u"<div id=t style='float: left; display: flex'>a</div>", dsBlock, false},
+      {u"<div id=t style='float: left; display: flex'>a</div>", dsFlex, false},
+      {u"<span id=t style='position: absolute; display: inline-flex'>a</span>", dsFlex, false},
+      {u"<div id=t style='position: fixed; display: flex'>a</div>", dsFlex, false},
       {u"<span id=t style='float: left; display: inline-block'>a</span>", dsBlock, false},
       {u"<span id=t style='position: running(h); display: inline-block'>a</span>", dsInlineBlock, false},
       {u"<div id=t style='display: table-cell'>a</div>", dsInlineBlock, true},

@@ -144,6 +144,28 @@ const FlexCase kFlexCases[] = {
      "  line 0 y=0 h=20 asc=0 w=30\n"
      "  div at (0,0) 200x10 content 200x10\n"
      "  div at (75,10) 50x20 content 50x20\n"},
+    {"one line of a container of definite height is the container's height; taller items overflow it",
+     u"<div id=f style='display:flex;align-items:center;width:300px;height:40px'>"
+     u"<div style='width:30px;height:20px'></div><div style='flex:1 1 auto;height:60px'></div></div>",
+     "div#f at (0,0) 300x40 content 300x40 display flex\n"
+     "  line 0 y=0 h=40 asc=0 w=300\n"
+     "  div at (0,10) 30x20 content 30x20\n"
+     "  div at (30,-10) 270x60 content 270x60\n"},
+    {"an absolutely positioned flex container lays its items out in a row",
+     u"<div style='position:relative;height:40px'>"
+     u"<div id=f style='display:flex;position:absolute;left:0;width:300px;height:40px;align-items:center'>"
+     u"<div style='width:30px;height:20px'></div><div style='flex:1 1 auto;height:30px'></div></div></div>",
+     "div#f at (0,0) 300x40 content 300x40 display flex\n"
+     "  line 0 y=0 h=40 asc=0 w=300\n"
+     "  div at (0,10) 30x20 content 30x20\n"
+     "  div at (30,5) 270x30 content 270x30\n"},
+    {"a floated inline-flex container becomes a flex container",
+     u"<div id=f style='display:inline-flex;float:left;width:100px'>"
+     u"<div style='flex-basis:40px;height:10px'></div><div style='flex-basis:40px;height:10px'></div></div>",
+     "div#f at (0,0) 100x10 content 100x10 display flex\n"
+     "  line 0 y=0 h=10 asc=0 w=80\n"
+     "  div at (0,0) 40x10 content 40x10\n"
+     "  div at (40,0) 40x10 content 40x10\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlexDumpTest, ::testing::ValuesIn(kFlexCases));

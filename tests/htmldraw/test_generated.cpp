@@ -94,6 +94,25 @@ TEST_F(Generated, OutOfFlowPseudoElementsMarkTheirFirstRun) {
   }
 }
 
+// Generated boxes take the visibility of their element from the first
+// layout on: an empty block ::before (a decorative bar) was laid out but
+// never painted, and a hidden element's stays unpainted.
+TEST_F(Generated, GeneratedBlocksAreVisibleWithTheirElement) {
+  Load(u".e::before {content: ''; display: block; height: 4px; background: red}"
+       u".e::after {content: ''; position: absolute; top: 8px; width: 10px; height: 2px; background: red}",
+       u"<div id=a class=e>text</div><div id=b class=e></div><div id=c class=e style='visibility:hidden'></div>");
+  doc->CalcSize(500, 400);
+  for (const char16_t* id : {u"a", u"b"}) {
+    TElement* e = ById(id);
+    ASSERT_NE(e->Before, nullptr);
+    ASSERT_NE(e->After, nullptr);
+    EXPECT_TRUE(e->Before->Flags.Contains(efVisible));
+    EXPECT_TRUE(e->After->Flags.Contains(efVisible));
+  }
+  EXPECT_FALSE(ById(u"c")->Before->Flags.Contains(efVisible));
+  EXPECT_FALSE(ById(u"c")->After->Flags.Contains(efVisible));
+}
+
 TEST_F(Generated, TextFormContent) {
   Load(u"div {counter-reset: c 4} div div {counter-reset: c 2}",
        u"<div title=outer><div title=inner><p id=t>x</p></div></div>");

@@ -206,6 +206,29 @@ TEST_F(LinesTest, HyphenationCutsAtTheLastFittingPosition) {
   EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].FirstBox->DisplayText(), u"abc");
 }
 
+// Beside a float, a hyphenated paragraph's line that overflows is cut to
+// fit; it went below the float, leaving the space beside it empty. A word
+// that cannot fit at a line start still moves below.
+TEST_F(LinesTest, HyphenatedLinesStayBesideFloats) {
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"hyphenation", {3, 7});
+  for (const char16_t* wordBreak : {u"hyphens:auto", u"word-break:break-all"}) {
+    SCOPED_TRACE(StringToUTF8(wordBreak));
+    Lay(String(u"<div id=c lang=en style='width:100px;") + wordBreak +
+        u"'><div style='float:right;width:40px;height:50px'></div>aa hyphenation bb</div>");
+    TFlow* f = El(u"c")->SelfFlow;
+    ASSERT_GE(f->LineCount(), 2);
+    EXPECT_EQ(f->Lines[0].Y, 0);
+    for (const THtLineInfo& l : f->Lines)
+      if (l.Y < 50) EXPECT_LE(l.Width, 60);
+    TElement* text = El(u"c")->GetChild(1);
+    ASSERT_TRUE(text->IsText());
+    EXPECT_EQ(text->LineBlocks->GetBlock(0)->Top, 0);
+  }
+  Lay(u"<div id=c lang=en style='width:100px;hyphens:auto'><div style='float:right;width:95px;height:50px'></div>"
+      u"hyphenation</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].Y, 50);
+}
+
 TEST_F(LinesTest, TextGeometryOnLaidOutLines) {
   Lay(u"<div id=c style='width:100px'>aaaa bbbb cccc</div>");
   auto* t = ObjectAs<TTextElement>(El(u"c")->GetChild(0));

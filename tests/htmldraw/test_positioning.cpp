@@ -67,6 +67,30 @@ TEST_F(PositioningTest, RelativeBoxesMoveByLeftAndTopOnly) {
   EXPECT_EQ(El(u"n")->OuterRect.Top, 20);
 }
 
+// A fixed box's percentages and its stretch between left and right refer
+// to the viewport (500 x 400), not to the narrower block it sits in.
+TEST_F(PositioningTest, FixedBoxesMeasureAgainstTheViewport) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    float left, top, width, height;
+  } cases[] = {
+      {"percentage width and height", u"width:100%;height:50%", 0, 0, 500, 200},
+      {"percentage offsets", u"left:10%;top:25%;width:20px;height:10px", 50, 100, 20, 10},
+      {"left and right stretch the box", u"left:0;right:0;height:10px", 0, 0, 500, 10},
+      {"percentage padding", u"width:50%;height:10px;padding-left:10%;box-sizing:border-box", 0, 0, 250, 10},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<div style='margin:0 40px;width:100px;position:relative'>"
+               u"<div id=x style='position:fixed;top:0;") + c.css + u"'></div></div>");
+    const TElement* x = El(u"x");
+    EXPECT_EQ(x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->OuterRect.Top, c.top) << c.what;
+    EXPECT_EQ(x->OuterRect.Width(), c.width) << c.what;
+    EXPECT_EQ(x->OuterRect.Height(), c.height) << c.what;
+  }
+}
+
 TEST_F(PositioningTest, RepaintAreasOfFixedAndFilteredBoxes) {
   Lay(u"<div style='height:30px'></div>"
       u"<div id=f style='position:fixed;left:5px;top:6px;width:10px;height:10px'></div>"
