@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
@@ -20,8 +21,13 @@ namespace {
 // The declarations a cell takes from its table ("padding-left:4px" ...),
 // parsed once per distinct text and kept for the process: the cells'
 // computed styles point at them, whatever becomes of the table.
+// The sheets of the declarations table attributes add, by text. Cells are
+// styled on the image loader's thread too (tables inside pictures), so the
+// cache is locked. Styles may keep pointers into a sheet, so none is freed.
 TCSSStyleSheet* TableDeclarations(const String& Text) {
+  static std::mutex lock;
   static std::map<String, std::unique_ptr<TCSSStyleSheet>> cache;
+  std::lock_guard<std::mutex> g(lock);
   auto& s = cache[Text];
   if (!s) {
     s = std::make_unique<TCSSStyleSheet>();
