@@ -105,9 +105,12 @@ bool TSVGBaseElement::ApplyTransform(float CX, float CY) {
   return result;
 }
 
-void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T) {
-  (void)CX;
-  (void)CY;
+void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float, float, const TTransform& T) {
+  UserSpaceOrigin(this, OX, OY, T);
+}
+
+void svg::UserSpaceOrigin(TElement* E, float& OX, float& OY, const TTransform& T) {
+  const TRectF& OuterRect = E->OuterRect;
   const float w = std::round(OuterRect.Width()), h = std::round(OuterRect.Height());
   const TMeasureFlags& fx = T.OriginX.Flags;
   const TMeasureFlags& fy = T.OriginY.Flags;

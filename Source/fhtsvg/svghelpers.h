@@ -27,4 +27,8 @@ inline bool IsOneOf(StringView S, std::initializer_list<const char16_t*> Names) 
   return false;
 }
 
+// The transform origin of an element drawn in user space: keywords name
+// edges of its OuterRect, lengths are absolute user-space coordinates.
+void UserSpaceOrigin(TElement* E, float& OX, float& OY, const TTransform& T);
+
 }  // namespace ht::svg
