@@ -1,6 +1,6 @@
 // Hostile drawings (the fuzz target's hand-made seeds): they lay out, paint
-// the same twice, answer hit tests and count without crashing, hanging or
-// reading freed memory.
+// the same twice, answer hit tests, point queries and the pointer, and count
+// without crashing, hanging or reading freed memory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +31,12 @@ TEST(SvgBadInput, SeedsPaintTwiceAlikeAndAnswerHitTests) {
       }
       if (ObjectAs<TSVGBaseElement>(e))
         for (float p : {-1e30f, 0.0f, 5.0f, 1e30f}) e->HitTest(p, p, false, false);
+    }
+    // The document's point queries and the pointer go into the drawings.
+    for (int p : {-50, 0, 37, 120, 255, 1000000}) {
+      d->GetElementAt(p, 255 - p, String(), String());
+      d->GetElementAt(p, p, u"g", String());
+      d->OnMouseMove(p, p / 2, {});
     }
     ++files;
   }
