@@ -160,8 +160,12 @@ void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TSVGBaseElement::NormalizeStyle() {
   TElement::NormalizeStyle();
+  if (!FStyle || !OwnsStyle()) return;
   // SVG elements never form stacking layers of their own.
-  if (FStyle && OwnsStyle()) FStyle->ZIndex = 0;
+  FStyle->ZIndex = 0;
+  // In a drawing display only hides or shows: a shape said to be a block
+  // (or floated or positioned into one) still draws as a shape.
+  if (FStyle->fDisplay != dsNone && !ObjectAs<TSVGImageElement>(this)) FStyle->fDisplay = dsInline;
 }
 
 void TSVGBaseElement::CalcDocumentStyle() {
@@ -239,7 +243,9 @@ TPointF TSVGBaseElement::ToLocal(float X, float Y) {
 uint32_t TSVGBaseElement::GetFillColor(float Factor) {
   TSVGElementStyle* s = SVGStyle();
   if (!s || NoPaint(s->Fill)) return 0;
-  return ApplyOpacity(s->Fill, Factor * s->FillOpacity() * std::min(1.0f, s->Opacity()));
+  // Painting passes the calculated opacity, which holds the element's own
+  // already: taking it again would square it (opacity .5 drawn at .25).
+  return ApplyOpacity(s->Fill, Factor * s->FillOpacity());
 }
 
 void TSVGBaseElement::GetFillBrush(THtBrush*& Brush, float Factor, const TRectF& R) {
@@ -286,7 +292,7 @@ void TSVGBaseElement::GetStrokePen(THtPen*& Pen, float Factor) {
 bool TSVGBaseElement::HasFill(float Factor) {
   TSVGElementStyle* s = SVGStyle();
   if (!s) return false;
-  return !s->FillUrl.empty() || (GetFillColor(Factor) >> 24) != 0;
+  return !s->FillUrl.empty() || (GetFillColor(Factor * std::min(1.0f, s->Opacity())) >> 24) != 0;
 }
 
 bool TSVGBaseElement::HasStroke() {

@@ -69,6 +69,8 @@ class TSVGBaseElement : public TElement {
   virtual void GetStats(TSVGStats& Stats);
 
   TSVGElementStyle* SVGStyle() const;
+  // The fill colour weakened by Factor (the painting opacity) and
+  // fill-opacity; 0 for no fill.
   uint32_t GetFillColor(float Factor);
   // The brush of a fill url() (made on first use, kept) or the surface's
   // shared solid brush of the fill colour; nil when nothing fills.

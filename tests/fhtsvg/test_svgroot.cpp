@@ -134,3 +134,4 @@ TEST(SvgRoot, FirstPaintLeavesTheLayoutAsItWas) {
 
 }  // namespace
 }  // namespace ht::test
+
