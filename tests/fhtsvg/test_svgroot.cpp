@@ -134,4 +134,3 @@ TEST(SvgRoot, FirstPaintLeavesTheLayoutAsItWas) {
 
 }  // namespace
 }  // namespace ht::test
-
