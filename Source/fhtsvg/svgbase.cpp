@@ -45,6 +45,9 @@ TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return ObjectAs<TSVGElemen
 THtCanvas* TSVGBaseElement::Surface() const { return Document ? Document->Surface : nullptr; }
 
 TElement* TSVGBaseElement::SVGRoot() const {
+  // The container is the nearest "svg" once styled; asked on every draw and
+  // hit test, a walk up would make deep drawings cost the cube of their depth.
+  if (auto* c = ObjectAs<TSVGElement>(Container)) return c;
   for (TElement* p = Parent(); p; p = p->Parent())
     if (ObjectAs<TSVGElement>(p)) return p;
   return nullptr;
@@ -136,11 +139,15 @@ void svg::UserSpaceOrigin(TElement* E, float& OX, float& OY, const TTransform& T
     OY = pixels(T.OriginY, h);
 }
 
+bool svg::DrawsInDrawing(const TElement* E) {
+  return ObjectAs<TSVGBaseElement>(E) || ObjectAs<TSVGElement>(E) || ObjectAs<TSVGForeignObject>(E);
+}
+
 void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
   TFlow* f = SelfFlow ? SelfFlow : Flow;
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
-    if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
+    if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
     c->Draw(f, DI);
   }
 }

@@ -214,8 +214,9 @@ void TSVGElement::PrepareChildren(TFlow* Flow) {
   if (Document->Styles) CalcChildStyles(Document->Styles);
   if (!SelfFlow) CreateSelfFlow();
   CalcChildBoxes(SelfFlow ? SelfFlow : Flow);
-  // The first paint shows foreign content laid out, not only later ones.
-  LayoutForeignObjects();
+  // The first paint shows the content laid out as every later one does
+  // (foreign objects, and HTML the parser put into the drawing).
+  CalcLayout();
 }
 
 void TSVGElement::LayoutForeignObjects() {
@@ -302,7 +303,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!SelfFlow) CreateSelfFlow();
   for (int i = 0; i < Count(); ++i) {
     auto* e = ObjectAs<TElement>(GetChild(i));
-    if (!e || e->IsText() || DisplayOf(e) == dsNone) continue;
+    if (!e || e->IsText() || DisplayOf(e) == dsNone || !DrawsInDrawing(e)) continue;
     e->Draw(SelfFlow, di);
   }
 }
