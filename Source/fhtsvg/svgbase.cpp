@@ -203,7 +203,12 @@ void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
   FindContainer();
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
-    if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
+    if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
+    // A foreign object boxed already (a "use" boxes what it draws again)
+    // keeps its place: its run must not enter the flow twice.
+    if (ObjectAs<TSVGForeignObject>(c) && Flow)
+      if (THtLineBlock* r = c->FirstRun(); r && (r->NextBlock() || r->PreviousBlock() || Flow->FirstBlock == r))
+        continue;
     c->CalcBoxes(Flow);
   }
 }
