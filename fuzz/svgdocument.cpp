@@ -2,7 +2,8 @@
 // page (an XML declaration dropped; wrapped in an "svg" element when they
 // hold none), which is parsed on the probe surface, laid out, painted twice
 // (the two paints must record the same), hit-tested at points taken from
-// the bytes through every SVG element, and counted with GetStats. Seeds:
+// the bytes through every SVG element and through the document's point
+// queries and pointer entry points, and counted with GetStats. Seeds:
 // tests/data/fuzz/svgdocument and, through tools/fuzz, the installed
 // scalable Adwaita icons.
 #include <cstddef>
@@ -57,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (ObjectAs<TSVGBaseElement>(e))
       for (int i = 0; i < 4; ++i) e->HitTest(next(), next(), false, false);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int x = static_cast<int>(next()), y = static_cast<int>(next());
+    d->GetElementAt(x, y, String(), String());
+    d->GetElementAt(x, y, u"g", String());
+    d->ElementsFromPoint(static_cast<float>(x), static_cast<float>(y));
+    d->OnMouseMove(x, y, {});
+    d->OnMouseDown(x, y, true, {ssLeft});
+    d->OnMouseDown(x, y, false, {ssLeft});
   }
   return 0;
 }

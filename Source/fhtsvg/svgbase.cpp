@@ -45,6 +45,9 @@ TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return ObjectAs<TSVGElemen
 THtCanvas* TSVGBaseElement::Surface() const { return Document ? Document->Surface : nullptr; }
 
 TElement* TSVGBaseElement::SVGRoot() const {
+  // The container is the nearest "svg" once styled; asked on every draw and
+  // hit test, a walk up would make deep drawings cost the cube of their depth.
+  if (auto* c = ObjectAs<TSVGElement>(Container)) return c;
   for (TElement* p = Parent(); p; p = p->Parent())
     if (ObjectAs<TSVGElement>(p)) return p;
   return nullptr;
@@ -105,9 +108,12 @@ bool TSVGBaseElement::ApplyTransform(float CX, float CY) {
   return result;
 }
 
-void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T) {
-  (void)CX;
-  (void)CY;
+void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float, float, const TTransform& T) {
+  UserSpaceOrigin(this, OX, OY, T);
+}
+
+void svg::UserSpaceOrigin(TElement* E, float& OX, float& OY, const TTransform& T) {
+  const TRectF& OuterRect = E->OuterRect;
   const float w = std::round(OuterRect.Width()), h = std::round(OuterRect.Height());
   const TMeasureFlags& fx = T.OriginX.Flags;
   const TMeasureFlags& fy = T.OriginY.Flags;
@@ -133,11 +139,15 @@ void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float CX, float C
     OY = pixels(T.OriginY, h);
 }
 
+bool svg::DrawsInDrawing(const TElement* E) {
+  return ObjectAs<TSVGBaseElement>(E) || ObjectAs<TSVGElement>(E) || ObjectAs<TSVGForeignObject>(E);
+}
+
 void TSVGBaseElement::DrawChildren(TFlow* Flow, const THtDrawInfo& DI) {
   TFlow* f = SelfFlow ? SelfFlow : Flow;
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
-    if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
+    if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
     c->Draw(f, DI);
   }
 }
@@ -157,8 +167,12 @@ void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TSVGBaseElement::NormalizeStyle() {
   TElement::NormalizeStyle();
+  if (!FStyle || !OwnsStyle()) return;
   // SVG elements never form stacking layers of their own.
-  if (FStyle && OwnsStyle()) FStyle->ZIndex = 0;
+  FStyle->ZIndex = 0;
+  // In a drawing display only hides or shows: a shape said to be a block
+  // (or floated or positioned into one) still draws as a shape.
+  if (FStyle->fDisplay != dsNone && !ObjectAs<TSVGImageElement>(this)) FStyle->fDisplay = dsInline;
 }
 
 void TSVGBaseElement::CalcDocumentStyle() {
@@ -189,7 +203,12 @@ void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
   FindContainer();
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
-    if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
+    if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
+    // A foreign object boxed already (a "use" boxes what it draws again)
+    // keeps its place: its run must not enter the flow twice.
+    if (ObjectAs<TSVGForeignObject>(c) && Flow)
+      if (THtLineBlock* r = c->FirstRun(); r && (r->NextBlock() || r->PreviousBlock() || Flow->FirstBlock == r))
+        continue;
     c->CalcBoxes(Flow);
   }
 }
@@ -236,7 +255,9 @@ TPointF TSVGBaseElement::ToLocal(float X, float Y) {
 uint32_t TSVGBaseElement::GetFillColor(float Factor) {
   TSVGElementStyle* s = SVGStyle();
   if (!s || NoPaint(s->Fill)) return 0;
-  return ApplyOpacity(s->Fill, Factor * s->FillOpacity() * std::min(1.0f, s->Opacity()));
+  // Painting passes the calculated opacity, which holds the element's own
+  // already: taking it again would square it (opacity .5 drawn at .25).
+  return ApplyOpacity(s->Fill, Factor * s->FillOpacity());
 }
 
 void TSVGBaseElement::GetFillBrush(THtBrush*& Brush, float Factor, const TRectF& R) {
@@ -283,7 +304,7 @@ void TSVGBaseElement::GetStrokePen(THtPen*& Pen, float Factor) {
 bool TSVGBaseElement::HasFill(float Factor) {
   TSVGElementStyle* s = SVGStyle();
   if (!s) return false;
-  return !s->FillUrl.empty() || (GetFillColor(Factor) >> 24) != 0;
+  return !s->FillUrl.empty() || (GetFillColor(Factor * std::min(1.0f, s->Opacity())) >> 24) != 0;
 }
 
 bool TSVGBaseElement::HasStroke() {

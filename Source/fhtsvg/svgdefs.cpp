@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fhtsvg/svgelements.h"
+#include "fhtsvg/svghelpers.h"
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
@@ -14,6 +15,7 @@ namespace ht {
 HT_IMPLEMENT_CLASS(TSVGUseElement, THtNodeClassOf<TSVGUseElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGDefsElement, THtNodeClassOf<TSVGDefsElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGClipPathElement, THtNodeClassOf<TSVGClipPathElement>, TSVGBaseElement)
+HT_IMPLEMENT_CLASS(TSVGForeignObject, THtNodeClassOf<TSVGForeignObject>, TElement)
 
 namespace {
 
@@ -117,6 +119,59 @@ bool TSVGDefsElement::CalcStyle(TCSSStyleSheet* Styles) {
   return r;
 }
 
+// --- foreign objects ---
+
+void TSVGForeignObject::FindContainer() {
+  TStyledHTMLNode* c = nullptr;
+  for (TElement* p = Parent(); p && !c; p = p->Parent())
+    if (ObjectAs<TSVGElement>(p)) c = p;
+  if (!c) c = Document;
+  if (c != Container) {
+    Container = c;
+    CalcFontSize();
+  }
+}
+
+void TSVGForeignObject::ParseAttribute(StringView Param, StringView Value) {
+  TElement::ParseAttribute(Param, Value);
+  if (svg::IsOneOf(Param, {u"display", u"font-size", u"opacity", u"transform", u"text-anchor"}))
+    AddVirtualCSS2(Param, Value);
+  else if (Param == u"font-family")
+    AddVirtualCSS2(Param, u"'" + String(Value) + u"'");
+  else if (Param == u"x")
+    AddVirtualCSS2(u"left", Value);
+  else if (Param == u"y")
+    AddVirtualCSS2(u"top", Value);
+}
+
+void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float, float, const TTransform& T) {
+  svg::UserSpaceOrigin(this, OX, OY, T);
+}
+
+void TSVGForeignObject::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
+  // The content is in user space already: no offsets of the page apply.
+  THtDrawInfo di = DI;
+  di.CX = di.CY = 0;
+  TElement::DrawInnerElements(Flow, di);
+}
+
+void TSVGForeignObject::NormalizeStyle() {
+  TElement::NormalizeStyle();
+  if (!FStyle || !OwnsStyle()) return;
+  TStyledHTMLNode* c = Container;
+  FStyle->ZIndex = c && c != this && c->FStyle ? c->FStyle->ZIndex : 0;
+}
+
+bool TSVGForeignObject::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool r = TElement::CalcStyle(Styles);
+  // An absolute box is a block, whatever its display said.
+  if (FStyle) {
+    FStyle->fPosition = epAbsolute;
+    if (FStyle->fDisplay == dsInline) FStyle->fDisplay = dsBlock;
+  }
+  return r;
+}
+
 // --- start-up ---
 
 namespace {
@@ -141,8 +196,8 @@ void FhtSvgStartup() {
   for (const char16_t* t : {u"radialelement", u"stop", u"symbol"})
     RegisterElementClass(t, TSVGBaseElement::StaticClass());
   RegisterElementClass(u"use", TSVGUseElement::StaticClass());
-  // Foreign content is kept out of the drawing until it is laid out as HTML.
-  for (const char16_t* t : {u"radialgradient", u"lineargradient", u"defs", u"foreignobject"})
+  RegisterElementClass(u"foreignobject", TSVGForeignObject::StaticClass());
+  for (const char16_t* t : {u"radialgradient", u"lineargradient", u"defs"})
     RegisterElementClass(t, TSVGDefsElement::StaticClass());
   RegisterElementClass(u"clippath", TSVGClipPathElement::StaticClass());
 }

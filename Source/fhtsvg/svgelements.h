@@ -69,6 +69,8 @@ class TSVGBaseElement : public TElement {
   virtual void GetStats(TSVGStats& Stats);
 
   TSVGElementStyle* SVGStyle() const;
+  // The fill colour weakened by Factor (the painting opacity) and
+  // fill-opacity; 0 for no fill.
   uint32_t GetFillColor(float Factor);
   // The brush of a fill url() (made on first use, kept) or the surface's
   // shared solid brush of the fill colour; nil when nothing fills.
@@ -138,6 +140,10 @@ class TSVGElement : public TElement {
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void UpdatePositions() override;
   bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override;
+  // The topmost drawn element under the point, tested on its exact
+  // geometry; the drawing itself where no element is hit.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      bool Outside) override;
   bool BoxInView(float X, float Y) override;
   bool CalcChildStyles(TCSSStyleSheet* Styles) override;
   int AbsolutePositionDelta() override { return 1; }
@@ -165,7 +171,14 @@ class TSVGElement : public TElement {
  private:
   // The centring offsets of the viewBox in the content box.
   void CentringOffsets(float& DX, float& DY);
+  // Where the box's coordinates start for points of hit tests: the
+  // document position of its container, or the outer user space's origin
+  // for a nested viewport.
+  float OriginX() { return Nested ? 0 : RealLeft(); }
+  float OriginY() { return Nested ? 0 : RealTop(); }
   void PrepareChildren(TFlow* Flow);
+  // Lays out the foreign objects boxed into the own flow.
+  void LayoutForeignObjects();
   THtMatrixData FUserMatrix;
 };
 
@@ -332,6 +345,26 @@ class TSVGImageElement : public TSVGBaseElement {
 
  private:
   TRectF UserRect();
+};
+
+// "foreignobject": HTML content laid out as an absolute box at its x and y
+// in the user space of the nearest "svg", which lays it out after itself.
+class TSVGForeignObject : public TElement {
+  HT_CLASS(TSVGForeignObject, THtNodeClass)
+ public:
+  TSVGForeignObject() = default;
+  explicit TSVGForeignObject(StringView ATag) : TElement(ATag) {}
+  void FindContainer() override;
+  void ParseAttribute(StringView Param, StringView Value) override;
+  void GetTransformOrigin(float& OX, float& OY, float CX, float CY, const TTransform& T) override;
+  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // Drawn by its "svg" in that drawing's layer, never in a layer of its own.
+  void NormalizeStyle() override;
+  // Its box stands in user space, where the drawing's points are: the
+  // content is placed and hit there.
+  float GetRealLeft() override { return 0; }
+  float GetRealTop() override { return 0; }
 };
 
 // --- references and definitions ---

@@ -27,4 +27,13 @@ inline bool IsOneOf(StringView S, std::initializer_list<const char16_t*> Names) 
   return false;
 }
 
+// Whether E is drawn as part of a drawing: SVG elements, nested drawings
+// and foreign objects. Other elements the parser put there (HTML, unknown
+// tags) have no place in user space and draw nothing.
+bool DrawsInDrawing(const TElement* E);
+
+// The transform origin of an element drawn in user space: keywords name
+// edges of its OuterRect, lengths are absolute user-space coordinates.
+void UserSpaceOrigin(TElement* E, float& OX, float& OY, const TTransform& T);
+
 }  // namespace ht::svg

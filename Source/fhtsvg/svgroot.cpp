@@ -32,6 +32,40 @@ int WholePixels(double V, bool Round) {
 // A usable ratio: finite and positive, else 1.
 double SaneRatio(double V) { return std::isfinite(V) && V > 1e-6 && V < 1e6 ? V : 1; }
 
+// The innermost element of the drawing hit at P (in Parent's coordinates),
+// asking the topmost child first; nil when none is hit. At is the point in
+// the coordinates of the hit element's parent.
+TElement* DeepestHit(TElement* Parent, TPointF P, TPointF& At, int Depth = 0) {
+  if (Depth > 512) return nullptr;
+  for (int i = Parent->Count() - 1; i >= 0; --i) {
+    auto* c = ObjectAs<TElement>(Parent->GetChild(i));
+    if (!c || c->IsText()) continue;
+    const bool foreign = ObjectAs<TSVGForeignObject>(c);
+    if (!foreign && !ObjectAs<TSVGBaseElement>(c) && !ObjectAs<TSVGElement>(c)) continue;
+    if (!c->HitTest(P.X, P.Y, false, false)) continue;
+    At = P;
+    // Foreign content is searched as HTML by the caller.
+    if (foreign) return c;
+    TPointF q = P;
+    c->TransformPoint(q);
+    TElement* inner = DeepestHit(c, q, At, Depth + 1);
+    if (inner) return inner;
+    At = P;
+    return c;
+  }
+  return nullptr;
+}
+
+// E's run for hit searches: shapes take no room in a flow, so the first
+// search that finds one gives it a run of its own outside every flow.
+THtLineBlock* HitRun(TElement* E) {
+  if (THtLineBlock* r = E->FirstRun()) return r;
+  if (!E->LineBlocks) return nullptr;
+  THtLineBlock* r = E->LineBlocks->CreateBlock(E);
+  r->Flags.Include(trfOutofFlow);
+  return r;
+}
+
 }  // namespace
 
 TSVGElement::~TSVGElement() { delete PointMatrix; }
@@ -178,7 +212,21 @@ void TSVGElement::PrepareChildren(TFlow* Flow) {
   ChildrenPrepared = true;
   if (Count() == 0 || !Document) return;
   if (Document->Styles) CalcChildStyles(Document->Styles);
+  if (!SelfFlow) CreateSelfFlow();
   CalcChildBoxes(SelfFlow ? SelfFlow : Flow);
+  // The first paint shows the content laid out as every later one does
+  // (foreign objects, and HTML the parser put into the drawing).
+  CalcLayout();
+}
+
+void TSVGElement::LayoutForeignObjects() {
+  if (!SelfFlow) return;
+  for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock())
+    if (b->E && b->E->ClassType() == TSVGForeignObject::StaticClass()) {
+      b->E->BeforeCalcLayout();
+      b->E->CalcLayout();
+      b->E->PlacePositioned();
+    }
 }
 
 bool TSVGElement::CalcLayout() {
@@ -187,6 +235,7 @@ bool TSVGElement::CalcLayout() {
   OuterRect = outer;
   CalcRects();
   if (SelfFlow) SelfFlow->ContentRect = TRectF{0, 0, OuterRect.Width(), OuterRect.Height()};
+  if (ChildrenPrepared) LayoutForeignObjects();
   return r;
 }
 
@@ -254,7 +303,7 @@ void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!SelfFlow) CreateSelfFlow();
   for (int i = 0; i < Count(); ++i) {
     auto* e = ObjectAs<TElement>(GetChild(i));
-    if (!e || e->IsText() || DisplayOf(e) == dsNone) continue;
+    if (!e || e->IsText() || DisplayOf(e) == dsNone || !DrawsInDrawing(e)) continue;
     e->Draw(SelfFlow, di);
   }
 }
@@ -268,7 +317,7 @@ void TSVGElement::TransformPoint(TPointF& P) {
   if (!PointMatrix) PointMatrix = new THtCustomMatrix();
   PointMatrix->Reset();
   const TRectF inner = InnerRect();
-  float x = P.X - RealLeft() - inner.Left, y = P.Y - RealTop() - inner.Top;
+  float x = P.X - OriginX() - inner.Left, y = P.Y - OriginY() - inner.Top;
   if (HasViewBox) {
     float cx = 0, cy = 0;
     CentringOffsets(cx, cy);
@@ -289,12 +338,33 @@ void TSVGElement::TransformPoint(TPointF& P) {
 }
 
 bool TSVGElement::HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) {
+  // Inside another drawing the point comes in the outer user space, where
+  // the nested box stands.
+  if (Nested) CX = CY = 0;
   if (Document && Document->Surface) {
     const TRectF r = TRectF{OuterRect.Left + CX, OuterRect.Top + CY, OuterRect.Right + CX, OuterRect.Bottom + CY};
     const TRectF m = Document->Surface->CurrentMatrix()->TransformRect(r);
     if (X < m.Left || X >= m.Right || Y < m.Top || Y >= m.Bottom) return false;
   }
   return TElement::HitTestRuns(X, Y, CX, CY, SelfOnly, Outside);
+}
+
+void TSVGElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass,
+                                 THtLineBlock*& Res, bool Outside) {
+  if (Outside || !Visible() || DisplayOf(this) == dsNone || !Flags.Contains(efDrawn)) return;
+  if (Res && !(Document && Document->ZOrdered)) return;
+  const TRectF b = BorderRect();
+  const float l = OriginX(), t = OriginY();
+  if (X < b.Left + l || X >= b.Right + l || Y < b.Top + t || Y >= b.Bottom + t) return;
+  TPointF p{X, Y}, at;
+  TransformPoint(p);
+  TElement* hit = DeepestHit(this, p, at);
+  // Every element between the hit and this one can answer a filtered search.
+  for (TElement* e = hit; e && e != this; e = e->Parent()) HitRun(e);
+  THtLineBlock* r = nullptr;
+  if (ObjectAs<TSVGForeignObject>(hit)) hit->GetLineBlockAt(at.X, at.Y, ATag, AStyleClass, r, false);
+  if (!r) r = hit ? HitRun(hit) : FirstRun();
+  if (r) OfferRun(r, ATag, AStyleClass, Res);
 }
 
 bool TSVGElement::BoxInView(float X, float Y) {
@@ -304,7 +374,8 @@ bool TSVGElement::BoxInView(float X, float Y) {
 }
 
 bool TSVGElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
-  const TRectF r{OuterRect.Left + DI.CX, OuterRect.Top + DI.CY, OuterRect.Right + DI.CX, OuterRect.Bottom + DI.CY};
+  const float l = OriginX(), t = OriginY();
+  const TRectF r{OuterRect.Left + l, OuterRect.Top + t, OuterRect.Right + l, OuterRect.Bottom + t};
   if (X < r.Left || X >= r.Right || Y < r.Top || Y >= r.Bottom) return false;
   Flags.Include(efHasOutOfFlowElements);
   return TElement::MouseMove(X, Y, State, Outside, DI);

@@ -54,11 +54,6 @@ bool SolidOfColor(THtBrush* Brush, THtPen* Pen) {
   return Brush && Pen && Brush->Kind == hbSolid && Brush->Color() == Pen->Color();
 }
 
-float MeasurePx(TMeasure M, const float* Base) {
-  M.Parent = Base;
-  return Sane(M.ToPixels());
-}
-
 }  // namespace
 
 bool PointNearSegment(float X1, float Y1, float X2, float Y2, float PX, float PY, float Tolerance) {

@@ -339,8 +339,13 @@ class TElement : public TStyledHTMLNode {
   // --- pointer input (pointer.cpp) ---
   // The run under the point whose element matches ATag ("*": any tagged
   // element) and AStyleClass when given; Res is left as it is when none.
-  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
-                      bool Outside);
+  // Virtual for elements whose content is hit on its own geometry.
+  virtual void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                              bool Outside);
+  // Offers Run, found under the point, to a hit search: the run, or that of
+  // the nearest ancestor matching ATag and AStyleClass, replaces Res unless
+  // Res is painted over it.
+  void OfferRun(THtLineBlock* Run, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
   // Adds the elements on layer Z under the point, the topmost first.
   void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
   TCursor CursorFromCSS();

@@ -118,6 +118,20 @@ TPointF THtDocument::DocumenttoViewport(const TPointF& P) const {
 
 // --- hit search -----------------------------------------------------------------------------------
 
+void TElement::OfferRun(THtLineBlock* Run, const String& ATag, const String& AStyleClass, THtLineBlock*& Res) {
+  // A candidate that fails the filter climbs to its ancestors, never to the
+  // document itself.
+  for (TElement* e = Run->E; e && e != Document; e = e->Parent()) {
+    if (e->Flags.Contains(efDragMoved)) continue;
+    if (!ATag.empty() && (e->IsText() || (ATag == u"*" ? e->FTag.empty() : !SameText(e->FTag, ATag)))) continue;
+    if (!AStyleClass.empty() && (e->IsText() || !e->HasClass(AStyleClass))) continue;
+    THtLineBlock* found = e == Run->E ? Run : e->FirstRun();
+    if (!found) continue;
+    if (!Res || PaintsAbove(found->E, Res->E)) Res = found;
+    return;
+  }
+}
+
 void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
                               bool Outside) {
   if (!Shown(this)) return;
@@ -125,19 +139,6 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   // place.
   const bool stacked = Stacked(this);
   if (Res && !stacked) return;
-  // A candidate that fails the filter climbs to its ancestors, never to the
-  // document itself.
-  auto offer = [&](THtLineBlock* Run) {
-    for (TElement* e = Run->E; e && e != Document; e = e->Parent()) {
-      if (e->Flags.Contains(efDragMoved)) continue;
-      if (!ATag.empty() && (e->IsText() || (ATag == u"*" ? e->FTag.empty() : !SameText(e->FTag, ATag)))) continue;
-      if (!AStyleClass.empty() && (e->IsText() || !e->HasClass(AStyleClass))) continue;
-      THtLineBlock* found = e == Run->E ? Run : e->FirstRun();
-      if (!found) continue;
-      if (!Res || PaintsAbove(found->E, Res->E)) Res = found;
-      return;
-    }
-  };
   TPointF p{X, Y};
   TransformPoint(p);
   const bool inside = InsideClip(this, p.X, p.Y);
@@ -153,13 +154,13 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
     for (int k = 0; k < c->LineBlocks->Count(); ++k) {
       THtLineBlock* r = c->LineBlocks->GetBlock(k);
       if (!r->Flags.Contains(trfHidden) && InRect(r->R(), cx, cy)) {
-        offer(r);
+        OfferRun(r, ATag, AStyleClass, Res);
         break;
       }
     }
   }
   if (!Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y) && (!Res || PaintsAbove(this, Res->E)))
-    if (THtLineBlock* own = FirstRun()) offer(own);
+    if (THtLineBlock* own = FirstRun()) OfferRun(own, ATag, AStyleClass, Res);
 }
 
 void THtDocument::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass,

@@ -140,6 +140,24 @@ TEST(SvgHitTest, NewPointsForgetTheCachedAnswer) {
   EXPECT_TRUE(p->HitTest(110, 110, false, false));
 }
 
+TEST(SvgHitTest, ARestyleForgetsTheCachedAnswer) {
+  TOwned<THtDocument> d = Drawing(u"<path id=p d='M0 0 L50 0 L0 50 Z' />");
+  auto* p = FirstOf<TSVGPathElement>(d.get(), u"path");
+  EXPECT_TRUE(p->HitTest(10, 10, false, false));
+  // A new transform moves the shape: the same point misses now.
+  p->SetAttribute(u"transform", u"translate(100,0)");
+  PaintDocument(d.get());
+  EXPECT_FALSE(p->HitTest(10, 10, false, false));
+  EXPECT_TRUE(p->HitTest(110, 10, false, false));
+  // And a new fill rule is tested, not remembered.
+  TOwned<THtDocument> star = Drawing(u"<path d='M100 10 L160 190 L10 75 L190 75 L40 190 Z' />");
+  auto* s = FirstOf<TSVGPathElement>(star.get(), u"path");
+  EXPECT_TRUE(s->HitTest(100, 110, false, false));
+  s->SetAttribute(u"style", u"fill-rule: evenodd");
+  PaintDocument(star.get());
+  EXPECT_FALSE(s->HitTest(100, 110, false, false));
+}
+
 TEST(SvgHitTest, PolylineWithoutPointsIsNeverHit) {
   TOwned<THtDocument> d = Drawing(u"<polyline stroke=red />");
   ExpectHits(FirstTag(d.get(), u"polyline"), {{0, 0, false}, {1, 1, false}});

@@ -1,6 +1,8 @@
 // "use" references, gradient and image brushes and transform lists.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "fhtsvg/svg_fixture.h"
 
 namespace ht::test {
@@ -49,6 +51,53 @@ TEST(SvgUse, ColoursOfTheUseStayWithTheUse) {
   const std::string first = PaintDocument(d.get());
   EXPECT_EQ(PaintDocument(d.get()), first);
   EXPECT_EQ(FirstOf<TSVGRectElement>(d.get(), u"rect")->SVGStyle()->Fill, 0xFF008000u);
+}
+
+// A probe whose rectangle fills fail while Failing is set.
+class TFailingProbe : public TProbeCanvas {
+  HT_CLASS(TFailingProbe, TProbeCanvasClass)
+ public:
+  void FillRectangle(THtBrush* Brush, float X, float Y, float W, float H) override {
+    if (Failing) {
+      ++Thrown;
+      throw std::runtime_error("surface failed");
+    }
+    TProbeCanvas::FillRectangle(Brush, X, Y, W, H);
+  }
+  static inline bool Failing = false;
+  static inline int Thrown = 0;
+};
+
+}  // namespace
+
+inline auto TFailingProbe::StaticClass() noexcept -> const TProbeCanvasClass* {
+  static const THtCanvasClassOf<TFailingProbe, TProbeCanvasClass> meta(u"TFailingProbe", TProbeCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TFailingProbe::ClassType() const noexcept { return StaticClass(); }
+
+namespace {
+
+TEST(SvgUse, ColoursComeBackWhenDrawingFails) {
+  StartSvg();
+  TOwned<THtDocument> d(NewObject<THtDocument>(TFailingProbe::StaticClass(), false));
+  d->Parse(u"<body style='margin:0'><svg width=200 height=200><defs><rect id=r width=4 height=4 fill=green />"
+           u"</defs><use xlink:href='#r' fill=blue stroke=red /></svg>",
+           heUTF16, 0);
+  d->CalcSize(800, 600);
+  PaintDocument(d.get());
+  auto* r = FirstOf<TSVGRectElement>(d.get(), u"rect");
+  ASSERT_NE(r->SVGStyle(), nullptr);
+  TFailingProbe::Failing = true;
+  try {
+    // The document's paint may end the failure itself; either way it ends.
+    PaintDocument(d.get());
+  } catch (const std::exception&) {
+  }
+  TFailingProbe::Failing = false;
+  EXPECT_GT(TFailingProbe::Thrown, 0);
+  EXPECT_EQ(r->SVGStyle()->Fill, 0xFF008000u);
+  EXPECT_EQ(r->SVGStyle()->Stroke, 0u);
 }
 
 TEST(SvgUse, ReferenceRemovedFromTheTreeIsLookedUpAgain) {

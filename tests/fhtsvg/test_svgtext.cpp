@@ -93,3 +93,36 @@ TEST(SvgImage, UrlWithoutAnImageIsNotAskedAgain) {
 
 }  // namespace
 }  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+// HTML inside a drawing: an absolute box at x and y of the user space,
+// laid out on the first paint and on every layout after it.
+TEST(SvgForeign, ContentDrawsAtItsPlaceInUserSpace) {
+  TOwned<THtDocument> d = SvgDocument(
+      u"<body style='margin:0;font-size:10px'><div style='height:40px'></div>"
+      u"<svg width=300 height=200 viewBox='0 0 150 100'>"
+      u"<foreignObject x=20 y=30 width=100 height=50 opacity=0.5><div id=fo style='background:red'>ab</div>"
+      u"</foreignObject></svg>");
+  const std::string want =
+      "FillRectangle brush=80FF0000 r=(20,30,120,40) m=[2 0 0 2 0 40]\n"
+      "DrawString \"ab\" at=(20,30) font=Times New Roman/10 color=FF000000 opacity=.5 m=[2 0 0 2 0 40]";
+  EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+  TElement* fo = FirstTag(d.get(), u"foreignobject");
+  ASSERT_NE(fo, nullptr);
+  EXPECT_EQ(fo->OuterRect, (TRectF{20, 30, 120, 80}));
+  // It stays in the drawing's layer: no layer of its own.
+  EXPECT_EQ(fo->FStyle->ZIndex, 0);
+  d->RecalcLayout();
+  EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+  // Its content is found under the pointer: user (30, 35) is (60, 110).
+  auto* div = static_cast<TElement*>(d->GetElementbyId(u"fo"));
+  EXPECT_EQ(d->GetElementAt(60, 110, u"div", String()), div);
+  d->OnMouseMove(60, 110, {});
+  EXPECT_TRUE(d->Event->Target == div || d->Event->Target->Parent() == div);
+  EXPECT_EQ(d->GetElementAt(60, 170, String(), String()), FirstTag(d.get(), u"foreignobject"));
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,105 @@
+// Shapes reached through the document: the element under a point, the
+// elements from a point, and the pointer's target with hover and click.
+#include <gtest/gtest.h>
+
+#include "fhtsvg/svg_fixture.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/recording_adapter.h"
+
+namespace ht::test {
+namespace {
+
+// A 200 x 100 drawing of a 100 x 50 viewBox (ratio 2) standing at (40, 30)
+// of the page: user point (u, v) is document point (40 + 2u, 30 + 2v).
+const char16_t* const kPage =
+    u"<body style='margin:0'><div style='height:30px'></div><div id=box style='margin-left:40px'>"
+    u"<svg id=svg width=200 height=100 viewBox='0 0 100 50'>"
+    u"<g id=g transform='translate(50,0)'><rect id=r y=10 width=20 height=20 fill=red onclick='rect()' /></g>"
+    u"<circle id=c cx=10 cy=25 r=10 />"
+    u"<path id=p d='M80 5 H95 V45 H80 Z' fill=none stroke=blue stroke-width=2 />"
+    u"<svg id=inner x=30 y=30 width=20 height=20><rect id=ir width=10 height=10 /></svg>"
+    u"</svg></div><p id=after>after</p>";
+
+struct TAt {
+  int X, Y;
+  const char16_t* Id;  // the element expected, by id
+};
+
+class SvgPointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = SvgDocument(kPage);
+    PaintDocument(doc.get());
+  }
+  void TearDown() override { doc->SetScriptAdapter(nullptr); }
+  TElement* El(StringView Id) { return static_cast<TElement*>(doc->GetElementbyId(String(Id))); }
+  bool Hovered(StringView Id) { return El(Id)->BaseStyle()->CurrentPC.Contains(pcHover); }
+  TOwned<THtDocument> doc;
+};
+
+// Points on each shape, in the drawing's empty parts and beside it.
+const TAt kPoints[] = {
+    {145, 65, u"r"},       // user (52.5, 17.5): the rect inside the translated group
+    {65, 80, u"c"},        // (12.5, 25): the circle
+    {45, 35, u"svg"},      // (2.5, 2.5): the drawing's own box
+    {230, 35, u"svg"},     // (95, 2.5): right part of the box, outside the path's outline
+    {202, 80, u"p"},       // (81, 25): on the path's stroke
+    {215, 80, u"svg"},     // (87.5, 25): inside the stroke-only path
+    {105, 95, u"ir"},      // (32.5, 32.5): the nested drawing's rect
+    {300, 60, u"box"},     // beside the drawing
+};
+
+TEST_F(SvgPointer, TheElementAtAPointIsTheShapeUnderIt) {
+  for (const TAt& a : kPoints) {
+    SCOPED_TRACE(std::to_string(a.X) + "," + std::to_string(a.Y));
+    EXPECT_EQ(doc->GetElementAt(a.X, a.Y, String(), String()), El(a.Id));
+  }
+}
+
+TEST_F(SvgPointer, PointerTargetsTheShapeUnderIt) {
+  for (const TAt& a : kPoints) {
+    SCOPED_TRACE(std::to_string(a.X) + "," + std::to_string(a.Y));
+    doc->OnMouseMove(a.X, a.Y, {});
+    EXPECT_EQ(doc->Event->Target, El(a.Id));
+  }
+}
+
+TEST_F(SvgPointer, AFilteredSearchClimbsFromTheShape) {
+  EXPECT_EQ(doc->GetElementAt(145, 65, u"g", String()), El(u"g"));
+  EXPECT_EQ(doc->GetElementAt(145, 65, u"svg", String()), El(u"svg"));
+  EXPECT_EQ(doc->GetElementAt(105, 95, u"svg", String()), El(u"inner"));
+  EXPECT_EQ(doc->GetElementAt(145, 65, u"div", String()), El(u"box"));
+  // The same point again finds the same run.
+  EXPECT_EQ(doc->GetElementAt(145, 65, String(), String()), El(u"r"));
+}
+
+TEST_F(SvgPointer, ElementsFromAPointListTheShapeFirst) {
+  TRef<THtNodeList> list = doc->ElementsFromPoint(145, 65);
+  ASSERT_GE(list->Count(), 4);
+  EXPECT_EQ(list->Items(0), El(u"r"));
+  EXPECT_EQ(list->Items(1), El(u"g"));
+  EXPECT_EQ(list->Items(2), El(u"svg"));
+  EXPECT_EQ(list->Items(3), El(u"box"));
+}
+
+TEST_F(SvgPointer, HoverAndClickReachTheShape) {
+  TRecordingAdapter adapter;
+  doc->SetScriptAdapter(&adapter);
+  doc->OnMouseMove(145, 65, {});
+  EXPECT_EQ(doc->HoverElement, El(u"r"));
+  EXPECT_TRUE(Hovered(u"r"));
+  EXPECT_TRUE(Hovered(u"g"));
+  EXPECT_TRUE(Hovered(u"svg"));
+  doc->OnMouseDown(145, 65, true, {ssLeft});
+  doc->OnMouseDown(145, 65, false, {ssLeft});
+  EXPECT_NE(std::find(adapter.Calls.begin(), adapter.Calls.end(), u"run rect click rect()"), adapter.Calls.end());
+  // Onto the circle: the rect and its group are left, the drawing is not.
+  doc->OnMouseMove(65, 80, {});
+  EXPECT_EQ(doc->HoverElement, El(u"c"));
+  EXPECT_FALSE(Hovered(u"r"));
+  EXPECT_FALSE(Hovered(u"g"));
+  EXPECT_TRUE(Hovered(u"svg"));
+}
+
+}  // namespace
+}  // namespace ht::test
