@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -162,11 +163,31 @@ TEST_F(Paging, TheCallerSizeOverridesThePageRule) {
   d->BeginPaging(100, 200, false, 0);
   EXPECT_EQ(d->PageWidthMM, 100);
   EXPECT_EQ(d->PageHeightMM, 200);
-  // Negative caller sizes are no size: the page rule's stays.
-  TOwned<THtDocument> e = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
-  e->BeginPaging(-5, -5, false, 0);
-  EXPECT_EQ(e->PageWidthMM, 148);
-  EXPECT_EQ(e->PageHeightMM, 210);
+  // A caller size with a width or height not above 0 (or not finite) is
+  // no size: the page rule's stays.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const auto& [w, h] : std::initializer_list<std::pair<float, float>>{{-5, -5}, {297, 0}, {0, 297}, {297, -1}, {inf, 100}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    TOwned<THtDocument> e = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
+    e->BeginPaging(w, h, false, 0);
+    EXPECT_EQ(e->PageWidthMM, 148);
+    EXPECT_EQ(e->PageHeightMM, 210);
+  }
+}
+
+// A section's size text sizes the pages from the one it is painted on: in
+// whole millimetres, the next page recorded at that size.
+TEST_F(Paging, ASectionSizesThePagesAfterIt) {
+  TOwned<THtDocument> d = PagedDocument(Lines(8, u"<doc-section size='100mm 150mm'></doc-section>"));
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->PageWidthMM, 100);
+  EXPECT_EQ(d->PageHeightMM, 150);
+  ASSERT_GE(d->Surface->PageCount(), 2);
+  for (int p = 0; p < d->Surface->PageCount(); ++p) {
+    auto* page = ObjectAs<THtPageMeta>(d->Surface->Page(p));
+    EXPECT_EQ(page->WidthPx, 378) << p;
+    EXPECT_EQ(page->HeightPx, 567) << p;
+  }
 }
 
 TEST_F(Paging, MarginsFromThePageRuleAndTheSection) {
