@@ -408,9 +408,10 @@ TEST_F(Paging, ThePageRuleElementLeavesTheDocumentWhenStylingRaises) {
 
 // --- box building and layout on pages ---
 
-// Where a text was recorded on a page, through the page's matrices; -1 when
-// the page does not hold it.
-float TextTop(THtDocument* D, int Page, const String& Text) {
+// Calls Visit(record, matrix) for every record of a page, with the matrix
+// in force there.
+template <class F>
+void WalkPage(THtDocument* D, int Page, F Visit) {
   auto* page = ObjectAs<THtPageMeta>(D->Surface->Page(Page));
   THtCustomMatrixStack stack;
   for (int i = 0; page && i < page->Meta->Count(); ++i) {
@@ -419,10 +420,18 @@ float TextTop(THtDocument* D, int Page, const String& Text) {
       stack.Multiply(m->M);
     else if (auto* s = ObjectAs<THtMetaStateRec>(r))
       s->Save ? stack.SaveState() : stack.RestoreState();
-    else if (auto* t = ObjectAs<THtMetaTextRec>(r); t && t->Text == Text)
-      return stack.CurrentMatrix->TransformRect(t->R).Top;
+    else
+      Visit(r, *stack.CurrentMatrix);
   }
-  return -1;
+}
+
+// Where a text was recorded on a page; -1 when the page does not hold it.
+float TextTop(THtDocument* D, int Page, const String& Text) {
+  float top = -1;
+  WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == Text && top < 0) top = M.TransformRect(t->R).Top;
+  });
+  return top;
 }
 
 // Inline-blocks measured at the end of one page but left for the next are
@@ -440,6 +449,47 @@ TEST_F(Paging, BoxesLeftForTheNextPageAreLaidOutThere) {
   EXPECT_EQ(TextTop(d.get(), 1, u"i10"), 15);
   EXPECT_EQ(TextTop(d.get(), 1, u"i11"), 115);
   EXPECT_EQ(TextTop(d.get(), 2, u"i20"), 15);
+}
+
+// On paper the background and border of an in-flow block are cut to each
+// page's content area, from the top margin to the page bottom: a block cut
+// across pages, one taller than the page, one pulled above the page.
+TEST_F(Paging, BackgroundsAndBordersStayOnTheirPage) {
+  String lines;
+  for (int i = 0; i < 25; ++i) lines += u"<p style='margin:0;font-size:100px'>b" + IntToStr(i) + u"</p>";
+  struct TCase {
+    String Box;
+    int Pages;
+    float Bottom;  // of the box on the first page
+  } cases[] = {
+      {u"'>" + lines, 3, 1019},
+      {u"height:3000px'>x", 1, 1108},
+      {u"margin-top:-50px;height:100px'>x", 1, 69},
+  };
+  for (const TCase& c : cases) {
+    const String html = u"<body style='margin:0'><div style='background:#ff0000;border:2px solid #0000ff;" + c.Box +
+                        u"</div></body>";
+    SCOPED_TRACE(StringToUTF8(c.Box.substr(0, 40)));
+    TOwned<THtDocument> d = PagedDocument(html);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), c.Pages);
+    for (int p = 0; p < c.Pages; ++p) {
+      int fills = 0, borders = 0;
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+        auto* r = ObjectAs<THtMetaRectRec>(R);
+        const bool fill = r && r->Fill && r->BrushColor == 0xFFFF0000u;
+        const bool border = r && r->Stroke && r->PenColor == 0xFF0000FFu;
+        if (!fill && !border) return;
+        (fill ? fills : borders)++;
+        const TRectF box = M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h});
+        EXPECT_GE(box.Top, 15) << p;
+        EXPECT_LE(box.Bottom, 1123 - 15) << p;
+        if (p == 0) EXPECT_EQ(box.Bottom, c.Bottom);
+      });
+      EXPECT_EQ(fills, 1) << p;
+      EXPECT_EQ(borders, 1) << p;
+    }
+  }
 }
 
 // A cell at least a page high starts its content at its top on paper
