@@ -62,7 +62,7 @@ std::string Words(int Seed, int Count) {
 }
 
 // Sections of a heading, a floated box, three paragraphs each with a
-// footnote, and a list; 150 sections make 100 pages in WeasyPrint.
+// footnote, and a list; 150 sections make about 100 pages in either engine.
 std::string GeneratedDocument(int Sections) {
   std::string s =
       "<!DOCTYPE html><html><head><style>"
