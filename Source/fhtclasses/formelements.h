@@ -166,6 +166,10 @@ class TFieldSetElement : public TElement {
   // The first "legend" child; nil when none (checked again on each pass,
   // as the tree may have changed).
   TElement* Legend = nullptr;
+
+ private:
+  // Legend while it is still a child; nil once removed.
+  TElement* LiveLegend() const;
 };
 
 class TFrameElement : public TElement {

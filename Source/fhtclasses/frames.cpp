@@ -34,29 +34,39 @@ void TFieldSetElement::CalcBoxes(TFlow* Flow) {
   TElement::CalcBoxes(Flow);
 }
 
+TElement* TFieldSetElement::LiveLegend() const {
+  // A repaint may come between an edit and the next layout: the legend the
+  // last layout found may be freed, so its address is only compared with
+  // the children's until one matches.
+  for (int i = 0, n = Count(); Legend && i < n; ++i)
+    if (FNodes->GetNode(i) == Legend) return Legend->Tag() == u"legend" ? Legend : nullptr;
+  return nullptr;
+}
+
 void TFieldSetElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  if (Legend && Legend->Parent() == this) Legend->Draw(Flow, DI);
+  if (TElement* legend = LiveLegend()) legend->Draw(Flow, DI);
   TElement::DrawInnerElements(Flow, DI);
 }
 
 void TFieldSetElement::DrawBorder(const THtDrawInfo& DI) {
   THtCanvas* c = Document ? Document->Surface : nullptr;
-  if (!Legend || Legend->Parent() != this || !c || !Legend->FStyle) {
+  TElement* legend = LiveLegend();
+  if (!legend || !c || !legend->FStyle) {
     TElement::DrawBorder(DI);
     return;
   }
   const TRectF b = BorderRect();
   const float L = b.Left + DI.CX, T = b.Top + DI.CY, Rt = b.Right + DI.CX, B = b.Bottom + DI.CY;
-  const float w = Legend->OuterRect.Width(), h = Legend->OuterRect.Height();
+  const float w = legend->OuterRect.Width(), h = legend->OuterRect.Height();
   float start, end;
-  const TMeasure left = Legend->FStyle->Left();
+  const TMeasure left = legend->FStyle->Left();
   if (!left.Auto()) {
     start = static_cast<float>(left.ToIntPixels());
     end = start + w;
   } else {
     const bool rtl = FStyle && FStyle->Direction() == cdRTL;
     end = InnerWidth + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft) -
-          static_cast<float>(Legend->FStyle->Right().ToIntPixels()) + 3;
+          static_cast<float>(legend->FStyle->Right().ToIntPixels()) + 3;
     start = end - w - 6;
   }
   std::unique_ptr<THtPath> path(c->PathClass()->Create(true));

@@ -49,6 +49,22 @@ TEST_F(FormFrameTest, RightLegendNotchHasItsMarginsAndNoLegendNoClip) {
   EXPECT_NE(Drawn({"DrawPath"}), "");
 }
 
+// A legend removed after the last layout is neither painted nor read by a
+// repaint (a hover) that comes before the next layout: the field set
+// paints its plain border.
+TEST_F(FormFrameTest, ARemovedLegendIsNotPaintedBeforeTheNextLayout) {
+  Lay(u"<fieldset id=f style='margin:0'><legend id=l>Title</legend>text</fieldset>");
+  EXPECT_NE(Drawn({"IntersectClip M"}), "");
+  TElement* f = El(u"f");
+  f->DeleteChild(El(u"l"));
+  ProbeOf(doc.get())->Log.clear();
+  doc->Repaint();
+  const std::string log = ProbeOf(doc.get())->Text();
+  EXPECT_NE(log, "");
+  EXPECT_EQ(ProbeLines(log, {"IntersectClip M"}), "");
+  EXPECT_EQ(log.find("Title"), std::string::npos) << log;
+}
+
 TEST_F(FormFrameTest, LabelsPressTheirControls) {
   Lay(u"<label id=l for=c>Check</label><br><input id=c type=checkbox><br>"
       u"<label id=w style='display:inline-block'>Wrapped <input id=i type=checkbox></label><br>"
