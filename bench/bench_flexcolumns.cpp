@@ -12,12 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "htmldraw/htmldraw.h"
 #include "enginebench.h"
+#include "weasyprint_peer.h"
 #include "../tests/support/measure_canvas.h"
 
 namespace ht {
@@ -38,29 +38,9 @@ std::string MakeFlexColumnsHtml(int Items) {
   return s + "</div></body></html>";
 }
 
-// WeasyPrint's median render time in seconds for the page in File; a
-// negative value when it cannot run.
-double WeasyPrintMedian(const std::string& File, int Runs) {
-  const std::string cmd =
-      "/usr/bin/python3 -c \"import sys, time, statistics\n"
-      "from weasyprint import HTML\n"
-      "doc = HTML(filename=sys.argv[1])\n"
-      "t = []\n"
-      "for _ in range(int(sys.argv[2])):\n"
-      "    s = time.perf_counter(); doc.render(); t.append(time.perf_counter() - s)\n"
-      "print(statistics.median(t))\" '" +
-      File + "' " + std::to_string(Runs) + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[64] = {};
-  const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
-  const int rc = pclose(p);
-  return got && rc == 0 ? std::atof(buf) : -1;
-}
-
 void BM_FlexColumnsLayout(benchmark::State& State) {
   bench::StartEngine();
-  if (std::system("/usr/bin/python3 -c 'import weasyprint' >/dev/null 2>&1") != 0) {
+  if (!bench::WeasyPrintInstalled()) {
     State.SkipWithError("weasyprint is not installed");
     return;
   }
@@ -80,7 +60,7 @@ void BM_FlexColumnsLayout(benchmark::State& State) {
         },
         [&] { doc->CalcSize(kWidth, kHeight); });
     doc.reset();
-    const double theirs = WeasyPrintMedian(file, runs);
+    const double theirs = bench::WeasyPrintMedian(file, runs);
     if (theirs <= 0) {
       State.SkipWithError("weasyprint did not run");
       break;

@@ -101,6 +101,11 @@ bool TElement::CalcLayout() {
   const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
   const float MinW = static_cast<float>(MinWidth()), MaxW = static_cast<float>(MaxWidth());
   VDelta = 0;
+  // A page lays out again what the previous pages did not print: boxes and
+  // floats measured for the last page but left for this one are laid out
+  // afresh, at their new place.
+  if (Document && Document->Paged && SelfFlow)
+    for (THtLineBlock* r = SelfFlow->FirstNonPrintedBlock; r; r = r->NextBlock()) r->Flags.Exclude(trfProcessed);
   const TElementPosition pos = PositionOf(this);
   if ((pos == epAbsolute || pos == epFixed || Floated(this)) && !SizeFlags.Contains(sfDefiniteWidth) && FStyle &&
       !FStyle->Width().Auto() && (FStyle->Left().Auto() || FStyle->Right().Auto()) && Container) {
@@ -258,6 +263,9 @@ void TElement::UpdateVAlign() {
     VDelta = InnerHeight - ContentHeight;
   else
     VDelta = 0;
+  // A cell at least a page high starts its content at its top: centred or
+  // bottom-aligned, the content would fall below the page and be lost.
+  if (Document && Document->Paged && InnerHeight >= Document->PageBottom) VDelta = 0;
 }
 
 int TElement::CollapseTopMargin(TFlow* Flow, int Value) {

@@ -351,7 +351,9 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
     }
   GetPageBounds(coDefault, CurrentSection ? CurrentSection->GetAttribute(u"size") : String());
 
-  if (APageWidthMM > 0 && PageWidthMM > 0) {
+  // The caller's size counts only as a whole: a width or height that is
+  // not above 0 leaves the page rule's size, as no size does.
+  if (ClampPageMM(APageWidthMM) > 0 && ClampPageMM(APageHeightMM) > 0) {
     PageWidthMM = ClampPageMM(APageWidthMM);
     PageHeightMM = ClampPageMM(APageHeightMM);
     if (FOrientation == coLandscape && PageHeightMM > PageWidthMM) std::swap(PageWidthMM, PageHeightMM);

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "htcanvas/htcanvas.h"
+#include "htcanvas/matrix.h"
+#include "htcanvas/metarecords.h"
 #include "htmldraw/htmldraw.h"
 #include "htmldraw/previewtemplates.h"
 #include "support/engine.h"
@@ -160,11 +163,31 @@ TEST_F(Paging, TheCallerSizeOverridesThePageRule) {
   d->BeginPaging(100, 200, false, 0);
   EXPECT_EQ(d->PageWidthMM, 100);
   EXPECT_EQ(d->PageHeightMM, 200);
-  // Negative caller sizes are no size: the page rule's stays.
-  TOwned<THtDocument> e = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
-  e->BeginPaging(-5, -5, false, 0);
-  EXPECT_EQ(e->PageWidthMM, 148);
-  EXPECT_EQ(e->PageHeightMM, 210);
+  // A caller size with a width or height not above 0 (or not finite) is
+  // no size: the page rule's stays.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const auto& [w, h] : std::initializer_list<std::pair<float, float>>{{-5, -5}, {297, 0}, {0, 297}, {297, -1}, {inf, 100}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    TOwned<THtDocument> e = PagedDocument(u"<style>@page {size: A5}</style><p>x</p>");
+    e->BeginPaging(w, h, false, 0);
+    EXPECT_EQ(e->PageWidthMM, 148);
+    EXPECT_EQ(e->PageHeightMM, 210);
+  }
+}
+
+// A section's size text sizes the pages from the one it is painted on: in
+// whole millimetres, the next page recorded at that size.
+TEST_F(Paging, ASectionSizesThePagesAfterIt) {
+  TOwned<THtDocument> d = PagedDocument(Lines(8, u"<doc-section size='100mm 150mm'></doc-section>"));
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->PageWidthMM, 100);
+  EXPECT_EQ(d->PageHeightMM, 150);
+  ASSERT_GE(d->Surface->PageCount(), 2);
+  for (int p = 0; p < d->Surface->PageCount(); ++p) {
+    auto* page = ObjectAs<THtPageMeta>(d->Surface->Page(p));
+    EXPECT_EQ(page->WidthPx, 378) << p;
+    EXPECT_EQ(page->HeightPx, 567) << p;
+  }
 }
 
 TEST_F(Paging, MarginsFromThePageRuleAndTheSection) {
@@ -335,6 +358,249 @@ TEST_F(Paging, ThousandsOfFootnotesAndRunningElementsTallerThanThePage) {
   d->GeneratePagesForPrint(0, 0, false, 0);
   EXPECT_GE(d->Surface->PageCount(), 1);
   EXPECT_LT(d->Surface->PageCount(), 100);
+}
+
+// --- the page rule's temporary element ---
+
+// An element class for "@page" whose styling fails.
+class TFailingPageRule : public TElement {
+  HT_CLASS(TFailingPageRule, THtNodeClass)
+ public:
+  bool CalcStyle(TCSSStyleSheet*) override { throw Exception(u"styling failed"); }
+};
+
+auto TFailingPageRule::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TFailingPageRule> meta(u"TFailingPageRule", TElement::StaticClass());
+  return &meta;
+}
+const TClass* TFailingPageRule::ClassType() const noexcept { return StaticClass(); }
+
+int PageRuleElements(THtDocument* D) {
+  int n = 0;
+  for (THtNode* e = D->NextNode(); e; e = e->NextNode())
+    if (e->Tag() == u"@page") ++n;
+  return n;
+}
+
+// Every reader of the page rule styles a temporary "@page" element; when
+// styling raises, the element still leaves the document.
+TEST_F(Paging, ThePageRuleElementLeavesTheDocumentWhenStylingRaises) {
+  TOwned<THtDocument> d = PagedDocument(Lines(3));
+  const THtNodeClass* saved = d->GetElementClass(u"@page", nullptr);
+  RegisterElementClass(u"@page", TFailingPageRule::StaticClass());
+  struct TRestore {
+    const THtNodeClass* C;
+    ~TRestore() { RegisterElementClass(u"@page", C); }
+  } restore{saved};
+  const int children = d->Count();
+  EXPECT_THROW(d->Orientation(), Exception);
+  EXPECT_THROW(d->ApplyPageMargins(), Exception);
+  EXPECT_THROW(d->GetPageBounds(coDefault, String()), Exception);
+  EXPECT_THROW(d->GeneratePagesForPrint(0, 0, false, 0), Exception);
+  EXPECT_EQ(PageRuleElements(d.get()), 0);
+  EXPECT_EQ(d->Count(), children);
+  // With the page rule styled again, the same document pages.
+  RegisterElementClass(u"@page", saved);
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_EQ(d->Surface->PageCount(), 1);
+  EXPECT_EQ(PageRuleElements(d.get()), 0);
+}
+
+// --- box building and layout on pages ---
+
+// Calls Visit(record, matrix) for every record of a page, with the matrix
+// in force there.
+template <class F>
+void WalkPage(THtDocument* D, int Page, F Visit) {
+  auto* page = ObjectAs<THtPageMeta>(D->Surface->Page(Page));
+  THtCustomMatrixStack stack;
+  for (int i = 0; page && i < page->Meta->Count(); ++i) {
+    THtMetaCanvasRec* r = page->Meta->GetRec(i);
+    if (auto* m = ObjectAs<THtMetaMatrixRec>(r))
+      stack.Multiply(m->M);
+    else if (auto* s = ObjectAs<THtMetaStateRec>(r))
+      s->Save ? stack.SaveState() : stack.RestoreState();
+    else
+      Visit(r, *stack.CurrentMatrix);
+  }
+}
+
+// Where a text was recorded on a page; -1 when the page does not hold it.
+float TextTop(THtDocument* D, int Page, const String& Text) {
+  float top = -1;
+  WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == Text && top < 0) top = M.TransformRect(t->R).Top;
+  });
+  return top;
+}
+
+// Inline-blocks measured at the end of one page but left for the next are
+// laid out again there: none is lost, and the first one opens the page.
+TEST_F(Paging, BoxesLeftForTheNextPageAreLaidOutThere) {
+  String html = u"<body style='margin:0'><p style='margin:0'>";
+  for (int i = 0; i < 25; ++i)
+    html += u"<span style='display:inline-block;width:700px;font-size:100px'>i" + IntToStr(i) + u"</span> ";
+  TOwned<THtDocument> d = PagedDocument(html + u"</p></body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  EXPECT_EQ(PageText(d.get(), 0), "i0|i1|i2|i3|i4|i5|i6|i7|i8|i9");
+  EXPECT_EQ(PageText(d.get(), 1), "i10|i11|i12|i13|i14|i15|i16|i17|i18|i19");
+  EXPECT_EQ(PageText(d.get(), 2), "i20|i21|i22|i23|i24");
+  EXPECT_EQ(TextTop(d.get(), 1, u"i10"), 15);
+  EXPECT_EQ(TextTop(d.get(), 1, u"i11"), 115);
+  EXPECT_EQ(TextTop(d.get(), 2, u"i20"), 15);
+}
+
+// On paper the background and border of an in-flow block are cut to each
+// page's content area, from the top margin to the page bottom: a block cut
+// across pages, one taller than the page, one pulled above the page.
+TEST_F(Paging, BackgroundsAndBordersStayOnTheirPage) {
+  String lines;
+  for (int i = 0; i < 25; ++i) lines += u"<p style='margin:0;font-size:100px'>b" + IntToStr(i) + u"</p>";
+  struct TCase {
+    String Box;
+    int Pages;
+    float Bottom;  // of the box on the first page
+  } cases[] = {
+      {u"'>" + lines, 3, 1019},
+      {u"height:3000px'>x", 1, 1108},
+      {u"margin-top:-50px;height:100px'>x", 1, 69},
+  };
+  for (const TCase& c : cases) {
+    const String html = u"<body style='margin:0'><div style='background:#ff0000;border:2px solid #0000ff;" + c.Box +
+                        u"</div></body>";
+    SCOPED_TRACE(StringToUTF8(c.Box.substr(0, 40)));
+    TOwned<THtDocument> d = PagedDocument(html);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), c.Pages);
+    for (int p = 0; p < c.Pages; ++p) {
+      int fills = 0, borders = 0;
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+        auto* r = ObjectAs<THtMetaRectRec>(R);
+        const bool fill = r && r->Fill && r->BrushColor == 0xFFFF0000u;
+        const bool border = r && r->Stroke && r->PenColor == 0xFF0000FFu;
+        if (!fill && !border) return;
+        (fill ? fills : borders)++;
+        const TRectF box = M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h});
+        EXPECT_GE(box.Top, 15) << p;
+        EXPECT_LE(box.Bottom, 1123 - 15) << p;
+        if (p == 0) EXPECT_EQ(box.Bottom, c.Bottom);
+      });
+      EXPECT_EQ(fills, 1) << p;
+      EXPECT_EQ(borders, 1) << p;
+    }
+  }
+}
+
+// A cell at least a page high starts its content at its top on paper
+// (centred, the text fell below the page and was never printed); a
+// shorter cell, or one on the screen, is aligned as usual.
+TEST_F(Paging, ACellAtLeastAPageHighStartsAtItsTop) {
+  struct TCase {
+    int Height;
+    const char16_t* Align;
+    float PagedTop;  // of the text on the first page
+    float ScreenDelta;
+  } cases[] = {
+      {3000, u"middle", 15, 1492},
+      {3000, u"bottom", 15, 2984},
+      {300, u"middle", 157, 142},
+      {300, u"bottom", 299, 284},
+  };
+  for (const TCase& c : cases) {
+    const String html = u"<body style='margin:0'><div id=c style='display:table-cell;height:" + IntToStr(c.Height) +
+                        u"px;vertical-align:" + c.Align + u"'>cell</div></body>";
+    SCOPED_TRACE(StringToUTF8(html));
+    TOwned<THtDocument> d = PagedDocument(html);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(TextTop(d.get(), 0, u"cell"), c.PagedTop);
+    TOwned<THtDocument> screen = LayoutDocument(html);
+    EXPECT_EQ(screen->GetElementbyId(u"c")->VDelta, c.ScreenDelta);
+  }
+}
+
+// A block carried over to later pages inside another block keeps one top
+// margin there, as on its first page: not its own margin on top of the one
+// its container took over from it.
+TEST_F(Paging, ACarriedOverBlockKeepsOneTopMargin) {
+  String html = u"<body style='margin:0'><div><div style='margin-top:50px'>";
+  for (int i = 0; i < 25; ++i) html += u"<p style='margin:0;font-size:100px'>n" + IntToStr(i) + u"</p>";
+  TOwned<THtDocument> d = PagedDocument(html + u"</div></div></body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  EXPECT_EQ(TextTop(d.get(), 0, u"n0"), 65);
+  EXPECT_EQ(TextTop(d.get(), 1, u"n10"), 65);
+  EXPECT_EQ(TextTop(d.get(), 2, u"n20"), 65);
+}
+
+// A running element is as wide as the page (not the content area), less
+// its own extras and, for a block, its left and right offsets; an
+// inline-block running element shrinks to its content.
+TEST_F(Paging, RunningElementsAreSizedFromThePageWidth) {
+  TOwned<THtDocument> d = PagedDocument(
+      u"<style>@page {margin: 40px}</style><body style='margin:0'>"
+      u"<div id=h style='position:running(heading);padding:0 10px;left:20px;right:30px'>Head</div>"
+      u"<div id=f style='position:running(footer);display:inline-block;font-size:16px'>Foot</div><p>x</p></body>");
+  d->BeginPaging(0, 0, false, 0);
+  d->NextPage(0);
+  // The page width in unrounded pixels (210 mm).
+  EXPECT_NEAR(d->PageWidthPixels, 793.7f, 0.01f);
+  EXPECT_FLOAT_EQ(d->GetElementbyId(u"h")->InnerWidth, d->PageWidthPixels - 20 - 20 - 30);
+  EXPECT_EQ(d->GetElementbyId(u"f")->InnerWidth, 32);  // "Foot" at 8 px a letter
+  EXPECT_EQ(PageText(d.get(), 0), "Foot|Head|x");
+}
+
+// An element with a natural size standing in for an image.
+class TPagedNatural : public TElement {
+  HT_CLASS(TPagedNatural, THtNodeClass)
+ public:
+  bool IsReplacedElement() override { return true; }
+  bool HasIntrinsicSize(int& W, int& H, bool& KeepRatio) override {
+    W = 400;
+    H = 300;
+    KeepRatio = true;
+    return true;
+  }
+};
+
+auto TPagedNatural::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TPagedNatural> meta(u"TPagedNatural", TElement::StaticClass());
+  return &meta;
+}
+const TClass* TPagedNatural::ClassType() const noexcept { return StaticClass(); }
+
+// Fitting into one page shrinks natural sizes with the fonts.
+TEST_F(Paging, FittingShrinksNaturalSizes) {
+  RegisterElementClass(u"nat", TPagedNatural::StaticClass());
+  struct TRestore {
+    ~TRestore() { RegisterElementClass(u"nat", TElement::StaticClass()); }
+  } restore;
+  TOwned<THtDocument> d = PagedDocument(Lines(15, u"<nat id=n></nat>"));
+  d->GeneratePagesForPrint(0, 0, true, 0);
+  ASSERT_LT(d->FitZoom, 1);
+  EXPECT_EQ(d->Surface->PageCount(), 1);
+  TElement* n = d->GetElementbyId(u"n");
+  EXPECT_FLOAT_EQ(n->InnerWidth, 400 * d->FitZoom);
+  EXPECT_FLOAT_EQ(n->InnerHeight, 300 * d->FitZoom);
+}
+
+// Paging a document again starts afresh: first pages, page breaks taken
+// and what was printed are forgotten, and the same pages come out.
+TEST_F(Paging, PagingAgainGivesTheSamePages) {
+  TOwned<THtDocument> d =
+      PagedDocument(Lines(12, u"<p style='margin:0;font-size:100px'>a</p><p style='page-break-before:always;"
+                              u"margin:0;font-size:100px'>b</p>"));
+  auto pages = [&] {
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> r;
+    for (int p = 0; p < d->Surface->PageCount(); ++p) r.push_back(PageText(d.get(), p));
+    return r;
+  };
+  const std::vector<std::string> first = pages();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], "a");
+  EXPECT_EQ(first[1].rfind("b|line|0", 0), 0u) << first[1];
+  EXPECT_EQ(pages(), first);
 }
 
 // --- page sections ---
