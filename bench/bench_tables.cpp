@@ -125,7 +125,7 @@ BENCHMARK_CAPTURE(BM_TableLayout, wide, false)->Args({40, 2000})->UseManualTime(
 
 void BM_TablePaint(benchmark::State& State, bool Whole) {
   bench::StartEngine();
-  const std::string html = MakeTableHtml(1000, false);
+  const std::string html = MakeTableHtml(1000, 10, false);
   static TObject target;
   for (auto _ : State) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
