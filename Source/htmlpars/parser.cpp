@@ -168,7 +168,8 @@ bool THtmlParser::ReadAttributeList() {
           break;
         }
         FAttrname = t.Name;
-        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos) FAttrname = LowerCase(FAttrname);
+        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos)
+          for (Char& c : FAttrname) c = AsciiLower(c);
         if (FAttrname.size() < 16) FAttrname = InternAttrName(FAttrname);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
