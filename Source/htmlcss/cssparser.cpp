@@ -1,6 +1,8 @@
 #include "htmlcss/cssparser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -11,9 +13,35 @@
 
 namespace ht {
 
+// Keys view the names of the block's stored declarations, which keep
+// their addresses (a replaced one is retired, not freed, and its key is
+// replaced with the new declaration's name).
 struct TCSSParser::TNameIndex {
-  std::unordered_map<String, int> Map;
+  std::unordered_map<StringView, int> Map;
 };
+
+namespace {
+// Blocks up to this many declarations find an earlier one of the same name
+// by a scan; larger ones build a hash index once (a block is usually a few
+// declarations, and a map per block was a tenth of all allocations).
+constexpr int kScannedDeclarations = 16;
+}  // namespace
+
+int TCSSParser::FindDeclaration(StringView Name) {
+  TCSSValues& values = Section->Values;
+  if (!FNames && values.Count() > kScannedDeclarations) {
+    FNames = std::make_unique<TNameIndex>();
+    for (int i = 0; i < values.Count(); ++i)
+      if (values.Slot(i)) FNames->Map[values[i].Token.Name] = i;
+  }
+  if (FNames) {
+    auto it = FNames->Map.find(Name);
+    return it == FNames->Map.end() ? -1 : it->second;
+  }
+  for (int i = values.Count() - 1; i >= 0; --i)
+    if (values.Slot(i) && values[i].Token.Name == Name) return i;
+  return -1;
+}
 
 TCSSParser::TCSSParser(const String* S, bool ParseNumbers) {
   if (S) Tokenizer = std::make_unique<TCSSTokenizer>(*S, ParseNumbers);
@@ -308,8 +336,7 @@ void TCSSParser::ReadMedia() {
 
 void TCSSParser::ReadBlock() {
   if (!Tokenizer || !Section) return;
-  FNames = std::make_unique<TNameIndex>();
-  for (int i = 0; i < Section->Values.Count(); ++i) FNames->Map[Section->Values[i].Token.Name] = i;
+  FNames.reset();
 
   auto skipDeclaration = [this] {
     do {
@@ -401,19 +428,24 @@ void TCSSParser::ReadDeclaration() {
 
   TCSSValue v;
   v.Token = std::move(name);
-  v.Tokens = std::move(Tokens);
+  // An array of the exact size (one allocation, no spare room kept by the
+  // rule); the parser's own array keeps its capacity for the next value.
+  v.Tokens.reserve(Tokens.size());
+  std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
   Tokens.clear();
   v.Important = important;
   v.Section = Section;
   // A value its property cannot use is dropped alone: an earlier
   // declaration of the same name stays.
   if (!PrepareCSSValue(v)) return;
-  auto it = FNames->Map.find(v.Token.Name);
-  if (it != FNames->Map.end()) Section->Retire(std::move(Section->Values.Slot(it->second)));
+  const int earlier = FindDeclaration(v.Token.Name);
+  if (earlier >= 0) Section->Retire(std::move(Section->Values.Slot(earlier)));
   const int index = Section->Values.Count();
-  const String key = v.Token.Name;
-  Section->Values.Add(std::move(v));
-  FNames->Map[key] = index;
+  PCSSValue stored = Section->Values.Add(std::move(v));
+  if (FNames) {
+    if (earlier >= 0) FNames->Map.erase(stored->Token.Name);
+    FNames->Map.emplace(stored->Token.Name, index);
+  }
 }
 
 }  // namespace ht

@@ -75,7 +75,12 @@ class TCSSParser {
   // Removes the declarations of the block that a later one replaced.
   void FlushDeclarations();
 
-  // Within one ReadBlock: the index of each name token text in Values.
+  // The index in Section's Values of the stored declaration whose name
+  // token reads Name, or -1.
+  int FindDeclaration(StringView Name);
+
+  // Within one ReadBlock of many declarations: the index of each name
+  // token text in Values.
   struct TNameIndex;
   std::unique_ptr<TNameIndex> FNames;
 };

@@ -87,6 +87,7 @@ class TCSSValues {
   PCSSValue Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
   // Appends V and returns the stored declaration.
   PCSSValue Add(TCSSValue V);
+  void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
   // Takes the declaration at Index out (later ones move up).
   std::unique_ptr<TCSSValue> Extract(int Index);
   std::unique_ptr<TCSSValue> ExtractLast();

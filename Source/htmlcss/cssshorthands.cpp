@@ -115,6 +115,9 @@ void TCSSSection::CopyValue(const TCSSValue& V) {
 
 void TCSSSection::Compile() {
   for (auto& v : CompiledValues.ExtractAll()) Retire(std::move(v));
+  // Most declarations give one compiled declaration: one array allocation
+  // instead of a growth step per power of two.
+  CompiledValues.Reserve(Values.Count());
   for (int i = 0; i < Values.Count(); ++i) {
     const TCSSValue& V = Values[i];
     if (V.Prefixed || !V.Prop || V.Prop->ID == cspUnknown || V.Tokens.empty()) continue;

@@ -32,7 +32,7 @@ inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htSc
 
 }  // namespace
 
-THtmlParser::THtmlParser(const String& S, bool AXMLMode)
+THtmlParser::THtmlParser(const String& S, bool AXMLMode, bool ABorrowText)
     : Tokenizer(nullptr),
       FXMLMode(AXMLMode),
       FCaseSensitive(AXMLMode),
@@ -45,7 +45,10 @@ THtmlParser::THtmlParser(const String& S, bool AXMLMode)
   size_t skip = utf8Mark ? 3 : (S.size() > 1 && S[0] == 0xFEFF ? 1 : 0);
   // Without a mark the text goes to the tokenizer as it is: a conditional
   // expression here would copy the whole document once more.
-  Tokenizer = skip ? new THTMLTokenizer(S.substr(skip), AXMLMode) : new THTMLTokenizer(S, AXMLMode);
+  if (ABorrowText)
+    Tokenizer = new THTMLTokenizer(StringView(S).substr(skip), AXMLMode, true);
+  else
+    Tokenizer = skip ? new THTMLTokenizer(S.substr(skip), AXMLMode) : new THTMLTokenizer(S, AXMLMode);
   Tokenizer->FXMLMode = AXMLMode;
   Tokenizer->TagList = TagList;
   if (utf8Mark) ChangeEncoding(heUTF8, 0);
@@ -165,7 +168,8 @@ bool THtmlParser::ReadAttributeList() {
           break;
         }
         FAttrname = t.Name;
-        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos) FAttrname = LowerCase(FAttrname);
+        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos)
+          for (Char& c : FAttrname) c = AsciiLower(c);
         if (FAttrname.size() < 16) FAttrname = InternAttrName(FAttrname);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {

@@ -24,8 +24,10 @@ class THtmlParser : public TObject {
   HT_SIMPLE_CLASS(THtmlParser)
  public:
   // Skips a leading byte-order mark: U+FEFF, or the UTF-8 mark read as
-  // Windows-1251 text (then switching to UTF-8).
-  THtmlParser(const String& S, bool AXMLMode);
+  // Windows-1251 text (then switching to UTF-8). With ABorrowText the text
+  // is read in place instead of copied (a document's text doubled the
+  // parse's peak memory): S must then outlive the parser.
+  THtmlParser(const String& S, bool AXMLMode, bool ABorrowText = false);
   THtmlParser(const THtmlParser&) = delete;
   THtmlParser& operator=(const THtmlParser&) = delete;
   ~THtmlParser() override;

@@ -170,14 +170,23 @@ THTMLTokenizer::THTMLTokenizer(const String& S, bool ACaseSensitive)
   SP->SkipBlanks();
 }
 
+THTMLTokenizer::THTMLTokenizer(StringView S, bool ACaseSensitive, bool ABorrowed)
+    : SP(new TStringParser()), FCaseSensitive(ACaseSensitive) {
+  if (ABorrowed)
+    SP->InitBorrowed(S);
+  else
+    SP->Init(String(S));
+  SP->SkipBlanks();
+}
+
 THTMLTokenizer::~THTMLTokenizer() { delete SP; }
 
 int THTMLTokenizer::Position() const { return SP->Pos() - 1; }
 
 int THTMLTokenizer::LineAt(int Index) const {
-  const String& s = SP->Text();
+  const StringView s = SP->View();
   int n = 0;
-  for (int i = 0; i < Index && i < Length(s); ++i)
+  for (int i = 0; i < Index && i < static_cast<int>(s.size()); ++i)
     if (s[static_cast<size_t>(i)] == u'\n') ++n;
   return n;
 }

@@ -26,6 +26,9 @@ class THTMLTokenizer : public TObject {
  public:
   // Skips leading blanks. FXMLMode and TagList are set by the owner.
   THTMLTokenizer(const String& S, bool ACaseSensitive);
+  // Reads S in place: S must outlive the tokenizer (a Restart takes a copy
+  // of its new text).
+  THTMLTokenizer(StringView S, bool ACaseSensitive, bool ABorrowed);
   THTMLTokenizer(const THTMLTokenizer&) = delete;
   THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
   ~THTMLTokenizer() override;

@@ -413,7 +413,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 void THtmlNode::Parse(const String& HTML) {
   if (FNodes) FNodes->Clear();
   TNodePoolScope pool;
-  THtmlParser hp(HTML, false);
+  // HTML lives through the call: the parser reads it without a copy.
+  THtmlParser hp(HTML, false, true);
   hp.GlobalRoot = HtmlRootOf(this);
   // Implied ends stop below this node: a search that climbed into the tree
   // around it would end this parse early and drop the rest of the text.

@@ -68,8 +68,16 @@ TStringParser::TStringParser(const String& A) { Init(A); }
 
 void TStringParser::Init(const String& A) {
   s = A;
-  p = Start();
+  fStart = s.empty() ? &fNull : s.data();
+  p = fStart;
   pend = p + s.size();
+}
+
+void TStringParser::InitBorrowed(StringView A) {
+  String().swap(s);
+  fStart = A.empty() ? &fNull : A.data();
+  p = fStart;
+  pend = p + A.size();
 }
 
 void TStringParser::SkipBlanks() {
@@ -103,7 +111,7 @@ int TStringParser::Line() const {
 }
 
 String TStringParser::Tail() const {
-  if (p == Start()) return s;
+  if (p == Start() && !s.empty()) return s;
   return String(p, pend);
 }
 
@@ -123,12 +131,17 @@ bool TStringParser::StartsWith(StringView Lower) const {
 
 void TStringParser::SkipEndBlanks() {
   if (p >= pend) return;
-  size_t idx = static_cast<size_t>(p - Start());
-  size_t n = s.size();
+  const Char* start = Start();
+  size_t idx = static_cast<size_t>(p - start);
+  const size_t size = static_cast<size_t>(pend - start);
+  size_t n = size;
   // Never cut below the cursor, so the cursor stays inside the text.
-  while (n > idx && (s[n - 1] == u'\r' || s[n - 1] == u'\n' || s[n - 1] == u' ')) --n;
-  if (n == s.size()) return;
-  s.resize(n);
+  while (n > idx && (start[n - 1] == u'\r' || start[n - 1] == u'\n' || start[n - 1] == u' ')) --n;
+  if (n == size) return;
+  if (!s.empty()) {
+    s.resize(n);
+    fStart = s.data();
+  }
   p = Start() + idx;
   pend = Start() + n;
 }

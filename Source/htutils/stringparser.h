@@ -1,6 +1,7 @@
 // TStringParser: the character cursor under every hand-written reader of the
 // engine (HTML, XPath, colours, JSON, CSS, SVG path data, scripts ...). It
-// owns a copy of the text and walks it with skip, read-to and number readers.
+// owns a copy of the text (or, for a reader that keeps the text alive
+// itself, borrows it) and walks it with skip, read-to and number readers.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,9 @@ class TStringParser final : public IStringParser {
   Char GetCurrent() const override { return *p; }
   Char Current() const { return *p; }
   void Init(const String& A) override;
+  // Walks A without copying it: A must outlive the cursor or the next Init.
+  // Text() is then empty; View() is the text either way.
+  void InitBorrowed(StringView A);
   void ReadWord(String& S, bool DoSkipBlanks = true) override;
   bool ReadParam(String& S) override;
   void ReadtoChar(Char C, String& S, bool DoSkipBlanks = true) override;
@@ -106,11 +110,12 @@ class TStringParser final : public IStringParser {
   Char Next() override;
 
   const String& Text() const { return s; }
+  StringView View() const { return StringView(Start(), static_cast<size_t>(pend - Start())); }
 
   bool RaiseException = false;
 
  private:
-  const Char* Start() const { return s.empty() ? &fNull : s.data(); }
+  const Char* Start() const { return fStart; }
   // Blanks, the optional "," and the blanks after it.
   void SkipNumberPrefix(bool AllowComma);
   // Consumes a sign; True for "-".
@@ -122,6 +127,7 @@ class TStringParser final : public IStringParser {
 
   String s;
   Char fNull = 0;
+  const Char* fStart = &fNull;  // s, or the borrowed text
   const Char* p = &fNull;
   const Char* pend = &fNull;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/cssselector.h"
@@ -34,6 +36,36 @@ TEST_F(CSSParserTest, LaterDeclarationOfANameReplacesTheEarlierOne) {
   r = ParseRule(u"a{COLOR:red;color:blue}");
   EXPECT_EQ(r->Values.Count(), 2);
   EXPECT_EQ(StringToUTF8(r->Values[0].Name), "color");
+}
+
+// Small blocks find an earlier declaration by a scan, large ones through an
+// index built part-way: a name repeated before, across and after that point
+// keeps only its last declaration, at the last place, in both.
+TEST_F(CSSParserTest, RepeatedNamesInSmallAndLargeBlocks) {
+  for (int fillers : {3, 14, 15, 16, 17, 40}) {
+    String css = u"a{color:red;";
+    for (int i = 0; i < fillers; ++i) {
+      css += u"--v" + IntToStr(i) + u":" + IntToStr(i) + u";";
+      if (i == fillers / 2) css += u"color:green;COLOR:black;";
+    }
+    css += u"--v0:again;color:blue;margin:0}";
+    auto r = ParseRule(css);
+    ASSERT_EQ(r->Values.Count(), fillers + 3) << fillers;
+    const int n = r->Values.Count();
+    EXPECT_EQ(StringToUTF8(r->Values[n - 1].Name), "margin") << fillers;
+    EXPECT_EQ(StringToUTF8(r->Values[n - 2].AsString()), "color:blue;") << fillers;
+    EXPECT_EQ(StringToUTF8(r->Values[n - 3].AsString()), "--v0:again;") << fillers;
+    int colours = 0, v0 = 0;
+    for (int i = 0; i < n; ++i) {
+      colours += r->Values[i].Token.Name == u"color";
+      v0 += r->Values[i].Token.Name == u"--v0";
+    }
+    EXPECT_EQ(colours, 1) << fillers;
+    EXPECT_EQ(v0, 1) << fillers;
+    const std::vector<std::string> compiled = Compiled(*r);
+    EXPECT_EQ(std::count(compiled.begin(), compiled.end(), "color=blue"), 1) << fillers;
+    EXPECT_EQ(std::count(compiled.begin(), compiled.end(), "color=black"), 1) << fillers;
+  }
 }
 
 TEST_F(CSSParserTest, UnusableValueDoesNotRemoveAnEarlierOne) {

@@ -172,6 +172,40 @@ TEST(StringParser, SkipEndBlanks) {
   EXPECT_TRUE(u2.Empty());
 }
 
+// A borrowed text is walked in place and never changed: trimming the end
+// only moves the cursor's end; a later Init owns its text again.
+TEST(StringParser, BorrowedTextIsReadInPlace) {
+  const String src = u"ab cd \r\n ";
+  TStringParser sp;
+  sp.InitBorrowed(src);
+  EXPECT_EQ(sp.PTail(), src.data());
+  EXPECT_TRUE(sp.Text().empty());
+  EXPECT_EQ(sp.View(), StringView(src));
+  String w;
+  sp.ReadWord(w);
+  EXPECT_EQ(w, u"ab");
+  sp.SkipEndBlanks();
+  EXPECT_EQ(Rest(sp), u" cd");
+  EXPECT_EQ(sp.View(), u"ab cd");
+  EXPECT_EQ(src, u"ab cd \r\n ");
+  sp.Skip(100);
+  EXPECT_TRUE(sp.Empty());
+  EXPECT_EQ(sp.Pos(), 6);
+
+  TStringParser whole;
+  whole.InitBorrowed(src);
+  EXPECT_EQ(whole.Tail(), src);
+  whole.InitBorrowed(StringView());
+  EXPECT_TRUE(whole.Empty());
+  EXPECT_EQ(whole.Current(), u'\0');
+  {
+    String gone = u"xy";
+    whole.Init(gone);
+  }
+  EXPECT_EQ(whole.Tail(), u"xy");
+  EXPECT_EQ(whole.View(), u"xy");
+}
+
 TEST(StringParser, IntegerReaders) {
   struct Case {
     StringView text;
