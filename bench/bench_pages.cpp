@@ -38,18 +38,8 @@ std::string ReadPage(const char* Name) {
   return bytes;
 }
 
-void StartScreenCanvas() {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    bench::StartEngine();
-    HtCanvasFMXStartup();
-    return true;
-  }();
-  (void)started;
-}
-
 void BM_Page(benchmark::State& State, const char* Name) {
-  StartScreenCanvas();
+  bench::StartScreenCanvas();
   const std::string html = ReadPage(Name);
   if (html.empty()) {
     State.SkipWithError("page missing: run tools/gen_bench_pages.py");

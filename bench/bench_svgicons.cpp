@@ -88,16 +88,6 @@ const std::vector<TIcon>& Icons() {
   return icons;
 }
 
-void StartScreenCanvas() {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    bench::StartEngine();
-    HtCanvasFMXStartup();
-    return true;
-  }();
-  (void)started;
-}
-
 // Ours: each page parsed, laid out and painted into a 256 x 256 bitmap.
 // With Ink, the pixels the drawings would change on a white page are
 // counted (untimed: a check that both sides draw the same at the same size).
@@ -172,7 +162,7 @@ int RenderRsvg(const std::vector<TIcon>& Icons, int64_t* Ink = nullptr) {
 }
 
 void BM_SvgIcons(benchmark::State& State) {
-  StartScreenCanvas();
+  bench::StartScreenCanvas();
   const std::vector<TIcon>& icons = Icons();
   if (icons.empty()) {
     State.SkipWithError("no icons: install adwaita-icon-theme (tools/bench does)");
