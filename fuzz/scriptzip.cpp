@@ -2,7 +2,7 @@
 // file of an in-memory system (nothing touches the disk), opened for reading
 // with every entry read and extracted, and opened for reading and writing
 // and written back. Only the runtime's exceptions may escape; extraction
-// never writes outside the target folder.
+// never writes outside the target folder, nor through the link "l" in it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,8 +17,8 @@ using namespace ht;
 
 namespace {
 
-// Files in memory; folders always exist. A write outside "/t/" is a
-// finding.
+// Files in memory; folders always exist, "l" in a target folder is a link
+// to elsewhere. A write outside "/t/" or below a link is a finding.
 class TMemorySystem : public TRefusingScriptSystem {
  public:
   std::map<String, RawByteString> Files;
@@ -26,6 +26,7 @@ class TMemorySystem : public TRefusingScriptSystem {
     TScriptFileInfo i;
     auto it = Files.find(Path);
     i.Exists = true;
+    i.IsLink = IsLink(Path);
     i.IsDirectory = it == Files.end();
     i.Size = it == Files.end() ? 0 : static_cast<int64_t>(it->second.size());
     return i;
@@ -37,12 +38,18 @@ class TMemorySystem : public TRefusingScriptSystem {
   }
   void WriteFile(const String& FileName, std::string_view Bytes, bool) override {
     if (FileName != u"/a.zip" && FileName.rfind(u"/t/", 0) != 0) __builtin_trap();
-    if (FileName.find(u"/../") != String::npos) __builtin_trap();
+    if (FileName.find(u"/../") != String::npos || ThroughLink(FileName)) __builtin_trap();
     // Only the size matters; keep memory flat.
     Files[FileName] = RawByteString(Bytes.substr(0, 16));
   }
   void CreateDir(const String& Dir) override {
-    if (Dir.rfind(u"/t/", 0) != 0 || Dir.find(u"/../") != String::npos) __builtin_trap();
+    if (Dir.rfind(u"/t/", 0) != 0 || Dir.find(u"/../") != String::npos || ThroughLink(Dir)) __builtin_trap();
+  }
+
+ private:
+  static bool IsLink(const String& Path) { return Path == u"/t/l" || Path == u"/t/all/l"; }
+  static bool ThroughLink(const String& Path) {
+    return IsLink(Path) || Path.rfind(u"/t/l/", 0) == 0 || Path.rfind(u"/t/all/l/", 0) == 0;
   }
 };
 

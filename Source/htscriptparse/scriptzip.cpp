@@ -322,16 +322,37 @@ std::string TScriptZipFile::Read(const String& FileName) const {
   return Read(i);
 }
 
-void TScriptZipFile::Extract(int Index, const String& Path, bool CreateSubDirs) const {
-  const TEntry& e = Entry(Index);
-  if (!SafeName(e.Name)) Invalid();
+String TScriptZipFile::TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs) const {
+  if (!SafeName(E.Name)) Invalid();
   String target = Path.empty() ? String(u".") : Path;
   if (target.back() != u'/') target += u'/';
-  String rel = e.Name;
+  String rel = E.Name;
   std::replace(rel.begin(), rel.end(), u'\\', u'/');
   if (!CreateSubDirs) rel = scriptlib::ExtractFileName(rel);
-  if (rel.empty()) return;
-  const String full = target + rel;
+  if (rel.empty()) return String();
+  // Path itself is the caller's choice and may be a link; below it, a link
+  // (to a folder or as the file) would take the write elsewhere. Checked
+  // down to the first part that does not exist yet: what extraction makes
+  // there is plain folders and files.
+  String at = target;
+  for (size_t start = 0; start < rel.size();) {
+    size_t end = rel.find(u'/', start);
+    if (end == String::npos) end = rel.size();
+    if (end > start) {
+      at.append(rel, start, end - start);
+      const TScriptFileInfo info = ScriptSystem().Stat(at, true);
+      if (!info.Exists) break;
+      if (info.IsLink) throw EZipException(Format(SZipThroughLink, {E.Name, at}));
+      at += u'/';
+    }
+    start = end + 1;
+  }
+  return target + rel;
+}
+
+void TScriptZipFile::Extract(int Index, const String& Path, bool CreateSubDirs) const {
+  const String full = TargetOf(Entry(Index), Path, CreateSubDirs);
+  if (full.empty()) return;
   if (full.back() == u'/') {
     scriptlib::ForceDirectories(full);
     return;
@@ -343,9 +364,8 @@ void TScriptZipFile::Extract(int Index, const String& Path, bool CreateSubDirs) 
 
 void TScriptZipFile::ExtractAll(const String& Path) const {
   CheckRead();
-  // Every name is checked before anything is written.
-  for (const TEntry& e : FEntries)
-    if (!SafeName(e.Name)) Invalid();
+  // Every entry is checked before anything is written.
+  for (const TEntry& e : FEntries) TargetOf(e, Path, true);
   for (int i = 0; i < FileCount(); ++i) Extract(i, Path, true);
 }
 

@@ -2,7 +2,8 @@
 // writing and extending archives of stored and deflated entries. Archives
 // are outside input: every offset and size is checked against the file,
 // nothing is allocated beyond the declared sizes, and entries that would be
-// written outside the target folder are refused; damage raises EZipException
+// written outside the target folder (by their names or through links already
+// in it) are refused; damage raises EZipException
 // "Invalid zip file".
 #pragma once
 
@@ -22,6 +23,9 @@ inline constexpr char16_t SZipNoWrite[] = u"File must be open for writing";
 inline constexpr char16_t SZipNoRead[] = u"File must be open for reading";
 inline constexpr char16_t SZipFileNameNotFound[] = u"File name not found";
 inline constexpr char16_t SZipNotSupported[] = u"Support for compression method not registered: %s";
+// An entry whose path in the target folder passes through an existing link
+// (or is one) would be written wherever the link points.
+inline constexpr char16_t SZipThroughLink[] = u"Entry \"%s\" is not extracted: \"%s\" is a link";
 // The format without its 64-bit extension: 16-bit counts and name lengths,
 // 32-bit sizes and offsets.
 inline constexpr char16_t SZipLimit[] =
@@ -71,6 +75,9 @@ class TScriptZipFile : public TObject {
     std::string Compressed;          // added entries and rewritten ones
     bool Loaded = false;             // Compressed holds the data
   };
+  // Where Extract writes the entry ("" for nothing); raises for names that
+  // leave Path and for paths through links.
+  String TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs) const;
   void LoadDirectory();
   const TEntry& Entry(int Index) const;
   // The compressed bytes of a read entry, checked against the file.

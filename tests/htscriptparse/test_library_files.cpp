@@ -247,6 +247,69 @@ TEST(LibraryFiles, DamagedAndHostileArchives) {
   EXPECT_FALSE(std::filesystem::exists(tmp.Path / "target"));
 }
 
+TEST(LibraryFiles, ExtractionDoesNotWriteThroughLinksInTheTarget) {
+  // A link already in the target folder would carry an entry's bytes to
+  // wherever it points; such entries are refused and nothing lands outside.
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  namespace fs = std::filesystem;
+  const fs::path target = tmp.Path / "target", outside = tmp.Path / "outside";
+  fs::create_directories(target / "real");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, target / "link");
+  fs::create_directory_symlink(outside, target / "real" / "link");
+  fs::create_symlink(outside / "victim.txt", target / "file.txt");
+  struct {
+    const char* Entry;
+    bool SubDirs;
+    const char* Outside;  // where the bytes would have gone
+  } cases[] = {
+      {"link/evil.txt", true, "evil.txt"},
+      {"link/sub/evil.txt", true, "sub"},
+      {"link/sub/", true, "sub"},
+      {"real/link/evil.txt", true, "evil.txt"},
+      {"real\\link\\evil.txt", true, "evil.txt"},
+      {"file.txt", true, "victim.txt"},
+      {"any/file.txt", false, "victim.txt"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(tmp.Path / "evil.zip", StoredArchive(c.Entry, "x"));
+    TScriptZipFile z;
+    z.Open(tmp.Name("evil.zip"), zmRead);
+    if (c.SubDirs) {
+      try {
+        z.ExtractAll(tmp.Name("target"));
+        ADD_FAILURE() << c.Entry;
+      } catch (const EZipException& e) {
+        EXPECT_NE(e.Message().find(u"link"), String::npos) << c.Entry;
+        EXPECT_NE(e.Message().find(UTF8ToString(c.Entry)), String::npos) << c.Entry;
+      }
+    }
+    EXPECT_THROW(z.Extract(0, tmp.Name("target"), c.SubDirs), EZipException) << c.Entry;
+    EXPECT_FALSE(fs::exists(outside / c.Outside)) << c.Entry;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  // ExtractAll checks every entry first: a refused one leaves the others unwritten.
+  TScriptZipFile w;
+  w.Open(tmp.Name("two.zip"), zmWrite);
+  w.Add("ok", u"fresh/ok.txt", zcStored);
+  w.Add("x", u"link/evil.txt", zcStored);
+  w.Close();
+  w.Open(tmp.Name("two.zip"), zmRead);
+  EXPECT_THROW(w.ExtractAll(tmp.Name("target")), EZipException);
+  EXPECT_FALSE(fs::exists(target / "fresh"));
+  // Real folders, new ones, and a target folder that is itself a link are fine.
+  fs::create_directory_symlink(target, tmp.Path / "target-link");
+  w.Open(tmp.Name("ok.zip"), zmWrite);
+  w.Add("a", u"real/a.txt", zcStored);
+  w.Add("b", u"new/deeper/b.txt", zcDeflate);
+  w.Close();
+  w.Open(tmp.Name("ok.zip"), zmRead);
+  w.ExtractAll(tmp.Name("target-link"));
+  EXPECT_EQ(ReadBytes(target / "real" / "a.txt"), "a");
+  EXPECT_EQ(ReadBytes(target / "new" / "deeper" / "b.txt"), "b");
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST(LibraryFiles, WritingStopsAtTheFormatsLimits) {
   // Without the 64-bit extension an archive counts its entries in 16 bits
   // and names in 16-bit lengths: one more would be written truncated and
