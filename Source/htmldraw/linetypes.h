@@ -279,12 +279,17 @@ class TFlow : public TObject {
   friend class THtLineBlock;
 };
 
+class TPaintLayers;
+
 // Handed by constant reference to every paint call; a callee that changes
 // it works on a copy.
 struct THtDrawInfo {
   int32_t ZIndex = 0;
   float CX = 0, CY = 0;
   float ACX = 0, ACY = 0;
+  // Which runs paint in which layer of the stacking context being painted
+  // (paint.cpp); null: every run is walked in every layer.
+  const TPaintLayers* Layers = nullptr;
 };
 
 // Scroll state of an element with scroll bars (htmldraw/overflow.h).

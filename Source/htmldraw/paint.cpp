@@ -1,9 +1,9 @@
 // TElement: painting. Draw is the entry for one element; it dispatches to
 // DrawBlock, DrawInline or DrawTable, and DrawBlock paints the decorations
 // in their fixed order and then the element's lines through
-// DrawInnerElements, which walks the flow once per stacking layer (or, on a
-// page, once over the page's runs) and hands each run to its element or a
-// stretch of text to DrawLineRuns.
+// DrawInnerElements, which walks the flow once per stacking layer (only the
+// runs that can paint in the layer; on a page, once over the page's runs) and hands each run to its element or a stretch of text to
+// DrawLineRuns.
 //
 // Every surface state pushed here (a transform, an overflow clip) is popped
 // by a scope guard in the same element's painting, so the state stack stays
@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
@@ -45,6 +48,8 @@ bool StartedOnEarlierPage(const TElement* E) {
 }
 
 THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface : nullptr; }
+
+int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
 
 // Saves the surface state at most once and restores it when the scope
 // ends, also when painting raises.
@@ -286,6 +291,67 @@ void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
     Document->Surface->EndLink();
 }
 
+// --- layers ------------------------------------------------------------------------------------
+
+// The runs of the flows that a stacking context's layers walk (its own and
+// those of the boxes below it up to the next contexts), by the layers they
+// can paint in: text in its layer, a box that is a context of its own in
+// its layer (it paints nothing in the others); the rest (boxes whose
+// content may lie in any layer, inline boxes, tables, which paint their own
+// layers) in every layer. Walking every run in every layer made painting
+// grow with layers times boxes. Each flow is sorted when first walked.
+class TPaintLayers {
+ public:
+  struct TFlowRuns {
+    std::vector<THtLineBlock*> Runs;             // the flow's chain
+    std::vector<uint32_t> Always;                // positions in Runs, ascending
+    std::vector<std::vector<uint32_t>> ByLayer;  // likewise, per layer
+  };
+
+  TPaintLayers(const TElement* Context, std::vector<int> Layers) : FContext(Context), FLayers(std::move(Layers)) {}
+
+  const TFlowRuns& Flow(const TElement* Owner) const {
+    auto [it, made] = FFlows.try_emplace(Owner);
+    TFlowRuns& fr = it->second;
+    if (!made) return fr;
+    fr.ByLayer.resize(FLayers.size());
+    for (THtLineBlock* r = Owner->SelfFlow ? Owner->SelfFlow->FirstBlock : nullptr; r; r = r->NextBlock()) {
+      const auto at = static_cast<uint32_t>(fr.Runs.size());
+      fr.Runs.push_back(r);
+      const TElement* x = r->E;
+      if (!x) continue;
+      int layer;
+      if (r->Flags.Contains(trfText)) {
+        // As the pass decides: the context's own text is in its layer 0.
+        layer = LayerOf(Owner == FContext && x->Container == Owner ? 0 : ZOf(x));
+        if (layer < 0) continue;
+      } else {
+        const TDisplayStyle d = DisplayOf(x);
+        if (!x->Flags.Contains(efStackingContext) || d == dsInline || d == dsTable || d == dsInlineTable ||
+            ObjectAs<TTableElement>(x)) {
+          fr.Always.push_back(at);
+          continue;
+        }
+        // A context in none of the layers paints in none; it is still
+        // drawn once, as every box is.
+        layer = std::max(LayerOf(ZOf(x)), 0);
+      }
+      fr.ByLayer[static_cast<size_t>(layer)].push_back(at);
+    }
+    return fr;
+  }
+  // The position of Z among the layers; -1 when it is none of them.
+  int LayerOf(int Z) const {
+    auto it = std::lower_bound(FLayers.begin(), FLayers.end(), Z);
+    return it != FLayers.end() && *it == Z ? static_cast<int>(it - FLayers.begin()) : -1;
+  }
+
+ private:
+  const TElement* FContext;
+  std::vector<int> FLayers;  // sorted, distinct
+  mutable std::unordered_map<const TElement*, TFlowRuns> FFlows;
+};
+
 // --- the lines ---------------------------------------------------------------------------------
 
 void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
@@ -325,31 +391,52 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
 
   if (!paged) {
     const bool stacking = Flags.Contains(efStackingContext);
+    // One run in layer Z; the last run painted (a stretch of text takes
+    // several).
+    auto visit = [&](THtLineBlock* r, int Z) -> THtLineBlock* {
+      if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) return r;
+      TElement* e = r->E;
+      if (!e) return r;
+      if (r->Flags.Contains(trfText)) {
+        if (InvisibleText(r)) return r;
+        const int z = stacking && e->Container == this ? 0 : ZOf(e);
+        if (z != Z) return r;
+        if (stretches && s->NoTextShadow()) {
+          THtLineBlock* next = r->NextBlock();
+          if (r->Flags.Contains(trfSpace) && next && next->Line == r->Line) return r;
+          return DrawLineRuns(w, r);
+        }
+        e->DrawRun(f, r, w.DI);
+      } else if (e->Flags.Contains(efVisible)) {
+        e->DrawRun(f, r, w.DI);
+      }
+      return r;
+    };
     auto pass = [&](int Z) {
       w.DI.ZIndex = Z;
-      for (THtLineBlock* r = f->FirstBlock; r; r = r ? r->NextBlock() : nullptr) {
-        if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) continue;
-        TElement* e = r->E;
-        if (!e) continue;
-        if (r->Flags.Contains(trfText)) {
-          if (InvisibleText(r)) continue;
-          const int z = stacking && e->Container == this ? 0 : (e->FStyle ? e->FStyle->ZIndex : 0);
-          if (z != Z) continue;
-          if (stretches && s->NoTextShadow()) {
-            THtLineBlock* next = r->NextBlock();
-            if (r->Flags.Contains(trfSpace) && next && next->Line == r->Line) continue;
-            r = DrawLineRuns(w, r);
-          } else {
-            e->DrawRun(f, r, w.DI);
-          }
-        } else if (e->Flags.Contains(efVisible)) {
-          e->DrawRun(f, r, w.DI);
+      const int layer = w.DI.Layers ? w.DI.Layers->LayerOf(Z) : -1;
+      if (layer < 0) {
+        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z);
+        return;
+      }
+      // The runs of every layer and those of this one, in flow order.
+      const TPaintLayers::TFlowRuns& fr = w.DI.Layers->Flow(this);
+      const std::vector<uint32_t>& one = fr.ByLayer[static_cast<size_t>(layer)];
+      size_t a = 0, b = 0, next = 0;  // next: past the runs painted so far
+      while (a < fr.Always.size() || b < one.size()) {
+        const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
+        if (at < next) continue;
+        const THtLineBlock* last = visit(fr.Runs[at], Z);
+        for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
         }
       }
     };
     if (stacking) {
       // A copy: painting must not see the layers change under it.
       const std::vector<int> layers = ZLayers;
+      std::optional<TPaintLayers> index;
+      if (layers.size() > 1) index.emplace(this, layers);
+      w.DI.Layers = index ? &*index : nullptr;
       for (int z : layers) pass(z);
     } else {
       pass(DI.ZIndex);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "htmlcss/elementstyle.h"
@@ -140,7 +141,8 @@ TEST_F(PaintTest, ShadowsAndTheDesignerFrameAroundTheDecorations) {
 
 TEST_F(PaintTest, StackingLayers) {
   // The z-index block comes first in the document but paints after all of
-  // layer 0; in the first pass its Draw runs and paints nothing.
+  // layer 0; it is drawn in its layer only, the block without one (whose
+  // content could be in any layer) in each.
   doc = ProbeDocument(
       u"<style>logbox{display:block;height:10px}</style><body style='margin:0'>"
       u"<logbox id=z style='position:relative;z-index:5;background:red'></logbox>"
@@ -150,13 +152,59 @@ TEST_F(PaintTest, StackingLayers) {
     if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
   };
   const std::string log = PaintDocument(doc.get());
-  EXPECT_EQ(draws, "z a c z a c ");
+  EXPECT_EQ(draws, "a c z a c ");
   EXPECT_EQ(Lines(log, {"background"}),
             "background a r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
             "background c r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
             "background z r=(0,0,800,10) m=[1 0 0 1 0 0]");
   const std::vector<int> layers{0, El(u"z")->FStyle->ZIndex};
   EXPECT_EQ(doc->Body()->ZLayers, layers);
+}
+
+TEST_F(PaintTest, ManyLayersPaintInOrderAndEachBoxOnlyInItsLayers) {
+  // Negative, equal and positive z-indexes interleaved in the document, a
+  // wrapper that is no stacking context around boxes of several layers,
+  // relative boxes without z-index, inline boxes, text, and a nested
+  // context with layers of its own (painted whole in its parent's layer).
+  for (THtCanvasFlags flags : {THtCanvasFlags{hcfSupportsTextLayouts}, THtCanvasFlags{}}) {
+    TProbeSetup setup(flags);
+    doc = ProbeDocument(
+        u"<style>logbox{display:block;height:12px;background:red}</style><body style='margin:0'>"
+        u"<logbox id=p3 style='position:relative;z-index:3'>p3</logbox>"
+        u"<logbox id=n1 style='position:relative;z-index:-1'></logbox>"
+        u"<logbox id=w style='height:auto'>"
+        u"<logbox id=p3b style='position:relative;z-index:3'></logbox>"
+        u"<logbox id=r style='position:relative;height:auto'>rr<logbox id=rc></logbox></logbox>"
+        u"<logbox id=n2 style='position:relative;z-index:-2'></logbox></logbox>"
+        u"<logbox id=s style='position:relative;z-index:2;height:auto'>"
+        u"<logbox id=s5 style='position:relative;z-index:5'></logbox>"
+        u"<logbox id=sm style='position:relative;z-index:-7'></logbox><logbox id=s0>s0</logbox></logbox>"
+        u"<logbox id=a style='height:auto'>aa <logbox id=i style='display:inline;position:relative'>ii</logbox>"
+        u" <logbox id=j style='display:inline;position:relative;z-index:3'>jj</logbox></logbox></body>");
+    std::map<std::string, int> draws;
+    doc->BeforeElementDraw = [&](TElement* E) { ++draws[StringToUTF8(E->GetAttribute(u"id"))]; };
+    const std::string log = PaintDocument(doc.get());
+    ASSERT_GE(doc->Body()->ZLayers.size(), 6u);
+    // The painters in order: box ids and quoted texts.
+    const std::string order = Lines(log, {"background", "DrawString", "DrawTextObject"});
+    std::string painted;
+    for (size_t at = 0; at < order.size();) {
+      size_t eol = order.find('\n', at);
+      if (eol == std::string::npos) eol = order.size();
+      const std::string line = order.substr(at, eol - at);
+      at = eol + 1;
+      const size_t sp = line.find(' ');
+      const size_t end = line[sp + 1] == '"' ? line.find('"', sp + 2) + 1 : line.find(' ', sp + 1);
+      std::string what = line.substr(sp + 1, end - sp - 1);
+      std::erase(what, ' ');  // a stretch of text takes its space along
+      painted += (painted.empty() ? "" : " ") + what;
+    }
+    EXPECT_EQ(painted, "n2 n1 w a \"aa\" r \"rr\" rc i \"ii\" s sm s0 \"s0\" s5 p3 \"p3\" p3b j \"jj\"")
+        << flags.Contains(hcfSupportsTextLayouts);
+    // A box that is a stacking context of its own is drawn once, in its
+    // layer, not once per layer of its parent context.
+    for (const char* id : {"p3", "n1", "p3b", "n2", "s", "s5", "sm"}) EXPECT_EQ(draws[id], 1) << id;
+  }
 }
 
 TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
