@@ -526,7 +526,16 @@ void THtPanel::DoElementDeleted(TElement* Sender) {
 }
 
 THtBytes THtPanel::DoGetImage(THtDocument* Sender, const String& Url, TElement* Element) {
-  return OnGetImage ? OnGetImage(Sender, Url, Element) : DefaultGetImage(Sender, Url, Element);
+  if (!OnGetImage) return DefaultGetImage(Sender, Url, Element);
+  // The handler is the host's code and expects the main thread: a
+  // background load waits for it there, and gets nothing when the
+  // document is withdrawn meanwhile.
+  auto bytes = std::make_shared<THtBytes>();
+  auto handler = [this, Sender, Url, Element, bytes] {
+    if (OnGetImage) *bytes = OnGetImage(Sender, Url, Element);
+  };
+  if (!RunOnMainThreadForLoad(Sender, handler)) return THtBytes();
+  return std::move(*bytes);
 }
 
 THtBytes THtPanel::DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) {

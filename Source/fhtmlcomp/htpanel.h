@@ -11,6 +11,7 @@
 // loader's thread: it reads CurrentFile, Images and the owner's components
 // through a main-thread call (RunOnMainThreadForLoad), which the document's
 // freeing breaks, and only files and the HTTP client (under its lock) there.
+// A host's OnGetImage handler is called on the main thread the same way.
 //
 // Fields keep the names and order derived controls (the editor, the tile
 // panel) build on; they are public as those controls reach into them.
@@ -130,7 +131,8 @@ class THtPanel : public TScrollBox {
   void PopupMenuPopup(TObject* Sender);
   // A page entry chosen: its "onclick" script runs on the popup's element.
   void PopupMenuItemClick(TObject* Sender);
-  // The document's OnGetImage: OnGetImage when set, else DefaultGetImage.
+  // The document's OnGetImage: OnGetImage when set (always called on the
+  // main thread; a background load waits for it), else DefaultGetImage.
   THtBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
   // The HTTP client, made on first need (under a lock: the image loader's
   // thread asks for it too).

@@ -215,6 +215,43 @@ TEST_F(PanelRequestTest, BackgroundLoadsReadThePanelOnlyOnTheMainThread) {
   for (TImageControl* c : controls) FreeObject(c);
 }
 
+// The host's OnGetImage handler is called on the main thread for
+// background loads too (the loader waits for it), its answer is the image,
+// and what it raises or an empty answer leaves the image failed.
+TEST_F(PanelRequestTest, BackgroundLoadsCallTheUsersImageHandlerOnTheMainThread) {
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  TBitmap probe;
+  probe.SetSize(2, 2);
+  probe.Clear(0xFF00FF00);
+  const THtBytes png = probe.SaveToPngBytes();
+  std::atomic<int> calls{0}, offMain{0};
+  panel->OnGetImage = [&](THtDocument*, const String& Url, TElement*) -> THtBytes {
+    ++calls;
+    if (!IsMainThread()) ++offMain;
+    if (Url.rfind(u"bad", 0) == 0) throw Exception(u"no such image");
+    if (Url.rfind(u"none", 0) == 0) return THtBytes();
+    return png;
+  };
+  panel->BackgroundImageLoading = true;
+  Build();
+  std::vector<THtImage*> good, failed;
+  for (int i = 0; i < 10; ++i) {
+    good.push_back(Doc()->GetImage(u"mine" + IntToStr(i), nullptr));
+    failed.push_back(Doc()->GetImage((i % 2 ? u"bad" : u"none") + IntToStr(i), nullptr));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Doc()->AllImagesLoaded(); }));
+  EXPECT_EQ(offMain.load(), 0);
+  EXPECT_EQ(calls.load(), 20);
+  for (THtImage* image : good) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->LoadState.load(), 2);
+  }
+  for (THtImage* image : failed) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->LoadState.load(), 3);
+  }
+}
+
 // A panel whose image requests tell when one reaches the panel on the
 // loader's thread.
 class TSignallingPanel : public TTestPanel {
