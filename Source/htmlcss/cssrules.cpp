@@ -52,6 +52,29 @@ void TCSSValues::Compact() {
   FItems.resize(w);
 }
 
+// --- TCSSCompiledValues ---------------------------------------------------------
+
+static_assert(alignof(TCSSValue) > 1);
+
+TCSSCompiledValues::~TCSSCompiledValues() {
+  for (uintptr_t p : FItems)
+    if (p & kOwned) delete reinterpret_cast<PCSSValue>(p & ~kOwned);
+}
+
+PCSSValue TCSSCompiledValues::Add(TCSSValue V) {
+  auto p = std::make_unique<TCSSValue>(std::move(V));
+  FItems.push_back(reinterpret_cast<uintptr_t>(p.get()) | kOwned);
+  return p.release();
+}
+
+std::vector<std::unique_ptr<TCSSValue>> TCSSCompiledValues::ExtractOwned() {
+  std::vector<std::unique_ptr<TCSSValue>> r;
+  for (uintptr_t p : FItems)
+    if (p & kOwned) r.emplace_back(reinterpret_cast<PCSSValue>(p & ~kOwned));
+  FItems.clear();
+  return r;
+}
+
 // --- TCSSValue -------------------------------------------------------------------
 
 String TCSSValue::AsString() const {
@@ -277,6 +300,14 @@ void TCSSSection::DeleteValue(int Index) {
   if (Index < 0 || Index >= Values.Count()) ListIndexError(Index);
   Retire(Values.Extract(Index));
   Compile();
+}
+
+TCSSValue& TCSSSection::ReplaceValue(int Index) {
+  if (Index < 0 || Index >= Values.Count()) ListIndexError(Index);
+  std::unique_ptr<TCSSValue>& slot = Values.Slot(Index);
+  auto copy = std::make_unique<TCSSValue>(*slot);
+  Retire(std::exchange(slot, std::move(copy)));
+  return *slot;
 }
 
 TCSSCalcValueObject* TCSSSection::AddCalcValue(const TCSSTokens& Tokens) {

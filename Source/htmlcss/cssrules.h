@@ -102,6 +102,39 @@ class TCSSValues {
   std::vector<std::unique_ptr<TCSSValue>> FItems;
 };
 
+// The declarations the cascade uses. A declaration that compiles to itself
+// (a longhand as written) is listed, not copied: the rule's own declaration
+// stands here too, so a rule keeps one copy of it. The longhands expanded
+// from shorthands belong to this list.
+class TCSSCompiledValues {
+ public:
+  TCSSCompiledValues() = default;
+  TCSSCompiledValues(const TCSSCompiledValues&) = delete;
+  TCSSCompiledValues& operator=(const TCSSCompiledValues&) = delete;
+  ~TCSSCompiledValues();
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  TCSSValue& operator[](int Index) { return *Item(Index); }
+  const TCSSValue& operator[](int Index) const { return *Item(Index); }
+  PCSSValue Item(int Index) const {
+    return reinterpret_cast<PCSSValue>(FItems[static_cast<size_t>(Index)] & ~kOwned);
+  }
+  void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
+  // Appends V, owned by the list, and returns the stored declaration.
+  PCSSValue Add(TCSSValue V);
+  // Lists V, which its rule's Values keep.
+  void AddShared(PCSSValue V) { FItems.push_back(reinterpret_cast<uintptr_t>(V)); }
+  // Empties the list and returns the declarations it owned, in order.
+  std::vector<std::unique_ptr<TCSSValue>> ExtractOwned();
+
+ private:
+  // Each item is a declaration's address; the low bit marks one the list
+  // owns (declarations are pointer-aligned).
+  static constexpr uintptr_t kOwned = 1;
+  std::vector<uintptr_t> FItems;
+};
+
 // One calc() value's tokens ("calc", "(", the expression ...), kept by the
 // rule so that the measures pointing at them stay valid.
 class TCSSCalcValueObject : public TObject {
@@ -146,6 +179,10 @@ class TCSSSection : public TObject {
   PCSSValue AddValue(const TCSSValue& V);
   // Removes Values[Index] and recompiles.
   void DeleteValue(int Index);
+  // Replaces Values[Index] with a copy of it to edit: the compiled list and
+  // cascades may hold the original, which is retired unchanged. Recompile
+  // after the edit.
+  TCSSValue& ReplaceValue(int Index);
   // The tokens of the first declaration named Name (ASCII case ignored).
   TCSSTokens ValuebyName(StringView Name) const;
   PCSSValue ItembyName(StringView Name) const;
@@ -171,7 +208,7 @@ class TCSSSection : public TObject {
   THtObjectList* FCalcValues = nullptr;  // owned, created on demand
   TCSSSelectors* Selectors = nullptr;
   TCSSValues Values;
-  TCSSValues CompiledValues;
+  TCSSCompiledValues CompiledValues;
   int BlockStartPos = 0;
   int BlockEndPos = 0;
   bool Custom = false;

@@ -110,11 +110,15 @@ void TCSSSection::MakeValue(const TCSSValue& Source, StringView PartName, TCSSTo
 
 void TCSSSection::CopyValue(const TCSSValue& V) {
   if (DropsUnknownKeyword(V)) return;
-  CompiledValues.Add(V)->Section = this;
+  // The rule's own declaration is listed; a foreign one is copied.
+  if (V.Section == this)
+    CompiledValues.AddShared(const_cast<PCSSValue>(&V));
+  else
+    CompiledValues.Add(V)->Section = this;
 }
 
 void TCSSSection::Compile() {
-  for (auto& v : CompiledValues.ExtractAll()) Retire(std::move(v));
+  for (auto& v : CompiledValues.ExtractOwned()) Retire(std::move(v));
   // Most declarations give one compiled declaration: one array allocation
   // instead of a growth step per power of two.
   CompiledValues.Reserve(Values.Count());
@@ -412,9 +416,13 @@ void TCSSSection::MinifySides(StringView Shorthand, const char16_t* const Sides[
   }
   // The joined declaration is prepared again under its new name, so it
   // prints and compiles as the shorthand.
-  PCSSValue v = ItembyName(Sides[0]);
-  v->Token.Name = String(Shorthand);
-  PrepareCSSValue(*v);
+  for (int i = 0; i < Values.Count(); ++i)
+    if (SameText(Values[i].Token.Name, Sides[0])) {
+      TCSSValue& v = ReplaceValue(i);
+      v.Token.Name = String(Shorthand);
+      PrepareCSSValue(v);
+      break;
+    }
   Compile();
 }
 
@@ -441,9 +449,9 @@ void TCSSSection::Merge(TCSSSection* R) {
       if (taken[static_cast<size_t>(j)]) continue;
       // The merged declaration is what the cascade would pick of the two:
       // the later one, unless only the earlier is important.
-      TCSSValue& mine = Values[i];
       const TCSSValue& theirs = R->Values[j];
-      if (!mine.Important || theirs.Important) {
+      if (!Values[i].Important || theirs.Important) {
+        TCSSValue& mine = ReplaceValue(i);
         mine.Tokens = theirs.Tokens;
         mine.Measure = theirs.Measure;
         mine.Measure2 = theirs.Measure2;
