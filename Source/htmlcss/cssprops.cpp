@@ -11,6 +11,11 @@ HT_IMPLEMENT_SIMPLE_CLASS(TCSSPropRec, TObject)
 
 THtObjectDictionary* CSSPropertyTable = nullptr;
 
+namespace {
+// The table's "unknown" record, which every unregistered name gets.
+TCSSPropRec* UnknownCSSProperty = nullptr;
+}  // namespace
+
 TCSSPropRec::TCSSPropRec(String AName, TCSSProperty AID, TCSSPropertyType APropType,
                          uint8_t APercentBase, bool AInherited, float ADefault, bool ARelayout)
     : Name(std::move(AName)),
@@ -214,6 +219,7 @@ const TPropRow PropRows[] = {
 
 TCSSPropRec* AddCSSProperty(TCSSPropRec* Rec) {
   CSSPropertyTable->Add(Rec->Name, Rec);
+  if (Rec->Name == u"unknown") UnknownCSSProperty = Rec;
   return Rec;
 }
 
@@ -236,6 +242,7 @@ void RegisterCSSProperties() {
 }
 
 void FreeCSSProperties() {
+  UnknownCSSProperty = nullptr;
   delete std::exchange(CSSPropertyTable, nullptr);
 }
 
@@ -246,7 +253,7 @@ TCSSPropRec* FindCSSProperty(StringView Name) {
 
 TCSSPropRec* CSSPropertyByName(StringView Name) {
   if (TCSSPropRec* rec = FindCSSProperty(Name)) return rec;
-  return FindCSSProperty(u"unknown");
+  return UnknownCSSProperty;
 }
 
 }  // namespace ht

@@ -76,6 +76,9 @@ struct TCSSValue {
 // lengths). False when the value is unusable for its property; V must then
 // be dropped.
 bool PrepareCSSValue(TCSSValue& V);
+// The same for a declaration named as Known, a record of the property
+// table (nil: looked up by name).
+bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known);
 
 // An array of declarations whose elements keep their addresses.
 class TCSSValues {
@@ -86,7 +89,8 @@ class TCSSValues {
   const TCSSValue& operator[](int Index) const { return *FItems[static_cast<size_t>(Index)]; }
   PCSSValue Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
   // Appends V and returns the stored declaration.
-  PCSSValue Add(TCSSValue V);
+  PCSSValue Add(TCSSValue&& V);
+  PCSSValue Add(const TCSSValue& V) { return Add(TCSSValue(V)); }
   void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
   // Takes the declaration at Index out (later ones move up).
   std::unique_ptr<TCSSValue> Extract(int Index);
@@ -122,7 +126,8 @@ class TCSSCompiledValues {
   }
   void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
   // Appends V, owned by the list, and returns the stored declaration.
-  PCSSValue Add(TCSSValue V);
+  PCSSValue Add(TCSSValue&& V);
+  PCSSValue Add(const TCSSValue& V) { return Add(TCSSValue(V)); }
   // Lists V, which its rule's Values keep.
   void AddShared(PCSSValue V) { FItems.push_back(reinterpret_cast<uintptr_t>(V)); }
   // Empties the list and returns the declarations it owned, in order.
@@ -222,7 +227,8 @@ class TCSSSection : public TObject {
   // Appends a new declaration of the longhand named PartName with the
   // given tokens, prepared; dropped when unusable.
   void MakeValue(const TCSSValue& Source, const TCSSPropRec* Part, TCSSTokens Tokens);
-  void MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens);
+  void MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens,
+                 const TCSSPropRec* Part = nullptr);
   void CopyValue(const TCSSValue& V);
   void ExpandFont(const TCSSValue& V);
   void ExpandBorder(const TCSSValue& V);
