@@ -47,6 +47,9 @@ TCSSParser::TCSSParser(const String* S, bool ParseNumbers) {
   if (S) Tokenizer = std::make_unique<TCSSTokenizer>(*S, ParseNumbers);
 }
 
+TCSSParser::TCSSParser(const String& S, TBorrowedText)
+    : Tokenizer(std::make_unique<TCSSTokenizer>(StringView(S), true, TBorrowedText{})) {}
+
 TCSSParser::~TCSSParser() {
   delete std::exchange(Section, nullptr);
   delete std::exchange(MediaSets, nullptr);

@@ -85,6 +85,15 @@ void AppendCodePoint(String& S, uint32_t CodePoint) {
 
 TCSSTokenizer::TCSSTokenizer(const String& S, bool AParseNumbers)
     : Parser(S), ParseNumbers(AParseNumbers) {
+  Start();
+}
+
+TCSSTokenizer::TCSSTokenizer(StringView S, bool AParseNumbers, TBorrowedText) : ParseNumbers(AParseNumbers) {
+  Parser.InitBorrowed(S);
+  Start();
+}
+
+void TCSSTokenizer::Start() {
   // A U+0000 ends the text: the readers below never look past the first one.
   const Char* p = Parser.PTail();
   const Char* end = Parser.PEnd();
