@@ -1,7 +1,9 @@
 // Style sheet parsing: the style sheets of the Python documentation
 // (python3.11-doc) repeated to 0.4 MB and 4 MB, parsed into a sheet and
 // freed. The median of several runs is reported as MB/s of UTF-8 source;
-// the two sizes show whether the time grows linearly with the sheet.
+// the two sizes show whether the time grows linearly with the sheet: the
+// larger case prints its rate over the smallest one's ("vs_smallest", 1.0
+// when the time is linear).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +49,9 @@ void BM_CSSParse_DocSheets(benchmark::State& State) {
   std::string bytes;
   while (bytes.size() < target) bytes += unit;
   const String text = UTF8ToString(bytes);
+  // The rate of the smallest size run so far in this process.
+  static double smallest = 0;
+  static int64_t smallestSize = 0;
   for (auto _ : State) {
     std::vector<double> t;
     for (int r = 0; r < 7; ++r) {
@@ -58,7 +63,14 @@ void BM_CSSParse_DocSheets(benchmark::State& State) {
     }
     std::sort(t.begin(), t.end());
     State.SetIterationTime(t[t.size() / 2]);
-    State.counters["MB/s"] = static_cast<double>(bytes.size()) / 1e6 / t[t.size() / 2];
+    const double rate = static_cast<double>(bytes.size()) / 1e6 / t[t.size() / 2];
+    State.counters["MB/s"] = rate;
+    if (smallestSize == 0 || State.range(0) < smallestSize) {
+      smallestSize = State.range(0);
+      smallest = rate;
+    } else if (State.range(0) > smallestSize) {
+      State.counters["vs_smallest"] = rate / smallest;
+    }
   }
   State.counters["source_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }

@@ -2,8 +2,8 @@
 // parser (every rule, its text, its compiled declarations and a joining of
 // its sides), every selector is tested against a small tree, keyframe rules
 // go to a keyframe map, the text is read into a style sheet (its rules
-// pooled) that is cascaded, edited and freed, and the same text is read as
-// a length.
+// pooled) that is cascaded, edited (the cascaded declarations read again
+// after the edits) and freed, and the same text is read as a length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -83,11 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     sheet.Parse(text);
     TCSSWeightList wl;
     for (TStyledHTMLNode* n : setup.Leaves) sheet.GetElementSelectors(n, &wl, sheet.Main, {});
-    // Rules and declarations taken out of a live sheet one by one.
-    if (sheet.SectionCount() > 0 && sheet.Section(0)->Selectors->Count() > 0)
-      sheet.ClearSection(sheet.Section(0)->Selectors->Items(0)->AsString());
+    // Declarations taken out or changed: the cascade's declarations stay
+    // readable and as they were.
     sheet.DeleteProperty(u"color");
     sheet.AddInlineValue(u"margin", u"1px 2px");
+    sheet.ConvertLighttoDark();
+    for (int i = 0; i < wl.Count(); ++i)
+      if (PCSSValue v = wl.Value(i)) (void)v->AsString();
+    // A rule taken out of a live sheet.
+    if (sheet.SectionCount() > 0 && sheet.Section(0)->Selectors->Count() > 0)
+      sheet.ClearSection(sheet.Section(0)->Selectors->Items(0)->AsString());
     (void)sheet.AsString();
   }
 

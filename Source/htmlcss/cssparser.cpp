@@ -47,6 +47,9 @@ TCSSParser::TCSSParser(const String* S, bool ParseNumbers) {
   if (S) Tokenizer = std::make_unique<TCSSTokenizer>(*S, ParseNumbers);
 }
 
+TCSSParser::TCSSParser(const String& S, TBorrowedText)
+    : Tokenizer(std::make_unique<TCSSTokenizer>(StringView(S), true, TBorrowedText{})) {}
+
 TCSSParser::~TCSSParser() {
   delete std::exchange(Section, nullptr);
   delete std::exchange(MediaSets, nullptr);
@@ -441,6 +444,8 @@ void TCSSParser::ReadDeclaration() {
   const int earlier = FindDeclaration(v.Token.Name);
   if (earlier >= 0) Section->Retire(std::move(Section->Values.Slot(earlier)));
   const int index = Section->Values.Count();
+  // Room for a few at once: most rules have up to four declarations.
+  if (index == 0) Section->Values.Reserve(4);
   PCSSValue stored = Section->Values.Add(std::move(v));
   if (FNames) {
     if (earlier >= 0) FNames->Map.erase(stored->Token.Name);

@@ -35,6 +35,8 @@ class TCSSParser {
   // Reads S (nothing at all when S is null).
   TCSSParser(const String* S, bool ParseNumbers = true);
   explicit TCSSParser(const String& S, bool ParseNumbers = true) : TCSSParser(&S, ParseNumbers) {}
+  // Reads S in place: S must outlive the parser.
+  TCSSParser(const String& S, TBorrowedText);
   TCSSParser(const TCSSParser&) = delete;
   TCSSParser& operator=(const TCSSParser&) = delete;
   ~TCSSParser();

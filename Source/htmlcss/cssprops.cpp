@@ -1,6 +1,8 @@
 #include "htmlcss/cssprops.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "htdictionary/dictionary.h"
 #include "htutils/strutils.h"
@@ -10,6 +12,66 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TCSSPropRec, TObject)
 
 THtObjectDictionary* CSSPropertyTable = nullptr;
+
+namespace {
+
+// The table's "unknown" record, which every unregistered name gets.
+TCSSPropRec* UnknownCSSProperty = nullptr;
+
+// The table's records by name, for FindCSSProperty: every declaration read
+// looks its property up, and the dictionary's general lookup (a key
+// function called per probe) cost more than the rest of preparing most
+// declarations. Open addressing over the records' own names; it follows
+// every change made through AddCSSProperty and FreeCSSProperties.
+class TPropIndex {
+ public:
+  void Clear() {
+    FSlots.clear();
+    FCount = 0;
+  }
+  void Put(TCSSPropRec* Rec) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    TSlot& s = Probe(Rec->Name);
+    if (!s.Rec) ++FCount;
+    s = {StringView(Rec->Name), Rec};
+  }
+  TCSSPropRec* Find(StringView Name) const {
+    if (FSlots.empty()) return nullptr;
+    return const_cast<TPropIndex*>(this)->Probe(Name).Rec;
+  }
+
+ private:
+  struct TSlot {
+    StringView Name;
+    TCSSPropRec* Rec = nullptr;
+  };
+  static size_t Hash(StringView S) {
+    uint32_t h = 2166136261u;
+    for (Char c : S) h = (h ^ c) * 16777619u;
+    return h;
+  }
+  // The slot holding Name, or the empty slot where it would go.
+  TSlot& Probe(StringView Name) {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Hash(Name) & mask;; i = (i + 1) & mask) {
+      TSlot& s = FSlots[i];
+      if (!s.Rec || s.Name == Name) return s;
+    }
+  }
+  void Grow() {
+    const size_t size = FSlots.empty() ? 512 : FSlots.size() * 2;
+    std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(size));
+    FCount = 0;
+    for (const TSlot& s : old)
+      if (s.Rec) Put(s.Rec);
+  }
+
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+TPropIndex PropIndex;
+
+}  // namespace
 
 TCSSPropRec::TCSSPropRec(String AName, TCSSProperty AID, TCSSPropertyType APropType,
                          uint8_t APercentBase, bool AInherited, float ADefault, bool ARelayout)
@@ -213,7 +275,11 @@ const TPropRow PropRows[] = {
 }  // namespace
 
 TCSSPropRec* AddCSSProperty(TCSSPropRec* Rec) {
+  // The index first: a record replaced under the same name is freed by
+  // the table, and the index still compares with its name.
+  PropIndex.Put(Rec);
   CSSPropertyTable->Add(Rec->Name, Rec);
+  if (Rec->Name == u"unknown") UnknownCSSProperty = Rec;
   return Rec;
 }
 
@@ -236,17 +302,19 @@ void RegisterCSSProperties() {
 }
 
 void FreeCSSProperties() {
+  UnknownCSSProperty = nullptr;
+  PropIndex.Clear();
   delete std::exchange(CSSPropertyTable, nullptr);
 }
 
 TCSSPropRec* FindCSSProperty(StringView Name) {
   if (!CSSPropertyTable) return nullptr;
-  return static_cast<TCSSPropRec*>(CSSPropertyTable->Find(Name));
+  return PropIndex.Find(Name);
 }
 
 TCSSPropRec* CSSPropertyByName(StringView Name) {
   if (TCSSPropRec* rec = FindCSSProperty(Name)) return rec;
-  return FindCSSProperty(u"unknown");
+  return UnknownCSSProperty;
 }
 
 }  // namespace ht

@@ -1,5 +1,6 @@
 #include "htmlcss/cssrules.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "htmlcss/cssprops.h"
@@ -25,7 +26,7 @@ static_assert(cspPosition == 6 && cspTransition == 11 && cspLineHeight == 19 && 
 
 // --- TCSSValues ----------------------------------------------------------------
 
-PCSSValue TCSSValues::Add(TCSSValue V) {
+PCSSValue TCSSValues::Add(TCSSValue&& V) {
   FItems.push_back(std::make_unique<TCSSValue>(std::move(V)));
   return FItems.back().get();
 }
@@ -50,6 +51,29 @@ void TCSSValues::Compact() {
   for (size_t r = 0; r < FItems.size(); ++r)
     if (FItems[r]) FItems[w++] = std::move(FItems[r]);
   FItems.resize(w);
+}
+
+// --- TCSSCompiledValues ---------------------------------------------------------
+
+static_assert(alignof(TCSSValue) > 1);
+
+TCSSCompiledValues::~TCSSCompiledValues() {
+  for (uintptr_t p : FItems)
+    if (p & kOwned) delete reinterpret_cast<PCSSValue>(p & ~kOwned);
+}
+
+PCSSValue TCSSCompiledValues::Add(TCSSValue&& V) {
+  auto p = std::make_unique<TCSSValue>(std::move(V));
+  FItems.push_back(reinterpret_cast<uintptr_t>(p.get()) | kOwned);
+  return p.release();
+}
+
+std::vector<std::unique_ptr<TCSSValue>> TCSSCompiledValues::ExtractOwned() {
+  std::vector<std::unique_ptr<TCSSValue>> r;
+  for (uintptr_t p : FItems)
+    if (p & kOwned) r.emplace_back(reinterpret_cast<PCSSValue>(p & ~kOwned));
+  FItems.clear();
+  return r;
 }
 
 // --- TCSSValue -------------------------------------------------------------------
@@ -141,19 +165,33 @@ uint32_t DecorationBits(const TCSSTokens& Tokens) {
 
 }  // namespace
 
-bool PrepareCSSValue(TCSSValue& V) {
-  V.Name = LowerCase(V.Token.Name);
+bool PrepareCSSValue(TCSSValue& V) { return PrepareCSSValue(V, nullptr); }
+
+bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
+  // Names are mostly written in lower case already: then a plain copy.
+  const String& written = V.Token.Name;
+  if (std::any_of(written.begin(), written.end(), [](Char C) { return C >= u'A' && C <= u'Z'; }))
+    V.Name = LowerCase(written);
+  else
+    V.Name = written;
   V.ApplyProc = nullptr;
   if (V.Name.empty() || V.Tokens.empty()) return true;
 
+  // A property found by name has exactly that name, so its id tells the
+  // names that need their own procedure; without a table (before
+  // start-up) the name does.
+  V.Prop = Known ? const_cast<TCSSPropRec*>(Known) : CSSPropertyByName(V.Name);
+  auto named = [&V](TCSSProperty Id, const char16_t* Name) {
+    return V.Prop ? V.Prop->ID == Id : V.Name == Name;
+  };
   V.ApplyProc = CSSApplyProcs.Default;
-  if (V.Name == u"background")
+  if (named(cspBackground, u"background"))
     V.ApplyProc = CSSApplyProcs.Background;
-  else if (V.Name == u"display")
+  else if (named(cspDisplay, u"display"))
     V.ApplyProc = CSSApplyProcs.Display;
-  else if (V.Name == u"font-weight")
+  else if (named(cspFontWeight, u"font-weight"))
     V.ApplyProc = CSSApplyProcs.FontWeight;
-  else if (V.Name == u"white-space")
+  else if (named(cspWhiteSpace, u"white-space"))
     V.ApplyProc = CSSApplyProcs.WhiteSpace;
 
   for (TCSSToken& t : V.Tokens)
@@ -163,12 +201,12 @@ bool PrepareCSSValue(TCSSValue& V) {
     }
 
   TCSSToken& first = V.Tokens[0];
-  if (V.Name == u"text-decoration" || V.Name == u"text-decoration-line") first.Color = DecorationBits(V.Tokens);
+  if (named(cspTextDecoration, u"text-decoration") || named(cspTextDecorationLine, u"text-decoration-line"))
+    first.Color = DecorationBits(V.Tokens);
 
   V.Prefixed = V.Name[0] == u'-';
   V.Inherit = SameText(first.Name, u"inherit");
 
-  V.Prop = CSSPropertyByName(V.Name);
   if (!V.Prop) return true;  // no property table
   const int id = V.Prop->ID;
   if (V.ApplyProc == CSSApplyProcs.Default && !KeepsDefaultProc(id)) V.ApplyProc = nullptr;
@@ -277,6 +315,14 @@ void TCSSSection::DeleteValue(int Index) {
   if (Index < 0 || Index >= Values.Count()) ListIndexError(Index);
   Retire(Values.Extract(Index));
   Compile();
+}
+
+TCSSValue& TCSSSection::ReplaceValue(int Index) {
+  if (Index < 0 || Index >= Values.Count()) ListIndexError(Index);
+  std::unique_ptr<TCSSValue>& slot = Values.Slot(Index);
+  auto copy = std::make_unique<TCSSValue>(*slot);
+  Retire(std::exchange(slot, std::move(copy)));
+  return *slot;
 }
 
 TCSSCalcValueObject* TCSSSection::AddCalcValue(const TCSSTokens& Tokens) {

@@ -76,6 +76,9 @@ struct TCSSValue {
 // lengths). False when the value is unusable for its property; V must then
 // be dropped.
 bool PrepareCSSValue(TCSSValue& V);
+// The same for a declaration named as Known, a record of the property
+// table (nil: looked up by name).
+bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known);
 
 // An array of declarations whose elements keep their addresses.
 class TCSSValues {
@@ -86,7 +89,8 @@ class TCSSValues {
   const TCSSValue& operator[](int Index) const { return *FItems[static_cast<size_t>(Index)]; }
   PCSSValue Item(int Index) const { return FItems[static_cast<size_t>(Index)].get(); }
   // Appends V and returns the stored declaration.
-  PCSSValue Add(TCSSValue V);
+  PCSSValue Add(TCSSValue&& V);
+  PCSSValue Add(const TCSSValue& V) { return Add(TCSSValue(V)); }
   void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
   // Takes the declaration at Index out (later ones move up).
   std::unique_ptr<TCSSValue> Extract(int Index);
@@ -100,6 +104,40 @@ class TCSSValues {
 
  private:
   std::vector<std::unique_ptr<TCSSValue>> FItems;
+};
+
+// The declarations the cascade uses. A declaration that compiles to itself
+// (a longhand as written) is listed, not copied: the rule's own declaration
+// stands here too, so a rule keeps one copy of it. The longhands expanded
+// from shorthands belong to this list.
+class TCSSCompiledValues {
+ public:
+  TCSSCompiledValues() = default;
+  TCSSCompiledValues(const TCSSCompiledValues&) = delete;
+  TCSSCompiledValues& operator=(const TCSSCompiledValues&) = delete;
+  ~TCSSCompiledValues();
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  TCSSValue& operator[](int Index) { return *Item(Index); }
+  const TCSSValue& operator[](int Index) const { return *Item(Index); }
+  PCSSValue Item(int Index) const {
+    return reinterpret_cast<PCSSValue>(FItems[static_cast<size_t>(Index)] & ~kOwned);
+  }
+  void Reserve(int N) { FItems.reserve(static_cast<size_t>(N)); }
+  // Appends V, owned by the list, and returns the stored declaration.
+  PCSSValue Add(TCSSValue&& V);
+  PCSSValue Add(const TCSSValue& V) { return Add(TCSSValue(V)); }
+  // Lists V, which its rule's Values keep.
+  void AddShared(PCSSValue V) { FItems.push_back(reinterpret_cast<uintptr_t>(V)); }
+  // Empties the list and returns the declarations it owned, in order.
+  std::vector<std::unique_ptr<TCSSValue>> ExtractOwned();
+
+ private:
+  // Each item is a declaration's address; the low bit marks one the list
+  // owns (declarations are pointer-aligned).
+  static constexpr uintptr_t kOwned = 1;
+  std::vector<uintptr_t> FItems;
 };
 
 // One calc() value's tokens ("calc", "(", the expression ...), kept by the
@@ -146,6 +184,10 @@ class TCSSSection : public TObject {
   PCSSValue AddValue(const TCSSValue& V);
   // Removes Values[Index] and recompiles.
   void DeleteValue(int Index);
+  // Replaces Values[Index] with a copy of it to edit: the compiled list and
+  // cascades may hold the original, which is retired unchanged. Recompile
+  // after the edit.
+  TCSSValue& ReplaceValue(int Index);
   // The tokens of the first declaration named Name (ASCII case ignored).
   TCSSTokens ValuebyName(StringView Name) const;
   PCSSValue ItembyName(StringView Name) const;
@@ -171,7 +213,7 @@ class TCSSSection : public TObject {
   THtObjectList* FCalcValues = nullptr;  // owned, created on demand
   TCSSSelectors* Selectors = nullptr;
   TCSSValues Values;
-  TCSSValues CompiledValues;
+  TCSSCompiledValues CompiledValues;
   int BlockStartPos = 0;
   int BlockEndPos = 0;
   bool Custom = false;
@@ -185,7 +227,8 @@ class TCSSSection : public TObject {
   // Appends a new declaration of the longhand named PartName with the
   // given tokens, prepared; dropped when unusable.
   void MakeValue(const TCSSValue& Source, const TCSSPropRec* Part, TCSSTokens Tokens);
-  void MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens);
+  void MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens,
+                 const TCSSPropRec* Part = nullptr);
   void CopyValue(const TCSSValue& V);
   void ExpandFont(const TCSSValue& V);
   void ExpandBorder(const TCSSValue& V);

@@ -41,9 +41,23 @@ TCSSSelector::~TCSSSelector() {
   for (TCSSSelector* n : NotList) delete n;
 }
 
+namespace {
+
+// Dest := S with ASCII letters lower-cased, in Dest's own storage.
+void AssignLower(String& Dest, StringView S) {
+  Dest.assign(S);
+  for (Char& c : Dest)
+    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+}
+
+}  // namespace
+
 void TCSSSelector::AddClass(StringView S) {
+  size_t from = 0, to = S.size();
+  while (from < to && S[from] <= u' ') ++from;
+  while (to > from && S[to - 1] <= u' ') --to;
   TCSSClassRec r;
-  r.s = LowerCase(Trim(S));
+  AssignLower(r.s, S.substr(from, to - from));
   r.hash = RSHash(r.s);
   Classes.push_back(std::move(r));
 }
@@ -368,7 +382,7 @@ class TSelectorBuilder {
         case ctNumber:
         case ctPercentage:
         case ctDimension:
-          S->Tag = LowerCase(t.Name);
+          AssignLower(S->Tag, t.Name);
           ++I;
           break;
         case ctDelimiter:
@@ -388,7 +402,7 @@ class TSelectorBuilder {
         case ctColon: {
           ++I;
           if (Is(ctColon)) ++I;
-          String name = I < N ? T[I].Name : String();
+          const StringView name = I < N ? StringView(T[I].Name) : StringView();
           if (I < N) ++I;
           if (!Is(ctOpenPar)) {
             S->AddPseudo(name, nullptr);

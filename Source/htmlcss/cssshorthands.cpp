@@ -93,16 +93,17 @@ bool DropsUnknownKeyword(const TCSSValue& V) {
 
 void TCSSSection::MakeValue(const TCSSValue& Source, const TCSSPropRec* Part, TCSSTokens Tokens) {
   if (!Part) return;
-  MakeValue(Source, StringView(Part->Name), std::move(Tokens));
+  MakeValue(Source, StringView(Part->Name), std::move(Tokens), Part);
 }
 
-void TCSSSection::MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens) {
+void TCSSSection::MakeValue(const TCSSValue& Source, StringView PartName, TCSSTokens Tokens,
+                            const TCSSPropRec* Part) {
   TCSSValue v;
   v.Token = IdentToken(PartName);
   v.Tokens = std::move(Tokens);
   v.Important = Source.Important;
   v.Section = this;
-  if (!PrepareCSSValue(v)) return;
+  if (!PrepareCSSValue(v, Part)) return;
   // Keywords a longhand does not know are dropped here, as for copies.
   if (DropsUnknownKeyword(v)) return;
   CompiledValues.Add(std::move(v));
@@ -110,11 +111,15 @@ void TCSSSection::MakeValue(const TCSSValue& Source, StringView PartName, TCSSTo
 
 void TCSSSection::CopyValue(const TCSSValue& V) {
   if (DropsUnknownKeyword(V)) return;
-  CompiledValues.Add(V)->Section = this;
+  // The rule's own declaration is listed; a foreign one is copied.
+  if (V.Section == this)
+    CompiledValues.AddShared(const_cast<PCSSValue>(&V));
+  else
+    CompiledValues.Add(V)->Section = this;
 }
 
 void TCSSSection::Compile() {
-  for (auto& v : CompiledValues.ExtractAll()) Retire(std::move(v));
+  for (auto& v : CompiledValues.ExtractOwned()) Retire(std::move(v));
   // Most declarations give one compiled declaration: one array allocation
   // instead of a growth step per power of two.
   CompiledValues.Reserve(Values.Count());
@@ -139,20 +144,21 @@ void TCSSSection::Compile() {
             break;
           }
           // The box rule: top, right, bottom, left.
-          const std::vector<TCSSTokens> u = SplitValues(t);
-          size_t n = u.size();
-          const TCSSTokens& t0 = u[0];
-          const TCSSTokens& p1 = n == 1 ? t0 : u[1];
-          const TCSSTokens& p2 = n <= 2 ? t0 : u[2];
-          const TCSSTokens& p3 = n == 1 ? t0 : n <= 3 ? u[1] : u[3];
-          MakeValue(V, parts[0], t0);
-          MakeValue(V, parts[1], p1);
-          MakeValue(V, parts[2], p2);
-          MakeValue(V, parts[3], p3);
+          std::vector<TCSSTokens> u = SplitValues(t);
+          const size_t n = u.size();
+          const size_t pick[4] = {0, n == 1 ? 0u : 1u, n <= 2 ? 0u : 2u, n == 1 ? 0u : n <= 3 ? 1u : 3u};
+          // A value is copied for each side but the last that takes it.
+          for (size_t k = 0; k < 4; ++k) {
+            TCSSTokens& v = u[pick[k]];
+            if (std::find(pick + k + 1, pick + 4, pick[k]) == pick + 4)
+              MakeValue(V, parts[k], std::move(v));
+            else
+              MakeValue(V, parts[k], v);
+          }
         } else if (parts.size() == 2) {
-          const std::vector<TCSSTokens> u = SplitValues(t);
+          std::vector<TCSSTokens> u = SplitValues(t);
           MakeValue(V, parts[0], u[0]);
-          MakeValue(V, parts[1], u.size() > 1 ? u[1] : u[0]);
+          MakeValue(V, parts[1], std::move(u.size() > 1 ? u[1] : u[0]));
         } else {
           CopyValue(V);
         }
@@ -412,9 +418,13 @@ void TCSSSection::MinifySides(StringView Shorthand, const char16_t* const Sides[
   }
   // The joined declaration is prepared again under its new name, so it
   // prints and compiles as the shorthand.
-  PCSSValue v = ItembyName(Sides[0]);
-  v->Token.Name = String(Shorthand);
-  PrepareCSSValue(*v);
+  for (int i = 0; i < Values.Count(); ++i)
+    if (SameText(Values[i].Token.Name, Sides[0])) {
+      TCSSValue& v = ReplaceValue(i);
+      v.Token.Name = String(Shorthand);
+      PrepareCSSValue(v);
+      break;
+    }
   Compile();
 }
 
@@ -441,9 +451,9 @@ void TCSSSection::Merge(TCSSSection* R) {
       if (taken[static_cast<size_t>(j)]) continue;
       // The merged declaration is what the cascade would pick of the two:
       // the later one, unless only the earlier is important.
-      TCSSValue& mine = Values[i];
       const TCSSValue& theirs = R->Values[j];
-      if (!mine.Important || theirs.Important) {
+      if (!Values[i].Important || theirs.Important) {
+        TCSSValue& mine = ReplaceValue(i);
         mine.Tokens = theirs.Tokens;
         mine.Measure = theirs.Measure;
         mine.Measure2 = theirs.Measure2;

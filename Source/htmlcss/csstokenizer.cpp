@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "htutils/colors.h"
 
@@ -17,9 +19,31 @@ inline int HexValue(Char C) {
   if (l >= u'a' && l <= u'f') return l - u'a' + 10;
   return -1;
 }
-inline bool IsIdentChar(Char C) {
-  return C >= 0x100 || IsDigit(C) || IsAsciiLetter(C) || C == u'-' || C == u'_' || C == u'\\';
+// Identifier characters below U+0100 by a table (every character from
+// U+0100 up is one): the test runs for every character of every name.
+constexpr struct TIdentChars {
+  bool Is[0x100] = {};
+  constexpr TIdentChars() {
+    for (int c = u'0'; c <= u'9'; ++c) Is[c] = true;
+    for (int c = u'a'; c <= u'z'; ++c) Is[c] = Is[c - 32] = true;
+    Is[u'-'] = Is[u'_'] = Is[u'\\'] = true;
+  }
+} kIdentChars;
+inline bool IsIdentChar(Char C) { return C >= 0x100 || kIdentChars.Is[C]; }
+
+// The first U+0000 in [P, End), or End: four characters at a time.
+const Char* FindNul(const Char* P, const Char* End) {
+  constexpr uint64_t kLow = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+  while (End - P >= 4) {
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    if ((w - kLow) & ~w & kHigh) break;
+    P += 4;
+  }
+  while (P < End && *P != 0) ++P;
+  return P;
 }
+
 inline Char LowerAscii(Char C) { return (C >= u'A' && C <= u'Z') ? static_cast<Char>(C | 0x20) : C; }
 
 // The colour cached in a token. Sheets are shared between threads (cached
@@ -61,11 +85,19 @@ void AppendCodePoint(String& S, uint32_t CodePoint) {
 
 TCSSTokenizer::TCSSTokenizer(const String& S, bool AParseNumbers)
     : Parser(S), ParseNumbers(AParseNumbers) {
+  Start();
+}
+
+TCSSTokenizer::TCSSTokenizer(StringView S, bool AParseNumbers, TBorrowedText) : ParseNumbers(AParseNumbers) {
+  Parser.InitBorrowed(S);
+  Start();
+}
+
+void TCSSTokenizer::Start() {
   // A U+0000 ends the text: the readers below never look past the first one.
   const Char* p = Parser.PTail();
   const Char* end = Parser.PEnd();
-  FEnd = p;
-  while (FEnd < end && *FEnd != 0) ++FEnd;
+  FEnd = FindNul(p, end);
   while (p < FEnd && *p <= u' ') ++p;
   MoveTo(p);
 }

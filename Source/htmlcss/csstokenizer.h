@@ -42,11 +42,17 @@ using PCSSToken = TCSSToken*;
 using TCSSTokens = std::vector<TCSSToken>;
 using PCSSTokens = TCSSTokens*;
 
+// Tag of the readers that read their text in place: the text must then
+// outlive the reader.
+struct TBorrowedText {};
+
 class TCSSTokenizer {
  public:
   // The cursor starts past every leading character at or below U+0020. With
   // AParseNumbers number tokens carry their value in AsFloat.
   TCSSTokenizer(const String& S, bool AParseNumbers);
+  // Reads S in place (a large sheet is not copied first).
+  TCSSTokenizer(StringView S, bool AParseNumbers, TBorrowedText);
   TCSSTokenizer(const TCSSTokenizer&) = delete;
   TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
 
@@ -61,6 +67,8 @@ class TCSSTokenizer {
   bool Eof = false;
 
  private:
+  // Finds the end of the text and skips the leading blanks.
+  void Start();
   void SingleChar(TCSSTokenType AType);
   void ReadSpace();
   void ReadIdentifier();

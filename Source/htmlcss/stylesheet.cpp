@@ -409,7 +409,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   // The rules, selectors and declarations read here share a pool: freeing
   // a large sheet one heap block at a time took longer than reading it.
   TNodePoolScope pool(TPoolKind::Rules);
-  TCSSParser p(S);
+  TCSSParser p(S, TBorrowedText{});
   size_t imported = 0;
   try {
     while (p.NextSection()) {
@@ -493,7 +493,7 @@ size_t TCSSStyleSheet::AddImports(const std::vector<TCSSImport>& Imports, size_t
 
 void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
   if (IsBlank(S)) return;
-  TCSSParser p(S);
+  TCSSParser p(S, TBorrowedText{});
   p.Section = new TCSSSection(true);
   try {
     p.ReadBlock();

@@ -169,7 +169,8 @@ class TCSSStyleSheet : public TObject {
 
   // Parses CSS text and adds its rules. SetWeight -1 gives each selector its
   // specificity; any other value is every selector's weight. Never raises:
-  // what the reader cannot use is skipped.
+  // what the reader cannot use is skipped. S is read in place, so it must
+  // not change while Parse runs (from an OnImport handler).
   void Parse(const String& S, int64_t SetWeight = CSSSpecificityWeight, bool Custom = false);
   // A bare declaration list as one rule for the universal selector.
   void ParseValues(const String& S, int64_t SetWeight = CSSSpecificityWeight);

@@ -238,32 +238,34 @@ void TCSSStyleSheet::ConvertLighttoDark() {
   for (int i = 0; i < fSections->Count(); ++i) {
     TCSSSection* r = Section(i);
     bool changed = false;
+    // A declaration is changed in a copy (ReplaceValue): cascades may hold
+    // the original.
     for (int j = 0; j < r->Values.Count(); ++j) {
-      TCSSValue& v = r->Values[j];
-      if (v.Tokens.empty()) continue;
-      const String name = LowerCase(v.Token.Name);
+      if (r->Values[j].Tokens.empty()) continue;
+      const String name = LowerCase(r->Values[j].Token.Name);
       if (IsTextColorProperty(name)) {
         uint32_t c;
-        if (TokenColor(v.Tokens, 0, c)) {
-          SetHashToken(v.Tokens, 0, DarkText(c));
+        if (TokenColor(r->Values[j].Tokens, 0, c)) {
+          SetHashToken(r->ReplaceValue(j).Tokens, 0, DarkText(c));
           changed = true;
         }
       } else if (name == u"background-color") {
-        DarkBackground(v.Tokens, 0);
+        DarkBackground(r->ReplaceValue(j).Tokens, 0);
         changed = true;
       } else if (name == u"background") {
-        if (v.Tokens.size() > 1) {
-          for (size_t k = 0; k < v.Tokens.size(); ++k) {
-            const TCSSToken& t = v.Tokens[k];
+        TCSSTokens& tokens = r->ReplaceValue(j).Tokens;
+        if (tokens.size() > 1) {
+          for (size_t k = 0; k < tokens.size(); ++k) {
+            const TCSSToken& t = tokens[k];
             if (t.CType == ctHash) {
-              DarkBackground(v.Tokens, k);
+              DarkBackground(tokens, k);
             } else if (t.CType == ctIdent) {
               uint32_t named = FindNamedColor(t.Name);
-              if (named != 0) DarkBackground(v.Tokens, k);
+              if (named != 0) DarkBackground(tokens, k);
             }
           }
-        } else if (!SameText(v.Tokens[0].Name, u"none") && !SameText(v.Tokens[0].Name, u"transparent")) {
-          DarkBackground(v.Tokens, 0);
+        } else if (!SameText(tokens[0].Name, u"none") && !SameText(tokens[0].Name, u"transparent")) {
+          DarkBackground(tokens, 0);
         }
         changed = true;
       }

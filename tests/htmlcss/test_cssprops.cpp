@@ -44,6 +44,7 @@ TEST_F(CSSPropsTest, EveryRecordHasItsOwnId) {
     auto* r = static_cast<TCSSPropRec*>(o);
     ++count;
     EXPECT_TRUE(ids.insert(r->ID).second) << StringToUTF8(r->Name);
+    EXPECT_EQ(FindCSSProperty(r->Name), r) << StringToUTF8(r->Name);
     EXPECT_EQ(EnumName(r->ID), IdNameOf(r->Name));
     // Two enumerated properties carry no keywords: "contenteditable", and the
     // "overflow" shorthand, whose longhands have them.
@@ -154,6 +155,12 @@ TEST_F(CSSPropsTest, LaterRegistrationReplacesAndPartsNeedRegisteredNames) {
   EXPECT_EQ(P(u"fill-opacity")->Default, 1.0f);
   AddCSSProperty(new TCSSPropRec(u"fill-opacity", cspFillOpacity, cptNumber, 0, true, 0.5f));
   EXPECT_EQ(P(u"fill-opacity")->Default, 0.5f);
+  // Many later names (the index behind the lookups grows).
+  for (int i = 0; i < 600; ++i)
+    AddCSSProperty(new TCSSPropRec(u"x-extra-" + IntToStr(i), cspUnknown, cptString));
+  EXPECT_EQ(P(u"x-extra-599")->Name, u"x-extra-599");
+  EXPECT_EQ(P(u"fill-opacity")->Default, 0.5f);
+  EXPECT_EQ(CSSPropertyByName(u"x-extra-600")->Name, u"unknown");
 
   auto* rec = AddCSSProperty(new TCSSPropRec(u"stroke", cspStroke, cptComplex));
   rec->AddPart(u"not-registered")->AddPart(u"stroke-width");

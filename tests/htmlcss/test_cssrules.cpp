@@ -5,6 +5,7 @@
 
 #include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
+#include "htmlcss/stylesheet.h"
 #include "cssruletestutil.h"
 
 namespace ht {
@@ -215,6 +216,42 @@ TEST_F(CSSRulesTest, MergeTakesOverDeclarations) {
   imp->Merge(later.get());
   EXPECT_EQ(Compiled(*imp), (Lines{"color=red"}));
   EXPECT_TRUE(imp->ItembyName(u"color")->Important);
+}
+
+// Compiled longhands are the rule's own declarations, and cascades keep
+// pointers to them: an edit of the rule gives it new declarations and
+// leaves the held ones as they were.
+TEST_F(CSSRulesTest, EditsLeaveHeldDeclarationsAsTheyWere) {
+  auto f = ParseRule(u"*{color:red; margin-top:1px}");
+  PCSSValue red = f->CompiledValues.Item(0);
+  auto r = ParseRule(u"*{color:blue}");
+  f->Merge(r.get());
+  EXPECT_EQ(TokenText(red->Tokens), "red");
+  EXPECT_EQ(Compiled(*f), (Lines{"color=blue", "margin-top=1px"}));
+
+  auto m = ParseRule(u"p{padding-top:1px; padding-right:1px; padding-bottom:1px; padding-left:1px}");
+  PCSSValue top = m->CompiledValues.Item(0);
+  m->Minify();
+  EXPECT_EQ(StringToUTF8(m->AsInlineString()), "padding:1px;");
+  EXPECT_EQ(StringToUTF8(top->Name), "padding-top");
+  EXPECT_EQ(StringToUTF8(top->Token.Name), "padding-top");
+
+  TCSSStyleSheet s;
+  s.Parse(u"p{color:black; background-color:#202020; background:white; margin-top:1px}");
+  ASSERT_EQ(s.SectionCount(), 1);
+  const TCSSSection* d = s.Section(0);
+  std::vector<PCSSValue> held;
+  Lines before;
+  for (int i = 0; i < d->CompiledValues.Count(); ++i) {
+    held.push_back(d->CompiledValues.Item(i));
+    before.push_back(TokenText(held.back()->Tokens));
+  }
+  s.ConvertLighttoDark();
+  Lines after;
+  for (PCSSValue v : held) after.push_back(TokenText(v->Tokens));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(TokenText(d->CompiledValuebyName(u"color")), "f2f2f2");
+  EXPECT_EQ(TokenText(d->CompiledValuebyName(u"background-color")), "dfdfdf");
 }
 
 TEST_F(CSSRulesTest, MediaSetTest) {

@@ -163,6 +163,20 @@ TEST(CSSTokenizer, NulEndsTheText) {
   t = Tokenize(esc);
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].Name, u"a");
+
+  // The end is found wherever the U+0000 stands, also beside characters
+  // with high bits set.
+  for (size_t at = 0; at <= 10; ++at) {
+    String text = u"\u8000\uFFFF\u0101abcdefgh";
+    text.insert(at, 1, u'\0');
+    t = Tokenize(text);
+    if (at == 0) {
+      EXPECT_TRUE(t.empty());
+      continue;
+    }
+    ASSERT_EQ(t.size(), 1u) << at;
+    EXPECT_EQ(t[0].Name, text.substr(0, at)) << at;
+  }
 }
 
 TEST(CSSTokenizer, AbsurdNumbersStayFinite) {
