@@ -162,6 +162,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     transform.Arm(this);
   }
   if (paged && StartPage == -1) StartPage = Document->Page;
+  if (paged) CountPrintedHeight();
   if (OwnsStyle()) {
     const TElement* p = Parent();
     const float outer = p && p->FStyle ? p->FStyle->CalculatedOpacity : (Document ? Document->Opacity : 1.0f);
