@@ -614,7 +614,8 @@ constexpr float kMaxCarriedPages = 100;
 // with a margin would only add a blank page.
 bool CarriesDeclaredHeight(TElement* E) {
   THtDocument* d = E->Document;
-  if (!d || !d->Paged || !E->FStyle || E->IsReplacedElement() || E == d->Body() || E->Parent() == d) return false;
+  if (!d || !d->Paged || !E->FStyle || E->IsReplacedElement() || E == d->Body() || SameText(E->Tag(), u"html"))
+    return false;
   const TDisplayStyle display = boxrules::DisplayOf(E);
   if (display != dsBlock && display != dsListItem && display != dsFlex) return false;
   const TElementPosition p = boxrules::PositionOf(E);

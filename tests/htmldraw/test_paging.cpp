@@ -531,6 +531,12 @@ TEST_F(Paging, ABoxTallerThanThePageGoesOnOverTheNextPages) {
       EXPECT_EQ(fills, 1) << p;
     }
   }
+  // Also in a document without html and body elements (what followed such
+  // a box was lost).
+  TOwned<THtDocument> bare = PagedDocument(u"<div style='height:1500px'></div><p>after</p>");
+  bare->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(bare->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(bare.get(), 1), "after");
   // A hostile height goes on over a bounded number of pages.
   TOwned<THtDocument> d =
       PagedDocument(u"<body style='margin:0'><div style='height:100000000px'>x</div><p>after</p></body>");
