@@ -445,7 +445,8 @@ class TElement : public TStyledHTMLNode {
   // On paper, a box with a declared height taller than what is left of the
   // page goes on over the next pages: the part of its content height that
   // earlier pages printed, and the part the page being laid out (PageCutOn)
-  // takes, added to the former when that page paints the box.
+  // takes, added to the former when that page paints the box (PageCutOn
+  // stays until the next layout: the box is not finished on that page).
   float PageHeightUsed = 0;
   float PageHeightCut = 0;
   int PageCutOn = -1;

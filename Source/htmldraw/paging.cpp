@@ -650,9 +650,10 @@ void TElement::CutHeightAtPageBottom() {
 
 void TElement::CountPrintedHeight() {
   if (PageCutOn < 0 || !Document || PageCutOn != Document->Page) return;
+  // Painted once or more, the page's part counts once; the mark stays for
+  // the painter of the container, which keeps the box for the next page.
   PageHeightUsed += PageHeightCut;
   PageHeightCut = 0;
-  PageCutOn = -1;
 }
 
 // --- output -----------------------------------------------------------------------------

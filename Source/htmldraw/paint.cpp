@@ -374,7 +374,8 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       e->DrawRun(f, r, w.DI);
     if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn)) {
       f->FirstNonPrintedBlock = painted->NextBlock();
-    } else if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && PositionOf(e) != epAbsolute &&
+    } else if (!e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
+               PositionOf(e) != epAbsolute &&
                PositionOf(e) != epRunning) {
       incomplete = true;
     }

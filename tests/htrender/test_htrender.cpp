@@ -183,6 +183,19 @@ TEST(HtRender, PdfPagesReadTheLinkedSheets) {
   EXPECT_EQ(facts.MediaBoxes[0].rfind("283.", 0), 0u) << facts.MediaBoxes[0];
 }
 
+// An empty box taller than two pages goes on over three (only its first
+// page was printed, and what followed it moved up to the second).
+TEST(HtRender, PdfBoxTallerThanThePage) {
+  const std::string dir = std::string(HT_TEST_OUTPUT) + "/";
+  ASSERT_TRUE(WriteAll(dir + "htrender-tall.html",
+                       "<div style='height:2500px;background:#eeeeee'></div><p>after</p>"));
+  const std::string out = dir + "htrender-tall.pdf";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + dir + "htrender-tall.html' '" + out + "'");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  EXPECT_EQ(ReadPdfFacts(ReadAll(out)).MediaBoxes.size(), 3u);
+}
+
 // A PDF that cannot be written leaves nothing behind and fails; a width
 // has no meaning for pages.
 TEST(HtRender, PdfErrors) {
