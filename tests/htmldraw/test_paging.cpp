@@ -426,6 +426,14 @@ void WalkPage(THtDocument* D, int Page, F Visit) {
 }
 
 // Where a text was recorded on a page; -1 when the page does not hold it.
+float TextLeft(THtDocument* D, int Page, const String& Text) {
+  float left = -1;
+  WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == Text && left < 0) left = M.TransformRect(t->R).Left;
+  });
+  return left;
+}
+
 float TextTop(THtDocument* D, int Page, const String& Text) {
   float top = -1;
   WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
@@ -543,6 +551,28 @@ TEST_F(Paging, ABoxTallerThanThePageGoesOnOverTheNextPages) {
   d->GeneratePagesForPrint(0, 0, false, 0);
   EXPECT_GT(d->Surface->PageCount(), 50);
   EXPECT_LE(d->Surface->PageCount(), 120);
+}
+
+// An inline box whose lines go on on the next page paints on this page
+// only the part of its line here: the runs left for the next page were not
+// placed yet, and taken as they stood its background covered the line from
+// its left edge, over the text before the box.
+TEST_F(Paging, AnInlineBoxCutByThePageCoversOnlyItsPart) {
+  TOwned<THtDocument> d = PagedDocument(
+      u"<body style='margin:0'><div style='height:1060px'></div><p style='margin:0;font-size:16px;line-height:20px;"
+      u"width:300px'>xx yy <code style='background:#00ff00'>aaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</code></p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(d.get(), 0), "xx|yy|aaa");
+  const float aaa = TextLeft(d.get(), 0, u"aaa");
+  int fills = 0;
+  WalkPage(d.get(), 0, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    auto* r = ObjectAs<THtMetaRectRec>(R);
+    if (!r || !r->Fill || r->BrushColor != 0xFF00FF00u) return;
+    ++fills;
+    EXPECT_GE(M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h}).Left, aaa - 1);
+  });
+  EXPECT_EQ(fills, 1);
 }
 
 // A cell at least a page high starts its content at its top on paper
