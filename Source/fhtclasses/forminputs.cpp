@@ -355,11 +355,11 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       break;
     }
     case itText:
-      if (Control && !Control->Visible()) {
-        Control->SetVisible(true);
-      } else if (!Control) {
+      // Paper shows the value also when an overlay was made before paging.
+      if (DrawsItself(this, Control))
         DrawText(R, DI);
-      }
+      else if (!Control->Visible())
+        Control->SetVisible(true);
       break;
   }
 }

@@ -272,6 +272,13 @@ class TElement : public TStyledHTMLNode {
   // An element starting a page sets the page's orientation from its
   // "orientation" attribute.
   void ApplyOrientationAttribute();
+  // A block with a declared height on paper: leaves out what earlier pages
+  // printed of its height, and when the rest passes the page bottom ends
+  // the page inside it, to go on with the next one.
+  void TakePrintedHeight();
+  void CutHeightAtPageBottom();
+  // Painted on the current page: the height the page took counts as printed.
+  void CountPrintedHeight();
   // Adds the outer left and top of the ancestors between the element and
   // its container (both excluded).
   void AddAncestorOffsets(float& X, float& Y);
@@ -435,6 +442,14 @@ class TElement : public TStyledHTMLNode {
   intptr_t SubclassData = 0;
   // Index among the siblings with the same tag, as of the last cascade.
   int SiblingTagIndex = 0;
+  // On paper, a box with a declared height taller than what is left of the
+  // page goes on over the next pages: the part of its content height that
+  // earlier pages printed, and the part the page being laid out (PageCutOn)
+  // takes, added to the former when that page paints the box (PageCutOn
+  // stays until the next layout: the box is not finished on that page).
+  float PageHeightUsed = 0;
+  float PageHeightCut = 0;
+  int PageCutOn = -1;
 
  protected:
   // Steps of CalcStyle.

@@ -41,6 +41,8 @@ void SetMargin(TElement* E, float& Margin, float Value) {
 
 void TElement::BeforeCalcLayout() {
   StartPage = -1;
+  PageHeightUsed = PageHeightCut = 0;
+  PageCutOn = -1;
   Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
   const TDisplayStyle d = DisplayOf(this);
   if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
@@ -126,8 +128,11 @@ bool TElement::CalcLayout() {
       OuterRect = TRectF{r->Left, r->Top, r->Left + w, r->Top + h};
     }
     CalcBoxSize(dX, dY, MinW, MaxW);
+    if (Document && Document->Paged) TakePrintedHeight();
   }
-  return CalcContentLayout(true, true);
+  const bool result = CalcContentLayout(true, true);
+  if (Document && Document->Paged && d != dsTableCell) CutHeightAtPageBottom();
+  return result;
 }
 
 bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {

@@ -661,7 +661,10 @@ bool TFlow::CalcLines() {
       if (pageHasContent && startedWithContent && avoidInside) {
         LastBlocktoPrint = FirstNonPrintedBlock;
       } else if (l->IsBlock && l->FirstBox && l->FirstBox->E->SelfFlow &&
-                 l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint) {
+                 l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint &&
+                 (l->FirstBox->E->SelfFlow->FirstBlocktoPrint || l->FirstBox->E->PageCutOn != doc->Page)) {
+        // A box that placed none of its content waits for the next page;
+        // one with no content left, carried by its height, stays.
         LastBlocktoPrint = l->FirstBox;
       }
       stopped = true;

@@ -115,6 +115,8 @@ std::vector<uintptr_t> PagingPosition(THtDocument* D) {
       r.push_back(static_cast<uintptr_t>(static_cast<uint32_t>(t->PageDrawnRow)));
       r.push_back(static_cast<uintptr_t>(static_cast<uint32_t>(t->PageDrawnHeaderRow)));
     }
+    // A box carried over by its declared height prints more of it on each page.
+    r.push_back(static_cast<uintptr_t>(std::llround(std::min(e->PageHeightUsed, 1e9f) * 64)));
     const TElementFlags& f = e->Flags;
     r.push_back((f.Contains(efPBBeforeProcessed) ? 1u : 0u) | (f.Contains(efPBAfterProcessed) ? 2u : 0u) |
                 (f.Contains(efPBInsideProcessed) ? 4u : 0u));
@@ -597,6 +599,61 @@ void TElement::ApplyOrientationAttribute() {
     Document->PageOrientation = coPortrait;
   else if (SameText(o, u"landscape"))
     Document->PageOrientation = coLandscape;
+}
+
+// --- boxes taller than the page ---------------------------------------------------------
+
+namespace {
+
+// A declared height goes on over at most this many pages; what a hostile
+// height asks beyond them is cut off.
+constexpr float kMaxCarriedPages = 100;
+
+// An in-flow block on paper whose declared height, not its content, may go
+// on over the next pages. The root and body keep theirs: a page-high body
+// with a margin would only add a blank page.
+bool CarriesDeclaredHeight(TElement* E) {
+  THtDocument* d = E->Document;
+  if (!d || !d->Paged || !E->FStyle || E->IsReplacedElement() || E == d->Body() || SameText(E->Tag(), u"html"))
+    return false;
+  const TDisplayStyle display = boxrules::DisplayOf(E);
+  if (display != dsBlock && display != dsListItem && display != dsFlex) return false;
+  const TElementPosition p = boxrules::PositionOf(E);
+  return (p == epStatic || p == epRelative) && StyleFloat(E->FStyle) == fNone &&
+         E->SizeFlags.Contains(sfDefiniteHeight) && !E->InFixedBox();
+}
+
+}  // namespace
+
+void TElement::TakePrintedHeight() {
+  if (PageHeightUsed <= 0 || !CarriesDeclaredHeight(this)) return;
+  InnerHeight = std::max(0.0f, InnerHeight - PageHeightUsed);
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+  if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->LogicalHeight = InnerHeight;
+}
+
+void TElement::CutHeightAtPageBottom() {
+  PageHeightCut = 0;
+  PageCutOn = -1;
+  if (!CarriesDeclaredHeight(this)) return;
+  THtDocument* d = Document;
+  const float top = SurfaceTop();
+  const float room = d->PageBottom - (top + InnerRect().Top);
+  if (room <= 0 || top + BorderRect().Bottom <= d->PageBottom + 0.5f ||
+      PageHeightUsed >= kMaxCarriedPages * d->PageHeightPixels)
+    return;
+  PageHeightCut = std::min(room, InnerHeight);
+  PageCutOn = d->Page;
+  SetFlag(efCompletelyDrawn, false, true, false);
+  d->PageOverflow = true;
+}
+
+void TElement::CountPrintedHeight() {
+  if (PageCutOn < 0 || !Document || PageCutOn != Document->Page) return;
+  // Painted once or more, the page's part counts once; the mark stays for
+  // the painter of the container, which keeps the box for the next page.
+  PageHeightUsed += PageHeightCut;
+  PageHeightCut = 0;
 }
 
 // --- output -----------------------------------------------------------------------------

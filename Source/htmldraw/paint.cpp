@@ -167,6 +167,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     transform.Arm(this);
   }
   if (paged && StartPage == -1) StartPage = Document->Page;
+  if (paged) CountPrintedHeight();
   if (OwnsStyle()) {
     const TElement* p = Parent();
     const float outer = p && p->FStyle ? p->FStyle->CalculatedOpacity : (Document ? Document->Opacity : 1.0f);
@@ -460,7 +461,8 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       e->DrawRun(f, r, w.DI);
     if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn)) {
       f->FirstNonPrintedBlock = painted->NextBlock();
-    } else if (!e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && PositionOf(e) != epAbsolute &&
+    } else if (!e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
+               PositionOf(e) != epAbsolute &&
                PositionOf(e) != epRunning) {
       incomplete = true;
     }

@@ -125,6 +125,11 @@ class TTableElement : public TElement {
   // Rows with a relative definite height give up Amount between them.
   void ShrinkRows(int First, int Last, float Amount);
   int HeaderHeight() const;
+  // The row (over all rows, header rows first) that opens the table's part
+  // of the page: 0 on screen; on paper the first repeated header row, else
+  // the page's first body row. With collapsed borders it shares the
+  // table's top border.
+  int PageTopRow() const;
   // Gives a row group the rectangle of its rows.
   void FitRowGroup(TElement* Group);
   // The first and last displayed rows of a row group (nil when none).

@@ -203,7 +203,7 @@ bool TTableElement::CalcLayout() {
   float y = ch;
   if (!Collapsed)
     y += static_cast<float>(VCellSpacing);
-  else if (TTableRow* first = Row(0))
+  else if (TTableRow* first = Row(PageTopRow()))
     y += first->MaxTopBorder / 2;
   for (int i = 0; i <= PageLastRow; ++i) {
     if (i >= HeaderCount() && i - HeaderCount() < PageFirstRow) continue;
@@ -497,7 +497,7 @@ bool TTableRow::CalcLayout() {
   const bool collapsed = t->Collapsed;
   const bool tableBorders = collapsed && t->Flags.Contains(efHasBorder);
   const float tr = tableBorders ? t->BorderRight : 0, tt = tableBorders ? t->BorderTop : 0;
-  const float e = Row == 0 ? tt : 0;
+  const float e = Row == t->PageTopRow() ? tt : 0;
   bool result = true, first = true;
   for (THtNode* n : *Elements()) {
     auto* c = ObjectAs<TTableCell>(n);
@@ -585,7 +585,7 @@ void TTableRow::UpdateHeight(float NewHeight) {
   const bool tableBorders = t->Collapsed && t->Flags.Contains(efHasBorder);
   const float bb = tableBorders ? t->BorderBottom : 0;
   const float a = tableBorders ? t->BorderTop + MaxTopBorder : 0;
-  const float b = Row == 0 ? a : 0;
+  const float b = Row == t->PageTopRow() ? a : 0;
   float tallest = 0;
   for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) {
     TElement* e = r->E;
@@ -647,6 +647,12 @@ bool TTableRow::HitTestRuns(float X, float Y, float OffX, float OffY, bool SelfO
     if (c && !c->IsText() && c->HitTest(X, Y, false, Outside)) return true;
   }
   return false;
+}
+
+int TTableElement::PageTopRow() const {
+  if (!Document || !Document->Paged) return 0;
+  if (HeaderRepeat && PageFirstHeaderRow >= 0 && PageFirstHeaderRow < HeaderCount()) return PageFirstHeaderRow;
+  return HeaderCount() + std::max(0, PageFirstRow);
 }
 
 int TTableElement::HeaderHeight() const {

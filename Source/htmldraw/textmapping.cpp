@@ -275,7 +275,10 @@ TRectF TElement::Rects(int Line) {
   const int lastLine = EndLine();
   float left = 1e30f, right = -1e30f;
   THtLineBlock* trailing = nullptr;
-  for (THtLineBlock* b = first; b; b = b->NextBlock()) {
+  // On paper the runs from the flow's first one left for a later page on
+  // are not placed yet: what they hold is not where they will stand.
+  THtLineBlock* later = Document && Document->Paged ? flow->LastBlocktoPrint : nullptr;
+  for (THtLineBlock* b = first; b && b != later; b = b->NextBlock()) {
     if (b->Line == l && b->InFlow()) {
       left = std::min(left, b->X());
       right = std::max(right, b->X() + b->XSize());

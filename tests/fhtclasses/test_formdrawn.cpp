@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "formtestutil.h"
+#include "htcanvas/metarecords.h"
 
 namespace ht::test {
 namespace {
@@ -219,5 +220,50 @@ TEST_F(DrawnFormTest, PrintedWithoutAHost) {
   EXPECT_EQ(log.find("FillPath brush=FF000000"), std::string::npos) << log;
 }
 
+// The recording surface of the page loop, measuring as the tests do.
+class TFormPagedClass : public THtMetaCanvasClass {
+ public:
+  using THtMetaCanvasClass::THtMetaCanvasClass;
+  const THtCanvasClass* RefCanvas() const override { return TMeasureCanvas::StaticClass(); }
+};
+class TFormPagedCanvas : public THtMetaCanvas {
+  HT_CLASS(TFormPagedCanvas, TFormPagedClass)
+};
+inline auto TFormPagedCanvas::StaticClass() noexcept -> const TFormPagedClass* {
+  static const THtCanvasClassOf<TFormPagedCanvas, TFormPagedClass> meta(u"TFormPagedCanvas",
+                                                                        THtMetaCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TFormPagedCanvas::ClassType() const noexcept { return StaticClass(); }
+
+// Paged through the page loop, a document printed by itself or by its
+// host (whose overlays exist already) shows every control's value: under a
+// host a text field showed its hidden overlay instead of its value.
+TEST_F(DrawnFormTest, PagesShowEveryControlsValue) {
+  for (bool hosted : {false, true}) {
+    SCOPED_TRACE(hosted);
+    TOwned<THtDocument> d(NewObject<THtDocument>(TFormPagedCanvas::StaticClass(), false));
+    d->Control = hosted ? host : nullptr;
+    d->Parse(u"<p>before</p><select><option>one</option><option selected>two</option></select>"
+             u"<select size=2><option>a</option><option selected>b</option></select>"
+             u"<textarea>area text</textarea><input value=typed><p>after</p>",
+             heUTF16, 0);
+    if (hosted) {
+      d->CalcSize(800, 600);
+      TInputElement* input = nullptr;
+      for (TElement* e = d.get(); e && !input; e = e->NextElement()) input = ObjectAs<TInputElement>(e);
+      ASSERT_TRUE(input && input->Control);
+    }
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 1);
+    auto* page = ObjectAs<THtPageMeta>(d->Surface->Page(0));
+    std::string texts;
+    for (int i = 0; page && i < page->Meta->Count(); ++i)
+      if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) texts += "|" + StringToUTF8(t->Text);
+    EXPECT_EQ(texts, "|before|two|b|area text|typed|after");
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
+

@@ -258,13 +258,10 @@ TEST_F(TablePaging, CollapsedBordersAcrossPages) {
     // Neighbouring cells share their borders.
     for (size_t k = 1; k < cells.size(); ++k)
       EXPECT_FLOAT_EQ(cells[k]->Y, cells[k - 1]->Y + cells[k - 1]->h - 2);
+    // The first row on every page shares the table's top border: a
+    // continuation page shows one border at its top, not two.
+    EXPECT_FLOAT_EQ(cells.front()->Y, table->Y) << "the page's first row starts on the table's top edge";
   }
-  auto* first = ObjectAs<THtPageMeta>(doc->Surface->Page(0));
-  for (int i = 0; i < first->Meta->Count(); ++i)
-    if (auto* r = ObjectAs<THtMetaRectRec>(first->Meta->GetRec(i)); r && r->PenColor == 0xFFFF0000) {
-      EXPECT_EQ(r->Y, 0) << "the first row's cells start on the table's top edge";
-      break;
-    }
 }
 
 }  // namespace

@@ -426,6 +426,14 @@ void WalkPage(THtDocument* D, int Page, F Visit) {
 }
 
 // Where a text was recorded on a page; -1 when the page does not hold it.
+float TextLeft(THtDocument* D, int Page, const String& Text) {
+  float left = -1;
+  WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == Text && left < 0) left = M.TransformRect(t->R).Left;
+  });
+  return left;
+}
+
 float TextTop(THtDocument* D, int Page, const String& Text) {
   float top = -1;
   WalkPage(D, Page, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
@@ -463,7 +471,7 @@ TEST_F(Paging, BackgroundsAndBordersStayOnTheirPage) {
     float Bottom;  // of the box on the first page
   } cases[] = {
       {u"'>" + lines, 3, 1019},
-      {u"height:3000px'>x", 1, 1108},
+      {u"height:3000px'>x", 3, 1108},
       {u"margin-top:-50px;height:100px'>x", 1, 69},
   };
   for (const TCase& c : cases) {
@@ -490,6 +498,81 @@ TEST_F(Paging, BackgroundsAndBordersStayOnTheirPage) {
       EXPECT_EQ(borders, 1) << p;
     }
   }
+}
+
+// A block with a declared height taller than the page goes on over the
+// next pages (only its first page printed, the rest of its box was lost and
+// what follows moved up); its lines stay on the first page unless they
+// overflow it too, and what follows the box comes below its end.
+TEST_F(Paging, ABoxTallerThanThePageGoesOnOverTheNextPages) {
+  String lines;
+  for (int i = 0; i < 14; ++i) lines += u"<p style='margin:0;font-size:100px'>n" + IntToStr(i) + u"</p>";
+  struct TCase {
+    String Box;
+    int Pages;
+    const char* LastPage;  // its texts
+    float AfterTop;        // of "after" on the last page
+  } cases[] = {
+      // 15 + 3000 - 2 x 1093 px of content area
+      {u"height:3000px'>x", 3, "after", 829},
+      // As a block whose lines go on, each page opens the box with its top
+      // border and padding again: 15 + 3000 - 2 x (1093 - 15) + 15.
+      {u"height:3000px;padding:10px;border:5px solid #0000ff'>x", 3, "after", 889},
+      // Lines of the box go on with it: 1000 px of them on the first page,
+      // 400 px of the 407 px left of the box on the second.
+      {u"height:1500px'>" + lines, 2, "n10|n11|n12|n13|after", 15 + 1500 - 1093},
+      {u"height:1500px;overflow:hidden'>" + lines, 2, "n10|n11|n12|n13|after", 15 + 1500 - 1093},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Box.substr(0, 60)));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><div style='background:#ff0000;" + c.Box +
+                                          u"</div><p style='margin:0'>after</p></body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), c.Pages);
+    EXPECT_EQ(PageText(d.get(), c.Pages - 1), c.LastPage);
+    EXPECT_EQ(TextTop(d.get(), c.Pages - 1, u"after"), c.AfterTop);
+    for (int p = 0; p < c.Pages; ++p) {
+      int fills = 0;
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix&) {
+        if (auto* r = ObjectAs<THtMetaRectRec>(R); r && r->Fill && r->BrushColor == 0xFFFF0000u) ++fills;
+      });
+      EXPECT_EQ(fills, 1) << p;
+    }
+  }
+  // Also in a document without html and body elements (what followed such
+  // a box was lost).
+  TOwned<THtDocument> bare = PagedDocument(u"<div style='height:1500px'></div><p>after</p>");
+  bare->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(bare->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(bare.get(), 1), "after");
+  // A hostile height goes on over a bounded number of pages.
+  TOwned<THtDocument> d =
+      PagedDocument(u"<body style='margin:0'><div style='height:100000000px'>x</div><p>after</p></body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_GT(d->Surface->PageCount(), 50);
+  EXPECT_LE(d->Surface->PageCount(), 120);
+}
+
+// An inline box whose lines go on on the next page paints on this page
+// only the part of its line here: the runs left for the next page were not
+// placed yet, and taken as they stood its background covered the line from
+// its left edge, over the text before the box.
+TEST_F(Paging, AnInlineBoxCutByThePageCoversOnlyItsPart) {
+  TOwned<THtDocument> d = PagedDocument(
+      u"<body style='margin:0'><div style='height:1060px'></div><p style='margin:0;font-size:16px;line-height:20px;"
+      u"width:300px'>xx yy <code style='background:#00ff00'>aaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</code></p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 2);
+  EXPECT_EQ(PageText(d.get(), 0), "xx|yy|aaa");
+  const float aaa = TextLeft(d.get(), 0, u"aaa");
+  int fills = 0;
+  WalkPage(d.get(), 0, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+    auto* r = ObjectAs<THtMetaRectRec>(R);
+    if (!r || !r->Fill || r->BrushColor != 0xFF00FF00u) return;
+    ++fills;
+    EXPECT_GE(M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h}).Left, aaa - 1);
+  });
+  EXPECT_EQ(fills, 1);
 }
 
 // A cell at least a page high starts its content at its top on paper

@@ -165,6 +165,37 @@ TEST(HtRender, PdfOutputIsAPagedDocument) {
     EXPECT_TRUE(font.rfind("DejaVu", 0) == 0 || font.rfind("Liberation", 0) == 0) << font;
 }
 
+// The paged document reads its style sheets from the files next to it, as
+// the picture does (it was paged without them: a page sized by a linked
+// sheet came out A4).
+TEST(HtRender, PdfPagesReadTheLinkedSheets) {
+  const std::string dir = std::string(HT_TEST_OUTPUT) + "/";
+  ASSERT_TRUE(WriteAll(dir + "htrender-paged.css", "@page {size: 100mm 50mm}"));
+  ASSERT_TRUE(WriteAll(dir + "htrender-paged.html",
+                       "<link rel=stylesheet href='htrender-paged.css'><p>linked</p>"));
+  const std::string out = dir + "htrender-paged.pdf";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + dir + "htrender-paged.html' '" + out + "'");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  const TPdfFacts facts = ReadPdfFacts(ReadAll(out));
+  ASSERT_EQ(facts.MediaBoxes.size(), 1u);
+  EXPECT_NE(facts.MediaBoxes[0], "595.5 842.25");
+  EXPECT_EQ(facts.MediaBoxes[0].rfind("283.", 0), 0u) << facts.MediaBoxes[0];
+}
+
+// An empty box taller than two pages goes on over three (only its first
+// page was printed, and what followed it moved up to the second).
+TEST(HtRender, PdfBoxTallerThanThePage) {
+  const std::string dir = std::string(HT_TEST_OUTPUT) + "/";
+  ASSERT_TRUE(WriteAll(dir + "htrender-tall.html",
+                       "<div style='height:2500px;background:#eeeeee'></div><p>after</p>"));
+  const std::string out = dir + "htrender-tall.pdf";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + dir + "htrender-tall.html' '" + out + "'");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  EXPECT_EQ(ReadPdfFacts(ReadAll(out)).MediaBoxes.size(), 3u);
+}
+
 // A PDF that cannot be written leaves nothing behind and fails; a width
 // has no meaning for pages.
 TEST(HtRender, PdfErrors) {

@@ -2,8 +2,9 @@
 // default) on the screen surface and writes the whole document as a PNG.
 // htrender page.html out.pdf: pages the document (its page rules, else A4)
 // and writes the pages as a PDF through the tool's own exporter.
-// Style sheets and images are read from local files next to the page; the
-// network is never asked.
+// Either way style sheets and images are read from local files next to the
+// page; the network is never asked.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/stream.h"
 #include "base/threads.h"
 #include "cairopdfexporter.h"
 #include "framework/framework.h"
@@ -86,14 +88,59 @@ bool ReadPage(const std::string& Page, String& FileName, String& Html) {
   return true;
 }
 
+// The page as a document on a surface of Canvas: its style sheets and
+// pictures come from the files next to it (through Source, which must
+// outlive the document), and body has a browser's margin.
+struct TPageSource {
+  THtPanelRequests Requests;
+  THtPanelRequest Base;
+};
+
+TOwned<THtDocument> OpenPage(TPageSource& Source, const String& FileName, const String& Html,
+                             const THtCanvasClass* Canvas) {
+  // Resources resolve against the page's folder; with no HTTP client and
+  // web loading off, remote ones stay empty.
+  Source.Base.Base = FileName;
+  TOwned<THtDocument> doc(NewObject<THtDocument>(Canvas, false));
+  doc->OnGetUrl = [&Source](THtDocument*, const String& Url, TElement*) {
+    THtPanelRequest r = Source.Base;
+    r.Url = Url;
+    return Source.Requests.GetURL(r);
+  };
+  doc->OnGetImage = [&Source](THtDocument*, const String& Url, TElement*) {
+    THtPanelRequest r = Source.Base;
+    r.Url = Url;
+    return Source.Requests.GetImage(r);
+  };
+  // The engine's own sheet gives body no margin (an editor's host brings
+  // its own); a browser gives it 8 px, and pages are written for that.
+  // Weight 0: any rule of the page wins over it.
+  doc->Styles->Parse(u"body {margin: 8px}", 0);
+  // Pictures load as the layout asks for them, so they are in place before
+  // the one paint (or the page that shows them).
+  doc->BackgroundImageLoading = false;
+  doc->LazyImageLoading = false;
+  doc->Parse(Html, heUTF16, 0);
+  return doc;
+}
+
 int RenderPdf(const std::string& Page, const std::string& Out) {
   String fileName, html;
   if (!ReadPage(Page, fileName, html)) return 1;
   Startup();
   RegisterCairoPDFExporter();
+  TPageSource source;
+  TOwned<THtDocument> doc = OpenPage(source, fileName, html, THtCanvasFMX::StaticClass()->PrintCanvasClass());
+  doc->GeneratePagesForPrint(0, 0, false, 0);
+  TMemoryStream stream;
+  doc->Surface->SavetoPDFStream(&stream);
   // The file is replaced only once the whole PDF is made; a file that
   // cannot be written reports the stream's own error.
-  THtDocument::HTMLtoPDFFile(html, UTF8ToString(Out));
+  const THtBytes pdf = stream.Bytes();
+  ReplaceFileAtomically(UTF8ToString(Out),
+                        std::string_view(reinterpret_cast<const char*>(pdf.data()),
+                                         std::min(pdf.size(), static_cast<size_t>(stream.Size()))),
+                        {});
   return 0;
 }
 
@@ -102,31 +149,8 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
   if (!ReadPage(Page, fileName, html)) return 1;
 
   Startup();
-  // Resources resolve against the page's folder; with no HTTP client and
-  // web loading off, remote ones stay empty.
-  THtPanelRequests requests;
-  THtPanelRequest base;
-  base.Base = fileName;
-  TOwned<THtDocument> doc(NewObject<THtDocument>(THtCanvasFMX::StaticClass(), false));
-  doc->OnGetUrl = [&](THtDocument*, const String& Url, TElement*) {
-    THtPanelRequest r = base;
-    r.Url = Url;
-    return requests.GetURL(r);
-  };
-  doc->OnGetImage = [&](THtDocument*, const String& Url, TElement*) {
-    THtPanelRequest r = base;
-    r.Url = Url;
-    return requests.GetImage(r);
-  };
-  // The engine's own sheet gives body no margin (an editor's host brings
-  // its own); a browser gives it 8 px, and pages are written for that.
-  // Weight 0: any rule of the page wins over it.
-  doc->Styles->Parse(u"body {margin: 8px}", 0);
-  // Pictures load as the layout asks for them, so they are in place before
-  // the one paint.
-  doc->BackgroundImageLoading = false;
-  doc->LazyImageLoading = false;
-  doc->Parse(html, heUTF16, 0);
+  TPageSource source;
+  TOwned<THtDocument> doc = OpenPage(source, fileName, html, THtCanvasFMX::StaticClass());
   // The picture is as tall as the content, and so is the viewport a browser
   // showing the whole page has: a first layout in a one-pixel viewport
   // measures the content, a second gives viewport heights (100vh) that
