@@ -166,6 +166,42 @@ const FlexCase kFlexCases[] = {
      "  line 0 y=0 h=10 asc=0 w=80\n"
      "  div at (0,0) 40x10 content 40x10\n"
      "  div at (40,0) 40x10 content 40x10\n"},
+    {"flex: 1 shares the line in equal parts whatever the content",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='flex:1'>a</div><div style='flex:1 1 0'>bbb</div><div style='flex-grow:1;flex-basis:0'>c</div></div>",
+     "div#f at (0,0) 300x16 content 300x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=300\n"
+     "  div at (0,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"a\" at (0,0) 0x0 content 0x0\n"
+     "  div at (100,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=24\n"
+     "    #text \"bbb\" at (0,0) 0x0 content 0x0\n"
+     "  div at (200,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"c\" at (0,0) 0x0 content 0x0\n"},
+    {"content wider than its share keeps its width; the others share the rest",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='flex:1'>a</div><div style='flex:1'>bbbbbbbbbbbbbbbbbbbbbbb</div></div>",
+     "div#f at (0,0) 300x16 content 300x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=300\n"
+     "  div at (0,0) 116x16 content 116x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"a\" at (0,0) 0x0 content 0x0\n"
+     "  div at (116,0) 184x16 content 184x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=184\n"
+     "    #text \"bbbbbbbbbbbbbbbbbbbbbbb\" at (0,0) 0x0 content 0x0\n"},
+    {"min-width: 0 lets an item shrink below its content",
+     u"<div id=f style='display:flex;width:100px'>"
+     u"<div style='flex:1;min-width:0'>aaaaaaaaaaaa</div><div style='flex:1'>b</div></div>",
+     "div#f at (0,0) 100x16 content 100x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=100\n"
+     "  div at (0,0) 50x16 content 50x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=96\n"
+     "    #text \"aaaaaaaaaaaa\" at (0,0) 0x0 content 0x0\n"
+     "  div at (50,0) 50x16 content 50x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"b\" at (0,0) 0x0 content 0x0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlexDumpTest, ::testing::ValuesIn(kFlexCases));
