@@ -169,6 +169,25 @@ void MeasureMainSize(TElement* E) {
   }
 }
 
+// A picture keeps its shape: the cross size of a replaced item that
+// declares none follows the main size flexing gave it (a grown logo grows
+// in both directions instead of being squeezed or stretched).
+void FollowRatio(TElement* E, bool Row) {
+  if (!E->FStyle || !E->IsReplacedElement() || !(Row ? E->FStyle->Height() : E->FStyle->Width()).Auto()) return;
+  int w = 0, h = 0;
+  bool ratio = false;
+  if (!E->HasIntrinsicSize(w, h, ratio) || !ratio || w <= 0 || h <= 0) return;
+  TRectF& o = E->OuterRect;
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  if (Row)
+    o.Bottom = o.Top + Bounded(E->InnerWidth * H / W) + E->InnerDeltaY() + E->OuterDeltaY();
+  else
+    o.Right = o.Left + Bounded(E->InnerHeight * W / H) + E->InnerDeltaX() + E->OuterDeltaX();
+  E->CalcRects();
+  E->ContentWidth = E->InnerWidth;
+  E->ContentHeight = E->InnerHeight;
+}
+
 // Cross alignment of one item against the line (C, S) in the flow's
 // logical coordinates. Widest is the column line's widest item.
 void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float Widest, PHtLineInfo Line) {
@@ -365,12 +384,14 @@ bool TFlow::CalcFlexLines(bool& Result) {
           const TCSSSizeFlags saved = e->SizeFlags;
           e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
           e->CalcSizes();
-          // Sizing gives a declared width back; flexing moved on from it.
-          if (e->FStyle && !e->FStyle->Width().Auto() && !SameSize(o.Width(), it.Size)) {
+          // Sizing gives a declared width back, or a picture's width from
+          // its declared height; flexing moved on from it.
+          if (e->FStyle && (!e->FStyle->Width().Auto() || e->IsReplacedElement()) && !SameSize(o.Width(), it.Size)) {
             e->InnerWidth = std::max(0.0f, e->InnerWidth + it.Size - o.Width());
             o.Right = o.Left + it.Size;
             e->CalcRects();
           }
+          FollowRatio(e, true);
           e->CalcContentLayout(false, true);
           e->SizeFlags = saved;
         } else if (run) {
@@ -384,6 +405,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
           run->LogicalHeight = o.Height();
         }
         e->CalcRects();
+        if (!SameSize(it.Size, it.LaidOut)) FollowRatio(e, false);
         if (run) run->Top = pos;
         if (!SameSize(it.Size, it.LaidOut)) e->CalcContentLayout(false, false);
         widest = std::max(widest, o.Width());

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "htutils/textfile.h"
 #include "runtestutil.h"
 #include "support/box_dump.h"
+#include "support/header_image.h"
 
 namespace ht::test {
 namespace {
@@ -243,6 +245,37 @@ TEST_F(FlexTest, HostileValuesStayFinite) {
       }
       EXPECT_TRUE(std::isfinite(f->InnerHeight));
     }
+  }
+}
+
+// A grown or shrunk picture keeps its ratio: the cross size it does not
+// declare follows the main size flexing gave it, in rows and in columns,
+// also when a width attribute gave its starting size.
+TEST_F(FlexTest, FlexedPicturesKeepTheirRatio) {
+  const String png = u"data:image/png;base64," + FastBase64Encode(TestPng(80, 50));
+  struct Case {
+    const char* what;
+    String html;
+    float w, h;
+  } cases[] = {
+      {"grown in a row", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i style='flex-grow:1' src='" +
+                             png + u"'><div style='width:10px'></div></div>", 290, 181.25f},
+      {"grown from a width attribute", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i width=40 "
+                                       u"style='flex-grow:1' src='" + png + u"'><div style='width:10px'></div></div>",
+       290, 181.25f},
+      {"grown in a column", u"<div style='display:flex;flex-direction:column;height:150px;width:300px;"
+                            u"align-items:flex-start'><img id=i style='flex-grow:1' src='" + png + u"'></div>",
+       240, 150},
+      {"a declared height stays", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i "
+                                  u"style='flex-grow:1;height:20px' src='" + png + u"'></div>", 300, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(c.html);
+    TElement* img = El(u"i");
+    ASSERT_NE(img, nullptr);
+    EXPECT_NEAR(img->InnerWidth, c.w, 0.5f);
+    EXPECT_NEAR(img->InnerHeight, c.h, 0.5f);
   }
 }
 
