@@ -188,11 +188,34 @@ void FollowRatio(TElement* E, bool Row) {
   E->ContentHeight = E->InnerHeight;
 }
 
+// The alignment of an item across its line.
+TCSSAlignItems AlignmentOf(TElement* E, TElement* Owner) {
+  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
+  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  return a;
+}
+
+// A picture in a single-line column is stretched across it before its
+// height is measured, so the height follows its ratio (a logo in a
+// sidebar column takes the column's width, as in browsers).
+void StretchPictureAcross(TElement* E, TElement* Owner) {
+  const TCSSAlignItems a = AlignmentOf(E, Owner);
+  if ((a != aiNormal && a != aiStretch) || !E->IsReplacedElement() || !E->FStyle || !E->FStyle->Width().Auto() ||
+      !E->FStyle->Height().Auto())
+    return;
+  const float dX = E->InnerDeltaX() + E->OuterDeltaX();
+  const float w = std::min(Owner->InnerWidth - dX, static_cast<float>(E->MaxWidth()));
+  if (!(w > 0) || SameSize(w, E->InnerWidth)) return;
+  TRectF& o = E->OuterRect;
+  o.Right = o.Left + Bounded(w) + dX;
+  E->CalcRects();
+  FollowRatio(E, true);
+}
+
 // Cross alignment of one item against the line (C, S) in the flow's
 // logical coordinates. Widest is the column line's widest item.
 void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float Widest, PHtLineInfo Line) {
-  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
-  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  const TCSSAlignItems a = AlignmentOf(E, Owner);
   TRectF& o = E->OuterRect;
   THtLineBlock* run = ItemRun(E);
   if (Row) {
@@ -306,6 +329,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       else
         c->CalcLayout();
       c->SizeFlags.Exclude(sfFixedWidth);
+      if (!row && !wraps) StretchPictureAcross(c, owner);
       TFlexItem it;
       it.E = c;
       const float deltas = row ? c->OuterDeltaX() + c->InnerDeltaX() : c->OuterDeltaY() + c->InnerDeltaY();
@@ -456,8 +480,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       THtLineBlock* run = ItemRun(c);
       if (!run || run->Line < 0 || run->Line >= LineCount()) continue;
       THtLineInfo& l = Lines[static_cast<size_t>(run->Line)];
-      TCSSAlignItems a = c->FStyle->AlignSelf();
-      if (a == aiInherit) a = os ? os->AlignItems() : aiNormal;
+      const TCSSAlignItems a = AlignmentOf(c, owner);
       const float before = c->OuterRect.Height();
       if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
         c->OffsetRects(0, l.Y - c->OuterRect.Top);

@@ -250,7 +250,8 @@ TEST_F(FlexTest, HostileValuesStayFinite) {
 
 // A grown or shrunk picture keeps its ratio: the cross size it does not
 // declare follows the main size flexing gave it, in rows and in columns,
-// also when a width attribute gave its starting size.
+// also when a width attribute gave its starting size; one stretched across
+// a column takes the height of its stretched width.
 TEST_F(FlexTest, FlexedPicturesKeepTheirRatio) {
   const String png = u"data:image/png;base64," + FastBase64Encode(TestPng(80, 50));
   struct Case {
@@ -266,6 +267,11 @@ TEST_F(FlexTest, FlexedPicturesKeepTheirRatio) {
       {"grown in a column", u"<div style='display:flex;flex-direction:column;height:150px;width:300px;"
                             u"align-items:flex-start'><img id=i style='flex-grow:1' src='" + png + u"'></div>",
        240, 150},
+      {"stretched across a column", u"<div style='display:flex;flex-direction:column;width:300px'><img id=i src='" +
+                                        png + u"'></div>", 300, 187.5f},
+      {"stretched no wider than its max-width", u"<div style='display:flex;flex-direction:column;width:300px'>"
+                                                u"<img id=i style='max-width:100px' src='" + png + u"'></div>",
+       100, 62.5f},
       {"a declared height stays", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i "
                                   u"style='flex-grow:1;height:20px' src='" + png + u"'></div>", 300, 20},
   };
