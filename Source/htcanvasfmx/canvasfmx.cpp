@@ -5,6 +5,7 @@
 
 #include "framework/codecs.h"
 #include "framework/imagelist.h"
+#include "framework/text.h"
 #include "htcanvasfmx/attributesfmx.h"
 #include "htcanvasfmx/fontfmx.h"
 #include "htcanvasfmx/imagefmx.h"
@@ -35,8 +36,10 @@ THtCanvasFlags THtCanvasFMXClass::GetFlags() const {
 }
 
 bool THtCanvasFMXClass::HasFont(const String& FontName) const {
-  (void)FontName;
-  return true;
+  // An installed family, a metric-compatible stand-in or one the
+  // substitution table maps: a font-family list passes over any other
+  // family to the next (a code font the system lacks before "monospace").
+  return THtCanvasClass::HasFont(FontName) || FontFamilyPresent(FontName) || HasSubstitute(FontName);
 }
 
 THtBytes THtCanvasFMXClass::ImageListItemtoBytes(TObject* ImageList, int Index) const {

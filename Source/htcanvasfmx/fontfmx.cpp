@@ -122,20 +122,33 @@ void THtFMXFontCollection::AddFontStream(const String& AFamily, TStream* AStream
 
 // --- Fonts -----------------------------------------------------------------------
 
-TFontRequest SubstituteFamily(StringView Family) {
-  static const struct {
-    const char16_t* Asked;
-    const char16_t* Used;
-    TFontStretch Stretch;
-  } kTable[] = {{u"Helvetica", u"Arial", fsNormal},
-                {u"serif", u"Times New Roman", fsNormal},
-                {u"monospace", u"Courier New", fsNormal},
-                {u"Arial Narrow", u"Arial", fsCondensed},
-                {u"Arial Black", u"Arial", fsExpanded}};
+namespace {
+
+struct TSubstitute {
+  const char16_t* Asked;
+  const char16_t* Used;
+  TFontStretch Stretch;
+};
+
+const TSubstitute* FindSubstitute(StringView Family) {
+  static const TSubstitute kTable[] = {{u"Helvetica", u"Arial", fsNormal},
+                                       {u"serif", u"Times New Roman", fsNormal},
+                                       {u"monospace", u"Courier New", fsNormal},
+                                       {u"Arial Narrow", u"Arial", fsCondensed},
+                                       {u"Arial Black", u"Arial", fsExpanded}};
   for (const auto& row : kTable)
-    if (SameText(Family, row.Asked)) return TFontRequest{row.Used, 400, false, row.Stretch};
+    if (SameText(Family, row.Asked)) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+TFontRequest SubstituteFamily(StringView Family) {
+  if (const TSubstitute* row = FindSubstitute(Family)) return TFontRequest{row->Used, 400, false, row->Stretch};
   return TFontRequest{u"Arial", 400, false, fsNormal};
 }
+
+bool HasSubstitute(StringView Family) { return FindSubstitute(Family) != nullptr; }
 
 THtFontFMX::THtFontFMX(THtFontCollection* AOwner, const String& AFamily, float AHeight,
                        THtFontStyles AStyle)

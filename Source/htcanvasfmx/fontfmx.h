@@ -105,5 +105,8 @@ class THtFontFMX : public THtFont {
 
 // The family and width asked of the system for a family it does not have.
 TFontRequest SubstituteFamily(StringView Family);
+// Whether the substitution table names a stand-in for Family (Arial for
+// any family it does not name).
+bool HasSubstitute(StringView Family);
 
 }  // namespace ht

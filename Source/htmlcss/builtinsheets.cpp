@@ -31,7 +31,7 @@ const char16_t* const UserAgentStyleText =
     u":link {color: blue; text-decoration: underline; cursor: pointer}\n"
     u"html, address, blockquote,  body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6, "
     u"noframes, ol, p, ul, center, dir, hr, menu, pre, datapacket, article, aside, details, figcaption, footer, "
-    u"header, main, nav, section, summary {display: block}\n"
+    u"header, main, nav, section, summary, figure {display: block}\n"
     u"li {display: list-item; min-height: 1em}\n"
     u"body {line-height: normal; contenteditable: true}\n"
     u"head, style, datalist, meta, link {display: none}\n"
@@ -49,8 +49,8 @@ const char16_t* const UserAgentStyleText =
     u"h1 {font-size: 2em; margin-top: .67em; margin-bottom: .67em}\n"
     u"h2 {font-size: 1.5em; margin: .75em 0}\n"
     u"h3 {font-size: 1.17em; margin: .83em 0}\n"
-    u"h4, p, blockquote, ul,  fieldset, form,  ol, dl, dir,  menu {margin-top: 1em; margin-bottom: 1em;}\n"
-    u"blockquote {padding-left: 40px; margin-right: 40px;}\n"
+    u"h4, p, blockquote, ul,  fieldset, figure,  ol, dl, dir,  menu {margin-top: 1em; margin-bottom: 1em;}\n"
+    u"blockquote, figure {margin-left: 40px; margin-right: 40px;}\n"
     u"blockquote[type=cite] {padding-left: 16px; padding-right: 16px; border-left:  solid blue thin; "
     u"margin-left: 0; margin-right: 0;}\n"
     u"h5 {font-size: .83em; margin: 1.5em 0}\n"
@@ -72,9 +72,13 @@ const char16_t* const UserAgentStyleText =
     u"s, strike, del {text-decoration: line-through}\n"
     u"hr {border-top: 1px solid gray; border-bottom: 0.5px solid silver; apadding-bottom: -1px; margin-top: 8px; "
     u"margin-bottom: 8px;}\n"
-    u"ol, ul, dir, menu, dd {padding-left: 40px}\n"
+    u"ol, ul, dir, menu {padding-left: 40px}\n"
+    u"dd {margin-left: 40px}\n"
     u"ol {list-style-type: decimal}\n"
-    u"ol ul, ul ol, ul ul, ol ol {margin-top: 0; margin-bottom: 0}\n"
+    // Lists nested in lists (a dl in a dd too) take no margins of their own.
+    u"dl dl, dl ul, dl ol, dl menu, dl dir, ul dl, ul ul, ul ol, ul menu, ul dir, ol dl, ol ul, ol ol, "
+    u"ol menu, ol dir, menu dl, menu ul, menu ol, menu menu, menu dir, dir dl, dir ul, dir ol, dir menu, dir dir "
+    u"{margin-top: 0; margin-bottom: 0}\n"
     u"ul {list-style-type: disk}\n"
     u"ul ul {list-style-type: circle}\n"
     u"ul ul ul {list-style-type: square}\n"
@@ -124,7 +128,7 @@ const char16_t* const UserAgentStyleText =
 const char16_t* const TablesStyleText =
     u"td > p:first-child, th > p:first-child {margin-top: 0px} td > p:last-child, th > p:last-child  "
     u"{margin-bottom: 0px} table {padding:0 !important; text-align: start; line-height: normal; font-size: 16px; "
-    u"font-weight: normal;} body > p:first-child {margin-top: 0px} ";
+    u"font-weight: normal;} body > p:first-child {margin-top: 0px} form {margin-bottom: 1em} ";
 
 TCSSStyleSheet* TablesStyleSheet = nullptr;
 

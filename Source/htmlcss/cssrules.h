@@ -234,6 +234,7 @@ class TCSSSection : public TObject {
   void ExpandBorder(const TCSSValue& V);
   void ExpandBackground(const TCSSValue& V);
   void ExpandTextDecoration(const TCSSValue& V);
+  void ExpandFlex(const TCSSValue& V);
   void ExpandGeneric(const TCSSValue& V);
   void MinifySides(StringView Shorthand, const char16_t* const Sides[4]);
 

@@ -76,6 +76,15 @@ TCSSToken IdentToken(StringView Text) {
   return t;
 }
 
+TCSSToken NumberToken(float Value, StringView Text, TCSSTokenType Type = ctNumber) {
+  TCSSToken t;
+  t.CType = Type;
+  t.Name = String(Text);
+  t.AsFloat = Value;
+  t.MUnit = Type == ctPercentage ? muPercent : muNone;
+  return t;
+}
+
 bool IsWeightNumber(const TCSSToken& T) {
   if (T.CType != ctNumber) return false;
   float v = T.AsFloat;
@@ -169,6 +178,7 @@ void TCSSSection::Compile() {
           case cspBorder: ExpandBorder(V); break;
           case cspBackground: ExpandBackground(V); break;
           case cspTextDecoration: ExpandTextDecoration(V); break;
+          case cspFlex: ExpandFlex(V); break;
           default:
             if (parts.empty())
               CopyValue(V);
@@ -397,6 +407,43 @@ void TCSSSection::ExpandTextDecoration(const TCSSValue& V) {
         break;
     }
   }
+}
+
+void TCSSSection::ExpandFlex(const TCSSValue& V) {
+  const std::vector<TCSSTokens> u = SplitValues(V.Tokens);
+  auto make = [&](TCSSToken Grow, TCSSToken Shrink, TCSSTokens Basis) {
+    MakeValue(V, u"flex-grow", {std::move(Grow)});
+    MakeValue(V, u"flex-shrink", {std::move(Shrink)});
+    MakeValue(V, u"flex-basis", std::move(Basis));
+  };
+  const TCSSToken one = NumberToken(1, u"1"), zero = NumberToken(0, u"0");
+  if (u.size() == 1 && u[0][0].CType == ctIdent) {
+    const TCSSToken& k = u[0][0];
+    if (SameText(k.Name, u"none")) make(zero, zero, {IdentToken(u"auto")});
+    else if (SameText(k.Name, u"auto")) make(one, one, {IdentToken(u"auto")});
+    else if (SameText(k.Name, u"initial")) make(zero, one, {IdentToken(u"auto")});
+    else if (SameText(k.Name, u"content")) make(one, one, {IdentToken(u"auto")});
+    else make(k, k, {k});  // inherit
+    return;
+  }
+  // Up to two numbers are the grow and shrink factors; a length, a
+  // percentage or a zero after both is the basis. Factors left out are 1,
+  // a basis left out is 0% ("flex: 1" is "1 1 0%").
+  std::vector<TCSSToken> factors;
+  TCSSTokens basis;
+  for (const TCSSTokens& v : u) {
+    const TCSSToken& k = v[0];
+    if (k.CType == ctNumber && factors.size() < 2 && basis.empty())
+      factors.push_back(k);
+    else if (basis.empty() && k.CType == ctIdent && (SameText(k.Name, u"auto") || SameText(k.Name, u"content")))
+      basis = {IdentToken(u"auto")};
+    else if (basis.empty() && (k.CType != ctNumber || k.AsFloat == 0))
+      basis = v;
+    else
+      return;  // not a flex value: the declaration is dropped
+  }
+  if (basis.empty()) basis = {NumberToken(0, u"0%", ctPercentage)};
+  make(factors.empty() ? one : factors[0], factors.size() < 2 ? one : factors[1], std::move(basis));
 }
 
 // --- Minify and Merge ----------------------------------------------------------

@@ -245,6 +245,12 @@ class TBaseElementStyle : public TObject {
   // parent's font. Without a declaration: the parent style's IntFontSize in
   // px (this style's own on the root).
   TMeasure FontSize();
+  // Whether the font is the generic monospace alone (declared here or
+  // inherited), and whether the font size comes from a length of absolute
+  // units (here or on an ancestor) rather than from a keyword or the
+  // default; both as IntFontSize is computed.
+  bool MonospaceOnly();
+  bool FontSizeIsAbsolute();
   // An auto result holds the unitless 1.2 ("normal").
   TMeasure LineHeight();
 
@@ -322,6 +328,10 @@ class TBaseElementStyle : public TObject {
   // The node's font size in pixels: the base of em and of font-size
   // percentages.
   float IntFontSize = 0;
+  // MonospaceOnly() and FontSizeIsAbsolute() as computed with IntFontSize:
+  // the children's font sizes read them.
+  bool MonospaceFont = false;
+  bool AbsoluteFontSize = false;
   TElementBackground* FBackground = nullptr;  // owned
   std::vector<PCSSValue> FProps;  // applied declarations, strongest first
   TCSSLastValues FLastProps;

@@ -649,6 +649,72 @@ TMeasure TBaseElementStyle::PaddingTop() { return PaddingSide(cspPaddingTop, 0, 
 TMeasure TBaseElementStyle::PaddingRight() { return PaddingSide(cspPaddingRight, 1, true); }
 TMeasure TBaseElementStyle::PaddingBottom() { return PaddingSide(cspPaddingBottom, 2, false); }
 
+namespace {
+
+// How a font size was given: none declared, a keyword, em or a percentage
+// of the parent's, or a length of its own.
+enum class TSizeSource { None, Keyword, Relative, Absolute };
+
+TSizeSource SourceOf(const TCSSToken& T, const TMeasure& M) {
+  if (T.CType == ctIdent) return TSizeSource::Keyword;
+  if (M.Calc) return TSizeSource::Absolute;
+  return M.FMUnit == muEM || M.FMUnit == muPercent || M.FMUnit == muEX ? TSizeSource::Relative
+                                                                       : TSizeSource::Absolute;
+}
+
+// The style's own font size into M; inherit when it says "inherit".
+TSizeSource DeclaredFontSize(TBaseElementStyle* S, bool HasParent, TMeasure& M, bool& Inherit) {
+  Inherit = false;
+  if (!Declares(S, {cspFontSize, cspFont})) return TSizeSource::None;
+  for (PCSSValue v : S->FProps) {
+    const TCSSProperty id = IdOf(v);
+    if (id == cspFontSize) {
+      if (v->Inherit && HasParent) {
+        Inherit = true;
+        return TSizeSource::None;
+      }
+      if (v->Measure.Auto()) continue;
+      TakeValue(M, v->Measure);
+      return v->Tokens.empty() ? TSizeSource::Absolute : SourceOf(v->Tokens[0], M);
+    }
+    if (id != cspFont) continue;
+    for (size_t i = 0; i < v->Tokens.size(); ++i) {
+      const TCSSToken& t = v->Tokens[i];
+      if (IsSlash(t)) break;
+      if (IsWeightNumber(t)) continue;
+      if (t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension) {
+        DecodeToken(v, i, M);
+        return SourceOf(t, M);
+      }
+    }
+  }
+  return TSizeSource::None;
+}
+
+// Text sizes of the monospace font and of the others at the default size:
+// a monospace font inherits a size scaled by their ratio.
+constexpr float kMonospaceRatio = 13.0f / 16.0f;
+
+}  // namespace
+
+bool TBaseElementStyle::MonospaceOnly() {
+  if (PCSSValue v = FirstOf(this, {cspFontFamily}); v && !v->Inherit && !v->Tokens.empty())
+    return v->Tokens.size() == 1 && v->Tokens[0].CType == ctIdent && SameText(v->Tokens[0].Name, u"monospace");
+  TBaseElementStyle* p = ParentStyle();
+  return p && p->MonospaceFont;
+}
+
+bool TBaseElementStyle::FontSizeIsAbsolute() {
+  TBaseElementStyle* p = ParentStyle();
+  TMeasure m;
+  bool inherit = false;
+  switch (DeclaredFontSize(this, p != nullptr, m, inherit)) {
+    case TSizeSource::Absolute: return true;
+    case TSizeSource::Keyword: return false;
+    default: return p && p->AbsoluteFontSize;
+  }
+}
+
 TMeasure TBaseElementStyle::FontSize() {
   // "inherit" hands the question to the parent: walk up instead of
   // recursing.
@@ -660,40 +726,29 @@ TMeasure TBaseElementStyle::FontSize() {
     TMeasure m;
     m.Init(base);
     m.Parent = &base->IntFontSize;
-    bool found = false, inherit = false;
-    if (Declares(s, {cspFontSize, cspFont})) {
-      for (PCSSValue v : s->FProps) {
-        const TCSSProperty id = IdOf(v);
-        if (id == cspFontSize) {
-          if (v->Inherit && p) {
-            inherit = true;
-            break;
-          }
-          if (v->Measure.Auto()) continue;
-          TakeValue(m, v->Measure);
-          found = true;
-          break;
-        }
-        if (id != cspFont) continue;
-        for (size_t i = 0; i < v->Tokens.size() && !found; ++i) {
-          const TCSSToken& t = v->Tokens[i];
-          if (IsSlash(t)) break;
-          if (IsWeightNumber(t)) continue;
-          if (t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension) {
-            DecodeToken(v, i, m);
-            found = true;
-          }
-        }
-        if (found) break;
-      }
-    }
+    bool inherit = false;
+    const TSizeSource source = DeclaredFontSize(s, p != nullptr, m, inherit);
     if (inherit) {
       s = p;
       continue;
     }
-    if (!found) {
+    if (source == TSizeSource::None) {
       m.Init(s);
       SetPx(m, base->IntFontSize);
+    }
+    // Switching to or from the monospace font alone scales a size that no
+    // length of absolute units fixed (code in 16 px text is 13 px, as in
+    // browsers).
+    if (s == this && p && !p->AbsoluteFontSize &&
+        (source == TSizeSource::None || source == TSizeSource::Relative)) {
+      const bool mono = MonospaceOnly();
+      if (mono != p->MonospaceFont) {
+        const float f = mono ? kMonospaceRatio : 1 / kMonospaceRatio;
+        if (source == TSizeSource::None)
+          SetPx(m, base->IntFontSize * f);
+        else
+          m.FValue *= f;
+      }
     }
     return m;
   }

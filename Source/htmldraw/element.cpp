@@ -229,6 +229,8 @@ void TElement::CalcFontSize() {
   // computes into it.
   if (!FStyle || !OwnsStyle()) return;
   FStyle->IntFontSize = FStyle->FontSize().ToPixels();
+  FStyle->MonospaceFont = FStyle->MonospaceOnly();
+  FStyle->AbsoluteFontSize = FStyle->FontSizeIsAbsolute();
 }
 
 String TElement::DefaultFontName() {

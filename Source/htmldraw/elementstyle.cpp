@@ -17,6 +17,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htutils/faststringlist.h"
+#include "htutils/textcase.h"
 
 namespace ht {
 
@@ -116,9 +117,15 @@ String TElementStyle::FontFamily() {
     return FElement ? FElement->DefaultFontName() : String(u"Arial");
   const THtCanvasClass* cc = e && e->Document ? e->Document->CanvasClass() : nullptr;
   String family;
+  // A family the page loads with @font-face counts as present.
+  TCSSStyleSheet* sheet = e && e->Document ? e->Document->Styles : nullptr;
   auto test = [&](String Name) {
     Name = TrimRight(Name);
     if (Name.empty()) return false;
+    if (sheet && sheet->CustomFonts && sheet->CustomFonts->Find(UnicodeLowerCase(Name))) {
+      family = Name;
+      return true;
+    }
     if (cc) cc->DecodeFontFamily(Name);
     family = Name;
     return !cc || cc->HasFont(Name);

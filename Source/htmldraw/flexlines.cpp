@@ -30,13 +30,16 @@ bool ReverseDirection(TCSSFlexDirection D) { return D == fdRowReverse || D == fd
 
 THtLineBlock* ItemRun(TElement* E) { return E->LineBlocks->Count() > 0 ? E->LineBlocks->GetBlock(0) : nullptr; }
 
-// One item of the flex line being laid out: the element, its main size
-// (margin box) and whether its flex-basis was a percentage.
+// One item of the flex line being laid out: the element, its flex base
+// size and its main size (both margin boxes), the smallest main size it may
+// take, and whether flexing has stopped changing it.
 struct TFlexItem {
   TElement* E = nullptr;
-  float Size = 0;
-  bool PercentBasis = false;
-  bool Held = false;  // stopped at its minimum while shrinking
+  float Base = 0;
+  float Size = 0;     // the hypothetical size until flexing, then the final one
+  float Minimum = 0;
+  float Inner = 0;    // the base less margins, borders and padding: the weight of shrinking
+  bool Frozen = false;
   float LaidOut = 0;  // its main size when it was measured
 };
 
@@ -44,13 +47,12 @@ struct TFlexItem {
 // change keeps the content layout it has.
 bool SameSize(float A, float B) { return std::fabs(A - B) < 0.01f; }
 
-// What FlexAdjust needs of the line.
+// What flexing needs of the line.
 struct TFlexLine {
   std::vector<TFlexItem> Items;
   TElement* Owner = nullptr;
   bool Row = true;
   bool Reverse = false;
-  float Grows = 0, Shrinks = 0;
 };
 
 // Whether the item keeps the size it has against shrinking: a fixed width,
@@ -64,52 +66,84 @@ bool Inflexible(TElement* E, TElement* Owner) {
          !E->FStyle->Width().Auto();
 }
 
-// The smallest main size an item shrinks to (margin box).
+// The smallest main size an item flexes to (margin box): a declared
+// min-width or min-height, else the item's content, no wider than a width
+// it declares; nothing for a box that scrolls or clips its overflow.
 float MinimumSize(TElement* E, bool Row) {
-  if (Row)
-    return std::max(static_cast<float>(E->MinWidth()), E->MinContentWidth()) + E->OuterDeltaX() + E->InnerDeltaX();
-  return std::max(static_cast<float>(E->MinHeight()), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
+  if (!Row)
+    return std::max(static_cast<float>(E->MinHeight()), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
+  const float deltas = E->OuterDeltaX() + E->InnerDeltaX();
+  TBaseElementStyle* s = E->FStyle;
+  if (!s->MinWidth().Auto() || s->OverflowX() != eoVisible) return static_cast<float>(E->MinWidth()) + deltas;
+  const float content = std::max(0.0f, E->MinContentWidth()) + deltas;
+  // Measured at its declared width, the item's box is that width.
+  return s->Width().Auto() ? content : std::min(content, E->CalcWidth());
 }
 
-// One flexing pass over the items (only those with a percentage basis when
-// PercentOnly): each iteration grows and shrinks every flexible item by its
-// share, holding it at its minimum; the pass ends when nothing is left to
-// take or an iteration made no progress. Excess (the line's total less its
-// main size) follows every size change.
-void FlexAdjust(TFlexLine& L, bool PercentOnly, float GrowUnit, float ShrinkUnit, float& Excess) {
-  float shrinks = L.Shrinks;
-  // Every iteration after the first exists because an item was held, so
-  // the item count bounds them; the no-progress rule ends them sooner.
-  const size_t limit = L.Items.size() + 2;
-  for (size_t iteration = 0; iteration < limit; ++iteration) {
-    const float before = Excess;
-    const size_t n = L.Items.size();
-    for (size_t k = 0; k < n; ++k) {
-      TFlexItem& it = L.Items[L.Reverse ? n - 1 - k : k];
-      if (PercentOnly && !it.PercentBasis) continue;
-      TElement* e = it.E;
-      if (!e->FStyle || e->SizeFlags.Contains(sfFixedWidth)) continue;
-      float size = it.Size;
-      const float grow = Factor(e->FStyle->FlexGrow()), shrink = Factor(e->FStyle->FlexShrink());
-      if (grow != 0 && GrowUnit != 0) size += grow * GrowUnit;
-      if (shrink != 0 && ShrinkUnit != 0 && !it.Held && !Inflexible(e, L.Owner)) {
-        size -= shrink * ShrinkUnit;
-        const float minimum = Bounded(MinimumSize(e, L.Row));
-        if (size < minimum) {
-          size = std::min(minimum, it.Size);
-          it.Held = true;
-          shrinks -= shrink;
-        }
-      }
-      size = Bounded(size);
-      Excess += size - it.Size;
-      it.Size = size;
-    }
-    GrowUnit = 0;
-    if (shrinks > 0) ShrinkUnit = std::max(0.0f, Excess / shrinks);
-    else ShrinkUnit = 0;
-    if (Excess <= 0 || !(Excess < before)) break;
+// Shares the line's free space (B less the items' sizes) among its items:
+// growing by flex-grow, or shrinking by flex-shrink weighted by each item's
+// inner base size. An item carried below its minimum is frozen there and
+// the others share again, so "flex: 1" items get equal widths unless one's
+// content is wider than its share. Each round freezes at least one item, so
+// the item count bounds the rounds.
+void ResolveFlexibleSizes(TFlexLine& L, float B) {
+  float hypothetical = 0;
+  for (const TFlexItem& it : L.Items) hypothetical += it.Size;
+  const bool growing = hypothetical < B;
+  auto factorOf = [growing](TElement* E) {
+    return Factor(growing ? E->FStyle->FlexGrow() : E->FStyle->FlexShrink());
+  };
+  std::vector<float> target(L.Items.size());
+  for (size_t i = 0; i < L.Items.size(); ++i) {
+    TFlexItem& it = L.Items[i];
+    TElement* e = it.E;
+    it.Frozen = !e->FStyle || e->SizeFlags.Contains(sfFixedWidth) || factorOf(e) == 0 ||
+                (!growing && Inflexible(e, L.Owner)) || (growing ? it.Base > it.Size : it.Base < it.Size);
+    target[i] = it.Frozen ? it.Size : it.Base;
   }
+  auto freeSpace = [&] {
+    float used = 0;
+    for (size_t i = 0; i < L.Items.size(); ++i) used += L.Items[i].Frozen ? target[i] : L.Items[i].Base;
+    return B - used;
+  };
+  const float initialFree = freeSpace();
+  for (size_t round = 0; round <= L.Items.size(); ++round) {
+    float factors = 0, weights = 0;
+    for (const TFlexItem& it : L.Items)
+      if (!it.Frozen) {
+        factors += factorOf(it.E);
+        weights += factorOf(it.E) * it.Inner;
+      }
+    if (factors == 0) break;
+    float free = freeSpace();
+    // Factors summing below 1 take only that part of the free space.
+    if (factors < 1 && std::fabs(initialFree * factors) < std::fabs(free)) free = initialFree * factors;
+    float violation = 0;
+    for (size_t i = 0; i < L.Items.size(); ++i) {
+      TFlexItem& it = L.Items[i];
+      if (it.Frozen) continue;
+      const float f = factorOf(it.E);
+      float t = it.Base;
+      if (growing) t += free * f / factors;
+      else if (weights > 0) t += free * f * it.Inner / weights;
+      t = Bounded(t);
+      const float clamped = std::max(t, it.Minimum);
+      violation += clamped - t;
+      target[i] = clamped;
+    }
+    // Freeze the items held at their minimum, or all when none was.
+    bool any = false;
+    for (size_t i = 0; i < L.Items.size(); ++i) {
+      TFlexItem& it = L.Items[i];
+      if (it.Frozen) continue;
+      if (violation <= 0 || target[i] <= it.Minimum) {
+        it.Frozen = true;
+        any = true;
+      }
+    }
+    if (!any) break;
+  }
+  for (size_t i = 0; i < L.Items.size(); ++i) L.Items[i].Size = std::max(0.0f, Bounded(target[i]));
 }
 
 // A row item whose width its box sizing gives without laying its content
@@ -135,11 +169,53 @@ void MeasureMainSize(TElement* E) {
   }
 }
 
+// A picture keeps its shape: the cross size of a replaced item that
+// declares none follows the main size flexing gave it (a grown logo grows
+// in both directions instead of being squeezed or stretched).
+void FollowRatio(TElement* E, bool Row) {
+  if (!E->FStyle || !E->IsReplacedElement() || !(Row ? E->FStyle->Height() : E->FStyle->Width()).Auto()) return;
+  int w = 0, h = 0;
+  bool ratio = false;
+  if (!E->HasIntrinsicSize(w, h, ratio) || !ratio || w <= 0 || h <= 0) return;
+  TRectF& o = E->OuterRect;
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  if (Row)
+    o.Bottom = o.Top + Bounded(E->InnerWidth * H / W) + E->InnerDeltaY() + E->OuterDeltaY();
+  else
+    o.Right = o.Left + Bounded(E->InnerHeight * W / H) + E->InnerDeltaX() + E->OuterDeltaX();
+  E->CalcRects();
+  E->ContentWidth = E->InnerWidth;
+  E->ContentHeight = E->InnerHeight;
+}
+
+// The alignment of an item across its line.
+TCSSAlignItems AlignmentOf(TElement* E, TElement* Owner) {
+  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
+  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  return a;
+}
+
+// A picture in a single-line column is stretched across it before its
+// height is measured, so the height follows its ratio (a logo in a
+// sidebar column takes the column's width, as in browsers).
+void StretchPictureAcross(TElement* E, TElement* Owner) {
+  const TCSSAlignItems a = AlignmentOf(E, Owner);
+  if ((a != aiNormal && a != aiStretch) || !E->IsReplacedElement() || !E->FStyle || !E->FStyle->Width().Auto() ||
+      !E->FStyle->Height().Auto())
+    return;
+  const float dX = E->InnerDeltaX() + E->OuterDeltaX();
+  const float w = std::min(Owner->InnerWidth - dX, static_cast<float>(E->MaxWidth()));
+  if (!(w > 0) || SameSize(w, E->InnerWidth)) return;
+  TRectF& o = E->OuterRect;
+  o.Right = o.Left + Bounded(w) + dX;
+  E->CalcRects();
+  FollowRatio(E, true);
+}
+
 // Cross alignment of one item against the line (C, S) in the flow's
 // logical coordinates. Widest is the column line's widest item.
 void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float Widest, PHtLineInfo Line) {
-  TCSSAlignItems a = E->FStyle ? E->FStyle->AlignSelf() : aiInherit;
-  if (a == aiInherit) a = Owner->FStyle ? Owner->FStyle->AlignItems() : aiNormal;
+  const TCSSAlignItems a = AlignmentOf(E, Owner);
   TRectF& o = E->OuterRect;
   THtLineBlock* run = ItemRun(E);
   if (Row) {
@@ -226,7 +302,6 @@ bool TFlow::CalcFlexLines(bool& Result) {
     PHtLineInfo line = CurrentLine();
     line->Align = thLeft;
     L.Items.clear();
-    L.Grows = L.Shrinks = 0;
     float total = 0;
 
     // --- 1. collect the items of the line ---
@@ -254,24 +329,29 @@ bool TFlow::CalcFlexLines(bool& Result) {
       else
         c->CalcLayout();
       c->SizeFlags.Exclude(sfFixedWidth);
+      if (!row && !wraps) StretchPictureAcross(c, owner);
       TFlexItem it;
       it.E = c;
+      const float deltas = row ? c->OuterDeltaX() + c->InnerDeltaX() : c->OuterDeltaY() + c->InnerDeltaY();
       const TMeasure basis = c->FStyle->FlexBasis();
-      const float bp = basis.Auto() ? 0.0f : Bounded(basis.ToPixels());
-      if (bp != 0) {
-        it.Size = std::max(bp, c->MinContentWidth()) + c->OuterDeltaX();
-        it.PercentBasis = basis.FMUnit == muPercent;
+      // A percentage of a column's indefinite height is no basis; a basis
+      // of 0 is one ("flex: 1" shares the line out in equal parts).
+      if (!basis.Auto() && (row || basis.FMUnit != muPercent || owner->SizeFlags.Contains(sfDefiniteHeight))) {
+        float bp = Bounded(basis.ToPixels());
+        if (c->FStyle->BoxSizing() == bsBorderbox)
+          bp = std::max(0.0f, bp - (row ? c->InnerDeltaX() + c->BorderLeft + c->BorderRight
+                                        : c->InnerDeltaY() + c->BorderTop + c->BorderBottom));
+        it.Base = std::max(0.0f, bp) + deltas;
       } else {
-        it.Size = row ? c->CalcWidth() : c->CalcHeight();
+        it.Base = row ? c->CalcWidth() : c->CalcHeight();
       }
-      it.Size = std::max(0.0f, Bounded(it.Size));
+      it.Base = std::max(0.0f, Bounded(it.Base));
+      it.Inner = std::max(0.0f, it.Base - deltas);
+      it.Minimum = Bounded(MinimumSize(c, row));
+      it.Size = std::max(it.Base, it.Minimum);
       // A measured item is laid out when it is placed.
       it.LaidOut = row && MeasuredWithoutLayout(c) ? -1 : row ? c->CalcWidth() : c->CalcHeight();
       if (total + it.Size > B + 0.1f && wraps && !L.Items.empty()) break;
-      if (!c->SizeFlags.Contains(sfFixedWidth)) {
-        L.Grows += Factor(c->FStyle->FlexGrow());
-        L.Shrinks += Factor(c->FStyle->FlexShrink());
-      }
       total = Bounded(total + it.Size);
       L.Items.push_back(it);
     }
@@ -281,37 +361,28 @@ bool TFlow::CalcFlexLines(bool& Result) {
     const float n = static_cast<float>(L.Items.size());
     if (!row && !owner->SizeFlags.Contains(sfDefiniteHeight)) B = std::max(owner->InnerHeight, total);
 
-    // --- 2. free space, grow and shrink ---
-    const float freeSpace = B - total;
-    float start = 0, gap = 0;
-    switch (justify) {
-      case jcFlexEnd: start = freeSpace; break;
-      case jcCenter: start = std::max(0.0f, freeSpace / 2); break;
-      case jcSpaceBetween: gap = std::max(0.0f, n >= 2 ? freeSpace / (n - 1) : freeSpace); break;
-      case jcSpaceAround: start = gap = std::max(0.0f, freeSpace / (n + 1)); break;
-      default: break;
-    }
-    float growUnit = 0, shrinkUnit = 0;
-    if (L.Grows > 0 && total < B) {
-      growUnit = freeSpace / L.Grows;
-      start = gap = 0;
-    }
-    if (L.Shrinks > 0 && total > B) {
-      shrinkUnit = (total - B) / L.Shrinks;
-      start = gap = 0;
-    }
-    float excess = total - B;
-    if (growUnit != 0 || shrinkUnit != 0) {
-      FlexAdjust(L, true, growUnit, shrinkUnit, excess);
-      // The second pass shares what the first left over among all items.
-      if (excess != 0) {
-        const float g = L.Grows > 0 && excess < 0 ? -excess / L.Grows : 0;
-        const float s = L.Shrinks > 0 && excess > 0 ? excess / L.Shrinks : 0;
-        if (g != 0 || s != 0) FlexAdjust(L, false, g, s, excess);
+    // --- 2. grow and shrink, then the free space left ---
+    float grows = 0, shrinks = 0;
+    for (const TFlexItem& it : L.Items)
+      if (!it.E->SizeFlags.Contains(sfFixedWidth)) {
+        grows += Factor(it.E->FStyle->FlexGrow());
+        shrinks += Factor(it.E->FStyle->FlexShrink());
       }
+    const bool flexed = (grows > 0 && total < B) || (shrinks > 0 && total > B);
+    if (flexed) {
+      ResolveFlexibleSizes(L, B);
       total = 0;
       for (const TFlexItem& it : L.Items) total += it.Size;
     }
+    const float freeSpace = B - total;
+    float start = 0, gap = 0;
+    if (!flexed) switch (justify) {
+        case jcFlexEnd: start = freeSpace; break;
+        case jcCenter: start = std::max(0.0f, freeSpace / 2); break;
+        case jcSpaceBetween: gap = std::max(0.0f, n >= 2 ? freeSpace / (n - 1) : freeSpace); break;
+        case jcSpaceAround: start = gap = std::max(0.0f, freeSpace / (n + 1)); break;
+        default: break;
+      }
 
     // --- 3. main placement ---
     float pos = start;
@@ -337,12 +408,14 @@ bool TFlow::CalcFlexLines(bool& Result) {
           const TCSSSizeFlags saved = e->SizeFlags;
           e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
           e->CalcSizes();
-          // Sizing gives a declared width back; flexing moved on from it.
-          if (e->FStyle && !e->FStyle->Width().Auto() && !SameSize(o.Width(), it.Size)) {
+          // Sizing gives a declared width back, or a picture's width from
+          // its declared height; flexing moved on from it.
+          if (e->FStyle && (!e->FStyle->Width().Auto() || e->IsReplacedElement()) && !SameSize(o.Width(), it.Size)) {
             e->InnerWidth = std::max(0.0f, e->InnerWidth + it.Size - o.Width());
             o.Right = o.Left + it.Size;
             e->CalcRects();
           }
+          FollowRatio(e, true);
           e->CalcContentLayout(false, true);
           e->SizeFlags = saved;
         } else if (run) {
@@ -356,6 +429,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
           run->LogicalHeight = o.Height();
         }
         e->CalcRects();
+        if (!SameSize(it.Size, it.LaidOut)) FollowRatio(e, false);
         if (run) run->Top = pos;
         if (!SameSize(it.Size, it.LaidOut)) e->CalcContentLayout(false, false);
         widest = std::max(widest, o.Width());
@@ -406,8 +480,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       THtLineBlock* run = ItemRun(c);
       if (!run || run->Line < 0 || run->Line >= LineCount()) continue;
       THtLineInfo& l = Lines[static_cast<size_t>(run->Line)];
-      TCSSAlignItems a = c->FStyle->AlignSelf();
-      if (a == aiInherit) a = os ? os->AlignItems() : aiNormal;
+      const TCSSAlignItems a = AlignmentOf(c, owner);
       const float before = c->OuterRect.Height();
       if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
         c->OffsetRects(0, l.Y - c->OuterRect.Top);

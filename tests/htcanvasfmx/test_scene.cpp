@@ -144,7 +144,10 @@ TEST(ScreenCanvasScene, ClassFunctionsAndStartup) {
   EXPECT_EQ(cls->BitmapClass(), THtBitmapFMX::StaticClass());
   EXPECT_EQ(cls->ImageClass(), THtImageFMX::StaticClass());
   EXPECT_EQ(cls->GetFlags(), (THtCanvasFlags{hcfCacheTextWidth, hcfSupportsSimpleLayouts}));
-  EXPECT_TRUE(cls->HasFont(u"No Such Font Anywhere"));
+  // A missing family is reported missing, so a font-family list goes on
+  // (asked under the pinned fonts).
+  ASSERT_TRUE(LoadFontConfiguration(HT_FONT_CONFIG));
+  EXPECT_FALSE(cls->HasFont(u"No Such Font Anywhere"));
   std::unique_ptr<THtCanvas> made(cls->Create());
   EXPECT_TRUE(made->Is<THtCanvasFMX>());
   EXPECT_FALSE(made->Print(nullptr, u"x"));

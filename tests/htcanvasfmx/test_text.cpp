@@ -197,6 +197,14 @@ TEST_F(ScreenText, FontListsAndCollections) {
   HtCanvasFMXShutdown();
 
   const THtCanvasFMXClass* cc = THtCanvasFMX::StaticClass();
+  // A family list passes over what the system lacks: installed families,
+  // their metric-compatible stand-ins and the substitution table's names
+  // count, nothing else.
+  for (const char16_t* present : {u"DejaVu Sans Mono", u"liberation mono", u"Courier New", u"Arial", u"Helvetica",
+                                  u"DejaVu Sans Bold"})
+    EXPECT_TRUE(cc->HasFont(present)) << StringToUTF8(present);
+  for (const char16_t* absent : {u"Consolas", u"Menlo", u"No Such Family", u""})
+    EXPECT_FALSE(cc->HasFont(absent)) << StringToUTF8(absent);
   EXPECT_EQ(cc->FontClass(), THtFontFMX::StaticClass());
   THtFontCollection* shared = cc->SharedFontCollection();
   EXPECT_EQ(shared, cc->SharedFontCollection());

@@ -55,14 +55,14 @@ TEST_F(BuiltinSheetsTest, UserAgentSheetIsCreatedOnceEvenFromManyThreads) {
   for (auto& t : threads) t.join();
   for (TCSSStyleSheet* s : got) EXPECT_EQ(s, got[0]);
   EXPECT_EQ(DefaultStyleSheet(), got[0]);
-  EXPECT_EQ(DefaultStyleSheet()->SectionCount(), 84);
+  EXPECT_EQ(DefaultStyleSheet()->SectionCount(), 85);
 }
 
 TEST_F(BuiltinSheetsTest, BuiltinOrdersStayBelowDocumentOrders) {
   TCSSStyleSheet* ua = DefaultStyleSheet();
   EXPECT_EQ(ua->Section(0)->Selectors->Items(0)->Order, 1u);   // ":link"
   EXPECT_EQ(ua->Section(1)->Selectors->Items(0)->Order, 2u);   // "html", first of rule 2
-  EXPECT_EQ(ua->Section(2)->Selectors->Items(0)->Order, 40u);  // "li": rule 2 has 38 selectors
+  EXPECT_EQ(ua->Section(2)->Selectors->Items(0)->Order, 41u);  // "li": rule 2 has 39 selectors
   uint32_t maxUA = 0;
   for (int i = 0; i < ua->SectionCount(); ++i)
     for (int j = 0; j < ua->Section(i)->Selectors->Count(); ++j) {
@@ -73,7 +73,7 @@ TEST_F(BuiltinSheetsTest, BuiltinOrdersStayBelowDocumentOrders) {
   EXPECT_LT(maxUA, 10001u);
   ASSERT_TRUE(TablesStyleSheet);
   EXPECT_EQ(TablesStyleSheet->Section(0)->Selectors->Items(0)->Order, 101u);
-  EXPECT_EQ(TablesStyleSheet->SectionCount(), 4);
+  EXPECT_EQ(TablesStyleSheet->SectionCount(), 5);
 
   TCSSStyleSheet doc;
   doc.Assign(TablesStyleSheet);
@@ -118,6 +118,32 @@ TEST_F(BuiltinSheetsTest, ElementDefaults) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(WinnerText(Cascade(c.E, false), c.Prop), c.Value) << StringToUTF8(c.E->FTag) << " " << StringToUTF8(c.Prop);
+
+  // Forms, definitions, quotes and figures as browsers lay them out: a form
+  // takes no margins (a bottom one in quirks mode), lists of any kind nested
+  // in lists (a dl in a dd too) none either, dd and blockquote indent with a
+  // margin, not a padding, so their backgrounds and borders start at the indent.
+  TStyledHTMLNode* form = AddNode(Body, u"form");
+  TStyledHTMLNode* dl = AddNode(Body, u"dl");
+  TStyledHTMLNode* dd = AddNode(dl, u"dd");
+  TStyledHTMLNode* dl2 = AddNode(dd, u"dl");
+  TStyledHTMLNode* olInDd = AddNode(AddNode(dl2, u"dd"), u"ol");
+  TStyledHTMLNode* dlInLi = AddNode(li, u"dl");
+  TStyledHTMLNode* quote = AddNode(Body, u"blockquote");
+  TStyledHTMLNode* figure = AddNode(Body, u"figure");
+  const Case more[] = {
+      {form, u"margin-top", ""},        {form, u"margin-bottom", ""},
+      {dl, u"margin-top", "1em"},       {dl2, u"margin-top", "0"},
+      {dl2, u"margin-bottom", "0"},     {olInDd, u"margin-top", "0"},
+      {dlInLi, u"margin-bottom", "0"},  {dd, u"margin-left", "40px"},
+      {dd, u"padding-left", ""},        {quote, u"margin-left", "40px"},
+      {quote, u"padding-left", ""},     {figure, u"display", "block"},
+      {figure, u"margin-right", "40px"}, {figure, u"margin-top", "1em"},
+  };
+  for (const Case& c : more)
+    EXPECT_EQ(WinnerText(Cascade(c.E, false), c.Prop), c.Value) << StringToUTF8(c.E->FTag) << " " << StringToUTF8(c.Prop);
+  EXPECT_EQ(WinnerText(Cascade(form, true), u"margin-bottom"), "1em");
+  EXPECT_EQ(WinnerText(Cascade(form, true), u"margin-top"), "");
 
   TStyledHTMLNode* hr = AddNode(Body, u"hr");
   Cascade(hr, false);

@@ -96,6 +96,17 @@ TEST_F(CSSRulesTest, ComplexShorthands) {
       {u"text-decoration: underline dotted #f00",
        {"text-decoration-line=underline", "text-decoration-style=dotted", "text-decoration-color=f00"}},
       {u"flex: 1 2 10px", {"flex-grow=1", "flex-shrink=2", "flex-basis=10px"}},
+      // Left-out factors are 1 and a left-out basis 0%; the keywords are
+      // their own triples; a zero after both factors is the basis.
+      {u"flex: 1", {"flex-grow=1", "flex-shrink=1", "flex-basis=0%"}},
+      {u"flex: 2 3", {"flex-grow=2", "flex-shrink=3", "flex-basis=0%"}},
+      {u"flex: 1 1 0", {"flex-grow=1", "flex-shrink=1", "flex-basis=0"}},
+      {u"flex: 30%", {"flex-grow=1", "flex-shrink=1", "flex-basis=30%"}},
+      {u"flex: 0 auto", {"flex-grow=0", "flex-shrink=1", "flex-basis=auto"}},
+      {u"flex: auto", {"flex-grow=1", "flex-shrink=1", "flex-basis=auto"}},
+      {u"flex: none", {"flex-grow=0", "flex-shrink=0", "flex-basis=auto"}},
+      {u"flex: initial", {"flex-grow=0", "flex-shrink=1", "flex-basis=auto"}},
+      {u"flex: 1 2 3", {}},
       {u"outline: solid red 1px", {"outline-style=solid", "outline-color=red", "outline-width=1px"}},
       // The parts may come in any order.
       {u"outline: 1px solid red", {"outline-width=1px", "outline-style=solid", "outline-color=red"}},

@@ -240,6 +240,35 @@ namespace {
 
 // Hostile CSS ends quickly and safely; the layout afterwards must not trip
 // over what the cascade left.
+// The monospace font alone takes 13/16 of the size it would inherit, as in
+// browsers, unless a length of absolute units fixed the size; leaving it
+// gives the size back.
+TEST_F(Cascade, MonospaceFontSizes) {
+  struct Case {
+    const char16_t* Html;
+    float Size;
+  };
+  const Case cases[] = {
+      {u"<p>a <code id=t>b</code></p>", 13},
+      {u"<pre id=t>x</pre>", 13},
+      {u"<pre><code id=t>x</code></pre>", 13},
+      {u"<p style='font-size:150%'><code id=t>b</code></p>", 19.5f},
+      {u"<p><code id=t style='font-size:50%'>b</code></p>", 6.5f},
+      {u"<p style='font-size:20px'><code id=t>b</code></p>", 20},
+      {u"<div style='font-size:20px'><p style='font-size:1.5em'><code id=t>b</code></p></div>", 30},
+      {u"<p><code id=t style='font-size:10px'>b</code></p>", 10},
+      {u"<p><code id=t style='font-family:monospace, monospace'>b</code></p>", 16},
+      {u"<p><code id=t style='font-family:Courier'>b</code></p>", 16},
+      {u"<pre><span id=t style='font-family:serif'>b</span></pre>", 16},
+      {u"<pre><b id=t>b</b></pre>", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> d = Styled(u"", c.Html);
+    EXPECT_FLOAT_EQ(ById(d.get(), u"t")->FStyle->IntFontSize, c.Size);
+  }
+}
+
 TEST_F(Cascade, HostileCss) {
   // Transitions and keyframes start here; the ticker is not what is tested
   // and would keep queueing repaints past the test.

@@ -68,16 +68,17 @@ TEST_F(DocPatternsTest, NestedListMarginsCollapseWithThePreviousParagraph) {
 
 TEST_F(DocPatternsTest, FlexContainerKeepsItsContainersWidth) {
   // A theme's page body in a flex container: a code line wider than the
-  // viewport overflows its block instead of widening the whole page.
+  // viewport overflows its block instead of widening the whole page
+  // (monospace text of 13 px: 6.5 px per character).
   Lay(u"pre {margin: 0}",
       u"<div id=d style='display:flex'><div id=w style='width:100%'><pre>" + String(80, u'x') + u"</pre></div></div>");
   EXPECT_EQ(Dump(u"d"),
-            "div#d at (0,0) 500x16 content 500x16 display flex\n"
-            "  line 0 y=0 h=16 asc=0 w=500\n"
-            "  div#w at (0,0) 500x16 content 500x16\n"
-            "    line 0 y=0 h=16 asc=0 w=500 block\n"
-            "    pre at (0,0) 500x16 content 500x16\n"
-            "      line 0 y=0 h=16 asc=12.8 w=640\n"
+            "div#d at (0,0) 500x13 content 500x13 display flex\n"
+            "  line 0 y=0 h=13 asc=0 w=500\n"
+            "  div#w at (0,0) 500x13 content 500x13\n"
+            "    line 0 y=0 h=13 asc=0 w=500 block\n"
+            "    pre at (0,0) 500x13 content 500x13\n"
+            "      line 0 y=0 h=13 asc=10.4 w=520\n"
             "      #text \"" + std::string(80, 'x') + "\" at (0,0) 0x0 content 0x0\n");
 }
 

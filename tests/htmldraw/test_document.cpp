@@ -376,14 +376,18 @@ TEST_F(DocumentState, CustomFontsLoadPastOneThatFails) {
   doc->Styles->Parse(u"@font-face { font-family: Good; src: url(fonts/good.ttf) }"
                      u"@font-face { font-family: Bad; src: url(bad.ttf) }"
                      u"@font-face { font-family: Other; src: url(../other.ttf) }"
-                     u"@font-face { font-family: Third; src: url(/abs/third.otf) }");
-  doc->Parse(u"<p>x</p>", heUTF16, 0);
+                     u"@font-face { font-family: Third; src: url(/abs/third.otf) }"
+                     u"p {font-family: Good, monospace}");
+  doc->Parse(u"<p id=p>x</p>", heUTF16, 0);
   std::sort(fonts->Files.begin(), fonts->Files.end());
   EXPECT_EQ(fonts->Files,
             (std::vector<String>{u"good=/docs/site/fonts/good.ttf", u"other=/docs/site/../other.ttf",
                                  u"third=/abs/third.otf"}));
   EXPECT_EQ(doc->ResolveFontFamily(u"Good"), u"good");
   EXPECT_EQ(doc->ResolveFontFamily(u"Unknown"), u"Unknown");
+  // A family the page loads is taken from a family list though the system
+  // lacks it.
+  EXPECT_EQ(doc->GetElementbyId(u"p")->FStyle->FontFamily(), u"Good");
   doc->FontCollection = shared;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "htutils/textfile.h"
 #include "runtestutil.h"
 #include "support/box_dump.h"
+#include "support/header_image.h"
 
 namespace ht::test {
 namespace {
@@ -166,6 +168,42 @@ const FlexCase kFlexCases[] = {
      "  line 0 y=0 h=10 asc=0 w=80\n"
      "  div at (0,0) 40x10 content 40x10\n"
      "  div at (40,0) 40x10 content 40x10\n"},
+    {"flex: 1 shares the line in equal parts whatever the content",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='flex:1'>a</div><div style='flex:1 1 0'>bbb</div><div style='flex-grow:1;flex-basis:0'>c</div></div>",
+     "div#f at (0,0) 300x16 content 300x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=300\n"
+     "  div at (0,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"a\" at (0,0) 0x0 content 0x0\n"
+     "  div at (100,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=24\n"
+     "    #text \"bbb\" at (0,0) 0x0 content 0x0\n"
+     "  div at (200,0) 100x16 content 100x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"c\" at (0,0) 0x0 content 0x0\n"},
+    {"content wider than its share keeps its width; the others share the rest",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='flex:1'>a</div><div style='flex:1'>bbbbbbbbbbbbbbbbbbbbbbb</div></div>",
+     "div#f at (0,0) 300x16 content 300x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=300\n"
+     "  div at (0,0) 116x16 content 116x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"a\" at (0,0) 0x0 content 0x0\n"
+     "  div at (116,0) 184x16 content 184x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=184\n"
+     "    #text \"bbbbbbbbbbbbbbbbbbbbbbb\" at (0,0) 0x0 content 0x0\n"},
+    {"min-width: 0 lets an item shrink below its content",
+     u"<div id=f style='display:flex;width:100px'>"
+     u"<div style='flex:1;min-width:0'>aaaaaaaaaaaa</div><div style='flex:1'>b</div></div>",
+     "div#f at (0,0) 100x16 content 100x16 display flex\n"
+     "  line 0 y=0 h=16 asc=0 w=100\n"
+     "  div at (0,0) 50x16 content 50x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=96\n"
+     "    #text \"aaaaaaaaaaaa\" at (0,0) 0x0 content 0x0\n"
+     "  div at (50,0) 50x16 content 50x16\n"
+     "    line 0 y=0 h=16 asc=12.8 w=8\n"
+     "    #text \"b\" at (0,0) 0x0 content 0x0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlexDumpTest, ::testing::ValuesIn(kFlexCases));
@@ -207,6 +245,43 @@ TEST_F(FlexTest, HostileValuesStayFinite) {
       }
       EXPECT_TRUE(std::isfinite(f->InnerHeight));
     }
+  }
+}
+
+// A grown or shrunk picture keeps its ratio: the cross size it does not
+// declare follows the main size flexing gave it, in rows and in columns,
+// also when a width attribute gave its starting size; one stretched across
+// a column takes the height of its stretched width.
+TEST_F(FlexTest, FlexedPicturesKeepTheirRatio) {
+  const String png = u"data:image/png;base64," + FastBase64Encode(TestPng(80, 50));
+  struct Case {
+    const char* what;
+    String html;
+    float w, h;
+  } cases[] = {
+      {"grown in a row", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i style='flex-grow:1' src='" +
+                             png + u"'><div style='width:10px'></div></div>", 290, 181.25f},
+      {"grown from a width attribute", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i width=40 "
+                                       u"style='flex-grow:1' src='" + png + u"'><div style='width:10px'></div></div>",
+       290, 181.25f},
+      {"grown in a column", u"<div style='display:flex;flex-direction:column;height:150px;width:300px;"
+                            u"align-items:flex-start'><img id=i style='flex-grow:1' src='" + png + u"'></div>",
+       240, 150},
+      {"stretched across a column", u"<div style='display:flex;flex-direction:column;width:300px'><img id=i src='" +
+                                        png + u"'></div>", 300, 187.5f},
+      {"stretched no wider than its max-width", u"<div style='display:flex;flex-direction:column;width:300px'>"
+                                                u"<img id=i style='max-width:100px' src='" + png + u"'></div>",
+       100, 62.5f},
+      {"a declared height stays", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i "
+                                  u"style='flex-grow:1;height:20px' src='" + png + u"'></div>", 300, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(c.html);
+    TElement* img = El(u"i");
+    ASSERT_NE(img, nullptr);
+    EXPECT_NEAR(img->InnerWidth, c.w, 0.5f);
+    EXPECT_NEAR(img->InnerHeight, c.h, 0.5f);
   }
 }
 
