@@ -57,36 +57,6 @@ class TCountingDocument : public THtDocument {
   THtmlEncoding LastEncoding = heDefault;
 };
 
-// Holds the panel's image requests on the loader thread until Release (or
-// the gate's end), so a test sees images still loading.
-class TImageGate {
- public:
-  explicit TImageGate(THtPanel* Panel) {
-    auto state = FState;
-    Panel->OnGetImage = [state](THtDocument*, const String&, TElement*) {
-      std::unique_lock<std::mutex> lock(state->M);
-      state->C.wait(lock, [&] { return state->Open; });
-      return THtBytes();
-    };
-  }
-  ~TImageGate() { Release(); }
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(FState->M);
-      FState->Open = true;
-    }
-    FState->C.notify_all();
-  }
-
- private:
-  struct TState {
-    std::mutex M;
-    std::condition_variable C;
-    bool Open = false;
-  };
-  std::shared_ptr<TState> FState = std::make_shared<TState>();
-};
-
 // Polls Done for up to 10 s (work on other threads), running what they
 // queue for the main thread meanwhile, as a host's main loop does.
 template <class F>
@@ -103,6 +73,46 @@ class TTestPanel : public THtPanel {
  public:
   using THtPanel::THtPanel;
   using THtPanel::DoCalcContentBounds;
+
+  // Closed by TImageGate: the panel's own image requests wait on the
+  // loader thread until it opens. (The host's OnGetImage runs on the main
+  // thread, so a handler that waited there would stall the whole test.)
+  struct TGate {
+    std::mutex M;
+    std::condition_variable C;
+    bool Open = true;
+  };
+  std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
+
+ protected:
+  THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) override {
+    {
+      std::unique_lock<std::mutex> lock(Gate->M);
+      Gate->C.wait(lock, [&] { return Gate->Open; });
+    }
+    return THtPanel::DefaultGetImage(Sender, Url, Element);
+  }
+};
+
+// Holds the panel's background image requests on the loader thread until
+// Release (or the gate's end), so a test sees images still loading.
+class TImageGate {
+ public:
+  explicit TImageGate(TTestPanel* Panel) : FGate(Panel->Gate) {
+    std::lock_guard<std::mutex> lock(FGate->M);
+    FGate->Open = false;
+  }
+  ~TImageGate() { Release(); }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(FGate->M);
+      FGate->Open = true;
+    }
+    FGate->C.notify_all();
+  }
+
+ private:
+  std::shared_ptr<TTestPanel::TGate> FGate;
 };
 
 // A 300 x 200 panel at (0, 0) of a 400 x 300 form; the document is 1000
