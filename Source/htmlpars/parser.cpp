@@ -177,7 +177,8 @@ bool THtmlParser::ReadAttributeList() {
           break;
         }
         FAttrname.assign(t.Name);
-        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos) FoldAscii(FAttrname);
+        FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
+        if (FAttrnameFolded) FoldAscii(FAttrname);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
           AddAttribute(false, FAttrname);
@@ -269,7 +270,7 @@ void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
   if (g->Count == static_cast<int>(g->List.size())) g->List.emplace_back();
   THtAttribute& slot = g->List[static_cast<size_t>(g->Count)];
   slot.Name.assign(FAttrname);
-  if (!FCaseSensitive) FoldAscii(slot.Name);
+  if (!FCaseSensitive && !FAttrnameFolded) FoldAscii(slot.Name);
   int found = FindAttrSlot(slot.Name);
   if (found >= 0) {
     // A bare name is its own value and replaces an earlier one; of valued

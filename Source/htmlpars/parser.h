@@ -89,6 +89,7 @@ class THtmlParser : public TObject {
   // names; they are sorted once the tag is read, so a tag with many
   // attributes costs no more than sorting them.
   TAttrIndex* FAttrIndex;
+  bool FAttrnameFolded = false;  // FAttrname is in lower case already
 };
 
 // The UTF-8 test: True when the bytes hold at least one well-formed

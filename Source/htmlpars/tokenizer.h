@@ -81,7 +81,7 @@ class THTMLTokenizer : public TObject {
   // the end of the text.
   const Char* FindEndTag(StringView Name) const;
   // Every reader moves the cursor forward to a place inside the text.
-  void MoveTo(const Char* P) { SP->SetPTail(P); }
+  void MoveTo(const Char* P) { SP->Advance(P); }
   bool FRepeat = false;
   // Tag names known to be in TagList (see ReadTagName).
   std::array<String, 64> FKnownTags;

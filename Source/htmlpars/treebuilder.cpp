@@ -30,22 +30,21 @@ inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
 }
 
 // A fixed set of lower-case tag names. Most tags tested are no members, and
-// their first letter or length rules them out before any comparison: the
-// builder asks several of these sets for every start tag and on every step
-// of its ancestor climbs.
+// the lengths of the members with their first letter rule them out before
+// any comparison: the builder asks several of these sets for every start
+// tag and on every step of its ancestor climbs.
 template <size_t N>
 class TTagSet {
  public:
   constexpr explicit TTagSet(const StringView (&Tags)[N]) {
     for (size_t i = 0; i < N; ++i) {
       FTags[i] = Tags[i];
-      FFirst |= uint32_t(1) << (Tags[i][0] - u'a');
-      FLengths |= uint32_t(1) << Tags[i].size();
+      FLengths[Tags[i][0] - u'a'] |= uint32_t(1) << Tags[i].size();
     }
   }
   bool Has(StringView Tag) const {
     if (Tag.empty() || Tag.size() > 31 || Tag[0] < u'a' || Tag[0] > u'z') return false;
-    if (!((FFirst >> (Tag[0] - u'a')) & 1) || !((FLengths >> Tag.size()) & 1)) return false;
+    if (!((FLengths[Tag[0] - u'a'] >> Tag.size()) & 1)) return false;
     for (StringView t : FTags)
       if (t == Tag) return true;
     return false;
@@ -53,8 +52,7 @@ class TTagSet {
 
  private:
   StringView FTags[N] = {};
-  uint32_t FFirst = 0;
-  uint32_t FLengths = 0;
+  uint32_t FLengths[26] = {};  // by first letter: bit n set for a member n long
 };
 
 template <size_t N>
