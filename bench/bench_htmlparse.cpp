@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlpars/attributes.h"
 #include "htmlpars/htmlpars.h"
 #include "htmldocs.h"
 #include "htutils/startup.h"
@@ -218,12 +220,65 @@ void RunPeakMemory(benchmark::State& State, const std::string& Page) {
   std::filesystem::remove(file);
 }
 
+// HT_BENCH_ONCE=<parser>: one parse of every real page by that parser, then
+// exit. Run under callgrind, its instruction count compares the parsers
+// independently of the machine's load.
+void OnceChild(const char* Peer) {
+  const std::vector<std::string> pages = RealPages();
+  int64_t nodes = 0;
+  for (const TPeer& p : kPeers)
+    if (std::strcmp(Peer, p.Name) == 0)
+      for (const std::string& page : pages) nodes += p.Parser(page);
+  std::printf("%s: %zu pages, %lld nodes\n", Peer, pages.size(), static_cast<long long>(nodes));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// HT_BENCH_DUMP=1: our tree of every real page (each node's depth, tag,
+// type, attributes and content) and its serialised form, on standard
+// output; a digest of it before and after a change shows that the parse
+// still builds the same trees.
+void DumpChild() {
+  for (const std::string& page : RealPages()) {
+    THtmlNode root;
+    root.Parse(UTF8ToString(page));
+    std::string out;
+    for (THtNode* n = &root; n; n = n->NextNode()) {
+      int depth = 0;
+      for (THtNode* p = n->Parent(); p; p = p->Parent()) ++depth;
+      out += std::to_string(depth);
+      out += ' ';
+      out += StringToUTF8(n->Tag());
+      out += ' ';
+      out += std::to_string(n->TagType);
+      if (const THtAttributes* a = n->Attributes())
+        for (int i = 0; i < a->Count; ++i) {
+          out += ' ';
+          out += StringToUTF8(a->GetName(i));
+          out += "=\"";
+          out += StringToUTF8(a->GetValue(i));
+          out += '"';
+        }
+      out += " [";
+      out += StringToUTF8(n->Content());
+      out += "]\n";
+    }
+    out += StringToUTF8(root.GetInnerHTML());
+    out += "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 struct TRegistrar {
   TRegistrar() {
     HtUtilsStartup();
     HtMarkupTablesStartup();
     xmlInitParser();
     if (const char* spec = std::getenv("HT_BENCH_PEAK")) PeakChild(spec);
+    if (const char* peer = std::getenv("HT_BENCH_ONCE")) OnceChild(peer);
+    if (std::getenv("HT_BENCH_DUMP")) DumpChild();
     struct TGen {
       const char* Name;
       std::string (*Make)(size_t);

@@ -1,6 +1,8 @@
 #include "base/ustring.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ht {
 
@@ -156,14 +158,28 @@ UTF8String StringToUTF8(StringView S) {
 }
 
 String UTF8ToString(std::string_view S) {
-  String out;
-  out.reserve(S.size());
-  size_t i = 0, n = S.size();
-  while (i < n) {
-    uint8_t b = static_cast<uint8_t>(S[i]);
+  // No byte yields more than one UTF-16 unit (a four-byte sequence yields
+  // two), so the result is written into a buffer of the input's length and
+  // cut to size at the end. Runs of ASCII, most of a typical document, are
+  // widened eight bytes at a time.
+  String out(S.size(), u'\0');
+  Char* o = out.data();
+  const char* p = S.data();
+  const char* const e = p + S.size();
+  while (p < e) {
+    while (e - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(p[k]);
+      p += 8;
+      o += 8;
+    }
+    if (p >= e) break;
+    uint8_t b = static_cast<uint8_t>(*p);
     if (b < 0x80) {
-      out += static_cast<Char>(b);
-      ++i;
+      *o++ = static_cast<Char>(b);
+      ++p;
       continue;
     }
     int extra;
@@ -171,28 +187,29 @@ String UTF8ToString(std::string_view S) {
     if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; minimum = 0x80; }
     else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; minimum = 0x800; }
     else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; minimum = 0x10000; }
-    else { out += u'\xFFFD'; ++i; continue; }
-    if (i + static_cast<size_t>(extra) >= n) { out += u'\xFFFD'; ++i; continue; }
+    else { *o++ = u'\xFFFD'; ++p; continue; }
+    if (e - p <= extra) { *o++ = u'\xFFFD'; ++p; continue; }
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
-      uint8_t t = static_cast<uint8_t>(S[i + k]);
+      uint8_t t = static_cast<uint8_t>(p[k]);
       if ((t & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (t & 0x3F);
     }
     if (!ok || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += u'\xFFFD';
-      ++i;
+      *o++ = u'\xFFFD';
+      ++p;
       continue;
     }
-    i += static_cast<size_t>(extra) + 1;
+    p += extra + 1;
     if (c >= 0x10000) {
       c -= 0x10000;
-      out += static_cast<Char>(0xD800 + (c >> 10));
-      out += static_cast<Char>(0xDC00 + (c & 0x3FF));
+      *o++ = static_cast<Char>(0xD800 + (c >> 10));
+      *o++ = static_cast<Char>(0xDC00 + (c & 0x3FF));
     } else {
-      out += static_cast<Char>(c);
+      *o++ = static_cast<Char>(c);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -220,7 +220,8 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   Index = 0;
   NeedRecalc = true;
   {
-    THtmlParser hp(HTML, false);
+    // HTML lives through the parse: it is read in place, not copied.
+    THtmlParser hp(HTML, false, true);
     Painting = true;
     QuirksModeFlag = FQuirksModeSelector != qmDocType;
     try {

@@ -22,7 +22,10 @@ bool THtNodeListEnumerator::MoveNext() {
 
 THtNode* THtNodeListEnumerator::GetCurrent() const { return FList->GetNode(FIndex); }
 
-THtNodeList::~THtNodeList() { Clear(); }
+THtNodeList::~THtNodeList() {
+  // A freed tree's child lists were emptied node by node already.
+  if (Count() > 0) Clear();
+}
 
 void THtNodeList::Notify(void* Ptr, TListNotification Action) {
   if (FHolds) {

@@ -12,10 +12,18 @@
 
 namespace ht {
 
+using namespace std::string_view_literals;
+
 HT_IMPLEMENT_SIMPLE_CLASS(THtmlParser, TObject)
 
+// The current tag's attributes are gathered here, in slots whose strings
+// keep their buffers from tag to tag; the finished set is copied into an
+// attribute list of its exact size (growing a node's own list attribute by
+// attribute cost more allocations than the one copy).
 struct THtmlParser::TAttrIndex {
-  std::unordered_map<String, int> Slots;  // folded name -> index in the list
+  std::unordered_map<String, int> Slots;  // folded name -> index in List
+  std::vector<THtAttribute> List;
+  int Count = 0;
 };
 
 namespace {
@@ -28,6 +36,12 @@ THtObjectDictionary* NewNameDictionary(int Capacity) {
   return new THtObjectDictionary(Capacity, true, KeyFieldOffset<&THtStringRec::Value>());
 }
 
+// Names are folded in place: the buffers are kept from item to item.
+inline void FoldAscii(String& S) {
+  for (Char& c : S)
+    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+}
+
 inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htScript && T <= htCustom); }
 
 }  // namespace
@@ -37,7 +51,6 @@ THtmlParser::THtmlParser(const String& S, bool AXMLMode, bool ABorrowText)
       FXMLMode(AXMLMode),
       FCaseSensitive(AXMLMode),
       TagList(NewNameDictionary(256)),
-      AttrList(NewNameDictionary(512)),
       IncorrectStack(new THtObjectList(false)),
       FAttrIndex(new TAttrIndex) {
   if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
@@ -58,7 +71,6 @@ THtmlParser::~THtmlParser() {
   delete Tokenizer;
   delete Attributes;
   delete TagList;
-  delete AttrList;
   delete IncorrectStack;
   delete FAttrIndex;
 }
@@ -71,15 +83,6 @@ void THtmlParser::SetCaseSensitive(bool Value) {
 }
 
 bool THtmlParser::ReadToken(bool AllowString) { return Tokenizer->NextToken(AllowString); }
-
-String THtmlParser::InternAttrName(const String& Name) {
-  auto* rec = static_cast<THtStringRec*>(AttrList->Find(Name));
-  if (!rec) {
-    rec = new THtStringRec(Name);
-    AttrList->Add(rec->Value, rec);
-  }
-  return rec->Value;
-}
 
 bool THtmlParser::NextItem() {
   if (RepeatCurrent) {
@@ -110,11 +113,10 @@ bool THtmlParser::NextItem() {
       if (t.CType == htIdent) {
         // Folded in place: Tag keeps its buffer from item to item.
         Tag.assign(t.Name);
-        if (!FCaseSensitive)
-          for (Char& c : Tag) c = AsciiLower(c);
+        if (!FCaseSensitive) FoldAscii(Tag);
         // The writers put the nested body's own tag out as "body"; read in
         // a text, it is that body too.
-        if (!FXMLMode && Tag == u"xbody") Tag = u"body";
+        if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
         TagType = htIdent;
         found = true;
       } else {
@@ -128,9 +130,9 @@ bool THtmlParser::NextItem() {
   if (!found) return false;
   if (!Tag.empty()) {
     if (!ReadAttributes()) return false;
-    if (!FXMLMode && !TagClosed && !IsCloseTag && (Tag == u"style" || Tag == u"script"))
+    if (!FXMLMode && !TagClosed && !IsCloseTag && (Tag == u"style"sv || Tag == u"script"sv))
       ReadRawElementEnd();
-    if (!FXMLMode && !IsCloseTag && !IgnoreMetaEncoding && Tag == u"meta") ApplyMetaCharset();
+    if (!FXMLMode && !IsCloseTag && !IgnoreMetaEncoding && Tag == u"meta"sv) ApplyMetaCharset();
   }
   StartPos = Tokenizer->Token.StartPos;
   return true;
@@ -139,13 +141,20 @@ bool THtmlParser::NextItem() {
 // Attributes of the current start tag, up to its ">". False when the text
 // ends inside the tag (the item is dropped).
 bool THtmlParser::ReadAttributes() {
-  FAttrIndex->Slots.clear();
+  TAttrIndex* g = FAttrIndex;
+  g->Slots.clear();
+  g->Count = 0;
   bool ok = ReadAttributeList();
-  if (Attributes && Attributes->Count > 1) {
+  if (g->Count > 0) {
+    if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
     THtAttributes* a = Attributes;
-    std::sort(a->List.begin(), a->List.begin() + a->Count, [a](const THtAttribute& x, const THtAttribute& y) {
-      return a->CompareNames(x.Name, y.Name) < 0;
-    });
+    const auto end = g->List.begin() + g->Count;
+    if (g->Count > 1)
+      std::sort(g->List.begin(), end, [a](const THtAttribute& x, const THtAttribute& y) {
+        return a->CompareNames(x.Name, y.Name) < 0;
+      });
+    a->List.assign(g->List.begin(), end);
+    a->Count = g->Count;
   }
   return ok;
 }
@@ -167,13 +176,12 @@ bool THtmlParser::ReadAttributeList() {
           ok = ReadToken(false);
           break;
         }
-        FAttrname = t.Name;
-        if (!FCaseSensitive && FAttrname.find(u'{') == String::npos)
-          for (Char& c : FAttrname) c = AsciiLower(c);
-        if (FAttrname.size() < 16) FAttrname = InternAttrName(FAttrname);
+        FAttrname.assign(t.Name);
+        FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
+        if (FAttrnameFolded) FoldAscii(FAttrname);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
-          AddAttribute(false);
+          AddAttribute(false, FAttrname);
           break;  // the current token is examined next
         }
         if (!skip(true, false)) return false;
@@ -182,21 +190,27 @@ bool THtmlParser::ReadAttributeList() {
           throw EHtmlParserException(
               Format(SAttrValueExpected, {FAttrname, t.Name, Tokenizer->LineAt(at), at + 1}));
         }
-        FAttrvalue.clear();
+        bool slash = false;
         if (t.CType == htTagClose) {
-          FAttrvalue = u"/";
+          slash = true;
           if (!ReadToken(false)) return false;
         } else {
           while (t.CType == htSpace || t.CType == htComment || t.CType == htDirective)
             if (!ReadToken(true)) return false;
         }
         if (t.CType == htString) {
-          FAttrvalue += t.Name;
-          AddAttribute(true);
+          // The common quoted value goes from the token into the list.
+          if (slash) {
+            FAttrvalue.assign(1, u'/');
+            FAttrvalue += t.Name;
+          }
+          AddAttribute(true, slash ? StringView(FAttrvalue) : StringView(t.Name));
           ok = ReadToken(false);
         } else if (t.CType == htIdent) {
-          // An unquoted value runs to a blank or the end of the tag.
+          FAttrvalue.clear();
+          if (slash) FAttrvalue += u'/';
           FAttrvalue += t.Name;
+          // An unquoted value runs to a blank or the end of the tag.
           // A "<" in the value starts no tag: the name after it must not
           // decide whether a raw body follows this tag's ">".
           bool afterLt = false;
@@ -221,7 +235,7 @@ bool THtmlParser::ReadAttributeList() {
               FAttrvalue += t.Name;
             }
           }
-          AddAttribute(true);
+          AddAttribute(true, FAttrvalue);
         }
         // Any other first token leaves the attribute out.
         break;
@@ -249,46 +263,43 @@ bool THtmlParser::ReadAttributeList() {
   return false;
 }
 
-void THtmlParser::AddAttribute(bool HasValue) {
-  if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
-  THtAttributes* a = Attributes;
-  // The name goes straight into the next free slot (whose buffer is reused
-  // when the list was cleared), folded there; the slot only counts once the
-  // name proves new.
-  if (a->Count == static_cast<int>(a->List.size())) a->List.emplace_back();
-  THtAttribute& slot = a->List[static_cast<size_t>(a->Count)];
+void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
+  TAttrIndex* g = FAttrIndex;
+  // The name goes straight into the next free slot, folded there; the slot
+  // only counts once the name proves new.
+  if (g->Count == static_cast<int>(g->List.size())) g->List.emplace_back();
+  THtAttribute& slot = g->List[static_cast<size_t>(g->Count)];
   slot.Name.assign(FAttrname);
-  if (!a->CaseSensitive)
-    for (Char& c : slot.Name) c = AsciiLower(c);
+  if (!FCaseSensitive && !FAttrnameFolded) FoldAscii(slot.Name);
   int found = FindAttrSlot(slot.Name);
   if (found >= 0) {
     // A bare name is its own value and replaces an earlier one; of valued
     // attributes the first occurrence wins.
-    if (!HasValue) a->List[static_cast<size_t>(found)].Value = FAttrname;
+    if (!HasValue) g->List[static_cast<size_t>(found)].Value = FAttrname;
     return;
   }
   // Appended in arrival order (names are unique here); ReadAttributes sorts.
-  slot.Value.assign(HasValue ? FAttrvalue : FAttrname);
-  if (a->Count >= kAttrScanLimit) {
-    if (FAttrIndex->Slots.empty())
-      for (int i = 0; i < a->Count; ++i) FAttrIndex->Slots.emplace(a->List[static_cast<size_t>(i)].Name, i);
-    FAttrIndex->Slots.emplace(slot.Name, a->Count);
+  slot.Value.assign(AValue);
+  if (g->Count >= kAttrScanLimit) {
+    if (g->Slots.empty())
+      for (int i = 0; i < g->Count; ++i) g->Slots.emplace(g->List[static_cast<size_t>(i)].Name, i);
+    g->Slots.emplace(slot.Name, g->Count);
   }
-  ++a->Count;
+  ++g->Count;
 }
 
 // Index of an earlier attribute of the current tag named Name, or -1. A few
 // names are compared one by one; beyond that the name index answers, so a
 // tag with thousands of attributes stays linear.
 int THtmlParser::FindAttrSlot(const String& Name) const {
-  const THtAttributes* a = Attributes;
-  if (a->Count <= kAttrScanLimit) {
-    for (int i = 0; i < a->Count; ++i)
-      if (a->List[static_cast<size_t>(i)].Name == Name) return i;
+  const TAttrIndex* g = FAttrIndex;
+  if (g->Count <= kAttrScanLimit) {
+    for (int i = 0; i < g->Count; ++i)
+      if (g->List[static_cast<size_t>(i)].Name == Name) return i;
     return -1;
   }
-  auto it = FAttrIndex->Slots.find(Name);
-  return it == FAttrIndex->Slots.end() ? -1 : it->second;
+  auto it = g->Slots.find(Name);
+  return it == g->Slots.end() ? -1 : it->second;
 }
 
 // After the start tag of a script or style element: gathers the body text

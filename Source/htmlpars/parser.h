@@ -71,7 +71,6 @@ class THtmlParser : public TObject {
   unsigned Codepage = 0;
   int StartPos = 0;
   THtObjectDictionary* TagList;
-  THtObjectDictionary* AttrList;
   THtObjectList* IncorrectStack;
   bool IgnoreMetaEncoding = false;
 
@@ -80,14 +79,17 @@ class THtmlParser : public TObject {
   bool ReadToken(bool AllowString);
   bool ReadAttributes();
   bool ReadAttributeList();
-  void AddAttribute(bool HasValue);
+  // Adds FAttrname with AValue unless the tag has it already; a bare name
+  // (HasValue false) replaces an earlier one's value.
+  void AddAttribute(bool HasValue, StringView AValue);
   void ReadRawElementEnd();
   void ApplyMetaCharset();
-  String InternAttrName(const String& Name);
   int FindAttrSlot(const String& Name) const;
-  // Names of the current tag's attributes; the list is sorted once the tag
-  // is read, so a tag with many attributes costs no more than sorting them.
+  // The current tag's attributes as they are read, with an index of their
+  // names; they are sorted once the tag is read, so a tag with many
+  // attributes costs no more than sorting them.
   TAttrIndex* FAttrIndex;
+  bool FAttrnameFolded = false;  // FAttrname is in lower case already
 };
 
 // The UTF-8 test: True when the bytes hold at least one well-formed

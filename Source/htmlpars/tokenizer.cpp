@@ -199,7 +199,7 @@ StringView THTMLTokenizer::RestView() const {
 
 void THTMLTokenizer::Restart(const String& S) { SP->Init(S); }
 
-void THTMLTokenizer::MoveTo(const Char* P) { SP->Skip(static_cast<int>(P - SP->PTail())); }
+
 
 bool THTMLTokenizer::NextToken(bool AllowString) {
   if (FRepeat) {
@@ -282,7 +282,8 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         Token.CType = htTagEnd;
         MoveTo(p + 1);
         FInTag = false;
-        if (!FXMLMode) {
+        // Most tags are neither: their length rules them out.
+        if (!FXMLMode && (FLastTag.size() == 6 || FLastTag.size() == 5)) {
           if (SameText(FLastTag, u"script"))
             ReadScriptBody();
           else if (SameText(FLastTag, u"style"))
@@ -429,16 +430,26 @@ void THTMLTokenizer::ReadTagName() {
   String& name = Token.Name;
   name.assign(p, q);
   if (!FCaseSensitive)
-    for (Char& c : name) c = AsciiLower(c);
+    for (Char& c : name)
+      if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
   MoveTo(q);
   if (TagList) {
-    // Interned: equal tag names of one parse come from one record.
-    auto* rec = static_cast<THtStringRec*>(TagList->Find(name));
-    if (!rec) {
-      rec = new THtStringRec(name);
-      TagList->Add(rec->Value, rec);
+    // Each distinct tag name of one parse is entered once. Most tags repeat
+    // one of a few names: a small table of names already entered spares
+    // the dictionary those.
+    if (FKnownIn != TagList || FKnownCount != TagList->Count()) {
+      for (String& k : FKnownTags) k.clear();
+      FKnownIn = TagList;
     }
-    name = rec->Value;
+    String& known = FKnownTags[(name.size() * 7 + name[0] * 3 + name.back()) % FKnownTags.size()];
+    if (known != name) {
+      if (!TagList->Find(name)) {
+        auto* rec = new THtStringRec(name);
+        TagList->Add(rec->Value, rec);
+      }
+      known = name;
+    }
+    FKnownCount = TagList->Count();
   }
   FLastTag = name;
 }

@@ -5,13 +5,15 @@
 // token at a time; the source highlighter drives it directly.
 #pragma once
 
+#include <array>
+
 #include "base/object.h"
 #include "base/ustring.h"
 #include "htmlpars/htmltypes.h"
+#include "htutils/stringparser.h"
 
 namespace ht {
 
-class TStringParser;
 class THtObjectDictionary;
 
 struct THTMLToken {
@@ -78,8 +80,13 @@ class THTMLTokenizer : public TObject {
   // case-insensitively and closed by ">" after any blanks and slashes, or
   // the end of the text.
   const Char* FindEndTag(StringView Name) const;
-  void MoveTo(const Char* P);
+  // Every reader moves the cursor forward to a place inside the text.
+  void MoveTo(const Char* P) { SP->Advance(P); }
   bool FRepeat = false;
+  // Tag names known to be in TagList (see ReadTagName).
+  std::array<String, 64> FKnownTags;
+  const THtObjectDictionary* FKnownIn = nullptr;
+  int FKnownCount = 0;
 };
 
 }  // namespace ht

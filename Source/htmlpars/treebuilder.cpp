@@ -17,6 +17,10 @@
 
 namespace ht {
 
+// Literals compared with tags are views of known length: a plain literal
+// would be measured again on every comparison.
+using namespace std::string_view_literals;
+
 namespace {
 
 inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
@@ -26,22 +30,21 @@ inline bool InTags(StringView Tag, std::initializer_list<StringView> Tags) {
 }
 
 // A fixed set of lower-case tag names. Most tags tested are no members, and
-// their first letter or length rules them out before any comparison: the
-// builder asks several of these sets for every start tag and on every step
-// of its ancestor climbs.
+// the lengths of the members with their first letter rule them out before
+// any comparison: the builder asks several of these sets for every start
+// tag and on every step of its ancestor climbs.
 template <size_t N>
 class TTagSet {
  public:
   constexpr explicit TTagSet(const StringView (&Tags)[N]) {
     for (size_t i = 0; i < N; ++i) {
       FTags[i] = Tags[i];
-      FFirst |= uint32_t(1) << (Tags[i][0] - u'a');
-      FLengths |= uint32_t(1) << Tags[i].size();
+      FLengths[Tags[i][0] - u'a'] |= uint32_t(1) << Tags[i].size();
     }
   }
   bool Has(StringView Tag) const {
     if (Tag.empty() || Tag.size() > 31 || Tag[0] < u'a' || Tag[0] > u'z') return false;
-    if (!((FFirst >> (Tag[0] - u'a')) & 1) || !((FLengths >> Tag.size()) & 1)) return false;
+    if (!((FLengths[Tag[0] - u'a'] >> Tag.size()) & 1)) return false;
     for (StringView t : FTags)
       if (t == Tag) return true;
     return false;
@@ -49,8 +52,7 @@ class TTagSet {
 
  private:
   StringView FTags[N] = {};
-  uint32_t FFirst = 0;
-  uint32_t FLengths = 0;
+  uint32_t FLengths[26] = {};  // by first letter: bit n set for a member n long
 };
 
 template <size_t N>
@@ -58,19 +60,19 @@ constexpr TTagSet<N> MakeTagSet(const StringView (&Tags)[N]) {
   return TTagSet<N>(Tags);
 }
 
-constexpr auto kTableBarrierTags = MakeTagSet({u"td", u"th", u"tr", u"table", u"tbody", u"thead"});
+constexpr auto kTableBarrierTags = MakeTagSet({u"td"sv, u"th"sv, u"tr"sv, u"table"sv, u"tbody"sv, u"thead"sv});
 constexpr auto kVoidTags =
-    MakeTagSet({u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"});
+    MakeTagSet({u"br"sv, u"img"sv, u"link"sv, u"col"sv, u"hr"sv, u"frame"sv, u"input"sv, u"meta"sv, u"wbr"sv});
 constexpr auto kFormattingTags =
-    MakeTagSet({u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small",
-                u"strike", u"strong", u"tt", u"u"});
+    MakeTagSet({u"a"sv, u"b"sv, u"big"sv, u"code"sv, u"em"sv, u"font"sv, u"i"sv, u"nobr"sv, u"s"sv, u"small"sv,
+                u"strike"sv, u"strong"sv, u"tt"sv, u"u"sv});
 constexpr auto kParagraphClosingTags =
-    MakeTagSet({u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dir",
-                u"div", u"dl", u"fieldset", u"figcaption", u"figure", u"footer", u"header",
-                u"hgroup", u"menu", u"nav", u"ol", u"p", u"pre", u"section", u"summary", u"ul",
-                u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
-constexpr auto kHeadTags = MakeTagSet({u"base", u"basefont", u"bgsound", u"link", u"meta",
-                                       u"script", u"style", u"title", u"noscript"});
+    MakeTagSet({u"address"sv, u"article"sv, u"aside"sv, u"blockquote"sv, u"center"sv, u"details"sv, u"dir"sv,
+                u"div"sv, u"dl"sv, u"fieldset"sv, u"figcaption"sv, u"figure"sv, u"footer"sv, u"header"sv,
+                u"hgroup"sv, u"menu"sv, u"nav"sv, u"ol"sv, u"p"sv, u"pre"sv, u"section"sv, u"summary"sv, u"ul"sv,
+                u"h1"sv, u"h2"sv, u"h3"sv, u"h4"sv, u"h5"sv, u"h6"sv});
+constexpr auto kHeadTags = MakeTagSet({u"base"sv, u"basefont"sv, u"bgsound"sv, u"link"sv, u"meta"sv,
+                                       u"script"sv, u"style"sv, u"title"sv, u"noscript"sv});
 
 inline bool IsTableBarrier(StringView Tag) { return kTableBarrierTags.Has(Tag); }
 
@@ -104,19 +106,19 @@ void DropTag(THtObjectList* Stack, StringView Tag) {
 // or nil when the end tag is to be ignored. Formatting elements passed on
 // the way are pushed for reopening.
 THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack) {
-  bool cellTag = T == u"tr" || T == u"td" || T == u"th";
-  bool tableTag = T == u"table" || cellTag;
+  bool cellTag = T == u"tr"sv || T == u"td"sv || T == u"th"sv;
+  bool tableTag = T == u"table"sv || cellTag;
   THtNode* o = N;
   while (o) {
     StringView ot = o->FTag;
-    bool oTable = ot == u"table";
-    if ((cellTag || T == u"p") && oTable) return nullptr;
-    if (!tableTag && (oTable || ot == u"tr" || ot == u"td" || ot == u"th")) return nullptr;
-    if (T == u"span" && ot == u"div") return nullptr;
-    if (ot == u"body" || ot == u"html") return nullptr;
-    if (T == u"table") {
-      if (o->FTag == u"tr" && o->FParent) o = o->FParent;
-      if (o->FTag == u"tbody" && o->FParent) o = o->FParent;
+    bool oTable = ot == u"table"sv;
+    if ((cellTag || T == u"p"sv) && oTable) return nullptr;
+    if (!tableTag && (oTable || ot == u"tr"sv || ot == u"td"sv || ot == u"th"sv)) return nullptr;
+    if (T == u"span"sv && ot == u"div"sv) return nullptr;
+    if (ot == u"body"sv || ot == u"html"sv) return nullptr;
+    if (T == u"table"sv) {
+      if (o->FTag == u"tr"sv && o->FParent) o = o->FParent;
+      if (o->FTag == u"tbody"sv && o->FParent) o = o->FParent;
     }
     if (o->FTag == T) return o;
     if (IsFormattingTag(o->FTag)) Stack->Add(AsObj(o));
@@ -135,7 +137,7 @@ bool IsParagraphClosingTag(StringView Tag) { return kParagraphClosingTags.Has(Ta
 
 bool IsHeadTag(StringView Tag) { return kHeadTags.Has(Tag); }
 
-bool DropsLeadingBreak(StringView Tag) { return Tag == u"pre" || Tag == u"listing"; }
+bool DropsLeadingBreak(StringView Tag) { return Tag == u"pre"sv || Tag == u"listing"sv; }
 
 size_t LeadingBreakLength(StringView Text) {
   if (StrStartsWith(Text, u"\r\n")) return 2;
@@ -165,31 +167,31 @@ THtNode* THtNode::FindOpenTag(std::initializer_list<StringView> Tags, THtNode* S
 // --- implied ends -----------------------------------------------------------
 
 THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
-  if (FTag == u"tr" && !InTags(NewTag, {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td",
-                                        u"th", u"font"}))
-    return FindOpenTag({u"table"}, Stop, true);
-  if (NewTag == u"thead" || NewTag == u"tbody") return FindOpenChild({u"table"}, Stop);
-  if (NewTag == u"tr") {
-    THtNode* r = FindOpenChild({u"thead", u"tbody", u"tfoot", u"table"}, Stop);
-    if (r || InTags(FTag, {u"thead", u"tbody", u"tfoot", u"table"})) return r;
-    return FindOpenTag({u"tr"}, Stop, true);
+  if (FTag == u"tr"sv && !InTags(NewTag, {u"tr"sv, u"tbody"sv, u"thead"sv, u"tfoot"sv, u"caption"sv, u"td"sv,
+                                        u"th"sv, u"font"sv}))
+    return FindOpenTag({u"table"sv}, Stop, true);
+  if (NewTag == u"thead"sv || NewTag == u"tbody"sv) return FindOpenChild({u"table"sv}, Stop);
+  if (NewTag == u"tr"sv) {
+    THtNode* r = FindOpenChild({u"thead"sv, u"tbody"sv, u"tfoot"sv, u"table"sv}, Stop);
+    if (r || InTags(FTag, {u"thead"sv, u"tbody"sv, u"tfoot"sv, u"table"sv})) return r;
+    return FindOpenTag({u"tr"sv}, Stop, true);
   }
-  if (NewTag == u"td" || NewTag == u"th") return FindOpenChild({u"tr"}, Stop);
-  if (NewTag == u"table") return FTag == u"table" ? this : nullptr;
+  if (NewTag == u"td"sv || NewTag == u"th"sv) return FindOpenChild({u"tr"sv}, Stop);
+  if (NewTag == u"table"sv) return FTag == u"table"sv ? this : nullptr;
   if (!NewTag.empty() && NewTag[0] == u't') return nullptr;
-  if (NewTag == u"li") return FindOpenChild({u"ul", u"ol"}, Stop);
-  if (NewTag == u"dt") return FindOpenChild({u"dl"}, Stop);
-  if (NewTag == u"dd") {
+  if (NewTag == u"li"sv) return FindOpenChild({u"ul"sv, u"ol"sv}, Stop);
+  if (NewTag == u"dt"sv) return FindOpenChild({u"dl"sv}, Stop);
+  if (NewTag == u"dd"sv) {
     // Inside a dl (the open node itself among them: a table of contents
     // nests a dl in a dd) only what is open within that dl closes; a "dd"
     // further out is its container and stays open.
-    if (FindOpenTag({u"dl"}, Stop, false)) return FindOpenChild({u"dl"}, Stop);
-    return FindOpenTag({u"dd"}, Stop, false);
+    if (FindOpenTag({u"dl"sv}, Stop, false)) return FindOpenChild({u"dl"sv}, Stop);
+    return FindOpenTag({u"dd"sv}, Stop, false);
   }
-  if (NewTag == u"body") return FindOpenTag({u"head"}, Stop, false);
-  if (NewTag == u"a") return FindOpenTag({u"a"}, Stop, false);
-  if (FTag == u"head" && !IsHeadTag(NewTag)) return FindOpenTag({u"head"}, Stop, false);
-  if (IsParagraphClosingTag(NewTag)) return FindOpenTag({u"p"}, Stop, false);
+  if (NewTag == u"body"sv) return FindOpenTag({u"head"sv}, Stop, false);
+  if (NewTag == u"a"sv) return FindOpenTag({u"a"sv}, Stop, false);
+  if (FTag == u"head"sv && !IsHeadTag(NewTag)) return FindOpenTag({u"head"sv}, Stop, false);
+  if (IsParagraphClosingTag(NewTag)) return FindOpenTag({u"p"sv}, Stop, false);
   return nullptr;
 }
 
@@ -287,13 +289,13 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
     switch (HP->TagType) {
       case htComment:
-        contentChild(u"!", u"!", htComment);
+        contentChild(u"!"sv, u"!"sv, htComment);
         continue;
       case htDirective:
-        contentChild(u"?", u"?", htDirective);
+        contentChild(u"?"sv, u"?"sv, htDirective);
         continue;
       case htCData:
-        contentChild(u"!", u"", htCData);
+        contentChild(u"!"sv, u""sv, htCData);
         continue;
       case htScript:
       case htStyle:
@@ -301,15 +303,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         continue;
       case htString:
         if (HP->Tag.empty()) {
-          String text = HP->Value;
           // The line break right after the start tag only lets the markup
           // begin the text on a line of its own; the writer puts it back.
+          // The parser's text is taken as it is otherwise (no copy).
           if (Count() == 0 && DropsLeadingBreak(FTag)) {
-            const size_t n = LeadingBreakLength(text);
-            if (n > 0 && n == text.size()) continue;
-            text.erase(0, n);
+            const size_t n = LeadingBreakLength(HP->Value);
+            if (n > 0 && n == HP->Value.size()) continue;
+            HP->Value.erase(0, n);
           }
-          if (THtmlNode* c = newChild(u"", this)) c->SetContent(text);
+          if (THtmlNode* c = newChild(u""sv, this)) c->SetContent(HP->Value);
           continue;
         }
         break;
@@ -325,21 +327,21 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     if (IsVoidTag(t)) {
       HP->TagClosed = true;
     } else {
-      bool tableBody = FTag == u"table" || FTag == u"thead" || FTag == u"tbody";
+      bool tableBody = FTag == u"table"sv || FTag == u"thead"sv || FTag == u"tbody"sv;
       // Rows and cells are inserted only while the cell can still hold its
       // content: deeper, the depth cap would close the new row at once and
       // the same item would insert the next row without end.
       bool room = HP->FStackLevel < MaxParseDepth - 1;
-      if (tableBody && room && (t == u"td" || t == u"th")) {
-        THtmlNode* row = newChild(u"tr", this);
+      if (tableBody && room && (t == u"td"sv || t == u"th"sv)) {
+        THtmlNode* row = newChild(u"tr"sv, this);
         if (!row) continue;
         HP->RepeatCurrent = true;
         if (!parseInto(row)) return result;
         continue;
       }
-      if (tableBody && room && t == u"p") {
-        THtmlNode* row = newChild(u"tr", this);
-        THtmlNode* cell = row ? newChild(u"td", row) : nullptr;
+      if (tableBody && room && t == u"p"sv) {
+        THtmlNode* row = newChild(u"tr"sv, this);
+        THtmlNode* cell = row ? newChild(u"td"sv, row) : nullptr;
         if (!cell) continue;
         HP->RepeatCurrent = true;
         // The cell sits in the new row, not here: its own close keeps this
@@ -347,15 +349,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         if (!parseInto(cell, cell)) return result;
         continue;
       }
-      if (t == u"td") {
-        close = FindOpenChild({u"tr"}, HP->Root);
-      } else if (t == u"tr" && FTag == u"tr") {
+      if (t == u"td"sv) {
+        close = FindOpenChild({u"tr"sv}, HP->Root);
+      } else if (t == u"tr"sv && FTag == u"tr"sv) {
         close = this;
-      } else if (FTag == u"tr" && InTags(t, {u"p", u"span", u"ul", u"div"})) {
+      } else if (FTag == u"tr"sv && InTags(t, {u"p"sv, u"span"sv, u"ul"sv, u"div"sv})) {
         if (!cellKnown) {
           for (int i = Count() - 1; i >= 0 && !lastCell; --i) {
             THtNode* n = FNodes->GetNode(i);
-            if (n->FTag == u"td" || n->FTag == u"th") lastCell = n;
+            if (n->FTag == u"td"sv || n->FTag == u"th"sv) lastCell = n;
           }
           cellKnown = true;
         }
@@ -379,11 +381,11 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     if (!cls) continue;
     THtNode* grand = FParent ? FParent->FParent : nullptr;
     THtNode* created;
-    if (HP->TagClosed && FTag == u"tbody" && t != u"tr" && grand) {
+    if (HP->TagClosed && FTag == u"tbody"sv && t != u"tr"sv && grand) {
       // Content that cannot stay in a table body goes in front of the table.
       // Where that place is directly in a table body again, it moves on up,
       // as it would when its written form is read back.
-      while (grand->FTag == u"tbody" && grand->FParent && grand->FParent->FParent)
+      while (grand->FTag == u"tbody"sv && grand->FParent && grand->FParent->FParent)
         grand = grand->FParent->FParent;
       created = grand->CreateChild(cls);
       THtNodeList* l = grand->FNodes;
@@ -398,7 +400,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       continue;
     }
     child->SetTag(t);
-    if (created->FParent == this && (t == u"td" || t == u"th")) {
+    if (created->FParent == this && (t == u"td"sv || t == u"th"sv)) {
       lastCell = child;
       cellKnown = true;
     }
@@ -424,13 +426,13 @@ void THtmlNode::Parse(const String& HTML) {
     bool hasBody = false;
     if (FNodes)
       for (THtNode* n : *FNodes)
-        if (n->FTag == u"body" || n->FTag == u"html") hasBody = true;
-    if (!hasBody) SetTag(u"body");
+        if (n->FTag == u"body"sv || n->FTag == u"html"sv) hasBody = true;
+    if (!hasBody) SetTag(u"body"sv);
   }
 }
 
 THtmlNode* THtmlNode::AddHTML(const String& HTML) {
-  THtNode* tmp = AddChild(GetElementClass(u"div"));
+  THtNode* tmp = AddChild(GetElementClass(u"div"sv));
   THtmlNode* h = AsHtml(tmp);
   if (!h) {
     if (tmp) DeleteChild(tmp);
@@ -445,7 +447,7 @@ THtmlNode* THtmlNode::AddHTML(const String& HTML) {
 
 void THtmlNode::SetInnerHTML(const String& Value) {
   if (FNodes) FNodes->Clear();
-  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div")));
+  THtmlNode* tmp = AsHtml(AddChild(GetElementClass(u"div"sv)));
   if (!tmp) {
     if (Count() > 0) FNodes->Clear();
     return;
@@ -473,7 +475,7 @@ void THtmlNode::SetOuterHTML(const String& Value) {
     have = hp.NextItem();
     if (have && hp.TagType == htString && hp.Tag.empty() && IsBlank(hp.Value)) have = hp.NextItem();
   }
-  SetTag(u"");
+  SetTag(u""sv);
   if (have) {
     // A void element stays childless here too; what follows it is content
     // after the element and is ignored.

@@ -212,7 +212,11 @@ void TIDList::SetSorted(bool Value) {
   FSorted = Value;
 }
 
-THtObjectList::~THtObjectList() { Clear(); }
+THtObjectList::~THtObjectList() {
+  // An empty list has nothing to free (a tree's child lists are all empty
+  // by the time they go).
+  if (Count() > 0) Clear();
+}
 
 void THtObjectList::Clear() {
   if (OwnsObjects) {

@@ -93,11 +93,6 @@ void TStringParser::Skipto(Char C) {
   while (p < pend && *p != C) ++p;
 }
 
-void TStringParser::SetPTail(const Char* P) {
-  const Char* b = Start();
-  p = P < b ? b : (P > pend ? pend : P);
-}
-
 Char TStringParser::Next() {
   if (p < pend) ++p;
   return *p;

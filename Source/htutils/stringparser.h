@@ -105,7 +105,13 @@ class TStringParser final : public IStringParser {
   const Char* PEnd() const { return pend; }
   // Moves the cursor to P, a place inside the text (clamped to its ends);
   // readers that look ahead use it to come back.
-  void SetPTail(const Char* P);
+  // Moves the cursor forward to P, a place at or after it (clamped to the
+  // end): the step of readers that scan ahead by pointer.
+  void Advance(const Char* P) { p = P < pend ? P : pend; }
+  void SetPTail(const Char* P) {
+    const Char* b = Start();
+    p = P < b ? b : (P > pend ? pend : P);
+  }
   int CharPos(Char C) const override;
   Char Next() override;
 

@@ -45,5 +45,32 @@ TEST(UString, Utf8RoundTripAndRepair) {
   EXPECT_EQ(IntToHex(0xBEEF, 6), u"00BEEF");
 }
 
+TEST(UString, Utf8DecodingDoesNotDependOnWhereASequenceFalls) {
+  // ASCII runs are decoded in blocks: every sequence, good or bad, must read
+  // the same at any distance from the start and from the end of the text.
+  struct Case {
+    const char* Bytes;
+    StringView Text;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", u"\u00E9"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xC3", u"\uFFFD"},
+      {"\x80", u"\uFFFD"},
+      {"\xE2\x82", u"\uFFFD\uFFFD"},
+      {"\xFF", u"\uFFFD"},
+  };
+  for (const Case& c : cases)
+    for (size_t before = 0; before <= 17; ++before)
+      for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9)}) {
+        std::string bytes = std::string(before, 'a') + c.Bytes + std::string(after, 'z');
+        String expected = String(before, u'a') + String(c.Text) + String(after, u'z');
+        ASSERT_EQ(UTF8ToString(bytes), expected) << before << " " << after << " " << c.Bytes;
+      }
+  EXPECT_EQ(UTF8ToString(""), u"");
+  EXPECT_EQ(UTF8ToString(std::string(40, 'x')), String(40, u'x'));
+}
+
 }  // namespace
 }  // namespace ht

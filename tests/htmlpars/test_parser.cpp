@@ -115,6 +115,28 @@ TEST(Parser, RepeatsFoundAcrossTheFirstAttributes) {
   }
 }
 
+TEST(Parser, EachTagHasOnlyItsOwnAttributes) {
+  // The lists are read one after another without a node taking them: no
+  // name of an earlier tag may count as a repeat in a later one, and no
+  // earlier value may remain.
+  String many = u"<m";
+  for (int i = 0; i < 20; ++i) many += u" m" + IntToStr(i) + u"=" + IntToStr(i);
+  THtmlParser p(u"<a x=1 y=2 z=3><b x=9><c>" + many + u"><d Y=4 m3>", false);
+  std::vector<std::vector<String>> lists;
+  while (p.NextItem()) {
+    std::vector<String> r;
+    for (int i = 0; p.Attributes && i < p.Attributes->Count; ++i)
+      r.push_back(p.Attributes->GetName(i) + u"=" + p.Attributes->GetValue(i));
+    lists.push_back(r);
+  }
+  ASSERT_EQ(lists.size(), 5u);
+  EXPECT_EQ(lists[0], (std::vector<String>{u"x=1", u"y=2", u"z=3"}));
+  EXPECT_EQ(lists[1], (std::vector<String>{u"x=9"}));
+  EXPECT_TRUE(lists[2].empty());
+  EXPECT_EQ(lists[3].size(), 20u);
+  EXPECT_EQ(lists[4], (std::vector<String>{u"m3=m3", u"y=4"}));
+}
+
 TEST(Parser, SelfClosingAndRawElements) {
   std::vector<TItem> expected = {{htIdent, u"br", u"", true, false}};
   EXPECT_EQ(Items(u"<br/>"), expected);
