@@ -84,7 +84,6 @@ class TTestPanel : public THtPanel {
   };
   std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
 
- protected:
   THtBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element) override {
     {
       std::unique_lock<std::mutex> lock(Gate->M);
