@@ -124,6 +124,9 @@ class TSelectElement : public TBaseInputElement {
   void AdjustControlWidth();
   void FillControl();
   void SelectChanged();
+  // The options in document order: the select's own "option" children and
+  // those of its "optgroup" children.
+  std::vector<TElement*> Options() const;
   // The control width without a CSS width: Scale(MaxItemWidth + 24),
   // capped as the style says.
   int NaturalWidth();

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/stdctrls.h"
 #include "htmlcss/elementstyle.h"
@@ -66,13 +68,29 @@ void TSelectElement::AfterParse() {
   Values->Clear();
   Items->Clear();
   IsComboBox = !HasAttribute(u"size");
-  for (int i = 0, n = Count(); i < n; ++i) {
-    auto* o = ObjectAs<TElement>(FNodes->GetNode(i));
-    if (!o || o->Tag() != u"option") continue;
+  for (TElement* o : Options()) {
     Values->AddObject(o->GetAttribute(u"value"), o);
     Items->Add(o->InnerHTML());
     if (o->HasAttribute(u"selected")) ItemIndex = Items->Count() - 1;
   }
+}
+
+std::vector<TElement*> TSelectElement::Options() const {
+  const auto children = [](const THtNode* Parent, auto Visit) {
+    const THtNodeList* nodes = Parent->ChildNodeList();
+    for (int i = 0, n = nodes ? nodes->Count() : 0; i < n; ++i)
+      if (auto* e = ObjectAs<TElement>(nodes->GetNode(i))) Visit(e);
+  };
+  std::vector<TElement*> r;
+  children(this, [&](TElement* E) {
+    if (E->Tag() == u"option") r.push_back(E);
+    // A group holds options only: groups inside it are not looked into.
+    else if (E->Tag() == u"optgroup")
+      children(E, [&](TElement* O) {
+        if (O->Tag() == u"option") r.push_back(O);
+      });
+  });
+  return r;
 }
 
 void TSelectElement::SetInnerHTML(const String& Value) {
@@ -283,11 +301,14 @@ void TSelectElement::SelectChanged() {
     for (int i = 0, n = std::min(ListBox->Count(), Values->Count()); i < n; ++i)
       if (TListBoxItem* it = ListBox->ItemByIndex(i); it && it->IsSelected) chosen[static_cast<size_t>(i)] = true;
   }
-  for (int i = 0, n = Values->Count(); i < n; ++i) {
-    auto* o = ObjectAs<TElement>(Values->GetObject(i));
-    if (!o || o->Parent() != this) continue;
+  // The options still in the tree, found by walking it: an entry of Values
+  // may name an option removed since the list was made.
+  std::unordered_map<const TObject*, int> index;
+  for (int i = Values->Count() - 1; i >= 0; --i) index[Values->GetObject(i)] = i;
+  for (TElement* o : Options()) {
     if (o->Attributes() && o->Attributes()->Indexof(u"selected") >= 0) o->Attributes()->ClearAttr(u"selected");
-    if (chosen[static_cast<size_t>(i)]) o->SetAttribute(u"selected", u"true");
+    const auto at = index.find(o);
+    if (at != index.end() && chosen[static_cast<size_t>(at->second)]) o->SetAttribute(u"selected", u"true");
   }
   if (ComboBox) ItemIndex = ComboBox->ItemIndex();
   else if (ListBox) ItemIndex = ListBox->ItemIndex();

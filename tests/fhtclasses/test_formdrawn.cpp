@@ -182,6 +182,39 @@ TEST_F(DrawnFormTest, LiveOverlaysDrawNothingUnder) {
   EXPECT_EQ(host->ChildrenCount(), 4);
   EXPECT_EQ(Drawn({"DrawString", "FillPath"}), "");
 }
+// Grouped options are lines of the list like the others, and a choice
+// inside a group is what a drop-down shows, with a host on paper and
+// without one on screen.
+TEST_F(DrawnFormTest, GroupedOptionsAreDrawn) {
+  const String options =
+      u"<option>X</option><optgroup label=G><option>A</option><option selected>B</option></optgroup>"
+      u"<optgroup label=E></optgroup><option>Y</option>";
+  Lay(u"<select id=l size=5>" + options + u"</select>");
+  TSelectElement* l = Select(u"l");
+  const TRectF in = l->InnerRect();
+  std::string log = Drawn({"DrawString", "FillPath"});
+  int line = 0;
+  for (const char* text : {"X", "A", "B", "Y"})
+    EXPECT_NE(log.find(StringAt(text, in.Left + 1, in.Top + 2 + 20 * static_cast<float>(line++))), std::string::npos)
+        << text << "\n" << log;
+  EXPECT_NE(log.find("FillPath brush=FFCCCCCC m=[1 0 0 1 0 0] M " + ProbeNum(in.Left) + "," + ProbeNum(in.Top + 40)),
+            std::string::npos)
+      << log;
+  // The group labels are no lines.
+  EXPECT_EQ(log.find("\"G\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"E\""), std::string::npos) << log;
+  EXPECT_EQ(Lines(log), 5) << log;
+  for (const bool hosted : {false, true}) {
+    SCOPED_TRACE(hosted ? "hosted, on paper" : "no host");
+    Hosted = hosted;
+    Lay(u"<select id=d>" + options + u"</select>", hosted);
+    const TRectF di = Select(u"d")->InnerRect();
+    log = Drawn({"DrawString"});
+    EXPECT_EQ(log.rfind(StringAt("B", di.Left + 1, di.Top + 1) + " font=Times New Roman/16 color=FF000000", 0), 0u)
+        << log;
+    EXPECT_EQ(Lines(log), 1) << log;
+  }
+}
 
 // On paper a text area's memo shows nothing: its text is printed.
 TEST_F(DrawnFormTest, PrintedTextAreasAndLists) {

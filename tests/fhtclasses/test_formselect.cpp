@@ -10,11 +10,23 @@ namespace {
 
 class SelectTest : public FormTest {
  protected:
-  // The "selected" attributes of the options, as 0 and 1.
+  // The "selected" attributes of the options anywhere inside S, in
+  // document order, as 0 and 1.
   std::string Selected(TSelectElement* S) {
     std::string r;
-    for (int i = 0; i < S->Count(); ++i)
-      if (TElement* o = S->GetChild(i); o && o->Tag() == u"option") r += o->HasAttribute(u"selected") ? '1' : '0';
+    for (TElement* e = S->NextElement(); e && Inside(e, S); e = e->NextElement())
+      if (e->Tag() == u"option") r += e->HasAttribute(u"selected") ? '1' : '0';
+    return r;
+  }
+  static bool Inside(TElement* E, TElement* Ancestor) {
+    for (TElement* p = E->Parent(); p; p = p->Parent())
+      if (p == Ancestor) return true;
+    return false;
+  }
+  // The option texts the select collected, joined with "|".
+  static std::string ItemTexts(TSelectElement* S) {
+    std::string r;
+    for (int i = 0; i < S->Items->Count(); ++i) r += (i ? "|" : "") + StringToUTF8(S->Items->Get(i));
     return r;
   }
 };
@@ -67,12 +79,95 @@ TEST_F(SelectTest, EveryNewOverlayIsAnnounced) {
 TEST_F(SelectTest, TheLastSelectedOptionDecides) {
   Lay(u"<select id=s><option selected>1</option><optgroup><option selected>in group</option></optgroup>"
       u"<option selected>3</option><option>4</option></select><select id=n><option>x</option></select>");
-  // Options are the select's own children: the group's is not one.
-  EXPECT_EQ(Select(u"s")->ItemIndex, 1);
+  // The group's option counts in its place.
+  EXPECT_EQ(Select(u"s")->ItemIndex, 2);
   EXPECT_EQ(Select(u"s")->DisplayValue(), u"3");
   EXPECT_EQ(Select(u"n")->ItemIndex, -1);
   EXPECT_EQ(Select(u"n")->DisplayValue(), u"");
   EXPECT_EQ(Select(u"n")->ComboBox->ItemIndex(), -1);
+}
+
+// Options inside "optgroup" children are the select's options as well, in
+// document order; a group adds no line of its own.
+TEST_F(SelectTest, GroupedOptions) {
+  struct TCase {
+    const char16_t* Options;
+    const char* Items;
+    int Index;
+    const char16_t* Value;
+  } cases[] = {
+      {u"<optgroup label=G><option value=a>A</option><option value=b>B</option></optgroup>", "A|B", -1, u""},
+      {u"<option value=x>X</option><optgroup label=G><option value=a>A</option></optgroup><option value=y>Y</option>",
+       "X|A|Y", -1, u""},
+      {u"<option value=x>X</option><optgroup label=G><option value=a>A</option><option value=b selected>B</option>"
+       u"</optgroup><option value=y>Y</option>",
+       "X|A|B|Y", 2, u"b"},
+      {u"<optgroup label=G><option value=a selected>A</option></optgroup><optgroup label=H><option value=b>B</option>"
+       u"</optgroup>",
+       "A|B", 0, u"a"},
+      {u"<option value=x>X</option><optgroup label=E></optgroup><option value=y selected>Y</option>", "X|Y", 1, u"y"},
+      // Only options count inside a group, and only the group's own.
+      {u"<optgroup label=G>text<b><option value=n>nested</option></b><option value=a selected>A</option></optgroup>",
+       "A", 0, u"a"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Options));
+    Lay(u"<select id=s>" + String(c.Options) + u"</select>");
+    TSelectElement* s = Select(u"s");
+    EXPECT_EQ(ItemTexts(s), c.Items);
+    EXPECT_EQ(s->ItemIndex, c.Index);
+    EXPECT_EQ(s->Value(), c.Value);
+    ASSERT_NE(s->ComboBox, nullptr);
+    EXPECT_EQ(s->ComboBox->Count(), s->Items->Count());
+    EXPECT_EQ(s->ComboBox->ItemIndex(), c.Index);
+    EXPECT_EQ(s->DisplayValue(), c.Index < 0 ? String() : s->Items->Get(c.Index));
+  }
+}
+
+// Choosing a grouped option moves "selected" to it, wherever the previous
+// choice was, so that the saved document keeps the choice.
+TEST_F(SelectTest, ChoosingAGroupedOption) {
+  Lay(u"<select id=d name=d><option value=x selected>X</option><optgroup label=G><option value=a>A</option>"
+      u"<option value=b>B</option></optgroup></select>"
+      u"<select id=m size=4 multiple><optgroup label=G><option value=a>A</option></optgroup><option value=y>Y</option>"
+      u"<optgroup label=H><option value=b>B</option></optgroup></select>");
+  TSelectElement* d = Select(u"d");
+  d->ComboBox->Choose(2);
+  EXPECT_EQ(d->Value(), u"b");
+  EXPECT_EQ(d->ItemIndex, 2);
+  EXPECT_EQ(Selected(d), "001");
+  EXPECT_NE(d->OuterHTML().find(u"<optgroup label=\"G\"><option value=\"a\">A</option>"
+                                u"<option selected=\"true\" value=\"b\">B</option></optgroup>"),
+            String::npos)
+      << StringToUTF8(d->OuterHTML());
+  // The form's values read and write the grouped choice.
+  EXPECT_EQ(doc->GetFormValues()->Text(), u"d=b\n");
+  doc->GetFormValues()->SetValue(u"d", u"a");
+  EXPECT_EQ(d->ItemIndex, 1);
+  EXPECT_EQ(d->ComboBox->ItemIndex(), 1);
+  EXPECT_EQ(d->DisplayValue(), u"A");
+  d->ComboBox->Choose(0);
+  EXPECT_EQ(Selected(d), "100");
+  TSelectElement* m = Select(u"m");
+  m->ListBox->ClickItem(0);
+  m->ListBox->ClickItem(2);
+  EXPECT_EQ(m->Value(), u"a,b");
+  EXPECT_EQ(Selected(m), "101");
+}
+
+// An option taken out of the tree after the list was made is not touched
+// when the user chooses; the options still there follow the choice.
+TEST_F(SelectTest, ChoosingAfterAnOptionWasRemoved) {
+  Lay(u"<select id=d><option value=x>X</option><optgroup id=g label=G><option value=a selected>A</option>"
+      u"<option value=b>B</option></optgroup></select>");
+  TSelectElement* d = Select(u"d");
+  TElement* g = El(u"g");
+  g->DeleteChild(g->GetChild(0));
+  d->ComboBox->Choose(0);
+  EXPECT_EQ(Selected(d), "10");
+  d->DeleteChild(d->GetChild(0));
+  d->ComboBox->Choose(2);
+  EXPECT_EQ(Selected(d), "1");
 }
 
 TEST_F(SelectTest, ChoosingMovesSelectedAndFiresChange) {
