@@ -181,6 +181,11 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
   if (!NewTag.empty() && NewTag[0] == u't') return nullptr;
   if (NewTag == u"li"sv) return FindOpenChild({u"ul"sv, u"ol"sv}, Stop);
   if (NewTag == u"dt"sv) return FindOpenChild({u"dl"sv}, Stop);
+  // Pages commonly leave out the end tags of choices: a new choice closes
+  // what is open within its list or group, a new group what is open within
+  // its list (an unclosed choice and an unclosed group alike).
+  if (NewTag == u"option"sv) return FindOpenChild({u"select"sv, u"datalist"sv, u"optgroup"sv}, Stop);
+  if (NewTag == u"optgroup"sv) return FindOpenChild({u"select"sv}, Stop);
   if (NewTag == u"dd"sv) {
     // Inside a dl (the open node itself among them: a table of contents
     // nests a dl in a dd) only what is open within that dl closes; a "dd"
