@@ -58,11 +58,11 @@ uint32_t CachedColor(TCSSToken& T) {
 // looked up again at every read, so theme changes take effect.
 uint32_t IdentColor(TCSSToken& T) {
   uint32_t c = CachedColor(T);
-  std::atomic_ref<int> system(T.Flags);
+  std::atomic_ref<uint8_t> system(T.Flags);
   if (c == 0 || system.load(std::memory_order_relaxed) == 1) {
     int isSystem = 0;
     c = ParseHtmlColorEx(T.Name, isSystem);
-    system.store(isSystem, std::memory_order_relaxed);
+    system.store(isSystem ? 1 : 0, std::memory_order_relaxed);
     std::atomic_ref<uint32_t>(T.Color).store(c, std::memory_order_relaxed);
   }
   return c;

@@ -20,22 +20,24 @@ HT_ENUM(TCSSTokenType, uint8_t, ctUnknown, ctIdent, ctAtKeyword, ctString, ctBlo
         ctFunction, ctColon, ctSemicolon, ctComma, ctOpenPar, ctClosePar, ctDelimiter, ctOpenBr,
         ctCloseBr, ctSlash, ctSpace)
 
+// The small fields stand after the text, packed into one 8-byte word, so a
+// token takes 48 bytes instead of 64 (sheets keep every value token).
 struct TCSSToken {
-  TCSSTokenType CType = ctUnknown;
   // The token's text: identifiers without escapes, strings without quotes,
   // hashes without "#", at-keywords with "@", numbers with sign and unit.
   String Name;
   int StartPos = 0;  // 1-based index of the first character in the source
   int EndPos = 0;    // 1-based index of the last character
-  // 0 from the tokenizer; ReadColor sets 1 for a system colour name.
-  int Flags = 0;
   // The number of a number, percentage or dimension; once a declaration is
   // prepared the same storage holds a cached ARGB colour or a keyword value.
   union {
     float AsFloat = 0;
     uint32_t Color;
   };
+  TCSSTokenType CType = ctUnknown;
   TMeasureUnit MUnit = muNone;
+  // 0 from the tokenizer; ReadColor sets 1 for a system colour name.
+  uint8_t Flags = 0;
 };
 
 using PCSSToken = TCSSToken*;
