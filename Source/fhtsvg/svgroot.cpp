@@ -221,12 +221,19 @@ void TSVGElement::PrepareChildren(TFlow* Flow) {
 
 void TSVGElement::LayoutForeignObjects() {
   if (!SelfFlow) return;
-  for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock())
-    if (b->E && b->E->ClassType() == TSVGForeignObject::StaticClass()) {
+  for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock()) {
+    if (!b->E || b->E == this) continue;
+    if (b->E->ClassType() == TSVGForeignObject::StaticClass()) {
       b->E->BeforeCalcLayout();
       b->E->CalcLayout();
       b->E->PlacePositioned();
+    } else if (ObjectAs<TSVGElement>(b->E)) {
+      // A replaced box lays out no flow, so a nested drawing is laid out
+      // here or never: a relayout reboxes its foreign objects, and without
+      // this they would keep no lines.
+      b->E->CalcLayout();
     }
+  }
 }
 
 bool TSVGElement::CalcLayout() {

@@ -124,5 +124,41 @@ TEST(SvgForeign, ContentDrawsAtItsPlaceInUserSpace) {
   EXPECT_EQ(d->GetElementAt(60, 170, String(), String()), FirstTag(d.get(), u"foreignobject"));
 }
 
+// A nested drawing is a replaced box: no flow lays it out, so its foreign
+// objects must be laid out by the drawing around it on every layout, not
+// only on the first paint (a relayout left them boxed with no lines).
+TEST(SvgForeign, NestedDrawingsLayOutTheirContentOnEveryLayout) {
+  struct Case {
+    const char16_t* Markup;
+    const char* Background;  // the div's background; empty for none
+    const char* Text;
+  };
+  const Case cases[] = {
+      {u"<svg><svg x=10 y=5><foreignObject><div style='background:red;width:50px'>t</div></foreignObject></svg></svg>",
+       "FillRectangle brush=FFFF0000 r=(0,0,50,16) m=[1 0 0 1 10 5]",
+       "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 10 5]"},
+      {u"<svg><g transform='translate(3,4)'><svg><svg><foreignObject y=2><div style='background:red;width:50px'>t</div>"
+       u"</foreignObject></svg></svg></g></svg>",
+       "FillRectangle brush=FFFF0000 r=(0,2,50,18) m=[1 0 0 1 3 4]",
+       "DrawString \"t\" at=(0,2) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 3 4]"},
+      // Markup broken into itself: the tags run into each other.
+      {u"<svg<svg<foreignObject>t", "",
+       "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Markup));
+    TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0'>" + String(c.Markup), 256, 256);
+    std::string want = c.Background;
+    want += want.empty() ? c.Text : std::string("\n") + c.Text;
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    // The first paint styles the nested content, which asks for a relayout.
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    d->CalcSize(256, 256);
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    d->RecalcLayout();
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
