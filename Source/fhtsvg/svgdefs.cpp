@@ -17,21 +17,6 @@ HT_IMPLEMENT_CLASS(TSVGDefsElement, THtNodeClassOf<TSVGDefsElement>, TSVGBaseEle
 HT_IMPLEMENT_CLASS(TSVGClipPathElement, THtNodeClassOf<TSVGClipPathElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGForeignObject, THtNodeClassOf<TSVGForeignObject>, TElement)
 
-namespace {
-
-// Sets a flag for the length of a scope, also when it ends by an exception.
-class TBusyScope {
- public:
-  explicit TBusyScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-  ~TBusyScope() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
-
-}  // namespace
 
 TSVGBaseElement* TSVGUseElement::ResolveReference() {
   THtAttributes* attrs = Attributes();

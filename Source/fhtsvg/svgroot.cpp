@@ -42,6 +42,16 @@ TElement* DeepestHit(TElement* Parent, TPointF P, TPointF& At, int Depth = 0) {
     if (!c || c->IsText()) continue;
     const bool foreign = ObjectAs<TSVGForeignObject>(c);
     if (!foreign && !ObjectAs<TSVGBaseElement>(c) && !ObjectAs<TSVGElement>(c)) continue;
+    if (auto* g = ObjectAs<TSVGGElement>(c)) {
+      // A group is hit where one of its children is: one search of them
+      // answers both (testing the group first searched its subtree once
+      // for every group above it).
+      if (!g->MayBeHit()) continue;
+      TPointF q = P;
+      c->TransformPoint(q);
+      if (TElement* inner = DeepestHit(c, q, At, Depth + 1)) return inner;
+      continue;
+    }
     if (!c->HitTest(P.X, P.Y, false, false)) continue;
     At = P;
     // Foreign content is searched as HTML by the caller.
