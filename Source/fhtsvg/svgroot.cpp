@@ -234,6 +234,10 @@ void TSVGElement::LayoutForeignObjects() {
   for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock()) {
     if (!b->E || b->E == this) continue;
     if (b->E->ClassType() == TSVGForeignObject::StaticClass()) {
+      // Every layout starts where the first did, at the origin: from the
+      // place the last one gave, a foreign object laid out its content
+      // (another foreign object in it) shifted by its own offset.
+      b->Left = b->Top = 0;
       b->E->BeforeCalcLayout();
       b->E->CalcLayout();
       b->E->PlacePositioned();

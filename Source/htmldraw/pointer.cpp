@@ -198,7 +198,10 @@ void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
   }
   while (r && !r->IsLineElement()) r = r->NextVisible();
   if (!r) return;
-  if (r->IsText()) CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(static_cast<float>(x), r);
+  // The run stands in its element's space (inside transforms and drawings).
+  if (r->IsText())
+    CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(
+        r->E->AncestorsTransformPoint(TPointF{static_cast<float>(x), static_cast<float>(y)}).X, r);
   E = r->E;
 }
 
@@ -396,13 +399,15 @@ bool PlaceSelectionEnd(THtDocument* D, bool AtStart) {
   TElement* e = nullptr;
   int pos = 0;
   if (target) {
-    const TPointF p = target->ParentJointTransformPoint(
-        TPointF{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)});
+    // The target searches from its parent's space, and the run found stands
+    // in its own element's (inside transforms and drawings).
+    const TPointF page{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)};
+    const TPointF p = target->AncestorsTransformPoint(page);
     THtLineBlock* r = nullptr;
     target->GetLineBlockAt(p.X, p.Y, String(), String(), r, false);
     if (r && r->IsText()) {
       e = r->E;
-      pos = static_cast<TTextElement*>(e)->NearestSpace(p.X, r);
+      pos = static_cast<TTextElement*>(e)->NearestSpace(e->AncestorsTransformPoint(page).X, r);
     }
   }
   if (!e) {
