@@ -17,7 +17,6 @@ HT_IMPLEMENT_CLASS(TSVGDefsElement, THtNodeClassOf<TSVGDefsElement>, TSVGBaseEle
 HT_IMPLEMENT_CLASS(TSVGClipPathElement, THtNodeClassOf<TSVGClipPathElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGForeignObject, THtNodeClassOf<TSVGForeignObject>, TElement)
 
-
 TSVGBaseElement* TSVGUseElement::ResolveReference() {
   THtAttributes* attrs = Attributes();
   if (!attrs) return nullptr;

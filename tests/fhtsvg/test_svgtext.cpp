@@ -192,7 +192,8 @@ TEST(SvgForeign, CharactersUnderThePointAreFoundInUserSpace) {
     TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0;font-size:10px'>" + String(L.Markup), 400, 300);
     PaintDocument(d.get());
     auto page = [&](float U) {
-      return TPoint{static_cast<int>(std::lround(L.X0 + U * L.Scale)), static_cast<int>(std::lround(L.Y0 + 5 * L.Scale))};
+      return TPoint{static_cast<int>(std::lround(L.X0 + U * L.Scale)),
+                    static_cast<int>(std::lround(L.Y0 + 5 * L.Scale))};
     };
     std::vector<int> r;
     for (float u : at) {
