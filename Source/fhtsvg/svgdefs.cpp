@@ -17,6 +17,8 @@ HT_IMPLEMENT_CLASS(TSVGDefsElement, THtNodeClassOf<TSVGDefsElement>, TSVGBaseEle
 HT_IMPLEMENT_CLASS(TSVGClipPathElement, THtNodeClassOf<TSVGClipPathElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGForeignObject, THtNodeClassOf<TSVGForeignObject>, TElement)
 
+thread_local int TUseBoxing::Depth = 0;
+
 TSVGBaseElement* TSVGUseElement::ResolveReference() {
   THtAttributes* attrs = Attributes();
   if (!attrs) return nullptr;
@@ -76,7 +78,10 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const bool hidden = ref->FStyle && ref->FStyle->fDisplay == dsNone;
   if (hidden) ref->FStyle->fDisplay = dsInline;
   try {
-    ref->CalcBoxes(Flow);
+    {
+      TUseBoxing boxing;
+      ref->CalcBoxes(Flow);
+    }
     ref->Draw(Flow, DI);
   } catch (...) {
     if (hidden) ref->FStyle->fDisplay = dsNone;

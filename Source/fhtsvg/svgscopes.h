@@ -44,4 +44,15 @@ class TBusyScope {
   bool& FFlag;
 };
 
+// Marks the boxing a "use" does of what it draws, per thread (the image
+// loader lays out SVG pictures on its own).
+class TUseBoxing {
+ public:
+  TUseBoxing() { ++Depth; }
+  TUseBoxing(const TUseBoxing&) = delete;
+  TUseBoxing& operator=(const TUseBoxing&) = delete;
+  ~TUseBoxing() { --Depth; }
+  static thread_local int Depth;
+};
+
 }  // namespace ht

@@ -137,8 +137,8 @@ TEST(SvgForeign, ContentDrawsAtItsPlaceInUserSpace) {
 TEST(SvgForeign, NestedContentLaysOutAlikeOnEveryLayout) {
   struct Case {
     const char16_t* Markup;
-    const char* Background;  // the div's background; empty for none
-    const char* Text;
+    const char* First;  // the first line painted; empty for none
+    const char* Second;
   };
   const Case cases[] = {
       {u"<svg><svg x=10 y=5><foreignObject><div style='background:red;width:50px'>t</div></foreignObject></svg></svg>",
@@ -152,6 +152,11 @@ TEST(SvgForeign, NestedContentLaysOutAlikeOnEveryLayout) {
        u"</foreignObject></foreignObject></svg>",
        "FillRectangle brush=FFFF0000 r=(0,0,50,16) m=[1 0 0 1 0 0]",
        "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
+      // A drawing inside a foreign object of a shape outside any drawing:
+      // boxed again, the foreign object was left out as already boxed.
+      {u"><image<foreignObject<svg<path d=\"L1 1\"<foreignObject</",
+       "DrawString \">\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]",
+       "FillPath brush=FF000000 m=[1 0 0 1 0 0] L 1,1"},
       // Markup broken into itself: the tags run into each other.
       {u"<svg<svg<foreignObject>t", "",
        "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
@@ -159,15 +164,15 @@ TEST(SvgForeign, NestedContentLaysOutAlikeOnEveryLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Markup));
     TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0'>" + String(c.Markup), 256, 256);
-    std::string want = c.Background;
-    want += want.empty() ? c.Text : std::string("\n") + c.Text;
-    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    std::string want = c.First;
+    want += want.empty() ? c.Second : std::string("\n") + c.Second;
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
     // The first paint styles the nested content, which asks for a relayout.
-    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
     d->CalcSize(256, 256);
-    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
     d->RecalcLayout();
-    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString"}), want);
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
   }
 }
 
