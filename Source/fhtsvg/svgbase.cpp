@@ -204,11 +204,11 @@ void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
     if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
-    // A "use" boxes what it draws again: a foreign object boxed already
-    // keeps its place, its run must not enter the flow twice. (Only then: a
-    // layout pass starts a new flow, and the links a run keeps from the
-    // last one would leave it out.)
-    if (TUseBoxing::Depth > 0 && ObjectAs<TSVGForeignObject>(c) && Flow)
+    // A "use" boxes what it draws again: a foreign object or a nested
+    // drawing boxed already keeps its place, its run must not enter the
+    // flow twice. (Only then: a layout pass starts a new flow, and the
+    // links a run keeps from the last one would leave it out.)
+    if (TUseBoxing::Depth > 0 && (ObjectAs<TSVGForeignObject>(c) || ObjectAs<TSVGElement>(c)) && Flow)
       if (THtLineBlock* r = c->FirstRun(); r && (r->NextBlock() || r->PreviousBlock() || Flow->FirstBlock == r))
         continue;
     c->CalcBoxes(Flow);
