@@ -204,9 +204,11 @@ void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
   for (int i = 0; i < Count(); ++i) {
     auto* c = ObjectAs<TElement>(GetChild(i));
     if (!c || c->IsText() || DisplayOf(c) == dsNone || !DrawsInDrawing(c)) continue;
-    // A foreign object boxed already (a "use" boxes what it draws again)
-    // keeps its place: its run must not enter the flow twice.
-    if (ObjectAs<TSVGForeignObject>(c) && Flow)
+    // A "use" boxes what it draws again: a foreign object or a nested
+    // drawing boxed already keeps its place, its run must not enter the
+    // flow twice. (Only then: a layout pass starts a new flow, and the
+    // links a run keeps from the last one would leave it out.)
+    if (TUseBoxing::Depth > 0 && (ObjectAs<TSVGForeignObject>(c) || ObjectAs<TSVGElement>(c)) && Flow)
       if (THtLineBlock* r = c->FirstRun(); r && (r->NextBlock() || r->PreviousBlock() || Flow->FirstBlock == r))
         continue;
     c->CalcBoxes(Flow);
@@ -223,8 +225,10 @@ void TSVGBaseElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElement::Draw(Flow, DI);
 }
 
+bool TSVGBaseElement::MayBeHit() { return DisplayOf(this) != dsNone && Hittable(this) && SVGRoot(); }
+
 bool TSVGBaseElement::HitTest(float X, float Y, bool SelfOnly, bool Outside) {
-  if (DisplayOf(this) == dsNone || !Hittable(this) || !SVGRoot()) return false;
+  if (!MayBeHit()) return false;
   return HitTestRuns(X, Y, 0, 0, SelfOnly, Outside);
 }
 
@@ -377,12 +381,21 @@ void TSVGGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   RestoreTransform();
 }
 
+bool TSVGGElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  TBusyScope asked(FChildrenAsked);
+  return TSVGBaseElement::MouseMove(X, Y, State, Outside, DI);
+}
+
 void TSVGGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (FStyle && FStyle->Visibility == cvHidden) return;
   TSVGBaseElement::DrawInnerElements(Flow, DI);
 }
 
-bool TSVGGElement::HitTestRuns(float X, float Y, float, float, bool, bool Outside) {
+bool TSVGGElement::HitTestRuns(float X, float Y, float, float, bool SelfOnly, bool Outside) {
+  // A group has no geometry of its own: after its children in the pointer
+  // walk, none of which took the pointer, it is not hit either. (Asking
+  // them again here asked every subtree once per group above it.)
+  if (SelfOnly && FChildrenAsked) return false;
   // The point reaches each child in this group's own space: mapped once
   // through the group's transform; each child maps its own.
   const TPointF p = ToLocal(X, Y);

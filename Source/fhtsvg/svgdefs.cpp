@@ -17,21 +17,7 @@ HT_IMPLEMENT_CLASS(TSVGDefsElement, THtNodeClassOf<TSVGDefsElement>, TSVGBaseEle
 HT_IMPLEMENT_CLASS(TSVGClipPathElement, THtNodeClassOf<TSVGClipPathElement>, TSVGBaseElement)
 HT_IMPLEMENT_CLASS(TSVGForeignObject, THtNodeClassOf<TSVGForeignObject>, TElement)
 
-namespace {
-
-// Sets a flag for the length of a scope, also when it ends by an exception.
-class TBusyScope {
- public:
-  explicit TBusyScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-  ~TBusyScope() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
-
-}  // namespace
+thread_local int TUseBoxing::Depth = 0;
 
 TSVGBaseElement* TSVGUseElement::ResolveReference() {
   THtAttributes* attrs = Attributes();
@@ -92,7 +78,10 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const bool hidden = ref->FStyle && ref->FStyle->fDisplay == dsNone;
   if (hidden) ref->FStyle->fDisplay = dsInline;
   try {
-    ref->CalcBoxes(Flow);
+    {
+      TUseBoxing boxing;
+      ref->CalcBoxes(Flow);
+    }
     ref->Draw(Flow, DI);
   } catch (...) {
     if (hidden) ref->FStyle->fDisplay = dsNone;

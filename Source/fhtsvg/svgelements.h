@@ -79,6 +79,9 @@ class TSVGBaseElement : public TElement {
   void GetStrokePen(THtPen*& Pen, float Factor);
   bool HasFill(float Factor);
   bool HasStroke();
+  // Whether hit tests may find the element at all (shown, drawn, in a
+  // drawing); its geometry decides the rest.
+  bool MayBeHit();
   // The "clippath" with ClipPathId inside the root; nil when none.
   TElement* FindClipPath();
   // Saves the surface and clips to the clip path's geometry; True when it
@@ -115,7 +118,11 @@ class TSVGGElement : public TSVGBaseElement {
   bool IsReplacedElement() override { return false; }
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override;
+  bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+
+ private:
+  bool FChildrenAsked = false;  // in its pointer walk, after its children
 };
 
 class TSVGElement : public TElement {

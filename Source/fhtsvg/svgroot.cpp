@@ -42,6 +42,16 @@ TElement* DeepestHit(TElement* Parent, TPointF P, TPointF& At, int Depth = 0) {
     if (!c || c->IsText()) continue;
     const bool foreign = ObjectAs<TSVGForeignObject>(c);
     if (!foreign && !ObjectAs<TSVGBaseElement>(c) && !ObjectAs<TSVGElement>(c)) continue;
+    if (auto* g = ObjectAs<TSVGGElement>(c)) {
+      // A group is hit where one of its children is: one search of them
+      // answers both (testing the group first searched its subtree once
+      // for every group above it).
+      if (!g->MayBeHit()) continue;
+      TPointF q = P;
+      c->TransformPoint(q);
+      if (TElement* inner = DeepestHit(c, q, At, Depth + 1)) return inner;
+      continue;
+    }
     if (!c->HitTest(P.X, P.Y, false, false)) continue;
     At = P;
     // Foreign content is searched as HTML by the caller.
@@ -221,12 +231,23 @@ void TSVGElement::PrepareChildren(TFlow* Flow) {
 
 void TSVGElement::LayoutForeignObjects() {
   if (!SelfFlow) return;
-  for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock())
-    if (b->E && b->E->ClassType() == TSVGForeignObject::StaticClass()) {
+  for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock()) {
+    if (!b->E || b->E == this) continue;
+    if (b->E->ClassType() == TSVGForeignObject::StaticClass()) {
+      // Every layout starts where the first did, at the origin: from the
+      // place the last one gave, a foreign object laid out its content
+      // (another foreign object in it) shifted by its own offset.
+      b->Left = b->Top = 0;
       b->E->BeforeCalcLayout();
       b->E->CalcLayout();
       b->E->PlacePositioned();
+    } else if (ObjectAs<TSVGElement>(b->E)) {
+      // A replaced box lays out no flow, so a nested drawing is laid out
+      // here or never: a relayout reboxes its foreign objects, and without
+      // this they would keep no lines.
+      b->E->CalcLayout();
     }
+  }
 }
 
 bool TSVGElement::CalcLayout() {

@@ -1,5 +1,6 @@
-// Saved surface states of SVG painting, given back when the scope ends, also
-// when painting raises: a state left pushed would spoil all that follows.
+// Scopes of SVG painting and hit testing that undo themselves also when the
+// work raises: saved surface states (a state left pushed would spoil all
+// that follows) and busy flags.
 #pragma once
 
 #include "htcanvas/canvas.h"
@@ -29,6 +30,29 @@ class TSVGStateGuard {
  private:
   THtCanvas* FSurface;
   int FCount = 0;
+};
+
+// Sets a flag for the length of a scope.
+class TBusyScope {
+ public:
+  explicit TBusyScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+  ~TBusyScope() { FFlag = false; }
+
+ private:
+  bool& FFlag;
+};
+
+// Marks the boxing a "use" does of what it draws, per thread (the image
+// loader lays out SVG pictures on its own).
+class TUseBoxing {
+ public:
+  TUseBoxing() { ++Depth; }
+  TUseBoxing(const TUseBoxing&) = delete;
+  TUseBoxing& operator=(const TUseBoxing&) = delete;
+  ~TUseBoxing() { --Depth; }
+  static thread_local int Depth;
 };
 
 }  // namespace ht

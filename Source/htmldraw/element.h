@@ -322,6 +322,10 @@ class TElement : public TStyledHTMLNode {
   void ApplyMatrixToPoint(TPointF& P);
   // P through the joint matrix of the nearest ancestor that has one.
   TPointF ParentJointTransformPoint(const TPointF& P);
+  // A document point in the coordinates this element's box and runs stand
+  // in: through TransformPoint of every ancestor, outermost first, as hit
+  // searches map it on their way down.
+  TPointF AncestorsTransformPoint(const TPointF& P);
   THitTestArea HitTestEx(int X, int Y);
   // A point of the element's box on the drawing surface (device pixels).
   TPoint ClientToDestCanvas(const TPoint& p);

@@ -3,6 +3,7 @@
 // of a document in reading order.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
@@ -44,6 +45,14 @@ TPointF TElement::ParentJointTransformPoint(const TPointF& P) {
   for (TElement* e = Parent(); e; e = e->Parent())
     if (e->MJoint) return e->MJoint->TransformPoint(P);
   return P;
+}
+
+TPointF TElement::AncestorsTransformPoint(const TPointF& P) {
+  std::vector<TElement*> chain;
+  for (TElement* e = Parent(); e; e = e->Parent()) chain.push_back(e);
+  TPointF p = P;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->TransformPoint(p);
+  return p;
 }
 
 // --- hits ----------------------------------------------------------------------------------------

@@ -198,7 +198,10 @@ void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
   }
   while (r && !r->IsLineElement()) r = r->NextVisible();
   if (!r) return;
-  if (r->IsText()) CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(static_cast<float>(x), r);
+  // The run stands in its element's space (inside transforms and drawings).
+  if (r->IsText())
+    CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(
+        r->E->AncestorsTransformPoint(TPointF{static_cast<float>(x), static_cast<float>(y)}).X, r);
   E = r->E;
 }
 
@@ -371,7 +374,10 @@ void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& Mouse
 namespace {
 
 // Restyles E (its parent for text) and its next non-text sibling after a
-// hover change.
+// hover change. Callers pass the topmost element of a chain whose hover
+// changed: its restyle covers the chain below it (restyling each element
+// of a chain in turn restyled the subtrees below again and again, and a
+// deep chain cost the cube of its depth).
 void RestyleHover(THtDocument* D, TElement* E) {
   if (!D->Changed) return;
   if (E->IsText() && E->Parent()) E = E->Parent();
@@ -393,13 +399,15 @@ bool PlaceSelectionEnd(THtDocument* D, bool AtStart) {
   TElement* e = nullptr;
   int pos = 0;
   if (target) {
-    const TPointF p = target->ParentJointTransformPoint(
-        TPointF{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)});
+    // The target searches from its parent's space, and the run found stands
+    // in its own element's (inside transforms and drawings).
+    const TPointF page{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)};
+    const TPointF p = target->AncestorsTransformPoint(page);
     THtLineBlock* r = nullptr;
     target->GetLineBlockAt(p.X, p.Y, String(), String(), r, false);
     if (r && r->IsText()) {
       e = r->E;
-      pos = static_cast<TTextElement*>(e)->NearestSpace(p.X, r);
+      pos = static_cast<TTextElement*>(e)->NearestSpace(e->AncestorsTransformPoint(page).X, r);
     }
   }
   if (!e) {
@@ -480,20 +488,26 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
     TElement* target = Event->Target;
     // Leaving: the former chain up to the element that holds the target.
     if (HoverElement && HoverElement != target && !(target && target->HasAsParent(HoverElement))) {
+      TElement* top = nullptr;
       for (TElement* e = HoverElement; e && !(target && (e == target || target->HasAsParent(e))); e = e->Parent()) {
         e->MouseLeave();
-        RestyleHover(this, e);
+        top = e;
       }
+      if (top) RestyleHover(this, top);
     }
+    TElement* entered = nullptr;
     for (TElement* e = target; e; e = e->Parent()) {
       e->RunEvent(u"mousemove", State);
       if (!HasPseudo(e, pcHover)) {
         e->MouseEnter();
-        RestyleHover(this, e);
+        entered = e;
       }
+    }
+    if (entered) RestyleHover(this, entered);
+    // The cursor comes from the styles of the new hover state.
+    for (TElement* e = target; e; e = e->Parent())
       if ((Cursor == crDefault || Cursor == DefaultCursor) && e->BaseStyle() && e->BaseStyle()->Cursor() != ecAuto)
         Cursor = e->CursorFromCSS();
-    }
     HoverElement = target;
     if (follow && PlaceSelectionEnd(this, false)) NeedRepaint = true;
     if (follow && (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos)) NeedRepaint = true;

@@ -38,6 +38,22 @@ TEST(SvgUse, ReferencesThatComeBackDrawNothingAgain) {
       "FillRectangle brush=FF000000 r=(0,0,4,4) m=[1 0 0 1 0 0]");
 }
 
+// A "use" boxes what it draws again: a drawing nested in the group it names
+// keeps its one place in the flow (pushed twice, the flow's chain closed on
+// itself and painting raised), and both copies draw, on every paint.
+TEST(SvgUse, AGroupHoldingADrawingIsUsedAgain) {
+  TOwned<THtDocument> d = SvgDocument(
+      u"<body style='margin:0'><svg><g id=a><svg width=10 height=10><rect width=5 height=5 /></svg></g>"
+      u"<use xlink:href='#a' x=20 /></svg>",
+      256, 256);
+  const std::string want =
+      "FillRectangle brush=FF000000 r=(0,0,5,5) m=[1 0 0 1 0 0]\n"
+      "FillRectangle brush=FF000000 r=(0,0,5,5) m=[1 0 0 1 20 0]";
+  for (int paint = 0; paint < 3; ++paint) EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"Fill"}), want);
+  d->CalcSize(256, 256);
+  EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"Fill"}), want);
+}
+
 TEST(SvgUse, ColoursOfTheUseStayWithTheUse) {
   const std::string log = PaintSvg(
       u"<rect id=r width=4 height=4 fill=green /><use xlink:href='#r' fill=blue x=10 /><use xlink:href='#r' fill=red x=20 />");

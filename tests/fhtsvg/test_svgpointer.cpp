@@ -101,5 +101,38 @@ TEST_F(SvgPointer, HoverAndClickReachTheShape) {
   EXPECT_TRUE(Hovered(u"svg"));
 }
 
+// The hover change of a whole chain is restyled once from its top: the
+// styles of every element in it, of a sibling after one of them, and the
+// cursor follow, also in a drawing of groups nested nearly as deep as the
+// parser keeps (where restyling each element of the chain in turn took
+// seconds).
+TEST(SvgPointerChain, HoverRestylesTheWholeChainOnce) {
+  for (int depth : {0, 240}) {
+    SCOPED_TRACE(depth);
+    String html =
+        u"<style>#top:hover #deep { fill: #f00 } #mid:hover + #sib { fill: #00f } #mid:hover { cursor: pointer }"
+        u"</style><body style='margin:0'><svg width=100 height=100><g id=top><g id=mid>";
+    for (int i = 0; i < depth; ++i) html += u"<g>";
+    html += u"<rect id=deep width=50 height=50 />";
+    for (int i = 0; i < depth; ++i) html += u"</g>";
+    html += u"</g><rect id=sib x=60 width=10 height=10 /></g></svg>";
+    TOwned<THtDocument> d = SvgDocument(html, 256, 256);
+    PaintDocument(d.get());
+    auto fills = [&] { return ProbeLines(PaintDocument(d.get()), {"FillRectangle"}); };
+    const std::string calm = fills();
+    EXPECT_EQ(calm.find("FFFF0000"), std::string::npos);
+    d->OnMouseMove(20, 20, {});
+    ASSERT_NE(d->HoverElement, nullptr);
+    EXPECT_EQ(d->HoverElement->FTag, u"rect");
+    EXPECT_EQ(d->Cursor, crHandPoint);
+    const std::string hovered = fills();
+    EXPECT_NE(hovered.find("brush=FFFF0000 r=(0,0,50,50)"), std::string::npos) << hovered;
+    EXPECT_NE(hovered.find("brush=FF0000FF r=(60,0,70,10)"), std::string::npos) << hovered;
+    // Out of the drawing: the chain is left and restyled back.
+    d->OnMouseMove(200, 200, {});
+    EXPECT_EQ(fills(), calm);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

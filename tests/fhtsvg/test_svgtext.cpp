@@ -2,7 +2,11 @@
 // metrics (a 10 px font: 5 px per character, ascent 8), and SVG images.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "fhtsvg/svg_fixture.h"
+#include "htmldraw/docselection.h"
 
 namespace ht::test {
 namespace {
@@ -122,6 +126,106 @@ TEST(SvgForeign, ContentDrawsAtItsPlaceInUserSpace) {
   d->OnMouseMove(60, 110, {});
   EXPECT_TRUE(d->Event->Target == div || d->Event->Target->Parent() == div);
   EXPECT_EQ(d->GetElementAt(60, 170, String(), String()), FirstTag(d.get(), u"foreignobject"));
+}
+
+// Content nested in a drawing lays out alike on every layout. A nested
+// drawing is a replaced box: no flow lays it out, so its foreign objects
+// must be laid out by the drawing around it every time, not only on the
+// first paint (a relayout left them boxed with no lines). A foreign object
+// laid out again from the place the last layout gave it shifted the one
+// nested in it.
+TEST(SvgForeign, NestedContentLaysOutAlikeOnEveryLayout) {
+  struct Case {
+    const char16_t* Markup;
+    const char* First;  // the first line painted; empty for none
+    const char* Second;
+  };
+  const Case cases[] = {
+      {u"<svg><svg x=10 y=5><foreignObject><div style='background:red;width:50px'>t</div></foreignObject></svg></svg>",
+       "FillRectangle brush=FFFF0000 r=(0,0,50,16) m=[1 0 0 1 10 5]",
+       "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 10 5]"},
+      {u"<svg><g transform='translate(3,4)'><svg><svg><foreignObject y=2><div style='background:red;width:50px'>t</div>"
+       u"</foreignObject></svg></svg></g></svg>",
+       "FillRectangle brush=FFFF0000 r=(0,2,50,18) m=[1 0 0 1 3 4]",
+       "DrawString \"t\" at=(0,2) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 3 4]"},
+      {u"<svg><foreignObject x=4 y=3><foreignObject><div style='background:red;width:50px'>t</div>"
+       u"</foreignObject></foreignObject></svg>",
+       "FillRectangle brush=FFFF0000 r=(0,0,50,16) m=[1 0 0 1 0 0]",
+       "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
+      // A drawing inside a foreign object of a shape outside any drawing:
+      // boxed again, the foreign object was left out as already boxed.
+      {u"><image<foreignObject<svg<path d=\"L1 1\"<foreignObject</",
+       "DrawString \">\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]",
+       "FillPath brush=FF000000 m=[1 0 0 1 0 0] L 1,1"},
+      // Markup broken into itself: the tags run into each other.
+      {u"<svg<svg<foreignObject>t", "",
+       "DrawString \"t\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Markup));
+    TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0'>" + String(c.Markup), 256, 256);
+    std::string want = c.First;
+    want += want.empty() ? c.Second : std::string("\n") + c.Second;
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
+    // The first paint styles the nested content, which asks for a relayout.
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
+    d->CalcSize(256, 256);
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
+    d->RecalcLayout();
+    EXPECT_EQ(ProbeLines(PaintDocument(d.get()), {"FillRectangle", "DrawString", "FillPath"}), want);
+  }
+}
+
+// A point over text inside a foreign object (or a transformed box) finds the
+// character there: the text's runs stand in user space, so the point is
+// mapped as hit searches map it. Each layout is compared with the same text
+// laid out plainly at the page's origin.
+TEST(SvgForeign, CharactersUnderThePointAreFoundInUserSpace) {
+  struct Layout {
+    const char16_t* Markup;
+    float X0, Y0, Scale;  // where the text's origin is on the page, and its scale
+  };
+  const Layout plain{u"<div>abcdefgh</div>", 0, 0, 1};
+  const Layout layouts[] = {
+      {u"<div style='height:40px'></div><svg width=300 height=200 viewBox='0 0 150 100'>"
+       u"<foreignObject x=20 y=30 width=100 height=50><div>abcdefgh</div></foreignObject></svg>",
+       40, 100, 2},
+      {u"<div style='transform:translate(100px,50px);width:100px'>abcdefgh</div>", 100, 50, 1},
+  };
+  const float at[] = {2, 7, 12, 20, 28};
+  auto positions = [&](const Layout& L) {
+    TOwned<THtDocument> d = SvgDocument(u"<body style='margin:0;font-size:10px'>" + String(L.Markup), 400, 300);
+    PaintDocument(d.get());
+    auto page = [&](float U) {
+      return TPoint{static_cast<int>(std::lround(L.X0 + U * L.Scale)),
+                    static_cast<int>(std::lround(L.Y0 + 5 * L.Scale))};
+    };
+    std::vector<int> r;
+    for (float u : at) {
+      TElement* e = nullptr;
+      int pos = -1;
+      const TPoint p = page(u);
+      d->GetNearestElement(p.X, p.Y, e, pos);
+      r.push_back(e && e->IsText() ? pos : -1);
+    }
+    // A drag from the second point to the fourth selects what lies between.
+    d->EnableSelection = true;
+    const TPoint a = page(at[1]), b = page(at[3]);
+    d->OnMouseDown(a.X, a.Y, true, {ssLeft});
+    d->OnMouseMove(b.X, b.Y, {ssLeft});
+    d->OnMouseDown(b.X, b.Y, false, {ssLeft});
+    r.push_back(d->Selection->StartPos);
+    r.push_back(d->Selection->EndPos);
+    return r;
+  };
+  const std::vector<int> want = positions(plain);
+  ASSERT_EQ(want.size(), 7u);
+  EXPECT_LT(want[0], want[1]);
+  EXPECT_LT(want[5], want[6]);
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(StringToUTF8(l.Markup));
+    EXPECT_EQ(positions(l), want);
+  }
 }
 
 }  // namespace
