@@ -106,9 +106,10 @@ TEST_F(SelectTest, GroupedOptions) {
        u"</optgroup>",
        "A|B", 0, u"a"},
       {u"<option value=x>X</option><optgroup label=E></optgroup><option value=y selected>Y</option>", "X|Y", 1, u"y"},
-      // Only options count inside a group, and only the group's own.
+      // Other content inside a group is skipped; an option opened inside
+      // a <b> closes it, so the parser makes it the group's own.
       {u"<optgroup label=G>text<b><option value=n>nested</option></b><option value=a selected>A</option></optgroup>",
-       "A", 0, u"a"},
+       "nested|A", 1, u"a"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Options));
