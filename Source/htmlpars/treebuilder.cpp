@@ -184,8 +184,13 @@ THtNode* THtmlNode::FindImpliedEnd(StringView NewTag, THtNode* Stop) {
   // Pages commonly leave out the end tags of choices: a new choice closes
   // what is open within its list or group, a new group what is open within
   // its list (an unclosed choice and an unclosed group alike).
-  if (NewTag == u"option"sv) return FindOpenChild({u"select"sv, u"datalist"sv, u"optgroup"sv}, Stop);
-  if (NewTag == u"optgroup"sv) return FindOpenChild({u"select"sv}, Stop);
+  // Elsewhere only a choice that is the current node closes.
+  if (NewTag == u"option"sv || NewTag == u"optgroup"sv) {
+    THtNode* r = NewTag == u"option"sv ? FindOpenChild({u"select"sv, u"datalist"sv, u"optgroup"sv}, Stop)
+                                        : FindOpenChild({u"select"sv}, Stop);
+    if (r) return r;
+    return FTag == u"option"sv ? this : nullptr;
+  }
   if (NewTag == u"dd"sv) {
     // Inside a dl (the open node itself among them: a table of contents
     // nests a dl in a dd) only what is open within that dl closes; a "dd"

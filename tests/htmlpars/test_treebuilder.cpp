@@ -44,6 +44,13 @@ const TBuildCase kBuildCases[] = {
      "table(tr(td(select(option(\"a\") option(\"b\")) \"c\")))"},
     {"<datalist><option value=a><option value=b></datalist>",
      "datalist(option[value=a] option[value=b])"},
+    // outside a list only an option that is the current node closes
+    {"<option>a<option>b<p>c", "option(\"a\") option(\"b\" p(\"c\"))"},
+    {"<div><option>a<optgroup>b<option>c</div>d", "div(option(\"a\") optgroup(\"b\" option(\"c\"))) \"d\""},
+    {"<option>a<b>b<option>c", "option(\"a\" b(\"b\" option(\"c\")))"},
+    {"<ul><li><option>a<li><option>b</ul>", "ul(li(option(\"a\")) li(option(\"b\")))"},
+    {"<table><tr><td><option>a<option>b</td><td>c</table>",
+     "table(tr(td(option(\"a\") option(\"b\")) td(\"c\")))"},
     {"<p><div>x</div>", "p div(\"x\")"},
     {"<p>a<h1>b</h1>", "p(\"a\") h1(\"b\")"},
     {"<p>a<span>b</span>", "p(\"a\" span(\"b\"))"},
