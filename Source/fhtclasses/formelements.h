@@ -13,6 +13,7 @@
 // before it is freed, so nothing reaches a destroyed element.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "htmlcss/measure.h"
@@ -127,6 +128,19 @@ class TSelectElement : public TBaseInputElement {
   // The options in document order: the select's own "option" children and
   // those of its "optgroup" children.
   std::vector<TElement*> Options() const;
+  // Options() with the index of each one's entry in Values and Items (-1
+  // for an option added to the tree since the lists were made).
+  std::vector<std::pair<TElement*, int>> ListedOptions() const;
+  // One choice shows at a time (no "multiple", no "size" above 1): such a
+  // select always shows a choice, the first usable one when no option is
+  // selected.
+  bool ShowsOneChoice();
+  // The first entry whose option is neither disabled nor in a disabled
+  // group; -1 when none.
+  int FirstEnabledItem() const;
+  // Per entry of Items: chosen in the overlay; without one (or InTree) by
+  // ItemIndex, in a multiple list by the "selected" options.
+  std::vector<bool> ChosenItems(bool InTree = false);
   // The control width without a CSS width: Scale(MaxItemWidth + 24),
   // capped as the style says.
   int NaturalWidth();

@@ -73,6 +73,57 @@ void TSelectElement::AfterParse() {
     Items->Add(o->InnerHTML());
     if (o->HasAttribute(u"selected")) ItemIndex = Items->Count() - 1;
   }
+  if (ItemIndex == -1 && ShowsOneChoice()) ItemIndex = FirstEnabledItem();
+}
+
+bool TSelectElement::ShowsOneChoice() {
+  if (HasAttribute(u"multiple")) return false;
+  int size = 0;
+  return !ReadInt(GetAttribute(u"size"), size) || size <= 1;
+}
+
+std::vector<std::pair<TElement*, int>> TSelectElement::ListedOptions() const {
+  // An entry of Values may name an option removed since the list was made:
+  // the options are found in the tree and only then matched to entries.
+  std::unordered_map<const TObject*, int> index;
+  for (int i = Values->Count() - 1; i >= 0; --i) index[Values->GetObject(i)] = i;
+  std::vector<std::pair<TElement*, int>> r;
+  for (TElement* o : Options()) {
+    const auto at = index.find(o);
+    r.emplace_back(o, at == index.end() ? -1 : at->second);
+  }
+  return r;
+}
+
+int TSelectElement::FirstEnabledItem() const {
+  int first = -1;
+  for (const auto& [o, i] : ListedOptions()) {
+    const TElement* group = o->Parent() != this ? o->Parent() : nullptr;
+    if (i >= 0 && (first < 0 || i < first) && !o->HasAttribute(u"disabled") &&
+        !(group && group->HasAttribute(u"disabled")))
+      first = i;
+  }
+  return first;
+}
+
+std::vector<bool> TSelectElement::ChosenItems(bool InTree) {
+  const int n = Items->Count();
+  std::vector<bool> r(static_cast<size_t>(n), false);
+  const auto mark = [&](int I) {
+    if (I >= 0 && I < n) r[static_cast<size_t>(I)] = true;
+  };
+  if (ComboBox && !InTree) {
+    mark(ComboBox->ItemIndex());
+  } else if (ListBox && !InTree) {
+    for (int i = 0, c = ListBox->Count(); i < c; ++i)
+      if (TListBoxItem* it = ListBox->ItemByIndex(i); it && it->IsSelected) mark(i);
+  } else if (HasAttribute(u"multiple")) {
+    for (const auto& [o, i] : ListedOptions())
+      if (o->HasAttribute(u"selected")) mark(i);
+  } else {
+    mark(ItemIndex);
+  }
+  return r;
 }
 
 std::vector<TElement*> TSelectElement::Options() const {
@@ -171,7 +222,16 @@ void TSelectElement::FillControl() {
       ListBox->AddItem(it);
     }
     ListBox->EndUpdate();
-    if (ItemIndex != -1) ListBox->SetItemIndex(ItemIndex);
+    if (ListBox->MultiSelect) {
+      // Every option the page selected, not only the last: the next click
+      // writes the list's choice back into the tree.
+      const std::vector<bool> chosen = ChosenItems(true);
+      for (int i = 0, n = std::min(ListBox->Count(), Items->Count()); i < n; ++i)
+        ListBox->ItemByIndex(i)->IsSelected = chosen[static_cast<size_t>(i)];
+      ListBox->Repaint();
+    } else if (ItemIndex != -1) {
+      ListBox->SetItemIndex(ItemIndex);
+    }
   }
 }
 
@@ -250,8 +310,8 @@ void TSelectElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   THtCanvas* c = d->Surface;
   const TRectF box = ContentOnSurface(this, DI);
   const uint32_t color = FStyle->TextColor();
-  if (d->Paged || IsComboBox) {
-    // The choice, as paper shows it; on screen with the drop-down's arrow.
+  if (IsComboBox) {
+    // The choice; on screen with the drop-down's arrow.
     DrawControlText(this, GetDisplayValue(), TRectF{box.Left + 1, box.Top + 1, box.Right + 1, box.Bottom + 1}, box, color);
     if (d->Paged) return;
     const float h = 4, w = 8, x = box.Right - 8 - w, y = std::nearbyint((box.Top + box.Bottom - h) / 2);
@@ -263,12 +323,14 @@ void TSelectElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
     c->FillPath(c->GetBrush(color), arrow.get());
     return;
   }
-  // A list: its lines, the chosen one marked, cut at the box.
+  // A list, on screen and paper alike: the lines its box holds (the box is
+  // 2 higher than the lines, as the overlay's), the chosen ones marked, cut
+  // at the box.
   const float lh = DrawnLineHeight();
-  const int lines = ListLines();
-  for (int i = 0, n = std::min(Items->Count(), lines); i < n; ++i) {
+  const std::vector<bool> chosen = ChosenItems();
+  for (int i = 0, n = Items->Count(); i < n && box.Top + lh * static_cast<float>(i) < box.Bottom - 2; ++i) {
     const TRectF row{box.Left, box.Top + lh * static_cast<float>(i), box.Right, box.Top + lh * static_cast<float>(i + 1)};
-    if (i == ItemIndex) {
+    if (chosen[static_cast<size_t>(i)]) {
       TSavedState state(c);
       c->IntersectClip(box);
       c->FillRectangle(c->GetBrush(0xFFCCCCCC), row);
@@ -293,22 +355,10 @@ void TSelectElement::SelectChanged() {
   StyleChanged(true);
   // The options chosen in the control get "selected", matched by index:
   // values may repeat, be empty, or (in a list) not be what Value answers.
-  std::vector<bool> chosen(static_cast<size_t>(Values->Count()), false);
-  if (ComboBox) {
-    const int i = ComboBox->ItemIndex();
-    if (i >= 0 && i < Values->Count()) chosen[static_cast<size_t>(i)] = true;
-  } else if (ListBox) {
-    for (int i = 0, n = std::min(ListBox->Count(), Values->Count()); i < n; ++i)
-      if (TListBoxItem* it = ListBox->ItemByIndex(i); it && it->IsSelected) chosen[static_cast<size_t>(i)] = true;
-  }
-  // The options still in the tree, found by walking it: an entry of Values
-  // may name an option removed since the list was made.
-  std::unordered_map<const TObject*, int> index;
-  for (int i = Values->Count() - 1; i >= 0; --i) index[Values->GetObject(i)] = i;
-  for (TElement* o : Options()) {
+  const std::vector<bool> chosen = ChosenItems();
+  for (const auto& [o, i] : ListedOptions()) {
     if (o->Attributes() && o->Attributes()->Indexof(u"selected") >= 0) o->Attributes()->ClearAttr(u"selected");
-    const auto at = index.find(o);
-    if (at != index.end() && chosen[static_cast<size_t>(at->second)]) o->SetAttribute(u"selected", u"true");
+    if (i >= 0 && chosen[static_cast<size_t>(i)]) o->SetAttribute(u"selected", u"true");
   }
   if (ComboBox) ItemIndex = ComboBox->ItemIndex();
   else if (ListBox) ItemIndex = ListBox->ItemIndex();
@@ -381,6 +431,12 @@ void TSelectElement::AddString(const String& AName, const String& AKey) {
     o->SetInnerText(AName);
   }
   Values->AddObject(key, o);
+  // A drop-down that showed nothing shows its first choice from now on.
+  if (ItemIndex == -1 && ShowsOneChoice()) {
+    ItemIndex = FirstEnabledItem();
+    if (ComboBox) ComboBox->SetItemIndex(ItemIndex);
+    if (ListBox) ListBox->SetItemIndex(ItemIndex);
+  }
 }
 
 // --- textarea -------------------------------------------------------------------------------------

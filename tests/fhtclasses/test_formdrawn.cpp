@@ -108,9 +108,10 @@ TEST_F(DrawnFormTest, DropDownsDrawTheirChoiceAndAnArrow) {
                      ProbeNum(y + 4) + " Z"),
             std::string::npos)
       << log;
-  // Nothing chosen: an empty face with its arrow.
-  EXPECT_EQ(log.find("\"x\""), std::string::npos) << log;
-  EXPECT_EQ(Lines(log), 4) << log;
+  // Nothing selected: the first option shows, as in a browser.
+  const TRectF ni = Select(u"n")->InnerRect();
+  EXPECT_NE(log.find(StringAt("x", ni.Left + 1, ni.Top + 1)), std::string::npos) << log;
+  EXPECT_EQ(Lines(log), 6) << log;
 }
 
 TEST_F(DrawnFormTest, ListsDrawTheirLinesWithTheChoiceMarked) {
@@ -229,10 +230,45 @@ TEST_F(DrawnFormTest, PrintedTextAreasAndLists) {
   const TRectF in = t->InnerRect();
   EXPECT_NE(log.find(StringAt("printed", in.Left + 1, in.Top + 1)), std::string::npos) << log;
   EXPECT_NE(log.find(StringAt("text", in.Left + 1, in.Top + 1 + LineHeight(t))), std::string::npos) << log;
-  // A list prints its choice, as a drop-down does.
+  // A list prints its lines, as the screen shows them.
   const TRectF li = Select(u"l")->InnerRect();
-  EXPECT_NE(log.find(StringAt("b", li.Left + 1, li.Top + 1)), std::string::npos) << log;
-  EXPECT_EQ(log.find("\"a\""), std::string::npos) << log;
+  EXPECT_NE(log.find(StringAt("a", li.Left + 1, li.Top + 2)), std::string::npos) << log;
+  EXPECT_NE(log.find(StringAt("b", li.Left + 1, li.Top + 22)), std::string::npos) << log;
+}
+
+// A list shows the lines its box holds with every chosen one marked, drawn
+// on screen, on paper and on paper under a host (whose list box is 200
+// high, so a fourth line shows as on screen); a multiple list marks all
+// its selected options, a single one the last.
+TEST_F(DrawnFormTest, ListsShowTheirLinesWithEveryChoiceMarked) {
+  struct TCase {
+    bool Hosted, Paged;
+    int Lines;
+  } cases[] = {{false, false, 3}, {false, true, 3}, {true, true, 4}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Hosted ? "hosted" : "drawn") + (c.Paged ? ", paper" : ", screen"));
+    Hosted = c.Hosted;
+    Lay(u"<select id=m size=3 multiple><option selected>A</option><option>B</option><option selected>C</option>"
+        u"<option>D</option></select>"
+        u"<select id=l size=3><option>a</option><option selected>b</option><option selected>c</option></select>",
+        c.Paged);
+    const std::string log = Drawn({"DrawString", "FillPath"});
+    const auto mark = [](const TRectF& In, float Top) {
+      return "FillPath brush=FFCCCCCC m=[1 0 0 1 0 0] M " + ProbeNum(In.Left) + "," + ProbeNum(Top) + " L ";
+    };
+    const TRectF mi = Select(u"m")->InnerRect(), li = Select(u"l")->InnerRect();
+    int line = 0;
+    for (const char* text : {"A", "B", "C", "D"}) {
+      const bool shown = log.find(StringAt(text, mi.Left + 1, mi.Top + 2 + 20 * static_cast<float>(line))) !=
+                         std::string::npos;
+      EXPECT_EQ(shown, line++ < c.Lines) << text << "\n" << log;
+    }
+    EXPECT_NE(log.find(mark(mi, mi.Top)), std::string::npos) << log;
+    EXPECT_NE(log.find(mark(mi, mi.Top + 40)), std::string::npos) << log;
+    EXPECT_NE(log.find(mark(li, li.Top + 40)), std::string::npos) << log;
+    // Three marks in all: B, D and a are not chosen.
+    EXPECT_EQ(Lines(ProbeLines(log, {"FillPath brush=FFCCCCCC"})), 3) << log;
+  }
 }
 
 // Paper without a host (a page exported by itself): the select is as
@@ -293,7 +329,7 @@ TEST_F(DrawnFormTest, PagesShowEveryControlsValue) {
     std::string texts;
     for (int i = 0; page && i < page->Meta->Count(); ++i)
       if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) texts += "|" + StringToUTF8(t->Text);
-    EXPECT_EQ(texts, "|before|two|b|area text|typed|after");
+    EXPECT_EQ(texts, "|before|two|a|b|area text|typed|after");
   }
 }
 

@@ -62,6 +62,20 @@ TEST_F(SelectTest, DropDownListAndMultiSelect) {
   EXPECT_EQ(Selected(m), "001");
 }
 
+// A multiple list's overlay starts with every option the page selected,
+// and choosing one more keeps them all in the tree.
+TEST_F(SelectTest, AMultipleListKeepsEverySelectedOption) {
+  Lay(u"<select id=m size=4 multiple><option value=a selected>A</option><option value=b>B</option>"
+      u"<option value=c selected>C</option><option value=d>D</option></select>");
+  TSelectElement* m = Select(u"m");
+  EXPECT_EQ(m->Value(), u"a,c");
+  m->ListBox->ClickItem(3);
+  EXPECT_EQ(m->Value(), u"a,c,d");
+  EXPECT_EQ(Selected(m), "1011");
+  m->SetInnerHTML(u"<option value=x>X</option><option value=y selected>Y</option><option value=z selected>Z</option>");
+  EXPECT_EQ(m->Value(), u"y,z");
+}
+
 TEST_F(SelectTest, EveryNewOverlayIsAnnounced) {
   std::vector<std::pair<TElement*, TControl*>> created;
   Build(u"<select id=d><option>A</option></select><select id=l size=2><option>A</option></select>"
@@ -82,9 +96,76 @@ TEST_F(SelectTest, TheLastSelectedOptionDecides) {
   // The group's option counts in its place.
   EXPECT_EQ(Select(u"s")->ItemIndex, 2);
   EXPECT_EQ(Select(u"s")->DisplayValue(), u"3");
-  EXPECT_EQ(Select(u"n")->ItemIndex, -1);
-  EXPECT_EQ(Select(u"n")->DisplayValue(), u"");
-  EXPECT_EQ(Select(u"n")->ComboBox->ItemIndex(), -1);
+  EXPECT_EQ(Select(u"n")->ItemIndex, 0);
+  EXPECT_EQ(Select(u"n")->DisplayValue(), u"x");
+  EXPECT_EQ(Select(u"n")->ComboBox->ItemIndex(), 0);
+}
+
+// A select that shows one choice at a time (a drop-down, or a list of one
+// line) and has no selected option shows its first option that is not
+// disabled, as browsers do; lists of several lines and multiple lists
+// leave nothing chosen. The page's markup is left as it was.
+TEST_F(SelectTest, OneChoiceSelectsShowTheFirstUsableOptionWhenNoneIsSelected) {
+  struct TCase {
+    const char16_t* Html;
+    int Index;
+    const char16_t* Value;  // hosted
+    const char16_t* Shown;
+  } cases[] = {
+      {u"<select id=s><option value=a>A</option><option value=b>B</option></select>", 0, u"a", u"A"},
+      // Without a value the option's text is its value.
+      {u"<select id=s><option>A</option></select>", 0, u"A", u"A"},
+      {u"<select id=s><option value=a disabled>A</option><option value=b>B</option></select>", 1, u"b", u"B"},
+      {u"<select id=s><optgroup label=G disabled><option value=a>A</option></optgroup><option value=b>B</option>"
+       u"<option value=c>C</option></select>",
+       1, u"b", u"B"},
+      {u"<select id=s><optgroup label=G><option value=a>A</option></optgroup></select>", 0, u"a", u"A"},
+      {u"<select id=s><option disabled>A</option><option disabled>B</option></select>", -1, u"", u""},
+      {u"<select id=s></select>", -1, u"", u""},
+      {u"<select id=s size=1><option value=a>A</option><option value=b>B</option></select>", 0, u"A", u"A"},
+      {u"<select id=s size=0><option value=a>A</option></select>", 0, u"A", u"A"},
+      {u"<select id=s size=2><option value=a>A</option><option value=b>B</option></select>", -1, u"", u""},
+      {u"<select id=s multiple><option value=a>A</option></select>", -1, u"", u""},
+      {u"<select id=s size=1 multiple><option value=a>A</option></select>", -1, u"", u""},
+  };
+  for (const TCase& c : cases) {
+    for (const bool hosted : {true, false}) {
+      SCOPED_TRACE(StringToUTF8(c.Html) + (hosted ? " hosted" : " drawn"));
+      Hosted = hosted;
+      Lay(c.Html);
+      TSelectElement* s = Select(u"s");
+      EXPECT_EQ(s->ItemIndex, c.Index);
+      EXPECT_EQ(s->DisplayValue(), c.Shown);
+      EXPECT_EQ(Selected(s).find('1'), std::string::npos);
+      if (!hosted) continue;
+      EXPECT_EQ(s->Value(), c.Value);
+      if (s->ComboBox) EXPECT_EQ(s->ComboBox->ItemIndex(), c.Index);
+      if (s->ListBox) EXPECT_EQ(s->ListBox->ItemIndex(), c.Index);
+    }
+  }
+  // The same when the options come later: new inner HTML, or the first
+  // one added to an empty drop-down; a value that no option has still
+  // shows nothing, until an option is added.
+  Hosted = true;
+  Lay(u"<select id=d name=d></select><select id=l size=3></select>");
+  TSelectElement* d = Select(u"d");
+  d->AddString(u"Red", u"r");
+  d->AddString(u"Green", u"g");
+  EXPECT_EQ(d->ItemIndex, 0);
+  EXPECT_EQ(d->ComboBox->ItemIndex(), 0);
+  EXPECT_EQ(doc->GetFormValues()->Text(), u"d=r\n");
+  d->SetValue(u"blue");
+  EXPECT_EQ(d->ComboBox->ItemIndex(), -1);
+  EXPECT_EQ(d->DisplayValue(), u"");
+  d->AddString(u"Blue", u"b");
+  EXPECT_EQ(d->ItemIndex, 0);
+  d->SetInnerHTML(u"<option value=x disabled>X</option><option value=y>Y</option>");
+  EXPECT_EQ(d->ComboBox->ItemIndex(), 1);
+  EXPECT_EQ(d->Value(), u"y");
+  TSelectElement* l = Select(u"l");
+  l->AddString(u"Red", u"r");
+  EXPECT_EQ(l->ItemIndex, -1);
+  EXPECT_EQ(l->ListBox->ItemIndex(), -1);
 }
 
 // Options inside "optgroup" children are the select's options as well, in
@@ -96,9 +177,9 @@ TEST_F(SelectTest, GroupedOptions) {
     int Index;
     const char16_t* Value;
   } cases[] = {
-      {u"<optgroup label=G><option value=a>A</option><option value=b>B</option></optgroup>", "A|B", -1, u""},
+      {u"<optgroup label=G><option value=a>A</option><option value=b>B</option></optgroup>", "A|B", 0, u"a"},
       {u"<option value=x>X</option><optgroup label=G><option value=a>A</option></optgroup><option value=y>Y</option>",
-       "X|A|Y", -1, u""},
+       "X|A|Y", 0, u"x"},
       {u"<option value=x>X</option><optgroup label=G><option value=a>A</option><option value=b selected>B</option>"
        u"</optgroup><option value=y>Y</option>",
        "X|A|B|Y", 2, u"b"},
