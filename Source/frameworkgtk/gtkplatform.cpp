@@ -290,18 +290,38 @@ void OnMemoChanged(GtkTextBuffer* B, gpointer Data) {
 // The text view inside a memo's scrolled window.
 GtkTextView* MemoView(GtkWidget* W) { return GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(W))); }
 
-// An entry takes the size of its control: without this GTK keeps it at
-// least 150 pixels wide (its default width in characters) and as tall as
-// the theme's minimum, so a small edit spilled over the page around it.
-void FitEntryToItsControl(GtkWidget* W) {
-  static GtkCssProvider* css = [] {
+// A widget takes the size of its control: without this GTK keeps an entry
+// at least 150 pixels wide (its default width in characters) and entries,
+// spin buttons and combo boxes as tall as the theme's minimum (34 pixels),
+// a spin button's buttons and a combo box's text as wide as the theme's
+// padding and the text ask, so an overlay spilled over the page around it.
+// The rules match only the widgets marked here.
+void FitToItsControl(GtkWidget* W) {
+  static const bool once = [] {
     GtkCssProvider* p = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(p, "entry { min-height: 0; min-width: 0; }", -1, nullptr);
-    return p;
+    gtk_css_provider_load_from_data(p,
+                                    ".ht-overlay { min-height: 0; min-width: 0; }"
+                                    "spinbutton.ht-overlay > entry, spinbutton.ht-overlay > button"
+                                    " { min-height: 0; min-width: 0; padding: 0 2px; }"
+                                    "combobox.ht-overlay > box > button { min-height: 0; min-width: 0; padding: 0 2px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(p);
+    return true;
   }();
-  gtk_entry_set_width_chars(GTK_ENTRY(W), 0);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(W), GTK_STYLE_PROVIDER(css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  (void)once;
+  gtk_style_context_add_class(gtk_widget_get_style_context(W), "ht-overlay");
+  if (GTK_IS_ENTRY(W)) gtk_entry_set_width_chars(GTK_ENTRY(W), 0);
+  // A combo box's text: cut short where the control is narrower, and
+  // without the renderer's own 2 pixels above and below.
+  if (GTK_IS_COMBO_BOX(W)) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(W));
+    for (GList* c = cells; c; c = c->next)
+      if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+        g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "ypad", 0, nullptr);
+    g_list_free(cells);
+  }
 }
 
 // Makes the widget a control of that kind stands for.
@@ -310,7 +330,7 @@ GtkWidget* NewNativeWidget(TControl* C) {
   switch (C->NativeKind()) {
     case nkEdit:
       w = gtk_entry_new();
-      FitEntryToItsControl(w);
+      FitToItsControl(w);
       g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), C);
       break;
     case nkNumberBox: {
@@ -318,11 +338,13 @@ GtkWidget* NewNativeWidget(TControl* C) {
       const double lo = std::min(n->Min, n->Max), hi = std::max(n->Min, n->Max);
       w = gtk_spin_button_new_with_range(lo, hi, 1);
       gtk_spin_button_set_digits(GTK_SPIN_BUTTON(w), n->ValueType == vtFloat ? guint(std::clamp(n->DecimalDigits, 0, 20)) : 0);
+      FitToItsControl(w);
       g_signal_connect(w, "changed", G_CALLBACK(OnEntryChanged), C);
       break;
     }
     case nkComboBox:
       w = gtk_combo_box_text_new();
+      FitToItsControl(w);
       g_signal_connect(w, "changed", G_CALLBACK(OnComboChanged), C);
       break;
     case nkMemo: {

@@ -427,5 +427,51 @@ TEST(GtkPanel, AControlElementsEditIsAGtkEntryAtItsLaidOutPlace) {
   form.reset();
 }
 
+
+// The native widgets of form overlays take the size the form code gives
+// their controls: a spin button or combo box larger than its control
+// spilled over the page around it.
+TEST(GtkPanel, FormOverlayWidgetsHaveTheirControlsSize) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  StartEngine();
+  HtCanvasFMXStartup();
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(400, 300);
+  auto* panel = new THtPanel(form.get());
+  panel->SetCanvasClass(THtCanvasFMX::StaticClass());
+  panel->SetBounds(0, 0, 400, 300);
+  panel->SetParent(form.get());
+  panel->HTML()->SetText(
+      u"<body style=\"margin:0\"><input id=n type=number value=42><br><input id=e value=x><br>"
+      u"<select id=s><option>A</option><option>Bee</option></select><br>"
+      u"<input id=w type=number style=\"width:60px\"><br><select id=v style=\"width:50px\"><option>long text</option></select>"
+      u"</body>");
+  int draws = 0;
+  panel->Doc()->BeforePaint = [&](TObject*) { ++draws; };
+  form->Show();
+  auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(area) && draws > 0; }));
+  std::vector<TControl*> controls;
+  for (THtNode* n = panel->Doc(); n; n = n->NextNode()) {
+    if (auto* i = ObjectAs<TInputElement>(n)) controls.push_back(i->Control);
+    if (auto* s = ObjectAs<TSelectElement>(n)) controls.push_back(s->Control);
+  }
+  ASSERT_EQ(controls.size(), 5u);
+  for (TControl* c : controls) {
+    ASSERT_NE(c, nullptr);
+    auto* w = static_cast<GtkWidget*>(GtkPlatform()->NativeWidget(c));
+    ASSERT_NE(w, nullptr);
+    const int cw = int(std::lround(c->Width())), ch = int(std::lround(c->Height()));
+    int aw = -1, ah = -1;
+    EXPECT_TRUE(PumpUntil([&] {
+      aw = gtk_widget_get_allocated_width(w);
+      ah = gtk_widget_get_allocated_height(w);
+      return gtk_widget_get_mapped(w) && aw == cw && ah == ch;
+    }, 2000)) << G_OBJECT_TYPE_NAME(w) << ": " << aw << "x" << ah << " for a control of " << cw << "x" << ch;
+  }
+  form.reset();
+}
+
 }  // namespace
 }  // namespace ht::test
