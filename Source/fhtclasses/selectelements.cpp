@@ -227,7 +227,7 @@ void TSelectElement::FillControl() {
       // writes the list's choice back into the tree.
       const std::vector<bool> chosen = ChosenItems(true);
       for (int i = 0, n = std::min(ListBox->Count(), Items->Count()); i < n; ++i)
-        ListBox->ItemByIndex(i)->IsSelected = chosen[static_cast<size_t>(i)];
+        if (TListBoxItem* it = ListBox->ItemByIndex(i)) it->IsSelected = chosen[static_cast<size_t>(i)];
       ListBox->Repaint();
     } else if (ItemIndex != -1) {
       ListBox->SetItemIndex(ItemIndex);
