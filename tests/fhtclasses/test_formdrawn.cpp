@@ -307,13 +307,15 @@ inline const TClass* TFormPagedCanvas::ClassType() const noexcept { return Stati
 
 // Paged through the page loop, a document printed by itself or by its
 // host (whose overlays exist already) shows every control's value: under a
-// host a text field showed its hidden overlay instead of its value.
+// host a text field showed its hidden overlay instead of its value, a
+// drop-down without a selected option nothing, a list only its choice.
 TEST_F(DrawnFormTest, PagesShowEveryControlsValue) {
   for (bool hosted : {false, true}) {
     SCOPED_TRACE(hosted);
     TOwned<THtDocument> d(NewObject<THtDocument>(TFormPagedCanvas::StaticClass(), false));
     d->Control = hosted ? host : nullptr;
     d->Parse(u"<p>before</p><select><option>one</option><option selected>two</option></select>"
+             u"<select><option disabled>off</option><option>first</option><option>next</option></select>"
              u"<select size=2><option>a</option><option selected>b</option></select>"
              u"<textarea>area text</textarea><input value=typed><p>after</p>",
              heUTF16, 0);
@@ -329,7 +331,7 @@ TEST_F(DrawnFormTest, PagesShowEveryControlsValue) {
     std::string texts;
     for (int i = 0; page && i < page->Meta->Count(); ++i)
       if (auto* t = ObjectAs<THtMetaTextRec>(page->Meta->GetRec(i))) texts += "|" + StringToUTF8(t->Text);
-    EXPECT_EQ(texts, "|before|two|a|b|area text|typed|after");
+    EXPECT_EQ(texts, "|before|two|first|a|b|area text|typed|after");
   }
 }
 
