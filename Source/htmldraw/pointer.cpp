@@ -213,16 +213,21 @@ void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
   E = r->E;
 }
 
-void TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
+bool TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
   const bool clipped = Outside || !InsideClip(this, X, Y);
   TPointF p{X, Y};
   TransformPoint(p);
+  bool inner = false;
   for (int i = Count() - 1; i >= 0; --i) {
     TElement* c = GetChild(i);
-    if (c->Visible() && c->Flags.Contains(efDrawn)) c->CollectElementsAt(p.X, p.Y, Z, clipped, List);
+    if (c->Visible() && c->Flags.Contains(efDrawn) && c->CollectElementsAt(p.X, p.Y, Z, clipped, List) &&
+        !c->IsText())
+      inner = true;
   }
+  const bool hit = HitWhereChildrenAre() ? inner : HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside);
   const int z = FStyle ? FStyle->ZIndex : 0;
-  if (z >= Z && List->IndexOf(this) < 0 && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside)) List->Add(this);
+  if (hit && z >= Z && List->IndexOf(this) < 0) List->Add(this);
+  return hit || inner;
 }
 
 // --- cursors and hover ----------------------------------------------------------------------------
