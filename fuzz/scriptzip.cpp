@@ -2,7 +2,8 @@
 // file of an in-memory system (nothing touches the disk), opened for reading
 // with every entry read and extracted, and opened for reading and writing
 // and written back. Only the runtime's exceptions may escape; extraction
-// never writes outside the target folder, nor through the link "l" in it.
+// never writes outside the target folder, nor through the link "l" in it or
+// the link "late" that appears after the extraction's own check.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,8 +18,11 @@ using namespace ht;
 
 namespace {
 
-// Files in memory; folders always exist, "l" in a target folder is a link
-// to elsewhere. A write outside "/t/" or below a link is a finding.
+// Files in memory; folders always exist. "l" in a target folder is a link
+// to elsewhere, and "late" one that appears between the extraction's check
+// (which sees a plain folder) and its write. Extraction writes only through
+// the no-follow WriteFileBelow, which refuses both: any other write below
+// "/t/", or one outside it, is a finding.
 class TMemorySystem : public TRefusingScriptSystem {
  public:
   std::map<String, RawByteString> Files;
@@ -37,10 +41,27 @@ class TMemorySystem : public TRefusingScriptSystem {
     return it->second;
   }
   void WriteFile(const String& FileName, std::string_view Bytes, bool) override {
-    if (FileName != u"/a.zip" && FileName.rfind(u"/t/", 0) != 0) __builtin_trap();
-    if (FileName.find(u"/../") != String::npos || ThroughLink(FileName)) __builtin_trap();
-    // Only the size matters; keep memory flat.
+    if (FileName != u"/a.zip") __builtin_trap();
     Files[FileName] = RawByteString(Bytes.substr(0, 16));
+  }
+  String WriteFileBelow(const String& Base, const String& Rel, std::string_view Bytes) override {
+    if (Base != u"/t/" && Base != u"/t/all/") __builtin_trap();
+    String at = Base;
+    for (size_t start = 0; start < Rel.size();) {
+      size_t end = Rel.find(u'/', start);
+      if (end == String::npos) end = Rel.size();
+      if (end > start) {
+        const String part = Rel.substr(start, end - start);
+        if (part == u"..") __builtin_trap();
+        at += part;
+        if (IsLink(at) || at == Base + u"late") return at;
+        at += u'/';
+      }
+      start = end + 1;
+    }
+    // Only the size matters; keep memory flat.
+    if (!Rel.empty() && Rel.back() != u'/') Files[Base + Rel] = RawByteString(Bytes.substr(0, 16));
+    return String();
   }
   void CreateDir(const String& Dir) override {
     if (Dir.rfind(u"/t/", 0) != 0 || Dir.find(u"/../") != String::npos || ThroughLink(Dir)) __builtin_trap();

@@ -120,6 +120,7 @@ class TSVGGElement : public TSVGBaseElement {
   bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override;
   bool MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) override;
   void Draw(TFlow* Flow, const THtDrawInfo& DI) override;
+  bool HitWhereChildrenAre() override { return true; }
 
  private:
   bool FChildrenAsked = false;  // in its pointer walk, after its children

@@ -357,8 +357,14 @@ class TElement : public TStyledHTMLNode {
   // the nearest ancestor matching ATag and AStyleClass, replaces Res unless
   // Res is painted over it.
   void OfferRun(THtLineBlock* Run, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
-  // Adds the elements on layer Z under the point, the topmost first.
-  void CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
+  // Adds the elements on layer Z under the point, the topmost first; true
+  // when the element or one inside it lies under the point (on any layer).
+  bool CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List);
+  // True for an element without geometry of its own (an SVG group), which
+  // lies under a point exactly where one of its children does: the search
+  // above takes its children's answer instead of asking HitTestRuns, which
+  // would search them once more for every such element around them.
+  virtual bool HitWhereChildrenAre() { return false; }
   TCursor CursorFromCSS();
 
   // --- dragging and interactive resizing (dragdrop.cpp, resize.cpp);

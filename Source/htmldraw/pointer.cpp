@@ -43,6 +43,14 @@ TRectF DocumentBorderRect(TElement* E) {
   return TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
 }
 
+// The event's page point in the space where E's box stands: through the
+// inverse transforms of its ancestors, as the pointer walk maps it.
+TPoint SizingPoint(TElement* E, const THtMouseEvent* Event) {
+  const TPointF q =
+      E->AncestorsTransformPoint(TPointF{static_cast<float>(Event->PageX), static_cast<float>(Event->PageY)});
+  return TPoint{static_cast<int>(std::lround(q.X)), static_cast<int>(std::lround(q.Y))};
+}
+
 // The resize handle of a designer-selected box under the point; 0 for
 // other boxes.
 int DesignerHandleAt(TElement* E, float X, float Y) {
@@ -205,16 +213,21 @@ void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
   E = r->E;
 }
 
-void TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
+bool TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
   const bool clipped = Outside || !InsideClip(this, X, Y);
   TPointF p{X, Y};
   TransformPoint(p);
+  bool inner = false;
   for (int i = Count() - 1; i >= 0; --i) {
     TElement* c = GetChild(i);
-    if (c->Visible() && c->Flags.Contains(efDrawn)) c->CollectElementsAt(p.X, p.Y, Z, clipped, List);
+    if (c->Visible() && c->Flags.Contains(efDrawn) && c->CollectElementsAt(p.X, p.Y, Z, clipped, List) &&
+        !c->IsText())
+      inner = true;
   }
+  const bool hit = HitWhereChildrenAre() ? inner : HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside);
   const int z = FStyle ? FStyle->ZIndex : 0;
-  if (z >= Z && List->IndexOf(this) < 0 && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside)) List->Add(this);
+  if (hit && z >= Z && List->IndexOf(this) < 0) List->Add(this);
+  return hit || inner;
 }
 
 // --- cursors and hover ----------------------------------------------------------------------------
@@ -586,12 +599,16 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
     OnMouseMove(X, Y, Shift);
     PressedElement = Event->Target;
     if (SizingElement) {
-      const TPointF q = SizingElement->ParentJointTransformPoint(
-          TPointF{static_cast<float>(Event->PageX), static_cast<float>(Event->PageY)});
-      SizingElement->DoMouseDown(static_cast<int>(q.X), static_cast<int>(q.Y), Down, ignore, Shift);
+      const TPoint q = SizingPoint(SizingElement, Event);
+      SizingElement->DoMouseDown(q.X, q.Y, Down, ignore, Shift);
     }
   }
-  for (TElement* e = Event->Target; e; e = e->Parent()) e->DoMouseDown(Event->PageX, Event->PageY, Down, ignore, Shift);
+  for (TElement* e = Event->Target; e; e = e->Parent()) {
+    // The element about to be sized finds its edges and handles in its
+    // own space, here too.
+    const TPoint q = Down && e == SizingElement ? SizingPoint(e, Event) : TPoint{Event->PageX, Event->PageY};
+    e->DoMouseDown(q.X, q.Y, Down, ignore, Shift);
+  }
   ProcessEvents();
   if (Down && Shift.Contains(ssLeft) && Selection && !Selection->StartElement && EnableSelection && !SizingElement &&
       !DragElement)

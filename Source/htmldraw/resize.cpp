@@ -69,7 +69,10 @@ void TElement::BeginSizing(bool Horizontal, bool Vertical, float, float) {
 void TElement::TrackSizing(float X, float Y) {
   THtDocument* doc = Document;
   if (!doc) return;
-  const TPointF P = ParentJointTransformPoint(TPointF{X, Y});
+  // The box stands in the space its ancestors' transforms (and drawings)
+  // set up: the page point is carried there through their inverses, as
+  // hit testing carries it, so the edge follows the pointer.
+  const TPointF P = AncestorsTransformPoint(TPointF{X, Y});
   const TRectF BR = BorderRect();
   const int handle = doc->SizingHandle;
   const float w = InnerWidth, h = InnerHeight;

@@ -126,6 +126,94 @@ void TScriptSystem::WriteFile(const String& FileName, std::string_view Bytes, bo
   if (!f) throw EWriteError(SWriteError);
 }
 
+namespace {
+
+// A descriptor closed when the holder goes.
+struct TFd {
+  int Fd = -1;
+  explicit TFd(int F) : Fd(F) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (Fd >= 0) close(Fd);
+  }
+  void Reset(int F) {
+    if (Fd >= 0) close(Fd);
+    Fd = F;
+  }
+};
+
+bool IsLinkAt(int Dir, const std::string& Name) {
+  struct stat st {};
+  return fstatat(Dir, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folder Name in Dir, made when missing, opened without following a
+// link; -1 with errno set when it cannot be.
+int OpenFolderAt(int Dir, const std::string& Name) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(Dir, Name.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // Made by someone else meanwhile is as good; the open below still
+    // refuses a link made meanwhile.
+    if (mkdirat(Dir, Name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    fd = openat(Dir, Name.c_str(), flags);
+  }
+  return fd;
+}
+
+}  // namespace
+
+String TScriptSystem::WriteFileBelow(const String& Base, const String& Rel, std::string_view Bytes) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= Rel.size();) {
+    size_t end = Rel.find(u'/', start);
+    if (end == String::npos) end = Rel.size();
+    if (end > start) parts.push_back(Native(Rel.substr(start, end - start)));
+    start = end + 1;
+  }
+  const bool folderOnly = Rel.empty() || Rel.back() == u'/';
+  for (const std::string& p : parts)
+    if (p == "..") RaiseInOutError(EPERM);
+  // The link's path as the caller spells it: Base, then the parts up to it.
+  const auto linkAt = [&](size_t Last) {
+    String r = Base;
+    for (size_t i = 0; i <= Last; ++i) {
+      if (!r.empty() && r.back() != u'/') r += u'/';
+      r += UTF8ToString(parts[i]);
+    }
+    return r;
+  };
+  TFd dir(open(Native(Base.empty() ? String(u".") : Base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Fd < 0) RaiseInOutError(errno);
+  const size_t folders = folderOnly ? parts.size() : parts.size() - 1;
+  for (size_t i = 0; i < folders; ++i) {
+    const int fd = OpenFolderAt(dir.Fd, parts[i]);
+    if (fd < 0) {
+      const int e = errno;
+      // A link fails the open with ELOOP or, for a folder's open, ENOTDIR.
+      if ((e == ELOOP || e == ENOTDIR) && IsLinkAt(dir.Fd, parts[i])) return linkAt(i);
+      RaiseInOutError(e);
+    }
+    dir.Reset(fd);
+  }
+  if (folderOnly) return String();
+  const std::string& name = parts.back();
+  TFd file(openat(dir.Fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.Fd < 0) {
+    const int e = errno;
+    if (e == ELOOP && IsLinkAt(dir.Fd, name)) return linkAt(parts.size() - 1);
+    throw EFCreateError(Format(SFCreateError, {Base + Rel, SysErrorMessage(e)}));
+  }
+  for (size_t done = 0; done < Bytes.size();) {
+    const ssize_t n = write(file.Fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EWriteError(SWriteError);
+    done += static_cast<size_t>(n);
+  }
+  return String();
+}
+
 bool TScriptSystem::DeleteFile(const String& FileName) {
   struct stat st {};
   const std::string p = Native(FileName);
@@ -262,6 +350,9 @@ RawByteString TRefusingScriptSystem::ReadFile(const String& FileName) {
 }
 void TRefusingScriptSystem::WriteFile(const String& FileName, std::string_view, bool) {
   throw EFCreateError(Format(SFCreateError, {FileName, String(SOperationRefused)}));
+}
+String TRefusingScriptSystem::WriteFileBelow(const String& Base, const String& Rel, std::string_view) {
+  throw EFCreateError(Format(SFCreateError, {Base + Rel, String(SOperationRefused)}));
 }
 bool TRefusingScriptSystem::DeleteFile(const String&) { return false; }
 bool TRefusingScriptSystem::RenameFile(const String&, const String&) { return false; }

@@ -52,6 +52,17 @@ class TScriptSystem {
   virtual TScriptFileInfo Stat(const String& Path, bool NoFollow);
   virtual RawByteString ReadFile(const String& FileName);
   virtual void WriteFile(const String& FileName, std::string_view Bytes, bool Append);
+  // Writes Bytes to the file Rel ('/' between its parts) below the folder
+  // Base, making the missing folders on the way, and follows no link below
+  // Base: each folder is opened from the one before it and the file is
+  // created, all without following a link, so a link put in place after a
+  // caller's own check is not followed either. Base itself may be a link
+  // (the caller chose it). A Rel ending in '/' makes the folders only; a
+  // ".." part raises EInOutError. Returns "" when done, else Base followed
+  // by the parts of Rel up to the first that is a link, and writes nothing
+  // there. Other failures raise as CreateDir and WriteFile do. A system
+  // that fences scripts in must replace this too.
+  [[nodiscard]] virtual String WriteFileBelow(const String& Base, const String& Rel, std::string_view Bytes);
   virtual bool DeleteFile(const String& FileName);
   virtual bool RenameFile(const String& OldName, const String& NewName);
   virtual void CopyFile(const String& Source, const String& Dest, bool Overwrite);
@@ -88,6 +99,7 @@ class TRefusingScriptSystem : public TScriptSystem {
   TScriptFileInfo Stat(const String& Path, bool NoFollow) override;
   RawByteString ReadFile(const String& FileName) override;
   void WriteFile(const String& FileName, std::string_view Bytes, bool Append) override;
+  String WriteFileBelow(const String& Base, const String& Rel, std::string_view Bytes) override;
   bool DeleteFile(const String& FileName) override;
   bool RenameFile(const String& OldName, const String& NewName) override;
   void CopyFile(const String& Source, const String& Dest, bool Overwrite) override;

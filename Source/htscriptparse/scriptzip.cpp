@@ -16,7 +16,6 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TScriptZipFile, TObject)
 
 namespace scriptlib {
-String ExtractFilePath(StringView FileName);
 String ExtractFileName(StringView FileName);
 void ForceDirectories(const String& Dir);
 }  // namespace scriptlib
@@ -322,13 +321,14 @@ std::string TScriptZipFile::Read(const String& FileName) const {
   return Read(i);
 }
 
-String TScriptZipFile::TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs) const {
+String TScriptZipFile::TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs, String* Rel) const {
   if (!SafeName(E.Name)) Invalid();
   String target = Path.empty() ? String(u".") : Path;
   if (target.back() != u'/') target += u'/';
   String rel = E.Name;
   std::replace(rel.begin(), rel.end(), u'\\', u'/');
   if (!CreateSubDirs) rel = scriptlib::ExtractFileName(rel);
+  if (Rel) *Rel = rel;
   if (rel.empty()) return String();
   // Path itself is the caller's choice and may be a link; below it, a link
   // (to a folder or as the file) would take the write elsewhere. Checked
@@ -351,15 +351,17 @@ String TScriptZipFile::TargetOf(const TEntry& E, const String& Path, bool Create
 }
 
 void TScriptZipFile::Extract(int Index, const String& Path, bool CreateSubDirs) const {
-  const String full = TargetOf(Entry(Index), Path, CreateSubDirs);
+  const TEntry& e = Entry(Index);
+  String rel;
+  const String full = TargetOf(e, Path, CreateSubDirs, &rel);
   if (full.empty()) return;
-  if (full.back() == u'/') {
-    scriptlib::ForceDirectories(full);
-    return;
-  }
-  const String dir = scriptlib::ExtractFilePath(full);
-  if (!dir.empty()) scriptlib::ForceDirectories(dir);
-  ScriptSystem().WriteFile(full, Read(Index), false);
+  const std::string data = full.back() == u'/' ? std::string() : Read(Index);
+  // The check above names a link that is already there; the write below
+  // follows none, so one put in place since is refused all the same.
+  const String target = full.substr(0, full.size() - rel.size());
+  scriptlib::ForceDirectories(target);
+  const String link = ScriptSystem().WriteFileBelow(target, rel, data);
+  if (!link.empty()) throw EZipException(Format(SZipThroughLink, {e.Name, link}));
 }
 
 void TScriptZipFile::ExtractAll(const String& Path) const {

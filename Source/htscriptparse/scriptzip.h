@@ -75,9 +75,10 @@ class TScriptZipFile : public TObject {
     std::string Compressed;          // added entries and rewritten ones
     bool Loaded = false;             // Compressed holds the data
   };
-  // Where Extract writes the entry ("" for nothing); raises for names that
-  // leave Path and for paths through links.
-  String TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs) const;
+  // Where Extract writes the entry ("" for nothing), and in Rel its path
+  // below the target folder; raises for names that leave Path and for paths
+  // through links.
+  String TargetOf(const TEntry& E, const String& Path, bool CreateSubDirs, String* Rel = nullptr) const;
   void LoadDirectory();
   const TEntry& Entry(int Index) const;
   // The compressed bytes of a read entry, checked against the file.

@@ -2,6 +2,8 @@
 // elements from a point, and the pointer's target with hover and click.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fhtsvg/svg_fixture.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/recording_adapter.h"
@@ -132,6 +134,74 @@ TEST(SvgPointerChain, HoverRestylesTheWholeChainOnce) {
     d->OnMouseMove(200, 200, {});
     EXPECT_EQ(fills(), calm);
   }
+}
+
+// A rect that counts the hit tests asked of it.
+class TCountingRect : public TSVGRectElement {
+  HT_CLASS(TCountingRect, THtNodeClass)
+ public:
+  using TSVGRectElement::TSVGRectElement;
+  TCountingRect() = default;
+  static inline int Asked = 0;
+  bool HitTestRuns(float X, float Y, float CX, float CY, bool SelfOnly, bool Outside) override {
+    ++Asked;
+    return TSVGRectElement::HitTestRuns(X, Y, CX, CY, SelfOnly, Outside);
+  }
+};
+inline auto TCountingRect::StaticClass() noexcept -> const THtNodeClass* {
+  static const THtNodeClassOf<TCountingRect> meta(u"TCountingRect", TSVGRectElement::StaticClass());
+  return &meta;
+}
+inline const TClass* TCountingRect::ClassType() const noexcept { return StaticClass(); }
+
+// Every search from a point asks the shape at the bottom of a deep chain of
+// groups about as often as a shape in no group: each group is searched once,
+// through its children, never again for each group above it. The elements
+// from the point still list every group of the chain, innermost first.
+TEST(SvgPointerChain, DeepGroupsAreSearchedOnce) {
+  StartSvg();
+  RegisterElementClass(u"rect", TCountingRect::StaticClass());
+  struct TRestore {
+    ~TRestore() { RegisterElementClass(u"rect", TSVGRectElement::StaticClass()); }
+  } restore;
+  struct TSearch {
+    const char* Name;
+    std::function<void(THtDocument*)> Run;
+  } searches[] = {
+      {"elements from point", [](THtDocument* d) { d->ElementsFromPoint(20, 20); }},
+      {"element at", [](THtDocument* d) { d->GetElementAt(20, 20, String(), String()); }},
+      {"pointer move", [](THtDocument* d) { d->OnMouseMove(20, 20, {}); }},
+  };
+  auto asked = [&](int Depth, const TSearch& S) {
+    String html = u"<body style='margin:0'><svg width=100 height=100>";
+    for (int i = 0; i < Depth; ++i) html += u"<g id=g" + IntToStr(i) + u">";
+    html += u"<rect id=r width=50 height=50 />";
+    TOwned<THtDocument> d = SvgDocument(html, 256, 256);
+    PaintDocument(d.get());
+    TCountingRect::Asked = 0;
+    S.Run(d.get());
+    return TCountingRect::Asked;
+  };
+  for (const TSearch& s : searches) {
+    SCOPED_TRACE(s.Name);
+    const int flat = asked(0, s);
+    EXPECT_GE(flat, 1);
+    EXPECT_EQ(asked(200, s), flat);
+  }
+  String html = u"<body style='margin:0'><svg id=svg width=100 height=100>";
+  for (int i = 0; i < 200; ++i) html += u"<g id=g" + IntToStr(i) + u">";
+  html += u"<rect id=r width=50 height=50 />";
+  TOwned<THtDocument> d = SvgDocument(html, 256, 256);
+  PaintDocument(d.get());
+  TRef<THtNodeList> list = d->ElementsFromPoint(20, 20);
+  ASSERT_GE(list->Count(), 202);
+  EXPECT_EQ(static_cast<TElement*>(list->Items(0))->GetAttribute(u"id"), u"r");
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(static_cast<TElement*>(list->Items(1 + i))->GetAttribute(u"id"), u"g" + IntToStr(199 - i));
+  EXPECT_EQ(static_cast<TElement*>(list->Items(201))->GetAttribute(u"id"), u"svg");
+  // Beside the rect, no group lies under the point.
+  list = d->ElementsFromPoint(80, 80);
+  for (int i = 0; i < list->Count(); ++i) EXPECT_NE(static_cast<TElement*>(list->Items(i))->FTag, u"g");
 }
 
 }  // namespace

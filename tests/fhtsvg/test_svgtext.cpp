@@ -228,5 +228,38 @@ TEST(SvgForeign, CharactersUnderThePointAreFoundInUserSpace) {
   }
 }
 
+// A resizable box inside a foreign object is resized in user space: the
+// drawing shows its 150 x 100 view box at twice the size below a 40 px
+// block, so user point (u, v) is page point (2u, 40 + 2v), and the box
+// stands at (20..60, 30..50) in user space.
+TEST(SvgForeign, ABoxInUserSpaceIsResizedWhereItIsDrawn) {
+  struct Drag {
+    float U0, V0, U1, V1;
+    bool Horizontal;
+    int Size;
+  } drags[] = {{59.5f, 40, 80, 40, true, 60}, {40, 49.5f, 40, 70, false, 40}};
+  for (const Drag& g : drags) {
+    SCOPED_TRACE(g.Horizontal);
+    TOwned<THtDocument> d = SvgDocument(
+        u"<body style='margin:0'><div style='height:40px'></div><svg width=300 height=200 viewBox='0 0 150 100'>"
+        u"<foreignObject x=20 y=30 width=100 height=60><div id=d style='width:40px;height:20px;resize:both'></div>"
+        u"</foreignObject></svg>",
+        400, 300);
+    PaintDocument(d.get());
+    auto* box = static_cast<TElement*>(d->GetElementbyId(u"d"));
+    auto page = [](float U, float V) {
+      return TPoint{static_cast<int>(std::lround(2 * U)), static_cast<int>(std::lround(40 + 2 * V))};
+    };
+    const TPoint p0 = page(g.U0, g.V0), p1 = page(g.U1, g.V1);
+    d->OnMouseMove(p0.X, p0.Y, {});
+    ASSERT_EQ(d->SizingElement, box);
+    d->OnMouseDown(p0.X, p0.Y, true, {ssLeft});
+    EXPECT_EQ(box->Flags.Contains(efHSizeTracking), g.Horizontal);
+    EXPECT_EQ(box->Flags.Contains(efVSizeTracking), !g.Horizontal);
+    d->OnMouseMove(p1.X, p1.Y, {ssLeft});
+    EXPECT_EQ(g.Horizontal ? box->UserWidth() : box->UserHeight(), g.Size);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -10,6 +10,7 @@
 #include "htmlcss/transforms.h"
 #include "recording_adapter.h"
 #include "runtestutil.h"
+#include "support/paint_probe.h"
 
 namespace ht::test {
 namespace {
@@ -345,6 +346,67 @@ TEST_F(DragTest, TinyWidthAfterALargeOneIsRefused) {
   d->TrackSizing(1e30f, NAN);
   EXPECT_GE(d->UserWidth(), 1);
   EXPECT_GE(d->UserHeight(), 1);
+}
+
+// A box inside a transformed container is resized where it is drawn: the
+// pointer is carried into the box's space through the inverse of each
+// ancestor's transform, as hit testing carries it, so the edge follows the
+// pointer. The container stands at (200, 200) and turns about its top-left
+// corner; At gives the page point of a point of the box.
+TEST_F(DragTest, ResizingUnderATransformFollowsThePointer) {
+  struct Case {
+    const char16_t* Transform;
+    float A, B, C, D;  // page = (200 + A u + C v, 200 + B u + D v)
+  } cases[] = {
+      {u"none", 1, 0, 0, 1},
+      {u"scale(2)", 2, 0, 0, 2},
+      {u"rotate(90deg)", 0, 1, -1, 0},
+      {u"rotate(180deg) scale(0.5)", -0.5f, 0, 0, -0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Transform));
+    auto at = [&](float U, float V) {
+      return TPoint{RoundTo(200 + c.A * U + c.C * V), RoundTo(200 + c.B * U + c.D * V)};
+    };
+    auto lay = [&](const String& Box) {
+      doc = ProbeDocument(u"<body style='margin:0'><div style='position:absolute;left:200px;top:200px;width:300px;"
+                          u"height:300px;transform-origin:0 0;transform:" +
+                          String(c.Transform) + u"'>" + Box + u"</div></body>");
+      PaintDocument(doc.get());
+      return El(u"d");
+    };
+    // The right edge, then the bottom edge of a resizable box.
+    struct Drag {
+      float U0, V0, U1, V1;
+      bool Horizontal;
+      int Size;
+    } drags[] = {{99, 25, 150, 25, true, 150}, {50, 49, 50, 80, false, 80}};
+    for (const Drag& g : drags) {
+      TElement* d = lay(u"<div id=d style='width:100px;height:50px;resize:both'></div>");
+      const TPoint p0 = at(g.U0, g.V0), p1 = at(g.U1, g.V1);
+      doc->OnMouseMove(p0.X, p0.Y, {});
+      ASSERT_EQ(doc->SizingElement, d);
+      Press(p0.X, p0.Y);
+      EXPECT_EQ(d->Flags.Contains(efHSizeTracking), g.Horizontal);
+      EXPECT_EQ(d->Flags.Contains(efVSizeTracking), !g.Horizontal);
+      Move(p1.X, p1.Y);
+      EXPECT_EQ(g.Horizontal ? d->UserWidth() : d->UserHeight(), g.Size);
+      Release(p1.X, p1.Y);
+      const String want = (g.Horizontal ? u"width:" : u"height:") + IntToStr(g.Size) + u"px";
+      EXPECT_NE(d->GetAttribute(u"style").find(want), String::npos) << StringToUTF8(d->GetAttribute(u"style"));
+    }
+    // A designer handle: the bottom-left corner moved right and down.
+    TElement* d = lay(u"<div style='height:20px'></div><div id=d style='width:100px;height:50px;resize:both'></div>");
+    d->Flags.Include(efDesignerSelected);
+    const TPoint p0 = at(2, 68), p1 = at(30, 90);
+    doc->OnMouseMove(p0.X, p0.Y, {});
+    ASSERT_EQ(doc->SizingElement, d);
+    Press(p0.X, p0.Y);
+    EXPECT_EQ(doc->SizingHandle, 6);
+    Move(p1.X, p1.Y);
+    EXPECT_EQ(d->UserWidth(), 100 - 30);
+    EXPECT_EQ(d->UserHeight(), 90 - 20);
+  }
 }
 
 TEST_F(DragTest, BorderBoxWidthIncludesPaddingAndBorder) {

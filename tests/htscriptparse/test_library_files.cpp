@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
 
 
 #include "htscriptparse/scriptos.h"
@@ -308,6 +309,130 @@ TEST(LibraryFiles, ExtractionDoesNotWriteThroughLinksInTheTarget) {
   EXPECT_EQ(ReadBytes(target / "real" / "a.txt"), "a");
   EXPECT_EQ(ReadBytes(target / "new" / "deeper" / "b.txt"), "b");
   EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// The real system, with a link put in place between the extraction's own
+// check of the path and the write: as another process could race it.
+class TLinkRaceSystem : public TScriptSystem {
+ public:
+  std::function<void()> BeforeWrite;
+  String WriteFileBelow(const String& Base, const String& Rel, std::string_view Bytes) override {
+    if (BeforeWrite) BeforeWrite();
+    return TScriptSystem::WriteFileBelow(Base, Rel, Bytes);
+  }
+};
+
+TEST(LibraryFiles, ALinkPutInPlaceAfterTheCheckIsNotFollowed) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  namespace fs = std::filesystem;
+  const fs::path target = tmp.Path / "target", outside = tmp.Path / "outside";
+  auto* sys = new TLinkRaceSystem();
+  SetScriptSystem(std::unique_ptr<TScriptSystem>(sys));
+  struct TRestore {
+    ~TRestore() { SetScriptSystem(nullptr); }
+  } restore;
+  struct {
+    const char* Entry;
+    const char* Swapped;  // the part that becomes a link after the check
+    bool ToFile;          // a link to a file outside, else to the folder
+  } cases[] = {
+      {"real/evil.txt", "real", false},       // a checked folder swapped for a link
+      {"real/deeper/evil.txt", "real", false},
+      {"fresh/evil.txt", "fresh", false},     // a folder that did not exist yet
+      {"fresh/", "fresh", false},             // a folder entry
+      {"victim.txt", "victim.txt", true},     // the file itself
+      {"real/victim.txt", "real/victim.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    sys->BeforeWrite = [&] {
+      fs::remove_all(target / c.Swapped);
+      if (c.ToFile)
+        fs::create_symlink(outside / "victim.txt", target / c.Swapped);
+      else
+        fs::create_directory_symlink(outside, target / c.Swapped);
+    };
+    WriteBytes(tmp.Path / "race.zip", StoredArchive(c.Entry, "x"));
+    TScriptZipFile z;
+    z.Open(tmp.Name("race.zip"), zmRead);
+    for (bool all : {false, true}) {
+      fs::remove_all(target);
+      fs::remove_all(outside);
+      fs::create_directories(target / "real");
+      fs::create_directories(outside);
+      try {
+        if (all)
+          z.ExtractAll(tmp.Name("target"));
+        else
+          z.Extract(0, tmp.Name("target"), true);
+        ADD_FAILURE() << "extracted through the link";
+      } catch (const EZipException& e) {
+        const String want = u"Entry \"" + UTF8ToString(c.Entry) + u"\" is not extracted: \"" +
+                            UTF8ToString((target / c.Swapped).string()) + u"\" is a link";
+        EXPECT_EQ(e.Message(), want);
+      }
+      EXPECT_TRUE(fs::is_empty(outside));
+    }
+  }
+  // Without a race the same entries land in the target.
+  sys->BeforeWrite = nullptr;
+  fs::remove_all(target);
+  fs::remove_all(outside);
+  fs::create_directories(target / "real");
+  for (const auto& c : cases) {
+    WriteBytes(tmp.Path / "plain.zip", StoredArchive(c.Entry, "x"));
+    TScriptZipFile z;
+    z.Open(tmp.Name("plain.zip"), zmRead);
+    z.ExtractAll(tmp.Name("target"));
+  }
+  EXPECT_EQ(ReadBytes(target / "real" / "deeper" / "evil.txt"), "x");
+  EXPECT_EQ(ReadBytes(target / "victim.txt"), "x");
+  EXPECT_TRUE(fs::is_directory(target / "fresh"));
+}
+
+TEST(LibraryFiles, WritingBelowAFolderFollowsNoLinkUnderIt) {
+  TTempDir tmp(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  namespace fs = std::filesystem;
+  const fs::path base = tmp.Path / "base", outside = tmp.Path / "outside";
+  fs::create_directories(base / "dir");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, base / "dirlink");
+  fs::create_symlink(outside / "f.txt", base / "dir" / "filelink");
+  fs::create_symlink(outside / "nowhere", base / "dangling");
+  fs::create_directory_symlink(base, tmp.Path / "baselink");
+  TScriptSystem sys;
+  const String b = tmp.Dir() + u"/base/";
+  struct {
+    const char16_t* Rel;
+    const char16_t* Link;  // below b; "" when written
+  } cases[] = {
+      {u"dir/a/b/c.txt", u""},
+      {u"dir//d.txt", u""},
+      {u"made/only/", u""},
+      {u"dirlink/x.txt", u"dirlink"},
+      {u"dirlink/", u"dirlink"},
+      {u"dir/filelink", u"dir/filelink"},
+      {u"dir/filelink/x", u"dir/filelink"},
+      {u"dangling", u"dangling"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Rel));
+    const String link = sys.WriteFileBelow(b, c.Rel, "data");
+    EXPECT_EQ(link, String(c.Link).empty() ? String() : b + c.Link);
+  }
+  EXPECT_EQ(ReadBytes(base / "dir" / "a" / "b" / "c.txt"), "data");
+  EXPECT_EQ(ReadBytes(base / "dir" / "d.txt"), "data");
+  EXPECT_TRUE(fs::is_directory(base / "made" / "only"));
+  EXPECT_TRUE(fs::is_empty(outside));
+  // The folder named by the caller may itself be a link; a file is replaced.
+  EXPECT_EQ(sys.WriteFileBelow(tmp.Dir() + u"/baselink", u"dir/d.txt", "new"), String());
+  EXPECT_EQ(ReadBytes(base / "dir" / "d.txt"), "new");
+  // No way up, and a file where a folder is needed fails plainly.
+  EXPECT_THROW((void)sys.WriteFileBelow(b, u"dir/../../escape.txt", "x"), EInOutError);
+  EXPECT_FALSE(fs::exists(tmp.Path / "escape.txt"));
+  EXPECT_THROW((void)sys.WriteFileBelow(b, u"dir/d.txt/x", "x"), EInOutError);
+  EXPECT_THROW((void)sys.WriteFileBelow(tmp.Dir() + u"/missing", u"x", "x"), EInOutError);
+  EXPECT_THROW((void)sys.WriteFileBelow(b, u"dir", "x"), EFCreateError);
 }
 
 TEST(LibraryFiles, WritingStopsAtTheFormatsLimits) {
