@@ -449,6 +449,15 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   const bool link = s->CurrentPC.Contains(pcLink);
   if (link) DrawLinkAreas(DI);
   bool incomplete = false;
+  // Inline boxes begun on an earlier page and going on here are painted by
+  // none of this page's runs (a box paints from its first run): they paint
+  // their parts here first, the outermost first.
+  if (THtLineBlock* top = f->FirstBlocktoPrint; top && top->E) {
+    std::vector<TElement*> open;
+    for (TElement* e = top->E; e && e != this; e = e->Parent())
+      if (!e->IsText() && DisplayOf(e) == dsInline && !e->OnCurrentPage()) open.push_back(e);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Draw(f, w.DI);
+  }
   for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
     TElement* e = r->E;
     if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;

@@ -575,6 +575,55 @@ TEST_F(Paging, AnInlineBoxCutByThePageCoversOnlyItsPart) {
   EXPECT_EQ(fills, 1);
 }
 
+// An inline box whose lines go on over the next pages paints its
+// background, border and link area on each of them (it painted from its
+// first run only, so the later pages showed none), and its line parts on
+// its first page stop at that page: the left side opens the box on its
+// first page, the right side closes it on its last, the pages between
+// show neither.
+TEST_F(Paging, AnInlineBoxGoingOnOverPagesPaintsOnEach) {
+  String words;
+  for (int i = 0; i < 58; ++i) words += u"w" + IntToStr(i) + u"<br>";
+  TOwned<THtDocument> d = PagedDocument(
+      u"<body style='margin:0'><div style='height:1050px'></div><p style='margin:0;font-size:16px;line-height:20px;"
+      u"width:300px'>xx yy <a href='#x' style='background:#00ff00;border:2px solid #0000ff;color:#000000'>" +
+      words + u"end</a> after</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  const int first[] = {0, 2, 56}, count[] = {2, 54, 3};  // the box's lines on each page
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    std::vector<TRectF> fills, links, sides;
+    WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+      if (auto* r = ObjectAs<THtMetaRectRec>(R); r && r->Fill && r->BrushColor == 0xFF00FF00u)
+        fills.push_back(M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h}));
+      if (auto* l = ObjectAs<THtMetaLinkRec>(R); l && !l->IsAnchor) links.push_back(M.TransformRect(l->R));
+      // The left and right sides are filled paths taller than wide.
+      if (auto* a = ObjectAs<THtMetaPathRec>(R); a && a->Fill && a->Bounds.Height() > a->Bounds.Width())
+        sides.push_back(M.TransformRect(a->Bounds));
+    });
+    ASSERT_EQ(fills.size(), static_cast<size_t>(count[p]));
+    EXPECT_EQ(links.size(), fills.size());
+    for (int k = 0; k < count[p]; ++k) {
+      const String word = first[p] + k == 58 ? String(u"end") : u"w" + IntToStr(first[p] + k);
+      const float top = TextTop(d.get(), p, word), left = TextLeft(d.get(), p, word);
+      ASSERT_GE(top, 0) << StringToUTF8(word);
+      // (The fill lies inside the border's middle.)
+      EXPECT_LE(links[k].Top, top) << StringToUTF8(word);
+      EXPECT_GE(links[k].Bottom, top + 10) << StringToUTF8(word);
+      EXPECT_LE(links[k].Left, left) << StringToUTF8(word);
+      EXPECT_EQ(fills[k].Top, links[k].Top + 1) << StringToUTF8(word);
+      EXPECT_EQ(fills[k].Left, links[k].Left + 1) << StringToUTF8(word);
+    }
+    // The page's bottom cuts nothing: the parts stay on the page.
+    EXPECT_LE(fills.back().Bottom, 1123 - 15);
+    const size_t expectedSides = p == 1 ? 0 : 1;
+    ASSERT_EQ(sides.size(), expectedSides);
+    if (p == 0) EXPECT_LT(sides[0].Left, TextLeft(d.get(), 0, u"w0"));
+    if (p == 2) EXPECT_GT(sides[0].Left, TextLeft(d.get(), 2, u"end"));
+  }
+}
+
 // A cell at least a page high starts its content at its top on paper
 // (centred, the text fell below the page and was never printed); a
 // shorter cell, or one on the screen, is aligned as usual.
