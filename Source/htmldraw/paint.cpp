@@ -362,7 +362,9 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = FStyle;
   const TDisplayStyle d = s->fDisplay;
   const bool paged = IsPaged(this);
-  if (d == dsListItem && s->ZIndex == DI.ZIndex) DrawListMarker(DI);
+  // The marker stands beside the item's first line, not again beside the
+  // first line of each later page the item goes on over.
+  if (d == dsListItem && s->ZIndex == DI.ZIndex && !StartedOnEarlierPage(this)) DrawListMarker(DI);
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
       !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;

@@ -624,6 +624,29 @@ TEST_F(Paging, AnInlineBoxGoingOnOverPagesPaintsOnEach) {
   }
 }
 
+// A list item cut by the page end shows its marker once, beside its first
+// line: the next page went on with the item's lines under a second "2.".
+TEST_F(Paging, AListItemGoingOnShowsItsMarkerOnce) {
+  String lines;
+  for (int i = 0; i < 14; ++i) lines += u"n" + IntToStr(i) + u"<br>";
+  for (const char16_t* position : {u"outside", u"inside"}) {
+    SCOPED_TRACE(StringToUTF8(position));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><ol style='margin:0;list-style-position:" +
+                                          String(position) + u"'><li style='font-size:100px'>one</li>"
+                                          u"<li style='font-size:100px'>" + lines + u"</li><li>three</li></ol></body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 2);
+    int markers[2] = {0, 0};
+    for (int p = 0; p < 2; ++p)
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix&) {
+        if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == u"2.") ++markers[p];
+      });
+    EXPECT_EQ(markers[0], 1);
+    EXPECT_EQ(markers[1], 0);
+    EXPECT_GE(TextTop(d.get(), 1, u"three"), 0);
+  }
+}
+
 // A cell at least a page high starts its content at its top on paper
 // (centred, the text fell below the page and was never printed); a
 // shorter cell, or one on the screen, is aligned as usual.
