@@ -8,6 +8,7 @@
 #include <limits>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "htcanvas/htcanvas.h"
@@ -644,6 +645,32 @@ TEST_F(Paging, AListItemGoingOnShowsItsMarkerOnce) {
     EXPECT_EQ(markers[0], 1);
     EXPECT_EQ(markers[1], 0);
     EXPECT_GE(TextTop(d.get(), 1, u"three"), 0);
+  }
+}
+
+// A page break after a block ends the page after it (only inline boxes
+// broke the page; a block's break was lost), also from inside another
+// block; a break after the last content opens no blank page.
+TEST_F(Paging, APageBreakAfterABlockEndsThePage) {
+  struct TCase {
+    const char16_t* Body;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {u"<p>one</p><p style='page-break-after:always'>two</p><p>three</p>", {"one|two", "three"}},
+      {u"<div><p>one</p><p style='page-break-after:always'>two</p></div><p>three</p>", {"one|two", "three"}},
+      {u"<p>one <span style='display:inline-block;page-break-after:always'>two</span> three</p>", {"one|two", "three"}},
+      {u"<div style='page-break-after:always'>one</div><div style='page-break-after:always'>two</div>"
+       u"<div style='page-break-after:always'>three</div>\n  ",
+       {"one", "two", "three"}},
+      {u"<div><p style='page-break-after:always'>one</p></div>", {"one"}},
+      {u"<p>one <span style='display:inline-block;page-break-after:always'>two</span></p>", {"one|two"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Body));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'>" + String(c.Body) + u"</body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), static_cast<int>(c.Pages.size()));
+    for (size_t p = 0; p < c.Pages.size(); ++p) EXPECT_EQ(PageText(d.get(), static_cast<int>(p)), c.Pages[p]) << p;
   }
 }
 
