@@ -354,19 +354,18 @@ void SetWidths(TBorderPaint& P) {
   P.LeftW = BorderPixelWidth(P.E->BorderLeft);
 }
 
-// An inline box over several lines: the left side on its first fragment,
-// the right side on its last.
-void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI) {
+// An inline box over several lines: the left side on the part that opens
+// it, the right side on the one that closes it (on paper a page may hold
+// neither).
+void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::TLineParts& Parts) {
   THtCanvas* surface = P.Surface;
   surface->SetSmoothingMode(false);
-  const int first = P.E->StartLine(), last = P.E->EndLine();
-  for (int line = first; line <= last; ++line) {
-    P.R = FiniteRect(Shifted(P.E->Rects(line - first), DI.CX, DI.CY));
+  for (int line = 0; line < Parts.Count; ++line) {
+    P.R = FiniteRect(Shifted(P.E->Rects(line), DI.CX, DI.CY));
     P.MaxRadius = std::max(0.0f, std::min(P.R.Width(), P.R.Height()) / 2);
     SetWidths(P);
-    if (line == first) P.RightW = 0;
-    if (line != first) P.LeftW = 0;
-    if (line != first && line != last) P.RightW = 0;
+    if (line != 0 || !Parts.Opens) P.LeftW = 0;
+    if (line != Parts.Count - 1 || !Parts.Closes) P.RightW = 0;
     DrawSides(P);
   }
   surface->SetSmoothingMode(true);
@@ -449,9 +448,18 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   p.Pen->SetAlignInset(true);
   p.Pen->SetLineJoin(ljMiter);
   TSmoothingScope smoothing(surface);
-  if (IsText() || (!BlockLikeDisplay(DisplayOf(this)) && StartLine() != EndLine())) {
-    DrawInlineBorders(p, DI);
+  if (IsText()) {
+    // (A text's single part has no right side.)
+    const int count = EndLine() - StartLine() + 1;
+    DrawInlineBorders(p, DI, TLineParts{count, true, count > 1});
     return;
+  }
+  if (!BlockLikeDisplay(DisplayOf(this))) {
+    const TLineParts parts = PaintedLineParts();
+    if (parts.Count > 1 || !parts.Opens || !parts.Closes) {
+      DrawInlineBorders(p, DI, parts);
+      return;
+    }
   }
   p.R = Shifted(Rects(0), DI.CX, DI.CY);
   if (CutToPage(this) && !InFixedBox()) {

@@ -266,6 +266,15 @@ class TElement : public TStyledHTMLNode {
   // False when the document is paged and the element began on an earlier
   // page.
   bool OnCurrentPage() const;
+  // The line parts an inline box paints, Rects(0) to Rects(Count - 1), and
+  // whether the first opens the box and the last closes it: all of them on
+  // the screen; on paper those on the page being printed (textmapping.cpp).
+  struct TLineParts {
+    int Count = 1;
+    bool Opens = true, Closes = true;
+  };
+  TLineParts PaintedLineParts();
+  THtLineBlock* PartFirstRun();
   // Whether the element's page property admits the current page; APage is
   // the first page of the section asked about (0 outside sections).
   bool MatchesPage(int APage) const;

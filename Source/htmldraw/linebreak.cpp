@@ -97,6 +97,22 @@ TCSSPageBreak PageBreakAfterOf(TElement* E) {
 // completely drawn on this page.
 void NotCompletelyDrawn(TElement* Owner) { Owner->SetFlag(efCompletelyDrawn, false, true, false); }
 
+// Whether anything is left to print after run R of Owner's flow, there or
+// in the flows of the boxes around it: a page break after the last content
+// opens no blank page.
+bool ContentAfter(TElement* Owner, THtLineBlock* R) {
+  for (int depth = 0; Owner && R && depth < 10000; ++depth) {
+    for (THtLineBlock* n = R->NextBlock(); n; n = n->NextBlock())
+      if (!n->Flags.Contains(trfHidden) && !n->Flags.Contains(trfBlank) && !n->Flags.Contains(trfInlineEnd))
+        return true;
+    auto* c = ObjectAs<TElement>(Owner->Container);
+    if (!c || c == Owner || !Owner->FirstRun()) return false;
+    R = Owner->FirstRun();
+    Owner = c;
+  }
+  return true;
+}
+
 // Elements that already gave their extent to the current line: a short
 // list, hashed once a line holds many elements.
 struct TContributors {
@@ -370,6 +386,10 @@ bool TFlow::CalcLines() {
           CurrentLine()->FirstBox = r;
           CurrentLine()->IsBlock = true;
           ownFlowBox = r->E->SelfFlow != nullptr;
+          // A block is a line of its own: a page break after it ends the
+          // page after this line, as after an inline box.
+          if (paged && PageBreakAfterOf(r->E) == pbAlways && !r->E->Flags.Contains(efPBAfterProcessed))
+            breakAfterRun = r;
         }
         ended = true;
         break;
@@ -644,7 +664,7 @@ bool TFlow::CalcLines() {
       TElement* e = breakAfterRun->E;
       if (Owner->Flags.Contains(efCompletelyDrawn)) e->Flags.Include(efPBAfterProcessed);
       ++doc->PageBreakCount;
-      if (doc->PageHasContent) {
+      if (doc->PageHasContent && ContentAfter(Owner, breakAfterRun)) {
         LastBlocktoPrint = breakAfterRun->NextBlock();
         NotCompletelyDrawn(Owner);
         stopped = true;

@@ -138,9 +138,8 @@ void TElement::DrawLinkAreas(const THtDrawInfo&) {
   THtCanvas* g = Document->Surface;
   const String href = GetAttribute(u"href");
   g->BeginLink(href, GetAttribute(u"title"));
-  const int first = StartLine(), last = EndLine();
-  for (int line = first; line <= last; ++line)
-    g->DrawLink(Shifted(Rects(line - first), SurfaceLeft(), SurfaceTop()), href, false);
+  for (int line = 0, count = PaintedLineParts().Count; line < count; ++line)
+    g->DrawLink(Shifted(Rects(line), SurfaceLeft(), SurfaceTop()), href, false);
 }
 
 void TElement::DrawAnchors() {

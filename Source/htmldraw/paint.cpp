@@ -362,7 +362,9 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = FStyle;
   const TDisplayStyle d = s->fDisplay;
   const bool paged = IsPaged(this);
-  if (d == dsListItem && s->ZIndex == DI.ZIndex) DrawListMarker(DI);
+  // The marker stands beside the item's first line, not again beside the
+  // first line of each later page the item goes on over.
+  if (d == dsListItem && s->ZIndex == DI.ZIndex && !StartedOnEarlierPage(this)) DrawListMarker(DI);
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
       !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
@@ -449,6 +451,15 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   const bool link = s->CurrentPC.Contains(pcLink);
   if (link) DrawLinkAreas(DI);
   bool incomplete = false;
+  // Inline boxes begun on an earlier page and going on here are painted by
+  // none of this page's runs (a box paints from its first run): they paint
+  // their parts here first, the outermost first.
+  if (THtLineBlock* top = f->FirstBlocktoPrint; top && top->E) {
+    std::vector<TElement*> open;
+    for (TElement* e = top->E; e && e != this; e = e->Parent())
+      if (!e->IsText() && DisplayOf(e) == dsInline && !e->OnCurrentPage()) open.push_back(e);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Draw(f, w.DI);
+  }
   for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
     TElement* e = r->E;
     if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;

@@ -255,29 +255,78 @@ TRectF TTextElement::Rects(int Line) {
   return TRectF{0, 0, 0, 0};
 }
 
-TRectF TElement::Rects(int Line) {
+// On paper a box begun on an earlier page paints its parts here from the
+// page's first run: its own first run stands on a page laid out before,
+// and the line it names is one of that page.
+THtLineBlock* TElement::PartFirstRun() {
   THtLineBlock* first = FirstRun();
+  if (!first || OnCurrentPage()) return first;
+  TElement* c = ContainerElement(this);
+  TFlow* flow = c ? c->SelfFlow : nullptr;
+  return flow && flow->FirstBlocktoPrint ? flow->FirstBlocktoPrint : first;
+}
+
+TElement::TLineParts TElement::PaintedLineParts() {
+  TLineParts parts;
+  parts.Count = EndLine() - StartLine() + 1;
+  THtLineBlock* own = FirstRun();
+  if (!Document || !Document->Paged || IsText() || !InlineDisplay(this) || !own) return parts;
+  TElement* c = ContainerElement(this);
+  TFlow* flow = c ? c->SelfFlow : nullptr;
+  if (!flow) return parts;
+  // The runs of this page: up to the box's last run or the first one left
+  // for a later page, whose line numbers are still those of an earlier
+  // layout.
+  THtLineBlock* first = PartFirstRun();
   THtLineBlock* last = LastRun();
-  if (!InlineDisplay(this) || IsText() || LineBlocks->Count() < 2 || !first || !last) return BorderRect();
-  const int start = StartLine(), l = start + Line;
+  int end = first->Line;
+  parts.Opens = first == own;
+  parts.Closes = false;
+  for (THtLineBlock* b = first; b && b != flow->LastBlocktoPrint; b = b->NextBlock()) {
+    if (!Hidden(b) && b->InFlow()) end = std::max(end, b->Line);
+    if (b == last) {
+      parts.Closes = true;
+      break;
+    }
+  }
+  parts.Count = end - first->Line + 1;
+  return parts;
+}
+
+TRectF TElement::Rects(int Line) {
+  THtLineBlock* own = FirstRun();
+  THtLineBlock* last = LastRun();
+  if (!InlineDisplay(this) || IsText() || LineBlocks->Count() < 2 || !own || !last) return BorderRect();
+  THtLineBlock* first = PartFirstRun();
+  const int start = first->Line, l = start + Line;
   TElement* c = ContainerElement(this);
   TFlow* flow = c ? c->SelfFlow : nullptr;
   if (!flow || start >= flow->LineCount()) return first->R();
-  TRectF r;
-  if (Line == 0) {
-    r.Top = first->Top;
-  } else {
+  auto baseline = [&](int L) {
+    return L < flow->LineCount() ? flow->Lines[static_cast<size_t>(L)].Y + flow->Lines[static_cast<size_t>(L)].Ascent : 0;
+  };
+  // From the box's top down to the baseline of its line.
+  float ascent;
+  if (first == own) {
     const THtLineInfo& fl = flow->Lines[static_cast<size_t>(start)];
-    const float top = l < flow->LineCount() ? flow->Lines[static_cast<size_t>(l)].Y + flow->Lines[static_cast<size_t>(l)].Ascent : 0;
-    r.Top = top - (fl.Y + std::max(fl.Ascent, first->Ascent) - first->Top);
+    ascent = fl.Y + std::max(fl.Ascent, own->Ascent) - own->Top;
+  } else {
+    // The line of the box's first run is gone: its ascent, shifted as the
+    // line shifts a subscript or superscript.
+    ascent = own->Ascent;
+    if (own->VAlign == vaSub) ascent -= own->LogicalHeight / 4;
+    if (own->VAlign == vaSuper) ascent += own->LogicalHeight / 4;
   }
+  TRectF r;
+  r.Top = Line == 0 && first == own ? own->Top : baseline(l) - ascent;
   r.Bottom = r.Top + InnerHeight;
-  const int lastLine = EndLine();
+  const bool paged = Document && Document->Paged;
+  const TLineParts parts = paged ? PaintedLineParts() : TLineParts{EndLine() - start + 1, true, true};
   float left = 1e30f, right = -1e30f;
   THtLineBlock* trailing = nullptr;
   // On paper the runs from the flow's first one left for a later page on
   // are not placed yet: what they hold is not where they will stand.
-  THtLineBlock* later = Document && Document->Paged ? flow->LastBlocktoPrint : nullptr;
+  THtLineBlock* later = paged ? flow->LastBlocktoPrint : nullptr;
   for (THtLineBlock* b = first; b && b != later; b = b->NextBlock()) {
     if (b->Line == l && b->InFlow()) {
       left = std::min(left, b->X());
@@ -286,14 +335,15 @@ TRectF TElement::Rects(int Line) {
     }
     if (b == last) break;
   }
+  const bool lastPart = Line == parts.Count - 1 && parts.Closes;
   if (left > right) {
     left = right = first->X();
-  } else if (l != lastLine && trailing && trailing->Flags.Contains(trfSpace)) {
+  } else if (!lastPart && trailing && trailing->Flags.Contains(trfSpace)) {
     // A space that ends a wrapped line belongs to no line part.
     right = std::max(left, trailing->X());
   }
-  if (Line == 0) left += MarginLeft;
-  if (l == lastLine) right -= MarginRight;
+  if (Line == 0 && parts.Opens) left += MarginLeft;
+  if (lastPart) right -= MarginRight;
   r.Left = left;
   r.Right = right;
   if (FStyle) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "htcanvas/htcanvas.h"
@@ -573,6 +574,104 @@ TEST_F(Paging, AnInlineBoxCutByThePageCoversOnlyItsPart) {
     EXPECT_GE(M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h}).Left, aaa - 1);
   });
   EXPECT_EQ(fills, 1);
+}
+
+// An inline box whose lines go on over the next pages paints its
+// background, border and link area on each of them (it painted from its
+// first run only, so the later pages showed none), and its line parts on
+// its first page stop at that page: the left side opens the box on its
+// first page, the right side closes it on its last, the pages between
+// show neither.
+TEST_F(Paging, AnInlineBoxGoingOnOverPagesPaintsOnEach) {
+  String words;
+  for (int i = 0; i < 58; ++i) words += u"w" + IntToStr(i) + u"<br>";
+  TOwned<THtDocument> d = PagedDocument(
+      u"<body style='margin:0'><div style='height:1050px'></div><p style='margin:0;font-size:16px;line-height:20px;"
+      u"width:300px'>xx yy <a href='#x' style='background:#00ff00;border:2px solid #0000ff;color:#000000'>" +
+      words + u"end</a> after</p>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  ASSERT_EQ(d->Surface->PageCount(), 3);
+  const int first[] = {0, 2, 56}, count[] = {2, 54, 3};  // the box's lines on each page
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    std::vector<TRectF> fills, links, sides;
+    WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+      if (auto* r = ObjectAs<THtMetaRectRec>(R); r && r->Fill && r->BrushColor == 0xFF00FF00u)
+        fills.push_back(M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h}));
+      if (auto* l = ObjectAs<THtMetaLinkRec>(R); l && !l->IsAnchor) links.push_back(M.TransformRect(l->R));
+      // The left and right sides are filled paths taller than wide.
+      if (auto* a = ObjectAs<THtMetaPathRec>(R); a && a->Fill && a->Bounds.Height() > a->Bounds.Width())
+        sides.push_back(M.TransformRect(a->Bounds));
+    });
+    ASSERT_EQ(fills.size(), static_cast<size_t>(count[p]));
+    EXPECT_EQ(links.size(), fills.size());
+    for (int k = 0; k < count[p]; ++k) {
+      const String word = first[p] + k == 58 ? String(u"end") : u"w" + IntToStr(first[p] + k);
+      const float top = TextTop(d.get(), p, word), left = TextLeft(d.get(), p, word);
+      ASSERT_GE(top, 0) << StringToUTF8(word);
+      // (The fill lies inside the border's middle.)
+      EXPECT_LE(links[k].Top, top) << StringToUTF8(word);
+      EXPECT_GE(links[k].Bottom, top + 10) << StringToUTF8(word);
+      EXPECT_LE(links[k].Left, left) << StringToUTF8(word);
+      EXPECT_EQ(fills[k].Top, links[k].Top + 1) << StringToUTF8(word);
+      EXPECT_EQ(fills[k].Left, links[k].Left + 1) << StringToUTF8(word);
+    }
+    // The page's bottom cuts nothing: the parts stay on the page.
+    EXPECT_LE(fills.back().Bottom, 1123 - 15);
+    const size_t expectedSides = p == 1 ? 0 : 1;
+    ASSERT_EQ(sides.size(), expectedSides);
+    if (p == 0) EXPECT_LT(sides[0].Left, TextLeft(d.get(), 0, u"w0"));
+    if (p == 2) EXPECT_GT(sides[0].Left, TextLeft(d.get(), 2, u"end"));
+  }
+}
+
+// A list item cut by the page end shows its marker once, beside its first
+// line: the next page went on with the item's lines under a second "2.".
+TEST_F(Paging, AListItemGoingOnShowsItsMarkerOnce) {
+  String lines;
+  for (int i = 0; i < 14; ++i) lines += u"n" + IntToStr(i) + u"<br>";
+  for (const char16_t* position : {u"outside", u"inside"}) {
+    SCOPED_TRACE(StringToUTF8(position));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><ol style='margin:0;list-style-position:" +
+                                          String(position) + u"'><li style='font-size:100px'>one</li>"
+                                          u"<li style='font-size:100px'>" + lines + u"</li><li>three</li></ol></body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 2);
+    int markers[2] = {0, 0};
+    for (int p = 0; p < 2; ++p)
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix&) {
+        if (auto* t = ObjectAs<THtMetaTextRec>(R); t && t->Text == u"2.") ++markers[p];
+      });
+    EXPECT_EQ(markers[0], 1);
+    EXPECT_EQ(markers[1], 0);
+    EXPECT_GE(TextTop(d.get(), 1, u"three"), 0);
+  }
+}
+
+// A page break after a block ends the page after it (only inline boxes
+// broke the page; a block's break was lost), also from inside another
+// block; a break after the last content opens no blank page.
+TEST_F(Paging, APageBreakAfterABlockEndsThePage) {
+  struct TCase {
+    const char16_t* Body;
+    std::vector<std::string> Pages;
+  } cases[] = {
+      {u"<p>one</p><p style='page-break-after:always'>two</p><p>three</p>", {"one|two", "three"}},
+      {u"<div><p>one</p><p style='page-break-after:always'>two</p></div><p>three</p>", {"one|two", "three"}},
+      {u"<p>one <span style='display:inline-block;page-break-after:always'>two</span> three</p>", {"one|two", "three"}},
+      {u"<div style='page-break-after:always'>one</div><div style='page-break-after:always'>two</div>"
+       u"<div style='page-break-after:always'>three</div>\n  ",
+       {"one", "two", "three"}},
+      {u"<div><p style='page-break-after:always'>one</p></div>", {"one"}},
+      {u"<p>one <span style='display:inline-block;page-break-after:always'>two</span></p>", {"one|two"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Body));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'>" + String(c.Body) + u"</body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), static_cast<int>(c.Pages.size()));
+    for (size_t p = 0; p < c.Pages.size(); ++p) EXPECT_EQ(PageText(d.get(), static_cast<int>(p)), c.Pages[p]) << p;
+  }
 }
 
 // A cell at least a page high starts its content at its top on paper
