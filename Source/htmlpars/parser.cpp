@@ -142,7 +142,8 @@ bool THtmlParser::NextItem() {
 // ends inside the tag (the item is dropped).
 bool THtmlParser::ReadAttributes() {
   TAttrIndex* g = FAttrIndex;
-  g->Slots.clear();
+  // Clearing an empty index would still wipe its buckets, on every tag.
+  if (!g->Slots.empty()) g->Slots.clear();
   g->Count = 0;
   bool ok = ReadAttributeList();
   if (g->Count > 0) {
@@ -168,6 +169,15 @@ bool THtmlParser::ReadAttributeList() {
     } while (ok && (t.CType == htSpace || t.CType == htComment || (Directives && t.CType == htDirective)));
     return ok;
   };
+  if (!IsCloseTag) {
+    // Most attributes are plain name="value" pairs: they are read straight
+    // from the text, the rest token by token below.
+    StringView name, value;
+    while (Tokenizer->NextPlainAttribute(name, value)) {
+      SetAttrName(name);
+      AddAttribute(true, value);
+    }
+  }
   bool ok = ReadToken(false);
   while (ok) {
     switch (t.CType) {
@@ -176,9 +186,7 @@ bool THtmlParser::ReadAttributeList() {
           ok = ReadToken(false);
           break;
         }
-        FAttrname.assign(t.Name);
-        FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
-        if (FAttrnameFolded) FoldAscii(FAttrname);
+        SetAttrName(t.Name);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
           AddAttribute(false, FAttrname);
@@ -261,6 +269,12 @@ bool THtmlParser::ReadAttributeList() {
     }
   }
   return false;
+}
+
+void THtmlParser::SetAttrName(StringView Name) {
+  FAttrname.assign(Name);
+  FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
+  if (FAttrnameFolded) FoldAscii(FAttrname);
 }
 
 void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {

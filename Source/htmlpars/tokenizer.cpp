@@ -305,6 +305,33 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
   return true;
 }
 
+bool THTMLTokenizer::NextPlainAttribute(StringView& Name, StringView& Value) {
+  if (FRepeat || !FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  // Blanks as a space token reads them; a control character among them
+  // would join the run there, so it is left to NextToken.
+  while (p < e && ClassOf(*p, true) == 2) ++p;
+  if (p >= e || ClassOf(*p, true) != 1) return false;
+  // The name ends where ReadIdent ends it.
+  const Char* q = p + 1;
+  for (; q < e; ++q) {
+    Char c = *q;
+    if (c <= u' ' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'=') break;
+    if (c == u'/' && q + 1 < e && q[1] == u'>') break;
+  }
+  if (e - q < 2 || *q != u'=' || (q[1] != u'"' && q[1] != u'\'')) return false;
+  const Char mark = q[1];
+  const Char* v = q + 2;
+  const Char* r = v;
+  while (r < e && *r != mark && *r != u'&') ++r;
+  if (r >= e || *r != mark) return false;
+  Name = StringView(p, static_cast<size_t>(q - p));
+  Value = StringView(v, static_cast<size_t>(r - v));
+  MoveTo(r + 1);
+  return true;
+}
+
 void THTMLTokenizer::ReadText(bool AfterLt) {
   Token.CType = htString;
   String& out = Token.Name;

@@ -41,6 +41,13 @@ class THTMLTokenizer : public TObject {
   // the token are skipped.
   bool NextToken(bool AllowString);
 
+  // Inside a start tag: reads the plain attribute at the cursor, after its
+  // blanks: a name, "=" and a quoted value without character references.
+  // Name and Value then view the text. Anything else leaves the cursor
+  // where it was, for NextToken, and answers False; the tokens that
+  // NextToken would have delivered instead add up to the same attribute.
+  bool NextPlainAttribute(StringView& Name, StringView& Value);
+
   // 0-based index of the cursor.
   int Position() const;
   // Number of line feeds before the 0-based index Index.

@@ -78,6 +78,39 @@ TEST(Parser, AttributeValues) {
   for (const Case& c : cases) EXPECT_EQ(AttrsOf(String(c.in)), c.attrs) << StringToUTF8(c.in);
 }
 
+TEST(Parser, QuotedAttributesAmongOtherForms) {
+  // Plain name="value" pairs are read straight from the text; every other
+  // form around them goes through the tokens, and both must agree.
+  struct Case {
+    StringView in;
+    std::vector<String> attrs;
+  };
+  const Case cases[] = {
+      {u"<a x=\"1\" y=2 z='3'>", {u"x=1", u"y=2", u"z=3"}},
+      {u"<a X=\"1\" x=\"2\" x>", {u"x=x"}},
+      {u"<a x=\"1\"y='2'>", {u"x=1", u"y=2"}},
+      {u"<a x=\"a&amp;b\" y=\"c\">", {u"x=a&b", u"y=c"}},
+      {u"<a x=\"1\" \"y\"=\"2\">", {u"x=1", u"y=2"}},
+      {u"<a x = \"1\" y\t=\n'2'>", {u"x=1", u"y=2"}},
+      {u"<a x=\"<b>\" y=\"'\" z='\"'>", {u"x=<b>", u"y='", u"z=\""}},
+      {u"<a x=\"1\"/ y=\"2\">", {u"x=1", u"y=2"}},
+      {u"<a x/y=\"1\" {Z}=\"2\">", {u"x/y=1", u"{z}=2"}},
+      {u"<a x=\"\" y=''>", {u"x=", u"y="}},
+      {u"<a x=\"1\"\x01y=\"2\">", {u"\x01y=2", u"x=1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AttrsOf(String(c.in)), c.attrs) << StringToUTF8(c.in);
+  // A value the text ends in drops the tag, as it does when read by tokens.
+  EXPECT_TRUE(Items(u"<a x=\"1\" y=\"2").empty());
+  EXPECT_TRUE(Items(u"<a x=\"1\"").empty());
+  // XML names keep their case.
+  THtmlParser p(u"<A Bc=\"1\" bc=\"2\"/>", true);
+  ASSERT_TRUE(p.NextItem());
+  ASSERT_EQ(p.Attributes->Count, 2);
+  EXPECT_EQ(p.Attributes->GetName(0), u"Bc");
+  EXPECT_EQ(p.Attributes->GetValue(1), u"2");
+  EXPECT_TRUE(p.TagClosed);
+}
+
 TEST(Parser, ManyAttributesEndUpSortedAndUnique) {
   // Names arrive in reverse order, each twice (the valued repeat is dropped,
   // the bare repeat replaces the value).
