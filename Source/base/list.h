@@ -73,7 +73,20 @@ class TList : public TObject {
   void SetCount(int NewCount);
   int Capacity() const { return FCapacity; }
   void SetCapacity(int NewCapacity);
-  void* Get(int Index) const;
+  // Inline: tree walks read items at every step.
+  void* Get(int Index) const {
+    if (static_cast<unsigned>(Index) >= FList.size()) IndexError(Index);
+    return FList[static_cast<size_t>(Index)];
+  }
+  // Takes the last item out as Extract does; nil when the list is empty
+  // (a nil item is dropped and answered as nil).
+  void* ExtractLast() {
+    if (FList.empty()) return nullptr;
+    void* item = FList.back();
+    FList.pop_back();
+    if (item) Notify(item, lnExtracted);
+    return item;
+  }
   void Put(int Index, void* Item);
   void* operator[](int Index) const { return Get(Index); }
   void* const* List() const { return FList.data(); }
@@ -81,6 +94,7 @@ class TList : public TObject {
  protected:
   virtual void Notify(void* Ptr, TListNotification Action);
   void Grow();
+  [[noreturn]] static void IndexError(int Index);
 
  private:
   std::vector<void*, TListAllocator<void*>> FList;

@@ -96,11 +96,14 @@ bool THtmlParser::NextItem() {
   TagClosed = false;
   IsCloseTag = false;
   const THTMLToken& t = Tokenizer->Token;
+  // The token's text is taken, not copied: the buffers change places and
+  // the next token overwrites the old one.
+  String& tokenText = Tokenizer->Token.Name;
   bool found = false;
   while (ok && !found) {
     if (IsContentItem(t.CType)) {
       TagType = t.CType;
-      Value = t.Name;
+      Value.swap(tokenText);
       TagClosed = true;
       found = true;
     } else if (t.CType == htTagStart) {
@@ -111,8 +114,8 @@ bool THtmlParser::NextItem() {
       }
       if (!ok) break;
       if (t.CType == htIdent) {
-        // Folded in place: Tag keeps its buffer from item to item.
-        Tag.assign(t.Name);
+        // Folded in place (an end tag's name comes unfolded).
+        Tag.swap(tokenText);
         if (!FCaseSensitive) FoldAscii(Tag);
         // The writers put the nested body's own tag out as "body"; read in
         // a text, it is that body too.

@@ -7,6 +7,10 @@
 #include <queue>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/format.h"
 #include "htdictionary/dictionary.h"
 #include "htutils/charclass.h"
@@ -52,6 +56,21 @@ constexpr TClassTable kClass = MakeClassTable();
 
 inline int ClassOf(Char C, bool InTag) {
   return C < 256 ? kClass[InTag ? 0 : 1][C] : 0;
+}
+
+// The first unit from P on that is A or B, else E. Text runs and attribute
+// values are scanned for their few stop characters eight units at a time.
+inline const Char* FindEither(const Char* P, const Char* E, Char A, Char B) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi16(static_cast<short>(A)), b = _mm_set1_epi16(static_cast<short>(B));
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)));
+    if (m) return P + __builtin_ctz(static_cast<unsigned>(m)) / 2;
+  }
+#endif
+  while (P < E && *P != A && *P != B) ++P;
+  return P;
 }
 
 // Characters that may follow "<" to start a tag.
@@ -323,8 +342,7 @@ bool THTMLTokenizer::NextPlainAttribute(StringView& Name, StringView& Value) {
   if (e - q < 2 || *q != u'=' || (q[1] != u'"' && q[1] != u'\'')) return false;
   const Char mark = q[1];
   const Char* v = q + 2;
-  const Char* r = v;
-  while (r < e && *r != mark && *r != u'&') ++r;
+  const Char* r = FindEither(v, e, mark, u'&');
   if (r >= e || *r != mark) return false;
   Name = StringView(p, static_cast<size_t>(q - p));
   Value = StringView(v, static_cast<size_t>(r - v));
@@ -340,22 +358,13 @@ void THTMLTokenizer::ReadText(bool AfterLt) {
   const Char* p = SP->PTail();
   const Char* e = SP->PEnd();
   const Char* run = p;
-  while (p < e) {
-    // Two units at or above "?" can be neither "&" nor "<".
-    if (p + 1 < e && p[0] >= u'?' && p[1] >= u'?') {
-      p += 2;
-      continue;
-    }
-    Char c = *p;
-    if (c == u'<') break;
-    if (c == u'&') {
-      out.append(run, p);
-      MoveTo(p + 1);
-      ReadReference(out);
-      p = run = SP->PTail();
-      continue;
-    }
-    ++p;
+  for (;;) {
+    p = FindEither(p, e, u'<', u'&');
+    if (p >= e || *p == u'<') break;
+    out.append(run, p);
+    MoveTo(p + 1);
+    ReadReference(out);
+    p = run = SP->PTail();
   }
   out.append(run, p);
   MoveTo(p);
@@ -414,15 +423,13 @@ void THTMLTokenizer::ReadQuoted() {
   out.clear();
   MoveTo(p);
   const Char* run = p;
-  while (p < e && *p != mark) {
-    if (*p == u'&') {
-      out.append(run, p);
-      MoveTo(p + 1);
-      ReadReference(out);
-      p = run = SP->PTail();
-      continue;
-    }
-    ++p;
+  for (;;) {
+    p = FindEither(p, e, mark, u'&');
+    if (p >= e || *p == mark) break;
+    out.append(run, p);
+    MoveTo(p + 1);
+    ReadReference(out);
+    p = run = SP->PTail();
   }
   out.append(run, p);
   if (p < e) ++p;
