@@ -89,17 +89,33 @@ bool THtmlParser::NextItem() {
     RepeatCurrent = false;
     return true;
   }
-  bool ok = ReadToken(true);
   if (Attributes) Attributes->Clear();
   Tag.clear();
   Value.clear();
   TagClosed = false;
   IsCloseTag = false;
+  StringView endTag;
+  if (Tokenizer->NextPlainEndTag(endTag)) {
+    // The common end tag in one step; the same item as its tokens give.
+    TagType = htIdent;
+    IsCloseTag = true;
+    Tag.assign(endTag);
+    NameTag();
+    StartPos = Tokenizer->Token.StartPos;
+    return true;
+  }
   const THTMLToken& t = Tokenizer->Token;
   // The token's text is taken, not copied: the buffers change places and
   // the next token overwrites the old one.
   String& tokenText = Tokenizer->Token.Name;
-  bool found = false;
+  // The common start tag's "<" and name come in one step.
+  bool found = Tokenizer->NextPlainStartTag();
+  if (found) {
+    Tag.swap(tokenText);
+    NameTag();
+    TagType = htIdent;
+  }
+  bool ok = found || ReadToken(true);
   while (ok && !found) {
     if (IsContentItem(t.CType)) {
       TagType = t.CType;
@@ -116,10 +132,7 @@ bool THtmlParser::NextItem() {
       if (t.CType == htIdent) {
         // Folded in place (an end tag's name comes unfolded).
         Tag.swap(tokenText);
-        if (!FCaseSensitive) FoldAscii(Tag);
-        // The writers put the nested body's own tag out as "body"; read in
-        // a text, it is that body too.
-        if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+        NameTag();
         TagType = htIdent;
         found = true;
       } else {
@@ -272,6 +285,13 @@ bool THtmlParser::ReadAttributeList() {
     }
   }
   return false;
+}
+
+void THtmlParser::NameTag() {
+  if (!FCaseSensitive) FoldAscii(Tag);
+  // The writers put the nested body's own tag out as "body"; read in a
+  // text, it is that body too.
+  if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
 }
 
 void THtmlParser::SetAttrName(StringView Name) {

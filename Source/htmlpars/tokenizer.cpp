@@ -350,6 +350,40 @@ bool THTMLTokenizer::NextPlainAttribute(StringView& Name, StringView& Value) {
   return true;
 }
 
+bool THTMLTokenizer::NextPlainStartTag() {
+  if (FRepeat || FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  if (e - p < 2 || p[0] != u'<' || !((p[1] >= u'a' && p[1] <= u'z') || (p[1] >= u'A' && p[1] <= u'Z')))
+    return false;
+  Token.StartPos = Position();
+  MoveTo(p + 1);
+  FInTag = true;
+  Token.StartPos = Position();
+  ReadTagName();
+  Token.EndPos = Position();
+  return true;
+}
+
+bool THTMLTokenizer::NextPlainEndTag(StringView& Name) {
+  if (FRepeat || FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  if (e - p < 4 || p[0] != u'<' || p[1] != u'/') return false;
+  const Char* q = p + 2;
+  while (q < e && ((*q >= u'a' && *q <= u'z') || (*q >= u'A' && *q <= u'Z') || (*q >= u'0' && *q <= u'9'))) ++q;
+  if (q == p + 2 || q >= e || *q != u'>') return false;
+  Name = StringView(p + 2, static_cast<size_t>(q - p - 2));
+  // The "/" token forgets the last tag name: no raw body follows.
+  FLastTag.clear();
+  MoveTo(q);
+  Token.CType = htTagEnd;
+  Token.StartPos = Position();
+  MoveTo(q + 1);
+  Token.EndPos = Position();
+  return true;
+}
+
 void THTMLTokenizer::ReadText(bool AfterLt) {
   Token.CType = htString;
   String& out = Token.Name;

@@ -48,6 +48,15 @@ class THTMLTokenizer : public TObject {
   // NextToken would have delivered instead add up to the same attribute.
   bool NextPlainAttribute(StringView& Name, StringView& Value);
 
+  // Outside a tag, at "<" and a letter: reads both tokens, "<" and the
+  // tag name, in one step; Token is then the name. Else False.
+  bool NextPlainStartTag();
+  // Outside a tag: reads a whole end tag "</name>" whose name is ASCII
+  // letters and digits, Name then viewing the name and Token holding the
+  // ">" as NextToken leaves it after such a tag. Anything else leaves the
+  // cursor where it was, for NextToken, and answers False.
+  bool NextPlainEndTag(StringView& Name);
+
   // 0-based index of the cursor.
   int Position() const;
   // Number of line feeds before the 0-based index Index.

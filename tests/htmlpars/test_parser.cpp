@@ -254,6 +254,41 @@ TEST(Parser, TagNamesAreSharedPerParse) {
   EXPECT_NE(p.TagList->Find(u"*"), nullptr);
 }
 
+TEST(Parser, EndTagsInEveryForm) {
+  // "</name>" is read in one step, the other forms token by token: each
+  // gives the item its tokens give.
+  struct Case {
+    StringView in;
+    std::vector<TItem> items;
+  };
+  const TItem endP{htIdent, u"p", u"", false, true};
+  const TItem x{htString, u"", u"x", true, false};
+  const Case cases[] = {
+      {u"</p>x", {endP, x}},
+      {u"</P>x", {endP, x}},
+      {u"</p >x", {endP, x}},
+      {u"</p\n>x", {endP, x}},
+      {u"</p/>x", {{htIdent, u"p", u"", true, true}, x}},
+      {u"</p x=1>x", {endP, x}},
+      {u"</h1></H2>", {{htIdent, u"h1", u"", false, true}, {htIdent, u"h2", u"", false, true}}},
+      {u"</1>x", {{htIdent, u"1", u"", false, true}, x}},
+      {u"</p-q>x", {{htIdent, u"p-q", u"", false, true}, x}},
+      {u"</xbody>x", {{htIdent, u"body", u"", false, true}, x}},
+      {u"</p", {}},
+      {u"</p<b>", {endP, {htIdent, u"b", u"", false, false}}},
+      // After an end tag, even of a raw element, text follows.
+      {u"</style>a<b", {{htIdent, u"style", u"", false, true}, {htString, u"", u"a", true, false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Items(String(c.in)), c.items) << StringToUTF8(c.in);
+  // XML keeps the name's case; the position is that of the closing ">".
+  THtmlParser p(u"<A></A>", true);
+  ASSERT_TRUE(p.NextItem());
+  ASSERT_TRUE(p.NextItem());
+  EXPECT_EQ(p.Tag, u"A");
+  EXPECT_TRUE(p.IsCloseTag);
+  EXPECT_EQ(p.StartPos, 6);
+}
+
 TEST(Parser, RepeatCurrentAndStartPos) {
   THtmlParser p(u"ab<p>", false);
   ASSERT_TRUE(p.NextItem());
