@@ -99,7 +99,7 @@ bool THtmlParser::NextItem() {
     // The common end tag in one step; the same item as its tokens give.
     TagType = htIdent;
     IsCloseTag = true;
-    Tag.assign(endTag);
+    SetText(Tag, endTag.data(), endTag.size());
     NameTag();
     StartPos = Tokenizer->Token.StartPos;
     return true;
@@ -295,7 +295,7 @@ void THtmlParser::NameTag() {
 }
 
 void THtmlParser::SetAttrName(StringView Name) {
-  FAttrname.assign(Name);
+  SetText(FAttrname, Name.data(), Name.size());
   FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
   if (FAttrnameFolded) FoldAscii(FAttrname);
 }
@@ -306,7 +306,7 @@ void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
   // only counts once the name proves new.
   if (g->Count == static_cast<int>(g->List.size())) g->List.emplace_back();
   THtAttribute& slot = g->List[static_cast<size_t>(g->Count)];
-  slot.Name.assign(FAttrname);
+  SetText(slot.Name, FAttrname.data(), FAttrname.size());
   if (!FCaseSensitive && !FAttrnameFolded) FoldAscii(slot.Name);
   int found = FindAttrSlot(slot.Name);
   if (found >= 0) {
@@ -316,7 +316,7 @@ void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
     return;
   }
   // Appended in arrival order (names are unique here); ReadAttributes sorts.
-  slot.Value.assign(AValue);
+  SetText(slot.Value, AValue.data(), AValue.size());
   if (g->Count >= kAttrScanLimit) {
     if (g->Slots.empty())
       for (int i = 0; i < g->Count; ++i) g->Slots.emplace(g->List[static_cast<size_t>(i)].Name, i);

@@ -260,7 +260,7 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         const Char* q = p;
         while (q < e && *q <= u' ') ++q;
         Token.CType = htSpace;
-        if (q - p > 1) Token.Name.assign(p, q);
+        if (q - p > 1) SetText(Token.Name, p, static_cast<size_t>(q - p));
         MoveTo(q);
         if (q >= e) {
           Token.EndPos = Position();
@@ -395,12 +395,12 @@ void THTMLTokenizer::ReadText(bool AfterLt) {
   for (;;) {
     p = FindEither(p, e, u'<', u'&');
     if (p >= e || *p == u'<') break;
-    out.append(run, p);
+    out.append(run, static_cast<size_t>(p - run));
     MoveTo(p + 1);
     ReadReference(out);
     p = run = SP->PTail();
   }
-  out.append(run, p);
+  out.append(run, static_cast<size_t>(p - run));
   MoveTo(p);
 }
 
@@ -460,12 +460,12 @@ void THTMLTokenizer::ReadQuoted() {
   for (;;) {
     p = FindEither(p, e, mark, u'&');
     if (p >= e || *p == mark) break;
-    out.append(run, p);
+    out.append(run, static_cast<size_t>(p - run));
     MoveTo(p + 1);
     ReadReference(out);
     p = run = SP->PTail();
   }
-  out.append(run, p);
+  out.append(run, static_cast<size_t>(p - run));
   if (p < e) ++p;
   MoveTo(p);
 }
@@ -480,7 +480,7 @@ void THTMLTokenizer::ReadIdent() {
     if (c == u'/' && q + 1 < e && q[1] == u'>') break;
   }
   Token.CType = htIdent;
-  Token.Name.assign(p, q);
+  SetText(Token.Name, p, static_cast<size_t>(q - p));
   MoveTo(q);
 }
 
@@ -496,7 +496,7 @@ void THTMLTokenizer::ReadTagName() {
   }
   Token.CType = htIdent;
   String& name = Token.Name;
-  name.assign(p, q);
+  SetText(name, p, static_cast<size_t>(q - p));
   if (!FCaseSensitive)
     for (Char& c : name)
       if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);

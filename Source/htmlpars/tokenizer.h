@@ -16,6 +16,13 @@ namespace ht {
 
 class THtObjectDictionary;
 
+// S := the N units at P, which lie outside S. Clearing and appending skips
+// the overlap checks of assign, on the path of every token.
+inline void SetText(String& S, const Char* P, size_t N) {
+  S.clear();
+  S.append(P, N);
+}
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;       // decoded for text and strings
