@@ -50,8 +50,7 @@ class THtAttributes : public TObject {
 
   bool CaseSensitive;
   int Count = 0;
-  // Pooled with the tree's nodes.
-  std::vector<THtAttribute, TNodePoolAllocator<THtAttribute>> List;
+  std::vector<THtAttribute> List;
 
  private:
   THtAttribute& Item(int Index);
