@@ -89,18 +89,37 @@ bool THtmlParser::NextItem() {
     RepeatCurrent = false;
     return true;
   }
-  bool ok = ReadToken(true);
   if (Attributes) Attributes->Clear();
   Tag.clear();
   Value.clear();
   TagClosed = false;
   IsCloseTag = false;
+  StringView endTag;
+  if (Tokenizer->NextPlainEndTag(endTag)) {
+    // The common end tag in one step; the same item as its tokens give.
+    TagType = htIdent;
+    IsCloseTag = true;
+    SetText(Tag, endTag.data(), endTag.size());
+    NameTag();
+    StartPos = Tokenizer->Token.StartPos;
+    return true;
+  }
   const THTMLToken& t = Tokenizer->Token;
-  bool found = false;
+  // The token's text is taken, not copied: the buffers change places and
+  // the next token overwrites the old one.
+  String& tokenText = Tokenizer->Token.Name;
+  // The common start tag's "<" and name come in one step.
+  bool found = Tokenizer->NextPlainStartTag();
+  if (found) {
+    Tag.swap(tokenText);
+    NameTag();
+    TagType = htIdent;
+  }
+  bool ok = found || ReadToken(true);
   while (ok && !found) {
     if (IsContentItem(t.CType)) {
       TagType = t.CType;
-      Value = t.Name;
+      Value.swap(tokenText);
       TagClosed = true;
       found = true;
     } else if (t.CType == htTagStart) {
@@ -111,12 +130,9 @@ bool THtmlParser::NextItem() {
       }
       if (!ok) break;
       if (t.CType == htIdent) {
-        // Folded in place: Tag keeps its buffer from item to item.
-        Tag.assign(t.Name);
-        if (!FCaseSensitive) FoldAscii(Tag);
-        // The writers put the nested body's own tag out as "body"; read in
-        // a text, it is that body too.
-        if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+        // Folded in place (an end tag's name comes unfolded).
+        Tag.swap(tokenText);
+        NameTag();
         TagType = htIdent;
         found = true;
       } else {
@@ -142,7 +158,8 @@ bool THtmlParser::NextItem() {
 // ends inside the tag (the item is dropped).
 bool THtmlParser::ReadAttributes() {
   TAttrIndex* g = FAttrIndex;
-  g->Slots.clear();
+  // Clearing an empty index would still wipe its buckets, on every tag.
+  if (!g->Slots.empty()) g->Slots.clear();
   g->Count = 0;
   bool ok = ReadAttributeList();
   if (g->Count > 0) {
@@ -168,6 +185,15 @@ bool THtmlParser::ReadAttributeList() {
     } while (ok && (t.CType == htSpace || t.CType == htComment || (Directives && t.CType == htDirective)));
     return ok;
   };
+  if (!IsCloseTag) {
+    // Most attributes are plain name="value" pairs: they are read straight
+    // from the text, the rest token by token below.
+    StringView name, value;
+    while (Tokenizer->NextPlainAttribute(name, value)) {
+      SetAttrName(name);
+      AddAttribute(true, value);
+    }
+  }
   bool ok = ReadToken(false);
   while (ok) {
     switch (t.CType) {
@@ -176,9 +202,7 @@ bool THtmlParser::ReadAttributeList() {
           ok = ReadToken(false);
           break;
         }
-        FAttrname.assign(t.Name);
-        FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
-        if (FAttrnameFolded) FoldAscii(FAttrname);
+        SetAttrName(t.Name);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
           AddAttribute(false, FAttrname);
@@ -263,13 +287,26 @@ bool THtmlParser::ReadAttributeList() {
   return false;
 }
 
+void THtmlParser::NameTag() {
+  if (!FCaseSensitive) FoldAscii(Tag);
+  // The writers put the nested body's own tag out as "body"; read in a
+  // text, it is that body too.
+  if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+}
+
+void THtmlParser::SetAttrName(StringView Name) {
+  SetText(FAttrname, Name.data(), Name.size());
+  FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
+  if (FAttrnameFolded) FoldAscii(FAttrname);
+}
+
 void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
   TAttrIndex* g = FAttrIndex;
   // The name goes straight into the next free slot, folded there; the slot
   // only counts once the name proves new.
   if (g->Count == static_cast<int>(g->List.size())) g->List.emplace_back();
   THtAttribute& slot = g->List[static_cast<size_t>(g->Count)];
-  slot.Name.assign(FAttrname);
+  SetText(slot.Name, FAttrname.data(), FAttrname.size());
   if (!FCaseSensitive && !FAttrnameFolded) FoldAscii(slot.Name);
   int found = FindAttrSlot(slot.Name);
   if (found >= 0) {
@@ -279,7 +316,7 @@ void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
     return;
   }
   // Appended in arrival order (names are unique here); ReadAttributes sorts.
-  slot.Value.assign(AValue);
+  SetText(slot.Value, AValue.data(), AValue.size());
   if (g->Count >= kAttrScanLimit) {
     if (g->Slots.empty())
       for (int i = 0; i < g->Count; ++i) g->Slots.emplace(g->List[static_cast<size_t>(i)].Name, i);

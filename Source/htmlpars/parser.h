@@ -79,6 +79,11 @@ class THtmlParser : public TObject {
   bool ReadToken(bool AllowString);
   bool ReadAttributes();
   bool ReadAttributeList();
+  // Tag as read becomes the item's tag name (folded unless names keep
+  // their case).
+  void NameTag();
+  // FAttrname := Name, folded unless names keep their case.
+  void SetAttrName(StringView Name);
   // Adds FAttrname with AValue unless the tag has it already; a bare name
   // (HasValue false) replaces an earlier one's value.
   void AddAttribute(bool HasValue, StringView AValue);

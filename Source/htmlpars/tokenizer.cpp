@@ -7,6 +7,10 @@
 #include <queue>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/format.h"
 #include "htdictionary/dictionary.h"
 #include "htutils/charclass.h"
@@ -52,6 +56,21 @@ constexpr TClassTable kClass = MakeClassTable();
 
 inline int ClassOf(Char C, bool InTag) {
   return C < 256 ? kClass[InTag ? 0 : 1][C] : 0;
+}
+
+// The first unit from P on that is A or B, else E. Text runs and attribute
+// values are scanned for their few stop characters eight units at a time.
+inline const Char* FindEither(const Char* P, const Char* E, Char A, Char B) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi16(static_cast<short>(A)), b = _mm_set1_epi16(static_cast<short>(B));
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)));
+    if (m) return P + __builtin_ctz(static_cast<unsigned>(m)) / 2;
+  }
+#endif
+  while (P < E && *P != A && *P != B) ++P;
+  return P;
 }
 
 // Characters that may follow "<" to start a tag.
@@ -241,7 +260,7 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         const Char* q = p;
         while (q < e && *q <= u' ') ++q;
         Token.CType = htSpace;
-        if (q - p > 1) Token.Name.assign(p, q);
+        if (q - p > 1) SetText(Token.Name, p, static_cast<size_t>(q - p));
         MoveTo(q);
         if (q >= e) {
           Token.EndPos = Position();
@@ -305,6 +324,66 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
   return true;
 }
 
+bool THTMLTokenizer::NextPlainAttribute(StringView& Name, StringView& Value) {
+  if (FRepeat || !FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  // Blanks as a space token reads them; a control character among them
+  // would join the run there, so it is left to NextToken.
+  while (p < e && ClassOf(*p, true) == 2) ++p;
+  if (p >= e || ClassOf(*p, true) != 1) return false;
+  // The name ends where ReadIdent ends it.
+  const Char* q = p + 1;
+  for (; q < e; ++q) {
+    Char c = *q;
+    if (c <= u' ' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'=') break;
+    if (c == u'/' && q + 1 < e && q[1] == u'>') break;
+  }
+  if (e - q < 2 || *q != u'=' || (q[1] != u'"' && q[1] != u'\'')) return false;
+  const Char mark = q[1];
+  const Char* v = q + 2;
+  const Char* r = FindEither(v, e, mark, u'&');
+  if (r >= e || *r != mark) return false;
+  Name = StringView(p, static_cast<size_t>(q - p));
+  Value = StringView(v, static_cast<size_t>(r - v));
+  MoveTo(r + 1);
+  return true;
+}
+
+bool THTMLTokenizer::NextPlainStartTag() {
+  if (FRepeat || FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  if (e - p < 2 || p[0] != u'<' || !((p[1] >= u'a' && p[1] <= u'z') || (p[1] >= u'A' && p[1] <= u'Z')))
+    return false;
+  Token.StartPos = Position();
+  MoveTo(p + 1);
+  FInTag = true;
+  Token.StartPos = Position();
+  ReadTagName();
+  Token.EndPos = Position();
+  return true;
+}
+
+bool THTMLTokenizer::NextPlainEndTag(StringView& Name) {
+  if (FRepeat || FInTag) return false;
+  const Char* p = SP->PTail();
+  const Char* e = SP->PEnd();
+  if (e - p < 4 || p[0] != u'<' || p[1] != u'/') return false;
+  const Char* q = p + 2;
+  while (q < e && ((*q >= u'a' && *q <= u'z') || (*q >= u'A' && *q <= u'Z') || (*q >= u'0' && *q <= u'9'))) ++q;
+  if (q == p + 2 || q >= e || *q != u'>') return false;
+  Name = StringView(p + 2, static_cast<size_t>(q - p - 2));
+  // The "/" token forgets the last tag name: no raw body follows.
+  FLastTag.clear();
+  MoveTo(q);
+  Token.CType = htTagEnd;
+  Token.StartPos = Position();
+  MoveTo(q + 1);
+  Token.EndPos = Position();
+  return true;
+}
+
 void THTMLTokenizer::ReadText(bool AfterLt) {
   Token.CType = htString;
   String& out = Token.Name;
@@ -313,24 +392,15 @@ void THTMLTokenizer::ReadText(bool AfterLt) {
   const Char* p = SP->PTail();
   const Char* e = SP->PEnd();
   const Char* run = p;
-  while (p < e) {
-    // Two units at or above "?" can be neither "&" nor "<".
-    if (p + 1 < e && p[0] >= u'?' && p[1] >= u'?') {
-      p += 2;
-      continue;
-    }
-    Char c = *p;
-    if (c == u'<') break;
-    if (c == u'&') {
-      out.append(run, p);
-      MoveTo(p + 1);
-      ReadReference(out);
-      p = run = SP->PTail();
-      continue;
-    }
-    ++p;
+  for (;;) {
+    p = FindEither(p, e, u'<', u'&');
+    if (p >= e || *p == u'<') break;
+    out.append(run, static_cast<size_t>(p - run));
+    MoveTo(p + 1);
+    ReadReference(out);
+    p = run = SP->PTail();
   }
-  out.append(run, p);
+  out.append(run, static_cast<size_t>(p - run));
   MoveTo(p);
 }
 
@@ -387,17 +457,15 @@ void THTMLTokenizer::ReadQuoted() {
   out.clear();
   MoveTo(p);
   const Char* run = p;
-  while (p < e && *p != mark) {
-    if (*p == u'&') {
-      out.append(run, p);
-      MoveTo(p + 1);
-      ReadReference(out);
-      p = run = SP->PTail();
-      continue;
-    }
-    ++p;
+  for (;;) {
+    p = FindEither(p, e, mark, u'&');
+    if (p >= e || *p == mark) break;
+    out.append(run, static_cast<size_t>(p - run));
+    MoveTo(p + 1);
+    ReadReference(out);
+    p = run = SP->PTail();
   }
-  out.append(run, p);
+  out.append(run, static_cast<size_t>(p - run));
   if (p < e) ++p;
   MoveTo(p);
 }
@@ -412,7 +480,7 @@ void THTMLTokenizer::ReadIdent() {
     if (c == u'/' && q + 1 < e && q[1] == u'>') break;
   }
   Token.CType = htIdent;
-  Token.Name.assign(p, q);
+  SetText(Token.Name, p, static_cast<size_t>(q - p));
   MoveTo(q);
 }
 
@@ -428,7 +496,7 @@ void THTMLTokenizer::ReadTagName() {
   }
   Token.CType = htIdent;
   String& name = Token.Name;
-  name.assign(p, q);
+  SetText(name, p, static_cast<size_t>(q - p));
   if (!FCaseSensitive)
     for (Char& c : name)
       if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);

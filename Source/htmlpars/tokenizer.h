@@ -16,6 +16,13 @@ namespace ht {
 
 class THtObjectDictionary;
 
+// S := the N units at P, which lie outside S. Clearing and appending skips
+// the overlap checks of assign, on the path of every token.
+inline void SetText(String& S, const Char* P, size_t N) {
+  S.clear();
+  S.append(P, N);
+}
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;       // decoded for text and strings
@@ -40,6 +47,22 @@ class THTMLTokenizer : public TObject {
   // False a name is expected: inside a tag, quotation marks at the start of
   // the token are skipped.
   bool NextToken(bool AllowString);
+
+  // Inside a start tag: reads the plain attribute at the cursor, after its
+  // blanks: a name, "=" and a quoted value without character references.
+  // Name and Value then view the text. Anything else leaves the cursor
+  // where it was, for NextToken, and answers False; the tokens that
+  // NextToken would have delivered instead add up to the same attribute.
+  bool NextPlainAttribute(StringView& Name, StringView& Value);
+
+  // Outside a tag, at "<" and a letter: reads both tokens, "<" and the
+  // tag name, in one step; Token is then the name. Else False.
+  bool NextPlainStartTag();
+  // Outside a tag: reads a whole end tag "</name>" whose name is ASCII
+  // letters and digits, Name then viewing the name and Token holding the
+  // ">" as NextToken leaves it after such a tag. Anything else leaves the
+  // cursor where it was, for NextToken, and answers False.
+  bool NextPlainEndTag(StringView& Name);
 
   // 0-based index of the cursor.
   int Position() const;

@@ -332,7 +332,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     }
     if (HP->Tag.empty()) continue;
 
-    String t = HP->Tag;
+    // HP's tag stays until the next item is read (the child's parse).
+    const String& t = HP->Tag;
     THtNode* close = nullptr;
     if (IsVoidTag(t)) {
       HP->TagClosed = true;

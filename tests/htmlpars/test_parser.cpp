@@ -78,6 +78,39 @@ TEST(Parser, AttributeValues) {
   for (const Case& c : cases) EXPECT_EQ(AttrsOf(String(c.in)), c.attrs) << StringToUTF8(c.in);
 }
 
+TEST(Parser, QuotedAttributesAmongOtherForms) {
+  // Plain name="value" pairs are read straight from the text; every other
+  // form around them goes through the tokens, and both must agree.
+  struct Case {
+    StringView in;
+    std::vector<String> attrs;
+  };
+  const Case cases[] = {
+      {u"<a x=\"1\" y=2 z='3'>", {u"x=1", u"y=2", u"z=3"}},
+      {u"<a X=\"1\" x=\"2\" x>", {u"x=x"}},
+      {u"<a x=\"1\"y='2'>", {u"x=1", u"y=2"}},
+      {u"<a x=\"a&amp;b\" y=\"c\">", {u"x=a&b", u"y=c"}},
+      {u"<a x=\"1\" \"y\"=\"2\">", {u"x=1", u"y=2"}},
+      {u"<a x = \"1\" y\t=\n'2'>", {u"x=1", u"y=2"}},
+      {u"<a x=\"<b>\" y=\"'\" z='\"'>", {u"x=<b>", u"y='", u"z=\""}},
+      {u"<a x=\"1\"/ y=\"2\">", {u"x=1", u"y=2"}},
+      {u"<a x/y=\"1\" {Z}=\"2\">", {u"x/y=1", u"{z}=2"}},
+      {u"<a x=\"\" y=''>", {u"x=", u"y="}},
+      {u"<a x=\"1\"\x01y=\"2\">", {u"\x01y=2", u"x=1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AttrsOf(String(c.in)), c.attrs) << StringToUTF8(c.in);
+  // A value the text ends in drops the tag, as it does when read by tokens.
+  EXPECT_TRUE(Items(u"<a x=\"1\" y=\"2").empty());
+  EXPECT_TRUE(Items(u"<a x=\"1\"").empty());
+  // XML names keep their case.
+  THtmlParser p(u"<A Bc=\"1\" bc=\"2\"/>", true);
+  ASSERT_TRUE(p.NextItem());
+  ASSERT_EQ(p.Attributes->Count, 2);
+  EXPECT_EQ(p.Attributes->GetName(0), u"Bc");
+  EXPECT_EQ(p.Attributes->GetValue(1), u"2");
+  EXPECT_TRUE(p.TagClosed);
+}
+
 TEST(Parser, ManyAttributesEndUpSortedAndUnique) {
   // Names arrive in reverse order, each twice (the valued repeat is dropped,
   // the bare repeat replaces the value).
@@ -219,6 +252,41 @@ TEST(Parser, TagNamesAreSharedPerParse) {
   // "*" is entered at creation; then one record per distinct name.
   EXPECT_EQ(p.TagList->Count(), 3);
   EXPECT_NE(p.TagList->Find(u"*"), nullptr);
+}
+
+TEST(Parser, EndTagsInEveryForm) {
+  // "</name>" is read in one step, the other forms token by token: each
+  // gives the item its tokens give.
+  struct Case {
+    StringView in;
+    std::vector<TItem> items;
+  };
+  const TItem endP{htIdent, u"p", u"", false, true};
+  const TItem x{htString, u"", u"x", true, false};
+  const Case cases[] = {
+      {u"</p>x", {endP, x}},
+      {u"</P>x", {endP, x}},
+      {u"</p >x", {endP, x}},
+      {u"</p\n>x", {endP, x}},
+      {u"</p/>x", {{htIdent, u"p", u"", true, true}, x}},
+      {u"</p x=1>x", {endP, x}},
+      {u"</h1></H2>", {{htIdent, u"h1", u"", false, true}, {htIdent, u"h2", u"", false, true}}},
+      {u"</1>x", {{htIdent, u"1", u"", false, true}, x}},
+      {u"</p-q>x", {{htIdent, u"p-q", u"", false, true}, x}},
+      {u"</xbody>x", {{htIdent, u"body", u"", false, true}, x}},
+      {u"</p", {}},
+      {u"</p<b>", {endP, {htIdent, u"b", u"", false, false}}},
+      // After an end tag, even of a raw element, text follows.
+      {u"</style>a<b", {{htIdent, u"style", u"", false, true}, {htString, u"", u"a", true, false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Items(String(c.in)), c.items) << StringToUTF8(c.in);
+  // XML keeps the name's case; the position is that of the closing ">".
+  THtmlParser p(u"<A></A>", true);
+  ASSERT_TRUE(p.NextItem());
+  ASSERT_TRUE(p.NextItem());
+  EXPECT_EQ(p.Tag, u"A");
+  EXPECT_TRUE(p.IsCloseTag);
+  EXPECT_EQ(p.StartPos, 6);
 }
 
 TEST(Parser, RepeatCurrentAndStartPos) {
