@@ -41,6 +41,11 @@ struct TCSSClassRec {
   uint32_t hash = 0;
 };
 using TClassesArray = std::vector<TCSSClassRec>;
+// The same for a selector's class (its text pooled with the sheet's rules).
+struct TCSSSelectorClass {
+  TCSSText s;
+  uint32_t hash = 0;
+};
 
 // One attribute test. Operators: 0 exists / equals, 1 "^=", 2 "$=", 3 "*=",
 // 4 "~=", 5 "|=", 6 "!=".
@@ -104,7 +109,7 @@ class TCSSSelector : public TObject {
   String AttrText;  // attribute tests, separated by U+0001
   std::vector<TCSSCondition> Conditions;
   bool IsUniversal = false;
-  TClassesArray Classes;
+  TRulesVector<TCSSSelectorClass> Classes;
   TCSSPseudo PseudoClasses;
   int NthArg = 0;  // -1 "odd", -2 "even"
   TCSSSelector* Left = nullptr;
