@@ -101,14 +101,16 @@ class TCSSSelector : public TObject {
   // The general test, the definition every specialised matcher follows.
   bool GeneralTest(TStyledHTMLNode* E, TCSSPseudo P) const;
 
+  // The byte-sized fields stand together: a sheet keeps a record per
+  // compound, and padding between them took 16 bytes of each.
   TCSSPseudoClass FirstPseudo = pcNone;
-  int PseudoCount = 0;
   uint8_t Combinator = 0;  // 0 descendant, 1 child, 2 adjacent, 3 general sibling
-  String Tag;
-  String Id;
-  String AttrText;  // attribute tests, separated by U+0001
-  std::vector<TCSSCondition> Conditions;
   bool IsUniversal = false;
+  int PseudoCount = 0;
+  TCSSText Tag;
+  TCSSText Id;
+  TCSSText AttrText;  // attribute tests, separated by U+0001
+  std::vector<TCSSCondition> Conditions;
   TRulesVector<TCSSSelectorClass> Classes;
   TCSSPseudo PseudoClasses;
   int NthArg = 0;  // -1 "odd", -2 "even"
