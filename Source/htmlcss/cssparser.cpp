@@ -196,7 +196,7 @@ void TCSSParser::ReadSelector() {
 }
 
 void TCSSParser::ReadAtRule() {
-  const String kw = Tok().Name;
+  const String kw(Tok().Name.View());
   if (SameText(kw, u"@charset")) {
     SkipToAndPast(ctSemicolon);
   } else if (SameText(kw, u"@font-face") || SameText(kw, u"@page")) {

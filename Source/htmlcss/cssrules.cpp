@@ -1,6 +1,7 @@
 #include "htmlcss/cssrules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "htmlcss/cssprops.h"
@@ -44,7 +45,11 @@ std::unique_ptr<TCSSValue> TCSSValues::ExtractLast() {
   return r;
 }
 
-std::vector<std::unique_ptr<TCSSValue>> TCSSValues::ExtractAll() { return std::exchange(FItems, {}); }
+std::vector<std::unique_ptr<TCSSValue>> TCSSValues::ExtractAll() {
+  std::vector<std::unique_ptr<TCSSValue>> r(std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()));
+  FItems.clear();
+  return r;
+}
 
 void TCSSValues::Compact() {
   size_t w = 0;
@@ -169,7 +174,7 @@ bool PrepareCSSValue(TCSSValue& V) { return PrepareCSSValue(V, nullptr); }
 
 bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
   // Names are mostly written in lower case already: then a plain copy.
-  const String& written = V.Token.Name;
+  const StringView written = V.Token.Name;
   if (std::any_of(written.begin(), written.end(), [](Char C) { return C >= u'A' && C <= u'Z'; }))
     V.Name = LowerCase(written);
   else

@@ -54,7 +54,7 @@ extern TCSSApplyProcs CSSApplyProcs;
 // One prepared declaration.
 struct TCSSValue {
   HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
-  String Name;                   // property name, ASCII lower-cased
+  TCSSText Name;                 // property name, ASCII lower-cased
   TCSSPropRec* Prop = nullptr;   // table entry; the "unknown" entry for unknown names
   TCSSToken Token;               // the property-name token as written
   TCSSTokens Tokens;             // value tokens without white space and comments
@@ -103,7 +103,7 @@ class TCSSValues {
   void Compact();
 
  private:
-  std::vector<std::unique_ptr<TCSSValue>> FItems;
+  TRulesVector<std::unique_ptr<TCSSValue>> FItems;
 };
 
 // The declarations the cascade uses. A declaration that compiles to itself
@@ -137,7 +137,7 @@ class TCSSCompiledValues {
   // Each item is a declaration's address; the low bit marks one the list
   // owns (declarations are pointer-aligned).
   static constexpr uintptr_t kOwned = 1;
-  std::vector<uintptr_t> FItems;
+  TRulesVector<uintptr_t> FItems;
 };
 
 // One calc() value's tokens ("calc", "(", the expression ...), kept by the

@@ -44,7 +44,8 @@ TCSSSelector::~TCSSSelector() {
 namespace {
 
 // Dest := S with ASCII letters lower-cased, in Dest's own storage.
-void AssignLower(String& Dest, StringView S) {
+template <class TString>
+void AssignLower(TString& Dest, StringView S) {
   Dest.assign(S);
   for (Char& c : Dest)
     if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
@@ -56,7 +57,7 @@ void TCSSSelector::AddClass(StringView S) {
   size_t from = 0, to = S.size();
   while (from < to && S[from] <= u' ') ++from;
   while (to > from && S[to - 1] <= u' ') --to;
-  TCSSClassRec r;
+  TCSSSelectorClass r;
   AssignLower(r.s, S.substr(from, to - from));
   r.hash = RSHash(r.s);
   Classes.push_back(std::move(r));
@@ -168,7 +169,7 @@ bool TCSSSelector::ClassesMatch(const TStyledHTMLNode* E) const {
   if (nc.size() < Classes.size()) return false;
   if (Classes.empty()) return true;
   if (E->Flags.Contains(efMultiClass)) {
-    for (const TCSSClassRec& c : Classes) {
+    for (const TCSSSelectorClass& c : Classes) {
       bool found = false;
       for (const TCSSClassRec& n : nc)
         if (n.hash == c.hash && n.s == c.s) {
@@ -284,7 +285,7 @@ String TCSSSelector::CompoundText() const {
   }
   r += Tag;
   if (!Id.empty()) r += u"#" + Id;
-  for (const TCSSClassRec& c : Classes) r += u"." + c.s;
+  for (const TCSSSelectorClass& c : Classes) r += u"." + c.s;
   if (!AttrText.empty()) r += u"[" + AttrText + u"]";
   for (int i = 0; i < EnumCount<TCSSPseudoClass>(); ++i) {
     auto pc = static_cast<TCSSPseudoClass>(i);
@@ -323,7 +324,7 @@ class TSelectorBuilder {
       auto* sel = new TCSSSelector(cur);
       if (Is(ctSpace)) ++I;
       if (I < N && T[I].CType == ctDelimiter) {
-        const String& d = T[I].Name;
+        const StringView d = T[I].Name;
         uint8_t comb = d == u"+" ? 2 : d == u">" ? 1 : d == u"~" ? 3 : 0;
         if (comb) {
           sel->Combinator = comb;

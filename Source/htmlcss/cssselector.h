@@ -41,6 +41,11 @@ struct TCSSClassRec {
   uint32_t hash = 0;
 };
 using TClassesArray = std::vector<TCSSClassRec>;
+// The same for a selector's class (its text pooled with the sheet's rules).
+struct TCSSSelectorClass {
+  TCSSText s;
+  uint32_t hash = 0;
+};
 
 // One attribute test. Operators: 0 exists / equals, 1 "^=", 2 "$=", 3 "*=",
 // 4 "~=", 5 "|=", 6 "!=".
@@ -96,15 +101,17 @@ class TCSSSelector : public TObject {
   // The general test, the definition every specialised matcher follows.
   bool GeneralTest(TStyledHTMLNode* E, TCSSPseudo P) const;
 
+  // The byte-sized fields stand together: a sheet keeps a record per
+  // compound, and padding between them took 16 bytes of each.
   TCSSPseudoClass FirstPseudo = pcNone;
-  int PseudoCount = 0;
   uint8_t Combinator = 0;  // 0 descendant, 1 child, 2 adjacent, 3 general sibling
-  String Tag;
-  String Id;
-  String AttrText;  // attribute tests, separated by U+0001
-  std::vector<TCSSCondition> Conditions;
   bool IsUniversal = false;
-  TClassesArray Classes;
+  int PseudoCount = 0;
+  TCSSText Tag;
+  TCSSText Id;
+  TCSSText AttrText;  // attribute tests, separated by U+0001
+  std::vector<TCSSCondition> Conditions;
+  TRulesVector<TCSSSelectorClass> Classes;
   TCSSPseudo PseudoClasses;
   int NthArg = 0;  // -1 "odd", -2 "even"
   TCSSSelector* Left = nullptr;

@@ -460,7 +460,7 @@ void TCSSSection::MinifySides(StringView Shorthand, const char16_t* const Sides[
   for (int s = 1; s < 4; ++s)
     if (texts(Sides[s]) != top) return;
   for (int i = Values.Count() - 1; i >= 0; --i) {
-    const String& n = Values[i].Token.Name;
+    const StringView n = Values[i].Token.Name;
     if (SameText(n, Sides[1]) || SameText(n, Sides[2]) || SameText(n, Sides[3])) DeleteValue(i);
   }
   // The joined declaration is prepared again under its new name, so it

@@ -70,7 +70,10 @@ uint32_t IdentColor(TCSSToken& T) {
 
 }  // namespace
 
-void AppendCodePoint(String& S, uint32_t CodePoint) {
+namespace {
+
+template <class TString>
+void AppendUTF16(TString& S, uint32_t CodePoint) {
   if (CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) CodePoint &= 0xFFFF;
   if (CodePoint > 0xFFFF) {
     CodePoint -= 0x10000;
@@ -80,6 +83,11 @@ void AppendCodePoint(String& S, uint32_t CodePoint) {
     S += static_cast<Char>(CodePoint);
   }
 }
+
+}  // namespace
+
+void AppendCodePoint(String& S, uint32_t CodePoint) { AppendUTF16(S, CodePoint); }
+void AppendCodePoint(TCSSText& S, uint32_t CodePoint) { AppendUTF16(S, CodePoint); }
 
 // --- TCSSTokenizer ---------------------------------------------------------
 
@@ -192,7 +200,7 @@ void TCSSTokenizer::ReadSpace() {
   MoveTo(p);
 }
 
-const Char* TCSSTokenizer::ReadBackslash(const Char* P, String& S) {
+const Char* TCSSTokenizer::ReadBackslash(const Char* P, TCSSText& S) {
   // P stands after the backslash.
   if (P >= FEnd) return P;
   Char c = *P;
@@ -222,7 +230,7 @@ const Char* TCSSTokenizer::ReadBackslash(const Char* P, String& S) {
 }
 
 void TCSSTokenizer::ReadIdentifier() {
-  String& name = Token.Name;
+  TCSSText& name = Token.Name;
   const Char* p = Parser.PTail();
   const Char* run = p;
   while (p < FEnd) {
@@ -255,7 +263,7 @@ void TCSSTokenizer::ReadIdentifier() {
 }
 
 void TCSSTokenizer::ReadURL() {
-  String& name = Token.Name;
+  TCSSText& name = Token.Name;
   const Char* p = Parser.PTail() + 1;  // past "("
   while (p < FEnd && *p <= u' ') ++p;
   if (p < FEnd && (*p == u'"' || *p == u'\'')) {
@@ -280,7 +288,7 @@ void TCSSTokenizer::ReadURL() {
 }
 
 void TCSSTokenizer::ReadString() {
-  String& name = Token.Name;
+  TCSSText& name = Token.Name;
   const Char* p = Parser.PTail();
   Char quote = *p++;
   const Char* run = p;
@@ -436,7 +444,7 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
       return false;
     }
     case ctFunction: {
-      const String& name = T->Name;
+      const StringView name = T->Name;
       auto startsWith = [&name](StringView Prefix) {
         return name.size() >= Prefix.size() && SameText(StringView(name).substr(0, Prefix.size()), Prefix);
       };

@@ -11,6 +11,7 @@
 #include "base/enums.h"
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
+#include "htmlcss/rulespool.h"
 #include "htutils/stringparser.h"
 
 namespace ht {
@@ -25,7 +26,7 @@ HT_ENUM(TCSSTokenType, uint8_t, ctUnknown, ctIdent, ctAtKeyword, ctString, ctBlo
 struct TCSSToken {
   // The token's text: identifiers without escapes, strings without quotes,
   // hashes without "#", at-keywords with "@", numbers with sign and unit.
-  String Name;
+  TCSSText Name;
   int StartPos = 0;  // 1-based index of the first character in the source
   int EndPos = 0;    // 1-based index of the last character
   // The number of a number, percentage or dimension; once a declaration is
@@ -41,7 +42,7 @@ struct TCSSToken {
 };
 
 using PCSSToken = TCSSToken*;
-using TCSSTokens = std::vector<TCSSToken>;
+using TCSSTokens = TRulesVector<TCSSToken>;
 using PCSSTokens = TCSSTokens*;
 
 // Tag of the readers that read their text in place: the text must then
@@ -81,7 +82,7 @@ class TCSSTokenizer {
   // Handles what follows a backslash in an identifier or string (P stands
   // after it, before FEnd): a line continuation, a literal character or an
   // escape appended to S. Returns the position after it.
-  const Char* ReadBackslash(const Char* P, String& S);
+  const Char* ReadBackslash(const Char* P, TCSSText& S);
   // Moves the cursor to P, which lies between the cursor and FEnd.
   void MoveTo(const Char* P) { Parser.Skip(static_cast<int>(P - Parser.PTail())); }
 
@@ -92,6 +93,7 @@ class TCSSTokenizer {
 // Appends a code point as UTF-16: values above U+10FFFF or inside the
 // surrogate range are cut to their low 16 bits first.
 void AppendCodePoint(String& S, uint32_t CodePoint);
+void AppendCodePoint(TCSSText& S, uint32_t CodePoint);
 
 struct TCSSTokenSequence {
   TCSSTokenSequence() = default;

@@ -139,7 +139,7 @@ void TMeasure::Decode(TCSSTokenSequence& TS) {
       }
       break;
     case ctIdent: {
-      const String& k = t->Name;
+      const StringView k = t->Name;
       if (SameText(k, u"auto")) {
         FValue = 0;
         SetAuto(true);

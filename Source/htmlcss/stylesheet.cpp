@@ -298,7 +298,7 @@ void ForNamedSelectors(const TCSSStyleMaps* M, F&& Visit) {
 void TCSSStyleMaps::GetAllClasses(TStringList* L) const {
   if (!L) return;
   ForNamedSelectors(this, [L](const TCSSSelector* s) {
-    for (const TCSSClassRec& c : s->Classes) AddOnce(L, c.s);
+    for (const TCSSSelectorClass& c : s->Classes) AddOnce(L, c.s);
   });
 }
 
@@ -436,7 +436,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
       }
       r->Custom = Custom;
       for (int i = 0; i < r->Values.Count(); ++i) {
-        const String& n = r->Values[i].Token.Name;
+        const StringView n = r->Values[i].Token.Name;
         if (n.size() > 2 && n[0] == u'-' && n[1] == u'-') AddVariable(StringView(n).substr(2), r->Values[i].Tokens);
       }
       AddOwnRule(r);

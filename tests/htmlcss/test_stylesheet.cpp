@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "htmlcss/csskeyframes.h"
@@ -368,6 +369,34 @@ TEST_F(StyleSheetTest, PooledRulesKeepTheirLifetime) {
   first.reset();
   Cascade(*second, p);
   EXPECT_EQ(WinnerText(WL, u"margin-top"), "2px");
+}
+
+// Texts past a string's inline characters and token arrays come from the
+// pool of the sheet's rules: one taken out of the sheet keeps its memory
+// after the sheet is freed, and so does a sheet read on another thread.
+TEST_F(StyleSheetTest, PooledTextsAndArraysOutliveTheirSheet) {
+  std::unique_ptr<TCSSStyleSheet> sheet;
+  std::thread reader([&sheet] {
+    sheet = std::make_unique<TCSSStyleSheet>();
+    sheet->Parse(u".a-long-class-name {background-color: lightgoldenrodyellow; "
+                 u"font-family: 'A long family name', serif}");
+  });
+  reader.join();
+  ASSERT_EQ(sheet->SectionCount(), 1);
+  TCSSSection* r = sheet->Section(0);
+  ASSERT_EQ(r->Values.Count(), 2);
+  const TCSSValue copied = r->Values[1];
+  const TCSSTokens moved = std::move(r->Values[0].Tokens);
+  const TCSSText movedName = std::move(r->Values[0].Name);
+  const String cls = r->Selectors->Items(0)->Classes[0].s;
+  sheet.reset();
+  EXPECT_EQ(StringToUTF8(copied.Name), "font-family");
+  ASSERT_EQ(copied.Tokens.size(), 3u);
+  EXPECT_EQ(StringToUTF8(copied.Tokens[0].Name), "A long family name");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(StringToUTF8(moved[0].Name), "lightgoldenrodyellow");
+  EXPECT_EQ(StringToUTF8(movedName), "background-color");
+  EXPECT_EQ(StringToUTF8(cls), "a-long-class-name");
 }
 
 TEST_F(StyleSheetTest, ParseValuesMakesOneUniversalRule) {
