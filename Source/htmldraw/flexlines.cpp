@@ -195,21 +195,31 @@ TCSSAlignItems AlignmentOf(TElement* E, TElement* Owner) {
   return a;
 }
 
-// A picture in a single-line column is stretched across it before its
-// height is measured, so the height follows its ratio (a logo in a
-// sidebar column takes the column's width, as in browsers).
-void StretchPictureAcross(TElement* E, TElement* Owner) {
+// A picture in a single-line container is stretched across it before its
+// main size is measured, so that size follows its ratio: a logo in a
+// sidebar column takes the column's width, and one in a row of definite
+// height takes the row's height and the width that goes with it, as in
+// browsers. (A row of content height is only known after its items.)
+void StretchPictureAcross(TElement* E, TElement* Owner, bool Row) {
   const TCSSAlignItems a = AlignmentOf(E, Owner);
   if ((a != aiNormal && a != aiStretch) || !E->IsReplacedElement() || !E->FStyle || !E->FStyle->Width().Auto() ||
       !E->FStyle->Height().Auto())
     return;
-  const float dX = E->InnerDeltaX() + E->OuterDeltaX();
-  const float w = std::min(Owner->InnerWidth - dX, static_cast<float>(E->MaxWidth()));
-  if (!(w > 0) || SameSize(w, E->InnerWidth)) return;
   TRectF& o = E->OuterRect;
-  o.Right = o.Left + Bounded(w) + dX;
+  if (Row) {
+    if (!Owner->SizeFlags.Contains(sfDefiniteHeight)) return;
+    const float dY = E->InnerDeltaY() + E->OuterDeltaY();
+    const float h = std::min(Owner->InnerHeight - dY, static_cast<float>(E->MaxHeight()));
+    if (!(h > 0) || SameSize(h, E->InnerHeight)) return;
+    o.Bottom = o.Top + Bounded(h) + dY;
+  } else {
+    const float dX = E->InnerDeltaX() + E->OuterDeltaX();
+    const float w = std::min(Owner->InnerWidth - dX, static_cast<float>(E->MaxWidth()));
+    if (!(w > 0) || SameSize(w, E->InnerWidth)) return;
+    o.Right = o.Left + Bounded(w) + dX;
+  }
   E->CalcRects();
-  FollowRatio(E, true);
+  FollowRatio(E, !Row);
 }
 
 // Cross alignment of one item against the line (C, S) in the flow's
@@ -329,7 +339,7 @@ bool TFlow::CalcFlexLines(bool& Result) {
       else
         c->CalcLayout();
       c->SizeFlags.Exclude(sfFixedWidth);
-      if (!row && !wraps) StretchPictureAcross(c, owner);
+      if (!wraps) StretchPictureAcross(c, owner, row);
       TFlexItem it;
       it.E = c;
       const float deltas = row ? c->OuterDeltaX() + c->InnerDeltaX() : c->OuterDeltaY() + c->InnerDeltaY();

@@ -272,6 +272,13 @@ TEST_F(FlexTest, FlexedPicturesKeepTheirRatio) {
       {"stretched no wider than its max-width", u"<div style='display:flex;flex-direction:column;width:300px'>"
                                                 u"<img id=i style='max-width:100px' src='" + png + u"'></div>",
        100, 62.5f},
+      {"stretched down a row of definite height", u"<div style='display:flex;width:300px;height:100px'><img id=i src='" +
+                                                     png + u"'><div style='width:10px'></div></div>",
+       160, 100},
+      {"a row of content height keeps the natural width",
+       u"<div style='display:flex;width:300px'><img id=i src='" + png +
+           u"'><div style='width:10px;height:100px'></div></div>",
+       80, 100},
       {"a declared height stays", u"<div style='display:flex;width:300px;align-items:flex-start'><img id=i "
                                   u"style='flex-grow:1;height:20px' src='" + png + u"'></div>", 300, 20},
   };
