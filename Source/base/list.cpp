@@ -116,10 +116,7 @@ void TList::Assign(const TList& Source) {
   for (int i = 0; i < Source.Count(); ++i) Add(Source.Get(i));
 }
 
-void* TList::Get(int Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  return FList[static_cast<size_t>(Index)];
-}
+void TList::IndexError(int Index) { ListIndexError(Index); }
 
 void TList::Put(int Index, void* Item) {
   if (Index < 0 || Index >= Count()) ListIndexError(Index);

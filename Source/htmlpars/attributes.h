@@ -50,7 +50,8 @@ class THtAttributes : public TObject {
 
   bool CaseSensitive;
   int Count = 0;
-  std::vector<THtAttribute> List;
+  // Pooled with the tree's nodes.
+  std::vector<THtAttribute, TNodePoolAllocator<THtAttribute>> List;
 
  private:
   THtAttribute& Item(int Index);

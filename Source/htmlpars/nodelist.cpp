@@ -39,7 +39,6 @@ void THtNodeList::Notify(void* Ptr, TListNotification Action) {
   THtObjectList::Notify(Ptr, Action);
 }
 
-THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
 
 int THtNodeList::IndexOf(const THtNode* Node) const {
   const int n = Count(), hint = FIndexHint.load(std::memory_order_relaxed);
@@ -103,15 +102,12 @@ int THtNodeList::RemoveItem(THtNode* Item) {
   return i;
 }
 
+THtNode* THtNodeList::GetNode(int Index) const { return AsNode(Get(Index)); }
+
 THtNode* THtNodeList::RemoveLast() {
-  const int n = Count();
-  if (n == 0) return nullptr;
-  THtNode* node = GetNode(n - 1);
-  bool owns = OwnsObjects;
-  OwnsObjects = false;
-  TList::Delete(n - 1);
-  OwnsObjects = owns;
-  if (owns && n > 1) GetNode(n - 2)->FNextSibling = nullptr;
+  // Extracted: an owning list does not free it.
+  THtNode* node = AsNode(ExtractLast());
+  if (OwnsObjects && Count() > 0) GetNode(Count() - 1)->FNextSibling = nullptr;
   return node;
 }
 

@@ -47,7 +47,7 @@ class THtNodeList : public THtObjectList {
   // A list made owning (a child list) counts itself in the nodes it holds,
   // so a node it holds cannot be freed behind its back.
   explicit THtNodeList(bool AOwnsObjects = true, bool AIsRefCounted = false)
-      : THtObjectList(AOwnsObjects), FIsRefCounted(AIsRefCounted), FHolds(AOwnsObjects) {}
+      : THtObjectList(AOwnsObjects, AOwnsObjects ? &kNodePoolBuffers : nullptr), FIsRefCounted(AIsRefCounted), FHolds(AOwnsObjects) {}
   // Clears while the count of the nodes is still kept.
   ~THtNodeList() override;
 

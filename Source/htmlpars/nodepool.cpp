@@ -116,4 +116,8 @@ void NodePoolRelease(void* P) noexcept {
   if (--h.Pool->Live == 0 && !h.Pool->Open) delete h.Pool;
 }
 
+const TListBuffers kNodePoolBuffers = {
+    [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Nodes); },
+    [](void* P) noexcept { NodePoolRelease(P); }};
+
 }  // namespace ht

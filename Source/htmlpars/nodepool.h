@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <new>
 
+#include "base/list.h"
+
 namespace ht {
 
 struct TNodePool;
@@ -36,6 +38,23 @@ class TNodePoolScope {
 
 void* NodePoolAllocate(std::size_t Size, TPoolKind Kind);
 void NodePoolRelease(void* P) noexcept;
+
+// Item buffers of a tree's child lists: pooled like the nodes.
+extern const TListBuffers kNodePoolBuffers;
+
+// A container's buffer pooled like the tree's nodes (an attribute list's
+// entries).
+template <class T>
+struct TNodePoolAllocator {
+  using value_type = T;
+  TNodePoolAllocator() = default;
+  template <class U>
+  TNodePoolAllocator(const TNodePoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t N) { return static_cast<T*>(NodePoolAllocate(N * sizeof(T), TPoolKind::Nodes)); }
+  void deallocate(T* P, std::size_t) noexcept { NodePoolRelease(P); }
+  template <class U>
+  bool operator==(const TNodePoolAllocator<U>&) const noexcept { return true; }
+};
 
 // Placed in a class (inherited by its subclasses, of any size): its objects
 // are pooled, in the pools of Kind.

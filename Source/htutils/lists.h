@@ -143,6 +143,7 @@ class THtObjectList : public TList {
   HT_CLASS(THtObjectList, THtObjectListClass)
  public:
   explicit THtObjectList(bool AOwnsObjects = true) : OwnsObjects(AOwnsObjects) {}
+  THtObjectList(bool AOwnsObjects, const TListBuffers* Buffers) : TList(Buffers), OwnsObjects(AOwnsObjects) {}
   ~THtObjectList() override;
 
   void Clear() override;
