@@ -51,6 +51,13 @@ THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surf
 
 int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
 
+// Whether a walk over the block backgrounds of E's flow finds any.
+bool HasPhasedBlocks(const TElement* E) {
+  for (THtLineBlock* r = E->SelfFlow ? E->SelfFlow->FirstBlock : nullptr; r; r = r->NextBlock())
+    if (!r->Flags.Contains(trfText) && r->E && PaintsInPhases(r->E)) return true;
+  return false;
+}
+
 // Saves the surface state at most once and restores it when the scope
 // ends, also when painting raises.
 class TStateScope {
@@ -97,6 +104,20 @@ float TokenNumber(const TCSSToken& T) {
 }
 
 }  // namespace
+
+// A block takes part in the two walks of the unit it lies in: its
+// background and border among the block backgrounds, its content with the
+// content. Any other box paints whole in the content walk, so a later
+// block's background never covers what an earlier float, inline-block or
+// flex item lets overflow.
+bool PaintsInPhases(TElement* E) {
+  if (E->Flags.Contains(efStackingContext) || E->IsReplacedElement()) return false;
+  const TDisplayStyle d = DisplayOf(E);
+  if (d == dsInline || InlineLevelBox(d) || d == dsTable || ObjectAs<TTableElement>(E)) return false;
+  if (PositionOf(E) != epStatic || Floated(E)) return false;
+  const TDisplayStyle p = E->Parent() ? DisplayOf(E->Parent()) : dsBlock;
+  return p != dsFlex && p != dsInlineFlex;
+}
 
 // --- visibility ------------------------------------------------------------------------------------
 
@@ -146,7 +167,8 @@ bool TElement::BoxInView(float X, float Y) {
 // --- the entry ----------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
-  if (Document && Document->BeforeElementDraw) Document->BeforeElementDraw(this);
+  // A block's content walk continues the drawing its background walk began.
+  if (Document && Document->BeforeElementDraw && DI.Phase != ppContent) Document->BeforeElementDraw(this);
   THtDrawInfo di = DI;
   CalcContainingRect(di);
   const bool paged = IsPaged(this);
@@ -207,7 +229,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   const TRectF border = BorderRect();
   const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
 
-  if (own && !collapsed) {
+  if (own && !collapsed && DI.Phase != ppContent) {
     const TCSSproperties& ps = s->PropertySet;
     if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
     TElementShadow shadow;
@@ -228,6 +250,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
   }
 
+  // A clipping box whose lines hold no block has no backgrounds to clip.
+  if (DI.Phase == ppBackgrounds && clips && !HasPhasedBlocks(this)) return;
   {
     TStateScope clip(SurfaceOf(this));
     if (clips) {
@@ -257,7 +281,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (!collapsed) DrawInnerElements(Flow, DI);
   }
 
-  if (!ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  if (DI.Phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
   if (TElement* table = cell ? cell->Table() : nullptr) {
@@ -297,9 +321,8 @@ void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
 // The runs of the flows that a stacking context's layers walk (its own and
 // those of the boxes below it up to the next contexts), by the layers they
 // can paint in: text in its layer, a box that is a context of its own in
-// its layer (it paints nothing in the others); the rest (boxes whose
-// content may lie in any layer, inline boxes, tables, which paint their own
-// layers) in every layer. Walking every run in every layer made painting
+// its layer (it paints nothing in the others, tables included); the rest
+// (boxes whose content may lie in any layer, inline boxes) in every layer. Walking every run in every layer made painting
 // grow with layers times boxes. Each flow is sorted when first walked.
 class TPaintLayers {
  public:
@@ -328,8 +351,7 @@ class TPaintLayers {
         if (layer < 0) continue;
       } else {
         const TDisplayStyle d = DisplayOf(x);
-        if (!x->Flags.Contains(efStackingContext) || d == dsInline || d == dsTable || d == dsInlineTable ||
-            ObjectAs<TTableElement>(x)) {
+        if (!x->Flags.Contains(efStackingContext) || d == dsInline) {
           fr.Always.push_back(at);
           continue;
         }
@@ -362,10 +384,16 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = FStyle;
   const TDisplayStyle d = s->fDisplay;
   const bool paged = IsPaged(this);
-  if (d == dsListItem && s->ZIndex == DI.ZIndex) DrawListMarker(DI);
+  // The marker is inline content: painted when the content walks begin.
+  bool marker = d == dsListItem && s->ZIndex == DI.ZIndex;
+  if (marker && (paged || DI.Phase == ppContent)) {
+    DrawListMarker(DI);
+    marker = false;
+  }
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
       !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    if (marker && DI.Phase == ppWhole) DrawListMarker(DI);
     return;
   }
   if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
@@ -392,12 +420,19 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
 
   if (!paged) {
     const bool stacking = Flags.Contains(efStackingContext);
-    // One run in layer Z; the last run painted (a stretch of text takes
-    // several).
-    auto visit = [&](THtLineBlock* r, int Z) -> THtLineBlock* {
+    // One run in layer Z and phase P; the last run painted (a stretch of
+    // text takes several).
+    auto visit = [&](THtLineBlock* r, int Z, THtPaintPhase P) -> THtLineBlock* {
       if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) return r;
       TElement* e = r->E;
       if (!e) return r;
+      if (P == ppBackgrounds) {
+        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || !PaintsInPhases(e)) return r;
+        w.DI.Phase = ppBackgrounds;
+        e->DrawRun(f, r, w.DI);
+        return r;
+      }
+      w.DI.Phase = ppWhole;
       if (r->Flags.Contains(trfText)) {
         if (InvisibleText(r)) return r;
         const int z = stacking && e->Container == this ? 0 : ZOf(e);
@@ -409,15 +444,19 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         }
         e->DrawRun(f, r, w.DI);
       } else if (e->Flags.Contains(efVisible)) {
+        if (PaintsInPhases(e)) w.DI.Phase = ppContent;
         e->DrawRun(f, r, w.DI);
       }
       return r;
     };
-    auto pass = [&](int Z) {
-      w.DI.ZIndex = Z;
+    auto walk = [&](int Z, THtPaintPhase P) {
+      if (P != ppBackgrounds && marker) {
+        DrawListMarker(DI);
+        marker = false;
+      }
       const int layer = w.DI.Layers ? w.DI.Layers->LayerOf(Z) : -1;
       if (layer < 0) {
-        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z);
+        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z, P);
         return;
       }
       // The runs of every layer and those of this one, in flow order.
@@ -427,10 +466,21 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       while (a < fr.Always.size() || b < one.size()) {
         const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
         if (at < next) continue;
-        const THtLineBlock* last = visit(fr.Runs[at], Z);
+        const THtLineBlock* last = visit(fr.Runs[at], Z, P);
         for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
         }
       }
+    };
+    // A unit walks the layer twice, a block inside one once, in the walk
+    // of the unit it was reached in.
+    auto pass = [&](int Z) {
+      w.DI.ZIndex = Z;
+      if (DI.Phase != ppWhole) {
+        walk(Z, DI.Phase);
+        return;
+      }
+      walk(Z, ppBackgrounds);
+      walk(Z, ppContent);
     };
     if (stacking) {
       // A copy: painting must not see the layers change under it.
