@@ -51,11 +51,20 @@ THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surf
 
 int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
 
-// Whether a walk over the block backgrounds of E's flow finds any.
-bool HasPhasedBlocks(const TElement* E) {
-  for (THtLineBlock* r = E->SelfFlow ? E->SelfFlow->FirstBlock : nullptr; r; r = r->NextBlock())
-    if (!r->Flags.Contains(trfText) && r->E && PaintsInPhases(r->E)) return true;
-  return false;
+// Whether the lines of E hold a block that paints in phases: one of its
+// children or pseudo-elements, or one inside an inline box among them.
+// Asked of the tree, whose nodes are far fewer than the runs of the lines
+// (a run a word); a walk over the block backgrounds of lines that hold none
+// would only skip their runs.
+bool HoldsPhasedBlocks(TElement* E) {
+  auto holds = [](TElement* C) {
+    if (!C || C->IsText()) return false;
+    if (PaintsInPhases(C)) return true;
+    return DisplayOf(C) == dsInline && !C->IsReplacedElement() && HoldsPhasedBlocks(C);
+  };
+  for (int i = 0; i < E->Count(); ++i)
+    if (holds(E->GetChild(i))) return true;
+  return holds(ObjectAs<TElement>(E->Before)) || holds(ObjectAs<TElement>(E->After));
 }
 
 // Saves the surface state at most once and restores it when the scope
@@ -111,12 +120,12 @@ float TokenNumber(const TCSSToken& T) {
 // block's background never covers what an earlier float, inline-block or
 // flex item lets overflow.
 bool PaintsInPhases(TElement* E) {
-  if (E->Flags.Contains(efStackingContext) || E->IsReplacedElement()) return false;
+  // The cheap tests first: most runs are of inline boxes.
   const TDisplayStyle d = DisplayOf(E);
-  if (d == dsInline || InlineLevelBox(d) || d == dsTable || ObjectAs<TTableElement>(E)) return false;
+  if (d == dsInline || InlineLevelBox(d) || d == dsTable || E->Flags.Contains(efStackingContext)) return false;
   if (PositionOf(E) != epStatic || Floated(E)) return false;
   const TDisplayStyle p = E->Parent() ? DisplayOf(E->Parent()) : dsBlock;
-  return p != dsFlex && p != dsInlineFlex;
+  return p != dsFlex && p != dsInlineFlex && !E->IsReplacedElement() && !ObjectAs<TTableElement>(E);
 }
 
 // --- visibility ------------------------------------------------------------------------------------
@@ -250,8 +259,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
   }
 
-  // A clipping box whose lines hold no block has no backgrounds to clip.
-  if (DI.Phase == ppBackgrounds && clips && !HasPhasedBlocks(this)) return;
+  if (DI.Phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
   {
     TStateScope clip(SurfaceOf(this));
     if (clips) {
@@ -428,6 +436,12 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       if (!e) return r;
       if (P == ppBackgrounds) {
         if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || !PaintsInPhases(e)) return r;
+        // Culled here, as drawing it would: neither its box nor its lines
+        // in view. The content walk draws it all the same.
+        if (!e->BoxInView(w.DI.CX, w.DI.CY) && !e->Flags.Contains(efHasOutOfFlowElements) &&
+            (!e->SelfFlow ||
+             !RectInView(Shifted(e->SelfFlow->ContentRect, w.DI.CX + e->OuterRect.Left, w.DI.CY + e->OuterRect.Top))))
+          return r;
         w.DI.Phase = ppBackgrounds;
         e->DrawRun(f, r, w.DI);
         return r;
@@ -444,7 +458,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         }
         e->DrawRun(f, r, w.DI);
       } else if (e->Flags.Contains(efVisible)) {
-        if (PaintsInPhases(e)) w.DI.Phase = ppContent;
+        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) w.DI.Phase = ppContent;
         e->DrawRun(f, r, w.DI);
       }
       return r;
