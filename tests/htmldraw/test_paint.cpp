@@ -276,6 +276,29 @@ TEST_F(PaintTest, TableContextPaintsOnce) {
   }
 }
 
+// The walk over block backgrounds skips the lines of a block that hold no
+// block, asking the tree: a block pseudo-element or a block inside an
+// inline box is one all the same, and so is a block inside a clipping box.
+TEST_F(PaintTest, BlocksInsideInlineBoxesAndPseudoElementsKeepTheirBackgrounds) {
+  const struct {
+    const char* name;
+    const char16_t* body;
+  } cases[] = {
+      {"a block ::before", u"<style>#a::before{content:'';display:block;height:5px;background:#0000ff}</style>"
+                           u"<div id=a>aa</div>"},
+      {"a block ::after", u"<style>#a::after{content:'';display:block;height:5px;background:#0000ff}</style>"
+                          u"<div id=a>aa</div>"},
+      {"a block inside an inline box",
+       u"<div>aa <span>bb <b><div style='height:5px;background:#0000ff'></div></b></span></div>"},
+      {"a block inside a clipping box",
+       u"<div style='overflow:hidden;height:20px'><div style='height:5px;background:#0000ff'></div></div>"},
+  };
+  for (const auto& c : cases) {
+    doc = ProbeDocument(String(u"<body style='margin:0'>") + c.body + u"</body>");
+    EXPECT_EQ(Count(PaintDocument(doc.get()), "FF0000FF"), 1) << c.name;
+  }
+}
+
 TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
   doc = ProbeDocument(
       u"<body style='margin:0'><div style='position:relative;z-index:2;height:4px'></div>"
