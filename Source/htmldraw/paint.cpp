@@ -51,20 +51,15 @@ THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surf
 
 int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
 
-// Whether the lines of E hold a block that paints in phases: one of its
-// children or pseudo-elements, or one inside an inline box among them.
-// Asked of the tree, whose nodes are far fewer than the runs of the lines
-// (a run a word); a walk over the block backgrounds of lines that hold none
-// would only skip their runs.
-bool HoldsPhasedBlocks(TElement* E) {
-  auto holds = [](TElement* C) {
-    if (!C || C->IsText()) return false;
-    if (PaintsInPhases(C)) return true;
-    return DisplayOf(C) == dsInline && !C->IsReplacedElement() && HoldsPhasedBlocks(C);
-  };
-  for (int i = 0; i < E->Count(); ++i)
-    if (holds(E->GetChild(i))) return true;
-  return holds(ObjectAs<TElement>(E->Before)) || holds(ObjectAs<TElement>(E->After));
+// Whether the lines of E hold a block that paints in phases. An in-flow
+// block has a line of its own, and lines are far fewer than runs (a run a
+// word): a walk over the block backgrounds of lines that hold none would
+// only skip their runs.
+bool HoldsPhasedBlocks(const TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock && l.FirstBox && l.FirstBox->E && PaintsInPhases(l.FirstBox->E)) return true;
+  return false;
 }
 
 // Saves the surface state at most once and restores it when the scope
@@ -259,6 +254,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
   }
 
+  // The lines of a block without blocks have no backgrounds to paint.
   if (DI.Phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
   {
     TStateScope clip(SurfaceOf(this));
