@@ -2,8 +2,15 @@
 // DrawBlock, DrawInline or DrawTable, and DrawBlock paints the decorations
 // in their fixed order and then the element's lines through
 // DrawInnerElements, which walks the flow once per stacking layer (only the
-// runs that can paint in the layer; on a page, once over the page's runs) and hands each run to its element or a stretch of text to
-// DrawLineRuns.
+// runs that can paint in the layer; on a page, once over the page's runs)
+// and hands each run to its element or a stretch of text to DrawLineRuns.
+//
+// Within a layer a box that paints as a unit (a stacking context, a float,
+// a positioned, inline-level or flex item box) walks twice: the backgrounds
+// and borders of the blocks in it first, then its lines (text, inline boxes
+// and the units in them, whole); the blocks in it paint their decorations in
+// the first walk and their lines in the second. So a later block's
+// background lies under what an earlier box lets overflow onto it.
 //
 // Every surface state pushed here (a transform, an overflow clip) is popped
 // by a scope guard in the same element's painting, so the state stack stays
@@ -115,12 +122,17 @@ float TokenNumber(const TCSSToken& T) {
 // block's background never covers what an earlier float, inline-block or
 // flex item lets overflow.
 bool PaintsInPhases(TElement* E) {
-  // The cheap tests first: most runs are of inline boxes.
+  // The cheap tests first: most runs are of inline boxes. The parts of a
+  // table paint as the table orders them, each whole.
   const TDisplayStyle d = DisplayOf(E);
-  if (d == dsInline || InlineLevelBox(d) || d == dsTable || E->Flags.Contains(efStackingContext)) return false;
+  if ((d != dsBlock && d != dsListItem && d != dsFlex) || E->Flags.Contains(efStackingContext)) return false;
   if (PositionOf(E) != epStatic || Floated(E)) return false;
   const TDisplayStyle p = E->Parent() ? DisplayOf(E->Parent()) : dsBlock;
-  return p != dsFlex && p != dsInlineFlex && !E->IsReplacedElement() && !ObjectAs<TTableElement>(E);
+  if (p == dsFlex || p == dsInlineFlex || E->IsReplacedElement()) return false;
+  // A table shown as a block paints whole all the same. Only "table"
+  // elements are of its class: the length of the tag spares most boxes the
+  // class test.
+  return E->FTag.size() != 5 || !ObjectAs<TTableElement>(E);
 }
 
 // --- visibility ------------------------------------------------------------------------------------
@@ -326,8 +338,9 @@ void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
 // those of the boxes below it up to the next contexts), by the layers they
 // can paint in: text in its layer, a box that is a context of its own in
 // its layer (it paints nothing in the others, tables included); the rest
-// (boxes whose content may lie in any layer, inline boxes) in every layer. Walking every run in every layer made painting
-// grow with layers times boxes. Each flow is sorted when first walked.
+// (boxes whose content may lie in any layer, inline boxes) in every layer.
+// Walking every run in every layer made painting grow with layers times
+// boxes. Each flow is sorted when first walked.
 class TPaintLayers {
  public:
   struct TFlowRuns {
@@ -424,6 +437,37 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
 
   if (!paged) {
     const bool stacking = Flags.Contains(efStackingContext);
+    // The walk over block backgrounds culls the boxes it meets itself, as
+    // drawing them would (the content walk draws them all the same), and
+    // cheaply where the surface neither rotates nor mirrors: most boxes of
+    // a long page lie above or below the rows in view.
+    const bool blocks = DI.Phase == ppWhole && HoldsPhasedBlocks(this);
+    float viewTop = 0, viewBottom = 0;
+    bool window = false;
+    if (blocks || DI.Phase == ppBackgrounds) {
+      const THtMatrixData& m = *Document->Surface->CurrentMatrix();
+      window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
+      if (window) {
+        const TRect& clip = Document->Surface->Scene.ClipRect;
+        viewTop = (static_cast<float>(clip.Top) - m.a32()) / m.a22() - 1;
+        viewBottom = (static_cast<float>(clip.Bottom) - m.a32()) / m.a22() + 1;
+      }
+    }
+    auto outOfView = [&](TElement* e) {
+      if (e->Flags.Contains(efHasOutOfFlowElements)) return false;
+      const TFlow* ef = e->SelfFlow;
+      const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
+      if (!window || !e->FStyle || !e->FStyle->NoShadow())
+        return !e->BoxInView(w.DI.CX, w.DI.CY) &&
+               (!lines || !RectInView(Shifted(ef->ContentRect, w.DI.CX + e->OuterRect.Left,
+                                              w.DI.CY + e->OuterRect.Top)));
+      float top = w.DI.CY + e->OuterRect.Top, bottom = w.DI.CY + e->OuterRect.Bottom;
+      if (lines) {
+        bottom = std::max(bottom, top + ef->ContentRect.Bottom);
+        top = std::min(top, top + ef->ContentRect.Top);
+      }
+      return bottom < viewTop || top > viewBottom;
+    };
     // One run in layer Z and phase P; the last run painted (a stretch of
     // text takes several).
     auto visit = [&](THtLineBlock* r, int Z, THtPaintPhase P) -> THtLineBlock* {
@@ -431,13 +475,8 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       TElement* e = r->E;
       if (!e) return r;
       if (P == ppBackgrounds) {
-        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || !PaintsInPhases(e)) return r;
-        // Culled here, as drawing it would: neither its box nor its lines
-        // in view. The content walk draws it all the same.
-        if (!e->BoxInView(w.DI.CX, w.DI.CY) && !e->Flags.Contains(efHasOutOfFlowElements) &&
-            (!e->SelfFlow ||
-             !RectInView(Shifted(e->SelfFlow->ContentRect, w.DI.CX + e->OuterRect.Left, w.DI.CY + e->OuterRect.Top))))
-          return r;
+        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || outOfView(e)) return r;
+        if (!PaintsInPhases(e)) return r;
         w.DI.Phase = ppBackgrounds;
         e->DrawRun(f, r, w.DI);
         return r;
@@ -489,7 +528,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         walk(Z, DI.Phase);
         return;
       }
-      walk(Z, ppBackgrounds);
+      if (blocks) walk(Z, ppBackgrounds);
       walk(Z, ppContent);
     };
     if (stacking) {
