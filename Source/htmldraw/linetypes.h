@@ -298,6 +298,9 @@ struct THtDrawInfo {
   // (paint.cpp); null: every run is walked in every layer.
   const TPaintLayers* Layers = nullptr;
   THtPaintPhase Phase = ppWhole;
+  // The box the walk handed Phase to; any other box reached with this
+  // draw info paints whole, in the content walk.
+  const TElement* PhaseBox = nullptr;
 };
 
 // Scroll state of an element with scroll bars (htmldraw/overflow.h).

@@ -69,6 +69,18 @@ bool HoldsPhasedBlocks(const TElement* E) {
   return false;
 }
 
+// The phase DI asks of E. A phase is meant for the box the walk handed it
+// to; a box that another draws of its own accord (a legend, say) paints
+// whole, in the content walk. False: E has nothing to paint in this walk.
+bool PhaseOf(const TElement* E, const THtDrawInfo& DI, THtPaintPhase& P) {
+  if (DI.Phase == ppWhole || DI.PhaseBox == E) {
+    P = DI.Phase;
+    return true;
+  }
+  P = ppWhole;
+  return DI.Phase == ppContent;
+}
+
 // Saves the surface state at most once and restores it when the scope
 // ends, also when painting raises.
 class TStateScope {
@@ -183,9 +195,13 @@ bool TElement::BoxInView(float X, float Y) {
 // --- the entry ----------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  THtPaintPhase phase;
+  if (!PhaseOf(this, DI, phase)) return;
   // A block's content walk continues the drawing its background walk began.
-  if (Document && Document->BeforeElementDraw && DI.Phase != ppContent) Document->BeforeElementDraw(this);
+  if (Document && Document->BeforeElementDraw && phase != ppContent) Document->BeforeElementDraw(this);
   THtDrawInfo di = DI;
+  di.Phase = phase;
+  di.PhaseBox = this;
   CalcContainingRect(di);
   const bool paged = IsPaged(this);
   if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
@@ -231,7 +247,8 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = FStyle;
-  if (!s) return;
+  THtPaintPhase phase;
+  if (!s || !PhaseOf(this, DI, phase)) return;
   if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
   if (NoOpacity(s->CalculatedOpacity)) return;
   const TDisplayStyle d = s->fDisplay;
@@ -245,7 +262,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   const TRectF border = BorderRect();
   const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
 
-  if (own && !collapsed && DI.Phase != ppContent) {
+  if (own && !collapsed && phase != ppContent) {
     const TCSSproperties& ps = s->PropertySet;
     if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
     TElementShadow shadow;
@@ -267,7 +284,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   }
 
   // The lines of a block without blocks have no backgrounds to paint.
-  if (DI.Phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
+  if (phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
   {
     TStateScope clip(SurfaceOf(this));
     if (clips) {
@@ -297,7 +314,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (!collapsed) DrawInnerElements(Flow, DI);
   }
 
-  if (DI.Phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  if (phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
   if (TElement* table = cell ? cell->Table() : nullptr) {
@@ -397,20 +414,21 @@ class TPaintLayers {
 void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
   TFlow* f = SelfFlow;
-  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface) return;
+  THtPaintPhase phase;
+  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface || !PhaseOf(this, DI, phase)) return;
   TBaseElementStyle* s = FStyle;
   const TDisplayStyle d = s->fDisplay;
   const bool paged = IsPaged(this);
   // The marker is inline content: painted when the content walks begin.
   bool marker = d == dsListItem && s->ZIndex == DI.ZIndex;
-  if (marker && (paged || DI.Phase == ppContent)) {
+  if (marker && (paged || phase == ppContent)) {
     DrawListMarker(DI);
     marker = false;
   }
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
       !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
-    if (marker && DI.Phase == ppWhole) DrawListMarker(DI);
+    if (marker && phase == ppWhole) DrawListMarker(DI);
     return;
   }
   if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
@@ -441,10 +459,10 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     // drawing them would (the content walk draws them all the same), and
     // cheaply where the surface neither rotates nor mirrors: most boxes of
     // a long page lie above or below the rows in view.
-    const bool blocks = DI.Phase == ppWhole && HoldsPhasedBlocks(this);
+    const bool blocks = phase == ppWhole && HoldsPhasedBlocks(this);
     float viewTop = 0, viewBottom = 0;
     bool window = false;
-    if (blocks || DI.Phase == ppBackgrounds) {
+    if (blocks || phase == ppBackgrounds) {
       const THtMatrixData& m = *Document->Surface->CurrentMatrix();
       window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
       if (window) {
@@ -478,6 +496,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || outOfView(e)) return r;
         if (!PaintsInPhases(e)) return r;
         w.DI.Phase = ppBackgrounds;
+        w.DI.PhaseBox = e;
         e->DrawRun(f, r, w.DI);
         return r;
       }
@@ -493,7 +512,10 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         }
         e->DrawRun(f, r, w.DI);
       } else if (e->Flags.Contains(efVisible)) {
-        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) w.DI.Phase = ppContent;
+        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) {
+          w.DI.Phase = ppContent;
+          w.DI.PhaseBox = e;
+        }
         e->DrawRun(f, r, w.DI);
       }
       return r;
@@ -524,8 +546,8 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     // of the unit it was reached in.
     auto pass = [&](int Z) {
       w.DI.ZIndex = Z;
-      if (DI.Phase != ppWhole) {
-        walk(Z, DI.Phase);
+      if (phase != ppWhole) {
+        walk(Z, phase);
         return;
       }
       if (blocks) walk(Z, ppBackgrounds);
