@@ -493,8 +493,11 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       TElement* e = r->E;
       if (!e) return r;
       if (P == ppBackgrounds) {
-        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || outOfView(e)) return r;
-        if (!PaintsInPhases(e)) return r;
+        // A block inside a unit shares the layer of the blocks around it:
+        // in another layer nothing of it is among the backgrounds.
+        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || ZOf(e) != Z || !PaintsInPhases(e) ||
+            outOfView(e))
+          return r;
         w.DI.Phase = ppBackgrounds;
         w.DI.PhaseBox = e;
         e->DrawRun(f, r, w.DI);

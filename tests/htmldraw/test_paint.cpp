@@ -158,10 +158,10 @@ TEST_F(PaintTest, ShadowsAndTheDesignerFrameAroundTheDecorations) {
 
 TEST_F(PaintTest, StackingLayers) {
   // The z-index block comes first in the document but paints after all of
-  // layer 0; it is drawn in its layer only, the block without one (whose
-  // content could be in any layer) in each. In every layer the walk over
-  // the block backgrounds comes first; a context is drawn in the content
-  // walk after it.
+  // layer 0; it is drawn in its layer only. The blocks without one begin
+  // their drawing in the walk over the block backgrounds of their layer;
+  // the content walks, which go through them in every layer (their content
+  // could be in any), continue it.
   doc = ProbeDocument(
       u"<style>logbox{display:block;height:10px}</style><body style='margin:0'>"
       u"<logbox id=z style='position:relative;z-index:5;background:red'></logbox>"
@@ -171,7 +171,7 @@ TEST_F(PaintTest, StackingLayers) {
     if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
   };
   const std::string log = PaintDocument(doc.get());
-  EXPECT_EQ(draws, "a c a c z ");
+  EXPECT_EQ(draws, "a c z ");
   EXPECT_EQ(Lines(log, {"background"}),
             "background a r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
             "background c r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
