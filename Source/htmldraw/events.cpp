@@ -2,7 +2,9 @@
 // tree (ids, attributes, the head, points, tag indexes, text search, forms).
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "htmldraw/controlelements.h"
@@ -138,7 +140,22 @@ TRef<THtNodeList> THtDocument::ElementsFromPoint(float x, float y) {
   std::vector<int> layers = ZLayers;
   if (std::find(layers.begin(), layers.end(), 0) == layers.end()) layers.push_back(0);
   std::sort(layers.begin(), layers.end());
-  for (auto it = layers.rbegin(); it != layers.rend(); ++it) CollectElementsAt(px, py, *it, false, list.Get());
+  // One walk gathers every element on the lowest layer or above, topmost
+  // first within a layer; then the layers from the highest, each element
+  // in the highest layer its z-index reaches.
+  CollectElementsAt(px, py, layers.front(), false, list.Get());
+  std::vector<std::pair<int, THtNode*>> hits;
+  hits.reserve(static_cast<size_t>(list->Count()));
+  for (int i = 0; i < list->Count(); ++i) {
+    auto* e = static_cast<TElement*>(list->GetNode(i));
+    const int z = e->FStyle ? e->FStyle->ZIndex : 0;
+    hits.emplace_back(*std::prev(std::upper_bound(layers.begin(), layers.end(), z)), e);
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+  std::vector<THtNode*> nodes;
+  nodes.reserve(hits.size());
+  for (const auto& h : hits) nodes.push_back(h.second);
+  list->Assign(nodes.data(), static_cast<int>(nodes.size()));
   return list;
 }
 

@@ -24,6 +24,11 @@ inline bool InvisibleText(const THtLineBlock* R) {
   return R->IsText() && R->E && R->E->FStyle && R->E->FStyle->Visibility == cvHidden;
 }
 
+// Whether E is a block that paints in the two walks of the unit it lies in
+// (its background among the block backgrounds, its content with the
+// content); any other box paints whole. Hit testing follows the same order.
+bool PaintsInPhases(TElement* E);
+
 // Paints the stretch of text runs of one line that begins at Start as one
 // string or text object; returns the stretch's last run, after which the
 // walk continues.

@@ -281,6 +281,13 @@ class TFlow : public TObject {
 
 class TPaintLayers;
 
+// Which part of a box a walk over a layer paints. A box that paints as a
+// unit (a stacking context, float, positioned, inline-level or flex item
+// box) walks each layer twice: first the backgrounds and borders of the
+// blocks in it, then their content (text, inline boxes, the units inside);
+// the blocks follow the walk they are reached in.
+enum THtPaintPhase : uint8_t { ppWhole, ppBackgrounds, ppContent };
+
 // Handed by constant reference to every paint call; a callee that changes
 // it works on a copy.
 struct THtDrawInfo {
@@ -290,6 +297,10 @@ struct THtDrawInfo {
   // Which runs paint in which layer of the stacking context being painted
   // (paint.cpp); null: every run is walked in every layer.
   const TPaintLayers* Layers = nullptr;
+  THtPaintPhase Phase = ppWhole;
+  // The box the walk handed Phase to; any other box reached with this
+  // draw info paints whole, in the content walk.
+  const TElement* PhaseBox = nullptr;
 };
 
 // Scroll state of an element with scroll bars (htmldraw/overflow.h).

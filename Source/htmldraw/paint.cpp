@@ -2,8 +2,15 @@
 // DrawBlock, DrawInline or DrawTable, and DrawBlock paints the decorations
 // in their fixed order and then the element's lines through
 // DrawInnerElements, which walks the flow once per stacking layer (only the
-// runs that can paint in the layer; on a page, once over the page's runs) and hands each run to its element or a stretch of text to
-// DrawLineRuns.
+// runs that can paint in the layer; on a page, once over the page's runs)
+// and hands each run to its element or a stretch of text to DrawLineRuns.
+//
+// Within a layer a box that paints as a unit (a stacking context, a float,
+// a positioned, inline-level or flex item box) walks twice: the backgrounds
+// and borders of the blocks in it first, then its lines (text, inline boxes
+// and the units in them, whole); the blocks in it paint their decorations in
+// the first walk and their lines in the second. So a later block's
+// background lies under what an earlier box lets overflow onto it.
 //
 // Every surface state pushed here (a transform, an overflow clip) is popped
 // by a scope guard in the same element's painting, so the state stack stays
@@ -51,6 +58,29 @@ THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surf
 
 int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
 
+// Whether the lines of E hold a block that paints in phases. An in-flow
+// block has a line of its own, and lines are far fewer than runs (a run a
+// word): a walk over the block backgrounds of lines that hold none would
+// only skip their runs.
+bool HoldsPhasedBlocks(const TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock && l.FirstBox && l.FirstBox->E && PaintsInPhases(l.FirstBox->E)) return true;
+  return false;
+}
+
+// The phase DI asks of E. A phase is meant for the box the walk handed it
+// to; a box that another draws of its own accord (a legend, say) paints
+// whole, in the content walk. False: E has nothing to paint in this walk.
+bool PhaseOf(const TElement* E, const THtDrawInfo& DI, THtPaintPhase& P) {
+  if (DI.Phase == ppWhole || DI.PhaseBox == E) {
+    P = DI.Phase;
+    return true;
+  }
+  P = ppWhole;
+  return DI.Phase == ppContent;
+}
+
 // Saves the surface state at most once and restores it when the scope
 // ends, also when painting raises.
 class TStateScope {
@@ -97,6 +127,25 @@ float TokenNumber(const TCSSToken& T) {
 }
 
 }  // namespace
+
+// A block takes part in the two walks of the unit it lies in: its
+// background and border among the block backgrounds, its content with the
+// content. Any other box paints whole in the content walk, so a later
+// block's background never covers what an earlier float, inline-block or
+// flex item lets overflow.
+bool PaintsInPhases(TElement* E) {
+  // The cheap tests first: most runs are of inline boxes. The parts of a
+  // table paint as the table orders them, each whole.
+  const TDisplayStyle d = DisplayOf(E);
+  if ((d != dsBlock && d != dsListItem && d != dsFlex) || E->Flags.Contains(efStackingContext)) return false;
+  if (PositionOf(E) != epStatic || Floated(E)) return false;
+  const TDisplayStyle p = E->Parent() ? DisplayOf(E->Parent()) : dsBlock;
+  if (p == dsFlex || p == dsInlineFlex || E->IsReplacedElement()) return false;
+  // A table shown as a block paints whole all the same. Only "table"
+  // elements are of its class: the length of the tag spares most boxes the
+  // class test.
+  return E->FTag.size() != 5 || !ObjectAs<TTableElement>(E);
+}
 
 // --- visibility ------------------------------------------------------------------------------------
 
@@ -146,8 +195,13 @@ bool TElement::BoxInView(float X, float Y) {
 // --- the entry ----------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
-  if (Document && Document->BeforeElementDraw) Document->BeforeElementDraw(this);
+  THtPaintPhase phase;
+  if (!PhaseOf(this, DI, phase)) return;
+  // A block's content walk continues the drawing its background walk began.
+  if (Document && Document->BeforeElementDraw && phase != ppContent) Document->BeforeElementDraw(this);
   THtDrawInfo di = DI;
+  di.Phase = phase;
+  di.PhaseBox = this;
   CalcContainingRect(di);
   const bool paged = IsPaged(this);
   if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
@@ -193,7 +247,8 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = FStyle;
-  if (!s) return;
+  THtPaintPhase phase;
+  if (!s || !PhaseOf(this, DI, phase)) return;
   if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
   if (NoOpacity(s->CalculatedOpacity)) return;
   const TDisplayStyle d = s->fDisplay;
@@ -207,7 +262,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   const TRectF border = BorderRect();
   const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
 
-  if (own && !collapsed) {
+  if (own && !collapsed && phase != ppContent) {
     const TCSSproperties& ps = s->PropertySet;
     if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
     TElementShadow shadow;
@@ -228,6 +283,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
   }
 
+  // The lines of a block without blocks have no backgrounds to paint.
+  if (phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
   {
     TStateScope clip(SurfaceOf(this));
     if (clips) {
@@ -257,7 +314,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (!collapsed) DrawInnerElements(Flow, DI);
   }
 
-  if (!ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  if (phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
   if (TElement* table = cell ? cell->Table() : nullptr) {
@@ -297,10 +354,10 @@ void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
 // The runs of the flows that a stacking context's layers walk (its own and
 // those of the boxes below it up to the next contexts), by the layers they
 // can paint in: text in its layer, a box that is a context of its own in
-// its layer (it paints nothing in the others); the rest (boxes whose
-// content may lie in any layer, inline boxes, tables, which paint their own
-// layers) in every layer. Walking every run in every layer made painting
-// grow with layers times boxes. Each flow is sorted when first walked.
+// its layer (it paints nothing in the others, tables included); the rest
+// (boxes whose content may lie in any layer, inline boxes) in every layer.
+// Walking every run in every layer made painting grow with layers times
+// boxes. Each flow is sorted when first walked.
 class TPaintLayers {
  public:
   struct TFlowRuns {
@@ -328,8 +385,7 @@ class TPaintLayers {
         if (layer < 0) continue;
       } else {
         const TDisplayStyle d = DisplayOf(x);
-        if (!x->Flags.Contains(efStackingContext) || d == dsInline || d == dsTable || d == dsInlineTable ||
-            ObjectAs<TTableElement>(x)) {
+        if (!x->Flags.Contains(efStackingContext) || d == dsInline) {
           fr.Always.push_back(at);
           continue;
         }
@@ -358,16 +414,23 @@ class TPaintLayers {
 void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
   TFlow* f = SelfFlow;
-  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface) return;
+  THtPaintPhase phase;
+  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface || !PhaseOf(this, DI, phase)) return;
   TBaseElementStyle* s = FStyle;
   const TDisplayStyle d = s->fDisplay;
   const bool paged = IsPaged(this);
-  // The marker stands beside the item's first line, not again beside the
-  // first line of each later page the item goes on over.
-  if (d == dsListItem && s->ZIndex == DI.ZIndex && !StartedOnEarlierPage(this)) DrawListMarker(DI);
+  // The marker is inline content: painted when the content walks begin. It
+  // stands beside the item's first line, not again beside the first line of
+  // each later page the item goes on over.
+  bool marker = d == dsListItem && s->ZIndex == DI.ZIndex && !StartedOnEarlierPage(this);
+  if (marker && (paged || phase == ppContent)) {
+    DrawListMarker(DI);
+    marker = false;
+  }
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
       !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    if (marker && phase == ppWhole) DrawListMarker(DI);
     return;
   }
   if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
@@ -394,12 +457,55 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
 
   if (!paged) {
     const bool stacking = Flags.Contains(efStackingContext);
-    // One run in layer Z; the last run painted (a stretch of text takes
-    // several).
-    auto visit = [&](THtLineBlock* r, int Z) -> THtLineBlock* {
+    // The walk over block backgrounds culls the boxes it meets itself, as
+    // drawing them would (the content walk draws them all the same), and
+    // cheaply where the surface neither rotates nor mirrors: most boxes of
+    // a long page lie above or below the rows in view.
+    const bool blocks = phase == ppWhole && HoldsPhasedBlocks(this);
+    float viewTop = 0, viewBottom = 0;
+    bool window = false;
+    if (blocks || phase == ppBackgrounds) {
+      const THtMatrixData& m = *Document->Surface->CurrentMatrix();
+      window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
+      if (window) {
+        const TRect& clip = Document->Surface->Scene.ClipRect;
+        viewTop = (static_cast<float>(clip.Top) - m.a32()) / m.a22() - 1;
+        viewBottom = (static_cast<float>(clip.Bottom) - m.a32()) / m.a22() + 1;
+      }
+    }
+    auto outOfView = [&](TElement* e) {
+      if (e->Flags.Contains(efHasOutOfFlowElements)) return false;
+      const TFlow* ef = e->SelfFlow;
+      const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
+      if (!window || !e->FStyle || !e->FStyle->NoShadow())
+        return !e->BoxInView(w.DI.CX, w.DI.CY) &&
+               (!lines || !RectInView(Shifted(ef->ContentRect, w.DI.CX + e->OuterRect.Left,
+                                              w.DI.CY + e->OuterRect.Top)));
+      float top = w.DI.CY + e->OuterRect.Top, bottom = w.DI.CY + e->OuterRect.Bottom;
+      if (lines) {
+        bottom = std::max(bottom, top + ef->ContentRect.Bottom);
+        top = std::min(top, top + ef->ContentRect.Top);
+      }
+      return bottom < viewTop || top > viewBottom;
+    };
+    // One run in layer Z and phase P; the last run painted (a stretch of
+    // text takes several).
+    auto visit = [&](THtLineBlock* r, int Z, THtPaintPhase P) -> THtLineBlock* {
       if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) return r;
       TElement* e = r->E;
       if (!e) return r;
+      if (P == ppBackgrounds) {
+        // A block inside a unit shares the layer of the blocks around it:
+        // in another layer nothing of it is among the backgrounds.
+        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || ZOf(e) != Z || !PaintsInPhases(e) ||
+            outOfView(e))
+          return r;
+        w.DI.Phase = ppBackgrounds;
+        w.DI.PhaseBox = e;
+        e->DrawRun(f, r, w.DI);
+        return r;
+      }
+      w.DI.Phase = ppWhole;
       if (r->Flags.Contains(trfText)) {
         if (InvisibleText(r)) return r;
         const int z = stacking && e->Container == this ? 0 : ZOf(e);
@@ -411,15 +517,22 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
         }
         e->DrawRun(f, r, w.DI);
       } else if (e->Flags.Contains(efVisible)) {
+        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) {
+          w.DI.Phase = ppContent;
+          w.DI.PhaseBox = e;
+        }
         e->DrawRun(f, r, w.DI);
       }
       return r;
     };
-    auto pass = [&](int Z) {
-      w.DI.ZIndex = Z;
+    auto walk = [&](int Z, THtPaintPhase P) {
+      if (P != ppBackgrounds && marker) {
+        DrawListMarker(DI);
+        marker = false;
+      }
       const int layer = w.DI.Layers ? w.DI.Layers->LayerOf(Z) : -1;
       if (layer < 0) {
-        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z);
+        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z, P);
         return;
       }
       // The runs of every layer and those of this one, in flow order.
@@ -429,10 +542,21 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       while (a < fr.Always.size() || b < one.size()) {
         const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
         if (at < next) continue;
-        const THtLineBlock* last = visit(fr.Runs[at], Z);
+        const THtLineBlock* last = visit(fr.Runs[at], Z, P);
         for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
         }
       }
+    };
+    // A unit walks the layer twice, a block inside one once, in the walk
+    // of the unit it was reached in.
+    auto pass = [&](int Z) {
+      w.DI.ZIndex = Z;
+      if (phase != ppWhole) {
+        walk(Z, phase);
+        return;
+      }
+      if (blocks) walk(Z, ppBackgrounds);
+      walk(Z, ppContent);
     };
     if (stacking) {
       // A copy: painting must not see the layers change under it.

@@ -10,6 +10,7 @@
 #include "framework/controls.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/document.h"
+#include "htmldraw/linepaint.h"
 #include "htmldraw/overflow.h"
 #include "htmldraw/textelement.h"
 #include "htutils/strutils.h"
@@ -107,8 +108,63 @@ bool OnNegativeLayer(TElement* E) {
   return false;
 }
 
+// Whether E's box or the runs of its lines may reach the point (document
+// coordinates), vertically; boxes positioned out of its lines, transformed
+// boxes and flex containers always may.
+bool MayReach(TElement* E, float Y) {
+  if (E->Flags.Contains(efHasOutOfFlowElements) || (E->FStyle && E->FStyle->HasTransform())) return true;
+  // Flex lines do not widen the flow's rectangle by their items.
+  if (DisplayOf(E) == dsFlex || DisplayOf(E) == dsInlineFlex) return true;
+  const TRectF b = DocumentBorderRect(E);
+  float top = b.Top, bottom = b.Bottom;
+  if (const TFlow* f = E->SelfFlow; f && f->ContentRect.Left <= f->ContentRect.Right) {
+    // The flow's rectangle is in margin-box coordinates.
+    const float at = E->RealTop() + E->OuterRect.Top;
+    top = std::min(top, at + f->ContentRect.Top);
+    bottom = std::max(bottom, at + f->ContentRect.Bottom);
+  }
+  return Y >= top - 1 && Y <= bottom + 1;
+}
+
 // Whether a hit search has to go on past its first hit.
 bool Stacked(TElement* E) { return E->Document && E->Document->ZOrdered; }
+
+// The box of a block that paints in phases lies under all that the unit it
+// belongs to paints in lines (text, inline boxes, inline-blocks, flex
+// items), also under what earlier blocks let overflow onto it. A hit walk
+// meets such content after the box (it walks from the last element to the
+// first), so a hit on the box waits until the walk leaves the unit: each
+// unit opens a scope that keeps the first box hit in it, the topmost.
+class TBoxHits {
+ public:
+  explicit TBoxHits(bool Unit) : FUnit(Unit) {
+    if (!Unit) return;
+    FOuter = FCurrent;
+    FCurrent = this;
+  }
+  TBoxHits(const TBoxHits&) = delete;
+  TBoxHits& operator=(const TBoxHits&) = delete;
+  ~TBoxHits() {
+    if (FUnit) FCurrent = FOuter;
+  }
+  // Keeps E's box for the unit being walked; False outside any unit (a
+  // walk that began inside one), where the hit counts at once.
+  static bool Defer(TElement* E) {
+    if (!FCurrent) return false;
+    if (!FCurrent->FBox) FCurrent->FBox = E;
+    return true;
+  }
+  TElement* Box() const { return FBox; }
+  // Whether a box waits in the unit being walked: then only content that
+  // reaches the point can still lie over it.
+  static bool Waiting() { return FCurrent && FCurrent->FBox; }
+
+ private:
+  static inline TBoxHits* FCurrent = nullptr;  // hit walks run on the main thread only
+  TBoxHits* FOuter = nullptr;
+  TElement* FBox = nullptr;
+  bool FUnit;
+};
 
 }  // namespace
 
@@ -147,6 +203,8 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   // place.
   const bool stacked = Stacked(this);
   if (Res && !stacked) return;
+  const bool phased = this != Document && PaintsInPhases(this);
+  TBoxHits boxes(!phased);
   TPointF p{X, Y};
   TransformPoint(p);
   const bool inside = InsideClip(this, p.X, p.Y);
@@ -154,6 +212,7 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   for (int i = Count() - 1; i >= 0 && (!Res || stacked); --i) {
     TElement* c = GetChild(i);
     if (!c->IsText()) {
+      if (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y)) continue;
       c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
       continue;
     }
@@ -167,8 +226,10 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
       }
     }
   }
+  if (TElement* box = boxes.Box(); box && (!Res || (stacked && PaintsAbove(box, Res->E))))
+    OfferRun(box->FirstRun(), ATag, AStyleClass, Res);
   if (!Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y) && (!Res || PaintsAbove(this, Res->E)))
-    if (THtLineBlock* own = FirstRun()) OfferRun(own, ATag, AStyleClass, Res);
+    if (THtLineBlock* own = FirstRun(); own && !(phased && TBoxHits::Defer(this))) OfferRun(own, ATag, AStyleClass, Res);
 }
 
 void THtDocument::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass,
@@ -272,6 +333,8 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
   // over a target that is on no layer below 0, and is not hit-tested then.
   THtDrawInfo di = DI;
   di.ZIndex = std::max(DI.ZIndex, LayerOf(this));
+  const bool phased = this != doc && PaintsInPhases(this);
+  TBoxHits boxes(!phased);
   if (Count() > 0) {
     TPointF p{X, Y};
     TransformPoint(p);
@@ -279,16 +342,19 @@ bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, cons
     const bool table = DisplayOf(this) == dsTable || DisplayOf(this) == dsTableRow;
     for (int i = Count() - 1; i >= 0; --i) {
       TElement* c = GetChild(i);
-      if (c->IsText()) continue;
+      if (c->IsText() || (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y))) continue;
       c->MouseMove(p.X, p.Y, State, Outside || !inside, di);
       if (doc->Event->Target && !table && !stacked) break;
     }
   }
   const TDisplayStyle d = DisplayOf(this);
+  if (TElement* box = boxes.Box(); box && (!doc->Event->Target || (stacked && PaintsAbove(box, doc->Event->Target))))
+    doc->Event->Target = box;
   TElement* const target = doc->Event->Target;
   const bool mayCover = !target || (stacked && (di.ZIndex > 0 || OnNegativeLayer(target)));
   if (mayCover && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
-      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)))
+      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)) &&
+      !(phased && TBoxHits::Defer(this)))
     doc->Event->Target = this;
   // Past the first target an element lying under it offers no resize zone
   // or handle; the cells of a table still do (their column edges).

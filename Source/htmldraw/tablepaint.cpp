@@ -110,9 +110,12 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
     DrawTablePaged(Flow, DI);
     return;
   }
+  const bool own = DI.ZIndex == s->ZIndex;
+  // A table that is a stacking context paints all its layers in the pass of
+  // its own; in its parent's other passes it has nothing to paint.
+  if (!own && Flags.Contains(efStackingContext)) return;
   THtDrawInfo di = DI;
   AddOffsets(di.CX, di.CY);
-  const bool own = DI.ZIndex == s->ZIndex;
   const float ch = CaptionHeight();
   if (own) DrawUnderRows(DI, ch);
   if (Count() > 0) {
@@ -128,6 +131,8 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
     TCaptionShift shift(this, ch);
     DrawBorder(DI);
   }
+  // The designer's frame and marks once, not once per layer.
+  if (!own) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   DrawInsertionMarks(di);
 }

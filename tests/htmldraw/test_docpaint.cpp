@@ -151,9 +151,12 @@ TEST_F(DocPaint, RawPaintIntoAForeignSurface) {
   EXPECT_EQ(doc->Surface, own);
   const std::string log = other->Text();
   EXPECT_EQ(Lines(log, "BeginScene"), "");
+  // The clipping box clips the backgrounds of the block inside it, then
+  // the content.
   EXPECT_EQ(Lines(log, "IntersectClip"),
             "IntersectClip r=(0,0,800,600) m=[1 0 0 1 10 20]\n"
             "IntersectClip r=(0,0,800,600) m=[1 0 0 1 10 20]\n"
+            "IntersectClip r=(0,0,800,20) m=[1 0 0 1 10 20]\n"
             "IntersectClip r=(0,0,800,20) m=[1 0 0 1 10 20]");
   EXPECT_EQ(other->StateStackIndex(), -1);
   EXPECT_EQ(ProbeOf(doc.get())->Log.size(), 0u);

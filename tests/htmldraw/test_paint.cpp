@@ -69,6 +69,23 @@ class PaintTest : public EngineTest {
   static std::string Lines(const std::string& Log, std::initializer_list<const char*> Prefixes) {
     return ProbeLines(Log, Prefixes);
   }
+  // The painters in order: box ids of backgrounds and quoted texts.
+  static std::string Painted(const std::string& Log) {
+    const std::string order = Lines(Log, {"background", "DrawString", "DrawTextObject"});
+    std::string painted;
+    for (size_t at = 0; at < order.size();) {
+      size_t eol = order.find('\n', at);
+      if (eol == std::string::npos) eol = order.size();
+      const std::string line = order.substr(at, eol - at);
+      at = eol + 1;
+      const size_t sp = line.find(' ');
+      const size_t end = line[sp + 1] == '"' ? line.find('"', sp + 2) + 1 : line.find(' ', sp + 1);
+      std::string what = line.substr(sp + 1, end - sp - 1);
+      std::erase(what, ' ');  // a stretch of text takes its space along
+      painted += (painted.empty() ? "" : " ") + what;
+    }
+    return painted;
+  }
   static int Count(const std::string& Log, const std::string& What) {
     int n = 0;
     for (size_t i = Log.find(What); i != std::string::npos; i = Log.find(What, i + 1)) ++n;
@@ -141,8 +158,10 @@ TEST_F(PaintTest, ShadowsAndTheDesignerFrameAroundTheDecorations) {
 
 TEST_F(PaintTest, StackingLayers) {
   // The z-index block comes first in the document but paints after all of
-  // layer 0; it is drawn in its layer only, the block without one (whose
-  // content could be in any layer) in each.
+  // layer 0; it is drawn in its layer only. The blocks without one begin
+  // their drawing in the walk over the block backgrounds of their layer;
+  // the content walks, which go through them in every layer (their content
+  // could be in any), continue it.
   doc = ProbeDocument(
       u"<style>logbox{display:block;height:10px}</style><body style='margin:0'>"
       u"<logbox id=z style='position:relative;z-index:5;background:red'></logbox>"
@@ -152,7 +171,7 @@ TEST_F(PaintTest, StackingLayers) {
     if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
   };
   const std::string log = PaintDocument(doc.get());
-  EXPECT_EQ(draws, "a c z a c ");
+  EXPECT_EQ(draws, "a c z ");
   EXPECT_EQ(Lines(log, {"background"}),
             "background a r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
             "background c r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
@@ -185,25 +204,98 @@ TEST_F(PaintTest, ManyLayersPaintInOrderAndEachBoxOnlyInItsLayers) {
     doc->BeforeElementDraw = [&](TElement* E) { ++draws[StringToUTF8(E->GetAttribute(u"id"))]; };
     const std::string log = PaintDocument(doc.get());
     ASSERT_GE(doc->Body()->ZLayers.size(), 6u);
-    // The painters in order: box ids and quoted texts.
-    const std::string order = Lines(log, {"background", "DrawString", "DrawTextObject"});
-    std::string painted;
-    for (size_t at = 0; at < order.size();) {
-      size_t eol = order.find('\n', at);
-      if (eol == std::string::npos) eol = order.size();
-      const std::string line = order.substr(at, eol - at);
-      at = eol + 1;
-      const size_t sp = line.find(' ');
-      const size_t end = line[sp + 1] == '"' ? line.find('"', sp + 2) + 1 : line.find(' ', sp + 1);
-      std::string what = line.substr(sp + 1, end - sp - 1);
-      std::erase(what, ' ');  // a stretch of text takes its space along
-      painted += (painted.empty() ? "" : " ") + what;
-    }
-    EXPECT_EQ(painted, "n2 n1 w a \"aa\" r \"rr\" rc i \"ii\" s sm s0 \"s0\" s5 p3 \"p3\" p3b j \"jj\"")
+    const std::string painted = Painted(log);
+    // The relative box r paints as a unit: its own background, the
+    // backgrounds of the blocks in it (rc), then its text.
+    EXPECT_EQ(painted, "n2 n1 w a \"aa\" r rc \"rr\" i \"ii\" s sm s0 \"s0\" s5 p3 \"p3\" p3b j \"jj\"")
         << flags.Contains(hcfSupportsTextLayouts);
     // A box that is a stacking context of its own is drawn once, in its
     // layer, not once per layer of its parent context.
     for (const char* id : {"p3", "n1", "p3b", "n2", "s", "s5", "sm"}) EXPECT_EQ(draws[id], 1) << id;
+  }
+}
+
+// Within a layer the backgrounds of the blocks come first, then what lies
+// in lines (text, inline boxes, inline-blocks and flex items as units), so a
+// later block's background never covers what an earlier box lets overflow;
+// floats and positioned boxes come after, each as a unit, negative layers
+// before the blocks.
+TEST_F(PaintTest, BlockBackgroundsUnderOverflowingContent) {
+  const struct {
+    const char* name;
+    const char16_t* body;
+    const char* painted;
+  } cases[] = {
+      {"text overflowing into a later block",
+       u"<logbox id=a style='height:1px'>aa</logbox><logbox id=b></logbox>", "a b \"aa\""},
+      {"inline-block overflowing into a later block",
+       u"<logbox id=a style='height:1px'><logbox id=ib style='display:inline-block;height:30px'>ii</logbox>"
+       u"</logbox><logbox id=b></logbox>",
+       "a b ib \"ii\""},
+      {"flex item overflowing its container",
+       u"<logbox id=f style='display:flex;height:1px'><logbox id=fi style='height:30px'>"
+       u"<logbox id=fc></logbox>ff</logbox></logbox><logbox id=b></logbox>",
+       "f b fi fc \"ff\""},
+      {"nested blocks: all backgrounds, then all text",
+       u"<logbox id=a>aa<logbox id=c>cc</logbox></logbox><logbox id=b>bb</logbox>",
+       "a c b \"aa\" \"cc\" \"bb\""},
+      {"float over a later block and its text",
+       u"<logbox id=fl style='float:left;width:50px;height:30px'>ff</logbox><logbox id=b>bb</logbox>",
+       "b \"bb\" fl \"ff\""},
+      {"relative box without z-index over later blocks",
+       u"<logbox id=p style='position:relative;height:1px'><logbox id=pc>pp</logbox></logbox>"
+       u"<logbox id=b>bb</logbox>",
+       "b \"bb\" p pc \"pp\""},
+      {"negative layer over the context's background, under its blocks",
+       u"<logbox id=ctx style='position:relative;z-index:0'><logbox id=b>bb</logbox>"
+       u"<logbox id=n style='position:relative;z-index:-1'>nn</logbox></logbox>",
+       "ctx n \"nn\" b \"bb\""},
+  };
+  for (THtCanvasFlags flags : {THtCanvasFlags{hcfSupportsTextLayouts}, THtCanvasFlags{}}) {
+    TProbeSetup setup(flags);
+    for (const auto& c : cases) {
+      doc = ProbeDocument(String(u"<style>logbox{display:block;height:10px;background:red}</style>"
+                                 u"<body style='margin:0'>") +
+                          c.body + u"</body>");
+      EXPECT_EQ(Painted(PaintDocument(doc.get())), c.painted) << c.name;
+    }
+  }
+}
+
+// A table that is a stacking context paints its rows and their content in
+// its own layer only, once, not in every layer of its parent.
+TEST_F(PaintTest, TableContextPaintsOnce) {
+  for (const char16_t* style : {u"opacity:.5", u"position:relative;z-index:2", u"transform:rotate(1deg)"}) {
+    doc = ProbeDocument(String(u"<body style='margin:0'><div style='position:relative;z-index:-1'>x</div>"
+                               u"<div style='position:relative'>y</div><table style='") +
+                        style + u"'><tr><td style='position:relative'>tt</td><td>uu</td></tr></table></body>");
+    const std::string log = PaintDocument(doc.get());
+    ASSERT_GE(doc->Body()->ZLayers.size(), 3u);
+    EXPECT_EQ(Count(log, "\"tt\""), 1) << StringToUTF8(style);
+    EXPECT_EQ(Count(log, "\"uu\""), 1) << StringToUTF8(style);
+  }
+}
+
+// The walk over block backgrounds skips the lines of a block that hold no
+// block, asking the tree: a block pseudo-element or a block inside an
+// inline box is one all the same, and so is a block inside a clipping box.
+TEST_F(PaintTest, BlocksInsideInlineBoxesAndPseudoElementsKeepTheirBackgrounds) {
+  const struct {
+    const char* name;
+    const char16_t* body;
+  } cases[] = {
+      {"a block ::before", u"<style>#a::before{content:'';display:block;height:5px;background:#0000ff}</style>"
+                           u"<div id=a>aa</div>"},
+      {"a block ::after", u"<style>#a::after{content:'';display:block;height:5px;background:#0000ff}</style>"
+                          u"<div id=a>aa</div>"},
+      {"a block inside an inline box",
+       u"<div>aa <span>bb <b><div style='height:5px;background:#0000ff'></div></b></span></div>"},
+      {"a block inside a clipping box",
+       u"<div style='overflow:hidden;height:20px'><div style='height:5px;background:#0000ff'></div></div>"},
+  };
+  for (const auto& c : cases) {
+    doc = ProbeDocument(String(u"<body style='margin:0'>") + c.body + u"</body>");
+    EXPECT_EQ(Count(PaintDocument(doc.get()), "FF0000FF"), 1) << c.name;
   }
 }
 

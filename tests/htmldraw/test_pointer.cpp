@@ -172,6 +172,24 @@ TEST_F(Pointer, TheTopmostBoxTakesThePointer) {
        u"<div id=a style='position:relative;z-index:1;top:-20px;height:40px'>"
        u"<div id=c style='position:relative;z-index:-100;height:40px'></div></div>",
        50, u"c"},
+      // Boxes in lines paint over the backgrounds of all blocks of their
+      // unit, also of later ones.
+      {"an inline-block overflowing into a later block",
+       u"<div id=a style='height:10px'><span id=i style='display:inline-block;width:50px;height:40px'></span></div>"
+       u"<div id=b style='height:40px'></div>",
+       30, u"i"},
+      {"a flex item overflowing into a later block",
+       u"<div style='display:flex;height:10px'><div id=f style='width:50px;height:40px'></div></div>"
+       u"<div id=b style='height:40px'></div>",
+       30, u"f"},
+      {"a later block beside the overflow",
+       u"<div id=a style='height:10px'><span style='display:inline-block;width:50px;height:40px'></span></div>"
+       u"<div id=b style='height:40px'></div><div style='height:400px'></div>",
+       45, u"b"},
+      {"a nested block under an earlier overflowing inline-block",
+       u"<div style='height:10px'><span id=i style='display:inline-block;width:50px;height:40px'></span></div>"
+       u"<div id=b style='height:40px'><div id=c style='height:40px'></div></div>",
+       30, u"i"},
   };
   for (const Case& c : cases) {
     Lay(c.body);
