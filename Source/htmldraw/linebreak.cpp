@@ -426,10 +426,12 @@ bool TFlow::CalcLines() {
             top = std::max(top, CurrentY + FLineSize.MarginHeight());
             o = TRectF{o.Left, top, o.Right, top + o.Height()};
             r->Top = top;
-            // On paper the page bottom cut it where it stood: lower down its
-            // lines are cut again, or the last ones fall past the page.
-            // (Its own content counts as unprinted no more than before.)
-            if (paged && top != above) {
+            // On paper a float the page bottom cut where it stood, or one
+            // that now passes it, is cut again lower down, or its last lines
+            // fall past the page. (Its own content counts as unprinted no
+            // more than before.)
+            if (paged && top != above &&
+                (!f->Flags.Contains(efCompletelyDrawn) || f->SurfaceTop() + o.Bottom > doc->PageBottom)) {
               f->SetFlag(efCompletelyDrawn, true, false, true);
               if (f->CalcLayout()) result = true;
             }

@@ -685,6 +685,10 @@ TEST_F(Paging, AFloatTallerThanThePageGoesOnOverTheNextPages) {
       {"below a line", u"<p style='margin:0'>" + floatLines("b", 20) + u"one two <span style='float:left;width:100%'>" +
                             floatLines("f", 80) + u"</span> three</p><p>after</p>",
        {{"b", 20}, {"one", 0}, {"two", 0}, {"f", 80}, {"three", 0}, {"after", 0}}, 2},
+      {"moved past the bottom", u"<p style='margin:0'>" + floatLines("b", 24) +
+                                     u"one two <span style='float:left;width:100%'>" + floatLines("f", 30) +
+                                     u"</span> three</p>",
+       {{"b", 24}, {"one", 0}, {"two", 0}, {"f", 30}, {"three", 0}}, 2},
       {"nested", u"<div style='float:left;width:300px'>outer<div style='float:left;width:200px'>" +
                       floatLines("f", 80) + u"</div></div><p>after</p>",
        {{"outer", 0}, {"f", 80}, {"after", 0}}, 2},
