@@ -54,6 +54,14 @@ bool InlineBoxToLayOut(const THtLineBlock* R) {
   return d == dsInlineBlock || d == dsTableCell || d == dsInlineFlex || d == dsInlineTable;
 }
 
+// A box whose lines a page end cuts, the rest going on over the next pages:
+// one in flow, or a float (a tall float lost its lines past the page).
+bool PagesCut(TElement* E) {
+  if (E->InFlow()) return true;
+  const TElementPosition p = PositionOf(E);
+  return Floated(E) && p != epAbsolute && p != epFixed;
+}
+
 bool InlineBlockLike(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
 
 // A declared line-height (not normal, not initial) in pixels; 0 when none.
@@ -414,9 +422,19 @@ bool TFlow::CalcLines() {
           r->Flags.Include(trfProcessed);
           // A float that does not fit beside the line goes below it.
           if (r->LogicalWidth > FLineWidth - CurrentX) {
+            const float above = top;
             top = std::max(top, CurrentY + FLineSize.MarginHeight());
             o = TRectF{o.Left, top, o.Right, top + o.Height()};
             r->Top = top;
+            // On paper a float the page bottom cut where it stood, or one
+            // that now passes it, is cut again lower down, or its last lines
+            // fall past the page. (Its own content counts as unprinted no
+            // more than before.)
+            if (paged && top != above &&
+                (!f->Flags.Contains(efCompletelyDrawn) || f->SurfaceTop() + o.Bottom > doc->PageBottom)) {
+              f->SetFlag(efCompletelyDrawn, true, false, true);
+              if (f->CalcLayout()) result = true;
+            }
           }
           f->CalcPosition(this);
           if (paged && !inFixed && doc->PageHasContent && f->OuterRect.Height() < doc->PageHeightPixels / 2 &&
@@ -434,6 +452,15 @@ bool TFlow::CalcLines() {
           GrowContainerForFloat(r);
           FLineWidth = CalcLineWidth(true);
           if (CurrentX > FLineWidth && wrap && (breakAfter || splitRun)) lineEnds = true;
+          if (paged && !inFixed && !f->Flags.Contains(efCompletelyDrawn)) {
+            // The page cut the float: the line, and this page, end with it;
+            // the next page lays it out again from its first unprinted line,
+            // and what follows it there (printed here it would be printed
+            // again from the float on).
+            cursor = r;
+            ended = true;
+            break;
+          }
         }
         if (lineEnds) break;
       } else if (r->IsLineBreak()) {
@@ -627,7 +654,7 @@ bool TFlow::CalcLines() {
     // Paged mode: the line must fit above the page bottom.
     if (paged && !inFixed) {
       const float limit = std::round(doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
-      if (CurrentY + CurrentLine()->Height > limit && Owner->InFlow() && !Owner->IsReplacedElement()) {
+      if (CurrentY + CurrentLine()->Height > limit && PagesCut(Owner) && !Owner->IsReplacedElement()) {
         if (!ownFlowBox || avoidInside) {
           Owner->SetFlag(efCompletelyDrawn, false, true, false);
           if (avoidInside) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -646,6 +647,79 @@ TEST_F(Paging, AListItemGoingOnShowsItsMarkerOnce) {
     EXPECT_EQ(markers[1], 0);
     EXPECT_GE(TextTop(d.get(), 1, u"three"), 0);
   }
+}
+
+// A float taller than the rest of the page goes on over the next pages: its
+// lines past the page bottom were never printed and no page was made for
+// them. Every line of the float, and every word of the text beside and after
+// it, is printed once, and nothing passes a page's bottom. What follows a
+// float cut by the page goes on beside its rest on the next page; a float
+// moved below a line is cut where it ends up.
+TEST_F(Paging, AFloatTallerThanThePageGoesOnOverTheNextPages) {
+  const auto floatLines = [](const char* Prefix, int N) {
+    String s;
+    for (int i = 0; i < N; ++i) s += UTF8ToString(Prefix) + IntToStr(i) + u"<br>";
+    return s;
+  };
+  const String style = u"<body style='margin:0;font-size:16px;line-height:20px'>";
+  struct TCase {
+    const char* Name;
+    String Body;
+    std::vector<std::pair<const char*, int>> Words;  // prefix, count
+    int Pages;
+  } cases[] = {
+      {"left", u"<div style='float:left;width:200px'>" + floatLines("f", 80) + u"</div><p>after</p>",
+       {{"f", 80}, {"after", 0}}, 2},
+      {"right", u"<div style='float:right;width:200px'>" + floatLines("f", 80) + u"</div><p>after</p>",
+       {{"f", 80}, {"after", 0}}, 2},
+      {"three pages", u"<div style='float:left;width:200px'>" + floatLines("f", 130) + u"</div><p>after</p>",
+       {{"f", 130}, {"after", 0}}, 3},
+      {"below content", u"<p>before</p><div style='float:left;width:200px'>" + floatLines("f", 80) + u"</div>after",
+       {{"before", 0}, {"f", 80}, {"after", 0}}, 2},
+      {"beside text", u"<div style='float:left;width:200px'>" + floatLines("f", 80) +
+                           u"</div><div style='margin:0'>" + floatLines("t", 70) + u"</div>",
+       {{"f", 80}, {"t", 70}}, 3},
+      {"inline beside", u"<p style='margin:0'>one <span style='float:left;width:200px'>" + floatLines("f", 80) +
+                             u"</span> two three</p><p>after</p>",
+       {{"one", 0}, {"f", 80}, {"two", 0}, {"three", 0}, {"after", 0}}, 2},
+      {"below a line", u"<p style='margin:0'>" + floatLines("b", 20) + u"one two <span style='float:left;width:100%'>" +
+                            floatLines("f", 80) + u"</span> three</p><p>after</p>",
+       {{"b", 20}, {"one", 0}, {"two", 0}, {"f", 80}, {"three", 0}, {"after", 0}}, 2},
+      {"moved past the bottom", u"<p style='margin:0'>" + floatLines("b", 24) +
+                                     u"one two <span style='float:left;width:100%'>" + floatLines("f", 30) +
+                                     u"</span> three</p>",
+       {{"b", 24}, {"one", 0}, {"two", 0}, {"f", 30}, {"three", 0}}, 2},
+      {"nested", u"<div style='float:left;width:300px'>outer<div style='float:left;width:200px'>" +
+                      floatLines("f", 80) + u"</div></div><p>after</p>",
+       {{"outer", 0}, {"f", 80}, {"after", 0}}, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<THtDocument> d = PagedDocument(style + c.Body + u"</body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(d->Surface->PageCount(), c.Pages);
+    std::map<std::string, int> seen;
+    for (int p = 0; p < d->Surface->PageCount(); ++p)
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+        auto* t = ObjectAs<THtMetaTextRec>(R);
+        if (!t) return;
+        ++seen[StringToUTF8(t->Text)];
+        EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text) << " on " << p;
+      });
+    size_t expected = 0;
+    for (const auto& [prefix, n] : c.Words)
+      for (int i = 0; i < std::max(n, 1); ++i, ++expected) {
+        const std::string w = n ? prefix + std::to_string(i) : std::string(prefix);
+        EXPECT_EQ(seen[w], 1) << w;
+      }
+    EXPECT_EQ(seen.size(), expected);
+  }
+  // A float of hostile height ends within a bounded number of pages.
+  TOwned<THtDocument> d = PagedDocument(style + u"<div style='float:left;height:100000000px'>" +
+                                        floatLines("f", 3) + u"</div><p>after</p></body>");
+  d->GeneratePagesForPrint(0, 0, false, 0);
+  EXPECT_LE(d->Surface->PageCount(), 120);
+  EXPECT_GE(TextTop(d.get(), 0, u"f0"), 0);
 }
 
 // A page break after a block ends the page after it (only inline boxes
