@@ -215,6 +215,8 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
   if (!V.Prop) return true;  // no property table
   const int id = V.Prop->ID;
   if (V.ApplyProc == CSSApplyProcs.Default && !KeepsDefaultProc(id)) V.ApplyProc = nullptr;
+  // "unset" inherits what is inherited; elsewhere it reads as "initial".
+  if (V.Prop->Inherited && first.CType == ctIdent && SameText(first.Name, u"unset")) V.Inherit = true;
 
   if (V.Inherit) {
     first.Color = CSSInheritKeyword;

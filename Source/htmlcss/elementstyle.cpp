@@ -10,6 +10,7 @@
 #include "htmlcss/cssrules.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylesheet.h"
+#include "htutils/colors.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {
@@ -116,7 +117,7 @@ void TBaseElementStyle::Reset() {
 
 String TBaseElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
-  if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit"))
+  if (!v || v->Tokens.empty() || v->Inherit)
     return FElement ? FElement->DefaultFontName() : String(u"Arial");
   String r;
   for (const TCSSToken& t : v->Tokens) {
@@ -319,8 +320,13 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, uint32_t& Res, bool AI
           Res = c;
           return true;
         }
-        Res = t.Color;
-        return true;
+        if (t.Color != clInvalid) {
+          Res = t.Color;
+          return true;
+        }
+        // A word that names no colour ("initial", "currentcolor", a typo)
+        // counts as undeclared, and "initial" ends the inheritance.
+        if (SameText(t.Name, u"initial")) return false;
       }
     }
     if (!inherit) return false;

@@ -145,7 +145,7 @@ void TMeasure::Decode(TCSSTokenSequence& TS) {
         SetAuto(true);
       } else if (SameText(k, u"inherit")) {
         Flags.Include(mfInherit);
-      } else if (SameText(k, u"initial")) {
+      } else if (SameText(k, u"initial") || SameText(k, u"unset")) {
         Flags.Include(mfInitial);
         Flags.Exclude(mfNotAuto);
       } else if (SameText(k, u"normal")) {

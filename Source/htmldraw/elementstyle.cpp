@@ -113,8 +113,7 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& TS) {
 String TElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
   TElement* e = Element();
-  if (!v || v->Tokens.empty() || SameText(v->Tokens[0].Name, u"inherit"))
-    return FElement ? FElement->DefaultFontName() : String(u"Arial");
+  if (!v || v->Tokens.empty() || v->Inherit) return FElement ? FElement->DefaultFontName() : String(u"Arial");
   const THtCanvasClass* cc = e && e->Document ? e->Document->CanvasClass() : nullptr;
   String family;
   // A family the page loads with @font-face counts as present.

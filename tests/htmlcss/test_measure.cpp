@@ -136,6 +136,7 @@ TEST(Measure, DecodeKeywords) {
       {u"normal", false, 0, muNone, mfInitial},    {u"none", true, 0, muNone, mfNotAuto},
       {u"auto", true, 0, muNone, mfNotAuto},       {u"inherit", false, 0, muNone, mfInherit},
       {u"initial", true, 0, muNone, mfInitial},    {u"NONE", false, 0, muNone, mfNotAuto},
+      {u"unset", true, 0, muNone, mfInitial},
       {u"10px", false, 10, muPX, mfNotAuto},       {u"25%", false, 25, muPercent, mfNotAuto},
       {u"3", false, 3, muPX, mfNotAuto},           {u"2em", false, 2, muEM, mfNotAuto},
       {u"rgb(1,2,3)", true, 0, muNone, mfNotAuto},

@@ -55,6 +55,39 @@ TEST_F(Cascade, SourcesWinInTheirOrder) {
   }
 }
 
+// "unset" inherits an inherited property and resets any other; a colour
+// word that names no colour leaves the text the colour it would have
+// without it, never invisible.
+TEST_F(Cascade, UnsetAndWordsThatAreNoColour) {
+  struct Case {
+    const char16_t* Style;
+    uint32_t Color;
+    float FontSize;
+  };
+  // The paragraph's own rule says green and 30px; the div's red and 20px.
+  const Case cases[] = {
+      {u"color: unset", 0xFFFF0000, 30},
+      {u"color: initial", 0xFF000000, 30},
+      {u"font-size: unset", 0xFF008000, 20},
+      {u"color: blue; font-size: 10px", 0xFF0000FF, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Style));
+    TOwned<THtDocument> d = Styled(u"div {color: red; font-size: 20px} p {color: green; font-size: 30px}",
+                                   String(u"<div><p id=t style='") + c.Style + u"'>a</p></div>");
+    EXPECT_EQ(Color(d.get(), u"t"), c.Color);
+    EXPECT_FLOAT_EQ(ById(d.get(), u"t")->FStyle->IntFontSize, c.FontSize);
+  }
+  // A word that names no colour paints in the colour the text would have
+  // without it, never in no colour at all.
+  for (const char16_t* word : {u"foo", u"currentcolor", u"revert"}) {
+    SCOPED_TRACE(StringToUTF8(word));
+    TOwned<THtDocument> d =
+        Styled(u"div {color: red}", String(u"<div><p id=t style='color: ") + word + u"'>a</p></div>");
+    EXPECT_EQ(Color(d.get(), u"t"), 0xFFFF0000u);
+  }
+}
+
 TEST_F(Cascade, SharedInlineSheets) {
   for (bool shared : {true, false}) {
     SCOPED_TRACE(shared);
