@@ -263,8 +263,11 @@ float TElement::CalcBoxSize(float dX, float dY, float MinW, float MaxW) {
     const float z = IntrinsicScale(this), W = static_cast<float>(w), H = static_cast<float>(h);
     SizeFlags += TCSSSizeFlags{sfDefiniteWidth, sfDefiniteHeight};
     if (!widthSet) {
-      if (!SizeFlags.Contains(sfFixedWidth)) InnerWidth = W * z;
-      if ((!FStyle || FStyle->Width().Auto()) && !IsFlexItem()) SizeFlags.Include(sfFixedWidth);
+      // An auto width is the picture's own, even where a fixed-width
+      // container made the box fixed too; a flex item keeps what the line gave it.
+      const bool ownWidth = (!FStyle || FStyle->Width().Auto()) && !IsFlexItem();
+      if (!SizeFlags.Contains(sfFixedWidth) || ownWidth) InnerWidth = W * z;
+      if (ownWidth) SizeFlags.Include(sfFixedWidth);
     }
     if (!heightSet) {
       InnerHeight = H * z;

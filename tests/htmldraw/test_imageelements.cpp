@@ -58,6 +58,14 @@ TEST_F(ImageElementTest, IntrinsicSizes) {
       {"a missing file", u"<img id=i src='no-such-file.png'>", "16x16"},
       {"bytes that are no picture", u"<img id=i src='data:image/png;base64,QUJDREVGR0g='>", "16x16"},
       {"a picture of no size", u"<img id=i src='" + PngUrl(0, 0) + u"'>", "16x16"},
+      // A block-level picture in a fixed-width container is not stretched
+      // to the container's width.
+      {"display block", u"<div style='width:800px'><img id=i style='display:block' src='" + PngUrl(200, 300) + u"'></div>",
+       "200x300"},
+      {"display block, max-width", u"<div style='width:100px'><img id=i style='display:block; max-width:100%' src='" +
+       PngUrl(200, 300) + u"'></div>", "100x150"},
+      {"display block, percentage width", u"<div style='width:800px'><img id=i style='display:block; width:50%' src='" +
+       PngUrl(200, 300) + u"'></div>", "400x600"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
