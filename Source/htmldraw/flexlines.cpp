@@ -355,7 +355,9 @@ bool TFlow::CalcFlexLines(bool& Result) {
       } else {
         it.Base = row ? c->CalcWidth() : c->CalcHeight();
       }
-      it.Base = std::max(0.0f, Bounded(it.Base));
+      // A negative margin can take the margin box below zero (a sidebar
+      // pulled back over the column before it); the box keeps its width.
+      it.Base = Bounded(it.Base);
       it.Inner = std::max(0.0f, it.Base - deltas);
       it.Minimum = Bounded(MinimumSize(c, row));
       it.Size = std::max(it.Base, it.Minimum);

@@ -204,6 +204,13 @@ const FlexCase kFlexCases[] = {
      "  div at (50,0) 50x16 content 50x16\n"
      "    line 0 y=0 h=16 asc=12.8 w=8\n"
      "    #text \"b\" at (0,0) 0x0 content 0x0\n"},
+    {"a negative margin pulls an item back over the one before it, at its own width",
+     u"<div id=f style='display:flex;width:300px'>"
+     u"<div style='width:100%;height:10px'></div><div style='width:100px;margin-left:-100%;height:20px'></div></div>",
+     "div#f at (0,0) 300x20 content 300x20 display flex\n"
+     "  line 0 y=0 h=20 asc=0 w=100\n"
+     "  div at (0,0) 300x10 content 300x10\n"
+     "  div at (300,0) -200x20 content 100x20 margin 0,0,0,-300\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlexDumpTest, ::testing::ValuesIn(kFlexCases));
