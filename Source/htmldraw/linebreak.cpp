@@ -39,13 +39,15 @@ bool IsEdge(const THtLineBlock* R) {
 }
 bool IsBlankRun(const THtLineBlock* R) { return R->Flags.Contains(trfBlank) && !R->IsLineBreak(); }
 
-TCSSWordBreak WordBreakOf(const TElement* E) {
-  return E && E->FStyle ? E->FStyle->CalculatedWordBreak : wbNormal;
-}
-bool CutsWords(TCSSWordBreak W) { return W == wbBreakWord || W == wbBreakAll || W == wbHyphens; }
-
 TWhiteSpace WhiteSpaceOf(const TElement* E) { return E && E->FStyle ? E->FStyle->WhiteSpace : wsNormal; }
 bool Wraps(TWhiteSpace W) { return W == wsNormal || W == wsPreLine || W == wsPreWrap; }
+
+// Words are cut only in text that may wrap: nowrap and pre text stays
+// whole, as its minimum width already counts it.
+TCSSWordBreak WordBreakOf(const TElement* E) {
+  return E && E->FStyle && Wraps(E->FStyle->WhiteSpace) ? E->FStyle->CalculatedWordBreak : wbNormal;
+}
+bool CutsWords(TCSSWordBreak W) { return W == wbBreakWord || W == wbBreakAll || W == wbHyphens; }
 bool CollapsesBlanks(TWhiteSpace W) { return W == wsNormal || W == wsNowrap || W == wsPreLine; }
 
 bool InlineBoxToLayOut(const THtLineBlock* R) {

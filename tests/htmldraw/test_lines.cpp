@@ -89,6 +89,13 @@ const TextCase kTextCases[] = {
      "    run \"abcde\" at (0,0) 40x16 asc=12.8\n"
      "  line 1 y=16 h=16 asc=12.8 w=40\n"
      "    run \"fghij\" at (0,16) 40x16 asc=12.8\n"},
+    {"nowrap text keeps its words whole under break-word", u"width:40px;word-wrap:break-word",
+     u"<span style='white-space:nowrap'>abcdefghij</span>",
+     "div#c at (0,0) 40x16 content 40x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=80\n"
+     "    run span at (0,0) 0x16 asc=12.8\n"
+     "    run \"abcdefghij\" at (0,0) 80x16 asc=12.8\n"
+     "    run span at (80,0) 0x16 asc=12.8\n"},
     {"justified spaces fill the line, the last line stays left", u"width:100px;text-align:justify",
      u"aaaa bbbb cccc",
      "div#c at (0,0) 100x32 content 100x32\n"
