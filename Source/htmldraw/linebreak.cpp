@@ -64,6 +64,20 @@ bool PagesCut(TElement* E) {
   return Floated(E) && p != epAbsolute && p != epFixed;
 }
 
+// Whether a box with its own flow among the runs First..Last printed part
+// of its content on this page and goes on over the next: only such a box
+// lets its line pass the page bottom, cutting itself there. A box that
+// printed nothing, or had nothing left to cut, goes with its line.
+bool BoxGoesOn(THtLineBlock* First, THtLineBlock* Last) {
+  for (THtLineBlock* r = First; r; r = r->NextBlock()) {
+    const TFlow* f = r->IsText() || !r->E ? nullptr : r->E->SelfFlow;
+    if (f && r->InFlow() && !r->E->Flags.Contains(efCompletelyDrawn) && f->FirstBlocktoPrint != f->LastBlocktoPrint)
+      return true;
+    if (r == Last) break;
+  }
+  return false;
+}
+
 bool InlineBlockLike(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
 
 // A declared line-height (not normal, not initial) in pixels; 0 when none.
@@ -657,7 +671,7 @@ bool TFlow::CalcLines() {
     if (paged && !inFixed) {
       const float limit = std::round(doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
       if (CurrentY + CurrentLine()->Height > limit && PagesCut(Owner) && !Owner->IsReplacedElement()) {
-        if (!ownFlowBox || avoidInside) {
+        if (!ownFlowBox || avoidInside || (!CurrentLine()->IsBlock && !BoxGoesOn(lineStart, cursor))) {
           Owner->SetFlag(efCompletelyDrawn, false, true, false);
           if (avoidInside) {
             if (pageHasContent) {

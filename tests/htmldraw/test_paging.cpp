@@ -461,6 +461,42 @@ TEST_F(Paging, BoxesLeftForTheNextPageAreLaidOutThere) {
   EXPECT_EQ(TextTop(d.get(), 2, u"i20"), 15);
 }
 
+// A line that passes the page bottom with an inline box that printed none
+// of its content there moves whole to the next page: placed where it stood,
+// its words fell past the page bottom (or off the paper) and the box's
+// content, and what followed it, printed again on the next page. The box
+// with its own flow cuts its line at the page only when it printed part of
+// its content.
+TEST_F(Paging, ALineWithAnInlineBoxThatPrintedNothingMovesToTheNextPage) {
+  const char16_t* block = u"<span style='display:inline-block'>ib</span>";
+  struct TCase {
+    int Above;  // height of the block before the line
+    const char16_t* Box;
+    const char* Line;  // its texts
+  } cases[] = {
+      {1080, block, "lost|ib|tail"},  // the line passes the page bottom
+      {1090, block, "lost|ib|tail"},  // only its top is on the page
+      {1100, block, "lost|ib|tail"},  // it starts below the page bottom
+      {1080, u"<span style='display:inline-block;width:10px;height:10px'></span>", "lost|tail"},
+      {1080, u"<svg xmlns='http://www.w3.org/2000/svg' width='20' height='12'><text y='10'>ib</text></svg>",
+       "lost|ib|tail"},
+  };
+  for (const TCase& c : cases) {
+    const String html = u"<body style='margin:0'><div style='height:" + IntToStr(c.Above) +
+                        u"px'>above</div><p style='margin:0;font-size:16px;line-height:20px'>lost " + c.Box +
+                        u" tail</p><p style='margin:0'>next</p></body>";
+    SCOPED_TRACE(StringToUTF8(html));
+    TOwned<THtDocument> d = PagedDocument(html);
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 2);
+    EXPECT_EQ(PageText(d.get(), 0), "above");
+    EXPECT_EQ(PageText(d.get(), 1), std::string(c.Line) + "|next");
+    // The line opens the page (below what is left of a block taller than
+    // the page), its text 2 px down in its 20 px line.
+    EXPECT_EQ(TextTop(d.get(), 1, u"lost"), std::max(15, 15 + c.Above - 1093) + 2);
+  }
+}
+
 // On paper the background and border of an in-flow block are cut to each
 // page's content area, from the top margin to the page bottom: a block cut
 // across pages, one taller than the page, one pulled above the page.
