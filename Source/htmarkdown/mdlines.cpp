@@ -87,11 +87,14 @@ uint32_t StripQuoteMarkers(String& S) {
 }
 
 // A raw HTML block starts with a tag: "<" followed by a letter, "/", "!"
-// or "?", and no automatic link up to the first ">".
+// or "?", and no automatic link up to the first ">". A comment or
+// declaration ("<!") is never a link, though its one word may hold a dot
+// ("<!--since=v1.2-->").
 bool StartsHTMLBlock(StringView S) {
   if (S.size() < 2 || S[0] != u'<') return false;
   Char c = S[1];
-  if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?'))
+  if (c == u'!') return true;
+  if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'?'))
     return false;
   return !IsAutoLink(TrimView(S.substr(1, S.find(u'>') - 1)));
 }

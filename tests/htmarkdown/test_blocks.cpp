@@ -155,6 +155,8 @@ TEST(MdBlocks, RawHtmlBlocks) {
       {u"<div class=\"a\">\n*x*\n</div>\n\n*y*",
        u"<div class=\"a\">\n*x*\n</div>\n\n<p><em>y</em>\n</p>\n"},
       {u"text\n\n<img src=\"https://x.org/a.png\">", u"\n<p>text\n\n</p>\n<img src=\"https://x.org/a.png\">\n"},
+      // a comment is no automatic link, even when its one word holds a dot
+      {u"<!--introduced_in=v0.10.0-->\n\ntext", u"<!--introduced_in=v0.10.0-->\n\n<p>text\n</p>\n"},
       // an automatic link and a "<" that starts no tag are text
       {u"<www.x.org:80>", u"\n<p><a href=\"www.x.org:80\">www.x.org:80</a>\n</p>\n"},
       {u"< 5", u"\n<p>&lt; 5\n</p>\n"},
