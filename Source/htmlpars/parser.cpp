@@ -42,6 +42,12 @@ inline void FoldAscii(String& S) {
     if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
 }
 
+// The writers put the nested body's own tag out as "body"; read in a
+// text, it is that body too.
+inline void NameNestedBody(String& Tag, bool XMLMode) {
+  if (!XMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+}
+
 inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htScript && T <= htCustom); }
 
 }  // namespace
@@ -112,7 +118,9 @@ bool THtmlParser::NextItem() {
   bool found = Tokenizer->NextPlainStartTag();
   if (found) {
     Tag.swap(tokenText);
-    NameTag();
+    // The tokenizer folded the name already, unless its rule differs.
+    if (!FCaseSensitive && Tokenizer->FCaseSensitive) FoldAscii(Tag);
+    NameNestedBody(Tag, FXMLMode);
     TagType = htIdent;
   }
   bool ok = found || ReadToken(true);
@@ -289,9 +297,7 @@ bool THtmlParser::ReadAttributeList() {
 
 void THtmlParser::NameTag() {
   if (!FCaseSensitive) FoldAscii(Tag);
-  // The writers put the nested body's own tag out as "body"; read in a
-  // text, it is that body too.
-  if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+  NameNestedBody(Tag, FXMLMode);
 }
 
 void THtmlParser::SetAttrName(StringView Name) {
