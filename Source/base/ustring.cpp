@@ -172,12 +172,13 @@ String UTF8ToString(std::string_view S) {
   const char* p = S.data();
   const char* const e = p + S.size();
   while (p < e) {
-    // Room for the eight units of the widest step below.
+    // Room for an ASCII step of eight units, or for the two units of one
+    // character after the ASCII steps.
     if (o > block + kBlock - 8) {
       out.append(block, static_cast<size_t>(o - block));
       o = block;
     }
-    for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - o) / 8); steps > 0; --steps) {
+    for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
       uint64_t w;
       std::memcpy(&w, p, 8);
       if (w & 0x8080808080808080ull) break;
