@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -221,15 +220,22 @@ void RunPeakMemory(benchmark::State& State, const std::string& Page) {
 }
 
 // HT_BENCH_ONCE=<parser>: one parse of every real page by that parser, then
-// exit. Run under callgrind, its instruction count compares the parsers
+// exit; HT_BENCH_ONCE=<parser>:10MB one parse of the 10 MB page instead.
+// Run under callgrind, its instruction count compares the parsers
 // independently of the machine's load.
-void OnceChild(const char* Peer) {
-  const std::vector<std::string> pages = RealPages();
+void OnceChild(const char* Spec) {
+  std::string peer = Spec;
+  std::vector<std::string> pages = RealPages();
+  const size_t colon = peer.find(':');
+  if (colon != std::string::npos) {
+    if (peer.compare(colon + 1, std::string::npos, "10MB") == 0) pages = {TenMBPage(pages)};
+    peer.resize(colon);
+  }
   int64_t nodes = 0;
   for (const TPeer& p : kPeers)
-    if (std::strcmp(Peer, p.Name) == 0)
+    if (peer == p.Name)
       for (const std::string& page : pages) nodes += p.Parser(page);
-  std::printf("%s: %zu pages, %lld nodes\n", Peer, pages.size(), static_cast<long long>(nodes));
+  std::printf("%s: %zu pages, %lld nodes\n", Spec, pages.size(), static_cast<long long>(nodes));
   std::fflush(stdout);
   std::_Exit(0);
 }

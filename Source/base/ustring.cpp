@@ -159,15 +159,26 @@ UTF8String StringToUTF8(StringView S) {
 
 String UTF8ToString(std::string_view S) {
   // No byte yields more than one UTF-16 unit (a four-byte sequence yields
-  // two), so the result is written into a buffer of the input's length and
-  // cut to size at the end. Runs of ASCII, most of a typical document, are
-  // widened eight bytes at a time.
-  String out(S.size(), u'\0');
-  Char* o = out.data();
+  // two), so the input's length is reserved at once. The text is decoded
+  // into a small buffer and appended block by block: sizing the result
+  // first would fill it with zeros only to overwrite them. Runs of ASCII,
+  // most of a typical document, are widened eight bytes at a time.
+  String out;
+  out.reserve(S.size());
+  // 2 KB a block: a copy that size stays a plain vector loop.
+  constexpr size_t kBlock = 1024;
+  Char block[kBlock];
+  Char* o = block;
   const char* p = S.data();
   const char* const e = p + S.size();
   while (p < e) {
-    while (e - p >= 8) {
+    // Room for an ASCII step of eight units, or for the two units of one
+    // character after the ASCII steps.
+    if (o > block + kBlock - 8) {
+      out.append(block, static_cast<size_t>(o - block));
+      o = block;
+    }
+    for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
       uint64_t w;
       std::memcpy(&w, p, 8);
       if (w & 0x8080808080808080ull) break;
@@ -209,7 +220,7 @@ String UTF8ToString(std::string_view S) {
       *o++ = static_cast<Char>(c);
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  out.append(block, static_cast<size_t>(o - block));
   return out;
 }
 

@@ -16,13 +16,29 @@ using namespace std::string_view_literals;
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtmlParser, TObject)
 
-// The current tag's attributes are gathered here, in slots whose strings
-// keep their buffers from tag to tag; the finished set is copied into an
-// attribute list of its exact size (growing a node's own list attribute by
-// attribute cost more allocations than the one copy).
+// The current tag's attributes are gathered here; the finished set is copied
+// into an attribute list of its exact size (growing a node's own list
+// attribute by attribute cost more allocations than the one copy). A name
+// or value that the text holds as it is stored is only viewed there (the
+// text stays put while a tag is read); others are copied into the slot's
+// strings, which keep their buffers from tag to tag.
 struct THtmlParser::TAttrIndex {
+  struct TSlot {
+    StringView NameView, ValueView;  // in the text, unless ...Own
+    String NameText, ValueText;
+    bool NameOwn = false, ValueOwn = false;
+    StringView Name() const { return NameOwn ? StringView(NameText) : NameView; }
+    StringView Value() const { return ValueOwn ? StringView(ValueText) : ValueView; }
+    void SetValue(StringView V, bool InText) {
+      ValueOwn = !InText;
+      if (InText)
+        ValueView = V;
+      else
+        SetText(ValueText, V.data(), V.size());
+    }
+  };
   std::unordered_map<String, int> Slots;  // folded name -> index in List
-  std::vector<THtAttribute> List;
+  std::vector<TSlot> List;
   int Count = 0;
 };
 
@@ -40,6 +56,12 @@ THtObjectDictionary* NewNameDictionary(int Capacity) {
 inline void FoldAscii(String& S) {
   for (Char& c : S)
     if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+}
+
+// The writers put the nested body's own tag out as "body"; read in a
+// text, it is that body too.
+inline void NameNestedBody(String& Tag, bool XMLMode) {
+  if (!XMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
 }
 
 inline bool IsContentItem(THTMLTokenType T) { return T == htString || (T >= htScript && T <= htCustom); }
@@ -112,7 +134,9 @@ bool THtmlParser::NextItem() {
   bool found = Tokenizer->NextPlainStartTag();
   if (found) {
     Tag.swap(tokenText);
-    NameTag();
+    // The tokenizer folded the name already, unless its rule differs.
+    if (!FCaseSensitive && Tokenizer->FCaseSensitive) FoldAscii(Tag);
+    NameNestedBody(Tag, FXMLMode);
     TagType = htIdent;
   }
   bool ok = found || ReadToken(true);
@@ -167,10 +191,12 @@ bool THtmlParser::ReadAttributes() {
     THtAttributes* a = Attributes;
     const auto end = g->List.begin() + g->Count;
     if (g->Count > 1)
-      std::sort(g->List.begin(), end, [a](const THtAttribute& x, const THtAttribute& y) {
-        return a->CompareNames(x.Name, y.Name) < 0;
+      std::sort(g->List.begin(), end, [a](const TAttrIndex::TSlot& x, const TAttrIndex::TSlot& y) {
+        return a->CompareNames(x.Name(), y.Name()) < 0;
       });
-    a->List.assign(g->List.begin(), end);
+    a->List.clear();
+    a->List.reserve(static_cast<size_t>(g->Count));
+    for (auto it = g->List.begin(); it != end; ++it) a->List.push_back({String(it->Name()), String(it->Value())});
     a->Count = g->Count;
   }
   return ok;
@@ -189,10 +215,7 @@ bool THtmlParser::ReadAttributeList() {
     // Most attributes are plain name="value" pairs: they are read straight
     // from the text, the rest token by token below.
     StringView name, value;
-    while (Tokenizer->NextPlainAttribute(name, value)) {
-      SetAttrName(name);
-      AddAttribute(true, value);
-    }
+    while (Tokenizer->NextPlainAttribute(name, value)) AddAttribute(name, true, true, value, true);
   }
   bool ok = ReadToken(false);
   while (ok) {
@@ -205,7 +228,7 @@ bool THtmlParser::ReadAttributeList() {
         SetAttrName(t.Name);
         if (!skip(false, true)) return false;
         if (t.CType != htEq) {
-          AddAttribute(false, FAttrname);
+          AddAttribute(FAttrname, false, false, FAttrname, false);
           break;  // the current token is examined next
         }
         if (!skip(true, false)) return false;
@@ -228,7 +251,7 @@ bool THtmlParser::ReadAttributeList() {
             FAttrvalue.assign(1, u'/');
             FAttrvalue += t.Name;
           }
-          AddAttribute(true, slash ? StringView(FAttrvalue) : StringView(t.Name));
+          AddAttribute(FAttrname, false, true, slash ? StringView(FAttrvalue) : StringView(t.Name), false);
           ok = ReadToken(false);
         } else if (t.CType == htIdent) {
           FAttrvalue.clear();
@@ -259,7 +282,7 @@ bool THtmlParser::ReadAttributeList() {
               FAttrvalue += t.Name;
             }
           }
-          AddAttribute(true, FAttrvalue);
+          AddAttribute(FAttrname, false, true, FAttrvalue, false);
         }
         // Any other first token leaves the attribute out.
         break;
@@ -289,38 +312,49 @@ bool THtmlParser::ReadAttributeList() {
 
 void THtmlParser::NameTag() {
   if (!FCaseSensitive) FoldAscii(Tag);
-  // The writers put the nested body's own tag out as "body"; read in a
-  // text, it is that body too.
-  if (!FXMLMode && Tag == u"xbody"sv) Tag = u"body"sv;
+  NameNestedBody(Tag, FXMLMode);
 }
 
 void THtmlParser::SetAttrName(StringView Name) {
   SetText(FAttrname, Name.data(), Name.size());
-  FAttrnameFolded = !FCaseSensitive && FAttrname.find(u'{') == String::npos;
-  if (FAttrnameFolded) FoldAscii(FAttrname);
+  // A template placeholder's bare name keeps its case as its value.
+  if (!FCaseSensitive && FAttrname.find(u'{') == String::npos) FoldAscii(FAttrname);
 }
 
-void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
+void THtmlParser::AddAttribute(StringView Name, bool NameInText, bool HasValue, StringView AValue,
+                               bool ValueInText) {
   TAttrIndex* g = FAttrIndex;
   // The name goes straight into the next free slot, folded there; the slot
   // only counts once the name proves new.
   if (g->Count == static_cast<int>(g->List.size())) g->List.emplace_back();
-  THtAttribute& slot = g->List[static_cast<size_t>(g->Count)];
-  SetText(slot.Name, FAttrname.data(), FAttrname.size());
-  if (!FCaseSensitive && !FAttrnameFolded) FoldAscii(slot.Name);
-  int found = FindAttrSlot(slot.Name);
+  TAttrIndex::TSlot& slot = g->List[static_cast<size_t>(g->Count)];
+  bool fold = false;
+  if (!FCaseSensitive)
+    for (Char c : Name)
+      if (c >= u'A' && c <= u'Z') {
+        fold = true;
+        break;
+      }
+  slot.NameOwn = fold || !NameInText;
+  if (slot.NameOwn) {
+    SetText(slot.NameText, Name.data(), Name.size());
+    if (fold) FoldAscii(slot.NameText);
+  } else {
+    slot.NameView = Name;
+  }
+  int found = FindAttrSlot(slot.Name());
   if (found >= 0) {
     // A bare name is its own value and replaces an earlier one; of valued
     // attributes the first occurrence wins.
-    if (!HasValue) g->List[static_cast<size_t>(found)].Value = FAttrname;
+    if (!HasValue) g->List[static_cast<size_t>(found)].SetValue(AValue, ValueInText);
     return;
   }
   // Appended in arrival order (names are unique here); ReadAttributes sorts.
-  SetText(slot.Value, AValue.data(), AValue.size());
+  slot.SetValue(AValue, ValueInText);
   if (g->Count >= kAttrScanLimit) {
     if (g->Slots.empty())
-      for (int i = 0; i < g->Count; ++i) g->Slots.emplace(g->List[static_cast<size_t>(i)].Name, i);
-    g->Slots.emplace(slot.Name, g->Count);
+      for (int i = 0; i < g->Count; ++i) g->Slots.emplace(g->List[static_cast<size_t>(i)].Name(), i);
+    g->Slots.emplace(slot.Name(), g->Count);
   }
   ++g->Count;
 }
@@ -328,14 +362,14 @@ void THtmlParser::AddAttribute(bool HasValue, StringView AValue) {
 // Index of an earlier attribute of the current tag named Name, or -1. A few
 // names are compared one by one; beyond that the name index answers, so a
 // tag with thousands of attributes stays linear.
-int THtmlParser::FindAttrSlot(const String& Name) const {
+int THtmlParser::FindAttrSlot(StringView Name) const {
   const TAttrIndex* g = FAttrIndex;
   if (g->Count <= kAttrScanLimit) {
     for (int i = 0; i < g->Count; ++i)
-      if (g->List[static_cast<size_t>(i)].Name == Name) return i;
+      if (g->List[static_cast<size_t>(i)].Name() == Name) return i;
     return -1;
   }
-  auto it = g->Slots.find(Name);
+  auto it = g->Slots.find(String(Name));
   return it == g->Slots.end() ? -1 : it->second;
 }
 

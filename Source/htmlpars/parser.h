@@ -84,17 +84,18 @@ class THtmlParser : public TObject {
   void NameTag();
   // FAttrname := Name, folded unless names keep their case.
   void SetAttrName(StringView Name);
-  // Adds FAttrname with AValue unless the tag has it already; a bare name
-  // (HasValue false) replaces an earlier one's value.
-  void AddAttribute(bool HasValue, StringView AValue);
+  // Adds the attribute Name (folded here unless names keep their case)
+  // with AValue unless the tag has it already; a bare name (HasValue
+  // false) replaces an earlier one's value. ...InText: the view lies in
+  // the text being parsed, not in a buffer the next token reuses.
+  void AddAttribute(StringView Name, bool NameInText, bool HasValue, StringView AValue, bool ValueInText);
   void ReadRawElementEnd();
   void ApplyMetaCharset();
-  int FindAttrSlot(const String& Name) const;
+  int FindAttrSlot(StringView Name) const;
   // The current tag's attributes as they are read, with an index of their
   // names; they are sorted once the tag is read, so a tag with many
   // attributes costs no more than sorting them.
   TAttrIndex* FAttrIndex;
-  bool FAttrnameFolded = false;  // FAttrname is in lower case already
 };
 
 // The UTF-8 test: True when the bytes hold at least one well-formed

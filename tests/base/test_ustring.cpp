@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/base.h"
 
 namespace ht {
@@ -61,8 +64,14 @@ TEST(UString, Utf8DecodingDoesNotDependOnWhereASequenceFalls) {
       {"\xE2\x82", u"\uFFFD\uFFFD"},
       {"\xFF", u"\uFFFD"},
   };
+  // The decoder also writes its result in blocks of 1024 units: sequences
+  // near a block's end are read the same too.
+  std::vector<size_t> befores;
+  for (size_t before = 0; before <= 17; ++before) befores.push_back(before);
+  for (size_t before = 1000; before <= 1030; ++before) befores.push_back(before);
+  for (size_t before = 2040; before <= 2050; ++before) befores.push_back(before);
   for (const Case& c : cases)
-    for (size_t before = 0; before <= 17; ++before)
+    for (size_t before : befores)
       for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9)}) {
         std::string bytes = std::string(before, 'a') + c.Bytes + std::string(after, 'z');
         String expected = String(before, u'a') + String(c.Text) + String(after, u'z');
@@ -70,6 +79,10 @@ TEST(UString, Utf8DecodingDoesNotDependOnWhereASequenceFalls) {
       }
   EXPECT_EQ(UTF8ToString(""), u"");
   EXPECT_EQ(UTF8ToString(std::string(40, 'x')), String(40, u'x'));
+  // Runs of every length between multi-byte sequences, over many blocks.
+  String mixed;
+  for (int i = 0; i < 600; ++i) mixed += String(static_cast<size_t>(i % 19), u'a') + u"\u00E9\U0001F600";
+  EXPECT_EQ(UTF8ToString(StringToUTF8(mixed)), mixed);
 }
 
 }  // namespace
