@@ -103,11 +103,12 @@ TEST_F(HitTest, BelowTheLastLineTheRunUnderXOnThatLine) {
 
 // Spans nested around a text of many lines: each is hit-tested line by line,
 // and a point on no line goes down through every span. That costs one walk
-// over each span's runs, not one per line: far less than laying the text out.
+// over each span's runs, not one per line: about as much as laying the text out.
 TEST_F(HitTest, LongInlineBoxesAreTestedInOneWalkOverTheirRuns) {
   String body = u"<div style='width:150px'>";
   for (int i = 0; i < 8; ++i) body += u"<span id=s" + IntToStr(i) + u">";
   for (int i = 0; i < 3000; ++i) body += u"word ";
+  Lay(body + u"</div>");  // the fonts are warm for the timed layout
   const auto t0 = std::chrono::steady_clock::now();
   Lay(body + u"</div>");
   const auto layout = std::chrono::steady_clock::now() - t0;
@@ -127,7 +128,8 @@ TEST_F(HitTest, LongInlineBoxesAreTestedInOneWalkOverTheirRuns) {
     EXPECT_EQ(inner->HitTestEx(int(mid.Left) + 2, int(mid.Top) + 1), htInside);
   }
   const auto hits = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(hits, layout);
+  // Walking the runs once per line took hundreds of layouts' time.
+  EXPECT_LT(hits, 10 * layout);
   // The lines' boxes in one walk are those asked one by one.
   const std::vector<TRectF> all = inner->LineRects(lines);
   for (int l : {0, 1, lines / 2, lines - 1}) {
