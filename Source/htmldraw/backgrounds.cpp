@@ -157,8 +157,8 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       if (square) surface->SetSmoothingMode(false);
       TSmoothingScope smooth(surface);
       const bool inset = st->BorderPresent();
-      for (int line = 0, count = PaintedLineParts().Count; line < count; ++line) {
-        TRectF f = Shifted(Rects(line), DI.CX, DI.CY);
+      for (const TRectF& part : LineRects(PaintedLineParts().Count)) {
+        TRectF f = Shifted(part, DI.CX, DI.CY);
         if (inset) f = TRectF{f.Left + BorderLeft / 2, f.Top + BorderTop / 2, f.Right - BorderRight / 2,
                               f.Bottom - BorderBottom / 2};
         f = FiniteRect(f);

@@ -360,8 +360,9 @@ void SetWidths(TBorderPaint& P) {
 void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::TLineParts& Parts) {
   THtCanvas* surface = P.Surface;
   surface->SetSmoothingMode(false);
+  const std::vector<TRectF> parts = P.E->LineRects(Parts.Count);
   for (int line = 0; line < Parts.Count; ++line) {
-    P.R = FiniteRect(Shifted(P.E->Rects(line), DI.CX, DI.CY));
+    P.R = FiniteRect(Shifted(parts[static_cast<size_t>(line)], DI.CX, DI.CY));
     P.MaxRadius = std::max(0.0f, std::min(P.R.Width(), P.R.Height()) / 2);
     SetWidths(P);
     if (line != 0 || !Parts.Opens) P.LeftW = 0;

@@ -137,6 +137,9 @@ class TElement : public TStyledHTMLNode {
   float GetSurfaceTop() override;
   // The box of one line of an inline element (its border box otherwise).
   TRectF Rects(int Line) override;
+  // Rects(0) to Rects(Count - 1) in one walk over the runs: what a loop over
+  // the lines asks, without walking the runs once per line.
+  std::vector<TRectF> LineRects(int Count);
   int EndLine() override;
 
   // --- virtual operations added, in slot order ---
@@ -275,6 +278,8 @@ class TElement : public TStyledHTMLNode {
   };
   TLineParts PaintedLineParts();
   THtLineBlock* PartFirstRun();
+  // The boxes of lines First to First + Count - 1 (Count at least 1) into Out.
+  void PartRects(int First, int Count, TRectF* Out);
   // Whether the element's page property admits the current page; APage is
   // the first page of the section asked about (0 outside sections).
   bool MatchesPage(int APage) const;

@@ -74,7 +74,8 @@ bool TElement::HitTestRuns(float X, float Y, float OX, float OY, bool SelfOnly, 
       if (dy < r0.Top) return false;
       if (StartLine() == EndLine()) return InBoxRect(r0, dx, dy);
       // Over several lines each line's part of the box is tested.
-      for (int l = 0; !hit && l <= EndLine() - StartLine(); ++l) hit = InBoxRect(Rects(l), dx, dy);
+      for (const TRectF& r : LineRects(EndLine() - StartLine() + 1))
+        if ((hit = InBoxRect(r, dx, dy))) break;
     } else {
       TRectF r = Rects(0);
       if (FStyle && FStyle->BorderCollapse() == bcCollapse) {
@@ -103,8 +104,8 @@ THitTestArea TElement::HitTestEx(int X, int Y) {
   if (Resizing(this)) return htInside;
   const float dx = X - RealLeft(), dy = Y - RealTop();
   if (DisplayOf(this) == dsInline) {
-    for (int l = 0; l <= EndLine() - StartLine(); ++l)
-      if (InBoxRect(Rects(l), dx, dy)) return htInside;
+    for (const TRectF& r : LineRects(EndLine() - StartLine() + 1))
+      if (InBoxRect(r, dx, dy)) return htInside;
     return htOutside;
   }
   const TRectF inner = InnerRect();

@@ -138,8 +138,8 @@ void TElement::DrawLinkAreas(const THtDrawInfo&) {
   THtCanvas* g = Document->Surface;
   const String href = GetAttribute(u"href");
   g->BeginLink(href, GetAttribute(u"title"));
-  for (int line = 0, count = PaintedLineParts().Count; line < count; ++line)
-    g->DrawLink(Shifted(Rects(line), SurfaceLeft(), SurfaceTop()), href, false);
+  for (const TRectF& part : LineRects(PaintedLineParts().Count))
+    g->DrawLink(Shifted(part, SurfaceLeft(), SurfaceTop()), href, false);
 }
 
 void TElement::DrawAnchors() {
@@ -147,9 +147,8 @@ void TElement::DrawAnchors() {
   const String id = GetAttribute(u"id");
   if (id.empty()) return;
   THtCanvas* g = Document->Surface;
-  const int first = StartLine(), last = EndLine();
-  for (int line = first; line <= last; ++line)
-    g->DrawLink(Shifted(Rects(line - first), SurfaceLeft(), SurfaceTop()), id, true);
+  for (const TRectF& part : LineRects(EndLine() - StartLine() + 1))
+    g->DrawLink(Shifted(part, SurfaceLeft(), SurfaceTop()), id, true);
 }
 
 // --- the designer frame ----------------------------------------------------------------------------

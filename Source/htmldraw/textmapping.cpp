@@ -37,6 +37,23 @@ TElement* ContainerElement(const TElement* E) { return static_cast<TElement*>(E-
 
 bool InlineDisplay(TElement* E) { return !E->FStyle || E->FStyle->fDisplay == dsInline; }
 
+// The boxes of a text node's lines FirstLine to FirstLine + Count - 1, in one
+// walk over its runs: a line's first run widened to the right end of the
+// runs that follow it on that line; empty where the line holds none.
+void TextLineRects(const THtLineBlocks& Blocks, int64_t FirstLine, int Count, TRectF* Out) {
+  std::fill(Out, Out + Count, TRectF{0, 0, 0, 0});
+  std::vector<bool> done(static_cast<size_t>(Count));
+  for (int i = 0, n = Blocks.Count(); i < n;) {
+    THtLineBlock* b = Blocks.GetBlock(i++);
+    const int64_t k = b->Line - FirstLine;
+    if (k < 0 || k >= Count || done[static_cast<size_t>(k)]) continue;
+    TRectF r = b->R();
+    for (; i < n && Blocks.GetBlock(i)->Line == b->Line; ++i) r.Right = Blocks.GetBlock(i)->R().Right;
+    Out[k] = r;
+    done[static_cast<size_t>(k)] = true;
+  }
+}
+
 }  // namespace
 
 // --- runs and characters ------------------------------------------------------------------
@@ -219,8 +236,9 @@ int TTextElement::NearestSpace(float X, THtLineBlock* LB) {
 
 int TTextElement::CharAtPoint(float X, float Y) {
   const String& t = Text();
+  const std::vector<TRectF> parts = LineRects(LineBlocks->Count());
   for (int i = 0, n = LineBlocks->Count(); i < n; ++i) {
-    const TRectF part = Rects(i);
+    const TRectF& part = parts[static_cast<size_t>(i)];
     if (!Contains(part, X, Y)) continue;
     THtLineBlock* b = LineBlocks->GetBlock(i);
     const float x = X - part.Left;
@@ -233,9 +251,9 @@ int TTextElement::CharAtPoint(float X, float Y) {
 }
 
 int TTextElement::LineAt(float X, float Y) {
-  const int first = StartLine(), last = EndLine();
-  for (int l = first; l <= last; ++l)
-    if (Contains(Rects(l - first), X, Y)) return l - first;
+  const std::vector<TRectF> parts = LineRects(EndLine() - StartLine() + 1);
+  for (size_t l = 0; l < parts.size(); ++l)
+    if (Contains(parts[l], X, Y)) return static_cast<int>(l);
   return -1;
 }
 
@@ -244,15 +262,9 @@ int TTextElement::LineAt(float X, float Y) {
 TRectF TTextElement::Rects(int Line) {
   const int count = LineBlocks->Count();
   if (count == 0 && Parent() && FStyle != Parent()->FStyle && !InlineDisplay(this)) return TElement::Rects(Line);
-  const int l = StartLine() + Line;
-  for (int i = 0; i < count; ++i) {
-    THtLineBlock* b = LineBlocks->GetBlock(i);
-    if (b->Line != l) continue;
-    TRectF r = b->R();
-    for (int j = i + 1; j < count && LineBlocks->GetBlock(j)->Line == l; ++j) r.Right = LineBlocks->GetBlock(j)->R().Right;
-    return r;
-  }
-  return TRectF{0, 0, 0, 0};
+  TRectF r;
+  TextLineRects(*LineBlocks, int64_t(StartLine()) + Line, 1, &r);
+  return r;
 }
 
 // On paper a box begun on an earlier page paints its parts here from the
@@ -294,14 +306,39 @@ TElement::TLineParts TElement::PaintedLineParts() {
 }
 
 TRectF TElement::Rects(int Line) {
+  TRectF r;
+  PartRects(Line, 1, &r);
+  return r;
+}
+
+std::vector<TRectF> TElement::LineRects(int Count) {
+  std::vector<TRectF> rects(static_cast<size_t>(std::max(Count, 0)));
+  if (rects.empty()) return rects;
+  // A text node without runs may stand for its element's box.
+  if (IsText() && LineBlocks->Count() == 0)
+    for (int l = 0; l < Count; ++l) rects[static_cast<size_t>(l)] = Rects(l);
+  else if (IsText())
+    TextLineRects(*LineBlocks, StartLine(), Count, rects.data());
+  else
+    PartRects(0, Count, rects.data());
+  return rects;
+}
+
+void TElement::PartRects(int First, int Count, TRectF* Out) {
   THtLineBlock* own = FirstRun();
   THtLineBlock* last = LastRun();
-  if (!InlineDisplay(this) || IsText() || LineBlocks->Count() < 2 || !own || !last) return BorderRect();
+  if (!InlineDisplay(this) || IsText() || LineBlocks->Count() < 2 || !own || !last) {
+    std::fill(Out, Out + Count, BorderRect());
+    return;
+  }
   THtLineBlock* first = PartFirstRun();
-  const int start = first->Line, l = start + Line;
+  const int start = first->Line;
   TElement* c = ContainerElement(this);
   TFlow* flow = c ? c->SelfFlow : nullptr;
-  if (!flow || start >= flow->LineCount()) return first->R();
+  if (!flow || start >= flow->LineCount()) {
+    std::fill(Out, Out + Count, first->R());
+    return;
+  }
   auto baseline = [&](int L) {
     return L < flow->LineCount() ? flow->Lines[static_cast<size_t>(L)].Y + flow->Lines[static_cast<size_t>(L)].Ascent : 0;
   };
@@ -317,42 +354,54 @@ TRectF TElement::Rects(int Line) {
     if (own->VAlign == vaSub) ascent -= own->LogicalHeight / 4;
     if (own->VAlign == vaSuper) ascent += own->LogicalHeight / 4;
   }
-  TRectF r;
-  r.Top = Line == 0 && first == own ? own->Top : baseline(l) - ascent;
-  r.Bottom = r.Top + InnerHeight;
   const bool paged = Document && Document->Paged;
   const TLineParts parts = paged ? PaintedLineParts() : TLineParts{EndLine() - start + 1, true, true};
-  float left = 1e30f, right = -1e30f;
-  THtLineBlock* trailing = nullptr;
+  // The horizontal extent of the runs on each line asked for.
+  struct TExtent {
+    float Left = 1e30f, Right = -1e30f;
+    THtLineBlock* Trailing = nullptr;
+  };
+  TExtent one;
+  std::vector<TExtent> many;
+  if (Count > 1) many.resize(static_cast<size_t>(Count));
+  TExtent* extents = Count > 1 ? many.data() : &one;
   // On paper the runs from the flow's first one left for a later page on
   // are not placed yet: what they hold is not where they will stand.
   THtLineBlock* later = paged ? flow->LastBlocktoPrint : nullptr;
   for (THtLineBlock* b = first; b && b != later; b = b->NextBlock()) {
-    if (b->Line == l && b->InFlow()) {
-      left = std::min(left, b->X());
-      right = std::max(right, b->X() + b->XSize());
-      trailing = b;
+    const int64_t i = int64_t(b->Line) - start - First;
+    if (i >= 0 && i < Count && b->InFlow()) {
+      TExtent& e = extents[i];
+      e.Left = std::min(e.Left, b->X());
+      e.Right = std::max(e.Right, b->X() + b->XSize());
+      e.Trailing = b;
     }
     if (b == last) break;
   }
-  const bool lastPart = Line == parts.Count - 1 && parts.Closes;
-  if (left > right) {
-    left = right = first->X();
-  } else if (!lastPart && trailing && trailing->Flags.Contains(trfSpace)) {
-    // A space that ends a wrapped line belongs to no line part.
-    right = std::max(left, trailing->X());
+  for (int k = 0; k < Count; ++k) {
+    const int Line = First + k;
+    TRectF r;
+    r.Top = Line == 0 && first == own ? own->Top : baseline(start + Line) - ascent;
+    r.Bottom = r.Top + InnerHeight;
+    const bool lastPart = Line == parts.Count - 1 && parts.Closes;
+    float left = extents[k].Left, right = extents[k].Right;
+    if (left > right) {
+      left = right = first->X();
+    } else if (!lastPart && extents[k].Trailing && extents[k].Trailing->Flags.Contains(trfSpace)) {
+      // A space that ends a wrapped line belongs to no line part.
+      right = std::max(left, extents[k].Trailing->X());
+    }
+    if (Line == 0 && parts.Opens) left += MarginLeft;
+    if (lastPart) right -= MarginRight;
+    r.Left = left;
+    r.Right = right;
+    if (FStyle) {
+      r.Top -= FStyle->PaddingTop().ToPixels();
+      r.Bottom += FStyle->PaddingBottom().ToPixels();
+    }
+    Out[k] = r;
   }
-  if (Line == 0 && parts.Opens) left += MarginLeft;
-  if (lastPart) right -= MarginRight;
-  r.Left = left;
-  r.Right = right;
-  if (FStyle) {
-    r.Top -= FStyle->PaddingTop().ToPixels();
-    r.Bottom += FStyle->PaddingBottom().ToPixels();
-  }
-  return r;
 }
-
 int TElement::EndLine() {
   const int count = LineBlocks ? LineBlocks->Count() : 0;
   if (count == 0) return StartLine();

@@ -3,6 +3,8 @@
 // nearest to a point.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "runtestutil.h"
 
 namespace ht::test {
@@ -97,6 +99,46 @@ TEST_F(HitTest, BelowTheLastLineTheRunUnderXOnThatLine) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Line, 0);
   EXPECT_EQ(first->Text(), u"aa");
+}
+
+// Spans nested around a text of many lines: each is hit-tested line by line,
+// and a point on no line goes down through every span. That costs one walk
+// over each span's runs, not one per line: about as much as laying the text out.
+TEST_F(HitTest, LongInlineBoxesAreTestedInOneWalkOverTheirRuns) {
+  String body = u"<div style='width:150px'>";
+  for (int i = 0; i < 8; ++i) body += u"<span id=s" + IntToStr(i) + u">";
+  for (int i = 0; i < 3000; ++i) body += u"word ";
+  Lay(body + u"</div>");  // the fonts are warm for the timed layout
+  const auto t0 = std::chrono::steady_clock::now();
+  Lay(body + u"</div>");
+  const auto layout = std::chrono::steady_clock::now() - t0;
+  TElement* outer = El(u"s0");
+  TElement* inner = El(u"s7");
+  const int lines = outer->EndLine() - outer->StartLine() + 1;
+  ASSERT_GT(lines, 500);
+  const TRectF mid = outer->Rects(lines / 2);
+  ASSERT_LT(mid.Right, 149);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    // Right of the words on a middle line, inside the div.
+    EXPECT_FALSE(outer->HitTest(149, mid.Top + 1, false, false));
+    EXPECT_EQ(outer->HitTestEx(149, int(mid.Top) + 1), htOutside);
+    // On a word of that line, and of the last one.
+    EXPECT_TRUE(inner->HitTest(mid.Left + 2, mid.Top + 1, false, false));
+    EXPECT_EQ(inner->HitTestEx(int(mid.Left) + 2, int(mid.Top) + 1), htInside);
+  }
+  const auto hits = std::chrono::steady_clock::now() - t1;
+  // Walking the runs once per line took hundreds of layouts' time.
+  EXPECT_LT(hits, 10 * layout);
+  // The lines' boxes in one walk are those asked one by one.
+  const std::vector<TRectF> all = inner->LineRects(lines);
+  for (int l : {0, 1, lines / 2, lines - 1}) {
+    const TRectF one = inner->Rects(l);
+    EXPECT_EQ(all[size_t(l)].Left, one.Left) << l;
+    EXPECT_EQ(all[size_t(l)].Top, one.Top) << l;
+    EXPECT_EQ(all[size_t(l)].Right, one.Right) << l;
+    EXPECT_EQ(all[size_t(l)].Bottom, one.Bottom) << l;
+  }
 }
 
 }  // namespace

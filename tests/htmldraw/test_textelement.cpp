@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "htcanvas/fontcollection.h"
@@ -646,6 +647,34 @@ TEST_F(TextTest, HugeSizesAndSpacingsGiveFiniteWidths) {
   for (int i = 0; i < t->LineBlocks->Count(); ++i) EXPECT_TRUE(std::isfinite(Block(t, i)->LogicalWidth));
   EXPECT_TRUE(std::isfinite(t->TextWidth(u"ab cd", 1, -1)));
   EXPECT_TRUE(std::isfinite(t->LineHeight()));
+}
+
+// A text of thousands of runs over hundreds of lines: finding the line and
+// the character under a point walks the runs once, not once per run, so
+// asking costs about as much as laying the text out.
+TEST_F(TextTest, PointsInALongTextAreFoundInOneWalkOverItsRuns) {
+  String words;
+  for (int i = 0; i < 3000; ++i) words += u"word ";
+  Layout(u"<p id=p style='width:100px'>" + words + u"</p>");  // the fonts are warm for the timed layout
+  const auto t0 = std::chrono::steady_clock::now();
+  Layout(u"<p id=p style='width:100px'>" + words + u"</p>");
+  const auto layout = std::chrono::steady_clock::now() - t0;
+  TTextElement* t = Text(u"p");
+  const int lines = t->EndLine() - t->StartLine() + 1;
+  ASSERT_GT(lines, 500);
+  const TRectF last = t->Rects(lines - 1);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(t->LineAt(last.Left + 1, last.Top + 1), lines - 1);
+    EXPECT_EQ(t->LineAt(last.Left + 1, last.Bottom + 100), -1);
+    EXPECT_EQ(t->CharAtPoint(last.Left + 1, last.Bottom + 100), 0);
+  }
+  const auto asked = std::chrono::steady_clock::now() - t1;
+  // Walking the runs once per run took hundreds of layouts' time.
+  EXPECT_LT(asked, 10 * layout);
+  // The lines' boxes in one walk are those asked one by one.
+  const std::vector<TRectF> all = t->LineRects(lines + 1);
+  for (int l : {0, 1, lines / 2, lines - 1, lines}) EXPECT_EQ(all[size_t(l)], t->Rects(l)) << l;
 }
 
 }  // namespace
