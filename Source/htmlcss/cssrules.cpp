@@ -16,6 +16,10 @@ HT_IMPLEMENT_SIMPLE_CLASS(TCSSCalcValueObject, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TCSSMediaSet, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TCSSSection, TObject)
 
+const TListBuffers kRulesPoolBuffers = {
+    [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Rules); },
+    [](void* P) noexcept { NodePoolRelease(P); }};
+
 TCSSApplyProcs CSSApplyProcs;
 TCSSMediaSet* DefaultMediaSet = nullptr;
 

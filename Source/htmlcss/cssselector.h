@@ -61,7 +61,7 @@ class TCSSSelectors : public THtObjectList {
   HT_CLASS(TCSSSelectors, THtObjectListClass)
  public:
   HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
-  explicit TCSSSelectors(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  explicit TCSSSelectors(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects, &kRulesPoolBuffers) {}
   TCSSSelector* Items(int Index) const;
   TCSSSelector* operator[](int Index) const { return Items(Index); }
 

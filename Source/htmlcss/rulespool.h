@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/list.h"
 #include "base/ustring.h"
 
 #include "htmlpars/nodepool.h"
@@ -35,6 +36,10 @@ struct TRulesAllocator {
 
 template <class T>
 using TRulesVector = std::vector<T, TRulesAllocator<T>>;
+
+// Item buffers of the selector lists (a rule's, an index bucket's): pooled
+// like the arrays.
+extern const TListBuffers kRulesPoolBuffers;
 
 // The text of a token, a declaration's name or a class name: a String
 // whose buffer, past the few characters kept inline, is pooled like the
