@@ -57,10 +57,9 @@ void TCSSSelector::AddClass(StringView S) {
   size_t from = 0, to = S.size();
   while (from < to && S[from] <= u' ') ++from;
   while (to > from && S[to - 1] <= u' ') --to;
-  TCSSSelectorClass r;
+  TCSSSelectorClass& r = Classes.emplace_back();
   AssignLower(r.s, S.substr(from, to - from));
   r.hash = RSHash(r.s);
-  Classes.push_back(std::move(r));
 }
 
 void TCSSSelector::AddPseudo(StringView Name, const TCSSToken* ArgToken) {

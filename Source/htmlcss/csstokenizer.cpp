@@ -136,7 +136,7 @@ bool TCSSTokenizer::NextToken() {
       ReadString();
       break;
     case u'#':
-      Parser.Skip(1);
+      MoveTo(p + 1);
       ReadIdentifier();
       Token.CType = ctHash;
       break;
@@ -168,7 +168,7 @@ bool TCSSTokenizer::NextToken() {
         SingleChar(ctSlash);
       break;
     case u'@':
-      Parser.Skip(1);
+      MoveTo(p + 1);
       ReadIdentifier();
       Token.CType = ctAtKeyword;
       Token.Name.insert(Token.Name.begin(), u'@');
@@ -187,8 +187,9 @@ bool TCSSTokenizer::NextToken() {
 
 void TCSSTokenizer::SingleChar(TCSSTokenType AType) {
   Token.CType = AType;
-  Token.Name.assign(1, Parser.Current());
-  Parser.Skip(1);
+  const Char* p = Parser.PTail();
+  Token.Name.assign(1, *p);
+  MoveTo(p + 1);
 }
 
 void TCSSTokenizer::ReadSpace() {
