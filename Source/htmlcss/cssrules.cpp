@@ -261,8 +261,7 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
         TCSSTokenSequence ts2;
         ts2.Init(&V.Tokens);
         ts2.Next(2);
-        V.Measure2.Decode(ts2);
-        V.Measure2.Calc = nullptr;
+        V.Measure2.Decode(ts2);  // keeps no calc() tokens
       } else {
         V.Measure2.Flags = {mfInitial};
       }
