@@ -205,7 +205,16 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
 
   for (TCSSToken& t : V.Tokens)
     if (t.CType == ctHash && t.Color == 0) {
-      uint32_t c = ParseHtmlColor(u"#" + t.Name);
+      // "#" and the text, on the stack for the usual short hash.
+      Char buf[16];
+      uint32_t c;
+      if (t.Name.size() < std::size(buf)) {
+        buf[0] = u'#';
+        std::copy(t.Name.begin(), t.Name.end(), buf + 1);
+        c = ParseHtmlColor(StringView(buf, t.Name.size() + 1));
+      } else {
+        c = ParseHtmlColor(u"#" + t.Name);
+      }
       if (c != clInvalid) t.Color = c;
     }
 
