@@ -186,18 +186,19 @@ bool TCSSTokenizer::NextToken() {
 }
 
 void TCSSTokenizer::SingleChar(TCSSTokenType AType) {
+  // NextToken emptied the text: one character is appended in place.
   Token.CType = AType;
   const Char* p = Parser.PTail();
-  Token.Name.assign(1, *p);
+  Token.Name.push_back(*p);
   MoveTo(p + 1);
 }
 
 void TCSSTokenizer::ReadSpace() {
-  const Char* start = Parser.PTail();
-  const Char* p = start;
-  while (p < FEnd && *p <= u' ') ++p;
+  const Char* p = Parser.PTail();
+  // Runs of white space are short, and the text emptied by NextToken keeps
+  // the room of earlier tokens: characters are appended in place.
+  while (p < FEnd && *p <= u' ') Token.Name.push_back(*p++);
   Token.CType = ctSpace;
-  Token.Name.assign(start, p);
   MoveTo(p);
 }
 
