@@ -23,8 +23,11 @@ const String& TEnumNames::Name(int Ordinal) const {
 }
 
 int TEnumNames::IndexOf(StringView Name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (SameText(FNames[static_cast<size_t>(i)], Name)) return i;
+  // Most names differ in length: those are passed over without a call.
+  for (int i = 0; i < Count(); ++i) {
+    const String& n = FNames[static_cast<size_t>(i)];
+    if (n.size() == Name.size() && SameText(n, Name)) return i;
+  }
   return -1;
 }
 

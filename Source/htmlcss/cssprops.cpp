@@ -1,6 +1,7 @@
 #include "htmlcss/cssprops.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,22 @@ class TPropIndex {
     StringView Name;
     TCSSPropRec* Rec = nullptr;
   };
+  // The length and the first and last four characters: property names
+  // differ there, and a hash of every character cost more than the rest of
+  // the lookup.
   static size_t Hash(StringView S) {
-    uint32_t h = 2166136261u;
-    for (Char c : S) h = (h ^ c) * 16777619u;
-    return h;
+    const size_t n = S.size();
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    if (n >= 4) {
+      uint64_t head, tail;
+      std::memcpy(&head, S.data(), sizeof head);
+      std::memcpy(&tail, S.data() + n - 4, sizeof tail);
+      h ^= head * 0xBF58476D1CE4E5B9ull;
+      h ^= tail * 0x94D049BB133111EBull;
+    } else {
+      for (Char c : S) h = (h ^ c) * 0x100000001B3ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
   }
   // The slot holding Name, or the empty slot where it would go.
   TSlot& Probe(StringView Name) {

@@ -16,6 +16,10 @@ HT_IMPLEMENT_SIMPLE_CLASS(TCSSCalcValueObject, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TCSSMediaSet, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TCSSSection, TObject)
 
+const TListBuffers kRulesPoolBuffers = {
+    [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Rules); },
+    [](void* P) noexcept { NodePoolRelease(P); }};
+
 TCSSApplyProcs CSSApplyProcs;
 TCSSMediaSet* DefaultMediaSet = nullptr;
 
@@ -201,7 +205,16 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
 
   for (TCSSToken& t : V.Tokens)
     if (t.CType == ctHash && t.Color == 0) {
-      uint32_t c = ParseHtmlColor(u"#" + t.Name);
+      // "#" and the text, on the stack for the usual short hash.
+      Char buf[16];
+      uint32_t c;
+      if (t.Name.size() < std::size(buf)) {
+        buf[0] = u'#';
+        std::copy(t.Name.begin(), t.Name.end(), buf + 1);
+        c = ParseHtmlColor(StringView(buf, t.Name.size() + 1));
+      } else {
+        c = ParseHtmlColor(u"#" + t.Name);
+      }
       if (c != clInvalid) t.Color = c;
     }
 
@@ -259,8 +272,7 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
         TCSSTokenSequence ts2;
         ts2.Init(&V.Tokens);
         ts2.Next(2);
-        V.Measure2.Decode(ts2);
-        V.Measure2.Calc = nullptr;
+        V.Measure2.Decode(ts2);  // keeps no calc() tokens
       } else {
         V.Measure2.Flags = {mfInitial};
       }

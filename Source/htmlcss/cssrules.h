@@ -62,8 +62,8 @@ struct TCSSValue {
   bool Prefixed = false;         // Name starts with "-"
   bool Inherit = false;          // the first value token is "inherit"
   TCSSApplyProc ApplyProc = nullptr;
-  TMeasure Measure;              // first value as a length
-  TMeasure Measure2;             // the value after "/"
+  TCSSMeasure Measure;           // first value as a length
+  TCSSPlainMeasure Measure2;     // the value after "/"
   TCSSSection* Section = nullptr;
 
   // "name:value;" (or "name:value!important;").

@@ -27,7 +27,12 @@ TCSSPseudo NodePseudoClasses(const TStyledHTMLNode* E) {
 
 // --- construction ----------------------------------------------------------
 
-TCSSSelector::TCSSSelector(TCSSSelector* ALeft) : Left(ALeft), Matcher(&TCSSSelector::GeneralTest) {}
+const TCSSSelector::TMatcher TCSSSelector::kMatchers[] = {
+    &TCSSSelector::GeneralTest, &TCSSSelector::AlwaysTrue, &TCSSSelector::TagTest,
+    &TCSSSelector::IdTest,      &TCSSSelector::ClassTest,  &TCSSSelector::TagClassTest,
+    &TCSSSelector::AttrTest,    &TCSSSelector::PseudoAttrTest, &TCSSSelector::ClassPseudoTest};
+
+TCSSSelector::TCSSSelector(TCSSSelector* ALeft) : Left(ALeft) {}
 
 TCSSSelector::~TCSSSelector() {
   // A selector text can chain any number of compounds; they are freed one
@@ -57,10 +62,9 @@ void TCSSSelector::AddClass(StringView S) {
   size_t from = 0, to = S.size();
   while (from < to && S[from] <= u' ') ++from;
   while (to > from && S[to - 1] <= u' ') --to;
-  TCSSSelectorClass r;
+  TCSSSelectorClass& r = Classes.emplace_back();
   AssignLower(r.s, S.substr(from, to - from));
   r.hash = RSHash(r.s);
-  Classes.push_back(std::move(r));
 }
 
 void TCSSSelector::AddPseudo(StringView Name, const TCSSToken* ArgToken) {
@@ -139,26 +143,26 @@ void TCSSSelector::CompileSelf() {
   const bool hasId = !Id.empty();
   const bool hasClasses = !Classes.empty();
   const bool hasAttr = !AttrText.empty();
-  Matcher = &TCSSSelector::GeneralTest;
+  Matcher = mkGeneral;
   if (noPseudo) {
     if (!hasTag && !hasId && !hasClasses && !hasAttr && IsUniversal)
-      Matcher = &TCSSSelector::AlwaysTrue;
+      Matcher = mkAlwaysTrue;
     else if (hasTag && !hasId && !hasClasses && !hasAttr)
-      Matcher = &TCSSSelector::TagTest;
+      Matcher = mkTag;
     else if (hasId && Tag.empty() && !hasClasses && !hasAttr)
-      Matcher = &TCSSSelector::IdTest;
+      Matcher = mkId;
     else if (hasClasses && Tag.empty() && !hasId && !hasAttr)
-      Matcher = &TCSSSelector::ClassTest;
+      Matcher = mkClass;
     else if (hasTag && hasClasses && !hasId && !hasAttr)
-      Matcher = &TCSSSelector::TagClassTest;
+      Matcher = mkTagClass;
     else if (hasAttr && Tag.empty() && !hasId && !hasClasses)
-      Matcher = &TCSSSelector::AttrTest;
+      Matcher = mkAttr;
   } else if ((PseudoClasses - CSSPseudoElements()).Empty()) {
     // Pseudo-elements only: the general test.
   } else if (hasAttr && Tag.empty() && !hasId && !hasClasses) {
-    Matcher = &TCSSSelector::PseudoAttrTest;
+    Matcher = mkPseudoAttr;
   } else if (hasClasses && Tag.empty() && !hasId && !hasAttr) {
-    Matcher = &TCSSSelector::ClassPseudoTest;
+    Matcher = mkClassPseudo;
   }
 }
 

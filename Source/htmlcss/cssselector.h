@@ -61,7 +61,7 @@ class TCSSSelectors : public THtObjectList {
   HT_CLASS(TCSSSelectors, THtObjectListClass)
  public:
   HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
-  explicit TCSSSelectors(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  explicit TCSSSelectors(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects, &kRulesPoolBuffers) {}
   TCSSSelector* Items(int Index) const;
   TCSSSelector* operator[](int Index) const { return Items(Index); }
 
@@ -75,6 +75,11 @@ class TCSSSelector : public TObject {
  public:
   HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
   using TMatcher = bool (TCSSSelector::*)(TStyledHTMLNode* E, TCSSPseudo P) const;
+  // The compound tests, by the number a compound keeps of its own (a byte
+  // instead of a 16-byte member pointer in every compound).
+  enum TMatcherKind : uint8_t {
+    mkGeneral, mkAlwaysTrue, mkTag, mkId, mkClass, mkTagClass, mkAttr, mkPseudoAttr, mkClassPseudo
+  };
 
   // A compound with ALeft on its left (owned) and the general test.
   explicit TCSSSelector(TCSSSelector* ALeft = nullptr);
@@ -97,7 +102,7 @@ class TCSSSelector : public TObject {
 
   // The compound test alone (no left part, no :not() parts), P being the
   // node's pseudo-classes plus the pseudo argument of the test.
-  bool Match(TStyledHTMLNode* E, TCSSPseudo P) const { return (this->*Matcher)(E, P); }
+  bool Match(TStyledHTMLNode* E, TCSSPseudo P) const { return (this->*kMatchers[Matcher])(E, P); }
   // The general test, the definition every specialised matcher follows.
   bool GeneralTest(TStyledHTMLNode* E, TCSSPseudo P) const;
 
@@ -106,24 +111,26 @@ class TCSSSelector : public TObject {
   TCSSPseudoClass FirstPseudo = pcNone;
   uint8_t Combinator = 0;  // 0 descendant, 1 child, 2 adjacent, 3 general sibling
   bool IsUniversal = false;
+  TMatcherKind Matcher = mkGeneral;
   int PseudoCount = 0;
   TCSSText Tag;
   TCSSText Id;
   TCSSText AttrText;  // attribute tests, separated by U+0001
-  std::vector<TCSSCondition> Conditions;
-  TRulesVector<TCSSSelectorClass> Classes;
+  TRulesArray<TCSSCondition> Conditions;
+  TRulesArray<TCSSSelectorClass> Classes;
   TCSSPseudo PseudoClasses;
   int NthArg = 0;  // -1 "odd", -2 "even"
-  TCSSSelector* Left = nullptr;
-  std::vector<TCSSSelector*> NotList;  // owned
-  TCSSSection* Section = nullptr;
   uint32_t Weight = 0;
+  TCSSSelector* Left = nullptr;
+  TRulesArray<TCSSSelector*> NotList;  // owned
+  TCSSSection* Section = nullptr;
   uint32_t Order = 0;
   int StartPos = 0;
   int EndPos = 0;
-  TMatcher Matcher;
 
  private:
+  static const TMatcher kMatchers[];
+
   void CompileSelf();
   bool AlwaysTrue(TStyledHTMLNode* E, TCSSPseudo P) const;
   bool TagTest(TStyledHTMLNode* E, TCSSPseudo P) const;

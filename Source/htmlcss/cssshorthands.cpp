@@ -72,14 +72,14 @@ std::vector<TCSSTokens> SplitValues(const TCSSTokens& T) {
 TCSSToken IdentToken(StringView Text) {
   TCSSToken t;
   t.CType = ctIdent;
-  t.Name = String(Text);
+  t.Name = Text;
   return t;
 }
 
 TCSSToken NumberToken(float Value, StringView Text, TCSSTokenType Type = ctNumber) {
   TCSSToken t;
   t.CType = Type;
-  t.Name = String(Text);
+  t.Name = Text;
   t.AsFloat = Value;
   t.MUnit = Type == ctPercentage ? muPercent : muNone;
   return t;

@@ -136,7 +136,7 @@ bool TCSSTokenizer::NextToken() {
       ReadString();
       break;
     case u'#':
-      Parser.Skip(1);
+      MoveTo(p + 1);
       ReadIdentifier();
       Token.CType = ctHash;
       break;
@@ -168,7 +168,7 @@ bool TCSSTokenizer::NextToken() {
         SingleChar(ctSlash);
       break;
     case u'@':
-      Parser.Skip(1);
+      MoveTo(p + 1);
       ReadIdentifier();
       Token.CType = ctAtKeyword;
       Token.Name.insert(Token.Name.begin(), u'@');
@@ -186,17 +186,19 @@ bool TCSSTokenizer::NextToken() {
 }
 
 void TCSSTokenizer::SingleChar(TCSSTokenType AType) {
+  // NextToken emptied the text: one character is appended in place.
   Token.CType = AType;
-  Token.Name.assign(1, Parser.Current());
-  Parser.Skip(1);
+  const Char* p = Parser.PTail();
+  Token.Name.push_back(*p);
+  MoveTo(p + 1);
 }
 
 void TCSSTokenizer::ReadSpace() {
-  const Char* start = Parser.PTail();
-  const Char* p = start;
-  while (p < FEnd && *p <= u' ') ++p;
+  const Char* p = Parser.PTail();
+  // Runs of white space are short, and the text emptied by NextToken keeps
+  // the room of earlier tokens: characters are appended in place.
+  while (p < FEnd && *p <= u' ') Token.Name.push_back(*p++);
   Token.CType = ctSpace;
-  Token.Name.assign(start, p);
   MoveTo(p);
 }
 

@@ -84,7 +84,7 @@ class TCSSTokenizer {
   // escape appended to S. Returns the position after it.
   const Char* ReadBackslash(const Char* P, TCSSText& S);
   // Moves the cursor to P, which lies between the cursor and FEnd.
-  void MoveTo(const Char* P) { Parser.Skip(static_cast<int>(P - Parser.PTail())); }
+  void MoveTo(const Char* P) { Parser.Advance(P); }
 
   // The end of the text for every reader: the first U+0000 or the real end.
   const Char* FEnd = nullptr;

@@ -62,4 +62,55 @@ struct TMeasure {
   String AsString() const;
 };
 
+// A declaration's measures keep only what decoding writes: a declaration is
+// never bound to a computed style, and its binding fields made every
+// declaration 40 bytes larger. Each reads as a TMeasure (a copy with no
+// style, no percentage base). TCSSPlainMeasure has no calc() tokens (the
+// value after "/"); TCSSMeasure keeps them.
+struct TCSSPlainMeasure {
+  TMeasureFlags Flags;
+  float FValue = 0;
+  TMeasureUnit FMUnit = muNone;
+
+  TCSSPlainMeasure() = default;
+  TCSSPlainMeasure(const TMeasure& M) : Flags(M.Flags), FValue(M.FValue), FMUnit(M.FMUnit) {}
+  operator TMeasure() const {
+    TMeasure m;
+    m.FValue = FValue;
+    m.FMUnit = FMUnit;
+    m.Flags = Flags;
+    return m;
+  }
+  bool GetAuto() const { return !Flags.Contains(mfNotAuto); }
+  bool Auto() const { return GetAuto(); }
+  // As TMeasure's, from the number and unit held now.
+  void Decode(TCSSTokenSequence& TS) {
+    TMeasure m = *this;
+    m.Decode(TS);
+    *this = m;
+  }
+};
+
+struct TCSSMeasure : TCSSPlainMeasure {
+  TCSSTokens* Calc = nullptr;
+
+  TCSSMeasure() = default;
+  TCSSMeasure(const TMeasure& M) : TCSSPlainMeasure(M), Calc(M.Calc) {}
+  operator TMeasure() const {
+    TMeasure m = TCSSPlainMeasure::operator TMeasure();
+    m.Calc = Calc;
+    return m;
+  }
+  void Decode(TCSSTokenSequence& TS) {
+    TMeasure m = *this;
+    m.Decode(TS);
+    *this = m;
+  }
+  void SetValue(float AValue) {
+    TMeasure m = *this;
+    m.SetValue(AValue);
+    *this = m;
+  }
+};
+
 }  // namespace ht

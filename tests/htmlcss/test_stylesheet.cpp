@@ -399,6 +399,49 @@ TEST_F(StyleSheetTest, PooledTextsAndArraysOutliveTheirSheet) {
   EXPECT_EQ(StringToUTF8(cls), "a-long-class-name");
 }
 
+// A compound's class, attribute-test and :not() lists grow past their
+// first room in the sheet's pool, keep their parts in order and still match
+// after the sheet read beside them is freed.
+TEST_F(StyleSheetTest, CompoundListsOfManyParts) {
+  const String rule = u".a.b.c.d.e.f.g.h.i[x][y=1][z^=a][w$=b][v*=c]:not(.j):not(.k):not(#l) {color: red}";
+  auto other = std::make_unique<TCSSStyleSheet>();
+  TCSSStyleSheet doc;
+  other->Parse(u".a.b.c {color: blue}");
+  doc.Parse(rule);
+  other->Parse(u"[x][y][z] {color: blue}");
+  other.reset();
+  ASSERT_EQ(doc.SectionCount(), 1);
+  const TCSSSelector* s = doc.Section(0)->Selectors->Items(0);
+  ASSERT_EQ(s->Classes.size(), 9u);
+  for (size_t i = 0; i < s->Classes.size(); ++i) {
+    EXPECT_EQ(s->Classes[i].s, String(1, static_cast<Char>(u'a' + i)));
+    EXPECT_EQ(s->Classes[i].hash, RSHash(s->Classes[i].s));
+  }
+  const std::pair<const char*, int> conditions[] = {{"x", 0}, {"y", 0}, {"z", 1}, {"w", 2}, {"v", 3}};
+  ASSERT_EQ(s->Conditions.size(), std::size(conditions));
+  for (size_t i = 0; i < std::size(conditions); ++i) {
+    EXPECT_EQ(StringToUTF8(s->Conditions[i].Name), conditions[i].first);
+    EXPECT_EQ(s->Conditions[i].Operator, conditions[i].second);
+  }
+  ASSERT_EQ(s->NotList.size(), 3u);
+  EXPECT_EQ(StringToUTF8(s->NotList[2]->Id), "l");
+
+  const std::pair<StringView, StringView> attrs[] = {{u"x", u""}, {u"y", u"1"}, {u"z", u"ab"}, {u"w", u"ab"}, {u"v", u"xcx"}};
+  auto node = [&](StringView Classes, StringView Id) {
+    TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", Classes}, {u"id", Id}});
+    for (auto& [name, value] : attrs) p->SetAttr(name, value);
+    return p;
+  };
+  Cascade(doc, node(u"a b c d e f g h i", u"m"));
+  EXPECT_EQ(WinnerText(WL, u"color"), "red");
+  Cascade(doc, node(u"a b c d e f g h i k", u"m"));
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  Cascade(doc, node(u"a b c d e f g h i", u"l"));
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  Cascade(doc, node(u"a b c d e f g h", u"m"));
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+}
+
 TEST_F(StyleSheetTest, ParseValuesMakesOneUniversalRule) {
   TCSSStyleSheet s;
   s.ParseValues(u"color: red; margin: 1px 2px", CSSInlineWeight);
