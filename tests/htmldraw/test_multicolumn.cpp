@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "runtestutil.h"
 #include "support/box_dump.h"
@@ -71,6 +72,55 @@ TEST_F(MultiColumnTest, ColumnsMoveTheBoxesOfALine) {
       u"<i id=i style='display:inline-block;width:10px;height:16px'></i><br>d</div>");
   TElement* i = El(u"i");
   EXPECT_EQ(ProbeNum(i->OuterRect.Left) + "," + ProbeNum(i->OuterRect.Top), "100,0");
+}
+
+// Paragraphs in a multi-column block are laid out at the column width:
+// sized at the block's width, the first column's lines would run under
+// the text of the next.
+TEST_F(MultiColumnTest, ParagraphsStayInTheirColumn) {
+  struct Case {
+    const char* what;
+    const char16_t* div;
+    const char16_t* p;
+    float column, stride;  // the column width, and from one column's left to the next
+  } cases[] = {
+      {"two columns of (220 - 20) / 2", u"column-count:2;column-gap:20px;width:220px", u"margin:0", 100, 120},
+      {"three columns of (320 - 2 x 10) / 3", u"column-count:3;column-gap:10px;width:320px", u"margin:0", 100, 110},
+      {"margins, borders and paddings inside the column", u"column-count:2;column-gap:20px;width:220px",
+       u"margin:4px 6px;border:1px solid;padding:0 3px", 100, 120},
+  };
+  struct Text {
+    int column;
+    TRectF r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const String p = String(u"<p style='") + c.p + u"'>aaaa bbbb cccc dddd eeee ffff gggg hhhh</p>";
+    Lay(String(u"<div id=c style='") + c.div + u"'>" + p + p + p + p + p + p + u"</div>");
+    std::vector<Text> texts;
+    int lastColumn = 0;
+    for (TElement* e = El(u"c")->NextElement(); e; e = e->NextElement()) {
+      if (e->IsText() || e->FTag != u"p") continue;
+      const int column = static_cast<int>(std::floor(e->OuterRect.Left / c.stride));
+      lastColumn = std::max(lastColumn, column);
+      // The margin box stays within its column.
+      EXPECT_GE(e->OuterRect.Left, column * c.stride);
+      EXPECT_LE(e->OuterRect.Right, column * c.stride + c.column);
+      const float x = e->OuterRect.Left + e->LeftDelta(), y = e->OuterRect.Top + e->TopDelta();
+      for (const THtLineInfo& l : e->SelfFlow->Lines) EXPECT_LE(l.Width, e->InnerWidth);
+      for (THtLineBlock* r = e->SelfFlow->FirstBlock; r; r = r->NextBlock())
+        if (r->IsText() && r->LogicalWidth > 0)
+          texts.push_back({column, TRectF{x + r->Left, y + r->Top, x + r->Left + r->LogicalWidth,
+                                          y + r->Top + r->LogicalHeight}});
+    }
+    EXPECT_GE(lastColumn, 1) << "the paragraphs should fill more than one column";
+    for (const Text& a : texts)
+      for (const Text& b : texts)
+        if (a.column < b.column)
+          EXPECT_FALSE(a.r.Left < b.r.Right && b.r.Left < a.r.Right && a.r.Top < b.r.Bottom && b.r.Top < a.r.Bottom)
+              << "text of column " << a.column << " at " << a.r.Left << "," << a.r.Top << " overlaps column "
+              << b.column << " at " << b.r.Left << "," << b.r.Top;
+  }
 }
 
 // --- tab stops ---
