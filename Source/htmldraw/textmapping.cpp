@@ -242,10 +242,20 @@ int TTextElement::CharAtPoint(float X, float Y) {
     if (!Contains(part, X, Y)) continue;
     THtLineBlock* b = LineBlocks->GetBlock(i);
     const float x = X - part.Left;
-    for (int k = 1;; ++k) {
-      if (b->Start + k - 1 >= static_cast<int>(t.size()) || std::round(TextWidth(t, b->Start, k)) >= x)
-        return b->Start + k - 1;
+    // The first prefix of the text from the run's start whose width reaches
+    // x, or the text's end. Widths grow with the characters taken, so the
+    // prefix is found by halving: measuring every prefix in turn was
+    // quadratic in the length of a long unbroken run.
+    const int end = std::max(1, static_cast<int>(t.size()) - b->Start + 1);
+    int lo = 1, hi = end;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (std::round(TextWidth(t, b->Start, mid)) >= x)
+        hi = mid;
+      else
+        lo = mid + 1;
     }
+    return b->Start + lo - 1;
   }
   return 0;
 }

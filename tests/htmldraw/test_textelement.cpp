@@ -677,5 +677,37 @@ TEST_F(TextTest, PointsInALongTextAreFoundInOneWalkOverItsRuns) {
   for (int l : {0, 1, lines / 2, lines - 1, lines}) EXPECT_EQ(all[size_t(l)], t->Rects(l)) << l;
 }
 
+// The character under a point is the first of its run's text whose prefix
+// reaches the point, in narrow and wide characters alike (each ideograph is
+// a run of its own here); none outside the runs.
+TEST_F(TextTest, CharAtPointIsWhereTheRunsPrefixReachesThePoint) {
+  Layout(u"<p id=p style='white-space:nowrap'>ab\u4E2D\u6587cdef</p>");
+  TTextElement* t = Text(u"p");
+  ASSERT_EQ(t->LineBlocks->Count(), 4);
+  struct Case {
+    float x;
+    int want;
+  } cases[] = {{4, 1}, {12, 2}, {20, 3}, {28, 4}, {36, 5}, {50, 7}, {62, 8}, {400, 0}};
+  for (const Case& c : cases) EXPECT_EQ(t->CharAtPoint(c.x, 1), c.want) << c.x;
+}
+
+// Finding the character under a point in one long unbroken run measures a
+// few prefixes, not each prefix in turn: asking costs about a layout of the
+// run, not hundreds.
+TEST_F(TextTest, TheCharacterUnderAPointInALongRunIsFoundWithoutMeasuringEveryPrefix) {
+  const String html = u"<p id=p style='white-space:nowrap'>" + String(20000, u'x') + u"</p>";
+  Layout(html);  // the fonts are warm for the timed layout
+  const auto t0 = std::chrono::steady_clock::now();
+  Layout(html);
+  const auto layout = std::chrono::steady_clock::now() - t0;
+  TTextElement* t = Text(u"p");
+  const TRectF r = t->Rects(0);
+  const auto t1 = std::chrono::steady_clock::now();
+  EXPECT_EQ(t->CharAtPoint(r.Right - 1, r.Top + 1), 20000);
+  EXPECT_EQ(t->CharAtPoint(r.Left + r.Width() / 2 + 1, r.Top + 1), 10001);
+  const auto asked = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(asked, 10 * layout);
+}
+
 }  // namespace
 }  // namespace ht::test
