@@ -160,11 +160,19 @@ void THtImageFMX::Decode() {
     FGif = std::make_unique<THtGifImage>();
     FGif->LoadFromStream(*FStream);
     FGifBitmap = std::make_unique<TFMXGIFBitmap>();
-    if (FGif->Empty()) return;
+    // A screen no bitmap can hold is never shown: it is not composed, now
+    // or when frames advance (a few bytes can claim a huge screen).
+    if (FGif->Empty() || !BitmapSizeAllowed(FGif->BitmapRect().Right, FGif->BitmapRect().Bottom)) {
+      FGif.reset();
+      return;
+    }
     // The composed first frame: the picture has the GIF's screen size from
     // the start, whatever part of it the first frame covers.
     FGifBitmap->Assign(FGif->Bitmap());
-    if (!FGifBitmap->B || FGifBitmap->B->IsEmpty()) return;
+    if (!FGifBitmap->B || FGifBitmap->B->IsEmpty()) {
+      FGif.reset();
+      return;
+    }
     FBitmap = FGifBitmap->B.get();
     Animated = FGif->Frames().Count() > 1;
   } else {

@@ -245,6 +245,11 @@ TGifBitmap* THtGifImage::Bitmap() {
   return FBitmap.get();
 }
 
+TGIFRect THtGifImage::BitmapRect() const {
+  if (FFrames->Count() == 1) return FFrames->GetFrame(0)->ClientRect();
+  return {0, 0, Width(), Height()};
+}
+
 // ---- composition ------------------------------------------------------------
 
 void THtGifImage::SetFrameIndex(int Value) {
@@ -256,6 +261,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     FFrameIndex = -1;
     FHasSaved = false;
   }
+  bool Zeroed = false;
   if (!FBitmap) {
     CheckGIFImageArea(Width(), Height());
     auto B = std::make_unique<TGifBitmap>();
@@ -265,6 +271,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     FBitmap = std::move(B);
     FFrameIndex = -1;
     FHasSaved = false;
+    Zeroed = true;
   }
   if (N == 1) {
     TGifBitmap* FB = FFrames->GetFrame(0)->Bitmap();
@@ -285,7 +292,8 @@ void THtGifImage::SetFrameIndex(int Value) {
     FFrameIndex = -1;
   }
   if (FFrameIndex < 0) {
-    std::fill(Out.Bits(), Out.Bits() + Out.Data().size(), 0);
+    // A bitmap just made is all 0 already: a large screen is not cleared twice.
+    if (!Zeroed) std::fill(Out.Bits(), Out.Bits() + Out.Data().size(), 0);
     FHasSaved = false;
   }
   auto Clip = [&](TGIFRect R) {

@@ -155,6 +155,9 @@ class THtGifImage : public TGIFPersistent {
   void SetReductionBits(int Value);
   // Nil when Empty; composes frame 0 when nothing is composed yet.
   TGifBitmap* Bitmap();
+  // The size of what Bitmap gives, known before composing: a single
+  // frame's own size, else the logical screen's.
+  TGIFRect BitmapRect() const;
   int Width() const { return FHeader->Width(); }
   void SetWidth(int Value);
   int Height() const { return FHeader->Height(); }

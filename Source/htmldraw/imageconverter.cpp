@@ -87,7 +87,8 @@ void THtImageConverterAdapter::GIFtoBitmap(const THtBytes& Data, std::unique_ptr
     st.SetPosition(0);
     THtGifImage gif;
     gif.LoadFromStream(st);
-    if (gif.Empty()) return;
+    // A screen no bitmap can hold is not composed only to be refused.
+    if (gif.Empty() || !BitmapSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom)) return;
     if (TGifBitmap* g = gif.Bitmap()) Bitmap = FromGif(*g);
   } catch (const Exception&) {
     Bitmap.reset();

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "htcanvas/metacanvas.h"
@@ -382,6 +383,41 @@ TEST(ScreenGif, TransparentPixelsAreZeroAndTheFirstFrameHasTheScreenSize) {
   EXPECT_EQ(p->Height, 4);
   EXPECT_EQ(test::Pixel(*p->Bitmap(), 1, 1), 0xFFFF0000u);
   EXPECT_EQ(test::Pixel(*p->Bitmap(), 0, 0), 0u);
+}
+
+// A few bytes can claim a screen no bitmap holds (65530 pixels wide): the
+// picture is not loaded, and neither loading it nor advancing and drawing
+// it composes that screen. Reading the frames, which the format asks for,
+// is the baseline; composing took dozens of times as long.
+TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
+  const Bytes huge = giftest::ClaimedFrameGif(65530, 256);
+  auto read = [&] {
+    THtGifImage g;
+    giftest::Load(g, huge);
+    return g.Width();
+  };
+  ASSERT_EQ(read(), 65530);  // warm
+  const auto t0 = std::chrono::steady_clock::now();
+  read();
+  const auto baseline = std::chrono::steady_clock::now() - t0;
+
+  TBitmapScene t(4, 4);
+  const auto t1 = std::chrono::steady_clock::now();
+  auto img = test::ImageOf(huge);
+  EXPECT_FALSE(img->Loaded);
+  EXPECT_FALSE(img->AdvanceFrame(1000));
+  t.Begin();
+  t.C->DrawImage(img.get(), TRectF{0, 0, 4, 4}, 1);
+  t.End();
+  const auto shown = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(shown, 10 * baseline);
+
+  // The same frames on a screen a bitmap holds load and animate.
+  auto small = test::ImageOf(giftest::ClaimedFrameGif(60, 256));
+  ASSERT_TRUE(small->Loaded);
+  EXPECT_EQ(small->Width, 60);
+  EXPECT_EQ(small->Height, 1024);
+  EXPECT_TRUE(small->AdvanceFrame(1000));
 }
 
 TEST(ScreenGif, GifBitmapBridgeLoadsPicturesAndExtractsRgbBytes) {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "htgif/htgif.h"
@@ -72,6 +73,19 @@ inline void ImageDescriptor(Bytes& B, int L, int T, int W, int H, int Packed = 0
   AppendU16(B, W);
   AppendU16(B, H);
   B.push_back(static_cast<uint8_t>(Packed));
+}
+
+// A few bytes that claim a W x H frame (one pixel coded) at the corner of a
+// 6 x 1024 screen, then a 1 x 1 frame: the screen grows to hold the first.
+inline Bytes ClaimedFrameGif(int W, int H) {
+  Bytes B = Header(6, 1024, 4);
+  for (const auto& [FW, FH] : {std::pair{W, H}, std::pair{1, 1}}) {
+    ImageDescriptor(B, 0, 0, FW, FH);
+    // Code size 2, one sub-block: clear, index 1, end (3 bits each).
+    Append(B, {2, 2, 0x4C, 0x01, 0});
+  }
+  B.push_back(0x3B);
+  return B;
 }
 
 // Indices encoded with the codec's own encoder (minimum code size 2..8).

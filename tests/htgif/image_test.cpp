@@ -101,6 +101,22 @@ TEST(GifImage, SingleFrameComposesToItsPaletteBitmap) {
   EXPECT_EQ(G.Bitmap()->GetScanLine(1)[2], 2);
 }
 
+// The size of Bitmap is known before anything is composed.
+TEST(GifImage, BitmapRectIsTheSingleFramesOrTheScreens) {
+  THtGifImage G;
+  Load(G, ClaimedFrameGif(40, 3));
+  ASSERT_EQ(G.Frames().Count(), 2);
+  EXPECT_EQ(G.BitmapRect(), (TGIFRect{0, 0, 40, 1024}));
+  EXPECT_EQ(G.Bitmap()->Width(), 40);
+  EXPECT_EQ(G.Bitmap()->Height(), 1024);
+  THtGifImage One;
+  Rgbw(One);
+  AddFrame(One, 30, 2, 10, 1, 0);
+  EXPECT_EQ(One.BitmapRect(), (TGIFRect{0, 0, 10, 1}));
+  EXPECT_EQ(One.Bitmap()->Width(), 10);
+  EXPECT_EQ(One.Bitmap()->Height(), 1);
+}
+
 TEST(GifImage, DelayAndBounds) {
   THtGifImage G;
   Rgbw(G);

@@ -5,8 +5,11 @@
 // would nest without end).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "htcanvas/bitmapdata.h"
 #include "htcanvas/converters.h"
+#include "htgif/gif_test_util.h"
 #include "htmlcss/background.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/imageconverter.h"
@@ -288,6 +291,34 @@ TEST_F(ImageElementTest, ConverterRefusesHostileBytes) {
     c.GIFtoBitmap(b, px);
     EXPECT_EQ(px, nullptr);
   }
+}
+
+// A GIF claiming a screen no bitmap holds gives no bitmap, without
+// composing that screen first: reading its frames, which the format asks
+// for, is the baseline; composing took dozens of times as long.
+TEST_F(ImageElementTest, ConverterRefusesAHugeGifScreenWithoutComposingIt) {
+  const giftest::Bytes huge = giftest::ClaimedFrameGif(65530, 256);
+  auto read = [&] {
+    THtGifImage g;
+    giftest::Load(g, huge);
+    return g.Width();
+  };
+  ASSERT_EQ(read(), 65530);  // warm
+  const auto t0 = std::chrono::steady_clock::now();
+  read();
+  const auto baseline = std::chrono::steady_clock::now() - t0;
+  THtImageConverterAdapter c;
+  std::unique_ptr<THtBitmapData> px;
+  const auto t1 = std::chrono::steady_clock::now();
+  c.GIFtoBitmap(THtBytes(huge.begin(), huge.end()), px);
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, 10 * baseline);
+  EXPECT_EQ(px, nullptr);
+  // The same frames on a screen a bitmap holds convert.
+  const giftest::Bytes small = giftest::ClaimedFrameGif(60, 256);
+  c.GIFtoBitmap(THtBytes(small.begin(), small.end()), px);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px->Width(), 60);
+  EXPECT_EQ(px->Height(), 1024);
 }
 
 TEST_F(CropTest, SizingPreview) {
