@@ -444,6 +444,52 @@ TEST(DOCXPictures, HeadersAndFooters) {
         parts);
 }
 
+TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
+  const std::string styles =
+      Styles("<w:style w:type=\"character\" w:styleId=\"Mark\"><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+             "</w:style><w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:basedOn w:val=\"Mark\"/>"
+             "</w:style>");
+  const std::string footnotes =
+      "<w:footnotes><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/>"
+      "</w:r><w:r><w:t>Heron note </w:t></w:r><w:hyperlink r:id=\"n1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>"
+      "<w:p><w:r><w:t>Second paragraph.</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/><w:t>Plain note refers </w:t></w:r><w:r>"
+      "<w:footnoteReference w:id=\"2\"/><w:footnoteReference w:id=\"3\"/></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"3\"><w:p><w:r><w:t>Note of a note.</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"4\"><w:p><w:r><w:t>* Custom note.</w:t></w:r></w:p></w:footnote></w:footnotes>";
+  const std::vector<Part> parts = {
+      {"word/styles.xml", styles},
+      {"word/_rels/document.xml.rels", Rels(Rel("n1", "http://doc.example/"))},
+      {"word/footnotes.xml", footnotes},
+      {"word/_rels/footnotes.xml.rels", Rels(Rel("n1", "http://note.example/"))},
+      {"word/endnotes.xml",
+       "<w:endnotes><w:endnote w:id=\"1\"><w:p><w:r><w:endnoteRef/><w:t> End note.</w:t></w:r></w:p></w:endnote>"
+       "</w:endnotes>"},
+  };
+  const std::string ref =
+      "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"1\"/></w:r>";
+  Check({// A mark raised by its style keeps the number plain; a note
+         // referred to twice follows the body once, with its own links.
+         {"<w:p><w:r><w:t>Herons</w:t></w:r>" + ref + "<w:r><w:t> wade.</w:t></w:r>" + ref + "</w:p>",
+          "\r\n<p>Herons<span class=\"s_FootnoteReference\">1</span> wade.<span "
+          "class=\"s_FootnoteReference\">1</span></p>\r\n<div class=\"notes\"><hr/>\r\n<p><span class=\"s_FootnoteReference\">1</span>Heron note <a href "
+          "=\"http://note.example/\">link</a></p>\r\n<p>Second paragraph.</p></div>"},
+         // Unraised marks become superscripts; endnotes share the numbers;
+         // a note referring to itself and to another lists each once.
+         {"<w:p><w:r><w:t>A</w:t><w:footnoteReference w:id=\"2\"/><w:t>B</w:t><w:endnoteReference w:id=\"1\"/>"
+          "</w:r></w:p>",
+          "\r\n<p>A<sup>1</sup>B<sup>2</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
+          "<sup>1</sup><sup>3</sup></p>\r\n<p><sup>2</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
+         // A custom mark stands for the number; a mark without its note
+         // writes nothing.
+         {"<w:p><w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t>"
+          "<w:footnoteReference w:id=\"9\"/></w:r></w:p>",
+          "\r\n<p>*</p>\r\n<div class=\"notes\"><hr/>\r\n<p>* Custom note.</p></div>"},
+         {"<w:p><w:r><w:t>No notes</w:t></w:r></w:p>", "\r\n<p>No notes</p>"}},
+        parts);
+}
+
 TEST(DOCXMath, OMMLToMathML) {
   auto run = [](const std::string& T) { return "<m:r><m:t>" + T + "</m:t></m:r>"; };
   auto math = [](const std::string& Inner) { return "<m:oMathPara><m:oMath>" + Inner + "</m:oMath></m:oMathPara>"; };
