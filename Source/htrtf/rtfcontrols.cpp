@@ -298,6 +298,11 @@ bool TRTFParser::ControlWord() {
         if (TRTFCellProp* cell = CurrentCellProp()) cell->WidthUnit = n;
       } else if (name == u"clvmrg") {
         if (TRTFCellProp* cell = CurrentCellProp()) cell->VMerged = true;
+      } else if (name == u"chftn") {
+        // The automatic note mark: the number of the note that follows it,
+        // or inside a note that note's own.
+        AddText(IntToStr(Note ? NoteCount : NoteCount + 1));
+        ParaHasText = true;
       } else if (name != u"contextualspace") {
         return false;
       }
