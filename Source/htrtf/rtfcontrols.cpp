@@ -377,6 +377,13 @@ bool TRTFParser::ControlWord() {
         return false;
       return true;
     case u'n':
+      if (name == u"nestcell") {
+        // A cell of a table nested in a cell: its text stays a paragraph of
+        // the outer cell instead of running into the next cell's.
+        FlushText();
+        EndParagraph();
+        return true;
+      }
       if (name != u"nosupersub") return false;
       FlushText();
       if (State->Span.GetValue(u"font-size") != FontSizeBeforeSubSuper) {

@@ -200,6 +200,10 @@ TEST(RTFOutput, Tables) {
       // Paragraphs around a table.
       {u"{\\rtf1 before\\par\\trowd\\cellx1500\\intbl a\\cell\\row\\pard after\\par}",
        P("before") + kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table>" + P("after")},
+      // A nested table's cells stay paragraphs of the outer cell.
+      {u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl a\\par\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd"
+       u"\\cellx900\\nestrow}{\\nonesttables\\par}\\itap1 d\\cell\\row}",
+       kTable + "><tr><td width=\"100\">" + P("a") + P("b") + P("c") + P("") + P("d") + "</td></tr></table>"},
   });
 }
 
