@@ -188,10 +188,14 @@ bool TRTFTokenizer::ReadToken() {
       SP.Skip(1);
       break;
     case u'\\':
-      if (p + 1 < e && (p[1] == u'\'' || p[1] == u'\\' || p[1] == u'{' || p[1] == u'}'))
+      if (p + 1 < e && (p[1] == u'\'' || p[1] == u'\\' || p[1] == u'{' || p[1] == u'}')) {
         ReadText();
-      else
+      } else {
         ReadControlWord();
+        // Binary data is no RTF: it is taken whole with its word, whatever
+        // braces or backslashes it holds, wherever the word stands.
+        if (Token.CType == rtControlword && Token.Name == u"bin") Token.Binary = TakeRaw(Token.Param);
+      }
       break;
     default:
       ReadText();

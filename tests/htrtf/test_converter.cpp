@@ -262,6 +262,20 @@ TEST(RTFConverter, BadInputEndsQuietly) {
   EXPECT_EQ(Body(u"{\\rtf1 \\u-2147483648?x\\par}"), P("&#65533;x"));
 }
 
+TEST(RTFConverter, BinaryDataIsNeverReadAsRTF) {
+  Check({
+      // In a skipped destination, in an object's data, in the text: braces
+      // and backslashes in the data neither show nor end groups.
+      {u"{\\rtf1\\pard One {\\*\\blob\\bin5 {}}\\}} two.\\par}", P("One&nbsp; two.")},
+      {u"{\\rtf1\\pard Three {\\object{\\*\\objdata\\bin4 }{\\b}}{\\b four.}\\par}",
+       P("Three <span style=\"font-weight:bold;\">four.</span>")},
+      {u"{\\rtf1\\pard Five {\\b\\bin3 {{{} six.\\par}", P("Five  six.")},
+      // A count past the end takes what is left; a bare word takes nothing.
+      {u"{\\rtf1\\pard a\\bin b\\par}", P("ab")},
+      {u"{\\rtf1\\pard a\\bin99 b\\par}", P("a")},
+  });
+}
+
 TEST(RTFConverter, DeepAndLongInputsNeedNoRecursion) {
   String deep(100000, u'{');
   deep += u"\\b x";
