@@ -428,7 +428,13 @@ void TDOCXConverter::CloseElement(TWalkFrame& F) {
   TextFrameProps = F.Frame;
   const String& T = F.Tag;
   if (T == u"p" && fOut->TotalLength() == F.Start) fOut->Add(u"&nbsp;");
-  if (F.Node->FTag == u"w:body") WriteNotes();
+  if (F.Node->FTag == u"w:body") {
+    // Boxes anchored outside any paragraph.
+    std::vector<THtXMLNode*> boxes;
+    boxes.swap(fTextBoxes);
+    for (THtXMLNode* box : boxes) ProcessNode(box);
+    WriteNotes();
+  }
   if (!T.empty()) {
     fOut->Add(u"</").Add(T).AddChar(u'>');
     if (T == u"span") fLastSpanEnd = fOut->TotalLength();
@@ -455,8 +461,15 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
     if (next) {
       enter(AsXMLNode(next));
     } else {
+      const bool paragraph = f.Node->FTag == u"w:p";
       CloseElement(f);
       stack.pop_back();
+      // The paragraph's text boxes follow it, the first one on top.
+      if (paragraph && !fTextBoxes.empty()) {
+        std::vector<THtXMLNode*> boxes;
+        boxes.swap(fTextBoxes);
+        for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) enter(*it);
+      }
     }
   }
 }
@@ -487,7 +500,12 @@ void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Ev
   fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
 }
 
+void TDOCXConverter::CollectTextBoxes(THtXMLNode* E) {
+  for (THtXMLNode* box : OutermostDescendants(E, u"w:txbxContent")) fTextBoxes.push_back(box);
+}
+
 void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
+  CollectTextBoxes(E);
   const String id = Attr(Descendant(E, u"a:blip"), u"r:embed");
   if (id.empty()) return;
   String style;
@@ -503,6 +521,10 @@ void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
 }
 
 void TDOCXConverter::WritePictImage(THtXMLNode* E) {
+  // A VML fallback repeats the boxes of the drawing it stands for.
+  bool fallback = false;
+  for (THtXMLNode* a = E->Parent(); a && !fallback; a = a->Parent()) fallback = a->FTag == u"mc:Fallback";
+  if (!fallback) CollectTextBoxes(E);
   const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
   if (id.empty()) return;
   const String shapeStyle = Attr(Child(E, u"v:shape"), u"style");

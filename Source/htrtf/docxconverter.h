@@ -137,6 +137,9 @@ class TDOCXConverter : public TObject {
   void WriteSymbol(THtXMLNode* E);
   void WritePicture(const String& Id, const String& Style, bool Event, int32_t Width, int32_t Height);
   void WritePageElement(THtXMLNode* E, bool& Written, StringView Class);
+  // The text boxes of a drawing or VML picture wait for the end of the
+  // paragraph they are anchored in and follow it.
+  void CollectTextBoxes(THtXMLNode* E);
   // Footnotes and endnotes: a reference in the text writes the note's
   // number, the notes follow the body in the order of their numbers.
   void WriteNoteReference(THtXMLNode* E);
@@ -190,6 +193,7 @@ class TDOCXConverter : public TObject {
   std::vector<TNoteRef> fNotes;                      // note i has the number i + 1
   std::unordered_map<String, int32_t> fNoteNumbers;  // part name + id to number
   int32_t fCurrentNote = 0;                          // number of the note being written
+  std::vector<THtXMLNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
 };
 
 // A style id as a class name: letters, digits, "-" and "_" kept, any other

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/ustring.h"
 #include "htxml/xmlnode.h"
@@ -33,6 +34,9 @@ THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path);
 // The first element named Tag below E in document order (E excluded),
 // found without recursion.
 THtXMLNode* Descendant(THtXMLNode* E, StringView Tag);
+// The elements named Tag below E in document order, none of them inside
+// another.
+std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag);
 // The first element of E's subtree (E included) whose attribute Name
 // equals Value.
 THtXMLNode* DescendantWithAttr(THtXMLNode* E, StringView Name, StringView Value);

@@ -418,6 +418,38 @@ TEST(DOCXPictures, DrawingsAndShapes) {
   EXPECT_EQ(seen[4].H, 0);
 }
 
+TEST(DOCXPictures, TextBoxesFollowTheirParagraph) {
+  auto box = [](const std::string& Text) {
+    return "<w:txbxContent><w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p></w:txbxContent>";
+  };
+  auto drawing = [](const std::string& Content) {
+    return "<w:drawing><wp:anchor><wp:extent cx=\"12700\" cy=\"12700\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>" +
+           Content + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  };
+  Check({// A drawing with its VML fallback: the box once, after the paragraph.
+         {"<w:p><w:r><w:t>A</w:t><mc:AlternateContent><mc:Choice>" + drawing(box("Box")) +
+              "</mc:Choice><mc:Fallback><w:pict><v:shape><v:textbox>" + box("Box") +
+              "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent><w:t>B</w:t></w:r></w:p>",
+          "\r\n<p>AB</p>\r\n<p>Box</p>"},
+         // A VML box alone; a box in a box; a box in a table cell.
+         {"<w:p><w:r><w:pict><v:shape><v:textbox>" + box("Old") + "</v:textbox></v:shape></w:pict></w:r></w:p>",
+          "\r\n<p>&nbsp;</p>\r\n<p>Old</p>"},
+         {"<w:p><w:r>" +
+              drawing("<w:txbxContent><w:p><w:r><w:t>Outer</w:t>" + drawing(box("Inner")) +
+                      "</w:r></w:p><w:p><w:r><w:t>Outer 2</w:t></w:r></w:p></w:txbxContent>") +
+              drawing(box("Second")) + "</w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>",
+          "\r\n<p>&nbsp;</p>\r\n<p>Outer</p>\r\n<p>Inner</p>\r\n<p>Outer 2</p>\r\n<p>Second</p>\r\n<p>Next</p>"},
+         {"<w:tbl><w:tr><w:tc><w:p><w:r>" + drawing(box("Cell box")) + "<w:t>C</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+          "<table><tr><td>\r\n<p>C</p>\r\n<p>Cell box</p></td></tr></table>"}});
+  // Boxes nested as deep as the reader allows are walked without recursion.
+  std::string nested;
+  for (int i = 0; i < 500; ++i) nested += "<w:p><w:r><w:t>" + std::to_string(i) + "</w:t><w:pict><w:txbxContent>";
+  for (int i = 0; i < 500; ++i) nested += "</w:txbxContent></w:pict></w:r></w:p>";
+  const std::string html = Body(Convert(nested));
+  EXPECT_NE(html.find("<p>0</p>\r\n<p>1</p>"), std::string::npos);
+  EXPECT_NE(html.find("<p>498</p>\r\n<p>499</p>"), std::string::npos);
+}
+
 TEST(DOCXPictures, HeadersAndFooters) {
   auto part = [](const std::string& Root, const std::string& Inner) {
     return "<w:" + Root + ">" + Inner + "</w:" + Root + ">";
