@@ -424,6 +424,8 @@ bool TRTFParser::ControlWord() {
         State->Span.Clear();
       } else if (name == u"pntext") {
         SkipGroup();
+      } else if (name == u"page") {
+        EndParagraphWithText();
       } else {
         return false;
       }
@@ -444,6 +446,10 @@ bool TRTFParser::ControlWord() {
       }
       return true;
     case u's':
+      if (name == u"sect") {
+        EndParagraphWithText();
+        return true;
+      }
       if (name != u"s") return false;
       if (auto it = Styles.find(u"s" + IntToStr(n)); it != Styles.end()) {
         State->Para = it->second->Para;

@@ -219,7 +219,16 @@ int32_t TRTFParser::LanguageCodePage(int32_t Lang) const {
   return RTFLanguageCodePage(Lang, cp) ? cp : CodePage();
 }
 
-String TRTFParser::DecodeText(StringView S) const { return RTFDecodeBytes(S, State->CodePage); }
+String TRTFParser::DecodeText(StringView S) const {
+  // A no-break space is a character already (the tokenizer's "\~"), no
+  // byte to read again: in a double-byte code page it would begin a
+  // character with the letter after it.
+  String r;
+  size_t from = 0;
+  for (size_t nbsp; (nbsp = S.find(u'\u00A0', from)) != StringView::npos; from = nbsp + 1)
+    r += RTFDecodeBytes(S.substr(from, nbsp - from), State->CodePage) + u'\u00A0';
+  return r + RTFDecodeBytes(S.substr(from), State->CodePage);
+}
 
 String TRTFParser::TokenText() const {
   const TRTFToken& t = FTokenizer.Token;
@@ -624,6 +633,15 @@ void TRTFParser::EndParagraph() {
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
+}
+
+void TRTFParser::EndParagraphWithText() {
+  // Page and section breaks end the paragraph they stand in, so that the
+  // words around them do not run together; a break right after a paragraph
+  // end adds no empty one.
+  if (SectionText.empty() && ParaText.empty() && !ParaHasText) return;
+  FlushText();
+  EndParagraph();
 }
 
 void TRTFParser::NewRowPara() {

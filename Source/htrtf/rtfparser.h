@@ -288,6 +288,8 @@ class TRTFParser : public TObject {
   void AddText(StringView S);
   void FlushText();
   void EndParagraph();
+  // Ends the paragraph when it has any content.
+  void EndParagraphWithText();
   void ControlSymbol();
   void HandleText();
   void FieldInstruction();
