@@ -122,9 +122,16 @@ void TDOCXConverter::Convert() {
   fOut->Add(u"</body>");
 }
 
-THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) const {
-  // Compared as text: an id is data, never part of a query.
-  return DescendantWithAttr(fRels.get(), u"Id", Id);
+THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) {
+  // Compared as text: an id is data, never part of a query. The first
+  // element with the id answers.
+  auto [it, added] = fRelIndex.try_emplace(fRels.get());
+  if (added)
+    ForEachElement(fRels.get(), [&](THtXMLNode* n) {
+      if (n->HasAttribute(u"Id")) it->second.emplace(n->GetAttribute(u"Id"), n);
+    });
+  auto found = it->second.find(Id);
+  return found == it->second.end() ? nullptr : found->second;
 }
 
 // --- the walker ------------------------------------------------------------------

@@ -113,7 +113,7 @@ class TDOCXConverter : public TObject {
   void Convert();
   // The part's tree; "<dummy/>" for a missing part.
   std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
-  THtXMLNode* FindRelationship(const String& Id) const;
+  THtXMLNode* FindRelationship(const String& Id);
   void ApplyStyleChain(THtXMLNode* Style);
   // The rule of one "w:style"; the rules of the document defaults.
   void WriteStyleRule(THtXMLNode* E);
@@ -193,6 +193,9 @@ class TDOCXConverter : public TObject {
   std::vector<TNoteRef> fNotes;                      // note i has the number i + 1
   std::unordered_map<String, int32_t> fNoteNumbers;  // part name + id to number
   int32_t fCurrentNote = 0;                          // number of the note being written
+  // Relationships by id, per relationships tree (the document's and the
+  // notes' parts): a lookup per link or picture stays constant.
+  std::unordered_map<const THtXMLNode*, std::unordered_map<String, THtXMLNode*>> fRelIndex;
   std::vector<THtXMLNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
 };
 

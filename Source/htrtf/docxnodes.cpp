@@ -75,6 +75,15 @@ THtXMLNode* Descendant(THtXMLNode* E, StringView Tag) {
   return Search(E, false, [&](THtXMLNode* n) { return n->FTag == Tag; });
 }
 
+void ForEachElement(THtXMLNode* E, const std::function<void(THtXMLNode*)>& Fn) {
+  if (!E) return;
+  Fn(E);
+  Walk(E, [&](THtXMLNode* n) {
+    Fn(n);
+    return TVisit::Descend;
+  });
+}
+
 std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag) {
   std::vector<THtXMLNode*> r;
   if (!E) return r;
@@ -84,10 +93,6 @@ std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag) {
     return TVisit::Pass;
   });
   return r;
-}
-
-THtXMLNode* DescendantWithAttr(THtXMLNode* E, StringView Name, StringView Value) {
-  return Search(E, true, [&](THtXMLNode* n) { return n->HasAttribute(Name) && n->GetAttribute(Name) == Value; });
 }
 
 THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value) {
