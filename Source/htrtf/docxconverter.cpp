@@ -122,9 +122,16 @@ void TDOCXConverter::Convert() {
   fOut->Add(u"</body>");
 }
 
-THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) const {
-  // Compared as text: an id is data, never part of a query.
-  return DescendantWithAttr(fRels.get(), u"Id", Id);
+THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) {
+  // Compared as text: an id is data, never part of a query. The first
+  // element with the id answers.
+  auto [it, added] = fRelIndex.try_emplace(fRels.get());
+  if (added)
+    ForEachElement(fRels.get(), [&](THtXMLNode* n) {
+      if (n->HasAttribute(u"Id")) it->second.emplace(n->GetAttribute(u"Id"), n);
+    });
+  auto found = it->second.find(Id);
+  return found == it->second.end() ? nullptr : found->second;
 }
 
 // --- the walker ------------------------------------------------------------------
@@ -276,6 +283,14 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
     fOut->Add(OMMLToMathML(E));
     return true;
   }
+  if (tag == u"w:footnoteReference" || tag == u"w:endnoteReference") {
+    WriteNoteReference(E);
+    return true;
+  }
+  if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
+    if (fCurrentNote > 0) WriteNoteNumber(E, fCurrentNote);
+    return true;
+  }
   return false;
 }
 
@@ -420,6 +435,13 @@ void TDOCXConverter::CloseElement(TWalkFrame& F) {
   TextFrameProps = F.Frame;
   const String& T = F.Tag;
   if (T == u"p" && fOut->TotalLength() == F.Start) fOut->Add(u"&nbsp;");
+  if (F.Node->FTag == u"w:body") {
+    // Boxes anchored outside any paragraph.
+    std::vector<THtXMLNode*> boxes;
+    boxes.swap(fTextBoxes);
+    for (THtXMLNode* box : boxes) ProcessNode(box);
+    WriteNotes();
+  }
   if (!T.empty()) {
     fOut->Add(u"</").Add(T).AddChar(u'>');
     if (T == u"span") fLastSpanEnd = fOut->TotalLength();
@@ -446,8 +468,15 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
     if (next) {
       enter(AsXMLNode(next));
     } else {
+      const bool paragraph = f.Node->FTag == u"w:p";
       CloseElement(f);
       stack.pop_back();
+      // The paragraph's text boxes follow it, the first one on top.
+      if (paragraph && !fTextBoxes.empty()) {
+        std::vector<THtXMLNode*> boxes;
+        boxes.swap(fTextBoxes);
+        for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) enter(*it);
+      }
     }
   }
 }
@@ -478,7 +507,12 @@ void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Ev
   fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
 }
 
+void TDOCXConverter::CollectTextBoxes(THtXMLNode* E) {
+  for (THtXMLNode* box : OutermostDescendants(E, u"w:txbxContent")) fTextBoxes.push_back(box);
+}
+
 void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
+  CollectTextBoxes(E);
   const String id = Attr(Descendant(E, u"a:blip"), u"r:embed");
   if (id.empty()) return;
   String style;
@@ -494,6 +528,10 @@ void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
 }
 
 void TDOCXConverter::WritePictImage(THtXMLNode* E) {
+  // A VML fallback repeats the boxes of the drawing it stands for.
+  bool fallback = false;
+  for (THtXMLNode* a = E->Parent(); a && !fallback; a = a->Parent()) fallback = a->FTag == u"mc:Fallback";
+  if (!fallback) CollectTextBoxes(E);
   const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
   if (id.empty()) return;
   const String shapeStyle = Attr(Child(E, u"v:shape"), u"style");
@@ -514,6 +552,71 @@ void TDOCXConverter::WritePageElement(THtXMLNode* E, bool& Written, StringView C
   Written = true;
   const String html = RenderPartHTML(E->GetAttribute(u"r:id"));
   fOut->Add(u"<div class=\"").Add(Class).Add(u"\">").Add(html).Add(u"</div>");
+}
+
+// --- footnotes and endnotes -----------------------------------------------------
+
+void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
+  const bool end = E->FTag == u"w:endnoteReference";
+  TNotesPart& part = end ? fEndnotes : fFootnotes;
+  const String name = end ? u"word/endnotes.xml" : u"word/footnotes.xml";
+  if (!part.Root) {
+    part.Root = LoadPart(name);
+    part.Rels = LoadPart(end ? u"word/_rels/endnotes.xml.rels" : u"word/_rels/footnotes.xml.rels");
+    const StringView noteTag = end ? u"w:endnote" : u"w:footnote";
+    ForChildren(part.Root.get(), [&](THtXMLNode* n) {
+      if (n->FTag == noteTag && n->HasAttribute(u"w:id")) part.Notes.emplace(n->GetAttribute(u"w:id"), n);
+    });
+  }
+  const String id = E->GetAttribute(u"w:id");
+  // A mark without its note would refer to nothing.
+  if (!part.Notes.contains(id)) return;
+  auto [it, added] = fNoteNumbers.emplace(name + u"#" + id, static_cast<int32_t>(fNotes.size()) + 1);
+  if (added) fNotes.push_back({&part, id});
+  // A custom mark is the text that follows the reference.
+  if (!E->HasAttribute(u"w:customMarkFollows") || !IsOn(E->GetAttribute(u"w:customMarkFollows")))
+    WriteNoteNumber(E, it->second);
+}
+
+bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
+  THtXMLNode* props = Child(Run, u"w:rPr");
+  if (THtXMLNode* align = Child(props, u"w:vertAlign")) return Val(align) == u"superscript";
+  if (THtXMLNode* styleRef = Child(props, u"w:rStyle"))
+    for (THtXMLNode* style : StyleChain(FindStyle(Val(styleRef))))
+      if (THtXMLNode* align = ChildPath(style, u"w:rPr/w:vertAlign")) return Val(align) == u"superscript";
+  return false;
+}
+
+void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, int32_t Number) {
+  // The number is raised as the document raises its note marks, or as a
+  // superscript where the run does not.
+  if (RunIsRaised(E->Parent()))
+    fOut->Add(Number);
+  else
+    fOut->Add(u"<sup>").Add(Number).Add(u"</sup>");
+}
+
+void TDOCXConverter::WriteNotes() {
+  if (fNotes.empty()) return;
+  fOut->Add(kCRLF).Add(u"<div class=\"notes\"><hr/>");
+  // A note may refer to further notes: they are appended while writing.
+  for (size_t i = 0; i < fNotes.size(); ++i) {
+    TNotesPart& part = *fNotes[i].Part;
+    auto it = part.Notes.find(fNotes[i].Id);
+    if (it == part.Notes.end()) continue;
+    // Links and pictures of a note refer to its own part's relationships.
+    std::swap(fRels, part.Rels);
+    fCurrentNote = static_cast<int32_t>(i) + 1;
+    try {
+      ForChildren(it->second, [&](THtXMLNode* c) { ProcessNode(c); });
+    } catch (...) {
+      std::swap(fRels, part.Rels);
+      throw;
+    }
+    std::swap(fRels, part.Rels);
+  }
+  fCurrentNote = 0;
+  fOut->Add(u"</div>");
 }
 
 String TDOCXConverter::RenderPartHTML(const String& Id) {

@@ -89,6 +89,9 @@ class TDOCXConverter : public TObject {
   void WritePrologue();
   void StylesToCSS(THtXMLNode* E);
   THtXMLNode* FindStyle(const String& Id);
+  // Style and the styles it is based on, most basic last; a style met
+  // twice ends the chain.
+  std::vector<THtXMLNode*> StyleChain(THtXMLNode* Style);
   void ApplyParaStyle(const String& Id);
   void ApplyTableStyle(THtXMLNode* Style);
   TDOCXNumbering* GetNumbering(const String& Id);
@@ -110,7 +113,7 @@ class TDOCXConverter : public TObject {
   void Convert();
   // The part's tree; "<dummy/>" for a missing part.
   std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
-  THtXMLNode* FindRelationship(const String& Id) const;
+  THtXMLNode* FindRelationship(const String& Id);
   void ApplyStyleChain(THtXMLNode* Style);
   // The rule of one "w:style"; the rules of the document defaults.
   void WriteStyleRule(THtXMLNode* E);
@@ -134,6 +137,15 @@ class TDOCXConverter : public TObject {
   void WriteSymbol(THtXMLNode* E);
   void WritePicture(const String& Id, const String& Style, bool Event, int32_t Width, int32_t Height);
   void WritePageElement(THtXMLNode* E, bool& Written, StringView Class);
+  // The text boxes of a drawing or VML picture wait for the end of the
+  // paragraph they are anchored in and follow it.
+  void CollectTextBoxes(THtXMLNode* E);
+  // Footnotes and endnotes: a reference in the text writes the note's
+  // number, the notes follow the body in the order of their numbers.
+  void WriteNoteReference(THtXMLNode* E);
+  void WriteNoteNumber(THtXMLNode* E, int32_t Number);
+  bool RunIsRaised(THtXMLNode* Run);
+  void WriteNotes();
 
   std::unique_ptr<THtXMLNode> fDoc, fStyles, fRels, fNumbers;
   std::unique_ptr<TStream> fInStream;
@@ -167,6 +179,24 @@ class TDOCXConverter : public TObject {
   String SpecialFieldText;
   TRTFPrepareImageEvent fOnPrepareImage;
   std::shared_ptr<IHtImageConverter> ImageConverter;
+  // A notes part ("word/footnotes.xml" or "word/endnotes.xml"), loaded on
+  // the first reference to one of its notes.
+  struct TNotesPart {
+    std::unique_ptr<THtXMLNode> Root, Rels;
+    std::unordered_map<String, THtXMLNode*> Notes;  // by id, borrowed from Root
+  };
+  TNotesPart fFootnotes, fEndnotes;
+  struct TNoteRef {
+    TNotesPart* Part;
+    String Id;
+  };
+  std::vector<TNoteRef> fNotes;                      // note i has the number i + 1
+  std::unordered_map<String, int32_t> fNoteNumbers;  // part name + id to number
+  int32_t fCurrentNote = 0;                          // number of the note being written
+  // Relationships by id, per relationships tree (the document's and the
+  // notes' parts): a lookup per link or picture stays constant.
+  std::unordered_map<const THtXMLNode*, std::unordered_map<String, THtXMLNode*>> fRelIndex;
+  std::vector<THtXMLNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
 };
 
 // A style id as a class name: letters, digits, "-" and "_" kept, any other

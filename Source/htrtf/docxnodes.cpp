@@ -32,12 +32,13 @@ THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path) {
 
 namespace {
 
-// Pre-order walk below Root (Root itself first when WithRoot) until Match
-// answers True; an explicit stack, as trees nest up to the reader's limit.
-template <class M>
-THtXMLNode* Search(THtXMLNode* Root, bool WithRoot, M&& Match) {
-  if (!Root) return nullptr;
-  if (WithRoot && Match(Root)) return Root;
+enum class TVisit { Descend, Pass, Stop };
+
+// Pre-order walk below Root until Visit answers Stop (that element is the
+// result); Pass leaves the element's subtree out. An explicit stack, as
+// trees nest up to the reader's limit.
+template <class V>
+THtXMLNode* Walk(THtXMLNode* Root, V&& Visit) {
   struct Frame {
     THtXMLNode* Node;
     int Index;
@@ -52,10 +53,20 @@ THtXMLNode* Search(THtXMLNode* Root, bool WithRoot, M&& Match) {
     }
     THtNode* c = list->GetNode(f.Index++);
     if (!IsElement(c)) continue;
-    if (Match(AsXMLNode(c))) return AsXMLNode(c);
-    stack.push_back({AsXMLNode(c), 0});
+    const TVisit v = Visit(AsXMLNode(c));
+    if (v == TVisit::Stop) return AsXMLNode(c);
+    if (v == TVisit::Descend) stack.push_back({AsXMLNode(c), 0});
   }
   return nullptr;
+}
+
+// The first element below Root (Root itself first when WithRoot) that
+// Match answers True for.
+template <class M>
+THtXMLNode* Search(THtXMLNode* Root, bool WithRoot, M&& Match) {
+  if (!Root) return nullptr;
+  if (WithRoot && Match(Root)) return Root;
+  return Walk(Root, [&](THtXMLNode* n) { return Match(n) ? TVisit::Stop : TVisit::Descend; });
 }
 
 }  // namespace
@@ -64,8 +75,24 @@ THtXMLNode* Descendant(THtXMLNode* E, StringView Tag) {
   return Search(E, false, [&](THtXMLNode* n) { return n->FTag == Tag; });
 }
 
-THtXMLNode* DescendantWithAttr(THtXMLNode* E, StringView Name, StringView Value) {
-  return Search(E, true, [&](THtXMLNode* n) { return n->HasAttribute(Name) && n->GetAttribute(Name) == Value; });
+void ForEachElement(THtXMLNode* E, const std::function<void(THtXMLNode*)>& Fn) {
+  if (!E) return;
+  Fn(E);
+  Walk(E, [&](THtXMLNode* n) {
+    Fn(n);
+    return TVisit::Descend;
+  });
+}
+
+std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag) {
+  std::vector<THtXMLNode*> r;
+  if (!E) return r;
+  Walk(E, [&](THtXMLNode* n) {
+    if (n->FTag != Tag) return TVisit::Descend;
+    r.push_back(n);
+    return TVisit::Pass;
+  });
+  return r;
 }
 
 THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "base/ustring.h"
 #include "htxml/xmlnode.h"
@@ -33,9 +35,12 @@ THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path);
 // The first element named Tag below E in document order (E excluded),
 // found without recursion.
 THtXMLNode* Descendant(THtXMLNode* E, StringView Tag);
-// The first element of E's subtree (E included) whose attribute Name
-// equals Value.
-THtXMLNode* DescendantWithAttr(THtXMLNode* E, StringView Name, StringView Value);
+// Fn for E and every element below it, in document order, without
+// recursion.
+void ForEachElement(THtXMLNode* E, const std::function<void(THtXMLNode*)>& Fn);
+// The elements named Tag below E in document order, none of them inside
+// another.
+std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag);
 // The first element of Root's subtree (Root included) named Tag whose
 // attribute Name equals Value.
 THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value);

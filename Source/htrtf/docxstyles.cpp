@@ -414,8 +414,7 @@ THtXMLNode* TDOCXConverter::FindStyle(const String& Id) {
   return nullptr;
 }
 
-// The chain from its most basic style to Style; a style met twice ends it.
-void TDOCXConverter::ApplyStyleChain(THtXMLNode* Style) {
+std::vector<THtXMLNode*> TDOCXConverter::StyleChain(THtXMLNode* Style) {
   std::vector<THtXMLNode*> chain;
   std::unordered_set<THtXMLNode*> seen;
   for (THtXMLNode* s = Style; s && seen.insert(s).second;) {
@@ -423,6 +422,12 @@ void TDOCXConverter::ApplyStyleChain(THtXMLNode* Style) {
     THtXMLNode* basedOn = Child(s, u"w:basedOn");
     s = basedOn ? FindStyle(Val(basedOn)) : nullptr;
   }
+  return chain;
+}
+
+// From the most basic style to Style.
+void TDOCXConverter::ApplyStyleChain(THtXMLNode* Style) {
+  const std::vector<THtXMLNode*> chain = StyleChain(Style);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     ForChildren(*it, [&](THtXMLNode* c) { PropsToCSS(c, true); });
 }

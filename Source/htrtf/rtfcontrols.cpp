@@ -298,6 +298,11 @@ bool TRTFParser::ControlWord() {
         if (TRTFCellProp* cell = CurrentCellProp()) cell->WidthUnit = n;
       } else if (name == u"clvmrg") {
         if (TRTFCellProp* cell = CurrentCellProp()) cell->VMerged = true;
+      } else if (name == u"chftn") {
+        // The automatic note mark: the number of the note that follows it,
+        // or inside a note that note's own.
+        AddText(IntToStr(Note ? NoteCount : NoteCount + 1));
+        ParaHasText = true;
       } else if (name != u"contextualspace") {
         return false;
       }
@@ -372,6 +377,13 @@ bool TRTFParser::ControlWord() {
         return false;
       return true;
     case u'n':
+      if (name == u"nestcell") {
+        // A cell of a table nested in a cell: its text stays a paragraph of
+        // the outer cell instead of running into the next cell's.
+        FlushText();
+        EndParagraph();
+        return true;
+      }
       if (name != u"nosupersub") return false;
       FlushText();
       if (State->Span.GetValue(u"font-size") != FontSizeBeforeSubSuper) {
@@ -412,6 +424,8 @@ bool TRTFParser::ControlWord() {
         State->Span.Clear();
       } else if (name == u"pntext") {
         SkipGroup();
+      } else if (name == u"page") {
+        EndParagraphWithText();
       } else {
         return false;
       }
@@ -432,6 +446,10 @@ bool TRTFParser::ControlWord() {
       }
       return true;
     case u's':
+      if (name == u"sect") {
+        EndParagraphWithText();
+        return true;
+      }
       if (name != u"s") return false;
       if (auto it = Styles.find(u"s" + IntToStr(n)); it != Styles.end()) {
         State->Para = it->second->Para;

@@ -144,6 +144,7 @@ void TRTFParser::LinkLists() {
     int32_t open = 1;
     TRTFPara* prev = first;
     for (int j = i + 1; j < count; ++j) {
+      if (j == NotesStart) break;
       TRTFPara* p = ParaList.GetPara(j);
       if (p->IsRow || p->Style->ListID == 0) continue;
       if (p->Style->ListID != id) break;
@@ -184,10 +185,11 @@ void TRTFParser::WriteParagraphs() {
   for (int i = 0; i < ParaList.Count(); ++i) {
     const TRTFPara* p = ParaList.GetPara(i);
     const TRTFState& state = *p->Style;
-    if (HasBorderDiv && (state.HasPard || p->IsRow)) {
+    if (HasBorderDiv && (state.HasPard || p->IsRow || i == NotesStart)) {
       OutStream.Add(u"</div>");
       HasBorderDiv = false;
     }
+    if (i == NotesStart) OutStream.Add(u"<div class=\"notes\"><hr/>");
     if (state.InTable) {
       i = WriteTable(i);
       continue;
@@ -222,6 +224,7 @@ void TRTFParser::WriteParagraphs() {
     OutStream.Add(u"</div>");
     HasBorderDiv = false;
   }
+  if (NotesStart >= 0) OutStream.Add(u"</div>");
 }
 
 // --- Tables ---------------------------------------------------------------------------

@@ -219,7 +219,16 @@ int32_t TRTFParser::LanguageCodePage(int32_t Lang) const {
   return RTFLanguageCodePage(Lang, cp) ? cp : CodePage();
 }
 
-String TRTFParser::DecodeText(StringView S) const { return RTFDecodeBytes(S, State->CodePage); }
+String TRTFParser::DecodeText(StringView S) const {
+  // A no-break space is a character already (the tokenizer's "\~"), no
+  // byte to read again: in a double-byte code page it would begin a
+  // character with the letter after it.
+  String r;
+  size_t from = 0;
+  for (size_t nbsp; (nbsp = S.find(u'\u00A0', from)) != StringView::npos; from = nbsp + 1)
+    r += RTFDecodeBytes(S.substr(from, nbsp - from), State->CodePage) + u'\u00A0';
+  return r + RTFDecodeBytes(S.substr(from), State->CodePage);
+}
 
 String TRTFParser::TokenText() const {
   const TRTFToken& t = FTokenizer.Token;
@@ -253,6 +262,7 @@ void TRTFParser::Parse() {
   }
   FlushText();
   if (!ParaText.empty()) EndParagraph();
+  MoveNotesLast();
   WriteParagraphs();
   OutStream.Add(BottomHTML).Add(u"</div>");
 }
@@ -315,6 +325,7 @@ void TRTFParser::OpenGroup() {
   if (n == u"fldinst") return FieldInstruction();
   if (n == u"nonshppict") return SkipGroup();
   if (n == u"htmltag") return ReadHtmlTag();
+  if (n == u"footnote") return OpenFootnote();
   if (optional) return SkipGroup();
   if (n == u"generator" || n == u"info" || n == u"footerr" || n == u"headerr") return SkipGroup();
   switch (t.CType) {
@@ -333,6 +344,7 @@ void TRTFParser::OpenGroup() {
 void TRTFParser::CloseGroup() {
   TRTFState* outer = Stack.Top();
   if (!outer) return;
+  if (Note && Stack.Count() == Note->Depth) return CloseFootnote();
   if (State->GroupName == u"listtext") {
     FListText = u"<span style=\"" + State->Span.AsString() + u"\">" + PreserveSpaces(SectionText) + u"</span>";
     SectionText.clear();
@@ -349,9 +361,71 @@ void TRTFParser::CloseGroup() {
     FlushText();
     EndParagraph();
   }
+  PopGroup();
+}
+
+void TRTFParser::PopGroup() {
   Stack.Pop(State);
   FTokenizer.CodePage = State->CodePage;
   FTokenizer.Font = nullptr;
+}
+
+void TRTFParser::OpenFootnote() {
+  if (State->Deleted) return SkipGroup();
+  // A note within a note stays in its text.
+  if (Note) return;
+  FlushText();
+  Note = std::make_unique<TBodyText>(TBodyText{std::move(ParaText), std::move(FListText), std::move(Hyperlink),
+                                               ParaHasText, HasPard, InTRowd, RowPara, CellIndex, Stack.Count()});
+  ParaText.clear();
+  FListText.clear();
+  Hyperlink.clear();
+  ParaHasText = HasPard = InTRowd = false;
+  RowPara = nullptr;
+  CellIndex = 0;
+  ++NoteCount;
+}
+
+void TRTFParser::CloseFootnote() {
+  if (!Hyperlink.empty()) {
+    FlushText();
+    ParaText.push_back(u"</a>");
+  }
+  FlushText();
+  if (!ParaText.empty()) EndParagraph();
+  TBodyText& body = *Note;
+  ParaText = std::move(body.ParaText);
+  FListText = std::move(body.ListText);
+  Hyperlink = std::move(body.Hyperlink);
+  ParaHasText = body.ParaHasText;
+  HasPard = body.HasPard;
+  InTRowd = body.InTRowd;
+  RowPara = body.RowPara;
+  CellIndex = body.CellIndex;
+  Note.reset();
+  PopGroup();
+}
+
+// The notes' paragraphs go after the body's, in their order; rows defined
+// inside a note are dropped with their definitions (their cells' text stays
+// as paragraphs).
+void TRTFParser::MoveNotesLast() {
+  std::vector<TRTFPara*> body, notes;
+  for (int i = 0; i < ParaList.Count(); ++i) {
+    TRTFPara* p = ParaList.GetPara(i);
+    (p->IsNote ? notes : body).push_back(p);
+  }
+  if (notes.empty()) return;
+  ParaList.OwnsObjects = false;
+  ParaList.Clear();
+  ParaList.OwnsObjects = true;
+  for (TRTFPara* p : body) ParaList.Add(p);
+  NotesStart = ParaList.Count();
+  for (TRTFPara* p : notes)
+    if (p->IsRow)
+      FreeObject(p);
+    else
+      ParaList.Add(p);
 }
 
 void TRTFParser::SkipNested() {
@@ -531,6 +605,11 @@ void TRTFParser::FlushText() {
 void TRTFParser::EndParagraph() {
   auto* para = new TRTFPara;
   ParaList.Add(para);
+  if (Note) {
+    // A note's paragraphs are written after the body, outside its tables.
+    para->IsNote = true;
+    State->InTable = false;
+  }
   State->ListText = std::move(FListText);
   FListText.clear();
   State->HasPard = HasPard;
@@ -556,9 +635,19 @@ void TRTFParser::EndParagraph() {
   HasPard = false;
 }
 
+void TRTFParser::EndParagraphWithText() {
+  // Page and section breaks end the paragraph they stand in, so that the
+  // words around them do not run together; a break right after a paragraph
+  // end adds no empty one.
+  if (SectionText.empty() && ParaText.empty() && !ParaHasText) return;
+  FlushText();
+  EndParagraph();
+}
+
 void TRTFParser::NewRowPara() {
   auto* row = new TRTFPara;
   row->IsRow = true;
+  row->IsNote = Note != nullptr;
   row->Style = std::make_shared<TRTFState>();
   CopyParagraphState(*row->Style, *State);
   row->Style->IsCellEnd = row->Style->IsRowEnd = false;

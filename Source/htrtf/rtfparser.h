@@ -205,6 +205,7 @@ class TRTFPara : public TObject {
   bool IncListLevel = false;
   bool IsRow = false;
   bool IsLastRow = false;
+  bool IsNote = false;  // part of a footnote's text
   std::vector<TRTFCellProp> Row;
   String TableAlign;
 };
@@ -272,6 +273,13 @@ class TRTFParser : public TObject {
   void OpenGroup();
   void CloseGroup();
   void PushGroup(const String& Name);
+  // Restores the enclosing group's state.
+  void PopGroup();
+  // A footnote's text becomes paragraphs of their own, written after the
+  // body's; the body's pending text waits meanwhile.
+  void OpenFootnote();
+  void CloseFootnote();
+  void MoveNotesLast();
   void SkipGroup();
   // Skips a nested group whose "{" is the current token, without states.
   void SkipNested();
@@ -280,6 +288,8 @@ class TRTFParser : public TObject {
   void AddText(StringView S);
   void FlushText();
   void EndParagraph();
+  // Ends the paragraph when it has any content.
+  void EndParagraphWithText();
   void ControlSymbol();
   void HandleText();
   void FieldInstruction();
@@ -369,6 +379,18 @@ class TRTFParser : public TObject {
   String ImageURL;
   std::vector<TBytes> Pictures;
   TCSSStyleSet ShapeProps;  // of the last shape
+  // The body's text set aside while a footnote is read.
+  struct TBodyText {
+    std::vector<String> ParaText;
+    String ListText, Hyperlink;
+    bool ParaHasText, HasPard, InTRowd;
+    TRTFPara* RowPara;
+    int32_t CellIndex;
+    int32_t Depth;  // stack count of the footnote's group
+  };
+  std::unique_ptr<TBodyText> Note;  // set while a footnote is read
+  int32_t NoteCount = 0;            // footnotes met so far
+  int NotesStart = -1;              // index of the first note paragraph, once moved last
 };
 
 // RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.

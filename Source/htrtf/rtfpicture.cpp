@@ -236,7 +236,7 @@ void TRTFParser::ReadPictureData(TRTFPicture& Pic) {
         } else if (w == u"bin") {
           // Raw bytes replace what was collected; a count past the end
           // takes what is left.
-          const String raw = FTokenizer.TakeRaw(n);
+          const String& raw = FTokenizer.Token.Binary;
           Pic.Data.resize(raw.size());
           for (size_t i = 0; i < raw.size(); ++i) Pic.Data[i] = raw[i] <= 0xFF ? static_cast<uint8_t>(raw[i]) : '?';
         }

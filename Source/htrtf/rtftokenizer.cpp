@@ -188,10 +188,14 @@ bool TRTFTokenizer::ReadToken() {
       SP.Skip(1);
       break;
     case u'\\':
-      if (p + 1 < e && (p[1] == u'\'' || p[1] == u'\\' || p[1] == u'{' || p[1] == u'}'))
+      if (p + 1 < e && (p[1] == u'\'' || p[1] == u'\\' || p[1] == u'{' || p[1] == u'}')) {
         ReadText();
-      else
+      } else {
         ReadControlWord();
+        // Binary data is no RTF: it is taken whole with its word, whatever
+        // braces or backslashes it holds, wherever the word stands.
+        if (Token.CType == rtControlword && Token.Name == u"bin") Token.Binary = TakeRaw(Token.Param);
+      }
       break;
     default:
       ReadText();
@@ -260,10 +264,33 @@ void TRTFTokenizer::ReadText() {
   SP.Skip(static_cast<int>(p - SP.PTail()));
 }
 
+namespace {
+
+// Whether Byte begins a two-byte character in a double-byte code page.
+bool IsLeadByte(int32_t CodePage, int Byte) {
+  switch (CodePage) {
+    case 932:
+      return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+    case 20936:
+      return Byte >= 0x81 && Byte <= 0xFE;
+    case 1361:
+      return (Byte >= 0x84 && Byte <= 0xD3) || (Byte >= 0xD8 && Byte <= 0xF9);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TRTFTokenizer::DecodeHexEscapes() {
   const Char* p = SP.PTail();
   const Char* e = SP.PEnd();
+  const int32_t cp = Font && Font->Codepage != 0 ? Font->Codepage : CodePage;
   String bytes;
+  bool lead = false;  // the last byte begins a two-byte character
   for (;;) {
     // Two characters make a byte, whatever they are; a bad digit counts as 0.
     int value = 0;
@@ -271,12 +298,25 @@ void TRTFTokenizer::DecodeHexEscapes() {
     for (; digits < 2 && p < e && *p != 0; ++digits, ++p) value = value * 16 + HexValue(*p);
     if (digits == 0) break;
     bytes += static_cast<Char>(value);
+    lead = !lead && IsLeadByte(cp, value);
+    // Writers escape only the lead byte of a two-byte character whose
+    // trail byte is ASCII: that byte follows as it is, or escaped when it
+    // is a backslash or a brace.
+    if (lead && p < e) {
+      if (*p >= 0x40 && *p <= 0x7E && *p != u'\\' && *p != u'{' && *p != u'}') {
+        bytes += *p++;
+        lead = false;
+      } else if (p + 1 < e && p[0] == u'\\' && (p[1] == u'\\' || p[1] == u'{' || p[1] == u'}')) {
+        bytes += p[1];
+        p += 2;
+        lead = false;
+      }
+    }
     if (!(p + 1 < e && p[0] == u'\\' && p[1] == u'\'')) break;
     p += 2;
   }
   SP.Skip(static_cast<int>(p - SP.PTail()));
   if (bytes.empty()) return;
-  const int32_t cp = Font && Font->Codepage != 0 ? Font->Codepage : CodePage;
   Token.Name += RTFDecodeBytes(bytes, cp);
 }
 

@@ -32,6 +32,8 @@ struct TRTFToken {
   int32_t Param = -1;
   int32_t StartPos = 0;  // 1-based first character
   int32_t EndPos = 0;    // 1-based last character
+  // The data of a "bin" word: the characters after it, as they are.
+  String Binary;
 };
 
 // One entry of a document's font table.

@@ -66,6 +66,8 @@ TEST(RTFConverter, Paragraphs) {
       {u"{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\sb240\\b Heading;}}\\pard\\s1 t\\par}",
        P("t", "margin-top:16px;text-align:center;")},
       {u"{\\rtf1 a\\line b\\par}", P("a<br/>b")},
+      // Page and section breaks end a paragraph that has content.
+      {u"{\\rtf1 a\\page b\\sect\\sectd c\\par\\page\\sect d\\par}", P("a") + P("b") + P("c") + P("d")},
       {u"{\\rtf1 a\\\r\nb\\par}", P("a<br/>b")},
       {u"{\\rtf1 \\bullet\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\~\\par}",
        P("&#8226;&#8212;&#8211;&#8216;&#8217;&#8220;&#8221;\xC2\xA0")},
@@ -220,6 +222,8 @@ TEST(RTFConverter, CodePages) {
       {u"{\\rtf1\\ansicpg1251\\lang1081 \\'c0\\par}", P("\xD0\x90")},
       {u"{\\rtf1\\lang1049 \\'c0\\plain\\'c0\\par}", P("\xD0\x90\xC3\x80")},
       {u"{\\rtf1\\ansicpg-64285 \\'c0\\par}", P("\xD0\x90")},  // 1251 in the low 16 bits
+      // A no-break space stays one before a letter in a double-byte code page.
+      {u"{\\rtf1\\ansi\\ansicpg936 a\\~b\\~\\par}", P("a&nbsp;b&nbsp;")},
   });
   for (const char16_t* rtf : {u"{\\rtf1\\ansicpg99999 text}", u"{\\rtf1\\ansicpg99999 \\'c0}",
                               u"{\\rtf1{\\fonttbl{\\f0\\fcharset78 Osaka;}}\\f0 \\'82\\'a0}"}) {
@@ -260,6 +264,20 @@ TEST(RTFConverter, BadInputEndsQuietly) {
   EXPECT_EQ(Body(String(kNul, std::size(kNul) - 1)), P("a") + P("b"));
   EXPECT_EQ(Body(u"{\\rtf1\\sl-2147483648 x\\par}"), P("x", "line-height:894784853%;"));
   EXPECT_EQ(Body(u"{\\rtf1 \\u-2147483648?x\\par}"), P("&#65533;x"));
+}
+
+TEST(RTFConverter, BinaryDataIsNeverReadAsRTF) {
+  Check({
+      // In a skipped destination, in an object's data, in the text: braces
+      // and backslashes in the data neither show nor end groups.
+      {u"{\\rtf1\\pard One {\\*\\blob\\bin5 {}}\\}} two.\\par}", P("One&nbsp; two.")},
+      {u"{\\rtf1\\pard Three {\\object{\\*\\objdata\\bin4 }{\\b}}{\\b four.}\\par}",
+       P("Three <span style=\"font-weight:bold;\">four.</span>")},
+      {u"{\\rtf1\\pard Five {\\b\\bin3 {{{} six.\\par}", P("Five  six.")},
+      // A count past the end takes what is left; a bare word takes nothing.
+      {u"{\\rtf1\\pard a\\bin b\\par}", P("ab")},
+      {u"{\\rtf1\\pard a\\bin99 b\\par}", P("a")},
+  });
 }
 
 TEST(RTFConverter, DeepAndLongInputsNeedNoRecursion) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,31 @@ TEST(DOCXWalker, Tables) {
   EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 3), row.GetNode(1));
   EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 4), row.GetNode(2));
   EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 40), row.GetNode(2));
+}
+
+TEST(DOCXWalker, LinksAreLookedUpInLinearTime) {
+  // Each link's relationship was searched through all of them.
+  auto seconds = [](int Links) {
+    std::string body, rels;
+    for (int i = 0; i < Links; ++i) {
+      const std::string id = "r" + std::to_string(i);
+      body += "<w:p><w:hyperlink r:id=\"" + id + "\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>";
+      rels += Rel(id, "http://example.com/" + std::to_string(i));
+    }
+    const std::string zip =
+        Package({{"word/document.xml", Document(body)}, {"word/_rels/document.xml.rels", Rels(rels)}});
+    const auto start = std::chrono::steady_clock::now();
+    const std::string html = ConvertPackage(zip);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string last = "<a href =\"http://example.com/" + std::to_string(Links - 1) + "\">link</a>";
+    EXPECT_NE(html.find(last), std::string::npos);
+    return t;
+  };
+  seconds(500);  // warm
+  const double small = seconds(1000), large = seconds(8000);
+  // Eight times the links: linear time is eight times as long, the old
+  // search sixty-four times.
+  EXPECT_LT(large, small * 24 + 0.05) << small << " " << large;
 }
 
 TEST(DOCXWalker, TableStylesAndBorders) {
@@ -418,6 +444,38 @@ TEST(DOCXPictures, DrawingsAndShapes) {
   EXPECT_EQ(seen[4].H, 0);
 }
 
+TEST(DOCXPictures, TextBoxesFollowTheirParagraph) {
+  auto box = [](const std::string& Text) {
+    return "<w:txbxContent><w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p></w:txbxContent>";
+  };
+  auto drawing = [](const std::string& Content) {
+    return "<w:drawing><wp:anchor><wp:extent cx=\"12700\" cy=\"12700\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>" +
+           Content + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  };
+  Check({// A drawing with its VML fallback: the box once, after the paragraph.
+         {"<w:p><w:r><w:t>A</w:t><mc:AlternateContent><mc:Choice>" + drawing(box("Box")) +
+              "</mc:Choice><mc:Fallback><w:pict><v:shape><v:textbox>" + box("Box") +
+              "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent><w:t>B</w:t></w:r></w:p>",
+          "\r\n<p>AB</p>\r\n<p>Box</p>"},
+         // A VML box alone; a box in a box; a box in a table cell.
+         {"<w:p><w:r><w:pict><v:shape><v:textbox>" + box("Old") + "</v:textbox></v:shape></w:pict></w:r></w:p>",
+          "\r\n<p>&nbsp;</p>\r\n<p>Old</p>"},
+         {"<w:p><w:r>" +
+              drawing("<w:txbxContent><w:p><w:r><w:t>Outer</w:t>" + drawing(box("Inner")) +
+                      "</w:r></w:p><w:p><w:r><w:t>Outer 2</w:t></w:r></w:p></w:txbxContent>") +
+              drawing(box("Second")) + "</w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>",
+          "\r\n<p>&nbsp;</p>\r\n<p>Outer</p>\r\n<p>Inner</p>\r\n<p>Outer 2</p>\r\n<p>Second</p>\r\n<p>Next</p>"},
+         {"<w:tbl><w:tr><w:tc><w:p><w:r>" + drawing(box("Cell box")) + "<w:t>C</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+          "<table><tr><td>\r\n<p>C</p>\r\n<p>Cell box</p></td></tr></table>"}});
+  // Boxes nested as deep as the reader allows are walked without recursion.
+  std::string nested;
+  for (int i = 0; i < 500; ++i) nested += "<w:p><w:r><w:t>" + std::to_string(i) + "</w:t><w:pict><w:txbxContent>";
+  for (int i = 0; i < 500; ++i) nested += "</w:txbxContent></w:pict></w:r></w:p>";
+  const std::string html = Body(Convert(nested));
+  EXPECT_NE(html.find("<p>0</p>\r\n<p>1</p>"), std::string::npos);
+  EXPECT_NE(html.find("<p>498</p>\r\n<p>499</p>"), std::string::npos);
+}
+
 TEST(DOCXPictures, HeadersAndFooters) {
   auto part = [](const std::string& Root, const std::string& Inner) {
     return "<w:" + Root + ">" + Inner + "</w:" + Root + ">";
@@ -441,6 +499,52 @@ TEST(DOCXPictures, HeadersAndFooters) {
          {"<w:headerReference w:type=\"default\" r:id=\"self\"/>",
           "<div class=\"pageheader\"><div class=\"pagefooter\">\r\n<p>&nbsp;</p></div>\r\n<p>&nbsp;</p></div>"},
          {"<w:headerReference w:type=\"default\" r:id=\"none\"/>", "<div class=\"pageheader\"></div>"}},
+        parts);
+}
+
+TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
+  const std::string styles =
+      Styles("<w:style w:type=\"character\" w:styleId=\"Mark\"><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+             "</w:style><w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:basedOn w:val=\"Mark\"/>"
+             "</w:style>");
+  const std::string footnotes =
+      "<w:footnotes><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/>"
+      "</w:r><w:r><w:t>Heron note </w:t></w:r><w:hyperlink r:id=\"n1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>"
+      "<w:p><w:r><w:t>Second paragraph.</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/><w:t>Plain note refers </w:t></w:r><w:r>"
+      "<w:footnoteReference w:id=\"2\"/><w:footnoteReference w:id=\"3\"/></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"3\"><w:p><w:r><w:t>Note of a note.</w:t></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"4\"><w:p><w:r><w:t>* Custom note.</w:t></w:r></w:p></w:footnote></w:footnotes>";
+  const std::vector<Part> parts = {
+      {"word/styles.xml", styles},
+      {"word/_rels/document.xml.rels", Rels(Rel("n1", "http://doc.example/"))},
+      {"word/footnotes.xml", footnotes},
+      {"word/_rels/footnotes.xml.rels", Rels(Rel("n1", "http://note.example/"))},
+      {"word/endnotes.xml",
+       "<w:endnotes><w:endnote w:id=\"1\"><w:p><w:r><w:endnoteRef/><w:t> End note.</w:t></w:r></w:p></w:endnote>"
+       "</w:endnotes>"},
+  };
+  const std::string ref =
+      "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"1\"/></w:r>";
+  Check({// A mark raised by its style keeps the number plain; a note
+         // referred to twice follows the body once, with its own links.
+         {"<w:p><w:r><w:t>Herons</w:t></w:r>" + ref + "<w:r><w:t> wade.</w:t></w:r>" + ref + "</w:p>",
+          "\r\n<p>Herons<span class=\"s_FootnoteReference\">1</span> wade.<span "
+          "class=\"s_FootnoteReference\">1</span></p>\r\n<div class=\"notes\"><hr/>\r\n<p><span class=\"s_FootnoteReference\">1</span>Heron note <a href "
+          "=\"http://note.example/\">link</a></p>\r\n<p>Second paragraph.</p></div>"},
+         // Unraised marks become superscripts; endnotes share the numbers;
+         // a note referring to itself and to another lists each once.
+         {"<w:p><w:r><w:t>A</w:t><w:footnoteReference w:id=\"2\"/><w:t>B</w:t><w:endnoteReference w:id=\"1\"/>"
+          "</w:r></w:p>",
+          "\r\n<p>A<sup>1</sup>B<sup>2</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
+          "<sup>1</sup><sup>3</sup></p>\r\n<p><sup>2</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
+         // A custom mark stands for the number; a mark without its note
+         // writes nothing.
+         {"<w:p><w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t>"
+          "<w:footnoteReference w:id=\"9\"/></w:r></w:p>",
+          "\r\n<p>*</p>\r\n<div class=\"notes\"><hr/>\r\n<p>* Custom note.</p></div>"},
+         {"<w:p><w:r><w:t>No notes</w:t></w:r></w:p>", "\r\n<p>No notes</p>"}},
         parts);
 }
 

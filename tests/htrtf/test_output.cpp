@@ -200,6 +200,34 @@ TEST(RTFOutput, Tables) {
       // Paragraphs around a table.
       {u"{\\rtf1 before\\par\\trowd\\cellx1500\\intbl a\\cell\\row\\pard after\\par}",
        P("before") + kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table>" + P("after")},
+      // A nested table's cells stay paragraphs of the outer cell.
+      {u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl a\\par\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd"
+       u"\\cellx900\\nestrow}{\\nonesttables\\par}\\itap1 d\\cell\\row}",
+       kTable + "><tr><td width=\"100\">" + P("a") + P("b") + P("c") + P("") + P("d") + "</td></tr></table>"},
+  });
+}
+
+TEST(RTFOutput, FootnotesFollowTheBody) {
+  Check({
+      // As optional destinations, numbered by "chftn": the body paragraph
+      // goes on after each note.
+      {u"{\\rtf1{\\pard Herons.{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard {\\pard Note {\\i one}.\\par}}"
+       u" Kingfishers{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard {\\pard Note two.\\par}}.\\par}}",
+       P("Herons.<sup>1</sup> Kingfishers<sup>2</sup>.") + "<div class=\"notes\"><hr/>" +
+           P("1\u00A0Note <span style=\"font-style:italic;\">one</span>.") + P("2\u00A0Note two.") + "</div>"},
+      // As plain destinations ending without "par"; a link inside a note.
+      {u"{\\rtf1\\pard Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} See {\\field{\\*\\fldinst "
+       u"HYPERLINK \"http://a.example/\"}{\\fldrslt here}}} more\\par}",
+       P("Text<sup>1</sup> more") + "<div class=\"notes\"><hr/>" +
+           P("<sup>1</sup> See <a href=\"http://a.example/\">here</a>") + "</div>"},
+      // A note in a table cell comes after the table, as paragraphs; a row
+      // defined in a note is left out with its definition.
+      {u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl a{\\super\\chftn}{\\*\\footnote\\chftn\\pard\\intbl "
+       u"N\\par\\trowd\\cellx900\\intbl c\\cell\\row}\\cell\\row\\pard after\\par}",
+       kTable + "><tr><td width=\"100\">" + P("a<sup>1</sup>") + "</td></tr></table>" + P("after") +
+           "<div class=\"notes\"><hr/>" + P("1N") + P("c") + P("&nbsp;") + "</div>"},
+      // A deleted note is dropped with its text.
+      {u"{\\rtf1\\pard a{\\deleted{\\footnote gone}} b\\par}", P("a b")},
   });
 }
 

@@ -122,6 +122,32 @@ TEST(RTFTokenizer, HexEscapesDecodeTogetherInTheFontCodePage) {
   EXPECT_EQ(Tokens(u"a\\'"), V{"U:a"});
 }
 
+TEST(RTFTokenizer, DoubleByteCharactersWithAnUnescapedTrailByte) {
+  TRTFFont big5(u"MingLiU", RTFCharsetCodePage(136));
+  TRTFFont japanese(u"MS Mincho", RTFCharsetCodePage(128));
+  TRTFFont latin(u"Arial", RTFCharsetCodePage(0));
+  struct Case {
+    String In;
+    TRTFFont* Font;
+    V Out;
+  } cases[] = {
+      {u"\\'c1c\\'c5\\'e9X", &big5, {"U:\xE7\xB9\x81\xE9\xAB\x94X"}},  // U+7E41 U+9AD4
+      {u"\\'83n\\'83\\'8d\\'81[", &japanese, {"U:\xE3\x83\x8F\xE3\x83\xAD\xE3\x83\xBC"}},
+      {u"\\'83n\\'83n", &japanese, {"U:\xE3\x83\x8F\xE3\x83\x8F"}},
+      // A trail byte that is a backslash or a brace comes escaped.
+      {u"\\'83\\\\\\'81\\{", &japanese, {"U:\xE3\x82\xBD\xEF\xBC\x8B"}},  // U+30BD U+FF0B
+      // Single-byte code pages and trail bytes that are escaped keep their
+      // following text; a control word after a lead byte stays one.
+      {u"\\'e9t", &latin, {"U:\xC3\xA9t"}},
+      {u"\\'82\\'a0a", &japanese, {"U:\xE3\x81\x82\x61"}},
+      {u"a\\par", &japanese, {"T:a", "W:par:-1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tokens(c.In, c.Font), c.Out) << StringToUTF8(c.In);
+  V t = Tokens(u"\\'83\\par", &japanese);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[1], "W:par:-1");
+}
+
 TEST(RTFTokenizer, UnknownFontCodePageRaises) {
   TRTFFont mac(u"Osaka", RTFCharsetCodePage(78));  // 10001: no converter
   TRTFTokenizer t(u"\\'82\\'a0");
