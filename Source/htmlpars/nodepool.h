@@ -39,6 +39,23 @@ class TNodePoolScope {
 void* NodePoolAllocate(std::size_t Size, TPoolKind Kind);
 void NodePoolRelease(void* P) noexcept;
 
+// While a batch lives, the frees this thread makes in one pool (the first
+// pool it frees in) are counted together and settled when the batch ends:
+// freeing a large sheet object by object no longer makes an atomic update
+// of the shared count per object. Frees on other threads are unaffected;
+// the pool cannot go before the batch ends. A batch inside another is part
+// of the outer one.
+class TNodePoolReleaseBatch {
+ public:
+  TNodePoolReleaseBatch();
+  ~TNodePoolReleaseBatch();
+  TNodePoolReleaseBatch(const TNodePoolReleaseBatch&) = delete;
+  TNodePoolReleaseBatch& operator=(const TNodePoolReleaseBatch&) = delete;
+
+ private:
+  bool FOuter;
+};
+
 // Item buffers of a tree's child lists: pooled like the nodes.
 extern const TListBuffers kNodePoolBuffers;
 
