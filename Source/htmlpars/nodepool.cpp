@@ -168,6 +168,12 @@ struct TNodePool {
   bool Settle(std::ptrdiff_t Delta) { return Live.fetch_add(Delta, std::memory_order_acq_rel) + Delta == 0; }
 };
 
+namespace {
+// Out of line: inlined into NodePoolRelease, the freeing of the blocks made
+// every release save and restore the registers it needs.
+[[gnu::noinline]] void DeletePool(TNodePool* P) { delete P; }
+}  // namespace
+
 std::size_t NodePoolsAlive() { return gPoolsAlive.load(std::memory_order_relaxed); }
 
 TNodePoolScope::TNodePoolScope(TPoolKind Kind) : FPool(nullptr), FKind(Kind) {
@@ -182,8 +188,24 @@ TNodePoolScope::~TNodePoolScope() {
   gCurrent[static_cast<int>(FKind)] = nullptr;
   // A read takes kept blocks before new ones: those left it did not need.
   if (FKind == TPoolKind::Rules) Reserve().Release();
-  if (FPool->Settle(static_cast<std::ptrdiff_t>(FPool->Made))) delete FPool;
+  if (FPool->Settle(static_cast<std::ptrdiff_t>(FPool->Made))) DeletePool(FPool);
 }
+
+namespace {
+// Gives the pool its next block. Out of line, so that the common path of
+// NodePoolAllocate saves no registers.
+[[gnu::noinline]] void AddBlock(TNodePool* Pool) {
+  const std::size_t size = BlockSize(Pool->Blocks.size());
+  Pool->Blocks.reserve(Pool->Blocks.size() + 1);
+  char* kept = Pool->Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
+  Pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
+  Pool->End = Pool->Cur + size;
+  Pool->Blocks.push_back(Pool->Cur);
+  // In the sanitizer build what no live object holds stays poisoned: a use
+  // after free of a pooled object is caught as in the heap.
+  HT_POISON(Pool->Cur, size);
+}
+}  // namespace
 
 // Raises std::bad_alloc for a size that could never be served: with the
 // header and the rounding it would wrap around to a small block.
@@ -196,17 +218,7 @@ void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
     pool = nullptr;
     p = static_cast<char*>(::operator new(need));
   } else {
-    if (static_cast<std::size_t>(pool->End - pool->Cur) < need) {
-      const std::size_t size = BlockSize(pool->Blocks.size());
-      pool->Blocks.reserve(pool->Blocks.size() + 1);
-      char* kept = Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
-      pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
-      pool->End = pool->Cur + size;
-      pool->Blocks.push_back(pool->Cur);
-      // In the sanitizer build what no live object holds stays poisoned: a
-      // use after free of a pooled object is caught as in the heap.
-      HT_POISON(pool->Cur, size);
-    }
+    if (static_cast<std::size_t>(pool->End - pool->Cur) < need) AddBlock(pool);
     p = pool->Cur;
     pool->Cur += need;
     HT_UNPOISON(p, need);
@@ -245,7 +257,7 @@ void NodePoolRelease(void* P) noexcept {
       return;
     }
   }
-  if (h.Pool->Settle(-1)) delete h.Pool;
+  if (h.Pool->Settle(-1)) DeletePool(h.Pool);
 }
 
 TNodePoolReleaseBatch::TNodePoolReleaseBatch() : FOuter(gPending.Open) { gPending.Open = true; }
@@ -256,7 +268,7 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
   TNodePool* pool = std::exchange(pending.Pool, nullptr);
   const std::ptrdiff_t count = std::exchange(pending.Count, 0);
   pending.Open = false;
-  if (pool && pool->Settle(-count)) delete pool;
+  if (pool && pool->Settle(-count)) DeletePool(pool);
 }
 
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
