@@ -2,7 +2,8 @@
 // text is parsed come from one pool: a few large blocks instead of one heap
 // block each. An object freed alone (a node deleted from a live tree) is
 // destroyed as usual; its memory returns when every object of its pool is
-// gone, and then the pool's blocks go back at once. Objects made outside a
+// gone, and then the pool's blocks go back at once (those of a style sheet's
+// pool wait for the next sheet read first). Objects made outside a
 // parse take plain heap blocks. In the AddressSanitizer build freed pool
 // memory is poisoned, so a use after free or a second free is still caught.
 #pragma once
