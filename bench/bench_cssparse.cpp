@@ -7,13 +7,17 @@
 //
 // HT_BENCH_CSSONCE=<size in 0.1 MB>: one parse + free of the sheet at that
 // size, then exit (for callgrind or cachegrind: counts independent of the
-// machine's load). HT_BENCH_CSSHEAP=<size>: the heap a parsed sheet holds
+// machine's load); with HT_BENCH_CSSREPEAT=<n>, n of them, printing the
+// median time and the minor page faults of the runs after the first (the
+// memory a freed sheet gave back and the next one faults in again).
+// HT_BENCH_CSSHEAP=<size>: the heap a parsed sheet holds
 // per source byte. HT_BENCH_CSSDUMP=1: every rule, selector, declaration,
 // compiled declaration and index bucket of each style sheet of the
 // documentation and of their concatenation, on standard output; a digest
 // of it before and after a change shows that the sheets read the same.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,15 +161,41 @@ std::string DumpSheet(const std::string& Bytes) {
   return o;
 }
 
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 struct TRegistrar {
   TRegistrar() {
     if (const char* size = std::getenv("HT_BENCH_CSSONCE")) {
       Started();
-      const String text = UTF8ToString(RepeatedSheets(std::atoll(size)));
-      auto* sheet = new TCSSStyleSheet;
-      sheet->Parse(text);
-      std::printf("%d rules\n", sheet->SectionCount());
-      delete sheet;
+      const std::string bytes = RepeatedSheets(std::atoll(size));
+      const String text = UTF8ToString(bytes);
+      const char* repeat = std::getenv("HT_BENCH_CSSREPEAT");
+      const int runs = repeat ? std::max(1, std::atoi(repeat)) : 1;
+      std::vector<double> t;
+      long faults = 0;
+      for (int r = 0; r < runs; ++r) {
+        const long before = MinorFaults();
+        auto start = std::chrono::steady_clock::now();
+        auto* sheet = new TCSSStyleSheet;
+        sheet->Parse(text);
+        if (r == 0) std::printf("%d rules\n", sheet->SectionCount());
+        delete sheet;
+        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The first run touches fresh memory; later ones show what a
+        // repeated parse faults in again.
+        if (r > 0) faults += MinorFaults() - before;
+      }
+      if (runs > 1) {
+        std::sort(t.begin() + 1, t.end());
+        const double median = t[1 + (t.size() - 1) / 2];
+        std::printf("%d runs after the first: median %.2f ms, %.1f MB/s, %.0f minor faults per run\n", runs - 1,
+                    median * 1e3, static_cast<double>(bytes.size()) / 1e6 / median,
+                    static_cast<double>(faults) / (runs - 1));
+      }
       std::fflush(stdout);
       std::_Exit(0);
     }
@@ -213,6 +243,7 @@ void BM_CSSParse_DocSheets(benchmark::State& State) {
   static int64_t smallestSize = 0;
   for (auto _ : State) {
     std::vector<double> t;
+    const long faults = MinorFaults();
     for (int r = 0; r < 7; ++r) {
       auto start = std::chrono::steady_clock::now();
       auto* sheet = new TCSSStyleSheet;
@@ -220,6 +251,9 @@ void BM_CSSParse_DocSheets(benchmark::State& State) {
       delete sheet;
       t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    // Pages the runs faulted in: memory a freed sheet gave back to the
+    // system and the next one took again.
+    State.counters["minflt/run"] = static_cast<double>(MinorFaults() - faults) / 7;
     std::sort(t.begin(), t.end());
     State.SetIterationTime(t[t.size() / 2]);
     const double rate = static_cast<double>(bytes.size()) / 1e6 / t[t.size() / 2];

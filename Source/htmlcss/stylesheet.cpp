@@ -315,6 +315,8 @@ TCSSStyleSheet::TCSSStyleSheet()
     : fSections(new THtObjectList(true)), FOwnMediaSets(new THtObjectList(true)), Main(new TCSSStyleMaps) {}
 
 TCSSStyleSheet::~TCSSStyleSheet() {
+  // Most of what goes here came from one pool.
+  TNodePoolReleaseBatch batch;
   delete std::exchange(Main, nullptr);
   delete std::exchange(Before, nullptr);
   delete std::exchange(After, nullptr);
@@ -558,6 +560,7 @@ void TCSSStyleSheet::Assign(TCSSStyleSheet* Source) {
 }
 
 void TCSSStyleSheet::Clear() {
+  TNodePoolReleaseBatch batch;
   for (TCSSStyleMaps* m : {Main, Before, After, Marker})
     if (m) m->Clear();
   fSections->Clear();

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/asan.h"
@@ -46,6 +49,85 @@ constexpr std::size_t kLargest = 1024;
 // The open pool of each kind on this thread.
 thread_local TNodePool* gCurrent[2] = {nullptr, nullptr};
 
+// The frees this thread counts for one pool while a release batch is open
+// (see TNodePoolReleaseBatch): the pool cannot go before they are settled.
+struct TPendingFrees {
+  TNodePool* Pool = nullptr;
+  std::ptrdiff_t Count = 0;
+  bool Open = false;
+};
+thread_local TPendingFrees gPending;
+
+// Full-size blocks of freed rules pools, kept for the next sheet read.
+// Freeing a large sheet at once made the C library give all its pages back
+// to the system (the top of its heap), and the next sheet of that size took
+// a page fault for every 4 KB it wrote again, which cost more than the
+// reading itself. Kept blocks serve the next sheet read on any thread; what
+// that read did not need is freed when it ends, so blocks outlast their
+// sheet only until the next one is read, and a process never keeps more than
+// it held a moment before. The cap bounds what many sheets freed together
+// can leave: 128 MB, a little more than a 4 MB sheet (the largest style
+// sheets that real sites load) holds once read. Tree pools keep the plain
+// heap: a tree is built once per document. In the AddressSanitizer build
+// nothing is kept, so the sanitizer decides when freed memory is used again
+// and a use after free stays visible.
+class TBlockReserve {
+ public:
+#ifdef HT_ASAN
+  static constexpr std::size_t kCap = 0;
+#else
+  static constexpr std::size_t kCap = std::size_t{128} * 1024 * 1024 / kBlockSize;
+#endif
+  // A kept block, or nil.
+  char* Take() {
+    if (FCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FBlocks.empty()) return nullptr;
+    char* b = FBlocks.back();
+    FBlocks.pop_back();
+    FCount.store(FBlocks.size(), std::memory_order_relaxed);
+    return b;
+  }
+  // Keeps Block if there is room; False when the caller must free it.
+  bool Keep(char* Block) {
+    if (kCap == 0) return false;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FBlocks.size() >= kCap) return false;
+    FBlocks.push_back(Block);
+    FCount.store(FBlocks.size(), std::memory_order_relaxed);
+    return true;
+  }
+  // Frees every kept block.
+  void Release() {
+    // Most reads end with nothing kept: no lock then (a block kept by a
+    // free on another thread meanwhile waits for the next read's end).
+    if (FCount.load(std::memory_order_relaxed) == 0) return;
+    std::vector<char*> blocks;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      blocks.swap(FBlocks);
+      FCount.store(0, std::memory_order_relaxed);
+    }
+    for (char* b : blocks) {
+      HT_UNPOISON(b, kBlockSize);
+      ::operator delete(b);
+    }
+  }
+  std::size_t Count() const { return FCount.load(std::memory_order_relaxed); }
+
+ private:
+  std::mutex FLock;
+  std::vector<char*> FBlocks;
+  std::atomic<std::size_t> FCount{0};  // FBlocks.size(), read without the lock
+};
+
+// Never destroyed: a sheet may be freed by a static destructor after this
+// unit's statics are gone.
+TBlockReserve& Reserve() {
+  static TBlockReserve* r = new TBlockReserve;
+  return *r;
+}
+
 // Largest size asked of NodePoolAllocate: room is left for the header and
 // the rounding.
 constexpr std::size_t kMaxObject = SIZE_MAX / 2;
@@ -61,16 +143,23 @@ std::atomic<std::size_t> gPoolsAlive{0};
 // zero exactly once: at the last free after the close, or at the close when
 // all were freed before. Whoever brings it to zero deletes the pool.
 struct TNodePool {
+  explicit TNodePool(TPoolKind AKind) : Kind(AKind) { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
   std::vector<char*> Blocks;
+  TPoolKind Kind;
   char* Cur = nullptr;
   char* End = nullptr;
   std::size_t Made = 0;              // objects made here (the scope's thread)
   std::atomic<std::ptrdiff_t> Live{0};  // Made once closed, less every free
 
-  TNodePool() { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
   ~TNodePool() {
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
-      HT_UNPOISON(Blocks[i], BlockSize(i));
+      const std::size_t size = BlockSize(i);
+      if (Kind == TPoolKind::Rules && size == kBlockSize) {
+        // Poisoned while kept, as any memory no live object holds.
+        HT_POISON(Blocks[i], size);
+        if (Reserve().Keep(Blocks[i])) continue;
+      }
+      HT_UNPOISON(Blocks[i], size);
       ::operator delete(Blocks[i]);
     }
     gPoolsAlive.fetch_sub(1, std::memory_order_relaxed);
@@ -79,20 +168,44 @@ struct TNodePool {
   bool Settle(std::ptrdiff_t Delta) { return Live.fetch_add(Delta, std::memory_order_acq_rel) + Delta == 0; }
 };
 
+namespace {
+// Out of line: inlined into NodePoolRelease, the freeing of the blocks made
+// every release save and restore the registers it needs.
+[[gnu::noinline]] void DeletePool(TNodePool* P) { delete P; }
+}  // namespace
+
 std::size_t NodePoolsAlive() { return gPoolsAlive.load(std::memory_order_relaxed); }
 
 TNodePoolScope::TNodePoolScope(TPoolKind Kind) : FPool(nullptr), FKind(Kind) {
   TNodePool*& current = gCurrent[static_cast<int>(Kind)];
   if (current) return;
-  FPool = new TNodePool;
+  FPool = new TNodePool(Kind);
   current = FPool;
 }
 
 TNodePoolScope::~TNodePoolScope() {
   if (!FPool) return;
   gCurrent[static_cast<int>(FKind)] = nullptr;
-  if (FPool->Settle(static_cast<std::ptrdiff_t>(FPool->Made))) delete FPool;
+  // A read takes kept blocks before new ones: those left it did not need.
+  if (FKind == TPoolKind::Rules) Reserve().Release();
+  if (FPool->Settle(static_cast<std::ptrdiff_t>(FPool->Made))) DeletePool(FPool);
 }
+
+namespace {
+// Gives the pool its next block. Out of line, so that the common path of
+// NodePoolAllocate saves no registers.
+[[gnu::noinline]] void AddBlock(TNodePool* Pool) {
+  const std::size_t size = BlockSize(Pool->Blocks.size());
+  Pool->Blocks.reserve(Pool->Blocks.size() + 1);
+  char* kept = Pool->Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
+  Pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
+  Pool->End = Pool->Cur + size;
+  Pool->Blocks.push_back(Pool->Cur);
+  // In the sanitizer build what no live object holds stays poisoned: a use
+  // after free of a pooled object is caught as in the heap.
+  HT_POISON(Pool->Cur, size);
+}
+}  // namespace
 
 // Raises std::bad_alloc for a size that could never be served: with the
 // header and the rounding it would wrap around to a small block.
@@ -105,16 +218,7 @@ void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
     pool = nullptr;
     p = static_cast<char*>(::operator new(need));
   } else {
-    if (static_cast<std::size_t>(pool->End - pool->Cur) < need) {
-      const std::size_t size = BlockSize(pool->Blocks.size());
-      pool->Blocks.reserve(pool->Blocks.size() + 1);
-      pool->Cur = static_cast<char*>(::operator new(size));
-      pool->End = pool->Cur + size;
-      pool->Blocks.push_back(pool->Cur);
-      // In the sanitizer build what no live object holds stays poisoned: a
-      // use after free of a pooled object is caught as in the heap.
-      HT_POISON(pool->Cur, size);
-    }
+    if (static_cast<std::size_t>(pool->End - pool->Cur) < need) AddBlock(pool);
     p = pool->Cur;
     pool->Cur += need;
     HT_UNPOISON(p, need);
@@ -141,8 +245,33 @@ void NodePoolRelease(void* P) noexcept {
 #ifdef HT_ASAN
   HT_POISON(p, h.Size);
 #endif
-  if (h.Pool->Settle(-1)) delete h.Pool;
+  TPendingFrees& pending = gPending;
+  if (pending.Open) {
+    if (pending.Pool == h.Pool) {
+      ++pending.Count;
+      return;
+    }
+    if (!pending.Pool) {
+      pending.Pool = h.Pool;
+      pending.Count = 1;
+      return;
+    }
+  }
+  if (h.Pool->Settle(-1)) DeletePool(h.Pool);
 }
+
+TNodePoolReleaseBatch::TNodePoolReleaseBatch() : FOuter(gPending.Open) { gPending.Open = true; }
+
+TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
+  if (FOuter) return;
+  TPendingFrees& pending = gPending;
+  TNodePool* pool = std::exchange(pending.Pool, nullptr);
+  const std::ptrdiff_t count = std::exchange(pending.Count, 0);
+  pending.Open = false;
+  if (pool && pool->Settle(-count)) DeletePool(pool);
+}
+
+std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
 
 const TListBuffers kNodePoolBuffers = {
     [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Nodes); },

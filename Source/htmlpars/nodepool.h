@@ -2,7 +2,8 @@
 // text is parsed come from one pool: a few large blocks instead of one heap
 // block each. An object freed alone (a node deleted from a live tree) is
 // destroyed as usual; its memory returns when every object of its pool is
-// gone, and then the pool's blocks go back at once. Objects made outside a
+// gone, and then the pool's blocks go back at once (those of a style sheet's
+// pool wait for the next sheet read first). Objects made outside a
 // parse take plain heap blocks. In the AddressSanitizer build freed pool
 // memory is poisoned, so a use after free or a second free is still caught.
 #pragma once
@@ -38,6 +39,23 @@ class TNodePoolScope {
 
 void* NodePoolAllocate(std::size_t Size, TPoolKind Kind);
 void NodePoolRelease(void* P) noexcept;
+
+// While a batch lives, the frees this thread makes in one pool (the first
+// pool it frees in) are counted together and settled when the batch ends:
+// freeing a large sheet object by object no longer makes an atomic update
+// of the shared count per object. Frees on other threads are unaffected;
+// the pool cannot go before the batch ends. A batch inside another is part
+// of the outer one.
+class TNodePoolReleaseBatch {
+ public:
+  TNodePoolReleaseBatch();
+  ~TNodePoolReleaseBatch();
+  TNodePoolReleaseBatch(const TNodePoolReleaseBatch&) = delete;
+  TNodePoolReleaseBatch& operator=(const TNodePoolReleaseBatch&) = delete;
+
+ private:
+  bool FOuter;
+};
 
 // Item buffers of a tree's child lists: pooled like the nodes.
 extern const TListBuffers kNodePoolBuffers;

@@ -7,6 +7,7 @@
 
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/customfonts.h"
+#include "htmlpars/nodepoolstats.h"
 #include "htutils/faststringlist.h"
 #include "sheettestutil.h"
 
@@ -397,6 +398,32 @@ TEST_F(StyleSheetTest, PooledTextsAndArraysOutliveTheirSheet) {
   EXPECT_EQ(StringToUTF8(moved[0].Name), "lightgoldenrodyellow");
   EXPECT_EQ(StringToUTF8(movedName), "background-color");
   EXPECT_EQ(StringToUTF8(cls), "a-long-class-name");
+}
+
+// The blocks a freed large sheet leaves serve the next sheet read, which
+// reads the same; a pool still holding an array taken out of its sheet
+// hands nothing over; and once a read ends no block waits for a later one.
+TEST_F(StyleSheetTest, BlocksOfAFreedSheetServeTheNextRead) {
+  String text;
+  for (int i = 0; i < 3000; ++i)
+    text += u".rule-" + IntToStr(i) + u" > a.long-class-name-" + IntToStr(i) +
+            u" {background-color: lightgoldenrodyellow; margin: 0 " + IntToStr(i) + u"px}\n";
+  auto first = std::make_unique<TCSSStyleSheet>();
+  first->Parse(text);
+  const String printed = first->AsString();
+  const TCSSTokens held = std::move(first->Section(7)->Values[0].Tokens);
+  first.reset();
+  EXPECT_EQ(NodePoolBlocksKept(), 0u);
+  auto second = std::make_unique<TCSSStyleSheet>();
+  second->Parse(text);
+  EXPECT_EQ(second->AsString(), printed);
+  second.reset();
+  TCSSStyleSheet third;
+  third.Parse(text);
+  EXPECT_EQ(NodePoolBlocksKept(), 0u);
+  EXPECT_EQ(third.AsString(), printed);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(StringToUTF8(held[0].Name), "lightgoldenrodyellow");
 }
 
 // A compound's class, attribute-test and :not() lists grow past their

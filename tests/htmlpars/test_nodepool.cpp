@@ -45,6 +45,40 @@ TEST(NodePool, ObjectsOfOnePoolFreedOnTwoThreads) {
   }
 }
 
+// Frees made inside a release batch are settled when it ends: the pool
+// stays while the batch is open, also when another thread frees the rest of
+// its objects meanwhile, and goes at the batch's end. Frees in a second pool
+// during the batch count at once, and a batch inside another adds to it.
+TEST(NodePool, ReleaseBatchSettlesItsFreesAtItsEnd) {
+  const std::size_t before = NodePoolsAlive();
+  constexpr int kObjects = 2000;
+  std::vector<THtAttributes*> first, second;
+  {
+    TNodePoolScope pool;
+    for (int i = 0; i < kObjects; ++i) first.push_back(new THtAttributes);
+  }
+  {
+    TNodePoolScope pool;
+    second.push_back(new THtAttributes);
+  }
+  ASSERT_EQ(NodePoolsAlive(), before + 2);
+  {
+    TNodePoolReleaseBatch batch;
+    for (int i = 0; i < kObjects / 2; ++i) delete first[static_cast<size_t>(i)];
+    std::thread other([&] {
+      for (int i = kObjects / 2; i < kObjects; ++i) delete first[static_cast<size_t>(i)];
+    });
+    other.join();
+    EXPECT_EQ(NodePoolsAlive(), before + 2);
+    {
+      TNodePoolReleaseBatch inner;
+      delete second[0];
+    }
+    EXPECT_EQ(NodePoolsAlive(), before + 1);
+  }
+  EXPECT_EQ(NodePoolsAlive(), before);
+}
+
 // The scope closing after its objects are gone frees the pool at once; a
 // node outliving its scope keeps it until that node goes.
 TEST(NodePool, PoolGoesWithItsLastObjectOrItsScope) {
