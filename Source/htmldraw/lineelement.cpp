@@ -35,8 +35,8 @@ bool TElement::IsLineElement() {
          (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
 }
 
-TElement* TElement::NextLineElement() const {
-  for (TElement* e = NextElement(); e; e = e->NextElement())
+TElement* TElement::NextLineElement(const THtNode* Stop) const {
+  for (TElement* e = NextElement(); e && e != Stop; e = e->NextElement())
     if (CaretStop(e, true)) return e;
   return nullptr;
 }
