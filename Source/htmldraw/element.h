@@ -324,8 +324,7 @@ class TElement : public TStyledHTMLNode {
   bool IsLineElement();
   // The next / previous element the caret can stand in: non-empty text or
   // an empty inline box with a run.
-  // Stop: the walk ends there (nil: at the end of the document).
-  TElement* NextLineElement(const THtNode* Stop = nullptr) const;
+  TElement* NextLineElement() const;
   TElement* PreviousLineElement() const;
   // (AbsoluteTagIndex is the markup node's: tagged nodes after the root.)
   // The linear position of the element: the AbsolutePositionDelta of every

@@ -7,6 +7,7 @@
 
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
+#include "htmldraw/lineelement.h"
 #include "htmldraw/tableelements.h"
 #include "htmlpars/nodewalk.h"
 #include "htmlpars/serialize.h"
@@ -92,7 +93,7 @@ void TElement::FastInnerHTML(TFastString& FS) {
     // The selection ends before this block's content: nothing of it. The
     // walk stays inside the block: one over the rest of the document for
     // every block made nested blocks without text quadratic.
-    TElement* first = NextLineElement(NodeAfterSubtree());
+    TElement* first = NextLineElementBefore(this, Last()->NextNode());
     if (first && first->Index >= n->Index && !first->IsReplacedElement()) return;
   }
   if (auto* row = ObjectAs<TTableRow>(this); row && sel->CellMode) ownTags = ownTags || RowTagsNeeded(row, sel, s, n);

@@ -204,10 +204,6 @@ THtNode* THtNode::PreviousSibling() const {
 
 THtNode* THtNode::NextNode() const {
   if (Count() > 0) return FNodes->GetNode(0);
-  return NodeAfterSubtree();
-}
-
-THtNode* THtNode::NodeAfterSubtree() const {
   for (const THtNode* n = this; n; n = n->FParent)
     if (n->FNextSibling) return n->FNextSibling;
   return nullptr;

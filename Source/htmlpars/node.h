@@ -104,9 +104,6 @@ class THtNode : public TObject {
   THtNode* NextSibling() const { return FNextSibling; }
   THtNode* PreviousSibling() const;
   THtNode* NextNode() const;
-  // The node that follows this one's subtree in document order (nil at the
-  // end): where a walk over the subtree stops.
-  THtNode* NodeAfterSubtree() const;
   THtNode* PreviousNode() const;
   THtNode* Last();
   THtNode* LastChild() const;
