@@ -87,8 +87,9 @@ TEST_F(SelectedHtml, ManyEmptyBlocksAreWrittenInOneWalk) {
   const String html = doc->GetSelectedHTML();
   const auto written = std::chrono::steady_clock::now() - t1;
   EXPECT_LT(written, 5 * layout);
-  EXPECT_EQ(html.substr(0, 21), u"<p id=\"a\">first</p>");
-  EXPECT_EQ(html.substr(html.size() - 17), u"<p id=\"z\">la</p>");
+  const String head = u"<p id=\"a\">first</p>", tail = u"<p id=\"z\">la</p>";
+  EXPECT_EQ(html.substr(0, head.size()), head);
+  EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
   // Ending before the last block's first character still writes nothing of it.
   Select(TextOf(u"a"), 1, TextOf(u"z"), 1);
   EXPECT_EQ(doc->GetSelectedHTML().find(u"id=\"z\""), String::npos);
