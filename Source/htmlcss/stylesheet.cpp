@@ -1,6 +1,7 @@
 #include "htmlcss/stylesheet.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "htdictionary/hashtable.h"
@@ -228,10 +229,35 @@ bool TCSSStyleMap::Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoCl
   return true;
 }
 
+namespace {
+
+// Takes the selectors of the rules Gone answers for out of every bucket, in
+// one pass over each bucket: deleting them one by one moved the rest of a
+// large bucket for each.
+template <class F>
+void DropSelectors(TCSSStyleMap* M, const F& Gone) {
+  for (int i = 0; i < M->BucketCount(); ++i) {
+    TCSSSelectors* b = M->BucketAt(i);
+    bool any = false;
+    for (int j = 0; j < b->Count(); ++j)
+      if (Gone(b->Items(j)->Section)) {
+        b->Put(j, nullptr);
+        any = true;
+      }
+    if (any) b->Pack();
+  }
+}
+
+template <class F>
+void DropSelectors(TCSSStyleMaps* M, const F& Gone) {
+  for (TCSSStyleMap* m : {M->IdMap, M->TagMap, M->ClassMap, M->AttrMap, M->PseudoMap})
+    if (m) DropSelectors(m, Gone);
+}
+
+}  // namespace
+
 void TCSSStyleMap::DeleteSection(const TCSSSection* Rule) {
-  for (TCSSSelectors* b : FBuckets)
-    for (int i = b->Count() - 1; i >= 0; --i)
-      if (b->Items(i)->Section == Rule) b->Delete(i);
+  DropSelectors(this, [Rule](const TCSSSection* S) { return S == Rule; });
 }
 
 // --- TCSSStyleMaps ------------------------------------------------------------------------
@@ -271,8 +297,7 @@ bool TCSSStyleMaps::Add(TCSSSelector* S, bool AllowMerge, const TCSSStyleSheet* 
 }
 
 void TCSSStyleMaps::DeleteSection(const TCSSSection* Rule) {
-  for (TCSSStyleMap* m : {IdMap, TagMap, ClassMap, AttrMap, PseudoMap})
-    if (m) m->DeleteSection(Rule);
+  DropSelectors(this, [Rule](const TCSSSection* S) { return S == Rule; });
 }
 
 namespace {
@@ -568,13 +593,20 @@ void TCSSStyleSheet::Clear() {
 }
 
 void TCSSStyleSheet::ClearSection(StringView Selector) {
-  for (int i = fSections->Count() - 1; i >= 0; --i) {
+  // The matching rules leave the indexes and the rule list together: one
+  // pass per rule made a sheet of many like rules quadratic.
+  std::unordered_set<const TCSSSection*> gone;
+  for (int i = 0; i < fSections->Count(); ++i) {
     auto* r = static_cast<TCSSSection*>(fSections->Items(i));
-    if (r->Selectors->Count() == 0 || r->Selectors->Items(0)->AsString() != Selector) continue;
-    for (TCSSStyleMaps* m : {Main, Before, After, Marker})
-      if (m) m->DeleteSection(r);
-    fSections->Delete(i);
+    if (r->Selectors->Count() > 0 && r->Selectors->Items(0)->AsString() == Selector) gone.insert(r);
   }
+  if (gone.empty()) return;
+  const auto inGone = [&gone](const TCSSSection* S) { return gone.count(S) != 0; };
+  for (TCSSStyleMaps* m : {Main, Before, After, Marker})
+    if (m) DropSelectors(m, inGone);
+  for (int i = fSections->Count() - 1; i >= 0; --i)
+    if (inGone(static_cast<TCSSSection*>(fSections->Items(i)))) fSections->Put(i, nullptr);  // frees the rule
+  fSections->Pack();
 }
 
 void TCSSStyleSheet::DeleteProperty(StringView PropName) {

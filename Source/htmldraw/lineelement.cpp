@@ -3,6 +3,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/element.h"
+#include "htmldraw/lineelement.h"
 #include "htmldraw/textelement.h"
 
 namespace ht {
@@ -35,11 +36,13 @@ bool TElement::IsLineElement() {
          (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
 }
 
-TElement* TElement::NextLineElement() const {
-  for (TElement* e = NextElement(); e; e = e->NextElement())
+TElement* NextLineElementBefore(const TElement* E, const THtNode* Stop) {
+  for (TElement* e = E->NextElement(); e && e != Stop; e = e->NextElement())
     if (CaretStop(e, true)) return e;
   return nullptr;
 }
+
+TElement* TElement::NextLineElement() const { return NextLineElementBefore(this, nullptr); }
 
 TElement* TElement::PreviousLineElement() const {
   for (TElement* e = PreviousElement(); e; e = e->PreviousElement())

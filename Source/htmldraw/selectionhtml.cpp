@@ -7,6 +7,7 @@
 
 #include "htmldraw/boxrules.h"
 #include "htmldraw/document.h"
+#include "htmldraw/lineelement.h"
 #include "htmldraw/tableelements.h"
 #include "htmlpars/nodewalk.h"
 #include "htmlpars/serialize.h"
@@ -88,12 +89,12 @@ void TElement::FastInnerHTML(TFastString& FS) {
     else
       ownTags = ownTags || (sel->EndElement && sel->EndElement->HasAsParent(this));
   }
-  if (IsBlockLevel(display) && !sel->CellMode) {
-    // The selection ends before this block's content: nothing of it.
-    TElement* first = NextLineElement();
-    if (first && first->HasAsParent(this) && first->Index >= n->Index && sel->RealEndPos() <= 1 &&
-        !first->IsReplacedElement())
-      return;
+  if (IsBlockLevel(display) && !sel->CellMode && sel->RealEndPos() <= 1) {
+    // The selection ends before this block's content: nothing of it. The
+    // walk stays inside the block: one over the rest of the document for
+    // every block made nested blocks without text quadratic.
+    TElement* first = NextLineElementBefore(this, Last()->NextNode());
+    if (first && first->Index >= n->Index && !first->IsReplacedElement()) return;
   }
   if (auto* row = ObjectAs<TTableRow>(this); row && sel->CellMode) ownTags = ownTags || RowTagsNeeded(row, sel, s, n);
   if (FTag == u"col") ownTags = ownTags || sel->CellMode;

@@ -70,8 +70,16 @@ int TIDList::Add(int32_t ID) {
     index = FCount;
   } else {
     if (Find(ID, index) && FDuplicates == dupError) throw EStringListError(SDuplicateString);
-    // Equal ids keep their insertion order.
-    while (index < FCount && FList[index].FID == ID) ++index;
+    // Equal ids keep their insertion order: the new one goes after the
+    // last of them, found by bisection (a step at a time, many equal ids
+    // made adding them quadratic).
+    for (int hi = FCount; index < hi;) {
+      const int mid = index + (hi - index) / 2;
+      if (FList[mid].FID == ID)
+        index = mid + 1;
+      else
+        hi = mid;
+    }
   }
   InsertItem(index, ID);
   return index;

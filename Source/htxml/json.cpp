@@ -1,6 +1,8 @@
 #include "htxml/json.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "htmlpars/attributes.h"
@@ -415,27 +417,45 @@ void TJSONReader::Read(THtXMLNode* Node, THtJSONParser* Parser, int Level) {
     }
   } else {
     if (Node->FTag.empty()) Node->SetTag(u"object");
-    while (t.TokenType != jtObjectEnd) {
-      if (t.TokenType != jtIdent && t.TokenType != jtString) Fail(SJSONTokenExpected);
-      int namePos = t.StartPos;
-      THtJSONTokenType kind = Parser->NextNameValue();
-      if (kind == jtIdent || kind == jtNumber) {
-        // Set on the list itself: a node without attributes would drop an
-        // empty value.
-        if (!Node->FAttributes) Node->CreateAttributes();
-        Node->FAttributes->SetAttribute(XMLName(Parser->Name), XMLText(t.Text));
-      } else {
-        int steps = StepCount(Parser->Name);
-        CheckRoom(Level, steps, namePos);
-        Read(Node->AddPath(XMLPath(Parser->Name)), Parser, Level + steps);
+    // The object's plain members become attributes when it ends (or fails),
+    // set in name order: each lands at the end of the sorted list, where
+    // setting them in source order moved half the list for each.
+    std::vector<std::pair<String, String>> members;
+    const auto setMembers = [Node, &members] {
+      if (members.empty()) return;
+      // Set on the list itself: a node without attributes would drop an
+      // empty value.
+      if (!Node->FAttributes) Node->CreateAttributes();
+      THtAttributes* a = Node->FAttributes;
+      // Stable, so of equal names the last value still wins.
+      std::stable_sort(members.begin(), members.end(),
+                       [a](const auto& x, const auto& y) { return a->CompareNames(x.first, y.first) < 0; });
+      for (const auto& [name, value] : members) a->SetAttribute(name, value);
+    };
+    try {
+      while (t.TokenType != jtObjectEnd) {
+        if (t.TokenType != jtIdent && t.TokenType != jtString) Fail(SJSONTokenExpected);
+        int namePos = t.StartPos;
+        THtJSONTokenType kind = Parser->NextNameValue();
+        if (kind == jtIdent || kind == jtNumber) {
+          members.emplace_back(XMLName(Parser->Name), XMLText(t.Text));
+        } else {
+          int steps = StepCount(Parser->Name);
+          CheckRoom(Level, steps, namePos);
+          Read(Node->AddPath(XMLPath(Parser->Name)), Parser, Level + steps);
+        }
+        if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
+        if (t.TokenType == jtComma) {
+          if (!tz->NextNSToken() || t.TokenType == jtObjectEnd) Fail(SJSONAfterComma);
+        } else if (t.TokenType != jtObjectEnd) {
+          Fail(SJSONTokenExpected);
+        }
       }
-      if (!tz->NextNSToken()) Fail(SJSONTokenExpected);
-      if (t.TokenType == jtComma) {
-        if (!tz->NextNSToken() || t.TokenType == jtObjectEnd) Fail(SJSONAfterComma);
-      } else if (t.TokenType != jtObjectEnd) {
-        Fail(SJSONTokenExpected);
-      }
+    } catch (...) {
+      setMembers();
+      throw;
     }
+    setMembers();
   }
   Parser->Depth -= 1;
 }

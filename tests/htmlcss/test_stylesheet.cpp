@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -521,6 +522,31 @@ TEST_F(StyleSheetTest, EditingRules) {
   EXPECT_EQ(s.SectionCount(), 0);
   Cascade(s, div);
   EXPECT_EQ(WL.Count(), 0);
+}
+
+// Clearing the many rules of one selector takes them out of the indexes and
+// the rule list together: a pass over the whole bucket and list for each
+// rule was quadratic (a sheet of 20000 like rules took seconds).
+TEST_F(StyleSheetTest, ClearingManyLikeRulesTakesOnePass) {
+  String css;
+  for (int i = 0; i < 20000; ++i) css += u"p{color:red} .k{margin-top:1px} ";
+  TCSSStyleSheet().Parse(css);  // warm
+  TCSSStyleSheet s;
+  const auto t0 = std::chrono::steady_clock::now();
+  s.Parse(css);
+  const auto parse = std::chrono::steady_clock::now() - t0;
+  const auto t1 = std::chrono::steady_clock::now();
+  s.ClearSection(u"p");
+  const auto clear = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(clear, 5 * parse);
+  ASSERT_EQ(s.SectionCount(), 20000);
+  EXPECT_EQ(s.Section(0)->Selectors->Items(0)->AsString(), u".k");
+  EXPECT_EQ(s.Section(19999)->Selectors->Items(0)->AsString(), u".k");
+  EXPECT_EQ(s.Main->TagMap->Bucket(u"p")->Count(), 0);
+  TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"k"}});
+  Cascade(s, p);
+  EXPECT_EQ(WinnerText(WL, u"color"), "");
+  EXPECT_EQ(WinnerText(WL, u"margin-top"), "1px");
 }
 
 TEST_F(StyleSheetTest, PrintsRulesWithMediaBlocks) {

@@ -2,6 +2,8 @@
 // only their children, and which write nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "htmldraw/tableelements.h"
 #include "runtestutil.h"
 
@@ -67,6 +69,30 @@ TEST_F(SelectedHtml, ListsAndQuotesSpanningBlocksKeepTheirTags) {
   EXPECT_EQ(doc->GetSelectedHTML(), u"<li id=\"a\">rst</li><li id=\"b\">sec</li>");
   Select(TextOf(u"a"), 1, TextOf(u"q"), 7);
   EXPECT_EQ(doc->GetSelectedHTML(), u"<ul><li id=\"a\">first</li><li id=\"b\">second</li></ul><blockquote id=\"q\">quoted</blockquote>");
+}
+
+// Whether the selection ends before a block's content is asked of the block's
+// own subtree: a walk over the rest of the document for every block made a
+// page of many empty blocks quadratic.
+TEST_F(SelectedHtml, ManyEmptyBlocksAreWrittenInOneWalk) {
+  String blocks;
+  for (int i = 0; i < 4000; ++i) blocks += u"<div><p></p></div>";
+  const String page = u"<p id=a>first</p>" + blocks + u"<p id=z>last</p>";
+  Lay(page);  // warm
+  const auto t0 = std::chrono::steady_clock::now();
+  Lay(page);
+  const auto layout = std::chrono::steady_clock::now() - t0;
+  Select(TextOf(u"a"), 1, TextOf(u"z"), 3);
+  const auto t1 = std::chrono::steady_clock::now();
+  const String html = doc->GetSelectedHTML();
+  const auto written = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(written, 5 * layout);
+  const String head = u"<p id=\"a\">first</p>", tail = u"<p id=\"z\">la</p>";
+  EXPECT_EQ(html.substr(0, head.size()), head);
+  EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
+  // Ending before the last block's first character still writes nothing of it.
+  Select(TextOf(u"a"), 1, TextOf(u"z"), 1);
+  EXPECT_EQ(doc->GetSelectedHTML().find(u"id=\"z\""), String::npos);
 }
 
 TEST_F(SelectedHtml, CellModeKeepsTableRowsAndCols) {

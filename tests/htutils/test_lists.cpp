@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "htutils/lists.h"
@@ -31,6 +32,28 @@ TEST(IDList, AddKeepsSignedOrderAndInsertionOrderOfEqualIds) {
   EXPECT_EQ(at, 4);
   EXPECT_TRUE(l.Find(5, at));
   EXPECT_EQ(at, 2);  // the first 5 (after the inserted 1)
+}
+
+// Many equal ids between others: each new one goes after the last of them,
+// found by bisection; stepping over them one by one was quadratic (a style
+// sheet's keyframes of one percentage took seconds).
+TEST(IDList, ManyEqualIdsAreAddedInLogarithmicSteps) {
+  constexpr int kCount = 40000;
+  std::vector<int> objects(kCount);
+  TIDList rising;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCount; ++i) rising.AddObject(i, &objects[size_t(i)]);
+  const auto base = std::chrono::steady_clock::now() - t0;
+  TIDList equal;
+  equal.Add(0);
+  equal.Add(100);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCount; ++i) equal.AddObject(50, &objects[size_t(i)]);
+  const auto taken = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(taken, 20 * base + std::chrono::milliseconds(20));
+  ASSERT_EQ(equal.Count(), kCount + 2);
+  EXPECT_EQ(equal[kCount + 1], 100);
+  for (int i : {0, 1, kCount / 2, kCount - 1}) EXPECT_EQ(equal.GetObject(i + 1), &objects[size_t(i)]) << i;
 }
 
 TEST(IDList, NegativeIdsAgreeAcrossAddFindAndSort) {

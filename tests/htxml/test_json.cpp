@@ -1,6 +1,7 @@
 // The JSON reader: tokens, members, conversion to XML trees and its errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "base/format.h"
@@ -36,6 +37,34 @@ TEST(Json, ArraysHoldObjectArrayAndValueChildren) {
   // A repeated name overwrites; a top-level scalar is the node's value.
   EXPECT_EQ(FromJSON(u"{a: 1, a: 2}")->Code(), u"<object a=\"2\"/>");
   EXPECT_EQ(FromJSON(u" \"top\" ")->Value(), u"top");
+}
+
+// Members in any order are set in one sorted pass: set one by one in
+// source order, each went into the middle of the sorted list and moved the
+// rest (an object of names in falling order was quadratic).
+TEST(Json, ManyMembersInAnyOrderTakeSortedTime) {
+  constexpr int kCount = 20000;
+  const auto object = [](bool Falling) {
+    String s = u"{";
+    for (int i = 0; i < kCount; ++i) {
+      const String k = IntToStr(Falling ? kCount - 1 - i : i);
+      s += String(i ? u", " : u"") + u"\"m" + String(5 - k.size(), u'0') + k + u"\": " + k;
+    }
+    return s + u"}";
+  };
+  const String rising = object(false), falling = object(true);
+  FromJSON(rising);  // warm
+  const auto t0 = std::chrono::steady_clock::now();
+  const String sorted = FromJSON(rising)->Code();
+  const auto base = std::chrono::steady_clock::now() - t0;
+  const auto t1 = std::chrono::steady_clock::now();
+  const String reversed = FromJSON(falling)->Code();
+  const auto taken = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(taken, 5 * base);
+  EXPECT_EQ(reversed, sorted);
+  EXPECT_EQ(sorted.substr(0, 28), u"<object m00000=\"0\" m00001=\"1");
+  // Of a repeated name the last value wins wherever the others stand.
+  EXPECT_EQ(FromJSON(u"{b: 1, a: 2, c: 0, b: 3}")->Code(), u"<object a=\"2\" b=\"3\" c=\"0\"/>");
 }
 
 TEST(Json, LenientForms) {
