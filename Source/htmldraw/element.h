@@ -293,6 +293,11 @@ class TElement : public TStyledHTMLNode {
   void CutHeightAtPageBottom();
   // Painted on the current page: the height the page took counts as printed.
   void CountPrintedHeight();
+  // Painted on the current page and going on over the next: the room the
+  // page gave its content counts as printed above the next page's part.
+  void CountPrintedPart();
+  // An absolutely positioned box on paper stays inside the page.
+  void KeepOnPage();
   // Adds the outer left and top of the ancestors between the element and
   // its container (both excluded).
   void AddAncestorOffsets(float& X, float& Y);
@@ -474,6 +479,11 @@ class TElement : public TStyledHTMLNode {
   float PageHeightUsed = 0;
   float PageHeightCut = 0;
   int PageCutOn = -1;
+  // On paper, the content height of a box going on over pages that earlier
+  // pages took (the offsets of its positioned boxes count from its first
+  // page), and the last page counted.
+  float PrintedAbove = 0;
+  int PrintedAboveOn = -1;
 
  protected:
   // Steps of CalcStyle.

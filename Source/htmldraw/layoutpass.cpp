@@ -43,6 +43,8 @@ void TElement::BeforeCalcLayout() {
   StartPage = -1;
   PageHeightUsed = PageHeightCut = 0;
   PageCutOn = -1;
+  PrintedAbove = 0;
+  PrintedAboveOn = -1;
   Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
   const TDisplayStyle d = DisplayOf(this);
   if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&

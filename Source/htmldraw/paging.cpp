@@ -656,6 +656,24 @@ void TElement::CountPrintedHeight() {
   PageHeightCut = 0;
 }
 
+void TElement::CountPrintedPart() {
+  THtDocument* d = Document;
+  if (!d || !SelfFlow || Flags.Contains(efCompletelyDrawn) || PrintedAboveOn == d->Page) return;
+  PrintedAboveOn = d->Page;
+  PrintedAbove += std::max(0.0f, d->PageBottom - (SurfaceTop() + InnerRect().Top));
+}
+
+void TElement::KeepOnPage() {
+  THtDocument* d = Document;
+  if (!d || !d->Paged || boxrules::PositionOf(this) != epAbsolute) return;
+  const float pageTop = std::round(d->MarginTop + d->PaddingTop);
+  const float top = SurfaceTop() + OuterRect.Top, bottom = top + OuterRect.Height();
+  float dy = 0;
+  if (bottom > d->PageBottom) dy = d->PageBottom - bottom;
+  if (top + dy < pageTop) dy = pageTop - top;
+  if (dy != 0) OffsetRects(0, dy);
+}
+
 // --- output -----------------------------------------------------------------------------
 
 THtMetaTextRec* THtDocument::GetMetaTextRecAt(int APage, float X, float Y) {

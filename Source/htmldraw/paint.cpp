@@ -221,7 +221,10 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     transform.Arm(this);
   }
   if (paged && StartPage == -1) StartPage = Document->Page;
-  if (paged) CountPrintedHeight();
+  if (paged) {
+    CountPrintedHeight();
+    CountPrintedPart();
+  }
   if (OwnsStyle()) {
     const TElement* p = Parent();
     const float outer = p && p->FStyle ? p->FStyle->CalculatedOpacity : (Document ? Document->Opacity : 1.0f);
@@ -589,18 +592,21 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
     const bool text = r->Flags.Contains(trfText);
     if (!text && PositionOf(e) == epRunning) continue;
+    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
+                        PositionOf(e) != epAbsolute && PositionOf(e) != epRunning;
+    // The next page lays out again all that follows a box going on over
+    // it (the words after an inline box cut by the page printed on both):
+    // here only other boxes going on print their part.
+    if (incomplete && !goesOn) continue;
     THtLineBlock* painted = r;
     if (text && stretches)
       painted = DrawLineRuns(w, r);
     else
       e->DrawRun(f, r, w.DI);
-    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn)) {
+    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn))
       f->FirstNonPrintedBlock = painted->NextBlock();
-    } else if (!e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
-               PositionOf(e) != epAbsolute &&
-               PositionOf(e) != epRunning) {
+    else if (goesOn)
       incomplete = true;
-    }
     r = painted;
   }
   if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;

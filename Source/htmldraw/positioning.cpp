@@ -104,6 +104,8 @@ void TElement::CalcPosition(TFlow* Flow) {
     OffsetRects(FStyle->Left().Auto() ? 0 : dx, FStyle->Top().Auto() ? 0 : dy);
   } else if (PositionedOut(pos)) {
     CalcAbsolutePosition();
+    // Placed for good once its block is in place.
+    if (!Flow) KeepOnPage();
   }
   OuterRect.Right = table ? OuterRect.Left + tableWidth : OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
@@ -195,7 +197,10 @@ void TElement::CalcAbsolutePosition() {
     moveTo(run->Left, OuterRect.Top);
   }
   if (!s->Top().Auto()) {
-    moveTo(OuterRect.Left, Resolve(s->Top(), ch));
+    // On paper the offset counts from the block's top on its first page.
+    auto* c = ObjectAs<TElement>(Container);
+    const float above = c && c != this && !initial && Document && Document->Paged ? c->PrintedAbove : 0;
+    moveTo(OuterRect.Left, Resolve(s->Top(), ch) - above);
   } else if (!s->Bottom().Auto()) {
     const float bottom = std::round(Resolve(s->Bottom(), ch));
     moveTo(OuterRect.Left, pos == epFixed ? R.Bottom - bottom - CalcHeight() : H - bottom - CalcHeight());

@@ -497,6 +497,98 @@ TEST_F(Paging, ALineWithAnInlineBoxThatPrintedNothingMovesToTheNextPage) {
   }
 }
 
+// The words after an inline box that goes on over the next page print once,
+// with the box's rest on that page: the next page lays the line out again
+// from the box, and the words printed on both pages.
+TEST_F(Paging, WordsAfterAnInlineBoxGoingOnPrintOnce) {
+  String rows, lines;
+  for (int i = 0; i < 3; ++i) rows += u"<tr><td>c" + IntToStr(i) + u"</td></tr>";
+  for (int i = 0; i < 20; ++i) lines += u"b" + IntToStr(i) + u"<br>";
+  const String table = u"<table style='display:inline-table;border:1px solid'>" + rows + u"</table>";
+  const String block = u"<span style='display:inline-block'>" + lines + u"</span>";
+  struct TCase {
+    int Above;  // height of the block before the line
+    String Box;
+    int Cells;  // the words of the box
+  } cases[] = {
+      {1060, table, 3}, {1070, table, 3}, {1000, block, 20}, {1060, block, 20},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Box.substr(0, 40)) + " below " + std::to_string(c.Above));
+    TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><div style='height:" + IntToStr(c.Above) +
+                                          u"px'>above</div><p style='margin:0;font-size:16px;line-height:20px'>"
+                                          u"lost " + c.Box + u" tail</p><p style='margin:0'>next</p></body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::map<std::string, int> prints;
+    for (int p = 0; p < d->Surface->PageCount(); ++p)
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+        auto* t = ObjectAs<THtMetaTextRec>(R);
+        if (!t) return;
+        ++prints[StringToUTF8(t->Text)];
+        EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text);
+      });
+    EXPECT_EQ(prints.size(), static_cast<size_t>(c.Cells + 4));
+    for (const auto& [word, n] : prints) EXPECT_EQ(n, 1) << word;
+  }
+}
+
+// An absolutely positioned box inside a block that a page end cuts prints
+// once, on the page its run falls on, and within that page. Placed against
+// the part of its block on that page, a box whose run came before the cut
+// fell past the page bottom (lost), and one whose run came after it was
+// moved down by all that earlier pages printed of the block: its offset
+// counts from the block's top as the block goes on over the pages.
+TEST_F(Paging, APositionedBoxInABlockCutByThePagePrintsOnceOnAPage) {
+  struct TCase {
+    int At;               // the line before which the box comes
+    const char16_t* Top;  // its vertical offset
+    int Page;             // where it prints
+    float TextTop;        // of its text there; 0: anywhere on the page
+  } cases[] = {
+      // The block's content starts at 916 on the first page, which takes
+      // 1108 - 916 = 192 px of it; the second page goes on from 16.
+      {20, u"top:300px", 1, 16 + 300 - 192 + 2},
+      {0, u"top:20px", 0, 916 + 20 + 2},
+      // Its place lies on another page than its run: it prints with its
+      // run, kept inside that page (20 px high).
+      {0, u"top:300px", 0, 1108 - 20 + 2},
+      {20, u"top:100px", 1, 15 + 2},
+      // With no vertical offset it stays where the flow put it; from the
+      // bottom it counts from the block's end on its last page.
+      {2, u"", 0, 916 + 40 + 2},
+      {20, u"", 1, 16 + 220 + 2},
+      {20, u"bottom:10px", 1, 16 + 220 - 10 - 20 + 2},
+  };
+  for (const TCase& c : cases) {
+    String content;
+    for (int i = 0; i <= 20; ++i) {
+      if (i == c.At) content += u"<span style='position:absolute;left:300px;" + String(c.Top) + u"'>abs</span>";
+      if (i < 20) content += u"l" + IntToStr(i) + u"<br>";
+    }
+    SCOPED_TRACE(StringToUTF8(String(c.Top)) + " before l" + std::to_string(c.At));
+    TOwned<THtDocument> d = PagedDocument(
+        u"<body style='margin:0'><div style='height:900px'>above</div><div style='position:relative;font-size:16px;"
+        u"line-height:20px;border:1px solid'>" + content + u"</div><p>after</p></body>");
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 2);
+    EXPECT_EQ(TextTop(d.get(), 0, u"l8"), 916 + 160 + 2);
+    EXPECT_EQ(TextTop(d.get(), 1, u"l9"), 16 + 2);
+    int prints = 0;
+    for (int p = 0; p < 2; ++p)
+      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+        auto* t = ObjectAs<THtMetaTextRec>(R);
+        if (!t || t->Text != u"abs") return;
+        ++prints;
+        const TRectF r = M.TransformRect(t->R);
+        EXPECT_EQ(p, c.Page);
+        EXPECT_GE(r.Top, 15);
+        EXPECT_LE(r.Bottom, 1123 - 15);
+        if (c.TextTop > 0) EXPECT_EQ(r.Top, c.TextTop);
+      });
+    EXPECT_EQ(prints, 1);
+  }
+}
+
 // On paper the background and border of an in-flow block are cut to each
 // page's content area, from the top margin to the page bottom: a block cut
 // across pages, one taller than the page, one pulled above the page.
