@@ -456,6 +456,34 @@ int TStyledHTMLNode::ColumnCount() {
   return static_cast<int>(std::min(count, static_cast<double>(kMaxColumnCount)));
 }
 
+float TStyledHTMLNode::ColumnGapPx() {
+  if (!FStyle) return 0;
+  const TMeasure g = FStyle->ColumnGap();
+  return g.Auto() ? static_cast<float>(FStyle->IntFontSize) : std::round(std::clamp(g.ToPixels(), 0.0f, 1e6f));
+}
+
+float TStyledHTMLNode::ColumnSpan(float Width, int Count, float Gap) {
+  return std::trunc((Width - static_cast<float>(Count - 1) * Gap) / static_cast<float>(Count));
+}
+
+float TStyledHTMLNode::ColumnBoxWidth() {
+  const int columns = ColumnCount();
+  if (columns <= 1) return InnerWidth;
+  const float w = std::isfinite(InnerWidth) ? std::round(std::clamp(InnerWidth, -1e9f, 1e9f)) : 0.0f;
+  return std::max(0.0f, ColumnSpan(w, columns, ColumnGapPx()));
+}
+
+TStyledHTMLNode* TStyledHTMLNode::ColumnsContainer() {
+  TStyledHTMLNode* c = Container;
+  if (!c || c == this || c->Flags.Contains(efVertical)) return nullptr;
+  if (FStyle) {
+    const TElementPosition p = FStyle->fPosition;
+    if (p == epAbsolute || p == epFixed || p == epRunning) return nullptr;
+    if (!IsText() && FStyle->fDisplay != dsNone && c->FStyle && c->FStyle->fDisplay == dsFlex) return nullptr;
+  }
+  return c->ColumnCount() > 1 ? c : nullptr;
+}
+
 // --- float map queries -------------------------------------------------------------------
 
 float TStyledHTMLNode::GetLeft(float y1, float y2) {

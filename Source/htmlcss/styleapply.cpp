@@ -87,8 +87,16 @@ void ApplyFontWeight(TBaseElementStyle* Style, TCSSValue* Value, TCSSTokenSequen
   const TCSSToken& t = *TS.T;
   switch (t.CType) {
     case ctIdent:
-      // "inherit" keeps what the parent's style handed down.
-      if (Value->Inherit) return;
+      // "inherit" takes the parent's weight, also over a weaker declaration
+      // of this node applied before it.
+      if (Value->Inherit) {
+        const TBaseElementStyle* p = ParentStyleOf(Style);
+        if (p && p->CalculatedTextStyle.Contains(hfsBold))
+          fs.Include(hfsBold);
+        else
+          fs.Exclude(hfsBold);
+        return;
+      }
       if (SameText(t.Name, u"bold") || SameText(t.Name, u"bolder")) {
         fs.Include(hfsBold);
       } else if (SameText(t.Name, u"lighter")) {

@@ -249,6 +249,18 @@ class TStyledHTMLNode : public THtmlNode {
   bool RelativeHeight();
   // Columns of a multi-column box: at least 1, at most kMaxColumnCount.
   int ColumnCount();
+  // The gap between the columns, in whole pixels; 1em when auto.
+  float ColumnGapPx();
+  // The width of one of Count columns sharing Width, Gap apart.
+  static float ColumnSpan(float Width, int Count, float Gap);
+  // The width one column gives a box standing in it (InnerWidth with one
+  // column).
+  float ColumnBoxWidth();
+  // The container when this box stands in one of its columns: the container
+  // has more than one column and this box is in its flow or floats in it
+  // (not the root, a box positioned out of flow, a flex item or the child
+  // of a vertical box); else nil.
+  TStyledHTMLNode* ColumnsContainer();
   static constexpr int kMaxColumnCount = 1000;
   static constexpr int kNoSizeLimit = 1073741824;
 
@@ -308,6 +320,9 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode* After = nullptr;
   TCSSCounters Counters;
   float InnerWidth = 0, InnerHeight = 0;
+  // ColumnBoxWidth as last asked by a child's style: the percentage base of
+  // the boxes standing in the columns.
+  float ColumnWidthBase = 0;
   // The nearest earlier sibling with counters, when a cascade that walks
   // the children in order has linked them (CounterLinked) for the pass in
   // progress: counter lookups then skip siblings without counters at once.

@@ -411,7 +411,13 @@ TCSSColumnRule TBaseElementStyle::ColumnRule() {
 const float* TBaseElementStyle::ContainerWidthRef() const {
   if (FElement && fPosition == epFixed)
     if (const float* v = FElement->ViewportSizeRef(false)) return v;
-  return FElement && FElement->Container ? &FElement->Container->InnerWidth : nullptr;
+  if (!FElement || !FElement->Container) return nullptr;
+  // A box standing in a column takes its percentages of the column.
+  if (TStyledHTMLNode* c = FElement->ColumnsContainer()) {
+    c->ColumnWidthBase = c->ColumnBoxWidth();
+    return &c->ColumnWidthBase;
+  }
+  return &FElement->Container->InnerWidth;
 }
 
 const float* TBaseElementStyle::ContainerHeightRef() const {

@@ -335,9 +335,7 @@ bool TElement::CalcBoxWidth(float dX, float MinW, float MaxW) {
     A = c->InnerWidth;
   // In flow in a multi-column box, the box stands in one column: sized at
   // the container's width it would run under the columns beside it.
-  if (!isRoot && !PositionedOut(pos) && !IsFlexItem() && !c->Flags.Contains(efVertical))
-    if (const int columns = c->ColumnCount(); columns > 1)
-      A = std::max(0.0f, ColumnSpan(std::round(Bounded(A)), columns, ColumnGapOf(c)));
+  if (TStyledHTMLNode* columns = ColumnsContainer()) A = columns->ColumnBoxWidth();
   if (!isRoot && !PositionedOut(pos) && AvoidsFloats(this) && !Floated(this) && c->FFloatMap)
     A -= c->GetLeft(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom)) +
          c->GetRight(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom));

@@ -45,18 +45,6 @@ inline bool Floated(const TStyledHTMLNode* E) {
   return f == fLeft || f == fRight;
 }
 
-// The gap between the columns of a multi-column box, in whole pixels; 1em
-// when auto.
-inline float ColumnGapOf(const TStyledHTMLNode* E) {
-  if (!E || !E->FStyle) return 0;
-  const TMeasure g = E->FStyle->ColumnGap();
-  return g.Auto() ? static_cast<float>(E->FStyle->IntFontSize) : std::round(std::clamp(g.ToPixels(), 0.0f, 1e6f));
-}
-// The width of one of Count columns sharing Width, Gap apart.
-inline float ColumnSpan(float Width, int Count, float Gap) {
-  return std::trunc((Width - static_cast<float>(Count - 1) * Gap) / static_cast<float>(Count));
-}
-
 // Not text, and a block formatting context of its own: beside floats it
 // narrows instead of letting only its lines be shortened.
 inline bool AvoidsFloats(TElement* E) {

@@ -168,7 +168,7 @@ float TFlow::CalcLineWidth(bool WithFloats) {
   float width = std::round(std::clamp(Owner->Flags.Contains(efVertical) ? Owner->InnerHeight : Owner->InnerWidth,
                                       0.0f, 1e9f));
   const int columns = Owner->ColumnCount();
-  if (columns > 1) width = ColumnSpan(width, columns, FColumnGap);
+  if (columns > 1) width = TStyledHTMLNode::ColumnSpan(width, columns, FColumnGap);
   return std::max(0.0f, width - taken);
 }
 
@@ -316,7 +316,7 @@ bool TFlow::CalcLines() {
   const bool wrap = Wraps(ownerWs);
   const TCSSWritingMode mode = os ? os->WritingMode() : wmHorizontalTB;
   const int columns = Owner->ColumnCount();
-  FColumnGap = columns > 1 ? ColumnGapOf(Owner) : 0;
+  FColumnGap = columns > 1 ? Owner->ColumnGapPx() : 0;
   ContentRect = TRectF{400000, 400000, -400000, -400000};
   ContentRect.Left = std::min(ContentRect.Left, CurrentX);
   Line = 0;

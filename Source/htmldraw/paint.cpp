@@ -213,7 +213,9 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
     HideControls();
     return;
   }
-  if (s->OverflowX() == eoHidden && s->OverflowY() == eoHidden && !BoxInView(DI.CX, DI.CY)) return;
+  // Where the box is painted: a positioned box's origin is its containing
+  // block's, not its parent's.
+  if (s->OverflowX() == eoHidden && s->OverflowY() == eoHidden && !BoxInView(di.CX, di.CY)) return;
   const TDisplayStyle d = s->fDisplay;
   TTransformScope transform;
   if (d != dsInline || IsReplacedElement() || s->HasTransform()) {

@@ -107,6 +107,9 @@ TEST_F(ComputedStyleTest, FontWeightAndDecorationAccumulate) {
       {u"p{font-weight:100}", {hfsUltraLight}},
       {u"p{font-weight:700}", {hfsBold}},
       {u"p{font-weight:lighter}", {hfsLight}},
+      // inherit takes the parent's weight over a weaker rule's
+      {u"p{font-weight:bold} p.x{font-weight:inherit}", {}},
+      {u"body{font-weight:bold} p{font-weight:normal} p.x{font-weight:inherit}", {hfsBold}},
       {u"p{text-decoration-line:underline} p.x{text-decoration-line:line-through}", {hfsUnderline, hfsStrikeOut}},
       {u"p{text-decoration-line:underline} p.x{text-decoration:none}", {}},
       {u"p{text-decoration:underline line-through}", {hfsUnderline, hfsStrikeOut}},

@@ -123,6 +123,40 @@ TEST_F(MultiColumnTest, ParagraphsStayInTheirColumn) {
   }
 }
 
+// A box in a column takes its percentages of the column: of the whole
+// block, a width of 100% would run under the next column.
+TEST_F(MultiColumnTest, PercentagesAreOfTheColumn) {
+  struct Case {
+    const char* what;
+    const char16_t* div;
+    const char16_t* box;
+    float left, width;  // the box's content left and width
+  } cases[] = {
+      // Columns of (220 - 20) / 2 = 100 px.
+      {"width 50% of a two-column block", u"column-count:2;column-gap:20px;width:220px", u"<p id=b style='margin:0;width:50%'>",
+       0, 50},
+      {"width 100%", u"column-count:2;column-gap:20px;width:220px", u"<p id=b style='margin:0;width:100%'>", 0, 100},
+      {"padding and margin percentages", u"column-count:2;column-gap:20px;width:220px",
+       u"<p id=b style='margin:0 0 0 10%;padding-left:20%'>", 30, 70},
+      {"a three-column block of (320 - 2 x 10) / 3", u"column-count:3;column-gap:10px;width:320px",
+       u"<div id=b style='width:100%'>", 0, 100},
+      {"a table", u"column-count:2;column-gap:20px;width:220px",
+       u"<table id=b style='width:100%;border-spacing:0'><tr><td style='padding:0'>x</td></tr></table>", 0, 100},
+      {"a picture", u"column-count:2;column-gap:20px;width:220px", u"<img id=b style='width:100%;height:10px'>", 0, 100},
+      {"an absolute box takes the block's width", u"column-count:2;column-gap:20px;width:220px;position:relative",
+       u"<div id=b style='position:absolute;left:0;top:0;width:100%'>", 0, 220},
+      {"one column: the block's width", u"width:220px", u"<p id=b style='margin:0;width:50%'>", 0, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(String(u"<div id=c style='") + c.div + u"'>" + c.box + u"aaa bbb</div><p>cc dd ee ff gg</p></div>");
+    TElement* b = El(u"b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->InnerWidth, c.width);
+    EXPECT_EQ(b->OuterRect.Left + b->LeftDelta(), c.left);
+  }
+}
+
 // --- tab stops ---
 
 TEST_F(MultiColumnTest, SecondTabRightAfterAFirstMovesToTheNextMultiple) {

@@ -387,6 +387,30 @@ TEST_F(PaintTest, BoxesOutOfViewAreCulled) {
   EXPECT_EQ(Lines(scrolled, {"border"}), "border b r=(0,100,800,200) m=[1 0 0 1 0 -120]");
 }
 
+// A clipping box placed against a containing block other than its parent
+// is tested for view where it is painted, not where its parent lies: the
+// handbook's fixed "Download" ribbon vanished once the centred body moved
+// the parent's origin past the ribbon's width.
+TEST_F(PaintTest, PositionedClippingBoxesAreCulledWhereTheyArePainted) {
+  struct Case {
+    const char* what;
+    const char16_t* body;
+  } cases[] = {
+      {"fixed at the right edge inside a block moved right",
+       u"<logbox id=a style='margin-left:500px;width:100px;height:20px'>"
+       u"<logbox id=b style='position:fixed;right:0;top:0;width:50px;height:10px;overflow:hidden'></logbox>"
+       u"</logbox>"},
+      {"absolute against an ancestor further up",
+       u"<logbox style='position:relative;height:20px'><logbox id=a style='margin-left:500px;width:100px;height:20px'>"
+       u"<logbox id=b style='position:absolute;left:750px;top:0;width:50px;height:10px;overflow:hidden'></logbox>"
+       u"</logbox></logbox>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lines(Paint(c.body, 800, 600), {"border b"}), "border b r=(750,0,800,10) m=[1 0 0 1 0 0]");
+  }
+}
+
 TEST_F(PaintTest, OpacityVisibility) {
   std::string log = Paint(u"<logbox id=a style='height:10px;opacity:0;background:red'>"
                           u"<logbox id=b style='height:5px;background:red'></logbox></logbox>");
