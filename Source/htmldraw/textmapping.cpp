@@ -538,6 +538,10 @@ void TTextElement::SelectWordAt(int CharPos) {
 void TTextElement::ReplaceWordAt(int CharPos, const String& NewWord) {
   TDocSelection* sel = Document ? Document->Selection : nullptr;
   if (!sel) return;
+  // Starts afresh: with no word at CharPos an earlier selection would stay
+  // and take the new text, and a cell selection kept on would keep the word
+  // from being replaced.
+  sel->Clear();
   SelectWordAt(CharPos);
   sel->SetText(NewWord);
   sel->Clear();

@@ -69,6 +69,10 @@ void THtWord::Select() const {
   if (!StartBlock || !EndBlock || !StartBlock->E->Document) return;
   TDocSelection* sel = StartBlock->E->Document->Selection;
   if (!sel) return;
+  // Starts afresh: the setters check the new start against the old end, so
+  // an earlier selection in another table cell would turn the word's
+  // selection into one of whole cells.
+  sel->Clear();
   sel->SetStartElement(StartBlock->E);
   sel->StartPos = StartBlock->Start;
   sel->SetEndElement(EndBlock->E);

@@ -114,6 +114,78 @@ TEST_F(WordsTest, ReplaceWord) {
   EXPECT_EQ(w.EndBlock, nullptr);
 }
 
+TEST_F(WordsTest, ReplacingAWordIgnoresWhatWasSelectedBefore) {
+  // A spelling correction after one in another table cell (or after whole
+  // cells were selected) replaces its word: the earlier selection must not
+  // turn the word's selection into a selection of whole cells.
+  const char16_t* html =
+      u"<table><tr><td id=a>teh cat</td><td id=b>dgo run</td></tr></table><p id=p>mouse adn</p>";
+  struct Case {
+    const char* Name;
+    const char16_t* Before;  // the cell of the word corrected first
+    const char16_t* Word;    // the word replaced by "X"
+    std::string Words;
+  } cases[] = {
+      {"after a word of the other cell", u"a", u"dgo", "teh|cat|X|run|mouse|adn"},
+      {"outside the table", u"b", u"adn", "teh|cat|dgo|run|mouse|X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lay(html);
+    // First a word of the "Before" cell is replaced by itself, which leaves
+    // the selection there.
+    THtWord w;
+    ASSERT_TRUE(doc->GetFirstWord(w));
+    while (!w.StartBlock->E->HasAsParent(El(c.Before))) ASSERT_TRUE(doc->GetNextWord(w, false));
+    ASSERT_TRUE(doc->ReplaceWord(w, w.Text()));
+    ASSERT_TRUE(doc->GetFirstWord(w));
+    while (w.Text() != c.Word) ASSERT_TRUE(doc->GetNextWord(w, false));
+    ASSERT_TRUE(doc->ReplaceWord(w, u"X"));
+    EXPECT_EQ(w.Text(), u"X");
+    EXPECT_EQ(DocumentWords(), c.Words);
+    // A word selected after a cell selection is that word, not its cell.
+    doc->Selection->Clear();
+    doc->Selection->SetStartElement(El(u"a"));
+    doc->Selection->SetEndElement(El(u"b"));
+    ASSERT_TRUE(doc->Selection->CellMode);
+    ASSERT_TRUE(doc->GetFirstWord(w));
+    ASSERT_TRUE(doc->GetNextWord(w, false));
+    w.Select();
+    EXPECT_FALSE(doc->Selection->CellMode);
+    EXPECT_EQ(doc->GetSelectedText(), u"cat");
+  }
+}
+
+TEST_F(WordsTest, ReplaceWordAtIgnoresWhatWasSelectedBefore) {
+  struct Case {
+    const char* Name;
+    int CharPos;  // in "mouse adn"
+    std::string Words;
+  } cases[] = {
+      {"a word after a cell selection", 8, "teh|cat|dgo|run|mouse|X"},
+      // No word at a space: nothing changes, also not the earlier selection.
+      {"a space", 6, "teh|cat|dgo|run|mouse|adn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lay(u"<table><tr><td id=a>teh cat</td><td id=b>dgo run</td></tr></table><p id=p>mouse adn</p>");
+    doc->Selection->SetStartElement(El(u"a"));
+    doc->Selection->SetEndElement(El(u"b"));
+    ASSERT_TRUE(doc->Selection->CellMode);
+    ObjectAs<TTextElement>(El(u"p")->GetChild(0))->ReplaceWordAt(c.CharPos, u"X");
+    EXPECT_EQ(DocumentWords(), c.Words);
+    // At a space, after a text selected elsewhere: that text stays.
+    TElement* t = El(u"a")->GetChild(0);
+    doc->Selection->Clear();
+    doc->Selection->StartPos = 1;
+    doc->Selection->SetStartElement(t);
+    doc->Selection->EndPos = 4;
+    doc->Selection->SetEndElement(t);
+    ObjectAs<TTextElement>(El(u"p")->GetChild(0))->ReplaceWordAt(6, u"Y");
+    EXPECT_EQ(DocumentWords(), c.Words);
+  }
+}
+
 class SpellTest : public ::testing::Test {
  protected:
   TOwned<THtDocument> doc;
