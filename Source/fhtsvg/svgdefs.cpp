@@ -1,6 +1,7 @@
 // "use", the definition containers and the registrations of the SVG tags.
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "fhtsvg/svgelements.h"
 #include "fhtsvg/svghelpers.h"
@@ -167,9 +168,14 @@ namespace {
 std::atomic<int> StartCount{0};
 }
 
+// The properties join the process-wide property table once: style maps sized
+// after them would be read past their end if they were numbered again. The
+// element classes go into the document engine's registry, which a restart of
+// the engine frees, so a start after a shutdown registers them again.
 void FhtSvgStartup() {
   if (StartCount.fetch_add(1) != 0) return;
-  RegisterSVGProperties();
+  static std::once_flag properties;
+  std::call_once(properties, RegisterSVGProperties);
   RegisterElementClass(u"svg", TSVGElement::StaticClass());
   RegisterElementClass(u"g", TSVGGElement::StaticClass());
   RegisterElementClass(u"rect", TSVGRectElement::StaticClass());

@@ -6,6 +6,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlpars/elementclasses.h"
 #include "support/engine.h"
+#include "support/engine_restart.h"
 
 namespace ht::test {
 namespace {
@@ -64,6 +65,7 @@ TEST_F(ElementRegistry, CreatedByWhicheverComesFirst) {
   HtmlDrawShutdown();
   HtmlDrawStartup();
   EXPECT_TRUE(ElementClassesExist());
+  RestartElementUnits();
 }
 
 // --- numbering ------------------------------------------------------------------------

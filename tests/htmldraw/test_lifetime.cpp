@@ -8,6 +8,7 @@
 
 #include "htmlani/animators.h"
 #include "runtestutil.h"
+#include "support/engine_restart.h"
 #include "support/manual_clock.h"
 
 namespace ht::test {
@@ -190,6 +191,7 @@ TEST(EngineShutdown, WaitsForTheLoaderBeforeTheServiceObjectGoes) {
   doc.reset();
   // The engine starts again for what follows in this process.
   HtmlDrawStartup();
+  RestartElementUnits();
   EXPECT_NE(HtGlobalIfExists(), nullptr);
 }
 
