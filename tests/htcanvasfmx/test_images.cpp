@@ -391,15 +391,12 @@ TEST(ScreenGif, TransparentPixelsAreZeroAndTheFirstFrameHasTheScreenSize) {
 // is the baseline; composing took dozens of times as long.
 TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
   const Bytes huge = giftest::ClaimedFrameGif(65530, 256);
-  auto read = [&] {
+  {
     THtGifImage g;
     giftest::Load(g, huge);
-    return g.Width();
-  };
-  ASSERT_EQ(read(), 65530);  // warm
-  const auto t0 = std::chrono::steady_clock::now();
-  read();
-  const auto baseline = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(g.Width(), 65530);
+  }
+  const auto baseline = giftest::TimeToRead(huge);
 
   TBitmapScene t(4, 4);
   const auto t1 = std::chrono::steady_clock::now();
