@@ -38,10 +38,17 @@ THAlign BlockAlign(TElement* S, TElement* Owner, THAlign OwnerAlign) {
   return OwnerAlign;
 }
 
-// The narrowest outer width S's content allows.
+// The narrowest outer width S can take beside floats. A declared length, or a
+// percentage of a container whose width is definite, gives S the width it is
+// laid out at again whatever room the floats leave: it cannot narrow.
 float MinBoxWidth(TElement* S) {
   float w = S->SelfFlow ? S->SelfFlow->MinWidth : 0;
-  if (S->FStyle && !S->FStyle->Width().Relative()) w = std::max(w, S->FStyle->Width().ToPixels());
+  if (S->FStyle) {
+    const TMeasure cw = S->FStyle->Width();
+    const bool ofDefinite = cw.FMUnit == muPercent && !cw.Auto() && S->Container &&
+                            S->Container->SizeFlags.Contains(sfDefiniteWidth);
+    if (!cw.Relative() || ofDefinite) w = std::max(w, S->InnerWidth);
+  }
   return w + S->InnerDeltaX() + S->OuterDeltaX();
 }
 

@@ -352,6 +352,19 @@ TEST_F(LinesTest, BlocksBesideFloats) {
        u"<div id=x style='overflow:hidden'><i style='display:inline-block;width:80px;height:5px'></i></div>", 0, 20,
        100},
       {"clear moves a block below the float", u"<div id=x style='clear:left;height:10px'></div>", 0, 20, 100},
+      // A declared width is laid out again whatever room the floats leave:
+      // one that does not fit beside them moves below instead of running
+      // past the container.
+      {"a table of the whole width moves below", u"<div id=x style='display:table;width:100%;height:10px'></div>", 0,
+       20, 100},
+      {"so does a box that avoids floats", u"<div id=x style='overflow:hidden;width:100%;height:10px'></div>", 0, 20,
+       100},
+      {"and one of a fixed width", u"<div id=x style='overflow:hidden;width:80px;height:10px'></div>", 0, 20, 80},
+      {"a border box counts its padding once",
+       u"<div id=x style='display:table;box-sizing:border-box;width:60%;padding:0 5px;height:10px'></div>", 40, 0,
+       60},
+      {"a table of half the width stays beside", u"<div id=x style='display:table;width:50%;height:10px'></div>", 40,
+       0, 50},
       {"a plain block keeps the whole width", u"<div id=x style='height:10px'></div>", 0, 0, 100},
   };
   for (const Case& c : cases) {
