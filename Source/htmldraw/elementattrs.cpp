@@ -81,6 +81,9 @@ void TElement::ParseLinkElement() {
   }
   const String href = GetAttribute(u"href");
   if (href.empty() || rel.starts_with(u"alternate")) return;
+  // Pages link their other themes disabled and turn one on by script; loading
+  // them all puts the last theme's colours over the first (white on white).
+  if (HasAttribute(u"disabled")) return;
   const String text = Document->GetURL(href, this);
   if (text.empty()) return;
   const String& file = Document->CurrentFile;

@@ -94,6 +94,8 @@ TEST_F(ElementAttrs, LinkedSheets) {
       {u"<link rel=stylesheet media=ALL href=s.css>", cmScreen, true},
       {u"<link rel=stylesheet media=hologram href=s.css>", cmScreen, true},
       {u"<link rel=icon href=s.css>", cmScreen, false},
+      {u"<link rel=stylesheet disabled href=s.css>", cmScreen, false},
+      {u"<link rel=stylesheet disabled=disabled type=text/css href=s.css>", cmScreen, false},
       {u"<link rel=stylesheet href=missing.css>", cmScreen, false},
   };
   for (const Case& c : cases) {
