@@ -19,35 +19,22 @@ TBitmap& TFMXGIFBitmap::Target() {
   return *B;
 }
 
-void TFMXGIFBitmap::Assign(TGIFPersistent* Source) {
-  TBitmap& b = Target();
-  if (auto* f = ObjectAs<TFMXGIFBitmap>(Source)) {
-    if (f->B) b.Assign(*f->B);
-    return;
-  }
-  auto* src = ObjectAs<TGifBitmap>(Source);
-  if (!src) {
-    TGifBitmap::Assign(Source);
-    return;
-  }
-  const int w = std::abs(src->Width()), h = std::abs(src->Height());
-  b.SetSize(w, h);
-  TBitmapData px;
-  if (!b.Map(px)) return;
-  const int size = src->PixelSize();
-  const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(size);
-  if (src->Data().size() < need) {
-    b.Unmap();
-    return;
-  }
-  const TGIFPalette& pal = src->Palette();
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src->Data().data() + static_cast<size_t>(y) * w * size;
-    uint8_t* d = px.ScanLine(y);
-    for (int x = 0; x < w; ++x, d += 4) {
-      if (src->PixelFormat() == gpf8bit) {
+namespace {
+
+// The source's pixels of R (inside both pictures) into the mapped bitmap,
+// premultiplied.
+void ConvertRect(TGifBitmap& Src, TBitmapData& Px, const TGIFRect& R) {
+  const int w = std::abs(Src.Width());
+  const int size = Src.PixelSize();
+  const TGIFPalette& pal = Src.Palette();
+  for (int y = R.Top; y < R.Bottom; ++y) {
+    const uint8_t* s = Src.Data().data() + static_cast<size_t>(y) * w * size;
+    uint8_t* row = Px.ScanLine(y) + 4 * R.Left;
+    uint8_t* d = row;
+    for (int x = R.Left; x < R.Right; ++x, d += 4) {
+      if (Src.PixelFormat() == gpf8bit) {
         const int idx = s[x];
-        if (src->Transparent() && idx == src->TransparentIndex()) {
+        if (Src.Transparent() && idx == Src.TransparentIndex()) {
           std::memset(d, 0, 4);
           continue;
         }
@@ -74,9 +61,48 @@ void TFMXGIFBitmap::Assign(TGIFPersistent* Source) {
         std::memset(d, 0, 4);
       }
     }
-    PremultiplyRow(px.ScanLine(y), w);
+    PremultiplyRow(row, R.Right - R.Left);
   }
+}
+
+bool HoldsPixels(TGifBitmap& Src, int W, int H) {
+  return Src.Data().size() >= static_cast<size_t>(W) * static_cast<size_t>(H) * static_cast<size_t>(Src.PixelSize());
+}
+
+}  // namespace
+
+void TFMXGIFBitmap::Assign(TGIFPersistent* Source) {
+  TBitmap& b = Target();
+  if (auto* f = ObjectAs<TFMXGIFBitmap>(Source)) {
+    if (f->B) b.Assign(*f->B);
+    return;
+  }
+  auto* src = ObjectAs<TGifBitmap>(Source);
+  if (!src) {
+    TGifBitmap::Assign(Source);
+    return;
+  }
+  const int w = std::abs(src->Width()), h = std::abs(src->Height());
+  b.SetSize(w, h);
+  TBitmapData px;
+  if (!b.Map(px)) return;
+  if (HoldsPixels(*src, w, h)) ConvertRect(*src, px, TGIFRect{0, 0, w, h});
   b.Unmap();
+}
+
+void TFMXGIFBitmap::AssignChanged(TGifBitmap* Source, const TGIFRect& Changed) {
+  const int w = std::abs(Source->Width()), h = std::abs(Source->Height());
+  if (!B || B->IsEmpty() || B->Width() != w || B->Height() != h || !HoldsPixels(*Source, w, h)) {
+    Assign(Source);
+    return;
+  }
+  const TGIFRect r{std::max(Changed.Left, 0), std::max(Changed.Top, 0), std::min(Changed.Right, w),
+                   std::min(Changed.Bottom, h)};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  TBitmapData px;
+  if (!B->Map(px)) return;
+  ConvertRect(*Source, px, r);
+  B->Unmap();
 }
 
 uint8_t* TFMXGIFBitmap::GetScanLine(int Row) {
@@ -169,6 +195,7 @@ void THtImageFMX::Decode() {
     // The composed first frame: the picture has the GIF's screen size from
     // the start, whatever part of it the first frame covers.
     FGifBitmap->Assign(FGif->Bitmap());
+    FGif->TakeChangedRect();
     if (!FGifBitmap->B || FGifBitmap->B->IsEmpty()) {
       FGif.reset();
       return;
@@ -280,7 +307,9 @@ void THtImageFMX::SyncFrame() {
   if (!FGif || FShownFrame == FFrame || !FGifBitmap) return;
   try {
     FGif->SetFrameIndex(FFrame);
-    FGifBitmap->Assign(FGif->Bitmap());
+    // The bitmap holds the frame shown before: only what composing
+    // changed since is converted again.
+    if (TGifBitmap* g = FGif->Bitmap()) FGifBitmap->AssignChanged(g, FGif->TakeChangedRect());
     if (FGifBitmap->B && !FGifBitmap->B->IsEmpty()) FBitmap = FGifBitmap->B.get();
   } catch (const Exception&) {
     // A frame that cannot be composed leaves the last one shown.

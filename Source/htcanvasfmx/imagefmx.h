@@ -26,6 +26,10 @@ class TFMXGIFBitmap : public TGifBitmap {
   // transparent) fully transparent. From a composed 32-bit buffer (red,
   // green, blue, alpha): the pixels premultiplied in the bitmap's order.
   void Assign(TGIFPersistent* Source) override;
+  // Brings a bitmap that holds an earlier state of Source up to date by
+  // converting only Changed; anything else (no bitmap yet, another size) is
+  // a whole Assign.
+  void AssignChanged(TGifBitmap* Source, const TGIFRect& Changed);
   // The buffer's row while it holds one; nullptr otherwise.
   uint8_t* GetScanLine(int Row) override;
   int GetHeight() const override;

@@ -1,6 +1,7 @@
 // THtGifImage: the document, its stream I/O, palettes and frame composition.
 #include "htgif/gifimage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,7 @@ THtGifImage::~THtGifImage() {
 void THtGifImage::FreeComposed() {
   FBitmap.reset();
   FFrameIndex = -1;
+  FChangedRect = {};
   FHasSaved = false;
   FSavedPixels.clear();
 }
@@ -252,6 +254,25 @@ TGIFRect THtGifImage::BitmapRect() const {
 
 // ---- composition ------------------------------------------------------------
 
+namespace {
+
+bool EmptyRect(const TGIFRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+// The smallest rectangle holding both; an empty one adds nothing.
+TGIFRect UnionRect(const TGIFRect& A, const TGIFRect& B) {
+  if (EmptyRect(A)) return B;
+  if (EmptyRect(B)) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
+}  // namespace
+
+TGIFRect THtGifImage::TakeChangedRect() {
+  const TGIFRect R = EmptyRect(FChangedRect) ? TGIFRect{} : FChangedRect;
+  FChangedRect = {};
+  return R;
+}
+
 void THtGifImage::SetFrameIndex(int Value) {
   int N = FFrames->Count();
   if (N == 0) return;
@@ -281,6 +302,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     FBitmap->SetTransparent(FB->Transparent());
     FBitmap->SetTransparentIndex(FB->TransparentIndex());
     FFrameIndex = 0;
+    FChangedRect = {0, 0, std::abs(FBitmap->Width()), std::abs(FBitmap->Height())};
     return;
   }
   TGifBitmap& Out = *FBitmap;
@@ -295,6 +317,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     // A bitmap just made is all 0 already: a large screen is not cleared twice.
     if (!Zeroed) std::fill(Out.Bits(), Out.Bits() + Out.Data().size(), 0);
     FHasSaved = false;
+    FChangedRect = {0, 0, OW, OH};
   }
   auto Clip = [&](TGIFRect R) {
     R.Left = std::max(R.Left, 0);
@@ -315,6 +338,7 @@ void THtGifImage::SetFrameIndex(int Value) {
       TGIFGraphicControlExtension* G = Prev->GraphicControlExtension();
       TFrameDisposalMethod D = G ? G->Disposal() : fdmUnspecified;
       TGIFRect PR = Clip(Prev->BoundsRect());
+      if (D == fdmBackground || D == fdmPreviousFrame) FChangedRect = UnionRect(FChangedRect, PR);
       if (D == fdmBackground) {
         Out.FillRect(PR, F->Transparent() ? 0 : EffectiveBackgroundColor());
       } else if (D == fdmPreviousFrame) {
@@ -333,6 +357,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     }
     FHasSaved = false;
     TGIFRect R = Clip(F->BoundsRect());
+    FChangedRect = UnionRect(FChangedRect, R);
     TGIFGraphicControlExtension* G = F->GraphicControlExtension();
     if (G && G->Disposal() == fdmPreviousFrame) {
       FSavedRect = R;

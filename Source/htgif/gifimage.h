@@ -168,6 +168,10 @@ class THtGifImage : public TGIFPersistent {
   void DropPalette() { FGlobalPalette.reset(); }
   int FrameIndex() const { return FFrameIndex; }
   void SetFrameIndex(int Value);
+  // The part of the composed bitmap that composing wrote since the last
+  // call (all of it after composing started afresh), and then nothing: a
+  // copy of the composed bitmap need only bring that part up to date.
+  TGIFRect TakeChangedRect();
   int LoopCount() const;
 
   bool Modified = false;
@@ -186,6 +190,7 @@ class THtGifImage : public TGIFPersistent {
   TDitherMode FDitherMode = dmFloydSteinberg;
   bool FTransparent = true;
   int FFrameIndex = -1;
+  TGIFRect FChangedRect;
   // What lay under the last composed frame when its disposal restores the
   // previous state.
   TGIFRect FSavedRect;

@@ -417,6 +417,107 @@ TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
   EXPECT_TRUE(small->AdvanceFrame(1000));
 }
 
+// The pixels of a picture, row after row.
+std::vector<uint32_t> PixelsOf(TBitmap& B) {
+  std::vector<uint32_t> px(static_cast<size_t>(B.Width()) * static_cast<size_t>(B.Height()));
+  TBitmapData d;
+  if (!B.Map(d)) return {};
+  for (int y = 0; y < B.Height(); ++y)
+    std::memcpy(px.data() + static_cast<size_t>(y) * B.Width(), d.ScanLine(y), static_cast<size_t>(B.Width()) * 4);
+  return px;
+}
+
+// Frame K of a GIF as a fresh image shows it: composed from the start and
+// converted whole.
+std::vector<uint32_t> FrameFromScratch(const Bytes& Gif, int K) {
+  THtGifImage g;
+  giftest::Load(g, Gif);
+  g.SetFrameIndex(K);
+  TFMXGIFBitmap b;
+  b.Assign(g.Bitmap());
+  return PixelsOf(*b.B);
+}
+
+// Frame after frame, and again after the animation starts over, a drawn GIF
+// shows what a fresh image of that frame shows: under every disposal
+// method, with transparent pixels, with frames that cover part of the
+// screen or reach past it.
+TEST(ScreenGif, EveryFrameShowsWhatComposingItFromScratchShows) {
+  const std::vector<uint32_t> pal = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  auto fill = [](int W, int H, uint8_t A, uint8_t B) {
+    Bytes b;
+    for (int i = 0; i < W * H; ++i) b.push_back(i % 3 == 0 ? B : A);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TGifFrameSpec> frames;
+  } cases[] = {
+      {"none",
+       {{0, 0, 6, 5, fill(6, 5, 0, 1), 1, -1, 1},
+        {1, 1, 3, 2, fill(3, 2, 2, 3), 1, 3, 1},
+        {3, 2, 3, 3, fill(3, 3, 1, 2), 1, -1, 1}}},
+      {"background",
+       {{0, 0, 6, 5, fill(6, 5, 0, 1), 1, -1, 2},
+        {2, 1, 3, 3, fill(3, 3, 2, 3), 1, 3, 2},
+        {0, 3, 2, 2, fill(2, 2, 1, 1), 1, -1, 2},
+        {4, 0, 2, 2, fill(2, 2, 3, 0), 1, 0, 2}}},
+      {"previous",
+       {{0, 0, 6, 5, fill(6, 5, 1, 0), 1, -1, 1},
+        {1, 1, 3, 3, fill(3, 3, 2, 3), 1, 3, 3},
+        {2, 2, 3, 3, fill(3, 3, 0, 3), 1, 3, 3},
+        {0, 0, 2, 2, fill(2, 2, 2, 2), 1, -1, 1}}},
+      {"mixed, transparent, past the screen",
+       {{1, 1, 3, 3, fill(3, 3, 2, 0), 1, 0, 3},
+        {4, 3, 4, 4, fill(4, 4, 1, 3), 1, 3, 2},
+        {0, 0, 6, 5, fill(6, 5, 3, 3), 1, 3, 1},
+        {2, 0, 2, 5, fill(2, 5, 0, 1), 1, -1, 3},
+        {0, 2, 6, 1, fill(6, 1, 1, 2), 1, 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes gif = test::MakeGif(6, 5, pal, c.frames, 0);
+    auto img = test::ImageOf(gif);
+    ASSERT_TRUE(img->Loaded);
+    const int n = static_cast<int>(c.frames.size());
+    for (int step = 0; step < 2 * n + 1; ++step) {
+      if (step > 0) ASSERT_TRUE(img->AdvanceFrame(10));
+      img->SyncFrame();
+      ASSERT_NE(img->Bitmap(), nullptr);
+      EXPECT_EQ(PixelsOf(*img->Bitmap()), FrameFromScratch(gif, img->Frame())) << "frame " << img->Frame();
+    }
+  }
+}
+
+// Small frames moving over a large screen: showing the next frame converts
+// what changed, not the whole screen again. Twenty frames took about eight
+// times one whole-screen conversion; now they take about a hundredth of it.
+TEST(ScreenGif, ASmallFrameOnALargeScreenConvertsOnlyWhatChanged) {
+  const int side = 1200;
+  std::vector<TGifFrameSpec> frames;
+  for (int i = 0; i < 22; ++i)
+    frames.push_back(TGifFrameSpec{i * 40, i * 30, 8, 8, Bytes(64, uint8_t(i % 4)), 1, -1, i % 2 ? 2 : 1});
+  const Bytes gif = test::MakeGif(side, side, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}, frames, 0);
+  THtGifImage g;
+  giftest::Load(g, gif);
+  TFMXGIFBitmap whole;
+  whole.Assign(g.Bitmap());  // warm
+  const auto t0 = std::chrono::steady_clock::now();
+  whole.Assign(g.Bitmap());
+  const auto once = std::chrono::steady_clock::now() - t0;
+
+  auto img = test::ImageOf(gif);
+  ASSERT_TRUE(img->Loaded);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(img->AdvanceFrame(10));
+    img->SyncFrame();
+  }
+  const auto shown = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(shown, once);
+  EXPECT_EQ(PixelsOf(*img->Bitmap()), FrameFromScratch(gif, 20));
+}
+
 TEST(ScreenGif, GifBitmapBridgeLoadsPicturesAndExtractsRgbBytes) {
   const Bytes png = test::PngOf(2, 1, {0xFF0000FF, 0xFF00FF00});
   TMemoryStream st;
