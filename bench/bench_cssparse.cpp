@@ -8,8 +8,9 @@
 // HT_BENCH_CSSONCE=<size in 0.1 MB>: one parse + free of the sheet at that
 // size, then exit (for callgrind or cachegrind: counts independent of the
 // machine's load); with HT_BENCH_CSSREPEAT=<n>, n of them, printing the
-// median time and the minor page faults of the runs after the first (the
-// memory a freed sheet gave back and the next one faults in again).
+// median time (and that of the freeing alone) and the minor page faults of
+// the runs after the first (the memory a freed sheet gave back and the next
+// one faults in again).
 // HT_BENCH_CSSHEAP=<size>: the heap a parsed sheet holds
 // per source byte. HT_BENCH_CSSDUMP=1: every rule, selector, declaration,
 // compiled declaration and index bucket of each style sheet of the
@@ -175,7 +176,7 @@ struct TRegistrar {
       const String text = UTF8ToString(bytes);
       const char* repeat = std::getenv("HT_BENCH_CSSREPEAT");
       const int runs = repeat ? std::max(1, std::atoi(repeat)) : 1;
-      std::vector<double> t;
+      std::vector<double> t, freeing;
       long faults = 0;
       for (int r = 0; r < runs; ++r) {
         const long before = MinorFaults();
@@ -183,18 +184,21 @@ struct TRegistrar {
         auto* sheet = new TCSSStyleSheet;
         sheet->Parse(text);
         if (r == 0) std::printf("%d rules\n", sheet->SectionCount());
+        const auto parsed = std::chrono::steady_clock::now();
         delete sheet;
         t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        freeing.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - parsed).count());
         // The first run touches fresh memory; later ones show what a
         // repeated parse faults in again.
         if (r > 0) faults += MinorFaults() - before;
       }
       if (runs > 1) {
         std::sort(t.begin() + 1, t.end());
+        std::sort(freeing.begin() + 1, freeing.end());
         const double median = t[1 + (t.size() - 1) / 2];
-        std::printf("%d runs after the first: median %.2f ms, %.1f MB/s, %.0f minor faults per run\n", runs - 1,
-                    median * 1e3, static_cast<double>(bytes.size()) / 1e6 / median,
-                    static_cast<double>(faults) / (runs - 1));
+        std::printf("%d runs after the first: median %.2f ms (freeing %.2f ms), %.1f MB/s, %.0f minor faults per run\n",
+                    runs - 1, median * 1e3, freeing[1 + (freeing.size() - 1) / 2] * 1e3,
+                    static_cast<double>(bytes.size()) / 1e6 / median, static_cast<double>(faults) / (runs - 1));
       }
       std::fflush(stdout);
       std::_Exit(0);

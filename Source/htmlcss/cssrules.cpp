@@ -87,6 +87,44 @@ std::vector<std::unique_ptr<TCSSValue>> TCSSCompiledValues::ExtractOwned() {
 
 // --- TCSSValue -------------------------------------------------------------------
 
+void TCSSDeclName::OwnLower(StringView S) {
+  Release();
+  if (S.empty()) return;
+  Char* p = TRulesAllocator<Char>().allocate(S.size());
+  std::transform(S.begin(), S.end(), p, AsciiLower);
+  FData = p;
+  FSize = static_cast<uint32_t>(S.size());
+  FOwned = true;
+}
+
+void TCSSDeclName::CopyFrom(const TCSSDeclName& O, const TCSSText& Token) {
+  if (O.FOwned)
+    OwnLower(O.View());
+  else if (O.FSize == 0)
+    Release();
+  else
+    Borrow(Token);
+}
+
+void TCSSDeclName::MoveFrom(TCSSDeclName& O, const TCSSText& Token) noexcept {
+  Release();
+  if (O.FOwned) {
+    FData = std::exchange(O.FData, u"");
+    FSize = std::exchange(O.FSize, 0);
+    FOwned = std::exchange(O.FOwned, false);
+    return;
+  }
+  if (O.FSize != 0) Borrow(Token);
+  O.Release();
+}
+
+void TCSSDeclName::Release() noexcept {
+  if (FOwned) TRulesAllocator<Char>().deallocate(const_cast<Char*>(FData), FSize);
+  FData = u"";
+  FSize = 0;
+  FOwned = false;
+}
+
 String TCSSValue::AsString() const {
   String r = Name + u":";
   bool quote = false;
@@ -180,9 +218,9 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
   // Names are mostly written in lower case already: then a plain copy.
   const StringView written = V.Token.Name;
   if (std::any_of(written.begin(), written.end(), [](Char C) { return C >= u'A' && C <= u'Z'; }))
-    V.Name = LowerCase(written);
+    V.Name.OwnLower(written);
   else
-    V.Name = written;
+    V.Name.Borrow(V.Token.Name);
   V.ApplyProc = nullptr;
   if (V.Name.empty() || V.Tokens.empty()) return true;
 

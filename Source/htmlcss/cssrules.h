@@ -51,10 +51,63 @@ struct TCSSApplyProcs {
 };
 extern TCSSApplyProcs CSSApplyProcs;
 
-// One prepared declaration.
-struct TCSSValue {
-  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
-  TCSSText Name;                 // property name, ASCII lower-cased
+// A declaration's property name, ASCII lower-cased. The name token is
+// mostly written in lower case already: the name then reads the token's
+// text instead of keeping a copy (such copies were a tenth of a sheet's
+// memory). Only its declaration sets it (PrepareCSSValue); it reads as a
+// StringView, or as a String where one is expected (a copy).
+class TCSSDeclName {
+ public:
+  TCSSDeclName() = default;
+  TCSSDeclName(const TCSSDeclName&) = delete;
+  TCSSDeclName& operator=(const TCSSDeclName&) = delete;
+  ~TCSSDeclName() { Release(); }
+
+  StringView View() const noexcept { return StringView(FData, FSize); }
+  operator StringView() const noexcept { return View(); }
+  operator String() const { return String(View()); }
+  operator TCSSText() const { return TCSSText(View()); }
+  bool empty() const noexcept { return FSize == 0; }
+  std::size_t size() const noexcept { return FSize; }
+  const Char* data() const noexcept { return FData; }
+  const Char* begin() const noexcept { return FData; }
+  const Char* end() const noexcept { return FData + FSize; }
+  Char operator[](std::size_t I) const noexcept { return FData[I]; }
+
+  friend bool operator==(const TCSSDeclName& A, StringView B) noexcept { return A.View() == B; }
+  friend bool operator==(const TCSSDeclName& A, const String& B) noexcept { return A.View() == StringView(B); }
+  friend bool operator==(const TCSSDeclName& A, const TCSSText& B) noexcept { return A.View() == B.View(); }
+  friend bool operator==(const TCSSDeclName& A, const Char* B) noexcept { return A.View() == StringView(B); }
+  friend String operator+(const TCSSDeclName& A, const String& B) { return String(A.View()) + B; }
+  friend String operator+(const String& A, const TCSSDeclName& B) { return A + String(B.View()); }
+  friend String operator+(const TCSSDeclName& A, const Char* B) { return String(A.View()) + B; }
+  friend String operator+(const Char* A, const TCSSDeclName& B) { return A + String(B.View()); }
+
+ private:
+  friend struct TCSSValue;
+  friend bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known);
+  // Reads T's text (which must stay unchanged while this name reads it).
+  void Borrow(const TCSSText& T) noexcept {
+    Release();
+    FData = T.data();
+    FSize = static_cast<uint32_t>(T.size());
+  }
+  // Keeps a copy of S, lower-cased.
+  void OwnLower(StringView S);
+  // Takes O's text: a copy of O's own, or (Token being the holder's name
+  // token, already copied or moved from O's holder) that token's text.
+  void CopyFrom(const TCSSDeclName& O, const TCSSText& Token);
+  // The same, taking O's own text over; O is left empty.
+  void MoveFrom(TCSSDeclName& O, const TCSSText& Token) noexcept;
+  void Release() noexcept;
+
+  const Char* FData = u"";
+  uint32_t FSize = 0;
+  bool FOwned = false;
+};
+
+// The fields of a declaration but its name (copied and moved as they are).
+struct TCSSValueFields {
   TCSSPropRec* Prop = nullptr;   // table entry; the "unknown" entry for unknown names
   TCSSToken Token;               // the property-name token as written
   TCSSTokens Tokens;             // value tokens without white space and comments
@@ -65,6 +118,29 @@ struct TCSSValue {
   TCSSMeasure Measure;           // first value as a length
   TCSSPlainMeasure Measure2;     // the value after "/"
   TCSSSection* Section = nullptr;
+};
+
+// One prepared declaration.
+struct TCSSValue : TCSSValueFields {
+  HT_POOLED_ALLOCATION_OF(TPoolKind::Rules)
+  TCSSValue() = default;
+  // A name that reads the name token reads the new declaration's own token.
+  TCSSValue(const TCSSValue& O) : TCSSValueFields(O) { Name.CopyFrom(O.Name, Token.Name); }
+  TCSSValue(TCSSValue&& O) noexcept : TCSSValueFields(std::move(O)) { Name.MoveFrom(O.Name, Token.Name); }
+  TCSSValue& operator=(const TCSSValue& O) {
+    if (this == &O) return *this;
+    TCSSValueFields::operator=(O);
+    Name.CopyFrom(O.Name, Token.Name);
+    return *this;
+  }
+  TCSSValue& operator=(TCSSValue&& O) noexcept {
+    if (this == &O) return *this;
+    TCSSValueFields::operator=(std::move(O));
+    Name.MoveFrom(O.Name, Token.Name);
+    return *this;
+  }
+
+  TCSSDeclName Name;  // property name, ASCII lower-cased
 
   // "name:value;" (or "name:value!important;").
   String AsString() const;

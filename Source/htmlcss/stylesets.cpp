@@ -53,10 +53,9 @@ void TCSSStyleSet::Parse(const String& S) {
   const TCSSSection* r = sheet.Section(0);
   for (int i = 0; i < r->Values.Count(); ++i) {
     const TCSSValue& v = r->Values[i];
-    // The declaration as printed, under the name as it was written.
-    TCSSValue named = v;
-    named.Name = v.Token.Name;
-    AddDeclaration(named.AsString());
+    // The declaration as printed (which starts with its name), under the
+    // name as it was written.
+    AddDeclaration(String(v.Token.Name) + v.AsString().substr(v.Name.size()));
   }
 }
 

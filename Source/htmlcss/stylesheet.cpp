@@ -318,6 +318,34 @@ void ForNamedSelectors(const TCSSStyleMaps* M, F&& Visit) {
   }
 }
 
+// Frees the rules of an owning rule list, first to last. A rule's
+// selectors, declarations and texts are made after the rule and before the
+// next rule, so one rule's memory runs from it to the next rule: that span
+// is fetched while the rule before it is freed. A large sheet no longer
+// waits for memory at each object of the walk, which made freeing it
+// slower per rule than freeing a small one that the caches still held.
+void FreeRules(THtObjectList* Rules) {
+  constexpr std::ptrdiff_t kLine = 64;
+  // Spans longer than this (or backwards) cross into another pool block:
+  // only their start is fetched.
+  constexpr std::ptrdiff_t kMaxSpan = 8 * 1024;
+  const auto fetch = [Rules](int I) {
+    if (I + 1 >= Rules->Count()) return;
+    const char* from = static_cast<const char*>(Rules->Get(I));
+    const char* to = static_cast<const char*>(Rules->Get(I + 1));
+    std::ptrdiff_t span = to - from;
+    if (span <= 0 || span > kMaxSpan) span = 4 * kLine;
+    for (std::ptrdiff_t o = 0; o < span; o += kLine) __builtin_prefetch(from + o);
+  };
+  const int n = Rules->Count();
+  fetch(0);
+  for (int i = 0; i < n; ++i) {
+    fetch(i + 1);
+    Rules->Put(i, nullptr);  // frees the rule
+  }
+  Rules->Clear();
+}
+
 }  // namespace
 
 void TCSSStyleMaps::GetAllClasses(TStringList* L) const {
@@ -346,6 +374,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
   delete std::exchange(Before, nullptr);
   delete std::exchange(After, nullptr);
   delete std::exchange(Marker, nullptr);
+  FreeRules(fSections);
   delete std::exchange(fSections, nullptr);
   delete std::exchange(fImports, nullptr);
   delete std::exchange(KeyFrames, nullptr);
@@ -588,7 +617,7 @@ void TCSSStyleSheet::Clear() {
   TNodePoolReleaseBatch batch;
   for (TCSSStyleMaps* m : {Main, Before, After, Marker})
     if (m) m->Clear();
-  fSections->Clear();
+  FreeRules(fSections);
   delete std::exchange(KeyFrames, nullptr);
 }
 
