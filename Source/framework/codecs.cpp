@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <memory>
 #include <new>
 #include <cstdio>
 #include <cstring>
@@ -106,24 +107,49 @@ std::vector<uint8_t> EncodePNG(const TBitmap& Bitmap) {
   const int w = Bitmap.Width(), h = Bitmap.Height();
   const int stride = cairo_image_surface_get_stride(s);
   const uint8_t* data = cairo_image_surface_get_data(s);
-  std::vector<uint8_t> straight(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y)
-    UnpremultiplyRow(data + static_cast<ptrdiff_t>(stride) * y,
-                     straight.data() + static_cast<size_t>(w) * 4 * static_cast<size_t>(y), w);
+  // The surface holds premultiplied pixels. An opaque picture (a rendered
+  // page) reads the same straight and is written from the surface itself;
+  // only one with see-through pixels is unpremultiplied into a copy.
+  bool opaque = true;
+  for (int y = 0; y < h && opaque; ++y) {
+    const uint8_t* row = data + static_cast<ptrdiff_t>(stride) * y;
+    for (int x = 0; x < w; ++x)
+      if (row[x * 4 + 3] != 255) {
+        opaque = false;
+        break;
+      }
+  }
+  std::unique_ptr<uint8_t[]> straight;
+  const uint8_t* pixels = data;
+  png_int_32 rowStride = stride;
+  if (!opaque) {
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    straight.reset(new uint8_t[rowBytes * static_cast<size_t>(h)]);
+    for (int y = 0; y < h; ++y)
+      UnpremultiplyRow(data + static_cast<ptrdiff_t>(stride) * y, straight.get() + rowBytes * static_cast<size_t>(y), w);
+    pixels = straight.get();
+    rowStride = static_cast<png_int_32>(rowBytes);
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr))
-    return out;
-  out.resize(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr))
-    out.clear();
-  else
-    out.resize(size);
+  // One pass into room for the largest stream the picture can make: asking
+  // libpng for the size first compresses the whole picture twice. The room
+  // the stream does not reach is never written, so it costs no memory.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+    const png_alloc_size_t room = size;
+    if (png_image_write_to_memory(&image, buffer.get(), &size, 0, pixels, rowStride, nullptr)) {
+      out.assign(buffer.get(), buffer.get() + size);
+      break;
+    }
+    // A failure that names a larger size only lacked room.
+    if (size <= room) break;
+  }
   return out;
 }
 

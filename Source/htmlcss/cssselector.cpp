@@ -532,8 +532,34 @@ TCandidate NextCandidate(const TCandidate& C, uint8_t Combinator) {
 enum TChainResult { crMatched, crRestartSibling, crRestartDescendant, crFailGlobally };
 
 struct TFrame {
-  const TCSSSelector* Sel;  // the compound whose left part is searched
-  TCandidate Cand;          // the candidate for Sel->Left
+  const TCSSSelector* Sel = nullptr;  // the compound whose left part is searched
+  TCandidate Cand;                    // the candidate for Sel->Left
+};
+
+// The frames of one test. A selector seldom has more than a few compounds:
+// they stay in place, and only a longer chain takes heap memory. A heap
+// stack for every test was most of the allocations styling a large page made.
+class TFrameStack {
+ public:
+  bool empty() const { return FCount == 0; }
+  TFrame& back() { return FCount <= kInline ? FInline[FCount - 1] : FMore[FCount - kInline - 1]; }
+  void push_back(const TFrame& F) {
+    if (FCount < kInline)
+      FInline[FCount] = F;
+    else
+      FMore.push_back(F);
+    ++FCount;
+  }
+  void pop_back() {
+    if (FCount > kInline) FMore.pop_back();
+    --FCount;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  TFrame FInline[kInline];
+  std::vector<TFrame> FMore;
+  std::size_t FCount = 0;
 };
 
 }  // namespace
@@ -544,7 +570,7 @@ bool CSSTestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo
   if (!CompoundAccepts(S, E, Pseudo)) return false;
   if (!S->Left) return true;
 
-  std::vector<TFrame> stack;
+  TFrameStack stack;
   stack.push_back({S, FirstCandidate(E, S->Combinator)});
   TChainResult r = crFailGlobally;
   while (!stack.empty()) {

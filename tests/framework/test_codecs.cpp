@@ -117,6 +117,36 @@ TEST(FrameworkCodecs, PngKeepsPremultipliedPixelsThroughEncodeAndDecode) {
   EXPECT_EQ(Pixel(b, 1, 0), 0x80000080u);
 }
 
+// Opaque pictures are written straight from the surface in one pass; noise
+// that does not compress fills the room reserved for the stream.
+TEST(FrameworkCodecs, PngKeepsEveryPixelOfOpaqueAndMixedPictures) {
+  for (const bool withClear : {false, true}) {
+    SCOPED_TRACE(withClear ? "one clear pixel" : "opaque");
+    TBitmap b(37, 23);
+    TBitmapData d;
+    ASSERT_TRUE(b.Map(d));
+    uint32_t seed = 12345;
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t rgb = (seed >> 8) & 0xFFFFFF;
+        std::memcpy(d.ScanLine(y) + x * 4, &rgb, 3);
+        d.ScanLine(y)[x * 4 + 3] = 255;
+      }
+    if (withClear) std::memset(d.ScanLine(5) + 7 * 4, 0, 4);
+    b.Unmap();
+    const Bytes png = EncodePNG(b);
+    TBitmap back;
+    ASSERT_TRUE(DecodePicture(png.data(), png.size(), back));
+    ASSERT_EQ(back.Width(), 37);
+    ASSERT_EQ(back.Height(), 23);
+    int differ = 0;
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) differ += Pixel(back, x, y) != Pixel(b, x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(FrameworkCodecs, JpegAndTiffDecodeToOpaqueOrPremultipliedPixels) {
   const Bytes jpg = EncodeJpeg(16, 8, 200, 40, 10);
   TBitmap j;

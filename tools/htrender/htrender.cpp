@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -48,6 +49,37 @@ bool ParseWidth(const char* S, int& Width) {
   Width = static_cast<int>(v);
   return true;
 }
+
+// HTRENDER_TIMES=1 prints the time of each phase to stderr, so that a slow
+// page shows whether parsing, layout, painting or the PNG costs the time.
+class TPhaseClock {
+ public:
+  TPhaseClock() : FOn(std::getenv("HTRENDER_TIMES") != nullptr), FLast(std::chrono::steady_clock::now()) {}
+  void Lap(const char* Phase) {
+    if (!FOn) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "%-8s %8.1f ms  rss %6ld MB  peak %6ld MB\n", Phase,
+                 std::chrono::duration<double, std::milli>(now - FLast).count(), StatusMB("VmRSS:"),
+                 StatusMB("VmHWM:"));
+    FLast = now;
+  }
+
+ private:
+  // A line of /proc/self/status in MB; -1 where there is none.
+  static long StatusMB(const char* Key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(Key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, Key, n) == 0) kb = std::strtol(line + n, nullptr, 10);
+    std::fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+  }
+  bool FOn;
+  std::chrono::steady_clock::time_point FLast;
+};
 
 bool WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
   FILE* f = std::fopen(Path.c_str(), "wb");
@@ -145,20 +177,25 @@ int RenderPdf(const std::string& Page, const std::string& Out) {
 }
 
 int Render(const std::string& Page, const std::string& Out, int Width) {
+  TPhaseClock clock;
   String fileName, html;
   if (!ReadPage(Page, fileName, html)) return 1;
 
   Startup();
+  clock.Lap("start");
   TPageSource source;
   TOwned<THtDocument> doc = OpenPage(source, fileName, html, THtCanvasFMX::StaticClass());
+  clock.Lap("parse");
   // The picture is as tall as the content, and so is the viewport a browser
   // showing the whole page has: a first layout in a one-pixel viewport
   // measures the content, a second gives viewport heights (100vh) that
   // height rather than one pixel.
   const auto layOut = [&] {
     doc->CalcSize(Width, 1);
+    clock.Lap("layout1");
     const int h = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
     if (h > 1) doc->CalcSize(Width, h);
+    clock.Lap("layout2");
   };
   layOut();
   // Pictures still queued (none while they load synchronously) get up to
@@ -176,7 +213,10 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
   TBitmap picture(Width, height);
   picture.Clear(0xFFFFFFFF);
   doc->Draw(picture.Canvas(), TRect{0, 0, Width, height});
-  if (!WriteFile(Out, EncodePNG(picture))) {
+  clock.Lap("paint");
+  const std::vector<uint8_t> png = EncodePNG(picture);
+  clock.Lap("png");
+  if (!WriteFile(Out, png)) {
     std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
     return 1;
   }
