@@ -260,8 +260,11 @@ TVAlign TBaseElementStyle::VerticalAlign() {
     }
     return vaBaseLine;
   }
-  // Sub- and superscript reach the text of inline descendants.
-  for (TBaseElementStyle* s = ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle()) {
+  // Sub- and superscript reach the text of inline descendants. Without a
+  // declaring ancestor the answer is known without the walk.
+  const TBaseElementStyle* p = ParentStyle();
+  if (!p || !p->DeclaringStyle(cspVerticalAlign)) return vaBaseLine;
+  for (const TBaseElementStyle* s = p; s && s->fDisplay == dsInline; s = s->ParentStyle()) {
     if (!s->PropertySet.Contains(cspVerticalAlign)) continue;
     TVAlign k;
     if (KeywordOf(s->PropByID(cspVerticalAlign), k) && (k == vaSub || k == vaSuper)) return k;
