@@ -779,14 +779,16 @@ TMeasure TBaseElementStyle::LineHeight() {
     M.Style = this;
     M.Parent = &IntFontSize;
   };
-  // In quirks mode an inline element's walk ends at a block ancestor, so
-  // each style is looked at; otherwise only the styles that declare either.
+  // Only the styles that declare either are looked at, and none when no
+  // ancestor does; but in quirks mode an inline element's walk ends at a
+  // block ancestor, so there each style is.
   const bool everyStyle = quirks && inlineNode;
   auto nextFrom = [everyStyle](const TBaseElementStyle* S) -> const TBaseElementStyle* {
     if (!S || everyStyle) return S;
     return NearerStop(S->ChainStop(cspLineHeight), cspLineHeight, S->ChainStop(cspFont));
   };
-  for (const TBaseElementStyle* s = nextFrom(this); s; s = nextFrom(s->ParentStyle())) {
+  const TBaseElementStyle* first = NearerStop(ChainStop(cspLineHeight), cspLineHeight, ChainStop(cspFont));
+  for (const TBaseElementStyle* s = everyStyle && first ? this : first; s; s = nextFrom(s->ParentStyle())) {
     if (Declares(s, {cspLineHeight, cspFont})) {
       for (PCSSValue v : s->FProps) {
         const TCSSProperty id = IdOf(v);
