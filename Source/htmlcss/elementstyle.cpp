@@ -10,6 +10,7 @@
 #include "htmlcss/cssrules.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylesheet.h"
+#include "htmlpars/treeepoch.h"
 #include "htutils/colors.h"
 #include "htutils/faststringlist.h"
 
@@ -40,6 +41,8 @@ float TCSSLastValue::DataAsSingle() const { return std::bit_cast<float>(Data); }
 void TCSSLastValue::SetDataSingle(float V) { Data = std::bit_cast<uint32_t>(V); }
 
 TBaseElementStyle::~TBaseElementStyle() {
+  // A descendant's remembered stops may name this style.
+  if (FChainUsed && FChainEpoch == TreeEpoch()) AdvanceTreeEpoch();
   delete std::exchange(Transitions, nullptr);  // owns its transitions
   delete std::exchange(FBackground, nullptr);
   delete std::exchange(Animation, nullptr);
@@ -138,6 +141,7 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
     if (n == 0) {
       UpdateGeneralProps();
       SettleAnimation();
+      DeclarationsChanged();
       return;
     }
     FProps.reserve(static_cast<size_t>(n));
@@ -179,6 +183,7 @@ void TBaseElementStyle::ApplyWeightList(TCSSWeightList* WL, bool Append) {
   }
   UpdateGeneralProps();
   if (!Append) SettleAnimation();
+  DeclarationsChanged();
 }
 
 void TBaseElementStyle::SettleAnimation() {
@@ -261,9 +266,96 @@ PCSSValue TBaseElementStyle::PropByID(TCSSProperty ID) const {
 }
 
 PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) const {
-  for (const TBaseElementStyle* s = this; s; s = AInherited ? s->ParentStyle() : nullptr)
-    if (s->PropertySet.Contains(PropID)) return s->PropByID(PropID);
-  return nullptr;
+  const TBaseElementStyle* s = AInherited ? DeclaringStyle(PropID) : this;
+  return s && s->PropertySet.Contains(PropID) ? s->PropByID(PropID) : nullptr;
+}
+
+// --- inherited lookups ----------------------------------------------------------------
+//
+// A lookup up the tree visits, of all the ancestors, only those that declare
+// the property or hold a transition of it (the stops); each style remembers
+// the stop above it per property. In a deep tree every element would
+// otherwise walk its whole ancestry for each inherited property it reads.
+// The memo is kept per TreeEpoch: a new parent anywhere, or changed
+// declarations of a style that a descendant's answer went through, advance
+// the epoch, and every style then asks afresh on its next lookup.
+
+bool TBaseElementStyle::IsChainStop(TCSSProperty ID) const {
+  if (PropertySet.Contains(ID) || FListedIds.Contains(ID)) return true;
+  if (!Transitions) return false;
+  for (int i = 0; i < Transitions->Count(); ++i) {
+    auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(i));
+    if (t && t->Prop && t->Prop->ID == ID) return true;
+  }
+  return false;
+}
+
+void TBaseElementStyle::SyncChain(uint64_t Epoch) const {
+  if (FChainEpoch == Epoch) return;
+  FChainEpoch = Epoch;
+  FChainUsed = false;
+  FChainKnown.Clear();
+  FChainStops.clear();
+}
+
+const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const {
+  const uint64_t epoch = TreeEpoch();
+  // Up to the first style that is a stop or remembers the stop above it.
+  const TBaseElementStyle* s = this;
+  const TBaseElementStyle* stop = nullptr;
+  for (; s; s = s->ParentStyle()) {
+    s->SyncChain(epoch);
+    if (s != this) s->FChainUsed = true;
+    if (s->IsChainStop(PropID)) {
+      stop = s;
+      break;
+    }
+    if (s->FChainKnown.Contains(PropID)) {
+      for (const auto& [id, known] : s->FChainStops)
+        if (id == PropID) stop = known;
+      break;
+    }
+  }
+  // Each style passed remembers the stop.
+  for (const TBaseElementStyle* t = this; t && t != s; t = t->ParentStyle()) {
+    t->FChainKnown.Include(PropID);
+    t->FChainStops.emplace_back(PropID, stop);
+  }
+  return stop;
+}
+
+const TBaseElementStyle* TBaseElementStyle::ChainStopAbove(TCSSProperty PropID) const {
+  const TBaseElementStyle* p = ParentStyle();
+  return p ? p->ChainStop(PropID) : nullptr;
+}
+
+const TBaseElementStyle* TBaseElementStyle::DeclaringStyle(TCSSProperty PropID) const {
+  const TBaseElementStyle* s = ChainStop(PropID);
+  while (s && !s->PropertySet.Contains(PropID)) s = s->ChainStopAbove(PropID);
+  return s;
+}
+
+const TBaseElementStyle* TBaseElementStyle::StyleWithDeclaration(TCSSProperty PropID) const {
+  const TBaseElementStyle* s = ChainStop(PropID);
+  while (s && !s->FListedIds.Contains(PropID)) s = s->ChainStopAbove(PropID);
+  return s;
+}
+
+const TBaseElementStyle* TBaseElementStyle::NearerStop(const TBaseElementStyle* A, TCSSProperty IdA,
+                                                       const TBaseElementStyle* B) {
+  if (!A || !B || A == B) return A ? A : B;
+  // B below A has A as its stop of IdA; B above A has one further up.
+  return B->ChainStop(IdA) == A ? B : A;
+}
+
+void TBaseElementStyle::DeclarationsChanged() {
+  FListedIds.Clear();
+  for (PCSSValue v : FProps) FListedIds.Include(IdOf(v));
+  if (FChainUsed && FChainEpoch == TreeEpoch()) AdvanceTreeEpoch();
+  FChainEpoch = 0;
+  FChainUsed = false;
+  FChainKnown.Clear();
+  FChainStops.clear();
 }
 
 void TBaseElementStyle::GetMeasure(TCSSProperty PropID, TMeasure& M, const float* Parent, bool AInherited,
@@ -284,7 +376,7 @@ void TBaseElementStyle::GetMeasure(TCSSProperty PropID, TMeasure& M, const float
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, float& Res, bool AInherit, bool ATransitions) {
   if (!AInherit && !PropertySet.Contains(PropID)) return false;
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+  for (const TBaseElementStyle* s = AInherit ? ChainStop(PropID) : this; s; s = s->ChainStopAbove(PropID)) {
     if (ATransitions && s->TransitionNumber(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID)) {
       PCSSValue v = s->PropByID(PropID);
@@ -301,7 +393,7 @@ bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, float& Res, bool AInh
 bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, uint32_t& Res, bool AInherit, bool ATransitions) {
   if (!AInherit && !PropertySet.Contains(PropID)) return false;
   bool inherit = AInherit;
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+  for (const TBaseElementStyle* s = AInherit ? ChainStop(PropID) : this; s; s = s->ChainStopAbove(PropID)) {
     if (ATransitions && s->TransitionColor(PropID, Res)) return true;
     if (s->PropertySet.Contains(PropID)) {
       PCSSValue v = s->PropByID(PropID);
@@ -368,6 +460,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   for (size_t i = FProps.size(); i-- > 0;)
     if (Props.Contains(IdOf(FProps[i]))) FProps.erase(FProps.begin() + static_cast<std::ptrdiff_t>(i));
   PropertySet -= Props;
+  DeclarationsChanged();
 }
 
 // --- change detection -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/enums.h"
@@ -113,6 +114,26 @@ class TBaseElementStyle : public TObject {
   // PropByID when the id is declared; with AInherited the tree parents'
   // styles are asked until one declares it.
   PCSSValue FindProp(TCSSProperty PropID, bool AInherited) const;
+  // The nearest style, this one or a tree ancestor's, that declares PropID
+  // or holds a transition of it; nil when none does. The styles between
+  // are remembered, so asking again from any of them costs no walk: an
+  // inherited lookup goes from stop to stop instead of style to style.
+  const TBaseElementStyle* ChainStop(TCSSProperty PropID) const;
+  // The next stop above this style: the tree parent's ChainStop.
+  const TBaseElementStyle* ChainStopAbove(TCSSProperty PropID) const;
+  // The nearest style, this one or an ancestor's, that declares PropID.
+  const TBaseElementStyle* DeclaringStyle(TCSSProperty PropID) const;
+  // The nearest style, this one or an ancestor's, whose declarations hold
+  // one of PropID (as PropByID finds it, usable or not).
+  const TBaseElementStyle* StyleWithDeclaration(TCSSProperty PropID) const;
+  // Of A, the ChainStop of IdA from some style, and B, its ChainStop of
+  // another id: the nearer to that style (either when one is nil).
+  static const TBaseElementStyle* NearerStop(const TBaseElementStyle* A, TCSSProperty IdA,
+                                             const TBaseElementStyle* B);
+  // Forgets the remembered stops after this style's declarations or
+  // transitions changed; when a descendant's lookup went through this
+  // style, every style forgets (TreeEpoch).
+  void DeclarationsChanged();
   // The common body of the length getters.
   void GetMeasure(TCSSProperty PropID, TMeasure& M, const float* Parent, bool AInherited,
                   bool UseTransitions);
@@ -361,6 +382,20 @@ class TBaseElementStyle : public TObject {
   TCSSproperties PropertySet;
 
  private:
+  // Whether this style ends an inherited lookup of ID by itself.
+  bool IsChainStop(TCSSProperty ID) const;
+  // The ids of the declarations in FProps, usable or not (PropertySet
+  // holds only the usable ones).
+  TCSSproperties FListedIds;
+  // Drops the remembered stops of an older epoch.
+  void SyncChain(uint64_t Epoch) const;
+  // The memo of ChainStop: the ids asked since FChainEpoch, each with the
+  // stop found above this style. FChainUsed: a descendant's answer was
+  // built on this style's.
+  mutable uint64_t FChainEpoch = 0;
+  mutable bool FChainUsed = false;
+  mutable TCSSproperties FChainKnown;
+  mutable std::vector<std::pair<TCSSProperty, const TBaseElementStyle*>> FChainStops;
   // Stores the animation's Active from this cascade's declarations.
   void SettleAnimation();
   // The running transition of a property id, or nil.

@@ -176,6 +176,7 @@ void ReadTransitions(TBaseElementStyle* Style, TCSSTokenSequence& TS) {
         t->Timing = timing;
         t->Prop = Prop;
         Style->Transitions->AddObject(Name, t);
+        Style->DeclarationsChanged();
       };
       const String lower = LowerCase(name);
       if (lower == u"background") {

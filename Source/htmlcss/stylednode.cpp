@@ -467,6 +467,7 @@ void TStyledHTMLNode::ClearStyleProps() {
   if (!FStyle) return;
   FStyle->PropertySet.Clear();
   FStyle->FProps.clear();
+  FStyle->DeclarationsChanged();
 }
 
 void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, int64_t AWeight) {

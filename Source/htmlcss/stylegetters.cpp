@@ -120,7 +120,7 @@ E OwnKeyword(const TBaseElementStyle* S, TCSSProperty ID, E Default) {
 // hands the question on to the parent.
 template <class E>
 E ChainKeyword(const TBaseElementStyle* S, TCSSProperty ID, E Default) {
-  for (; S; S = S->ParentStyle()) {
+  for (S = S->DeclaringStyle(ID); S; S = S->ChainStopAbove(ID)) {
     if (!S->PropertySet.Contains(ID)) continue;
     PCSSValue v = S->PropByID(ID);
     if (v && v->Inherit) continue;
@@ -213,15 +213,22 @@ TElementOverflow TBaseElementStyle::OverflowY() { return OverflowOf(this, cspOve
 THAlign TBaseElementStyle::TextAlign() {
   THAlign a = thStart;
   bool found = false, inTable = false;
-  for (TBaseElementStyle* s = this; s && !found; s = s->ParentStyle()) {
-    if (s->fDisplay == dsTable) inTable = true;
-    if (!s->PropertySet.Contains(cspTextAlign)) continue;
+  // The styles that declare text-align, nearest first; whether a table lies
+  // on the way is looked at only for a centring, and each style once.
+  const TBaseElementStyle* scanned = this;
+  for (const TBaseElementStyle* s = DeclaringStyle(cspTextAlign); s && !found;
+       s = s->ParentStyle() ? s->ParentStyle()->DeclaringStyle(cspTextAlign) : nullptr) {
     PCSSValue v = s->PropByID(cspTextAlign);
     THAlign k;
     if (!v || v->Inherit || !KeywordOf(v, k) || k == thInherit) continue;
     // The centring of a table's align attribute reaches its cells, not the
     // blocks inside them.
-    if (inTable && k == thXCenter) continue;
+    if (k == thXCenter) {
+      for (const TBaseElementStyle* p = s->ParentStyle(); !inTable && scanned && scanned != p;
+           scanned = scanned->ParentStyle())
+        inTable = scanned->fDisplay == dsTable;
+      if (inTable) continue;
+    }
     a = k;
     found = true;
   }
@@ -253,8 +260,11 @@ TVAlign TBaseElementStyle::VerticalAlign() {
     }
     return vaBaseLine;
   }
-  // Sub- and superscript reach the text of inline descendants.
-  for (TBaseElementStyle* s = ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle()) {
+  // Sub- and superscript reach the text of inline descendants. Without a
+  // declaring ancestor the answer is known without the walk.
+  const TBaseElementStyle* p = ParentStyle();
+  if (!p || !p->DeclaringStyle(cspVerticalAlign)) return vaBaseLine;
+  for (const TBaseElementStyle* s = p; s && s->fDisplay == dsInline; s = s->ParentStyle()) {
     if (!s->PropertySet.Contains(cspVerticalAlign)) continue;
     TVAlign k;
     if (KeywordOf(s->PropByID(cspVerticalAlign), k) && (k == vaSub || k == vaSuper)) return k;
@@ -769,7 +779,16 @@ TMeasure TBaseElementStyle::LineHeight() {
     M.Style = this;
     M.Parent = &IntFontSize;
   };
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+  // Only the styles that declare either are looked at, and none when no
+  // ancestor does; but in quirks mode an inline element's walk ends at a
+  // block ancestor, so there each style is.
+  const bool everyStyle = quirks && inlineNode;
+  auto nextFrom = [everyStyle](const TBaseElementStyle* S) -> const TBaseElementStyle* {
+    if (!S || everyStyle) return S;
+    return NearerStop(S->ChainStop(cspLineHeight), cspLineHeight, S->ChainStop(cspFont));
+  };
+  const TBaseElementStyle* first = NearerStop(ChainStop(cspLineHeight), cspLineHeight, ChainStop(cspFont));
+  for (const TBaseElementStyle* s = everyStyle && first ? this : first; s; s = nextFrom(s->ParentStyle())) {
     if (Declares(s, {cspLineHeight, cspFont})) {
       for (PCSSValue v : s->FProps) {
         const TCSSProperty id = IdOf(v);

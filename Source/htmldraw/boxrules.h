@@ -61,14 +61,15 @@ inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
   if (!E || !E->FStyle) return false;
   M = E->FStyle->LineHeight();
   if (M.Auto() || M.Flags.Contains(mfInitial)) return false;
-  for (const TBaseElementStyle* s = E->FStyle; s; s = s->ParentStyle()) {
-    if (PCSSValue v = s->PropByID(cspLineHeight)) {
-      return v->Tokens.empty() ||
-             !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
-    }
-    if (s->PropByID(cspFont)) break;
-  }
-  return true;
+  // The nearest line-height declaration, unless a font shorthand comes
+  // first.
+  const TBaseElementStyle* lh = E->FStyle->StyleWithDeclaration(cspLineHeight);
+  if (!lh) return true;
+  const TBaseElementStyle* font = E->FStyle->StyleWithDeclaration(cspFont);
+  if (font && font != lh && font->StyleWithDeclaration(cspLineHeight) == lh) return true;
+  PCSSValue v = lh->PropByID(cspLineHeight);
+  return v->Tokens.empty() ||
+         !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
 }
 
 }  // namespace ht::boxrules

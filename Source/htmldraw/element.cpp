@@ -7,6 +7,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmlpars/elementclasses.h"
+#include "htmlpars/treeepoch.h"
 #include "htmldraw/document.h"
 #include "htmldraw/overflow.h"
 #include "htmldraw/scriptadapter.h"
@@ -110,6 +111,7 @@ THtNode* TElement::AddChild(const THtNodeClass* NodeClass) {
 }
 
 void TElement::SetParent(THtNode* Value) {
+  if (FParent != Value) AdvanceTreeEpoch();
   FParent = Value;
   if (auto* p = ObjectAs<TElement>(Value))
     Document = p->Document;
@@ -169,6 +171,7 @@ void TElement::SetOuterHTML(const String& Value) {
   if (FStyle && OwnsStyle()) {
     FStyle->FProps.clear();
     FStyle->PropertySet.Clear();
+    FStyle->DeclarationsChanged();
     FStyle->FLastProps.clear();
   }
   TStyledHTMLNode::SetOuterHTML(Value);

@@ -222,6 +222,7 @@ TCSSTransition* TElementStyle::BoundEntry(const String& Name, TCSSTransition* En
   t->Assign(Entry);
   t->Prop = Prop;
   Transitions->AddObject(Name, t);
+  DeclarationsChanged();
   return t;
 }
 

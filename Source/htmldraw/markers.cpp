@@ -14,6 +14,7 @@
 #include "htmldraw/document.h"
 #include "htmldraw/element.h"
 #include "htmldraw/elementstyle.h"
+#include "htmldraw/lineelement.h"
 #include "htmldraw/textelement.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
@@ -45,9 +46,11 @@ int ListItemNumber(TElement* Item) {
 }
 
 // The text node a list item's first line starts with, when it has a run.
+// Only the item's own subtree is searched: a list of empty items would
+// otherwise walk the rest of the document once per item.
 TTextElement* FirstLineText(TElement* Item, THtLineBlock*& Run) {
   Run = nullptr;
-  TElement* e = Item->NextLineElement();
+  TElement* e = NextLineElementBefore(Item, Item->Last()->NextNode());
   if (!e || !e->IsText() || !e->HasAsParent(Item)) return nullptr;
   Run = e->FirstRun();
   return Run ? static_cast<TTextElement*>(e) : nullptr;

@@ -274,21 +274,37 @@ void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
   E = r->E;
 }
 
-bool TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
-  const bool clipped = Outside || !InsideClip(this, X, Y);
+namespace {
+
+// The walk of CollectElementsAt. One walk meets each element once, so only
+// the elements the list held before it can repeat: Held of them are looked
+// through, not the whole list grown by the walk.
+bool CollectAt(TElement* E, float X, float Y, int Z, bool Outside, THtNodeList* List, int Held) {
+  const bool clipped = Outside || !InsideClip(E, X, Y);
   TPointF p{X, Y};
-  TransformPoint(p);
+  E->TransformPoint(p);
   bool inner = false;
-  for (int i = Count() - 1; i >= 0; --i) {
-    TElement* c = GetChild(i);
-    if (c->Visible() && c->Flags.Contains(efDrawn) && c->CollectElementsAt(p.X, p.Y, Z, clipped, List) &&
+  for (int i = E->Count() - 1; i >= 0; --i) {
+    TElement* c = E->GetChild(i);
+    if (c->Visible() && c->Flags.Contains(efDrawn) && CollectAt(c, p.X, p.Y, Z, clipped, List, Held) &&
         !c->IsText())
       inner = true;
   }
-  const bool hit = HitWhereChildrenAre() ? inner : HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside);
-  const int z = FStyle ? FStyle->ZIndex : 0;
-  if (hit && z >= Z && List->IndexOf(this) < 0) List->Add(this);
+  const bool hit =
+      E->HitWhereChildrenAre() ? inner : E->HitTestRuns(X, Y, E->RealLeft(), E->RealTop(), true, Outside);
+  const int z = E->FStyle ? E->FStyle->ZIndex : 0;
+  if (hit && z >= Z) {
+    int i = 0;
+    while (i < Held && List->GetNode(i) != E) ++i;
+    if (i == Held) List->Add(E);
+  }
   return hit || inner;
+}
+
+}  // namespace
+
+bool TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
+  return CollectAt(this, X, Y, Z, Outside, List, List->Count());
 }
 
 // --- cursors and hover ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "htmlpars/node.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "htmlpars/attributes.h"
 #include "htmlpars/nodelist.h"
 #include "htmlpars/parser.h"
+#include "htmlpars/treeepoch.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -21,6 +23,15 @@ std::vector<THtNode*> ItemsOf(const THtNodeList* L) {
   return v;
 }
 }  // namespace
+
+namespace {
+// Documents may live on several threads: the epoch is shared, and a thread
+// that advances it only makes the others' memos be rebuilt.
+std::atomic<uint64_t> GTreeEpoch{1};
+}  // namespace
+
+uint64_t TreeEpoch() { return GTreeEpoch.load(std::memory_order_relaxed); }
+void AdvanceTreeEpoch() { GTreeEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 HT_IMPLEMENT_CLASS(THtNode, THtNodeClassOf<THtNode>, TObject)
 HT_IMPLEMENT_CLASS(THtmlNode, THtNodeClassOf<THtmlNode>, THtNode)
@@ -99,7 +110,10 @@ THtNodeList* THtNode::GetNodes() {
   return FNodes;
 }
 
-void THtNode::SetParent(THtNode* Value) { FParent = Value; }
+void THtNode::SetParent(THtNode* Value) {
+  if (FParent != Value) AdvanceTreeEpoch();
+  FParent = Value;
+}
 
 void THtNode::SetContent(const String& Value) { FContent = Value; }
 
@@ -322,6 +336,7 @@ THtNode* THtNode::AddNode(THtNode* Node) {
   HT_ASSERT(Node && Node != this && !HasAsParent(Node), "htmlpars");
   if (Node->FParent && Node->FParent->FNodes) Node->FParent->FNodes->RemoveItem(Node);
   GetNodes()->Add(Node);
+  if (Node->FParent != this) AdvanceTreeEpoch();
   Node->FParent = this;
   return Node;
 }

@@ -248,6 +248,61 @@ TEST_F(Cascade, ChangeDetection) {
   }
 }
 
+// Inherited values are found through the ancestors that declare them, and
+// each style remembers where: a change on the way (a class, an attribute,
+// a pseudo-class, a new sheet, a move, a deletion) still reaches a
+// descendant whose values were asked before it.
+TEST_F(Cascade, InheritedValuesFollowChangesAtAncestors) {
+  using TChange = void (*)(THtDocument*);
+  struct Case {
+    const char* Name;
+    TChange Change;
+    uint32_t Color;
+    TCSSCursor Cursor;
+  };
+  const Case cases[] = {
+      {"nothing", [](THtDocument*) {}, 0xFF008000, ecPointer},
+      {"class on the parent", [](THtDocument* D) { ById(D, u"c")->SetAttribute(u"class", u"red"); }, 0xFFFF0000,
+       ecPointer},
+      {"class above the declaring ancestor",
+       [](THtDocument* D) { ById(D, u"a")->SetAttribute(u"class", u"red"); }, 0xFF008000, ecPointer},
+      {"declarations removed", [](THtDocument* D) { ById(D, u"b")->SetAttribute(u"style", u""); }, 0xFF000000,
+       ecAuto},
+      {"declaration added on the target", [](THtDocument* D) { ById(D, u"t")->SetAttribute(u"style", u"cursor: help"); },
+       0xFF008000, ecHelp},
+      {"hover on the parent", [](THtDocument* D) { ById(D, u"c")->FStyle->ApplyPseudoClass(pcHover, true); },
+       0xFF808000, ecPointer},
+      {"sheet added",
+       [](THtDocument* D) {
+         D->Styles->Parse(u"#c {color: red; cursor: crosshair}", -1, false);
+         D->StyleChanged(true);
+       },
+       0xFFFF0000, ecCrossHair},
+      {"moved elsewhere", [](THtDocument* D) { ById(D, u"o")->Add(ById(D, u"t")); }, 0xFF0000FF, ecHelp},
+      {"declaring ancestor deleted",
+       [](THtDocument* D) {
+         ById(D, u"a")->Add(ById(D, u"c"));
+         ById(D, u"a")->DeleteChild(ById(D, u"b"));
+       },
+       0xFF000000, ecAuto},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<THtDocument> d = Styled(u".red {color: red} #c:hover {color: olive}",
+                                   u"<div id=a><div id=b style='color: green; cursor: pointer'><div id=c>"
+                                   u"<p id=t>x</p></div></div></div><div id=o style='color: blue; cursor: help'></div>");
+    // Asked before the change: every style on the way remembers its answer.
+    for (const char16_t* id : {u"t", u"c", u"b"}) {
+      (void)Color(d.get(), id);
+      (void)ById(d.get(), id)->FStyle->Cursor();
+    }
+    c.Change(d.get());
+    d->CalcStyle(d->Styles);
+    EXPECT_EQ(Color(d.get(), u"t"), c.Color);
+    EXPECT_EQ(ById(d.get(), u"t")->FStyle->Cursor(), c.Cursor);
+  }
+}
+
 TEST_F(Cascade, StyledSubtreesAreOnlyDescended) {
   TOwned<THtDocument> d = Styled(u"", u"<div id=a><p id=t>a</p></div><div id=b><p id=u>b</p></div>");
   TElement* t = ById(d.get(), u"t");

@@ -76,6 +76,32 @@ TEST_F(ElementStyle, ColourTransitions) {
   EXPECT_EQ(second->EndValue, 0xFF008000u);
 }
 
+// A colour transition running on an ancestor is the text colour its
+// descendants inherit, also when they asked for their colour before it
+// started and when the ancestor no longer declares the colour at all.
+TEST_F(ElementStyle, AncestorsRunningColoursReachDescendants) {
+  struct Case {
+    const char16_t* From;
+    const char16_t* To;
+  };
+  const Case cases[] = {{u"color: red", u"color: blue"}, {u"color: red", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.To));
+    Load(u"#t {transition: all 1s}",
+         String(u"<div style='color: green'><div id=t style='") + c.From + u"'><p><span id=s>a</span></p></div></div>");
+    TBaseElementStyle* s = static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", u"s"))->FStyle;
+    EXPECT_EQ(s->TextColor(), 0xFFFF0000u);
+    Restyle(c.To);
+    ASSERT_EQ(Animations().size(), 1u);
+    doc->Animate(300);
+    uint32_t running = 0;
+    ASSERT_TRUE(Style()->TransitionColor(cspColor, running));
+    EXPECT_EQ(s->TextColor(), running);
+    EXPECT_EQ(Style()->TextColor(), running);
+    doc->DeleteAllAnimations();
+  }
+}
+
 TEST_F(ElementStyle, ColourFromNothingStartsTransparentWhite) {
   Load(u"p {transition: all 1s}", u"<p id=t>a</p>");
   Restyle(u"background-color: blue");

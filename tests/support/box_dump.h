@@ -27,6 +27,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/htmldraw.h"
@@ -63,11 +64,21 @@ inline std::string BoxDumpSides(const char* Name, float T, float R, float B, flo
   return std::string(" ") + Name + " " + ProbeNum(T) + "," + ProbeNum(R) + "," + ProbeNum(B) + "," + ProbeNum(L);
 }
 
-inline void BoxDumpRuns(TElement* E, int Line, int Depth, std::string& Out) {
-  if (!E->SelfFlow) return;
+// E's runs, by line, in one walk over its flow: a flow of many lines and
+// runs is not walked once per line.
+inline std::vector<std::vector<THtLineBlock*>> BoxDumpRunsByLine(TElement* E, size_t Lines) {
+  std::vector<std::vector<THtLineBlock*>> byLine(Lines);
   for (THtLineBlock* r = E->SelfFlow->FirstBlock; r; r = r->NextBlock()) {
-    if (r->Line != Line) continue;
-    Out += std::string(static_cast<size_t>(Depth) * 2, ' ') + "run ";
+    if (r->Line >= 0 && static_cast<size_t>(r->Line) < Lines) byLine[static_cast<size_t>(r->Line)].push_back(r);
+    if (r == E->SelfFlow->LastBlock) break;
+  }
+  return byLine;
+}
+
+inline void BoxDumpRuns(const std::vector<THtLineBlock*>& Runs, int Depth, std::string& Out) {
+  for (THtLineBlock* r : Runs) {
+    Out.append(static_cast<size_t>(Depth) * 2, ' ');
+    Out += "run ";
     auto* t = ObjectAs<TTextElement>(r->E);
     if (t && r->Count > 0 && r->Start >= 1)
       Out += "\"" + StringToUTF8(t->Text().substr(static_cast<size_t>(r->Start - 1), static_cast<size_t>(r->Count))) + "\"";
@@ -75,7 +86,6 @@ inline void BoxDumpRuns(TElement* E, int Line, int Depth, std::string& Out) {
       Out += r->E ? StringToUTF8(r->E->FTag) : std::string("?");
     Out += " at (" + ProbeNum(r->Left) + "," + ProbeNum(r->Top) + ") " + ProbeNum(r->LogicalWidth) + "x" +
            ProbeNum(r->LogicalHeight) + " asc=" + ProbeNum(r->Ascent) + "\n";
-    if (r == E->SelfFlow->LastBlock) break;
   }
 }
 
@@ -92,18 +102,22 @@ inline void BoxDumpNode(TStyledHTMLNode* N, int Depth, bool Runs, const char* Ps
     String d = EnumName(N->FStyle->Display());
     s += " display " + StringToUTF8(LowerCase(StringView(d).substr(d.size() > 2 ? 2 : 0)));
   }
-  Out += s + "\n";
+  Out += s;
+  Out += '\n';
   auto* e = ObjectAs<TElement>(N);
   if (e && e->SelfFlow && !N->IsText()) {
     const std::vector<THtLineInfo>& lines = e->SelfFlow->Lines;
+    const std::vector<std::vector<THtLineBlock*>> runs =
+        Runs ? BoxDumpRunsByLine(e, lines.size()) : std::vector<std::vector<THtLineBlock*>>();
     // A flow has one record before layout; an empty first line is no line.
     for (size_t i = 0; i < lines.size(); ++i) {
       const THtLineInfo& l = lines[i];
       if (lines.size() == 1 && l.Height == 0 && l.Width == 0 && !l.FirstBox) break;
-      Out += std::string(static_cast<size_t>(Depth + 1) * 2, ' ') + "line " + std::to_string(i) + " y=" +
+      Out.append(static_cast<size_t>(Depth + 1) * 2, ' ');
+      Out += "line " + std::to_string(i) + " y=" +
              ProbeNum(l.Y) + " h=" + ProbeNum(l.Height) + " asc=" + ProbeNum(l.Ascent) + " w=" +
              std::to_string(l.Width) + (l.IsBlock ? " block" : "") + "\n";
-      if (Runs) BoxDumpRuns(e, static_cast<int>(i), Depth + 2, Out);
+      if (Runs) BoxDumpRuns(runs[i], Depth + 2, Out);
     }
   }
   if (N->Before) BoxDumpNode(N->Before, Depth + 1, Runs, "::before", Out);
