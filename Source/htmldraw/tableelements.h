@@ -147,6 +147,10 @@ class TTableElement : public TElement {
   // Paged drawing: the header rows and body rows layout chose for this
   // page, then the paging state the next page's layout starts from.
   void DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI);
+  // Paged: layout chose body rows for this page (PageLastRow a body index).
+  bool PageHasBodyRows() const;
+  // Paged: layout chose header or body rows for this page.
+  bool PageHasRows() const;
   // Background and border (not the content) of the cell covering Col
   // that a rowspan carries from an earlier page into this page's first
   // row; DI holds the offsets of the content box.

@@ -250,7 +250,12 @@ bool TTableElement::CalcLayout() {
   if (TFoot) FitRowGroup(TFoot);
   if (TFlow* f = SelfFlow) {
     f->FirstBlocktoPrint = f->FirstBlock;
-    f->LastBlocktoPrint = nullptr;
+    // A table going on that has no row on this page placed nothing here,
+    // and its flow says so as a block's that placed none of its lines: the
+    // line holding it waits for the next page rather than leave the table
+    // (and what stands before it on an inline table's line) below the
+    // page bottom.
+    f->LastBlocktoPrint = paged && !Flags.Contains(efCompletelyDrawn) && !PageHasRows() ? f->FirstBlock : nullptr;
     f->FirstNonPrintedBlock = nullptr;
     f->ContentRect = TRectF{0, 0, CalcWidth(), CalcHeight()};
     if (doc && (doc->Options.Contains(hoAddColMarks) || doc->Options.Contains(hoAddRowMarks)))

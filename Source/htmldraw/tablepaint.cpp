@@ -146,15 +146,23 @@ void TTableElement::DrawUnderRows(const THtDrawInfo& DI, float CaptionShift) {
   if (Flags.Contains(efHasBackground)) FillBackground(DI);
 }
 
-void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
-  (void)Flow;
+bool TTableElement::PageHasBodyRows() const {
+  return HeaderFit && PageLastRow >= std::max(0, PageFirstRow) && PageLastRow < BodyCount();
+}
+
+bool TTableElement::PageHasRows() const {
   // A header that did not fit moves the table to the next page, unless
   // the page had nothing above it: then it is printed in pieces.
-  if ((!HeaderFit && !HeaderCut) || !FStyle) return;
+  if (!HeaderFit && !HeaderCut) return false;
+  return PageHasBodyRows() || (HeaderCount() > 0 && PageLastHeaderRow >= PageFirstHeaderRow);
+}
+
+void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
+  (void)Flow;
+  if (!FStyle || !PageHasRows()) return;
   const int lastHeader = HeaderCount() - 1;
-  const bool bodyRows = HeaderFit && PageLastRow >= std::max(0, PageFirstRow) && PageLastRow < BodyCount();
+  const bool bodyRows = PageHasBodyRows();
   const bool headerRows = lastHeader >= 0 && PageLastHeaderRow >= PageFirstHeaderRow;
-  if (!bodyRows && !headerRows) return;
   THtDrawInfo di = DI;
   AddOffsets(di.CX, di.CY);
   const bool own = DI.ZIndex == FStyle->ZIndex;

@@ -532,6 +532,73 @@ TEST_F(Paging, WordsAfterAnInlineBoxGoingOnPrintOnce) {
   }
 }
 
+// A table whose block starts above the page bottom but whose content starts
+// below it (the block's margin or padding passes the bottom) prints on the
+// next page, once. Its line is placed on this page all the same (it holds a
+// box with its own flow), out of view: the block counted as printed and no
+// page printed the table.
+TEST_F(Paging, ATablePlacedBelowThePageBottomPrintsOnTheNextPage) {
+  const String table = u"<table border=1><tr><td>r0<br>d0</td></tr><tr><td>r1<br>d1</td></tr></table>";
+  struct TCase {
+    const char16_t* Open;
+    const char16_t* Close;
+  } cases[] = {
+      {u"<div style='margin-top:20px'>", u"</div>"},
+      {u"<div style='padding-top:20px'>", u"</div>"},
+      {u"<div style='margin-top:20px'><div>", u"</div></div>"},
+      {u"<div><p style='margin:0 0 20px'>title</p><div>", u"</div></div>"},
+  };
+  for (const TCase& c : cases) {
+    // The page's content area is 1093 px high: the block starts on it.
+    for (int above = 1074; above <= 1093; ++above) {
+      SCOPED_TRACE(StringToUTF8(c.Open) + " below " + std::to_string(above));
+      TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><div style='height:" + IntToStr(above) +
+                                            u"px'>above</div>" + c.Open + table + c.Close + u"<p>after</p></body>");
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      std::map<std::string, int> prints;
+      for (int p = 0; p < d->Surface->PageCount(); ++p)
+        WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+          auto* t = ObjectAs<THtMetaTextRec>(R);
+          if (!t) return;
+          ++prints[StringToUTF8(t->Text)];
+          EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text);
+        });
+      for (const char* w : {"above", "r0", "d0", "r1", "d1", "after"}) EXPECT_EQ(prints[w], 1) << w;
+    }
+  }
+}
+
+// The line of an inline table that has no row on this page goes on the
+// next page with the table, or its words before the table print within
+// this page: the words before the table were left below the page bottom.
+TEST_F(Paging, TheLineOfAnInlineTableWithNoRowOnThePageStaysWithinAPage) {
+  const String rows = u"<tr><td>c0</td></tr><tr><td>c1</td></tr><tr><td>c2</td></tr>";
+  const String boxes[] = {
+      u"<table style='display:inline-table;border:1px solid'>" + rows + u"</table>",
+      u"<table style='display:inline-table'><thead><tr><td>h</td></tr></thead>" + rows + u"</table>",
+  };
+  for (const String& box : boxes) {
+    // The line starts from 53 px above the page bottom to below it.
+    for (int above = 1040; above <= 1100; above += 3) {
+      SCOPED_TRACE(StringToUTF8(box.substr(0, 50)) + " below " + std::to_string(above));
+      TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><div style='height:" + IntToStr(above) +
+                                            u"px'>above</div><p style='margin:0;font-size:16px;line-height:20px'>"
+                                            u"lost " + box + u" tail</p><p style='margin:0'>next</p></body>");
+      d->GeneratePagesForPrint(0, 0, false, 0);
+      std::map<std::string, int> prints;
+      for (int p = 0; p < d->Surface->PageCount(); ++p)
+        WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+          auto* t = ObjectAs<THtMetaTextRec>(R);
+          if (!t) return;
+          ++prints[StringToUTF8(t->Text)];
+          EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text) << " on page " << p;
+        });
+      for (const char* w : {"above", "lost", "c0", "c1", "c2", "tail", "next"}) EXPECT_EQ(prints[w], 1) << w;
+      EXPECT_GE(prints["h"], box.find(u"thead") != String::npos ? 1 : 0);
+    }
+  }
+}
+
 // An absolutely positioned box inside a block that a page end cuts prints
 // once, on the page its run falls on, and within that page. Placed against
 // the part of its block on that page, a box whose run came before the cut
