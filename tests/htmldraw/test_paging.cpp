@@ -444,6 +444,20 @@ float TextTop(THtDocument* D, int Page, const String& Text) {
   return top;
 }
 
+// How often each text was printed over all pages of an A4 document with
+// 15 px margins, expecting every one within its page's content area.
+std::map<std::string, int> PrintedTexts(THtDocument* D) {
+  std::map<std::string, int> prints;
+  for (int p = 0; p < D->Surface->PageCount(); ++p)
+    WalkPage(D, p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
+      auto* t = ObjectAs<THtMetaTextRec>(R);
+      if (!t) return;
+      ++prints[StringToUTF8(t->Text)];
+      EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text) << " on page " << p;
+    });
+  return prints;
+}
+
 // Inline-blocks measured at the end of one page but left for the next are
 // laid out again there: none is lost, and the first one opens the page.
 TEST_F(Paging, BoxesLeftForTheNextPageAreLaidOutThere) {
@@ -519,14 +533,7 @@ TEST_F(Paging, WordsAfterAnInlineBoxGoingOnPrintOnce) {
                                           u"px'>above</div><p style='margin:0;font-size:16px;line-height:20px'>"
                                           u"lost " + c.Box + u" tail</p><p style='margin:0'>next</p></body>");
     d->GeneratePagesForPrint(0, 0, false, 0);
-    std::map<std::string, int> prints;
-    for (int p = 0; p < d->Surface->PageCount(); ++p)
-      WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
-        auto* t = ObjectAs<THtMetaTextRec>(R);
-        if (!t) return;
-        ++prints[StringToUTF8(t->Text)];
-        EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text);
-      });
+    std::map<std::string, int> prints = PrintedTexts(d.get());
     EXPECT_EQ(prints.size(), static_cast<size_t>(c.Cells + 4));
     for (const auto& [word, n] : prints) EXPECT_EQ(n, 1) << word;
   }
@@ -555,14 +562,7 @@ TEST_F(Paging, ATablePlacedBelowThePageBottomPrintsOnTheNextPage) {
       TOwned<THtDocument> d = PagedDocument(u"<body style='margin:0'><div style='height:" + IntToStr(above) +
                                             u"px'>above</div>" + c.Open + table + c.Close + u"<p>after</p></body>");
       d->GeneratePagesForPrint(0, 0, false, 0);
-      std::map<std::string, int> prints;
-      for (int p = 0; p < d->Surface->PageCount(); ++p)
-        WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
-          auto* t = ObjectAs<THtMetaTextRec>(R);
-          if (!t) return;
-          ++prints[StringToUTF8(t->Text)];
-          EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text);
-        });
+      std::map<std::string, int> prints = PrintedTexts(d.get());
       for (const char* w : {"above", "r0", "d0", "r1", "d1", "after"}) EXPECT_EQ(prints[w], 1) << w;
     }
   }
@@ -585,14 +585,7 @@ TEST_F(Paging, TheLineOfAnInlineTableWithNoRowOnThePageStaysWithinAPage) {
                                             u"px'>above</div><p style='margin:0;font-size:16px;line-height:20px'>"
                                             u"lost " + box + u" tail</p><p style='margin:0'>next</p></body>");
       d->GeneratePagesForPrint(0, 0, false, 0);
-      std::map<std::string, int> prints;
-      for (int p = 0; p < d->Surface->PageCount(); ++p)
-        WalkPage(d.get(), p, [&](THtMetaCanvasRec* R, const THtCustomMatrix& M) {
-          auto* t = ObjectAs<THtMetaTextRec>(R);
-          if (!t) return;
-          ++prints[StringToUTF8(t->Text)];
-          EXPECT_LE(M.TransformRect(t->R).Bottom, 1123 - 15) << StringToUTF8(t->Text) << " on page " << p;
-        });
+      std::map<std::string, int> prints = PrintedTexts(d.get());
       for (const char* w : {"above", "lost", "c0", "c1", "c2", "tail", "next"}) EXPECT_EQ(prints[w], 1) << w;
       EXPECT_GE(prints["h"], box.find(u"thead") != String::npos ? 1 : 0);
     }
