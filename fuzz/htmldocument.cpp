@@ -37,7 +37,7 @@
 #include "framework/forms.h"
 #include "framework/scrollbox.h"
 #include "framework/stdctrls.h"
-#include "htmldraw/overflow.h"
+#include "htmldraw/layout/overflow.h"
 #include "../tests/support/probe_canvas.h"
 #include "../tests/support/engine_startup.h"
 

@@ -17,8 +17,8 @@
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/measure_canvas.h"
 #include "htcanvas/attributes.h"
-#include "htmldraw/document.h"
-#include "htmldraw/svgimage.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/replaced/svgimage.h"
 
 using namespace ht;
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "htcanvas/bitmapdata.h"
-#include "htmldraw/imageconverter.h"
+#include "htmldraw/replaced/imageconverter.h"
 
 using namespace ht;
 

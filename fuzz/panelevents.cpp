@@ -17,7 +17,7 @@
 #include "htcanvas/startup.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
-#include "htmldraw/animationthread.h"
+#include "htmldraw/dom/animationthread.h"
 #include "htutils/startup.h"
 
 using namespace ht;

@@ -2,9 +2,9 @@
 // paper, and in documents without a host control (rendered to a picture or
 // shown by a host in design state). See formshared.h.
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/document.h"
-#include "htmldraw/elementstyle.h"
-#include "htmldraw/surfacescopes.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/paint/surfacescopes.h"
 #include "fhtclasses/formshared.h"
 
 namespace ht::forms {

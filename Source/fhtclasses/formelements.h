@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "htmlcss/measure.h"
-#include "htmldraw/controlelements.h"
+#include "htmldraw/replaced/controlelements.h"
 
 namespace ht {
 

@@ -6,9 +6,9 @@
 
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "fhtclasses/formelements.h"
-#include "htmldraw/surfacescopes.h"
+#include "htmldraw/paint/surfacescopes.h"
 #include "htutils/stringparser.h"
 #include "htutils/strutils.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 
 namespace ht {
 

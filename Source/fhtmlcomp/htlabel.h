@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/stdctrls.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {

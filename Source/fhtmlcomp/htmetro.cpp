@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/element.h"
-#include "htmldraw/linetypes.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/layout/inline/linetypes.h"
 #include "htmlpars/serialize.h"
 #include "htutils/strutils.h"
 

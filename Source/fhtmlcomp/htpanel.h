@@ -25,7 +25,7 @@
 #include "framework/forms.h"
 #include "framework/imagelist.h"
 #include "framework/scrollbox.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {

@@ -6,7 +6,7 @@
 #include "fhtmlcomp/htpanel.h"
 #include "htmlani/animators.h"
 #include "htmlani/animthread.h"
-#include "htmldraw/textelement.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htutils/strutils.h"
 
 namespace ht {

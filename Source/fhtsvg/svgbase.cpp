@@ -10,7 +10,7 @@
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/transforms.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "fhtsvg/svgscopes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"

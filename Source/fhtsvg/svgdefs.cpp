@@ -8,7 +8,7 @@
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htmlpars/attributes.h"
 
 namespace ht {

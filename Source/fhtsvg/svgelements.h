@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "fhtsvg/svgstyle.h"
-#include "htmldraw/element.h"
-#include "htmldraw/textelement.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/layout/inline/textelement.h"
 
 namespace ht {
 

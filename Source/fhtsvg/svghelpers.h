@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/element.h"
+#include "htmldraw/dom/element.h"
 
 namespace ht::svg {
 

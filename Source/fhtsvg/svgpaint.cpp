@@ -8,7 +8,7 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/transforms.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/colors.h"
 
 namespace ht {

@@ -9,8 +9,8 @@
 #include "fhtsvg/svgscopes.h"
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/docselection.h"
-#include "htmldraw/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/stringparser.h"
 #include "htutils/strutils.h"
 

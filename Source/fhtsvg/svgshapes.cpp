@@ -10,7 +10,7 @@
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/strutils.h"
 
 namespace ht {

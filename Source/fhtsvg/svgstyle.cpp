@@ -8,7 +8,7 @@
 #include "htcanvas/canvas.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/csstokenizer.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/strutils.h"
 
 namespace ht {

@@ -9,7 +9,7 @@
 
 #include "htcanvas/attributes.h"
 #include "htmlcss/measure.h"
-#include "htmldraw/elementstyle.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 

@@ -10,7 +10,7 @@
 #include "htcanvas/canvas.h"
 #include "htcanvas/textruns.h"
 #include "htmlcss/elementstyle.h"
-#include "htmldraw/document.h"
+#include "htmldraw/dom/document.h"
 #include "htutils/stringparser.h"
 #include "htutils/strutils.h"
 #include "htutils/urlutils.h"

@@ -1,6 +1,6 @@
 #include "htplatform/panelmenu.h"
 
-#include "htmldraw/scriptadapter.h"
+#include "htmldraw/dom/scriptadapter.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/datetime.h"
 #include "framework/framework.h"
-#include "htmldraw/elementstyle.h"
+#include "htmldraw/style/elementstyle.h"
 #include "htutils/faststringlist.h"
 #include "htmldraw/recording_adapter.h"
 #include "support/engine.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fhtclasses/fhtclasses.h"
-#include "htmldraw/element.h"
+#include "htmldraw/dom/element.h"
 #include "htmlpars/elementclasses.h"
 #include "support/engine.h"
 

@@ -16,8 +16,8 @@
 
 #include "fhtmlcomp/fhtmlcomp.h"
 #include "framework/framework.h"
-#include "htmldraw/animationthread.h"
-#include "htmldraw/textelement.h"
+#include "htmldraw/dom/animationthread.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "support/engine.h"
 #include "support/manual_clock.h"
 #include "support/probe_canvas.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "htcanvasfmx/canvasfmx.h"
-#include "htmldraw/scriptadapter.h"
+#include "htmldraw/dom/scriptadapter.h"
 #include "panel_test_util.h"
 #include "support/bitmap_pixels.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "htmldraw/elementstyle.h"
+#include "htmldraw/style/elementstyle.h"
 #include "panel_test_util.h"
 
 namespace ht::test {

@@ -15,7 +15,7 @@
 #include "htcanvasfmx/canvasfmx.h"
 #include "htinet/inetclient.h"
 #include "htinet/local_server.h"
-#include "htmldraw/scriptadapter.h"
+#include "htmldraw/dom/scriptadapter.h"
 #include "htplatform/clipboard.h"
 #include "htplatform/clipformats.h"
 #include "htplatform/panelmenu.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fhtsvg/svg_fixture.h"
-#include "htmldraw/svgimage.h"
-#include "htmldraw/imageelement.h"
+#include "htmldraw/replaced/svgimage.h"
+#include "htmldraw/replaced/imageelement.h"
 
 namespace ht::test {
 namespace {

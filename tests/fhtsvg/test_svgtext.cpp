@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fhtsvg/svg_fixture.h"
-#include "htmldraw/docselection.h"
+#include "htmldraw/interaction/docselection.h"
 
 namespace ht::test {
 namespace {

@@ -13,10 +13,10 @@
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "htcanvasfmx/htcanvasfmx.h"
-#include "htmldraw/controlelements.h"
+#include "htmldraw/replaced/controlelements.h"
 #include "htutils/colors.h"
 #include "support/engine.h"
-#include "../htmldraw/recording_adapter.h"
+#include "htmldraw/recording_adapter.h"
 
 namespace ht::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "htmldraw/scriptadapter.h"
+#include "htmldraw/dom/scriptadapter.h"
 #include "htmlpars/node.h"
 #include "support/markup_environment.h"
 #include "htplatform/panelmenu.h"

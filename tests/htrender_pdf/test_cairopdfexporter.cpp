@@ -11,7 +11,7 @@
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmldraw/htmldraw.h"
-#include "htmldraw/startup.h"
+#include "htmldraw/dom/startup.h"
 #include "htutils/startup.h"
 #include "support/pdf_bytes.h"
 

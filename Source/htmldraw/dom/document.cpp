@@ -1,0 +1,525 @@
+// THtDocument: construction, destruction, parsing and the skeleton of the
+// tree, elements made by the document, and its small state setters.
+#include "htmldraw/dom/document.h"
+
+#include <exception>
+#include <random>
+
+#include "base/exceptions.h"
+#include "htcanvas/attributes.h"
+#include "htcanvas/fontcollection.h"
+#include "htcanvas/metacanvas.h"
+#include "htmlani/animators.h"
+#include "htmlcss/builtinsheets.h"
+#include "htmlcss/customfonts.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/stylesheet.h"
+#include "htmlpars/elementclasses.h"
+#include "htmlpars/parser.h"
+#include "htmldraw/dom/animationthread.h"
+#include "htmldraw/io/localfiles.h"
+#include "htmldraw/dom/scriptadapter.h"
+#include "htmldraw/style/selfstyles.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htutils/faststringlist.h"
+#include "htutils/strutils.h"
+#include "htutils/urlutils.h"
+#include "base/stream.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(THtDocument, THtNodeClassOf<THtDocument>, TElement)
+
+namespace {
+
+constexpr char16_t SNoCanvasClass[] = u"No canvas class provided to HTML document";
+constexpr char16_t SParseOnce[] = u"THtDOcument.Parse should be called only once";
+constexpr char16_t SCanvasWhileLoading[] = u"Cannot change canvas class while loading images";
+
+// "F" and 20 random hexadecimal digits: a family name no document uses.
+String GeneratedFontName() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static const char16_t* hex = u"0123456789ABCDEF";
+  String s = u"F";
+  for (int i = 0; i < 20; ++i) s += hex[rng() & 15];
+  return s;
+}
+
+bool IsOneOf(const String& S, std::initializer_list<StringView> Set) {
+  for (StringView v : Set)
+    if (S == v) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- construction ----------------------------------------------------------------------
+
+THtDocument::THtDocument(const THtCanvasClass* ACanvasClass, bool AThreaded) {
+  FitZoom = 1.0f;
+  FDPI = 96;
+  PrintDPI = 96;
+  Active = SharedStyles = EnableResize = true;
+  ElementClasses();
+  Document = this;
+  FCanvasClass = ACanvasClass ? ACanvasClass : DefaultCanvasClass;
+  if (!FCanvasClass) throw Exception(SNoCanvasClass);
+  FontCollection = AThreaded ? FCanvasClass->CreateFontCollection() : FCanvasClass->SharedFontCollection();
+  // A class without a shared collection still needs one for its surfaces.
+  if (!FontCollection) FontCollection = FCanvasClass->CreateFontCollection();
+}
+
+THtDocument::~THtDocument() = default;
+
+void THtDocument::AfterConstruction() {
+  TElement::AfterConstruction();
+  WeightList = new TCSSWeightList(16);
+  BeforeWeightList = new TCSSWeightList();
+  AfterWeightList = new TCSSWeightList();
+  Selection = NewObject<TDocSelection>(this);
+  FDefaultTextColor = 0xFF000000;
+  EnableAnimations = true;
+  Encoding = heUTF16;
+  MaxNonBreakPart = 10;
+  Event = NewObject<THtMouseEvent>();
+  if (FStyle) FStyle->fDisplay = dsBlock;
+  DefaultFontSize = 16;
+  FDefaultTextAlign = thStart;
+
+  Styles = new TCSSStyleSheet();
+  // The pseudo-class map exists from the start, knowing the pseudo-classes
+  // the user-agent sheet uses, so the cascade asks it for them.
+  if (Styles->Main && !Styles->Main->PseudoMap) {
+    Styles->Main->PseudoMap = new TCSSStyleMap(true);
+    TCSSStyleSheet* ua = DefaultStyleSheet();
+    if (ua && ua->Main && ua->Main->PseudoMap) Styles->Main->PseudoMap->AllPseudo = ua->Main->PseudoMap->AllPseudo;
+  }
+  if (IHtGlobal* g = HtGlobalIfExists()) g->AssignStyleSheet(Styles);
+  // Imported sheets are read where their @import stands, so their rules
+  // come before those of the sheet that imports them, and so are the sheets
+  // they import in turn (documentation themes chain three or four).
+  Styles->OnImport = [this](const String& Url) { return GetURL(Url, nullptr); };
+
+  StyleLock = new TCriticalSection();
+  EventLock = new TCriticalSection();
+  Surface = FCanvasClass->Create();
+  Surface->SetFontCollection(FontCollection);
+  NeedRecalc = true;
+  BodyElement = this;
+  Opacity = 1.0f;
+  DoubleBuffered = FCanvasClass->GetFlags().Contains(hcfNeedBuffer);
+  FVisible = true;
+  ShowImages = true;
+  Media = cmScreen;
+
+  FindContainer();
+  HighlightTextColor = 0xFFFFEF80;
+  QuirksModeFlag = true;
+  DefaultBackgroundColor = 0x00FFFFFF;
+  FDefaultFontName = u"Times New Roman";
+  FDocumentClasses = new THtStringList(31);
+}
+
+void THtDocument::BeforeDestruction() {
+  FDestroying = true;
+  // Destroy steps do not raise; one that does (a host's script adapter, a
+  // surface) must not leave the elements to the destructor, which frees
+  // them after the document is partly gone while they still read it. Each
+  // step that can raise is guarded, every step runs, the tree is freed,
+  // and the first failure goes on from the end.
+  std::exception_ptr failure;
+  auto guarded = [&failure](auto&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  // Not under AnimationLock: the ticker holds its own lock while it steps
+  // a document, and waits for nothing of ours.
+  guarded([this] {
+    if (SubscribedtoAnimation) GetAnimationThread()->UnregisterDoc(this);
+  });
+  guarded([this] {
+    if (IHtGlobal* g = HtGlobalIfExists()) g->UnsubscribeLoads(this);
+  });
+  delete std::exchange(Styles, nullptr);
+  delete std::exchange(StyleLock, nullptr);
+  delete std::exchange(EventLock, nullptr);
+  guarded([this] { FreeAndNil(Surface); });
+  delete std::exchange(Animations, nullptr);
+  for (TAbstractAnimation* a : FEndedAnimations) delete a;
+  FEndedAnimations.clear();
+  delete std::exchange(AnimationLock, nullptr);
+  delete std::exchange(Images, nullptr);
+  guarded([this] { FreeAndNil(B); });
+  guarded([this] { FreeAndNil(RootFlow); });
+  guarded([this] { FreeAndNil(PageFlow); });
+  guarded([this] { FreeAndNil(RunningFlow); });
+  delete std::exchange(RunningElements, nullptr);
+  delete std::exchange(FootNotes, nullptr);
+  delete std::exchange(FormValues, nullptr);
+  guarded([this] { FreeAndNil(Event); });
+  if (OwnsScriptAdapter) guarded([this] { FreeObject(FScriptAdapter); });
+  FScriptAdapter = nullptr;
+  guarded([this] { FreeAndNil(Selection); });
+  delete std::exchange(FProcessingInstructins, nullptr);
+  delete std::exchange(WeightList, nullptr);
+  delete std::exchange(BeforeWeightList, nullptr);
+  delete std::exchange(AfterWeightList, nullptr);
+  if (FontCollection && FontCollection != FCanvasClass->SharedFontCollection())
+    guarded([this] { FreeObject(FontCollection); });
+  FontCollection = nullptr;
+  delete std::exchange(FDocumentClasses, nullptr);
+  // The tree last: its elements find the document destroying and its
+  // members gone, and call nothing back.
+  guarded([this] { TElement::BeforeDestruction(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+// --- node answers -------------------------------------------------------------------------
+
+const THtNodeClass* THtDocument::GetElementClass(StringView ATag, THtNode*) {
+  return ElementClasses()->GetElementClass(ATag);
+}
+
+void THtDocument::FindContainer() {
+  Container = this;
+  CalcFontSize();
+}
+
+void THtDocument::ResetStyle() {
+  if (!FStyle) return;
+  FStyle->Reset();
+  if (DefaultFontSize != 0) FStyle->IntFontSize = DefaultFontSize;
+}
+
+int THtDocument::DocOffsetX() const { return static_cast<int>(std::nearbyint(FDocOffsetX)); }
+int THtDocument::DocOffsetY() const { return static_cast<int>(std::nearbyint(FDocOffsetY)); }
+int THtDocument::GetScrollLeft() { return -DocOffsetX(); }
+int THtDocument::GetScrollTop() { return -DocOffsetY(); }
+void THtDocument::SetScrollLeft(int Value) {
+  FDocOffsetX = static_cast<float>(-Value);
+  Repaint();
+}
+void THtDocument::SetScrollTop(int Value) {
+  FDocOffsetY = static_cast<float>(-Value);
+  Repaint();
+}
+
+// --- parsing ---------------------------------------------------------------------------------
+
+void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePage) {
+  if (FParsed || Count() > 0) throw EHtmlParserException(SParseOnce);
+  FParsed = true;
+  if (DefaultFontSize != 0 && FStyle && OwnsStyle()) FStyle->IntFontSize = DefaultFontSize;
+  Selection->Clear();
+  if (FNodes) FNodes->Clear();
+  Scene.Canvas = nullptr;
+  IndexCounter = 1;
+  Index = 0;
+  NeedRecalc = true;
+  {
+    // HTML lives through the parse: it is read in place, not copied.
+    THtmlParser hp(HTML, false, true);
+    Painting = true;
+    QuirksModeFlag = FQuirksModeSelector != qmDocType;
+    try {
+      hp.Encoding = AEncoding;
+      hp.Codepage = static_cast<unsigned>(ACodePage);
+      hp.Root = this;
+      hp.GlobalRoot = this;
+      hp.SetCaseSensitive(false);
+      bool have = hp.NextItem();
+      while (have && hp.TagType == htComment) have = hp.NextItem();
+      while (have && hp.TagType == htCustom) {
+        if (!FProcessingInstructins) FProcessingInstructins = new TStringList();
+        FProcessingInstructins->Add(u"<!" + hp.Value + u">");
+        if (hp.Value.starts_with(u"DOCTYPE")) {
+          QuirksModeFlag = false;
+          hp.SetCaseSensitive(UpperCase(hp.Value).starts_with(u"DOCTYPE X"));
+        }
+        have = hp.NextItem();
+        if (have && (hp.TagType == htSpace || hp.TagType == htString) && hp.Tag.empty() && IsBlank(hp.Value))
+          have = hp.NextItem();
+      }
+      if (have) {
+        hp.RepeatCurrent = true;
+        InternalParse(&hp);
+      }
+      Encoding = hp.Encoding;
+      Codepage = static_cast<int>(hp.Codepage);
+    } catch (...) {
+      Painting = false;
+      throw;
+    }
+    Painting = false;
+  }
+  NormalizeSkeleton();
+  if (QuirksMode() && TablesStyleSheet) Styles->Assign(TablesStyleSheet);
+  if (Styles->CustomFonts) LoadCustomFonts();
+  TCSSExtension::AddExtensions(FDocumentClasses, Styles);
+  CalcStyle(Styles);
+  if (SelfFlow) FreeAndNil(SelfFlow);
+  CreateSelfFlow();
+  if (FScriptAdapter) FScriptAdapter->Compile();
+}
+
+void THtDocument::NormalizeSkeleton() {
+  // The title: the first "title" element anywhere.
+  for (THtNode* n = NextNode(); n; n = n->NextNode())
+    if (n->FTag == u"title") {
+      FTitle = static_cast<TElement*>(n)->InnerText();
+      break;
+    }
+  // One element child "html": the document takes its place. Comments and
+  // processing instructions beside it (an XHTML page's "<?xml ...?>", a
+  // "saved from" comment) are no elements: counted, they kept the html
+  // element as a child, and the document became a second body around it.
+  auto isElement = [](THtNode* c) { return !IsOneOf(c->FTag, {u"", u"!", u"?"}); };
+  THtNode* only = nullptr;
+  int tagged = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (THtNode* c = FNodes->GetNode(i); isElement(c)) {
+      ++tagged;
+      only = c;
+    }
+  if (tagged == 1 && only->FTag == u"html") {
+    CopyAttributesFrom(only);
+    SetTag(u"html");
+    static_cast<THtmlNode*>(only)->MoveChildrentoParent(true);
+    DeleteChild(only);
+  }
+  if (FTag == u"body")
+    BodyElement = this;
+  else {
+    BodyElement = static_cast<TElement*>(NodebyName(u"body"));
+    if (!BodyElement) BodyElement = static_cast<TElement*>(NodebyName(u"html/body"));
+  }
+  if (BodyElement) {
+    int content = 0;
+    for (int i = 0; i < Count(); ++i)
+      if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"?", u"head", u"style", u"meta", u"report-objects", u"script"}))
+        ++content;
+    if (content >= 2) BodyElement = nullptr;
+  }
+  if (!BodyElement) {
+    if (!FTag.empty()) {
+      TElement* body = CreateElement(u"body");
+      Add(body);
+      BodyElement = body;
+      for (int i = Count() - 1; i >= 0; --i) {
+        auto* c = static_cast<TElement*>(FNodes->GetNode(i));
+        if (c == body || IsOneOf(c->FTag, {u"head", u"style", u"script", u"meta", u"link"})) continue;
+        // As first child, so the children keep their order; the list
+        // shrinks above the next index only.
+        body->InsertAfter(nullptr, c);
+      }
+      RecalcIndexes();
+    } else {
+      SetTag(u"body");
+      BodyElement = this;
+    }
+  } else if (FTag.empty() && !NodebyName(u"html")) {
+    SetTag(u"html");
+  }
+  if (FTag.empty()) SetTag(u"html");
+}
+
+void THtDocument::LoadCustomFonts() {
+  const bool service = static_cast<bool>(THtCanvas::FontService());
+  IHtGlobal* global = HtGlobalIfExists();
+  int pos = 0;
+  while (TObject* o = Styles->CustomFonts->Next(pos)) {
+    auto* f = static_cast<TCSSCustomFont*>(o);
+    // One font that cannot be loaded does not keep the others from loading.
+    try {
+      if (f->LoadedName.empty()) f->LoadedName = service ? GeneratedFontName() : f->Family;
+      if (global && global->IsVirtualImage(f->Src)) {
+        THtBytes bytes;
+        if (global->GetImage(this, f->Src, bytes) && !bytes.empty()) {
+          TMemoryStream s;
+          s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+          s.Seek(0, soBeginning);
+          FontCollection->AddFontStream(f->LoadedName, &s);
+        }
+        continue;
+      }
+      // A font service converts "data:" fonts; the service has no such
+      // operation yet, so they are skipped.
+      if (LowerCase(StringView(f->Src).substr(0, 5)) == u"data:") continue;
+      f->LoadedName = f->Family;
+      const String base = CurrentFile.empty() ? ProgramFolder() : FolderOf(CurrentFile);
+      FontCollection->AddFontFile(f->LoadedName, CombineURL(base, f->Src));
+    } catch (...) {
+    }
+  }
+}
+
+// --- elements made by the document --------------------------------------------------------
+
+TElement* THtDocument::CreateElement(const String& ATag) {
+  const THtNodeClass* cls = GetElementClass(ATag);
+  THtNode* n = cls ? cls->Create() : nullptr;
+  auto* e = ObjectAs<TElement>(n);
+  if (!e) {
+    FreeObject(n);
+    e = NewObject<TElement>();
+  }
+  e->SetTag(ATag);
+  if (auto* t = ObjectAs<TTextElement>(e)) t->UpdateLineBreak();
+  return e;
+}
+
+TElement* THtDocument::CreateTextNode(const String& AContent) {
+  TTextElement* t = NewObject<TTextElement>();
+  t->SetContent(AContent);
+  return t;
+}
+
+namespace {
+TElement* AddHeadElement(THtDocument* Doc, StringView Tag, const String& Content) {
+  TElement* e = NewObject<TElement>();
+  e->SetTag(Tag);
+  auto* head = static_cast<TElement*>(Doc->NodebyName(u"head"));
+  (head ? head : Doc)->Add(e);
+  e->SetContent(Content);
+  return e;
+}
+}  // namespace
+
+TElement* THtDocument::AddStyleElement(const String& StyleContent) {
+  TElement* e = AddHeadElement(this, u"style", StyleContent);
+  e->TagType = htStyle;
+  return e;
+}
+
+TElement* THtDocument::AddScriptElement(const String& ScriptContent) {
+  TElement* e = AddHeadElement(this, u"script", ScriptContent);
+  e->TagType = htScript;
+  return e;
+}
+
+String THtDocument::ResolveFontFamily(const String& Family) {
+  if (Styles && Styles->CustomFonts)
+    if (auto* f = static_cast<TCSSCustomFont*>(Styles->CustomFonts->Find(UnicodeLowerCase(Family))))
+      return f->LoadedName;
+  return Family;
+}
+
+void THtDocument::ParseStyles(const String& StyleText) {
+  TSelfStyles* cache = DocumentStyles();
+  if (!SharedStyles || !cache) {
+    Styles->Parse(StyleText, -1, false);
+    return;
+  }
+  TCSSStyleSheet* sheet = nullptr;
+  if (!cache->FindSS(StyleText, sheet)) {
+    sheet = new TCSSStyleSheet();
+    sheet->Parse(StyleText, -1, false);
+    sheet = cache->AddSS(StyleText, sheet);
+  }
+  Styles->Assign(sheet);
+}
+
+String THtDocument::GetURL(const String& Url, TElement* Element) {
+  if (OnGetUrl) return OnGetUrl(this, Url, Element);
+  return GetHtGlobal()->GetURL(this, Url, Element);
+}
+
+// --- markup of the whole document ----------------------------------------------------------
+
+void THtDocument::SetInnerHTML(const String& Value) {
+  BodyElement = this;
+  TElement::SetInnerHTML(Value);
+  NormalizeSkeleton();
+}
+
+void THtDocument::SetOuterHTML(const String& Value) {
+  BodyElement = this;
+  if (AnimationLock) DeleteAllAnimations();
+  TElement::SetOuterHTML(Value);
+  NormalizeSkeleton();
+}
+
+// --- state --------------------------------------------------------------------------------
+
+THtScriptAdapter* THtDocument::GetScriptAdapter() {
+  if (!FScriptAdapter) {
+    if (CHtScriptAdapter c = GetHtGlobal()->GetScriptAdapterClass()) {
+      FScriptAdapter = c->Create();
+      OwnsScriptAdapter = true;
+    }
+  }
+  return FScriptAdapter;
+}
+
+void THtDocument::SetScriptAdapter(THtScriptAdapter* Value) {
+  if (OwnsScriptAdapter && FScriptAdapter != Value) FreeObject(FScriptAdapter);
+  OwnsScriptAdapter = false;
+  FScriptAdapter = Value;
+}
+
+void THtDocument::SetDPI(int Value) {
+  if (Value <= 0) return;  // every length divides by it
+  FDPI = Value;
+  if (Surface) Surface->SetDPI(Value);
+}
+
+void THtDocument::SetQuirksModeSelector(THtQuirksMode Value) {
+  FQuirksModeSelector = Value;
+  if (Value == qmQuirks)
+    QuirksModeFlag = true;
+  else if (Value == qmDocType)
+    QuirksModeFlag = false;
+}
+
+void THtDocument::SetHighlightText(const String& Value) {
+  FHighlightText = UnicodeLowerCase(Value);
+  ResetCache();
+}
+
+void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
+  if (Value == FCanvasClass) return;
+  if (BackgroundImageLoading && Images && Images->Count() > 0) {
+    bool all = true;
+    for (int i = 0; i < Images->Count(); ++i)
+      if (auto* im = static_cast<THtImage*>(Images->GetObject(i)); im && im->LoadState == 1) all = false;
+    if (!all) throw EHtmlParserException(SCanvasWhileLoading);
+  }
+  auto refOf = [](const THtCanvasClass* C) -> const THtCanvasClass* {
+    auto* meta = dynamic_cast<const THtMetaCanvasClass*>(C);
+    return meta ? meta->RefCanvas() : nullptr;
+  };
+  const bool keep = FCanvasClass && Value && (refOf(Value) == FCanvasClass || refOf(FCanvasClass) == Value);
+  const float scale = Surface ? Surface->ScaleFactor() : 1.0f;
+  const THtCanvasClass* old = FCanvasClass;
+  FCanvasClass = Value;
+  FreeAndNil(Surface);
+  Surface = Value->Create();
+  Surface->SetScaleFactor(scale);
+  Surface->SetDPI(FDPI);
+  if (!keep) {
+    if (FontCollection && (!old || FontCollection != old->SharedFontCollection())) FreeObject(FontCollection);
+    FontCollection = Value->SharedFontCollection();
+    if (!FontCollection) FontCollection = Value->CreateFontCollection();
+    DoubleBuffered = Value->GetFlags().Contains(hcfNeedBuffer);
+    // Styles and image elements let go of the old pictures first.
+    ClearSharedImages();
+    ResetJointMatrix();
+  }
+  Surface->SetFontCollection(FontCollection);
+}
+
+void THtDocument::ResetCache() {
+  if (Surface && Surface->Cached()) {
+    fCacheReady = false;
+    Surface->SetNeedCacheUpdate(true);
+  }
+}
+
+// Images shared between documents come with the image loader; until then
+// the list holds only the document's own.
+void THtDocument::ResetImageCache() {}
+
+}  // namespace ht

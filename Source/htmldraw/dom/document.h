@@ -1,0 +1,592 @@
+// THtDocument: the root element of a rendered document and the object hosts
+// talk to. It owns the style sheet, the drawing surface, the selection, the
+// font collection, the image list, the event queue, the animation list and
+// the script adapter, and drives parse -> cascade -> layout -> paint.
+//
+// Locks: StyleLock is held around the cascade and the layout passes of
+// CalcSize; EventLock around every access to the event queue; AnimationLock
+// around the animation list, the stepping of animated images and the
+// animators' state the main thread reads (a keyframe animation's step, a
+// transition's animator). Where two nest, StyleLock comes before
+// AnimationLock (the cascade starts and stops transitions) and
+// AnimationLock before EventLock (an animation's end queues its event). The
+// ticker's RegisterDoc and UnregisterDoc are never called while
+// AnimationLock is held (the ticker holds its own lock while it steps a
+// document).
+//
+// Threads: everything runs on the main thread except Animate, which the
+// animation ticker runs on its own. The flags the ticker writes (Changed,
+// NeedRecalc, NeedRepaint) are atomic; elements whose style an animation
+// changed are recorded under AnimationLock and marked for restyling by the
+// main thread before its next cascade.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "base/threads.h"
+#include "htcanvas/canvas.h"
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssrules.h"
+#include "htmlpars/htmltypes.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/dom/htglobal.h"
+
+namespace ht {
+
+class TAbstractAnimation;
+class TCSSWeightList;
+class THtFontCollection;
+class THtImages;
+class THtBitmap;
+class THtImage;
+class THtScriptAdapter;
+class TList;
+class THtStringList;
+class THtMetaTextRec;
+class TStream;
+
+HT_ENUM(THtQuirksMode, uint8_t, qmAuto, qmQuirks, qmDocType)
+// Which touch selection handle is being dragged: tmLeft the start's,
+// tmRight the end's.
+HT_ENUM(TTouchMarkerTracking, uint8_t, tmNone, tmLeft, tmRight)
+HT_ENUM(THtDocumentOption, uint8_t, hoAddColMarks, hoAddRowMarks)
+using THtDocumentOptions = TSet<THtDocumentOption>;
+HT_ENUM(THtScrollingDirection, uint8_t, hsdHorizontal, hsdVertical)
+using THtScrollingDirections = TSet<THtScrollingDirection>;
+
+// One queued element event.
+// An area repainted on scrolling: in viewport coordinates (a fixed box) or
+// in document coordinates.
+struct THtRepaintArea {
+  bool InViewport = false;
+  TRectF Rect{};
+};
+
+struct THtElementEvent {
+  TElement* E = nullptr;       // the element the event belongs to
+  TElement* Target = nullptr;  // the element under the pointer when queued (main thread)
+  String Event;                // without "on"
+  TShiftState Shift;
+};
+using THtElementEvents = std::vector<THtElementEvent>;
+
+// Callback types shared with the host controls.
+using TGetImageEvent = std::function<THtBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
+using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+using THtGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
+using TElementNotifyEvent = std::function<void(TElement* Sender)>;
+using THtDragEndEvent = std::function<void(TElement* Element, const TPoint& Point)>;
+using THtTableColumnMoveEvent = std::function<void(TElement* Table, int OldIndex, int NewIndex)>;
+using TSpellCheckEvent = std::function<bool(TElement* Element, const String& Word)>;
+using THtCreateControlEvent = std::function<void(THtDocument* Sender, TElement* Element, TControl*& Control)>;
+using TAfterControlCreated = std::function<void(TElement* AElement, TObject* AControl)>;
+using TAniNotifyEvent = std::function<void(THtDocument* Sender, TObject* AAnimation)>;
+using TNewPageEvent = std::function<bool(THtDocument* Sender, int Page)>;
+using TAfterImageLoadedEvent = std::function<void(THtImage* Sender)>;
+using THtSceneNotifyEvent = std::function<void(THtDocument* Sender, THtCanvasScene& Scene)>;
+
+class THtDocument : public TElement {
+  HT_CLASS(THtDocument, THtNodeClass)
+ public:
+  // The virtual constructor of the node class makes a document on the
+  // default canvas class.
+  THtDocument() : THtDocument(nullptr, false) {}
+  // ACanvasClass nil: DefaultCanvasClass; raises when both are nil.
+  // AThreaded: a collection of its own instead of the class's shared one.
+  THtDocument(const THtCanvasClass* ACanvasClass, bool AThreaded);
+  ~THtDocument() override;
+
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // --- overrides ---
+  const THtNodeClass* GetElementClass(StringView ATag, THtNode* ARoot = nullptr) override;
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  bool QuirksMode() override { return QuirksModeFlag; }
+  float GetRealTop() override { return 0; }
+  void FindContainer() override;
+  void ResetStyle() override;
+  int GetScrollLeft() override;
+  int GetScrollTop() override;
+  void SetScrollLeft(int Value) override;
+  void SetScrollTop(int Value) override;
+  void ParseStyles(const String& StyleText) override;
+  bool CalcStyle(TCSSStyleSheet* AStyles) override;
+  // The first word of the document, whatever its first character.
+  bool GetFirstWord(THtWord& W) override;
+
+  // --- words (words.cpp) ---
+  // The word after W in document order, across flows.
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  // Replaces the word's text (inside one text node only) and finds the
+  // word at its place again; False when no word is there any more.
+  bool ReplaceWord(THtWord& W, const String& NewText);
+
+  // --- virtual operations added, in slot order ---
+  // Builds the tree from HTML; allowed once.
+  virtual void Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePage);
+  void Parse(const String& HTML) override { Parse(HTML, heUTF16, 0); }
+  // Advances the animations by Step ms (ticker thread).
+  virtual void Animate(int Step);
+  virtual void Repaint();
+  // A new unlinked element of the registry's class for the tag.
+  virtual TElement* CreateElement(const String& ATag);
+  virtual TElement* CreateTextNode(const String& AContent);
+  // Places the positioned elements after layout (the last layout pass).
+  // Virtual so a host or test can observe the pass order.
+  void PlacePositioned() override;
+  // Takes a footnote met on a page's lines: listed once, and the page's
+  // bottom margin grows by its height.
+  void AddFootNote(TElement* E);
+
+  // --- building ---
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
+  String ResolveFontFamily(const String& Family);
+  // Writes every element's presentational CSS into its style attribute
+  // and drops the presentational attributes; no restyle follows.
+  void ConvertAttributesToStyle();
+
+  // --- layout and styling entry points ---
+  void CalcSize(const TRect& AViewPort);
+  void CalcSize(int AWidth, int AHeight) { CalcSize(TRect{0, 0, AWidth, AHeight}); }
+  void RecalcLayout();
+  void Recalc();
+  void RecalcStyles();
+  void RecalcIndexes();
+  int GenIndex() { return IndexCounter++; }
+  void Refresh();
+  void ResetCache();
+  void ResetImageCache();
+  bool NeedFullRepaint() const { return HasFixedAttachment || ForceFullRepaint; }
+  String GetURL(const String& Url, TElement* Element);
+
+  // --- images (documentimages.cpp) ---
+  // The image of Url from the document's cache, resolved and cached on the
+  // first request (a miss is cached as nil). SetURLOnly: a bare image that
+  // only records the URL, for surfaces that refer to images by address.
+  THtImage* GetImage(const String& Url, TElement* Element, bool SetURLOnly = false);
+  // The whole regular file; empty for anything else or on failure.
+  static THtBytes ImageFiletoBytes(const String& FileName);
+  // The picture of an image file re-encoded as PNG, its bytes packed two to
+  // a character; empty for a blank name, a missing file or no picture.
+  static String ImageFiletoString(const String& FileName);
+  THtBytes ImageListItemtoBytes(TObject* ImageList, int Index);
+  // No cached image is still queued or loading.
+  bool AllImagesLoaded();
+  // Frees every cached image (under AnimationLock when there is one).
+  void ClearSharedImages();
+
+  // --- state ---
+  THtScriptAdapter* GetScriptAdapter();
+  void SetScriptAdapter(THtScriptAdapter* Value);
+  const THtCanvasClass* CanvasClass() const { return FCanvasClass; }
+  void SetCanvasClass(const THtCanvasClass* Value);
+  int DPI() const { return FDPI; }
+  void SetDPI(int Value);
+  THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+  void SetQuirksModeSelector(THtQuirksMode Value);
+  const String& HighlightText() const { return FHighlightText; }
+  void SetHighlightText(const String& Value);
+  const String& Title() const { return FTitle; }
+  TElement* Body() const { return BodyElement; }
+  bool Destroying() const { return FDestroying; }
+  TStringList* ProcessingInstructins() const { return FProcessingInstructins; }
+  THtStringList* DocumentClasses() const { return FDocumentClasses; }
+  int DocOffsetX() const;
+  int DocOffsetY() const;
+
+  // --- animations ---
+  void AddAnimation(TAbstractAnimation* Item);
+  void RemoveAnimation(TAbstractAnimation* Item);
+  void SubscribetoAnimation();
+  void DeleteElementAnimations(const TElement* E, const TAbstractAnimation* AExcept);
+  void DeleteAllAnimations();
+  // A snapshot of the running animations (for diagnostics and tests).
+  std::vector<TAbstractAnimation*> AnimationList();
+  // Main thread: reports the animations that ended since the last call to
+  // OnAnimationEnd, with no lock held (the host may call back into the
+  // document), then frees them. The ticker's repaint pass calls it.
+  void DeliverAnimationEnds();
+
+  // --- events ---
+  void QueueEvent(TElement* E, const String& AEvent, TShiftState Shift);
+  void ClearElementsEvents();
+  THtElementEvents QueuedEvents();
+  // Drops every reference the document holds to E (called by E's destroy).
+  void ElementDestroyed(TElement* E);
+
+  // --- painting (docpaint.cpp) ---
+  using TElement::Draw;
+  // Paints the part AClipRect of the viewport AViewPort onto Canvas (the
+  // host's target object), the document scrolled by the offsets.
+  void Draw(TObject* Canvas, const TRect& AViewPort, const TRect& AClipRect, float ADocOffsetX, float ADocOffsetY,
+            uintptr_t AWindowHandle);
+  // DrawRect as the viewport, clipped to its part right and below 0.
+  void Draw(TObject* Canvas, const TRect& DrawRect);
+  // The paint loop into the last scene.
+  void PaintScene();
+  // Paints the tree into ASurface, on which the caller has begun a scene;
+  // no selection, handles or hint.
+  void RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene);
+  void DrawBlendedSelection();
+  void DrawResizeHint();
+  // The touch handles of a non-empty selection (TouchEnabled), once per
+  // paint after the root and the blended selection.
+  void DrawSelectionMarkers();
+  // Adds a selection rectangle (document coordinates) to be blended over
+  // the page after this paint, keeping rows by top and left to right.
+  void AddSelectionRect(const TRectF& R);
+
+  // --- element events and queries (events.cpp) ---
+  // Dispatches the queued events to attribute scripts, listeners and
+  // OnClick; a handler's exception ends the dispatch and propagates.
+  void ProcessEvents();
+  void DoOnClick(TElement* Sender, TShiftState Shift);
+  void DoElementEnter(TElement* Sender);
+  void DoElementExit(TElement* Sender);
+  // The first element whose "id" is AID; "" finds the first without one.
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList* List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList* List);
+  // The head, made as the first child of "html" when there is none.
+  TElement* GetHead();
+  TElement* Head() { return GetHead(); }
+  TRef<THtNodeList> GetStyleSheets();
+  // The elements under a viewport point, the topmost first.
+  TRef<THtNodeList> ElementsFromPoint(float x, float y);
+  // The node AIndex tagged nodes after the document; nil past the last.
+  TElement* ElementbyAbsoluteTagIndex(int AIndex);
+  // Searches text nodes from StartElement for Text; TextPos is 1-based.
+  TElement* FindText(const String& Text, int& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  bool FormValid();
+  // Name=value lines of the named inputs; storing a line in the list sets
+  // the inputs of that name.
+  TStringList* GetFormValues();
+  void SetFormValues(TStringList* Value);
+
+  // --- pointer input (pointer.cpp) ---
+  void OnMouseDown(int X, int Y, bool Down, TShiftState Shift);
+  void OnMouseMove(int X, int Y, TShiftState State);
+  // Virtual so a host's tests can see what the host hands the document.
+  virtual void OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  TPointF ViewporttoDocument(const TPointF& P) const;
+  TPointF DocumenttoViewport(const TPointF& P) const;
+  // The element of the run under a viewport point.
+  TElement* GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass);
+  // The element and character nearest to a document point.
+  void GetNearestElement(int x, int y, TElement*& E, int& CharPos);
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  // A move of the dragged element at the document point; with a script
+  // adapter, "dragenter" and "dragleave" for the elements under it.
+  void TrackDragOver(float X, float Y, TShiftState Shift);
+
+  // --- linear positions (hittest.cpp) ---
+  // The element holding a linear position; a boundary between two text
+  // nodes belongs to the earlier one unless SelectRight.
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The run holding the character at CharPos, which becomes that
+  // character's index in its text node; nil when no text holds it.
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int& CharPos);
+
+  // --- the selection's text (selection.cpp) ---
+  // The selected text: blocks joined by CR LF, cells of a row by a space.
+  String GetSelectedText();
+  String SelectedText() { return GetSelectedText(); }
+  // The body's inner HTML restricted to the selection; "" when empty.
+  String GetSelectedHTML();
+
+  // --- serialisation and saving ---
+  // The document as HTML; only the selection while SerializingSelection.
+  String GetOuterHTML() override;
+  // The same, indented by Spaces per level.
+  String FormattedHTML(int Spaces);
+  // Saves replace the file only once it is completely written.
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  // ACodePage 0: the system ANSI code page.
+  void SaveToFileANSI(const String& FileName, unsigned ACodePage);
+  // ASCII with numeric character references.
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SaveToStreamANSIEncoded(TStream& AStream);
+  void SavetoStream(TStream& AStream, THtmlEncoding AEncoding);
+  // Also writes the linked style sheets and images into FileName + ".files"
+  // and points the links at them.
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  void LoadfromFile(const String& FileName);
+  void LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int ACodePage);
+  // Writes every decoded picture of an "img" that is not embedded yet into
+  // its "src" as a "data:image/...;base64," URL.
+  void EmbedAllImages();
+  // Generated fragments: the headings h1-h5, and the hits of the words of S.
+  String CreateTableofContents();
+  String CreateSearchResult(const String& S, bool AllWords);
+
+  // --- paging (paging.cpp) ---
+  // Print media, the page geometry (the caller's size, else the page rule or
+  // the first section's, else A4) and the first layout; Page is -1 after it.
+  // ATopOffset is not used.
+  void BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset);
+  // Lays out and records the next page; False when nothing is left to page
+  // (or the host's OnNewPage refused the page, or the page made no progress).
+  bool NextPage(int TopOffset);
+  void EndPaging();
+  // BeginPaging, NextPage until it answers False, EndPaging.
+  void GeneratePagesForPrint(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset);
+  // Reads the page rule (and CustomPageSize when given) into the page size,
+  // orientation and FitInOnePage, and lets running headers and footers raise
+  // the margins. DefaultMarginMM is not used.
+  void GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize, float DefaultMarginMM = 0);
+  // The margins of the page about to be laid out.
+  void ApplyPageMargins();
+  // The bottom of the current page's content area in document coordinates,
+  // computed from the page geometry (the field PageBottom keeps it for the
+  // layout and painting passes of the page).
+  float CalcPageBottom();
+  float LastPageHeight();
+  // The page rule's orientation; the first read evaluates the rule.
+  TCSSOrientation Orientation();
+  void SetOrientation(TCSSOrientation Value) { FOrientation = Value; }
+  // Registers a running header or footer (not a footnote) once.
+  void AddRunningElement(TElement* E);
+  void DrawFootNotes();
+  void DrawRunningElements();
+  void DrawRunningElement(TElement* E);
+  // Reads a section's size text (a size name or two lengths, whole
+  // millimetres, then the orientation).
+  void ApplyPageSize(const String& S);
+  // The recorded text under (X, Y) on a recorded page; nil when there is none.
+  THtMetaTextRec* GetMetaTextRecAt(int APage, float X, float Y);
+  // Pages the document when it is not paged yet, then prints the pages.
+  void Print(TObject* PrintDialog);
+  // The PDF of a document made from AHTML (and AStyles) on the default
+  // canvas class.
+  static THtBytes HTMLtoPDF(const String& AHTML, const String& AStyles);
+  // The same written to FileName, which is replaced only on success.
+  static void HTMLtoPDFFile(const String& AHTML, const String& FileName);
+
+  // A table of the CSS properties as formatted XML text.
+  String SupportedCSSProperties();
+
+  // --- properties and public fields ---
+  THtCanvas* Surface = nullptr;           // owned
+  TCSSStyleSheet* Styles = nullptr;       // owned
+  TDocSelection* Selection = nullptr;     // owned
+  THtFontCollection* FontCollection = nullptr;  // owned unless the canvas class's shared one
+  THtMouseEvent* Event = nullptr;         // owned
+  TObject* TagObject = nullptr;
+  std::atomic<bool> Changed{false};
+  std::atomic<bool> NeedRecalc{true};
+  std::atomic<bool> NeedRepaint{false};
+  TCSSMedia Media = cmScreen;
+  bool ShowImages = true;
+  TStringList* FormValues = nullptr;
+  bool EnableAnimations = true, EnableResize = true;
+  bool HideSelection = false, EditorMode = false, TouchEnabled = false, Transparent = false,
+       ProportionalImageResize = false;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  String CurrentFile;
+  uint32_t DesignerSelectionColor = 0;
+  THtDocumentOptions Options;
+  bool Active = true;
+  bool SharedStyles = true;
+  int PrintDPI = 96;
+  TObject* DestCanvas = nullptr;
+
+  // Events (nil = not set).
+  TNotifyEvent BeforePaint, OnRepaint, OnClick, OnSizeChanged;
+  TGetUrlEvent OnGetUrl;
+  TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
+  THtGetParamEvent OnGetParam;
+  TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
+      OnElementDeleted, OnShowResizeHint, BeforeElementDraw;
+  THtDragEndEvent OnElementDragEnd, OnElementDragMoved;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
+  TSpellCheckEvent OnSpellCheck;
+  THtCreateControlEvent OnCreateControl;
+  TAfterControlCreated AfterControlCreated;
+  TAniNotifyEvent OnAnimationEnd;
+  TNewPageEvent OnNewPage;
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
+
+  THtBitmap* B = nullptr;  // owned
+  bool EnableSelection = true;
+  std::atomic<bool> SubscribedtoAnimation{false};
+  // Painting found an animated image: set by the main thread's paint, read
+  // by the ticker while the main thread rewrites the element flags.
+  std::atomic<bool> HasAnimatedImages{false};
+  TPoint DragPoint{};
+  TCursor Cursor = crDefault;
+  TControl* Control = nullptr;  // the host control
+  bool DesignerGrid = false;
+  int DocumentWidth = 0, DocumentHeight = 0;
+  bool Painting = false, Calculating = false;
+  TElement* DragElement = nullptr;
+  TElement* SizingElement = nullptr;
+  bool BackgroundImageLoading = false, LazyImageLoading = false;
+  float FDocOffsetX = 0, FDocOffsetY = 0;
+  bool fCacheReady = false;
+  float DragX = 0, DragY = 0;
+  float Opacity = 1.0f;
+  bool DoubleBuffered = false;
+  THtDocument* ParentDocument = nullptr;
+  bool AdaptiveZoom = false;
+  bool DependOnViewport = false;
+  // The document's Visible (the name is the styled node's test); the ticker
+  // reads it to skip hidden documents.
+  std::atomic<bool> FVisible{true};
+  int Page = 0, HPage = 0, ForcedPage = -1;
+  float PageWidthMM = 0, PageHeightMM = 0;
+  THtCanvasScene Scene;
+  int ClientWidth = 0, ClientHeight = 0;
+  int ScaledClientWidth = 0, ScaledClientHeight = 0;
+  int DeviceWidth = 0;
+  float NextRealTop = 0;
+  uint32_t DefaultBackgroundColor = 0x00FFFFFF;
+  uint32_t FDefaultTextColor = 0xFF000000;  // DefaultTextColor
+  THAlign FDefaultTextAlign = thStart;      // DefaultTextAlign
+  bool DefaultColorOnly = false;
+  float DefaultFontSize = 16;
+  String FDefaultFontName = u"Times New Roman";  // DefaultFontName
+  int MaxNonBreakPart = 10;
+  bool SpellChecking = false;
+  TElement* BodyElement = nullptr;
+  bool ShowPageBreaks = false, FitInOnePage = false;
+  TTouchMarkerTracking TouchMarkerTracking = tmNone;
+  float PageWidthPixels = 0, PageHeightPixels = 0;
+  bool Paged = false, RepeatPage = false;
+  TCursor DefaultCursor = crDefault;
+  uint32_t HighlightTextColor = 0xFFFFEF80;
+  TElement* ActiveTable = nullptr;
+  THtmlEncoding Encoding = heUTF16;
+  int Codepage = 0;
+  TRectF PageMargins{};
+  int PaintCount = 0;
+  bool HighlightCurrentBlock = false, BlendedSelection = false;
+  bool HasFixedAttachment = false, ForceFullRepaint = false;
+  // The element under the pointer and the pressed one (pointer input).
+  TElement* HoverElement = nullptr;
+  TElement* PressedElement = nullptr;
+  // The sizing handle code of the element being resized (drag and resize).
+  int SizingHandle = 0;
+  // Shift was held when the resize of an image began: the image is then
+  // cropped rather than scaled, keeps no aspect ratio, and its handles show it.
+  bool CropMode = false;
+  // Set once some element paints outside layer 0 (a z-index, a positioned
+  // or floated box): hit searches then go on past the first hit to find the
+  // topmost one. It stays set; it only saves work while nothing is stacked.
+  bool ZOrdered = false;
+  // The dragged element's computed position at the start of the drag.
+  TElementPosition DragPosition = epStatic;
+  // The elements that received "dragenter" and no "dragleave" yet.
+  std::vector<TElement*> DragOverList;
+
+  // --- private state, by the names the engine uses ---
+  TFlow* RootFlow = nullptr;  // owned
+  bool OwnsScriptAdapter = false;
+  THtObjectList* Animations = nullptr;  // owning; made on first use
+  TCriticalSection* StyleLock = nullptr;
+  TCriticalSection* EventLock = nullptr;
+  TCriticalSection* AnimationLock = nullptr;  // made with Animations
+  int IndexCounter = 0;
+  THtImages* Images = nullptr;
+  TList* RunningElements = nullptr;
+  TList* FootNotes = nullptr;
+  bool NeedReindex = false;
+  bool NeedRebuild = false;
+  bool StyleInProgress = false;
+  bool SerializingSelection = false;  // element serialisation writes only the selection
+  bool ScriptLoaded = false;
+  bool QuirksModeFlag = true;
+  float FitZoom = 1.0f;
+  TRectF FViewportRect{};  // ViewportRect
+  int FUserWidth = 0, FUserHeight = 0;
+  TCSSWeightList* WeightList = nullptr;
+  TCSSWeightList* BeforeWeightList = nullptr;
+  TCSSWeightList* AfterWeightList = nullptr;
+  // Areas repainted when the view scrolls; emptied by CalcSize, filled by
+  // positioning.
+  std::vector<THtRepaintArea> RepaintAreas;
+  // The height of the current page's footnotes; 0 outside page painting.
+  float FooterOffset = 0;
+  // Selection rectangles of one paint, blended over the page at its end.
+  std::vector<TRectF> SelectionRects;
+  // The document offsets at which the surface cache was last filled, and
+  // whether it holds the whole document rather than a viewport's worth.
+  TPoint CachedOffset{};
+  bool WholeDocumentCached = false;
+  // Paged layout: the bottom of the current page's content area in document
+  // coordinates, whether something was placed on the page, and the forced
+  // page breaks met.
+  float PageBottom = 0;
+  bool PageHasContent = false;
+  int PageBreakCount = 0;
+  // Paging state: content is left for a later page; ForcedPage when the
+  // page began; the orientation of the page rule and of the page being
+  // made; the section governing the page; the flow the root's runs go into.
+  bool PageOverflow = false;
+  int SavedForcedPage = 0;
+  TCSSOrientation FOrientation = coDefault;
+  TCSSOrientation PageOrientation = coDefault;
+  bool OrientationEvaluated = false;
+  TElement* CurrentSection = nullptr;
+  TFlow* PageFlow = nullptr;     // owned
+  TFlow* RunningFlow = nullptr;  // owned; where a header or footer is laid out alone
+
+ private:
+  // Caches Image (nil for a miss) under Key as loaded; Image.
+  THtImage* CacheImage(const String& Key, THtImage* Image);
+  void NormalizeSkeleton();
+  // GetOuterHTML within "<html>" and "</html>" unless the document is or
+  // holds the html element.
+  String WrappedOuterHTML();
+  // The layout's starting box: the root width (its CSS width when set, else
+  // the client width) and the surface scale.
+  float SurfaceScale() const;
+  float RootWidth();
+  TRectF InitialOuterRect(float W) const;
+  // After a layout pass: the page's reported size and the root's box from
+  // the laid-out content, the root's own spacing included.
+  void FitRootToContent();
+  void LoadCustomFonts();
+  // Runs the main-thread part of what Animate recorded: the elements whose
+  // style an animation changed lose efStyleCalculated.
+  void ApplyAnimatedRestyles();
+  // Animate's end-of-animation step (AnimationLock held): takes A out of
+  // the list and keeps it for DeliverAnimationEnds.
+  void AnimationEnded(TAbstractAnimation* A);
+  void EnsureAnimationList();
+
+  const THtCanvasClass* FCanvasClass = nullptr;
+  THtScriptAdapter* FScriptAdapter = nullptr;
+  String FTitle;
+  String FHighlightText;
+  int FDPI = 96;
+  THtQuirksMode FQuirksModeSelector = qmAuto;
+  bool FDestroying = false;
+  bool FParsed = false;
+  TStringList* FProcessingInstructins = nullptr;  // owned
+  THtStringList* FDocumentClasses = nullptr;       // owned
+  THtElementEvents FEvents;                        // EventLock
+  // Dispatch runs; the batch being dispatched (main thread).
+  bool Dispatching = false;
+  THtElementEvents* FDispatchBatch = nullptr;
+  TPoint FPressOffset{};
+  std::vector<TElement*> FAnimatedRestyles;        // AnimationLock
+  // Ended on the ticker, not yet reported to OnAnimationEnd (owned).
+  std::vector<TAbstractAnimation*> FEndedAnimations;  // AnimationLock
+};
+
+// Writes Head and Body to a new file beside FileName and renames it over
+// FileName when both are written; on any failure the temporary file is
+// removed and FileName is untouched.
+void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::string_view Body);
+
+}  // namespace ht

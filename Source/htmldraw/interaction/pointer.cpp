@@ -1,0 +1,722 @@
+// Pointer input: the document's press, move and wheel entry points turned
+// into the target element, hover, :active with its events and clicks, the
+// selection following the pointer, resize candidates and cursors; and the
+// hit search that maps a point to a run.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "framework/controls.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/paint/linepaint.h"
+#include "htmldraw/layout/overflow.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+TDisplayStyle DisplayOf(TElement* E) { return E->BaseStyle() ? E->BaseStyle()->Display() : dsInline; }
+
+bool Shown(TElement* E) { return E->Visible() && DisplayOf(E) != dsNone; }
+
+bool HasPseudo(TElement* E, TCSSPseudoClass PC) { return E->BaseStyle() && E->BaseStyle()->CurrentPC.Contains(PC); }
+
+bool InRect(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
+
+// Whether the point (document coordinates) lies inside E's box on every
+// axis whose overflow clips.
+bool InsideClip(TElement* E, float X, float Y) {
+  TBaseElementStyle* s = E->BaseStyle();
+  if (!s) return true;
+  const float dx = X - E->RealLeft() - E->OuterRect.Left, dy = Y - E->RealTop() - E->OuterRect.Top;
+  if (s->OverflowX() != eoVisible && (dx < 0 || dx > E->CalcWidth())) return false;
+  if (s->OverflowY() != eoVisible && (dy < 0 || dy > E->CalcHeight())) return false;
+  return true;
+}
+
+TRectF DocumentBorderRect(TElement* E) {
+  TRectF r = E->BorderRect();
+  const float l = E->RealLeft(), t = E->RealTop();
+  return TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
+}
+
+// The event's page point in the space where E's box stands: through the
+// inverse transforms of its ancestors, as the pointer walk maps it.
+TPoint SizingPoint(TElement* E, const THtMouseEvent* Event) {
+  const TPointF q =
+      E->AncestorsTransformPoint(TPointF{static_cast<float>(Event->PageX), static_cast<float>(Event->PageY)});
+  return TPoint{static_cast<int>(std::lround(q.X)), static_cast<int>(std::lround(q.Y))};
+}
+
+// The resize handle of a designer-selected box under the point; 0 for
+// other boxes.
+int DesignerHandleAt(TElement* E, float X, float Y) {
+  if (!E->FStyle || E->FStyle->Resize() == erNone || !E->Flags.Contains(efDesignerSelected) ||
+      E->FStyle->fDisplay == dsTableCell)
+    return 0;
+  const float l = E->RealLeft(), t = E->RealTop();
+  const TRectF& o = E->OuterRect;
+  return SizingHandleAt(TRectF{o.Left + l, o.Top + t, o.Right + l, o.Bottom + t}, X, Y);
+}
+
+// The layer E paints in within its stacking context. Text paints with its
+// parent: in the parent's layer, or in layer 0 of the context the parent
+// opens.
+int LayerOf(TElement* E) {
+  if (E->IsText()) {
+    TElement* p = E->Parent();
+    return !p || p->Flags.Contains(efStackingContext) ? 0 : LayerOf(p);
+  }
+  return E->FStyle ? E->FStyle->ZIndex : 0;
+}
+
+// E's place in the painting order as the stacking contexts around it, from
+// the outermost, each with its layer, ending with E and its own layer.
+using TStackingPath = std::vector<std::pair<const TElement*, int>>;
+TStackingPath StackingPath(TElement* E) {
+  TStackingPath path{{E, LayerOf(E)}};
+  for (TElement* a = E->Parent(); a; a = a->Parent())
+    if (a->Flags.Contains(efStackingContext)) path.emplace_back(a, LayerOf(a));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// Whether A paints over B, where B was met first in a walk from the last
+// element to the first, so that B wins between equals. Layers compare only
+// inside the innermost stacking context holding both: a z-index never lifts
+// an element out of its own context. A context's content lies over the
+// context's own box, whatever its layers.
+bool PaintsAbove(TElement* A, TElement* B) {
+  if (A == B) return false;
+  const TStackingPath pa = StackingPath(A), pb = StackingPath(B);
+  size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i].first == pb[i].first) ++i;
+  if (i == pa.size()) return false;  // A is a context holding B
+  if (i == pb.size()) return true;   // B is a context holding A
+  return pa[i].second > pb[i].second;
+}
+
+// Whether E, or a stacking context around it, lies on a layer below 0.
+bool OnNegativeLayer(TElement* E) {
+  if (LayerOf(E) < 0) return true;
+  for (TElement* a = E->Parent(); a; a = a->Parent())
+    if (a->Flags.Contains(efStackingContext) && LayerOf(a) < 0) return true;
+  return false;
+}
+
+// Whether E's box or the runs of its lines may reach the point (document
+// coordinates), vertically; boxes positioned out of its lines, transformed
+// boxes and flex containers always may.
+bool MayReach(TElement* E, float Y) {
+  if (E->Flags.Contains(efHasOutOfFlowElements) || (E->FStyle && E->FStyle->HasTransform())) return true;
+  // Flex lines do not widen the flow's rectangle by their items.
+  if (DisplayOf(E) == dsFlex || DisplayOf(E) == dsInlineFlex) return true;
+  const TRectF b = DocumentBorderRect(E);
+  float top = b.Top, bottom = b.Bottom;
+  if (const TFlow* f = E->SelfFlow; f && f->ContentRect.Left <= f->ContentRect.Right) {
+    // The flow's rectangle is in margin-box coordinates.
+    const float at = E->RealTop() + E->OuterRect.Top;
+    top = std::min(top, at + f->ContentRect.Top);
+    bottom = std::max(bottom, at + f->ContentRect.Bottom);
+  }
+  return Y >= top - 1 && Y <= bottom + 1;
+}
+
+// Whether a hit search has to go on past its first hit.
+bool Stacked(TElement* E) { return E->Document && E->Document->ZOrdered; }
+
+// The box of a block that paints in phases lies under all that the unit it
+// belongs to paints in lines (text, inline boxes, inline-blocks, flex
+// items), also under what earlier blocks let overflow onto it. A hit walk
+// meets such content after the box (it walks from the last element to the
+// first), so a hit on the box waits until the walk leaves the unit: each
+// unit opens a scope that keeps the first box hit in it, the topmost.
+class TBoxHits {
+ public:
+  explicit TBoxHits(bool Unit) : FUnit(Unit) {
+    if (!Unit) return;
+    FOuter = FCurrent;
+    FCurrent = this;
+  }
+  TBoxHits(const TBoxHits&) = delete;
+  TBoxHits& operator=(const TBoxHits&) = delete;
+  ~TBoxHits() {
+    if (FUnit) FCurrent = FOuter;
+  }
+  // Keeps E's box for the unit being walked; False outside any unit (a
+  // walk that began inside one), where the hit counts at once.
+  static bool Defer(TElement* E) {
+    if (!FCurrent) return false;
+    if (!FCurrent->FBox) FCurrent->FBox = E;
+    return true;
+  }
+  TElement* Box() const { return FBox; }
+  // Whether a box waits in the unit being walked: then only content that
+  // reaches the point can still lie over it.
+  static bool Waiting() { return FCurrent && FCurrent->FBox; }
+
+ private:
+  static inline TBoxHits* FCurrent = nullptr;  // hit walks run on the main thread only
+  TBoxHits* FOuter = nullptr;
+  TElement* FBox = nullptr;
+  bool FUnit;
+};
+
+}  // namespace
+
+// --- coordinates ----------------------------------------------------------------------------------
+
+TPointF THtDocument::ViewporttoDocument(const TPointF& P) const {
+  const float s = Scene.Scale > 0 ? Scene.Scale : 1;
+  return TPointF{P.X / s - FDocOffsetX, P.Y / s - FDocOffsetY};
+}
+
+TPointF THtDocument::DocumenttoViewport(const TPointF& P) const {
+  const float s = Scene.Scale > 0 ? Scene.Scale : 1;
+  return TPointF{(P.X + FDocOffsetX) * s, (P.Y + FDocOffsetY) * s};
+}
+
+// --- hit search -----------------------------------------------------------------------------------
+
+void TElement::OfferRun(THtLineBlock* Run, const String& ATag, const String& AStyleClass, THtLineBlock*& Res) {
+  // A candidate that fails the filter climbs to its ancestors, never to the
+  // document itself.
+  for (TElement* e = Run->E; e && e != Document; e = e->Parent()) {
+    if (e->Flags.Contains(efDragMoved)) continue;
+    if (!ATag.empty() && (e->IsText() || (ATag == u"*" ? e->FTag.empty() : !SameText(e->FTag, ATag)))) continue;
+    if (!AStyleClass.empty() && (e->IsText() || !e->HasClass(AStyleClass))) continue;
+    THtLineBlock* found = e == Run->E ? Run : e->FirstRun();
+    if (!found) continue;
+    if (!Res || PaintsAbove(found->E, Res->E)) Res = found;
+    return;
+  }
+}
+
+void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                              bool Outside) {
+  if (!Shown(this)) return;
+  // Once something is found, only an element painted over it can take its
+  // place.
+  const bool stacked = Stacked(this);
+  if (Res && !stacked) return;
+  const bool phased = this != Document && PaintsInPhases(this);
+  TBoxHits boxes(!phased);
+  TPointF p{X, Y};
+  TransformPoint(p);
+  const bool inside = InsideClip(this, p.X, p.Y);
+  // Later siblings lie over earlier ones.
+  for (int i = Count() - 1; i >= 0 && (!Res || stacked); --i) {
+    TElement* c = GetChild(i);
+    if (!c->IsText()) {
+      if (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y)) continue;
+      c->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, Outside || !inside);
+      continue;
+    }
+    if (Outside || !inside || !Shown(c) || !c->LineBlocks) continue;
+    const float cx = p.X - c->RealLeft(), cy = p.Y - c->RealTop();
+    for (int k = 0; k < c->LineBlocks->Count(); ++k) {
+      THtLineBlock* r = c->LineBlocks->GetBlock(k);
+      if (!r->Flags.Contains(trfHidden) && InRect(r->R(), cx, cy)) {
+        OfferRun(r, ATag, AStyleClass, Res);
+        break;
+      }
+    }
+  }
+  if (TElement* box = boxes.Box(); box && (!Res || (stacked && PaintsAbove(box, Res->E))))
+    OfferRun(box->FirstRun(), ATag, AStyleClass, Res);
+  if (!Outside && this != Document && InRect(DocumentBorderRect(this), p.X, p.Y) && (!Res || PaintsAbove(this, Res->E)))
+    if (THtLineBlock* own = FirstRun(); own && !(phased && TBoxHits::Defer(this))) OfferRun(own, ATag, AStyleClass, Res);
+}
+
+void THtDocument::GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass,
+                                 THtLineBlock*& Res) {
+  TElement::GetLineBlockAt(X, Y, ATag, AStyleClass, Res, false);
+}
+
+TElement* THtDocument::GetElementAt(int X, int Y, const String& ATag, const String& AStyleClass) {
+  const TPointF p = ViewporttoDocument(TPointF{static_cast<float>(X), static_cast<float>(Y)});
+  THtLineBlock* r = nullptr;
+  GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, r);
+  return r ? r->E : nullptr;
+}
+
+void THtDocument::GetNearestElement(int x, int y, TElement*& E, int& CharPos) {
+  E = nullptr;
+  CharPos = 0;
+  THtLineBlock* r = nullptr;
+  GetLineBlockAt(static_cast<float>(x), static_cast<float>(y), String(), String(), r);
+  for (TElement* e = NextElement(); e && !r; e = e->NextElement()) r = e->FirstRun();
+  if (!r) return;
+  TElement* el = r->E;
+  if (el->FTag == u"html" && Body()) el = Body();
+  if (!r->IsLineElement()) {
+    r = el->GetNearestLineBlockAt(static_cast<float>(x), static_cast<float>(y));
+    if (!r) return;
+  }
+  el = r->E;
+  if (el->Count() == 0) {
+    if (el->FTag == u"td" || el->FTag == u"th") return;
+    if (!el->IsText() && r->IsLineElement()) {
+      E = el;
+      return;
+    }
+  }
+  while (r && !r->IsLineElement()) r = r->NextVisible();
+  if (!r) return;
+  // The run stands in its element's space (inside transforms and drawings).
+  if (r->IsText())
+    CharPos = static_cast<TTextElement*>(r->E)->NearestSpace(
+        r->E->AncestorsTransformPoint(TPointF{static_cast<float>(x), static_cast<float>(y)}).X, r);
+  E = r->E;
+}
+
+namespace {
+
+// The walk of CollectElementsAt. One walk meets each element once, so only
+// the elements the list held before it can repeat: Held of them are looked
+// through, not the whole list grown by the walk.
+bool CollectAt(TElement* E, float X, float Y, int Z, bool Outside, THtNodeList* List, int Held) {
+  const bool clipped = Outside || !InsideClip(E, X, Y);
+  TPointF p{X, Y};
+  E->TransformPoint(p);
+  bool inner = false;
+  for (int i = E->Count() - 1; i >= 0; --i) {
+    TElement* c = E->GetChild(i);
+    if (c->Visible() && c->Flags.Contains(efDrawn) && CollectAt(c, p.X, p.Y, Z, clipped, List, Held) &&
+        !c->IsText())
+      inner = true;
+  }
+  const bool hit =
+      E->HitWhereChildrenAre() ? inner : E->HitTestRuns(X, Y, E->RealLeft(), E->RealTop(), true, Outside);
+  const int z = E->FStyle ? E->FStyle->ZIndex : 0;
+  if (hit && z >= Z) {
+    int i = 0;
+    while (i < Held && List->GetNode(i) != E) ++i;
+    if (i == Held) List->Add(E);
+  }
+  return hit || inner;
+}
+
+}  // namespace
+
+bool TElement::CollectElementsAt(float X, float Y, int Z, bool Outside, THtNodeList* List) {
+  return CollectAt(this, X, Y, Z, Outside, List, List->Count());
+}
+
+// --- cursors and hover ----------------------------------------------------------------------------
+
+TCursor TElement::CursorFromCSS() {
+  switch (FStyle ? FStyle->Cursor() : ecAuto) {
+    case ecCrossHair: return crCross;
+    case ecPointer: return crHandPoint;
+    case ecText: return crIBeam;
+    case ecHelp: return crHelp;
+    case ecWResize:
+    case ecEResize: return crSizeWE;
+    case ecNResize:
+    case ecSResize: return crSizeNS;
+    default: return crDefault;
+  }
+}
+
+void TElement::MouseEnter() {
+  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, true) || !Document) return;
+  Document->DoElementEnter(this);
+  if (HasPseudo(this, pcLink) && Document->OnURLEnter) Document->OnURLEnter(this);
+}
+
+void TElement::MouseLeave() {
+  if (!FStyle || !FStyle->ApplyPseudoClass(pcHover, false) || !Document) return;
+  Document->DoElementExit(this);
+  if (HasPseudo(this, pcLink) && Document->OnURLExit) Document->OnURLExit(this);
+}
+
+// --- element moves, presses and wheel turns -------------------------------------------------------
+
+bool TElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
+  THtDocument* doc = Document;
+  if (!doc || !doc->Event || !Shown(this)) return false;
+  // With stacked elements the walk goes on past the first target, and an
+  // element met after it takes its place only when painted over it.
+  const bool stacked = Stacked(this);
+  TElement* const before = doc->Event->Target;
+  // On the way down DI.ZIndex carries the highest layer of the boxes around
+  // (0 at least): a box neither raised nor inside a raised one never lies
+  // over a target that is on no layer below 0, and is not hit-tested then.
+  THtDrawInfo di = DI;
+  di.ZIndex = std::max(DI.ZIndex, LayerOf(this));
+  const bool phased = this != doc && PaintsInPhases(this);
+  TBoxHits boxes(!phased);
+  if (Count() > 0) {
+    TPointF p{X, Y};
+    TransformPoint(p);
+    const bool inside = InsideClip(this, p.X, p.Y);
+    const bool table = DisplayOf(this) == dsTable || DisplayOf(this) == dsTableRow;
+    for (int i = Count() - 1; i >= 0; --i) {
+      TElement* c = GetChild(i);
+      if (c->IsText() || (!stacked && TBoxHits::Waiting() && !MayReach(c, p.Y))) continue;
+      c->MouseMove(p.X, p.Y, State, Outside || !inside, di);
+      if (doc->Event->Target && !table && !stacked) break;
+    }
+  }
+  const TDisplayStyle d = DisplayOf(this);
+  if (TElement* box = boxes.Box(); box && (!doc->Event->Target || (stacked && PaintsAbove(box, doc->Event->Target))))
+    doc->Event->Target = box;
+  TElement* const target = doc->Event->Target;
+  const bool mayCover = !target || (stacked && (di.ZIndex > 0 || OnNegativeLayer(target)));
+  if (mayCover && FStyle && FStyle->PointerEvents() != peNone && d != dsTable && d != dsTableRowGroup &&
+      this != doc && HitTestRuns(X, Y, RealLeft(), RealTop(), true, Outside) && (!target || PaintsAbove(this, target)) &&
+      !(phased && TBoxHits::Defer(this)))
+    doc->Event->Target = this;
+  // Past the first target an element lying under it offers no resize zone
+  // or handle; the cells of a table still do (their column edges).
+  if (stacked && before && doc->Event->Target == before) {
+    const TDisplayStyle pd = Parent() ? DisplayOf(Parent()) : dsNone;
+    if (pd != dsTable && pd != dsTableRow) return false;
+  }
+  // Resize zones along the right and bottom edges.
+  if (!Outside && doc->EnableResize && !State.Contains(ssLeft) && FStyle && FStyle->Resize() != erNone) {
+    const TRectF b = DocumentBorderRect(this);
+    const TElementResize rz = FStyle->Resize();
+    if ((rz == erHorizontal || rz == erBoth) && std::fabs(b.Right - X) < 4 && Y >= b.Top && Y < b.Bottom) {
+      doc->Cursor = crHSplit;
+      doc->SizingElement = this;
+    } else if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 4 && X >= b.Left && X < b.Right) {
+      doc->Cursor = crVSplit;
+      doc->SizingElement = this;
+    }
+  }
+  if (!Outside) {
+    const TCursor c = SizingCursor(DesignerHandleAt(this, X, Y));
+    if (c != crDefault) {
+      doc->Cursor = c;
+      doc->SizingElement = this;
+    }
+  }
+  return false;
+}
+
+void TElement::DoMouseDown(int X, int Y, bool Down, bool&, TShiftState Shift) {
+  THtDocument* doc = Document;
+  if (!doc) return;
+  if (!Down) {
+    if (HasPseudo(this, pcActive)) {
+      // :active goes whatever the handlers do.
+      struct TUnactivate {
+        TElement* E;
+        ~TUnactivate() {
+          if (E->BaseStyle()) E->BaseStyle()->ApplyPseudoClass(pcActive, false);
+        }
+      } unactivate{this};
+      if (!Flags.Contains(efDragMoved)) {
+        RunEvent(u"mouseup", Shift);
+        doc->DoOnClick(this, Shift);
+      }
+    }
+    if (Flags.Contains(efDrag)) EndDrag(static_cast<float>(X), static_cast<float>(Y));
+    Flags.Exclude(efDragMoved);
+    return;
+  }
+  if (FStyle && FStyle->ApplyPseudoClass(pcActive, true)) RunEvent(u"mousedown", Shift);
+  if (doc->SizingElement == this && FStyle) doc->CropMode = FTag == u"img" && Shift.Contains(ssShift);
+  if (doc->SizingElement == this && FStyle) {
+    const TRectF b = DocumentBorderRect(this);
+    const TElementResize rz = FStyle->Resize();
+    bool horizontal = false;
+    if ((rz == erHorizontal || rz == erBoth) && std::fabs(b.Right - X) < 5 && Y >= b.Top && Y < b.Bottom) {
+      BeginSizing(true, false, static_cast<float>(X), static_cast<float>(Y));
+      horizontal = true;
+    }
+    if ((rz == erVertical || rz == erBoth) && std::fabs(b.Bottom - Y) < 5 && X >= b.Left && X < b.Right)
+      BeginSizing(horizontal, true, static_cast<float>(X), static_cast<float>(Y));
+  }
+  if (doc->SizingElement == this && doc->EnableResize) {
+    if (const int h = DesignerHandleAt(this, static_cast<float>(X), static_cast<float>(Y))) {
+      doc->SizingHandle = h;
+      const TElementResize rz = FStyle->Resize();
+      if ((h == 1 || h == 3 || h == 4 || h == 5 || h == 6 || h == 8) && (rz == erBoth || rz == erHorizontal))
+        Flags.Include(efHSizeTracking);
+      if ((h == 1 || h == 2 || h == 3 || h == 6 || h == 7 || h == 8) && (rz == erBoth || rz == erVertical))
+        Flags.Include(efVSizeTracking);
+    }
+  }
+  // A press on a draggable element arms a drag.
+  if (!doc->SizingElement && !doc->DragElement && FStyle &&
+      (FStyle->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true"))
+    BeginDrag(static_cast<float>(doc->Event ? doc->Event->PageX : X),
+              static_cast<float>(doc->Event ? doc->Event->PageY : Y));
+}
+
+void TElement::MouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (!Flags.Contains(efHasOverflow) ||
+      !HitTest(static_cast<float>(MousePos.X), static_cast<float>(MousePos.Y), false, false))
+    return;
+  const float x = static_cast<float>(MousePos.X), y = static_cast<float>(MousePos.Y);
+  if (OverflowData && FStyle && (FStyle->OverflowY() == eoScroll || FStyle->OverflowY() == eoAuto) &&
+      HitTest(x, y, true, false))
+    OverflowData->SetVOffset(OverflowData->VOffset() - WheelDelta / 10);
+  // Nested scrollable elements under the point all scroll.
+  for (int i = 0; i < Count(); ++i)
+    if (DisplayOf(GetChild(i)) != dsNone) GetChild(i)->MouseWheel(Shift, WheelDelta, MousePos);
+}
+
+// --- the document's entry points ------------------------------------------------------------------
+
+namespace {
+
+// Restyles E (its parent for text) and its next non-text sibling after a
+// hover change. Callers pass the topmost element of a chain whose hover
+// changed: its restyle covers the chain below it (restyling each element
+// of a chain in turn restyled the subtrees below again and again, and a
+// deep chain cost the cube of its depth).
+void RestyleHover(THtDocument* D, TElement* E) {
+  if (!D->Changed) return;
+  if (E->IsText() && E->Parent()) E = E->Parent();
+  E->CalcDocumentStyle();
+  for (TElement* n = E->Next(); n; n = n->Next())
+    if (!n->IsText()) {
+      n->CalcDocumentStyle();
+      break;
+    }
+  D->Changed = false;
+}
+
+// Places a selection end at the page point: the character under it in the
+// target's text, else the nearest element.
+bool PlaceSelectionEnd(THtDocument* D, bool AtStart) {
+  THtMouseEvent* ev = D->Event;
+  TDocSelection* sel = D->Selection;
+  TElement* target = ev->Target;
+  TElement* e = nullptr;
+  int pos = 0;
+  if (target) {
+    // The target searches from its parent's space, and the run found stands
+    // in its own element's (inside transforms and drawings).
+    const TPointF page{static_cast<float>(ev->PageX), static_cast<float>(ev->PageY)};
+    const TPointF p = target->AncestorsTransformPoint(page);
+    THtLineBlock* r = nullptr;
+    target->GetLineBlockAt(p.X, p.Y, String(), String(), r, false);
+    if (r && r->IsText()) {
+      e = r->E;
+      pos = static_cast<TTextElement*>(e)->NearestSpace(e->AncestorsTransformPoint(page).X, r);
+    }
+  }
+  if (!e) {
+    D->GetNearestElement(ev->PageX, ev->PageY, e, pos);
+    if (!e && !AtStart && ev->PageY >= 0.9f * D->InnerHeight) {
+      e = static_cast<TElement*>(D->Last());
+      pos = e->IsText() ? e->LastChar() + 1 : 1;
+    }
+    if (!AtStart && target && e && (e->FTag == u"html" || e->FTag == u"body")) e = nullptr;
+  }
+  if (AtStart) {
+    if (!e) return false;
+    sel->StartPos = pos;
+    sel->SetStartElement(e);
+    return true;
+  }
+  if (!e && target) return false;
+  const bool changed = sel->EndElement != e || sel->EndPos != pos;
+  sel->EndPos = pos;
+  sel->SetEndElement(e);
+  return changed;
+}
+
+// A page coordinate: rounded, and kept to a range no layout reaches.
+int PageCoord(float V) {
+  if (!(V == V)) return 0;
+  return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f)));
+}
+
+// The event's client and page points for a pointer at viewport (X, Y); no
+// stop and no target yet.
+void StartPointerEvent(THtDocument* D, int X, int Y) {
+  const TPointF p = D->ViewporttoDocument(TPointF{static_cast<float>(X), static_cast<float>(Y)});
+  THtMouseEvent* ev = D->Event;
+  ev->ClientX = X;
+  ev->ClientY = Y;
+  ev->PageX = PageCoord(p.X);
+  ev->PageY = PageCoord(p.Y);
+  ev->Stopped = false;
+  ev->Target = nullptr;
+}
+
+}  // namespace
+
+void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
+  if (!Flags.Contains(efDrawn) || !Event) return;
+  try {
+    if (Changed) RecalcStyles();
+    if (NeedRecalc) RecalcLayout();
+    if (!State.Contains(ssLeft)) {
+      SizingElement = nullptr;
+      SizingHandle = 0;
+      DragElement = nullptr;
+    }
+    Cursor = X < 0 || Y < 0 ? crDefault : DefaultCursor;
+    StartPointerEvent(this, X, Y);
+    const bool follow = !(State.Contains(ssTouch) && !TouchMarkerTracking) && EnableSelection && Selection &&
+                        State.Contains(ssLeft);
+    const TElement* oldEnd = follow ? Selection->EndElement : nullptr;
+    const int oldEndPos = follow ? Selection->EndPos : 0;
+    if (follow) Selection->EndElement = nullptr;
+    if (DragElement) {
+      TrackDragOver(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY), State);
+    } else if (SizingElement) {
+      SizingElement->TrackSizing(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+      if (SizingHandle != 0) Cursor = SizingCursor(SizingHandle);
+      if (!SizingElement->IsReplacedElement()) {
+        RecalcLayout();
+        NeedRecalc = false;
+      }
+      SizingElement->RunImmediateEvent(u"resize");
+      Repaint();
+      return;
+    } else {
+      TElement::MouseMove(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY), State, false,
+                          THtDrawInfo{});
+    }
+    TElement* target = Event->Target;
+    // Leaving: the former chain up to the element that holds the target.
+    if (HoverElement && HoverElement != target && !(target && target->HasAsParent(HoverElement))) {
+      TElement* top = nullptr;
+      for (TElement* e = HoverElement; e && !(target && (e == target || target->HasAsParent(e))); e = e->Parent()) {
+        e->MouseLeave();
+        top = e;
+      }
+      if (top) RestyleHover(this, top);
+    }
+    TElement* entered = nullptr;
+    for (TElement* e = target; e; e = e->Parent()) {
+      e->RunEvent(u"mousemove", State);
+      if (!HasPseudo(e, pcHover)) {
+        e->MouseEnter();
+        entered = e;
+      }
+    }
+    if (entered) RestyleHover(this, entered);
+    // The cursor comes from the styles of the new hover state.
+    for (TElement* e = target; e; e = e->Parent())
+      if ((Cursor == crDefault || Cursor == DefaultCursor) && e->BaseStyle() && e->BaseStyle()->Cursor() != ecAuto)
+        Cursor = e->CursorFromCSS();
+    HoverElement = target;
+    if (follow && PlaceSelectionEnd(this, false)) NeedRepaint = true;
+    if (follow && (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos)) NeedRepaint = true;
+    ProcessEvents();
+    if (NeedRecalc)
+      RecalcLayout();
+    if (NeedRepaint) {
+      fCacheReady = false;
+      Repaint();
+    }
+  } catch (...) {
+    // A failing move is dropped.
+  }
+  if (Control && Control->Cursor() != Cursor) Control->SetCursor(Cursor);
+}
+
+void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
+  if (!Event) return;
+  Changed = false;
+  bool ignore = false;
+  if (Down) {
+    ActiveTable = nullptr;
+    TouchMarkerTracking = tmNone;
+  }
+  StartPointerEvent(this, X, Y);
+  bool scrolled = false;
+  if (Down)
+    FPressOffset = TPoint{DocOffsetX(), DocOffsetY()};
+  else
+    scrolled = std::abs(DocOffsetX() - FPressOffset.X) > 5 || std::abs(DocOffsetY() - FPressOffset.Y) > 5;
+  // A press on a touch handle starts dragging it, as the moving end of the
+  // selection; no element receives the press.
+  bool left = false;
+  if (Down && Shift.Contains(ssLeft) && TouchEnabled && Selection &&
+      Selection->AtPoint(Event->PageX, Event->PageY, left)) {
+    if (left != Selection->Inverted()) Selection->Invert();
+    TouchMarkerTracking = left ? tmLeft : tmRight;
+    return;
+  }
+  if (Down && Shift.Contains(ssLeft) && !Shift.Contains(ssShift) && !Shift.Contains(ssTouch) && Selection)
+    Selection->Clear();
+  if (!Down && TouchEnabled && Selection) {
+    if (TouchMarkerTracking != tmNone) {
+      TouchMarkerTracking = tmNone;
+      NeedRepaint = true;
+    } else if (!scrolled && !Shift.Contains(ssDouble) && !Selection->AtPoint(Event->PageX, Event->PageY, left)) {
+      // A tap beside the handles drops the selection.
+      Selection->Clear();
+    }
+  }
+  if (!Down) {
+    if (DragElement && DragElement->Flags.Contains(efDragMoved))
+      DragElement->EndDrag(static_cast<float>(Event->PageX), static_cast<float>(Event->PageY));
+    if (!DragOverList.empty()) {
+      Event->Target = DragOverList.front();
+      const std::vector<TElement*> left = std::move(DragOverList);
+      DragOverList.clear();
+      for (TElement* e : left) e->RunEvent(u"dragleave", Shift);
+      ignore = true;
+    }
+    DragElement = nullptr;
+    if (TElement* s = SizingElement) {
+      s->Flags.Exclude(efHSizeTracking);
+      s->Flags.Exclude(efVSizeTracking);
+      s->ApplyUserSize();
+      if (OnElementResizeEnd) OnElementResizeEnd(s);
+      if (SizingElement == s) s->RunImmediateEvent(u"resizeend");
+      SizingElement = nullptr;
+      FUserWidth = FUserHeight = 0;
+      NeedRecalc = true;
+      NeedRepaint = true;
+    }
+    Event->Target = PressedElement;
+    PressedElement = nullptr;
+  } else {
+    OnMouseMove(X, Y, Shift);
+    PressedElement = Event->Target;
+    if (SizingElement) {
+      const TPoint q = SizingPoint(SizingElement, Event);
+      SizingElement->DoMouseDown(q.X, q.Y, Down, ignore, Shift);
+    }
+  }
+  for (TElement* e = Event->Target; e; e = e->Parent()) {
+    // The element about to be sized finds its edges and handles in its
+    // own space, here too.
+    const TPoint q = Down && e == SizingElement ? SizingPoint(e, Event) : TPoint{Event->PageX, Event->PageY};
+    e->DoMouseDown(q.X, q.Y, Down, ignore, Shift);
+  }
+  ProcessEvents();
+  if (Down && Shift.Contains(ssLeft) && Selection && !Selection->StartElement && EnableSelection && !SizingElement &&
+      !DragElement)
+    PlaceSelectionEnd(this, true);
+  if (Changed) {
+    if (CalcStyle(Styles)) {
+      fCacheReady = false;
+      if (NeedRecalc) Recalc();
+      Repaint();
+    } else if (NeedRepaint) {
+      Repaint();
+    }
+  } else if (NeedRepaint) {
+    Repaint();
+  }
+}
+
+void THtDocument::OnMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (!Event) return;
+  const TPointF p = ViewporttoDocument(TPointF{static_cast<float>(MousePos.X), static_cast<float>(MousePos.Y)});
+  Event->PageX = PageCoord(p.X);
+  Event->PageY = PageCoord(p.Y);
+  Event->Stopped = false;
+  TElement::MouseWheel(Shift, WheelDelta, TPoint{Event->PageX, Event->PageY});
+  ProcessEvents();
+  if (NeedRepaint) Repaint();
+}
+
+}  // namespace ht

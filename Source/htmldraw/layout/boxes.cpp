@@ -1,0 +1,478 @@
+// TElement: building the boxes and runs of a styled element and resolving
+// its content size from CSS (widths, heights, min and max, box-sizing,
+// intrinsic sizes with their ratio, shrink-to-fit).
+#include <algorithm>
+#include <cmath>
+
+#include "htcanvas/attributes.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/measure.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/table/tableelements.h"
+#include "htmldraw/layout/inline/textelement.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+
+
+float Clamp(float V, float Lo, float Hi) { return std::max(Lo, std::min(Hi, V)); }
+
+// Intrinsic sizes are in CSS pixels of the content, scaled with the
+// document's fit-to-page zoom.
+float IntrinsicScale(TElement* E) {
+  float z = E->FStyle ? E->FStyle->Zoom : 1.0f;
+  if (E->Document) z *= E->Document->FitZoom;
+  return z;
+}
+
+THtLineBlock* ReuseRun(TElement* E, int Index) {
+  if (E->LineBlocks->Count() > Index) {
+    THtLineBlock* r = E->LineBlocks->GetBlock(Index);
+    r->Flags.Clear();
+    r->UpdateFlags();
+    return r;
+  }
+  while (E->LineBlocks->Count() < Index) E->LineBlocks->CreateBlock(E);
+  return E->LineBlocks->CreateBlock(E);
+}
+
+void CalcPseudoBoxes(TStyledHTMLNode* Pseudo, TFlow* Flow) {
+  if (auto* p = ObjectAs<TElement>(Pseudo)) p->CalcBoxes(Flow);
+}
+
+TFlow* ContainerFlow(TStyledHTMLNode* Pseudo) {
+  auto* c = Pseudo ? ObjectAs<TElement>(Pseudo->Container) : nullptr;
+  return c ? c->CreateSelfFlow() : nullptr;
+}
+
+}  // namespace
+
+bool TElement::IsFlexItem() {
+  if (IsText() || !FStyle || FStyle->fDisplay == dsNone) return false;
+  if (DisplayOf(Container) != dsFlex) return false;
+  return FStyle->fPosition != epAbsolute && FStyle->fPosition != epFixed;
+}
+
+bool TElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
+  Width = Height = 0;
+  HasRatio = false;
+  return false;
+}
+
+void TElement::CalcElementHeight() { CalcBoxHeight(); }
+
+void TElement::CalcBoxes(TFlow* Flow) {
+  // Text elements build their runs themselves.
+  if (Flags.Contains(efDestroying) || IsText()) return;
+  // Runs go into the container's flow, and freeing them relies on that:
+  // the container must follow the displays of this pass.
+  if (Container != this) FindContainer();
+  // Box building decides the size flags afresh: the root starts fixed and
+  // definite, and what an earlier pass added does not linger. (Never reset,
+  // the root was never definite, so no percentage width of the viewport
+  // and no left-and-right stretched box took effect.)
+  CalcSizeFlags(true);
+  if (DisplayOf(this) == dsTableCell && Container && Container->SizeFlags.Contains(sfDefiniteWidth))
+    if (auto* cell = ObjectAs<TTableCell>(this))
+      if (auto* table = ObjectAs<TTableElement>(cell->Table()); table && table->ColCount == 1)
+        SizeFlags.Include(sfDefiniteWidth);
+  ContentWidth = ContentHeight = 0;
+  const TDisplayStyle d = DisplayOf(this);
+  if (d == dsInline)
+    CalcInlineBoxes(Flow);
+  else if (d != dsNone)
+    CalcBlockBoxes(Flow);
+  Flags.Exclude(efSpellChecked);
+}
+
+void TElement::CalcChildBoxes(TFlow* Flow) {
+  for (int i = 0, n = Count(); i < n; ++i) {
+    auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
+    if (!c) continue;
+    if (DisplayOf(c) == dsNone)
+      c->HideControls();
+    else
+      c->CalcBoxes(Flow);
+  }
+}
+
+void TElement::CalcBlockBoxes(TFlow* Flow) {
+  if (FFloatMap) FFloatMap->Reset();
+  // A new flow is reset too: the reset takes the first line's indent
+  // (text-indent, an inside list marker) from the style.
+  if (!SelfFlow && (FNodes || Before || After)) CreateSelfFlow();
+  if (SelfFlow) SelfFlow->Reset();
+  const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
+  float MinW = static_cast<float>(MinWidth()), MaxW = static_cast<float>(MaxWidth());
+  if (IsFlexItem()) InnerWidth = 0;
+  CalcBoxSize(dX, dY, MinW, MaxW);
+
+  const TDisplayStyle d = DisplayOf(this);
+  const bool containerFixed = Container && Container->SizeFlags.Contains(sfFixedWidth);
+  if (SizeFlags.Contains(sfDefiniteWidth) && containerFixed && d != dsTableCell) SizeFlags.Include(sfFixedWidth);
+  if (containerFixed && (d == dsBlock || d == dsListItem) && DisplayOf(Container) != dsFlex &&
+      !PositionedOut(PositionOf(this)) && !Floated(this))
+    SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+
+  CalcPseudoBoxes(Before, ContainerFlow(Before));
+  if (FNodes && FNodes->Count() > 0) CalcChildBoxes(SelfFlow);
+  CalcPseudoBoxes(After, ContainerFlow(After));
+  CalcMinMaxWidth(MinW, MaxW);
+  if ((d == dsInlineBlock || d == dsInlineFlex) && !SizeFlags.Contains(sfDefiniteWidth))
+    InnerWidth = MaxContentWidth();
+  OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+
+  THtLineBlock* r = ReuseRun(this, 0);
+  r->Flags.Exclude(trfProcessed);
+  r->SetXSize(CalcWidth());
+  r->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+  if (Floated(this)) r->SetXSize(std::max(r->XSize(), MinContentWidth()));
+  if (SizeFlags.Contains(sfFixedHeight))
+    r->SetYSize(InlineLevelBox(d) ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom : InnerHeight + dY);
+  if (InlineLevelBox(d)) {
+    r->Start = r->Count = 1;
+    const TWhiteSpace ws = FStyle ? FStyle->WhiteSpace : wsNormal;
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap)
+      r->Flags += THtTextRunFlags{trfBreakBefore, trfBreakAfter};
+    if (!IsReplacedElement() && d != dsInlineTable && Count() > 0)
+      r->Ascent = std::max(0.0f, r->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+    else
+      r->Ascent = std::max(0.0f, r->LogicalHeight - BorderTop - MarginTop);
+    if (r->VAlign == vaMiddle) r->Ascent /= 2;
+  } else {
+    r->Ascent = r->LogicalHeight;
+  }
+  if (Flow) Flow->AddBlock(r);
+  if (Floated(this))
+    if (auto* bc = ObjectAs<TElement>(BlockContainer()); bc && bc->SelfFlow) {
+      TFlow* f = bc->SelfFlow;
+      f->MinWidth = std::max(f->MinWidth, MinContentWidth() + dX);
+      if (SizeFlags.Contains(sfFixedWidth)) f->MinWidth = std::max(f->MinWidth, InnerWidth + dX);
+    }
+}
+
+void TElement::CalcInlineBoxes(TFlow* Flow) {
+  if (IsReplacedElement()) {
+    const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
+    const float MinW = static_cast<float>(MinWidth()), MaxW = static_cast<float>(MaxWidth());
+    const float MinH = static_cast<float>(MinHeight()), MaxH = static_cast<float>(MaxHeight());
+    int w = 0, h = 0;
+    bool keepRatio = false;
+    float ratio = 1;
+    InnerWidth = InnerHeight = 0;
+    if (HasIntrinsicSize(w, h, keepRatio)) {
+      const float z = IntrinsicScale(this);
+      InnerWidth = Clamp(static_cast<float>(w) * z, MinW, MaxW);
+      InnerHeight = Clamp(static_cast<float>(h) * z, MinH, MaxH);
+      if (h > 0.01) ratio = static_cast<float>(w) / static_cast<float>(h);
+    }
+    const TMeasure cw = FStyle ? FStyle->Width() : TMeasure{}, ch = FStyle ? FStyle->Height() : TMeasure{};
+    // A border-box size holds the padding and the border, with one side
+    // set as with both (form controls are border boxes by default).
+    float bx = 0, by = 0;
+    if (FStyle && FStyle->BoxSizing() == bsBorderbox) {
+      const bool border = FStyle->GeneralProps.Contains(cgBorder);
+      bx = InnerDeltaX() + (border ? BorderLeft + BorderRight : 0);
+      by = InnerDeltaY() + (border ? BorderTop + BorderBottom : 0);
+    }
+    if (!cw.Auto() && !ch.Auto()) {
+      const float W = std::max(0.0f, cw.ToPixels() - bx), H = std::max(0.0f, ch.ToPixels() - by);
+      if (SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = Clamp(W, MinW, MaxW);
+      if (SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = Clamp(H, MinH, MaxH);
+    } else if (!cw.Auto()) {
+      const float W = std::max(0.0f, std::round(cw.ToPixels()) - bx);
+      if (SizeFlags.Contains(sfDefiniteWidth)) InnerWidth = Clamp(W, MinW, MaxW);
+      if (keepRatio && ratio != 0) InnerHeight = Clamp(InnerWidth / ratio, MinH, MaxH);
+    } else if (!ch.Auto()) {
+      const float H = std::max(0.0f, std::round(ch.ToPixels()) - by);
+      if (SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = Clamp(H, MinH, MaxH);
+      // The ratio decides the width as it is; a max-width does not reshape it.
+      if (keepRatio) InnerWidth = InnerHeight * ratio;
+    }
+    ContentWidth = InnerWidth;
+    ContentHeight = InnerHeight;
+    THtLineBlock* r = ReuseRun(this, 0);
+    r->Start = r->Count = 1;
+    r->SetXSize(InnerWidth + dX);
+    r->SetYSize(InnerHeight + dY);
+    r->Ascent = r->LogicalHeight;
+    r->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+    r->Bidi = bdNeutral;
+    if (Flow) Flow->AddBlock(r);
+  } else {
+    const bool rtl = FStyle && FStyle->Direction() == cdRTL;
+    THtLineBlock* open = ReuseRun(this, 0);
+    open->Bidi = bdNeutral;
+    open->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+    if (Count() > 0) {
+      // The box is as high as a line of its font: the first child's when it
+      // is text, else its own style's.
+      THtFont* font = nullptr;
+      if (auto* t = ObjectAs<TTextElement>(GetChild(0)); t && t->Font)
+        font = t->Font;
+      else if (auto* es = ObjectAs<TElementStyle>(FStyle))
+        font = es->GetFont();
+      InnerHeight = font ? font->LineHeight : 0;
+      open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
+      open->SetYSize(InnerHeight);
+      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && !FStyle->Height().Auto()
+                         ? FStyle->Height().ToPixels()
+                         : (font ? font->Ascent : 0) + BorderTop;
+    } else {
+      open->LogicalWidth = open->LogicalHeight = open->Ascent = 0;
+    }
+    open->Flags += THtTextRunFlags{trfInlineStart, trfProhibitRightBreak};
+    if (Flow) Flow->AddBlock(open);
+    if (Before) {
+      TStyledHTMLNode* c = Before->Container;
+      TFlow* f = nullptr;
+      if (c && DisplayOf(c) == dsInline) {
+        if (auto* cc = ObjectAs<TElement>(c->Container)) f = cc->SelfFlow;
+      } else {
+        f = ContainerFlow(Before);
+      }
+      CalcPseudoBoxes(Before, f);
+    }
+    CalcChildBoxes(Flow);
+    THtLineBlock* close = ReuseRun(this, 1);
+    close->SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
+    close->SetYSize(open->YSize());
+    close->Ascent = open->Ascent;
+    close->VAlign = open->VAlign;
+    close->Flags.Include(trfInlineEnd);
+    close->Bidi = bdNeutral;
+    if (Flow) Flow->AddBlock(close);
+  }
+  CalcPseudoBoxes(After, ContainerFlow(After));
+}
+
+float TElement::CalcBoxSize(float dX, float dY, float MinW, float MaxW) {
+  const bool widthSet = CalcBoxWidth(dX, MinW, MaxW);
+  const bool heightSet = CalcBoxHeight();
+  int w = 0, h = 0;
+  bool keepRatio = false;
+  if (HasIntrinsicSize(w, h, keepRatio)) {
+    const float z = IntrinsicScale(this), W = static_cast<float>(w), H = static_cast<float>(h);
+    SizeFlags += TCSSSizeFlags{sfDefiniteWidth, sfDefiniteHeight};
+    if (!widthSet) {
+      // An auto width is the picture's own, even where a fixed-width
+      // container made the box fixed too; a flex item keeps what the line gave it.
+      const bool ownWidth = (!FStyle || FStyle->Width().Auto()) && !IsFlexItem();
+      if (!SizeFlags.Contains(sfFixedWidth) || ownWidth) InnerWidth = W * z;
+      if (ownWidth) SizeFlags.Include(sfFixedWidth);
+    }
+    if (!heightSet) {
+      InnerHeight = H * z;
+      if (!FStyle || FStyle->Height().Auto()) SizeFlags.Include(sfFixedHeight);
+    }
+    if (keepRatio) {
+      // A width kept from an earlier pass (a max-width) carries the height.
+      if ((widthSet || SizeFlags.Contains(sfFixedWidth)) && !heightSet && w != 0) InnerHeight = InnerWidth * H / W;
+      if (heightSet && !widthSet && h != 0) InnerWidth = InnerHeight * W / H;
+    }
+    const float MaxH = static_cast<float>(MaxHeight());
+    if (InnerWidth > MaxW) {
+      InnerWidth = MaxW;
+      if (keepRatio && !heightSet && w != 0) InnerHeight = MaxW * H / W;
+    }
+    if (InnerHeight > MaxH) {
+      InnerHeight = MaxH;
+      if (keepRatio && !widthSet && h != 0) InnerWidth = MaxH * W / H;
+    }
+    InnerWidth = std::max(InnerWidth, MinW);
+    InnerHeight = std::max(InnerHeight, static_cast<float>(MinHeight()));
+    ContentWidth = InnerWidth;
+    ContentHeight = InnerHeight;
+  }
+  OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + dY;
+  if (LineBlocks->Count() > 0) {
+    THtLineBlock* r = LineBlocks->GetBlock(0);
+    r->LogicalWidth = InnerWidth;
+    r->LogicalHeight = InnerHeight;
+  }
+  return OuterRect.Bottom;
+}
+
+bool TElement::CalcBoxWidth(float dX, float MinW, float MaxW) {
+  if (UserWidth() != 0 && !IsReplacedElement()) {
+    InnerWidth = static_cast<float>(UserWidth());
+    return true;
+  }
+  TBaseElementStyle* s = FStyle;
+  const TMeasure cw = s ? s->Width() : TMeasure{};
+  const TBoxSizing bs = s ? s->BoxSizing() : bsContentbox;
+  const TDisplayStyle d = DisplayOf(this);
+  const TElementPosition pos = PositionOf(this);
+  const bool isRoot = !Container || Container == this;
+  TStyledHTMLNode* c = isRoot ? this : Container;
+
+  float D = dX;
+  if (!cw.Auto()) {
+    if (bs == bsBorderbox)
+      D = std::max(0.0f, MarginLeft + MarginRight);
+    else if (bs == bsPaddingbox)
+      D = BorderLeft + BorderRight + FPaddingLeft + FPaddingRight;
+  }
+  const bool definite = c->SizeFlags.Contains(sfDefiniteWidth) || (!isRoot && ObjectAs<TElement>(c) &&
+                                                                   static_cast<TElement*>(c)->IsFlexItem());
+  float A;
+  if (pos == epRunning && Document)
+    A = Document->PageWidthPixels;
+  else if (const float* v = pos == epFixed ? ViewportSizeRef(false) : nullptr)
+    A = *v;
+  else if (pos == epAbsolute || pos == epFixed)
+    A = c->BorderRect().Width();
+  else
+    A = c->InnerWidth;
+  // In flow in a multi-column box, the box stands in one column: sized at
+  // the container's width it would run under the columns beside it.
+  if (TStyledHTMLNode* columns = ColumnsContainer()) A = columns->ColumnBoxWidth();
+  if (!isRoot && !PositionedOut(pos) && AvoidsFloats(this) && !Floated(this) && c->FFloatMap)
+    A -= c->GetLeft(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom)) +
+         c->GetRight(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom));
+
+  float E;
+  bool result = false;
+  const bool percent = cw.Relative() && !cw.Auto();
+  if (!cw.Auto() && (definite || !percent)) {
+    E = cw.ToPixels() - VScrollBarWidth();
+    if (d == dsTableCell && definite) E = std::min(E, A - D);
+    result = true;
+  } else if (definite && (pos == epAbsolute || pos == epFixed) && s && !s->Left().Auto() && !s->Right().Auto()) {
+    // The margin box spans from left to right: margins, borders and
+    // paddings come out of the content width, as for a block in flow.
+    E = A - s->Left().ToPixels() - s->Right().ToPixels() - D - VScrollBarWidth();
+    result = true;
+  } else if (definite && d == dsTable) {
+    E = A - D - c->VScrollBarWidth();
+  } else if (IsFlexItem()) {
+    const TCSSFlexDirection fd = c->FStyle ? c->FStyle->FlexDirection() : fdRow;
+    if (!cw.Auto())
+      E = cw.ToPixels();
+    else if (fd == fdColumn || fd == fdColumnReverse)
+      E = A - dX;
+    else
+      E = InnerWidth == 0 && SelfFlow ? SelfFlow->MaxContentWidth : InnerWidth;
+  } else if (ShrinkToFitDisplay(d) || PositionedOut(pos) || Floated(this)) {
+    if (definite) {
+      auto* cell = ObjectAs<TTableCell>(this);
+      auto* table = cell ? ObjectAs<TTableElement>(cell->Table()) : nullptr;
+      if (table && table->ColCount == 1)
+        E = std::max(MinContentWidth(), A - D);
+      else
+        E = std::max(MinContentWidth(), std::min(MaxContentWidth(), A - D));
+    } else if ((PositionedOut(pos) || Floated(this)) && !cw.Auto()) {
+      E = cw.ToPixels();
+    } else {
+      E = std::min(MaxContentWidth(), std::max(MinContentWidth(), A - D));
+      if (d == dsTableCell && !ObjectAs<TTableCell>(this) && !cw.Auto()) E = std::max(E, std::round(cw.ToPixels()));
+    }
+    if (pos == epRunning && (d == dsBlock || d == dsListItem))
+      E = A - D - (s ? s->Left().ToPixels() + s->Right().ToPixels() : 0);
+  } else if (isRoot) {
+    E = A;
+  } else if (Flags.Contains(efVertical)) {
+    E = 0;
+  } else {
+    E = A - D;
+  }
+  E = Clamp(E, MinW, MaxW);
+  if (!isRoot) {
+    if (bs == bsBorderbox && !cw.Auto())
+      E -= BorderLeft + BorderRight + FPaddingLeft + FPaddingRight;
+    else if (bs == bsPaddingbox)
+      E -= (cw.Auto() ? 0 : BorderLeft + BorderRight) + FPaddingLeft + FPaddingRight;
+  }
+  // Box-sizing can take more than the declared size; a content box is
+  // never negative.
+  InnerWidth = std::max(0.0f, std::isfinite(E) ? E : 0.0f);
+  return result;
+}
+
+bool TElement::CalcBoxHeight() {
+  if (!Container || Container == this) return true;
+  if (UserHeight() != 0 && !IsReplacedElement()) {
+    InnerHeight = static_cast<float>(UserHeight());
+    return true;
+  }
+  TBaseElementStyle* s = FStyle;
+  const TMeasure ch = s ? s->Height() : TMeasure{};
+  const TElementPosition pos = PositionOf(this);
+  TStyledHTMLNode* c = Container;
+  float H;
+  bool result = false;
+  const bool percent = ch.Relative() && !ch.Auto();
+  if (!ch.Auto() && (c->SizeFlags.Contains(sfDefiniteHeight) || pos == epFixed || !percent)) {
+    H = ch.ToPixels();
+    result = true;
+  } else if ((pos == epAbsolute || pos == epFixed) && s && !s->Top().Auto() && !s->Bottom().Auto()) {
+    H = c->InnerHeight + c->InnerDeltaY() - s->Top().ToPixels() - s->Bottom().ToPixels();
+    result = true;
+  } else if (Document && Document->Body() == this && Parent()) {
+    InnerHeight = std::max(0.0f, Parent()->InnerHeight - InnerDeltaY() - OuterDeltaY());
+    return true;
+  } else {
+    H = ContentHeight;
+  }
+  H = std::max(std::min(H, static_cast<float>(MaxHeight())), static_cast<float>(MinHeight()));
+  const TBoxSizing bs = s ? s->BoxSizing() : bsContentbox;
+  if (bs == bsBorderbox) {
+    if (s->GeneralProps.Contains(cgBorder)) H -= BorderTop + BorderBottom;
+    if (s->GeneralProps.Contains(cgPadding)) H -= PaddingTop + PaddingBottom;
+  } else if (bs == bsPaddingbox) {
+    H -= PaddingTop + PaddingBottom;
+  }
+  InnerHeight = std::max(0.0f, std::isfinite(H) ? H : 0.0f);
+  return result;
+}
+
+void TElement::CalcMinMaxWidth(float& MinW, float& MaxW) {
+  const TDisplayStyle d = DisplayOf(this);
+  if (d == dsTable || d == dsTableRow || d == dsInlineTable) return;
+  if (SelfFlow) SelfFlow->UpdateMinMax();
+  const TMeasure cw = FStyle ? FStyle->Width() : TMeasure{};
+  if (!SizeFlags.Contains(sfFixedWidth) || d == dsTableCell || IsFlexItem()) {
+    if (SelfFlow) {
+      const float minC = MinContentWidth();
+      SelfFlow->MinWidth = std::max({SelfFlow->MinWidth, MinW, minC});
+      SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minC);
+    }
+  } else if (!cw.Relative()) {
+    if (SelfFlow) {
+      SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, MinContentWidth());
+      SelfFlow->MinWidth = std::max(SelfFlow->MinWidth, InnerWidth);
+    } else {
+      ContentWidth = std::round(cw.ToPixels());
+    }
+  }
+  const TMeasure mw = FStyle ? FStyle->MaxWidth() : TMeasure{};
+  if (SelfFlow && !mw.Relative()) SelfFlow->MaxContentWidth = std::min(SelfFlow->MaxContentWidth, MaxW);
+}
+
+float TElement::MinContentWidth() {
+  const bool useFlow = SelfFlow && !Flags.Contains(efVertical);
+  if (DisplayOf(this) == dsTableCell) return useFlow ? SelfFlow->MinWidth : 0;
+  const TMeasure cw = FStyle ? FStyle->Width() : TMeasure{};
+  if (!cw.Auto() && !cw.Relative()) {
+    const float w = cw.ToPixels();
+    return useFlow ? std::max(w, SelfFlow->MinWidth) : w;
+  }
+  if (useFlow) return SelfFlow->MinWidth;
+  if (SizeFlags.Contains(sfFixedWidth)) return IsReplacedElement() ? ContentWidth : InnerWidth;
+  return 0;
+}
+
+float TElement::MaxContentWidth() {
+  return SelfFlow && !Flags.Contains(efVertical) ? SelfFlow->MaxContentWidth : ContentWidth;
+}
+
+}  // namespace ht

@@ -1,0 +1,75 @@
+// Display groups and box tests shared by box building, the layout pass and
+// line breaking.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmlcss/cssrules.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmldraw/dom/element.h"
+
+namespace ht::boxrules {
+
+inline TDisplayStyle DisplayOf(const TStyledHTMLNode* E) { return E && E->FStyle ? E->FStyle->fDisplay : dsInline; }
+inline TElementPosition PositionOf(const TStyledHTMLNode* E) {
+  return E && E->FStyle ? E->FStyle->fPosition : epStatic;
+}
+inline bool InlineLevelBox(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
+// An inline-flex box shrinks to its content as an inline-block does: box
+// building gives it its max-content width, and sizing it again in the
+// layout pass must not stretch it to the whole line.
+inline bool ShrinkToFitDisplay(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsInlineFlex || D == dsTableCell || D == dsInlineTable;
+}
+inline bool OwnFormattingContext(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsTable || D == dsTableRow || D == dsTableCell || D == dsFlex ||
+         D == dsInlineFlex || D == dsInlineTable;
+}
+inline bool CollapsingBlock(TDisplayStyle D) {
+  return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
+}
+inline bool PositionedOut(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
+// Positioned out of its flow or floated (left, right or as a footnote).
+inline bool OutOfFlowStyle(const TBaseElementStyle* S) {
+  return S && (PositionedOut(S->fPosition) || StyleFloat(S) != fNone);
+}
+// To whole pixels, saturating far outside any layout.
+inline int RoundInt(float V) { return static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f))); }
+// A style number made finite (NaN gives 0) and kept within ±1e9, so that
+// sums of page values never overflow.
+inline float Bounded(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
+inline bool Floated(const TStyledHTMLNode* E) {
+  const TFloat f = E && E->FStyle ? StyleFloat(E->FStyle) : fNone;
+  return f == fLeft || f == fRight;
+}
+
+// Not text, and a block formatting context of its own: beside floats it
+// narrows instead of letting only its lines be shortened.
+inline bool AvoidsFloats(TElement* E) {
+  if (E->IsText()) return false;
+  if (!E->Parent()) return true;
+  if (OwnFormattingContext(DisplayOf(E)) || PositionedOut(PositionOf(E)) || Floated(E)) return true;
+  if (E->FStyle && (E->FStyle->OverflowX() != eoVisible || E->FStyle->OverflowY() != eoVisible)) return true;
+  return E->FTag == u"body";
+}
+
+// The line-height E's style declares, nearest first, as a length; False
+// for normal, initial or none.
+inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
+  if (!E || !E->FStyle) return false;
+  M = E->FStyle->LineHeight();
+  if (M.Auto() || M.Flags.Contains(mfInitial)) return false;
+  // The nearest line-height declaration, unless a font shorthand comes
+  // first.
+  const TBaseElementStyle* lh = E->FStyle->StyleWithDeclaration(cspLineHeight);
+  if (!lh) return true;
+  const TBaseElementStyle* font = E->FStyle->StyleWithDeclaration(cspFont);
+  if (font && font != lh && font->StyleWithDeclaration(cspLineHeight) == lh) return true;
+  PCSSValue v = lh->PropByID(cspLineHeight);
+  return v->Tokens.empty() ||
+         !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
+}
+
+}  // namespace ht::boxrules

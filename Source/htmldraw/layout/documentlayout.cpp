@@ -1,0 +1,229 @@
+// THtDocument: the styling and layout entry points, in the order hosts and
+// the ticker call them.
+#include <algorithm>
+#include <cmath>
+
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/dom/scriptadapter.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+namespace {
+
+// To whole pixels, saturating far outside any layout.
+int RoundInt(double V) { return std::isfinite(V) ? static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))) : 0; }
+int CeilInt(double V) { return std::isfinite(V) ? static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e9))) : 0; }
+
+// A declared length in pixels; false when the property is auto.
+bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
+  if (!E || !E->FStyle || !E->OwnsStyle()) return false;
+  TMeasure m = (E->FStyle->*Get)();
+  if (m.Auto()) return false;
+  Px = m.ToPixels();
+  return true;
+}
+
+// Sets a flag for the scope of a call, also when it raises.
+struct TFlagScope {
+  bool& A;
+  bool& B;
+  TFlagScope(bool& AFlag, bool& BFlag) : A(AFlag), B(BFlag) { A = B = true; }
+  ~TFlagScope() { A = B = false; }
+};
+
+}  // namespace
+
+void THtDocument::PlacePositioned() { TElement::PlacePositioned(); }
+
+float THtDocument::SurfaceScale() const {
+  return Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1.0f;
+}
+
+float THtDocument::RootWidth() {
+  float w = static_cast<float>(ClientWidth);
+  DeclaredPx(this, &TBaseElementStyle::Width, w);
+  return w;
+}
+
+TRectF THtDocument::InitialOuterRect(float W) const {
+  const float scale = SurfaceScale();
+  if (AdaptiveZoom) return TRectF{0, 0, std::ceil(W / scale) * Surface->DPI() / 96.0f, std::ceil(ClientHeight / scale)};
+  return TRectF{0, 0, W, static_cast<float>(ClientHeight)};
+}
+
+void THtDocument::CalcSize(const TRect& AViewPort) {
+  if (Calculating) return;
+  TFlagScope scope(Calculating, StyleInProgress);
+  for (THtNode* n = this; n; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Flags.Include(efNeedRecalc);
+  const float oldHeight = ContentHeight, oldWidth = ContentWidth;
+
+  Scene.ViewPort = AViewPort;
+  const float k = 96.0f / static_cast<float>(FDPI);
+  FViewportRect = TRectF{static_cast<float>(AViewPort.Left), static_cast<float>(AViewPort.Top),
+                         AViewPort.Left + AViewPort.Width() * k, AViewPort.Top + AViewPort.Height() * k};
+  ClientWidth = RoundInt(FViewportRect.Width());
+  ClientHeight = RoundInt(FViewportRect.Height());
+  InnerHeight = static_cast<float>(ClientHeight);
+  ScaledClientWidth = ClientWidth;
+  ScaledClientHeight = ClientHeight;
+
+  if (Styles->TestMediaSets(Media, ClientWidth, DeviceWidth) || DependOnViewport)
+    RecalcStyles();
+  else if (Changed)
+    CalcStyle(Styles);
+
+  NeedRecalc = false;
+  NeedRebuild = false;
+  NeedRepaint = true;
+  // (Paged surfaces compute their page bounds here once pages exist.)
+  FreeAndNil(RootFlow);
+  RootFlow = NewObject<TFlow>(this);
+  ContentWidth = 0;
+  ContentHeight = 0;
+  {
+    TLockGuard lock(*StyleLock);
+    if (!Paged) {
+      PageWidthPixels = static_cast<float>(ClientWidth);
+      PageHeightPixels = static_cast<float>(ClientHeight);
+    }
+    const float w = RootWidth();
+    InnerWidth = w - OuterDeltaX() - InnerDeltaX();
+    OuterRect = InitialOuterRect(w);
+
+    CalcRects();
+    Container = this;
+    // Positioning fills the list from the layout on.
+    RepaintAreas.clear();
+    CalcBoxes(RootFlow);
+    BeforeCalcLayout();
+    if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
+    CalcLayout();
+    PlacePositioned();
+
+    FitRootToContent();
+  }
+  ResetCache();
+  if ((std::fabs(ContentHeight - oldHeight) > 1.0f || std::fabs(ContentWidth - oldWidth) > 1.0f) && !Painting &&
+      OnSizeChanged)
+    OnSizeChanged(this);
+  if (FScriptAdapter && !ScriptLoaded) {
+    ScriptLoaded = true;
+    FScriptAdapter->OnLoad(this);
+  }
+}
+
+void THtDocument::RecalcLayout() {
+  ClientWidth = RoundInt(FViewportRect.Width());
+  ContentWidth = 0;
+  ContentHeight = 0;
+  OuterRect = InitialOuterRect(RootWidth());
+  CalcRects();
+  RepaintAreas.clear();
+  BeforeCalcLayout();
+  if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
+  CalcLayout();
+  PlacePositioned();
+  FitRootToContent();
+}
+
+void THtDocument::FitRootToContent() {
+  const float scale = SurfaceScale();
+  DocumentWidth = RoundInt(CalcWidth());
+  DocumentHeight = RoundInt(CalcHeight());
+  if (SelfFlow) {
+    DocumentWidth = std::max(DocumentWidth, CeilInt(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+    DocumentHeight = std::max(DocumentHeight, CeilInt(SelfFlow->ContentHeight + InnerDeltaY() + OuterDeltaY()));
+    if (AdaptiveZoom) DocumentHeight = RoundInt(DocumentHeight * scale);
+  }
+  // The reported content is counted from the root's content edge.
+  DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth + InnerDeltaX() + OuterDeltaX()));
+  float bodyH = 0, bodyW = 0;
+  const bool hasBodyH = DeclaredPx(BodyElement, &TBaseElementStyle::Height, bodyH);
+  const bool hasBodyW = DeclaredPx(BodyElement, &TBaseElementStyle::Width, bodyW);
+  const float contentBottom = ContentHeight + InnerDeltaY() + OuterDeltaY();
+  if (contentBottom > CalcHeight() && !hasBodyH) {
+    OuterRect.Bottom = std::max(OuterRect.Bottom, contentBottom);
+    DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
+  }
+  if (hasBodyH) OuterRect.Bottom = std::trunc(bodyH);
+  if (hasBodyW) OuterRect.Right = std::trunc(bodyW);
+  OuterRect = TRectF{0, 0, OuterRect.Right, std::max(OuterRect.Bottom, ClientHeight / scale)};
+  CalcRects();
+  ContentHeight += InnerDeltaY() + OuterDeltaY();
+}
+
+void THtDocument::Recalc() {
+  CalcSize(Scene.ViewPort);
+  fCacheReady = false;
+}
+
+bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
+  if (Painting) return false;
+  if (FStyle) FStyle->fDisplay = dsBlock;
+  if (!Flags.Contains(efStyleCalculated)) {
+    if (RunningElements) RunningElements->Clear();
+    if (FootNotes) FootNotes->Clear();
+  }
+  SetCounter(u"footnote", 0);
+  ApplyAnimatedRestyles();
+  bool changed;
+  {
+    TLockGuard lock(*StyleLock);
+    const bool wasInProgress = StyleInProgress;
+    StyleInProgress = true;
+    try {
+      if (AStyles) AStyles->TestMediaSets(Media, ClientWidth, DeviceWidth);
+      changed = TElement::CalcStyle(AStyles);
+    } catch (...) {
+      StyleInProgress = wasInProgress;
+      throw;
+    }
+    StyleInProgress = wasInProgress;
+  }
+  // The style pass may have moved elements (a table's implied tbody takes
+  // its rows): document order and Index must agree before anyone compares
+  // positions.
+  if (NeedReindex) RecalcIndexes();
+  Changed = false;
+  return changed;
+}
+
+void THtDocument::RecalcStyles() {
+  if (NeedReindex) RecalcIndexes();
+  Flags.Exclude(efStyleCalculated);
+  CalcStyle(Styles);
+}
+
+void THtDocument::RecalcIndexes() {
+  IndexCounter = 0;
+  GenIndexes();
+  NeedReindex = false;
+}
+
+void THtDocument::Refresh() {
+  RecalcIndexes();
+  RecalcStyles();
+  Recalc();
+  if (NeedRecalc) Recalc();
+  Repaint();
+}
+
+void THtDocument::Repaint() {
+  if (Painting) {
+    NeedRepaint = true;
+    return;
+  }
+  // (The image loader's shutdown test comes with image loading.)
+  if (OnRepaint)
+    OnRepaint(this);
+  else
+    PaintScene();
+  NeedRepaint = false;
+}
+
+}  // namespace ht

@@ -1,0 +1,218 @@
+// A block container's flow: its lines, and the building of its run chain
+// with collapsed white space and the container's intrinsic widths.
+#include <algorithm>
+#include <cmath>
+
+#include "base/exceptions.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/layout/inline/linetypes.h"
+
+namespace ht {
+
+namespace {
+
+constexpr char16_t SFlowLineIndex[] = u"flow line index out of range";
+
+bool OutOfFlowOrInlineEdge(const THtLineBlock* B) {
+  return !B->InFlow() || B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
+}
+
+bool IsFloat(const THtLineBlock* B) { return !B->InFlow() && StyleFloat(B->E->FStyle) != fNone; }
+
+bool InlineBoxDisplay(TDisplayStyle D) {
+  return D == dsInlineBlock || D == dsTable || D == dsTableCell || D == dsInlineFlex || D == dsInlineTable;
+}
+
+// A declared width in pixels; False when the width is auto.
+bool DeclaredWidth(TElement* E, float& Width) {
+  if (!E->FStyle) return false;
+  const TMeasure m = E->FStyle->Width();
+  if (m.Auto()) return false;
+  Width = m.ToPixels();
+  return true;
+}
+
+}  // namespace
+
+TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
+
+PHtLineInfo TFlow::GetLine(int Index) {
+  if (Index < 0 || Index >= LineCount()) throw Exception(SFlowLineIndex);
+  return &Lines[static_cast<size_t>(Index)];
+}
+
+void TFlow::UpdateContentRect(const TRectF& R) {
+  if (R.Left < ContentRect.Left) ContentRect.Left = std::trunc(R.Left);
+  if (R.Top < ContentRect.Top) ContentRect.Top = std::trunc(R.Top);
+  if (R.Right > ContentRect.Right) ContentRect.Right = std::ceil(R.Right);
+  if (R.Bottom > ContentRect.Bottom) ContentRect.Bottom = R.Bottom;
+}
+
+// --- building ------------------------------------------------------------------------
+
+void TFlow::Reset() {
+  float indent = 0;
+  if (TBaseElementStyle* s = Owner ? Owner->FStyle : nullptr) {
+    const TMeasure m = s->TextIndent();
+    indent = m.FMUnit == muPercent ? m.FValue * Owner->InnerWidth / 100 : m.ToPixels();
+    // Clamped before it becomes whole pixels: indents far outside any
+    // layout still add up within range.
+    if (!std::isfinite(indent)) indent = 0;
+    TextIndent = static_cast<int32_t>(std::lround(std::clamp(indent, -1e9f, 1e9f)));
+    // Room for the bullet of a list item whose marker sits inside.
+    if (s->fDisplay == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
+      TextIndent += 20;
+  } else {
+    TextIndent = 0;
+  }
+  MinWidth = MaxContentWidth = UnbreakableWidth = LineMaxWidth = static_cast<float>(TextIndent);
+  FloatsWidth = 0;
+  FirstBlock = LastBlock = nullptr;
+  FLastSignificant = nullptr;
+  FLastSignificantKnown = true;
+  ContentWidth = TextIndent;
+  ContentRect = TRectF{0, 0, 0, 0};
+}
+
+THtLineBlock* TFlow::LastSignificant() {
+  if (!FLastSignificantKnown) {
+    FLastSignificant = LastBlock;
+    while (FLastSignificant && OutOfFlowOrInlineEdge(FLastSignificant))
+      FLastSignificant = FLastSignificant->PreviousBlock();
+    FLastSignificantKnown = true;
+  }
+  return FLastSignificant;
+}
+
+bool TFlow::AddBlock(THtLineBlock* ABlock) {
+  // Out-of-flow boxes and inline edges take no part in collapsing.
+  THtLineBlock* last = LastSignificant();
+  const THtTextRunFlags& f = ABlock->Flags;
+  if (f.Contains(trfCollapsible) &&
+      (!last || last->Flags.Contains(trfCollapsible) || last->Flags.Contains(trfBlock) || last->IsLineBreak())) {
+    ABlock->LogicalWidth = 0;
+    if ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !last ||
+        last->Flags.Contains(trfBreakAfter)) {
+      ABlock->Flags.Include(trfHidden);
+      return false;
+    }
+  }
+  if (f.Contains(trfBlock) && ABlock->InFlow()) {
+    // Collapsible white space before a block leaves the chain.
+    THtLineBlock* r = LastBlock;
+    while (r) {
+      if (!r->InFlow() || r->Flags.Contains(trfInlineStart)) {
+        r = r->PreviousBlock();
+        continue;
+      }
+      if (!r->Flags.Contains(trfCollapsible)) break;
+      THtLineBlock* p = r->PreviousBlock();
+      UnbreakableWidth -= r->LogicalWidth;
+      LineMaxWidth -= r->LogicalWidth;
+      r->Flags.Include(trfHidden);
+      if (FirstBlock == r) FirstBlock = r->NextBlock();
+      if (LastBlock == r) LastBlock = p;
+      r->RemoveFromFlow();
+      r = p;
+    }
+    FLastSignificantKnown = false;
+    last = LastSignificant();
+  }
+  ABlock->FNextBlock = ABlock->FPreviousBlock = nullptr;
+  if (LastBlock)
+    LastBlock->SetNextBlock(ABlock);
+  else
+    FirstBlock = ABlock;
+  LastBlock = ABlock;
+  if (!OutOfFlowOrInlineEdge(ABlock)) FLastSignificant = ABlock;
+
+  if (ABlock->IsLineBreak()) {
+    MinWidth = std::max(MinWidth, UnbreakableWidth);
+    MaxContentWidth = std::max(MaxContentWidth, LineMaxWidth);
+    UnbreakableWidth = LineMaxWidth = FloatsWidth = 0;
+  }
+  TElement* e = ABlock->E;
+  const bool isFloat = IsFloat(ABlock);
+  const float deltas = e->InnerDeltaX() + e->OuterDeltaX();
+  if (f.Contains(trfBlock) && !isFloat) {
+    if (!ABlock->InFlow()) return true;  // absolutely positioned
+    UnbreakableWidth = std::max(UnbreakableWidth, e->MinContentWidth() + deltas);
+    MinWidth = std::max(MinWidth, UnbreakableWidth);
+    TBaseElementStyle* os = Owner ? Owner->FStyle : nullptr;
+    if (os && os->fDisplay == dsFlex) {
+      const TCSSFlexDirection d = os->FlexDirection();
+      const float w = e->MaxContentWidth() + deltas;
+      if (d == fdRow || d == fdRowReverse)
+        LineMaxWidth += w;
+      else
+        LineMaxWidth = std::max(LineMaxWidth, w);
+    } else {
+      UnbreakableWidth = 0;
+      LineMaxWidth = std::max(
+          LineMaxWidth, e->SizeFlags.Contains(sfFixedWidth) ? ABlock->XSize() : e->MaxContentWidth() + deltas);
+      LineMaxWidth = std::max(LineMaxWidth, FloatsWidth);
+      MaxContentWidth = std::max(MaxContentWidth, LineMaxWidth);
+      LineMaxWidth = FloatsWidth = 0;
+    }
+    return true;
+  }
+  if (f.Contains(trfTab)) LineMaxWidth = std::max(UnbreakableWidth, CustomTabStop(ABlock, ABlock, LineMaxWidth));
+  float minC, maxC;
+  const TDisplayStyle disp = e->FStyle ? e->FStyle->fDisplay : dsInline;
+  if (ABlock->IsText() || !InlineBoxDisplay(disp)) {
+    const TBaseElementStyle* s = e->FStyle;
+    const TCSSWordBreak wb = s ? const_cast<TBaseElementStyle*>(s)->WordBreak() : wbNormal;
+    const TWhiteSpace ws = s ? s->WhiteSpace : wsNormal;
+    const bool breaksAnywhere =
+        (wb == wbBreakWord || wb == wbBreakAll) && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
+    minC = breaksAnywhere ? 0 : ABlock->LogicalWidth;
+    maxC = ABlock->LogicalWidth;
+    if (isFloat) FloatsWidth += std::max(ABlock->LogicalWidth, e->MaxContentWidth() + deltas);
+  } else {
+    minC = e->MinContentWidth() + deltas;
+    maxC = std::max(minC, deltas + e->MaxContentWidth());
+  }
+  LineMaxWidth += maxC;
+  if (isFloat) return true;
+  const TWhiteSpace ows = Owner && Owner->FStyle ? Owner->FStyle->WhiteSpace : wsNormal;
+  const bool breakBefore =
+      ows != wsNowrap && ows != wsPre &&
+      ((f.Contains(trfBreakBefore) && !(last && last->Flags.Contains(trfProhibitRightBreak))) ||
+       (!f.Contains(trfProhibitLeftBreak) && last && last->Flags.Contains(trfBreakAfter)));
+  if (!breakBefore) {
+    UnbreakableWidth += minC;
+  } else {
+    MinWidth = std::max(MinWidth, UnbreakableWidth);
+    UnbreakableWidth = minC;
+  }
+  return true;
+}
+
+void TFlow::UpdateMinMax() {
+  for (THtLineBlock* r = LastBlock; r && r != FirstBlock; r = r->PreviousBlock()) {
+    if (!r->InFlow()) continue;
+    if (r->Flags.Contains(trfCollapsible)) {
+      UnbreakableWidth -= r->LogicalWidth;
+      LineMaxWidth -= r->LogicalWidth;
+      r->Flags.Include(trfHidden);
+      r->LogicalWidth = 0;
+      continue;
+    }
+    if (r->Flags.Contains(trfInlineStart) || r->Flags.Contains(trfInlineEnd)) continue;
+    break;
+  }
+  MinWidth = std::max(MinWidth, UnbreakableWidth);
+  LineMaxWidth = std::max(LineMaxWidth, FloatsWidth);
+  MaxContentWidth = std::max(MaxContentWidth, LineMaxWidth);
+  float w = 0;
+  if (Owner && StyleFloat(Owner->FStyle) != fNone && DeclaredWidth(Owner, w))
+    MaxContentWidth = std::min(MaxContentWidth, w);
+  if (Owner && Owner->IsReplacedElement() && DeclaredWidth(Owner, w)) {
+    MinWidth = std::min(MinWidth, w);
+    MaxContentWidth = std::min(MaxContentWidth, w);
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,433 @@
+// TFlow: placing one broken line. Directions of neutral runs are resolved,
+// runs written against the line direction keep their own order, spaces
+// stretch for justified text, the line height comes from the runs' metrics
+// and line-heights, a block-level box on a line of its own is laid out, and
+// every run gets its place along and across the line.
+#include <algorithm>
+#include <cmath>
+
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/measure.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/dom/element.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+bool IsEdge(const THtLineBlock* R) {
+  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
+}
+
+// The alignment of a block on a line of its own: auto horizontal margins
+// centre it or push it right.
+THAlign BlockAlign(TElement* S, TElement* Owner, THAlign OwnerAlign) {
+  TBaseElementStyle* s = S->FStyle;
+  const bool leftAuto = s && s->MarginLeft().Auto(), rightAuto = s && s->MarginRight().Auto();
+  if (leftAuto && rightAuto) return thCenter;
+  if (leftAuto) return thRight;
+  if (DisplayOf(S) == dsTable && (S->GetAttribute(u"align") == u"center" || (s && s->TextAlign() == thXCenter)))
+    return thCenter;
+  if (DisplayOf(Owner) != dsTableCell && Owner->GetAttribute(u"align").empty() && Owner->FTag != u"center")
+    return thLeft;
+  return OwnerAlign;
+}
+
+// The narrowest outer width S can take beside floats. A declared length, or a
+// percentage of a container whose width is definite, gives S the width it is
+// laid out at again whatever room the floats leave: it cannot narrow.
+float MinBoxWidth(TElement* S) {
+  float w = S->SelfFlow ? S->SelfFlow->MinWidth : 0;
+  if (S->FStyle) {
+    const TMeasure cw = S->FStyle->Width();
+    const bool ofDefinite = cw.FMUnit == muPercent && !cw.Auto() && S->Container &&
+                            S->Container->SizeFlags.Contains(sfDefiniteWidth);
+    if (!cw.Relative() || ofDefinite) w = std::max(w, S->InnerWidth);
+  }
+  return w + S->InnerDeltaX() + S->OuterDeltaX();
+}
+
+float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0.0f; }
+
+// The float edges of a band of Owner's lines, in whole pixels.
+int LeftEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetLeft(Y1, Y2)); }
+int RightEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetRight(Y1, Y2)); }
+
+float PercentOf(const TMeasure& M, float Base) {
+  return Finite(M.FMUnit == muPercent ? M.FValue * Base / 100 : M.ToPixels());
+}
+
+}  // namespace
+
+void TFlow::ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
+  const bool rtlOwner = Owner->FStyle && Owner->FStyle->Direction() == cdRTL;
+  const THtTextRunBidi embedding = rtlOwner ? bdRTL : bdLTR;
+  THtTextRunBidi strong = embedding;
+  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    if (r->Bidi == bdLTR || r->Bidi == bdRTL) {
+      strong = r->Bidi;
+    } else {
+      // A neutral run between runs of one direction takes it; at a change
+      // of direction or at the end it takes the paragraph's.
+      const THtLineBlock* n = r->NextBlock();
+      r->Bidi = n && (n->Bidi == bdNeutral || n->Bidi == bdWeakLRT || n->Bidi == strong) ? strong : embedding;
+    }
+    if (r == LastBox) break;
+  }
+}
+
+void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
+                           bool HasText, bool HasInlineBox) {
+  Size.Inner = std::max(Size.Inner, Size.Ascent + Size.Descent);
+  TMeasure ownerLh;
+  if ((HasText || HasInlineBox) && DeclaredLineHeight(Owner, ownerLh)) {
+    float height = 0;
+    const TElement* last = nullptr;
+    TMeasure lh;
+    bool declared = false;
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (r->InFlow()) {
+        TElement* e = r->E;
+        if (e != last) {
+          declared = DeclaredLineHeight(e, lh);
+          if (!declared) lh = ownerLh;
+          last = e;
+        }
+        const TDisplayStyle d = DisplayOf(e);
+        const TWhiteSpace ws = e->FStyle ? e->FStyle->WhiteSpace : wsNormal;
+        const bool keepsBlanks = ws == wsNowrap || ws == wsPre || ws == wsPreWrap;
+        float c = 0;
+        if (e->IsReplacedElement() || (!r->IsText() && (d == dsInlineBlock || d == dsInlineFlex))) {
+          c = r->LogicalHeight;
+        } else if (lh.FMUnit == muNone && !lh.Calc) {
+          const bool counts = r->IsText() && !r->Flags.Contains(trfHidden) &&
+                              (keepsBlanks || !r->Flags.Contains(trfBlank));
+          if (counts)
+            c = (e->FStyle ? e->FStyle->IntFontSize : 0) * lh.FValue;
+          else if (!r->IsText() && !r->Flags.Contains(trfHidden) && !r->Flags.Contains(trfBlank) &&
+                   (d == dsInlineBlock || d == dsInlineTable))
+            c = r->LogicalHeight;
+        } else if (!IsEdge(r) || r->IsText()) {
+          c = lh.ToPixels();
+        }
+        height = std::max(height, Finite(c));
+      }
+      if (r == LastBox) break;
+    }
+    if (HasInlineBox) height = std::max(height, Size.Inner);
+    Size.Inner = height;
+  }
+  // Half the leading above the text, half below.
+  const float d = Size.Inner - (Size.Ascent + Size.Descent);
+  if (d != 0) {
+    Size.Ascent += d / 2;
+    Size.Descent += d / 2;
+  }
+  if (Size.Descent < 0) {
+    Size.Ascent += Size.Descent;
+    Size.Descent = 0;
+  }
+  if (Size.Ascent < 0) {
+    Size.Descent += Size.Ascent;
+    Size.Ascent = 0;
+  }
+  Size.AboveTop = std::max(Size.AboveTop, Size.MarginAscent - Size.Ascent);
+  Size.BelowBottom = std::max(Size.BelowBottom, Size.MarginDescent - Size.Descent);
+  const float g = Size.Outer - (Size.Ascent + Size.Descent + Size.AboveTop + Size.BelowBottom);
+  if (g > 0) {
+    Size.AboveTop += g / 2;
+    Size.BelowBottom += g / 2;
+  }
+  L->Height = Size.Ascent + Size.Descent;
+  L->Ascent = Size.Ascent;
+  L->TopMargin = Size.AboveTop;
+  L->BottomMargin = Size.BelowBottom;
+}
+
+bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
+                            int StartX, bool IsLastLine, bool HasRTL) {
+  bool result = false;
+  DecimalTab = false;
+  while (LastBox != FirstBox && LastBox->Flags.Contains(trfHidden)) LastBox = LastBox->PreviousBlock();
+  TBaseElementStyle* os = Owner->FStyle;
+  const bool rtlOwner = os && os->Direction() == cdRTL;
+  if (FirstBox != LastBox && (HasRTL || rtlOwner)) ResolveBidi(FirstBox, LastBox);
+  PHtLineInfo L = CurrentLine();
+  L->FirstBox = FirstBox;
+  L->IsBlock = false;
+  L->Y = CurrentY;
+  bool countsForHeight = false, hasText = false, hasInlineBox = false;
+
+  bool rtl = rtlOwner;
+  for (THtLineBlock* r = FirstBox; r && !rtl; r = r->NextBlock()) {
+    if (r->IsText() && r->Bidi != bdNeutral && r->Bidi != bdWeakLRT) {
+      rtl = r->Bidi == bdRTL;
+      break;
+    }
+    if (r == LastBox) break;
+  }
+  const THAlign ownerAlign = os ? os->TextAlign() : thLeft;
+  L->Align = ownerAlign == thJustify && IsLastLine ? (rtl ? thRight : thLeft) : ownerAlign;
+  CurrentX = static_cast<float>(StartX);
+  bool blockLine = false;
+
+  // The last run before the blanks that end the line.
+  THtLineBlock* beforeTrailing = LastBox;
+  while (beforeTrailing != FirstBox && (beforeTrailing->Flags.Contains(trfSpace) || beforeTrailing->Flags.Contains(trfInlineEnd)))
+    beforeTrailing = beforeTrailing->PreviousBlock();
+
+  if (L->Align == thJustify) {
+    L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
+    L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+    float used = static_cast<float>(StartX), spaces = 0;
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (!r->Flags.Contains(trfBlock) && r->InFlow()) used += r->LogicalWidth;
+      if (r->Flags.Contains(trfSpace) && r->InFlow()) spaces += r->LogicalWidth;
+      if (r == LastBox) break;
+    }
+    for (THtLineBlock* r = LastBox; r != beforeTrailing; r = r->PreviousBlock()) {
+      used -= r->LogicalWidth;
+      if (r->Flags.Contains(trfSpace)) spaces -= r->LogicalWidth;
+    }
+    float factor = 1;
+    if (spaces > 0) {
+      const float indent = Line == 0 ? static_cast<float>(TextIndent) : 0;
+      factor = (LineSpace - static_cast<float>(L->LeftOffset + L->RightOffset) - indent - used + spaces) / spaces;
+      // An overfull line shrinks its spaces to nothing, never below: a
+      // negative width would read as a blank hanging at the line end.
+      factor = std::max(0.0f, Finite(factor));
+    }
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (r->Flags.Contains(trfSpace) && r->InFlow()) r->LogicalWidth *= factor;
+      if (r == beforeTrailing) break;
+    }
+  }
+
+  // --- the run walk ---
+  const THtTextRunBidi own = rtl ? bdRTL : bdLTR, opposite = rtl ? bdLTR : bdRTL;
+  THtLineBlock* segment = nullptr;
+  float tabEnd = -1;
+  const bool tabStops = os && (os->TabStops() || !os->TabInterval().Auto());
+  // Runs against the line direction, from Seg to Last, are laid back to
+  // front from the pen so they read in their own order.
+  auto placeSegment = [&](THtLineBlock* Seg, THtLineBlock* Last) {
+    float pos = CurrentX;
+    for (THtLineBlock* s = Seg; s; s = s->NextBlock()) {
+      if (s->InFlow()) pos += rtl ? s->LogicalWidth : -s->LogicalWidth;
+      s->Left = pos;
+      if (s == Last) break;
+    }
+  };
+  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    r->Left = CurrentX;
+    r->Line = Line;
+    if (r->Flags.Contains(trfInlineStart) && r->E->LineBlocks->Count() > 1) r->E->LineBlocks->GetBlock(1)->Line = Line;
+    if (!r->InFlow()) {
+      if (!r->Flags.Contains(trfProcessed) && r->E) {
+        if (r->E->CalcLayout()) result = true;
+        r->Flags.Include(trfProcessed);
+      }
+    } else {
+      if (r->Flags.Contains(trfBlock)) {
+        blockLine = true;
+        L->FirstBox = r;
+        L->IsBlock = true;
+        countsForHeight = true;
+      } else {
+        if (r->IsLineBreak() || !(r->Flags.Contains(trfBlank) || r->Flags.Contains(trfInlineEnd)))
+          countsForHeight = true;
+        const TDisplayStyle d = DisplayOf(r->E);
+        if (!r->IsText() && (r->E->IsReplacedElement() || InlineLevelBox(d))) hasInlineBox = true;
+        if (r->IsText()) {
+          const TWhiteSpace ws = r->E->FStyle ? r->E->FStyle->WhiteSpace : wsNormal;
+          if (!r->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) hasText = true;
+        }
+      }
+      if (r->Bidi == opposite && r != LastBox) {
+        if (!segment) segment = r;
+      } else if (r->Bidi == own && segment) {
+        placeSegment(segment, r->PreviousBlock());
+        segment = nullptr;
+      }
+      CurrentX += rtl ? -r->LogicalWidth : r->LogicalWidth;
+      if (r->Flags.Contains(trfTab) && tabStops) {
+        // (The 2-pixel step keeps two tabs from sharing a stop.)
+        const float w = r->LogicalWidth;
+        if (CurrentX - w == tabEnd) CurrentX += 2;
+        const float before = r->Left;
+        const float stop = CustomTabStop(r, LastBox, CurrentX - w);
+        // No stop found: the tab keeps its own width.
+        CurrentX = stop <= CurrentX - w ? CurrentX : stop;
+        tabEnd = CurrentX;
+        r->LogicalWidth = CurrentX - before;
+      } else if (DecimalTab && r->IsText()) {
+        r->Left -= DecimalTabWidth(r);
+        DecimalTab = false;
+      }
+    }
+    if (r == LastBox) break;
+  }
+  if (segment) placeSegment(segment, LastBox);
+
+  for (THtLineBlock* r = LastBox; r != FirstBox && r->Flags.Contains(trfSpace) && r->Flags.Contains(trfBlank);
+       r = r->PreviousBlock())
+    CurrentX += rtl ? r->LogicalWidth : -r->LogicalWidth;
+  CurrentX = std::fabs(CurrentX);
+  L->Width = static_cast<int32_t>(std::ceil(std::min(CurrentX, 1e9f)));
+
+  CalcLineHeight(L, FirstBox, LastBox, LineSize, hasText, hasInlineBox);
+
+  THtDocument* doc = Owner->Document;
+  if (blockLine) {
+    THtLineBlock* run = L->FirstBox;
+    TElement* S = run->E;
+    // Adjoining margins also collapse when one of them is negative.
+    CurrentY -= static_cast<float>(S->CollapseTopMargin(this, RoundInt(S->MarginTop)));
+    const uint8_t clear = S->FStyle && S->OwnsStyle() ? S->FStyle->Clear : 0;
+    float lt = 0, rt = 0;
+    if (clear && Owner->FFloatMap)
+      CurrentY = Owner->FFloatMap->FindPlace(0, CurrentY, 0, S, lt, rt, clear & 1, clear & 2);
+    L->Y = CurrentY;
+    L->LeftOffset = L->RightOffset = 0;
+    const bool avoids = AvoidsFloats(S);
+    if (avoids && Owner->FFloatMap) {
+      const float h = std::max(L->Height, S->CalcHeight());
+      L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + h);
+      L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + h);
+      const float sides = static_cast<float>(L->LeftOffset + L->RightOffset);
+      if (sides > 0 && LineSpace <= sides + run->LogicalWidth) {
+        if (LineSpace - sides <= MinBoxWidth(S)) {
+          // Too narrow beside the floats: the box moves below them.
+          CurrentY = Owner->FFloatMap->FindPlace(static_cast<float>(L->Width), CurrentY, 0, S, lt, rt, clear & 1,
+                                                 clear & 2);
+          L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
+          L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+          L->Y = std::max(L->Y, CurrentY);
+        } else {
+          const float w = LineSpace - sides;
+          run->LogicalWidth = w;
+          CurrentX = w;
+          S->OuterRect.Right = S->OuterRect.Left + w;
+          S->CalcRects();
+        }
+      }
+    }
+    const float deltas = S->InnerDeltaX() + S->OuterDeltaX();
+    auto widen = [&](float Sides) {
+      const float w = S->Flags.Contains(efVertical) ? S->ContentHeight : S->ContentWidth + deltas + Sides;
+      ContentWidth = std::max(ContentWidth, static_cast<int32_t>(std::ceil(Finite(w))));
+    };
+    widen(0);
+    L->Align = BlockAlign(S, Owner, ownerAlign);
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      r->Top = CurrentY;
+      if (r == LastBox) break;
+    }
+    TRectF& o = S->OuterRect;
+    o = TRectF{run->Left, CurrentY, run->Left + o.Width(), CurrentY + o.Height()};
+    if (S->CalcLayout()) result = true;
+    widen(avoids ? static_cast<float>(L->LeftOffset + L->RightOffset) : 0);
+    const float borderBox = S->Flags.Contains(efVertical) ? S->BorderRect().Width() : S->BorderRect().Height();
+    L->Height = std::max(L->Height, borderBox + std::max(0.0f, S->MarginTop) + std::max(0.0f, S->MarginBottom));
+    run->SetXSize(S->CalcWidth());
+    run->SetYSize(S->CalcHeight());
+    L->Width = static_cast<int32_t>(std::ceil(Finite(run->LogicalWidth)));
+  } else {
+    if (doc && doc->Paged && !Owner->InFixedBox()) doc->PageHasContent = true;
+    L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height - 0.1f);
+    if (Line == 0) L->LeftOffset += TextIndent;
+    L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+    ContentWidth = std::max(ContentWidth, L->Width);
+    if (Line == 0) ContentWidth = std::max(ContentWidth, L->Width + TextIndent);
+  }
+
+  const float left = static_cast<float>(L->LeftOffset), right = static_cast<float>(L->RightOffset);
+  const float width = static_cast<float>(L->Width);
+  float val;
+  switch (L->Align) {
+    case thRight: val = LineSpace - right - width; break;
+    case thCenter:
+    case thXCenter: val = left + std::max(0.0f, (LineSpace - left - right - width) / 2); break;
+    default: val = left; break;
+  }
+  // At a surface scale of 1 lines start on whole pixels.
+  if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1) val = std::nearbyint(val);
+
+  if (blockLine) {
+    THtLineBlock* run = L->FirstBox;
+    // A right-to-left line starts its block at the right edge; centred and
+    // right-aligned blocks are already placed from the left by Val.
+    const bool fromLeft = L->Align == thCenter || L->Align == thXCenter || L->Align == thRight;
+    run->Left = rtl && !fromLeft ? run->Left + LineSpace - right - run->LogicalWidth + val : run->Left + val;
+    run->E->CalcPosition(this);
+    UpdateContentRect(run->R());
+  } else {
+    result = true;
+    L->Y += L->TopMargin;
+    const float Y = L->Y, A = L->Ascent, H = L->Height;
+    const float fontSize = os ? os->IntFontSize : 0;
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      TElement* e = r->E;
+      if (!r->InFlow()) {
+        if (!Floated(e)) {
+          const TElementPosition pos = PositionOf(e);
+          if (pos == epAbsolute) {
+            float x = !e->IsText() && CollapsingBlock(DisplayOf(e)) ? left : r->Left, y = Y;
+            e->AddAncestorOffsets(x, y);
+            r->Left = x;
+            r->Top = y;
+          } else {
+            r->Top = Y;
+          }
+          if (doc && doc->Paged && StyleFloat(e->FStyle) == fFootNote) doc->AddFootNote(e);
+          e->CalcPosition(this);
+        }
+      } else {
+        const float lh = r->LogicalHeight;
+        float top;
+        switch (r->VAlign) {
+          case vaTop: top = Y - L->TopMargin; break;
+          case vaBottom: top = Y + std::max(-L->TopMargin, H + L->BottomMargin - lh); break;
+          case vaMiddle:
+            // Centred on a point F/3.5 above the baseline, F the owner's font
+            // size; never below the line.
+            top = Y + std::max(0.0f, A - fontSize / 3.5f - lh / 2);
+            if (top + lh > Y + H) top = Y + H - lh;
+            break;
+          case vaSub: top = Y + (A - r->Ascent + lh / 4); break;
+          case vaSuper: top = Y + (A - r->Ascent - lh / 4); break;
+          case vaTextTop: top = Y + (A - lh); break;
+          case vaTextBottom: top = Y + (A + LineSize.Descent - lh); break;
+          default:
+            // (Y plus the difference keeps whole lines on whole pixels.)
+            top = Y + (A - r->Ascent);
+            if (!r->IsText() && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
+            break;
+        }
+        r->Top = top;
+        UpdateContentRect(r->R());
+        if (r->IsText() || (!Floated(e) && DisplayOf(e) != dsBlock))
+          r->Left = rtl ? r->Left + CurrentX - r->LogicalWidth + val : r->Left + val;
+        if (!r->IsText() && !IsEdge(r)) {
+          e->CalcPosition(this);
+        } else if (PositionOf(e) == epRelative && DisplayOf(e) == dsInline && e->FStyle) {
+          TElement* c = ObjectAs<TElement>(e->Container);
+          if (!e->FStyle->Top().Auto()) r->Top += PercentOf(e->FStyle->Top(), c ? c->InnerHeight : 0);
+          if (!e->FStyle->Left().Auto()) r->Left += PercentOf(e->FStyle->Left(), c ? c->InnerWidth : 0);
+        }
+      }
+      if (r == LastBox) break;
+    }
+  }
+  L->LeftOffset = RoundInt(val);
+  if (countsForHeight) ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
+  CurrentY = L->Y;
+  return result;
+}
+
+}  // namespace ht

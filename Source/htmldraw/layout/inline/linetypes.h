@@ -1,0 +1,309 @@
+// Line data of the layout: a run on a line (THtLineBlock) and an element's
+// runs (THtLineBlocks), the vertical extent of a line being built
+// (THtLineSize), a block container's lines (THtLineInfo) and its flow
+// (TFlow), and the record every paint call receives (THtDrawInfo). The line
+// builder and painter fill and read them; here they are data only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "htcanvas/textruns.h"
+#include "htmlcss/cssenums.h"
+#include "htutils/geometry.h"
+#include "htutils/lists.h"
+
+namespace ht {
+
+class TElement;
+class THtLineBlock;
+class THtLanguage;
+struct THtWord;
+
+// State bits of a text element (at most 16).
+HT_ENUM(THtTextFlag, uint8_t, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared,
+        tfSpaceElement, tfSingleWord, tfNearBlock, tfInSelection, tfRelativeFont)
+using THtTextFlags = TSet<THtTextFlag, 16>;
+
+// A run of an element on a line of its container's flow. The chain links
+// are written through SetNextBlock and SetPreviousBlock only, which keep
+// both directions consistent.
+class THtLineBlock : public THtTextRun {
+  HT_CLASS(THtLineBlock, THtTextRunClass)
+ public:
+  THtLineBlock() = default;
+  explicit THtLineBlock(TElement* AE) : E(AE) {}
+  // Leaves the chain (unless the container is being destroyed); an end of
+  // the container's flow moves to the neighbour.
+  ~THtLineBlock() override;
+
+  THtLineBlock* NextBlock() const { return FNextBlock; }
+  THtLineBlock* PreviousBlock() const { return FPreviousBlock; }
+  void SetNextBlock(THtLineBlock* Value);
+  void SetPreviousBlock(THtLineBlock* Value);
+
+  TElement* E = nullptr;  // the element of the run, not owned
+  float Left = 0;
+  float Top = 0;
+  float LogicalHeight = 0;
+  float Ascent = 0;
+  TVAlign VAlign = vaBaseLine;
+
+  // --- physical axes: swapped with the logical ones in vertical writing ---
+  bool Vertical() const;
+  float X() const { return Vertical() ? Top : Left; }
+  float Y() const { return Vertical() ? Left : Top; }
+  float XSize() const { return Vertical() ? LogicalHeight : LogicalWidth; }
+  float YSize() const { return Vertical() ? LogicalWidth : LogicalHeight; }
+  void SetX(float Value) { (Vertical() ? Top : Left) = Value; }
+  void SetY(float Value) { (Vertical() ? Left : Top) = Value; }
+  void SetXSize(float Value) { (Vertical() ? LogicalHeight : LogicalWidth) = Value; }
+  void SetYSize(float Value) { (Vertical() ? LogicalWidth : LogicalHeight) = Value; }
+  float Descent() const { return LogicalHeight - Ascent; }
+  // In vertical writing the right edge starts from Left and the bottom from
+  // Top; RealRect is the physical box.
+  TRectF R() const;
+  TRectF LogicalR() const { return R(); }
+  // The run in document coordinates.
+  TRectF RealRect() const;
+
+  // --- flags and style ---
+  bool InFlow() const { return !Flags.Contains(trfOutofFlow); }
+  bool IsText() const { return Flags.Contains(trfText); }
+  bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
+  int LastChar() const { return Start + Count - 1; }
+  bool IsLineElement() const;
+  int VisibleLength() const;
+  TWhiteSpace WhiteSpace() const;
+  bool CanBreakBefore() const;
+  bool CanBreakAfter() const;
+  bool IsLetters() const;
+  bool IsNumbers() const;
+  // The run's characters of the element's content.
+  String Text() const;
+  // The run's characters of the text element's display text.
+  String DisplayText() const;
+  // Sets the flags the element decides: block, out of flow.
+  void UpdateFlags();
+
+  // --- chain ---
+  void RemoveFromFlow();
+
+  // --- navigation in document order, across nested flows ---
+  THtLineBlock* Next() const;
+  THtLineBlock* Previous() const;
+  THtLineBlock* Last();
+  THtLineBlock* NextVisible() const;
+  THtLineBlock* PreviousVisible() const;
+  bool SameBlock(const THtLineBlock* ABlock) const;
+  bool SameLine(const THtLineBlock* Block) const;
+  THtLineBlock* LineStart();
+  THtLineBlock* WrappedLineStart();
+  THtLineBlock* LineEnd();
+  String FullLineText();
+  THtLineBlock* Nearestto(float AX);
+
+  // --- words ---
+  bool GetWord(THtWord& W);
+  // Selects the word around CharPos (1-based, in the element's text) to the
+  // left and/or right, across runs on the same line.
+  void SelectWordAt(int CharPos, bool ALeft, bool ARight);
+
+ private:
+  THtLineBlock* FNextBlock = nullptr;  // the flow's run chain, not owned
+  THtLineBlock* FPreviousBlock = nullptr;
+  friend class TFlow;
+};
+
+// A run of a word: text that is no space, blank, line break or hidden run.
+bool IsWordRun(const THtLineBlock* B);
+// A run standing where an inline element opens or closes.
+bool IsInlineEdge(const THtLineBlock* B);
+
+// The first and last run of one word (words.cpp). StartBlock nil stands for
+// the place before the first word. A word points into the current layout:
+// after a relayout callers find it again by its AbsoluteStart.
+struct THtWord {
+  THtLineBlock* StartBlock = nullptr;
+  THtLineBlock* EndBlock = nullptr;
+
+  // The characters of the runs from StartBlock to EndBlock.
+  String Text() const;
+  // Whether an element of the word's runs lies in the document selection.
+  bool InSelection() const;
+  // Linear positions of the first and the last character.
+  int AbsoluteStart() const;
+  int AbsoluteEnd() const;
+  // Makes the document selection the word.
+  void Select() const;
+};
+
+// An element's runs in creation order; owns them.
+class THtLineBlocks : public THtObjectList {
+  HT_SIMPLE_CLASS(THtLineBlocks)
+ public:
+  THtLineBlocks() : THtObjectList(true) {}
+  // A new run of AE, appended, with its flags set.
+  THtLineBlock* CreateBlock(TElement* AE);
+  THtLineBlock* GetBlock(int Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
+  // The first run placed on Line; nil when none.
+  THtLineBlock* GetLineBlock(int Line) const;
+};
+
+struct THtLineSize {
+  float Ascent = 0, Descent = 0;
+  float MarginAscent = 0, MarginDescent = 0;
+  float AboveTop = 0, BelowBottom = 0;
+  float Inner = 0, Outer = 0;
+  float InnerHeight() const { return std::max(Inner, Ascent + Descent); }
+  float MarginHeight() const {
+    return std::max({Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom});
+  }
+};
+
+struct THtLineInfo {
+  float Y = 0;
+  float Height = 0;
+  float Ascent = 0;
+  float TopMargin = 0, BottomMargin = 0;
+  int32_t Width = 0;
+  int32_t LeftOffset = 0, RightOffset = 0;
+  THAlign Align = thStart;
+  THtLineBlock* FirstBox = nullptr;
+  bool IsBlock = false;
+};
+using PHtLineInfo = THtLineInfo*;
+
+// A block container's lines. Made with one line record, never fewer.
+class TFlow : public TObject {
+  HT_SIMPLE_CLASS(TFlow)
+ public:
+  explicit TFlow(TElement* AOwner);
+
+  // Line Index; raises when there is no such line.
+  PHtLineInfo GetLine(int Index);
+  int LineCount() const { return static_cast<int>(Lines.size()); }
+  // The current line, unchecked.
+  PHtLineInfo CurrentLine() { return Lines.data() + Line; }
+  // True while no run has been added.
+  bool IsLineStart() const { return FirstBlock == nullptr; }
+  // Unites R into ContentRect, widened to whole pixels.
+  void UpdateContentRect(const TRectF& R);
+
+  // --- building the chain and the intrinsic widths ---
+  void Reset();
+  // Appends a run; False when it was dropped as collapsed white space (the
+  // caller may reuse it).
+  bool AddBlock(THtLineBlock* ABlock);
+  // Folds the accumulators into MinWidth and MaxContentWidth after the last
+  // run.
+  void UpdateMinMax();
+  // The pen position after the tab run B1 that starts at X; B2 bounds the
+  // text after it (tabstops.cpp).
+  float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
+
+  // --- breaking the chain into lines (blocklines.cpp) ---
+  // Breaks the chain from FirstNonPrintedBlock into lines and places them;
+  // True when a line or a box laid out through it reported content.
+  bool CalcLines();
+  // Closes the current line and opens the next one.
+  void NextLine();
+  // Clears the current line and its size, and measures its width.
+  void BeginLine();
+  // The width left to the current line, less the floats when WithFloats.
+  float CalcLineWidth(bool WithFloats);
+  // Places the runs FirstBox .. LastBox as the current line (lineplace.cpp).
+  bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
+                       int StartX, bool IsLastLine, bool HasRTL);
+  // Adds a run's extent to the size of line L; False when it does not count.
+  bool AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size);
+  // The owner's child on line ALine nearest to X; nil when none.
+  TElement* GetLineElement(int ALine, float X);
+  // Lays the lines out in columns (multi-column layout, columns.cpp).
+  void CalcColumns();
+  // Moves the runs of line Index by dx, dy, and the boxes among them.
+  void OffsetLine(int Index, float dx, float dy);
+  // Lays a flex container's items out in flex lines (flexlines.cpp); True
+  // when it did, with Result as CalcLines gives it.
+  bool CalcFlexLines(bool& Result);
+  // How far a text run moves left to align on its decimal separator.
+  float DecimalTabWidth(THtLineBlock* Run);
+  // Turns the logical lines of a vertical owner into physical coordinates.
+  void ApplyWritingMode(TCSSWritingMode Mode);
+
+  std::vector<THtLineInfo> Lines;
+  float UnbreakableWidth = 0;
+  float LineMaxWidth = 0;
+  float FloatsWidth = 0;
+  float CurrentX = 0;
+  float CurrentY = 0;
+  float OriginX = 0, OriginY = 0;
+  float ContentHeight = 0;
+  const void* TabStops = nullptr;  // the owner's tab-stops declaration, not owned
+  bool DecimalTab = false;
+  int32_t Line = 0;
+  TElement* Owner = nullptr;
+  float MaxContentWidth = 0;
+  float MinWidth = 0;
+  int32_t TextIndent = 0;
+  int32_t ContentWidth = 0;
+  int32_t StartY = 0;
+  THtLineBlock* FirstBlock = nullptr;
+  THtLineBlock* LastBlock = nullptr;
+  THtLineBlock* FirstBlocktoPrint = nullptr;
+  THtLineBlock* LastBlocktoPrint = nullptr;
+  THtLineBlock* FirstNonPrintedBlock = nullptr;
+  TRectF ContentRect{};
+
+ private:
+  // The last run of the chain that is in flow and no inline edge, kept
+  // while runs are added so collapsing never walks the chain back again.
+  THtLineSize FLineSize;   // of the line being filled
+  float FLineWidth = 0;    // room of the line being filled
+  float FColumnGap = 0;    // in whole pixels, with more than one column
+  float FSurfaceTop = 0;   // the owner's surface top in paged mode
+  // The container of a placed float takes in its extent.
+  void GrowContainerForFloat(THtLineBlock* Run);
+  // Cuts the text run Cursor at the last hyphenation position that fits;
+  // the run that ends the line.
+  THtLineBlock* HyphenateRun(THtLineBlock* Cursor, THtLineBlock* LineStartRun, THtLanguage* Lang,
+                             THtLineBlock*& BreakAfter);
+  // Steps of CalcCurrentLine (lineplace.cpp).
+  void ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
+  void CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
+                      bool HasText, bool HasInlineBox);
+  THtLineBlock* FLastSignificant = nullptr;
+  bool FLastSignificantKnown = false;
+  THtLineBlock* LastSignificant();
+  friend class THtLineBlock;
+};
+
+class TPaintLayers;
+
+// Which part of a box a walk over a layer paints. A box that paints as a
+// unit (a stacking context, float, positioned, inline-level or flex item
+// box) walks each layer twice: first the backgrounds and borders of the
+// blocks in it, then their content (text, inline boxes, the units inside);
+// the blocks follow the walk they are reached in.
+enum THtPaintPhase : uint8_t { ppWhole, ppBackgrounds, ppContent };
+
+// Handed by constant reference to every paint call; a callee that changes
+// it works on a copy.
+struct THtDrawInfo {
+  int32_t ZIndex = 0;
+  float CX = 0, CY = 0;
+  float ACX = 0, ACY = 0;
+  // Which runs paint in which layer of the stacking context being painted
+  // (paint.cpp); null: every run is walked in every layer.
+  const TPaintLayers* Layers = nullptr;
+  THtPaintPhase Phase = ppWhole;
+  // The box the walk handed Phase to; any other box reached with this
+  // draw info paints whole, in the content walk.
+  const TElement* PhaseBox = nullptr;
+};
+
+// Scroll state of an element with scroll bars (htmldraw/layout/overflow.h).
+class TOverflowData;
+
+}  // namespace ht

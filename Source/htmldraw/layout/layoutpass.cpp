@@ -1,0 +1,340 @@
+// TElement: the layout pass that places the content of built boxes, and
+// the collapsing of vertical margins that line breaking asks for.
+#include <algorithm>
+#include <cmath>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/measure.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/layout/overflow.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+
+// Adjoining vertical margins: the largest positive one plus the most
+// negative one.
+int CollapsedMargins(int A, int B) { return std::max({A, B, 0}) + std::min({A, B, 0}); }
+
+// Whether E's vertical margins can collapse with its neighbours'.
+bool TakesPartInCollapsing(TElement* E) {
+  if (E->IsText() || !E->FStyle) return false;
+  if (E->Document && E->Document->Body() == E) return false;
+  const TElementPosition p = PositionOf(E);
+  if (p != epStatic && p != epRelative) return false;
+  return !Floated(E) && CollapsingBlock(DisplayOf(E));
+}
+
+void SetMargin(TElement* E, float& Margin, float Value) {
+  Margin = Value;
+  if (E->FStyle) E->FStyle->GeneralProps.Include(cgMargin);
+  E->CalcRects();
+}
+
+}  // namespace
+
+void TElement::BeforeCalcLayout() {
+  StartPage = -1;
+  PageHeightUsed = PageHeightCut = 0;
+  PageCutOn = -1;
+  PrintedAbove = 0;
+  PrintedAboveOn = -1;
+  Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
+  const TDisplayStyle d = DisplayOf(this);
+  if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
+      d != dsTableCell) {
+    if (d != dsInline) {
+      MarginTop = FStyle->MarginTop().ToPixels();
+      MarginBottom = FStyle->MarginBottom().ToPixels();
+    }
+    MarginRight = FStyle->MarginRight().ToPixels();
+    MarginLeft = FStyle->MarginLeft().ToPixels();
+    if (Flags.Contains(efVertical)) {
+      std::swap(MarginTop, MarginLeft);
+      std::swap(MarginBottom, MarginRight);
+    }
+  } else {
+    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
+  }
+  if (TFlow* f = SelfFlow) {
+    while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) {
+      THtLineBlock* p = f->LastBlock->PreviousBlock();
+      if (p) p->SetNextBlock(nullptr);
+      f->LastBlock = p;
+    }
+    if (!f->LastBlock) f->FirstBlock = nullptr;
+    f->FirstNonPrintedBlock = f->FirstBlock;
+  }
+  ResetFlowLines();
+  if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  ChildrenBeforeCalcLayout();
+}
+
+void TElement::ResetFlowLines() {
+  TFlow* f = SelfFlow;
+  if (!f) return;
+  f->Lines.assign(1, THtLineInfo{});
+  f->Line = 0;
+  // Declared line heights shape inline lines; block lines start at 0.
+  f->CurrentX = static_cast<float>(f->TextIndent);
+  f->Lines[0].LeftOffset = RoundInt(GetLeft(0, 1) + static_cast<float>(f->TextIndent));
+  f->Lines[0].RightOffset = RoundInt(GetRight(0, 1));
+  f->ContentHeight = 0;
+  f->StartY = 0;
+  f->CurrentY = VDelta;
+}
+
+void TElement::ChildrenBeforeCalcLayout() {
+  if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
+  if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
+}
+
+bool TElement::CalcLayout() {
+  Flags.Exclude(efVMProcessed);
+  const TDisplayStyle d = DisplayOf(this);
+  if (d == dsInline || d == dsNone) return true;
+  CalcSizeFlags(false);
+  const float dX = InnerDeltaX() + OuterDeltaX(), dY = InnerDeltaY() + OuterDeltaY();
+  const float MinW = static_cast<float>(MinWidth()), MaxW = static_cast<float>(MaxWidth());
+  VDelta = 0;
+  // A page lays out again what the previous pages did not print: boxes and
+  // floats measured for the last page but left for this one are laid out
+  // afresh, at their new place.
+  if (Document && Document->Paged && SelfFlow)
+    for (THtLineBlock* r = SelfFlow->FirstNonPrintedBlock; r; r = r->NextBlock()) r->Flags.Exclude(trfProcessed);
+  const TElementPosition pos = PositionOf(this);
+  if ((pos == epAbsolute || pos == epFixed || Floated(this)) && !SizeFlags.Contains(sfDefiniteWidth) && FStyle &&
+      !FStyle->Width().Auto() && (FStyle->Left().Auto() || FStyle->Right().Auto()) && Container) {
+    float w = Container->InnerWidth - OuterDeltaX() - InnerDeltaX();
+    if (pos == epAbsolute || pos == epFixed) w -= FStyle->Left().ToPixels() + FStyle->Right().ToPixels();
+    InnerWidth = std::clamp(std::min(w, MaxContentWidth()), MinW, std::max(MinW, MaxW));
+    SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+  }
+  // Tables lay out as plain blocks until table layout takes their parts
+  // over; a cell keeps its box.
+  if (d == dsTableCell || pos == epRunning) {
+    if (d == dsTableCell && FStyle && !FStyle->Height().Auto())
+      InnerHeight = std::max(InnerHeight, FStyle->Height().ToPixels());
+  } else {
+    if (LineBlocks->Count() > 0) {
+      const THtLineBlock* r = LineBlocks->GetBlock(0);
+      const float w = OuterRect.Width(), h = OuterRect.Height();
+      OuterRect = TRectF{r->Left, r->Top, r->Left + w, r->Top + h};
+    }
+    CalcBoxSize(dX, dY, MinW, MaxW);
+    if (Document && Document->Paged) TakePrintedHeight();
+  }
+  const bool result = CalcContentLayout(true, true);
+  if (Document && Document->Paged && d != dsTableCell) CutHeightAtPageBottom();
+  return result;
+}
+
+bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
+  if (LineBlocks->Count() == 0) return true;
+  // What the document's content size was before this content reported to
+  // it, for a second pass after a scroll bar came or went.
+  const float docWidth = Document ? Document->ContentWidth : 0;
+  const float docHeight = Document ? Document->ContentHeight : 0;
+  const TDisplayStyle d = DisplayOf(this);
+  const bool inlineGroup = d == dsInline || InlineLevelBox(d);
+  float dX = InnerDeltaX() + OuterDeltaX();
+  float dY = InnerDeltaY() + OuterDeltaY();
+  THtLineBlock* run = LineBlocks->GetBlock(0);
+  auto runHeight = [&] {
+    return inlineGroup ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom : CalcHeight();
+  };
+  if (SelfFlow)
+    for (THtLineBlock* r = SelfFlow->FirstBlock; r; r = r->NextBlock())
+      if (r->Flags.Contains(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
+  run->SetXSize(CalcWidth());
+  run->SetYSize(runHeight());
+  const TElementPosition pos = PositionOf(this);
+  // Shrink-to-fit boxes grow to their unbreakable content. A block-level
+  // flex container does not: it is as wide as its container, as a block
+  // is, and what does not fit overflows (widened, it took a documentation
+  // page's whole body past the viewport because of one long code line).
+  if ((d == dsInlineBlock || d == dsInlineFlex) && SelfFlow && !PositionedOut(pos) &&
+      !Floated(this) && FStyle && FStyle->OverflowX() == eoVisible && FStyle->Width().Auto() &&
+      SelfFlow->MinWidth > InnerWidth) {
+    InnerWidth = SelfFlow->MinWidth;
+    OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+  }
+  if (!IsText() && CollapsingBlock(d) && !AvoidsFloats(this))
+    OffsetRects(run->Left - OuterRect.Left, run->Top - OuterRect.Top);
+  bool result = true;
+  if (SelfFlow) {
+    ContentHeight = 0;
+    CalcRects();
+    if (DoFloats) {
+      if (FFloatMap) FFloatMap->Reset();
+      if (!IsText() && !AvoidsFloats(this) && Container && Container != this && Container->FFloatMap)
+        FloatMap()->InheritFloats();
+    }
+    if (!IsReplacedElement()) {
+      SelfFlow->StartY = static_cast<int>(VDelta);
+      result = SelfFlow->CalcLines();
+      dY = InnerDeltaY() + OuterDeltaY();
+    } else {
+      SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
+      SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
+    }
+  }
+  if (UpdateHeight) {
+    if (SelfFlow) ContentHeight = std::max(ContentHeight, SelfFlow->ContentHeight);
+    if (SelfFlow && !(FStyle && FStyle->OverflowX() == eoHidden))
+      ContentWidth = std::max(ContentWidth, static_cast<float>(SelfFlow->ContentWidth));
+    // The body with an auto height keeps filling the root and grows with
+    // its content beyond it.
+    const bool bodyFills = Document && Document->Body() == this && Parent() && FStyle && FStyle->Height().Auto();
+    if (!SizeFlags.Contains(sfDefiniteHeight))
+      InnerHeight = bodyFills ? std::max(ContentHeight, InnerHeight) : ContentHeight;
+    else if (d == dsTableCell && FStyle)
+      InnerHeight = std::max(ContentHeight, FStyle->Height().ToPixels() - InnerDeltaY());
+    InnerHeight = std::max(std::min(InnerHeight, static_cast<float>(MaxHeight())), static_cast<float>(MinHeight()));
+  }
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + dY;
+  if (Flags.Contains(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+  CalcRects();
+  run->SetYSize(runHeight());
+  if (InlineLevelBox(d)) {
+    // The baseline is that of the box's last line of inline content; a box
+    // without one (or that clips its content) sits on its bottom edge.
+    run->Ascent = run->LogicalHeight;
+    const THtLineInfo* last = nullptr;
+    if (SelfFlow && !IsReplacedElement() && FStyle && FStyle->OverflowY() == eoVisible)
+      for (size_t i = SelfFlow->Lines.size(); i-- > 0;)
+        if (!SelfFlow->Lines[i].IsBlock && SelfFlow->Lines[i].Height > 0) {
+          last = &SelfFlow->Lines[i];
+          break;
+        }
+    if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
+    if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
+  } else if (d != dsTableRowGroup) {
+    run->SetXSize(CalcWidth());
+    if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
+  }
+  if (d == dsTableCell || Flags.Contains(efTableCell)) UpdateVAlign();
+  // A vertical bar that came or went changed the content width: the lines
+  // are broken once more, from a fresh start of the subtree's layout.
+  const float bar = VScrollBarWidth();
+  const bool hBar = OverflowData && OverflowData->HVisible;
+  UpdateScrollArea();
+  if (VScrollBarWidth() != bar && SelfFlow && OverflowData && !OverflowData->Relayout) {
+    // The horizontal bar was decided on the wider lines; the second pass
+    // decides again, from the box as this pass sized it.
+    OverflowData->HVisible = hBar;
+    if (Document) {
+      Document->ContentWidth = docWidth;
+      Document->ContentHeight = docHeight;
+    }
+    ContentWidth = 0;
+    CalcRects();
+    ResetFlowLines();
+    ChildrenBeforeCalcLayout();
+    TOverflowData* o = OverflowData;
+    o->Relayout = true;
+    bool again;
+    try {
+      again = CalcContentLayout(DoFloats, UpdateHeight);
+    } catch (...) {
+      o->Relayout = false;
+      throw;
+    }
+    o->Relayout = false;
+    return again;
+  }
+  if (SelfFlow) {
+    // The flow's content rectangle, in margin-box coordinates.
+    TRectF& c = SelfFlow->ContentRect;
+    if (c.Left <= c.Right)
+      c = TRectF{LeftDelta() + std::min(c.Left, 0.0f), TopDelta() + std::min(c.Top, 0.0f),
+                 std::max(c.Right + RightDelta(), CalcWidth()), std::max(c.Bottom + BottomDelta(), CalcHeight())};
+  }
+  return result;
+}
+
+void TElement::UpdateVAlign() {
+  CalcRects();
+  const TVAlign va = LineBlocks->Count() > 0 ? LineBlocks->GetBlock(0)->VAlign : vaBaseLine;
+  if (va == vaBaseLine || va == vaMiddle)
+    VDelta = (InnerHeight - ContentHeight) / 2;
+  else if (va == vaBottom)
+    VDelta = InnerHeight - ContentHeight;
+  else
+    VDelta = 0;
+  // A cell at least a page high starts its content at its top: centred or
+  // bottom-aligned, the content would fall below the page and be lost.
+  if (Document && Document->Paged && InnerHeight >= Document->PageBottom) VDelta = 0;
+}
+
+int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
+  if (!Flow || !TakesPartInCollapsing(this)) return 0;
+  const int L = Flow->Line;
+  if (L >= 1 && !Flow->Lines[L - 1].IsBlock) return 0;
+  TElement* P = L == 0 ? ObjectAs<TElement>(Container)
+                       : (Flow->Lines[L - 1].FirstBox ? Flow->Lines[L - 1].FirstBox->E : nullptr);
+  if (!P) return 0;
+  if (P == Container) {
+    if (Container == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(0)) return 0;
+    const int own = static_cast<int>(std::lround(P->MarginTop));
+    if (own < 0 || Value < 0) {
+      // With a negative margin among them the two collapse to one margin on
+      // the parent, and the child starts at the parent's content top.
+      SetMargin(P, P->MarginTop, static_cast<float>(CollapsedMargins(own, Value)));
+      return Value;
+    }
+    if (P->MarginTop >= static_cast<float>(Value)) return Value;
+    auto* PC = ObjectAs<TElement>(P->Container);
+    const int R = PC && PC != P ? P->CollapseTopMargin(PC->SelfFlow, Value) : 0;
+    if (R >= Value) return R;
+    const float grow = static_cast<float>(std::max(0, Value - R - own));
+    SetMargin(P, P->MarginTop, P->MarginTop + grow);
+    return Value;
+  }
+  if (!P->MarginSet(2)) return 0;
+  // Value may be a descendant's top margin passing up through this block
+  // (a list item's first paragraph inside a nested list): that margin, not
+  // only the block's own, meets the previous sibling's bottom margin.
+  const int T = CollapsedMargins(static_cast<int>(std::lround(MarginTop)), Value);
+  if (P->InnerHeight == 0)
+    return static_cast<int>(std::lround(std::min(static_cast<float>(T), P->MarginBottom + P->MarginTop)));
+  int B = static_cast<int>(std::lround(P->MarginBottom));
+  if (B == 0 && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
+    const THtLineInfo& last = P->SelfFlow->Lines.back();
+    if (last.IsBlock && last.FirstBox && last.FirstBox->E->MarginSet(2))
+      B = static_cast<int>(std::lround(last.FirstBox->E->MarginBottom));
+  }
+  // The previous line already holds the positive part of B; what is given
+  // back leaves the two margins one collapsed gap apart.
+  return std::max(0, B) + T - CollapsedMargins(B, T);
+}
+
+int TElement::CollapseBottomMargin(TFlow* Flow) {
+  if (!Flow || !TakesPartInCollapsing(this)) return 0;
+  TElement* P = nullptr;
+  if (Flow->Line >= Flow->LineCount() - 1)
+    P = ObjectAs<TElement>(Container);
+  else if (const THtLineInfo& next = Flow->Lines[Flow->Line + 1]; next.IsBlock && next.FirstBox)
+    P = next.FirstBox->E;
+  if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(2)) return 0;
+  // The last child's bottom margin and its parent's adjoin and become one,
+  // the larger, outside the parent: the child's whole margin leaves the
+  // parent's content. (Leaving the part the parent's own margin covered
+  // inside doubled the gap after every nested list.)
+  const int result = std::max(0, static_cast<int>(std::lround(MarginBottom)));
+  if (MarginBottom > P->MarginBottom) {
+    P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
+    SetMargin(P, P->MarginBottom, MarginBottom);
+  }
+  return result;
+}
+
+}  // namespace ht

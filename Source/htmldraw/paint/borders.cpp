@@ -1,0 +1,643 @@
+// TElement: borders, column rules, page-break markers, outlines, box
+// shadows and the two rounded-rectangle paths the other painters use.
+//
+// The geometry of a border side (its mitred trapezoid, its centre line, the
+// clip polygon and the stroke of a rounded side) is computed in one place,
+// SideShape, apart from the surface calls, so that the four sides read as
+// one table. Square uniform borders cost one rectangle; square mixed sides
+// are small polygons or single lines with smoothing off (crisp pixel
+// edges); only rounded corners clip and anti-alias. The surface's smoothing
+// is always on again when a border is done, also when painting raises.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "htcanvas/canvas.h"
+#include "htcanvas/path.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/paint/surfacescopes.h"
+#include "htutils/colors.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+// Hostile widths and radii are kept inside any surface's range.
+constexpr float kMaxExtent = 1e6f;
+
+float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxExtent, kMaxExtent) : 0.0f; }
+
+// A side width as whole pixels: 0 stays 0, a hair (at most half a pixel)
+// becomes 1, any other width is truncated.
+float BorderPixelWidth(float W) {
+  W = Finite(W);
+  if (W <= 0) return 0;
+  if (W <= 0.5f) return 1;
+  return std::trunc(W);
+}
+
+TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+TRectF FiniteRect(const TRectF& R) {
+  return TRectF{Finite(R.Left), Finite(R.Top), Finite(R.Right), Finite(R.Bottom)};
+}
+
+THtPenStyle PenStyleOf(TLineStyle S) {
+  switch (S) {
+    case lsDotted: return hpsDot;
+    case lsDashed: return hpsDash;
+    // Double, groove, ridge, inset and outset have no rendering of their own.
+    default: return hpsSolid;
+  }
+}
+
+bool Transparent(uint32_t C) { return C == 0x1FFFFFFFu || (C >> 24) == 0; }
+
+std::unique_ptr<THtPath> NewPath(THtCanvas* S, bool ForClip = false) {
+  std::unique_ptr<THtPath> p(S->PathClass()->Create(ForClip));
+  p->SetFillModeWinding(true);
+  return p;
+}
+
+enum TSide { sdTop, sdRight, sdBottom, sdLeft };
+
+// The painting state of one DrawBorder call.
+struct TBorderPaint {
+  TElement* E = nullptr;
+  THtCanvas* Surface = nullptr;
+  TRectF R;
+  float TopW = 0, RightW = 0, BottomW = 0, LeftW = 0;
+  float MaxRadius = 0;
+  THtPen* Pen = nullptr;
+  THtPath* SidePath = nullptr;
+  float R1X = 0, R1Y = 0, R2X = 0, R2Y = 0;
+  float D1X = 0, D1Y = 0, D2X = 0, D2Y = 0;
+
+  float Width(TSide S) const {
+    switch (S) {
+      case sdTop: return TopW;
+      case sdRight: return RightW;
+      case sdBottom: return BottomW;
+      default: return LeftW;
+    }
+  }
+};
+
+struct TArc {
+  float X, Y, W, H, Start;
+};
+
+// The geometry of one side, by the columns of the side table.
+struct TSideShape {
+  std::array<TPointF, 5> Trapezoid;
+  TPointF LineFrom, LineTo;
+  bool LineSmoothing = false;
+  std::vector<TPointF> Clip;
+  TRectF Rounded;
+  // The open stroke: the first corner's arc (or a move when it is square),
+  // a line, the second corner's arc.
+  TArc FirstArc, SecondArc;
+  TPointF Move, LineEnd;
+};
+
+// The mitre point of a horizontal side at the corner on the vertical edge
+// EdgeX (Inward: +1 left edge, -1 right edge), next to a side of width Wn.
+TPointF HorizontalMitre(const TBorderPaint& P, float SideW, float EdgeX, float Inward, float Wn, float SideEdgeY,
+                        float Down) {
+  const TRectF& r = P.R;
+  const float w = r.Width(), h = r.Height();
+  const float midY = r.Top + h / 2;
+  if (Wn == 0 || SideW == 0) return {EdgeX, midY};
+  const float e = Wn / SideW;
+  if (w > h * e) return {EdgeX + Inward * h * e / 2, midY};
+  return {r.Left + w / 2, SideEdgeY + Down * w / (2 * e)};
+}
+
+// The mitre point of a vertical side at the corner on the horizontal edge
+// EdgeY (Down: +1 top edge, -1 bottom edge), next to a side of width Wn.
+TPointF VerticalMitre(const TBorderPaint& P, float SideW, float SideEdgeX, float Inward, float Wn, float EdgeY,
+                      float Down) {
+  const float d = std::min(2 * (SideW + P.R1X), P.R.Width() / 2);
+  const float along = Wn == 0 || SideW == 0 ? 0 : d * Wn / SideW;
+  return {SideEdgeX + Inward * d, EdgeY + Down * along};
+}
+
+TPointF Moved(TPointF P, float DX, float DY) { return {P.X + DX, P.Y + DY}; }
+
+TSideShape SideShape(const TBorderPaint& P, TSide S) {
+  const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
+  const float H = P.R.Height();
+  const float TopW = P.TopW, RightW = P.RightW, BottomW = P.BottomW, LeftW = P.LeftW;
+  const float D1X = P.D1X, D1Y = P.D1Y, D2X = P.D2X, D2Y = P.D2Y;
+  const float pw = P.Pen ? P.Pen->Width() : 0;
+  const float m = P.Width(S) / 2;
+  TSideShape s;
+  switch (S) {
+    case sdTop: {
+      const TPointF left = HorizontalMitre(P, TopW, L, 1, LeftW, T, 1);
+      const TPointF right = HorizontalMitre(P, TopW, R, -1, RightW, T, 1);
+      s.Trapezoid = {{{L, T - 0.5f}, {R, T - 0.5f}, {R - RightW, T + TopW}, {L + LeftW, T + TopW}, {L, T}}};
+      s.LineFrom = {L + LeftW / 2, T + TopW / 2};
+      s.LineTo = {R - RightW / 2, T + TopW / 2};
+      s.LineSmoothing = false;
+      s.Clip = {{L, T}, {R + pw / 2, T}, Moved(right, pw / 2, 0), left, {L, T}};
+      s.Rounded = {L - LeftW + m, T, R + RightW - m, B - BottomW + TopW};
+      s.FirstArc = {L + m, T + m, D1X - m, D1Y - m, 180};
+      s.Move = {L, T + m};
+      s.LineEnd = {R - D2X - m, T + m};
+      s.SecondArc = {R - D2X - m, T + m, D2X, D2Y, 270};
+      break;
+    }
+    case sdRight: {
+      const TPointF top = VerticalMitre(P, RightW, R, -1, TopW, T, 1);
+      const TPointF bottom = VerticalMitre(P, RightW, R, -1, BottomW, B, -1);
+      s.Trapezoid = {{{R, T}, {R, B}, {R - RightW, B - BottomW}, {R - RightW, T + TopW}, {R, T}}};
+      s.LineFrom = {R - RightW / 2, T + TopW / 2};
+      s.LineTo = {R - RightW / 2, B - BottomW / 2};
+      s.LineSmoothing = false;
+      s.Clip = {{R + 1, T - 1}, {R + 1, B + 1}, Moved(bottom, 0, 1), Moved(top, 0, 1), {R + 1, T - 1}};
+      s.Rounded = {L, T, R, B};
+      s.FirstArc = {R - D1X - m, T + m, D1X - m, D1Y - m, 270};
+      s.Move = {R - m, T};
+      s.LineEnd = {R - m, B - P.R2Y - m / 2};
+      s.SecondArc = {R - D2X, B - D2Y, D2X - m, D2Y - m, 0};
+      break;
+    }
+    case sdBottom: {
+      const TPointF left = HorizontalMitre(P, BottomW, L, 1, LeftW, B, -1);
+      const TPointF right = RightW == 0 ? TPointF{R, T + H / 2} : HorizontalMitre(P, BottomW, R, -1, RightW, B, -1);
+      s.Trapezoid = {{{L, B + 0.5f}, {L + LeftW, B - BottomW}, {R - RightW, B - BottomW}, {R, B + 0.5f}, {L, B + 0.5f}}};
+      s.LineFrom = {L + LeftW / 2, B - BottomW / 2};
+      s.LineTo = {R - RightW / 2, B - BottomW / 2};
+      s.LineSmoothing = LeftW != 0 || RightW != 0;
+      s.Clip = {{R + 1, B + 1}, {L - 1, B + 1}, left, right, {R + 1, B + 1}, {L - 1, B - 1}};
+      s.Rounded = {L - LeftW + m, T + TopW - m, R + RightW - BottomW, B};
+      s.FirstArc = {R - D1X - m, B - D1Y - m, D1X, D1Y, 0};
+      s.Move = {R, B - m};
+      s.LineEnd = {L + P.R2X + LeftW / 2, B - m};
+      s.SecondArc = {L + m, B - D2Y, D2X - m, D2Y - m, 90};
+      break;
+    }
+    case sdLeft: {
+      const TPointF top = VerticalMitre(P, LeftW, L, 1, TopW, T, 1);
+      const TPointF bottom = VerticalMitre(P, LeftW, L, 1, BottomW, B, -1);
+      s.Trapezoid = {{{L, T - 0.5f}, {L + LeftW, T + TopW}, {L + LeftW, B - BottomW}, {L, B + 0.5f}, {L, T - 0.5f}}};
+      s.LineFrom = {L + LeftW / 2, T + TopW / 2};
+      s.LineTo = {L + LeftW / 2, B - BottomW / 2};
+      s.LineSmoothing = false;
+      s.Clip = {{L - 1, B + 1}, {L - 1, T - 1}, Moved(top, 0, -1), Moved(bottom, 0, 1), {L - 1, B + 1}};
+      s.Rounded = {L, T, R - RightW + m, B - BottomW + LeftW};
+      s.FirstArc = {L + m, B - D1Y, D1X - m, D1Y - m, 90};
+      s.Move = {L + m, B};
+      s.LineEnd = {L + m, T + P.R2Y + m / 2};
+      s.SecondArc = {L + m, T + m, D2X - m, D2Y - m, 180};
+      break;
+    }
+  }
+  return s;
+}
+
+void AddPolygon(THtPath* Path, const TPointF* Points, size_t Count) {
+  if (Count == 0) return;
+  Path->MoveTo(Points[0].X, Points[0].Y);
+  for (size_t i = 1; i < Count; ++i) Path->LineTo(Points[i].X, Points[i].Y);
+}
+
+void AddArc(THtPath* Path, const TArc& A) {
+  if (A.W > 0 && A.H > 0) Path->AddArc(A.X, A.Y, A.W, A.H, A.Start, 90, 1.0f);
+}
+
+// The ids of each side's own properties and of its two corners, in the
+// side's corner order.
+struct TSideProps {
+  TCSSProperty Side, Color, Style;
+  int Index;
+  void (TBaseElementStyle::*First)(TMeasure&, TMeasure&);
+  void (TBaseElementStyle::*Second)(TMeasure&, TMeasure&);
+};
+
+const TSideProps& PropsOf(TSide S) {
+  static const TSideProps props[] = {
+      {cspBorderTop, cspBorderTopColor, cspBorderTopStyle, 0, &TBaseElementStyle::BorderTopLeftRadius,
+       &TBaseElementStyle::BorderTopRightRadius},
+      {cspBorderRight, cspBorderRightColor, cspBorderRightStyle, 1, &TBaseElementStyle::BorderTopRightRadius,
+       &TBaseElementStyle::BorderBottomRightRadius},
+      {cspBorderBottom, cspBorderBottomColor, cspBorderBottomStyle, 2, &TBaseElementStyle::BorderBottomRightRadius,
+       &TBaseElementStyle::BorderBottomLeftRadius},
+      {cspBorderLeft, cspBorderLeftColor, cspBorderLeftStyle, 3, &TBaseElementStyle::BorderBottomLeftRadius,
+       &TBaseElementStyle::BorderTopLeftRadius},
+  };
+  return props[S];
+}
+
+float RawSideWidth(const TElement* E, TSide S) {
+  switch (S) {
+    case sdTop: return E->BorderTop;
+    case sdRight: return E->BorderRight;
+    case sdBottom: return E->BorderBottom;
+    default: return E->BorderLeft;
+  }
+}
+
+bool RadiiDeclared(TBaseElementStyle* St) {
+  const TCSSproperties& ps = St->PropertySet;
+  return ps.Contains(cspBorderRadius) || ps.Contains(cspBorderTopLeftRadius) ||
+         ps.Contains(cspBorderTopRightRadius) || ps.Contains(cspBorderBottomLeftRadius) ||
+         ps.Contains(cspBorderBottomRightRadius);
+}
+
+// Sets the pen and the corner radii for side S; False when the side is not
+// painted (no colour, or a transparent one).
+bool PrepareBorderSide(TBorderPaint& P, TSide S) {
+  TBaseElementStyle* st = P.E->FStyle;
+  const TSideProps& sp = PropsOf(S);
+  const uint32_t color = st->BorderSideColor(sp.Side, sp.Color, sp.Style);
+  if (Transparent(color)) return false;
+  if (P.SidePath) P.SidePath->Clear();
+  P.Pen->SetColor(ApplyOpacity(color, st->CalculatedOpacity));
+  const bool lonely = (S == sdTop || S == sdBottom) ? P.LeftW == 0 && P.RightW == 0 : P.TopW == 0 && P.BottomW == 0;
+  P.Pen->SetLineCap(lonely ? lcFlat : lcSquare);
+  P.Pen->SetWidth(std::max(0.0f, Finite(RawSideWidth(P.E, S))));
+  P.Pen->SetStyle(PenStyleOf(st->BorderSideStyle(sp.Side, sp.Style, sp.Index)));
+  P.R1X = P.R1Y = P.R2X = P.R2Y = 0;
+  if (RadiiDeclared(st)) {
+    TMeasure x, y;
+    (st->*sp.First)(x, y);
+    P.R1X = Finite(x.ToPixels());
+    P.R1Y = Finite(y.ToPixels());
+    (st->*sp.Second)(x, y);
+    P.R2X = Finite(x.ToPixels());
+    P.R2Y = Finite(y.ToPixels());
+    P.R1X = std::clamp(P.R1X, 0.0f, P.MaxRadius);
+    P.R2X = std::clamp(P.R2X, 0.0f, P.MaxRadius);
+    if (P.R1Y < 0) P.R1Y = P.R1X;
+    if (P.R2Y < 0) P.R2Y = P.R2X;
+    P.R1Y = std::min(P.R1Y, P.MaxRadius);
+    P.R2Y = std::min(P.R2Y, P.MaxRadius);
+  }
+  P.D1X = 2 * P.R1X;
+  P.D1Y = 2 * P.R1Y;
+  P.D2X = 2 * P.R2X;
+  P.D2Y = 2 * P.R2Y;
+  return true;
+}
+
+// Paints one side: a mitred polygon or a centre line with square corners,
+// a clipped stroke with rounded ones.
+void DrawSide(TBorderPaint& P, TSide S) {
+  const TSideShape shape = SideShape(P, S);
+  THtCanvas* surface = P.Surface;
+  const bool square = P.R1X == 0 && P.R1Y == 0 && P.R2X == 0 && P.R2Y == 0;
+  if (square) {
+    const bool vertical = S == sdRight || S == sdLeft;
+    const float n1 = vertical ? P.TopW : P.LeftW, n2 = vertical ? P.BottomW : P.RightW;
+    if (P.Width(S) >= 2 && (n1 != 0 || n2 != 0)) {
+      surface->SetSmoothingMode(true);
+      P.SidePath->Clear();
+      AddPolygon(P.SidePath, shape.Trapezoid.data(), shape.Trapezoid.size());
+      P.SidePath->EndPath();
+      surface->FillPath(surface->GetBrush(P.Pen->Color()), P.SidePath);
+    } else {
+      surface->SetSmoothingMode(shape.LineSmoothing);
+      surface->DrawLine(P.Pen, shape.LineFrom.X, shape.LineFrom.Y, shape.LineTo.X, shape.LineTo.Y);
+    }
+    return;
+  }
+  TSavedState state(surface);
+  std::unique_ptr<THtPath> clip = NewPath(surface, true);
+  AddPolygon(clip.get(), shape.Clip.data(), shape.Clip.size());
+  surface->IntersectClip(clip.get());
+  if (P.R1X == P.R2X) {
+    surface->RoundRect(P.Pen, shape.Rounded, P.R1X, P.R1Y);
+    return;
+  }
+  P.SidePath->Clear();
+  if (P.R1X > 0)
+    AddArc(P.SidePath, shape.FirstArc);
+  else
+    P.SidePath->MoveTo(shape.Move.X, shape.Move.Y);
+  P.SidePath->LineTo(shape.LineEnd.X, shape.LineEnd.Y);
+  if (P.R2X > 0) AddArc(P.SidePath, shape.SecondArc);
+  surface->DrawPath(P.Pen, P.SidePath);
+}
+
+void DrawTopBorder(TBorderPaint& P) { DrawSide(P, sdTop); }
+void DrawRightBorder(TBorderPaint& P) { DrawSide(P, sdRight); }
+void DrawBottomBorder(TBorderPaint& P) { DrawSide(P, sdBottom); }
+void DrawLeftBorder(TBorderPaint& P) { DrawSide(P, sdLeft); }
+
+// The sides of P with a width and a colour, in the order top, right,
+// bottom, left, on a fresh side path.
+void DrawSides(TBorderPaint& P) {
+  std::unique_ptr<THtPath> path = NewPath(P.Surface);
+  P.SidePath = path.get();
+  if (P.TopW > 0 && PrepareBorderSide(P, sdTop)) DrawTopBorder(P);
+  if (P.RightW > 0 && PrepareBorderSide(P, sdRight)) DrawRightBorder(P);
+  if (P.BottomW > 0 && PrepareBorderSide(P, sdBottom)) DrawBottomBorder(P);
+  if (P.LeftW > 0 && PrepareBorderSide(P, sdLeft)) DrawLeftBorder(P);
+  P.SidePath = nullptr;
+}
+
+void SetWidths(TBorderPaint& P) {
+  P.TopW = BorderPixelWidth(P.E->BorderTop);
+  P.RightW = BorderPixelWidth(P.E->BorderRight);
+  P.BottomW = BorderPixelWidth(P.E->BorderBottom);
+  P.LeftW = BorderPixelWidth(P.E->BorderLeft);
+}
+
+// An inline box over several lines: the left side on the part that opens
+// it, the right side on the one that closes it (on paper a page may hold
+// neither).
+void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::TLineParts& Parts) {
+  THtCanvas* surface = P.Surface;
+  surface->SetSmoothingMode(false);
+  const std::vector<TRectF> parts = P.E->LineRects(Parts.Count);
+  for (int line = 0; line < Parts.Count; ++line) {
+    P.R = FiniteRect(Shifted(parts[static_cast<size_t>(line)], DI.CX, DI.CY));
+    P.MaxRadius = std::max(0.0f, std::min(P.R.Width(), P.R.Height()) / 2);
+    SetWidths(P);
+    if (line != 0 || !Parts.Opens) P.LeftW = 0;
+    if (line != Parts.Count - 1 || !Parts.Closes) P.RightW = 0;
+    DrawSides(P);
+  }
+  surface->SetSmoothingMode(true);
+}
+
+void DrawColumnRules(TElement* E, const THtDrawInfo& DI, int Count) {
+  TBaseElementStyle* st = E->FStyle;
+  THtCanvas* surface = E->Document->Surface;
+  const TCSSColumnRule rule = st->ColumnRule();
+  if (rule.Style == lsNone) return;
+  THtPen* pen = surface->GetPen(ApplyOpacity(rule.Color, st->CalculatedOpacity), Finite(rule.Width.ToPixels()));
+  pen->SetStyle(PenStyleOf(rule.Style));
+  const TRectF r = FiniteRect(Shifted(E->Rects(0), DI.CX, DI.CY));
+  const float gap = std::max(0.0f, Finite(st->ColumnGap().ToPixels()));
+  const float columnWidth = std::nearbyint((r.Width() - gap * static_cast<float>(Count - 1)) / static_cast<float>(Count));
+  for (int k = 1; k < Count; ++k) {
+    const float x = r.Left + static_cast<float>(k) * columnWidth + static_cast<float>(k - 1) * std::nearbyint(gap) +
+                    std::nearbyint(gap / 2) - 0.5f;
+    surface->DrawLine(pen, x, r.Top, x, r.Bottom);
+  }
+  pen->SetStyle(hpsSolid);
+}
+
+bool BlockLikeDisplay(TDisplayStyle D) {
+  switch (D) {
+    case dsBlock:
+    case dsInlineBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsTableCell:
+    case dsListItem:
+    case dsFlex:
+    case dsInlineTable:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// In paged mode an in-flow box is cut to the page's content area.
+bool CutToPage(TElement* E) {
+  return E->Document && E->Document->Paged && !PositionedOut(PositionOf(E)) && !Floated(E);
+}
+
+}  // namespace
+
+// --- borders -------------------------------------------------------------------------------------
+
+void TElement::DrawBorder(const THtDrawInfo& DI) {
+  TBaseElementStyle* st = FStyle;
+  THtCanvas* surface = Document ? Document->Surface : nullptr;
+  if (!st || !surface) return;
+  THtDocument* doc = Document;
+  if (!doc->Paged && doc->ShowPageBreaks) {
+    const bool before = st->PageBreakBefore() == pbAlways;
+    if (before || st->PageBreakAfter() == pbAlways) {
+      THtPen* pen = surface->GetPen(0xFF909090u, 1);
+      pen->SetStyle(hpsDash);
+      if (before) {
+        const float y = SurfaceTop() + OuterRect.Top;
+        surface->DrawLine(pen, 0.5f, y - 1, 10000, y);
+      } else {
+        const float y = SurfaceTop() + OuterRect.Bottom;
+        surface->DrawLine(pen, 0.5f, y + 1, 10000, y);
+      }
+      pen->SetStyle(hpsSolid);
+    }
+  }
+  const int columns = ColumnCount();
+  if (columns > 1) DrawColumnRules(this, DI, columns);
+  if (!st->BorderPresent() || st->Opacity() == 0) return;
+  const bool oneStyle = st->BorderOneStyle();
+  if (oneStyle && (Transparent(st->BorderTopColor()) || BorderTop == 0)) return;
+
+  TBorderPaint p;
+  p.E = this;
+  p.Surface = surface;
+  p.Pen = surface->GetPen(0, 1);
+  p.Pen->SetAlignInset(true);
+  p.Pen->SetLineJoin(ljMiter);
+  TSmoothingScope smoothing(surface);
+  if (IsText()) {
+    // (A text's single part has no right side.)
+    const int count = EndLine() - StartLine() + 1;
+    DrawInlineBorders(p, DI, TLineParts{count, true, count > 1});
+    return;
+  }
+  if (!BlockLikeDisplay(DisplayOf(this))) {
+    const TLineParts parts = PaintedLineParts();
+    if (parts.Count > 1 || !parts.Opens || !parts.Closes) {
+      DrawInlineBorders(p, DI, parts);
+      return;
+    }
+  }
+  p.R = Shifted(Rects(0), DI.CX, DI.CY);
+  if (CutToPage(this) && !InFixedBox()) {
+    p.R.Top = std::max(p.R.Top, std::nearbyint(doc->MarginTop + doc->PaddingTop));
+    p.R.Bottom = std::min(p.R.Bottom, doc->PageBottom);
+  }
+  p.R = FiniteRect(p.R);
+  SetWidths(p);
+  p.MaxRadius = std::max(0.0f, std::min(p.R.Width(), p.R.Height()) / 2);
+  surface->SetSmoothingMode(!st->BorderOneRadius(0, 0, p.MaxRadius));
+  if (oneStyle) {
+    if (!PrepareBorderSide(p, sdTop)) return;
+    if (!st->BorderOneRadius(std::nearbyint(p.R1X), std::nearbyint(p.R1Y), p.MaxRadius)) {
+      DrawSides(p);
+      return;
+    }
+    const TRectF& r = p.R;
+    if (p.R1X == 0 && p.R1Y == 0)
+      surface->DrawRectangle(p.Pen, r.Left, r.Top, r.Width(), r.Height());
+    else if (std::nearbyint(2 * p.R1X) >= std::nearbyint(std::max(r.Width(), r.Height())))
+      surface->DrawEllipse(p.Pen, r.Left, r.Top, r.Width(), r.Height());
+    else
+      surface->RoundRect(p.Pen, r, p.R1X, p.R1Y);
+    return;
+  }
+  DrawSides(p);
+}
+
+// --- outline -------------------------------------------------------------------------------------
+
+void TElement::DrawOutline(const THtDrawInfo& DI) {
+  TBaseElementStyle* st = FStyle;
+  THtCanvas* surface = Document ? Document->Surface : nullptr;
+  if (!st || !surface) return;
+  THtPen* pen = surface->GetPen(st->OutlineColor(), std::max(0.0f, Finite(st->OutlineWidthPx())));
+  pen->SetAlignInset(true);
+  pen->SetLineJoin(ljMiter);
+  const float offset = st->PropertySet.Contains(cspOutlineOffset) ? Finite(st->PropPixels(cspOutlineOffset)) : 0;
+  const TRectF b = Shifted(BorderRect(), DI.CX, DI.CY);
+  const TRectF r = FiniteRect(TRectF{b.Left - offset, b.Top - offset, b.Right + offset, b.Bottom + offset});
+  pen->SetStyle(PenStyleOf(st->OutlineStyle()));
+  float rx = 0, ry = 0;
+  if (st->PropertySet.Contains(cspBorderRadius) || st->PropertySet.Contains(cspBorderTopLeftRadius)) {
+    TMeasure x, y;
+    st->BorderRadius(x, y);
+    rx = std::max(0.0f, Finite(x.ToPixels()));
+    ry = std::max(0.0f, Finite(y.ToPixels()));
+  }
+  if (rx > 0 || ry > 0)
+    surface->RoundRect(pen, r, rx, ry);
+  else
+    surface->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+  pen->SetStyle(hpsSolid);
+}
+
+// --- box shadow ----------------------------------------------------------------------------------
+
+void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow) {
+  TBaseElementStyle* st = FStyle;
+  THtCanvas* surface = Document ? Document->Surface : nullptr;
+  if (!st || !surface || st->NoShadow()) return;
+  THtDocument* doc = Document;
+  TRectF r = Shifted(doc->BodyElement == this ? doc->BorderRect() : BorderRect(), DI.CX, DI.CY);
+  if (!doc->DoubleBuffered && Container == this)
+    r = TRectF{0, 0, std::nearbyint(doc->FViewportRect.Width()), std::nearbyint(doc->FViewportRect.Height())};
+  r = FiniteRect(r);
+  if (!(r.Width() >= 2) || !(r.Height() >= 2)) return;
+  if (CutToPage(this)) r.Top = std::max(r.Top, std::nearbyint(doc->TopDelta()));
+  THtShadowProps props;
+  props.R = r;
+  props.HOffset = Finite(Shadow.OffsetX.ToPixels());
+  props.VOffset = Finite(Shadow.OffsetY.ToPixels());
+  props.Blur = std::max(0.0f, Finite(Shadow.Blur.ToPixels()));
+  props.MaxBorderRadius =
+      std::min({static_cast<float>(st->MaxBorderRadius()), r.Height() / 2, r.Width() / 2});
+  props.MaxBorderRadius = std::max(0.0f, props.MaxBorderRadius);
+  const float maxRadius = static_cast<float>(st->MaxBorderRadius());
+  props.OneBorderRadius = st->BorderOneRadius(std::nearbyint(maxRadius), std::nearbyint(maxRadius), 1000);
+  props.Color = Shadow.Color;
+  const float opacity = std::clamp(Shadow.Opacity * st->CalculatedOpacity, 0.0f, 1.0f);
+  props.Opacity = static_cast<uint8_t>(std::lround(opacity * 255));
+  props.Inset = Shadow.Inset;
+  const uint32_t background = st->BackgroundColor();
+  props.BackgroundColor = ApplyOpacity(background, st->CalculatedOpacity);
+  props.HasBackground = Flags.Contains(efHasBackground) && (background >> 24) == 0xFF && st->CalculatedOpacity == 1;
+  if (props.OneBorderRadius) {
+    surface->DrawShadow(nullptr, props);
+    return;
+  }
+  std::unique_ptr<THtPath> path(GetRadiusPath(r, false));
+  surface->DrawShadow(path.get(), props);
+}
+
+// --- paths ---------------------------------------------------------------------------------------
+
+THtPath* TElement::GetRadiusPath(const TRectF& R, bool ForClip) {
+  THtCanvas* surface = Document ? Document->Surface : nullptr;
+  if (!surface) return nullptr;
+  std::unique_ptr<THtPath> p = NewPath(surface, ForClip);
+  const TRectF r = FiniteRect(R);
+  const float w = r.Width(), h = r.Height();
+  if (!(w > 0) || !(h > 0)) return p.release();
+  const float half = std::min(w, h) / 2;
+  TBaseElementStyle* st = FStyle;
+  if (!st || st->BorderOneRadius(0, 0, half)) {
+    p->AddRectangle(r);
+    return p.release();
+  }
+  float mx = 0, my = 0;
+  st->MaxBorderRadiusXY(mx, my);
+  const float rx = std::clamp(Finite(mx), 0.0f, half), ry = std::clamp(Finite(my), 0.0f, half);
+  if (st->BorderOneRadius(rx, ry, half)) {
+    p->AddRoundRect(r.Left, r.Top, w, h, rx, ry);
+    return p.release();
+  }
+  auto radius = [&](void (TBaseElementStyle::*Corner)(TMeasure&, TMeasure&)) {
+    TMeasure x, y;
+    (st->*Corner)(x, y);
+    return std::clamp(Finite(x.ToPixels()), 0.0f, half);
+  };
+  const float tl = radius(&TBaseElementStyle::BorderTopLeftRadius);
+  const float tr = radius(&TBaseElementStyle::BorderTopRightRadius);
+  const float br = radius(&TBaseElementStyle::BorderBottomRightRadius);
+  const float bl = radius(&TBaseElementStyle::BorderBottomLeftRadius);
+  const float L = r.Left, T = r.Top, Rt = r.Right, B = r.Bottom;
+  p->StartFigure();
+  p->AddLine(L + tl, T, Rt - tr, T);
+  if (tr > 0) p->AddArc(Rt - 2 * tr, T, 2 * tr, 2 * tr, 270, 90, 1.0f);
+  p->LineTo(Rt, B - br);
+  if (br > 0) p->AddArc(Rt - 2 * br, B - 2 * br, 2 * br, 2 * br, 0, 90, 1.0f);
+  p->LineTo(L + bl, B);
+  if (bl > 0) p->AddArc(L, B - 2 * bl, 2 * bl, 2 * bl, 90, 90, 1.0f);
+  p->LineTo(L, T + tl);
+  if (tl > 0) p->AddArc(L, T, 2 * tl, 2 * tl, 180, 90, 1.0f);
+  p->CloseFigure();
+  return p.release();
+}
+
+THtPath* TElement::GetClipPath(const TRectF& R) {
+  THtCanvas* surface = Document ? Document->Surface : nullptr;
+  if (!surface) return nullptr;
+  std::unique_ptr<THtPath> p = NewPath(surface);
+  const TRectF r = FiniteRect(R);
+  const float w = r.Width(), h = r.Height();
+  const float half = std::max(0.0f, std::min(w, h) / 2);
+  TBaseElementStyle* st = FStyle;
+  if (!st || st->BorderOneRadius(0, 0, half)) {
+    p->AddRectangle(r);
+    return p.release();
+  }
+  struct TCorner {
+    float X, Y;
+  };
+  auto corner = [&](void (TBaseElementStyle::*Corner)(TMeasure&, TMeasure&)) {
+    TMeasure x, y;
+    (st->*Corner)(x, y);
+    return TCorner{std::clamp(Finite(x.ToPixels()), 0.0f, std::max(0.0f, w)),
+                   std::clamp(Finite(y.ToPixels()), 0.0f, std::max(0.0f, h))};
+  };
+  const TCorner tl = corner(&TBaseElementStyle::BorderTopLeftRadius);
+  if (st->BorderOneRadius(tl.X, tl.Y, half)) {
+    p->AddRoundRect(r, std::min(w / 2, tl.X), std::min(h / 2, tl.Y));
+    return p.release();
+  }
+  const TCorner tr = corner(&TBaseElementStyle::BorderTopRightRadius);
+  const TCorner br = corner(&TBaseElementStyle::BorderBottomRightRadius);
+  const TCorner bl = corner(&TBaseElementStyle::BorderBottomLeftRadius);
+  const float L = r.Left, T = r.Top, Rt = r.Right - 1, B = r.Bottom - 1;
+  p->AddLine(L + tl.X, T, Rt - tr.X, T);
+  if (tr.X > 0) p->AddArc(Rt - 2 * tr.X, T, 2 * tr.X, 2 * tr.Y, 270, 90, 1.0f);
+  p->LineTo(Rt, B - br.Y);
+  if (br.X > 0) p->AddArc(Rt - 2 * br.X, B - 2 * br.Y, 2 * br.X, 2 * br.Y, 360, 90, 1.0f);
+  p->LineTo(L + bl.X, B);
+  if (bl.X > 0) p->AddArc(L, B - 2 * bl.Y, 2 * bl.X, 2 * bl.Y, 90, 90, 1.0f);
+  p->LineTo(L, T + tl.Y);
+  if (tl.X > 0) p->AddArc(L, T, 2 * tl.X, 2 * tl.Y, 180, 90, 1.0f);
+  return p.release();
+}
+
+}  // namespace ht

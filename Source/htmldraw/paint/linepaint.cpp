@@ -1,0 +1,223 @@
+// DrawLineRuns: consecutive text runs of one line that look alike are
+// painted as one string (one text object on surfaces with text layouts,
+// where colour and decoration changes become character ranges), instead of
+// run by run.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "htcanvas/attributes.h"
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/paint/linepaint.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+const THtTextRunFlags kJustifyMask{trfText, trfSpace, trfBlank};
+
+bool PassesMask(const THtTextRunFlags& Mask, const THtLineBlock* R) {
+  return (Mask * R->Flags) == THtTextRunFlags{trfText};
+}
+
+bool HasTextShadow(const TElement* E) { return E->FStyle && !E->FStyle->NoTextShadow(); }
+int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
+bool DeclaresWordSpacing(const TElement* E) {
+  return E->FStyle && E->FStyle->PropertySet.Contains(cspWordSpacing);
+}
+bool VisibleText(const THtLineBlock* R) { return R->IsText() && !R->Flags.Contains(trfHidden); }
+bool Ellipsis(const TElement* E) { return E->FStyle && E->FStyle->TextOverflow() == toEllipsis; }
+
+TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+bool IsBlankText(const String& S) {
+  for (Char c : S)
+    if (c != u' ' && c != 0xA0 && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  return true;
+}
+
+// A text run whose characters went into the stretch at Pos (1-based).
+struct TPiece {
+  THtLineBlock* Run;
+  TTextElement* E;
+  int Pos;
+  int Len;
+};
+
+}  // namespace
+
+THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
+  auto* se = ObjectAs<TTextElement>(Start->E);
+  TElement* owner = W.Owner;
+  THtDocument* doc = owner->Document;
+  if (!se || !se->FStyle || !doc || !doc->Surface) return Start;
+  THtCanvas* surface = doc->Surface;
+  TFlow* flow = W.Flow;
+  const float opacity = owner->FStyle ? owner->FStyle->CalculatedOpacity : 1.0f;
+  se->ApplyFont(opacity, true);
+  THtFont* font = se->Font;
+
+  // 1-2. Collect the stretch.
+  String text = Start->DisplayText();
+  std::vector<TPiece> pieces;  // every text run taken, with what it appended
+  pieces.push_back(TPiece{Start, se, 1, Length(text)});
+  THtTextRunFlags mask = W.Mask;
+  THtLineBlock* last = Start;
+  THtLineBlock* lastText = Start;
+  for (THtLineBlock* n = Start->NextBlock(); n; n = n->NextBlock()) {
+    const THtTextRunFlags f = n->Flags;
+    if (!f.Contains(trfInlineStart) && !f.Contains(trfInlineEnd) && !f.Contains(trfText)) break;
+    if (!(n->Bidi == Start->Bidi || (n->Bidi != bdRTL && Start->Bidi != bdRTL))) break;
+    if (n->Line != Start->Line || n->VAlign != Start->VAlign) break;
+    if (f.Contains(trfTab) || Start->Flags.Contains(trfTab)) break;
+    if (n == flow->LastBlocktoPrint || !n->E) break;
+    if (InvisibleText(n)) break;
+    if (n->E != last->E && (HasTextShadow(n->E) != HasTextShadow(last->E) || ZOf(n->E) != ZOf(last->E))) break;
+    if (!f.Contains(trfText)) {
+      // Padding or a border of an inline box splits the line.
+      if (!W.UseLayouts || n->LogicalWidth != 0) break;
+      // Its background and border go under the text.
+      if (f.Contains(trfInlineStart)) n->E->DrawRun(flow, n, W.DI);
+      last = n;
+      continue;
+    }
+    if (DeclaresWordSpacing(last->E)) mask = kJustifyMask;
+    if (n->E != last->E) {
+      if (!PassesMask(mask, n)) break;
+      if (!n->E->FStyle || n->E->FStyle->IntFontSize != se->FStyle->IntFontSize ||
+          n->E->FStyle->FontFamily() != se->FStyle->FontFamily())
+        break;
+    }
+    if (!PassesMask(mask, lastText)) break;
+    auto* ne = ObjectAs<TTextElement>(n->E);
+    if (!ne) break;
+    if (ne != se) ne->ApplyFont(opacity, true);
+    int appended = 0;
+    if (VisibleText(n)) {
+      if (!ne->Font || !font || ne->Font->Size() != font->Size() || ne->Font->Family() != font->Family()) break;
+      // Only runs with a width give characters; ranges follow what was
+      // appended.
+      if (n->LogicalWidth > 0) {
+        const String t = n->DisplayText();
+        appended = Length(t);
+        text += t;
+      }
+    }
+    pieces.push_back(TPiece{n, ne, Length(text) - appended + 1, appended});
+    last = n;
+    lastText = n;
+  }
+
+  // 3. Tabs and carriage returns show as blanks; a hyphenated end adds "-".
+  for (Char& c : text)
+    if (c == u'\r' || c == u'\t') c = u' ';
+  if (last->Flags.Contains(trfHyphen)) text += u"-";
+
+  // 4. The stretch's box.
+  THtLineBlock* lastVisible = last;
+  while (lastVisible != Start && !VisibleText(lastVisible)) lastVisible = lastVisible->PreviousBlock();
+  const TRectF rs = Start->R(), rl = lastVisible->R();
+  TRectF r{std::min(rs.Left, rl.Left), rs.Top, std::max(rs.Right, rl.Right), rs.Bottom};
+  const bool ellipsis = Ellipsis(owner);
+  if (ellipsis && owner->Container) r.Right = std::min(r.Right, owner->Container->InnerWidth);
+
+  // 5. Culling.
+  if (text.empty() || !owner->RectInView(Shifted(r, flow->OriginX, flow->OriginY))) return last;
+  const THtFontStyles startStyle = se->FStyle->CalculatedTextStyle;
+  const bool paint = !IsBlankText(text) || startStyle.Contains(hfsUnderline) || startStyle.Contains(hfsStrikeOut);
+
+  // 6. The text object.
+  std::unique_ptr<THtTextObject> to;
+  if (W.UseLayouts) {
+    to.reset(surface->CreateTextObject(text, font, se->TextStyle, r, 1, Length(text)));
+    if (to) {
+      to->Ellipsis = Ellipsis(se);
+      if (HasTextShadow(se)) {
+        const TElementShadow sh = se->FStyle->TextShadow();
+        to->Shadow = true;
+        to->ShadowX = sh.OffsetX.ToPixels();
+        to->ShadowY = sh.OffsetY.ToPixels();
+        to->ShadowColor = sh.Color;
+      }
+    }
+  }
+
+  // 7-8. Canvas coordinates; search highlights under the text.
+  r = Shifted(r, flow->OriginX, flow->OriginY);
+  auto runRect = [&](const THtLineBlock* Run) { return Shifted(Run->R(), flow->OriginX, flow->OriginY); };
+  if (!doc->HighlightText().empty())
+    for (const TPiece& p : pieces) {
+      p.E->Flags.Include(efDrawn);
+      p.E->DrawHighlightText(p.Run, flow, runRect(p.Run));
+    }
+  if (ellipsis) r.Right = std::min(r.Right, doc->ViewportRect()->Width());
+
+  // 9. Ranges, the selection and spell marks, run by run.
+  const int len = Length(text);
+  bool selected = false, leftMeasured = false;
+  float selLeft = 0, selRight = 0;
+  for (const TPiece& p : pieces) {
+    TTextElement* e = p.E;
+    if (to && e->FStyle && p.Len > 0 && p.Pos <= len) {
+      const int count = std::min(p.Len, len - p.Pos + 1);
+      const THtFontStyles st = e->FStyle->CalculatedTextStyle;
+      if (st != startStyle || st.Contains(hfsUnderline) || st.Contains(hfsStrikeOut))
+        to->SetStyle(st, p.Pos, count, e->TextStyle.DecorationColor, e->FStyle->TextDecorationStyle());
+      if (e->TextStyle.Color != se->TextStyle.Color && !doc->DefaultColorOnly)
+        to->SetColor(e->TextStyle.Color, p.Pos, count);
+    }
+    const THtLineBlock* run = p.Run;
+    const int runStart = run->Start, runLast = run->Start + run->Count - 1;
+    if (e->TextFlags.Contains(tfInSelection) && !doc->HideSelection &&
+        ((runStart >= e->SelStart && runStart <= e->SelEnd) || (e->SelStart >= runStart && e->SelStart <= runLast + 1))) {
+      if (!doc->BlendedSelection) {
+        e->DrawSelectionBackground(p.Run, flow, runRect(run));
+      } else if (e->Font) {
+        selected = true;
+        const String& t = e->Text();
+        const float scale = surface->ScaleFactor();
+        auto width = [&](int From, int Count) {
+          return Count > 0 ? surface->MeasureString(t, e->Font, e->TextStyle, scale, From, Count) : 0.0f;
+        };
+        if (!leftMeasured) {
+          selLeft = run->Left + (e->SelStart <= runStart ? 0 : width(runStart, e->SelStart - runStart));
+          leftMeasured = true;
+        }
+        selRight = e->SelEnd >= runLast ? run->Left + run->LogicalWidth
+                                        : run->Left + width(runStart, e->SelEnd - runStart + 1);
+      }
+    }
+    if (doc->SpellChecking) e->DrawSpellingUnderline(p.Run, runRect(run));
+  }
+
+  // 10. The text; a surface that made no text object draws the string.
+  if (paint) {
+    if (!to) {
+      se->TextStyle.RTL = Start->Bidi == bdRTL;
+      surface->DrawString(text, r, font, se->TextStyle, 1, len);
+    } else if (owner->RectInView(r)) {
+      surface->DrawTextObject(to.get(), r, font);
+    }
+  }
+
+  // 11. The selection, blended over the page after painting.
+  if (W.UseLayouts && doc->BlendedSelection && selected && leftMeasured)
+    doc->AddSelectionRect(TRectF{selLeft + flow->OriginX, r.Top, selRight + flow->OriginX, r.Bottom});
+
+  // 12. A shadow the surface does not draw with the text.
+  if (!W.UseLayouts && HasTextShadow(se)) {
+    const TElementShadow sh = se->FStyle->TextShadow();
+    surface->DrawTextShadow(text, r, se->TextStyle, font, sh.OffsetX.ToPixels(), sh.OffsetY.ToPixels(),
+                            sh.Blur.ToPixels(), sh.Color);
+  }
+  return last;
+}
+
+}  // namespace ht

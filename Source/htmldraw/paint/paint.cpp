@@ -1,0 +1,632 @@
+// TElement: painting. Draw is the entry for one element; it dispatches to
+// DrawBlock, DrawInline or DrawTable, and DrawBlock paints the decorations
+// in their fixed order and then the element's lines through
+// DrawInnerElements, which walks the flow once per stacking layer (only the
+// runs that can paint in the layer; on a page, once over the page's runs)
+// and hands each run to its element or a stretch of text to DrawLineRuns.
+//
+// Within a layer a box that paints as a unit (a stacking context, a float,
+// a positioned, inline-level or flex item box) walks twice: the backgrounds
+// and borders of the blocks in it first, then its lines (text, inline boxes
+// and the units in them, whole); the blocks in it paint their decorations in
+// the first walk and their lines in the second. So a later block's
+// background lies under what an earlier box lets overflow onto it.
+//
+// Every surface state pushed here (a transform, an overflow clip) is popped
+// by a scope guard in the same element's painting, so the state stack stays
+// balanced when a painter raises.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "htcanvas/canvas.h"
+#include "htcanvas/path.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/layout/overflow.h"
+#include "htmldraw/paint/linepaint.h"
+#include "htmldraw/table/tableelements.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == eoAuto; }
+
+bool NoOpacity(float V) { return HtSameValue(V, 0); }
+
+TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+
+bool IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
+
+// The element began on an earlier page than the one being painted.
+bool StartedOnEarlierPage(const TElement* E) {
+  return IsPaged(E) && E->StartPage >= 0 && E->StartPage < E->Document->Page;
+}
+
+THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface : nullptr; }
+
+int ZOf(const TElement* E) { return E->FStyle ? E->FStyle->ZIndex : 0; }
+
+// Whether the lines of E hold a block that paints in phases. An in-flow
+// block has a line of its own, and lines are far fewer than runs (a run a
+// word): a walk over the block backgrounds of lines that hold none would
+// only skip their runs.
+bool HoldsPhasedBlocks(const TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock && l.FirstBox && l.FirstBox->E && PaintsInPhases(l.FirstBox->E)) return true;
+  return false;
+}
+
+// The phase DI asks of E. A phase is meant for the box the walk handed it
+// to; a box that another draws of its own accord (a legend, say) paints
+// whole, in the content walk. False: E has nothing to paint in this walk.
+bool PhaseOf(const TElement* E, const THtDrawInfo& DI, THtPaintPhase& P) {
+  if (DI.Phase == ppWhole || DI.PhaseBox == E) {
+    P = DI.Phase;
+    return true;
+  }
+  P = ppWhole;
+  return DI.Phase == ppContent;
+}
+
+// Saves the surface state at most once and restores it when the scope
+// ends, also when painting raises.
+class TStateScope {
+ public:
+  explicit TStateScope(THtCanvas* ASurface) : FSurface(ASurface) {}
+  TStateScope(const TStateScope&) = delete;
+  TStateScope& operator=(const TStateScope&) = delete;
+  ~TStateScope() {
+    if (FSaved) FSurface->RestoreState();
+  }
+  void Save() {
+    if (FSaved || !FSurface) return;
+    FSurface->SaveState();
+    FSaved = true;
+  }
+
+ private:
+  THtCanvas* FSurface;
+  bool FSaved = false;
+};
+
+// Pops the transform of the element it was armed with when the scope ends.
+class TTransformScope {
+ public:
+  TTransformScope() = default;
+  TTransformScope(const TTransformScope&) = delete;
+  TTransformScope& operator=(const TTransformScope&) = delete;
+  ~TTransformScope() {
+    if (FElement) FElement->RestoreTransform();
+  }
+  void Arm(TElement* AElement) { FElement = AElement; }
+
+ private:
+  TElement* FElement = nullptr;
+};
+
+// The number of a token: its parsed value, else the number its text starts
+// with.
+float TokenNumber(const TCSSToken& T) {
+  if (T.CType == ctNumber || T.CType == ctDimension || T.CType == ctPercentage) return T.AsFloat;
+  TMeasure m;
+  m.Parse(T.Name);
+  return m.FValue;
+}
+
+}  // namespace
+
+// A block takes part in the two walks of the unit it lies in: its
+// background and border among the block backgrounds, its content with the
+// content. Any other box paints whole in the content walk, so a later
+// block's background never covers what an earlier float, inline-block or
+// flex item lets overflow.
+bool PaintsInPhases(TElement* E) {
+  // The cheap tests first: most runs are of inline boxes. The parts of a
+  // table paint as the table orders them, each whole.
+  const TDisplayStyle d = DisplayOf(E);
+  if ((d != dsBlock && d != dsListItem && d != dsFlex) || E->Flags.Contains(efStackingContext)) return false;
+  if (PositionOf(E) != epStatic || Floated(E)) return false;
+  const TDisplayStyle p = E->Parent() ? DisplayOf(E->Parent()) : dsBlock;
+  if (p == dsFlex || p == dsInlineFlex || E->IsReplacedElement()) return false;
+  // A table shown as a block paints whole all the same. Only "table"
+  // elements are of its class: the length of the tag spares most boxes the
+  // class test.
+  return E->FTag.size() != 5 || !ObjectAs<TTableElement>(E);
+}
+
+// --- visibility ------------------------------------------------------------------------------------
+
+bool TElement::RectInView(const TRectF& R) {
+  THtCanvas* s = SurfaceOf(this);
+  return s && s->DocumentRectInView(R);
+}
+
+bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
+
+bool TElement::BoxInView(float X, float Y) {
+  if (Document && Document->BodyElement == this) return true;
+  if (PositionOf(this) == epRunning) return true;
+  if (DisplayOf(this) != dsInline) {
+    TRectF r = Shifted(BorderRect(), X, Y);
+    if (FStyle && !FStyle->NoShadow()) {
+      const TElementShadow sh = FStyle->BoxShadow();
+      const float grow = std::nearbyint(std::max(std::fabs(sh.OffsetX.ToPixels()), std::fabs(sh.OffsetY.ToPixels()))) +
+                         std::nearbyint(sh.Blur.ToPixels());
+      r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+    }
+    return RectInView(r);
+  }
+  if (IsReplacedElement()) {
+    for (int i = 0; i < LineBlocks->Count(); ++i) {
+      TRectF r = Shifted(LineBlocks->GetBlock(i)->R(), X, Y);
+      r.Top -= PaddingTop + BorderTop;
+      r.Bottom = r.Top + OuterRect.Height();
+      if (RectInView(r)) return true;
+    }
+    return false;
+  }
+  THtLineBlock* first = FirstRun();
+  THtLineBlock* last = LastRun();
+  if (!first) return false;
+  TRectF r = first->R();
+  const TRectF l = last->R();
+  r.Right = std::max(r.Right, l.Right);
+  r.Bottom = std::max(r.Bottom, l.Bottom);
+  if (first->Line != last->Line) {
+    r.Left = 0;
+    r.Right = Container ? Container->OuterRect.Width() : r.Right;
+  }
+  return RectInView(Shifted(r, X, Y));
+}
+
+// --- the entry ----------------------------------------------------------------------------------
+
+void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
+  THtPaintPhase phase;
+  if (!PhaseOf(this, DI, phase)) return;
+  // A block's content walk continues the drawing its background walk began.
+  if (Document && Document->BeforeElementDraw && phase != ppContent) Document->BeforeElementDraw(this);
+  THtDrawInfo di = DI;
+  di.Phase = phase;
+  di.PhaseBox = this;
+  CalcContainingRect(di);
+  const bool paged = IsPaged(this);
+  if (paged && !Flags.Contains(efDrawn)) DrawAnchors();
+  Flags.Include(efDrawn);
+  TBaseElementStyle* s = FStyle;
+  if (!s) return;
+  if (s->Visibility == cvHidden || (s->fPosition == epRunning && !paged)) {
+    if (SelfFlow) SelfFlow->FirstNonPrintedBlock = SelfFlow->LastBlocktoPrint;
+    HideControls();
+    return;
+  }
+  // Where the box is painted: a positioned box's origin is its containing
+  // block's, not its parent's.
+  if (s->OverflowX() == eoHidden && s->OverflowY() == eoHidden && !BoxInView(di.CX, di.CY)) return;
+  const TDisplayStyle d = s->fDisplay;
+  TTransformScope transform;
+  if (d != dsInline || IsReplacedElement() || s->HasTransform()) {
+    if (!ApplyTransform(di.CX, di.CY)) return;
+    transform.Arm(this);
+  }
+  if (paged && StartPage == -1) StartPage = Document->Page;
+  if (paged) {
+    CountPrintedHeight();
+    CountPrintedPart();
+  }
+  if (OwnsStyle()) {
+    const TElement* p = Parent();
+    const float outer = p && p->FStyle ? p->FStyle->CalculatedOpacity : (Document ? Document->Opacity : 1.0f);
+    // Out-of-range opacities paint as their nearest bound.
+    const float v = s->Opacity() * outer;
+    s->CalculatedOpacity = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  }
+  switch (d) {
+    case dsInline:
+      if (DI.ZIndex == s->ZIndex) DrawInline(Flow, di);
+      break;
+    case dsTable:
+    case dsInlineTable:
+      DrawTable(Flow, di);
+      break;
+    default:
+      DrawBlock(Flow, di);
+      break;
+  }
+}
+
+// --- boxes --------------------------------------------------------------------------------------
+
+void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
+  TBaseElementStyle* s = FStyle;
+  THtPaintPhase phase;
+  if (!s || !PhaseOf(this, DI, phase)) return;
+  if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
+  if (NoOpacity(s->CalculatedOpacity)) return;
+  const TDisplayStyle d = s->fDisplay;
+  auto ownLayer = [&] {
+    return s->ZIndex == DI.ZIndex &&
+           (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
+  };
+  const bool own = ownLayer();
+  const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+  const bool clips = Clips(ox) || Clips(oy);
+  const TRectF border = BorderRect();
+  const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
+
+  if (own && !collapsed && phase != ppContent) {
+    const TCSSproperties& ps = s->PropertySet;
+    if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
+    TElementShadow shadow;
+    bool hasShadow = false;
+    if (ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell) {
+      shadow = s->BoxShadow();
+      hasShadow = !shadow.IsEmpty();
+    }
+    const bool background = Flags.Contains(efHasBackground) && d != dsTableRow && d != dsTableCell;
+    if (hasShadow && shadow.Inset) {
+      if (background) FillBackground(DI);
+      DrawBoxShadow(DI, shadow);
+    } else {
+      if (hasShadow) DrawBoxShadow(DI, shadow);
+      if (background) FillBackground(DI);
+    }
+    DrawBorder(DI);
+    if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
+  }
+
+  // The lines of a block without blocks have no backgrounds to paint.
+  if (phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;
+  {
+    TStateScope clip(SurfaceOf(this));
+    if (clips) {
+      TRectF r = Shifted(PaddingRect(), DI.CX, DI.CY);
+      // A visible axis does not clip.
+      if (ox == eoVisible) {
+        r.Left = -1000000;
+        r.Right = 1000000;
+      }
+      if (oy == eoVisible) {
+        r.Top = -1000000;
+        r.Bottom = 1000000;
+      }
+      if (!RectInView(r)) return;
+      if (!collapsed && (s->fPosition != epStatic || s->ZIndex >= DI.ZIndex)) {
+        clip.Save();
+        if (StartedOnEarlierPage(this)) r.Top = 0;
+        std::unique_ptr<THtPath> path;
+        if (ox == eoHidden && oy == eoHidden && s->PropertySet.Contains(cspBorderTopLeftRadius))
+          path.reset(GetClipPath(r));
+        if (path)
+          Document->Surface->IntersectClip(path.get());
+        else
+          Document->Surface->IntersectClip(r);
+      }
+    }
+    if (!collapsed) DrawInnerElements(Flow, DI);
+  }
+
+  if (phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
+  if (TElement* table = cell ? cell->Table() : nullptr) {
+    // (Selected table columns come with the table elements.)
+    if (Document && Document->DesignerGrid && table->FStyle && table->FStyle->CurrentPC.Contains(pcHover) &&
+        (s->BorderTopStyle() == lsNone || s->BorderRightStyle() == lsNone || s->BorderBottomStyle() == lsNone ||
+         s->BorderLeftStyle() == lsNone))
+      DrawDesignerCellGrid(DI);
+  }
+  // A declared box-reflect paints nothing.
+}
+
+void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
+  if (Flags.Contains(efHasBackground)) FillBackground(DI);
+  if (Flags.Contains(efHasBorder)) DrawBorder(DI);
+  if (FStyle && (FStyle->PropertySet.Contains(cspOutline) || FStyle->PropertySet.Contains(cspOutlineStyle)))
+    DrawOutline(DI);
+  if (IsReplacedElement()) DrawInnerElements(Flow, DI);
+  if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
+  if (FStyle && FStyle->CurrentPC.Contains(pcLink)) DrawLinkAreas(DI);
+}
+
+void TElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) { DrawBlock(Flow, DI); }
+
+void TElement::DrawRun(TFlow* Flow, THtLineBlock* LB, const THtDrawInfo& DI) {
+  // An inline box paints all its line fragments from its first run.
+  if (DisplayOf(this) != dsInline || LB == FirstRun()) {
+    Draw(Flow, DI);
+    return;
+  }
+  if (IsPaged(this) && FStyle && FStyle->CurrentPC.Contains(pcLink) && Document->Surface)
+    Document->Surface->EndLink();
+}
+
+// --- layers ------------------------------------------------------------------------------------
+
+// The runs of the flows that a stacking context's layers walk (its own and
+// those of the boxes below it up to the next contexts), by the layers they
+// can paint in: text in its layer, a box that is a context of its own in
+// its layer (it paints nothing in the others, tables included); the rest
+// (boxes whose content may lie in any layer, inline boxes) in every layer.
+// Walking every run in every layer made painting grow with layers times
+// boxes. Each flow is sorted when first walked.
+class TPaintLayers {
+ public:
+  struct TFlowRuns {
+    std::vector<THtLineBlock*> Runs;             // the flow's chain
+    std::vector<uint32_t> Always;                // positions in Runs, ascending
+    std::vector<std::vector<uint32_t>> ByLayer;  // likewise, per layer
+  };
+
+  TPaintLayers(const TElement* Context, std::vector<int> Layers) : FContext(Context), FLayers(std::move(Layers)) {}
+
+  const TFlowRuns& Flow(const TElement* Owner) const {
+    auto [it, made] = FFlows.try_emplace(Owner);
+    TFlowRuns& fr = it->second;
+    if (!made) return fr;
+    fr.ByLayer.resize(FLayers.size());
+    for (THtLineBlock* r = Owner->SelfFlow ? Owner->SelfFlow->FirstBlock : nullptr; r; r = r->NextBlock()) {
+      const auto at = static_cast<uint32_t>(fr.Runs.size());
+      fr.Runs.push_back(r);
+      const TElement* x = r->E;
+      if (!x) continue;
+      int layer;
+      if (r->Flags.Contains(trfText)) {
+        // As the pass decides: the context's own text is in its layer 0.
+        layer = LayerOf(Owner == FContext && x->Container == Owner ? 0 : ZOf(x));
+        if (layer < 0) continue;
+      } else {
+        const TDisplayStyle d = DisplayOf(x);
+        if (!x->Flags.Contains(efStackingContext) || d == dsInline) {
+          fr.Always.push_back(at);
+          continue;
+        }
+        // A context in none of the layers paints in none; it is still
+        // drawn once, as every box is.
+        layer = std::max(LayerOf(ZOf(x)), 0);
+      }
+      fr.ByLayer[static_cast<size_t>(layer)].push_back(at);
+    }
+    return fr;
+  }
+  // The position of Z among the layers; -1 when it is none of them.
+  int LayerOf(int Z) const {
+    auto it = std::lower_bound(FLayers.begin(), FLayers.end(), Z);
+    return it != FLayers.end() && *it == Z ? static_cast<int>(it - FLayers.begin()) : -1;
+  }
+
+ private:
+  const TElement* FContext;
+  std::vector<int> FLayers;  // sorted, distinct
+  mutable std::unordered_map<const TElement*, TFlowRuns> FFlows;
+};
+
+// --- the lines ---------------------------------------------------------------------------------
+
+void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
+  (void)Flow;
+  TFlow* f = SelfFlow;
+  THtPaintPhase phase;
+  if (!f || !f->FirstBlock || !FStyle || !Document || !Document->Surface || !PhaseOf(this, DI, phase)) return;
+  TBaseElementStyle* s = FStyle;
+  const TDisplayStyle d = s->fDisplay;
+  const bool paged = IsPaged(this);
+  // The marker is inline content: painted when the content walks begin. It
+  // stands beside the item's first line, not again beside the first line of
+  // each later page the item goes on over.
+  bool marker = d == dsListItem && s->ZIndex == DI.ZIndex && !StartedOnEarlierPage(this);
+  if (marker && (paged || phase == ppContent)) {
+    DrawListMarker(DI);
+    marker = false;
+  }
+  if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
+      !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
+    if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    if (marker && phase == ppWhole) DrawListMarker(DI);
+    return;
+  }
+  if (!Flags.Contains(efSpellChecked)) ProcessSpellcheck();
+  const TRectF inner = InnerRect();
+  f->OriginX = DI.CX + inner.Left;
+  f->OriginY = DI.CY + inner.Top + VDelta;
+  if (OverflowData) {
+    f->OriginX -= static_cast<float>(OverflowData->HOffset());
+    f->OriginY -= static_cast<float>(OverflowData->VOffset());
+  }
+
+  const THtCanvasFlags canvasFlags = Document->Surface->GetFlags();
+  THtLineWalk w;
+  w.Owner = this;
+  w.Flow = f;
+  w.UseLayouts = canvasFlags.Contains(hcfSupportsTextLayouts);
+  w.DI = DI;
+  AddOffsets(w.DI.CX, w.DI.CY);
+  TElement* firstE = f->FirstBlock->E;
+  const bool justify = s->TextAlign() == thJustify ||
+                       (firstE && firstE->FStyle && firstE->FStyle->PropertySet.Contains(cspWordSpacing));
+  w.Mask = justify ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
+  const bool stretches = w.UseLayouts || canvasFlags.Contains(hcfSupportsSimpleLayouts);
+
+  if (!paged) {
+    const bool stacking = Flags.Contains(efStackingContext);
+    // The walk over block backgrounds culls the boxes it meets itself, as
+    // drawing them would (the content walk draws them all the same), and
+    // cheaply where the surface neither rotates nor mirrors: most boxes of
+    // a long page lie above or below the rows in view.
+    const bool blocks = phase == ppWhole && HoldsPhasedBlocks(this);
+    float viewTop = 0, viewBottom = 0;
+    bool window = false;
+    if (blocks || phase == ppBackgrounds) {
+      const THtMatrixData& m = *Document->Surface->CurrentMatrix();
+      window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
+      if (window) {
+        const TRect& clip = Document->Surface->Scene.ClipRect;
+        viewTop = (static_cast<float>(clip.Top) - m.a32()) / m.a22() - 1;
+        viewBottom = (static_cast<float>(clip.Bottom) - m.a32()) / m.a22() + 1;
+      }
+    }
+    auto outOfView = [&](TElement* e) {
+      if (e->Flags.Contains(efHasOutOfFlowElements)) return false;
+      const TFlow* ef = e->SelfFlow;
+      const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
+      if (!window || !e->FStyle || !e->FStyle->NoShadow())
+        return !e->BoxInView(w.DI.CX, w.DI.CY) &&
+               (!lines || !RectInView(Shifted(ef->ContentRect, w.DI.CX + e->OuterRect.Left,
+                                              w.DI.CY + e->OuterRect.Top)));
+      float top = w.DI.CY + e->OuterRect.Top, bottom = w.DI.CY + e->OuterRect.Bottom;
+      if (lines) {
+        bottom = std::max(bottom, top + ef->ContentRect.Bottom);
+        top = std::min(top, top + ef->ContentRect.Top);
+      }
+      return bottom < viewTop || top > viewBottom;
+    };
+    // One run in layer Z and phase P; the last run painted (a stretch of
+    // text takes several).
+    auto visit = [&](THtLineBlock* r, int Z, THtPaintPhase P) -> THtLineBlock* {
+      if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) return r;
+      TElement* e = r->E;
+      if (!e) return r;
+      if (P == ppBackgrounds) {
+        // A block inside a unit shares the layer of the blocks around it:
+        // in another layer nothing of it is among the backgrounds.
+        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || ZOf(e) != Z || !PaintsInPhases(e) ||
+            outOfView(e))
+          return r;
+        w.DI.Phase = ppBackgrounds;
+        w.DI.PhaseBox = e;
+        e->DrawRun(f, r, w.DI);
+        return r;
+      }
+      w.DI.Phase = ppWhole;
+      if (r->Flags.Contains(trfText)) {
+        if (InvisibleText(r)) return r;
+        const int z = stacking && e->Container == this ? 0 : ZOf(e);
+        if (z != Z) return r;
+        if (stretches && s->NoTextShadow()) {
+          THtLineBlock* next = r->NextBlock();
+          if (r->Flags.Contains(trfSpace) && next && next->Line == r->Line) return r;
+          return DrawLineRuns(w, r);
+        }
+        e->DrawRun(f, r, w.DI);
+      } else if (e->Flags.Contains(efVisible)) {
+        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) {
+          w.DI.Phase = ppContent;
+          w.DI.PhaseBox = e;
+        }
+        e->DrawRun(f, r, w.DI);
+      }
+      return r;
+    };
+    auto walk = [&](int Z, THtPaintPhase P) {
+      if (P != ppBackgrounds && marker) {
+        DrawListMarker(DI);
+        marker = false;
+      }
+      const int layer = w.DI.Layers ? w.DI.Layers->LayerOf(Z) : -1;
+      if (layer < 0) {
+        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z, P);
+        return;
+      }
+      // The runs of every layer and those of this one, in flow order.
+      const TPaintLayers::TFlowRuns& fr = w.DI.Layers->Flow(this);
+      const std::vector<uint32_t>& one = fr.ByLayer[static_cast<size_t>(layer)];
+      size_t a = 0, b = 0, next = 0;  // next: past the runs painted so far
+      while (a < fr.Always.size() || b < one.size()) {
+        const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
+        if (at < next) continue;
+        const THtLineBlock* last = visit(fr.Runs[at], Z, P);
+        for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
+        }
+      }
+    };
+    // A unit walks the layer twice, a block inside one once, in the walk
+    // of the unit it was reached in.
+    auto pass = [&](int Z) {
+      w.DI.ZIndex = Z;
+      if (phase != ppWhole) {
+        walk(Z, phase);
+        return;
+      }
+      if (blocks) walk(Z, ppBackgrounds);
+      walk(Z, ppContent);
+    };
+    if (stacking) {
+      // A copy: painting must not see the layers change under it.
+      const std::vector<int> layers = ZLayers;
+      std::optional<TPaintLayers> index;
+      if (layers.size() > 1) index.emplace(this, layers);
+      w.DI.Layers = index ? &*index : nullptr;
+      for (int z : layers) pass(z);
+    } else {
+      pass(DI.ZIndex);
+    }
+    return;
+  }
+
+  // A page: the runs of the current page, every layer in one walk.
+  const bool link = s->CurrentPC.Contains(pcLink);
+  if (link) DrawLinkAreas(DI);
+  bool incomplete = false;
+  // Inline boxes begun on an earlier page and going on here are painted by
+  // none of this page's runs (a box paints from its first run): they paint
+  // their parts here first, the outermost first.
+  if (THtLineBlock* top = f->FirstBlocktoPrint; top && top->E) {
+    std::vector<TElement*> open;
+    for (TElement* e = top->E; e && e != this; e = e->Parent())
+      if (!e->IsText() && DisplayOf(e) == dsInline && !e->OnCurrentPage()) open.push_back(e);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Draw(f, w.DI);
+  }
+  for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
+    TElement* e = r->E;
+    if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
+    const bool text = r->Flags.Contains(trfText);
+    if (!text && PositionOf(e) == epRunning) continue;
+    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
+                        PositionOf(e) != epAbsolute && PositionOf(e) != epRunning;
+    // The next page lays out again all that follows a box going on over
+    // it (the words after an inline box cut by the page printed on both):
+    // here only other boxes going on print their part.
+    if (incomplete && !goesOn) continue;
+    THtLineBlock* painted = r;
+    if (text && stretches)
+      painted = DrawLineRuns(w, r);
+    else
+      e->DrawRun(f, r, w.DI);
+    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn))
+      f->FirstNonPrintedBlock = painted->NextBlock();
+    else if (goesOn)
+      incomplete = true;
+    r = painted;
+  }
+  if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+  if (link) Document->Surface->EndLink();
+}
+
+// --- filters ------------------------------------------------------------------------------------
+
+void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
+  THtCanvas* surface = SurfaceOf(this);
+  PCSSValue v = FStyle ? FStyle->Filter() : nullptr;
+  if (!surface || !v || v->Tokens.size() < 3 || !SameText(v->Tokens[0].Name, u"blur")) return;
+  const TRectF r = Shifted(BorderRect(), DI.CX, DI.CY);
+  std::unique_ptr<THtPath> path(GetClipPath(r));
+  surface->BlurRect(r, path.get(), TokenNumber(v->Tokens[2]));
+}
+
+// --- painters of the decorations drawn elsewhere --------------------------------------------------
+
+
+}  // namespace ht

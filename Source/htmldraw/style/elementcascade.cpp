@@ -1,0 +1,387 @@
+// The per-element cascade: the element's inline sheet, matching against the
+// user-agent and document sheets on the document's scratch weight lists,
+// the fix-ups after the cascade (stacking layers, blockification, table
+// cells in other classes), change detection and the walk into children.
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/threads.h"
+#include "htmlani/animators.h"
+#include "htmlcss/builtinsheets.h"
+#include "htmlcss/csskeyframes.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/dom/element.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/layout/overflow.h"
+#include "htmldraw/style/selfstyles.h"
+#include "htmldraw/table/tableelements.h"
+
+namespace ht {
+
+using boxrules::OutOfFlowStyle;
+
+namespace {
+
+// z-index values are kept apart by a factor of three so positioned boxes
+// without a z-index (1) fit between declared layers; the bound keeps the
+// product inside 32 bits for any declared value.
+constexpr int kMaxZIndex = 100000000;
+
+}  // namespace
+
+const TBaseElementStyleClass* TElement::ComputedStyleClass() { return TElementStyle::StaticClass(); }
+
+void TElement::ApplyStyleTransitions() {
+  if (auto* s = ObjectAs<TElementStyle>(FStyle)) s->ApplyTransitions();
+}
+
+void TElement::CalcPseudoElements() {
+  PseudoClasses.Clear();
+  DefaultStyleSheet()->GetElementPseudoClasses(this, PseudoClasses);
+  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, PseudoClasses);
+}
+
+void TElement::ResetStyle() {
+  TStyledHTMLNode::ResetStyle();
+  if (FStyle && Document && Document->BodyElement && Document->BodyElement->FStyle)
+    FStyle->CalculatedTextStyle = Document->BodyElement->FStyle->CalculatedTextStyle;
+}
+
+// Structural pseudo-classes of every child, in one walk over the children
+// (a walk per child would make wide parents quadratic); bits from an
+// earlier pass stay. Also records each child's index among the siblings of
+// its tag, which list markers count from.
+void TElement::CalcStructuralPseudoClasses() {
+  if (!FNodes) return;
+  THtNodeList* nodes = FNodes;
+  const int n = nodes->Count();
+  THtNode* first = nullptr;
+  THtNode* last = nullptr;
+  struct TTypeCount {
+    int Seen = 0;
+    int Total = 0;
+  };
+  std::unordered_map<String, TTypeCount> types;
+  for (int i = 0; i < n; ++i) {
+    THtNode* c = nodes->GetNode(i);
+    if (c->FTag.empty()) continue;
+    if (!first) first = c;
+    last = c;
+    ++types[c->FTag].Total;
+  }
+  for (int i = 0; i < n; ++i) {
+    auto* e = ObjectAs<TElement>(nodes->GetNode(i));
+    if (!e) continue;
+    TTypeCount* tc = e->FTag.empty() ? nullptr : &types[e->FTag];
+    e->SiblingTagIndex = tc ? tc->Seen++ : 0;
+    if (!e->FStyle || !e->OwnsStyle()) continue;
+    TCSSPseudo& pc = e->FStyle->CurrentPC;
+    if (n == 1) {
+      pc.Include(pcFirstChild).Include(pcLastChild).Include(pcOnlyChild).Include(pcFirstOfType).Include(
+          pcOnlyOfType);
+      continue;
+    }
+    if (first == e) pc.Include(pcFirstChild);
+    if (last == e) pc.Include(pcLastChild);
+    if (first == e && last == e) pc.Include(pcOnlyChild);
+    if (tc && tc->Total == 1) pc.Include(pcOnlyOfType).Include(pcFirstOfType);
+    else if (tc && e->SiblingTagIndex == 0) pc.Include(pcFirstOfType);
+  }
+}
+
+bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  if (!FNodes) return false;
+  CalcStructuralPseudoClasses();
+  bool changed = false;
+  TElement* withCounters = nullptr;
+  for (int i = 0; i < FNodes->Count(); ++i)
+    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
+      c->PrevCounterSibling = withCounters;
+      c->CounterLinked = true;
+      changed = c->CalcStyle(Styles) || changed;
+      if (!c->Counters.empty()) withCounters = c;
+    }
+  return changed;
+}
+
+void TElement::BuildSelfStyleSheet() {
+  FreeSelfStyle();
+  const String style = GetAttribute(u"style");
+  if (FVirtualSelfStyle.empty() && style.empty()) {
+    Flags.Include(efSelfStyleProcessed);
+    return;
+  }
+  TSelfStyles* cache = SelfStyles();
+  const bool shared = (!Document || Document->SharedStyles) && FVirtualSelfStyle.empty() && cache;
+  if (shared) {
+    TCSSStyleSheet* s = nullptr;
+    if (!cache->FindSS(style, s)) {
+      s = new TCSSStyleSheet();
+      s->ParseValues(style, CSSInlineWeight);
+      s = cache->AddSS(style, s);
+    }
+    s->RefCounter.fetch_add(1, std::memory_order_acq_rel);
+    SelfStyleSheet = s;
+  } else {
+    auto* s = new TCSSStyleSheet();
+    if (!FVirtualSelfStyle.empty()) s->ParseValues(FVirtualSelfStyle, CSSInlineWeight);
+    if (!style.empty()) s->ParseValues(style, CSSInlineWeight);
+    SelfStyleSheet = s;
+  }
+  Flags.Include(efSelfStyleProcessed);
+}
+
+bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  // A node that shares its parent's style (a text node) has nothing of
+  // its own to compute.
+  if (!FStyle || !OwnsStyle()) {
+    Flags.Include(efStyleCalculated);
+    return CalcChildStyles(Styles);
+  }
+  TBaseElementStyle* s = FStyle;
+  bool changed = s->PropertySet.Count() == 0;
+  if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective ||
+      ((SameText(FTag, u"script") || SameText(FTag, u"style")) && this != Document)) {
+    s->fDisplay = dsNone;
+    Flags.Include(efStyleCalculated);
+    return changed;
+  }
+  const TCSSPseudo oldPC = s->CurrentPC;
+  // Counter values depend on the elements around, so a subtree with
+  // counters is restyled whole. The document's own footnote counter, which
+  // every pass resets, does not count: it would restyle everything.
+  if (Flags.Contains(efHasCounters) && Parent()) SetFlag(efStyleCalculated, false, false, true);
+  if (Flags.Contains(efStyleCalculated)) {
+    if (TElement* p = Parent()) SetStyleCalculated(p->StyleCalculated());
+    if (Flags.Contains(efStyleCalculated)) return CalcChildStyles(Styles) || changed;
+  }
+  if (SameText(FTag, u"a") && HasAttribute(u"href")) s->CurrentPC.Include(pcLink);
+  if (Document && SameText(FTag, u"body") && Document->BodyElement != this && Parent() &&
+      SameText(Parent()->FTag, u"foreignobject"))
+    SetTag(u"xbody");
+
+  Flags.Exclude(efHasOutOfFlowElements);
+
+  CalcFontSize();
+  const TDisplayStyle oldDisplay = s->fDisplay;
+  const TCSSVisibility oldVisibility = s->Visibility;
+  const bool paged = Document && Document->Paged;
+  if (!paged && s->FLastProps.empty()) s->SaveLastProps();
+  ResetStyle();
+  if (TElement* p = Parent(); p && p->FStyle) s->Inherit(p->FStyle);
+
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildSelfStyleSheet();
+    CalcPseudoElements();
+  }
+  if (FContent.empty() && Count() == 0) s->CurrentPC.Include(pcEmpty);
+
+  AssembleCascade(Styles);
+  ApplyKeyframes(Styles);
+  CalcFontSize();
+  CalcBoxDeltas();
+  NormalizeStyle();
+  CalcGeneratedElements(Styles);
+
+  if (paged) s->ZIndex = 0;
+  const TFloat fl = StyleFloat(s);
+  const TElementPosition pos = s->fPosition;
+  // Floated and positioned boxes become blocks; a flex container keeps its
+  // flex layout (made a block, a positioned navigation bar stacked its
+  // items one under another).
+  if ((fl != fNone || pos == epAbsolute || pos == epFixed || pos == epRunning) &&
+      s->fDisplay != dsInlineBlock && s->fDisplay != dsNone && s->fDisplay != dsTable &&
+      s->fDisplay != dsTableCell && s->fDisplay != dsFlex)
+    s->fDisplay = dsBlock;
+
+  if (Container != this && Document) {
+    if (s->fDisplay != dsNone && !s->FLastProps.empty()) {
+      bool recalc = false, repaint = false;
+      changed = s->StyleChanged(recalc, repaint) || changed;
+      if (recalc) Document->NeedRecalc = true;
+      if (repaint) Document->NeedRepaint = true;
+    } else
+      changed = changed || s->fDisplay != oldDisplay || s->Visibility != oldVisibility;
+    if (s->fDisplay != oldDisplay) {
+      Document->NeedRecalc = Document->NeedRepaint = Document->NeedRebuild = true;
+    } else if (s->Visibility != oldVisibility) {
+      Document->NeedRepaint = true;
+    }
+  }
+  if ((changed || s->CurrentPC != oldPC) && (s->PropertySet.Contains(cspTransition) || s->Transitions))
+    ApplyStyleTransitions();
+
+  s->FLastProps.clear();
+  if (auto* es = ObjectAs<TElementStyle>(s)) es->SaveTransformState();
+  if ((fl == fLeft || fl == fRight) && Parent())
+    if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
+
+  const bool visible = s->fDisplay != dsNone && s->Visibility != cvHidden &&
+                       (!Parent() || Parent()->Flags.Contains(efVisible)) && (paged || pos != epRunning);
+  if (visible)
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
+  // The generated boxes were styled before this element's visibility was
+  // known: a first pass left a block ::before unpainted.
+  for (TStyledHTMLNode* p : {Before, After})
+    if (p && p->FStyle) {
+      const bool shown = visible && p->FStyle->fDisplay != dsNone && p->FStyle->Visibility != cvHidden;
+      if (shown) p->Flags.Include(efVisible);
+      else p->Flags.Exclude(efVisible);
+    }
+
+  if (changed) UpdateStyleFlags();
+  changed = CalcChildStyles(Styles) || changed;
+  if (paged && s->fPosition == epRunning && Document) Document->AddRunningElement(this);
+  Flags.Include(efStyleCalculated);
+
+  if ((Before && Before->FStyle && OutOfFlowStyle(Before->FStyle)) ||
+      (After && After->FStyle && OutOfFlowStyle(After->FStyle)))
+    SetFlag(efHasOutOfFlowElements, true, true, false);
+  if ((OutOfFlowStyle(s) || pos == epRelative) && Parent() && Flags.Contains(efVisible))
+    Parent()->SetFlag(efHasOutOfFlowElements, true, true, false);
+  return changed;
+}
+
+void TElement::AssembleCascade(TCSSStyleSheet* Styles) {
+  TCSSWeightList* wl = Document ? Document->WeightList : nullptr;
+  TCSSWeightList local;
+  if (!wl) wl = &local;
+  wl->Clear();
+  TCSSStyleSheet* ua = DefaultStyleSheet();
+  // The pseudo set names pseudo-elements; the element's own pseudo-classes
+  // are read from its style.
+  const TCSSPseudo pc;
+  const TCSSMedia media = Document ? Document->Media : cmScreen;
+  const int cw = Document ? Document->ClientWidth : 0;
+  const int dw = Document ? Document->DeviceWidth : 0;
+  ua->GetElementSelectors(this, wl, ua->Main, pc, media, cw, dw);
+  if (Styles) Styles->GetElementSelectors(this, wl, Styles->Main, pc, media, cw, dw);
+  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
+  FStyle->ApplyWeightList(wl);
+}
+
+void TElement::ApplyKeyframes(TCSSStyleSheet* Styles) {
+  TBaseElementStyle* s = FStyle;
+  if (s->Animation && !s->AnimationDeclared) {
+    // The ticker may be stepping it: it goes under the animation lock.
+    if (Document && Document->AnimationLock) {
+      TLockGuard g(*Document->AnimationLock);
+      delete std::exchange(s->Animation, nullptr);
+    } else {
+      delete std::exchange(s->Animation, nullptr);
+    }
+  }
+  TCSSAnimation* a = s->Animation;
+  if (!a || !a->Active || a->Name.empty() || !Styles) return;
+  if (a->Steps.empty()) {
+    Styles->GetAnimationSteps(a->Name, a->Steps);
+    if (a->Steps.empty()) return;
+    if (Document) {
+      auto* ea = new TAnimatedElement();
+      ea->Element = this;
+      ea->ChangeStyle = true;
+      ea->NeedRecalc = true;
+      ea->Animation = a;
+      Document->AddAnimation(ea);
+    }
+  }
+  TCSSWeightList local;
+  TCSSWeightList* wl = Document && Document->WeightList ? Document->WeightList : &local;
+  wl->Clear();
+  // The ticker moves the animation's step under the animation lock.
+  int step;
+  if (Document && Document->AnimationLock) {
+    TLockGuard g(*Document->AnimationLock);
+    step = a->CurrentStep();
+  } else {
+    step = a->CurrentStep();
+  }
+  Styles->GetAnimationSelectors(a->Name, step, wl);
+  if (wl->Count() > 0) s->ApplyWeightList(wl, true);
+}
+
+void TElement::NormalizeStyle() {
+  TBaseElementStyle* s = FStyle;
+  if (!s || !OwnsStyle()) return;
+  const TFloat fl = StyleFloat(s);
+  if (s->PropertySet.Contains(cspOpacity) || s->PropertySet.Contains(cspTransform) ||
+      s->PropertySet.Contains(cspZIndex) || s->fPosition == epAbsolute || s->fPosition == epFixed ||
+      Container == this || IsReplacedElement() || (Document && Document->BodyElement == this)) {
+    ZLayers.assign(1, 0);
+    Flags.Include(efStackingContext);
+  } else {
+    Flags.Exclude(efStackingContext);
+  }
+  if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed) {
+    // A floated or positioned inline-flex box stays a flex container.
+    if (s->fDisplay == dsInlineFlex)
+      s->fDisplay = dsFlex;
+    else if (s->fDisplay == dsInline || s->fDisplay == dsInlineBlock || s->fDisplay == dsInlineTable)
+      s->fDisplay = dsBlock;
+  }
+  if (Flags.Contains(efDrag) && s->fPosition == epStatic) s->fPosition = epRelative;
+  if (fl == fFootNote) {
+    if (!HasClass(u"footnote")) AddClass(u"footnote");
+    s->fPosition = epRunning;
+  }
+  FindContainer();
+  TStyledHTMLNode* c = Container;
+  TBaseElementStyle* cs = c && c != this ? c->FStyle : nullptr;
+  if (s->fDisplay == dsTableRowGroup && (!cs || (cs->fDisplay != dsTable && cs->fDisplay != dsInlineTable)))
+    s->fDisplay = dsBlock;
+  if (s->fDisplay == dsTableCell && ClassType() != TTableCell::StaticClass()) {
+    s->fDisplay = dsInlineBlock;
+    Flags.Include(efTableCell);
+  }
+  if (s->fDisplay == dsInline && cs && cs->fDisplay == dsFlex) s->fDisplay = dsInlineBlock;
+
+  int z = s->ZIndex;
+  if (z != 0)
+    z = std::clamp(z, -kMaxZIndex, kMaxZIndex) * 3;
+  else if (s->fPosition != epStatic || fl != fNone)
+    z = 1;
+  if (c && c != this && !c->Flags.Contains(efStackingContext) && cs) z += cs->ZIndex;
+  if (Document && Document->DragElement == this) z = 1000;
+  if (Container == this) z = 0;
+  s->ZIndex = z;
+  if (z != 0 && Document) Document->ZOrdered = true;
+  if (z != 0)
+    for (TStyledHTMLNode* n = c; n; n = n->Container == n ? nullptr : n->Container)
+      if (n->Flags.Contains(efStackingContext)) {
+        if (auto* e = ObjectAs<TElement>(n)) e->AddZLayer(z);
+        break;
+      }
+
+  const TElement* p = Parent();
+  s->CalculatedOpacity = s->Opacity() * (p && p->FStyle ? p->FStyle->CalculatedOpacity
+                                                         : (Document ? Document->Opacity : 1.0f));
+  if (s->WritingMode() != wmHorizontalTB)
+    Flags.Include(efVertical);
+  else
+    Flags.Exclude(efVertical);
+}
+
+void TElement::UpdateStyleFlags() {
+  TBaseElementStyle* s = FStyle;
+  if (!s) return;
+  if (Document && s->fPosition == epFixed && s->fDisplay != dsNone) Document->HasFixedAttachment = true;
+  if (s->BackgroundPresent())
+    Flags.Include(efHasBackground);
+  else
+    Flags.Exclude(efHasBackground);
+  if (s->BorderPresent() || s->PageBreakBefore() == pbAlways || s->PageBreakAfter() == pbAlways)
+    Flags.Include(efHasBorder);
+  else
+    Flags.Exclude(efHasBorder);
+  // A hidden element takes its bars off the host control.
+  if (OverflowData && !Visible()) OverflowData->Updatepos();
+  CalcRelativeBoxDeltas();
+}
+
+}  // namespace ht

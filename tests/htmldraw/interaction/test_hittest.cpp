@@ -1,0 +1,168 @@
+// Hit testing on laid-out documents: clipping boxes, boxes being resized,
+// transformed ancestors, where a point lies against a box, and the run
+// nearest to a point.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "htmldraw/runtestutil.h"
+
+namespace ht::test {
+namespace {
+
+class HitTest : public RunFixture {
+ protected:
+  // Lays out Body at the document's origin and marks every element drawn,
+  // as a paint would.
+  void Lay(const String& Body) {
+    doc = LayoutDocument(u"<body style='margin:0'>" + Body + u"</body>");
+    for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efDrawn);
+  }
+};
+
+TEST_F(HitTest, ClippingBoxesHideTheirChildrenOutsideThem) {
+  for (bool clip : {true, false}) {
+    Lay(String(u"<div id=o style='width:100px;height:50px;overflow:") + (clip ? u"hidden" : u"visible") +
+        u"'><div id=c style='width:300px;height:200px'></div></div>");
+    TElement* o = El(u"o");
+    EXPECT_TRUE(o->HitTest(20, 20, false, false));
+    // Right of the clipping box, over the wide child.
+    EXPECT_EQ(o->HitTest(150, 20, false, false), !clip) << clip;
+    EXPECT_TRUE(El(u"c")->HitTest(150, 20, false, false));
+    // A box being resized is hit anywhere, even past a clipping ancestor.
+    El(u"c")->Flags.Include(efHSizeTracking);
+    EXPECT_TRUE(o->HitTest(150, 20, false, false));
+    EXPECT_TRUE(El(u"c")->HitTest(-500, 9000, true, true));
+  }
+  // Not drawn, hidden or dragged: never hit.
+  Lay(u"<div id=o style='width:100px;height:50px'></div>");
+  TElement* o = El(u"o");
+  o->Flags.Include(efDragMoved);
+  EXPECT_FALSE(o->HitTest(20, 20, false, false));
+  o->Flags.Exclude(efDragMoved);
+  o->Flags.Exclude(efDrawn);
+  EXPECT_FALSE(o->HitTest(20, 20, false, false));
+}
+
+TEST_F(HitTest, ChildrenOfARotatedBoxAreTestedThroughTheInverseRotation) {
+  Lay(u"<div id=r style='width:200px;height:100px'><div id=c style='margin-left:10px;width:50px;height:20px'>"
+      u"</div></div>");
+  TElement* r = El(u"r");
+  // The child at (10..60, 0..20) turned by 90 degrees lies at (-20..0, 10..60).
+  EXPECT_FALSE(r->HitTest(-10, 30, false, false));
+  r->M.CreateRotation(90);
+  EXPECT_TRUE(r->HitTest(-10, 30, false, false));
+  EXPECT_FALSE(r->HitTest(-30, 30, false, false));
+  TPointF p{-10, 30};
+  r->ApplyMatrixToPoint(p);
+  EXPECT_NEAR(p.X, 30, 1e-4);
+  EXPECT_NEAR(p.Y, 10, 1e-4);
+  // A matrix that cannot be inverted leaves points as they are.
+  r->M.Init(0, 0, 0, 0, 5, 5);
+  r->M.Flags = mfScale;
+  p = TPointF{-10, 30};
+  r->TransformPoint(p);
+  EXPECT_EQ(p.X, -10);
+  EXPECT_EQ(p.Y, 30);
+}
+
+TEST_F(HitTest, PointsAroundTheInnerRectangle) {
+  Lay(u"<div id=b style='margin:10px;width:100px;height:50px'></div>");
+  TElement* b = El(u"b");
+  struct Case {
+    int x, y;
+    THitTestArea area;
+  } cases[] = {
+      {50, 30, htInside},  {50, 5, htBefore},   {5, 30, htBefore}, {50, 65, htAfter},
+      {115, 30, htAfter},  {300, 30, htOutside}, {50, -5, htOutside},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b->HitTestEx(c.x, c.y), c.area) << c.x << "," << c.y;
+  b->Flags.Include(efVSizeTracking);
+  EXPECT_EQ(b->HitTestEx(300, 300), htInside);
+}
+
+TEST_F(HitTest, BelowTheLastLineTheRunUnderXOnThatLine) {
+  Lay(u"<p id=p style='width:60px;margin:0'>aa bb cc dd ee ff</p><p>next</p>");
+  TElement* p = El(u"p");
+  ASSERT_GE(p->SelfFlow->LineCount(), 2);
+  THtLineBlock* last = p->GetNearestLineBlockAt(1000, p->OuterRect.Bottom - 1 + 200);
+  ASSERT_NE(last, nullptr);
+  const int lastLine = p->SelfFlow->LineCount() - 1;
+  EXPECT_EQ(last->Line, lastLine);
+  THtLineBlock* left = p->GetNearestLineBlockAt(0, p->OuterRect.Bottom + 200);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->Line, lastLine);
+  EXPECT_LE(left->X(), 0.5f);
+  EXPECT_LT(left->X(), last->X());
+  // On the first line, the run under x.
+  THtLineBlock* first = p->GetNearestLineBlockAt(1, 2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Line, 0);
+  EXPECT_EQ(first->Text(), u"aa");
+}
+
+// Spans nested around a text of many lines: each is hit-tested line by line,
+// and a point on no line goes down through every span. That costs one walk
+// over each span's runs, not one per line: about as much as laying the text out.
+TEST_F(HitTest, LongInlineBoxesAreTestedInOneWalkOverTheirRuns) {
+  String body = u"<div style='width:150px'>";
+  for (int i = 0; i < 8; ++i) body += u"<span id=s" + IntToStr(i) + u">";
+  for (int i = 0; i < 3000; ++i) body += u"word ";
+  Lay(body + u"</div>");  // the fonts are warm for the timed layout
+  const auto t0 = std::chrono::steady_clock::now();
+  Lay(body + u"</div>");
+  const auto layout = std::chrono::steady_clock::now() - t0;
+  TElement* outer = El(u"s0");
+  TElement* inner = El(u"s7");
+  const int lines = outer->EndLine() - outer->StartLine() + 1;
+  ASSERT_GT(lines, 500);
+  const TRectF mid = outer->Rects(lines / 2);
+  ASSERT_LT(mid.Right, 149);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    // Right of the words on a middle line, inside the div.
+    EXPECT_FALSE(outer->HitTest(149, mid.Top + 1, false, false));
+    EXPECT_EQ(outer->HitTestEx(149, int(mid.Top) + 1), htOutside);
+    // On a word of that line, and of the last one.
+    EXPECT_TRUE(inner->HitTest(mid.Left + 2, mid.Top + 1, false, false));
+    EXPECT_EQ(inner->HitTestEx(int(mid.Left) + 2, int(mid.Top) + 1), htInside);
+  }
+  const auto hits = std::chrono::steady_clock::now() - t1;
+  // Walking the runs once per line took hundreds of layouts' time.
+  EXPECT_LT(hits, 10 * layout);
+  // The lines' boxes in one walk are those asked one by one.
+  const std::vector<TRectF> all = inner->LineRects(lines);
+  for (int l : {0, 1, lines / 2, lines - 1}) {
+    const TRectF one = inner->Rects(l);
+    EXPECT_EQ(all[size_t(l)].Left, one.Left) << l;
+    EXPECT_EQ(all[size_t(l)].Top, one.Top) << l;
+    EXPECT_EQ(all[size_t(l)].Right, one.Right) << l;
+    EXPECT_EQ(all[size_t(l)].Bottom, one.Bottom) << l;
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST_F(HitTest, PointsOfABoxInTheDocumentAndOnTheSurface) {
+  Lay(u"<div style='height:30px'></div><div id=b style='margin-left:12px;width:100px;height:50px'></div>");
+  TElement* b = El(u"b");
+  // From the margin box: the margin counts in the border box only.
+  EXPECT_EQ(b->ClienttoDocument(TPoint{1, 2}).X, 1);
+  EXPECT_EQ(b->ClienttoDocument(TPoint{1, 2}).Y, 32);
+  const TRectF r = b->GetBoundingClientRect();
+  EXPECT_EQ(r.Left, 12);
+  EXPECT_EQ(r.Top, 30);
+  EXPECT_EQ(r.Width(), 100);
+  EXPECT_EQ(b->AbsolutePosition().Y, 30);
+  // Scrolled down by 10: the surface point moves up.
+  doc->FDocOffsetY = -10;
+  EXPECT_EQ(b->AbsolutePosition().Y, 20);
+  EXPECT_EQ(b->ClientToDestCanvas(TPoint{0, 0}).Y, b->Document->Surface->Scale(b->RealTop() - 10));
+}
+
+}  // namespace
+}  // namespace ht::test

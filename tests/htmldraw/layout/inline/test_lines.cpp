@@ -1,0 +1,508 @@
+// Line breaking and line placement on documents laid out by CalcSize on the
+// measuring surface (16 px text: 8 px per character, ascent 12.8, descent
+// 3.2), with body margins of 0 so positions are the container's. Boxes
+// stand in for words where only their width matters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/exceptions.h"
+#include "htcanvas/hyphenation.h"
+#include "htmldraw/runtestutil.h"
+#include "support/box_dump.h"
+
+namespace ht::test {
+namespace {
+
+class LinesTest : public RunFixture {
+ protected:
+  void Lay(const String& Body, int Width = 500, int Height = 400) {
+    doc = LayoutDocument(u"<body style='margin:0'>" + Body + u"</body>", Width, Height);
+  }
+  std::string Dump(StringView Id) { return BoxDump(El(Id), true); }
+  static TPointF At(TElement* E) { return TPointF{E->OuterRect.Left, E->OuterRect.Top}; }
+};
+
+// A box of W x 16 pixels standing in for a word.
+String Word(int W, const char16_t* Id = u"") {
+  return String(u"<i id='") + Id + u"' style='display:inline-block;height:16px;width:" +
+         UTF8ToString(std::to_string(W)) + u"px'></i>";
+}
+
+// Each case lays out <div id=c style='...'>text</div> and dumps div#c's
+// lines and runs (its children left out).
+struct TextCase {
+  const char* what;
+  const char16_t* css;
+  const char16_t* inner;
+  const char* dump;
+};
+
+void PrintTo(const TextCase& C, std::ostream* OS) { *OS << C.what; }
+
+class TextLinesTest : public LinesTest, public ::testing::WithParamInterface<TextCase> {};
+
+// The lines of E's dump: its own first line and those of its flow.
+std::string LinesOf(const std::string& Dump) {
+  std::string out;
+  size_t i = 0;
+  for (bool first = true; i < Dump.size(); first = false) {
+    size_t j = Dump.find('\n', i);
+    if (j == std::string::npos) j = Dump.size();
+    const std::string line = Dump.substr(i, j - i);
+    const bool own = line.rfind("  line ", 0) == 0 || line.rfind("    run ", 0) == 0;
+    if (first || own) out += line + "\n";
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST_P(TextLinesTest, Dump) {
+  Lay(String(u"<div id=c style='") + GetParam().css + u"'>" + GetParam().inner + u"</div>");
+  EXPECT_EQ(LinesOf(Dump(u"c")), GetParam().dump);
+}
+
+const TextCase kTextCases[] = {
+    {"words wrap at a blank that hangs past the line end", u"width:100px", u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x32 content 100x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=72\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,16) 32x16 asc=12.8\n"},
+    {"a long word stays whole and overflows", u"width:40px", u"abcdefghij",
+     "div#c at (0,0) 40x16 content 40x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=80\n"
+     "    run \"abcdefghij\" at (0,0) 80x16 asc=12.8\n"},
+    {"break-word cuts it at the line width", u"width:40px;word-wrap:break-word", u"abcdefghij",
+     "div#c at (0,0) 40x32 content 40x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=40\n"
+     "    run \"abcde\" at (0,0) 40x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=40\n"
+     "    run \"fghij\" at (0,16) 40x16 asc=12.8\n"},
+    {"break-all too", u"width:40px;word-break:break-all", u"abcdefghij",
+     "div#c at (0,0) 40x32 content 40x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=40\n"
+     "    run \"abcde\" at (0,0) 40x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=40\n"
+     "    run \"fghij\" at (0,16) 40x16 asc=12.8\n"},
+    {"nowrap text keeps its words whole under break-word", u"width:40px;word-wrap:break-word",
+     u"<span style='white-space:nowrap'>abcdefghij</span>",
+     "div#c at (0,0) 40x16 content 40x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=80\n"
+     "    run span at (0,0) 0x16 asc=12.8\n"
+     "    run \"abcdefghij\" at (0,0) 80x16 asc=12.8\n"
+     "    run span at (80,0) 0x16 asc=12.8\n"},
+    {"justified spaces fill the line, the last line stays left", u"width:100px;text-align:justify",
+     u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x32 content 100x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=100\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 36x16 asc=12.8\n"
+     "    run \"bbbb\" at (68,0) 32x16 asc=12.8\n"
+     "    run \" \" at (100,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,16) 32x16 asc=12.8\n"},
+    {"an overfull justified line shrinks its spaces to nothing", u"width:20px;text-align:justify",
+     u"<span style='white-space:nowrap'>ab cd ef</span> g",
+     "div#c at (0,0) 20x32 content 20x32\n"
+     "  line 0 y=0 h=16 asc=12.8 w=48\n"
+     "    run span at (0,0) 0x16 asc=12.8\n"
+     "    run \"ab\" at (0,0) 16x16 asc=12.8\n"
+     "    run \" \" at (16,0) 0x16 asc=12.8\n"
+     "    run \"cd\" at (16,0) 16x16 asc=12.8\n"
+     "    run \" \" at (32,0) 0x16 asc=12.8\n"
+     "    run \"ef\" at (32,0) 16x16 asc=12.8\n"
+     "    run span at (48,0) 0x16 asc=12.8\n"
+     "    run \" \" at (48,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=8\n"
+     "    run \"g\" at (0,16) 8x16 asc=12.8\n"},
+    {"a line-height of 1.5 shares the leading above and below", u"width:100px;line-height:1.5",
+     u"aaaa bbbb cccc",
+     "div#c at (0,0) 100x48 content 100x48\n"
+     "  line 0 y=0 h=24 asc=16.8 w=72\n"
+     "    run \"aaaa\" at (0,4) 32x16 asc=12.8\n"
+     "    run \" \" at (32,4) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,4) 32x16 asc=12.8\n"
+     "    run \" \" at (72,4) -8x16 asc=12.8\n"
+     "  line 1 y=24 h=24 asc=16.8 w=32\n"
+     "    run \"cccc\" at (0,28) 32x16 asc=12.8\n"},
+    {"a superscript raises the line", u"width:100px", u"x<span style='vertical-align:super'>2</span>",
+     "div#c at (0,0) 100x20 content 100x20\n"
+     "  line 0 y=0 h=20 asc=16.8 w=16\n"
+     "    run \"x\" at (0,4) 8x16 asc=12.8\n"
+     "    run span at (8,0) 0x16 asc=12.8\n"
+     "    run \"2\" at (8,0) 8x16 asc=12.8\n"
+     "    run span at (16,0) 0x16 asc=12.8\n"},
+    {"centred lines start on whole pixels", u"width:101px;text-align:center", u"aaaa",
+     "div#c at (0,0) 101x16 content 101x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=32\n"
+     "    run \"aaaa\" at (34,0) 32x16 asc=12.8\n"},
+    {"right-to-left words keep their order inside a left-to-right line", u"width:300px",
+     u"abc \u05D0\u05D1 \u05D2\u05D3",
+     "div#c at (0,0) 300x16 content 300x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=72\n"
+     "    run \"abc\" at (0,0) 24x16 asc=12.8\n"
+     "    run \" \" at (24,0) 8x16 asc=12.8\n"
+     "    run \"\u05D0\u05D1\" at (56,0) 16x16 asc=12.8\n"
+     "    run \" \" at (48,0) 8x16 asc=12.8\n"
+     "    run \"\u05D2\u05D3\" at (32,0) 16x16 asc=12.8\n"},
+    {"an inline-block sits on the baseline of its last line", u"width:300px",
+     u"a<span style='display:inline-block'>b<br>c</span>",
+     "div#c at (0,0) 300x32 content 300x32\n"
+     "  line 0 y=0 h=32 asc=28.8 w=17\n"
+     "    run \"a\" at (0,16) 8x16 asc=12.8\n"
+     "    run span at (8,0) 9x32 asc=28.8\n"},
+    {"lines beside a left float", u"width:100px",
+     u"<div style='float:left;width:40px;height:20px'></div>aaaa bbbb cccc",
+     "div#c at (0,0) 100x48 content 100x48\n"
+     "  line 0 y=0 h=16 asc=12.8 w=32\n"
+     "    run div at (0,0) 40x20 asc=20\n"
+     "    run \"aaaa\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) -8x16 asc=12.8\n"
+     "  line 1 y=16 h=16 asc=12.8 w=32\n"
+     "    run \"bbbb\" at (40,16) 32x16 asc=12.8\n"
+     "    run \" \" at (72,16) -8x16 asc=12.8\n"
+     "  line 2 y=32 h=16 asc=12.8 w=32\n"
+     "    run \"cccc\" at (0,32) 32x16 asc=12.8\n"},
+    {"a float too wide for its line goes below it", u"width:100px",
+     u"aaaa bbbb <div style='float:left;width:50px;height:10px'></div>cc",
+     "div#c at (0,0) 100x16 content 100x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=96\n"
+     "    run \"aaaa\" at (0,0) 32x16 asc=12.8\n"
+     "    run \" \" at (32,0) 8x16 asc=12.8\n"
+     "    run \"bbbb\" at (40,0) 32x16 asc=12.8\n"
+     "    run \" \" at (72,0) 8x16 asc=12.8\n"
+     "    run div at (80,16) 50x10 asc=10\n"
+     "    run \"cc\" at (80,0) 16x16 asc=12.8\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Text, TextLinesTest, ::testing::ValuesIn(kTextCases));
+
+TEST_F(LinesTest, JustifiedTextLaysOutTheSameTwice) {
+  Lay(u"<div id=c style='width:100px;text-align:justify'>aaaa bbbb cccc dd ee</div>");
+  const std::string first = Dump(u"c");
+  doc->CalcSize(500, 400);
+  EXPECT_EQ(Dump(u"c"), first);
+}
+
+TEST_F(LinesTest, HyphenationCutsAtTheLastFittingPosition) {
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"hyphenation", {3, 7});
+  Lay(u"<div id=c lang=en style='width:64px;hyphens:auto'>hyphenation</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 2);
+  EXPECT_EQ(f->Lines[0].FirstBox->DisplayText(), u"hyphen");
+  EXPECT_TRUE(f->Lines[0].FirstBox->Flags.Contains(trfHyphen));
+  EXPECT_EQ(f->Lines[1].FirstBox->DisplayText(), u"ation");
+
+  // No position fits at a line start: the word is cut at the first one
+  // rather than leaving the line empty, and the rest goes on.
+  Lay(u"<div id=c lang=en style='width:10px;hyphens:auto'>hyphenation</div>");
+  f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 2);
+  EXPECT_EQ(f->Lines[0].FirstBox->DisplayText(), u"hy");
+  EXPECT_EQ(f->Lines[1].FirstBox->DisplayText(), u"phenation");
+
+  // A word of three characters is never cut.
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"abc", {2});
+  Lay(u"<div id=c lang=en style='width:10px;hyphens:auto'>abc</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].FirstBox->DisplayText(), u"abc");
+}
+
+// Beside a float, a hyphenated paragraph's line that overflows is cut to
+// fit; it went below the float, leaving the space beside it empty. A word
+// that cannot fit at a line start still moves below.
+TEST_F(LinesTest, HyphenatedLinesStayBesideFloats) {
+  THtLanguage::GetLanguage(u"en")->AddHyphenation(u"hyphenation", {3, 7});
+  for (const char16_t* wordBreak : {u"hyphens:auto", u"word-break:break-all"}) {
+    SCOPED_TRACE(StringToUTF8(wordBreak));
+    Lay(String(u"<div id=c lang=en style='width:100px;") + wordBreak +
+        u"'><div style='float:right;width:40px;height:50px'></div>aa hyphenation bb</div>");
+    TFlow* f = El(u"c")->SelfFlow;
+    ASSERT_GE(f->LineCount(), 2);
+    EXPECT_EQ(f->Lines[0].Y, 0);
+    for (const THtLineInfo& l : f->Lines)
+      if (l.Y < 50) EXPECT_LE(l.Width, 60);
+    TElement* text = El(u"c")->GetChild(1);
+    ASSERT_TRUE(text->IsText());
+    EXPECT_EQ(text->LineBlocks->GetBlock(0)->Top, 0);
+  }
+  Lay(u"<div id=c lang=en style='width:100px;hyphens:auto'><div style='float:right;width:95px;height:50px'></div>"
+      u"hyphenation</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].Y, 50);
+}
+
+TEST_F(LinesTest, TextGeometryOnLaidOutLines) {
+  Lay(u"<div id=c style='width:100px'>aaaa bbbb cccc</div>");
+  auto* t = ObjectAs<TTextElement>(El(u"c")->GetChild(0));
+  ASSERT_NE(t, nullptr);
+  THtLineBlock* first = t->LineBlocks->GetBlock(0);
+  EXPECT_EQ(t->NearestSpace(9, first), 2);
+  EXPECT_EQ(t->NearestSpace(10, first), 3);
+  EXPECT_EQ(t->CharPoint(11, false), (TPointF{0, 16}));
+  EXPECT_EQ(t->CharPoint(11, true), (TPointF{80, 0}));
+  EXPECT_EQ(t->LineAt(4, 20), 1);
+  t->Flags.Include(efDrawn);
+  EXPECT_TRUE(t->HitTestRuns(36, 20, 0, 0, false, false) || t->HitTestRuns(4, 20, 0, 0, false, false));
+  EXPECT_FALSE(t->HitTestRuns(4, 40, 0, 0, false, false));
+}
+
+TEST_F(LinesTest, PagedTextStopsAtThePageBottom) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c style='width:40px'>aaaa bbbb cccc dddd eeee</div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 40;  // the page layout's, set by hand
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(40, 400);
+  TElement* c = El(u"c");
+  ASSERT_NE(c->SelfFlow->LastBlocktoPrint, nullptr);
+  EXPECT_EQ(c->SelfFlow->LastBlocktoPrint->DisplayText(), u"cccc");
+  EXPECT_EQ(c->SelfFlow->LineCount(), 2);
+  EXPECT_FALSE(c->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST_F(LinesTest, ForcedPageBreakEndsThePage) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c>aaaa<div id=b style='page-break-before:always'>x</div>"
+                      u"<div>y</div></div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 1000;
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(200, 400);
+  TElement* b = El(u"b");
+  EXPECT_EQ(El(u"c")->SelfFlow->LastBlocktoPrint, b->LineBlocks->GetBlock(0));
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  EXPECT_EQ(doc->PageBreakCount, 1);
+  EXPECT_TRUE(b->Flags.Contains(efPBBeforeProcessed));
+  EXPECT_FALSE(El(u"c")->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST_F(LinesTest, VerticalTextEndsTheFirstLineRightmost) {
+  Lay(u"<div id=c style='height:40px;writing-mode:vertical-rl'>aaaa bbbb cccc</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 3);
+  EXPECT_GT(f->Lines[0].FirstBox->Left, f->Lines[1].FirstBox->Left);
+  EXPECT_GT(f->Lines[1].FirstBox->Left, f->Lines[2].FirstBox->Left);
+}
+
+TEST_F(LinesTest, FlowLinesAndTheEmptyChain) {
+  Lay(u"<div id=e style='width:100px'></div><div id=c style='width:100px'>" + Word(60) + Word(60) + u"</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->LineCount(), 2);
+  EXPECT_EQ(f->GetLine(1)->Y, 16);
+  EXPECT_THROW(f->GetLine(2), Exception);
+  EXPECT_THROW(f->GetLine(-1), Exception);
+  EXPECT_EQ(f->CurrentLine(), f->GetLine(1));
+  EXPECT_EQ(f->ContentHeight, 32);
+
+  // An element without content keeps one empty line.
+  TElement* e = El(u"e");
+  TFlow* ef = e->CreateSelfFlow();
+  ef->Reset();
+  ef->StartY = 0;
+  ef->FirstNonPrintedBlock = nullptr;
+  EXPECT_FALSE(ef->CalcLines());
+  EXPECT_EQ(ef->LineCount(), 1);
+  EXPECT_EQ(ef->ContentHeight, 0);
+}
+
+TEST_F(LinesTest, FloatsNarrowLinesAndDropBelowThem) {
+  // Beside a 40 x 20 left float two lines are 60 wide and start at 40.
+  Lay(u"<div id=c style='width:100px'><div style='float:left;width:40px;height:20px'></div>" + Word(32, u"a") +
+      Word(32, u"b") + Word(32, u"d") + u"</div>");
+  EXPECT_EQ(At(El(u"a")), (TPointF{40, 0}));
+  EXPECT_EQ(At(El(u"b")), (TPointF{40, 16}));
+  EXPECT_EQ(At(El(u"d")), (TPointF{0, 32}));
+
+  // A float wider than the room left on its line goes below the line; the
+  // line keeps its runs.
+  Lay(u"<div id=c style='width:100px'>" + Word(40) + Word(40) +
+      u"<div id=f style='float:left;width:50px;height:10px'></div>" + Word(16, u"x") + u"</div>");
+  EXPECT_EQ(At(El(u"f")), (TPointF{0, 16}));
+  EXPECT_EQ(At(El(u"x")), (TPointF{80, 0}));
+
+  // A right float that does not fit beside the line's content goes below
+  // the line, at the right edge.
+  Lay(u"<div id=c style='width:100px'>aaaa bbbb <div id=f style='float:right;width:30px;height:10px'></div>c</div>");
+  EXPECT_EQ(At(El(u"f")), (TPointF{70, 16}));
+
+  // A right float sits at the right edge; a later left float that does not
+  // fit beside an earlier one drops below it.
+  Lay(u"<div id=c style='width:100px'><div id=r style='float:right;width:30px;height:10px'></div>"
+      u"<div id=w style='float:left;width:60px;height:20px'></div>"
+      u"<div id=n style='float:left;width:50px;height:5px'></div></div>");
+  EXPECT_EQ(At(El(u"r")), (TPointF{70, 0}));
+  EXPECT_EQ(At(El(u"w")), (TPointF{0, 0}));
+  EXPECT_EQ(At(El(u"n")), (TPointF{0, 20}));
+}
+
+TEST_F(LinesTest, BlocksBesideFloats) {
+  struct Case {
+    const char* what;
+    const char16_t* block;
+    float left, top, width;
+  } cases[] = {
+      {"a box that avoids floats narrows beside them", u"<div id=x style='overflow:hidden;height:10px'></div>", 40,
+       0, 60},
+      {"one whose content cannot narrow moves below",
+       u"<div id=x style='overflow:hidden'><i style='display:inline-block;width:80px;height:5px'></i></div>", 0, 20,
+       100},
+      {"clear moves a block below the float", u"<div id=x style='clear:left;height:10px'></div>", 0, 20, 100},
+      // A declared width is laid out again whatever room the floats leave:
+      // one that does not fit beside them moves below instead of running
+      // past the container.
+      {"a table of the whole width moves below", u"<div id=x style='display:table;width:100%;height:10px'></div>", 0,
+       20, 100},
+      {"so does a box that avoids floats", u"<div id=x style='overflow:hidden;width:100%;height:10px'></div>", 0, 20,
+       100},
+      {"and one of a fixed width", u"<div id=x style='overflow:hidden;width:80px;height:10px'></div>", 0, 20, 80},
+      {"a border box counts its padding once",
+       u"<div id=x style='display:table;box-sizing:border-box;width:60%;padding:0 5px;height:10px'></div>", 40, 0,
+       60},
+      {"a table of half the width stays beside", u"<div id=x style='display:table;width:50%;height:10px'></div>", 40,
+       0, 50},
+      {"a plain block keeps the whole width", u"<div id=x style='height:10px'></div>", 0, 0, 100},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<div id=c style='width:100px'><div style='float:left;width:40px;height:20px'></div>") + c.block +
+        u"</div>");
+    TElement* x = El(u"x");
+    EXPECT_EQ(x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->OuterRect.Top, c.top) << c.what;
+    EXPECT_EQ(x->OuterRect.Width(), c.width) << c.what;
+  }
+}
+
+TEST_F(LinesTest, InlineBoxesOnTheBaseline) {
+  // A taller box raises the line; boxes of one line share its baseline.
+  Lay(u"<div id=c style='width:200px'><i id=a style='display:inline-block;width:10px;height:30px'></i>"
+      u"<i id=b style='display:inline-block;width:10px;height:10px'></i>"
+      u"<i id=t style='display:inline-block;width:10px;height:10px;vertical-align:top'></i></div>");
+  EXPECT_EQ(El(u"a")->OuterRect.Top, 0);
+  EXPECT_EQ(El(u"b")->OuterRect.Top, 20);
+  EXPECT_EQ(El(u"t")->OuterRect.Top, 0);
+  EXPECT_EQ(El(u"c")->SelfFlow->Lines[0].Height, 30);
+
+  // Centred on a 101-pixel line, a 32-pixel box starts on a whole pixel.
+  Lay(u"<div id=c style='width:101px;text-align:center'>" + Word(32, u"w") + u"</div>");
+  EXPECT_EQ(El(u"w")->OuterRect.Left, 34);
+  Lay(u"<div id=c style='width:100px;text-align:right'>" + Word(32, u"w") + u"</div>");
+  EXPECT_EQ(El(u"w")->OuterRect.Left, 68);
+}
+
+TEST_F(LinesTest, ARunFitsWithinHalfAPixel) {
+  struct Case {
+    const char16_t* width;
+    int lines;
+  } cases[] = {{u"40.4px", 1}, {u"40.6px", 2}};
+  for (const Case& c : cases) {
+    Lay(String(u"<div id=c style='width:100px'>") + Word(60) +
+        u"<i style='display:inline-block;height:16px;width:" + c.width + u"'></i></div>");
+    EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), c.lines) << StringToUTF8(c.width);
+  }
+}
+
+TEST_F(LinesTest, VerticalWritingTurnsLinesIntoColumns) {
+  // The boxes turn with the text: 16 pixels along a 30-pixel line.
+  Lay(u"<div id=c style='width:100px;height:30px;writing-mode:vertical-rl'>" + Word(40) + Word(40) + Word(40) +
+      u"</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_GE(f->LineCount(), 2);
+  THtLineBlock* first = f->Lines[0].FirstBox;
+  THtLineBlock* last = f->Lines[static_cast<size_t>(f->LineCount() - 1)].FirstBox;
+  EXPECT_GT(first->Left, last->Left);
+}
+
+TEST_F(LinesTest, PagedLinesStopAtThePageBottom) {
+  doc = BuildDocument(u"<body style='margin:0'><div id=c style='width:40px'>" + Word(32) + Word(32) +
+                      Word(32, u"w3") + Word(32) + Word(32) + u"</div></body>");
+  doc->Paged = true;
+  doc->PageBottom = 40;  // the page layout's, set by hand
+  for (TElement* e = doc.get(); e; e = e->NextElement()) e->Flags.Include(efCompletelyDrawn);
+  doc->CalcSize(40, 400);
+  TElement* c = El(u"c");
+  EXPECT_EQ(c->SelfFlow->LastBlocktoPrint, El(u"w3")->LineBlocks->GetBlock(0));
+  EXPECT_FALSE(c->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(c->Parent()->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
+}
+
+}  // namespace
+}  // namespace ht::test
+
+namespace ht::test {
+namespace {
+
+TEST_F(LinesTest, RightToLeftBlocksStartAtTheRight) {
+  Lay(u"<div id=c style='direction:rtl;width:500px'><div id=b style='width:200px;height:10px'></div>"
+      u"<div id=m style='width:200px;height:10px;margin-left:auto;margin-right:auto'></div></div>");
+  EXPECT_EQ(El(u"b")->OuterRect.Left, 300);
+  EXPECT_EQ(El(u"m")->OuterRect.Left, 150);
+}
+
+TEST_F(LinesTest, LineElementNearestToAPoint) {
+  Lay(u"<div id=c style='width:300px'><b id=x>aaaa</b> <i id=y>bbbb</i></div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  EXPECT_EQ(f->GetLineElement(0, 4), El(u"x"));
+  EXPECT_EQ(f->GetLineElement(0, 60), El(u"y"));
+  EXPECT_EQ(f->GetLineElement(0, 500), El(u"y"));
+  EXPECT_EQ(f->GetLineElement(3, 4), nullptr);
+}
+
+TEST_F(LinesTest, ExtremeValuesLayOutBounded) {
+  const char16_t* cases[] = {
+      u"<div style='width:1e9px;text-indent:1e9px'>aaaa bbbb</div>",
+      u"<div style='width:-5px;text-indent:-1e9px'>aaaa bbbb</div>",
+      u"<div style='letter-spacing:-1000px;width:50px'>aaaa bbbb cccc</div>",
+      u"<div style='line-height:1e6;width:50px'>aaaa bbbb</div>",
+      u"<div style='width:100px;text-align:justify'>a b c d e f g h i j k l m n o p q r s t u v w x y z</div>",
+      u"<div style='width:30px;text-align:center;text-indent:1e12px'>x</div>",
+  };
+  for (const char16_t* c : cases) {
+    Lay(String(u"<div id=c>") + c + u"</div>", 300);
+    for (TElement* e = El(u"c"); e; e = e->NextElement()) {
+      if (!e->SelfFlow) continue;
+      for (const THtLineInfo& l : e->SelfFlow->Lines) {
+        EXPECT_TRUE(std::isfinite(l.Y) && std::isfinite(l.Height)) << StringToUTF8(c);
+        EXPECT_LE(std::abs(static_cast<int64_t>(l.LeftOffset)), 2000000000) << StringToUTF8(c);
+      }
+      EXPECT_TRUE(std::isfinite(e->SelfFlow->ContentHeight)) << StringToUTF8(c);
+    }
+  }
+}
+
+TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
+  String floats;
+  for (int i = 0; i < 3000; ++i) floats += u"<div style='float:left;width:7px;height:3px'></div>x ";
+  Lay(u"<div id=c style='width:100px'>" + floats + u"</div>");
+  EXPECT_GT(El(u"c")->SelfFlow->LineCount(), 1);
+
+  // One unbreakable word of 10 MB stays on one line; cut anywhere it
+  // fills lines of the container's width.
+  String word(10 * 1024 * 1024, u'a');
+  Lay(u"<div id=c style='width:100px'>" + word + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+  String shorter(200000, u'a');
+  Lay(u"<div id=c style='width:100px;word-break:break-all'>" + shorter + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 200000 / 12 + 1);
+
+  // One unwrapped line of thousands of elements.
+  String spans;
+  for (int i = 0; i < 3000; ++i) spans += u"<b>x</b> ";
+  Lay(u"<div id=c style='width:100px;white-space:nowrap'>" + spans + u"</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
+}
+
+TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
+  String html;
+  for (int i = 0; i < 500; ++i) html += u"<span style='display:inline-block'>a ";
+  Lay(u"<div id=c style='width:100px'>" + html + u"</div>");
+  EXPECT_GT(El(u"c")->SelfFlow->ContentHeight, 0);
+}
+
+}  // namespace
+}  // namespace ht::test

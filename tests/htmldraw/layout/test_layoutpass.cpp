@@ -1,0 +1,205 @@
+// The layout pass: block lines, their placement and collapsing vertical
+// margins, shown by box dumps. Elements are cascaded one by one with their
+// style attribute until the element cascade styles whole documents; the
+// documents then move to plain CalcSize runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "htmldraw/table/tableelements.h"
+#include "htmldraw/runtestutil.h"
+#include "support/box_dump.h"
+
+namespace ht::test {
+namespace {
+
+class LayoutTest : public RunFixture {
+ protected:
+  void Lay(const String& Html, int Width = 500) {
+    Build(Html);
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+      if (!e->IsText()) {
+        Declare(e, e->GetAttribute(u"style"));
+        e->CalcBoxDeltas();
+      }
+    FindContainers();
+    doc->CalcSize(Width, 400);
+  }
+  std::string Dump(StringView Id) { return BoxDump(El(Id)); }
+};
+
+// Each case lays out <body style='margin:0'><div id=c>...</div></body> and
+// dumps div#c.
+struct DumpCase {
+  const char* what;
+  const char16_t* inner;
+  const char* dump;
+};
+
+void PrintTo(const DumpCase& C, std::ostream* OS) { *OS << C.what; }
+
+class MarginTest : public LayoutTest, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(MarginTest, Dump) {
+  Lay(String(u"<body style='margin:0'><div id=c>") + GetParam().inner + u"</div></body>");
+  EXPECT_EQ(Dump(u"c"), GetParam().dump);
+}
+
+const DumpCase kMarginCases[] = {
+    {"siblings 20 then 30 are 30 apart",
+     u"<div style='height:10px;margin-bottom:20px'></div><div style='height:10px;margin-top:30px'></div>",
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=30 asc=0 w=500 block\n"
+     "  line 1 y=10 h=40 asc=0 w=500 block\n"
+     "  div at (0,0) 500x30 content 500x10 margin 0,0,20,0\n"
+     "  div at (0,10) 500x40 content 500x10 margin 30,0,0,0\n"},
+    {"siblings -10 then 20 are 10 apart",
+     u"<div style='height:10px;margin-bottom:-10px'></div><div style='height:10px;margin-top:20px'></div>",
+     "div#c at (0,0) 500x30 content 500x30\n"
+     "  line 0 y=0 h=10 asc=0 w=500 block\n"
+     "  line 1 y=0 h=30 asc=0 w=500 block\n"
+     "  div at (0,0) 500x0 content 500x10 margin 0,0,-10,0\n"
+     "  div at (0,0) 500x30 content 500x10 margin 20,0,0,0\n"},
+    {"siblings 20 then -10 are 10 apart",
+     u"<div style='height:10px;margin-bottom:20px'></div><div style='height:10px;margin-top:-10px'></div>",
+     "div#c at (0,0) 500x40 content 500x40\n"
+     "  line 0 y=0 h=30 asc=0 w=500 block\n"
+     "  line 1 y=30 h=10 asc=0 w=500 block\n"
+     "  div at (0,0) 500x30 content 500x10 margin 0,0,20,0\n"
+     "  div at (0,30) 500x0 content 500x10 margin -10,0,0,0\n"},
+    {"siblings -10 then -20 overlap by 20",
+     u"<div style='height:10px;margin-bottom:-10px'></div><div style='height:10px;margin-top:-20px'></div>",
+     "div#c at (0,0) 500x20 content 500x20\n"
+     "  line 0 y=0 h=10 asc=0 w=500 block\n"
+     "  line 1 y=10 h=10 asc=0 w=500 block\n"
+     "  div at (0,0) 500x0 content 500x10 margin 0,0,-10,0\n"
+     "  div at (0,10) 500x-10 content 500x10 margin -20,0,0,0\n"},
+    {"an empty block passes on min(next top, own top + bottom)",
+     u"<div style='height:10px'></div><div style='margin:5px 0 8px'></div>"
+     u"<div style='height:10px;margin-top:30px'></div>",
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=10 asc=0 w=500 block\n"
+     "  line 1 y=10 h=13 asc=0 w=500 block\n"
+     "  line 2 y=10 h=40 asc=0 w=500 block\n"
+     "  div at (0,0) 500x10 content 500x10\n"
+     "  div at (0,10) 500x13 content 500x0 margin 5,0,8,0\n"
+     "  div at (0,10) 500x40 content 500x10 margin 30,0,0,0\n"},
+    {"a first child's larger top margin moves onto the parent",
+     u"<div style='margin-top:20.4px;height:10px'></div>",
+     "div#c at (0,0) 500x30.4 content 500x10.4 margin 20,0,0,0\n"
+     "  line 0 y=-20 h=30.4 asc=0 w=500 block\n"
+     "  div at (0,-20) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
+    {"through two parents",
+     u"<div id=p style='margin-top:10px'><div style='height:10px;margin-top:20.4px'></div></div>",
+     "div#c at (0,0) 500x30.4 content 500x10.4 margin 20,0,0,0\n"
+     "  line 0 y=-10 h=20.4 asc=0 w=500 block\n"
+     "  div#p at (0,-10) 500x20.4 content 500x10.4 margin 10,0,0,0\n"
+     "    line 0 y=-20 h=30.4 asc=0 w=500 block\n"
+     "    div at (0,-20) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
+    {"a parent's -10 and its first child's 20 give the parent 10",
+     u"<div id=p style='margin-top:-10px;border-bottom:1px solid'>"
+     u"<div style='height:10px;margin-top:20px'></div></div>",
+     "div#c at (0,0) 500x21 content 500x31 margin -10,0,0,0\n"
+     "  line 0 y=10 h=21 asc=0 w=500 block\n"
+     "  div#p at (0,10) 500x21 content 500x10 margin 10,0,0,0 border 0,0,1,0\n"
+     "    line 0 y=-20 h=30 asc=0 w=500 block\n"
+     "    div at (0,-20) 500x30 content 500x10 margin 20,0,0,0\n"},
+    {"a last child's larger bottom margin goes to the parent, leaving its content",
+     u"<div id=p style='margin-bottom:10px'><div style='height:10px;margin-bottom:30px'></div></div>"
+     u"<div style='height:10px'></div>",
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=40 asc=0 w=500 block\n"
+     "  line 1 y=40 h=10 asc=0 w=500 block\n"
+     "  div#p at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
+     "    line 0 y=0 h=10 asc=0 w=500 block\n"
+     "    div at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
+     "  div at (0,40) 500x10 content 500x10\n"},
+    {"a last child's smaller bottom margin collapses into the parent's",
+     u"<div id=p style='margin-bottom:30px'><div style='height:10px;margin-bottom:10px'></div></div>"
+     u"<div style='height:10px'></div>",
+     "div#c at (0,0) 500x50 content 500x50\n"
+     "  line 0 y=0 h=40 asc=0 w=500 block\n"
+     "  line 1 y=40 h=10 asc=0 w=500 block\n"
+     "  div#p at (0,0) 500x40 content 500x10 margin 0,0,30,0\n"
+     "    line 0 y=0 h=10 asc=0 w=500 block\n"
+     "    div at (0,0) 500x20 content 500x10 margin 0,0,10,0\n"
+     "  div at (0,40) 500x10 content 500x10\n"},
+    {"no collapsing through a border",
+     u"<div id=p style='margin-top:10px;border-top:1px solid'><div style='height:10px;margin-top:20px'></div></div>",
+     "div#c at (0,0) 500x41 content 500x31 margin 10,0,0,0\n"
+     "  line 0 y=-10 h=41 asc=0 w=500 block\n"
+     "  div#p at (0,-10) 500x41 content 500x30 margin 10,0,0,0 border 1,0,0,0\n"
+     "    line 0 y=0 h=30 asc=0 w=500 block\n"
+     "    div at (0,0) 500x30 content 500x10 margin 20,0,0,0\n"},
+    {"no collapsing through a padding",
+     u"<div id=p style='margin-top:10px;padding-top:1px'><div style='height:10px;margin-top:20px'></div></div>",
+     "div#c at (0,0) 500x41 content 500x31 margin 10,0,0,0\n"
+     "  line 0 y=-10 h=41 asc=0 w=500 block\n"
+     "  div#p at (0,-10) 500x41 content 500x30 margin 10,0,0,0 padding 1,0,0,0\n"
+     "    line 0 y=0 h=30 asc=0 w=500 block\n"
+     "    div at (0,0) 500x30 content 500x10 margin 20,0,0,0\n"},
+    {"margin 0 auto centres a block",
+     u"<div style='width:200px;height:10px;margin:0 auto'></div>",
+     "div#c at (0,0) 500x10 content 500x10\n"
+     "  line 0 y=0 h=10 asc=0 w=200 block\n"
+     "  div at (150,0) 200x10 content 200x10\n"},
+    {"margin-left auto pushes it right",
+     u"<div style='width:200px;height:10px;margin-left:auto'></div>",
+     "div#c at (0,0) 500x10 content 500x10\n"
+     "  line 0 y=0 h=10 asc=0 w=200 block\n"
+     "  div at (300,0) 200x10 content 200x10\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Collapsing, MarginTest, ::testing::ValuesIn(kMarginCases));
+
+TEST_F(LayoutTest, BodyFloatedAndPositionedBoxesKeepTheirMargins) {
+  Lay(u"<body style='margin:0'><div id=a style='margin-top:20px;height:10px'></div>"
+      u"<div id=f style='float:left;margin-top:20px'></div><div id=p style='position:absolute;margin-top:20px'></div>"
+      u"</body>");
+  EXPECT_EQ(doc->Body()->MarginTop, 0);
+  EXPECT_EQ(El(u"a")->OuterRect.Top, 0);
+  TFlow* flow = doc->Body()->SelfFlow;
+  EXPECT_EQ(doc->Body()->CollapseTopMargin(doc->SelfFlow, 20), 0);
+  EXPECT_EQ(El(u"f")->CollapseTopMargin(flow, 20), 0);
+  EXPECT_EQ(El(u"p")->CollapseTopMargin(flow, 20), 0);
+}
+
+TEST_F(LayoutTest, TableCellVerticalAlign) {
+  struct Case {
+    const char16_t* align;
+    float delta;
+  } cases[] = {{u"bottom", 60}, {u"middle", 30}, {u"baseline", 30}, {u"top", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.align));
+    Lay(String(u"<body><table><tr><td id=x style='height:100px;vertical-align:") + c.align +
+        u"'><div style='height:40px'></div></td></tr></table></body>");
+    EXPECT_FLOAT_EQ(El(u"x")->VDelta, c.delta);
+  }
+}
+
+TEST_F(LayoutTest, InlineBlockShrinksToTheAvailableWidth) {
+  // Content between 150 (the widest unbreakable box) and 300 wide in a
+  // 200 px container with paddings of 10.
+  Lay(u"<body style='margin:0'><div style='width:200px'><div id=x style='display:inline-block;padding:10px'>"
+      u"<div style='width:120px'></div><div style='width:150px;display:inline-block'></div>"
+      u"<div style='width:150px;display:inline-block'></div></div></div></body>");
+  EXPECT_FLOAT_EQ(El(u"x")->InnerWidth, 180);
+}
+
+TEST_F(LayoutTest, DocumentSizeFollowsTheRoot) {
+  Lay(u"<body style='margin:0'><div style='height:1000px;width:700px'></div></body>");
+  EXPECT_EQ(doc->DocumentHeight, 1000);
+  EXPECT_EQ(doc->DocumentWidth, 700);
+}
+
+TEST_F(LayoutTest, DeepNestingAndExtremeMarginsLayOut) {
+  String deep;
+  for (int i = 0; i < 500; ++i) deep += u"<div style='margin:-1e30px 1e30px 1e30px -1e30px;padding:1px'>";
+  Lay(u"<body>" + deep + u"</body>");
+  EXPECT_TRUE(std::isfinite(doc->Body()->InnerHeight));
+  EXPECT_GE(doc->DocumentHeight, 0);
+}
+
+}  // namespace
+}  // namespace ht::test

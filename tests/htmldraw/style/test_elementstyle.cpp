@@ -1,0 +1,261 @@
+// The element style object: custom properties, the installed font family,
+// the background brush's alpha, and transitions started by restyles and
+// stepped by calling Animate directly.
+#include <gtest/gtest.h>
+
+#include "htcanvas/canvas.h"
+#include "htmlani/animators.h"
+#include "htmlani/animthread.h"
+#include "htmlcss/csskeyframes.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/dom/animationthread.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htutils/faststringlist.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+class ElementStyle : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GetAnimationThread()->Disabled = true;  // the test steps the document
+  }
+  void TearDown() override {
+    if (doc) doc->DeleteAllAnimations();
+    doc.reset();
+    GetAnimationThread()->Disabled = false;
+  }
+  void Load(const String& Css, const String& Html, bool Paged = false, bool Animations = true) {
+    doc = NewDocument();
+    doc->Paged = Paged;
+    doc->EnableAnimations = Animations;
+    doc->Styles->Parse(Css, -1, false);
+    doc->Parse(Html, heUTF16, 0);
+    t = static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", u"t"));
+    ASSERT_NE(t, nullptr);
+  }
+  void Restyle(const String& Style) {
+    t->SetAttribute(u"style", Style);
+    doc->CalcStyle(doc->Styles);
+  }
+  TElementStyle* Style() const { return static_cast<TElementStyle*>(t->FStyle); }
+  std::vector<TAbstractAnimation*> Animations() { return doc->AnimationList(); }
+  TOwned<THtDocument> doc;
+  TElement* t = nullptr;
+};
+
+TEST_F(ElementStyle, ElementsUseTheElementStyle) {
+  Load(u"", u"<p id=t>a</p>");
+  EXPECT_NE(ObjectAs<TElementStyle>(t->FStyle), nullptr);
+  EXPECT_EQ(Style()->Element(), t);
+}
+
+TEST_F(ElementStyle, ColourTransitions) {
+  Load(u"p {transition: all 1s}", u"<p id=t style='color: red'>a</p>");
+  Restyle(u"color: blue");
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* first = dynamic_cast<TAnimatedColor*>(list[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->StartValue, 0xFFFF0000u);
+  EXPECT_EQ(first->EndValue, 0xFF0000FFu);
+  doc->Animate(300);
+  uint32_t reached = 0;
+  ASSERT_TRUE(Style()->TransitionColor(cspColor, reached));
+  EXPECT_NE(reached, 0xFFFF0000u);
+  EXPECT_NE(reached, 0xFF0000FFu);
+  // A change while it runs starts from the colour reached.
+  Restyle(u"color: green");
+  list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* second = dynamic_cast<TAnimatedColor*>(list[0]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->StartValue, reached);
+  EXPECT_EQ(second->EndValue, 0xFF008000u);
+}
+
+// A colour transition running on an ancestor is the text colour its
+// descendants inherit, also when they asked for their colour before it
+// started and when the ancestor no longer declares the colour at all.
+TEST_F(ElementStyle, AncestorsRunningColoursReachDescendants) {
+  struct Case {
+    const char16_t* From;
+    const char16_t* To;
+  };
+  const Case cases[] = {{u"color: red", u"color: blue"}, {u"color: red", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.To));
+    Load(u"#t {transition: all 1s}",
+         String(u"<div style='color: green'><div id=t style='") + c.From + u"'><p><span id=s>a</span></p></div></div>");
+    TBaseElementStyle* s = static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", u"s"))->FStyle;
+    EXPECT_EQ(s->TextColor(), 0xFFFF0000u);
+    Restyle(c.To);
+    ASSERT_EQ(Animations().size(), 1u);
+    doc->Animate(300);
+    uint32_t running = 0;
+    ASSERT_TRUE(Style()->TransitionColor(cspColor, running));
+    EXPECT_EQ(s->TextColor(), running);
+    EXPECT_EQ(Style()->TextColor(), running);
+    doc->DeleteAllAnimations();
+  }
+}
+
+TEST_F(ElementStyle, ColourFromNothingStartsTransparentWhite) {
+  Load(u"p {transition: all 1s}", u"<p id=t>a</p>");
+  Restyle(u"background-color: blue");
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* a = dynamic_cast<TAnimatedColor*>(list[0]);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->StartValue, 0x00FFFFFFu);
+}
+
+TEST_F(ElementStyle, TransformTransitions) {
+  Load(u"p {transition: all 1s}", u"<p id=t style='transform: translateX(10px)'>a</p>");
+  Restyle(u"transform: translateX(20px)");
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* a = dynamic_cast<TAnimatedFloat*>(list[0]);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->Transition, nullptr);
+  int at = -1;
+  ASSERT_TRUE(Style()->Transitions->Find(u"transform.x", at));
+  EXPECT_EQ(Style()->Transitions->GetObject(at), a->Transition);
+  EXPECT_EQ(a->StartValue, 10.0f);
+  EXPECT_EQ(a->EndValue, 20.0f);
+}
+
+TEST_F(ElementStyle, BackgroundImagesCrossFade) {
+  Load(u"p {transition: background-image 1s}", u"<p id=t style='background-image: url(a.png)'>a</p>");
+  Restyle(u"background-image: url(a.png); color: red");
+  EXPECT_TRUE(Animations().empty());
+  Restyle(u"background-image: url(b.png)");
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  auto* a = dynamic_cast<TAnimatedFloat*>(list[0]);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->StartValue, 0.0f);
+  EXPECT_EQ(a->EndValue, 1.0f);
+}
+
+TEST_F(ElementStyle, TransitionsDuringKeyframesTakeTheStepTime) {
+  Load(u"@keyframes k {from {opacity: 1} 50% {opacity: .5} to {opacity: 0}} p {animation: k 1s; transition: all 3s}",
+       u"<p id=t style='width: 10px'>a</p>");
+  Restyle(u"width: 30px");
+  TAnimatedFloat* width = nullptr;
+  for (TAbstractAnimation* a : Animations())
+    if (auto* f = dynamic_cast<TAnimatedFloat*>(a)) width = f;
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->Animation, Style()->Animation);
+  EXPECT_EQ(width->AllTime, 500);
+}
+
+TEST_F(ElementStyle, NothingStartsWithoutAnimations) {
+  for (bool paged : {false, true}) {
+    SCOPED_TRACE(paged);
+    Load(u"p {transition: all 1s}", u"<p id=t style='color: red'>a</p>", paged, paged);
+    Restyle(u"color: blue");
+    EXPECT_TRUE(Animations().empty());
+  }
+}
+
+TEST_F(ElementStyle, KeyframeSteps) {
+  Load(u"@keyframes k {from {color: red} to {color: blue}} p.a {animation: k 1s; color: green}",
+       u"<p id=t class=a style='color: black'>a</p>");
+  EXPECT_EQ(Style()->TextColor(), 0xFFFF0000u);
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedElement*>(list[0]), nullptr);
+  EXPECT_TRUE(list[0]->ChangeStyle);
+  // Dropping the declaration frees the animation; its element animation ends.
+  t->SetAttribute(u"class", u"");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_EQ(Style()->Animation, nullptr);
+  doc->Animate(10);
+  EXPECT_TRUE(Animations().empty());
+}
+
+// Keyframes declared on ::before run on the generated element itself: its
+// first step overrides its cascade, the ticker's steps restyle it through
+// its owner, and the animation leaves with it.
+TEST_F(ElementStyle, KeyframeStepsOnGeneratedElements) {
+  Load(u"@keyframes k {from {color: red} to {color: blue}} p.a::before {content: 'x'; animation: k 1s; color: green}",
+       u"<p id=t class=a>a</p>");
+  auto* before = ObjectAs<TElement>(t->Before);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->FStyle->TextColor(), 0xFFFF0000u);
+  EXPECT_EQ(Style()->Animation, nullptr);
+  std::vector<TAbstractAnimation*> list = Animations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedElement*>(list[0]), nullptr);
+  EXPECT_EQ(list[0]->Element, before);
+  bool reachedLast = false;
+  for (int i = 0; i < 30 && !reachedLast; ++i) {
+    doc->Animate(50);
+    doc->CalcStyle(doc->Styles);
+    ASSERT_EQ(ObjectAs<TElement>(t->Before), before);
+    reachedLast = before->FStyle->TextColor() == 0xFF0000FFu;
+  }
+  EXPECT_TRUE(reachedLast);
+  // The rule stops matching: the generated element and its animation go.
+  t->SetAttribute(u"class", u"");
+  doc->CalcStyle(doc->Styles);
+  EXPECT_EQ(t->Before, nullptr);
+  doc->Animate(10);
+  EXPECT_TRUE(Animations().empty());
+}
+
+TEST_F(ElementStyle, Variables) {
+  struct Case {
+    const char16_t* Css;
+    uint32_t Expected;
+  };
+  const Case cases[] = {
+      {u"p {color: var(--missing, red)}", 0xFFFF0000},
+      {u":root {--a: blue; --b: var(--a)} p {color: var(--b)}", 0xFF0000FF},
+      {u":root {--b: var(--a, green)} p {color: var(--b)}", 0xFF008000},
+      // Cycles end and fall back.
+      {u":root {--a: var(--b); --b: var(--a)} p {color: var(--a, red)}", 0xFFFF0000},
+      {u":root {--a: var(--a)} p {color: var(--a, red)}", 0xFFFF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Css));
+    Load(c.Css, u"<p id=t>a</p>");
+    EXPECT_EQ(Style()->TextColor(), c.Expected);
+  }
+}
+
+TEST_F(ElementStyle, LongVariableChainsEnd) {
+  String css = u":root {--v0: red;";
+  for (int i = 1; i < 2000; ++i) css += u" --v" + IntToStr(i) + u": var(--v" + IntToStr(i - 1) + u");";
+  css += u"} p {color: var(--v1999, blue)} div {color: var(--v5)}";
+  Load(css, u"<p id=t>a</p><div id=d>b</div>");
+  EXPECT_EQ(Style()->TextColor(), 0xFF0000FFu);
+  auto* d = static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", u"d"));
+  EXPECT_EQ(d->FStyle->TextColor(), 0xFFFF0000u);
+}
+
+TEST_F(ElementStyle, FontFamilyPicksTheFirstInstalled) {
+  SetFontListProvider([](TStringList& List) {
+    List.Add(u"Installed Sans");
+    List.Add(u"Other");
+  });
+  Load(u"p {font-family: Not Here, Installed Sans, Other}", u"<p id=t>a</p>");
+  EXPECT_EQ(Style()->FontFamily(), u"Installed Sans");
+  Load(u"p {font-family: Not Here, Nor This}", u"<p id=t>a</p>");
+  EXPECT_EQ(Style()->FontFamily(), u"Nor This");
+  SetFontListProvider(nullptr);
+}
+
+TEST_F(ElementStyle, BrushOpacityScalesAlpha) {
+  EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, 0.5f), 0x80102030u);  // 127.5 to even
+  EXPECT_EQ(TElementStyle::ScaleAlpha(0x05102030, 0.5f), 0x02102030u);  // 2.5 to even
+  EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, 1.0f), 0xFF102030u);
+  EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, 2.0f), 0xFF102030u);
+  EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, -1.0f), 0x00102030u);
+}
+
+}  // namespace
+}  // namespace ht::test
