@@ -19,6 +19,8 @@ packages=(
   libgtk-3-dev xvfb xauth
   # rsvg-convert: the SVG tests compare simple drawings with its output.
   librsvg2-bin
+  # pdfinfo, pdftotext: the print preview tests read the PDFs they save.
+  poppler-utils
   "$@"
 )
 
