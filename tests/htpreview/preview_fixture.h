@@ -63,6 +63,9 @@ inline const char16_t kPreviewStyles[] =
     u".page {display: inline-block; vertical-align: top} body.column #container {white-space: nowrap} "
     u".blended {opacity: 0.3}";
 
+// The search panel's: one hit link a line.
+inline const char16_t kSearchStyles[] = u"a {display: block}";
+
 // N paragraphs of 100 px lines on A4 pages at 96 DPI.
 inline String PagedLines(int N, const String& Head = String()) {
   String s = u"<style>p {margin:0; font-size:100px; line-height: 100px}" + Head + u"</style><body style='margin:0'>";
@@ -118,6 +121,7 @@ class PreviewTest : public EngineTest {
   // Pages Html and shows it as the preview window does.
   void Show(const String& Html) {
     for (THtPanel* p : {preview, thumbs}) p->Styles()->SetText(kPreviewStyles);
+    search->Styles()->SetText(kSearchStyles);
     controller->SetPrintDoc(Paged(Html));
     controller->GeneratePreview();
     Layout();
