@@ -122,8 +122,12 @@ class PreviewTest : public EngineTest {
   void Show(const String& Html) {
     for (THtPanel* p : {preview, thumbs}) p->Styles()->SetText(kPreviewStyles);
     search->Styles()->SetText(kSearchStyles);
+    // The previous print document is the window's to free, once the panels
+    // show the new one.
+    THtDocument* old = controller->PrintDoc();
     controller->SetPrintDoc(Paged(Html));
     controller->GeneratePreview();
+    FreeObject(old);
     Layout();
   }
   void Layout() { HeadlessPlatform().PaintForm(form.get()); }
@@ -138,6 +142,18 @@ class PreviewTest : public EngineTest {
     for (TElement* e = D->NextElement(); e; e = e->NextElement())
       if (e->HasClass(Class)) r += (r.empty() ? "" : " ") + StringToUTF8(e->GetAttribute(u"id"));
     return r;
+  }
+  // A point of the form on element E of panel P, (DX, DY) document pixels
+  // from the element's corner.
+  static TPointF At(THtPanel* P, TElement* E, float DX = 20, float DY = 20) {
+    const TPointF v = P->Doc()->DocumenttoViewport(TPointF{E->PageX() + DX, E->PageY() + DY});
+    return TPointF{P->X() + v.X, P->Y() + v.Y};
+  }
+  // A click on the form, far enough in time from the last one not to be
+  // taken for its second half.
+  void Click(const TPointF& P, TShiftState Shift = {}) {
+    HeadlessPlatform().Advance(1000);
+    HeadlessPlatform().Click(form.get(), mbLeft, P.X, P.Y, Shift);
   }
   static THtPageMeta* PageMeta(THtDocument* D, int I) { return ObjectAs<THtPageMeta>(D->Surface->Page(I)); }
 
