@@ -155,6 +155,16 @@ class PreviewTest : public EngineTest {
     HeadlessPlatform().Advance(1000);
     HeadlessPlatform().Click(form.get(), mbLeft, P.X, P.Y, Shift);
   }
+  // A press, a move with the left button held and a release on the form.
+  void Down(const TPointF& P, TShiftState Shift) {
+    HeadlessPlatform().Advance(1000);
+    HeadlessPlatform().MouseDown(form.get(), mbLeft, P.X, P.Y, Shift);
+  }
+  void Move(const TPointF& P, TShiftState Shift) {
+    Shift.Include(ssLeft);
+    HeadlessPlatform().MouseMove(form.get(), P.X, P.Y, Shift);
+  }
+  void Up(const TPointF& P, TShiftState Shift) { HeadlessPlatform().MouseUp(form.get(), mbLeft, P.X, P.Y, Shift); }
   static THtPageMeta* PageMeta(THtDocument* D, int I) { return ObjectAs<THtPageMeta>(D->Surface->Page(I)); }
 
   std::shared_ptr<TManualClock> clock;

@@ -13,15 +13,6 @@ class Pointer : public PreviewTest {
   std::string Title() { return StringToUTF8(ThumbDoc()->GetElementbyId(u"title")->GetInnerHTML()); }
   std::string Blended() { return WithClass(PreviewDoc(), u"blended"); }
   void CtrlClickThumb(int Sheet) { Click(At(thumbs, this->Sheet(ThumbDoc(), Sheet)), {ssCtrl}); }
-  void Down(const TPointF& P, TShiftState Shift) {
-    HeadlessPlatform().Advance(1000);
-    HeadlessPlatform().MouseDown(form.get(), mbLeft, P.X, P.Y, Shift);
-  }
-  void Move(const TPointF& P, TShiftState Shift) {
-    Shift.Include(ssLeft);
-    HeadlessPlatform().MouseMove(form.get(), P.X, P.Y, Shift);
-  }
-  void Up(const TPointF& P, TShiftState Shift) { HeadlessPlatform().MouseUp(form.get(), mbLeft, P.X, P.Y, Shift); }
 };
 
 TEST_F(Pointer, CtrlClicksOnThumbnailsChooseSheets) {

@@ -126,6 +126,56 @@ TEST_F(Saving, PdfOfSelectedPagesFollowsThePreviewOrder) {
   EXPECT_EQ(Texts("chosen.pdf", 2), "page3|page1");
 }
 
+TEST_F(Saving, ChosenSheetsDraggedInThePreviewKeepTheirNewOrder) {
+  Show(PagesOf(4));
+  controller->SetZoom(25);  // every sheet in view
+  Layout();
+  for (int sheet : {1, 3}) Click(At(thumbs, Sheet(ThumbDoc(), sheet)), {ssCtrl});
+  // Sheet 3 dragged with Ctrl onto sheet 1.
+  const TPointF from = At(preview, Sheet(PreviewDoc(), 3), 100, 100);
+  const TPointF to = At(preview, Sheet(PreviewDoc(), 1), 50, 100);
+  Down(from, {ssCtrl});
+  Move(TPointF{from.X - 20, from.Y}, {ssCtrl});
+  ASSERT_TRUE(controller->PageMoved);
+  Move(to, {ssCtrl});
+  Up(to, {ssCtrl});
+  ASSERT_EQ(WithClass(PreviewDoc(), u"page"), "page3 page1 page2 page4");
+  controller->SetSelectedPages();
+  auto* c = static_cast<THtMetaCanvas*>(controller->PrintDoc()->Surface);
+  EXPECT_EQ(c->PrintOrder, (std::vector<int32_t>{2, 0, 1, 3}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c->Page(i)->Disabled, i == 1 || i == 3) << i;
+  controller->SavetoFile(u"PDF", Path("dragged.pdf"), String());
+  EXPECT_EQ(Texts("dragged.pdf", 2), "page2|page0");
+}
+
+TEST_F(Saving, TextMovedWithShiftIsSavedAtItsNewPlace) {
+  Show(u"<body style='margin:0'><p style='margin:0; font-size:40px'>moved</p></body>");
+  controller->SavetoFile(u"PDF", Path("before.pdf"), String());
+  THtDocument* d = controller->PrintDoc();
+  // The word's place on the page (its picture is at the page's own size).
+  TPointF word{-1, -1};
+  for (int y = 0; y < 300 && word.X < 0; y += 4)
+    for (int x = 0; x < 300 && word.X < 0; x += 4)
+      if (d->GetMetaTextRecAt(0, x, y)) word = TPointF{x + 2.0f, y + 2.0f};
+  ASSERT_GE(word.X, 0);
+  const TPointF on = At(preview, PreviewDoc()->GetElementbyId(u"pageimage0"), word.X, word.Y);
+  Down(on, {ssShift});
+  Move(TPointF{on.X + 100, on.Y + 200}, {ssShift});
+  Up(TPointF{on.X + 100, on.Y + 200}, {ssShift});
+  controller->SavetoFile(u"PDF", Path("after.pdf"), String());
+  // pdftotext's word boxes, in points: moved by 100 x 200 px.
+  auto box = [&](const std::string& Name) {
+    const std::string html = Shell("pdftotext -bbox '" + (dir / Name).string() + "' - 2>/dev/null");
+    const size_t at = html.find("<word");
+    double x = 0, y = 0;
+    if (at != std::string::npos) std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+    return std::pair<double, double>{x, y};
+  };
+  const auto before = box("before.pdf"), after = box("after.pdf");
+  EXPECT_NEAR(after.first - before.first, 75, 0.5);
+  EXPECT_NEAR(after.second - before.second, 150, 0.5);
+}
+
 TEST_F(Saving, PdfWithTwoPagesASheetHasLandscapeSheets) {
   Show(PagesOf(5));
   controller->SetMerge(2);
