@@ -165,6 +165,15 @@ class PreviewTest : public EngineTest {
     HeadlessPlatform().MouseMove(form.get(), P.X, P.Y, Shift);
   }
   void Up(const TPointF& P, TShiftState Shift) { HeadlessPlatform().MouseUp(form.get(), mbLeft, P.X, P.Y, Shift); }
+  // Advances the framework clock in 5 ms steps and the ticker every 10 ms
+  // (smooth scrolls run their course).
+  void Run(int Ms) {
+    for (int t = 0; t < Ms; t += 5) {
+      clock->Now += 5;
+      if (clock->Now % 10 == 0) ticker->Tick();
+      HeadlessPlatform().Advance(5);
+    }
+  }
   static THtPageMeta* PageMeta(THtDocument* D, int I) { return ObjectAs<THtPageMeta>(D->Surface->Page(I)); }
 
   std::shared_ptr<TManualClock> clock;

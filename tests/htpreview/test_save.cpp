@@ -184,6 +184,48 @@ TEST_F(Saving, PdfWithTwoPagesASheetHasLandscapeSheets) {
   EXPECT_EQ(Info("sheets.pdf", "Page size").substr(0, 18), "842.25 x 595.5 pts");
 }
 
+// Replays every page on the probe, keeping its fills.
+class TReplayExporter : public THtPagedExporter {
+  HT_CLASS(TReplayExporter, THtPagedExporterClass)
+ public:
+  void BeginDocument() override {}
+  void EndDocument() override {}
+  bool RenderPage(const THtMetaList* AMeta, int W, int H) override {
+    THtPagedExporter::RenderPage(AMeta, W, H);
+    TOwned<TProbeCanvas> probe(NewObject<TProbeCanvas>());
+    probe->LogFills = true;
+    const_cast<THtMetaList*>(AMeta)->Play(probe.get(), 1);
+    for (const std::string& l : probe->Log) Fills() += l.rfind("FillRectangle", 0) == 0;
+    return true;
+  }
+  void SavetoStream(TStream*) override {}
+  static int& Fills() {
+    static int n = 0;
+    return n;
+  }
+};
+
+inline auto TReplayExporter::StaticClass() noexcept -> const THtPagedExporterClass* {
+  static const THtPagedExporterClassOf<TReplayExporter> meta(u"TReplayExporter", THtPagedExporter::StaticClass());
+  return &meta;
+}
+inline const TClass* TReplayExporter::ClassType() const noexcept { return StaticClass(); }
+
+TEST_F(Saving, PdfCarriesNoSearchMarks) {
+  Show(PagesOf(2));
+  controller->SetSearchText(u"page");
+  THtPagedExporter::RegisterExporter(u"PDF", TReplayExporter::StaticClass());
+  TReplayExporter::Fills() = 0;
+  controller->SavetoFile(u"PDF", Path("clean.pdf"), String());
+  EXPECT_EQ(TReplayExporter::Fills(), 0);
+  // The screen still gets them.
+  TOwned<TProbeCanvas> probe(NewObject<TProbeCanvas>());
+  probe->LogFills = true;
+  PageMeta(controller->PrintDoc(), 0)->Meta->Play(probe.get(), 1);
+  EXPECT_NE(probe->Log.size(), 0u);
+  EXPECT_EQ(probe->Log.front().rfind("FillRectangle brush=80FFC030", 0), 0u) << probe->Log.front();
+}
+
 TEST_F(Saving, PdfWithoutAnExporterRaises) {
   Show(PagesOf(1));
   THtPagedExporter::FreeRegistry();

@@ -376,7 +376,16 @@ void THtPreviewController::SavetoFile(const String& AFormat, const String& AFile
     c->SetHPages(HPages);
     c->SetVPages(VPages);
     c->SetMultipageOrientation(MultipageOrientation);
-    c->SavetoPDF(fileName);
+    // The exporter replays the pages through the paint hook: the search
+    // marks are the screen's, not the document's.
+    FExporting = true;
+    try {
+      c->SavetoPDF(fileName);
+    } catch (...) {
+      FExporting = false;
+      throw;
+    }
+    FExporting = false;
     return;
   }
   String text;

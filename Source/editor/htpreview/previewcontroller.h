@@ -184,6 +184,8 @@ class THtPreviewController : public TObject {
 
   // The current hit's own record position (the hook meets records there).
   TPointF FHighlightRecPos{-1e30f, -1e30f};
+  // A PDF is being written: the paint hook marks nothing.
+  bool FExporting = false;
   // Records of hits that span several records (joined runs).
   std::unordered_set<const THtMetaCanvasRec*> FRunHits;
 };

@@ -181,7 +181,7 @@ void THtPreviewController::SearchUrlClick(TObject* Sender) { NavigateSearch(Obje
 
 void THtPreviewController::DrawMetaRecord(THtMetaCanvasRec* Sender, THtCanvas* Canvas, float AOpacity, int APage) {
   (void)AOpacity;
-  if (FSearchText.empty() || !Canvas) return;
+  if (FSearchText.empty() || !Canvas || FExporting) return;
   auto* t = ObjectAs<THtMetaTextRec>(Sender);
   if (!t) return;
   uint32_t color;
