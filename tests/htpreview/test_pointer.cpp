@@ -205,6 +205,13 @@ TEST_F(Pointer, ANewPreviewForgetsTheSelectionAndThePointerTargets) {
   // A move with Ctrl held has nothing armed now.
   Move(TPointF{p.X + 40, p.Y}, {ssCtrl});
   EXPECT_FALSE(controller->PageMoved);
+  // Nor after the panel rebuilt its document by itself.
+  Down(p, {ssCtrl});
+  preview->Styles()->SetText(u".page {display: inline-block; margin: 3px}");
+  Move(TPointF{p.X + 40, p.Y + 1}, {ssCtrl});
+  EXPECT_FALSE(controller->PageMoved);
+  EXPECT_EQ(controller->DragPage(), nullptr);
+  Up(TPointF{p.X + 40, p.Y + 1}, {});
 }
 
 TEST_F(Pointer, SheetNumbersOutsideThePreviewAreIgnored) {
@@ -214,7 +221,14 @@ TEST_F(Pointer, SheetNumbersOutsideThePreviewAreIgnored) {
   controller->TogglePageSelection(nullptr, bogus);
   bogus->SetAttribute(u"id", u"page0");
   controller->TogglePageSelection(nullptr, bogus);
+  bogus->SetAttribute(u"id", u"page999999999");
+  controller->TogglePageSelection(nullptr, bogus);
   EXPECT_EQ(controller->SelectedCount, 0);
+  // A sheet index past the pages adds nothing to the output order.
+  bogus->SetAttribute(u"page", u"999999999");
+  controller->BlendPagesforSelection();
+  controller->SetSelectedPages();
+  EXPECT_EQ(static_cast<THtMetaCanvas*>(controller->PrintDoc()->Surface)->PrintOrder, (std::vector<int32_t>{0, 1}));
   bogus->SetAttribute(u"id", u"pagex");
   ASSERT_NE(Sheet(ThumbDoc(), 2), nullptr);
   Sheet(ThumbDoc(), 2)->SetAttribute(u"id", u"pagex");

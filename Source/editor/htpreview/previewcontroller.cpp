@@ -317,10 +317,11 @@ void THtPreviewController::BlendPages(const std::vector<bool>& Flags, int High) 
   for (TElement* e = d->NextElement(); e; e = e->NextElement()) {
     const String id = e->GetAttribute(u"id");
     if (id.size() < 5 || id.compare(0, 4, u"page") != 0) continue;
-    const int sheet = DecimalIndex(StringView(id).substr(4)) - 1;
+    const int64_t sheet = int64_t{DecimalIndex(StringView(id).substr(4))} - 1;
     if (sheet < 0 || sheet * per >= n) continue;
     bool dim = true;
-    for (int k = sheet * per; k < std::min(n, (sheet + 1) * per); ++k) dim = dim && Flags[static_cast<size_t>(k)];
+    const int first = static_cast<int>(sheet * per);
+    for (int k = first; k < std::min(n, first + per); ++k) dim = dim && Flags[static_cast<size_t>(k)];
     if (dim) e->AddClass(u"blended");
     else e->RemoveClass(u"blended");
   }

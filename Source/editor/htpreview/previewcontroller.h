@@ -150,6 +150,8 @@ class THtPreviewController : public TObject {
   TPointF FMovingTextPos;
   TElement* FDragPage = nullptr;
   TPoint FDragPageStart;
+  // The preview document FDragPage belongs to (the panel's build count).
+  int FDragPageDoc = 0;
 
  public:
   THtPanel* PreviewPanel;

@@ -4,6 +4,7 @@
 // zoom and wheel paging in column view.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/numconv.h"
@@ -21,7 +22,19 @@ namespace {
 
 // The 1-based sheet number of a sheet's id ("page" and the number); the
 // conversion raises for an id that is no such text.
-int SheetNumber(TElement* E) { return StrToInt(StringView(E->GetAttribute(u"id")).substr(std::min<size_t>(4, E->GetAttribute(u"id").size()))); }
+int SheetNumber(TElement* E) {
+  const String id = E->GetAttribute(u"id");
+  return StrToInt(StringView(id).substr(std::min<size_t>(4, id.size())));
+}
+
+// The pages of a sheet: [First, Last) within N pages; empty for a sheet
+// outside them (a hand-edited preview).
+void SheetPages(int64_t Sheet, int Per, int N, int& First, int& Last) {
+  First = Last = 0;
+  if (Sheet < 0 || Sheet * Per >= N) return;
+  First = static_cast<int>(Sheet * Per);
+  Last = std::min(N, First + Per);
+}
 
 void SetTitle(THtDocument* D, int Count) {
   if (TElement* t = D ? D->GetElementbyId(u"title") : nullptr) t->SetInnerHTML(Count > 0 ? IntToStr(Count) : String());
@@ -37,10 +50,10 @@ void THtPreviewController::TogglePageSelection(TElement* ThumbElement, TElement*
     PreviewElement = preview->GetElementbyId(ThumbElement->GetAttribute(u"id"));
   if (!ThumbElement) return;
   // A sheet number outside the preview (a hand-edited page) selects nothing.
-  const int sheet = SheetNumber(ThumbElement) - 1;
-  const int per = PagesPerSheet();
-  const int n = static_cast<int>(FSelectionBlend.size());
-  if (sheet < 0 || sheet * per >= n) return;
+  int first, last;
+  SheetPages(int64_t{SheetNumber(ThumbElement)} - 1, PagesPerSheet(), static_cast<int>(FSelectionBlend.size()), first,
+             last);
+  if (first == last) return;
   if (SelectedCount == 0) {
     if (preview)
       for (TElement* e = preview->NextElement(); e; e = e->NextElement())
@@ -48,7 +61,7 @@ void THtPreviewController::TogglePageSelection(TElement* ThumbElement, TElement*
     std::fill(FSelectionBlend.begin(), FSelectionBlend.end(), true);
   }
   const bool wasSelected = ThumbElement->HasClass(u"selected");
-  for (int k = sheet * per; k < std::min(n, (sheet + 1) * per); ++k) FSelectionBlend[static_cast<size_t>(k)] = wasSelected;
+  for (int k = first; k < last; ++k) FSelectionBlend[static_cast<size_t>(k)] = wasSelected;
   SelectedCount += wasSelected ? -1 : 1;
   ThumbElement->ToggleClass(u"selected");
   ThumbElement->StyleChanged(true);
@@ -94,9 +107,9 @@ void THtPreviewController::SetSelectedPages() {
   if (THtDocument* preview = PreviewDoc())
     for (TElement* e = preview->NextElement(); e; e = e->NextElement()) {
       if (!e->HasClass(u"page")) continue;
-      const int sheet = StrToIntDef(e->GetAttribute(u"page"), -1);
-      if (sheet < 0 || sheet > n / per) continue;
-      for (int k = sheet * per; k < std::min(n, (sheet + 1) * per); ++k) add(k);
+      int first, last;
+      SheetPages(StrToIntDef(e->GetAttribute(u"page"), -1), per, n, first, last);
+      for (int k = first; k < last; ++k) add(k);
     }
   // Pages the preview does not show keep their place after the others.
   for (int k = 0; k < n; ++k) add(k);
@@ -156,6 +169,7 @@ void THtPreviewController::PreviewMouseDown(TObject* Sender, TMouseButton Button
   } else if (Shift.Contains(ssCtrl)) {
     FDragPageStart = p;
     FDragPage = GetPageAt(FDragPageStart);
+    FDragPageDoc = PreviewPanel ? PreviewPanel->DocumentsMade() : 0;
   }
 }
 
@@ -175,6 +189,11 @@ void THtPreviewController::PreviewMouseMove(TObject* Sender, TShiftState Shift, 
     if (THtDocument* d = PreviewDoc()) d->ResetCache();
     if (PreviewPanel) PreviewPanel->Repaint();
   } else if (Shift.Contains(ssLeft) && Shift.Contains(ssCtrl) && FDragPage) {
+    // A preview rebuilt since the press (new styles, say) took the sheet.
+    if (!PreviewPanel || PreviewPanel->DocumentsMade() != FDragPageDoc) {
+      FDragPage = nullptr;
+      return;
+    }
     if (std::abs(RoundEven(X) - FDragPageStart.X) <= 16 && std::abs(RoundEven(Y) - FDragPageStart.Y) <= 16) return;
     const TPointF d = PreviewDoc()->ViewporttoDocument(
         TPointF{static_cast<float>(FDragPageStart.X), static_cast<float>(FDragPageStart.Y)});
