@@ -25,6 +25,7 @@
 #include <string>
 
 #include "enginebench.h"
+#include "stdtypesdoc.h"
 #include "framework/text.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htcanvasfmx/printfmx.h"
@@ -35,7 +36,6 @@ namespace ht {
 namespace {
 
 constexpr int kRuns = 3;
-const char kRealPage[] = "/usr/share/doc/python3.11/html/library/stdtypes.html";
 
 void StartRealFonts() {
   static const bool started = [] {
@@ -86,36 +86,13 @@ std::string GeneratedDocument(int Sections) {
   return s + "</body></html>";
 }
 
-// The real page, without its style sheet links and scripts, with an A4
-// page rule; empty when python3.11-doc is not installed.
-std::string RealDocument() {
-  std::ifstream f(kRealPage, std::ios::binary);
-  if (!f) return std::string();
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::string s = ss.str();
-  auto cut = [&](const std::string& Open, const std::string& Close) {
-    for (size_t at = s.find(Open); at != std::string::npos; at = s.find(Open, at)) {
-      const size_t end = s.find(Close, at);
-      if (end == std::string::npos) break;
-      s.erase(at, end + Close.size() - at);
-    }
-  };
-  cut("<link", ">");
-  cut("<script", "</script>");
-  const size_t head = s.find("<head>");
-  if (head == std::string::npos) return std::string();
-  s.insert(head + 6, "<style>@page { size: A4; margin: 15px } body { margin: 8px }</style>");
-  return s;
-}
-
 void BM_Paging(benchmark::State& State, bool Real) {
   StartRealFonts();
   if (!bench::WeasyPrintInstalled()) {
     State.SkipWithError("weasyprint is not installed");
     return;
   }
-  const std::string html = Real ? RealDocument() : GeneratedDocument(150);
+  const std::string html = Real ? bench::StdtypesDocument() : GeneratedDocument(150);
   if (html.empty()) {
     State.SkipWithError("python3.11-doc not found (tools/bench installs it)");
     return;
