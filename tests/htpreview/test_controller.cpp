@@ -224,6 +224,11 @@ TEST_F(Controller, ColumnViewSwapsTheBodyClassAndKeepsThePage) {
   EXPECT_EQ(Sheet(PreviewDoc(), 3)->PageY(), Sheet(PreviewDoc(), 1)->PageY());
   EXPECT_FLOAT_EQ(preview->FTargetXOffset, std::round(Sheet(PreviewDoc(), 3)->PageX() * s));
   EXPECT_FLOAT_EQ(preview->FTargetYOffset, 0);
+  // The first sheet lies less than 30 px in: the view goes back to 0.
+  controller->SetPage(0);
+  EXPECT_GT(Sheet(PreviewDoc(), 1)->PageX(), 0);
+  EXPECT_FLOAT_EQ(preview->FTargetXOffset, 0);
+  controller->SetPage(2);
   // The same value again does nothing.
   controller->SetPageCalls.clear();
   controller->SetColumnMode(true);

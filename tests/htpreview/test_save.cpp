@@ -226,6 +226,22 @@ TEST_F(Saving, PdfCarriesNoSearchMarks) {
   EXPECT_EQ(probe->Log.front().rfind("FillRectangle brush=80FFC030", 0), 0u) << probe->Log.front();
 }
 
+// (A PDF has at least one page: cairo writes an empty one.)
+TEST_F(Saving, ADocumentWithoutPagesSavesABlankPdfOrTheExportersError) {
+  THtDocument* d = NewObject<THtDocument>(TPreviewPagedCanvas::StaticClass(), false);
+  d->Parse(u"<p>x</p>", heUTF16, 0);
+  controller->SetPrintDoc(d);
+  controller->GeneratePreview();
+  try {
+    controller->SavetoFile(u"PDF", Path("empty.pdf"), String());
+    const std::string pages = Info("empty.pdf", "Pages");
+    EXPECT_TRUE(pages == "0" || pages == "1") << pages;
+    EXPECT_EQ(Texts("empty.pdf", 1), "");
+  } catch (const Exception& e) {
+    EXPECT_FALSE(StringToUTF8(e.Message()).empty());
+  }
+}
+
 TEST_F(Saving, PdfWithoutAnExporterRaises) {
   Show(PagesOf(1));
   THtPagedExporter::FreeRegistry();

@@ -238,6 +238,22 @@ TEST_F(Search, DamagedRecordingsAreSearchedWithoutRaising) {
   EXPECT_EQ(controller->SearchPagesBlend(), (std::vector<bool>{false, true, true}));
 }
 
+TEST_F(Search, ManyHitsAndALongSearchText) {
+  ShowDoc(HandMade(200, [](THtMetaCanvas* C, int) {
+    for (int k = 0; k < 25; ++k) Text(C, k % 2 ? u"hit" : u"a hit", TRectF{0, k * 12.0f, 30, k * 12.0f + 10});
+  }));
+  controller->SetSearchText(u"hit");
+  const std::string list = Html(search);
+  int links = 0, groups = 0;
+  for (size_t at = 0; (at = list.find("<a ", at)) != std::string::npos; ++at) ++links;
+  for (size_t at = 0; (at = list.find("<h3>", at)) != std::string::npos; ++at) ++groups;
+  EXPECT_EQ(links, 200 * 25);
+  EXPECT_EQ(groups, 200);
+  EXPECT_NE(list.find("<a href=\"4999\" page=\"199\""), std::string::npos);
+  controller->SetSearchText(String(10000, u'h'));
+  EXPECT_EQ(Html(search), "<h3>-</h3></div>");
+}
+
 TEST_F(Search, AHitLinkWithoutAnIntegerPageRaises) {
   ShowDoc(HandMade(1, [](THtMetaCanvas* C, int) { Text(C, u"x", TRectF{0, 0, 5, 5}); }));
   search->HTML()->SetText(u"<a href='0' page='two' x1='1'>x</a>");
