@@ -180,7 +180,8 @@ class THtPreviewController : public TObject {
   // Selection flags off and count 0, without touching the panels.
   void ResetSelectionState();
   void Search();
-  // Marks the records a hit of a text with blanks spans, for the hook.
+  // Adds the hits of one recorded page; True when it has any. The records
+  // of a hit that spans several go into FRunHits for the paint hook.
   bool SearchPage(THtMetaList* Meta, int APage, TMetaSearch& Hits);
   String HitListHTML(const TMetaSearch& Hits) const;
 
