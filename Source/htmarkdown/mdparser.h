@@ -139,6 +139,8 @@ class TMDParser : public TObject {
   // markers of its lines.
   bool FInFence = false;
   bool FFenceInQuote = false;
+  Char FFenceChar = 0;
+  size_t FFenceLength = 0;
   // Label -> index of its line in fLinks (the first definition wins), and
   // the lengths of the defined labels, so most bracketed texts are known
   // undefined without folding or hashing them.
