@@ -320,6 +320,23 @@ bool TRTFParser::ControlWord() {
         AddText(u"&#8212;");
       else if (name == u"endash")
         AddText(u"&#8211;");
+      else if (name == u"enspace")
+        AddText(u"&#8194;");
+      else if (name == u"emspace")
+        AddText(u"&#8195;");
+      else
+        return false;
+      return true;
+    case u'q':
+      if (name != u"qmspace") return false;
+      AddText(u"&#8197;");
+      return true;
+    case u'z':
+      // Joiners keep neighbouring letters apart or together as written.
+      if (name == u"zwj")
+        AddText(u"&#8205;");
+      else if (name == u"zwnj")
+        AddText(u"&#8204;");
       else
         return false;
       return true;

@@ -299,9 +299,18 @@ int TRTFParser::WriteTable(int First) {
       cellParagraphs(true);
       OutStream.Add(u"</td>");
     }
-    // The rest of the row: paragraphs beyond its cell definitions.
+    // Cells beyond the row's definitions keep their text, as cells of
+    // their own; the row's end mark adds a cell only when it holds text.
     while (k <= last && !ParaList.GetPara(k)->IsRow) {
-      if (ParaList.GetPara(k++)->Style->IsRowEnd) break;
+      const TRTFPara* p = ParaList.GetPara(k);
+      if (p->Style->IsRowEnd && p->HTML.empty()) {
+        ++k;
+        break;
+      }
+      OutStream.Add(u"<td>");
+      cellParagraphs(true);
+      OutStream.Add(u"</td>");
+      if (p->Style->IsRowEnd) break;
     }
     OutStream.Add(u"</tr>");
   }

@@ -327,7 +327,10 @@ void TRTFParser::OpenGroup() {
   if (n == u"htmltag") return ReadHtmlTag();
   if (n == u"footnote") return OpenFootnote();
   if (optional) return SkipGroup();
-  if (n == u"generator" || n == u"info" || n == u"footerr" || n == u"headerr") return SkipGroup();
+  // Page headers and footers of every kind stay out of the body.
+  if (n == u"generator" || n == u"info" || n == u"header" || n == u"headerl" || n == u"headerr" ||
+      n == u"headerf" || n == u"footer" || n == u"footerl" || n == u"footerr" || n == u"footerf")
+    return SkipGroup();
   switch (t.CType) {
     case rtControlword:
       ControlWord();
@@ -468,7 +471,7 @@ void TRTFParser::SkipGroup() {
             reread = true;  // the braces still count
             break;
           }
-          target += IsText(t) ? TokenText() : t.Name;
+          AppendInstruction(target);
         }
         const size_t q = target.find(u'"');
         if (q != String::npos) target.resize(q);
@@ -514,13 +517,31 @@ void TRTFParser::FieldInstruction() {
       }
       --depth;
     } else if (depth == 0) {
-      target += IsText(t) ? TokenText() : t.Name;
+      AppendInstruction(target);
     }
   }
   target = FastReplace(target, u" \\\\l ", u"#");
   target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
   AddHyperlink(target);
   if (closed) CloseGroup();
+}
+
+// A field instruction token read with the rules of text: escapes decoded in
+// the current code page, Unicode words as their characters (the halves of
+// a pair make the pair), their fallbacks skipped; formatting words add
+// nothing.
+void TRTFParser::AppendInstruction(String& Target) {
+  const TRTFToken& t = FTokenizer.Token;
+  if (IsText(t)) {
+    Target += TokenText();
+  } else if (t.CType == rtSemicolon) {
+    Target += u';';
+  } else if (t.CType == rtControlword && t.Name == u"u") {
+    Target += static_cast<Char>(t.Param < 0 ? t.Param + 65536 : t.Param);
+    FTokenizer.SkipUnicodeFallback();
+  } else if (t.CType == rtControlword && t.Name == u"uc") {
+    FTokenizer.UnicodeSymbolTail = t.Param;
+  }
 }
 
 void TRTFParser::AddHyperlink(const String& Target) {
@@ -560,6 +581,11 @@ void TRTFParser::ControlSymbol() {
     ParaText.push_back(u"<br/>");
   } else if (t.Name == u"~") {
     AddText(u"\u00A0");
+  } else if (t.Name == u"-") {
+    AddText(u"&#173;");
+  } else if (t.Name == u"_") {
+    AddText(u"&#8209;");
+    ParaHasText = true;
   }
 }
 

@@ -293,6 +293,7 @@ class TRTFParser : public TObject {
   void ControlSymbol();
   void HandleText();
   void FieldInstruction();
+  void AppendInstruction(String& Target);
   void AddHyperlink(const String& Target);
   void ReadFontTable();
   // One font entry; without braces the entry ends with the table.

@@ -125,6 +125,25 @@ TEST(RTFConverter, FieldsAndSpaces) {
   });
 }
 
+TEST(RTFConverter, HeadersHyphensSpacesAndLinkTargets) {
+  Check({
+      // page headers and footers of every kind stay out of the body
+      {u"{\\rtf1{\\header H}{\\headerl L}{\\headerr R}{\\headerf F}a\\par"
+       u"{\\footer f}{\\footerl l}{\\footerr r}{\\footerf ff}b\\par}",
+       P("a") + P("b")},
+      // optional and non-breaking hyphens, fixed spaces and joiners
+      {u"{\\rtf1 hy\\-phen non\\_breaking\\par}", P("hy&#173;phen non&#8209;breaking")},
+      {u"{\\rtf1 a\\enspace b\\emspace c\\qmspace d\\zwj e\\zwnj f\\par}",
+       P("a&#8194;b&#8195;c&#8197;d&#8205;e&#8204;f")},
+      // a link target is decoded as text is: escapes, Unicode words and
+      // their fallbacks, formatting words inside the instruction
+      {u"{\\rtf1\\ansi\\ansicpg1252{\\field{\\*\\fldinst HYPERLINK \"http://x.org/caf\\'e9\"}{\\fldrslt caf\\'e9}} next\\par}",
+       P("<a href=\"http://x.org/caf\u00e9\">caf\u00e9</a> next")},
+      {u"{\\rtf1\\uc1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/na\\u239?ve\\f2 /\"}{\\fldrslt na\\u239?ve}} next\\par}",
+       P("<a href=\"http://x.org/na\u00efve/\">na&#239;ve</a> next")},
+  });
+}
+
 TEST(RTFConverter, ControlWords) {
   // The CSS of the text "x" after the words, or "" for a plain run.
   struct Word {
