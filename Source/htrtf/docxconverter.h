@@ -44,6 +44,17 @@ class TDOCXNumbering : public TObject {
   int32_t Values[kDOCXLevels] = {};
   TListStyleType ListTypes[kDOCXLevels] = {};
   THtXMLNode* ParaStyles[kDOCXLevels] = {};  // "w:pPr" of each level, borrowed
+  // Each level's first number ("w:start", or the numbering's override),
+  // and its label pattern ("w:lvlText") when the level has one.
+  int32_t Starts[kDOCXLevels] = {};
+  bool Restart[kDOCXLevels] = {};
+  String LevelTexts[kDOCXLevels];
+  bool HasLevelText[kDOCXLevels] = {};
+
+ private:
+  // The level's current number, and as text in the level's format.
+  int32_t Number(int Level) const;
+  String NumberText(int Level) const;
 };
 
 class TDOCXConverter : public TObject {
@@ -111,6 +122,9 @@ class TDOCXConverter : public TObject {
 
  private:
   void Convert();
+  void OpenPackage(TStream* Stream);
+  // A complex field's mark: "begin", "separate" or "end".
+  void FieldChar(const String& Type);
   // The part's tree; "<dummy/>" for a missing part.
   std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
   THtXMLNode* FindRelationship(const String& Id);
@@ -177,6 +191,15 @@ class TDOCXConverter : public TObject {
   String TextFrameProps;
   std::unordered_map<String, int> fStyleTable;
   String SpecialFieldText;
+  // The complex fields open at this point of the walk, innermost last, and
+  // the link target of the innermost one showing its result.
+  struct TField {
+    String Instr;
+    String Link;
+    bool InResult = false;
+  };
+  std::vector<TField> fFields;
+  String fFieldLink;
   TRTFPrepareImageEvent fOnPrepareImage;
   std::shared_ptr<IHtImageConverter> ImageConverter;
   // A notes part ("word/footnotes.xml" or "word/endnotes.xml"), loaded on

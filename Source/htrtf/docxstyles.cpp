@@ -2,6 +2,7 @@
 // chains and numbering labels.
 #include <unordered_set>
 
+#include "htmlpars/serialize.h"
 #include "htrtf/docxconverter.h"
 #include "htrtf/docxnodes.h"
 #include "htutils/colors.h"
@@ -460,12 +461,16 @@ TDOCXNumbering* TDOCXConverter::GetNumbering(const String& Id) {
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList)
     : Node(ANode), List(AList) {
   std::fill(std::begin(ListTypes), std::end(ListTypes), lstCircle);
+  std::fill(std::begin(Starts), std::end(Starts), 1);
   if (THtXMLNode* abstractId = Child(Node, u"w:abstractNumId")) {
     Base = ElementWithAttr(ANumbers, u"w:abstractNum", u"w:abstractNumId", Val(abstractId));
   }
+  auto levelOf = [](THtXMLNode* E) {
+    return static_cast<int>(std::clamp<int64_t>(IntegerOr(E->GetAttribute(u"w:ilvl"), 0), 0, kDOCXLevels - 1));
+  };
   ForChildren(Base, [&](THtXMLNode* lvl) {
     if (lvl->FTag != u"w:lvl") return;
-    const int64_t level = std::clamp<int64_t>(IntegerOr(lvl->GetAttribute(u"w:ilvl"), 0), 0, kDOCXLevels - 1);
+    const int level = levelOf(lvl);
     ParaStyles[level] = Child(lvl, u"w:pPr");
     const String format = Val(Child(lvl, u"w:numFmt"));
     TListStyleType kind = lstNone;
@@ -476,12 +481,30 @@ TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vec
     else if (format == u"lowerRoman") kind = lstLowerRoman;
     else if (format == u"upperRoman") kind = lstUpperRoman;
     ListTypes[level] = kind;
+    Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(Child(lvl, u"w:start")), 1), 0, INT32_MAX / 2));
+    if (THtXMLNode* text = Child(lvl, u"w:lvlText"); text && text->HasAttribute(u"w:val")) {
+      LevelTexts[level] = Val(text);
+      HasLevelText[level] = true;
+    }
+  });
+  // A numbering that overrides a level's start restarts it there.
+  ForChildren(Node, [&](THtXMLNode* over) {
+    if (over->FTag != u"w:lvlOverride") return;
+    if (THtXMLNode* start = Child(over, u"w:startOverride")) {
+      const int level = levelOf(over);
+      Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(start), 1), 0, INT32_MAX / 2));
+      Restart[level] = true;
+    }
   });
 }
 
 void TDOCXNumbering::Process(int32_t ALevel) {
   const int level = std::clamp(ALevel, 0, kDOCXLevels - 1);
-  if (Values[level] < INT32_MAX) ++Values[level];
+  if (Restart[level]) {
+    Values[level] = 0;
+    Restart[level] = false;
+  }
+  if (Values[level] < INT32_MAX / 2) ++Values[level];
   const TListStyleType kind = ListTypes[level];
   if (kind < lstDecimal || kind > lstUpperRoman) return;
   // Numberings of one abstract definition count on from each other; others
@@ -493,34 +516,55 @@ void TDOCXNumbering::Process(int32_t ALevel) {
   }
 }
 
+int32_t TDOCXNumbering::Number(int Level) const {
+  return Starts[Level] + std::max(Values[Level], 1) - 1;
+}
+
+String TDOCXNumbering::NumberText(int Level) const {
+  const int32_t v = Number(Level);
+  switch (ListTypes[Level]) {
+    case lstDecimal:
+      return IntToStr(v);
+    case lstLowerAlpha:
+    case lstUpperAlpha:
+      // Past the last letter the letter repeats: aa, bb, ..., aaa.
+      if (v < 1) return IntToStr(v);
+      return String(static_cast<size_t>(std::min((v - 1) / 26 + 1, 1000)),
+                    static_cast<Char>((ListTypes[Level] == lstLowerAlpha ? u'a' : u'A') + (v - 1) % 26));
+    case lstLowerRoman:
+    case lstUpperRoman:
+      return v < 1 || v > 3999 ? IntToStr(v) : Roman(v, ListTypes[Level] == lstUpperRoman);
+    default:
+      return String();
+  }
+}
+
 String TDOCXNumbering::AsString(int32_t ALevel) const {
   const int last = std::clamp(ALevel, 0, kDOCXLevels - 1);
+  if (ListTypes[last] == lstCircle || ListTypes[last] == lstDisk) return u"&#9679; ";
   String r;
-  for (int i = 0; i <= last; ++i) {
-    const int32_t v = Values[i] > 0 ? Values[i] : 1;
-    switch (ListTypes[i]) {
-      case lstCircle:
-      case lstDisk:
-        r = u"&#9679;";
-        i = last;
-        break;
-      case lstDecimal:
-        r += IntToStr(v) + u".";
-        break;
-      case lstLowerAlpha:
-      case lstUpperAlpha:
-        // Past the last letter the letter repeats: aa, bb, ..., aaa.
-        r += String(static_cast<size_t>((v - 1) / 26 + 1),
-                    static_cast<Char>((ListTypes[i] == lstLowerAlpha ? u'a' : u'A') + (v - 1) % 26)) +
-             u".";
-        break;
-      case lstLowerRoman:
-      case lstUpperRoman:
-        r += (v > 3999 ? IntToStr(v) : Roman(v, ListTypes[i] == lstUpperRoman)) + u".";
-        break;
-      default:
-        break;
+  if (HasLevelText[last]) {
+    // The level's pattern: "%1" to "%9" stand for the numbers of levels 1
+    // to 9, the rest is text.
+    const String& pattern = LevelTexts[last];
+    String literal;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+        r += HtmlEscape(literal);
+        literal.clear();
+        const int level = pattern[++i] - u'1';
+        if (level <= last) r += NumberText(level);
+      } else {
+        literal += pattern[i];
+      }
     }
+    r += HtmlEscape(literal);
+    return r + u" ";
+  }
+  for (int i = 0; i <= last; ++i) {
+    if (ListTypes[i] == lstCircle || ListTypes[i] == lstDisk) continue;
+    const String n = NumberText(i);
+    if (!n.empty()) r += n + u".";
   }
   return r + u" ";
 }

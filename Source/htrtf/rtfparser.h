@@ -94,7 +94,7 @@ class TRTFStack : public TObject {
 
 // One level of a list definition.
 struct TRTFListLevel {
-  int32_t LevelStart = 0;
+  int32_t LevelStart = 1;  // the "levelstartat" number
   int32_t ListStyleType = 0;  // the "levelnfc" number
   int32_t Align = 0;
   int32_t LevelFollowText = 0;
@@ -201,6 +201,7 @@ class TRTFPara : public TObject {
   String HTML;
   TRTFListOverride* List = nullptr;  // not owned
   int32_t ListStartType = -1;
+  int32_t ListStart = 1;  // the number of the list's first item
   int32_t ListCloseCount = 0;
   bool IncListLevel = false;
   bool IsRow = false;

@@ -54,8 +54,6 @@ TEST(DOCXWalker, PackageFrame) {
             ".pagefooter {position: running(footer); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n"
             ".pagenum:before {content:counter(page)}@page {size: A4; margin: 10mm 3mm 10mm 3mm;}\r\n"
             "</style><body><body>\r\n<p>&nbsp;</p></body></html></body>");
-  // Without a document part only the closing tag of the conversion is left.
-  EXPECT_EQ(ConvertPackage(Package({{"word/styles.xml", Styles("")}})), "</body>");
   // Page margins, and the page colour.
   const std::string page = Convert(
       "<w:sectPr><w:pgMar w:top=\"1440\" w:right=\"\" w:left=\"1440\" w:bottom=\"850\"/></w:sectPr>");
@@ -116,12 +114,43 @@ TEST(DOCXWalker, Runs) {
       {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"
        "<w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
        "\r\n<p><span style=\" font-family: 'Symbol';\"><span style=\"font-family: 'Symbol'\">&#183</span>x</span></p>"},
-      // A link from the relationships; a bookmark link gets no address.
+      // A link from the relationships, to a bookmark, to a bookmark of the target
       {"<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>L</w:t></w:r></w:hyperlink>"
-       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink></w:p>",
-       "\r\n<p><a href =\"http://a/?q=&quot;x&quot;&amp;b\">L</a><a>M</a></p>"},
+       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink>"
+       "<w:hyperlink r:id=\"rId1\" w:anchor=\"y\"><w:r><w:t>N</w:t></w:r></w:hyperlink></w:p>",
+       "\r\n<p><a href =\"http://a/?q=&quot;x&quot;&amp;b\">L</a><a href =\"#x\">M</a>"
+       "<a href =\"http://a/?q=&quot;x&quot;&amp;b#y\">N</a></p>"},
   },
         {{"word/_rels/document.xml.rels", Rels(Rel("rId1", "http://a/?q=&quot;x&quot;&amp;b"))}});
+}
+
+TEST(DOCXWalker, FieldLinksAndLinkedPictures) {
+  auto run = [](const std::string& Inner) { return "<w:r>" + Inner + "</w:r>"; };
+  auto fldChar = [&](const std::string& Type) { return run("<w:fldChar w:fldCharType=\"" + Type + "\"/>"); };
+  auto instr = [&](const std::string& Text) { return run("<w:instrText xml:space=\"preserve\">" + Text + "</w:instrText>"); };
+  auto text = [&](const std::string& Text) { return run("<w:t>" + Text + "</w:t>"); };
+  const std::string picture =
+      "<w:drawing><wp:inline><wp:docPr id=\"1\" name=\"p\"><a:hlinkClick r:id=\"rIdL\"/></wp:docPr><a:graphic>"
+      "<pic:pic><pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill></pic:pic></a:graphic></wp:inline></w:drawing>";
+  Check({
+      {"<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;http://s.org/&quot; \\o &quot;tip&quot; \">" + text("simple") +
+           "</w:fldSimple><w:fldSimple w:instr=\" PAGE \">" + text("3") + "</w:fldSimple></w:p>",
+       "\r\n<p><a href =\"http://s.org/\">simple</a>3</p>"},
+      // a complex field spans runs: every text of its result links; the
+      // instruction may come in pieces; "\\l" names a bookmark
+      {"<w:p>" + fldChar("begin") + instr(" HYPERLINK \\l &quot;sec") + instr("tion2&quot; ") + fldChar("separate") +
+           text("two") + text("words") + fldChar("end") + text(" after") + "</w:p>",
+       "\r\n<p><a href =\"#section2\">two</a><a href =\"#section2\">words</a> after</p>"},
+      // a field nested in a link's result leaves the link to its own end
+      {"<w:p>" + fldChar("begin") + instr("HYPERLINK \"http://c.org/\"") + fldChar("separate") + text("a") +
+           fldChar("begin") + instr("REF sec") + fldChar("separate") + text("7") + fldChar("end") + text("b") +
+           fldChar("end") + "</w:p>",
+       "\r\n<p><a href =\"http://c.org/\">a</a><a href =\"http://c.org/\">7</a><a href =\"http://c.org/\">b</a></p>"},
+      {"<w:p>" + run(picture) + "</w:p>",
+       "\r\n<p><a href =\"http://pic.org/\"><img  src=\"data:image/bitmap;base64,SU1H\"></a></p>"},
+  },
+        {{"word/_rels/document.xml.rels", Rels(Rel("rIdL", "http://pic.org/") + Rel("rIdP", "media/i.png"))},
+         {"word/media/i.png", "IMG"}});
 }
 
 TEST(DOCXWalker, Tables) {
@@ -375,6 +404,28 @@ TEST(DOCXNumbering, Labels) {
                 .find("style=\"margin-left: 36pt; text-indent: -18pt;\">1. t"),
             std::string::npos);
 
+  // The level's pattern and start, and a numbering that restarts the
+  // definition at its own value.
+  const std::string patterns =
+      "<w:numbering><w:abstractNum w:abstractNumId=\"5\">"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"5\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"(%1)\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"2\"><w:start w:val=\"3\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1-%3 &lt;x&gt;\"/></w:lvl>"
+      "</w:abstractNum>"
+      "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"5\"/></w:num>"
+      "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"5\"/>"
+      "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+      "</w:numbering>";
+  auto patternLabels = [&](const std::string& Body) {
+    std::string html = docxtest::Body(Convert(Body, {{"word/numbering.xml", patterns}})), r;
+    for (size_t p = html.find("\">"); p != std::string::npos; p = html.find("\">", p + 1))
+      r += html.substr(p + 2, html.find("t</p>", p) - p - 2) + "|";
+    return r;
+  };
+  EXPECT_EQ(patternLabels(para("5", "0") + para("5", "1") + para("5", "1") + para("5", "2") + para("5", "0")),
+            "(5) |a. |b. |5-III &lt;x&gt; |(6) |");
+  EXPECT_EQ(patternLabels(para("5", "0") + para("5", "0") + para("6", "0") + para("6", "0")), "(5) |(6) |(1) |(2) |");
+
   THtXMLNode root(UTF8ToString(
       "<w:numbering><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerLetter\"/></w:lvl>"
       "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"upperRoman\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt "
@@ -577,10 +628,22 @@ TEST(DOCXMath, OMMLToMathML) {
 }
 
 TEST(DOCXBadInput, ErrorsAndDepth) {
-  EXPECT_EQ(ErrorOf([] { ConvertPackage("not a zip"); }), "Error locating header end");
-  EXPECT_EQ(ErrorOf([] { ConvertPackage(Package({{"word/document.xml", "<w:document><w:body></w:document>"}})); })
-                .rfind("Tag order error", 0),
-            0u);
+  // Each error names the package or the part, before the reader's own text.
+  const std::string good = Package({{"word/document.xml", Document("<w:p/>")}});
+  const struct {
+    std::string Zip, Message;
+  } errors[] = {
+      {"not a zip", "DOCX package: Error locating header end"},
+      {good.substr(0, good.size() / 2), "DOCX package: Error locating header end"},
+      {Package({{"word/styles.xml", Styles("")}}), "DOCX package without its main part word/document.xml"},
+      {Package({{"word/document.xml", "<w:document><w:body></w:document>"}}), "word/document.xml: Tag order error"},
+      {Package({{"word/document.xml", Document("<w:p/>")}, {"word/styles.xml", "<a><b></a>"}}),
+       "word/styles.xml: Tag order error"},
+  };
+  for (const auto& e : errors) {
+    const std::string message = ErrorOf([&] { ConvertPackage(e.Zip); });
+    EXPECT_EQ(message.substr(0, e.Message.size()), e.Message) << message;
+  }
   // A broken relationships part raises too, even when nothing refers to it.
   EXPECT_NE(ErrorOf([] { Convert("<w:p/>", {{"word/_rels/document.xml.rels", "<a><b></a>"}}); }), "");
 
@@ -610,7 +673,7 @@ TEST(DOCXBadInput, ErrorsAndDepth) {
             "\r\n<p>&nbsp;</p>");
   // One level more is the reader's error.
   EXPECT_EQ(ErrorOf([&] { Convert("<w:p>" + open + "<w:r><w:r/></w:r>" + close + "</w:p>"); })
-                .rfind("XML nesting deeper than 2048 levels", 0),
+                .rfind("word/document.xml: XML nesting deeper than 2048 levels", 0),
             0u);
 }
 
