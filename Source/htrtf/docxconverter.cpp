@@ -251,10 +251,11 @@ void TDOCXConverter::FieldChar(const String& Type) {
   } else {
     return;
   }
-  // The innermost field showing its result decides the link.
+  // The innermost link field showing its result links the text, through
+  // other fields nested in it.
   fFieldLink.clear();
   for (auto it = fFields.rbegin(); it != fFields.rend(); ++it)
-    if (it->InResult) {
+    if (it->InResult && !it->Link.empty()) {
       fFieldLink = it->Link;
       break;
     }
