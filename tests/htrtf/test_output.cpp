@@ -64,6 +64,13 @@ TEST(RTFOutput, ListsNest) {
       {u"{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 a\\par}", P("a")},
       {u"{\\rtf1{\\*\\listtable{\\list\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par}",
        P("a")},
+      // Each list starts at its level's start number.
+      {u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}{\\listlevel\\levelnfc4\\levelstartat3}"
+       u"{\\listlevel\\levelnfc4}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+       u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par}",
+       "<ul class=\"MsoNormal\" style=\"list-style-type: decimal;\" start=\"5\">" + Li("a", "", false) +
+           "<ul class=\"MsoNormal\" style=\"list-style-type: lower-alpha;\" start=\"3\">" + Li("b", "", false) +
+           Ul("lower-alpha") + Li("c") + "</ul></li></ul></li></ul>"},
       // The first list and the first override of an id stay.
       {Lists({4}) + u"{\\*\\listtable{\\list{\\listlevel\\levelnfc0}\\listid1}}"
                     u"{\\*\\listoverridetable{\\listoverride\\listid9\\ls1}}\\pard\\ls1 a\\par}",
