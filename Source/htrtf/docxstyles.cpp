@@ -117,6 +117,24 @@ String TDOCXConverter::MarginsToCSS(THtXMLNode* E) {
   return r;
 }
 
+namespace {
+
+// Underline and strike-through share one declaration.
+void AddDecoration(String& Css, StringView Line) {
+  constexpr StringView kDecoration = u"text-decoration: ";
+  const size_t at = Css.find(kDecoration);
+  if (at == String::npos) {
+    Css.append(kDecoration).append(Line).append(u";");
+    return;
+  }
+  const size_t end = Css.find(u';', at);
+  const StringView value = StringView(Css).substr(at + kDecoration.size(), end - at - kDecoration.size());
+  if (value.find(Line) != StringView::npos) return;
+  Css.insert(end == String::npos ? Css.size() : end, String(u" ") + String(Line));
+}
+
+}  // namespace
+
 String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
   String r;
   ForChildren(E, [&](THtXMLNode* c) {
@@ -200,10 +218,15 @@ String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
       toggle(u"font-weight: bold;");
     } else if (t == u"w:i") {
       toggle(u"font-style: italic;");
+    } else if (t == u"w:bCs" || t == u"w:iCs") {
+      // Complex-script emphasis shows on runs of right-to-left text.
+      const THtXMLNode* rtl = Child(E, u"w:rtl");
+      if (rtl && IsOn(Val(rtl)) && ToggleOn(val))
+        r += t == u"w:bCs" ? u"font-weight: bold;" : u"font-style: italic;";
     } else if (t == u"w:u") {
-      if (val != u"0" && val != u"none") r += u"text-decoration: underline;";
-    } else if (t == u"w:strike") {
-      toggle(u"text-decoration: line-through;");
+      if (val != u"0" && val != u"none") AddDecoration(r, u"underline");
+    } else if (t == u"w:strike" || t == u"w:dstrike") {
+      if (ToggleOn(val)) AddDecoration(r, u"line-through");
     } else if (t == u"w:caps") {
       toggle(u" text-transform: uppercase;");
     } else if (t == u"w:smallCaps") {

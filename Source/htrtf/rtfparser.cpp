@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "base/format.h"
+#include "base/numconv.h"
 #include "base/stream.h"
 #include "htmlpars/serialize.h"
 #include "htutils/colors.h"
@@ -156,6 +157,9 @@ void TRTFState::Assign(const TRTFState& Source) {
   InTable = Source.InTable;
   ListID = Source.ListID;
   ListLevel = Source.ListLevel;
+  CSBold = Source.CSBold;
+  CSItalic = Source.CSItalic;
+  ShiftBaseSize = Source.ShiftBaseSize;
   Border.Assign(Source.Border);
   Border.BorderIndex = 0;
 }
@@ -351,7 +355,8 @@ void TRTFParser::CloseGroup() {
   if (State->GroupName == u"listtext") {
     FListText = u"<span style=\"" + State->Span.AsString() + u"\">" + PreserveSpaces(SectionText) + u"</span>";
     SectionText.clear();
-  } else if (!SectionText.empty() && !SameCSSText(State->Span, outer->Span)) {
+  } else if (!SectionText.empty() && (!SameCSSText(State->Span, outer->Span) || State->CSBold != outer->CSBold ||
+                                      State->CSItalic != outer->CSItalic)) {
     FlushText();
   }
   if (State->GroupName == u"field" && !Hyperlink.empty()) {
@@ -613,19 +618,41 @@ void TRTFParser::FlushText() {
     run.erase(0, 1);
     if (run.empty()) return;
   }
-  const String align = State->Span.GetValue(u"vertical-align");
+  TCSSStyleSet span = RunStyle();
+  const String align = span.GetValue(u"vertical-align");
   String piece;
   if (align == u"sub" || align == u"super") {
-    TCSSStyleSet s = State->Span;
+    TCSSStyleSet s = span;
     s.SetValue(u"vertical-align", u"");
     s.SetValue(u"font-size", u"");
     const String tag = align.substr(0, 3);
     piece = u"<" + tag + s.AsStyleAttr() + u">" + PreserveSpaces(run) + u"</" + tag + u">";
   } else {
-    const String css = State->Span.AsString();
+    const String css = span.AsString();
     piece = css.empty() ? PreserveSpaces(run) : u"<span style=\"" + css + u"\">" + PreserveSpaces(run) + u"</span>";
   }
   ParaText.push_back(std::move(piece));
+}
+
+// The run's CSS: complex-script emphasis on right-to-left text, and text
+// raised or lowered at a smaller size as a superscript or subscript.
+TCSSStyleSet TRTFParser::RunStyle() const {
+  TCSSStyleSet span = State->Span;
+  if (span.GetValue(u"direction") == u"rtl") {
+    if (State->CSBold) span.SetValue(u"font-weight", u"bold");
+    if (State->CSItalic) span.SetValue(u"font-style", u"italic");
+  }
+  const String top = span.GetValue(u"top");
+  if (!top.empty() && span.GetValue(u"position") == u"relative" && !span.GetValue(u"font-size").empty()) {
+    // Sizes are written as whole points; an unset size is the default 12.
+    auto points = [](const String& Size) { return Size.empty() ? 12 : StrToIntDef(Size.substr(0, Size.size() - 2), 12); };
+    if (points(span.GetValue(u"font-size")) < points(State->ShiftBaseSize)) {
+      span.SetValue(u"position", u"");
+      span.SetValue(u"top", u"");
+      span.SetValue(u"vertical-align", top[0] == u'-' ? u"super" : u"sub");
+    }
+  }
+  return span;
 }
 
 void TRTFParser::EndParagraph() {

@@ -71,6 +71,12 @@ class TRTFState : public TObject {
   int32_t ListID = 0;
   int32_t ListLevel = 0;
   String ListText;
+  // Complex-script emphasis ("ab", "ai"): it shows on right-to-left runs.
+  bool CSBold = false;
+  bool CSItalic = false;
+  // The font size before "up" or "dn" raised or lowered the text: a
+  // smaller size makes the shift a superscript or subscript.
+  String ShiftBaseSize;
 };
 
 // The saved states of the open groups.
@@ -335,6 +341,7 @@ class TRTFParser : public TObject {
   int WriteTable(int First);
   void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag);
   void UnicodeChar(int32_t N);
+  TCSSStyleSet RunStyle() const;
   // The text of the current text token as characters: plain text decoded.
   String TokenText() const;
   String ColorText(int32_t Index) const;

@@ -297,8 +297,10 @@ TEST(DOCXProperties, ExactCSS) {
             "background-color: inherit;background-color: #d9d9d9;background-color: #ffff00;");
   EXPECT_EQ(Props("<w:rPr><w:rFonts w:ascii=\"Times &quot;New&quot; Roman&lt;/style&gt;\"/>"
                   "<w:vertAlign w:val=\"superscript\"/><w:strike/><w:u w:val=\"single\"/><w:u w:val=\"none\"/></w:rPr>"),
-            " font-family: 'Times New Roman/style';vertical-align: super;text-decoration: line-through;"
-            "text-decoration: underline;");
+            " font-family: 'Times New Roman/style';vertical-align: super;text-decoration: line-through underline;");
+  // Complex-script emphasis shows on right-to-left runs.
+  EXPECT_EQ(Props("<w:rPr><w:bCs/><w:iCs w:val=\"1\"/><w:rtl/></w:rPr>"), "font-weight: bold;font-style: italic;direction: rtl;");
+  EXPECT_EQ(Props("<w:rPr><w:bCs/><w:iCs/></w:rPr>"), "");
   EXPECT_EQ(Props("<w:tcPr><w:tcMar><w:top w:w=\"40\"/><w:start w:w=\"100\"/></w:tcMar>"
                   "<w:noWrap/><w:textAlignment w:val=\"center\"/></w:tcPr>"),
             "padding-top: 2pt;padding-left: 5pt; white-space: nowrap;vertical-align: middle;");
