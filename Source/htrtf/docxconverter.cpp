@@ -4,6 +4,7 @@
 #include "base/stream.h"
 #include "htmlpars/serialize.h"
 #include "htrtf/docxnodes.h"
+#include "htrtf/symbolfont.h"
 #include "htrtf/zipfile.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
@@ -280,11 +281,21 @@ void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
   // Symbol fonts place their glyphs at U+F0xx.
   if (c > 0xF000) c -= 0xF000;
   if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+  const String font = CleanFontName(E->GetAttribute(u"w:font"));
+  // The fonts' own tables give the Unicode character, which any font shows;
+  // a sign the table lacks keeps its font.
+  Char mapped = 0;
+  if (c < 256 && SameText(font, u"Symbol")) mapped = SymbolCharToUnicode(static_cast<Char>(c));
+  else if (c < 256 && SameText(font, u"Wingdings")) mapped = WingdingsCharToUnicode(static_cast<Char>(c));
+  if (mapped != 0) {
+    fOut->Add(u"&#").Add(static_cast<int32_t>(mapped)).Add(u";");
+    return;
+  }
   fOut->Add(u"<span style=\"font-family: '")
-      .Add(HtmlAttrEscape(CleanFontName(E->GetAttribute(u"w:font"))))
+      .Add(HtmlAttrEscape(font))
       .Add(u"'\">&#")
       .Add(static_cast<int32_t>(c))
-      .Add(u"</span>");
+      .Add(u";</span>");
 }
 
 bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {

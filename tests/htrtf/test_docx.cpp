@@ -110,10 +110,10 @@ TEST(DOCXWalker, Runs) {
            "<w:t>b</w:t></w:r></w:p>",
        "\r\n<p><span style=\"font-weight: bold;\">a</span><span style=\"white-space: pre-wrap\">&nbsp;</span>"
        "<span style=\"font-weight: bold;\">b</span></p>"},
-      // So does a symbol's span.
+      // A sign written as its Unicode character lets a run of the same format go on.
       {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"
        "<w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
-       "\r\n<p><span style=\" font-family: 'Symbol';\"><span style=\"font-family: 'Symbol'\">&#183</span>x</span></p>"},
+       "\r\n<p><span style=\" font-family: 'Symbol';\">&#8226;x</span></p>"},
       // A link from the relationships, to a bookmark, to a bookmark of the target
       {"<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>L</w:t></w:r></w:hyperlink>"
        "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink>"
@@ -241,12 +241,15 @@ TEST(DOCXWalker, FieldsSymbolsBreaksCheckBoxes) {
       {"<w:p>" + field + " PAGE " + result + "7" + end + "</w:p>", "\r\n<p><span class=\"pagenum\"/></p>"},
       // Any other field keeps its result.
       {"<w:p>" + field + " DATE " + result + "1 May" + end + "</w:p>", "\r\n<p>1 May</p>"},
-      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r></w:p>",
-       "\r\n<p><span style=\"font-family: 'Symbol'\">&#183</span></p>"},
+      // Symbol and Wingdings signs through the fonts' own tables; a sign a
+      // table lacks keeps its font. Every reference ends with ";".
+      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/>"
+       "<w:sym w:font=\"Wingdings\" w:char=\"F0FE\"/><w:sym w:font=\"Wingdings\" w:char=\"F022\"/></w:r></w:p>",
+       "\r\n<p>&#8226;&#10004;&#9745;<span style=\"font-family: 'Wingdings'\">&#34;</span></p>"},
       // Font names are cleaned; codes that are no characters write nothing.
       {"<w:p><w:r><w:sym w:font=\"A&quot;&gt;'B\" w:char=\"41\"/><w:sym w:char=\"zz\"/><w:sym w:char=\"D800\"/>"
        "<w:sym w:char=\"123456789\"/><w:sym w:char=\"7FFFFFFF\"/><w:sym/><w:sym w:char=\"F000\"/></w:r></w:p>",
-       "\r\n<p><span style=\"font-family: 'AB'\">&#65</span><span style=\"font-family: ''\">&#61440</span>"
+       "\r\n<p><span style=\"font-family: 'AB'\">&#65;</span><span style=\"font-family: ''\">&#61440;</span>"
        "</p>"},
       {"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>",
        "\r\n<p><div style=\"page-break-before: always;\"></div></p>"},
