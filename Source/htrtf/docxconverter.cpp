@@ -384,7 +384,7 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
     return true;
   }
   if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
-    if (fCurrentNote > 0) WriteNoteNumber(E, fCurrentNote);
+    if (!fCurrentNote.empty()) WriteNoteNumber(E, fCurrentNote);
     return true;
   }
   return false;
@@ -679,15 +679,20 @@ void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
     ForChildren(part.Root.get(), [&](THtXMLNode* n) {
       if (n->FTag == noteTag && n->HasAttribute(u"w:id")) part.Notes.emplace(n->GetAttribute(u"w:id"), n);
     });
+    // The number format: the document's settings, then its last section's.
+    const String props = end ? u"w:endnotePr/w:numFmt" : u"w:footnotePr/w:numFmt";
+    const std::unique_ptr<THtXMLNode> settings = LoadPart(u"word/settings.xml");
+    for (THtXMLNode* numFmt : {ChildPath(settings.get(), props), ChildPath(Descendant(fDoc.get(), u"w:body"), u"w:sectPr/" + props)})
+      if (numFmt && DOCXNumberFormat(Val(numFmt)) >= lstDecimal) part.Format = DOCXNumberFormat(Val(numFmt));
   }
   const String id = E->GetAttribute(u"w:id");
   // A mark without its note would refer to nothing.
   if (!part.Notes.contains(id)) return;
-  auto [it, added] = fNoteNumbers.emplace(name + u"#" + id, static_cast<int32_t>(fNotes.size()) + 1);
-  if (added) fNotes.push_back({&part, id});
+  auto [it, added] = fNoteIndex.emplace(name + u"#" + id, fNotes.size());
+  if (added) fNotes.push_back({&part, id, DOCXNumberText(part.Format, ++part.Count)});
   // A custom mark is the text that follows the reference.
   if (!E->HasAttribute(u"w:customMarkFollows") || !IsOn(E->GetAttribute(u"w:customMarkFollows")))
-    WriteNoteNumber(E, it->second);
+    WriteNoteNumber(E, fNotes[it->second].Label);
 }
 
 bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
@@ -699,13 +704,13 @@ bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
   return false;
 }
 
-void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, int32_t Number) {
+void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, const String& Label) {
   // The number is raised as the document raises its note marks, or as a
   // superscript where the run does not.
   if (RunIsRaised(E->Parent()))
-    fOut->Add(Number);
+    fOut->Add(Label);
   else
-    fOut->Add(u"<sup>").Add(Number).Add(u"</sup>");
+    fOut->Add(u"<sup>").Add(Label).Add(u"</sup>");
 }
 
 void TDOCXConverter::WriteNotes() {
@@ -718,7 +723,7 @@ void TDOCXConverter::WriteNotes() {
     if (it == part.Notes.end()) continue;
     // Links and pictures of a note refer to its own part's relationships.
     std::swap(fRels, part.Rels);
-    fCurrentNote = static_cast<int32_t>(i) + 1;
+    fCurrentNote = fNotes[i].Label;
     try {
       ForChildren(it->second, [&](THtXMLNode* c) { ProcessNode(c); });
     } catch (...) {
@@ -727,7 +732,7 @@ void TDOCXConverter::WriteNotes() {
     }
     std::swap(fRels, part.Rels);
   }
-  fCurrentNote = 0;
+  fCurrentNote.clear();
   fOut->Add(u"</div>");
 }
 

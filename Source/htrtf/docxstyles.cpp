@@ -481,6 +481,34 @@ TDOCXNumbering* TDOCXConverter::GetNumbering(const String& Id) {
   return slot.get();
 }
 
+TListStyleType DOCXNumberFormat(StringView Format) {
+  if (Format == u"bullet") return lstCircle;
+  if (Format == u"decimal") return lstDecimal;
+  if (Format == u"lowerLetter") return lstLowerAlpha;
+  if (Format == u"upperLetter") return lstUpperAlpha;
+  if (Format == u"lowerRoman") return lstLowerRoman;
+  if (Format == u"upperRoman") return lstUpperRoman;
+  return lstNone;
+}
+
+String DOCXNumberText(TListStyleType Kind, int32_t V) {
+  switch (Kind) {
+    case lstDecimal:
+      return IntToStr(V);
+    case lstLowerAlpha:
+    case lstUpperAlpha:
+      // Past the last letter the letter repeats: aa, bb, ..., aaa.
+      if (V < 1) return IntToStr(V);
+      return String(static_cast<size_t>(std::min((V - 1) / 26 + 1, 1000)),
+                    static_cast<Char>((Kind == lstLowerAlpha ? u'a' : u'A') + (V - 1) % 26));
+    case lstLowerRoman:
+    case lstUpperRoman:
+      return V < 1 || V > 3999 ? IntToStr(V) : Roman(V, Kind == lstUpperRoman);
+    default:
+      return String();
+  }
+}
+
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList)
     : Node(ANode), List(AList) {
   std::fill(std::begin(ListTypes), std::end(ListTypes), lstCircle);
@@ -495,15 +523,7 @@ TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vec
     if (lvl->FTag != u"w:lvl") return;
     const int level = levelOf(lvl);
     ParaStyles[level] = Child(lvl, u"w:pPr");
-    const String format = Val(Child(lvl, u"w:numFmt"));
-    TListStyleType kind = lstNone;
-    if (format == u"bullet") kind = lstCircle;
-    else if (format == u"decimal") kind = lstDecimal;
-    else if (format == u"lowerLetter") kind = lstLowerAlpha;
-    else if (format == u"upperLetter") kind = lstUpperAlpha;
-    else if (format == u"lowerRoman") kind = lstLowerRoman;
-    else if (format == u"upperRoman") kind = lstUpperRoman;
-    ListTypes[level] = kind;
+    ListTypes[level] = DOCXNumberFormat(Val(Child(lvl, u"w:numFmt")));
     Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(Child(lvl, u"w:start")), 1), 0, INT32_MAX / 2));
     if (THtXMLNode* text = Child(lvl, u"w:lvlText"); text && text->HasAttribute(u"w:val")) {
       LevelTexts[level] = Val(text);
@@ -543,24 +563,7 @@ int32_t TDOCXNumbering::Number(int Level) const {
   return Starts[Level] + std::max(Values[Level], 1) - 1;
 }
 
-String TDOCXNumbering::NumberText(int Level) const {
-  const int32_t v = Number(Level);
-  switch (ListTypes[Level]) {
-    case lstDecimal:
-      return IntToStr(v);
-    case lstLowerAlpha:
-    case lstUpperAlpha:
-      // Past the last letter the letter repeats: aa, bb, ..., aaa.
-      if (v < 1) return IntToStr(v);
-      return String(static_cast<size_t>(std::min((v - 1) / 26 + 1, 1000)),
-                    static_cast<Char>((ListTypes[Level] == lstLowerAlpha ? u'a' : u'A') + (v - 1) % 26));
-    case lstLowerRoman:
-    case lstUpperRoman:
-      return v < 1 || v > 3999 ? IntToStr(v) : Roman(v, ListTypes[Level] == lstUpperRoman);
-    default:
-      return String();
-  }
-}
+String TDOCXNumbering::NumberText(int Level) const { return DOCXNumberText(ListTypes[Level], Number(Level)); }
 
 String TDOCXNumbering::AsString(int32_t ALevel) const {
   const int last = std::clamp(ALevel, 0, kDOCXLevels - 1);

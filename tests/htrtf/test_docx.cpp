@@ -558,6 +558,25 @@ TEST(DOCXPictures, HeadersAndFooters) {
         parts);
 }
 
+TEST(DOCXNotes, EachKindOfNoteInItsOwnFormat) {
+  // The settings' formats, the last section's over them.
+  const std::string endnotes =
+      "<w:endnotes><w:endnote w:id=\"1\"><w:p><w:r><w:t>e1</w:t></w:r></w:p></w:endnote>"
+      "<w:endnote w:id=\"2\"><w:p><w:r><w:t>e2</w:t></w:r></w:p></w:endnote></w:endnotes>";
+  const std::string footnotes = "<w:footnotes><w:footnote w:id=\"1\"><w:p><w:r><w:t>f1</w:t></w:r></w:p></w:footnote></w:footnotes>";
+  const std::string settings =
+      "<w:settings><w:footnotePr><w:numFmt w:val=\"upperLetter\"/></w:footnotePr>"
+      "<w:endnotePr><w:numFmt w:val=\"lowerRoman\"/></w:endnotePr></w:settings>";
+  const std::string refs = "<w:p><w:r><w:endnoteReference w:id=\"1\"/><w:footnoteReference w:id=\"1\"/>"
+                           "<w:endnoteReference w:id=\"2\"/></w:r></w:p>";
+  Check({{refs, "\r\n<p><sup>i</sup><sup>A</sup><sup>ii</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p>e1</p>\r\n<p>f1</p>"
+                "\r\n<p>e2</p></div>"},
+         {refs + "<w:sectPr><w:endnotePr><w:numFmt w:val=\"upperRoman\"/></w:endnotePr></w:sectPr>",
+          "\r\n<p><sup>I</sup><sup>A</sup><sup>II</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p>e1</p>\r\n<p>f1</p>"
+          "\r\n<p>e2</p></div>"}},
+        {{"word/endnotes.xml", endnotes}, {"word/footnotes.xml", footnotes}, {"word/settings.xml", settings}});
+}
+
 TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
   const std::string styles =
       Styles("<w:style w:type=\"character\" w:styleId=\"Mark\"><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
@@ -589,12 +608,13 @@ TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
           "\r\n<p>Herons<span class=\"s_FootnoteReference\">1</span> wade.<span "
           "class=\"s_FootnoteReference\">1</span></p>\r\n<div class=\"notes\"><hr/>\r\n<p><span class=\"s_FootnoteReference\">1</span>Heron note <a href "
           "=\"http://note.example/\">link</a></p>\r\n<p>Second paragraph.</p></div>"},
-         // Unraised marks become superscripts; endnotes share the numbers;
-         // a note referring to itself and to another lists each once.
+         // Unraised marks become superscripts; endnotes have their own
+         // sequence; a note referring to itself and to another lists each
+         // once.
          {"<w:p><w:r><w:t>A</w:t><w:footnoteReference w:id=\"2\"/><w:t>B</w:t><w:endnoteReference w:id=\"1\"/>"
           "</w:r></w:p>",
-          "\r\n<p>A<sup>1</sup>B<sup>2</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
-          "<sup>1</sup><sup>3</sup></p>\r\n<p><sup>2</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
+          "\r\n<p>A<sup>1</sup>B<sup>1</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
+          "<sup>1</sup><sup>2</sup></p>\r\n<p><sup>1</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
          // A custom mark stands for the number; a mark without its note
          // writes nothing.
          {"<w:p><w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t>"
