@@ -10,7 +10,6 @@
 #include "htutils/faststring.h"
 #include "htutils/faststringlist.h"
 #include "htutils/lists.h"
-#include "htutils/stringparser.h"
 
 namespace ht {
 
@@ -173,12 +172,16 @@ TMDParser::TMDParser(const String& AText) : fLinks(new TStringList) {
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
-  SP = new TStringParser(AText);
   Lines.reserve(static_cast<size_t>(std::count(AText.begin(), AText.end(), u'\n')) + 1);
-  while (!SP->Empty()) {
-    String line;
-    SP->ReadLn(line);
-    AddLine(std::move(line));
+  // Lines end at CR, LF or CR LF; each is cut from the text itself, which is
+  // never copied whole.
+  const Char* p = AText.data();
+  const Char* const e = p + AText.size();
+  while (p < e) {
+    const Char* start = p;
+    while (p < e && *p != u'\r' && *p != u'\n') ++p;
+    AddLine(String(start, p));
+    if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }
   MarkTableHeaders();
 }
@@ -187,7 +190,6 @@ TMDParser::~TMDParser() {
   delete OutStream;
   delete fLinks;
   delete FExtensions;
-  delete SP;
 }
 
 void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {

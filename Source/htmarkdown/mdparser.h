@@ -18,7 +18,6 @@
 
 namespace ht {
 
-class TStringParser;
 class TStringList;
 class TFastString;
 class THtObjectList;
@@ -102,7 +101,6 @@ class TMDParser : public TObject {
   const TMDSyntaxHighlightEvent& OnSyntaxHighlight() const { return FOnSyntaxHighlight; }
   void SetOnSyntaxHighlight(TMDSyntaxHighlightEvent Value) { FOnSyntaxHighlight = std::move(Value); }
 
-  TStringParser* SP = nullptr;
   int32_t LastQuoteLevel = 0;
   bool InHTMLBlock = false;
   bool fEM = false;
