@@ -3,11 +3,10 @@
 // one piece of text.
 //
 // Every marker that needs a partner (a closing bracket, parenthesis, angle
-// bracket or backtick) finds it through a table of positions built once
-// per text, so a text full of unmatched markers is still read in linear
-// time.
+// bracket, backtick or emphasis marker) finds it through a table of
+// positions built once per text, so a text full of unmatched markers is
+// still read in linear time; a marker without a partner is text.
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
