@@ -6,7 +6,9 @@
 // pandoc runs as a process: its time per document is wall time minus its
 // start-up, measured on a document of one empty paragraph. Without pandoc,
 // or without python3-docx to write the documents, the benchmarks are
-// skipped (tools/bench installs both).
+// skipped (tools/bench installs both); a failing pandoc run fails its
+// benchmark. The cold mode converts each document once in a fresh process
+// (coldrun.h).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <string>
 
+#include "coldrun.h"
 #include "htrtf/htrtf.h"
 #include "htutils/startup.h"
 
@@ -73,11 +76,22 @@ void BM_DocxToHtml(benchmark::State& State) {
 // Argument: 0 the long document, 1 the pictures. Wall time, as for the peer.
 BENCHMARK(BM_DocxToHtml)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The cold mode: each document converted once in a fresh process.
+void BM_DocxToHtmlCold(benchmark::State& State) {
+  if (DocFolder().empty()) {
+    State.SkipWithError("python3-docx is not installed");
+    return;
+  }
+  htbench::RunColdConversions(State, "docx", DocFolder() + "/" + kNames[State.range(0)]);
+}
+BENCHMARK(BM_DocxToHtmlCold)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Wall time of one pandoc run, or a negative value when it fails.
 double RunPandoc(const std::string& File) {
   const auto t0 = std::chrono::steady_clock::now();
   const int rc = std::system(("pandoc -f docx -t html '" + File + "' >/dev/null 2>&1").c_str());
-  (void)rc;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? t : -1;
 }
 
 void BM_Pandoc(benchmark::State& State) {
@@ -94,7 +108,13 @@ void BM_Pandoc(benchmark::State& State) {
   const std::string file = DocFolder() + "/" + kNames[State.range(0)];
   double total = 0;
   for (auto _ : State) {
-    const double t = std::max(1e-6, RunPandoc(file) - startup);
+    const double run = startup < 0 ? -1 : RunPandoc(file);
+    if (run < 0) {
+      // A failing peer times nothing: the benchmark fails instead.
+      State.SkipWithError("pandoc failed");
+      return;
+    }
+    const double t = std::max(1e-6, run - startup);
     total += t;
     State.SetIterationTime(t);
   }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "coldrun.h"
 #include "htmarkdown/htmarkdown.h"
 #include "htsyntax/htsyntax.h"
 #include "htutils/faststring.h"
@@ -224,6 +225,22 @@ struct TRegistrar {
       std::string docName = d.Name == "real" ? "real-" + std::to_string(files) + "-files-" +
                                                    std::to_string(d.Text->size() >> 10) + "KB"
                                              : d.Name;
+      // The cold mode: one conversion in a fresh process (coldrun.h), for
+      // the documents an editor opens.
+      if (d.Name == "readme/1MB" || d.Name == "real" || d.Name == "spec") {
+        for (const TPeer& p : peers) {
+          const std::string name = "Markdown/" + docName + "/" + p.Name + "/cold";
+          auto text = d.Text;
+          std::string k = std::string(p.Name) == "ours" ? "md" : "md-" + std::string(p.Name), file = d.Name;
+          for (char& ch : file) if (ch == '/') ch = '_';
+          benchmark::RegisterBenchmark(name.c_str(), [text, k, file](benchmark::State& S) {
+            const std::string path = htbench::WriteColdInput(file + "_" + k + ".md", *text);
+            htbench::RunColdConversions(S, k, path);
+            std::remove(path.c_str());
+            S.SetBytesProcessed(S.iterations() * static_cast<int64_t>(text->size()));
+          })->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+        }
+      }
       for (const TPeer& p : peers) {
         std::string name = "Markdown/" + docName + "/" + p.Name;
         auto text = d.Text;

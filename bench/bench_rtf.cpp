@@ -5,7 +5,9 @@
 // also has nested list items, table rows and hexadecimal pictures).
 //
 // unrtf runs as a process: its time per document is measured as wall time
-// minus its start-up, measured on an empty document. Without unrtf on the
+// minus its start-up, measured on an empty document; a failing run fails
+// the benchmark. The cold mode converts each document once in a fresh
+// process (coldrun.h). Without unrtf on the
 // PATH its benchmarks are skipped (tools/bench installs it).
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "coldrun.h"
 #include "htrtf/htrtf.h"
 #include "htutils/startup.h"
 
@@ -132,20 +135,39 @@ BENCHMARK(BM_RtfToHtml)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same documents converted once in a fresh process each.
+void BM_RtfToHtmlCold(benchmark::State& State) {
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)), State.range(1) != 0);
+  const std::string file =
+      htbench::WriteColdInput(std::to_string(doc.size()) + "_" + std::to_string(State.range(1)) + ".rtf", doc);
+  htbench::RunColdConversions(State, "rtf", file);
+  std::remove(file.c_str());
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
+}
+BENCHMARK(BM_RtfToHtmlCold)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({10 << 20, 1})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 bool HaveUnrtf() { return std::system("command -v unrtf >/dev/null 2>&1") == 0; }
 
-// Wall time of one "unrtf --html" run over File, in seconds. It runs in a
-// folder of its own: it writes the pictures it meets as files there.
+std::string UnrtfFolder() { return "/tmp/ht_bench_" + std::to_string(getpid()) + "_unrtf"; }
+
+// Wall time of one "unrtf --html" run over File, in seconds, or a negative
+// value when unrtf fails. It runs in a folder of its own, made for the run
+// when missing: it writes the pictures it meets as files there.
 double RunUnrtf(const std::string& File) {
-  static const std::string dir = [] {
-    const std::string d = "/tmp/ht_bench_" + std::to_string(getpid()) + "_unrtf";
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  const std::string dir = UnrtfFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   const auto t0 = std::chrono::steady_clock::now();
   const int rc = std::system(("cd '" + dir + "' && unrtf --html '" + File + "' >/dev/null 2>&1").c_str());
-  (void)rc;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? t : -1;
 }
 
 std::string WriteTemp(const std::string& Name, const std::string& Text) {
@@ -163,13 +185,31 @@ void BM_Unrtf(benchmark::State& State) {
   const std::string file = WriteTemp(std::to_string(doc.size()) + "_" + std::to_string(State.range(1)), doc);
   const std::string empty = WriteTemp("empty", "{\\rtf1}");
   double startup = 1e9;
-  for (int i = 0; i < 5; ++i) startup = std::min(startup, RunUnrtf(empty));
-  for (auto _ : State) State.SetIterationTime(std::max(0.0, RunUnrtf(file) - startup));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
-  State.counters["startup_ms"] = startup * 1000;
+  bool failed = false;
+  for (int i = 0; i < 5 && !failed; ++i) {
+    const double t = RunUnrtf(empty);
+    failed = t < 0;
+    startup = std::min(startup, t);
+  }
+  for (auto _ : State) {
+    const double t = failed ? -1 : RunUnrtf(file);
+    if (t < 0) {
+      // A failing peer times nothing: the benchmark fails instead.
+      failed = true;
+      break;
+    }
+    State.SetIterationTime(std::max(0.0, t - startup));
+  }
   std::remove(file.c_str());
   std::remove(empty.c_str());
-  std::filesystem::remove_all("/tmp/ht_bench_" + std::to_string(getpid()) + "_unrtf");
+  std::error_code ec;
+  std::filesystem::remove_all(UnrtfFolder(), ec);
+  if (failed) {
+    State.SkipWithError("unrtf failed");
+    return;
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
+  State.counters["startup_ms"] = startup * 1000;
 }
 BENCHMARK(BM_Unrtf)
     ->Args({1 << 20, 0})

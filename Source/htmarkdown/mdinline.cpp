@@ -3,9 +3,9 @@
 // one piece of text.
 //
 // Every marker that needs a partner (a closing bracket, parenthesis, angle
-// bracket or backtick) finds it through a table of positions built once
-// per text, so a text full of unmatched markers is still read in linear
-// time.
+// bracket, backtick or emphasis marker) finds it through a table of
+// positions built once per text, so a text full of unmatched markers is
+// still read in linear time; a marker without a partner is text.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -78,6 +78,56 @@ class TPositions {
   std::vector<int> FPos;
 };
 
+// Where a marker of "*", "_", "~" or "^" can close: the marker follows a
+// non-blank character (and "_" ends a word). Two-character runs are kept
+// apart, so "**" asks only for a later "**". Built once per text on first
+// use.
+class TClosers {
+ public:
+  // Whether a closing C (doubled when Two) starts at or after From; for
+  // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
+  bool Has(StringView Text, Char C, bool Two, int From) {
+    std::vector<int>& pos = List(Text, C, Two);
+    auto it = std::lower_bound(pos.begin(), pos.end(), From);
+    if (it == pos.end()) return false;
+    if (Two || (C != u'~' && C != u'^')) return true;
+    if (!FBlanksBuilt) {
+      FBlanksBuilt = true;
+      for (size_t i = 0; i < Text.size(); ++i)
+        if (IsMDBlank(Text[i]) || Text[i] == 0xA0) FBlanks.push_back(static_cast<int>(i));
+    }
+    auto blank = std::lower_bound(FBlanks.begin(), FBlanks.end(), From);
+    return blank == FBlanks.end() || *blank > *it;
+  }
+
+ private:
+  static int Slot(Char C) { return C == u'*' ? 0 : C == u'_' ? 1 : C == u'~' ? 2 : 3; }
+  std::vector<int>& List(StringView Text, Char C, bool Two) {
+    int k = Slot(C) * 2 + (Two ? 1 : 0);
+    if (!FBuilt[k]) {
+      FBuilt[k] = true;
+      const size_t n = Text.size();
+      for (size_t i = 1; i < n; ++i) {
+        if (Text[i] != C || IsMDBlank(Text[i - 1]) || Text[i - 1] == 0xA0) continue;
+        if (Two && (i + 1 >= n || Text[i + 1] != C)) continue;
+        size_t after = i + (Two ? 2 : 1);
+        if (C == u'_' && after < n && IsAsciiAlnum(Text[after])) continue;
+        FPos[k].push_back(static_cast<int>(i));
+      }
+    }
+    return FPos[k];
+  }
+  bool FBuilt[8] = {};
+  std::vector<int> FPos[8];
+  bool FBlanksBuilt = false;
+  std::vector<int> FBlanks;
+};
+
+inline bool IsAsciiPunct(Char C) {
+  return (C >= u'!' && C <= u'/') || (C >= u':' && C <= u'@') || (C >= u'[' && C <= u'`') ||
+         (C >= u'{' && C <= u'~');
+}
+
 // The matching "]" of each "[", by depth; a character after a backslash
 // neither opens nor closes.
 class TBrackets {
@@ -128,6 +178,15 @@ class TInline {
   // answers the position after it.
   const Char* CopyEscaped(const Char* Q);
   bool IsOpen(TMark M) const;
+  // Whether the marker at p acts: it closes M when M is open, and opens it
+  // only when a partner follows and it does not stand between two
+  // punctuation characters ('*', "_"); otherwise it is text.
+  bool Opens(TMark M, Char C, bool Two) {
+    if (IsOpen(M)) return true;
+    const Char* after = p + (Two ? 2 : 1);
+    if (p > b && after < e && IsAsciiPunct(p[-1]) && IsAsciiPunct(*after) && *after != C) return false;
+    return FClosers.Has(S, C, Two, Off(after) + (C == u'~' || C == u'^' ? 1 : 0));
+  }
   void Toggle(TMark M);
   void Mirror();
   void CloseAll();
@@ -146,6 +205,7 @@ class TInline {
   int FDepth = 0;
   TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
   TBrackets FBrackets;
+  TClosers FClosers;
 };
 
 // The link HTML of a reference; Nested allows an image as the link text.
@@ -231,8 +291,9 @@ void TInline::Bracket(bool Image) {
   const bool note = !Image && open + 1 < e && open[1] == u'^';
   StringView text(open + 1, static_cast<size_t>(close - Off(open) - 1));
   const Char* after = b + close + 1;
+  // A destination or label follows "]" directly: "[text] (prose)" is a
+  // reference followed by prose.
   const Char* q = after;
-  while (q < e && (*q == u' ' || *q == u'\t')) ++q;
 
   if (q < e && *q == u'(') {
     int paren = FParen.Next(S, Off(q) + 1);
@@ -294,14 +355,15 @@ String TInline::Run() {
     }
     switch (c) {
       case u'\\':
-        Flush(p);
-        if (p + 1 < e) {
+        // Only ASCII punctuation is escaped; before anything else (a
+        // Windows path, a letter) the backslash is text.
+        if (p + 1 < e && IsAsciiPunct(p[1])) {
+          Flush(p);
           p = CopyEscaped(p + 1);
-        } else {
-          out += u'\\';
-          ++p;
+          break;
         }
-        break;
+        ++p;
+        continue;
       case u'&': {
         // A character reference of up to six letters, digits or "#" is
         // copied as it is.
@@ -329,10 +391,16 @@ String TInline::Run() {
         while (i0 < i1 && *i0 <= u' ') ++i0;
         while (i1 > i0 && i1[-1] <= u' ') --i1;
         String inner(i0, i1);
-        if (IsAutoLink(inner))
+        if (IsAutoLink(inner)) {
           out.append(u"<a href=\"").append(HtmlAttrEscape(inner)).append(u"\">").append(HtmlEscape(inner)).append(u"</a>");
-        else
+        } else if (IsRawTag(inner)) {
           out.append(u"<").append(inner).append(u">");
+        } else {
+          // Not a tag: the "<" is text and what follows is read as text.
+          out += u"&lt;";
+          ++p;
+          break;
+        }
         p = b + close + 1;
         break;
       }
@@ -355,15 +423,24 @@ String TInline::Run() {
             continue;
           }
         }
-        Flush(p);
         bool two = p + 1 < e && p[1] == c;
+        if (!Opens(two ? mkStrong : mkEM, c, two)) {
+          p += two ? 2 : 1;
+          continue;
+        }
+        Flush(p);
         Toggle(two ? mkStrong : mkEM);
         p += two ? 2 : 1;
         break;
       }
-      case u'~':
+      case u'~': {
+        bool two = p + 1 < e && p[1] == u'~';
+        if (!Opens(two ? mkStrike : mkSub, c, two)) {
+          p += two ? 2 : 1;
+          continue;
+        }
         Flush(p);
-        if (p + 1 < e && p[1] == u'~') {
+        if (two) {
           Toggle(mkStrike);
           p += 2;
         } else {
@@ -372,7 +449,12 @@ String TInline::Run() {
           if (p < e) p = CopyEscaped(p);
         }
         break;
+      }
       case u'^':
+        if (!Opens(mkSup, c, false)) {
+          ++p;
+          continue;
+        }
         Flush(p);
         Toggle(mkSup);
         ++p;

@@ -2,6 +2,7 @@
 // registry and the link definitions.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <memory>
 
 #include "htmarkdown/mdparser.h"
@@ -9,7 +10,6 @@
 #include "htutils/faststring.h"
 #include "htutils/faststringlist.h"
 #include "htutils/lists.h"
-#include "htutils/stringparser.h"
 
 namespace ht {
 
@@ -17,6 +17,46 @@ HT_IMPLEMENT_CLASS(TMDExtension, TMDExtensionClassOf<TMDExtension>, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TMDParser, TObject)
 
 bool TMDExtension::ProcessLine(TMDParser*, int32_t&) { return false; }
+
+namespace {
+
+bool IsAsciiLetter(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+bool IsAsciiAlnum(Char C) { return IsAsciiLetter(C) || (C >= u'0' && C <= u'9'); }
+
+// The HTML element names a raw tag may have; a name with a hyphen is a
+// custom element. Anything else in angle brackets is text.
+bool IsElementName(StringView Name) {
+  static const std::unordered_set<StringView> kNames = {
+      u"a", u"abbr", u"address", u"area", u"article", u"aside", u"audio", u"b", u"base", u"bdi",
+      u"bdo", u"big", u"blockquote", u"body", u"br", u"button", u"canvas", u"caption", u"center",
+      u"cite", u"code", u"col", u"colgroup", u"data", u"datalist", u"dd", u"del", u"details", u"dfn",
+      u"dialog", u"dir", u"div", u"dl", u"dt", u"em", u"embed", u"fieldset", u"figcaption", u"figure",
+      u"font", u"footer", u"form", u"frame", u"frameset", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
+      u"head", u"header", u"hgroup", u"hr", u"html", u"i", u"iframe", u"img", u"input", u"ins",
+      u"kbd", u"label", u"legend", u"li", u"link", u"main", u"map", u"mark", u"math", u"menu",
+      u"meta", u"meter", u"nav", u"noscript", u"object", u"ol", u"optgroup", u"option", u"output",
+      u"p", u"param", u"picture", u"pre", u"progress", u"q", u"rp", u"rt", u"ruby", u"s", u"samp",
+      u"script", u"section", u"select", u"small", u"source", u"span", u"strike", u"strong",
+      u"style", u"sub", u"summary", u"sup", u"svg", u"table", u"tbody", u"td", u"template",
+      u"textarea", u"tfoot", u"th", u"thead", u"time", u"title", u"tr", u"track", u"tt", u"u",
+      u"ul", u"var", u"video", u"wbr"};
+  if (Name.find(u'-') != StringView::npos) return true;
+  String lower = LowerCase(Name);
+  return kNames.count(StringView(lower)) != 0;
+}
+
+}  // namespace
+
+bool IsRawTag(StringView Inner) {
+  if (!Inner.empty() && (Inner[0] == u'!' || Inner[0] == u'?')) return true;
+  if (!Inner.empty() && Inner[0] == u'/') Inner.remove_prefix(1);
+  size_t n = 0;
+  while (n < Inner.size() && (IsAsciiAlnum(Inner[n]) || Inner[n] == u'-')) ++n;
+  if (n == 0 || !IsAsciiLetter(Inner[0])) return false;
+  if (n < Inner.size() && !IsMDBlank(Inner[n]) && Inner[n] != u'/') return false;
+  return IsElementName(Inner.substr(0, n));
+}
+
 
 namespace {
 
@@ -71,6 +111,13 @@ bool StartsWithFence(StringView T) {
   return T.substr(0, 3) == u"~~~" || T.substr(0, 3) == u"```";
 }
 
+// The length of the run of fence characters T starts with.
+size_t FenceLength(StringView T) {
+  size_t n = 0;
+  while (n < T.size() && T[n] == T[0]) ++n;
+  return n;
+}
+
 // Strips the quote markers at the start of S: each ">" adds a level, and up
 // to three spaces after it go with it. Answers the depth (0 when S does not
 // start with ">").
@@ -86,17 +133,14 @@ uint32_t StripQuoteMarkers(String& S) {
   return depth;
 }
 
-// A raw HTML block starts with a tag: "<" followed by a letter, "/", "!"
-// or "?", and no automatic link up to the first ">". A comment or
-// declaration ("<!") is never a link, though its one word may hold a dot
-// ("<!--since=v1.2-->").
+// A raw HTML block starts with a tag, and no automatic link up to the
+// first ">". A comment or declaration ("<!") is never a link, though its
+// one word may hold a dot ("<!--since=v1.2-->").
 bool StartsHTMLBlock(StringView S) {
   if (S.size() < 2 || S[0] != u'<') return false;
-  Char c = S[1];
-  if (c == u'!') return true;
-  if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'?'))
-    return false;
-  return !IsAutoLink(TrimView(S.substr(1, S.find(u'>') - 1)));
+  if (S[1] == u'!') return true;
+  StringView inner = S.substr(1, S.find(u'>') - 1);
+  return IsRawTag(inner) && !IsAutoLink(TrimView(inner));
 }
 
 // The text before the first "." holds a digit and nothing but digits,
@@ -128,12 +172,16 @@ TMDParser::TMDParser(const String& AText) : fLinks(new TStringList) {
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
-  SP = new TStringParser(AText);
   Lines.reserve(static_cast<size_t>(std::count(AText.begin(), AText.end(), u'\n')) + 1);
-  while (!SP->Empty()) {
-    String line;
-    SP->ReadLn(line);
-    AddLine(std::move(line));
+  // Lines end at CR, LF or CR LF; each is cut from the text itself, which is
+  // never copied whole.
+  const Char* p = AText.data();
+  const Char* const e = p + AText.size();
+  while (p < e) {
+    const Char* start = p;
+    while (p < e && *p != u'\r' && *p != u'\n') ++p;
+    AddLine(String(start, p));
+    if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }
   MarkTableHeaders();
 }
@@ -142,7 +190,6 @@ TMDParser::~TMDParser() {
   delete OutStream;
   delete fLinks;
   delete FExtensions;
-  delete SP;
 }
 
 void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {
@@ -155,11 +202,14 @@ void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {
   FLinkIndex.emplace(std::move(label), fLinks->Add(entry));
 }
 
-// Lines of a fenced block keep their text and are code, up to the next
-// fence line, which closes the block.
+// Lines of a fenced block keep their text and are code, up to a fence of
+// the opening character, at least as long and with nothing after it, so a
+// block can show a fenced example inside a longer fence.
 void TMDParser::ClassifyFenced(TMDLine& L) {
   if (FFenceInQuote && !L.s.empty() && L.s[0] == u'>') L.QuoteLevel = StripQuoteMarkers(L.s);
-  if (IdentOf(L.s) == 0 && StartsWithFence(TrimView(L.s))) {
+  StringView t = TrimView(L.s);
+  if (IdentOf(L.s) == 0 && !t.empty() && t[0] == FFenceChar && FenceLength(t) >= FFenceLength &&
+      FenceLength(t) == t.size()) {
     L.LType = mlCodeblock;
     FInFence = false;
   }
@@ -201,7 +251,9 @@ void TMDParser::AddLine(String&& ALine) {
       }
     } else if (L.Ident == 0 && StartsWithFence(t)) {
       L.LType = mlCodeblock;
-      L.Lang = TrimView(t.substr(3));
+      FFenceChar = t[0];
+      FFenceLength = FenceLength(t);
+      L.Lang = TrimView(t.substr(FFenceLength));
       FInFence = true;
       FFenceInQuote = L.QuoteLevel > 0;
       return;

@@ -18,7 +18,6 @@
 
 namespace ht {
 
-class TStringParser;
 class TStringList;
 class TFastString;
 class THtObjectList;
@@ -102,7 +101,6 @@ class TMDParser : public TObject {
   const TMDSyntaxHighlightEvent& OnSyntaxHighlight() const { return FOnSyntaxHighlight; }
   void SetOnSyntaxHighlight(TMDSyntaxHighlightEvent Value) { FOnSyntaxHighlight = std::move(Value); }
 
-  TStringParser* SP = nullptr;
   int32_t LastQuoteLevel = 0;
   bool InHTMLBlock = false;
   bool fEM = false;
@@ -139,6 +137,8 @@ class TMDParser : public TObject {
   // markers of its lines.
   bool FInFence = false;
   bool FFenceInQuote = false;
+  Char FFenceChar = 0;
+  size_t FFenceLength = 0;
   // Label -> index of its line in fLinks (the first definition wins), and
   // the lengths of the defined labels, so most bracketed texts are known
   // undefined without folding or hashing them.

@@ -272,6 +272,10 @@ void TMDParser::Render() {
         break;
     }
     if (L.AddLineBreak && breakAllowed) out.Add(u"<br/>");
+    // A written line's text is not read again (unless an extension moves
+    // back): its memory goes to the output that follows, so a large text
+    // takes little fresh memory beyond its lines.
+    if (!FExtensions && i < Count()) String().swap(Lines[static_cast<size_t>(i)].s);
   }
   closeTable();
   closeCode();

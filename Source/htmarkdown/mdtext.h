@@ -27,4 +27,9 @@ inline bool IsAutoLink(StringView Inner) {
   return mark;
 }
 
+// The text between "<" and ">" is a tag: a comment or declaration, or a
+// known element name (after an optional "/") followed by nothing, a blank
+// or "/". Anything else in angle brackets is text.
+bool IsRawTag(StringView Inner);
+
 }  // namespace ht

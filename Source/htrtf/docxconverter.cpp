@@ -1,8 +1,10 @@
 #include "htrtf/docxconverter.h"
 
+#include "base/exceptions.h"
 #include "base/stream.h"
 #include "htmlpars/serialize.h"
 #include "htrtf/docxnodes.h"
+#include "htrtf/symbolfont.h"
 #include "htrtf/zipfile.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
@@ -15,6 +17,7 @@ using namespace docx;
 namespace {
 
 constexpr char16_t kCRLF[] = u"\r\n";
+constexpr char16_t kMainPart[] = u"word/document.xml";
 
 struct TTagRec {
   StringView DOCX;
@@ -43,6 +46,45 @@ int64_t CellSpan(const THtXMLNode* Cell) {
   const int64_t span = IntegerOr(Val(ChildPath(Cell, u"w:tcPr/w:gridSpan")), 1);
   return span < 1 ? 1 : span;
 }
+
+// The target of a HYPERLINK field instruction: its address, and "#" and the
+// bookmark named by its "\\l" switch; empty for any other field.
+String FieldLinkTarget(StringView Instr) {
+  std::vector<String> words;
+  for (size_t i = 0; i < Instr.size();) {
+    if (Instr[i] <= u' ') {
+      ++i;
+      continue;
+    }
+    String w;
+    if (Instr[i] == u'"') {
+      const size_t close = Instr.find(u'"', i + 1);
+      const size_t end = close == StringView::npos ? Instr.size() : close;
+      w = String(Instr.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      while (i < Instr.size() && Instr[i] > u' ') w += Instr[i++];
+    }
+    words.push_back(std::move(w));
+  }
+  if (words.empty() || UpperCase(words[0]) != u"HYPERLINK") return String();
+  String address, anchor;
+  for (size_t k = 1; k < words.size(); ++k) {
+    const String& w = words[k];
+    if (w.size() == 2 && w[0] == u'\\') {
+      const Char sw = static_cast<Char>(w[1] | 0x20);
+      // Switches with an argument: bookmark, tooltip, target frame.
+      if (sw == u'l' && k + 1 < words.size()) anchor = words[++k];
+      else if ((sw == u'o' || sw == u't') && k + 1 < words.size()) ++k;
+    } else if (address.empty()) {
+      address = w;
+    }
+  }
+  return anchor.empty() ? address : address + u"#" + anchor;
+}
+
+// The href attribute of a link, as the converter writes it.
+String HrefAttr(const String& Target) { return u" href =\"" + HtmlAttrEscape(Target) + u"\""; }
 
 String FileExtension(const String& Name) {
   const size_t dot = Name.rfind(u'.');
@@ -83,14 +125,12 @@ String TDOCXConverter::ConvertStream(TStream& Stream, std::shared_ptr<IHtImageCo
 
 void TDOCXConverter::ParseFile(const String& AFileName) {
   fInStream = std::make_unique<TFileStream>(AFileName, fmOpenRead);
-  fZip = std::make_unique<TZipFile>();
-  fZip->Open(fInStream.get());
+  OpenPackage(fInStream.get());
   Convert();
 }
 
 void TDOCXConverter::ParseStream(TStream& Stream) {
-  fZip = std::make_unique<TZipFile>();
-  fZip->Open(&Stream);
+  OpenPackage(&Stream);
   Convert();
 }
 
@@ -99,22 +139,38 @@ void TDOCXConverter::ParseBytes(const TBytes& ABytes) {
   if (!ABytes.empty()) stream->WriteBuffer(ABytes.data(), static_cast<int64_t>(ABytes.size()));
   stream->SetPosition(0);
   fInStream = std::move(stream);
-  fZip = std::make_unique<TZipFile>();
-  fZip->Open(fInStream.get());
+  OpenPackage(fInStream.get());
   Convert();
 }
 
 std::unique_ptr<THtXMLNode> TDOCXConverter::LoadPart(const String& Name) {
   if (fZip->Indexof(Name) < 0) return std::make_unique<THtXMLNode>(u"<dummy/>");
-  TBytes bytes;
-  fZip->Read(Name, bytes);
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  return std::make_unique<THtXMLNode>(UTF8ToString(text));
+  // A damaged part names itself before the reader's own message.
+  try {
+    TBytes bytes;
+    fZip->Read(Name, bytes);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return std::make_unique<THtXMLNode>(UTF8ToString(text));
+  } catch (Exception& e) {
+    e.SetMessage(Name + u": " + e.Message());
+    throw;
+  }
+}
+
+void TDOCXConverter::OpenPackage(TStream* Stream) {
+  fZip = std::make_unique<TZipFile>();
+  try {
+    fZip->Open(Stream);
+  } catch (Exception& e) {
+    e.SetMessage(u"DOCX package: " + e.Message());
+    throw;
+  }
 }
 
 void TDOCXConverter::Convert() {
-  fDoc = LoadPart(u"word/document.xml");
+  if (fZip->Indexof(kMainPart) < 0) throw Exception(String(u"DOCX package without its main part ") + kMainPart);
+  fDoc = LoadPart(kMainPart);
   fStyles = LoadPart(u"word/styles.xml");
   fRels = LoadPart(u"word/_rels/document.xml.rels");
   fNumbers = LoadPart(u"word/numbering.xml");
@@ -174,11 +230,36 @@ void TDOCXConverter::WriteText(THtXMLNode* E) {
     }
   }
   const String text = E->Value();
+  // The result of a link field: each of its texts links, so the links nest
+  // within the runs whatever runs the field spans.
+  if (!fFieldLink.empty()) fOut->Add(u"<a").Add(HrefAttr(fFieldLink)).Add(u">");
   if (!IsBlank(text))
     fOut->Add(HtmlEscape(text));
   else
     fOut->Add(ReplaceAll(text, u" ", u"&nbsp;"));
+  if (!fFieldLink.empty()) fOut->Add(u"</a>");
   if (preserve) fOut->Add(u"</span>");
+}
+
+void TDOCXConverter::FieldChar(const String& Type) {
+  if (Type == u"begin") {
+    fFields.emplace_back();
+  } else if (Type == u"separate" && !fFields.empty()) {
+    fFields.back().Link = FieldLinkTarget(fFields.back().Instr);
+    fFields.back().InResult = true;
+  } else if (Type == u"end" && !fFields.empty()) {
+    fFields.pop_back();
+  } else {
+    return;
+  }
+  // The innermost link field showing its result links the text, through
+  // other fields nested in it.
+  fFieldLink.clear();
+  for (auto it = fFields.rbegin(); it != fFields.rend(); ++it)
+    if (it->InResult && !it->Link.empty()) {
+      fFieldLink = it->Link;
+      break;
+    }
 }
 
 void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
@@ -200,11 +281,21 @@ void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
   // Symbol fonts place their glyphs at U+F0xx.
   if (c > 0xF000) c -= 0xF000;
   if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+  const String font = CleanFontName(E->GetAttribute(u"w:font"));
+  // The fonts' own tables give the Unicode character, which any font shows;
+  // a sign the table lacks keeps its font.
+  Char mapped = 0;
+  if (c < 256 && SameText(font, u"Symbol")) mapped = SymbolCharToUnicode(static_cast<Char>(c));
+  else if (c < 256 && SameText(font, u"Wingdings")) mapped = WingdingsCharToUnicode(static_cast<Char>(c));
+  if (mapped != 0) {
+    fOut->Add(u"&#").Add(static_cast<int32_t>(mapped)).Add(u";");
+    return;
+  }
   fOut->Add(u"<span style=\"font-family: '")
-      .Add(HtmlAttrEscape(CleanFontName(E->GetAttribute(u"w:font"))))
+      .Add(HtmlAttrEscape(font))
       .Add(u"'\">&#")
       .Add(static_cast<int32_t>(c))
-      .Add(u"</span>");
+      .Add(u";</span>");
 }
 
 bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
@@ -269,6 +360,11 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
   }
   if (tag == u"w:instrText") {
     SpecialFieldText = E->Value();
+    if (!fFields.empty()) fFields.back().Instr += SpecialFieldText;
+    return true;
+  }
+  if (tag == u"w:fldChar") {
+    FieldChar(E->GetAttribute(u"w:fldCharType"));
     return true;
   }
   if (tag == u"w:headerReference") {
@@ -288,7 +384,7 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
     return true;
   }
   if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
-    if (fCurrentNote > 0) WriteNoteNumber(E, fCurrentNote);
+    if (!fCurrentNote.empty()) WriteNoteNumber(E, fCurrentNote);
     return true;
   }
   return false;
@@ -311,11 +407,20 @@ bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
   const StringView mapped = MapTag(tag);
   String label;
   String T(mapped);
+  // A simple field that is a link wraps its result in one.
+  if (tag == u"w:fldSimple" && !FieldLinkTarget(E->GetAttribute(u"w:instr")).empty()) T = u"a";
   if (!T.empty()) {
     String A, S;
-    if (tag == u"w:hyperlink")
+    if (tag == u"w:hyperlink") {
+      // An external target, a bookmark in the document, or both.
+      String target;
       if (THtXMLNode* rel = FindRelationship(E->GetAttribute(u"r:id")); rel && E->HasAttribute(u"r:id"))
-        A += u" href =\"" + HtmlAttrEscape(rel->GetAttribute(u"Target")) + u"\"";
+        target = rel->GetAttribute(u"Target");
+      if (E->HasAttribute(u"w:anchor")) target += u"#" + E->GetAttribute(u"w:anchor");
+      if (!target.empty()) A += HrefAttr(target);
+    } else if (tag == u"w:fldSimple") {
+      A += HrefAttr(FieldLinkTarget(E->GetAttribute(u"w:instr")));
+    }
     if (tag == u"w:tr") fRowIsHeader = false;
     if (T == u"td" && fRowIsHeader) T = u"th";
     THtXMLNode* props = FirstChild(E);
@@ -524,7 +629,14 @@ void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
     width = RoundEven(cx * 96 / 72);
     height = RoundEven(cy * 96 / 72);
   }
+  // A picture that links: its click target's relationship.
+  String link;
+  if (THtXMLNode* click = Descendant(E, u"a:hlinkClick"))
+    if (THtXMLNode* rel = FindRelationship(click->GetAttribute(u"r:id")); rel && click->HasAttribute(u"r:id"))
+      link = rel->GetAttribute(u"Target");
+  if (!link.empty()) fOut->Add(u"<a").Add(HrefAttr(link)).Add(u">");
   WritePicture(id, style, true, width, height);
+  if (!link.empty()) fOut->Add(u"</a>");
 }
 
 void TDOCXConverter::WritePictImage(THtXMLNode* E) {
@@ -567,15 +679,20 @@ void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
     ForChildren(part.Root.get(), [&](THtXMLNode* n) {
       if (n->FTag == noteTag && n->HasAttribute(u"w:id")) part.Notes.emplace(n->GetAttribute(u"w:id"), n);
     });
+    // The number format: the document's settings, then its last section's.
+    const String props = end ? u"w:endnotePr/w:numFmt" : u"w:footnotePr/w:numFmt";
+    const std::unique_ptr<THtXMLNode> settings = LoadPart(u"word/settings.xml");
+    for (THtXMLNode* numFmt : {ChildPath(settings.get(), props), ChildPath(Descendant(fDoc.get(), u"w:body"), u"w:sectPr/" + props)})
+      if (numFmt && DOCXNumberFormat(Val(numFmt)) >= lstDecimal) part.Format = DOCXNumberFormat(Val(numFmt));
   }
   const String id = E->GetAttribute(u"w:id");
   // A mark without its note would refer to nothing.
   if (!part.Notes.contains(id)) return;
-  auto [it, added] = fNoteNumbers.emplace(name + u"#" + id, static_cast<int32_t>(fNotes.size()) + 1);
-  if (added) fNotes.push_back({&part, id});
+  auto [it, added] = fNoteIndex.emplace(name + u"#" + id, fNotes.size());
+  if (added) fNotes.push_back({&part, id, DOCXNumberText(part.Format, ++part.Count)});
   // A custom mark is the text that follows the reference.
   if (!E->HasAttribute(u"w:customMarkFollows") || !IsOn(E->GetAttribute(u"w:customMarkFollows")))
-    WriteNoteNumber(E, it->second);
+    WriteNoteNumber(E, fNotes[it->second].Label);
 }
 
 bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
@@ -587,13 +704,13 @@ bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
   return false;
 }
 
-void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, int32_t Number) {
+void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, const String& Label) {
   // The number is raised as the document raises its note marks, or as a
   // superscript where the run does not.
   if (RunIsRaised(E->Parent()))
-    fOut->Add(Number);
+    fOut->Add(Label);
   else
-    fOut->Add(u"<sup>").Add(Number).Add(u"</sup>");
+    fOut->Add(u"<sup>").Add(Label).Add(u"</sup>");
 }
 
 void TDOCXConverter::WriteNotes() {
@@ -606,7 +723,7 @@ void TDOCXConverter::WriteNotes() {
     if (it == part.Notes.end()) continue;
     // Links and pictures of a note refer to its own part's relationships.
     std::swap(fRels, part.Rels);
-    fCurrentNote = static_cast<int32_t>(i) + 1;
+    fCurrentNote = fNotes[i].Label;
     try {
       ForChildren(it->second, [&](THtXMLNode* c) { ProcessNode(c); });
     } catch (...) {
@@ -615,7 +732,7 @@ void TDOCXConverter::WriteNotes() {
     }
     std::swap(fRels, part.Rels);
   }
-  fCurrentNote = 0;
+  fCurrentNote.clear();
   fOut->Add(u"</div>");
 }
 

@@ -44,6 +44,17 @@ class TDOCXNumbering : public TObject {
   int32_t Values[kDOCXLevels] = {};
   TListStyleType ListTypes[kDOCXLevels] = {};
   THtXMLNode* ParaStyles[kDOCXLevels] = {};  // "w:pPr" of each level, borrowed
+  // Each level's first number ("w:start", or the numbering's override),
+  // and its label pattern ("w:lvlText") when the level has one.
+  int32_t Starts[kDOCXLevels] = {};
+  bool Restart[kDOCXLevels] = {};
+  String LevelTexts[kDOCXLevels];
+  bool HasLevelText[kDOCXLevels] = {};
+
+ private:
+  // The level's current number, and as text in the level's format.
+  int32_t Number(int Level) const;
+  String NumberText(int Level) const;
 };
 
 class TDOCXConverter : public TObject {
@@ -111,6 +122,9 @@ class TDOCXConverter : public TObject {
 
  private:
   void Convert();
+  void OpenPackage(TStream* Stream);
+  // A complex field's mark: "begin", "separate" or "end".
+  void FieldChar(const String& Type);
   // The part's tree; "<dummy/>" for a missing part.
   std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
   THtXMLNode* FindRelationship(const String& Id);
@@ -143,7 +157,7 @@ class TDOCXConverter : public TObject {
   // Footnotes and endnotes: a reference in the text writes the note's
   // number, the notes follow the body in the order of their numbers.
   void WriteNoteReference(THtXMLNode* E);
-  void WriteNoteNumber(THtXMLNode* E, int32_t Number);
+  void WriteNoteNumber(THtXMLNode* E, const String& Label);
   bool RunIsRaised(THtXMLNode* Run);
   void WriteNotes();
 
@@ -177,27 +191,46 @@ class TDOCXConverter : public TObject {
   String TextFrameProps;
   std::unordered_map<String, int> fStyleTable;
   String SpecialFieldText;
+  // The complex fields open at this point of the walk, innermost last, and
+  // the link target of the innermost one showing its result.
+  struct TField {
+    String Instr;
+    String Link;
+    bool InResult = false;
+  };
+  std::vector<TField> fFields;
+  String fFieldLink;
   TRTFPrepareImageEvent fOnPrepareImage;
   std::shared_ptr<IHtImageConverter> ImageConverter;
   // A notes part ("word/footnotes.xml" or "word/endnotes.xml"), loaded on
   // the first reference to one of its notes.
+  // Footnotes and endnotes are numbered each in their own sequence and
+  // format.
   struct TNotesPart {
     std::unique_ptr<THtXMLNode> Root, Rels;
     std::unordered_map<String, THtXMLNode*> Notes;  // by id, borrowed from Root
+    TListStyleType Format = lstDecimal;
+    int32_t Count = 0;  // notes numbered so far
   };
   TNotesPart fFootnotes, fEndnotes;
   struct TNoteRef {
     TNotesPart* Part;
     String Id;
+    String Label;  // the note's number in its part's format
   };
-  std::vector<TNoteRef> fNotes;                      // note i has the number i + 1
-  std::unordered_map<String, int32_t> fNoteNumbers;  // part name + id to number
-  int32_t fCurrentNote = 0;                          // number of the note being written
+  std::vector<TNoteRef> fNotes;                   // in the order of their first references
+  std::unordered_map<String, size_t> fNoteIndex;  // part name + id to index in fNotes
+  String fCurrentNote;                            // label of the note being written
   // Relationships by id, per relationships tree (the document's and the
   // notes' parts): a lookup per link or picture stays constant.
   std::unordered_map<const THtXMLNode*, std::unordered_map<String, THtXMLNode*>> fRelIndex;
   std::vector<THtXMLNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
 };
+
+// The list kind of a "w:numFmt" value (lstNone for kinds without one).
+TListStyleType DOCXNumberFormat(StringView Format);
+// V written in the kind's digits; empty for bullets and lstNone.
+String DOCXNumberText(TListStyleType Kind, int32_t V);
 
 // A style id as a class name: letters, digits, "-" and "_" kept, any other
 // character "_".

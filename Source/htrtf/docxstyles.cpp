@@ -2,6 +2,7 @@
 // chains and numbering labels.
 #include <unordered_set>
 
+#include "htmlpars/serialize.h"
 #include "htrtf/docxconverter.h"
 #include "htrtf/docxnodes.h"
 #include "htutils/colors.h"
@@ -116,6 +117,24 @@ String TDOCXConverter::MarginsToCSS(THtXMLNode* E) {
   return r;
 }
 
+namespace {
+
+// Underline and strike-through share one declaration.
+void AddDecoration(String& Css, StringView Line) {
+  constexpr StringView kDecoration = u"text-decoration: ";
+  const size_t at = Css.find(kDecoration);
+  if (at == String::npos) {
+    Css.append(kDecoration).append(Line).append(u";");
+    return;
+  }
+  const size_t end = Css.find(u';', at);
+  const StringView value = StringView(Css).substr(at + kDecoration.size(), end - at - kDecoration.size());
+  if (value.find(Line) != StringView::npos) return;
+  Css.insert(end == String::npos ? Css.size() : end, String(u" ") + String(Line));
+}
+
+}  // namespace
+
 String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
   String r;
   ForChildren(E, [&](THtXMLNode* c) {
@@ -199,10 +218,15 @@ String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
       toggle(u"font-weight: bold;");
     } else if (t == u"w:i") {
       toggle(u"font-style: italic;");
+    } else if (t == u"w:bCs" || t == u"w:iCs") {
+      // Complex-script emphasis shows on runs of right-to-left text.
+      const THtXMLNode* rtl = Child(E, u"w:rtl");
+      if (rtl && IsOn(Val(rtl)) && ToggleOn(val))
+        r += t == u"w:bCs" ? u"font-weight: bold;" : u"font-style: italic;";
     } else if (t == u"w:u") {
-      if (val != u"0" && val != u"none") r += u"text-decoration: underline;";
-    } else if (t == u"w:strike") {
-      toggle(u"text-decoration: line-through;");
+      if (val != u"0" && val != u"none") AddDecoration(r, u"underline");
+    } else if (t == u"w:strike" || t == u"w:dstrike") {
+      if (ToggleOn(val)) AddDecoration(r, u"line-through");
     } else if (t == u"w:caps") {
       toggle(u" text-transform: uppercase;");
     } else if (t == u"w:smallCaps") {
@@ -457,31 +481,73 @@ TDOCXNumbering* TDOCXConverter::GetNumbering(const String& Id) {
   return slot.get();
 }
 
+TListStyleType DOCXNumberFormat(StringView Format) {
+  if (Format == u"bullet") return lstCircle;
+  if (Format == u"decimal") return lstDecimal;
+  if (Format == u"lowerLetter") return lstLowerAlpha;
+  if (Format == u"upperLetter") return lstUpperAlpha;
+  if (Format == u"lowerRoman") return lstLowerRoman;
+  if (Format == u"upperRoman") return lstUpperRoman;
+  return lstNone;
+}
+
+String DOCXNumberText(TListStyleType Kind, int32_t V) {
+  switch (Kind) {
+    case lstDecimal:
+      return IntToStr(V);
+    case lstLowerAlpha:
+    case lstUpperAlpha:
+      // Past the last letter the letter repeats: aa, bb, ..., aaa.
+      if (V < 1) return IntToStr(V);
+      return String(static_cast<size_t>(std::min((V - 1) / 26 + 1, 1000)),
+                    static_cast<Char>((Kind == lstLowerAlpha ? u'a' : u'A') + (V - 1) % 26));
+    case lstLowerRoman:
+    case lstUpperRoman:
+      return V < 1 || V > 3999 ? IntToStr(V) : Roman(V, Kind == lstUpperRoman);
+    default:
+      return String();
+  }
+}
+
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList)
     : Node(ANode), List(AList) {
   std::fill(std::begin(ListTypes), std::end(ListTypes), lstCircle);
+  std::fill(std::begin(Starts), std::end(Starts), 1);
   if (THtXMLNode* abstractId = Child(Node, u"w:abstractNumId")) {
     Base = ElementWithAttr(ANumbers, u"w:abstractNum", u"w:abstractNumId", Val(abstractId));
   }
+  auto levelOf = [](THtXMLNode* E) {
+    return static_cast<int>(std::clamp<int64_t>(IntegerOr(E->GetAttribute(u"w:ilvl"), 0), 0, kDOCXLevels - 1));
+  };
   ForChildren(Base, [&](THtXMLNode* lvl) {
     if (lvl->FTag != u"w:lvl") return;
-    const int64_t level = std::clamp<int64_t>(IntegerOr(lvl->GetAttribute(u"w:ilvl"), 0), 0, kDOCXLevels - 1);
+    const int level = levelOf(lvl);
     ParaStyles[level] = Child(lvl, u"w:pPr");
-    const String format = Val(Child(lvl, u"w:numFmt"));
-    TListStyleType kind = lstNone;
-    if (format == u"bullet") kind = lstCircle;
-    else if (format == u"decimal") kind = lstDecimal;
-    else if (format == u"lowerLetter") kind = lstLowerAlpha;
-    else if (format == u"upperLetter") kind = lstUpperAlpha;
-    else if (format == u"lowerRoman") kind = lstLowerRoman;
-    else if (format == u"upperRoman") kind = lstUpperRoman;
-    ListTypes[level] = kind;
+    ListTypes[level] = DOCXNumberFormat(Val(Child(lvl, u"w:numFmt")));
+    Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(Child(lvl, u"w:start")), 1), 0, INT32_MAX / 2));
+    if (THtXMLNode* text = Child(lvl, u"w:lvlText"); text && text->HasAttribute(u"w:val")) {
+      LevelTexts[level] = Val(text);
+      HasLevelText[level] = true;
+    }
+  });
+  // A numbering that overrides a level's start restarts it there.
+  ForChildren(Node, [&](THtXMLNode* over) {
+    if (over->FTag != u"w:lvlOverride") return;
+    if (THtXMLNode* start = Child(over, u"w:startOverride")) {
+      const int level = levelOf(over);
+      Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(start), 1), 0, INT32_MAX / 2));
+      Restart[level] = true;
+    }
   });
 }
 
 void TDOCXNumbering::Process(int32_t ALevel) {
   const int level = std::clamp(ALevel, 0, kDOCXLevels - 1);
-  if (Values[level] < INT32_MAX) ++Values[level];
+  if (Restart[level]) {
+    Values[level] = 0;
+    Restart[level] = false;
+  }
+  if (Values[level] < INT32_MAX / 2) ++Values[level];
   const TListStyleType kind = ListTypes[level];
   if (kind < lstDecimal || kind > lstUpperRoman) return;
   // Numberings of one abstract definition count on from each other; others
@@ -493,34 +559,38 @@ void TDOCXNumbering::Process(int32_t ALevel) {
   }
 }
 
+int32_t TDOCXNumbering::Number(int Level) const {
+  return Starts[Level] + std::max(Values[Level], 1) - 1;
+}
+
+String TDOCXNumbering::NumberText(int Level) const { return DOCXNumberText(ListTypes[Level], Number(Level)); }
+
 String TDOCXNumbering::AsString(int32_t ALevel) const {
   const int last = std::clamp(ALevel, 0, kDOCXLevels - 1);
+  if (ListTypes[last] == lstCircle || ListTypes[last] == lstDisk) return u"&#9679; ";
   String r;
-  for (int i = 0; i <= last; ++i) {
-    const int32_t v = Values[i] > 0 ? Values[i] : 1;
-    switch (ListTypes[i]) {
-      case lstCircle:
-      case lstDisk:
-        r = u"&#9679;";
-        i = last;
-        break;
-      case lstDecimal:
-        r += IntToStr(v) + u".";
-        break;
-      case lstLowerAlpha:
-      case lstUpperAlpha:
-        // Past the last letter the letter repeats: aa, bb, ..., aaa.
-        r += String(static_cast<size_t>((v - 1) / 26 + 1),
-                    static_cast<Char>((ListTypes[i] == lstLowerAlpha ? u'a' : u'A') + (v - 1) % 26)) +
-             u".";
-        break;
-      case lstLowerRoman:
-      case lstUpperRoman:
-        r += (v > 3999 ? IntToStr(v) : Roman(v, ListTypes[i] == lstUpperRoman)) + u".";
-        break;
-      default:
-        break;
+  if (HasLevelText[last]) {
+    // The level's pattern: "%1" to "%9" stand for the numbers of levels 1
+    // to 9, the rest is text.
+    const String& pattern = LevelTexts[last];
+    String literal;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+        r += HtmlEscape(literal);
+        literal.clear();
+        const int level = pattern[++i] - u'1';
+        if (level <= last) r += NumberText(level);
+      } else {
+        literal += pattern[i];
+      }
     }
+    r += HtmlEscape(literal);
+    return r + u" ";
+  }
+  for (int i = 0; i <= last; ++i) {
+    if (ListTypes[i] == lstCircle || ListTypes[i] == lstDisk) continue;
+    const String n = NumberText(i);
+    if (!n.empty()) r += n + u".";
   }
   return r + u" ";
 }

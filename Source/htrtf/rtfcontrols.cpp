@@ -33,6 +33,30 @@ inline bool IsLowSurrogate(int64_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 // A "u" parameter as a UTF-16 unit: negative values count from 65536.
 inline int64_t UnicodeUnit(int32_t N) { return N < 0 ? int64_t(N) + 65536 : N; }
 
+// Underline and strike-through share "text-decoration": each is added or
+// taken out of its value on its own.
+void SetDecoration(TCSSStyleSet& Style, StringView Line, bool On) {
+  const String old = Style.GetValue(u"text-decoration");
+  const bool under = Line == u"underline" ? On : old.find(u"underline") != String::npos;
+  const bool through = Line == u"line-through" ? On : old.find(u"line-through") != String::npos;
+  Style.SetValue(u"text-decoration", under && through ? u"underline line-through"
+                                     : under          ? u"underline"
+                                     : through        ? u"line-through"
+                                                      : u"");
+}
+
+// The underline words of every style: plain, dotted, dashed, double, thick,
+// wavy and words-only.
+bool IsUnderlineWord(StringView Name) {
+  static constexpr StringView kWords[] = {u"ul",       u"uld",     u"uldash",  u"uldashd", u"uldashdd",
+                                          u"uldb",     u"ulhwave", u"ulldash", u"ulth",    u"ulthd",
+                                          u"ulthdash", u"ulthdashd", u"ulthdashdd", u"ulthldash",
+                                          u"ululdbwave", u"ulw",   u"ulwave"};
+  for (StringView w : kWords)
+    if (w == Name) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TRTFParser::ParagraphControl(StringView Name, int32_t N, TCSSStyleSet& Style, TRTFBorder& Border) {
@@ -135,6 +159,13 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
     Style.SetValue(Property, N != 0 ? Value : StringView());
   };
   switch (Name[0]) {
+    case u'a':
+      if (Name != u"ab" && Name != u"ai") return false;
+      // Style definitions keep no complex-script state.
+      if (&Style != &State->Span) return true;
+      FlushText();
+      (Name == u"ab" ? State->CSBold : State->CSItalic) = N != 0;
+      return true;
     case u'b':
       if (Name != u"b") return false;
       toggle(u"font-weight", u"bold");
@@ -156,6 +187,7 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
     case u'd':
       if (Name != u"dn") return false;
       FlushText();
+      if (&Style == &State->Span) State->ShiftBaseSize = Style.GetValue(u"font-size");
       Style.SetValue(u"position", u"relative");
       Style.SetValue(u"top", HalfPoints(N));
       return true;
@@ -201,21 +233,23 @@ bool TRTFParser::CharacterControl(StringView Name, int32_t N, TCSSStyleSet& Styl
         FontSizeBeforeSubSuper = Style.GetValue(u"font-size");
         Style.SetValue(u"vertical-align", Name);
         Style.SetValue(u"font-size", u".83em");
-      } else if (Name == u"strike") {
-        toggle(u"text-decoration", u"line-through");
+      } else if (Name == u"strike" || Name == u"striked") {
+        FlushText();
+        SetDecoration(Style, u"line-through", N != 0);
       } else {
         return false;
       }
       return true;
     case u'u':
-      if (Name == u"ul") {
+      if (IsUnderlineWord(Name)) {
         FlushText();
-        Style.SetValue(u"text-decoration", u"underline");
+        SetDecoration(Style, u"underline", N != 0);
       } else if (Name == u"ulnone") {
         FlushText();
-        Style.SetValue(u"text-decoration", u"");
+        SetDecoration(Style, u"underline", false);
       } else if (Name == u"up") {
         FlushText();
+        if (&Style == &State->Span) State->ShiftBaseSize = Style.GetValue(u"font-size");
         Style.SetValue(u"position", u"relative");
         Style.SetValue(u"top", HalfPoints(-int64_t(N)));
       } else {
@@ -320,6 +354,23 @@ bool TRTFParser::ControlWord() {
         AddText(u"&#8212;");
       else if (name == u"endash")
         AddText(u"&#8211;");
+      else if (name == u"enspace")
+        AddText(u"&#8194;");
+      else if (name == u"emspace")
+        AddText(u"&#8195;");
+      else
+        return false;
+      return true;
+    case u'q':
+      if (name != u"qmspace") return false;
+      AddText(u"&#8197;");
+      return true;
+    case u'z':
+      // Joiners keep neighbouring letters apart or together as written.
+      if (name == u"zwj")
+        AddText(u"&#8205;");
+      else if (name == u"zwnj")
+        AddText(u"&#8204;");
       else
         return false;
       return true;

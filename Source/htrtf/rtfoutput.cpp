@@ -138,6 +138,7 @@ void TRTFParser::LinkLists() {
     TRTFListStyle& style = *ov->Style;
     first->List = ov;
     first->ListStartType = style.Level(0)->ListStyleType;
+    first->ListStart = style.Level(0)->LevelStart;
     int32_t level = first->Style->ListLevel;
     // Lists opened so far in this run: a jump of several levels opens one,
     // and closing never goes below the run's own list.
@@ -153,6 +154,7 @@ void TRTFParser::LinkLists() {
       if (l > level) {
         prev->IncListLevel = true;
         p->ListStartType = style.Level(l)->ListStyleType;
+        p->ListStart = style.Level(l)->LevelStart;
         ++open;
       } else if (l < level) {
         prev->ListCloseCount = std::min(level - l, open - 1);
@@ -199,7 +201,10 @@ void TRTFParser::WriteParagraphs() {
       MergeTextIndent(css);
       OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ").Add(p->CSSListType()).Add(u";");
       if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
-      OutStream.Add(u"\">");
+      OutStream.Add(u"\"");
+      // The numbering starts where the list's level says.
+      if (p->ListStart != 1) OutStream.Add(u" start=\"").Add(IntToStr(p->ListStart)).Add(u"\"");
+      OutStream.Add(u">");
     }
     if (state.HasPard) {
       TCSSStyleSet border;
@@ -299,9 +304,18 @@ int TRTFParser::WriteTable(int First) {
       cellParagraphs(true);
       OutStream.Add(u"</td>");
     }
-    // The rest of the row: paragraphs beyond its cell definitions.
+    // Cells beyond the row's definitions keep their text, as cells of
+    // their own; the row's end mark adds a cell only when it holds text.
     while (k <= last && !ParaList.GetPara(k)->IsRow) {
-      if (ParaList.GetPara(k++)->Style->IsRowEnd) break;
+      const TRTFPara* p = ParaList.GetPara(k);
+      if (p->Style->IsRowEnd && p->HTML.empty()) {
+        ++k;
+        break;
+      }
+      OutStream.Add(u"<td>");
+      cellParagraphs(true);
+      OutStream.Add(u"</td>");
+      if (p->Style->IsRowEnd) break;
     }
     OutStream.Add(u"</tr>");
   }

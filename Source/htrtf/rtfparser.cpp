@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "base/format.h"
+#include "base/numconv.h"
 #include "base/stream.h"
 #include "htmlpars/serialize.h"
 #include "htutils/colors.h"
@@ -156,6 +157,9 @@ void TRTFState::Assign(const TRTFState& Source) {
   InTable = Source.InTable;
   ListID = Source.ListID;
   ListLevel = Source.ListLevel;
+  CSBold = Source.CSBold;
+  CSItalic = Source.CSItalic;
+  ShiftBaseSize = Source.ShiftBaseSize;
   Border.Assign(Source.Border);
   Border.BorderIndex = 0;
 }
@@ -327,7 +331,10 @@ void TRTFParser::OpenGroup() {
   if (n == u"htmltag") return ReadHtmlTag();
   if (n == u"footnote") return OpenFootnote();
   if (optional) return SkipGroup();
-  if (n == u"generator" || n == u"info" || n == u"footerr" || n == u"headerr") return SkipGroup();
+  // Page headers and footers of every kind stay out of the body.
+  if (n == u"generator" || n == u"info" || n == u"header" || n == u"headerl" || n == u"headerr" ||
+      n == u"headerf" || n == u"footer" || n == u"footerl" || n == u"footerr" || n == u"footerf")
+    return SkipGroup();
   switch (t.CType) {
     case rtControlword:
       ControlWord();
@@ -348,7 +355,8 @@ void TRTFParser::CloseGroup() {
   if (State->GroupName == u"listtext") {
     FListText = u"<span style=\"" + State->Span.AsString() + u"\">" + PreserveSpaces(SectionText) + u"</span>";
     SectionText.clear();
-  } else if (!SectionText.empty() && !SameCSSText(State->Span, outer->Span)) {
+  } else if (!SectionText.empty() && (!SameCSSText(State->Span, outer->Span) || State->CSBold != outer->CSBold ||
+                                      State->CSItalic != outer->CSItalic)) {
     FlushText();
   }
   if (State->GroupName == u"field" && !Hyperlink.empty()) {
@@ -468,7 +476,7 @@ void TRTFParser::SkipGroup() {
             reread = true;  // the braces still count
             break;
           }
-          target += IsText(t) ? TokenText() : t.Name;
+          AppendInstruction(target);
         }
         const size_t q = target.find(u'"');
         if (q != String::npos) target.resize(q);
@@ -514,13 +522,31 @@ void TRTFParser::FieldInstruction() {
       }
       --depth;
     } else if (depth == 0) {
-      target += IsText(t) ? TokenText() : t.Name;
+      AppendInstruction(target);
     }
   }
   target = FastReplace(target, u" \\\\l ", u"#");
   target.erase(std::remove(target.begin(), target.end(), u'"'), target.end());
   AddHyperlink(target);
   if (closed) CloseGroup();
+}
+
+// A field instruction token read with the rules of text: escapes decoded in
+// the current code page, Unicode words as their characters (the halves of
+// a pair make the pair), their fallbacks skipped; formatting words add
+// nothing.
+void TRTFParser::AppendInstruction(String& Target) {
+  const TRTFToken& t = FTokenizer.Token;
+  if (IsText(t)) {
+    Target += TokenText();
+  } else if (t.CType == rtSemicolon) {
+    Target += u';';
+  } else if (t.CType == rtControlword && t.Name == u"u") {
+    Target += static_cast<Char>(t.Param < 0 ? t.Param + 65536 : t.Param);
+    FTokenizer.SkipUnicodeFallback();
+  } else if (t.CType == rtControlword && t.Name == u"uc") {
+    FTokenizer.UnicodeSymbolTail = t.Param;
+  }
 }
 
 void TRTFParser::AddHyperlink(const String& Target) {
@@ -560,6 +586,11 @@ void TRTFParser::ControlSymbol() {
     ParaText.push_back(u"<br/>");
   } else if (t.Name == u"~") {
     AddText(u"\u00A0");
+  } else if (t.Name == u"-") {
+    AddText(u"&#173;");
+  } else if (t.Name == u"_") {
+    AddText(u"&#8209;");
+    ParaHasText = true;
   }
 }
 
@@ -587,19 +618,41 @@ void TRTFParser::FlushText() {
     run.erase(0, 1);
     if (run.empty()) return;
   }
-  const String align = State->Span.GetValue(u"vertical-align");
+  TCSSStyleSet span = RunStyle();
+  const String align = span.GetValue(u"vertical-align");
   String piece;
   if (align == u"sub" || align == u"super") {
-    TCSSStyleSet s = State->Span;
+    TCSSStyleSet s = span;
     s.SetValue(u"vertical-align", u"");
     s.SetValue(u"font-size", u"");
     const String tag = align.substr(0, 3);
     piece = u"<" + tag + s.AsStyleAttr() + u">" + PreserveSpaces(run) + u"</" + tag + u">";
   } else {
-    const String css = State->Span.AsString();
+    const String css = span.AsString();
     piece = css.empty() ? PreserveSpaces(run) : u"<span style=\"" + css + u"\">" + PreserveSpaces(run) + u"</span>";
   }
   ParaText.push_back(std::move(piece));
+}
+
+// The run's CSS: complex-script emphasis on right-to-left text, and text
+// raised or lowered at a smaller size as a superscript or subscript.
+TCSSStyleSet TRTFParser::RunStyle() const {
+  TCSSStyleSet span = State->Span;
+  if (span.GetValue(u"direction") == u"rtl") {
+    if (State->CSBold) span.SetValue(u"font-weight", u"bold");
+    if (State->CSItalic) span.SetValue(u"font-style", u"italic");
+  }
+  const String top = span.GetValue(u"top");
+  if (!top.empty() && span.GetValue(u"position") == u"relative" && !span.GetValue(u"font-size").empty()) {
+    // Sizes are written as whole points; an unset size is the default 12.
+    auto points = [](const String& Size) { return Size.empty() ? 12 : StrToIntDef(Size.substr(0, Size.size() - 2), 12); };
+    if (points(span.GetValue(u"font-size")) < points(State->ShiftBaseSize)) {
+      span.SetValue(u"position", u"");
+      span.SetValue(u"top", u"");
+      span.SetValue(u"vertical-align", top[0] == u'-' ? u"super" : u"sub");
+    }
+  }
+  return span;
 }
 
 void TRTFParser::EndParagraph() {

@@ -71,6 +71,12 @@ class TRTFState : public TObject {
   int32_t ListID = 0;
   int32_t ListLevel = 0;
   String ListText;
+  // Complex-script emphasis ("ab", "ai"): it shows on right-to-left runs.
+  bool CSBold = false;
+  bool CSItalic = false;
+  // The font size before "up" or "dn" raised or lowered the text: a
+  // smaller size makes the shift a superscript or subscript.
+  String ShiftBaseSize;
 };
 
 // The saved states of the open groups.
@@ -94,7 +100,7 @@ class TRTFStack : public TObject {
 
 // One level of a list definition.
 struct TRTFListLevel {
-  int32_t LevelStart = 0;
+  int32_t LevelStart = 1;  // the "levelstartat" number
   int32_t ListStyleType = 0;  // the "levelnfc" number
   int32_t Align = 0;
   int32_t LevelFollowText = 0;
@@ -201,6 +207,7 @@ class TRTFPara : public TObject {
   String HTML;
   TRTFListOverride* List = nullptr;  // not owned
   int32_t ListStartType = -1;
+  int32_t ListStart = 1;  // the number of the list's first item
   int32_t ListCloseCount = 0;
   bool IncListLevel = false;
   bool IsRow = false;
@@ -293,6 +300,7 @@ class TRTFParser : public TObject {
   void ControlSymbol();
   void HandleText();
   void FieldInstruction();
+  void AppendInstruction(String& Target);
   void AddHyperlink(const String& Target);
   void ReadFontTable();
   // One font entry; without braces the entry ends with the table.
@@ -333,6 +341,7 @@ class TRTFParser : public TObject {
   int WriteTable(int First);
   void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag);
   void UnicodeChar(int32_t N);
+  TCSSStyleSet RunStyle() const;
   // The text of the current text token as characters: plain text decoded.
   String TokenText() const;
   String ColorText(int32_t Index) const;

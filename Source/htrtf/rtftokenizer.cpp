@@ -64,17 +64,15 @@ int HexValue(Char C) {
   return 0;
 }
 
-// The escapes that continue a run of text (and, the first four, may start
-// one): apostrophe, asterisk, hyphen, colon, backslash, underscore, braces,
-// bar and tilde.
+// The escapes that continue a run of text: apostrophe, asterisk, colon,
+// backslash, braces, bar and tilde. The optional and non-breaking hyphens
+// are symbols of their own.
 inline bool IsTextEscape(Char C) {
   switch (C) {
     case u'\'':
     case u'*':
-    case u'-':
     case u':':
     case u'\\':
-    case u'_':
     case u'{':
     case u'|':
     case u'}':

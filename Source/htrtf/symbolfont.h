@@ -11,4 +11,8 @@ namespace ht {
 // does every code above 255.
 Char SymbolCharToUnicode(Char Ch);
 
+// The Unicode character of a Wingdings byte for the signs documents use as
+// bullets, boxes, check marks and arrows; 0 for the others.
+Char WingdingsCharToUnicode(Char Ch);
+
 }  // namespace ht

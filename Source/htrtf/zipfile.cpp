@@ -16,6 +16,11 @@ namespace {
 constexpr uint32_t kLocalSignature = 0x04034B50;    // "PK", 3, 4
 constexpr uint32_t kCentralSignature = 0x02014B50;  // "PK", 1, 2
 constexpr uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+constexpr uint32_t kZip64EndSignature = 0x06064B50;      // "PK", 6, 6
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // "PK", 6, 7
+constexpr int64_t kZip64LocatorSize = 20;
+constexpr uint16_t kZip64ExtraId = 1;
+constexpr uint32_t kNo32 = 0xFFFFFFFF;  // the value is in the ZIP64 fields
 constexpr int64_t kEndSearch = 65535;  // the end record starts within this
 constexpr int64_t kWindow = 1027;
 constexpr int64_t kWindowStep = 1023;  // windows overlap by a signature
@@ -30,6 +35,7 @@ inline uint32_t Cardinal(const uint8_t* P) {
   return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 | static_cast<uint32_t>(P[2]) << 16 |
          static_cast<uint32_t>(P[3]) << 24;
 }
+inline uint64_t Quad(const uint8_t* P) { return Cardinal(P) | uint64_t(Cardinal(P + 4)) << 32; }
 
 [[noreturn]] void ReadError() { throw Exception(u"Error reading ZIP archive"); }
 [[noreturn]] void CRCError() { throw Exception(u"CRC error"); }
@@ -92,15 +98,45 @@ void SkipZeroTerminated(TStream& S) {
   }
 }
 
-bool SameAsciiText(const TBytes& Name, const String& Wanted) {
-  if (Name.size() != Wanted.size()) return false;
-  for (size_t i = 0; i < Name.size(); ++i) {
-    Char a = Name[i], b = Wanted[i];
-    if (a >= u'A' && a <= u'Z') a += 32;
-    if (b >= u'A' && b <= u'Z') b += 32;
-    if (a != b) return false;
+// A name as the index keys it: each byte (each character, which must be
+// below 256 to match a byte) with ASCII letters folded to lower case.
+template <class C>
+bool FoldedKey(const C* Text, size_t Size, std::string& Key) {
+  Key.resize(Size);
+  for (size_t i = 0; i < Size; ++i) {
+    auto c = static_cast<uint32_t>(Text[i]);
+    if (c > 0xFF) return false;
+    if (c >= 'A' && c <= 'Z') c += 32;
+    Key[i] = static_cast<char>(c);
   }
   return true;
+}
+
+// The sizes and offset that the central entry leaves to its ZIP64 extra
+// field, in the field's order: uncompressed size, compressed size, offset.
+void ApplyZip64Extra(TZipHeader& H) {
+  const bool size = H.UncompressedSize == kNo32, packed = H.CompressedSize == kNo32,
+             offset = H.LocalHeaderOffset == kNo32;
+  if (!size && !packed && !offset) return;
+  const TBytes& x = H.ExtraField;
+  for (size_t p = 0; p + 4 <= x.size();) {
+    const uint16_t id = Word(&x[p]), len = Word(&x[p + 2]);
+    const size_t end = std::min(x.size(), p + 4 + len);
+    if (id != kZip64ExtraId) {
+      p = end;
+      continue;
+    }
+    size_t q = p + 4;
+    auto next = [&](uint64_t& Field) {
+      if (q + 8 > end) ReadError();
+      Field = Quad(&x[q]);
+      q += 8;
+    };
+    if (size) next(H.UncompressedSize);
+    if (packed) next(H.CompressedSize);
+    if (offset) next(H.LocalHeaderOffset);
+    return;
+  }
 }
 
 }  // namespace
@@ -122,14 +158,18 @@ void TZipFile::Open(TStream* ZipStream, TZipOpenMode) {
   Files.clear();
   FComment.clear();
   IsGZIP = false;
+  FIndex.clear();
   if (FStream->Size() == 0) return;
-  uint16_t count = 0;
-  uint32_t offset = 0;
-  if (!LocateEndRecord(count, offset)) throw Exception(u"Error locating header end");
+  uint64_t count = 0, offset = 0;
+  int64_t endRecord = 0;
+  if (!LocateEndRecord(count, offset, endRecord)) throw Exception(u"Error locating header end");
+  ReadZip64EndRecord(endRecord, count, offset);
   // The end record's offset is a stream position, not one from the start.
-  FStream->SetPosition(offset);
-  FEndFileData = offset;
-  for (uint16_t i = 0; i < count; ++i) {
+  if (offset > static_cast<uint64_t>(FStream->Size())) ReadError();
+  FStream->SetPosition(static_cast<int64_t>(offset));
+  FEndFileData = static_cast<int64_t>(offset);
+  std::string key;
+  for (uint64_t i = 0; i < count; ++i) {
     uint8_t sig[4] = {};
     if (FStream->Read(sig, 4) != 4 || Cardinal(sig) != kCentralSignature) throw Exception(u"Invalid header");
     uint8_t f[42];
@@ -153,11 +193,32 @@ void TZipFile::Open(TStream* ZipStream, TZipOpenMode) {
     ReadExact(*FStream, h.FileName, h.FileNameLength);
     ReadExact(*FStream, h.ExtraField, h.ExtraFieldLength);
     ReadExact(*FStream, h.FileComment, h.FileCommentLength);
+    ApplyZip64Extra(h);
+    if (FoldedKey(h.FileName.data(), h.FileName.size(), key))
+      FIndex.try_emplace(key, static_cast<int32_t>(Files.size()));
     Files.push_back(std::move(h));
   }
 }
 
-bool TZipFile::LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset) {
+void TZipFile::ReadZip64EndRecord(int64_t EndRecord, uint64_t& EntryCount, uint64_t& DirectoryOffset) {
+  // Only an archive whose end record says so has ZIP64 records: one of
+  // 65,535 entries or a directory past 4 GB.
+  if (EntryCount != 0xFFFF && DirectoryOffset != kNo32) return;
+  if (EndRecord < kZip64LocatorSize) return;
+  uint8_t loc[kZip64LocatorSize];
+  FStream->SetPosition(EndRecord - kZip64LocatorSize);
+  if (FStream->Read(loc, sizeof loc) != kZip64LocatorSize || Cardinal(loc) != kZip64LocatorSignature) return;
+  const uint64_t at = Quad(loc + 8);
+  uint8_t rec[56];
+  if (at > static_cast<uint64_t>(EndRecord)) throw Exception(u"Invalid ZIP64 end record");
+  FStream->SetPosition(static_cast<int64_t>(at));
+  if (FStream->Read(rec, sizeof rec) != static_cast<int64_t>(sizeof rec) || Cardinal(rec) != kZip64EndSignature)
+    throw Exception(u"Invalid ZIP64 end record");
+  EntryCount = Quad(rec + 32);
+  DirectoryOffset = Quad(rec + 48);
+}
+
+bool TZipFile::LocateEndRecord(uint64_t& EntryCount, uint64_t& DirectoryOffset, int64_t& EndRecord) {
   const int64_t size = FStream->Size();
   const int64_t m = std::min(size, kEndSearch);
   uint8_t window[kWindow];
@@ -180,6 +241,7 @@ bool TZipFile::LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset) 
       }
       EntryCount = Word(rec + 6);
       DirectoryOffset = Cardinal(rec + 12);
+      EndRecord = pos + hit;
       const uint16_t commentLength = Word(rec + 16);
       FComment.clear();
       if (commentLength != 0) {
@@ -194,9 +256,10 @@ bool TZipFile::LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset) 
 }
 
 int32_t TZipFile::Indexof(const String& FileName) const {
-  for (size_t i = 0; i < Files.size(); ++i)
-    if (SameAsciiText(Files[i].FileName, FileName)) return static_cast<int32_t>(i);
-  return -1;
+  std::string key;
+  if (!FoldedKey(FileName.data(), FileName.size(), key)) return -1;
+  auto it = FIndex.find(key);
+  return it == FIndex.end() ? -1 : it->second;
 }
 
 String TZipFile::GetFileName(int32_t Index) const {
@@ -212,7 +275,8 @@ void TZipFile::Read(const String& FileName, TBytes& Bytes) {
   if (index < 0) throw Exception(u"File not found");
   const TZipHeader& entry = Files[static_cast<size_t>(index)];
 
-  FStream->SetPosition(FStartFileData + entry.LocalHeaderOffset);
+  if (entry.LocalHeaderOffset > static_cast<uint64_t>(FStream->Size())) throw Exception(u"Invalid local header");
+  FStream->SetPosition(FStartFileData + static_cast<int64_t>(entry.LocalHeaderOffset));
   uint8_t sig[4] = {};
   if (FStream->Read(sig, 4) != 4 || Cardinal(sig) != kLocalSignature) throw Exception(u"Invalid local header");
   uint8_t f[26] = {};
@@ -248,6 +312,7 @@ void TZipFile::OpenGZIP(TStream* ZipStream) {
   FStream = ZipStream;
   FStartFileData = FStream->Position();
   Files.clear();
+  FIndex.clear();
   FComment.clear();
   IsGZIP = false;
   uint8_t h[10] = {};

@@ -1,11 +1,15 @@
 // A small read-only reader of ZIP archives and single GZIP members, for the
 // document converters: the central directory is read once, entries are found
 // by name without regard to ASCII case and delivered whole, stored or
-// deflated. Every entry is checked against its CRC-32 and size; encryption,
-// ZIP64, spanned archives and other compression methods are refused.
+// deflated. Every entry is checked against its CRC-32 and size. Archives
+// of more than 65,535 entries or 4 GB (ZIP64) are read through their ZIP64
+// end records and extra fields; encryption, spanned archives and other
+// compression methods are refused.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/object.h"
@@ -16,7 +20,8 @@ namespace ht {
 
 class TStream;
 
-// One archive entry; numbers as stored (little-endian in the archive).
+// One archive entry; numbers as stored (little-endian in the archive), the
+// sizes and offset from the entry's ZIP64 extra field where it has one.
 struct TZipHeader {
   uint16_t MadeByVersion = 0;  // 0 in a local header
   uint16_t RequiredVersion = 0;
@@ -24,15 +29,15 @@ struct TZipHeader {
   uint16_t CompressionMethod = 0;  // 0 stored, 8 deflated
   uint32_t ModifiedDateTime = 0;
   uint32_t CRC32 = 0;
-  uint32_t CompressedSize = 0;
-  uint32_t UncompressedSize = 0;
+  uint64_t CompressedSize = 0;
+  uint64_t UncompressedSize = 0;
   uint16_t FileNameLength = 0;
   uint16_t ExtraFieldLength = 0;
   uint16_t FileCommentLength = 0;  // central entries only
   uint16_t DiskNumberStart = 0;
   uint16_t InternalAttributes = 0;
   uint32_t ExternalAttributes = 0;
-  uint32_t LocalHeaderOffset = 0;  // from the reader's start position
+  uint64_t LocalHeaderOffset = 0;  // from the reader's start position
   TBytes FileName;
   TBytes ExtraField;
   TBytes FileComment;
@@ -74,7 +79,14 @@ class TZipFile : public TObject {
   bool IsGZIP = false;
 
  private:
-  bool LocateEndRecord(uint16_t& EntryCount, uint32_t& DirectoryOffset);
+  // Finds the end record; EndRecord is its stream position.
+  bool LocateEndRecord(uint64_t& EntryCount, uint64_t& DirectoryOffset, int64_t& EndRecord);
+  // Replaces the end record's values by the ZIP64 end record's when the
+  // archive has one.
+  void ReadZip64EndRecord(int64_t EndRecord, uint64_t& EntryCount, uint64_t& DirectoryOffset);
+  // The first entry of each name folded to ASCII lower case: a package of
+  // many entries is searched in constant time per name.
+  std::unordered_map<std::string, int32_t> FIndex;
   void ReadGZIP(TBytes& Bytes);
 };
 

@@ -114,6 +114,10 @@ TEST(MdBlocks, FencedCodeKeepsItsLines) {
       {u"text\n```\n<b>", u"\n<p>text\n</p>\n<pre><code>&lt;b&gt;\n</code></pre>"},
       // an underline after the closing fence does not reopen it
       {u"```\nx\n```\n---\ny", u"<pre><code>x\n</code></pre><hr/>\n\n<p>y\n</p>\n"},
+      // a fence closes only at its own character, at least as long, alone
+      {u"````md\n```js\n*a*\n```\n````\nb",
+       u"<pre><code>```js\n*a*\n```\n</code></pre>\n<p>b\n</p>\n"},
+      {u"~~~\n```\n~~\n~~~~\nb", u"<pre><code>```\n~~\n</code></pre>\n<p>b\n</p>\n"},
   });
 }
 

@@ -2,6 +2,10 @@
 // whole documents, and the extension hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "helpers.h"
 
 namespace ht {
@@ -29,19 +33,92 @@ TEST(MdInline, CharactersAndMarkers) {
   }, [&](const String& S) { return p.Escape(S); });
 }
 
-TEST(MdInline, UnclosedMarkersCloseAtTheEndOfTheirText) {
+TEST(MdInline, MarkersWithoutAPartnerAreText) {
   TMDParser p(u"");
-  // innermost first, and a marker closed across another reopens it
-  EXPECT_EQ(p.Escape(u"x *a **b"), u"x <em>a <strong>b</strong></em>");
+  ExpectCases({
+      {u"http://example.org/~user/ and x^", u"http://example.org/~user/ and x^"},
+      {u"\"a*b\": when it breaks", u"\"a*b\": when it breaks"},
+      {u"2*3 is six, file_name and _x", u"2*3 is six, file_name and _x"},
+      {u"~~s ^t and **b", u"~~s ^t and **b"},
+      // a sub- or superscript holds no blank: "~a b~" is two tildes
+      {u"~/a and ~/b, 2^n and 2^m", u"~/a and ~/b, 2^n and 2^m"},
+      // an open marker closes at its partner; one left open closes at the end
+      {u"x *a **b* c**", u"x <em>a <strong>b</strong></em><strong> c</strong>"},
+      {u"*a **b** c", u"<em>a <strong>b</strong> c</em>"},
+  }, [&](const String& S) { return p.Escape(S); });
   EXPECT_FALSE(p.fEM || p.fBold || p.fStrikeout);
-  EXPECT_EQ(p.Escape(u"*a **b* c**"), u"<em>a <strong>b</strong></em><strong> c</strong>");
-  EXPECT_EQ(p.Escape(u"~~s ^t"), u"<s>s <sup>t</sup></s>");
-  // the next text starts plain: a stray "*" does not leak into later blocks
-  EXPECT_EQ(Md(u"2*3 is six\n\n# head\n\n| a |\n|---|\n| b |"),
-            u"\n<p>2<em>3 is six</em>\n\n</p>\n<h1> head</h1>\n\n"
-            u"<table><tr><th>a</th></tr><tr><td>b</td></tr></table>");
   // a marker spanning a hard break closes at the break
-  EXPECT_EQ(Md(u"*a\\\nb*"), u"\n<p><em>a</em>\n<br/>b*\n</p>\n");
+  EXPECT_EQ(Md(u"*a\\\nb*"), u"\n<p>*a\n<br/>b*\n</p>\n");
+}
+
+TEST(MdInline, EscapesLinksAndAngleBracketsKeepTheirText) {
+  ExpectCases({
+      // a backslash escapes ASCII punctuation only
+      {u"C:\\Users\\name \\* \\\\ \\\u00e9", u"\n<p>C:\\Users\\name * \\ \\\u00e9\n</p>\n"},
+      // a destination follows "]" directly
+      {u"see [the manual] (chapter two)", u"\n<p>see [the manual] (chapter two)\n</p>\n"},
+      {u"read [this]\n(it is short)", u"\n<p>read [this] (it is short)\n</p>\n"},
+      {u"[a] [b]\n\n[b]: /u", u"\n<p>[a] <a href=\"/u\">b</a>\n\n</p>\n"},
+      // angle brackets that hold no tag are text
+      {u"x <not a tag> and <b>bold</b> <!-- c --> <my-el x=1>",
+       u"\n<p>x &lt;not a tag> and <b>bold</b> <!-- c --> <my-el x=1>\n</p>\n"},
+      {u"<not a tag> starts a line", u"\n<p>&lt;not a tag> starts a line\n</p>\n"},
+      {u"a < b > c, a <b > c, x <y> z", u"\n<p>a &lt; b &gt; c, a <b> c, x &lt;y> z\n</p>\n"},
+  });
+}
+
+// The words of a text; of an HTML fragment's text when Html is set: tags
+// dropped, the escapes the converter writes decoded.
+std::vector<String> TextWords(StringView Source, bool Html) {
+  String text;
+  bool tag = false;
+  for (Char c : Source) {
+    if (Html && c == u'<') tag = true;
+    if (!tag) text += c;
+    if (c == u'>') tag = false;
+  }
+  for (auto [from, to] : {std::pair<StringView, StringView>{u"&lt;", u"<"}, {u"&gt;", u">"},
+                          {u"&quot;", u"\""}, {u"&amp;", u"&"}})
+    for (size_t at = text.find(from); at != String::npos; at = text.find(from, at + 1))
+      text.replace(at, from.size(), to);
+  std::vector<String> words;
+  String word;
+  for (Char c : text + u" ") {
+    if (c > u' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+TEST(MdInline, RealLinesKeepEveryWord) {
+  // Lines as they stand in packaged documentation: a home-folder URL, a
+  // quoted glob and a starred word, a fence showing a fence, a Windows path.
+  const String doc =
+      u"Pages live at http://example.org/~user/ and ~admin/ on the host.\n"
+      u"\n"
+      u"Match with '*' or \"a*b\": when it breaks, it's the shell's fault.\n"
+      u"\n"
+      u"````markdown\n"
+      u"```sh\n"
+      u"make *all*\n"
+      u"```\n"
+      u"# not a heading\n"
+      u"````\n"
+      u"\n"
+      u"Copy it to C:\\Users\\name\\Documents before <the next step>.\n";
+  const String html = Md(doc);
+  EXPECT_EQ(html.find(u"<em>"), String::npos);
+  EXPECT_EQ(html.find(u"<sub>"), String::npos);
+  EXPECT_EQ(html.find(u"<h1>"), String::npos);
+  // every word but the outer fence lines, in order
+  std::vector<String> want = TextWords(doc, false);
+  want.erase(std::remove_if(want.begin(), want.end(), [](const String& W) { return W.substr(0, 4) == u"````"; }),
+             want.end());
+  EXPECT_EQ(TextWords(html, true), want);
 }
 
 TEST(MdInline, LinksImagesAndNotes) {

@@ -38,7 +38,7 @@ TEST(MdPathological, UnmatchedMarkersAreText) {
     StringView Out;
   } cases[] = {
       {u"[", u"["}, {u"(", u"("}, {u"<", u"&lt;"}, {u"[a](", u"[a]("}, {u"![", u"!["},
-      {u"[^", u"[<sup>["}, {u"x`", u"x<code>"}, {u"&", u"&amp;"},
+      {u"[^", u"[^"}, {u"x`", u"x<code>"}, {u"&", u"&amp;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Unit));
@@ -92,7 +92,7 @@ TEST(MdPathological, UnterminatedConstructsStopAtTheEnd) {
       {u"a\\", u"\n<p>a\n<br/></p>\n"},
       {u"\\", u"\n<p>\n<br/></p>\n"},
       {u"a &am", u"\n<p>a &amp;am\n</p>\n"},
-      {u"x ~", u"\n<p>x <sub></sub>\n</p>\n"},
+      {u"x ~", u"\n<p>x ~\n</p>\n"},
       {u"```", u"<pre><code></code></pre>"},
       {u">", u"<blockquote>\n\n</blockquote>\n"},
       {u"|", u"<table><tr></tr></table>"},

@@ -125,6 +125,35 @@ TEST(RTFConverter, FieldsAndSpaces) {
   });
 }
 
+TEST(RTFConverter, HeadersHyphensSpacesAndLinkTargets) {
+  Check({
+      // page headers and footers of every kind stay out of the body
+      {u"{\\rtf1{\\header H}{\\headerl L}{\\headerr R}{\\headerf F}a\\par"
+       u"{\\footer f}{\\footerl l}{\\footerr r}{\\footerf ff}b\\par}",
+       P("a") + P("b")},
+      // optional and non-breaking hyphens, fixed spaces and joiners
+      {u"{\\rtf1 hy\\-phen non\\_breaking\\par}", P("hy&#173;phen non&#8209;breaking")},
+      {u"{\\rtf1 a\\enspace b\\emspace c\\qmspace d\\zwj e\\zwnj f\\par}",
+       P("a&#8194;b&#8195;c&#8197;d&#8205;e&#8204;f")},
+      // a link target is decoded as text is: escapes, Unicode words and
+      // their fallbacks, formatting words inside the instruction
+      {u"{\\rtf1\\ansi\\ansicpg1252{\\field{\\*\\fldinst HYPERLINK \"http://x.org/caf\\'e9\"}{\\fldrslt caf\\'e9}} next\\par}",
+       P("<a href=\"http://x.org/caf\u00e9\">caf\u00e9</a> next")},
+      {u"{\\rtf1\\uc1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/na\\u239?ve\\f2 /\"}{\\fldrslt na\\u239?ve}} next\\par}",
+       P("<a href=\"http://x.org/na\u00efve/\">na&#239;ve</a> next")},
+  });
+}
+
+TEST(RTFConverter, RaisedTextAtASmallerSizeIsASuperscript) {
+  Check({
+      {u"{\\rtf1 x{\\up6\\fs16 2} y{\\dn6\\fs16 i}\\par}", P("x<sup>2</sup> y<sub>i</sub>")},
+      {u"{\\rtf1\\fs28 x{\\up6\\fs20 2}\\par}",
+       P("<span style=\"font-size:14pt;\">x</span><sup>2</sup>", "")},
+      // at the same size the text is only shifted
+      {u"{\\rtf1 x{\\up6 2}\\par}", P("x<span style=\"position:relative;top:-3pt;;\">2</span>")},
+  });
+}
+
 TEST(RTFConverter, ControlWords) {
   // The CSS of the text "x" after the words, or "" for a plain run.
   struct Word {
@@ -143,9 +172,13 @@ TEST(RTFConverter, ControlWords) {
       {u"\\strike\\strike0", ""},
       {u"\\embo", "text-shadow:-1px -1px white;"},
       {u"\\embo\\embo0", ""},
-      {u"\\ul0", "text-decoration:underline;"},
+      {u"\\ul0", ""},
       {u"\\ul\\ulnone", ""},
-      {u"\\ul\\strike", "text-decoration:line-through;"},
+      // underline and strike-through together, each switched on its own
+      {u"\\ul\\strike", "text-decoration:underline line-through;"},
+      {u"\\strike\\uldb", "text-decoration:underline line-through;"},
+      {u"\\ul\\strike\\ul0", "text-decoration:line-through;"},
+      {u"\\ulwave\\strike\\strike0", "text-decoration:underline;"},
       {u"\\fs21", "font-size:10pt;"},
       {u"\\dn6", "position:relative;top:3pt;;"},
       {u"\\up5", "position:relative;top:-2.5pt;;"},
@@ -158,6 +191,10 @@ TEST(RTFConverter, ControlWords) {
       {u"\\highlight3\\highlight0", ""},
       {u"\\rtlch", "direction:rtl;"},
       {u"\\rtlch\\ltrch", ""},
+      // complex-script emphasis shows on right-to-left runs only
+      {u"\\rtlch\\ab\\ai", "direction:rtl;font-style:italic;font-weight:bold;"},
+      {u"\\ab\\ai", ""},
+      {u"\\rtlch\\ab\\ab0", "direction:rtl;"},
       {u"\\b\\i\\plain", ""},
       {u"\\f9", ""},
   };

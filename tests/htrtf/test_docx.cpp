@@ -54,8 +54,6 @@ TEST(DOCXWalker, PackageFrame) {
             ".pagefooter {position: running(footer); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n"
             ".pagenum:before {content:counter(page)}@page {size: A4; margin: 10mm 3mm 10mm 3mm;}\r\n"
             "</style><body><body>\r\n<p>&nbsp;</p></body></html></body>");
-  // Without a document part only the closing tag of the conversion is left.
-  EXPECT_EQ(ConvertPackage(Package({{"word/styles.xml", Styles("")}})), "</body>");
   // Page margins, and the page colour.
   const std::string page = Convert(
       "<w:sectPr><w:pgMar w:top=\"1440\" w:right=\"\" w:left=\"1440\" w:bottom=\"850\"/></w:sectPr>");
@@ -112,16 +110,47 @@ TEST(DOCXWalker, Runs) {
            "<w:t>b</w:t></w:r></w:p>",
        "\r\n<p><span style=\"font-weight: bold;\">a</span><span style=\"white-space: pre-wrap\">&nbsp;</span>"
        "<span style=\"font-weight: bold;\">b</span></p>"},
-      // So does a symbol's span.
+      // A sign written as its Unicode character lets a run of the same format go on.
       {"<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"
        "<w:r><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
-       "\r\n<p><span style=\" font-family: 'Symbol';\"><span style=\"font-family: 'Symbol'\">&#183</span>x</span></p>"},
-      // A link from the relationships; a bookmark link gets no address.
+       "\r\n<p><span style=\" font-family: 'Symbol';\">&#8226;x</span></p>"},
+      // A link from the relationships, to a bookmark, to a bookmark of the target
       {"<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>L</w:t></w:r></w:hyperlink>"
-       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink></w:p>",
-       "\r\n<p><a href =\"http://a/?q=&quot;x&quot;&amp;b\">L</a><a>M</a></p>"},
+       "<w:hyperlink w:anchor=\"x\"><w:r><w:t>M</w:t></w:r></w:hyperlink>"
+       "<w:hyperlink r:id=\"rId1\" w:anchor=\"y\"><w:r><w:t>N</w:t></w:r></w:hyperlink></w:p>",
+       "\r\n<p><a href =\"http://a/?q=&quot;x&quot;&amp;b\">L</a><a href =\"#x\">M</a>"
+       "<a href =\"http://a/?q=&quot;x&quot;&amp;b#y\">N</a></p>"},
   },
         {{"word/_rels/document.xml.rels", Rels(Rel("rId1", "http://a/?q=&quot;x&quot;&amp;b"))}});
+}
+
+TEST(DOCXWalker, FieldLinksAndLinkedPictures) {
+  auto run = [](const std::string& Inner) { return "<w:r>" + Inner + "</w:r>"; };
+  auto fldChar = [&](const std::string& Type) { return run("<w:fldChar w:fldCharType=\"" + Type + "\"/>"); };
+  auto instr = [&](const std::string& Text) { return run("<w:instrText xml:space=\"preserve\">" + Text + "</w:instrText>"); };
+  auto text = [&](const std::string& Text) { return run("<w:t>" + Text + "</w:t>"); };
+  const std::string picture =
+      "<w:drawing><wp:inline><wp:docPr id=\"1\" name=\"p\"><a:hlinkClick r:id=\"rIdL\"/></wp:docPr><a:graphic>"
+      "<pic:pic><pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill></pic:pic></a:graphic></wp:inline></w:drawing>";
+  Check({
+      {"<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;http://s.org/&quot; \\o &quot;tip&quot; \">" + text("simple") +
+           "</w:fldSimple><w:fldSimple w:instr=\" PAGE \">" + text("3") + "</w:fldSimple></w:p>",
+       "\r\n<p><a href =\"http://s.org/\">simple</a>3</p>"},
+      // a complex field spans runs: every text of its result links; the
+      // instruction may come in pieces; "\\l" names a bookmark
+      {"<w:p>" + fldChar("begin") + instr(" HYPERLINK \\l &quot;sec") + instr("tion2&quot; ") + fldChar("separate") +
+           text("two") + text("words") + fldChar("end") + text(" after") + "</w:p>",
+       "\r\n<p><a href =\"#section2\">two</a><a href =\"#section2\">words</a> after</p>"},
+      // a field nested in a link's result leaves the link to its own end
+      {"<w:p>" + fldChar("begin") + instr("HYPERLINK \"http://c.org/\"") + fldChar("separate") + text("a") +
+           fldChar("begin") + instr("REF sec") + fldChar("separate") + text("7") + fldChar("end") + text("b") +
+           fldChar("end") + "</w:p>",
+       "\r\n<p><a href =\"http://c.org/\">a</a><a href =\"http://c.org/\">7</a><a href =\"http://c.org/\">b</a></p>"},
+      {"<w:p>" + run(picture) + "</w:p>",
+       "\r\n<p><a href =\"http://pic.org/\"><img  src=\"data:image/bitmap;base64,SU1H\"></a></p>"},
+  },
+        {{"word/_rels/document.xml.rels", Rels(Rel("rIdL", "http://pic.org/") + Rel("rIdP", "media/i.png"))},
+         {"word/media/i.png", "IMG"}});
 }
 
 TEST(DOCXWalker, Tables) {
@@ -212,12 +241,15 @@ TEST(DOCXWalker, FieldsSymbolsBreaksCheckBoxes) {
       {"<w:p>" + field + " PAGE " + result + "7" + end + "</w:p>", "\r\n<p><span class=\"pagenum\"/></p>"},
       // Any other field keeps its result.
       {"<w:p>" + field + " DATE " + result + "1 May" + end + "</w:p>", "\r\n<p>1 May</p>"},
-      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r></w:p>",
-       "\r\n<p><span style=\"font-family: 'Symbol'\">&#183</span></p>"},
+      // Symbol and Wingdings signs through the fonts' own tables; a sign a
+      // table lacks keeps its font. Every reference ends with ";".
+      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/>"
+       "<w:sym w:font=\"Wingdings\" w:char=\"F0FE\"/><w:sym w:font=\"Wingdings\" w:char=\"F022\"/></w:r></w:p>",
+       "\r\n<p>&#8226;&#10004;&#9745;<span style=\"font-family: 'Wingdings'\">&#34;</span></p>"},
       // Font names are cleaned; codes that are no characters write nothing.
       {"<w:p><w:r><w:sym w:font=\"A&quot;&gt;'B\" w:char=\"41\"/><w:sym w:char=\"zz\"/><w:sym w:char=\"D800\"/>"
        "<w:sym w:char=\"123456789\"/><w:sym w:char=\"7FFFFFFF\"/><w:sym/><w:sym w:char=\"F000\"/></w:r></w:p>",
-       "\r\n<p><span style=\"font-family: 'AB'\">&#65</span><span style=\"font-family: ''\">&#61440</span>"
+       "\r\n<p><span style=\"font-family: 'AB'\">&#65;</span><span style=\"font-family: ''\">&#61440;</span>"
        "</p>"},
       {"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>",
        "\r\n<p><div style=\"page-break-before: always;\"></div></p>"},
@@ -268,8 +300,10 @@ TEST(DOCXProperties, ExactCSS) {
             "background-color: inherit;background-color: #d9d9d9;background-color: #ffff00;");
   EXPECT_EQ(Props("<w:rPr><w:rFonts w:ascii=\"Times &quot;New&quot; Roman&lt;/style&gt;\"/>"
                   "<w:vertAlign w:val=\"superscript\"/><w:strike/><w:u w:val=\"single\"/><w:u w:val=\"none\"/></w:rPr>"),
-            " font-family: 'Times New Roman/style';vertical-align: super;text-decoration: line-through;"
-            "text-decoration: underline;");
+            " font-family: 'Times New Roman/style';vertical-align: super;text-decoration: line-through underline;");
+  // Complex-script emphasis shows on right-to-left runs.
+  EXPECT_EQ(Props("<w:rPr><w:bCs/><w:iCs w:val=\"1\"/><w:rtl/></w:rPr>"), "font-weight: bold;font-style: italic;direction: rtl;");
+  EXPECT_EQ(Props("<w:rPr><w:bCs/><w:iCs/></w:rPr>"), "");
   EXPECT_EQ(Props("<w:tcPr><w:tcMar><w:top w:w=\"40\"/><w:start w:w=\"100\"/></w:tcMar>"
                   "<w:noWrap/><w:textAlignment w:val=\"center\"/></w:tcPr>"),
             "padding-top: 2pt;padding-left: 5pt; white-space: nowrap;vertical-align: middle;");
@@ -374,6 +408,28 @@ TEST(DOCXNumbering, Labels) {
   EXPECT_NE(docxtest::Body(Convert(para("1", "0"), {{"word/numbering.xml", numbering}}))
                 .find("style=\"margin-left: 36pt; text-indent: -18pt;\">1. t"),
             std::string::npos);
+
+  // The level's pattern and start, and a numbering that restarts the
+  // definition at its own value.
+  const std::string patterns =
+      "<w:numbering><w:abstractNum w:abstractNumId=\"5\">"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"5\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"(%1)\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"2\"><w:start w:val=\"3\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1-%3 &lt;x&gt;\"/></w:lvl>"
+      "</w:abstractNum>"
+      "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"5\"/></w:num>"
+      "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"5\"/>"
+      "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+      "</w:numbering>";
+  auto patternLabels = [&](const std::string& Body) {
+    std::string html = docxtest::Body(Convert(Body, {{"word/numbering.xml", patterns}})), r;
+    for (size_t p = html.find("\">"); p != std::string::npos; p = html.find("\">", p + 1))
+      r += html.substr(p + 2, html.find("t</p>", p) - p - 2) + "|";
+    return r;
+  };
+  EXPECT_EQ(patternLabels(para("5", "0") + para("5", "1") + para("5", "1") + para("5", "2") + para("5", "0")),
+            "(5) |a. |b. |5-III &lt;x&gt; |(6) |");
+  EXPECT_EQ(patternLabels(para("5", "0") + para("5", "0") + para("6", "0") + para("6", "0")), "(5) |(6) |(1) |(2) |");
 
   THtXMLNode root(UTF8ToString(
       "<w:numbering><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerLetter\"/></w:lvl>"
@@ -502,6 +558,25 @@ TEST(DOCXPictures, HeadersAndFooters) {
         parts);
 }
 
+TEST(DOCXNotes, EachKindOfNoteInItsOwnFormat) {
+  // The settings' formats, the last section's over them.
+  const std::string endnotes =
+      "<w:endnotes><w:endnote w:id=\"1\"><w:p><w:r><w:t>e1</w:t></w:r></w:p></w:endnote>"
+      "<w:endnote w:id=\"2\"><w:p><w:r><w:t>e2</w:t></w:r></w:p></w:endnote></w:endnotes>";
+  const std::string footnotes = "<w:footnotes><w:footnote w:id=\"1\"><w:p><w:r><w:t>f1</w:t></w:r></w:p></w:footnote></w:footnotes>";
+  const std::string settings =
+      "<w:settings><w:footnotePr><w:numFmt w:val=\"upperLetter\"/></w:footnotePr>"
+      "<w:endnotePr><w:numFmt w:val=\"lowerRoman\"/></w:endnotePr></w:settings>";
+  const std::string refs = "<w:p><w:r><w:endnoteReference w:id=\"1\"/><w:footnoteReference w:id=\"1\"/>"
+                           "<w:endnoteReference w:id=\"2\"/></w:r></w:p>";
+  Check({{refs, "\r\n<p><sup>i</sup><sup>A</sup><sup>ii</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p>e1</p>\r\n<p>f1</p>"
+                "\r\n<p>e2</p></div>"},
+         {refs + "<w:sectPr><w:endnotePr><w:numFmt w:val=\"upperRoman\"/></w:endnotePr></w:sectPr>",
+          "\r\n<p><sup>I</sup><sup>A</sup><sup>II</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p>e1</p>\r\n<p>f1</p>"
+          "\r\n<p>e2</p></div>"}},
+        {{"word/endnotes.xml", endnotes}, {"word/footnotes.xml", footnotes}, {"word/settings.xml", settings}});
+}
+
 TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
   const std::string styles =
       Styles("<w:style w:type=\"character\" w:styleId=\"Mark\"><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
@@ -533,12 +608,13 @@ TEST(DOCXNotes, NotesFollowTheBodyUnderTheirNumbers) {
           "\r\n<p>Herons<span class=\"s_FootnoteReference\">1</span> wade.<span "
           "class=\"s_FootnoteReference\">1</span></p>\r\n<div class=\"notes\"><hr/>\r\n<p><span class=\"s_FootnoteReference\">1</span>Heron note <a href "
           "=\"http://note.example/\">link</a></p>\r\n<p>Second paragraph.</p></div>"},
-         // Unraised marks become superscripts; endnotes share the numbers;
-         // a note referring to itself and to another lists each once.
+         // Unraised marks become superscripts; endnotes have their own
+         // sequence; a note referring to itself and to another lists each
+         // once.
          {"<w:p><w:r><w:t>A</w:t><w:footnoteReference w:id=\"2\"/><w:t>B</w:t><w:endnoteReference w:id=\"1\"/>"
           "</w:r></w:p>",
-          "\r\n<p>A<sup>1</sup>B<sup>2</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
-          "<sup>1</sup><sup>3</sup></p>\r\n<p><sup>2</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
+          "\r\n<p>A<sup>1</sup>B<sup>1</sup></p>\r\n<div class=\"notes\"><hr/>\r\n<p><sup>1</sup>Plain note refers "
+          "<sup>1</sup><sup>2</sup></p>\r\n<p><sup>1</sup> End note.</p>\r\n<p>Note of a note.</p></div>"},
          // A custom mark stands for the number; a mark without its note
          // writes nothing.
          {"<w:p><w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t>"
@@ -577,10 +653,22 @@ TEST(DOCXMath, OMMLToMathML) {
 }
 
 TEST(DOCXBadInput, ErrorsAndDepth) {
-  EXPECT_EQ(ErrorOf([] { ConvertPackage("not a zip"); }), "Error locating header end");
-  EXPECT_EQ(ErrorOf([] { ConvertPackage(Package({{"word/document.xml", "<w:document><w:body></w:document>"}})); })
-                .rfind("Tag order error", 0),
-            0u);
+  // Each error names the package or the part, before the reader's own text.
+  const std::string good = Package({{"word/document.xml", Document("<w:p/>")}});
+  const struct {
+    std::string Zip, Message;
+  } errors[] = {
+      {"not a zip", "DOCX package: Error locating header end"},
+      {good.substr(0, good.size() / 2), "DOCX package: Error locating header end"},
+      {Package({{"word/styles.xml", Styles("")}}), "DOCX package without its main part word/document.xml"},
+      {Package({{"word/document.xml", "<w:document><w:body></w:document>"}}), "word/document.xml: Tag order error"},
+      {Package({{"word/document.xml", Document("<w:p/>")}, {"word/styles.xml", "<a><b></a>"}}),
+       "word/styles.xml: Tag order error"},
+  };
+  for (const auto& e : errors) {
+    const std::string message = ErrorOf([&] { ConvertPackage(e.Zip); });
+    EXPECT_EQ(message.substr(0, e.Message.size()), e.Message) << message;
+  }
   // A broken relationships part raises too, even when nothing refers to it.
   EXPECT_NE(ErrorOf([] { Convert("<w:p/>", {{"word/_rels/document.xml.rels", "<a><b></a>"}}); }), "");
 
@@ -610,7 +698,7 @@ TEST(DOCXBadInput, ErrorsAndDepth) {
             "\r\n<p>&nbsp;</p>");
   // One level more is the reader's error.
   EXPECT_EQ(ErrorOf([&] { Convert("<w:p>" + open + "<w:r><w:r/></w:r>" + close + "</w:p>"); })
-                .rfind("XML nesting deeper than 2048 levels", 0),
+                .rfind("word/document.xml: XML nesting deeper than 2048 levels", 0),
             0u);
 }
 

@@ -64,6 +64,13 @@ TEST(RTFOutput, ListsNest) {
       {u"{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 a\\par}", P("a")},
       {u"{\\rtf1{\\*\\listtable{\\list\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par}",
        P("a")},
+      // Each list starts at its level's start number.
+      {u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}{\\listlevel\\levelnfc4\\levelstartat3}"
+       u"{\\listlevel\\levelnfc4}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+       u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par}",
+       "<ul class=\"MsoNormal\" style=\"list-style-type: decimal;\" start=\"5\">" + Li("a", "", false) +
+           "<ul class=\"MsoNormal\" style=\"list-style-type: lower-alpha;\" start=\"3\">" + Li("b", "", false) +
+           Ul("lower-alpha") + Li("c") + "</ul></li></ul></li></ul>"},
       // The first list and the first override of an id stay.
       {Lists({4}) + u"{\\*\\listtable{\\list{\\listlevel\\levelnfc0}\\listid1}}"
                     u"{\\*\\listoverridetable{\\listoverride\\listid9\\ls1}}\\pard\\ls1 a\\par}",
@@ -232,21 +239,22 @@ TEST(RTFOutput, FootnotesFollowTheBody) {
 }
 
 TEST(RTFOutput, TableWalkStaysInTheTable) {
-  // More definitions than cells, more cells than definitions, no row end,
-  // no definitions: the text after the table is written once, and nothing
-  // is taken from the next row.
+  // More definitions than cells, more cells than definitions (kept as
+  // cells of their own), no row end, no definitions: the text after the
+  // table is written once, and nothing is taken from the next row.
   Check({
       {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\cellx4500\\intbl a\\cell\\row\\pard after\\par}",
        kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
            "</td><td width=\"100\"></td></tr></table>" + P("after")},
       {u"{\\rtf1\\trowd\\cellx1500\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}",
-       kTable + "><tr><td width=\"100\">" + P("a") + "</td></tr></table>" + P("after")},
+       kTable + "><tr><td width=\"100\">" + P("a") + "</td><td>" + P("b") + "</td><td>" + P("c") +
+           "</td></tr></table>" + P("after")},
       {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\row\\trowd\\cellx1500\\intbl b\\cell\\row}",
        kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
            "</td></tr><tr><td width=\"100\">" + P("b") + "</td></tr></table>"},
-      // A row without definitions has no cell for its text; text that ends
-      // with the document is outside the table.
-      {u"{\\rtf1\\intbl a\\cell b}", kTable + "><tr></tr></table>" + P("b")},
+      // A row without definitions keeps its cells; text that ends with the
+      // document is outside the table.
+      {u"{\\rtf1\\intbl a\\cell b}", kTable + "><tr><td>" + P("a") + "</td></tr></table>" + P("b")},
       {u"{\\rtf1\\trowd\\cellx1500\\intbl a}", kTable + "><tr><td width=\"100\"></td></tr></table>" + P("a")},
   });
   for (const char16_t* rtf : {u"{\\rtf1\\row\\row\\cell\\cell\\intbl\\row}", u"{\\rtf1\\trowd\\trowd\\cellx-5\\cell\\row}",

@@ -59,11 +59,11 @@ TEST(RTFTokenizer, TokenTable) {
       {u"\\li-360\\fs24x", {"W:li:-360", "W:fs:24", "T:x"}},
       {u"\\fs24  x", {"W:fs:24", "T: x"}},
       // Escapes continue text; only four of them may start it.
-      {u"abc\\-def", {"T:abc-def"}},
+      {u"abc\\-def", {"T:abc", "S:-", "T:def"}},
       {u"\\-def", {"S:-", "T:def"}},
       {u"\\{a\\}\\\\b\\~c", {"T:{a}\\b\xC2\xA0" "c"}},
       {u"\\~x", {"S:~", "T:x"}},
-      {u"a\\*b\\:c\\_d\\|e", {"T:a*b:c_d|e"}},
+      {u"a\\*b\\:c\\_d\\|e", {"T:a*b:c", "S:_", "T:d|e"}},
       {u"ab\r\ncd\r\n\\par", {"T:abcd", "W:par:-1"}},
       {u"a;b;", {"T:a;b;"}},
       {u"\\blue0;", {"W:blue:0", ";"}},

@@ -80,6 +80,30 @@ TEST(ZipFile, EntriesByName) {
   EXPECT_EQ(ErrorOf([&] { a.Read(u"missing"); }), "File not found");
 }
 
+TEST(ZipFile, Zip64ArchivesAreReadWhole) {
+  // More entries than the end record's 16-bit count holds: every one is
+  // found through the ZIP64 end record, with sizes and offsets from each
+  // entry's ZIP64 extra field.
+  constexpr int kEntries = 70000;
+  std::vector<testzip::Entry> entries;
+  entries.reserve(kEntries);
+  for (int i = 0; i < kEntries; ++i) entries.push_back({"part/" + std::to_string(i), std::to_string(i * 7), 0});
+  entries[12345].Method = 8;
+  Archive a(testzip::Zip(entries, "", true));
+  ASSERT_EQ(a.Zip.Files.size(), size_t(kEntries));
+  int found = 0;
+  for (int i = 0; i < kEntries; ++i)
+    if (a.Read(UTF8ToString("PART/" + std::to_string(i))) == std::to_string(i * 7)) ++found;
+  EXPECT_EQ(found, kEntries);
+
+  // A locator that points at no ZIP64 end record is an error of its own.
+  std::string broken = testzip::Zip({{"a", "x"}}, "", true);
+  const size_t locator = broken.size() - 22 - 20;
+  ASSERT_EQ(broken.substr(locator, 4), "PK\x06\x07");
+  broken[locator + 8] = 1;
+  EXPECT_EQ(ErrorOf([&] { Archive b(broken); }), "Invalid ZIP64 end record");
+}
+
 TEST(ZipFile, EndRecordSearch) {
   // Nothing at all: no entries, and no entry to read.
   {

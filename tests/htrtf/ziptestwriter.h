@@ -51,9 +51,16 @@ struct Entry {
   size_t CutData = 0;  // bytes dropped from the end of the entry's data
 };
 
+inline void Put64(std::string& S, uint64_t V) {
+  Put32(S, static_cast<uint32_t>(V));
+  Put32(S, static_cast<uint32_t>(V >> 32));
+}
+
 // The archive: local headers with data, the central directory, the end
-// record with its comment.
-inline std::string Zip(const std::vector<Entry>& Entries, const std::string& ArchiveComment = "") {
+// record with its comment. Zip64 writes the ZIP64 end record and locator,
+// and moves every central entry's sizes and offset into its ZIP64 extra
+// field, as writers do past 65,535 entries or 4 GB.
+inline std::string Zip(const std::vector<Entry>& Entries, const std::string& ArchiveComment = "", bool Zip64 = false) {
   std::string out, central;
   for (const Entry& e : Entries) {
     const uint32_t offset = static_cast<uint32_t>(out.size());
@@ -86,27 +93,54 @@ inline std::string Zip(const std::vector<Entry>& Entries, const std::string& Arc
     Put16(central, e.Method);
     Put32(central, 0x5A210000);
     Put32(central, e.CentralCRC.value_or(crc));
-    Put32(central, e.CentralCompressedSize.value_or(static_cast<uint32_t>(data.size())));
-    Put32(central, e.CentralSize.value_or(static_cast<uint32_t>(e.Data.size())));
+    Put32(central, Zip64 ? 0xFFFFFFFF : e.CentralCompressedSize.value_or(static_cast<uint32_t>(data.size())));
+    Put32(central, Zip64 ? 0xFFFFFFFF : e.CentralSize.value_or(static_cast<uint32_t>(e.Data.size())));
     Put16(central, static_cast<uint32_t>(e.Name.size()));
-    Put16(central, 0);
+    Put16(central, Zip64 ? 4 + 4 + 24 : 0);  // another tool's field first
     Put16(central, static_cast<uint32_t>(e.Comment.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put32(central, 0);
-    Put32(central, offset);
+    Put32(central, Zip64 ? 0xFFFFFFFF : offset);
     central += e.Name;
+    if (Zip64) {
+      Put16(central, 0x5455);
+      Put16(central, 0);
+      Put16(central, 1);
+      Put16(central, 24);
+      Put64(central, e.CentralSize.value_or(e.Data.size()));
+      Put64(central, e.CentralCompressedSize.value_or(data.size()));
+      Put64(central, offset);
+    }
     central += e.Comment;
   }
   const uint32_t dirOffset = static_cast<uint32_t>(out.size());
   out += central;
+  if (Zip64) {
+    const uint64_t record = out.size();
+    Put32(out, 0x06064B50);
+    Put64(out, 44);
+    Put16(out, 45);
+    Put16(out, 45);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put64(out, Entries.size());
+    Put64(out, Entries.size());
+    Put64(out, central.size());
+    Put64(out, dirOffset);
+    Put32(out, 0x07064B50);
+    Put32(out, 0);
+    Put64(out, record);
+    Put32(out, 1);
+  }
+  const uint32_t count16 = Zip64 ? 0xFFFF : static_cast<uint32_t>(Entries.size());
   out += "PK\x05\x06";
   Put16(out, 0);
   Put16(out, 0);
-  Put16(out, static_cast<uint32_t>(Entries.size()));
-  Put16(out, static_cast<uint32_t>(Entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, dirOffset);
+  Put16(out, count16);
+  Put16(out, count16);
+  Put32(out, Zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  Put32(out, Zip64 ? 0xFFFFFFFF : dirOffset);
   Put16(out, static_cast<uint32_t>(ArchiveComment.size()));
   out += ArchiveComment;
   return out;

@@ -1,0 +1,92 @@
+// One conversion in a fresh process, as an editor does on open or paste:
+// the allocator has given nothing back yet and every large buffer is new.
+// Usage: ht_coldconvert KIND FILE, KIND one of md, md-cmark, md-md4c, rtf,
+// docx. Prints the seconds of the first conversion and the best of the next
+// five (the same process, warm), separated by a blank. Reading the file and
+// the start-up routines are not timed.
+#include <cmark.h>
+#include <md4c-html.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "htmarkdown/htmarkdown.h"
+#include "htrtf/htrtf.h"
+#include "htutils/faststring.h"
+#include "htutils/startup.h"
+
+namespace {
+
+using namespace ht;
+
+void CollectMd4c(const MD_CHAR*, MD_SIZE Size, void* Userdata) { *static_cast<size_t*>(Userdata) += Size; }
+
+// One conversion of Bytes; the size of the result, so nothing is optimised
+// away.
+size_t Convert(const std::string& Kind, const std::string& Bytes) {
+  if (Kind == "md") {
+    TMDParser p(UTF8ToString(Bytes));
+    p.Render();
+    return static_cast<size_t>(p.OutStream->TotalLength());
+  }
+  if (Kind == "md-cmark") {
+    char* html = cmark_markdown_to_html(Bytes.data(), Bytes.size(), CMARK_OPT_DEFAULT);
+    const size_t n = std::strlen(html);
+    std::free(html);
+    return n;
+  }
+  if (Kind == "md-md4c") {
+    size_t n = 0;
+    md_html(Bytes.data(), static_cast<MD_SIZE>(Bytes.size()), CollectMd4c, &n, MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH,
+            0);
+    return n;
+  }
+  if (Kind == "rtf") return RTFtoHTML(Latin1ToString(Bytes)).size();
+  TDOCXConverter c;
+  c.ParseBytes(TBytes(Bytes.begin(), Bytes.end()));
+  return c.HTML().size();
+}
+
+double Seconds(const std::string& Kind, const std::string& Bytes, size_t& Out) {
+  const auto t0 = std::chrono::steady_clock::now();
+  Out += Convert(Kind, Bytes);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: ht_coldconvert md|md-cmark|md-md4c|rtf|docx FILE\n");
+    return 2;
+  }
+  const std::string kind = argv[1];
+  if (kind != "md" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" && kind != "docx") {
+    std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
+    return 2;
+  }
+  std::ifstream f(argv[2], std::ios::binary);
+  if (!f) {
+    std::fprintf(stderr, "ht_coldconvert: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  size_t out = 0;
+  try {
+    const double cold = Seconds(kind, bytes, out);
+    double warm = 1e9;
+    for (int i = 0; i < 5; ++i) warm = std::min(warm, Seconds(kind, bytes, out));
+    std::printf("%.9f %.9f %zu\n", cold, warm, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ht_coldconvert: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
