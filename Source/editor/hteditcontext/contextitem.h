@@ -43,6 +43,8 @@ class THtEditContextItem : public TObject {
   // Frees the submenu (after a routing call has finished with it).
   void BeforeDestruction() override;
 
+  // Nil once the panel has let the item go (it may still be finishing a
+  // handler).
   THtEditContextPanel* Owner() const { return FOwner; }
   THtEditContextPanel* Submenu() const { return FSubmenu; }
   // The owner panel's document; nil while the panel has no host control.
@@ -89,6 +91,8 @@ class THtEditContextItem : public TObject {
   int FDefaultSubmenuWidth = 300;
 
  private:
+  // A panel that lets an item go (cleared or freed) clears its owner.
+  friend class THtEditContextPanel;
   // Creates the submenu on first use; false when the submenu was showing
   // and has been closed instead.
   bool PrepareSubmenu(CHtEditContextItem SubmenuClass, int DefaultWidth);

@@ -100,7 +100,8 @@ void THtEditContextPanel::Clear() {
   if (!FItems) return;
   // A handler of one of these items may be running.
   while (FItems->Count() > 0) {
-    TObject* item = FItems->Extract(FItems->Items(FItems->Count() - 1));
+    auto* item = static_cast<THtEditContextItem*>(FItems->Extract(FItems->Items(FItems->Count() - 1)));
+    item->FOwner = nullptr;
     RetireObject(item);
   }
 }
