@@ -126,6 +126,34 @@ void TCustomForm::Hide() {
   if (OnHide) OnHide(this);
 }
 
+TModalResult TCustomForm::ShowModal() {
+  if (FModal) return mrNone;
+  FModalResult = mrNone;
+  if (FormPosition == poScreenCenter) {
+    const TRectD d = Platform().DisplayFromPoint(TPointD{});
+    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
+                  Width(), Height());
+  }
+  Show();
+  FModal = true;
+  try {
+    Platform().RunModal(this);
+  } catch (...) {
+    FModal = false;
+    Hide();
+    throw;
+  }
+  FModal = false;
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  Hide();
+  return FModalResult;
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (FModal && Value != mrNone) Platform().EndModal(this);
+}
+
 void TCustomForm::SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight) {
   if (std::isfinite(ALeft)) Left = ALeft;
   if (std::isfinite(ATop)) Top = ATop;

@@ -9,6 +9,7 @@
 #include "framework/captions.h"
 #include "framework/canvas.h"
 #include "framework/caret.h"
+#include "framework/choicectrls.h"
 #include "framework/codecs.h"
 #include "framework/components.h"
 #include "base/classes.h"

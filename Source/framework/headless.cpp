@@ -50,6 +50,11 @@ void THeadlessPlatform::DrainQueue() {
 
 void THeadlessPlatform::ProcessMessages() { DrainQueue(); }
 
+void THeadlessPlatform::RunModal(TCustomForm* Form) {
+  if (OnModal) OnModal(*Form);
+  DrainQueue();
+}
+
 void THeadlessPlatform::Advance(int64_t Ms) {
   if (Ms < 0) Ms = 0;
   const int64_t target = FNow + Ms;

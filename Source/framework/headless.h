@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ class THeadlessPlatform : public TPlatform {
   void Run() override;
   void Terminate() override { FTerminated = true; }
   void ProcessMessages() override;
+  // Calls OnModal, which plays the user (sets the form's ModalResult or
+  // clicks its buttons); a form left without a result is cancelled.
+  void RunModal(TCustomForm* Form) override;
+  std::function<void(TCustomForm& Form)> OnModal;
 
   // The answer tests choose for blur-behind requests (False by default);
   // each request is counted.

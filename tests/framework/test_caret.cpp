@@ -305,3 +305,74 @@ TEST(ScrollBoxContentTest, ChildrenCountUnlessRefusedButNeverBarsHiddenChildrenO
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(ModalFormTest, ButtonsWithAResultCloseTheFormTheHandlerPlaysTheUser) {
+  THeadlessPlatform& hp = HeadlessPlatform();
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(100, 50);
+  auto* ok = new TButton(f.get());
+  ok->SetParent(f.get());
+  ok->SetBounds(0, 0, 50, 20);
+  ok->ModalResult = mrOk;
+  int clicks = 0;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  struct TCase {
+    std::function<void(TCustomForm&)> User;
+    TModalResult Expected;
+  };
+  const TCase cases[] = {
+      {[&](TCustomForm& F) { hp.Click(&F, mbLeft, 10, 10); }, mrOk},
+      {[](TCustomForm& F) { F.SetModalResult(7); }, 7},
+      {[](TCustomForm&) {}, mrCancel},  // nobody answered
+      {nullptr, mrCancel},
+  };
+  for (const TCase& c : cases) {
+    hp.OnModal = [&](TCustomForm& F) {
+      EXPECT_TRUE(F.Modal());
+      EXPECT_TRUE(F.Shown());
+      if (c.User) c.User(F);
+    };
+    EXPECT_EQ(f->ShowModal(), c.Expected);
+    EXPECT_FALSE(f->Shown());
+    EXPECT_FALSE(f->Modal());
+  }
+  EXPECT_EQ(clicks, 1);
+  hp.OnModal = nullptr;
+}
+
+TEST(ChoiceControlsTest, ClicksToggleCheckBoxesAndCheckOneRadioButtonOfItsGroup) {
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(300, 100);
+  auto place = [&](TCheckBox* C, float X) {
+    C->SetParent(f.get());
+    C->SetBounds(X, 0, 40, 20);
+    return C;
+  };
+  TCheckBox* check = place(new TCheckBox(f.get()), 0);
+  auto* r1 = static_cast<TRadioButton*>(place(new TRadioButton(f.get()), 50));
+  auto* r2 = static_cast<TRadioButton*>(place(new TRadioButton(f.get()), 100));
+  auto* other = static_cast<TRadioButton*>(place(new TRadioButton(f.get()), 150));
+  other->GroupName = u"other";
+  int changes = 0;
+  check->OnChange = [&](TObject*) { ++changes; };
+  THeadlessPlatform& hp = HeadlessPlatform();
+  hp.Click(f.get(), mbLeft, 5, 5);
+  EXPECT_TRUE(check->IsChecked());
+  hp.Click(f.get(), mbLeft, 5, 5);
+  EXPECT_FALSE(check->IsChecked());
+  EXPECT_EQ(changes, 2);
+  hp.Click(f.get(), mbLeft, 155, 5);
+  hp.Click(f.get(), mbLeft, 55, 5);
+  hp.Click(f.get(), mbLeft, 55, 5);  // a checked radio button stays checked
+  EXPECT_TRUE(r1->IsChecked());
+  hp.Click(f.get(), mbLeft, 105, 5);
+  EXPECT_FALSE(r1->IsChecked());
+  EXPECT_TRUE(r2->IsChecked());
+  EXPECT_TRUE(other->IsChecked());  // another group
+}
+
+}  // namespace
+}  // namespace ht

@@ -551,3 +551,84 @@ TEST_F(ContextPanelTest, ItemClassesAreFoundByExactName) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST_F(ContextPanelTest, ColorDialogAnswersByHowItWasClosedAndFreesItsForm) {
+  THeadlessPlatform& hp = HeadlessPlatform();
+  TCustomForm* seen = nullptr;
+  struct TCase {
+    const char16_t* Button;  // nullptr: closed without a button
+    uint32_t Chosen;
+    bool Result;
+    uint32_t After;
+  };
+  for (const TCase& c : {TCase{u"OkButton", 0xFF102030, true, 0xFF102030},
+                         TCase{u"CancelButton", 0xFF102030, false, 0xFFABCDEF},
+                         TCase{nullptr, 0xFF102030, false, 0xFFABCDEF}}) {
+    hp.OnModal = [&](TCustomForm& F) {
+      seen = &F;
+      WatchObject(&F);
+      EXPECT_EQ(F.BorderStyle, bsNone);
+      EXPECT_EQ(F.Width(), 300);
+      EXPECT_EQ(F.Height(), 250);
+      EXPECT_TRUE(F.Shown());
+      // Centred on the 1920 x 1080 display.
+      EXPECT_EQ(F.Left, 810);
+      EXPECT_EQ(F.Top, 415);
+      TColorPanel* chooser = nullptr;
+      for (int i = 0; i < F.ComponentCount(); ++i)
+        if (auto* p = ObjectAs<TColorPanel>(F.Components(i))) chooser = p;
+      ASSERT_NE(chooser, nullptr);
+      EXPECT_EQ(chooser->Color(), 0xFFABCDEFu);  // starts at the current colour
+      chooser->SetColor(c.Chosen);
+      if (c.Button) {
+        auto* b = ObjectAs<TButton>(F.FindComponent(c.Button));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Width(), 75);
+        EXPECT_EQ(b->Y(), 3);
+        b->Click();
+      }
+    };
+    uint32_t color = 0xFFABCDEF;
+    EXPECT_EQ(ShowColorDialog(color), c.Result);
+    EXPECT_EQ(color, c.After);
+    EXPECT_FALSE(WatchedObjectAlive(seen));
+  }
+  hp.OnModal = nullptr;
+}
+
+TEST_F(ContextPanelTest, LocalizeFormTranslatesItsTextControlsByKeyOrText) {
+  RegisterTranslationTable(SystemAnsiCodePage(),
+                           new THtXMLNode(String(u"<t><i name=\"okbutton_caption\" value=\"Jawohl\"/>"
+                                                 u"<i name=\"cancel\" value=\"Abbrechen\"/>"
+                                                 u"<i name=\"bold\" value=\"Fett\"/>"
+                                                 u"<i name=\"tab\" value=\"Reiter\"/>"
+                                                 u"<i name=\"note\" value=\"Notiz\"/></t>")));
+  TOwned<THtEditContextPanel> p(NewObject<THtEditContextPanel>(&editor, nullptr));
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  auto add = [&](auto* C, const char16_t* Name, const char16_t* Text) {
+    C->SetName(Name);
+    C->SetText(Text);
+    return C;
+  };
+  auto* ok = add(new TButton(f.get()), u"OkButton", u"OK");
+  auto* cancel = add(new TButton(f.get()), u"CancelButton", u"Cancel");
+  auto* radio = add(new TRadioButton(f.get()), u"R1", u"Bold");
+  auto* check = add(new TCheckBox(f.get()), u"C1", u"Bold");
+  auto* tab = add(new TTabItem(f.get()), u"T1", u"Tab");
+  auto* label = add(new TLabel(f.get()), u"L1", u"Note");
+  auto* edit = add(new TEdit(f.get()), u"E1", u"Bold");
+  p->LocalizeForm(f.get());
+  EXPECT_EQ(ok->Text(), u"Jawohl");
+  EXPECT_EQ(cancel->Text(), u"Abbrechen");
+  EXPECT_EQ(radio->Text(), u"Fett");
+  EXPECT_EQ(check->Text(), u"Fett");
+  EXPECT_EQ(tab->Text(), u"Reiter");
+  EXPECT_EQ(label->Text(), u"Notiz");
+  EXPECT_EQ(edit->Text(), u"Bold");  // not a text control it translates
+}
+
+}  // namespace
+}  // namespace ht

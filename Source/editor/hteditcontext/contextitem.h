@@ -98,4 +98,10 @@ class THtEditContextItem : public TObject {
   bool PrepareSubmenu(CHtEditContextItem SubmenuClass, int DefaultWidth);
 };
 
+// The colour dialog: a borderless 300 x 250 form at the screen centre with
+// a colour chooser (starting at Color) over OK and Cancel. True, with the
+// chosen colour in Color, when closed with OK; False, Color unchanged,
+// otherwise. The form is freed either way.
+bool ShowColorDialog(uint32_t& Color);
+
 }  // namespace ht

@@ -8,6 +8,8 @@
 #include "editor/hteditcontext/retire.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "fhtmlcomp/htpanel.h"
+#include "framework/choicectrls.h"
+#include "framework/stdctrls.h"
 #include "htcanvasfmx/screensupport.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
@@ -340,6 +342,28 @@ String THtEditContextPanel::Translate(const String& Key) {
     if (child->HasAttribute(u"name") && child->GetAttribute(u"name") == key) return child->GetAttribute(u"value");
   }
   return Key;
+}
+
+void THtEditContextPanel::LocalizeForm(TComponent* F) {
+  if (!F) return;
+  auto translated = [this](const String& Name, const String& Text) {
+    const String key = Name + u"_caption";
+    const String s = Translate(key);
+    return s == key ? Translate(Text) : s;
+  };
+  for (int i = 0; i < F->ComponentCount(); ++i) {
+    TComponent* c = F->Components(i);
+    if (auto* r = ObjectAs<TRadioButton>(c))
+      r->SetText(translated(r->Name(), r->Text()));
+    else if (auto* b = ObjectAs<TButton>(c))
+      b->SetText(translated(b->Name(), b->Text()));
+    else if (auto* x = ObjectAs<TCheckBox>(c))
+      x->SetText(translated(x->Name(), x->Text()));
+    else if (auto* t = ObjectAs<TTabItem>(c))
+      t->SetText(translated(t->Name(), t->Text()));
+    else if (auto* l = ObjectAs<TLabel>(c))
+      l->SetText(translated(l->Name(), l->Text()));
+  }
 }
 
 TPoint THtEditContextPanel::PanelToScreen(const TPoint& P) {

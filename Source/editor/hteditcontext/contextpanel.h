@@ -20,6 +20,7 @@
 
 namespace ht {
 
+class TComponent;
 class TControl;
 class THtFloatWindow;
 class THtObjectList;
@@ -69,6 +70,10 @@ class THtEditContextPanel : public TObject {
   int Height() const;
   void TranslateMouseMove(TShiftState Shift, int X, int Y);
   virtual String Translate(const String& Key);
+  // Translates the texts of the radio buttons, buttons, check boxes, tab
+  // items and labels F owns: by the key Name + "_caption" when the table
+  // has it, else by their English text.
+  void LocalizeForm(TComponent* F);
   // A point of the panel's document in screen coordinates.
   TPoint PanelToScreen(const TPoint& P);
 
