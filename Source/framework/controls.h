@@ -28,6 +28,10 @@ using TKeyEvent =
 using TGestureEvent =
     std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 
+// What closed a modal form (the operating system's numbers).
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
+
 struct TTouchManager {
   TInteractiveGestures InteractiveGestures;
 };

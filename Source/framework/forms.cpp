@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "framework/canvas.h"
+#include "framework/caret.h"
 #include "framework/headless.h"
+#include "framework/inputstate.h"
 #include "framework/menus.h"
 
 namespace ht {
@@ -124,6 +126,34 @@ void TCustomForm::Hide() {
   if (OnHide) OnHide(this);
 }
 
+TModalResult TCustomForm::ShowModal() {
+  if (FModal) return mrNone;
+  FModalResult = mrNone;
+  if (FormPosition == poScreenCenter) {
+    const TRectD d = Platform().DisplayFromPoint(TPointD{});
+    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
+                  Width(), Height());
+  }
+  Show();
+  FModal = true;
+  try {
+    Platform().RunModal(this);
+  } catch (...) {
+    FModal = false;
+    Hide();
+    throw;
+  }
+  FModal = false;
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  Hide();
+  return FModalResult;
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (FModal && Value != mrNone) Platform().EndModal(this);
+}
+
 void TCustomForm::SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight) {
   if (std::isfinite(ALeft)) Left = ALeft;
   if (std::isfinite(ATop)) Top = ATop;
@@ -146,6 +176,7 @@ void TCustomForm::PaintOn(_cairo* Cr) {
   try {
     FCanvas->BeginScene();
     PaintTo(*FCanvas);
+    PaintCarets(*this, *FCanvas);
     FCanvas->EndScene();
   } catch (...) {
     while (FCanvas->BeginSceneCount() > 0) FCanvas->EndScene();
@@ -212,6 +243,7 @@ void TCustomForm::SetHovered(TControl* C) {
 }
 
 void TCustomForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  InputState().ButtonPressed(Button, Shift);
   if (!std::isfinite(AX) || !std::isfinite(AY)) return;
   const int64_t now = Platform().NowMs();
   const double dist = Platform().DoubleClickDistance();
@@ -247,6 +279,8 @@ void TCustomForm::DispatchMouseMove(TShiftState Shift, float AX, float AY) {
 }
 
 void TCustomForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  // Up already while the release is handled, as the hardware is.
+  InputState().ButtonReleased(Button, Shift);
   if (!std::isfinite(AX) || !std::isfinite(AY)) return;
   TControl* target = FCaptured ? FCaptured : ControlAt(AX, AY);
   FCaptured = nullptr;
@@ -280,11 +314,13 @@ bool TCustomForm::DispatchMouseWheel(TShiftState Shift, int WheelDelta, float AX
 void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
 
 void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Key = InputState().KeyPressed(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
   target->KeyDown(Key, KeyChar, Shift);
 }
 
 void TCustomForm::DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Key = InputState().KeyReleased(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
   target->KeyUp(Key, KeyChar, Shift);
 }

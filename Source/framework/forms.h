@@ -92,8 +92,17 @@ class TPlatform {
   }
   // A shown form's position or size was set (SetFormBounds).
   virtual void FormBoundsChanged(TCustomForm* Form) { (void)Form; }
+  // Half a blink period of a text caret in milliseconds; 0 for a caret
+  // that does not blink (headless).
+  virtual int CaretBlinkInterval() { return 0; }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
+  // Runs a nested loop while Form is modal: until its ModalResult is set
+  // (a button with a modal result, SetModalResult, or closing the window,
+  // which answers mrCancel).
+  virtual void RunModal(TCustomForm* Form) = 0;
+  // The modal form's result was set: the nested loop ends.
+  virtual void EndModal(TCustomForm* Form) { (void)Form; }
   // The main loop: runs timers and the main-thread queue until Terminate.
   virtual void Run() = 0;
   virtual void Terminate() = 0;
@@ -143,6 +152,12 @@ class TStopwatch {
   bool FRunning = false;
 };
 
+// bsNone: a window without frame, caption or border icons.
+HT_ENUM(TFormBorderStyle, uint8_t, bsSizeable, bsNone)
+// Where ShowModal places the form: where it is, or centred on the
+// primary display.
+HT_ENUM(TFormPosition, uint8_t, poDesigned, poScreenCenter)
+
 // fstPopup: a borderless window that the window manager neither decorates
 // nor lists (menus, tooltips, floating toolbars).
 HT_ENUM(TFormStyle, uint8_t, fstNormal, fstPopup)
@@ -162,6 +177,13 @@ class TCustomForm : public TControl {
   // Fires OnHide once the back end hid the window.
   void Hide();
   bool Shown() const { return FShown; }
+  // Shows the form and runs the back end's modal loop until a result is
+  // set; hides it again and answers the result.
+  TModalResult ShowModal();
+  bool Modal() const { return FModal; }
+  TModalResult ModalResult() const { return FModalResult; }
+  // A result other than mrNone ends a running ShowModal.
+  void SetModalResult(TModalResult Value);
   // Position of the client area on the screen and its size; a shown form's
   // window follows.
   void SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight);
@@ -172,6 +194,8 @@ class TCustomForm : public TControl {
   // the screen behind it.
   bool Transparency = false;
   TFormFillKind FillKind = fkSolid;
+  TFormBorderStyle BorderStyle = bsSizeable;
+  TFormPosition FormPosition = poDesigned;
   uint32_t FillColor = 0;
   TNotifyEvent OnHide;
   const String& Caption() const { return FCaption; }
@@ -226,6 +250,8 @@ class TCustomForm : public TControl {
 
   String FCaption;
   bool FShown = false;
+  bool FModal = false;
+  TModalResult FModalResult = mrNone;
   double FSceneScale = 1;
   std::unique_ptr<TCanvas> FCanvas;
   bool FInPaint = false;

@@ -50,6 +50,11 @@ void THeadlessPlatform::DrainQueue() {
 
 void THeadlessPlatform::ProcessMessages() { DrainQueue(); }
 
+void THeadlessPlatform::RunModal(TCustomForm* Form) {
+  if (OnModal) OnModal(*Form);
+  DrainQueue();
+}
+
 void THeadlessPlatform::Advance(int64_t Ms) {
   if (Ms < 0) Ms = 0;
   const int64_t target = FNow + Ms;
@@ -160,6 +165,11 @@ void THeadlessPlatform::MouseLeave(TCustomForm* Form) {
 void THeadlessPlatform::KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar,
                                 TShiftState Shift) {
   Form->DispatchKeyDown(Key, KeyChar, Shift);
+  DrainQueue();
+}
+
+void THeadlessPlatform::KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Form->DispatchKeyUp(Key, KeyChar, Shift);
   DrainQueue();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ class THeadlessPlatform : public TPlatform {
   void Run() override;
   void Terminate() override { FTerminated = true; }
   void ProcessMessages() override;
+  // Calls OnModal, which plays the user (sets the form's ModalResult or
+  // clicks its buttons); a form left without a result is cancelled.
+  void RunModal(TCustomForm* Form) override;
+  std::function<void(TCustomForm& Form)> OnModal;
 
   // The answer tests choose for blur-behind requests (False by default);
   // each request is counted.
@@ -75,7 +80,11 @@ class THeadlessPlatform : public TPlatform {
   void Click(TCustomForm* Form, TMouseButton Button, float X, float Y, TShiftState Shift = {});
   bool MouseWheel(TCustomForm* Form, int WheelDelta, float X, float Y, TShiftState Shift = {});
   void MouseLeave(TCustomForm* Form);
+  // A modifier key is given by its side (vkLShift ... vkRMenu, see
+  // framework/inputstate.h); Shift is the set before this key, as a real
+  // event carries it.
   void KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
+  void KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
   void Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X, float Y,
                int Distance = 0);
 

@@ -45,6 +45,8 @@ void TButton::SetText(const String& Value) {
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
+  if (ModalResult != mrNone)
+    if (TCustomForm* f = Root()) f->SetModalResult(ModalResult);
 }
 
 void TButton::Paint() { PaintFace(*this, 0xFFE8E8E8); }

@@ -29,6 +29,8 @@ class TButton : public TControl {
   void Click();
 
   TNotifyEvent OnClick;
+  // Not mrNone: a click then closes the button's modal form with it.
+  TModalResult ModalResult = mrNone;
   TFont Font;
 
   void Paint() override;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/choicectrls.h"
+#include "framework/inputstate.h"
 #include "framework/menus.h"
 
 namespace ht {
@@ -72,6 +74,14 @@ uint16_t KeyOf(guint KeyVal) {
     case GDK_KEY_Down: case GDK_KEY_KP_Down: return vkDown;
     case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vkInsert;
     case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vkDelete;
+    // Modifiers by side; the core keeps them and hands controls the key
+    // without its side.
+    case GDK_KEY_Shift_L: return vkLShift;
+    case GDK_KEY_Shift_R: return vkRShift;
+    case GDK_KEY_Control_L: return vkLControl;
+    case GDK_KEY_Control_R: return vkRControl;
+    case GDK_KEY_Alt_L: case GDK_KEY_Meta_L: return vkLMenu;
+    case GDK_KEY_Alt_R: case GDK_KEY_Meta_R: case GDK_KEY_ISO_Level3_Shift: return vkRMenu;
     default: break;
   }
   if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t(vk0 + (KeyVal - GDK_KEY_0));
@@ -174,6 +184,12 @@ gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
   return TRUE;
 }
 
+// Releases while another window has the keyboard never reach us.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+  InputState().Reset();
+  return FALSE;
+}
+
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
   if (E->mode != GDK_CROSSING_NORMAL) return FALSE;
   static_cast<TGtkForm*>(Data)->Form->DispatchMouseLeave();
@@ -256,7 +272,13 @@ void OnLongPress(GtkGestureLongPress*, gdouble X, gdouble Y, gpointer Data) {
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
-  static_cast<TGtkForm*>(Data)->Form->Hide();
+  TCustomForm* f = static_cast<TGtkForm*>(Data)->Form;
+  // Closing a modal form cancels it; the application goes on.
+  if (f->Modal()) {
+    f->SetModalResult(mrCancel);
+    return TRUE;
+  }
+  f->Hide();
   if (thePlatform) thePlatform->Terminate();
   return TRUE;
 }
@@ -273,6 +295,22 @@ void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->C
 // Set while the widgets are brought in line with their controls: the
 // signals that raises are no user's doing.
 bool GSyncing = false;
+
+void OnToggled(GtkToggleButton* W, gpointer Data) {
+  if (!GSyncing) static_cast<TCheckBox*>(Data)->SetIsChecked(gtk_toggle_button_get_active(W));
+}
+
+TAlphaColor ColorOf(const GdkRGBA& C) {
+  auto byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+  return byte(C.alpha) << 24 | byte(C.red) << 16 | byte(C.green) << 8 | byte(C.blue);
+}
+
+void OnColorChosen(GObject* W, GParamSpec*, gpointer Data) {
+  if (GSyncing) return;
+  GdkRGBA c;
+  gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(W), &c);
+  static_cast<TColorPanel*>(Data)->SetColor(ColorOf(c));
+}
 
 void OnComboChanged(GtkComboBox* W, gpointer Data) {
   if (!GSyncing) static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
@@ -355,6 +393,18 @@ GtkWidget* NewNativeWidget(TControl* C) {
       g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "changed", G_CALLBACK(OnMemoChanged), C);
       break;
     }
+    case nkCheckBox:
+    case nkRadioButton:
+      // Radio groups are the core's: each radio button is a widget of its
+      // own whose state follows its control.
+      w = C->NativeKind() == nkCheckBox ? gtk_check_button_new() : gtk_radio_button_new(nullptr);
+      gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(w), TRUE);
+      g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), C);
+      break;
+    case nkColorPanel:
+      w = gtk_color_chooser_widget_new();
+      g_signal_connect(w, "notify::rgba", G_CALLBACK(OnColorChosen), C);
+      break;
     default:
       w = gtk_button_new();
       g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), C);
@@ -375,6 +425,15 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
     gtk_editable_set_editable(GTK_EDITABLE(W), !e->ReadOnly());
   } else if (auto* b = ObjectAs<TButton>(C)) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
+  } else if (auto* check = ObjectAs<TCheckBox>(C)) {
+    gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(check->Text()).c_str());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), check->IsChecked());
+  } else if (auto* panel = ObjectAs<TColorPanel>(C)) {
+    const TAlphaColor v = panel->Color();
+    const GdkRGBA c{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, (v >> 24) / 255.0};
+    GdkRGBA now;
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(W), &now);
+    if (ColorOf(now) != v) gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(W), &c);
   } else if (auto* cb = ObjectAs<TComboBox>(C)) {
     GtkTreeModel* m = gtk_combo_box_get_model(GTK_COMBO_BOX(W));
     if (gtk_tree_model_iter_n_children(m, nullptr) != cb->Count()) {
@@ -443,7 +502,9 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
       gtk_widget_set_visual(g->Window, v);
     gtk_widget_set_app_paintable(g->Window, TRUE);
   }
-  if (popup) gtk_window_move(GTK_WINDOW(g->Window), int(std::lround(Form->Left)), int(std::lround(Form->Top)));
+  if (Form->BorderStyle == bsNone) gtk_window_set_decorated(GTK_WINDOW(g->Window), FALSE);
+  if (popup || Form->FormPosition == poScreenCenter)
+    gtk_window_move(GTK_WINDOW(g->Window), int(std::lround(Form->Left)), int(std::lround(Form->Top)));
   const UTF8String title = StringToUTF8(Form->Caption());
   gtk_window_set_title(GTK_WINDOW(g->Window), title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(g->Window), std::max(1, int(Form->Width())), std::max(1, int(Form->Height())));
@@ -471,6 +532,7 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   g_signal_connect(g->Area, "size-allocate", G_CALLBACK(OnAreaSize), g);
   g_signal_connect(g->Window, "configure-event", G_CALLBACK(OnConfigure), g);
   g_signal_connect(g->Window, "delete-event", G_CALLBACK(OnDelete), g);
+  g_signal_connect(g->Window, "focus-out-event", G_CALLBACK(OnFocusOut), g);
   g->Zoom = gtk_gesture_zoom_new(g->Area);
   g_signal_connect(g->Zoom, "begin", G_CALLBACK(OnZoomBegin), g);
   g_signal_connect(g->Zoom, "scale-changed", G_CALLBACK(OnZoomScale), g);
@@ -517,6 +579,26 @@ void TGtkPlatform::FormCursorChanged(TCustomForm* Form, TCursor Cursor) {
   GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(w), CursorName(Cursor));
   gdk_window_set_cursor(w, c);
   if (c) g_object_unref(c);
+}
+
+void TGtkPlatform::RunModal(TCustomForm* Form) {
+  if (auto* w = static_cast<GtkWidget*>(Window(Form))) gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+  // GTK's own loop, until a result is set or the form goes away.
+  while (Form->Modal() && Form->ModalResult() == mrNone && Form->Shown()) gtk_main_iteration_do(TRUE);
+  if (auto* w = static_cast<GtkWidget*>(Window(Form))) gtk_window_set_modal(GTK_WINDOW(w), FALSE);
+}
+
+void TGtkPlatform::EndModal(TCustomForm* Form) {
+  (void)Form;
+  g_main_context_wakeup(nullptr);
+}
+
+int TGtkPlatform::CaretBlinkInterval() {
+  gboolean blink = TRUE;
+  gint time = 1200;
+  g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &time,
+               nullptr);
+  return blink && time > 0 ? time / 2 : 0;
 }
 
 int TGtkPlatform::DoubleClickTime() {

@@ -25,6 +25,12 @@ class TGtkPlatform : public TPlatform {
   void FormHidden(TCustomForm* Form) override;
   void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
   void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
+  // GTK's loop runs while the form waits for its result; the window is
+  // modal meanwhile.
+  void RunModal(TCustomForm* Form) override;
+  void EndModal(TCustomForm* Form) override;
+  // Half of GTK's cursor blink time; 0 when its settings turn blinking off.
+  int CaretBlinkInterval() override;
   int DoubleClickTime() override;
   double DoubleClickDistance() override;
   void Run() override;
