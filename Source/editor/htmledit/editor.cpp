@@ -1,6 +1,7 @@
 #include "editor/htmledit/editor.h"
 
 #include <mutex>
+#include <vector>
 
 #include "base/reflection.h"
 #include "editor/htmledit/history.h"
@@ -59,14 +60,28 @@ bool InOrIs(const TElement* E, const TElement* Ancestor) {
 
 bool BeingFreed(const TElement* E) { return E->Flags.Contains(efDestroying); }
 
-// The next element of Root's subtree after E in document order, leaving
-// out the subtrees of elements being destroyed.
-TElement* NextLiveInSubtree(TElement* E, const TElement* Root, bool Descend) {
-  if (Descend && !BeingFreed(E) && E->Count() > 0) return E->GetChild(0);
-  for (TElement* e = E; e && e != Root; e = e->Parent()) {
-    if (TElement* n = e->Next()) return n;
+// Visits the live elements below Root in document order through the child
+// lists by index: while a list is cleared from its end, a sibling link may
+// still point at an element freed a moment before, and a freed item is nil.
+template <class F>
+void ForLiveDescendants(TElement* Root, F Visit) {
+  struct TLevel {
+    TElement* E;
+    int Next;
+  };
+  std::vector<TLevel> stack{{Root, 0}};
+  while (!stack.empty()) {
+    TLevel& top = stack.back();
+    THtNodeList* list = top.E->ChildNodeList();
+    if (!list || top.Next >= list->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    auto* c = static_cast<TElement*>(list->GetNode(top.Next++));
+    if (!c || BeingFreed(c)) continue;
+    Visit(c);
+    stack.push_back({c, 0});
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -221,20 +236,23 @@ void THtmlEditor::CreateDocument() {
 
 TElement* THtmlEditor::CaretRefugeFor(TElement* E) {
   // E has begun its destruction and may have left its parent's child list
-  // already: only the live ancestors are walked, and E's subtree is left
-  // out by its destroying flag. Document order is read from the elements'
-  // order numbers.
+  // already: only its live ancestors are searched, and document order is
+  // read from the elements' order numbers.
   TElement* root = E->Parent();
   while (root && BeingFreed(root)) root = root->Parent();
   const int64_t at = E->Index;
   for (; root; root = root->Parent()) {
     TElement* before = nullptr;
-    for (TElement* e = root->Count() > 0 ? root->GetChild(0) : nullptr; e;
-         e = NextLiveInSubtree(e, root, true)) {
-      if (BeingFreed(e) || e == E || !e->IsLineElement()) continue;
-      if (e->Index > at) return e;
-      before = e;
-    }
+    TElement* after = nullptr;
+    ForLiveDescendants(root, [&](TElement* e) {
+      if (!e->IsLineElement()) return;
+      if (e->Index > at) {
+        if (!after || e->Index < after->Index) after = e;
+      } else if (!before || e->Index > before->Index) {
+        before = e;
+      }
+    });
+    if (after) return after;
     if (before) return before;
   }
   return nullptr;

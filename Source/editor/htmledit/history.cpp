@@ -59,7 +59,10 @@ THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) {
   OffsetX = E->OffsetX;
   OffsetY = E->OffsetY;
   TElement* body = doc ? doc->Body() : nullptr;
-  if (Element && body && Element == body->Parent() && Element != doc) Element = body;
+  // The html element stands for the body. The document takes the html
+  // element's place in the tree, so a snapshot of the document is one of
+  // the body too, unless the document is its own body.
+  if (Element && body && body != doc && Element == body->Parent()) Element = body;
   TagIndex = -1;
   if (Element && doc && Element != doc && body && body != doc) TagIndex = TagIndexOf(body, Element);
   if (TElement* c = E->Current(); c && !c->IsLineElement()) CurrentTagIndex = c->AbsoluteTagIndex();
@@ -107,7 +110,7 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
   TOwned<THtEditorState> state(NewObject<THtEditorState>(Editor, Element));
   state->Operation = Operation;
   if (Operation == eopTyping || Operation == eopBackspace) state->TextElement = Editor->Current();
-  const bool whole = state->TagIndex < 0;
+  const bool whole = state->TagIndex <= 0;
   PushOwned(state.release());
   if (this == Editor->History) Editor->FWholeSnapshotPending = whole;
 }
@@ -131,10 +134,15 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     }
     ed->SetCurrent(nullptr);
     doc->Selection->Clear();
-    if (target == doc)
+    if (target == doc) {
       doc->SetInnerHTML(State->ElementCode);
-    else
+    } else {
+      const bool body = target == doc->Body();
       target->SetOuterHTML(State->ElementCode);
+      // The document falls back to itself when its body is freed.
+      if (body)
+        if (auto* b = ObjectAs<TElement>(doc->NodebyName(u"body"))) doc->BodyElement = b;
+    }
   }
   // Typing after a restore starts a state of its own: the restored tree
   // may hold new elements at the addresses the states remember.
