@@ -58,6 +58,8 @@ class EditorTest : public EngineTest {
 };
 
 // A style that makes positions easy to read: no margins, 16 px text.
-inline constexpr char16_t kFlat[] = u"<html><body style=\"margin:0;font-size:16px\">";
+inline constexpr char16_t kFlat[] =
+    u"<html><head><style>p,ul,ol,li,table,pre,h1{margin:0;padding:0} td{padding:0}"
+    u" table{border-spacing:0}</style></head><body style=\"margin:0;font-size:16px\">";
 
 }  // namespace ht::test
