@@ -112,11 +112,14 @@ TComponent::~TComponent() {
     c->FOwner = nullptr;
     FreeObject(c);
   }
+  NotifyFreeLinks();
   if (FOwner) FOwner->RemoveComponent(this);
 }
 
 void TComponent::BeforeDestruction() {
   FComponentState.Include(csDestroying);
+  // The linked components hear of it while this one is still whole.
+  NotifyFreeLinks();
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     RemoveComponent(c);
@@ -146,6 +149,43 @@ void TComponent::SetDesigning(bool Value) {
 }
 
 void TComponent::Loaded() {}
+
+namespace {
+void Unlink(std::vector<TComponent*>& List, TComponent* C) {
+  const auto it = std::find(List.begin(), List.end(), C);
+  if (it != List.end()) List.erase(it);
+}
+}  // namespace
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+      AComponent->FFreeNotifies.end())
+    AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  Unlink(FFreeNotifies, AComponent);
+  Unlink(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  (void)AComponent;
+  (void)Operation;
+}
+
+void TComponent::NotifyFreeLinks() {
+  // One at a time: a handler may end other links or free other components.
+  while (!FFreeNotifies.empty()) {
+    TComponent* other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    Unlink(other->FFreeNotifies, this);
+    other->Notification(this, opRemove);
+  }
+}
 
 namespace {
 bool IsIdentifier(StringView S) {

@@ -105,6 +105,8 @@ class TComponentClassOf : public TComponentClass {
 
 HT_ENUM(TComponentStateItem, uint8_t, csLoading, csDesigning, csDestroying)
 using TComponentState = TSet<TComponentStateItem, 8>;
+// What Notification reports of the other component.
+HT_ENUM(TOperation, uint8_t, opInsert, opRemove)
 
 // The owner tree of components (script objects and framework controls
 // alike). An owner frees the components it owns (last owned first) and
@@ -147,8 +149,21 @@ class TComponent : public TObject {
   // Runs once the stored properties have all arrived.
   virtual void Loaded();
 
+  // Links this component and AComponent both ways: whichever is freed first
+  // calls the other's Notification(itself, opRemove) and the link ends, so
+  // neither keeps a pointer to a freed component.
+  void FreeNotification(TComponent* AComponent);
+  // Ends the link both ways without a notification.
+  void RemoveFreeNotification(TComponent* AComponent);
+  // AComponent, linked by FreeNotification, is being freed: only its
+  // address may be used (to forget it).
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
  private:
+  void NotifyFreeLinks();
   TComponent* FOwner = nullptr;
+  // The components linked by FreeNotification.
+  std::vector<TComponent*> FFreeNotifies;
   String FName;
   std::vector<TComponent*> FComponents;
   TComponentState FComponentState;

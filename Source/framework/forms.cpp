@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "framework/canvas.h"
+#include "framework/caret.h"
 #include "framework/headless.h"
+#include "framework/inputstate.h"
 #include "framework/menus.h"
 
 namespace ht {
@@ -146,6 +148,7 @@ void TCustomForm::PaintOn(_cairo* Cr) {
   try {
     FCanvas->BeginScene();
     PaintTo(*FCanvas);
+    PaintCarets(*this, *FCanvas);
     FCanvas->EndScene();
   } catch (...) {
     while (FCanvas->BeginSceneCount() > 0) FCanvas->EndScene();
@@ -212,6 +215,7 @@ void TCustomForm::SetHovered(TControl* C) {
 }
 
 void TCustomForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  InputState().ButtonPressed(Button, Shift);
   if (!std::isfinite(AX) || !std::isfinite(AY)) return;
   const int64_t now = Platform().NowMs();
   const double dist = Platform().DoubleClickDistance();
@@ -247,6 +251,8 @@ void TCustomForm::DispatchMouseMove(TShiftState Shift, float AX, float AY) {
 }
 
 void TCustomForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) {
+  // Up already while the release is handled, as the hardware is.
+  InputState().ButtonReleased(Button, Shift);
   if (!std::isfinite(AX) || !std::isfinite(AY)) return;
   TControl* target = FCaptured ? FCaptured : ControlAt(AX, AY);
   FCaptured = nullptr;
@@ -280,11 +286,13 @@ bool TCustomForm::DispatchMouseWheel(TShiftState Shift, int WheelDelta, float AX
 void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
 
 void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Key = InputState().KeyPressed(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
   target->KeyDown(Key, KeyChar, Shift);
 }
 
 void TCustomForm::DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Key = InputState().KeyReleased(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
   target->KeyUp(Key, KeyChar, Shift);
 }

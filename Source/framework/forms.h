@@ -92,6 +92,9 @@ class TPlatform {
   }
   // A shown form's position or size was set (SetFormBounds).
   virtual void FormBoundsChanged(TCustomForm* Form) { (void)Form; }
+  // Half a blink period of a text caret in milliseconds; 0 for a caret
+  // that does not blink (headless).
+  virtual int CaretBlinkInterval() { return 0; }
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // The main loop: runs timers and the main-thread queue until Terminate.

@@ -163,6 +163,11 @@ void THeadlessPlatform::KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyCha
   DrainQueue();
 }
 
+void THeadlessPlatform::KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar, TShiftState Shift) {
+  Form->DispatchKeyUp(Key, KeyChar, Shift);
+  DrainQueue();
+}
+
 void THeadlessPlatform::Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X,
                                 float Y, int Distance) {
   TGestureEventInfo e;

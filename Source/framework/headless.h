@@ -75,7 +75,11 @@ class THeadlessPlatform : public TPlatform {
   void Click(TCustomForm* Form, TMouseButton Button, float X, float Y, TShiftState Shift = {});
   bool MouseWheel(TCustomForm* Form, int WheelDelta, float X, float Y, TShiftState Shift = {});
   void MouseLeave(TCustomForm* Form);
+  // A modifier key is given by its side (vkLShift ... vkRMenu, see
+  // framework/inputstate.h); Shift is the set before this key, as a real
+  // event carries it.
   void KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
+  void KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
   void Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X, float Y,
                int Distance = 0);
 

@@ -231,7 +231,23 @@ void TCustomScrollBox::SetViewportPosition(const TPointD& Value) {
   ViewportPositionChange(old, Value, false);
 }
 
-TRectD TCustomScrollBox::DoCalcContentBounds() { return TRectD{0, 0, ContentLayoutWidth(), Height()}; }
+TRectD TCustomScrollBox::DoCalcContentBounds() {
+  TRectD b{0, 0, ContentLayoutWidth(), Height()};
+  for (int i = 0; i < ChildrenCount(); ++i) {
+    TControl* c = Children(i);
+    if (c == FHScrollBar || c == FVScrollBar || !c->Visible() || !IsAddToContent(c)) continue;
+    b.Left = std::min(b.Left, double(c->X()));
+    b.Top = std::min(b.Top, double(c->Y()));
+    b.Right = std::max(b.Right, double(c->X() + c->Width()));
+    b.Bottom = std::max(b.Bottom, double(c->Y() + c->Height()));
+  }
+  return b;
+}
+
+bool TCustomScrollBox::IsAddToContent(TControl* AObject) {
+  (void)AObject;
+  return true;
+}
 
 void TCustomScrollBox::RealignContent() {
   if (Destroying()) return;

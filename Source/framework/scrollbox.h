@@ -139,7 +139,11 @@ class TCustomScrollBox : public TControl {
   void CMGesture(TGestureEventInfo& EventInfo) override;
 
  protected:
+  // The client area joined with the bounds of the visible children that
+  // count in the content (IsAddToContent); the bars never count.
   virtual TRectD DoCalcContentBounds();
+  // Whether a child counts in the content bounds: every child by default.
+  virtual bool IsAddToContent(TControl* AObject);
   virtual void ViewportPositionChange(const TPointD& OldViewportPosition,
                                       const TPointD& NewViewportPosition, bool ContentSizeChanged);
   // A drag of the horizontal / vertical bar.

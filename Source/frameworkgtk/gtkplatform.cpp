@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/inputstate.h"
 #include "framework/menus.h"
 
 namespace ht {
@@ -72,6 +73,14 @@ uint16_t KeyOf(guint KeyVal) {
     case GDK_KEY_Down: case GDK_KEY_KP_Down: return vkDown;
     case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vkInsert;
     case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vkDelete;
+    // Modifiers by side; the core keeps them and hands controls the key
+    // without its side.
+    case GDK_KEY_Shift_L: return vkLShift;
+    case GDK_KEY_Shift_R: return vkRShift;
+    case GDK_KEY_Control_L: return vkLControl;
+    case GDK_KEY_Control_R: return vkRControl;
+    case GDK_KEY_Alt_L: case GDK_KEY_Meta_L: return vkLMenu;
+    case GDK_KEY_Alt_R: case GDK_KEY_Meta_R: case GDK_KEY_ISO_Level3_Shift: return vkRMenu;
     default: break;
   }
   if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t(vk0 + (KeyVal - GDK_KEY_0));
@@ -172,6 +181,12 @@ gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
   if (!key) return FALSE;
   g->Form->DispatchKeyUp(key, 0, ShiftOf(E->state));
   return TRUE;
+}
+
+// Releases while another window has the keyboard never reach us.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+  InputState().Reset();
+  return FALSE;
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
@@ -471,6 +486,7 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   g_signal_connect(g->Area, "size-allocate", G_CALLBACK(OnAreaSize), g);
   g_signal_connect(g->Window, "configure-event", G_CALLBACK(OnConfigure), g);
   g_signal_connect(g->Window, "delete-event", G_CALLBACK(OnDelete), g);
+  g_signal_connect(g->Window, "focus-out-event", G_CALLBACK(OnFocusOut), g);
   g->Zoom = gtk_gesture_zoom_new(g->Area);
   g_signal_connect(g->Zoom, "begin", G_CALLBACK(OnZoomBegin), g);
   g_signal_connect(g->Zoom, "scale-changed", G_CALLBACK(OnZoomScale), g);
@@ -517,6 +533,14 @@ void TGtkPlatform::FormCursorChanged(TCustomForm* Form, TCursor Cursor) {
   GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(w), CursorName(Cursor));
   gdk_window_set_cursor(w, c);
   if (c) g_object_unref(c);
+}
+
+int TGtkPlatform::CaretBlinkInterval() {
+  gboolean blink = TRUE;
+  gint time = 1200;
+  g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &time,
+               nullptr);
+  return blink && time > 0 ? time / 2 : 0;
 }
 
 int TGtkPlatform::DoubleClickTime() {

@@ -25,6 +25,8 @@ class TGtkPlatform : public TPlatform {
   void FormHidden(TCustomForm* Form) override;
   void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
   void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
+  // Half of GTK's cursor blink time; 0 when its settings turn blinking off.
+  int CaretBlinkInterval() override;
   int DoubleClickTime() override;
   double DoubleClickDistance() override;
   void Run() override;

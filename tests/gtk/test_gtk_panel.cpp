@@ -17,90 +17,10 @@
 #include "htutils/colors.h"
 #include "support/engine.h"
 #include "htmldraw/recording_adapter.h"
+#include "gtk/gtk_events.h"
 
 namespace ht::test {
 namespace {
-
-template <class F>
-bool PumpUntil(F Done, int TimeoutMs = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-GdkEvent* NewEvent(GdkEventType Type, GtkWidget* W) {
-  GdkEvent* e = gdk_event_new(Type);
-  GdkWindow* w = gtk_widget_get_window(W);
-  e->any.window = GDK_WINDOW(g_object_ref(w));
-  e->any.send_event = TRUE;
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(W));
-  const bool key = Type == GDK_KEY_PRESS || Type == GDK_KEY_RELEASE;
-  gdk_event_set_device(e, key ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
-  return e;
-}
-
-void Send(GdkEvent* E) {
-  gtk_main_do_event(E);
-  gdk_event_free(E);
-}
-
-void Button(GtkWidget* W, GdkEventType Type, double X, double Y, guint Number = 1) {
-  GdkEvent* e = NewEvent(Type, W);
-  e->button.x = X;
-  e->button.y = Y;
-  e->button.button = Number;
-  e->button.time = GDK_CURRENT_TIME;
-  if (Type == GDK_BUTTON_RELEASE) e->button.state = Number == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
-  Send(e);
-}
-
-void Motion(GtkWidget* W, double X, double Y) {
-  GdkEvent* e = NewEvent(GDK_MOTION_NOTIFY, W);
-  e->motion.x = X;
-  e->motion.y = Y;
-  e->motion.time = GDK_CURRENT_TIME;
-  Send(e);
-}
-
-void Leave(GtkWidget* W) {
-  GdkEvent* e = NewEvent(GDK_LEAVE_NOTIFY, W);
-  e->crossing.x = -1;
-  e->crossing.y = -1;
-  e->crossing.mode = GDK_CROSSING_NORMAL;
-  e->crossing.time = GDK_CURRENT_TIME;
-  Send(e);
-}
-
-void Key(GtkWidget* W, guint KeyVal, guint State = 0) {
-  for (GdkEventType t : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* e = NewEvent(t, W);
-    e->key.keyval = KeyVal;
-    e->key.state = State;
-    // The hardware code the input method looks the key up by.
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(W)), KeyVal, &keys, &n) &&
-        n > 0)
-      e->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    e->key.time = GDK_CURRENT_TIME;
-    Send(e);
-  }
-}
-
-void Wheel(GtkWidget* W, double X, double Y) {
-  GdkEvent* e = NewEvent(GDK_SCROLL, W);
-  e->scroll.x = X;
-  e->scroll.y = Y;
-  e->scroll.direction = GDK_SCROLL_DOWN;
-  e->scroll.time = GDK_CURRENT_TIME;
-  Send(e);
-}
 
 TEST(GtkPanel, PaintsTakesEventsScrollsSmoothlyAndRunsQueuedProcedures) {
   ASSERT_TRUE(InstallGtkPlatform()) << "no display";

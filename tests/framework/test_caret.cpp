@@ -1,0 +1,307 @@
+// The caret the core draws over a form, the input state it keeps from the
+// routed events, the message hub, and what counts in a scroll box's
+// content.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "support/bitmap_pixels.h"
+
+namespace ht {
+namespace {
+
+THeadlessPlatform& HP() { return HeadlessPlatform(); }
+
+// A headless back end whose carets blink every 500 ms.
+class TBlinkingPlatform : public THeadlessPlatform {
+ public:
+  int CaretBlinkInterval() override { return 500; }
+};
+
+struct TFill : TControl {
+  using TControl::TControl;
+  uint32_t Color = 0;
+  void Paint() override {
+    Canvas()->FillRect(LocalRect(), 0, 0, AllCorners, 1, TBrush(bkSolid, Color));
+  }
+};
+
+// A 100 x 60 form: "host" (red) at (10, 10) 60 x 40 owns the caret;
+// "cover" (blue) is host's child at (0, 0) 60 x 40, drawn over all of it.
+class CaretTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = MakeOwned<TCustomForm>();
+    form->SetSize(100, 60);
+    host = new TFill(form.get());
+    host->Color = 0xFFFF0000;
+    host->SetBounds(10, 10, 60, 40);
+    host->SetParent(form.get());
+    cover = new TFill(form.get());
+    cover->Color = 0xFF0000FF;
+    cover->SetBounds(0, 0, 60, 40);
+    cover->SetParent(host);
+    caret = NewObject<TCaret>(host);
+  }
+  uint32_t At(int X, int Y) { return test::Pixel(*HP().PaintForm(form.get()), X, Y); }
+
+  TOwned<TCustomForm> form;
+  TFill* host = nullptr;
+  TFill* cover = nullptr;
+  TCaret* caret = nullptr;
+};
+
+TEST_F(CaretTest, DrawnOverTheWholeTreeAtItsControlsPositionInItsColour) {
+  EXPECT_EQ(caret->Control(), host);
+  EXPECT_FALSE(caret->Visible());
+  EXPECT_EQ(At(15, 15), 0xFF0000FFu);  // hidden: the cover shows
+  caret->SetPos(TPointD{5, 5});
+  caret->SetSize(2, 10);
+  caret->SetColor(0xFF00FF00);
+  caret->Show();
+  TBitmap* s = HP().PaintForm(form.get());
+  EXPECT_EQ(test::Pixel(*s, 15, 15), 0xFF00FF00u);
+  EXPECT_EQ(test::Pixel(*s, 16, 24), 0xFF00FF00u);
+  EXPECT_EQ(test::Pixel(*s, 17, 15), 0xFF0000FFu);  // 2 wide
+  EXPECT_EQ(test::Pixel(*s, 15, 25), 0xFF0000FFu);  // 10 high
+  // Not a child: the tree is as it was.
+  EXPECT_EQ(host->ChildrenCount(), 1);
+}
+
+TEST_F(CaretTest, OnlyWhatLiesOnItsShownControlIsDrawn) {
+  caret->SetColor(0xFF00FF00);
+  caret->SetSize(1, 10);
+  caret->Show();
+  // Half outside the host's bottom edge: clipped there.
+  caret->SetPos(TPointD{5, 35});
+  EXPECT_EQ(At(15, 49), 0xFF00FF00u);
+  EXPECT_EQ(At(15, 50), 0u);
+  // Parked far off (the lowest single-precision value): nothing drawn, no
+  // fault.
+  caret->SetPos(TPointD{-3.4028234663852886e38, -3.4028234663852886e38});
+  EXPECT_EQ(At(10, 10), 0xFF0000FFu);
+  caret->SetPos(TPointD{5, 5});
+  EXPECT_EQ(At(15, 15), 0xFF00FF00u);
+  EXPECT_TRUE(caret->Painted());
+  host->SetVisible(false);
+  EXPECT_FALSE(caret->Painted());
+}
+
+TEST_F(CaretTest, ChangesInsideTheUpdateBracketInvalidateOnceAtTheEnd) {
+  caret->Show();
+  HP().PaintForm(form.get());
+  ASSERT_FALSE(form->HasInvalidRect());
+  caret->BeginUpdate();
+  caret->BeginUpdate();
+  caret->SetPos(TPointD{30, 20});
+  caret->SetSize(1, 8);
+  caret->EndUpdate();
+  EXPECT_FALSE(form->HasInvalidRect());
+  caret->EndUpdate();
+  // The old place (0, 0, 1, 16 on the host) and the new one.
+  EXPECT_EQ(form->InvalidRect(), (TRectD{10, 10, 41, 38}));
+  caret->EndUpdate();  // unbalanced: ignored
+  EXPECT_EQ(caret->UpdateCount(), 0);
+}
+
+TEST_F(CaretTest, HeadlessCaretIsSteady) {
+  caret->Show();
+  const int timers = HP().ActiveTimerCount();
+  HP().Advance(5000);
+  EXPECT_TRUE(caret->BlinkOn());
+  EXPECT_EQ(HP().ActiveTimerCount(), timers);
+}
+
+TEST(CaretBlinkTest, BlinksAtTheBackEndsIntervalRestartingOnChangesButNotWhenReadOnly) {
+  TBlinkingPlatform p;
+  SetPlatform(&p);
+  {
+    TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+    form->SetSize(50, 50);
+    TCaret* caret = NewObject<TCaret>(form.get());
+    EXPECT_EQ(p.ActiveTimerCount(), 0);  // hidden: no timer
+    caret->Show();
+    EXPECT_EQ(p.ActiveTimerCount(), 1);
+    struct TStep {
+      const char* What;
+      int Ms;
+      bool On;
+    };
+    const TStep steps[] = {{"499 ms", 499, true}, {"500 ms", 1, false}, {"1000 ms", 500, true},
+                           {"1500 ms", 500, false}};
+    for (const TStep& s : steps) {
+      p.Advance(s.Ms);
+      EXPECT_EQ(caret->BlinkOn(), s.On) << s.What;
+    }
+    // A move shows it at once and starts a full period again.
+    caret->SetPos(TPointD{3, 3});
+    EXPECT_TRUE(caret->BlinkOn());
+    p.Advance(499);
+    EXPECT_TRUE(caret->BlinkOn());
+    p.Advance(1);
+    EXPECT_FALSE(caret->BlinkOn());
+    caret->SetReadOnly(true);
+    EXPECT_TRUE(caret->BlinkOn());
+    EXPECT_EQ(p.ActiveTimerCount(), 0);
+    p.Advance(2000);
+    EXPECT_TRUE(caret->BlinkOn());
+    caret->SetReadOnly(false);
+    caret->Hide();
+    EXPECT_EQ(p.ActiveTimerCount(), 0);
+  }
+  EXPECT_EQ(p.ActiveTimerCount(), 0);
+  SetPlatform(nullptr);
+}
+
+// --- input state ---
+
+class TKeyLog : public TControl {
+ public:
+  using TControl::TControl;
+  std::vector<int> Keys;
+  bool LeftDownInHandler = true;
+  void KeyDown(uint16_t& Key, char16_t&, TShiftState) override { Keys.push_back(Key); }
+  void KeyUp(uint16_t& Key, char16_t&, TShiftState) override { Keys.push_back(-Key); }
+  void MouseUp(TMouseButton, TShiftState, float, float) override {
+    LeftDownInHandler = InputState().LeftButtonDown();
+  }
+};
+
+TEST(InputStateTest, KeptFromRoutedEventsWithSidesApart) {
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(50, 50);
+  auto* c = new TKeyLog(form.get());
+  c->SetBounds(0, 0, 50, 50);
+  c->SetParent(form.get());
+  c->SetCanFocus(true);
+  c->SetFocus();
+  InputState().Reset();
+  TInputState& st = InputState();
+  struct TEvent {
+    bool Down;
+    uint16_t Key;
+    TShiftState Shift;  // before the key, as a real event carries it
+    bool Shift_, Ctrl, RightAlt, LeftAlt;
+  };
+  const TEvent events[] = {
+      {true, vkLShift, {}, true, false, false, false},
+      {true, vkRShift, {ssShift}, true, false, false, false},
+      {false, vkLShift, {ssShift}, true, false, false, false},  // the right one still down
+      {false, vkRShift, {ssShift}, false, false, false, false},
+      {true, vkRControl, {}, false, true, false, false},
+      {true, vkRMenu, {ssCtrl}, false, true, true, false},  // AltGr as Ctrl+Alt
+      {true, vkC, {ssCtrl, ssAlt}, false, true, true, false},
+      {false, vkRMenu, {ssCtrl, ssAlt}, false, true, false, false},
+      {true, vkLMenu, {ssCtrl}, false, true, false, true},
+      // A key whose set has no Ctrl and no Alt: their releases went elsewhere.
+      {true, vkA, {}, false, false, false, false},
+      {true, vkShift, {}, true, false, false, false},  // no side: counts as left
+  };
+  for (size_t i = 0; i < std::size(events); ++i) {
+    const TEvent& e = events[i];
+    if (e.Down)
+      HP().KeyDown(form.get(), e.Key, 0, e.Shift);
+    else
+      HP().KeyUp(form.get(), e.Key, 0, e.Shift);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(st.ShiftDown(), e.Shift_);
+    EXPECT_EQ(st.CtrlDown(), e.Ctrl);
+    EXPECT_EQ(st.RightAltDown(), e.RightAlt);
+    EXPECT_EQ(st.LeftAltDown(), e.LeftAlt);
+  }
+  EXPECT_TRUE(st.LeftShiftDown());
+  EXPECT_FALSE(st.RightShiftDown());
+  // Controls see modifiers without their side.
+  EXPECT_EQ(c->Keys, (std::vector<int>{vkShift, vkShift, -vkShift, -vkShift, vkControl, vkMenu, vkC,
+                                       -vkMenu, vkMenu, vkA, vkShift}));
+  // Buttons: down from the press, up already while the release is handled.
+  HP().MouseDown(form.get(), mbLeft, 5, 5);
+  EXPECT_TRUE(st.LeftButtonDown());
+  HP().MouseDown(form.get(), mbRight, 5, 5);
+  HP().MouseUp(form.get(), mbLeft, 5, 5);
+  EXPECT_FALSE(c->LeftDownInHandler);
+  EXPECT_FALSE(st.LeftButtonDown());
+  EXPECT_TRUE(st.ButtonDown(mbRight));
+  st.Reset();
+  EXPECT_FALSE(st.ButtonDown(mbRight));
+}
+
+// --- message hub ---
+
+TEST(MessageHubTest, ListenersOfTheClassInOrderAndChangesDuringASend) {
+  class TOther : public TMessageBase {};
+  TMessageHub hub;
+  std::vector<std::string> log;
+  int second = 0;
+  const int first = hub.Subscribe<TScreenKeyboardMessage>([&](TObject*, const TMessageBase& M) {
+    const auto& k = static_cast<const TScreenKeyboardMessage&>(M);
+    log.push_back(k.Visible ? "1 shown " + std::to_string(int(k.Bounds.Top)) : "1 hidden");
+    // Leaves, and drops the next listener, which is then not called.
+    hub.Unsubscribe(second);
+    hub.Subscribe<TScreenKeyboardMessage>([&](TObject*, const TMessageBase&) { log.push_back("late"); });
+  });
+  second = hub.Subscribe<TScreenKeyboardMessage>([&](TObject*, const TMessageBase&) { log.push_back("2"); });
+  hub.Subscribe<TMessageBase>([&](TObject* Sender, const TMessageBase&) {
+    log.push_back(Sender ? "base with sender" : "base");
+  });
+  EXPECT_NE(first, 0);
+  EXPECT_NE(first, second);
+  hub.Send(nullptr, TScreenKeyboardMessage(true, TRectD{0, 300, 400, 500}));
+  EXPECT_EQ(log, (std::vector<std::string>{"1 shown 300", "base"}));
+  log.clear();
+  hub.Unsubscribe(first);
+  hub.Unsubscribe(12345);
+  TOwned<TCustomForm> sender = MakeOwned<TCustomForm>();
+  hub.Send(sender.get(), TScreenKeyboardMessage(false, TRectD{}));
+  EXPECT_EQ(log, (std::vector<std::string>{"base with sender", "late"}));
+}
+
+TEST(MessageHubTest, ScreenKeyboardSettingIsStored) {
+  EXPECT_EQ(ScreenKeyboardShow(), sksSystem);
+  for (const TScreenKeyboardShow v : {sksNever, sksAlways, sksSystem}) {
+    SetScreenKeyboardShow(v);
+    EXPECT_EQ(ScreenKeyboardShow(), v);
+  }
+  EXPECT_EQ(int(sksNever), 1);
+  EXPECT_EQ(int(sksAlways), 2);
+}
+
+// --- scroll box content ---
+
+class TFilterBox : public TScrollBox {
+ public:
+  using TScrollBox::TScrollBox;
+  TControl* Refused = nullptr;
+  TRectD Bounds() { return DoCalcContentBounds(); }
+
+ protected:
+  bool IsAddToContent(TControl* AObject) override { return AObject != Refused; }
+};
+
+TEST(ScrollBoxContentTest, ChildrenCountUnlessRefusedButNeverBarsHiddenChildrenOrCarets) {
+  TOwned<TFilterBox> box = MakeOwned<TFilterBox>();
+  box->SetSize(100, 80);
+  auto* tall = new TControl(box.get());
+  tall->SetBounds(0, 0, 50, 300);
+  tall->SetParent(box.get());
+  auto* wide = new TControl(box.get());
+  wide->SetBounds(0, 0, 400, 10);
+  wide->SetParent(box.get());
+  auto* hidden = new TControl(box.get());
+  hidden->SetBounds(0, 0, 10, 900);
+  hidden->SetVisible(false);
+  hidden->SetParent(box.get());
+  TCaret* caret = NewObject<TCaret>(box.get());
+  caret->SetPos(TPointD{0, 2000});
+  caret->Show();
+  EXPECT_EQ(box->Bounds().Bottom, 300);
+  EXPECT_EQ(box->Bounds().Right, 400);
+  box->Refused = wide;
+  EXPECT_EQ(box->Bounds().Right, box->ContentLayoutWidth());
+  EXPECT_EQ(box->Bounds().Bottom, 300);
+}
+
+}  // namespace
+}  // namespace ht
