@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "editor/htmledit/editor.h"
+#include "framework/caret.h"
+#include "framework/inputstate.h"
+#include "framework/messages.h"
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -58,6 +61,91 @@ int THtmlEditor::ScaleToDocument(float X) {
   const float s = FDoc && FDoc->Surface && FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1.0f;
   return RoundEven(X / s);
 }
+
+// --- the framework caret ---
+// It stands in control pixels: the caret's document units through
+// ScaleToScreen, whatever the content scale.
+
+void THtmlEditor::CreateOpenCaret() {
+  FMXCaret = NewObject<TCaret>(this);
+  FMXCaret->SetPos(TPointD{-1000, -1000});
+  FMXCaret->SetColor(0xFF000000);
+  FMXCaret->SetReadOnly(fReadOnly);
+}
+
+void THtmlEditor::FreeOpenCaret() { FreeAndNil(FMXCaret); }
+
+void THtmlEditor::SetCaretColor(uint32_t Color) {
+  if (FMXCaret) FMXCaret->SetColor(Color);
+}
+
+void THtmlEditor::SetCaretReadOnly(bool Value) {
+  if (FMXCaret) FMXCaret->SetReadOnly(Value);
+}
+
+bool THtmlEditor::ShiftIsDown() const { return InputState().ShiftDown(); }
+bool THtmlEditor::LeftButtonIsDown() const { return InputState().LeftButtonDown(); }
+
+void THtmlEditor::MoveFMXCaret(int X, int Y) {
+  if (!FMXCaret || !IsFocused() || !fEditorOptions.Contains(eoCaretVisible)) return;
+  const TPointD p{double(X), double(Y)};
+  if (FMXCaret->Pos().X != p.X || FMXCaret->Pos().Y != p.Y) FMXCaret->SetPos(p);
+}
+
+void THtmlEditor::MoveFMXCaretQuietly(int X, int Y) {
+  if (!FMXCaret) return;
+  const TPointD p{double(X), double(Y)};
+  if (FMXCaret->Pos().X == p.X && FMXCaret->Pos().Y == p.Y) return;
+  FMXCaret->BeginUpdate();
+  FMXCaret->SetPos(p);
+  FMXCaret->EndUpdate();
+}
+
+void THtmlEditor::UpdateFMXCaret() {
+  if (Loading() || ComponentState().Contains(csDesigning) || !fEditorOptions.Contains(eoCaretVisible)) return;
+  const double h = ScaleToScreen(Caret.Height);
+  if (FMXCaret && (FMXCaret->Width() != 1 || FMXCaret->Height() != h)) {
+    FMXCaret->BeginUpdate();
+    try {
+      FMXCaret->Hide();
+      FMXCaret->SetSize(1, h);
+      FMXCaret->SetPos(TPointD{double(ScaleToScreen(Caret.X - 1)), double(ScaleToScreen(Caret.Y))});
+    } catch (...) {
+      FMXCaret->EndUpdate();
+      throw;
+    }
+    FMXCaret->EndUpdate();
+  }
+  ShowFMXCaret(true);
+  fCaretVisible = true;
+}
+
+void THtmlEditor::ShowFMXCaret(bool Show) {
+  if (!FMXCaret) return;
+  if (!Show) {
+    FMXCaret->Hide();
+    return;
+  }
+  if (!IsFocused()) return;
+  FMXCaret->SetPos(TPointD{double(ScaleToScreen(Caret.X - 1)), double(ScaleToScreen(Caret.Y))});
+  FMXCaret->Show();
+}
+
+void THtmlEditor::SubscribeKeyboardMessage() {
+  FStateChangeMessageId = TMessageHub::Default().Subscribe<TScreenKeyboardMessage>(
+      [this](TObject*, const TMessageBase& M) {
+        const auto& k = static_cast<const TScreenKeyboardMessage&>(M);
+        VirtualKeyboardChanged(k.Visible, TRect{RoundEven(k.Bounds.Left), RoundEven(k.Bounds.Top),
+                                                RoundEven(k.Bounds.Right), RoundEven(k.Bounds.Bottom)});
+      });
+}
+
+void THtmlEditor::UnsubscribeKeyboardMessage() {
+  if (FStateChangeMessageId > 0) TMessageHub::Default().Unsubscribe(FStateChangeMessageId);
+  FStateChangeMessageId = -1;
+}
+
+void THtmlEditor::SetKeyboardAutoShow(int Value) { SetScreenKeyboardShow(static_cast<TScreenKeyboardShow>(Value)); }
 
 // --- the caret element ---
 

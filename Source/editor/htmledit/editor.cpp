@@ -278,9 +278,15 @@ void THtmlEditor::DoElementDeleted(TElement* E) {
   if (fTableDrawElement == E) fTableDrawElement = nullptr;
 }
 
-void THtmlEditor::SubscriberFreed(TObject* AComponent) {
-  if (AComponent == this || Destroying()) return;
-  std::erase(Subscribers, AComponent);
+void THtmlEditor::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != this && !Destroying()) std::erase(Subscribers, AComponent);
+  THtPanel::Notification(AComponent, Operation);
+}
+
+bool THtmlEditor::IsAddToContent(TControl* AObject) {
+  // The framework caret is drawn over the form, never a child: the
+  // inherited rule decides for every child.
+  return THtPanel::IsAddToContent(AObject);
 }
 
 // --- options and state ---

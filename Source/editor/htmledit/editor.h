@@ -145,7 +145,8 @@ class THtmlEditor : public THtPanel {
   void Paint() override;
   void Resize() override;
   // A subscriber being freed leaves Subscribers.
-  void SubscriberFreed(TObject* AComponent);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  bool IsAddToContent(TControl* AObject) override;
 
   // --- document set-up and options ---
   bool CanEditElement(TElement* E);

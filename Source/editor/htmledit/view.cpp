@@ -15,12 +15,12 @@ namespace ht {
 void THtmlEditor::AddSubscriber(TObject* Subscriber) {
   if (!Subscriber || std::find(Subscribers.begin(), Subscribers.end(), Subscriber) != Subscribers.end()) return;
   Subscribers.push_back(Subscriber);
-  // PENDING-FREENOTIFY add
+  if (auto* c = ObjectAs<TComponent>(Subscriber)) c->FreeNotification(this);
 }
 
 void THtmlEditor::RemoveSubscriber(TObject* Subscriber) {
   std::erase(Subscribers, Subscriber);
-  // PENDING-FREENOTIFY remove
+  if (auto* c = ObjectAs<TComponent>(Subscriber)) c->RemoveFreeNotification(this);
 }
 
 void THtmlEditor::DoCaretMoved() {
