@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "editor_test_util.h"
+#include "framework/caret.h"
+#include "framework/inputstate.h"
+#include "framework/messages.h"
 
 namespace ht::test {
 
@@ -266,6 +269,128 @@ TEST_F(EditorTest, CaretMovesDoNotRelayout) {
   editor->UpdateCaret();
   editor->RepositionCaret();
   EXPECT_EQ(Doc()->Layouts, layouts);
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+class FocusedEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    InputState().Reset();
+    form->Show();
+    editor->SetFocus();
+  }
+  void TearDown() override {
+    InputState().Reset();
+    EditorTest::TearDown();
+  }
+  TCaret* FrameworkCaret() { return editor->FMXCaret; }
+};
+
+TEST_F(FocusedEditorTest, CaretColourFollowsTheBackground) {
+  ASSERT_TRUE(editor->Focused());
+  Load(String(kFlat) +
+       u"<p>light</p><table><tr><td style=\"background:#202020;color:white\">dark</td>"
+       u"<td style=\"background:#ffffff\">white</td></tr></table></body></html>");
+  struct Case {
+    const char16_t* Text;
+    uint32_t Color;
+  };
+  for (const Case& c : {Case{u"dark", 0xFFFFFFFF}, Case{u"white", 0xFF000000}, Case{u"dark", 0xFFFFFFFF},
+                        Case{u"light", 0xFF000000}}) {
+    SCOPED_TRACE(StringToUTF8(c.Text));
+    editor->CarettoElement(TextOf(c.Text), 1, true, false);
+    EXPECT_EQ(FrameworkCaret()->Color(), c.Color);
+  }
+  // The framework caret stands in control pixels one pixel left of the
+  // character point, as tall as the line.
+  editor->CarettoElement(TextOf(u"light"), 3, true, false);
+  EXPECT_TRUE(FrameworkCaret()->Visible());
+  EXPECT_EQ(FrameworkCaret()->Height(), 16);
+  EXPECT_EQ(FrameworkCaret()->Pos().X, 15);
+  EXPECT_EQ(FrameworkCaret()->Pos().Y, 0);
+}
+
+TEST_F(FocusedEditorTest, ShiftExtendsTheSelection) {
+  Load(String(kFlat) + u"<p>abcdef</p><table><tr><td>x</td><td>y</td></tr></table></body></html>");
+  TTextElement* t = TextOf(u"abcdef");
+  TDocSelection* sel = Doc()->Selection;
+  editor->CarettoElement(t, 2, true, false);
+  InputState().KeyPressed(vkLShift, {});
+  editor->CaretNext();
+  editor->CaretNext();
+  EXPECT_EQ(sel->StartElement, t);
+  EXPECT_EQ(sel->StartPos, 2);
+  EXPECT_EQ(sel->EndElement, t);
+  EXPECT_EQ(sel->EndPos, 4);
+  InputState().KeyReleased(vkLShift, TShiftState{ssShift});
+  // The left button down keeps it (a pointer selection in progress).
+  InputState().ButtonPressed(mbLeft, {});
+  editor->CaretNext();
+  EXPECT_FALSE(sel->Empty());
+  InputState().ButtonReleased(mbLeft, {});
+  editor->CaretNext();
+  EXPECT_TRUE(sel->Empty());
+  // In cell mode the selection stays too.
+  sel->SetStartElement(ByTag(u"td"));
+  sel->SetEndElement(ByTag(u"td", 1));
+  sel->CellMode = true;
+  editor->CaretNext();
+  EXPECT_FALSE(sel->Empty());
+}
+
+TEST_F(FocusedEditorTest, SubscribersAndTheCaretMovedOrder) {
+  Load(String(kFlat) + u"<p>abc</p></body></html>");
+  std::vector<String> log;
+  struct TSubscriber : public TComponent, public IHtEditorSubscriber {
+    TSubscriber(std::vector<String>* L, String N) : Log(L), Name(std::move(N)) {}
+    void EditorCaretMoved(THtmlEditor*) override { Log->push_back(Name); }
+    std::vector<String>* Log;
+    String Name;
+  };
+  editor->fOnCaretMoved = [&](TObject*) { log.push_back(u"event"); };
+  TOwned<TSubscriber> a(NewObject<TSubscriber>(&log, u"a"));
+  auto* b = NewObject<TSubscriber>(&log, u"b");
+  editor->AddSubscriber(a.get());
+  editor->AddSubscriber(b);
+  editor->CarettoElement(TextOf(u"abc"), 2, true, false);
+  EXPECT_EQ(log, (std::vector<String>{u"event", u"a", u"b"}));
+  FreeObject(b);
+  EXPECT_EQ(editor->SubscriberList(), std::vector<TObject*>{a.get()});
+  log.clear();
+  editor->CaretNext();
+  EXPECT_EQ(log, (std::vector<String>{u"event", u"a"}));
+}
+
+TEST_F(FocusedEditorTest, ReadOnlyWithoutCaretKeepsTheKeyboardClosed) {
+  Load(String(kFlat) + u"<p>abc</p></body></html>");
+  THtEditorOptions o = editor->Options();
+  o.Exclude(eoCaretVisible);
+  editor->SetOptions(o);
+  editor->SetReadOnly(true);
+  form->SetFocused(nullptr);
+  SetScreenKeyboardShow(sksAlways);
+  editor->SetFocus();
+  EXPECT_EQ(ScreenKeyboardShow(), sksNever);
+  form->SetFocused(nullptr);
+  EXPECT_EQ(ScreenKeyboardShow(), sksSystem);
+}
+
+TEST_F(FocusedEditorTest, HidingTheCaretOption) {
+  Load(String(kFlat) + u"<p>abc</p></body></html>");
+  editor->CarettoElement(TextOf(u"abc"), 2, true, false);
+  EXPECT_TRUE(FrameworkCaret()->Visible());
+  THtEditorOptions o = editor->Options();
+  o.Exclude(eoCaretVisible);
+  editor->SetOptions(o);
+  EXPECT_FALSE(editor->CaretShown());
+  EXPECT_FALSE(FrameworkCaret()->Visible());
+  o.Include(eoCaretVisible);
+  editor->SetOptions(o);
+  EXPECT_TRUE(FrameworkCaret()->Visible());
 }
 
 }  // namespace ht::test
