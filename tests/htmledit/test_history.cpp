@@ -1,6 +1,7 @@
 // Undo and redo: snapshots, coalescing, the limit, and restoring caret and
 // selection across changes of the tree.
 #include "editor_test_util.h"
+#include "editor/hteditcore/hteditcore.h"
 
 namespace ht::test {
 
@@ -269,6 +270,70 @@ TEST_F(HistoryTest, DocumentReplacementAndTheStacks) {
   ASSERT_EQ(editor->History->Count(), 1);
   editor->Undo();
   EXPECT_EQ(BodyHTML(), u"<h1>new</h1><p>other</p>");
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+namespace {
+
+class TFakeSpellChecker : public IHtLiveSpellChecker {
+ public:
+  bool CheckWord(const String&, const String&) override { return true; }
+  std::vector<String> Suggest(const String&, const String&) override { return {}; }
+  bool Autocorrect(const String&, String&, const String&) override { return false; }
+  void AddWord(const String& AWord) override { Added.push_back(AWord); }
+  std::vector<String> Added;
+};
+
+class TFakePreview : public IHtPreview {
+ public:
+  void Show(TObject* ADocument, const String& AStyles, const String& ACaption, int AWidth, int AHeight) override {
+    Shown.push_back(ADocument);
+    Caption = ACaption;
+    Size = AWidth * 10000 + AHeight;
+    (void)AStyles;
+  }
+  void Show(const String&, const String&, const String&, int, int) override {}
+  std::vector<TObject*> Shown;
+  String Caption;
+  int Size = 0;
+};
+
+}  // namespace
+
+// Undoing an auto-correction: the restored spelling is accepted from now on.
+TEST_F(HistoryTest, UndoingAnAutocorrectionTeachesTheSpellChecker) {
+  auto checker = std::make_shared<TFakeSpellChecker>();
+  HtLiveSpellChecker = checker;
+  Load(String(kFlat) + u"<p>teh cat</p></body></html>");
+  TTextElement* t = TextOf(u"teh cat");
+  editor->CarettoElement(t, 5, true, false);
+  editor->DocChanged(t->Parent(), eopAutocorrect, true);
+  t->SetContent(u"the cat");
+  editor->Refresh(false);
+  editor->Undo();
+  HtLiveSpellChecker.reset();
+  EXPECT_EQ(checker->Added, std::vector<String>{u"teh"});
+  // Other operations teach nothing.
+  HtLiveSpellChecker = checker;
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  editor->Undo();
+  HtLiveSpellChecker.reset();
+  EXPECT_EQ(checker->Added.size(), 1u);
+}
+
+TEST_F(EditorTest, ShowPreviewUsesTheServiceWhenSet) {
+  Load(u"<p>x</p>");
+  EXPECT_NO_THROW(ShowPreview(Doc(), u"", u"none", 10, 10));
+  auto preview = std::make_shared<TFakePreview>();
+  HtPreview = preview;
+  ShowPreview(Doc(), u"", u"Preview", 800, 600);
+  HtPreview.reset();
+  EXPECT_EQ(preview->Shown, std::vector<TObject*>{Doc()});
+  EXPECT_EQ(preview->Caption, u"Preview");
+  EXPECT_EQ(preview->Size, 8000600);
 }
 
 }  // namespace ht::test

@@ -1,6 +1,7 @@
 #include "editor/htmledit/history.h"
 
 #include "editor/htmledit/editor.h"
+#include "editor/hteditcore/hteditcore.h"
 
 namespace ht {
 
@@ -18,7 +19,9 @@ bool Tagged(const TElement* E) { return !E->Tag().empty(); }
 // Undoing an auto-correction: the live spell checker accepts the restored
 // word from now on.
 void AcceptRestoredWord(THtmlEditor* Ed) {
-  (void)Ed;
+  if (!HtLiveSpellChecker || !Ed->CurrentIsText()) return;
+  const String word = Ed->CurrentText()->GetWordAt(Ed->Caret.CurrentChar - 2);
+  if (!word.empty()) HtLiveSpellChecker->AddWord(word);
 }
 
 }  // namespace

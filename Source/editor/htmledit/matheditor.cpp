@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/htmledit/editor.h"
+#include "editor/hteditcore/hteditcore.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -52,6 +53,10 @@ THtMathEditorControl* CreateMathEditor(TComponent* AOwner) {
   if (Factory())
     if (THtMathEditorControl* m = Factory()(AOwner)) return m;
   return NewObject<THtPlainMathEditor>(AOwner);
+}
+
+void ShowPreview(THtDocument* Document, const String& Styles, const String& Caption, int Width, int Height) {
+  if (HtPreview) HtPreview->Show(Document, Styles, Caption, Width, Height);
 }
 
 void THtmlEditor::FreeMathEditor() {
