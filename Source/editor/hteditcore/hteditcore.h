@@ -1,4 +1,4 @@
-// The editor's service unit: the interfaces of the services the editor and
+// The editor's service unit: the editor's exception class, the interfaces of the services the editor and
 // its toolbars call without depending on who provides them (live spell
 // checking, word prediction, print preview), and the process-wide variable
 // holding each. Every variable is nil until a provider's start-up or the
@@ -8,10 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/object.h"
 #include "base/ustring.h"
 
 namespace ht {
+
+// The exception of the editor and its toolbars (fixed English messages).
+HT_EXCEPTION_CLASS(EHtmlEditorException, Exception)
 
 class TStream;
 

@@ -1,0 +1,388 @@
+#include "editor/hteditcontext/contextpanel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+
+#include "editor/hteditcontext/retire.h"
+#include "fhtmlcomp/htfloatwindow.h"
+#include "fhtmlcomp/htpanel.h"
+#include "htcanvasfmx/screensupport.h"
+#include "htmlcss/stylesheet.h"
+#include "htmldraw/dom/document.h"
+#include "htresource/translation.h"
+#include "htutils/codepages.h"
+#include "htutils/faststring.h"
+#include "htutils/lists.h"
+#include "htxml/xmlnode.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtEditContextPanel, TObject)
+
+namespace {
+int RoundHalfEven(double V) {
+  if (!std::isfinite(V)) return 0;
+  return static_cast<int>(std::nearbyint(std::clamp(V, -2e9, 2e9)));
+}
+
+bool SameClassName(CHtEditContextItem C, const char16_t* Name) { return C && C->ClassName() == Name; }
+}  // namespace
+
+THtEditContextPanel::THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent)
+    : FEditor(AEditor), FItems(NewObject<THtObjectList>(true)), FParent(AParent) {
+  FScreenScale = ht::ScreenScale;
+  if (AParent && AParent->Owner())
+    FScale = AParent->Owner()->Scale();
+  else if (!AParent)
+    FTranslation = GetTranslationTable(SystemAnsiCodePage());
+}
+
+THtEditContextPanel::~THtEditContextPanel() {
+  // Deleted without FreeObject: the items still go.
+  if (FItems) {
+    Clear();
+    FreeAndNil(FItems);
+  }
+}
+
+void THtEditContextPanel::BeforeDestruction() {
+  *FAlive = false;
+  Clear();
+  FreeAndNil(FItems);
+  if (FWindow && WatchedObjectAlive(FWindow)) {
+    FWindow->Hide(true);
+    RetireObject(FWindow);
+  }
+  FWindow = nullptr;
+  // The host panel would call back into this panel: it goes too.
+  if (THtPanel* p = OwnPanel()) {
+    p->OnElementClickEx = nullptr;
+    p->OnElementEnter = p->OnElementExit = nullptr;
+    p->SetVisible(false);
+    RetireObject(p);
+  }
+  FOwnPanel = nullptr;
+  TObject::BeforeDestruction();
+}
+
+THtPanel* THtEditContextPanel::OwnPanel() const {
+  return FOwnPanel && WatchedObjectAlive(FOwnPanel) ? FOwnPanel : nullptr;
+}
+
+THtEditContextPanel* THtEditContextPanel::Add(CHtEditContextItem AItemClass) {
+  if (!AItemClass) return this;
+  const int n = Count();
+  const TClass* last = n > 0 ? GetItem(n - 1)->ClassType() : nullptr;
+  // Exact class names: a subclass of a separator is an item of its own.
+  const bool space = SameClassName(AItemClass, u"THtEditContextSpace");
+  const bool lineBreak = SameClassName(AItemClass, u"THtEditContextLineBreak");
+  if (last == AItemClass) return this;
+  if ((space || lineBreak) && n == 0) return this;
+  if (space && last && last->ClassName() == u"THtEditContextLineBreak") return this;
+  FItems->Add(AItemClass->Create(this));
+  return this;
+}
+
+THtEditContextPanel* THtEditContextPanel::Add(THtEditContextItem* AItem) {
+  if (AItem) FItems->Add(AItem);
+  return this;
+}
+
+int THtEditContextPanel::Count() const { return FItems ? FItems->Count() : 0; }
+
+THtEditContextItem* THtEditContextPanel::GetItem(int Index) const {
+  return static_cast<THtEditContextItem*>(FItems->Items(Index));
+}
+
+void THtEditContextPanel::Clear() {
+  if (!FItems) return;
+  // A handler of one of these items may be running.
+  while (FItems->Count() > 0) {
+    TObject* item = FItems->Extract(FItems->Items(FItems->Count() - 1));
+    RetireObject(item);
+  }
+}
+
+String THtEditContextPanel::Render(const String& AStyle) {
+  TFastString s(16000);
+  s.Add(EditContextStyle).Add(AStyle).Add(u"</style>");
+  if (!FCaption.empty()) s.Add(u"<div class=\"caption\">").Add(FCaption).Add(u"</div>");
+  const TClass* last = nullptr;
+  for (int i = 0; i < Count(); ++i) {
+    THtEditContextItem* item = GetItem(i);
+    if (!item->MetaClass()->IsApplicable(FEditor, AllowCollapse)) continue;
+    if (last && item->ClassType() == last) continue;
+    const String html = item->Render();
+    // An item with nothing to show (not built yet) is left out entirely.
+    if (html.empty()) continue;
+    s.Add(html);
+    last = item->ClassType();
+  }
+  return s.AsString();
+}
+
+void THtEditContextPanel::WireEvents(THtPanel* P) {
+  P->OnElementClickEx = [this](TElement* Sender, TMouseButton Button, TShiftState Shift) {
+    OnElementClick(Sender, Button, Shift);
+  };
+  P->OnElementEnter = [this](TElement* Sender) { OnElementEnter(Sender); };
+  P->OnElementExit = [this](TElement* Sender) { OnElementExit(Sender); };
+}
+
+void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
+  AutoHide = true;
+  if (FWindow && !WatchedObjectAlive(FWindow)) FWindow = nullptr;  // its owner freed it
+  if (!FWindow) {
+    TComponent* owner = AOwner;
+    if (!owner)
+      if (TControl* c = ObjectAs<TControl>(FEditor)) owner = c->Owner();
+    FWindow = NewObject<THtFloatWindow>(owner);
+    WatchObject(FWindow);
+    FWindow->Shadow = FShadow;
+    FWindow->AllowFocus = false;
+    FWindow->AutoHide = false;
+  }
+  FWindow->SetDPI(RoundHalfEven(FScale * 96.0));
+  const THtFloatWindowAnimation animation = FParent ? fwaSlideDown : fwaNone;
+  int width = 0;
+  if (DefaultWidth != 0) {
+    FWindow->Autosize = true;
+    width = RoundHalfEven(double(DefaultWidth) * FWindow->DPI() / 96.0);
+  }
+  FWindow->Show(X, Y, width, 0, Render(String()), nullptr, animation);
+  if (FWindow->Acrylic)
+    if (THtDocument* d = Document())
+      if (d->Styles) d->Styles->Parse(u".ecbutton:hover,.ecitem:hover {background-color: white!important;}");
+  FWindow->SetAlphaBlend(FParent ? FOpacity : 100);
+  OffDistance = 1;
+  LastDistance = 30;
+  if (THtPanel* p = FWindow->Panel()) {
+    WireEvents(p);
+    p->ShowHint = true;
+  }
+  UpdateItemsState();
+}
+
+void THtEditContextPanel::ShowOn(TControl* AParent, TAlignLayout Align) {
+  if (THtPanel* p = OwnPanel()) {
+    p->HTML()->SetText(Render(String()));
+    return;
+  }
+  if (!AParent) return;
+  THtPanel* p = NewObject<THtPanel>(nullptr);
+  FOwnPanel = p;
+  WatchObject(p);
+  p->SetVisible(false);
+  p->SetParent(AParent);
+  p->SetAlign(Align);
+  WireEvents(p);
+  p->SetWidth(AParent->Width());
+  p->HTML()->SetText(Render(String()));
+  if (THtDocument* d = p->Doc()) d->OnSizeChanged = nullptr;
+  p->SetAutoHeight(true);
+  if (THtDocument* d = p->Doc()) d->CalcSize(RoundHalfEven(AParent->Width()), 1);
+  p->SetVisible(true);
+  p->SetCanFocus(false);
+}
+
+void THtEditContextPanel::Hide() {
+  if (FWindow && WatchedObjectAlive(FWindow)) FWindow->Hide(true);
+  HideSubmenus();
+}
+
+bool THtEditContextPanel::Showing() const {
+  if (FWindow && WatchedObjectAlive(FWindow)) return FWindow->Showing();
+  return OwnPanel() != nullptr;
+}
+
+bool THtEditContextPanel::SubmenuShown() const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->SubmenuShown()) return true;
+  return false;
+}
+
+void THtEditContextPanel::HideSubmenus() {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Submenu()) GetItem(i)->HideSubmenu();
+}
+
+THtPanel* THtEditContextPanel::Panel() const {
+  if (FWindow && WatchedObjectAlive(FWindow)) return FWindow->Panel();
+  return OwnPanel();
+}
+
+THtDocument* THtEditContextPanel::Document() const {
+  THtPanel* p = Panel();
+  return p ? p->Doc() : nullptr;
+}
+
+int THtEditContextPanel::Height() const {
+  THtDocument* d = Document();
+  return d ? d->DocumentHeight : 0;
+}
+
+void THtEditContextPanel::UpdateItemsState() {
+  if (!Showing()) return;
+  const std::shared_ptr<bool> alive = FAlive;
+  TRoutingBracket bracket;
+  for (int i = 0; i < Count(); ++i) {
+    THtEditContextItem* item = GetItem(i);
+    if (!item->MetaClass()->IsApplicable(FEditor, AllowCollapse)) continue;
+    item->UpdateState();
+    if (!*alive) return;
+  }
+  if (THtDocument* d = Document()) {
+    d->RecalcStyles();
+    d->NeedRepaint = true;
+  }
+}
+
+void THtEditContextPanel::UpdateState(int MouseX, int MouseY, float EditorScale) {
+  if (!Showing() || SubmenuShown() || !AutoHide || !FWindow) return;
+  TCustomForm* f = FWindow->Form();
+  if (!f) return;
+  if (!(EditorScale > 0) || !std::isfinite(EditorScale)) EditorScale = 1;
+  // Wide arithmetic: pointer coordinates may sit at the int limits.
+  auto distance = [](double P, double Lo, double Extent) {
+    if (P < Lo) return Lo - P;
+    if (P > Lo + Extent) return P - (Lo + Extent);
+    return 0.0;
+  };
+  const double dd = std::max(distance(MouseX, f->Left, f->Width()), distance(MouseY, f->Top, f->Height()));
+  const int d = static_cast<int>(std::clamp(std::ceil(dd), 0.0, double(INT_MAX)));
+  if (OffDistance == 0) OffDistance = d;
+  if (d < LastDistance) {
+    LastDistance = d;
+    return;
+  }
+  OffDistance = std::min(OffDistance, d);
+  const float fade = 4.0f * static_cast<float>(d - OffDistance) / EditorScale;
+  const int alpha = static_cast<int>(std::clamp(255.0f - std::nearbyint(fade), 0.0f, 255.0f));
+  FWindow->SetAlphaBlend(alpha);
+  if (FWindow->AlphaBlend() == 0) Hide();
+}
+
+void THtEditContextPanel::OnElementClick(TElement* Sender, TMouseButton Button, TShiftState Shift) {
+  const std::shared_ptr<bool> alive = FAlive;
+  TRoutingBracket bracket;
+  const String id = Sender ? Sender->GetAttribute(u"id") : String();
+  if (!id.empty()) {
+    THtEditContextItem* target = nullptr;
+    for (int i = 0; i < Count() && !target; ++i)
+      if (GetItem(i)->Id == id) target = GetItem(i);
+    if (target) {
+      for (int i = 0; i < Count(); ++i) {
+        THtEditContextItem* other = GetItem(i);
+        if (other == target || !other->Submenu()) continue;
+        other->HideSubmenu();
+        if (!*alive) return;
+      }
+      target->OnClick(Sender, Button, Shift);
+      if (!*alive) return;
+      UpdateItemsState();
+      return;
+    }
+  }
+  for (int i = 0; i < Count(); ++i) {
+    GetItem(i)->OnAnyClick(Sender, Button, Shift);
+    if (!*alive) return;
+  }
+  if (FParent) FParent->OnSubmenuClick(Sender, Button, Shift);
+}
+
+void THtEditContextPanel::OnElementEnter(TElement* Sender) {
+  const std::shared_ptr<bool> alive = FAlive;
+  TRoutingBracket bracket;
+  for (int i = 0; i < Count(); ++i) {
+    GetItem(i)->OnElementEnter(Sender);
+    if (!*alive) return;
+  }
+  if (FParent) FParent->OnSubmenuElementEnter(Sender);
+}
+
+void THtEditContextPanel::OnElementExit(TElement* Sender) {
+  const std::shared_ptr<bool> alive = FAlive;
+  TRoutingBracket bracket;
+  for (int i = 0; i < Count(); ++i) {
+    GetItem(i)->OnElementExit(Sender);
+    if (!*alive) return;
+  }
+  if (FParent) FParent->OnSubmenuElementExit(Sender);
+}
+
+void THtEditContextPanel::TranslateMouseMove(TShiftState Shift, int X, int Y) {
+  if (!FWindow || !WatchedObjectAlive(FWindow) || !FWindow->Showing()) return;
+  TCustomForm* f = FWindow->Form();
+  if (!f) return;
+  const std::shared_ptr<bool> alive = FAlive;
+  TRoutingBracket bracket;
+  f->DispatchMouseMove(Shift, float(X), float(Y));
+  for (int i = 0; *alive && i < Count(); ++i) {
+    THtEditContextPanel* sub = GetItem(i)->Submenu();
+    if (!sub || !sub->Showing() || !FWindow || !FWindow->Form()) continue;
+    TCustomForm* sf = sub->Window() ? sub->Window()->Form() : nullptr;
+    if (!sf) continue;
+    f = FWindow->Form();
+    sub->TranslateMouseMove(Shift, RoundHalfEven(X + f->Left - sf->Left), RoundHalfEven(Y + f->Top - sf->Top));
+  }
+}
+
+String THtEditContextPanel::Translate(const String& Key) {
+  // A submenu answers from its toolbar's table.
+  if (FParent && FParent->Owner()) return FParent->Owner()->Translate(Key);
+  if (!FTranslation) return Key;
+  const String key = LowerCase(Key);
+  for (int i = 0; i < FTranslation->Count(); ++i) {
+    THtNode* child = (*FTranslation->Nodes())[i];
+    if (child->HasAttribute(u"name") && child->GetAttribute(u"name") == key) return child->GetAttribute(u"value");
+  }
+  return Key;
+}
+
+TPoint THtEditContextPanel::PanelToScreen(const TPoint& P) {
+  if (FOnGetScreenPosition) return FOnGetScreenPosition(this, P);
+  if (FWindow && WatchedObjectAlive(FWindow)) return FWindow->ClienttoScreen(P);
+  THtPanel* p = OwnPanel();
+  if (!p) return P;
+  // A visible host panel starts from its own position; a hidden one, which
+  // its host paints itself, from PanelTop.
+  double x = P.X, y = P.Y;
+  if (p->Visible()) {
+    x += RoundHalfEven(p->X());
+    y += RoundHalfEven(p->Y());
+  } else {
+    y += PanelTop;
+  }
+  for (TControl* c = p->Parent(); c; c = c->Parent()) {
+    if (TCustomForm* f = ObjectAs<TCustomForm>(c)) {
+      const TPointD s = f->LocalToScreen(TPointD{x, y});
+      return TPoint{RoundHalfEven(s.X), RoundHalfEven(s.Y)};
+    }
+    x += RoundHalfEven(c->X());
+    y += RoundHalfEven(c->Y());
+  }
+  return TPoint{RoundHalfEven(x), RoundHalfEven(y)};
+}
+
+// --- the item class registry ---
+
+namespace {
+std::map<String, CHtEditContextItem>& ItemClasses() {
+  static std::map<String, CHtEditContextItem> classes;
+  return classes;
+}
+}  // namespace
+
+void RegisterEditContextItemClass(CHtEditContextItem AClass) {
+  if (AClass) ItemClasses()[String(AClass->ClassName())] = AClass;
+}
+
+CHtEditContextItem FindEditContextItemClass(StringView AClassName) {
+  auto& classes = ItemClasses();
+  const auto it = classes.find(String(AClassName));
+  return it == classes.end() ? nullptr : it->second;
+}
+
+}  // namespace ht

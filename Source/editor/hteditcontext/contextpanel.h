@@ -1,0 +1,143 @@
+// A toolbar: an ordered list of items rendered as one HTML document, shown
+// floating in a popup window near the selection or docked in a host
+// control. It routes clicks and hovers on the document's elements to its
+// items, refreshes their state, fades a floating toolbar as the pointer
+// moves away, and translates captions. A submenu is a panel whose parent is
+// an item.
+//
+// Handlers may free what routes them: an item's click may hide, clear or
+// free its own panel. Items, windows and host panels that go while a
+// routing call runs are freed once the outermost routing call returns, and
+// a panel freed meanwhile stops routing.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "editor/hteditcontext/contextitem.h"
+#include "framework/controltypes.h"
+#include "htutils/geometry.h"
+
+namespace ht {
+
+class TControl;
+class THtFloatWindow;
+class THtObjectList;
+class THtPanel;
+class THtXMLNode;
+
+using THtGetScreenPositionEvent = std::function<TPoint(TObject* Sender, const TPoint& P)>;
+
+class THtEditContextPanel : public TObject {
+  HT_SIMPLE_CLASS(THtEditContextPanel)
+ public:
+  // A toolbar (AParent nil) or the submenu of AParent.
+  THtEditContextPanel(TObject* AEditor, THtEditContextItem* AParent);
+  ~THtEditContextPanel() override;
+  void BeforeDestruction() override;
+
+  // Appends an item of the class, unless it is the class of the last item,
+  // a space or line break on an empty panel, or a space after a line
+  // break; a nil class adds nothing. Answers the panel.
+  THtEditContextPanel* Add(CHtEditContextItem AItemClass);
+  // Appends an item the caller made; the panel owns it from now on.
+  THtEditContextPanel* Add(THtEditContextItem* AItem);
+  int Count() const;
+  THtEditContextItem* GetItem(int Index) const;
+  void Clear();
+
+  // The whole document: the fixed style sheet, AStyle, the caption and the
+  // applicable items (of two rendered neighbours of one class only the
+  // first).
+  String Render(const String& AStyle);
+  // Floating at screen point (X, Y); AOwner owns the window when given.
+  void Show(int X, int Y, TControl* AOwner = nullptr);
+  // Docked in AParent; a docked panel only renders again.
+  void ShowOn(TControl* AParent, TAlignLayout Align);
+  void Hide();
+  bool Showing() const;
+  bool SubmenuShown() const;
+  void HideSubmenus();
+  void UpdateItemsState();
+  // Fades a floating toolbar by the pointer's distance (screen pixels) and
+  // hides it once faded out.
+  void UpdateState(int MouseX, int MouseY, float EditorScale);
+  void OnElementClick(TElement* Sender, TMouseButton Button, TShiftState Shift);
+  void OnElementEnter(TElement* Sender);
+  void OnElementExit(TElement* Sender);
+  // The document's height; 0 without host panel or document.
+  int Height() const;
+  void TranslateMouseMove(TShiftState Shift, int X, int Y);
+  virtual String Translate(const String& Key);
+  // A point of the panel's document in screen coordinates.
+  TPoint PanelToScreen(const TPoint& P);
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value) { FCaption = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  float Scale() const { return FScale; }
+  void SetScale(float Value) { FScale = Value; }
+  float ScreenScale() const { return FScreenScale; }
+  void SetScreenScale(float Value) { FScreenScale = Value; }
+  bool Shadow() const { return FShadow; }
+  void SetShadow(bool Value) { FShadow = Value; }
+  int Opacity() const { return FOpacity; }
+  void SetOpacity(int Value) { FOpacity = Value; }
+  TObject* Editor() const { return FEditor; }
+  THtEditContextItem* Parent() const { return FParent; }
+  THtXMLNode* Translation() const { return FTranslation; }
+  void SetTranslation(THtXMLNode* Value) { FTranslation = Value; }
+  const THtGetScreenPositionEvent& OnGetScreenPosition() const { return FOnGetScreenPosition; }
+  void SetOnGetScreenPosition(THtGetScreenPositionEvent Value) { FOnGetScreenPosition = std::move(Value); }
+  // The floating window (nil before the first Show) and its panel or the
+  // docked host panel.
+  THtFloatWindow* Window() const { return FWindow; }
+  THtPanel* Panel() const;
+  THtDocument* Document() const;
+
+ private:
+  String FCaption;
+  bool FShowHint = true;
+  float FScale = 1;
+  float FScreenScale = 1;
+  bool FShadow = true;
+  int FOpacity = 255;
+  TObject* FEditor = nullptr;
+  THtObjectList* FItems = nullptr;  // owned, owning
+  THtEditContextItem* FParent = nullptr;
+
+ public:
+  int DefaultWidth = 600;
+  int LastDistance = 0;
+  int OffDistance = 0;
+
+ private:
+  THtXMLNode* FTranslation = nullptr;  // not owned
+  THtGetScreenPositionEvent FOnGetScreenPosition;
+  THtFloatWindow* FWindow = nullptr;  // owned
+  THtPanel* FOwnPanel = nullptr;      // a child of its host, freed with it
+
+ public:
+  bool AutoHide = false;
+  bool AllowCollapse = false;
+  int PanelTop = 0;
+
+ private:
+  void WireEvents(THtPanel* P);
+  THtPanel* OwnPanel() const;
+  // False once the panel is gone (checked after each handler).
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+// The fixed style sheet every panel document starts with (without its
+// closing tag).
+extern const char16_t EditContextStyle[];
+
+// Item classes by class name, for code that cannot name the classes (the
+// editor adds the items of its default toolbars by name).
+void RegisterEditContextItemClass(CHtEditContextItem AClass);
+// The registered class of that exact name; nil when none.
+CHtEditContextItem FindEditContextItemClass(StringView AClassName);
+
+}  // namespace ht

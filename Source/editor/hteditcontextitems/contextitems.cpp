@@ -1,0 +1,121 @@
+#include "editor/hteditcontextitems/contextitems.h"
+
+#include "editor/hteditcontext/contextpanel.h"
+
+namespace ht {
+
+HT_IMPLEMENT_CLASS(THtEditContextSpace, THtEditContextItemClassOf<THtEditContextSpace>, THtEditContextItem)
+HT_IMPLEMENT_CLASS(THtEditContextLineBreak, THtEditContextItemClassOf<THtEditContextLineBreak>,
+                   THtEditContextSpace)
+
+String THtEditContextSpace::Render() {
+  Id = u"spacer";
+  return u"<div class=\"spacer\"> </div>";
+}
+
+String THtEditContextLineBreak::Render() {
+  Id = u"break";
+  return u"<br/>";
+}
+
+#define HT_EDIT_CONTEXT_STANDIN(Name) \
+  HT_IMPLEMENT_CLASS(Name, THtEditContextItemClassOf<Name>, THtEditContextItem)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexBold)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextItalic)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextUnderline)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexStrike)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextFontSize)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextFontFlex)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextTextColor)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextBGColor)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignLeft)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignCenter)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignRight)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignFull)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextClearFormat)
+HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextListStyle)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextDecreaseIndent)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextIncreaseIndent)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextEquation)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextCopy)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
+HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
+#undef HT_EDIT_CONTEXT_STANDIN
+
+void EditContextItemsStartup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (CHtEditContextItem c : {THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
+                               THtEditContexBold::StaticClass(),
+                               THtEditContextItalic::StaticClass(),
+                               THtEditContextUnderline::StaticClass(),
+                               THtEditContexStrike::StaticClass(),
+                               THtEditContextFontSize::StaticClass(),
+                               THtEditContextFontFlex::StaticClass(),
+                               THtEditContexSup::StaticClass(),
+                               THtEditContexSub::StaticClass(),
+                               THtEditContextTextColor::StaticClass(),
+                               THtEditContextBGColor::StaticClass(),
+                               THtEditContexAlignLeft::StaticClass(),
+                               THtEditContexAlignCenter::StaticClass(),
+                               THtEditContexAlignRight::StaticClass(),
+                               THtEditContexAlignFull::StaticClass(),
+                               THtEditContextAlign::StaticClass(),
+                               THtEditContexAlignTop::StaticClass(),
+                               THtEditContexAlignMiddle::StaticClass(),
+                               THtEditContexAlignBottom::StaticClass(),
+                               THtEditContextClearFormat::StaticClass(),
+                               THtEditContexFormatPainter::StaticClass(),
+                               THtEditContextListStyle::StaticClass(),
+                               THtEditContextDecreaseIndent::StaticClass(),
+                               THtEditContextIncreaseIndent::StaticClass(),
+                               THtEditContextLineHeight::StaticClass(),
+                               THtEditContextColumns::StaticClass(),
+                               THtEditContextAddTable::StaticClass(),
+                               THtEditContextSmiles::StaticClass(),
+                               THtEditContextEquation::StaticClass(),
+                               THtEditContextSymbol::StaticClass(),
+                               THtEditContextLink::StaticClass(),
+                               THtEditContextSpellNext::StaticClass(),
+                               THtEditContextPrint::StaticClass(),
+                               THtEditContextAddImage::StaticClass(),
+                               THtEditContextImageAlignLeft::StaticClass(),
+                               THtEditContextImageAlignInline::StaticClass(),
+                               THtEditContextImageAlignRight::StaticClass(),
+                               THtEditContextImageAlignClear::StaticClass(),
+                               THtEditContextBorder::StaticClass(),
+                               THtEditContextCopy::StaticClass(),
+                               THtEditContextTextCase::StaticClass(),
+                               THtEditContextFont::StaticClass(),
+                               THtEditContextTextStyle::StaticClass(),
+                               THtEditContextMergeCells::StaticClass(),
+                               THtEditContextFootnote::StaticClass()})
+    RegisterEditContextItemClass(c);
+}
+
+}  // namespace ht

@@ -1,0 +1,4 @@
+// The item classes of the editor's toolbars.
+#pragma once
+
+#include "editor/hteditcontextitems/contextitems.h"
