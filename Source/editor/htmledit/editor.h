@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "editor/hteditcore/hteditcore.h"
 #include "editor/htmledit/history.h"
 #include "fhtmlcomp/htpanel.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -32,8 +33,6 @@ class THtTemplateStorage;
 class THtIMEAdapter;
 class TTextElement;
 class TMessageBase;
-
-HT_EXCEPTION_CLASS(EHtmlEditorException, Exception)
 
 // The caret record. X and Y are document units relative to the visible
 // area; UserX is the horizontal document position vertical moves keep.
@@ -394,6 +393,8 @@ class THtmlEditor : public THtPanel {
   // The scene callbacks of the document.
   void DocBeforeBeginScene(THtDocument* Sender, THtCanvasScene& Scene);
   void DocBeforeEndScene(THtDocument* Sender, THtCanvasScene& Scene);
+  // The untyped rest of the predicted word, beside the caret's run.
+  void PaintPredictionTail(THtCanvas* Surface);
   void FreeContextToolbar();
   void FreeMathEditor();
 };
