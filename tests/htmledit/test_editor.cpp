@@ -2,6 +2,7 @@
 #include "editor_test_util.h"
 
 #include "framework/components.h"
+#include "framework/messages.h"
 
 namespace ht::test {
 
@@ -187,6 +188,31 @@ TEST_F(EditorTest, CanEditElementAndListOrBlockParent) {
   EXPECT_EQ(editor->ListOrBlockParent(TextOf(u"x")), ByTag(u"li"));
   EXPECT_EQ(editor->ListOrBlockParent(TextOf(u"s")), ByTag(u"div", 1));
   EXPECT_EQ(editor->ListOrBlockParent(ByTag(u"html")), nullptr);
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+// The keyboard subscription lives exactly as long as the editor: a freed
+// editor must not be called by the next on-screen keyboard message.
+TEST_F(EditorTest, KeyboardSubscriptionEndsWithTheEditor) {
+  struct TKeyboardEditor : public THtmlEditor {
+    using THtmlEditor::THtmlEditor;
+    void VirtualKeyboardChanged(bool Visible, const TRect& Bounds) override {
+      Calls.push_back(Visible ? Bounds.Bottom : -1);
+    }
+    std::vector<int> Calls;
+  };
+  const int before = TMessageHub::Default().ListenerCount();
+  auto* e = NewObject<TKeyboardEditor>(form.get());
+  EXPECT_EQ(TMessageHub::Default().ListenerCount(), before + 1);
+  TMessageHub::Default().Send(nullptr, TScreenKeyboardMessage(true, TRectD{0, 500, 800, 700}));
+  TMessageHub::Default().Send(nullptr, TScreenKeyboardMessage(false, TRectD{}));
+  EXPECT_EQ(e->Calls, (std::vector<int>{700, -1}));
+  FreeObject(e);
+  EXPECT_EQ(TMessageHub::Default().ListenerCount(), before);
+  TMessageHub::Default().Send(nullptr, TScreenKeyboardMessage(true, TRectD{0, 0, 1, 1}));
 }
 
 }  // namespace ht::test
