@@ -430,7 +430,7 @@ void THtmlEditor::SetCarettoPoint(float x, float y) {
       if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
     } else {
       if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
-      if (lb && lb->E && Ancestor(lb->E, u"table") && lb->E->Index > 0) {
+      if (lb && lb->E && Ancestor(lb->E, u"table")) {
         if (TElement* t = FillEmptyBlock()) CarettoElement(t, 1, true, false);
         return;
       }
