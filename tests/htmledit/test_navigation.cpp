@@ -195,3 +195,21 @@ TEST_F(NavigationTest, PageDownKeepsTheCaretOnScreen) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+// Under a row span the cell above in the column is the spanning one's
+// row: Up still moves, to the line above.
+TEST_F(NavigationTest, UpUnderARowSpan) {
+  Load(String(kFlat) +
+       u"<p>top</p><table><tr><td rowspan=2>big</td><td>a</td></tr><tr><td>b</td></tr>"
+       u"<tr><td>c1</td><td>c2</td></tr></table></body></html>");
+  Place({u"c1", 1});
+  EXPECT_TRUE(editor->CaretUp());
+  EXPECT_NE(editor->Current(), TextOf(u"c1"));
+  for (int i = 0; i < 4 && editor->CaretUp(); ++i) {
+  }
+  Expect({u"top", 1});
+}
+
+}  // namespace ht::test

@@ -407,8 +407,7 @@ bool THtmlEditor::CaretUp() {
         l = last->IsLineElement() ? last : last->PreviousLineElement();
         if (l && !Inside(l, above)) l = nullptr;
       }
-      if (!l || !l->LastRun()) return false;
-      t = l->LastRun();
+      if (l && l->LastRun()) t = l->LastRun();
     }
   }
   const int x = Caret.UserX - ScaleToDocument(OffsetX);
