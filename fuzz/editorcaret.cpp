@@ -9,6 +9,7 @@
 // and the selection's ends are in the tree.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -47,9 +48,12 @@ String Generated(uint8_t Kind) {
   return s + u"</body></html>";
 }
 
-void Check(bool Condition) {
-  if (!Condition) abort();
+void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  fprintf(stderr, "editor invariant broken: %s\n", What);
+  abort();
 }
+#define CHECK(C) Check(C, #C)
 
 bool InTree(THtDocument* D, const TElement* E) {
   for (const TElement* e = E; e; e = e->Parent())
@@ -61,17 +65,17 @@ void CheckInvariants(THtmlEditor* Ed) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
   if (TElement* c = Ed->Current()) {
-    Check(InTree(d, c));
-    Check(c->Container != nullptr && c->FStyle != nullptr);
+    CHECK(InTree(d, c));
+    CHECK(c->Container != nullptr && c->FStyle != nullptr);
     const int pos = Ed->Caret.CurrentChar;
     if (auto* t = ObjectAs<TTextElement>(c))
-      Check(pos >= 0 && pos <= static_cast<int>(t->Text().size()) + 1);
+      CHECK(pos >= 0 && pos <= static_cast<int>(t->Text().size()) + 1);
     else
-      Check(pos >= 0 && pos <= 2);
+      CHECK(pos >= 0 && pos <= 2);
   }
   TDocSelection* sel = d->Selection;
-  if (sel->StartElement) Check(InTree(d, sel->StartElement));
-  if (sel->EndElement) Check(InTree(d, sel->EndElement));
+  if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
+  if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
 }
 
 std::vector<TElement*> Elements(THtDocument* D) {

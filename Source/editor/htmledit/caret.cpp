@@ -2,6 +2,7 @@
 // current-block highlight, the caret's height and colour, Shift-extended
 // selections, placement by a point, and the linear caret position; then
 // the small queries about the caret's surroundings.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -265,6 +266,11 @@ bool THtmlEditor::CarettoElement(TElement* E, int CharPos, bool UpdateUserX, boo
     }
     if (fEditorOptions.Contains(eoCaretVisible)) fCaretVisible = true;
     if (E->IsLineBreak()) CharPos = 1;
+    // A position past either end stands at that end.
+    if (auto* t = ObjectAs<TTextElement>(E))
+      CharPos = std::clamp(CharPos, 1, static_cast<int>(t->Text().size()) + 1);
+    else
+      CharPos = std::clamp(CharPos, 1, 2);
     if (auto* t = ObjectAs<TTextElement>(E)) {
       // From position 2 on: a caret at 2 after a leading pair would split it.
       const String& s = t->Text();
