@@ -394,3 +394,22 @@ TEST_F(FocusedEditorTest, HidingTheCaretOption) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+TEST_F(EditorTest, PositionsPastAnEndStandAtThatEnd) {
+  Load(String(kFlat) + u"<p>abc<img src=\"i.png\" style=\"width:10px;height:10px\"></p></body></html>");
+  struct Case {
+    TElement* E;
+    int Pos, Expected;
+  };
+  TElement* img = ByTag(u"img");
+  for (const Case& c : {Case{TextOf(u"abc"), 9, 4}, Case{TextOf(u"abc"), -3, 1}, Case{TextOf(u"abc"), 0, 1},
+                        Case{img, 5, 2}, Case{img, -1, 1}}) {
+    SCOPED_TRACE(c.Pos);
+    editor->CarettoElement(c.E, c.Pos, true, false);
+    EXPECT_EQ(editor->Caret.CurrentChar, c.Expected);
+  }
+}
+
+}  // namespace ht::test
