@@ -1,0 +1,648 @@
+// The caret model: placing the caret on an element and character, the
+// current-block highlight, the caret's height and colour, Shift-extended
+// selections, placement by a point, and the linear caret position; then
+// the small queries about the caret's surroundings.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "editor/htmledit/editor.h"
+#include "framework/caret.h"
+#include "framework/inputstate.h"
+#include "framework/messages.h"
+#include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htutils/charclass.h"
+#include "htutils/colors.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+namespace {
+
+constexpr Char kNbsp = 0x00A0;
+
+bool HighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// A character the caret may not stand after: the first half of a pair or
+// an Arabic combining mark.
+bool Unsplittable(Char c) { return HighSurrogate(c) || IsArabicMark(c); }
+
+bool Inside(const THtNode* N, const THtNode* Ancestor) {
+  for (const THtNode* n = N; n; n = n->Parent())
+    if (n == Ancestor) return true;
+  return false;
+}
+
+TPoint RoundPoint(const TPointF& P) { return TPoint{RoundEven(P.X), RoundEven(P.Y)}; }
+
+bool AnyOf(TDisplayStyle D, std::initializer_list<TDisplayStyle> L) {
+  for (TDisplayStyle x : L)
+    if (x == D) return true;
+  return false;
+}
+
+TElement* Ancestor(TElement* E, StringView Tag) {
+  for (TElement* e = E; e; e = e->Parent())
+    if (e->Tag() == Tag) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+// --- units ---
+
+int THtmlEditor::ScaleToScreen(int A) {
+  if (!FDoc || !FDoc->Surface) return 0;
+  return RoundEven(A * FDoc->Surface->ScaleFactor());
+}
+
+int THtmlEditor::ScaleToDocument(float X) {
+  const float s = FDoc && FDoc->Surface && FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1.0f;
+  return RoundEven(X / s);
+}
+
+// --- the framework caret ---
+// It stands in control pixels: the caret's document units through
+// ScaleToScreen, whatever the content scale.
+
+void THtmlEditor::CreateOpenCaret() {
+  FMXCaret = NewObject<TCaret>(this);
+  FMXCaret->SetPos(TPointD{-1000, -1000});
+  FMXCaret->SetColor(0xFF000000);
+  FMXCaret->SetReadOnly(fReadOnly);
+}
+
+void THtmlEditor::FreeOpenCaret() { FreeAndNil(FMXCaret); }
+
+void THtmlEditor::SetCaretColor(uint32_t Color) {
+  if (FMXCaret) FMXCaret->SetColor(Color);
+}
+
+void THtmlEditor::SetCaretReadOnly(bool Value) {
+  if (FMXCaret) FMXCaret->SetReadOnly(Value);
+}
+
+bool THtmlEditor::ShiftIsDown() const { return InputState().ShiftDown(); }
+bool THtmlEditor::LeftButtonIsDown() const { return InputState().LeftButtonDown(); }
+
+void THtmlEditor::MoveFMXCaret(int X, int Y) {
+  if (!FMXCaret || !IsFocused() || !fEditorOptions.Contains(eoCaretVisible)) return;
+  const TPointD p{double(X), double(Y)};
+  if (FMXCaret->Pos().X != p.X || FMXCaret->Pos().Y != p.Y) FMXCaret->SetPos(p);
+}
+
+void THtmlEditor::MoveFMXCaretQuietly(int X, int Y) {
+  if (!FMXCaret) return;
+  const TPointD p{double(X), double(Y)};
+  if (FMXCaret->Pos().X == p.X && FMXCaret->Pos().Y == p.Y) return;
+  FMXCaret->BeginUpdate();
+  FMXCaret->SetPos(p);
+  FMXCaret->EndUpdate();
+}
+
+void THtmlEditor::UpdateFMXCaret() {
+  if (Loading() || ComponentState().Contains(csDesigning) || !fEditorOptions.Contains(eoCaretVisible)) return;
+  const double h = ScaleToScreen(Caret.Height);
+  if (FMXCaret && (FMXCaret->Width() != 1 || FMXCaret->Height() != h)) {
+    FMXCaret->BeginUpdate();
+    try {
+      FMXCaret->Hide();
+      FMXCaret->SetSize(1, h);
+      FMXCaret->SetPos(TPointD{double(ScaleToScreen(Caret.X - 1)), double(ScaleToScreen(Caret.Y))});
+    } catch (...) {
+      FMXCaret->EndUpdate();
+      throw;
+    }
+    FMXCaret->EndUpdate();
+  }
+  ShowFMXCaret(true);
+  fCaretVisible = true;
+}
+
+void THtmlEditor::ShowFMXCaret(bool Show) {
+  if (!FMXCaret) return;
+  if (!Show) {
+    FMXCaret->Hide();
+    return;
+  }
+  if (!IsFocused()) return;
+  FMXCaret->SetPos(TPointD{double(ScaleToScreen(Caret.X - 1)), double(ScaleToScreen(Caret.Y))});
+  FMXCaret->Show();
+}
+
+void THtmlEditor::SubscribeKeyboardMessage() {
+  FStateChangeMessageId = TMessageHub::Default().Subscribe<TScreenKeyboardMessage>(
+      [this](TObject*, const TMessageBase& M) {
+        const auto& k = static_cast<const TScreenKeyboardMessage&>(M);
+        VirtualKeyboardChanged(k.Visible, TRect{RoundEven(k.Bounds.Left), RoundEven(k.Bounds.Top),
+                                                RoundEven(k.Bounds.Right), RoundEven(k.Bounds.Bottom)});
+      });
+}
+
+void THtmlEditor::UnsubscribeKeyboardMessage() {
+  if (FStateChangeMessageId > 0) TMessageHub::Default().Unsubscribe(FStateChangeMessageId);
+  FStateChangeMessageId = -1;
+}
+
+void THtmlEditor::SetKeyboardAutoShow(int Value) { SetScreenKeyboardShow(static_cast<TScreenKeyboardShow>(Value)); }
+
+// --- the caret element ---
+
+bool THtmlEditor::CurrentIsText() { return fCurrent && fCurrent->IsText(); }
+
+TTextElement* THtmlEditor::CurrentText() {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t) throw EInvalidCast(u"Invalid class typecast");
+  return t;
+}
+
+THtLineBlock* THtmlEditor::CurrentRun(bool UseLineEndFlag) {
+  if (!fCurrent) return nullptr;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || t->Empty || t->Text().empty()) return fCurrent->FirstRun();
+  int i = t->CharBlockIndex(Caret.CurrentChar);
+  if (i < 0) return fCurrent->FirstRun();
+  if (UseLineEndFlag && LineEndFlag && i > 0 && Caret.CurrentChar == t->LineBlocks->GetBlock(i)->Start) --i;
+  return t->LineBlocks->GetBlock(i);
+}
+
+void THtmlEditor::ClearDesignerFlags() {
+  // Only the editor sets the flag, and only on these two.
+  if (DesignerElement) DesignerElement->Flags.Exclude(efDesignerSelected);
+  if (fSelectedImage) fSelectedImage->Flags.Exclude(efDesignerSelected);
+}
+
+void THtmlEditor::SetCurrent(TElement* Value) {
+  if (Value && FDoc && FDoc->Changed) FDoc->RecalcStyles();
+  fCurrent = Value;
+  if (!Value) return;
+  if (!Value->Container) AssertionFailure("htmledit", 10080);
+  if (!Value->FStyle) AssertionFailure("htmledit", 10081);
+  CalcCaretHeight();
+  TElement* block = Value;
+  if (Value->IsLineElement()) block = static_cast<TElement*>(Value->NearestBlockParent());
+  if (!block) block = FDoc;
+  if (block != DesignerElement) {
+    const String& tag = block->Tag();
+    if ((tag == u"li" || tag == u"dt" || tag == u"dd") && block->Parent()) block = block->Parent();
+  }
+  if (block == DesignerElement) return;
+  ClearDesignerFlags();
+  if (block != FDoc && FDoc && block != FDoc->Body()) {
+    if (fEditorOptions.Contains(eoCaretVisible)) block->Flags.Include(efDesignerSelected);
+    DesignerElement = block;
+    if (block != fCurrent) FDoc->DesignerSelectionColor = fBlockHighlightColor;
+  } else {
+    DesignerElement = nullptr;
+  }
+  if (FDoc) FDoc->Repaint();
+}
+
+void THtmlEditor::CalcCaretHeight() {
+  TElement* e = fCurrent;
+  if (!e) return;
+  int h = 0;
+  auto fontPx = [](TElement* E) { return E->FStyle ? RoundEven(E->FStyle->IntFontSize) : 0; };
+  if (auto* t = ObjectAs<TTextElement>(e)) {
+    h = t->Font ? RoundEven(t->Font->LineHeight) : fontPx(e);
+  } else {
+    auto* c = ObjectAs<TElement>(e->Container);
+    const int line = e->StartLine();
+    if (c && c->SelfFlow && line >= 0 && line < c->SelfFlow->LineCount())
+      h = std::max(RoundEven(e->CalcHeight()), RoundEven(c->SelfFlow->Lines[static_cast<size_t>(line)].Height));
+    else
+      h = std::max(fontPx(e), 10);
+  }
+  Caret.Height = h;
+  if (fCaretVisible) UpdateFMXCaret();
+}
+
+void THtmlEditor::StoreUserX() { Caret.UserX = Caret.X + ScaleToDocument(OffsetX); }
+
+void THtmlEditor::SetCaret(int X, int Y) {
+  Caret.X = X;
+  Caret.Y = Y;
+  MoveFMXCaret(ScaleToScreen(X), ScaleToScreen(Y));
+  if (ShiftIsDown() && ShiftElement && FDoc) {
+    TDocSelection* sel = FDoc->Selection;
+    if (sel->Empty()) {
+      sel->SetStartElement(ShiftElement);
+      sel->StartPos = ShiftPos;
+    }
+    sel->SetEndElement(fCurrent);
+    sel->EndPos = Caret.CurrentChar;
+    FDoc->Repaint();
+  }
+}
+
+void THtmlEditor::UpdateCaretColor() {
+  const uint32_t bg = EffectiveBackgroundColor(fCurrent);
+  SetCaretColor(ColorToHSV(bg).Value < 50 ? 0xFFFFFFFF : 0xFF000000);
+}
+
+void THtmlEditor::PlaceCaretAt(const TPoint& P) {
+  if (IsFocused() && !fCaretDisabled) ScrollRectIntoView(TRect{P.X, P.Y, P.X + 20, P.Y + Caret.Height + 5});
+  SetCaret(P.X - ScaleToDocument(OffsetX), P.Y - ScaleToDocument(OffsetY));
+  TDocSelection* sel = FDoc->Selection;
+  if (!fCaretDisabled && !ShiftIsDown() && !sel->Empty() && !LeftButtonIsDown() && !FTouchEnabled &&
+      !sel->CellMode) {
+    sel->Clear();
+    FDoc->Repaint();
+  }
+  UpdateCaretColor();
+  if (!fCaretDisabled) DoCaretMoved();
+}
+
+bool THtmlEditor::CarettoElement(TElement* E, int CharPos, bool UpdateUserX, bool AfterPrevious) {
+  if (!E || !FDoc) return false;
+  try {
+    if (!ShiftIsDown()) {
+      ShiftElement = nullptr;
+    } else if (!ShiftElement && FDoc->Selection->Empty()) {
+      ShiftElement = fCurrent;
+      ShiftPos = Caret.CurrentChar;
+    }
+    if (fEditorOptions.Contains(eoCaretVisible)) fCaretVisible = true;
+    if (E->IsLineBreak()) CharPos = 1;
+    // A position past either end stands at that end.
+    if (auto* t = ObjectAs<TTextElement>(E))
+      CharPos = std::clamp(CharPos, 1, static_cast<int>(t->Text().size()) + 1);
+    else
+      CharPos = std::clamp(CharPos, 1, 2);
+    if (auto* t = ObjectAs<TTextElement>(E)) {
+      // From position 2 on: a caret at 2 after a leading pair would split it.
+      const String& s = t->Text();
+      if (CharPos >= 2 && CharPos <= t->LastChar() + 1 && CharPos - 2 < static_cast<int>(s.size()) &&
+          Unsplittable(s[static_cast<size_t>(CharPos - 2)]))
+        CharPos += Caret.CurrentChar < CharPos ? 1 : -1;
+    }
+    Caret.CurrentChar = CharPos;
+    const TPoint p = RoundPoint(E->CharPoint(CharPos, AfterPrevious));
+    if (E != fCurrent) SetCurrent(E);
+    const bool result = p.X >= 0;
+    if (result) PlaceCaretAt(p);
+    if (UpdateUserX) StoreUserX();
+    CalcCaretHeight();
+    LineEndFlag = AfterPrevious;
+    if (FDoc->NeedRepaint) Repaint();
+    return result;
+  } catch (Exception& e) {
+    e.SetMessage(u"CarettoElement: " + e.Message());
+    throw;
+  }
+}
+
+bool THtmlEditor::CarettoElement(TElement* E, THtLineBlock* LB, int X, bool UpdateUserX) {
+  if (fSelectedImage) {
+    ClearDesignerFlags();
+    fSelectedImage = nullptr;
+  }
+  if (!E) return false;
+  int charPos = 1;
+  bool afterPrevious = false;
+  if (auto* t = ObjectAs<TTextElement>(E)) {
+    charPos = t->NearestSpace(static_cast<float>(X), LB);
+    afterPrevious = LB && charPos >= LB->Start + LB->Count;
+    if (IsEmptyBlock(E)) charPos = t->FirstChar();
+  } else {
+    charPos = X >= E->RealLeft() + E->OuterRect.Right ? 2 : 1;
+  }
+  return CarettoElement(E, charPos, UpdateUserX, afterPrevious);
+}
+
+void THtmlEditor::UpdateCaret() {
+  if (!fCurrent) return;
+  const bool was = fCaretDisabled;
+  fCaretDisabled = true;
+  try {
+    CarettoElement(fCurrent, Caret.CurrentChar, false, false);
+  } catch (...) {
+    fCaretDisabled = was;
+    throw;
+  }
+  fCaretDisabled = was;
+}
+
+void THtmlEditor::RepositionCaret() {
+  if (!fCurrent || !FDoc) return;
+  const TPoint p = RoundPoint(fCurrent->CharPoint(Caret.CurrentChar, LineEndFlag));
+  if (p.X >= 0) SetCaret(p.X - ScaleToDocument(OffsetX), p.Y - ScaleToDocument(OffsetY));
+  CalcCaretHeight();
+}
+
+// --- start and end of an element ---
+
+TElement* THtmlEditor::AddTextChild(TElement* Parent, const String& Text) {
+  TElement* t = FDoc->CreateTextNode(Text);
+  Parent->Add(t);
+  FDoc->RecalcIndexes();
+  FDoc->RecalcStyles();
+  FDoc->Recalc();
+  return t;
+}
+
+void THtmlEditor::CarettoStartof(TElement* E) {
+  SetCurrent(E);
+  if (!E) return;
+  if (!E->IsLineElement()) {
+    TElement* n = E->NextLineElement();
+    if (n && Inside(n, E)) {
+      SetCurrent(n);
+    } else if (E->Tag() == u"p") {
+      SetCurrent(AddTextChild(E, u" "));
+    } else {
+      SetCurrent(E->PreviousLineElement());
+    }
+  }
+  if (auto* t = ObjectAs<TTextElement>(fCurrent)) Caret.CurrentChar = t->FirstChar();
+  else Caret.CurrentChar = 1;
+}
+
+void THtmlEditor::CarettoEndof(TElement* E) {
+  if (!E) {
+    SetCurrent(nullptr);
+    return;
+  }
+  auto* last = static_cast<TElement*>(E->Last());
+  TElement* c = last->IsLineElement() ? last : last->PreviousLineElement();
+  SetCurrent(c);
+  if (!c) return;
+  auto* t = ObjectAs<TTextElement>(c);
+  THtLineBlock* r = c->LastRun();
+  Caret.CurrentChar = t && r ? r->Start + r->Count : 2;
+}
+
+TElement* THtmlEditor::FillEmptyBlock() {
+  if (!FDoc || !FDoc->Body()) return nullptr;
+  TElement* p = FDoc->CreateElement(fDefaultParaTag);
+  FDoc->Body()->Add(p);
+  return AddTextChild(p, String(1, kNbsp));
+}
+
+// --- placement by a point ---
+
+bool THtmlEditor::PickWholeElement(TElement* E, bool SetSelection) {
+  ClearDesignerFlags();
+  SetCurrent(E);
+  fSelectedImage = E;
+  FDoc->ResetCache();
+  Caret.CurrentChar = 1;
+  fCaretVisible = false;
+  ShowFMXCaret(false);
+  if (fEditorOptions.Contains(eoCaretVisible)) {
+    E->Flags.Include(efDesignerSelected);
+    if (SetSelection) {
+      TDocSelection* sel = FDoc->Selection;
+      sel->SetStartElement(E);
+      sel->StartPos = 1;
+      sel->SetEndElement(E);
+      sel->EndPos = 1;
+    }
+  }
+  FDoc->Repaint();
+  return true;
+}
+
+void THtmlEditor::SetCarettoPoint(float x, float y) {
+  if (!FDoc || !std::isfinite(x) || !std::isfinite(y)) return;
+  // Far outside the view is no place anyone clicked.
+  if (std::fabs(x) > 1e6f || std::fabs(y) > 1e6f) return;
+  const TPointF p = FDoc->ViewporttoDocument(TPointF{x, y});
+  // An svg picked as a whole.
+  {
+    TRef<THtNodeList> hits = FDoc->ElementsFromPoint(x, y);
+    if (hits && hits->Count() > 0) {
+      auto* top = static_cast<TElement*>(hits->GetNode(0));
+      TElement* svg = nullptr;
+      bool foreign = false;
+      for (TElement* e = top; e; e = e->Parent()) {
+        if (e->Tag() == u"foreignobject") foreign = true;
+        if (e->Tag() == u"svg") svg = e;
+      }
+      if (svg && !foreign) {
+        PickWholeElement(svg, false);
+        return;
+      }
+    }
+  }
+  THtLineBlock* lb = nullptr;
+  FDoc->GetLineBlockAt(p.X, p.Y, String(), String(), lb);
+  if (lb && lb->E && !lb->E->IsLineElement()) {
+    TElement* e = lb->E;
+    if (e->Tag() == u"html" && FDoc->Body()) e = FDoc->Body();
+    if (e != FDoc->Body()) {
+      if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
+    } else {
+      if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
+      if (lb && lb->E && Ancestor(lb->E, u"table")) {
+        if (TElement* t = FillEmptyBlock()) CarettoElement(t, 1, true, false);
+        return;
+      }
+    }
+  }
+  if (!lb) {
+    for (TElement* e = FDoc->NextElement(); e && !lb; e = e->NextElement()) lb = e->FirstRun();
+    if (!lb) return;
+  }
+  TElement* e = lb->E;
+  if (!e) return;
+  if (e->IsReplacedElement() && e->FStyle && e->FStyle->Resize() != erNone) {
+    PickWholeElement(e, true);
+    return;
+  }
+  if (lb->IsLineBreak())
+    if (THtLineBlock* prev = lb->Previous(); prev && prev->IsText() && !prev->IsLineBreak()) lb = prev;
+  e = lb->E;
+  if ((e->Tag() == u"td" || e->Tag() == u"th") && !HasVisibleText(e)) {
+    CarettoElement(AddTextChild(e, String(1, kNbsp)), 1, true, false);
+    return;
+  }
+  if (e->IsLineElement()) {
+    CarettoElement(e, lb, RoundEven(p.X), true);
+    return;
+  }
+  CaretToBlockRun(lb, x, y);
+}
+
+bool THtmlEditor::HasVisibleText(TElement* E) {
+  for (TElement* e = E->Count() > 0 ? E->GetChild(0) : nullptr; e && Inside(e, E); e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && t->Visible() && !t->VisibleText().empty()) return true;
+  return false;
+}
+
+// A block's own run: the caret goes into the nearest text below it.
+void THtmlEditor::CaretToBlockRun(THtLineBlock* LB, float x, float y) {
+  const int dx = ScaleToDocument(OffsetX + x);
+  const int dy = ScaleToDocument(OffsetY + y);
+  TElement* e = LB->E;
+  TElement* c = nullptr;
+  if (TBaseElementStyle* s = e->FStyle) {
+    const TDisplayStyle d = s->Display();
+    if ((!e->IsText() && !e->Parent()) ||
+        AnyOf(d, {dsInlineBlock, dsTable, dsTableRow, dsTableCell, dsFlex, dsInlineFlex, dsInlineTable}) ||
+        s->Position() == epAbsolute || s->Position() == epFixed || s->Position() == epRunning ||
+        StyleFloat(s) != fNone || e == FDoc->Body() || s->OverflowX() == eoScroll || s->OverflowY() == eoScroll ||
+        s->OverflowX() == eoAuto || s->OverflowY() == eoAuto)
+      c = e;
+  }
+  TTextElement* text = nullptr;
+  for (TElement* w = e; w; w = w->NextVisibleElement()) {
+    if (auto* t = ObjectAs<TTextElement>(w); t && t->FirstRun()) {
+      text = t;
+      break;
+    }
+    if (w->Tag() == fDefaultParaTag && w->Count() == 0) {
+      text = static_cast<TTextElement*>(AddTextChild(w, u" "));
+      break;
+    }
+  }
+  if (!text) {
+    bool any = false;
+    for (TElement* w = FDoc->NextElement(); w && !any; w = w->NextElement()) any = w->IsLineElement();
+    if (!any) {
+      FillEmptyBlock();
+      CaretStart();
+    }
+    return;
+  }
+  THtLineBlock* r = text->FirstRun();
+  if (!r) return;
+  for (THtLineBlock* n = r->NextVisible(); n && dy > r->RealRect().Bottom && (!c || Inside(n->E, c));
+       n = r->NextVisible())
+    r = n;
+  if (THtLineBlock* near = r->Nearestto(static_cast<float>(dx))) r = near;
+  TElement* table = Ancestor(r->E, u"table");
+  if (dy > r->RealRect().Bottom && table && c == FDoc->Body() &&
+      dy > table->RealTop() + table->OuterRect.Bottom) {
+    if (TElement* t = FillEmptyBlock()) CarettoElement(t, 1, true, false);
+    return;
+  }
+  if (r->E->IsLineElement()) {
+    CarettoElement(r->E, r, dx, true);
+  } else {
+    CarettoEndof(r->E);
+    RepositionCaret();
+  }
+}
+
+// --- linear position ---
+
+int THtmlEditor::GetAbsoluteCaretPosition() {
+  if (!fCurrent) return -1;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  return fCurrent->AbsoluteLinePosition() + Caret.CurrentChar - (t ? t->FirstChar() : 1);
+}
+
+void THtmlEditor::SetAbsoluteCaretPosition(int Value) {
+  if (Value == -1 || !FDoc) return;
+  TElement* e = FDoc->GetElementbyAbsolutePosition(Value, Caret.SelectRight);
+  if (!e) {
+    CaretStart();
+    return;
+  }
+  SetCurrent(e);
+  if (auto* t = ObjectAs<TTextElement>(e)) {
+    const int64_t first = t->FirstChar();
+    const int64_t pos = static_cast<int64_t>(Value) + first - e->AbsoluteLinePosition();
+    Caret.CurrentChar = static_cast<int>(std::clamp<int64_t>(pos, first, std::max<int64_t>(first, t->LastChar() + 1)));
+  } else {
+    Caret.CurrentChar = 1;
+  }
+  Caret.SelectRight = false;
+}
+
+void THtmlEditor::SaveCaret() {
+  if (!fCurrent) {
+    fCaretSavedPos = -1;
+    return;
+  }
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  fCaretSavedPos = fCurrent->AbsoluteLinePosition() + Caret.CurrentChar - 1 + (t ? 1 - t->FirstChar() : 0);
+  TDocSelection* sel = FDoc ? FDoc->Selection : nullptr;
+  Caret.SelectRight = sel && sel->RealStartElement() == fCurrent && sel->RealStartPos() == Caret.CurrentChar;
+}
+
+void THtmlEditor::RestoreCaret() {
+  if (fCaretSavedPos < 0) return;
+  SetAbsoluteCaretPosition(fCaretSavedPos);
+  Caret.SelectRight = false;
+}
+
+void THtmlEditor::UnlinkElement(THtNode* Node) {
+  if (!Node || !FDoc) return;
+  if (fCurrent && Inside(fCurrent, Node)) {
+    auto* last = static_cast<TElement*>(Node->Last());
+    if (TElement* n = last->NextLineElement()) {
+      SetCurrent(n);
+      auto* t = ObjectAs<TTextElement>(n);
+      Caret.CurrentChar = t ? t->FirstChar() : 0;
+    } else {
+      auto* node = ObjectAs<TElement>(Node);
+      CarettoEndof(node ? node->PreviousLineElement() : nullptr);
+    }
+  }
+  TDocSelection* sel = FDoc->Selection;
+  if (auto* e = ObjectAs<TElement>(Node); e && !sel->Empty() && sel->InSelection(e)) sel->Clear();
+}
+
+// --- queries ---
+
+Char THtmlEditor::CharAtCursor() {
+  if (!fCurrent || !fCurrent->IsText()) return 0;
+  if (fCurrent->IsLineBreak()) return 10;
+  TTextElement* t = CurrentText();
+  const String& s = t->Text();
+  if (Caret.CurrentChar > t->LastChar()) {
+    THtLineBlock* r = CurrentRun(false);
+    THtLineBlock* n = r ? r->NextVisible() : nullptr;
+    if (n && n->IsText()) {
+      const String ns = n->Text();
+      return ns.empty() ? u' ' : ns[0];
+    }
+  }
+  if (Caret.CurrentChar >= 1 && Caret.CurrentChar <= static_cast<int>(s.size()))
+    return s[static_cast<size_t>(Caret.CurrentChar - 1)];
+  return Caret.CurrentChar > 0 ? u' ' : 0;
+}
+
+bool THtmlEditor::CaretAtEndOf(THtNode* Node) {
+  if (!fCurrent) return false;
+  TElement* n = fCurrent->NextLineElement();
+  if (n && n->IsLineBreak()) {
+    THtLineBlock* r = CurrentRun(false);
+    if (n->FirstRun() && r && n->FirstRun()->SameLine(r)) n = n->NextLineElement();
+  }
+  if (n && Inside(n, Node)) return false;
+  if (auto* t = ObjectAs<TTextElement>(fCurrent)) return Caret.CurrentChar > t->LastChar();
+  return true;
+}
+
+bool THtmlEditor::IsEmptyBlock(TElement* E) {
+  if (!E || !E->IsText()) return false;
+  TElement* b = E->Parent();
+  for (; b; b = b->Parent())
+    if (b->FStyle &&
+        AnyOf(b->FStyle->Display(), {dsBlock, dsTable, dsTableRow, dsTableRowGroup, dsListItem, dsFlex}))
+      break;
+  if (!b || !b->SelfFlow) return false;
+  String acc;
+  for (THtLineBlock* r = b->SelfFlow->FirstBlock; r; r = r->NextBlock()) {
+    if (r->IsLineBreak()) return false;
+    if (r->IsText() && !r->Flags.Contains(trfHidden)) {
+      acc = Trim(acc + r->Text());
+      if (acc.size() > 1) return false;
+    }
+    if (r == b->SelfFlow->LastBlock) break;
+  }
+  return acc.size() == 1 && acc[0] == kNbsp;
+}
+
+uint32_t THtmlEditor::EffectiveBackgroundColor(TElement* E) {
+  for (TElement* e = E; e; e = e->Parent())
+    if (e->FStyle && e->FStyle->BackgroundPresent()) return e->FStyle->BackgroundColor();
+  return FDoc ? FDoc->DefaultBackgroundColor : 0;
+}
+
+}  // namespace ht

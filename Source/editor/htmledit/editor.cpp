@@ -1,0 +1,373 @@
+#include "editor/htmledit/editor.h"
+
+#include <mutex>
+#include <vector>
+
+#include "base/reflection.h"
+#include "editor/htmledit/history.h"
+#include "htmlcss/elementstyle.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtmlEditor, THtPanel)
+HT_IMPLEMENT_SIMPLE_CLASS(THtMathEditorControl, TControl)
+
+namespace {
+
+constexpr char16_t kDefaultEditorStyles[] =
+    u"body {margin: 8 8} td, th {resize: horizontal} img, svg {resize: both; draggable: true}";
+
+// The published properties, so a stored definition can set them.
+void RegisterEditorRtti() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterRtti<THtmlEditor>()
+        .Property(u"SpellChecking", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fSpellChecking; },
+                  [](THtmlEditor& E, bool V) { E.fSpellChecking = V; })
+        .Property(u"WordCorrection", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fWordCorrection; },
+                  [](THtmlEditor& E, bool V) { E.fWordCorrection = V; })
+        .Property(u"ReadOnly", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fReadOnly; },
+                  [](THtmlEditor& E, bool V) { E.SetReadOnly(V); })
+        .Property(u"PreserveStyleOnNewBlock", TypeInfo<bool>(),
+                  [](const THtmlEditor& E) { return E.fPreserveStyleOnNewBlock; },
+                  [](THtmlEditor& E, bool V) { E.fPreserveStyleOnNewBlock = V; })
+        .Property(u"BlockHighlightColor", TypeInfo<int64_t>(),
+                  [](const THtmlEditor& E) { return static_cast<int64_t>(E.fBlockHighlightColor); },
+                  [](THtmlEditor& E, int64_t V) { E.fBlockHighlightColor = static_cast<uint32_t>(V); })
+        .Property(u"Options", TypeInfo<int64_t>(),
+                  [](const THtmlEditor& E) { return static_cast<int64_t>(EditorOptionsToInt(E.Options())); },
+                  [](THtmlEditor& E, int64_t V) { E.SetOptions(EditorOptionsFromInt(static_cast<uint32_t>(V))); })
+        .Property(u"DefaultParaTag", TypeInfo<String>(), [](const THtmlEditor& E) { return E.fDefaultParaTag; },
+                  [](THtmlEditor& E, String V) { E.fDefaultParaTag = std::move(V); })
+        .Property(u"TrackChanges", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fTrackChanges; },
+                  [](THtmlEditor& E, bool V) { E.fTrackChanges = V; })
+        .Property(u"Author", TypeInfo<String>(), [](const THtmlEditor& E) { return E.fAuthor; },
+                  [](THtmlEditor& E, String V) { E.fAuthor = std::move(V); })
+        .Property(u"WantTabs", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fWantTabs; },
+                  [](THtmlEditor& E, bool V) { E.fWantTabs = V; })
+        .Property(u"WantReturns", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fWantReturns; },
+                  [](THtmlEditor& E, bool V) { E.fWantReturns = V; })
+        .Property(u"TabSpaces", TypeInfo<int>(), [](const THtmlEditor& E) { return E.fTabSpaces; },
+                  [](THtmlEditor& E, int V) { E.fTabSpaces = V; });
+  });
+}
+
+bool InOrIs(const TElement* E, const TElement* Ancestor) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (e == Ancestor) return true;
+  return false;
+}
+
+bool BeingFreed(const TElement* E) { return E->Flags.Contains(efDestroying); }
+
+// Visits the live elements below Root in document order through the child
+// lists by index: while a list is cleared from its end, a sibling link may
+// still point at an element freed a moment before, and a freed item is nil.
+template <class F>
+void ForLiveDescendants(TElement* Root, F Visit) {
+  struct TLevel {
+    TElement* E;
+    int Next;
+  };
+  std::vector<TLevel> stack{{Root, 0}};
+  while (!stack.empty()) {
+    TLevel& top = stack.back();
+    THtNodeList* list = top.E->ChildNodeList();
+    if (!list || top.Next >= list->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    auto* c = static_cast<TElement*>(list->GetNode(top.Next++));
+    if (!c || BeingFreed(c)) continue;
+    Visit(c);
+    stack.push_back({c, 0});
+  }
+}
+
+}  // namespace
+
+uint32_t EditorOptionsToInt(const THtEditorOptions& Options) {
+  return static_cast<uint32_t>(Options.Bits().to_ulong());
+}
+
+THtEditorOptions EditorOptionsFromInt(uint32_t Value) {
+  THtEditorOptions r;
+  for (int i = 0; i < EnumCount<THtEditorOption>(); ++i)
+    if (Value & (1u << i)) r.Include(static_cast<THtEditorOption>(i));
+  return r;
+}
+
+// --- construction and destruction ---
+
+THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
+  RegisterEditorRtti();
+  TextStyle.Editor = this;
+  LastStyle.Editor = this;
+  fDefaultParaTag = u"p";
+  fTabSpaces = 4;
+  SetOptions(EditorOptionsFromInt(kDefaultEditorOptions));
+  fEditorMode = true;
+  fDisableKeyboard = true;
+  SetCanFocus(true);
+  CreateOpenCaret();
+  fDefaultCursor = crIBeam;
+  SetTabStop(true);
+  SubscribeKeyboardMessage();
+  fStyles->OnChange = nullptr;
+  fStyles->SetText(kDefaultEditorStyles);
+  fStyles->OnChange = [this](TObject*) { HTMLChanged(); };
+  fHTML->OnChange = [this](TObject*) {
+    FHTMLLinesChanged = true;
+    HTMLChanged();
+  };
+  Caret.Height = 16;
+  TouchScroll = false;
+  RegisterDefaultAutoreplace();
+  History = NewObject<THtEditorStateStack>(this);
+  RedoHistory = NewObject<THtEditorStateStack>(this);
+  fLastDragCursorPos.Left = -1;
+  fBlockHighlightColor = 0x508080A0;
+  fWantReturns = true;
+}
+
+THtmlEditor::~THtmlEditor() {}
+
+void THtmlEditor::BeforeDestruction() {
+  fCurrent = nullptr;
+  ShiftElement = nullptr;
+  DesignerElement = nullptr;
+  // The document outlives the stacks by a moment: it must not report its
+  // elements to them.
+  if (FDoc) FDoc->OnElementDeleted = nullptr;
+  FreeMathEditor();
+  FreeToolbars();
+  FreeOpenCaret();
+  Subscribers.clear();
+  FreeAndNil(History);
+  FreeAndNil(RedoHistory);
+  UnsubscribeKeyboardMessage();
+  THtPanel::BeforeDestruction();
+}
+
+void THtmlEditor::RegisterDefaultAutoreplace() {
+  RegisterAutoreplace(u"(c)", u"\u00A9");
+  RegisterAutoreplace(u"(r)", u"\u00AE");
+  RegisterAutoreplace(u"(tm)", u"\u2122");
+  RegisterAutoreplace(u"... ", u"\u2026");
+  RegisterAutoreplace(u"-- ", u"\u2014");
+  RegisterAutoreplace(u"html ", u"HTML ");
+  RegisterAutoreplace(u"* ", u" ", u"ul");
+  RegisterAutoreplace(u"1. ", u"\u00A0", u"ol");
+  RegisterAutoreplace(u"> ", u"  ", u"blockquote", u"type=\"cite\"");
+  RegisterAutoreplace(u"---\r", u"", u"hr");
+}
+
+bool THtmlEditor::RegisterAutoreplace(const String& Template, const String& Value, const String& Block,
+                                      const String& Attributes) {
+  if (Template.empty()) return false;
+  THtAutoreplaceItem item{Template.back(), Template, Value, Block, Attributes};
+  for (THtAutoreplaceItem& a : AutoreplaceList)
+    if (a.Template == Template) {
+      a = std::move(item);
+      return true;
+    }
+  AutoreplaceList.push_back(std::move(item));
+  return true;
+}
+
+// --- loading and the document ---
+
+void THtmlEditor::Loaded() {
+  if (fHTML->Text().empty()) fHTML->SetText(u"<" + fDefaultParaTag + u">&nbsp;</" + fDefaultParaTag + u">");
+  THtPanel::Loaded();
+}
+
+void THtmlEditor::HTMLChanged() {
+  fCurrent = nullptr;
+  ShiftElement = nullptr;
+  DesignerElement = nullptr;
+  fSelectedImage = nullptr;
+  const bool rebuild = !Loading() && !Destroying() && !FInDocEvent;
+  if (rebuild && FHTMLLinesChanged) {
+    // New HTML from the host replaces the document: the old snapshots would
+    // be restored into a different tree. The new-document command records a
+    // whole-document snapshot right before, which stays undoable.
+    if (!FWholeSnapshotPending) {
+      if (History) History->Clear();
+      if (RedoHistory) RedoHistory->Clear();
+    }
+    FWholeSnapshotPending = false;
+    FHTMLLinesChanged = false;
+  }
+  THtPanel::HTMLChanged();
+  FreeContextToolbar();
+  if (FDoc) {
+    FDoc->ForceFullRepaint = ContextToolbar != nullptr;
+    if (IsFocused()) {
+      CaretStart();
+      UpdateFMXCaret();
+    } else {
+      RepositionCaret();
+    }
+  }
+  if (fAfterLoad) fAfterLoad(this);
+}
+
+void THtmlEditor::CreateDocument() {
+  THtPanel::CreateDocument();
+  THtDocument* d = FDoc;
+  d->EnableResize = !fReadOnly;
+  d->EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
+  d->SpellChecking = fSpellChecking;
+  d->OnSpellCheck = [this](TElement* E, const String& W) { return DoSpellCheck(E, W); };
+  d->ShowPageBreaks = true;
+  d->BeforeBeginScene = [this](THtDocument* S, THtCanvasScene& Scene) { DocBeforeBeginScene(S, Scene); };
+  d->BeforeEndScene = [this](THtDocument* S, THtCanvasScene& Scene) { DocBeforeEndScene(S, Scene); };
+  if (fEditorOptions.Contains(eoAddColMarks)) d->Options.Include(hoAddColMarks);
+  else d->Options.Exclude(hoAddColMarks);
+  if (fEditorOptions.Contains(eoAddRowMarks)) d->Options.Include(hoAddRowMarks);
+  else d->Options.Exclude(hoAddRowMarks);
+  d->HighlightCurrentBlock = fEditorOptions.Contains(eoHighlightCurrentBlock);
+  d->DesignerSelectionColor = fBlockHighlightColor;
+  d->DesignerGrid = !fReadOnly;
+  d->DefaultCursor = fDefaultCursor;
+  d->OnElementDeleted = [this](TElement* E) { DoElementDeleted(E); };
+}
+
+TElement* THtmlEditor::CaretRefugeFor(TElement* E) {
+  // E has begun its destruction and may have left its parent's child list
+  // already: only its live ancestors are searched, and document order is
+  // read from the elements' order numbers.
+  TElement* root = E->Parent();
+  while (root && BeingFreed(root)) root = root->Parent();
+  const int64_t at = E->Index;
+  for (; root; root = root->Parent()) {
+    TElement* before = nullptr;
+    TElement* after = nullptr;
+    ForLiveDescendants(root, [&](TElement* e) {
+      if (!e->IsLineElement()) return;
+      if (e->Index > at) {
+        if (!after || e->Index < after->Index) after = e;
+      } else if (!before || e->Index > before->Index) {
+        before = e;
+      }
+    });
+    if (after) return after;
+    if (before) return before;
+  }
+  return nullptr;
+}
+
+void THtmlEditor::DoElementDeleted(TElement* E) {
+  THtPanel::DoElementDeleted(E);
+  if (!E) return;
+  History->ForgetElement(E);
+  RedoHistory->ForgetElement(E);
+  if (MathElement && InOrIs(MathElement, E)) FreeMathEditor();
+  if (fCurrent && InOrIs(fCurrent, E)) {
+    FinalizeEditing();
+    fCurrent = CaretRefugeFor(E);
+    if (fCurrent) {
+      if (auto* t = ObjectAs<TTextElement>(fCurrent)) Caret.CurrentChar = t->FirstChar();
+      else Caret.CurrentChar = 1;
+    }
+  }
+  if (ShiftElement == E) ShiftElement = nullptr;
+  if (DesignerElement == E) DesignerElement = nullptr;
+  if (fSelectedImage == E) fSelectedImage = nullptr;
+  if (fTableDrawElement == E) fTableDrawElement = nullptr;
+}
+
+void THtmlEditor::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != this && !Destroying()) std::erase(Subscribers, AComponent);
+  THtPanel::Notification(AComponent, Operation);
+}
+
+bool THtmlEditor::IsAddToContent(TControl* AObject) {
+  // The framework caret is drawn over the form, never a child: the
+  // inherited rule decides for every child.
+  return THtPanel::IsAddToContent(AObject);
+}
+
+// --- options and state ---
+
+void THtmlEditor::SetOptions(const THtEditorOptions& Value) {
+  fEditorOptions = Value;
+  if (Value.Contains(eoCaretVisible)) {
+    if (!fCaretVisible && IsFocused()) UpdateFMXCaret();
+  } else if (fCaretVisible) {
+    DoExit();
+  }
+  if (!FDoc) return;
+  FDoc->EnableSelection = !Value.Contains(eoSelectionDisabled);
+  FDoc->ProportionalImageResize = Value.Contains(eoProportionalImageResize);
+  if (Value.Contains(eoAddColMarks)) FDoc->Options.Include(hoAddColMarks);
+  else FDoc->Options.Exclude(hoAddColMarks);
+  if (Value.Contains(eoAddRowMarks)) FDoc->Options.Include(hoAddRowMarks);
+  else FDoc->Options.Exclude(hoAddRowMarks);
+}
+
+void THtmlEditor::SetDefaultCursor(TCursor Value) {
+  fDefaultCursor = Value;
+  if (FDoc) FDoc->DefaultCursor = Value;
+}
+
+bool THtmlEditor::GetReadOnly() { return fReadOnly; }
+
+void THtmlEditor::SetReadOnly(bool Value) {
+  if (Value == fReadOnly) return;
+  fReadOnly = Value;
+  SetCaretReadOnly(Value);
+  if (FDoc) {
+    FDoc->EnableResize = !Value;
+    FDoc->DesignerGrid = !Value;
+  }
+  DoCaretMoved();
+}
+
+bool THtmlEditor::CanEdit() { return !GetReadOnly(); }
+
+bool THtmlEditor::CanEditElement(TElement* E) {
+  // Deleted-by-track-changes marks join this test with the track-changes
+  // commands.
+  return E && E->FStyle && E->FStyle->ContentEditable();
+}
+
+void THtmlEditor::SetContentScale(float Value) {
+  THtPanel::SetContentScale(Value);
+  RepositionCaret();
+}
+
+TElement* THtmlEditor::ListOrBlockParent(TElement* E) {
+  if (!E) return nullptr;
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (p->Tag() == u"li" || p->Tag() == u"p") return p;
+  for (TElement* p = E->Parent(); p; p = p->Parent()) {
+    if (p == FDoc) return nullptr;
+    if (p->FStyle && p->FStyle->Display() == dsBlock) return p;
+  }
+  return nullptr;
+}
+
+// --- bodies that later commands fill ---
+
+void THtmlEditor::VirtualKeyboardChanged(bool KeyboardVisible, const TRect& Bounds) {
+  (void)KeyboardVisible;
+  (void)Bounds;
+}
+bool THtmlEditor::DoAutocorrect() { return false; }
+bool THtmlEditor::DoSpellCheck(TElement* Element, const String& Word) {
+  (void)Element;
+  (void)Word;
+  return true;
+}
+bool THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& NewWord) {
+  (void)E;
+  (void)AWord;
+  (void)NewWord;
+  return false;
+}
+void THtmlEditor::PastefromClipboard() {}
+void THtmlEditor::ShowSpellToolbar() {}
+
+}  // namespace ht

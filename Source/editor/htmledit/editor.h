@@ -1,0 +1,402 @@
+// THtmlEditor: the WYSIWYG editing control. It is a THtPanel (it owns one
+// document and rebuilds it when its HTML or Styles lines change) that keeps
+// a caret in the tree, an undo and a redo stack, the autoreplace table and
+// the toolbars it hosts, and changes the document tree directly.
+//
+// Every editing command follows one protocol: CanEdit and CanEditElement,
+// DocChanged with the smallest element that holds the change before the
+// tree changes (History.DeleteLastState when nothing changed after all),
+// the change, then a relayout of the caret's block or Refresh. Commands
+// that move the caret in several steps bracket them with DisableCaret and
+// EnableCaret and place the caret once at the end.
+//
+// Caret positions: in a text element the 1-based index of the character
+// after the caret; in any other element 1 before it and 2 after it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "editor/hteditcore/hteditcore.h"
+#include "editor/htmledit/history.h"
+#include "fhtmlcomp/htpanel.h"
+#include "htmldraw/layout/inline/textelement.h"
+
+namespace ht {
+
+class THtmlEditor;
+class THtEditorStateStack;
+class THtEditContextPanel;
+class TCaret;
+class THtTemplateStorage;
+class THtIMEAdapter;
+class TTextElement;
+class TMessageBase;
+
+// The caret record. X and Y are document units relative to the visible
+// area; UserX is the horizontal document position vertical moves keep.
+struct THtCaret {
+  int32_t X = 0, Y = 0;
+  int32_t CurrentChar = 0;
+  int32_t UserX = 0;
+  int32_t Height = 16;
+  // A linear position on the boundary of two elements takes the right one.
+  bool SelectRight = false;
+};
+
+// One autoreplace entry; Key is the template's last character.
+struct THtAutoreplaceItem {
+  Char Key = 0;
+  String Template, Value, Block, Attributes;
+};
+
+HT_ENUM(THtEditorOption, uint8_t, eoCaretVisible, eoSelectionDisabled, eoAnimateCaret, eoEmbedDroppedImages,
+        eoEmbedPastedImages, eoEmbedPastedStyles, eoClearPastedFormatting, eoProportionalImageResize,
+        eoAddColMarks, eoAddRowMarks, eoUrlDetection, eoEnterSoftBreak, eoSelectionToolbar,
+        eoHighlightCurrentBlock, eoPasteTextAsPara, eoPasteTextBlockAsPara, eoContextToolbar,
+        eoDisableBlockJoinOnPaste)
+using THtEditorOptions = TSet<THtEditorOption, 32>;
+// The options as the stored integer (bit n is option n) and back.
+uint32_t EditorOptionsToInt(const THtEditorOptions& Options);
+THtEditorOptions EditorOptionsFromInt(uint32_t Value);
+inline constexpr uint32_t kDefaultEditorOptions = 13061;
+
+HT_ENUM(THtTemplateMode, uint8_t, htmName, htmCaption, htmValue)
+
+// The text style at the caret. Its content and reading belong to the
+// character-formatting commands; here it is only bound to its editor.
+struct THtEditorTextStyle {
+  THtmlEditor* Editor = nullptr;
+};
+
+// Told about every caret move. Hosts that identify it by GUID use
+// kHtEditorSubscriberGUID.
+class IHtEditorSubscriber {
+ public:
+  virtual ~IHtEditorSubscriber() = default;
+  virtual void EditorCaretMoved(THtmlEditor* Editor) = 0;
+};
+inline constexpr char16_t kHtEditorSubscriberGUID[] = u"{A48D7182-F878-4F89-963F-C1CB5E64D18A}";
+
+// The equation editor as the editor talks to it. The editor makes one
+// through the process-wide hook, so the real equation editor (a unit above
+// this one) installs itself there; without it the stand-in below is used.
+class THtMathEditorControl : public TControl {
+  HT_SIMPLE_CLASS(THtMathEditorControl)
+ public:
+  using TControl::TControl;
+  virtual void LoadMathML(const String& MathML) = 0;
+  virtual void CaretLineStart() = 0;
+  // The formula's root node as MathML, read back when editing ends.
+  virtual String InnerCode() = 0;
+};
+using THtMathEditorFactory = std::function<THtMathEditorControl*(TComponent* AOwner)>;
+// Replaces the factory (an empty one restores the stand-in); returns the
+// previous one.
+THtMathEditorFactory SetMathEditorFactory(THtMathEditorFactory Factory);
+THtMathEditorControl* CreateMathEditor(TComponent* AOwner);
+
+// Shows the print preview through HtPreview when that service is set.
+void ShowPreview(THtDocument* Document, const String& Styles, const String& Caption, int Width, int Height);
+
+using TWordCorrectionEvent = std::function<bool(TElement* E, const String& AWord, String& NewWord)>;
+using TEditorActionEvent = std::function<void(THtmlEditor* Sender, TObject* Action)>;
+using THtPrepareClipboardEvent = std::function<void(TObject* Sender, String& Text)>;
+using THtPrepareClipboardImageEvent = std::function<void(TObject* Sender, THtBytes& Bytes)>;
+using THtPrepareClipboardImageExEvent = std::function<void(TObject* Sender, THtBytes& Bytes, bool& Handled)>;
+using THtSurrogatePairEvent = std::function<bool(THtmlEditor* Sender, Char cHigh, Char cLow)>;
+
+class THtmlEditor : public THtPanel {
+  HT_SIMPLE_CLASS(THtmlEditor)
+ public:
+  explicit THtmlEditor(TComponent* AOwner = nullptr);
+  ~THtmlEditor() override;
+  void BeforeDestruction() override;
+
+  // --- virtual operations added, in slot order ---
+  virtual void VirtualKeyboardChanged(bool KeyboardVisible, const TRect& Bounds);
+  virtual bool DoAutocorrect();
+  virtual bool DoSpellCheck(TElement* Element, const String& Word);
+  virtual bool DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
+  virtual void DoCaretMoved();
+  virtual void SetModified(bool Value);
+  virtual bool GetReadOnly();
+  virtual void SetReadOnly(bool Value);
+  virtual bool CanEdit();
+  virtual void PastefromClipboard();
+  virtual void ShowSelectionToolbar(int X, int Y, float AScale);
+  virtual void ShowSpellToolbar();
+  virtual void ShowMathEditor(TElement* Math);
+
+  // --- overrides of the framework control and of the panel ---
+  void Loaded() override;
+  void HTMLChanged() override;
+  void CreateDocument() override;
+  void DoElementDeleted(TElement* E) override;
+  void SetContentScale(float Value) override;
+  int GetContentHeight() override;
+  int GetViewHeight() override;
+  void StopSmoothScroll() override;
+  void Scroll(float DX, float DY, bool AUpdateScrollBars = true) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void Paint() override;
+  void Resize() override;
+  // A subscriber being freed leaves Subscribers.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  bool IsAddToContent(TControl* AObject) override;
+
+  // --- document set-up and options ---
+  bool CanEditElement(TElement* E);
+  // The nearest "li" or "p" ancestor of E, else the nearest block ancestor;
+  // nil when that is the document.
+  TElement* ListOrBlockParent(TElement* E);
+  const THtEditorOptions& Options() const { return fEditorOptions; }
+  void SetOptions(const THtEditorOptions& Value);
+  bool ReadOnly() { return GetReadOnly(); }
+  const String& DefaultParaTag() const { return fDefaultParaTag; }
+  void SetDefaultParaTag(const String& Value) { fDefaultParaTag = Value; }
+  TCursor DefaultCursor() const { return fDefaultCursor; }
+  void SetDefaultCursor(TCursor Value);
+  uint32_t BlockHighlightColor() const { return fBlockHighlightColor; }
+  void SetBlockHighlightColor(uint32_t Value) { fBlockHighlightColor = Value; }
+  bool Modified() const { return fChanged; }
+  TDocSelection* Selection() const { return FDoc ? FDoc->Selection : nullptr; }
+  // Adds or replaces (in place) the entry of Template; an empty template
+  // has no key and is refused.
+  bool RegisterAutoreplace(const String& Template, const String& Value, const String& Block = String(),
+                           const String& Attributes = String());
+
+  // --- caret model ---
+  bool CarettoElement(TElement* E, int CharPos, bool UpdateUserX, bool AfterPrevious);
+  bool CarettoElement(TElement* E, THtLineBlock* LB, int X, bool UpdateUserX);
+  void CarettoStartof(TElement* E);
+  void CarettoEndof(TElement* E);
+  TElement* Current() const { return fCurrent; }
+  void SetCurrent(TElement* Value);
+  void SetCaret(int X, int Y);
+  void UpdateCaret();
+  void DisableCaret() { fCaretDisabled = true; }
+  void EnableCaret() { fCaretDisabled = false; }
+  bool CaretDisabled() const { return fCaretDisabled; }
+  void RepositionCaret();
+  bool CurrentIsText();
+  TTextElement* CurrentText();
+  THtLineBlock* CurrentRun(bool UseLineEndFlag);
+  void SetCarettoPoint(float x, float y);
+  int AbsoluteCaretPosition() { return GetAbsoluteCaretPosition(); }
+  int GetAbsoluteCaretPosition();
+  void SetAbsoluteCaretPosition(int Value);
+  void SaveCaret();
+  void RestoreCaret();
+  void StoreUserX();
+  void UnlinkElement(THtNode* Node);
+  void CalcCaretHeight();
+  void UpdateFMXCaret();
+  void MoveFMXCaret(int X, int Y);
+  void ShowFMXCaret(bool Show);
+  // Appends a DefaultParaTag element holding U+00A0 to the body and lays
+  // the document out again; the new element's text.
+  TElement* FillEmptyBlock();
+  int ScaleToScreen(int A);
+  int ScaleToDocument(float X);
+  bool CaretShown() const { return fCaretVisible; }
+  TElement* SelectedImage() const { return fSelectedImage; }
+
+  // --- caret queries ---
+  Char CharAtCursor();
+  bool CaretAtEndOf(THtNode* Node);
+  bool IsEmptyBlock(TElement* E);
+  uint32_t EffectiveBackgroundColor(TElement* E);
+
+  // --- navigation ---
+  bool CaretNext();
+  bool CaretPrevious(bool IsBackspace = false);
+  void CaretNextWord();
+  void CaretPreviousWord();
+  void CaretLineStart();
+  void CaretLineEnd();
+  void CaretStart();
+  void CaretEnd();
+  void CaretParaStart();
+  void CaretParaEnd();
+  bool CaretUp();
+  bool CaretDown();
+  void CaretPageUp();
+  void CaretPageDown();
+  void CaretFirstCell();
+  void CaretLastCell();
+  void CaretNextCell();
+  void CaretPreviousCell();
+
+  // --- history ---
+  void DocChanged(TElement* TopElement, THtEditorOperation AOperation, bool ClearRedo);
+  void Undo();
+  void Redo();
+  bool CanUndo();
+  bool CanRedo();
+  bool DisableHistory() const { return fDisableHistory; }
+  void SetDisableHistory(bool Value) { fDisableHistory = Value; }
+
+  // --- view and toolbars ---
+  void Refresh(bool ARepaint);
+  void ShowContextToolbar();
+  void RenderContextToolbar();
+  void HideAllToolbars();
+  void FinalizeEditing();
+  bool Focused() const { return IsFocused(); }
+  TPoint DoctoScreen(float x, float y);
+  // A point of the control in screen coordinates.
+  TPoint DocToScreenPoint(const TPointD& P) const;
+  int ContextToolbarTop();
+  bool ToolbarPosition(float X, float Y);
+  void AddSubscriber(TObject* Subscriber);
+  void RemoveSubscriber(TObject* Subscriber);
+  const std::vector<TObject*>& SubscriberList() const { return Subscribers; }
+
+  // --- published properties (registered with the framework) ---
+  TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
+
+  // --- fields, in declared order ---
+  TNotifyEvent fOnCaretMoved;
+  bool fSpellChecking = false;
+  TSpellCheckEvent fOnSpellCheck;
+  TWordCorrectionEvent fOnWordCorrection;
+  bool fWordCorrection = false;
+  TNotifyEvent fOnChange;
+  bool fPreserveStyleOnNewBlock = false;
+  TNotifyEvent fAfterLoad;
+  uint32_t fBlockHighlightColor = 0;
+  bool fTableDrawMode = false;
+  TElement* fTableDrawElement = nullptr;
+  THtTemplateMode fTemplateMode = htmName;
+  TElement* fSelectedImage = nullptr;
+  TNotifyEvent fAfterSave;
+  THtmlEncoding fDefaultEncoding = heUTF8;
+  TEditorActionEvent fOnAfterAction;
+  THtPrepareClipboardEvent fOnPrepareClipboardText;
+  THtPrepareClipboardImageEvent fOnPrepareClipboardImage;
+  THtPrepareClipboardImageExEvent fOnPrepareClipboardImageEx;
+  THtEditorOptions fEditorOptions;
+  bool fDisableHistory = false;
+  String fDefaultParaTag;
+  String fAuthor;
+  bool fTrackChanges = false, fWantTabs = false, fWantReturns = false;
+  int32_t fTabSpaces = 0;
+  TShiftState fLastShiftState;
+  TCursor fDefaultCursor = crDefault;
+  TNotifyEvent fAfterChange;
+  TElementNotifyEvent fOnURLDetected;
+  TNotifyEvent FOnCreateSelectionToolbar, FOnCreateContextToolbar;
+  THtSurrogatePairEvent FOnSurrogatePair;
+  TNotifyEvent fOnBeforePopup;
+  bool FShowSpellCheckerAfterScroll = false;
+  TCaret* FMXCaret = nullptr;         // owned
+  TObject* FTextService = nullptr;    // owned; the platform has none yet
+  THtIMEAdapter* FImeAdapter = nullptr;  // owned; made by the text-input commands
+  int32_t FStateChangeMessageId = -1;
+  Char FLastSurrogate = 0;
+  TElement* ShiftElement = nullptr;
+  int32_t ShiftPos = 0;
+  TElement* fCurrent = nullptr;
+  bool fCaretVisible = false, fCaretDisabled = false;
+  int32_t fCaretSavedPos = -1;
+  bool fChanged = false;
+  bool fReadOnly = false;
+  bool LineEndFlag = false;
+  THtEditorTextStyle LastStyle;
+  std::vector<TObject*> Subscribers;  // not owning
+  TRect fLastDragCursorPos{};
+  TObject* fEditorSchema = nullptr;   // owned; made by the schema commands
+  bool fOwnCaret = false, fOwnCaretShown = false;
+  TTimer* fOwnCaretTimer = nullptr;   // never made: the framework caret is the only one
+  String FFormatPainter;
+  bool FMouseInContext = false;
+  String FPredictedWord, FPredictedTail;
+  bool FImeInput = false, FImeProcessing = false, FIgnoreNextIME = false;
+  String FLastCombinedText;
+  THtCaret Caret;
+  THtEditorTextStyle TextStyle;
+  TElement* DesignerElement = nullptr;
+  THtEditorStateStack* History = nullptr;      // owned
+  THtEditorStateStack* RedoHistory = nullptr;  // owned
+  int32_t NewTableCols = 0, NewTableRows = 0;
+  THtTemplateStorage* Templates = nullptr;     // owned; made by the template commands
+  String AddTableAttributes;
+  String fIMEList;
+  std::vector<THtAutoreplaceItem> AutoreplaceList;
+  THtEditContextPanel* SelectionToolbar = nullptr;  // owned
+  THtEditContextPanel* ContextToolbar = nullptr;    // owned
+  THtEditContextPanel* SpellToolbar = nullptr;      // owned
+  THtMathEditorControl* MathEditor = nullptr;       // owned
+  TElement* MathElement = nullptr;
+
+  // Set when the newest undo state is a whole-document snapshot nothing
+  // followed: the next rebuild from new HTML lines keeps the stacks (the
+  // new-document command), any other clears them.
+  bool FWholeSnapshotPending = false;
+  // The HTML lines (not Styles or Script) changed since the last rebuild.
+  bool FHTMLLinesChanged = false;
+
+ protected:
+  TRectD DoCalcContentBounds() override;
+  void ViewportPositionChange(const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
+                              bool ContentSizeChanged) override;
+
+  // The modifier and button state the caret commands read.
+  virtual bool ShiftIsDown() const;
+  virtual bool LeftButtonIsDown() const;
+
+ private:
+  void RegisterDefaultAutoreplace();
+  // The framework caret and the on-screen keyboard subscription.
+  void CreateOpenCaret();
+  void FreeOpenCaret();
+  void SetCaretColor(uint32_t Color);
+  void SetCaretReadOnly(bool Value);
+  void SubscribeKeyboardMessage();
+  void UnsubscribeKeyboardMessage();
+  void FreeToolbars();
+  // Only the editor sets the designer flag, on DesignerElement and
+  // fSelectedImage: clearing those two clears every flag in the document.
+  void ClearDesignerFlags();
+  // Appends a text child and lays the document out again.
+  TElement* AddTextChild(TElement* Parent, const String& Text);
+  bool HasVisibleText(TElement* E);
+  // Moves the framework caret inside an update of it, so nothing else
+  // reacts (viewport changes).
+  void MoveFMXCaretQuietly(int X, int Y);
+  // The framework's on-screen keyboard auto-show setting.
+  void SetKeyboardAutoShow(int Value);
+  // The docked toolbar: its height in document units (0 without one), its
+  // band's height in pixels, its rendering panel.
+  int ContextToolbarHeight();
+  int ToolbarBandHeight();
+  THtPanel* ContextToolbarPanel();
+  // The spelling toolbar follows a scroll of the text it belongs to.
+  void SpellToolbarFollowScroll(float OldOffsetY);
+  // Ends a DisableCaret bracket of a multi-step move: places the caret once.
+  void FinishCaretSteps();
+  // Steps of SetCarettoPoint.
+  bool PickWholeElement(TElement* E, bool SetSelection);
+  void CaretToBlockRun(THtLineBlock* LB, float x, float y);
+  // Steps of CarettoElement.
+  void PlaceCaretAt(const TPoint& P);
+  void UpdateCaretColor();
+  // The next or previous line element for a caret leaving E (during E's
+  // destruction: only live ancestors are walked).
+  TElement* CaretRefugeFor(TElement* E);
+  bool InsertTextAfterTable(TElement* Cell);
+  void CaretToCell(TElement* Cell, bool AtEnd);
+  TElement* CellOf(TElement* E);
+  // The scene callbacks of the document.
+  void DocBeforeBeginScene(THtDocument* Sender, THtCanvasScene& Scene);
+  void DocBeforeEndScene(THtDocument* Sender, THtCanvasScene& Scene);
+  // The untyped rest of the predicted word, beside the caret's run.
+  void PaintPredictionTail(THtCanvas* Surface);
+  void FreeContextToolbar();
+  void FreeMathEditor();
+};
+
+}  // namespace ht

@@ -1,0 +1,339 @@
+// Undo and redo: snapshots, coalescing, the limit, and restoring caret and
+// selection across changes of the tree.
+#include "editor_test_util.h"
+#include "editor/hteditcore/hteditcore.h"
+
+namespace ht::test {
+
+namespace {
+
+const String kThree = String(kFlat) + u"<p>aaa</p><p>bbb</p><p>ccc</p></body></html>";
+
+}  // namespace
+
+class HistoryTest : public EditorTest {
+ protected:
+  // One keystroke as the typing command will do it: the snapshot of the
+  // caret's block first, then the change.
+  void Type(Char C, THtEditorOperation Op = eopTyping) {
+    TTextElement* t = editor->CurrentText();
+    editor->DocChanged(t->Parent(), Op, true);
+    String s = t->Content();
+    s.insert(static_cast<size_t>(editor->Caret.CurrentChar - 1), 1, C);
+    t->SetContent(s);
+    editor->Refresh(false);
+    editor->CarettoElement(t, editor->Caret.CurrentChar + 1, true, false);
+  }
+};
+
+TEST_F(HistoryTest, TypingCoalescesIntoOneState) {
+  Load(kThree);
+  editor->CarettoElement(TextOf(u"aaa"), 4, true, false);
+  for (Char c : u"xxxxx") if (c) Type(c);
+  EXPECT_EQ(editor->History->Count(), 1);
+  Type(u'y', eopBackspace);
+  EXPECT_EQ(editor->History->Count(), 2);
+  // Typing after another operation starts a new state.
+  Type(u'z');
+  EXPECT_EQ(editor->History->Count(), 3);
+  // One undo takes the whole typed run back.
+  editor->Undo();
+  editor->Undo();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>aaa</p><p>bbb</p><p>ccc</p>");
+}
+
+TEST_F(HistoryTest, StackKeepsTheNewestThirty) {
+  Load(kThree);
+  TElement* p = ByTag(u"p");
+  for (int i = 0; i < 31; ++i) {
+    static_cast<TTextElement*>(p->GetChild(0))->SetContent(u"v" + IntToStr(i));
+    editor->DocChanged(p, eopOther, true);
+  }
+  ASSERT_EQ(editor->History->Count(), 30);
+  // The snapshot of "v0" (the first change) is gone; the oldest is "v1".
+  EXPECT_EQ(editor->History->State(0)->ElementCode, u"<p>v1</p>");
+}
+
+TEST_F(HistoryTest, UndoRedoMoveStatesBetweenStacks) {
+  Load(kThree);
+  TElement* p = ByTag(u"p", 1);
+  editor->CarettoElement(TextOf(u"bbb"), 2, true, false);
+  editor->DocChanged(p, eopOther, true);
+  static_cast<TTextElement*>(p->GetChild(0))->SetContent(u"BBB");
+  editor->Refresh(false);
+  const String changed = BodyHTML();
+  editor->Undo();
+  const String original = BodyHTML();
+  EXPECT_EQ(original, u"<p>aaa</p><p>bbb</p><p>ccc</p>");
+  EXPECT_EQ(editor->History->Count(), 0);
+  ASSERT_EQ(editor->RedoHistory->Count(), 1);
+  EXPECT_EQ(editor->RedoHistory->State(0)->ElementCode, u"<p>BBB</p>");
+  editor->Redo();
+  EXPECT_EQ(BodyHTML(), changed);
+  EXPECT_EQ(editor->History->Count(), 1);
+  EXPECT_EQ(editor->RedoHistory->Count(), 0);
+  for (int i = 0; i < 3; ++i) {
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), original);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), changed);
+  }
+  editor->Undo();
+  EXPECT_EQ(editor->RedoHistory->Count(), 1);
+  // A new change with ClearRedo ends the redo chain.
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  EXPECT_EQ(editor->RedoHistory->Count(), 0);
+}
+
+TEST_F(HistoryTest, SnapshotTargets) {
+  Load(u"<html><head><title>t</title></head><body style=\"margin:0\"><p>x</p><table><tr><td>1</td></tr></table>"
+       u"</body></html>");
+  struct Case {
+    TElement* Element;
+    int TagIndex;
+    const char16_t* CodeStart;
+  };
+  const Case cases[] = {
+      {ByTag(u"tr"), TagIndexOf(Body(), ByTag(u"table")), u"<table>"},
+      {ByTag(u"tbody"), TagIndexOf(Body(), ByTag(u"table")), u"<table>"},
+      // The document takes the html element's place.
+      {ByTag(u"html"), 0, u"<body"},
+      {Doc(), 0, u"<body"},
+      {ByTag(u"head"), -1, u"<head"},
+      {ByTag(u"p"), 1, u"<p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.CodeStart));
+    editor->History->AddState(c.Element, eopOther);
+    THtEditorState* s = editor->History->Last();
+    EXPECT_EQ(s->TagIndex, c.TagIndex);
+    EXPECT_EQ(s->ElementCode.substr(0, Length(c.CodeStart)), c.CodeStart);
+  }
+}
+
+TEST_F(HistoryTest, TagIndexMatchesTheEngineWalk) {
+  // The editor counts from the body, the engine from the document: the
+  // two agree up to the tagged elements before the body.
+  const String docs[] = {
+      String(kFlat) + u"<p>a<!-- note -->b<b>c</b></p>text<table><tr><td>1</td><td>2<i>x</i></td></tr></table></body></html>",
+      String(kFlat) + u"x<div><!--a--><!--b--><span>s</span> t </div><ul><li>1<li>2</ul></body></html>",
+  };
+  for (const String& html : docs) {
+    Load(html);
+    const int bodyIndex = Body()->AbsoluteTagIndex();
+    int checked = 0;
+    for (TElement* e = Body(); e; e = e->NextElement()) {
+      if (e->Tag().empty()) continue;
+      const int ti = TagIndexOf(Body(), e);
+      ASSERT_GE(ti, 0);
+      EXPECT_EQ(ElementByTagIndex(Body(), ti), e);
+      EXPECT_EQ(Doc()->ElementbyAbsoluteTagIndex(ti + bodyIndex), e);
+      ++checked;
+    }
+    EXPECT_GT(checked, 5);
+    EXPECT_EQ(ElementByTagIndex(Body(), 10000), nullptr);
+  }
+}
+
+TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {
+  Load(kThree);
+  editor->SetDisableHistory(true);
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  EXPECT_EQ(editor->History->Count(), 0);
+  EXPECT_NO_THROW(editor->History->DeleteLastState());
+  editor->SetDisableHistory(false);
+  try {
+    editor->History->DeleteLastState();
+    FAIL() << "no exception";
+  } catch (const EHtmlEditorException& e) {
+    EXPECT_EQ(e.Message(), u"Pop from empty editor state stack");
+  }
+  EXPECT_THROW(editor->History->PopState(false), EHtmlEditorException);
+  const String before = BodyHTML();
+  EXPECT_NO_THROW(editor->Undo());
+  EXPECT_NO_THROW(editor->Redo());
+  EXPECT_EQ(BodyHTML(), before);
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  editor->History->DeleteLastState();
+  EXPECT_EQ(editor->History->Count(), 0);
+}
+
+TEST_F(HistoryTest, ModifiedAndReadOnly) {
+  Load(kThree);
+  int changes = 0;
+  editor->fOnChange = [&](TObject*) { ++changes; };
+  editor->SetModified(true);
+  editor->SetModified(true);
+  EXPECT_EQ(changes, 2);
+  editor->SetModified(false);
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(editor->Modified());
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(editor->Modified());
+  editor->Undo();
+  editor->DocChanged(ByTag(u"p"), eopOther, false);
+  ASSERT_EQ(editor->History->Count(), 1);
+  ASSERT_EQ(editor->RedoHistory->Count(), 1);
+  EXPECT_TRUE(editor->CanUndo());
+  EXPECT_TRUE(editor->CanRedo());
+  editor->SetReadOnly(true);
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_FALSE(editor->CanRedo());
+}
+
+TEST_F(HistoryTest, CaretSelectionAndCellModeComeBack) {
+  Load(String(kFlat) + u"<p>aaa</p><p>bbbb</p><table><tr><td>1</td><td>2</td></tr></table></body></html>");
+  TElement* p = ByTag(u"p", 1);
+  editor->CarettoElement(TextOf(u"bbbb"), 3, true, false);
+  TDocSelection* sel = Doc()->Selection;
+  sel->SetStartElement(TextOf(u"aaa"));
+  sel->StartPos = 2;
+  sel->SetEndElement(TextOf(u"bbbb"));
+  sel->EndPos = 3;
+  const int caret = editor->AbsoluteCaretPosition();
+  const int s0 = sel->AbsoluteStart(), s1 = sel->AbsoluteEnd();
+  editor->DocChanged(p, eopOther, true);
+  // The element is replaced by different HTML.
+  p->SetOuterHTML(u"<div><span>zz</span> and more</div>");
+  Doc()->Selection->Clear();
+  editor->Refresh(false);
+  editor->CarettoElement(TextOf(u"aaa"), 1, true, false);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML().substr(0, 22), u"<p>aaa</p><p>bbbb</p><");
+  EXPECT_EQ(editor->AbsoluteCaretPosition(), caret);
+  EXPECT_EQ(editor->Current(), TextOf(u"bbbb"));
+  EXPECT_EQ(editor->Caret.CurrentChar, 3);
+  EXPECT_EQ(Doc()->Selection->AbsoluteStart(), s0);
+  EXPECT_EQ(Doc()->Selection->AbsoluteEnd(), s1);
+  EXPECT_FALSE(Doc()->Selection->CellMode);
+}
+
+TEST_F(HistoryTest, StateOfAMissingElementRestoresOnlyTheCaret) {
+  Load(kThree);
+  editor->CarettoElement(TextOf(u"ccc"), 2, true, false);
+  editor->DocChanged(ByTag(u"p", 2), eopOther, true);
+  const int caret = editor->AbsoluteCaretPosition();
+  // The tree gets shorter than the state's index.
+  Body()->SetInnerHTML(u"<p>only</p>");
+  editor->Refresh(false);
+  const String before = BodyHTML();
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(editor->Current(), TextOf(u"only"));
+  EXPECT_EQ(editor->AbsoluteCaretPosition(), std::min(caret, 4));
+}
+
+// A state forgets the text element typing went into once the document
+// frees it: a new element at the same address must not coalesce.
+TEST_F(HistoryTest, NoCoalescingIntoAFreedElement) {
+  Load(kThree);
+  editor->CarettoElement(TextOf(u"bbb"), 4, true, false);
+  Type(u'x');
+  ASSERT_EQ(editor->History->Last()->TextElement, TextOf(u"bbbx"));
+  ByTag(u"p", 1)->DeleteChild(TextOf(u"bbbx"));
+  EXPECT_EQ(editor->History->Last()->TextElement, nullptr);
+
+  Load(kThree);
+  editor->CarettoElement(TextOf(u"aaa"), 4, true, false);
+  Type(u'x');
+  editor->Undo();
+  EXPECT_EQ(editor->RedoHistory->Last()->TextElement, nullptr);
+  // Typing into the restored text starts a state of its own.
+  editor->CarettoElement(TextOf(u"aaa"), 4, true, false);
+  Type(u'y');
+  Type(u'y');
+  EXPECT_EQ(editor->History->Count(), 1);
+  EXPECT_EQ(editor->RedoHistory->Count(), 0);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>aaa</p><p>bbb</p><p>ccc</p>");
+}
+
+// New HTML from the host replaces the document: undo must not write the
+// old document's snapshots into the new one. The new-document command's
+// whole-document snapshot right before stays undoable; Styles keep them.
+TEST_F(HistoryTest, DocumentReplacementAndTheStacks) {
+  Load(kThree);
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  editor->Styles()->SetText(u"p {color: red}");
+  EXPECT_EQ(editor->History->Count(), 1);
+  Load(String(kFlat) + u"<h1>new</h1><p>other</p></body></html>");
+  EXPECT_EQ(editor->History->Count(), 0);
+  EXPECT_FALSE(editor->CanUndo());
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<h1>new</h1><p>other</p>");
+
+  // The new-document command.
+  editor->DocChanged(Doc(), eopOther, true);
+  Load(String(kFlat) + u"<p>fresh</p></body></html>");
+  ASSERT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<h1>new</h1><p>other</p>");
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+namespace {
+
+class TFakeSpellChecker : public IHtLiveSpellChecker {
+ public:
+  bool CheckWord(const String&, const String&) override { return true; }
+  std::vector<String> Suggest(const String&, const String&) override { return {}; }
+  bool Autocorrect(const String&, String&, const String&) override { return false; }
+  void AddWord(const String& AWord) override { Added.push_back(AWord); }
+  std::vector<String> Added;
+};
+
+class TFakePreview : public IHtPreview {
+ public:
+  void Show(TObject* ADocument, const String& AStyles, const String& ACaption, int AWidth, int AHeight) override {
+    Shown.push_back(ADocument);
+    Caption = ACaption;
+    Size = AWidth * 10000 + AHeight;
+    (void)AStyles;
+  }
+  void Show(const String&, const String&, const String&, int, int) override {}
+  std::vector<TObject*> Shown;
+  String Caption;
+  int Size = 0;
+};
+
+}  // namespace
+
+// Undoing an auto-correction: the restored spelling is accepted from now on.
+TEST_F(HistoryTest, UndoingAnAutocorrectionTeachesTheSpellChecker) {
+  auto checker = std::make_shared<TFakeSpellChecker>();
+  HtLiveSpellChecker = checker;
+  Load(String(kFlat) + u"<p>teh cat</p></body></html>");
+  TTextElement* t = TextOf(u"teh cat");
+  editor->CarettoElement(t, 5, true, false);
+  editor->DocChanged(t->Parent(), eopAutocorrect, true);
+  t->SetContent(u"the cat");
+  editor->Refresh(false);
+  editor->Undo();
+  HtLiveSpellChecker.reset();
+  EXPECT_EQ(checker->Added, std::vector<String>{u"teh"});
+  // Other operations teach nothing.
+  HtLiveSpellChecker = checker;
+  editor->DocChanged(ByTag(u"p"), eopOther, true);
+  editor->Undo();
+  HtLiveSpellChecker.reset();
+  EXPECT_EQ(checker->Added.size(), 1u);
+}
+
+TEST_F(EditorTest, ShowPreviewUsesTheServiceWhenSet) {
+  Load(u"<p>x</p>");
+  EXPECT_NO_THROW(ShowPreview(Doc(), u"", u"none", 10, 10));
+  auto preview = std::make_shared<TFakePreview>();
+  HtPreview = preview;
+  ShowPreview(Doc(), u"", u"Preview", 800, 600);
+  HtPreview.reset();
+  EXPECT_EQ(preview->Shown, std::vector<TObject*>{Doc()});
+  EXPECT_EQ(preview->Caption, u"Preview");
+  EXPECT_EQ(preview->Size, 8000600);
+}
+
+}  // namespace ht::test

@@ -1,0 +1,215 @@
+// The caret commands, each as a table of start positions and the positions
+// they end at, on the measuring surface (8 units a character, 16 a line).
+#include <functional>
+
+#include "editor_test_util.h"
+
+namespace ht::test {
+
+namespace {
+
+String Flat(const String& Body) { return String(kFlat) + Body + u"</body></html>"; }
+
+struct Pos {
+  const char16_t* Text;  // the text element's content
+  int Char;
+};
+
+}  // namespace
+
+class NavigationTest : public EditorTest {
+ protected:
+  void Place(const Pos& P) {
+    TTextElement* t = TextOf(P.Text);
+    ASSERT_NE(t, nullptr) << StringToUTF8(P.Text);
+    editor->CarettoElement(t, P.Char, true, false);
+  }
+  void Expect(const Pos& P) {
+    ASSERT_NE(editor->Current(), nullptr);
+    EXPECT_EQ(editor->Current()->Content(), P.Text);
+    EXPECT_EQ(editor->Caret.CurrentChar, P.Char);
+  }
+  struct Move {
+    Pos From;
+    std::function<void()> Command;
+    Pos To;
+    const char* Name;
+  };
+  void Run(const std::vector<Move>& Moves) {
+    for (const Move& m : Moves) {
+      SCOPED_TRACE(m.Name);
+      Place(m.From);
+      m.Command();
+      Expect(m.To);
+    }
+  }
+  std::function<void()> Next() { return [this] { editor->CaretNext(); }; }
+  std::function<void()> Previous() { return [this] { editor->CaretPrevious(); }; }
+};
+
+TEST_F(NavigationTest, ByCharacter) {
+  Load(Flat(u"<p>a\U0001F600b</p><p>\u0628\u064Bc</p><p>ab<b>cd</b></p><p>x<br>y</p>"));
+  Run({
+      {{u"a\U0001F600b", 2}, Next(), {u"a\U0001F600b", 4}, "right over a pair"},
+      {{u"a\U0001F600b", 4}, Previous(), {u"a\U0001F600b", 2}, "left over a pair"},
+      {{u"\u0628\u064Bc", 2}, Next(), {u"\u0628\u064Bc", 4}, "right over a mark"},
+      {{u"a\U0001F600b", 5}, Next(), {u"\u0628\u064Bc", 1}, "into the next paragraph"},
+      {{u"\u0628\u064Bc", 1}, Previous(), {u"a\U0001F600b", 5}, "back to the previous paragraph"},
+      {{u"ab", 3}, Next(), {u"cd", 2}, "into the next text on the line"},
+      {{u"cd", 1}, Previous(), {u"ab", 2}, "back into the previous text on the line"},
+      {{u"x", 2}, Next(), {u"y", 1}, "over a line break"},
+  });
+}
+
+TEST_F(NavigationTest, RightAndDownOutOfATableThatEndsTheDocument) {
+  for (int down = 0; down < 2; ++down) {
+    SCOPED_TRACE(down);
+    Load(Flat(u"<p>top</p><table><tr><td>c1</td><td>c2</td></tr><tr><td>c3</td><td>c4</td></tr></table>"));
+    Place({down ? u"c3" : u"c4", 3});
+    if (down) editor->CaretDown();
+    else editor->CaretNext();
+    TElement* after = static_cast<TElement*>(Body()->LastChild());
+    ASSERT_EQ(after->Content(), u"\u00A0");
+    EXPECT_EQ(after->Parent(), Body());
+    EXPECT_EQ(editor->Current(), after);
+    EXPECT_EQ(editor->Caret.CurrentChar, 1);
+  }
+}
+
+TEST_F(NavigationTest, VerticalMoves) {
+  Load(Flat(u"<p>long line here</p><p>ab</p><p>another long</p>"
+            u"<table><tr><td style=\"width:100px\">left cell</td><td>right</td></tr>"
+            u"<tr><td>below</td><td>other</td></tr></table>"));
+  auto down = [this] { editor->CaretDown(); };
+  auto up = [this] { editor->CaretUp(); };
+  Place({u"long line here", 10});
+  down();
+  Expect({u"ab", 3});
+  down();
+  Expect({u"another long", 10});
+  up();
+  Expect({u"ab", 3});
+  up();
+  Expect({u"long line here", 10});
+  // In a table the column counts, not the visual line.
+  Run({
+      {{u"left cell", 3}, down, {u"below", 3}, "down to the cell below"},
+      {{u"below", 2}, up, {u"left cell", 2}, "up to the cell above"},
+  });
+}
+
+TEST_F(NavigationTest, ByWord) {
+  // The first paragraph wraps after "beta " in a 96 unit wide box.
+  Load(Flat(u"<p style=\"width:96px\">alpha beta gamma</p><p>one, two</p>"));
+  auto next = [this] { editor->CaretNextWord(); };
+  auto previous = [this] { editor->CaretPreviousWord(); };
+  Run({
+      {{u"one, two", 2}, next, {u"one, two", 6}, "to the next word's start"},
+      {{u"one, two", 7}, previous, {u"one, two", 6}, "to the word's start"},
+      {{u"one, two", 6}, previous, {u"one, two", 1}, "to the previous word's start"},
+      {{u"alpha beta gamma", 2}, next, {u"alpha beta gamma", 7}, "inside a line"},
+      {{u"alpha beta gamma", 8}, next, {u"alpha beta gamma", 12}, "the last word of a line: its end"},
+  });
+}
+
+TEST_F(NavigationTest, ByParagraph) {
+  Load(Flat(u"<p>first para</p><p>second para</p><p>third</p>"));
+  auto up = [this] { editor->CaretParaStart(); };
+  auto down = [this] { editor->CaretParaEnd(); };
+  Run({
+      {{u"second para", 5}, up, {u"second para", 1}, "to the paragraph's start"},
+      {{u"second para", 1}, up, {u"first para", 1}, "from the start to the previous one's start"},
+      {{u"second para", 5}, down, {u"second para", 12}, "to the paragraph's end"},
+      {{u"second para", 12}, down, {u"third", 6}, "from the end to the next one's end"},
+  });
+}
+
+TEST_F(NavigationTest, LineAndDocumentEnds) {
+  Load(Flat(u"<p>alpha beta</p><p>last</p>"));
+  Run({
+      {{u"alpha beta", 4}, [this] { editor->CaretLineStart(); }, {u"alpha beta", 1}, "home"},
+      {{u"alpha beta", 4}, [this] { editor->CaretLineEnd(); }, {u"alpha beta", 11}, "end"},
+      {{u"last", 2}, [this] { editor->CaretStart(); }, {u"alpha beta", 1}, "document start"},
+      {{u"alpha beta", 2}, [this] { editor->CaretEnd(); }, {u"last", 5}, "document end"},
+  });
+}
+
+TEST_F(NavigationTest, EndAfterAnImageAddsOneBreak) {
+  Load(Flat(u"<p>text <img src=\"x.png\" style=\"width:20px;height:20px\"></p>"));
+  Place({u"text ", 1});
+  editor->CaretLineEnd();
+  TElement* p = ByTag(u"p");
+  EXPECT_EQ(p->InnerHTML(), u"text <img src=\"x.png\" style=\"width:20px;height:20px\"/><br/>");
+  EXPECT_EQ(editor->Current(), ByTag(u"br"));
+  EXPECT_EQ(editor->Caret.CurrentChar, 1);
+  editor->CaretLineEnd();
+  EXPECT_EQ(p->InnerHTML(), u"text <img src=\"x.png\" style=\"width:20px;height:20px\"/><br/>");
+  EXPECT_EQ(editor->Current(), ByTag(u"br"));
+}
+
+TEST_F(NavigationTest, ReadOnlyWithoutCaretScrolls) {
+  Load(Flat(u"<div style=\"height:2000px\">tall</div>"));
+  THtEditorOptions o = editor->Options();
+  o.Exclude(eoCaretVisible);
+  editor->SetOptions(o);
+  editor->SetReadOnly(true);
+  EXPECT_TRUE(editor->CaretDown());
+  EXPECT_EQ(editor->OffsetY, 12);
+  EXPECT_TRUE(editor->CaretDown());
+  EXPECT_EQ(editor->OffsetY, 24);
+  EXPECT_TRUE(editor->CaretUp());
+  EXPECT_EQ(editor->OffsetY, 12);
+  EXPECT_EQ(editor->Current(), nullptr);
+}
+
+TEST_F(NavigationTest, TableCells) {
+  Load(Flat(u"<table><tr><td>a1</td><td>a2</td><td>a3</td></tr><tr><td>b1</td><td>b2</td><td>b3</td></tr></table>"
+            u"<p>after</p>"));
+  Run({
+      {{u"b2", 2}, [this] { editor->CaretFirstCell(); }, {u"b1", 1}, "first cell of the row"},
+      {{u"a1", 2}, [this] { editor->CaretLastCell(); }, {u"a3", 1}, "last cell of the row"},
+      {{u"a1", 2}, [this] { editor->CaretNextCell(); }, {u"a2", 1}, "next cell"},
+      {{u"a3", 1}, [this] { editor->CaretNextCell(); }, {u"b1", 1}, "next row"},
+      {{u"b3", 1}, [this] { editor->CaretNextCell(); }, {u"after", 1}, "out of the table"},
+      {{u"b1", 2}, [this] { editor->CaretPreviousCell(); }, {u"a3", 2}, "previous cell"},
+  });
+  EXPECT_EQ(ByTag(u"tr", 2), nullptr);
+}
+
+TEST_F(NavigationTest, PageDownKeepsTheCaretOnScreen) {
+  String lines;
+  for (int i = 0; i < 60; ++i) lines += u"<p>line " + IntToStr(i) + u"</p>";
+  // A page of 20 lines.
+  editor->SetBounds(0, 0, 400, 320);
+  Load(Flat(lines));
+  Place({u"line 3", 4});
+  const int x = editor->Caret.X, y = editor->Caret.Y;
+  editor->CaretPageDown();
+  EXPECT_EQ(editor->OffsetY, 320);
+  EXPECT_EQ(editor->Caret.X, x);
+  EXPECT_EQ(editor->Caret.Y, y);
+  Expect({u"line 23", 4});
+  editor->CaretPageUp();
+  EXPECT_EQ(editor->OffsetY, 0);
+  Expect({u"line 3", 4});
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+// Under a row span the cell above in the column is the spanning one's
+// row: Up still moves, to the line above.
+TEST_F(NavigationTest, UpUnderARowSpan) {
+  Load(String(kFlat) +
+       u"<p>top</p><table><tr><td rowspan=2>big</td><td>a</td></tr><tr><td>b</td></tr>"
+       u"<tr><td>c1</td><td>c2</td></tr></table></body></html>");
+  Place({u"c1", 1});
+  EXPECT_TRUE(editor->CaretUp());
+  EXPECT_NE(editor->Current(), TextOf(u"c1"));
+  for (int i = 0; i < 4 && editor->CaretUp(); ++i) {
+  }
+  Expect({u"top", 1});
+}
+
+}  // namespace ht::test

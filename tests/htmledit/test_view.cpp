@@ -1,0 +1,127 @@
+// The editor's view: the equation editor over a "math" element, Refresh,
+// focus, and the caret through scrolling.
+#include "editor_test_util.h"
+#include "framework/caret.h"
+#include "framework/inputstate.h"
+
+namespace ht::test {
+
+namespace {
+
+String Flat(const String& Body) { return String(kFlat) + Body + u"</body></html>"; }
+
+}  // namespace
+
+TEST_F(EditorTest, MathEditorOpensClampedAndWritesBack) {
+  editor->SetBounds(0, 0, 360, 400);
+  struct Case {
+    int Above;  // the height before the math element, which is 20 high
+    float Top;
+  };
+  // Bottom at 390: y clamped to 400 - 160; bottom at 20: y clamped to 80.
+  for (const Case& c : {Case{370, 160}, Case{0, 0}, Case{200, 140}}) {
+    SCOPED_TRACE(c.Above);
+    Load(Flat(u"<div style=\"height:" + IntToStr(c.Above) +
+              u"px\"></div><math style=\"display:block;height:20px\"><mi>x</mi><mo>+</mo><mn>1</mn></math>"
+              u"<p>after</p>"));
+    TElement* math = ByTag(u"math");
+    editor->ShowMathEditor(math);
+    ASSERT_NE(editor->MathEditor, nullptr);
+    EXPECT_EQ(editor->MathElement, math);
+    EXPECT_EQ(editor->MathEditor->Parent(), editor);
+    EXPECT_EQ(editor->MathEditor->X(), 0);
+    EXPECT_EQ(editor->MathEditor->Y(), c.Top);
+    EXPECT_EQ(editor->MathEditor->Width(), 360);
+    EXPECT_EQ(editor->MathEditor->Height(), 160);
+    const int states = editor->History->Count();
+    editor->FinalizeEditing();
+    EXPECT_EQ(editor->MathEditor, nullptr);
+    EXPECT_EQ(editor->History->Count(), states + 1);
+    math = ByTag(u"math");
+    EXPECT_EQ(editor->History->Last()->ElementCode, math->OuterHTML());
+    EXPECT_EQ(math->InnerHTML(), u"<mi>x</mi><mo>+</mo><mn>1</mn>");
+  }
+}
+
+TEST_F(EditorTest, MathEditorGoesWithItsElement) {
+  Load(Flat(u"<p>a</p><math><mi>x</mi></math><p>b</p>"));
+  editor->ShowMathEditor(ByTag(u"math"));
+  ASSERT_NE(editor->MathEditor, nullptr);
+  const int states = editor->History->Count();
+  Body()->DeleteChild(ByTag(u"math"));
+  EXPECT_EQ(editor->MathEditor, nullptr);
+  EXPECT_EQ(editor->MathElement, nullptr);
+  EXPECT_EQ(editor->History->Count(), states);
+  // A second one replaces the first, which is written back.
+  Load(Flat(u"<math><mi>x</mi></math><math><mi>y</mi></math>"));
+  editor->ShowMathEditor(ByTag(u"math"));
+  editor->ShowMathEditor(ByTag(u"math", 1));
+  EXPECT_EQ(editor->MathElement, ByTag(u"math", 1));
+  EXPECT_EQ(editor->History->Count(), 1);
+}
+
+TEST_F(EditorTest, MathEditorFactoryHook) {
+  struct TRecordingMath : public THtMathEditorControl {
+    using THtMathEditorControl::THtMathEditorControl;
+    void LoadMathML(const String& M) override { Loaded = M; }
+    void CaretLineStart() override { ++LineStarts; }
+    String InnerCode() override { return u"<mn>2</mn>"; }
+    String Loaded;
+    int LineStarts = 0;
+  };
+  TRecordingMath* made = nullptr;
+  THtMathEditorFactory old = SetMathEditorFactory([&](TComponent* Owner) {
+    made = NewObject<TRecordingMath>(Owner);
+    return made;
+  });
+  Load(Flat(u"<math><mi>x</mi></math>"));
+  editor->ShowMathEditor(ByTag(u"math"));
+  ASSERT_EQ(editor->MathEditor, made);
+  EXPECT_EQ(made->Loaded, u"<math><mi>x</mi></math>");
+  EXPECT_EQ(made->LineStarts, 1);
+  editor->FinalizeEditing();
+  SetMathEditorFactory(std::move(old));
+  EXPECT_EQ(ByTag(u"math")->InnerHTML(), u"<mn>2</mn>");
+}
+
+TEST_F(EditorTest, RefreshRebuildsAndPutsTheCaretBack) {
+  Load(Flat(u"<p>abc def</p><p>ghi</p>"));
+  editor->CarettoElement(TextOf(u"ghi"), 2, true, false);
+  const int layouts = Doc()->Layouts;
+  // A change of the tree the commands make before they refresh.
+  ByTag(u"p")->InsertHTML(u"<b>new line</b><br>");
+  editor->Refresh(true);
+  EXPECT_EQ(Doc()->Layouts, layouts + 1);
+  EXPECT_EQ(editor->Current(), TextOf(u"ghi"));
+  EXPECT_EQ(editor->Caret.CurrentChar, 2);
+  EXPECT_EQ(editor->Caret.X, 8);
+  EXPECT_EQ(editor->Caret.Y, 32);
+  // The document was renumbered: indexes rise in document order.
+  int64_t last = -1;
+  for (TElement* e = Doc(); e; e = e->NextElement()) {
+    EXPECT_GT(e->Index, last);
+    last = e->Index;
+  }
+}
+
+TEST_F(EditorTest, CaretFollowsScrolling) {
+  String lines;
+  for (int i = 0; i < 40; ++i) lines += u"<p>line " + IntToStr(i) + u"</p>";
+  Load(Flat(lines));
+  editor->CarettoElement(TextOf(u"line 10"), 3, true, false);
+  EXPECT_EQ(editor->Caret.Y, 160);
+  editor->Scroll(0, 100);
+  EXPECT_EQ(editor->Caret.Y, 60);
+  EXPECT_EQ(editor->Caret.X, 16);
+  // A frozen caret keeps its numbers while the view moves.
+  editor->DisableCaret();
+  editor->Scroll(0, 20);
+  editor->EnableCaret();
+  EXPECT_EQ(editor->Caret.Y, 60);
+  // A new width lays the text out again and the caret follows its character.
+  editor->SetBounds(0, 0, 40, 300);
+  editor->UpdateCaret();
+  EXPECT_EQ(editor->Current(), TextOf(u"line 10"));
+}
+
+}  // namespace ht::test
