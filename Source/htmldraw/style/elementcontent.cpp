@@ -19,6 +19,7 @@
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -74,6 +75,32 @@ std::vector<String> CallArgs(const TCSSTokens& Tokens, size_t& At) {
   return args;
 }
 
+bool OpensQuote(TStyledHTMLNode* Pseudo) {
+  PCSSValue v = Pseudo && Pseudo->FStyle ? Pseudo->FStyle->PropByID(cspContent) : nullptr;
+  if (!v) return false;
+  for (const TCSSToken& t : v->Tokens)
+    if (t.CType == ctIdent && t.Name == u"open-quote") return true;
+  return false;
+}
+
+// The quotation mark of a quote keyword: the outermost quotes are double,
+// those inside another element's quote single. The depth is the number of
+// ancestors whose ::before opens a quote.
+String QuoteMark(TElement* Owner, bool Open) {
+  int depth = 0;
+  for (TElement* a = Owner->Parent(); a && depth == 0; a = a->Parent())
+    if (OpensQuote(a->Before)) ++depth;
+  if (depth == 0) return Open ? u"\u201C" : u"\u201D";
+  return Open ? u"\u2018" : u"\u2019";
+}
+
+// The URL of a picture given as content ("url(...)"); empty for none.
+String ContentPicture(const TCSSTokens& Tokens) {
+  for (const TCSSToken& t : Tokens)
+    if (t.CType == ctURI && !Trim(t.Name).empty()) return Trim(t.Name);
+  return String();
+}
+
 }  // namespace
 
 // The nearest counter of Name in the order counters are looked up: the
@@ -95,9 +122,11 @@ String TElement::EvaluateContent(const TCSSTokens& Tokens, TElement* Owner) {
     const TCSSToken& t = Tokens[i];
     switch (t.CType) {
       case ctIdent:
-        if (t.Name == u"none")
+        if (t.Name == u"none" || t.Name == u"normal")
           r.clear();
-        else
+        else if (t.Name == u"open-quote" || t.Name == u"close-quote")
+          r += QuoteMark(Owner, t.Name == u"open-quote");
+        else if (t.Name != u"no-open-quote" && t.Name != u"no-close-quote")
           r += t.Name;
         break;
       case ctString:
@@ -233,10 +262,12 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
   pe->ResetStyle();
   ps->Inherit(FStyle);
   ps->ApplyWeightList(WL);
+  String picture;
   if (!ps->PropertySet.Contains(cspContent)) {
     pe->FContent.clear();
-  } else if (Document && Document->StyleInProgress) {
-    if (PCSSValue v = ps->PropByID(cspContent)) pe->FContent = pe->EvaluateContent(v->Tokens, this);
+  } else if (PCSSValue v = ps->PropByID(cspContent)) {
+    if (Document && Document->StyleInProgress) pe->FContent = pe->EvaluateContent(v->Tokens, this);
+    picture = ContentPicture(v->Tokens);
   }
   if (created && Document) Document->NeedRecalc = Document->NeedRepaint = true;
   if (pe->FContent == u"none") return;
@@ -254,10 +285,17 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
   setFlag(efHasBackground, ps->BackgroundPresent());
   setFlag(efHasBorder, ps->BorderPresent() || ps->PageBreakBefore() == pbAlways || ps->PageBreakAfter() == pbAlways);
   setFlag(efVisible, ps->fDisplay != dsNone && ps->Visibility != cvHidden && Flags.Contains(efVisible));
-  if (pe->FContent.empty()) {
+  if (!picture.empty()) {
+    // A picture as content: one image child shows it.
+    auto* img = pe->Count() > 0 ? ObjectAs<TImageElement>(pe->GetChild(0)) : nullptr;
+    if (!img) {
+      while (pe->Count() > 0) pe->DeleteChild(pe->GetChild(0));
+      img = static_cast<TImageElement*>(pe->AddChild(TImageElement::StaticClass()));
+    }
+    if (img->Url != picture) img->SetUrl(picture);
+    img->CalcStyle(Styles);
+  } else if (pe->FContent.empty()) {
     pe->CalcChildStyles(Styles);
-  } else if (pe->FContent.starts_with(u"data:image")) {
-    // The image child of image content comes with the image element.
   } else {
     TElement* child = pe->Count() > 0 ? pe->GetChild(0) : nullptr;
     if (child && !child->Is<TTextElement>()) {
