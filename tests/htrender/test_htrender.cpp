@@ -165,9 +165,9 @@ TEST(HtRender, PageBeyondTheHeightLimitStopsWithAMessage) {
   if (f) std::fclose(f);
 }
 
-// A style sheet in a folder of its own names its pictures relative to
-// itself, not to the page; the page's own style element after it relative
-// to the page.
+// A style sheet in a folder of its own names its pictures (backgrounds and
+// generated content) relative to itself, not to the page; the page's own
+// style element after it relative to the page.
 TEST(HtRender, SheetPicturesAreFoundBesideTheSheet) {
   const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-sheet.png";
   std::remove(out.c_str());
@@ -178,6 +178,10 @@ TEST(HtRender, SheetPicturesAreFoundBesideTheSheet) {
   EXPECT_EQ(Pixel(picture, 8, 8) & 0xFFFFFF, 0x00A000u);
   EXPECT_EQ(Pixel(picture, 8, 24) & 0xFFFFFF, 0x00A000u);
   EXPECT_EQ(Pixel(picture, 20, 8) & 0xFFFFFF, 0xFFFFFFu);
+  // The generated picture stands on the third line's baseline.
+  int green = 0;
+  for (int y = 32; y < 64; ++y) green += (Pixel(picture, 8, y) & 0xFFFFFF) == 0x00A000u;
+  EXPECT_EQ(green, 16);
 }
 
 // Pages with missing resources or broken markup still give a picture.

@@ -21,6 +21,7 @@
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htutils/strutils.h"
+#include "htutils/urlutils.h"
 
 namespace ht {
 
@@ -83,21 +84,25 @@ bool OpensQuote(TStyledHTMLNode* Pseudo) {
   return false;
 }
 
-// The quotation mark of a quote keyword: the outermost quotes are double,
-// those inside another element's quote single. The depth is the number of
-// ancestors whose ::before opens a quote.
+// The quotation mark of a quote keyword: double quotes outermost, single
+// ones inside an element whose ::before opens a quote (the engine has no
+// quotes property to choose others).
 String QuoteMark(TElement* Owner, bool Open) {
-  int depth = 0;
-  for (TElement* a = Owner->Parent(); a && depth == 0; a = a->Parent())
-    if (OpensQuote(a->Before)) ++depth;
-  if (depth == 0) return Open ? u"\u201C" : u"\u201D";
+  bool nested = false;
+  for (TElement* a = Owner->Parent(); a && !nested; a = a->Parent()) nested = OpensQuote(a->Before);
+  if (!nested) return Open ? u"\u201C" : u"\u201D";
   return Open ? u"\u2018" : u"\u2019";
 }
 
-// The URL of a picture given as content ("url(...)"); empty for none.
-String ContentPicture(const TCSSTokens& Tokens) {
-  for (const TCSSToken& t : Tokens)
-    if (t.CType == ctURI && !Trim(t.Name).empty()) return Trim(t.Name);
+// The URL of a picture given as content ("url(...)"), relative to the
+// sheet that names it; empty for none.
+String ContentPicture(const TCSSValue& Value) {
+  for (const TCSSToken& t : Value.Tokens) {
+    const String url = Trim(t.Name);
+    if (t.CType != ctURI || url.empty()) continue;
+    const String& sheet = Value.Section ? Value.Section->URL : String();
+    return sheet.empty() || url.find(u':') != String::npos ? url : CombineURL(sheet, url);
+  }
   return String();
 }
 
@@ -267,7 +272,7 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
     pe->FContent.clear();
   } else if (PCSSValue v = ps->PropByID(cspContent)) {
     if (Document && Document->StyleInProgress) pe->FContent = pe->EvaluateContent(v->Tokens, this);
-    picture = ContentPicture(v->Tokens);
+    picture = ContentPicture(*v);
   }
   if (created && Document) Document->NeedRecalc = Document->NeedRepaint = true;
   if (pe->FContent == u"none") return;
