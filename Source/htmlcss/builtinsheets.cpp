@@ -123,7 +123,9 @@ const char16_t* const UserAgentStyleText =
     u".footnote:after:hover {background-color: lightblue}\n"
     u"abbr[title], acronym[title] {text-decoration: underline; text-decoration-style: dotted;}\n"
     u"summary:before {content:\\25B8;}\n"
-    u"details:checked summary:before {content: \\25BE;}\n";
+    u"details:checked summary:before {content: \\25BE;}\n"
+    u"q:before {content: open-quote}\n"
+    u"q:after {content: close-quote}\n";
 
 const char16_t* const TablesStyleText =
     u"td > p:first-child, th > p:first-child {margin-top: 0px} td > p:last-child, th > p:last-child  "

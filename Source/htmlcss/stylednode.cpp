@@ -358,6 +358,11 @@ void TStyledHTMLNode::ParseAttribute(StringView Param, StringView Value) {
       Flags.Exclude(efMultiClass);
     UpdateClassHashes();
     StyleChanged(true);
+  } else if (Param == u"clear" && FTag == u"br") {
+    // "all" is the attribute's word for both sides.
+    const String v = LowerCase(Value);
+    if (v == u"all" || v == u"both" || v == u"left" || v == u"right")
+      AddVirtualCSS2(u"clear", v == u"all" ? StringView(u"both") : StringView(v));
   } else if (Param == u"color") {
     if (!Value.empty()) AddVirtualCSS2(u"color", Value);
   } else if (Param == u"contenteditable") {

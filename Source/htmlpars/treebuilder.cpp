@@ -127,6 +127,30 @@ THtNode* FindClosedByEndTag(THtNode* N, StringView T, THtObjectList* Stack) {
   return nullptr;
 }
 
+// The open "body" or "html" element a repeated start tag of the same name
+// names, or nil. An element inside an SVG foreignObject is a document of
+// its own and opens anew.
+THtNode* OpenRootElement(THtNode* N, StringView Tag, THtNode* Stop) {
+  for (THtNode* n = N; n && n != Stop; n = n->FParent) {
+    if (n->FTag == Tag) return n;
+    if (n->FTag == u"foreignobject"sv) return nullptr;
+  }
+  return nullptr;
+}
+
+// A second body or html start tag opens nothing: a stray one in a page
+// would otherwise hold the rest of the page, and no end tag could close
+// past it. Its attributes that the open element lacks are added to it.
+bool MergeRepeatedRoot(THtNode* N, THtmlParser* HP) {
+  if (HP->Tag != u"body"sv && HP->Tag != u"html"sv) return false;
+  THtNode* open = OpenRootElement(N, HP->Tag, HP->Root);
+  if (!open) return false;
+  if (THtAttributes* a = HP->Attributes)
+    for (int i = 0; i < a->Count; ++i)
+      if (!open->HasAttribute(a->GetName(i))) open->SetAttribute(a->GetName(i), a->GetValue(i));
+  return true;
+}
+
 }  // namespace
 
 bool IsVoidTag(StringView Tag) { return kVoidTags.Has(Tag); }
@@ -334,6 +358,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
     // HP's tag stays until the next item is read (the child's parse).
     const String& t = HP->Tag;
+    if (MergeRepeatedRoot(this, HP)) continue;
     THtNode* close = nullptr;
     if (IsVoidTag(t)) {
       HP->TagClosed = true;

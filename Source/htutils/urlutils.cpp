@@ -1,24 +1,65 @@
 #include "htutils/urlutils.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "htutils/strutils.h"
 
 namespace ht {
 
-String CombineURL(StringView Base, StringView Ref) {
-  if (Ref.empty() || Ref[0] != u'/') {
-    size_t slash = Base.rfind(u'/');
-    String r;
-    if (slash == StringView::npos) {
-      r.assign(Base);
-    } else {
-      r.assign(Base.substr(0, slash + 1));
+namespace {
+
+// Where Base's path begins: after "scheme://host" (or "scheme:" alone, as in
+// "C:/docs"), else at 0 for a plain path.
+size_t PathStart(StringView Base) {
+  const size_t colon = Base.find(u':');
+  if (colon == StringView::npos || Base.find_first_of(u"/\\?#") < colon) return 0;
+  if (Base.substr(colon + 1, 2) != u"//") return colon + 1;
+  const size_t slash = Base.find(u'/', colon + 3);
+  return slash == StringView::npos ? Base.size() : slash;
+}
+
+// The path of Url from Root on with "." and ".." segments resolved; a ".."
+// above a rooted path stays at the root, one above a relative path is kept.
+String RemoveDotSegments(const String& Url, size_t Root) {
+  const size_t tail = std::min(Url.find_first_of(u"?#", Root), Url.size());
+  const StringView path = StringView(Url).substr(Root, tail - Root);
+  const bool rooted = !path.empty() && path[0] == u'/';
+  std::vector<StringView> kept;
+  size_t i = rooted ? 1 : 0;
+  bool endsInFolder = false;
+  while (i <= path.size()) {
+    size_t next = path.find(u'/', i);
+    if (next == StringView::npos) next = path.size();
+    const StringView seg = path.substr(i, next - i);
+    const bool last = next == path.size();
+    endsInFolder = last && (seg == u"." || seg == u"..");
+    if (seg == u"..") {
+      if (!kept.empty() && kept.back() != u"..")
+        kept.pop_back();
+      else if (!rooted)
+        kept.push_back(seg);
+    } else if (seg != u".") {
+      kept.push_back(seg);
     }
-    r.append(Ref);
-    return r;
+    i = next + 1;
   }
-  if (Ref.size() >= 2 && Ref[1] == u'/') {
+  String r = Url.substr(0, Root);
+  if (rooted) r += u'/';
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (k) r += u'/';
+    r.append(kept[k]);
+  }
+  if (endsInFolder && !kept.empty() && !kept.back().empty()) r += u'/';
+  r.append(StringView(Url).substr(tail));
+  return r;
+}
+
+}  // namespace
+
+String CombineURL(StringView Base, StringView Ref) {
+  if (Ref.size() >= 2 && Ref[0] == u'/' && Ref[1] == u'/') {
     StringView rest = Ref.substr(2);
     // "//http://..." carries its own scheme; a host name that merely begins
     // with "http" ("httpbin.org") does not.
@@ -28,18 +69,33 @@ String CombineURL(StringView Base, StringView Ref) {
     r.append(rest);
     return r;
   }
-  size_t hostStart = 0;
-  if (StrStartsWith(Base, u"http://"))
-    hostStart = 7;
-  else if (StrStartsWith(Base, u"https://"))
-    hostStart = 8;
-  size_t slash = Base.find(u'/', hostStart);
-  String r(slash == StringView::npos ? Base : Base.substr(0, slash));
+  const size_t root = PathStart(Base);
+  // The base's query and fragment never carry over to a new path.
+  const size_t baseEnd = std::min(Base.find_first_of(u"?#", root), Base.size());
+  String r;
+  if (!Ref.empty() && Ref[0] == u'#') {
+    r.assign(Base.substr(0, std::min(Base.find(u'#', root), Base.size())));
+  } else if (!Ref.empty() && Ref[0] == u'?') {
+    r.assign(Base.substr(0, baseEnd));
+  } else if (!Ref.empty() && Ref[0] == u'/') {
+    r.assign(Base.substr(0, root));
+  } else {
+    // A relative name replaces the base's last segment (its file name); a
+    // base with no path at all takes it below its root.
+    const StringView path = Base.substr(root, baseEnd - root);
+    const size_t slash = path.find_last_of(u"/\\");
+    r.assign(Base.substr(0, root));
+    if (slash != StringView::npos)
+      r.append(path.substr(0, slash + 1));
+    else if (root > 0 && Base.substr(0, root).find(u"//") != StringView::npos)
+      r += u'/';
+  }
   r.append(Ref);
-  return r;
+  return RemoveDotSegments(r, root);
 }
 
 namespace {
+
 
 const char kHexLower[] = "0123456789abcdef";
 

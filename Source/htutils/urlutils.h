@@ -7,10 +7,11 @@
 
 namespace ht {
 
-// Ref resolved against Base: a relative Ref replaces the part after Base's
-// last "/"; "//host/..." takes the scheme of an "https:" base, else "http:";
-// "/path" keeps Base's scheme and host. No "./", "../", queries or fragments;
-// callers test for absolute references themselves.
+// Ref resolved against Base: a relative Ref replaces Base's last path
+// segment (its file name), and "." and ".." segments are resolved; "/path"
+// keeps Base's scheme and host; "//host/..." takes the scheme of an "https:"
+// base, else "http:"; "?query" and "#fragment" replace Base's own. Callers
+// test for absolute references themselves.
 String CombineURL(StringView Base, StringView Ref);
 // Letters, digits and ! ( ) * - . \ _ ~ kept; space to "+"; everything else
 // as "%" and two lower-case hex digits per UTF-8 byte.

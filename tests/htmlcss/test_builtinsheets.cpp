@@ -55,7 +55,7 @@ TEST_F(BuiltinSheetsTest, UserAgentSheetIsCreatedOnceEvenFromManyThreads) {
   for (auto& t : threads) t.join();
   for (TCSSStyleSheet* s : got) EXPECT_EQ(s, got[0]);
   EXPECT_EQ(DefaultStyleSheet(), got[0]);
-  EXPECT_EQ(DefaultStyleSheet()->SectionCount(), 85);
+  EXPECT_EQ(DefaultStyleSheet()->SectionCount(), 87);
 }
 
 TEST_F(BuiltinSheetsTest, BuiltinOrdersStayBelowDocumentOrders) {

@@ -63,7 +63,7 @@ const char16_t* const Document =
     u"</div>"
     u"<table><tr><td align=center>cell</td></tr></table>"
     u"<font size=+2>big</font> <c:blue>tinted</c:blue>"
-    u"<body><em>nested</em></body>"
+    u"<body class=late text=red><em>nested</em></body>"
     u"</body></html>";
 
 TEST_F(RoadStyleTest, SheetAttributesAndInlineStyleMeetInTheCascade) {
@@ -106,11 +106,15 @@ TEST_F(RoadStyleTest, SheetAttributesAndInlineStyleMeetInTheCascade) {
   EXPECT_EQ(FirstToken(font, cspFontSize), u"24px");
 }
 
-TEST_F(RoadStyleTest, ParsingRenamesNestedBodiesAndTintTags) {
+// A second body start tag opens nothing; the attributes it adds to the
+// body reach its style as the body's own would.
+TEST_F(RoadStyleTest, ParsingMergesRepeatedBodiesAndRenamesTintTags) {
   Load(Document);
-  ASSERT_NE(Find(u"xbody"), nullptr);
-  EXPECT_NE(Find(u"xbody em"), nullptr);
+  EXPECT_EQ(Find(u"xbody"), nullptr);
   EXPECT_EQ(Find(u"body body"), nullptr);
+  EXPECT_NE(Find(u"body > em"), nullptr);
+  ASSERT_NE(Find(u"body.late"), nullptr);
+  EXPECT_EQ(Color(Find(u"body.late")), 0xFF000080u);  // text=navy came first
   TStyledHTMLNode* tint = nullptr;
   root->JQuery(u"span", [&](THtNode* N, bool& Continue) {
     if (static_cast<TStyledHTMLNode*>(N)->FVirtualSelfStyle == u"color:blue;") {

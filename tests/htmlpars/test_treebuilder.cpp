@@ -89,6 +89,13 @@ const TBuildCase kBuildCases[] = {
     {"<div>a</em>b</div>", "div(\"a\" \"b\")"},
     {"</p>x", "\"x\""},
     {"<body><div>a</body>b", "body(div(\"a\" \"b\"))"},
+    // a repeated body or html start tag opens nothing and adds the
+    // attributes the open element lacks
+    {"<body><div id=top><body class=x><p>text</p></div><p>after</p>",
+     "body[class=x](div[id=top](p(\"text\")) p(\"after\"))"},
+    {"<body id=a><body id=b class=c>x", "body[class=c id=a](\"x\")"},
+    {"<html><body><table><tr><td><html lang=en>x</td></tr></table>",
+     "html[lang=en](body(table(tr(td(\"x\")))))"},
     // voids, content items, names
     {"<br>text", "br \"text\""},
     {"<img src=a><p>x", "img[src=a] p(\"x\")"},

@@ -2,10 +2,12 @@
 // reference picture, and the exit statuses of its errors.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/bitmap_pixels.h"
@@ -113,6 +115,73 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
   EXPECT_LT(Pixel(picture, 1, 250) & 0xFF, 128u);
   EXPECT_LT(Pixel(picture, 1, 314) & 0xFF, 128u);
   EXPECT_GT(Pixel(picture, 9, 250) & 0xFF, 128u);
+}
+
+// A page taller than one drawing surface (32,767 px) comes out whole: the
+// picture is painted and written in bands, and a box across a band's edge
+// is unbroken.
+TEST(HtRender, PageTallerThanOneSurfaceComesOutWhole) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-tall";
+  const std::string html =
+      "<style>body {margin: 0}</style>"
+      "<div style='position: absolute; top: 4090px; left: 0; width: 20px; height: 12px; background: #0000ff'></div>"
+      "<div style='height: 39990px'></div><div style='height: 10px; background: #ff0000'></div>";
+  ASSERT_TRUE(WriteAll(base + ".html", html));
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' 50");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  // Taller than a bitmap can be: read with libpng into memory.
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (base + ".png").c_str()));
+  EXPECT_EQ(image.width, 50u);
+  EXPECT_EQ(image.height, 40000u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  if (image.height != 40000u) return;
+  const auto at = [&](int X, int Y) {
+    const uint8_t* p = rgb.data() + (static_cast<size_t>(Y) * 50 + static_cast<size_t>(X)) * 3;
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  };
+  EXPECT_EQ(at(10, 39989), 0xFFFFFFu);
+  EXPECT_EQ(at(10, 39990), 0xFF0000u);
+  EXPECT_EQ(at(40, 39999), 0xFF0000u);
+  for (int y = 4090; y < 4102; ++y) EXPECT_EQ(at(5, y), 0x0000FFu) << y;
+  EXPECT_EQ(at(5, 4102), 0xFFFFFFu);
+}
+
+// Beyond the height the engine's coordinates hold whole pixels the
+// renderer stops with a message, and leaves no file.
+TEST(HtRender, PageBeyondTheHeightLimitStopsWithAMessage) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-toolong";
+  ASSERT_TRUE(WriteAll(base + ".html", "<style>body {margin: 0}</style><div style='height: 20000000px'></div>"));
+  std::remove((base + ".png").c_str());
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' 50");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Errors, "htrender: the page is 20000000 pixels tall; at most 16777216 can be rendered\n");
+  FILE* f = std::fopen((base + ".png").c_str(), "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) std::fclose(f);
+}
+
+// A style sheet in a folder of its own names its pictures (backgrounds and
+// generated content) relative to itself, not to the page; the page's own
+// style element after it relative to the page.
+TEST(HtRender, SheetPicturesAreFoundBesideTheSheet) {
+  const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-sheet.png";
+  std::remove(out.c_str());
+  const TRun r = Render("'" + std::string(HT_TEST_DATA) + "/render/pages/sheet/page.html' '" + out + "' 200");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  TBitmap picture;
+  ASSERT_TRUE(ReadPng(out, picture));
+  EXPECT_EQ(Pixel(picture, 8, 8) & 0xFFFFFF, 0x00A000u);
+  EXPECT_EQ(Pixel(picture, 8, 24) & 0xFFFFFF, 0x00A000u);
+  EXPECT_EQ(Pixel(picture, 20, 8) & 0xFFFFFF, 0xFFFFFFu);
+  // The generated picture stands on the third line's baseline.
+  int green = 0;
+  for (int y = 32; y < 64; ++y) green += (Pixel(picture, 8, y) & 0xFFFFFF) == 0x00A000u;
+  EXPECT_EQ(green, 16);
 }
 
 // Pages with missing resources or broken markup still give a picture.

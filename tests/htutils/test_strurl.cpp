@@ -29,7 +29,26 @@ TEST(StrURL, CombineURL) {
       {page, u"//httpbin.org/get", u"http://httpbin.org/get"},
       {u"C:/docs/a.html", u"/x.css", u"C:/x.css"},
       {u"C:/docs/a.html", u"b.html", u"C:/docs/b.html"},
-      {u"page.html", u"a.png", u"page.htmla.png"},
+      // A base that is a bare file name has that name replaced.
+      {u"doxygen.css", u"folderclosed.png", u"folderclosed.png"},
+      {u"", u"a.png", u"a.png"},
+      {u"/a/b/style.css", u"../img/x.png", u"/a/img/x.png"},
+      {u"/a/b/style.css", u"./x.png", u"/a/b/x.png"},
+      {u"sub/style.css", u"pic.png", u"sub/pic.png"},
+      // Above a relative base the ".." stays; above a root there is nothing.
+      {u"sub/style.css", u"../../x.png", u"../x.png"},
+      {page, u"../../../x.png", u"http://example.com/x.png"},
+      {page, u"a/./b/../c.png", u"http://example.com/dir/a/c.png"},
+      {page, u"..", u"http://example.com/"},
+      {u"http://example.com", u"x.png", u"http://example.com/x.png"},
+      {u"file:///doc/a.html", u"b.png", u"file:///doc/b.png"},
+      {u"file:///doc/a.html", u"/c.png", u"file:///c.png"},
+      // The base's query and fragment do not carry over.
+      {u"http://h/d/p.html?q=1#top", u"x.png", u"http://h/d/x.png"},
+      {u"http://h/d/p.html?q=1#top", u"#end", u"http://h/d/p.html?q=1#end"},
+      {u"http://h/d/p.html?q=1", u"?r=2", u"http://h/d/p.html?r=2"},
+      // A query in the reference is not a path: its dots stay.
+      {page, u"a.php?x=../y", u"http://example.com/dir/a.php?x=../y"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CombineURL(c.base, c.ref), c.expected) << StringToUTF8(c.base) << " + " << StringToUTF8(c.ref);

@@ -27,15 +27,20 @@
 #include "htmldraw/htmldraw.h"
 #include "htplatform/panelrequests.h"
 #include "htutils/startup.h"
+#include "pngrows.h"
 
 using namespace ht;
 
 namespace {
 
 const char kUsage[] = "usage: htrender page.html out.png [width] | htrender page.html out.pdf\n";
-// Cairo image surfaces end at 32,767 pixels a side.
-constexpr int kMaxHeight = 32767;
+// Cairo image surfaces end at 32,767 pixels a side, so the picture is
+// painted and encoded in bands of rows; its height is bounded only by the
+// engine's coordinates, which are floats: beyond 2^24 pixels positions
+// would no longer be whole pixels.
+constexpr int kMaxHeight = 1 << 24;
 constexpr int kMaxWidth = 32767;
+constexpr int kBandRows = 4096;
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -80,13 +85,6 @@ class TPhaseClock {
   bool FOn;
   std::chrono::steady_clock::time_point FLast;
 };
-
-bool WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 void Startup() {
   HtUtilsStartup();
@@ -134,6 +132,9 @@ TOwned<THtDocument> OpenPage(TPageSource& Source, const String& FileName, const 
   // web loading off, remote ones stay empty.
   Source.Base.Base = FileName;
   TOwned<THtDocument> doc(NewObject<THtDocument>(Canvas, false));
+  // Style sheets name their pictures relative to themselves, and the
+  // document finds a sheet's place from its own file.
+  doc->CurrentFile = FileName;
   doc->OnGetUrl = [&Source](THtDocument*, const String& Url, TElement*) {
     THtPanelRequest r = Source.Base;
     r.Url = Url;
@@ -208,15 +209,37 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     waited = true;
   }
   if (waited) layOut();
-  const int height = std::clamp(doc->DocumentHeight, 1, kMaxHeight);
-
-  TBitmap picture(Width, height);
-  picture.Clear(0xFFFFFFFF);
-  doc->Draw(picture.Canvas(), TRect{0, 0, Width, height});
-  clock.Lap("paint");
-  const std::vector<uint8_t> png = EncodePNG(picture);
-  clock.Lap("png");
-  if (!WriteFile(Out, png)) {
+  const int height = std::max(doc->DocumentHeight, 1);
+  if (height > kMaxHeight) {
+    std::fprintf(stderr, "htrender: the page is %d pixels tall; at most %d can be rendered\n", height, kMaxHeight);
+    return 1;
+  }
+  TPngRowWriter png;
+  if (!png.Open(Out, Width, height)) {
+    std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
+    return 1;
+  }
+  // One band at a time: the viewport is the whole page (fixed boxes stay
+  // where they belong), each paint is clipped to the band's rows and moved
+  // up onto the band's surface. The band starts white, so its pixels are
+  // opaque and go out without alpha.
+  const int bandRows = std::min({height, kBandRows, (1 << 28) / Width});
+  TBitmap band(Width, bandRows);
+  const TRect page{0, 0, Width, height};
+  for (int top = 0; top < height; top += bandRows) {
+    const int rows = std::min(bandRows, height - top);
+    band.Clear(0xFFFFFFFF);
+    band.Canvas()->SetMatrix(TMatrix::Translation(0, -top));
+    doc->Draw(band.Canvas(), page, TRect{0, top, Width, top + rows}, 0, 0, 0);
+    TBitmapData pixels;
+    if (!band.Map(pixels) || !png.WriteRows(pixels.Data, pixels.Pitch, rows)) {
+      std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
+      return 1;
+    }
+    band.Unmap();
+  }
+  clock.Lap("paint+png");
+  if (!png.Finish()) {
     std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
     return 1;
   }

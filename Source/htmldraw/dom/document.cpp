@@ -51,6 +51,27 @@ bool IsOneOf(const String& S, std::initializer_list<StringView> Set) {
   return false;
 }
 
+// Comments, blanks and an XML prolog ("<?xml ...?>", kept as a child of
+// the document) before the DOCTYPE are passed over, so that the DOCTYPE
+// still decides the mode. True with the first other item current.
+bool ParsePrologue(THtDocument* D, THtmlParser& HP) {
+  bool have = HP.NextItem();
+  for (; have; have = HP.NextItem()) {
+    if (HP.TagType == htDirective) {
+      const THtNodeClass* cls = D->GetElementClass(u"?", D);
+      if (auto* pi = cls ? dynamic_cast<THtmlNode*>(D->CreateChild(cls)) : nullptr) {
+        pi->SetTag(u"?");
+        pi->TagType = htDirective;
+        pi->FContent = HP.Value;
+      }
+    } else if (HP.TagType != htComment &&
+               !((HP.TagType == htSpace || HP.TagType == htString) && HP.Tag.empty() && IsBlank(HP.Value))) {
+      break;
+    }
+  }
+  return have;
+}
+
 }  // namespace
 
 // --- construction ----------------------------------------------------------------------
@@ -230,12 +251,11 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
       hp.Root = this;
       hp.GlobalRoot = this;
       hp.SetCaseSensitive(false);
-      bool have = hp.NextItem();
-      while (have && hp.TagType == htComment) have = hp.NextItem();
+      bool have = ParsePrologue(this, hp);
       while (have && hp.TagType == htCustom) {
         if (!FProcessingInstructins) FProcessingInstructins = new TStringList();
         FProcessingInstructins->Add(u"<!" + hp.Value + u">");
-        if (hp.Value.starts_with(u"DOCTYPE")) {
+        if (UpperCase(hp.Value).starts_with(u"DOCTYPE")) {
           QuirksModeFlag = false;
           hp.SetCaseSensitive(UpperCase(hp.Value).starts_with(u"DOCTYPE X"));
         }

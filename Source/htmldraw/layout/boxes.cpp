@@ -212,7 +212,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     THtLineBlock* open = ReuseRun(this, 0);
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
-    if (Count() > 0) {
+    if (Count() > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's.
       THtFont* font = nullptr;
@@ -231,17 +231,17 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     }
     open->Flags += THtTextRunFlags{trfInlineStart, trfProhibitRightBreak};
     if (Flow) Flow->AddBlock(open);
-    if (Before) {
-      TStyledHTMLNode* c = Before->Container;
-      TFlow* f = nullptr;
-      if (c && DisplayOf(c) == dsInline) {
-        if (auto* cc = ObjectAs<TElement>(c->Container)) f = cc->SelfFlow;
-      } else {
-        f = ContainerFlow(Before);
-      }
-      CalcPseudoBoxes(Before, f);
-    }
+    // Generated content is inside the box, between its start and end runs
+    // (within its padding and border).
+    const auto pseudoFlow = [](TStyledHTMLNode* P) -> TFlow* {
+      TStyledHTMLNode* c = P->Container;
+      if (!c || DisplayOf(c) != dsInline) return ContainerFlow(P);
+      auto* cc = ObjectAs<TElement>(c->Container);
+      return cc ? cc->SelfFlow : nullptr;
+    };
+    if (Before) CalcPseudoBoxes(Before, pseudoFlow(Before));
     CalcChildBoxes(Flow);
+    if (After) CalcPseudoBoxes(After, pseudoFlow(After));
     THtLineBlock* close = ReuseRun(this, 1);
     close->SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     close->SetYSize(open->YSize());
@@ -250,6 +250,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     close->Flags.Include(trfInlineEnd);
     close->Bidi = bdNeutral;
     if (Flow) Flow->AddBlock(close);
+    return;
   }
   CalcPseudoBoxes(After, ContainerFlow(After));
 }

@@ -299,7 +299,10 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
     SetMargin(P, P->MarginTop, P->MarginTop + grow);
     return Value;
   }
-  if (!P->MarginSet(2)) return 0;
+  // A table's margin meets its siblings' as a block's does (not its
+  // content's: no margin passes out of a table).
+  const bool table = DisplayOf(P) == dsTable && !P->OutofFlow();
+  if (!table && !P->MarginSet(2)) return 0;
   // Value may be a descendant's top margin passing up through this block
   // (a list item's first paragraph inside a nested list): that margin, not
   // only the block's own, meets the previous sibling's bottom margin.
@@ -307,7 +310,7 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
   if (P->InnerHeight == 0)
     return static_cast<int>(std::lround(std::min(static_cast<float>(T), P->MarginBottom + P->MarginTop)));
   int B = static_cast<int>(std::lround(P->MarginBottom));
-  if (B == 0 && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
+  if (B == 0 && !table && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
     const THtLineInfo& last = P->SelfFlow->Lines.back();
     if (last.IsBlock && last.FirstBox && last.FirstBox->E->MarginSet(2))
       B = static_cast<int>(std::lround(last.FirstBox->E->MarginBottom));

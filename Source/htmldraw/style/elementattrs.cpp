@@ -88,8 +88,13 @@ void TElement::ParseLinkElement() {
   if (text.empty()) return;
   const String& file = Document->CurrentFile;
   const size_t slash = file.find_last_of(u"/\\");
-  Document->Styles->URL = CombineURL(slash == String::npos ? String() : file.substr(0, slash + 1), href);
-  Document->Styles->Parse(text, -1, false);
+  // The sheet's own URL is the base of the pictures it names, for its
+  // rules only: sheets written in the page resolve against the page.
+  TCSSStyleSheet* styles = Document->Styles;
+  const String pageBase = styles->URL;
+  styles->URL = CombineURL(slash == String::npos ? String() : file.substr(0, slash + 1), href);
+  styles->Parse(text, -1, false);
+  styles->URL = pageBase;
 }
 
 void TElement::ParseAttribute(StringView Param, StringView Value) {

@@ -228,11 +228,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Exclude(efVisible);
   // The generated boxes were styled before this element's visibility was
   // known: a first pass left a block ::before unpainted.
+  // So was their content (a picture), which is painted as a box of its own.
+  const auto show = [](TStyledHTMLNode* N, bool Shown) {
+    Shown = Shown && N->FStyle && N->FStyle->fDisplay != dsNone && N->FStyle->Visibility != cvHidden;
+    if (Shown) N->Flags.Include(efVisible);
+    else N->Flags.Exclude(efVisible);
+    return Shown;
+  };
   for (TStyledHTMLNode* p : {Before, After})
     if (p && p->FStyle) {
-      const bool shown = visible && p->FStyle->fDisplay != dsNone && p->FStyle->Visibility != cvHidden;
-      if (shown) p->Flags.Include(efVisible);
-      else p->Flags.Exclude(efVisible);
+      const bool shown = show(p, visible);
+      for (int i = 0, n = p->Count(); i < n; ++i)
+        if (auto* c = ObjectAs<TStyledHTMLNode>(p->FNodes->GetNode(i)); c && !c->IsText()) show(c, shown);
     }
 
   if (changed) UpdateStyleFlags();

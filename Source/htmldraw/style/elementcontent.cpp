@@ -19,7 +19,9 @@
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htutils/strutils.h"
+#include "htutils/urlutils.h"
 
 namespace ht {
 
@@ -74,6 +76,36 @@ std::vector<String> CallArgs(const TCSSTokens& Tokens, size_t& At) {
   return args;
 }
 
+bool OpensQuote(TStyledHTMLNode* Pseudo) {
+  PCSSValue v = Pseudo && Pseudo->FStyle ? Pseudo->FStyle->PropByID(cspContent) : nullptr;
+  if (!v) return false;
+  for (const TCSSToken& t : v->Tokens)
+    if (t.CType == ctIdent && t.Name == u"open-quote") return true;
+  return false;
+}
+
+// The quotation mark of a quote keyword: double quotes outermost, single
+// ones inside an element whose ::before opens a quote (the engine has no
+// quotes property to choose others).
+String QuoteMark(TElement* Owner, bool Open) {
+  bool nested = false;
+  for (TElement* a = Owner->Parent(); a && !nested; a = a->Parent()) nested = OpensQuote(a->Before);
+  if (!nested) return Open ? u"\u201C" : u"\u201D";
+  return Open ? u"\u2018" : u"\u2019";
+}
+
+// The URL of a picture given as content ("url(...)"), relative to the
+// sheet that names it; empty for none.
+String ContentPicture(const TCSSValue& Value) {
+  for (const TCSSToken& t : Value.Tokens) {
+    const String url = Trim(t.Name);
+    if (t.CType != ctURI || url.empty()) continue;
+    const String& sheet = Value.Section ? Value.Section->URL : String();
+    return sheet.empty() || url.find(u':') != String::npos ? url : CombineURL(sheet, url);
+  }
+  return String();
+}
+
 }  // namespace
 
 // The nearest counter of Name in the order counters are looked up: the
@@ -95,9 +127,11 @@ String TElement::EvaluateContent(const TCSSTokens& Tokens, TElement* Owner) {
     const TCSSToken& t = Tokens[i];
     switch (t.CType) {
       case ctIdent:
-        if (t.Name == u"none")
+        if (t.Name == u"none" || t.Name == u"normal")
           r.clear();
-        else
+        else if (t.Name == u"open-quote" || t.Name == u"close-quote")
+          r += QuoteMark(Owner, t.Name == u"open-quote");
+        else if (t.Name != u"no-open-quote" && t.Name != u"no-close-quote")
           r += t.Name;
         break;
       case ctString:
@@ -233,10 +267,12 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
   pe->ResetStyle();
   ps->Inherit(FStyle);
   ps->ApplyWeightList(WL);
+  String picture;
   if (!ps->PropertySet.Contains(cspContent)) {
     pe->FContent.clear();
-  } else if (Document && Document->StyleInProgress) {
-    if (PCSSValue v = ps->PropByID(cspContent)) pe->FContent = pe->EvaluateContent(v->Tokens, this);
+  } else if (PCSSValue v = ps->PropByID(cspContent)) {
+    if (Document && Document->StyleInProgress) pe->FContent = pe->EvaluateContent(v->Tokens, this);
+    picture = ContentPicture(*v);
   }
   if (created && Document) Document->NeedRecalc = Document->NeedRepaint = true;
   if (pe->FContent == u"none") return;
@@ -254,10 +290,17 @@ void TElement::CalcPseudoElement(TStyledHTMLNode*& Slot, TCSSPseudoClass Kind, T
   setFlag(efHasBackground, ps->BackgroundPresent());
   setFlag(efHasBorder, ps->BorderPresent() || ps->PageBreakBefore() == pbAlways || ps->PageBreakAfter() == pbAlways);
   setFlag(efVisible, ps->fDisplay != dsNone && ps->Visibility != cvHidden && Flags.Contains(efVisible));
-  if (pe->FContent.empty()) {
+  if (!picture.empty()) {
+    // A picture as content: one image child shows it.
+    auto* img = pe->Count() > 0 ? ObjectAs<TImageElement>(pe->GetChild(0)) : nullptr;
+    if (!img) {
+      while (pe->Count() > 0) pe->DeleteChild(pe->GetChild(0));
+      img = static_cast<TImageElement*>(pe->AddChild(TImageElement::StaticClass()));
+    }
+    if (img->Url != picture) img->SetUrl(picture);
+    img->CalcStyle(Styles);
+  } else if (pe->FContent.empty()) {
     pe->CalcChildStyles(Styles);
-  } else if (pe->FContent.starts_with(u"data:image")) {
-    // The image child of image content comes with the image element.
   } else {
     TElement* child = pe->Count() > 0 ? pe->GetChild(0) : nullptr;
     if (child && !child->Is<TTextElement>()) {

@@ -58,6 +58,24 @@ TEST_F(DocumentParse, DocTypeDecidesQuirksAndCase) {
   doc = BuildDocument(u"<p>x</p>");
   EXPECT_TRUE(doc->QuirksMode());
   EXPECT_EQ(doc->ProcessingInstructins(), nullptr);
+
+  // An XML prolog, comments and blanks before the DOCTYPE leave the choice
+  // to it; the prolog stays in the document. The keyword's case is free.
+  struct {
+    const char16_t* Html;
+    bool Quirks;
+  } cases[] = {
+      {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html><table><tr><td>x</table>", false},
+      {u"<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\">\n<p>x", false},
+      {u"<!doctype html><p>x", false},
+      {u"<?xml version=\"1.0\"?><p>x", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    doc = BuildDocument(c.Html);
+    EXPECT_EQ(doc->QuirksMode(), c.Quirks);
+  }
+  EXPECT_EQ(ChildTags(doc.get()), u"?,p");
 }
 
 TEST_F(DocumentParse, TitleIsTheFirstTitleElement) {
@@ -85,7 +103,7 @@ TEST_F(DocumentParse, Skeleton) {
       // (XHTML pages) stays a child of the document, which still takes the
       // html element's place.
       {u"<?xml version=\"1.0\"?>\n<!DOCTYPE html><html><head></head><body><p>a</p></body></html>", u"html",
-       u"?,#text,head,body", false, u"p"},
+       u"?,head,body", false, u"p"},
       {u"<!DOCTYPE html><!-- saved --><html><body><p>a</p></body></html>", u"html", u"!,body", false, u"p"},
       // Nothing at all. (The steps give a body here.)
       {u"", u"body", u"", true, u""},
@@ -381,7 +399,7 @@ TEST_F(DocumentState, CustomFontsLoadPastOneThatFails) {
   doc->Parse(u"<p id=p>x</p>", heUTF16, 0);
   std::sort(fonts->Files.begin(), fonts->Files.end());
   EXPECT_EQ(fonts->Files,
-            (std::vector<String>{u"good=/docs/site/fonts/good.ttf", u"other=/docs/site/../other.ttf",
+            (std::vector<String>{u"good=/docs/site/fonts/good.ttf", u"other=/docs/other.ttf",
                                  u"third=/abs/third.otf"}));
   EXPECT_EQ(doc->ResolveFontFamily(u"Good"), u"good");
   EXPECT_EQ(doc->ResolveFontFamily(u"Unknown"), u"Unknown");

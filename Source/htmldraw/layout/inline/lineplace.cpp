@@ -58,6 +58,45 @@ float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -1e9f, 1e9f) : 0
 int LeftEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetLeft(Y1, Y2)); }
 int RightEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetRight(Y1, Y2)); }
 
+// The sides a line break clears (1 left, 2 right). A break is a text
+// element borrowing its parent's style, so its own declarations (its style
+// attribute, and what its clear attribute added) are read here.
+uint8_t BreakClear(TElement* Br) {
+  uint8_t clear = 0;
+  for (const String& text : {Br->GetAttribute(u"style"), Br->FVirtualSelfStyle}) {
+    const String decls = LowerCase(text);
+    for (size_t at = 0; at < decls.size();) {
+      size_t end = decls.find(u';', at);
+      if (end == String::npos) end = decls.size();
+      const StringView decl = StringView(decls).substr(at, end - at);
+      at = end + 1;
+      const size_t colon = decl.find(u':');
+      if (colon == StringView::npos || Trim(decl.substr(0, colon)) != u"clear") continue;
+      const String v = Trim(decl.substr(colon + 1));
+      clear = v == u"left" ? 1 : v == u"right" ? 2 : v == u"both" ? 3 : 0;
+    }
+  }
+  return clear;
+}
+
+// The room a line break that clears adds below its line L: the next line,
+// or the block's end, comes below the floats it names.
+float ClearanceAfter(TElement* Owner, const THtLineInfo& L, THtLineBlock* FirstBox, THtLineBlock* LastBox) {
+  if (!Owner->FFloatMap) return 0;
+  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    TElement* e = r->E;
+    const uint8_t clear = r->IsLineBreak() && e && e->FTag == u"br" ? BreakClear(e) : 0;
+    if (clear) {
+      const float bottom = L.Y + L.Height + L.BottomMargin;
+      float lt = 0, rt = 0;
+      const float y = Owner->FFloatMap->FindPlace(0, bottom, 0, e, lt, rt, clear & 1, clear & 2);
+      return std::max(0.0f, Finite(y - bottom));
+    }
+    if (r == LastBox) break;
+  }
+  return 0;
+}
+
 float PercentOf(const TMeasure& M, float Base) {
   return Finite(M.FMUnit == muPercent ? M.FValue * Base / 100 : M.ToPixels());
 }
@@ -425,6 +464,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
   }
   L->LeftOffset = RoundInt(val);
+  if (!blockLine) L->BottomMargin += ClearanceAfter(Owner, *L, FirstBox, LastBox);
   if (countsForHeight) ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
   CurrentY = L->Y;
   return result;
