@@ -80,17 +80,19 @@ TEST_F(SelectedHtml, ManyEmptyBlocksAreWrittenInOneWalk) {
   const String page = u"<p id=a>first</p>" + blocks + u"<p id=z>last</p>";
   Lay(page);
   Select(TextOf(u"a"), 1, TextOf(u"z"), 3);
-  const int64_t steps = LineElementSteps;
   const String html = doc->GetSelectedHTML();
-  // Each block's walk stays inside it: about the 2n + 4 elements once or
-  // twice over, where walks to the end made n * n.
-  EXPECT_LE(LineElementSteps - steps, 4 * (2 * n + 4));
   const String head = u"<p id=\"a\">first</p>", tail = u"<p id=\"z\">la</p>";
   EXPECT_EQ(html.substr(0, head.size()), head);
   EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
-  // Ending before the last block's first character still writes nothing of it.
+  // Ending before the last block's first character still writes nothing of
+  // it. Each block asks whether the selection ends before its content, and
+  // its walk stays inside it: about the 2n + 4 elements once or twice over,
+  // where walks to the end made n * n.
   Select(TextOf(u"a"), 1, TextOf(u"z"), 1);
+  const int64_t steps = LineElementSteps;
   EXPECT_EQ(doc->GetSelectedHTML().find(u"id=\"z\""), String::npos);
+  EXPECT_GT(LineElementSteps - steps, 0);
+  EXPECT_LE(LineElementSteps - steps, 4 * (2 * n + 4));
 }
 
 TEST_F(SelectedHtml, CellModeKeepsTableRowsAndCols) {
