@@ -113,6 +113,9 @@ bool TryStrToInt64(StringView S, int64_t& Value) {
   } else if (i + 1 < S.size() && S[i] == u'0' && (S[i + 1] == u'x' || S[i + 1] == u'X')) {
     hex = true;
     i += 2;
+  } else if (i < S.size() && (S[i] == u'x' || S[i] == u'X')) {
+    hex = true;
+    ++i;
   }
   if (i >= S.size()) return false;
   uint64_t v = 0;
@@ -140,6 +143,29 @@ bool TryStrToInt(StringView S, int& Value) {
                    S.find(u'X') != StringView::npos;
   if (hex && v >= 0 && v <= 0xFFFFFFFFLL) v = static_cast<int32_t>(static_cast<uint32_t>(v));
   if (v < INT32_MIN || v > INT32_MAX) return false;
+  Value = static_cast<int>(v);
+  return true;
+}
+
+bool TryDecimalToInt64(StringView S, int64_t& Value) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < S.size() && (S[i] == u'+' || S[i] == u'-')) neg = S[i++] == u'-';
+  if (i >= S.size()) return false;
+  const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  uint64_t v = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return false;
+    const auto d = static_cast<uint64_t>(S[i] - u'0');
+    v = v > (limit - d) / 10 ? limit : v * 10 + d;
+  }
+  Value = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+
+bool TryDecimalToInt(StringView S, int& Value) {
+  int64_t v;
+  if (!TryDecimalToInt64(S, v) || v < INT32_MIN || v > INT32_MAX) return false;
   Value = static_cast<int>(v);
   return true;
 }

@@ -11,13 +11,18 @@ namespace ht {
 
 inline constexpr char16_t SInvalidBoolean[] = u"'%s' is not a valid boolean value";
 
-// Decimal with an optional sign, or hexadecimal after "$" or "0x"; blanks
-// before the number are skipped. A 32-bit result out of range raises.
+// Decimal with an optional sign, or hexadecimal after "$", "x" or "0x";
+// blanks before the number are skipped. A 32-bit result out of range raises.
 bool TryStrToInt64(StringView S, int64_t& Value);
 bool TryStrToInt(StringView S, int& Value);
 int StrToInt(StringView S);
 int64_t StrToInt64(StringView S);
 int StrToIntDef(StringView S, int Default);
+// The strict decimal integers of markup and style text: an optional sign
+// and decimal digits filling S, nothing else (no blanks, no hexadecimal).
+// The 64-bit form saturates past its range; the 32-bit form fails there.
+bool TryDecimalToInt64(StringView S, int64_t& Value);
+bool TryDecimalToInt(StringView S, int& Value);
 // Blanks around the number allowed; the format settings' decimal separator.
 bool TryStrToFloat(StringView S, double& Value);
 double StrToFloat(StringView S);

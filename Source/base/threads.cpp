@@ -148,7 +148,10 @@ void THtMainThreadQueue::SetWakeUp(std::function<void()> AWakeUp) {
 }
 
 THtMainThreadQueue& MainThreadQueue() {
-  static THtMainThreadQueue queue;
+  // Never destroyed: worker threads (the animation ticker, the image
+  // loader) may still queue to it while the process exits, after static
+  // destructors have begun.
+  static THtMainThreadQueue& queue = *new THtMainThreadQueue;
   return queue;
 }
 

@@ -18,13 +18,6 @@ class TCanvas;
 class TCustomForm;
 class TPopupMenu;
 
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, float X, float Y)>;
-using TMouseWheelEvent =
-    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled)>;
-using TKeyEvent =
-    std::function<void(TObject* Sender, uint16_t& Key, char16_t& KeyChar, TShiftState Shift)>;
 using TGestureEvent =
     std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 

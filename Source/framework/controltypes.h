@@ -1,22 +1,16 @@
-// The control-layer value types: the shift state of pointer and key input,
-// mouse buttons, cursors, alignment, gestures, and the plain notification
-// callback. Documents and elements below the widget layer name these and
-// hold TControl pointers without looking inside.
+// The control-layer value types: cursors, alignment, gestures, key numbers,
+// with the input types of base/inputtypes.h (shift state, mouse buttons, the
+// plain event callbacks). Documents and elements below the widget layer name
+// these and hold TControl pointers without looking inside.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/enums.h"
+#include "base/inputtypes.h"
 #include "base/object.h"
 
 namespace ht {
-
-HT_ENUM(TShiftStateItem, uint8_t, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble,
-        ssTouch)
-using TShiftState = TSet<TShiftStateItem, 8>;
-
-HT_ENUM(TMouseButton, uint8_t, mbLeft, mbRight, mbMiddle)
 
 // Pointer shapes; back ends map each to a platform cursor.
 HT_ENUM(TCursor, uint8_t, crDefault, crArrow, crIBeam, crHandPoint, crCross, crSizeWE, crSizeNS,
@@ -69,8 +63,5 @@ inline bool ControlIsDesigning(const TControl* Control) {
   (void)Control;
   return false;
 }
-
-// procedure(Sender) of object.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 }  // namespace ht

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "base/inputtypes.h"
 #include "base/object.h"
 #include "base/ustring.h"
 
 namespace ht {
 
 class TCustomForm;
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TMenuItem : public TObject {
   HT_SIMPLE_CLASS(TMenuItem)

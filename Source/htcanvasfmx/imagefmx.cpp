@@ -27,6 +27,7 @@ void ConvertRect(TGifBitmap& Src, TBitmapData& Px, const TGIFRect& R) {
   const int w = std::abs(Src.Width());
   const int size = Src.PixelSize();
   const TGIFPalette& pal = Src.Palette();
+  TFMXGIFBitmap::ConvertedPixels += int64_t{R.Right - R.Left} * (R.Bottom - R.Top);
   for (int y = R.Top; y < R.Bottom; ++y) {
     const uint8_t* s = Src.Data().data() + static_cast<size_t>(y) * w * size;
     uint8_t* row = Px.ScanLine(y) + 4 * R.Left;

@@ -48,6 +48,9 @@ class TFMXGIFBitmap : public TGifBitmap {
   void ExtractData();
 
   std::unique_ptr<TBitmap> B;
+  // Pixels converted from GIF buffers on this thread; tests compare it with
+  // a picture's size to see that only what changed is converted.
+  static inline thread_local int64_t ConvertedPixels = 0;
 
  private:
   void Loaded();

@@ -289,6 +289,7 @@ void THtGifImage::SetFrameIndex(int Value) {
     B->SetPixelFormat(gpf32bit);
     B->SetWidth(Width());
     B->SetHeight(Height());
+    ComposedPixels += int64_t{Width()} * Height();
     FBitmap = std::move(B);
     FFrameIndex = -1;
     FHasSaved = false;
@@ -315,7 +316,10 @@ void THtGifImage::SetFrameIndex(int Value) {
   }
   if (FFrameIndex < 0) {
     // A bitmap just made is all 0 already: a large screen is not cleared twice.
-    if (!Zeroed) std::fill(Out.Bits(), Out.Bits() + Out.Data().size(), 0);
+    if (!Zeroed) {
+      std::fill(Out.Bits(), Out.Bits() + Out.Data().size(), 0);
+      ComposedPixels += int64_t{OW} * OH;
+    }
     FHasSaved = false;
     FChangedRect = {0, 0, OW, OH};
   }

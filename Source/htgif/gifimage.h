@@ -175,6 +175,10 @@ class THtGifImage : public TGIFPersistent {
   int LoopCount() const;
 
   bool Modified = false;
+  // Pixels of composed screens made or cleared on this thread; tests
+  // compare it with a picture's size to see that no screen is composed in
+  // vain.
+  static inline thread_local int64_t ComposedPixels = 0;
 
  private:
   void FreeComposed();

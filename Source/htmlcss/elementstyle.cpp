@@ -49,6 +49,7 @@ TBaseElementStyle::~TBaseElementStyle() {
 }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
+  ++ParentSteps;
   if (!FElement) return nullptr;
   THtNode* p = FElement->FParent;
   return p && p->Is<TStyledHTMLNode>() ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;

@@ -343,6 +343,10 @@ class TBaseElementStyle : public TObject {
 
   // The parent node's style, or nil.
   TBaseElementStyle* ParentStyle() const;
+  // ParentStyle calls on this thread: the steps of every walk up the
+  // ancestors. Tests compare it with a document's size to see that looking
+  // up inherited values does not climb the whole tree for each element.
+  static inline thread_local int64_t ParentSteps = 0;
 
   // --- fields, in declaration order ---
   TStyledHTMLNode* FElement = nullptr;  // the node this style belongs to

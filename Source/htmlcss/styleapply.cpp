@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numconv.h"
 #include "htmlcss/background.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssprops.h"
@@ -49,18 +50,12 @@ bool IsTiming(const TCSSToken* T, TCSSTiming& Timing) {
 
 TBaseElementStyle* ParentStyleOf(TBaseElementStyle* S) { return S->ParentStyle(); }
 
-// Reads a signed decimal integer; False on any other text.
+// Reads a signed decimal integer, saturated to 32 bits; False on any other
+// text.
 bool TokenInteger(StringView S, int& Value) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < S.size() && (S[i] == u'+' || S[i] == u'-')) neg = S[i++] == u'-';
-  if (i >= S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = std::min<int64_t>(v * 10 + (S[i] - u'0'), int64_t(1) << 40);
-  }
-  Value = static_cast<int>(std::clamp<int64_t>(neg ? -v : v, INT32_MIN, INT32_MAX));
+  int64_t v;
+  if (!TryDecimalToInt64(S, v)) return false;
+  Value = static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   return true;
 }
 

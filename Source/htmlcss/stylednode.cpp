@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/numconv.h"
 #include "htdictionary/hashtable.h"
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssrules.h"
@@ -27,22 +28,7 @@ inline TStyledHTMLNode* AsStyled(THtNode* N) {
 
 // A signed decimal integer ("+" or "-" allowed, nothing else); False on any
 // other text or a value beyond 32 bits.
-bool ReadInteger(StringView S, int& Value) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < S.size() && (S[i] == u'+' || S[i] == u'-')) neg = S[i++] == u'-';
-  if (i >= S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = v * 10 + (S[i] - u'0');
-    if (v > int64_t(0x80000000)) return false;
-  }
-  if (neg) v = -v;
-  if (v > 0x7FFFFFFF) return false;
-  Value = static_cast<int>(v);
-  return true;
-}
+bool ReadInteger(StringView S, int& Value) { return TryDecimalToInt(S, Value); }
 
 String InlineRule(StringView Text) { return u"*{" + String(Text) + u"}"; }
 

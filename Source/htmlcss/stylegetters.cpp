@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/numconv.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
@@ -93,18 +94,12 @@ using namespace styleimpl;
 
 namespace {
 
-// Reads a signed decimal integer filling the whole of S.
+// Reads a signed decimal integer filling the whole of S, saturated to
+// +-INT32_MAX.
 bool TextInteger(StringView S, int& Value) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < S.size() && (S[i] == u'+' || S[i] == u'-')) neg = S[i++] == u'-';
-  if (i >= S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = std::min<int64_t>(v * 10 + (S[i] - u'0'), int64_t(1) << 40);
-  }
-  Value = static_cast<int>(std::clamp<int64_t>(neg ? -v : v, -INT32_MAX, INT32_MAX));
+  int64_t v;
+  if (!TryDecimalToInt64(S, v)) return false;
+  Value = static_cast<int>(std::clamp<int64_t>(v, -INT32_MAX, INT32_MAX));
   return true;
 }
 

@@ -239,6 +239,7 @@ void DropSelectors(TCSSStyleMap* M, const F& Gone) {
   for (int i = 0; i < M->BucketCount(); ++i) {
     TCSSSelectors* b = M->BucketAt(i);
     bool any = false;
+    TCSSStyleMap::SelectorsVisited += b->Count();
     for (int j = 0; j < b->Count(); ++j)
       if (Gone(b->Items(j)->Section)) {
         b->Put(j, nullptr);

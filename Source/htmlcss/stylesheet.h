@@ -103,6 +103,9 @@ class TCSSStyleMap : public THtObjectDictionary {
  public:
   explicit TCSSStyleMap(bool AIsPseudo = false);
   ~TCSSStyleMap() override;
+  // Filed selectors looked at while dropping rules, on this thread; tests
+  // compare it with the sheet's size to see that one pass drops them all.
+  static inline thread_local int64_t SelectorsVisited = 0;
 
   void Clear();
   // Files S under Key (a keyed map) or under Pseudo (a pseudo-keyed map).

@@ -78,6 +78,7 @@ void THtAttributes::ClearAttr(StringView Name) {
 void THtAttributes::InsertAt(int Index, StringView Name, StringView Value) {
   if (Count == static_cast<int>(List.size())) List.emplace_back();
   // The spare slot at Count moves to Index; entries after it shift by one.
+  EntriesShifted += Count - Index;
   std::rotate(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
   ++Count;
   THtAttribute& a = List[static_cast<size_t>(Index)];

@@ -50,6 +50,9 @@ class THtAttributes : public TObject {
 
   bool CaseSensitive;
   int Count = 0;
+  // Entries shifted by insertions on this thread; tests compare it with the
+  // number of entries set to see that they mostly land at the end.
+  static inline thread_local int64_t EntriesShifted = 0;
   // Pooled with the tree's nodes.
   std::vector<THtAttribute, TNodePoolAllocator<THtAttribute>> List;
 

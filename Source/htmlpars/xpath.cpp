@@ -1,4 +1,5 @@
 // Node queries: the named lookups of THtNode and the XPath subset.
+#include "base/numconv.h"
 #include "htmlpars/xpath.h"
 
 #include <cstdint>
@@ -21,19 +22,12 @@ inline bool IsQuote(Char C) { return C == u'"' || C == u'\''; }
 // A decimal 32-bit integer with optional blanks before and a sign; anything
 // else is no integer.
 bool TryInt(StringView S, int64_t& V) {
-  size_t i = 0, n = S.size();
-  while (i < n && S[i] == u' ') ++i;
-  bool neg = false;
-  if (i < n && (S[i] == u'-' || S[i] == u'+')) neg = S[i++] == u'-';
-  if (i >= n) return false;
-  V = 0;
-  for (; i < n; ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    V = V * 10 + (S[i] - u'0');
-    if (V > int64_t(INT32_MAX) + 1) return false;
-  }
-  if (neg) V = -V;
-  return V >= INT32_MIN && V <= INT32_MAX;
+  size_t i = 0;
+  while (i < S.size() && S[i] == u' ') ++i;
+  int v;
+  if (!TryDecimalToInt(S.substr(i), v)) return false;
+  V = v;
+  return true;
 }
 
 // Text of an operand or a step: up to a stop character that lies outside

@@ -184,6 +184,7 @@ THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) {
   auto [it, added] = fRelIndex.try_emplace(fRels.get());
   if (added)
     ForEachElement(fRels.get(), [&](THtXMLNode* n) {
+      ++RelationshipsScanned;
       if (n->HasAttribute(u"Id")) it->second.emplace(n->GetAttribute(u"Id"), n);
     });
   auto found = it->second.find(Id);

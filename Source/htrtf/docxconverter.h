@@ -119,6 +119,9 @@ class TDOCXConverter : public TObject {
   // Appends the MathML of E; the number of MathML elements appended at the
   // top level.
   static int WriteMathNode(THtXMLNode* E, String& Out);
+  // Elements of relationship parts looked at on this thread; tests compare
+  // it with a document's links to see that each part is read once.
+  static inline thread_local int64_t RelationshipsScanned = 0;
 
  private:
   void Convert();

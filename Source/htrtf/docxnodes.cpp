@@ -1,3 +1,4 @@
+#include "base/numconv.h"
 #include "htrtf/docxnodes.h"
 
 #include <vector>
@@ -106,17 +107,9 @@ String Attr(const THtXMLNode* E, StringView Name) { return E ? E->GetAttribute(N
 String Val(const THtXMLNode* E) { return Attr(E, u"w:val"); }
 
 bool ParseInteger(StringView S, int64_t& Value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) negative = S[i++] == u'-';
-  if (i == S.size() || S.size() - i > 18) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = v * 10 + (S[i] - u'0');
-  }
-  Value = negative ? -v : v;
-  return true;
+  // Past 18 digits the number is no measure of a document's.
+  const size_t digits = S.size() - (!S.empty() && (S[0] == u'-' || S[0] == u'+') ? 1 : 0);
+  return digits <= 18 && TryDecimalToInt64(S, Value);
 }
 
 int64_t IntegerOr(StringView S, int64_t Default) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/numconv.h"
 #include "htrtf/rtfparser.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
@@ -84,18 +85,7 @@ TBytes BitmapFileHeader(const TBytes& Dib) {
 
 // A decimal integer of the 32-bit range, with an optional minus sign.
 bool DecimalInt(StringView S, int32_t& Value) {
-  const bool negative = !S.empty() && S[0] == u'-';
-  if (negative) S.remove_prefix(1);
-  if (S.empty() || S.size() > 10) return false;
-  int64_t v = 0;
-  for (Char c : S) {
-    if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c - u'0');
-  }
-  if (negative) v = -v;
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
-  Value = static_cast<int32_t>(v);
-  return true;
+  return !S.empty() && S[0] != u'+' && TryDecimalToInt(S, Value);
 }
 
 }  // namespace

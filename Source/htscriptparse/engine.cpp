@@ -45,6 +45,7 @@ void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, co
 namespace {
 
 thread_local int tScriptDepth = 0;
+thread_local int tStatementNesting = 0;
 thread_local THtScriptParser* tRunningParser = nullptr;
 thread_local uintptr_t tStackLow = 0;
 
@@ -87,6 +88,16 @@ TScriptDepthGuard::~TScriptDepthGuard() {
   --tScriptDepth;
   tRunningParser = FPrevious;
 }
+
+TStatementNestingGuard::TStatementNestingGuard(THtScriptParser* P) {
+  if (tStatementNesting >= kMaxStatementNesting) {
+    if (P) P->RaiseRuntimeError(SStackOverflow);
+    throw EHtScriptException(SStackOverflow);
+  }
+  ++tStatementNesting;
+}
+
+TStatementNestingGuard::~TStatementNestingGuard() { --tStatementNesting; }
 
 THtScriptParser* RunningScriptParser() { return tRunningParser; }
 

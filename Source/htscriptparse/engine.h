@@ -447,6 +447,20 @@ class TScriptDepthGuard {
   THtScriptParser* FPrevious;
 };
 
+// Statements run inside statements on the native stack. Their nesting,
+// summed over the routines running on the thread, is bounded as routine
+// calls are: some builds limit a thread's frames more tightly than its
+// stack (the thread sanitizer keeps 64K frames a thread), and deep nesting
+// in deep recursion must end with "Stack overflow" there too.
+inline constexpr int kMaxStatementNesting = 8192;
+class TStatementNestingGuard {
+ public:
+  explicit TStatementNestingGuard(THtScriptParser* P);
+  ~TStatementNestingGuard();
+  TStatementNestingGuard(const TStatementNestingGuard&) = delete;
+  TStatementNestingGuard& operator=(const TStatementNestingGuard&) = delete;
+};
+
 // The engine whose script code runs on this thread (the innermost entry),
 // nil outside script code. Native routines use it to hand objects between
 // the engine's ownership and a native owner.

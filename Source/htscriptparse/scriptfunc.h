@@ -1,7 +1,8 @@
-// Every callable thing of the engine is one TScriptFunc. Expressions call
-// them all through Run, with the arguments on the expression's run stack.
-// So far the built-in magic routines run; script functions, native
-// routines and library routines come with their own parts of the engine.
+// Every callable thing of the engine is one TScriptFunc: built-in magic
+// routines, script functions, native routines and routines of shared
+// libraries. Expressions call them all through Run, with the arguments on
+// the expression's run stack; the event adapters let a script function
+// serve a native object's handler.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/inputtypes.h"
 #include "base/object.h"
 #include "base/reflection.h"
 #include "base/ustring.h"
@@ -16,7 +18,6 @@
 #include "htdictionary/dictionary.h"
 #include "htutils/geometry.h"
 #include "htutils/lists.h"
-#include "htscriptparse/scriptevents.h"
 
 namespace ht {
 

@@ -83,7 +83,11 @@ void CompileItem(TScriptStatement* S) {
   if (S) S->Compile();
 }
 
-TScriptExitResult RunItem(TScriptStatement* S) { return S ? S->Run() : erNormal; }
+TScriptExitResult RunItem(TScriptStatement* S) {
+  if (!S) return erNormal;
+  TStatementNestingGuard nesting(S->fParser);
+  return S->Run();
+}
 
 // A loop goes on after erNormal and erContinue.
 bool LoopGoesOn(TScriptExitResult R) { return R == erNormal || R == erContinue; }
@@ -228,6 +232,7 @@ void TScriptStatementSequence::Parse() {
 }
 
 TScriptExitResult TScriptStatementSequence::Run() {
+  TStatementNestingGuard nesting(fParser);
   for (auto& st : List) {
     const TScriptExitResult r = st->Run();
     if (r != erNormal) return r;
@@ -665,7 +670,7 @@ void TRepeatStatement::Parse() {
 TScriptExitResult TRepeatStatement::Run() {
   TScriptExitResult r;
   do {
-    r = Loop->Run();
+    r = RunItem(Loop.get());
     if (!LoopGoesOn(r) || fParser->Halted()) break;
   } while (!Condition->Calc().AsBoolean() && !fParser->Halted());
   return LoopResult(r);

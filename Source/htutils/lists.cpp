@@ -74,6 +74,7 @@ int TIDList::Add(int32_t ID) {
     // last of them, found by bisection (a step at a time, many equal ids
     // made adding them quadratic).
     for (int hi = FCount; index < hi;) {
+      ++SearchSteps;
       const int mid = index + (hi - index) / 2;
       if (FList[mid].FID == ID)
         index = mid + 1;
@@ -115,6 +116,7 @@ bool TIDList::Find(int32_t ID, int& Index) const {
   int lo = 0, hi = FCount - 1;
   bool found = false;
   while (lo <= hi) {
+    ++SearchSteps;
     int mid = (lo + hi) / 2;
     if (FList[mid].FID < ID) {
       lo = mid + 1;

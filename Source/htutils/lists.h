@@ -103,6 +103,9 @@ class TIDList : public TObject {
   TIDItem& Item(int Index);
   const TIDItem& Item(int Index) const;
   int32_t Tag = 0;
+  // Ids compared by Add and Find on this thread; tests compare it with the
+  // list's size to see the searches bisect.
+  static inline thread_local int64_t SearchSteps = 0;
 
  protected:
   void InsertItem(int Index, int32_t ID);

@@ -1,7 +1,10 @@
 #include "htutils/textfile.h"
 
+#include <algorithm>
+
 #include "base/exceptions.h"
 #include "base/format.h"
+#include "base/numconv.h"
 #include "base/stream.h"
 #include "htutils/codepages.h"
 
@@ -155,17 +158,9 @@ bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
 
 // An optionally signed decimal integer filling T; false otherwise.
 bool TextToInt(StringView T, int& V) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < T.size() && (T[i] == u'+' || T[i] == u'-')) neg = T[i++] == u'-';
-  if (i == T.size()) return false;
-  int64_t v = 0;
-  for (; i < T.size(); ++i) {
-    if (!IsDigitChar(T[i])) return false;
-    v = v * 10 + (T[i] - u'0');
-    if (v > 99999) v = 99999;  // far beyond every field's range
-  }
-  V = static_cast<int>(neg ? -v : v);
+  int64_t v;
+  if (!TryDecimalToInt64(T, v)) return false;
+  V = static_cast<int>(std::clamp<int64_t>(v, -99999, 99999));  // far beyond every field's range
   return true;
 }
 

@@ -126,6 +126,7 @@ TEST(NumberText, Integers) {
     int V;
   } cases[] = {{u"42", true, 42},        {u" -7", true, -7},           {u"+3", true, 3},
                {u"$FF", true, 255},      {u"0x10", true, 16},          {u"$FFFFFFFF", true, -1},
+               {u"x1", true, 1},         {u"X1f", true, 31},           {u"-x10", true, -16},
                {u"2147483647", true, INT32_MAX}, {u"-2147483648", true, INT32_MIN}, {u"2147483648", false, 0},
                {u"x", false, 0},         {u"", false, 0},              {u"12 ", false, 0},
                {u"1.5", false, 0},       {u"$", false, 0},             {u"99999999999999999999999", false, 0}};
@@ -136,7 +137,46 @@ TEST(NumberText, Integers) {
   }
   EXPECT_EQ(ConvertError([] { StrToInt(u"x"); }), u"'x' is not a valid integer value");
   EXPECT_EQ(StrToIntDef(u"x", 9), 9);
+  EXPECT_EQ(StrToIntDef(u"x1", 7), 1);
   EXPECT_EQ(StrToInt64(u"-9223372036854775808"), INT64_MIN);
+  int64_t v64 = 0;
+  EXPECT_TRUE(TryStrToInt64(u"xFF", v64));
+  EXPECT_EQ(v64, 255);
+}
+
+// The strict decimal integers of markup and style text: digits and a sign
+// only; the 64-bit form saturates, the 32-bit one refuses past its range.
+TEST(NumberText, StrictDecimals) {
+  struct {
+    const char16_t* S;
+    bool Ok;
+    int64_t V64;
+    bool Ok32;
+  } cases[] = {{u"42", true, 42, true},
+               {u"-7", true, -7, true},
+               {u"+3", true, 3, true},
+               {u"-0", true, 0, true},
+               {u"2147483648", true, 2147483648LL, false},
+               {u"-2147483648", true, INT32_MIN, true},
+               {u"99999999999999999999999", true, INT64_MAX, false},
+               {u"-99999999999999999999999", true, INT64_MIN, false},
+               {u" 1", false, 0, false},
+               {u"1 ", false, 0, false},
+               {u"$1", false, 0, false},
+               {u"x1", false, 0, false},
+               {u"0x1", false, 0, false},
+               {u"-", false, 0, false},
+               {u"", false, 0, false},
+               {u"1.5", false, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.S));
+    int64_t v64 = 0;
+    int v32 = 0;
+    EXPECT_EQ(TryDecimalToInt64(c.S, v64), c.Ok);
+    if (c.Ok) EXPECT_EQ(v64, c.V64);
+    EXPECT_EQ(TryDecimalToInt(c.S, v32), c.Ok32);
+    if (c.Ok32) EXPECT_EQ(v32, c.V64);
+  }
 }
 
 TEST(NumberText, Floats) {

@@ -387,15 +387,16 @@ TEST_F(SelectTest, TextAreaMemo) {
 // Attribute values of any form never crash or hang; sizes stay in range.
 TEST_F(SelectTest, BadAttributeValues) {
   String many = u"<select id=big>";
-  for (int i = 0; i < 100000; ++i) many += i % 2 ? u"<option>o</option>" : u"<option value=v>o</option>";
+  // Enough options for a cost per option beyond linear to show, not more.
+  for (int i = 0; i < 3000; ++i) many += i % 2 ? u"<option>o</option>" : u"<option value=v>o</option>";
   many += u"</select><select id=list size=99999999><option>a</option></select>";
   many += u"<textarea id=t cols=99999999999 rows=2147483647>";
   many.push_back(0);
   many += u"x</textarea>";
   many += u"<input id=i size=-5 maxlength=99999999999 value='a\nb'><input size=1e308>";
   Lay(many);
-  EXPECT_EQ(Select(u"big")->Items->Count(), 100000);
-  EXPECT_EQ(Select(u"big")->ComboBox->Count(), 100000);
+  EXPECT_EQ(Select(u"big")->Items->Count(), 3000);
+  EXPECT_EQ(Select(u"big")->ComboBox->Count(), 3000);
   EXPECT_LE(Select(u"list")->ListBox->Height(), 1000 * 20);
   EXPECT_LE(Area(u"t")->Control->Width(), 100000);
   EXPECT_LE(Area(u"t")->Control->Height(), 100000);

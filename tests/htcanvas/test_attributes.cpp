@@ -153,18 +153,30 @@ TEST(Image, FormatDetectionByFirstBytes) {
   EXPECT_FALSE(img->EnsureDecoded());
 }
 
+// Counts its own destruction.
+class TFreedProbe : public TObject {
+ public:
+  explicit TFreedProbe(int* AFreed) : Freed(AFreed) {}
+  ~TFreedProbe() override { ++*Freed; }
+  int* Freed;
+};
+
 TEST(Image, ContentIsFreedUnlessBorrowed) {
-  TObject owned;
+  int freed = 0;
   {
     THtImage img;
-    img.Content = new TObject();  // freed with the image (checked by the leak detector)
+    img.Content = NewObject<TFreedProbe>(&freed);
   }
+  EXPECT_EQ(freed, 1);
+  TOwned<TFreedProbe> owned(NewObject<TFreedProbe>(&freed));
   {
     THtImage img;
-    img.Content = &owned;
+    img.Content = owned.get();
     img.ContentBorrowed = true;
   }
-  SUCCEED();
+  EXPECT_EQ(freed, 1);
+  owned.reset();
+  EXPECT_EQ(freed, 2);
 }
 
 TEST(Font, CreationAndWidthCache) {

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "htcanvas/metacanvas.h"
@@ -387,8 +386,8 @@ TEST(ScreenGif, TransparentPixelsAreZeroAndTheFirstFrameHasTheScreenSize) {
 
 // A few bytes can claim a screen no bitmap holds (65530 pixels wide): the
 // picture is not loaded, and neither loading it nor advancing and drawing
-// it composes that screen. Reading the frames, which the format asks for,
-// is the baseline; composing took dozens of times as long.
+// it composes or converts that screen (composing took dozens of times as
+// long as reading the frames).
 TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
   const Bytes huge = giftest::ClaimedFrameGif(65530, 256);
   {
@@ -396,18 +395,16 @@ TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
     giftest::Load(g, huge);
     ASSERT_EQ(g.Width(), 65530);
   }
-  const auto baseline = giftest::TimeToRead(huge);
-
+  const int64_t composed = THtGifImage::ComposedPixels, converted = TFMXGIFBitmap::ConvertedPixels;
   TBitmapScene t(4, 4);
-  const auto t1 = std::chrono::steady_clock::now();
   auto img = test::ImageOf(huge);
   EXPECT_FALSE(img->Loaded);
   EXPECT_FALSE(img->AdvanceFrame(1000));
   t.Begin();
   t.C->DrawImage(img.get(), TRectF{0, 0, 4, 4}, 1);
   t.End();
-  const auto shown = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(shown, 10 * baseline);
+  EXPECT_EQ(THtGifImage::ComposedPixels, composed);
+  EXPECT_EQ(TFMXGIFBitmap::ConvertedPixels, converted);
 
   // The same frames on a screen a bitmap holds load and animate.
   auto small = test::ImageOf(giftest::ClaimedFrameGif(60, 256));
@@ -415,6 +412,7 @@ TEST(ScreenGif, AScreenNoBitmapHoldsIsNeverComposed) {
   EXPECT_EQ(small->Width, 60);
   EXPECT_EQ(small->Height, 1024);
   EXPECT_TRUE(small->AdvanceFrame(1000));
+  EXPECT_GE(THtGifImage::ComposedPixels - composed, 60 * 1024);
 }
 
 // The pixels of a picture, row after row.
@@ -490,31 +488,25 @@ TEST(ScreenGif, EveryFrameShowsWhatComposingItFromScratchShows) {
 }
 
 // Small frames moving over a large screen: showing the next frame converts
-// what changed, not the whole screen again. Twenty frames took about eight
-// times one whole-screen conversion; now they take about a hundredth of it.
+// what changed, not the whole screen again (twenty frames used to convert
+// the whole screen each time).
 TEST(ScreenGif, ASmallFrameOnALargeScreenConvertsOnlyWhatChanged) {
   const int side = 1200;
   std::vector<TGifFrameSpec> frames;
   for (int i = 0; i < 22; ++i)
     frames.push_back(TGifFrameSpec{i * 40, i * 30, 8, 8, Bytes(64, uint8_t(i % 4)), 1, -1, i % 2 ? 2 : 1});
   const Bytes gif = test::MakeGif(side, side, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}, frames, 0);
-  THtGifImage g;
-  giftest::Load(g, gif);
-  TFMXGIFBitmap whole;
-  whole.Assign(g.Bitmap());  // warm
-  const auto t0 = std::chrono::steady_clock::now();
-  whole.Assign(g.Bitmap());
-  const auto once = std::chrono::steady_clock::now() - t0;
-
   auto img = test::ImageOf(gif);
   ASSERT_TRUE(img->Loaded);
-  const auto t1 = std::chrono::steady_clock::now();
+  const int64_t converted = TFMXGIFBitmap::ConvertedPixels;
   for (int i = 1; i <= 20; ++i) {
     ASSERT_TRUE(img->AdvanceFrame(10));
     img->SyncFrame();
   }
-  const auto shown = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(shown, once);
+  // Each step converts the rectangle around the frame it disposes of and
+  // the one it draws: at most 48 x 38 pixels here.
+  EXPECT_LE(TFMXGIFBitmap::ConvertedPixels - converted, 20 * 48 * 38);
+  EXPECT_GT(TFMXGIFBitmap::ConvertedPixels - converted, 0);
   EXPECT_EQ(PixelsOf(*img->Bitmap()), FrameFromScratch(gif, 20));
 }
 

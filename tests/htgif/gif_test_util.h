@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -102,19 +101,6 @@ inline void Load(THtGifImage& G, const Bytes& B) {
   S.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
   S.SetPosition(0);
   G.LoadFromStream(S);
-}
-
-// How long reading B's frames takes, after one warming read: the baseline for
-// work that must not grow beyond what the format itself asks for.
-inline std::chrono::steady_clock::duration TimeToRead(const Bytes& B) {
-  auto read = [&] {
-    THtGifImage G;
-    Load(G, B);
-  };
-  read();
-  const auto T0 = std::chrono::steady_clock::now();
-  read();
-  return std::chrono::steady_clock::now() - T0;
 }
 
 inline Bytes Save(THtGifImage& G) {

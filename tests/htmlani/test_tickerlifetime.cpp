@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "htmlani/animthread.h"
@@ -53,6 +54,28 @@ TEST(TickerThread, FreeingARunningTickerStopsItWhileWhole) {
   EXPECT_FALSE(probe.UsedAfterGone.load());
   // Repaints it queued find the ticker gone and do nothing.
   EXPECT_GT(queue.ProcessQueue(), 0);
+}
+
+// A host may end the process without stopping the ticker: the ticker keeps
+// queueing repaints to the process-wide queue while exit runs the static
+// destructors, so that queue must outlive it. Under the thread sanitizer a
+// queue destroyed at exit shows as a race and a failed exit code.
+TProbe GExitProbe;
+TProbeTicker* GExitTicker = nullptr;  // reachable, not a leak, at exit
+
+TEST(TickerThread, TheProcessEndsWhileTheTickerQueuesRepaints) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static TObject doc;
+        GExitTicker = NewObject<TProbeTicker>(THtAnimationEnvironment{}, &GExitProbe);
+        GExitTicker->Step = 1;
+        GExitTicker->RegisterDoc(&doc);
+        GExitTicker->Start();
+        while (GExitProbe.Passes.load() < 3 || MainThreadQueue().Empty()) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

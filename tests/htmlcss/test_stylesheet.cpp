@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -528,20 +527,18 @@ TEST_F(StyleSheetTest, EditingRules) {
 // the rule list together: a pass over the whole bucket and list for each
 // rule was quadratic (a sheet of 20000 like rules took seconds).
 TEST_F(StyleSheetTest, ClearingManyLikeRulesTakesOnePass) {
+  constexpr int n = 2000;
   String css;
-  for (int i = 0; i < 20000; ++i) css += u"p{color:red} .k{margin-top:1px} ";
-  TCSSStyleSheet().Parse(css);  // warm
+  for (int i = 0; i < n; ++i) css += u"p{color:red} .k{margin-top:1px} ";
   TCSSStyleSheet s;
-  const auto t0 = std::chrono::steady_clock::now();
   s.Parse(css);
-  const auto parse = std::chrono::steady_clock::now() - t0;
-  const auto t1 = std::chrono::steady_clock::now();
+  const int64_t visited = TCSSStyleMap::SelectorsVisited;
   s.ClearSection(u"p");
-  const auto clear = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(clear, 5 * parse);
-  ASSERT_EQ(s.SectionCount(), 20000);
+  // Each of the 2n filed selectors is looked at once.
+  EXPECT_LE(TCSSStyleMap::SelectorsVisited - visited, 2 * n);
+  ASSERT_EQ(s.SectionCount(), n);
   EXPECT_EQ(s.Section(0)->Selectors->Items(0)->AsString(), u".k");
-  EXPECT_EQ(s.Section(19999)->Selectors->Items(0)->AsString(), u".k");
+  EXPECT_EQ(s.Section(n - 1)->Selectors->Items(0)->AsString(), u".k");
   EXPECT_EQ(s.Main->TagMap->Bucket(u"p")->Count(), 0);
   TStyledHTMLNode* p = AddNode(Body, u"p", {{u"class", u"k"}});
   Cascade(s, p);

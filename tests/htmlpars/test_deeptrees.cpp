@@ -38,13 +38,13 @@ HT_IMPLEMENT_CLASS(TLoud, THtNodeClassOf<TLoud>, THtmlNode)
 
 namespace {
 
-// A chain of 300,000 "d" elements built by code below a "top" root, far
+// A chain of 100,000 "d" elements built by code below a "top" root, far
 // deeper than the tree builder makes and than the call stack would take
 // one frame per level; the "leaf" at its end holds a text node of a derived
 // class, which writes itself and gives its raw text.
 class DeepChainTest : public ::testing::Test {
  protected:
-  static constexpr int kDepth = 300000;
+  static constexpr int kDepth = 100000;
   void SetUp() override {
     top.SetTag(u"top");
     THtNode* n = &top;

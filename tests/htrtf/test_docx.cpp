@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -189,28 +188,23 @@ TEST(DOCXWalker, Tables) {
 }
 
 TEST(DOCXWalker, LinksAreLookedUpInLinearTime) {
-  // Each link's relationship was searched through all of them.
-  auto seconds = [](int Links) {
-    std::string body, rels;
-    for (int i = 0; i < Links; ++i) {
-      const std::string id = "r" + std::to_string(i);
-      body += "<w:p><w:hyperlink r:id=\"" + id + "\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>";
-      rels += Rel(id, "http://example.com/" + std::to_string(i));
-    }
-    const std::string zip =
-        Package({{"word/document.xml", Document(body)}, {"word/_rels/document.xml.rels", Rels(rels)}});
-    const auto start = std::chrono::steady_clock::now();
-    const std::string html = ConvertPackage(zip);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string last = "<a href =\"http://example.com/" + std::to_string(Links - 1) + "\">link</a>";
-    EXPECT_NE(html.find(last), std::string::npos);
-    return t;
-  };
-  seconds(500);  // warm
-  const double small = seconds(1000), large = seconds(8000);
-  // Eight times the links: linear time is eight times as long, the old
-  // search sixty-four times.
-  EXPECT_LT(large, small * 24 + 0.05) << small << " " << large;
+  // Each link's relationship was searched through all of them; the part is
+  // now read once into an index.
+  constexpr int kLinks = 1000;
+  std::string body, rels;
+  for (int i = 0; i < kLinks; ++i) {
+    const std::string id = "r" + std::to_string(i);
+    body += "<w:p><w:hyperlink r:id=\"" + id + "\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>";
+    rels += Rel(id, "http://example.com/" + std::to_string(i));
+  }
+  const std::string zip =
+      Package({{"word/document.xml", Document(body)}, {"word/_rels/document.xml.rels", Rels(rels)}});
+  const int64_t scanned = TDOCXConverter::RelationshipsScanned;
+  const std::string html = ConvertPackage(zip);
+  const std::string last = "<a href =\"http://example.com/" + std::to_string(kLinks - 1) + "\">link</a>";
+  EXPECT_NE(html.find(last), std::string::npos);
+  // The part's root and its relationships, once.
+  EXPECT_LE(TDOCXConverter::RelationshipsScanned - scanned, kLinks + 2);
 }
 
 TEST(DOCXWalker, TableStylesAndBorders) {

@@ -184,11 +184,10 @@ TEST(ScriptTimers, DestroyingTheEngineWakesPendingTimers) {
   auto p = std::make_unique<THtScriptParser>(u"procedure F; begin Count() end;\nSetTimeout(@F, 10000)");
   p->RegisterFunc(u"Count()", MakeRttiRoutine(u"Count", [&calls] { ++calls; }));
   p->Run();
-  const auto start = std::chrono::steady_clock::now();
   p.reset();
-  // The woken timer's continuation arrives at once and finds no engine.
+  // The woken timer's continuation arrives long before the timer's ten
+  // seconds, and finds no engine.
   ASSERT_TRUE(PumpSomething(3000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_EQ(calls, 0);
 }
 

@@ -167,11 +167,12 @@ TEST(ScriptExpressionParser, TolerantModeRecordsWarningsAndGoesOn) {
   EXPECT_TRUE(s.P->MainUnit->HasCodeAt(0));
 }
 
+// Deeper than an 8 MB stack would take with one frame per bracket.
 TEST(ScriptExpressionParser, DeepBracketsParseWithoutRecursion) {
-  const String deep(1000000, u'(');
+  const String deep(100000, u'(');
   EXPECT_EQ(ParseError(deep + u"a"), u") expected at line 1");
   String closed = deep + u"1";
-  closed.append(1000000, u')');
+  closed.append(100000, u')');
   TScript s(closed);
   EXPECT_EQ(s.Calc().AsInt64(), 1);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "htutils/lists.h"
@@ -38,19 +37,16 @@ TEST(IDList, AddKeepsSignedOrderAndInsertionOrderOfEqualIds) {
 // found by bisection; stepping over them one by one was quadratic (a style
 // sheet's keyframes of one percentage took seconds).
 TEST(IDList, ManyEqualIdsAreAddedInLogarithmicSteps) {
-  constexpr int kCount = 40000;
+  constexpr int kCount = 4096;
   std::vector<int> objects(kCount);
-  TIDList rising;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCount; ++i) rising.AddObject(i, &objects[size_t(i)]);
-  const auto base = std::chrono::steady_clock::now() - t0;
   TIDList equal;
   equal.Add(0);
   equal.Add(100);
-  const auto t1 = std::chrono::steady_clock::now();
+  const int64_t before = TIDList::SearchSteps;
   for (int i = 0; i < kCount; ++i) equal.AddObject(50, &objects[size_t(i)]);
-  const auto taken = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(taken, 20 * base + std::chrono::milliseconds(20));
+  // A find and a bisection over at most kCount + 2 ids (13 steps each) per
+  // id; a step at a time over the equal ones made kCount * kCount / 2.
+  EXPECT_LE(TIDList::SearchSteps - before, int64_t{kCount} * 2 * 14);
   ASSERT_EQ(equal.Count(), kCount + 2);
   EXPECT_EQ(equal[kCount + 1], 100);
   for (int i : {0, 1, kCount / 2, kCount - 1}) EXPECT_EQ(equal.GetObject(i + 1), &objects[size_t(i)]) << i;

@@ -1,10 +1,10 @@
 // The JSON reader: tokens, members, conversion to XML trees and its errors.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 #include "base/format.h"
+#include "htmlpars/attributes.h"
 #include "htxml/htxml.h"
 #include "xmltest.h"
 
@@ -43,7 +43,7 @@ TEST(Json, ArraysHoldObjectArrayAndValueChildren) {
 // source order, each went into the middle of the sorted list and moved the
 // rest (an object of names in falling order was quadratic).
 TEST(Json, ManyMembersInAnyOrderTakeSortedTime) {
-  constexpr int kCount = 20000;
+  constexpr int kCount = 2000;
   const auto object = [](bool Falling) {
     String s = u"{";
     for (int i = 0; i < kCount; ++i) {
@@ -53,14 +53,12 @@ TEST(Json, ManyMembersInAnyOrderTakeSortedTime) {
     return s + u"}";
   };
   const String rising = object(false), falling = object(true);
-  FromJSON(rising);  // warm
-  const auto t0 = std::chrono::steady_clock::now();
   const String sorted = FromJSON(rising)->Code();
-  const auto base = std::chrono::steady_clock::now() - t0;
-  const auto t1 = std::chrono::steady_clock::now();
+  // Set in name order, the members land at the end of the list: setting
+  // them in source order shifted half the list for each.
+  const int64_t shifted = THtAttributes::EntriesShifted;
   const String reversed = FromJSON(falling)->Code();
-  const auto taken = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(taken, 5 * base);
+  EXPECT_EQ(THtAttributes::EntriesShifted, shifted);
   EXPECT_EQ(reversed, sorted);
   EXPECT_EQ(sorted.substr(0, 28), u"<object m00000=\"0\" m00001=\"1");
   // Of a repeated name the last value wins wherever the others stand.

@@ -538,8 +538,8 @@ void THtDocument::ResetCache() {
   }
 }
 
-// Images shared between documents come with the image loader; until then
-// the list holds only the document's own.
-void THtDocument::ResetImageCache() {}
+void THtDocument::ResetImageCache() {
+  if (Images) ClearSharedImages();
+}
 
 }  // namespace ht

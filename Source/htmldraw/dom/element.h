@@ -140,6 +140,9 @@ class TElement : public TStyledHTMLNode {
   // Rects(0) to Rects(Count - 1) in one walk over the runs: what a loop over
   // the lines asks, without walking the runs once per line.
   std::vector<TRectF> LineRects(int Count);
+  // Runs stepped over by Rects and LineRects on this thread; tests compare
+  // it with an element's runs to see that one walk serves all its lines.
+  static inline thread_local int64_t RunsWalked = 0;
   int EndLine() override;
 
   // --- virtual operations added, in slot order ---

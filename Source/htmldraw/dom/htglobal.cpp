@@ -110,17 +110,22 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
 }
 
 void THtGlobal::LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline) {
-  if (!FLoader) FLoader = NewObject<THtImageLoader>();
+  if (!FLoader) {
+    FLoader = NewObject<THtImageLoader>();
+    FLoaderStopping = false;
+  }
   FLoader->LoadImage(Url, Doc, Image, IsInline);
 }
 
 void THtGlobal::StopImageLoader() {
   THtImageLoader* l = std::exchange(FLoader, nullptr);
   if (!l) return;
+  FLoaderStopping = true;
   l->Terminate();
   if (IsLibrary()) return;
   l->WaitFor();
   FreeObject(l);
+  FLoaderStopping = false;
 }
 
 void THtGlobal::UnsubscribeLoads(THtDocument* Doc) {

@@ -4,6 +4,7 @@
 // the script adapter class, and the background image loader.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ class IHtGlobal : public TInterfacedObject {
   // Shutdown: terminates the image loader and, unless the program is a
   // library, waits for it and frees it (a library only lets it go).
   virtual void StopImageLoader() = 0;
+  // True from StopImageLoader until the loader is gone (in a library, until
+  // a later load makes a new one): documents do not repaint meanwhile.
+  virtual bool ImageLoaderStopping() const = 0;
 };
 
 // The service object. There is one per process, made by GetHtGlobal; a
@@ -86,6 +90,7 @@ class THtGlobal : public IHtGlobal {
   bool GetImage(THtDocument* Sender, const String& URL, THtBytes& ImageData) override;
   void RegisterVirtualImageSource(const String& SourceName, THtVirtualImageSource* AImageSource) override;
   void StopImageLoader() override;
+  bool ImageLoaderStopping() const override { return FLoaderStopping.load(); }
 
  private:
   // Guards the fields below but FStyles, which the host fills on the main
@@ -100,6 +105,7 @@ class THtGlobal : public IHtGlobal {
   // Made by the first background load (main thread); stopped with the
   // service object.
   THtImageLoader* FLoader = nullptr;
+  std::atomic<bool> FLoaderStopping{false};
 };
 
 // The unit's start-up step that makes the global lock.

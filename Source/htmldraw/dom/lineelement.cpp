@@ -37,8 +37,10 @@ bool TElement::IsLineElement() {
 }
 
 TElement* NextLineElementBefore(const TElement* E, const THtNode* Stop) {
-  for (TElement* e = E->NextElement(); e && e != Stop; e = e->NextElement())
+  for (TElement* e = E->NextElement(); e && e != Stop; e = e->NextElement()) {
+    ++LineElementSteps;
     if (CaretStop(e, true)) return e;
+  }
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "htmlcss/measure.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/dom/htglobal.h"
 #include "htmldraw/dom/scriptadapter.h"
 #include "htutils/lists.h"
 
@@ -218,7 +219,8 @@ void THtDocument::Repaint() {
     NeedRepaint = true;
     return;
   }
-  // (The image loader's shutdown test comes with image loading.)
+  // Shutting down: the image loader is stopping and the host may be going.
+  if (IHtGlobal* g = HtGlobalIfExists(); g && g->ImageLoaderStopping()) return;
   if (OnRepaint)
     OnRepaint(this);
   else

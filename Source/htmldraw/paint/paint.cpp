@@ -322,9 +322,10 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
-  if (TElement* table = cell ? cell->Table() : nullptr) {
-    // (Selected table columns come with the table elements.)
-    if (Document && Document->DesignerGrid && table->FStyle && table->FStyle->CurrentPC.Contains(pcHover) &&
+  if (TTableElement* table = cell ? cell->Table() : nullptr) {
+    if (table->SelectedColumn >= 0 && table->SelectedColumn == cell->Col)
+      DrawDesignerSelection(DI);
+    else if (Document && Document->DesignerGrid && table->FStyle && table->FStyle->CurrentPC.Contains(pcHover) &&
         (s->BorderTopStyle() == lsNone || s->BorderRightStyle() == lsNone || s->BorderBottomStyle() == lsNone ||
          s->BorderLeftStyle() == lsNone))
       DrawDesignerCellGrid(DI);

@@ -9,6 +9,7 @@
 // without counters is skipped in one step.
 #include <climits>
 
+#include "base/numconv.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -29,16 +30,9 @@ namespace {
 
 // The number a whole-number attribute gives; Default when it is none.
 int64_t ParseWhole(StringView S, int64_t Default) {
-  const String t = Trim(S);
-  size_t i = 0;
-  const bool neg = !t.empty() && (t[0] == u'-' || t[0] == u'+') && t[i++] == u'-';
-  if (i >= t.size()) return Default;
-  int64_t v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < u'0' || t[i] > u'9') return Default;
-    v = std::min<int64_t>(v * 10 + (t[i] - u'0'), INT64_C(1) << 40);
-  }
-  return neg ? -v : v;
+  int64_t v;
+  // Bounded so that adding a sibling index cannot overflow.
+  return TryDecimalToInt64(Trim(S), v) ? std::clamp<int64_t>(v, -(INT64_C(1) << 40), INT64_C(1) << 40) : Default;
 }
 
 int SaturateInt(int64_t V) { return static_cast<int>(std::clamp<int64_t>(V, INT_MIN, INT_MAX)); }

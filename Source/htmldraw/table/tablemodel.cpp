@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/numconv.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
@@ -51,19 +52,7 @@ void MoveRowsInto(TElement* Group, const std::vector<TTableRow*>& Rows) {
 bool TableAttrInt(StringView S, int32_t& Value) {
   size_t i = 0;
   while (i < S.size() && (S[i] == u' ' || S[i] == u'\t')) ++i;
-  bool neg = false;
-  if (i < S.size() && (S[i] == u'-' || S[i] == u'+')) neg = S[i++] == u'-';
-  if (i == S.size()) return false;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return false;
-    v = v * 10 + (S[i] - u'0');
-    if (v > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (neg) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  Value = static_cast<int32_t>(v);
-  return true;
+  return TryDecimalToInt(S.substr(i), Value);
 }
 
 void TTableElement::AfterConstruction() {

@@ -164,20 +164,30 @@ TEST_F(TickerTest, RepaintDocumentDoesWhatIsPending) {
 }
 
 // Shutting down with a background load under way waits for the loader
-// while the service object still exists.
+// while the service object still exists; meanwhile the loader counts as
+// stopping and a document asked to repaint does nothing.
 TEST(EngineShutdown, WaitsForTheLoaderBeforeTheServiceObjectGoes) {
   StartEngine();
   TOwned<THtDocument> doc(NewObject<THtDocument>(TMeasureCanvas::StaticClass(), false));
   doc->Parse(u"<p>x</p>", heUTF16, 0);
   std::promise<void> entered, never;
   std::shared_future<void> hold = never.get_future().share();
-  std::atomic<bool> finished{false}, serviceAlive{false};
+  std::atomic<bool> finished{false}, serviceAlive{false}, stopping{false};
+  int repaints = 0;
+  doc->OnRepaint = [&](TObject*) { ++repaints; };
   doc->BackgroundImageLoading = true;
-  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+  doc->OnGetImage = [&](THtDocument* D, const String&, TElement*) {
     entered.set_value();
-    // Long enough for the shutdown to be under way.
-    hold.wait_for(std::chrono::milliseconds(50));
+    // Until the shutdown is under way.
+    IHtGlobal* g = HtGlobalIfExists();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g && !g->ImageLoaderStopping() && std::chrono::steady_clock::now() < deadline)
+      hold.wait_for(std::chrono::milliseconds(1));
     serviceAlive = HtGlobalIfExists() != nullptr;
+    stopping = g && g->ImageLoaderStopping();
+    // The main thread waits for this thread, so the document is not
+    // touched there meanwhile.
+    D->Repaint();
     finished = true;
     return THtBytes();
   };
@@ -186,6 +196,10 @@ TEST(EngineShutdown, WaitsForTheLoaderBeforeTheServiceObjectGoes) {
   HtmlDrawShutdown();
   EXPECT_TRUE(finished);
   EXPECT_TRUE(serviceAlive);
+  EXPECT_TRUE(stopping);
+  EXPECT_EQ(repaints, 0);
+  doc->Repaint();
+  EXPECT_EQ(repaints, 1);
   EXPECT_EQ(HtGlobalIfExists(), nullptr);
   EXPECT_FALSE(AnimationThreadExists());
   doc.reset();

@@ -2,6 +2,7 @@
 // goes, and the animation list with its ticker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -258,10 +259,15 @@ TEST_F(DocumentAnimation, AnEndOnADeletedElementIsNotReported) {
 }
 
 // The ticker steps documents on its own thread; freeing one meanwhile is
-// clean (run under the sanitizers).
+// clean (run under the sanitizers) and takes it off the ticker's list.
 TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
   StartEngine();
   GetAnimationThread()->Disabled = false;
+  auto ticking = [](const TObject* D) {
+    const std::vector<TObject*> docs = GetAnimationThread()->Documents();
+    return std::find(docs.begin(), docs.end(), D) != docs.end();
+  };
+  std::vector<const TObject*> freed;
   for (int round = 0; round < 5; ++round) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TMeasureCanvas::StaticClass(), false));
     doc->Parse(u"<p>x</p>", heUTF16, 0);
@@ -273,10 +279,17 @@ TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
       a->ChangeStyle = true;
       doc->AddAnimation(a);
     }
+    EXPECT_TRUE(ticking(doc.get()));
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    freed.push_back(doc.get());
     doc.reset();
   }
   MainThreadQueue().ProcessQueue();
+  // Only compared, never followed: the ticker drops them at its next step.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto anyLeft = [&] { return std::any_of(freed.begin(), freed.end(), ticking); };
+  while (anyLeft() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  EXPECT_FALSE(anyLeft());
 }
 
 // The cascade restyles an element while the ticker decides whether its

@@ -3,7 +3,6 @@
 // nearest to a point.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "htmldraw/runtestutil.h"
 
@@ -103,33 +102,30 @@ TEST_F(HitTest, BelowTheLastLineTheRunUnderXOnThatLine) {
 
 // Spans nested around a text of many lines: each is hit-tested line by line,
 // and a point on no line goes down through every span. That costs one walk
-// over each span's runs, not one per line: about as much as laying the text out.
+// over each span's runs, not one per line.
 TEST_F(HitTest, LongInlineBoxesAreTestedInOneWalkOverTheirRuns) {
   String body = u"<div style='width:150px'>";
   for (int i = 0; i < 8; ++i) body += u"<span id=s" + IntToStr(i) + u">";
-  for (int i = 0; i < 3000; ++i) body += u"word ";
-  Lay(body + u"</div>");  // the fonts are warm for the timed layout
-  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1800; ++i) body += u"word ";
   Lay(body + u"</div>");
-  const auto layout = std::chrono::steady_clock::now() - t0;
   TElement* outer = El(u"s0");
   TElement* inner = El(u"s7");
   const int lines = outer->EndLine() - outer->StartLine() + 1;
   ASSERT_GT(lines, 500);
   const TRectF mid = outer->Rects(lines / 2);
   ASSERT_LT(mid.Right, 149);
-  const auto t1 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) {
-    // Right of the words on a middle line, inside the div.
-    EXPECT_FALSE(outer->HitTest(149, mid.Top + 1, false, false));
-    EXPECT_EQ(outer->HitTestEx(149, int(mid.Top) + 1), htOutside);
-    // On a word of that line, and of the last one.
-    EXPECT_TRUE(inner->HitTest(mid.Left + 2, mid.Top + 1, false, false));
-    EXPECT_EQ(inner->HitTestEx(int(mid.Left) + 2, int(mid.Top) + 1), htInside);
-  }
-  const auto hits = std::chrono::steady_clock::now() - t1;
-  // Walking the runs once per line took hundreds of layouts' time.
-  EXPECT_LT(hits, 10 * layout);
+  int64_t runs = 0;
+  for (TElement* e = outer; e; e = e->NextElement()) runs += e->LineBlocks ? e->LineBlocks->Count() : 0;
+  const int64_t walked = TElement::RunsWalked;
+  // Right of the words on a middle line, inside the div.
+  EXPECT_FALSE(outer->HitTest(149, mid.Top + 1, false, false));
+  EXPECT_EQ(outer->HitTestEx(149, int(mid.Top) + 1), htOutside);
+  // On a word of that line, and of the last one.
+  EXPECT_TRUE(inner->HitTest(mid.Left + 2, mid.Top + 1, false, false));
+  EXPECT_EQ(inner->HitTestEx(int(mid.Left) + 2, int(mid.Top) + 1), htInside);
+  // Per question at most three walks over the runs for each of the eight
+  // spans; walking them once per line made it hundreds of walks for each.
+  EXPECT_LE(TElement::RunsWalked - walked, 4 * 8 * 3 * runs);
   // The lines' boxes in one walk are those asked one by one.
   const std::vector<TRectF> all = inner->LineRects(lines);
   for (int l : {0, 1, lines / 2, lines - 1}) {

@@ -2,8 +2,7 @@
 // only their children, and which write nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "htmldraw/dom/lineelement.h"
 #include "htmldraw/table/tableelements.h"
 #include "htmldraw/runtestutil.h"
 
@@ -76,23 +75,24 @@ TEST_F(SelectedHtml, ListsAndQuotesSpanningBlocksKeepTheirTags) {
 // page of many empty blocks quadratic.
 TEST_F(SelectedHtml, ManyEmptyBlocksAreWrittenInOneWalk) {
   String blocks;
-  for (int i = 0; i < 4000; ++i) blocks += u"<div><p></p></div>";
+  constexpr int n = 1000;
+  for (int i = 0; i < n; ++i) blocks += u"<div><p></p></div>";
   const String page = u"<p id=a>first</p>" + blocks + u"<p id=z>last</p>";
-  Lay(page);  // warm
-  const auto t0 = std::chrono::steady_clock::now();
   Lay(page);
-  const auto layout = std::chrono::steady_clock::now() - t0;
   Select(TextOf(u"a"), 1, TextOf(u"z"), 3);
-  const auto t1 = std::chrono::steady_clock::now();
   const String html = doc->GetSelectedHTML();
-  const auto written = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(written, 5 * layout);
   const String head = u"<p id=\"a\">first</p>", tail = u"<p id=\"z\">la</p>";
   EXPECT_EQ(html.substr(0, head.size()), head);
   EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
-  // Ending before the last block's first character still writes nothing of it.
+  // Ending before the last block's first character still writes nothing of
+  // it. Each block asks whether the selection ends before its content, and
+  // its walk stays inside it: about the 2n + 4 elements once or twice over,
+  // where walks to the end made n * n.
   Select(TextOf(u"a"), 1, TextOf(u"z"), 1);
+  const int64_t steps = LineElementSteps;
   EXPECT_EQ(doc->GetSelectedHTML().find(u"id=\"z\""), String::npos);
+  EXPECT_GT(LineElementSteps - steps, 0);
+  EXPECT_LE(LineElementSteps - steps, 4 * (2 * n + 4));
 }
 
 TEST_F(SelectedHtml, CellModeKeepsTableRowsAndCols) {

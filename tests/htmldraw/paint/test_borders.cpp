@@ -4,6 +4,7 @@
 // shadow paths, and hostile values that must neither crash nor hang.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "support/box_dump.h"
@@ -277,8 +278,17 @@ TEST_F(BorderTest, BoxShadows) {
   }
 }
 
-// Hostile values paint something or nothing, but never crash or hang.
+// Hostile values paint something or nothing, but never crash or hang, and
+// every box keeps finite numbers (what is painted is clipped, not NaN).
 TEST_F(BorderTest, HostileValues) {
+  auto finiteBoxes = [this] {
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      const TRectF r = e->BorderRect();
+      if (!std::isfinite(r.Left) || !std::isfinite(r.Top) || !std::isfinite(r.Right) || !std::isfinite(r.Bottom))
+        return false;
+    }
+    return true;
+  };
   for (const char16_t* style : {
            u"border:-5px solid red",
            u"border:1e30px solid red",
@@ -294,8 +304,12 @@ TEST_F(BorderTest, HostileValues) {
            u"column-count:3;column-gap:-50px;column-rule:2px dashed",
        }) {
     SCOPED_TRACE(StringToUTF8(style));
-    Paint(u"<div style='width:100px;height:50px;" + String(style) + u"'>x y z</div>");
-    Paint(u"<p style='width:30px'>a <span style='" + String(style) + u"'>b c d e</span></p>");
+    const std::string block = Paint(u"<div style='width:100px;height:50px;" + String(style) + u"'>x y z</div>");
+    EXPECT_TRUE(finiteBoxes());
+    EXPECT_EQ(block.find("nan"), std::string::npos) << block;
+    const std::string span = Paint(u"<p style='width:30px'>a <span style='" + String(style) + u"'>b c d e</span></p>");
+    EXPECT_TRUE(finiteBoxes());
+    EXPECT_EQ(span.find("nan"), std::string::npos) << span;
   }
 }
 

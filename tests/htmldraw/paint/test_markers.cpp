@@ -336,5 +336,24 @@ TEST_F(DesignerFrameTest, GridOfBorderlessCells) {
   EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"DrawRectangle pen=A0"}), "");
 }
 
+// The column selected in the designer highlights each of its cells, in
+// every row, and no other; -1 selects none.
+TEST_F(DesignerFrameTest, SelectedColumnHighlightsItsCells) {
+  const String cell = u"<td style='width:30px;height:20px;padding:0'></td>";
+  PaintSelected(u"<table style='border-spacing:0'><tr>" + cell + cell + u"</tr><tr>" + cell + cell +
+                    u"</tr></table>",
+                0xFF112233);
+  doc->HighlightCurrentBlock = true;
+  auto* table = ObjectAs<TTableElement>(doc->BodyElement->GetChild(0));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"FillPath brush=10"}), "");
+  table->SelectedColumn = 1;
+  EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"FillPath brush=10"}),
+            "FillPath brush=10112233 m=[1 0 0 1 0 0] M 31,1 L 59,1 L 59,19 L 31,19 Z\n"
+            "FillPath brush=10112233 m=[1 0 0 1 0 0] M 31,21 L 59,21 L 59,39 L 31,39 Z");
+  table->SelectedColumn = 0;
+  EXPECT_NE(ProbeLines(PaintDocument(doc.get()), {"FillPath brush=10"}).find("M 1,1 L 29,1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ht::test

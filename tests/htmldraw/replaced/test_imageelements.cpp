@@ -5,7 +5,6 @@
 // would nest without end).
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "htcanvas/bitmapdata.h"
 #include "htcanvas/converters.h"
@@ -294,8 +293,8 @@ TEST_F(ImageElementTest, ConverterRefusesHostileBytes) {
 }
 
 // A GIF claiming a screen no bitmap holds gives no bitmap, without
-// composing that screen first: reading its frames, which the format asks
-// for, is the baseline; composing took dozens of times as long.
+// composing that screen first (composing took dozens of times as long as
+// reading the frames).
 TEST_F(ImageElementTest, ConverterRefusesAHugeGifScreenWithoutComposingIt) {
   const giftest::Bytes huge = giftest::ClaimedFrameGif(65530, 256);
   {
@@ -303,12 +302,11 @@ TEST_F(ImageElementTest, ConverterRefusesAHugeGifScreenWithoutComposingIt) {
     giftest::Load(g, huge);
     ASSERT_EQ(g.Width(), 65530);
   }
-  const auto baseline = giftest::TimeToRead(huge);
   THtImageConverterAdapter c;
   std::unique_ptr<THtBitmapData> px;
-  const auto t1 = std::chrono::steady_clock::now();
+  const int64_t composed = THtGifImage::ComposedPixels;
   c.GIFtoBitmap(THtBytes(huge.begin(), huge.end()), px);
-  EXPECT_LT(std::chrono::steady_clock::now() - t1, 10 * baseline);
+  EXPECT_EQ(THtGifImage::ComposedPixels, composed);
   EXPECT_EQ(px, nullptr);
   // The same frames on a screen a bitmap holds convert.
   const giftest::Bytes small = giftest::ClaimedFrameGif(60, 256);
@@ -348,6 +346,28 @@ TEST_F(ImageElementTest, ClearSharedImagesDropsEveryReference) {
   // Painting again loads both anew.
   EXPECT_EQ(ProbeLines(PaintDocument(doc.get()), {"FillImage"}).empty(), false);
   EXPECT_NE(d->FStyle->Background()->ImageObject, nullptr);
+}
+
+// Resetting the image cache empties it: the next layout asks for the
+// picture again, once for both elements that show it.
+TEST_F(ImageElementTest, ResetImageCacheLoadsAgain) {
+  doc = BuildDocument(u"<body><img id=a src='pic.png'><img id=b src='pic.png'></body>");
+  int fetched = 0;
+  doc->OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    ++fetched;
+    return TestPng(3, 3);
+  };
+  doc->CalcSize(800, 600);
+  ASSERT_NE(ImageOf(doc.get(), u"a")->HI, nullptr);
+  EXPECT_EQ(ImageOf(doc.get(), u"a")->HI, ImageOf(doc.get(), u"b")->HI);
+  EXPECT_EQ(fetched, 1);
+  doc->ResetImageCache();
+  EXPECT_EQ(ImageOf(doc.get(), u"a")->HI, nullptr);
+  EXPECT_EQ(ImageOf(doc.get(), u"b")->HI, nullptr);
+  doc->Refresh();
+  ASSERT_NE(ImageOf(doc.get(), u"b")->HI, nullptr);
+  EXPECT_EQ(ImageOf(doc.get(), u"b")->HI->Width, 3);
+  EXPECT_EQ(fetched, 2);
 }
 
 // --- frames --------------------------------------------------------------------------------------

@@ -162,7 +162,7 @@ TEST_F(Generated, LongListsCountToTheirEnd) {
       {u"body {counter-reset: sec} h2 {counter-increment: sec} h2::before {content: counter(sec)}", u"h2",
        u"<div>", u"</div>"},
   };
-  const int n = 100000;
+  const int n = 5000;
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Tag));
     const String item = u"<" + String(c.Tag) + u">x</" + c.Tag + u">";

@@ -336,15 +336,17 @@ TEST_F(TableLayoutTest, DisplayChangesBetweenPassesRelayOut) {
   ExpectSaneBoxes(doc.get());
 }
 
-TEST_F(TableLayoutTest, HundredThousandRows) {
+// Rows without an explicit body all go into the implied one, in order
+// (how fast is bench_tables' concern).
+TEST_F(TableLayoutTest, ThousandsOfRows) {
+  constexpr int n = 5000;
   String rows;
-  rows.reserve(900000);
-  for (int i = 0; i < 100000; ++i) rows += u"<tr><td>";
+  for (int i = 0; i < n; ++i) rows += u"<tr><td>";
   TTableElement* t = Lay(u"<table>" + rows + u"</table>");
-  ASSERT_EQ(t->RowCount, 100000);
+  ASSERT_EQ(t->RowCount, n);
   // Empty cells are 2 high (their padding), with spacing 2 between rows.
-  EXPECT_EQ(t->InnerHeight, 100000 * 4 + 2);
-  EXPECT_EQ(t->Row(99999)->OuterRect.Top, 99999 * 4 + 2);
+  EXPECT_EQ(t->InnerHeight, n * 4 + 2);
+  EXPECT_EQ(t->Row(n - 1)->OuterRect.Top, (n - 1) * 4 + 2);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ bool InlineDisplay(TElement* E) { return !E->FStyle || E->FStyle->fDisplay == ds
 void TextLineRects(const THtLineBlocks& Blocks, int64_t FirstLine, int Count, TRectF* Out) {
   std::fill(Out, Out + Count, TRectF{0, 0, 0, 0});
   std::vector<bool> done(static_cast<size_t>(Count));
+  TElement::RunsWalked += Blocks.Count();
   for (int i = 0, n = Blocks.Count(); i < n;) {
     THtLineBlock* b = Blocks.GetBlock(i++);
     const int64_t k = b->Line - FirstLine;
@@ -379,6 +380,7 @@ void TElement::PartRects(int First, int Count, TRectF* Out) {
   // are not placed yet: what they hold is not where they will stand.
   THtLineBlock* later = paged ? flow->LastBlocktoPrint : nullptr;
   for (THtLineBlock* b = first; b && b != later; b = b->NextBlock()) {
+    ++RunsWalked;
     const int64_t i = int64_t(b->Line) - start - First;
     if (i >= 0 && i < Count && b->InFlow()) {
       TExtent& e = extents[i];

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "htcanvas/fontcollection.h"
@@ -650,28 +649,22 @@ TEST_F(TextTest, HugeSizesAndSpacingsGiveFiniteWidths) {
 }
 
 // A text of thousands of runs over hundreds of lines: finding the line and
-// the character under a point walks the runs once, not once per run, so
-// asking costs about as much as laying the text out.
+// the character under a point walks the runs once, not once per run.
 TEST_F(TextTest, PointsInALongTextAreFoundInOneWalkOverItsRuns) {
   String words;
-  for (int i = 0; i < 3000; ++i) words += u"word ";
-  Layout(u"<p id=p style='width:100px'>" + words + u"</p>");  // the fonts are warm for the timed layout
-  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1200; ++i) words += u"word ";
   Layout(u"<p id=p style='width:100px'>" + words + u"</p>");
-  const auto layout = std::chrono::steady_clock::now() - t0;
   TTextElement* t = Text(u"p");
   const int lines = t->EndLine() - t->StartLine() + 1;
   ASSERT_GT(lines, 500);
+  const int64_t runs = t->LineBlocks->Count();
   const TRectF last = t->Rects(lines - 1);
-  const auto t1 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(t->LineAt(last.Left + 1, last.Top + 1), lines - 1);
-    EXPECT_EQ(t->LineAt(last.Left + 1, last.Bottom + 100), -1);
-    EXPECT_EQ(t->CharAtPoint(last.Left + 1, last.Bottom + 100), 0);
-  }
-  const auto asked = std::chrono::steady_clock::now() - t1;
-  // Walking the runs once per run took hundreds of layouts' time.
-  EXPECT_LT(asked, 10 * layout);
+  const int64_t walked = TElement::RunsWalked;
+  EXPECT_EQ(t->LineAt(last.Left + 1, last.Top + 1), lines - 1);
+  EXPECT_EQ(t->LineAt(last.Left + 1, last.Bottom + 100), -1);
+  EXPECT_EQ(t->CharAtPoint(last.Left + 1, last.Bottom + 100), 0);
+  // One walk per question; a walk per run made it runs * runs each.
+  EXPECT_LE(TElement::RunsWalked - walked, 3 * runs);
   // The lines' boxes in one walk are those asked one by one.
   const std::vector<TRectF> all = t->LineRects(lines + 1);
   for (int l : {0, 1, lines / 2, lines - 1, lines}) EXPECT_EQ(all[size_t(l)], t->Rects(l)) << l;
@@ -692,21 +685,17 @@ TEST_F(TextTest, CharAtPointIsWhereTheRunsPrefixReachesThePoint) {
 }
 
 // Finding the character under a point in one long unbroken run measures a
-// few prefixes, not each prefix in turn: asking costs about a layout of the
-// run, not hundreds.
+// few prefixes (halving), not each prefix in turn.
 TEST_F(TextTest, TheCharacterUnderAPointInALongRunIsFoundWithoutMeasuringEveryPrefix) {
-  const String html = u"<p id=p style='white-space:nowrap'>" + String(20000, u'x') + u"</p>";
-  Layout(html);  // the fonts are warm for the timed layout
-  const auto t0 = std::chrono::steady_clock::now();
-  Layout(html);
-  const auto layout = std::chrono::steady_clock::now() - t0;
+  const auto* counting = TCountingMeasureCanvas::StaticClass();
+  Layout(u"<p id=p style='white-space:nowrap'>" + String(20000, u'x') + u"</p>", counting);
   TTextElement* t = Text(u"p");
   const TRectF r = t->Rects(0);
-  const auto t1 = std::chrono::steady_clock::now();
+  counting->MeasureCalls = 0;
   EXPECT_EQ(t->CharAtPoint(r.Right - 1, r.Top + 1), 20000);
   EXPECT_EQ(t->CharAtPoint(r.Left + r.Width() / 2 + 1, r.Top + 1), 10001);
-  const auto asked = std::chrono::steady_clock::now() - t1;
-  EXPECT_LT(asked, 10 * layout);
+  // Fifteen halvings of 20000 characters each, give or take.
+  EXPECT_LE(counting->MeasureCalls, 2 * 20);
 }
 
 }  // namespace
