@@ -17,6 +17,7 @@
 #include "base/stream.h"
 #include "base/threads.h"
 #include "cairopdfexporter.h"
+#include "editor/htmathml/startup.h"
 #include "framework/framework.h"
 #include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
@@ -96,6 +97,7 @@ void Startup() {
   HtmlDrawStartup();
   FhtSvgStartup();
   FhtClassesStartup();
+  HtMathStartup();
   HtCanvasFMXStartup();
 }
 
