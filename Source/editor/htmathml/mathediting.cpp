@@ -69,8 +69,9 @@ void TMathElement::GetNextCaretPos(TMathElement*& E, int& CharPos) {
     if (!E) return;
     if (E->IsText() || E->HasStopBefore()) {
       // Right after the previous element of the same row is the same
-      // place as before a token's first character.
-      CharPos = parent && parent->IsSequence() && E->Parent() == parent && E->IsText() ? 2 : 1;
+      // place as before a token's first character (an empty slot has only
+      // the one position).
+      CharPos = parent && parent->IsSequence() && E->Parent() == parent && E->IsText() && E->CharCount() > 0 ? 2 : 1;
       return;
     }
     skip = false;
