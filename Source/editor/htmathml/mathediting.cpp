@@ -243,6 +243,14 @@ void TMathDocument::DeleteElement(TMathElement* AElement) {
     FocusedElement = nullptr;
   parent->DeleteChild(AElement);
   if (lastOfSequence && parent->HasStopAfter()) SetCaret(parent, 2);
+  // The stop the caret moved to may have gone with the element: (row, 2)
+  // after a row whose last element was deleted.
+  if (TMathElement* e = Caret.Element) {
+    if (Caret.CharPos == 2 && !e->IsText() && !e->HasStopAfter()) {
+      e->LastCaretPos(e, Caret.CharPos);
+      SetCaret(e, Caret.CharPos);
+    }
+  }
   Recalc();
 }
 
