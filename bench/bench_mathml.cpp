@@ -1,9 +1,9 @@
 // Typesetting equations: one equation document holding 1,000 copies of the
 // quadratic formula of the root gallery, built from MathML text, measured
 // and painted on a surface that draws nothing. "us/equation" is the time of
-// the three steps per copy. tools/bench-mathml-peer (node with
-// mathjax-full, when installed) times the peer's MathML-to-SVG conversion
-// of the same formula for the side-by-side figure.
+// the three steps per copy. bench/mathjax_quadratic.js (node, with
+// mathjax-full installed) times the peer's MathML-to-SVG conversion of the
+// same formula for the side-by-side figure.
 #include <benchmark/benchmark.h>
 
 #include <string>
