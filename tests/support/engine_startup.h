@@ -1,9 +1,10 @@
 // The start-up routines of every unit below the document engine, of the
-// engine itself and of the SVG and form elements, run once per process in
+// engine itself and of the SVG, form and MathML elements, run once per process in
 // link order (their shutdowns are left to process exit, as the engine's
 // ticker may be running). Shared by the tests, benchmarks and fuzz targets.
 #pragma once
 
+#include "editor/htmathml/startup.h"
 #include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
 #include "htcanvas/startup.h"
@@ -22,6 +23,7 @@ inline void StartEngine() {
     HtmlDrawStartup();
     FhtSvgStartup();
     FhtClassesStartup();
+    HtMathStartup();
     return true;
   }();
   (void)started;

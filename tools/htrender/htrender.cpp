@@ -17,6 +17,7 @@
 #include "base/stream.h"
 #include "base/threads.h"
 #include "cairopdfexporter.h"
+#include "editor/htmathml/startup.h"
 #include "framework/framework.h"
 #include "fhtclasses/formelements.h"
 #include "fhtsvg/svgelements.h"
@@ -94,6 +95,7 @@ void Startup() {
   HtmlDrawStartup();
   FhtSvgStartup();
   FhtClassesStartup();
+  HtMathStartup();
   HtCanvasFMXStartup();
 }
 

@@ -1,0 +1,74 @@
+// TMathDocument: the root of an equation. It is built from MathML text,
+// laid out with a canvas class and a base font size, painted centred in a
+// rectangle, and holds the caret with its navigation and the editing
+// operations. The MathML tag registry gives every node its class.
+#pragma once
+
+#include "editor/htmathml/mathclasses.h"
+
+namespace ht {
+
+class TElementClasses;
+
+struct TMathCaret {
+  TMathElement* Element = nullptr;
+  int X = 0, Y = 0;  // written by the editor control
+  int CharPos = 0;
+  int Height = 0;
+};
+
+class TMathDocument : public TMathMrowElement {
+  HT_CLASS(TMathDocument, THtXMLNodeClass)
+ public:
+  // The equation of AXML: its first element becomes the root, the text
+  // before it is skipped. Reader errors propagate.
+  static TOwned<TMathDocument> FromXML(const String& AXML);
+
+  using TMathElement::Calc;
+  void Calc(const THtCanvasClass* CanvasClass);
+  void Recalc();
+  // Centres the equation in R on whole pixels.
+  void Paint(THtCanvas* ACanvas, const TRectF& R);
+
+  // --- caret ---
+  TMathElement* Current() const { return Caret.Element; }
+  void SetCurrent(TMathElement* Value);
+  void CaretStart();
+  void CaretEnd();
+  bool CaretNext();
+  bool CaretPrevious();
+  void CarettoStartOf(TMathElement* M);
+  void CarettoEndOf(TMathElement* M);
+  bool CarettoFirstPlaceholder(TMathElement* M);
+  int AbsoluteCaretPosition();
+  void SetAbsoluteCaretPosition(int Value);
+  // Whether the caret element is E or lies inside it.
+  bool CaretIn(const TMathElement* E) const;
+
+  // --- editing ---
+  void AddString(const String& s);
+  void DeleteCurrentChar();
+  void DeletePreviousChar();
+  void DeleteElement(TMathElement* AElement);
+  void ReplaceWithPlaceholder(TMathElement* AElement);
+
+  // --- fields, in declaration order ---
+  THtCanvas* FCanvas = nullptr;  // not owned
+  int FLeftOffset = 0, FTopOffset = 0;
+  TMathElement* FocusedElement = nullptr;
+  TMathCaret Caret;
+  int InitialFontSize = 26;
+  uint32_t Color = 0xFF000000;
+  bool EditorMode = false;
+
+ private:
+  void SetCaret(TMathElement* E, int CharPos);
+};
+
+// The process-wide MathML tag registry, made on first use.
+TElementClasses* MathElementClasses();
+void RegisterMathElementClass(StringView Tag, const THtNodeClass* AClass);
+void InitMathElementClasses();
+void FreeMathElementClasses();
+
+}  // namespace ht
