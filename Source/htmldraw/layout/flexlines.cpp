@@ -277,6 +277,239 @@ void AlignItem(TElement* E, TElement* Owner, bool Row, float C, float S, float W
   }
 }
 
+// What the steps of one flex pass share: the flow, the line being laid out
+// with the container's direction, wrapping and justification, and the
+// main size.
+struct TFlexPass {
+  TFlow* Flow = nullptr;
+  TFlexLine L;
+  bool Wraps = false;
+  TCSSJustifyContent Justify = jcFlexStart;
+  float B = 0;            // the main size
+  float CrossOffset = 0;  // the left edge of the column line being laid out
+  int ChildCount = 0;     // the container's, as the pass began
+};
+
+// A positioned child takes no part in flexing: its run stands where the
+// line starts and it is laid out on its own.
+void PlacePositionedChild(TFlow& F, TElement* C) {
+  if (THtLineBlock* r = ItemRun(C)) {
+    float x = 0, y = F.CurrentY;
+    C->AddAncestorOffsets(x, y);
+    r->Left = x;
+    r->Top = y;
+    r->Line = F.Line;
+    r->Flags.Include(trfProcessed);
+  }
+  C->CalcLayout();
+}
+
+// Sizes item C for its line: laid out, or only measured where that gives
+// its width, then its flex base size (from flex-basis, else its own main
+// size) and the smallest main size flexing may give it.
+TFlexItem MeasureItem(const TFlexPass& P, TElement* C) {
+  const bool row = P.L.Row;
+  TElement* owner = P.L.Owner;
+  C->InnerWidth = 0;
+  C->SizeFlags.Exclude(sfFixedWidth);
+  if (row && MeasuredWithoutLayout(C))
+    MeasureMainSize(C);
+  else
+    C->CalcLayout();
+  C->SizeFlags.Exclude(sfFixedWidth);
+  if (!P.Wraps) StretchPictureAcross(C, owner, row);
+  TFlexItem it;
+  it.E = C;
+  const float deltas = row ? C->OuterDeltaX() + C->InnerDeltaX() : C->OuterDeltaY() + C->InnerDeltaY();
+  const TMeasure basis = C->FStyle->FlexBasis();
+  // A percentage of a column's indefinite height is no basis; a basis of 0
+  // is one ("flex: 1" shares the line out in equal parts).
+  if (!basis.Auto() && (row || basis.FMUnit != muPercent || owner->SizeFlags.Contains(sfDefiniteHeight))) {
+    float bp = Bounded(basis.ToPixels());
+    if (C->FStyle->BoxSizing() == bsBorderbox)
+      bp = std::max(0.0f, bp - (row ? C->InnerDeltaX() + C->BorderLeft + C->BorderRight
+                                    : C->InnerDeltaY() + C->BorderTop + C->BorderBottom));
+    it.Base = std::max(0.0f, bp) + deltas;
+  } else {
+    it.Base = row ? C->CalcWidth() : C->CalcHeight();
+  }
+  // A negative margin can take the margin box below zero (a sidebar pulled
+  // back over the column before it); the box keeps its width.
+  it.Base = Bounded(it.Base);
+  it.Inner = std::max(0.0f, it.Base - deltas);
+  it.Minimum = Bounded(MinimumSize(C, row));
+  it.Size = std::max(it.Base, it.Minimum);
+  // A measured item is laid out when it is placed.
+  it.LaidOut = row && MeasuredWithoutLayout(C) ? -1 : row ? C->CalcWidth() : C->CalcHeight();
+  return it;
+}
+
+// 1. Collects the items of a line from child Next on: all of them, or in a
+// wrapping container those that fit the main size (at least one). Returns
+// the child after the line; Total is the sum of the items' sizes.
+int CollectItems(TFlexPass& P, int Next, float& Total) {
+  TElement* owner = P.L.Owner;
+  for (; Next < P.ChildCount; ++Next) {
+    auto* c = ObjectAs<TElement>(owner->FNodes->GetNode(Next));
+    if (!c || c->IsText() || !c->FStyle || DisplayOf(c) == dsNone) continue;
+    const TElementPosition pos = PositionOf(c);
+    if (pos == epAbsolute || pos == epFixed) {
+      PlacePositionedChild(*P.Flow, c);
+      continue;
+    }
+    if (!c->IsFlexItem()) continue;
+    const TFlexItem it = MeasureItem(P, c);
+    if (Total + it.Size > P.B + 0.1f && P.Wraps && !P.L.Items.empty()) break;
+    Total = Bounded(Total + it.Size);
+    P.L.Items.push_back(it);
+  }
+  return Next;
+}
+
+// 2. Grows or shrinks the items when the line has room to grow into or too
+// little for them (Total becomes the flexed sizes); a line left as it is
+// spreads its free space by justify-content: where the first item starts
+// and the gap between two items.
+void FlexItems(TFlexPass& P, float& Total, float& Start, float& Gap) {
+  const float n = static_cast<float>(P.L.Items.size());
+  float grows = 0, shrinks = 0;
+  for (const TFlexItem& it : P.L.Items)
+    if (!it.E->SizeFlags.Contains(sfFixedWidth)) {
+      grows += Factor(it.E->FStyle->FlexGrow());
+      shrinks += Factor(it.E->FStyle->FlexShrink());
+    }
+  const bool flexed = (grows > 0 && Total < P.B) || (shrinks > 0 && Total > P.B);
+  if (flexed) {
+    ResolveFlexibleSizes(P.L, P.B);
+    Total = 0;
+    for (const TFlexItem& it : P.L.Items) Total += it.Size;
+  }
+  const float freeSpace = P.B - Total;
+  if (!flexed) switch (P.Justify) {
+      case jcFlexEnd: Start = freeSpace; break;
+      case jcCenter: Start = std::max(0.0f, freeSpace / 2); break;
+      case jcSpaceBetween: Gap = std::max(0.0f, n >= 2 ? freeSpace / (n - 1) : freeSpace); break;
+      case jcSpaceAround: Start = Gap = std::max(0.0f, freeSpace / (n + 1)); break;
+      default: break;
+    }
+}
+
+// A row item at Pos on the line at Y, its width the size flexing gave it;
+// one whose width changed is laid out again at that width.
+void PlaceRowItem(const TFlexItem& It, float Pos, float Y) {
+  TElement* e = It.E;
+  THtLineBlock* run = ItemRun(e);
+  TRectF& o = e->OuterRect;
+  o = TRectF{Pos, Y, Pos + It.Size, Y + o.Height()};
+  if (run) run->Top = o.Top;
+  e->CalcRects();
+  if (run) run->SetX(Pos);
+  if (!SameSize(It.Size, It.LaidOut)) {
+    const TCSSSizeFlags saved = e->SizeFlags;
+    e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+    e->CalcSizes();
+    // Sizing gives a declared width back, or a picture's width from its
+    // declared height; flexing moved on from it.
+    if (e->FStyle && (!e->FStyle->Width().Auto() || e->IsReplacedElement()) && !SameSize(o.Width(), It.Size)) {
+      e->InnerWidth = std::max(0.0f, e->InnerWidth + It.Size - o.Width());
+      o.Right = o.Left + It.Size;
+      e->CalcRects();
+    }
+    FollowRatio(e, true);
+    e->CalcContentLayout(false, true);
+    e->SizeFlags = saved;
+  } else if (run) {
+    run->LogicalWidth = o.Width();
+  }
+}
+
+// A column item at Pos down the column line at X, its height the size
+// flexing gave it; one whose height changed is laid out again.
+void PlaceColumnItem(const TFlexItem& It, float Pos, float X) {
+  TElement* e = It.E;
+  THtLineBlock* run = ItemRun(e);
+  TRectF& o = e->OuterRect;
+  const float w = o.Width();
+  o = TRectF{X, Pos, X + w, Pos + It.Size};
+  if (run) {
+    run->Left = o.Left;
+    run->LogicalHeight = o.Height();
+  }
+  e->CalcRects();
+  if (!SameSize(It.Size, It.LaidOut)) FollowRatio(e, false);
+  if (run) run->Top = Pos;
+  if (!SameSize(It.Size, It.LaidOut)) e->CalcContentLayout(false, false);
+}
+
+// 3. Places the line's items one after another along the main axis from
+// Start, Gap apart (the last first in a reverse direction), and sizes the
+// line record Info. Returns where the last item ends; Widest is a column
+// line's widest item.
+float PlaceItems(TFlexPass& P, PHtLineInfo Info, float Start, float Gap, float Total, float& Widest) {
+  TFlow& F = *P.Flow;
+  const bool row = P.L.Row;
+  float pos = Start;
+  if (P.Justify == jcFlexStart && P.L.Reverse) pos = P.B - Total;
+  Info->FirstBox = nullptr;
+  const size_t count = P.L.Items.size();
+  for (size_t k = 0; k < count; ++k) {
+    const TFlexItem& it = P.L.Items[P.L.Reverse ? count - 1 - k : k];
+    TElement* e = it.E;
+    if (THtLineBlock* run = ItemRun(e)) {
+      run->Line = F.Line;
+      if (!Info->FirstBox) Info->FirstBox = run;
+    }
+    if (row) {
+      PlaceRowItem(it, pos, F.CurrentY);
+    } else {
+      PlaceColumnItem(it, pos, P.CrossOffset);
+      Widest = std::max(Widest, e->OuterRect.Width());
+    }
+    pos = Bounded(pos + it.Size + Gap);
+    Info->Height = std::max(Info->Height, e->OuterRect.Height());
+  }
+  const float lastPos = pos - Gap;
+  Info->Width = static_cast<int32_t>(std::ceil(std::clamp(lastPos, 0.0f, 1e9f)));
+  // The one line of a container of definite height is as high as the
+  // container: taller items overflow it around the alignment line instead
+  // of pushing the items beside them down.
+  if (row && !P.Wraps && P.L.Owner->SizeFlags.Contains(sfDefiniteHeight))
+    Info->Height = std::max(0.0f, Bounded(P.L.Owner->InnerHeight));
+  return lastPos;
+}
+
+// Lines share the room a row container of definite height leaves: each of
+// the Counted lines grows by an equal part, and its items are aligned in
+// it again (laid out again where their height changed).
+void ShareDefiniteHeight(TFlow& F, TElement* Owner, int Counted) {
+  const float extra = (Owner->InnerHeight - F.ContentHeight) / static_cast<float>(Counted);
+  F.CurrentY = 0;
+  for (THtLineInfo& l : F.Lines) {
+    l.Y = F.CurrentY;
+    l.Height += extra;
+    F.CurrentY += l.Height;
+  }
+  for (int i = 0, n = Owner->Count(); i < n; ++i) {
+    auto* c = ObjectAs<TElement>(Owner->FNodes->GetNode(i));
+    if (!c || c->IsText() || !c->IsFlexItem()) continue;
+    THtLineBlock* run = ItemRun(c);
+    if (!run || run->Line < 0 || run->Line >= F.LineCount()) continue;
+    THtLineInfo& l = F.Lines[static_cast<size_t>(run->Line)];
+    const TCSSAlignItems a = AlignmentOf(c, Owner);
+    const float before = c->OuterRect.Height();
+    if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
+      c->OffsetRects(0, l.Y - c->OuterRect.Top);
+      run->Top = l.Y;
+      c->OuterRect.Bottom = c->OuterRect.Top + l.Height;
+    }
+    AlignItem(c, Owner, true, l.Y, l.Height, 0, &l);
+    c->CalcRects();
+    run->Top = c->OuterRect.Top;
+    run->LogicalHeight = c->OuterRect.Height();
+    if (!SameSize(before, c->OuterRect.Height())) c->CalcContentLayout(false, false);
+  }
+}
+
 }  // namespace
 
 bool TFlow::CalcFlexLines(bool& Result) {
@@ -288,185 +521,49 @@ bool TFlow::CalcFlexLines(bool& Result) {
   Line = 0;
   const TCSSFlexDirection direction = os ? os->FlexDirection() : fdRow;
   const TCSSFlexWrap wrap = os ? os->FlexWrap() : fwNowrap;
-  const TCSSJustifyContent justify = os ? os->JustifyContent() : jcFlexStart;
-  const bool row = RowDirection(direction), reverse = ReverseDirection(direction);
-  const bool wraps = wrap == fwWrap || wrap == fwReverse;
+  TFlexPass P;
+  P.Flow = this;
+  P.Justify = os ? os->JustifyContent() : jcFlexStart;
+  P.L.Owner = owner;
+  P.L.Row = RowDirection(direction);
+  P.L.Reverse = ReverseDirection(direction);
+  P.Wraps = wrap == fwWrap || wrap == fwReverse;
+  const bool row = P.L.Row;
 
   // The main size.
-  float B;
   if (row)
-    B = owner->IsFlexItem() ? std::max(owner->InnerWidth, owner->MinContentWidth()) : owner->InnerWidth;
+    P.B = owner->IsFlexItem() ? std::max(owner->InnerWidth, owner->MinContentWidth()) : owner->InnerWidth;
   else
-    B = owner->SizeFlags.Contains(sfDefiniteHeight) ? owner->InnerHeight : static_cast<float>(owner->MaxHeight());
-  B = std::max(0.0f, Bounded(B));
+    P.B = owner->SizeFlags.Contains(sfDefiniteHeight) ? owner->InnerHeight : static_cast<float>(owner->MaxHeight());
+  P.B = std::max(0.0f, Bounded(P.B));
 
-  TFlexLine L;
-  L.Owner = owner;
-  L.Row = row;
-  L.Reverse = reverse;
-  float crossOffset = 0, lastPos = 0;
+  float lastPos = 0;
   int counted = 0;
-  const int childCount = owner->Count();
-  int next = 0;
-  while (next < childCount) {
+  P.ChildCount = owner->Count();
+  for (int next = 0; next < P.ChildCount;) {
     PHtLineInfo line = CurrentLine();
     line->Align = thLeft;
-    L.Items.clear();
+    P.L.Items.clear();
     float total = 0;
-
-    // --- 1. collect the items of the line ---
-    for (; next < childCount; ++next) {
-      auto* c = ObjectAs<TElement>(owner->FNodes->GetNode(next));
-      if (!c || c->IsText() || !c->FStyle || DisplayOf(c) == dsNone) continue;
-      const TElementPosition pos = PositionOf(c);
-      if (pos == epAbsolute || pos == epFixed) {
-        if (THtLineBlock* r = ItemRun(c)) {
-          float x = 0, y = CurrentY;
-          c->AddAncestorOffsets(x, y);
-          r->Left = x;
-          r->Top = y;
-          r->Line = Line;
-          r->Flags.Include(trfProcessed);
-        }
-        c->CalcLayout();
-        continue;
-      }
-      if (!c->IsFlexItem()) continue;
-      c->InnerWidth = 0;
-      c->SizeFlags.Exclude(sfFixedWidth);
-      if (row && MeasuredWithoutLayout(c))
-        MeasureMainSize(c);
-      else
-        c->CalcLayout();
-      c->SizeFlags.Exclude(sfFixedWidth);
-      if (!wraps) StretchPictureAcross(c, owner, row);
-      TFlexItem it;
-      it.E = c;
-      const float deltas = row ? c->OuterDeltaX() + c->InnerDeltaX() : c->OuterDeltaY() + c->InnerDeltaY();
-      const TMeasure basis = c->FStyle->FlexBasis();
-      // A percentage of a column's indefinite height is no basis; a basis
-      // of 0 is one ("flex: 1" shares the line out in equal parts).
-      if (!basis.Auto() && (row || basis.FMUnit != muPercent || owner->SizeFlags.Contains(sfDefiniteHeight))) {
-        float bp = Bounded(basis.ToPixels());
-        if (c->FStyle->BoxSizing() == bsBorderbox)
-          bp = std::max(0.0f, bp - (row ? c->InnerDeltaX() + c->BorderLeft + c->BorderRight
-                                        : c->InnerDeltaY() + c->BorderTop + c->BorderBottom));
-        it.Base = std::max(0.0f, bp) + deltas;
-      } else {
-        it.Base = row ? c->CalcWidth() : c->CalcHeight();
-      }
-      // A negative margin can take the margin box below zero (a sidebar
-      // pulled back over the column before it); the box keeps its width.
-      it.Base = Bounded(it.Base);
-      it.Inner = std::max(0.0f, it.Base - deltas);
-      it.Minimum = Bounded(MinimumSize(c, row));
-      it.Size = std::max(it.Base, it.Minimum);
-      // A measured item is laid out when it is placed.
-      it.LaidOut = row && MeasuredWithoutLayout(c) ? -1 : row ? c->CalcWidth() : c->CalcHeight();
-      if (total + it.Size > B + 0.1f && wraps && !L.Items.empty()) break;
-      total = Bounded(total + it.Size);
-      L.Items.push_back(it);
-    }
+    next = CollectItems(P, next, total);
     // Nothing left to place on this line (only text or positioned boxes
     // followed): the pass is over.
-    if (L.Items.empty()) break;
-    const float n = static_cast<float>(L.Items.size());
-    if (!row && !owner->SizeFlags.Contains(sfDefiniteHeight)) B = std::max(owner->InnerHeight, total);
+    if (P.L.Items.empty()) break;
+    if (!row && !owner->SizeFlags.Contains(sfDefiniteHeight)) P.B = std::max(owner->InnerHeight, total);
+    float start = 0, gap = 0, widest = 0;
+    FlexItems(P, total, start, gap);
+    lastPos = PlaceItems(P, line, start, gap, total, widest);
 
-    // --- 2. grow and shrink, then the free space left ---
-    float grows = 0, shrinks = 0;
-    for (const TFlexItem& it : L.Items)
-      if (!it.E->SizeFlags.Contains(sfFixedWidth)) {
-        grows += Factor(it.E->FStyle->FlexGrow());
-        shrinks += Factor(it.E->FStyle->FlexShrink());
-      }
-    const bool flexed = (grows > 0 && total < B) || (shrinks > 0 && total > B);
-    if (flexed) {
-      ResolveFlexibleSizes(L, B);
-      total = 0;
-      for (const TFlexItem& it : L.Items) total += it.Size;
-    }
-    const float freeSpace = B - total;
-    float start = 0, gap = 0;
-    if (!flexed) switch (justify) {
-        case jcFlexEnd: start = freeSpace; break;
-        case jcCenter: start = std::max(0.0f, freeSpace / 2); break;
-        case jcSpaceBetween: gap = std::max(0.0f, n >= 2 ? freeSpace / (n - 1) : freeSpace); break;
-        case jcSpaceAround: start = gap = std::max(0.0f, freeSpace / (n + 1)); break;
-        default: break;
-      }
-
-    // --- 3. main placement ---
-    float pos = start;
-    if (justify == jcFlexStart && reverse) pos = B - total;
-    float widest = 0;
-    line->FirstBox = nullptr;
-    const size_t count = L.Items.size();
-    for (size_t k = 0; k < count; ++k) {
-      const TFlexItem& it = L.Items[reverse ? count - 1 - k : k];
-      TElement* e = it.E;
-      THtLineBlock* run = ItemRun(e);
-      if (run) {
-        run->Line = Line;
-        if (!line->FirstBox) line->FirstBox = run;
-      }
-      TRectF& o = e->OuterRect;
-      if (row) {
-        o = TRectF{pos, CurrentY, pos + it.Size, CurrentY + o.Height()};
-        if (run) run->Top = o.Top;
-        e->CalcRects();
-        if (run) run->SetX(pos);
-        if (!SameSize(it.Size, it.LaidOut)) {
-          const TCSSSizeFlags saved = e->SizeFlags;
-          e->SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
-          e->CalcSizes();
-          // Sizing gives a declared width back, or a picture's width from
-          // its declared height; flexing moved on from it.
-          if (e->FStyle && (!e->FStyle->Width().Auto() || e->IsReplacedElement()) && !SameSize(o.Width(), it.Size)) {
-            e->InnerWidth = std::max(0.0f, e->InnerWidth + it.Size - o.Width());
-            o.Right = o.Left + it.Size;
-            e->CalcRects();
-          }
-          FollowRatio(e, true);
-          e->CalcContentLayout(false, true);
-          e->SizeFlags = saved;
-        } else if (run) {
-          run->LogicalWidth = o.Width();
-        }
-      } else {
-        const float w = o.Width();
-        o = TRectF{crossOffset, pos, crossOffset + w, pos + it.Size};
-        if (run) {
-          run->Left = o.Left;
-          run->LogicalHeight = o.Height();
-        }
-        e->CalcRects();
-        if (!SameSize(it.Size, it.LaidOut)) FollowRatio(e, false);
-        if (run) run->Top = pos;
-        if (!SameSize(it.Size, it.LaidOut)) e->CalcContentLayout(false, false);
-        widest = std::max(widest, o.Width());
-      }
-      pos = Bounded(pos + it.Size + gap);
-      line->Height = std::max(line->Height, e->OuterRect.Height());
-    }
-    lastPos = pos - gap;
-    line->Width = static_cast<int32_t>(std::ceil(std::clamp(lastPos, 0.0f, 1e9f)));
-    // The one line of a container of definite height is as high as the
-    // container: taller items overflow it around the alignment line
-    // instead of pushing the items beside them down.
-    if (row && !wraps && owner->SizeFlags.Contains(sfDefiniteHeight))
-      line->Height = std::max(0.0f, Bounded(owner->InnerHeight));
-
-    // --- 4. cross alignment, in document order ---
-    // A single-line column container aligns its items across its own
-    // width; a wrapping one across the line's widest item.
-    const float C = row ? CurrentY : crossOffset;
-    const float S = row ? line->Height : (wraps ? widest : std::max(widest, owner->InnerWidth));
-    for (const TFlexItem& it : L.Items) AlignItem(it.E, owner, row, C, S, row ? 0 : S, line);
+    // 4. Cross alignment, in document order. A single-line column container
+    // aligns its items across its own width; a wrapping one across the
+    // line's widest item.
+    const float C = row ? CurrentY : P.CrossOffset;
+    const float S = row ? line->Height : (P.Wraps ? widest : std::max(widest, owner->InnerWidth));
+    for (const TFlexItem& it : P.L.Items) AlignItem(it.E, owner, row, C, S, row ? 0 : S, line);
 
     if (row || line->Align == thCenter) ++counted;
     NextLine();
-    if (!row) crossOffset += widest;
+    if (!row) P.CrossOffset += widest;
   }
 
   // The record opened after the last line holds nothing; a flow keeps at
@@ -475,40 +572,12 @@ bool TFlow::CalcFlexLines(bool& Result) {
     --Line;
     Lines.resize(static_cast<size_t>(Line) + 1);
   }
-
-  // Lines share the room a container of definite height leaves.
   if (row && owner->SizeFlags.Contains(sfDefiniteHeight) && owner->InnerHeight > ContentHeight && counted > 0 &&
-      Lines[0].FirstBox) {
-    const float extra = (owner->InnerHeight - ContentHeight) / static_cast<float>(counted);
-    CurrentY = 0;
-    for (THtLineInfo& l : Lines) {
-      l.Y = CurrentY;
-      l.Height += extra;
-      CurrentY += l.Height;
-    }
-    for (int i = 0, n = owner->Count(); i < n; ++i) {
-      auto* c = ObjectAs<TElement>(owner->FNodes->GetNode(i));
-      if (!c || c->IsText() || !c->IsFlexItem()) continue;
-      THtLineBlock* run = ItemRun(c);
-      if (!run || run->Line < 0 || run->Line >= LineCount()) continue;
-      THtLineInfo& l = Lines[static_cast<size_t>(run->Line)];
-      const TCSSAlignItems a = AlignmentOf(c, owner);
-      const float before = c->OuterRect.Height();
-      if ((a == aiNormal || a == aiStretch) && c->FStyle->Height().Auto()) {
-        c->OffsetRects(0, l.Y - c->OuterRect.Top);
-        run->Top = l.Y;
-        c->OuterRect.Bottom = c->OuterRect.Top + l.Height;
-      }
-      AlignItem(c, owner, true, l.Y, l.Height, 0, &l);
-      c->CalcRects();
-      run->Top = c->OuterRect.Top;
-      run->LogicalHeight = c->OuterRect.Height();
-      if (!SameSize(before, c->OuterRect.Height())) c->CalcContentLayout(false, false);
-    }
-  }
+      Lines[0].FirstBox)
+    ShareDefiniteHeight(*this, owner, counted);
 
   if (row) {
-    ContentWidth = RoundInt(B);
+    ContentWidth = RoundInt(P.B);
     ContentHeight = CurrentY;
   } else {
     ContentHeight = std::max(0.0f, lastPos);

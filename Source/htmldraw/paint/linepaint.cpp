@@ -51,23 +51,29 @@ struct TPiece {
   int Len;
 };
 
-}  // namespace
+// The text runs of a line painted as one string.
+struct TStretch {
+  String Text;
+  std::vector<TPiece> Pieces;  // every text run taken, with what it appended
+  THtLineBlock* Last = nullptr;  // the stretch's last run, text or inline edge
+};
 
-THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
-  auto* se = ObjectAs<TTextElement>(Start->E);
-  TElement* owner = W.Owner;
-  THtDocument* doc = owner->Document;
-  if (!se || !se->FStyle || !doc || !doc->Surface) return Start;
-  THtCanvas* surface = doc->Surface;
+// The blended selection over a stretch, in the flow's coordinates.
+struct TSelectionSpan {
+  bool Selected = false, LeftMeasured = false;
+  float Left = 0, Right = 0;
+};
+
+// 1-2. The runs after Start that join its stretch: text of the same line,
+// direction, alignment, font and layer, and inline edges with no width
+// between them (their backgrounds painted under the text). A run that would
+// look different, or that the merge mask keeps apart, ends the stretch.
+TStretch CollectStretch(THtLineWalk& W, THtLineBlock* Start, TTextElement* SE, float Opacity) {
   TFlow* flow = W.Flow;
-  const float opacity = owner->FStyle ? owner->FStyle->CalculatedOpacity : 1.0f;
-  se->ApplyFont(opacity, true);
-  THtFont* font = se->Font;
-
-  // 1-2. Collect the stretch.
-  String text = Start->DisplayText();
-  std::vector<TPiece> pieces;  // every text run taken, with what it appended
-  pieces.push_back(TPiece{Start, se, 1, Length(text)});
+  TStretch s;
+  s.Text = Start->DisplayText();
+  s.Pieces.push_back(TPiece{Start, SE, 1, Length(s.Text)});
+  THtFont* font = SE->Font;
   THtTextRunFlags mask = W.Mask;
   THtLineBlock* last = Start;
   THtLineBlock* lastText = Start;
@@ -91,14 +97,14 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
     if (DeclaresWordSpacing(last->E)) mask = kJustifyMask;
     if (n->E != last->E) {
       if (!PassesMask(mask, n)) break;
-      if (!n->E->FStyle || n->E->FStyle->IntFontSize != se->FStyle->IntFontSize ||
-          n->E->FStyle->FontFamily() != se->FStyle->FontFamily())
+      if (!n->E->FStyle || n->E->FStyle->IntFontSize != SE->FStyle->IntFontSize ||
+          n->E->FStyle->FontFamily() != SE->FStyle->FontFamily())
         break;
     }
     if (!PassesMask(mask, lastText)) break;
     auto* ne = ObjectAs<TTextElement>(n->E);
     if (!ne) break;
-    if (ne != se) ne->ApplyFont(opacity, true);
+    if (ne != SE) ne->ApplyFont(Opacity, true);
     int appended = 0;
     if (VisibleText(n)) {
       if (!ne->Font || !font || ne->Font->Size() != font->Size() || ne->Font->Family() != font->Family()) break;
@@ -107,13 +113,99 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
       if (n->LogicalWidth > 0) {
         const String t = n->DisplayText();
         appended = Length(t);
-        text += t;
+        s.Text += t;
       }
     }
-    pieces.push_back(TPiece{n, ne, Length(text) - appended + 1, appended});
+    s.Pieces.push_back(TPiece{n, ne, Length(s.Text) - appended + 1, appended});
     last = n;
     lastText = n;
   }
+  s.Last = last;
+  return s;
+}
+
+// 6. The text object of a surface with text layouts, carrying the starting
+// element's ellipsis and text shadow; nil on other surfaces.
+std::unique_ptr<THtTextObject> MakeTextObject(const THtLineWalk& W, THtCanvas* Surface, const String& Text,
+                                              THtFont* Font, TTextElement* SE, const TRectF& R) {
+  std::unique_ptr<THtTextObject> to;
+  if (!W.UseLayouts) return to;
+  to.reset(Surface->CreateTextObject(Text, Font, SE->TextStyle, R, 1, Length(Text)));
+  if (to) {
+    to->Ellipsis = Ellipsis(SE);
+    if (HasTextShadow(SE)) {
+      const TElementShadow sh = SE->FStyle->TextShadow();
+      to->Shadow = true;
+      to->ShadowX = sh.OffsetX.ToPixels();
+      to->ShadowY = sh.OffsetY.ToPixels();
+      to->ShadowColor = sh.Color;
+    }
+  }
+  return to;
+}
+
+// 9. Run by run: the style and colour ranges of the text object where a
+// run looks other than the first, the selection (painted under the text,
+// or measured to be blended over it) and the spelling marks.
+TSelectionSpan MarkPieces(THtLineWalk& W, const TStretch& S, TTextElement* SE, THtTextObject* To) {
+  TFlow* flow = W.Flow;
+  THtDocument* doc = W.Owner->Document;
+  THtCanvas* surface = doc->Surface;
+  auto runRect = [&](const THtLineBlock* Run) { return Shifted(Run->R(), flow->OriginX, flow->OriginY); };
+  const THtFontStyles startStyle = SE->FStyle->CalculatedTextStyle;
+  const int len = Length(S.Text);
+  TSelectionSpan sel;
+  for (const TPiece& p : S.Pieces) {
+    TTextElement* e = p.E;
+    if (To && e->FStyle && p.Len > 0 && p.Pos <= len) {
+      const int count = std::min(p.Len, len - p.Pos + 1);
+      const THtFontStyles st = e->FStyle->CalculatedTextStyle;
+      if (st != startStyle || st.Contains(hfsUnderline) || st.Contains(hfsStrikeOut))
+        To->SetStyle(st, p.Pos, count, e->TextStyle.DecorationColor, e->FStyle->TextDecorationStyle());
+      if (e->TextStyle.Color != SE->TextStyle.Color && !doc->DefaultColorOnly)
+        To->SetColor(e->TextStyle.Color, p.Pos, count);
+    }
+    const THtLineBlock* run = p.Run;
+    const int runStart = run->Start, runLast = run->Start + run->Count - 1;
+    if (e->TextFlags.Contains(tfInSelection) && !doc->HideSelection &&
+        ((runStart >= e->SelStart && runStart <= e->SelEnd) || (e->SelStart >= runStart && e->SelStart <= runLast + 1))) {
+      if (!doc->BlendedSelection) {
+        e->DrawSelectionBackground(p.Run, flow, runRect(run));
+      } else if (e->Font) {
+        sel.Selected = true;
+        const String& t = e->Text();
+        const float scale = surface->ScaleFactor();
+        auto width = [&](int From, int Count) {
+          return Count > 0 ? surface->MeasureString(t, e->Font, e->TextStyle, scale, From, Count) : 0.0f;
+        };
+        if (!sel.LeftMeasured) {
+          sel.Left = run->Left + (e->SelStart <= runStart ? 0 : width(runStart, e->SelStart - runStart));
+          sel.LeftMeasured = true;
+        }
+        sel.Right = e->SelEnd >= runLast ? run->Left + run->LogicalWidth
+                                         : run->Left + width(runStart, e->SelEnd - runStart + 1);
+      }
+    }
+    if (doc->SpellChecking) e->DrawSpellingUnderline(p.Run, runRect(run));
+  }
+  return sel;
+}
+
+}  // namespace
+
+THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
+  auto* se = ObjectAs<TTextElement>(Start->E);
+  TElement* owner = W.Owner;
+  THtDocument* doc = owner->Document;
+  if (!se || !se->FStyle || !doc || !doc->Surface) return Start;
+  THtCanvas* surface = doc->Surface;
+  TFlow* flow = W.Flow;
+  const float opacity = owner->FStyle ? owner->FStyle->CalculatedOpacity : 1.0f;
+  se->ApplyFont(opacity, true);
+  THtFont* font = se->Font;
+  TStretch s = CollectStretch(W, Start, se, opacity);
+  String& text = s.Text;
+  THtLineBlock* last = s.Last;
 
   // 3. Tabs and carriage returns show as blanks; a hyphenated end adds "-".
   for (Char& c : text)
@@ -132,84 +224,31 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
   if (text.empty() || !owner->RectInView(Shifted(r, flow->OriginX, flow->OriginY))) return last;
   const THtFontStyles startStyle = se->FStyle->CalculatedTextStyle;
   const bool paint = !IsBlankText(text) || startStyle.Contains(hfsUnderline) || startStyle.Contains(hfsStrikeOut);
-
-  // 6. The text object.
-  std::unique_ptr<THtTextObject> to;
-  if (W.UseLayouts) {
-    to.reset(surface->CreateTextObject(text, font, se->TextStyle, r, 1, Length(text)));
-    if (to) {
-      to->Ellipsis = Ellipsis(se);
-      if (HasTextShadow(se)) {
-        const TElementShadow sh = se->FStyle->TextShadow();
-        to->Shadow = true;
-        to->ShadowX = sh.OffsetX.ToPixels();
-        to->ShadowY = sh.OffsetY.ToPixels();
-        to->ShadowColor = sh.Color;
-      }
-    }
-  }
+  std::unique_ptr<THtTextObject> to = MakeTextObject(W, surface, text, font, se, r);
 
   // 7-8. Canvas coordinates; search highlights under the text.
   r = Shifted(r, flow->OriginX, flow->OriginY);
-  auto runRect = [&](const THtLineBlock* Run) { return Shifted(Run->R(), flow->OriginX, flow->OriginY); };
   if (!doc->HighlightText().empty())
-    for (const TPiece& p : pieces) {
+    for (const TPiece& p : s.Pieces) {
       p.E->Flags.Include(efDrawn);
-      p.E->DrawHighlightText(p.Run, flow, runRect(p.Run));
+      p.E->DrawHighlightText(p.Run, flow, Shifted(p.Run->R(), flow->OriginX, flow->OriginY));
     }
   if (ellipsis) r.Right = std::min(r.Right, doc->ViewportRect()->Width());
-
-  // 9. Ranges, the selection and spell marks, run by run.
-  const int len = Length(text);
-  bool selected = false, leftMeasured = false;
-  float selLeft = 0, selRight = 0;
-  for (const TPiece& p : pieces) {
-    TTextElement* e = p.E;
-    if (to && e->FStyle && p.Len > 0 && p.Pos <= len) {
-      const int count = std::min(p.Len, len - p.Pos + 1);
-      const THtFontStyles st = e->FStyle->CalculatedTextStyle;
-      if (st != startStyle || st.Contains(hfsUnderline) || st.Contains(hfsStrikeOut))
-        to->SetStyle(st, p.Pos, count, e->TextStyle.DecorationColor, e->FStyle->TextDecorationStyle());
-      if (e->TextStyle.Color != se->TextStyle.Color && !doc->DefaultColorOnly)
-        to->SetColor(e->TextStyle.Color, p.Pos, count);
-    }
-    const THtLineBlock* run = p.Run;
-    const int runStart = run->Start, runLast = run->Start + run->Count - 1;
-    if (e->TextFlags.Contains(tfInSelection) && !doc->HideSelection &&
-        ((runStart >= e->SelStart && runStart <= e->SelEnd) || (e->SelStart >= runStart && e->SelStart <= runLast + 1))) {
-      if (!doc->BlendedSelection) {
-        e->DrawSelectionBackground(p.Run, flow, runRect(run));
-      } else if (e->Font) {
-        selected = true;
-        const String& t = e->Text();
-        const float scale = surface->ScaleFactor();
-        auto width = [&](int From, int Count) {
-          return Count > 0 ? surface->MeasureString(t, e->Font, e->TextStyle, scale, From, Count) : 0.0f;
-        };
-        if (!leftMeasured) {
-          selLeft = run->Left + (e->SelStart <= runStart ? 0 : width(runStart, e->SelStart - runStart));
-          leftMeasured = true;
-        }
-        selRight = e->SelEnd >= runLast ? run->Left + run->LogicalWidth
-                                        : run->Left + width(runStart, e->SelEnd - runStart + 1);
-      }
-    }
-    if (doc->SpellChecking) e->DrawSpellingUnderline(p.Run, runRect(run));
-  }
+  const TSelectionSpan sel = MarkPieces(W, s, se, to.get());
 
   // 10. The text; a surface that made no text object draws the string.
   if (paint) {
     if (!to) {
       se->TextStyle.RTL = Start->Bidi == bdRTL;
-      surface->DrawString(text, r, font, se->TextStyle, 1, len);
+      surface->DrawString(text, r, font, se->TextStyle, 1, Length(text));
     } else if (owner->RectInView(r)) {
       surface->DrawTextObject(to.get(), r, font);
     }
   }
 
   // 11. The selection, blended over the page after painting.
-  if (W.UseLayouts && doc->BlendedSelection && selected && leftMeasured)
-    doc->AddSelectionRect(TRectF{selLeft + flow->OriginX, r.Top, selRight + flow->OriginX, r.Bottom});
+  if (W.UseLayouts && doc->BlendedSelection && sel.Selected && sel.LeftMeasured)
+    doc->AddSelectionRect(TRectF{sel.Left + flow->OriginX, r.Top, sel.Right + flow->OriginX, r.Bottom});
 
   // 12. A shadow the surface does not draw with the text.
   if (!W.UseLayouts && HasTextShadow(se)) {

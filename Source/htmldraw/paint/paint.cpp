@@ -417,6 +417,195 @@ class TPaintLayers {
 
 // --- the lines ---------------------------------------------------------------------------------
 
+namespace {
+
+// The walk of a flow's runs on the screen, once per stacking layer, and in
+// a unit twice per layer (block backgrounds, then content): each run is
+// painted in the layer and phase it belongs to.
+class TLayerWalk {
+ public:
+  TLayerWalk(TElement* AOwner, THtLineWalk& AWalk, THtPaintPhase APhase, bool& AMarker, bool AStretches,
+             const THtDrawInfo& ADI)
+      : Owner(AOwner), W(AWalk), Phase(APhase), Marker(AMarker), Stretches(AStretches), DI(ADI) {
+    Stacking = Owner->Flags.Contains(efStackingContext);
+    // The walk over block backgrounds culls the boxes it meets itself, as
+    // drawing them would (the content walk draws them all the same), and
+    // cheaply where the surface neither rotates nor mirrors: most boxes of
+    // a long page lie above or below the rows in view.
+    Blocks = Phase == ppWhole && HoldsPhasedBlocks(Owner);
+    if (Blocks || Phase == ppBackgrounds) {
+      THtCanvas* surface = Owner->Document->Surface;
+      const THtMatrixData& m = *surface->CurrentMatrix();
+      Window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
+      if (Window) {
+        const TRect& clip = surface->Scene.ClipRect;
+        ViewTop = (static_cast<float>(clip.Top) - m.a32()) / m.a22() - 1;
+        ViewBottom = (static_cast<float>(clip.Bottom) - m.a32()) / m.a22() + 1;
+      }
+    }
+  }
+
+  // Every layer of a stacking context, or the one layer DI is painting.
+  void Run() {
+    if (!Stacking) {
+      Pass(DI.ZIndex);
+      return;
+    }
+    // A copy: painting must not see the layers change under it.
+    const std::vector<int> layers = Owner->ZLayers;
+    std::optional<TPaintLayers> index;
+    if (layers.size() > 1) index.emplace(Owner, layers);
+    W.DI.Layers = index ? &*index : nullptr;
+    for (int z : layers) Pass(z);
+  }
+
+ private:
+  TElement* Owner;
+  THtLineWalk& W;
+  THtPaintPhase Phase;
+  bool& Marker;
+  bool Stretches;
+  const THtDrawInfo& DI;
+  bool Stacking = false, Blocks = false, Window = false;
+  float ViewTop = 0, ViewBottom = 0;
+
+  bool OutOfView(TElement* E) const {
+    if (E->Flags.Contains(efHasOutOfFlowElements)) return false;
+    const TFlow* ef = E->SelfFlow;
+    const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
+    if (!Window || !E->FStyle || !E->FStyle->NoShadow())
+      return !E->BoxInView(W.DI.CX, W.DI.CY) &&
+             (!lines || !Owner->RectInView(Shifted(ef->ContentRect, W.DI.CX + E->OuterRect.Left,
+                                                   W.DI.CY + E->OuterRect.Top)));
+    float top = W.DI.CY + E->OuterRect.Top, bottom = W.DI.CY + E->OuterRect.Bottom;
+    if (lines) {
+      bottom = std::max(bottom, top + ef->ContentRect.Bottom);
+      top = std::min(top, top + ef->ContentRect.Top);
+    }
+    return bottom < ViewTop || top > ViewBottom;
+  }
+
+  // One run in layer Z and phase P; the last run painted (a stretch of
+  // text takes several).
+  THtLineBlock* Visit(THtLineBlock* R, int Z, THtPaintPhase P) {
+    if (R->Flags.Contains(trfHidden) || R->Flags.Contains(trfInlineEnd)) return R;
+    TElement* e = R->E;
+    if (!e) return R;
+    TFlow* f = W.Flow;
+    if (P == ppBackgrounds) {
+      // A block inside a unit shares the layer of the blocks around it: in
+      // another layer nothing of it is among the backgrounds.
+      if (R->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || ZOf(e) != Z || !PaintsInPhases(e) ||
+          OutOfView(e))
+        return R;
+      W.DI.Phase = ppBackgrounds;
+      W.DI.PhaseBox = e;
+      e->DrawRun(f, R, W.DI);
+      return R;
+    }
+    W.DI.Phase = ppWhole;
+    if (R->Flags.Contains(trfText)) {
+      if (InvisibleText(R)) return R;
+      const int z = Stacking && e->Container == Owner ? 0 : ZOf(e);
+      if (z != Z) return R;
+      if (Stretches && Owner->FStyle->NoTextShadow()) {
+        THtLineBlock* next = R->NextBlock();
+        if (R->Flags.Contains(trfSpace) && next && next->Line == R->Line) return R;
+        return DrawLineRuns(W, R);
+      }
+      e->DrawRun(f, R, W.DI);
+    } else if (e->Flags.Contains(efVisible)) {
+      if (!R->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) {
+        W.DI.Phase = ppContent;
+        W.DI.PhaseBox = e;
+      }
+      e->DrawRun(f, R, W.DI);
+    }
+    return R;
+  }
+
+  // The runs of layer Z in phase P, in flow order: all of them, or with a
+  // layer index those of every layer and those of this one.
+  void Walk(int Z, THtPaintPhase P) {
+    if (P != ppBackgrounds && Marker) {
+      Owner->DrawListMarker(DI);
+      Marker = false;
+    }
+    const int layer = W.DI.Layers ? W.DI.Layers->LayerOf(Z) : -1;
+    if (layer < 0) {
+      for (THtLineBlock* r = W.Flow->FirstBlock; r; r = r->NextBlock()) r = Visit(r, Z, P);
+      return;
+    }
+    const TPaintLayers::TFlowRuns& fr = W.DI.Layers->Flow(Owner);
+    const std::vector<uint32_t>& one = fr.ByLayer[static_cast<size_t>(layer)];
+    size_t a = 0, b = 0, next = 0;  // next: past the runs painted so far
+    while (a < fr.Always.size() || b < one.size()) {
+      const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
+      if (at < next) continue;
+      const THtLineBlock* last = Visit(fr.Runs[at], Z, P);
+      for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
+      }
+    }
+  }
+
+  // A unit walks the layer twice, a block inside one once, in the walk of
+  // the unit it was reached in.
+  void Pass(int Z) {
+    W.DI.ZIndex = Z;
+    if (Phase != ppWhole) {
+      Walk(Z, Phase);
+      return;
+    }
+    if (Blocks) Walk(Z, ppBackgrounds);
+    Walk(Z, ppContent);
+  }
+};
+
+// A page: the runs of the current page, every layer in one walk. Notes in
+// the flow the first run the next page has left to print.
+void DrawPageRuns(TElement* Owner, THtLineWalk& W, bool Stretches, const THtDrawInfo& DI) {
+  TFlow* f = W.Flow;
+  THtDocument* doc = Owner->Document;
+  const bool link = Owner->FStyle->CurrentPC.Contains(pcLink);
+  if (link) Owner->DrawLinkAreas(DI);
+  bool incomplete = false;
+  // Inline boxes begun on an earlier page and going on here are painted by
+  // none of this page's runs (a box paints from its first run): they paint
+  // their parts here first, the outermost first.
+  if (THtLineBlock* top = f->FirstBlocktoPrint; top && top->E) {
+    std::vector<TElement*> open;
+    for (TElement* e = top->E; e && e != Owner; e = e->Parent())
+      if (!e->IsText() && DisplayOf(e) == dsInline && !e->OnCurrentPage()) open.push_back(e);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Draw(f, W.DI);
+  }
+  for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
+    TElement* e = r->E;
+    if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
+    const bool text = r->Flags.Contains(trfText);
+    if (!text && PositionOf(e) == epRunning) continue;
+    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == doc->Page) &&
+                        PositionOf(e) != epAbsolute && PositionOf(e) != epRunning;
+    // The next page lays out again all that follows a box going on over
+    // it (the words after an inline box cut by the page printed on both):
+    // here only other boxes going on print their part.
+    if (incomplete && !goesOn) continue;
+    THtLineBlock* painted = r;
+    if (text && Stretches)
+      painted = DrawLineRuns(W, r);
+    else
+      e->DrawRun(f, r, W.DI);
+    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn))
+      f->FirstNonPrintedBlock = painted->NextBlock();
+    else if (goesOn)
+      incomplete = true;
+    r = painted;
+  }
+  if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+  if (link) doc->Surface->EndLink();
+}
+
+}  // namespace
+
 void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
   TFlow* f = SelfFlow;
@@ -460,160 +649,10 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
                        (firstE && firstE->FStyle && firstE->FStyle->PropertySet.Contains(cspWordSpacing));
   w.Mask = justify ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
   const bool stretches = w.UseLayouts || canvasFlags.Contains(hcfSupportsSimpleLayouts);
-
-  if (!paged) {
-    const bool stacking = Flags.Contains(efStackingContext);
-    // The walk over block backgrounds culls the boxes it meets itself, as
-    // drawing them would (the content walk draws them all the same), and
-    // cheaply where the surface neither rotates nor mirrors: most boxes of
-    // a long page lie above or below the rows in view.
-    const bool blocks = phase == ppWhole && HoldsPhasedBlocks(this);
-    float viewTop = 0, viewBottom = 0;
-    bool window = false;
-    if (blocks || phase == ppBackgrounds) {
-      const THtMatrixData& m = *Document->Surface->CurrentMatrix();
-      window = m.a12() == 0 && m.a21() == 0 && m.a22() > 0;
-      if (window) {
-        const TRect& clip = Document->Surface->Scene.ClipRect;
-        viewTop = (static_cast<float>(clip.Top) - m.a32()) / m.a22() - 1;
-        viewBottom = (static_cast<float>(clip.Bottom) - m.a32()) / m.a22() + 1;
-      }
-    }
-    auto outOfView = [&](TElement* e) {
-      if (e->Flags.Contains(efHasOutOfFlowElements)) return false;
-      const TFlow* ef = e->SelfFlow;
-      const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
-      if (!window || !e->FStyle || !e->FStyle->NoShadow())
-        return !e->BoxInView(w.DI.CX, w.DI.CY) &&
-               (!lines || !RectInView(Shifted(ef->ContentRect, w.DI.CX + e->OuterRect.Left,
-                                              w.DI.CY + e->OuterRect.Top)));
-      float top = w.DI.CY + e->OuterRect.Top, bottom = w.DI.CY + e->OuterRect.Bottom;
-      if (lines) {
-        bottom = std::max(bottom, top + ef->ContentRect.Bottom);
-        top = std::min(top, top + ef->ContentRect.Top);
-      }
-      return bottom < viewTop || top > viewBottom;
-    };
-    // One run in layer Z and phase P; the last run painted (a stretch of
-    // text takes several).
-    auto visit = [&](THtLineBlock* r, int Z, THtPaintPhase P) -> THtLineBlock* {
-      if (r->Flags.Contains(trfHidden) || r->Flags.Contains(trfInlineEnd)) return r;
-      TElement* e = r->E;
-      if (!e) return r;
-      if (P == ppBackgrounds) {
-        // A block inside a unit shares the layer of the blocks around it:
-        // in another layer nothing of it is among the backgrounds.
-        if (r->Flags.Contains(trfText) || !e->Flags.Contains(efVisible) || ZOf(e) != Z || !PaintsInPhases(e) ||
-            outOfView(e))
-          return r;
-        w.DI.Phase = ppBackgrounds;
-        w.DI.PhaseBox = e;
-        e->DrawRun(f, r, w.DI);
-        return r;
-      }
-      w.DI.Phase = ppWhole;
-      if (r->Flags.Contains(trfText)) {
-        if (InvisibleText(r)) return r;
-        const int z = stacking && e->Container == this ? 0 : ZOf(e);
-        if (z != Z) return r;
-        if (stretches && s->NoTextShadow()) {
-          THtLineBlock* next = r->NextBlock();
-          if (r->Flags.Contains(trfSpace) && next && next->Line == r->Line) return r;
-          return DrawLineRuns(w, r);
-        }
-        e->DrawRun(f, r, w.DI);
-      } else if (e->Flags.Contains(efVisible)) {
-        if (!r->Flags.Contains(trfInlineStart) && PaintsInPhases(e)) {
-          w.DI.Phase = ppContent;
-          w.DI.PhaseBox = e;
-        }
-        e->DrawRun(f, r, w.DI);
-      }
-      return r;
-    };
-    auto walk = [&](int Z, THtPaintPhase P) {
-      if (P != ppBackgrounds && marker) {
-        DrawListMarker(DI);
-        marker = false;
-      }
-      const int layer = w.DI.Layers ? w.DI.Layers->LayerOf(Z) : -1;
-      if (layer < 0) {
-        for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) r = visit(r, Z, P);
-        return;
-      }
-      // The runs of every layer and those of this one, in flow order.
-      const TPaintLayers::TFlowRuns& fr = w.DI.Layers->Flow(this);
-      const std::vector<uint32_t>& one = fr.ByLayer[static_cast<size_t>(layer)];
-      size_t a = 0, b = 0, next = 0;  // next: past the runs painted so far
-      while (a < fr.Always.size() || b < one.size()) {
-        const uint32_t at = b == one.size() || (a < fr.Always.size() && fr.Always[a] < one[b]) ? fr.Always[a++] : one[b++];
-        if (at < next) continue;
-        const THtLineBlock* last = visit(fr.Runs[at], Z, P);
-        for (next = at + 1; fr.Runs[next - 1] != last && next < fr.Runs.size(); ++next) {
-        }
-      }
-    };
-    // A unit walks the layer twice, a block inside one once, in the walk
-    // of the unit it was reached in.
-    auto pass = [&](int Z) {
-      w.DI.ZIndex = Z;
-      if (phase != ppWhole) {
-        walk(Z, phase);
-        return;
-      }
-      if (blocks) walk(Z, ppBackgrounds);
-      walk(Z, ppContent);
-    };
-    if (stacking) {
-      // A copy: painting must not see the layers change under it.
-      const std::vector<int> layers = ZLayers;
-      std::optional<TPaintLayers> index;
-      if (layers.size() > 1) index.emplace(this, layers);
-      w.DI.Layers = index ? &*index : nullptr;
-      for (int z : layers) pass(z);
-    } else {
-      pass(DI.ZIndex);
-    }
-    return;
-  }
-
-  // A page: the runs of the current page, every layer in one walk.
-  const bool link = s->CurrentPC.Contains(pcLink);
-  if (link) DrawLinkAreas(DI);
-  bool incomplete = false;
-  // Inline boxes begun on an earlier page and going on here are painted by
-  // none of this page's runs (a box paints from its first run): they paint
-  // their parts here first, the outermost first.
-  if (THtLineBlock* top = f->FirstBlocktoPrint; top && top->E) {
-    std::vector<TElement*> open;
-    for (TElement* e = top->E; e && e != this; e = e->Parent())
-      if (!e->IsText() && DisplayOf(e) == dsInline && !e->OnCurrentPage()) open.push_back(e);
-    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Draw(f, w.DI);
-  }
-  for (THtLineBlock* r = f->FirstBlocktoPrint; r && r != f->LastBlocktoPrint; r = r ? r->NextBlock() : nullptr) {
-    TElement* e = r->E;
-    if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
-    const bool text = r->Flags.Contains(trfText);
-    if (!text && PositionOf(e) == epRunning) continue;
-    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == Document->Page) &&
-                        PositionOf(e) != epAbsolute && PositionOf(e) != epRunning;
-    // The next page lays out again all that follows a box going on over
-    // it (the words after an inline box cut by the page printed on both):
-    // here only other boxes going on print their part.
-    if (incomplete && !goesOn) continue;
-    THtLineBlock* painted = r;
-    if (text && stretches)
-      painted = DrawLineRuns(w, r);
-    else
-      e->DrawRun(f, r, w.DI);
-    if (!incomplete && !r->Flags.Contains(trfInlineEnd) && e->Flags.Contains(efCompletelyDrawn))
-      f->FirstNonPrintedBlock = painted->NextBlock();
-    else if (goesOn)
-      incomplete = true;
-    r = painted;
-  }
-  if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
-  if (link) Document->Surface->EndLink();
+  if (paged)
+    DrawPageRuns(this, w, stretches, DI);
+  else
+    TLayerWalk(this, w, phase, marker, stretches, DI).Run();
 }
 
 // --- filters ------------------------------------------------------------------------------------

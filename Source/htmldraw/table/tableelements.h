@@ -278,6 +278,11 @@ class TTableElement : public TElement {
   void CollectColDesc();
   void PlaceRow(TTableRow* R, int Index, std::vector<int32_t>& Counters);
   void MarkCells(TTableRow* R, float D);
+  // Steps of PageRows; P carries what crosses them.
+  struct TRowPaging;
+  void PageHeaderRows(TRowPaging& P);
+  void PageBodyRows(TRowPaging& P);
+  bool EndPageRows(TRowPaging& P);
 };
 
 class TTableRow : public TElement {

@@ -278,17 +278,34 @@ bool AvoidsBreakInside(TElement* E) { return E && E->FStyle && E->FStyle->PageBr
 
 }  // namespace
 
+// What the steps of PageRows share: the page, where the table's rows stand
+// on it, and how far the rows of this page have come.
+struct TTableElement::TRowPaging {
+  THtDocument* Doc = nullptr;
+  bool Fixed = false;  // in a fixed box nothing is cut
+  float Top = 0;       // the top of the content box, in document coordinates
+  float BB = 0;        // the table's bottom border
+  float PageBottom = 0, PageHeight = 0;
+  bool ContentBefore = false;  // the page held content before the table
+  int LastHeader = -1;         // the last header row's index
+  float Y = 0;                 // the top of the next row
+  bool HeaderPlaced = false;
+  bool Cut = false;  // the page ends inside the header
+  // The page holds nothing but this table's repeated header.
+  bool OnlyHeader = false;
+};
+
 bool TTableElement::PageRows(float Y) {
-  THtDocument* doc = Document;
-  const bool fixed = InFixedBox();
+  TRowPaging P;
+  P.Doc = Document;
+  P.Fixed = InFixedBox();
   // Rows are tested in document coordinates: the top of the content box.
-  const float top = SurfaceTop() + InnerRect().Top;
-  const float bb = BorderBottom;
-  const float pageBottom = doc->PageBottom, pageHeight = doc->PageHeightPixels;
-  const bool contentBefore = doc->PageHasContent;
-  // The header was cut on the previous page: its rows go on from there.
-  const bool continuing = HeaderContinues;
-  const int lastHeader = HeaderCount() - 1;
+  P.Top = SurfaceTop() + InnerRect().Top;
+  P.BB = BorderBottom;
+  P.PageBottom = P.Doc->PageBottom;
+  P.PageHeight = P.Doc->PageHeightPixels;
+  P.ContentBefore = P.Doc->PageHasContent;
+  P.LastHeader = HeaderCount() - 1;
   HeaderFit = true;
   PageRowComplete = true;
   PageLastRow = std::max(0, PageFirstRow);
@@ -296,108 +313,123 @@ bool TTableElement::PageRows(float Y) {
   PageFirstHeaderRow = std::max(0, PageFirstHeaderRow);
   PageLastHeaderRow = std::max(PageFirstHeaderRow, PageLastHeaderRow);
   // (The same first gap as the final placement.)
-  float y = Y + (Collapsed ? 0 : static_cast<float>(VCellSpacing));
-  bool headerPlaced = false;
-  bool cut = false;  // the page ends inside the header
-  if (HeaderRepeat && lastHeader >= 0 && PageFirstHeaderRow <= lastHeader) {
-    // Every header row of the page is laid out again: its cells start
-    // their lines at this page's position.
-    PageLastHeaderRow = PageFirstHeaderRow;
-    for (int i = PageFirstHeaderRow; i <= lastHeader; ++i) {
-      TTableRow* r = Header[static_cast<size_t>(i)];
-      if (PageFirstHeaderRow == 0 && !continuing) r->BeforeCalcLayout();
-      PutRowAt(r, y);
-      const bool placed = r->CalcLayout();
-      const float h = HeightOf(r);
-      // The first row on a page without anything above the table fits no
-      // better on any later page: it is cut rather than moved.
-      const bool emptyPage = !contentBefore && i == PageFirstHeaderRow;
-      if (placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
-        if (doc->PageHasContent && IsUnbreakableRow(i) &&
-            !(pageBottom - pageHeight / 6 > top + y && !AvoidsBreakInside(r))) {
-          PageLastHeaderRow = i - 1;
-        } else {
-          PageLastHeaderRow = i;
-          PageHeaderComplete = false;
-        }
-        cut = true;
-        break;
-      }
-      if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
-        PageHeaderComplete = false;
-        cut = true;
-        break;
-      }
-      if (!fixed && top + y + h + bb > pageBottom) {
-        cut = true;
-        if (IsUnbreakableRow(i) && !emptyPage) {
-          PageLastHeaderRow = i - 1;
-          break;
-        }
-        // Its content is all on the page, only its box is cut: the row
-        // ends here, and so does the page.
-        SetRowHeight(r, std::max(0.0f, pageBottom - top - bb - y));
-        PageLastHeaderRow = i;
-        break;
-      }
-      PageLastHeaderRow = i;
-      y += h + static_cast<float>(VCellSpacing);
-    }
-    for (int i = PageFirstHeaderRow; i <= std::min(PageLastHeaderRow, lastHeader); ++i) GrowSpannedRows(i);
-    headerPlaced = PageLastHeaderRow >= PageFirstHeaderRow;
-  }
-  HeaderFit = PageLastHeaderRow >= lastHeader && PageHeaderComplete && !cut;
+  P.Y = Y + (Collapsed ? 0 : static_cast<float>(VCellSpacing));
+  if (HeaderRepeat && P.LastHeader >= 0 && PageFirstHeaderRow <= P.LastHeader) PageHeaderRows(P);
+  HeaderFit = PageLastHeaderRow >= P.LastHeader && PageHeaderComplete && !P.Cut;
   // Below other content the table moves to the next page whole; at the
   // top of a page the header is printed in pieces.
-  HeaderCut = cut && !contentBefore && headerPlaced;
+  HeaderCut = P.Cut && !P.ContentBefore && P.HeaderPlaced;
   // A page holding nothing but this table's repeated header counts as
   // empty for the first body row: a row that fits no page under the
   // header is cut rather than moved on for ever.
-  const bool onlyHeader = !contentBefore && (headerPlaced || lastHeader < 0);
-  if (HeaderFit) {
-    for (int i = PageFirstRow; i < BodyCount(); ++i) {
-      TTableRow* r = Body[static_cast<size_t>(i)];
-      const int index = i + HeaderCount();
-      PutRowAt(r, y);
-      const bool emptyPage = onlyHeader && i == PageFirstRow;
-      // Under nothing but the header the row's cells lay out as on an
-      // empty page: they place what fits rather than nothing.
-      if (emptyPage) doc->PageHasContent = false;
-      const bool placed = r->CalcLayout();
-      const float h = HeightOf(r);
-      if (placed && !Flags.Contains(efCompletelyDrawn) && !fixed) {
-        if (IsUnbreakableRow(index) && !emptyPage && (doc->PageHasContent || PageFirstRow < PageLastRow) &&
-            (!(pageBottom - pageHeight / 6 > top + y) || AvoidsBreakInside(r)))
-          break;
-        ++PageLastRow;
-        PageRowComplete = false;
-        break;
-      }
-      if (!placed && !Flags.Contains(efCompletelyDrawn) && !fixed) break;
-      if (!fixed && top + y + h + bb > pageBottom) {
-        if (IsUnbreakableRow(index) && !emptyPage) break;
-        // Its content is all on the page, only its box is cut: the next
-        // page starts with the next row (carrying on with this one would
-        // cut the same box again on every page).
-        SetRowHeight(r, std::max(0.0f, std::min(h, pageBottom - top - y) - (Collapsed ? 0 : bb)));
-        ++PageLastRow;
-        break;
-      }
-      ++PageLastRow;
-      y += h + static_cast<float>(VCellSpacing);
-    }
-  }
+  P.OnlyHeader = !P.ContentBefore && (P.HeaderPlaced || P.LastHeader < 0);
+  if (HeaderFit) PageBodyRows(P);
   --PageLastRow;
+  return EndPageRows(P);
+}
+
+// The header rows of this page, from the first the previous page left
+// (the header was cut there), laid out again at this page's position, as
+// many as fit above the page bottom.
+void TTableElement::PageHeaderRows(TRowPaging& P) {
+  // The header was cut on the previous page: its rows go on from there.
+  const bool continuing = HeaderContinues;
+  const int lastHeader = P.LastHeader;
+  PageLastHeaderRow = PageFirstHeaderRow;
+  for (int i = PageFirstHeaderRow; i <= lastHeader; ++i) {
+    TTableRow* r = Header[static_cast<size_t>(i)];
+    if (PageFirstHeaderRow == 0 && !continuing) r->BeforeCalcLayout();
+    PutRowAt(r, P.Y);
+    const bool placed = r->CalcLayout();
+    const float h = HeightOf(r);
+    // The first row on a page without anything above the table fits no
+    // better on any later page: it is cut rather than moved.
+    const bool emptyPage = !P.ContentBefore && i == PageFirstHeaderRow;
+    if (placed && !Flags.Contains(efCompletelyDrawn) && !P.Fixed) {
+      if (P.Doc->PageHasContent && IsUnbreakableRow(i) &&
+          !(P.PageBottom - P.PageHeight / 6 > P.Top + P.Y && !AvoidsBreakInside(r))) {
+        PageLastHeaderRow = i - 1;
+      } else {
+        PageLastHeaderRow = i;
+        PageHeaderComplete = false;
+      }
+      P.Cut = true;
+      break;
+    }
+    if (!placed && !Flags.Contains(efCompletelyDrawn) && !P.Fixed) {
+      PageHeaderComplete = false;
+      P.Cut = true;
+      break;
+    }
+    if (!P.Fixed && P.Top + P.Y + h + P.BB > P.PageBottom) {
+      P.Cut = true;
+      if (IsUnbreakableRow(i) && !emptyPage) {
+        PageLastHeaderRow = i - 1;
+        break;
+      }
+      // Its content is all on the page, only its box is cut: the row ends
+      // here, and so does the page.
+      SetRowHeight(r, std::max(0.0f, P.PageBottom - P.Top - P.BB - P.Y));
+      PageLastHeaderRow = i;
+      break;
+    }
+    PageLastHeaderRow = i;
+    P.Y += h + static_cast<float>(VCellSpacing);
+  }
+  for (int i = PageFirstHeaderRow; i <= std::min(PageLastHeaderRow, lastHeader); ++i) GrowSpannedRows(i);
+  P.HeaderPlaced = PageLastHeaderRow >= PageFirstHeaderRow;
+}
+
+// The body rows of this page under its header, from the first the previous
+// page left, as many as fit; a row the page bottom cuts ends the page with
+// it unless it must not break, when it goes to the next page.
+void TTableElement::PageBodyRows(TRowPaging& P) {
+  for (int i = PageFirstRow; i < BodyCount(); ++i) {
+    TTableRow* r = Body[static_cast<size_t>(i)];
+    const int index = i + HeaderCount();
+    PutRowAt(r, P.Y);
+    const bool emptyPage = P.OnlyHeader && i == PageFirstRow;
+    // Under nothing but the header the row's cells lay out as on an empty
+    // page: they place what fits rather than nothing.
+    if (emptyPage) P.Doc->PageHasContent = false;
+    const bool placed = r->CalcLayout();
+    const float h = HeightOf(r);
+    if (placed && !Flags.Contains(efCompletelyDrawn) && !P.Fixed) {
+      if (IsUnbreakableRow(index) && !emptyPage && (P.Doc->PageHasContent || PageFirstRow < PageLastRow) &&
+          (!(P.PageBottom - P.PageHeight / 6 > P.Top + P.Y) || AvoidsBreakInside(r)))
+        break;
+      ++PageLastRow;
+      PageRowComplete = false;
+      break;
+    }
+    if (!placed && !Flags.Contains(efCompletelyDrawn) && !P.Fixed) break;
+    if (!P.Fixed && P.Top + P.Y + h + P.BB > P.PageBottom) {
+      if (IsUnbreakableRow(index) && !emptyPage) break;
+      // Its content is all on the page, only its box is cut: the next page
+      // starts with the next row (carrying on with this one would cut the
+      // same box again on every page).
+      SetRowHeight(r, std::max(0.0f, std::min(h, P.PageBottom - P.Top - P.Y) - (Collapsed ? 0 : P.BB)));
+      ++PageLastRow;
+      break;
+    }
+    ++PageLastRow;
+    P.Y += h + static_cast<float>(VCellSpacing);
+  }
+}
+
+// Where this page's rows end, after the rules that move rows on: a table
+// that avoids breaks inside goes to the next page whole (false), a row
+// group that avoids them and has little here starts the next page, and a
+// row that fits nowhere goes on an empty page anyway.
+bool TTableElement::EndPageRows(TRowPaging& P) {
   const int lastBody = BodyCount() - 1;
-  if (AvoidsBreakInside(this) && PageLastRow < lastBody && !fixed && !(PageFirstRow == 0 && onlyHeader)) {
+  if (AvoidsBreakInside(this) && PageLastRow < lastBody && !P.Fixed && !(PageFirstRow == 0 && P.OnlyHeader)) {
     PageLastRow = -1;
     PageLastHeaderRow = PageFirstHeaderRow - 1;
     SetFlag(efCompletelyDrawn, false, true, true);
     PageFirstRow = 0;
     return false;
   }
-  // A row group that avoids breaks and has little on this page starts the
-  // next page.
   if (PageFirstRow < PageLastRow && PageLastRow < lastBody) {
     TTableRow* last = Body[static_cast<size_t>(PageLastRow)];
     TElement* group = last->Parent();
@@ -405,15 +437,14 @@ bool TTableElement::PageRows(float Y) {
       int first = PageLastRow;
       while (first > 0 && Body[static_cast<size_t>(first - 1)]->Parent() == group) --first;
       if (first > PageFirstRow &&
-          last->OuterRect.Bottom - Body[static_cast<size_t>(first)]->OuterRect.Top < 0.8f * pageHeight) {
+          last->OuterRect.Bottom - Body[static_cast<size_t>(first)]->OuterRect.Top < 0.8f * P.PageHeight) {
         PageLastRow = first - 1;
         // The row before the group ends on this page whole.
         PageRowComplete = true;
       }
     }
   }
-  // A row that fits nowhere goes on an empty page anyway.
-  if (HeaderFit && PageLastRow < PageFirstRow && onlyHeader && lastBody >= 0) {
+  if (HeaderFit && PageLastRow < PageFirstRow && P.OnlyHeader && lastBody >= 0) {
     PageLastRow = std::min(lastBody, PageFirstRow);
     PageRowComplete = false;
   }

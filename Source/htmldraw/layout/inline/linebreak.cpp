@@ -298,456 +298,616 @@ THtLineBlock* TFlow::HyphenateRun(THtLineBlock* Cursor, THtLineBlock* LineStartR
 }
 
 // --- the breaker ------------------------------------------------------------------------
+//
+// CalcLines fills one line at a time: FillLine takes runs until one ends
+// the line, RetryBelowFloats may start it over lower down, ChooseLineEnd
+// and HangTrailingBlanks settle its last run, FitsOnPage may end the pass
+// before it, PlaceLine places it and PageEndsAfterLine may end the pass
+// after it. What crosses the steps lives in a TLineBreak.
+
+namespace {
+
+// The state of the line being filled; it starts over with each line, and
+// when filling restarts below floats.
+struct TLineFill {
+  THtLineBlock* Cursor = nullptr;      // the last run the line takes so far
+  THtLineBlock* BreakAfter = nullptr;  // the last run after which the line may break
+  THtLineBlock* SplitRun = nullptr;    // a text run whose words break anywhere
+  THtLineBlock* Prev = nullptr;        // the last run taken
+  TContributors Contributors;
+  bool HasContent = false, HasRTL = false;
+  bool Ended = false;       // a run ended the line: no cutting, no retry below floats
+  bool OwnFlowBox = false;  // the line holds a box that lays out its own flow
+  // The line overflowed in a run that is cut to fit after what the line
+  // already holds: it fits beside the floats as it is.
+  bool CutsToFit = false;
+  float TabEnd = -1;
+  TCSSWordBreak WordBreak = wbNormal;  // of the run being taken
+  float StartX = 0;
+};
+
+// Spaces stretched by justification get their natural width back, so a
+// second layout breaks the same way.
+void RestoreNaturalSpaces(THtLineBlock* First, THtLineBlock* Last, TWhiteSpace OwnerWs) {
+  for (THtLineBlock* r = First; r; r = r->NextBlock()) {
+    if (r->Flags.Contains(trfSpace))
+      if (TTextElement* t = TextOf(r)) {
+        const float space = t->Font ? t->Font->SpaceWidth : 0, ls = t->TextStyle.LetterSpacing;
+        const float count = static_cast<float>(r->Count);
+        if (r->Flags.Contains(trfTab))
+          r->LogicalWidth = count * 24;
+        else if (r->Flags.Contains(trfBlank) && CollapsesBlanks(OwnerWs))
+          r->LogicalWidth = space + ls * count;
+        else
+          r->LogicalWidth = (space + ls) * count;
+      }
+    if (r == Last) break;
+  }
+}
+
+}  // namespace
+
+// The settings of one pass, its page state and the line being filled.
+struct TFlow::TLineBreak : TLineFill {
+  THtDocument* Doc = nullptr;
+  bool Paged = false;
+  TBaseElementStyle* Style = nullptr;  // the owner's
+  TWhiteSpace WhiteSpace = wsNormal;   // the owner's
+  bool Wrap = false;
+  TCSSWritingMode Mode = wmHorizontalTB;
+  int Columns = 1;
+  THtLanguage* Lang = nullptr;  // hyphenates the owner's text; nil when it does not
+  float FloatFloor = 0;         // a float goes no higher than one placed before it
+  bool PageHasContent = false;
+  bool StartedWithContent = false;
+  bool InFixed = false;
+  bool AvoidInside = false;
+  bool Stopped = false;     // a page rule ended the pass
+  bool LinePlaced = false;  // this pass has placed a line on the page
+  // A forced break after this run ends the page once its line is placed.
+  THtLineBlock* BreakAfterRun = nullptr;
+  bool Result = false;
+  THtLineBlock* Start = nullptr;  // the first run of the line being filled
+
+  void NewLine(float X) {
+    static_cast<TLineFill&>(*this) = TLineFill{};
+    Cursor = Start;
+    StartX = X;
+  }
+};
 
 bool TFlow::CalcLines() {
-  THtDocument* doc = Owner->Document;
-  const bool paged = doc && doc->Paged;
+  TLineBreak C;
+  C.Doc = Owner->Document;
+  C.Paged = C.Doc && C.Doc->Paged;
   CurrentX = static_cast<float>(TextIndent);
   CurrentY = static_cast<float>(StartY);
-  THtLineBlock* start = FirstNonPrintedBlock;
-  while (start && Skipped(start)) start = start->NextBlock();
-  FirstBlocktoPrint = start;
-  TBaseElementStyle* os = Owner->FStyle;
-  bool result = false;
-  if (DisplayOf(Owner) == dsFlex && !paged && CalcFlexLines(result)) return result;
+  C.Start = FirstNonPrintedBlock;
+  while (C.Start && Skipped(C.Start)) C.Start = C.Start->NextBlock();
+  FirstBlocktoPrint = C.Start;
+  C.Style = Owner->FStyle;
+  if (DisplayOf(Owner) == dsFlex && !C.Paged && CalcFlexLines(C.Result)) return C.Result;
+  BeginBreaking(C);
+  while (C.Start) {
+    C.NewLine(CurrentX);
+    FillLine(C);
+    if (C.Stopped && LastBlocktoPrint == C.Start && !C.Ended) break;
+    if (RetryBelowFloats(C)) continue;
+    ChooseLineEnd(C);
+    HangTrailingBlanks(C);
+    if (!FitsOnPage(C)) break;
+    PlaceLine(C);
+    if (C.Stopped || PageEndsAfterLine(C)) break;
+    if (C.Cursor == LastBlock || !C.Cursor->NextBlock()) break;
+    C.Start = C.Cursor->NextBlock();
+    CurrentX = 0;
+    NextLine();
+    BeginLine();
+  }
+  EndPass(C);
+  FinishFlow(C);
+  return C.Result;
+}
+
+// Resets the flow's extent and lines and reads what the whole pass goes by:
+// the owner's white space, writing mode, columns, hyphenation language and,
+// on paper, where the page stands.
+void TFlow::BeginBreaking(TLineBreak& C) {
   ContentHeight = 0;
   ContentWidth = 0;
-  const TWhiteSpace ownerWs = WhiteSpaceOf(Owner);
-  const bool wrap = Wraps(ownerWs);
-  const TCSSWritingMode mode = os ? os->WritingMode() : wmHorizontalTB;
-  const int columns = Owner->ColumnCount();
-  FColumnGap = columns > 1 ? Owner->ColumnGapPx() : 0;
+  C.WhiteSpace = WhiteSpaceOf(Owner);
+  C.Wrap = Wraps(C.WhiteSpace);
+  C.Mode = C.Style ? C.Style->WritingMode() : wmHorizontalTB;
+  C.Columns = Owner->ColumnCount();
+  FColumnGap = C.Columns > 1 ? Owner->ColumnGapPx() : 0;
   ContentRect = TRectF{400000, 400000, -400000, -400000};
   ContentRect.Left = std::min(ContentRect.Left, CurrentX);
   Line = 0;
   if (Lines.empty()) Lines.resize(1);
   BeginLine();
-  THtLanguage* lang = os && os->CalculatedWordBreak == wbHyphens ? THtLanguage::GetLanguage(Owner->Lang()) : nullptr;
+  C.Lang = C.Style && C.Style->CalculatedWordBreak == wbHyphens ? THtLanguage::GetLanguage(Owner->Lang()) : nullptr;
+  if (C.Style && C.Style->TextAlign() == thJustify) RestoreNaturalSpaces(C.Start, LastBlock, C.WhiteSpace);
+  C.PageHasContent = C.Paged && C.Doc->PageHasContent;
+  C.InFixed = Owner->InFixedBox();
+  C.AvoidInside = C.Style && C.Style->PageBreakInside() == pbAvoid;
+  FSurfaceTop = C.Paged ? Owner->SurfaceTop() : 0;
+  C.StartedWithContent = C.PageHasContent;
+}
 
-  // Spaces stretched by justification get their natural width back, so a
-  // second layout breaks the same way.
-  if (os && os->TextAlign() == thJustify)
-    for (THtLineBlock* r = start; r; r = r->NextBlock()) {
-      if (r->Flags.Contains(trfSpace))
-        if (TTextElement* t = TextOf(r)) {
-          const float space = t->Font ? t->Font->SpaceWidth : 0, ls = t->TextStyle.LetterSpacing;
-          const float count = static_cast<float>(r->Count);
-          if (r->Flags.Contains(trfTab))
-            r->LogicalWidth = count * 24;
-          else if (r->Flags.Contains(trfBlank) && CollapsesBlanks(ownerWs))
-            r->LogicalWidth = space + ls * count;
-          else
-            r->LogicalWidth = (space + ls) * count;
-        }
-      if (r == LastBlock) break;
-    }
-
-  float floatFloor = 0;
-  bool pageHasContent = paged && doc->PageHasContent;
-  const bool inFixed = Owner->InFixedBox();
-  const bool avoidInside = os && os->PageBreakInside() == pbAvoid;
-  FSurfaceTop = paged ? Owner->SurfaceTop() : 0;
-  bool stopped = false;  // a page rule ended the pass
-  const bool startedWithContent = pageHasContent;
-  bool linePlaced = false;  // this pass has placed a line on the page
-  // A forced break after this run ends the page once its line is placed.
-  THtLineBlock* breakAfterRun = nullptr;
-
-  while (start) {
-    THtLineBlock* cursor = start;
-    THtLineBlock* breakAfter = nullptr;
-    THtLineBlock* splitRun = nullptr;
-    THtLineBlock* prev = nullptr;
-    TContributors contributors;
-    bool hasContent = false, hasRTL = false, ended = false;
-    bool ownFlowBox = false;  // the line holds a box that lays out its own flow
-    // The line overflowed in a run that is cut to fit after what the line
-    // already holds: it fits beside the floats as it is.
-    bool cutsToFit = false;
-    float tabEnd = -1;
-    TCSSWordBreak wordBreak = wbNormal;
-    const float lineStartX = CurrentX;
-    // A page rule ends the page before run R: the line ends before it, or
-    // at the line start the pass stops with R first on the next page.
-    auto endPageBefore = [&](THtLineBlock* R, bool Empty) {
-      NotCompletelyDrawn(Owner);
-      stopped = true;
-      if (R == start) {
-        LastBlocktoPrint = R;
-        if (Empty) result = false;
-        return;
-      }
-      cursor = R->PreviousBlock();
-      ended = true;
-    };
-    // One line, filled until it ends; filling starts over lower down when
-    // floats leave it too narrow.
-    for (THtLineBlock* r = start;;) {
-      cursor = r;
-      wordBreak = WordBreakOf(r->E);
-      bool lineEnds = false;
-      if (paged && !r->IsText() && !Skipped(r) && PageBreakBeforeOf(r->E) == pbAlways &&
-          !r->E->Flags.Contains(efPBBeforeProcessed)) {
-        r->E->Flags.Include(efPBBeforeProcessed);
-        ++doc->PageBreakCount;
-        // (The page orientation of the element is the page layout's.)
-        // Content already on the line counts as content on the page.
-        if (pageHasContent || hasContent) {
-          endPageBefore(r, false);
-          break;
-        }
-      }
-      if (Skipped(r)) {
-        // nothing to place
-      } else if (IsInFlowBlock(r)) {
-        if (hasContent && r != start) {
-          cursor = r->PreviousBlock();
-        } else {
-          CurrentLine()->FirstBox = r;
-          CurrentLine()->IsBlock = true;
-          ownFlowBox = r->E->SelfFlow != nullptr;
-          // A block is a line of its own: a page break after it ends the
-          // page after this line, as after an inline box.
-          if (paged && PageBreakAfterOf(r->E) == pbAlways && !r->E->Flags.Contains(efPBAfterProcessed))
-            breakAfterRun = r;
-        }
-        ended = true;
-        break;
-      } else if (!r->InFlow() && !Floated(r->E)) {
-        if (PositionOf(r->E) == epAbsolute) {
-          float x = 0, y = CurrentY + CurrentLine()->Height;
-          r->E->AddAncestorOffsets(x, y);
-          r->Left = x;
-          r->Top = y;
-        } else {
-          r->Top = CurrentY;
-          r->Left = CurrentX;
-        }
-      } else if (!r->InFlow()) {
-        if (!r->Flags.Contains(trfProcessed)) {
-          TElement* f = r->E;
-          float top = std::max(CurrentY, floatFloor);
-          TRectF& o = f->OuterRect;
-          o = TRectF{r->Left, top, r->Left + o.Width(), top + o.Height()};
-          r->Top = top;
-          if (f->CalcLayout()) result = true;
-          r->Flags.Include(trfProcessed);
-          // A float that does not fit beside the line goes below it.
-          if (r->LogicalWidth > FLineWidth - CurrentX) {
-            const float above = top;
-            top = std::max(top, CurrentY + FLineSize.MarginHeight());
-            o = TRectF{o.Left, top, o.Right, top + o.Height()};
-            r->Top = top;
-            // On paper a float the page bottom cut where it stood, or one
-            // that now passes it, is cut again lower down, or its last lines
-            // fall past the page. (Its own content counts as unprinted no
-            // more than before.)
-            if (paged && top != above &&
-                (!f->Flags.Contains(efCompletelyDrawn) || f->SurfaceTop() + o.Bottom > doc->PageBottom)) {
-              f->SetFlag(efCompletelyDrawn, true, false, true);
-              if (f->CalcLayout()) result = true;
-            }
-          }
-          f->CalcPosition(this);
-          if (paged && !inFixed && doc->PageHasContent && f->OuterRect.Height() < doc->PageHeightPixels / 2 &&
-              f->SurfaceTop() + f->OuterRect.Bottom > doc->PageBottom) {
-            // The float waits for the next page, and the line ends before it.
-            r->Flags.Exclude(trfProcessed);
-            f->BeforeCalcLayout();
-            endPageBefore(r, true);
-            break;
-          }
-          float ftop = f->OuterRect.Top;
-          if (PositionOf(f) == epRelative && f->FStyle && !f->FStyle->Top().Auto())
-            ftop -= std::round(f->FStyle->Top().ToPixels());
-          floatFloor = std::max(floatFloor, ftop);
-          GrowContainerForFloat(r);
-          FLineWidth = CalcLineWidth(true);
-          if (CurrentX > FLineWidth && wrap && (breakAfter || splitRun)) lineEnds = true;
-          if (paged && !inFixed && !f->Flags.Contains(efCompletelyDrawn)) {
-            // The page cut the float: the line, and this page, end with it;
-            // the next page lays it out again from its first unprinted line,
-            // and what follows it there (printed here it would be printed
-            // again from the float on).
-            cursor = r;
-            ended = true;
-            break;
-          }
-        }
-        if (lineEnds) break;
-      } else if (r->IsLineBreak()) {
-        if (!hasContent && !contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Add(r->E);
-        ended = true;
-        break;
+// Takes runs from C.Start into the line until one ends it: a line break, a
+// block (a line of its own), a run that no longer fits, a float or page
+// rule, or the last run of the chain. Runs out of flow take no room; their
+// place is noted on the way.
+void TFlow::FillLine(TLineBreak& C) {
+  for (THtLineBlock* r = C.Start;;) {
+    C.Cursor = r;
+    C.WordBreak = WordBreakOf(r->E);
+    if (BreaksPageBefore(C, r)) return;
+    if (Skipped(r)) {
+      // nothing to place
+    } else if (IsInFlowBlock(r)) {
+      TakeBlock(C, r);
+      return;
+    } else if (!r->InFlow() && !Floated(r->E)) {
+      if (PositionOf(r->E) == epAbsolute) {
+        float x = 0, y = CurrentY + CurrentLine()->Height;
+        r->E->AddAncestorOffsets(x, y);
+        r->Left = x;
+        r->Top = y;
       } else {
-        if (prev && (prev->CanBreakAfter() || r->CanBreakBefore()) && r->PreviousBlock() &&
-            !prev->Flags.Contains(trfProhibitRightBreak) && !r->Flags.Contains(trfProhibitLeftBreak))
-          breakAfter = r->PreviousBlock();
-        if (r->IsText() && (wordBreak == wbBreakAll || (wordBreak == wbHyphens && r->Count > 3))) {
-          splitRun = r;
-          breakAfter = nullptr;
-        }
-        bool taken = true;
-        if (InlineBoxToLayOut(r)) {
-          r->Left = CurrentX;
-          r->Top = CurrentY;
-          TRectF& o = r->E->OuterRect;
-          o = TRectF{r->Left, r->Top, r->Left + o.Width(), r->Top + o.Height()};
-          const float docWidth = doc ? doc->ContentWidth : 0;
-          if (r->E->CalcLayout()) result = true;
-          r->Flags.Include(trfProcessed);
-          if (CurrentX + r->LogicalWidth - kFitTolerance > FLineWidth && wrap && (breakAfter || splitRun)) {
-            if (doc) doc->ContentWidth = docWidth;
-            cursor = r->PreviousBlock();
-            CurrentX -= cursor->LogicalWidth;
-            break;
-          }
-          if (r->E->SelfFlow) ownFlowBox = true;
-        } else if (r->Flags.Contains(trfTab) && os && (os->TabStops() || !os->TabInterval().Auto())) {
-          // A tab where the previous one ended moves on by 2 pixels, so two
-          // tabs never share a stop.
-          if (CurrentX == tabEnd) CurrentX += 2;
-          const bool first = Line == 0;
-          const float x = first ? CurrentX - static_cast<float>(TextIndent) : CurrentX;
-          float stop = CustomTabStop(r, LastBlock, x);
-          // No stop found: the tab keeps its own width.
-          if (stop <= x) stop = x + r->LogicalWidth;
-          if (first) stop += static_cast<float>(TextIndent);
-          CurrentX = stop - r->LogicalWidth;
-          tabEnd = stop;
-        } else if (CurrentX + r->LogicalWidth - kFitTolerance > FLineWidth && wrap &&
-                   (breakAfter || splitRun || wordBreak == wbBreakWord)) {
-          if (!CutsWords(wordBreak) || breakAfter) {
-            cursor = r == start ? r : r->PreviousBlock();
-            if (cursor != r) CurrentX -= cursor->LogicalWidth;
-          } else {
-            cutsToFit = hasContent;
-            if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize)) contributors.Add(r->E);
-          }
-          taken = false;
-        }
-        if (!taken) break;
-        CurrentX += r->LogicalWidth;
-        if (!IsEdge(r)) hasContent = true;
-        const THtLineSize saved = FLineSize;
-        const float height = FLineSize.MarginHeight();
-        if (!contributors.Has(r->E) && AddToLineSize(CurrentLine(), r, FLineSize))
-          contributors.Add(r->E);
-        if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
-          if (paged && !inFixed && pageHasContent && !r->IsText() && r->E->FStyle && r->E->OwnsStyle() &&
-              r->E->FStyle->PageBreakInside() == pbAvoid && r->YSize() < doc->PageHeightPixels / 2 &&
-              FSurfaceTop + Owner->InnerRect().Top + CurrentY + r->YSize() > doc->PageBottom) {
-            // A box that must not break raised the line past the page: the
-            // line ends before it, and the box starts the next page.
-            CurrentX -= r->LogicalWidth;
-            FLineSize = saved;
-            endPageBefore(r, true);
-            break;
-          }
-          if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
-          if (CurrentX - kFitTolerance > FLineWidth && wrap && breakAfter && r != start) {
-            CurrentX -= r->LogicalWidth;
-            cursor = r->PreviousBlock();
-            FLineSize = saved;
-            FLineWidth = CalcLineWidth(true);
-            break;
-          }
-        }
-        prev = r;
-        if (r->Bidi == bdRTL) hasRTL = true;
-        if (paged && !r->IsText() && PageBreakAfterOf(r->E) == pbAlways &&
-            !r->E->Flags.Contains(efPBAfterProcessed)) {
-          breakAfterRun = r;
-          ended = true;
-          break;
-        }
-        if (!r->IsText() && r->E->FStyle && r->E->FStyle->BreakAfter() == cbaColumn && columns > 1) {
-          ended = true;
-          break;
-        }
+        r->Top = CurrentY;
+        r->Left = CurrentX;
       }
-      if (r == LastBlock || !r->NextBlock()) {
-        cursor = r;
-        ended = true;
-        break;
-      }
-      r = r->NextBlock();
+    } else if (!r->InFlow()) {
+      if (!PlaceFloat(C, r)) return;
+    } else if (r->IsLineBreak()) {
+      if (!C.HasContent) CountInLine(C, r);
+      C.Ended = true;
+      return;
+    } else if (!FitRun(C, r)) {
+      return;
     }
-
-    if (stopped && LastBlocktoPrint == start && !ended) break;
-
-    // --- end of the line ---
-    THtLineBlock* const lineStart = start;
-    auto back = [&](THtLineBlock* c) { return c == lineStart || !c->PreviousBlock() ? lineStart : c->PreviousBlock(); };
-    bool restart = false;
-    if (!ended && !cutsToFit && Owner->FFloatMap && CurrentX + cursor->LogicalWidth - kFitTolerance > FLineWidth &&
-        FLineWidth < CalcLineWidth(false)) {
-      float l = 0, rr = 0;
-      const float y = Owner->FFloatMap->FindPlace(CurrentX + cursor->LogicalWidth, CurrentY,
-                                                  FLineSize.MarginHeight(), nullptr, l, rr, false, false);
-      if (y > CurrentY) {
-        // Below the floats the line starts over, its runs measured again.
-        CurrentY = y;
-        CurrentLine()->Y = y;
-        CurrentX = lineStartX;
-        FLineSize = THtLineSize{};
-        FLineWidth = CalcLineWidth(true);
-        restart = true;
-      }
+    if (r == LastBlock || !r->NextBlock()) {
+      C.Cursor = r;
+      C.Ended = true;
+      return;
     }
-    if (restart) continue;
-    if (ended || !CutsWords(wordBreak)) {
-      if (!ended && cursor != LastBlock && breakAfter) cursor = breakAfter;
-    } else if (breakAfter) {
-      cursor = breakAfter;
-    } else {
-      if (!splitRun && cursor->IsText()) splitRun = cursor;
-      if (splitRun) {
-        // The pen goes back to the left edge of the run to cut.
-        CurrentX = lineStartX;
-        for (THtLineBlock* c = lineStart; c && c != splitRun; c = c->NextBlock())
-          if (c->InFlow() && !Skipped(c)) CurrentX += c->LogicalWidth;
-        cursor = splitRun;
-      }
-      if (!cursor->IsText() || cursor->Count < 2) {
-        cursor = back(cursor);
-      } else {
-        THtLineBlock* cut = cursor;
-        THtLineBlock* made;
-        // Hyphens asked by an inline element of an owner that does not
-        // hyphenate: its own language hyphenates it. Cut by width, its words
-        // broke anywhere, without a hyphen.
-        THtLanguage* runLang = wordBreak != wbHyphens ? nullptr
-                               : lang                  ? lang
-                               : cursor->E             ? THtLanguage::GetLanguage(cursor->E->Lang())
-                                                       : nullptr;
-        if (runLang) {
-          THtLineBlock* ba = nullptr;
-          cursor = HyphenateRun(cursor, lineStart, runLang, ba);
-          made = ba && ba != cut ? ba : cut;
-        } else {
-          made = SplitRunAt(cursor, FLineWidth - CurrentX);
-        }
-        if (made == cut) {
-          cursor = back(cursor);
-        } else {
-          if (cut->NextBlock() != made) {
-            THtLineBlock* after = cut->NextBlock();
-            cut->SetNextBlock(made);
-            made->SetNextBlock(after);
-          }
-          if (cut == LastBlock) LastBlock = made;
-        }
-      }
-    }
-    if (!cursor) cursor = lineStart;
-
-    // Blanks at the line end hang past it and take no room.
-    auto trimTrailing = [&] {
-      if (CollapsesBlanks(ownerWs)) {
-        if (IsBlankRun(cursor)) cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
-        while (cursor != LastBlock && cursor->NextBlock() && IsBlankRun(cursor->NextBlock())) {
-          cursor = cursor->NextBlock();
-          cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
-          cursor->Line = Line;
-        }
-      } else if (cursor->IsLineBreak()) {
-        cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
-      }
-    };
-    trimTrailing();
-    if (cursor != LastBlock && cursor->NextBlock() && cursor->NextBlock()->Flags.Contains(trfInlineEnd)) {
-      while (cursor != LastBlock && cursor->NextBlock() && cursor->NextBlock()->Flags.Contains(trfInlineEnd))
-        cursor = cursor->NextBlock();
-      trimTrailing();
-    }
-
-    // Paged mode: the line must fit above the page bottom.
-    if (paged && !inFixed) {
-      const float limit = std::round(doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
-      if (CurrentY + CurrentLine()->Height > limit && PagesCut(Owner) && !Owner->IsReplacedElement()) {
-        if (!ownFlowBox || avoidInside || (!CurrentLine()->IsBlock && !BoxGoesOn(lineStart, cursor))) {
-          Owner->SetFlag(efCompletelyDrawn, false, true, false);
-          if (avoidInside) {
-            if (pageHasContent) {
-              LastBlocktoPrint = FirstNonPrintedBlock;
-              stopped = true;
-              break;
-            }
-            // Alone on its page it breaks like any box: the line that
-            // passes the bottom opens the next page (placed here it would
-            // be cut off and never printed).
-            if (linePlaced && !ownFlowBox) {
-              LastBlocktoPrint = lineStart;
-              stopped = true;
-              break;
-            }
-          } else if (pageHasContent || columns > 1) {
-            LastBlocktoPrint = lineStart;
-            stopped = true;
-            break;
-          }
-        }
-      }
-    }
-
-    const float space = Owner->FFloatMap ? CalcLineWidth(false) : FLineWidth;
-    const bool isLast = cursor == LastBlock || !cursor->NextBlock() || ended;
-    if (CalcCurrentLine(lineStart, cursor, FLineSize, space, 0, isLast, hasRTL)) result = true;
-    LastBlocktoPrint = cursor->NextBlock();
-    linePlaced = true;
-    if (paged && !avoidInside && !inFixed) pageHasContent = true;
-    if (stopped) break;
-    if (paged && breakAfterRun) {
-      TElement* e = breakAfterRun->E;
-      if (Owner->Flags.Contains(efCompletelyDrawn)) e->Flags.Include(efPBAfterProcessed);
-      ++doc->PageBreakCount;
-      if (doc->PageHasContent && ContentAfter(Owner, breakAfterRun)) {
-        LastBlocktoPrint = breakAfterRun->NextBlock();
-        NotCompletelyDrawn(Owner);
-        stopped = true;
-      }
-      if (avoidInside && !inFixed && ContentHeight > static_cast<float>(RoundInt(doc->PageBottom - FSurfaceTop)) &&
-          ContentHeight < doc->PageBottom / 2)
-        Owner->SetFlag(efCompletelyDrawn, false, true, true);
-      breakAfterRun = nullptr;
-      if (stopped) break;
-    }
-    if (paged && !inFixed && !Owner->Flags.Contains(efCompletelyDrawn)) {
-      // Something inside ended the page: the pass ends with this line.
-      const THtLineInfo* l = CurrentLine();
-      if (pageHasContent && startedWithContent && avoidInside) {
-        LastBlocktoPrint = FirstNonPrintedBlock;
-      } else if (l->IsBlock && l->FirstBox && l->FirstBox->E->SelfFlow &&
-                 l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint &&
-                 (l->FirstBox->E->SelfFlow->FirstBlocktoPrint || l->FirstBox->E->PageCutOn != doc->Page)) {
-        // A box that placed none of its content waits for the next page;
-        // one with no content left, carried by its height, stays.
-        LastBlocktoPrint = l->FirstBox;
-      }
-      stopped = true;
-      break;
-    }
-    if (cursor == LastBlock || !cursor->NextBlock()) break;
-    start = cursor->NextBlock();
-    CurrentX = 0;
-    NextLine();
-    BeginLine();
+    r = r->NextBlock();
   }
-  if (paged && pageHasContent && !stopped) doc->PageHasContent = true;
-  if (paged && !inFixed && !Owner->Flags.Contains(efCompletelyDrawn)) doc->PageOverflow = true;
-  // A pass stopped before a line it had begun drops that line's record.
-  if (stopped && Line > 0 && LastBlocktoPrint && CurrentLine()->FirstBox == nullptr && CurrentLine()->Width == 0) {
+}
+
+// Adds R's extent to the line once per element: the runs of one element
+// share its height.
+void TFlow::CountInLine(TLineBreak& C, THtLineBlock* R) {
+  if (!C.Contributors.Has(R->E) && AddToLineSize(CurrentLine(), R, FLineSize)) C.Contributors.Add(R->E);
+}
+
+// A forced page break before a box on paper, counted once: the page ends
+// before the box when the page or this line already holds content; at the
+// top of a page it opens no blank page. True when the line ends here.
+bool TFlow::BreaksPageBefore(TLineBreak& C, THtLineBlock* R) {
+  if (!C.Paged || R->IsText() || Skipped(R) || PageBreakBeforeOf(R->E) != pbAlways ||
+      R->E->Flags.Contains(efPBBeforeProcessed))
+    return false;
+  R->E->Flags.Include(efPBBeforeProcessed);
+  ++C.Doc->PageBreakCount;
+  // (The page orientation of the element is the page layout's.)
+  // Content already on the line counts as content on the page.
+  if (!C.PageHasContent && !C.HasContent) return false;
+  EndPageBefore(C, R, false);
+  return true;
+}
+
+// A page rule ends the page before run R: the line ends before it, or at
+// the line start the pass stops with R first on the next page (reporting
+// no content when the line stays Empty).
+void TFlow::EndPageBefore(TLineBreak& C, THtLineBlock* R, bool Empty) {
+  NotCompletelyDrawn(Owner);
+  C.Stopped = true;
+  if (R == C.Start) {
+    LastBlocktoPrint = R;
+    if (Empty) C.Result = false;
+    return;
+  }
+  C.Cursor = R->PreviousBlock();
+  C.Ended = true;
+}
+
+// A block in flow is a line of its own: met after content, it ends the line
+// before it; at the line start the line is the block.
+void TFlow::TakeBlock(TLineBreak& C, THtLineBlock* R) {
+  if (C.HasContent && R != C.Start) {
+    C.Cursor = R->PreviousBlock();
+  } else {
+    CurrentLine()->FirstBox = R;
+    CurrentLine()->IsBlock = true;
+    C.OwnFlowBox = R->E->SelfFlow != nullptr;
+    // A page break after the block ends the page after this line, as after
+    // an inline box.
+    if (C.Paged && PageBreakAfterOf(R->E) == pbAlways && !R->E->Flags.Contains(efPBAfterProcessed))
+      C.BreakAfterRun = R;
+  }
+  C.Ended = true;
+}
+
+// Lays a float out where the line stands, or below the line when it does
+// not fit beside it, and narrows the line by it. On paper a float that
+// passes the page bottom waits for the next page, and one the page cuts
+// ends the page. False when the line ends here.
+bool TFlow::PlaceFloat(TLineBreak& C, THtLineBlock* R) {
+  if (R->Flags.Contains(trfProcessed)) return true;
+  TElement* f = R->E;
+  float top = std::max(CurrentY, C.FloatFloor);
+  TRectF& o = f->OuterRect;
+  o = TRectF{R->Left, top, R->Left + o.Width(), top + o.Height()};
+  R->Top = top;
+  if (f->CalcLayout()) C.Result = true;
+  R->Flags.Include(trfProcessed);
+  if (R->LogicalWidth > FLineWidth - CurrentX) {
+    const float above = top;
+    top = std::max(top, CurrentY + FLineSize.MarginHeight());
+    o = TRectF{o.Left, top, o.Right, top + o.Height()};
+    R->Top = top;
+    // On paper a float the page bottom cut where it stood, or one that now
+    // passes it, is cut again lower down, or its last lines fall past the
+    // page. (Its own content counts as unprinted no more than before.)
+    if (C.Paged && top != above &&
+        (!f->Flags.Contains(efCompletelyDrawn) || f->SurfaceTop() + o.Bottom > C.Doc->PageBottom)) {
+      f->SetFlag(efCompletelyDrawn, true, false, true);
+      if (f->CalcLayout()) C.Result = true;
+    }
+  }
+  f->CalcPosition(this);
+  if (C.Paged && !C.InFixed && C.Doc->PageHasContent && f->OuterRect.Height() < C.Doc->PageHeightPixels / 2 &&
+      f->SurfaceTop() + f->OuterRect.Bottom > C.Doc->PageBottom) {
+    // The float waits for the next page, and the line ends before it.
+    R->Flags.Exclude(trfProcessed);
+    f->BeforeCalcLayout();
+    EndPageBefore(C, R, true);
+    return false;
+  }
+  float ftop = f->OuterRect.Top;
+  if (PositionOf(f) == epRelative && f->FStyle && !f->FStyle->Top().Auto())
+    ftop -= std::round(f->FStyle->Top().ToPixels());
+  C.FloatFloor = std::max(C.FloatFloor, ftop);
+  GrowContainerForFloat(R);
+  FLineWidth = CalcLineWidth(true);
+  const bool lineEnds = CurrentX > FLineWidth && C.Wrap && (C.BreakAfter || C.SplitRun);
+  if (C.Paged && !C.InFixed && !f->Flags.Contains(efCompletelyDrawn)) {
+    // The page cut the float: the line, and this page, end with it; the
+    // next page lays it out again from its first unprinted line, and what
+    // follows it there (printed here it would be printed again from the
+    // float on).
+    C.Cursor = R;
+    C.Ended = true;
+    return false;
+  }
+  return !lineEnds;
+}
+
+// Takes an inline run into the line when it fits. Where the line may break
+// is noted first (between two runs when either allows it and neither
+// forbids it; inside the run when its words break anywhere). A run that
+// overflows ends the line at the last break, or stays to be cut when its
+// words may be cut. False when the line ends here.
+bool TFlow::FitRun(TLineBreak& C, THtLineBlock* R) {
+  if (C.Prev && (C.Prev->CanBreakAfter() || R->CanBreakBefore()) && R->PreviousBlock() &&
+      !C.Prev->Flags.Contains(trfProhibitRightBreak) && !R->Flags.Contains(trfProhibitLeftBreak))
+    C.BreakAfter = R->PreviousBlock();
+  if (R->IsText() && (C.WordBreak == wbBreakAll || (C.WordBreak == wbHyphens && R->Count > 3))) {
+    C.SplitRun = R;
+    C.BreakAfter = nullptr;
+  }
+  if (InlineBoxToLayOut(R)) {
+    if (!LayOutInlineBox(C, R)) return false;
+  } else if (R->Flags.Contains(trfTab) && C.Style && (C.Style->TabStops() || !C.Style->TabInterval().Auto())) {
+    AdvanceToTabStop(C, R);
+  } else if (CurrentX + R->LogicalWidth - kFitTolerance > FLineWidth && C.Wrap &&
+             (C.BreakAfter || C.SplitRun || C.WordBreak == wbBreakWord)) {
+    if (!CutsWords(C.WordBreak) || C.BreakAfter) {
+      C.Cursor = R == C.Start ? R : R->PreviousBlock();
+      if (C.Cursor != R) CurrentX -= C.Cursor->LogicalWidth;
+    } else {
+      C.CutsToFit = C.HasContent;
+      CountInLine(C, R);
+    }
+    return false;
+  }
+  CurrentX += R->LogicalWidth;
+  if (!IsEdge(R)) C.HasContent = true;
+  if (!GrowLine(C, R)) return false;
+  C.Prev = R;
+  if (R->Bidi == bdRTL) C.HasRTL = true;
+  return !BreaksAfterRun(C, R);
+}
+
+// An inline-level box is laid out where it stands to learn its width; when
+// it then overflows a line that may break before it, the line ends before
+// it (the document's width it widened is given back) and it is laid out
+// again on the next line. False when the line ends here.
+bool TFlow::LayOutInlineBox(TLineBreak& C, THtLineBlock* R) {
+  R->Left = CurrentX;
+  R->Top = CurrentY;
+  TRectF& o = R->E->OuterRect;
+  o = TRectF{R->Left, R->Top, R->Left + o.Width(), R->Top + o.Height()};
+  const float docWidth = C.Doc ? C.Doc->ContentWidth : 0;
+  if (R->E->CalcLayout()) C.Result = true;
+  R->Flags.Include(trfProcessed);
+  if (CurrentX + R->LogicalWidth - kFitTolerance > FLineWidth && C.Wrap && (C.BreakAfter || C.SplitRun)) {
+    if (C.Doc) C.Doc->ContentWidth = docWidth;
+    C.Cursor = R->PreviousBlock();
+    CurrentX -= C.Cursor->LogicalWidth;
+    return false;
+  }
+  if (R->E->SelfFlow) C.OwnFlowBox = true;
+  return true;
+}
+
+// A tab under the owner's tab stops moves the pen to the next stop (the
+// first line's stops count from the indent); the run's own width is then
+// added as for any run.
+void TFlow::AdvanceToTabStop(TLineBreak& C, THtLineBlock* R) {
+  // A tab where the previous one ended moves on by 2 pixels, so two tabs
+  // never share a stop.
+  if (CurrentX == C.TabEnd) CurrentX += 2;
+  const bool first = Line == 0;
+  const float x = first ? CurrentX - static_cast<float>(TextIndent) : CurrentX;
+  float stop = CustomTabStop(R, LastBlock, x);
+  // No stop found: the tab keeps its own width.
+  if (stop <= x) stop = x + R->LogicalWidth;
+  if (first) stop += static_cast<float>(TextIndent);
+  CurrentX = stop - R->LogicalWidth;
+  C.TabEnd = stop;
+}
+
+// The taken run's height joins the line's. When it raises the line, the
+// line is measured again: on paper a box that must not break and would pass
+// the page bottom starts the next page, and beside floats the taller line
+// may be narrower, so a run that no longer fits ends it before the run.
+// False when the line ends here.
+bool TFlow::GrowLine(TLineBreak& C, THtLineBlock* R) {
+  const THtLineSize saved = FLineSize;
+  const float height = FLineSize.MarginHeight();
+  CountInLine(C, R);
+  if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
+    if (C.Paged && !C.InFixed && C.PageHasContent && !R->IsText() && R->E->FStyle && R->E->OwnsStyle() &&
+        R->E->FStyle->PageBreakInside() == pbAvoid && R->YSize() < C.Doc->PageHeightPixels / 2 &&
+        FSurfaceTop + Owner->InnerRect().Top + CurrentY + R->YSize() > C.Doc->PageBottom) {
+      CurrentX -= R->LogicalWidth;
+      FLineSize = saved;
+      EndPageBefore(C, R, true);
+      return false;
+    }
+    if (Owner->FFloatMap) FLineWidth = CalcLineWidth(true);
+    if (CurrentX - kFitTolerance > FLineWidth && C.Wrap && C.BreakAfter && R != C.Start) {
+      CurrentX -= R->LogicalWidth;
+      C.Cursor = R->PreviousBlock();
+      FLineSize = saved;
+      FLineWidth = CalcLineWidth(true);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A forced page break after a box (on paper) or column break after it (in
+// columns) ends the line after the box. True when the line ends here.
+bool TFlow::BreaksAfterRun(TLineBreak& C, THtLineBlock* R) {
+  if (C.Paged && !R->IsText() && PageBreakAfterOf(R->E) == pbAlways && !R->E->Flags.Contains(efPBAfterProcessed)) {
+    C.BreakAfterRun = R;
+    C.Ended = true;
+    return true;
+  }
+  if (!R->IsText() && R->E->FStyle && R->E->FStyle->BreakAfter() == cbaColumn && C.Columns > 1) {
+    C.Ended = true;
+    return true;
+  }
+  return false;
+}
+
+// A line that overflows beside floats, and is not to be cut where it
+// stands, moves below the floats where it fits; its runs are then measured
+// again from its start. True when the line starts over.
+bool TFlow::RetryBelowFloats(TLineBreak& C) {
+  if (!C.Ended && !C.CutsToFit && Owner->FFloatMap && CurrentX + C.Cursor->LogicalWidth - kFitTolerance > FLineWidth &&
+      FLineWidth < CalcLineWidth(false)) {
+    float l = 0, r = 0;
+    const float y = Owner->FFloatMap->FindPlace(CurrentX + C.Cursor->LogicalWidth, CurrentY, FLineSize.MarginHeight(),
+                                                nullptr, l, r, false, false);
+    if (y > CurrentY) {
+      CurrentY = y;
+      CurrentLine()->Y = y;
+      CurrentX = C.StartX;
+      FLineSize = THtLineSize{};
+      FLineWidth = CalcLineWidth(true);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The line's last run. A line that a run ended keeps it; otherwise the line
+// ends at its last break opportunity, and text whose words may be cut is
+// cut to the room left when there is none.
+void TFlow::ChooseLineEnd(TLineBreak& C) {
+  if (C.Ended || !CutsWords(C.WordBreak)) {
+    if (!C.Ended && C.Cursor != LastBlock && C.BreakAfter) C.Cursor = C.BreakAfter;
+  } else if (C.BreakAfter) {
+    C.Cursor = C.BreakAfter;
+  } else {
+    CutRunToFit(C);
+  }
+  if (!C.Cursor) C.Cursor = C.Start;
+}
+
+// Cuts the overflowing text run at the room left: at a hyphenation point
+// when the words hyphenate, else by width. The head ends the line and the
+// tail, linked after it, starts the next; a run that cannot be cut goes to
+// the next line whole, unless it starts the line.
+void TFlow::CutRunToFit(TLineBreak& C) {
+  THtLineBlock* const lineStart = C.Start;
+  auto back = [&](THtLineBlock* c) { return c == lineStart || !c->PreviousBlock() ? lineStart : c->PreviousBlock(); };
+  if (!C.SplitRun && C.Cursor->IsText()) C.SplitRun = C.Cursor;
+  if (C.SplitRun) {
+    // The pen goes back to the left edge of the run to cut.
+    CurrentX = C.StartX;
+    for (THtLineBlock* c = lineStart; c && c != C.SplitRun; c = c->NextBlock())
+      if (c->InFlow() && !Skipped(c)) CurrentX += c->LogicalWidth;
+    C.Cursor = C.SplitRun;
+  }
+  if (!C.Cursor->IsText() || C.Cursor->Count < 2) {
+    C.Cursor = back(C.Cursor);
+    return;
+  }
+  THtLineBlock* cut = C.Cursor;
+  THtLineBlock* made;
+  // Hyphens asked by an inline element of an owner that does not hyphenate:
+  // its own language hyphenates it. Cut by width, its words broke anywhere,
+  // without a hyphen.
+  THtLanguage* runLang = C.WordBreak != wbHyphens ? nullptr
+                         : C.Lang                 ? C.Lang
+                         : C.Cursor->E            ? THtLanguage::GetLanguage(C.Cursor->E->Lang())
+                                                  : nullptr;
+  if (runLang) {
+    THtLineBlock* ba = nullptr;
+    C.Cursor = HyphenateRun(C.Cursor, lineStart, runLang, ba);
+    made = ba && ba != cut ? ba : cut;
+  } else {
+    made = SplitRunAt(C.Cursor, FLineWidth - CurrentX);
+  }
+  if (made == cut) {
+    C.Cursor = back(C.Cursor);
+    return;
+  }
+  if (cut->NextBlock() != made) {
+    THtLineBlock* after = cut->NextBlock();
+    cut->SetNextBlock(made);
+    made->SetNextBlock(after);
+  }
+  if (cut == LastBlock) LastBlock = made;
+}
+
+// Blanks at the line end hang past it and take no room (where white space
+// collapses; elsewhere only a closing line break does), also behind the
+// inline elements that close at the line end, which the line takes too.
+void TFlow::HangTrailingBlanks(TLineBreak& C) {
+  auto hang = [&] {
+    if (CollapsesBlanks(C.WhiteSpace)) {
+      if (IsBlankRun(C.Cursor)) C.Cursor->LogicalWidth = -std::fabs(C.Cursor->LogicalWidth);
+      while (C.Cursor != LastBlock && C.Cursor->NextBlock() && IsBlankRun(C.Cursor->NextBlock())) {
+        C.Cursor = C.Cursor->NextBlock();
+        C.Cursor->LogicalWidth = -std::fabs(C.Cursor->LogicalWidth);
+        C.Cursor->Line = Line;
+      }
+    } else if (C.Cursor->IsLineBreak()) {
+      C.Cursor->LogicalWidth = -std::fabs(C.Cursor->LogicalWidth);
+    }
+  };
+  hang();
+  if (C.Cursor != LastBlock && C.Cursor->NextBlock() && C.Cursor->NextBlock()->Flags.Contains(trfInlineEnd)) {
+    while (C.Cursor != LastBlock && C.Cursor->NextBlock() && C.Cursor->NextBlock()->Flags.Contains(trfInlineEnd))
+      C.Cursor = C.Cursor->NextBlock();
+    hang();
+  }
+}
+
+// On paper the line must fit above the page bottom. Only a line holding a
+// box that goes on over the next page may pass it, the box cutting itself
+// there; any other line that passes it opens the next page, unless nothing
+// stands on this page before it. False when the pass stops before the line.
+bool TFlow::FitsOnPage(TLineBreak& C) {
+  if (!C.Paged || C.InFixed) return true;
+  const float limit = std::round(C.Doc->PageBottom - FSurfaceTop - Owner->InnerRect().Top);
+  if (!(CurrentY + CurrentLine()->Height > limit && PagesCut(Owner) && !Owner->IsReplacedElement())) return true;
+  if (C.OwnFlowBox && !C.AvoidInside && (CurrentLine()->IsBlock || BoxGoesOn(C.Start, C.Cursor))) return true;
+  NotCompletelyDrawn(Owner);
+  if (C.AvoidInside) {
+    if (C.PageHasContent) {
+      LastBlocktoPrint = FirstNonPrintedBlock;
+      C.Stopped = true;
+      return false;
+    }
+    // Alone on its page it breaks like any box: the line that passes the
+    // bottom opens the next page (placed here it would be cut off and
+    // never printed).
+    if (C.LinePlaced && !C.OwnFlowBox) {
+      LastBlocktoPrint = C.Start;
+      C.Stopped = true;
+      return false;
+    }
+  } else if (C.PageHasContent || C.Columns > 1) {
+    LastBlocktoPrint = C.Start;
+    C.Stopped = true;
+    return false;
+  }
+  return true;
+}
+
+// Places the runs C.Start .. C.Cursor as the current line, beside the
+// floats in the room they leave, and notes that the page now holds it.
+void TFlow::PlaceLine(TLineBreak& C) {
+  const float space = Owner->FFloatMap ? CalcLineWidth(false) : FLineWidth;
+  const bool isLast = C.Cursor == LastBlock || !C.Cursor->NextBlock() || C.Ended;
+  if (CalcCurrentLine(C.Start, C.Cursor, FLineSize, space, 0, isLast, C.HasRTL)) C.Result = true;
+  LastBlocktoPrint = C.Cursor->NextBlock();
+  C.LinePlaced = true;
+  if (C.Paged && !C.AvoidInside && !C.InFixed) C.PageHasContent = true;
+}
+
+// On paper, after a placed line: a forced break after one of its boxes ends
+// the page when content follows, and a box inside that ended the page ends
+// the pass with this line. True when the pass ends.
+bool TFlow::PageEndsAfterLine(TLineBreak& C) {
+  if (C.Paged && C.BreakAfterRun) {
+    TElement* e = C.BreakAfterRun->E;
+    if (Owner->Flags.Contains(efCompletelyDrawn)) e->Flags.Include(efPBAfterProcessed);
+    ++C.Doc->PageBreakCount;
+    if (C.Doc->PageHasContent && ContentAfter(Owner, C.BreakAfterRun)) {
+      LastBlocktoPrint = C.BreakAfterRun->NextBlock();
+      NotCompletelyDrawn(Owner);
+      C.Stopped = true;
+    }
+    if (C.AvoidInside && !C.InFixed &&
+        ContentHeight > static_cast<float>(RoundInt(C.Doc->PageBottom - FSurfaceTop)) &&
+        ContentHeight < C.Doc->PageBottom / 2)
+      Owner->SetFlag(efCompletelyDrawn, false, true, true);
+    C.BreakAfterRun = nullptr;
+    if (C.Stopped) return true;
+  }
+  if (!C.Paged || C.InFixed || Owner->Flags.Contains(efCompletelyDrawn)) return false;
+  const THtLineInfo* l = CurrentLine();
+  if (C.PageHasContent && C.StartedWithContent && C.AvoidInside) {
+    LastBlocktoPrint = FirstNonPrintedBlock;
+  } else if (l->IsBlock && l->FirstBox && l->FirstBox->E->SelfFlow &&
+             l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint &&
+             (l->FirstBox->E->SelfFlow->FirstBlocktoPrint || l->FirstBox->E->PageCutOn != C.Doc->Page)) {
+    // A box that placed none of its content waits for the next page; one
+    // with no content left, carried by its height, stays.
+    LastBlocktoPrint = l->FirstBox;
+  }
+  C.Stopped = true;
+  return true;
+}
+
+// Hands the pass's page state to the document, and drops the record of a
+// line the pass began but stopped before.
+void TFlow::EndPass(TLineBreak& C) {
+  if (C.Paged && C.PageHasContent && !C.Stopped) C.Doc->PageHasContent = true;
+  if (C.Paged && !C.InFixed && !Owner->Flags.Contains(efCompletelyDrawn)) C.Doc->PageOverflow = true;
+  if (C.Stopped && Line > 0 && LastBlocktoPrint && CurrentLine()->FirstBox == nullptr && CurrentLine()->Width == 0) {
     --Line;
     Lines.resize(static_cast<size_t>(Line) + 1);
   }
+}
 
-  // --- finish ---
-  if (columns > 1) CalcColumns();
-  if (mode != wmHorizontalTB) ApplyWritingMode(mode);
+// Lays the lines out in columns and turns them for a vertical writing mode.
+// A last line that is a block gives back the bottom margin it shares with
+// the owner's, which collapses through the owner's bottom edge.
+void TFlow::FinishFlow(TLineBreak& C) {
+  if (C.Columns > 1) CalcColumns();
+  if (C.Mode != wmHorizontalTB) ApplyWritingMode(C.Mode);
   PHtLineInfo l = CurrentLine();
-  if (!stopped && l->IsBlock && l->FirstBox && !Owner->SizeFlags.Contains(sfFixedHeight) &&
+  if (!C.Stopped && l->IsBlock && l->FirstBox && !Owner->SizeFlags.Contains(sfFixedHeight) &&
       !Owner->SizeFlags.Contains(sfDefiniteHeight)) {
     const float m = std::min(Owner->MarginBottom, static_cast<float>(l->FirstBox->E->CollapseBottomMargin(this)));
     if (m > 0) {
@@ -755,7 +915,6 @@ bool TFlow::CalcLines() {
       ContentHeight -= m;
     }
   }
-  return result;
 }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {

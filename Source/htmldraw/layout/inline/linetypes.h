@@ -203,7 +203,7 @@ class TFlow : public TObject {
   // text after it (tabstops.cpp).
   float CustomTabStop(THtLineBlock* B1, THtLineBlock* B2, float X);
 
-  // --- breaking the chain into lines (blocklines.cpp) ---
+  // --- breaking the chain into lines (linebreak.cpp) ---
   // Breaks the chain from FirstNonPrintedBlock into lines and places them;
   // True when a line or a box laid out through it reported content.
   bool CalcLines();
@@ -269,6 +269,29 @@ class TFlow : public TObject {
   // the run that ends the line.
   THtLineBlock* HyphenateRun(THtLineBlock* Cursor, THtLineBlock* LineStartRun, THtLanguage* Lang,
                              THtLineBlock*& BreakAfter);
+  // Steps of CalcLines (linebreak.cpp); C carries what crosses them.
+  struct TLineBreak;
+  void BeginBreaking(TLineBreak& C);
+  void FillLine(TLineBreak& C);
+  void CountInLine(TLineBreak& C, THtLineBlock* R);
+  bool BreaksPageBefore(TLineBreak& C, THtLineBlock* R);
+  void EndPageBefore(TLineBreak& C, THtLineBlock* R, bool Empty);
+  void TakeBlock(TLineBreak& C, THtLineBlock* R);
+  bool PlaceFloat(TLineBreak& C, THtLineBlock* R);
+  bool FitRun(TLineBreak& C, THtLineBlock* R);
+  bool LayOutInlineBox(TLineBreak& C, THtLineBlock* R);
+  void AdvanceToTabStop(TLineBreak& C, THtLineBlock* R);
+  bool GrowLine(TLineBreak& C, THtLineBlock* R);
+  bool BreaksAfterRun(TLineBreak& C, THtLineBlock* R);
+  bool RetryBelowFloats(TLineBreak& C);
+  void ChooseLineEnd(TLineBreak& C);
+  void CutRunToFit(TLineBreak& C);
+  void HangTrailingBlanks(TLineBreak& C);
+  bool FitsOnPage(TLineBreak& C);
+  void PlaceLine(TLineBreak& C);
+  bool PageEndsAfterLine(TLineBreak& C);
+  void EndPass(TLineBreak& C);
+  void FinishFlow(TLineBreak& C);
   // Steps of CalcCurrentLine (lineplace.cpp).
   void ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
   void CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
