@@ -1,7 +1,7 @@
 // Typesetting equations: one equation document holding 1,000 copies of the
 // quadratic formula of the root gallery, built from MathML text, measured
-// and painted on a surface that draws nothing. "us/equation" is the time of
-// the three steps per copy. bench/mathjax_quadratic.js (node, with
+// and painted on a surface that draws nothing. "s/equation" is the CPU time
+// of the three steps per copy. bench/mathjax_quadratic.js (node, with
 // mathjax-full installed) times the peer's MathML-to-SVG conversion of the
 // same formula for the side-by-side figure.
 #include <benchmark/benchmark.h>
@@ -34,9 +34,9 @@ void BM_MathQuadraticFormulas(benchmark::State& State) {
     d->Paint(canvas.get(), {0, 0, 800, 600});
     benchmark::DoNotOptimize(d->InnerWidth);
   }
-  State.counters["us/equation"] =
-      benchmark::Counter(static_cast<double>(kCopies) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+  // Seconds of CPU time per equation, printed with its SI prefix ("8.2u").
+  State.counters["s/equation"] = benchmark::Counter(
+      static_cast<double>(kCopies), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MathQuadraticFormulas)->Unit(benchmark::kMillisecond);
 

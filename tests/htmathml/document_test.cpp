@@ -2,6 +2,8 @@
 // intrinsic size follows the element's font size, its equation is painted
 // in the element's colour in its content box, its markup stays in the
 // document, and converted DOCX equations render.
+#include <sstream>
+
 #include "editor/htmathml/htmathml.h"
 #include "htrtf/docxconverter.h"
 #include "htxml/xmlnode.h"
@@ -89,6 +91,64 @@ TEST_F(MathDocumentTest, OddMarkupLaysOutAndPaints) {
   d->CalcSize(800, 600);
   ASSERT_NE(m->MathDocument(), nullptr);
   EXPECT_NE(PaintDocument(d.get()).find("DrawString \"b\""), std::string::npos);
+}
+
+// An inline equation's baseline is the text's: "x" stands on the line
+// beside "a" and "b" also inside vertical padding (in Chromium too, the
+// equation's baseline is the text's and padding does not move it); a
+// fraction, which has no baseline, puts its middle at the text's middle;
+// "vertical-align: middle" leaves the box to the line's centring. The dump lists the line
+// and its runs.
+TEST_F(MathDocumentTest, InlineEquationSitsOnTheTextBaseline) {
+  struct Case {
+    const char16_t* Math;
+    const char* Line;
+  } cases[] = {
+      {u"<math><mi>x</mi></math>",
+       "line 0 y=0 h=26 asc=20.8 w=41\n"
+       "run \"a\" at (0,0) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x26 asc=20.8\n"
+       "run \"b\" at (28,0) 13x26 asc=20.8\n"},
+      {u"<math style='padding: 5px 0'><mi>x</mi></math>",
+       "line 0 y=0 h=36 asc=25.8 w=41\n"
+       "run \"a\" at (0,5) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x36 asc=25.8\n"
+       "run \"b\" at (28,5) 13x26 asc=20.8\n"},
+      {u"<math style='display: inline-block; padding: 5px 0'><mi>x</mi></math>",
+       "line 0 y=0 h=36 asc=25.8 w=41\n"
+       "run \"a\" at (0,5) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x36 asc=25.8\n"
+       "run \"b\" at (28,5) 13x26 asc=20.8\n"},
+      // The rule at 28.5 of 57.2, 7.9 above the baseline at 36.4.
+      {u"<math><mfrac><mi>a</mi><mi>b</mi></mfrac></math>",
+       "line 0 y=0 h=57 asc=36.4 w=43\n"
+       "run \"a\" at (0,15.6) 13x26 asc=20.8\n"
+       "run math at (13,0) 17x57 asc=36.4\n"
+       "run \"b\" at (30,15.6) 13x26 asc=20.8\n"},
+      // The base of x² is the text's height: only the script rises above it.
+      {u"<math><msup><mi>x</mi><mn>2</mn></msup></math>",
+       "line 0 y=0 h=27 asc=21.44 w=52\n"
+       "run \"a\" at (0,.64) 13x26 asc=20.8\n"
+       "run math at (13,0) 26x27 asc=21.44\n"
+       "run \"b\" at (39,.64) 13x26 asc=20.8\n"},
+      {u"<math style='vertical-align: middle'><mi>x</mi></math>",
+       "line 0 y=0 h=26 asc=20.8 w=41\n"
+       "run \"a\" at (0,0) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x26 asc=26\n"
+       "run \"b\" at (28,0) 13x26 asc=20.8\n"},
+  };
+  for (const Case& c : cases) {
+    TOwned<THtDocument> d =
+        LayoutDocument(String(u"<body style='margin:0; font-size: 26px'><p style='margin:0'>a") + c.Math + u"b</p></body>");
+    std::string dump = BoxDump(d->Body(), true), lines;
+    // The p's own lines: the runs of its only line, unindented.
+    size_t at = dump.find("\n  p at");
+    ASSERT_NE(at, std::string::npos) << dump;
+    std::istringstream in(dump.substr(dump.find('\n', at + 1) + 1));
+    for (std::string l; std::getline(in, l) && (l.rfind("    line", 0) == 0 || l.rfind("      run", 0) == 0);)
+      lines += l.substr(l.find_first_not_of(' ')) + "\n";
+    EXPECT_EQ(lines, c.Line) << StringToUTF8(c.Math);
+  }
 }
 
 // OMML of a converted DOCX: a fraction, a root, a sub- and a superscript

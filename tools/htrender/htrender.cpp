@@ -87,6 +87,19 @@ class TPhaseClock {
   std::chrono::steady_clock::time_point FLast;
 };
 
+// HTRENDER_BOXES=tag prints, after layout, one line per element of that tag
+// in document order: its border box's width and height in pixels. The
+// side-by-side tools read sizes from it.
+void PrintBoxes(THtNode* Node, const String& Tag) {
+  if (!Node) return;
+  auto* e = ObjectAs<TElement>(Node);
+  if (e && !e->IsText() && SameText(e->Tag(), Tag)) {
+    const TRectF r = e->BorderRect();
+    std::printf("%s %.2f %.2f\n", StringToUTF8(Tag).c_str(), r.Width(), r.Height());
+  }
+  for (int i = 0; i < Node->Count(); ++i) PrintBoxes(Node->GetNode(i), Tag);
+}
+
 void Startup() {
   HtUtilsStartup();
   HtMarkupTablesStartup();
@@ -211,6 +224,7 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
     waited = true;
   }
   if (waited) layOut();
+  if (const char* tag = std::getenv("HTRENDER_BOXES")) PrintBoxes(doc->Body(), UTF8ToString(tag));
   const int height = std::max(doc->DocumentHeight, 1);
   if (height > kMaxHeight) {
     std::fprintf(stderr, "htrender: the page is %d pixels tall; at most %d can be rendered\n", height, kMaxHeight);

@@ -102,11 +102,15 @@ void TMathDocument::Calc(const THtCanvasClass* CanvasClass) {
   if (!CanvasClass) return;
   TMathLayoutContext c;
   c.CanvasClass = CanvasClass;
-  THtFontCollection* fc = CanvasClass->SharedFontCollection();
-  if (!fc) return;
-  c.Font = fc->GetFont(u"Arial", ClampFontSize(static_cast<float>(InitialFontSize)), THtFontStyles());
+  c.Font = BaseFont();
+  if (!c.Font) return;
   c.Color = 0xFF505050u;
   TMathElement::Calc(c);
+}
+
+THtFont* TMathDocument::BaseFont() const {
+  THtFontCollection* fc = FCanvasClass ? FCanvasClass->SharedFontCollection() : nullptr;
+  return fc ? fc->GetFont(u"Arial", ClampFontSize(static_cast<float>(InitialFontSize)), THtFontStyles()) : nullptr;
 }
 
 void TMathDocument::Recalc() { Calc(FCanvasClass); }
@@ -117,6 +121,15 @@ void TMathDocument::Paint(THtCanvas* ACanvas, const TRectF& R) {
   FLeftOffset = RoundEven(R.Left + (R.Width() - w) / 2);
   FTopOffset = RoundEven(R.Top + (R.Height() - h) / 2);
   Draw({ACanvas, static_cast<float>(FLeftOffset), static_cast<float>(FTopOffset)});
+}
+
+float TMathDocument::Baseline(float BoxHeight) const {
+  float a = Ascent;
+  if (VAlign != vaBaseLine) {
+    THtFont* f = BaseFont();
+    a = Center + (f ? f->Ascent - f->Height() / 2 : 0);
+  }
+  return static_cast<float>(RoundEven((BoxHeight - OuterRect.Height()) / 2)) + a;
 }
 
 // --- caret ------------------------------------------------------------------------

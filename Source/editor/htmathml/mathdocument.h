@@ -29,6 +29,10 @@ class TMathDocument : public TMathMrowElement {
   void Recalc();
   // Centres the equation in R on whole pixels.
   void Paint(THtCanvas* ACanvas, const TRectF& R);
+  // Where the baseline of the measured equation falls when Paint centres it
+  // in a box BoxHeight high, from the box's top. An equation of only centred
+  // parts (a fraction) puts its middle where a token's middle would be.
+  float Baseline(float BoxHeight) const;
 
   // --- caret ---
   TMathElement* Current() const { return Caret.Element; }
@@ -62,6 +66,9 @@ class TMathDocument : public TMathMrowElement {
   bool EditorMode = false;
 
  private:
+  // The document's font at InitialFontSize, from the canvas class of the
+  // last Calc.
+  THtFont* BaseFont() const;
   void SetCaret(TMathElement* E, int CharPos);
 };
 

@@ -50,6 +50,13 @@ bool THtMathElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
   return true;
 }
 
+// The equation's baseline lines up with the text's.
+bool THtMathElement::IntrinsicBaseline(float& Baseline) {
+  if (!FMathDocument) return false;
+  Baseline = FMathDocument->Baseline(InnerHeight);
+  return true;
+}
+
 void THtMathElement::CalcBoxes(TFlow* Flow) {
   // Measured first: the box sizing below asks for the intrinsic size.
   if (FMathDocument && Document) {

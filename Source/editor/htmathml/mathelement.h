@@ -22,6 +22,7 @@ class THtMathElement : public TElement {
   void SetInnerHTML(const String& Value) override;
   bool IsReplacedElement() override { return true; }
   bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
+  bool IntrinsicBaseline(float& Baseline) override;
   void CalcBoxes(TFlow* Flow) override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
 

@@ -163,6 +163,10 @@ class TElement : public TStyledHTMLNode {
   virtual float CalcContainingRect(THtDrawInfo& DI);
   virtual void AddOffsets(float& X, float& Y);
   virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
+  // A replaced element whose content has a baseline of its own (an
+  // equation) gives its distance below the content box's top; others sit
+  // on their bottom edge.
+  virtual bool IntrinsicBaseline(float& Baseline);
   virtual void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawInline(TFlow* Flow, const THtDrawInfo& DI);
   virtual void DrawTable(TFlow* Flow, const THtDrawInfo& DI);

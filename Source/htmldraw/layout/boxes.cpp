@@ -67,6 +67,8 @@ bool TElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
   return false;
 }
 
+bool TElement::IntrinsicBaseline(float&) { return false; }
+
 void TElement::CalcElementHeight() { CalcBoxHeight(); }
 
 void TElement::CalcBoxes(TFlow* Flow) {
@@ -146,6 +148,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       r->Ascent = std::max(0.0f, r->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
     else
       r->Ascent = std::max(0.0f, r->LogicalHeight - BorderTop - MarginTop);
+    if (float b; r->VAlign != vaMiddle && IsReplacedElement() && IntrinsicBaseline(b)) r->Ascent = BorderTop + PaddingTop + b;
     if (r->VAlign == vaMiddle) r->Ascent /= 2;
   } else {
     r->Ascent = r->LogicalHeight;
@@ -205,6 +208,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     r->SetYSize(InnerHeight + dY);
     r->Ascent = r->LogicalHeight;
     r->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+    if (float b; r->VAlign != vaMiddle && IntrinsicBaseline(b)) r->Ascent = BorderTop + PaddingTop + b;
     r->Bidi = bdNeutral;
     if (Flow) Flow->AddBlock(r);
   } else {

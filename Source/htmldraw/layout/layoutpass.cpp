@@ -216,6 +216,8 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
           break;
         }
     if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
+    if (float b; run->VAlign != vaMiddle && IsReplacedElement() && IntrinsicBaseline(b))
+      run->Ascent = BorderTop + PaddingTop + b;
     if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
   } else if (d != dsTableRowGroup) {
     run->SetXSize(CalcWidth());
