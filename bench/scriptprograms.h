@@ -58,7 +58,7 @@ inline constexpr TScriptProgram kScriptPrograms[] = {
      u"  qsort(0, n - 1);\n"
      u"  ok := 1; for k := 1 to n - 1 do if a[k - 1] > a[k] then ok := 0;\n"
      u"  x := ok * 100000000 + a[n div 2] * 1000 + a[100] mod 1000\n"
-     u"end.",
+     u"end",
      "local a = {}\n"
      "local function qsort(lo, hi)\n"
      "  local i, j = lo, hi\n"
@@ -109,7 +109,7 @@ inline constexpr TScriptProgram kScriptPrograms[] = {
      u"      if i <= n div i then begin j := i * i; while j <= n do begin f[j] := true; j := j + i end end\n"
      u"    end;\n"
      u"  x := count\n"
-     u"end.",
+     u"end",
      "local n, count, f = 2000000, 0, {}\n"
      "for i = 0, n do f[i] = false end\n"
      "for i = 2, n do\n"
@@ -130,12 +130,12 @@ inline constexpr TScriptProgram kScriptPrograms[] = {
      "  return count\n",
      148933},
     {"Calls5M",
-     u"function inc(a: integer): integer; begin result := a + 1 end;\n"
-     u"s := 0; for i := 1 to 5000000 do s := inc(s); x := s;",
-     "local function inc(a) return a + 1 end\n"
-     "local s = 0 for i = 1, 5000000 do s = inc(s) end x = s",
-     "def inc(a):\n  return a + 1\n"
-     "def main():\n  s = 0\n  for i in range(5000000):\n    s = inc(s)\n  return s\n",
+     u"function addone(a: integer): integer; begin result := a + 1 end;\n"
+     u"s := 0; for i := 1 to 5000000 do s := addone(s); x := s;",
+     "local function addone(a) return a + 1 end\n"
+     "local s = 0 for i = 1, 5000000 do s = addone(s) end x = s",
+     "def addone(a):\n  return a + 1\n"
+     "def main():\n  s = 0\n  for i in range(5000000):\n    s = addone(s)\n  return s\n",
      5000000},
 };
 
