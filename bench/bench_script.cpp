@@ -1,11 +1,19 @@
-// The script engine against Lua 5.4 and Python 3 running the same
-// algorithms: recursive fib(27); a host-made array of 1,000,000 integers
-// summed by for ... in and doubled in place by an index loop; 200,000
-// string appends; 200,000 method calls on a native object (a registered
-// class here, a C function through a metatable in Lua, list.append in
-// Python). Lua runs in this process through lua_pcall; Python runs
-// in a child process and times itself with time.perf_counter, so its
-// start-up is left out.
+// The script engine against Lua 5.4 and Python 3.
+//
+// The six programs of scriptprograms.h (BM_Script_Program/<name>): each
+// iteration runs the engine once on the process's CPU clock; after them
+// Lua (in this process) and Python (a child process, timing main() with its
+// own process clock, so its start-up is left out) run the same program three
+// times each. The counters give the medians (ms), the ratio columns
+// per_lua and per_python (engine median / peer median), and one run of the
+// engine and of Lua in a fresh process (cold heap: cold_ms, lua_cold_ms, and
+// their peak resident sizes in MB). A result that differs from the expected
+// one fails the benchmark.
+//
+// Beside them, a host-made array of 1,000,000 integers summed by for ... in
+// and doubled in place by an index loop, and 200,000 method calls on a
+// native object (a registered class here, a C function through a metatable
+// in Lua, list.append in Python).
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lauxlib.h>
@@ -14,12 +22,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "htscriptparse/htscriptparse.h"
 #include "htutils/startup.h"
+#include "scriptrun.h"
 
 namespace ht {
 
@@ -51,14 +62,9 @@ void Startup() {
 
 // --- this engine ---
 
-const char16_t kFib[] =
-    u"function fib(n: integer): integer;\n"
-    u"begin if n < 2 then result := n else result := fib(n - 1) + fib(n - 2) end;\n"
-    u"x := fib(27);";
 const char16_t kArray[] =
     u"s := 0; for v in a do s := s + v;\n"
     u"for i := 0 to n - 1 do a[i] := a[i] * 2;";
-const char16_t kStrings[] = u"s := ''; for i := 1 to 200000 do s := s + 'x';";
 const char16_t kCalls[] = u"c := TBenchCounter.Create; for i := 1 to 200000 do c.Add(i); c.Free;";
 
 void RunEngine(benchmark::State& state, const char16_t* Text, bool WithArray) {
@@ -82,20 +88,14 @@ void RunEngine(benchmark::State& state, const char16_t* Text, bool WithArray) {
   }
 }
 
-void BM_Script_Fib27(benchmark::State& state) { RunEngine(state, kFib, false); }
 void BM_Script_Array1M(benchmark::State& state) { RunEngine(state, kArray, true); }
-void BM_Script_Append200k(benchmark::State& state) { RunEngine(state, kStrings, false); }
 void BM_Script_Calls200k(benchmark::State& state) { RunEngine(state, kCalls, false); }
 
 // --- Lua ---
 
-const char kLuaFib[] =
-    "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end\n"
-    "x = fib(27)";
 const char kLuaArray[] =
     "local s = 0 for _, v in ipairs(a) do s = s + v end\n"
     "for i = 1, #a do a[i] = a[i] * 2 end";
-const char kLuaStrings[] = "local s = '' for i = 1, 200000 do s = s .. 'x' end";
 const char kLuaCalls[] = "local c = counter() for i = 1, 200000 do c:add(i) end";
 
 // The Lua counter: a userdata whose metatable's add is a C function.
@@ -148,9 +148,7 @@ void RunLua(benchmark::State& state, const char* Code, bool WithArray) {
   }
 }
 
-void BM_Lua_Fib27(benchmark::State& state) { RunLua(state, kLuaFib, false); }
 void BM_Lua_Array1M(benchmark::State& state) { RunLua(state, kLuaArray, true); }
-void BM_Lua_Append200k(benchmark::State& state) { RunLua(state, kLuaStrings, false); }
 void BM_Lua_Calls200k(benchmark::State& state) { RunLua(state, kLuaCalls, false); }
 
 // --- Python ---
@@ -189,30 +187,110 @@ void RunPython(benchmark::State& state, const std::string& Setup, const std::str
   }
 }
 
-void BM_Python_Fib27(benchmark::State& state) {
-  RunPython(state, "def fib(n):\n  return n if n < 2 else fib(n - 1) + fib(n - 2)", "x = fib(27)");
-}
 void BM_Python_Array1M(benchmark::State& state) {
   RunPython(state, "a = list(range(1000000))",
             "s = 0\nfor v in a: s += v\nfor i in range(len(a)): a[i] = a[i] * 2");
-}
-void BM_Python_Append200k(benchmark::State& state) {
-  RunPython(state, "", "s = ''\nfor i in range(200000): s += 'x'");
 }
 
 void BM_Python_Calls200k(benchmark::State& state) {
   RunPython(state, "c = []", "for i in range(200000): c.append(i)");
 }
 
-BENCHMARK(BM_Script_Fib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Fib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Python_Fib27)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// --- the six programs, with their ratio columns ---
+
+double Median(std::vector<double> V) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
+// Runs Program's main() in a python3 child process; its CPU seconds and
+// result, or an error.
+htbench::TScriptRun PythonRun(const htbench::TScriptProgram& Program) {
+  htbench::TScriptRun r;
+  const std::string body = std::string("import sys, time\nsys.setrecursionlimit(100000)\n") + Program.Python +
+                           "t = time.process_time()\nx = main()\nprint(time.process_time() - t, x)\n";
+  char name[] = "/tmp/ht_bench_pyXXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    r.Error = "mkstemp failed";
+    return r;
+  }
+  FILE* out = fdopen(fd, "w");
+  fputs(body.c_str(), out);
+  fclose(out);
+  FILE* in = popen((std::string("python3 ") + name).c_str(), "r");
+  long long x = 0;
+  if (!in || fscanf(in, "%lf %lld", &r.Seconds, &x) != 2) r.Error = "python3 failed";
+  if (in) pclose(in);
+  remove(name);
+  r.Result = x;
+  return r;
+}
+
+// One run of Program in a fresh ht_coldscript process; Kb gets its peak
+// resident size.
+htbench::TScriptRun ColdRun(const char* Kind, int Index, long& Kb) {
+  htbench::TScriptRun r;
+  FILE* p = popen(("'" HT_COLDSCRIPT "' " + std::string(Kind) + " " + std::to_string(Index) + " 2>&1").c_str(), "r");
+  long long x = 0;
+  char line[512] = {};
+  if (!p || !fgets(line, sizeof line, p) || sscanf(line, "%lf %lld %ld", &r.Seconds, &x, &Kb) != 3)
+    r.Error = std::string("ht_coldscript failed: ") + line;
+  if (p) pclose(p);
+  r.Result = x;
+  return r;
+}
+
+void BM_Script_Program(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  const htbench::TScriptProgram& prog = htbench::kScriptPrograms[index];
+  state.SetLabel(prog.Name);
+  auto check = [&](const htbench::TScriptRun& R, const char* Who) {
+    if (R.Error.empty() && R.Result == prog.Expected) return true;
+    const std::string what = R.Error.empty() ? "result " + std::to_string(R.Result) : R.Error;
+    state.SkipWithError((std::string(Who) + ": " + what).c_str());
+    return false;
+  };
+  std::vector<double> engine;
+  for (auto _ : state) {
+    const htbench::TScriptRun r = htbench::RunEngineOnce(prog);
+    if (!check(r, "engine")) return;
+    state.SetIterationTime(r.Seconds);
+    engine.push_back(r.Seconds);
+  }
+  std::vector<double> lua, python;
+  for (int i = 0; i < 3; ++i) {
+    const htbench::TScriptRun l = htbench::RunLuaOnce(prog);
+    const htbench::TScriptRun p = PythonRun(prog);
+    if (!check(l, "lua") || !check(p, "python")) return;
+    lua.push_back(l.Seconds);
+    python.push_back(p.Seconds);
+  }
+  long engineKb = 0, luaKb = 0;
+  const htbench::TScriptRun cold = ColdRun("engine", index, engineKb);
+  const htbench::TScriptRun luaCold = ColdRun("lua", index, luaKb);
+  if (!check(cold, "engine (cold)") || !check(luaCold, "lua (cold)")) return;
+  const double e = Median(engine), l = Median(lua), p = Median(python);
+  state.counters["engine_ms"] = e * 1000;
+  state.counters["lua_ms"] = l * 1000;
+  state.counters["python_ms"] = p * 1000;
+  state.counters["per_lua"] = e / l;
+  state.counters["per_python"] = e / p;
+  state.counters["cold_ms"] = cold.Seconds * 1000;
+  state.counters["lua_cold_ms"] = luaCold.Seconds * 1000;
+  state.counters["cold_MB"] = static_cast<double>(engineKb) / 1024;
+  state.counters["lua_cold_MB"] = static_cast<double>(luaKb) / 1024;
+}
+
+BENCHMARK(BM_Script_Program)
+    ->DenseRange(0, static_cast<int>(std::size(htbench::kScriptPrograms)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Array1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Array1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python_Array1M)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_Append200k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Append200k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Python_Append200k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Calls200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Calls200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Python_Calls200k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

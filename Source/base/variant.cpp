@@ -1,5 +1,7 @@
 #include "base/variant.h"
+#include "base/variantwork.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,11 @@ struct TVarArray {
   int Depth = 1;  // 1 + the depth of the deepest array element
   std::vector<Variant> Items;
 };
+
+TVariantWork& VariantWork() {
+  thread_local TVariantWork work;
+  return work;
+}
 
 namespace {
 
@@ -254,9 +261,14 @@ Variant Arith(const Variant& A, const Variant& B, TArith Op) {
   if (kb == kArray) VarCastError(B.VarType(), varDouble);
   if (Op == aAdd && (IsStr(ka) || IsStr(kb)) && (IsStr(ka) || ka == kEmpty) &&
       (IsStr(kb) || kb == kEmpty)) {
-    if ((ka == kRawStr || ka == kEmpty) && (kb == kRawStr || kb == kEmpty))
-      return Variant::FromRawString(A.AsRawByteString() + B.AsRawByteString());
-    return Variant(A.AsString() + B.AsString());
+    if ((ka == kRawStr || ka == kEmpty) && (kb == kRawStr || kb == kEmpty)) {
+      RawByteString r = A.AsRawByteString() + B.AsRawByteString();
+      VariantWork().StringBytesCopied += r.size();
+      return Variant::FromRawString(std::move(r));
+    }
+    String r = A.AsString() + B.AsString();
+    VariantWork().StringBytesCopied += r.size() * sizeof(Char);
+    return Variant(std::move(r));
   }
   if (ka == kFloat || kb == kFloat || IsStr(ka) || IsStr(kb) || ka == kDate || kb == kDate) {
     const double a = A.AsDouble(), b = B.AsDouble();
@@ -411,9 +423,18 @@ void Variant::CopyFrom(const Variant& V) {
   FBits = V.FBits;
   if (!V.FPtr) return;
   switch (KindOf(V.FType)) {
-    case kUStr: FPtr = new String(*static_cast<const String*>(V.FPtr)); break;
-    case kRawStr: FPtr = new RawByteString(*static_cast<const RawByteString*>(V.FPtr)); break;
-    case kArray: FPtr = new TVarArray(*static_cast<const TVarArray*>(V.FPtr)); break;
+    case kUStr:
+      FPtr = new String(*static_cast<const String*>(V.FPtr));
+      VariantWork().StringBytesCopied += static_cast<const String*>(FPtr)->size() * sizeof(Char);
+      break;
+    case kRawStr:
+      FPtr = new RawByteString(*static_cast<const RawByteString*>(V.FPtr));
+      VariantWork().StringBytesCopied += static_cast<const RawByteString*>(FPtr)->size();
+      break;
+    case kArray:
+      FPtr = new TVarArray(*static_cast<const TVarArray*>(V.FPtr));
+      VariantWork().ArrayItemsCopied += static_cast<const TVarArray*>(FPtr)->Items.size();
+      break;
     default: break;
   }
 }
@@ -514,6 +535,24 @@ void Variant::SetVarType(uint16_t VType) {
 String& Variant::UStringRef() {
   HT_ASSERT(KindOf(FType) == kUStr, "variant");
   return *static_cast<String*>(FPtr);
+}
+
+void VarAppendUString(Variant& V, StringView S) {
+  String& s = V.UStringRef();
+  if (S.data() >= s.data() && S.data() <= s.data() + s.size()) {
+    // A piece of the string itself: regrowth would move it away.
+    const String piece(S);
+    VarAppendUString(V, piece);
+    return;
+  }
+  const size_t old = s.capacity();
+  if (s.size() + S.size() > old) {
+    // Regrowth moves what is there; at least doubling keeps it linear.
+    s.reserve(std::max(s.size() + S.size(), old * 2));
+    VariantWork().StringBytesCopied += s.size() * sizeof(Char);
+  }
+  s.append(S);
+  VariantWork().StringBytesCopied += S.size() * sizeof(Char);
 }
 
 const String& Variant::UString() const {

@@ -31,7 +31,7 @@ void TScriptExpression::AssignTarget() {
       // Records are values: the variable gets a copy of its own.
       v->SetAsObject(new THtRecordWrapper(static_cast<THtRecordWrapper*>(AssignVar.VObject())->Data));
     else if (fAssignOperation == eoNone)
-      v->SetValue(AssignVar);
+      v->SetValue(std::move(AssignVar));
     else
       v->SetValue(Combine(fAssignOperation, v->GetValue(), AssignVar));
   } else if (target.ItemType == xtFunction) {

@@ -2,9 +2,10 @@
 // pause loop that every evaluation passes through while a debugger is
 // attached. Without a debugger nothing pauses: nobody could resume.
 // Threads: the main thread keeps the engine while paused and runs the front
-// end's messages; a worker thread releases it while it waits.
-#include <chrono>
-#include <thread>
+// end's messages; a worker thread releases it and sleeps until the mode
+// changes.
+#include <condition_variable>
+#include <mutex>
 
 #include "base/threads.h"
 #include "htscriptparse/engine.h"
@@ -14,8 +15,28 @@
 
 namespace ht {
 
+namespace {
+
+// Paused workers of every parser wait on one condition; a change of any
+// parser's mode wakes them all to look at their own.
+std::mutex& PauseLock() {
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& PauseChanged() {
+  static std::condition_variable c;
+  return c;
+}
+
+}  // namespace
+
 void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode);
+  if (AMode != sdmPaused) {
+    // Taking the lock orders the change before a waiter's test of the mode.
+    { std::lock_guard<std::mutex> g(PauseLock()); }
+    PauseChanged().notify_all();
+  }
   THtScriptDebugger* d = Debugger();
   if (!d) return;
   if (AMode == sdmPaused && old != sdmPaused)
@@ -125,7 +146,15 @@ void THtScriptParser::DebugHook() {
     // a moment.
     TScriptExpression* current = CurrentExpression;
     const int depth = EngineLock.LeaveAll();
-    while (fDebuggerMode == sdmPaused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      // Evaluate's brief change of the mode, written directly, wakes nobody:
+      // it puts the pause back before the worker could hold the engine.
+      std::unique_lock<std::mutex> lock(PauseLock());
+      PauseChanged().wait(lock, [this] {
+        ++fPauseChecks;
+        return fDebuggerMode != sdmPaused;
+      });
+    }
     EngineLock.EnterAgain(depth);
     CurrentExpression = current;
   }

@@ -37,7 +37,9 @@ void THtScriptDebugger::OnStop(THtScriptParser*) {}
 void THtScriptDebugger::OnPause(THtScriptParser*) {}
 void THtScriptDebugger::OnResume(THtScriptParser*) {}
 void THtScriptDebugger::OnException(THtScriptParser*, Exception*) {}
-void THtScriptDebugger::ProcessMessages(THtScriptParser*) {}
+// A front end that does not run its messages while paused has no way to let
+// the script go on: the script continues.
+void THtScriptDebugger::ProcessMessages(THtScriptParser* Sender) { Sender->Continue(); }
 void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String&) {}
 
 // --- depth of script code per thread -------------------------------------------------

@@ -406,8 +406,11 @@ class THtScriptParser : public TObject {
   std::vector<int> DebugLineStack;
   // The exception a handler of try ... except is running for, else nil.
   Exception* ExceptionObject = nullptr;
-  // Other threads change it while a paused thread polls it.
+  // Other threads change it while a paused worker waits for it.
   std::atomic<THtScriptDebuggerMode> fDebuggerMode{sdmNone};
+  // How often a paused worker looked at the mode: it sleeps until the mode
+  // changes, so once per resume (tests count it).
+  std::atomic<int> fPauseChecks{0};
   TScriptExpression* CurrentExpression = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool TolerantMode = false;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/exceptions.h"
+#include "base/variantwork.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
@@ -90,11 +91,90 @@ void TScriptExpression::Need(int N) {
   if (RunStackCount - fBase < N) fParser->RaiseRuntimeError(SErrorInExpression);
 }
 
+inline void TScriptExpression::Step(TExItem& it) {
+  switch (it.ItemType) {
+    case xtOperation:
+      (this->*(it.Proc ? it.Proc : &TScriptExpression::OpGeneral))(it.Operation);
+      break;
+    case xtString:
+      PushTemp()->FValue = it.StringValue ? Variant(*it.StringValue) : Variant::Null();
+      break;
+    case xtInteger:
+      PushTemp()->FValue = Variant(it.IntValue);
+      break;
+    case xtInt64: {
+      const int64_t v = it.Int64Value;
+      const uint16_t code = v >= 0 && v <= 2147483647 ? varInteger
+                            : (v >= 2147483648LL && v <= 4294967295LL ? varLongWord : varInt64);
+      PushTemp()->FValue = Variant::FromInt(code, v);
+      break;
+    }
+    case xtFloat:
+      PushTemp()->FValue = Variant(it.FloatValue);
+      break;
+    case xtBoolean:
+      PushTemp()->FValue = Variant(it.BoolValue);
+      break;
+    case xtVar:
+      EnsureRoom(1);
+      RunStack[static_cast<size_t>(RunStackCount++)] = it.Variable;
+      break;
+    case xtClass:
+      PushTemp()->FValue = ObjectToVar(it.ScriptClass);
+      break;
+    case xtProcRef:
+      PushTemp()->FValue = ObjectToVar(it.SF);
+      break;
+    case xtStatement: {
+      TExVariable* t = PushTemp();
+      t->FValue.Clear();
+      it.Statement->Calc(t);
+      break;
+    }
+    case xtFunction:
+      if (it.FuncType != ftFunction)
+        CallMember(it);
+      else if (it.Func)
+        CallScriptFunction(it.Func, it.ParamCount);
+      else
+        CallByName(it);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TScriptExpression::AppendToTarget(int Base) {
+  if (RunStackCount - Base != 2 || RunStack[static_cast<size_t>(Base)] != fAppendTarget) return false;
+  TExVariable* x = RunStack[static_cast<size_t>(Base + 1)];
+  if (!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar) return false;
+  return AppendInPlace(fAppendTarget, x->FValue);
+}
+
+bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
+  // Only where the result is exactly what "+" then storing would give: two
+  // UTF-16 strings, a slot that keeps a string as it is, and no host hooks
+  // that would see the read and the write.
+  if (V->FValue.VarType() != varUString || X.VarType() != varUString || V->IsRecord) return false;
+  if ((V->fOnGetVar && *V->fOnGetVar) || (V->fOnSetVar && *V->fOnSetVar)) return false;
+  switch (V->DataType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: case varUInt64: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varBoolean: case varOleStr: case varString:
+      return false;
+    default: break;
+  }
+  V->FMetaObject.reset();
+  VarAppendUString(V->FValue, X.UString());
+  return true;
+}
+
 // --- Calc ----------------------------------------------------------------------------
 
 Variant TScriptExpression::Calc() {
   THtScriptParser* p = Parser();
   if (!fCompiled) Compile();
+  fAppended = false;
   EnsureRoom(64);
   p->CurrentExpression = this;
   // An assignment stops once, at its right side, not again at its target.
@@ -108,60 +188,23 @@ Variant TScriptExpression::Calc() {
   Variant result;
   try {
     const int n = ItemsCount() - (fIsAssign ? 1 : 0);
-    for (int i = 0; i < n; ++i) {
+    // "s := s + x": the last "+" may append to s itself (AppendToTarget).
+    const int stop = fAppendTarget ? n - 1 : n;
+    for (int i = 0; i < stop; ++i) {
       p->CurrentExpression = this;
-      TExItem& it = FItems[static_cast<size_t>(i)];
-      switch (it.ItemType) {
-        case xtOperation:
-          (this->*(it.Proc ? it.Proc : &TScriptExpression::OpGeneral))(it.Operation);
-          break;
-        case xtString:
-          PushTemp()->FValue = it.StringValue ? Variant(*it.StringValue) : Variant::Null();
-          break;
-        case xtInteger:
-          PushTemp()->FValue = Variant(it.IntValue);
-          break;
-        case xtInt64: {
-          const int64_t v = it.Int64Value;
-          const uint16_t code = v >= 0 && v <= 2147483647 ? varInteger
-                                : (v >= 2147483648LL && v <= 4294967295LL ? varLongWord : varInt64);
-          PushTemp()->FValue = Variant::FromInt(code, v);
-          break;
-        }
-        case xtFloat:
-          PushTemp()->FValue = Variant(it.FloatValue);
-          break;
-        case xtBoolean:
-          PushTemp()->FValue = Variant(it.BoolValue);
-          break;
-        case xtVar:
-          EnsureRoom(1);
-          RunStack[static_cast<size_t>(RunStackCount++)] = it.Variable;
-          break;
-        case xtClass:
-          PushTemp()->FValue = ObjectToVar(it.ScriptClass);
-          break;
-        case xtProcRef:
-          PushTemp()->FValue = ObjectToVar(it.SF);
-          break;
-        case xtStatement: {
-          TExVariable* t = PushTemp();
-          t->FValue.Clear();
-          it.Statement->Calc(t);
-          break;
-        }
-        case xtFunction:
-          if (it.FuncType != ftFunction)
-            CallMember(it);
-          else if (it.Func)
-            CallScriptFunction(it.Func, it.ParamCount);
-          else
-            CallByName(it);
-          break;
-        default:
-          break;
-      }
+      Step(FItems[static_cast<size_t>(i)]);
     }
+    if (stop < n) {
+      if (AppendToTarget(base)) {
+        fAppended = true;
+        RunStackCount = base;
+        fBase = savedBase;
+        return Variant();
+      }
+      Step(FItems[static_cast<size_t>(stop)]);
+    }
+    // Set after the items: a recursive call of this expression has set it too.
+    fAppended = false;
     if (fIsAssign) {
       AssignTarget();
     } else {
@@ -176,7 +219,7 @@ Variant TScriptExpression::Calc() {
         if (v->fIsTemp && !v->IsRecord && static_cast<size_t>(base) < TempStack.size() &&
             v == TempStack[static_cast<size_t>(base)].get())
           result = std::move(v->FValue);
-        else
+        else if (!fValueUnused)
           result = v->FValue;
       }
     }
@@ -551,6 +594,43 @@ bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
   return false;
 }
 
+bool TScriptExpression::IntegerFastPath(TExOperation Op) {
+  // Two Integers compared or divided: the result straight into the left
+  // entry, without first copying a named variable's value there.
+  Need(2);
+  const int li = RunStackCount - 2;
+  TExVariable* lv = RunStack[static_cast<size_t>(li)];
+  TExVariable* rv = RunStack[static_cast<size_t>(li + 1)];
+  // A host hook may change the value it is asked for: the general way
+  // runs it once.
+  auto hooked = [](const TExVariable* V) { return !V->fIsTemp && V->fOnGetVar && *V->fOnGetVar; };
+  if (hooked(lv) || hooked(rv)) return false;
+  if (lv->FValue.VarType() != varInteger || rv->FValue.VarType() != varInteger) return false;
+  const int32_t a = static_cast<int32_t>(lv->FValue.Bits()), b = static_cast<int32_t>(rv->FValue.Bits());
+  Variant r;
+  switch (Op) {
+    case eoEq: r = Variant(a == b); break;
+    case eoNotEQ: r = Variant(a != b); break;
+    case eoLess: r = Variant(a < b); break;
+    case eoLessEq: r = Variant(a <= b); break;
+    case eoAbove: r = Variant(a > b); break;
+    case eoAboveEq: r = Variant(a >= b); break;
+    // Zero and the one quotient beyond Integer take the general way.
+    case eoDivInt:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = Variant(a / b);
+      break;
+    case eoMod:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = Variant(a % b);
+      break;
+    default: return false;
+  }
+  TempSlot(li)->FValue = r;
+  Pop();
+  return true;
+}
+
 void TScriptExpression::OpGeneral(TExOperation Op) {
   if (Op == eoNot || Op == eoUnarMinus || Op == eoRef || Op == eoAddress) {
     Need(1);
@@ -566,6 +646,7 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
       v->FValue = VarNeg(v->FValue);
     return;
   }
+  if (IntegerFastPath(Op)) return;
   TExVariable* rv;
   Variant& L = BinaryOperands(rv);
   const Variant& R = rv->FValue;
@@ -668,7 +749,7 @@ void TScriptExpression::OpAdd(TExOperation) {
     r = VarAdd(Variant(ParseFloat(L.UString())), R);
   } else if (lt == varUString && rt == varUString) {
     // L is the operation's own slot: append in place.
-    L.UStringRef() += R.UString();
+    VarAppendUString(L, R.UString());
     Pop();
     return;
   } else {

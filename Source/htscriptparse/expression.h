@@ -147,6 +147,9 @@ class TScriptExpression : public TObject {
   // Script equality (=): objects and integers as references, Null equal
   // only to Null, else variant equality.
   static bool ValuesEqual(const Variant& L, const Variant& R);
+  // Appends the string X to the variable V's own string when that gives
+  // what "V := V + X" would; false (nothing done) otherwise.
+  static bool AppendInPlace(TExVariable* V, const Variant& X);
 
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;
@@ -169,6 +172,13 @@ class TScriptExpression : public TObject {
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   int RunStackCount = 0;
   Variant AssignVar;
+  // Set by "s := s + x" on its right side: the last "+" appends to s itself
+  // when it can (fAppended tells), and Calc then gives nothing.
+  TExVariable* fAppendTarget = nullptr;
+  bool fAppended = false;
+  // A statement of its own ("SetLength(a, n);"): nobody reads Calc's value,
+  // so a named variable left on the stack is not copied out.
+  bool fValueUnused = false;
   bool fIsAssign = false;
   TExOperation fAssignOperation = eoNone;
   int Line = 0;
@@ -189,6 +199,8 @@ class TScriptExpression : public TObject {
   String TokenText() const;
 
   // Evaluation.
+  void Step(TExItem& Item);
+  bool AppendToTarget(int Base);
   TExVariable* TempSlot(int I);
   TExVariable* WritableSlot(int I);
   void EnsureRoom(int N);
@@ -197,6 +209,9 @@ class TScriptExpression : public TObject {
   // The two operands of a binary operation after their read hooks: the
   // left one made writable (the result goes there), the right one.
   Variant& BinaryOperands(TExVariable*& Right);
+  // Comparison, div and mod of two Integers; false (nothing done) for other
+  // operands.
+  bool IntegerFastPath(TExOperation Op);
   void Pop() { --RunStackCount; }
   void CallScriptFunction(TScriptFunc* F, int N);
   void CallByName(TExItem& Item);

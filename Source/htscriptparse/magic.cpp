@@ -91,7 +91,7 @@ void JQuery(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCoun
 
 void High(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCount, Variant& Res) {
   NeedArgs(P, ParamCount, 1, u"High");
-  const Variant v = Stack[static_cast<size_t>(StackTop)]->GetValue();
+  const Variant& v = Stack[static_cast<size_t>(StackTop)]->ReadValue();
   if (v.IsArray()) {
     Res = Variant(v.ArrayHighBound());
   } else if (v.VarType() == varInteger) {
@@ -114,7 +114,7 @@ void High(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCount,
 
 void Length(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCount, Variant& Res) {
   NeedArgs(P, ParamCount, 1, u"Length");
-  const Variant v = Stack[static_cast<size_t>(StackTop)]->GetValue();
+  const Variant& v = Stack[static_cast<size_t>(StackTop)]->ReadValue();
   if (v.IsArray())
     Res = Variant(v.ArrayHighBound() + 1);
   else if (v.VarType() == varUString)
@@ -204,7 +204,7 @@ void Dec(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCount, 
 
 void Assigned(THtScriptParser* P, TScriptStack& Stack, int StackTop, int ParamCount, Variant& Res) {
   NeedArgs(P, ParamCount, 1, u"Assigned");
-  const Variant v = Stack[static_cast<size_t>(StackTop)]->GetValue();
+  const Variant& v = Stack[static_cast<size_t>(StackTop)]->ReadValue();
   const uint16_t t = v.VarType();
   if (t == varInteger || t == varObject || t == varAny)
     Res = Variant(v.Bits() != 0);

@@ -110,7 +110,7 @@ void TExVariable::GetValue(Variant& Out) {
 namespace {
 
 // The value coerced to a declared type.
-Variant Coerce(const Variant& V, int DataType) {
+Variant Coerce(Variant&& V, int DataType) {
   switch (DataType) {
     case varSmallint:
     case varInteger:
@@ -128,18 +128,20 @@ Variant Coerce(const Variant& V, int DataType) {
     case varOleStr:
     case varUString:
       if (V.IsEmpty() || V.IsNull()) return Variant(String());
-      return V.VarType() == varUString ? V : Variant(V.AsString());
+      return V.VarType() == varUString ? std::move(V) : Variant(V.AsString());
     case varString:
       if (V.IsEmpty() || V.IsNull()) return Variant(String());
       return Variant::FromRawString(V.AsRawByteString());
-    default: return V;
+    default: return std::move(V);
   }
 }
 
 }  // namespace
 
-void TExVariable::SetValue(const Variant& V) {
-  Variant coerced = Coerce(V, fDataType);
+void TExVariable::SetValue(const Variant& V) { SetValue(Variant(V)); }
+
+void TExVariable::SetValue(Variant&& V) {
+  Variant coerced = Coerce(std::move(V), fDataType);
   FMetaObject.reset();
   // Storing the owned record itself again keeps it.
   if (!(IsRecord && coerced.VarType() == varObject && FValue.VarType() == varObject &&

@@ -67,10 +67,17 @@ class TExVariable {
   void NotifySet();
   Variant GetValue();
   void GetValue(Variant& Out);
+  // The value after the read hook, without a copy: for a look at it that
+  // ends before anything else runs.
+  const Variant& ReadValue() {
+    NotifyGet();
+    return FValue;
+  }
   // Stores the value coerced to the declared type, then runs the write hook
   // (not for temporaries). A value that does not convert raises and
   // changes nothing.
   void SetValue(const Variant& V);
+  void SetValue(Variant&& V);  // the value moves in
   TObject* GetAsObject();
   void SetAsObject(TObject* Obj);
   // Null stored directly: no coercion, no hooks.

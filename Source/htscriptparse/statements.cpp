@@ -273,16 +273,76 @@ void TAssignStatement::Parse() {
 
 TScriptExitResult TAssignStatement::Run() {
   if (!Right) {
+    Left->fValueUnused = true;
     Left->Calc();
     return erNormal;
   }
-  Left->AssignVar = Right->Calc();
+  if (fAppendState == 0 && Left->fCompiled && Right->fCompiled) FindAppendTarget();
+  Variant value = Right->Calc();
+  if (Right->fAppended) return erNormal;
+  if (fAppendState == 1 && Operation == eoPlus &&
+      TScriptExpression::AppendInPlace(Left->FItems[0].Variable, value))
+    return erNormal;
+  Left->AssignVar = std::move(value);
   Left->fIsAssign = true;
   Left->fAssignOperation = static_cast<TExOperation>(Operation);
   const int lastPos = fParser->fDebugLastExecutedPos;
   Left->Calc();
   fParser->fDebugLastExecutedPos = lastPos;
   return erNormal;
+}
+
+namespace {
+
+// The change of the run-stack depth an item makes; false for items whose
+// effect is not plain (member calls and the like).
+bool ItemDepthChange(const TExItem& It, int& Change) {
+  switch (It.ItemType) {
+    case xtString: case xtInteger: case xtInt64: case xtFloat: case xtBoolean: case xtVar: case xtClass:
+    case xtProcRef: case xtStatement:
+      Change = 1;
+      return true;
+    case xtOperation:
+      Change = It.Operation == eoNot || It.Operation == eoUnarMinus || It.Operation == eoRef ||
+                       It.Operation == eoAddress
+                   ? 0
+                   : -1;
+      return true;
+    case xtFunction:
+      if (It.FuncType != ftFunction) return false;
+      Change = 1 - std::max(It.ParamCount, 0);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TAssignStatement::FindAppendTarget() {
+  // "s += x" on a plain variable, or "s := s + <one value>" where the last
+  // "+" takes s itself as its left side: both may append to s in place.
+  fAppendState = 2;
+  if (Left->FItems.size() != 1 || Left->FItems[0].ItemType != xtVar || !Left->FItems[0].Variable) return;
+  TExVariable* target = Left->FItems[0].Variable;
+  if (Operation == eoPlus) {
+    fAppendState = 1;
+    return;
+  }
+  if (Operation != eoNone) return;
+  const std::vector<TExItem>& r = Right->FItems;
+  if (r.size() < 3 || r.front().ItemType != xtVar || r.front().Variable != target) return;
+  if (r.back().ItemType != xtOperation || r.back().Operation != eoPlus) return;
+  int depth = 1;
+  for (size_t i = 1; i + 1 < r.size(); ++i) {
+    int change = 0;
+    if (!ItemDepthChange(r[i], change)) return;
+    depth += change;
+    // Below 2 the target's entry itself was taken by an operation.
+    if (depth < 2) return;
+  }
+  if (depth != 2) return;
+  Right->fAppendTarget = target;
+  fAppendState = 1;
 }
 
 void TAssignStatement::Compile() {

@@ -133,6 +133,10 @@ class TAssignStatement : public TScriptStatement {
 
   std::unique_ptr<TScriptExpression> Left, Right;
   uint8_t Operation = 0;  // TExOperation
+
+ private:
+  void FindAppendTarget();
+  uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
 };
 
 class TIfStatement : public TScriptStatement {

@@ -326,4 +326,9 @@ TEST(ScriptAsync, APausedWorkerLetsOtherThreadsIntoTheEngine) {
   PumpFor(20);
   EXPECT_EQ(p.GetMarks(), u"w");
   EXPECT_EQ(p.Int(u"dr"), 8);
+  // The worker slept through the pause: it looked at the mode when it
+  // paused and when Continue woke it, not again and again meanwhile (a
+  // spurious wake-up may add one).
+  EXPECT_LE(p.P->fPauseChecks, 3);
+  EXPECT_GE(p.P->fPauseChecks, 2);
 }

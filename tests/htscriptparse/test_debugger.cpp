@@ -152,6 +152,22 @@ TEST(Debugger, ModeHooksAndNoDebugger) {
   EXPECT_TRUE(unused.Pauses.empty());
 }
 
+TEST(Debugger, AFrontEndWithoutAMessageLoopContinues) {
+  // Its messages are never run, so nothing could end the pause: the engine
+  // goes on after the hook instead of spinning.
+  struct TPlain : test::TStubDebugger {
+    int Pauses = 0;
+    void OnPause(THtScriptParser*) override { ++Pauses; }
+  } debugger;
+  test::TProgram p(u"x := 1;\ny := 2");
+  p.P->SetInstanceDebugger(&debugger);
+  p.P->Parse();
+  ASSERT_NE(p.P->AddBreakPoint(p.P->MainUnit->ScriptUnitName(), 1, 0, String()), nullptr);
+  p.Run();
+  EXPECT_EQ(p.Int(u"y"), 2);
+  EXPECT_EQ(debugger.Pauses, 1);
+}
+
 TEST(Debugger, PausesOnExceptions) {
   TDebugged d(u"x := 1;\ny := 1 div 0");
   EXPECT_THROW(d.Run(), Exception);
