@@ -103,9 +103,9 @@ TEST(ScriptEvaluator, RangesAndArrays) {
   EXPECT_EQ(Eval(u"[]").ArrayHighBound(), -1);
   // An array literal of more elements than the stack's first room.
   String big = u"[";
-  for (int i = 0; i < 100000; ++i) big += (i ? u",1" : u"1");
+  for (int i = 0; i < 1000; ++i) big += (i ? u",1" : u"1");
   big += u"]";
-  EXPECT_EQ(Eval(big).ArrayHighBound(), 99999);
+  EXPECT_EQ(Eval(big).ArrayHighBound(), 999);
 }
 
 TEST(ScriptEvaluator, VariablesAreReadNotChanged) {

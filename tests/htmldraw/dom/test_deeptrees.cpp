@@ -58,7 +58,7 @@ TEST_F(DeepTrees, ClimbTheirAncestorsInProportionToTheirElements) {
       {u"<svg><g>", u"<svg><g></g></svg>"},
       {u"<ul><li>", u"<ul><li>x</li></ul>"},
   };
-  constexpr int kCount = 1500;
+  constexpr int kCount = 300;  // past the parser's depth limit of 257
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Deep));
     const int64_t shallow = Run(Repeat(c.Shallow, kCount));

@@ -293,7 +293,8 @@ TEST_F(DocumentSave, LoadFromStreamEncodings) {
 TEST_F(DocumentSave, BadBytesLoad) {
   const std::string cases[] = {
       std::string("\xFF\xFE<\0p", 5), "\xC3(\xFF\xFE\x80<p>x", "\xEF\xBB\xBF", std::string("<p>\0\0x</p>", 10),
-      std::string(1 << 20, '\xC3'),
+      // More bad bytes than one read of the stream takes.
+      std::string((1 << 16) + 7, '\xC3'),
   };
   for (THtmlEncoding enc : {heDefault, heUTF8, heUTF16, heANSI})
     for (const std::string& b : cases) {

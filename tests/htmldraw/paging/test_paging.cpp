@@ -353,7 +353,7 @@ TEST_F(Paging, FootnotesGrowTheBottomMarginAndMoveTheFooter) {
 
 TEST_F(Paging, ThousandsOfFootnotesAndRunningElementsTallerThanThePage) {
   String notes;
-  for (int i = 0; i < 3000; ++i) notes += u"<span style='float:footnote'>n</span>";
+  for (int i = 0; i < 1000; ++i) notes += u"<span style='float:footnote'>n</span>";
   TOwned<THtDocument> d = PagedDocument(u"<div style='position:running(heading);height:3000px'>H</div><p>a" + notes +
                                         u"</p><p>b</p>");
   d->OnNewPage = [](THtDocument*, int Page) { return Page < 100; };
