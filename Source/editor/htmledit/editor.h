@@ -255,6 +255,50 @@ class THtmlEditor : public THtPanel {
   void RemoveSubscriber(TObject* Subscriber);
   const std::vector<TObject*>& SubscriberList() const { return Subscribers; }
 
+  // --- typing (typing.cpp) ---
+  // Auto-corrects the caret text S in which Key was just put before
+  // CharPos; True when S or the tree changed.
+  virtual bool DoAutocorrect(Char Key, String& S, int& CharPos, bool LineStart);
+  void AddChar(Char Key);
+  void AddString(const String& Str);
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& s);
+  // Lays out the smallest part of the document that holds E; the whole
+  // document only when that part changed height or overflows.
+  void RecalcBlock(TElement* E);
+  void ApplyTypingStyle(TElement* E);
+  bool CaretAtDeletedStart();
+
+  // --- deletion (deletion.cpp) ---
+  void DeleteChar(TElement* E, int CharPos);
+  void DeletePreviousChar();
+  void DeletePreviousWord();
+  void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
+  void DeleteTextElement(TTextElement* T);
+  void JoinBlock(TElement* Node, TElement* Parent, TElement* After, bool Recalc);
+  void CleanupLists(TElement* E);
+  void DeleteFootnote(TElement* Footnote);
+
+  // --- block splitting and insertion (blocks.cpp) ---
+  void SplitTextElement(TTextElement* T, int CharPos, TTextElement*& Before, TTextElement*& After);
+  bool SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock, bool SkipE);
+  TElement* SplitBlockAtCursor(bool AddHistory);
+  TElement* SplitListItem();
+  TElement* AddPara();
+  TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
+  void SplitBlocktoRoot(TTextElement* T, int CharPos);
+  TElement* AddHR();
+  bool InsertElementTo(TElement* Element, TElement* InsertTo, int CharPos, bool& MoveCaret);
+  TElement* InsertFootnote(const String& Footnote);
+  TElement* AddImageAtCursor(const THtBytes& ImageData, const String& Url, const String& AFormat,
+                             const String& AStyle);
+  TElement* AddImageAtCursor(const String& Url, int AWidth, int AHeight, const String& Align);
+
+  // --- editing schema (schema.cpp) ---
+  // Raises the XML reader's error (or a "maxOccurs" conversion error) and
+  // keeps the previous schema.
+  void SetEditSchema(const String& XSDSchema);
+  bool SchemaAllows(THtNode* Node, const String& Tag);
+
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
 
@@ -397,6 +441,22 @@ class THtmlEditor : public THtPanel {
   void PaintPredictionTail(THtCanvas* Surface);
   void FreeContextToolbar();
   void FreeMathEditor();
+  // Steps of AddChar and DoAutocorrect.
+  bool EnterTemplateEnd();
+  bool CaretAtLinkEnd();
+  bool NeedsNewText();
+  void TypingSnapshot(TElement* Parent, TElement* New);
+  void TypeIntoNewText(const String& Ins);
+  void TypeAfterLink(Char Key, const String& Ins);
+  bool TypeIntoText(Char Key, const String& Ins);
+  void FinishTyping(bool Punctuation);
+  void AutocorrectSnapshot(const String& S, THtEditorOperation Op);
+  void CorrectWord(String& S, int& CharPos);
+  bool DetectUrl(String& S, int& CharPos);
+  bool CapitaliseLineStart(String& S, int CharPos);
+  bool CapitaliseSentence(String& S, int CharPos);
+  bool ApplyAutoreplace(Char Key, String& S, int& CharPos, bool LineStart);
+  void ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const String& S);
 };
 
 }  // namespace ht
