@@ -271,10 +271,10 @@ class THtmlEditor : public THtPanel {
   // --- deletion (deletion.cpp) ---
   void DeleteChar(TElement* E, int CharPos);
   void DeletePreviousChar();
-  void DeletePreviousWord();
   void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
   void DeleteTextElement(TTextElement* T);
-  void JoinBlock(TElement* Node, TElement* Parent, TElement* After, bool Recalc);
+  // False, with nothing moved, when the schema refuses a child in Parent.
+  bool JoinBlock(TElement* Node, TElement* Parent, TElement* After, bool Recalc);
   void CleanupLists(TElement* E);
   void DeleteFootnote(TElement* Footnote);
 
@@ -457,6 +457,14 @@ class THtmlEditor : public THtPanel {
   bool CapitaliseSentence(String& S, int CharPos);
   bool ApplyAutoreplace(Char Key, String& S, int& CharPos, bool LineStart);
   void ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const String& S);
+  // Steps of DeleteChar and DeletePreviousChar.
+  void DeleteInText(TTextElement* T, int CharPos);
+  void DeleteLastCharOf(TTextElement* T);
+  void JoinFollowing(TTextElement* T);
+  bool JoinList(TTextElement* T, TElement* List);
+  void JoinNextLine(TTextElement* T);
+  bool BackspaceInText(TTextElement* T);
+  bool BackspaceAtStart(TTextElement* T);
 };
 
 }  // namespace ht
