@@ -289,3 +289,326 @@ bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*
 }
 
 }  // namespace ht
+
+namespace ht {
+
+namespace {
+
+bool WhiteOnly(const String& S) {
+  for (Char c : S)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != kPlaceholderChar) return false;
+  return true;
+}
+
+// Where the document's lines are laid out anew: the layout roots.
+bool IsLayoutRoot(TElement* E) {
+  if (!E->Parent() || E->Tag() == u"body") return true;
+  const TDisplayStyle d = boxrules::DisplayOf(E);
+  return d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex ||
+         d == dsInlineFlex || d == dsInlineTable || boxrules::OutOfFlowStyle(E->FStyle) || boxrules::AvoidsFloats(E);
+}
+
+TElement* LastChildElement(TElement* P) {
+  TElement* last = nullptr;
+  for (TElement* c = P->GetChild(0); c; c = c->Next())
+    if (!c->IsText()) last = c;
+  return last;
+}
+
+}  // namespace
+
+TElement* THtmlEditor::AddPara() {
+  if (!fCurrent || !FDoc) return nullptr;
+  TElement* q = fCurrent->Parent();
+  while (q && q->Parent() && (boxrules::DisplayOf(q) == dsInline || boxrules::DisplayOf(q) == dsInlineBlock) &&
+         q != FDoc->Body())
+    q = q->Parent();
+  if (fCurrent->FStyle && !fCurrent->IsText() && boxrules::DisplayOf(fCurrent) != dsInline &&
+      boxrules::DisplayOf(fCurrent) != dsInlineBlock)
+    q = fCurrent->Parent();
+  if (!q) return nullptr;
+  String tag = DefaultParaTag();
+  const String& qt = q->Tag();
+  if (qt == u"dt") tag = u"dd";
+  else if (qt == u"dd") tag = u"dt";
+  else if (qt == u"li") tag = u"li";
+  else if (qt == u"blockquote") tag = u"blockquote";
+  TElement* anchor = q;
+  if (IsLayoutRoot(q)) {
+    anchor = fCurrent;
+    while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();
+  }
+  if (tag == DefaultParaTag() && anchor->Parent() && LastChildElement(anchor->Parent()) == anchor &&
+      IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent())
+    anchor = anchor->Parent();
+  if (!anchor->Parent() || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
+  TElement* p = anchor->Parent()->InsertAfter(anchor, FDoc->CreateElement(tag));
+  SetModified(true);
+  return p;
+}
+
+TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  if (!block || block == FDoc) return nullptr;
+  const int states = History->Count();
+  // A new paragraph may land after the block's container (an ended list,
+  // a quote left): the snapshot covers the container's parent.
+  TElement* top = block->Parent() ? block->Parent() : block;
+  if (top->Parent() && top != FDoc->Body()) top = top->Parent();
+  if (AddHistory) DocChanged(top, eopOther, true);
+  TElement* result = SplitBlockSteps(block, AddHistory);
+  // An Enter the schema refused leaves no undo state.
+  if (!fChangedBySplit && History->Count() > states) History->DeleteLastState();
+  return result;
+}
+
+TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
+  fChangedBySplit = false;
+  const String tag = Block->Tag();
+  const bool paraLike = tag == u"p" || tag == u"li" || tag == DefaultParaTag();
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  TElement *first = nullptr, *second = nullptr;
+  if (!t) {
+    if (!SplitInlineAncestors(tag, fCurrent, first, second, Caret.CurrentChar > 1)) return nullptr;
+    return FinishSplit(first, second);
+  }
+  TElement* container = Block->Parent();
+  const bool emptyItem = (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") &&
+                         (t->IsLineBreak() || WhiteOnly(t->Text())) && Block->GetChild(0) == t && container &&
+                         LastChildElement(container) == Block;
+  if (emptyItem) return EndEmptyItem(Block, AddHistory);
+  TTextElement *before = nullptr, *after = nullptr;
+  if (!t->IsLineBreak()) SplitTextElement(t, Caret.CurrentChar, before, after);
+  if (after && !WhiteOnly(after->Text())) {
+    if (!SplitInlineAncestors(tag, after, first, second, false)) return nullptr;
+    return FinishSplit(first, second);
+  }
+  TElement* last = before ? before : t;
+  TElement* next = (last->Last() ? static_cast<TElement*>(last->Last()) : last)->NextElement();
+  if (after) next = after->NextElement();
+  if (!next || !InDocument(next, Block)) return NewParagraph(Block, paraLike);
+  if (!SplitInlineAncestors(tag, next, first, second, false)) return nullptr;
+  return FinishSplit(first, second);
+}
+
+TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
+  TElement* list = Block->Parent();
+  TElement* outerItem = list ? list->Parent() : nullptr;
+  if (!outerItem || outerItem->Tag() != u"li") {
+    fCurrent = Block;
+    TElement* p = AddPara();
+    if (!p) return nullptr;
+    fChangedBySplit = true;
+    TTextElement* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+    p->AppendChild(ph);
+    ph->SetContent(u"\u00A0");
+    fCurrent = ph;
+    Caret.CurrentChar = 1;
+    CleanupLists(Block);
+    fCurrent = ph;
+    Refresh(true);
+    CarettoElement(ph, 1, true, false);
+    return nullptr;
+  }
+  if (!outerItem->Parent() || !SchemaAllows(outerItem->Parent(), Block->Tag())) return nullptr;
+  if (AddHistory) {
+    History->DeleteLastState();
+    DocChanged(outerItem->Parent(), eopOther, true);
+  }
+  fChangedBySplit = true;
+  outerItem->Parent()->InsertAfter(outerItem, Block);
+  if (list->Count() == 0) outerItem->DeleteChild(list);
+  Refresh(true);
+  return Block;
+}
+
+TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
+  TElement* caretElement = fCurrent;
+  TElement* p = AddPara();
+  if (!p) return nullptr;
+  fChangedBySplit = true;
+  TElement* into = p;
+  if (fPreserveStyleOnNewBlock) {
+    if (TElement* c = static_cast<TElement*>(caretElement->Container); c && c->HasAttribute(u"style"))
+      p->SetAttribute(u"style", c->GetAttribute(u"style"));
+    // Copies of the caret's formatting, innermost first around the
+    // placeholder.
+    std::vector<TElement*> wrappers;
+    for (TElement* a = caretElement->Parent(); a && a != Block; a = a->Parent())
+      if (a->Tag() == u"span" || a->Tag() == u"font" || a->Tag() == u"b" || a->Tag() == u"i" || a->Tag() == u"u" ||
+          a->Tag() == u"s")
+        wrappers.push_back(a);
+    for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) {
+      TElement* copy = FDoc->CreateElement((*it)->Tag());
+      copy->CopyAttributesFrom(*it);
+      into = into->Add(copy);
+    }
+  }
+  auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  into->Add(ph);
+  ph->SetContent(u"\u00A0");
+  if (Block->Tag() == u"li" && IsEmptyElement(Block)) CleanupLists(Block);
+  (void)ParaLike;
+  fCurrent = ph;
+  Caret.CurrentChar = 1;
+  Refresh(true);
+  CarettoElement(ph, 1, true, false);
+  return nullptr;
+}
+
+TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
+  if (!NewBlock) return nullptr;
+  fChangedBySplit = true;
+  for (TElement* b : {Block, NewBlock})
+    if (b && b->Count() == 0) {
+      auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+      b->Add(ph);
+      ph->SetContent(u"\u00A0");
+    }
+  Refresh(true);
+  SetModified(true);
+  CarettoStartof(NewBlock);
+  return NewBlock;
+}
+
+TElement* THtmlEditor::SplitListItem() {
+  TElement* item = fCurrent ? static_cast<TElement*>(fCurrent->UpTo(u"li")) : nullptr;
+  if (!item || !item->Parent()) return nullptr;
+  TElement* list = item->Parent();
+  if (fCurrent->IsLineBreak() && item->GetChild(0) == fCurrent && LastChildElement(list) == item) {
+    TElement* br = AddLineBreak(list, false, false);
+    CleanupLists(item);
+    if (br) CarettoElement(br, 1, true, false);
+    return nullptr;
+  }
+  TElement* start = fCurrent;
+  if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak()) {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    start = after ? after : static_cast<TElement*>(t->Last() ? t->Last() : t)->NextElement();
+  }
+  if (!SchemaAllows(list, u"li")) return nullptr;
+  TElement* newItem = list->InsertAfter(item, FDoc->CreateElement(u"li"));
+  if (start && InDocument(start, item)) {
+    while (start->Parent() && start->Parent() != item && start->Parent()->GetChild(0) == start) start = start->Parent();
+    // Subtree by subtree: the start's following siblings, then those of
+    // each ancestor up to the item.
+    TElement* n = start;
+    while (n && n != item) {
+      TElement* parent = n->Parent();
+      while (n) {
+        TElement* next = n->Next();
+        newItem->Add(n);
+        n = next;
+      }
+      for (n = nullptr; parent && parent != item && !n; parent = parent->Parent()) n = parent->Next();
+    }
+  }
+  Refresh(true);
+  for (TElement* li : {item, newItem})
+    if (li->Count() == 0 || li->ContentHeight <= 0) {
+      auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+      li->Add(br);
+      br->SetTag(u"br");
+    }
+  Refresh(true);
+  CarettoStartof(newItem);
+  SetModified(true);
+  return newItem;
+}
+
+TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  TOwned<TElement> guard(br);
+  br->SetTag(u"br");
+  if (AddAfter) {
+    if (!AddAfter->Parent()) return nullptr;
+    if (AddHistory) DocChanged(AddAfter->Parent(), eopOther, true);
+    AddAfter->Parent()->InsertAfter(AddAfter, guard.release());
+    SetModified(true);
+    Refresh(true);
+    return br;
+  }
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  if (!block) return nullptr;
+  const String& bt = block->Tag();
+  if (AddHistory)
+    DocChanged(bt == u"td" || bt == u"th" || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
+                   ? block
+                   : block->Parent(),
+               eopOther, true);
+  if (!Soft && fCurrent->UpTo(u"li")) {
+    SplitListItem();
+    SetModified(true);
+    return nullptr;
+  }
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > 1 &&
+      (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap)) {
+    // Auto-indent: the new line repeats the current line's leading blanks.
+    String s = t->Text();
+    const size_t at = static_cast<size_t>(std::clamp(Caret.CurrentChar - 1, 0, static_cast<int>(s.size())));
+    size_t lineStart = s.rfind(u'\n', at == 0 ? 0 : at - 1);
+    lineStart = lineStart == String::npos ? 0 : lineStart + 1;
+    size_t indentEnd = lineStart;
+    while (indentEnd < at && (s[indentEnd] == u' ' || s[indentEnd] == kPlaceholderChar)) ++indentEnd;
+    const String ins = u"\r\n" + s.substr(lineStart, indentEnd - lineStart);
+    s.insert(at, ins);
+    Caret.CurrentChar += static_cast<int>(ins.size());
+    if (Caret.CurrentChar > static_cast<int>(s.size())) s += kPlaceholderChar;
+    t->SetContent(s);
+    SetModified(true);
+    Refresh(true);
+    return nullptr;
+  }
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > 1) {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    TElement* parent = t->Parent();
+    if (after)
+      parent->InsertAfter(t, guard.release());
+    else if (parent->Tag() != u"a" && parent != block && parent->Last() == t && parent->Parent())
+      parent->Parent()->InsertAfter(parent, guard.release());
+    else
+      parent->InsertAfter(t, guard.release());
+    TElement* caretText = after;
+    if (!after) {
+      TElement* nextVisible = br->NextLineElement();
+      if (!nextVisible || !InDocument(nextVisible, block)) {
+        // Nothing follows in the block: a second break makes the new line
+        // show, and the caret stands on it.
+        TElement* second = AddLineBreak(br, false, false);
+        SetModified(true);
+        Refresh(true);
+        CarettoElement(second, 1, true, false);
+        return br;
+      }
+      if (!nextVisible->IsText() || nextVisible->IsLineBreak()) {
+        auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+        br->Parent()->InsertAfter(br, ph);
+        ph->SetContent(u"\u00A0");
+        caretText = ph;
+      } else {
+        caretText = nextVisible;
+      }
+    }
+    Refresh(true);
+    CarettoStartof(caretText);
+  } else {
+    if (fCurrent->IsLineBreak())
+      fCurrent->Parent()->InsertAfter(fCurrent, guard.release());
+    else
+      fCurrent->Parent()->InsertBefore(fCurrent, guard.release());
+  }
+  SetModified(true);
+  Refresh(true);
+  return br;
+}
+
+}  // namespace ht

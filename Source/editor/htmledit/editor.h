@@ -285,7 +285,6 @@ class THtmlEditor : public THtPanel {
   TElement* SplitListItem();
   TElement* AddPara();
   TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
-  void SplitBlocktoRoot(TTextElement* T, int CharPos);
   TElement* AddHR();
   bool InsertElementTo(TElement* Element, TElement* InsertTo, int CharPos, bool& MoveCaret);
   TElement* InsertFootnote(const String& Footnote);
@@ -465,6 +464,12 @@ class THtmlEditor : public THtPanel {
   void JoinNextLine(TTextElement* T);
   bool BackspaceInText(TTextElement* T);
   bool BackspaceAtStart(TTextElement* T);
+  // Steps of SplitBlockAtCursor.
+  TElement* SplitBlockSteps(TElement* Block, bool AddHistory);
+  TElement* EndEmptyItem(TElement* Block, bool AddHistory);
+  TElement* NewParagraph(TElement* Block, bool ParaLike);
+  TElement* FinishSplit(TElement* Block, TElement* NewBlock);
+  bool fChangedBySplit = false;
 };
 
 }  // namespace ht
