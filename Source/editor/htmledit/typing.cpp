@@ -102,19 +102,18 @@ void THtmlEditor::RecalcBlock(TElement* E) {
     if (TElement* table = static_cast<TElement*>(root->UpTo(u"table"))) root = table;
   for (TElement* p = root->Parent(); p; p = p->Parent())
     if (DisplayOf(p) == dsFlex) root = p;
-  if (root == FDoc || !root->Parent()) {
-    FDoc->Recalc();
-  } else {
-    root->CalcBlockBoxes(nullptr);
-    root->BeforeCalcLayout();
-    root->CalcLayout();
-    if (boxrules::OutOfFlowStyle(root->FStyle)) root->PlacePositioned();
-  }
+  // Rebuilding the boxes of one laid-out subtree leaves its line runs
+  // linked to freed neighbours in the document engine (freeing the block
+  // later reads them), so the document is laid out whole until the engine
+  // offers a safe relayout of one root.
+  (void)root;
+  FDoc->Recalc();
   FDoc->ResetCache();
+  const bool laidOutWhole = true;
   if (!fCurrent || fCaretDisabled) return;
   const int newHeight = boxrules::RoundInt(container->ContentHeight);
   const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
-  if (root != FDoc && (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f)) {
+  if (!laidOutWhole && (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f)) {
     FDoc->Recalc();
   } else if (!InDocument(fCurrent, container)) {
     return;
