@@ -127,6 +127,8 @@ TElement* THtmlEditor::AddHR() {
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar()) {
     if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
+    // Called on its own, the rule must be undoable too.
+    DocChanged(t->Parent(), eopOther, true);
     TTextElement *before = nullptr, *after = nullptr;
     SplitTextElement(t, Caret.CurrentChar, before, after);
     TElement* hr = t->Parent()->InsertAfter(t, FDoc->CreateElement(u"hr"));
