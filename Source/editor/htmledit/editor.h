@@ -298,6 +298,23 @@ class THtmlEditor : public THtPanel {
   void SetEditSchema(const String& XSDSchema);
   bool SchemaAllows(THtNode* Node, const String& Tag);
 
+  // --- saving, selection and word queries (editorio.cpp) ---
+  // A failed save raises the file system's error and changes nothing here.
+  void SavetoFile(const String& FileName);
+  void SelectAll();
+  void ResetSelection();
+  bool Selected();
+  void SelectWordAtCursor();
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The word under a point of the control; E and CharPos are set when the
+  // nearest element is text.
+  String WordAt(int ScreenX, int ScreenY, TTextElement*& E, int& CharPos);
+  String WordAtCursor();
+  String CreateSearchResult(const String& S);
+  String CreateTableofContents();
+  THtmlEncoding Encoding() const { return fDefaultEncoding; }
+  void SetEncoding(THtmlEncoding Value) { fDefaultEncoding = Value; }
+
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
 
@@ -470,6 +487,7 @@ class THtmlEditor : public THtPanel {
   TElement* NewParagraph(TElement* Block, bool ParaLike);
   TElement* FinishSplit(TElement* Block, TElement* NewBlock);
   bool fChangedBySplit = false;
+  TTextElement* CaretTextOrNil();
 };
 
 }  // namespace ht
