@@ -488,6 +488,10 @@ class THtmlEditor : public THtPanel {
   TElement* FinishSplit(TElement* Block, TElement* NewBlock);
   bool fChangedBySplit = false;
   TTextElement* CaretTextOrNil();
+  // A caret on an element outside the document (removed without notice, or
+  // of another document) is dropped, and the command that found it does
+  // nothing: True then.
+  bool DropStaleCaret();
 };
 
 }  // namespace ht
