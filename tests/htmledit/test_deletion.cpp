@@ -36,6 +36,13 @@ TEST_F(DeletionTest, Delete) {
       {u"template field start", u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", 1, 1, Del, u"<p>ab</p>", -1, nullptr, 1},
       {u"template field inside", u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", 1, 3, Del,
        u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", -1, nullptr, 0},
+      {u"only image of a cell", u"<table><tr><td><img src=\"x.png\"></td></tr></table>", -1, 0,
+       [](THtmlEditor* E) {
+         E->CarettoElement(E->Doc()->Body()->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(0), 1,
+                           true, false);
+         Del(E);
+       },
+       u"<table><tbody><tr><td>&nbsp;</td></tr></tbody></table>", 1, u"\u00A0", 1},
       {u"CR without LF is one unit", u"<pre>a\rb</pre>", 0, 2, Del, u"<pre>ab</pre>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);

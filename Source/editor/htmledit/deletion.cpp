@@ -215,7 +215,7 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     if (AddHistory) DocChanged(P, eopOther, true);
     CleanupLists(P);
   } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
-    TTextElement* t = AddTextElement(P->GetChild(0), nullptr, String());
+    TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
     if (!t) {
       t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
       P->AppendChild(t);
