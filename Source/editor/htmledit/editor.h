@@ -298,6 +298,12 @@ class THtmlEditor : public THtPanel {
   void SetEditSchema(const String& XSDSchema);
   bool SchemaAllows(THtNode* Node, const String& Tag);
 
+  // --- deleting the selection (selectiondelete.cpp) ---
+  // DeleteEmptyElements lets a text the deletion empties go (else it keeps
+  // a placeholder); errors are raised again with "DeleteSelection: ".
+  void DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh);
+  void FinishDeletion(bool DoRefresh);
+
   // --- saving, selection and word queries (editorio.cpp) ---
   // A failed save raises the file system's error and changes nothing here.
   void SavetoFile(const String& FileName);
@@ -492,6 +498,14 @@ class THtmlEditor : public THtPanel {
   // of another document) is dropped, and the command that found it does
   // nothing: True then.
   bool DropStaleCaret();
+  // Steps of DeleteSelection.
+  void DeleteWholeDocument(bool AddtoHistory);
+  bool DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done);
+  bool DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, bool& Done);
+  void DeleteAcross(TElement* S, TElement* E);
+  void SweepBetween(TElement* From, TElement* E);
+  void RemoveEnd(TElement* E);
+  void CarettoEndofQuiet(TElement* E);
 };
 
 }  // namespace ht
