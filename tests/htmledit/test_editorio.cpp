@@ -85,6 +85,35 @@ TEST_F(EditorIOTest, WordAtAPoint) {
   EXPECT_EQ(e, Text(1));
 }
 
+TEST_F(EditorIOTest, SelectTextbyStyle) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    const char16_t* CSS;
+    int From;                  // n-th text after which the walk starts
+    const char16_t* Selected;  // "": nothing selected
+  } cases[] = {
+      {u"bold run after the element", u"<p>a<b>bc</b><b>de</b>f<b>gh</b></p>", u"font-weight: bold", 0, u"bcde"},
+      {u"the walk starts after From", u"<p>a<b>bc</b>d<b>ef</b></p>", u"font-weight: bold", 1, u"ef"},
+      {u"no match", u"<p>a<b>bc</b></p>", u"font-weight: bold", 1, u""},
+      // A colour criterion matches a style without colour only when it is 0.
+      {u"colour of unstyled text", u"<p>a</p><p>b</p>", u"color: red", 0, u""},
+      {u"colour zero on unstyled text", u"<p>a</p><p>b</p>", u"color: #00000000", 0, u"b"},
+      {u"colour", u"<p>a<span style=\"color:red\">bc</span>d</p>", u"color: red", 0, u"bc"},
+      // A length criterion always matches a style without the property.
+      {u"length on unstyled text", u"<p>a</p><p>b</p>", u"letter-spacing: 3px", 0, u"b"},
+      {u"no criterion", u"<p>a</p><p>b</p><p>c</p>", u"", 0, u"b\r\nc"},
+      {u"rule closed early", u"<p>a<b>bc</b>d</p>", u"font-weight: bold} p {color: red", 0, u"bc"},
+      {u"no CSS at all", u"<p>a</p><p>b</p>", u"}}}{{{", 0, u"b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    editor->SelectTextbyStyle(c.CSS, Text(c.From));
+    EXPECT_EQ(SelectedText(), String(c.Selected));
+  }
+}
+
 TEST_F(EditorIOTest, QueriesWithoutADocument) {
   EXPECT_EQ(editor->CreateSearchResult(u"x"), u"");
   EXPECT_EQ(editor->CreateTableofContents(), u"");

@@ -311,6 +311,9 @@ class THtmlEditor : public THtPanel {
   void ResetSelection();
   bool Selected();
   void SelectWordAtCursor();
+  // Selects the first run of visible text after FromElement whose style
+  // matches every declaration of CSS.
+  void SelectTextbyStyle(const String& CSS, TElement* FromElement);
   TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
   // The word under a point of the control; E and CharPos are set when the
   // nearest element is text.
@@ -469,6 +472,7 @@ class THtmlEditor : public THtPanel {
   bool NeedsNewText();
   void TypingSnapshot(TElement* Parent, TElement* New);
   void TypeIntoNewText(const String& Ins);
+  void FillTypedText(TTextElement* T, const String& Ins);
   void TypeAfterLink(Char Key, const String& Ins);
   bool TypeIntoText(Char Key, const String& Ins);
   void FinishTyping(bool Punctuation);

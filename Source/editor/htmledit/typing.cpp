@@ -259,11 +259,16 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
     if (IsLonePlaceholder(fCurrent)) DeleteTextElement(cur);
   }
   guard.release();
+  FillTypedText(t, Ins);
+}
+
+// A new text placed in the tree takes the typed characters and the caret.
+void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
   FDoc->RecalcStyles();
-  t->SetAndPrepareContent(Ins);
-  ApplyTypingStyle(t);
+  T->SetAndPrepareContent(Ins);
+  ApplyTypingStyle(T);
   FDoc->RecalcStyles();
-  SetCurrent(t);
+  SetCurrent(T);
   Caret.CurrentChar = 1;
 }
 
@@ -280,12 +285,7 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
     TypingSnapshot(link->Parent(), t);
     link->Parent()->InsertAfter(link, t);
     guard.release();
-    FDoc->RecalcStyles();
-    t->SetAndPrepareContent(Ins);
-    ApplyTypingStyle(t);
-    FDoc->RecalcStyles();
-    SetCurrent(t);
-    Caret.CurrentChar = 1;
+    FillTypedText(t, Ins);
     return;
   }
   DocChanged(nt->Parent(), eopOther, true);
