@@ -24,6 +24,7 @@ TEST_F(EditorIOTest, SelectWordAtCursor) {
       {u"at the word's start", u"<p>say hello there</p>", 0, 5, u"hello"},
       {u"first word of the line", u"<p>say hello</p>", 0, 1, u"say"},
       {u"word across inline elements", u"<p>ab<b>cd</b>ef gh</p>", 1, 2, u"abcdef"},
+      {u"separator beyond an inline edge", u"<p>say hello<b>!</b></p>", 0, 7, u"hello"},
       {u"on a space", u"<p>say hello</p>", 0, 4, u""},
   };
   for (const Case& c : cases) {

@@ -372,7 +372,9 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       // A word goes on across the edges of inline elements ("ab<b>cd</b>").
       THtLineBlock* p = r->Previous();
       while (p && IsInlineEdge(p) && !p->IsText() && p->SameLine(r)) p = p->Previous();
-      if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak()) {
+      // The word ends at the edge when a separator stands beyond it.
+      if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak() &&
+          !IsWordSeparator(CharAt(p->E->Content(), p->LastChar()))) {
         r = p;
         pos = p->LastChar();
         continue;
@@ -391,7 +393,8 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       if (i > r->LastChar()) {
         THtLineBlock* n = r->Next();
         while (n && IsInlineEdge(n) && !n->IsText() && n->SameLine(r)) n = n->Next();
-        if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak()) {
+        if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak() &&
+            !IsWordSeparator(CharAt(n->E->Content(), n->Start))) {
           r = n;
           pos = n->Start;
           continue;
