@@ -145,6 +145,7 @@ void THtmlEditor::BeforeDestruction() {
   Subscribers.clear();
   FreeAndNil(History);
   FreeAndNil(RedoHistory);
+  FreeAndNil(fEditorSchema);
   UnsubscribeKeyboardMessage();
   THtPanel::BeforeDestruction();
 }

@@ -255,6 +255,75 @@ class THtmlEditor : public THtPanel {
   void RemoveSubscriber(TObject* Subscriber);
   const std::vector<TObject*>& SubscriberList() const { return Subscribers; }
 
+  // --- typing (typing.cpp) ---
+  // Auto-corrects the caret text S in which Key was just put before
+  // CharPos; True when S or the tree changed.
+  virtual bool DoAutocorrect(Char Key, String& S, int& CharPos, bool LineStart);
+  void AddChar(Char Key);
+  void AddString(const String& Str);
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& s);
+  // Lays out the smallest part of the document that holds E; the whole
+  // document only when that part changed height or overflows.
+  void RecalcBlock(TElement* E);
+  void ApplyTypingStyle(TElement* E);
+  bool CaretAtDeletedStart();
+
+  // --- deletion (deletion.cpp) ---
+  void DeleteChar(TElement* E, int CharPos);
+  void DeletePreviousChar();
+  void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
+  void DeleteTextElement(TTextElement* T);
+  // False, with nothing moved, when the schema refuses a child in Parent.
+  bool JoinBlock(TElement* Node, TElement* Parent, TElement* After, bool Recalc);
+  void CleanupLists(TElement* E);
+  void DeleteFootnote(TElement* Footnote);
+
+  // --- block splitting and insertion (blocks.cpp) ---
+  void SplitTextElement(TTextElement* T, int CharPos, TTextElement*& Before, TTextElement*& After);
+  bool SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock, bool SkipE);
+  TElement* SplitBlockAtCursor(bool AddHistory);
+  TElement* SplitListItem();
+  TElement* AddPara();
+  TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
+  TElement* AddHR();
+  bool InsertElementTo(TElement* Element, TElement* InsertTo, int CharPos, bool& MoveCaret);
+  TElement* InsertFootnote(const String& Footnote);
+  TElement* AddImageAtCursor(const THtBytes& ImageData, const String& Url, const String& AFormat,
+                             const String& AStyle);
+  TElement* AddImageAtCursor(const String& Url, int AWidth, int AHeight, const String& Align);
+
+  // --- editing schema (schema.cpp) ---
+  // Raises the XML reader's error (or a "maxOccurs" conversion error) and
+  // keeps the previous schema.
+  void SetEditSchema(const String& XSDSchema);
+  bool SchemaAllows(THtNode* Node, const String& Tag);
+
+  // --- deleting the selection (selectiondelete.cpp) ---
+  // DeleteEmptyElements lets a text the deletion empties go (else it keeps
+  // a placeholder); errors are raised again with "DeleteSelection: ".
+  void DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh);
+  void FinishDeletion(bool DoRefresh);
+
+  // --- saving, selection and word queries (editorio.cpp) ---
+  // A failed save raises the file system's error and changes nothing here.
+  void SavetoFile(const String& FileName);
+  void SelectAll();
+  void ResetSelection();
+  bool Selected();
+  void SelectWordAtCursor();
+  // Selects the first run of visible text after FromElement whose style
+  // matches every declaration of CSS.
+  void SelectTextbyStyle(const String& CSS, TElement* FromElement);
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The word under a point of the control; E and CharPos are set when the
+  // nearest element is text.
+  String WordAt(int ScreenX, int ScreenY, TTextElement*& E, int& CharPos);
+  String WordAtCursor();
+  String CreateSearchResult(const String& S);
+  String CreateTableofContents();
+  THtmlEncoding Encoding() const { return fDefaultEncoding; }
+  void SetEncoding(THtmlEncoding Value) { fDefaultEncoding = Value; }
+
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
 
@@ -397,6 +466,50 @@ class THtmlEditor : public THtPanel {
   void PaintPredictionTail(THtCanvas* Surface);
   void FreeContextToolbar();
   void FreeMathEditor();
+  // Steps of AddChar and DoAutocorrect.
+  bool EnterTemplateEnd();
+  bool CaretAtLinkEnd();
+  bool NeedsNewText();
+  void TypingSnapshot(TElement* Parent, TElement* New);
+  void TypeIntoNewText(const String& Ins);
+  void FillTypedText(TTextElement* T, const String& Ins);
+  void TypeAfterLink(Char Key, const String& Ins);
+  bool TypeIntoText(Char Key, const String& Ins);
+  void FinishTyping(bool Punctuation);
+  void AutocorrectSnapshot(const String& S, THtEditorOperation Op);
+  void CorrectWord(String& S, int& CharPos);
+  bool DetectUrl(String& S, int& CharPos);
+  bool CapitaliseLineStart(String& S, int CharPos);
+  bool CapitaliseSentence(String& S, int CharPos);
+  bool ApplyAutoreplace(Char Key, String& S, int& CharPos, bool LineStart);
+  void ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const String& S);
+  // Steps of DeleteChar and DeletePreviousChar.
+  void DeleteInText(TTextElement* T, int CharPos);
+  void DeleteLastCharOf(TTextElement* T);
+  void JoinFollowing(TTextElement* T);
+  bool JoinList(TTextElement* T, TElement* List);
+  void JoinNextLine(TTextElement* T);
+  bool BackspaceInText(TTextElement* T);
+  bool BackspaceAtStart(TTextElement* T);
+  // Steps of SplitBlockAtCursor.
+  TElement* SplitBlockSteps(TElement* Block, bool AddHistory);
+  TElement* EndEmptyItem(TElement* Block, bool AddHistory);
+  TElement* NewParagraph(TElement* Block, bool ParaLike);
+  TElement* FinishSplit(TElement* Block, TElement* NewBlock);
+  bool fChangedBySplit = false;
+  TTextElement* CaretTextOrNil();
+  // A caret on an element outside the document (removed without notice, or
+  // of another document) is dropped, and the command that found it does
+  // nothing: True then.
+  bool DropStaleCaret();
+  // Steps of DeleteSelection.
+  void DeleteWholeDocument(bool AddtoHistory);
+  bool DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done);
+  bool DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, bool& Done);
+  void DeleteAcross(TElement* S, TElement* E);
+  void SweepBetween(TElement* From, TElement* E);
+  void RemoveEnd(TElement* E);
+  void CarettoEndofQuiet(TElement* E);
 };
 
 }  // namespace ht

@@ -369,8 +369,12 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
         sel->StartPos = i + 1;
         break;
       }
+      // A word goes on across the edges of inline elements ("ab<b>cd</b>").
       THtLineBlock* p = r->Previous();
-      if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak()) {
+      while (p && IsInlineEdge(p) && !p->IsText() && p->SameLine(r)) p = p->Previous();
+      // The word ends at the edge when a separator stands beyond it.
+      if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak() &&
+          !IsWordSeparator(CharAt(p->E->Content(), p->LastChar()))) {
         r = p;
         pos = p->LastChar();
         continue;
@@ -388,7 +392,9 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       while (i <= r->LastChar() && !IsWordSeparator(CharAt(t, i))) ++i;
       if (i > r->LastChar()) {
         THtLineBlock* n = r->Next();
-        if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak()) {
+        while (n && IsInlineEdge(n) && !n->IsText() && n->SameLine(r)) n = n->Next();
+        if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak() &&
+            !IsWordSeparator(CharAt(n->E->Content(), n->Start))) {
           r = n;
           pos = n->Start;
           continue;

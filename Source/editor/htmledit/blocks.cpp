@@ -1,0 +1,614 @@
+// Block splitting and element insertion at the caret: text splits, rules,
+// footnotes and images. Every insertion asks the editing schema first and
+// leaves the document untouched when it refuses.
+#include <algorithm>
+
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/replaced/imageelement.h"
+#include "htmlpars/serialize.h"
+#include "htutils/textfile.h"
+
+namespace ht {
+
+namespace {
+
+// The image type of a data URL, read from the bytes; "bitmap" for bytes of
+// no known format.
+String DetectImageFormat(const THtBytes& B) {
+  auto starts = [&](std::initializer_list<uint8_t> sig) {
+    if (B.size() < sig.size()) return false;
+    size_t i = 0;
+    for (uint8_t c : sig)
+      if (static_cast<uint8_t>(B[i++]) != c) return false;
+    return true;
+  };
+  if (starts({0x89, 'P', 'N', 'G'})) return u"png";
+  if (starts({0xFF, 0xD8, 0xFF})) return u"jpeg";
+  if (starts({'G', 'I', 'F', '8'})) return u"gif";
+  if (starts({'B', 'M'})) return u"bmp";
+  const std::string head(reinterpret_cast<const char*>(B.data()), std::min<size_t>(B.size(), 256));
+  if (head.find("<svg") != std::string::npos) return u"svg+xml";
+  return u"bitmap";
+}
+
+}  // namespace
+
+void THtmlEditor::SplitTextElement(TTextElement* T, int CharPos, TTextElement*& Before, TTextElement*& After) {
+  Before = nullptr;
+  After = nullptr;
+  if (!T || !FDoc) return;
+  String s = T->Text();
+  const int first = std::max(1, T->FirstChar());
+  if (first > 1) {
+    // Characters no run shows before the first are dropped.
+    s.erase(0, static_cast<size_t>(std::min<int>(first - 1, static_cast<int>(s.size()))));
+    CharPos -= first - 1;
+  }
+  if (CharPos <= 1) {
+    After = T;
+    return;
+  }
+  if (CharPos > static_cast<int>(s.size())) {
+    Before = T;
+    if (first > 1) T->SetAndPrepareContent(s);
+    return;
+  }
+  String tail = s.substr(static_cast<size_t>(CharPos - 1));
+  if (!tail.empty() && tail.front() == u' ') tail.front() = kPlaceholderChar;
+  T->SetAndPrepareContent(s.substr(0, static_cast<size_t>(CharPos - 1)));
+  auto* n = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  T->Parent()->InsertAfter(T, n);
+  n->SetContent(tail);
+  Before = T;
+  After = n;
+  SetModified(true);
+}
+
+bool THtmlEditor::InsertElementTo(TElement* Element, TElement* InsertTo, int CharPos, bool& MoveCaret) {
+  MoveCaret = false;
+  if (!Element || !InsertTo || !InsertTo->Parent() || !FDoc) return false;
+  if (!Element->Tag().empty() && !SchemaAllows(InsertTo->Parent(), Element->Tag())) return false;
+  TElement* top = Element->Parent() ? InsertTo->CommonParentWith(Element) : InsertTo->Parent();
+  DocChanged(top ? top : InsertTo->Parent(), eopOther, true);
+  auto* t = ObjectAs<TTextElement>(InsertTo);
+  if (t && !t->IsLineBreak() && CharPos < 2) {
+    InsertTo->Parent()->InsertBefore(InsertTo, Element);
+  } else if (t && !t->IsLineBreak() && CharPos <= t->LastChar()) {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, CharPos, before, after);
+    if (before)
+      InsertTo->Parent()->InsertAfter(before, Element);
+    else
+      InsertTo->Parent()->InsertBefore(InsertTo, Element);
+    MoveCaret = true;
+  } else {
+    InsertTo->Parent()->InsertAfter(InsertTo, Element);
+    MoveCaret = true;
+  }
+  FDoc->NeedRecalc = true;
+  return true;
+}
+
+TElement* THtmlEditor::InsertFootnote(const String& Footnote) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  TElement* span = FDoc->CreateElement(u"span");
+  TOwned<TElement> guard(span);
+  span->SetAttribute(u"style", u"float:footnote");
+  bool move = false;
+  if (!InsertElementTo(span, fCurrent, Caret.CurrentChar, move)) return nullptr;
+  guard.release();
+  span->InsertHTML(HtmlEscape(Footnote));
+  Refresh(true);
+  return span;
+}
+
+TElement* THtmlEditor::AddHR() {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) {
+    TElement* body = FDoc->Body();
+    if (!SchemaAllows(body, u"hr")) return nullptr;
+    DocChanged(body, eopOther, true);
+    TElement* hr = body->Add(FDoc->CreateElement(u"hr"));
+    SetModified(true);
+    return hr;
+  }
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar()) {
+    if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
+    // Called on its own, the rule must be undoable too.
+    DocChanged(t->Parent(), eopOther, true);
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    TElement* hr = t->Parent()->InsertAfter(t, FDoc->CreateElement(u"hr"));
+    if (after) {
+      fCurrent = after;
+      Caret.CurrentChar = 1;
+    }
+    SetModified(true);
+    return hr;
+  }
+  // Climb to the outermost inline ancestor the caret element starts.
+  TElement* climbed = fCurrent;
+  while (climbed->Parent() && climbed->Parent()->GetChild(0) == climbed &&
+         !boxrules::CollapsingBlock(boxrules::DisplayOf(climbed->Parent())))
+    climbed = climbed->Parent();
+  TElement* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  TElement* anchor = climbed;
+  if (!block || block->Tag() != u"p") {
+    if (!climbed->Parent() || !SchemaAllows(climbed->Parent(), u"hr")) return nullptr;
+    DocChanged(climbed->Parent(), eopOther, true);
+  } else {
+    if (!block->Parent() || !SchemaAllows(block->Parent(), u"hr")) return nullptr;
+    DocChanged(block->Parent(), eopOther, true);
+    if (!fCurrent->IsText() || climbed == block->GetChild(0) || climbed == block) {
+      anchor = block;
+    } else {
+      TElement *first = nullptr, *second = nullptr;
+      if (!SplitInlineAncestors(u"p", climbed, first, second, false) || !second) return nullptr;
+      anchor = second;
+    }
+  }
+  TElement* hr = FDoc->CreateElement(u"hr");
+  if (fCurrent->IsText())
+    anchor->Parent()->InsertBefore(anchor, hr);
+  else
+    anchor->Parent()->InsertAfter(anchor, hr);
+  SetModified(true);
+  return hr;
+}
+
+TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String& Url, const String& AFormat,
+                                        const String& AStyle) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  auto* img = ObjectAs<TImageElement>(FDoc->CreateElement(u"img"));
+  if (!img) return nullptr;
+  TOwned<TElement> guard(img);
+  String url = Url;
+  if (!ImageData.empty()) {
+    const String format = AFormat.empty() ? DetectImageFormat(ImageData) : AFormat;
+    url = u"data:image/" + format + u";base64," +
+          BytesToBase64(std::string_view(reinterpret_cast<const char*>(ImageData.data()), ImageData.size()));
+  }
+  img->SetAttribute(u"src", url);
+  if (!AStyle.empty()) img->SetAttribute(u"style", AStyle);
+  bool move = false;
+  if (!InsertElementTo(img, fCurrent, Caret.CurrentChar, move)) return nullptr;
+  guard.release();
+  img->SetUrl(url);
+  SetModified(true);
+  Refresh(true);
+  if (fAfterChange) fAfterChange(this);
+  if (move) CaretNext();
+  return img;
+}
+
+TElement* THtmlEditor::AddImageAtCursor(const String& Url, int AWidth, int AHeight, const String& Align) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent || !CanEditElement(fCurrent) || !SchemaAllows(fCurrent->Parent(), u"img")) return nullptr;
+  auto* img = ObjectAs<TImageElement>(FDoc->CreateElement(u"img"));
+  if (!img) return nullptr;
+  img->SetAttribute(u"src", Url);
+  if (!Align.empty()) img->SetAttribute(u"align", Align);
+  if (AWidth > 0) img->SetAttribute(u"width", IntToStr(AWidth));
+  if (AHeight > 0) img->SetAttribute(u"height", IntToStr(AHeight));
+  DocChanged(fCurrent->Parent(), eopOther, true);
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  bool before = false;
+  if (t && !t->IsLineBreak()) {
+    if (Caret.CurrentChar < 2) {
+      before = true;
+      t->Parent()->InsertBefore(t, img);
+    } else if (Caret.CurrentChar > t->LastChar()) {
+      t->Parent()->InsertAfter(t, img);
+    } else {
+      TTextElement *b = nullptr, *a = nullptr;
+      SplitTextElement(t, Caret.CurrentChar, b, a);
+      t->Parent()->InsertAfter(t, img);
+    }
+  } else if (Caret.CurrentChar <= 1) {
+    before = true;
+    fCurrent->Parent()->InsertBefore(fCurrent, img);
+  } else {
+    fCurrent->Parent()->InsertAfter(fCurrent, img);
+  }
+  img->SetUrl(Url);
+  SetModified(true);
+  Refresh(true);
+  // The caret after the image: on the image itself at its far side.
+  if (before)
+    UpdateCaret();
+  else
+    CarettoElement(img, 2, true, false);
+  return img;
+}
+
+}  // namespace ht
+
+namespace ht {
+
+bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock,
+                                       bool SkipE) {
+  NewBlock = nullptr;
+  Block = E ? static_cast<TElement*>(E->UpTo(Tag)) : nullptr;
+  if (Block == E) Block = nullptr;
+  if (!Block) throw EHtmlEditorException(u"Cannot split block - p element not found");
+  TElement* body = FDoc->Body();
+  if (Block->Parent() && Block != body) {
+    if (!SchemaAllows(Block->Parent(), Tag)) return false;
+    NewBlock = Block->Parent()->InsertAfter(Block, FDoc->CreateElement(Tag));
+    if (Block->Attributes()) NewBlock->CopyAttributesFrom(Block);
+  } else {
+    TElement* run = E;
+    while (run->Parent() && run->Parent() != Block) run = run->Parent();
+    while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
+    if (!SchemaAllows(Block, DefaultParaTag())) return false;
+    NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
+  }
+  TElement* start = E;
+  if (SkipE) {
+    start = E->Last() ? static_cast<TElement*>(E->Last())->NextElement() : E->NextElement();
+    if (start && !InDocument(start, Block)) start = nullptr;
+  }
+  if (start)
+    while (start->Parent() && start->Parent() != Block && start->Parent()->GetChild(0) == start) start = start->Parent();
+  // Move each node with its own chain of copies of the wrappers between
+  // it and Block.
+  for (TElement* n = start; n && n != NewBlock && InDocument(n, Block);) {
+    TElement* next = n->Last() ? static_cast<TElement*>(n->Last())->NextElement() : n->NextElement();
+    if (n->Parent() == Block) {
+      NewBlock->Add(n);
+    } else {
+      std::vector<TElement*> chain;
+      for (TElement* p = n->Parent(); p && p != Block; p = p->Parent()) chain.push_back(p);
+      TElement* into = NewBlock;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TElement* copy = FDoc->CreateElement((*it)->Tag());
+        copy->CopyAttributesFrom(*it);
+        into = into->Add(copy);
+      }
+      into->Add(n);
+    }
+    n = next;
+  }
+  return true;
+}
+
+}  // namespace ht
+
+namespace ht {
+
+namespace {
+
+bool WhiteOnly(const String& S) {
+  for (Char c : S)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != kPlaceholderChar) return false;
+  return true;
+}
+
+// Where the document's lines are laid out anew: the layout roots.
+bool IsLayoutRoot(TElement* E) {
+  if (!E->Parent() || E->Tag() == u"body") return true;
+  const TDisplayStyle d = boxrules::DisplayOf(E);
+  return d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex ||
+         d == dsInlineFlex || d == dsInlineTable || boxrules::OutOfFlowStyle(E->FStyle) || boxrules::AvoidsFloats(E);
+}
+
+TElement* LastChildElement(TElement* P) {
+  TElement* last = nullptr;
+  for (TElement* c = P->GetChild(0); c; c = c->Next())
+    if (!c->IsText()) last = c;
+  return last;
+}
+
+}  // namespace
+
+TElement* THtmlEditor::AddPara() {
+  if (!fCurrent || !FDoc) return nullptr;
+  TElement* q = fCurrent->Parent();
+  while (q && q->Parent() && (boxrules::DisplayOf(q) == dsInline || boxrules::DisplayOf(q) == dsInlineBlock) &&
+         q != FDoc->Body())
+    q = q->Parent();
+  if (fCurrent->FStyle && !fCurrent->IsText() && boxrules::DisplayOf(fCurrent) != dsInline &&
+      boxrules::DisplayOf(fCurrent) != dsInlineBlock)
+    q = fCurrent->Parent();
+  if (!q) return nullptr;
+  String tag = DefaultParaTag();
+  const String& qt = q->Tag();
+  if (qt == u"dt") tag = u"dd";
+  else if (qt == u"dd") tag = u"dt";
+  else if (qt == u"li") tag = u"li";
+  else if (qt == u"blockquote") tag = u"blockquote";
+  TElement* anchor = q;
+  if (IsLayoutRoot(q)) {
+    anchor = fCurrent;
+    while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();
+  }
+  if (tag == DefaultParaTag() && anchor->Parent() && LastChildElement(anchor->Parent()) == anchor &&
+      IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent())
+    anchor = anchor->Parent();
+  if (!anchor->Parent() || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
+  TElement* p = anchor->Parent()->InsertAfter(anchor, FDoc->CreateElement(tag));
+  SetModified(true);
+  return p;
+}
+
+TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  if (!block || block == FDoc) return nullptr;
+  const int states = History->Count();
+  // A new paragraph may land after the block's container (an ended list,
+  // a quote left): the snapshot covers the container's parent.
+  TElement* top = block->Parent() ? block->Parent() : block;
+  if (top->Parent() && top != FDoc->Body()) top = top->Parent();
+  if (AddHistory) DocChanged(top, eopOther, true);
+  TElement* result = SplitBlockSteps(block, AddHistory);
+  // An Enter the schema refused leaves no undo state.
+  if (!fChangedBySplit && History->Count() > states) History->DeleteLastState();
+  return result;
+}
+
+TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
+  fChangedBySplit = false;
+  const String tag = Block->Tag();
+  const bool paraLike = tag == u"p" || tag == u"li" || tag == DefaultParaTag();
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  TElement *first = nullptr, *second = nullptr;
+  if (!t) {
+    if (!SplitInlineAncestors(tag, fCurrent, first, second, Caret.CurrentChar > 1)) return nullptr;
+    return FinishSplit(first, second);
+  }
+  TElement* container = Block->Parent();
+  const bool emptyItem = (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") &&
+                         (t->IsLineBreak() || WhiteOnly(t->Text())) && Block->GetChild(0) == t && container &&
+                         LastChildElement(container) == Block;
+  if (emptyItem) return EndEmptyItem(Block, AddHistory);
+  TTextElement *before = nullptr, *after = nullptr;
+  if (!t->IsLineBreak()) SplitTextElement(t, Caret.CurrentChar, before, after);
+  if (after && !WhiteOnly(after->Text())) {
+    if (!SplitInlineAncestors(tag, after, first, second, false)) return nullptr;
+    return FinishSplit(first, second);
+  }
+  TElement* last = before ? before : t;
+  TElement* next = (last->Last() ? static_cast<TElement*>(last->Last()) : last)->NextElement();
+  if (after) next = after->NextElement();
+  if (!next || !InDocument(next, Block)) return NewParagraph(Block, paraLike);
+  if (!SplitInlineAncestors(tag, next, first, second, false)) return nullptr;
+  return FinishSplit(first, second);
+}
+
+TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
+  TElement* list = Block->Parent();
+  TElement* outerItem = list ? list->Parent() : nullptr;
+  if (!outerItem || outerItem->Tag() != u"li") {
+    fCurrent = Block;
+    TElement* p = AddPara();
+    if (!p) return nullptr;
+    fChangedBySplit = true;
+    TTextElement* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+    p->AppendChild(ph);
+    ph->SetContent(u"\u00A0");
+    fCurrent = ph;
+    Caret.CurrentChar = 1;
+    CleanupLists(Block);
+    fCurrent = ph;
+    Refresh(true);
+    CarettoElement(ph, 1, true, false);
+    return nullptr;
+  }
+  if (!outerItem->Parent() || !SchemaAllows(outerItem->Parent(), Block->Tag())) return nullptr;
+  if (AddHistory) {
+    History->DeleteLastState();
+    DocChanged(outerItem->Parent(), eopOther, true);
+  }
+  fChangedBySplit = true;
+  outerItem->Parent()->InsertAfter(outerItem, Block);
+  if (list->Count() == 0) outerItem->DeleteChild(list);
+  Refresh(true);
+  return Block;
+}
+
+TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
+  TElement* caretElement = fCurrent;
+  TElement* p = AddPara();
+  if (!p) return nullptr;
+  fChangedBySplit = true;
+  TElement* into = p;
+  if (fPreserveStyleOnNewBlock) {
+    if (TElement* c = static_cast<TElement*>(caretElement->Container); c && c->HasAttribute(u"style"))
+      p->SetAttribute(u"style", c->GetAttribute(u"style"));
+    // Copies of the caret's formatting, innermost first around the
+    // placeholder.
+    std::vector<TElement*> wrappers;
+    for (TElement* a = caretElement->Parent(); a && a != Block; a = a->Parent())
+      if (a->Tag() == u"span" || a->Tag() == u"font" || a->Tag() == u"b" || a->Tag() == u"i" || a->Tag() == u"u" ||
+          a->Tag() == u"s")
+        wrappers.push_back(a);
+    for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) {
+      TElement* copy = FDoc->CreateElement((*it)->Tag());
+      copy->CopyAttributesFrom(*it);
+      into = into->Add(copy);
+    }
+  }
+  auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  into->Add(ph);
+  ph->SetContent(u"\u00A0");
+  if (Block->Tag() == u"li" && IsEmptyElement(Block)) CleanupLists(Block);
+  (void)ParaLike;
+  fCurrent = ph;
+  Caret.CurrentChar = 1;
+  Refresh(true);
+  CarettoElement(ph, 1, true, false);
+  return nullptr;
+}
+
+TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
+  if (!NewBlock) return nullptr;
+  fChangedBySplit = true;
+  for (TElement* b : {Block, NewBlock})
+    if (b && b->Count() == 0) {
+      auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+      b->Add(ph);
+      ph->SetContent(u"\u00A0");
+    }
+  Refresh(true);
+  SetModified(true);
+  CarettoStartof(NewBlock);
+  return NewBlock;
+}
+
+TElement* THtmlEditor::SplitListItem() {
+  TElement* item = fCurrent ? static_cast<TElement*>(fCurrent->UpTo(u"li")) : nullptr;
+  if (!item || !item->Parent()) return nullptr;
+  TElement* list = item->Parent();
+  if (fCurrent->IsLineBreak() && item->GetChild(0) == fCurrent && LastChildElement(list) == item) {
+    TElement* br = AddLineBreak(list, false, false);
+    CleanupLists(item);
+    if (br) CarettoElement(br, 1, true, false);
+    return nullptr;
+  }
+  TElement* start = fCurrent;
+  if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak()) {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    start = after ? after : static_cast<TElement*>(t->Last() ? t->Last() : t)->NextElement();
+  }
+  if (!SchemaAllows(list, u"li")) return nullptr;
+  TElement* newItem = list->InsertAfter(item, FDoc->CreateElement(u"li"));
+  if (start && InDocument(start, item)) {
+    while (start->Parent() && start->Parent() != item && start->Parent()->GetChild(0) == start) start = start->Parent();
+    // Subtree by subtree: the start's following siblings, then those of
+    // each ancestor up to the item.
+    TElement* n = start;
+    while (n && n != item) {
+      TElement* parent = n->Parent();
+      while (n) {
+        TElement* next = n->Next();
+        newItem->Add(n);
+        n = next;
+      }
+      for (n = nullptr; parent && parent != item && !n; parent = parent->Parent()) n = parent->Next();
+    }
+  }
+  Refresh(true);
+  for (TElement* li : {item, newItem})
+    if (li->Count() == 0 || li->ContentHeight <= 0) {
+      auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+      li->Add(br);
+      br->SetTag(u"br");
+    }
+  Refresh(true);
+  CarettoStartof(newItem);
+  SetModified(true);
+  return newItem;
+}
+
+TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
+  if (!FDoc || !CanEdit()) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  TOwned<TElement> guard(br);
+  br->SetTag(u"br");
+  if (AddAfter) {
+    if (!AddAfter->Parent()) return nullptr;
+    if (AddHistory) DocChanged(AddAfter->Parent(), eopOther, true);
+    AddAfter->Parent()->InsertAfter(AddAfter, guard.release());
+    SetModified(true);
+    Refresh(true);
+    return br;
+  }
+  if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
+  auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  if (!block) return nullptr;
+  const String& bt = block->Tag();
+  if (AddHistory)
+    DocChanged(bt == u"td" || bt == u"th" || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
+                   ? block
+                   : block->Parent(),
+               eopOther, true);
+  if (!Soft && fCurrent->UpTo(u"li")) {
+    SplitListItem();
+    SetModified(true);
+    return nullptr;
+  }
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > 1 &&
+      (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap)) {
+    // Auto-indent: the new line repeats the current line's leading blanks.
+    String s = t->Text();
+    const size_t at = static_cast<size_t>(std::clamp(Caret.CurrentChar - 1, 0, static_cast<int>(s.size())));
+    size_t lineStart = s.rfind(u'\n', at == 0 ? 0 : at - 1);
+    lineStart = lineStart == String::npos ? 0 : lineStart + 1;
+    size_t indentEnd = lineStart;
+    while (indentEnd < at && (s[indentEnd] == u' ' || s[indentEnd] == kPlaceholderChar)) ++indentEnd;
+    const String ins = u"\r\n" + s.substr(lineStart, indentEnd - lineStart);
+    s.insert(at, ins);
+    Caret.CurrentChar = static_cast<int>(at + 1 + ins.size());
+    if (Caret.CurrentChar > static_cast<int>(s.size())) s += kPlaceholderChar;
+    t->SetContent(s);
+    SetModified(true);
+    Refresh(true);
+    return nullptr;
+  }
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > 1) {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    TElement* parent = t->Parent();
+    if (after)
+      parent->InsertAfter(t, guard.release());
+    else if (parent->Tag() != u"a" && parent != block && parent->Last() == t && parent->Parent())
+      parent->Parent()->InsertAfter(parent, guard.release());
+    else
+      parent->InsertAfter(t, guard.release());
+    TElement* caretText = after;
+    if (!after) {
+      TElement* nextVisible = br->NextLineElement();
+      if (!nextVisible || !InDocument(nextVisible, block)) {
+        // Nothing follows in the block: a second break makes the new line
+        // show, and the caret stands on it.
+        TElement* second = AddLineBreak(br, false, false);
+        SetModified(true);
+        Refresh(true);
+        CarettoElement(second, 1, true, false);
+        return br;
+      }
+      if (!nextVisible->IsText() || nextVisible->IsLineBreak()) {
+        auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+        br->Parent()->InsertAfter(br, ph);
+        ph->SetContent(u"\u00A0");
+        caretText = ph;
+      } else {
+        caretText = nextVisible;
+      }
+    }
+    Refresh(true);
+    CarettoStartof(caretText);
+  } else {
+    if (fCurrent->IsLineBreak())
+      fCurrent->Parent()->InsertAfter(fCurrent, guard.release());
+    else
+      fCurrent->Parent()->InsertBefore(fCurrent, guard.release());
+  }
+  SetModified(true);
+  Refresh(true);
+  return br;
+}
+
+}  // namespace ht

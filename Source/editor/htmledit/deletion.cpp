@@ -1,0 +1,627 @@
+// Deletion at the caret: Delete and Backspace without a selection, and the
+// removal primitives every editing command uses. An emptied block keeps a
+// placeholder, emptied wrappers, items and lists go, table structure is
+// never merged, and the caret leaves what is removed first.
+#include <algorithm>
+
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/replaced/controlelements.h"
+#include "htmldraw/replaced/imageelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+using boxrules::DisplayOf;
+
+// --- predicates ---
+
+namespace {
+
+bool BlockLike(TDisplayStyle D) {
+  return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
+}
+
+bool InlineDisplay(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return d == dsInline || d == dsInlineBlock;
+}
+
+bool BlankText(const String& S) {
+  for (Char c : S)
+    if (c != u'\t' && c != u'\n' && c != u'\r' && c != u' ' && c != kPlaceholderChar) return false;
+  return true;
+}
+
+bool NbspChain(THtNode* Node, bool PlaceholderCounts) {
+  for (THtNode* n = Node; n;) {
+    if (auto* t = ObjectAs<TTextElement>(n)) {
+      if (t->IsLineBreak()) return false;
+      return t->Content().empty() || (PlaceholderCounts && t->Content() == u"\u00A0");
+    }
+    if (!IsFormattingTag(n->Tag())) return false;
+    if (n->Count() == 0) return true;
+    if (n->Count() != 1) return false;
+    n = n->GetNode(0);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsFormattingTag(const String& Tag) {
+  return Tag == u"b" || Tag == u"i" || Tag == u"u" || Tag == u"s" || Tag == u"span" || Tag == u"font";
+}
+
+bool IsPlaceholder(THtNode* Node) {
+  auto* t = ObjectAs<TTextElement>(Node);
+  return t && !t->IsLineBreak() && t->Content() == u"\u00A0";
+}
+
+bool InDocument(const THtNode* Node, const THtNode* Root) {
+  for (const THtNode* n = Node; n; n = n->Parent())
+    if (n == Root) return true;
+  return false;
+}
+
+bool IsEmptyInline(THtNode* Node) {
+  if (!Node) return true;
+  for (int i = 0, c = Node->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(Node->GetNode(i));
+    if (!e) continue;
+    if (e->IsLineBreak()) return false;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->Content().empty()) return false;
+    if (!e->IsText() && (!InlineDisplay(e) || !IsEmptyInline(e))) return false;
+  }
+  return true;
+}
+
+bool IsEmptyElement(THtNode* Node) {
+  if (!Node) return true;
+  for (int i = 0, c = Node->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(Node->GetNode(i));
+    if (!e) continue;
+    if (e->IsLineBreak()) continue;
+    if (auto* t = ObjectAs<TTextElement>(e)) {
+      if (!BlankText(t->Content())) return false;
+      continue;
+    }
+    if (BlockLike(DisplayOf(e))) {
+      if (!IsEmptyElement(e)) return false;
+      continue;
+    }
+    if (ObjectAs<TImageElement>(e) || ObjectAs<TControlElement>(e) || ObjectAs<TBaseInputElement>(e) ||
+        e->Tag() == u"svg" || !IsEmptyInline(e))
+      return false;
+  }
+  return true;
+}
+
+bool IsNbspContent(THtNode* Node) { return NbspChain(Node, true); }
+bool IsEmptyTextContent(THtNode* Node) { return NbspChain(Node, false); }
+
+bool IsNotTablePart(THtNode* Node) {
+  const String& t = Node->Tag();
+  return t != u"td" && t != u"th" && t != u"tr" && t != u"tbody" && t != u"tfoot" && t != u"thead" &&
+         t != u"col" && t != u"colgroup";
+}
+
+bool HasVisibleText(TElement* E) { return E && !Trim(E->InnerText()).empty(); }
+
+// --- removal primitives ---
+
+void THtmlEditor::DeleteTextElement(TTextElement* T) {
+  if (!T || !T->Parent()) return;
+  if (fCurrent == T) {
+    TElement* block = static_cast<TElement*>(T->NearestBlockParent());
+    TElement* next = T->NextLineElement();
+    TElement* prev = T->PreviousLineElement();
+    TElement* target = nullptr;
+    if (next && next->NearestBlockParent() == block) {
+      target = next;
+    } else if (prev) {
+      target = prev;
+      if (prev->NearestBlockParent() != block && next && InDocument(next, block)) target = T->NextTextElement();
+    }
+    if (!target) target = next;
+    fCurrent = target;
+    if (auto* tt = ObjectAs<TTextElement>(target))
+      Caret.CurrentChar = target == next ? tt->FirstChar() : tt->LastVisibleChar() + 1;
+    else
+      Caret.CurrentChar = 1;
+  }
+  T->Parent()->DeleteChild(T);
+}
+
+}  // namespace ht
+
+namespace ht {
+
+namespace {
+
+bool IsTablePartTag(const String& T) {
+  return T == u"td" || T == u"th" || T == u"tr" || T == u"tbody" || T == u"thead" || T == u"tfoot" || T == u"table";
+}
+
+TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
+
+TElement* FootnoteOf(TElement* E) {
+  TElement* p = E ? E->Parent() : nullptr;
+  if (p && p->HasClass(u"footnote")) return p;
+  if (p && p->Parent() && p->Parent()->HasClass(u"footnote")) return p->Parent();
+  return nullptr;
+}
+
+TElement* Ancestor(TElement* E, std::initializer_list<StringView> Tags) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    for (StringView t : Tags)
+      if (p->Tag() == t) return p;
+  return nullptr;
+}
+
+// Each formatting wrapper around E with E as its only content goes, its
+// children moving up in its place; innermost first.
+void UnwrapSingleWrappers(TElement* E, size_t MaxChildren) {
+  for (TElement* p = E->Parent(); p && IsFormattingTag(p->Tag()) && static_cast<size_t>(p->Count()) <= MaxChildren;) {
+    TElement* up = p->Parent();
+    if (!up) break;
+    p->MoveChildrentoParent(true);
+    up->DeleteChild(p);
+    p = up;
+  }
+}
+
+bool IsHighUnit(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowUnit(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+}  // namespace
+
+void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
+  if (!E || !E->Parent() || !FDoc) return;
+  TElement* P = E->Parent();
+  if (P->Parent() && P->Count() == 1 && !P->IsText() && P != FDoc->Body() &&
+      (DisplayOf(P) == dsInline || DisplayOf(P) == dsInlineBlock)) {
+    DeleteElement(P, AddHistory, CaretForward);
+    return;
+  }
+  if (AddHistory) DocChanged(P, eopOther, true);
+  bool moved = false;
+  if (fCurrent && InDocument(fCurrent, E)) {
+    moved = true;
+    auto* last = static_cast<TElement*>(E->Last() ? E->Last() : E);
+    TElement* next = last->NextLineElement();
+    TElement* prev = E->PreviousLineElement();
+    TElement* block = BlockOf(E);
+    const bool prevHere = prev && (BlockOf(prev) == block || InDocument(BlockOf(prev), block));
+    if (next && !(!CaretForward && BlockOf(next) != block && !InDocument(next, E) && prevHere)) {
+      fCurrent = next;
+      auto* t = ObjectAs<TTextElement>(next);
+      Caret.CurrentChar = t ? t->FirstChar() : 1;
+    } else if (prev) {
+      fCurrent = prev;
+      auto* t = ObjectAs<TTextElement>(prev);
+      Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+    } else {
+      fCurrent = nullptr;
+    }
+  }
+  if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
+  P->DeleteChild(E);
+  if (P->Tag() == u"li" && IsEmptyElement(P)) {
+    if (AddHistory) DocChanged(P, eopOther, true);
+    CleanupLists(P);
+  } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
+    TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
+    if (!t) {
+      t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+      P->AppendChild(t);
+    }
+    t->SetContent(u"\u00A0");
+    fCurrent = t;
+    Caret.CurrentChar = 1;
+  }
+  Refresh(true);
+}
+
+void THtmlEditor::CleanupLists(TElement* E) {
+  if (!E || !E->Parent() || !FDoc) return;
+  TElement* P = E->Parent();
+  const String& tag = E->Tag();
+  if (tag == u"li" && (P->Tag() == u"ol" || P->Tag() == u"ul") && P->Countof(u"li") == 1) {
+    CleanupLists(P);
+    return;
+  }
+  if ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1) {
+    CleanupLists(P);
+    return;
+  }
+  if (fCurrent && InDocument(fCurrent, E)) {
+    TElement* prev = E->PreviousLineElement();
+    if (prev) {
+      fCurrent = prev;
+      auto* t = ObjectAs<TTextElement>(prev);
+      Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+    } else if (TElement* next = static_cast<TElement*>(E->Last() ? E->Last() : E)->NextLineElement()) {
+      fCurrent = next;
+      auto* t = ObjectAs<TTextElement>(next);
+      Caret.CurrentChar = t ? t->FirstChar() : 1;
+    }
+  }
+  if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
+  P->DeleteChild(E);
+  SetModified(true);
+}
+
+bool THtmlEditor::JoinBlock(TElement* Node, TElement* Parent, TElement* After, bool Recalc) {
+  if (!Node || !Parent || !FDoc) return false;
+  const String& tag = Node->Tag();
+  if (tag != u"table" && tag != u"tbody" && tag != u"thead" && tag != u"tr") {
+    if (After && After->Parent() && IsFormattingTag(After->Parent()->Tag()) && After->Parent()->LastChild() == After &&
+        !Node->IsText() && boxrules::CollapsingBlock(DisplayOf(Node))) {
+      After = After->Parent();
+      Parent = After->Parent();
+    }
+    while (Node->Count() > 0 && IsNbspContent(Node->GetChild(0))) Node->DeleteChild(Node->GetChild(0));
+    // Every child must be allowed before any moves: a refused one would
+    // otherwise be dropped or left in a half-joined block.
+    for (int i = 0, c = Node->Count(); i < c; ++i)
+      if (!SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
+    while (Node->Count() > 0) {
+      TElement* child = Node->GetChild(0);
+      Parent->InsertAfter(After, child);
+      if (IsFormattingTag(child->Tag()) && Ancestor(child, {child->Tag()})) {
+        TElement* lastMoved = child->LastChild() ? static_cast<TElement*>(child->LastChild()) : nullptr;
+        child->MoveChildrentoParent(true);
+        Parent->DeleteChild(child);
+        if (lastMoved) After = lastMoved;
+      } else if (IsEmptyTextContent(child)) {
+        Parent->DeleteChild(child);
+      } else {
+        After = child;
+      }
+    }
+  }
+  if (Node->Parent()) Node->Parent()->DeleteChild(Node);
+  SetModified(true);
+  if (Recalc) {
+    FDoc->RecalcIndexes();
+    FDoc->RecalcStyles();
+    FDoc->Recalc();
+  }
+  return true;
+}
+
+void THtmlEditor::DeleteFootnote(TElement* Footnote) {
+  if (!Footnote || !Footnote->Parent()) return;
+  TElement* before = Footnote->PreviousLineElement();
+  DocChanged(Footnote->Parent(), eopOther, true);
+  Footnote->Parent()->DeleteChild(Footnote);
+  if (!fCurrent && before) {
+    fCurrent = before;
+    auto* t = ObjectAs<TTextElement>(before);
+    Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+  }
+  Refresh(true);
+}
+
+// --- Delete ---
+
+void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
+  if (!E || !FDoc || !CanEdit() || !InDocument(E, FDoc) || !CanEditElement(E)) return;
+  if (TElement* footnote = FootnoteOf(E)) {
+    DeleteFootnote(footnote);
+    return;
+  }
+  if (TElement* field = Ancestor(E, {u"xtemplate"})) {
+    if (CharPos != 1 || !field->Parent()) return;
+    TElement* before = field->PreviousLineElement();
+    DocChanged(field->Parent(), eopOther, true);
+    const bool wasCaret = fCurrent && InDocument(fCurrent, field);
+    field->Parent()->DeleteChild(field);
+    if (wasCaret && before) {
+      fCurrent = before;
+      auto* t = ObjectAs<TTextElement>(before);
+      Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+    }
+    Refresh(true);
+    return;
+  }
+  auto* t = ObjectAs<TTextElement>(E);
+  if (t && !t->IsLineBreak() && CharPos <= t->LastVisibleChar() && t->VisibleLength() >= 2) {
+    DeleteInText(t, CharPos);
+  } else if (E->IsLineBreak() || (!t && CharPos < 2)) {
+    DeleteElement(E, true, true);
+  } else if (t && CharPos <= t->LastVisibleChar() && !(IsPlaceholder(t) && !t->NextLineElement())) {
+    DeleteLastCharOf(t);
+  } else if (t) {
+    JoinFollowing(t);
+  }
+}
+
+void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
+  DocChanged(T->Parent(), eopBackspace, true);
+  String s = T->VisibleText();
+  const int v = std::clamp(T->VisibleCharIndex(CharPos), 1, static_cast<int>(s.size()));
+  const size_t i = static_cast<size_t>(v - 1);
+  // Two units only for a real pair: CR LF, or a high and a low surrogate.
+  const bool pair = i + 1 < s.size() && ((s[i] == u'\r' && s[i + 1] == u'\n') ||
+                                         (IsHighUnit(s[i]) && IsLowUnit(s[i + 1])));
+  s.erase(i, pair ? 2 : 1);
+  if (fCurrent == T) Caret.CurrentChar = v;
+  if (s.empty() && !T->NextLineElement()) s = u"\u00A0";
+  T->SetAndPrepareContent(s);
+  RecalcBlock(T);
+  Repaint();
+}
+
+void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
+  if (IsBlank(T->Text())) {
+    DeleteElement(T, true, true);
+    return;
+  }
+  DocChanged(T->Parent(), eopOther, true);
+  if (auto* prev = ObjectAs<TTextElement>(T->PreviousElement()); prev && !prev->IsLineBreak()) {
+    if (fCurrent == T) {
+      fCurrent = prev;
+      Caret.CurrentChar = prev->LastVisibleChar() + 1;
+    }
+    T->Parent()->DeleteChild(T);
+    SetModified(true);
+    Refresh(true);
+    return;
+  }
+  TElement* block = BlockOf(T);
+  if (!T->NextLineElement()) {
+    // The document's last line keeps a placeholder.
+    History->DeleteLastState();
+    DocChanged(block ? block : T->Parent(), eopOther, true);
+    T->SetContent(u"\u00A0");
+    UnwrapSingleWrappers(T, 1);
+    if (fCurrent == T) Caret.CurrentChar = 1;
+    Refresh(true);
+    return;
+  }
+  if (block && block->Parent() && IsNotTablePart(block)) {
+    History->DeleteLastState();
+    DocChanged(block->Parent(), eopOther, true);
+    T->SetContent(String());
+    if (IsEmptyElement(block)) {
+      TElement* next = static_cast<TElement*>(block->Last())->NextLineElement();
+      if (fCurrent && InDocument(fCurrent, block) && next) {
+        fCurrent = next;
+        auto* nt = ObjectAs<TTextElement>(next);
+        Caret.CurrentChar = nt ? nt->FirstChar() : 1;
+      }
+      block->Parent()->DeleteChild(block);
+      Refresh(true);
+    } else {
+      DeleteElement(T, false, true);
+    }
+    return;
+  }
+  T->SetContent(String());
+  Refresh(true);
+}
+
+void THtmlEditor::JoinFollowing(TTextElement* T) {
+  TElement* cell = Ancestor(T, {u"td", u"th", u"tr", u"table"});
+  for (TElement* n = static_cast<TElement*>(T->Last() ? T->Last() : T)->NextElement(); n;) {
+    if (n->TagType == htComment) {
+      n = n->NextElement();
+      continue;
+    }
+    // Delete never joins across a cell boundary.
+    if (cell && !InDocument(n, cell)) return;
+    if (n->HasClass(u"footnote")) {
+      DeleteFootnote(n);
+      return;
+    }
+    if (n->IsLineBreak()) {
+      DocChanged(n->Parent(), eopOther, true);
+      if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(n)) FDoc->Selection->Clear();
+      n->Parent()->DeleteChild(n);
+      SetModified(true);
+      Refresh(true);
+      return;
+    }
+    if (auto* nt = ObjectAs<TTextElement>(n)) {
+      if (!nt->Text().empty() && nt->VisibleLength() > 0) break;
+      TElement* next = nt->NextElement();
+      DocChanged(nt->Parent(), eopOther, true);
+      nt->Parent()->DeleteChild(nt);
+      n = next;
+      continue;
+    }
+    const TDisplayStyle d = DisplayOf(n);
+    if (d != dsInline && d != dsInlineBlock) {
+      // A following table is never joined: one key must not remove it.
+      if (IsTablePartTag(n->Tag())) return;
+      if ((n->Tag() == u"ul" || n->Tag() == u"ol")) {
+        if (JoinList(T, n)) Refresh(true);
+        return;
+      }
+      TElement* top = T;
+      while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
+      TElement* common = n->CommonParentWith(T);
+      DocChanged(common ? common : n->Parent(), eopOther, true);
+      if (!JoinBlock(n, top->Parent(), top, true)) {
+        History->DeleteLastState();
+        return;
+      }
+      Refresh(true);
+      if (fAfterChange) fAfterChange(this);
+      return;
+    }
+    if (IsEmptyInline(n)) {
+      TElement* next = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
+      DocChanged(n->Parent(), eopOther, true);
+      n->Parent()->DeleteChild(n);
+      n = next;
+      continue;
+    }
+    break;
+  }
+  JoinNextLine(T);
+}
+
+bool THtmlEditor::JoinList(TTextElement* T, TElement* List) {
+  const int items = List->Countof(u"li");
+  if (items == 0) {
+    DocChanged(List->Parent(), eopOther, true);
+    List->Parent()->DeleteChild(List);
+    return true;
+  }
+  TElement* first = static_cast<TElement*>(List->FirstChildTag());
+  const bool firstEmpty = first && IsEmptyElement(first);
+  if (items == 1 && firstEmpty) {
+    DocChanged(List->Parent(), eopOther, true);
+    List->Parent()->DeleteChild(List);
+    return true;
+  }
+  if (items > 1 && firstEmpty) {
+    DocChanged(List, eopOther, true);
+    List->DeleteChild(first);
+    return true;
+  }
+  TElement* own = Ancestor(T, {List->Tag()});
+  if (!own || own == List || items < 2) return false;
+  TElement* common = own->CommonParentWith(List);
+  DocChanged(common ? common : List->Parent(), eopOther, true);
+  while (List->Count() > 0) own->Add(List->GetChild(0));
+  List->Parent()->DeleteChild(List);
+  SetModified(true);
+  return true;
+}
+
+void THtmlEditor::JoinNextLine(TTextElement* T) {
+  TElement* next = T->NextLineElement();
+  TElement* block = BlockOf(T);
+  if (next && BlockOf(next) == block) {
+    DeleteChar(next, ObjectAs<TTextElement>(next) ? static_cast<TTextElement*>(next)->FirstChar() : 1);
+  } else if (next && block) {
+    DocChanged(block->Parent() ? block->Parent() : FDoc->Body(), eopOther, true);
+    TElement* start = next;
+    const TDisplayStyle pd = DisplayOf(next->Parent());
+    if ((pd == dsInline) && !InDocument(T, next->Parent())) start = next->Parent();
+    TElement* source = start->Parent();
+    TElement* after = T;
+    while (after->Parent() && after->Parent() != block) after = after->Parent();
+    for (TElement* n = start; n;) {
+      TElement* following = n->Next();
+      if (n != start && DisplayOf(n) != dsInline) break;
+      block->InsertAfter(after, n);
+      after = n;
+      n = following;
+    }
+    if (source && source->Parent() && IsEmptyElement(source) && source->Count() == 0) DeleteElement(source, true, true);
+    Refresh(true);
+  }
+  if (fAfterChange) fAfterChange(this);
+}
+
+// --- Backspace ---
+
+void THtmlEditor::DeletePreviousChar() {
+  if (!FDoc || !CanEdit()) return;
+  if (DropStaleCaret()) return;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || t->IsLineBreak()) return;
+  // An empty text has no character before the caret, wherever it stands.
+  if (Caret.CurrentChar > t->FirstChar() && !t->Text().empty()) {
+    BackspaceInText(t);
+    return;
+  }
+  if (BackspaceAtStart(t)) return;
+  if (CaretPrevious(true)) {
+    if (auto* p = ObjectAs<TTextElement>(fCurrent); p && IsPlaceholder(p) && Caret.CurrentChar >= 2) {
+      p->SetContent(String());
+      Caret.CurrentChar = 1;
+    }
+    DeleteChar(fCurrent, Caret.CurrentChar);
+    return;
+  }
+  // No previous position: an empty paragraph before the caret goes, with
+  // an undo state; one with content (a floated image, hidden text) stays.
+  for (TElement* e = t->PreviousElement(); e; e = e->PreviousElement()) {
+    if (InDocument(t, e)) continue;
+    if ((e->Tag() == u"p" || e->Tag() == DefaultParaTag()) && e->Parent()) {
+      if (!IsEmptyElement(e)) return;
+      DocChanged(e->Parent(), eopOther, true);
+      DeleteElement(e, false, false);
+      return;
+    }
+  }
+}
+
+bool THtmlEditor::BackspaceInText(TTextElement* T) {
+  if (!CanEditElement(T) || Ancestor(T, {u"xtemplate"})) return true;
+  if (Caret.CurrentChar == 2 && IsPlaceholder(T)) {
+    CaretPrevious(false);
+    return true;
+  }
+  DocChanged(T->Parent(), eopBackspace, true);
+  String s = T->Text();
+  int at = std::clamp(Caret.CurrentChar - 1, 1, static_cast<int>(s.size()));  // 1-based char before the caret
+  int count = 1;
+  if (at >= 2 && IsLowUnit(s[static_cast<size_t>(at - 1)]) && IsHighUnit(s[static_cast<size_t>(at - 2)])) {
+    --at;
+    count = 2;
+  }
+  s.erase(static_cast<size_t>(at - 1), static_cast<size_t>(count));
+  Caret.CurrentChar = at;
+  TElement* block = BlockOf(T);
+  if (s.empty() && !T->NextLineElement()) {
+    s = u"\u00A0";
+    UnwrapSingleWrappers(T, 1);
+  }
+  T->SetContent(s);
+  if (s.empty() && block && IsEmptyElement(block)) {
+    s = u"\u00A0";
+    T->SetContent(s);
+  }
+  if (!IsBlank(s) || s == u"\u00A0") {
+    if (s == u"\u00A0") Caret.CurrentChar = 1;
+    FDoc->RecalcStyles();
+    RecalcBlock(T);
+    if (fAfterChange) fAfterChange(this);
+    Repaint();
+    return true;
+  }
+  DeleteElement(T, true, false);
+  if (fAfterChange) fAfterChange(this);
+  Refresh(true);
+  return true;
+}
+
+bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
+  // The first of several list items: its content goes in front of the list.
+  TElement* block = BlockOf(T);
+  if (block && block->Tag() == u"li" && block->Parent() && block->Parent()->FirstChildTag() == block &&
+      T == block->GetChild(0)) {
+    TElement* list = block->Parent();
+    if (list->Countof(u"li") == 1) return true;  // taking the only item out is the outdent command's
+    DocChanged(list->Parent(), eopOther, true);
+    while (block->Count() > 0) list->Parent()->InsertBefore(list, block->GetChild(0));
+    list->DeleteChild(block);
+    Refresh(true);
+    if (fAfterChange) fAfterChange(this);
+    return true;
+  }
+  TElement* cell = Ancestor(T, {u"td", u"th"});
+  TElement* e = T->PreviousElement();
+  while (e && (InDocument(T, e) || (!e->IsText() && DisplayOf(e) == dsInline))) e = e->PreviousElement();
+  if (!e) return true;
+  if (cell && !InDocument(e, cell)) return true;
+  if (e->Tag() == u"hr") {
+    DeleteElement(e, true, false);
+    if (fAfterChange) fAfterChange(this);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ht

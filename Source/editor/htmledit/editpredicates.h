@@ -1,0 +1,35 @@
+// Tests of the tree the editing commands share: what counts as empty, as
+// a placeholder, as a table part. Pure functions of the nodes.
+#pragma once
+
+#include "base/ustring.h"
+
+namespace ht {
+
+class THtNode;
+class TElement;
+class THtmlEditor;
+
+inline constexpr Char kPlaceholderChar = u'\u00A0';
+
+// No children, or only empty inline children.
+bool IsEmptyInline(THtNode* Node);
+// Only line breaks, blank texts, empty blocks and empty inline elements;
+// an image or other replaced element is content.
+bool IsEmptyElement(THtNode* Node);
+// An empty or placeholder text, or a chain of single-child formatting
+// elements ending in one (or in an element without children).
+bool IsNbspContent(THtNode* Node);
+// As IsNbspContent, but only an empty text counts.
+bool IsEmptyTextContent(THtNode* Node);
+bool IsNotTablePart(THtNode* Node);
+bool HasVisibleText(TElement* E);
+
+// "b", "i", "u", "s", "span" or "font".
+bool IsFormattingTag(const String& Tag);
+// The text is the single U+00A0 that keeps an empty block's height.
+bool IsPlaceholder(THtNode* Node);
+// Node lies in the document Root (its parent chain reaches it).
+bool InDocument(const THtNode* Node, const THtNode* Root);
+
+}  // namespace ht

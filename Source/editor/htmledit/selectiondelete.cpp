@@ -1,0 +1,336 @@
+// Deleting the document selection: the whole document, a range inside one
+// text, or a range across texts, blocks and whole tables. Table structure
+// is never removed piecemeal: cells and rows are entered, never deleted,
+// and a cell the deletion empties keeps a placeholder.
+#include <algorithm>
+
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htutils/strutils.h"
+
+namespace ht {
+
+using boxrules::DisplayOf;
+
+namespace {
+
+bool IsCellTag(const String& Tag) { return Tag == u"td" || Tag == u"th"; }
+
+bool InsideClass(TElement* E, const String& Class) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->HasClass(Class)) return true;
+  return false;
+}
+
+bool InsideTag(TElement* E, const String& Tag) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->Tag() == Tag) return true;
+  return false;
+}
+
+// The node after E in document order once E's subtree is passed.
+TElement* NodeAfter(TElement* E) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (auto* n = static_cast<TElement*>(p->NextSibling())) return n;
+  return nullptr;
+}
+
+// Removes the 1-based characters From..To (inclusive) of T's text.
+String WithoutRange(const String& S, int From, int To) {
+  const int n = static_cast<int>(S.size());
+  From = std::clamp(From, 1, n + 1);
+  To = std::clamp(To, From - 1, n);
+  String r = S;
+  r.erase(static_cast<size_t>(From - 1), static_cast<size_t>(To - From + 1));
+  return r;
+}
+
+bool IsInlineDisplay(TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return d == dsInline || d == dsInlineBlock;
+}
+
+TTextElement* NewPlaceholder(THtDocument* Doc, TElement* Parent) {
+  auto* t = ObjectAs<TTextElement>(Doc->CreateTextNode(String()));
+  if (Parent->Count() > 0)
+    Parent->InsertBefore(Parent->GetChild(0), t);
+  else
+    Parent->AppendChild(t);
+  t->SetContent(u"\u00A0");
+  return t;
+}
+
+}  // namespace
+
+void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh) {
+  if (!FDoc || !CanEdit()) return;
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->IsEmpty()) return;
+  try {
+    HideAllToolbars();
+    if (sel->Inverted()) sel->Invert();
+    if (sel->AllSelected()) {
+      DeleteWholeDocument(AddtoHistory);
+      return;
+    }
+    sel->ShrinktoText();
+    if (sel->IsEmpty()) return;
+    ShiftElement = nullptr;
+    const int states = History->Count();
+    if (AddtoHistory) {
+      // A whole table goes: its parent holds the change.
+      TElement* top = sel->TopElement();
+      if (TElement* table = sel->CellMode ? sel->SelectedTable() : nullptr;
+          table && table->Parent() && sel->FullSelected(table))
+        top = table->Parent();
+      DocChanged(top, eopOther, true);
+    }
+    bool done = false;
+    if (!DeleteSelectionSteps(DeleteEmptyElements, done)) {
+      // Nothing could be deleted: no undo step that changes nothing.
+      while (History->Count() > states) History->DeleteLastState();
+      return;
+    }
+    if (done) return;
+    sel->Clear();
+    FinishDeletion(DoRefresh);
+  } catch (Exception& e) {
+    e.SetMessage(u"DeleteSelection: " + e.Message());
+    throw;
+  }
+}
+
+void THtmlEditor::DeleteWholeDocument(bool AddtoHistory) {
+  TElement* body = FDoc->Body();
+  if (AddtoHistory) DocChanged(body, eopOther, true);
+  fCurrent = nullptr;
+  ShiftElement = nullptr;
+  FDoc->Selection->Clear();
+  const String tag = fDefaultParaTag.empty() ? String(u"p") : fDefaultParaTag;
+  body->SetInnerHTML(u"<" + tag + u">&nbsp;</" + tag + u">");
+  SetModified(true);
+  Refresh(true);
+  CaretStart();
+  if (fAfterChange) fAfterChange(this);
+}
+
+// False when nothing could be deleted; Done when the deletion finished on
+// its own (one text kept its place and was relaid out).
+bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->CellMode) {
+    TElement* table = sel->SelectedTable();
+    if (!table || !sel->FullSelected(table)) return false;  // single cells: the cell commands' work
+    fCurrent = nullptr;
+    UnlinkElement(table);
+    sel->Clear();
+    CleanupLists(table);
+    return true;
+  }
+  TElement* S = sel->StartElement;
+  TElement* E = sel->EndElement;
+  if (!S || !E) return false;
+  if (S == E && S->IsText()) return DeleteInOneText(static_cast<TTextElement*>(S), DeleteEmptyElements, Done);
+  TElement* cell = sel->TopCell();
+  if (!CanEditElement(S) || !CanEditElement(E)) return false;
+  DeleteAcross(S, E);
+  sel->Clear();
+  if (cell && InDocument(cell, FDoc) && IsEmptyElement(cell)) {
+    fCurrent = NewPlaceholder(FDoc, cell);
+    Caret.CurrentChar = 1;
+  }
+  return true;
+}
+
+bool THtmlEditor::DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, bool& Done) {
+  TDocSelection* sel = FDoc->Selection;
+  if (!CanEditElement(T) || InsideTag(T, u"xtemplate") || InsideClass(T, u"_deleted")) return false;
+  T->GetSelectionRange();
+  const int from = T->SelStart;
+  String s = WithoutRange(T->Text(), from, T->SelEnd);
+  if (s.empty() && !T->NextLineElement() && !T->PreviousLineElement()) s = u"\u00A0";
+  T->SetContent(s);
+  TElement* block = static_cast<TElement*>(T->NearestBlockParent());
+  if (block && Trim(block->InnerText()).empty() && !IsPlaceholder(T)) {
+    s = u"\u00A0";
+    T->SetContent(s);
+  }
+  if (!s.empty() || !DeleteEmptyElements) {
+    if (s.empty()) {
+      s = u"\u00A0";
+      T->SetContent(s);
+    }
+    fCurrent = T;
+    Caret.CurrentChar = IsPlaceholder(T) ? 1 : std::clamp(from, 1, static_cast<int>(s.size()) + 1);
+    bool unwrapped = false;
+    if (IsPlaceholder(T)) {
+      // A branch shared with other content loses its formatting; a word
+      // whose formatting holds only it keeps it for what is typed next.
+      bool shared = false;
+      for (TElement* p = T->Parent(); p && p != block && IsInlineDisplay(p); p = p->Parent())
+        if (p->Count() > 1) shared = true;
+      if (shared) {
+        for (TElement* p = T->Parent(); p && p != block && IsFormattingTag(p->Tag()) && p->Count() == 1;) {
+          TElement* up = p->Parent();
+          p->MoveChildrentoParent(true);
+          up->DeleteChild(p);
+          p = up;
+          unwrapped = true;
+        }
+      }
+    }
+    sel->Clear();
+    if (unwrapped)
+      Refresh(true);
+    else
+      RecalcBlock(T);
+    SetModified(true);
+    Done = true;
+    return true;
+  }
+  TElement* P = T->Parent();
+  fCurrent = T;
+  Caret.CurrentChar = 1;
+  DeleteTextElement(T);
+  if (P && P->Parent() && ((IsInlineDisplay(P) || P->Tag() == u"a") && IsEmptyInline(P))) {
+    sel->Clear();
+    DeleteElement(P, false, false);
+  } else if (P && P->Parent() && P->Tag() == u"li" && IsEmptyElement(P)) {
+    sel->Clear();
+    DeleteElement(P, false, false);
+  }
+  return true;
+}
+
+// S and E differ: S's selected tail, everything between, E's selected head.
+void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
+  TDocSelection* sel = FDoc->Selection;
+  TElement* body = FDoc->Body();
+  const bool endWhole = sel->FullSelected(E) || E->Tag() == u"img";
+  const bool startWhole = sel->FullSelected(S);
+  auto* st = ObjectAs<TTextElement>(S);
+  auto* et = ObjectAs<TTextElement>(E);
+  int endTo = 0;
+  if (et) {
+    et->GetSelectionRange();
+    endTo = et->SelEnd;
+  }
+  fCurrent = nullptr;
+  TElement* sweep = nullptr;
+  if (startWhole) {
+    TElement* top = S;
+    while (top->Parent() && top->Parent() != body && IsNotTablePart(top->Parent()) &&
+           sel->FullSelected(top->Parent()) && !InDocument(E, top->Parent()))
+      top = top->Parent();
+    sweep = NodeAfter(top);
+    if (TElement* prev = top->PreviousLineElement()) {
+      TElement* sb = static_cast<TElement*>(S->NearestBlockParent());
+      if (sb && InDocument(prev, sb)) CarettoEndofQuiet(prev);
+    }
+    UnlinkElement(top);
+    fCurrent = fCurrent && InDocument(fCurrent, top) ? nullptr : fCurrent;
+    top->Parent()->DeleteChild(top);
+  } else {
+    sweep = NodeAfter(S);
+    if (st) {
+      st->GetSelectionRange();
+      const String s = WithoutRange(st->Text(), st->SelStart, static_cast<int>(st->Text().size()));
+      st->SetContent(s);
+      if (!s.empty()) {
+        fCurrent = st;
+        Caret.CurrentChar = static_cast<int>(s.size()) + 1;
+      }
+    }
+  }
+  // E's selected head.
+  if (et) {
+    const String s = WithoutRange(et->Text(), 1, endTo);
+    et->SetContent(s);
+    if (!fCurrent) {
+      fCurrent = et;
+      Caret.CurrentChar = std::max(1, et->FirstChar());
+    }
+  }
+  if (!fCurrent) {
+    if (TElement* n = E->NextLineElement()) {
+      fCurrent = n;
+      Caret.CurrentChar = et && et->Text().empty() ? 0 : 1;
+    }
+  }
+  SweepBetween(sweep, E);
+  if (endWhole && !IsCellTag(E->Tag())) RemoveEnd(E);
+}
+
+void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
+  for (TElement* n = From; n && n != E;) {
+    if (InDocument(E, n) || !IsNotTablePart(n)) {
+      n = n->Count() > 0 ? n->GetChild(0) : NodeAfter(n);
+      continue;
+    }
+    TElement* parent = n->Parent();
+    if (n->IsText() && parent && IsCellTag(parent->Tag()) && parent->Count() == 1) {
+      n->SetContent(u"\u00A0");
+      n = NodeAfter(n);
+      continue;
+    }
+    TElement* next = NodeAfter(n);
+    UnlinkElement(n);
+    if (fCurrent && InDocument(fCurrent, n)) fCurrent = nullptr;
+    parent->DeleteChild(n);
+    n = next;
+  }
+}
+
+void THtmlEditor::RemoveEnd(TElement* E) {
+  TElement* body = FDoc->Body();
+  TElement* top = E;
+  while (top->Parent() && top->Parent() != body && top->Parent()->Count() == 1 &&
+         !IsCellTag(top->Parent()->Tag()) && top->Parent()->Tag() != u"tr")
+    top = top->Parent();
+  UnlinkElement(top);
+  if (fCurrent && InDocument(fCurrent, top)) fCurrent = nullptr;
+  TElement* parent = top->Parent();
+  if (!parent) return;
+  if (!top->IsText() && !IsInlineDisplay(top))
+    CleanupLists(top);
+  else
+    parent->DeleteChild(top);
+  // A cell never stays without content.
+  if (IsCellTag(parent->Tag()) && InDocument(parent, FDoc) && IsEmptyElement(parent)) {
+    TTextElement* t = NewPlaceholder(FDoc, parent);
+    if (!fCurrent) {
+      fCurrent = t;
+      Caret.CurrentChar = 1;
+    }
+  }
+}
+
+void THtmlEditor::CarettoEndofQuiet(TElement* E) {
+  fCurrent = E;
+  auto* t = ObjectAs<TTextElement>(E);
+  Caret.CurrentChar = t ? t->LastVisibleChar() + 1 : 2;
+}
+
+void THtmlEditor::FinishDeletion(bool DoRefresh) {
+  SetModified(true);
+  if (DoRefresh) {
+    if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+    Refresh(true);
+    StoreUserX();
+    if (!fCurrent) {
+      TElement* body = FDoc->Body();
+      if (!body->NextLineElement() || !InDocument(body->NextLineElement(), body)) FillEmptyBlock();
+      CaretStart();
+    } else {
+      CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+    }
+  }
+  if (fAfterChange) fAfterChange(this);
+}
+
+}  // namespace ht

@@ -1,0 +1,537 @@
+// Typing: characters and strings into the caret's text, new text elements
+// where the caret text cannot take them, auto-correction after each typed
+// character, and the relayout of only the block that holds the caret.
+#include <algorithm>
+
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/inline/textelement.h"
+
+namespace ht {
+
+using boxrules::AvoidsFloats;
+using boxrules::DisplayOf;
+
+namespace {
+
+bool IsHigh(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLow(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+bool IsWordDelimiter(Char C) {
+  static constexpr char16_t kDelimiters[] = u"\t\n\r \u00A0+-,.:;/\\=[]()!~<>\"|?\u2026*<>";
+  return C != 0 && std::char_traits<char16_t>::find(kDelimiters, std::size(kDelimiters) - 1, C) != nullptr;
+}
+
+TElement* AncestorWithClass(TElement* E, const String& Class) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->HasClass(Class)) return p;
+  return nullptr;
+}
+
+TElement* AncestorTag(TElement* E, const String& Tag) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    if (p->Tag() == Tag) return p;
+  return nullptr;
+}
+
+// The lone placeholder of an empty line: U+00A0 alone in a parent of at
+// most two children, below the nearest block.
+bool IsLonePlaceholder(TElement* E) {
+  if (!IsPlaceholder(E)) return false;
+  TElement* block = static_cast<TElement*>(E->NearestBlockParent());
+  for (TElement* p = E->Parent(); p && p != block; p = p->Parent())
+    if (p->Count() > 2) return false;
+  return !E->Parent() || E->Parent()->Count() <= 2;
+}
+
+String Upper(Char C) { return String(1, static_cast<Char>(C - u'a' + u'A')); }
+
+}  // namespace
+
+bool THtmlEditor::CaretAtDeletedStart() {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || !t->Parent()) return false;
+  TElement* parent = t->Parent();
+  // The caret element is the parent's first non-empty child.
+  for (TElement* c = parent->GetChild(0); c && c != t; c = c->Next())
+    if (!IsEmptyInline(c) || c->IsText()) {
+      auto* ct = ObjectAs<TTextElement>(c);
+      if (!ct || !ct->Text().empty()) return false;
+    }
+  TElement* mark = nullptr;
+  for (TElement* p = parent; p; p = p->Parent()) {
+    if (p->Parent() && p->Parent()->GetChild(0) != p) return false;
+    if (p->HasClass(u"_deleted")) {
+      mark = p;
+      break;
+    }
+  }
+  return mark && FDoc && mark != FDoc->Body() && Caret.CurrentChar <= t->FirstChar();
+}
+
+TTextElement* THtmlEditor::AddTextElement(TElement* EBefore, TElement* EAfter, const String& s) {
+  if (!FDoc) return nullptr;
+  auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  if (!t) return nullptr;
+  if (EBefore && EBefore->Parent())
+    EBefore->Parent()->InsertBefore(EBefore, t);
+  else if (EAfter && EAfter->Parent())
+    EAfter->Parent()->InsertAfter(EAfter, t);
+  if (!s.empty()) t->SetAndPrepareContent(s);
+  return t;
+}
+
+void THtmlEditor::ApplyTypingStyle(TElement* E) {
+  // The pending style differs from the caret's only after a style command
+  // without selection; that style and its wrapping come with the
+  // character-formatting commands, until then there is nothing to apply.
+  (void)E;
+}
+
+void THtmlEditor::RecalcBlock(TElement* E) {
+  if (!E || !FDoc || !E->Container) return;
+  auto* container = static_cast<TElement*>(E->Container);
+  const int oldHeight = boxrules::RoundInt(container->ContentHeight);
+  TElement* root = container;
+  if (container->Flags.Contains(efHasOutOfFlowElements))
+    while (root->Parent() && !AvoidsFloats(root) && !boxrules::OutOfFlowStyle(root->FStyle)) root = root->Parent();
+  if (DisplayOf(root) == dsTableCell)
+    if (TElement* table = static_cast<TElement*>(root->UpTo(u"table"))) root = table;
+  for (TElement* p = root->Parent(); p; p = p->Parent())
+    if (DisplayOf(p) == dsFlex) root = p;
+  // Rebuilding the boxes of one laid-out subtree leaves its line runs
+  // linked to freed neighbours in the document engine (freeing the block
+  // later reads them), so the document is laid out whole until the engine
+  // offers a safe relayout of one root.
+  (void)root;
+  FDoc->Recalc();
+  FDoc->ResetCache();
+  const bool laidOutWhole = true;
+  if (!fCurrent || fCaretDisabled) return;
+  const int newHeight = boxrules::RoundInt(container->ContentHeight);
+  const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
+  if (!laidOutWhole && (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f)) {
+    FDoc->Recalc();
+  } else if (!InDocument(fCurrent, container)) {
+    return;
+  }
+  CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+}
+
+// --- AddChar ---
+
+void THtmlEditor::AddChar(Char Key) {
+  try {
+    if (!FDoc || !CanEdit()) return;
+    if (DropStaleCaret()) return;
+    if (!fCurrent) CaretEnd();
+    if (!fCurrent) return;
+    if (IsHigh(Key)) {
+      FLastSurrogate = Key;
+      return;
+    }
+    // A pending high surrogate pairs only with a low one; neither half
+    // ever goes in alone.
+    if (FLastSurrogate && !IsLow(Key)) FLastSurrogate = 0;
+    if (IsLow(Key) && !FLastSurrogate) return;
+    if (Key == 0 || Key == 0xFFFF) return;
+    if (!CanEditElement(fCurrent)) {
+      if (!AncestorWithClass(fCurrent, u"_deleted") || !CaretAtDeletedStart()) {
+        FLastSurrogate = 0;
+        return;
+      }
+      if (!CaretPrevious(false)) {
+        TElement* mark = AncestorWithClass(fCurrent->Parent(), u"_deleted");
+        if (!mark || mark == FDoc->Body()) return;
+        TTextElement* t = AddTextElement(mark, nullptr, String());
+        FDoc->RecalcStyles();
+        fCurrent = t;
+        Caret.CurrentChar = 1;
+      }
+    }
+    if (!EnterTemplateEnd()) {
+      FLastSurrogate = 0;
+      return;
+    }
+    if (FLastSurrogate && FOnSurrogatePair && FOnSurrogatePair(this, FLastSurrogate, Key)) {
+      FLastSurrogate = 0;
+      return;
+    }
+    const String ins = FLastSurrogate ? String{FLastSurrogate, Key} : String(1, Key);
+    bool punctuation = false;
+    if (CaretAtLinkEnd())
+      TypeAfterLink(Key, ins);
+    else if (NeedsNewText())
+      TypeIntoNewText(ins);
+    else
+      punctuation = TypeIntoText(Key, ins);
+    FLastSurrogate = 0;
+    FinishTyping(punctuation);
+  } catch (Exception& e) {
+    FLastSurrogate = 0;
+    e.SetMessage(u"AddChar: " + e.Message());
+    throw;
+  }
+}
+
+bool THtmlEditor::EnterTemplateEnd() {
+  TElement* field = AncestorTag(fCurrent, u"xtemplate");
+  if (!field) return true;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  const int last = t ? t->LastChar() : 1;
+  if (Caret.CurrentChar <= 1) {
+    TElement* prev = fCurrent->PreviousLineElement();
+    if (prev && prev->IsText() && !prev->IsLineBreak() && prev->Container == field->Container &&
+        !InDocument(prev, field)) {
+      fCurrent = prev;
+      Caret.CurrentChar = static_cast<TTextElement*>(prev)->LastChar() + 1;
+    } else {
+      fCurrent = AddTextElement(field, nullptr, String());
+      Caret.CurrentChar = 1;
+    }
+    FDoc->RecalcStyles();
+    return true;
+  }
+  if (Caret.CurrentChar != last + 1) return false;
+  TElement* next = fCurrent->NextLineElement();
+  while (next && InDocument(next, field)) next = next->NextLineElement();
+  if (next && next->NearestBlockParent() == fCurrent->NearestBlockParent()) {
+    if (!next->IsText() || next->IsLineBreak()) return false;
+    fCurrent = next;
+    Caret.CurrentChar = static_cast<TTextElement*>(next)->FirstChar();
+  } else {
+    fCurrent = AddTextElement(nullptr, field, String());
+    Caret.CurrentChar = 1;
+  }
+  FDoc->RecalcIndexes();
+  FDoc->RecalcStyles();
+  return true;
+}
+
+bool THtmlEditor::CaretAtLinkEnd() {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  TElement* link = AncestorTag(fCurrent, u"a");
+  if (!t || t->IsLineBreak() || !link || Caret.CurrentChar <= t->LastChar()) return false;
+  TElement* next = t->NextLineElement();
+  return !next || !InDocument(next, link);
+}
+
+bool THtmlEditor::NeedsNewText() {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || t->IsLineBreak()) return true;
+  // The pending style equals the caret text's until the character
+  // formatting commands set it apart.
+  return fTrackChanges && !AncestorWithClass(t, u"_added");
+}
+
+// One undo state taken before the change and marked as typing into New,
+// so that the characters that follow join it.
+void THtmlEditor::TypingSnapshot(TElement* Parent, TElement* New) {
+  const int before = History->Count();
+  DocChanged(Parent, eopOther, true);
+  if (History->Count() > before) {
+    History->Last()->Operation = eopTyping;
+    History->Last()->TextElement = New;
+  }
+}
+
+void THtmlEditor::TypeIntoNewText(const String& Ins) {
+  auto* cur = ObjectAs<TTextElement>(fCurrent);
+  TElement* parent = fCurrent->Parent();
+  auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  TOwned<TElement> guard(t);
+  TypingSnapshot(parent, t);
+  if (cur && !cur->IsLineBreak() && Caret.CurrentChar >= 2) {
+    if (cur->FirstChar() >= Caret.CurrentChar) {
+      parent->InsertBefore(cur, t);
+    } else if (Caret.CurrentChar <= cur->LastChar()) {
+      TTextElement *before = nullptr, *after = nullptr;
+      SplitTextElement(cur, Caret.CurrentChar, before, after);
+      cur->Parent()->InsertAfter(cur, t);
+    } else {
+      parent->InsertAfter(fCurrent, t);
+    }
+  } else {
+    parent->InsertBefore(fCurrent, t);
+    if (IsLonePlaceholder(fCurrent)) DeleteTextElement(cur);
+  }
+  guard.release();
+  FillTypedText(t, Ins);
+}
+
+// A new text placed in the tree takes the typed characters and the caret.
+void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
+  FDoc->RecalcStyles();
+  T->SetAndPrepareContent(Ins);
+  ApplyTypingStyle(T);
+  FDoc->RecalcStyles();
+  SetCurrent(T);
+  Caret.CurrentChar = 1;
+}
+
+void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
+  TElement* link = AncestorTag(fCurrent, u"a");
+  TElement* next = fCurrent->NextLineElement();
+  while (next && InDocument(next, link)) next = next->NextLineElement();
+  auto* nt = ObjectAs<TTextElement>(next);
+  const bool usable = nt && !nt->IsLineBreak() && nt->Container == fCurrent->Container &&
+                      !nt->SameLine(fCurrent) && (!fTrackChanges || AncestorWithClass(nt, u"_added"));
+  if (!usable) {
+    auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+    TOwned<TElement> guard(t);
+    TypingSnapshot(link->Parent(), t);
+    link->Parent()->InsertAfter(link, t);
+    guard.release();
+    FillTypedText(t, Ins);
+    return;
+  }
+  DocChanged(nt->Parent(), eopOther, true);
+  String s = nt->Text();
+  const int first = std::max(1, nt->FirstChar());
+  s.insert(static_cast<size_t>(first - 1), Ins);
+  SetCurrent(nt);
+  Caret.CurrentChar = first;
+  int pos = first;
+  DoAutocorrect(Key, s, pos, nt->IsLineStart());
+  CurrentText()->SetAndPrepareContent(s);
+  Caret.CurrentChar = std::max(1, pos);
+}
+
+bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
+  TTextElement* t = CurrentText();
+  DocChanged(t->Parent(), eopTyping, true);
+  String s = t->VisibleText();
+  bool punctuation = false;
+  const bool placeholderPos = Caret.CurrentChar <= t->FirstChar() ||
+                              (Caret.CurrentChar == t->LastChar() && t->TextFlags.Contains(tfRightIsBlock));
+  if (s == u"\u00A0" && Key != u' ' && placeholderPos) {
+    s = Ins;
+    Caret.CurrentChar = 1;
+  } else {
+    const int v = std::clamp(t->VisibleCharIndex(Caret.CurrentChar), 1, static_cast<int>(s.size()) + 1);
+    Caret.CurrentChar = v;
+    if ((Key == u'!' || Key == u',' || Key == u'.') && v >= 2 &&
+        (s[static_cast<size_t>(v - 2)] == u' ' || s[static_cast<size_t>(v - 2)] == kPlaceholderChar)) {
+      // "word ." becomes "word." with the caret right after the mark.
+      s[static_cast<size_t>(v - 2)] = Key;
+      punctuation = true;
+    } else {
+      s.insert(static_cast<size_t>(v - 1), Ins);
+    }
+  }
+  FLastSurrogate = 0;
+  int pos = Caret.CurrentChar;
+  if (!punctuation) DoAutocorrect(Key, s, pos, t->IsLineStart());
+  Caret.CurrentChar = pos;
+  CurrentText()->SetAndPrepareContent(s);
+  if (Caret.CurrentChar == 0) Caret.CurrentChar = 1;
+  return punctuation;
+}
+
+void THtmlEditor::FinishTyping(bool Punctuation) {
+  SetModified(true);
+  DisableCaret();
+  try {
+    RecalcBlock(fCurrent);
+  } catch (...) {
+    EnableCaret();
+    throw;
+  }
+  EnableCaret();
+  Repaint();
+  if (Punctuation)
+    CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+  else if (!CaretNext())
+    CarettoElement(fCurrent, Caret.CurrentChar + 1, true, false);
+  if (ShiftIsDown()) {
+    ShiftElement = fCurrent;
+    ShiftPos = Caret.CurrentChar;
+  }
+  if (fAfterChange) fAfterChange(this);
+}
+
+// --- auto-correction ---
+
+bool THtmlEditor::DoAutocorrect(Char Key, String& S, int& CharPos, bool LineStart) {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || CharPos < 1 || CharPos > static_cast<int>(S.size()) + 1) return false;
+  bool result = false;
+  if (Key == u' ' && fWordCorrection) CorrectWord(S, CharPos);
+  if (Key == u' ' && fEditorOptions.Contains(eoUrlDetection) && DetectUrl(S, CharPos)) return true;
+  if ((Key == u' ' || Key == u'\r') && fWordCorrection) {
+    if (LineStart && CapitaliseLineStart(S, CharPos)) result = true;
+    if (CapitaliseSentence(S, CharPos)) result = true;
+  }
+  if (ApplyAutoreplace(Key, S, CharPos, LineStart)) result = true;
+  return result;
+}
+
+void THtmlEditor::AutocorrectSnapshot(const String& S, THtEditorOperation Op) {
+  // Undo gives back the uncorrected text with the caret after the typed
+  // character.
+  CurrentText()->SetAndPrepareContent(S);
+  const int before = History->Count();
+  DocChanged(fCurrent->Parent(), Op, true);
+  if (History->Count() > before && History->Last()->CaretPosition >= 0) ++History->Last()->CaretPosition;
+}
+
+void THtmlEditor::CorrectWord(String& S, int& CharPos) {
+  int i = CharPos - 1;  // 1-based index of the last word character
+  while (i > 0 && i <= static_cast<int>(S.size()) && !IsWordDelimiter(S[static_cast<size_t>(i - 1)])) --i;
+  const int start = i + 1;
+  if (start > CharPos - 1) return;
+  const String word = S.substr(static_cast<size_t>(start - 1), static_cast<size_t>(CharPos - start));
+  String corrected;
+  if (!DoWordCorrection(fCurrent, word, corrected) || corrected.empty() || corrected == word) return;
+  AutocorrectSnapshot(S, eopAutocorrect);
+  S.replace(static_cast<size_t>(start - 1), word.size(), corrected);
+  CharPos = start + static_cast<int>(corrected.size());
+}
+
+bool THtmlEditor::DetectUrl(String& S, int& CharPos) {
+  int i = CharPos - 1;
+  while (i > 0 && S[static_cast<size_t>(i - 1)] != u' ') --i;
+  const int start = i + 1;
+  const String candidate = S.substr(static_cast<size_t>(start - 1), static_cast<size_t>(std::max(0, CharPos - start)));
+  const bool scheme = candidate.starts_with(u"http://") || candidate.starts_with(u"https://") ||
+                      candidate.starts_with(u"file://");
+  if (!scheme || !SchemaAllows(fCurrent->Parent(), u"a")) return false;
+  TTextElement* t = CurrentText();
+  TElement* parent = t->Parent();
+  // The text before the candidate stays in t; the candidate goes into the
+  // link, what follows it (the typed space first) after the link.
+  const String head = S.substr(0, static_cast<size_t>(start - 1));
+  const String tail = S.substr(static_cast<size_t>(CharPos - 1));
+  TElement* link = FDoc->CreateElement(u"a");
+  link->SetAttribute(u"href", candidate);
+  if (head.empty())
+    parent->InsertBefore(t, link);
+  else
+    parent->InsertAfter(t, link);
+  TTextElement* inner = AddTextElement(nullptr, nullptr, String());
+  link->Add(inner);
+  TTextElement* rest = head.empty() ? t : AddTextElement(nullptr, link, String());
+  FDoc->RecalcStyles();
+  inner->SetAndPrepareContent(candidate);
+  // The old runs would call the head's last space a line end; the link
+  // follows it on the same line.
+  if (!head.empty()) t->SetContent(head);
+  String restText = tail;
+  if (restText == u" ") restText = u"\u00A0";
+  rest->SetAndPrepareContent(restText);
+  FDoc->RecalcIndexes();
+  SetCurrent(rest);
+  S = rest->Text();
+  CharPos = 1;
+  if (fOnURLDetected) fOnURLDetected(link);
+  FDoc->Changed = true;
+  Repaint();
+  return true;
+}
+
+bool THtmlEditor::CapitaliseLineStart(String& S, int CharPos) {
+  const size_t space = S.find(u' ');
+  if (space != String::npos && static_cast<int>(space) < CharPos - 1) return false;
+  const size_t nbsp = S.find(kPlaceholderChar);
+  if (nbsp != String::npos && static_cast<int>(nbsp) < CharPos - 1) return false;
+  if (S.empty() || S[0] < u'a' || S[0] > u'z') return false;
+  AutocorrectSnapshot(S, eopOther);
+  S.replace(0, 1, Upper(S[0]));
+  return true;
+}
+
+bool THtmlEditor::CapitaliseSentence(String& S, int CharPos) {
+  // The first word after the last ". " before the caret.
+  const String before = S.substr(0, static_cast<size_t>(std::max(0, CharPos - 1)));
+  size_t dot = String::npos;
+  for (size_t i = before.size(); i-- > 1;)
+    if ((before[i] == u' ' || before[i] == kPlaceholderChar) && before[i - 1] == u'.') {
+      dot = i;
+      break;
+    }
+  if (dot == String::npos) return false;
+  const size_t w = dot + 1;
+  if (w >= before.size() || before[w] < u'a' || before[w] > u'z') return false;
+  for (size_t i = w; i < before.size(); ++i)
+    if (IsWordDelimiter(before[i])) return false;
+  AutocorrectSnapshot(S, eopOther);
+  S.replace(w, 1, Upper(S[w]));
+  return true;
+}
+
+bool THtmlEditor::ApplyAutoreplace(Char Key, String& S, int& CharPos, bool LineStart) {
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  for (const THtAutoreplaceItem& item : AutoreplaceList) {
+    if (item.Key != Key) continue;
+    if (!item.Block.empty() && (!LineStart || Caret.CurrentChar < static_cast<int>(t->Content().size()))) continue;
+    // For Enter the key is no part of the text: the template less its CR
+    // ends just before the caret.
+    const String tmpl = Key == u'\r' && item.Template.back() == u'\r' ? item.Template.substr(0, item.Template.size() - 1)
+                                                                         : item.Template;
+    const int end = Key == u'\r' ? CharPos - 1 : CharPos;  // 1-based last compared character
+    const int start = end - static_cast<int>(tmpl.size()) + 1;
+    if (tmpl.empty() || start < 1 || end > static_cast<int>(S.size())) continue;
+    if (!SameText(S.substr(static_cast<size_t>(start - 1), tmpl.size()), tmpl)) continue;
+    if (!item.Block.empty() && !Trim(S.substr(0, static_cast<size_t>(start - 1))).empty()) continue;
+    DocChanged(fCurrent->Parent(), eopOther, true);
+    S.replace(static_cast<size_t>(start - 1), tmpl.size(), item.Value);
+    CharPos += static_cast<int>(item.Value.size()) - static_cast<int>(tmpl.size());
+    if (!item.Block.empty()) ApplyAutoreplaceBlock(item, S);
+    return true;
+  }
+  return false;
+}
+
+void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const String& S) {
+  // The list and quote actions come with the list and block commands;
+  // the rule is inserted here.
+  if (Item.Block != u"hr") return;
+  CurrentText()->SetAndPrepareContent(S);
+  Caret.CurrentChar = std::min(Caret.CurrentChar, static_cast<int>(S.size()) + 1);
+  FDoc->RecalcStyles();
+  AddHR();
+}
+
+// --- AddString ---
+
+void THtmlEditor::AddString(const String& Str) {
+  if (!FDoc || !CanEdit() || Str.empty()) return;
+  if (DropStaleCaret()) return;
+  if (!fCurrent || AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar() + 1 &&
+      (!fTrackChanges || AncestorWithClass(t, u"_added"))) {
+    DocChanged(t->Parent(), eopTyping, true);
+    String s = t->Text();
+    const size_t at = static_cast<size_t>(std::clamp(Caret.CurrentChar - 1, 0, static_cast<int>(s.size())));
+    const size_t oldSize = s.size();
+    s.insert(at, Str);
+    t->SetAndPrepareContent(s);
+    Caret.CurrentChar += static_cast<int>(t->Text().size()) - static_cast<int>(oldSize);
+    FDoc->Recalc();
+  } else {
+    auto* n = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+    TOwned<TElement> guard(n);
+    TypingSnapshot(fCurrent->Parent(), n);
+    const bool before = !t || t->IsLineBreak() || Caret.CurrentChar < 2 || t->FirstChar() >= Caret.CurrentChar;
+    if (before || !t)
+      fCurrent->Parent()->InsertBefore(fCurrent, n);
+    else
+      fCurrent->Parent()->InsertAfter(fCurrent, n);
+    guard.release();
+    FDoc->RecalcStyles();
+    n->SetAndPrepareContent(Str);
+    FDoc->RecalcStyles();
+    SetCurrent(n);
+    Caret.CurrentChar = static_cast<int>(n->Text().size()) + 1;
+    FDoc->Recalc();
+  }
+  SetModified(true);
+  FDoc->NeedRepaint = true;
+  UpdateCaret();
+}
+
+}  // namespace ht

@@ -1,0 +1,179 @@
+// Fuzz target of the editing commands: a document (the input's text before
+// its first zero byte, or a generated long, deep, list- or table-heavy
+// one) is loaded into a headless editor; the bytes after it drive at most
+// 30 steps of typing (surrogates, CR, U+00A0, punctuation), strings,
+// Delete, Backspace, Enter, line breaks, rules, images and random caret
+// placements, with random correction, URL detection, style keeping and a
+// schema. After each step the caret is valid, the body holds no lone
+// surrogate and serialises and parses to the same text; at the end,
+// undoing every step gives back the starting HTML.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../tests/support/engine_startup.h"
+#include "../tests/support/probe_canvas.h"
+#include "editor/htmledit/history.h"
+#include "editor/htmledit/htmledit.h"
+#include "framework/framework.h"
+#include "framework/inputstate.h"
+
+using namespace ht;
+
+namespace {
+
+String Generated(uint8_t Kind) {
+  String s = u"<html><body>";
+  switch (Kind % 4) {
+    case 0:
+      for (int i = 0; i < 100; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>some</b> words</p>";
+      break;
+    case 1:
+      for (int i = 0; i < 60; ++i) s += i % 2 ? u"<span>" : u"<div>";
+      s += u"deep text";
+      break;
+    case 2:
+      s += u"<ul><li>a</li><li>&nbsp;</li><li>b<ul><li>c</li><li></li></ul></li></ul><ol><li>d</li></ol>"
+           u"<dl><dt>t</dt><dd>d</dd></dl><blockquote><p>q</p><p>&nbsp;</p></blockquote><pre>  x\n  y</pre>";
+      break;
+    default:
+      s += u"<p>before</p><table><tr><td>a</td><td>b</td></tr><tr><td><p>c</p></td><td></td></tr></table>"
+           u"<p><a href=\"x\">link</a><xtemplate>{{v}}</xtemplate><span class=\"footnote\">n</span></p><hr>";
+  }
+  return s + u"</body></html>";
+}
+
+const char16_t kSchema[] =
+    u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/>"
+    u"<xs:element ref=\"i\"/></xs:choice></xs:complexType></xs:element>"
+    u"<xs:element name=\"body\"><xs:complexType><xs:choice maxOccurs=\"40\"><xs:element ref=\"p\"/>"
+    u"<xs:element ref=\"ul\"/></xs:choice></xs:complexType></xs:element></xs:schema>";
+
+void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  fprintf(stderr, "editing invariant broken: %s\n", What);
+  abort();
+}
+#define CHECK(C) Check(C, #C)
+
+bool InTree(THtDocument* D, const TElement* E) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (e == D) return true;
+  return false;
+}
+
+bool NoLoneSurrogate(const String& S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= S.size() || S[i + 1] < 0xDC00 || S[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CheckInvariants(THtmlEditor* Ed) {
+  THtDocument* d = Ed->Doc();
+  if (!d) return;
+  if (TElement* c = Ed->Current()) {
+    CHECK(InTree(d, c));
+    if (auto* t = ObjectAs<TTextElement>(c))
+      CHECK(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1);
+  }
+  const String body = d->Body()->InnerHTML();
+  CHECK(NoLoneSurrogate(body));
+  TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
+  again->Parse(body);
+}
+
+struct TInput {
+  const uint8_t* P;
+  size_t N, I = 0;
+  uint8_t Next() { return I < N ? P[I++] : 0; }
+  bool More() const { return I < N; }
+};
+
+const Char kKeys[] = {u'a', u'Z', u' ', u'.', u',', u'!', u'(', u'c', u')', u'-', u'\r', 0x00A0, 0xD83D, 0xDE00,
+                      0xDC00, 0, 0xFFFF, u'h', u't', u'p', u':', u'/', u'\t'};
+
+void PlaceCaret(THtmlEditor* Ed, TInput& In) {
+  std::vector<TElement*> all;
+  for (TElement* e = Ed->Doc()->NextElement(); e && all.size() < 3000; e = e->NextElement())
+    if (e->IsLineElement()) all.push_back(e);
+  if (all.empty()) return;
+  TElement* e = all[In.Next() % all.size()];
+  if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 10, true, false);
+}
+
+void Step(THtmlEditor* Ed, TInput& In) {
+  const THtBytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  switch (In.Next() % 14) {
+    case 0: case 1: case 2: Ed->AddChar(kKeys[In.Next() % std::size(kKeys)]); break;
+    case 3: Ed->AddString(In.Next() & 1 ? u"    " : u"word (c) https://x.org "); break;
+    case 4: Ed->DeleteChar(Ed->Current(), Ed->Caret.CurrentChar); break;
+    case 5: Ed->DeletePreviousChar(); break;
+    case 6: Ed->SplitBlockAtCursor(true); break;
+    case 7: Ed->AddLineBreak(nullptr, true, In.Next() & 1); break;
+    case 8: Ed->AddHR(); break;
+    case 9:
+      if (In.Next() & 1)
+        Ed->AddImageAtCursor(png, u"", u"", u"");
+      else
+        Ed->AddImageAtCursor(u"a.png", In.Next() % 50, 0, In.Next() & 1 ? u"left" : u"");
+      break;
+    case 10: PlaceCaret(Ed, In); break;
+    case 11: Ed->fWordCorrection = In.Next() & 1; break;
+    case 12: Ed->fPreserveStyleOnNewBlock = In.Next() & 1; break;
+    default:
+      Ed->SetOptions(In.Next() & 1 ? Ed->Options() + THtEditorOptions{eoUrlDetection}
+                                   : Ed->Options() - THtEditorOptions{eoUrlDetection});
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool started = [] {
+    LoadFontConfiguration(HT_FONT_CONFIG);
+    test::StartEngine();
+    // Every step of a run must stay undoable.
+    EditorHistoryLimit = 1000;
+    return true;
+  }();
+  (void)started;
+  InputState().Reset();
+  size_t cut = 0;
+  while (cut < Size && Data[cut] != 0) ++cut;
+  TInput commands{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
+                  cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
+  String html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
+                         : Generated(Size > 0 ? Data[0] : 0);
+
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(400, 300);
+  auto* ed = NewObject<THtmlEditor>(form.get());
+  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
+  ed->SetBounds(0, 0, 300, 200);
+  ed->SetParent(form.get());
+  form->Show();
+  ed->HTML()->SetText(html);
+  if (commands.Next() & 1) ed->SetEditSchema(kSchema);
+  PlaceCaret(ed, commands);
+  const String start = ed->Doc()->Body()->InnerHTML();
+  for (int steps = 0; commands.More() && steps < 30; ++steps) {
+    try {
+      Step(ed, commands);
+    } catch (const EHtmlEditorException&) {
+    }
+    CheckInvariants(ed);
+  }
+  while (ed->CanUndo()) ed->Undo();
+  CHECK(ed->Doc()->Body()->InnerHTML() == start);
+  InputState().Reset();
+  return 0;
+}

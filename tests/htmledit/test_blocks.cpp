@@ -1,0 +1,122 @@
+// Enter, line breaks and insertions at the caret: split blocks and items,
+// new paragraphs, rules, footnotes and images.
+#include "edit_test_util.h"
+
+namespace ht::test {
+
+namespace {
+
+void Enter(THtmlEditor* E) { E->SplitBlockAtCursor(true); }
+void HardBreak(THtmlEditor* E) { E->AddLineBreak(nullptr, true, false); }
+void SoftBreak(THtmlEditor* E) { E->AddLineBreak(nullptr, true, true); }
+
+}  // namespace
+
+class BlocksTest : public EditTest {};
+
+TEST_F(BlocksTest, Enter) {
+  const EditCase cases[] = {
+      {u"middle of a bold word", u"<p class=\"k\"><b>abcd</b></p>", 0, 3, Enter,
+       u"<p class=\"k\"><b>ab</b></p><p class=\"k\"><b>cd</b></p>", 1, u"cd", 1},
+      {u"end of a paragraph", u"<p>ab</p>", 0, 3, Enter, u"<p>ab</p><p>&nbsp;</p>", 1, u"\u00A0", 1},
+      {u"empty last item of a top-level list", u"<ul><li>a</li><li>&nbsp;</li></ul>", 1, 1, Enter,
+       u"<ul><li>a</li></ul><p>&nbsp;</p>", 1, u"\u00A0", 1},
+      {u"empty last item of a nested list", u"<ul><li>a<ul><li>b</li><li>&nbsp;</li></ul></li></ul>", 2, 1, Enter,
+       u"<ul><li>a<ul><li>b</li></ul></li><li>&nbsp;</li></ul>", -1, nullptr, 1},
+      {u"last paragraph of a quote", u"<blockquote><p>ab</p></blockquote>", 0, 3, Enter,
+       u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote>", 1, u"\u00A0", 1},
+      {u"empty last paragraph of a quote", u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote>", 1, 1, Enter,
+       u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote><p>&nbsp;</p>", 1, u"\u00A0", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(BlocksTest, EnterKeepsTheStyleWhenAsked) {
+  editor->fPreserveStyleOnNewBlock = true;
+  Run({u"preserve", u"<p style=\"color:red\"><span class=\"x\"><b>ab</b></span></p>", 0, 3, Enter,
+       u"<p style=\"color:red\"><span class=\"x\"><b>ab</b></span></p>"
+       u"<p style=\"color:red\"><span class=\"x\"><b>&nbsp;</b></span></p>",
+       1, u"\u00A0", 1});
+}
+
+TEST_F(BlocksTest, LineBreaks) {
+  const EditCase cases[] = {
+      {u"pre keeps the indent", u"<pre>  ab</pre>", 0, 4, HardBreak, u"<pre>  a\r\n  b</pre>", 8, nullptr, 1},
+      {u"soft break at the end", u"<p>ab</p>", 0, 3, SoftBreak, u"<p>ab<br/><br/></p>", -1, nullptr, 1},
+      {u"hard break splits an item", u"<ul><li>abcd</li></ul>", 0, 3, HardBreak,
+       u"<ul><li>ab</li><li>cd</li></ul>", 1, u"cd", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(BlocksTest, Insertions) {
+  const THtBytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  const EditCase cases[] = {
+      {u"rule between the halves", u"<p><b>a</b>bc</p>", 1, 1, [](THtmlEditor* E) { E->AddHR(); },
+       u"<p><b>a</b></p><hr/><p>bc</p>", -1, nullptr, 1},
+      {u"rule inside a text", u"<div>abcd</div>", 0, 3, [](THtmlEditor* E) { E->AddHR(); },
+       u"<div>ab<hr/>cd</div>", 1, u"cd", 1},
+      {u"embedded image", u"<p>ab</p>", 0, 3,
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); },
+       u"<p>ab<img src=\"data:image/png;base64,iVBORw0KGgo=\"/></p>", -1, nullptr, 1},
+      {u"image format from the bytes", u"<p>ab</p>", 0, 3,
+       [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"", u""); },
+       u"<p>ab<img src=\"data:image/png;base64,iVBORw0KGgo=\"/></p>", -1, nullptr, 1},
+      {u"image by URL", u"<p>ab</p>", 0, 2,
+       [](THtmlEditor* E) { E->AddImageAtCursor(u"x.png", 0, 0, u"left"); },
+       u"<p>a<img align=\"left\" src=\"x.png\"/>b</p>", 2, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+// Undo is not run here: freeing a laid-out footnote float trips the
+// engine (a fault noted for the document engine).
+TEST_F(BlocksTest, InsertFootnote) {
+  LoadBody(u"<p>ab</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  TElement* span = editor->InsertFootnote(u"a<b");
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->GetAttribute(u"style"), u"float:footnote");
+  EXPECT_EQ(span->InnerHTML(), u"a&lt;b");
+  EXPECT_EQ(span->Parent(), ByTag(u"p"));
+  EXPECT_EQ(TextOf(u"a")->Next(), span);
+  EXPECT_EQ(editor->History->Count(), 1);
+}
+
+TEST_F(BlocksTest, SplitTextElement) {
+  struct Case {
+    int CharPos;
+    const char16_t* Before;  // nil: none
+    const char16_t* After;
+  } cases[] = {
+      {1, nullptr, u"ab cd"}, {0, nullptr, u"ab cd"}, {3, u"ab", u"\u00A0cd"}, {9, u"ab cd", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.CharPos);
+    LoadBody(u"<p>ab cd</p>");
+    TTextElement *before = nullptr, *after = nullptr;
+    editor->SplitTextElement(Text(0), c.CharPos, before, after);
+    EXPECT_EQ(before ? before->Content() : String(u"nil"), c.Before ? String(c.Before) : String(u"nil"));
+    EXPECT_EQ(after ? after->Content() : String(u"nil"), c.After ? String(c.After) : String(u"nil"));
+  }
+}
+
+TEST_F(BlocksTest, SplitInlineAncestorsOutsideTheTag) {
+  LoadBody(u"<p>ab</p>");
+  TElement *block = nullptr, *newBlock = nullptr;
+  try {
+    editor->SplitInlineAncestors(u"li", Text(0), block, newBlock, false);
+    ADD_FAILURE() << "no error";
+  } catch (EHtmlEditorException& e) {
+    EXPECT_EQ(e.Message(), u"Cannot split block - p element not found");
+  }
+}
+
+TEST_F(BlocksTest, EnterTheSchemaRefusesChangesNothing) {
+  editor->SetEditSchema(
+      u"<xs:schema><xs:element name=\"body\"><xs:complexType><xs:choice><xs:element ref=\"div\"/></xs:choice>"
+      u"</xs:complexType></xs:element></xs:schema>");
+  Run({u"p refused in body", u"<p>abcd</p>", 0, 3, Enter, u"<p>abcd</p>", -1, nullptr, 0});
+}
+
+}  // namespace ht::test

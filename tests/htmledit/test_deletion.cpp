@@ -1,0 +1,132 @@
+// Delete and Backspace at the caret: characters, joins of blocks and
+// lists, emptied blocks keeping a placeholder, and what is never joined.
+#include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
+
+namespace ht::test {
+
+namespace {
+
+void Del(THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }
+void Back(THtmlEditor* E) { E->DeletePreviousChar(); }
+
+}  // namespace
+
+class DeletionTest : public EditTest {};
+
+TEST_F(DeletionTest, Delete) {
+  const EditCase cases[] = {
+      {u"a character", u"<p>abc</p>", 0, 2, Del, u"<p>ac</p>", 2, u"ac", 1},
+      {u"join the next paragraph", u"<p>ab</p><p>&nbsp;<b>cd</b></p>", 0, 3, Del, u"<p>ab<b>cd</b></p>", 3, u"ab",
+       1},
+      {u"wrapper ends with the block", u"<p><b>ab</b></p><p><b>cd</b></p>", 0, 3, Del, u"<p><b>ab</b><b>cd</b></p>", -1,
+       nullptr, 1},
+      {u"end of a cell", u"<table><tr><td>ab</td><td>cd</td></tr></table>", 0, 3, Del,
+       u"<table><tbody><tr><td>ab</td><td>cd</td></tr></tbody></table>", -1, nullptr, 0},
+      {u"a following table stays", u"<p>ab</p><table><tr><td>cd</td></tr></table>", 0, 3, Del,
+       u"<p>ab</p><table><tbody><tr><td>cd</td></tr></tbody></table>", -1, nullptr, 0},
+      {u"list into list", u"<ul><li>a</li></ul><ul><li>b</li><li>c</li></ul>", 0, 2, Del,
+       u"<ul><li>a</li><li>b</li><li>c</li></ul>", -1, nullptr, 1},
+      {u"one-item list stays", u"<ul><li>a</li></ul><ul><li>b</li></ul>", 0, 2, Del,
+       u"<ul><li>a</li></ul><ul><li>b</li></ul>", -1, nullptr, 0},
+      {u"only character in the last line", u"<p>a</p><p><b>x</b></p>", 1, 1, Del, u"<p>a</p><p>&nbsp;</p>", 1,
+       u"\u00A0", 1},
+      {u"only character elsewhere", u"<p>x</p><p>b</p>", 0, 1, Del, u"<p>b</p>", 1, u"b", 1},
+      {u"footnote", u"<p>a<span class=\"footnote\">note</span>b</p>", 1, 2, Del, u"<p>ab</p>", -1, nullptr, 1},
+      {u"template field start", u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", 1, 1, Del, u"<p>ab</p>", -1, nullptr, 1},
+      {u"template field inside", u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", 1, 3, Del,
+       u"<p>a<xtemplate>{{v}}</xtemplate>b</p>", -1, nullptr, 0},
+      {u"only image of a cell", u"<table><tr><td><img src=\"x.png\"></td></tr></table>", -1, 0,
+       [](THtmlEditor* E) {
+         E->CarettoElement(E->Doc()->Body()->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(0), 1,
+                           true, false);
+         Del(E);
+       },
+       u"<table><tbody><tr><td>&nbsp;</td></tr></tbody></table>", 1, u"\u00A0", 1},
+      {u"CR without LF is one unit", u"<pre>a\rb</pre>", 0, 2, Del, u"<pre>ab</pre>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(DeletionTest, Backspace) {
+  const EditCase cases[] = {
+      {u"a character", u"<p>abc</p>", 0, 3, Back, u"<p>ac</p>", 2, u"ac", 1},
+      {u"a surrogate pair", u"<p>a\U0001F600</p>", 0, 4, Back, u"<p>a</p>", 2, u"a", 1},
+      {u"only character", u"<p>x</p><p>b</p>", 0, 2, Back, u"<p>&nbsp;</p><p>b</p>", 1, u"\u00A0", 1},
+      {u"empty paragraph joins back", u"<p>abc</p><p>&nbsp;</p>", 1, 1, Back, u"<p>abc</p>", 4, u"abc", 1},
+      {u"rule before the paragraph", u"<p>a</p><hr><p>b</p>", 1, 1, Back, u"<p>a</p><p>b</p>", -1, u"b", 1},
+      {u"first of several items", u"<ul><li>a</li><li>b</li></ul>", 0, 1, Back, u"a<ul><li>b</li></ul>", -1, nullptr,
+       1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+// A text emptied behind the editor's back holds no character to delete.
+TEST_F(DeletionTest, BackspaceInAnEmptyText) {
+  LoadBody(u"<p>ab</p><p>c</p>");
+  editor->CarettoElement(Text(1), 2, true, false);
+  editor->CurrentText()->SetContent(String());
+  editor->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p><p></p>");
+  ASSERT_NE(editor->Current(), nullptr);
+  EXPECT_EQ(editor->Current()->Root(), Doc());
+}
+
+TEST_F(DeletionTest, Predicates) {
+  struct Case {
+    const char16_t* Html;
+    bool Empty;
+  } cases[] = {
+      {u"<p><img src=\"x.png\"></p>", false},
+      {u"<p><br></p>", true},
+      {u"<p> &nbsp; </p>", true},
+      {u"<p><b></b></p>", true},
+      {u"<p><b>x</b></p>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    LoadBody(c.Html);
+    EXPECT_EQ(IsEmptyElement(ByTag(u"p")), c.Empty);
+  }
+  LoadBody(u"<p><b><i>&nbsp;</i></b><b><i>x</i></b><b>&nbsp;<i></i></b></p>");
+  EXPECT_TRUE(IsNbspContent(ByTag(u"b", 0)));
+  EXPECT_FALSE(IsEmptyTextContent(ByTag(u"b", 0)));
+  EXPECT_FALSE(IsNbspContent(ByTag(u"b", 1)));
+  EXPECT_FALSE(IsNbspContent(ByTag(u"b", 2)));
+  EXPECT_TRUE(IsNotTablePart(ByTag(u"p")));
+}
+
+TEST_F(DeletionTest, RemovingLastItemsRemovesTheList) {
+  LoadBody(u"<p>a</p><ul><li>x</li></ul><dl><dd>y</dd></dl>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  editor->CleanupLists(ByTag(u"li"));
+  editor->CleanupLists(ByTag(u"dd"));
+  EXPECT_EQ(BodyHTML(), u"<p>a</p>");
+}
+
+TEST_F(DeletionTest, BackspaceAtDocumentStartDeletesOnlyAnEmptyParagraph) {
+  // No previous position: a paragraph of hidden text stays, an empty one
+  // goes with an undo state.
+  const EditCase cases[] = {
+      {u"hidden text stays", u"<p style=\"display:none\">x</p><p>b</p>", 1, 1, Back,
+       u"<p style=\"display:none\">x</p><p>b</p>", -1, nullptr, 0},
+      {u"empty paragraph goes", u"<p></p><p>b</p>", 0, 1, Back, u"<p>b</p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(DeletionTest, JoinBlockUnwrapsARepeatedWrapper) {
+  LoadBody(u"<p><b>ab<img src=\"x.png\"></b></p><p><b>cd</b></p>");
+  TElement* b = ByTag(u"b");
+  EXPECT_TRUE(editor->JoinBlock(ByTag(u"p", 1), b, TextOf(u"ab"), true));
+  EXPECT_EQ(BodyHTML(), u"<p><b>abcd<img src=\"x.png\"/></b></p>");
+}
+
+TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
+  editor->SetEditSchema(
+      u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
+      u"</xs:complexType></xs:element></xs:schema>");
+  Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
+}
+
+}  // namespace ht::test

@@ -1,0 +1,109 @@
+// Deleting the selection: the whole document, a range in one text, ranges
+// across blocks and into table cells, whole tables.
+#include "edit_test_util.h"
+#include "htmldraw/interaction/docselection.h"
+
+namespace ht::test {
+
+namespace {
+
+// A selection from character A of the n-th text to character B of the
+// m-th (B is one past the last selected character).
+struct Range {
+  int StartText, StartPos, EndText, EndPos;
+};
+
+}  // namespace
+
+class SelectionDeleteTest : public EditTest {
+ protected:
+  void Select(const Range& R) {
+    TDocSelection* sel = Doc()->Selection;
+    sel->StartPos = R.StartPos;
+    sel->SetStartElement(Text(R.StartText));
+    sel->EndPos = R.EndPos;
+    sel->SetEndElement(Text(R.EndText));
+  }
+  std::function<void(THtmlEditor*)> Delete(Range R, bool DeleteEmpty = true) {
+    return [this, R, DeleteEmpty](THtmlEditor* E) {
+      Select(R);
+      E->DeleteSelection(DeleteEmpty, true, true);
+    };
+  }
+};
+
+TEST_F(SelectionDeleteTest, Ranges) {
+  const EditCase cases[] = {
+      {u"inside one word", u"<p>abcdef</p>", -1, 0, Delete({0, 3, 0, 5}), u"<p>abef</p>", 3, u"abef", 1},
+      {u"whole bold word, Delete key", u"<p>a <b>bold</b> c</p>", -1, 0, Delete({1, 1, 1, 5}), u"<p>a  c</p>", -1,
+       nullptr, 1},
+      {u"whole bold word, typed over", u"<p>a <b>bold</b> c</p>", -1, 0, Delete({1, 1, 1, 5}, false),
+       u"<p>a <b>&nbsp;</b> c</p>", 1, u"\u00A0", 1},
+      {u"across two paragraphs", u"<p>abcd</p><p>mid</p><p>efgh</p>", -1, 0, Delete({0, 3, 2, 3}),
+       u"<p>ab</p><p>gh</p>", 3, u"ab", 1},
+      {u"into a table cell", u"<p>abcd</p><table><tr><td>xy</td><td>z</td></tr></table>", -1, 0,
+       Delete({0, 3, 1, 3}), u"<p>ab</p><table><tbody><tr><td>&nbsp;</td><td>z</td></tr></tbody></table>", -1,
+       nullptr, 1},
+      {u"part of a cell's text", u"<p>abcd</p><table><tr><td>xy</td></tr></table>", -1, 0, Delete({0, 3, 1, 2}),
+       u"<p>ab</p><table><tbody><tr><td>y</td></tr></tbody></table>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(SelectionDeleteTest, SelectAllLeavesOneEmptyParagraph) {
+  const EditCase cases[] = {
+      {u"paragraphs", u"<p>ab</p><ul><li>x</li></ul><p>cd</p>", -1, 0,
+       [](THtmlEditor* E) {
+         E->SelectAll();
+         E->DeleteSelection(true, true, true);
+       },
+       u"<p>&nbsp;</p>", 1, u"\u00A0", 1},
+      {u"a table", u"<table><tr><td>a</td></tr></table>", -1, 0,
+       [](THtmlEditor* E) {
+         E->SelectAll();
+         E->DeleteSelection(true, true, true);
+       },
+       u"<p>&nbsp;</p>", 1, u"\u00A0", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(SelectionDeleteTest, NothingToDeleteLeavesNoState) {
+  // Inside a template field nothing may be deleted.
+  Run({u"template field", u"<p>a<xtemplate>{{value}}</xtemplate>b</p>", -1, 0, Delete({1, 2, 1, 4}),
+       u"<p>a<xtemplate>{{value}}</xtemplate>b</p>", -1, nullptr, 0});
+  // An empty selection, a read-only editor.
+  LoadBody(u"<p>ab</p>");
+  editor->DeleteSelection(true, true, true);
+  Select({0, 1, 0, 2});
+  editor->SetReadOnly(true);
+  editor->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p>");
+  EXPECT_EQ(editor->History->Count(), 0);
+}
+
+TEST_F(SelectionDeleteTest, CellSelectionOfAWholeTableRemovesIt) {
+  LoadBody(u"<p>a</p><table><tr><td>x</td><td>y</td></tr><tr><td>z</td><td>w</td></tr></table><p>b</p>");
+  Select({1, 1, 4, 2});
+  ASSERT_TRUE(Doc()->Selection->CellMode);
+  editor->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>a</p><p>b</p>");
+  EXPECT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(),
+            u"<p>a</p><table><tbody><tr><td>x</td><td>y</td></tr><tr><td>z</td><td>w</td></tr></tbody></table><p>b</p>");
+}
+
+TEST_F(SelectionDeleteTest, InvertedSelection) {
+  LoadBody(u"<p>abcd</p><p>efgh</p>");
+  TDocSelection* sel = Doc()->Selection;
+  sel->StartPos = 3;
+  sel->SetStartElement(Text(1));
+  sel->EndPos = 3;
+  sel->SetEndElement(Text(0));
+  editor->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p><p>gh</p>");
+  EXPECT_TRUE(sel->IsEmpty());
+}
+
+}  // namespace ht::test

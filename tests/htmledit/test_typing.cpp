@@ -1,0 +1,192 @@
+// Typing: characters into the caret text, new texts where it cannot take
+// them, auto-correction, and the relayout of only the caret's block.
+#include "edit_test_util.h"
+
+namespace ht::test {
+
+namespace {
+
+// Corrects "teh" to "the", as a spelling service would.
+class TCorrectingEditor : public THtmlEditor {
+ public:
+  using THtmlEditor::THtmlEditor;
+  bool DoWordCorrection(TElement*, const String& AWord, String& NewWord) override {
+    if (AWord != u"teh") return false;
+    NewWord = u"the";
+    return true;
+  }
+};
+
+}  // namespace
+
+class TypingTest : public EditTest {};
+
+TEST_F(TypingTest, Characters) {
+  const EditCase cases[] = {
+      {u"a replaces the placeholder", u"<p>&nbsp;</p>", 0, 1, Keys(u"a"), u"<p>a</p>", 2, u"a", 1},
+      {u"a space keeps the placeholder", u"<p>&nbsp;</p>", 0, 1, Keys(u" "), u"<p>&nbsp;&nbsp;</p>", -1, nullptr, 1},
+      {u"period joins the word", u"<p>x</p>", 0, 2, Keys(u"word ."), u"<p>xword.</p>", 7, nullptr, 1},
+      {u"comma joins the word", u"<p>x</p>", 0, 2, Keys(u"word ,"), u"<p>xword,</p>", 7, nullptr, 1},
+      {u"bang joins the word", u"<p>x</p>", 0, 2, Keys(u"word !"), u"<p>xword!</p>", 7, nullptr, 1},
+      {u"surrogate pair", u"<p>ab</p>", 0, 2, Keys(u"\U0001F600"), u"<p>a&#x01F600;b</p>", 4, nullptr, 1},
+      {u"lone high then letter", u"<p>ab</p>", 0, 2, Keys(String{0xD83D, u'x'}), u"<p>axb</p>", 3, nullptr, 1},
+      {u"lone low is dropped", u"<p>ab</p>", 0, 2, Keys(String{0xDE00}), u"<p>ab</p>", 2, nullptr, 0},
+      {u"after a link", u"<p><a href=\"x\">link</a></p>", 0, 5, Keys(u"s"), u"<p><a href=\"x\">link</a>s</p>", -1,
+       u"s", 1},
+      {u"typing run is one state", u"<p>x</p><p>y</p>", 0, 2, Keys(u"abc"), u"<p>xabc</p><p>y</p>", 5, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(TypingTest, TypingInAnotherParagraphAddsAState) {
+  LoadBody(u"<p>x</p><p>y</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  Keys(u"ab")(editor);
+  editor->CarettoElement(Text(1), 2, true, false);
+  Keys(u"c")(editor);
+  EXPECT_EQ(BodyHTML(), u"<p>xab</p><p>yc</p>");
+  EXPECT_EQ(editor->History->Count(), 2);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>xab</p><p>y</p>");
+}
+
+TEST_F(TypingTest, Autoreplace) {
+  const EditCase cases[] = {
+      {u"(c)", u"<p>x</p>", 0, 2, Keys(u" (c)"), u"<p>x \u00A9</p>", -1, nullptr, 2},
+      {u"(C)", u"<p>x</p>", 0, 2, Keys(u" (C)"), u"<p>x \u00A9</p>", -1, nullptr, 2},
+      {u"(tm)", u"<p>x</p>", 0, 2, Keys(u"(tm)"), u"<p>x&TRADE;</p>", -1, nullptr, 2},
+      {u"ellipsis", u"<p>x</p>", 0, 1, Keys(u"wait... "), u"<p>wait\u2026x</p>", 6, nullptr, 2},
+      {u"dash", u"<p>x</p>", 0, 2, Keys(u" a -- "), u"<p>x a \u2014</p>", -1, nullptr, 2},
+      {u"html", u"<p>x</p>", 0, 2, Keys(u" html "), u"<p>x HTML&nbsp;</p>", -1, nullptr, 2},
+      {u"block entry mid-line", u"<p>x</p>", 0, 2, Keys(u" 1. "), u"<p>x 1.&nbsp;</p>", -1, nullptr, 1},
+      // Too few characters before the caret for the template.
+      {u"short text", u"<p>x</p>", 0, 1, Keys(u")"), u"<p>)x</p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(TypingTest, RegisteringATemplateTwiceKeepsOneEntry) {
+  const size_t n = editor->AutoreplaceList.size();
+  editor->RegisterAutoreplace(u"zz", u"1");
+  editor->RegisterAutoreplace(u"zz", u"2");
+  ASSERT_EQ(editor->AutoreplaceList.size(), n + 1);
+  EXPECT_EQ(editor->AutoreplaceList.back().Value, u"2");
+}
+
+TEST_F(TypingTest, RuleFromDashesAndEnter) {
+  LoadBody(u"<p>&nbsp;</p>");
+  editor->CarettoElement(Text(0), 1, true, false);
+  Keys(u"---")(editor);
+  String s = editor->CurrentText()->Text();
+  int pos = editor->Caret.CurrentChar;
+  EXPECT_TRUE(editor->DoAutocorrect(u'\r', s, pos, true));
+  EXPECT_NE(ByTag(u"hr"), nullptr);
+}
+
+class CorrectionTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    // The test editor replaces the fixture's.
+    FreeObject(editor);
+    editor = NewObject<TCorrectingEditor>(form.get());
+    editor->SetCanvasClass(TProbeCanvas::StaticClass());
+    editor->DocumentClass = DocumentClassOf<TCountingDocument>();
+    editor->SetBounds(0, 0, 400, 300);
+    editor->SetParent(form.get());
+    editor->fWordCorrection = true;
+  }
+};
+
+TEST_F(CorrectionTest, WordCorrectionIsOneUndoStep) {
+  LoadBody(u"<p>X</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  Keys(u" teh ")(editor);
+  EXPECT_EQ(BodyHTML(), u"<p>X the&nbsp;</p>");
+  EXPECT_EQ(editor->Caret.CurrentChar, 7);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>X teh&nbsp;</p>");
+  EXPECT_EQ(editor->Caret.CurrentChar, 7);
+}
+
+TEST_F(CorrectionTest, FirstWordOfALine) {
+  const EditCase cases[] = {
+      {u"ascii letter", u"<p>&nbsp;</p>", 0, 1, Keys(u"hello "), u"<p>Hello&nbsp;</p>", 7, nullptr, 2},
+      {u"accented letter", u"<p>&nbsp;</p>", 0, 1, Keys(u"\u00E9lan "), u"<p>\u00E9lan&nbsp;</p>", 6, nullptr, 1},
+      {u"after a no-break space", u"<p>&nbsp;</p>", 0, 1, Keys(u" hello "), u"<p>&nbsp;hello &nbsp;</p>", -1, nullptr,
+       1},
+      {u"new sentence", u"<p>&nbsp;</p>", 0, 1, Keys(u"Go. now "), u"<p>Go. Now&nbsp;</p>", -1, nullptr, 2},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(CorrectionTest, UrlDetection) {
+  editor->fWordCorrection = false;
+  int detected = 0;
+  editor->fOnURLDetected = [&](TElement* E) {
+    ++detected;
+    EXPECT_EQ(E->Tag(), u"a");
+  };
+  editor->SetOptions(editor->Options() + THtEditorOptions{eoUrlDetection});
+  const EditCase cases[] = {
+      {u"https", u"<p>see</p>", 0, 4, Keys(u" https://example.org "),
+       u"<p>see <a href=\"https://example.org\">https://example.org</a>&nbsp;</p>", 2, u"\u00A0", 1},
+      {u"upper-case scheme", u"<p>see&nbsp;</p>", 0, 5, Keys(u"HTTPS://example.org "),
+       u"<p>see HTTPS://example.org&nbsp;</p>", -1, nullptr, 1},
+      {u"ftp", u"<p>see&nbsp;</p>", 0, 5, Keys(u"ftp://x "), u"<p>see ftp://x&nbsp;</p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+  EXPECT_EQ(detected, 1);
+  editor->SetEditSchema(
+      u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
+      u"</xs:complexType></xs:element></xs:schema>");
+  Run({u"schema refuses a", u"<p>see&nbsp;</p>", 0, 5, Keys(u"https://e.org "), u"<p>see https://e.org&nbsp;</p>", -1,
+       nullptr, 1});
+}
+
+// One layout per keystroke, also when the line wraps. (Laying out only the
+// caret's block waits for a safe subtree relayout in the document engine.)
+TEST_F(TypingTest, KeystrokeLaysOutOnce) {
+  LoadBody(u"<p>aaa</p><p>bbb</p>");
+  editor->CarettoElement(Text(0), 4, true, false);
+  const int layouts = Doc()->Layouts;
+  editor->AddChar(u'x');
+  EXPECT_EQ(Doc()->Layouts - layouts, 1);
+  const int before = Doc()->Layouts;
+  editor->AddString(String(40, u' ') + u"w");
+  EXPECT_EQ(Doc()->Layouts - before, 1);
+}
+
+TEST_F(TypingTest, TemplateFieldTakesTypingOnlyAtItsEnds) {
+  LoadBody(u"<p>a<xtemplate>{{v}}</xtemplate>b</p>");
+  TTextElement* field = Text(1);
+  ASSERT_NE(field, nullptr);
+  editor->CarettoElement(field, 3, true, false);
+  editor->AddChar(u'x');
+  EXPECT_EQ(BodyHTML(), u"<p>a<xtemplate>{{v}}</xtemplate>b</p>");
+  editor->CarettoElement(field, 1, true, false);
+  editor->AddChar(u'y');
+  EXPECT_EQ(BodyHTML(), u"<p>ay<xtemplate>{{v}}</xtemplate>b</p>");
+}
+
+TEST_F(TypingTest, NothingChangesWithoutAnEditableCaret) {
+  LoadBody(u"<p>ab</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  editor->SetReadOnly(true);
+  editor->AddChar(u'x');
+  editor->AddString(u"yz");
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p>");
+  EXPECT_EQ(editor->History->Count(), 0);
+}
+
+TEST_F(TypingTest, AddStringIsLinearAndOneState) {
+  LoadBody(u"<p>ab</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  editor->AddString(String(1 << 20, u'x'));
+  EXPECT_EQ(Text(0)->Content().size(), (1u << 20) + 2);
+  EXPECT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p>");
+}
+
+}  // namespace ht::test
