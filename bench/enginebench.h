@@ -27,17 +27,27 @@ inline void StartScreenCanvas() {
   (void)started;
 }
 
+// Seconds one call of Timed takes.
+inline double Seconds(const std::function<void()>& Timed) {
+  const auto start = std::chrono::steady_clock::now();
+  Timed();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of times (T not empty).
+inline double MedianOf(std::vector<double> T) {
+  std::sort(T.begin(), T.end());
+  return T[T.size() / 2];
+}
+
 // Median seconds of Runs calls of Timed, each after an untimed Setup.
 inline double Median(int Runs, const std::function<void()>& Setup, const std::function<void()>& Timed) {
   std::vector<double> t;
   for (int r = 0; r < Runs; ++r) {
     Setup();
-    const auto start = std::chrono::steady_clock::now();
-    Timed();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    t.push_back(Seconds(Timed));
   }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return MedianOf(std::move(t));
 }
 
 }  // namespace ht::bench

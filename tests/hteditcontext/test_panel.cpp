@@ -4,6 +4,7 @@
 // pointer's distance, translation, submenus and the colour palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -374,6 +375,67 @@ TEST_F(ContextPanelTest, ShowOnDocksOneHostPanelLaterCallsOnlyRender) {
   form.reset();
   EXPECT_EQ(panel->Panel(), nullptr);
   EXPECT_FALSE(panel->Showing());
+}
+
+// Input injected on the form where an item's element is laid out reaches
+// the item through the host panel, floating and docked alike.
+TEST_F(ContextPanelTest, ClicksAndHoversAtElementPositionsReachTheirItems) {
+  TOwned<TCustomForm> host = MakeOwned<TCustomForm>();
+  host->SetSize(400, 300);
+  THeadlessPlatform& hp = HeadlessPlatform();
+  for (const bool docked : {false, true}) {
+    SCOPED_TRACE(docked ? "docked" : "floating");
+    panel.reset(NewObject<THtEditContextPanel>(&editor, nullptr));
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+      TLogItem* i = LogItem(panel.get(), name);
+      i->Html = u"<div id=\"" + i->Name + u"\" class=\"ecbutton\" style=\"display:inline-block;width:40px;"
+                u"height:20px\">" + i->Name + u"</div>";
+    }
+    if (docked) panel->ShowOn(host.get(), alBottom);
+    else panel->Show(100, 100);
+    THtPanel* p = panel->Panel();
+    ASSERT_NE(p, nullptr);
+    TCustomForm* form = docked ? host.get() : panel->Window()->Form();
+    ASSERT_NE(form, nullptr);
+    // Where the element's middle is on the form.
+    auto at = [&](const char16_t* Id) {
+      TElement* e = ElementById(Id);
+      EXPECT_NE(e, nullptr);
+      return e ? p->LocalToAbsolute(TPointD{double(e->PageX() + 20), double(e->PageY() + 10)}) : TPointD{};
+    };
+    const TPointD b = at(u"b"), c = at(u"c");
+    // What reached the items by Kind ("click", "enter", ...), in order.
+    auto heard = [](const std::string& Kind) {
+      std::vector<std::string> r;
+      for (const std::string& l : callLog)
+        if (l.size() > Kind.size() && l.compare(l.size() - Kind.size(), Kind.size(), Kind) == 0 &&
+            l[l.size() - Kind.size() - 1] == ' ')
+          r.push_back(l.substr(0, l.size() - Kind.size() - 1));
+      return r;
+    };
+    // A document takes pointer input once it has been painted.
+    hp.PaintForm(form);
+    callLog.clear();
+    hp.Click(form, mbLeft, float(b.X), float(b.Y));
+    EXPECT_EQ(heard("click"), std::vector<std::string>{"b"});
+    EXPECT_EQ(heard("update"), (std::vector<std::string>{"a", "b", "c"}));
+    const auto clickAt = std::find(callLog.begin(), callLog.end(), "b click");
+    EXPECT_LT(clickAt, std::find(callLog.begin(), callLog.end(), "a update"));
+    // A later click, far enough in time not to be a double click, on the
+    // third item.
+    hp.Advance(1000);
+    callLog.clear();
+    hp.Click(form, mbLeft, float(c.X), float(c.Y));
+    EXPECT_EQ(heard("click"), std::vector<std::string>{"c"});
+    // Hovering off the toolbar and back onto b: every item hears the exit
+    // and the enter.
+    hp.MouseLeave(form);
+    callLog.clear();
+    hp.MouseMove(form, float(b.X), float(b.Y));
+    EXPECT_EQ(heard("enter").at(0), "a");
+    EXPECT_EQ(heard("enter").size() % 3, 0u);
+    hp.MouseLeave(form);
+  }
 }
 
 TEST_F(ContextPanelTest, FadesByThePointersDistanceAndHidesWhenFadedOut) {

@@ -177,6 +177,27 @@ TEST_F(EditorTest, AbsoluteCaretPositionOutOfRange) {
   EXPECT_EQ(editor->Current(), TextOf(u"bbb"));
 }
 
+// Elements put where nothing is laid out (into the head's style element)
+// are never where a linear position puts the caret.
+TEST_F(EditorTest, AbsoluteCaretPositionSkipsWhatIsNotLaidOut) {
+  Load(Flat(u"<p>aaa</p><p>bbb</p>"));
+  ByTag(u"style")->SetInnerHTML(u"<b>x</b> y<br><img src=\"a.png\">");
+  editor->Refresh(false);
+  auto inBody = [&] {
+    for (TElement* e = editor->Current(); e; e = e->Parent())
+      if (e == Body()) return true;
+    return false;
+  };
+  for (const int at : {0, 1, 2, 3, 4, 7, 100}) {
+    SCOPED_TRACE(at);
+    editor->SetAbsoluteCaretPosition(at);
+    EXPECT_TRUE(inBody());
+  }
+  editor->SaveCaret();
+  editor->RestoreCaret();
+  EXPECT_TRUE(inBody());
+}
+
 TEST_F(EditorTest, PointsThatPlaceNothing) {
   Load(Flat(u"<p>aaa</p>"));
   const float bad[][2] = {{std::nanf(""), 5},

@@ -159,6 +159,73 @@ TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {
   EXPECT_EQ(editor->History->Count(), 0);
 }
 
+// Counts the characters the layout measures: the work of laying out the
+// document again, which a restore has to do once.
+size_t measuredChars = 0;
+class TCountingCanvasClass : public TProbeCanvasClass {
+ public:
+  using TProbeCanvasClass::TProbeCanvasClass;
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int AFirstChar,
+                      int ALength) const override {
+    measuredChars += ALength < 0 ? s.size() : size_t(ALength);
+    return TProbeCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+  }
+};
+class TCountingCanvas : public TProbeCanvas {
+  HT_CLASS(TCountingCanvas, TCountingCanvasClass)
+ public:
+  using TProbeCanvas::TProbeCanvas;
+};
+using TCountingCanvasMeta = THtCanvasClassOf<TCountingCanvas, TCountingCanvasClass>;
+HT_IMPLEMENT_CLASS(TCountingCanvas, TCountingCanvasMeta, TProbeCanvas)
+
+// A snapshot of the whole document, a change, and the undo that puts the
+// snapshot back cost work in proportion to the document: four times the
+// paragraphs measure at most about four times the characters, the restore
+// parses and lays out once whatever the size, and the caret, handed back
+// from paragraph to paragraph as the body is emptied from its end, finds
+// each new place near the old one.
+TEST_F(HistoryTest, WholeDocumentSnapshotAndRestoreAreLinear) {
+  editor->SetCanvasClass(TCountingCanvas::StaticClass());
+  struct Work {
+    size_t Code, Measured;
+    int64_t Refuge;
+    int Parses, Layouts;
+  };
+  auto run = [&](int Paragraphs) {
+    String html = kFlat;
+    for (int i = 0; i < Paragraphs; ++i)
+      html += u"<p>paragraph " + IntToStr(i) + u" with <b>bold</b> and <i>italic</i> words of text</p>";
+    Load(html + u"</body></html>");
+    editor->Refresh(false);
+    // The caret at the end: its linear position is the longest walk.
+    editor->CarettoElement(Text(Paragraphs * 5 - 1), 3, true, false);
+    editor->History->AddState(Doc(), eopOther);
+    const size_t code = editor->History->Last()->ElementCode.size();
+    const int64_t refuge = CaretRefugeSteps;
+    Body()->SetInnerHTML(u"<p>x</p>");
+    editor->Refresh(false);
+    const int64_t refugeSteps = CaretRefugeSteps - refuge;
+    measuredChars = 0;
+    const int parses = Doc()->Parses, layouts = Doc()->Layouts;
+    editor->Undo();
+    return Work{code, measuredChars, refugeSteps, Doc()->Parses - parses, Doc()->Layouts - layouts};
+  };
+  const Work small = run(2000), large = run(8000);
+  EXPECT_GT(small.Code, 100000u);
+  EXPECT_GT(small.Measured, 0u);
+  EXPECT_LE(double(large.Code) / double(small.Code), 4.2);
+  EXPECT_LE(double(large.Measured) / double(small.Measured), 4.5);
+  EXPECT_GT(small.Refuge, 0);
+  // Each place is found by halving the body's child list: n log n.
+  EXPECT_LE(double(large.Refuge) / double(small.Refuge), 5.0);
+  EXPECT_LE(large.Parses, 1);
+  EXPECT_EQ(large.Layouts, small.Layouts);
+  // The document came back whole, the caret at its end.
+  EXPECT_EQ(Text(8000 * 5 - 1)->Content(), u" words of text");
+  EXPECT_EQ(editor->Current(), Text(8000 * 5 - 1));
+}
+
 TEST_F(HistoryTest, ModifiedAndReadOnly) {
   Load(kThree);
   int changes = 0;

@@ -2,6 +2,7 @@
 // the editor's own scene (checked on the recording probe), and the
 // floating selection toolbar.
 #include "editor/hteditcontext/hteditcontext.h"
+#include "editor/hteditcontextitems/hteditcontextitems.h"
 #include "editor_test_util.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "framework/inputstate.h"
@@ -34,6 +35,8 @@ class ToolbarTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
+    // The default toolbars are made of the registered item classes.
+    EditContextItemsStartup();
     // The toolbar's own panels measure like the editor's document.
     savedCanvas = DefaultCanvasClass;
     DefaultCanvasClass = TProbeCanvas::StaticClass();

@@ -1,12 +1,36 @@
 #include "editor/hteditcontextitems/contextitems.h"
 
+#include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
+#include "editor/htmledit/editor.h"
 
 namespace ht {
 
-HT_IMPLEMENT_CLASS(THtEditContextSpace, THtEditContextItemClassOf<THtEditContextSpace>, THtEditContextItem)
-HT_IMPLEMENT_CLASS(THtEditContextLineBreak, THtEditContextItemClassOf<THtEditContextLineBreak>,
-                   THtEditContextSpace)
+template <class T>
+using THtEditContextHTMLItemClassOf = THtEditContextItemClassOf<T, THtEditContextHTMLItemClass>;
+
+HT_IMPLEMENT_CLASS(THtEditContextHTMLItem, THtEditContextHTMLItemClassOf<THtEditContextHTMLItem>, THtEditContextItem)
+HT_IMPLEMENT_CLASS(THtEditContextSpace, THtEditContextHTMLItemClassOf<THtEditContextSpace>, THtEditContextHTMLItem)
+HT_IMPLEMENT_CLASS(THtEditContextLineBreak, THtEditContextHTMLItemClassOf<THtEditContextLineBreak>, THtEditContextSpace)
+
+bool THtEditContextHTMLItemClass::IsApplicable(const TObject* E, bool) const {
+  const auto* editor = ObjectAs<THtmlEditor>(E);
+  if (!editor) return true;
+  const TDocSelection* sel = editor->Selection();
+  if (sel && !sel->Empty()) return true;
+  const TElement* current = editor->Current();
+  if (!current) return true;
+  const String& tag = current->Tag();
+  return tag != u"img" && tag != u"image" && tag != u"svg";
+}
+
+THtmlEditor* THtEditContextHTMLItem::Editor() const {
+  TObject* e = FOwner ? FOwner->Editor() : nullptr;
+  if (!e) return nullptr;
+  auto* editor = ObjectAs<THtmlEditor>(e);
+  if (!editor) throw EInvalidCast(SInvalidCast);
+  return editor;
+}
 
 String THtEditContextSpace::Render() {
   Id = u"spacer";
@@ -18,8 +42,9 @@ String THtEditContextLineBreak::Render() {
   return u"<br/>";
 }
 
-#define HT_EDIT_CONTEXT_STANDIN(Name) \
-  HT_IMPLEMENT_CLASS(Name, THtEditContextItemClassOf<Name>, THtEditContextItem)
+#define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
+  HT_IMPLEMENT_CLASS(Name, Parent##ClassOf<Name>, Parent)
+#define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexBold)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextItalic)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextUnderline)
@@ -47,7 +72,7 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextEquation)
+HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextEquation, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
@@ -58,19 +83,20 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextCopy)
+HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
+#undef HT_EDIT_CONTEXT_STANDIN_OF
 
 void EditContextItemsStartup() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (CHtEditContextItem c : {THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
+  for (CHtEditContextItem c : std::initializer_list<CHtEditContextItem>{THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
                                THtEditContexBold::StaticClass(),
                                THtEditContextItalic::StaticClass(),
                                THtEditContextUnderline::StaticClass(),

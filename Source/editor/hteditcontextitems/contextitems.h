@@ -1,35 +1,59 @@
 // The item classes of the editor's toolbars. The space and the line break
 // are complete; the others stand in until their toolbar items are built:
 // they render nothing, so panels leave them out. EditContextItemsStartup
-// registers every class by name for code that adds items by name.
+// registers every class by name: the editor, below this unit, adds the
+// items of its default toolbars by name.
 #pragma once
 
 #include "editor/hteditcontext/contextitem.h"
 
 namespace ht {
 
-// A separator between groups of buttons.
-class THtEditContextSpace : public THtEditContextItem {
-  HT_CLASS(THtEditContextSpace, THtEditContextItemClass)
+class THtmlEditor;
+
+// The class of the items that work on the editor: they stand aside while
+// the caret is on an image and nothing is selected (the image items take
+// their place).
+class THtEditContextHTMLItemClass : public THtEditContextItemClass {
+ public:
+  using THtEditContextItemClass::THtEditContextItemClass;
+  bool IsApplicable(const TObject* E, bool AllowCollapse) const override;
+};
+
+// An item that acts on the editor owning its panel.
+class THtEditContextHTMLItem : public THtEditContextItem {
+  HT_CLASS(THtEditContextHTMLItem, THtEditContextHTMLItemClass)
  public:
   using THtEditContextItem::THtEditContextItem;
+  // The owner panel's editor object; nil without one. Raises EInvalidCast
+  // when the panel was made for an object of another class.
+  THtmlEditor* Editor() const;
+};
+
+// A separator between groups of buttons.
+class THtEditContextSpace : public THtEditContextHTMLItem {
+  HT_CLASS(THtEditContextSpace, THtEditContextHTMLItemClass)
+ public:
+  using THtEditContextHTMLItem::THtEditContextHTMLItem;
   String Render() override;
 };
 
 // Starts a new row of buttons.
 class THtEditContextLineBreak : public THtEditContextSpace {
-  HT_CLASS(THtEditContextLineBreak, THtEditContextItemClass)
+  HT_CLASS(THtEditContextLineBreak, THtEditContextHTMLItemClass)
  public:
   using THtEditContextSpace::THtEditContextSpace;
   String Render() override;
 };
 
-#define HT_EDIT_CONTEXT_STANDIN(Name)          \
-  class Name : public THtEditContextItem {     \
-    HT_CLASS(Name, THtEditContextItemClass)    \
-   public:                                     \
-    using THtEditContextItem::THtEditContextItem; \
+// The copy and equation items work without the editor; the others act on it.
+#define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
+  class Name : public Parent {                   \
+    HT_CLASS(Name, Parent##Class)                \
+   public:                                       \
+    using Parent::Parent;                        \
   };
+#define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexBold)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextItalic)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextUnderline)
@@ -57,7 +81,7 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextEquation)
+HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextEquation, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
@@ -68,13 +92,14 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextCopy)
+HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
+#undef HT_EDIT_CONTEXT_STANDIN_OF
 
 // Registers every class of this unit by name (once; later calls do
 // nothing).

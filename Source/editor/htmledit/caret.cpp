@@ -545,6 +545,12 @@ int THtmlEditor::GetAbsoluteCaretPosition() {
 void THtmlEditor::SetAbsoluteCaretPosition(int Value) {
   if (Value == -1 || !FDoc) return;
   TElement* e = FDoc->GetElementbyAbsolutePosition(Value, Caret.SelectRight);
+  // A text element where nothing is laid out (one put into the head, say)
+  // cannot hold the caret: the next place that can, else the previous.
+  if (e && (!e->Container || !e->FStyle)) {
+    TElement* n = e->NextLineElement();
+    e = n ? n : e->PreviousLineElement();
+  }
   if (!e) {
     CaretStart();
     return;

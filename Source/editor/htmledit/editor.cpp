@@ -60,28 +60,69 @@ bool InOrIs(const TElement* E, const TElement* Ancestor) {
 
 bool BeingFreed(const TElement* E) { return E->Flags.Contains(efDestroying); }
 
-// Visits the live elements below Root in document order through the child
-// lists by index: while a list is cleared from its end, a sibling link may
-// still point at an element freed a moment before, and a freed item is nil.
-template <class F>
-void ForLiveDescendants(TElement* Root, F Visit) {
+// The first (Last: the last) live line element of Root's subtree in
+// document order, Root included; nil when none.
+TElement* EdgeLineElement(TElement* Root, bool Last) {
   struct TLevel {
     TElement* E;
-    int Next;
+    int Next;  // children taken so far
   };
+  auto take = [](TElement* e) {
+    ++CaretRefugeSteps;
+    return e->IsLineElement();
+  };
+  if (!Last && take(Root)) return Root;
   std::vector<TLevel> stack{{Root, 0}};
   while (!stack.empty()) {
     TLevel& top = stack.back();
     THtNodeList* list = top.E->ChildNodeList();
-    if (!list || top.Next >= list->Count()) {
+    const int n = list ? list->Count() : 0;
+    if (top.Next >= n) {
+      // Backwards, an element comes after its subtree.
+      TElement* done = top.E;
       stack.pop_back();
+      if (Last && take(done)) return done;
       continue;
     }
-    auto* c = static_cast<TElement*>(list->GetNode(top.Next++));
+    const int i = Last ? n - 1 - top.Next : top.Next;
+    ++top.Next;
+    auto* c = static_cast<TElement*>(list->GetNode(i));
     if (!c || BeingFreed(c)) continue;
-    Visit(c);
+    if (!Last && take(c)) return c;
     stack.push_back({c, 0});
   }
+  return nullptr;
+}
+
+// The live line element below Root nearest to the order number At: the
+// first one after it, else the last one before it. The child list is
+// searched by halves from where At falls, so that a caret handed from
+// element to element while a long list is cleared from its end costs little
+// each time. A freed item (nil, or one being freed) counts as coming last;
+// the nil items are those a clear from the end has freed, so nothing follows
+// the first of them.
+TElement* LineElementNearest(TElement* Root, int64_t At) {
+  THtNodeList* list = Root->ChildNodeList();
+  if (!list) return nullptr;
+  auto child = [&](int i) -> TElement* {
+    auto* c = static_cast<TElement*>(list->GetNode(i));
+    return c && !BeingFreed(c) ? c : nullptr;
+  };
+  int lo = 0, hi = list->Count();
+  while (lo < hi) {
+    ++CaretRefugeSteps;
+    const int mid = lo + (hi - lo) / 2;
+    TElement* c = child(mid);
+    if (c && c->Index <= At) lo = mid + 1;
+    else hi = mid;
+  }
+  for (int i = lo; i < list->Count() && list->GetNode(i); ++i)
+    if (TElement* c = child(i))
+      if (TElement* e = EdgeLineElement(c, false)) return e;
+  for (int i = lo - 1; i >= 0; --i)
+    if (TElement* c = child(i))
+      if (TElement* e = EdgeLineElement(c, true)) return e;
+  return nullptr;
 }
 
 }  // namespace
@@ -241,21 +282,8 @@ TElement* THtmlEditor::CaretRefugeFor(TElement* E) {
   // read from the elements' order numbers.
   TElement* root = E->Parent();
   while (root && BeingFreed(root)) root = root->Parent();
-  const int64_t at = E->Index;
-  for (; root; root = root->Parent()) {
-    TElement* before = nullptr;
-    TElement* after = nullptr;
-    ForLiveDescendants(root, [&](TElement* e) {
-      if (!e->IsLineElement()) return;
-      if (e->Index > at) {
-        if (!after || e->Index < after->Index) after = e;
-      } else if (!before || e->Index > before->Index) {
-        before = e;
-      }
-    });
-    if (after) return after;
-    if (before) return before;
-  }
+  for (; root; root = root->Parent())
+    if (TElement* e = LineElementNearest(root, E->Index)) return e;
   return nullptr;
 }
 

@@ -100,6 +100,10 @@ THtMathEditorControl* CreateMathEditor(TComponent* AOwner);
 // Shows the print preview through HtPreview when that service is set.
 void ShowPreview(THtDocument* Document, const String& Styles, const String& Caption, int Width, int Height);
 
+// Elements the search for a caret's new place stepped over on this thread,
+// when the caret's element is freed; tests compare it with a document's size.
+inline thread_local int64_t CaretRefugeSteps = 0;
+
 using TWordCorrectionEvent = std::function<bool(TElement* E, const String& AWord, String& NewWord)>;
 using TEditorActionEvent = std::function<void(THtmlEditor* Sender, TObject* Action)>;
 using THtPrepareClipboardEvent = std::function<void(TObject* Sender, String& Text)>;

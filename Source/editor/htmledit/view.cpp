@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "editor/hteditcontext/hteditcontext.h"
-#include "editor/hteditcontextitems/hteditcontextitems.h"
 #include "editor/htmledit/editor.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "htcanvas/canvas.h"
@@ -174,8 +173,11 @@ namespace {
 constexpr char16_t kContextToolbarCSS[] =
     u"body {background: btnface} .ecbutton:hover,.ecitem:hover {background-color: btnhighlight}";
 
-void AddItems(THtEditContextPanel* P, std::initializer_list<CHtEditContextItem> Classes) {
-  for (CHtEditContextItem c : Classes) P->Add(c);
+// The item classes live above the editor and register by name at start-up;
+// a name nobody registered adds nothing.
+void AddItems(THtEditContextPanel* P, std::initializer_list<StringView> ClassNames) {
+  for (StringView name : ClassNames)
+    if (CHtEditContextItem c = FindEditContextItemClass(name)) P->Add(c);
 }
 
 }  // namespace
@@ -205,23 +207,23 @@ void THtmlEditor::ShowContextToolbar() {
     FOnCreateContextToolbar(this);
   } else {
     AddItems(ContextToolbar,
-             {THtEditContexBold::StaticClass(), THtEditContextItalic::StaticClass(),
-              THtEditContextUnderline::StaticClass(), THtEditContexStrike::StaticClass(),
-              THtEditContextFontSize::StaticClass(), THtEditContextFontFlex::StaticClass(),
-              THtEditContexSup::StaticClass(), THtEditContexSub::StaticClass(), THtEditContextSpace::StaticClass(),
-              THtEditContextTextColor::StaticClass(), THtEditContextBGColor::StaticClass(),
-              THtEditContexAlignLeft::StaticClass(), THtEditContexAlignCenter::StaticClass(),
-              THtEditContexAlignRight::StaticClass(), THtEditContexAlignFull::StaticClass(),
-              THtEditContextAlign::StaticClass(), THtEditContexAlignTop::StaticClass(),
-              THtEditContexAlignMiddle::StaticClass(), THtEditContexAlignBottom::StaticClass(),
-              THtEditContextClearFormat::StaticClass(), THtEditContexFormatPainter::StaticClass(),
-              THtEditContextListStyle::StaticClass(), THtEditContextDecreaseIndent::StaticClass(),
-              THtEditContextIncreaseIndent::StaticClass(), THtEditContextLineHeight::StaticClass(),
-              THtEditContextColumns::StaticClass(), THtEditContextAddTable::StaticClass(),
-              THtEditContextSmiles::StaticClass(), THtEditContextEquation::StaticClass(),
-              THtEditContextSymbol::StaticClass(), THtEditContextLink::StaticClass(),
-              THtEditContextSpellNext::StaticClass(), THtEditContextPrint::StaticClass(),
-              THtEditContextAddImage::StaticClass()});
+             {u"THtEditContexBold", u"THtEditContextItalic",
+              u"THtEditContextUnderline", u"THtEditContexStrike",
+              u"THtEditContextFontSize", u"THtEditContextFontFlex",
+              u"THtEditContexSup", u"THtEditContexSub", u"THtEditContextSpace",
+              u"THtEditContextTextColor", u"THtEditContextBGColor",
+              u"THtEditContexAlignLeft", u"THtEditContexAlignCenter",
+              u"THtEditContexAlignRight", u"THtEditContexAlignFull",
+              u"THtEditContextAlign", u"THtEditContexAlignTop",
+              u"THtEditContexAlignMiddle", u"THtEditContexAlignBottom",
+              u"THtEditContextClearFormat", u"THtEditContexFormatPainter",
+              u"THtEditContextListStyle", u"THtEditContextDecreaseIndent",
+              u"THtEditContextIncreaseIndent", u"THtEditContextLineHeight",
+              u"THtEditContextColumns", u"THtEditContextAddTable",
+              u"THtEditContextSmiles", u"THtEditContextEquation",
+              u"THtEditContextSymbol", u"THtEditContextLink",
+              u"THtEditContextSpellNext", u"THtEditContextPrint",
+              u"THtEditContextAddImage"});
   }
   if (!ContextToolbar) return;  // the handler dropped it
   ContextToolbar->SetOnGetScreenPosition([this](TObject*, const TPoint& P) {
@@ -269,32 +271,32 @@ void THtmlEditor::ShowSelectionToolbar(int X, int Y, float AScale) {
     SelectionToolbar->SetScale(AScale);
     if (imageMode) {
       AddItems(SelectionToolbar,
-               {THtEditContextImageAlignLeft::StaticClass(), THtEditContextImageAlignInline::StaticClass(),
-                THtEditContextImageAlignRight::StaticClass(), THtEditContextImageAlignClear::StaticClass(),
-                THtEditContextBorder::StaticClass(), THtEditContextCopy::StaticClass(),
-                THtEditContextLink::StaticClass(), THtEditContextAddImage::StaticClass()});
+               {u"THtEditContextImageAlignLeft", u"THtEditContextImageAlignInline",
+                u"THtEditContextImageAlignRight", u"THtEditContextImageAlignClear",
+                u"THtEditContextBorder", u"THtEditContextCopy",
+                u"THtEditContextLink", u"THtEditContextAddImage"});
     } else {
       AddItems(SelectionToolbar,
-               {THtEditContexBold::StaticClass(), THtEditContextItalic::StaticClass(),
-                THtEditContextUnderline::StaticClass(), THtEditContexStrike::StaticClass(),
-                THtEditContextTextColor::StaticClass(), THtEditContextBGColor::StaticClass(),
-                THtEditContextBorder::StaticClass(), THtEditContextTextCase::StaticClass(),
-                THtEditContextClearFormat::StaticClass(), THtEditContexFormatPainter::StaticClass(),
-                THtEditContextFontSize::StaticClass(), THtEditContextFont::StaticClass(),
-                THtEditContextLineBreak::StaticClass(), THtEditContexAlignLeft::StaticClass(),
-                THtEditContexAlignCenter::StaticClass(), THtEditContexAlignRight::StaticClass(),
-                THtEditContexAlignFull::StaticClass(), THtEditContextSpace::StaticClass(),
-                THtEditContexAlignTop::StaticClass(), THtEditContexAlignMiddle::StaticClass(),
-                THtEditContexAlignBottom::StaticClass(), THtEditContextSpace::StaticClass(),
-                THtEditContextListStyle::StaticClass(), THtEditContextDecreaseIndent::StaticClass(),
-                THtEditContextIncreaseIndent::StaticClass(), THtEditContextSpace::StaticClass(),
-                THtEditContextTextStyle::StaticClass(), THtEditContextLineHeight::StaticClass(),
-                THtEditContextMergeCells::StaticClass(), THtEditContextColumns::StaticClass(),
-                THtEditContextAddTable::StaticClass(), THtEditContextSmiles::StaticClass(),
-                THtEditContextFootnote::StaticClass(), THtEditContextEquation::StaticClass(),
-                THtEditContextLink::StaticClass(), THtEditContextImageAlignLeft::StaticClass(),
-                THtEditContextImageAlignInline::StaticClass(), THtEditContextImageAlignRight::StaticClass(),
-                THtEditContextImageAlignClear::StaticClass()});
+               {u"THtEditContexBold", u"THtEditContextItalic",
+                u"THtEditContextUnderline", u"THtEditContexStrike",
+                u"THtEditContextTextColor", u"THtEditContextBGColor",
+                u"THtEditContextBorder", u"THtEditContextTextCase",
+                u"THtEditContextClearFormat", u"THtEditContexFormatPainter",
+                u"THtEditContextFontSize", u"THtEditContextFont",
+                u"THtEditContextLineBreak", u"THtEditContexAlignLeft",
+                u"THtEditContexAlignCenter", u"THtEditContexAlignRight",
+                u"THtEditContexAlignFull", u"THtEditContextSpace",
+                u"THtEditContexAlignTop", u"THtEditContexAlignMiddle",
+                u"THtEditContexAlignBottom", u"THtEditContextSpace",
+                u"THtEditContextListStyle", u"THtEditContextDecreaseIndent",
+                u"THtEditContextIncreaseIndent", u"THtEditContextSpace",
+                u"THtEditContextTextStyle", u"THtEditContextLineHeight",
+                u"THtEditContextMergeCells", u"THtEditContextColumns",
+                u"THtEditContextAddTable", u"THtEditContextSmiles",
+                u"THtEditContextFootnote", u"THtEditContextEquation",
+                u"THtEditContextLink", u"THtEditContextImageAlignLeft",
+                u"THtEditContextImageAlignInline", u"THtEditContextImageAlignRight",
+                u"THtEditContextImageAlignClear"});
     }
   }
   if (!SelectionToolbar) return;

@@ -218,9 +218,10 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     open->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
     if (Count() > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
-      // is text, else its own style's.
+      // is text, else its own style's (also when only generated content
+      // fills it).
       THtFont* font = nullptr;
-      if (auto* t = ObjectAs<TTextElement>(GetChild(0)); t && t->Font)
+      if (auto* t = Count() > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
         font = t->Font;
       else if (auto* es = ObjectAs<TElementStyle>(FStyle))
         font = es->GetFont();

@@ -113,6 +113,27 @@ TEST_F(Generated, GeneratedBlocksAreVisibleWithTheirElement) {
   EXPECT_FALSE(ById(u"c")->After->Flags.Contains(efVisible));
 }
 
+// An inline element with generated content and no children of its own,
+// empty from the start or emptied after a layout, is laid out as a box of
+// its own font's height.
+TEST_F(Generated, InlineElementWithOnlyGeneratedContent) {
+  const char16_t* const html[] = {u"<p>a <q id=x></q> b</p>", u"<p>a <q id=x>quoted</q> b</p>",
+                                  u"<p>a <span id=x class=b></span> b</p>", u"<p>a <span id=x class=a>t</span> b</p>"};
+  for (const char16_t* h : html) {
+    SCOPED_TRACE(StringToUTF8(h));
+    Load(u"q::before {content: open-quote} q::after {content: close-quote}"
+         u" .b::before {content: '['} .a::after {content: ']'}",
+         h);
+    doc->CalcSize(500, 400);
+    TElement* x = ById(u"x");
+    while (x->Count() > 0) x->DeleteChild(x->GetChild(0));
+    doc->CalcStyle(doc->Styles);
+    doc->CalcSize(500, 400);
+    ASSERT_NE(x->FirstRun(), nullptr);
+    EXPECT_GT(x->InnerHeight, 0);
+  }
+}
+
 TEST_F(Generated, TextFormContent) {
   Load(u"div {counter-reset: c 4} div div {counter-reset: c 2}",
        u"<div title=outer><div title=inner><p id=t>x</p></div></div>");
