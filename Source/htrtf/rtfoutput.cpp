@@ -96,31 +96,19 @@ PRTFListLevel TRTFListStyle::Level(int32_t Value) {
 }
 
 String TRTFPara::CSSListType() const {
-  switch (ListStartType) {
-    case 0:
-    case 5:
-    case 18:
-    case 57:
+  switch (LevelNumberKind(ListStartType)) {
+    case lstDecimal:
       return u"decimal";
-    case 1:
+    case lstUpperRoman:
       return u"upper-roman";
-    case 2:
+    case lstLowerRoman:
       return u"lower-roman";
-    case 3:
-    case 6:
-    case 7:
-    case 22:
-    case 59:
-    case 61:
+    case lstUpperAlpha:
       return u"upper-alpha";
-    case 4:
-    case 58:
-    case 60:
+    case lstLowerAlpha:
       return u"lower-alpha";
-    case 23:
-      return u"disk";
     default:
-      return u"none";
+      return ListStartType == 23 ? u"disk" : u"none";
   }
 }
 
