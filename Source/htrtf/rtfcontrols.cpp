@@ -308,6 +308,7 @@ bool TRTFParser::ControlWord() {
 
   switch (name[0]) {
     case u'a':
+      if (name.starts_with(u"aftnn")) return NoteFormat(name.substr(5), EndnoteFormat);
       if (name != u"ansicpg") return false;
       FDocCodePage = n < 0 ? (n & 0xFFFF) : n;
       SetCodePage(FDocCodePage);
@@ -335,7 +336,7 @@ bool TRTFParser::ControlWord() {
       } else if (name == u"chftn") {
         // The automatic note mark: the number of the note that follows it,
         // or inside a note that note's own.
-        AddText(IntToStr(Note ? NoteCount : NoteCount + 1));
+        AddText(NoteMark(Note ? NoteCount : NoteCount + 1));
         ParaHasText = true;
       } else if (name != u"contextualspace") {
         return false;
@@ -375,6 +376,12 @@ bool TRTFParser::ControlWord() {
         return false;
       return true;
     case u'f':
+      if (name == u"ftnalt") {
+        // The note being read is an endnote.
+        if (Note) NoteIsEnd.back() = true;
+        return true;
+      }
+      if (name.starts_with(u"ftnn")) return NoteFormat(name.substr(4), FootnoteFormat);
       if (name != u"fldinst") return false;
       // The instruction is dropped; a brace in its place still counts.
       if (FTokenizer.NextToken()) {

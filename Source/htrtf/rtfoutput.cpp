@@ -2,11 +2,14 @@
 // of paragraphs into nested list runs, the table model that finds columns
 // and spans from the cells' right edges, and the writer of paragraphs,
 // lists, bordered blocks and tables.
+#include "htrtf/rtfparser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "htrtf/rtfparser.h"
+#include "htmlpars/serialize.h"
+#include "htrtf/docxconverter.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -27,6 +30,62 @@ void MergeTextIndent(TCSSStyleSet& Css) {
   Css.SetValue(u"text-indent", u"");
 }
 
+// The number kind of a "levelnfc" number, as the list's marker shows it;
+// lstNone for bullets and levels without numbering.
+TListStyleType LevelNumberKind(int32_t Nfc) {
+  switch (Nfc) {
+    case 0:
+    case 5:
+    case 18:
+    case 57:
+      return lstDecimal;
+    case 1:
+      return lstUpperRoman;
+    case 2:
+      return lstLowerRoman;
+    case 3:
+    case 6:
+    case 7:
+    case 22:
+    case 59:
+    case 61:
+      return lstUpperAlpha;
+    case 4:
+    case 58:
+    case 60:
+      return lstLowerAlpha;
+    default:
+      return lstNone;
+  }
+}
+
+// The label of an item at Level when the level's text says more than the
+// list marker shows (the marker is the number and "."): "a)", "(iv)",
+// "1.2."; empty where the marker says it all. Counters holds each level's
+// current number, 0 for a level with no item yet (its start number then).
+String ItemLabel(TRTFListStyle& Style, int32_t Level, const int32_t* Counters) {
+  const TRTFListLevel& own = *Style.Level(Level);
+  // A text without numbers (a bullet left on a numbered level) says less.
+  if (LevelNumberKind(own.ListStyleType) == lstNone ||
+      std::none_of(own.Text.begin(), own.Text.end(), [](Char c) { return c < 9; }))
+    return String();
+  if (own.Text.size() == 2 && own.Text[0] == static_cast<Char>(Level) && own.Text[1] == u'.') return String();
+  String r, literal;
+  for (Char c : own.Text) {
+    if (c >= 9) {
+      literal += c;
+      continue;
+    }
+    r += HtmlEscape(literal);
+    literal.clear();
+    const TRTFListLevel& l = *Style.Level(c);
+    r += DOCXNumberText(LevelNumberKind(l.ListStyleType), Counters[c] > 0 ? Counters[c] : l.LevelStart);
+  }
+  r += HtmlEscape(literal);
+  // The level's follower: a tab or a space, or nothing (2).
+  return own.LevelFollowText == 2 ? r : r + u" ";
+}
+
 }  // namespace
 
 // --- List definitions -----------------------------------------------------------------
@@ -37,31 +96,19 @@ PRTFListLevel TRTFListStyle::Level(int32_t Value) {
 }
 
 String TRTFPara::CSSListType() const {
-  switch (ListStartType) {
-    case 0:
-    case 5:
-    case 18:
-    case 57:
+  switch (LevelNumberKind(ListStartType)) {
+    case lstDecimal:
       return u"decimal";
-    case 1:
+    case lstUpperRoman:
       return u"upper-roman";
-    case 2:
+    case lstLowerRoman:
       return u"lower-roman";
-    case 3:
-    case 6:
-    case 7:
-    case 22:
-    case 59:
-    case 61:
+    case lstUpperAlpha:
       return u"upper-alpha";
-    case 4:
-    case 58:
-    case 60:
+    case lstLowerAlpha:
       return u"lower-alpha";
-    case 23:
-      return u"disk";
     default:
-      return u"none";
+      return ListStartType == 23 ? u"disk" : u"none";
   }
 }
 
@@ -96,20 +143,55 @@ void TRTFParser::ReadList() {
 
 void TRTFParser::ReadListLevel(TRTFListStyle& Style) {
   TRTFListLevel& level = Style.Levels.emplace_back();
-  // Nested groups (level text and numbers) are skipped.
-  ReadEntryWords([&](const TRTFToken& t) {
-    if (t.Name == u"levelstartat")
+  TRTFToken& t = FTokenizer.Token;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      if (!FTokenizer.NextToken()) break;
+      // The label's text is read; the level's numbers and others are skipped.
+      if (t.CType == rtControlword && t.Name == u"leveltext")
+        ReadLevelText(level);
+      else
+        SkipNestedFrom();
+    } else if (t.CType == rtGroupEnd) {
+      break;
+    } else if (t.CType != rtControlword) {
+    } else if (t.Name == u"levelstartat") {
       level.LevelStart = t.Param;
-    else if (t.Name == u"levelnfc" || t.Name == u"levelnfcn")
+    } else if (t.Name == u"levelnfc" || t.Name == u"levelnfcn") {
       // A negative number would start no list but still close one.
       level.ListStyleType = t.Param < 0 ? kNoNumbering : t.Param;
-    else if (t.Name == u"leveljc")
+    } else if (t.Name == u"leveljc") {
       level.Align = t.Param;
-    else if (t.Name == u"levelfollow")
+    } else if (t.Name == u"levelfollow") {
       level.LevelFollowText = t.Param;
-    else if (t.Name == u"levelpicture")
+    } else if (t.Name == u"levelpicture") {
       level.LevelPicture = t.Param;
-  });
+    }
+  }
+}
+
+void TRTFParser::ReadLevelText(TRTFListLevel& Level) {
+  // The text up to ";": its first character is the length of the rest.
+  TRTFToken& t = FTokenizer.Token;
+  String text;
+  bool ended = false;
+  while (FTokenizer.NextToken()) {
+    if (t.CType == rtGroupStart) {
+      SkipNested();
+    } else if (t.CType == rtGroupEnd) {
+      break;
+    } else if (ended) {
+    } else if (t.CType == rtSemicolon) {
+      ended = true;
+    } else if (t.CType == rtString || t.CType == rtUString) {
+      text += TokenText();
+    } else if (t.CType == rtControlword && t.Name == u"u") {
+      text += static_cast<Char>(t.Param & 0xFFFF);
+      FTokenizer.SkipUnicodeFallback();
+    }
+  }
+  if (text.empty()) return;
+  Level.Text = text.substr(1, std::min<size_t>(text[0], text.size() - 1));
 }
 
 void TRTFParser::ReadListOverrideTable() { ReadEntries(&TRTFParser::ReadListOverride); }
@@ -169,12 +251,13 @@ void TRTFParser::LinkLists() {
 
 // --- Paragraphs -----------------------------------------------------------------------
 
-void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag) {
+void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag, StringView Label) {
   OutStream.Add(u"<")
       .Add(Tag)
       .Add(u" class=\"MsoNormal\" style=\"")
       .Add(Css.AsString())
       .Add(u"\">")
+      .Add(Label)
       .Add(Para.HTML);
   if (Tag == u"p")
     OutStream.Add(u"</p>");
@@ -184,6 +267,8 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringV
 
 void TRTFParser::WriteParagraphs() {
   LinkLists();
+  // Each level's current item number, for labels written as text.
+  int32_t counters[9] = {};
   for (int i = 0; i < ParaList.Count(); ++i) {
     const TRTFPara* p = ParaList.GetPara(i);
     const TRTFState& state = *p->Style;
@@ -197,9 +282,19 @@ void TRTFParser::WriteParagraphs() {
       continue;
     }
     TCSSStyleSet css = state.Para;
+    String label;
+    if (p->List && p->List->Style) {
+      const int32_t level = std::clamp(state.ListLevel, 0, 8);
+      if (p->ListStartType >= 0) counters[level] = p->List->Style->Level(level)->LevelStart - 1;
+      if (counters[level] < INT32_MAX / 2) ++counters[level];
+      label = ItemLabel(*p->List->Style, level, counters);
+    }
     if (p->ListStartType >= 0) {
       MergeTextIndent(css);
-      OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ").Add(p->CSSListType()).Add(u";");
+      // A label written as text replaces the marker.
+      OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ")
+          .Add(label.empty() ? p->CSSListType() : String(u"none"))
+          .Add(u";");
       if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
       OutStream.Add(u"\"");
       // The numbering starts where the list's level says.
@@ -216,7 +311,7 @@ void TRTFParser::WriteParagraphs() {
     }
     if (p->List) {
       MergeTextIndent(css);
-      WriteParagraph(*p, css, u"li");
+      WriteParagraph(*p, css, u"li", label);
     } else {
       WriteParagraph(*p, css, u"p");
     }
@@ -281,6 +376,13 @@ int TRTFParser::WriteTable(int First) {
       if (p->Style->IsCellEnd || p->Style->IsRowEnd) return;
     }
   };
+  auto widthAttribute = [](const TOfficeTableCell& Cell) -> String {
+    if (Cell.Width != 0 && Cell.WidthUnit == 2) return u" width=\"" + FormatFloatDot(u"0.#", Cell.Width / 50) + u"%\"";
+    if (Cell.Width != 0 && Cell.WidthUnit == 3)
+      return u" width=\"" + IntToStr(TwipsToPixels(static_cast<int32_t>(Cell.Width))) + u"\"";
+    if (Cell.Width == 0 && Cell.Right != 0) return u" width=\"" + FormatFloatDot(u"0", Cell.RealWidth) + u"\"";
+    return String();
+  };
   for (TOfficeTableRow& row : table.Rows) {
     OutStream.Add(u"<tr>");
     if (k <= last && ParaList.GetPara(k)->IsRow) ++k;
@@ -294,25 +396,21 @@ int TRTFParser::WriteTable(int First) {
       if (cell.ColSpan != 1) OutStream.Add(u" colspan=\"").Add(IntToStr(cell.ColSpan)).Add(u"\"");
       if (cell.RowSpan != 1) OutStream.Add(u" rowspan=\"").Add(IntToStr(cell.RowSpan)).Add(u"\"");
       if (cell.Style.Count() > 0) OutStream.Add(u" style=\"").Add(cell.Style.AsString()).Add(u"\"");
-      if (cell.Width != 0 && cell.WidthUnit == 2)
-        OutStream.Add(u" width=\"").Add(FormatFloatDot(u"0.#", cell.Width / 50)).Add(u"%\"");
-      else if (cell.Width != 0 && cell.WidthUnit == 3)
-        OutStream.Add(u" width=\"").Add(IntToStr(TwipsToPixels(static_cast<int32_t>(cell.Width)))).Add(u"\"");
-      else if (cell.Width == 0 && cell.Right != 0)
-        OutStream.Add(u" width=\"").Add(FormatFloatDot(u"0", cell.RealWidth)).Add(u"\"");
-      OutStream.Add(u">");
+      OutStream.Add(widthAttribute(cell)).Add(u">");
       cellParagraphs(true);
       OutStream.Add(u"</td>");
     }
-    // Cells beyond the row's definitions keep their text, as cells of
-    // their own; the row's end mark adds a cell only when it holds text.
+    // Cells beyond the row's definitions keep their text, as cells of the
+    // last definition's width; the row's end mark adds a cell only when it
+    // holds text.
+    const String extraWidth = row.Cells.empty() ? String() : widthAttribute(row.Cells.back());
     while (k <= last && !ParaList.GetPara(k)->IsRow) {
       const TRTFPara* p = ParaList.GetPara(k);
       if (p->Style->IsRowEnd && p->HTML.empty()) {
         ++k;
         break;
       }
-      OutStream.Add(u"<td>");
+      OutStream.Add(u"<td").Add(extraWidth).Add(u">");
       cellParagraphs(true);
       OutStream.Add(u"</td>");
       if (p->Style->IsRowEnd) break;

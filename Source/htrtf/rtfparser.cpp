@@ -7,6 +7,7 @@
 #include "base/numconv.h"
 #include "base/stream.h"
 #include "htmlpars/serialize.h"
+#include "htrtf/docxconverter.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
@@ -267,6 +268,7 @@ void TRTFParser::Parse() {
   FlushText();
   if (!ParaText.empty()) EndParagraph();
   MoveNotesLast();
+  NumberNotes();
   WriteParagraphs();
   OutStream.Add(BottomHTML).Add(u"</div>");
 }
@@ -392,6 +394,7 @@ void TRTFParser::OpenFootnote() {
   RowPara = nullptr;
   CellIndex = 0;
   ++NoteCount;
+  NoteIsEnd.push_back(false);
 }
 
 void TRTFParser::CloseFootnote() {
@@ -434,6 +437,45 @@ void TRTFParser::MoveNotesLast() {
       FreeObject(p);
     else
       ParaList.Add(p);
+}
+
+// Two noncharacters around the note's index: no decoded text holds them.
+String TRTFParser::NoteMark(int32_t Index) { return u"\uFDD0" + IntToStr(Index) + u"\uFDD1"; }
+
+bool TRTFParser::NoteFormat(StringView Suffix, TListStyleType& Format) {
+  static constexpr std::pair<StringView, TListStyleType> kFormats[] = {
+      {u"ar", lstDecimal}, {u"alc", lstLowerAlpha}, {u"auc", lstUpperAlpha}, {u"rlc", lstLowerRoman}, {u"ruc", lstUpperRoman}};
+  for (const auto& [suffix, format] : kFormats)
+    if (Suffix == suffix) {
+      Format = format;
+      return true;
+    }
+  return false;
+}
+
+void TRTFParser::NumberNotes() {
+  std::vector<String> labels(NoteIsEnd.size() + 1);
+  int32_t footnotes = 0, endnotes = 0;
+  for (size_t i = 0; i < NoteIsEnd.size(); ++i)
+    labels[i + 1] = NoteIsEnd[i] ? DOCXNumberText(EndnoteFormat, ++endnotes) : DOCXNumberText(FootnoteFormat, ++footnotes);
+  for (int i = 0; i < ParaList.Count(); ++i) {
+    String& html = ParaList.GetPara(i)->HTML;
+    if (html.find(u'\uFDD0') == String::npos) continue;
+    String r;
+    r.reserve(html.size());
+    for (size_t k = 0; k < html.size(); ++k) {
+      const size_t end = html[k] == u'\uFDD0' ? html.find(u'\uFDD1', k) : String::npos;
+      if (end == String::npos) {
+        r += html[k];
+        continue;
+      }
+      // A mark after the last note refers to none: it stays a number.
+      const int index = StrToIntDef(html.substr(k + 1, end - k - 1), 0);
+      r += index > 0 && static_cast<size_t>(index) < labels.size() ? labels[static_cast<size_t>(index)] : IntToStr(index);
+      k = end;
+    }
+    html = std::move(r);
+  }
 }
 
 void TRTFParser::SkipNested() {

@@ -15,6 +15,7 @@
 #include "base/object.h"
 #include "base/ustring.h"
 #include "htdictionary/dictionary.h"
+#include "htmlcss/cssenums.h"
 #include "htmlcss/stylesets.h"
 #include "htrtf/rtftokenizer.h"
 #include "htutils/faststring.h"
@@ -105,6 +106,9 @@ struct TRTFListLevel {
   int32_t Align = 0;
   int32_t LevelFollowText = 0;
   int32_t LevelPicture = 0;
+  // The "leveltext" label without its length: a character below 9 stands
+  // for the number of that level, the rest is written as it is.
+  String Text;
 };
 using PRTFListLevel = TRTFListLevel*;
 
@@ -332,6 +336,7 @@ class TRTFParser : public TObject {
   void ReadListTable();
   void ReadList();
   void ReadListLevel(TRTFListStyle& Style);
+  void ReadLevelText(TRTFListLevel& Level);
   void ReadListOverrideTable();
   void ReadListOverride();
   void LinkLists();
@@ -339,7 +344,8 @@ class TRTFParser : public TObject {
   // Writes the table whose first paragraph is First; the index of its last
   // paragraph.
   int WriteTable(int First);
-  void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag);
+  // Label: the list item's number written as text, before the paragraph's.
+  void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag, StringView Label = {});
   void UnicodeChar(int32_t N);
   TCSSStyleSet RunStyle() const;
   // The text of the current text token as characters: plain text decoded.
@@ -399,6 +405,19 @@ class TRTFParser : public TObject {
   };
   std::unique_ptr<TBodyText> Note;  // set while a footnote is read
   int32_t NoteCount = 0;            // footnotes met so far
+  // Whether each note met so far is an endnote ("ftnalt"): endnotes are
+  // numbered in a sequence of their own, so a mark's number is known only
+  // once its note has been read, and marks are written as placeholders
+  // until then (NoteMark).
+  std::vector<bool> NoteIsEnd;
+  TListStyleType FootnoteFormat = lstDecimal, EndnoteFormat = lstLowerRoman;
+  // The placeholder of note Index's (1-based) mark, and its replacement in
+  // every paragraph by the note's number in its sequence's format.
+  static String NoteMark(int32_t Index);
+  // A numbering word's suffix ("ar", "alc", "auc", "rlc", "ruc") into
+  // Format; false for others.
+  static bool NoteFormat(StringView Suffix, TListStyleType& Format);
+  void NumberNotes();
   int NotesStart = -1;              // index of the first note paragraph, once moved last
 };
 

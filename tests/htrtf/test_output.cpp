@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "htrtf/htrtf.h"
@@ -91,6 +92,41 @@ TEST(RTFOutput, ListStyleTypes) {
   EXPECT_EQ(Body(u"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfcn2}\\listid3}}"
                  u"{\\*\\listoverridetable{\\listoverride\\listid3\\ls4}}\\pard\\ls4 a\\par}"),
             Ul("lower-roman") + Li("a") + "</ul>");
+}
+
+// A level whose text says more than its marker shows ("1)", "(a)",
+// "1.2.") gets its labels written as text, numbered from the level's start;
+// the plain "1." keeps the list's own marker.
+TEST(RTFOutput, ListLabelsFollowTheLevelText) {
+  // List 1 of levels given as (levelnfc, leveltext, more words).
+  auto lists = [](std::initializer_list<std::tuple<int, const char16_t*, const char16_t*>> Levels) {
+    String r = u"{\\rtf1{\\*\\listtable{\\list";
+    for (const auto& [nfc, text, more] : Levels)
+      r += u"{\\listlevel\\levelnfc" + IntToStr(nfc) + more + u"{\\leveltext\\leveltemplateid5" + text +
+           u";}{\\levelnumbers\\'01;}}";
+    return r + u"\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+  };
+  const String two = u"\\pard\\ls1 a\\par\\pard\\ls1 b\\par}";
+  Check({
+      {lists({{0, u"\\'02\\'00)", u""}}) + two, Ul("none") + Li("1) a") + Li("2) b") + "</ul>"},
+      {lists({{4, u"\\'03(\\'00)", u""}}) + two, Ul("none") + Li("(a) a") + Li("(b) b") + "</ul>"},
+      {lists({{2, u"\\'02\\'00)", u"\\levelstartat4"}}) + two,
+       "<ul class=\"MsoNormal\" style=\"list-style-type: none;\" start=\"4\">" + Li("iv) a") + Li("v) b") + "</ul>"},
+      // Nothing after the label when the level says so.
+      {lists({{0, u"\\'02\\'00:", u"\\levelfollow2"}}) + two, Ul("none") + Li("1:a") + Li("2:b") + "</ul>"},
+      // Text given as Unicode escapes, escaped as the text is.
+      {lists({{0, u"\\'03\\u8470 ?\\'00<", u""}}) + two, Ul("none") + Li("&numero;1&lt; a") + Li("&numero;2&lt; b") + "</ul>"},
+      // The plain number and "." and bullets keep the marker.
+      {lists({{0, u"\\'02\\'00.", u""}}) + two, Ul("decimal") + Li("a") + Li("b") + "</ul>"},
+      {lists({{23, u"\\'01\\u8226 ?", u""}}) + two, Ul("disk") + Li("a") + Li("b") + "</ul>"},
+      // A second level numbered with its parent's number; a new inner list
+      // counts from its start again.
+      {lists({{0, u"\\'02\\'00.", u""}, {0, u"\\'04\\'00.\\'01.", u""}}) +
+           u"\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl1 c\\par\\pard\\ls1 d\\par"
+           u"\\pard\\ls1\\ilvl1 e\\par}",
+       Ul("decimal") + Li("a", "", false) + Ul("none") + Li("1.1. b") + Li("1.2. c") + "</ul>" + Li("d", "", false) +
+           Ul("none") + Li("2.1. e") + "</ul></li></ul>"},
+  });
 }
 
 TEST(RTFOutput, ListLevelsAreClamped) {
@@ -238,17 +274,48 @@ TEST(RTFOutput, FootnotesFollowTheBody) {
   });
 }
 
+// A note with "ftnalt" is an endnote: numbered in a sequence of its own,
+// lower roman unless the document says otherwise; the marks before their
+// notes take the numbers of the notes that follow them.
+TEST(RTFOutput, EndnotesNumberedApart) {
+  auto note = [](const char16_t* Kind, const char16_t* Text) {
+    return String(u"{\\super\\chftn}{\\*\\footnote") + Kind + u"\\pard\\plain{\\super\\chftn} " + Text + u"\\par}";
+  };
+  const String body = u"\\pard A" + note(u"", u"f1") + u" B" + note(u"\\ftnalt", u"e1") + u" C" + note(u"", u"f2") +
+                      u" D" + note(u"\\ftnalt", u"e2") + u".\\par}";
+  auto notes = [](const std::string& F1, const std::string& E1, const std::string& F2, const std::string& E2) {
+    return "<div class=\"notes\"><hr/>" + P("<sup>" + F1 + "</sup> f1") + P("<sup>" + E1 + "</sup> e1") +
+           P("<sup>" + F2 + "</sup> f2") + P("<sup>" + E2 + "</sup> e2") + "</div>";
+  };
+  auto text = [](const std::string& F1, const std::string& E1, const std::string& F2, const std::string& E2) {
+    return P("A<sup>" + F1 + "</sup> B<sup>" + E1 + "</sup> C<sup>" + F2 + "</sup> D<sup>" + E2 + "</sup>.");
+  };
+  Check({
+      {u"{\\rtf1" + body, text("1", "i", "2", "ii") + notes("1", "i", "2", "ii")},
+      {u"{\\rtf1\\aftnnar" + body, text("1", "1", "2", "2") + notes("1", "1", "2", "2")},
+      {u"{\\rtf1\\ftnnauc\\aftnnruc" + body, text("A", "I", "B", "II") + notes("A", "I", "B", "II")},
+      {u"{\\rtf1\\ftnnrlc\\aftnnalc" + body, text("i", "a", "ii", "b") + notes("i", "a", "ii", "b")},
+      // A mark with no note after it keeps the next number; "ftnalt" outside
+      // a note changes nothing.
+      {u"{\\rtf1\\ftnalt\\pard A{\\chftn}\\par}", P("A1")},
+  });
+}
+
 TEST(RTFOutput, TableWalkStaysInTheTable) {
   // More definitions than cells, more cells than definitions (kept as
-  // cells of their own), no row end, no definitions: the text after the
+  // cells of the last width), no row end, no definitions: the text after the
   // table is written once, and nothing is taken from the next row.
   Check({
       {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\cellx4500\\intbl a\\cell\\row\\pard after\\par}",
        kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
            "</td><td width=\"100\"></td></tr></table>" + P("after")},
       {u"{\\rtf1\\trowd\\cellx1500\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}",
-       kTable + "><tr><td width=\"100\">" + P("a") + "</td><td>" + P("b") + "</td><td>" + P("c") +
-           "</td></tr></table>" + P("after")},
+       kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("b") + "</td><td width=\"100\">" +
+           P("c") + "</td></tr></table>" + P("after")},
+      // Extra cells take the last definition's width, in its unit.
+      {u"{\\rtf1\\trowd\\cellx900\\clftsWidth2\\clwWidth2500\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row}",
+       kTable + "><tr><td width=\"60\">" + P("a") + "</td><td width=\"50%\">" + P("b") + "</td><td width=\"50%\">" +
+           P("c") + "</td></tr></table>"},
       {u"{\\rtf1\\trowd\\cellx1500\\cellx3000\\intbl a\\cell\\row\\trowd\\cellx1500\\intbl b\\cell\\row}",
        kTable + "><tr><td width=\"100\">" + P("a") + "</td><td width=\"100\">" + P("") +
            "</td></tr><tr><td width=\"100\">" + P("b") + "</td></tr></table>"},
