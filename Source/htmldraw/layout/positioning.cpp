@@ -98,10 +98,14 @@ void TElement::CalcPosition(TFlow* Flow) {
   if (Floated(this)) CalcFloatPosition(Flow);
   const TElementPosition pos = PositionOf(this);
   if (pos == epRelative && FStyle && Container) {
-    // Only left and top move a relative box; right and bottom are ignored.
-    const float dx = Resolve(FStyle->Left(), Container->InnerWidth);
-    const float dy = Resolve(FStyle->Top(), Container->InnerHeight);
-    OffsetRects(FStyle->Left().Auto() ? 0 : dx, FStyle->Top().Auto() ? 0 : dy);
+    // Left wins over right and top over bottom; right and bottom move the
+    // box the other way.
+    auto offset = [](const TMeasure& Near, const TMeasure& Far, float Base) {
+      if (!Near.Auto()) return Resolve(Near, Base);
+      return Far.Auto() ? 0.0f : -Resolve(Far, Base);
+    };
+    OffsetRects(offset(FStyle->Left(), FStyle->Right(), Container->InnerWidth),
+                offset(FStyle->Top(), FStyle->Bottom(), Container->InnerHeight));
   } else if (PositionedOut(pos)) {
     CalcAbsolutePosition();
     // Placed for good once its block is in place.

@@ -45,15 +45,17 @@ TEST_F(PositioningTest, AbsoluteBoxesAgainstTheirContainer) {
   }
 }
 
-TEST_F(PositioningTest, RelativeBoxesMoveByLeftAndTopOnly) {
+TEST_F(PositioningTest, RelativeBoxesMoveByTheirOffsets) {
   struct Case {
     const char* what;
     const char16_t* css;
     float left, top;
   } cases[] = {
       {"left in percent of the container's width", u"left:10%", 20, 30},
-      {"right alone moves nothing", u"right:30px", 0, 30},
-      {"bottom alone moves nothing", u"bottom:30px", 0, 30},
+      {"right alone moves left", u"right:30px", -30, 30},
+      {"bottom alone moves up", u"bottom:5px", 0, 25},
+      {"right and bottom in percent", u"right:10%;bottom:10%", -20, 20},
+      {"left wins over right, top over bottom", u"left:6px;right:30px;top:5px;bottom:9px", 6, 35},
       {"top moves down", u"top:5px;left:-4px", -4, 35},
   };
   for (const Case& c : cases) {
