@@ -474,6 +474,9 @@ class TElement : public TStyledHTMLNode {
   intptr_t SubclassData = 0;
   // Index among the siblings with the same tag, as of the last cascade.
   int SiblingTagIndex = 0;
+  // A list item's number as of the last cascade: its own "value", else one
+  // past the item before it, the list's "start" for the first.
+  int ListNumber = 1;
   // On paper, a box with a declared height taller than what is left of the
   // page goes on over the next pages: the part of its content height that
   // earlier pages printed, and the part the page being laid out (PageCutOn)
