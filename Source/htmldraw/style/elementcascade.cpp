@@ -348,6 +348,9 @@ void TElement::NormalizeStyle() {
   } else {
     Flags.Exclude(efStackingContext);
   }
+  const TDisplayStyle d = s->fDisplay;
+  InlineStatic = (s->fPosition == epAbsolute || s->fPosition == epFixed) &&
+                 (d == dsInline || d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex);
   if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed) {
     // A floated or positioned inline-flex box stays a flex container.
     if (s->fDisplay == dsInlineFlex)

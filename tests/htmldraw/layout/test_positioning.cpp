@@ -113,6 +113,29 @@ TEST_F(PositioningTest, FixedBoxesKeepTheirFlowPlaceOnAnAutoAxis) {
   }
 }
 
+// An absolutely positioned inline box with auto offsets stands where it
+// would in the text: after the words before it, on their line. Expected: a
+// browser's places with a monospaced font, in characters of 8 px.
+TEST_F(PositioningTest, AbsoluteInlineBoxesStayWhereTheyStandInTheText) {
+  struct Case {
+    const char* what;
+    const char16_t* html;
+    float left, top;
+  } cases[] = {
+      {"after the words before it", u"<p style='margin:0'>abc <span id=x style='position:absolute'>z</span> def</p>", 32, 0},
+      {"on the second line", u"<p style='margin:0;width:100px'>abcdefghij klm <span id=x style='position:absolute'>z</span> n</p>", 32, 16},
+      {"an inline-block", u"<p style='margin:0'>ab <span id=x style='position:absolute;display:inline-block'>z</span>c</p>", 24, 0},
+      {"only top set", u"<p style='margin:0'>abc <span id=x style='position:absolute;top:5px'>z</span> d</p>", 32, 5},
+      {"in a padded, centred line", u"<p style='margin:0;padding:4px 10px;width:100px;text-align:center'>ab <img id=x style='position:absolute' width=5 height=5>cd</p>", 64, 4},
+  };
+  for (const Case& c : cases) {
+    Lay(c.html);
+    TElement* x = El(u"x");
+    EXPECT_EQ(x->RealLeft() + x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->RealTop() + x->OuterRect.Top, c.top) << c.what;
+  }
+}
+
 // A fixed box's percentages and its stretch between left and right refer
 // to the viewport (500 x 400), not to the narrower block it sits in.
 TEST_F(PositioningTest, FixedBoxesMeasureAgainstTheViewport) {
