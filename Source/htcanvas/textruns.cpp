@@ -115,6 +115,9 @@ void SplitTextRuns(const String& s, THtTextRuns* Runs, const THtTextRunClass* Ru
           // A separator between digits is no break opportunity.
           flags.Clear();
           bidi = bdWeakLRT;
+        } else if (c == u'-' && i < n && IsDigit(s[i])) {
+          // A minus sign stays with the number it starts.
+          flags.Clear();
         }
       } else {
         while (i < n && IsPunctGroupChar(s[i])) ++i;

@@ -323,6 +323,9 @@ class TStyledHTMLNode : public THtmlNode {
   // ColumnBoxWidth as last asked by a child's style: the percentage base of
   // the boxes standing in the columns.
   float ColumnWidthBase = 0;
+  // The padding-box size as last asked by an absolutely positioned child's
+  // style: its percentage base.
+  float PaddingWidthBase = 0, PaddingHeightBase = 0;
   // The nearest earlier sibling with counters, when a cascade that walks
   // the children in order has linked them (CounterLinked) for the pass in
   // progress: counter lookups then skip siblings without counters at once.

@@ -422,13 +422,24 @@ const float* TBaseElementStyle::ContainerWidthRef() const {
     c->ColumnWidthBase = c->ColumnBoxWidth();
     return &c->ColumnWidthBase;
   }
-  return &FElement->Container->InnerWidth;
+  TStyledHTMLNode* c = FElement->Container;
+  if (fPosition == epAbsolute && c != FElement && c->FParent) {
+    c->PaddingWidthBase = c->InnerWidth + c->FPaddingLeft + c->FPaddingRight;
+    return &c->PaddingWidthBase;
+  }
+  return &c->InnerWidth;
 }
 
 const float* TBaseElementStyle::ContainerHeightRef() const {
   if (FElement && fPosition == epFixed)
     if (const float* v = FElement->ViewportSizeRef(true)) return v;
-  return FElement && FElement->Container ? &FElement->Container->InnerHeight : nullptr;
+  if (!FElement || !FElement->Container) return nullptr;
+  TStyledHTMLNode* c = FElement->Container;
+  if (fPosition == epAbsolute && c != FElement && c->FParent) {
+    c->PaddingHeightBase = c->InnerHeight + c->PaddingTop + c->PaddingBottom;
+    return &c->PaddingHeightBase;
+  }
+  return &c->InnerHeight;
 }
 
 namespace {

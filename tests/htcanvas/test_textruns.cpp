@@ -52,7 +52,9 @@ TEST(TextRuns, SpacesBreaksAndNumbers) {
       {u"\u00A0\u00A0", "\u00A0\u00A0|S|n"},
       {u"1-2", "1||w / -||w / 2||w"},
       {u"a-b", "a||ltr / -|A|n / b||ltr"},
-      {u"-2", "-|A|n / 2||w"},
+      // A hyphen-minus never breaks from the digits after it.
+      {u"-2", "-||n / 2||w"},
+      {u"a-1000 x -5", "a||ltr / -||n / 1000||w /  |SKBA|n / x||ltr /  |SKBA|n / -||n / 5||w"},
       {u"1,000.50 3rd 1.5", "1,000.50||w /  |SKBA|n / 3rd||w /  |SKBA|n / 1.5||w"},
       {u"10:30", "10||w / :||n / 30||w"},
       {u"1.", "1||w / .||n"},

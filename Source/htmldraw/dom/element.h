@@ -478,6 +478,12 @@ class TElement : public TStyledHTMLNode {
   intptr_t SubclassData = 0;
   // Index among the siblings with the same tag, as of the last cascade.
   int SiblingTagIndex = 0;
+  // A list item's number as of the last cascade: its own "value", else one
+  // past the item before it, the list's "start" for the first.
+  int ListNumber = 1;
+  // An absolutely positioned box that was inline-level before it became a
+  // block: with auto offsets it stands where it would in its line.
+  bool InlineStatic = false;
   // On paper, a box with a declared height taller than what is left of the
   // page goes on over the next pages: the part of its content height that
   // earlier pages printed, and the part the page being laid out (PageCutOn)

@@ -448,7 +448,9 @@ void TElement::CalcMinMaxWidth(float& MinW, float& MaxW) {
   const TMeasure cw = FStyle ? FStyle->Width() : TMeasure{};
   if (!SizeFlags.Contains(sfFixedWidth) || d == dsTableCell || IsFlexItem()) {
     if (SelfFlow) {
-      const float minC = MinContentWidth();
+      // A flex item's flow keeps its content's own minimum: flexing may
+      // shrink a declared width down to it.
+      const float minC = IsFlexItem() ? SelfFlow->MinWidth : MinContentWidth();
       SelfFlow->MinWidth = std::max({SelfFlow->MinWidth, MinW, minC});
       SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minC);
     }

@@ -55,17 +55,6 @@ struct TFlexLine {
   bool Reverse = false;
 };
 
-// Whether the item keeps the size it has against shrinking: a fixed width,
-// or a declared definite width inside a container of fixed width. Only a
-// fixed width keeps an item from growing: a declared width is where a
-// growing item starts (a search field of "width: 40px; flex: 1 1 auto"
-// fills its bar).
-bool Inflexible(TElement* E, TElement* Owner) {
-  if (E->SizeFlags.Contains(sfFixedWidth)) return true;
-  return E->SizeFlags.Contains(sfDefiniteWidth) && Owner->SizeFlags.Contains(sfFixedWidth) && E->FStyle &&
-         !E->FStyle->Width().Auto();
-}
-
 // The smallest main size an item flexes to (margin box): a declared
 // min-width or min-height, else the item's content, no wider than a width
 // it declares; nothing for a box that scrolls or clips its overflow.
@@ -75,7 +64,10 @@ float MinimumSize(TElement* E, bool Row) {
   const float deltas = E->OuterDeltaX() + E->InnerDeltaX();
   TBaseElementStyle* s = E->FStyle;
   if (!s->MinWidth().Auto() || s->OverflowX() != eoVisible) return static_cast<float>(E->MinWidth()) + deltas;
-  const float content = std::max(0.0f, E->MinContentWidth()) + deltas;
+  // A declared width is no minimum: the content's own is.
+  const bool declared = !s->Width().Auto() && !s->Width().Relative() && !E->IsReplacedElement();
+  const float own = declared ? (E->SelfFlow ? E->SelfFlow->MinWidth : 0.0f) : E->MinContentWidth();
+  const float content = std::max(0.0f, own) + deltas;
   // Measured at its declared width, the item's box is that width.
   return s->Width().Auto() ? content : std::min(content, E->CalcWidth());
 }
@@ -98,7 +90,7 @@ void ResolveFlexibleSizes(TFlexLine& L, float B) {
     TFlexItem& it = L.Items[i];
     TElement* e = it.E;
     it.Frozen = !e->FStyle || e->SizeFlags.Contains(sfFixedWidth) || factorOf(e) == 0 ||
-                (!growing && Inflexible(e, L.Owner)) || (growing ? it.Base > it.Size : it.Base < it.Size);
+                (growing ? it.Base > it.Size : it.Base < it.Size);
     target[i] = it.Frozen ? it.Size : it.Base;
   }
   auto freeSpace = [&] {

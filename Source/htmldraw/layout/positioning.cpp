@@ -60,6 +60,20 @@ bool OnInitialBlock(TElement* E) {
   return true;
 }
 
+// A fixed box drawn from the viewport's corner keeps, on an axis whose
+// offsets are both auto, the place the flow gave it: its container's
+// content origin in the document is added to its run's flow position.
+void FixedFlowOrigin(TElement* E, float& X, float& Y) {
+  X = Y = 0;
+  auto* c = ObjectAs<TElement>(E->Container);
+  if (PositionOf(E) != epFixed || !c || c == E || !E->Document || E->Document->Paged) return;
+  TBaseElementStyle* s = E->FStyle;
+  if (BothAuto(s, &TBaseElementStyle::Left, &TBaseElementStyle::Right))
+    X = c->RealLeft() + c->OuterRect.Left + c->LeftDelta() - ScrollX(c);
+  if (BothAuto(s, &TBaseElementStyle::Top, &TBaseElementStyle::Bottom))
+    Y = c->RealTop() + c->OuterRect.Top + c->TopDelta() + c->VDelta - ScrollY(c);
+}
+
 bool IsHeading(TElement* E) { return E->FStyle && E->FStyle->RunningBlock() == u"heading"; }
 
 // The ancestor whose padding box an absolutely positioned box with auto
@@ -98,10 +112,14 @@ void TElement::CalcPosition(TFlow* Flow) {
   if (Floated(this)) CalcFloatPosition(Flow);
   const TElementPosition pos = PositionOf(this);
   if (pos == epRelative && FStyle && Container) {
-    // Only left and top move a relative box; right and bottom are ignored.
-    const float dx = Resolve(FStyle->Left(), Container->InnerWidth);
-    const float dy = Resolve(FStyle->Top(), Container->InnerHeight);
-    OffsetRects(FStyle->Left().Auto() ? 0 : dx, FStyle->Top().Auto() ? 0 : dy);
+    // Left wins over right and top over bottom; right and bottom move the
+    // box the other way.
+    auto offset = [](const TMeasure& Near, const TMeasure& Far, float Base) {
+      if (!Near.Auto()) return Resolve(Near, Base);
+      return Far.Auto() ? 0.0f : -Resolve(Far, Base);
+    };
+    OffsetRects(offset(FStyle->Left(), FStyle->Right(), Container->InnerWidth),
+                offset(FStyle->Top(), FStyle->Bottom(), Container->InnerHeight));
   } else if (PositionedOut(pos)) {
     CalcAbsolutePosition();
     // Placed for good once its block is in place.
@@ -122,8 +140,11 @@ void TElement::CalcPosition(TFlow* Flow) {
       AddRepaintArea(false, a);
     }
   }
-  r->Left = OuterRect.Left;
-  r->Top = OuterRect.Top;
+  // The run keeps the flow's place; a fixed box's origin is not its.
+  float ox = 0, oy = 0;
+  FixedFlowOrigin(this, ox, oy);
+  r->Left = OuterRect.Left - ox;
+  r->Top = OuterRect.Top - oy;
 }
 
 void TElement::AddRepaintArea(bool InViewport, const TRectF& R) {
@@ -176,15 +197,25 @@ void TElement::CalcAbsolutePosition() {
   CalcBoxSize(dX, dY, static_cast<float>(MinWidth()), static_cast<float>(MaxWidth()));
   TBaseElementStyle* s = FStyle;
   if (!s) return;
-  // Percentages of the page's own boxes and of fixed ones refer to the
-  // containing rectangle, not to the block they sit in.
+  // Offsets in percent refer to the containing rectangle: the padding box
+  // of the block, the viewport for fixed boxes and the page's own.
   const bool initial = OnInitialBlock(this) || pos == epFixed;
-  const float cw = Container && !initial ? Container->InnerWidth : W;
-  const float ch = Container && !initial ? Container->InnerHeight : H;
+  const float cw = W, ch = H;
+  float ox = 0, oy = 0;
+  FixedFlowOrigin(this, ox, oy);
   const float w = OuterRect.Width(), h = OuterRect.Height();
   auto moveTo = [&](float L, float T) { OuterRect = TRectF{L, T, L + w, T + h}; };
+  // Between two set offsets, auto margins share the room left: both centre
+  // the box (never past its start), one alone takes all of it.
+  auto autoMargins = [](const TMeasure& Near, const TMeasure& Far, float Room) {
+    if (Near.Auto() && Far.Auto()) return std::max(0.0f, Room / 2);
+    return Near.Auto() ? Room : 0.0f;
+  };
   if (!s->Left().Auto()) {
-    moveTo(Resolve(s->Left(), cw), OuterRect.Top);
+    float left = Resolve(s->Left(), cw);
+    if (!s->Right().Auto())
+      left += autoMargins(s->MarginLeft(), s->MarginRight(), W - left - Resolve(s->Right(), cw) - w);
+    moveTo(left, OuterRect.Top);
   } else if (!s->Right().Auto()) {
     const float left = W - Resolve(s->Right(), cw) - CalcWidth();
     moveTo(left, OuterRect.Top);
@@ -194,16 +225,21 @@ void TElement::CalcAbsolutePosition() {
       CalcRects();
     }
   } else {
-    moveTo(run->Left, OuterRect.Top);
+    moveTo(run->Left + ox, OuterRect.Top);
   }
   if (!s->Top().Auto()) {
     // On paper the offset counts from the block's top on its first page.
     auto* c = ObjectAs<TElement>(Container);
     const float above = c && c != this && !initial && Document && Document->Paged ? c->PrintedAbove : 0;
-    moveTo(OuterRect.Left, Resolve(s->Top(), ch) - above);
+    float top = Resolve(s->Top(), ch);
+    if (!s->Bottom().Auto())
+      top += autoMargins(s->MarginTop(), s->MarginBottom(), H - top - Resolve(s->Bottom(), ch) - h);
+    moveTo(OuterRect.Left, top - above);
   } else if (!s->Bottom().Auto()) {
     const float bottom = std::round(Resolve(s->Bottom(), ch));
     moveTo(OuterRect.Left, pos == epFixed ? R.Bottom - bottom - CalcHeight() : H - bottom - CalcHeight());
+  } else if (oy != 0) {
+    moveTo(OuterRect.Left, run->Top + oy);
   }
 }
 
@@ -322,9 +358,10 @@ float TElement::GetRealLeft() {
     case epAbsolute: {
       float x;
       if (BothAuto(FStyle, &TBaseElementStyle::Left, &TBaseElementStyle::Right)) {
+        // The flow placed it in its block's content box.
         TElement* b = FlowBlockAncestor(this);
         if (!b) b = c;
-        x = b->RealLeft() + b->PaddingRect().Left;
+        x = b->RealLeft() + b->OuterRect.Left + b->LeftDelta();
       } else if (OnInitialBlock(this)) {
         x = doc->OuterRect.Left;
       } else {
@@ -354,7 +391,7 @@ float TElement::GetRealTop() {
       if (BothAuto(FStyle, &TBaseElementStyle::Top, &TBaseElementStyle::Bottom)) {
         TElement* b = FlowBlockAncestor(this);
         if (!b) b = c;
-        y = b->RealTop() + b->PaddingRect().Top + b->VDelta;
+        y = b->RealTop() + b->OuterRect.Top + b->TopDelta() + b->VDelta;
       } else if (OnInitialBlock(this)) {
         y = doc->OuterRect.Top;
       } else {

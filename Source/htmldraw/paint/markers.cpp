@@ -35,16 +35,6 @@ bool IsTableCell(const TElement* E) { return E->FStyle && E->FStyle->fDisplay ==
 
 bool IsImage(const TElement* E) { return SameText(E->Tag(), u"img"); }
 
-// The number of a list item: the list's "start" (1 when absent or not an
-// integer) plus the item's place among its same-tag siblings, computed in 64
-// bits so a start near the integer limit stays in range.
-int ListItemNumber(TElement* Item) {
-  int start = 1;
-  if (Item->Container && !TryStrToInt(Item->Container->GetAttribute(u"start"), start)) start = 1;
-  const int64_t n = static_cast<int64_t>(start) + Item->TagIndex();
-  return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
-}
-
 // The text node a list item's first line starts with, when it has a run.
 // Only the item's own subtree is searched: a list of empty items would
 // otherwise walk the rest of the document once per item.
@@ -116,7 +106,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   if (!rtl) dx += Round(fh / 2);
   String label = Content();
   if (label.empty()) {
-    const String number = FormatCounter(type, ListItemNumber(this));
+    const String number = FormatCounter(type, ListNumber);
     label = rtl ? u"." + number : number + u".";
   }
   THtTextStyle style;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/numconv.h"
 #include "base/threads.h"
 #include "htmlani/animators.h"
 #include "htmlcss/builtinsheets.h"
@@ -19,6 +20,7 @@
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/style/selfstyles.h"
 #include "htmldraw/table/tableelements.h"
+#include "htutils/strutils.h"
 
 namespace ht {
 
@@ -51,6 +53,25 @@ void TElement::ResetStyle() {
     FStyle->CalculatedTextStyle = Document->BodyElement->FStyle->CalculatedTextStyle;
 }
 
+namespace {
+
+// Gives list item E its number, following the item before it (Last).
+void NumberListItem(TElement* E, int64_t& Last, bool First) {
+  int n = 0;
+  if (TryStrToInt(Trim(E->GetAttribute(u"value")), n)) {
+    Last = n;
+  } else if (First) {
+    int start = 1;
+    auto* list = E->Parent();
+    Last = list && TryStrToInt(Trim(list->GetAttribute(u"start")), start) ? start : 1;
+  } else {
+    Last = std::min<int64_t>(Last + 1, INT32_MAX);
+  }
+  E->ListNumber = static_cast<int>(Last);
+}
+
+}  // namespace
+
 // Structural pseudo-classes of every child, in one walk over the children
 // (a walk per child would make wide parents quadratic); bits from an
 // earlier pass stay. Also records each child's index among the siblings of
@@ -64,6 +85,7 @@ void TElement::CalcStructuralPseudoClasses() {
   struct TTypeCount {
     int Seen = 0;
     int Total = 0;
+    int64_t Number = 0;  // the last list item's number
   };
   std::unordered_map<String, TTypeCount> types;
   for (int i = 0; i < n; ++i) {
@@ -78,6 +100,7 @@ void TElement::CalcStructuralPseudoClasses() {
     if (!e) continue;
     TTypeCount* tc = e->FTag.empty() ? nullptr : &types[e->FTag];
     e->SiblingTagIndex = tc ? tc->Seen++ : 0;
+    if (tc && e->FTag == u"li") NumberListItem(e, tc->Number, e->SiblingTagIndex == 0);
     if (!e->FStyle || !e->OwnsStyle()) continue;
     TCSSPseudo& pc = e->FStyle->CurrentPC;
     if (n == 1) {
@@ -325,6 +348,9 @@ void TElement::NormalizeStyle() {
   } else {
     Flags.Exclude(efStackingContext);
   }
+  const TDisplayStyle d = s->fDisplay;
+  InlineStatic = (s->fPosition == epAbsolute || s->fPosition == epFixed) &&
+                 (d == dsInline || d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex);
   if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed) {
     // A floated or positioned inline-flex box stays a flex container.
     if (s->fDisplay == dsInlineFlex)

@@ -28,15 +28,6 @@ namespace ht {
 
 namespace {
 
-// The number a whole-number attribute gives; Default when it is none.
-int64_t ParseWhole(StringView S, int64_t Default) {
-  int64_t v;
-  // Bounded so that adding a sibling index cannot overflow.
-  return TryDecimalToInt64(Trim(S), v) ? std::clamp<int64_t>(v, -(INT64_C(1) << 40), INT64_C(1) << 40) : Default;
-}
-
-int SaturateInt(int64_t V) { return static_cast<int>(std::clamp<int64_t>(V, INT_MIN, INT_MAX)); }
-
 TListStyleType CounterStyle(const String& Name) {
   TListStyleType st = lstDecimal;
   if (Name.empty() || !StrToEnumValue(u"lst", Trim(Name), st)) return lstDecimal;
@@ -144,9 +135,7 @@ String TElement::EvaluateContent(const TCSSTokens& Tokens, TElement* Owner) {
           } else if (name == u"pagecount") {
             r += u"$$|$#";
           } else if (name == u"list-item") {
-            auto* c = ObjectAs<TElement>(Owner->Container);
-            const int64_t start = c ? ParseWhole(c->GetAttribute(u"start"), 1) : 1;
-            r += FormatCounter(st, SaturateInt(start + Owner->SiblingTagIndex));
+            r += FormatCounter(st, Owner->ListNumber);
           } else if (const TCSSCounter* c = Owner->LookupCounter(name, nullptr)) {
             r += FormatCounter(st, c->Value);
           }

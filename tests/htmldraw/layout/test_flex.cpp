@@ -46,6 +46,43 @@ const FlexCase kFlexCases[] = {
      "  div at (0,0) 87.5x10 content 87.5x10\n"
      "  div at (87.5,0) 87.5x10 content 87.5x10\n"
      "  div at (175,0) 125x20 content 125x20\n"},
+    // The browser's widths: 300 + 300; 400 + 200; 412.5 + 187.5 (shrinking
+    // weighs the content widths 500 and 300, padding comes on top); a
+    // declared width shrinks no further than its content's narrowest.
+    {"declared widths shrink by flex-shrink and their content widths",
+     u"<div id=f style='width:600px'>"
+     u"<div style='display:flex'><div style='width:400px;height:5px'></div><div style='width:400px;height:5px'></div></div>"
+     u"<div style='display:flex'><div style='width:400px;height:5px;flex-shrink:0'></div>"
+     u"<div style='width:400px;height:5px;flex-shrink:2'></div></div>"
+     u"<div style='display:flex'><div style='width:500px;height:5px;padding:0 50px'></div>"
+     u"<div style='width:300px;height:5px'></div></div>"
+     u"<div style='display:flex;width:100px'><div style='width:90px'>aaaaaaaaaa</div>"
+     u"<div style='width:90px'>b</div></div></div>",
+     "div#f at (0,0) 600x31 content 600x31\n"
+     "  line 0 y=0 h=5 asc=0 w=600 block\n"
+     "  line 1 y=5 h=5 asc=0 w=600 block\n"
+     "  line 2 y=10 h=5 asc=0 w=600 block\n"
+     "  line 3 y=15 h=16 asc=0 w=100 block\n"
+     "  div at (0,0) 600x5 content 600x5 display flex\n"
+     "    line 0 y=0 h=5 asc=0 w=600\n"
+     "    div at (0,0) 300x5 content 300x5\n"
+     "    div at (300,0) 300x5 content 300x5\n"
+     "  div at (0,5) 600x5 content 600x5 display flex\n"
+     "    line 0 y=0 h=5 asc=0 w=600\n"
+     "    div at (0,0) 400x5 content 400x5\n"
+     "    div at (400,0) 200x5 content 200x5\n"
+     "  div at (0,10) 600x5 content 600x5 display flex\n"
+     "    line 0 y=0 h=5 asc=0 w=600\n"
+     "    div at (0,0) 412.5x5 content 312.5x5 padding 0,50,0,50\n"
+     "    div at (412.5,0) 187.5x5 content 187.5x5\n"
+     "  div at (0,15) 100x16 content 100x16 display flex\n"
+     "    line 0 y=0 h=16 asc=0 w=100\n"
+     "    div at (0,0) 80x16 content 80x16\n"
+     "      line 0 y=0 h=16 asc=12.8 w=80\n"
+     "      #text \"aaaaaaaaaa\" at (0,0) 0x0 content 0x0\n"
+     "    div at (80,0) 20x16 content 20x16\n"
+     "      line 0 y=0 h=16 asc=12.8 w=8\n"
+     "      #text \"b\" at (0,0) 0x0 content 0x0\n"},
     {"shrinking stops at the minimum content width, the others give the rest",
      u"<div id=f style='display:flex;width:100px'>"
      u"<div style='flex-basis:80px'>aaaaaaaa</div><div style='flex-basis:80px'>b</div></div>",
@@ -90,10 +127,10 @@ const FlexCase kFlexCases[] = {
      u"<div style='width:50px;height:10px'></div><div style='width:50.1px;height:10px'></div>"
      u"<div style='width:1px;height:10px'></div></div>",
      "div#f at (0,0) 100x20 content 100x20 display flex\n"
-     "  line 0 y=0 h=10 asc=0 w=101\n"
+     "  line 0 y=0 h=10 asc=0 w=100\n"
      "  line 1 y=10 h=10 asc=0 w=1\n"
-     "  div at (0,0) 50x10 content 50x10\n"
-     "  div at (50,0) 50.1x10 content 50.1x10\n"
+     "  div at (0,0) 49.95x10 content 49.95x10\n"
+     "  div at (49.95,0) 50.05x10 content 50.05x10\n"
      "  div at (0,10) 1x10 content 1x10\n"},
     {"a declared width is where a growing item starts; its content takes the grown width",
      u"<div id=f style='display:flex;width:300px'>"
@@ -105,13 +142,13 @@ const FlexCase kFlexCases[] = {
      "    line 0 y=0 h=10 asc=0 w=250 block\n"
      "    div at (0,0) 250x10 content 250x10\n"
      "  div at (250,0) 50x10 content 50x10\n"},
-    {"without flex-wrap the items stay on one line",
+    {"without flex-wrap the items stay on one line and shrink",
      u"<div id=f style='display:flex;width:100px'>"
      u"<div style='width:60px;height:10px'></div><div style='width:60px;height:10px'></div></div>",
      "div#f at (0,0) 100x10 content 100x10 display flex\n"
-     "  line 0 y=0 h=10 asc=0 w=120\n"
-     "  div at (0,0) 60x10 content 60x10\n"
-     "  div at (60,0) 60x10 content 60x10\n"},
+     "  line 0 y=0 h=10 asc=0 w=100\n"
+     "  div at (0,0) 50x10 content 50x10\n"
+     "  div at (50,0) 50x10 content 50x10\n"},
     {"align-self and align-items across a 50 px line; a declared height is not stretched",
      u"<div id=f style='display:flex;width:300px;height:50px'>"
      u"<div style='flex-basis:50px;height:10px;align-self:flex-start'></div>"

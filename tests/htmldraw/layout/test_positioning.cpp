@@ -45,15 +45,17 @@ TEST_F(PositioningTest, AbsoluteBoxesAgainstTheirContainer) {
   }
 }
 
-TEST_F(PositioningTest, RelativeBoxesMoveByLeftAndTopOnly) {
+TEST_F(PositioningTest, RelativeBoxesMoveByTheirOffsets) {
   struct Case {
     const char* what;
     const char16_t* css;
     float left, top;
   } cases[] = {
       {"left in percent of the container's width", u"left:10%", 20, 30},
-      {"right alone moves nothing", u"right:30px", 0, 30},
-      {"bottom alone moves nothing", u"bottom:30px", 0, 30},
+      {"right alone moves left", u"right:30px", -30, 30},
+      {"bottom alone moves up", u"bottom:5px", 0, 25},
+      {"right and bottom in percent", u"right:10%;bottom:10%", -20, 20},
+      {"left wins over right, top over bottom", u"left:6px;right:30px;top:5px;bottom:9px", 6, 35},
       {"top moves down", u"top:5px;left:-4px", -4, 35},
   };
   for (const Case& c : cases) {
@@ -67,6 +69,73 @@ TEST_F(PositioningTest, RelativeBoxesMoveByLeftAndTopOnly) {
   EXPECT_EQ(El(u"n")->OuterRect.Top, 20);
 }
 
+// Percentages of an absolutely positioned box refer to its container's
+// padding box, and auto margins between two set offsets share the room
+// left. Expected: a browser's boxes for the same page, less the page margin.
+TEST_F(PositioningTest, AbsoluteBoxesAgainstThePaddingBox) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    float left, top, width, height;
+  } cases[] = {
+      {"percent offsets and sizes", u"left:50%;top:50%;width:25%;height:25%", 260, 110, 130, 55},
+      {"auto margins centre", u"top:0;bottom:0;left:0;right:0;margin:auto;width:100px;height:40px", 210, 90, 100, 40},
+      {"an auto left margin alone pushes right", u"top:0;bottom:0;left:10px;right:0;margin:auto 0 auto auto;width:100px;height:40px",
+       420, 90, 100, 40},
+      {"auto side margins with a top", u"left:0;right:0;margin:0 auto;width:100px;height:40px;top:5px", 210, 5, 100, 40},
+      {"no room left starts at left", u"left:0;right:0;margin:0 auto;width:600px;height:10px;top:0", 0, 0, 600, 10},
+      {"right in percent", u"right:10%;top:0;width:10px;height:10px", 458, 0, 10, 10},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<div style='position:relative;width:500px;height:200px;padding:10px'><div id=x style='position:absolute;") +
+        c.css + u"'></div></div>");
+    TElement* x = El(u"x");
+    EXPECT_FLOAT_EQ(x->RealLeft() + x->OuterRect.Left, c.left) << c.what;
+    EXPECT_FLOAT_EQ(x->RealTop() + x->OuterRect.Top, c.top) << c.what;
+    EXPECT_FLOAT_EQ(x->OuterRect.Width(), c.width) << c.what;
+    EXPECT_FLOAT_EQ(x->OuterRect.Height(), c.height) << c.what;
+  }
+}
+
+// A fixed box keeps the place the flow gives it on an axis whose offsets
+// are both auto, and that place does not move when the document scrolls.
+TEST_F(PositioningTest, FixedBoxesKeepTheirFlowPlaceOnAnAutoAxis) {
+  Lay(u"<div style='height:30px'></div><div style='margin-left:50px;padding-left:7px'>"
+      u"<div id=x style='position:fixed;left:5px'>f</div><div id=y style='position:fixed;top:3px'>g</div></div>",
+      500, 200);
+  // Twice: placing again between layouts must not move them further.
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(El(u"x")->OuterRect.Left, 5) << pass;
+    EXPECT_EQ(El(u"x")->OuterRect.Top, 30) << pass;
+    EXPECT_EQ(El(u"y")->OuterRect.Left, 57) << pass;
+    EXPECT_EQ(El(u"y")->OuterRect.Top, 3) << pass;
+    doc->PlacePositioned();
+  }
+}
+
+// An absolutely positioned inline box with auto offsets stands where it
+// would in the text: after the words before it, on their line. Expected: a
+// browser's places with a monospaced font, in characters of 8 px.
+TEST_F(PositioningTest, AbsoluteInlineBoxesStayWhereTheyStandInTheText) {
+  struct Case {
+    const char* what;
+    const char16_t* html;
+    float left, top;
+  } cases[] = {
+      {"after the words before it", u"<p style='margin:0'>abc <span id=x style='position:absolute'>z</span> def</p>", 32, 0},
+      {"on the second line", u"<p style='margin:0;width:100px'>abcdefghij klm <span id=x style='position:absolute'>z</span> n</p>", 32, 16},
+      {"an inline-block", u"<p style='margin:0'>ab <span id=x style='position:absolute;display:inline-block'>z</span>c</p>", 24, 0},
+      {"only top set", u"<p style='margin:0'>abc <span id=x style='position:absolute;top:5px'>z</span> d</p>", 32, 5},
+      {"in a padded, centred line", u"<p style='margin:0;padding:4px 10px;width:100px;text-align:center'>ab <img id=x style='position:absolute' width=5 height=5>cd</p>", 64, 4},
+  };
+  for (const Case& c : cases) {
+    Lay(c.html);
+    TElement* x = El(u"x");
+    EXPECT_EQ(x->RealLeft() + x->OuterRect.Left, c.left) << c.what;
+    EXPECT_EQ(x->RealTop() + x->OuterRect.Top, c.top) << c.what;
+  }
+}
+
 // A fixed box's percentages and its stretch between left and right refer
 // to the viewport (500 x 400), not to the narrower block it sits in.
 TEST_F(PositioningTest, FixedBoxesMeasureAgainstTheViewport) {
@@ -75,10 +144,11 @@ TEST_F(PositioningTest, FixedBoxesMeasureAgainstTheViewport) {
     const char16_t* css;
     float left, top, width, height;
   } cases[] = {
-      {"percentage width and height", u"width:100%;height:50%", 0, 0, 500, 200},
+      // Without left or right it stays where the flow put it.
+      {"percentage width and height", u"width:100%;height:50%", 40, 0, 500, 200},
       {"percentage offsets", u"left:10%;top:25%;width:20px;height:10px", 50, 100, 20, 10},
       {"left and right stretch the box", u"left:0;right:0;height:10px", 0, 0, 500, 10},
-      {"percentage padding", u"width:50%;height:10px;padding-left:10%;box-sizing:border-box", 0, 0, 250, 10},
+      {"percentage padding", u"width:50%;height:10px;padding-left:10%;box-sizing:border-box", 40, 0, 250, 10},
   };
   for (const Case& c : cases) {
     Lay(String(u"<div style='margin:0 40px;width:100px;position:relative'>"

@@ -66,6 +66,11 @@ TEST_F(MarkerTest, NumbersCountFromTheListStart) {
       {"upper roman", u"<ol start=3998 style='list-style-type:upper-roman'><li>a<li>b</ol>",
        "MMMCMXCVIII. MMMCMXCIX."},
       {"none", u"<ol style='list-style-type:none'><li>a</ol>", ""},
+      // An item's value sets its number; the items after it count on.
+      {"value in roman", u"<ol type=I><li>a<li value=4>b<li>c</ol>", "I. IV. V."},
+      {"value in alpha", u"<ol style='list-style-type:lower-alpha'><li value=26>a<li>b</ol>", "z. aa."},
+      {"value below the start", u"<ol start=5><li>a<li value=2>b<li>c</ol>", "5. 2. 3."},
+      {"value not a number", u"<ol start=3><li>a<li value=x>b</ol>", "3. 4."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

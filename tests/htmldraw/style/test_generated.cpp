@@ -30,11 +30,13 @@ class Generated : public EngineTest {
 TEST_F(Generated, ListMarkers) {
   Load(u"li::marker {content: counter(list-item) \".\"} ul li::marker {content: counter(list-item, lower-roman)}",
        u"<ol start=5><li id=a>a</li><li>b</li><li id=c>c</li></ol>"
-       u"<ol start=x><li id=d>d</li></ol><ul><li>e</li><li id=f>f</li></ul>");
+       u"<ol start=x><li id=d>d</li></ol><ul><li>e</li><li id=f>f</li></ul>"
+       u"<ol><li value=9>g</li><li id=h>h</li></ol>");
   EXPECT_EQ(ById(u"a")->FContent, u"5.");
   EXPECT_EQ(ById(u"c")->FContent, u"7.");
   EXPECT_EQ(ById(u"d")->FContent, u"1.");
   EXPECT_EQ(ById(u"f")->FContent, u"ii");
+  EXPECT_EQ(ById(u"h")->FContent, u"10.");
 }
 
 TEST_F(Generated, ContentFunctions) {

@@ -416,7 +416,12 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         if (!Floated(e)) {
           const TElementPosition pos = PositionOf(e);
           if (pos == epAbsolute) {
-            float x = !e->IsText() && CollapsingBlock(DisplayOf(e)) ? left : r->Left, y = Y;
+            // A block starts the line; a box that was inline stands where
+            // the text put it.
+            float x = e->InlineStatic                                   ? r->Left + (rtl ? CurrentX : 0) + val
+                      : !e->IsText() && CollapsingBlock(DisplayOf(e)) ? left
+                                                                      : r->Left,
+                  y = Y;
             e->AddAncestorOffsets(x, y);
             r->Left = x;
             r->Top = y;
