@@ -283,7 +283,9 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
                        : (Flow->Lines[L - 1].FirstBox ? Flow->Lines[L - 1].FirstBox->E : nullptr);
   if (!P) return 0;
   if (P == Container) {
-    if (Container == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(0)) return 0;
+    // A parent that is a formatting context of its own (overflow other than
+    // visible, a flex box) keeps its children's margins inside.
+    if (Container == this || !TakesPartInCollapsing(P) || AvoidsFloats(P) || !P->CollapsibleMargin(0)) return 0;
     const int own = static_cast<int>(std::lround(P->MarginTop));
     if (own < 0 || Value < 0) {
       // With a negative margin among them the two collapse to one margin on
@@ -307,10 +309,16 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
   // (a list item's first paragraph inside a nested list): that margin, not
   // only the block's own, meets the previous sibling's bottom margin.
   const int T = CollapsedMargins(static_cast<int>(std::lround(MarginTop)), Value);
-  if (P->InnerHeight == 0)
+  // Only a box with nothing between its own top and bottom margins (no
+  // border, no padding, no height) lets margins collapse through it: a
+  // rule is not empty.
+  if (P->InnerHeight == 0 && P->CollapsibleMargin(0) && P->CollapsibleMargin(2))
     return static_cast<int>(std::lround(std::min(static_cast<float>(T), P->MarginBottom + P->MarginTop)));
   int B = static_cast<int>(std::lround(P->MarginBottom));
-  if (B == 0 && !table && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
+  // A last child's bottom margin reaches past its parent's bottom only
+  // where no border, padding or formatting context of the parent holds it.
+  if (B == 0 && !table && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) &&
+      !P->SizeFlags.Contains(sfDefiniteHeight) && P->CollapsibleMargin(2) && !AvoidsFloats(P)) {
     const THtLineInfo& last = P->SelfFlow->Lines.back();
     if (last.IsBlock && last.FirstBox && last.FirstBox->E->MarginSet(2))
       B = static_cast<int>(std::lround(last.FirstBox->E->MarginBottom));
@@ -327,7 +335,8 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
     P = ObjectAs<TElement>(Container);
   else if (const THtLineInfo& next = Flow->Lines[Flow->Line + 1]; next.IsBlock && next.FirstBox)
     P = next.FirstBox->E;
-  if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(2)) return 0;
+  if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || AvoidsFloats(P) || !P->CollapsibleMargin(2))
+    return 0;
   // The last child's bottom margin and its parent's adjoin and become one,
   // the larger, outside the parent: the child's whole margin leaves the
   // parent's content. (Leaving the part the parent's own margin covered

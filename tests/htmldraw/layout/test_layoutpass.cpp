@@ -153,6 +153,43 @@ const DumpCase kMarginCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Collapsing, MarginTest, ::testing::ValuesIn(kMarginCases));
 
+// The distance from #a's border box top to #b's, as a browser lays it out.
+TEST_F(LayoutTest, MarginsCollapseAsInABrowser) {
+  struct Case {
+    const char* what;
+    const char16_t* inner;
+    float distance;
+  };
+  const Case cases[] = {
+      {"a parent's bottom padding keeps its last child's margin inside",
+       u"<div style='padding-bottom:1px'><div id=a style='height:10px;margin:20px 0 50px'></div></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       81},
+      {"a parent's bottom border keeps its last child's margin inside",
+       u"<div style='border-bottom:2px solid'><div id=a style='height:10px;margin-bottom:30px'></div></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       62},
+      {"an overflow:hidden parent keeps its first child's margin inside",
+       u"<div id=a style='overflow:hidden;margin-top:6px'><div id=b style='height:10px;margin-top:6px'></div></div>",
+       6},
+      {"an overflow:hidden parent keeps its last child's margin inside",
+       u"<div id=a style='overflow:hidden'><div style='height:10px;margin-bottom:30px'></div></div>"
+       u"<div id=b style='height:10px'></div>",
+       40},
+      {"a bordered empty box is no empty block",
+       u"<div id=a style='border-top:1px solid;margin-bottom:8px'></div><div id=b style='height:10px;margin-top:16px'></div>",
+       17},
+      {"a padded empty box is no empty block",
+       u"<div id=a style='padding-top:4px;margin-bottom:8px'></div><div id=b style='height:10px;margin-top:16px'></div>",
+       20},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<body style='margin:0'><div id=c style='border-top:1px solid'>") + c.inner + u"</div></body>");
+    EXPECT_NEAR(El(u"b")->GetBoundingClientRect().Top - El(u"a")->GetBoundingClientRect().Top, c.distance, 0.01)
+        << c.what;
+  }
+}
+
 TEST_F(LayoutTest, BodyFloatedAndPositionedBoxesKeepTheirMargins) {
   Lay(u"<body style='margin:0'><div id=a style='margin-top:20px;height:10px'></div>"
       u"<div id=f style='float:left;margin-top:20px'></div><div id=p style='position:absolute;margin-top:20px'></div>"
