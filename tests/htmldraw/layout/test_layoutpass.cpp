@@ -182,6 +182,12 @@ TEST_F(LayoutTest, MarginsCollapseAsInABrowser) {
       {"a padded empty box is no empty block",
        u"<div id=a style='padding-top:4px;margin-bottom:8px'></div><div id=b style='height:10px;margin-top:16px'></div>",
        20},
+      {"clearance puts the border box, not the top margin, below the float",
+       u"<div id=a style='float:left;width:100px;height:50px'></div><div id=b style='clear:both;margin-top:10px'></div>",
+       50},
+      {"a top margin past the float needs no clearance",
+       u"<div id=a style='float:left;width:100px;height:50px'></div><div id=b style='clear:left;margin-top:70px'></div>",
+       70},
   };
   for (const Case& c : cases) {
     Lay(String(u"<body style='margin:0'><div id=c style='border-top:1px solid'>") + c.inner + u"</div></body>");

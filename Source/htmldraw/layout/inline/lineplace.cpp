@@ -329,8 +329,13 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     CurrentY -= static_cast<float>(S->CollapseTopMargin(this, RoundInt(S->MarginTop)));
     const uint8_t clear = S->FStyle && S->OwnsStyle() ? S->FStyle->Clear : 0;
     float lt = 0, rt = 0;
-    if (clear && Owner->FFloatMap)
-      CurrentY = Owner->FFloatMap->FindPlace(0, CurrentY, 0, S, lt, rt, clear & 1, clear & 2);
+    // Clearance brings the border box, not the margin box, below the
+    // floats: a top margin that already reaches past them adds nothing.
+    if (clear && Owner->FFloatMap) {
+      const float margin = std::max(0.0f, S->MarginTop);
+      const float below = Owner->FFloatMap->FindPlace(0, CurrentY + margin, 0, S, lt, rt, clear & 1, clear & 2);
+      CurrentY = std::max(CurrentY, below - margin);
+    }
     L->Y = CurrentY;
     L->LeftOffset = L->RightOffset = 0;
     const bool avoids = AvoidsFloats(S);
