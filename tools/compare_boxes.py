@@ -32,6 +32,13 @@ INTENDED_CSS = """
 :where(hr) { border: 0; border-top: 1px solid gray; border-bottom: 0.5px solid silver; margin: 8px 0; }
 :where(li) { min-height: 1em; }
 :where(.footnote) { font-size: 9pt; margin-left: 0.5em; }
+:where(h2) { margin: .75em 0; }
+:where(h3) { margin: .83em 0; }
+:where(h5) { margin: 1.5em 0; }
+:where(h6) { font-size: .75em; margin: 1.67em 0; }
+:where(pre) { margin: 0; }
+:where(small, sub, sup) { font-size: .83em; }
+:where(table) { box-sizing: border-box; }
 """
 
 # (The engine's table and first-paragraph rules apply in quirks mode only;
@@ -54,9 +61,23 @@ window.addEventListener('load', function () {
         if (/^[ \t\n\r]*$/.test(c.data)) continue;
         var p = path + '/#text[' + (++texts) + ']', range = document.createRange();
         range.selectNodeContents(c);
-        var rs = range.getClientRects(), n = 0;
-        for (var i = 0; i < rs.length; i++)
-          if (rs[i].width > 0 || rs[i].height > 0) box(p + ':' + (n++), rs[i]);
+        // One fragment per line: the rectangles of a line (a hanging
+        // space, a preserved newline) join, empty ones are left out.
+        var rs = range.getClientRects(), lines = [];
+        for (var i = 0; i < rs.length; i++) {
+          var r = rs[i], last = lines[lines.length - 1];
+          if (r.width <= 0) continue;
+          if (last && Math.abs(last.top - r.top) < 0.5 && Math.abs(last.bottom - r.bottom) < 0.5) {
+            last.left = Math.min(last.left, r.left);
+            last.right = Math.max(last.right, r.right);
+          } else {
+            lines.push({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
+          }
+        }
+        for (var i = 0; i < lines.length; i++) {
+          var l = lines[i];
+          box(p + ':' + i, {left: l.left, top: l.top, width: l.right - l.left, height: l.bottom - l.top});
+        }
       } else if (c.nodeType === 1 && !skip[c.tagName.toUpperCase()]) {
         var tag = c.tagName.toLowerCase();
         seen[tag] = (seen[tag] || 0) + 1;

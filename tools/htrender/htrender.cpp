@@ -205,7 +205,7 @@ void WriteTextBoxes(FILE* F, TTextElement* T, const std::string& Path) {
   const std::vector<TRectF> parts = T->LineRects(T->EndLine() - T->StartLine() + 1);
   int n = 0;
   for (const TRectF& r : parts) {
-    if (r.Width() <= 0 && r.Height() <= 0) continue;
+    if (r.Width() <= 0) continue;
     WriteBox(F, Path + ":" + std::to_string(n++), TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t});
   }
 }
