@@ -34,6 +34,7 @@ INTENDED_CSS = """
 :where(.footnote) { font-size: 9pt; margin-left: 0.5em; }
 :where(h2) { margin: .75em 0; }
 :where(h3) { margin: .83em 0; }
+:where(h4) { margin: 1em 0; }
 :where(h5) { margin: 1.5em 0; }
 :where(h6) { font-size: .75em; margin: 1.67em 0; }
 :where(pre) { margin: 0; }
