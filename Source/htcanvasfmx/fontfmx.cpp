@@ -199,9 +199,12 @@ void THtFontFMX::CalcMetrics() {
     Underline = static_cast<float>(((-m.UnderlinePosition) - m.UnderlineThickness / 4) / u * pt);
     UnderlineHeight = static_cast<int>(
         std::clamp(std::trunc(m.UnderlineThickness / u * pt), 1.0, 1e6));
-    Ascent = static_cast<float>(m.Ascent / u * h);
-    Descent = static_cast<float>(m.Descent / u * h);
-    LineHeight = static_cast<float>((m.Ascent + m.Descent + m.LineGap) / u * h);
+    // Ascent, descent and line gap each on whole pixels, as browsers lay
+    // lines out: unrounded, a normal line of 16 px text is 18.4 px instead
+    // of 18, and boxes drift apart line by line.
+    Ascent = static_cast<float>(std::round(m.Ascent / u * h));
+    Descent = static_cast<float>(std::round(m.Descent / u * h));
+    LineHeight = Ascent + Descent + static_cast<float>(std::round(std::max(0.0, m.LineGap / u * h)));
     StrikeoutPosition = static_cast<float>(m.StrikeoutPosition / u * h);
     Strike = static_cast<float>(std::max(1.0, m.StrikeoutSize / u * h));
     // A substitute keeps its own ascent and takes the rest of the line.

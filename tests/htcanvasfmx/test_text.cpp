@@ -93,9 +93,10 @@ THtTextStyle Black() {
 TEST_F(ScreenText, MetricsAt16Pixels) {
   THtFontFMX* dv = Font(u"DejaVu Sans");
   EXPECT_FALSE(dv->Substituted());
-  EXPECT_EQ(dv->Ascent, 14.8515625f);
-  EXPECT_EQ(dv->Descent, 3.7734375f);
-  EXPECT_EQ(dv->LineHeight, 18.625f);
+  // Ascent, descent and line gap on whole pixels (14.85, 3.77 and 0).
+  EXPECT_EQ(dv->Ascent, 15);
+  EXPECT_EQ(dv->Descent, 4);
+  EXPECT_EQ(dv->LineHeight, 19);
   EXPECT_EQ(dv->MinCharWidth, 4.453125f);
   EXPECT_EQ(dv->SpaceWidth, 5.09375f);
   EXPECT_EQ(dv->FixedCharWidth, 15.828125f);
@@ -104,16 +105,17 @@ TEST_F(ScreenText, MetricsAt16Pixels) {
 
   THtFontFMX* arial = Font(u"Arial");
   EXPECT_FALSE(arial->Substituted());
-  EXPECT_EQ(arial->Ascent, 14.484375f);
-  EXPECT_EQ(arial->Descent, 3.390625f);
-  EXPECT_EQ(arial->LineHeight, 18.3984375f);
+  // 14.48, 3.39 and a line gap of 0.52: 14 + 3 + 1.
+  EXPECT_EQ(arial->Ascent, 14);
+  EXPECT_EQ(arial->Descent, 3);
+  EXPECT_EQ(arial->LineHeight, 18);
 
   // A substitute keeps its ascent; the descent takes the rest of the line.
   THtFontFMX* helvetica = Font(u"Helvetica");
   EXPECT_TRUE(helvetica->Substituted());
-  EXPECT_EQ(helvetica->Ascent, 14.484375f);
-  EXPECT_EQ(helvetica->Descent, 3.9140625f);
-  EXPECT_EQ(helvetica->LineHeight, 18.3984375f);
+  EXPECT_EQ(helvetica->Ascent, 14);
+  EXPECT_EQ(helvetica->Descent, 4);
+  EXPECT_EQ(helvetica->LineHeight, 18);
 }
 
 TEST_F(ScreenText, SubstitutionTableAsAskedOfFontconfig) {
@@ -156,7 +158,8 @@ TEST_F(ScreenText, HeightsOutsideTheUsableRange) {
     EXPECT_TRUE(std::isfinite(f->Ascent) && std::isfinite(f->LineHeight)) << c.Height;
     EXPECT_TRUE(std::isfinite(Measure(u"Hello", f))) << c.Height;
   }
-  EXPECT_EQ(Font(u"DejaVu Sans", 0.5f)->LineHeight, 18.625f / 16);
+  // At 1 px: an ascent of 0.93 and a descent of 0.24 on whole pixels.
+  EXPECT_EQ(Font(u"DejaVu Sans", 0.5f)->LineHeight, 1);
 }
 
 TEST_F(ScreenText, StyleChangeKeepsMetricsAndDrawsTheUnderline) {
@@ -329,7 +332,7 @@ TEST_F(ScreenText, BaselineOnAWholePixel) {
   s.Begin();
   s.C->DrawString(u"H", TRectF{5, 10.3f, 35, 35}, f, Black(), 1, -1);
   s.End();
-  // 10.3 + 14.85 = 25.15: the baseline is y = 25.
+  // 10.3 + 15 = 25.3: the baseline is y = 25.
   int stems = 0;
   for (int x = 0; x < 40; ++x) {
     EXPECT_EQ(s.At(x, 25), 0u) << x;
@@ -340,17 +343,17 @@ TEST_F(ScreenText, BaselineOnAWholePixel) {
   }
   EXPECT_GE(stems, 2);
 
-  // At screen scale 2 the baseline is on device row Round(25.15 * 2) = 50.
+  // At screen scale 2 the baseline is on device row Round(25.3 * 2) = 51.
   TBitmapScene hi(40, 40, 2);
   hi.Begin();
   hi.C->DrawString(u"H", TRectF{5, 10.3f, 35, 35}, f, Black(), 1, -1);
   hi.End();
   int hiStems = 0;
   for (int x = 0; x < 80; ++x) {
-    EXPECT_EQ(hi.At(x, 50), 0u) << x;
+    EXPECT_EQ(hi.At(x, 51), 0u) << x;
     if ((hi.At(x, 40) >> 24) == 0xFF) {
       ++hiStems;
-      EXPECT_EQ(hi.At(x, 49) >> 24, 0xFFu) << x;
+      EXPECT_EQ(hi.At(x, 50) >> 24, 0xFFu) << x;
     }
   }
   EXPECT_GE(hiStems, 4);

@@ -117,6 +117,78 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
   EXPECT_GT(Pixel(picture, 9, 250) & 0xFF, 128u);
 }
 
+// Pages of the box comparison set laid out under the pinned fonts: each box
+// lands where a browser puts it (its numbers, within half a pixel), once
+// the engine's designed differences are allowed for. Each case guards one
+// layout rule.
+TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
+  struct Case {
+    const char* Page;
+    const char* Path;
+    float X, Y, W, H;
+  };
+  const Case cases[] = {
+      // A normal line is ascent, descent and line gap each on whole pixels.
+      {"inline-lineheight", "body[1]/div[1]", 8, 8, 784, 90},
+      {"inline-lineheight", "body[1]/div[3]", 8, 128, 784, 36},
+      // A declared line-height smaller than the font's own is kept.
+      {"inline-small-lineheight", "body[1]/p[1]", 8, 8, 200, 20},
+      {"inline-small-lineheight", "body[1]/p[2]", 8, 44, 784, 32},
+      // White space that may wrap inside a nowrap block breaks its lines.
+      {"whitespace-nowrap", "body[1]/div[1]", 8, 8, 150, 54},
+      {"whitespace-nowrap", "body[1]/div[2]", 8, 62, 100, 18},
+      // Margins collapse through an empty block, not through a rule.
+      {"margins-empty", "body[1]/p[2]", 8, 71, 784, 18},
+      {"blocks-hr", "body[1]/p[2]", 8, 76, 784, 18},
+      // A negative top margin pulls the blocks after it up too.
+      {"margins-negative", "body[1]/div[3]", 8, 78, 784, 30},
+      // Bottom padding keeps the last child's margin inside its parent.
+      {"margins-padding-bottom", "body[1]/p[1]", 8, 117, 784, 18},
+      // An overflow:hidden parent keeps its first child's margin inside.
+      {"margins-overflow", "body[1]/div[1]", 8, 14, 784, 24},
+      {"margins-overflow", "body[1]/div[1]/div[1]", 8, 20, 784, 18},
+      // Fractional margins stay fractional when they collapse.
+      {"margins-fraction", "body[1]/p[2]", 8, 48.08f, 784, 15},
+      {"margins-fraction", "body[1]/p[3]", 8, 80.36f, 784, 18},
+      // Clearance brings the border box, not the margin, below the float.
+      {"floats-clear", "body[1]/p[1]", 8, 58, 784, 18},
+      {"floats-clear", "body[1]/p[2]", 8, 146, 784, 18},
+      // A new formatting context below a float keeps its whole width.
+      {"floats-bfc", "body[1]/div[2]", 8, 116, 784, 18},
+      {"floats-bfc", "body[1]/div[4]", 108, 134, 684, 18},
+      // A border-box min-height holds the padding and the border.
+      {"blocks-boxsizing", "body[1]/div[2]", 8, 56, 784, 80},
+      {"blocks-boxsizing", "body[1]/div[3]", 8, 136, 784, 60},
+  };
+  std::string page;
+  std::string boxes;
+  for (const Case& c : cases) {
+    if (page != c.Page) {
+      page = c.Page;
+      const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-" + page + ".boxes";
+      const TRun r = Render("'" + std::string(HT_TEST_DATA) + "/render/boxes/" + page + ".html' '" + out + "' 800");
+      ASSERT_EQ(r.Status, 0) << page << ": " << r.Errors;
+      boxes.clear();
+      FILE* f = std::fopen(out.c_str(), "rb");
+      ASSERT_NE(f, nullptr) << out;
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) boxes.append(buf, n);
+      std::fclose(f);
+    }
+    const std::string key = std::string("\nhtml[1]/") + c.Path + "\t";
+    const size_t at = boxes.find(key);
+    ASSERT_NE(at, std::string::npos) << c.Page << " has no box " << c.Path;
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(boxes.c_str() + at + key.size(), "%f %f %f %f", &x, &y, &w, &h), 4) << c.Path;
+    const std::string what = std::string(c.Page) + " " + c.Path;
+    EXPECT_NEAR(x, c.X, 0.5) << what;
+    EXPECT_NEAR(y, c.Y, 0.5) << what;
+    EXPECT_NEAR(w, c.W, 0.5) << what;
+    EXPECT_NEAR(h, c.H, 0.5) << what;
+  }
+}
+
 // A page taller than one drawing surface (32,767 px) comes out whole: the
 // picture is painted and written in bands, and a box across a band's edge
 // is unbroken.
@@ -284,7 +356,8 @@ TEST(HtRender, PdfErrors) {
 TEST(HtRender, ErrorsExitWithTheirStatus) {
   const std::string page = "'" + std::string(HT_TEST_DATA) + "/render/basic.html'";
   const std::string out = "'" + std::string(HT_TEST_OUTPUT) + "/htrender-error.png'";
-  const std::string usage = "usage: htrender page.html out.png [width] | htrender page.html out.pdf\n";
+  const std::string usage =
+      "usage: htrender page.html out.png [width] | htrender page.html out.boxes [width] | htrender page.html out.pdf\n";
   const struct {
     std::string Args;
     int Status;
@@ -299,6 +372,7 @@ TEST(HtRender, ErrorsExitWithTheirStatus) {
       {"/nonexistent/page.html " + out, 1, "htrender: cannot read /nonexistent/page.html\n"},
       {"'" + std::string(HT_TEST_DATA) + "/render' " + out, 1,
        "htrender: cannot read " + std::string(HT_TEST_DATA) + "/render\n"},
+      {page + " /nonexistent/page.boxes", 1, "htrender: cannot write /nonexistent/page.boxes\n"},
   };
   for (const auto& c : cases) {
     const TRun r = Render(c.Args);

@@ -2,6 +2,8 @@
 // default) on the screen surface and writes the whole document as a PNG.
 // htrender page.html out.pdf: pages the document (its page rules, else A4)
 // and writes the pages as a PDF through the tool's own exporter.
+// htrender page.html out.boxes [width]: lays the page out as for a PNG and
+// writes its boxes instead, for tools/compare-boxes.
 // Either way style sheets and images are read from local files next to the
 // page; the network is never asked.
 #include <algorithm>
@@ -34,7 +36,8 @@ using namespace ht;
 
 namespace {
 
-const char kUsage[] = "usage: htrender page.html out.png [width] | htrender page.html out.pdf\n";
+const char kUsage[] =
+    "usage: htrender page.html out.png [width] | htrender page.html out.boxes [width] | htrender page.html out.pdf\n";
 // Cairo image surfaces end at 32,767 pixels a side, so the picture is
 // painted and encoded in bands of rows; its height is bounded only by the
 // engine's coordinates, which are floats: beyond 2^24 pixels positions
@@ -112,12 +115,14 @@ void Startup() {
   HtCanvasFMXStartup();
 }
 
-bool IsPdfName(const std::string& Name) {
-  if (Name.size() < 4) return false;
-  std::string ext = Name.substr(Name.size() - 4);
+bool HasExtension(const std::string& Name, const std::string& Ext) {
+  if (Name.size() < Ext.size()) return false;
+  std::string ext = Name.substr(Name.size() - Ext.size());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".pdf";
+  return ext == Ext;
 }
+
+bool IsPdfName(const std::string& Name) { return HasExtension(Name, ".pdf"); }
 
 bool ReadPage(const std::string& Page, String& FileName, String& Html) {
   std::error_code ec;
@@ -192,6 +197,79 @@ int RenderPdf(const std::string& Page, const std::string& Out) {
   return 0;
 }
 
+// --- boxes ---------------------------------------------------------------------------------------
+
+// One line per box: its path from html, then left, top, width and height in
+// document pixels. An element's path steps are tag[n], n counting the
+// siblings of that tag from 1; a text node's last step is #text[n], n
+// counting the siblings that hold more than white space, then :line for
+// each of its line fragments. Line breaks and what never shows (head,
+// script, style) are left out; the browser's side is written the same way.
+bool Blank(const String& S) {
+  return std::all_of(S.begin(), S.end(), [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; });
+}
+
+void WriteBox(FILE* F, const std::string& Path, const TRectF& R) {
+  std::fprintf(F, "%s\t%.2f\t%.2f\t%.2f\t%.2f\n", Path.c_str(), R.Left, R.Top, R.Width(), R.Height());
+}
+
+void WriteTextBoxes(FILE* F, TTextElement* T, const std::string& Path) {
+  const float l = T->SurfaceLeft(), t = T->SurfaceTop();
+  const std::vector<TRectF> parts = T->LineRects(T->EndLine() - T->StartLine() + 1);
+  int n = 0;
+  for (const TRectF& r : parts) {
+    if (r.Width() <= 0) continue;
+    WriteBox(F, Path + ":" + std::to_string(n++), TRectF{r.Left + l, r.Top + t, r.Right + l, r.Bottom + t});
+  }
+}
+
+// An inline box's border box is the union of its line parts, as a
+// browser's bounding rectangle is.
+TRectF BoundingBox(TElement* E) {
+  if (!E->FStyle || E->FStyle->Display() != dsInline || E->IsReplacedElement()) return E->GetBoundingClientRect();
+  TRectF u{1e30f, 1e30f, -1e30f, -1e30f};
+  for (const TRectF& r : E->LineRects(E->EndLine() - E->StartLine() + 1)) {
+    u.Left = std::min(u.Left, r.Left);
+    u.Top = std::min(u.Top, r.Top);
+    u.Right = std::max(u.Right, r.Right);
+    u.Bottom = std::max(u.Bottom, r.Bottom);
+  }
+  if (u.Left > u.Right) return E->GetBoundingClientRect();
+  const float l = E->SurfaceLeft(), t = E->SurfaceTop();
+  return TRectF{u.Left + l, u.Top + t, u.Right + l, u.Bottom + t};
+}
+
+void WriteElementBoxes(FILE* F, TElement* E, const std::string& Path) {
+  WriteBox(F, Path, BoundingBox(E));
+  std::vector<std::pair<std::string, int>> seen;
+  int texts = 0;
+  for (int i = 0; i < E->Count(); ++i) {
+    auto* c = ObjectAs<TElement>(E->GetNode(i));
+    if (!c) continue;
+    const std::string tag = StringToUTF8(LowerCase(c->FTag));
+    if (auto* t = ObjectAs<TTextElement>(c); t && c->IsText()) {
+      if (tag != "br" && !Blank(t->Text())) WriteTextBoxes(F, t, Path + "/#text[" + std::to_string(++texts) + "]");
+      continue;
+    }
+    if (tag.empty() || tag == "head" || tag == "script" || tag == "style" || tag == "br") continue;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == tag; });
+    if (it == seen.end()) it = seen.insert(seen.end(), {tag, 0});
+    WriteElementBoxes(F, c, Path + "/" + tag + "[" + std::to_string(++it->second) + "]");
+  }
+}
+
+bool WriteBoxes(THtDocument* Doc, const std::string& Out, int Width) {
+  FILE* f = std::fopen(Out.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "viewport\t%d\t%d\n", Width, std::max(Doc->DocumentHeight, 1));
+  // The document takes the place of its html element.
+  TElement* html = LowerCase(Doc->FTag) == u"html" ? Doc : nullptr;
+  for (int i = 0; i < Doc->Count() && !html; ++i)
+    if (auto* e = ObjectAs<TElement>(Doc->GetNode(i)); e && LowerCase(e->FTag) == u"html") html = e;
+  if (html) WriteElementBoxes(f, html, "html[1]");
+  return std::fclose(f) == 0;
+}
+
 int Render(const std::string& Page, const std::string& Out, int Width) {
   TPhaseClock clock;
   String fileName, html;
@@ -225,6 +303,11 @@ int Render(const std::string& Page, const std::string& Out, int Width) {
   }
   if (waited) layOut();
   if (const char* tag = std::getenv("HTRENDER_BOXES")) PrintBoxes(doc->Body(), UTF8ToString(tag));
+  if (HasExtension(Out, ".boxes")) {
+    if (WriteBoxes(doc.get(), Out, Width)) return 0;
+    std::fprintf(stderr, "htrender: cannot write %s\n", Out.c_str());
+    return 1;
+  }
   const int height = std::max(doc->DocumentHeight, 1);
   if (height > kMaxHeight) {
     std::fprintf(stderr, "htrender: the page is %d pixels tall; at most %d can be rendered\n", height, kMaxHeight);

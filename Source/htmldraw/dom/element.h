@@ -253,9 +253,9 @@ class TElement : public TStyledHTMLNode {
   void ChildrenBeforeCalcLayout();
   // How far a block line starting with this element moves up in Flow for
   // its top margin Value.
-  int CollapseTopMargin(TFlow* Flow, int Value);
+  float CollapseTopMargin(TFlow* Flow, float Value);
   // How much of this last block's bottom margin passes to its container.
-  int CollapseBottomMargin(TFlow* Flow);
+  float CollapseBottomMargin(TFlow* Flow);
 
   // --- positioning (positioning.cpp) ---
   // Moves the box to its placed run (Flow), or alone (nil, from

@@ -342,9 +342,13 @@ bool TElement::CalcBoxWidth(float dX, float MinW, float MaxW) {
   // In flow in a multi-column box, the box stands in one column: sized at
   // the container's width it would run under the columns beside it.
   if (TStyledHTMLNode* columns = ColumnsContainer()) A = columns->ColumnBoxWidth();
-  if (!isRoot && !PositionedOut(pos) && AvoidsFloats(this) && !Floated(this) && c->FFloatMap)
-    A -= c->GetLeft(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom)) +
-         c->GetRight(OuterRect.Top, std::max(OuterRect.Top + 1, OuterRect.Bottom));
+  // Floats beside the border box narrow it; one that ends within its top
+  // margin does not.
+  if (!isRoot && !PositionedOut(pos) && AvoidsFloats(this) && !Floated(this) && c->FFloatMap) {
+    const float top = OuterRect.Top + MarginTop;
+    const float bottom = std::max(top + 1, OuterRect.Bottom - std::max(0.0f, MarginBottom));
+    A -= c->GetLeft(top, bottom) + c->GetRight(top, bottom);
+  }
 
   float E;
   bool result = false;
@@ -427,16 +431,12 @@ bool TElement::CalcBoxHeight() {
     InnerHeight = std::max(0.0f, Parent()->InnerHeight - InnerDeltaY() - OuterDeltaY());
     return true;
   } else {
-    H = ContentHeight;
+    // The content's height is already a content height: only the limits
+    // are in the box-sizing's terms.
+    InnerHeight = ClampContentHeight(this, std::isfinite(ContentHeight) ? ContentHeight : 0.0f);
+    return result;
   }
-  H = std::max(std::min(H, static_cast<float>(MaxHeight())), static_cast<float>(MinHeight()));
-  const TBoxSizing bs = s ? s->BoxSizing() : bsContentbox;
-  if (bs == bsBorderbox) {
-    if (s->GeneralProps.Contains(cgBorder)) H -= BorderTop + BorderBottom;
-    if (s->GeneralProps.Contains(cgPadding)) H -= PaddingTop + PaddingBottom;
-  } else if (bs == bsPaddingbox) {
-    H -= PaddingTop + PaddingBottom;
-  }
+  H = std::max(std::min(H, static_cast<float>(MaxHeight())), static_cast<float>(MinHeight())) - BoxSizingDeltaY(this);
   InnerHeight = std::max(0.0f, std::isfinite(H) ? H : 0.0f);
   return result;
 }

@@ -45,6 +45,29 @@ inline bool Floated(const TStyledHTMLNode* E) {
   return f == fLeft || f == fRight;
 }
 
+// What E's box-sizing counts into its declared heights (height, min-height,
+// max-height) beyond the content: the padding, and for border-box the
+// border as well.
+inline float BoxSizingDeltaY(TElement* E) {
+  TBaseElementStyle* s = E->FStyle;
+  if (!s) return 0;
+  const TBoxSizing bs = s->BoxSizing();
+  float d = 0;
+  if (bs == bsBorderbox || bs == bsPaddingbox) {
+    if (bs == bsPaddingbox || s->GeneralProps.Contains(cgPadding)) d += E->PaddingTop + E->PaddingBottom;
+    if (bs == bsBorderbox && s->GeneralProps.Contains(cgBorder)) d += E->BorderTop + E->BorderBottom;
+  }
+  return d;
+}
+
+// A content height Height held within E's min-height and max-height, never
+// below zero.
+inline float ClampContentHeight(TElement* E, float Height) {
+  const float d = BoxSizingDeltaY(E);
+  const float h = std::max(std::min(Height, static_cast<float>(E->MaxHeight()) - d), static_cast<float>(E->MinHeight()) - d);
+  return std::max(0.0f, h);
+}
+
 // Not text, and a block formatting context of its own: beside floats it
 // narrows instead of letting only its lines be shortened.
 inline bool AvoidsFloats(TElement* E) {

@@ -20,7 +20,7 @@ using namespace boxrules;
 
 // Adjoining vertical margins: the largest positive one plus the most
 // negative one.
-int CollapsedMargins(int A, int B) { return std::max({A, B, 0}) + std::min({A, B, 0}); }
+float CollapsedMargins(float A, float B) { return std::max({A, B, 0.0f}) + std::min({A, B, 0.0f}); }
 
 // Whether E's vertical margins can collapse with its neighbours'.
 bool TakesPartInCollapsing(TElement* E) {
@@ -35,6 +35,14 @@ void SetMargin(TElement* E, float& Margin, float Value) {
   Margin = Value;
   if (E->FStyle) E->FStyle->GeneralProps.Include(cgMargin);
   E->CalcRects();
+}
+
+// Where the content before the block line Index ends: a block's border
+// box bottom, a text line's bottom.
+float ContentEndBefore(TFlow* Flow, int Index) {
+  const THtLineInfo& l = Flow->Lines[static_cast<size_t>(Index)];
+  const float end = l.Y + l.Height + l.BottomMargin;
+  return l.IsBlock && l.FirstBox ? end - std::max(0.0f, l.FirstBox->E->MarginBottom) : end;
 }
 
 }  // namespace
@@ -198,7 +206,7 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
       InnerHeight = bodyFills ? std::max(ContentHeight, InnerHeight) : ContentHeight;
     else if (d == dsTableCell && FStyle)
       InnerHeight = std::max(ContentHeight, FStyle->Height().ToPixels() - InnerDeltaY());
-    InnerHeight = std::max(std::min(InnerHeight, static_cast<float>(MaxHeight())), static_cast<float>(MinHeight()));
+    InnerHeight = ClampContentHeight(this, InnerHeight);
   }
   OuterRect.Bottom = OuterRect.Top + InnerHeight + dY;
   if (Flags.Contains(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + dX;
@@ -277,7 +285,7 @@ void TElement::UpdateVAlign() {
   if (Document && Document->Paged && InnerHeight >= Document->PageBottom) VDelta = 0;
 }
 
-int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
+float TElement::CollapseTopMargin(TFlow* Flow, float Value) {
   if (!Flow || !TakesPartInCollapsing(this)) return 0;
   const int L = Flow->Line;
   if (L >= 1 && !Flow->Lines[L - 1].IsBlock) return 0;
@@ -285,20 +293,21 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
                        : (Flow->Lines[L - 1].FirstBox ? Flow->Lines[L - 1].FirstBox->E : nullptr);
   if (!P) return 0;
   if (P == Container) {
-    if (Container == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(0)) return 0;
-    const int own = static_cast<int>(std::lround(P->MarginTop));
+    // A parent that is a formatting context of its own (overflow other than
+    // visible, a flex box) keeps its children's margins inside.
+    if (Container == this || !TakesPartInCollapsing(P) || AvoidsFloats(P) || !P->CollapsibleMargin(0)) return 0;
+    const float own = P->MarginTop;
     if (own < 0 || Value < 0) {
       // With a negative margin among them the two collapse to one margin on
       // the parent, and the child starts at the parent's content top.
-      SetMargin(P, P->MarginTop, static_cast<float>(CollapsedMargins(own, Value)));
+      SetMargin(P, P->MarginTop, CollapsedMargins(own, Value));
       return Value;
     }
-    if (P->MarginTop >= static_cast<float>(Value)) return Value;
+    if (P->MarginTop >= Value) return Value;
     auto* PC = ObjectAs<TElement>(P->Container);
-    const int R = PC && PC != P ? P->CollapseTopMargin(PC->SelfFlow, Value) : 0;
+    const float R = PC && PC != P ? P->CollapseTopMargin(PC->SelfFlow, Value) : 0;
     if (R >= Value) return R;
-    const float grow = static_cast<float>(std::max(0, Value - R - own));
-    SetMargin(P, P->MarginTop, P->MarginTop + grow);
+    SetMargin(P, P->MarginTop, P->MarginTop + std::max(0.0f, Value - R - own));
     return Value;
   }
   // A table's margin meets its siblings' as a block's does (not its
@@ -308,33 +317,45 @@ int TElement::CollapseTopMargin(TFlow* Flow, int Value) {
   // Value may be a descendant's top margin passing up through this block
   // (a list item's first paragraph inside a nested list): that margin, not
   // only the block's own, meets the previous sibling's bottom margin.
-  const int T = CollapsedMargins(static_cast<int>(std::lround(MarginTop)), Value);
-  if (P->InnerHeight == 0)
-    return static_cast<int>(std::lround(std::min(static_cast<float>(T), P->MarginBottom + P->MarginTop)));
-  int B = static_cast<int>(std::lround(P->MarginBottom));
-  if (B == 0 && !table && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) && !P->SizeFlags.Contains(sfDefiniteHeight)) {
+  const float T = CollapsedMargins(MarginTop, Value);
+  // Only a box with nothing between its own top and bottom margins (no
+  // border, no padding, no height) lets margins collapse through it: a
+  // rule is not empty.
+  if (P->InnerHeight == 0 && P->CollapsibleMargin(0) && P->CollapsibleMargin(2)) {
+    if (L < 2) return std::min(T, P->MarginBottom + P->MarginTop);
+    // The margins before the empty box, its own two and T are one margin:
+    // this block's border box starts that far below the content before.
+    const float before = ContentEndBefore(Flow, L - 2);
+    const float above = Flow->Lines[L - 1].Y + P->MarginTop - before;
+    return Flow->CurrentY + T - (before + CollapsedMargins(CollapsedMargins(above, P->MarginBottom), T));
+  }
+  float B = P->MarginBottom;
+  // A last child's bottom margin reaches past its parent's bottom only
+  // where no border, padding or formatting context of the parent holds it.
+  if (B == 0 && !table && P->SelfFlow && !P->SizeFlags.Contains(sfFixedHeight) &&
+      !P->SizeFlags.Contains(sfDefiniteHeight) && P->CollapsibleMargin(2) && !AvoidsFloats(P)) {
     const THtLineInfo& last = P->SelfFlow->Lines.back();
-    if (last.IsBlock && last.FirstBox && last.FirstBox->E->MarginSet(2))
-      B = static_cast<int>(std::lround(last.FirstBox->E->MarginBottom));
+    if (last.IsBlock && last.FirstBox && last.FirstBox->E->MarginSet(2)) B = last.FirstBox->E->MarginBottom;
   }
   // The previous line already holds the positive part of B; what is given
   // back leaves the two margins one collapsed gap apart.
-  return std::max(0, B) + T - CollapsedMargins(B, T);
+  return std::max(0.0f, B) + T - CollapsedMargins(B, T);
 }
 
-int TElement::CollapseBottomMargin(TFlow* Flow) {
+float TElement::CollapseBottomMargin(TFlow* Flow) {
   if (!Flow || !TakesPartInCollapsing(this)) return 0;
   TElement* P = nullptr;
   if (Flow->Line >= Flow->LineCount() - 1)
     P = ObjectAs<TElement>(Container);
   else if (const THtLineInfo& next = Flow->Lines[Flow->Line + 1]; next.IsBlock && next.FirstBox)
     P = next.FirstBox->E;
-  if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || !P->CollapsibleMargin(2)) return 0;
+  if (!P || P != Container || P == this || !TakesPartInCollapsing(P) || AvoidsFloats(P) || !P->CollapsibleMargin(2))
+    return 0;
   // The last child's bottom margin and its parent's adjoin and become one,
   // the larger, outside the parent: the child's whole margin leaves the
   // parent's content. (Leaving the part the parent's own margin covered
   // inside doubled the gap after every nested list.)
-  const int result = std::max(0, static_cast<int>(std::lround(MarginBottom)));
+  const float result = std::max(0.0f, MarginBottom);
   if (MarginBottom > P->MarginBottom) {
     P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
     SetMargin(P, P->MarginBottom, MarginBottom);

@@ -63,14 +63,14 @@ const DumpCase kMarginCases[] = {
      "  div at (0,0) 500x30 content 500x10 margin 20,0,0,0\n"},
     {"siblings 20 then -10 are 10 apart",
      u"<div style='height:10px;margin-bottom:20px'></div><div style='height:10px;margin-top:-10px'></div>",
-     "div#c at (0,0) 500x40 content 500x40\n"
+     "div#c at (0,0) 500x30 content 500x30\n"
      "  line 0 y=0 h=30 asc=0 w=500 block\n"
      "  line 1 y=30 h=10 asc=0 w=500 block\n"
      "  div at (0,0) 500x30 content 500x10 margin 0,0,20,0\n"
      "  div at (0,30) 500x0 content 500x10 margin -10,0,0,0\n"},
     {"siblings -10 then -20 overlap by 20",
      u"<div style='height:10px;margin-bottom:-10px'></div><div style='height:10px;margin-top:-20px'></div>",
-     "div#c at (0,0) 500x20 content 500x20\n"
+     "div#c at (0,0) 500x10 content 500x10\n"
      "  line 0 y=0 h=10 asc=0 w=500 block\n"
      "  line 1 y=10 h=10 asc=0 w=500 block\n"
      "  div at (0,0) 500x0 content 500x10 margin 0,0,-10,0\n"
@@ -87,16 +87,16 @@ const DumpCase kMarginCases[] = {
      "  div at (0,10) 500x40 content 500x10 margin 30,0,0,0\n"},
     {"a first child's larger top margin moves onto the parent",
      u"<div style='margin-top:20.4px;height:10px'></div>",
-     "div#c at (0,0) 500x30.4 content 500x10.4 margin 20,0,0,0\n"
-     "  line 0 y=-20 h=30.4 asc=0 w=500 block\n"
-     "  div at (0,-20) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
+     "div#c at (0,0) 500x30.4 content 500x10 margin 20.4,0,0,0\n"
+     "  line 0 y=-20.4 h=30.4 asc=0 w=500 block\n"
+     "  div at (0,-20.4) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
     {"through two parents",
      u"<div id=p style='margin-top:10px'><div style='height:10px;margin-top:20.4px'></div></div>",
-     "div#c at (0,0) 500x30.4 content 500x10.4 margin 20,0,0,0\n"
-     "  line 0 y=-10 h=20.4 asc=0 w=500 block\n"
-     "  div#p at (0,-10) 500x20.4 content 500x10.4 margin 10,0,0,0\n"
-     "    line 0 y=-20 h=30.4 asc=0 w=500 block\n"
-     "    div at (0,-20) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
+     "div#c at (0,0) 500x30.4 content 500x10 margin 20.4,0,0,0\n"
+     "  line 0 y=-10 h=20 asc=0 w=500 block\n"
+     "  div#p at (0,-10) 500x20 content 500x10 margin 10,0,0,0\n"
+     "    line 0 y=-20.4 h=30.4 asc=0 w=500 block\n"
+     "    div at (0,-20.4) 500x30.4 content 500x10 margin 20.4,0,0,0\n"},
     {"a parent's -10 and its first child's 20 give the parent 10",
      u"<div id=p style='margin-top:-10px;border-bottom:1px solid'>"
      u"<div style='height:10px;margin-top:20px'></div></div>",
@@ -152,6 +152,104 @@ const DumpCase kMarginCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Collapsing, MarginTest, ::testing::ValuesIn(kMarginCases));
+
+// The distance from #a's border box top to #b's, as a browser lays it out.
+TEST_F(LayoutTest, MarginsCollapseAsInABrowser) {
+  struct Case {
+    const char* what;
+    const char16_t* inner;
+    float distance;
+  };
+  const Case cases[] = {
+      {"a parent's bottom padding keeps its last child's margin inside",
+       u"<div style='padding-bottom:1px'><div id=a style='height:10px;margin:20px 0 50px'></div></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       81},
+      {"a parent's bottom border keeps its last child's margin inside",
+       u"<div style='border-bottom:2px solid'><div id=a style='height:10px;margin-bottom:30px'></div></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       62},
+      {"an overflow:hidden parent keeps its first child's margin inside",
+       u"<div id=a style='overflow:hidden;margin-top:6px'><div id=b style='height:10px;margin-top:6px'></div></div>",
+       6},
+      {"an overflow:hidden parent keeps its last child's margin inside",
+       u"<div id=a style='overflow:hidden'><div style='height:10px;margin-bottom:30px'></div></div>"
+       u"<div id=b style='height:10px'></div>",
+       40},
+      {"a bordered empty box is no empty block",
+       u"<div id=a style='border-top:1px solid;margin-bottom:8px'></div><div id=b style='height:10px;margin-top:16px'></div>",
+       17},
+      {"a padded empty box is no empty block",
+       u"<div id=a style='padding-top:4px;margin-bottom:8px'></div><div id=b style='height:10px;margin-top:16px'></div>",
+       20},
+      {"clearance puts the border box, not the top margin, below the float",
+       u"<div id=a style='float:left;width:100px;height:50px'></div><div id=b style='clear:both;margin-top:10px'></div>",
+       50},
+      {"a top margin past the float needs no clearance",
+       u"<div id=a style='float:left;width:100px;height:50px'></div><div id=b style='clear:left;margin-top:70px'></div>",
+       70},
+      {"margins collapse through an empty block",
+       u"<div id=a style='height:10px;margin-bottom:20px'></div><div style='margin:25px 0'></div>"
+       u"<div id=b style='height:10px;margin-top:20px'></div>",
+       35},
+      {"an empty block's larger bottom margin is the one gap",
+       u"<div id=a style='height:10px;margin-bottom:20px'></div><div style='margin:5px 0 40px'></div>"
+       u"<div id=b style='height:10px;margin-top:10px'></div>",
+       50},
+      {"a negative top margin pulls the next block up too",
+       u"<div id=a style='height:30px;margin-bottom:20px'></div><div style='height:30px;margin-top:-10px'></div>"
+       u"<div id=b style='height:30px'></div>",
+       70},
+      {"two negative margins pull the next block over the first",
+       u"<div id=a style='height:10px;margin-bottom:-10px'></div><div style='height:10px;margin-top:-20px'></div>"
+       u"<div id=b style='height:10px'></div>",
+       0},
+      {"collapsed margins keep their fractions",
+       u"<div id=a style='height:10px;margin-bottom:20.4px'></div><div id=b style='height:10px;margin-top:10.3px'></div>",
+       30.4f},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<body style='margin:0'><div id=c style='border-top:1px solid'>") + c.inner + u"</div></body>");
+    EXPECT_NEAR(El(u"b")->GetBoundingClientRect().Top - El(u"a")->GetBoundingClientRect().Top, c.distance, 0.01)
+        << c.what;
+  }
+}
+
+// #b's border box, as a browser lays it out.
+TEST_F(LayoutTest, BoxesSizedAsInABrowser) {
+  struct Case {
+    const char* what;
+    const char16_t* inner;
+    TRectF box;
+  };
+  const Case cases[] = {
+      {"a new formatting context below a float keeps its whole width",
+       u"<div><div style='float:left;width:120px;height:70px'></div></div>"
+       u"<div id=b style='overflow:hidden;margin-top:90px;height:10px'></div>",
+       {0, 90, 500, 100}},
+      {"one beside the float is narrowed by it",
+       u"<div style='float:left;width:120px;height:70px'></div>"
+       u"<div id=b style='overflow:hidden;margin-top:20px;height:10px'></div>",
+       {120, 20, 500, 30}},
+      {"a border-box min-height holds the padding and the border",
+       u"<div id=b style='box-sizing:border-box;min-height:80px;padding:10px;border:5px solid'></div>",
+       {0, 0, 500, 80}},
+      {"a border-box max-height too",
+       u"<div id=b style='box-sizing:border-box;max-height:40px;padding:10px;border:5px solid'>"
+       u"<div style='height:100px'></div></div>",
+       {0, 0, 500, 40}},
+      {"a content-box min-height adds them",
+       u"<div id=b style='min-height:80px;padding:10px;border:5px solid'></div>", {0, 0, 500, 110}},
+  };
+  for (const Case& c : cases) {
+    Lay(String(u"<body style='margin:0'>") + c.inner + u"</body>");
+    const TRectF r = El(u"b")->GetBoundingClientRect();
+    EXPECT_NEAR(r.Left, c.box.Left, 0.01) << c.what;
+    EXPECT_NEAR(r.Top, c.box.Top, 0.01) << c.what;
+    EXPECT_NEAR(r.Right, c.box.Right, 0.01) << c.what;
+    EXPECT_NEAR(r.Bottom, c.box.Bottom, 0.01) << c.what;
+  }
+}
 
 TEST_F(LayoutTest, BodyFloatedAndPositionedBoxesKeepTheirMargins) {
   Lay(u"<body style='margin:0'><div id=a style='margin-top:20px;height:10px'></div>"

@@ -88,6 +88,15 @@ float LineHeightPx(TElement* E) {
   return std::isfinite(v) ? std::min(v, 1e6f) : 0.0f;
 }
 
+// The line-height E declares in pixels (a number times the font size); 0
+// for normal.
+float TextLineHeight(TElement* E) {
+  TMeasure m;
+  if (!DeclaredLineHeight(E, m)) return 0;
+  const float v = m.FMUnit == muNone && !m.Calc ? (E->FStyle ? E->FStyle->IntFontSize : 0) * m.FValue : m.ToPixels();
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 1e6f) : 0.0f;
+}
+
 // The text element's measures for cutting a run; nil for other runs.
 TTextElement* TextOf(THtLineBlock* R) { return R->IsText() ? ObjectAs<TTextElement>(R->E) : nullptr; }
 
@@ -203,7 +212,11 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   Size.Inner = std::max(Size.Inner, Run->LogicalHeight);
   // A text element's box spans all its lines; a line takes its runs' own
   // height.
-  Size.Outer = std::max(Size.Outer, text ? Run->LogicalHeight : std::min(e->CalcHeight(), 1e9f));
+  // A text's declared line-height is its line's height even where the
+  // font is taller: tight code listings keep their lines tight.
+  const float textHeight = text ? TextLineHeight(e) : 0;
+  Size.Outer = std::max(Size.Outer, text ? (textHeight > 0 ? textHeight : Run->LogicalHeight)
+                                         : std::min(e->CalcHeight(), 1e9f));
   const bool boxLike = !text && InlineBlockLike(DisplayOf(e));
   switch (Run->VAlign) {
     case vaBaseLine:
@@ -416,7 +429,13 @@ void TFlow::BeginBreaking(TLineBreak& C) {
   ContentHeight = 0;
   ContentWidth = 0;
   C.WhiteSpace = WhiteSpaceOf(Owner);
+  // Text that may wrap inside a block that does not (a white-space:normal
+  // span in a nowrap block) breaks the line where its own runs allow.
   C.Wrap = Wraps(C.WhiteSpace);
+  for (THtLineBlock* r = C.Start; r && !C.Wrap; r = r->NextBlock()) {
+    if (r->IsText() && Wraps(WhiteSpaceOf(r->E))) C.Wrap = true;
+    if (r == LastBlock) break;
+  }
   C.Mode = C.Style ? C.Style->WritingMode() : wmHorizontalTB;
   C.Columns = Owner->ColumnCount();
   FColumnGap = C.Columns > 1 ? Owner->ColumnGapPx() : 0;
@@ -909,7 +928,7 @@ void TFlow::FinishFlow(TLineBreak& C) {
   PHtLineInfo l = CurrentLine();
   if (!C.Stopped && l->IsBlock && l->FirstBox && !Owner->SizeFlags.Contains(sfFixedHeight) &&
       !Owner->SizeFlags.Contains(sfDefiniteHeight)) {
-    const float m = std::min(Owner->MarginBottom, static_cast<float>(l->FirstBox->E->CollapseBottomMargin(this)));
+    const float m = std::min(Owner->MarginBottom, l->FirstBox->E->CollapseBottomMargin(this));
     if (m > 0) {
       l->Height -= m;
       ContentHeight -= m;

@@ -326,18 +326,26 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     THtLineBlock* run = L->FirstBox;
     TElement* S = run->E;
     // Adjoining margins also collapse when one of them is negative.
-    CurrentY -= static_cast<float>(S->CollapseTopMargin(this, RoundInt(S->MarginTop)));
+    CurrentY -= S->CollapseTopMargin(this, S->MarginTop);
     const uint8_t clear = S->FStyle && S->OwnsStyle() ? S->FStyle->Clear : 0;
     float lt = 0, rt = 0;
-    if (clear && Owner->FFloatMap)
-      CurrentY = Owner->FFloatMap->FindPlace(0, CurrentY, 0, S, lt, rt, clear & 1, clear & 2);
+    // Clearance brings the border box, not the margin box, below the
+    // floats: a top margin that already reaches past them adds nothing.
+    if (clear && Owner->FFloatMap) {
+      const float margin = std::max(0.0f, S->MarginTop);
+      const float below = Owner->FFloatMap->FindPlace(0, CurrentY + margin, 0, S, lt, rt, clear & 1, clear & 2);
+      CurrentY = std::max(CurrentY, below - margin);
+    }
     L->Y = CurrentY;
     L->LeftOffset = L->RightOffset = 0;
     const bool avoids = AvoidsFloats(S);
     if (avoids && Owner->FFloatMap) {
+      // Floats beside the border box narrow it, not those beside its top
+      // margin only: a float that ended above the box leaves it whole.
       const float h = std::max(L->Height, S->CalcHeight());
-      L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + h);
-      L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + h);
+      const float top = CurrentY + S->MarginTop, bottom = std::max(top, CurrentY + h - std::max(0.0f, S->MarginBottom));
+      L->LeftOffset = LeftEdge(Owner, top, bottom);
+      L->RightOffset = RightEdge(Owner, top, bottom);
       const float sides = static_cast<float>(L->LeftOffset + L->RightOffset);
       if (sides > 0 && LineSpace <= sides + run->LogicalWidth) {
         if (LineSpace - sides <= MinBoxWidth(S)) {
@@ -373,6 +381,9 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     widen(avoids ? static_cast<float>(L->LeftOffset + L->RightOffset) : 0);
     const float borderBox = S->Flags.Contains(efVertical) ? S->BorderRect().Width() : S->BorderRect().Height();
     L->Height = std::max(L->Height, borderBox + std::max(0.0f, S->MarginTop) + std::max(0.0f, S->MarginBottom));
+    // A negative top margin pulls the box up and what follows with it; the
+    // line keeps the box's height and gives the margin back below.
+    if (S->MarginTop < 0) L->BottomMargin += S->MarginTop;
     run->SetXSize(S->CalcWidth());
     run->SetYSize(S->CalcHeight());
     L->Width = static_cast<int32_t>(std::ceil(Finite(run->LogicalWidth)));
