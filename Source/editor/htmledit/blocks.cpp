@@ -433,7 +433,9 @@ const char16_t* KeptAlignment(THAlign A) {
     case thStart: return u"text-align: start";
     case thEnd: return u"text-align: end;";
     case thRight: return u"text-align: right";
-    case thCenter: return u"text-align: center";
+    // The centring of an align attribute is kept as a centring too.
+    case thCenter:
+    case thXCenter: return u"text-align: center";
     case thJustify: return u"text-align: justify";
     default: return nullptr;
   }

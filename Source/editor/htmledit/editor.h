@@ -471,6 +471,7 @@ class THtmlEditor : public THtPanel {
   bool CaretAtLinkEnd();
   bool NeedsNewText();
   void TypingSnapshot(TElement* Parent, TElement* New);
+  bool PendingStyleRemovesTags() const;
   void TypeIntoNewText(const String& Ins);
   void TypeAfterLink(Char Key, const String& Ins);
   bool TypeIntoText(Char Key, const String& Ins);

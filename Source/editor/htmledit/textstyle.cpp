@@ -317,13 +317,13 @@ void THtEditorTextStyle::ClearCSS(const String& PropName) {
 
 // --- setters ---
 
-void THtEditorTextStyle::ApplyCharStyle(bool& Field, bool Value, const String& Tag, const String& Decl,
+bool THtEditorTextStyle::ApplyCharStyle(bool& Field, bool Value, const String& Tag, const String& Decl,
                                         const String& Prop) {
-  if (Field == Value) return;
+  if (Field == Value) return false;
   Field = Value;
   if (!StartUpdate(true)) {
     UpdateToolbar();
-    return;
+    return false;
   }
   Bracketed(*this, [&] {
     TElement* cur = fEditor->Current();
@@ -340,14 +340,12 @@ void THtEditorTextStyle::ApplyCharStyle(bool& Field, bool Value, const String& T
       fEditor->Refresh(true);
     }
   });
+  return true;
 }
 
 void THtEditorTextStyle::SetBold(bool Value) {
-  const bool changed = fBold != Value;
-  ApplyCharStyle(fBold, Value, u"b", u"font-weight: bold", u"font-weight");
-  if (!changed) return;
-  if (TElement* cur = fEditor ? fEditor->Current() : nullptr; cur && cur->FStyle)
-    fBold = cur->FStyle->TextStyle().Contains(hfsBold) || (fBold && fStyleChanged);
+  if (!ApplyCharStyle(fBold, Value, u"b", u"font-weight: bold", u"font-weight")) return;
+  if (TElement* cur = fEditor->Current(); cur && cur->FStyle) fBold = cur->FStyle->TextStyle().Contains(hfsBold);
 }
 
 void THtEditorTextStyle::SetItalic(bool Value) {
@@ -365,6 +363,7 @@ void THtEditorTextStyle::SetStrikeOut(bool Value) {
 void THtEditorTextStyle::ApplyVerticalStyle(bool& Field, bool Value, const String& Tag, const String& Other) {
   if (Field == Value) return;
   Field = Value;
+  const int states = fEditor ? fEditor->History->Count() : 0;
   if (!StartUpdate(true)) {
     UpdateToolbar();
     return;
@@ -380,6 +379,9 @@ void THtEditorTextStyle::ApplyVerticalStyle(bool& Field, bool Value, const Strin
       fEditor->UntagSelection(Tag, String());
       return;
     }
+    // The parent's snapshot covers the whole change: it replaces the word's,
+    // so that the command stays one undo step.
+    while (fEditor->History->Count() > states) fEditor->History->DeleteLastState();
     fEditor->DocChanged(w->Parent(), eopOther, true);
     if (w->Attributes() && w->Attributes()->Count > 0) {
       w->SetTag(u"span");

@@ -119,7 +119,8 @@ class THtEditorTextStyle {
  private:
   // One of the four tag-or-declaration styles (bold, italic, underline,
   // strike-out): the tag on line elements, the declaration on a block.
-  void ApplyCharStyle(bool& Field, bool Value, const String& Tag, const String& Decl, const String& Prop);
+  // False when the value only waits in the record.
+  bool ApplyCharStyle(bool& Field, bool Value, const String& Tag, const String& Decl, const String& Prop);
   // Sub and super: on wraps in Tag after removing Other; off unwraps Tag.
   void ApplyVerticalStyle(bool& Field, bool Value, const String& Tag, const String& Other);
   // A span with the declaration Decl on the selection (a declaration on

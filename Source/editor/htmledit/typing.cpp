@@ -114,6 +114,14 @@ void THtmlEditor::ApplyTypingStyle(TElement* E) {
   }
 }
 
+bool THtmlEditor::PendingStyleRemovesTags() const {
+  const THtEditorTextStyle& ts = TextStyle;
+  const THtEditorTextStyle& ls = LastStyle;
+  return (ls.fBold && !ts.fBold) || (ls.fItalic && !ts.fItalic) || (ls.fUnderline && !ts.fUnderline) ||
+         (ls.fStrikeout && !ts.fStrikeout) || (ls.fSubscript && !ts.fSubscript) ||
+         (ls.fSuperscript && !ts.fSuperscript);
+}
+
 void THtmlEditor::RecalcBlock(TElement* E) {
   if (!E || !FDoc || !E->Container) return;
   auto* container = static_cast<TElement*>(E->Container);
@@ -265,7 +273,9 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
   TElement* parent = fCurrent->Parent();
   auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   TOwned<TElement> guard(t);
-  TypingSnapshot(parent, t);
+  // A pending style that is switched off takes the new text out of an
+  // inline ancestor: the snapshot must hold that ancestor's parent too.
+  TypingSnapshot(PendingStyleRemovesTags() ? static_cast<TElement*>(parent->NearestBlockParent()) : parent, t);
   if (cur && !cur->IsLineBreak() && Caret.CurrentChar >= 2) {
     if (cur->FirstChar() >= Caret.CurrentChar) {
       parent->InsertBefore(cur, t);
@@ -299,7 +309,8 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
   if (!usable) {
     auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
     TOwned<TElement> guard(t);
-    TypingSnapshot(link->Parent(), t);
+    TypingSnapshot(PendingStyleRemovesTags() ? static_cast<TElement*>(link->NearestBlockParent()) : link->Parent(),
+                   t);
     link->Parent()->InsertAfter(link, t);
     guard.release();
     FDoc->RecalcStyles();
