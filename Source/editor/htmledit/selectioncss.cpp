@@ -33,6 +33,30 @@ TElement* AfterSubtree(TElement* E) {
   return last ? last->NextElement() : nullptr;
 }
 
+// The selection holds all of E's text: the engine's test, or E's first and
+// last line elements lie inside the selection's ends.
+bool Covered(TDocSelection* Sel, TElement* E) {
+  if (Sel->FullSelected(E)) return true;
+  TElement* stop = AfterSubtree(E);
+  TElement* first = nullptr;
+  TElement* last = nullptr;
+  for (TElement* x = E->NextElement(); x && x != stop; x = x->NextElement())
+    if (x->IsLineElement()) {
+      if (!first) first = x;
+      last = x;
+    }
+  if (!first) return false;
+  TElement* rs = Sel->RealStartElement();
+  TElement* re = Sel->RealEndElement();
+  auto* ft = ObjectAs<TTextElement>(first);
+  auto* lt = ObjectAs<TTextElement>(last);
+  const bool startIn =
+      first->Index > rs->Index || (first == rs && Sel->RealStartPos() <= (ft ? std::max(1, ft->FirstChar()) : 1));
+  const bool endIn = last->Index < re->Index ||
+                     (last == re && Sel->RealEndPos() > (lt ? static_cast<int>(lt->Text().size()) : 1));
+  return startIn && endIn;
+}
+
 bool AmongTags(const String& Tag, std::initializer_list<const char16_t*> Tags) {
   for (const char16_t* t : Tags)
     if (Tag == t) return true;
@@ -193,7 +217,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   const int sp = sel->RealStartPos(), ep = sel->RealEndPos();
   for (TElement* e = rs; e && e->Index <= re->Index;) {
     if (auto* t = ObjectAs<TTextElement>(e)) t->TextFlags.Exclude(tfTextPrepared);
-    while (e->Parent() && e->Parent() != FDoc->Body() && sel->FullSelected(e->Parent())) {
+    while (e->Parent() && e->Parent() != FDoc->Body() && Covered(sel, e->Parent())) {
       TElement* p = e->Parent();
       TElement* stop = AfterSubtree(p);
       for (TElement* x = e; x && x != stop; x = x->NextElement()) {
@@ -203,7 +227,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
       e = p;
     }
     TElement* next = nullptr;
-    if (e->IsText() || !sel->FullSelected(e)) {
+    if (e->IsText() || !Covered(sel, e)) {
       auto* t = ObjectAs<TTextElement>(e);
       const int from = e == rs ? sp : 1;
       const int to = e == re ? ep - 1 : (t ? t->LastChar() : 1);
