@@ -140,3 +140,67 @@ TEST_F(InlineTagsTest, UnwrappingKeepsTheSelection) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+// Applying a formatting and removing it again on the same selection gives
+// the fixture back exactly: no empty wrappers, no overriding span.
+TEST_F(InlineTagsTest, ApplyThenRemoveRoundTrips) {
+  struct Format {
+    const char16_t* Name;
+    std::function<void(THtmlEditor*)> On, Off;
+  };
+  auto flag = [](void (THtEditorTextStyle::*Set)(bool)) {
+    return std::pair<std::function<void(THtmlEditor*)>, std::function<void(THtmlEditor*)>>(
+        [Set](THtmlEditor* E) { (E->TextStyle.*Set)(true); }, [Set](THtmlEditor* E) { (E->TextStyle.*Set)(false); });
+  };
+  auto span = [](const String& Decl) {
+    const String a = StyleAttributeText(Decl);
+    return std::pair<std::function<void(THtmlEditor*)>, std::function<void(THtmlEditor*)>>(
+        [a](THtmlEditor* E) { E->TagSelection(u"span", a); }, [a](THtmlEditor* E) { E->UntagSelection(u"span", a); });
+  };
+  const std::pair<const char16_t*, std::pair<std::function<void(THtmlEditor*)>, std::function<void(THtmlEditor*)>>>
+      formats[] = {
+          {u"bold", flag(&THtEditorTextStyle::SetBold)},
+          {u"italic", flag(&THtEditorTextStyle::SetItalic)},
+          {u"underline", flag(&THtEditorTextStyle::SetUnderline)},
+          {u"strike-out", flag(&THtEditorTextStyle::SetStrikeOut)},
+          {u"sub", flag(&THtEditorTextStyle::SetSubscript)},
+          {u"sup", flag(&THtEditorTextStyle::SetSuperScript)},
+          {u"colour", span(u"color: #ff0000")},
+          {u"font", span(u"font-family: 'Serif Pro'")},
+          {u"size", span(u"font-size:13.33px")},
+      };
+  const struct {
+    const char16_t* Fixture;
+    TextRange Sel;
+  } fixtures[] = {
+      {u"<p>one two three</p>", {0, 5, 0, 8}},
+      {u"<p>ab cd</p><p>ef</p>", {0, 4, 1, 2}},
+      {u"<p>one <a href=\"x\">two</a> three</p>", {0, 3, 2, 3}},
+  };
+  for (const auto& f : fixtures)
+    for (const auto& [name, onOff] : formats) {
+      SCOPED_TRACE(StringToUTF8(String(name) + u" on " + f.Fixture));
+      LoadBody(f.Fixture);
+      editor->CarettoElement(Text(f.Sel.StartText), f.Sel.StartPos, true, false);
+      Select(f.Sel);
+      const String selected = SelectedText();
+      onOff.first(editor);
+      EXPECT_NE(BodyHTML(), String(f.Fixture));
+      EXPECT_EQ(SelectedText(), selected);
+      onOff.second(editor);
+      EXPECT_EQ(BodyHTML(), String(f.Fixture));
+    }
+}
+
+TEST_F(InlineTagsTest, TheSameColourTwiceNestsNoSecondSpan) {
+  LoadBody(u"<p>one two three</p>");
+  Select({0, 5, 0, 8});
+  const String a = StyleAttributeText(u"color: #ff0000");
+  editor->TagSelection(u"span", a);
+  editor->TagSelection(u"span", a);
+  EXPECT_EQ(BodyHTML(), u"<p>one <span style=\"color: #ff0000;\">two</span> three</p>");
+}
+
+}  // namespace ht::test

@@ -374,7 +374,12 @@ void THtEditorTextStyle::ApplyVerticalStyle(bool& Field, bool Value, const Strin
       fEditor->TagSelection(Tag, String());
       return;
     }
+    // The caret's own wrapper stands for the change only when it holds the
+    // whole selection; a wider selection has more wrappers to take off.
     TElement* w = AncestorTagged(fEditor->Current(), {Tag.c_str()});
+    TDocSelection* sel = fEditor->Selection();
+    if (w && !selempty && !(InDocument(sel->RealStartElement(), w) && InDocument(sel->RealEndElement(), w)))
+      w = nullptr;
     if (!w || !w->Parent()) {
       fEditor->UntagSelection(Tag, String());
       return;
