@@ -54,6 +54,8 @@ TEST_F(BlocksTest, Insertions) {
   const EditCase cases[] = {
       {u"rule between the halves", u"<p><b>a</b>bc</p>", 1, 1, [](THtmlEditor* E) { E->AddHR(); },
        u"<p><b>a</b></p><hr/><p>bc</p>", -1, nullptr, 1},
+      {u"rule inside a text", u"<div>abcd</div>", 0, 3, [](THtmlEditor* E) { E->AddHR(); },
+       u"<div>ab<hr/>cd</div>", 1, u"cd", 1},
       {u"embedded image", u"<p>ab</p>", 0, 3,
        [png](THtmlEditor* E) { E->AddImageAtCursor(png, u"", u"png", u""); },
        u"<p>ab<img src=\"data:image/png;base64,iVBORw0KGgo=\"/></p>", -1, nullptr, 1},

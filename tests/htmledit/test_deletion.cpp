@@ -54,6 +54,17 @@ TEST_F(DeletionTest, Backspace) {
   for (const EditCase& c : cases) Run(c);
 }
 
+// A text emptied behind the editor's back holds no character to delete.
+TEST_F(DeletionTest, BackspaceInAnEmptyText) {
+  LoadBody(u"<p>ab</p><p>c</p>");
+  editor->CarettoElement(Text(1), 2, true, false);
+  editor->CurrentText()->SetContent(String());
+  editor->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), u"<p>ab</p><p></p>");
+  ASSERT_NE(editor->Current(), nullptr);
+  EXPECT_EQ(editor->Current()->Root(), Doc());
+}
+
 TEST_F(DeletionTest, Predicates) {
   struct Case {
     const char16_t* Html;

@@ -264,7 +264,13 @@ TEST_F(HistoryTest, DocumentReplacementAndTheStacks) {
   editor->Undo();
   EXPECT_EQ(BodyHTML(), u"<h1>new</h1><p>other</p>");
 
+  // An edit whose snapshot is the body's does not keep the stacks either.
+  editor->DocChanged(Body(), eopOther, true);
+  Load(String(kFlat) + u"<p>fresh</p></body></html>");
+  EXPECT_EQ(editor->History->Count(), 0);
+
   // The new-document command.
+  Load(String(kFlat) + u"<h1>new</h1><p>other</p></body></html>");
   editor->DocChanged(Doc(), eopOther, true);
   Load(String(kFlat) + u"<p>fresh</p></body></html>");
   ASSERT_EQ(editor->History->Count(), 1);

@@ -96,17 +96,15 @@ bool THtmlEditor::InsertElementTo(TElement* Element, TElement* InsertTo, int Cha
 
 TElement* THtmlEditor::InsertFootnote(const String& Footnote) {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   if (!fCurrent) CaretEnd();
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   TElement* span = FDoc->CreateElement(u"span");
   TOwned<TElement> guard(span);
   span->SetAttribute(u"style", u"float:footnote");
   bool move = false;
-  const int before = History->Count();
   if (!InsertElementTo(span, fCurrent, Caret.CurrentChar, move)) return nullptr;
   guard.release();
-  (void)before;
   span->InsertHTML(HtmlEscape(Footnote));
   Refresh(true);
   return span;
@@ -114,7 +112,7 @@ TElement* THtmlEditor::InsertFootnote(const String& Footnote) {
 
 TElement* THtmlEditor::AddHR() {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   if (!fCurrent) CaretEnd();
   if (!fCurrent) {
     TElement* body = FDoc->Body();
@@ -127,6 +125,8 @@ TElement* THtmlEditor::AddHR() {
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar()) {
     if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
+    // Called on its own, the rule must be undoable too.
+    DocChanged(t->Parent(), eopOther, true);
     TTextElement *before = nullptr, *after = nullptr;
     SplitTextElement(t, Caret.CurrentChar, before, after);
     TElement* hr = t->Parent()->InsertAfter(t, FDoc->CreateElement(u"hr"));
@@ -170,7 +170,7 @@ TElement* THtmlEditor::AddHR() {
 TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String& Url, const String& AFormat,
                                         const String& AStyle) {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   if (!fCurrent) CaretEnd();
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* img = ObjectAs<TImageElement>(FDoc->CreateElement(u"img"));
@@ -197,7 +197,7 @@ TElement* THtmlEditor::AddImageAtCursor(const THtBytes& ImageData, const String&
 
 TElement* THtmlEditor::AddImageAtCursor(const String& Url, int AWidth, int AHeight, const String& Align) {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   if (!fCurrent) CaretEnd();
   if (!fCurrent || !CanEditElement(fCurrent) || !SchemaAllows(fCurrent->Parent(), u"img")) return nullptr;
   auto* img = ObjectAs<TImageElement>(FDoc->CreateElement(u"img"));
@@ -349,7 +349,7 @@ TElement* THtmlEditor::AddPara() {
 
 TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block || block == FDoc) return nullptr;
@@ -554,7 +554,7 @@ TElement* THtmlEditor::SplitListItem() {
 
 TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
   if (!FDoc || !CanEdit()) return nullptr;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return nullptr;
   auto* br = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   TOwned<TElement> guard(br);
   br->SetTag(u"br");
@@ -592,7 +592,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
     while (indentEnd < at && (s[indentEnd] == u' ' || s[indentEnd] == kPlaceholderChar)) ++indentEnd;
     const String ins = u"\r\n" + s.substr(lineStart, indentEnd - lineStart);
     s.insert(at, ins);
-    Caret.CurrentChar += static_cast<int>(ins.size());
+    Caret.CurrentChar = static_cast<int>(at + 1 + ins.size());
     if (Caret.CurrentChar > static_cast<int>(s.size())) s += kPlaceholderChar;
     t->SetContent(s);
     SetModified(true);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
 #include "framework/caret.h"
 #include "framework/inputstate.h"
 #include "framework/messages.h"
@@ -156,6 +157,12 @@ TTextElement* THtmlEditor::CurrentText() {
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t) throw EInvalidCast(u"Invalid class typecast");
   return t;
+}
+
+bool THtmlEditor::DropStaleCaret() {
+  if (!fCurrent || InDocument(fCurrent, FDoc)) return false;
+  fCurrent = nullptr;
+  return true;
 }
 
 THtLineBlock* THtmlEditor::CurrentRun(bool UseLineEndFlag) {

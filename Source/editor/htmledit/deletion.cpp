@@ -527,10 +527,11 @@ void THtmlEditor::JoinNextLine(TTextElement* T) {
 
 void THtmlEditor::DeletePreviousChar() {
   if (!FDoc || !CanEdit()) return;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return;
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t || t->IsLineBreak()) return;
-  if (Caret.CurrentChar > t->FirstChar()) {
+  // An empty text has no character before the caret, wherever it stands.
+  if (Caret.CurrentChar > t->FirstChar() && !t->Text().empty()) {
     BackspaceInText(t);
     return;
   }

@@ -324,6 +324,23 @@ class THtmlEditor : public THtPanel {
   void SetCellsCSS(const String& CSS);
   void ClearCellsCSS(const String& PropName);
 
+  // --- saving, selection and word queries (editorio.cpp) ---
+  // A failed save raises the file system's error and changes nothing here.
+  void SavetoFile(const String& FileName);
+  void SelectAll();
+  void ResetSelection();
+  bool Selected();
+  void SelectWordAtCursor();
+  TElement* GetElementbyAbsolutePosition(int Value, bool SelectRight);
+  // The word under a point of the control; E and CharPos are set when the
+  // nearest element is text.
+  String WordAt(int ScreenX, int ScreenY, TTextElement*& E, int& CharPos);
+  String WordAtCursor();
+  String CreateSearchResult(const String& S);
+  String CreateTableofContents();
+  THtmlEncoding Encoding() const { return fDefaultEncoding; }
+  void SetEncoding(THtmlEncoding Value) { fDefaultEncoding = Value; }
+
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
 
@@ -497,6 +514,11 @@ class THtmlEditor : public THtPanel {
   TElement* NewParagraph(TElement* Block, bool ParaLike);
   TElement* FinishSplit(TElement* Block, TElement* NewBlock);
   bool fChangedBySplit = false;
+  TTextElement* CaretTextOrNil();
+  // A caret on an element outside the document (removed without notice, or
+  // of another document) is dropped, and the command that found it does
+  // nothing: True then.
+  bool DropStaleCaret();
 };
 
 }  // namespace ht

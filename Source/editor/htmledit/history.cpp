@@ -113,7 +113,10 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
   TOwned<THtEditorState> state(NewObject<THtEditorState>(Editor, Element));
   state->Operation = Operation;
   if (Operation == eopTyping || Operation == eopBackspace) state->TextElement = Editor->Current();
-  const bool whole = state->TagIndex <= 0;
+  // Only a snapshot asked of the document itself (the new-document
+  // command) may survive a rebuild from new HTML; one of the body, which
+  // holds the same HTML, is an ordinary edit.
+  const bool whole = !Element || Element == doc;
   PushOwned(state.release());
   if (this == Editor->History) Editor->FWholeSnapshotPending = whole;
 }

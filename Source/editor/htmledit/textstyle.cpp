@@ -233,13 +233,6 @@ float THtEditorTextStyle::GetFontSizeValue(TMeasureUnit AUnit) {
 
 namespace {
 
-// Selects the word around the caret through the caret run.
-void SelectCaretWord(THtmlEditor* Ed) {
-  auto* t = Ed->CurrentText();
-  if (!t || t->IsLineBreak()) return;
-  if (THtLineBlock* r = Ed->CurrentRun(false)) r->SelectWordAt(Ed->Caret.CurrentChar, true, true);
-}
-
 // Runs F inside the bracket: EndUpdate runs whatever F raises.
 template <class F>
 void Bracketed(THtEditorTextStyle& S, F&& Fn) {
@@ -267,7 +260,7 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
   const bool line = cur->IsLineElement();
   bool proceed = true;
   if (SelectWord && line) {
-    if (selempty) SelectCaretWord(fEditor);
+    if (selempty) fEditor->SelectWordAtCursor();
     proceed = !sel->Empty();
   }
   if (!proceed && line && !cur->IsText()) {

@@ -157,7 +157,7 @@ void THtmlEditor::RecalcBlock(TElement* E) {
 void THtmlEditor::AddChar(Char Key) {
   try {
     if (!FDoc || !CanEdit()) return;
-    if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+    if (DropStaleCaret()) return;
     if (!fCurrent) CaretEnd();
     if (!fCurrent) return;
     if (IsHigh(Key)) {
@@ -532,7 +532,7 @@ void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const St
 
 void THtmlEditor::AddString(const String& Str) {
   if (!FDoc || !CanEdit() || Str.empty()) return;
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+  if (DropStaleCaret()) return;
   if (!fCurrent || AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return;
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar() + 1 &&

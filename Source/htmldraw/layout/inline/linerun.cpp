@@ -369,7 +369,9 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
         sel->StartPos = i + 1;
         break;
       }
+      // A word goes on across the edges of inline elements ("ab<b>cd</b>").
       THtLineBlock* p = r->Previous();
+      while (p && IsInlineEdge(p) && !p->IsText() && p->SameLine(r)) p = p->Previous();
       if (p && p->SameLine(r) && p->IsText() && !p->IsLineBreak()) {
         r = p;
         pos = p->LastChar();
@@ -388,6 +390,7 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
       while (i <= r->LastChar() && !IsWordSeparator(CharAt(t, i))) ++i;
       if (i > r->LastChar()) {
         THtLineBlock* n = r->Next();
+        while (n && IsInlineEdge(n) && !n->IsText() && n->SameLine(r)) n = n->Next();
         if (n && n->SameLine(r) && n->IsText() && !n->IsLineBreak()) {
           r = n;
           pos = n->Start;
