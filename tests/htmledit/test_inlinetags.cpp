@@ -63,6 +63,14 @@ TEST_F(InlineTagsTest, WrapbyTagSplitsIntoThreeAndReturnsTheRest) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Content(), String(c.Returned));
   }
+  // A text that was never laid out has no runs: its whole text counts.
+  LoadBody(u"<p>ab</p>");
+  auto* fresh = ObjectAs<TTextElement>(Doc()->CreateTextNode(u"xyz"));
+  ByTag(u"p")->Add(fresh);
+  ASSERT_EQ(fresh->FirstChar(), 0);
+  TTextElement* r = editor->WrapbyTag(fresh, u"i", String(), String(), String(), 2, 9);
+  EXPECT_EQ(BodyHTML(), u"<p>abx<i>yz</i></p>");
+  EXPECT_EQ(r, fresh);
 }
 
 TEST_F(InlineTagsTest, TagSelection) {

@@ -186,6 +186,30 @@ TEST_F(TextStyleTest, BoldOnTheWordLeavesTheCaretAndNoSelection) {
   EXPECT_TRUE(editor->Modified());
 }
 
+TEST_F(TextStyleTest, UndoReadsTheStyleAgain) {
+  LoadBody(u"<p>one two three</p>");
+  editor->CarettoElement(Text(0), 6, true, false);
+  editor->TextStyle.SetBold(true);
+  ASSERT_TRUE(editor->TextStyle.Bold());
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one two three</p>");
+  EXPECT_FALSE(editor->TextStyle.Bold());
+  EXPECT_FALSE(editor->LastStyle.Bold());
+}
+
+TEST_F(TextStyleTest, ABlankFontNameOnlyWaits) {
+  LoadBody(u"<p>one two three</p>");
+  editor->CarettoElement(Text(0), 6, true, false);
+  editor->TextStyle.SetFontName(u" ");
+  EXPECT_EQ(BodyHTML(), u"<p>one two three</p>");
+  EXPECT_EQ(editor->History->Count(), 0);
+  // Typing ignores a blank pending family.
+  editor->CarettoElement(Text(0), 4, true, false);
+  editor->TextStyle.SetFontName(u"");
+  Keys(u"x")(editor);
+  EXPECT_EQ(ByTag(u"span"), nullptr);
+}
+
 TEST_F(TextStyleTest, PendingStyleWrapsTheNextTypedCharacters) {
   const FormatCase cases[] = {
       {u"bold", u"<p>one&nbsp; two</p>", {}, 0, 5,
