@@ -370,6 +370,21 @@ TEST_F(TextStyleTest, BoldOnABlockCaretElement) {
   EXPECT_EQ(editor->History->Count(), 2);
 }
 
+TEST_F(TextStyleTest, ClearCSSInsideTheCaretElement) {
+  LoadBody(u"<div style=\"color:green\"><p style=\"color:red;margin:0\">a</p><p><span style=\"color:blue\">b</span>"
+           u"</p></div>");
+  TElement* div = ByTag(u"div");
+  editor->CarettoElement(div, 1, true, false);
+  ASSERT_EQ(editor->Current(), div);
+  editor->TextStyle.ClearCSS(u"color");
+  EXPECT_EQ(BodyHTML(),
+            u"<div style=\"color:green\"><p style=\"margin:0;\">a</p><p><span style=\"\">b</span></p></div>");
+  EXPECT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<div style=\"color:green\"><p style=\"color:red;margin:0\">a</p><p><span "
+                        u"style=\"color:blue\">b</span></p></div>");
+}
+
 TEST_F(TextStyleTest, EnterKeepsTheParagraphAlignment) {
   editor->fPreserveStyleOnNewBlock = true;
   struct Case {
