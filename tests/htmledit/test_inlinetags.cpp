@@ -212,3 +212,29 @@ TEST_F(InlineTagsTest, TheSameColourTwiceNestsNoSecondSpan) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+// Wrapping a selection lays the document out a fixed number of times,
+// however many texts it holds: only the split ends need a layout of their
+// own.
+TEST_F(InlineTagsTest, LayoutsDoNotGrowWithTheSelection) {
+  int layouts[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    String body;
+    for (int i = 0; i < (run == 0 ? 5 : 60); ++i) body += u"<p>alpha <i>beta</i> gamma</p>";
+    LoadBody(body);
+    TTextElement* last = nullptr;
+    for (int i = 0; Text(i); ++i) last = Text(i);
+    Select({0, 2, 0, 2});
+    editor->Selection()->EndPos = 3;
+    editor->Selection()->SetEndElement(last);
+    const int before = Doc()->Layouts;
+    editor->TagSelection(u"b", String());
+    layouts[run] = Doc()->Layouts - before;
+    EXPECT_EQ(ByTag(u"b", run == 0 ? 14 : 179) != nullptr, true);
+  }
+  EXPECT_EQ(layouts[0], layouts[1]);
+}
+
+}  // namespace ht::test

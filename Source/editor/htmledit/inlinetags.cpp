@@ -156,11 +156,13 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
     TElement* wrapper = FDoc->CreateElement(Tag);
     parent->InsertBefore(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);
+    // The wrapper took a place between the target and its predecessor; the
+    // target keeps its own, so the order stays right without renumbering
+    // the document for every wrapped text.
+    const int64_t index = target->Index;
     wrapper->Add(target);
-    if (whole) {
-      FDoc->RecalcIndexes();
-      return T;
-    }
+    target->Index = index;
+    if (whole) return T;
     // The pieces are laid out as single no-break spaces first, so that
     // each gets its runs before its text decides which of its spaces stay.
     const String s = full.substr(static_cast<size_t>(first - 1));
