@@ -116,6 +116,9 @@ TEST_F(InlineTagsTest, UntagSelection) {
       {u"whole wrapper", u"<p><b>abc</b> d</p>", {0, 1, 0, 4}, -1, 0, Untag(u"b"), u"<p>abc d</p>", 1},
       {u"middle of an italic text", u"<p><i>abcdef</i></p>", {0, 3, 0, 5}, -1, 0, Untag(u"i"),
        u"<p><i>ab</i>cd<i>ef</i></p>", 1},
+      // The one character after the selection keeps its formatting too.
+      {u"all but the last character", u"<p><i>abcd</i></p>", {0, 3, 0, 4}, -1, 0, Untag(u"i"),
+       u"<p><i>ab</i>c<i>d</i></p>", 1},
       // The unselected ends of the selected text take the asked tag; the
       // other texts of the wrapper keep its own.
       {u"strong: the unselected ends get b", u"<p><strong>abcd</strong></p>", {0, 2, 0, 4}, -1, 0, Untag(u"b"),
