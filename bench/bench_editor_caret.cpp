@@ -13,9 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/htmledit/htmledit.h"
-#include "enginebench.h"
-#include "framework/framework.h"
+#include "editorbench.h"
 #include "qttext_peer.h"
 
 namespace ht {
@@ -37,13 +35,8 @@ void BM_EditorCaret(benchmark::State& State) {
     State.SkipWithError("python3.11-doc is not installed");
     return;
   }
-  bench::StartScreenCanvas();
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  form->SetSize(800, 600);
-  auto* ed = NewObject<THtmlEditor>(form.get());
-  ed->SetCanvasClass(THtCanvasFMX::StaticClass());
-  ed->SetBounds(0, 0, 800, 600);
-  ed->SetParent(form.get());
+  THtmlEditor* ed = bench::NewScreenEditor(form.get());
   ed->HTML()->SetText(UTF8ToString(html));
   const int content = ed->GetContentHeight();
   int downSteps = 0;

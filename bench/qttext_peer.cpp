@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
+#include <QtGui/QTextCharFormat>
 #include <QtGui/QTextCursor>
 
 #include <algorithm>
@@ -73,8 +74,34 @@ TQtTextTimes QtTextTimes(const std::string& Html, int Runs) {
   r.MoveDown = MedianOf(downs);
   return r;
 }
+
+TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  std::vector<double> bold, color, size;
+  for (int run = 0; run < Runs; ++run) {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    c.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    bold.push_back(Seconds([&] { c.mergeCharFormat(f); }));
+    QTextCharFormat g;
+    g.setForeground(QColor(255, 0, 0));
+    color.push_back(Seconds([&] { c.mergeCharFormat(g); }));
+    QTextCharFormat h;
+    h.setFontPointSize(15);
+    size.push_back(Seconds([&] { c.mergeCharFormat(h); }));
+  }
+  return {MedianOf(bold), MedianOf(color), MedianOf(size)};
+}
 #else
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
+TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
 #endif
 
 }  // namespace ht::bench

@@ -16,4 +16,12 @@ struct TQtTextTimes {
 // Median times of Runs runs on Html (UTF-8) in an 800 x 600 QTextEdit.
 TQtTextTimes QtTextTimes(const std::string& Html, int Runs);
 
+struct TQtFormatTimes {
+  // Seconds of one QTextCursor::mergeCharFormat over the whole document.
+  double Bold = -1, Color = -1, FontSize = -1;
+};
+
+// Median times of Runs runs, each on the document loaded anew (untimed).
+TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs);
+
 }  // namespace ht::bench

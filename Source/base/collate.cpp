@@ -5,6 +5,7 @@
 #include "base/collate.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <clocale>
 #include <memory>
@@ -95,5 +96,32 @@ void SetCollationLocale(std::string_view Locale) {
   std::lock_guard<std::mutex> guard(CollatorLock);
   CollatorSlot() = std::move(c);
 }
+
+namespace {
+
+using TCaseMapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+String MapCase(StringView S, TCaseMapper Mapper) {
+  if (S.empty()) return String();
+  const std::string locale = IcuLocaleOf(std::setlocale(LC_CTYPE, nullptr));
+  const auto* src = reinterpret_cast<const UChar*>(S.data());
+  const auto n = static_cast<int32_t>(S.size());
+  String r(S.size(), u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = Mapper(reinterpret_cast<UChar*>(r.data()), static_cast<int32_t>(r.size()), src, n, locale.c_str(), &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    r.assign(static_cast<size_t>(len), u'\0');
+    err = U_ZERO_ERROR;
+    len = Mapper(reinterpret_cast<UChar*>(r.data()), static_cast<int32_t>(r.size()), src, n, locale.c_str(), &err);
+  }
+  if (U_FAILURE(err)) return String(S);
+  r.resize(static_cast<size_t>(len));
+  return r;
+}
+
+}  // namespace
+
+String LocaleUpperCase(StringView S) { return MapCase(S, u_strToUpper); }
+String LocaleLowerCase(StringView S) { return MapCase(S, u_strToLower); }
 
 }  // namespace ht

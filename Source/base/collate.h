@@ -24,4 +24,10 @@ std::string CollationKey(StringView S);
 // falls back to the root collation.
 void SetCollationLocale(std::string_view Locale);
 
+// Full case mapping in the language of the process locale (LC_CTYPE): the
+// length may change ("ß" upper-cases to "SS") and the locale's own rules
+// apply (Turkish dotted and dotless i).
+String LocaleUpperCase(StringView S);
+String LocaleLowerCase(StringView S);
+
 }  // namespace ht

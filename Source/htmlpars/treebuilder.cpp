@@ -500,7 +500,9 @@ void THtmlNode::SetInnerHTML(const String& Value) {
 
 void THtmlNode::SetOuterHTML(const String& Value) {
   delete FNodes;
-  FNodes = new THtNodeList(true, false);
+  // Through GetNodes: a node class keeps its own kind of child list.
+  FNodes = nullptr;
+  GetNodes();
   delete FAttributes;
   FAttributes = nullptr;
   THtmlParser hp(Value, false);

@@ -425,8 +425,27 @@ TElement* THtmlEditor::EndEmptyItem(TElement* Block, bool AddHistory) {
   return Block;
 }
 
+namespace {
+
+// The declaration that keeps a paragraph alignment on a new block.
+const char16_t* KeptAlignment(THAlign A) {
+  switch (A) {
+    case thStart: return u"text-align: start";
+    case thEnd: return u"text-align: end;";
+    case thRight: return u"text-align: right";
+    // The centring of an align attribute is kept as a centring too.
+    case thCenter:
+    case thXCenter: return u"text-align: center";
+    case thJustify: return u"text-align: justify";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
   TElement* caretElement = fCurrent;
+  const THtEditorTextStyle kept = TextStyle;
   TElement* p = AddPara();
   if (!p) return nullptr;
   fChangedBySplit = true;
@@ -451,11 +470,18 @@ TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
   into->Add(ph);
   ph->SetContent(u"\u00A0");
   if (Block->Tag() == u"li" && IsEmptyElement(Block)) CleanupLists(Block);
-  (void)ParaLike;
   fCurrent = ph;
   Caret.CurrentChar = 1;
   Refresh(true);
   CarettoElement(ph, 1, true, false);
+  if (fPreserveStyleOnNewBlock && ParaLike) {
+    if (const char16_t* decl = KeptAlignment(kept.fParaAlign)) {
+      p->AddCSS(decl, true);
+      Refresh(true);
+    }
+    TextStyle.Assign(kept);
+    DoCaretMoved();
+  }
   return nullptr;
 }
 
@@ -468,9 +494,15 @@ TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
       b->Add(ph);
       ph->SetContent(u"\u00A0");
     }
+  const THtEditorTextStyle kept = TextStyle;
   Refresh(true);
   SetModified(true);
   CarettoStartof(NewBlock);
+  const String& tag = NewBlock->Tag();
+  if (fPreserveStyleOnNewBlock && (tag == u"p" || tag == u"li" || tag == DefaultParaTag())) {
+    TextStyle.Assign(kept);
+    DoCaretMoved();
+  }
   return NewBlock;
 }
 

@@ -258,6 +258,10 @@ void THtmlEditor::PlaceCaretAt(const TPoint& P) {
     sel->Clear();
     FDoc->Repaint();
   }
+  if (!fCaretDisabled) {
+    TextStyle.Assign(fCurrent);
+    LastStyle.Assign(fCurrent);
+  }
   UpdateCaretColor();
   if (!fCaretDisabled) DoCaretMoved();
 }

@@ -142,8 +142,8 @@ THtEditorOptions EditorOptionsFromInt(uint32_t Value) {
 
 THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   RegisterEditorRtti();
-  TextStyle.Editor = this;
-  LastStyle.Editor = this;
+  TextStyle.SetEditor(this);
+  LastStyle.SetEditor(this);
   fDefaultParaTag = u"p";
   fTabSpaces = 4;
   SetOptions(EditorOptionsFromInt(kDefaultEditorOptions));

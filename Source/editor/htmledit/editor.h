@@ -20,6 +20,7 @@
 #include "base/exceptions.h"
 #include "editor/hteditcore/hteditcore.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/textstyle.h"
 #include "fhtmlcomp/htpanel.h"
 #include "htmldraw/layout/inline/textelement.h"
 
@@ -64,11 +65,6 @@ inline constexpr uint32_t kDefaultEditorOptions = 13061;
 
 HT_ENUM(THtTemplateMode, uint8_t, htmName, htmCaption, htmValue)
 
-// The text style at the caret. Its content and reading belong to the
-// character-formatting commands; here it is only bound to its editor.
-struct THtEditorTextStyle {
-  THtmlEditor* Editor = nullptr;
-};
 
 // Told about every caret move. Hosts that identify it by GUID use
 // kHtEditorSubscriberGUID.
@@ -308,6 +304,36 @@ class THtmlEditor : public THtPanel {
   void DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh);
   void FinishDeletion(bool DoRefresh);
 
+  // --- inline tags on the selection (inlinetags.cpp) ---
+  // Wraps characters FromChar..ToChar of T in a new Tag element; the text
+  // holding the characters after ToChar, or T when there are none.
+  TTextElement* WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes, const String& PropName,
+                          const String& PropValue, int FromChar, int ToChar);
+  // Attributes is attribute text as inside a start tag; bad tags or text
+  // that holds no attribute change nothing.
+  void TagSelection(const String& Tag, const String& Attributes);
+  void UntagSelection(const String& Tag, const String& Attributes);
+  static bool SameInlineTag(const String& A, const String& B);
+  static bool SameTagAndAttributes(THtNode* Node, const String& Tag, const String& Attributes);
+  void RemoveInlineTag(TTextElement* T, const String& Tag, const String& Attributes);
+  // Takes T out of its inline ancestor W; the other texts of W keep the
+  // formatting (those in Handled excepted, which leave Handled instead).
+  void UnwrapForText(TTextElement* T, TElement* W, TElementList* Handled);
+  // Moves BL into a new plain Tag element; nil without a parent or when
+  // the schema refuses Tag there.
+  TElement* WrapBlock(TElement* BL, const String& Tag, const String& Attributes);
+
+  // --- CSS, case and clearing on the selection (selectioncss.cpp) ---
+  void SetSelectionCSS(const String& CSS);
+  void SetSelectionCase(TTextCaseAction CaseAction);
+  void ClearSelectionFormatting();
+  // Takes the format at the selection's start into FFormatPainter.
+  void GetFormatFromSelection();
+  // CSS on (or PropName off) every selected editable cell of the
+  // selection's own table.
+  void SetCellsCSS(const String& CSS);
+  void ClearCellsCSS(const String& PropName);
+
   // --- saving, selection and word queries (editorio.cpp) ---
   // A failed save raises the file system's error and changes nothing here.
   void SavetoFile(const String& FileName);
@@ -475,6 +501,7 @@ class THtmlEditor : public THtPanel {
   bool CaretAtLinkEnd();
   bool NeedsNewText();
   void TypingSnapshot(TElement* Parent, TElement* New);
+  bool PendingStyleRemovesTags() const;
   void TypeIntoNewText(const String& Ins);
   void FillTypedText(TTextElement* T, const String& Ins);
   void TypeAfterLink(Char Key, const String& Ins);

@@ -162,6 +162,10 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   doc->Selection->CellMode = State->CellMode;
   doc->Selection->SetAbsoluteStart(State->SelectionStart);
   doc->Selection->SetAbsoluteEnd(State->SelectionEnd);
+  if (TElement* c = ed->Current()) {
+    ed->TextStyle.Assign(c);
+    ed->LastStyle.Assign(c);
+  }
   if (State->Operation == eopAutocorrect) AcceptRestoredWord(ed);
 }
 

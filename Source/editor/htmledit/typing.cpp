@@ -9,6 +9,8 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htutils/colors.h"
+#include "htutils/strutils.h"
 
 namespace ht {
 
@@ -85,10 +87,39 @@ TTextElement* THtmlEditor::AddTextElement(TElement* EBefore, TElement* EAfter, c
 }
 
 void THtmlEditor::ApplyTypingStyle(TElement* E) {
-  // The pending style differs from the caret's only after a style command
-  // without selection; that style and its wrapping come with the
-  // character-formatting commands, until then there is nothing to apply.
-  (void)E;
+  auto* t = ObjectAs<TTextElement>(E);
+  if (!t) return;
+  const THtEditorTextStyle& ts = TextStyle;
+  const THtEditorTextStyle& ls = LastStyle;
+  const int last = static_cast<int>(t->Text().size());
+  auto wrapInSpan = [&](const String& Prop, const String& Value) {
+    WrapbyTag(t, u"span", StyleAttributeText(Prop + u": " + Value), Prop, Value, 1, last);
+  };
+  if (ts.fFontName != ls.fFontName && !IsBlank(ts.fFontName)) wrapInSpan(u"font-family", CSSQuotedName(ts.fFontName));
+  if (ts.GetFontSize() != ls.GetFontSize()) wrapInSpan(u"font-size", ts.fFontSize.AsString());
+  if (ts.fColor != ls.fColor) wrapInSpan(u"color", ColorToHtml(ts.fColor));
+  if (ts.fBgColor != ls.fBgColor) wrapInSpan(u"background-color", ColorToHtml(ts.fBgColor));
+  const struct {
+    bool Now, Before;
+    const char16_t* Tag;
+  } flags[] = {{ts.fBold, ls.fBold, u"b"},           {ts.fItalic, ls.fItalic, u"i"},
+               {ts.fUnderline, ls.fUnderline, u"u"}, {ts.fStrikeout, ls.fStrikeout, u"s"},
+               {ts.fSubscript, ls.fSubscript, u"sub"}, {ts.fSuperscript, ls.fSuperscript, u"sup"}};
+  for (const auto& f : flags) {
+    if (f.Now == f.Before) continue;
+    if (f.Now)
+      WrapbyTag(t, f.Tag, String(), String(), String(), 1, last);
+    else
+      RemoveInlineTag(t, f.Tag, String());
+  }
+}
+
+bool THtmlEditor::PendingStyleRemovesTags() const {
+  const THtEditorTextStyle& ts = TextStyle;
+  const THtEditorTextStyle& ls = LastStyle;
+  return (ls.fBold && !ts.fBold) || (ls.fItalic && !ts.fItalic) || (ls.fUnderline && !ts.fUnderline) ||
+         (ls.fStrikeout && !ts.fStrikeout) || (ls.fSubscript && !ts.fSubscript) ||
+         (ls.fSuperscript && !ts.fSuperscript);
 }
 
 void THtmlEditor::RecalcBlock(TElement* E) {
@@ -222,8 +253,7 @@ bool THtmlEditor::CaretAtLinkEnd() {
 bool THtmlEditor::NeedsNewText() {
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t || t->IsLineBreak()) return true;
-  // The pending style equals the caret text's until the character
-  // formatting commands set it apart.
+  if (!TextStyle.Same(t)) return true;
   return fTrackChanges && !AncestorWithClass(t, u"_added");
 }
 
@@ -243,7 +273,9 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
   TElement* parent = fCurrent->Parent();
   auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   TOwned<TElement> guard(t);
-  TypingSnapshot(parent, t);
+  // A pending style that is switched off takes the new text out of an
+  // inline ancestor: the snapshot must hold that ancestor's parent too.
+  TypingSnapshot(PendingStyleRemovesTags() ? static_cast<TElement*>(parent->NearestBlockParent()) : parent, t);
   if (cur && !cur->IsLineBreak() && Caret.CurrentChar >= 2) {
     if (cur->FirstChar() >= Caret.CurrentChar) {
       parent->InsertBefore(cur, t);
@@ -282,7 +314,8 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
   if (!usable) {
     auto* t = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
     TOwned<TElement> guard(t);
-    TypingSnapshot(link->Parent(), t);
+    TypingSnapshot(PendingStyleRemovesTags() ? static_cast<TElement*>(link->NearestBlockParent()) : link->Parent(),
+                   t);
     link->Parent()->InsertAfter(link, t);
     guard.release();
     FillTypedText(t, Ins);

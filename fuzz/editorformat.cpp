@@ -1,0 +1,224 @@
+// Fuzz target of the editor's character formatting: a document (the input's
+// text before its first zero byte, or, when that is shorter than two bytes,
+// a generated one with lists, a table and nested inline formatting) is
+// loaded into a headless editor, and the bytes after the zero (or the
+// input's last 64 bytes) drive random selections and caret placements, the
+// text style setters, tag and untag commands with random tags and attribute
+// texts (quotes, "<" and "&" included), CSS declarations, case changes,
+// clearing, the format painter, Undo and Redo. After each step the caret
+// and the selection are in the tree, and when the loaded document read
+// back as itself, the edited one still does: written out and parsed again
+// it is written as the very same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../tests/support/engine_startup.h"
+#include "../tests/support/probe_canvas.h"
+#include "editor/htmledit/htmledit.h"
+#include "framework/framework.h"
+#include "htmldraw/interaction/docselection.h"
+
+using namespace ht;
+
+namespace {
+
+String Generated(uint8_t Kind) {
+  String s = u"<html><body>";
+  for (int i = 0; i < 20 + Kind % 20; ++i) {
+    switch ((i + Kind) % 5) {
+      case 0: s += u"<p>plain words and more words " + IntToStr(i) + u"</p>"; break;
+      case 1: s += u"<p>a <b>bold <i>nested</i> text</b> and <strong>strong</strong> end</p>"; break;
+      case 2: s += u"<ul><li>one <sub>sub</sub></li><li><span style=\"color:red\">two</span></li></ul>"; break;
+      case 3: s += u"<table><tr><td>cell <u>x</u></td><td>y <img src=\"i.png\" width=8 height=8></td></tr></table>"; break;
+      default: s += u"<p style=\"font-family:Alpha\">Stra\u00DFe. <em>SENTENCE</em> two<br>line</p>";
+    }
+  }
+  return s + u"</body></html>";
+}
+
+void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  fprintf(stderr, "formatting invariant broken: %s\n", What);
+  abort();
+}
+#define CHECK(C) Check(C, #C)
+
+bool InTree(THtDocument* D, const TElement* E) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (e == D) return true;
+  return false;
+}
+
+// The body as written, parsed again and written once more.
+String Reread(const String& Body) {
+  THtmlNode root;
+  root.Parse(u"<html><body>" + Body + u"</body></html>");
+  for (THtNode* n = root.NextNode(); n; n = n->NextNode())
+    if (n->FTag == u"body") return static_cast<THtmlNode*>(n)->InnerHTML();
+  return String();
+}
+
+void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
+  THtDocument* d = Ed->Doc();
+  if (!d) return;
+  if (TElement* c = Ed->Current()) {
+    CHECK(InTree(d, c));
+    const int pos = Ed->Caret.CurrentChar;
+    if (auto* t = ObjectAs<TTextElement>(c))
+      CHECK(pos >= 0 && pos <= static_cast<int>(t->Text().size()) + 1);
+    else
+      CHECK(pos >= 0 && pos <= 2);
+  }
+  TDocSelection* sel = d->Selection;
+  if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
+  if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
+  if (RoundTrips && d->Body()) {
+    const String html = d->Body()->InnerHTML();
+    CHECK(Reread(html) == html);
+  }
+}
+
+std::vector<TElement*> Elements(THtDocument* D) {
+  std::vector<TElement*> r;
+  for (TElement* e = D->NextElement(); e && r.size() < 5000; e = e->NextElement()) r.push_back(e);
+  return r;
+}
+
+std::vector<TTextElement*> Texts(THtDocument* D) {
+  std::vector<TTextElement*> r;
+  for (TElement* e = D->NextElement(); e && r.size() < 5000; e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->Container) r.push_back(t);
+  return r;
+}
+
+struct TInput {
+  const uint8_t* P;
+  size_t N, I = 0;
+  uint8_t Next() { return I < N ? P[I++] : 0; }
+  bool More() const { return I < N; }
+  template <size_t K>
+  const char16_t* Pick(const char16_t* const (&List)[K]) {
+    return List[Next() % K];
+  }
+};
+
+const char16_t* const kTags[] = {u"b",   u"i",    u"u",      u"s",   u"span", u"font", u"sub", u"sup",
+                                 u"em",  u"strong", u"del",  u"ins", u"small", u"",    u"1x",  u"b c"};
+const char16_t* const kAttributes[] = {
+    u"",
+    u"style=\"color: red\"",
+    u"style='font-family: \"Times New Roman\"'",
+    u"class=k title=\"a &amp; <b>\"",
+    u"style=\"font-weight:normal\"",
+    u"\"",
+    u"<",
+    u"style=\"color: red}</p><b>\" id='q\"'",
+    u"a=&"};
+const char16_t* const kCSS[] = {u"color: red",
+                                u"font-weight: normal",
+                                u"font-family: \"Times New Roman\"; font-size: 12pt",
+                                u"text-decoration: underline",
+                                u"vertical-align: super",
+                                u"background-color: #ff0",
+                                u"content: '<&>'; color: blue}",
+                                u"no declaration",
+                                u""};
+const char16_t* const kFonts[] = {u"Alpha", u"O'Brien", u"Times \"New\" Roman", u"a;b</style><b>", u"", u"back\\slash"};
+
+void SelectRandomly(THtmlEditor* Ed, TInput& In) {
+  std::vector<TTextElement*> texts = Texts(Ed->Doc());
+  TDocSelection* sel = Ed->Selection();
+  sel->Clear();
+  if (texts.empty()) return;
+  TTextElement* a = texts[In.Next() % texts.size()];
+  TTextElement* b = texts[In.Next() % texts.size()];
+  const int pa = 1 + In.Next() % (a->Text().size() + 1);
+  const int pb = 1 + In.Next() % (b->Text().size() + 1);
+  Ed->CarettoElement(a, pa, true, false);
+  if (In.Next() & 1) return;  // the caret alone
+  sel->StartPos = pa;
+  sel->SetStartElement(a);
+  sel->EndPos = pb;
+  sel->SetEndElement(b);
+}
+
+void SetStyle(THtmlEditor* Ed, TInput& In) {
+  THtEditorTextStyle& s = Ed->TextStyle;
+  const bool on = In.Next() & 1;
+  switch (In.Next() % 13) {
+    case 0: s.SetBold(on); break;
+    case 1: s.SetItalic(on); break;
+    case 2: s.SetUnderline(on); break;
+    case 3: s.SetStrikeOut(on); break;
+    case 4: s.SetSubscript(on); break;
+    case 5: s.SetSuperScript(on); break;
+    case 6: s.SetColor(0xFF000000u | In.Next() * 0x10101u); break;
+    case 7: s.SetBGColor(static_cast<uint32_t>(In.Next()) << 24 | 0x00FF00u); break;
+    case 8: s.SetFontName(In.Pick(kFonts)); break;
+    case 9: s.SetFontSize(static_cast<float>(In.Next()) / 3); break;
+    case 10: s.SetFontSizeValue(static_cast<float>(In.Next()) / 7, static_cast<TMeasureUnit>(In.Next() % 12)); break;
+    case 11: s.SetTextTransform(static_cast<TCSSTextTransform>(In.Next() % 4)); break;
+    default: s.SetAlignment(static_cast<THAlign>(In.Next() % 8)); break;
+  }
+}
+
+void Step(THtmlEditor* Ed, TInput& In) {
+  switch (In.Next() % 12) {
+    case 0:
+    case 1: SelectRandomly(Ed, In); break;
+    case 2:
+    case 3: SetStyle(Ed, In); break;
+    case 4: Ed->TagSelection(In.Pick(kTags), In.Pick(kAttributes)); break;
+    case 5: Ed->UntagSelection(In.Pick(kTags), In.Pick(kAttributes)); break;
+    case 6: Ed->SetSelectionCSS(In.Pick(kCSS)); break;
+    case 7: Ed->SetSelectionCase(static_cast<TTextCaseAction>(In.Next() % 5)); break;
+    case 8: Ed->ClearSelectionFormatting(); break;
+    case 9:
+      Ed->GetFormatFromSelection();
+      Ed->SetSelectionCSS(Ed->FFormatPainter);
+      break;
+    case 10: Ed->Undo(); break;
+    default: Ed->AddChar(static_cast<Char>(u'a' + In.Next() % 26)); break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool started = [] {
+    LoadFontConfiguration(HT_FONT_CONFIG);
+    test::StartEngine();
+    return true;
+  }();
+  (void)started;
+  if (Size > 100000) return 0;
+  size_t cut = 0;
+  while (cut < Size && Data[cut] != 0) ++cut;
+  TInput commands{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
+                  cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
+  String html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
+                         : Generated(Size > 0 ? Data[0] : 0);
+
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(400, 300);
+  auto* ed = NewObject<THtmlEditor>(form.get());
+  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
+  ed->SetBounds(0, 0, 300, 200);
+  ed->SetParent(form.get());
+  ed->HTML()->SetText(html);
+  THtDocument* d = ed->Doc();
+  const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
+  const bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
+  CheckInvariants(ed, false);
+  for (int steps = 0; commands.More() && steps < 60; ++steps) {
+    try {
+      Step(ed, commands);
+    } catch (const EHtmlEditorException&) {
+    }
+    CheckInvariants(ed, roundTrips);
+  }
+  return 0;
+}
