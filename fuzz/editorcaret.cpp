@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
-#include "../tests/support/probe_canvas.h"
+#include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
 #include "framework/inputstate.h"
 
 using namespace ht;
+using namespace ht::editorfuzz;
 
 namespace {
 
@@ -48,19 +49,6 @@ String Generated(uint8_t Kind) {
   return s + u"</body></html>";
 }
 
-void Check(bool Condition, const char* What) {
-  if (Condition) return;
-  fprintf(stderr, "editor invariant broken: %s\n", What);
-  abort();
-}
-#define CHECK(C) Check(C, #C)
-
-bool InTree(THtDocument* D, const TElement* E) {
-  for (const TElement* e = E; e; e = e->Parent())
-    if (e == D) return true;
-  return false;
-}
-
 void CheckInvariants(THtmlEditor* Ed) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
@@ -83,13 +71,6 @@ std::vector<TElement*> Elements(THtDocument* D) {
   for (TElement* e = D->NextElement(); e && r.size() < 5000; e = e->NextElement()) r.push_back(e);
   return r;
 }
-
-struct TInput {
-  const uint8_t* P;
-  size_t N, I = 0;
-  uint8_t Next() { return I < N ? P[I++] : 0; }
-  bool More() const { return I < N; }
-};
 
 // A snapshot of a random element, then a change of the tree below it.
 void EditTree(THtmlEditor* Ed, TInput& In) {
@@ -175,19 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)started;
   InputState().Reset();
-  size_t cut = 0;
-  while (cut < Size && Data[cut] != 0) ++cut;
-  TInput commands{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
-                  cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
-  String html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
-                         : Generated(Size > 0 ? Data[0] : 0);
+  String html;
+  TInput commands = SplitInput(Data, Size, Generated, html);
 
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  form->SetSize(400, 300);
-  auto* ed = NewObject<THtmlEditor>(form.get());
-  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
-  ed->SetBounds(0, 0, 300, 200);
-  ed->SetParent(form.get());
+  THtmlEditor* ed = NewEditorOn(form.get());
   form->Show();
   ed->SetFocus();
   ed->HTML()->SetText(html);

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
-#include "../tests/support/probe_canvas.h"
+#include "editorfuzz.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
 #include "framework/inputstate.h"
 
 using namespace ht;
+using namespace ht::editorfuzz;
 
 namespace {
 
@@ -51,19 +52,6 @@ const char16_t kSchema[] =
     u"<xs:element name=\"body\"><xs:complexType><xs:choice maxOccurs=\"40\"><xs:element ref=\"p\"/>"
     u"<xs:element ref=\"ul\"/></xs:choice></xs:complexType></xs:element></xs:schema>";
 
-void Check(bool Condition, const char* What) {
-  if (Condition) return;
-  fprintf(stderr, "editing invariant broken: %s\n", What);
-  abort();
-}
-#define CHECK(C) Check(C, #C)
-
-bool InTree(THtDocument* D, const TElement* E) {
-  for (const TElement* e = E; e; e = e->Parent())
-    if (e == D) return true;
-  return false;
-}
-
 bool NoLoneSurrogate(const String& S) {
   for (size_t i = 0; i < S.size(); ++i) {
     const Char c = S[i];
@@ -90,13 +78,6 @@ void CheckInvariants(THtmlEditor* Ed) {
   TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
   again->Parse(body);
 }
-
-struct TInput {
-  const uint8_t* P;
-  size_t N, I = 0;
-  uint8_t Next() { return I < N ? P[I++] : 0; }
-  bool More() const { return I < N; }
-};
 
 const Char kKeys[] = {u'a', u'Z', u' ', u'.', u',', u'!', u'(', u'c', u')', u'-', u'\r', 0x00A0, 0xD83D, 0xDE00,
                       0xDC00, 0, 0xFFFF, u'h', u't', u'p', u':', u'/', u'\t'};
@@ -147,19 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)started;
   InputState().Reset();
-  size_t cut = 0;
-  while (cut < Size && Data[cut] != 0) ++cut;
-  TInput commands{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
-                  cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
-  String html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
-                         : Generated(Size > 0 ? Data[0] : 0);
+  String html;
+  TInput commands = SplitInput(Data, Size, Generated, html);
 
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  form->SetSize(400, 300);
-  auto* ed = NewObject<THtmlEditor>(form.get());
-  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
-  ed->SetBounds(0, 0, 300, 200);
-  ed->SetParent(form.get());
+  THtmlEditor* ed = NewEditorOn(form.get());
   form->Show();
   ed->HTML()->SetText(html);
   if (commands.Next() & 1) ed->SetEditSchema(kSchema);

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "../tests/support/engine_startup.h"
-#include "../tests/support/probe_canvas.h"
+#include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
 #include "htmldraw/interaction/docselection.h"
 
 using namespace ht;
+using namespace ht::editorfuzz;
 
 namespace {
 
@@ -37,19 +38,6 @@ String Generated(uint8_t Kind) {
     }
   }
   return s + u"</body></html>";
-}
-
-void Check(bool Condition, const char* What) {
-  if (Condition) return;
-  fprintf(stderr, "formatting invariant broken: %s\n", What);
-  abort();
-}
-#define CHECK(C) Check(C, #C)
-
-bool InTree(THtDocument* D, const TElement* E) {
-  for (const TElement* e = E; e; e = e->Parent())
-    if (e == D) return true;
-  return false;
 }
 
 // The body as written, parsed again and written once more.
@@ -93,17 +81,6 @@ std::vector<TTextElement*> Texts(THtDocument* D) {
     if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->Container) r.push_back(t);
   return r;
 }
-
-struct TInput {
-  const uint8_t* P;
-  size_t N, I = 0;
-  uint8_t Next() { return I < N ? P[I++] : 0; }
-  bool More() const { return I < N; }
-  template <size_t K>
-  const char16_t* Pick(const char16_t* const (&List)[K]) {
-    return List[Next() % K];
-  }
-};
 
 const char16_t* const kTags[] = {u"b",   u"i",    u"u",      u"s",   u"span", u"font", u"sub", u"sup",
                                  u"em",  u"strong", u"del",  u"ins", u"small", u"",    u"1x",  u"b c"};
@@ -195,19 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }();
   (void)started;
   if (Size > 100000) return 0;
-  size_t cut = 0;
-  while (cut < Size && Data[cut] != 0) ++cut;
-  TInput commands{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
-                  cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
-  String html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
-                         : Generated(Size > 0 ? Data[0] : 0);
+  String html;
+  TInput commands = SplitInput(Data, Size, Generated, html);
 
   TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  form->SetSize(400, 300);
-  auto* ed = NewObject<THtmlEditor>(form.get());
-  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
-  ed->SetBounds(0, 0, 300, 200);
-  ed->SetParent(form.get());
+  THtmlEditor* ed = NewEditorOn(form.get());
   ed->HTML()->SetText(html);
   THtDocument* d = ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();

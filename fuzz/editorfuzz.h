@@ -1,0 +1,66 @@
+// What the editor's fuzz targets share: the input cut into a page and the
+// commands that drive it, an editor on a headless form, and the check that
+// stops a run at the first broken invariant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "../tests/support/probe_canvas.h"
+#include "editor/htmledit/htmledit.h"
+#include "framework/framework.h"
+
+namespace ht::editorfuzz {
+
+inline void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  std::fprintf(stderr, "editor invariant broken: %s\n", What);
+  std::abort();
+}
+
+inline bool InTree(THtDocument* D, const TElement* E) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (e == D) return true;
+  return false;
+}
+
+// The command bytes; reading past the end gives zeros.
+struct TInput {
+  const uint8_t* P;
+  size_t N, I = 0;
+  uint8_t Next() { return I < N ? P[I++] : 0; }
+  bool More() const { return I < N; }
+  template <size_t K>
+  const char16_t* Pick(const char16_t* const (&List)[K]) {
+    return List[Next() % K];
+  }
+};
+
+// The page is the text before the input's first zero byte (a generated one
+// when that is shorter than two bytes); the commands are the bytes after
+// the zero, or the input's last 64 bytes when it has none.
+inline TInput SplitInput(const uint8_t* Data, size_t Size, String (*Generated)(uint8_t), String& Html) {
+  size_t cut = 0;
+  while (cut < Size && Data[cut] != 0) ++cut;
+  Html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
+                  : Generated(Size > 0 ? Data[0] : 0);
+  return TInput{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
+                cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
+}
+
+// A 300x200 editor painting on the probe canvas, on a 400x300 form.
+inline THtmlEditor* NewEditorOn(TCustomForm* Form) {
+  Form->SetSize(400, 300);
+  auto* ed = NewObject<THtmlEditor>(Form);
+  ed->SetCanvasClass(test::TProbeCanvas::StaticClass());
+  ed->SetBounds(0, 0, 300, 200);
+  ed->SetParent(Form);
+  return ed;
+}
+
+}  // namespace ht::editorfuzz
+
+#define CHECK(C) ::ht::editorfuzz::Check(C, #C)
