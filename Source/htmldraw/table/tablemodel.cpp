@@ -62,9 +62,7 @@ void TTableElement::AfterConstruction() {
 
 void TTableElement::BeforeDestruction() {
   // The rows are freed after the table's own steps; they must not report
-  // back to a table that is going.
-  for (TTableRow* r : Header) r->Table = nullptr;
-  for (TTableRow* r : Body) r->Table = nullptr;
+  // back to a table that is going (ClearModel unlinks them).
   ClearModel();
   TElement::BeforeDestruction();
 }
@@ -77,6 +75,12 @@ void TTableElement::RowDestroyed(TTableRow* R) {
 }
 
 void TTableElement::ClearModel() {
+  // A row names the one table whose lists hold it, so that its freeing
+  // reaches that table and no other.
+  for (TTableRow* r : Header)
+    if (r->Table == this) r->Table = nullptr;
+  for (TTableRow* r : Body)
+    if (r->Table == this) r->Table = nullptr;
   Header.clear();
   Body.clear();
   TBodies.clear();
@@ -88,6 +92,9 @@ void TTableElement::ClearModel() {
 }
 
 void TTableElement::AddRow(TTableRow* R, std::vector<TTableRow*>& List) {
+  // A row moved here from another table leaves that table's lists: freed
+  // later, it reports only to this one.
+  if (R->Table && R->Table != this) R->Table->RowDestroyed(R);
   R->Row = RowCount++;
   R->Table = this;
   List.push_back(R);

@@ -211,6 +211,26 @@ TEST_F(TableTest, RowsFreedLeaveTheModel) {
   EXPECT_EQ(Cell(u"x")->Table(), t);
 }
 
+// A row moved into another table belongs to that table's model alone: once
+// freed there, the table it left must not place it again.
+TEST_F(TableTest, RowMovedToAnotherTableLeavesTheFirstModel) {
+  Build(u"<table id=a><tbody><tr id=r><td>r</td></tr><tr><td>s</td></tr></tbody></table>"
+        u"<table id=b><tbody id=g><tr><td>t</td></tr></tbody></table>");
+  TTableElement* a = Table(u"a");
+  TTableElement* b = Table(u"b");
+  ASSERT_EQ(a->RowCount, 2);
+  ById(u"g")->Add(ById(u"r"));
+  b->Prepare();
+  EXPECT_EQ(b->RowCount, 2);
+  EXPECT_EQ(a->RowCount, 1);
+  ById(u"g")->SetInnerHTML(u"");
+  doc->RecalcStyles();
+  EXPECT_EQ(b->RowCount, 0);
+  ASSERT_EQ(a->RowCount, 1);
+  EXPECT_EQ(a->Row(0)->Row, 0);
+  EXPECT_EQ(a->ColCount, 1);
+}
+
 }  // namespace
 }  // namespace ht::test
 
