@@ -540,12 +540,13 @@ void TTextAreaElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   auto* es = ObjectAs<TElementStyle>(FStyle);
   THtFont* font = es ? es->GetFont() : nullptr;
   if (!font) return;
-  // The memo's text line by line, cut at the box.
+  // The memo's text line by line inside its 1 px inset, cut at the box: a
+  // line that starts in the bottom inset shows nothing.
   const TRectF box = ContentOnSurface(this, DI);
   const String text = Control ? Control->Text() : ChildText();
   const float lh = font->LineHeight > 0 ? font->LineHeight : FStyle->IntFontSize;
   float top = box.Top + 1;
-  for (size_t start = 0; start <= text.size() && top < box.Bottom; top += lh) {
+  for (size_t start = 0; start <= text.size() && top < box.Bottom - 1; top += lh) {
     size_t end = text.find(u'\n', start);
     if (end == String::npos) end = text.size();
     String line = text.substr(start, end - start);

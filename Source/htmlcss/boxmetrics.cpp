@@ -213,8 +213,10 @@ float TStyledHTMLNode::OuterDeltaX() {
   return d;
 }
 
+// An inline box's vertical border and margin take no room in its line; a
+// replaced one's border does, as an inline-block's.
 float TStyledHTMLNode::OuterDeltaY() {
-  if (IsTextNode(this) || !FStyle || FStyle->fDisplay == dsInline) return 0;
+  if (IsTextNode(this) || !FStyle || (FStyle->fDisplay == dsInline && !IsReplacedElement())) return 0;
   float d = 0;
   if (FStyle->GeneralProps.Contains(cgMargin)) d += MarginTop + MarginBottom;
   if (FStyle->GeneralProps.Contains(cgBorder)) d += BorderTop + BorderBottom;

@@ -97,7 +97,9 @@ TEST_F(MathDocumentTest, OddMarkupLaysOutAndPaints) {
 // beside "a" and "b" also inside vertical padding (in Chromium too, the
 // equation's baseline is the text's and padding does not move it); a
 // fraction, which has no baseline, puts its middle at the text's middle;
-// "vertical-align: middle" leaves the box to the line's centring. The dump lists the line
+// "vertical-align: middle" leaves the box to the line's centring; a border adds
+// to the box around the padding, and the content box stays the equation's own
+// size. The dump lists the line
 // and its runs.
 TEST_F(MathDocumentTest, InlineEquationSitsOnTheTextBaseline) {
   struct Case {
@@ -119,6 +121,18 @@ TEST_F(MathDocumentTest, InlineEquationSitsOnTheTextBaseline) {
        "run \"a\" at (0,5) 13x26 asc=20.8\n"
        "run math at (13,0) 15x36 asc=25.8\n"
        "run \"b\" at (28,5) 13x26 asc=20.8\n"},
+      // The border adds to the padding: the box is 26 + 2 * (5 + 2) high and
+      // its baseline 7 below its top.
+      {u"<math style='padding: 5px 0; border: solid; border-width: 2px 0'><mi>x</mi></math>",
+       "line 0 y=0 h=40 asc=27.8 w=41\n"
+       "run \"a\" at (0,7) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x40 asc=27.8\n"
+       "run \"b\" at (28,7) 13x26 asc=20.8\n"},
+      {u"<math style='display: inline-block; padding: 5px 0; border: solid; border-width: 2px 0'><mi>x</mi></math>",
+       "line 0 y=0 h=40 asc=27.8 w=41\n"
+       "run \"a\" at (0,7) 13x26 asc=20.8\n"
+       "run math at (13,0) 15x40 asc=27.8\n"
+       "run \"b\" at (28,7) 13x26 asc=20.8\n"},
       // The rule at 28.5 of 57.2, 7.9 above the baseline at 36.4.
       {u"<math><mfrac><mi>a</mi><mi>b</mi></mfrac></math>",
        "line 0 y=0 h=57 asc=36.4 w=43\n"
@@ -148,6 +162,15 @@ TEST_F(MathDocumentTest, InlineEquationSitsOnTheTextBaseline) {
     for (std::string l; std::getline(in, l) && (l.rfind("    line", 0) == 0 || l.rfind("      run", 0) == 0);)
       lines += l.substr(l.find_first_not_of(' ')) + "\n";
     EXPECT_EQ(lines, c.Line) << StringToUTF8(c.Math);
+    // The content box inside the border and padding is the equation's own size.
+    auto* m = ObjectAs<THtMathElement>(d->Body()->GetChild(0)->GetChild(1));
+    ASSERT_NE(m, nullptr);
+    int w = 0, h = 0;
+    bool ratio;
+    m->HasIntrinsicSize(w, h, ratio);
+    const TRectF r = m->InnerRect();
+    EXPECT_EQ(ProbeNum(r.Width()) + "x" + ProbeNum(r.Height()), std::to_string(w) + "x" + std::to_string(h))
+        << StringToUTF8(c.Math) << dump;
   }
 }
 
