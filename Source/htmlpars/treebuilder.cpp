@@ -151,6 +151,65 @@ bool MergeRepeatedRoot(THtNode* N, THtmlParser* HP) {
   return true;
 }
 
+// A whole-document parse: the parse started in a node without parent. The
+// document's own elements (head, body) then stand in that node or in an
+// "html" element directly inside it, the document level.
+bool InWholeDocument(THtmlParser* HP) { return HP->Root && !HP->Root->FParent; }
+
+bool IsDocumentLevel(THtNode* N, THtmlParser* HP) {
+  return InWholeDocument(HP) && (N == HP->Root || (N->FParent == HP->Root && N->FTag == u"html"sv));
+}
+
+bool InsideForeignObject(THtNode* N, THtNode* Stop) {
+  for (THtNode* n = N; n && n != Stop; n = n->FParent)
+    if (n->FTag == u"foreignobject"sv) return true;
+  return false;
+}
+
+// Content that belongs in the body: text that is not blank and elements
+// other than the head, its content and the document's own elements.
+bool IsBodyContent(THtNode* N) {
+  if (N->FTag.empty()) return !IsBlank(N->FContent);
+  if (N->FTag == u"!"sv || N->FTag == u"?"sv) return false;
+  return N->FTag != u"head"sv && N->FTag != u"html"sv && N->FTag != u"body"sv && !IsHeadTag(N->FTag);
+}
+
+// An "html" start tag in a document that already holds content: that
+// content began the document's html element, so the tag adds its
+// attributes to it (the root's "html" child or the root itself) and opens
+// nothing. Opened as a child, it read back as a nested document.
+bool MergeImpliedRoot(THtNode* N, THtmlParser* HP) {
+  if (HP->Tag != u"html"sv || !InWholeDocument(HP) || InsideForeignObject(N, HP->Root)) return false;
+  THtNode* root = HP->Root;
+  THtNode* html = nullptr;
+  bool content = false;
+  if (root->FNodes)
+    for (THtNode* c : *root->FNodes) {
+      if (!html && c->FTag == u"html"sv) html = c;
+      if (c->FTag == u"head"sv || IsBodyContent(c)) content = true;
+    }
+  if (!html && !content) return false;
+  THtNode* open = html ? html : root;
+  if (THtAttributes* a = HP->Attributes)
+    for (int i = 0; i < a->Count; ++i)
+      if (!open->HasAttribute(a->GetName(i))) open->SetAttribute(a->GetName(i), a->GetValue(i));
+  return true;
+}
+
+// A "body" start tag with no body open, below the document level: what is
+// open closes up to that level, where the body is created. Nil when the
+// tag stays where it is.
+THtNode* BodyClosesTo(THtNode* N, THtmlParser* HP) {
+  if (HP->Tag != u"body"sv || !InWholeDocument(HP) || IsDocumentLevel(N, HP)) return nullptr;
+  THtNode* prev = nullptr;
+  for (THtNode* n = N; n && n != HP->Root; n = n->FParent) {
+    if (n->FTag == u"foreignobject"sv || n->FTag == u"body"sv) return nullptr;
+    if (IsDocumentLevel(n, HP)) return prev;
+    prev = n;
+  }
+  return prev;
+}
+
 }  // namespace
 
 bool IsVoidTag(StringView Tag) { return kVoidTags.Has(Tag); }
@@ -358,7 +417,11 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
     // HP's tag stays until the next item is read (the child's parse).
     const String& t = HP->Tag;
-    if (MergeRepeatedRoot(this, HP)) continue;
+    if (MergeRepeatedRoot(this, HP) || MergeImpliedRoot(this, HP)) continue;
+    if (THtmlNode* c = AsHtml(BodyClosesTo(this, HP))) {
+      HP->RepeatCurrent = true;
+      return c;
+    }
     THtNode* close = nullptr;
     if (IsVoidTag(t)) {
       HP->TagClosed = true;

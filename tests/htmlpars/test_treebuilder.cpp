@@ -96,6 +96,14 @@ const TBuildCase kBuildCases[] = {
     {"<body id=a><body id=b class=c>x", "body[class=c id=a](\"x\")"},
     {"<html><body><table><tr><td><html lang=en>x</td></tr></table>",
      "html[lang=en](body(table(tr(td(\"x\")))))"},
+    // after content, an html start tag opens no document inside it, and a
+    // body start tag with no body open closes up to the document's level
+    {"<head></head><html lang=en><body>y", "head body(\"y\")"},
+    {"<p>a<html lang=en>b", "p(\"a\" \"b\")"},
+    {"<p>a<body class=c>b", "p(\"a\") body[class=c](\"b\")"},
+    {"<html><p>a<body>b", "html(p(\"a\") body(\"b\"))"},
+    {"<table><tr><td>a<body>b", "table(tr(td(\"a\"))) body(\"b\")"},
+    {"<svg><foreignobject><p>a<body>b", "svg(foreignobject(p(\"a\" body(\"b\"))))"},
     // voids, content items, names
     {"<br>text", "br \"text\""},
     {"<img src=a><p>x", "img[src=a] p(\"x\")"},
@@ -130,6 +138,22 @@ TEST(TreeBuilder, RepairsMarkupIntoTheExpectedTree) {
     root.Parse(UTF8ToString(c.Html));
     EXPECT_EQ(DumpChildren(&root), c.Outline) << "input: " << c.Html;
   }
+}
+
+TEST(TreeBuilder, HtmlTagAfterContentGivesItsAttributesToTheDocument) {
+  // The content began the document's html element: the root, or its
+  // "html" child when it has one.
+  THtmlNode root;
+  root.Parse(u"x<html lang=en dir=ltr><p>y");
+  EXPECT_EQ(root.GetAttribute(u"lang"), u"en");
+  EXPECT_EQ(DumpChildren(&root), "\"x\" p(\"y\")");
+  root.Parse(u"<html lang=en><body>a</body></html><html lang=fr dir=rtl>b");
+  EXPECT_EQ(DumpChildren(&root), "html[dir=rtl lang=en](body(\"a\")) \"b\"");
+  // Inside a tree (a fragment) nothing changes: the element is created.
+  THtmlNode top;
+  THtmlNode* div = static_cast<THtmlNode*>(top.AddChild(top.GetElementClass(u"div")));
+  div->SetInnerHTML(u"x<html lang=en>y");
+  EXPECT_EQ(DumpChildren(div), "\"x\" html[lang=en](\"y\")");
 }
 
 TEST(TreeBuilder, ParseNamesARootWithoutBodyBody) {

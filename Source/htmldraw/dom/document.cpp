@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <random>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htcanvas/attributes.h"
@@ -285,6 +286,43 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   if (FScriptAdapter) FScriptAdapter->Compile();
 }
 
+namespace {
+
+// Text and elements before the body at the document's own level (beside
+// the head) belong to the body, as a browser's implied body takes them; left
+// outside it they were neither shown nor editable, and the document's
+// markup read back as a different tree. What stands before the body goes
+// in front of its content, what follows it (after a closed body) to its
+// end, in their order; head content, comments and blank text stay.
+// True when something moved.
+bool MoveStrayContentInto(THtNode* Doc, TElement* Body) {
+  THtNode* level = Body->FParent;
+  if (level != Doc && !(level && level->FParent == Doc && level->FTag == u"html")) return false;
+  auto isBodyContent = [](THtNode* n) {
+    if (n->FTag.empty()) return !IsBlank(n->FContent);
+    return !IsOneOf(n->FTag, {u"!", u"?", u"head", u"html", u"body", u"title", u"base", u"basefont", u"bgsound",
+                              u"link", u"meta", u"script", u"style", u"noscript", u"report-objects"});
+  };
+  std::vector<THtNode*> kept, before, after;
+  bool pastBody = false;
+  for (THtNode* n : *level->FNodes) {
+    if (n == Body) pastBody = true;
+    (n != Body && isBodyContent(n) ? (pastBody ? after : before) : kept).push_back(n);
+  }
+  if (before.empty() && after.empty()) return false;
+  level->FNodes->Assign(kept.data(), static_cast<int>(kept.size()));
+  THtNodeList* to = Body->GetNodes();
+  std::vector<THtNode*> all = before;
+  for (THtNode* n : *to) all.push_back(n);
+  all.insert(all.end(), after.begin(), after.end());
+  to->Assign(all.data(), static_cast<int>(all.size()));
+  for (THtNode* n : before) n->SetParent(Body);
+  for (THtNode* n : after) n->SetParent(Body);
+  return true;
+}
+
+}  // namespace
+
 void THtDocument::NormalizeSkeleton() {
   // The title: the first "title" element anywhere.
   for (THtNode* n = NextNode(); n; n = n->NextNode())
@@ -316,7 +354,10 @@ void THtDocument::NormalizeSkeleton() {
     BodyElement = static_cast<TElement*>(NodebyName(u"body"));
     if (!BodyElement) BodyElement = static_cast<TElement*>(NodebyName(u"html/body"));
   }
-  if (BodyElement) {
+  if (BodyElement && BodyElement != this && MoveStrayContentInto(this, BodyElement)) RecalcIndexes();
+  // Content beside a body child: the document is no html element with a
+  // body but a body holding one (a document that is its own body keeps it).
+  if (BodyElement && BodyElement != this) {
     int content = 0;
     for (int i = 0; i < Count(); ++i)
       if (!IsOneOf(FNodes->GetNode(i)->FTag, {u"", u"!", u"?", u"head", u"style", u"meta", u"report-objects", u"script"}))
@@ -324,6 +365,9 @@ void THtDocument::NormalizeSkeleton() {
     if (content >= 2) BodyElement = nullptr;
   }
   if (!BodyElement) {
+    // A head among loose content: the document is an html element whose
+    // body is implied, not a body holding the head.
+    if (FTag.empty() && NodebyName(u"head")) SetTag(u"html");
     if (!FTag.empty()) {
       TElement* body = CreateElement(u"body");
       Add(body);

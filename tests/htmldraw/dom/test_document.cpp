@@ -132,6 +132,42 @@ TEST_F(DocumentParse, Skeleton) {
   }
 }
 
+// Malformed skeletons: text before the head, a second html start tag after
+// content, a body start tag inside other elements. The document's markup
+// must read back as the same document (the editor's whole-document undo
+// writes it and reads it again, into a new document or into the same one),
+// and the stray content must end up in the body, where it shows.
+TEST_F(DocumentParse, MalformedSkeletonReadsBackAsTheSameTree) {
+  struct {
+    const char16_t* Html;
+    const char16_t* Body;  // the body's inner HTML
+  } cases[] = {
+      {u"<!DOCTYPE h<l\nmt>html><head><title>t</title></head><!DOCTYPE x><html lang=\"en\"><body><p>a</p></body>",
+       u"html&gt;<p>a</p>"},
+      {u"x<head><title>t</title></head><html><body><p>a</p></body></html>", u"x<p>a</p>"},
+      {u"<html><head></head> x<body><p>a</p></body></html>", u" x<p>a</p>"},
+      {u"<head></head><html lang=\"en\"><body>b</body></html>", u"b"},
+      {u"x<head><title>t</title></head><p>a</p>", u"x<p>a</p>"},
+      {u"<p>a<body class=\"c\">b", u"<p>a</p>b"},
+      {u"<p>a<html lang=\"en\"><p>b", u"<p>a</p><p>b</p>"},
+      {u"<table><tr><td>a<body>b", u"<table><tbody><tr><td>a</td></tr></tbody></table>b"},
+      {u"<html><body><p>a</p></body></html><html lang=\"en\">b", u"<p>a</p>b"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    TOwned<THtDocument> doc = BuildDocument(c.Html);
+    ASSERT_TRUE(doc->Body());
+    EXPECT_EQ(doc->Body()->InnerHTML(), c.Body);
+    const String outer = doc->OuterHTML();
+    TOwned<THtDocument> again = BuildDocument(outer);
+    EXPECT_EQ(again->OuterHTML(), outer);
+    const String inner = doc->InnerHTML();
+    doc->SetInnerHTML(inner);
+    EXPECT_EQ(doc->InnerHTML(), inner);
+    EXPECT_EQ(doc->OuterHTML(), outer);
+  }
+}
+
 TEST_F(DocumentParse, ElementsMadeByTheDocument) {
   TOwned<THtDocument> doc = BuildDocument(u"<html><head></head><body></body></html>");
   TElement* br = doc->CreateElement(u"br");
