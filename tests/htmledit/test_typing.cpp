@@ -189,4 +189,34 @@ TEST_F(TypingTest, AddStringIsLinearAndOneState) {
   EXPECT_EQ(BodyHTML(), u"<p>ab</p>");
 }
 
+// The work of inserting a string grows with its length, not with its
+// square: the text measured by the layout that follows (the characters
+// measured and the measuring calls) is counted for a string and for one
+// four times as long, in one paragraph that wraps into many lines.
+TEST_F(TypingTest, AddStringWorkGrowsLinearly) {
+  const TCountingMeasureCanvasClass* counting = TCountingMeasureCanvas::StaticClass();
+  editor->SetCanvasClass(counting);
+  struct Work {
+    int64_t Chars;
+    int Calls;
+  };
+  auto insert = [&](int Words) {
+    LoadBody(u"<p>ab</p>");
+    editor->CarettoElement(Text(0), 2, true, false);
+    String s;
+    for (int i = 0; i < Words; ++i) s += u"word" + IntToStr(i % 10) + u" ";
+    counting->MeasureCalls = 0;
+    counting->MeasuredChars = 0;
+    editor->AddString(s);
+    EXPECT_EQ(Text(0)->Content().size(), s.size() + 2);
+    return Work{counting->MeasuredChars, counting->MeasureCalls};
+  };
+  const Work small = insert(4000), large = insert(16000);
+  ASSERT_GT(small.Chars, 0);
+  EXPECT_LE(large.Chars, 5 * small.Chars);
+  EXPECT_LE(large.Calls, 5 * small.Calls);
+  // Each inserted character is measured a bounded number of times.
+  EXPECT_LE(large.Chars, 8 * 16000 * 6);
+}
+
 }  // namespace ht::test
