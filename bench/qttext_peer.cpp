@@ -9,6 +9,8 @@
 #include <QtWidgets/QTextEdit>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QTextCursor>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 
 #include <algorithm>
 #include <chrono>
@@ -99,7 +101,48 @@ TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs) {
   }
   return {MedianOf(bold), MedianOf(color), MedianOf(size)};
 }
+TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  std::vector<double> end, mid, enter, back;
+  // One edit on a fresh document, the cursor made visible (untimed), then
+  // the edit and the repaint of the view timed together.
+  auto timed = [&](std::vector<double>& Into, auto Place, auto Edit) {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    Place(c);
+    edit.setTextCursor(c);
+    edit.ensureCursorVisible();
+    edit.viewport()->repaint();
+    Into.push_back(Seconds([&] {
+      Edit(c);
+      edit.viewport()->repaint();
+    }));
+  };
+  auto middle = [&](QTextCursor& c, int Delta) {
+    const int n = edit.document()->blockCount();
+    c.setPosition(edit.document()->findBlockByNumber(n / 2 + Delta).position());
+  };
+  for (int run = 0; run < Runs; ++run) {
+    timed(end, [](QTextCursor& c) { c.movePosition(QTextCursor::End); }, [](QTextCursor& c) { c.insertText("x"); });
+    timed(mid, [&](QTextCursor& c) {
+      middle(c, 0);
+      c.movePosition(QTextCursor::EndOfBlock);
+    }, [](QTextCursor& c) { c.insertText("x"); });
+    timed(enter, [&](QTextCursor& c) {
+      middle(c, 0);
+      c.movePosition(QTextCursor::EndOfBlock);
+    }, [](QTextCursor& c) { c.insertBlock(); });
+    timed(back, [&](QTextCursor& c) { middle(c, 1); }, [](QTextCursor& c) { c.deletePreviousChar(); });
+  }
+  return {MedianOf(end), MedianOf(mid), MedianOf(enter), MedianOf(back)};
+}
 #else
+TQtTypingTimes QtTypingTimes(const std::string&, int) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
 #endif

@@ -24,4 +24,15 @@ struct TQtFormatTimes {
 // Median times of Runs runs, each on the document loaded anew (untimed).
 TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs);
 
+struct TQtTypingTimes {
+  // Seconds of one edit with the repaint of the view that follows it.
+  double EndChar = -1, MidChar = -1, Enter = -1, Backspace = -1;
+};
+
+// Median times of Runs runs, each on the document loaded anew (untimed):
+// insertText of one character at the end of the last block and in the
+// middle block, insertBlock in the middle block, deletePreviousChar at the
+// start of the block after the middle one (joining the two).
+TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs);
+
 }  // namespace ht::bench

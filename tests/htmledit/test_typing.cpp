@@ -146,12 +146,45 @@ TEST_F(CorrectionTest, UrlDetection) {
 
 // One layout per keystroke, also when the line wraps. (Laying out only the
 // caret's block waits for a safe subtree relayout in the document engine.)
-TEST_F(TypingTest, KeystrokeLaysOutOnce) {
-  LoadBody(u"<p>aaa</p><p>bbb</p>");
+// What a keystroke lays out for the caret's block: the block, a cell's
+// table, the outermost of nested flex containers. (Until the engine has a
+// safe relayout of one subtree the document is laid out once per key.)
+TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Char;                // caret position in the first text
+    const char16_t* RootId;  // id of the element laid out
+    int DocLayouts;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 1, u"<p id=\"r\">aaax</p><p>bbb</p>"},
+      {u"line wraps", u"<p id=r style=\"width:40px\">aa aa</p><p>b</p>", 6, u"r", 1,
+       u"<p id=\"r\" style=\"width:40px\">aa aax</p><p>b</p>"},
+      {u"table cell", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 1,
+       u"<table id=\"r\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
+      {u"nested flex", u"<div id=r style=\"display:flex\"><div style=\"display:flex\"><p>a</p></div></div>", 2,
+       u"r", 1, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    TTextElement* t = Text(0);
+    ASSERT_NE(t, nullptr);
+    TElement* root = nullptr;
+    for (TElement* e = Doc(); e && !root; e = e->NextElement())
+      if (e->GetAttribute(u"id") == c.RootId) root = e;
+    EXPECT_EQ(editor->BlockLayoutRoot(static_cast<TElement*>(t->Container)), root);
+    editor->CarettoElement(t, c.Char, true, false);
+    const int layouts = Doc()->Layouts;
+    editor->AddChar(u'x');
+    EXPECT_EQ(Doc()->Layouts - layouts, c.DocLayouts);
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    EXPECT_EQ(editor->Caret.CurrentChar, c.Char + 1);
+  }
+  // A string is laid out with the document.
+  LoadBody(u"<p>aaa</p>");
   editor->CarettoElement(Text(0), 4, true, false);
-  const int layouts = Doc()->Layouts;
-  editor->AddChar(u'x');
-  EXPECT_EQ(Doc()->Layouts - layouts, 1);
   const int before = Doc()->Layouts;
   editor->AddString(String(40, u' ') + u"w");
   EXPECT_EQ(Doc()->Layouts - before, 1);

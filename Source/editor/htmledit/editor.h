@@ -265,6 +265,10 @@ class THtmlEditor : public THtPanel {
   // Lays out the smallest part of the document that holds E; the whole
   // document only when that part changed height or overflows.
   void RecalcBlock(TElement* E);
+  // What RecalcBlock lays out for a change in Container: the container, or
+  // the nearest layout root holding its floats or positioned elements, a
+  // cell's table, the outermost flex container around it.
+  TElement* BlockLayoutRoot(TElement* Container);
   void ApplyTypingStyle(TElement* E);
   bool CaretAtDeletedStart();
 

@@ -122,21 +122,27 @@ bool THtmlEditor::PendingStyleRemovesTags() const {
          (ls.fSuperscript && !ts.fSuperscript);
 }
 
-void THtmlEditor::RecalcBlock(TElement* E) {
-  if (!E || !FDoc || !E->Container) return;
-  auto* container = static_cast<TElement*>(E->Container);
-  const int oldHeight = boxrules::RoundInt(container->ContentHeight);
-  TElement* root = container;
-  if (container->Flags.Contains(efHasOutOfFlowElements))
+TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
+  TElement* root = Container;
+  if (Container->Flags.Contains(efHasOutOfFlowElements))
     while (root->Parent() && !AvoidsFloats(root) && !boxrules::OutOfFlowStyle(root->FStyle)) root = root->Parent();
   if (DisplayOf(root) == dsTableCell)
     if (TElement* table = static_cast<TElement*>(root->UpTo(u"table"))) root = table;
   for (TElement* p = root->Parent(); p; p = p->Parent())
     if (DisplayOf(p) == dsFlex) root = p;
-  // Rebuilding the boxes of one laid-out subtree leaves its line runs
-  // linked to freed neighbours in the document engine (freeing the block
-  // later reads them), so the document is laid out whole until the engine
-  // offers a safe relayout of one root.
+  return root;
+}
+
+void THtmlEditor::RecalcBlock(TElement* E) {
+  if (!E || !FDoc || !E->Container) return;
+  auto* container = static_cast<TElement*>(E->Container);
+  const int oldHeight = boxrules::RoundInt(container->ContentHeight);
+  TElement* root = BlockLayoutRoot(container);
+  // Rebuilding the boxes of one laid-out subtree (CalcBlockBoxes,
+  // BeforeCalcLayout, CalcLayout on the root) leaves line runs whose chain
+  // links point to runs freed later, and an Undo that frees the subtree
+  // reads them; so the document is laid out whole until the engine offers
+  // a safe relayout of one root.
   (void)root;
   FDoc->Recalc();
   FDoc->ResetCache();
