@@ -85,7 +85,8 @@ void THtmlEditor::SetCaretReadOnly(bool Value) {
   if (FMXCaret) FMXCaret->SetReadOnly(Value);
 }
 
-bool THtmlEditor::ShiftIsDown() const { return InputState().ShiftDown(); }
+// Input-method text is typed, not a Shift-extended move.
+bool THtmlEditor::ShiftIsDown() const { return !FImeProcessing && InputState().ShiftDown(); }
 bool THtmlEditor::LeftButtonIsDown() const { return InputState().LeftButtonDown(); }
 
 void THtmlEditor::MoveFMXCaret(int X, int Y) {
