@@ -288,6 +288,14 @@ TEST_F(KeysTest, Enter) {
        nullptr, -1, u""},
   };
   for (const KeyCase& c : cases) Run(c);
+  // The caret on an image or a line break, not a text.
+  for (const char16_t* at : {u"img", u"br"}) {
+    SCOPED_TRACE(StringToUTF8(at));
+    LoadBody(u"<p>ab<img src=\"x.png\" width=\"10\" height=\"10\"><br>cd</p>");
+    editor->CarettoElement(ByTag(at), 1, true, false);
+    Send(Key(vkReturn));
+    EXPECT_EQ(ByTag(u"p", 1) != nullptr, true);
+  }
   // Enter fires AfterChange; with eoEnterSoftBreak Enter and Shift+Enter swap.
   int changes = 0;
   editor->fAfterChange = [&](TObject*) { ++changes; };

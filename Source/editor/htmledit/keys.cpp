@@ -310,7 +310,7 @@ void THtmlEditor::TypeEnter() {
     AddLineBreak(nullptr, true, true);
     FDoc->Selection->Clear();
   } else {
-    if (TTextElement* t = CurrentText()) {
+    if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak()) {
       String s = t->Text();
       int pos = Caret.CurrentChar;
       // Auto-correction may replace the caret text (a rule from dashes):
