@@ -24,4 +24,15 @@ struct TQtFormatTimes {
 // Median times of Runs runs, each on the document loaded anew (untimed).
 TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs);
 
+struct TQtDeleteTimes {
+  double WholeDocument = -1;  // select(Document) + removeSelectedText
+  double Blocks = -1;         // a selection over Blocks blocks removed
+  int BlockCount = 0;         // blocks of the loaded document
+};
+
+// Median seconds of Runs runs, each on the document loaded anew (untimed);
+// the block selection runs from the middle of the block a quarter into the
+// document to the middle of the block Blocks further on.
+TQtDeleteTimes QtDeleteTimes(const std::string& Html, int Blocks, int Runs);
+
 }  // namespace ht::bench

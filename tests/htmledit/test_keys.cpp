@@ -1,6 +1,8 @@
 // The keyboard map through the form's real routing: presses injected into
 // the headless platform, split by the form into key-code and character
 // events, delivered to the focused editor.
+#include <algorithm>
+
 #include "editor/hteditcontext/hteditcontext.h"
 #include "format_test_util.h"
 #include "framework/clipboard.h"
@@ -460,6 +462,28 @@ TEST_F(KeysTest, CharactersThatTypeNothing) {
   // Unknown key codes do nothing.
   for (uint16_t k : {uint16_t(0), uint16_t(7), uint16_t(255), uint16_t(0xFFFF)}) Send(Key(k, {ssCtrl, ssShift}));
   EXPECT_EQ(BodyHTML(), u"<p>ax&#x01F600;b</p>");
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+// A row put after one that always wins for its key would never run: each
+// entry must be chosen for the plainest press its rule allows.
+TEST(ShortcutMapTest, EveryEntryIsReachable) {
+  for (const THtShortcut& s : EditorShortcuts()) {
+    SCOPED_TRACE(std::string(s.Name) + " " + std::to_string(s.Key));
+    TShiftState shift;
+    if (s.Need & keymods::Shift) shift.Include(ssShift);
+    if (s.Need & keymods::Alt) shift.Include(ssAlt);
+    if (s.Need & keymods::Ctrl) shift.Include(ssCtrl);
+    const std::vector<const THtShortcut*> m = MatchShortcuts(s.Key, shift, false);
+    EXPECT_NE(std::find(m.begin(), m.end(), &s), m.end());
+  }
+  // AltGr is not the left Alt: Ctrl+Alt+C with the right Alt down copies.
+  const std::vector<const THtShortcut*> altGr = MatchShortcuts('C', {ssCtrl, ssAlt}, true);
+  ASSERT_EQ(altGr.size(), 1u);
+  EXPECT_STREQ(altGr[0]->Name, "copy");
 }
 
 }  // namespace ht::test

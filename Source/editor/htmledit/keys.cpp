@@ -56,6 +56,33 @@ constexpr uint8_t kCtrlShift = Ctrl | keymods::Shift;
 constexpr uint8_t kCtrlAlt = Ctrl | Alt;
 using G = THtShortcutGuard;
 
+void DeleteKey(THtmlEditor& E, TShiftState S) {
+  E.SetShiftAnchor(S);
+  if (E.Selected())
+    E.DeleteSelection(true, true, true);
+  else
+    E.DeleteChar(E.Current(), E.Caret.CurrentChar);
+}
+
+// Select all reads the text style at the end of the document first.
+void SelectAllKey(THtmlEditor& E, TShiftState) {
+  E.DisableCaret();
+  E.CaretEnd();
+  E.TextStyle.Assign(E.Current());
+  E.EnableCaret();
+  E.SelectAll();
+}
+
+void NoBreakSpaceKey(THtmlEditor& E, TShiftState) {
+  E.InsertShortcutChar(u'\u00A0');
+  E.ShiftElement = nullptr;
+}
+
+void CutKey(THtmlEditor& E, TShiftState) {
+  E.CopySelectiontoClipboard();
+  E.DeleteSelection(true, true, true);
+}
+
 #define HT_RUN(body) [](THtmlEditor & E, TShiftState S) { (void)S; body; }
 
 // In the order of the map as users know it; see MatchShortcuts for how
@@ -63,9 +90,7 @@ using G = THtShortcutGuard;
 const std::vector<THtShortcut> kShortcuts = {
     {vkShift, Ctrl, kNone, 0, G::CaretCanEdit, false, false,
      HT_RUN(E.SetBlockDirection(InputState().LeftShiftDown())), "text direction"},
-    {vkSpace, kCtrlShift, kNone, 0, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u00A0');
-                                                                     E.ShiftElement = nullptr),
-     "no-break space"},
+    {vkSpace, kCtrlShift, kNone, 0, G::CanEdit, false, false, NoBreakSpaceKey, "no-break space"},
     {vkPrior, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretPageUp()), "page up"},
     {vkNext, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretPageDown()), "page down"},
     {vkEnd, Ctrl, kNone, 0, G::None, true, false, HT_RUN(E.CaretEnd()), "document end"},
@@ -84,19 +109,11 @@ const std::vector<THtShortcut> kShortcuts = {
     {vkDown, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretDown()), "line down"},
     {vkInsert, Ctrl, kNone, 0, G::None, false, false, HT_RUN(E.CopySelectiontoClipboard()), "copy"},
     {vkInsert, keymods::Shift, Ctrl, 0, G::CanEdit, false, false, HT_RUN(E.PastefromClipboard()), "paste"},
-    {vkDelete, kNone, keymods::Shift, 0, G::CanEdit, false, false, HT_RUN(E.SetShiftAnchor(S);
-                                                                          if (E.Selected()) E.DeleteSelection(
-                                                                              true, true, true);
-                                                                          else E.DeleteChar(E.Current(),
-                                                                                            E.Caret.CurrentChar)),
-     "delete"},
+    {vkDelete, kNone, keymods::Shift, 0, G::CanEdit, false, false, DeleteKey, "delete"},
     {'0', Ctrl, kNone, 0, G::None, false, false, HT_RUN(E.SetContentScale(1.0f)), "normal scale"},
     {'A', kCtrlShift, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetTextTransform(cttUpperCase)),
      "upper case"},
-    {'A', Ctrl, keymods::Shift | Alt, 0, G::Document, false, false, HT_RUN(E.DisableCaret(); E.CaretEnd();
-                                                                          E.TextStyle.Assign(E.Current());
-                                                                          E.EnableCaret(); E.SelectAll()),
-     "select all"},
+    {'A', Ctrl, keymods::Shift | Alt, 0, G::Document, false, false, SelectAllKey, "select all"},
     {'B', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetBold(!E.TextStyle.Bold())), "bold"},
     {'C', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u00A9')), "copyright"},
     {'C', Ctrl, kNone, -1, G::None, false, false, HT_RUN(E.CopySelectiontoClipboard()), "copy"},
@@ -108,9 +125,7 @@ const std::vector<THtShortcut> kShortcuts = {
     {'U', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetUnderline(!E.TextStyle.Underline())),
      "underline"},
     {'V', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.PastefromClipboard()), "paste"},
-    {'X', Ctrl, Alt, 0, G::SelectionEdit, false, false, HT_RUN(E.CopySelectiontoClipboard();
-                                                               E.DeleteSelection(true, true, true)),
-     "cut"},
+    {'X', Ctrl, Alt, 0, G::SelectionEdit, false, false, CutKey, "cut"},
     {'Z', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.Undo()), "undo"},
     {vkAdd, Ctrl, kNone, 0, G::None, false, false, HT_RUN(ScaleBy(E, 0.1f)), "zoom in"},
     // Ctrl alone zooms out; the dash entries are tried in the same event.
