@@ -141,10 +141,49 @@ TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs) {
   }
   return {MedianOf(end), MedianOf(mid), MedianOf(enter), MedianOf(back)};
 }
+
+TQtDeleteTimes QtDeleteTimes(const std::string& Html, int Blocks, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  auto middle = [](const QTextBlock& B) { return B.position() + std::max(0, B.length() - 1) / 2; };
+  TQtDeleteTimes r;
+  std::vector<double> whole, range;
+  for (int run = 0; run < Runs; ++run) {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    whole.push_back(Seconds([&] {
+      c.select(QTextCursor::Document);
+      c.removeSelectedText();
+      QApplication::processEvents();
+    }));
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextDocument* d = edit.document();
+    r.BlockCount = d->blockCount();
+    const int first = d->blockCount() / 4;
+    const QTextBlock a = d->findBlockByNumber(first);
+    const QTextBlock b = d->findBlockByNumber(std::min(d->blockCount() - 1, first + Blocks));
+    QTextCursor k(d);
+    range.push_back(Seconds([&] {
+      k.setPosition(middle(a));
+      k.setPosition(middle(b), QTextCursor::KeepAnchor);
+      k.removeSelectedText();
+      QApplication::processEvents();
+    }));
+  }
+  r.WholeDocument = MedianOf(whole);
+  r.Blocks = MedianOf(range);
+  return r;
+}
 #else
 TQtTypingTimes QtTypingTimes(const std::string&, int) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
+TQtDeleteTimes QtDeleteTimes(const std::string&, int, int) { return {}; }
 #endif
 
 }  // namespace ht::bench

@@ -34,5 +34,15 @@ struct TQtTypingTimes {
 // middle block, insertBlock in the middle block, deletePreviousChar at the
 // start of the block after the middle one (joining the two).
 TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs);
+struct TQtDeleteTimes {
+  double WholeDocument = -1;  // select(Document) + removeSelectedText
+  double Blocks = -1;         // a selection over Blocks blocks removed
+  int BlockCount = 0;         // blocks of the loaded document
+};
+
+// Median seconds of Runs runs, each on the document loaded anew (untimed);
+// the block selection runs from the middle of the block a quarter into the
+// document to the middle of the block Blocks further on.
+TQtDeleteTimes QtDeleteTimes(const std::string& Html, int Blocks, int Runs);
 
 }  // namespace ht::bench

@@ -52,19 +52,6 @@ const char16_t kSchema[] =
     u"<xs:element name=\"body\"><xs:complexType><xs:choice maxOccurs=\"40\"><xs:element ref=\"p\"/>"
     u"<xs:element ref=\"ul\"/></xs:choice></xs:complexType></xs:element></xs:schema>";
 
-bool NoLoneSurrogate(const String& S) {
-  for (size_t i = 0; i < S.size(); ++i) {
-    const Char c = S[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= S.size() || S[i + 1] < 0xDC00 || S[i + 1] > 0xDFFF) return false;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void CheckInvariants(THtmlEditor* Ed) {
   THtDocument* d = Ed->Doc();
   if (!d) return;

@@ -27,6 +27,20 @@ inline bool InTree(THtDocument* D, const TElement* E) {
   return false;
 }
 
+// Every surrogate of S is half of a pair.
+inline bool NoLoneSurrogate(const String& S) {
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= S.size() || S[i + 1] < 0xDC00 || S[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The command bytes; reading past the end gives zeros.
 struct TInput {
   const uint8_t* P;

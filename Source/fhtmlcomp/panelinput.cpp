@@ -247,7 +247,9 @@ void THtPanel::SetScaleAt(float Scale, const TPointD& FocalPoint) {
   const float s = std::clamp(Scale, FScaleMin, std::max(FScaleMin, FScaleMax));
   if (!FDoc) return;
   const float o = SurfaceScale();
-  if (NearlyEqual(s, o) || !(o > 0)) return;
+  // The surface keeps the scale of the last paint: a change back to it
+  // before the next paint is still a change.
+  if (NearlyEqual(s, FContentScale) || !(o > 0)) return;
   const float rx = ClientWidth() > 0 ? static_cast<float>(FocalPoint.X / ClientWidth()) : 0;
   const float ry = ClientHeight() > 0 ? static_cast<float>(FocalPoint.Y / ClientHeight()) : 0;
   if (ScaleFromCenter) {

@@ -356,6 +356,11 @@ void TControl::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
 }
 
+void TControl::DialogKey(uint16_t& Key, TShiftState Shift) {
+  (void)Key;
+  (void)Shift;
+}
+
 void TControl::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   (void)Key;
   (void)KeyChar;

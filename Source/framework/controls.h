@@ -86,8 +86,7 @@ class TControl : public TComponent {
   // A disabled control takes no focus and no edits (the back ends grey it).
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
-  // Whether keyboard focus traversal stops at the control (stored for the
-  // back ends; the core has no Tab traversal of its own).
+  // Whether Tab focus traversal stops at the control.
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value) { FTabStop = Value; }
   bool IsFocused() const;
@@ -147,6 +146,9 @@ class TControl : public TComponent {
   virtual void DoMouseLeave();
   virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  // Tab and Shift+Tab are offered here before the form moves the focus
+  // with them; a control that uses the key sets it to 0. Default: nothing.
+  virtual void DialogKey(uint16_t& Key, TShiftState Shift);
   virtual void CMGesture(TGestureEventInfo& EventInfo);
 
   TMouseEvent OnMouseDown, OnMouseUp;

@@ -50,6 +50,18 @@ inline constexpr uint16_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, v
                           vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36, vkLeft = 37,
                           vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46,
                           vk0 = 48, vkA = 65, vkC = 67, vkF1 = 112;
+// The rest of the keys a key-code event names (the operating system's
+// numbers): the menu key, the numeric pad, F2-F24 and the punctuation keys
+// of a US layout. Digits and letters are their upper-case characters ('1',
+// 'B'); Shift, Ctrl and Alt are vkShift, vkControl, vkMenu
+// (framework/inputstate.h).
+inline constexpr uint16_t vkApps = 93, vkNumpad0 = 96, vkNumpad9 = 105, vkMultiply = 106, vkAdd = 107,
+                          vkSubtract = 109, vkDecimal = 110, vkDivide = 111, vkF24 = 135,
+                          vkSemicolon = 186, vkEqual = 187, vkComma = 188, vkMinus = 189,
+                          vkPeriod = 190, vkSlash = 191, vkTilde = 192, vkLeftBracket = 219,
+                          vkBackslash = 220, vkRightBracket = 221, vkQuote = 222;
+// F1 + n - 1.
+inline constexpr uint16_t vkF(int N) { return static_cast<uint16_t>(vkF1 + N - 1); }
 
 // One wheel notch.
 inline constexpr int WheelNotch = 120;

@@ -316,7 +316,57 @@ void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
 void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
   Key = InputState().KeyPressed(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
+  if (Key == vkTab && KeyChar == 0 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) &&
+      target->NativeKind() == nkNone) {
+    target->DialogKey(Key, Shift);
+    if (Key == vkTab) FocusNextControl(!Shift.Contains(ssShift));
+    return;
+  }
   target->KeyDown(Key, KeyChar, Shift);
+}
+
+void TCustomForm::DispatchKeyPress(uint16_t Key, TShiftState Shift, const String& Text) {
+  const bool ctrl = Shift.Contains(ssCtrl), alt = Shift.Contains(ssAlt);
+  const bool altGr = alt && InputState().RightAltDown();
+  if (Key == vkBack && ctrl && !alt) {
+    DispatchKeyDown(0, 0x7F, Shift);
+    return;
+  }
+  DispatchKeyDown(Key, 0, Shift);
+  if (Key == vkBack || Key == vkTab || Key == vkReturn || Key == vkEscape) return;
+  if (!altGr && (ctrl || alt)) return;
+  for (char16_t c : Text) DispatchKeyDown(0, c, Shift);
+}
+
+namespace {
+
+bool TabStopsAt(TControl* C) {
+  if (!C->TabStop() || !C->CanFocus() || !C->ParentedVisible()) return false;
+  for (TControl* p = C; p; p = p->Parent())
+    if (!p->Enabled()) return false;
+  return true;
+}
+
+void CollectTabStops(TControl* C, std::vector<TControl*>& Out) {
+  for (int i = 0; i < C->ChildrenCount(); ++i) {
+    TControl* child = C->Children(i);
+    if (TabStopsAt(child)) Out.push_back(child);
+    CollectTabStops(child, Out);
+  }
+}
+
+}  // namespace
+
+void TCustomForm::FocusNextControl(bool Forward) {
+  std::vector<TControl*> stops;
+  CollectTabStops(this, stops);
+  if (stops.empty()) return;
+  const auto at = std::find(stops.begin(), stops.end(), FFocused);
+  const int n = static_cast<int>(stops.size());
+  int i;
+  if (at == stops.end()) i = Forward ? 0 : n - 1;
+  else i = (static_cast<int>(at - stops.begin()) + (Forward ? 1 : n - 1)) % n;
+  stops[static_cast<size_t>(i)]->SetFocus();
 }
 
 void TCustomForm::DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift) {

@@ -15,6 +15,15 @@
 //   (or of its nearest parent that has one), after the menu's OnPopup;
 // - the wheel goes to the control under the pointer and up its parents
 //   until one handles it; keys go to the focused control (else the form);
+// - one key press is one key-code event (Key, KeyChar 0) and then, when it
+//   types text while neither Ctrl nor left Alt is held (AltGr, reported as
+//   Ctrl+Alt with the right Alt key down, types), one character event per
+//   UTF-16 unit (Key 0); Backspace, Tab, Enter and Escape type nothing,
+//   and Ctrl+Backspace is the character U+007F alone (DispatchKeyPress);
+// - Tab and Shift+Tab go to the focused control's DialogKey first; when
+//   the key is still Tab afterwards the focus moves to the next (previous)
+//   visible, enabled control with TabStop and CanFocus in tree order.
+//   Native widgets keep their own Tab handling;
 // - gestures go to the control under their location, as CMGesture.
 #pragma once
 
@@ -241,6 +250,12 @@ class TCustomForm : public TControl {
   void DispatchMouseLeave();
   void DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift);
   void DispatchKeyUp(uint16_t Key, char16_t KeyChar, TShiftState Shift);
+  // One key press with the text it types, split into key-code and
+  // character events as above.
+  void DispatchKeyPress(uint16_t Key, TShiftState Shift, const String& Text);
+  // Moves the focus to the next (Forward) or previous control Tab stops
+  // at, wrapping around; nothing when no control qualifies.
+  void FocusNextControl(bool Forward);
   // EventInfo's location in form coordinates.
   void DispatchGesture(const TGestureEventInfo& EventInfo);
 

@@ -6,6 +6,7 @@
 
 #include "base/threads.h"
 #include "framework/bitmap.h"
+#include "framework/inputstate.h"
 
 namespace ht {
 
@@ -170,6 +171,12 @@ void THeadlessPlatform::KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyCha
 
 void THeadlessPlatform::KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar, TShiftState Shift) {
   Form->DispatchKeyUp(Key, KeyChar, Shift);
+  DrainQueue();
+}
+
+void THeadlessPlatform::KeyPress(TCustomForm* Form, uint16_t Key, TShiftState Shift, const String& Text) {
+  InputState().HoldModifiers(Shift);
+  Form->DispatchKeyPress(Key, Shift, Text);
   DrainQueue();
 }
 

@@ -85,6 +85,12 @@ class THeadlessPlatform : public TPlatform {
   // event carries it.
   void KeyDown(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
   void KeyUp(TCustomForm* Form, uint16_t Key, char16_t KeyChar = 0, TShiftState Shift = {});
+  // A whole key press: the modifiers of Shift are held (one that is not
+  // down yet counts as its left key; those Shift lacks are released), then
+  // the key-code event and the character events of Text go through the
+  // form's DispatchKeyPress. For AltGr press vkRMenu first and give
+  // {ssCtrl, ssAlt}.
+  void KeyPress(TCustomForm* Form, uint16_t Key, TShiftState Shift = {}, const String& Text = String());
   void Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X, float Y,
                int Distance = 0);
 

@@ -36,6 +36,13 @@ uint16_t TInputState::KeyReleased(uint16_t Key, TShiftState Shift) {
   return SetKey(Key, false);
 }
 
+void TInputState::HoldModifiers(TShiftState Shift) {
+  SyncModifiers(Shift);
+  if (Shift.Contains(ssShift) && !ShiftDown()) FLShift = true;
+  if (Shift.Contains(ssCtrl) && !CtrlDown()) FLCtrl = true;
+  if (Shift.Contains(ssAlt) && !AltDown()) FLAlt = true;
+}
+
 void TInputState::ButtonPressed(TMouseButton Button, TShiftState Shift) {
   SyncModifiers(Shift);
   FButtons.Include(Button);

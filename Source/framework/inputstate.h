@@ -37,6 +37,9 @@ class TInputState {
   // it (a sided modifier without its side; a sideless one counts as left).
   uint16_t KeyPressed(uint16_t Key, TShiftState Shift);
   uint16_t KeyReleased(uint16_t Key, TShiftState Shift);
+  // Makes the modifiers agree with Shift: those it lacks are released, and
+  // each it names that is down on neither side goes down on the left.
+  void HoldModifiers(TShiftState Shift);
   // A press or release: the modifiers are taken from its shift set as for
   // keys, then the button is recorded.
   void ButtonPressed(TMouseButton Button, TShiftState Shift);

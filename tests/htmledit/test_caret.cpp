@@ -51,7 +51,7 @@ TEST_F(EditorTest, ClickPlacesCaretAtNearestBoundary) {
 
 TEST_F(EditorTest, CaretNeverSplitsAPairOrStandsAfterAMark) {
   // "😀a": a pair first; "\u0628\u064Ba": a mark after a letter.
-  Load(Flat(u"<p>\U0001F600a</p><p>\u0628\u064Bb</p>"));
+  Load(Flat(u"<p>\U0001F600a</p><p>\u0628\u064Bb</p><p>b\u064B</p>"));
   struct Case {
     TTextElement* T;
     int From, To, Expected;
@@ -63,6 +63,7 @@ TEST_F(EditorTest, CaretNeverSplitsAPairOrStandsAfterAMark) {
       {pair, 1, 3, 3},                   // after the pair is allowed
       {mark, 1, 3, 4}, {mark, 4, 3, 2},  // after the mark: on, or back before it
       {mark, 1, 2, 2},
+      {Text(2), 1, 3, 3},  // after a final mark: the caret stays in the text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.To);

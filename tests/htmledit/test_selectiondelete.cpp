@@ -1,6 +1,7 @@
 // Deleting the selection: the whole document, a range in one text, ranges
 // across blocks and into table cells, whole tables.
 #include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
 #include "htmldraw/interaction/docselection.h"
 
 namespace ht::test {
@@ -39,6 +40,12 @@ TEST_F(SelectionDeleteTest, Ranges) {
        nullptr, 1},
       {u"whole bold word, typed over", u"<p>a <b>bold</b> c</p>", -1, 0, Delete({1, 1, 1, 5}, false),
        u"<p>a <b>&nbsp;</b> c</p>", 1, u"\u00A0", 1},
+      {u"typed over: the typed text is bold", u"<p>a <b>bold</b> c</p>", -1, 0,
+       [this](THtmlEditor* E) {
+         Delete({1, 1, 1, 5}, false)(E);
+         E->AddChar(u'x');
+       },
+       u"<p>a <b>x</b> c</p>", 2, u"x", 2},
       {u"across two paragraphs", u"<p>abcd</p><p>mid</p><p>efgh</p>", -1, 0, Delete({0, 3, 2, 3}),
        u"<p>ab</p><p>gh</p>", 3, u"ab", 1},
       {u"into a table cell", u"<p>abcd</p><table><tr><td>xy</td><td>z</td></tr></table>", -1, 0,
@@ -92,6 +99,67 @@ TEST_F(SelectionDeleteTest, CellSelectionOfAWholeTableRemovesIt) {
   editor->Undo();
   EXPECT_EQ(BodyHTML(),
             u"<p>a</p><table><tbody><tr><td>x</td><td>y</td></tr><tr><td>z</td><td>w</td></tr></tbody></table><p>b</p>");
+}
+
+TEST_F(SelectionDeleteTest, AnErrorInsideIsRaisedWithThePrefix) {
+  LoadBody(u"<p>abcd</p><p>efgh</p>");
+  editor->fAfterChange = [](TObject*) { throw EHtmlEditorException(u"no room"); };
+  Select({0, 2, 1, 3});
+  try {
+    editor->DeleteSelection(true, true, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"DeleteSelection: no room");
+  }
+  editor->SelectAll();
+  EXPECT_THROW(editor->DeleteSelection(true, true, true), Exception);
+}
+
+// Awkward selections leave a document that reads back as itself and a
+// caret inside it.
+TEST_F(SelectionDeleteTest, AwkwardSelectionsLeaveASoundDocument) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    Range Sel;
+    const char16_t* Expected;  // nil: only soundness is checked
+  } cases[] = {
+      {u"inside a deleted mark", u"<p>a<span class=\"_deleted\">bcd</span>e</p>", {1, 1, 1, 3},
+       u"<p>a<span class=\"_deleted\">bcd</span>e</p>"},
+      {u"from a template field out", u"<p>a<xtemplate>{{v}}</xtemplate>bc</p><p>de</p>", {1, 2, 3, 2}, nullptr},
+      {u"across nested tables",
+       u"<p>ab</p><table><tr><td>x<table><tr><td>in</td><td>er</td></tr></table>y</td></tr></table><p>cd</p>",
+       {0, 2, 4, 2}, nullptr},
+      {u"out of a nested table", u"<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table><p>cd</p>",
+       {0, 2, 1, 2}, nullptr},
+      {u"a list into a paragraph", u"<ul><li>ab</li><li>cd</li></ul><p>ef</p>", {0, 2, 2, 2},
+       u"<ul><li>a</li></ul><p>f</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    Select(c.Sel);
+    editor->DeleteSelection(true, true, true);
+    const String html = BodyHTML();
+    if (c.Expected) EXPECT_EQ(html, String(c.Expected));
+    if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+    LoadBody(html);
+    EXPECT_EQ(BodyHTML(), html);
+  }
+}
+
+TEST_F(SelectionDeleteTest, EndsRemovedByTheHost) {
+  LoadBody(u"<p>abcd</p><p>ef</p><p>gh</p>");
+  Select({0, 2, 2, 2});
+  // A host takes the end's paragraph away: the document's notice drops the
+  // selection's end with it.
+  TElement* p = ByTag(u"p", 2);
+  p->Parent()->DeleteChild(p);
+  editor->DeleteSelection(true, true, true);
+  const String html = BodyHTML();
+  if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+  LoadBody(html);
+  EXPECT_EQ(BodyHTML(), html);
 }
 
 TEST_F(SelectionDeleteTest, InvertedSelection) {

@@ -85,7 +85,8 @@ void THtmlEditor::SetCaretReadOnly(bool Value) {
   if (FMXCaret) FMXCaret->SetReadOnly(Value);
 }
 
-bool THtmlEditor::ShiftIsDown() const { return InputState().ShiftDown(); }
+// Input-method text is typed, not a Shift-extended move.
+bool THtmlEditor::ShiftIsDown() const { return !FImeProcessing && InputState().ShiftDown(); }
 bool THtmlEditor::LeftButtonIsDown() const { return InputState().LeftButtonDown(); }
 
 void THtmlEditor::MoveFMXCaret(int X, int Y) {
@@ -285,7 +286,9 @@ bool THtmlEditor::CarettoElement(TElement* E, int CharPos, bool UpdateUserX, boo
     if (auto* t = ObjectAs<TTextElement>(E)) {
       // From position 2 on: a caret at 2 after a leading pair would split it.
       const String& s = t->Text();
-      if (CharPos >= 2 && CharPos <= t->LastChar() + 1 && CharPos - 2 < static_cast<int>(s.size()) &&
+      // Not past the last character: the caret after a final mark stays
+      // there rather than leaving the text.
+      if (CharPos >= 2 && CharPos <= t->LastChar() + 1 && CharPos - 1 < static_cast<int>(s.size()) &&
           Unsplittable(s[static_cast<size_t>(CharPos - 2)]))
         CharPos += Caret.CurrentChar < CharPos ? 1 : -1;
     }

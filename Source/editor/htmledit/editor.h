@@ -107,6 +107,38 @@ using THtPrepareClipboardImageEvent = std::function<void(TObject* Sender, THtByt
 using THtPrepareClipboardImageExEvent = std::function<void(TObject* Sender, THtBytes& Bytes, bool& Handled)>;
 using THtSurrogatePairEvent = std::function<bool(THtmlEditor* Sender, Char cHigh, Char cLow)>;
 
+// The shortcut map: for each key code, its entries in order; the first
+// entry whose modifier rule matches the event decides (its guard may still
+// keep the command from running), unless it lets the following entries of
+// the key be tried too.
+namespace keymods {
+inline constexpr uint8_t Shift = 1, Alt = 2, Ctrl = 4;
+}  // namespace keymods
+enum class THtShortcutGuard : uint8_t {
+  None,           // always
+  CanEdit,        // the editor may be edited
+  CaretCanEdit,   // a caret element exists and the editor may be edited
+  Document,       // a document exists
+  SelectionEdit,  // the editor may be edited and the selection is not empty
+};
+struct THtShortcut {
+  uint16_t Key;
+  uint8_t Need, Forbid;  // keymods bits the event's set must hold / lack
+  // 1: the Alt must be the left one; -1: Ctrl with the left Alt does not
+  // match; 0: either.
+  int8_t LeftAlt;
+  THtShortcutGuard Guard;
+  // A caret move: SetShiftAnchor first, so Shift extends the selection.
+  bool Moves;
+  // The following entries of the key are tried as well.
+  bool ThenNext;
+  void (*Run)(THtmlEditor& Editor, TShiftState Shift);
+  const char* Name;
+};
+const std::vector<THtShortcut>& EditorShortcuts();
+// The entries that run for Key with Shift, in order (guards not applied).
+std::vector<const THtShortcut*> MatchShortcuts(uint16_t Key, TShiftState Shift, bool RightAltDown);
+
 class THtmlEditor : public THtPanel {
   HT_SIMPLE_CLASS(THtmlEditor)
  public:
@@ -357,6 +389,44 @@ class THtmlEditor : public THtPanel {
   String CreateTableofContents();
   THtmlEncoding Encoding() const { return fDefaultEncoding; }
   void SetEncoding(THtmlEncoding Value) { fDefaultEncoding = Value; }
+
+  // --- keyboard map (keys.cpp) ---
+  // Every key is consumed (Key 0): typed characters go to ProcessKeyChar,
+  // key codes through the shortcut map.
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  // Tab with WantTabs is typed instead of moving the focus.
+  void DialogKey(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  // One character: Backspace, Tab, Enter, Escape, DEL (Ctrl+Backspace) or
+  // text; also the input-method adapter's entry.
+  void ProcessKeyChar(Char& C);
+  // Without Shift the anchor is dropped; with Shift it is set at the caret
+  // unless one is set already.
+  void SetShiftAnchor(TShiftState Shift);
+  // The keyboard now; ShiftDown is false while input-method text is
+  // processed.
+  bool ShiftDown() const { return ShiftIsDown(); }
+  bool CtrlDown() const;
+  bool RightAltDown() const;
+  bool LeftButtonDown() const { return LeftButtonIsDown(); }
+  // Deletes back to the start of the previous word (Ctrl+Backspace).
+  void DeletePreviousWord();
+  // Tells the input method about the text and selection; no input method
+  // is attached yet.
+  void UpdateIME();
+  // The shortcut map's own commands.
+  void SetBlockDirection(bool LeftToRight);
+  void InsertShortcutChar(Char C);
+  // The next "-" character event comes from Shift+numeric-pad minus, which
+  // types the en dash instead.
+  bool FDropNextMinus = false;
+
+ private:
+  // Steps of ProcessKeyChar.
+  void TypeTab();
+  void TypeEnter();
+
+ public:
 
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }

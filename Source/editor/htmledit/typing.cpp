@@ -7,6 +7,7 @@
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htutils/colors.h"
@@ -386,6 +387,9 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
   else if (!CaretNext())
     CarettoElement(fCurrent, Caret.CurrentChar + 1, true, false);
   if (ShiftIsDown()) {
+    // The move past the typed character must not leave it selected (the
+    // next key would replace it): the anchor restarts at the caret.
+    FDoc->Selection->SetEndElement(nullptr);
     ShiftElement = fCurrent;
     ShiftPos = Caret.CurrentChar;
   }

@@ -1,0 +1,186 @@
+// Fuzz target of the keyboard map: a document (the input's text before its
+// first zero byte, or a generated one with lists, tables, pre and links) is
+// loaded into a focused headless editor; the bytes after it drive at most
+// 40 steps of key presses with any modifiers (AltGr too) and typed text
+// (surrogates, lone halves, control characters, U+FFFF), raw key-code and
+// character events with any number, key releases, random selections
+// (inverted too), caret placements and option changes (read-only, soft
+// Enter, WantTabs, TabSpaces). After each step the caret and the
+// selection's ends lie in the document and the body holds no lone
+// surrogate; at the end the document saved to a memory stream loads again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../tests/support/engine_startup.h"
+#include "base/stream.h"
+#include "editorfuzz.h"
+#include "editor/htmledit/htmledit.h"
+#include "framework/clipboard.h"
+#include "framework/framework.h"
+#include "framework/inputstate.h"
+#include "htmldraw/interaction/docselection.h"
+
+using namespace ht;
+using namespace ht::editorfuzz;
+
+namespace {
+
+String Generated(uint8_t Kind) {
+  String s = u"<html><body>";
+  switch (Kind % 3) {
+    case 0:
+      for (int i = 0; i < 60; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>bold</b> and <i>it</i> words</p>";
+      break;
+    case 1:
+      s += u"<h1>Head</h1><ul><li>a</li><li>b<ul><li>c</li></ul></li></ul><pre>  x\n  y</pre><h6>six</h6>"
+           u"<blockquote><p>q</p></blockquote><p><a href=\"x\">link</a> <img src=\"i.png\" width=\"8\"></p>";
+      break;
+    default:
+      s += u"<p>before</p><table><tr><td>a</td><td>b</td></tr><tr><td><table><tr><td>in</td></tr></table></td>"
+           u"<td></td></tr></table><p>after <xtemplate>{{v}}</xtemplate> <span class=\"_deleted\">gone</span></p>";
+  }
+  return s + u"</body></html>";
+}
+
+void CheckInvariants(THtmlEditor* Ed) {
+  THtDocument* d = Ed->Doc();
+  if (!d) return;
+  if (TElement* c = Ed->Current()) {
+    CHECK(InTree(d, c));
+    if (auto* t = ObjectAs<TTextElement>(c))
+      CHECK(Ed->Caret.CurrentChar >= 0 && Ed->Caret.CurrentChar <= static_cast<int>(t->Text().size()) + 1);
+  }
+  if (Ed->ShiftElement) CHECK(InTree(d, Ed->ShiftElement));
+  TDocSelection* sel = d->Selection;
+  if (sel->StartElement) CHECK(InTree(d, sel->StartElement));
+  if (sel->EndElement) CHECK(InTree(d, sel->EndElement));
+  const String body = d->Body()->InnerHTML();
+  CHECK(NoLoneSurrogate(body));
+}
+
+// Keys of every kind: the map's own, typing keys, function and system
+// keys, modifiers by side, numbers no keyboard sends.
+const uint16_t kKeys[] = {'A',       'B',      'C',     'E',         'I',          'K',      'L',    'M',
+                          'R',       'T',      'U',     'V',         'X',          'Z',      'Y',    '0',
+                          '1',       '3',      '5',     vkSpace,     vkBack,       vkTab,    vkReturn, vkEscape,
+                          vkPrior,   vkNext,   vkEnd,   vkHome,      vkLeft,       vkUp,     vkRight, vkDown,
+                          vkInsert,  vkDelete, vkAdd,   vkSubtract,  vkMultiply,   vkNumpad0, vkF1,   118,
+                          vkF24,     vkApps,   vkMinus, vkEqual,     vkPeriod,     vkQuote,  vkShift, vkControl,
+                          vkMenu,    vkLShift, vkRShift, vkLControl, vkRMenu,      0,        255,    0xFFFF};
+
+const char16_t* const kTexts[] = {u"",       u"a",     u"Z",     u"-",     u" ",      u"\U0001F600",
+                                  u"\xD83D", u"\xDE00", u"\x01",  u"\x7F",  u"\xFFFF", u"\r",
+                                  u"\u00A0", u"ab",    u"\t",    u"\x1B",  u".",      u"\u00E9"};
+
+TShiftState ShiftOf(uint8_t B) {
+  TShiftState s;
+  if (B & 1) s.Include(ssShift);
+  if (B & 2) s.Include(ssCtrl);
+  if (B & 4) s.Include(ssAlt);
+  return s;
+}
+
+std::vector<TElement*> LineElements(THtDocument* D) {
+  std::vector<TElement*> all;
+  for (TElement* e = D->NextElement(); e && all.size() < 3000; e = e->NextElement())
+    if (e->IsLineElement() && e->Container && e->FStyle) all.push_back(e);
+  return all;
+}
+
+void PlaceCaret(THtmlEditor* Ed, TInput& In) {
+  const std::vector<TElement*> all = LineElements(Ed->Doc());
+  if (all.empty()) return;
+  Ed->CarettoElement(all[In.Next() % all.size()], In.Next() % 10, true, false);
+}
+
+void RandomSelection(THtmlEditor* Ed, TInput& In) {
+  const std::vector<TElement*> all = LineElements(Ed->Doc());
+  if (all.empty()) return;
+  TDocSelection* sel = Ed->Doc()->Selection;
+  sel->Clear();
+  sel->StartPos = In.Next() % 8;
+  sel->SetStartElement(all[In.Next() % all.size()]);
+  sel->EndPos = In.Next() % 8;
+  sel->SetEndElement(all[In.Next() % all.size()]);
+}
+
+void Press(TCustomForm* Form, TInput& In) {
+  const uint16_t key = kKeys[In.Next() % std::size(kKeys)];
+  const uint8_t mods = In.Next();
+  const String text = kTexts[In.Next() % std::size(kTexts)];
+  THeadlessPlatform& hp = HeadlessPlatform();
+  const bool altGr = (mods & 8) != 0;
+  if (altGr) hp.KeyDown(Form, vkRMenu, 0, {ssCtrl});
+  hp.KeyPress(Form, key, altGr ? TShiftState{ssCtrl, ssAlt} : ShiftOf(mods), text);
+  if (altGr) hp.KeyUp(Form, vkRMenu, 0, {ssCtrl, ssAlt});
+}
+
+void Step(TCustomForm* Form, THtmlEditor* Ed, TInput& In) {
+  switch (In.Next() % 12) {
+    case 0: case 1: case 2: case 3: Press(Form, In); break;
+    case 4: {
+      const uint16_t c = static_cast<uint16_t>(In.Next() | (In.Next() << 8));
+      Form->DispatchKeyDown(0, static_cast<char16_t>(c), ShiftOf(In.Next()));
+      break;
+    }
+    case 5: Form->DispatchKeyDown(static_cast<uint16_t>(In.Next() | (In.Next() << 8)), 0, ShiftOf(In.Next())); break;
+    case 6: HeadlessPlatform().KeyUp(Form, kKeys[In.Next() % std::size(kKeys)], 0, ShiftOf(In.Next())); break;
+    case 7: RandomSelection(Ed, In); break;
+    case 8: PlaceCaret(Ed, In); break;
+    case 9: Ed->SetReadOnly(In.Next() % 4 == 0); break;
+    case 10:
+      Ed->SetOptions(In.Next() & 1 ? Ed->Options() + THtEditorOptions{eoEnterSoftBreak}
+                                   : Ed->Options() - THtEditorOptions{eoEnterSoftBreak});
+      break;
+    default:
+      Ed->fWantTabs = In.Next() & 1;
+      Ed->fTabSpaces = In.Next() % 5;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool started = [] {
+    LoadFontConfiguration(HT_FONT_CONFIG);
+    test::StartEngine();
+    return true;
+  }();
+  (void)started;
+  InputState().Reset();
+  SetClipboard(nullptr);
+  String html;
+  TInput commands = SplitInput(Data, Size, Generated, html);
+
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  THtmlEditor* ed = NewEditorOn(form.get());
+  // A second control for Tab to move the focus to.
+  auto* other = new TControl(form.get());
+  other->SetCanFocus(true);
+  other->SetBounds(0, 210, 50, 20);
+  other->SetParent(form.get());
+  form->Show();
+  ed->HTML()->SetText(html);
+  ed->SetFocus();
+  PlaceCaret(ed, commands);
+  for (int steps = 0; commands.More() && steps < 40; ++steps) {
+    // The focus comes back to the editor after a Tab moved it.
+    if (!ed->IsFocused()) ed->SetFocus();
+    try {
+      Step(form.get(), ed, commands);
+    } catch (const EHtmlEditorException&) {
+    }
+    CheckInvariants(ed);
+  }
+  if (THtDocument* d = ed->Doc()) {
+    TMemoryStream saved;
+    d->SavetoStream(saved, heUTF8);
+    saved.Seek(0, soBeginning);
+    TOwned<THtDocument> again(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
+    again->LoadfromStream(saved, heUTF8, 0);
+    CHECK(again->Body() != nullptr);
+  }
+  InputState().Reset();
+  return 0;
+}
