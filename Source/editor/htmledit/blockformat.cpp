@@ -25,14 +25,14 @@ bool IsBlankText(const String& S) {
   return true;
 }
 
-String Declaration(const String& Prop, const String& Value) {
-  String v;
-  for (Char c : Value) {
-    if (c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'\\') v += u'\\';
-    v += c;
-  }
-  return Prop + u": " + v + u";";
+bool IsPlainValue(const String& Value) {
+  for (Char c : Value)
+    if (c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'\\' || c == u'<' || c == u'>')
+      return false;
+  return true;
 }
+
+String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
 
 void SetDeclaration(TElement* E, const String& Prop, const String& Value) {
   E->AddCSS(Declaration(Prop, Value), true);
@@ -85,7 +85,7 @@ bool THtmlEditor::BlockCommandCaret() {
 }
 
 void THtmlEditor::SetAlignment(const String& Align) {
-  if (!BlockCommandCaret()) return;
+  if (!IsPlainValue(Align) || !BlockCommandCaret()) return;
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
@@ -135,7 +135,7 @@ void THtmlEditor::AlignSelectedBlocks(const String& Align) {
 }
 
 void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
-  if (!BlockCommandCaret()) return;
+  if (!IsPlainValue(VAlign) || !BlockCommandCaret()) return;
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !sel->CellMode) {
     TElement* cell = NearestAncestor(fCurrent, {u"td", u"th"});
@@ -150,7 +150,7 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
 }
 
 void THtmlEditor::SetLineHeight(const String& LineHeight) {
-  if (!BlockCommandCaret()) return;
+  if (!IsPlainValue(LineHeight) || !BlockCommandCaret()) return;
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty()) {
     TElement* block = BlockOf(fCurrent);
@@ -192,7 +192,7 @@ void THtmlEditor::SetHeaderLevel(int Level) {
 }
 
 void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
-  if (!BlockCommandCaret()) return;
+  if (!IsPlainValue(ListStyleType) || !BlockCommandCaret()) return;
   const String tag = LowerCase(ListStyle);
   if (tag != u"ul" && tag != u"ol") return;
   TElement* list = NearestAncestor(fCurrent, {u"ul", u"ol"});

@@ -33,8 +33,12 @@ inline TElement* NearestAncestor(TElement* E, std::initializer_list<StringView> 
 inline bool IsListTag(const String& Tag) { return Tag == u"ul" || Tag == u"ol"; }
 
 bool IsBlankText(const String& S);
-// "Prop: Value;" with Value kept one declaration value: the characters
-// that would end it, open a block or a string are escaped.
+// A value that can only be one declaration value: nothing that ends a
+// declaration, opens or closes a block or a string, or escapes. The
+// style attribute is written from the parsed sheet, which keeps no
+// escapes, so such characters would come back as declarations of their
+// own when the document is read again.
+bool IsPlainValue(const String& Value);
 String Declaration(const String& Prop, const String& Value);
 // Adds the declaration to E's inline style and style attribute.
 void SetDeclaration(TElement* E, const String& Prop, const String& Value);

@@ -229,7 +229,11 @@ void THtmlEditor::OutdentBlock(TElement* E) {
     }
     list->Parent()->DeleteChild(list);
     TElement* cell = E->Parent();
-    if (IsCell(cell) && cell->Count() == 1) JoinBlock(E, cell, nullptr, false);
+    if (IsCell(cell) && cell->Count() == 1) {
+      JoinBlock(E, cell, nullptr, false);  // frees E
+      SetModified(true);
+      return;
+    }
   } else if (list->LastChildTag() == E) {
     if (outer) {
       outer->Parent()->InsertAfter(outer, E);
@@ -273,7 +277,8 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
     if (before && SameText(before->Tag(), ATag)) {
       before->Add(E);
       TElement* next = before->NextNonEmptySibling();
-      if (next && SameText(next->Tag(), ATag)) JoinBlock(next, before, static_cast<TElement*>(before->Last()), false);
+      if (next && SameText(next->Tag(), ATag))
+        JoinBlock(next, before, static_cast<TElement*>(before->LastChild()), false);
       return true;
     }
     TElement* after = TaggedSibling(E, false);

@@ -9,6 +9,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/attributes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
 
@@ -550,7 +551,11 @@ void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const St
     if (!block || block->Tag() != u"blockquote") IncreaseIdent();
     block = static_cast<TElement*>(fCurrent->NearestBlockParent());
     if (block && !Item.Attributes.empty()) {
-      block->ParseAttributes(Item.Attributes);
+      // Added to the block's own attributes, which stay.
+      TOwned<TElement> parsed(NewObject<TElement>());
+      parsed->ParseAttributes(Item.Attributes);
+      for (int i = 0; parsed->Attributes() && i < parsed->Attributes()->Count; ++i)
+        block->SetAttribute(parsed->Attributes()->GetName(i), parsed->Attributes()->GetValue(i));
       block->StyleChanged(true);
     }
     return;
