@@ -378,7 +378,6 @@ class THtmlEditor : public THtPanel {
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
   TElement* IndentScope(TElement* B);
-  bool IndentBlock(TElement* B, const std::vector<TElement*>& Blocks, bool& Stop);
   std::vector<TElement*> MakeListBlocks();
   bool UnListRange(TElement* First, TElement* Last);
 

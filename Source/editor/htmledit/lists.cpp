@@ -3,6 +3,7 @@
 // moves touch only parents, never the caret's text, so the caret and the
 // saved selection survive them; one relayout ends each command.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -21,7 +22,9 @@ using namespace blocktree;
 
 namespace {
 
-bool Contains(const std::vector<TElement*>& V, TElement* E) { return std::find(V.begin(), V.end(), E) != V.end(); }
+using TElementSet = std::unordered_set<TElement*>;
+
+bool Contains(const TElementSet& S, TElement* E) { return S.count(E) > 0; }
 
 TElement* SelfOrAncestor(TElement* E, std::initializer_list<StringView> Tags) {
   for (StringView t : Tags)
@@ -57,70 +60,8 @@ bool HoldsOnlyBlocks(TElement* E) {
   return true;
 }
 
-}  // namespace
-
-// --- collecting the blocks ---
-
-// Without a selection the caret's block; with one, each selected line's
-// block, moving on after every block's subtree. A line without a block
-// ends the collection when indenting, and is passed over when outdenting.
-std::vector<TElement*> THtmlEditor::IndentBlocks(bool Increase) {
-  std::vector<TElement*> blocks;
-  auto blockOf = [&](TElement* E) {
-    return Increase ? ListOrBlockParent(E) : NearestAncestor(E, {u"li", u"blockquote"});
-  };
-  TDocSelection* sel = FDoc->Selection;
-  if (sel->Empty()) {
-    if (TElement* b = blockOf(fCurrent)) blocks.push_back(b);
-    return blocks;
-  }
-  TElement* end = sel->RealEndElement();
-  TElement* e = sel->RealStartElement();
-  if (e && !e->IsLineElement()) e = e->NextLineElement();
-  while (e && e->Index <= end->Index) {
-    TElement* b = blockOf(e);
-    if (!b) {
-      if (Increase) break;
-      e = e->NextLineElement();
-      continue;
-    }
-    if (!Contains(blocks, b)) blocks.push_back(b);
-    if (b == end || InDocument(end, b)) break;
-    e = DeepLast(b)->NextLineElement();
-  }
-  return blocks;
-}
-
-// --- indenting ---
-
-void THtmlEditor::IncreaseIdent() {
-  if (!BlockCommandCaret()) return;
-  TDocSelection* sel = FDoc->Selection;
-  sel->SaveSelection();
-  const std::vector<TElement*> blocks = IndentBlocks(true);
-  if (blocks.empty()) return;
-  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
-  for (TElement* b : blocks) scope = Widen(scope, IndentScope(b));
-  DocChanged(scope, eopOther, true);
-  bool changed = false, stop = false;
-  for (TElement* b : blocks) {
-    if (IndentBlock(b, blocks, stop)) changed = true;
-    if (stop) break;
-  }
-  if (!changed) {
-    History->DeleteLastState();
-    return;
-  }
-  // Stopping early after some blocks moved ends like a full run: those
-  // moves are one undo step and the view shows them.
-  Refresh(false);
-  SetModified(true);
-  sel->RestoreSelection();
-  Repaint();
-}
-
 // One block one level deeper; Stop when the whole command must end here.
-bool THtmlEditor::IndentBlock(TElement* B, const std::vector<TElement*>& Blocks, bool& Stop) {
+bool IndentBlock(THtmlEditor& Ed, TElement* B, const TElementSet& Blocks, bool& Stop) {
   if (TElement* list = SelfOrAncestor(B->Parent(), {u"ul", u"ol"})) {
     TElement* item = B->Tag() == u"li" ? B : SelfOrAncestor(B, {u"li"});
     if (!item || !InDocument(item, list)) return false;
@@ -140,21 +81,87 @@ bool THtmlEditor::IndentBlock(TElement* B, const std::vector<TElement*>& Blocks,
       Stop = true;
       return false;
     }
-    if (target->Tag() == u"li") return MakeListItem(item, list->Tag(), target);
-    if (!SchemaAllows(target, item->Tag())) return false;
+    if (target->Tag() == u"li") return Ed.MakeListItem(item, list->Tag(), target);
+    if (!Ed.SchemaAllows(target, item->Tag())) return false;
     target->Add(item);
     return true;
   }
-  if (B->Tag() == u"p" && B->Parent() && SchemaAllows(B->Parent(), u"blockquote")) {
+  if (B->Tag() == u"p" && B->Parent() && Ed.SchemaAllows(B->Parent(), u"blockquote")) {
     B->SetTag(u"blockquote");
     B->AddCSS(u"margin-right:0px", true);
     return true;
   }
-  if (!WrapBlock(B, u"blockquote", u"style=\"margin-right:0px\"")) {
+  if (!Ed.WrapBlock(B, u"blockquote", u"style=\"margin-right:0px\"")) {
     Stop = true;
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// --- collecting the blocks ---
+
+// Without a selection the caret's block; with one, each selected line's
+// block, moving on after every block's subtree. A line without a block
+// ends the collection when indenting, and is passed over when outdenting.
+std::vector<TElement*> THtmlEditor::IndentBlocks(bool Increase) {
+  std::vector<TElement*> blocks;
+  TElementSet seen;
+  // The body is never indented itself: its lines have no block.
+  auto blockOf = [&](TElement* E) {
+    TElement* b = Increase ? ListOrBlockParent(E) : NearestAncestor(E, {u"li", u"blockquote"});
+    return b && b != FDoc->Body() && InDocument(b, FDoc->Body()) ? b : nullptr;
+  };
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->Empty()) {
+    if (TElement* b = blockOf(fCurrent)) blocks.push_back(b);
+    return blocks;
+  }
+  TElement* end = sel->RealEndElement();
+  TElement* e = sel->RealStartElement();
+  if (e && !e->IsLineElement()) e = e->NextLineElement();
+  while (e && e->Index <= end->Index) {
+    TElement* b = blockOf(e);
+    if (!b) {
+      if (Increase) break;
+      e = e->NextLineElement();
+      continue;
+    }
+    if (seen.insert(b).second) blocks.push_back(b);
+    if (b == end || InDocument(end, b)) break;
+    e = DeepLast(b)->NextLineElement();
+  }
+  return blocks;
+}
+
+// --- indenting ---
+
+void THtmlEditor::IncreaseIdent() {
+  if (!BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  const std::vector<TElement*> blocks = IndentBlocks(true);
+  if (blocks.empty()) return;
+  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
+  for (TElement* b : blocks) scope = Widen(scope, IndentScope(b));
+  DocChanged(scope, eopOther, true);
+  const TElementSet moving(blocks.begin(), blocks.end());
+  bool changed = false, stop = false;
+  for (TElement* b : blocks) {
+    if (IndentBlock(*this, b, moving, stop)) changed = true;
+    if (stop) break;
+  }
+  if (!changed) {
+    History->DeleteLastState();
+    return;
+  }
+  // Stopping early after some blocks moved ends like a full run: those
+  // moves are one undo step and the view shows them.
+  Refresh(false);
+  SetModified(true);
+  sel->RestoreSelection();
+  Repaint();
 }
 
 // The smallest element that holds what indenting B changes: its list, B
@@ -302,6 +309,7 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
 // else the nearest block or cell; the body ends the collection.
 std::vector<TElement*> THtmlEditor::MakeListBlocks() {
   std::vector<TElement*> blocks;
+  TElementSet seen;
   TDocSelection* sel = FDoc->Selection;
   TElement* end = sel->RealEndElement();
   TElement* e = sel->RealStartElement();
@@ -312,7 +320,7 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
     TElement* b = NearestAncestor(e, {u"li", u"p", u"td", u"th"});
     if (!b) b = BlockOf(e);
     if (!b || b == FDoc->Body() || b == FDoc) break;
-    if (!Contains(blocks, b)) blocks.push_back(b);
+    if (seen.insert(b).second) blocks.push_back(b);
     if (e == end) break;
   }
   return blocks;
@@ -385,7 +393,7 @@ void THtmlEditor::UnListSelection() {
     }
     if (!last) last = first;
   }
-  if (!first || !first->Parent() || !first->Parent()->Parent()) return;
+  if (!first || !first->Parent() || !IsListTag(first->Parent()->Tag()) || !first->Parent()->Parent()) return;
   if (!UnListRange(first, last)) return;
   SetModified(true);
   Refresh(false);
@@ -408,13 +416,15 @@ bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
       History->DeleteLastState();
       return false;
     }
-    for (TElement* li = First; li;) {
-      TElement* next = li->Next();
-      li->SetTag(fDefaultParaTag);
-      li->StyleChanged(true);
-      after->Parent()->InsertBefore(after, li);
-      if (li == Last) break;
-      li = next;
+    for (TElement* n = First; n;) {
+      TElement* next = n->Next();
+      if (n->Tag() == u"li") {
+        n->SetTag(fDefaultParaTag);
+        n->StyleChanged(true);
+      }
+      after->Parent()->InsertBefore(after, n);
+      if (n == Last) break;
+      n = next;
     }
     if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
     if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
