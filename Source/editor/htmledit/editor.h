@@ -377,6 +377,8 @@ class THtmlEditor : public THtPanel {
   std::vector<TElement*> SelectedTopCells();
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
+  std::vector<TElement*> BeginIndent(bool Increase);
+  void EndListCommand();
   TElement* IndentScope(TElement* B);
   std::vector<TElement*> MakeListBlocks();
   bool UnListRange(TElement* First, TElement* Last);

@@ -135,17 +135,32 @@ std::vector<TElement*> THtmlEditor::IndentBlocks(bool Increase) {
   return blocks;
 }
 
+// Saves the selection, collects the blocks and records one snapshot that
+// holds every change the command will make to them.
+std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  std::vector<TElement*> blocks = IndentBlocks(Increase);
+  if (blocks.empty()) return blocks;
+  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
+  for (TElement* b : blocks) scope = Widen(scope, Increase ? IndentScope(b) : OutdentScope(b));
+  DocChanged(scope, eopOther, true);
+  return blocks;
+}
+
+void THtmlEditor::EndListCommand() {
+  Refresh(false);
+  SetModified(true);
+  FDoc->Selection->RestoreSelection();
+  Repaint();
+}
+
 // --- indenting ---
 
 void THtmlEditor::IncreaseIdent() {
   if (!BlockCommandCaret()) return;
-  TDocSelection* sel = FDoc->Selection;
-  sel->SaveSelection();
-  const std::vector<TElement*> blocks = IndentBlocks(true);
+  const std::vector<TElement*> blocks = BeginIndent(true);
   if (blocks.empty()) return;
-  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
-  for (TElement* b : blocks) scope = Widen(scope, IndentScope(b));
-  DocChanged(scope, eopOther, true);
   const TElementSet moving(blocks.begin(), blocks.end());
   bool changed = false, stop = false;
   for (TElement* b : blocks) {
@@ -158,10 +173,7 @@ void THtmlEditor::IncreaseIdent() {
   }
   // Stopping early after some blocks moved ends like a full run: those
   // moves are one undo step and the view shows them.
-  Refresh(false);
-  SetModified(true);
-  sel->RestoreSelection();
-  Repaint();
+  EndListCommand();
 }
 
 // The smallest element that holds what indenting B changes: its list, B
@@ -176,18 +188,10 @@ TElement* THtmlEditor::IndentScope(TElement* B) {
 
 void THtmlEditor::DecreaseIdent() {
   if (!BlockCommandCaret()) return;
-  TDocSelection* sel = FDoc->Selection;
-  sel->SaveSelection();
-  const std::vector<TElement*> blocks = IndentBlocks(false);
+  const std::vector<TElement*> blocks = BeginIndent(false);
   if (blocks.empty()) return;
-  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
-  for (TElement* b : blocks) scope = Widen(scope, OutdentScope(b));
-  DocChanged(scope, eopOther, true);
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) OutdentBlock(*it);
-  Refresh(false);
-  SetModified(true);
-  sel->RestoreSelection();
-  Repaint();
+  EndListCommand();
 }
 
 TElement* THtmlEditor::OutdentScope(TElement* E) {
@@ -366,9 +370,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     History->DeleteLastState();
     return;
   }
-  Refresh(false);
-  sel->RestoreSelection();
-  Repaint();
+  EndListCommand();
 }
 
 // --- taking items out of lists ---
@@ -395,10 +397,7 @@ void THtmlEditor::UnListSelection() {
   }
   if (!first || !first->Parent() || !IsListTag(first->Parent()->Tag()) || !first->Parent()->Parent()) return;
   if (!UnListRange(first, last)) return;
-  SetModified(true);
-  Refresh(false);
-  sel->RestoreSelection();
-  Repaint();
+  EndListCommand();
 }
 
 bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
