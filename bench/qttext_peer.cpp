@@ -1,5 +1,7 @@
 // The Qt side of the editor caret benchmark (see qttext_peer.h). Qt's
 // keywords are off so its macros never meet the engine's names.
+#include <QtGui/QTextListFormat>
+#include <QtGui/QTextBlockFormat>
 #include "qttext_peer.h"
 
 #ifdef HT_BENCH_QT
@@ -179,7 +181,37 @@ TQtDeleteTimes QtDeleteTimes(const std::string& Html, int Blocks, int Runs) {
   r.Blocks = MedianOf(range);
   return r;
 }
+
+TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  auto selected = [&] {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    c.select(QTextCursor::Document);
+    return c;
+  };
+  std::vector<double> list, indent, center;
+  for (int run = 0; run < Runs; ++run) {
+    QTextCursor a = selected();
+    list.push_back(Seconds([&] { a.createList(QTextListFormat::ListDisc); }));
+    QTextCursor b = selected();
+    QTextBlockFormat more;
+    more.setIndent(1);
+    indent.push_back(Seconds([&] { b.mergeBlockFormat(more); }));
+    QTextCursor c = selected();
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    center.push_back(Seconds([&] { c.mergeBlockFormat(centred); }));
+  }
+  return {MedianOf(list), MedianOf(indent), MedianOf(center)};
+}
 #else
+TQtBlockTimes QtBlockTimes(const std::string&, int) { return {}; }
 TQtTypingTimes QtTypingTimes(const std::string&, int) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }

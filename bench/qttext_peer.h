@@ -34,6 +34,7 @@ struct TQtTypingTimes {
 // middle block, insertBlock in the middle block, deletePreviousChar at the
 // start of the block after the middle one (joining the two).
 TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs);
+
 struct TQtDeleteTimes {
   double WholeDocument = -1;  // select(Document) + removeSelectedText
   double Blocks = -1;         // a selection over Blocks blocks removed
@@ -44,5 +45,15 @@ struct TQtDeleteTimes {
 // the block selection runs from the middle of the block a quarter into the
 // document to the middle of the block Blocks further on.
 TQtDeleteTimes QtDeleteTimes(const std::string& Html, int Blocks, int Runs);
+
+struct TQtBlockTimes {
+  // Seconds over the whole document of QTextCursor::createList, of a merged
+  // QTextBlockFormat with one indent level, and of one with centred
+  // alignment.
+  double CreateList = -1, Indent = -1, Center = -1;
+};
+
+// Median times of Runs runs, each on the document loaded anew (untimed).
+TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs);
 
 }  // namespace ht::bench
