@@ -1,7 +1,5 @@
 // The Qt side of the editor caret benchmark (see qttext_peer.h). Qt's
 // keywords are off so its macros never meet the engine's names.
-#include <QtGui/QTextListFormat>
-#include <QtGui/QTextBlockFormat>
 #include "qttext_peer.h"
 
 #ifdef HT_BENCH_QT
@@ -12,6 +10,8 @@
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextBlock>
+#include <QtGui/QTextBlockFormat>
+#include <QtGui/QTextListFormat>
 #include <QtGui/QTextDocument>
 
 #include <algorithm>
