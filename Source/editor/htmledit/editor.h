@@ -541,6 +541,32 @@ class THtmlEditor : public THtPanel {
   void SweepBetween(TElement* From, TElement* E);
   void RemoveEnd(TElement* E);
   void CarettoEndofQuiet(TElement* E);
+
+  // --- clipboard, pasted HTML and pointer input (clipboard.cpp,
+  //     pasteinsert.cpp, pointer.cpp) ---
+ public:
+  // Inserts an HTML fragment at the caret: plain text into the caret's
+  // text, inline content inline, blocks between the halves of the caret's
+  // block. The first inserted node; the body when the document was empty;
+  // nil when nothing was inserted or the fragment was plain text.
+  TElement* AddHTMLAtCursor(const String& HTML);
+  TElement* AddTable(int Cols, int Rows, const String& Attributes, const String& CellContent, int HeaderRows);
+
+ private:
+  // Steps of AddHTMLAtCursor.
+  TElement* InsertEmptyDocument(const String& HTML);
+  void JoinFirstBlock(class THtmlAnalyzer& A);
+  TElement* InsertBlocks(THtmlAnalyzer& A);
+  void InsertTextAtCaret(const String& Leading, const String& Trailing);
+  TElement* InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last);
+  TElement* InsertFragmentSplittingBlock(THtmlAnalyzer& A);
+  void SplitCaretBlock(TElement*& Left, TElement*& Right);
+  TElement* NewWrapper(TElement* Left, TElement* Right);
+  void CaretToLastLineElement(TElement* W);
+  void ReleaseWrapper(TElement* W, bool ListItems);
+  void RemoveDisallowed(TElement* Node);
+  // The class and title of a track-changes "added" mark.
+  void SetAddedMark(TElement* E);
 };
 
 }  // namespace ht
