@@ -7,6 +7,8 @@
 // only bytes that really are pictures, so nothing a page carries runs in
 // the editor or in the files saved from it.
 #include <algorithm>
+
+#include "base/stream.h"
 #include <vector>
 
 #include "editor/htmledit/editor.h"
@@ -15,6 +17,7 @@
 #include "framework/codecs.h"
 #include "htcanvas/converters.h"
 #include "htcanvasfmx/imagecodecs.h"
+#include "htgif/gifimage.h"
 #include "htmlcss/stylesheet.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
@@ -158,8 +161,22 @@ THtNode* NextNode(THtNode* N, THtNode* Root, bool SkipChildren) {
   return nullptr;
 }
 
-// The media type of bytes that decode as a picture; "" for anything else.
-String PictureType(const THtBytes& B) {
+bool DecodesAsGif(const uint8_t* P, size_t N) {
+  try {
+    TMemoryStream s;
+    s.Write(P, static_cast<int64_t>(N));
+    s.SetPosition(0);
+    THtGifImage gif;
+    gif.LoadFromStream(s);
+    return !gif.Empty() && BitmapSizeAllowed(gif.BitmapRect().Right, gif.BitmapRect().Bottom);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+String THtmlEditor::PictureType(const THtBytes& B) {
   const auto* p = reinterpret_cast<const uint8_t*>(B.data());
   const size_t n = B.size();
   if (n == 0) return String();
@@ -169,13 +186,15 @@ String PictureType(const THtBytes& B) {
   if (n > 2 && p[0] == 'B' && p[1] == 'M') return DecodeImageBytes(2, p, n, bmp) ? u"image/bmp" : String();
   if (n >= 13 && (std::string_view(reinterpret_cast<const char*>(p), 6) == "GIF87a" ||
                   std::string_view(reinterpret_cast<const char*>(p), 6) == "GIF89a"))
-    return u"image/gif";
+    return DecodesAsGif(p, n) ? u"image/gif" : String();
   const std::string_view head(reinterpret_cast<const char*>(p), std::min<size_t>(n, 1024));
   const size_t lt = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   if (lt != std::string_view::npos && head[lt] == '<' && head.find("<svg") != std::string_view::npos)
     return u"image/svg+xml";
   return String();
 }
+
+namespace {
 
 // LF and a lone CR as CR LF.
 String NormalizeLineEnds(const String& S) {

@@ -567,8 +567,41 @@ class THtmlEditor : public THtPanel {
   // The clipboard's device-independent bitmap as PNG; empty when absent or
   // undecodable.
   THtBytes BitmapToPNG();
+  // The media type ("image/png", ...) of bytes that decode as a picture;
+  // "" for anything else.
+  static String PictureType(const THtBytes& Bytes);
+
+  // --- pointer input, dragging and dropping (pointer.cpp) ---
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseMove(TShiftState Shift, float X, float Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void CMGesture(TGestureEventInfo& EventInfo) override;
+  void DragOver(const TDragObject& Data, const TPointD& Point, TDragOperation& Operation) override;
+  void DragDrop(const TDragObject& Data, const TPointD& Point) override;
+  void DragEnd() override;
+  void DoElementDragEnd(TElement* E, const TPoint& Point) override;
+  void DoElementResizeEnd(TElement* E) override;
+  void InsertDroppedFiles(const std::vector<String>& Files, const TPointD& Point);
+  // ".jpg", ".jpeg", ".bmp", ".png", ".gif" or ".wmf" (any case).
+  static bool IsImageFile(const String& Name);
+  bool TableDrawMode() const { return fTableDrawMode; }
+  void SetTableDrawMode(bool Value) { fTableDrawMode = Value; }
+  // The spelling suggestions for the word at the caret; nothing without a
+  // live spell checker.
+  void ShowSpellcheckerSuggestions();
 
  private:
+  // Steps of the pointer handlers.
+  bool ToolbarBandDown(float X, float Y, TShiftState Shift);
+  void TableDrawPress();
+  void CaretFollowsSelection(float X, float Y);
+  void ComputeDropPosition(float X, float Y);
+  void EditFootnote();
+  void PullSelectionOffBreak();
+  void ApplyTableMarks();
+  void AfterPointerSelection(float X, float Y);
+  void ShowImageToolbar();
+
   // Steps of the paste and of CleanClipboardHTML (clipboard.cpp).
   String ClipboardTextAsHTML();
   void EmbedPastedStyles(const String& CSS);
