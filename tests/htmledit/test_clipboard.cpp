@@ -2,6 +2,9 @@
 // formats, the cleaning of browser and spreadsheet payloads, plain text
 // to paragraphs and breaks, pictures and metafiles, and active content
 // that never reaches the document.
+#include <fstream>
+#include <sstream>
+
 #include "clip_test_util.h"
 #include "edit_test_util.h"
 #include "htcanvas/converters.h"
@@ -291,6 +294,30 @@ TEST_F(ClipboardTest, PastedStylesJoinTheDocument) {
   TElement* big = ByTag(u"span");
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(static_cast<TElement*>(big->GetChild(0))->FStyle->IntFontSize, 32);
+}
+
+TEST_F(ClipboardTest, PayloadFiles) {
+  const std::string dir = std::string(HT_TEST_DATA) + "/paste/";
+  auto read = [&](const char* Name) {
+    std::ifstream f(dir + Name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return UTF8ToString(s.str().c_str());
+  };
+  String html = read("spreadsheet.txt");
+  editor->CleanClipboardHTML(html);
+  EXPECT_EQ(html.rfind(u"<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"128\">", 0), 0u)
+      << StringToUTF8(html);
+  for (const char* name : {"browser.txt", "spreadsheet.txt", "wordprocessor.txt", "listonly.txt", "tableonly.txt",
+                           "deep.txt", "long.txt"}) {
+    SCOPED_TRACE(name);
+    At(u"<p>abcd</p>", 3);
+    PasteHtml(read(name));
+    TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
+    again->Parse(BodyHTML());
+    EXPECT_NE(BodyHTML().find(u"ab"), String::npos);
+  }
+  EXPECT_NE(BodyHTML().find(u"paragraph 1999"), String::npos);
 }
 
 TEST_F(ClipboardTest, MalformedPayloadsGiveAFragmentOrNothing) {
