@@ -210,7 +210,26 @@ TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs) {
   }
   return {MedianOf(list), MedianOf(indent), MedianOf(center)};
 }
+
+double QtInsertHtmlTime(const std::string& Html, const std::string& Fragment, int Position, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  const QString fragment = QString::fromUtf8(Fragment.data(), static_cast<int>(Fragment.size()));
+  std::vector<double> t;
+  for (int run = 0; run < Runs; ++run) {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    c.setPosition(Position);
+    t.push_back(Seconds([&] { c.insertHtml(fragment); }));
+  }
+  return MedianOf(t);
+}
 #else
+double QtInsertHtmlTime(const std::string&, const std::string&, int, int) { return -1; }
 TQtBlockTimes QtBlockTimes(const std::string&, int) { return {}; }
 TQtTypingTimes QtTypingTimes(const std::string&, int) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }

@@ -55,5 +55,9 @@ struct TQtBlockTimes {
 
 // Median times of Runs runs, each on the document loaded anew (untimed).
 TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs);
+// Seconds of QTextCursor::insertHtml of Fragment at character Position of
+// Html's document: the median of Runs runs, each on the document loaded
+// anew (untimed); negative without Qt.
+double QtInsertHtmlTime(const std::string& Html, const std::string& Fragment, int Position, int Runs);
 
 }  // namespace ht::bench

@@ -367,6 +367,15 @@ void TControl::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   (void)Shift;
 }
 
+void TControl::DragOver(const TDragObject& Data, const TPointD& Point, TDragOperation& Operation) {
+  Operation = doNone;
+  if (OnDragOver) OnDragOver(this, Data, Point, Operation);
+}
+
+void TControl::DragDrop(const TDragObject& Data, const TPointD& Point) {
+  if (OnDragDrop) OnDragDrop(this, Data, Point);
+}
+
 void TControl::CMGesture(TGestureEventInfo& EventInfo) {
   if (OnGesture) {
     bool handled = false;

@@ -21,6 +21,18 @@ class TPopupMenu;
 using TGestureEvent =
     std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 
+// Drag and drop from other programs: what a drag carries (file names,
+// text, HTML) and what the target would do with it.
+HT_ENUM(TDragOperation, uint8_t, doNone, doCopy, doMove, doLink)
+struct TDragObject {
+  std::vector<String> Files;
+  String Text;
+  String HTML;
+};
+using TDragOverEvent =
+    std::function<void(TObject* Sender, const TDragObject& Data, const TPointD& Point, TDragOperation& Operation)>;
+using TDragDropEvent = std::function<void(TObject* Sender, const TDragObject& Data, const TPointD& Point)>;
+
 // What closed a modal form (the operating system's numbers).
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2;
@@ -150,12 +162,20 @@ class TControl : public TComponent {
   // with them; a control that uses the key sets it to 0. Default: nothing.
   virtual void DialogKey(uint16_t& Key, TShiftState Shift);
   virtual void CMGesture(TGestureEventInfo& EventInfo);
+  // A drag from another program over the control (local coordinates):
+  // OnDragOver decides the operation (none without a handler); a drop
+  // fires OnDragDrop; DragEnd follows a drop or the drag leaving.
+  virtual void DragOver(const TDragObject& Data, const TPointD& Point, TDragOperation& Operation);
+  virtual void DragDrop(const TDragObject& Data, const TPointD& Point);
+  virtual void DragEnd() {}
 
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
   TKeyEvent OnKeyDown;
   TGestureEvent OnGesture;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
   TNotifyEvent OnEnter, OnExit, OnResize, OnMouseEnter, OnMouseLeave;
 
   // The pointer is over the control (set by the form's routing).

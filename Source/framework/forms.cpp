@@ -218,6 +218,7 @@ void TCustomForm::ControlRemoved(TControl* C) {
   if (inside(FFocused)) FFocused = nullptr;
   if (inside(FCaptured)) FCaptured = nullptr;
   if (inside(FGestureTarget)) FGestureTarget = nullptr;
+  if (inside(FDragTarget)) FDragTarget = nullptr;
   if (inside(FHovered)) FHovered = nullptr;
   if (inside(FReleaseTarget)) FReleaseTarget = nullptr;
 }
@@ -388,6 +389,40 @@ void TCustomForm::DispatchGesture(const TGestureEventInfo& EventInfo) {
   e.LocationX = p.X;
   e.LocationY = p.Y;
   target->CMGesture(e);
+}
+
+TDragOperation TCustomForm::DispatchDragOver(const TDragObject& Data, float AX, float AY) {
+  TControl* target = ControlAt(AX, AY);
+  if (FDragTarget && target != FDragTarget) {
+    TControl* old = FDragTarget;
+    FDragTarget = nullptr;
+    old->DragEnd();
+  }
+  FDragTarget = target;
+  TDragOperation op = doNone;
+  if (!target) return op;
+  target->DragOver(Data, target->AbsoluteToLocal(TPointD{AX, AY}), op);
+  return op;
+}
+
+void TCustomForm::DispatchDragLeave() {
+  TControl* old = FDragTarget;
+  FDragTarget = nullptr;
+  if (old) old->DragEnd();
+}
+
+void TCustomForm::DispatchDragDrop(const TDragObject& Data, float AX, float AY) {
+  TControl* target = ControlAt(AX, AY);
+  if (FDragTarget && FDragTarget != target) DispatchDragLeave();
+  FDragTarget = target;
+  if (target) target->DragDrop(Data, target->AbsoluteToLocal(TPointD{AX, AY}));
+  // The drop may have freed the control (ControlRemoved clears the field).
+  DispatchDragLeave();
+}
+
+bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) {
+  if (Values.size() < Prompts.size()) Values.resize(Prompts.size());
+  return Platform().InputQuery(Caption, Prompts, Values);
 }
 
 }  // namespace ht

@@ -117,9 +117,19 @@ class TPlatform {
   virtual void Terminate() = 0;
   // Handles what is pending without waiting.
   virtual void ProcessMessages() = 0;
+  // A modal query of one text per prompt; False (Values unchanged) on
+  // Cancel. Back ends without a dialog answer Cancel.
+  virtual bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) {
+    (void)Caption;
+    (void)Prompts;
+    (void)Values;
+    return false;
+  }
 };
 
 TPlatform& Platform();
+// The back end's input query; Values holds the preset texts, one per prompt.
+bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values);
 // Installs a back end (not owned); nil returns to the headless default.
 void SetPlatform(TPlatform* APlatform);
 
@@ -258,6 +268,11 @@ class TCustomForm : public TControl {
   void FocusNextControl(bool Forward);
   // EventInfo's location in form coordinates.
   void DispatchGesture(const TGestureEventInfo& EventInfo);
+  // A drag from another program: over a point (the operation the control
+  // there accepts), leaving the form, dropped at a point.
+  TDragOperation DispatchDragOver(const TDragObject& Data, float AX, float AY);
+  void DispatchDragLeave();
+  void DispatchDragDrop(const TDragObject& Data, float AX, float AY);
 
  private:
   void SetHovered(TControl* C);
@@ -276,6 +291,7 @@ class TCustomForm : public TControl {
   TControl* FCaptured = nullptr;
   TControl* FHovered = nullptr;
   TControl* FGestureTarget = nullptr;
+  TControl* FDragTarget = nullptr;
   // The control a release is being delivered to; cleared when it leaves
   // the form meanwhile.
   TControl* FReleaseTarget = nullptr;

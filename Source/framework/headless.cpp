@@ -192,4 +192,35 @@ void THeadlessPlatform::Gesture(TCustomForm* Form, int GestureID, TGestureFlags 
   DrainQueue();
 }
 
+TDragOperation THeadlessPlatform::DragOver(TCustomForm* Form, const TDragObject& Data, float X, float Y) {
+  const TDragOperation op = Form->DispatchDragOver(Data, X, Y);
+  DrainQueue();
+  return op;
+}
+
+void THeadlessPlatform::DragLeave(TCustomForm* Form) {
+  Form->DispatchDragLeave();
+  DrainQueue();
+}
+
+void THeadlessPlatform::Drop(TCustomForm* Form, const TDragObject& Data, float X, float Y) {
+  Form->DispatchDragDrop(Data, X, Y);
+  DrainQueue();
+}
+
+void THeadlessPlatform::QueueInputQuery(std::optional<std::vector<String>> Answers) {
+  FQueryAnswers.push_back(std::move(Answers));
+}
+
+bool THeadlessPlatform::InputQuery(const String& Caption, const std::vector<String>& Prompts,
+                                   std::vector<String>& Values) {
+  QueriesAsked.push_back({Caption, Prompts, Values});
+  if (FQueryAnswers.empty()) return false;
+  std::optional<std::vector<String>> a = std::move(FQueryAnswers.front());
+  FQueryAnswers.pop_front();
+  if (!a) return false;
+  for (size_t i = 0; i < a->size() && i < Values.size(); ++i) Values[i] = (*a)[i];
+  return true;
+}
+
 }  // namespace ht

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/forms.h"
@@ -93,6 +95,19 @@ class THeadlessPlatform : public TPlatform {
   void KeyPress(TCustomForm* Form, uint16_t Key, TShiftState Shift = {}, const String& Text = String());
   void Gesture(TCustomForm* Form, int GestureID, TGestureFlags Flags, float X, float Y,
                int Distance = 0);
+  // Drags from another program (form coordinates).
+  TDragOperation DragOver(TCustomForm* Form, const TDragObject& Data, float X, float Y);
+  void DragLeave(TCustomForm* Form);
+  void Drop(TCustomForm* Form, const TDragObject& Data, float X, float Y);
+  // Input queries answer the queued texts in order (an empty optional:
+  // Cancel); without a queued answer, Cancel. The last query asked is kept.
+  void QueueInputQuery(std::optional<std::vector<String>> Answers);
+  bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) override;
+  struct TQueryAsked {
+    String Caption;
+    std::vector<String> Prompts, Values;
+  };
+  std::vector<TQueryAsked> QueriesAsked;
 
  private:
   struct TTimerEntry {
@@ -113,6 +128,7 @@ class THeadlessPlatform : public TPlatform {
   int FDoubleClickTime = 500;
   double FDoubleClickDistance = 4;
   bool FTerminated = false;
+  std::deque<std::optional<std::vector<String>>> FQueryAnswers;
 };
 
 // The process-wide headless back end (the default platform).

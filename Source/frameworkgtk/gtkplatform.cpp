@@ -32,6 +32,10 @@ struct TGtkForm {
   GtkGesture* LongPress = nullptr;
   double PanX = 0, PanY = 0;
   bool InPan = false;
+  // A drag from another program: its data once received, and whether the
+  // data asked for is that of a drop.
+  TDragObject Drag;
+  bool DragKnown = false, DropPending = false;
 };
 
 TGtkForm* FormOf(TCustomForm* Form) { return static_cast<TGtkForm*>(Form->Handle); }
@@ -269,6 +273,95 @@ void OnPanEnd(GtkGesture*, GdkEventSequence*, gpointer Data) {
 
 void OnLongPress(GtkGestureLongPress*, gdouble X, gdouble Y, gpointer Data) {
   Gesture(static_cast<TGtkForm*>(Data), igiLongTap, {gfBegin, gfEnd}, X, Y, 0);
+}
+
+// --- drops from other programs ---
+
+// File URIs become file names; other URIs stay text.
+TDragObject DragDataOf(GtkSelectionData* D) {
+  TDragObject r;
+  const std::string target = D ? gdk_atom_name(gtk_selection_data_get_target(D)) : std::string();
+  if (!D || gtk_selection_data_get_length(D) < 0) return r;
+  if (target == "text/uri-list") {
+    gchar** uris = gtk_selection_data_get_uris(D);
+    for (gchar** u = uris; u && *u; ++u) {
+      if (gchar* name = g_filename_from_uri(*u, nullptr, nullptr)) {
+        r.Files.push_back(UTF8ToString(name));
+        g_free(name);
+      } else {
+        r.Text += (r.Text.empty() ? String() : String(u"\r\n")) + UTF8ToString(*u);
+      }
+    }
+    g_strfreev(uris);
+  } else if (target == "text/html") {
+    const auto* p = gtk_selection_data_get_data(D);
+    const size_t n = static_cast<size_t>(gtk_selection_data_get_length(D));
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+      for (size_t i = 2; i + 1 < n; i += 2) r.HTML += static_cast<Char>(p[i] | p[i + 1] << 8);
+    } else {
+      r.HTML = UTF8ToString(std::string(reinterpret_cast<const char*>(p), n));
+    }
+  } else if (guchar* t = gtk_selection_data_get_text(D)) {
+    r.Text = UTF8ToString(reinterpret_cast<const char*>(t));
+    g_free(t);
+  }
+  return r;
+}
+
+void RequestDragData(GtkWidget* W, GdkDragContext* C, guint Time) {
+  GdkAtom target = gtk_drag_dest_find_target(W, C, nullptr);
+  if (target != GDK_NONE) gtk_drag_get_data(W, C, target, Time);
+}
+
+gboolean OnDragMotion(GtkWidget* W, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  if (!g->DragKnown) {
+    RequestDragData(W, C, Time);
+    return TRUE;
+  }
+  const TDragOperation op = g->Form->DispatchDragOver(g->Drag, float(X), float(Y));
+  gdk_drag_status(C, op == doNone ? GdkDragAction(0) : GDK_ACTION_COPY, Time);
+  return TRUE;
+}
+
+void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  g->DragKnown = false;
+  g->Form->DispatchDragLeave();
+}
+
+gboolean OnDragDrop(GtkWidget* W, GdkDragContext* C, gint, gint, guint Time, gpointer Data) {
+  static_cast<TGtkForm*>(Data)->DropPending = true;
+  RequestDragData(W, C, Time);
+  return TRUE;
+}
+
+void OnDragDataReceived(GtkWidget*, GdkDragContext* C, gint X, gint Y, GtkSelectionData* D, guint, guint Time,
+                        gpointer Data) {
+  auto* g = static_cast<TGtkForm*>(Data);
+  g->Drag = DragDataOf(D);
+  if (g->DropPending) {
+    g->DropPending = false;
+    g->DragKnown = false;
+    g->Form->DispatchDragDrop(g->Drag, float(X), float(Y));
+    gtk_drag_finish(C, TRUE, FALSE, Time);
+    return;
+  }
+  g->DragKnown = true;
+  const TDragOperation op = g->Form->DispatchDragOver(g->Drag, float(X), float(Y));
+  gdk_drag_status(C, op == doNone ? GdkDragAction(0) : GDK_ACTION_COPY, Time);
+}
+
+void MakeDropTarget(TGtkForm* g) {
+  static const GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0},
+                                           {const_cast<gchar*>("text/html"), 0, 1},
+                                           {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 2},
+                                           {const_cast<gchar*>("UTF8_STRING"), 0, 3}};
+  gtk_drag_dest_set(g->Area, GtkDestDefaults(0), targets, std::size(targets), GDK_ACTION_COPY);
+  g_signal_connect(g->Area, "drag-motion", G_CALLBACK(OnDragMotion), g);
+  g_signal_connect(g->Area, "drag-leave", G_CALLBACK(OnDragLeave), g);
+  g_signal_connect(g->Area, "drag-drop", G_CALLBACK(OnDragDrop), g);
+  g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDragDataReceived), g);
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
@@ -544,6 +637,7 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   g->LongPress = gtk_gesture_long_press_new(g->Area);
   gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(g->LongPress), TRUE);
   g_signal_connect(g->LongPress, "pressed", G_CALLBACK(OnLongPress), g);
+  MakeDropTarget(g);
   gtk_widget_show_all(g->Window);
   gtk_widget_grab_focus(g->Area);
   UpdateNative(Form);
@@ -674,6 +768,33 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
     SyncNativeWidget(c, w);
     gtk_widget_set_visible(w, c->ParentedVisible());
   }
+}
+
+bool TGtkPlatform::InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) {
+  const UTF8String title = StringToUTF8(Caption);
+  const UTF8String ok = StringToUTF8(ButtonCaption(sbOk)), cancel = StringToUTF8(ButtonCaption(sbCancel));
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(title.c_str(), nullptr, GTK_DIALOG_MODAL, cancel.c_str(),
+                                                  GTK_RESPONSE_CANCEL, ok.c_str(), GTK_RESPONSE_OK, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  std::vector<GtkWidget*> entries;
+  for (size_t i = 0; i < Prompts.size(); ++i) {
+    GtkWidget* label = gtk_label_new(StringToUTF8(Prompts[i]).c_str());
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 4);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), i < Values.size() ? StringToUTF8(Values[i]).c_str() : "");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 4);
+    entries.push_back(entry);
+  }
+  gtk_widget_show_all(dialog);
+  const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+  if (accepted)
+    for (size_t i = 0; i < entries.size() && i < Values.size(); ++i)
+      Values[i] = UTF8ToString(gtk_entry_get_text(GTK_ENTRY(entries[i])));
+  gtk_widget_destroy(dialog);
+  return accepted;
 }
 
 String TGtkPlatform::ButtonCaption(TSystemButton Button) {

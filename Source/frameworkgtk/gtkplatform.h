@@ -52,6 +52,9 @@ class TGtkPlatform : public TPlatform {
   // A GtkMenu built from the items at popup time; it frees itself when it
   // closes.
   void ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) override;
+  // A modal GTK dialog: a label and an entry per prompt, the system's
+  // Cancel and OK.
+  bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) override;
 
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;

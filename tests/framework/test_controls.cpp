@@ -40,6 +40,14 @@ class TLogControl : public TControl {
                    (E.Flags.Contains(gfEnd) ? " e" : "") + " " + Pt(float(E.LocationX), float(E.LocationY)) +
                    " d" + std::to_string(E.Distance));
   }
+  void DragOver(const TDragObject& D, const TPointD& P, TDragOperation& Op) override {
+    Log->push_back(N + " dragover " + Pt(float(P.X), float(P.Y)) + " " + StringToUTF8(D.Text));
+    Op = doCopy;
+  }
+  void DragDrop(const TDragObject& D, const TPointD& P) override {
+    Log->push_back(N + " drop " + Pt(float(P.X), float(P.Y)) + " " + std::to_string(D.Files.size()));
+  }
+  void DragEnd() override { Log->push_back(N + " dragend"); }
   void DoEnter() override { Log->push_back(N + " focus"); }
   void DoExit() override { Log->push_back(N + " blur"); }
 
@@ -178,6 +186,42 @@ TEST_F(ControlsTest, DoubleClickNeedsTimeAndDistanceAndATripleIsSingleAgain) {
   }
   EXPECT_EQ(Downs(), (std::vector<std::string>{"side down 10,50", "side down2 10,50", "side down 10,50",
                                                "side down2 10,50"}));
+}
+
+TEST_F(ControlsTest, DragsFromOtherProgramsGoToTheControlUnderThePoint) {
+  const TDragObject text{{}, u"t", String()};
+  EXPECT_EQ(HP().DragOver(form.get(), text, 35, 35), doCopy);
+  HP().DragOver(form.get(), text, 160, 10);
+  HP().Drop(form.get(), TDragObject{{u"/a.png", u"/b.png"}, String(), String()}, 160, 20);
+  HP().DragOver(form.get(), text, 15, 15);
+  HP().DragLeave(form.get());
+  EXPECT_EQ(HP().DragOver(form.get(), text, 500, 500), doNone);
+  EXPECT_EQ(log, (std::vector<std::string>{"inner dragover 5,5 t", "inner dragend", "side dragover 10,10 t",
+                                           "side drop 10,20 2", "side dragend", "outer dragover 5,5 t",
+                                           "outer dragend"}));
+  // A plain control takes the operation its handler gives: none without one.
+  auto* plain = new TControl(form.get());
+  TDragOperation op = doMove;
+  plain->DragOver(text, TPointD{1, 1}, op);
+  EXPECT_EQ(op, doNone);
+  plain->OnDragOver = [](TObject*, const TDragObject&, const TPointD&, TDragOperation& O) { O = doLink; };
+  plain->DragOver(text, TPointD{1, 1}, op);
+  EXPECT_EQ(op, doLink);
+}
+
+TEST(InputQueryTest, HeadlessAnswersTheQueuedTextsOrCancels) {
+  std::vector<String> v{u"preset"};
+  HP().QueriesAsked.clear();
+  EXPECT_FALSE(InputQuery(u"Title", {u"Prompt:"}, v));
+  EXPECT_EQ(v, std::vector<String>{u"preset"});
+  HP().QueueInputQuery(std::vector<String>{u"answer"});
+  HP().QueueInputQuery(std::nullopt);
+  EXPECT_TRUE(InputQuery(u"Title", {u"Prompt:"}, v));
+  EXPECT_EQ(v, std::vector<String>{u"answer"});
+  EXPECT_FALSE(InputQuery(u"Title", {u"Prompt:"}, v));
+  ASSERT_EQ(HP().QueriesAsked.size(), 3u);
+  EXPECT_EQ(HP().QueriesAsked[1].Values, std::vector<String>{u"preset"});
+  EXPECT_EQ(HP().QueriesAsked[2].Caption, u"Title");
 }
 
 TEST_F(ControlsTest, GesturesKeepTheirIdsAndStayWithTheControlTheyBeganOn) {

@@ -1,0 +1,326 @@
+// Pointer input through the headless platform: clicks, double clicks,
+// selections with the format painter, footnotes, table marks, resizing,
+// table-draw mode, gestures, and drags of files and text from other
+// programs. Text is 16 px: a character is 8 px wide, a line 16 px high.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "clip_test_util.h"
+#include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
+#include "framework/headless.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/table/tableelements.h"
+
+namespace ht::test {
+
+namespace {
+
+String WriteFile(const std::string& Name, const TClipboardBytes& Bytes) {
+  const auto dir = std::filesystem::temp_directory_path() / ("htpointer-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / Name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
+                                              static_cast<std::streamsize>(Bytes.size()));
+  return UTF8ToString(path.string().c_str());
+}
+
+}  // namespace
+
+class PointerTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    form->Show();
+    // The floating toolbar is a window of its own: not wanted here.
+    THtEditorOptions o = editor->Options();
+    o.Exclude(eoSelectionToolbar);
+    editor->SetOptions(o);
+  }
+  // Loads and paints Body (the document follows the pointer once drawn)
+  // and puts the caret at character Char of the first text.
+  void At(const String& Body, int Char) {
+    LoadBody(Body);
+    Paint();
+    editor->CarettoElement(Text(0), Char, true, false);
+  }
+  void Click(float X, float Y, TShiftState Shift = {}) {
+    HP().MouseDown(form.get(), mbLeft, X, Y, Shift);
+    HP().MouseUp(form.get(), mbLeft, X, Y, Shift);
+  }
+  void WithOption(THtEditorOption O) {
+    THtEditorOptions o = editor->Options();
+    o.Include(O);
+    editor->SetOptions(o);
+  }
+  int Imgs() {
+    int n = 0;
+    while (ByTag(u"img", n)) ++n;
+    return n;
+  }
+};
+
+TEST_F(PointerTest, ClickPlacesTheCaret) {
+  At(u"<p>abcd</p>", 1);
+  editor->SetFocus();
+  Click(17, 8);
+  EXPECT_EQ(editor->Current(), Text(0));
+  EXPECT_EQ(editor->Caret.CurrentChar, 3);
+}
+
+TEST_F(PointerTest, PendingStyleOnlyFocuses) {
+  At(u"<p>abcd</p>", 1);
+  ASSERT_FALSE(editor->Focused());
+  editor->TextStyle.fStyleChanged = true;
+  HP().MouseDown(form.get(), mbLeft, 25, 8);
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(editor->Caret.CurrentChar, 1);
+  HP().MouseUp(form.get(), mbLeft, 25, 8);
+}
+
+TEST_F(PointerTest, DoubleClickOnAFormulaOpensTheEquationEditor) {
+  At(u"<p>ab <math><mi>x</mi></math> cd</p>", 1);
+  editor->SetFocus();
+  TElement* math = ByTag(u"math");
+  ASSERT_NE(math, nullptr);
+  const float x = math->PageX() + 2, y = math->PageY() + 2;
+  Click(x, y);
+  Click(x, y);
+  EXPECT_NE(editor->MathEditor, nullptr);
+  EXPECT_EQ(editor->MathElement, math);
+}
+
+TEST_F(PointerTest, DoubleClickElsewhereSelectsAWord) {
+  At(u"<p>abcd efgh</p>", 1);
+  editor->SetFocus();
+  Click(12, 8);
+  Click(12, 8);
+  EXPECT_EQ(editor->MathEditor, nullptr);
+  EXPECT_FALSE(editor->Selection()->IsEmpty());
+}
+
+TEST_F(PointerTest, FormatPainterAppliesToTheNextSelection) {
+  At(u"<p>abcd</p>", 1);
+  editor->SetFocus();
+  editor->FFormatPainter = u"color: red";
+  const int states = editor->History->Count();
+  HP().MouseDown(form.get(), mbLeft, 9, 8);
+  HP().MouseMove(form.get(), 20, 8, {ssLeft});
+  HP().MouseMove(form.get(), 24, 8, {ssLeft});
+  ASSERT_FALSE(editor->Selection()->IsEmpty());
+  HP().MouseUp(form.get(), mbLeft, 24, 8);
+  EXPECT_EQ(BodyHTML(), u"<p>a<span style=\"color: red\">bc</span>d</p>");
+  EXPECT_TRUE(editor->FFormatPainter.empty());
+  EXPECT_EQ(editor->History->Count(), states + 1);
+}
+
+TEST_F(PointerTest, ReleaseOnABreakEndsTheSelectionOnTheText) {
+  At(u"<p>ab<br/>cd</p>", 1);
+  TDocSelection* sel = editor->Selection();
+  TElement* br = ByTag(u"br");
+  ASSERT_NE(br, nullptr);
+  sel->StartPos = 1;
+  sel->SetStartElement(Text(0));
+  sel->EndPos = 1;
+  sel->SetEndElement(br);
+  editor->MouseUp(mbRight, {}, 300, 200);
+  EXPECT_EQ(sel->EndElement, Text(0));
+  EXPECT_EQ(sel->EndPos, 3);
+}
+
+TEST_F(PointerTest, FootnoteQuery) {
+  At(u"<p>ab<span style=\"float:footnote\">n &lt; 1</span></p>", 1);
+  TElement* host = ByTag(u"span");
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->After, nullptr);
+  auto ask = [&] {
+    editor->Selection()->StartPos = 0;
+    editor->Selection()->SetStartElement(static_cast<TElement*>(host->After));
+    editor->MouseUp(mbRight, {}, 300, 200);
+  };
+  HP().QueriesAsked.clear();
+  HP().QueueInputQuery(std::nullopt);
+  ask();
+  ASSERT_EQ(HP().QueriesAsked.size(), 1u);
+  EXPECT_EQ(HP().QueriesAsked[0].Caption, u"Edit footnote");
+  EXPECT_EQ(HP().QueriesAsked[0].Prompts, std::vector<String>{u"Footnote text:"});
+  EXPECT_EQ(HP().QueriesAsked[0].Values, std::vector<String>{u"n < 1"});
+  EXPECT_EQ(host->InnerHTML(), u"n &lt; 1");
+  HP().QueueInputQuery(std::vector<String>{u"a < b"});
+  const int states = editor->History->Count();
+  ask();
+  EXPECT_EQ(host->InnerHTML(), u"a &lt; b");
+  EXPECT_EQ(editor->History->Count(), states + 1);
+  editor->Undo();
+  EXPECT_EQ(ByTag(u"span")->InnerHTML(), u"n &lt; 1");
+}
+
+TEST_F(PointerTest, TableMarksAddRowsAndColumns) {
+  At(u"<table><tr><td>a</td><td>b</td></tr></table>", 1);
+  auto* table = ObjectAs<TTableElement>(ByTag(u"table"));
+  ASSERT_NE(table, nullptr);
+  Doc()->ActiveTable = table;
+  table->AddRowMark = 1;
+  const int states = editor->History->Count();
+  editor->MouseUp(mbLeft, {}, 300, 200);
+  EXPECT_EQ(editor->History->Count(), states + 1);
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table>");
+  table = ObjectAs<TTableElement>(ByTag(u"table"));
+  Doc()->ActiveTable = table;
+  table->AddRowMark = -1;
+  table->AddColMark = 2;
+  editor->MouseUp(mbLeft, {}, 300, 200);
+  EXPECT_EQ(editor->History->Count(), states + 2);
+  EXPECT_NE(BodyHTML().find(u"100"), String::npos) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(ByTag(u"td", 2)->GetChild(0)->Content(), u"\u00A0");
+}
+
+TEST_F(PointerTest, ResizedImagesKeepTheirSizeInTheStyle) {
+  At(u"<p>ab<img src=\"x.png\" width=\"10\" height=\"20\"/></p>", 1);
+  TElement* img = ByTag(u"img");
+  Doc()->SizingElement = img;
+  Doc()->FUserWidth = 40;
+  const int states = editor->History->Count();
+  editor->MouseUp(mbLeft, {}, 300, 200);
+  EXPECT_EQ(editor->History->Count(), states + 1);
+  Doc()->SizingElement = img;
+  Doc()->FUserWidth = 40;
+  editor->DoElementResizeEnd(img);
+  EXPECT_FALSE(img->HasAttribute(u"width"));
+  EXPECT_EQ(img->GetAttribute(u"height"), u"20");
+  Doc()->SizingElement = nullptr;
+}
+
+TEST_F(PointerTest, TableDrawMode) {
+  At(u"<p>abcd</p>", 5);
+  editor->SetFocus();
+  editor->NewTableCols = 2;
+  editor->NewTableRows = 1;
+  editor->SetTableDrawMode(true);
+  HP().MouseDown(form.get(), mbLeft, 40, 8);
+  TElement* table = ByTag(u"table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Doc()->SizingElement, table);
+  HP().MouseUp(form.get(), mbLeft, 40, 8);
+  EXPECT_FALSE(editor->TableDrawMode());
+
+  editor->NewTableCols = 0;
+  editor->SetTableDrawMode(true);
+  HP().MouseDown(form.get(), mbLeft, 4, 8);
+  EXPECT_FALSE(editor->TableDrawMode());
+  EXPECT_EQ(ByTag(u"table", 1), nullptr);
+  HP().MouseUp(form.get(), mbLeft, 4, 8);
+}
+
+TEST_F(PointerTest, LongTapPutsTheCaretAtTheSelectionStart) {
+  At(u"<p>abcd efgh</p>", 10);
+  TDocSelection* sel = editor->Selection();
+  sel->StartPos = 9;
+  sel->SetStartElement(Text(0));
+  sel->EndPos = 7;
+  sel->SetEndElement(Text(0));
+  HP().Gesture(form.get(), 264, {gfBegin}, 60, 8);
+  // The panel's long tap selects the word under the finger ("efgh" from
+  // 6); the caret goes to that selection's start.
+  EXPECT_EQ(editor->Current(), Text(0));
+  EXPECT_EQ(editor->Caret.CurrentChar, 6);
+}
+
+TEST_F(PointerTest, HarmlessInput) {
+  At(u"<p>abcd</p>", 1);
+  const float nan = std::nanf("");
+  HP().MouseUp(form.get(), mbLeft, 10, 8);
+  HP().MouseDown(form.get(), mbLeft, nan, nan);
+  HP().MouseMove(form.get(), 1e9f, -1e9f, {ssLeft});
+  HP().MouseUp(form.get(), mbLeft, nan, 8);
+  editor->MouseDown(mbLeft, {}, nan, nan);
+  editor->MouseMove({ssLeft}, nan, 1e30f);
+  editor->MouseUp(mbLeft, {}, -1e30f, nan);
+  HP().Gesture(form.get(), 260, {}, 10, 8);
+  HP().Gesture(form.get(), 264, {gfEnd}, nan, 8);
+  editor->SetTableDrawMode(true);
+  editor->NewTableCols = -3;
+  editor->MouseDown(mbLeft, {}, 10, 8);
+  EXPECT_FALSE(editor->TableDrawMode());
+  EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+}
+
+TEST_F(PointerTest, DroppedImageFiles) {
+  const String a = WriteFile("a b.png", PngBytes()), b = WriteFile("b.PNG", PngBytes());
+  const String txt = WriteFile("c.txt", Utf8Bytes(u"text"));
+  const String empty = WriteFile("d.png", {});
+  const String bad = WriteFile("e.gif", Utf8Bytes(u"GIF89a but no picture"));
+  WithOption(eoEmbedDroppedImages);
+  At(u"<p>abcd</p>", 1);
+  HP().Drop(form.get(), TDragObject{{a, txt, empty, bad, b, u"/nonexistent/x.png",
+                                     UTF8ToString(std::filesystem::temp_directory_path().string().c_str()) + u"/"}},
+            20, 8);
+  EXPECT_EQ(Imgs(), 2);
+  EXPECT_NE(ByTag(u"img")->OuterHTML().find(u"data:image/png;base64,"), String::npos);
+
+  At(u"<p>abcd</p>", 1);
+  int calls = 0;
+  editor->fOnPrepareClipboardImageEx = [&](TObject*, THtBytes&, bool& Handled) { Handled = ++calls >= 2; };
+  editor->InsertDroppedFiles({a, b, a}, TPointD{20, 8});
+  EXPECT_EQ(Imgs(), 1);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(PointerTest, DroppedLinkedImagesAlignByThePoint) {
+  const String a = WriteFile("a b.png", PngBytes());
+  At(u"<p>abcd</p>", 1);
+  editor->InsertDroppedFiles({a}, TPointD{30, 8});
+  ASSERT_EQ(Imgs(), 1);
+  EXPECT_EQ(ByTag(u"img")->GetAttribute(u"align"), u"left");
+  EXPECT_NE(ByTag(u"img")->OuterHTML().find(u"file:///"), String::npos);
+  EXPECT_NE(ByTag(u"img")->OuterHTML().find(u"/a%20b.png"), String::npos) << StringToUTF8(BodyHTML());
+  At(u"<p>abcd</p>", 1);
+  editor->InsertDroppedFiles({a}, TPointD{390, 8});
+  EXPECT_EQ(ByTag(u"img")->GetAttribute(u"align"), u"right");
+  At(u"<p>abcd</p>", 1);
+  editor->InsertDroppedFiles({a}, TPointD{200, 8});
+  EXPECT_FALSE(ByTag(u"img")->HasAttribute(u"align"));
+  At(u"<p>abcd</p>", 1);
+  editor->InsertDroppedFiles({WriteFile("x.doc", Utf8Bytes(u"x"))}, TPointD{200, 8});
+  EXPECT_EQ(Imgs(), 0);
+}
+
+TEST_F(PointerTest, DroppedTextIsText) {
+  At(u"<p>abcd</p>", 1);
+  HP().Drop(form.get(), TDragObject{{}, u"if a < b & c", String()}, 17, 8);
+  EXPECT_EQ(BodyHTML(), u"<p>abif a &lt; b &amp; ccd</p>");
+  At(u"<p>abcd</p>", 1);
+  HP().Drop(form.get(), TDragObject{{}, String(), u"<b onclick=\"x()\">B</b><img src=x onerror=\"y()\">"}, 17, 8);
+  EXPECT_EQ(BodyHTML(), u"<p>ab<b>B</b><img src=\"x\"/>cd</p>");
+}
+
+TEST_F(PointerTest, DragOverAnEmptyCellGivesItAPlace) {
+  At(u"<p>a</p><table style=\"width:200px\"><tr><td style=\"width:100px;height:30px\"></td></tr></table>", 1);
+  TElement* td = ByTag(u"td");
+  ASSERT_EQ(td->Count(), 0);
+  EXPECT_EQ(HP().DragOver(form.get(), TDragObject{{}, u"x", String()}, td->PageX() + 5, td->PageY() + 5), doCopy);
+  ASSERT_EQ(td->Count(), 1);
+  EXPECT_EQ(td->GetChild(0)->Content(), u"\u00A0");
+  HP().DragLeave(form.get());
+}
+
+TEST_F(PointerTest, DraggedFloatsFollowTheEdges) {
+  At(u"<p>abcd efgh</p><p>ijkl<img src=\"x.png\" style=\"float:left;width:10px;height:10px\"/></p>", 1);
+  TElement* img = ByTag(u"img");
+  const int states = editor->History->Count();
+  editor->DoElementDragEnd(img, TPoint{Doc()->DocumentWidth - 5, 8});
+  EXPECT_NE(img->GetAttribute(u"style").find(u"float:right"), String::npos) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(img->Parent(), ByTag(u"p", 0));
+  EXPECT_EQ(editor->History->Count(), states + 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>abcd efgh</p><p>ijkl<img src=\"x.png\" style=\"float:left;width:10px;height:10px\"/></p>");
+
+  At(u"<p>abcd</p><p>ij<span style=\"position:relative\">kl</span></p>", 1);
+  TElement* span = ByTag(u"span");
+  editor->DoElementDragEnd(span, TPoint{3, 8});
+  EXPECT_NE(span->GetAttribute(u"style").find(u"float:left"), String::npos) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(span->Parent(), ByTag(u"p", 1));
+}
+
+}  // namespace ht::test
