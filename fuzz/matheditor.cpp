@@ -113,12 +113,20 @@ void Step(THtMathEditor* E, TInput& In) {
   }
 }
 
+// The same tree: tags, child counts and text, node by node (an emptied
+// element writes "<a></a>", which reads back as "<a/>").
+bool SameTree(THtNode* A, THtNode* B) {
+  for (; A && B; A = A->NextNode(), B = B->NextNode())
+    if (A->Tag() != B->Tag() || A->Count() != B->Count() || A->Content() != B->Content()) return false;
+  return !A && !B;
+}
+
 void CheckInvariants(THtMathEditor* E) {
   TMathDocument* d = E->Doc;
   if (!d) return;
   if (TMathElement* c = d->Current()) CHECK(c == d || c->HasAsParent(d));
   TOwned<TMathDocument> again = TMathDocument::FromXML(d->Code());
-  CHECK(again->Code() == d->Code());
+  CHECK(SameTree(again.get(), d));
 }
 
 }  // namespace
@@ -157,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   me->CanEdit = true;
   while (!me->StateStack.empty()) me->Undo();
-  CHECK(!me->Doc || me->Doc->Code() == start);
+  if (me->Doc) {
+    TOwned<TMathDocument> first = TMathDocument::FromXML(start);
+    CHECK(SameTree(first.get(), me->Doc));
+  }
   ed->FinalizeEditing();
   const String body = ed->Doc()->Body()->InnerHTML();
   TOwned<THtmlNode> again = MakeOwned<THtmlNode>();

@@ -327,6 +327,29 @@ TEST_F(MathEditorTest, AClickPlacesTheCaretWhereTheHitTestAnswersAndClosesTheGal
   EXPECT_FALSE(frac->SubmenuShown());
 }
 
+// A point on an element that is neither text nor has a stop (a fraction's
+// bar, a root's sign) puts the caret into the next text element.
+TEST_F(MathEditorTest, AClickOnAStoplessElementGoesToItsNextTextElement) {
+  Open(u"<math><mfrac><mi>a</mi><mi>b</mi></mfrac><msqrt><mi>x</mi></msqrt><mfenced><mtable><mtr><mtd><mn>1</mn>"
+       u"</mtd><mtd><mn>2</mn></mtd></mtr><mtr><mtd><mn>3</mn></mtd><mtd><mn>4</mn></mtd></mtr></mtable></mfenced>"
+       u"<msup><mi>e</mi><mi>x</mi></msup><mover><mi>v</mi><mo>&rarr;</mo></mover><mi>y</mi></math>");
+  Paint();
+  int stopless = 0;
+  for (float y = 0; y < 120; y += 1)
+    for (float x = 0; x < 400; x += 2) {
+      TMathElement* t = nullptr;
+      int pos = 0;
+      Math()->HitTest(x - Math()->FLeftOffset, y - Math()->FTopOffset, t, pos);
+      if (!t || t->IsText() || t->HasStopAfter() || t->HasStopBefore()) continue;
+      TMathElement* next = t->NextTextElement();
+      if (!next) continue;
+      ++stopless;
+      Editor()->MouseDown(mbLeft, {}, x, y);
+      ASSERT_EQ(Editor()->Current(), next) << x << "," << y;
+    }
+  EXPECT_GT(stopless, 0);
+}
+
 // --- undo and redo ----------------------------------------------------------------
 
 TEST_F(MathEditorTest, UndoAndRedoRestoreEquationAndCaretExactly) {
