@@ -398,7 +398,6 @@ bool THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& New
   (void)NewWord;
   return false;
 }
-void THtmlEditor::PastefromClipboard() {}
 void THtmlEditor::ShowSpellToolbar() {}
 
 }  // namespace ht

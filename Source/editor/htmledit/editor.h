@@ -541,6 +541,55 @@ class THtmlEditor : public THtPanel {
   void SweepBetween(TElement* From, TElement* E);
   void RemoveEnd(TElement* E);
   void CarettoEndofQuiet(TElement* E);
+
+  // --- clipboard, pasted HTML and pointer input (clipboard.cpp,
+  //     pasteinsert.cpp, pointer.cpp) ---
+ public:
+  // Inserts an HTML fragment at the caret: plain text into the caret's
+  // text, inline content inline, blocks between the halves of the caret's
+  // block. The first inserted node; the body when the document was empty;
+  // nil when nothing was inserted or the fragment was plain text.
+  TElement* AddHTMLAtCursor(const String& HTML);
+  TElement* AddTable(int Cols, int Rows, const String& Attributes, const String& CellContent, int HeaderRows);
+  // The selection, else the image or block at the caret, as HTML and text
+  // or as a picture; Cut then deletes the selection when editing is allowed.
+  void CopySelectiontoClipboard() override;
+  void CutSelectiontoClipboard();
+  void PasteTextfromClipboard();
+  // False when the clipboard held no usable picture.
+  bool PasteImageFromClipboard();
+  // The clipboard's "HTML Format" payload to the cleaned fragment.
+  void CleanClipboardHTML(String& HTML);
+  // Escaped plain text: line breaks to paragraphs or "br", double blanks
+  // kept. LF and lone CR count as CR LF.
+  static void PlainTextToHTML(String& Text, const THtEditorOptions& Options);
+  bool PasteEMF();
+  // The clipboard's device-independent bitmap as PNG; empty when absent or
+  // undecodable.
+  THtBytes BitmapToPNG();
+
+ private:
+  // Steps of the paste and of CleanClipboardHTML (clipboard.cpp).
+  String ClipboardTextAsHTML();
+  void EmbedPastedStyles(const String& CSS);
+  void RewritePastedTree(THtmlNode* Root, const String& Base);
+  bool EmbedImageSource(THtmlNode* Img);
+  // Replacement HTML for a word processor's vector image; none so far.
+  String ConvertVectorImage(const THtBytes& Bytes, const String& Source);
+  // Steps of AddHTMLAtCursor.
+  TElement* InsertEmptyDocument(const String& HTML);
+  void JoinFirstBlock(class THtmlAnalyzer& A);
+  TElement* InsertBlocks(THtmlAnalyzer& A);
+  void InsertTextAtCaret(const String& Leading, const String& Trailing);
+  TElement* InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last);
+  TElement* InsertFragmentSplittingBlock(THtmlAnalyzer& A);
+  void SplitCaretBlock(TElement*& Left, TElement*& Right);
+  TElement* NewWrapper(TElement* Left, TElement* Right);
+  void CaretToLastLineElement(TElement* W);
+  void ReleaseWrapper(TElement* W, bool ListItems);
+  void RemoveDisallowed(TElement* Node);
+  // The class and title of a track-changes "added" mark.
+  void SetAddedMark(TElement* E);
 };
 
 }  // namespace ht

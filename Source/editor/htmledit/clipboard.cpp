@@ -1,0 +1,455 @@
+// The editor's copy, cut and paste. Paste takes the richest usable format
+// (metafile through the image converter, picture, RTF, "HTML Format",
+// text), turns it into an HTML fragment and inserts it at the caret.
+//
+// Pasted HTML comes from anywhere: the cleaner always drops active content
+// (scripts, frames, plug-ins, event handlers, script URLs), and embeds
+// only bytes that really are pictures, so nothing a page carries runs in
+// the editor or in the files saved from it.
+#include <algorithm>
+#include <vector>
+
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "framework/bitmap.h"
+#include "framework/codecs.h"
+#include "htcanvas/converters.h"
+#include "htcanvasfmx/imagecodecs.h"
+#include "htmlcss/stylesheet.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/replaced/imageelement.h"
+#include "htmlpars/attributes.h"
+#include "htmlpars/serialize.h"
+#include "htplatform/clipboard.h"
+#include "htrtf/rtfparser.h"
+#include "htutils/strutils.h"
+#include "htutils/textfile.h"
+#include "htutils/urlutils.h"
+
+namespace ht {
+
+namespace {
+
+constexpr StringView kStartMarker = u"<!--StartFragment-->";
+constexpr StringView kEndMarker = u"<!--EndFragment-->";
+
+bool StartsWith(StringView S, StringView P) { return S.substr(0, P.size()) == P; }
+bool EndsWith(StringView S, StringView P) { return S.size() >= P.size() && S.substr(S.size() - P.size()) == P; }
+
+String Lower(StringView S) {
+  String r(S);
+  for (Char& c : r)
+    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c - u'A' + u'a');
+  return r;
+}
+
+String TrimBlanks(StringView S) {
+  size_t b = 0, e = S.size();
+  while (b < e && S[b] <= u' ') ++b;
+  while (e > b && S[e - 1] <= u' ') --e;
+  return String(S.substr(b, e - b));
+}
+
+// The folder of the payload's "SourceURL:"; "" without one or without a
+// line end after it.
+String ClipSourceBase(const String& H) {
+  const size_t p = H.find(u"SourceURL:");
+  if (p == String::npos) return String();
+  const size_t e = H.find_first_of(u"\r\n", p);
+  if (e == String::npos) return String();
+  String src = TrimBlanks(StringView(H).substr(p + 10, e - p - 10));
+  // This editor's own payloads carry the source URL-encoded.
+  if (src.find(u":/") == String::npos && src.find(u"%3a") != String::npos) src = URLDecode(src);
+  const size_t s = src.find_last_of(u"/\\");
+  return s == String::npos ? String() : src.substr(0, s + 1);
+}
+
+// The text of every complete style element.
+String CollectStyles(const String& H) {
+  String css;
+  for (size_t p = H.find(u"<style"); p != String::npos; p = H.find(u"<style", p)) {
+    const size_t gt = H.find(u'>', p);
+    if (gt == String::npos) break;
+    const size_t end = H.find(u"</style>", gt + 1);
+    if (end == String::npos) break;
+    css.append(H, gt + 1, end - gt - 1);
+    p = end + 8;
+  }
+  return css;
+}
+
+// A payload without markers: the "Name:value" header lines before the
+// first tag are not content.
+size_t HeaderEnd(const String& H) {
+  size_t i = 0;
+  while (i < H.size() && H[i] != u'<') {
+    size_t eol = H.find_first_of(u"\r\n", i);
+    const size_t lineEnd = eol == String::npos ? H.size() : eol;
+    const size_t colon = H.find(u':', i);
+    const bool blank = TrimBlanks(StringView(H).substr(i, lineEnd - i)).empty();
+    const bool header = colon != String::npos && colon < lineEnd && colon > i &&
+                        std::all_of(H.begin() + static_cast<ptrdiff_t>(i), H.begin() + static_cast<ptrdiff_t>(colon),
+                                    [](Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); });
+    if (!blank && !header) break;
+    if (eol == String::npos) return H.size();
+    i = eol + 1;
+  }
+  return i;
+}
+
+String ClipFragment(const String& H, size_t& Start) {
+  Start = H.find(kStartMarker);
+  String f;
+  if (Start != String::npos) {
+    f = H.substr(Start + kStartMarker.size());
+    const size_t e = f.find(kEndMarker);
+    if (e != String::npos) f.resize(e);
+  } else {
+    f = H.substr(HeaderEnd(H));
+  }
+  if (StartsWith(f, u"\r\n")) f.erase(0, 2);
+  if (EndsWith(f, u"\r\n")) f.resize(f.size() - 2);
+  return f;
+}
+
+// Rows or columns of a spreadsheet go into the table tag the payload
+// carries before the fragment.
+void WrapTableParts(String& F, const String& H, size_t Start) {
+  const String t = TrimBlanks(F);
+  if (!StartsWith(t, u"<col ") && !StartsWith(t, u"<tr ") && !StartsWith(t, u"<col>") && !StartsWith(t, u"<tr>"))
+    return;
+  String open = u"<table style=\"border-collapse: collapse\">";
+  if (Start != String::npos) {
+    const size_t tp = Start > 0 ? H.rfind(u"<table ", Start - 1) : String::npos;
+    const size_t gt = tp == String::npos ? String::npos : H.find(u'>', tp);
+    if (gt != String::npos && gt < Start) open = H.substr(tp, gt - tp + 1);
+  }
+  F = open + F + u"</table>";
+}
+
+bool ActiveElement(const String& Tag) {
+  const String t = Lower(Tag);
+  return t == u"script" || t == u"iframe" || t == u"object" || t == u"embed" || t == u"frame" || t == u"frameset";
+}
+
+bool ScriptURL(const String& V) {
+  String s;
+  for (Char c : V)
+    if (c > u' ') s += c;
+  s = Lower(s);
+  return StartsWith(s, u"javascript:") || StartsWith(s, u"vbscript:");
+}
+
+void DropActiveAttributes(THtNode* N) {
+  THtAttributes* a = N->Attributes();
+  if (!a) return;
+  for (int i = a->Count - 1; i >= 0; --i) {
+    const String name = Lower(a->GetName(i));
+    if (StartsWith(name, u"on") || ((name == u"href" || name == u"src") && ScriptURL(a->GetValue(i))))
+      a->ClearAttr(a->GetName(i));
+  }
+}
+
+THtNode* NextNode(THtNode* N, THtNode* Root, bool SkipChildren) {
+  if (!SkipChildren && N->Count() > 0) return N->GetNode(0);
+  for (THtNode* n = N; n && n != Root; n = n->Parent())
+    if (n->NextSibling()) return n->NextSibling();
+  return nullptr;
+}
+
+// The media type of bytes that decode as a picture; "" for anything else.
+String PictureType(const THtBytes& B) {
+  const auto* p = reinterpret_cast<const uint8_t*>(B.data());
+  const size_t n = B.size();
+  if (n == 0) return String();
+  TBitmap bmp;
+  if (n > 4 && p[0] == 0x89 && p[1] == 'P') return DecodeImageBytes(4, p, n, bmp) ? u"image/png" : String();
+  if (n > 3 && p[0] == 0xFF && p[1] == 0xD8) return DecodeImageBytes(3, p, n, bmp) ? u"image/jpeg" : String();
+  if (n > 2 && p[0] == 'B' && p[1] == 'M') return DecodeImageBytes(2, p, n, bmp) ? u"image/bmp" : String();
+  if (n >= 13 && (std::string_view(reinterpret_cast<const char*>(p), 6) == "GIF87a" ||
+                  std::string_view(reinterpret_cast<const char*>(p), 6) == "GIF89a"))
+    return u"image/gif";
+  const std::string_view head(reinterpret_cast<const char*>(p), std::min<size_t>(n, 1024));
+  const size_t lt = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (lt != std::string_view::npos && head[lt] == '<' && head.find("<svg") != std::string_view::npos)
+    return u"image/svg+xml";
+  return String();
+}
+
+// LF and a lone CR as CR LF.
+String NormalizeLineEnds(const String& S) {
+  String r;
+  r.reserve(S.size() + S.size() / 16);
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'\r') {
+      r += u"\r\n";
+      if (i + 1 < S.size() && S[i + 1] == u'\n') ++i;
+    } else if (S[i] == u'\n') {
+      r += u"\r\n";
+    } else {
+      r += S[i];
+    }
+  }
+  return r;
+}
+
+String ReplaceAll(const String& S, StringView From, StringView To) {
+  String r;
+  r.reserve(S.size());
+  size_t p = 0;
+  for (size_t q = S.find(From.data(), 0, From.size()); q != String::npos;
+       q = S.find(From.data(), p, From.size())) {
+    r.append(S, p, q - p);
+    r.append(To);
+    p = q + From.size();
+  }
+  r.append(S, p, String::npos);
+  return r;
+}
+
+}  // namespace
+
+// --- copy and cut ---
+
+void THtmlEditor::CopySelectiontoClipboard() {
+  if (!FDoc) return;
+  if (FDoc->Selection && !FDoc->Selection->IsEmpty()) {
+    THtPanel::CopySelectiontoClipboard();
+    return;
+  }
+  TElement* e = fCurrent;
+  if (!e) return;
+  if (auto* img = ObjectAs<TImageElement>(e)) {
+    if (img->HI) THtClipboard::SetImage(img->HI);
+    return;
+  }
+  const TDisplayStyle d = e->FStyle ? e->FStyle->Display() : dsInline;
+  const bool block = !e->IsText() && (d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
+                                      d == dsListItem || d == dsFlex);
+  if (e->IsReplacedElement() || block) THtClipboard::SetHTML(e->OuterHTML(), e->InnerText(), Location());
+}
+
+void THtmlEditor::CutSelectiontoClipboard() {
+  CopySelectiontoClipboard();
+  if (CanEdit()) DeleteSelection(true, true, true);
+}
+
+// --- paste ---
+
+void THtmlEditor::PastefromClipboard() {
+  if (!FDoc || !CanEdit()) return;
+  if (DropStaleCaret()) return;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) return;
+  if (THtClipboard::HasEMF() && THtDocumentConverter::ImageConverter() && !THtClipboard::HasRTF() && PasteEMF())
+    return;
+  if (THtClipboard::HasImage()) {
+    try {
+      if (PasteImageFromClipboard()) return;
+    } catch (const std::exception&) {
+      // A picture that fails leaves the other formats to try.
+    }
+  }
+  String html;
+  if (THtClipboard::HasRTF()) {
+    html = RTFtoHTML(THtClipboard::GetRTF());
+    CleanClipboardHTML(html);
+  } else if (THtClipboard::HasHTML()) {
+    html = THtClipboard::GetHTML();
+    CleanClipboardHTML(html);
+  } else {
+    html = ClipboardTextAsHTML();
+  }
+  if (!html.empty()) AddHTMLAtCursor(html);
+}
+
+void THtmlEditor::PasteTextfromClipboard() {
+  if (!FDoc || !CanEdit()) return;
+  if (DropStaleCaret()) return;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) return;
+  const String html = ClipboardTextAsHTML();
+  if (!html.empty()) AddHTMLAtCursor(html);
+}
+
+String THtmlEditor::ClipboardTextAsHTML() {
+  String text = HtmlEscape(NormalizeLineEnds(THtClipboard::GetText()));
+  const TWhiteSpace ws = fCurrent && fCurrent->FStyle ? fCurrent->FStyle->WhiteSpace : wsNormal;
+  if (ws != wsPre && ws != wsPreWrap) PlainTextToHTML(text, fEditorOptions);
+  if (fOnPrepareClipboardText) fOnPrepareClipboardText(this, text);
+  return text;
+}
+
+bool THtmlEditor::PasteImageFromClipboard() {
+  if (!THtClipboard::HasImage()) return false;
+  THtBytes bytes = BitmapToPNG();
+  if (bytes.empty()) bytes = THtClipboard::GetImage();
+  // Bytes that are no picture would paste as a broken image.
+  if (bytes.empty() || PictureType(bytes).empty()) return false;
+  if (fOnPrepareClipboardImageEx) {
+    bool handled = false;
+    fOnPrepareClipboardImageEx(this, bytes, handled);
+    if (handled) return true;
+  }
+  if (fOnPrepareClipboardImage) fOnPrepareClipboardImage(this, bytes);
+  if (bytes.empty()) return true;
+  AddImageAtCursor(bytes, String(), String(), String());
+  return true;
+}
+
+bool THtmlEditor::PasteEMF() {
+  auto converter = THtDocumentConverter::ImageConverter();
+  if (!converter) return false;
+  const THtBytes bytes = THtClipboard::GetEMF();
+  if (bytes.empty()) return false;
+  AddHTMLAtCursor(converter->MetafiletoHTML(nullptr, bytes, 0, 0, 0, false));
+  return true;
+}
+
+THtBytes THtmlEditor::BitmapToPNG() {
+  const THtBytes bmp = THtClipboard::GetBitmap();
+  if (bmp.empty()) return THtBytes();
+  TBitmap bitmap;
+  if (!DecodeBMP(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), bitmap)) return THtBytes();
+  const std::vector<uint8_t> png = EncodePNG(bitmap);
+  return THtBytes(png.begin(), png.end());
+}
+
+// --- cleaning the "HTML Format" payload ---
+
+void THtmlEditor::CleanClipboardHTML(String& HTML) {
+  const String payload = HTML;
+  const String base = ClipSourceBase(payload);
+  if (payload.find(u"<style") != String::npos) {
+    const String css = CollectStyles(payload);
+    if (fEditorOptions.Contains(eoEmbedPastedStyles) && !css.empty()) EmbedPastedStyles(css);
+  }
+  size_t start = String::npos;
+  String f = ClipFragment(payload, start);
+  WrapTableParts(f, payload, start);
+  TOwned<THtmlNode> root = MakeOwned<THtmlNode>();
+  root->Parse(f);
+  RewritePastedTree(root.get(), base);
+  f = root->InnerHTML();
+  if (StartsWith(f, u"<body>") && EndsWith(f, u"</body>")) f = f.substr(6, f.size() - 13);
+  if (fOnPrepareClipboardText) fOnPrepareClipboardText(this, f);
+  HTML = f;
+}
+
+void THtmlEditor::RewritePastedTree(THtmlNode* Root, const String& Base) {
+  const bool embed = fEditorOptions.Contains(eoEmbedPastedImages);
+  const bool clear = fEditorOptions.Contains(eoClearPastedFormatting);
+  std::vector<THtNode*> drop, spans;
+  for (THtNode* n = Root->Count() ? Root->GetNode(0) : nullptr; n;) {
+    if (ActiveElement(n->Tag())) {
+      drop.push_back(n);
+      n = NextNode(n, Root, true);
+      continue;
+    }
+    DropActiveAttributes(n);
+    const String tag = Lower(n->Tag());
+    auto* h = static_cast<THtmlNode*>(n);
+    if (tag == u"img" && (embed || !Base.empty())) {
+      String src = n->GetAttribute(u"src");
+      if (!Base.empty() && !StartsWith(src, u"data:") && src.find(u":/") == String::npos && !src.empty()) {
+        src = CombineURL(Base, src);
+        n->SetAttribute(u"src", src);
+      }
+      if (embed && src.find(u"data:") == String::npos) EmbedImageSource(h);
+    } else if (tag == u"v:imagedata" && embed) {
+      const String src = n->GetAttribute(u"src");
+      const String ext = Lower(src.size() >= 3 ? src.substr(src.size() - 3) : src);
+      if ((ext == u"wmz" || ext == u"emz") && FDoc) {
+        const THtBytes bytes = DoGetImage(FDoc, src, nullptr);
+        String html;
+        try {
+          if (!bytes.empty()) html = ConvertVectorImage(bytes, src);
+        } catch (const std::exception&) {
+          html.clear();
+        }
+        if (!html.empty()) h->SetOuterHTML(html);
+      }
+    }
+    if (clear && n->Attributes()) {
+      n->Attributes()->ClearAttr(u"style");
+      n->Attributes()->ClearAttr(u"class");
+    }
+    if (clear && tag == u"span" && (!n->Attributes() || n->Attributes()->Count == 0)) spans.push_back(n);
+    n = NextNode(n, Root, false);
+  }
+  for (THtNode* n : drop) n->Parent()->DeleteChild(n);
+  // Unwrapped spans keep their children, so the other spans stay valid.
+  for (THtNode* n : spans) {
+    static_cast<THtmlNode*>(n)->MoveChildrentoParent(true);
+    n->Parent()->DeleteChild(n);
+  }
+}
+
+bool THtmlEditor::EmbedImageSource(THtmlNode* Img) {
+  if (!FDoc) return false;
+  THtBytes bytes = DoGetImage(FDoc, Img->GetAttribute(u"src"), nullptr);
+  if (bytes.empty()) return false;
+  if (fOnPrepareClipboardImage) fOnPrepareClipboardImage(this, bytes);
+  const String type = PictureType(bytes);
+  if (type.empty()) return false;
+  Img->SetAttribute(u"src", u"data:" + type + u";base64," +
+                                BytesToBase64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  return true;
+}
+
+String THtmlEditor::ConvertVectorImage(const THtBytes&, const String&) { return String(); }
+
+void THtmlEditor::EmbedPastedStyles(const String& CSS) {
+  if (!FDoc || !FDoc->Styles) return;
+  FDoc->Styles->Parse(CSS);
+  TElement* style = nullptr;
+  for (TElement* e = FDoc; e && !style; e = e->NextElement())
+    if (e->Tag() == u"style") style = e;
+  if (style) {
+    style->SetInnerHTML(style->InnerHTML() + CSS);
+  } else {
+    TElement* body = FDoc->Body();
+    if (!body || !body->Parent() || !SchemaAllows(body->Parent(), u"style")) return;
+    style = body->Parent()->InsertBefore(body, FDoc->CreateElement(u"style"));
+    style->SetInnerHTML(CSS);
+  }
+  FDoc->RecalcStyles();
+}
+
+// --- plain text ---
+
+void THtmlEditor::PlainTextToHTML(String& Text, const THtEditorOptions& Options) {
+  String t = NormalizeLineEnds(Text);
+  if (EndsWith(t, u"\r\n")) t.resize(t.size() - 2);
+  const bool asPara = Options.Contains(eoPasteTextAsPara);
+  const bool blockAsPara = Options.Contains(eoPasteTextBlockAsPara);
+  if (blockAsPara) {
+    // A CR LF, the blank lines after it and the CR LF that closes the last
+    // of them start a new paragraph.
+    for (size_t p = t.find(u"\r\n"); p != String::npos;) {
+      size_t q = p + 2;
+      bool any = false;
+      for (size_t e = t.find(u"\r\n", q); e != String::npos; e = t.find(u"\r\n", q)) {
+        if (!TrimBlanks(StringView(t).substr(q, e - q)).empty()) break;
+        q = e + 2;
+        any = true;
+      }
+      if (!any) {
+        p = t.find(u"\r\n", p + 2);
+        continue;
+      }
+      t.replace(p, q - p, u"</p><p>");
+      p = t.find(u"\r\n", p + 7);
+    }
+  }
+  if (asPara || blockAsPara) {
+    t = ReplaceAll(t, u"\r\n", asPara ? u"</p><p>" : u"<br/>");
+    if (t.find(u"<p>") != String::npos) t = u"<p>" + t + u"</p>";
+  } else {
+    t = ReplaceAll(t, u"\r\n", u"<br/>");
+  }
+  Text = ReplaceAll(t, u"  ", u"&nbsp; ");
+}
+
+}  // namespace ht

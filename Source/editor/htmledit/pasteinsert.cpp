@@ -1,0 +1,383 @@
+// Insertion of an HTML fragment at the caret: the fragment is analysed,
+// then goes as text into the caret's text element, inline at the caret
+// through a temporary "span" wrapper, or as blocks between the two halves
+// of the caret's block. The wrapper is dissolved afterwards unless change
+// tracking keeps it as the mark of the added content.
+#include <algorithm>
+#include <vector>
+
+#include "base/datetime.h"
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "editor/htmledit/htmlanalyzer.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/serialize.h"
+
+namespace ht {
+
+namespace {
+
+TElement* AncestorTag(TElement* E, const String& Tag) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->Tag() == Tag) return p;
+  return nullptr;
+}
+
+bool MarkedAdded(TElement* E) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (p->HasClass(u"_added")) return true;
+  return false;
+}
+
+TElement* NearestBlock(TElement* E) {
+  for (TElement* p = E; p; p = p->Parent())
+    if (THtmlAnalyzer::IsBlockTag(p->Tag())) return p;
+  return nullptr;
+}
+
+bool IsHeading(const String& T) { return T.size() == 2 && T[0] == u'h' && T[1] >= u'1' && T[1] <= u'6'; }
+
+bool InList(TElement* E) { return AncestorTag(E, u"ul") || AncestorTag(E, u"ol"); }
+
+// The outer HTML of the sibling nodes First..Last; an untagged root gives
+// its children.
+String FragmentHTML(THtNode* First, THtNode* Last) {
+  String s;
+  for (THtNode* n = First; n; n = n->NextSibling()) {
+    auto* h = static_cast<THtmlNode*>(n);
+    s += h->Tag().empty() && !n->Parent() ? h->InnerHTML() : h->OuterHTML();
+    if (n == Last || !n->Parent()) break;
+  }
+  return s;
+}
+
+}  // namespace
+
+void THtmlEditor::SetAddedMark(TElement* E) {
+  E->AddClass(u"_added");
+  E->SetAttribute(u"title", u"<b>" + fAuthor + u"</b> " + DateTimeToStr(Now()));
+}
+
+TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
+  if (HTML.empty()) return nullptr;
+  if (!FDoc) throw EHtmlEditorException(u"Document is not created");
+  if (DropStaleCaret()) return nullptr;
+  if (FDoc->Selection && !FDoc->Selection->IsEmpty()) DeleteSelection(false, true, true);
+  if (!fCurrent) CaretStart();
+  if (!fCurrent) return InsertEmptyDocument(HTML);
+  if (AncestorTag(fCurrent, u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
+  THtmlAnalyzer a(HTML);
+  if (!fEditorOptions.Contains(eoDisableBlockJoinOnPaste)) JoinFirstBlock(a);
+  TElement* result = nullptr;
+  if (a.PlainText()) {
+    DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
+    InsertTextAtCaret(a.Node()->InnerText(), String());
+  } else if (a.HasBlocks()) {
+    result = InsertBlocks(a);
+  } else {
+    a.RemoveInheritedInline(fCurrent);
+    DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
+    result = InsertFragmentInline(a, a.Node(), a.Node());
+  }
+  SetModified(true);
+  Refresh(true);
+  if (FDoc->Selection) FDoc->Selection->Clear();
+  return result;
+}
+
+TElement* THtmlEditor::InsertEmptyDocument(const String& HTML) {
+  THtPanel::HTML()->SetText(HTML);
+  if (!FDoc || !FDoc->Body()) return nullptr;
+  TElement* body = FDoc->Body();
+  if (fTrackChanges) {
+    // The mark is built as an element: the author's name is text, never
+    // markup.
+    TElement* div = FDoc->CreateElement(u"div");
+    while (body->Count() > 0) div->Add(body->GetChild(0));
+    body->Add(div);
+    SetAddedMark(div);
+  }
+  SetModified(true);
+  Refresh(true);
+  CaretEnd();
+  return body;
+}
+
+void THtmlEditor::JoinFirstBlock(THtmlAnalyzer& A) {
+  THtmlNode* first = A.FirstNode();
+  TElement* block = NearestBlock(fCurrent);
+  if (first == A.Node() || !block || first->Tag() != block->Tag() || A.NodeHasBlocks(first)) return;
+  THtLineBlock* run = CurrentRun(true);
+  if (!run) return;
+  if (run == run->LineStart() && Caret.CurrentChar <= run->Start) return;
+  first->MoveChildrentoParent(true);
+  A.Node()->DeleteChild(first);
+}
+
+TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A) {
+  TElement* block = NearestBlock(fCurrent);
+  if (!block) block = fCurrent;
+  DocChanged(block->Parent() ? block->Parent() : block, eopOther, true);
+  const String leading = A.LeadingText(), trailing = A.TrailingText();
+  if (!leading.empty() || !trailing.empty()) {
+    InsertTextAtCaret(leading, trailing);
+    FDoc->RecalcStyles();
+    FDoc->Recalc();
+    A.DeleteLeadingText();
+    A.DeleteTrailingText();
+  }
+  if (!InList(fCurrent)) A.CheckListItems();
+  if (A.NeedsBlockSplit(fCurrent)) return InsertFragmentSplittingBlock(A);
+  return InsertFragmentInline(A, A.Node(), A.Node());
+}
+
+void THtmlEditor::InsertTextAtCaret(const String& Leading, const String& Trailing) {
+  const String both = Leading + Trailing;
+  const int lead = static_cast<int>(Leading.size());
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || t->IsLineBreak()) {
+    TTextElement* n = AddTextElement(nullptr, fCurrent, both);
+    // (Change tracking marks n as added here.)
+    FDoc->RecalcStyles();
+    fCurrent = n;
+    Caret.CurrentChar = lead + 1;
+  } else if (!fTrackChanges || MarkedAdded(t)) {
+    String s = t->Text();
+    if (s == u"\u00A0") {
+      // The placeholder of an empty block gives way to the text.
+      t->SetAndPrepareContent(both);
+      Caret.CurrentChar = lead + 1;
+    } else {
+      const int at = std::clamp(Caret.CurrentChar, 1, static_cast<int>(s.size()) + 1);
+      s.insert(static_cast<size_t>(at - 1), both);
+      t->SetAndPrepareContent(s);
+      Caret.CurrentChar = at + lead;
+    }
+  } else {
+    TTextElement *before = nullptr, *after = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, before, after);
+    TTextElement* n = before ? AddTextElement(nullptr, before, both) : AddTextElement(after, nullptr, both);
+    // (Change tracking marks n as added here.)
+    FDoc->RecalcStyles();
+    fCurrent = n;
+    Caret.CurrentChar = lead + 1;
+  }
+}
+
+TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last) {
+  (void)A;
+  TElement *left = nullptr, *right = nullptr;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak()) {
+    TTextElement *b = nullptr, *a = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, b, a);
+    left = b;
+    right = a;
+  } else {
+    left = AddTextElement(nullptr, fCurrent, String());
+  }
+  TElement* w = NewWrapper(left, right);
+  w->SetInnerHTML(FragmentHTML(First, Last));
+  TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
+  FDoc->RecalcStyles();
+  FDoc->Recalc();
+  CaretToLastLineElement(w);
+  ReleaseWrapper(w, true);
+  return result;
+}
+
+TElement* THtmlEditor::NewWrapper(TElement* Left, TElement* Right) {
+  TElement* w = FDoc->CreateElement(u"span");
+  if (Left)
+    Left->Parent()->InsertAfter(Left, w);
+  else
+    Right->Parent()->InsertBefore(Right, w);
+  return w;
+}
+
+void THtmlEditor::CaretToLastLineElement(TElement* W) {
+  auto* last = static_cast<TElement*>(W->Last());
+  for (TElement* e = last; e && e != W && InDocument(e, W); e = e->PreviousElement()) {
+    if (!e->IsLineElement() || !e->FirstRun()) continue;
+    auto* t = ObjectAs<TTextElement>(e);
+    SetCurrent(e);
+    Caret.CurrentChar = t ? t->LastChar() + 1 : 2;
+    return;
+  }
+}
+
+void THtmlEditor::ReleaseWrapper(TElement* W, bool ListItems) {
+  if (!fTrackChanges || MarkedAdded(fCurrent)) {
+    RemoveDisallowed(W);
+    static_cast<THtmlNode*>(W)->MoveChildrentoParent(true);
+    UnlinkElement(W);
+    W->Parent()->DeleteChild(W);
+    return;
+  }
+  SetAddedMark(W);
+  if (ListItems && W->Parent() && (W->Parent()->Tag() == u"ul" || W->Parent()->Tag() == u"ol")) W->SetTag(u"li");
+}
+
+void THtmlEditor::RemoveDisallowed(TElement* Node) {
+  // Without a schema every tag is allowed; the walk is skipped.
+  if (!fEditorSchema || !Node) return;
+  std::vector<TElement*> work{Node};
+  while (!work.empty()) {
+    TElement* holder = work.back();
+    work.pop_back();
+    for (int i = 0; i < holder->Count();) {
+      TElement* c = holder->GetChild(i);
+      if (c->Tag().empty() || SchemaAllows(holder->Parent(), c->Tag())) {
+        work.push_back(c);
+        ++i;
+        continue;
+      }
+      // The children stay, so a caret inside them stays too.
+      static_cast<THtmlNode*>(c)->MoveChildrentoParent(true);
+      UnlinkElement(c);
+      holder->DeleteChild(c);
+    }
+  }
+}
+
+TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
+  THtmlNode* root = A.Node();
+  const String& rt = root->Tag();
+  const bool single = A.SingleBlock();
+  const bool whole = single && (fEditorOptions.Contains(eoDisableBlockJoinOnPaste) || rt == u"table" ||
+                                rt == u"tr" || rt == u"td" || rt == u"ul" || rt == u"ol");
+  TElement* result = nullptr;
+  if (!whole && root->Count() > 0 && !A.IsBlockOrHasBlocks(root->GetNode(0))) {
+    // Inline content before the first block joins the caret's line.
+    THtNode* last = root->GetNode(0);
+    while (last->NextSibling() && !A.IsBlockOrHasBlocks(last->NextSibling())) last = last->NextSibling();
+    result = InsertFragmentInline(A, root->GetNode(0), last);
+    for (THtNode* stop = last->NextSibling(); root->Count() > 0 && root->GetNode(0) != stop;)
+      root->DeleteChild(root->GetNode(0));
+  }
+  TElement *left = nullptr, *right = nullptr;
+  SplitCaretBlock(left, right);
+  TElement* w = NewWrapper(left, right);
+  w->SetInnerHTML(whole ? root->OuterHTML() : root->InnerHTML());
+  if (!result && w->Count() > 0) result = w->GetChild(0);
+  TElement* block = NearestBlock(w->Parent());
+  const bool inList = block && (block->Tag() == u"ul" || block->Tag() == u"ol");
+  if (inList)
+    for (int i = 0; i < w->Count(); ++i) {
+      TElement* c = w->GetChild(i);
+      const String& t = c->Tag();
+      if (!THtmlAnalyzer::IsBlockTag(t) || t == u"li") continue;
+      // Paragraph-like blocks become items; any other block (a table, a
+      // list) goes inside a new item whole.
+      if (t == u"p" || t == u"div" || IsHeading(t) || t == u"address" || t == u"center") {
+        c->SetTag(u"li");
+      } else {
+        TElement* li = w->InsertBefore(c, FDoc->CreateElement(u"li"));
+        li->Add(c);
+        if (result == c) result = li;
+      }
+    }
+  FDoc->RecalcIndexes();
+  FDoc->RecalcStyles();
+  FDoc->Recalc();
+  if (single && !whole && right)
+    CarettoStartof(right);
+  else if (single && !whole && left)
+    CarettoEndof(left);
+  else
+    CaretToLastLineElement(w);
+  ReleaseWrapper(w, false);
+  return result;
+}
+
+void THtmlEditor::SplitCaretBlock(TElement*& Left, TElement*& Right) {
+  Left = Right = nullptr;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (t && !t->IsLineBreak()) {
+    TTextElement *b = nullptr, *a = nullptr;
+    SplitTextElement(t, Caret.CurrentChar, b, a);
+    Left = b;
+    Right = a;
+  } else {
+    Left = fCurrent;
+  }
+  TElement* block = NearestBlock(Left ? Left : Right);
+  if (!block || block == FDoc->Body() || !block->Parent()) return;
+  TElement *first = nullptr, *second = nullptr;
+  if (!Left) {
+    TElement* prev = Right->PreviousLineElement();
+    if (!prev || !InDocument(prev, block)) {
+      Right = block;
+      return;
+    }
+  }
+  // The halves of the split block become the parts W goes between.
+  if (Right) {
+    if (SplitInlineAncestors(block->Tag(), Right, first, second, false) && second) {
+      Left = first;
+      Right = second;
+    } else {
+      Left = block;
+      Right = nullptr;
+    }
+    return;
+  }
+  TElement* next = Left->NextLineElement();
+  if (next && InDocument(next, block) && SplitInlineAncestors(block->Tag(), Left, first, second, true) && second) {
+    Left = first;
+    Right = second;
+  } else {
+    Left = block;
+  }
+}
+
+TElement* THtmlEditor::AddTable(int Cols, int Rows, const String& Attributes, const String& CellContent,
+                                int HeaderRows) {
+  if (!FDoc || !CanEdit() || Cols <= 0 || Rows < 0) return nullptr;
+  if (DropStaleCaret()) return nullptr;
+  if (!fCurrent) CaretEnd();
+  if (!fCurrent) return nullptr;
+  String html = u"<table " + Attributes + u">\r\n";
+  if (HeaderRows > 0) {
+    html += u"  <thead>\r\n";
+    for (int r = 0; r < HeaderRows; ++r) {
+      html += u"    <tr>\r\n";
+      for (int c = 0; c < Cols; ++c) html += u"      <th>" + CellContent + u"</th>\r\n";
+      html += u"    </tr>\r\n";
+    }
+    html += u"</thead>";
+  }
+  for (int r = 0; r < Rows; ++r) {
+    html += u"  <tr>\r\n";
+    for (int c = 0; c < Cols; ++c) html += u"    <td>" + CellContent + u"</td>\r\n";
+    html += u"  </tr>\r\n";
+  }
+  html += u"</table>";
+  bool broke = false;
+  if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak() && Caret.CurrentChar <= t->LastChar()) {
+    CaretLineEnd();
+    AddLineBreak(nullptr, true, false);
+    broke = true;
+  }
+  if (TElement* c = fCurrent ? static_cast<TElement*>(fCurrent->Container) : nullptr;
+      c && c->Tag().size() == 2 && c->Tag()[0] == u'h' && c->Tag()[1] >= u'1' && c->Tag()[1] <= u'5') {
+    THtLineBlock* last = c->LastRun();
+    if (THtLineBlock* n = last ? last->NextVisible() : nullptr; n && n->E) CarettoElement(n->E, n->Start, true, false);
+  }
+  if (!fCurrent || !SchemaAllows(fCurrent->Parent(), u"table")) return nullptr;
+  TElement* table = AddHTMLAtCursor(html);
+  if (broke && table) {
+    auto* container = static_cast<TElement*>(table->Container);
+    if (container && container != FDoc->Body() && InDocument(container, FDoc->Body()) && container->Parent()) {
+      static_cast<THtmlNode*>(container)->MoveChildrentoParent(true);
+      UnlinkElement(container);
+      container->Parent()->DeleteChild(container);
+      Refresh(true);
+    }
+  }
+  return table;
+}
+
+}  // namespace ht

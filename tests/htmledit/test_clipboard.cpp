@@ -1,0 +1,320 @@
+// Copy, cut and paste through the headless clipboard: the order of the
+// formats, the cleaning of browser and spreadsheet payloads, plain text
+// to paragraphs and breaks, pictures and metafiles, and active content
+// that never reaches the document.
+#include "clip_test_util.h"
+#include "edit_test_util.h"
+#include "htcanvas/converters.h"
+#include "htplatform/clipboard.h"
+#include "htutils/urlutils.h"
+
+namespace ht::test {
+
+namespace {
+
+class TTestMetafileConverter : public IHtImageConverter {
+ public:
+  String MetafiletoHTML(TObject*, const THtBytes& AData, int, int, uint64_t, bool) override {
+    return u"<i>metafile " + IntToStr(static_cast<int>(AData.size())) + u"</i>";
+  }
+  void JPEGtoBitmap(const THtBytes&, std::unique_ptr<THtBitmapData>&) override {}
+  void PNGtoBitmap(const THtBytes&, std::unique_ptr<THtBitmapData>&) override {}
+  void GIFtoBitmap(const THtBytes&, std::unique_ptr<THtBitmapData>&) override {}
+  void BitmaptoPNG(THtBitmapData&, THtBytes&) override {}
+};
+
+const char kRtf[] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 rtf words\\par}";
+
+}  // namespace
+
+class ClipboardTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    SetClipboard(nullptr);
+  }
+  void TearDown() override {
+    THtDocumentConverter::RegisterImageConverter(nullptr);
+    EditTest::TearDown();
+  }
+  // Loads Body, puts the caret at character Char of the first text.
+  void At(const String& Body, int Char) {
+    LoadBody(Body);
+    editor->CarettoElement(Text(0), Char, true, false);
+  }
+  void WithOption(THtEditorOption O) {
+    THtEditorOptions o = editor->Options();
+    o.Include(O);
+    editor->SetOptions(o);
+  }
+  void PasteText(const String& S) {
+    PlaceClip({{CF_UNICODETEXT, Utf16Bytes(S)}});
+    editor->PastefromClipboard();
+  }
+  void PasteHtml(const String& Payload) {
+    PlaceClip({{"HTML Format", Utf8Bytes(Payload)}});
+    editor->PastefromClipboard();
+  }
+};
+
+TEST_F(ClipboardTest, CopyTheSelectionAsHtmlAndText) {
+  editor->CurrentFile = u"/home/u/doc.html";
+  At(u"<p>ab<b>cd</b></p>", 1);
+  editor->SelectAll();
+  editor->CopySelectiontoClipboard();
+  const String html = ClipUtf8("HTML Format");
+  EXPECT_NE(html.find(u"SourceURL:" + URLEncode(u"file:///home/u/doc.html") + u"\r\n"), String::npos)
+      << StringToUTF8(html);
+  EXPECT_NE(html.find(u"<b>cd</b>"), String::npos);
+  EXPECT_EQ(ClipUtf16(), u"abcd");
+}
+
+TEST_F(ClipboardTest, CopyWithoutSelectionTakesTheBlockAtTheCaret) {
+  At(u"<p>ab</p><div class=\"d\">xy</div><table><tr><td>1</td></tr></table>", 1);
+  editor->CopySelectiontoClipboard();
+  EXPECT_TRUE(HeadlessClipboard()->Content().empty()) << "a text copies nothing";
+  editor->SetCurrent(ByTag(u"div"));
+  editor->CopySelectiontoClipboard();
+  EXPECT_NE(ClipUtf8("HTML Format").find(u"<div class=\"d\">xy</div>"), String::npos);
+  EXPECT_NE(ClipUtf16().find(u"xy"), String::npos);
+  editor->SetCurrent(ByTag(u"table"));
+  editor->CopySelectiontoClipboard();
+  EXPECT_NE(ClipUtf8("HTML Format").find(u"<table>"), String::npos);
+}
+
+TEST_F(ClipboardTest, CopyWithoutSelectionTakesTheImageAtTheCaret) {
+  At(u"<p>ab</p>", 3);
+  const TClipboardBytes png = PngBytes();
+  editor->AddImageAtCursor(THtBytes(png.begin(), png.end()), u"", u"png", u"");
+  TElement* img = ByTag(u"img");
+  ASSERT_NE(img, nullptr);
+  editor->SetCurrent(img);
+  SetClipboard(nullptr);
+  editor->CopySelectiontoClipboard();
+  auto c = HeadlessClipboard()->Content();
+  ASSERT_EQ(c.count("PNG"), 1u);
+  EXPECT_EQ(c["PNG"], png);
+}
+
+TEST_F(ClipboardTest, CutDeletesUnlessReadOnly) {
+  At(u"<p>abcd</p>", 1);
+  editor->SelectAll();
+  editor->SetReadOnly(true);
+  editor->CutSelectiontoClipboard();
+  EXPECT_EQ(ClipUtf16(), u"abcd");
+  EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+  PasteText(u"zz");
+  EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+  editor->SetReadOnly(false);
+  editor->SelectAll();
+  editor->CutSelectiontoClipboard();
+  EXPECT_EQ(ClipUtf16(), u"abcd");
+  EXPECT_EQ(BodyHTML().find(u"abcd"), String::npos);
+}
+
+TEST_F(ClipboardTest, PlainTextToHtml) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Text;
+    std::initializer_list<THtEditorOption> Options;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"breaks", u"a\r\nb\r\nc\r\n", {}, u"a<br/>b<br/>c"},
+      {u"LF only", u"a\nb\nc\n", {}, u"a<br/>b<br/>c"},
+      {u"lone CR", u"a\rb", {}, u"a<br/>b"},
+      {u"paragraphs", u"a\r\nb\r\nc", {eoPasteTextAsPara}, u"<p>a</p><p>b</p><p>c</p>"},
+      {u"blank lines start paragraphs", u"a\r\nb\r\n\r\n \r\nc", {eoPasteTextBlockAsPara},
+       u"<p>a<br/>b</p><p>c</p>"},
+      {u"single breaks only", u"a\r\nb", {eoPasteTextBlockAsPara}, u"a<br/>b"},
+      {u"double blanks", u"a  b   c", {}, u"a&nbsp; b&nbsp;  c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    THtEditorOptions o;
+    for (THtEditorOption x : c.Options) o.Include(x);
+    String t = c.Text;
+    THtmlEditor::PlainTextToHTML(t, o);
+    EXPECT_EQ(t, String(c.Expected));
+  }
+}
+
+TEST_F(ClipboardTest, PastedPlainText) {
+  At(u"<p>abcd</p>", 3);
+  PasteText(u"x<y & z");
+  EXPECT_EQ(BodyHTML(), u"<p>abx&lt;y &amp; zcd</p>");
+  EXPECT_EQ(Text(0)->Content(), u"abx<y & zcd");
+  EXPECT_EQ(editor->Caret.CurrentChar, 10);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+
+  At(u"<p>abcd</p>", 3);
+  WithOption(eoPasteTextAsPara);
+  PasteText(u"1\n2\n3");
+  EXPECT_EQ(BodyHTML(), u"<p>ab1</p><p>2</p><p>3</p><p>cd</p>");
+}
+
+TEST_F(ClipboardTest, TextIntoPreKeepsItsLineBreaks) {
+  At(u"<pre>abcd</pre>", 3);
+  PasteText(u"1\n2");
+  EXPECT_EQ(Text(0)->Content(), u"ab1\r\n2cd");
+}
+
+TEST_F(ClipboardTest, RtfWinsOverAPicture) {
+  At(u"<p>abcd</p>", 3);
+  PlaceClip({{"Rich Text Format", TClipboardBytes(kRtf, kRtf + sizeof kRtf - 1)}, {"PNG", PngBytes()}});
+  editor->PastefromClipboard();
+  EXPECT_NE(BodyHTML().find(u"rtf words"), String::npos) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(ByTag(u"img"), nullptr);
+}
+
+TEST_F(ClipboardTest, MetafileThroughTheConverter) {
+  At(u"<p>abcd</p>", 3);
+  THtDocumentConverter::RegisterImageConverter(std::make_shared<TTestMetafileConverter>());
+  PlaceClip({{CF_ENHMETAFILE, TClipboardBytes(5, 1)}, {"PNG", PngBytes()}});
+  editor->PastefromClipboard();
+  EXPECT_EQ(BodyHTML(), u"<p>ab<i>metafile 5</i>cd</p>");
+}
+
+TEST_F(ClipboardTest, PictureAlone) {
+  At(u"<p>abcd</p>", 3);
+  int handled = 0;
+  editor->fOnPrepareClipboardImageEx = [&](TObject*, THtBytes&, bool& Handled) { Handled = ++handled > 1; };
+  PlaceClip({{"PNG", PngBytes()}});
+  editor->PastefromClipboard();
+  ASSERT_NE(ByTag(u"img"), nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(ByTag(u"img")->OuterHTML().rfind(u"<img src=\"data:image/png;base64,", 0), 0u);
+  editor->PastefromClipboard();
+  EXPECT_EQ(ByTag(u"img", 1), nullptr) << "Handled stops the picture";
+}
+
+TEST_F(ClipboardTest, DeviceIndependentBitmapBecomesPng) {
+  // A 1x1 24-bit bitmap less its file header.
+  const TClipboardBytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                               0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 255, 0, 0, 0};
+  PlaceClip({{CF_DIB, dib}});
+  LoadBody(u"<p>ab</p>");
+  const THtBytes png = editor->BitmapToPNG();
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  PlaceClip({{CF_DIB, TClipboardBytes{1, 2, 3}}});
+  EXPECT_TRUE(editor->BitmapToPNG().empty());
+}
+
+TEST_F(ClipboardTest, UndecodablePictureFallsBackToText) {
+  At(u"<p>abcd</p>", 3);
+  PlaceClip({{"PNG", TClipboardBytes{0x89, 'P', 'N', 'G', 0, 0}}, {CF_UNICODETEXT, Utf16Bytes(u"t")}});
+  editor->PastefromClipboard();
+  EXPECT_EQ(BodyHTML(), u"<p>abtcd</p>");
+}
+
+TEST_F(ClipboardTest, BrowserImagesResolveAgainstTheSource) {
+  At(u"<p>abcd</p>", 3);
+  PasteHtml(BrowserPayload(u"<img src=\"a.png\"><img src=\"/img/b.png\"><img src=\"../c.png\">",
+                           u"http://site/dir/page.html"));
+  EXPECT_EQ(ByTag(u"img", 0)->GetAttribute(u"src"), u"http://site/dir/a.png");
+  EXPECT_EQ(ByTag(u"img", 1)->GetAttribute(u"src"), u"http://site/img/b.png");
+  EXPECT_EQ(ByTag(u"img", 2)->GetAttribute(u"src"), u"http://site/c.png");
+}
+
+TEST_F(ClipboardTest, EmbeddingFetchesOnlyPictures) {
+  WithOption(eoEmbedPastedImages);
+  LoadBody(u"<p>abcd</p>");
+  std::vector<String> asked;
+  const THtBytes png = PngBytes();
+  editor->OnGetImage = [&](THtDocument*, const String& Url, TElement*) {
+    asked.push_back(Url);
+    if (Url.find(u"a.png") != String::npos) return png;
+    const std::string page = "<html>not found</html>";
+    return THtBytes(page.begin(), page.end());
+  };
+  String html =
+      BrowserPayload(u"<img src=\"a.png\"><img src=\"file:///home/u/.ssh/id_rsa\">", u"http://site/dir/p.html");
+  editor->CleanClipboardHTML(html);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], u"http://site/dir/a.png");
+  EXPECT_EQ(html.rfind(u"<img src=\"data:image/png;base64,", 0), 0u) << StringToUTF8(html);
+  EXPECT_NE(html.find(u"<img src=\"file:///home/u/.ssh/id_rsa\"/>"), String::npos) << StringToUTF8(html);
+}
+
+TEST_F(ClipboardTest, SpreadsheetRowsGetTheirTable) {
+  String html = BrowserPayload(u"<tr height=\"20\"><td>1</td></tr>", u"file:///x.html",
+                               u"<table border=\"1\" cellpadding=\"3\">\r\n");
+  editor->CleanClipboardHTML(html);
+  EXPECT_EQ(html.rfind(u"<table border=\"1\" cellpadding=\"3\">", 0), 0u) << StringToUTF8(html);
+  html = BrowserPayload(u"<tr><td>1</td></tr>", u"file:///x.html");
+  editor->CleanClipboardHTML(html);
+  EXPECT_EQ(html.rfind(u"<table style=\"border-collapse: collapse\">", 0), 0u) << StringToUTF8(html);
+}
+
+TEST_F(ClipboardTest, Cleaning) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fragment;
+    bool Clear;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"spans go with their formatting", u"<span style=\"color:red\">a</span><span class=\"k\" lang=\"en\">b</span>",
+       true, u"a<span lang=\"en\">b</span>"},
+      {u"formatting stays without the option", u"<span class=\"k\">a</span>", false, u"<span class=\"k\">a</span>"},
+      {u"scripts and handlers", u"<p onclick=\"x()\">a<script>y()</script></p>", false, u"<p>a</p>"},
+      {u"frames and plug-ins", u"<iframe src=\"x\"></iframe><object data=\"y\"></object><embed src=\"z\"/>b", false,
+       u"b"},
+      {u"script links", u"<a href=\" java\tscript:alert(1)\">a</a><img src=\"VBScript:x\" onerror=\"e()\"/>", false,
+       u"<a>a</a><img/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    THtEditorOptions o = editor->Options();
+    if (c.Clear) o.Include(eoClearPastedFormatting); else o.Exclude(eoClearPastedFormatting);
+    editor->SetOptions(o);
+    String html = BrowserPayload(c.Fragment, u"");
+    editor->CleanClipboardHTML(html);
+    EXPECT_EQ(html, String(c.Expected));
+  }
+}
+
+TEST_F(ClipboardTest, PayloadWithoutMarkersLosesItsHeader) {
+  String html = u"Version:0.9\r\nStartHTML:000097\r\nSourceURL:http://a/b\r\n<b>x</b>";
+  editor->CleanClipboardHTML(html);
+  EXPECT_EQ(html, u"<b>x</b>");
+}
+
+TEST_F(ClipboardTest, PastedStylesJoinTheDocument) {
+  WithOption(eoEmbedPastedStyles);
+  Load(u"<html><head><style>p{margin:0}</style></head><body><p>abcd</p></body></html>");
+  editor->CarettoElement(Text(0), 3, true, false);
+  PasteHtml(u"Version:0.9\r\n<html><head><style>.big{font-size:32px}</style></head><body>\r\n"
+            u"<!--StartFragment--><span class=\"big\">x</span><!--EndFragment--></body></html>");
+  TElement* style = ByTag(u"style");
+  ASSERT_NE(style, nullptr);
+  EXPECT_NE(style->InnerHTML().find(u".big{font-size:32px}"), String::npos);
+  TElement* big = ByTag(u"span");
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(static_cast<TElement*>(big->GetChild(0))->FStyle->IntFontSize, 32);
+}
+
+TEST_F(ClipboardTest, MalformedPayloadsGiveAFragmentOrNothing) {
+  const char16_t* payloads[] = {
+      u"<!--EndFragment-->x<!--StartFragment-->y",
+      u"<!--StartFragment-->a<!--StartFragment-->b<!--EndFragment-->",
+      u"SourceURL:http://x/y",
+      u"<style>p{color:red}",
+      u"<body><p>a",
+      u"\0\0<p>\xD800</p>",
+      u"<!--StartFragment--><tr><td>1",
+  };
+  for (THtEditorOptions o : {THtEditorOptions(), editor->Options()}) {
+    editor->SetOptions(o);
+    for (const char16_t* p : payloads) {
+      SCOPED_TRACE(StringToUTF8(p));
+      String html = p;
+      editor->CleanClipboardHTML(html);
+      EXPECT_EQ(html.find(u"Version:"), String::npos);
+    }
+  }
+  String html = u"<body><p>a";
+  editor->CleanClipboardHTML(html);
+  EXPECT_EQ(html, u"<p>a</p>");
+}
+
+}  // namespace ht::test

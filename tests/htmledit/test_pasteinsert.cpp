@@ -1,0 +1,164 @@
+// Insertion of HTML fragments at the caret: text into the caret's text,
+// inline content, blocks between the halves of the caret's block, lists,
+// tables, the empty document and change tracking.
+#include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/htmlanalyzer.h"
+#include "htmlpars/node.h"
+
+namespace ht::test {
+
+namespace {
+
+std::function<void(THtmlEditor*)> Paste(const String& Html) {
+  return [Html](THtmlEditor* E) { E->AddHTMLAtCursor(Html); };
+}
+
+}  // namespace
+
+class PasteInsertTest : public EditTest {};
+
+TEST_F(PasteInsertTest, Fragments) {
+  const EditCase cases[] = {
+      {u"plain text into a word", u"<p>abcd</p>", 0, 3, Paste(u"xy"), u"<p>abxycd</p>", 5, u"abxycd", 1},
+      {u"plain text replaces the placeholder", u"<p>&nbsp;</p>", 0, 1, Paste(u"xy"), u"<p>xy</p>", 3, u"xy", 1},
+      {u"two paragraphs in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<p>x</p><p>y</p>"),
+       u"<p>abx</p><p>y</p><p>cd</p>", 1, u"cd", 1},
+      {u"one paragraph joins and splits", u"<p>abcd</p>", 0, 3, Paste(u"<p>x</p>"), u"<p>abx</p><p>cd</p>", 1,
+       u"cd", 1},
+      {u"items outside a list", u"<p>abcd</p>", 0, 3, Paste(u"<li>1</li><li>2</li><p>z</p><li>3</li>"),
+       u"<p>ab</p><ul><li>1</li><li>2</li></ul><p>z</p><ul><li>3</li></ul><p>cd</p>", -1, nullptr, 1},
+      {u"bold into bold", u"<p><b>abcd</b></p>", 0, 3, Paste(u"<b>x</b>"), u"<p><b>abxcd</b></p>", 2, u"x", 1},
+      {u"bold with attributes stays", u"<p><b>abcd</b></p>", 0, 3, Paste(u"<b class=\"k\">x</b>"),
+       u"<p><b>ab<b class=\"k\">x</b>cd</b></p>", -1, nullptr, 1},
+      {u"inline markup", u"<p>abcd</p>", 0, 3, Paste(u"<i>x</i>y"), u"<p>ab<i>x</i>ycd</p>", 2, u"y", 1},
+      {u"table between the halves", u"<p>abcd</p>", 0, 3, Paste(u"<table><tr><td>1</td></tr></table>"),
+       u"<p>ab</p><table><tbody><tr><td>1</td></tr></tbody></table><p>cd</p>", -1, nullptr, 1},
+      {u"paragraphs at a paragraph's start", u"<p>abcd</p>", 0, 1, Paste(u"<p>x</p><p>y</p>"),
+       u"<p>x</p><p>y</p><p>abcd</p>", -1, nullptr, 1},
+      {u"paragraphs at a paragraph's end", u"<p>abcd</p>", 0, 5, Paste(u"<p>x</p><p>y</p>"),
+       u"<p>abcdx</p><p>y</p>", -1, nullptr, 1},
+      {u"paragraphs into an item", u"<ul><li>abcd</li></ul>", 0, 3, Paste(u"<p>x</p><table><tr><td>1</td></tr></table>"),
+       u"<ul><li>ab</li><li>x</li><li><table><tbody><tr><td>1</td></tr></tbody></table></li><li>cd</li></ul>", -1, nullptr, 1},
+      {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(PasteInsertTest, WithoutBlockJoinAParagraphStandsAlone) {
+  THtEditorOptions o = editor->Options();
+  o.Include(eoDisableBlockJoinOnPaste);
+  editor->SetOptions(o);
+  Run({u"no join", u"<p>abcd</p>", 0, 3, Paste(u"<p>x</p>"), u"<p>ab</p><p>x</p><p>cd</p>", -1, nullptr, 1});
+}
+
+TEST_F(PasteInsertTest, ReturnsTheFirstInsertedNode) {
+  LoadBody(u"<p>abcd</p>");
+  editor->CarettoElement(Text(0), 3, true, false);
+  TElement* t = editor->AddHTMLAtCursor(u"<table><tr><td>1</td></tr></table>");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Tag(), u"table");
+  editor->CarettoElement(Text(0), 2, true, false);
+  EXPECT_EQ(editor->AddHTMLAtCursor(u"plain"), nullptr);
+}
+
+TEST_F(PasteInsertTest, EmptyDocumentTakesTheWholeFragment) {
+  LoadBody(u"<div></div>");
+  TElement* r = editor->AddHTMLAtCursor(u"<p>x</p><p>y</p>");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, Body());
+  EXPECT_EQ(BodyHTML(), u"<p>x</p><p>y</p>");
+  EXPECT_TRUE(editor->Modified());
+}
+
+TEST_F(PasteInsertTest, TrackedPasteKeepsTheMark) {
+  editor->fTrackChanges = true;
+  editor->fAuthor = u"Ann <&>";
+  LoadBody(u"<p>abcd</p>");
+  editor->CarettoElement(Text(0), 3, true, false);
+  editor->AddHTMLAtCursor(u"<table><tr><td>1</td></tr></table>");
+  TElement* mark = ByTag(u"span");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->HasClass(u"_added"));
+  EXPECT_EQ(mark->GetAttribute(u"title").rfind(u"<b>Ann <&></b> ", 0), 0u);
+  ASSERT_NE(ByTag(u"table"), nullptr);
+  EXPECT_EQ(ByTag(u"table")->Parent(), mark);
+}
+
+TEST_F(PasteInsertTest, TrackedEmptyDocumentNamesTheAuthorAsText) {
+  editor->fTrackChanges = true;
+  editor->fAuthor = u"\"><script>x</script>";
+  LoadBody(u"<div></div>");
+  editor->AddHTMLAtCursor(u"<p>x</p>");
+  TElement* div = ByTag(u"div");
+  ASSERT_NE(div, nullptr);
+  EXPECT_TRUE(div->HasClass(u"_added"));
+  EXPECT_EQ(ByTag(u"script"), nullptr);
+  EXPECT_EQ(div->InnerHTML(), u"<p>x</p>");
+}
+
+TEST_F(PasteInsertTest, AddTableBuildsHeadAndBody) {
+  LoadBody(u"<p>abcd</p>");
+  editor->CarettoElement(Text(0), 5, true, false);
+  TElement* t = editor->AddTable(3, 2, u"border=1", u"x", 1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->Tag(), u"table");
+  EXPECT_EQ(t->GetAttribute(u"border"), u"1");
+  TElement* head = ByTag(u"thead");
+  ASSERT_NE(head, nullptr);
+  int th = 0, td = 0, rows = 0;
+  for (TElement* e = t; e && InDocument(e, t); e = e->NextElement()) {
+    if (e->Tag() == u"th" || e->Tag() == u"td") {
+      ++(e->Tag() == u"th" ? th : td);
+      EXPECT_EQ(e->GetChild(0)->Content(), u"x");
+    }
+    if (e->Tag() == u"tr" && !InDocument(e, head)) ++rows;
+  }
+  EXPECT_EQ(th, 3);
+  EXPECT_EQ(td, 6);
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(PasteInsertTest, TemplateFieldsAndReadOnlyTakeNothing) {
+  LoadBody(u"<p><xtemplate>abcd</xtemplate></p>");
+  editor->CarettoElement(Text(0), 3, true, false);
+  EXPECT_EQ(editor->AddHTMLAtCursor(u"<b>x</b>"), nullptr);
+  EXPECT_EQ(BodyHTML(), u"<p><xtemplate>abcd</xtemplate></p>");
+}
+
+TEST(HtmlAnalyzer, Queries) {
+  struct Case {
+    const char16_t* Html;
+    bool Plain, Blocks, Inline, Single;
+    const char16_t *Leading, *Trailing, *Tag;
+  } cases[] = {
+      {u"abc", true, false, false, false, u"abc", u"", u""},
+      {u"<b>x</b>", false, false, true, false, u"x", u"", u"b"},
+      {u"<p class=\"k\">x</p>", false, true, false, true, u"", u"", u"p"},
+      {u"a<p>x</p>b", false, true, false, false, u"a", u"b", u""},
+      {u"<p>x</p>\r\n \r\n", false, true, false, true, u"", u"", u"p"},
+      {u"<body>a<div>b</div></body>", false, true, false, false, u"a", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Html));
+    THtmlAnalyzer a(c.Html);
+    EXPECT_EQ(a.PlainText(), c.Plain);
+    EXPECT_EQ(a.HasBlocks(), c.Blocks);
+    EXPECT_EQ(a.HasInline(), c.Inline);
+    EXPECT_EQ(a.SingleBlock(), c.Single);
+    EXPECT_EQ(a.LeadingText(), String(c.Leading));
+    EXPECT_EQ(a.TrailingText(), String(c.Trailing));
+    EXPECT_EQ(a.Node()->Tag(), String(c.Tag));
+  }
+}
+
+TEST(HtmlAnalyzer, ListItemsGatherIntoLists) {
+  THtmlAnalyzer a(u"<li>1</li> <li>2</li><p>x</p><li>3</li>");
+  a.CheckListItems();
+  EXPECT_EQ(a.Node()->InnerHTML(), u"<ul><li>1</li> <li>2</li></ul><p>x</p><ul><li>3</li></ul>");
+  EXPECT_TRUE(a.HasRootTag(u"ul"));
+  EXPECT_NE(a.FindNode(u"li"), nullptr);
+  EXPECT_FALSE(a.HasTableCells());
+}
+
+}  // namespace ht::test
