@@ -217,4 +217,59 @@ TEST_F(MathEditorTest, TheEquationButtonIsRegisteredAndStandsAsideOnReplacedElem
   EXPECT_TRUE(c->IsApplicable(nullptr, false));
 }
 
+TEST_F(MathEditorTest, TheEquationButtonInsertsAnEquationAndOpensTheEquationEditorOnIt) {
+  Load(String(kFlat) + u"<p>abc def</p></body></html>");
+  editor->SetFocus();
+  editor->CarettoElement(TextOf(u"abc def"), 4, true, false);  // after "abc"
+  const String before = BodyHTML();
+  TOwned<THtEditContextPanel> bar(NewObject<THtEditContextPanel>(editor, nullptr));
+  bar->Add(THtEditContextEquation::StaticClass());
+  bar->Show(10, 10, form.get());
+  THtEditContextItem* button = bar->GetItem(0);
+  bar->OnElementClick(ById(bar->Document(), u"equation"), mbLeft, {});
+  THtEditContextPanel* g = button->Submenu();
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->Showing());
+  EXPECT_EQ(g->DefaultWidth, 300);
+  g->OnElementClick(ById(g->Document(), u"math", 2), mbLeft, {});  // the quadratic formula
+  TElement* math = ByTag(u"math");
+  ASSERT_NE(math, nullptr);
+  EXPECT_EQ(math->Parent()->Tag(), u"p");
+  EXPECT_EQ(editor->MathElement, math);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Code(), u"<mi>x</mi><mo>=</mo><mfrac><mrow><mo>-</mo><mi>b</mi><mo>\u00B1</mo><msqrt><msup><mrow><mi>b"
+                    u"</mi></mrow><mrow><mn>2</mn></mrow></msup><mo>-</mo><mn>4</mn><mi>a</mi><mi>c</mi></msqrt>"
+                    u"</mrow><mrow><mn>2</mn><mi>a</mi></mrow></mfrac>");
+  // The new equation editor keeps the keyboard; the gallery and the toolbar
+  // are gone.
+  EXPECT_TRUE(Editor()->IsFocused());
+  EXPECT_FALSE(g->Showing());
+  EXPECT_FALSE(bar->Showing());
+  editor->Undo();
+  EXPECT_EQ(ByTag(u"math"), nullptr);
+  EXPECT_EQ(editor->MathEditor, nullptr);
+  EXPECT_EQ(BodyHTML(), before);
+}
+
+TEST_F(MathEditorTest, TheEquationButtonWithoutACaretInsertsNothing) {
+  form->SetFocused(nullptr);
+  Load(String(kFlat) + u"<p>abc</p></body></html>");
+  TOwned<THtEditContextPanel> bar(NewObject<THtEditContextPanel>(editor, nullptr));
+  bar->Add(THtEditContextEquation::StaticClass());
+  bar->Show(10, 10, form.get());
+  bar->OnElementClick(ById(bar->Document(), u"equation"), mbLeft, {});
+  THtEditContextPanel* g = bar->GetItem(0)->Submenu();
+  ASSERT_NE(g, nullptr);
+  const String before = BodyHTML();
+  const int states = editor->History->Count();
+  // Not a cell, then a cell without a caret in the page.
+  g->OnElementClick(g->Document()->Body(), mbLeft, {});
+  // Loaded without the focus, the page has no caret yet.
+  ASSERT_EQ(editor->Current(), nullptr);
+  g->OnElementClick(ById(g->Document(), u"math", 1), mbLeft, {});
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(editor->History->Count(), states);
+  EXPECT_EQ(editor->MathEditor, nullptr);
+}
+
 }  // namespace ht::test

@@ -192,10 +192,18 @@ void THtEditContextEquation::OnSubmenuClick(TElement* Sender, TMouseButton, TShi
 }
 
 void THtEditContextEquation::InsertEquation(THtmlEditor* H, const String& Markup) {
-  (void)Markup;
+  // The insertion records its own undo snapshot right before it changes the
+  // page, so one undo takes the equation out again; a snapshot of the
+  // caret's block taken here as well would only add an undo step that
+  // changes nothing.
+  TElement* inserted = H->AddHTMLAtCursor(Markup);
+  const bool opened = inserted && inserted->Tag() == u"math";
+  if (opened) H->ShowMathEditor(inserted);
   HideSubmenu();
   if (FOwner) FOwner->Hide();
-  H->SetFocus();
+  // The equation editor just opened keeps the keyboard: the user goes on
+  // inside the new equation.
+  if (!opened || !H->MathEditor) H->SetFocus();
 }
 
 }  // namespace ht
