@@ -77,6 +77,11 @@ uint16_t KeyOf(guint KeyVal) {
     case GDK_KEY_Right: case GDK_KEY_KP_Right: return vkRight;
     case GDK_KEY_Down: case GDK_KEY_KP_Down: return vkDown;
     case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vkInsert;
+    // The numeric-pad minus, the main-row minus and the full stop, whose
+    // shortcuts the equation editor reads.
+    case GDK_KEY_KP_Subtract: return 109;
+    case GDK_KEY_minus: return 189;
+    case GDK_KEY_period: return 190;
     case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vkDelete;
     // Modifiers by side; the core keeps them and hands controls the key
     // without its side.

@@ -105,10 +105,9 @@ TEST_F(EditContextHTMLItem, EditorIsACheckedCast) {
 }
 
 // Which items act on the editor.
-TEST(EditContextItemClasses, CopyAndEquationAloneWorkWithoutTheEditor) {
+TEST(EditContextItemClasses, CopyAloneWorksWithoutTheEditor) {
   const CHtEditContextItem html = THtEditContextHTMLItem::StaticClass();
-  for (CHtEditContextItem c : {THtEditContextCopy::StaticClass(), THtEditContextEquation::StaticClass()})
-    EXPECT_FALSE(c->InheritsFrom(html)) << StringToUTF8(c->ClassName());
+  EXPECT_FALSE(THtEditContextCopy::StaticClass()->InheritsFrom(html));
   for (CHtEditContextItem c :
        {THtEditContexBold::StaticClass(), THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
         THtEditContextImageAlignLeft::StaticClass(), THtEditContextSpellNext::StaticClass(),

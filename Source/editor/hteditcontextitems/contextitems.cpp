@@ -72,7 +72,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
-HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextEquation, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
@@ -124,7 +123,6 @@ void EditContextItemsStartup() {
                                THtEditContextColumns::StaticClass(),
                                THtEditContextAddTable::StaticClass(),
                                THtEditContextSmiles::StaticClass(),
-                               THtEditContextEquation::StaticClass(),
                                THtEditContextSymbol::StaticClass(),
                                THtEditContextLink::StaticClass(),
                                THtEditContextSpellNext::StaticClass(),

@@ -2,7 +2,8 @@
 // are complete; the others stand in until their toolbar items are built:
 // they render nothing, so panels leave them out. EditContextItemsStartup
 // registers every class by name: the editor, below this unit, adds the
-// items of its default toolbars by name.
+// items of its default toolbars by name. The equation button is the
+// equation editor's (htmatheditor), which registers it itself.
 #pragma once
 
 #include "editor/hteditcontext/contextitem.h"
@@ -46,7 +47,7 @@ class THtEditContextLineBreak : public THtEditContextSpace {
   String Render() override;
 };
 
-// The copy and equation items work without the editor; the others act on it.
+// The copy item works without the editor; the others act on it.
 #define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
   class Name : public Parent {                   \
     HT_CLASS(Name, Parent##Class)                \
@@ -81,7 +82,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
-HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextEquation, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)

@@ -10,7 +10,7 @@
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(THtmlEditor, THtPanel)
-HT_IMPLEMENT_SIMPLE_CLASS(THtMathEditorControl, TControl)
+HT_IMPLEMENT_SIMPLE_CLASS(THtMathEditorControl, TScrollBox)
 
 namespace {
 
@@ -225,6 +225,8 @@ void THtmlEditor::Loaded() {
 }
 
 void THtmlEditor::HTMLChanged() {
+  // The equation being edited goes with the old document.
+  FreeMathEditor();
   fCurrent = nullptr;
   ShiftElement = nullptr;
   DesignerElement = nullptr;

@@ -78,10 +78,10 @@ inline constexpr char16_t kHtEditorSubscriberGUID[] = u"{A48D7182-F878-4F89-963F
 // The equation editor as the editor talks to it. The editor makes one
 // through the process-wide hook, so the real equation editor (a unit above
 // this one) installs itself there; without it the stand-in below is used.
-class THtMathEditorControl : public TControl {
+class THtMathEditorControl : public TScrollBox {
   HT_SIMPLE_CLASS(THtMathEditorControl)
  public:
-  using TControl::TControl;
+  using TScrollBox::TScrollBox;
   virtual void LoadMathML(const String& MathML) = 0;
   virtual void CaretLineStart() = 0;
   // The formula's root node as MathML, read back when editing ends.
