@@ -111,8 +111,20 @@ void THtmlEditor::DeleteWholeDocument(bool AddtoHistory) {
   fCurrent = nullptr;
   ShiftElement = nullptr;
   FDoc->Selection->Clear();
-  const String tag = fDefaultParaTag.empty() ? String(u"p") : fDefaultParaTag;
-  body->SetInnerHTML(u"<" + tag + u">&nbsp;</" + tag + u">");
+  if (fTrackChanges) {
+    // Everything stays, inside one deleted block.
+    TElement* div = NewObject<TElement>();
+    div->SetTag(u"div");
+    if (body->Count() > 0)
+      body->InsertBefore(body->GetChild(0), div);
+    else
+      body->Add(div);
+    while (body->Count() > 1) div->Add(body->GetChild(1));
+    SetChangeMark(div, u"_deleted");
+  } else {
+    const String tag = fDefaultParaTag.empty() ? String(u"p") : fDefaultParaTag;
+    body->SetInnerHTML(u"<" + tag + u">&nbsp;</" + tag + u">");
+  }
   SetModified(true);
   Refresh(true);
   CaretStart();
@@ -129,7 +141,11 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
     fCurrent = nullptr;
     UnlinkElement(table);
     sel->Clear();
-    CleanupLists(table);
+    // Tracked, the table stays as a deleted passage like any other block.
+    if (fTrackChanges)
+      MarkAsDeleted(table);
+    else
+      CleanupLists(table);
     return true;
   }
   TElement* S = sel->StartElement;
@@ -151,6 +167,13 @@ bool THtmlEditor::DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, boo
   TDocSelection* sel = FDoc->Selection;
   if (!CanEditElement(T) || InsideTag(T, u"xtemplate") || InsideClass(T, u"_deleted")) return false;
   T->GetSelectionRange();
+  if (fTrackChanges && !IsAdded(T)) {
+    if (sel->FullSelected(T))
+      MarkAsDeleted(T);
+    else
+      MarkRangeDeleted(T, T->SelStart, T->SelEnd + 1);
+    return true;
+  }
   const int from = T->SelStart;
   String s = WithoutRange(T->Text(), from, T->SelEnd);
   if (s.empty() && !T->NextLineElement() && !T->PreviousLineElement()) s = u"\u00A0";
@@ -234,10 +257,21 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
     }
     UnlinkElement(top);
     fCurrent = fCurrent && InDocument(fCurrent, top) ? nullptr : fCurrent;
-    top->Parent()->DeleteChild(top);
+    if (fTrackChanges)
+      MarkAsDeleted(top);
+    else
+      top->Parent()->DeleteChild(top);
   } else {
     sweep = NodeAfter(S);
-    if (st) {
+    if (st && fTrackChanges) {
+      st->GetSelectionRange();
+      const int length = static_cast<int>(st->Text().size());
+      MarkRangeDeleted(st, st->SelStart, length + 1);
+      if (st->SelStart > 1) {
+        fCurrent = st;
+        Caret.CurrentChar = st->LastVisibleChar() + 1;
+      }
+    } else if (st) {
       st->GetSelectionRange();
       const String s = WithoutRange(st->Text(), st->SelStart, static_cast<int>(st->Text().size()));
       st->SetContent(s);
@@ -248,7 +282,15 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
     }
   }
   // E's selected head.
-  if (et) {
+  if (et && fTrackChanges) {
+    // The caret goes to what follows the marked head, when anything does.
+    const bool caretHere = !fCurrent;
+    if (caretHere) {
+      fCurrent = et;
+      Caret.CurrentChar = std::max(1, et->FirstChar());
+    }
+    if (endTo >= 1) MarkRangeDeleted(et, 1, endTo + 1);
+  } else if (et) {
     const String s = WithoutRange(et->Text(), 1, endTo);
     et->SetContent(s);
     if (!fCurrent) {
@@ -273,7 +315,7 @@ void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
       continue;
     }
     TElement* parent = n->Parent();
-    if (n->IsText() && parent && IsCellTag(parent->Tag()) && parent->Count() == 1) {
+    if (n->IsText() && parent && IsCellTag(parent->Tag()) && parent->Count() == 1 && !fTrackChanges) {
       n->SetContent(u"\u00A0");
       n = NodeAfter(n);
       continue;
@@ -281,7 +323,10 @@ void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
     TElement* next = NodeAfter(n);
     UnlinkElement(n);
     if (fCurrent && InDocument(fCurrent, n)) fCurrent = nullptr;
-    parent->DeleteChild(n);
+    if (fTrackChanges)
+      MarkAsDeleted(n);
+    else
+      parent->DeleteChild(n);
     n = next;
   }
 }
@@ -296,6 +341,10 @@ void THtmlEditor::RemoveEnd(TElement* E) {
   if (fCurrent && InDocument(fCurrent, top)) fCurrent = nullptr;
   TElement* parent = top->Parent();
   if (!parent) return;
+  if (fTrackChanges) {
+    MarkAsDeleted(top);
+    return;
+  }
   if (!top->IsText() && !IsInlineDisplay(top))
     CleanupLists(top);
   else
