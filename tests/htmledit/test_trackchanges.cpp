@@ -88,6 +88,8 @@ TEST_F(TrackChangesTest, DeleteAndBackspace) {
        u"<p>a" DELETED u"bc</span>d</p>", 2, u"a", 2},
       {u"Delete inside a deleted run", u"<p><span class=\"_deleted\" title=\"t\">old</span>x</p>", 0, 2, Del,
        u"<p><span class=\"_deleted\" title=\"t\">old</span>x</p>", -1, nullptr, 0},
+      {u"the only character of the last line", u"<p>y</p>", 0, 1, Del, u"<p>" DELETED u"y</span>&nbsp;</p>", 1,
+       u"\u00A0", 1},
       {u"Delete in an added run removes", u"<p>a<span class=\"_added\" title=\"t\">bcd</span></p>", 1, 2, Del,
        u"<p>a<span class=\"_added\" title=\"t\">bd</span></p>", 2, u"bd", 1},
   };

@@ -428,15 +428,17 @@ void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
   }
   DocChanged(T->Parent(), eopOther, true);
   if (fTrackChanges) {
-    if (!IsAdded(T)) KeepDeletedBeside(*this, T, T->Previous(), true, T->VisibleText());
-    T->SetContent(String());
-    if (!T->NextLineElement()) {
+    // The document's last line keeps a placeholder: its block holds the
+    // change.
+    const bool lastLine = !T->NextLineElement();
+    if (lastLine) {
       History->DeleteLastState();
       TElement* block = BlockOf(T);
       DocChanged(block ? block : T->Parent(), eopOther, true);
-      T->SetContent(u"\u00A0");
-      if (fCurrent == T) Caret.CurrentChar = 1;
     }
+    if (!IsAdded(T)) KeepDeletedBeside(*this, T, T->Previous(), true, T->VisibleText());
+    T->SetContent(lastLine ? String(u"\u00A0") : String());
+    if (lastLine && fCurrent == T) Caret.CurrentChar = 1;
     Refresh(true);
     return;
   }
