@@ -224,6 +224,17 @@ void KeepDeletedBeside(THtmlEditor& Ed, TTextElement* E, TElement* Neighbour, bo
   NewDeletedText(Ed, E, Before, S);
 }
 
+// T keeps Head; a new text holding Tail follows it, with Ch deleted
+// between the two; the new text.
+TTextElement* SplitAroundDeleted(THtmlEditor& Ed, TTextElement* T, const String& Head, const String& Ch,
+                                 const String& Tail) {
+  T->SetContent(Head);
+  TTextElement* tail = Ed.AddTextElement(nullptr, T, String());
+  tail->SetAndPrepareContent(Tail);
+  NewDeletedText(Ed, tail, true, Ch);
+  return tail;
+}
+
 // The character (both halves of a pair, or CR LF) at 0-based I of S.
 size_t CharUnits(const String& S, size_t I) {
   return I + 1 < S.size() && ((S[I] == u'\r' && S[I + 1] == u'\n') || (IsHighUnit(S[I]) && IsLowUnit(S[I + 1]))) ? 2
@@ -720,11 +731,7 @@ bool THtmlEditor::KeepDeletedForDelete(TTextElement* T, const String& S, size_t 
     KeepDeletedBeside(*this, T, T->Next(), false, ch);
     return false;
   }
-  T->SetAndPrepareContent(S.substr(0, I));
-  TTextElement* tail = AddTextElement(nullptr, T, String());
-  tail->SetContent(S.substr(I + Units));
-  NewDeletedText(*this, tail, true, ch);
-  SetCurrent(tail);
+  SetCurrent(SplitAroundDeleted(*this, T, S.substr(0, I), ch, S.substr(I + Units)));
   Caret.CurrentChar = 1;
   Refresh(false);
   Repaint();
@@ -744,10 +751,7 @@ bool THtmlEditor::KeepDeletedForBackspace(TTextElement* T, const String& S, int 
     KeepDeletedBeside(*this, T, T->PreviousLineElement(), true, ch);
     return false;
   }
-  T->SetContent(S.substr(0, i));
-  TTextElement* tail = AddTextElement(nullptr, T, String());
-  tail->SetAndPrepareContent(S.substr(i + n));
-  NewDeletedText(*this, tail, true, ch);
+  SplitAroundDeleted(*this, T, S.substr(0, i), ch, S.substr(i + n));
   SetCurrent(T);
   Caret.CurrentChar = At;
   Refresh(false);

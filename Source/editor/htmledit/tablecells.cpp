@@ -182,15 +182,9 @@ void THtmlEditor::DeleteTableRow(TTableElement* Table, int Row) {
       fCurrent = nullptr;
     Table->DeleteRow(Row);
   }
-  Refresh(true);
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
-  if (!fCurrent) {
-    TElement* body = FDoc->Body();
-    if (!body->NextLineElement() || !InDocument(body->NextLineElement(), body)) FillEmptyBlock();
-    CaretStart();
-  } else {
-    CarettoElement(fCurrent, Caret.CurrentChar, true, false);
-  }
+  // The common end of a deletion: the caret put back, or at the start of
+  // a document that keeps a line.
+  FinishDeletion(true);
 }
 
 }  // namespace ht

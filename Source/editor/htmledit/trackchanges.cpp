@@ -185,15 +185,7 @@ void THtmlEditor::ApplyAllChanges() {
     while (History->Count() > states) History->DeleteLastState();
     return;
   }
-  Refresh(true);
-  if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
-  if (!fCurrent) {
-    if (!body->NextLineElement() || !InDocument(body->NextLineElement(), body)) FillEmptyBlock();
-    CaretStart();
-  } else {
-    CarettoElement(fCurrent, Caret.CurrentChar, true, false);
-  }
-  if (fAfterChange) fAfterChange(this);
+  FinishDeletion(true);
 }
 
 // Removes a "_deleted" element with its subtree (a row through its table);
