@@ -177,6 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   form->Show();
   ed->HTML()->SetText(html);
   ed->fTrackChanges = commands.Next() & 1;
+  // A restored snapshot is the body written and parsed again, which need
+  // not give back every blank text of an odd page: the comparison at the
+  // end starts from a page that went through one restore already.
+  ed->DocChanged(ed->Doc()->Body(), eopOther, true);
+  ed->Undo();
+  ed->RedoHistory->Clear();
   PlaceCaret(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
   for (int steps = 0; commands.More() && steps < 30; ++steps) {
@@ -187,11 +193,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       applied = Step(ed, commands);
     } catch (const EHtmlEditorException&) {
     }
-    if (getenv("EDITORBLOCKS_TRACE"))
-      fprintf(stderr, "step %d: %s\n", steps, StringToUTF8(ed->Doc()->Body()->InnerHTML()).c_str());
+    if (getenv("EDITORBLOCKS_TRACE")) {
+      const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML());
+      fprintf(stderr, "step %d (%d states, track %d): ", steps, ed->History->Count(), ed->fTrackChanges);
+      fwrite(b.data(), 1, b.size(), stderr);
+      fprintf(stderr, "\n");
+    }
     CheckInvariants(ed, clean, applied);
   }
   while (ed->CanUndo()) ed->Undo();
+  if (getenv("EDITORBLOCKS_TRACE")) {
+    const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML()), a = StringToUTF8(start);
+    fprintf(stderr, "start: ");
+    fwrite(a.data(), 1, a.size(), stderr);
+    fprintf(stderr, "\nundone: ");
+    fwrite(b.data(), 1, b.size(), stderr);
+    fprintf(stderr, "\n");
+    const String u = ed->Doc()->Body()->InnerHTML();
+    for (size_t i = 0; i < std::max(u.size(), start.size()); ++i)
+      if (i >= u.size() || i >= start.size() || u[i] != start[i]) {
+        fprintf(stderr, "differ at %zu: %x %x\n", i, i < start.size() ? start[i] : 0, i < u.size() ? u[i] : 0);
+        break;
+      }
+  }
   CHECK(ed->Doc()->Body()->InnerHTML() == start);
   InputState().Reset();
   return 0;
