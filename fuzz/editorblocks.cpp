@@ -111,6 +111,9 @@ void SelectText(THtmlEditor* Ed, TInput& In) {
   sel->SetStartElement(lines[In.Next() % lines.size()]);
   sel->EndPos = In.Next() % 6;
   sel->SetEndElement(lines[In.Next() % lines.size()]);
+  if (getenv("EDITORBLOCKS_TRACE") && sel->StartElement && sel->EndElement)
+    fprintf(stderr, "select %s %d .. %s %d\n", StringToUTF8(sel->StartElement->InnerText()).c_str(), sel->StartPos,
+            StringToUTF8(sel->EndElement->InnerText()).c_str(), sel->EndPos);
 }
 
 void SelectCells(THtmlEditor* Ed, TInput& In) {

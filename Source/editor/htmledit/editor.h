@@ -388,6 +388,9 @@ class THtmlEditor : public THtPanel {
   // character stays in a deleted run; True when that ended the command.
   bool KeepDeletedForDelete(TTextElement* T, const String& S, size_t I, size_t Units);
   bool KeepDeletedForBackspace(TTextElement* T, const String& S, int At, int Count);
+  // The element a selection deletion's snapshot must hold when it can
+  // remove a wholly selected text with its wrappers (selectiondelete.cpp).
+  TElement* EmptiedTextScope(TElement* Top);
 
   // --- table structure (tablecells.cpp) ---
   // The rectangle of the cell selection becomes one cell; nothing when a

@@ -88,6 +88,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       if (TElement* table = sel->CellMode ? sel->SelectedTable() : nullptr;
           table && table->Parent() && sel->FullSelected(table))
         top = table->Parent();
+      if (DeleteEmptyElements) top = EmptiedTextScope(top);
       DocChanged(top, eopOther, true);
     }
     bool done = false;
@@ -129,6 +130,19 @@ void THtmlEditor::DeleteWholeDocument(bool AddtoHistory) {
   Refresh(true);
   CaretStart();
   if (fAfterChange) fAfterChange(this);
+}
+
+// A text selected whole and deleted may take its inline wrappers or its
+// list item along (DeleteInOneText): the snapshot must hold them.
+TElement* THtmlEditor::EmptiedTextScope(TElement* Top) {
+  TDocSelection* sel = FDoc->Selection;
+  auto* t = ObjectAs<TTextElement>(sel->StartElement);
+  if (!t || sel->EndElement != t || (fTrackChanges && !IsAdded(t)) || !sel->FullSelected(t)) return Top;
+  TElement* p = t->Parent();
+  if (!p || !p->Parent() || !(IsInlineDisplay(p) || p->Tag() == u"a" || p->Tag() == u"li")) return Top;
+  // Removing an only child of an inline parent removes that parent.
+  while (p->Parent() && p->Parent()->Parent() && p->Parent()->Count() == 1 && IsInlineDisplay(p->Parent())) p = p->Parent();
+  return InDocument(Top, p->Parent()) ? p->Parent() : Top;
 }
 
 // False when nothing could be deleted; Done when the deletion finished on
