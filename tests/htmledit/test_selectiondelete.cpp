@@ -53,6 +53,11 @@ TEST_F(SelectionDeleteTest, Ranges) {
        nullptr, 1},
       {u"part of a cell's text", u"<p>abcd</p><table><tr><td>xy</td></tr></table>", -1, 0, Delete({0, 3, 1, 2}),
        u"<p>ab</p><table><tbody><tr><td>y</td></tr></tbody></table>", -1, nullptr, 1},
+      // The emptied item goes: the undo step holds its list.
+      {u"the only text of a nested item", u"<ul><li>d<ol><li>e</li></ol></li><li>f</li></ul>", -1, 0,
+       Delete({1, 1, 1, 2}), u"<ul><li>d<ol></ol></li><li>f</li></ul>", -1, nullptr, 1},
+      {u"the only text of nested wrappers", u"<p>a<i><b>bold</b></i>c</p><p>x</p>", -1, 0, Delete({1, 1, 1, 5}),
+       u"<p>ac</p><p>x</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

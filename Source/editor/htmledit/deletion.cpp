@@ -178,6 +178,69 @@ void UnwrapSingleWrappers(TElement* E, size_t MaxChildren) {
 bool IsHighUnit(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLowUnit(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
+// --- deleted copies kept with track changes ---
+
+TTextElement* FirstTextIn(TElement* E) {
+  for (TElement* e = E; e && InDocument(e, E); e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak()) return t;
+  return nullptr;
+}
+
+TTextElement* LastTextIn(TElement* E) {
+  TTextElement* found = nullptr;
+  for (TElement* e = E; e && InDocument(e, E); e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak()) found = t;
+  return found;
+}
+
+// A new text holding S beside Anchor, marked deleted.
+TTextElement* NewDeletedText(THtmlEditor& Ed, TElement* Anchor, bool Before, const String& S) {
+  auto* t = ObjectAs<TTextElement>(Ed.Doc()->CreateTextNode(String()));
+  if (Before)
+    Anchor->Parent()->InsertBefore(Anchor, t);
+  else
+    Anchor->Parent()->InsertAfter(Anchor, t);
+  t->SetContent(S);
+  Ed.MarkAsDeleted(t);
+  return t;
+}
+
+// The text of a neighbouring deleted run of the same block that a deleted
+// character joins, or nil.
+TTextElement* JoinableDeleted(TElement* Neighbour, TElement* E, bool Last) {
+  auto* t = ObjectAs<TTextElement>(Neighbour);
+  if (!t && Neighbour && Neighbour->HasClass(u"_deleted")) t = Last ? LastTextIn(Neighbour) : FirstTextIn(Neighbour);
+  if (!t || t->IsLineBreak() || !THtmlEditor::IsDeleted(t)) return nullptr;
+  return BlockOf(t) == BlockOf(E) ? t : nullptr;
+}
+
+// Keeps S, deleted from E, in a deleted run before (or after) E: appended
+// to (prepended to) the neighbouring run's text, else in a new one.
+void KeepDeletedBeside(THtmlEditor& Ed, TTextElement* E, TElement* Neighbour, bool Before, const String& S) {
+  if (TTextElement* t = JoinableDeleted(Neighbour, E, Before)) {
+    t->SetContent(Before ? t->Content() + S : S + t->Content());
+    return;
+  }
+  NewDeletedText(Ed, E, Before, S);
+}
+
+// T keeps Head; a new text holding Tail follows it, with Ch deleted
+// between the two; the new text.
+TTextElement* SplitAroundDeleted(THtmlEditor& Ed, TTextElement* T, const String& Head, const String& Ch,
+                                 const String& Tail) {
+  T->SetContent(Head);
+  TTextElement* tail = Ed.AddTextElement(nullptr, T, String());
+  tail->SetAndPrepareContent(Tail);
+  NewDeletedText(Ed, tail, true, Ch);
+  return tail;
+}
+
+// The character (both halves of a pair, or CR LF) at 0-based I of S.
+size_t CharUnits(const String& S, size_t I) {
+  return I + 1 < S.size() && ((S[I] == u'\r' && S[I + 1] == u'\n') || (IsHighUnit(S[I]) && IsLowUnit(S[I + 1]))) ? 2
+                                                                                                              : 1;
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
@@ -311,7 +374,15 @@ void THtmlEditor::DeleteFootnote(TElement* Footnote) {
 // --- Delete ---
 
 void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
-  if (!E || !FDoc || !CanEdit() || !InDocument(E, FDoc) || !CanEditElement(E)) return;
+  if (!E || !FDoc || !CanEdit() || !InDocument(E, FDoc)) return;
+  if (!CanEditElement(E)) {
+    // Delete at the end of a deleted run acts on what follows it.
+    if (!IsDeleted(E)) return;
+    auto* dt = ObjectAs<TTextElement>(E);
+    if (!dt || CharPos <= dt->LastVisibleChar()) return;
+    TElement* next = E->NextLineElement();
+    if (!next || IsDeleted(next)) return;
+  }
   if (TElement* footnote = FootnoteOf(E)) {
     DeleteFootnote(footnote);
     return;
@@ -321,7 +392,10 @@ void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
     TElement* before = field->PreviousLineElement();
     DocChanged(field->Parent(), eopOther, true);
     const bool wasCaret = fCurrent && InDocument(fCurrent, field);
-    field->Parent()->DeleteChild(field);
+    if (fTrackChanges)
+      MarkAsDeleted(field);
+    else
+      field->Parent()->DeleteChild(field);
     if (wasCaret && before) {
       fCurrent = before;
       auto* t = ObjectAs<TTextElement>(before);
@@ -348,9 +422,9 @@ void THtmlEditor::DeleteInText(TTextElement* T, int CharPos) {
   const int v = std::clamp(T->VisibleCharIndex(CharPos), 1, static_cast<int>(s.size()));
   const size_t i = static_cast<size_t>(v - 1);
   // Two units only for a real pair: CR LF, or a high and a low surrogate.
-  const bool pair = i + 1 < s.size() && ((s[i] == u'\r' && s[i + 1] == u'\n') ||
-                                         (IsHighUnit(s[i]) && IsLowUnit(s[i + 1])));
-  s.erase(i, pair ? 2 : 1);
+  const size_t units = CharUnits(s, i);
+  if (fTrackChanges && !IsAdded(T) && KeepDeletedForDelete(T, s, i, units)) return;
+  s.erase(i, units);
   if (fCurrent == T) Caret.CurrentChar = v;
   if (s.empty() && !T->NextLineElement()) s = u"\u00A0";
   T->SetAndPrepareContent(s);
@@ -364,6 +438,21 @@ void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
     return;
   }
   DocChanged(T->Parent(), eopOther, true);
+  if (fTrackChanges) {
+    // The document's last line keeps a placeholder: its block holds the
+    // change.
+    const bool lastLine = !T->NextLineElement();
+    if (lastLine) {
+      History->DeleteLastState();
+      TElement* block = BlockOf(T);
+      DocChanged(block ? block : T->Parent(), eopOther, true);
+    }
+    if (!IsAdded(T)) KeepDeletedBeside(*this, T, T->Previous(), true, T->VisibleText());
+    T->SetContent(lastLine ? String(u"\u00A0") : String());
+    if (lastLine && fCurrent == T) Caret.CurrentChar = 1;
+    Refresh(true);
+    return;
+  }
   if (auto* prev = ObjectAs<TTextElement>(T->PreviousElement()); prev && !prev->IsLineBreak()) {
     if (fCurrent == T) {
       fCurrent = prev;
@@ -571,6 +660,7 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
     --at;
     count = 2;
   }
+  if (fTrackChanges && !IsAdded(T) && KeepDeletedForBackspace(T, s, at, count)) return true;
   s.erase(static_cast<size_t>(at - 1), static_cast<size_t>(count));
   Caret.CurrentChar = at;
   TElement* block = BlockOf(T);
@@ -628,6 +718,52 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
     return true;
   }
   return false;
+}
+
+}  // namespace ht
+
+namespace ht {
+
+// Delete with track changes: the character at 0-based I (Units long) of
+// T's visible text S stays in a deleted run. True when that finished the
+// command (a character from the middle: T is split around the run).
+bool THtmlEditor::KeepDeletedForDelete(TTextElement* T, const String& S, size_t I, size_t Units) {
+  const String ch = S.substr(I, Units);
+  if (I == 0) {
+    KeepDeletedBeside(*this, T, T->Previous(), true, ch);
+    return false;
+  }
+  if (I + Units >= S.size()) {
+    KeepDeletedBeside(*this, T, T->Next(), false, ch);
+    return false;
+  }
+  SetCurrent(SplitAroundDeleted(*this, T, S.substr(0, I), ch, S.substr(I + Units)));
+  Caret.CurrentChar = 1;
+  Refresh(false);
+  Repaint();
+  return true;
+}
+
+// Backspace with track changes: characters At.. (1-based, Count units) of
+// T's text S stay in a deleted run; True when that finished the command.
+bool THtmlEditor::KeepDeletedForBackspace(TTextElement* T, const String& S, int At, int Count) {
+  const size_t i = static_cast<size_t>(At - 1), n = static_cast<size_t>(Count);
+  const String ch = S.substr(i, n);
+  if (i + n >= S.size()) {
+    KeepDeletedBeside(*this, T, T->NextLineElement(), false, ch);
+    return false;
+  }
+  if (i == 0) {
+    KeepDeletedBeside(*this, T, T->PreviousLineElement(), true, ch);
+    return false;
+  }
+  SplitAroundDeleted(*this, T, S.substr(0, i), ch, S.substr(i + n));
+  SetCurrent(T);
+  Caret.CurrentChar = At;
+  Refresh(false);
+  if (fAfterChange) fAfterChange(this);
+  Repaint();
+  return true;
 }
 
 }  // namespace ht

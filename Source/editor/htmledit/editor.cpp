@@ -359,9 +359,7 @@ void THtmlEditor::SetReadOnly(bool Value) {
 bool THtmlEditor::CanEdit() { return !GetReadOnly(); }
 
 bool THtmlEditor::CanEditElement(TElement* E) {
-  // Deleted-by-track-changes marks join this test with the track-changes
-  // commands.
-  return E && E->FStyle && E->FStyle->ContentEditable();
+  return E && E->FStyle && E->FStyle->ContentEditable() && !IsDeleted(E);
 }
 
 void THtmlEditor::SetContentScale(float Value) {

@@ -34,6 +34,7 @@ class THtTemplateStorage;
 class THtIMEAdapter;
 class TTextElement;
 class TMessageBase;
+class TTableElement;
 
 // The caret record. X and Y are document units relative to the visible
 // area; UserX is the horizontal document position vertical moves keep.
@@ -478,6 +479,52 @@ class THtmlEditor : public THtPanel {
   void TypeEnter();
 
  public:
+  // --- track changes (trackchanges.cpp) ---
+  // With TrackChanges on, inserted text is wrapped in a "span" of class
+  // "_added" and deleted content stays inside one of class "_deleted"
+  // (rows and cells are marked in place); each mark's title is ChangeTitle.
+  using TClock = std::function<TDateTime()>;
+  // Replaces the clock the marks read (an empty one restores the system
+  // clock); returns the previous one.
+  static TClock SetClock(TClock Clock);
+  // "<b>" + Author + "</b> " + the clock's short date and long time.
+  String ChangeTitle();
+  // N or one of its ancestors has the class.
+  static bool IsAdded(THtNode* N);
+  static bool IsDeleted(THtNode* N);
+  // Nothing without TrackChanges or inside a mark of the same kind.
+  void MarkAsAdded(TElement* E);
+  void MarkAsDeleted(THtNode* N);
+  // Marks characters A up to B (exclusive) of T deleted, splitting T.
+  void MarkRangeDeleted(TTextElement* T, int A, int B);
+  // Accepts every change (one undo step).
+  void ApplyAllChanges();
+  // The marks as HTML links, in document order.
+  String ChangesReport();
+  // Elements the report walked on this thread; tests compare it with a
+  // document's size.
+  static inline thread_local int64_t ChangesReportSteps = 0;
+  // Steps: class and title of a new mark; the removal of a deleted element
+  // (a row through its table), answering the node after it within Root.
+  void SetChangeMark(TElement* E, const String& Class);
+  TElement* DropDeleted(TElement* E, TElement* Root);
+  // Steps of Delete and Backspace with TrackChanges (deletion.cpp): the
+  // character stays in a deleted run; True when that ended the command.
+  bool KeepDeletedForDelete(TTextElement* T, const String& S, size_t I, size_t Units);
+  bool KeepDeletedForBackspace(TTextElement* T, const String& S, int At, int Count);
+  // The element a selection deletion's snapshot must hold when it can
+  // remove a wholly selected text with its wrappers (selectiondelete.cpp).
+  TElement* EmptiedTextScope(TElement* Top);
+
+  // --- table structure (tablecells.cpp) ---
+  // The rectangle of the cell selection becomes one cell; nothing when a
+  // cell reaches out of it.
+  void MergeSelectedCells();
+  // The selected cell's spans go back to 1.
+  void UnMergeSelectedCell();
+  // Deletes row Row (with TrackChanges marks it); a row outside the table
+  // changes nothing.
+  void DeleteTableRow(TTableElement* Table, int Row);
 
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }

@@ -88,6 +88,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       if (TElement* table = sel->CellMode ? sel->SelectedTable() : nullptr;
           table && table->Parent() && sel->FullSelected(table))
         top = table->Parent();
+      if (DeleteEmptyElements) top = EmptiedTextScope(top);
       DocChanged(top, eopOther, true);
     }
     bool done = false;
@@ -111,12 +112,37 @@ void THtmlEditor::DeleteWholeDocument(bool AddtoHistory) {
   fCurrent = nullptr;
   ShiftElement = nullptr;
   FDoc->Selection->Clear();
-  const String tag = fDefaultParaTag.empty() ? String(u"p") : fDefaultParaTag;
-  body->SetInnerHTML(u"<" + tag + u">&nbsp;</" + tag + u">");
+  if (fTrackChanges) {
+    // Everything stays, inside one deleted block.
+    TElement* div = NewObject<TElement>();
+    div->SetTag(u"div");
+    if (body->Count() > 0)
+      body->InsertBefore(body->GetChild(0), div);
+    else
+      body->Add(div);
+    while (body->Count() > 1) div->Add(body->GetChild(1));
+    SetChangeMark(div, u"_deleted");
+  } else {
+    const String tag = fDefaultParaTag.empty() ? String(u"p") : fDefaultParaTag;
+    body->SetInnerHTML(u"<" + tag + u">&nbsp;</" + tag + u">");
+  }
   SetModified(true);
   Refresh(true);
   CaretStart();
   if (fAfterChange) fAfterChange(this);
+}
+
+// A text selected whole and deleted may take its inline wrappers or its
+// list item along (DeleteInOneText): the snapshot must hold them.
+TElement* THtmlEditor::EmptiedTextScope(TElement* Top) {
+  TDocSelection* sel = FDoc->Selection;
+  auto* t = ObjectAs<TTextElement>(sel->StartElement);
+  if (!t || sel->EndElement != t || (fTrackChanges && !IsAdded(t)) || !sel->FullSelected(t)) return Top;
+  TElement* p = t->Parent();
+  if (!p || !p->Parent() || !(IsInlineDisplay(p) || p->Tag() == u"a" || p->Tag() == u"li")) return Top;
+  // Removing an only child of an inline parent removes that parent.
+  while (p->Parent() && p->Parent()->Parent() && p->Parent()->Count() == 1 && IsInlineDisplay(p->Parent())) p = p->Parent();
+  return InDocument(Top, p->Parent()) ? p->Parent() : Top;
 }
 
 // False when nothing could be deleted; Done when the deletion finished on
@@ -139,7 +165,11 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
     fCurrent = nullptr;
     UnlinkElement(table);
     sel->Clear();
-    CleanupLists(table);
+    // Tracked, the table stays as a deleted passage like any other block.
+    if (fTrackChanges)
+      MarkAsDeleted(table);
+    else
+      CleanupLists(table);
     return true;
   }
   TElement* S = sel->StartElement;
@@ -161,6 +191,13 @@ bool THtmlEditor::DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, boo
   TDocSelection* sel = FDoc->Selection;
   if (!CanEditElement(T) || InsideTag(T, u"xtemplate") || InsideClass(T, u"_deleted")) return false;
   T->GetSelectionRange();
+  if (fTrackChanges && !IsAdded(T)) {
+    if (sel->FullSelected(T))
+      MarkAsDeleted(T);
+    else
+      MarkRangeDeleted(T, T->SelStart, T->SelEnd + 1);
+    return true;
+  }
   const int from = T->SelStart;
   String s = WithoutRange(T->Text(), from, T->SelEnd);
   if (s.empty() && !T->NextLineElement() && !T->PreviousLineElement()) s = u"\u00A0";
@@ -244,10 +281,21 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
     }
     UnlinkElement(top);
     fCurrent = fCurrent && InDocument(fCurrent, top) ? nullptr : fCurrent;
-    top->Parent()->DeleteChild(top);
+    if (fTrackChanges)
+      MarkAsDeleted(top);
+    else
+      top->Parent()->DeleteChild(top);
   } else {
     sweep = NodeAfter(S);
-    if (st) {
+    if (st && fTrackChanges) {
+      st->GetSelectionRange();
+      const int length = static_cast<int>(st->Text().size());
+      MarkRangeDeleted(st, st->SelStart, length + 1);
+      if (st->SelStart > 1) {
+        fCurrent = st;
+        Caret.CurrentChar = st->LastVisibleChar() + 1;
+      }
+    } else if (st) {
       st->GetSelectionRange();
       const String s = WithoutRange(st->Text(), st->SelStart, static_cast<int>(st->Text().size()));
       st->SetContent(s);
@@ -258,7 +306,15 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
     }
   }
   // E's selected head.
-  if (et) {
+  if (et && fTrackChanges) {
+    // The caret goes to what follows the marked head, when anything does.
+    const bool caretHere = !fCurrent;
+    if (caretHere) {
+      fCurrent = et;
+      Caret.CurrentChar = std::max(1, et->FirstChar());
+    }
+    if (endTo >= 1) MarkRangeDeleted(et, 1, endTo + 1);
+  } else if (et) {
     const String s = WithoutRange(et->Text(), 1, endTo);
     et->SetContent(s);
     if (!fCurrent) {
@@ -283,7 +339,7 @@ void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
       continue;
     }
     TElement* parent = n->Parent();
-    if (n->IsText() && parent && IsCellTag(parent->Tag()) && parent->Count() == 1) {
+    if (n->IsText() && parent && IsCellTag(parent->Tag()) && parent->Count() == 1 && !fTrackChanges) {
       n->SetContent(u"\u00A0");
       n = NodeAfter(n);
       continue;
@@ -291,7 +347,10 @@ void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
     TElement* next = NodeAfter(n);
     UnlinkElement(n);
     if (fCurrent && InDocument(fCurrent, n)) fCurrent = nullptr;
-    parent->DeleteChild(n);
+    if (fTrackChanges)
+      MarkAsDeleted(n);
+    else
+      parent->DeleteChild(n);
     n = next;
   }
 }
@@ -306,6 +365,10 @@ void THtmlEditor::RemoveEnd(TElement* E) {
   if (fCurrent && InDocument(fCurrent, top)) fCurrent = nullptr;
   TElement* parent = top->Parent();
   if (!parent) return;
+  if (fTrackChanges) {
+    MarkAsDeleted(top);
+    return;
+  }
   if (!top->IsText() && !IsInlineDisplay(top))
     CleanupLists(top);
   else

@@ -316,6 +316,7 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
     if (IsLonePlaceholder(fCurrent)) DeleteTextElement(cur);
   }
   guard.release();
+  MarkAsAdded(t);
   FillTypedText(t, Ins);
 }
 
@@ -343,6 +344,7 @@ void THtmlEditor::TypeAfterLink(Char Key, const String& Ins) {
                    t);
     link->Parent()->InsertAfter(link, t);
     guard.release();
+    MarkAsAdded(t);
     FillTypedText(t, Ins);
     return;
   }
@@ -596,11 +598,17 @@ void THtmlEditor::AddString(const String& Str) {
     TOwned<TElement> guard(n);
     TypingSnapshot(fCurrent->Parent(), n);
     const bool before = !t || t->IsLineBreak() || Caret.CurrentChar < 2 || t->FirstChar() >= Caret.CurrentChar;
+    if (!before && fTrackChanges && Caret.CurrentChar <= t->LastChar()) {
+      // Tracked, the string goes between the halves of the caret text.
+      TTextElement *head = nullptr, *tail = nullptr;
+      SplitTextElement(t, Caret.CurrentChar, head, tail);
+    }
     if (before || !t)
       fCurrent->Parent()->InsertBefore(fCurrent, n);
     else
       fCurrent->Parent()->InsertAfter(fCurrent, n);
     guard.release();
+    MarkAsAdded(n);
     FDoc->RecalcStyles();
     n->SetAndPrepareContent(Str);
     FDoc->RecalcStyles();

@@ -1,0 +1,224 @@
+// Track changes: typing, Delete, Backspace, deleting the selection and rows
+// leave marks naming the author and the time; accepting them all, and the
+// report of them. The author, the format settings and the clock are fixed.
+#include "base/datetime.h"
+#include "edit_test_util.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/table/tableelements.h"
+#include "table_model_check.h"
+
+namespace ht::test {
+
+namespace {
+
+void Del(THtmlEditor* E) { E->DeleteChar(E->Current(), E->Caret.CurrentChar); }
+void Back(THtmlEditor* E) { E->DeletePreviousChar(); }
+
+// The title every mark of these tests carries, as the body HTML writes it.
+#define TITLE u"title=\"&lt;b&gt;Ann&lt;/b&gt; 1/2/2025 10:11:12\""
+#define ADDED u"<span class=\"_added\" " TITLE u">"
+#define DELETED u"<span class=\"_deleted\" " TITLE u">"
+
+}  // namespace
+
+class TrackChangesTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    savedSettings = FormatSettings();
+    FormatSettings() = TFormatSettings();
+    savedClock = THtmlEditor::SetClock([] { return EncodeDate(2025, 1, 2) + EncodeTime(10, 11, 12, 0); });
+    editor->fAuthor = u"Ann";
+    editor->fTrackChanges = true;
+  }
+  void TearDown() override {
+    THtmlEditor::SetClock(savedClock);
+    FormatSettings() = savedSettings;
+    EditTest::TearDown();
+  }
+  void Select(int StartText, int StartPos, int EndText, int EndPos) {
+    TDocSelection* sel = Doc()->Selection;
+    sel->StartPos = StartPos;
+    sel->SetStartElement(Text(StartText));
+    sel->EndPos = EndPos;
+    sel->SetEndElement(Text(EndText));
+  }
+  std::function<void(THtmlEditor*)> DeleteRange(int StartText, int StartPos, int EndText, int EndPos) {
+    return [=, this](THtmlEditor* E) {
+      Select(StartText, StartPos, EndText, EndPos);
+      E->DeleteSelection(true, true, true);
+    };
+  }
+  TFormatSettings savedSettings;
+  THtmlEditor::TClock savedClock;
+};
+
+TEST_F(TrackChangesTest, Typing) {
+  const EditCase cases[] = {
+      {u"a run at the end", u"<p>abc</p>", 0, 4, Keys(u"xy"), u"<p>abc" ADDED u"xy</span></p>", 3, u"xy", 1},
+      {u"before the last character", u"<p>abc</p>", 0, 3, Keys(u"x"), u"<p>ab" ADDED u"x</span>c</p>", 2, u"x", 1},
+      {u"inside an added run", u"<p>a<span class=\"_added\" title=\"t\">bc</span></p>", 1, 3, Keys(u"x"),
+       u"<p>a<span class=\"_added\" title=\"t\">bcx</span></p>", 4, u"bcx", 1},
+      {u"at the start of a deleted run", u"<p><span class=\"_deleted\" title=\"t\">old</span></p>", 0, 1, Keys(u"n"),
+       u"<p>" ADDED u"n</span><span class=\"_deleted\" title=\"t\">old</span></p>", 2, u"n", 1},
+      {u"inside a deleted run", u"<p><span class=\"_deleted\" title=\"t\">old</span></p>", 0, 2, Keys(u"n"),
+       u"<p><span class=\"_deleted\" title=\"t\">old</span></p>", -1, nullptr, 0},
+      {u"a string inside a text", u"<p>abc</p>", 0, 2, [](THtmlEditor* E) { E->AddString(u"xy"); },
+       u"<p>a" ADDED u"xy</span>bc</p>", 3, u"xy", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(TrackChangesTest, DeleteAndBackspace) {
+  const EditCase cases[] = {
+      {u"Delete in the middle", u"<p>abc</p>", 0, 2, Del, u"<p>a" DELETED u"b</span>c</p>", 1, u"c", 1},
+      {u"Delete twice", u"<p>abcd</p>", 0, 2,
+       [](THtmlEditor* E) {
+         Del(E);
+         Del(E);
+       },
+       u"<p>a" DELETED u"bc</span>d</p>", 1, u"d", 2},
+      {u"Delete the first character", u"<p>abc</p>", 0, 1, Del, u"<p>" DELETED u"a</span>bc</p>", 1, u"bc", 1},
+      {u"Backspace in the middle", u"<p>abc</p>", 0, 3, Back, u"<p>a" DELETED u"b</span>c</p>", 2, u"a", 1},
+      {u"Backspace twice", u"<p>abcd</p>", 0, 4,
+       [](THtmlEditor* E) {
+         Back(E);
+         Back(E);
+       },
+       u"<p>a" DELETED u"bc</span>d</p>", 2, u"a", 2},
+      {u"Delete inside a deleted run", u"<p><span class=\"_deleted\" title=\"t\">old</span>x</p>", 0, 2, Del,
+       u"<p><span class=\"_deleted\" title=\"t\">old</span>x</p>", -1, nullptr, 0},
+      {u"the only character of the last line", u"<p>y</p>", 0, 1, Del, u"<p>" DELETED u"y</span>&nbsp;</p>", 1,
+       u"\u00A0", 1},
+      {u"Delete in an added run removes", u"<p>a<span class=\"_added\" title=\"t\">bcd</span></p>", 1, 2, Del,
+       u"<p>a<span class=\"_added\" title=\"t\">bd</span></p>", 2, u"bd", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(TrackChangesTest, DeletingTheSelection) {
+  const EditCase cases[] = {
+      {u"inside one text", u"<p>abcdef</p>", -1, 0, DeleteRange(0, 3, 0, 5), u"<p>ab" DELETED u"cd</span>ef</p>", 1,
+       u"ef", 1},
+      {u"a whole text", u"<p>a<b>bold</b>c</p>", -1, 0, DeleteRange(1, 1, 1, 5),
+       u"<p>a<b>" DELETED u"bold</span></b>c</p>", -1, nullptr, 1},
+      {u"across paragraphs", u"<p>abcd</p><p>mid</p><p>efgh</p>", -1, 0, DeleteRange(0, 3, 2, 3),
+       u"<p>ab" DELETED u"cd</span></p>" DELETED u"<p>mid</p></span><p>" DELETED u"ef</span>gh</p>", 3, u"ab", 1},
+      {u"select all", u"<p>ab</p><p>cd</p>", -1, 0,
+       [](THtmlEditor* E) {
+         E->SelectAll();
+         E->DeleteSelection(true, true, true);
+       },
+       u"<div class=\"_deleted\" " TITLE u"><p>ab</p><p>cd</p></div>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
+TEST_F(TrackChangesTest, RowsAndCells) {
+  LoadBody(u"<table><tr><td>a</td></tr><tr><td>b</td></tr></table>");
+  auto* table = ObjectAs<TTableElement>(ByTag(u"table"));
+  editor->DeleteTableRow(table, 0);
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr class=\"_deleted\" " TITLE u"><td>a</td></tr><tr><td>b</td></tr>"
+                        u"</tbody></table>");
+  EXPECT_EQ(TableModelFault(table, true), "");
+  // A row already marked keeps its mark.
+  editor->DeleteTableRow(table, 0);
+  EXPECT_EQ(editor->History->Count(), 1);
+
+  LoadBody(u"<table><tr><td>a<b>b</b></td><td>c</td></tr></table>");
+  editor->MarkAsDeleted(ByTag(u"td"));
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td>" DELETED u"a<b>b</b></span></td><td>c</td></tr></tbody></table>");
+}
+
+TEST_F(TrackChangesTest, MarkingInsideAMarkOrWithoutTracking) {
+  LoadBody(u"<p><span class=\"_added\" title=\"t\">a<b>b</b></span><span class=\"_deleted\" title=\"t\">c</span></p>");
+  const String before = BodyHTML();
+  editor->MarkAsAdded(ByTag(u"b"));
+  editor->MarkAsDeleted(TextOf(u"c"));
+  EXPECT_EQ(BodyHTML(), before);
+  editor->fTrackChanges = false;
+  LoadBody(u"<p>x</p>");
+  editor->MarkAsAdded(Text(0));
+  editor->MarkAsDeleted(ByTag(u"p"));
+  EXPECT_EQ(BodyHTML(), u"<p>x</p>");
+  EXPECT_TRUE(THtmlEditor::IsDeleted(Text(0)) == false);
+}
+
+TEST_F(TrackChangesTest, AuthorIsData) {
+  // Quotes and markup in the name stay inside the title.
+  editor->fAuthor = u"x\" onmouseover=\"alert(1)";
+  LoadBody(u"<p>abc</p>");
+  editor->CarettoElement(Text(0), 4, true, false);
+  editor->AddChar(u'd');
+  TElement* span = ByTag(u"span");
+  ASSERT_NE(span, nullptr);
+  EXPECT_FALSE(span->HasAttribute(u"onmouseover"));
+  EXPECT_EQ(span->GetAttribute(u"title"), u"<b>x\" onmouseover=\"alert(1)</b> 1/2/2025 10:11:12");
+  const String html = BodyHTML();
+  LoadBody(html);
+  EXPECT_EQ(BodyHTML(), html);
+  EXPECT_EQ(ByTag(u"span")->GetAttribute(u"title"), u"<b>x\" onmouseover=\"alert(1)</b> 1/2/2025 10:11:12");
+}
+
+TEST_F(TrackChangesTest, ApplyAllChanges) {
+  LoadBody(u"<p>a" ADDED u"new</span>" DELETED u"old" ADDED u"gone</span></span></p>"
+           u"<table><tr class=\"_deleted\" title=\"t\"><td>r</td></tr><tr><td>s</td></tr></table>");
+  const String before = BodyHTML();
+  editor->ApplyAllChanges();
+  EXPECT_EQ(BodyHTML(), u"<p>a<span " TITLE u">new</span></p><table><tbody><tr><td>s</td></tr></tbody></table>");
+  EXPECT_EQ(TableModelFault(ObjectAs<TTableElement>(ByTag(u"table")), true), "");
+  EXPECT_TRUE(editor->Modified());
+  ASSERT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+
+  // Nothing to accept: no undo step.
+  LoadBody(u"<p>plain</p>");
+  editor->ApplyAllChanges();
+  EXPECT_EQ(editor->History->Count(), 0);
+  // Everything deleted: the document keeps a line to type in.
+  LoadBody(u"<div class=\"_deleted\" title=\"t\"><p>all</p></div>");
+  editor->ApplyAllChanges();
+  EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p>");
+  EXPECT_NE(editor->Current(), nullptr);
+}
+
+TEST_F(TrackChangesTest, ChangesReport) {
+  LoadBody(u"<p>plain</p>");
+  EXPECT_EQ(editor->ChangesReport(), u"<body></body>");
+  LoadBody(u"<p>a" ADDED u"new</span></p>");
+  const int pos = ByTag(u"span")->AbsoluteLinePosition();
+  EXPECT_EQ(editor->ChangesReport(),
+            u"<body><a href=\"#\" class=\"added\" pos=\"" + IntToStr(pos) +
+                u"\"><span class=\"author\"><b>Ann</b> 1/2/2025 10:11:12</span><br>"
+                u"<i class=\"fa fa-pencil-square-o\"></i> <span class=\"content\">new</span></a></body>");
+}
+
+TEST_F(TrackChangesTest, ReportEscapesAndCuts) {
+  // The author and the text are data; 200 characters at most, never half
+  // a surrogate pair.
+  String text(199, u'x');
+  text += u"\U0001F600tail";
+  LoadBody(u"<p><span class=\"_deleted\" title=\"&lt;b&gt;&lt;img&gt;&lt;/b&gt; d\">a &lt; b</span>"
+           u"<span class=\"_deleted\" title=\"t\">" + text + u"</span></p>");
+  const String r = editor->ChangesReport();
+  EXPECT_NE(r.find(u"<span class=\"author\"><b>&lt;img&gt;</b> d</span>"), String::npos);
+  EXPECT_NE(r.find(u"<span class=\"content\">a &lt; b</span>"), String::npos);
+  EXPECT_NE(r.find(u"<span class=\"content\">" + String(199, u'x') + u"</span>"), String::npos);
+  EXPECT_NE(r.find(u"class=\"deleted\""), String::npos);
+  EXPECT_NE(r.find(u"fa-scissors"), String::npos);
+}
+
+TEST_F(TrackChangesTest, ReportIsLinear) {
+  String body = u"<p>";
+  for (int i = 0; i < 100000; ++i) body += i % 2 ? u"<span class=\"_added\" title=\"t\">a</span>" : u"<b>b</b>";
+  LoadBody(body + u"</p>");
+  int64_t elements = 0;
+  for (TElement* e = Doc(); e; e = e->NextElement()) ++elements;
+  THtmlEditor::ChangesReportSteps = 0;
+  const String r = editor->ChangesReport();
+  EXPECT_EQ(std::count(r.begin(), r.end(), u'#'), 50000);
+  EXPECT_LE(THtmlEditor::ChangesReportSteps, 2 * elements);
+}
+
+}  // namespace ht::test
