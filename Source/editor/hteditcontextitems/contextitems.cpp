@@ -1,4 +1,5 @@
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/spellitems.h"
 
 #include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
@@ -75,7 +76,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextEquation, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
@@ -128,6 +128,8 @@ void EditContextItemsStartup() {
                                THtEditContextSymbol::StaticClass(),
                                THtEditContextLink::StaticClass(),
                                THtEditContextSpellNext::StaticClass(),
+                               THtEditContextSpellItem::StaticClass(),
+                               THtEditContextSpellAddItem::StaticClass(),
                                THtEditContextPrint::StaticClass(),
                                THtEditContextAddImage::StaticClass(),
                                THtEditContextImageAlignLeft::StaticClass(),

@@ -130,7 +130,7 @@ bool THtmlEditor::ToolbarPosition(float X, float Y) {
 void THtmlEditor::StopSmoothScroll() {
   THtPanel::StopSmoothScroll();
   if (FShowSpellCheckerAfterScroll) {
-    ShowSpellToolbar();
+    ShowSpellcheckerSuggestions();
     FShowSpellCheckerAfterScroll = false;
   }
 }
