@@ -11,11 +11,13 @@ bool IsBlankText(StringView S) {
   return true;
 }
 
-// Without leading and trailing spaces and control characters.
+// Without leading and trailing spaces (U+00A0 too: the engine keeps a
+// space at a line's edge as one) and control characters.
+bool Trims(Char C) { return C <= u' ' || C == 0xA0; }
 String Trimmed(StringView S) {
   size_t b = 0, e = S.size();
-  while (b < e && S[b] <= u' ') ++b;
-  while (e > b && S[e - 1] <= u' ') --e;
+  while (b < e && Trims(S[b])) ++b;
+  while (e > b && Trims(S[e - 1])) --e;
   return String(S.substr(b, e - b));
 }
 }  // namespace
