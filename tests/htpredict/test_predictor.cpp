@@ -374,6 +374,17 @@ TEST(PredictFile, LoadingIntoATrainedPredictorGivesNewIds) {
   EXPECT_EQ(c.Predict(u"fox", u""), u"runs");
 }
 
+TEST(PredictFile, AFileWithoutTheNullWordKeepsIdsUnique) {
+  // "a" carries ID 1, the fresh predictor's null word too.
+  THtWordPredictor p;
+  LoadBytes(p, Bytes{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 'a', 'a'});
+  EXPECT_EQ(p.WordCount(), 2);
+  EXPECT_NE(p.FindWord(u"a")->ID, p.NullWord->ID);
+  THtWordPredictor q;
+  LoadBytes(q, Saved(p));
+  EXPECT_EQ(q.WordCount(), 2);
+}
+
 TEST(PredictFile, SavingRefusesIdsTheReaderWouldRefuse) {
   THtWordPredictor p;
   p.Parse(u"a b c. a b c");

@@ -204,7 +204,10 @@ struct TPredictorLoader {
     // Into a fresh predictor the file's IDs stay; otherwise every record
     // gets a new ID above the predictor's, except a word already present,
     // which keeps its ID so what named it still names a stored word.
-    const bool fresh = P.FWords->Count() <= 1;
+    // A file without "." whose IDs include the null word's would give two
+    // stored words one ID: it is merged instead.
+    bool fresh = P.FWords->Count() <= 1;
+    if (fresh && !byKey.count(".") && byId.count(P.NullWord->ID)) fresh = false;
     std::vector<int32_t> ids(words.size());
     std::unordered_map<int32_t, int32_t> newId;
     int32_t maxId = P.FMaxID;
