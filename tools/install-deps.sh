@@ -17,6 +17,8 @@ packages=(
   libffi-dev
   libicu-dev
   libgtk-3-dev xvfb xauth
+  # Spell checking; the English dictionary for the tests against a real one.
+  libhunspell-dev hunspell-en-us
   # rsvg-convert: the SVG tests compare simple drawings with its output.
   librsvg2-bin
   # pdfinfo, pdftotext: the print preview tests read the PDFs they save.

@@ -15,6 +15,7 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TStream, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TMemoryStream, TStream)
 HT_IMPLEMENT_SIMPLE_CLASS(TFileStream, TStream)
+HT_IMPLEMENT_SIMPLE_CLASS(TBufferedFileStream, TFileStream)
 
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
@@ -157,6 +158,13 @@ TFileStream::TFileStream(const String& FileName, TFileMode Mode) : FFileName(Fil
     if (Mode == fmCreate) throw EFCreateError(Format(SFCreateError, {FileName, err}));
     throw EFOpenError(Format(SFOpenError, {FileName, err}));
   }
+}
+
+TBufferedFileStream::TBufferedFileStream(const String& FileName, TFileMode Mode, int BufferSize)
+    : TFileStream(FileName, Mode) {
+  // The stdio buffer is allocated by the library, so it lives as long as
+  // the file does.
+  if (BufferSize > 0) std::setvbuf(Handle(), nullptr, _IOFBF, static_cast<size_t>(BufferSize));
 }
 
 TFileStream::~TFileStream() {

@@ -96,9 +96,21 @@ class TFileStream : public TStream {
   void SetSize(int64_t NewSize) override;
   const String& FileName() const { return FFileName; }
 
+ protected:
+  std::FILE* Handle() const { return FFile; }
+
  private:
   std::FILE* FFile = nullptr;
   String FFileName;
+};
+
+// A file stream that reads and writes through a buffer of BufferSize bytes,
+// for formats read or written a few bytes at a time.
+class TBufferedFileStream : public TFileStream {
+  HT_SIMPLE_CLASS(TBufferedFileStream)
+
+ public:
+  TBufferedFileStream(const String& FileName, TFileMode Mode, int BufferSize = 32768);
 };
 
 // Bytes of a whole file; raises EFOpenError when it cannot be read.

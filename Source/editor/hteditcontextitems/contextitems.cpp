@@ -1,4 +1,5 @@
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/spellitems.h"
 
 #include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
@@ -74,7 +75,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSpellNext)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
@@ -126,6 +126,8 @@ void EditContextItemsStartup() {
                                THtEditContextSymbol::StaticClass(),
                                THtEditContextLink::StaticClass(),
                                THtEditContextSpellNext::StaticClass(),
+                               THtEditContextSpellItem::StaticClass(),
+                               THtEditContextSpellAddItem::StaticClass(),
                                THtEditContextPrint::StaticClass(),
                                THtEditContextAddImage::StaticClass(),
                                THtEditContextImageAlignLeft::StaticClass(),

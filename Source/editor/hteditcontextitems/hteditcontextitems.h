@@ -2,3 +2,4 @@
 #pragma once
 
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/spellitems.h"

@@ -23,7 +23,7 @@ void RegisterEditorRtti() {
   std::call_once(once, [] {
     RegisterRtti<THtmlEditor>()
         .Property(u"SpellChecking", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fSpellChecking; },
-                  [](THtmlEditor& E, bool V) { E.fSpellChecking = V; })
+                  [](THtmlEditor& E, bool V) { E.SetSpellChecking(V); })
         .Property(u"WordCorrection", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fWordCorrection; },
                   [](THtmlEditor& E, bool V) { E.fWordCorrection = V; })
         .Property(u"ReadOnly", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fReadOnly; },
@@ -385,17 +385,5 @@ void THtmlEditor::VirtualKeyboardChanged(bool KeyboardVisible, const TRect& Boun
   (void)Bounds;
 }
 bool THtmlEditor::DoAutocorrect() { return false; }
-bool THtmlEditor::DoSpellCheck(TElement* Element, const String& Word) {
-  (void)Element;
-  (void)Word;
-  return true;
-}
-bool THtmlEditor::DoWordCorrection(TElement* E, const String& AWord, String& NewWord) {
-  (void)E;
-  (void)AWord;
-  (void)NewWord;
-  return false;
-}
-void THtmlEditor::ShowSpellToolbar() {}
 
 }  // namespace ht

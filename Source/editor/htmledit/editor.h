@@ -159,7 +159,7 @@ class THtmlEditor : public THtPanel {
   virtual bool CanEdit();
   virtual void PastefromClipboard();
   virtual void ShowSelectionToolbar(int X, int Y, float AScale);
-  virtual void ShowSpellToolbar();
+  virtual void ShowSpellToolbar(int X, int Y, float AScale);
   virtual void ShowMathEditor(TElement* Math);
 
   // --- overrides of the framework control and of the panel ---
@@ -525,6 +525,27 @@ class THtmlEditor : public THtPanel {
   // Deletes row Row (with TrackChanges marks it); a row outside the table
   // changes nothing.
   void DeleteTableRow(TTableElement* Table, int Row);
+  // --- live spell checking and word prediction (spelling.cpp, prediction.cpp) ---
+  bool SpellChecking() const { return fSpellChecking; }
+  // Copies the value into the document; switched on, every container is
+  // checked again at the next paint.
+  void SetSpellChecking(bool Value);
+  const TSpellCheckEvent& OnSpellCheck() const { return fOnSpellCheck; }
+  void SetOnSpellCheck(TSpellCheckEvent Value);
+  // Selects the next misspelled word after the caret (no wrap-around),
+  // scrolls it to the middle and shows its suggestions (Alt+F7).
+  void ShowNextMisspelledWord();
+  // The spelling toolbar below a misspelled word at the caret; otherwise
+  // every toolbar is hidden.
+  void ShowSpellcheckerSuggestions();
+  // Replaces the word at the caret in one undo step and moves the caret to
+  // the next word (the suggestion items of the spelling toolbar).
+  void ReplaceWordAtCursor(const String& NewWord);
+  // Asks HtWordPredictor for the rest of the word being typed.
+  void UpdatePrediction();
+  // Inserts the untyped rest of the prediction and a space (Tab); false,
+  // with nothing done, when no prediction shows or editing is refused.
+  bool AcceptPrediction();
 
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }

@@ -414,6 +414,7 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
     ShiftPos = Caret.CurrentChar;
   }
   if (fAfterChange) fAfterChange(this);
+  if (HtWordPredictor) UpdatePrediction();
 }
 
 // --- auto-correction ---

@@ -130,7 +130,7 @@ bool THtmlEditor::ToolbarPosition(float X, float Y) {
 void THtmlEditor::StopSmoothScroll() {
   THtPanel::StopSmoothScroll();
   if (FShowSpellCheckerAfterScroll) {
-    ShowSpellToolbar();
+    ShowSpellcheckerSuggestions();
     FShowSpellCheckerAfterScroll = false;
   }
 }
@@ -320,8 +320,9 @@ void THtmlEditor::SpellToolbarFollowScroll(float OldOffsetY) {
   THtFloatWindow* w = SpellToolbar->Window();
   TCustomForm* f = w ? w->Form() : nullptr;
   if (!f) return;
-  f->SetPosition(f->X(), f->Y() + RoundEven(OldOffsetY - OffsetY));
-  if (OffsetY > OldOffsetY && f->Y() < LocalToScreen(TPointD{0, 0}).Y) SpellToolbar->Hide();
+  // The form's screen position (Left, Top), not its place in a parent.
+  f->SetFormBounds(f->Left, f->Top + RoundEven(OldOffsetY - OffsetY), f->Width(), f->Height());
+  if (OffsetY > OldOffsetY && f->Top < LocalToScreen(TPointD{0, 0}).Y) SpellToolbar->Hide();
 }
 
 // --- painting the docked band ---

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "editor/htspellwin/spellchecker.h"

@@ -1,0 +1,123 @@
+#include "editor/htspellwin/spellchecker.h"
+
+#include <algorithm>
+
+#include "base/collate.h"
+#include "framework/spelling.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(THtSpellLang, TObject)
+
+namespace {
+// Made on first need by the checker or Langs, released by the shutdown.
+std::shared_ptr<TSpellCheckerFactory> Factory;
+
+TSpellCheckerFactory& TheFactory() {
+  if (!Factory) Factory = CoSpellCheckerFactory::Create();
+  return *Factory;
+}
+}  // namespace
+
+std::shared_ptr<TSpellCheckerFactory> CoSpellCheckerFactory::Create() {
+  return std::make_shared<TSpellCheckerFactory>();
+}
+
+THtWinSpellChecker::THtWinSpellChecker() {
+  TSpellCheckerFactory& factory = TheFactory();
+  for (const String& tag : Langs()) {
+    auto lang = std::make_unique<THtSpellLang>();
+    lang->Lang = tag;
+    lang->Spell = factory.CreateSpellChecker(tag);
+    FLangs.push_back(std::move(lang));
+  }
+}
+
+THtWinSpellChecker::~THtWinSpellChecker() = default;
+
+std::vector<String> THtWinSpellChecker::Langs() { return TheFactory().SupportedLanguages(); }
+
+THtSpellLang* THtWinSpellChecker::FindByLang(const String& ALang) {
+  const String key = LocaleLowerCase(ALang);
+  for (const auto& l : FLangs)
+    if (LocaleLowerCase(l->Lang) == key) return l.get();
+  return nullptr;
+}
+
+bool THtWinSpellChecker::CheckWord(const String& AWord, const String& ALang) {
+  if (AWord.empty()) return true;
+  const String lower = LocaleLowerCase(AWord);
+  if (FExceptionWords.count(lower)) return true;
+  if (LocaleUpperCase(AWord) == AWord) return true;  // capitals, or no letters
+  const StringView tail = StringView(AWord).substr(1);
+  if (LocaleLowerCase(tail) != tail) return true;  // a capital inside: a name or code
+  if (AWord.find(u'_') != String::npos) return true;
+  if (!ALang.empty())
+    if (THtSpellLang* l = FindByLang(ALang)) {
+      const TSpellVerdict v = l->Spell->Check(AWord);
+      if (v != svNoVerdict) return v == svCorrect;
+    }
+  for (const auto& l : FLangs)
+    if (l->Spell->Check(AWord) == svCorrect) return true;
+  return false;
+}
+
+std::vector<String> THtWinSpellChecker::Suggest(const String& AWord, const String& ALang) {
+  if (!ALang.empty())
+    if (THtSpellLang* l = FindByLang(ALang)) return l->Spell->Suggest(AWord);
+  for (const auto& l : FLangs) {
+    std::vector<String> s = l->Spell->Suggest(AWord);
+    if (!s.empty()) return s;
+  }
+  return {};
+}
+
+bool THtWinSpellChecker::Autocorrect(const String& AWord, String& ANewWord, const String& ALang) {
+  if (CheckWord(AWord, String())) return false;
+  const std::vector<String> suggestions = Suggest(AWord, ALang);
+  for (int limit = 1; limit <= 3; ++limit)
+    for (const String& s : suggestions) {
+      // The distance is at least the difference in length: far longer or
+      // shorter suggestions need no matrix.
+      const size_t a = s.size(), b = AWord.size();
+      if ((a > b ? a - b : b - a) > static_cast<size_t>(limit)) continue;
+      if (LevenshteinDistance(s, AWord) <= limit) {
+        ANewWord = s;
+        return true;
+      }
+    }
+  return false;
+}
+
+void THtWinSpellChecker::AddWord(const String& AWord) { FExceptionWords.insert(LocaleLowerCase(AWord)); }
+
+int THtWinSpellChecker::LevenshteinDistance(StringView A, StringView B) {
+  if (A.empty()) return static_cast<int>(B.size());
+  if (B.empty()) return static_cast<int>(A.size());
+  // Two rows over the shorter string.
+  if (A.size() < B.size()) std::swap(A, B);
+  std::vector<int> prev(B.size() + 1), cur(B.size() + 1);
+  for (size_t j = 0; j <= B.size(); ++j) prev[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= A.size(); ++i) {
+    cur[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= B.size(); ++j) {
+      const int sub = prev[j - 1] + (A[i - 1] == B[j - 1] ? 0 : 1);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[B.size()];
+}
+
+void HtSpellWinStartup() {
+  try {
+    auto checker = std::make_shared<THtWinSpellChecker>();
+    if (!checker->Languages().empty()) HtLiveSpellChecker = checker;
+  } catch (...) {
+    // Without the service every word is correct: the editor falls silent.
+  }
+}
+
+void HtSpellWinShutdown() { Factory.reset(); }
+
+}  // namespace ht
