@@ -15,7 +15,6 @@ HT_IMPLEMENT_SIMPLE_CLASS(TShape, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TRectangle, TShape)
 HT_IMPLEMENT_SIMPLE_CLASS(TRoundRect, TShape)
 HT_IMPLEMENT_SIMPLE_CLASS(TSplitter, TControl)
-HT_IMPLEMENT_SIMPLE_CLASS(TTabItem, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TTabControl, TControl)
 HT_IMPLEMENT_SIMPLE_CLASS(TFrame, TControl)
 
@@ -113,20 +112,6 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, float AX, float 
 }
 
 // --- tabs ---
-
-TTabItem::TTabItem(TComponent* AOwner) : TControl(AOwner) {}
-
-void TTabItem::SetText(const String& Value) {
-  FText = Value;
-  if (Parent()) Parent()->Repaint();
-}
-
-TTabControl* TTabItem::TabControl() const { return ObjectAs<TTabControl>(Parent()); }
-
-bool TTabItem::IsSelected() const {
-  TTabControl* t = TabControl();
-  return t && t->ActiveTab() == this;
-}
 
 TTabControl::TTabControl(TComponent* AOwner) : TControl(AOwner) { SetSize(200, 200); }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "framework/choicectrls.h"
 #include "framework/controls.h"
 
 namespace ht {
@@ -78,23 +79,7 @@ class TSplitter : public TControl {
   float FStartSize = 0;
 };
 
-class TTabControl;
-
-// One page of a tab control; its children show while it is the active tab.
-class TTabItem : public TControl {
-  HT_SIMPLE_CLASS(TTabItem)
- public:
-  explicit TTabItem(TComponent* AOwner = nullptr);
-  const String& Text() const { return FText; }
-  void SetText(const String& Value);
-  bool IsSelected() const;
-  TTabControl* TabControl() const;
-
- private:
-  String FText;
-};
-
-// Tab items as pages under a strip of tabs (TabHeight high, one tab per
+// Tab items (framework/choicectrls.h) as pages under a strip of tabs (TabHeight high, one tab per
 // item in child order). A press on a tab activates it; OnChange follows
 // every change of the active tab.
 class TTabControl : public TControl {

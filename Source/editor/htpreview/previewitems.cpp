@@ -166,7 +166,7 @@ void THtPreviewMerge::OnClick(TElement* Sender, TMouseButton, TShiftState) {
 void THtPreviewMerge::OnSubmenuClick(TElement* Sender, TMouseButton, TShiftState) {
   const String v = RowValue(Sender, u"merge");
   if (v.empty()) return;
-  SelfElement()->SetInnerText(Sender->InnerText());
+  SelfElement()->SetInnerText(Trim(Sender->InnerText()));
   if (THtPreviewController* c = Controller()) c->SetMerge(IntOf(v, 1));
   HideSubmenu();
   RepaintToolbar(this);
@@ -262,7 +262,7 @@ void THtPreviewZoom::OnClick(TElement* Sender, TMouseButton, TShiftState) {
 void THtPreviewZoom::OnSubmenuClick(TElement* Sender, TMouseButton, TShiftState) {
   const String v = RowValue(Sender, u"zoom");
   if (v.empty()) return;
-  if (auto* span = ObjectAs<TElement>(SelfElement()->NodebyName(u"span"))) span->SetInnerText(Sender->InnerText());
+  if (auto* span = ObjectAs<TElement>(SelfElement()->NodebyName(u"span"))) span->SetInnerText(Trim(Sender->InnerText()));
   if (THtPreviewController* c = Controller()) c->SetZoom(IntOf(v, 100));
   HideSubmenu();
   RepaintToolbar(this);
