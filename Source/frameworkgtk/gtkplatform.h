@@ -52,6 +52,10 @@ class TGtkPlatform : public TPlatform {
   // A GtkMenu built from the items at popup time; it frees itself when it
   // closes.
   void ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) override;
+  // GTK's save chooser, page setup and print dialogs (gtkdialogs.cpp).
+  bool ExecuteDialog(TObject* Dialog, bool& Confirmed) override;
+  // The desktop's default handler for the URL.
+  bool OpenURL(const String& Url) override;
 
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;
