@@ -57,6 +57,17 @@ inline const TBrokenSurfaceClass* BrokenSurface() {
   return &meta;
 }
 
+// A screen surface whose print surface cannot be made.
+class TBrokenPrintClass : public TPreviewProbeClass {
+ public:
+  using TPreviewProbeClass::TPreviewProbeClass;
+  const THtCanvasClass* PrintCanvasClass() const override { return BrokenSurface(); }
+};
+inline const TBrokenPrintClass* BrokenPrint() {
+  static const TBrokenPrintClass meta(u"TBrokenPrint", TPreviewProbe::StaticClass());
+  return &meta;
+}
+
 class FrameTest : public EngineTest {
  protected:
   // The tab strip draws its captions with the pinned fonts.

@@ -200,9 +200,20 @@ void THtFMXPreviewController::MoveToSheet(int Value) {
 // --- THtPreviewFrameFMX ---
 
 THtPreviewFrameFMX::THtPreviewFrameFMX(TComponent* AOwner) : TFrame(AOwner) {
-  CreateComponents();
+  try {
+    CreateComponents();
+    Controller = NewObject<THtFMXPreviewController>(this);
+  } catch (...) {
+    // What was made goes while the frame is whole: the controls' teardown
+    // reads their parent.
+    FreeAndNil(Controller);
+    while (ComponentCount() > 0) FreeObject(Components(ComponentCount() - 1));
+    FreeAndNil(PageSetupDialog1);
+    FreeAndNil(PrintDialog1);
+    FreeAndNil(SaveDialog);
+    throw;
+  }
   FStopWatch.Start();
-  Controller = NewObject<THtFMXPreviewController>(this);
   SearchRect->FillColor = Opaque(FindSystemColor(u"btnface"));
   RoundRect1->FillColor = Opaque(FindSystemColor(u"window"));
   TabControl1->SetVisible(false);
