@@ -19,6 +19,7 @@
 #include "editor/htpreview/htpreview.h"
 #include "fhtmlcomp/fhtmlcomp.h"
 #include "framework/framework.h"
+#include "framework/printer.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "gtk/gtk_events.h"
 #include "htcanvasfmx/htcanvasfmx.h"
