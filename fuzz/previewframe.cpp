@@ -27,6 +27,8 @@ namespace {
 
 struct TSetup {
   TSetup() {
+    // The tab strip draws its captions with the pinned fonts.
+    LoadFontConfiguration(HT_FONT_CONFIG);
     HtUtilsStartup();
     HtMarkupTablesStartup();
     HtmlCssStartup();
@@ -49,29 +51,29 @@ inline auto TPaged::StaticClass() noexcept -> const TPagedClass* {
 }
 inline const TClass* TPaged::ClassType() const noexcept { return StaticClass(); }
 
-class TScreenClass : public test::TProbeCanvasClass {
+class TFuzzScreenClass : public test::TProbeCanvasClass {
  public:
   using test::TProbeCanvasClass::TProbeCanvasClass;
   const THtCanvasClass* PrintCanvasClass() const override { return TPaged::StaticClass(); }
 };
-class TScreen : public test::TProbeCanvas {
-  HT_CLASS(TScreen, TScreenClass)
+class TFuzzScreen : public test::TProbeCanvas {
+  HT_CLASS(TFuzzScreen, TFuzzScreenClass)
 };
-inline auto TScreen::StaticClass() noexcept -> const TScreenClass* {
-  static const THtCanvasClassOf<TScreen, TScreenClass> meta(u"TFuzzFrameScreen", test::TProbeCanvas::StaticClass());
+inline auto TFuzzScreen::StaticClass() noexcept -> const TFuzzScreenClass* {
+  static const THtCanvasClassOf<TFuzzScreen, TFuzzScreenClass> meta(u"TFuzzFrameScreen", test::TProbeCanvas::StaticClass());
   return &meta;
 }
-inline const TClass* TScreen::ClassType() const noexcept { return StaticClass(); }
+inline const TClass* TFuzzScreen::ClassType() const noexcept { return StaticClass(); }
 
 // A surface that cannot be made: preparing on it raises.
-class TBrokenClass : public TScreenClass {
+class TBrokenClass : public TFuzzScreenClass {
  public:
-  using TScreenClass::TScreenClass;
+  using TFuzzScreenClass::TFuzzScreenClass;
   const THtCanvasClass* PrintCanvasClass() const override { return this; }
   THtCanvas* Create() const override { throw Exception(u"no surface"); }
 };
 const TBrokenClass* Broken() {
-  static const TBrokenClass meta(u"TFuzzFrameBroken", TScreen::StaticClass());
+  static const TBrokenClass meta(u"TFuzzFrameBroken", TFuzzScreen::StaticClass());
   return &meta;
 }
 
@@ -95,10 +97,10 @@ THtEditContextItem* ItemById(THtEditContextPanel* P, const char16_t* Id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TSetup setup;
-  DefaultCanvasClass = TScreen::StaticClass();
+  DefaultCanvasClass = TFuzzScreen::StaticClass();
   TOwned<THackForm> form(THackForm::CreateNew(nullptr, 900, 700, u"fuzz"));
   THtPreviewFrameFMX* pf = form->PF;
-  for (THtPanel* p : {pf->PreviewPanel, pf->ThumbPanel, pf->SearchPanel}) p->SetCanvasClass(TScreen::StaticClass());
+  for (THtPanel* p : {pf->PreviewPanel, pf->ThumbPanel, pf->SearchPanel}) p->SetCanvasClass(TFuzzScreen::StaticClass());
   pf->PrintDialog1->Confirm = false;
   pf->SaveDialog->Confirm = false;
   size_t i = 0;
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
           pf->PageSetupDialog1->PaperWidth = (int(arg) - 20) * 1000;
           pf->PageSetupDialog1->PaperHeight = (int(next()) - 20) * 1000;
           pf->PreviewPanel->SetCanvasClass(arg % 7 == 0 ? static_cast<const THtCanvasClass*>(Broken())
-                                                        : TScreen::StaticClass());
+                                                        : TFuzzScreen::StaticClass());
           pf->PageSetupBtnClick(nullptr);
           break;
         case 6: pf->PreviewPanel->ScrollY(float(int(arg) - 128) * 20); break;
@@ -145,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
     } catch (const Exception&) {
     }
-    pf->PreviewPanel->SetCanvasClass(TScreen::StaticClass());
+    pf->PreviewPanel->SetCanvasClass(TFuzzScreen::StaticClass());
   }
   HeadlessPlatform().PaintForm(form.get());
   form.reset();
