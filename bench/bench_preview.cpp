@@ -9,7 +9,12 @@
 //   that shows the first 30 sheets at 12 % on the screen canvas, against
 //   pdftoppm rendering the same 30 pages at the same pixel size.
 //
-// Paging and the PDF are made untimed. Each figure is the median of five
+// - window: ShowPreview's preparation of the page in a preview window (the
+//   report parsed and paged, the preview and thumbnails generated at zoom
+//   100) up to the first painted frame, against WeasyPrint rendering the
+//   same HTML to pages (median of 3 runs each).
+//
+// Paging and the PDF are made untimed (but for the window). Each figure is the median of five
 // runs; "ours/<peer>" is the time ratio (below 1: ours is faster). Without
 // poppler-utils or the page the benchmark is skipped.
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -31,6 +37,7 @@
 #include "framework/framework.h"
 #include "htcanvasfmx/printfmx.h"
 #include "stdtypesdoc.h"
+#include "weasyprint_peer.h"
 
 namespace ht {
 namespace {
@@ -187,8 +194,51 @@ void BM_PreviewThumbnails(benchmark::State& State) {
   std::system(("rm -f '" + out + "'-*.png").c_str());
 }
 
+void BM_PreviewWindow(benchmark::State& State) {
+  bench::StartScreenCanvas();
+  const std::string html = bench::StdtypesDocument();
+  if (html.empty()) {
+    State.SkipWithError("python3.11-doc not found (tools/bench installs it)");
+    return;
+  }
+  if (!bench::WeasyPrintInstalled()) {
+    State.SkipWithError("weasyprint is not installed");
+    return;
+  }
+  const std::string file = "/tmp/ht_bench_preview_window_" + std::to_string(getpid()) + ".html";
+  std::ofstream(file, std::ios::binary) << html;
+  const String report = UTF8ToString(html);
+  constexpr int kWindowRuns = 3;
+  for (auto _ : State) {
+    TOwned<THackForm> form;
+    int pages = 0;
+    const double ours = bench::Median(
+        kWindowRuns, [&] { form.reset(THackForm::CreateNew(nullptr, 1200, 800, u"Print Preview")); },
+        [&] {
+          form->PF->Prepare(report, nullptr, String());
+          HeadlessPlatform().PaintForm(form.get());
+          pages = form->PF->Controller->PrintDoc()->Surface->PageCount();
+        });
+    form.reset();
+    int theirPages = 0;
+    const double theirs = bench::WeasyPrintMedian(file, kWindowRuns, &theirPages, HT_FONT_CONFIG);
+    if (theirs <= 0) {
+      State.SkipWithError("weasyprint did not run");
+      break;
+    }
+    State.SetIterationTime(ours);
+    State.counters["pages"] = pages;
+    State.counters["weasyprint_pages"] = theirPages;
+    State.counters["ours_ms"] = ours * 1e3;
+    State.counters["weasyprint_ms"] = theirs * 1e3;
+    State.counters["ours/weasyprint"] = ours / theirs;
+  }
+  std::remove(file.c_str());
+}
+
 BENCHMARK(BM_PreviewSearch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewThumbnails)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

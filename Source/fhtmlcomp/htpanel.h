@@ -217,6 +217,11 @@ class THtPanel : public TScrollBox {
   bool ShowHint = false;
 
   TGetUrlEvent OnGetURL;
+  // After the panel's own handling of a scroll (by the user, a smooth
+  // scroll or a content size change).
+  std::function<void(TObject* Sender, const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
+                     bool ContentSizeChanged)>
+      OnViewportPositionChange;
   TGetImageEvent OnGetImage;
   TGetImageObject OnGetImageObject;
   TNotifyEvent OnUrlClick, OnURLEnter, OnURLExit;

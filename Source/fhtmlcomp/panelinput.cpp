@@ -56,6 +56,7 @@ void THtPanel::ViewportPositionChange(const TPointD& OldViewportPosition, const 
     FDoc->FDocOffsetY = -OffsetY / FContentScale;
     FDoc->RunImmediateEvent(u"scroll");
   }
+  if (OnViewportPositionChange) OnViewportPositionChange(this, OldViewportPosition, NewViewportPosition, ContentSizeChanged);
 }
 
 void THtPanel::HScrollChange() {

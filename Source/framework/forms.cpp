@@ -117,6 +117,7 @@ void TCustomForm::Show() {
   FShown = true;
   Platform().FormShown(this);
   Invalidate(LocalRect());
+  DoShow();
 }
 
 void TCustomForm::Hide() {
@@ -155,10 +156,37 @@ void TCustomForm::SetModalResult(TModalResult Value) {
 }
 
 void TCustomForm::SetFormBounds(double ALeft, double ATop, float AWidth, float AHeight) {
+  SetBoundsF(ALeft, ATop, AWidth, AHeight);
+}
+
+void TCustomForm::SetBoundsF(double ALeft, double ATop, float AWidth, float AHeight) {
   if (std::isfinite(ALeft)) Left = ALeft;
   if (std::isfinite(ATop)) Top = ATop;
   SetSize(AWidth, AHeight);
-  if (FShown) Platform().FormBoundsChanged(this);
+  if (FShown && !FBoundsFromPlatform) Platform().FormBoundsChanged(this);
+}
+
+void TCustomForm::PlatformBoundsChanged(double ALeft, double ATop, float AWidth, float AHeight) {
+  FBoundsFromPlatform = true;
+  try {
+    SetBoundsF(ALeft, ATop, AWidth, AHeight);
+  } catch (...) {
+    FBoundsFromPlatform = false;
+    throw;
+  }
+  FBoundsFromPlatform = false;
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::Close() {
+  if (!CloseQuery()) return;
+  if (FModal) SetModalResult(FModalResult != mrNone ? FModalResult : mrCancel);
+  else Hide();
 }
 
 void TCustomForm::SetSceneScale(double Value) {
@@ -317,6 +345,12 @@ void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
 void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
   Key = InputState().KeyPressed(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
+  // The form's own handler sees a key before the focused control; one it
+  // clears (key and character) goes no further.
+  if (target != this && OnKeyDown) {
+    OnKeyDown(this, Key, KeyChar, Shift);
+    if (Key == 0 && KeyChar == 0) return;
+  }
   if (Key == vkTab && KeyChar == 0 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) &&
       target->NativeKind() == nkNone) {
     target->DialogKey(Key, Shift);

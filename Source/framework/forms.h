@@ -125,6 +125,22 @@ class TPlatform {
     (void)Values;
     return false;
   }
+
+  // --- native dialogs and the desktop ---
+  // Shows a dialog of framework/dialogs.h or framework/printer.h natively:
+  // True when the back end did, with Confirmed the user's answer; False
+  // leaves the dialog to answer as headless (the default).
+  virtual bool ExecuteDialog(TObject* Dialog, bool& Confirmed) {
+    (void)Dialog;
+    (void)Confirmed;
+    return false;
+  }
+  // Opens a URL with the desktop's default handler; False when it could
+  // not (default: nothing opens).
+  virtual bool OpenURL(const String& Url) {
+    (void)Url;
+    return false;
+  }
 };
 
 TPlatform& Platform();
@@ -217,6 +233,26 @@ class TCustomForm : public TControl {
   TFormPosition FormPosition = poDesigned;
   uint32_t FillColor = 0;
   TNotifyEvent OnHide;
+
+  // --- closing and bounds hooks ---
+  // Asked before the form closes (Close or the window's close button);
+  // CanClose starts True.
+  TCloseQueryEvent OnCloseQuery;
+  // OnCloseQuery's answer; True without a handler.
+  virtual bool CloseQuery();
+  // Closes when CloseQuery allows: a modal form ends with mrCancel unless a
+  // result is set, another form hides.
+  void Close();
+  // Every change of position or size, by code (SetFormBounds) or by the
+  // window system (PlatformBoundsChanged); overrides call the inherited one
+  // first.
+  virtual void SetBoundsF(double ALeft, double ATop, float AWidth, float AHeight);
+  // Back ends: the user or the window manager moved or resized the shown
+  // window (the back end is not told again).
+  void PlatformBoundsChanged(double ALeft, double ATop, float AWidth, float AHeight);
+  // Runs once the back end has shown the window (Show, ShowModal).
+  virtual void DoShow() {}
+
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& Value) { FCaption = Value; }
   // Position of the client area on the screen.
@@ -279,6 +315,7 @@ class TCustomForm : public TControl {
   TControl* ControlAt(float AX, float AY);
 
   String FCaption;
+  bool FBoundsFromPlatform = false;
   bool FShown = false;
   bool FModal = false;
   TModalResult FModalResult = mrNone;

@@ -12,6 +12,8 @@
 #include "framework/choicectrls.h"
 #include "framework/codecs.h"
 #include "framework/components.h"
+#include "framework/containers.h"
+#include "framework/dialogs.h"
 #include "base/classes.h"
 #include "framework/controls.h"
 #include "framework/forms.h"

@@ -56,6 +56,14 @@ class THeadlessPlatform : public TPlatform {
   bool BlurBehindAnswer = false;
   int BlurBehindRequests = 0;
 
+  // URLs handed to the desktop, in order; the answer is OpenURLAnswer.
+  bool OpenURL(const String& Url) override {
+    OpenedURLs.push_back(Url);
+    return OpenURLAnswer;
+  }
+  std::vector<String> OpenedURLs;
+  bool OpenURLAnswer = true;
+
   // --- the fake clock ---
   // Moves the clock by Ms: every timer due on the way fires at its time, in
   // time order (equal times in the order the timers were enabled), and the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "framework/forms.h"
 #include "framework/pdfsurface.h"
 
 namespace ht {
@@ -61,6 +62,9 @@ void TPrinter::EndDoc() {
   // drop it on finishing).
   surface->ShowPage();
   surface->Finish();
+  surface.reset();
+  file.reset();
+  if (OnDocumentWritten) OnDocumentWritten(*this);
 }
 
 namespace {
@@ -79,6 +83,10 @@ void SetPrinter(TPrinter* APrinter) {
   gPrinter.reset(APrinter);
 }
 
-bool TPrintDialog::Execute() { return OnExecute ? OnExecute(*this) : Confirm; }
+bool TPrintDialog::Execute() {
+  bool confirmed = false;
+  if (Platform().ExecuteDialog(this, confirmed)) return confirmed;
+  return OnExecute ? OnExecute(*this) : Confirm;
+}
 
 }  // namespace ht

@@ -57,6 +57,9 @@ class TPrinter : public TObject {
   // neither the document is discarded.
   TStream* OutputStream = nullptr;
   String FileName;
+  // Runs once EndDoc has closed the output (a native print service sends
+  // the written file on to the printer chosen in its dialog).
+  std::function<void(TPrinter& Printer)> OnDocumentWritten;
 
  private:
   bool FPrinting = false;

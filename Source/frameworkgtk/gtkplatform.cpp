@@ -207,8 +207,9 @@ gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Data) {
 
 gboolean OnConfigure(GtkWidget* W, GdkEventConfigure* E, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
-  g->Form->Left = E->x;
-  g->Form->Top = E->y;
+  // A move by the user or the window manager: the form's bounds hook runs.
+  if (g->Form->Left != E->x || g->Form->Top != E->y)
+    g->Form->PlatformBoundsChanged(E->x, E->y, g->Form->Width(), g->Form->Height());
   g->Form->SetSceneScale(gtk_widget_get_scale_factor(W));
   if (GdkMonitor* m = gdk_display_get_monitor_at_window(gtk_widget_get_display(W), gtk_widget_get_window(W))) {
     GdkRectangle r;
@@ -220,7 +221,9 @@ gboolean OnConfigure(GtkWidget* W, GdkEventConfigure* E, gpointer Data) {
 }
 
 void OnAreaSize(GtkWidget*, GdkRectangle* A, gpointer Data) {
-  static_cast<TGtkForm*>(Data)->Form->SetSize(float(A->width), float(A->height));
+  TCustomForm* f = static_cast<TGtkForm*>(Data)->Form;
+  if (f->Width() != float(A->width) || f->Height() != float(A->height))
+    f->PlatformBoundsChanged(f->Left, f->Top, float(A->width), float(A->height));
 }
 
 void Gesture(TGtkForm* G, int Id, TGestureFlags Flags, double X, double Y, int Distance) {
@@ -371,6 +374,7 @@ void MakeDropTarget(TGtkForm* g) {
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
   TCustomForm* f = static_cast<TGtkForm*>(Data)->Form;
+  if (!f->CloseQuery()) return TRUE;
   // Closing a modal form cancels it; the application goes on.
   if (f->Modal()) {
     f->SetModalResult(mrCancel);

@@ -55,6 +55,10 @@ class TGtkPlatform : public TPlatform {
   // A modal GTK dialog: a label and an entry per prompt, the system's
   // Cancel and OK.
   bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) override;
+  // GTK's save chooser, page setup and print dialogs (gtkdialogs.cpp).
+  bool ExecuteDialog(TObject* Dialog, bool& Confirmed) override;
+  // The desktop's default handler for the URL.
+  bool OpenURL(const String& Url) override;
 
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;

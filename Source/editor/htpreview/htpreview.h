@@ -2,3 +2,5 @@
 #pragma once
 
 #include "editor/htpreview/previewcontroller.h"
+#include "editor/htpreview/previewframe.h"
+#include "editor/htpreview/previewitems.h"

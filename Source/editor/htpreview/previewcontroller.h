@@ -137,6 +137,8 @@ class THtPreviewController : public TObject {
   TElement* DragPage() const { return FDragPage; }
 
  private:
+  // The window's controller moves the current sheet without scrolling.
+  friend class THtFMXPreviewController;
   int FMerge = 0;
   int FZoom = 100;
   int FPage = 0;
