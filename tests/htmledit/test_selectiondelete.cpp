@@ -167,6 +167,26 @@ TEST_F(SelectionDeleteTest, EndsRemovedByTheHost) {
   EXPECT_EQ(BodyHTML(), html);
 }
 
+// A selection starting at an element that holds its end: removing the
+// start frees the end, which the rest of the deletion must not touch.
+TEST_F(SelectionDeleteTest, AStartThatHoldsTheEnd) {
+  const char16_t* fixtures[] = {u"<p>a<span>bc</span>d</p><p>ef</p>", u"<p>a<b><i>bc</i></b></p><p>ef</p>"};
+  for (const char16_t* f : fixtures) {
+    SCOPED_TRACE(StringToUTF8(f));
+    LoadBody(f);
+    TDocSelection* sel = Doc()->Selection;
+    sel->StartPos = 0;
+    sel->SetStartElement(ByTag(String(f).find(u"span") != String::npos ? u"span" : u"b"));
+    sel->EndPos = 3;
+    sel->SetEndElement(TextOf(u"bc"));
+    editor->DeleteSelection(true, true, true);
+    const String html = BodyHTML();
+    if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+    LoadBody(html);
+    EXPECT_EQ(BodyHTML(), html);
+  }
+}
+
 TEST_F(SelectionDeleteTest, InvertedSelection) {
   LoadBody(u"<p>abcd</p><p>efgh</p>");
   TDocSelection* sel = Doc()->Selection;

@@ -304,6 +304,7 @@ void THtmlEditor::DoElementDeleted(TElement* E) {
     }
   }
   if (ShiftElement == E) ShiftElement = nullptr;
+  if (FDeletionEnd && InOrIs(FDeletionEnd, E)) FDeletionEnd = nullptr;
   if (DesignerElement == E) DesignerElement = nullptr;
   if (fSelectedImage == E) fSelectedImage = nullptr;
   if (fTableDrawElement == E) fTableDrawElement = nullptr;

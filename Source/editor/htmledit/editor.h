@@ -472,6 +472,9 @@ class THtmlEditor : public THtPanel {
   // The next "-" character event comes from Shift+numeric-pad minus, which
   // types the en dash instead.
   bool FDropNextMinus = false;
+  // The end element of a deletion across elements while it runs; cleared
+  // when the deletion frees it (its start may hold it).
+  TElement* FDeletionEnd = nullptr;
 
  private:
   // Steps of ProcessKeyChar.

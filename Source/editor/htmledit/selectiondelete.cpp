@@ -101,6 +101,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
     sel->Clear();
     FinishDeletion(DoRefresh);
   } catch (Exception& e) {
+    FDeletionEnd = nullptr;
     e.SetMessage(u"DeleteSelection: " + e.Message());
     throw;
   }
@@ -269,6 +270,9 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
   }
   fCurrent = nullptr;
   TElement* sweep = nullptr;
+  // Removing the start can free the end (a start that holds it): what
+  // follows looks at E only while it lives.
+  FDeletionEnd = E;
   if (startWhole) {
     TElement* top = S;
     while (top->Parent() && top->Parent() != body && IsNotTablePart(top->Parent()) &&
@@ -306,7 +310,7 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
     }
   }
   // E's selected head.
-  if (et && fTrackChanges) {
+  if (et && FDeletionEnd && fTrackChanges) {
     // The caret goes to what follows the marked head, when anything does.
     const bool caretHere = !fCurrent;
     if (caretHere) {
@@ -314,7 +318,7 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       Caret.CurrentChar = std::max(1, et->FirstChar());
     }
     if (endTo >= 1) MarkRangeDeleted(et, 1, endTo + 1);
-  } else if (et) {
+  } else if (et && FDeletionEnd) {
     const String s = WithoutRange(et->Text(), 1, endTo);
     et->SetContent(s);
     if (!fCurrent) {
@@ -322,18 +326,20 @@ void THtmlEditor::DeleteAcross(TElement* S, TElement* E) {
       Caret.CurrentChar = std::max(1, et->FirstChar());
     }
   }
-  if (!fCurrent) {
+  if (!fCurrent && FDeletionEnd) {
     if (TElement* n = E->NextLineElement()) {
       fCurrent = n;
       Caret.CurrentChar = et && et->Text().empty() ? 0 : 1;
     }
   }
-  SweepBetween(sweep, E);
-  if (endWhole && !IsCellTag(E->Tag())) RemoveEnd(E);
+  if (FDeletionEnd) SweepBetween(sweep, E);
+  const bool endLives = FDeletionEnd != nullptr;
+  FDeletionEnd = nullptr;
+  if (endLives && endWhole && !IsCellTag(E->Tag())) RemoveEnd(E);
 }
 
 void THtmlEditor::SweepBetween(TElement* From, TElement* E) {
-  for (TElement* n = From; n && n != E;) {
+  for (TElement* n = From; n && n != E && FDeletionEnd;) {
     if (InDocument(E, n) || !IsNotTablePart(n)) {
       n = n->Count() > 0 ? n->GetChild(0) : NodeAfter(n);
       continue;
