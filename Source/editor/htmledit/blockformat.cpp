@@ -110,11 +110,15 @@ void THtmlEditor::SetAlignment(const String& Align) {
     RefreshUnlessCaretDisabled();
     return;
   }
-  AlignSelectedBlocks(Align);
+  if (!AlignSelectedBlocks(Align)) {
+    History->DeleteLastState();
+    return;
+  }
   RefreshUnlessCaretDisabled();
 }
 
-void THtmlEditor::AlignSelectedBlocks(const String& Align) {
+bool THtmlEditor::AlignSelectedBlocks(const String& Align) {
+  bool changed = false;
   TDocSelection* sel = FDoc->Selection;
   TElement* re = sel->RealEndElement();
   TElement* e = sel->RealStartElement();
@@ -127,11 +131,13 @@ void THtmlEditor::AlignSelectedBlocks(const String& Align) {
       continue;
     }
     AlignBlock(b, Align);
+    changed = true;
     TElement* stop = AfterSubtree(b);
     for (TElement* d = b->NextElement(); d && d != stop; d = d->NextElement())
       if (!d->IsText() && IsBlockLikeElement(d)) AlignBlock(d, Align);
     e = DeepLast(b)->NextLineElement();
   }
+  return changed;
 }
 
 void THtmlEditor::SetVerticalAlignment(const String& VAlign) {

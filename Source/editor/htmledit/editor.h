@@ -410,7 +410,7 @@ class THtmlEditor : public THtPanel {
   bool BlockCommandCaret();
   void RefreshUnlessCaretDisabled();
   void AlignBlock(TElement* B, const String& Align);
-  void AlignSelectedBlocks(const String& Align);
+  bool AlignSelectedBlocks(const String& Align);
   std::vector<TElement*> SelectedTopCells();
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
