@@ -457,7 +457,7 @@ TEST_F(MathEditorTest, AHugePasteIsLaidOut) {
 // --- characters that markup escapes ---------------------------------------------
 
 TEST_F(MathEditorTest, TypedMarkupCharactersSurviveWritingBackAndSaving) {
-  const String typed = u"<&\"'>";
+  const String typed = String(u"<&\"'>") + char16_t(0xD800) + u"z";
   Open(u"<math><mrow/></math>");
   Type(typed);
   editor->FinalizeEditing();
@@ -471,7 +471,11 @@ TEST_F(MathEditorTest, TypedMarkupCharactersSurviveWritingBackAndSaving) {
   for (TElement* e = again.get(); e && !m; e = e->NextElement())
     if (e->Tag() == u"math") m = e;
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->InnerText(), typed);
+  // A lone surrogate is written as its number, which the HTML reader takes
+  // as U+FFFD: no HTML text can hold it.
+  String saved = typed;
+  saved[5] = 0xFFFD;
+  EXPECT_EQ(m->InnerText(), saved);
 }
 
 // --- without a document or a caret ----------------------------------------------
