@@ -123,7 +123,9 @@ std::string PdfPages(const std::string& File) {
   return out.substr(b, e - b);
 }
 
-TEST(GtkPreview, PrintingToGtksPrintToFilePrinter) {
+// Disabled: under Xvfb the dialog selects no printer by itself, and the
+// test has no way yet to choose "Print to File" in its list.
+TEST(GtkPreview, DISABLED_PrintingToGtksPrintToFilePrinter) {
   ASSERT_TRUE(InstallGtkPlatform()) << "no display";
   StartEngine();
   HtCanvasFMXStartup();
