@@ -158,6 +158,29 @@ TEST_F(KeysTest, ShortcutsFireOnlyUnderTheirModifiers) {
   for (const KeyCase& c : cases) Run(c);
 }
 
+// The block shortcuts reach the block commands; Ctrl with the left Alt
+// chooses headings where Ctrl alone chooses line heights.
+TEST_F(KeysTest, BlockShortcutsReachTheBlockCommands) {
+  const KeyCase cases[] = {
+      {u"Ctrl+E", u"<p>ab</p>", {}, 0, 1, {Ctrl('E')}, u"<p style=\"text-align:center;\">ab</p>", nullptr, -1,
+       nullptr},
+      {u"Ctrl+L", u"<p align=\"right\">ab</p>", {}, 0, 1, {Ctrl('L')}, u"<p style=\"text-align:left;\">ab</p>",
+       nullptr, -1, nullptr},
+      {u"Ctrl+R", u"<p>ab</p>", {}, 0, 1, {Ctrl('R')}, u"<p style=\"text-align:right;\">ab</p>", nullptr, -1,
+       nullptr},
+      {u"Ctrl+2", u"<p>ab</p>", {}, 0, 1, {Ctrl('2')}, u"<p style=\"line-height:200%;\">ab</p>", nullptr, -1,
+       nullptr},
+      {u"Ctrl+5", u"<p>ab</p>", {}, 0, 1, {Ctrl('5')}, u"<p style=\"line-height:150%;\">ab</p>", nullptr, -1,
+       nullptr},
+      {u"left Alt+Ctrl+2", u"<p>ab</p>", {}, 0, 1, {CtrlAlt('2')}, u"<h2>ab</h2>", nullptr, -1, nullptr},
+      {u"Ctrl+M then Ctrl+Shift+M", u"<p>a</p><p>b</p>", {}, 1, 1, {Ctrl('M'), CtrlShift('M')},
+       u"<p>a</p><p>b</p>", nullptr, -1, nullptr},
+      {u"Ctrl+M", u"<p>a</p><p>b</p>", {}, 1, 1, {Ctrl('M')},
+       u"<p>a</p><blockquote style=\"margin-right:0px;\">b</blockquote>", nullptr, -1, nullptr},
+  };
+  for (const KeyCase& c : cases) Run(c);
+}
+
 TEST_F(KeysTest, CtrlShiftSetsTheDirectionOfTheCaretsBlock) {
   struct Case {
     const char16_t* Fixture;

@@ -109,18 +109,33 @@ const std::vector<THtShortcut> kShortcuts = {
     {vkDown, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretDown()), "line down"},
     {vkInsert, Ctrl, kNone, 0, G::None, false, false, HT_RUN(E.CopySelectiontoClipboard()), "copy"},
     {vkInsert, keymods::Shift, Ctrl, 0, G::CanEdit, false, false, HT_RUN(E.PastefromClipboard()), "paste"},
+    {vkDelete, keymods::Shift, kNone, 0, G::CanEdit, false, false,
+     HT_RUN(E.SetShiftAnchor(S); E.CutSelectiontoClipboard()), "cut"},
     {vkDelete, kNone, keymods::Shift, 0, G::CanEdit, false, false, DeleteKey, "delete"},
     {'0', Ctrl, kNone, 0, G::None, false, false, HT_RUN(E.SetContentScale(1.0f)), "normal scale"},
+    {'1', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.SetHeaderLevel(1)), "heading 1"},
+    {'1', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.SetLineHeight(u"100%")), "single line height"},
+    {'2', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.SetHeaderLevel(2)), "heading 2"},
+    {'2', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.SetLineHeight(u"200%")), "double line height"},
+    {'3', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.SetHeaderLevel(3)), "heading 3"},
+    {'4', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.SetHeaderLevel(4)), "heading 4"},
+    {'5', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.SetHeaderLevel(5)), "heading 5"},
+    {'5', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.SetLineHeight(u"150%")), "one and a half line height"},
     {'A', kCtrlShift, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetTextTransform(cttUpperCase)),
      "upper case"},
     {'A', Ctrl, keymods::Shift | Alt, 0, G::Document, false, false, SelectAllKey, "select all"},
     {'B', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetBold(!E.TextStyle.Bold())), "bold"},
     {'C', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u00A9')), "copyright"},
     {'C', Ctrl, kNone, -1, G::None, false, false, HT_RUN(E.CopySelectiontoClipboard()), "copy"},
+    {'E', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.SetAlignment(u"center")), "center"},
     {'I', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetItalic(!E.TextStyle.Italic())), "italic"},
     {'K', kCtrlShift, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetTextTransform(cttLowerCase)),
      "lower case"},
+    {'L', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.SetAlignment(u"left")), "align left"},
+    {'M', kCtrlShift, Alt, 0, G::CanEdit, false, false, HT_RUN(E.DecreaseIdent()), "outdent"},
+    {'M', Ctrl, keymods::Shift | Alt, 0, G::CanEdit, false, false, HT_RUN(E.IncreaseIdent()), "indent"},
     {'R', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u00AE')), "registered"},
+    {'R', Ctrl, kNone, -1, G::CanEdit, false, false, HT_RUN(E.SetAlignment(u"right")), "align right"},
     {'T', kCtrlAlt, kNone, 1, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u2122')), "trade mark"},
     {'U', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.TextStyle.SetUnderline(!E.TextStyle.Underline())),
      "underline"},
@@ -134,6 +149,7 @@ const std::vector<THtShortcut> kShortcuts = {
      "em dash"},
     {vkSubtract, keymods::Shift, kNone, 0, G::CanEdit, false, false, HT_RUN(E.InsertShortcutChar(u'\u2013')),
      "en dash"},
+    {vkF(7), Alt, kNone, 0, G::None, false, false, HT_RUN(E.ShowNextMisspelledWord()), "next misspelled word"},
     {vkEqual, kCtrlShift, Alt, 0, G::CanEdit, false, false,
      HT_RUN(E.TextStyle.SetSuperScript(!E.TextStyle.SuperScript())), "superscript"},
     {vkEqual, Ctrl, keymods::Shift | Alt, 0, G::CanEdit, false, false,
@@ -284,6 +300,7 @@ void THtmlEditor::TypeTab() {
   if (!FPredictedWord.empty() && !CtrlDown() && !ShiftDown() && CanEdit()) {
     AddString(FPredictedTail + u" ");
     RepositionCaret();
+    UpdatePrediction();
     Repaint();
     return;
   }
