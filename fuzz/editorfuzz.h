@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
@@ -25,6 +26,16 @@ inline bool InTree(THtDocument* D, const TElement* E) {
   for (const TElement* e = E; e; e = e->Parent())
     if (e == D) return true;
   return false;
+}
+
+// The pinned fonts and the engine, once per process.
+inline void StartOnce() {
+  static const bool started = [] {
+    LoadFontConfiguration(HT_FONT_CONFIG);
+    test::StartEngine();
+    return true;
+  }();
+  (void)started;
 }
 
 // The command bytes; reading past the end gives zeros.
