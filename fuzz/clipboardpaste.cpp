@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../tests/support/engine_startup.h"
 #include "editorfuzz.h"
 #include "editor/htmledit/htmlanalyzer.h"
 #include "editor/htmledit/htmledit.h"
@@ -58,12 +57,7 @@ void Analyse(const String& Html) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    test::StartEngine();
-    return true;
-  }();
-  (void)started;
+  StartOnce();
   if (Size < 2) return 0;
   InputState().Reset();
   const uint8_t mode = Data[0], where = Data[1];

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
@@ -39,6 +40,16 @@ inline bool NoLoneSurrogate(const String& S) {
     }
   }
   return true;
+}
+
+// The pinned fonts and the engine, once per process.
+inline void StartOnce() {
+  static const bool started = [] {
+    LoadFontConfiguration(HT_FONT_CONFIG);
+    test::StartEngine();
+    return true;
+  }();
+  (void)started;
 }
 
 // The command bytes; reading past the end gives zeros.

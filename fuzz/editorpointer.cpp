@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "../tests/support/engine_startup.h"
 #include "editorfuzz.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
@@ -84,12 +83,7 @@ void Step(THtmlEditor* Ed, TCustomForm* F, TInput& In) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    test::StartEngine();
-    return true;
-  }();
-  (void)started;
+  StartOnce();
   InputState().Reset();
   String html;
   TInput commands = SplitInput(Data, Size, Generated, html);

@@ -812,6 +812,9 @@ class THtmlEditor : public THtPanel {
   void InsertTextAtCaret(const String& Leading, const String& Trailing);
   TElement* InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last);
   TElement* InsertFragmentSplittingBlock(THtmlAnalyzer& A);
+  // A text caret element split at the caret into Left and Right (either
+  // may be nil); False, with both nil, for any other caret element.
+  bool SplitAtCaret(TElement*& Left, TElement*& Right);
   void SplitCaretBlock(TElement*& Left, TElement*& Right);
   TElement* NewWrapper(TElement* Left, TElement* Right);
   void CaretToLastLineElement(TElement* W);

@@ -166,18 +166,21 @@ void THtmlEditor::InsertTextAtCaret(const String& Leading, const String& Trailin
   }
 }
 
+bool THtmlEditor::SplitAtCaret(TElement*& Left, TElement*& Right) {
+  Left = Right = nullptr;
+  auto* t = ObjectAs<TTextElement>(fCurrent);
+  if (!t || t->IsLineBreak()) return false;
+  TTextElement *b = nullptr, *a = nullptr;
+  SplitTextElement(t, Caret.CurrentChar, b, a);
+  Left = b;
+  Right = a;
+  return true;
+}
+
 TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last) {
   (void)A;
   TElement *left = nullptr, *right = nullptr;
-  auto* t = ObjectAs<TTextElement>(fCurrent);
-  if (t && !t->IsLineBreak()) {
-    TTextElement *b = nullptr, *a = nullptr;
-    SplitTextElement(t, Caret.CurrentChar, b, a);
-    left = b;
-    right = a;
-  } else {
-    left = AddTextElement(nullptr, fCurrent, String());
-  }
+  if (!SplitAtCaret(left, right)) left = AddTextElement(nullptr, fCurrent, String());
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(FragmentHTML(First, Last));
   TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
@@ -293,16 +296,7 @@ TElement* THtmlEditor::InsertFragmentSplittingBlock(THtmlAnalyzer& A) {
 }
 
 void THtmlEditor::SplitCaretBlock(TElement*& Left, TElement*& Right) {
-  Left = Right = nullptr;
-  auto* t = ObjectAs<TTextElement>(fCurrent);
-  if (t && !t->IsLineBreak()) {
-    TTextElement *b = nullptr, *a = nullptr;
-    SplitTextElement(t, Caret.CurrentChar, b, a);
-    Left = b;
-    Right = a;
-  } else {
-    Left = fCurrent;
-  }
+  if (!SplitAtCaret(Left, Right)) Left = fCurrent;
   TElement* block = NearestBlock(Left ? Left : Right);
   if (!block || block == FDoc->Body() || !block->Parent()) return;
   TElement *first = nullptr, *second = nullptr;
