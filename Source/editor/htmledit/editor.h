@@ -782,10 +782,6 @@ class THtmlEditor : public THtPanel {
   static bool IsImageFile(const String& Name);
   bool TableDrawMode() const { return fTableDrawMode; }
   void SetTableDrawMode(bool Value) { fTableDrawMode = Value; }
-  // The spelling suggestions for the word at the caret; nothing without a
-  // live spell checker.
-  void ShowSpellcheckerSuggestions();
-
  private:
   // Steps of the pointer handlers.
   bool ToolbarBandDown(float X, float Y, TShiftState Shift);

@@ -67,11 +67,6 @@ bool THtmlEditor::IsImageFile(const String& Name) {
   return e == u".jpg" || e == u".jpeg" || e == u".bmp" || e == u".png" || e == u".gif" || e == u".wmf";
 }
 
-void THtmlEditor::ShowSpellcheckerSuggestions() {
-  if (!HtLiveSpellChecker || !fSpellChecking) return;
-  ShowSpellToolbar();
-}
-
 // --- press ---
 
 bool THtmlEditor::ToolbarBandDown(float X, float Y, TShiftState Shift) {
