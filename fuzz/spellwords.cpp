@@ -3,6 +3,7 @@
 // Suggest, Autocorrect and AddWord.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "editor/htspellwin/htspellwin.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // The first byte chooses the language and a repeat count, so that
   // 10,000-character words are reached.
   const uint8_t mode = Data[0];
-  String word(reinterpret_cast<const Char*>(Data + 1), (Size - 1) / 2);
+  String word((Size - 1) / 2, u'\0');
+  std::memcpy(word.data(), Data + 1, word.size() * sizeof(Char));
   if (mode & 0x80) {
     String longer;
     while (longer.size() < 10000 && !word.empty()) longer += word;
