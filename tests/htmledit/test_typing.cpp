@@ -17,6 +17,31 @@ class TCorrectingEditor : public THtmlEditor {
   }
 };
 
+// The measuring surface whose class counts the characters it measures.
+class TCharCountingCanvasClass : public TMeasureCanvasClass {
+ public:
+  using TMeasureCanvasClass::TMeasureCanvasClass;
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int AFirstChar,
+                      int ALength) const override {
+    ++MeasureCalls;
+    MeasuredChars += ALength < 0 ? static_cast<int64_t>(s.size()) - AFirstChar + 1 : ALength;
+    return TMeasureCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+  }
+  mutable int MeasureCalls = 0;
+  mutable int64_t MeasuredChars = 0;
+};
+
+class TCharCountingCanvas : public TMeasureCanvas {
+  HT_CLASS(TCharCountingCanvas, TCharCountingCanvasClass)
+};
+
+inline auto TCharCountingCanvas::StaticClass() noexcept -> const TCharCountingCanvasClass* {
+  static const THtCanvasClassOf<TCharCountingCanvas, TCharCountingCanvasClass> meta(u"TCharCountingCanvas",
+                                                                                    TMeasureCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TCharCountingCanvas::ClassType() const noexcept { return StaticClass(); }
+
 }  // namespace
 
 class TypingTest : public EditTest {};
@@ -227,7 +252,7 @@ TEST_F(TypingTest, AddStringIsLinearAndOneState) {
 // measured and the measuring calls) is counted for a string and for one
 // four times as long, in one paragraph that wraps into many lines.
 TEST_F(TypingTest, AddStringWorkGrowsLinearly) {
-  const TCountingMeasureCanvasClass* counting = TCountingMeasureCanvas::StaticClass();
+  const TCharCountingCanvasClass* counting = TCharCountingCanvas::StaticClass();
   editor->SetCanvasClass(counting);
   struct Work {
     int64_t Chars;

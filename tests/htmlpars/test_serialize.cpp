@@ -174,6 +174,32 @@ TEST(Serialize, CompactFormIsSettledAfterOneCycle) {
   }
 }
 
+// Documents whose skeleton is broken (text before the head, an html or
+// body start tag after content or inside other elements): what the first
+// parse writes reads back as a tree that writes the same text.
+TEST(Serialize, MalformedSkeletonIsSettledAfterOneCycle) {
+  const char16_t* inputs[] = {
+      u"<!DOCTYPE h<l\nmt>html><head><title>t</title></head><!DOCTYPE x><html lang=en><body><p>a</p></body>",
+      u"x<head><title>t</title></head><html><body><p>a</p></body></html>",
+      u"<html><head></head> x<body><p>a</p></body></html>",
+      u"<head></head><html lang=en><body>b</body></html>",
+      u"<p>a<html lang=en><p>b",
+      u"<p>a<body class=c>b",
+      u"<table><tr><td>a<body>b",
+      u"<html><body><p>a</p></body></html><html lang=en>b",
+      u"<div><span>a<html><body>b</body></html></span></div>",
+  };
+  for (const char16_t* in : inputs) {
+    SCOPED_TRACE(StringToUTF8(in));
+    THtmlNode first;
+    first.Parse(in);
+    const String out = first.InnerHTML();
+    THtmlNode second;
+    second.Parse(out);
+    EXPECT_EQ(second.InnerHTML(), out);
+  }
+}
+
 String Formatted(THtmlNode& Root, int Spaces) {
   TFastString fs;
   bool afterBlock = true;

@@ -108,20 +108,17 @@ inline auto TMeasureCanvas::StaticClass() noexcept -> const TMeasureCanvasClass*
 inline const TClass* TMeasureCanvas::ClassType() const noexcept { return StaticClass(); }
 
 // TCountingMeasureCanvas: the measuring surface whose class counts its
-// MeasureString calls and the characters they measure, so a test can show
-// which steps measure text and how much. The counts are the class's: reset
-// them before the step to count.
+// MeasureString calls, so a test can show which steps measure text. The
+// count is the class's: reset MeasureCalls before the step to count.
 class TCountingMeasureCanvasClass : public TMeasureCanvasClass {
  public:
   using TMeasureCanvasClass::TMeasureCanvasClass;
   float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
                       int AFirstChar, int ALength) const override {
     ++MeasureCalls;
-    MeasuredChars += ALength < 0 ? static_cast<int64_t>(s.size()) - AFirstChar + 1 : ALength;
     return TMeasureCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
   }
   mutable int MeasureCalls = 0;
-  mutable int64_t MeasuredChars = 0;  // characters measured, summed over the calls
 };
 
 class TCountingMeasureCanvas : public TMeasureCanvas {
