@@ -8,73 +8,19 @@
 // milliseconds and the ratios editor/Qt (below 1: faster).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "editorbench.h"
-#include "htmldraw/interaction/docselection.h"
 #include "qttext_peer.h"
 
 namespace ht {
 namespace {
 
-constexpr char kPages[] = "/usr/share/doc/python3.11-doc/html/library";
 constexpr int kParagraphs = 1000;
 constexpr int kRuns = 3;
 
-std::string ReadFile(const std::filesystem::path& Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// The first kParagraphs "p" elements of the pages, in file name order.
-std::string Paragraphs() {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(kPages, ec))
-    if (e.path().extension() == ".html") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  const std::regex para("<p>[\\s\\S]*?</p>");
-  std::string body;
-  int n = 0;
-  for (const auto& f : files) {
-    const std::string page = ReadFile(f);
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), para); it != std::sregex_iterator() && n < kParagraphs;
-         ++it, ++n)
-      body += it->str() + "\n";
-    if (n >= kParagraphs) break;
-  }
-  return n < kParagraphs ? std::string() : "<html><body>" + body + "</body></html>";
-}
-
-TTextElement* FirstText(TElement* From, bool Forward) {
-  for (TElement* e = From; e; e = Forward ? e->NextElement() : e->PreviousElement())
-    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->FirstRun()) return t;
-  return nullptr;
-}
-
-void SelectEverything(THtmlEditor* Ed) {
-  TElement* last = Ed->Doc()->Body();
-  while (last->Count() > 0) last = last->GetChild(last->Count() - 1);
-  TTextElement* a = FirstText(Ed->Doc()->Body(), true);
-  TTextElement* b = FirstText(last, false);
-  Ed->CarettoElement(a, a->FirstChar(), true, false);
-  TDocSelection* sel = Ed->Selection();
-  sel->StartPos = a->FirstChar();
-  sel->SetStartElement(a);
-  sel->EndPos = b->LastChar() + 1;
-  sel->SetEndElement(b);
-}
-
 void BM_EditorFormat(benchmark::State& State) {
-  const std::string html = Paragraphs();
+  const std::string html = bench::PythonDocParagraphs(kParagraphs);
   if (html.empty()) {
     State.SkipWithError("python3.11-doc is not installed");
     return;
@@ -84,7 +30,7 @@ void BM_EditorFormat(benchmark::State& State) {
   const String text = UTF8ToString(html);
   auto fresh = [&] {
     ed->HTML()->SetText(text);
-    SelectEverything(ed);
+    bench::SelectEverything(ed);
   };
   for (auto _ : State) {
     const double bold = bench::Median(kRuns, fresh, [&] { ed->TextStyle.SetBold(true); });

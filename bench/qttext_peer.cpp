@@ -7,8 +7,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
+#include <QtGui/QTextBlockFormat>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QTextCursor>
+#include <QtGui/QTextListFormat>
 
 #include <algorithm>
 #include <chrono>
@@ -99,8 +101,38 @@ TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs) {
   }
   return {MedianOf(bold), MedianOf(color), MedianOf(size)};
 }
+
+TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs) {
+  App();
+  QTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
+  auto selected = [&] {
+    edit.setHtml(html);
+    QApplication::processEvents();
+    QTextCursor c(edit.document());
+    c.select(QTextCursor::Document);
+    return c;
+  };
+  std::vector<double> list, indent, center;
+  for (int run = 0; run < Runs; ++run) {
+    QTextCursor a = selected();
+    list.push_back(Seconds([&] { a.createList(QTextListFormat::ListDisc); }));
+    QTextCursor b = selected();
+    QTextBlockFormat more;
+    more.setIndent(1);
+    indent.push_back(Seconds([&] { b.mergeBlockFormat(more); }));
+    QTextCursor c = selected();
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    center.push_back(Seconds([&] { c.mergeBlockFormat(centred); }));
+  }
+  return {MedianOf(list), MedianOf(indent), MedianOf(center)};
+}
 #else
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
+TQtBlockTimes QtBlockTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
 #endif
 

@@ -24,4 +24,14 @@ struct TQtFormatTimes {
 // Median times of Runs runs, each on the document loaded anew (untimed).
 TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs);
 
+struct TQtBlockTimes {
+  // Seconds over the whole document of QTextCursor::createList, of a merged
+  // QTextBlockFormat with one indent level, and of one with centred
+  // alignment.
+  double CreateList = -1, Indent = -1, Center = -1;
+};
+
+// Median times of Runs runs, each on the document loaded anew (untimed).
+TQtBlockTimes QtBlockTimes(const std::string& Html, int Runs);
+
 }  // namespace ht::bench

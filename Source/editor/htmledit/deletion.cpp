@@ -693,7 +693,13 @@ bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   if (block && block->Tag() == u"li" && block->Parent() && block->Parent()->FirstChildTag() == block &&
       T == block->GetChild(0)) {
     TElement* list = block->Parent();
-    if (list->Countof(u"li") == 1) return true;  // taking the only item out is the outdent command's
+    if (list->Countof(u"li") == 1) {
+      DocChanged(OutdentScope(block), eopOther, true);
+      OutdentBlock(block);
+      Refresh(true);
+      if (fAfterChange) fAfterChange(this);
+      return true;
+    }
     DocChanged(list->Parent(), eopOther, true);
     while (block->Count() > 0) list->Parent()->InsertBefore(list, block->GetChild(0));
     list->DeleteChild(block);

@@ -161,7 +161,8 @@ class THtmlEditor : public THtPanel {
   TCursor DefaultCursor() const { return fDefaultCursor; }
   void SetDefaultCursor(TCursor Value);
   uint32_t BlockHighlightColor() const { return fBlockHighlightColor; }
-  void SetBlockHighlightColor(uint32_t Value) { fBlockHighlightColor = Value; }
+  // Also the document's designer selection colour, at once.
+  void SetBlockHighlightColor(uint32_t Value);
   bool Modified() const { return fChanged; }
   TDocSelection* Selection() const { return FDoc ? FDoc->Selection : nullptr; }
   // Adds or replaces (in place) the entry of Template; an empty template
@@ -334,6 +335,56 @@ class THtmlEditor : public THtPanel {
   // selection's own table.
   void SetCellsCSS(const String& CSS);
   void ClearCellsCSS(const String& PropName);
+
+  // --- block, cell and page formatting; lists and indentation
+  //     (blockformat.cpp, lists.cpp) ---
+  // Each acts on the caret's block, or on the blocks or cells of the
+  // selection; one undo step, none when nothing changed.
+  void SetAlignment(const String& Align);
+  void SetVerticalAlignment(const String& VAlign);
+  void SetLineHeight(const String& LineHeight);
+  // 0 gives DefaultParaTag; any other level "h" and the number.
+  void SetHeaderLevel(int Level);
+  // "ul" or "ol" (anything else changes nothing): retypes the enclosing
+  // list, else makes the blocks items of a new list.
+  void SetListStyle(const String& ListStyle, const String& ListStyleType);
+  // Every selected editable cell that does not hold the caret.
+  void SetCellsInnerHTML(const String& HTML);
+  void RemoveTrailingEmptyPara();
+  // Inner HTML of the running header ("heading") and footer; "" without.
+  String GetPageHeader();
+  void SetPageHeader(const String& Value);
+  String GetPageFooter();
+  void SetPageFooter(const String& Value);
+  String PageHeader() { return GetPageHeader(); }
+  String PageFooter() { return GetPageFooter(); }
+  void IncreaseIdent();
+  void DecreaseIdent();
+  // One "li" or "blockquote" out by one level.
+  void OutdentBlock(TElement* E);
+  // The smallest element that holds every change OutdentBlock(E) makes.
+  TElement* OutdentScope(TElement* E);
+  // E becomes an "li" of an ATag list (a new one appended to Into when
+  // given); False when the schema refuses the list.
+  bool MakeListItem(TElement* E, const String& ATag, TElement* Into);
+  void MakeList(const String& ATag, TElement* Into);
+  void UnListSelection();
+
+ private:
+  bool BlockCommandCaret();
+  void RefreshUnlessCaretDisabled();
+  void AlignBlock(TElement* B, const String& Align);
+  bool AlignSelectedBlocks(const String& Align);
+  std::vector<TElement*> SelectedTopCells();
+  void SetRunningBlock(const String& Name, const String& Class, const String& Value);
+  std::vector<TElement*> IndentBlocks(bool Increase);
+  std::vector<TElement*> BeginIndent(bool Increase);
+  void EndListCommand();
+  TElement* IndentScope(TElement* B);
+  std::vector<TElement*> MakeListBlocks();
+  bool UnListRange(TElement* First, TElement* Last);
+
+ public:
 
   // --- saving, selection and word queries (editorio.cpp) ---
   // A failed save raises the file system's error and changes nothing here.

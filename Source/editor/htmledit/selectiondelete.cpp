@@ -151,7 +151,17 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
   TDocSelection* sel = FDoc->Selection;
   if (sel->CellMode) {
     TElement* table = sel->SelectedTable();
-    if (!table || !sel->FullSelected(table)) return false;  // single cells: the cell commands' work
+    if (!table || !sel->FullSelected(table)) {
+      // Part of a table: the cells stay, each emptied to a placeholder.
+      TElement* first = sel->RealStartElement();
+      fCurrent = nullptr;
+      SetCellsInnerHTML(u"&nbsp;");
+      sel->Clear();
+      Refresh(true);
+      if (first && InDocument(first, FDoc)) CarettoStartof(first);
+      Done = true;
+      return true;
+    }
     fCurrent = nullptr;
     UnlinkElement(table);
     sel->Clear();

@@ -534,14 +534,33 @@ void THtEditorTextStyle::SetAlignment(THAlign Value) {
     }
     return;
   }
-  // The paragraph alignment itself is a block command; the record keeps
-  // the value the toolbars show.
-  if (Value != fParaAlign) fParaAlign = Value;
+  if (Value == fParaAlign) return;
+  fParaAlign = Value;
+  if (!kw) return;
+  // The block command places the caret once, after the selection is back.
+  if (sel) sel->SaveSelection();
+  fEditor->DisableCaret();
+  try {
+    fEditor->SetAlignment(kw);
+  } catch (...) {
+    fEditor->EnableCaret();
+    throw;
+  }
+  fEditor->EnableCaret();
+  fEditor->UpdateCaret();
+  if (sel) sel->RestoreSelection();
+  fEditor->Repaint();
 }
 
 void THtEditorTextStyle::SetVAlign(TVAlign Value) {
   if (Value == fVAlign) return;
   fVAlign = Value;
+  const char16_t* kw = Value == vaBaseLine ? u"baseline"
+                       : Value == vaTop    ? u"top"
+                       : Value == vaBottom ? u"bottom"
+                       : Value == vaMiddle ? u"middle"
+                                           : nullptr;
+  if (kw && fEditor) fEditor->SetVerticalAlignment(kw);
   if (fEditor && fEditor->Doc()) fEditor->Doc()->Repaint();
 }
 

@@ -9,6 +9,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/attributes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
 
@@ -191,6 +192,16 @@ void THtmlEditor::AddChar(Char Key) {
       FLastSurrogate = 0;
       return;
     }
+    // Typing over a cell selection fills every selected cell: one undo
+    // step of the table holds the whole change.
+    TDocSelection* cells = FDoc->Selection && FDoc->Selection->CellMode && !FDoc->Selection->Empty()
+                               ? FDoc->Selection
+                               : nullptr;
+    int cellStates = -1;
+    if (cells) {
+      DocChanged(cells->TopElement(), eopOther, true);
+      cellStates = History->Count();
+    }
     const String ins = FLastSurrogate ? String{FLastSurrogate, Key} : String(1, Key);
     bool punctuation = false;
     if (CaretAtLinkEnd())
@@ -200,6 +211,13 @@ void THtmlEditor::AddChar(Char Key) {
     else
       punctuation = TypeIntoText(Key, ins);
     FLastSurrogate = 0;
+    if (cells) {
+      while (History->Count() > cellStates) History->DeleteLastState();
+      SetCellsInnerHTML(fCurrent->OuterHTML());
+      FDoc->RecalcIndexes();
+      FDoc->RecalcStyles();
+      FDoc->Recalc();
+    }
     FinishTyping(punctuation);
   } catch (Exception& e) {
     FLastSurrogate = 0;
@@ -521,13 +539,31 @@ bool THtmlEditor::ApplyAutoreplace(Char Key, String& S, int& CharPos, bool LineS
 }
 
 void THtmlEditor::ApplyAutoreplaceBlock(const THtAutoreplaceItem& Item, const String& S) {
-  // The list and quote actions come with the list and block commands;
-  // the rule is inserted here.
-  if (Item.Block != u"hr") return;
+  if (Item.Block != u"hr" && Item.Block != u"ul" && Item.Block != u"ol" && Item.Block != u"blockquote") return;
+  // The block commands see the text without the template.
   CurrentText()->SetAndPrepareContent(S);
   Caret.CurrentChar = std::min(Caret.CurrentChar, static_cast<int>(S.size()) + 1);
   FDoc->RecalcStyles();
-  AddHR();
+  if (Item.Block == u"hr") {
+    AddHR();
+    return;
+  }
+  TElement* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+  if (Item.Block == u"blockquote") {
+    if (!block || block->Tag() != u"blockquote") IncreaseIdent();
+    block = static_cast<TElement*>(fCurrent->NearestBlockParent());
+    if (block && !Item.Attributes.empty()) {
+      // Added to the block's own attributes, which stay.
+      TOwned<TElement> parsed(NewObject<TElement>());
+      parsed->ParseAttributes(Item.Attributes);
+      for (int i = 0; parsed->Attributes() && i < parsed->Attributes()->Count; ++i)
+        block->SetAttribute(parsed->Attributes()->GetName(i), parsed->Attributes()->GetValue(i));
+      block->StyleChanged(true);
+    }
+    return;
+  }
+  if (block && block->Tag() == u"li") IncreaseIdent();
+  SetListStyle(Item.Block, String());
 }
 
 // --- AddString ---

@@ -1,0 +1,305 @@
+// Formatting of whole blocks (alignment, line height, heading level, list
+// type), of the selected table cells, and of the running page header and
+// footer. Values reach the tree only as single declaration values, so a
+// value holding ";" or "}" can never add declarations of its own.
+#include <algorithm>
+#include <vector>
+
+#include "editor/htmledit/blocktree.h"
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/attributes.h"
+
+namespace ht {
+
+namespace blocktree {
+
+bool IsBlankText(const String& S) {
+  for (Char c : S)
+    if (c != u'\t' && c != u'\n' && c != u'\r' && c != u' ' && c != kPlaceholderChar) return false;
+  return true;
+}
+
+bool IsPlainValue(const String& Value) {
+  for (Char c : Value)
+    if (c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'\\' || c == u'<' || c == u'>')
+      return false;
+  return true;
+}
+
+String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
+
+void SetDeclaration(TElement* E, const String& Prop, const String& Value) {
+  E->AddCSS(Declaration(Prop, Value), true);
+}
+
+void DropEmptyStyleAttribute(TElement* E) {
+  if (E->HasAttribute(u"style") && IsBlankText(E->GetAttribute(u"style"))) {
+    E->Attributes()->ClearAttr(u"style");
+    E->FreeSelfStyle();
+  }
+}
+
+}  // namespace blocktree
+
+using namespace blocktree;
+
+namespace {
+
+// Blocks a command takes as blocks themselves.
+bool IsBlockLikeElement(TElement* E) {
+  if (!E || E->IsText() || !E->FStyle) return false;
+  const TDisplayStyle d = E->FStyle->Display();
+  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
+}
+
+void DropAlignAttribute(TElement* E) {
+  if (E->Attributes()) E->Attributes()->ClearAttr(u"align");
+}
+
+// The running element of Name ("heading" or "footer"), in document order.
+TElement* FindRunning(THtDocument* Doc, const String& Name) {
+  for (TElement* e = Doc; e; e = e->NextElement())
+    if (!e->IsText() && e->FStyle && e->FStyle->Position() == epRunning && e->FStyle->RunningBlock() == Name) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+// --- blocks ---
+
+void THtmlEditor::AlignBlock(TElement* B, const String& Align) {
+  DropAlignAttribute(B);
+  SetDeclaration(B, u"text-align", Align);
+}
+
+void THtmlEditor::RefreshUnlessCaretDisabled() { Refresh(!fCaretDisabled); }
+
+bool THtmlEditor::BlockCommandCaret() {
+  return FDoc && CanEdit() && !DropStaleCaret() && fCurrent != nullptr;
+}
+
+void THtmlEditor::SetAlignment(const String& Align) {
+  if (!IsPlainValue(Align) || !BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->Empty() || !fCurrent->IsLineElement()) {
+    TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
+    if (!block || block == FDoc || block == FDoc->Body()->Parent()) return;
+    DocChanged(block, eopOther, true);
+    AlignBlock(block, Align);
+    RefreshUnlessCaretDisabled();
+    return;
+  }
+  TElement* top = sel->TopElement();
+  TElement* rs = sel->RealStartElement();
+  DocChanged(top == rs->Container && top->Parent() && top != FDoc->Body() ? top->Parent() : top, eopOther, true);
+  if (sel->CellMode) {
+    SetCellsCSS(Declaration(u"text-align", Align));
+    RefreshUnlessCaretDisabled();
+    return;
+  }
+  TElement* first = BlockOf(rs);
+  TElement* last = sel->LastSelected();
+  if (first && first != FDoc->Body() && sel->FullSelected(first) && last && InDocument(last, first)) {
+    AlignBlock(first, Align);
+    RefreshUnlessCaretDisabled();
+    return;
+  }
+  if (!AlignSelectedBlocks(Align)) {
+    History->DeleteLastState();
+    return;
+  }
+  RefreshUnlessCaretDisabled();
+}
+
+bool THtmlEditor::AlignSelectedBlocks(const String& Align) {
+  bool changed = false;
+  TDocSelection* sel = FDoc->Selection;
+  TElement* re = sel->RealEndElement();
+  TElement* e = sel->RealStartElement();
+  if (e && !e->IsLineElement()) e = e->NextLineElement();
+  while (e && e->Index <= re->Index && sel->InSelection(e)) {
+    if (e == re && sel->RealEndPos() == 0) break;
+    TElement* b = BlockOf(e);
+    if (!b || b == FDoc->Body() || !sel->PartiallyInSelection(b)) {
+      e = e->NextLineElement();
+      continue;
+    }
+    AlignBlock(b, Align);
+    changed = true;
+    TElement* stop = AfterSubtree(b);
+    for (TElement* d = b->NextElement(); d && d != stop; d = d->NextElement())
+      if (!d->IsText() && IsBlockLikeElement(d)) AlignBlock(d, Align);
+    e = DeepLast(b)->NextLineElement();
+  }
+  return changed;
+}
+
+void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
+  if (!IsPlainValue(VAlign) || !BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->Empty() || !sel->CellMode) {
+    TElement* cell = NearestAncestor(fCurrent, {u"td", u"th"});
+    if (!cell) return;
+    DocChanged(cell, eopOther, true);
+    SetDeclaration(cell, u"vertical-align", VAlign);
+  } else {
+    DocChanged(sel->TopElement(), eopOther, true);
+    SetCellsCSS(Declaration(u"vertical-align", VAlign));
+  }
+  RefreshUnlessCaretDisabled();
+}
+
+void THtmlEditor::SetLineHeight(const String& LineHeight) {
+  if (!IsPlainValue(LineHeight) || !BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->Empty()) {
+    TElement* block = BlockOf(fCurrent);
+    if (!block || block == FDoc) return;
+    DocChanged(block, eopOther, true);
+    SetDeclaration(block, u"line-height", LineHeight);
+    Refresh(true);
+    return;
+  }
+  TElement* top = sel->TopElement();
+  DocChanged(top, eopOther, true);
+  TElement* re = sel->RealEndElement();
+  TElement* previous = nullptr;
+  bool changed = false;
+  for (TElement* n = sel->RealStartElement(); n && n != re; n = n->NextElement()) {
+    TElement* b = IsBlockLikeElement(n) ? n : BlockOf(n);
+    if (b && b != previous && b != FDoc->Body() && sel->FullSelected(b)) {
+      SetDeclaration(b, u"line-height", LineHeight);
+      changed = true;
+    }
+    previous = b;
+  }
+  if (!changed) {
+    History->DeleteLastState();
+    return;
+  }
+  top->StyleChanged(true);
+  Refresh(true);
+}
+
+void THtmlEditor::SetHeaderLevel(int Level) {
+  if (!BlockCommandCaret()) return;
+  TElement* block = BlockOf(fCurrent);
+  if (!block || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th") return;
+  DocChanged(block, eopOther, true);
+  block->SetTag(Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag);
+  block->StyleChanged(true);
+  Refresh(true);
+}
+
+void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
+  if (!IsPlainValue(ListStyleType) || !BlockCommandCaret()) return;
+  const String tag = LowerCase(ListStyle);
+  if (tag != u"ul" && tag != u"ol") return;
+  TElement* list = NearestAncestor(fCurrent, {u"ul", u"ol"});
+  if (!list) {
+    MakeList(tag, nullptr);
+    return;
+  }
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  DocChanged(list, eopOther, true);
+  list->SetTag(tag);
+  list->ClearCSS(u"list-style-type", true);
+  if (!ListStyleType.empty()) SetDeclaration(list, u"list-style-type", ListStyleType);
+  DropEmptyStyleAttribute(list);
+  list->StyleChanged(true);
+  Refresh(false);
+  sel->RestoreSelection();
+  Repaint();
+}
+
+void THtmlEditor::RemoveTrailingEmptyPara() {
+  if (!FDoc || !CanEdit() || !FDoc->Body()) return;
+  TElement* body = FDoc->Body();
+  TElement* e = DeepLast(body);
+  while (e && e != body) {
+    auto* t = ObjectAs<TTextElement>(e);
+    if (!t || t->IsLineBreak() || !IsBlankText(t->Content())) break;
+    e = e->PreviousElement();
+  }
+  if (!e || e == body || !InDocument(e, body)) return;
+  if (e->Tag() != fDefaultParaTag) e = NearestAncestor(e, {StringView(fDefaultParaTag)});
+  if (!e || !InDocument(e, body)) return;
+  bool recorded = false;
+  while (e && e != body && e->Tag() == fDefaultParaTag && IsEmptyElement(e)) {
+    if (!recorded) DocChanged(e->Parent(), eopOther, true);
+    recorded = true;
+    TElement* previous = e->Previous();
+    CleanupLists(e);
+    e = previous;
+  }
+  if (recorded) Refresh(true);
+}
+
+// --- cells ---
+
+std::vector<TElement*> THtmlEditor::SelectedTopCells() {
+  std::vector<TElement*> cells;
+  TDocSelection* sel = Selection();
+  if (!sel || sel->Empty()) return cells;
+  TElement* re = sel->RealEndElement();
+  for (TElement* e = sel->RealStartElement(); e; e = e->NextElement()) {
+    if ((e->Tag() == u"td" || e->Tag() == u"th") && sel->InSelection(e) && sel->IsTopSelectedCell(e))
+      cells.push_back(e);
+    if (e == re) break;
+  }
+  return cells;
+}
+
+void THtmlEditor::SetCellsInnerHTML(const String& HTML) {
+  for (TElement* cell : SelectedTopCells())
+    if (CanEditElement(cell) && !(fCurrent && InDocument(fCurrent, cell))) cell->SetInnerHTML(HTML);
+}
+
+// --- running header and footer ---
+
+String THtmlEditor::GetPageHeader() {
+  TElement* e = FDoc ? FindRunning(FDoc, u"heading") : nullptr;
+  return e ? e->InnerHTML() : String();
+}
+
+String THtmlEditor::GetPageFooter() {
+  TElement* e = FDoc ? FindRunning(FDoc, u"footer") : nullptr;
+  return e ? e->InnerHTML() : String();
+}
+
+void THtmlEditor::SetPageHeader(const String& Value) { SetRunningBlock(u"heading", u"header", Value); }
+
+void THtmlEditor::SetPageFooter(const String& Value) { SetRunningBlock(u"footer", u"footer", Value); }
+
+void THtmlEditor::SetRunningBlock(const String& Name, const String& Class, const String& Value) {
+  if (!FDoc || !FDoc->Body()) return;
+  TElement* body = FDoc->Body();
+  TElement* e = FindRunning(FDoc, Name);
+  // Undoable, and the document counts as changed; the page layout picks
+  // the new content up at its next pass, so no relayout here.
+  DocChanged(e ? e : body, eopOther, true);
+  if (!e) {
+    e = FDoc->CreateElement(u"div");
+    body->InsertAfter(nullptr, e);
+    e->SetAttribute(u"class", Class);
+    e->AddCSS(u"position: running(" + Name + u")", true);
+  }
+  e->SetInnerHTML(Value);
+  FDoc->RecalcIndexes();
+  FDoc->RecalcStyles();
+}
+
+void THtmlEditor::SetBlockHighlightColor(uint32_t Value) {
+  if (FDoc) FDoc->DesignerSelectionColor = Value;
+  fBlockHighlightColor = Value;
+  Repaint();
+}
+
+}  // namespace ht

@@ -1,0 +1,48 @@
+// Small tree helpers of the block and list commands.
+#pragma once
+
+#include <initializer_list>
+
+#include "base/ustring.h"
+#include "htmldraw/dom/element.h"
+
+namespace ht::blocktree {
+
+inline TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
+
+// The last node of E's subtree in document order (E itself without children).
+inline TElement* DeepLast(TElement* E) {
+  while (E && E->Count() > 0) E = E->GetChild(E->Count() - 1);
+  return E;
+}
+
+// The element after E's whole subtree in document order.
+inline TElement* AfterSubtree(TElement* E) {
+  TElement* last = DeepLast(E);
+  return last ? last->NextElement() : nullptr;
+}
+
+// The nearest ancestor of E (E excluded) with one of Tags.
+inline TElement* NearestAncestor(TElement* E, std::initializer_list<StringView> Tags) {
+  for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
+    for (StringView t : Tags)
+      if (p->Tag() == t) return p;
+  return nullptr;
+}
+
+inline bool IsListTag(const String& Tag) { return Tag == u"ul" || Tag == u"ol"; }
+
+bool IsBlankText(const String& S);
+// A value that can only be one declaration value: nothing that ends a
+// declaration, opens or closes a block or a string, or escapes. The
+// style attribute is written from the parsed sheet, which keeps no
+// escapes, so such characters would come back as declarations of their
+// own when the document is read again.
+bool IsPlainValue(const String& Value);
+String Declaration(const String& Prop, const String& Value);
+// Adds the declaration to E's inline style and style attribute.
+void SetDeclaration(TElement* E, const String& Prop, const String& Value);
+// A style attribute left without declarations goes.
+void DropEmptyStyleAttribute(TElement* E);
+
+}  // namespace ht::blocktree

@@ -1,0 +1,436 @@
+// Lists and indentation. Indentation is structure only: nested "ul"/"ol"
+// lists, and "blockquote" elements with "margin-right:0px". The tree
+// moves touch only parents, never the caret's text, so the caret and the
+// saved selection survive them; one relayout ends each command.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "editor/htmledit/blocktree.h"
+#include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
+#include "htmlcss/elementstyle.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/inline/textelement.h"
+
+namespace ht {
+
+using namespace blocktree;
+
+namespace {
+
+using TElementSet = std::unordered_set<TElement*>;
+
+bool Contains(const TElementSet& S, TElement* E) { return S.count(E) > 0; }
+
+TElement* SelfOrAncestor(TElement* E, std::initializer_list<StringView> Tags) {
+  for (StringView t : Tags)
+    if (E && E->Tag() == t) return E;
+  return NearestAncestor(E, Tags);
+}
+
+// The nearest sibling of E, before or after it, that is not a text.
+TElement* TaggedSibling(TElement* E, bool Before) {
+  TElement* s = Before ? E->Previous() : E->Next();
+  while (s && s->Tag().empty()) s = Before ? s->Previous() : s->Next();
+  return s;
+}
+
+// Scope grown to an ancestor that also holds Need.
+TElement* Widen(TElement* Scope, TElement* Need) {
+  if (!Need) return Scope;
+  if (!Scope) return Need;
+  while (Scope->Parent() && !InDocument(Need, Scope)) Scope = Scope->Parent();
+  return Scope;
+}
+
+bool IsCell(TElement* E) { return E && (E->Tag() == u"td" || E->Tag() == u"th"); }
+
+// A "blockquote" that holds blocks only: taking its tag away would leave
+// a paragraph around blocks, which the parser would not read back.
+bool HoldsOnlyBlocks(TElement* E) {
+  if (E->Count() == 0) return false;
+  for (int i = 0; i < E->Count(); ++i) {
+    TElement* c = E->GetChild(i);
+    if (c->IsText() ? !IsBlankText(static_cast<TTextElement*>(c)->Content()) : !c->IsBlock()) return false;
+  }
+  return true;
+}
+
+// One block one level deeper; Stop when the whole command must end here.
+bool IndentBlock(THtmlEditor& Ed, TElement* B, const TElementSet& Blocks, bool& Stop) {
+  if (TElement* list = SelfOrAncestor(B->Parent(), {u"ul", u"ol"})) {
+    TElement* item = B->Tag() == u"li" ? B : SelfOrAncestor(B, {u"li"});
+    if (!item || !InDocument(item, list)) return false;
+    TElement* target = nullptr;
+    for (TElement* n = item->PreviousElement(); n; n = n->PreviousElement()) {
+      if (n == list || !InDocument(n, list)) break;
+      if (n->Tag() == u"li" && n->Parent() == list && !Contains(Blocks, n)) {
+        target = n;
+        break;
+      }
+      if (IsListTag(n->Tag()) && n->Parent() && n->Parent()->Parent() == list) {
+        target = n;
+        break;
+      }
+    }
+    if (!target) {
+      Stop = true;
+      return false;
+    }
+    if (target->Tag() == u"li") return Ed.MakeListItem(item, list->Tag(), target);
+    if (!Ed.SchemaAllows(target, item->Tag())) return false;
+    target->Add(item);
+    return true;
+  }
+  if (B->Tag() == u"p" && B->Parent() && Ed.SchemaAllows(B->Parent(), u"blockquote")) {
+    B->SetTag(u"blockquote");
+    B->AddCSS(u"margin-right:0px", true);
+    return true;
+  }
+  if (!Ed.WrapBlock(B, u"blockquote", u"style=\"margin-right:0px\"")) {
+    Stop = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- collecting the blocks ---
+
+// Without a selection the caret's block; with one, each selected line's
+// block, moving on after every block's subtree. A line without a block
+// ends the collection when indenting, and is passed over when outdenting.
+std::vector<TElement*> THtmlEditor::IndentBlocks(bool Increase) {
+  std::vector<TElement*> blocks;
+  TElementSet seen;
+  // The body is never indented itself: its lines have no block.
+  auto blockOf = [&](TElement* E) {
+    TElement* b = Increase ? ListOrBlockParent(E) : NearestAncestor(E, {u"li", u"blockquote"});
+    return b && b != FDoc->Body() && InDocument(b, FDoc->Body()) ? b : nullptr;
+  };
+  TDocSelection* sel = FDoc->Selection;
+  if (sel->Empty()) {
+    if (TElement* b = blockOf(fCurrent)) blocks.push_back(b);
+    return blocks;
+  }
+  TElement* end = sel->RealEndElement();
+  TElement* e = sel->RealStartElement();
+  if (e && !e->IsLineElement()) e = e->NextLineElement();
+  while (e && e->Index <= end->Index) {
+    TElement* b = blockOf(e);
+    if (!b) {
+      if (Increase) break;
+      e = e->NextLineElement();
+      continue;
+    }
+    if (seen.insert(b).second) blocks.push_back(b);
+    if (b == end || InDocument(end, b)) break;
+    e = DeepLast(b)->NextLineElement();
+  }
+  return blocks;
+}
+
+// Saves the selection, collects the blocks and records one snapshot that
+// holds every change the command will make to them.
+std::vector<TElement*> THtmlEditor::BeginIndent(bool Increase) {
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  std::vector<TElement*> blocks = IndentBlocks(Increase);
+  if (blocks.empty()) return blocks;
+  TElement* scope = sel->Empty() ? nullptr : sel->TopElement();
+  for (TElement* b : blocks) scope = Widen(scope, Increase ? IndentScope(b) : OutdentScope(b));
+  DocChanged(scope, eopOther, true);
+  return blocks;
+}
+
+void THtmlEditor::EndListCommand() {
+  Refresh(false);
+  SetModified(true);
+  FDoc->Selection->RestoreSelection();
+  Repaint();
+}
+
+// --- indenting ---
+
+void THtmlEditor::IncreaseIdent() {
+  if (!BlockCommandCaret()) return;
+  const std::vector<TElement*> blocks = BeginIndent(true);
+  if (blocks.empty()) return;
+  const TElementSet moving(blocks.begin(), blocks.end());
+  bool changed = false, stop = false;
+  for (TElement* b : blocks) {
+    if (IndentBlock(*this, b, moving, stop)) changed = true;
+    if (stop) break;
+  }
+  if (!changed) {
+    History->DeleteLastState();
+    return;
+  }
+  // Stopping early after some blocks moved ends like a full run: those
+  // moves are one undo step and the view shows them.
+  EndListCommand();
+}
+
+// The smallest element that holds what indenting B changes: its list, B
+// itself when it only changes its tag, else B's parent.
+TElement* THtmlEditor::IndentScope(TElement* B) {
+  if (TElement* list = SelfOrAncestor(B->Parent(), {u"ul", u"ol"})) return list;
+  if (B->Tag() == u"p" && B->Parent() && SchemaAllows(B->Parent(), u"blockquote")) return B;
+  return B->Parent() ? B->Parent() : B;
+}
+
+// --- outdenting ---
+
+void THtmlEditor::DecreaseIdent() {
+  if (!BlockCommandCaret()) return;
+  const std::vector<TElement*> blocks = BeginIndent(false);
+  if (blocks.empty()) return;
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) OutdentBlock(*it);
+  EndListCommand();
+}
+
+TElement* THtmlEditor::OutdentScope(TElement* E) {
+  TElement* p = E ? E->Parent() : nullptr;
+  if (!p) return E;
+  TElement* scope = p;
+  if (E->Tag() == u"li" && p->Parent()) {
+    // A nested item moves into the outer list, beside its old item.
+    TElement* outer = p->Parent();
+    scope = outer->Tag() == u"li" && outer->Parent() ? outer->Parent() : outer;
+  } else if (E->Tag() == u"blockquote" && p->Tag() == u"blockquote" && p->Parent()) {
+    scope = p->Parent();
+  }
+  TElement* body = FDoc ? FDoc->Body() : nullptr;
+  if (body && !InDocument(scope, body)) scope = body;
+  return scope;
+}
+
+void THtmlEditor::OutdentBlock(TElement* E) {
+  if (!E || !E->Parent() || !FDoc) return;
+  TElement* parent = E->Parent();
+  if (E->Tag() == u"blockquote") {
+    if (parent == FDoc->Body() && !HoldsOnlyBlocks(E)) {
+      E->SetTag(fDefaultParaTag);
+      E->ClearCSS(u"margin-right", true);
+      DropEmptyStyleAttribute(E);
+      E->StyleChanged(true);
+    } else if (parent->Tag() == u"blockquote" && parent->Parent() && parent->FirstNonEmptyChild() == E &&
+               parent->LastNonEmptyChild() == E) {
+      JoinBlock(parent, parent->Parent(), parent->Previous(), false);
+    } else {
+      JoinBlock(E, parent, E->Previous(), false);
+    }
+    SetModified(true);
+    return;
+  }
+  if (E->Tag() != u"li" || !IsListTag(parent->Tag()) || !parent->Parent()) return;
+  TElement* list = parent;
+  TElement* outer = list->Parent()->Tag() == u"li" && list->Parent()->Parent() ? list->Parent() : nullptr;
+  if (list->Countof(u"li") == 1) {
+    if (outer) {
+      outer->Parent()->InsertAfter(outer, E);
+    } else {
+      E->SetTag(fDefaultParaTag);
+      list->Parent()->InsertBefore(list, E);
+    }
+    list->Parent()->DeleteChild(list);
+    TElement* cell = E->Parent();
+    if (IsCell(cell) && cell->Count() == 1) {
+      JoinBlock(E, cell, nullptr, false);  // frees E
+      SetModified(true);
+      return;
+    }
+  } else if (list->LastChildTag() == E) {
+    if (outer) {
+      outer->Parent()->InsertAfter(outer, E);
+    } else {
+      E->SetTag(fDefaultParaTag);
+      list->Parent()->InsertAfter(list, E);
+    }
+  } else {
+    TElement *before = nullptr, *after = nullptr;
+    if (!SplitInlineAncestors(list->Tag(), E, before, after, false) || !after) return;
+    if (outer) {
+      outer->Parent()->InsertAfter(outer, E);
+      E->Add(after);
+    } else {
+      E->SetTag(fDefaultParaTag);
+      after->Parent()->InsertBefore(after, E);
+      if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
+      if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+    }
+  }
+  E->StyleChanged(true);
+  SetModified(true);
+}
+
+// --- making lists ---
+
+bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) {
+  if (!E) AssertionFailure("Source\\editor\\htmledit", 7726);
+  TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
+  if (!target || !SchemaAllows(target, ATag)) return false;
+  if (IsCell(E)) {
+    TElement* li = FDoc->CreateElement(u"li");
+    while (E->Count() > 0) li->Add(E->GetChild(0));
+    E->Add(li);
+    E = li;
+  }
+  E->SetTag(u"li");
+  E->StyleChanged(true);
+  if (!Into) {
+    TElement* before = TaggedSibling(E, true);
+    if (before && SameText(before->Tag(), ATag)) {
+      before->Add(E);
+      TElement* next = before->NextNonEmptySibling();
+      if (next && SameText(next->Tag(), ATag))
+        JoinBlock(next, before, static_cast<TElement*>(before->LastChild()), false);
+      return true;
+    }
+    TElement* after = TaggedSibling(E, false);
+    if (after && SameInlineTag(LowerCase(after->Tag()), LowerCase(ATag))) {
+      after->InsertAfter(nullptr, E);
+      TElement* previous = after->PreviousNonEmptySibling();
+      if (previous && SameText(previous->Tag(), after->Tag())) JoinBlock(previous, after, nullptr, false);
+      return true;
+    }
+  }
+  TElement* list = FDoc->CreateElement(ATag);
+  if (Into)
+    Into->Add(list);
+  else
+    E->Parent()->InsertAfter(E, list);
+  list->Add(E);
+  return true;
+}
+
+// The blocks of the selected lines: the nearest "li", "p", "td" or "th",
+// else the nearest block or cell; the body ends the collection.
+std::vector<TElement*> THtmlEditor::MakeListBlocks() {
+  std::vector<TElement*> blocks;
+  TElementSet seen;
+  TDocSelection* sel = FDoc->Selection;
+  TElement* end = sel->RealEndElement();
+  TElement* e = sel->RealStartElement();
+  auto* t = ObjectAs<TTextElement>(e);
+  if (e && (!e->IsLineElement() || (t && !t->IsLineBreak() && IsBlankText(t->Content())))) e = e->NextLineElement();
+  if (!e || !sel->InSelection(e)) return blocks;
+  for (; e && e->Index <= end->Index; e = e->NextLineElement()) {
+    TElement* b = NearestAncestor(e, {u"li", u"p", u"td", u"th"});
+    if (!b) b = BlockOf(e);
+    if (!b || b == FDoc->Body() || b == FDoc) break;
+    if (seen.insert(b).second) blocks.push_back(b);
+    if (e == end) break;
+  }
+  return blocks;
+}
+
+void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
+  if (!BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  std::vector<TElement*> blocks;
+  TElement* scope = nullptr;
+  if (sel->Empty()) {
+    TElement* b = NearestAncestor(fCurrent, {u"li", u"p", u"td", u"th", StringView(fDefaultParaTag)});
+    if (!b) {
+      b = BlockOf(fCurrent);
+      if (!b || b == FDoc) return;
+      if (b == FDoc->Body()) {
+        if (!SchemaAllows(fCurrent->Parent(), u"li")) return;
+        DocChanged(fCurrent->Parent(), eopOther, true);
+        TElement* li = FDoc->CreateElement(u"li");
+        fCurrent->Parent()->InsertBefore(fCurrent, li);
+        li->Add(fCurrent);
+        b = li;
+        scope = b;  // recorded already
+      }
+    }
+    blocks.push_back(b);
+  } else {
+    blocks = MakeListBlocks();
+  }
+  if (blocks.empty()) return;
+  // The items leave their places for a list beside them: the snapshot
+  // holds their parent.
+  if (!scope) {
+    TElement* top = sel->Empty() ? nullptr : sel->TopElement();
+    for (TElement* b : blocks) top = Widen(top, IsCell(b) ? b : b->Parent());
+    DocChanged(top, eopOther, true);
+  }
+  bool changed = false;
+  for (TElement* b : blocks)
+    if (MakeListItem(b, ATag, Into)) changed = true;
+  if (!changed && !scope) {
+    History->DeleteLastState();
+    return;
+  }
+  EndListCommand();
+}
+
+// --- taking items out of lists ---
+
+void THtmlEditor::UnListSelection() {
+  if (!BlockCommandCaret()) return;
+  TDocSelection* sel = FDoc->Selection;
+  sel->SaveSelection();
+  TElement* first = nullptr;
+  TElement* last = nullptr;
+  if (sel->Empty()) {
+    first = last = SelfOrAncestor(fCurrent, {u"li"});
+  } else {
+    TElement* end = sel->RealEndElement();
+    TElement* e = sel->RealStartElement();
+    if (e && !e->IsLineElement()) e = e->NextLineElement();
+    for (; e && sel->InSelection(e) && e->Index <= end->Index; e = e->NextElement()) {
+      TElement* li = SelfOrAncestor(e, {u"li"});
+      if (li && !first) first = li;
+      if (li && first && li->Parent() == first->Parent()) last = li;
+      if (e == end) break;
+    }
+    if (!last) last = first;
+  }
+  if (!first || !first->Parent() || !IsListTag(first->Parent()->Tag()) || !first->Parent()->Parent()) return;
+  if (!UnListRange(first, last)) return;
+  EndListCommand();
+}
+
+bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
+  TElement* list = First->Parent();
+  TElement* parent = list->Parent();
+  DocChanged(parent, eopOther, true);
+  if (First == list->FirstChildTag() && Last == list->LastChildTag()) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->GetChild(i)->Tag() == u"li") list->GetChild(i)->SetTag(fDefaultParaTag);
+    list->MoveChildrentoParent(true);
+    parent->DeleteChild(list);
+  } else {
+    TElement *before = nullptr, *after = nullptr;
+    if (!SplitInlineAncestors(list->Tag(), First, before, after, false) || !after) {
+      History->DeleteLastState();
+      return false;
+    }
+    for (TElement* n = First; n;) {
+      TElement* next = n->Next();
+      if (n->Tag() == u"li") {
+        n->SetTag(fDefaultParaTag);
+        n->StyleChanged(true);
+      }
+      after->Parent()->InsertBefore(after, n);
+      if (n == Last) break;
+      n = next;
+    }
+    if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
+    if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+  }
+  if (IsCell(parent) && parent->Count() == 1 && parent->GetChild(0)->Tag() == u"p")
+    JoinBlock(parent->GetChild(0), parent, nullptr, false);
+  return true;
+}
+
+}  // namespace ht

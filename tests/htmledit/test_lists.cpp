@@ -1,0 +1,138 @@
+// Lists and indentation: nesting items, quoting blocks, taking items out
+// of their lists, making lists, and the typing and Backspace paths that
+// reach them.
+#include "format_test_util.h"
+
+namespace ht::test {
+
+namespace {
+
+void Indent(THtmlEditor* E) { E->IncreaseIdent(); }
+void Outdent(THtmlEditor* E) { E->DecreaseIdent(); }
+void UnList(THtmlEditor* E) { E->UnListSelection(); }
+
+std::function<void(THtmlEditor*)> List(const String& Tag) {
+  return [Tag](THtmlEditor* E) { E->MakeList(Tag, nullptr); };
+}
+
+}  // namespace
+
+class ListsTest : public FormatTest {};
+
+TEST_F(ListsTest, Indent) {
+  const FormatCase cases[] = {
+      {u"the first item stays", u"<ul><li>a</li><li>b</li></ul>", {}, 0, 1, Indent,
+       u"<ul><li>a</li><li>b</li></ul>", 0},
+      {u"the second item nests under the first", u"<ul><li>a</li><li>b</li></ul>", {}, 1, 1, Indent,
+       u"<ul><li>a<ul><li>b</li></ul></li></ul>", 1},
+      {u"an item without an earlier sibling stays", u"<ul><li>a<ul><li>b</li></ul></li></ul>", {}, 1, 1, Indent,
+       u"<ul><li>a<ul><li>b</li></ul></li></ul>", 0},
+      {u"joins the previous item's sub-list", u"<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>", {}, 2, 1,
+       Indent, u"<ol><li>a<ol><li>b</li><li>c</li></ol></li></ol>", 1},
+      {u"a paragraph becomes a blockquote", u"<p>a</p><p>b</p>", {}, 1, 1, Indent,
+       u"<p>a</p><blockquote style=\"margin-right:0px;\">b</blockquote>", 1},
+      {u"a div is wrapped", u"<div>a</div>", {}, 0, 1, Indent,
+       u"<blockquote style=\"margin-right:0px\"><div>a</div></blockquote>", 1},
+      {u"two selected items nest under the first", u"<ul><li>a</li><li>b</li><li>c</li></ul>", {1, 1, 2, 2}, -1, 0,
+       Indent, u"<ul><li>a<ul><li>b</li><li>c</li></ul></li></ul>", 1},
+      {u"stops at the first item but keeps what moved", u"<p>x</p><ul><li>a</li></ul>", {0, 1, 1, 2}, -1, 0, Indent,
+       u"<blockquote style=\"margin-right:0px;\">x</blockquote><ul><li>a</li></ul>", 1},
+  };
+  for (const FormatCase& c : cases) Run(c);
+}
+
+TEST_F(ListsTest, Outdent) {
+  const FormatCase cases[] = {
+      {u"the middle item of a top-level list", u"<ul><li>a</li><li>b</li><li>c</li></ul>", {}, 1, 1, Outdent,
+       u"<ul><li>a</li></ul><p>b</p><ul><li>c</li></ul>", 1},
+      {u"the middle item of a nested list keeps the rest under it",
+       u"<ul><li>a<ul><li>b</li><li>c</li><li>d</li></ul></li></ul>", {}, 2, 1, Outdent,
+       u"<ul><li>a<ul><li>b</li></ul></li><li>c<ul><li>d</li></ul></li></ul>", 1},
+      {u"the last item", u"<ul><li>a</li><li>b</li></ul>", {}, 1, 1, Outdent, u"<ul><li>a</li></ul><p>b</p>", 1},
+      {u"the only item of a nested list", u"<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>", {}, 1, 1, Outdent,
+       u"<ul><li>a</li><li>b</li><li>c</li></ul>", 1},
+      {u"a quoted paragraph", u"<blockquote style=\"margin-right:0px\">b</blockquote>", {}, 0, 1, Outdent,
+       u"<p>b</p>", 1},
+      {u"a wrapped div", u"<blockquote style=\"margin-right:0px\"><div>a</div></blockquote>", {}, 0, 1, Outdent,
+       u"<div>a</div>", 1},
+      {u"an item in a cell", u"<table><tr><td><ul><li>a</li></ul></td></tr></table>", {}, 0, 1, Outdent,
+       u"<table><tbody><tr><td>a</td></tr></tbody></table>", 1},
+  };
+  for (const FormatCase& c : cases) Run(c);
+}
+
+TEST_F(ListsTest, IndentThenOutdentGivesTheParagraphBack) {
+  LoadBody(u"<p>a</p>");
+  editor->CarettoElement(Text(0), 1, true, false);
+  editor->IncreaseIdent();
+  editor->DecreaseIdent();
+  EXPECT_EQ(BodyHTML(), u"<p>a</p>");
+}
+
+TEST_F(ListsTest, UnList) {
+  const FormatCase cases[] = {
+      {u"every item", u"<ul><li>a</li><li>b</li><li>c</li></ul>", {0, 1, 2, 2}, -1, 0, UnList,
+       u"<p>a</p><p>b</p><p>c</p>", 1},
+      {u"the middle items", u"<ul><li>a</li><li>b</li><li>c</li><li>d</li></ul>", {1, 1, 2, 1}, -1, 0, UnList,
+       u"<ul><li>a</li></ul><p>b</p><p>c</p><ul><li>d</li></ul>", 1},
+      {u"the caret item", u"<ol><li>a</li><li>b</li></ol>", {}, 0, 1, UnList, u"<p>a</p><ol><li>b</li></ol>", 1},
+      {u"outside a list nothing happens", u"<p>a</p>", {}, 0, 1, UnList, u"<p>a</p>", 0},
+  };
+  for (const FormatCase& c : cases) Run(c);
+}
+
+TEST_F(ListsTest, MakeList) {
+  const FormatCase cases[] = {
+      {u"two selected paragraphs make one list", u"<p>a</p><p>b</p><p>c</p>", {0, 1, 1, 2}, -1, 0, List(u"ol"),
+       u"<ol><li>a</li><li>b</li></ol><p>c</p>", 1},
+      {u"joins the list before", u"<ul><li>a</li></ul><p>b</p>", {}, 1, 1, List(u"ul"),
+       u"<ul><li>a</li><li>b</li></ul>", 1},
+      {u"joins the list after", u"<p>a</p><ul><li>b</li></ul>", {}, 0, 1, List(u"ul"),
+       u"<ul><li>a</li><li>b</li></ul>", 1},
+      {u"between two lists joins both", u"<ol><li>a</li></ol><p>b</p><ol><li>c</li></ol>", {}, 1, 1, List(u"ol"),
+       u"<ol><li>a</li><li>b</li><li>c</li></ol>", 1},
+      {u"a cell gets a list inside", u"<table><tr><td>a</td></tr></table>", {}, 0, 1, List(u"ul"),
+       u"<table><tbody><tr><td><ul><li>a</li></ul></td></tr></tbody></table>", 1},
+  };
+  for (const FormatCase& c : cases) Run(c);
+}
+
+TEST_F(ListsTest, TwoParagraphsOneAfterTheOtherGiveOneList) {
+  LoadBody(u"<p>a</p><p>b</p>");
+  const String before = BodyHTML();
+  editor->CarettoElement(Text(0), 1, true, false);
+  editor->SetListStyle(u"ol", String());
+  editor->CarettoElement(Text(1), 1, true, false);
+  editor->SetListStyle(u"ol", String());
+  EXPECT_EQ(BodyHTML(), u"<ol><li>a</li><li>b</li></ol>");
+  while (editor->CanUndo()) editor->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+}
+
+TEST_F(ListsTest, MakeListItemOfNothingIsAnAssertionFailure) {
+  LoadBody(u"<p>a</p>");
+  try {
+    editor->MakeListItem(nullptr, u"ul", nullptr);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().substr(0, 17), u"Assertion failure");
+  }
+}
+
+TEST_F(ListsTest, AutoreplaceBlocksAndBackspace) {
+  const EditCase cases[] = {
+      {u"star space makes a ul item", u"<p>&nbsp;</p>", 0, 1, Keys(u"* "), u"<ul><li>&nbsp;</li></ul>", -1, nullptr,
+       3},
+      {u"one dot space makes an ol item", u"<p>&nbsp;</p>", 0, 1, Keys(u"1. "), u"<ol><li>&nbsp;</li></ol>", -1,
+       nullptr, 3},
+      {u"angle space makes a cited blockquote", u"<p>&nbsp;</p>", 0, 1, Keys(u"> "),
+       u"<blockquote style=\"margin-right:0px;\" type=\"cite\">&nbsp;&nbsp;</blockquote>", -1, nullptr, 3},
+      {u"Backspace at the start of the only item", u"<ul><li>ab</li></ul>", 0, 1,
+       [](THtmlEditor* E) { E->DeletePreviousChar(); }, u"<p>ab</p>", 1, u"ab", 1},
+      {u"Backspace at the start of a nested only item", u"<ul><li>a<ul><li>b</li></ul></li></ul>", 1, 1,
+       [](THtmlEditor* E) { E->DeletePreviousChar(); }, u"<ul><li>a</li><li>b</li></ul>", 1, u"b", 1},
+  };
+  for (const EditCase& c : cases) EditTest::Run(c);
+}
+
+}  // namespace ht::test
