@@ -4,7 +4,8 @@
 // headless editor; the bytes after it drive at most 30 steps: random text
 // and cell selections, merges, unmerges, row deletions, typing, Delete,
 // Backspace and deleting the selection with TrackChanges switched on and
-// off, accepting all changes and the changes report. After each step every
+// off, accepting all changes and the changes report, and the block, list,
+// indentation and page header commands. After each step every
 // table's model keeps its spans inside the grid (and covers no position
 // twice when it did not before), the body serialises and parses again, and
 // after accepting no element keeps a mark; at the end, undoing every step
@@ -131,11 +132,18 @@ void PlaceCaret(THtmlEditor* Ed, TInput& In) {
   if (!lines.empty()) Ed->CarettoElement(lines[In.Next() % lines.size()], In.Next() % 8, true, false);
 }
 
+constexpr int kOps = 27;
+
 const Char kKeys[] = {u'a', u' ', u'.', 0x00A0, 0xD83D, 0xDE00, u'\r', u'z'};
 
 // True when the step accepted all changes.
 bool Step(THtmlEditor* Ed, TInput& In) {
-  switch (In.Next() % 16) {
+  static const char16_t* const kAlign[] = {u"center", u"right", u"left", u"justify", u"x;}\"<"};
+  static const char16_t* const kVAlign[] = {u"middle", u"top", u"bottom", u"a; b"};
+  static const char16_t* const kHeight[] = {u"100%", u"200%", u"150%", u"1};p{x"};
+  static const char16_t* const kList[] = {u"ul", u"ol", u"dl"};
+  static const char16_t* const kListType[] = {u"", u"square", u"decimal"};
+  switch (In.Next() % kOps) {
     case 0: SelectText(Ed, In); break;
     case 1: SelectCells(Ed, In); break;
     case 2: PlaceCaret(Ed, In); break;
@@ -154,7 +162,23 @@ bool Step(THtmlEditor* Ed, TInput& In) {
     case 12: Ed->AddString(u"ab c"); break;
     case 13: Ed->ApplyAllChanges(); return true;
     case 14: (void)Ed->ChangesReport(); break;
-    default: Ed->fAuthor = In.Next() & 1 ? u"Ann" : u"x\" <b>&"; break;
+    case 15: Ed->fAuthor = In.Next() & 1 ? u"Ann" : u"x\" <b>&"; break;
+    // The block and list commands.
+    case 16: Ed->SetAlignment(In.Pick(kAlign)); break;
+    case 17: Ed->SetVerticalAlignment(In.Pick(kVAlign)); break;
+    case 18: Ed->SetLineHeight(In.Pick(kHeight)); break;
+    case 19: Ed->SetHeaderLevel(static_cast<int>(In.Next() % 9) - 1); break;
+    case 20: Ed->SetListStyle(In.Pick(kList), In.Pick(kListType)); break;
+    case 21: Ed->IncreaseIdent(); break;
+    case 22: Ed->DecreaseIdent(); break;
+    case 23: Ed->MakeList(In.Pick(kList), nullptr); break;
+    case 24: Ed->UnListSelection(); break;
+    case 25: Ed->RemoveTrailingEmptyPara(); break;
+    default:
+      if (In.Next() & 1)
+        Ed->SetPageFooter(u"<b>foot</b>");
+      else
+        Ed->SetPageHeader(u"head");
   }
   return false;
 }
@@ -191,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (int steps = 0; commands.More() && steps < 30; ++steps) {
     const bool clean = TablesClean(ed->Doc());
     bool applied = false;
-    if (getenv("EDITORBLOCKS_TRACE")) fprintf(stderr, "op %d\n", commands.I < commands.N ? commands.P[commands.I] % 16 : 0);
+    if (getenv("EDITORBLOCKS_TRACE")) fprintf(stderr, "op %d\n", commands.I < commands.N ? commands.P[commands.I] % kOps : 0);
     try {
       applied = Step(ed, commands);
     } catch (const EHtmlEditorException&) {

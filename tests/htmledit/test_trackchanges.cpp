@@ -128,6 +128,20 @@ TEST_F(TrackChangesTest, RowsAndCells) {
   LoadBody(u"<table><tr><td>a<b>b</b></td><td>c</td></tr></table>");
   editor->MarkAsDeleted(ByTag(u"td"));
   EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td>" DELETED u"a<b>b</b></span></td><td>c</td></tr></tbody></table>");
+
+  // Deleting some cells of a table: each keeps its place and its content,
+  // marked deleted.
+  LoadBody(u"<table><tr><td>a</td><td>b</td><td>c</td></tr></table>");
+  TDocSelection* sel = Doc()->Selection;
+  sel->CellMode = true;
+  sel->SetStartElement(ByTag(u"td", 0));
+  sel->SetEndElement(ByTag(u"td", 1));
+  editor->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td>" DELETED u"a</span></td><td>" DELETED u"b</span></td><td>c</td></tr>"
+                        u"</tbody></table>");
+  ASSERT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), u"<table><tbody><tr><td>a</td><td>b</td><td>c</td></tr></tbody></table>");
 }
 
 TEST_F(TrackChangesTest, MarkingInsideAMarkOrWithoutTracking) {

@@ -156,7 +156,13 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
       // Part of a table: the cells stay, each emptied to a placeholder.
       TElement* first = sel->RealStartElement();
       fCurrent = nullptr;
-      SetCellsInnerHTML(u"&nbsp;");
+      if (fTrackChanges) {
+        // Tracked, each cell keeps its content inside a deletion mark.
+        for (TElement* cell : SelectedTopCells())
+          if (CanEditElement(cell)) MarkAsDeleted(cell);
+      } else {
+        SetCellsInnerHTML(u"&nbsp;");
+      }
       sel->Clear();
       Refresh(true);
       if (first && InDocument(first, FDoc)) CarettoStartof(first);
