@@ -297,13 +297,7 @@ void THtmlEditor::ProcessKeyChar(Char& C) {
 }
 
 void THtmlEditor::TypeTab() {
-  if (!FPredictedWord.empty() && !CtrlDown() && !ShiftDown() && CanEdit()) {
-    AddString(FPredictedTail + u" ");
-    RepositionCaret();
-    UpdatePrediction();
-    Repaint();
-    return;
-  }
+  if (!CtrlDown() && !ShiftDown() && AcceptPrediction()) return;
   if (!CellOf(fCurrent) || CtrlDown()) {
     if (CtrlDown() || !CanEdit()) return;
     AddString(fTabSpaces >= 2 ? String(static_cast<size_t>(fTabSpaces), u'\u00A0') : String(u"\t"));
