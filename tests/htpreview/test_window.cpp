@@ -100,19 +100,19 @@ TEST_F(WindowTest, ShowPreviewRestoresTheEncodingAlsoWhenPreparingFails) {
     EXPECT_EQ(hack->PF->Controller->PrintDoc()->Surface->PageCount(), 1);
     F.SetModalResult(mrOk);
   };
-  ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800);
+  previewwindow::ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800);
   EXPECT_EQ(seen, heUTF8);
   EXPECT_EQ(doc->Encoding, heUTF8);
   DefaultCanvasClass = BrokenPrint();
   bool shown = false;
   HeadlessPlatform().OnModal = [&](TCustomForm&) { shown = true; };
-  EXPECT_THROW(ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800), Exception);
+  EXPECT_THROW(previewwindow::ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800), Exception);
   EXPECT_FALSE(shown);
   EXPECT_EQ(doc->Encoding, heUTF8);
-  EXPECT_THROW(ShowPreview(u"<p>report</p>", String(), u"x", 10, 10), Exception);
+  EXPECT_THROW(previewwindow::ShowPreview(u"<p>report</p>", String(), u"x", 10, 10), Exception);
   // A window that cannot even be built raises the same way.
   DefaultCanvasClass = BrokenSurface();
-  EXPECT_THROW(ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800), Exception);
+  EXPECT_THROW(previewwindow::ShowPreview(doc.get(), String(), u"Print Preview", 1200, 800), Exception);
   EXPECT_EQ(doc->Encoding, heUTF8);
 }
 

@@ -568,6 +568,8 @@ void THackForm::SetBoundsF(double ALeft, double ATop, float AWidth, float AHeigh
 
 // --- ShowPreview ---
 
+namespace previewwindow {
+
 void ShowPreview(THtDocument* ADocument, const String& AAdditionalStyle, const String& ACaption, int AWidth,
                  int AHeight) {
   if (!ADocument) throw EHtPreviewError(u"No document to preview");
@@ -592,5 +594,7 @@ void ShowPreview(const String& AReport, const String& AAdditionalStyle, const St
   form->PF->Prepare(AReport, nullptr, AAdditionalStyle);
   form->ShowModal();
 }
+
+}  // namespace previewwindow
 
 }  // namespace ht

@@ -132,11 +132,14 @@ class THackForm : public TCustomForm {
 // A modal preview of a document (its HTML taken with the default
 // encoding, the encoding restored afterwards) or of report HTML; returns
 // when the window closes. Preparation errors propagate once the form is
-// freed.
+// freed. (A namespace of their own: the editor's ShowPreview, which goes
+// through the process-wide service, has the same signature.)
+namespace previewwindow {
 void ShowPreview(THtDocument* ADocument, const String& AAdditionalStyle, const String& ACaption, int AWidth,
                  int AHeight);
 void ShowPreview(const String& AReport, const String& AAdditionalStyle, const String& ACaption, int AWidth,
                  int AHeight);
+}  // namespace previewwindow
 
 // The folder "Open in browser" writes "temp.htm" to: the folder of
 // AProgramFile when it is writable and not under /usr, else the user's

@@ -20,11 +20,11 @@ class THtPreview : public IHtPreview {
   void Show(TObject* ADocument, const String& AStyles, const String& ACaption, int AWidth, int AHeight) override {
     auto* d = ObjectAs<THtDocument>(ADocument);
     if (!d) throw EHtPreviewError(u"The preview needs a document");
-    ShowPreview(d, AStyles, ACaption, AWidth, AHeight);
+    previewwindow::ShowPreview(d, AStyles, ACaption, AWidth, AHeight);
   }
   void Show(const String& AReport, const String& AStyles, const String& ACaption, int AWidth,
             int AHeight) override {
-    ShowPreview(AReport, AStyles, ACaption, AWidth, AHeight);
+    previewwindow::ShowPreview(AReport, AStyles, ACaption, AWidth, AHeight);
   }
 };
 
