@@ -328,11 +328,11 @@ TEST(HtRender, PdfPagesReadTheLinkedSheets) {
 // page was printed, and what followed it moved up to the second).
 TEST(HtRender, PdfBoxTallerThanThePage) {
   const std::string dir = std::string(HT_TEST_OUTPUT) + "/";
-  ASSERT_TRUE(WriteAll(dir + "htrender-tall.html",
+  ASSERT_TRUE(WriteAll(dir + "htrender-tallbox.html",
                        "<div style='height:2500px;background:#eeeeee'></div><p>after</p>"));
-  const std::string out = dir + "htrender-tall.pdf";
+  const std::string out = dir + "htrender-tallbox.pdf";
   std::remove(out.c_str());
-  const TRun r = Render("'" + dir + "htrender-tall.html' '" + out + "'");
+  const TRun r = Render("'" + dir + "htrender-tallbox.html' '" + out + "'");
   ASSERT_EQ(r.Status, 0) << r.Errors;
   EXPECT_EQ(ReadPdfFacts(ReadAll(out)).MediaBoxes.size(), 3u);
 }
