@@ -3,6 +3,7 @@
 // and what happens without a document or a caret.
 #include "matheditor_fixture.h"
 
+#include "base/reflection.h"
 #include "editor/hteditcontext/contextpanel.h"
 #include "fhtmlcomp/htpanel.h"
 #include "framework/caret.h"
@@ -393,6 +394,17 @@ TEST_F(MathEditorTest, EachStateHoldsOnlyTheEquationAndItsCaret) {
   EXPECT_LE(total, size_t(n) * last);
   for (int i = 0; i < n; ++i) Editor()->Undo();
   EXPECT_EQ(Code(), u"<mrow/>");
+}
+
+// A stored definition sets the equation through the published property.
+TEST_F(MathEditorTest, ThePublishedMathMLSetsAndReadsTheEquation) {
+  Open(u"<math><mi>x</mi></math>");
+  const TRttiMember* m = FindRttiMember(Editor()->ClassType(), u"MathML");
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->Setter);
+  m->Setter(Editor(), TValue::Str(u"<math><mn>2</mn></math>"));
+  EXPECT_EQ(Code(), u"<mn>2</mn>");
+  EXPECT_NE(m->Getter(Editor()).ToString().find(u"<mn>2</mn>"), String::npos);
 }
 
 // --- paste ------------------------------------------------------------------------

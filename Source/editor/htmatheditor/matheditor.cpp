@@ -1,9 +1,11 @@
 #include "editor/htmatheditor/matheditor.h"
 
 #include <cfloat>
+#include <mutex>
 #include <utility>
 
 #include "base/exceptions.h"
+#include "base/reflection.h"
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/htmatheditor/mathgalleries.h"
 #include "editor/htmathml/htmathml.h"
@@ -60,7 +62,23 @@ String LocalName(const String& Tag) {
 
 // --- construction ---------------------------------------------------------------
 
+namespace {
+
+// The published MathML, so a stored definition can set the equation (as
+// its text: one line per string).
+void RegisterMathEditorRtti() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterRtti<THtMathEditor>().Property(
+        u"MathML", TypeInfo<String>(), [](const THtMathEditor& E) { return E.MathML()->Text(); },
+        [](THtMathEditor& E, String V) { E.MathML()->SetText(V); });
+  });
+}
+
+}  // namespace
+
 THtMathEditor::THtMathEditor(TComponent* AOwner) : THtMathEditorControl(AOwner) {
+  RegisterMathEditorRtti();
   FMathML = NewObject<TStringList>();
   FMathML->OnChange = [this](TObject*) { MathMLChanged(); };
   CanEdit = true;
