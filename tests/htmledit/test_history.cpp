@@ -376,6 +376,19 @@ class TFakePreview : public IHtPreview {
 
 }  // namespace
 
+// A document without its own body start tag: the head's meta and style
+// elements land in the body, and undoing a snapshot of the body gives them
+// back with the rest.
+TEST_F(HistoryTest, UndoOfTheBodyKeepsItsMetaAndStyleElements) {
+  Load(u"<meta charset=\"utf-8\"><title>t</title>\n<style>body{}</style></head>\n<body>\n<div>a</div></body>");
+  const String before = Body()->OuterHTML();
+  ASSERT_NE(before.find(u"<meta"), String::npos);
+  ASSERT_NE(before.find(u"<style>"), String::npos);
+  editor->DocChanged(Body(), eopOther, true);
+  editor->Undo();
+  EXPECT_EQ(Body()->OuterHTML(), before);
+}
+
 // Undoing an auto-correction: the restored spelling is accepted from now on.
 TEST_F(HistoryTest, UndoingAnAutocorrectionTeachesTheSpellChecker) {
   auto checker = std::make_shared<TFakeSpellChecker>();

@@ -81,6 +81,25 @@ TEST_F(ListsTest, UnList) {
   for (const FormatCase& c : cases) Run(c);
 }
 
+// Items taken out of a list that is then freed, and the text of their
+// inline elements, take a box of their new place at once: the style pass
+// of the command's refresh read the freed list through the old link.
+TEST_F(ListsTest, ItemsLeavingAListDropTheirLinkToIt) {
+  LoadBody(u"<ul><li>a <b>b</b></li><li>c</li></ul><p>x</p>");
+  TElement* list = Body()->GetChild(0);
+  ASSERT_EQ(list->Tag(), u"ul");
+  ASSERT_EQ(Text(0)->Container, list->GetChild(0));
+  ASSERT_EQ(list->GetChild(0)->Container, list);
+  static_cast<THtmlNode*>(list)->MoveChildrentoParent(true);
+  for (TElement* e = Body()->NextElement(); e; e = e->NextElement())
+    if (e->Container && e->Container != e) EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+  Body()->DeleteChild(list);
+  Body()->GetChild(0)->SetTag(u"p");
+  Body()->GetChild(1)->SetTag(u"p");
+  editor->Refresh(false);
+  EXPECT_EQ(BodyHTML(), u"<p>a <b>b</b></p><p>c</p><p>x</p>");
+}
+
 TEST_F(ListsTest, MakeList) {
   const FormatCase cases[] = {
       {u"two selected paragraphs make one list", u"<p>a</p><p>b</p><p>c</p>", {0, 1, 1, 2}, -1, 0, List(u"ol"),

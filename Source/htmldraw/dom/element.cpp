@@ -110,13 +110,31 @@ THtNode* TElement::AddChild(const THtNodeClass* NodeClass) {
   return n;
 }
 
+namespace {
+
+// A moved element's container, and those of its descendants whose box
+// lies above it (the content of inline elements), may be boxes of the old
+// place that are freed before the next style pass reads them.
+void RefindContainers(TElement* E) {
+  if (!E->Container) return;  // never laid out: the style pass finds it
+  E->FindContainer();
+  for (int i = 0; i < E->Count(); ++i) {
+    TElement* c = E->GetChild(i);
+    if (c && c->Container && c->Container != E) RefindContainers(c);
+  }
+}
+
+}  // namespace
+
 void TElement::SetParent(THtNode* Value) {
-  if (FParent != Value) AdvanceTreeEpoch();
+  const bool moved = FParent != Value;
+  if (moved) AdvanceTreeEpoch();
   FParent = Value;
   if (auto* p = ObjectAs<TElement>(Value))
     Document = p->Document;
   else if (!Value)
     Container = nullptr;  // a detached element keeps no link to a box that may go
+  if (moved && Value) RefindContainers(this);
   StyleChanged(true);
 }
 
