@@ -23,6 +23,9 @@ packages=(
   librsvg2-bin
   # pdfinfo, pdftotext: the print preview tests read the PDFs they save.
   poppler-utils
+  # The GTK tests under Xvfb: keys and clicks (xdotool), keyboard layouts
+  # (setxkbmap) and window screenshots (import).
+  xdotool x11-xkb-utils imagemagick
   "$@"
 )
 
