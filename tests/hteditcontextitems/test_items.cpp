@@ -24,7 +24,9 @@ TEST(EditContextItems, SeparatorsRenderStandInsAreLeftOut) {
   }
   // The space straight after the line break is refused.
   EXPECT_EQ(p->Count(), 5);
-  EXPECT_EQ(p->Render(u""), String(EditContextStyle) + u"</style><div class=\"spacer\"> </div><br/>");
+  EXPECT_EQ(p->Render(u""), String(EditContextStyle) +
+                                u"</style><div id=\"bold\" title=\"Ctrl+B\" class=\"ecbutton fade\"><b>B</b></div>"
+                                u"<div class=\"spacer\"> </div><div id=\"italic\" class=\"ecbutton fade\"><i>I</i></div><br/>");
   EXPECT_EQ(p->GetItem(1)->Id, u"spacer");
   EXPECT_EQ(p->GetItem(3)->Id, u"break");
   // The line break is a space by descent, but a class of its own for Add.
@@ -84,7 +86,9 @@ TEST_F(EditContextHTMLItem, PanelLeavesOutTextItemsOnAnImage) {
   editor->SetCurrent(ByTag(u"img"));
   EXPECT_EQ(p->Render(u""), String(EditContextStyle) + u"</style>");
   editor->SetCurrent(Text(0));
-  EXPECT_EQ(p->Render(u""), String(EditContextStyle) + u"</style><div class=\"spacer\"> </div>");
+  EXPECT_EQ(p->Render(u""), String(EditContextStyle) +
+                                u"</style><div id=\"bold\" title=\"Ctrl+B\" class=\"ecbutton fade\"><b>B</b></div>"
+                                u"<div class=\"spacer\"> </div>");
 }
 
 // Editor is a checked cast of the panel's editor object.

@@ -1,4 +1,8 @@
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/fontitems.h"
+#include "editor/hteditcontextitems/formatitems.h"
+#include "editor/hteditcontextitems/lineitems.h"
+#include "editor/hteditcontextitems/listitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
 
 #include "base/exceptions.h"
@@ -46,30 +50,13 @@ String THtEditContextLineBreak::Render() {
 #define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
   HT_IMPLEMENT_CLASS(Name, Parent##ClassOf<Name>, Parent)
 #define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexBold)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextItalic)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextUnderline)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexStrike)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFontSize)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFontFlex)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextTextColor)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextBGColor)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignLeft)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignCenter)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignRight)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignFull)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextClearFormat)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextListStyle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextDecreaseIndent)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextIncreaseIndent)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
@@ -84,7 +71,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
@@ -141,6 +127,11 @@ void EditContextItemsStartup() {
                                THtEditContextTextStyle::StaticClass(),
                                THtEditContextMergeCells::StaticClass(),
                                THtEditContextFootnote::StaticClass()})
+    RegisterEditContextItemClass(c);
+  // The galleries of the live items.
+  for (CHtEditContextItem c : {THtEditContextColor::StaticClass(), THtEditContextList::StaticClass(),
+                               THtEditContextFontSizeList::StaticClass(), THtEditContextFontList::StaticClass(),
+                               THtEditContextLineHeightList::StaticClass()})
     RegisterEditContextItemClass(c);
 }
 

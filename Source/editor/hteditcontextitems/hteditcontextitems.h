@@ -2,5 +2,9 @@
 #pragma once
 
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/fontitems.h"
+#include "editor/hteditcontextitems/formatitems.h"
+#include "editor/hteditcontextitems/lineitems.h"
+#include "editor/hteditcontextitems/listitems.h"
 #include "editor/hteditcontextitems/liveitem.h"
 #include "editor/hteditcontextitems/spellitems.h"
