@@ -50,7 +50,17 @@ bool THtEditContextListStyle::ApplyTile(TElement* Sender) {
   if (type.empty()) return false;
   THtmlEditor* ed = Editor();
   if (!ed) return true;
-  ed->SetListStyle(Sender->NodebyName(u"ol") ? u"ol" : u"ul", type);
+  const String tag = Sender->NodebyName(u"ol") ? u"ol" : u"ul";
+  auto inList = [ed] { return ed->Current() && ed->Current()->UpTo({u"ol", u"ul"}); };
+  const bool hadList = inList();
+  const int steps = ed->History->Count();
+  ed->SetListStyle(tag, type);
+  // A new list is made without a style type: the tile's type is set on it
+  // in a second call, and the two changes stay one undo step.
+  if (!hadList && inList()) {
+    ed->SetListStyle(tag, type);
+    if (ed->History->Count() > steps + 1) ed->History->DeleteLastState();
+  }
   ed->Repaint();
   return true;
 }
