@@ -40,15 +40,6 @@ String Generated(uint8_t Kind) {
   return s + u"</body></html>";
 }
 
-// The body as written, parsed again and written once more.
-String Reread(const String& Body) {
-  THtmlNode root;
-  root.Parse(u"<html><body>" + Body + u"</body></html>");
-  for (THtNode* n = root.NextNode(); n; n = n->NextNode())
-    if (n->FTag == u"body") return static_cast<THtmlNode*>(n)->InnerHTML();
-  return String();
-}
-
 void CheckInvariants(THtmlEditor* Ed, bool RoundTrips) {
   THtDocument* d = Ed->Doc();
   if (!d) return;
@@ -75,13 +66,6 @@ std::vector<TElement*> Elements(THtDocument* D) {
   return r;
 }
 
-std::vector<TTextElement*> Texts(THtDocument* D) {
-  std::vector<TTextElement*> r;
-  for (TElement* e = D->NextElement(); e && r.size() < 5000; e = e->NextElement())
-    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->Container) r.push_back(t);
-  return r;
-}
-
 const char16_t* const kTags[] = {u"b",   u"i",    u"u",      u"s",   u"span", u"font", u"sub", u"sup",
                                  u"em",  u"strong", u"del",  u"ins", u"small", u"",    u"1x",  u"b c"};
 const char16_t* const kAttributes[] = {
@@ -104,23 +88,6 @@ const char16_t* const kCSS[] = {u"color: red",
                                 u"no declaration",
                                 u""};
 const char16_t* const kFonts[] = {u"Alpha", u"O'Brien", u"Times \"New\" Roman", u"a;b</style><b>", u"", u"back\\slash"};
-
-void SelectRandomly(THtmlEditor* Ed, TInput& In) {
-  std::vector<TTextElement*> texts = Texts(Ed->Doc());
-  TDocSelection* sel = Ed->Selection();
-  sel->Clear();
-  if (texts.empty()) return;
-  TTextElement* a = texts[In.Next() % texts.size()];
-  TTextElement* b = texts[In.Next() % texts.size()];
-  const int pa = 1 + In.Next() % (a->Text().size() + 1);
-  const int pb = 1 + In.Next() % (b->Text().size() + 1);
-  Ed->CarettoElement(a, pa, true, false);
-  if (In.Next() & 1) return;  // the caret alone
-  sel->StartPos = pa;
-  sel->SetStartElement(a);
-  sel->EndPos = pb;
-  sel->SetEndElement(b);
-}
 
 void SetStyle(THtmlEditor* Ed, TInput& In) {
   THtEditorTextStyle& s = Ed->TextStyle;

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
+#include "htmldraw/interaction/docselection.h"
 
 namespace ht::editorfuzz {
 
@@ -74,6 +76,43 @@ inline TInput SplitInput(const uint8_t* Data, size_t Size, String (*Generated)(u
                   : Generated(Size > 0 ? Data[0] : 0);
   return TInput{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
                 cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};
+}
+
+// The body as written, parsed again and written once more.
+inline String Reread(const String& Body) {
+  THtmlNode root;
+  root.Parse(u"<html><body>" + Body + u"</body></html>");
+  for (THtNode* n = root.NextNode(); n; n = n->NextNode())
+    if (n->FTag == u"body") return static_cast<THtmlNode*>(n)->InnerHTML();
+  return String();
+}
+
+// The laid-out texts of D in document order (at most 5,000).
+inline std::vector<TTextElement*> Texts(THtDocument* D) {
+  std::vector<TTextElement*> r;
+  for (TElement* e = D ? D->NextElement() : nullptr; e && r.size() < 5000; e = e->NextElement())
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && t->Container) r.push_back(t);
+  return r;
+}
+
+// The caret at a random place of a random text, and half of the time a
+// selection from there to a random place of another.
+inline void SelectRandomly(THtmlEditor* Ed, TInput& In) {
+  std::vector<TTextElement*> texts = Texts(Ed->Doc());
+  TDocSelection* sel = Ed->Selection();
+  if (!sel) return;
+  sel->Clear();
+  if (texts.empty()) return;
+  TTextElement* a = texts[In.Next() % texts.size()];
+  TTextElement* b = texts[In.Next() % texts.size()];
+  const int pa = 1 + In.Next() % (a->Text().size() + 1);
+  const int pb = 1 + In.Next() % (b->Text().size() + 1);
+  Ed->CarettoElement(a, pa, true, false);
+  if (In.Next() & 1) return;  // the caret alone
+  sel->StartPos = pa;
+  sel->SetStartElement(a);
+  sel->EndPos = pb;
+  sel->SetEndElement(b);
 }
 
 // A 300x200 editor painting on the probe canvas, on a 400x300 form.
