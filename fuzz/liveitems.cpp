@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)setUp;
-  if (Size > 60000) return 0;
+  // Larger pages only slow the search down: every step reads the body back.
+  if (Size > 20000) return 0;
   String html;
   TInput commands = SplitInput(Data, Size, Generated, html);
   // The colour dialog answers by the next command byte.
@@ -162,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   THtDocument* d = s.Ed->Doc();
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
-  for (int steps = 0; commands.More() && steps < 60; ++steps) {
+  for (int steps = 0; commands.More() && steps < 40; ++steps) {
     THtDocument* before = s.Ed->Doc();
     try {
       s.Step(commands);
