@@ -100,6 +100,22 @@ TEST_F(LiveItem, WindowClosingByItselfEndsThePreview) {
   EXPECT_EQ(Undos(), 0);
 }
 
+// Opened at a screen point (the floating panels' way), the gallery runs
+// the same session; a second call closes it and puts the document back.
+TEST_F(LiveItem, OpenedAtAPoint) {
+  const String before = BodyHTML();
+  item->ShowSubmenuAt(TPoint{40, 60}, TSpacingChoices::StaticClass(), 300);
+  ASSERT_TRUE(item->SubmenuShown());
+  EXPECT_TRUE(InPreview());
+  Hover(item, Row(u"3"));
+  EXPECT_NE(BodyHTML(), before);
+  item->ShowSubmenuAt(TPoint{40, 60}, TSpacingChoices::StaticClass(), 300);
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_FALSE(InPreview());
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(Undos(), 0);
+}
+
 // A click on a choice with an id keeps the preview as one undo step; the
 // redo stack goes, since it describes the document before this change.
 TEST_F(LiveItem, ClickOnAChoiceCommitsOneStep) {
