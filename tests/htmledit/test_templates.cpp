@@ -179,6 +179,9 @@ TEST_F(TemplateTest, FunctionsMenuWrapsTheFieldAtTheCaretInOneUndoStep) {
   editor->Undo();
   EXPECT_EQ(BodyHTML(), before);
   EXPECT_EQ(FieldContent(), u"customer.name");
+  // The host may keep the menu after the editor is gone.
+  form.reset();
+  upper->Click();
 }
 
 TEST_F(TemplateTest, FunctionsMenuRespectsReadOnlyAndEscapesTheName) {

@@ -42,7 +42,9 @@ std::vector<StringView> PathNames(StringView Path) {
 }  // namespace
 
 THtTemplateStorage::THtTemplateStorage(THtmlEditor* AEditor)
-    : Vars(std::make_unique<THtXMLNode>(kVarsRoot)), Editor(AEditor) {}
+    : Vars(std::make_unique<THtXMLNode>(kVarsRoot)),
+      Editor(AEditor),
+      FSelf(std::make_shared<THtTemplateStorage*>(this)) {}
 
 THtTemplateStorage::~THtTemplateStorage() = default;
 
@@ -144,8 +146,10 @@ void THtTemplateStorage::CreateFunctionMenu(TMenuItem* AMenuItem) {
     if (!f) continue;
     TMenuItem* item = AMenuItem->Add();
     item->Text = f->Caption;
-    item->OnClick = [this](TObject* Sender) {
-      if (auto* clicked = ObjectAs<TMenuItem>(Sender)) ApplyFunction(clicked->Text);
+    item->OnClick = [self = std::weak_ptr<THtTemplateStorage*>(FSelf)](TObject* Sender) {
+      const std::shared_ptr<THtTemplateStorage*> storage = self.lock();
+      auto* clicked = ObjectAs<TMenuItem>(Sender);
+      if (storage && clicked) (*storage)->ApplyFunction(clicked->Text);
     };
   }
 }

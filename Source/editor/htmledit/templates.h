@@ -39,7 +39,8 @@ class THtTemplateStorage : public TObject {
   // caption as text, the variable node as TagObject.
   void CreateMenu(TMenuItem* AMenuItem) const;
   // Adds one item per registered template function (its caption as text);
-  // a click wraps the field at the editor's caret in that function.
+  // a click wraps the field at the editor's caret in that function (and
+  // does nothing once the storage is gone).
   void CreateFunctionMenu(TMenuItem* AMenuItem);
   // What a click of a functions-menu item does: the caret's "xtemplate"
   // element gets "{{#Name}}" + its inner HTML + "{{/Name}}", as one undo
@@ -53,6 +54,11 @@ class THtTemplateStorage : public TObject {
   // --- fields, in declared order ---
   std::unique_ptr<THtXMLNode> Vars;  // the "varibles" root, owned
   THtmlEditor* Editor = nullptr;     // not owned
+
+ private:
+  // What the functions menu's handlers hold: they outlive the storage when
+  // the host keeps the menu.
+  std::shared_ptr<THtTemplateStorage*> FSelf;
 };
 
 }  // namespace ht
