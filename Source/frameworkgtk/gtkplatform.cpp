@@ -884,13 +884,14 @@ void OnMenuActivate(GtkMenuItem*, gpointer Data) {
   if (item == e->Item) e->Item->Click();
 }
 
-// The GtkMenu of the items Count and At give; an item with sub-items gets a
-// sub-menu of them (and no activate of its own).
-template <class TAt>
-GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, int Count, TAt At) {
+// The GtkMenu of Parent's sub-items (of the menu's items when Parent is
+// nil); an item with sub-items gets a sub-menu of them (and no activate of
+// its own).
+GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, TMenuItem* Parent) {
   GtkWidget* menu = gtk_menu_new();
-  for (int i = 0; i < Count; ++i) {
-    TMenuItem* item = At(i);
+  const int count = Parent ? Parent->Count() : Menu->Count();
+  for (int i = 0; i < count; ++i) {
+    TMenuItem* item = Parent ? Parent->Items(i) : Menu->Items(i);
     std::vector<int> path = Path;
     path.push_back(i);
     GtkWidget* w;
@@ -900,8 +901,7 @@ GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, int Coun
       const UTF8String text = StringToUTF8(item->Text);
       w = gtk_menu_item_new_with_label(text.c_str());
       if (item->Count() > 0) {
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(Menu, path, item->Count(),
-                                                                 [item](int k) { return item->Items(k); }));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(Menu, path, item));
       } else {
         g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, path, item},
                               [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
@@ -917,7 +917,7 @@ GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, int Coun
 
 void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) {
   if (FOpenMenu) gtk_menu_shell_deactivate(GTK_MENU_SHELL(FOpenMenu));
-  GtkWidget* menu = BuildGtkMenu(Menu, {}, Menu->Count(), [Menu](int k) { return Menu->Items(k); });
+  GtkWidget* menu = BuildGtkMenu(Menu, {}, nullptr);
   gtk_widget_show_all(menu);
   FOpenMenu = menu;
   // A closing menu (chosen or dismissed) is freed from the main loop, after
