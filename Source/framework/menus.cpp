@@ -11,6 +11,15 @@ void TMenuItem::Click() {
   if (OnClick) OnClick(this);
 }
 
+TMenuItem* TMenuItem::Items(int Index) const {
+  return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)].get() : nullptr;
+}
+
+TMenuItem* TMenuItem::Add() {
+  FItems.push_back(std::make_unique<TMenuItem>());
+  return FItems.back().get();
+}
+
 TMenuItem* TPopupMenu::Items(int Index) const {
   return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)].get() : nullptr;
 }

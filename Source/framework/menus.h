@@ -1,7 +1,8 @@
 // Popup menus: items with a tag, a text ("-" a separator), a component name,
 // a help keyword and a click handler. A control shows its popup menu on a
 // right-button release, after the menu's OnPopup; headless, showing counts
-// the popups, so tests see that it happened.
+// the popups, so tests see that it happened. An item with sub-items shows
+// them as a sub-menu.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,20 @@ class TMenuItem : public TObject {
   String Name;
   String HelpKeyword;
   TNotifyEvent OnClick;
+
+  // --- sub-items (a sub-menu); owned by the item ---
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Nullptr outside the list.
+  TMenuItem* Items(int Index) const;
+  // Appends a new sub-item, owned by this item.
+  TMenuItem* Add();
+  // Frees every sub-item.
+  void Clear() { FItems.clear(); }
+  // An object the item stands for (not owned), beside the integer Tag.
+  TObject* TagObject = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<TMenuItem>> FItems;
 };
 
 class TPopupMenu : public TObject {

@@ -868,38 +868,56 @@ void TGtkPlatform::HintChanged(TCustomForm* Form, const String& Text, bool Enabl
 
 namespace {
 
-// What a GtkMenu item stands for: the item at that place of the menu when
-// the menu was built (checked again when it is chosen).
+// What a GtkMenu item stands for: the item at that place of the menu (the
+// indexes down through the sub-menus) when the menu was built, checked again
+// when it is chosen.
 struct TGtkMenuEntry {
   TPopupMenu* Menu;
-  int Index;
+  std::vector<int> Path;
   TMenuItem* Item;
 };
 
 void OnMenuActivate(GtkMenuItem*, gpointer Data) {
   auto* e = static_cast<TGtkMenuEntry*>(Data);
-  if (e->Menu->Items(e->Index) == e->Item) e->Item->Click();
+  TMenuItem* item = e->Menu->Items(e->Path.front());
+  for (size_t i = 1; item && i < e->Path.size(); ++i) item = item->Items(e->Path[i]);
+  if (item == e->Item) e->Item->Click();
 }
 
-}  // namespace
-
-void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) {
-  if (FOpenMenu) gtk_menu_shell_deactivate(GTK_MENU_SHELL(FOpenMenu));
+// The GtkMenu of Parent's sub-items (of the menu's items when Parent is
+// nil); an item with sub-items gets a sub-menu of them (and no activate of
+// its own).
+GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, TMenuItem* Parent) {
   GtkWidget* menu = gtk_menu_new();
-  for (int i = 0; i < Menu->Count(); ++i) {
-    TMenuItem* item = Menu->Items(i);
+  const int count = Parent ? Parent->Count() : Menu->Count();
+  for (int i = 0; i < count; ++i) {
+    TMenuItem* item = Parent ? Parent->Items(i) : Menu->Items(i);
+    std::vector<int> path = Path;
+    path.push_back(i);
     GtkWidget* w;
     if (item->IsSeparator()) {
       w = gtk_separator_menu_item_new();
     } else {
       const UTF8String text = StringToUTF8(item->Text);
       w = gtk_menu_item_new_with_label(text.c_str());
-      g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, i, item},
-                            [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
-                            GConnectFlags(0));
+      if (item->Count() > 0) {
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(Menu, path, item));
+      } else {
+        g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, path, item},
+                              [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
+                              GConnectFlags(0));
+      }
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
   }
+  return menu;
+}
+
+}  // namespace
+
+void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float ScreenX, float ScreenY) {
+  if (FOpenMenu) gtk_menu_shell_deactivate(GTK_MENU_SHELL(FOpenMenu));
+  GtkWidget* menu = BuildGtkMenu(Menu, {}, nullptr);
   gtk_widget_show_all(menu);
   FOpenMenu = menu;
   // A closing menu (chosen or dismissed) is freed from the main loop, after

@@ -393,5 +393,45 @@ TEST(GtkPanel, FormOverlayWidgetsHaveTheirControlsSize) {
   form.reset();
 }
 
+// An item with sub-items is a GtkMenuItem with a sub-menu; choosing a
+// sub-item runs its handler, not its parent's.
+TEST(GtkPanel, MenuSubItemsAreSubMenus) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+  form->SetSize(200, 150);
+  form->Show();
+  auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
+  ASSERT_TRUE(PumpUntil([&] { return area && gtk_widget_get_mapped(area); }));
+  TPopupMenu menu;
+  std::vector<String> clicked;
+  TMenuItem* parent = menu.Add();
+  parent->Text = u"Variables";
+  parent->OnClick = [&](TObject*) { clicked.push_back(u"parent"); };
+  for (const char16_t* t : {u"Customer", u"Order"}) {
+    TMenuItem* i = parent->Add();
+    i->Text = t;
+    i->OnClick = [&clicked](TObject* S) { clicked.push_back(static_cast<TMenuItem*>(S)->Text); };
+  }
+  menu.Popup(form->Left + 20, form->Top + 20, form.get());
+  auto* gmenu = static_cast<GtkWidget*>(GtkPlatform()->OpenMenu());
+  ASSERT_NE(gmenu, nullptr);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(gmenu));
+  ASSERT_EQ(g_list_length(items), 1u);
+  auto* top = GTK_MENU_ITEM(g_list_nth_data(items, 0));
+  g_list_free(items);
+  EXPECT_STREQ(gtk_menu_item_get_label(top), "Variables");
+  GtkWidget* sub = gtk_menu_item_get_submenu(top);
+  ASSERT_NE(sub, nullptr);
+  GList* subItems = gtk_container_get_children(GTK_CONTAINER(sub));
+  ASSERT_EQ(g_list_length(subItems), 2u);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(subItems, 1))), "Order");
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(subItems, 1)));
+  g_list_free(subItems);
+  EXPECT_EQ(clicked, (std::vector<String>{u"Order"}));
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(gmenu));
+  PumpUntil([] { return false; }, 50);
+  form.reset();
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -233,6 +233,42 @@ TEST_F(SpellEditorTest, TheToolbarFollowsScrollingAndGoesAtTheTopEdge) {
   EXPECT_FALSE(ToolbarShowing());
 }
 
+// A click in a misspelled word opens the suggestions; a double click
+// (which selects the word) opens none. A word scrolled above the view puts
+// the toolbar at the top edge, not above it.
+TEST_F(SpellEditorTest, ClickShowsSuggestionsDoubleClickNoneAndTheTopIsClamped) {
+  String body = u"<p>the cta sat</p>";
+  for (int i = 0; i < 40; ++i) body += u"<p>the cat sat</p>";
+  LoadBody(body);
+  Paint();
+  // "cta" spans x 32 to 56 on the first line (8 units a character).
+  HP().Click(form.get(), mbLeft, 40, 8);
+  EXPECT_TRUE(ToolbarShowing());
+  editor->HideAllToolbars();
+  HP().Advance(2000);
+  HP().Click(form.get(), mbLeft, 40, 8);
+  HP().Click(form.get(), mbLeft, 40, 8);
+  EXPECT_FALSE(ToolbarShowing());
+  // Also when the double click selects nothing.
+  THtEditorOptions o = editor->Options();
+  o.Include(eoSelectionDisabled);
+  editor->SetOptions(o);
+  HP().Advance(2000);
+  HP().Click(form.get(), mbLeft, 40, 8);
+  editor->HideAllToolbars();
+  HP().Click(form.get(), mbLeft, 40, 8);
+  EXPECT_TRUE(editor->Selection()->IsEmpty());
+  EXPECT_FALSE(ToolbarShowing());
+
+  HP().Advance(2000);
+  CaretInWord(u"cta");
+  editor->Scroll(0, 100, true);
+  editor->ShowSpellcheckerSuggestions();
+  ASSERT_TRUE(ToolbarShowing());
+  const TPoint top = editor->DocToScreenPoint(TPointD{0, 0});
+  EXPECT_EQ(editor->SpellToolbar->Window()->UserY, top.Y);
+}
+
 TEST_F(SpellEditorTest, TypedMisspellingIsCorrectedAndUndoAcceptsIt) {
   editor->fWordCorrection = true;
   LoadBody(u"<p>So x</p>");

@@ -5,6 +5,7 @@
 
 #include "base/reflection.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/templates.h"
 #include "htmlcss/elementstyle.h"
 
 namespace ht {
@@ -48,7 +49,9 @@ void RegisterEditorRtti() {
         .Property(u"WantReturns", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fWantReturns; },
                   [](THtmlEditor& E, bool V) { E.fWantReturns = V; })
         .Property(u"TabSpaces", TypeInfo<int>(), [](const THtmlEditor& E) { return E.fTabSpaces; },
-                  [](THtmlEditor& E, int V) { E.fTabSpaces = V; });
+                  [](THtmlEditor& E, int V) { E.fTabSpaces = V; })
+        .Property(u"TemplateMode", TypeInfo<THtTemplateMode>(), [](const THtmlEditor& E) { return E.fTemplateMode; },
+                  [](THtmlEditor& E, THtTemplateMode V) { E.SetTemplateMode(V); });
   });
 }
 
@@ -168,6 +171,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   RedoHistory = NewObject<THtEditorStateStack>(this);
   fLastDragCursorPos.Left = -1;
   fBlockHighlightColor = 0x508080A0;
+  Templates = NewObject<THtTemplateStorage>(this);
   fWantReturns = true;
 }
 
@@ -186,6 +190,7 @@ void THtmlEditor::BeforeDestruction() {
   Subscribers.clear();
   FreeAndNil(History);
   FreeAndNil(RedoHistory);
+  FreeAndNil(Templates);
   FreeAndNil(fEditorSchema);
   UnsubscribeKeyboardMessage();
   THtPanel::BeforeDestruction();
@@ -276,6 +281,8 @@ void THtmlEditor::CreateDocument() {
   d->DesignerGrid = !fReadOnly;
   d->DefaultCursor = fDefaultCursor;
   d->OnElementDeleted = [this](TElement* E) { DoElementDeleted(E); };
+  // Template fields ask the editor, which asks the panel's event first.
+  d->OnGetParam = [this](TElement* E, const String& P) { return DoGetParam(E, P); };
 }
 
 TElement* THtmlEditor::CaretRefugeFor(TElement* E) {

@@ -179,6 +179,9 @@ class THtmlEditor : public THtPanel {
   // A subscriber being freed leaves Subscribers.
   void Notification(TComponent* AComponent, TOperation Operation) override;
   bool IsAddToContent(TControl* AObject) override;
+  // Template fields: the panel's OnGetParam answer when it gives one, else
+  // the field's text in TemplateMode (templates.cpp).
+  String DoGetParam(TElement* Element, const String& Param) override;
 
   // --- document set-up and options ---
   bool CanEditElement(TElement* E);
@@ -552,6 +555,9 @@ class THtmlEditor : public THtPanel {
 
   // --- published properties (registered with the framework) ---
   TNotifyEvent OnCaretMoved() const { return fOnCaretMoved; }
+  THtTemplateMode TemplateMode() const { return fTemplateMode; }
+  // Shows every template field anew in the mode.
+  void SetTemplateMode(THtTemplateMode Value);
 
   // --- fields, in declared order ---
   TNotifyEvent fOnCaretMoved;
@@ -617,7 +623,7 @@ class THtmlEditor : public THtPanel {
   THtEditorStateStack* History = nullptr;      // owned
   THtEditorStateStack* RedoHistory = nullptr;  // owned
   int32_t NewTableCols = 0, NewTableRows = 0;
-  THtTemplateStorage* Templates = nullptr;     // owned; made by the template commands
+  THtTemplateStorage* Templates = nullptr;     // owned
   String AddTableAttributes;
   String fIMEList;
   std::vector<THtAutoreplaceItem> AutoreplaceList;

@@ -3,3 +3,4 @@
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/templates.h"
