@@ -307,6 +307,10 @@ class THtImage : public TBaseHtImage {
   // it from its own thread, after the picture is complete.
   std::atomic<uint8_t> LoadState{0};
   bool Vector = false;  // the content is a recorded (vector) picture
+  // A drawing that states only its proportions (a viewBox without a width
+  // or height): Width and Height give the ratio, not a size, so the picture
+  // takes the width its box offers.
+  bool RatioOnly = false;
   String URL;
 };
 

@@ -50,6 +50,41 @@ TEST(SvgPicture, ImgWithAnSvgSourceShowsItsDrawing) {
   EXPECT_NE(Replay(img->HI).find("FillRectangle brush=FFFF0000 r=(10,10,40,30)"), std::string::npos);
 }
 
+// A drawing that gives only its proportions (a viewBox, no width or
+// height) is as wide as its containing block, as in a browser; one with a
+// size of its own keeps it.
+TEST(SvgPicture, DrawingOfProportionsOnlyTakesTheContainersWidth) {
+  StartSvg();
+  TDefaultProbe probe;
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    float Width, Height;
+  } cases[] = {
+      {"proportions only, in a block",
+       u"<div style='width:40px'><img src=\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' "
+       u"viewBox='0 0 30 15'><rect width='30' height='15'/></svg>\"></div>",
+       40, 20},
+      {"proportions only, in a small absolute box",
+       u"<div style='position:relative;width:100px;height:30px'><div style='position:absolute;right:0;top:7px;"
+       u"width:15px;height:15px'><img src=\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' "
+       u"viewBox='0 0 30 30'><rect width='30' height='30'/></svg>\"></div></div>",
+       15, 15},
+      {"a size of its own",
+       u"<div style='width:40px'><img src=\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' "
+       u"width='12' height='6' viewBox='0 0 30 15'></svg>\"></div>",
+       12, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<THtDocument> d = SvgDocument(c.Body);
+    auto* img = FirstOf<TImageElement>(d.get(), u"img");
+    ASSERT_NE(img, nullptr);
+    EXPECT_FLOAT_EQ(img->InnerWidth, c.Width);
+    EXPECT_FLOAT_EQ(img->InnerHeight, c.Height);
+  }
+}
+
 TEST(SvgPicture, MarkupRecognitionAndSelfReference) {
   EXPECT_TRUE(IsRenderableMarkup(u"<svg width=1></svg>"));
   EXPECT_TRUE(IsRenderableMarkup(u"<?xml version='1.0'?>"));

@@ -214,6 +214,16 @@ bool TImageElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
     Width = HI->Width;
     Height = HI->Height;
     HasRatio = true;
+    // Only proportions: as wide as the containing block lets it be (a
+    // container not sized yet keeps the drawing's own size).
+    if (HI->RatioOnly && FStyle->Width().Auto() && FStyle->Height().Auto() && Container && Container != this &&
+        HI->Width > 0) {
+      const float avail = Container->InnerWidth - InnerDeltaX() - OuterDeltaX();
+      if (std::isfinite(avail) && avail >= 1) {
+        Width = static_cast<int>(std::lround(avail));
+        Height = static_cast<int>(std::lround(avail * static_cast<float>(HI->Height) / static_cast<float>(HI->Width)));
+      }
+    }
     return true;
   }
   if (!FStyle->Width().Auto()) return false;

@@ -52,6 +52,9 @@ void RenderSvgImage(THtImage* Image, const THtBytes& Bytes, const String& Text) 
   const TRect vp{0, 0, w, h};
   doc->CalcSize(vp);
   Image->Vector = true;
+  const THtNode* root = doc->Body() ? doc->Body()->FindNode(u"svg") : nullptr;
+  Image->RatioOnly = root && root->HasAttribute(u"viewbox") && !root->HasAttribute(u"width") &&
+                     !root->HasAttribute(u"height");
   doc->DefaultBackgroundColor = 0;
   doc->Draw(Image, vp, vp, 0, 0, 0);
   auto* meta = ObjectAs<THtMetaCanvas>(doc->Surface);
