@@ -1,5 +1,9 @@
 #include "editor/hteditcontextitems/contextitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
+#include "editor/hteditcontextitems/borderitems.h"
+#include "editor/hteditcontextitems/tableitems.h"
+#include "editor/hteditcontextitems/columnitems.h"
+#include "editor/hteditcontextitems/styleitems.h"
 
 #include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
@@ -61,11 +65,7 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignCenter)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignFull)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextClearFormat)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextListStyle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextDecreaseIndent)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextIncreaseIndent)
@@ -81,17 +81,15 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
 void EditContextItemsStartup() {
+  StyleBookStartup();
   static bool done = false;
   if (done) return;
   done = true;
@@ -143,5 +141,7 @@ void EditContextItemsStartup() {
                                THtEditContextFootnote::StaticClass()})
     RegisterEditContextItemClass(c);
 }
+
+void EditContextItemsShutdown() { StyleBookShutdown(); }
 
 }  // namespace ht

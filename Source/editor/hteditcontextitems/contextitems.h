@@ -70,11 +70,7 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignCenter)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignFull)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextClearFormat)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextListStyle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextDecreaseIndent)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextIncreaseIndent)
@@ -90,18 +86,18 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
 // Registers every class of this unit by name (once; later calls do
 // nothing).
 void EditContextItemsStartup();
+// Frees what start-up made for the items (the style book); a later
+// start-up makes it again.
+void EditContextItemsShutdown();
 
 }  // namespace ht

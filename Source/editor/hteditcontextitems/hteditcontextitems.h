@@ -3,3 +3,7 @@
 
 #include "editor/hteditcontextitems/contextitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
+#include "editor/hteditcontextitems/borderitems.h"
+#include "editor/hteditcontextitems/styleitems.h"
+#include "editor/hteditcontextitems/tableitems.h"
+#include "editor/hteditcontextitems/columnitems.h"
