@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/liveitem.h"
 #include "editor/hteditcontextitems/spellitems.h"
 #include "editor/hteditcontextitems/borderitems.h"
 #include "editor/hteditcontextitems/styleitems.h"
