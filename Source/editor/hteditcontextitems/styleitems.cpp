@@ -4,9 +4,14 @@
 
 #include "base/format.h"
 #include "editor/hteditcontext/contextpanel.h"
+#include "editor/hteditcontextitems/borderitems.h"
 #include "editor/htmledit/editor.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "editor/htmledit/history.h"
+#include "framework/forms.h"
+#include "htutils/colors.h"
 #include "htmlpars/nodelist.h"
 #include "htmlpars/serialize.h"
 #include "htutils/faststring.h"
@@ -19,6 +24,8 @@ HT_IMPLEMENT_CLASS(THtStyleBook, THtObjectListClassOf<THtStyleBook>, THtObjectLi
 template <class T>
 using THtEditContextHTMLItemClassOf = THtEditContextItemClassOf<T, THtEditContextHTMLItemClass>;
 
+using TTextStyleClassOf = THtEditContextItemClassOf<THtEditContextTextStyle, THtEditContextTextStyleClass>;
+HT_IMPLEMENT_CLASS(THtEditContextTextStyle, TTextStyleClassOf, THtEditContextLiveItem)
 HT_IMPLEMENT_CLASS(THtEditContextStyleList, THtEditContextHTMLItemClassOf<THtEditContextStyleList>,
                    THtEditContextHTMLItem)
 
@@ -121,6 +128,171 @@ void THtEditContextStyleList::AddItem(THtStyleBookItem* AItem, TElement* Sender)
   Sender->Parent()->InsertBefore(Sender, tile);
   tile->SetOuterHTML(StyleTileHTML(this, *AItem, String(), u"0px", u"40px"));
   d->Refresh();
+}
+
+// --- the text style button ---
+
+bool THtEditContextTextStyleClass::IsApplicable(const TObject* E, bool AllowCollapse) const {
+  const auto* editor = ObjectAs<THtmlEditor>(E);
+  const TDocSelection* sel = editor ? editor->Selection() : nullptr;
+  if (sel && sel->CellMode) return false;
+  return THtEditContextHTMLItemClass::IsApplicable(E, AllowCollapse);
+}
+
+String THtEditContextTextStyle::Render() {
+  Id = u"textstyle";
+  FDefaultSubmenuWidth = 400;
+  FSubmenuClass = THtEditContextStyleList::StaticClass();
+  return Format(u"<div id=\"textstyle\" style=\"min-width:20px\" title=\"%s\"", {Translate(u"Text style")}) +
+         u" class=\"ecbutton down fade\"><svg width=\"14\" height=\"14\" viewBox=\"0 -2 24 22\"><path "
+         u"fill=\"windowtext\" d=\"M7.127 22.562l-7.127 1.438 1.438-7.128 5.689 5.69zm1.414-1.414l11.228-11.225-5.69-5."
+         u"692-11.227 11.227 5.689 5.69zm9.768-21.148l-2.816 2.817 5.691 5.691 2.816-2.819-5.691-5.689z\"/></svg></div>";
+}
+
+namespace {
+
+// The sample element of a tile: its second child.
+TElement* SampleOf(TElement* Tile) {
+  THtNode* n = Tile ? Tile->GetNode(1) : nullptr;
+  return ObjectAs<TElement>(n);
+}
+
+bool IsBlockSample(TElement* Sample) {
+  if (!Sample || Sample->IsText() || !Sample->FStyle) return false;
+  switch (Sample->FStyle->Display()) {
+    case dsBlock:
+    case dsTable:
+    case dsTableRow:
+    case dsTableRowGroup:
+    case dsListItem:
+    case dsFlex:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void THtEditContextTextStyle::RestorePreview() {
+  THtmlEditor* ed = Editor();
+  if (ed && FLastState && FDocumentChanged) ed->History->RestoreState(FLastState.get(), false);
+  NeedRestore = false;
+  Changed = false;
+  FDocumentChanged = false;
+}
+
+TElement* THtEditContextTextStyle::StyleBlock(TElement* Sample) {
+  THtmlEditor* ed = Editor();
+  TElement* current = ed ? LiveEditorElement(ed, ed->Current()) : nullptr;
+  TElement* b = current ? static_cast<TElement*>(current->NearestBlockParent()) : nullptr;
+  if (!b || b == ed->Doc() || b == ed->Doc()->Body()) return nullptr;
+  const String& tag = b->Tag();
+  if (tag == u"td" || tag == u"th" || tag == u"table") return nullptr;
+  if (Sample && tag == Sample->Tag()) return nullptr;
+  return b;
+}
+
+void THtEditContextTextStyle::PreviewBlock(TElement* Sender, TElement* Sample) {
+  // Each block preview starts from the block as the gallery found it, so
+  // attributes of an earlier tile never stay.
+  if (Changed || NeedRestore) RestorePreview();
+  TElement* b = StyleBlock(Sample);
+  if (!b) return;
+  THtmlEditor* ed = Editor();
+  b->SetTag(Sample->Tag());
+  const String attrs = Sender->GetAttribute(u"attrs");
+  if (!attrs.empty()) b->ParseAttributesString(attrs);
+  b->StyleChanged(true);
+  ed->Doc()->RecalcStyles();
+  ed->Refresh(true);
+  Changed = true;
+  FDocumentChanged = true;
+}
+
+void THtEditContextTextStyle::PreviewInline(TElement* Sender, TElement* Sample) {
+  if (Changed || NeedRestore) RestorePreview();
+  THtmlEditor* ed = Editor();
+  TDocSelection* sel = ed->Selection();
+  if (!sel) return;
+  sel->SaveSelection();
+  ed->DisableCaret();
+  try {
+    if (Sample->Tag() != u"span") ed->TagSelection(Sample->Tag(), String());
+    const String styles = Sender->GetAttribute(u"styles");
+    if (!styles.empty()) ed->SetSelectionCSS(styles);
+  } catch (...) {
+    ed->EnableCaret();
+    throw;
+  }
+  ed->EnableCaret();
+  ed->Doc()->Recalc();
+  sel->RestoreSelection();
+  ed->Repaint();
+  NeedRestore = true;
+  FDocumentChanged = true;
+}
+
+void THtEditContextTextStyle::OnSubmenuElementEnter(TElement* Sender) {
+  if (!Sender || Sender->GetAttribute(u"id") != u"_style") return;
+  THtmlEditor* ed = Editor();
+  if (!ed || !ed->Current() || !PreviewAllowed()) return;
+  TElement* sample = SampleOf(Sender);
+  if (!sample) return;
+  if (IsBlockSample(sample))
+    PreviewBlock(Sender, sample);
+  else
+    PreviewInline(Sender, sample);
+}
+
+String THtEditContextTextStyle::FormatAtCaret() {
+  THtmlEditor* ed = Editor();
+  TElement* e = ed ? LiveEditorElement(ed, ed->Current()) : nullptr;
+  THtDocument* d = ed ? ed->Doc() : nullptr;
+  if (e && e->IsText() && e->Parent()) e = e->Parent();
+  if (!e || !d || !e->FStyle || !d->FStyle) return String();
+  TBaseElementStyle* es = e->FStyle;
+  TBaseElementStyle* ds = d->FStyle;
+  String s;
+  if (es->TextColor() != ds->TextColor()) s += u"color: " + ColorToHtml(es->TextColor()) + u";";
+  if (es->BackgroundColor() != 0) s += u"background-color: " + ColorToHtml(es->BackgroundColor()) + u";";
+  if (es->FontFamily() != ds->FontFamily()) s += u"font-family:'" + es->FontFamily() + u"';";
+  const TMeasure size = es->FontSize();
+  if (!size.GetAuto() && size.ToIntPixels() != static_cast<int>(std::lround(d->DefaultFontSize)))
+    s += u"font-size: " + size.AsString() + u";";
+  const THtFontStyles fs = es->TextStyle();
+  if (fs.Contains(hfsBold)) s += u"font-weight: bold;";
+  if (fs.Contains(hfsItalic)) s += u"font-style: italic;";
+  if (fs.Contains(hfsUnderline)) s += u"text-decoration: underline;";
+  if (fs.Contains(hfsStrikeOut)) s += u"text-decoration: line-through;";
+  return s;
+}
+
+void THtEditContextTextStyle::CreateStyle(TElement* Sender) {
+  if (NeedRestore) RestorePreview();
+  std::vector<String> values{String()};
+  if (!InputQuery(Translate(u"Create style"), {Translate(u"Enter style name")}, values)) return;
+  THtStyleBookItem* item =
+      HtStyleBook ? HtStyleBook->Add(values.empty() ? String() : values[0], String(), String(), FormatAtCaret(), false)
+                  : nullptr;
+  auto* gallery = FSubmenu && FSubmenu->Count() > 0 ? ObjectAs<THtEditContextStyleList>(FSubmenu->GetItem(0)) : nullptr;
+  if (item && gallery) gallery->AddItem(item, Sender);
+}
+
+void THtEditContextTextStyle::OnSubmenuClick(TElement* Sender, TMouseButton, TShiftState) {
+  if (!Sender) return;
+  const String id = Sender->GetAttribute(u"id");
+  if (id == u"createstyle") {
+    CreateStyle(Sender);
+    return;
+  }
+  THtmlEditor* ed = Editor();
+  if (id != u"_style" || !ed || !ed->Current()) return;
+  // The commit keeps exactly the clicked tile's change: it is previewed
+  // again from the state the gallery found (whatever was previewed last).
+  OnSubmenuElementEnter(Sender);
+  if (FDocumentChanged) CommitPreview();
+  HideSubmenu();
 }
 
 }  // namespace ht

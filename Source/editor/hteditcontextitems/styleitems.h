@@ -2,7 +2,7 @@
 // the gallery that shows each with the document's own look.
 #pragma once
 
-#include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/liveitem.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -48,6 +48,43 @@ class THtEditContextStyleList : public THtEditContextHTMLItem {
   void AddItem(THtStyleBookItem* AItem, TElement* Sender);
   // Scratch documents styled for the tiles, on this thread (one per Render).
   static inline thread_local int64_t ScratchDocuments = 0;
+};
+
+// The class of the text style button: hidden while whole cells are selected.
+class THtEditContextTextStyleClass : public THtEditContextHTMLItemClass {
+ public:
+  using THtEditContextHTMLItemClass::THtEditContextHTMLItemClass;
+  bool IsApplicable(const TObject* E, bool AllowCollapse) const override;
+};
+
+// The text style button: resting on a tile previews the style on the
+// caret's block (a block style) or the selection (an inline style); a click
+// keeps it as one undo step, or creates a style from the caret's format.
+class THtEditContextTextStyle : public THtEditContextLiveItem {
+  HT_CLASS(THtEditContextTextStyle, THtEditContextTextStyleClass)
+ public:
+  using THtEditContextLiveItem::THtEditContextLiveItem;
+  String Render() override;
+  void OnSubmenuElementEnter(TElement* Sender) override;
+  void OnSubmenuClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
+
+  // The last preview wrapped the selection; the last preview changed a
+  // block's tag.
+  bool NeedRestore = false;
+  bool Changed = false;
+
+  // The declarations of a new style: the caret's format where it differs
+  // from the document's.
+  String FormatAtCaret();
+
+ private:
+  // Puts the document back as the gallery found it.
+  void RestorePreview();
+  // The block a block style applies to; nil where none may change.
+  TElement* StyleBlock(TElement* Sample);
+  void PreviewBlock(TElement* Sender, TElement* Sample);
+  void PreviewInline(TElement* Sender, TElement* Sample);
+  void CreateStyle(TElement* Sender);
 };
 
 // One gallery tile. Info is the font text shown in grey; Right the info's
