@@ -29,7 +29,11 @@ THtBorderSides BorderSidesFromByte(unsigned Value) {
 }
 
 TElement* LiveEditorElement(THtmlEditor* Editor, TElement* E) {
-  if (!Editor || !E || !Editor->Doc() || !WatchedObjectAlive(E)) return nullptr;
+  return E && WatchedObjectAlive(E) ? InEditorDocument(Editor, E) : nullptr;
+}
+
+TElement* InEditorDocument(THtmlEditor* Editor, TElement* E) {
+  if (!Editor || !E || !Editor->Doc()) return nullptr;
   TElement* root = E;
   while (root->Parent()) root = root->Parent();
   return root == Editor->Doc() ? E : nullptr;

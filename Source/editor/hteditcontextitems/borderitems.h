@@ -23,6 +23,9 @@ THtBorderSides BorderSidesFromByte(unsigned Value);
 // the root of the editor's document (a deleted element, one an undo
 // replaced or one of a replaced document is nil).
 TElement* LiveEditorElement(THtmlEditor* Editor, TElement* E);
+// E when it hangs under the root of the editor's document (E must be alive:
+// the editor's own caret element, say); nil otherwise.
+TElement* InEditorDocument(THtmlEditor* Editor, TElement* E);
 
 class THtEditContextBorder : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextBorder, THtEditContextItemClass)

@@ -70,7 +70,7 @@ namespace {
 
 // The caret's block; nil without a caret in the editor's document.
 TElement* CaretBlock(THtmlEditor* Ed) {
-  TElement* c = Ed ? LiveEditorElement(Ed, Ed->Current()) : nullptr;
+  TElement* c = Ed ? InEditorDocument(Ed, Ed->Current()) : nullptr;
   TElement* b = c ? static_cast<TElement*>(c->NearestBlockParent()) : nullptr;
   return b && b != Ed->Doc() ? b : nullptr;
 }

@@ -184,7 +184,7 @@ void THtEditContextTextStyle::RestorePreview() {
 
 TElement* THtEditContextTextStyle::StyleBlock(TElement* Sample) {
   THtmlEditor* ed = Editor();
-  TElement* current = ed ? LiveEditorElement(ed, ed->Current()) : nullptr;
+  TElement* current = ed ? InEditorDocument(ed, ed->Current()) : nullptr;
   TElement* b = current ? static_cast<TElement*>(current->NearestBlockParent()) : nullptr;
   if (!b || b == ed->Doc() || b == ed->Doc()->Body()) return nullptr;
   const String& tag = b->Tag();
@@ -247,7 +247,7 @@ void THtEditContextTextStyle::OnSubmenuElementEnter(TElement* Sender) {
 
 String THtEditContextTextStyle::FormatAtCaret() {
   THtmlEditor* ed = Editor();
-  TElement* e = ed ? LiveEditorElement(ed, ed->Current()) : nullptr;
+  TElement* e = ed ? InEditorDocument(ed, ed->Current()) : nullptr;
   THtDocument* d = ed ? ed->Doc() : nullptr;
   if (e && e->IsText() && e->Parent()) e = e->Parent();
   if (!e || !d || !e->FStyle || !d->FStyle) return String();

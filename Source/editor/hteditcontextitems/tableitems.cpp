@@ -236,7 +236,6 @@ void THtEditContextAddTable::UpdateState() {
 
 void THtEditContextAddTable::OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) {
   FAddedTable = nullptr;
-  FPropertiesChanged = false;
   UpdateState();
   THtEditContextLiveItem::OnClick(Sender, Button, Shift);
   if (SubmenuShown()) UpdatePropertyChecks();
@@ -319,6 +318,10 @@ void THtEditContextAddTable::ApplyTableProperties() {
   auto* t = ObjectAs<TTableElement>(Table());
   THtmlEditor* ed = Editor();
   if (!t || !ed) return;
+  // Declarations that go into the inline style without being written into
+  // the style attribute; added last, as the attribute is rewritten from the
+  // whole inline style by the steps that write it.
+  String applied;
   if (CurrentWidth == 0) {
     t->SetAttribute(u"width", u"");
     t->ClearCSS(u"width", false);
@@ -326,12 +329,12 @@ void THtEditContextAddTable::ApplyTableProperties() {
     const String w = IntToStr(CurrentWidth) + u"%";
     t->SetAttribute(u"width", w);
     t->ParseAttribute(u"width", w);
-    t->AddCSS(u"table-layout:auto", false);
+    applied += u"table-layout:auto;";
   }
   if (CurrentSpacing == 0)
     t->AddCSS(u"border-collapse: collapse", true);
   else
-    t->AddCSS(u"border-collapse: separate", false);
+    applied += u"border-collapse: separate;";
   const String spacing = IntToStr(CurrentSpacing), padding = IntToStr(CurrentPadding);
   t->SetAttribute(u"cellspacing", spacing);
   t->ParseAttribute(u"cellspacing", spacing);
@@ -350,6 +353,7 @@ void THtEditContextAddTable::ApplyTableProperties() {
   const String color = ColorToHtml(CurrentColor);
   t->SetAttribute(u"bordercolor", color);
   t->AddCSS(u"border-color: " + color, true);
+  if (!applied.empty()) t->AddCSS(applied, false);
   ed->Refresh(true);
 }
 
@@ -379,7 +383,7 @@ void THtEditContextAddTable::UpdatePropertyChecks() {
 TElement* THtEditContextAddTable::TableAnchor() {
   THtmlEditor* ed = Editor();
   TElement* current = ed ? ed->Current() : nullptr;
-  if (!current || !LiveEditorElement(ed, current)) return nullptr;
+  if (!current || !InEditorDocument(ed, current)) return nullptr;
   TElement* b = static_cast<TElement*>(current->NearestBlockParent());
   if (!b || HasDisplay(b, {dsTableRow, dsTableRowGroup, dsTable})) return nullptr;
   // A table goes inside the body and inside a cell, never beside them: text
