@@ -91,8 +91,10 @@ String THtEditContextStyleList::Render() {
   THtmlEditor* ed = Editor();
   THtDocument* doc = ed ? ed->Doc() : nullptr;
   String sheets;
-  if (doc)
-    for (THtNode* n : *doc->XPath(u"//style")) sheets += static_cast<THtmlNode*>(n)->GetRawInnerText() + u"\r\n";
+  if (doc) {
+    const IHtNodeList styles = doc->XPath(u"//style");
+    for (THtNode* n : *styles) sheets += n->Content() + u"\r\n";
+  }
   TOwned<THtDocument> scratch(NewObject<THtDocument>(nullptr, false));
   ++ScratchDocuments;
   scratch->Parse(u"<style>" + sheets + u"</style><body></body>");
