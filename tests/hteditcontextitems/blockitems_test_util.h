@@ -4,28 +4,20 @@
 
 #include <functional>
 
-#include "editor/hteditcontext/hteditcontext.h"
-#include "editor/hteditcontextitems/hteditcontextitems.h"
-#include "htmledit/editor_test_util.h"
+#include "live_test_util.h"
 
 namespace ht::test {
 
-class BlockItemsTest : public EditorTest {
+class BlockItemsTest : public LiveItemTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    EditContextItemsStartup();
-    savedCanvas = DefaultCanvasClass;
-    DefaultCanvasClass = TProbeCanvas::StaticClass();
-    form->Show();
-    editor->SetFocus();
+    LiveItemTest::SetUp();
     HP().OnModal = nullptr;
   }
   void TearDown() override {
     toolbar.reset();
     HP().OnModal = nullptr;
-    EditorTest::TearDown();
-    DefaultCanvasClass = savedCanvas;
+    LiveItemTest::TearDown();
   }
 
   // A floating toolbar holding one item of the class; the item.
@@ -62,6 +54,19 @@ class BlockItemsTest : public EditorTest {
     Panel->OnElementEnter(E);
   }
   int UndoCount() { return editor->History->Count(); }
+  // Selects characters From..To - 1 of the text Content (1-based), the
+  // caret at the start.
+  void SelectIn(const String& Content, int From, int To) {
+    TTextElement* t = TextOf(Content);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, From, true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    sel->StartPos = From;
+    sel->SetStartElement(t);
+    sel->EndPos = To;
+    sel->SetEndElement(t);
+  }
   // Answers the next colour dialog: OK with Color, or Cancel.
   void AnswerColorDialog(bool Ok, uint32_t Color = 0) {
     HP().OnModal = [Ok, Color](TCustomForm& F) {
@@ -72,7 +77,6 @@ class BlockItemsTest : public EditorTest {
   }
 
   TOwned<THtEditContextPanel> toolbar;
-  const THtCanvasClass* savedCanvas = nullptr;
 };
 
 inline std::string U8(const String& S) { return StringToUTF8(S); }

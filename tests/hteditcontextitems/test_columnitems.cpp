@@ -16,17 +16,6 @@ class ColumnItemsTest : public BlockItemsTest {
     return Item->Submenu();
   }
   static bool Active(TElement* E) { return E && E->HasClass(u"active"); }
-  void Select(const String& Content, int From, int To) {
-    TTextElement* t = TextOf(Content);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, From, true, false);
-    TDocSelection* sel = editor->Selection();
-    sel->Clear();
-    sel->StartPos = From;
-    sel->SetStartElement(t);
-    sel->EndPos = To;
-    sel->SetEndElement(t);
-  }
 };
 
 TEST_F(ColumnItemsTest, ColumnHoversOverwriteEachOtherAndCloseRestores) {
@@ -108,7 +97,7 @@ TEST_F(ColumnItemsTest, DamagedGalleryValuesWriteNothing) {
 
 TEST_F(ColumnItemsTest, CaseHoversStartFromTheOriginalTextAndAClickCommits) {
   Load(String(kFlat) + u"<p>Some Mixed words</p></body></html>");
-  Select(u"Some Mixed words", 1, 17);
+  SelectIn(u"Some Mixed words", 1, 17);
   const String before = BodyHTML();
   const int steps = UndoCount();
   THtEditContextTextCase* item = nullptr;
@@ -155,7 +144,7 @@ TEST_F(ColumnItemsTest, FootnoteAsksAndInsertsEvenAnEmptyText) {
 
 TEST_F(ColumnItemsTest, FormatPainterTakesTheSelectionsFormat) {
   Load(String(kFlat) + u"<p>plain <b>bold</b></p></body></html>");
-  Select(u"bold", 1, 3);
+  SelectIn(u"bold", 1, 3);
   auto* item = Toolbar<THtEditContexFormatPainter>();
   EXPECT_NE(toolbar->Render(u"").find(u"id=\"formatpainter\""), String::npos);
   editor->FFormatPainter.clear();

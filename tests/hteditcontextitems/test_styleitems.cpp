@@ -24,18 +24,6 @@ class StyleItemsTest : public BlockItemsTest {
   }
   TElement* Tile(const String& Name) { return ByAttr(item->Submenu(), u"name", Name); }
   void Rest(const String& Name) { Hover(item->Submenu(), Tile(Name)); }
-  // Selects characters From..To - 1 of the text Content (1-based).
-  void Select(const String& Content, int From, int To) {
-    TTextElement* t = TextOf(Content);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, From, true, false);
-    TDocSelection* sel = editor->Selection();
-    sel->Clear();
-    sel->StartPos = From;
-    sel->SetStartElement(t);
-    sel->EndPos = To;
-    sel->SetEndElement(t);
-  }
 
   THtEditContextTextStyle* item = nullptr;
 };
@@ -96,7 +84,7 @@ TEST_F(StyleItemsTest, TheCommitKeepsExactlyTheClickedTile) {
 
 TEST_F(StyleItemsTest, InlinePreviewWrapsTheSelectionAndIsUndoneFirst) {
   Load(String(kFlat) + u"<p>some words here</p></body></html>");
-  Select(u"some words here", 6, 11);
+  SelectIn(u"some words here", 6, 11);
   const String before = BodyHTML();
   Open();
   Rest(u"Marked");
@@ -136,7 +124,7 @@ TEST_F(StyleItemsTest, HiddenWhileCellsAreSelected) {
 
 TEST_F(StyleItemsTest, CreateStyleTakesTheCaretsFormat) {
   Load(String(kFlat) + u"<p>plain <b style=\"color: #ff0000\">bold red</b> text</p></body></html>");
-  Select(u"bold red", 2, 4);
+  SelectIn(u"bold red", 2, 4);
   THtEditContextPanel* sub = Open();
   // Cancelled: nothing is added.
   HP().QueueInputQuery(std::nullopt);
@@ -164,7 +152,7 @@ TEST_F(StyleItemsTest, CreateStyleTakesTheCaretsFormat) {
   // The user's style applies its declarations to the selection; a click
   // keeps them in a span.
   Load(String(kFlat) + u"<p>some words here</p></body></html>");
-  Select(u"some words here", 6, 11);
+  SelectIn(u"some words here", 6, 11);
   toolbar.reset();
   sub = Open();
   Rest(u"Alert");

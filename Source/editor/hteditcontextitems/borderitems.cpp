@@ -62,10 +62,8 @@ bool SetChecked(TElement* E, bool Checked) {
   return true;
 }
 
-namespace {
-
-bool IsBlockDisplay(TElement* E) {
-  if (!E->FStyle) return false;
+bool HasBlockDisplay(TElement* E) {
+  if (!E || E->IsText() || !E->FStyle) return false;
   switch (E->FStyle->Display()) {
     case dsBlock:
     case dsTable:
@@ -78,6 +76,8 @@ bool IsBlockDisplay(TElement* E) {
       return false;
   }
 }
+
+namespace {
 
 int WholePixels(float V) { return std::isfinite(V) ? static_cast<int>(std::lround(std::clamp(V, -1e9f, 1e9f))) : 0; }
 
@@ -112,7 +112,7 @@ TElement* THtEditContextBorder::FindTarget(THtmlEditor* Ed) {
   else
     target = static_cast<TElement*>(e->UpTo({u"td", u"th"}));
   if (!target) {
-    if (e->IsText() || !IsBlockDisplay(e)) e = static_cast<TElement*>(e->NearestBlockParent());
+    if (!HasBlockDisplay(e)) e = static_cast<TElement*>(e->NearestBlockParent());
     target = e;
   }
   // Neither the body nor the document itself takes a border from here.

@@ -159,21 +159,6 @@ TElement* SampleOf(TElement* Tile) {
   return ObjectAs<TElement>(n);
 }
 
-bool IsBlockSample(TElement* Sample) {
-  if (!Sample || Sample->IsText() || !Sample->FStyle) return false;
-  switch (Sample->FStyle->Display()) {
-    case dsBlock:
-    case dsTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsListItem:
-    case dsFlex:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void THtEditContextTextStyle::RestorePreview() {
@@ -241,7 +226,7 @@ void THtEditContextTextStyle::OnSubmenuElementEnter(TElement* Sender) {
   if (!ed || !ed->Current() || !PreviewAllowed()) return;
   TElement* sample = SampleOf(Sender);
   if (!sample) return;
-  if (IsBlockSample(sample))
+  if (HasBlockDisplay(sample))
     PreviewBlock(Sender, sample);
   else
     PreviewInline(Sender, sample);
