@@ -211,6 +211,27 @@ TEST_F(TableItemsTest, ASelectedTableIsEditedWithoutGridAndUndoneInOneStep) {
   EXPECT_EQ(BodyHTML(), before);
 }
 
+TEST_F(TableItemsTest, TheSelectedTablesWidthKind) {
+  struct Case {
+    const char16_t* attrs;
+    int width;
+  } cases[] = {{u"", 0}, {u" width=\"50%\"", 50}, {u" style=\"width: 33.4%\"", 33}, {u" width=\"300\"", -1},
+               {u" style=\"width: 10em\"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.attrs));
+    toolbar.reset();
+    Load(String(kFlat) + u"<table" + c.attrs + u"><tr><td>a</td><td>b</td></tr></table></body></html>");
+    editor->SetCurrent(TextOf(u"a"));
+    TDocSelection* sel = Doc()->Selection;
+    sel->CellMode = true;
+    sel->SetStartElement(ByTag(u"td", 0));
+    sel->SetEndElement(ByTag(u"td", 1));
+    item = Toolbar<THtEditContextAddTable>();
+    item->UpdateState();
+    EXPECT_EQ(item->CurrentWidth, c.width);
+  }
+}
+
 TEST_F(TableItemsTest, NoPreviewWhereATableCannotGo) {
   struct Case {
     const char* name;
