@@ -4,6 +4,10 @@
 #include "editor/hteditcontextitems/lineitems.h"
 #include "editor/hteditcontextitems/listitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
+#include "editor/hteditcontextitems/borderitems.h"
+#include "editor/hteditcontextitems/tableitems.h"
+#include "editor/hteditcontextitems/columnitems.h"
+#include "editor/hteditcontextitems/styleitems.h"
 
 #include "base/exceptions.h"
 #include "editor/hteditcontext/contextpanel.h"
@@ -53,12 +57,6 @@ String THtEditContextLineBreak::Render() {
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
@@ -68,16 +66,12 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
 void EditContextItemsStartup() {
+  StyleBookStartup();
   static bool done = false;
   if (done) return;
   done = true;
@@ -134,5 +128,7 @@ void EditContextItemsStartup() {
                                THtEditContextLineHeightList::StaticClass()})
     RegisterEditContextItemClass(c);
 }
+
+void EditContextItemsShutdown() { StyleBookShutdown(); }
 
 }  // namespace ht

@@ -58,12 +58,6 @@ class THtEditContextLineBreak : public THtEditContextSpace {
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexFormatPainter)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
@@ -73,17 +67,15 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextMergeCells)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextFootnote)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
 // Registers every class of this unit by name (once; later calls do
 // nothing).
 void EditContextItemsStartup();
+// Frees what start-up made for the items (the style book); a later
+// start-up makes it again.
+void EditContextItemsShutdown();
 
 }  // namespace ht

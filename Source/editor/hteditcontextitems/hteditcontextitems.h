@@ -8,3 +8,7 @@
 #include "editor/hteditcontextitems/listitems.h"
 #include "editor/hteditcontextitems/liveitem.h"
 #include "editor/hteditcontextitems/spellitems.h"
+#include "editor/hteditcontextitems/borderitems.h"
+#include "editor/hteditcontextitems/styleitems.h"
+#include "editor/hteditcontextitems/tableitems.h"
+#include "editor/hteditcontextitems/columnitems.h"
