@@ -23,6 +23,24 @@ struct TControlClassEntry {
   TControlFactory Factory;
 };
 
+// Both registries: one entry per class name, compared ignoring case.
+template <class TEntry>
+void PutEntry(std::vector<TEntry>& Entries, const TEntry& Entry) {
+  for (TEntry& e : Entries)
+    if (SameText(e.Class->ClassName(), Entry.Class->ClassName())) {
+      e = Entry;
+      return;
+    }
+  Entries.push_back(Entry);
+}
+
+template <class TEntry>
+const TEntry* FindEntry(const std::vector<TEntry>& Entries, StringView ClassName) {
+  for (const TEntry& e : Entries)
+    if (SameText(e.Class->ClassName(), ClassName)) return &e;
+  return nullptr;
+}
+
 void RegisterStandardRtti();
 
 std::vector<TControlClassEntry>& Registry() {
@@ -128,25 +146,17 @@ int EnumOrdinal(const TEnumNames* Names, const String& Text) {
 // --- the registry ----------------------------------------------------------------------------------
 
 void RegisterControlClass(const TClass* AClass, TControlFactory Factory) {
-  auto& r = Registry();
-  for (TControlClassEntry& e : r)
-    if (SameText(e.Class->ClassName(), AClass->ClassName())) {
-      e = {AClass, Factory};
-      return;
-    }
-  r.push_back({AClass, Factory});
+  PutEntry(Registry(), TControlClassEntry{AClass, Factory});
 }
 
 const TClass* FindControlClass(StringView ClassName) {
-  for (const TControlClassEntry& e : Registry())
-    if (SameText(e.Class->ClassName(), ClassName)) return e.Class;
-  return nullptr;
+  const TControlClassEntry* e = FindEntry(Registry(), ClassName);
+  return e ? e->Class : nullptr;
 }
 
 TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner) {
-  for (const TControlClassEntry& e : Registry())
-    if (SameText(e.Class->ClassName(), ClassName)) return e.Factory(AOwner);
-  return nullptr;
+  const TControlClassEntry* e = FindEntry(Registry(), ClassName);
+  return e ? e->Factory(AOwner) : nullptr;
 }
 
 // --- the registry of non-visual components --------------------------------------------------------
@@ -178,28 +188,20 @@ std::mutex& ComponentRegistryLock() {
 
 void RegisterComponentClass(const TClass* AClass, TComponentFactory Factory) {
   std::lock_guard<std::mutex> lock(ComponentRegistryLock());
-  auto& r = ComponentRegistry();
-  for (TComponentClassEntry& e : r)
-    if (SameText(e.Class->ClassName(), AClass->ClassName())) {
-      e = {AClass, Factory};
-      return;
-    }
-  r.push_back({AClass, Factory});
+  PutEntry(ComponentRegistry(), TComponentClassEntry{AClass, Factory});
 }
 
 const TClass* FindComponentClass(StringView ClassName) {
   std::lock_guard<std::mutex> lock(ComponentRegistryLock());
-  for (const TComponentClassEntry& e : ComponentRegistry())
-    if (SameText(e.Class->ClassName(), ClassName)) return e.Class;
-  return nullptr;
+  const TComponentClassEntry* e = FindEntry(ComponentRegistry(), ClassName);
+  return e ? e->Class : nullptr;
 }
 
 TComponent* CreateRegisteredComponent(StringView ClassName, TComponent* AOwner) {
   TComponentFactory factory = nullptr;
   {
     std::lock_guard<std::mutex> lock(ComponentRegistryLock());
-    for (const TComponentClassEntry& e : ComponentRegistry())
-      if (SameText(e.Class->ClassName(), ClassName)) factory = e.Factory;
+    if (const TComponentClassEntry* e = FindEntry(ComponentRegistry(), ClassName)) factory = e->Factory;
   }
   return factory ? factory(AOwner) : nullptr;
 }

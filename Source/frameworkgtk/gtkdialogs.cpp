@@ -214,6 +214,10 @@ bool TGtkPlatform::MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsg
                               : DlgType == mtError     ? GTK_MESSAGE_ERROR
                                                        : GTK_MESSAGE_QUESTION;
   GtkWidget* w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", U8(Msg).c_str());
+  gtk_window_set_title(GTK_WINDOW(w), DlgType == mtInformation ? "Information"
+                                      : DlgType == mtWarning   ? "Warning"
+                                      : DlgType == mtError     ? "Error"
+                                                               : "Confirm");
   // Buttons in the desktop's order, each answering its own result.
   if (Buttons.Contains(mbCancel)) gtk_dialog_add_button(GTK_DIALOG(w), "_Cancel", mrCancel);
   if (Buttons.Contains(mbNo)) gtk_dialog_add_button(GTK_DIALOG(w), "_No", mrNo);

@@ -159,10 +159,13 @@ void BuildButtons(THtCharMap& M, TCustomForm* F) {
   cancel->Cancel = true;
   M.Sym = NewObject<THtPanel>(F);
   M.Sym->SetName(u"Sym");
+  if (M.CanvasClass) M.Sym->SetCanvasClass(M.CanvasClass);
   M.Sym->SetParent(strip);
   M.Sym->Styles()->SetText(kSymStyles);
   // Centred from the start, and again after each resize.
   M.Sym->SetBounds(std::floor(F->Width() / 2) - 25, 5, 52, 50);
+  THtPanel* sym = M.Sym;
+  F->OnResize = [F, sym](TObject*) { sym->SetPosition(std::floor(F->Width() / 2) - 25, 5); };
 }
 
 void BuildFontCombo(THtCharMap& M, TCustomForm* F) {
@@ -198,6 +201,7 @@ bool THtCharMap::ShowModal() {
   BuildButtons(*this, f);
   Map = NewObject<THtPanel>(f);
   Map->SetName(u"Map");
+  if (CanvasClass) Map->SetCanvasClass(CanvasClass);
   Map->SetParent(f);
   Map->SetAlign(alClient);
   Map->Styles()->SetText(kMapStyles);

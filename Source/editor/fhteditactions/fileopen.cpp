@@ -35,10 +35,7 @@ String LowerExt(const String& FileName) {
   const size_t slash = FileName.find_last_of(u'/');
   const size_t dot = FileName.find_last_of(u'.');
   if (dot == String::npos || (slash != String::npos && dot < slash)) return String();
-  String ext = FileName.substr(dot);
-  for (Char& c : ext)
-    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
-  return ext;
+  return LowerCase(FileName.substr(dot));
 }
 
 // How the file is read: by its extension, except that a file of the old

@@ -165,6 +165,7 @@ void THtActionAddChar::ExecuteTarget(TObject* Target) {
   THtmlEditor* e = GetEditor(Target);
   if (!e) return;
   TOwned<THtCharMap> map(NewObject<THtCharMap>());
+  map->CanvasClass = e->CanvasClass();
   if (!map->ShowModal() || map->Symbol.empty()) return;
   // The whole character: a glyph of a supplementary plane is one code
   // point of two UTF-16 units.

@@ -10,6 +10,7 @@
 namespace ht {
 
 class THtPanel;
+class THtCanvasClass;
 class TCustomForm;
 
 // Edits the link at the caret, or wraps the selection (else the word at the
@@ -58,6 +59,9 @@ class THtCharMap : public TObject {
   String Symbol;
   // The font of the grid.
   String SymbolFont;
+  // The drawing surface of both panels; nil: the process's default. The
+  // symbol action passes its editor's.
+  const THtCanvasClass* CanvasClass = nullptr;
 
   // True when the user confirmed with OK after choosing a glyph.
   bool ShowModal();
