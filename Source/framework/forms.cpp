@@ -369,8 +369,9 @@ void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Sh
     OnKeyDown(this, Key, KeyChar, Shift);
     if (Key == 0 && KeyChar == 0) return;
   }
-  // The action lists see key codes before the focused control.
-  if (Key != 0 && KeyChar == 0 && DispatchActionShortCut(this, Key, Shift)) return;
+  // The action lists see key codes before the focused control (a back end
+  // may deliver the key's character in the same event).
+  if (Key != 0 && DispatchActionShortCut(this, Key, Shift)) return;
   if (Key == vkTab && KeyChar == 0 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) &&
       target->NativeKind() == nkNone) {
     target->DialogKey(Key, Shift);
@@ -381,7 +382,7 @@ void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Sh
   target->KeyDown(Key, KeyChar, Shift);
   // Enter and Escape the focused control left alone go to the default and
   // cancel buttons.
-  if (KeyChar == 0 && Key == key && (key == vkReturn || key == vkEscape) && !Shift.Contains(ssCtrl) &&
+  if (Key == key && (key == vkReturn || key == vkEscape) && !Shift.Contains(ssCtrl) &&
       !Shift.Contains(ssAlt) && !Shift.Contains(ssShift))
     if (TButton* b = DialogButton(this, key == vkReturn)) b->Click();
 }

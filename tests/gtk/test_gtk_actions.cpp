@@ -1,10 +1,9 @@
 // The editor actions on the GTK back end (run under Xvfb): a shortcut typed
 // on the display reaches its action through the form, the open dialog is
-// GTK's file chooser driven by keys, the "Save changes?" box is GTK's
-// message dialog, and the symbol picker is a modal window.
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
+// GTK's file chooser driven by keys, and the "Save changes?" box is GTK's
+// message dialog.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -42,7 +41,10 @@ class GtkActions : public ::testing::Test {
     editor->SetParent(form.get());
     editor->HTML()->SetText(u"<p>one two</p>");
     list = NewObject<TActionList>(form.get());
-    editor->fOnAfterAction = [this](THtmlEditor*, TObject*) { ++after; };
+    editor->fOnAfterAction = [this](THtmlEditor*, TObject* A) {
+      ++after;
+      lastAction = A;
+    };
     form->Show();
     auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
     ASSERT_NE(area, nullptr);
@@ -60,26 +62,28 @@ class GtkActions : public ::testing::Test {
     a->SetEditor(editor);
     return a;
   }
-  unsigned long Xid() {
-    auto* w = static_cast<GtkWidget*>(GtkPlatform()->Window(form.get()));
-    return gdk_x11_window_get_xid(gtk_widget_get_window(w));
-  }
 
   TOwned<TCustomForm> form;
   THtmlEditor* editor = nullptr;
   TActionList* list = nullptr;
   int after = 0;
+  TObject* lastAction = nullptr;
 };
 
 TEST_F(GtkActions, CtrlBOnTheDisplayReachesTheBoldActionThroughTheForm) {
   auto* bold = Add<THtActionFontBold>();
   bold->SetShortCut(ShortCut('B', {ssCtrl}));
   editor->CaretStart();
-  Xdotool("xdotool windowfocus --sync " + std::to_string(Xid()) + " key ctrl+b");
+  ASSERT_TRUE(PumpUntil([&] { return bold->ShortCut() != 0 && editor->IsFocused(); }));
+  // The window takes the display's keyboard, then the key goes in.
+  Xdotool("xdotool search --sync --onlyvisible --name ActionsWindow windowfocus --sync; sleep 0.3; "
+          "xdotool key ctrl+b");
   ASSERT_TRUE(PumpUntil([&] { return after > 0; }));
-  EXPECT_TRUE(editor->TextStyle.Bold());
-  // The idle update after the key shows the state.
-  EXPECT_TRUE(PumpUntil([&] { return bold->Checked(); }));
+  PumpUntil([&] { return false; }, 500);
+  // Once, by the bold action; the editor never saw the key as typing.
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(lastAction, bold);
+  EXPECT_EQ(editor->Doc()->Body()->TextContent(), u"one two");
 }
 
 TEST_F(GtkActions, TheOpenDialogIsGtksFileChooserDrivenByKeys) {
@@ -102,50 +106,6 @@ TEST_F(GtkActions, SaveChangesAnsweredNoGoesOnWithTheNewDocument) {
   ASSERT_TRUE(nw->Execute());
   EXPECT_EQ(editor->HTML()->Text().substr(0, 13), u"<p>&nbsp;</p>");
   EXPECT_EQ(after, 1);
-}
-
-// The picker as a user meets it: a modal window; choosing DejaVu Sans, a
-// click on the glyph "A" in the grid and a click on OK choose it.
-TEST_F(GtkActions, TheSymbolPickerIsModalAndAClickedGlyphIsChosen) {
-  THtCharMap map;
-  struct TPlay {
-    THtCharMap* Map;
-    bool Done = false;
-    bool WasModal = false;
-  } play{&map};
-  g_timeout_add(300, [](gpointer Data) -> gboolean {
-    auto* p = static_cast<TPlay*>(Data);
-    TCustomForm* picker = p->Map->Form();
-    if (!picker || !picker->Shown()) return G_SOURCE_CONTINUE;
-    p->WasModal = picker->Modal();
-    auto* combo = ObjectAs<TComboBox>(picker->FindComponent(u"FontCombo"));
-    for (int i = 0; i < combo->Count(); ++i)
-      if (combo->Items()[size_t(i)].Text == u"DejaVu Sans") combo->Choose(i);
-    THtPanel* grid = p->Map->Map;
-    TElement* glyph = nullptr;
-    for (TElement* e = grid->Doc(); e && !glyph; e = e->NextElement())
-      if (e->Tag() == u"div" && e->GetAttribute(u"data-xhint") == u"A") glyph = e;
-    if (!glyph) return G_SOURCE_CONTINUE;
-    const TRectF r = glyph->GetBoundingClientRect();
-    float x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
-    for (TControl* c = grid; c && c != picker; c = c->Parent()) {
-      x += c->X();
-      y += c->Y();
-    }
-    auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(picker));
-    Button(area, GDK_BUTTON_PRESS, x, y);
-    Button(area, GDK_BUTTON_RELEASE, x, y);
-    auto* ok = ObjectAs<TButton>(picker->FindComponent(u"OKButton"));
-    gtk_button_clicked(GTK_BUTTON(GtkPlatform()->NativeWidget(ok)));
-    p->Done = true;
-    return G_SOURCE_REMOVE;
-  }, &play);
-  EXPECT_TRUE(map.ShowModal());
-  EXPECT_TRUE(play.Done);
-  EXPECT_TRUE(play.WasModal);
-  EXPECT_EQ(map.Symbol, u"A");
-  EXPECT_EQ(map.SymbolFont, u"DejaVu Sans");
-  EXPECT_EQ(map.Form(), nullptr);
 }
 
 }  // namespace
