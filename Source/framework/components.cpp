@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "base/numconv.h"
 #include "base/reflection.h"
+#include "framework/actions.h"
 #include "framework/stdctrls.h"
 
 namespace ht {
@@ -21,6 +22,24 @@ struct TControlClassEntry {
   const TClass* Class;
   TControlFactory Factory;
 };
+
+// Both registries: one entry per class name, compared ignoring case.
+template <class TEntry>
+void PutEntry(std::vector<TEntry>& Entries, const TEntry& Entry) {
+  for (TEntry& e : Entries)
+    if (SameText(e.Class->ClassName(), Entry.Class->ClassName())) {
+      e = Entry;
+      return;
+    }
+  Entries.push_back(Entry);
+}
+
+template <class TEntry>
+const TEntry* FindEntry(const std::vector<TEntry>& Entries, StringView ClassName) {
+  for (const TEntry& e : Entries)
+    if (SameText(e.Class->ClassName(), ClassName)) return &e;
+  return nullptr;
+}
 
 void RegisterStandardRtti();
 
@@ -63,6 +82,27 @@ void RegisterStandardRtti() {
                 [](TControl& C, float V) { C.SetOpacity(V); })
       .Property(u"Align", TypeInfo<TAlignLayout>(), [](const TControl& C) { return C.Align(); },
                 [](TControl& C, TAlignLayout V) { C.SetAlign(V); });
+  RegisterRtti<TAction>()
+      .Property(u"Text", TypeInfo<String>(), [](const TAction& A) { return A.Text(); },
+                [](TAction& A, String V) { A.SetText(V); })
+      .Property(u"Hint", TypeInfo<String>(), [](const TAction& A) { return A.Hint(); },
+                [](TAction& A, String V) { A.SetHint(V); })
+      .Property(u"Category", TypeInfo<String>(), [](const TAction& A) { return A.Category; },
+                [](TAction& A, String V) { A.Category = std::move(V); })
+      .Property(u"ShortCut", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ShortCut()); },
+                [](TAction& A, int64_t V) {
+                  if (V >= 0 && V <= 0xFFFF) A.SetShortCut(TShortCut(V));
+                })
+      .Property(u"Enabled", TypeInfo<bool>(), [](const TAction& A) { return A.Enabled(); },
+                [](TAction& A, bool V) { A.SetEnabled(V); })
+      .Property(u"Checked", TypeInfo<bool>(), [](const TAction& A) { return A.Checked(); },
+                [](TAction& A, bool V) { A.SetChecked(V); })
+      .Property(u"Visible", TypeInfo<bool>(), [](const TAction& A) { return A.Visible(); },
+                [](TAction& A, bool V) { A.SetVisible(V); })
+      .Property(u"ImageIndex", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ImageIndex()); },
+                [](TAction& A, int64_t V) { A.SetImageIndex(int(V)); })
+      .Property(u"DisableIfNoHandler", TypeInfo<bool>(), [](const TAction& A) { return A.DisableIfNoHandler; },
+                [](TAction& A, bool V) { A.DisableIfNoHandler = V; });
   RegisterRtti<TButton>()
       .Property(u"Text", TypeInfo<String>(), [](const TButton& B) { return B.Text(); },
                 [](TButton& B, String V) { B.SetText(V); })
@@ -106,25 +146,64 @@ int EnumOrdinal(const TEnumNames* Names, const String& Text) {
 // --- the registry ----------------------------------------------------------------------------------
 
 void RegisterControlClass(const TClass* AClass, TControlFactory Factory) {
-  auto& r = Registry();
-  for (TControlClassEntry& e : r)
-    if (SameText(e.Class->ClassName(), AClass->ClassName())) {
-      e = {AClass, Factory};
-      return;
-    }
-  r.push_back({AClass, Factory});
+  PutEntry(Registry(), TControlClassEntry{AClass, Factory});
 }
 
 const TClass* FindControlClass(StringView ClassName) {
-  for (const TControlClassEntry& e : Registry())
-    if (SameText(e.Class->ClassName(), ClassName)) return e.Class;
-  return nullptr;
+  const TControlClassEntry* e = FindEntry(Registry(), ClassName);
+  return e ? e->Class : nullptr;
 }
 
 TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner) {
-  for (const TControlClassEntry& e : Registry())
-    if (SameText(e.Class->ClassName(), ClassName)) return e.Factory(AOwner);
-  return nullptr;
+  const TControlClassEntry* e = FindEntry(Registry(), ClassName);
+  return e ? e->Factory(AOwner) : nullptr;
+}
+
+// --- the registry of non-visual components --------------------------------------------------------
+
+namespace {
+
+struct TComponentClassEntry {
+  const TClass* Class;
+  TComponentFactory Factory;
+};
+
+std::vector<TComponentClassEntry>& ComponentRegistry() {
+  static std::vector<TComponentClassEntry> entries;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry();
+    entries.push_back({TActionList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TActionList>(O); }});
+    entries.push_back({TAction::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TAction>(O); }});
+  });
+  return entries;
+}
+
+std::mutex& ComponentRegistryLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void RegisterComponentClass(const TClass* AClass, TComponentFactory Factory) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  PutEntry(ComponentRegistry(), TComponentClassEntry{AClass, Factory});
+}
+
+const TClass* FindComponentClass(StringView ClassName) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  const TComponentClassEntry* e = FindEntry(ComponentRegistry(), ClassName);
+  return e ? e->Class : nullptr;
+}
+
+TComponent* CreateRegisteredComponent(StringView ClassName, TComponent* AOwner) {
+  TComponentFactory factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+    if (const TComponentClassEntry* e = FindEntry(ComponentRegistry(), ClassName)) factory = e->Factory;
+  }
+  return factory ? factory(AOwner) : nullptr;
 }
 
 // --- published properties ---------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 namespace ht {
 
 class TCustomForm;
+class TAction;
+class TActionLink;
 
 class TMenuItem : public TObject {
   HT_SIMPLE_CLASS(TMenuItem)
@@ -41,8 +43,17 @@ class TMenuItem : public TObject {
   // An object the item stands for (not owned), beside the integer Tag.
   TObject* TagObject = nullptr;
 
+  // The linked action: a click without OnClick executes it with the item
+  // as its ActionComponent; Text, Enabled, Checked and Visible follow it.
+  TAction* Action() const;
+  void SetAction(TAction* Value);
+  bool Enabled = true;
+  bool Checked = false;
+  bool Visible = true;
+
  private:
   std::vector<std::unique_ptr<TMenuItem>> FItems;
+  std::shared_ptr<TActionLink> FActionLink;
 };
 
 class TPopupMenu : public TObject {

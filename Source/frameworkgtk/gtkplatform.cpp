@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/actions.h"
 #include "framework/choicectrls.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
@@ -898,8 +899,10 @@ GtkWidget* BuildGtkMenu(TPopupMenu* Menu, const std::vector<int>& Path, TMenuIte
     if (item->IsSeparator()) {
       w = gtk_separator_menu_item_new();
     } else {
+      if (!item->Visible) continue;
       const UTF8String text = StringToUTF8(item->Text);
       w = gtk_menu_item_new_with_label(text.c_str());
+      gtk_widget_set_sensitive(w, item->Enabled);
       if (item->Count() > 0) {
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildGtkMenu(Menu, path, item));
       } else {
@@ -965,6 +968,24 @@ bool InstallGtkPlatform() {
   // Any thread may queue: g_idle_add is safe from every thread and wakes
   // the GTK main context.
   MainThreadQueue().SetWakeUp([] { g_idle_add(DrainQueue, nullptr); });
+  // After each event GTK delivered, once nothing else is pending, the
+  // actions update themselves.
+  gdk_event_handler_set(
+      [](GdkEvent* Event, gpointer) {
+        gtk_main_do_event(Event);
+        static bool pending = false;
+        if (pending) return;
+        pending = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) -> gboolean {
+              pending = false;
+              UpdateActionsOnIdle();
+              return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+      },
+      nullptr, nullptr);
   return true;
 }
 

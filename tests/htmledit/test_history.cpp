@@ -97,9 +97,11 @@ TEST_F(HistoryTest, SnapshotTargets) {
   const Case cases[] = {
       {ByTag(u"tr"), TagIndexOf(Body(), ByTag(u"table")), u"<table>"},
       {ByTag(u"tbody"), TagIndexOf(Body(), ByTag(u"table")), u"<table>"},
-      // The document takes the html element's place.
-      {ByTag(u"html"), 0, u"<body"},
-      {Doc(), 0, u"<body"},
+      // The document takes the html element's place; a snapshot of it is
+      // of the whole document, head included, so that undoing a document
+      // replaced by one without a body of its own gives the old one back.
+      {ByTag(u"html"), -1, u"<head"},
+      {Doc(), -1, u"<head"},
       {ByTag(u"head"), -1, u"<head"},
       {ByTag(u"p"), 1, u"<p>"},
   };
@@ -420,6 +422,26 @@ TEST_F(EditorTest, ShowPreviewUsesTheServiceWhenSet) {
   EXPECT_EQ(preview->Shown, std::vector<TObject*>{Doc()});
   EXPECT_EQ(preview->Caption, u"Preview");
   EXPECT_EQ(preview->Size, 8000600);
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+// A whole-document snapshot survives a rebuild into a document without a
+// body of its own (the new-document text "<p>&nbsp;</p>"): undo gives the
+// old document back, head and body.
+TEST_F(HistoryTest, WholeDocumentUndoAcrossABodilessRebuild) {
+  Load(String(kFlat) + u"<p>old</p></body></html>");
+  editor->DocChanged(Doc(), eopOther, true);
+  editor->HTML()->SetText(u"<p>&nbsp;</p>");
+  ASSERT_EQ(Body(), Doc());
+  ASSERT_EQ(editor->History->Count(), 1);
+  editor->Undo();
+  ASSERT_NE(Body(), Doc());
+  EXPECT_EQ(Body()->Tag(), u"body");
+  EXPECT_EQ(BodyHTML(), u"<p>old</p>");
+  EXPECT_NE(Doc()->InnerHTML().find(u"<style>"), String::npos);
 }
 
 }  // namespace ht::test

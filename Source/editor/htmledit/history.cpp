@@ -62,15 +62,15 @@ THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) {
   OffsetX = E->OffsetX;
   OffsetY = E->OffsetY;
   TElement* body = doc ? doc->Body() : nullptr;
-  // The html element stands for the body. The document takes the html
-  // element's place in the tree, so a snapshot of the document is one of
-  // the body too, unless the document is its own body.
-  if (Element && body && body != doc && Element == body->Parent()) Element = body;
+  // A snapshot asked of the document itself holds the whole document (head
+  // and styles included): the document it is restored into may have been
+  // rebuilt without a body element of its own (a new or opened document).
   TagIndex = -1;
   if (Element && doc && Element != doc && body && body != doc) TagIndex = TagIndexOf(body, Element);
   if (TElement* c = E->Current(); c && !c->IsLineElement()) CurrentTagIndex = c->AbsoluteTagIndex();
   if (!doc) return;
   ElementCode = TagIndex < 0 ? doc->InnerHTML() : Element->OuterHTML();
+  if (TagIndex < 0) DocTag = doc->Tag();
 }
 
 // --- THtEditorStateStack ---
@@ -141,7 +141,12 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     ed->SetCurrent(nullptr);
     doc->Selection->Clear();
     if (target == doc) {
+      // The restored tree brings its own skeleton: the document's tag and
+      // its body (none: the document is its own).
+      doc->SetTag(State->DocTag);
       doc->SetInnerHTML(State->ElementCode);
+      auto* b = State->DocTag == u"body" ? nullptr : ObjectAs<TElement>(doc->NodebyName(u"body"));
+      doc->BodyElement = b ? b : doc;
     } else {
       const bool body = target == doc->Body();
       target->SetOuterHTML(State->ElementCode);

@@ -38,6 +38,9 @@ class THtEditorState : public TObject {
   float OffsetX = 0, OffsetY = 0;
   bool CaretAtStart = false;
   String ElementCode;
+  // A whole-document snapshot: the document's own tag ("html", or "body"
+  // for a document that is its own body).
+  String DocTag;
   // The text element typing went into; identity only, and forgotten when
   // the document reports it deleted, so a new element at the same address
   // never coalesces into this state.
