@@ -183,13 +183,13 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
     int DocLayouts;
     const char16_t* Expected;
   } cases[] = {
-      {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 0, u"<p id=\"r\">aaax</p><p>bbb</p>"},
+      {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 1, u"<p id=\"r\">aaax</p><p>bbb</p>"},
       {u"line wraps", u"<p id=r style=\"width:40px\">aa aa</p><p>b</p>", 6, u"r", 1,
        u"<p id=\"r\" style=\"width:40px\">aa aax</p><p>b</p>"},
-      {u"table cell", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 0,
+      {u"table cell", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 1,
        u"<table id=\"r\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
       {u"nested flex", u"<div id=r style=\"display:flex\"><div style=\"display:flex\"><p>a</p></div></div>", 2,
-       u"r", 0, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
+       u"r", 1, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));

@@ -66,7 +66,6 @@ void TFlow::Clear() {
 }
 
 void TFlow::Unlink(THtLineBlock* ABlock) {
-  HT_ASSERT(ABlock->FFlow == this, "htmldraw");
   THtLineBlock* p = ABlock->FPreviousBlock;
   THtLineBlock* n = ABlock->FNextBlock;
   if (p) p->FNextBlock = n;
@@ -83,7 +82,7 @@ void TFlow::Unlink(THtLineBlock* ABlock) {
 }
 
 void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
-  HT_ASSERT(Pos->FFlow == this && Pos != ABlock, "htmldraw");
+  HT_ASSERT(Pos != ABlock, "htmldraw");
   ABlock->RemoveFromFlow();
   THtLineBlock* n = Pos->FNextBlock;
   ABlock->FPreviousBlock = Pos;

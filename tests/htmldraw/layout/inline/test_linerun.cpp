@@ -222,8 +222,8 @@ TEST_F(LineRunTest, RunsLeaveTheChainTheyAreIn) {
   e->SelfFlow->AddBlock(run(0));
   e->SelfFlow->AddBlock(run(1));
   EXPECT_EQ(chain(e->SelfFlow).size(), 3u);
-  d->Parent()->DeleteChild(d);
-  EXPECT_EQ(chain(e->SelfFlow), Chain{c});
+  d->Parent()->DeleteChild(d);  // c was a run of d's text too
+  EXPECT_EQ(chain(e->SelfFlow), Chain{});
 }
 
 TEST_F(LineRunTest, RunListsAndTheFlowsLines) {
