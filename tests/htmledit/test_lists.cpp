@@ -81,6 +81,34 @@ TEST_F(ListsTest, UnList) {
   for (const FormatCase& c : cases) Run(c);
 }
 
+// A block that changes its tag keeps only children the new tag keeps once
+// the page is written and read again (Undo restores it that way): an item
+// holding a list leaves its list as a "div", and a heading change that a
+// paragraph or heading around or inside would split is not made.
+TEST_F(ListsTest, ReshapedBlocksReadBackTheSame) {
+  auto heading = [](int L) { return [L](THtmlEditor* E) { E->SetHeaderLevel(L); }; };
+  const FormatCase cases[] = {
+      {u"unlisting an item that holds a list", u"<ul><li>a</li><li>b<ul><li>c</li></ul></li></ul>", {}, 1, 1,
+       UnList, u"<ul><li>a</li></ul><div>b<ul><li>c</li></ul></div>", 1},
+      {u"unlisting every item", u"<ol><li>a<ul><li>c</li></ul></li><li>b</li></ol>", {0, 0, 2, 1}, -1, 0, UnList,
+       u"<div>a<ul><li>c</li></ul></div><p>b</p>", 1},
+      {u"outdenting an item that holds a list", u"<ul><li>a</li><li>b<ol><li>c</li></ol></li></ul>", {}, 1, 1,
+       Outdent, u"<ul><li>a</li></ul><div>b<ol><li>c</li></ol></div>", 1},
+      {u"a heading holding a list stays", u"<h2>b<ul><li>c</li></ul></h2>", {}, 0, 1, heading(0),
+       u"<h2>b<ul><li>c</li></ul></h2>", 0},
+      {u"no heading in a heading", u"<h3><p>b</p></h3>", {}, 0, 1, heading(2), u"<h3><p>b</p></h3>", 0},
+      {u"no heading around a heading", u"<div>a<h2>b</h2></div>", {}, 0, 1, heading(3),
+       u"<div>a<h2>b</h2></div>", 0},
+      {u"a paragraph inside a heading becomes one", u"<h3><p>b</p></h3>", {}, 0, 1, heading(7),
+       u"<h3><h7>b</h7></h3>", 1},
+  };
+  for (const FormatCase& c : cases) {
+    Run(c);
+    LoadBody(c.Expected);
+    EXPECT_EQ(BodyHTML(), String(c.Expected)) << StringToUTF8(c.Name);
+  }
+}
+
 // Items taken out of a list that is then freed, and the text of their
 // inline elements, take a box of their new place at once: the style pass
 // of the command's refresh read the freed list through the old link.

@@ -215,6 +215,41 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
   EXPECT_EQ(Doc()->Layouts - before, 1);
 }
 
+// Keys laid out one block at a time after joins and splits moved texts
+// between blocks, then every step undone: the runs of the moved and freed
+// texts leave the chains they were in (ASan reports a run that keeps a link
+// to a freed one), and the page comes back.
+TEST_F(TypingTest, BlockRelayoutsAfterMovedTextsUndoCleanly) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Text, Char;
+    const char16_t* Keys;  // x types, B Backspace, D Delete, E Enter
+  } cases[] = {
+      {u"join then type", u"<p>ab</p><p>cd<b>e</b>f</p>", 1, 1, u"BxxExD"},
+      {u"split then join back", u"<p>ab<i>c</i>d</p><p>e</p>", 0, 2, u"ExBxDx"},
+      {u"list items", u"<ul><li>a</li><li>b<i>c</i></li></ul><p>d</p>", 1, 1, u"BxDxEx"},
+      {u"into a cell's table", u"<table><tr><td>a</td><td>b</td></tr></table><p>c<b>d</b></p>", 2, 1, u"BxxD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    ASSERT_NE(Text(c.Text), nullptr);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    for (const char16_t* k = c.Keys; *k; ++k) {
+      switch (*k) {
+        case u'x': editor->AddChar(u'x'); break;
+        case u'B': editor->DeletePreviousChar(); break;
+        case u'D': editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar); break;
+        default: editor->SplitBlockAtCursor(true);
+      }
+    }
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 TEST_F(TypingTest, TemplateFieldTakesTypingOnlyAtItsEnds) {
   LoadBody(u"<p>a<xtemplate>{{v}}</xtemplate>b</p>");
   TTextElement* field = Text(1);

@@ -45,6 +45,43 @@ void DropEmptyStyleAttribute(TElement* E) {
   }
 }
 
+namespace {
+
+bool IsHeadingTag(const String& Tag) { return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6'; }
+
+// Start tags that close an open paragraph.
+bool ClosesParagraph(const String& Tag) {
+  static const char16_t* const kTags[] = {
+      u"address", u"article", u"aside",  u"blockquote", u"center", u"details", u"dialog", u"dir",
+      u"div",     u"dl",      u"fieldset", u"figcaption", u"figure", u"footer", u"form",  u"header",
+      u"hgroup",  u"hr",      u"main",   u"menu",       u"nav",    u"ol",      u"p",      u"pre",
+      u"section", u"table",   u"ul"};
+  if (IsHeadingTag(Tag)) return true;
+  for (const char16_t* t : kTags)
+    if (Tag == t) return true;
+  return false;
+}
+
+}  // namespace
+
+bool RetagReadsBack(TElement* E, const String& Tag) {
+  const bool paragraph = Tag == u"p";
+  const bool heading = IsHeadingTag(Tag);
+  if (!paragraph && !heading) return true;
+  for (TElement* a = E->Parent(); a; a = a->Parent()) {
+    if (a->Tag() == u"p" || (heading && IsHeadingTag(a->Tag()))) return false;
+    if (a->Tag() == u"td" || a->Tag() == u"th" || a->Tag() == u"body") break;
+  }
+  // A heading closes only a heading it opens in directly; a paragraph is
+  // closed from any depth of inline content.
+  for (int i = 0, n = E->Count(); i < n; ++i)
+    if (TElement* c = E->GetChild(i); c && heading && IsHeadingTag(c->Tag())) return false;
+  if (paragraph)
+    for (TElement *e = E->NextElement(), *end = AfterSubtree(E); e && e != end; e = e->NextElement())
+      if (!e->IsText() && ClosesParagraph(e->Tag())) return false;
+  return true;
+}
+
 }  // namespace blocktree
 
 using namespace blocktree;
@@ -191,8 +228,12 @@ void THtmlEditor::SetHeaderLevel(int Level) {
   if (!BlockCommandCaret()) return;
   TElement* block = BlockOf(fCurrent);
   if (!block || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th") return;
+  const String tag = Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag;
+  // A block the new tag would split or close when the page is read again
+  // (saved, or restored by Undo) keeps its tag.
+  if (!RetagReadsBack(block, tag)) return;
   DocChanged(block, eopOther, true);
-  block->SetTag(Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag);
+  block->SetTag(tag);
   block->StyleChanged(true);
   Refresh(true);
 }

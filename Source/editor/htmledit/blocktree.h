@@ -42,6 +42,10 @@ bool IsPlainValue(const String& Value);
 String Declaration(const String& Prop, const String& Value);
 // Adds the declaration to E's inline style and style attribute.
 void SetDeclaration(TElement* E, const String& Prop, const String& Value);
+// Whether E renamed to Tag reads back as the same tree once written: a
+// paragraph cannot hold a block that closes it, and a paragraph or heading
+// opened inside a paragraph or heading closes that one.
+bool RetagReadsBack(TElement* E, const String& Tag);
 // A style attribute left without declarations goes.
 void DropEmptyStyleAttribute(TElement* E);
 

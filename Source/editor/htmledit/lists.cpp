@@ -24,6 +24,13 @@ namespace {
 
 using TElementSet = std::unordered_set<TElement*>;
 
+// The tag an item or quote takes when it leaves its list or quote: the
+// default paragraph, or a "div" when it holds a block that a paragraph
+// written out would not keep inside.
+String UnlistedTag(TElement* E, const String& DefaultParaTag) {
+  return blocktree::RetagReadsBack(E, DefaultParaTag) ? DefaultParaTag : String(u"div");
+}
+
 bool Contains(const TElementSet& S, TElement* E) { return S.count(E) > 0; }
 
 TElement* SelfOrAncestor(TElement* E, std::initializer_list<StringView> Tags) {
@@ -215,7 +222,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
   TElement* parent = E->Parent();
   if (E->Tag() == u"blockquote") {
     if (parent == FDoc->Body() && !HoldsOnlyBlocks(E)) {
-      E->SetTag(fDefaultParaTag);
+      E->SetTag(UnlistedTag(E, fDefaultParaTag));
       E->ClearCSS(u"margin-right", true);
       DropEmptyStyleAttribute(E);
       E->StyleChanged(true);
@@ -235,7 +242,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
     if (outer) {
       outer->Parent()->InsertAfter(outer, E);
     } else {
-      E->SetTag(fDefaultParaTag);
+      E->SetTag(UnlistedTag(E, fDefaultParaTag));
       list->Parent()->InsertBefore(list, E);
     }
     list->Parent()->DeleteChild(list);
@@ -249,7 +256,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
     if (outer) {
       outer->Parent()->InsertAfter(outer, E);
     } else {
-      E->SetTag(fDefaultParaTag);
+      E->SetTag(UnlistedTag(E, fDefaultParaTag));
       list->Parent()->InsertAfter(list, E);
     }
   } else {
@@ -259,7 +266,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
       outer->Parent()->InsertAfter(outer, E);
       E->Add(after);
     } else {
-      E->SetTag(fDefaultParaTag);
+      E->SetTag(UnlistedTag(E, fDefaultParaTag));
       after->Parent()->InsertBefore(after, E);
       if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
       if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
@@ -406,7 +413,7 @@ bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
   DocChanged(parent, eopOther, true);
   if (First == list->FirstChildTag() && Last == list->LastChildTag()) {
     for (int i = 0; i < list->Count(); ++i)
-      if (list->GetChild(i)->Tag() == u"li") list->GetChild(i)->SetTag(fDefaultParaTag);
+      if (TElement* li = list->GetChild(i); li->Tag() == u"li") li->SetTag(UnlistedTag(li, fDefaultParaTag));
     list->MoveChildrentoParent(true);
     parent->DeleteChild(list);
   } else {
@@ -418,7 +425,7 @@ bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
     for (TElement* n = First; n;) {
       TElement* next = n->Next();
       if (n->Tag() == u"li") {
-        n->SetTag(fDefaultParaTag);
+        n->SetTag(UnlistedTag(n, fDefaultParaTag));
         n->StyleChanged(true);
       }
       after->Parent()->InsertBefore(after, n);

@@ -2,6 +2,7 @@
 // where the caret text cannot take them, auto-correction after each typed
 // character, and the relayout of only the block that holds the caret.
 #include <algorithm>
+#include <cmath>
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
@@ -140,23 +141,33 @@ void THtmlEditor::RecalcBlock(TElement* E) {
   auto* container = static_cast<TElement*>(E->Container);
   const int oldHeight = boxrules::RoundInt(container->ContentHeight);
   TElement* root = BlockLayoutRoot(container);
-  // Rebuilding the boxes of one laid-out subtree (CalcBlockBoxes,
-  // BeforeCalcLayout, CalcLayout on the root) leaves line runs whose chain
-  // links point to runs freed later, and an Undo that frees the subtree
-  // reads them; so the document is laid out whole until the engine offers
-  // a safe relayout of one root.
-  (void)root;
-  FDoc->Recalc();
-  FDoc->ResetCache();
-  const bool laidOutWhole = true;
-  if (!fCurrent || fCaretDisabled) return;
-  const int newHeight = boxrules::RoundInt(container->ContentHeight);
-  const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
-  if (!laidOutWhole && (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f)) {
+  // One root is laid out in place; the document when the root is the
+  // document's own box, the layout is pending anyway, or pages cut it.
+  const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
+                     !root->Container || root->LineBlocks->Count() == 0;
+  const float oldRootHeight = root->OuterRect.Height();
+  if (whole) {
     FDoc->Recalc();
-  } else if (!InDocument(fCurrent, container)) {
-    return;
+  } else {
+    root->CalcBlockBoxes(nullptr);
+    root->BeforeCalcLayout();
+    root->CalcLayout();
+    if (container->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(root->FStyle))
+      root->PlacePositioned();
   }
+  FDoc->ResetCache();
+  if (!whole) {
+    const int newHeight = boxrules::RoundInt(container->ContentHeight);
+    const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
+    // A block that grew, shrank or overflows moves what follows it.
+    if (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
+        std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f) {
+      FDoc->Recalc();
+      FDoc->ResetCache();
+    }
+  }
+  if (!fCurrent || fCaretDisabled) return;
+  if (!InDocument(fCurrent, container)) return;
   CarettoElement(fCurrent, Caret.CurrentChar, true, false);
 }
 

@@ -67,13 +67,6 @@ void TElement::BeforeDestruction() {
   FreeAndNil(OverflowData);
   delete std::exchange(EventListeners, nullptr);
   delete std::exchange(MJoint, nullptr);
-  // The container's run chain may pass through the runs just freed; the
-  // next layout rebuilds it.
-  if (auto* c = static_cast<TElement*>(Container); c && c != this && !c->Flags.Contains(efDestroying) &&
-                                                    c->SelfFlow && !(Document && Document->Paged)) {
-    c->SelfFlow->FirstBlock = nullptr;
-    c->SelfFlow->LastBlock = nullptr;
-  }
   TStyledHTMLNode::BeforeDestruction();
 }
 

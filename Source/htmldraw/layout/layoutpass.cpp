@@ -71,12 +71,7 @@ void TElement::BeforeCalcLayout() {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
   if (TFlow* f = SelfFlow) {
-    while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) {
-      THtLineBlock* p = f->LastBlock->PreviousBlock();
-      if (p) p->SetNextBlock(nullptr);
-      f->LastBlock = p;
-    }
-    if (!f->LastBlock) f->FirstBlock = nullptr;
+    while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) f->Unlink(f->LastBlock);
     f->FirstNonPrintedBlock = f->FirstBlock;
   }
   ResetFlowLines();

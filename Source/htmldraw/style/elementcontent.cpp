@@ -205,10 +205,6 @@ String TElement::ExpandContent(const String& Text) {
 void TElement::FreePseudoElement(TStyledHTMLNode*& Pseudo) {
   TStyledHTMLNode* p = std::exchange(Pseudo, nullptr);
   if (!p) return;
-  if (auto* c = ObjectAs<TElement>(p->Container); c && c != p && c->SelfFlow) {
-    c->SelfFlow->FirstBlock = nullptr;
-    c->SelfFlow->LastBlock = nullptr;
-  }
   FreeObject(p);
   if (Document) Document->NeedRecalc = Document->NeedRepaint = true;
 }

@@ -38,6 +38,8 @@ bool DeclaredWidth(TElement* E, float& Width) {
 
 TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
 
+TFlow::~TFlow() { Clear(); }
+
 PHtLineInfo TFlow::GetLine(int Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(SFlowLineIndex);
   return &Lines[static_cast<size_t>(Index)];
@@ -52,7 +54,48 @@ void TFlow::UpdateContentRect(const TRectF& R) {
 
 // --- building ------------------------------------------------------------------------
 
+void TFlow::Clear() {
+  for (THtLineBlock *r = FirstBlock, *n; r; r = n) {
+    n = r->FNextBlock;
+    r->FNextBlock = r->FPreviousBlock = nullptr;
+    r->FFlow = nullptr;
+  }
+  FirstBlock = LastBlock = nullptr;
+  FLastSignificant = nullptr;
+  FLastSignificantKnown = true;
+}
+
+void TFlow::Unlink(THtLineBlock* ABlock) {
+  THtLineBlock* p = ABlock->FPreviousBlock;
+  THtLineBlock* n = ABlock->FNextBlock;
+  if (p) p->FNextBlock = n;
+  if (n) n->FPreviousBlock = p;
+  if (FirstBlock == ABlock) FirstBlock = n;
+  if (LastBlock == ABlock) LastBlock = p;
+  // The print marks bound a range from their run on: the next run takes
+  // the place.
+  for (THtLineBlock** mark : {&FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock})
+    if (*mark == ABlock) *mark = n;
+  if (FLastSignificant == ABlock) FLastSignificantKnown = false;
+  ABlock->FNextBlock = ABlock->FPreviousBlock = nullptr;
+  ABlock->FFlow = nullptr;
+}
+
+void TFlow::InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock) {
+  HT_ASSERT(Pos != ABlock, "htmldraw");
+  ABlock->RemoveFromFlow();
+  THtLineBlock* n = Pos->FNextBlock;
+  ABlock->FPreviousBlock = Pos;
+  ABlock->FNextBlock = n;
+  Pos->FNextBlock = ABlock;
+  if (n) n->FPreviousBlock = ABlock;
+  ABlock->FFlow = this;
+  if (LastBlock == Pos) LastBlock = ABlock;
+  FLastSignificantKnown = false;
+}
+
 void TFlow::Reset() {
+  Clear();
   float indent = 0;
   if (TBaseElementStyle* s = Owner ? Owner->FStyle : nullptr) {
     const TMeasure m = s->TextIndent();
@@ -69,9 +112,6 @@ void TFlow::Reset() {
   }
   MinWidth = MaxContentWidth = UnbreakableWidth = LineMaxWidth = static_cast<float>(TextIndent);
   FloatsWidth = 0;
-  FirstBlock = LastBlock = nullptr;
-  FLastSignificant = nullptr;
-  FLastSignificantKnown = true;
   ContentWidth = TextIndent;
   ContentRect = TRectF{0, 0, 0, 0};
 }
@@ -87,6 +127,7 @@ THtLineBlock* TFlow::LastSignificant() {
 }
 
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
+  ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
   THtLineBlock* last = LastSignificant();
   const THtTextRunFlags& f = ABlock->Flags;
@@ -112,20 +153,19 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
       UnbreakableWidth -= r->LogicalWidth;
       LineMaxWidth -= r->LogicalWidth;
       r->Flags.Include(trfHidden);
-      if (FirstBlock == r) FirstBlock = r->NextBlock();
-      if (LastBlock == r) LastBlock = p;
-      r->RemoveFromFlow();
+      Unlink(r);
       r = p;
     }
     FLastSignificantKnown = false;
     last = LastSignificant();
   }
-  ABlock->FNextBlock = ABlock->FPreviousBlock = nullptr;
+  ABlock->FPreviousBlock = LastBlock;
   if (LastBlock)
-    LastBlock->SetNextBlock(ABlock);
+    LastBlock->FNextBlock = ABlock;
   else
     FirstBlock = ABlock;
   LastBlock = ABlock;
+  ABlock->FFlow = this;
   if (!OutOfFlowOrInlineEdge(ABlock)) FLastSignificant = ABlock;
 
   if (ABlock->IsLineBreak()) {

@@ -798,11 +798,7 @@ void TFlow::CutRunToFit(TLineBreak& C) {
     C.Cursor = back(C.Cursor);
     return;
   }
-  if (cut->NextBlock() != made) {
-    THtLineBlock* after = cut->NextBlock();
-    cut->SetNextBlock(made);
-    made->SetNextBlock(after);
-  }
+  if (cut->NextBlock() != made) InsertAfter(cut, made);
   if (cut == LastBlock) LastBlock = made;
 }
 

@@ -76,17 +76,7 @@ bool IsInlineEdge(const THtLineBlock* B) {
 
 // --- chain ------------------------------------------------------------------------
 
-THtLineBlock::~THtLineBlock() {
-  TElement* c = E ? ContainerOf(E) : nullptr;
-  if (c && c->Flags.Contains(efDestroying)) return;
-  // A flow never keeps a pointer to a freed run, paged or not.
-  if (c && c != E && c->SelfFlow) {
-    if (c->SelfFlow->FirstBlock == this) c->SelfFlow->FirstBlock = FNextBlock;
-    if (c->SelfFlow->LastBlock == this) c->SelfFlow->LastBlock = FPreviousBlock;
-    c->SelfFlow->FLastSignificantKnown = false;
-  }
-  RemoveFromFlow();
-}
+THtLineBlock::~THtLineBlock() { RemoveFromFlow(); }
 
 void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
   HT_ASSERT(Value != this, "htmldraw");
@@ -103,6 +93,7 @@ void THtLineBlock::SetPreviousBlock(THtLineBlock* Value) {
 }
 
 void THtLineBlock::RemoveFromFlow() {
+  if (FFlow) return FFlow->Unlink(this);
   THtLineBlock* p = FPreviousBlock;
   THtLineBlock* n = FNextBlock;
   if (p && p->FNextBlock == this) p->FNextBlock = n;

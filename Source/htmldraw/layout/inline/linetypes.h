@@ -18,6 +18,7 @@ namespace ht {
 
 class TElement;
 class THtLineBlock;
+class TFlow;
 class THtLanguage;
 struct THtWord;
 
@@ -28,18 +29,21 @@ using THtTextFlags = TSet<THtTextFlag, 16>;
 
 // A run of an element on a line of its container's flow. The chain links
 // are written through SetNextBlock and SetPreviousBlock only, which keep
-// both directions consistent.
+// both directions consistent. A run in a flow's chain knows that flow, so
+// that freeing or re-adding it unlinks it there, whatever has happened to
+// its element's container meanwhile.
 class THtLineBlock : public THtTextRun {
   HT_CLASS(THtLineBlock, THtTextRunClass)
  public:
   THtLineBlock() = default;
   explicit THtLineBlock(TElement* AE) : E(AE) {}
-  // Leaves the chain (unless the container is being destroyed); an end of
-  // the container's flow moves to the neighbour.
+  // Leaves the chain; an end of its flow moves to the neighbour.
   ~THtLineBlock() override;
 
   THtLineBlock* NextBlock() const { return FNextBlock; }
   THtLineBlock* PreviousBlock() const { return FPreviousBlock; }
+  // The flow whose chain holds the run; nil when none does.
+  TFlow* Flow() const { return FFlow; }
   void SetNextBlock(THtLineBlock* Value);
   void SetPreviousBlock(THtLineBlock* Value);
 
@@ -88,6 +92,7 @@ class THtLineBlock : public THtTextRun {
   void UpdateFlags();
 
   // --- chain ---
+  // Leaves the chain, and its flow when it is in one.
   void RemoveFromFlow();
 
   // --- navigation in document order, across nested flows ---
@@ -113,6 +118,7 @@ class THtLineBlock : public THtTextRun {
  private:
   THtLineBlock* FNextBlock = nullptr;  // the flow's run chain, not owned
   THtLineBlock* FPreviousBlock = nullptr;
+  TFlow* FFlow = nullptr;  // the flow whose chain holds the run, not owned
   friend class TFlow;
 };
 
@@ -180,6 +186,8 @@ class TFlow : public TObject {
   HT_SIMPLE_CLASS(TFlow)
  public:
   explicit TFlow(TElement* AOwner);
+  // Its runs leave the chain, so none keeps a link to the freed flow.
+  ~TFlow() override;
 
   // Line Index; raises when there is no such line.
   PHtLineInfo GetLine(int Index);
@@ -192,10 +200,19 @@ class TFlow : public TObject {
   void UpdateContentRect(const TRectF& R);
 
   // --- building the chain and the intrinsic widths ---
+  // Empties the chain (its runs leave it) and the intrinsic widths.
   void Reset();
-  // Appends a run; False when it was dropped as collapsed white space (the
-  // caller may reuse it).
+  // Appends a run, taking it out of the chain it was in first; False when
+  // it was dropped as collapsed white space (the caller may reuse it).
   bool AddBlock(THtLineBlock* ABlock);
+  // Puts ABlock into the chain right after Pos, a run of this flow, taking
+  // it out of the chain it was in first.
+  void InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock);
+  // Takes a run of this flow out of its chain; the ends and the print
+  // marks that stood on it move to its neighbours.
+  void Unlink(THtLineBlock* ABlock);
+  // Every run leaves the chain.
+  void Clear();
   // Folds the accumulators into MinWidth and MaxContentWidth after the last
   // run.
   void UpdateMinMax();

@@ -554,11 +554,13 @@ THtLineBlock* TTextElement::InsertSplit(THtLineBlock* LB, int Head, float HeadWi
   int i = LineBlocks->Count() - 1;
   while (i >= 0 && LineBlocks->GetBlock(i) != LB) --i;
   LineBlocks->Insert(i < 0 ? LineBlocks->Count() : i + 1, nb);
-  THtLineBlock* next = LB->NextBlock();
-  LB->SetNextBlock(nb);
-  nb->SetNextBlock(next);
-  if (auto* c = ObjectAs<TElement>(Container); c && c->SelfFlow && c->SelfFlow->LastBlock == LB)
-    c->SelfFlow->LastBlock = nb;
+  if (TFlow* f = LB->Flow()) {
+    f->InsertAfter(LB, nb);
+  } else {
+    THtLineBlock* next = LB->NextBlock();
+    LB->SetNextBlock(nb);
+    nb->SetNextBlock(next);
+  }
   return nb;
 }
 

@@ -159,6 +159,73 @@ TEST_F(LineRunTest, FreedRunMovesTheEndsOfItsFlow) {
   }
 }
 
+// A run knows the flow whose chain holds it: building a chain again, moving
+// a run to another flow, dropping a flow or freeing runs in any order leave
+// no run linked to a freed one (ASan reports the read of a freed run).
+TEST_F(LineRunTest, RunsLeaveTheChainTheyAreIn) {
+  Build(u"<div id=d><b>a</b><b>b</b><b>c</b></div><div id=e></div>");
+  TElement* d = El(u"d");
+  TElement* e = El(u"e");
+  d->FStyle->fDisplay = e->FStyle->fDisplay = dsBlock;
+  FindContainers();
+  auto run = [&](int I) { return Run(Child(Child(d, I), 0)); };
+  auto chain = [](TFlow* F) {
+    std::vector<THtLineBlock*> r;
+    for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock()) {
+      EXPECT_EQ(b->Flow(), F);
+      if (b->NextBlock()) EXPECT_EQ(b->NextBlock()->PreviousBlock(), b);
+      r.push_back(b);
+    }
+    EXPECT_EQ(r.empty() ? nullptr : r.back(), F->LastBlock);
+    return r;
+  };
+  using Chain = std::vector<THtLineBlock*>;
+
+  // Built again without its middle and last runs: those leave it, and
+  // freeing them in either order reads nothing freed.
+  THtLineBlock* a = run(0);
+  THtLineBlock* b = run(1);
+  THtLineBlock* c = run(2);
+  Flow(d, {a, b, c});
+  Flow(d, {a});
+  EXPECT_EQ(chain(d->SelfFlow), Chain{a});
+  EXPECT_EQ(b->Flow(), nullptr);
+  EXPECT_EQ(b->NextBlock(), nullptr);
+  Child(Child(d, 2), 0)->LineBlocks->Clear();
+  Child(Child(d, 1), 0)->LineBlocks->Clear();
+  EXPECT_EQ(chain(d->SelfFlow), Chain{a});
+
+  // Added to another flow: the first one closes the gap and keeps its ends.
+  b = run(1);
+  c = run(2);
+  Flow(d, {a, b, c});
+  e->CreateSelfFlow()->AddBlock(c);
+  EXPECT_EQ(chain(d->SelfFlow), (Chain{a, b}));
+  EXPECT_EQ(chain(e->SelfFlow), Chain{c});
+  e->SelfFlow->AddBlock(a);
+  EXPECT_EQ(chain(d->SelfFlow), Chain{b});
+  EXPECT_EQ(chain(e->SelfFlow), (Chain{c, a}));
+
+  // A run put after another one of the chain, then the flow freed first.
+  d->SelfFlow->InsertAfter(b, a);
+  EXPECT_EQ(chain(d->SelfFlow), (Chain{b, a}));
+  EXPECT_EQ(chain(e->SelfFlow), Chain{c});
+  d->SelfFlow->FirstNonPrintedBlock = b;
+  Child(Child(d, 1), 0)->LineBlocks->Clear();
+  EXPECT_EQ(d->SelfFlow->FirstNonPrintedBlock, a);
+  FreeAndNil(d->SelfFlow);
+  EXPECT_EQ(a->Flow(), nullptr);
+  EXPECT_EQ(a->PreviousBlock(), nullptr);
+  Child(Child(d, 0), 0)->LineBlocks->Clear();
+
+  // Freeing the element whose flow holds runs of its descendants.
+  e->SelfFlow->AddBlock(run(0));
+  e->SelfFlow->AddBlock(run(1));
+  EXPECT_EQ(chain(e->SelfFlow).size(), 3u);
+  d->Parent()->DeleteChild(d);  // c was a run of d's text too
+  EXPECT_EQ(chain(e->SelfFlow), Chain{});
+}
+
 TEST_F(LineRunTest, RunListsAndTheFlowsLines) {
   Build(u"<div id=d>ab</div>");
   TElement* d = El(u"d");
