@@ -29,3 +29,4 @@
 #include "framework/scrollbox.h"
 #include "framework/stdctrls.h"
 #include "framework/text.h"
+#include "framework/textinput.h"

@@ -5,6 +5,7 @@
 
 #include "base/reflection.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/ime.h"
 #include "htmlcss/elementstyle.h"
 
 namespace ht {
@@ -150,6 +151,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   fEditorMode = true;
   fDisableKeyboard = true;
   SetCanFocus(true);
+  FTextService = Platform().CreateTextService(this, this);
   CreateOpenCaret();
   fDefaultCursor = crIBeam;
   SetTabStop(true);
@@ -169,6 +171,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   fLastDragCursorPos.Left = -1;
   fBlockHighlightColor = 0x508080A0;
   fWantReturns = true;
+  FImeAdapter = NewObject<THtIMEAdapter>(this);
 }
 
 THtmlEditor::~THtmlEditor() {}
@@ -187,6 +190,8 @@ void THtmlEditor::BeforeDestruction() {
   FreeAndNil(History);
   FreeAndNil(RedoHistory);
   FreeAndNil(fEditorSchema);
+  FreeAndNil(FTextService);
+  FreeAndNil(FImeAdapter);
   UnsubscribeKeyboardMessage();
   THtPanel::BeforeDestruction();
 }
@@ -294,6 +299,7 @@ void THtmlEditor::DoElementDeleted(TElement* E) {
   if (!E) return;
   History->ForgetElement(E);
   RedoHistory->ForgetElement(E);
+  if (FImeAdapter) FImeAdapter->ElementDeleted(E);
   if (MathElement && InOrIs(MathElement, E)) FreeMathEditor();
   if (fCurrent && InOrIs(fCurrent, E)) {
     FinalizeEditing();
@@ -381,10 +387,6 @@ TElement* THtmlEditor::ListOrBlockParent(TElement* E) {
 
 // --- bodies that later commands fill ---
 
-void THtmlEditor::VirtualKeyboardChanged(bool KeyboardVisible, const TRect& Bounds) {
-  (void)KeyboardVisible;
-  (void)Bounds;
-}
 bool THtmlEditor::DoAutocorrect() { return false; }
 
 }  // namespace ht
