@@ -409,3 +409,26 @@ TEST_F(VirtualKeyboardTest, TheContentMovesAboveTheKeyboard) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+// A composition over a cell selection that holds a table nested in one of
+// its cells: emptying the outer cell frees the nested one, which must not
+// be emptied after it.
+TEST_F(ImeTest, ACompositionOverCellsWithANestedTable) {
+  LoadBody(u"<table><tr><td>a<table><tr><td>in</td></tr></table></td><td>b</td></tr></table><p>x</p>");
+  TDocSelection* sel = Doc()->Selection;
+  sel->StartPos = 1;
+  sel->SetStartElement(Text(0));
+  sel->EndPos = 2;
+  sel->SetEndElement(Text(2));
+  sel->CheckCellMode();
+  editor->UpdateIME();
+  Svc().StartComposition();
+  Svc().ChangeComposition(u"z", 1);
+  Svc().EndComposition();
+  EXPECT_EQ(ByTag(u"table", 1), nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_NE(editor->Current(), nullptr);
+}
+
+}  // namespace ht::test

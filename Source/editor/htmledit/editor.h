@@ -162,8 +162,8 @@ class THtmlEditor : public THtPanel,
   virtual bool DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
   virtual void DoCaretMoved();
   virtual void SetModified(bool Value);
-  virtual bool GetReadOnly();
-  virtual void SetReadOnly(bool Value);
+  bool GetReadOnly() override;
+  void SetReadOnly(bool Value) override;
   virtual bool CanEdit();
   virtual void PastefromClipboard();
   virtual void ShowSelectionToolbar(int X, int Y, float AScale);
@@ -433,8 +433,8 @@ class THtmlEditor : public THtPanel,
   // --- saving, selection and word queries (editorio.cpp) ---
   // A failed save raises the file system's error and changes nothing here.
   void SavetoFile(const String& FileName);
-  void SelectAll();
-  void ResetSelection();
+  void SelectAll() override;
+  void ResetSelection() override;
   bool Selected();
   void SelectWordAtCursor();
   // Selects the first run of visible text after FromElement whose style
