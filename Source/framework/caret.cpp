@@ -132,12 +132,20 @@ void TCaret::RestartBlink() {
   FTimer->SetEnabled(false);
   FTimer->SetInterval(interval);
   FTimer->SetEnabled(true);
+  // The blinking stops after the platform's timeout without a change.
+  const int timeout = Platform().CaretBlinkTimeout();
+  FBlinksLeft = timeout > 0 ? std::max(1, timeout / interval) : -1;
 }
+
+bool TCaret::Blinking() const { return FTimer && FTimer->Enabled(); }
 
 void TCaret::Blink(TObject* Sender) {
   (void)Sender;
   if (!FVisible || FReadOnly) return;
   FBlinkOn = !FBlinkOn;
+  if (FBlinksLeft > 0) --FBlinksLeft;
+  // Out of blinks: the caret stays in its shown phase.
+  if (FBlinksLeft == 0 && FBlinkOn) FTimer->SetEnabled(false);
   Invalidate();
 }
 

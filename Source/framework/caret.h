@@ -50,6 +50,8 @@ class TCaret : public TComponent {
 
   // Whether the blink phase shows the caret now.
   bool BlinkOn() const { return FBlinkOn; }
+  // Whether the blink timer runs (it stops after the platform's timeout).
+  bool Blinking() const;
   // Whether the caret is drawn: visible, its control shown on a form, and
   // in the visible blink phase.
   bool Painted() const;
@@ -72,6 +74,8 @@ class TCaret : public TComponent {
   // The rectangle last invalidated, repainted again when the caret moves.
   TRectD FLastRect{};
   TTimer* FTimer = nullptr;
+  // Blink phases left before the caret stays steady; -1: no limit.
+  int FBlinksLeft = -1;
 };
 
 // Draws the carets of Form's controls (the form's paint calls it last).

@@ -17,6 +17,11 @@ namespace ht {
 class TCanvas;
 class TCustomForm;
 class TPopupMenu;
+class IVirtualKeyboardControl;
+class IReadOnly;
+class ITextActions;
+class ITextInput;
+class ICaret;
 
 using TGestureEvent =
     std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
@@ -131,6 +136,14 @@ class TControl : public TComponent {
 
   // The native widget a back end shows for the control.
   virtual TNativeKind NativeKind() const { return nkNone; }
+
+  // --- the text-control interfaces the control implements (nil: none;
+  // framework/textinput.h) ---
+  virtual IVirtualKeyboardControl* AsVirtualKeyboardControl() { return nullptr; }
+  virtual IReadOnly* AsReadOnly() { return nullptr; }
+  virtual ITextActions* AsTextActions() { return nullptr; }
+  virtual ITextInput* AsTextInput() { return nullptr; }
+  virtual ICaret* AsCaret() { return nullptr; }
 
   // --- the control's own virtuals ---
   virtual void Painting() {}

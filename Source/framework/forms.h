@@ -42,6 +42,8 @@ namespace ht {
 class TTimer;
 class TCustomForm;
 class TPopupMenu;
+class TTextService;
+class ITextInput;
 
 // The buttons of a message box, and its answer: mrYes, mrNo, mrOk or
 // mrCancel (mrCancel also when the box is closed otherwise).
@@ -111,6 +113,12 @@ class TPlatform {
   // Half a blink period of a text caret in milliseconds; 0 for a caret
   // that does not blink (headless).
   virtual int CaretBlinkInterval() { return 0; }
+  // Milliseconds after the last change of a caret when it stops blinking
+  // and stays shown; 0: it blinks on.
+  virtual int CaretBlinkTimeout() { return 0; }
+  // The text service of a control that takes text input (owned by the
+  // control). Default: the headless service (framework/textinput.h).
+  virtual TTextService* CreateTextService(TControl* Owner, ITextInput* Input);
   virtual int DoubleClickTime() = 0;
   virtual double DoubleClickDistance() = 0;
   // Runs a nested loop while Form is modal: until its ModalResult is set

@@ -30,3 +30,4 @@
 #include "framework/scrollbox.h"
 #include "framework/stdctrls.h"
 #include "framework/text.h"
+#include "framework/textinput.h"

@@ -34,6 +34,10 @@ class THeadlessPlatform : public TPlatform {
   void InvalidateForm(TCustomForm* Form, const TRectD& R) override;
   void FormCursorChanged(TCustomForm* Form, TCursor Cursor) override;
   int DoubleClickTime() override { return FDoubleClickTime; }
+  // The caret's blink settings tests choose (0: steady, no timeout).
+  int CaretBlinkInterval() override { return CaretBlinkMs; }
+  int CaretBlinkTimeout() override { return CaretBlinkTimeoutMs; }
+  int CaretBlinkMs = 0, CaretBlinkTimeoutMs = 0;
   double DoubleClickDistance() override { return FDoubleClickDistance; }
   // Drains the main-thread queue and fires the timers that are due, until
   // Terminate; without a due timer the loop ends (nothing can happen).

@@ -14,6 +14,7 @@
 #include "framework/choicectrls.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
+#include "frameworkgtk/gtkime.h"
 
 namespace ht {
 
@@ -59,46 +60,6 @@ bool ButtonOf(guint Button, TMouseButton& B) {
     case 3: B = mbRight; return true;
     default: return false;
   }
-}
-
-// GDK key values to the core's virtual-key numbers; 0 for keys it has none for.
-uint16_t KeyOf(guint KeyVal) {
-  switch (KeyVal) {
-    case GDK_KEY_BackSpace: return vkBack;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return vkTab;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return vkReturn;
-    case GDK_KEY_Escape: return vkEscape;
-    case GDK_KEY_space: return vkSpace;
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return vkPrior;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return vkNext;
-    case GDK_KEY_End: case GDK_KEY_KP_End: return vkEnd;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return vkHome;
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return vkLeft;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return vkUp;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return vkRight;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return vkDown;
-    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vkInsert;
-    // The numeric-pad minus, the main-row minus and the full stop, whose
-    // shortcuts the equation editor reads.
-    case GDK_KEY_KP_Subtract: return 109;
-    case GDK_KEY_minus: return 189;
-    case GDK_KEY_period: return 190;
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vkDelete;
-    // Modifiers by side; the core keeps them and hands controls the key
-    // without its side.
-    case GDK_KEY_Shift_L: return vkLShift;
-    case GDK_KEY_Shift_R: return vkRShift;
-    case GDK_KEY_Control_L: return vkLControl;
-    case GDK_KEY_Control_R: return vkRControl;
-    case GDK_KEY_Alt_L: case GDK_KEY_Meta_L: return vkLMenu;
-    case GDK_KEY_Alt_R: case GDK_KEY_Meta_R: case GDK_KEY_ISO_Level3_Shift: return vkRMenu;
-    default: break;
-  }
-  if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t(vk0 + (KeyVal - GDK_KEY_0));
-  if (KeyVal >= GDK_KEY_a && KeyVal <= GDK_KEY_z) return uint16_t(vkA + (KeyVal - GDK_KEY_a));
-  if (KeyVal >= GDK_KEY_A && KeyVal <= GDK_KEY_Z) return uint16_t(vkA + (KeyVal - GDK_KEY_A));
-  if (KeyVal >= GDK_KEY_F1 && KeyVal <= GDK_KEY_F12) return uint16_t(vkF1 + (KeyVal - GDK_KEY_F1));
-  return 0;
 }
 
 const char* CursorName(TCursor C) {
@@ -176,22 +137,9 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
   return TRUE;
 }
 
-gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
-  auto* g = static_cast<TGtkForm*>(Data);
-  const uint16_t key = KeyOf(E->keyval);
-  const gunichar u = gdk_keyval_to_unicode(E->keyval);
-  const char16_t ch = u > 0 && u < 0xD800 ? char16_t(u) : char16_t(0);
-  if (!key && !ch) return FALSE;
-  g->Form->DispatchKeyDown(key, ch, ShiftOf(E->state));
-  return TRUE;
-}
-
-gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
-  auto* g = static_cast<TGtkForm*>(Data);
-  const uint16_t key = KeyOf(E->keyval);
-  if (!key) return FALSE;
-  g->Form->DispatchKeyUp(key, 0, ShiftOf(E->state));
-  return TRUE;
+// Keys go through the input method first (gtkime.cpp).
+gboolean OnKeyEvent(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  return GtkFormKeyEvent(static_cast<TGtkForm*>(Data)->Form, E) ? TRUE : FALSE;
 }
 
 // Releases while another window has the keyboard never reach us.
@@ -629,8 +577,8 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   g_signal_connect(g->Area, "button-release-event", G_CALLBACK(OnButtonRelease), g);
   g_signal_connect(g->Area, "motion-notify-event", G_CALLBACK(OnMotion), g);
   g_signal_connect(g->Area, "scroll-event", G_CALLBACK(OnScroll), g);
-  g_signal_connect(g->Area, "key-press-event", G_CALLBACK(OnKeyPress), g);
-  g_signal_connect(g->Area, "key-release-event", G_CALLBACK(OnKeyRelease), g);
+  g_signal_connect(g->Area, "key-press-event", G_CALLBACK(OnKeyEvent), g);
+  g_signal_connect(g->Area, "key-release-event", G_CALLBACK(OnKeyEvent), g);
   g_signal_connect(g->Area, "leave-notify-event", G_CALLBACK(OnLeave), g);
   g_signal_connect(g->Area, "size-allocate", G_CALLBACK(OnAreaSize), g);
   g_signal_connect(g->Window, "configure-event", G_CALLBACK(OnConfigure), g);
@@ -650,6 +598,7 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   MakeDropTarget(g);
   gtk_widget_show_all(g->Window);
   gtk_widget_grab_focus(g->Area);
+  GtkImeAttach(Form, g->Area);
   UpdateNative(Form);
 }
 
@@ -657,6 +606,7 @@ void TGtkPlatform::FormHidden(TCustomForm* Form) {
   TGtkForm* g = FormOf(Form);
   if (!g) return;
   ControlRemoved(Form);
+  GtkImeDetach(Form);
   Form->Handle = nullptr;
   g_signal_handlers_disconnect_by_data(g->Area, g);
   g_signal_handlers_disconnect_by_data(g->Window, g);
@@ -695,6 +645,16 @@ void TGtkPlatform::RunModal(TCustomForm* Form) {
 void TGtkPlatform::EndModal(TCustomForm* Form) {
   (void)Form;
   g_main_context_wakeup(nullptr);
+}
+
+TTextService* TGtkPlatform::CreateTextService(TControl* Owner, ITextInput* Input) {
+  return NewObject<TGtkTextService>(Owner, Input);
+}
+
+int TGtkPlatform::CaretBlinkTimeout() {
+  gint seconds = 10;
+  g_object_get(gtk_settings_get_default(), "gtk-cursor-blink-timeout", &seconds, nullptr);
+  return seconds > 0 && seconds < G_MAXINT / 1000 ? seconds * 1000 : 0;
 }
 
 int TGtkPlatform::CaretBlinkInterval() {

@@ -31,6 +31,10 @@ class TGtkPlatform : public TPlatform {
   void EndModal(TCustomForm* Form) override;
   // Half of GTK's cursor blink time; 0 when its settings turn blinking off.
   int CaretBlinkInterval() override;
+  // GTK's blink timeout ("gtk-cursor-blink-timeout", seconds).
+  int CaretBlinkTimeout() override;
+  // A service on the form's GTK input method (gtkime.cpp).
+  TTextService* CreateTextService(TControl* Owner, ITextInput* Input) override;
   int DoubleClickTime() override;
   double DoubleClickDistance() override;
   void Run() override;

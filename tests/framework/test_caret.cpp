@@ -376,3 +376,40 @@ TEST(ChoiceControlsTest, ClicksToggleCheckBoxesAndCheckOneRadioButtonOfItsGroup)
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// After the platform's timeout without a change the caret stops blinking,
+// shown; a move starts the blinking again.
+TEST(CaretBlinkTimeout, StopsShownAndRestartsOnAMove) {
+  THeadlessPlatform p;
+  p.CaretBlinkMs = 100;
+  p.CaretBlinkTimeoutMs = 1000;
+  SetPlatform(&p);
+  {
+    TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
+    form->SetSize(50, 50);
+    TCaret* caret = NewObject<TCaret>(form.get());
+    caret->Show();
+    int toggles = 0;
+    bool last = caret->BlinkOn();
+    for (int ms = 0; ms < 3000; ms += 10) {
+      p.Advance(10);
+      if (caret->BlinkOn() != last) ++toggles;
+      last = caret->BlinkOn();
+    }
+    // Ten half-periods fit in the timeout; then it rests in view.
+    EXPECT_EQ(toggles, 10);
+    EXPECT_TRUE(caret->BlinkOn());
+    EXPECT_FALSE(caret->Blinking());
+    caret->SetPos(TPointD{2, 2});
+    EXPECT_TRUE(caret->Blinking());
+    p.Advance(100);
+    EXPECT_FALSE(caret->BlinkOn());
+  }
+  SetPlatform(nullptr);
+}
+
+}  // namespace
+}  // namespace ht

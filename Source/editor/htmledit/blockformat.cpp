@@ -3,6 +3,7 @@
 // footer. Values reach the tree only as single declaration values, so a
 // value holding ";" or "}" can never add declarations of its own.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/htmledit/blocktree.h"
@@ -299,7 +300,17 @@ std::vector<TElement*> THtmlEditor::SelectedTopCells() {
 }
 
 void THtmlEditor::SetCellsInnerHTML(const String& HTML) {
-  for (TElement* cell : SelectedTopCells())
+  const std::vector<TElement*> cells = SelectedTopCells();
+  // A cell of a table nested in another selected cell goes with that
+  // cell's content: it is left out before anything changes.
+  const std::unordered_set<TElement*> selected(cells.begin(), cells.end());
+  std::vector<TElement*> outer;
+  for (TElement* cell : cells) {
+    bool nested = false;
+    for (TElement* p = cell->Parent(); p && !nested; p = p->Parent()) nested = selected.count(p) > 0;
+    if (!nested) outer.push_back(cell);
+  }
+  for (TElement* cell : outer)
     if (CanEditElement(cell) && !(fCurrent && InDocument(fCurrent, cell))) cell->SetInnerHTML(HTML);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/reflection.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/ime.h"
 #include "editor/htmledit/templates.h"
 #include "htmlcss/elementstyle.h"
 
@@ -153,6 +154,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   fEditorMode = true;
   fDisableKeyboard = true;
   SetCanFocus(true);
+  FTextService = Platform().CreateTextService(this, this);
   CreateOpenCaret();
   fDefaultCursor = crIBeam;
   SetTabStop(true);
@@ -173,6 +175,7 @@ THtmlEditor::THtmlEditor(TComponent* AOwner) : THtPanel(AOwner) {
   fBlockHighlightColor = 0x508080A0;
   Templates = NewObject<THtTemplateStorage>(this);
   fWantReturns = true;
+  FImeAdapter = NewObject<THtIMEAdapter>(this);
 }
 
 THtmlEditor::~THtmlEditor() {}
@@ -192,6 +195,8 @@ void THtmlEditor::BeforeDestruction() {
   FreeAndNil(RedoHistory);
   FreeAndNil(Templates);
   FreeAndNil(fEditorSchema);
+  FreeAndNil(FTextService);
+  FreeAndNil(FImeAdapter);
   UnsubscribeKeyboardMessage();
   THtPanel::BeforeDestruction();
 }
@@ -301,6 +306,7 @@ void THtmlEditor::DoElementDeleted(TElement* E) {
   if (!E) return;
   History->ForgetElement(E);
   RedoHistory->ForgetElement(E);
+  if (FImeAdapter) FImeAdapter->ElementDeleted(E);
   if (MathElement && InOrIs(MathElement, E)) FreeMathEditor();
   if (fCurrent && InOrIs(fCurrent, E)) {
     FinalizeEditing();
@@ -388,10 +394,6 @@ TElement* THtmlEditor::ListOrBlockParent(TElement* E) {
 
 // --- bodies that later commands fill ---
 
-void THtmlEditor::VirtualKeyboardChanged(bool KeyboardVisible, const TRect& Bounds) {
-  (void)KeyboardVisible;
-  (void)Bounds;
-}
 bool THtmlEditor::DoAutocorrect() { return false; }
 
 }  // namespace ht

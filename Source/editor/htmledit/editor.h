@@ -22,6 +22,7 @@
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/textstyle.h"
 #include "fhtmlcomp/htpanel.h"
+#include "framework/textinput.h"
 #include "htmldraw/layout/inline/textelement.h"
 
 namespace ht {
@@ -140,8 +141,15 @@ const std::vector<THtShortcut>& EditorShortcuts();
 // The entries that run for Key with Shift, in order (guards not applied).
 std::vector<const THtShortcut*> MatchShortcuts(uint16_t Key, TShiftState Shift, bool RightAltDown);
 
-class THtmlEditor : public THtPanel {
+class THtmlEditor : public THtPanel,
+                    public IVirtualKeyboardControl,
+                    public IReadOnly,
+                    public ITextActions,
+                    public ITextInput,
+                    public ICaret {
   HT_SIMPLE_CLASS(THtmlEditor)
+  friend class THtIMEAdapter;
+
  public:
   explicit THtmlEditor(TComponent* AOwner = nullptr);
   ~THtmlEditor() override;
@@ -154,8 +162,8 @@ class THtmlEditor : public THtPanel {
   virtual bool DoWordCorrection(TElement* E, const String& AWord, String& NewWord);
   virtual void DoCaretMoved();
   virtual void SetModified(bool Value);
-  virtual bool GetReadOnly();
-  virtual void SetReadOnly(bool Value);
+  bool GetReadOnly() override;
+  void SetReadOnly(bool Value) override;
   virtual bool CanEdit();
   virtual void PastefromClipboard();
   virtual void ShowSelectionToolbar(int X, int Y, float AScale);
@@ -428,8 +436,8 @@ class THtmlEditor : public THtPanel {
   // --- saving, selection and word queries (editorio.cpp) ---
   // A failed save raises the file system's error and changes nothing here.
   void SavetoFile(const String& FileName);
-  void SelectAll();
-  void ResetSelection();
+  void SelectAll() override;
+  void ResetSelection() override;
   bool Selected();
   void SelectWordAtCursor();
   // Selects the first run of visible text after FromElement whose style
@@ -466,9 +474,44 @@ class THtmlEditor : public THtPanel {
   bool LeftButtonDown() const { return LeftButtonIsDown(); }
   // Deletes back to the start of the previous word (Ctrl+Backspace).
   void DeletePreviousWord();
-  // Tells the input method about the text and selection; no input method
-  // is attached yet.
+  // Tells the input method about the caret's line (not while the editor
+  // is talking to it).
   void UpdateIME();
+
+  // --- text input, input methods and caret (ime.cpp) ---
+  IVirtualKeyboardControl* AsVirtualKeyboardControl() override { return this; }
+  IReadOnly* AsReadOnly() override { return this; }
+  ITextActions* AsTextActions() override { return this; }
+  ITextInput* AsTextInput() override { return this; }
+  ICaret* AsCaret() override { return this; }
+  void SetKeyboardType(int Value) override;
+  int GetKeyboardType() override;
+  void SetReturnKeyType(int Value) override;
+  int GetReturnKeyType() override;
+  bool IsPassword() override;
+  void DeleteSelection() override;
+  void CopyToClipboard() override;
+  void CutToClipboard() override;
+  void PasteFromClipboard() override;
+  void SelectWord() override;
+  void GoToTextEnd() override;
+  void GoToTextBegin() override;
+  void Replace(int StartPos, int Length, const String& Str) override;
+  TTextService* GetTextService() override { return FTextService; }
+  TPointD GetTargetClausePointF() override;
+  void StartIMEInput() override;
+  void EndIMEInput() override;
+  void IMEStateUpdated() override;
+  String GetSelection() override;
+  TRectD GetSelectionRect() override;
+  TRectD GetSelectionBounds() override;
+  TPointD GetSelectionPointSize() override;
+  bool HasText() override;
+  TObject* GetObject() override;
+  void ShowCaret() override;
+  void HideCaret() override;
+  THtIMEAdapter* ImeAdapter() const { return FImeAdapter; }
+  bool ImeInput() const { return FImeInput; }
   // The shortcut map's own commands.
   void SetBlockDirection(bool LeftToRight);
   void InsertShortcutChar(Char C);
@@ -594,8 +637,8 @@ class THtmlEditor : public THtPanel {
   TNotifyEvent fOnBeforePopup;
   bool FShowSpellCheckerAfterScroll = false;
   TCaret* FMXCaret = nullptr;         // owned
-  TObject* FTextService = nullptr;    // owned; the platform has none yet
-  THtIMEAdapter* FImeAdapter = nullptr;  // owned; made by the text-input commands
+  TTextService* FTextService = nullptr;  // owned; nil when the platform has none
+  THtIMEAdapter* FImeAdapter = nullptr;  // owned
   int32_t FStateChangeMessageId = -1;
   Char FLastSurrogate = 0;
   TElement* ShiftElement = nullptr;

@@ -81,6 +81,7 @@ void THtmlEditor::SelectAll() {
   if (!FDoc) return;
   FDoc->Selection->SelectAll();
   Repaint();
+  UpdateIME();
 }
 
 void THtmlEditor::ResetSelection() {

@@ -248,7 +248,6 @@ void THtmlEditor::SetShiftAnchor(TShiftState Shift) {
   }
 }
 
-void THtmlEditor::UpdateIME() {}
 
 // --- characters ---
 

@@ -104,6 +104,7 @@ void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, float X, flo
     if (FDoc->Selection) FDoc->Selection->Clear();
     if (CanFocus()) SetFocus();
   }
+  UpdateIME();
   if (fTableDrawMode) TableDrawPress();
 }
 
@@ -242,6 +243,7 @@ void THtmlEditor::MouseUp(TMouseButton Button, TShiftState Shift, float X, float
     LastStyle.Assign(fCurrent);
   }
   DoCaretMoved();
+  UpdateIME();
   AfterPointerSelection(X, Y);
 }
 

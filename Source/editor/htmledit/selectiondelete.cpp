@@ -97,9 +97,11 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       while (History->Count() > states) History->DeleteLastState();
       return;
     }
-    if (done) return;
-    sel->Clear();
-    FinishDeletion(DoRefresh);
+    if (!done) {
+      sel->Clear();
+      FinishDeletion(DoRefresh);
+    }
+    UpdateIME();
   } catch (Exception& e) {
     FDeletionEnd = nullptr;
     e.SetMessage(u"DeleteSelection: " + e.Message());
@@ -130,6 +132,7 @@ void THtmlEditor::DeleteWholeDocument(bool AddtoHistory) {
   SetModified(true);
   Refresh(true);
   CaretStart();
+  UpdateIME();
   if (fAfterChange) fAfterChange(this);
 }
 

@@ -7,6 +7,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/ime.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
@@ -176,6 +177,9 @@ void THtmlEditor::RecalcBlock(TElement* E) {
 void THtmlEditor::AddChar(Char Key) {
   try {
     if (!FDoc || !CanEdit()) return;
+    // The character the input method is composing arrives once more as a
+    // key: it is in the text already.
+    if (FImeAdapter && FImeAdapter->MarkedText == String(1, Key)) return;
     if (DropStaleCaret()) return;
     if (!fCurrent) CaretEnd();
     if (!fCurrent) return;
@@ -417,6 +421,7 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
     CarettoElement(fCurrent, Caret.CurrentChar, true, false);
   else if (!CaretNext())
     CarettoElement(fCurrent, Caret.CurrentChar + 1, true, false);
+  if (FImeAdapter) FImeAdapter->UpdateIME();
   if (ShiftIsDown()) {
     // The move past the typed character must not leave it selected (the
     // next key would replace it): the anchor restarts at the caret.

@@ -6,6 +6,7 @@
 
 #include "editor/hteditcontext/hteditcontext.h"
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/ime.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "htcanvas/canvas.h"
 #include "htutils/strutils.h"
@@ -149,6 +150,8 @@ void THtmlEditor::DoEnter() {
   if (FDoc) FDoc->ForceFullRepaint = ContextToolbar != nullptr;
   UpdateFMXCaret();
   if (!fCurrent && fEditorOptions.Contains(eoCaretVisible) && FDoc) CaretStart();
+  if (FTextService) FTextService->EnterControl();
+  UpdateIME();
   THtPanel::DoEnter();
 }
 
@@ -163,6 +166,9 @@ void THtmlEditor::DoExit() {
   fCaretVisible = false;
   ShowFMXCaret(false);
   if (GetReadOnly() && !fEditorOptions.Contains(eoCaretVisible)) SetKeyboardAutoShow(0);
+  // Leaving ends a composition; its marked text must not outlive it.
+  if (FTextService) FTextService->ExitControl();
+  if (FImeAdapter) FImeAdapter->MarkedText.clear();
   THtPanel::DoExit();
 }
 
