@@ -155,6 +155,55 @@ TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner) {
   return nullptr;
 }
 
+// --- the registry of non-visual components --------------------------------------------------------
+
+namespace {
+
+struct TComponentClassEntry {
+  const TClass* Class;
+  TComponentFactory Factory;
+};
+
+std::vector<TComponentClassEntry>& ComponentRegistry() {
+  static std::vector<TComponentClassEntry> entries;
+  return entries;
+}
+
+std::mutex& ComponentRegistryLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void RegisterComponentClass(const TClass* AClass, TComponentFactory Factory) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  auto& r = ComponentRegistry();
+  for (TComponentClassEntry& e : r)
+    if (SameText(e.Class->ClassName(), AClass->ClassName())) {
+      e = {AClass, Factory};
+      return;
+    }
+  r.push_back({AClass, Factory});
+}
+
+const TClass* FindComponentClass(StringView ClassName) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  for (const TComponentClassEntry& e : ComponentRegistry())
+    if (SameText(e.Class->ClassName(), ClassName)) return e.Class;
+  return nullptr;
+}
+
+TComponent* CreateRegisteredComponent(StringView ClassName, TComponent* AOwner) {
+  TComponentFactory factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+    for (const TComponentClassEntry& e : ComponentRegistry())
+      if (SameText(e.Class->ClassName(), ClassName)) factory = e.Factory;
+  }
+  return factory ? factory(AOwner) : nullptr;
+}
+
 // --- published properties ---------------------------------------------------------------------------
 
 static bool SetMemberText(TObject* Instance, const TRttiMember* m, const String& Value);
