@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/canvas.h"
 #include "framework/caret.h"
@@ -105,6 +106,10 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TControl(AOwner) {
 TCustomForm::~TCustomForm() = default;
 
 void TCustomForm::BeforeDestruction() {
+  if (OnDestroy) {
+    TNotifyEvent destroy = std::move(OnDestroy);
+    destroy(this);
+  }
   FShown = false;
   // Also for a form never shown: the back end may hold a surface for it.
   Platform().FormHidden(this);
@@ -112,8 +117,30 @@ void TCustomForm::BeforeDestruction() {
   FFocused = FCaptured = FHovered = FGestureTarget = nullptr;
 }
 
+void TCustomForm::SetActiveControl(TControl* Value) {
+  if (Loading()) {
+    FLoadingActive = Value;
+    return;
+  }
+  SetFocused(Value);
+}
+
+void TCustomForm::Loaded() {
+  TControl::Loaded();
+  if (TControl* active = std::exchange(FLoadingActive, nullptr)) SetFocused(active);
+  if (OnCreate) {
+    TNotifyEvent create = OnCreate;
+    create(this);
+  }
+}
+
 void TCustomForm::Show() {
   if (FShown) return;
+  if (FormPosition == poScreenCenter) {
+    const TRectD d = Platform().DisplayFromPoint(TPointD{});
+    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
+                  Width(), Height());
+  }
   FShown = true;
   Platform().FormShown(this);
   Invalidate(LocalRect());
@@ -130,11 +157,6 @@ void TCustomForm::Hide() {
 TModalResult TCustomForm::ShowModal() {
   if (FModal) return mrNone;
   FModalResult = mrNone;
-  if (FormPosition == poScreenCenter) {
-    const TRectD d = Platform().DisplayFromPoint(TPointD{});
-    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
-                  Width(), Height());
-  }
   Show();
   FModal = true;
   try {
@@ -244,6 +266,7 @@ void TCustomForm::ControlRemoved(TControl* C) {
     return false;
   };
   if (inside(FFocused)) FFocused = nullptr;
+  if (inside(FLoadingActive)) FLoadingActive = nullptr;
   if (inside(FCaptured)) FCaptured = nullptr;
   if (inside(FGestureTarget)) FGestureTarget = nullptr;
   if (inside(FDragTarget)) FDragTarget = nullptr;

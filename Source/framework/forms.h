@@ -189,7 +189,7 @@ class TStopwatch {
 
 // bsNone: a window without frame, caption or border icons.
 HT_ENUM(TFormBorderStyle, uint8_t, bsSizeable, bsNone)
-// Where ShowModal places the form: where it is, or centred on the
+// Where Show and ShowModal place the form: where it is, or centred on the
 // primary display.
 HT_ENUM(TFormPosition, uint8_t, poDesigned, poScreenCenter)
 
@@ -279,6 +279,15 @@ class TCustomForm : public TControl {
   TControl* Focused() const { return FFocused; }
   // Fires DoExit on the old and DoEnter on the new focused control.
   void SetFocused(TControl* Value);
+  // The focused control as a stored window names it: while the window is
+  // loading the choice waits for Loaded.
+  TControl* ActiveControl() const { return FLoadingActive ? FLoadingActive : FFocused; }
+  void SetActiveControl(TControl* Value);
+  // Loaded: the stored definition has been read (its components loaded
+  // first): the active control takes the focus, then OnCreate fires.
+  void Loaded() override;
+  // OnDestroy fires when freeing begins, with every component still whole.
+  TNotifyEvent OnCreate, OnDestroy;
   TControl* CapturedControl() const { return FCaptured; }
   void SetCaptured(TControl* Value) { FCaptured = Value; }
   TControl* HoveredControl() const { return FHovered; }
@@ -325,6 +334,7 @@ class TCustomForm : public TControl {
   bool FInvalid = false;
   TRectD FInvalidRect;
   TControl* FFocused = nullptr;
+  TControl* FLoadingActive = nullptr;
   TControl* FCaptured = nullptr;
   TControl* FHovered = nullptr;
   TControl* FGestureTarget = nullptr;
