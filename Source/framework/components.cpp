@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "base/numconv.h"
 #include "base/reflection.h"
+#include "framework/actions.h"
 #include "framework/forms.h"
 #include "framework/imagelist.h"
 #include "framework/printer.h"
@@ -92,8 +93,6 @@ std::vector<TControlClassEntry>& Registry() {
     entries.push_back({TButton::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TButton>(O); }});
     entries.push_back({TEdit::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TEdit>(O); }});
     AddToolControls(entries);
-    RegisterComponentClass<TImageList>();
-    RegisterComponentClass<TPrintDialog>();
   });
   return entries;
 }
@@ -126,6 +125,27 @@ void RegisterStandardRtti() {
                 [](TControl& C, float V) { C.SetOpacity(V); })
       .Property(u"Align", TypeInfo<TAlignLayout>(), [](const TControl& C) { return C.Align(); },
                 [](TControl& C, TAlignLayout V) { C.SetAlign(V); });
+  RegisterRtti<TAction>()
+      .Property(u"Text", TypeInfo<String>(), [](const TAction& A) { return A.Text(); },
+                [](TAction& A, String V) { A.SetText(V); })
+      .Property(u"Hint", TypeInfo<String>(), [](const TAction& A) { return A.Hint(); },
+                [](TAction& A, String V) { A.SetHint(V); })
+      .Property(u"Category", TypeInfo<String>(), [](const TAction& A) { return A.Category; },
+                [](TAction& A, String V) { A.Category = std::move(V); })
+      .Property(u"ShortCut", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ShortCut()); },
+                [](TAction& A, int64_t V) {
+                  if (V >= 0 && V <= 0xFFFF) A.SetShortCut(TShortCut(V));
+                })
+      .Property(u"Enabled", TypeInfo<bool>(), [](const TAction& A) { return A.Enabled(); },
+                [](TAction& A, bool V) { A.SetEnabled(V); })
+      .Property(u"Checked", TypeInfo<bool>(), [](const TAction& A) { return A.Checked(); },
+                [](TAction& A, bool V) { A.SetChecked(V); })
+      .Property(u"Visible", TypeInfo<bool>(), [](const TAction& A) { return A.Visible(); },
+                [](TAction& A, bool V) { A.SetVisible(V); })
+      .Property(u"ImageIndex", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ImageIndex()); },
+                [](TAction& A, int64_t V) { A.SetImageIndex(int(V)); })
+      .Property(u"DisableIfNoHandler", TypeInfo<bool>(), [](const TAction& A) { return A.DisableIfNoHandler; },
+                [](TAction& A, bool V) { A.DisableIfNoHandler = V; });
   RegisterRtti<TButton>()
       .Property(u"Text", TypeInfo<String>(), [](const TButton& B) { return B.Text(); },
                 [](TButton& B, String V) { B.SetText(V); })
@@ -201,6 +221,14 @@ struct TComponentClassEntry {
 
 std::vector<TComponentClassEntry>& ComponentRegistry() {
   static std::vector<TComponentClassEntry> entries;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry();
+    entries.push_back({TActionList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TActionList>(O); }});
+    entries.push_back({TAction::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TAction>(O); }});
+    entries.push_back({TImageList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TImageList>(O); }});
+    entries.push_back({TPrintDialog::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TPrintDialog>(O); }});
+  });
   return entries;
 }
 

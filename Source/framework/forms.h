@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,13 @@ namespace ht {
 class TTimer;
 class TCustomForm;
 class TPopupMenu;
+
+// The buttons of a message box, and its answer: mrYes, mrNo, mrOk or
+// mrCancel (mrCancel also when the box is closed otherwise).
+inline constexpr TModalResult mrYes = 6, mrNo = 7;
+HT_ENUM(TMsgDlgBtn, uint8_t, mbYes, mbNo, mbCancel, mbOK)
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+HT_ENUM(TMsgDlgType, uint8_t, mtConfirmation, mtInformation, mtWarning, mtError)
 
 // The back end. Exactly one is current; the headless one is made on first
 // use when none was installed.
@@ -76,6 +84,12 @@ class TPlatform {
     (void)Form;
     (void)ScreenX;
     (void)ScreenY;
+  }
+  // Shows an exception that left an event handler (the default exception
+  // display). Headless: nothing is shown; the application records it.
+  virtual void ShowException(const String& ClassName, const String& Message) {
+    (void)ClassName;
+    (void)Message;
   }
   // The caption of a standard dialog button in the user's language.
   virtual String ButtonCaption(TSystemButton Button) { return EnglishButtonCaption(Button); }
@@ -123,6 +137,17 @@ class TPlatform {
     (void)Caption;
     (void)Prompts;
     (void)Values;
+    return false;
+  }
+
+  // A modal message box with the buttons (framework/dialogs.h); True with
+  // Answer the chosen button's result, False when the back end shows none.
+  virtual bool MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                          TModalResult& Answer) {
+    (void)Msg;
+    (void)DlgType;
+    (void)Buttons;
+    (void)Answer;
     return false;
   }
 
@@ -350,12 +375,24 @@ class TCustomForm : public TControl {
   bool FLastPressDouble = false;
 };
 
+// An exception caught by the default exception display: its class name
+// ("Exception" for one of the standard library) and its message.
+struct TShownException {
+  String ClassName;
+  String Message;
+};
+
 // The application object: runs the main loop of the current back end.
 class TApplication {
  public:
   void Run() { Platform().Run(); }
   void Terminate() { Platform().Terminate(); }
   void ProcessMessages() { Platform().ProcessMessages(); }
+  // The default exception display: an exception that left an event
+  // handler is recorded in ShownExceptions and shown by the back end (GTK:
+  // a message box); the main loop goes on.
+  void HandleException(const std::exception& E);
+  std::vector<TShownException> ShownExceptions;
 };
 TApplication& Application();
 

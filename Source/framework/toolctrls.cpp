@@ -6,6 +6,7 @@
 
 #include "base/numconv.h"
 #include "base/reflection.h"
+#include "framework/actions.h"
 #include "framework/bitmap.h"
 #include "framework/canvas.h"
 #include "framework/forms.h"
@@ -101,11 +102,32 @@ TBitmap* TSpeedButton::Glyph() const {
   return source ? source->ItemByScale(1, false) : nullptr;
 }
 
+TAction* TSpeedButton::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TSpeedButton::SetAction(TAction* Value) {
+  if (!FActionLink) FActionLink = std::make_shared<TActionLink>([this] { ActionChanged(); });
+  FActionLink->SetAction(Value);
+  ActionChanged();
+}
+
+void TSpeedButton::ActionChanged() {
+  TAction* a = Action();
+  if (!a) return;
+  SetEnabled(a->Enabled());
+  SetVisible(a->Visible());
+  SetIsPressed(a->Checked());
+  Changed();
+}
+
 void TSpeedButton::Click() {
-  if (FStaysPressed) SetIsPressed(!FPressed);
+  if (FStaysPressed && !Action()) SetIsPressed(!FPressed);
   if (OnClick) {
     TNotifyEvent click = OnClick;
     click(this);
+  } else if (FActionLink) {
+    // The link may go with the button inside the action.
+    std::shared_ptr<TActionLink> link = FActionLink;
+    link->Execute(this);
   }
 }
 
@@ -297,8 +319,21 @@ void RegisterToolControlsRtti() {
                   [](TSpeedButton& B, TImageList* V) { B.SetImages(V); })
         .Property(u"ImageIndex", TypeInfo<int>(), [](const TSpeedButton& B) { return B.ImageIndex(); },
                   [](TSpeedButton& B, int V) { B.SetImageIndex(V); })
+        .Property(u"Action", TypeInfo<TAction*>(), [](const TSpeedButton& B) { return B.Action(); },
+                  [](TSpeedButton& B, TAction* V) { B.SetAction(V); })
         .Property(u"OnClick", TypeInfo<TNotifyEvent>(), [](const TSpeedButton& B) { return B.OnClick; },
                   [](TSpeedButton& B, TNotifyEvent V) { B.OnClick = std::move(V); });
+    RegisterRtti<TActionList>().Property(
+        u"Images", TypeInfo<TImageList*>(), [](const TActionList& L) { return L.Images; },
+        [](TActionList& L, TImageList* V) { L.Images = V; });
+    // An action written inside an action list joins it.
+    RegisterComponentNesting([](TComponent* Parent, TComponent* Child) {
+      auto* list = ObjectAs<TActionList>(Parent);
+      auto* action = ObjectAs<TAction>(Child);
+      if (!list || !action) return false;
+      action->SetActionList(list);
+      return true;
+    });
     RegisterRtti<TToolBar>();
     RegisterRtti<TColorComboBox>()
         .Property(u"Color", TypeInfo<int64_t>(), [](const TColorComboBox& C) { return int64_t(C.Color()); },

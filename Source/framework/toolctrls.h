@@ -6,6 +6,7 @@
 // by the core everywhere.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/ustring.h"
@@ -16,6 +17,8 @@
 
 namespace ht {
 
+class TAction;
+class TActionLink;
 class TBitmap;
 class TImageList;
 
@@ -44,8 +47,14 @@ class TSpeedButton : public TControl {
   // The 1x picture of the glyph; nil without one.
   TBitmap* Glyph() const;
 
-  // A click: toggles IsPressed when the button stays pressed, then fires
-  // OnClick.
+  // The linked action: Enabled, Visible and the pressed state (its
+  // Checked, for a button that stays pressed) follow it, and a click
+  // without OnClick executes it with the button as its ActionComponent.
+  TAction* Action() const;
+  void SetAction(TAction* Value);
+
+  // A click: without an action a button that stays pressed toggles
+  // IsPressed; then OnClick, or else the action.
   virtual void Click();
   TNotifyEvent OnClick;
 
@@ -62,6 +71,8 @@ class TSpeedButton : public TControl {
   bool FPressed = false;
   TImageList* FImages = nullptr;
   int FImageIndex = -1;
+  std::shared_ptr<TActionLink> FActionLink;
+  void ActionChanged();
 };
 
 // A bar that places its visible unaligned children left to right in

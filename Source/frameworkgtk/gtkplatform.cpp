@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/actions.h"
 #include "framework/choicectrls.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
@@ -20,6 +21,18 @@ namespace ht {
 namespace {
 
 TGtkPlatform* thePlatform = nullptr;
+
+// Runs the core's handling of a GTK signal: an exception must not cross
+// GTK's C frames, so it goes to the default exception display and the
+// loop goes on.
+template <class F>
+void Guarded(F&& Fn) {
+  try {
+    Fn();
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+}
 
 // One shown form's widgets.
 struct TGtkForm {
@@ -126,7 +139,7 @@ void PointerAt(TCustomForm* F, double X, double Y) { TScreen::SetMousePos(TPoint
 
 gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
-  g->Form->PaintOn(Cr);
+  Guarded([&] { g->Form->PaintOn(Cr); });
   return TRUE;
 }
 
@@ -138,7 +151,7 @@ gboolean OnButtonPress(GtkWidget* W, GdkEventButton* E, gpointer Data) {
   if (E->type != GDK_BUTTON_PRESS || !ButtonOf(E->button, b)) return FALSE;
   gtk_widget_grab_focus(W);
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y)); });
   return TRUE;
 }
 
@@ -147,14 +160,14 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Data) {
   TMouseButton b;
   if (!ButtonOf(E->button, b)) return FALSE;
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseUp(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseUp(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y)); });
   return TRUE;
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseMove(ShiftOf(E->state), float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseMove(ShiftOf(E->state), float(E->x), float(E->y)); });
   return TRUE;
 }
 
@@ -172,7 +185,7 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
   }
   if (delta == 0) return FALSE;
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseWheel(ShiftOf(E->state), delta, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseWheel(ShiftOf(E->state), delta, float(E->x), float(E->y)); });
   return TRUE;
 }
 
@@ -182,7 +195,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
   const gunichar u = gdk_keyval_to_unicode(E->keyval);
   const char16_t ch = u > 0 && u < 0xD800 ? char16_t(u) : char16_t(0);
   if (!key && !ch) return FALSE;
-  g->Form->DispatchKeyDown(key, ch, ShiftOf(E->state));
+  Guarded([&] { g->Form->DispatchKeyDown(key, ch, ShiftOf(E->state)); });
   return TRUE;
 }
 
@@ -190,7 +203,7 @@ gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
   const uint16_t key = KeyOf(E->keyval);
   if (!key) return FALSE;
-  g->Form->DispatchKeyUp(key, 0, ShiftOf(E->state));
+  Guarded([&] { g->Form->DispatchKeyUp(key, 0, ShiftOf(E->state)); });
   return TRUE;
 }
 
@@ -234,7 +247,7 @@ void Gesture(TGtkForm* G, int Id, TGestureFlags Flags, double X, double Y, int D
   e.LocationX = X;
   e.LocationY = Y;
   e.Distance = Distance;
-  G->Form->DispatchGesture(e);
+  Guarded([&] { G->Form->DispatchGesture(e); });
 }
 
 void ZoomCenter(GtkGesture* Gs, double& X, double& Y) {
@@ -336,7 +349,7 @@ gboolean OnDragMotion(GtkWidget* W, GdkDragContext* C, gint X, gint Y, guint Tim
 void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
   g->DragKnown = false;
-  g->Form->DispatchDragLeave();
+  Guarded([&] { g->Form->DispatchDragLeave(); });
 }
 
 gboolean OnDragDrop(GtkWidget* W, GdkDragContext* C, gint, gint, guint Time, gpointer Data) {
@@ -352,7 +365,7 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* C, gint X, gint Y, GtkSelect
   if (g->DropPending) {
     g->DropPending = false;
     g->DragKnown = false;
-    g->Form->DispatchDragDrop(g->Drag, float(X), float(Y));
+    Guarded([&] { g->Form->DispatchDragDrop(g->Drag, float(X), float(Y)); });
     gtk_drag_finish(C, TRUE, FALSE, Time);
     return;
   }
@@ -393,7 +406,7 @@ void OnEntryChanged(GtkEditable* E, gpointer Data) {
   if (text != edit->Text()) edit->SetText(text);
 }
 
-void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->Click(); }
+void OnButtonClicked(GtkButton*, gpointer Data) { Guarded([&] { static_cast<TButton*>(Data)->Click(); }); }
 
 // Set while the widgets are brought in line with their controls: the
 // signals that raises are no user's doing.
@@ -420,14 +433,14 @@ void OnColorChosen(GObject* W, GParamSpec*, gpointer Data) {
 void OnSpeedToggled(GtkToggleButton* W, gpointer Data) {
   if (GSyncing) return;
   auto* b = static_cast<TSpeedButton*>(Data);
-  b->Click();
+  Guarded([&] { b->Click(); });
   GSyncing = true;
   gtk_toggle_button_set_active(W, b->IsPressed());
   GSyncing = false;
 }
 
 void OnColorComboChanged(GtkComboBox* W, gpointer Data) {
-  if (!GSyncing) static_cast<TColorComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
+  if (!GSyncing) Guarded([&] { static_cast<TColorComboBox*>(Data)->Choose(gtk_combo_box_get_active(W)); });
 }
 
 // The bitmap as a pixbuf (un-premultiplied RGBA); nil for an empty one.
@@ -461,7 +474,7 @@ GtkWidget* NewColorCombo() {
 }
 
 void OnComboChanged(GtkComboBox* W, gpointer Data) {
-  if (!GSyncing) static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
+  if (!GSyncing) Guarded([&] { static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W)); });
 }
 
 void OnMemoChanged(GtkTextBuffer* B, gpointer Data) {
@@ -653,12 +666,12 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
 }
 
 gboolean TimerFired(gpointer Data) {
-  static_cast<TTimer*>(Data)->DoOnTimer();
+  Guarded([&] { static_cast<TTimer*>(Data)->DoOnTimer(); });
   return G_SOURCE_CONTINUE;
 }
 
 gboolean DrainQueue(gpointer) {
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
   return G_SOURCE_REMOVE;
 }
 
@@ -810,7 +823,7 @@ double TGtkPlatform::DoubleClickDistance() {
 
 void TGtkPlatform::Run() {
   FTerminatePending = false;
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
   // A procedure that ran here may have ended the loop before it started.
   if (std::exchange(FTerminatePending, false)) return;
   ++FLoopDepth;
@@ -825,7 +838,7 @@ void TGtkPlatform::Terminate() {
 
 void TGtkPlatform::ProcessMessages() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
 }
 
 void TGtkPlatform::ControlChanged(TControl* Control) {
@@ -984,8 +997,10 @@ void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float Scre
     if (item->IsSeparator()) {
       w = gtk_separator_menu_item_new();
     } else {
+      if (!item->Visible) continue;
       const UTF8String text = StringToUTF8(item->Text);
       w = gtk_menu_item_new_with_label(text.c_str());
+      gtk_widget_set_sensitive(w, item->Enabled);
       g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, i, item},
                             [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
                             GConnectFlags(0));
@@ -1039,9 +1054,35 @@ bool InstallGtkPlatform() {
   // Any thread may queue: g_idle_add is safe from every thread and wakes
   // the GTK main context.
   MainThreadQueue().SetWakeUp([] { g_idle_add(DrainQueue, nullptr); });
+  // After each event GTK delivered, once nothing else is pending, the
+  // actions update themselves.
+  gdk_event_handler_set(
+      [](GdkEvent* Event, gpointer) {
+        gtk_main_do_event(Event);
+        static bool pending = false;
+        if (pending) return;
+        pending = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) -> gboolean {
+              pending = false;
+              UpdateActionsOnIdle();
+              return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+      },
+      nullptr, nullptr);
   return true;
 }
 
 TGtkPlatform* GtkPlatform() { return thePlatform; }
+
+void TGtkPlatform::ShowException(const String& ClassName, const String& Message) {
+  (void)ClassName;
+  const UTF8String text = StringToUTF8(Message);
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
 
 }  // namespace ht

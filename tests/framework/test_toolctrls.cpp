@@ -4,10 +4,12 @@
 // each.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/framework.h"
+#include "framework/actions.h"
 #include "framework/toolctrls.h"
 
 namespace ht {
@@ -42,6 +44,33 @@ TEST(SpeedButton, StaysPressedTogglesOnlyWhenAsked) {
   ClickAt(b.get(), 5, 5);
   EXPECT_EQ(clicks, 3);
   EXPECT_FALSE(b->IsPressed());
+}
+
+TEST(SpeedButton, FollowsItsActionAndExecutesIt) {
+  TOwned<TComponent> owner(NewObject<TComponent>(nullptr));
+  auto* action = NewObject<TAction>(owner.get());
+  int executed = 0;
+  action->OnExecute = [&](TObject*) {
+    ++executed;
+    action->SetChecked(!action->Checked());
+  };
+  auto* b = NewObject<TSpeedButton>(owner.get());
+  b->SetStaysPressed(true);
+  b->SetAction(action);
+  // Pressed shows the action's Checked, not the button's own toggling.
+  ClickAt(b, 5, 5);
+  EXPECT_EQ(executed, 1);
+  EXPECT_TRUE(b->IsPressed());
+  action->SetChecked(false);
+  EXPECT_FALSE(b->IsPressed());
+  action->SetEnabled(false);
+  EXPECT_FALSE(b->Enabled());
+  ClickAt(b, 5, 5);
+  EXPECT_EQ(executed, 1);
+  // The action going away leaves the button without it.
+  FreeObject(action);
+  EXPECT_EQ(b->Action(), nullptr);
+  ClickAt(b, 5, 5);
 }
 
 TEST(SpeedButton, GlyphComesFromTheImageListAndGoesWithIt) {
@@ -194,6 +223,34 @@ TEST(ToolControls, ReadFromTheirStoredForm) {
   auto* bar = ObjectAs<TToolBar>(box->FindComponent(u"Bar"));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Height(), 35);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// The default exception display records what left a handler, with the
+// class of the framework's exceptions, and the program goes on.
+TEST(ExceptionDisplay, RecordsClassAndMessage) {
+  Application().ShownExceptions.clear();
+  try {
+    throw EReadError(u"Bad text at line 3");
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+  try {
+    throw std::runtime_error("plain");
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+  ASSERT_EQ(Application().ShownExceptions.size(), 2u);
+  EXPECT_EQ(Application().ShownExceptions[0].ClassName, u"EReadError");
+  EXPECT_EQ(Application().ShownExceptions[0].Message, u"Bad text at line 3");
+  EXPECT_EQ(Application().ShownExceptions[1].ClassName, u"Exception");
+  EXPECT_EQ(Application().ShownExceptions[1].Message, u"plain");
+  Application().ShownExceptions.clear();
 }
 
 }  // namespace
