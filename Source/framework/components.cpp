@@ -332,6 +332,7 @@ bool GetPropertyText(TObject* Instance, StringView Name, String& Value) {
     case tkEnumeration:
     case tkString:
     case tkChar:
+    case tkSet:  // the members' bits as an integer
       Value = m->Getter(Instance).ToString();
       return true;
     case tkFloat: {
