@@ -1,7 +1,9 @@
 #include "demo/mainform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "base/format.h"
 #include "base/numconv.h"
@@ -12,7 +14,10 @@
 #include "framework/actions.h"
 #include "framework/components.h"
 #include "framework/imagelist.h"
+#include "framework/bitmap.h"
+#include "framework/canvas.h"
 #include "framework/printer.h"
+#include "framework/text.h"
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 #include "htcanvas/canvas.h"
@@ -59,6 +64,58 @@ int ComboIndexOf(const TComboBox* C, const String& Text) {
   return -1;
 }
 
+// The glyph of each button of ToolBar1, in the order of their image
+// indexes: a character of DejaVu Sans, bold or italic where that shows the
+// command.
+struct TGlyph {
+  const char16_t* Text;
+  int Weight;
+  bool Italic;
+};
+constexpr TGlyph kGlyphs[] = {
+    {u"\u2605", 400, false},  // new
+    {u"\u25B2", 400, false},  // open
+    {u"\u25BC", 400, false},  // save
+    {u"\u25BD", 400, false},  // save as
+    {u"\u2398", 400, false},  // copy
+    {u"\u2399", 400, false},  // paste
+    {u"B", 700, false},       {u"I", 400, true}, {u"U", 400, false}, {u"S", 400, false},
+    {u"\u21E4", 400, false},  // align left
+    {u"\u2194", 400, false},  // centre
+    {u"\u21E5", 400, false},  // align right
+    {u"1.", 400, false},      // ordered list
+    {u"\u2022", 700, false},  // unordered list
+    {u"\u03A9", 400, false},  // add char
+    {u"\u21E0", 400, false},  // decrease indent
+    {u"\u21E2", 400, false},  // increase indent
+    {u"@", 400, false},       // add URL
+    {u"\u2702", 400, false},  // cut
+    {u"\u25A3", 400, false},  // paste image
+    {u"x\u2082", 400, false}, {u"x\u00B2", 400, false},
+    {u"+", 700, false},  {u"\u2212", 700, false}, {u"\u2016", 700, false}, {u"\u2AF4", 400, false},  // table rows, columns
+    {u"\u21B6", 400, false},  // undo
+    {u"\u21B7", 400, false},  // redo
+    {u"\u2261", 700, false},  // justify
+};
+
+void DrawGlyphs(TImageList& List) {
+  for (const TGlyph& g : kGlyphs) {
+    TBitmap* b = List.Add()->Add(1);
+    b->SetSize(16, 16);
+    b->Clear(0);
+    TCanvas* c = b->Canvas();
+    c->BeginScene();
+    TFontRequest request{u"DejaVu Sans", g.Weight, g.Italic};
+    TTextFont font(request, 13);
+    const String text(g.Text);
+    std::vector<TGlyphRun> runs;
+    font.Shape(text, 0, static_cast<int>(text.size()), false, runs);
+    const double w = font.Measure(text, 0, static_cast<int>(text.size())) / 64.0;
+    font.Draw(*c, text, runs, std::max(0.0, (16 - w) / 2), 13, 0xFF303850, 1, 0);
+    c->EndScene();
+  }
+}
+
 }  // namespace
 
 TMainForm::TMainForm(TComponent* AOwner) : TCustomForm(AOwner) {}
@@ -84,6 +141,7 @@ void TMainForm::Loaded() {
 }
 
 void TMainForm::FormCreate(TObject*) {
+  if (ImageList1 && ImageList1->Count() == 0) DrawGlyphs(*ImageList1);
   for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32})
     if (SpeedButton[i]) SpeedButton[i]->SetStaysPressed(true);
   FFontNames = std::make_unique<TStringList>();

@@ -502,7 +502,9 @@ void FitToItsControl(GtkWidget* W) {
                                     ".ht-overlay { min-height: 0; min-width: 0; }"
                                     "spinbutton.ht-overlay > entry, spinbutton.ht-overlay > button"
                                     " { min-height: 0; min-width: 0; padding: 0 2px; }"
-                                    "combobox.ht-overlay > box > button { min-height: 0; min-width: 0; padding: 0 2px; }",
+                                    "combobox.ht-overlay > box > button { min-height: 0; min-width: 0; padding: 0 2px; }"
+                                    // A speed button's glyph sits where the core paints it.
+                                    "button.ht-overlay { padding: 0; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
