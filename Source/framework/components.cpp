@@ -10,7 +10,11 @@
 #include "base/numconv.h"
 #include "base/reflection.h"
 #include "framework/actions.h"
+#include "framework/forms.h"
+#include "framework/imagelist.h"
+#include "framework/printer.h"
 #include "framework/stdctrls.h"
+#include "framework/toolctrls.h"
 
 namespace ht {
 
@@ -43,6 +47,62 @@ const TEntry* FindEntry(const std::vector<TEntry>& Entries, StringView ClassName
 
 void RegisterStandardRtti();
 
+template <class T>
+TControlClassEntry EntryOf() {
+  return {T::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<T>(O); }};
+}
+
+// The controls of tool bars and dialogs, and the published events and
+// lists of the standard controls that stored windows bind.
+void AddToolControls(std::vector<TControlClassEntry>& Entries) {
+  RegisterToolControlsRtti();
+  for (const TControlClassEntry& e : {EntryOf<TSpeedButton>(), EntryOf<TToolBar>(), EntryOf<TColorComboBox>(),
+                                      EntryOf<TGroupBox>(), EntryOf<TSpinBox>(), EntryOf<TComboBox>()})
+    Entries.push_back(e);
+  RegisterRtti<TEdit>()
+      .Property(u"OnChange", TypeInfo<TNotifyEvent>(), [](const TEdit& E) { return E.OnChange; },
+                [](TEdit& E, TNotifyEvent V) { E.OnChange = std::move(V); })
+      .Property(u"OnChangeTracking", TypeInfo<TNotifyEvent>(), [](const TEdit& E) { return E.OnChangeTracking; },
+                [](TEdit& E, TNotifyEvent V) { E.OnChangeTracking = std::move(V); });
+  RegisterRttiEnum<TFormPosition>(u"TFormPosition");
+  RegisterRtti<TCustomForm>()
+      .Property(u"Caption", TypeInfo<String>(), [](const TCustomForm& F) { return F.Caption(); },
+                [](TCustomForm& F, String V) { F.SetCaption(V); })
+      .Property(u"ClientWidth", TypeInfo<float>(), [](const TCustomForm& F) { return F.Width(); },
+                [](TCustomForm& F, float V) { F.SetClientSize(V, F.Height()); })
+      .Property(u"ClientHeight", TypeInfo<float>(), [](const TCustomForm& F) { return F.Height(); },
+                [](TCustomForm& F, float V) { F.SetClientSize(F.Width(), V); })
+      .Property(u"Position", TypeInfo<TFormPosition>(), [](const TCustomForm& F) { return F.FormPosition; },
+                [](TCustomForm& F, TFormPosition V) { F.FormPosition = V; })
+      .Property(u"ActiveControl", TypeInfo<TControl*>(), [](const TCustomForm& F) { return F.ActiveControl(); },
+                [](TCustomForm& F, TControl* V) { F.SetActiveControl(V); })
+      .Property(u"OnCreate", TypeInfo<TNotifyEvent>(), [](const TCustomForm& F) { return F.OnCreate; },
+                [](TCustomForm& F, TNotifyEvent V) { F.OnCreate = std::move(V); })
+      .Property(u"OnDestroy", TypeInfo<TNotifyEvent>(), [](const TCustomForm& F) { return F.OnDestroy; },
+                [](TCustomForm& F, TNotifyEvent V) { F.OnDestroy = std::move(V); });
+  RegisterRttiEnum<TCursor>(u"TCursor");
+  RegisterRtti<TControl>().Property(u"Cursor", TypeInfo<TCursor>(), [](const TControl& C) { return C.Cursor(); },
+                                    [](TControl& C, TCursor V) { C.SetCursor(V); });
+  RegisterRtti<TComboBox>()
+      .Property(u"Items", TypeInfo<std::vector<String>>(),
+                [](const TComboBox& C) {
+                  std::vector<String> texts;
+                  for (const TComboItem& it : C.Items()) texts.push_back(it.Text);
+                  return texts;
+                },
+                [](TComboBox& C, std::vector<String> V) {
+                  C.ClearItems();
+                  for (const String& t : V) C.AddItem(t);
+                  C.ItemsChanged();
+                })
+      .Property(u"ItemIndex", TypeInfo<int>(), [](const TComboBox& C) { return C.ItemIndex(); },
+                [](TComboBox& C, int V) { C.SetItemIndex(V); })
+      .Property(u"DropDownCount", TypeInfo<int>(), [](const TComboBox& C) { return C.DropDownCount; },
+                [](TComboBox& C, int V) { C.DropDownCount = V; })
+      .Property(u"OnChange", TypeInfo<TNotifyEvent>(), [](const TComboBox& C) { return C.OnChange; },
+                [](TComboBox& C, TNotifyEvent V) { C.OnChange = std::move(V); });
+}
+
 std::vector<TControlClassEntry>& Registry() {
   static std::vector<TControlClassEntry> entries;
   static std::once_flag once;
@@ -50,6 +110,7 @@ std::vector<TControlClassEntry>& Registry() {
     RegisterStandardRtti();
     entries.push_back({TButton::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TButton>(O); }});
     entries.push_back({TEdit::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TEdit>(O); }});
+    AddToolControls(entries);
   });
   return entries;
 }
@@ -175,6 +236,8 @@ std::vector<TComponentClassEntry>& ComponentRegistry() {
     Registry();
     entries.push_back({TActionList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TActionList>(O); }});
     entries.push_back({TAction::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TAction>(O); }});
+    entries.push_back({TImageList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TImageList>(O); }});
+    entries.push_back({TPrintDialog::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TPrintDialog>(O); }});
   });
   return entries;
 }
@@ -271,6 +334,7 @@ bool GetPropertyText(TObject* Instance, StringView Name, String& Value) {
     case tkEnumeration:
     case tkString:
     case tkChar:
+    case tkSet:  // the members' bits as an integer
       Value = m->Getter(Instance).ToString();
       return true;
     case tkFloat: {
@@ -303,14 +367,25 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
+// One value as written: its kind and text ('s' string, 'n' number, 'i'
+// identifier, 'h' hexadecimal number, '[' set of identifiers, '(' list of
+// strings, whose items are in Items).
+struct TRawValue {
+  char Kind = 0;
+  String Text;
+  std::vector<String> Items;
+};
+
 // A token reader over the text; every error raises EReadError with the line.
 class TTextReader {
  public:
   explicit TTextReader(const String& AText) : FText(AText) {}
 
-  [[noreturn]] void Fail(const String& Message) const {
-    throw EReadError(Format(u"%s at line %d", {Message, FLine}));
+  [[noreturn]] void Fail(const String& Message) const { FailAt(Message, FLine); }
+  [[noreturn]] static void FailAt(const String& Message, int Line) {
+    throw EReadError(Format(u"%s at line %d", {Message, Line}));
   }
+  int Line() const { return FLine; }
   bool AtEnd() {
     SkipBlanks();
     return FPos >= FText.size();
@@ -333,30 +408,50 @@ class TTextReader {
   void Expect(Char C) {
     if (!Accept(C)) Fail(Format(u"'%s' expected", {String(1, C)}));
   }
-  // A value: Kind 's' string, 'n' number, 'i' identifier.
-  String Value(char& Kind) {
+  TRawValue Value() {
     SkipBlanks();
     if (FPos >= FText.size()) Fail(u"Value expected");
+    TRawValue v;
     const Char c = FText[FPos];
     if (c == u'\'' || c == u'#') {
-      Kind = 's';
-      String s = StringPiece();
-      while (Accept(u'+')) s += StringPiece();
-      return s;
-    }
-    if (c == u'-' || c == u'+' || (c >= u'0' && c <= u'9')) {
-      Kind = 'n';
+      v.Kind = 's';
+      v.Text = StringValue();
+    } else if (c == u'$') {
+      ++FPos;
+      v.Kind = 'h';
+      const size_t b = FPos;
+      while (FPos < FText.size() && IsIdentChar(FText[FPos])) ++FPos;
+      v.Text = FText.substr(b, FPos - b);
+    } else if (c == u'-' || c == u'+' || (c >= u'0' && c <= u'9')) {
+      v.Kind = 'n';
       const size_t b = FPos++;
       while (FPos < FText.size() && (IsIdentChar(FText[FPos]) || FText[FPos] == u'.' ||
                                      ((FText[FPos] == u'-' || FText[FPos] == u'+') &&
                                       (FText[FPos - 1] == u'e' || FText[FPos - 1] == u'E'))))
         ++FPos;
-      return FText.substr(b, FPos - b);
+      v.Text = FText.substr(b, FPos - b);
+    } else if (Accept(u'[')) {
+      v.Kind = '[';
+      if (!Accept(u']')) {
+        do {
+          String id = Identifier();
+          if (id.empty()) Fail(u"Set element expected");
+          v.Items.push_back(std::move(id));
+        } while (Accept(u','));
+        Expect(u']');
+      }
+    } else if (Accept(u'(')) {
+      v.Kind = '(';
+      while (!Accept(u')')) {
+        if (AtEnd()) Fail(u"')' expected");
+        v.Items.push_back(StringValue());
+      }
+    } else {
+      v.Kind = 'i';
+      v.Text = Identifier();
+      if (v.Text.empty()) Fail(u"Invalid property value");
     }
-    Kind = 'i';
-    String id = Identifier();
-    if (id.empty()) Fail(u"Invalid property value");
-    return id;
+    return v;
   }
 
  private:
@@ -368,6 +463,12 @@ class TTextReader {
       if (FText[FPos] == u'\n') ++FLine;
       ++FPos;
     }
+  }
+  // Pieces joined by "+".
+  String StringValue() {
+    String s = StringPiece();
+    while (Accept(u'+')) s += StringPiece();
+    return s;
   }
   // 'quoted' with '' for a quote, or #nn character codes, in any order.
   String StringPiece() {
@@ -415,76 +516,282 @@ class TTextReader {
   int FLine = 1;
 };
 
-// Writes one property; the value's kind must fit the property's type.
-void ApplyProperty(TTextReader& R, TObject* Target, const String& Name, char Kind, const String& Value) {
-  TObject* o = Target;
-  const TRttiMember* m = PublishedProperty(o, Name);
-  if (!m || !m->Setter) R.Fail(Format(u"Property %s does not exist", {Name}));
-  const TTypeKind k = m->Type ? m->Type->Kind : tkUnknown;
-  const bool fits = Kind == 's'   ? (k == tkString || k == tkChar || k == tkVariant)
-                    : Kind == 'n' ? (k == tkInteger || k == tkInt64 || k == tkFloat)
-                                  : k == tkEnumeration;
-  if (!fits || !SetMemberText(o, m, Value)) R.Fail(Format(u"Invalid property value for %s", {Name}));
-}
-
 bool IsObjectWord(const String& W) {
   return SameText(W, u"object") || SameText(W, u"inherited") || SameText(W, u"inline");
 }
 
-}  // namespace
+std::vector<TComponentNestHandler>& NestHandlers() {
+  static std::vector<TComponentNestHandler> handlers;
+  return handlers;
+}
 
-TControl* ReadComponentText(const String& Text, TComponent* AOwner) {
-  TTextReader r(Text);
-  TControl* root = nullptr;
-  std::vector<TControl*> stack;
-  // After "object": "Name: TClass" (or only "TClass"); creates the control
-  // and makes it the current object.
-  auto header = [&] {
-    if (static_cast<int>(stack.size()) >= kMaxDepth) r.Fail(u"Objects nested too deeply");
-    String name = r.Identifier(), cls;
-    if (r.Accept(u':'))
-      cls = r.Identifier();
+void NestComponent(TComponent* Parent, TComponent* Child) {
+  for (TComponentNestHandler h : NestHandlers())
+    if (h(Parent, Child)) return;
+}
+
+// A property that names a component, set once the whole text is read.
+struct TPendingReference {
+  TObject* Instance;
+  const TRttiMember* Member;
+  String Name;
+  int Line;
+};
+
+// Reads one definition. The root is either given (its class must be the
+// text's, its properties come from the top object) or created from the
+// top object. Every component made is owned by the root and is loading
+// until the text is read; then references are resolved and the loading
+// bracket ends (Loaded, owned components first).
+class TComponentReader {
+ public:
+  TComponentReader(const String& Text, TComponent* AOwner, TComponent* ARoot)
+      : R(Text), FOwner(AOwner), FRoot(ARoot), FGivenRoot(ARoot != nullptr) {}
+
+  TComponent* Read() {
+    Registry();
+    try {
+      if (!IsObjectWord(R.Identifier())) R.Fail(u"'object' expected");
+      Header();
+      Body();
+      if (!R.AtEnd()) R.Fail(u"Text after the last 'end'");
+      ResolveReferences();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    FRoot->EndLoading();
+    return FRoot;
+  }
+
+ private:
+  void Body() {
+    while (!FStack.empty()) {
+      if (R.AtEnd()) R.Fail(u"'end' expected");
+      const String id = R.Identifier();
+      if (id.empty()) R.Fail(u"Property name expected");
+      if (SameText(id, u"end")) {
+        FStack.pop_back();
+      } else if (IsObjectWord(id)) {
+        Header();
+      } else {
+        R.Expect(u'=');
+        const int line = R.Line();
+        const TRawValue v = R.Value();
+        Apply(FStack.back(), id, v, line);
+      }
+    }
+  }
+
+  // After "object": "Name: TClass" (or only "TClass").
+  void Header() {
+    if (static_cast<int>(FStack.size()) >= kMaxDepth) R.Fail(u"Objects nested too deeply");
+    String name = R.Identifier(), cls;
+    if (R.Accept(u':'))
+      cls = R.Identifier();
     else
       std::swap(name, cls);
-    if (cls.empty()) r.Fail(u"Class name expected");
-    TControl* c = CreateRegisteredControl(cls, root ? static_cast<TComponent*>(root) : AOwner);
-    if (!c) r.Fail(Format(u"Class %s not found", {cls}));
-    if (!root) root = c;
-    if (!stack.empty()) c->SetParent(stack.back());
-    stack.push_back(c);
-    if (!name.empty()) {
+    if (cls.empty()) R.Fail(u"Class name expected");
+    TComponent* c = FStack.empty() ? TopObject(cls) : Nested(cls);
+    FStack.push_back(c);
+    if (!name.empty() && name != c->Name()) {
       try {
         c->SetName(name);
       } catch (const Exception& e) {
-        r.Fail(e.Message());
+        R.Fail(e.Message());
       }
     }
-  };
-  try {
-    if (!IsObjectWord(r.Identifier())) r.Fail(u"'object' expected");
-    header();
-    while (!stack.empty()) {
-      if (r.AtEnd()) r.Fail(u"'end' expected");
-      const String id = r.Identifier();
-      if (id.empty()) r.Fail(u"Property name expected");
-      if (SameText(id, u"end")) {
-        stack.pop_back();
-      } else if (IsObjectWord(id)) {
-        header();
-      } else {
-        r.Expect(u'=');
-        char kind = 0;
-        const String v = r.Value(kind);
-        ApplyProperty(r, stack.back(), id, kind, v);
-      }
-    }
-    if (!r.AtEnd()) r.Fail(u"Text after the last 'end'");
-  } catch (...) {
-    // The root frees the nested components it owns.
-    if (root) FreeObject(root);
-    throw;
   }
-  return root;
+
+  TComponent* TopObject(const String& Class) {
+    if (FGivenRoot) {
+      if (!SameText(Class, FRoot->ClassName()))
+        R.Fail(Format(u"Class %s does not match %s", {Class, String(FRoot->ClassName())}));
+      FRoot->BeginLoading();
+      return FRoot;
+    }
+    TControl* c = CreateRegisteredControl(Class, FOwner);
+    if (!c) R.Fail(Format(u"Class %s not found", {Class}));
+    FRoot = c;
+    FRoot->BeginLoading();
+    return c;
+  }
+
+  // A control is parented to the nearest enclosing control; a non-visual
+  // component nested in another joins it where the pair knows how (an
+  // action in an action list).
+  TComponent* Nested(const String& Class) {
+    TComponent* c = CreateRegisteredControl(Class, FRoot);
+    if (!c) c = CreateRegisteredComponent(Class, FRoot);
+    if (!c) R.Fail(Format(u"Class %s not found", {Class}));
+    FCreated.push_back(c);
+    c->BeginLoading();
+    if (auto* control = ObjectAs<TControl>(c)) {
+      for (auto it = FStack.rbegin(); it != FStack.rend(); ++it)
+        if (auto* parent = ObjectAs<TControl>(*it)) {
+          control->SetParent(parent);
+          break;
+        }
+    } else {
+      NestComponent(FStack.back(), c);
+    }
+    return c;
+  }
+
+  void Apply(TObject* Target, const String& Name, const TRawValue& V, int Line) {
+    TObject* o = Target;
+    const TRttiMember* m = PublishedProperty(o, Name);
+    // A list of lines is written to the list's "Strings".
+    if (!m && V.Kind == '(' && Name.size() > 8 && SameText(StringView(Name).substr(Name.size() - 8), u".Strings")) {
+      o = Target;
+      m = PublishedProperty(o, StringView(Name).substr(0, Name.size() - 8));
+    }
+    if (!m || !m->Setter) TTextReader::FailAt(Format(u"Property %s does not exist", {Name}), Line);
+    const TTypeKind k = m->Type ? m->Type->Kind : tkUnknown;
+    auto bad = [&] { TTextReader::FailAt(Format(u"Invalid property value for %s", {Name}), Line); };
+    switch (V.Kind) {
+      case 's':
+        if (!(k == tkString || k == tkChar || k == tkVariant) || !SetMemberText(o, m, V.Text)) bad();
+        return;
+      case 'n':
+        if (!(k == tkInteger || k == tkInt64 || k == tkFloat) || !SetMemberText(o, m, V.Text)) bad();
+        return;
+      case 'h':
+        if (!SetHex(o, m, V.Text)) bad();
+        return;
+      case '[':
+        if (!SetSet(o, m, V.Items)) bad();
+        return;
+      case '(':
+        if (!SetLines(o, m, V.Items)) bad();
+        return;
+      default:
+        ApplyIdentifier(o, m, Name, V.Text, Line);
+    }
+  }
+
+  // An enumeration value, an event bound to a notification method of the
+  // root, or a component named later.
+  void ApplyIdentifier(TObject* O, const TRttiMember* M, const String& Name, const String& Id, int Line) {
+    const TTypeKind k = M->Type ? M->Type->Kind : tkUnknown;
+    if (k == tkEnumeration) {
+      if (!SetMemberText(O, M, Id)) TTextReader::FailAt(Format(u"Invalid property value for %s", {Name}), Line);
+    } else if (k == tkMethod) {
+      BindEvent(O, M, Name, Id, Line);
+    } else if (k == tkClass && M->Type->ClassRef && M->Type->ClassRef->InheritsFrom(TComponent::StaticClass())) {
+      FReferences.push_back({O, M, Id, Line});
+    } else {
+      TTextReader::FailAt(Format(u"Invalid property value for %s", {Name}), Line);
+    }
+  }
+
+  void BindEvent(TObject* O, const TRttiMember* M, const String& Name, const String& Method, int Line) {
+    if (M->Type != TypeInfo<TNotifyEvent>())
+      TTextReader::FailAt(Format(u"Invalid property value for %s", {Name}), Line);
+    const TRttiMethod* method = FindRttiMethod(FRoot->ClassType(), Method);
+    if (!method || method->Visibility != mvPublished || method->IsStatic || method->ReturnType ||
+        method->ParamCount() != 1 || !method->Params[0].Type || method->Params[0].Type->Kind != tkClass)
+      TTextReader::FailAt(Format(u"Method %s not found", {Method}), Line);
+    // The root owns every component read, so it outlives the binding.
+    TComponent* root = FRoot;
+    TNotifyEvent handler = [root, method](TObject* Sender) {
+      TValue arg = TValue::Object(Sender);
+      method->Invoke(root, &arg, 1);
+    };
+    M->Setter(O, TValue::Pointer(&handler));
+  }
+
+  static bool SetHex(TObject* O, const TRttiMember* M, const String& Digits) {
+    const TTypeKind k = M->Type ? M->Type->Kind : tkUnknown;
+    if (!(k == tkInteger || k == tkInt64) || Digits.empty() || Digits.size() > 16) return false;
+    uint64_t v = 0;
+    for (Char c : Digits) {
+      const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+      if (d < 0) return false;
+      v = v << 4 | static_cast<uint64_t>(d);
+    }
+    // Eight digits are a 32-bit pattern ($FFFFFFFF is -1 in an Integer).
+    int64_t n = static_cast<int64_t>(v);
+    if (k == tkInteger) {
+      if (v > 0xFFFFFFFFu) return false;
+      n = static_cast<int32_t>(static_cast<uint32_t>(v));
+    }
+    M->Setter(O, TValue::Integer(n));
+    return true;
+  }
+
+  static bool SetSet(TObject* O, const TRttiMember* M, const std::vector<String>& Items) {
+    if (!M->Type || M->Type->Kind != tkSet || !M->Type->ElementType || !M->Type->ElementType->EnumNames) return false;
+    uint64_t bits = 0;
+    for (const String& item : Items) {
+      const int o = EnumOrdinal(M->Type->ElementType->EnumNames, item);
+      if (o < 0 || o >= 64) return false;
+      bits |= uint64_t{1} << o;
+    }
+    M->Setter(O, TValue::Integer(static_cast<int64_t>(bits)));
+    return true;
+  }
+
+  static bool SetLines(TObject* O, const TRttiMember* M, const std::vector<String>& Lines) {
+    if (!M->Type || M->Type->Kind != tkDynArray || !M->Type->ElementType || M->Type->ElementType->Kind != tkString)
+      return false;
+    std::vector<TValue> items;
+    items.reserve(Lines.size());
+    for (const String& l : Lines) items.push_back(TValue::Str(l));
+    M->Setter(O, TValue::Array(M->Type->ElementType, std::move(items)));
+    return true;
+  }
+
+  void ResolveReferences() {
+    for (const TPendingReference& p : FReferences) {
+      TComponent* c = SameText(p.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(p.Name);
+      if (!c) TTextReader::FailAt(Format(u"Component %s not found", {p.Name}), p.Line);
+      if (!c->InheritsFrom(p.Member->Type->ClassRef))
+        TTextReader::FailAt(Format(u"Invalid property value for %s", {p.Member->Name}), p.Line);
+      p.Member->Setter(p.Instance, TValue::Object(c));
+    }
+  }
+
+  // Frees what this read made; a given root leaves the loading state.
+  void Abandon() {
+    if (!FGivenRoot) {
+      if (FRoot) FreeObject(FRoot);
+      return;
+    }
+    while (!FCreated.empty()) {
+      TComponent* c = FCreated.back();
+      FCreated.pop_back();
+      // A component freed with its owner earlier in this loop is gone.
+      bool owned = false;
+      for (int i = 0; i < FRoot->ComponentCount() && !owned; ++i) owned = FRoot->Components(i) == c;
+      if (owned) FreeObject(c);
+    }
+    if (FRoot->Loading()) FRoot->EndLoading();
+  }
+
+  TTextReader R;
+  TComponent* FOwner;
+  TComponent* FRoot;
+  const bool FGivenRoot;
+  std::vector<TComponent*> FStack;
+  std::vector<TComponent*> FCreated;
+  std::vector<TPendingReference> FReferences;
+};
+
+}  // namespace
+
+void RegisterComponentNesting(TComponentNestHandler Handler) { NestHandlers().push_back(Handler); }
+
+TControl* ReadComponentText(const String& Text, TComponent* AOwner) {
+  return static_cast<TControl*>(TComponentReader(Text, AOwner, nullptr).Read());
+}
+
+void ReadComponentRoot(const String& Text, TComponent* Root) {
+  if (!Root) throw EReadError(u"No root to read into");
+  TComponentReader(Text, nullptr, Root).Read();
 }
 
 }  // namespace ht

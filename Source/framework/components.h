@@ -90,8 +90,35 @@ bool CallNotificationMethod(TObject* Instance, StringView Name, TObject* Sender)
 
 // --- the component text form ---------------------------------------------------------------------
 
-// Reads one definition: the component is created with AOwner as owner,
-// nested objects are owned by it and parented to their enclosing control.
+// Beyond the values above, a stored window uses: event bindings (an
+// identifier naming a published notification method of the root, as in
+// "OnCreate = FormCreate"), component references (an identifier naming a
+// component of the root, written before or after it), sets ("[eoA, eoB]"),
+// hexadecimal integers ("$FFFFFFFF") and lists of lines for a property
+// holding strings ("Lines.Strings = ( 'one' 'two' )").
+//
+// Every component read is loading (csLoading) until the whole text is
+// read and its references are resolved; then Loaded runs, owned components
+// first. Non-visual components come from the component registry.
+
+// How a non-visual component read nested inside another joins it (an
+// action inside an action list): a handler answers True when it took the
+// pair. Without one that does, the child is only owned by the root.
+using TComponentNestHandler = bool (*)(TComponent* Parent, TComponent* Child);
+void RegisterComponentNesting(TComponentNestHandler Handler);
+
+// Reads a definition into Root: the top object's class must be Root's,
+// its properties go to Root, and the nested components are created owned
+// by Root. Raises EReadError with the line as ReadComponentText does, and
+// for a class that does not match, a component name or a method name that
+// is not there; the components this read made are then freed (the
+// properties already given to Root stay).
+void ReadComponentRoot(const String& Text, TComponent* Root);
+
+
+// Reads one definition: the component (a control) is created with AOwner
+// as owner, nested objects are owned by it and controls are parented to
+// their enclosing control.
 // Raises EReadError (nothing is left behind) on text that is not a
 // definition, unknown classes or properties, values of the wrong kind,
 // unbalanced object/end and nesting deeper than 64 levels.

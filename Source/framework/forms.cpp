@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/actions.h"
+#include "base/exceptions.h"
 #include "framework/canvas.h"
 #include "framework/caret.h"
 #include "framework/headless.h"
@@ -32,6 +34,19 @@ void SetPlatform(TPlatform* APlatform) { currentPlatform = APlatform; }
 TApplication& Application() {
   static TApplication app;
   return app;
+}
+
+void TApplication::HandleException(const std::exception& E) {
+  TShownException shown;
+  if (const auto* e = dynamic_cast<const Exception*>(&E)) {
+    shown.ClassName = String(e->ClassName());
+    shown.Message = e->Message();
+  } else {
+    shown.ClassName = u"Exception";
+    shown.Message = UTF8ToString(E.what());
+  }
+  ShownExceptions.push_back(shown);
+  Platform().ShowException(shown.ClassName, shown.Message);
 }
 
 // --- TTimer ---
@@ -107,6 +122,10 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TControl(AOwner) {
 TCustomForm::~TCustomForm() = default;
 
 void TCustomForm::BeforeDestruction() {
+  if (OnDestroy) {
+    TNotifyEvent destroy = std::move(OnDestroy);
+    destroy(this);
+  }
   FShown = false;
   // Also for a form never shown: the back end may hold a surface for it.
   Platform().FormHidden(this);
@@ -114,8 +133,30 @@ void TCustomForm::BeforeDestruction() {
   FFocused = FCaptured = FHovered = FGestureTarget = nullptr;
 }
 
+void TCustomForm::SetActiveControl(TControl* Value) {
+  if (Loading()) {
+    FLoadingActive = Value;
+    return;
+  }
+  SetFocused(Value);
+}
+
+void TCustomForm::Loaded() {
+  TControl::Loaded();
+  if (TControl* active = std::exchange(FLoadingActive, nullptr)) SetFocused(active);
+  if (OnCreate) {
+    TNotifyEvent create = OnCreate;
+    create(this);
+  }
+}
+
 void TCustomForm::Show() {
   if (FShown) return;
+  if (FormPosition == poScreenCenter) {
+    const TRectD d = Platform().DisplayFromPoint(TPointD{});
+    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
+                  Width(), Height());
+  }
   FShown = true;
   Platform().FormShown(this);
   Invalidate(LocalRect());
@@ -132,11 +173,6 @@ void TCustomForm::Hide() {
 TModalResult TCustomForm::ShowModal() {
   if (FModal) return mrNone;
   FModalResult = mrNone;
-  if (FormPosition == poScreenCenter) {
-    const TRectD d = Platform().DisplayFromPoint(TPointD{});
-    SetFormBounds(d.Left + std::floor((d.Width() - Width()) / 2), d.Top + std::floor((d.Height() - Height()) / 2),
-                  Width(), Height());
-  }
   Show();
   FModal = true;
   try {
@@ -246,6 +282,7 @@ void TCustomForm::ControlRemoved(TControl* C) {
     return false;
   };
   if (inside(FFocused)) FFocused = nullptr;
+  if (inside(FLoadingActive)) FLoadingActive = nullptr;
   if (inside(FCaptured)) FCaptured = nullptr;
   if (inside(FGestureTarget)) FGestureTarget = nullptr;
   if (inside(FDragTarget)) FDragTarget = nullptr;

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,12 @@ class TPlatform {
     (void)Form;
     (void)ScreenX;
     (void)ScreenY;
+  }
+  // Shows an exception that left an event handler (the default exception
+  // display). Headless: nothing is shown; the application records it.
+  virtual void ShowException(const String& ClassName, const String& Message) {
+    (void)ClassName;
+    (void)Message;
   }
   // The caption of a standard dialog button in the user's language.
   virtual String ButtonCaption(TSystemButton Button) { return EnglishButtonCaption(Button); }
@@ -215,7 +222,7 @@ class TStopwatch {
 
 // bsNone: a window without frame, caption or border icons.
 HT_ENUM(TFormBorderStyle, uint8_t, bsSizeable, bsNone)
-// Where ShowModal places the form: where it is, or centred on the
+// Where Show and ShowModal place the form: where it is, or centred on the
 // primary display.
 HT_ENUM(TFormPosition, uint8_t, poDesigned, poScreenCenter)
 
@@ -305,6 +312,15 @@ class TCustomForm : public TControl {
   TControl* Focused() const { return FFocused; }
   // Fires DoExit on the old and DoEnter on the new focused control.
   void SetFocused(TControl* Value);
+  // The focused control as a stored window names it: while the window is
+  // loading the choice waits for Loaded.
+  TControl* ActiveControl() const { return FLoadingActive ? FLoadingActive : FFocused; }
+  void SetActiveControl(TControl* Value);
+  // Loaded: the stored definition has been read (its components loaded
+  // first): the active control takes the focus, then OnCreate fires.
+  void Loaded() override;
+  // OnDestroy fires when freeing begins, with every component still whole.
+  TNotifyEvent OnCreate, OnDestroy;
   TControl* CapturedControl() const { return FCaptured; }
   void SetCaptured(TControl* Value) { FCaptured = Value; }
   TControl* HoveredControl() const { return FHovered; }
@@ -351,6 +367,7 @@ class TCustomForm : public TControl {
   bool FInvalid = false;
   TRectD FInvalidRect;
   TControl* FFocused = nullptr;
+  TControl* FLoadingActive = nullptr;
   TControl* FCaptured = nullptr;
   TControl* FHovered = nullptr;
   TControl* FGestureTarget = nullptr;
@@ -366,12 +383,24 @@ class TCustomForm : public TControl {
   bool FLastPressDouble = false;
 };
 
+// An exception caught by the default exception display: its class name
+// ("Exception" for one of the standard library) and its message.
+struct TShownException {
+  String ClassName;
+  String Message;
+};
+
 // The application object: runs the main loop of the current back end.
 class TApplication {
  public:
   void Run() { Platform().Run(); }
   void Terminate() { Platform().Terminate(); }
   void ProcessMessages() { Platform().ProcessMessages(); }
+  // The default exception display: an exception that left an event
+  // handler is recorded in ShownExceptions and shown by the back end (GTK:
+  // a message box); the main loop goes on.
+  void HandleException(const std::exception& E);
+  std::vector<TShownException> ShownExceptions;
 };
 TApplication& Application();
 

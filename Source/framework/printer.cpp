@@ -11,7 +11,7 @@
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(TPrinter, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(TPrintDialog, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TPrintDialog, TComponent)
 
 TPrinter::TPrinter() = default;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/classes.h"
 #include "base/object.h"
 #include "base/stream.h"
 #include "base/ustring.h"
@@ -76,9 +77,11 @@ TPrinter* Printer();
 // default printer made on next use.
 void SetPrinter(TPrinter* APrinter);
 
-class TPrintDialog : public TObject {
+// A component, so that a stored window can hold one.
+class TPrintDialog : public TComponent {
   HT_SIMPLE_CLASS(TPrintDialog)
  public:
+  explicit TPrintDialog(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
   // Shows the dialog; True when the user confirmed. Headless, it answers
   // OnExecute's verdict, or Confirm without a handler.
   virtual bool Execute();

@@ -15,12 +15,25 @@
 #include "framework/inputstate.h"
 #include "framework/menus.h"
 #include "frameworkgtk/gtkime.h"
+#include "framework/toolctrls.h"
 
 namespace ht {
 
 namespace {
 
 TGtkPlatform* thePlatform = nullptr;
+
+// Runs the core's handling of a GTK signal: an exception must not cross
+// GTK's C frames, so it goes to the default exception display and the
+// loop goes on.
+template <class F>
+void Guarded(F&& Fn) {
+  try {
+    Fn();
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+}
 
 // One shown form's widgets.
 struct TGtkForm {
@@ -87,7 +100,7 @@ void PointerAt(TCustomForm* F, double X, double Y) { TScreen::SetMousePos(TPoint
 
 gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
-  g->Form->PaintOn(Cr);
+  Guarded([&] { g->Form->PaintOn(Cr); });
   return TRUE;
 }
 
@@ -99,7 +112,7 @@ gboolean OnButtonPress(GtkWidget* W, GdkEventButton* E, gpointer Data) {
   if (E->type != GDK_BUTTON_PRESS || !ButtonOf(E->button, b)) return FALSE;
   gtk_widget_grab_focus(W);
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseDown(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y)); });
   return TRUE;
 }
 
@@ -108,14 +121,14 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Data) {
   TMouseButton b;
   if (!ButtonOf(E->button, b)) return FALSE;
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseUp(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseUp(b, ShiftOf(E->state) - TShiftState{ssLeft, ssRight, ssMiddle}, float(E->x), float(E->y)); });
   return TRUE;
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseMove(ShiftOf(E->state), float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseMove(ShiftOf(E->state), float(E->x), float(E->y)); });
   return TRUE;
 }
 
@@ -133,13 +146,15 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
   }
   if (delta == 0) return FALSE;
   PointerAt(g->Form, E->x, E->y);
-  g->Form->DispatchMouseWheel(ShiftOf(E->state), delta, float(E->x), float(E->y));
+  Guarded([&] { g->Form->DispatchMouseWheel(ShiftOf(E->state), delta, float(E->x), float(E->y)); });
   return TRUE;
 }
 
 // Keys go through the input method first (gtkime.cpp).
 gboolean OnKeyEvent(GtkWidget*, GdkEventKey* E, gpointer Data) {
-  return GtkFormKeyEvent(static_cast<TGtkForm*>(Data)->Form, E) ? TRUE : FALSE;
+  bool handled = false;
+  Guarded([&] { handled = GtkFormKeyEvent(static_cast<TGtkForm*>(Data)->Form, E); });
+  return handled ? TRUE : FALSE;
 }
 
 // Releases while another window has the keyboard never reach us.
@@ -182,7 +197,7 @@ void Gesture(TGtkForm* G, int Id, TGestureFlags Flags, double X, double Y, int D
   e.LocationX = X;
   e.LocationY = Y;
   e.Distance = Distance;
-  G->Form->DispatchGesture(e);
+  Guarded([&] { G->Form->DispatchGesture(e); });
 }
 
 void ZoomCenter(GtkGesture* Gs, double& X, double& Y) {
@@ -284,7 +299,7 @@ gboolean OnDragMotion(GtkWidget* W, GdkDragContext* C, gint X, gint Y, guint Tim
 void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer Data) {
   auto* g = static_cast<TGtkForm*>(Data);
   g->DragKnown = false;
-  g->Form->DispatchDragLeave();
+  Guarded([&] { g->Form->DispatchDragLeave(); });
 }
 
 gboolean OnDragDrop(GtkWidget* W, GdkDragContext* C, gint, gint, guint Time, gpointer Data) {
@@ -300,7 +315,7 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* C, gint X, gint Y, GtkSelect
   if (g->DropPending) {
     g->DropPending = false;
     g->DragKnown = false;
-    g->Form->DispatchDragDrop(g->Drag, float(X), float(Y));
+    Guarded([&] { g->Form->DispatchDragDrop(g->Drag, float(X), float(Y)); });
     gtk_drag_finish(C, TRUE, FALSE, Time);
     return;
   }
@@ -341,7 +356,7 @@ void OnEntryChanged(GtkEditable* E, gpointer Data) {
   if (text != edit->Text()) edit->SetText(text);
 }
 
-void OnButtonClicked(GtkButton*, gpointer Data) { static_cast<TButton*>(Data)->Click(); }
+void OnButtonClicked(GtkButton*, gpointer Data) { Guarded([&] { static_cast<TButton*>(Data)->Click(); }); }
 
 // Set while the widgets are brought in line with their controls: the
 // signals that raises are no user's doing.
@@ -363,8 +378,53 @@ void OnColorChosen(GObject* W, GParamSpec*, gpointer Data) {
   static_cast<TColorPanel*>(Data)->SetColor(ColorOf(c));
 }
 
+// A speed button is a toggle button whose state is its control's: a
+// click runs the control's Click and the widget then shows IsPressed.
+void OnSpeedToggled(GtkToggleButton* W, gpointer Data) {
+  if (GSyncing) return;
+  auto* b = static_cast<TSpeedButton*>(Data);
+  Guarded([&] { b->Click(); });
+  GSyncing = true;
+  gtk_toggle_button_set_active(W, b->IsPressed());
+  GSyncing = false;
+}
+
+void OnColorComboChanged(GtkComboBox* W, gpointer Data) {
+  if (!GSyncing) Guarded([&] { static_cast<TColorComboBox*>(Data)->Choose(gtk_combo_box_get_active(W)); });
+}
+
+// The bitmap as a pixbuf (un-premultiplied RGBA); nil for an empty one.
+GdkPixbuf* PixbufOf(const TBitmap& B) {
+  if (B.IsEmpty()) return nullptr;
+  cairo_surface_t* s = B.Surface();
+  cairo_surface_flush(s);
+  return gdk_pixbuf_get_from_surface(s, 0, 0, B.Width(), B.Height());
+}
+
+// A combo of the named colours: a swatch and the name per row.
+GtkWidget* NewColorCombo() {
+  GtkListStore* store = gtk_list_store_new(2, GDK_TYPE_PIXBUF, G_TYPE_STRING);
+  for (const TColorComboBox::TNamedColor& c : TColorComboBox::NamedColors()) {
+    GdkPixbuf* swatch = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 24, 14);
+    gdk_pixbuf_fill(swatch, (c.Color & 0xFFFFFF) << 8 | 0xFF);
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, swatch, 1, StringToUTF8(c.Name).c_str(), -1);
+    g_object_unref(swatch);
+  }
+  GtkWidget* w = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  GtkCellRenderer* pix = gtk_cell_renderer_pixbuf_new();
+  gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(w), pix, FALSE);
+  gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), pix, "pixbuf", 0);
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(w), text, TRUE);
+  gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), text, "text", 1);
+  return w;
+}
+
 void OnComboChanged(GtkComboBox* W, gpointer Data) {
-  if (!GSyncing) static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
+  if (!GSyncing) Guarded([&] { static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W)); });
 }
 
 void OnMemoChanged(GtkTextBuffer* B, gpointer Data) {
@@ -392,7 +452,9 @@ void FitToItsControl(GtkWidget* W) {
                                     ".ht-overlay { min-height: 0; min-width: 0; }"
                                     "spinbutton.ht-overlay > entry, spinbutton.ht-overlay > button"
                                     " { min-height: 0; min-width: 0; padding: 0 2px; }"
-                                    "combobox.ht-overlay > box > button { min-height: 0; min-width: 0; padding: 0 2px; }",
+                                    "combobox.ht-overlay > box > button { min-height: 0; min-width: 0; padding: 0 2px; }"
+                                    // A speed button's glyph sits where the core paints it.
+                                    "button.ht-overlay { padding: 0; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -452,6 +514,18 @@ GtkWidget* NewNativeWidget(TControl* C) {
       gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(w), TRUE);
       g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), C);
       break;
+    case nkSpeedButton:
+      w = gtk_toggle_button_new();
+      gtk_button_set_relief(GTK_BUTTON(w), GTK_RELIEF_NONE);
+      gtk_widget_set_can_focus(w, FALSE);
+      FitToItsControl(w);
+      g_signal_connect(w, "toggled", G_CALLBACK(OnSpeedToggled), C);
+      break;
+    case nkColorComboBox:
+      w = NewColorCombo();
+      FitToItsControl(w);
+      g_signal_connect(w, "changed", G_CALLBACK(OnColorComboChanged), C);
+      break;
     case nkColorPanel:
       w = gtk_color_chooser_widget_new();
       g_signal_connect(w, "notify::rgba", G_CALLBACK(OnColorChosen), C);
@@ -465,8 +539,37 @@ GtkWidget* NewNativeWidget(TControl* C) {
 }
 
 // Brings the widget's content in line with its control.
+// The glyph (or the text without one) and the pressed state.
+void SyncSpeedButton(TSpeedButton* B, GtkWidget* W) {
+  const TBitmap* glyph = B->Glyph();
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(W));
+  if (glyph) {
+    if (GdkPixbuf* pix = PixbufOf(*glyph)) {
+      if (child && !GTK_IS_IMAGE(child)) {
+        gtk_container_remove(GTK_CONTAINER(W), child);
+        child = nullptr;
+      }
+      if (!child) {
+        child = gtk_image_new();
+        gtk_container_add(GTK_CONTAINER(W), child);
+        gtk_widget_show(child);
+      }
+      gtk_image_set_from_pixbuf(GTK_IMAGE(child), pix);
+      g_object_unref(pix);
+    }
+  } else {
+    gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(B->Text()).c_str());
+  }
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), B->IsPressed());
+}
+
 void SyncNativeWidget(TControl* C, GtkWidget* W) {
   GSyncing = true;
+  if (auto* spin = ObjectAs<TSpinBox>(C)) {
+    const double lo = std::min(spin->Min, spin->Max), hi = std::max(spin->Min, spin->Max);
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(W), lo, hi);
+    if (spin->Increment > 0) gtk_spin_button_set_increments(GTK_SPIN_BUTTON(W), spin->Increment, spin->Increment * 10);
+  }
   if (auto* e = ObjectAs<TEdit>(C)) {
     const UTF8String text = StringToUTF8(e->Text());
     if (text != gtk_entry_get_text(GTK_ENTRY(W))) gtk_entry_set_text(GTK_ENTRY(W), text.c_str());
@@ -474,6 +577,11 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(W), StringToUTF8(e->TextPrompt()).c_str());
     gtk_entry_set_max_length(GTK_ENTRY(W), std::clamp(e->MaxLength(), 0, 65535));
     gtk_editable_set_editable(GTK_EDITABLE(W), !e->ReadOnly());
+  } else if (auto* sb = ObjectAs<TSpeedButton>(C)) {
+    SyncSpeedButton(sb, W);
+  } else if (auto* cc = ObjectAs<TColorComboBox>(C)) {
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(W)) != cc->ItemIndex())
+      gtk_combo_box_set_active(GTK_COMBO_BOX(W), cc->ItemIndex());
   } else if (auto* b = ObjectAs<TButton>(C)) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
   } else if (auto* check = ObjectAs<TCheckBox>(C)) {
@@ -510,12 +618,12 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
 }
 
 gboolean TimerFired(gpointer Data) {
-  static_cast<TTimer*>(Data)->DoOnTimer();
+  Guarded([&] { static_cast<TTimer*>(Data)->DoOnTimer(); });
   return G_SOURCE_CONTINUE;
 }
 
 gboolean DrainQueue(gpointer) {
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
   return G_SOURCE_REMOVE;
 }
 
@@ -679,7 +787,7 @@ double TGtkPlatform::DoubleClickDistance() {
 
 void TGtkPlatform::Run() {
   FTerminatePending = false;
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
   // A procedure that ran here may have ended the loop before it started.
   if (std::exchange(FTerminatePending, false)) return;
   ++FLoopDepth;
@@ -694,7 +802,7 @@ void TGtkPlatform::Terminate() {
 
 void TGtkPlatform::ProcessMessages() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  MainThreadQueue().ProcessQueue();
+  Guarded([&] { MainThreadQueue().ProcessQueue(); });
 }
 
 void TGtkPlatform::ControlChanged(TControl* Control) {
@@ -950,5 +1058,13 @@ bool InstallGtkPlatform() {
 }
 
 TGtkPlatform* GtkPlatform() { return thePlatform; }
+
+void TGtkPlatform::ShowException(const String& ClassName, const String& Message) {
+  (void)ClassName;
+  const UTF8String text = StringToUTF8(Message);
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
 
 }  // namespace ht

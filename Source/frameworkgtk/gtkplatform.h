@@ -64,6 +64,8 @@ class TGtkPlatform : public TPlatform {
   // A GtkMessageDialog with the buttons.
   bool MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
                   TModalResult& Answer) override;
+  // A modal message box with the exception's message.
+  void ShowException(const String& ClassName, const String& Message) override;
   // The desktop's default handler for the URL.
   bool OpenURL(const String& Url) override;
 

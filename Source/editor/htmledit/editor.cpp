@@ -36,9 +36,10 @@ void RegisterEditorRtti() {
         .Property(u"BlockHighlightColor", TypeInfo<int64_t>(),
                   [](const THtmlEditor& E) { return static_cast<int64_t>(E.fBlockHighlightColor); },
                   [](THtmlEditor& E, int64_t V) { E.fBlockHighlightColor = static_cast<uint32_t>(V); })
-        .Property(u"Options", TypeInfo<int64_t>(),
-                  [](const THtmlEditor& E) { return static_cast<int64_t>(EditorOptionsToInt(E.Options())); },
-                  [](THtmlEditor& E, int64_t V) { E.SetOptions(EditorOptionsFromInt(static_cast<uint32_t>(V))); })
+        .Property(u"Options", TypeInfo<THtEditorOptions>(), [](const THtmlEditor& E) { return E.Options(); },
+                  [](THtmlEditor& E, THtEditorOptions V) { E.SetOptions(V); })
+        .Property(u"OnCaretMoved", TypeInfo<TNotifyEvent>(), [](const THtmlEditor& E) { return E.fOnCaretMoved; },
+                  [](THtmlEditor& E, TNotifyEvent V) { E.fOnCaretMoved = std::move(V); })
         .Property(u"DefaultParaTag", TypeInfo<String>(), [](const THtmlEditor& E) { return E.fDefaultParaTag; },
                   [](THtmlEditor& E, String V) { E.fDefaultParaTag = std::move(V); })
         .Property(u"TrackChanges", TypeInfo<bool>(), [](const THtmlEditor& E) { return E.fTrackChanges; },

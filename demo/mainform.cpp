@@ -1,0 +1,272 @@
+#include "demo/mainform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "base/format.h"
+#include "base/numconv.h"
+#include "base/reflection.h"
+#include "editor/hteditcore/hteditcore.h"
+#include "editor/htmledit/editor.h"
+#include "editor/htpredict/predictor.h"
+#include "framework/actions.h"
+#include "framework/components.h"
+#include "framework/imagelist.h"
+#include "framework/bitmap.h"
+#include "framework/canvas.h"
+#include "framework/printer.h"
+#include "framework/text.h"
+#include "framework/stdctrls.h"
+#include "framework/toolctrls.h"
+#include "htcanvas/canvas.h"
+#include "htmldraw/htmldraw.h"
+#include "htutils/faststringlist.h"
+#include "base/stream.h"
+
+namespace ht {
+
+HT_IMPLEMENT_SIMPLE_CLASS(TMainForm, TCustomForm)
+
+namespace {
+
+// Rounding to the nearest integer, ties to even.
+int RoundEven(double V) { return static_cast<int>(std::nearbyint(V)); }
+
+// Detaches the combos' change handlers while the caret's style is shown
+// in them, and attaches them again however the update ends.
+class TDetachedCombos {
+ public:
+  explicit TDetachedCombos(TMainForm& F) : FForm(F) {
+    if (F.FontCombo) F.FontCombo->OnChange = nullptr;
+    if (F.FontSizeCombo) F.FontSizeCombo->OnChange = nullptr;
+    if (F.ColorCombo) F.ColorCombo->OnChange = nullptr;
+    if (F.BGColorCombo) F.BGColorCombo->OnChange = nullptr;
+  }
+  ~TDetachedCombos() {
+    TMainForm* f = &FForm;
+    if (f->FontCombo) f->FontCombo->OnChange = [f](TObject* S) { f->FontComboChange(S); };
+    if (f->FontSizeCombo) f->FontSizeCombo->OnChange = [f](TObject* S) { f->FontSizeComboChange(S); };
+    if (f->ColorCombo) f->ColorCombo->OnChange = [f](TObject* S) { f->ColorComboChange(S); };
+    if (f->BGColorCombo) f->BGColorCombo->OnChange = [f](TObject* S) { f->BGColorComboChange(S); };
+  }
+  TDetachedCombos(const TDetachedCombos&) = delete;
+  TDetachedCombos& operator=(const TDetachedCombos&) = delete;
+
+ private:
+  TMainForm& FForm;
+};
+
+int ComboIndexOf(const TComboBox* C, const String& Text) {
+  for (int i = 0; i < C->Count(); ++i)
+    if (C->Items()[static_cast<size_t>(i)].Text == Text) return i;
+  return -1;
+}
+
+// The glyph of each button of ToolBar1, in the order of their image
+// indexes: a character of DejaVu Sans, bold or italic where that shows the
+// command.
+struct TGlyph {
+  const char16_t* Text;
+  int Weight;
+  bool Italic;
+};
+constexpr TGlyph kGlyphs[] = {
+    {u"\u2605", 400, false},  // new
+    {u"\u25B2", 400, false},  // open
+    {u"\u25BC", 400, false},  // save
+    {u"\u25BD", 400, false},  // save as
+    {u"\u2398", 400, false},  // copy
+    {u"\u2399", 400, false},  // paste
+    {u"B", 700, false},       {u"I", 400, true}, {u"U", 400, false}, {u"S", 400, false},
+    {u"\u21E4", 400, false},  // align left
+    {u"\u2194", 400, false},  // centre
+    {u"\u21E5", 400, false},  // align right
+    {u"1.", 400, false},      // ordered list
+    {u"\u2022", 700, false},  // unordered list
+    {u"\u03A9", 400, false},  // add char
+    {u"\u21E0", 400, false},  // decrease indent
+    {u"\u21E2", 400, false},  // increase indent
+    {u"@", 400, false},       // add URL
+    {u"\u2702", 400, false},  // cut
+    {u"\u25A3", 400, false},  // paste image
+    {u"x\u2082", 400, false}, {u"x\u00B2", 400, false},
+    {u"+", 700, false},  {u"\u2212", 700, false}, {u"\u2016", 700, false}, {u"\u2AF4", 400, false},  // table rows, columns
+    {u"\u21B6", 400, false},  // undo
+    {u"\u21B7", 400, false},  // redo
+    {u"\u2261", 700, false},  // justify
+};
+
+void DrawGlyphs(TImageList& List) {
+  for (const TGlyph& g : kGlyphs) {
+    TBitmap* b = List.Add()->Add(1);
+    b->SetSize(16, 16);
+    b->Clear(0);
+    TCanvas* c = b->Canvas();
+    c->BeginScene();
+    TFontRequest request{u"DejaVu Sans", g.Weight, g.Italic};
+    TTextFont font(request, 13);
+    const String text(g.Text);
+    std::vector<TGlyphRun> runs;
+    font.Shape(text, 0, static_cast<int>(text.size()), false, runs);
+    const double w = font.Measure(text, 0, static_cast<int>(text.size())) / 64.0;
+    font.Draw(*c, text, runs, std::max(0.0, (16 - w) / 2), 13, 0xFF303850, 1, 0);
+    c->EndScene();
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::Loaded() {
+  auto find = [this](const String& Name) { return FindComponent(Name); };
+  ToolBar1 = ObjectAs<TToolBar>(find(u"ToolBar1"));
+  ToolBar2 = ObjectAs<TToolBar>(find(u"ToolBar2"));
+  ActionList1 = ObjectAs<TActionList>(find(u"ActionList1"));
+  HtmlEditor1 = ObjectAs<THtmlEditor>(find(u"HtmlEditor1"));
+  ImageList1 = ObjectAs<TImageList>(find(u"ImageList1"));
+  FontCombo = ObjectAs<TComboBox>(find(u"FontCombo"));
+  FontSizeCombo = ObjectAs<TComboBox>(find(u"FontSizeCombo"));
+  ColorCombo = ObjectAs<TColorComboBox>(find(u"ColorCombo"));
+  BGColorCombo = ObjectAs<TColorComboBox>(find(u"BGColorCombo"));
+  Edit1 = ObjectAs<TEdit>(find(u"Edit1"));
+  PDFBtn = ObjectAs<TControl>(find(u"PDFBtn"));
+  PrintDialog1 = ObjectAs<TPrintDialog>(find(u"PrintDialog1"));
+  for (int i = 1; i <= 32; ++i) SpeedButton[i] = ObjectAs<TSpeedButton>(find(u"SpeedButton" + IntToStr(i)));
+  TCustomForm::Loaded();
+}
+
+void TMainForm::FormCreate(TObject*) {
+  if (ImageList1 && ImageList1->Count() == 0) DrawGlyphs(*ImageList1);
+  for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32})
+    if (SpeedButton[i]) SpeedButton[i]->SetStaysPressed(true);
+  FFontNames = std::make_unique<TStringList>();
+  DefaultCanvasClass->GetFonts(*FFontNames);
+  FFontNames->Sort();
+  if (FontCombo) {
+    FontCombo->BeginUpdate();
+    FontCombo->ClearItems();
+    for (int i = 0; i < FFontNames->Count(); ++i) FontCombo->AddItem(FFontNames->Get(i));
+    FontCombo->ItemsChanged();
+    FontCombo->EndUpdate();
+  }
+  if (!HtmlEditor1) return;
+  THtEditorOptions options = HtmlEditor1->Options();
+  options.Include(eoClearPastedFormatting);
+  HtmlEditor1->SetOptions(options);
+  SetActiveControl(HtmlEditor1);
+  if (FileExists(u"predict.dat")) {
+    auto predictor = std::make_shared<THtWordPredictor>();
+    HtWordPredictor = predictor;
+    predictor->LoadfromFile(u"predict.dat");
+  }
+}
+
+void TMainForm::FormDestroy(TObject*) { FFontNames.reset(); }
+
+void TMainForm::SyncFontCombo() {
+  if (!FontCombo || !FFontNames) return;
+  const String& name = HtmlEditor1->TextStyle.FontName();
+  const int sel = FontCombo->ItemIndex();
+  if (sel < 0 || !SameText(FontCombo->Items()[static_cast<size_t>(sel)].Text, name))
+    FontCombo->SetItemIndex(FFontNames->IndexOf(name));
+}
+
+void TMainForm::SyncSizeCombo() {
+  if (!FontSizeCombo) return;
+  const String points = IntToStr(RoundEven(HtmlEditor1->TextStyle.FontSize() * 72 / 96));
+  const int index = ComboIndexOf(FontSizeCombo, points);
+  if (index != FontSizeCombo->ItemIndex()) FontSizeCombo->SetItemIndex(index);
+  if (FontSizeCombo->ItemIndex() < 0) {
+    FontSizeCombo->AddItem(points);
+    FontSizeCombo->ItemsChanged();
+    FontSizeCombo->SetItemIndex(FontSizeCombo->Count() - 1);
+  }
+}
+
+void TMainForm::HtmlEditor1CaretMoved(TObject*) {
+  if (!HtmlEditor1) return;
+  TDetachedCombos detached(*this);
+  SyncFontCombo();
+  if (ColorCombo && ColorCombo->Color() != HtmlEditor1->TextStyle.Color())
+    ColorCombo->SetColor(HtmlEditor1->TextStyle.Color());
+  if (BGColorCombo && BGColorCombo->Color() != HtmlEditor1->TextStyle.BGColor())
+    BGColorCombo->SetColor(HtmlEditor1->TextStyle.BGColor());
+  SyncSizeCombo();
+}
+
+void TMainForm::FontComboChange(TObject*) {
+  if (!HtmlEditor1 || !FontCombo || FontCombo->ItemIndex() < 0) return;
+  HtmlEditor1->TextStyle.SetFontName(FontCombo->Items()[static_cast<size_t>(FontCombo->ItemIndex())].Text);
+}
+
+void TMainForm::FontSizeComboChange(TObject*) {
+  if (!HtmlEditor1 || !FontSizeCombo || FontSizeCombo->ItemIndex() < 0) return;
+  const int points = (StrToInt(FontSizeCombo->Items()[static_cast<size_t>(FontSizeCombo->ItemIndex())].Text));
+  HtmlEditor1->TextStyle.SetFontSize(static_cast<float>(RoundEven(points * 96.0 / 72)));
+  SetFocused(HtmlEditor1);
+}
+
+void TMainForm::ColorComboChange(TObject*) {
+  if (HtmlEditor1 && ColorCombo) HtmlEditor1->TextStyle.SetColor(ColorCombo->Color());
+}
+
+void TMainForm::BGColorComboChange(TObject*) {
+  if (HtmlEditor1 && BGColorCombo) HtmlEditor1->TextStyle.SetBGColor(BGColorCombo->Color());
+}
+
+void TMainForm::Edit1Change(TObject*) {
+  if (!HtmlEditor1 || !Edit1) return;
+  if (HtmlEditor1->Doc()) HtmlEditor1->Doc()->SetHighlightText(LowerCase(Edit1->Text()));
+  HtmlEditor1->Repaint();
+}
+
+void TMainForm::PrintPreviewBtnClick(TObject*) {
+  if (HtmlEditor1 && HtPreview)
+    HtPreview->Show(HtmlEditor1->Doc(), HtmlEditor1->Styles()->Text(), u"Print Preview", 1200, 800);
+}
+
+void TMainForm::SpeedButton29Click(TObject*) {
+  if (!HtmlEditor1) return;
+  std::vector<String> values{u"3", u"3"};
+  if (!InputQuery(u"Add Table", {u"Columns", u"Rows"}, values)) return;
+  const int cols = (StrToInt(values[0]));
+  const int rows = (StrToInt(values[1]));
+  HtmlEditor1->NewTableCols = cols;
+  HtmlEditor1->NewTableRows = rows;
+  HtmlEditor1->AddTableAttributes =
+      u"border=1 cellspacing=0 cellpadding=2 style=\"border-collapse: collapse; resize: horizontal\"";
+  HtmlEditor1->SetTableDrawMode(true);
+  HtmlEditor1->SetCursor(crCross);
+}
+
+void RegisterMainFormClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterControlClass<THtmlEditor>();
+    RegisterRtti<TMainForm>()
+        .Method(u"FormCreate", &TMainForm::FormCreate, {u"Sender"}, mvPublished)
+        .Method(u"FormDestroy", &TMainForm::FormDestroy, {u"Sender"}, mvPublished)
+        .Method(u"HtmlEditor1CaretMoved", &TMainForm::HtmlEditor1CaretMoved, {u"Sender"}, mvPublished)
+        .Method(u"FontComboChange", &TMainForm::FontComboChange, {u"Sender"}, mvPublished)
+        .Method(u"FontSizeComboChange", &TMainForm::FontSizeComboChange, {u"Sender"}, mvPublished)
+        .Method(u"ColorComboChange", &TMainForm::ColorComboChange, {u"Sender"}, mvPublished)
+        .Method(u"BGColorComboChange", &TMainForm::BGColorComboChange, {u"Sender"}, mvPublished)
+        .Method(u"Edit1Change", &TMainForm::Edit1Change, {u"Sender"}, mvPublished)
+        .Method(u"PrintPreviewBtnClick", &TMainForm::PrintPreviewBtnClick, {u"Sender"}, mvPublished)
+        .Method(u"SpeedButton29Click", &TMainForm::SpeedButton29Click, {u"Sender"}, mvPublished);
+  });
+}
+
+TMainForm* CreateMainForm(const String& Definition) {
+  RegisterMainFormClasses();
+  TOwned<TMainForm> form(NewObject<TMainForm>(nullptr));
+  ReadComponentRoot(Definition, form.get());
+  return form.release();
+}
+
+}  // namespace ht
