@@ -109,7 +109,7 @@ TEST(EditContextItemClasses, CopyAloneWorksWithoutTheEditor) {
   const CHtEditContextItem html = THtEditContextHTMLItem::StaticClass();
   EXPECT_FALSE(THtEditContextCopy::StaticClass()->InheritsFrom(html));
   for (CHtEditContextItem c :
-       {THtEditContexBold::StaticClass(), THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
+       std::initializer_list<CHtEditContextItem>{THtEditContexBold::StaticClass(), THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
         THtEditContextImageAlignLeft::StaticClass(), THtEditContextSpellNext::StaticClass(),
         THtEditContextTextColor::StaticClass(), THtEditContextFootnote::StaticClass()})
     EXPECT_TRUE(c->InheritsFrom(html)) << StringToUTF8(c->ClassName());

@@ -1,4 +1,5 @@
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/insertitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
 
 #include "base/exceptions.h"
@@ -52,8 +53,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextUnderline)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexStrike)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFontSize)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFontFlex)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextColor)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBGColor)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignLeft)
@@ -74,13 +73,8 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
 HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)

@@ -2,4 +2,5 @@
 #pragma once
 
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/insertitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
