@@ -3,4 +3,5 @@
 
 #include "editor/hteditcontextitems/contextitems.h"
 #include "editor/hteditcontextitems/insertitems.h"
+#include "editor/hteditcontextitems/liveitem.h"
 #include "editor/hteditcontextitems/spellitems.h"

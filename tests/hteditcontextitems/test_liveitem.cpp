@@ -1,0 +1,285 @@
+// The live item's session: a snapshot when its gallery opens, previews
+// without undo steps, the document put back when the gallery closes, one
+// undo step when a choice is clicked.
+#include "live_test_util.h"
+
+#include "editor/hteditcontextitems/liveitem.h"
+#include "fhtmlcomp/htfloatwindow.h"
+#include "framework/forms.h"
+
+namespace ht::test {
+namespace {
+
+// A gallery of three rows: two choices (one of them with an id, so a click
+// on it commits) and a title. Resting on a row sets the line height of the
+// selected blocks to the row's "lh".
+class TSpacingChoices : public THtEditContextHTMLItem {
+  HT_CLASS(TSpacingChoices, THtEditContextHTMLItemClass)
+ public:
+  using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  String Render() override {
+    return u"<div id=\"row\" lh=\"2\">two</div><div lh=\"3\">three</div><div class=\"title\">spacing</div>";
+  }
+};
+HT_IMPLEMENT_CLASS(TSpacingChoices, THtEditContextLiveItemClassOf<TSpacingChoices>, THtEditContextHTMLItem)
+
+class TSpacingButton : public THtEditContextLiveItem {
+  HT_CLASS(TSpacingButton, THtEditContextHTMLItemClass)
+ public:
+  using THtEditContextLiveItem::THtEditContextLiveItem;
+  String Render() override {
+    Id = u"spacing";
+    FSubmenuClass = TSpacingChoices::StaticClass();
+    return u"<div id=\"spacing\" class=\"ecbutton down\">S</div>";
+  }
+  void OnSubmenuElementEnter(TElement* Sender) override {
+    if (!PreviewAllowed() || !Sender->HasAttribute(u"lh")) return;
+    FDocumentChanged = true;
+    Editor()->SetLineHeight(Sender->GetAttribute(u"lh"));
+  }
+};
+HT_IMPLEMENT_CLASS(TSpacingButton, THtEditContextLiveItemClassOf<TSpacingButton>, THtEditContextLiveItem)
+
+class LiveItem : public LiveItemTest {
+ protected:
+  void SetUp() override {
+    LiveItemTest::SetUp();
+    Load(String(kFlat) + u"<p>one two</p><p>three four</p><p>five</p></body></html>");
+    editor->CarettoElement(TextOf(u"three four"), 2, true, false);
+    MakeBar({TSpacingButton::StaticClass()});
+    item = Item<TSpacingButton>();
+  }
+  void Open() { Click(u"spacing"); }
+  TElement* Row(const String& Lh) { return Choice(item, u"lh", Lh); }
+  bool InPreview() { return editor->DisableHistory() && Doc()->HideSelection; }
+  TSpacingButton* item = nullptr;
+};
+
+// Closing without a click, by the button or by the toolbar hiding, puts
+// the paragraph back and leaves the undo stack as it was.
+TEST_F(LiveItem, ClosingRestoresWithoutAnUndoStep) {
+  const String before = BodyHTML();
+  for (bool byToolbar : {false, true}) {
+    SCOPED_TRACE(byToolbar ? "toolbar hidden" : "button clicked again");
+    if (!bar->Showing()) bar->Show(10, 10);
+    const int undos = Undos();
+    Open();
+    ASSERT_TRUE(item->SubmenuShown());
+    EXPECT_TRUE(InPreview());
+    ASSERT_NE(item->LastState(), nullptr);
+    Hover(item, Row(u"3"));
+    EXPECT_EQ(ByTag(u"p", 1)->OuterHTML(), u"<p style=\"line-height:3;\">three four</p>");
+    EXPECT_EQ(Undos(), undos) << "a preview records no step";
+    if (byToolbar)
+      bar->Hide();
+    else
+      Click(u"spacing");
+    EXPECT_FALSE(item->SubmenuShown());
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_FALSE(editor->DisableHistory());
+    EXPECT_FALSE(Doc()->HideSelection);
+    EXPECT_EQ(item->LastState(), nullptr);
+    // The caret is back where it was.
+    EXPECT_EQ(editor->Current(), TextOf(u"three four"));
+    EXPECT_EQ(editor->Caret.CurrentChar, 2);
+  }
+}
+
+// The gallery's window closing by itself (not through the item) ends the
+// preview too, so no preview outlives its gallery.
+TEST_F(LiveItem, WindowClosingByItselfEndsThePreview) {
+  const String before = BodyHTML();
+  Open();
+  Hover(item, Row(u"3"));
+  ASSERT_NE(item->Submenu()->Window(), nullptr);
+  item->Submenu()->Window()->Form()->Hide();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_FALSE(InPreview());
+  EXPECT_EQ(item->LastState(), nullptr);
+  EXPECT_EQ(Undos(), 0);
+}
+
+// A click on a choice with an id keeps the preview as one undo step; the
+// redo stack goes, since it describes the document before this change.
+TEST_F(LiveItem, ClickOnAChoiceCommitsOneStep) {
+  const String before = BodyHTML();
+  Open();
+  Hover(item, Row(u"3"));
+  Hover(item, Row(u"2"));
+  editor->RedoHistory->Push(NewObject<THtEditorState>(editor, ByTag(u"p", 2)));
+  SubClick(item, Row(u"2"));
+  EXPECT_FALSE(item->SubmenuShown());
+  EXPECT_FALSE(InPreview());
+  EXPECT_EQ(item->LastState(), nullptr);
+  EXPECT_EQ(ByTag(u"p", 1)->OuterHTML(), u"<p style=\"line-height:2;\">three four</p>");
+  EXPECT_EQ(Undos(), 1);
+  EXPECT_EQ(Redos(), 0);
+  EXPECT_TRUE(editor->Modified());
+  editor->Undo();
+  EXPECT_EQ(BodyHTML(), before) << "one undo goes back past every choice tried";
+  EXPECT_EQ(Undos(), 0);
+}
+
+// Rows without an id do not commit: the gallery stays open with its
+// preview. A choice tapped without resting on it first is applied and
+// committed; a gallery opened and closed untouched is never restored.
+TEST_F(LiveItem, WhichClicksCommit) {
+  Open();
+  Hover(item, Row(u"3"));
+  SubClick(item, Row(u"3"));
+  SubClick(item, Find(item->Submenu()->Document(), u"class", u"title"));
+  EXPECT_TRUE(item->SubmenuShown());
+  EXPECT_TRUE(InPreview());
+  EXPECT_EQ(Undos(), 0);
+  Click(u"spacing");
+
+  Open();
+  SubClick(item, Row(u"2"));
+  EXPECT_EQ(ByTag(u"p", 1)->OuterHTML(), u"<p style=\"line-height:2;\">three four</p>");
+  EXPECT_EQ(Undos(), 1);
+
+  // The same element objects before and after: nothing was written back.
+  TElement* p = ByTag(u"p", 1);
+  TElement* t = TextOf(u"three four");
+  Open();
+  Click(u"spacing");
+  EXPECT_EQ(ByTag(u"p", 1), p);
+  EXPECT_EQ(TextOf(u"three four"), t);
+  EXPECT_EQ(Undos(), 1);
+}
+
+// Typing while the gallery shows records nothing; afterwards the editor
+// records again.
+TEST_F(LiveItem, TypingDuringAPreviewRecordsNoStep) {
+  Open();
+  editor->AddChar(u'x');
+  editor->AddChar(u'y');
+  EXPECT_EQ(Undos(), 0);
+  EXPECT_EQ(TextOf(u"txyhree four"), editor->Current());
+  Click(u"spacing");
+  EXPECT_FALSE(editor->DisableHistory());
+  EXPECT_FALSE(Doc()->HideSelection);
+  editor->AddChar(u'z');
+  EXPECT_EQ(Undos(), 1);
+}
+
+// What the snapshot covers, by its element counted from the body.
+TEST_F(LiveItem, SnapshotCoversTheSelectionOrTheCaretBlock) {
+  Load(String(kFlat) + u"<p>one two</p><div><p>three</p><p>four</p></div><p>five</p></body></html>");
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    int tagIndex;
+  } cases[] = {
+      {"caret in a paragraph", [&] { editor->CarettoElement(TextOf(u"five"), 2, true, false); }, 5},
+      {"selection inside the div", [&] { Select(1, 2, 2, 3); }, 2},
+      {"selection across the body", [&] { Select(0, 2, 3, 3); }, 0},
+      {"caret outside the selection",
+       [&] {
+         Select(1, 2, 2, 3);
+         editor->SetCurrent(TextOf(u"five"));
+       },
+       5},
+      // The body stands for the whole document.
+      {"no caret element", [&] { editor->SetCurrent(nullptr); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->Selection()->Clear();
+    c.place();
+    Open();
+    ASSERT_NE(item->LastState(), nullptr);
+    EXPECT_EQ(item->LastState()->TagIndex, c.tagIndex);
+    Click(u"spacing");
+  }
+}
+
+// Freeing the item while its gallery shows drops the snapshot without
+// restoring: the previewed change stays, and the editor records again.
+TEST_F(LiveItem, FreedWhileOpenDropsTheSnapshot) {
+  Open();
+  Hover(item, Row(u"3"));
+  bar.reset();
+  EXPECT_EQ(ByTag(u"p", 1)->OuterHTML(), u"<p style=\"line-height:3;\">three four</p>");
+  EXPECT_FALSE(editor->DisableHistory());
+  EXPECT_EQ(Undos(), 0);
+}
+
+// A document the editor replaced while the gallery showed is neither
+// restored into nor committed to; nothing of the old tree is read.
+TEST_F(LiveItem, ReplacedDocumentIsLeftAlone) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "close");
+    Load(String(kFlat) + u"<p>one two</p><p>three four</p></body></html>");
+    editor->CarettoElement(TextOf(u"three four"), 2, true, false);
+    Open();
+    Hover(item, Row(u"3"));
+    Load(String(kFlat) + u"<p>new</p></body></html>");
+    const String fresh = BodyHTML();
+    if (commit)
+      SubClick(item, Row(u"2"));
+    else
+      Click(u"spacing");
+    EXPECT_EQ(BodyHTML(), fresh);
+    EXPECT_EQ(Undos(), 0);
+    EXPECT_FALSE(editor->DisableHistory());
+    EXPECT_EQ(item->LastState(), nullptr);
+  }
+}
+
+// Galleries of an editor that cannot be previewed on open and close
+// cleanly and change nothing.
+TEST_F(LiveItem, NothingToPreviewOn) {
+  TOwned<TElement> detached;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  } cases[] = {
+      {"read-only", [&] { editor->SetReadOnly(true); }},
+      {"caret on a text in no tree",
+       [&] {
+         detached.reset(Doc()->CreateTextNode(u"zz"));
+         editor->fCurrent = detached.get();
+         editor->Caret.CurrentChar = 2;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->SetReadOnly(false);
+    editor->CarettoElement(TextOf(u"three four"), 2, true, false);
+    c.setUp();
+    const String before = BodyHTML();
+    Open();
+    Hover(item, Row(u"3"));
+    SubClick(item, Row(u"2"));
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(Undos(), 0);
+    EXPECT_FALSE(InPreview());
+    EXPECT_FALSE(item->SubmenuShown());
+    EXPECT_EQ(detached ? detached->Parent() : nullptr, nullptr);
+  }
+  editor->fCurrent = nullptr;
+}
+
+// Without a document the gallery opens and closes with nothing to do.
+TEST_F(LiveItem, NoDocument) {
+  TOwned<THtmlEditor> bare(NewObject<THtmlEditor>(nullptr));
+  TOwned<THtEditContextPanel> p(NewObject<THtEditContextPanel>(bare.get(), nullptr));
+  p->Add(TSpacingButton::StaticClass());
+  p->Show(10, 10);
+  auto* b = static_cast<TSpacingButton*>(p->GetItem(0));
+  p->OnElementClick(Find(p->Document(), u"id", u"spacing"), mbLeft, {});
+  EXPECT_EQ(b->LastState(), nullptr);
+  ASSERT_TRUE(b->SubmenuShown());
+  if (b->Submenu()) {
+    b->Submenu()->OnElementEnter(Find(b->Submenu()->Document(), u"lh", u"3"));
+    b->Submenu()->OnElementClick(Find(b->Submenu()->Document(), u"lh", u"2"), mbLeft, {});
+  }
+  EXPECT_FALSE(b->SubmenuShown());
+  EXPECT_FALSE(bare->DisableHistory());
+  EXPECT_EQ(bare->History->Count(), 0);
+}
+
+}  // namespace
+}  // namespace ht::test
