@@ -10,6 +10,7 @@
 #include "base/numconv.h"
 #include "base/reflection.h"
 #include "framework/stdctrls.h"
+#include "framework/toolctrls.h"
 
 namespace ht {
 
@@ -24,6 +25,32 @@ struct TControlClassEntry {
 
 void RegisterStandardRtti();
 
+template <class T>
+TControlClassEntry EntryOf() {
+  return {T::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<T>(O); }};
+}
+
+// The controls of tool bars and dialogs, and the published events and
+// lists of the standard controls that stored windows bind.
+void AddToolControls(std::vector<TControlClassEntry>& Entries) {
+  RegisterToolControlsRtti();
+  for (const TControlClassEntry& e : {EntryOf<TSpeedButton>(), EntryOf<TToolBar>(), EntryOf<TColorComboBox>(),
+                                      EntryOf<TGroupBox>(), EntryOf<TSpinBox>(), EntryOf<TComboBox>()})
+    Entries.push_back(e);
+  RegisterRtti<TEdit>()
+      .Property(u"OnChange", TypeInfo<TNotifyEvent>(), [](const TEdit& E) { return E.OnChange; },
+                [](TEdit& E, TNotifyEvent V) { E.OnChange = std::move(V); })
+      .Property(u"OnChangeTracking", TypeInfo<TNotifyEvent>(), [](const TEdit& E) { return E.OnChangeTracking; },
+                [](TEdit& E, TNotifyEvent V) { E.OnChangeTracking = std::move(V); });
+  RegisterRtti<TComboBox>()
+      .Property(u"ItemIndex", TypeInfo<int>(), [](const TComboBox& C) { return C.ItemIndex(); },
+                [](TComboBox& C, int V) { C.SetItemIndex(V); })
+      .Property(u"DropDownCount", TypeInfo<int>(), [](const TComboBox& C) { return C.DropDownCount; },
+                [](TComboBox& C, int V) { C.DropDownCount = V; })
+      .Property(u"OnChange", TypeInfo<TNotifyEvent>(), [](const TComboBox& C) { return C.OnChange; },
+                [](TComboBox& C, TNotifyEvent V) { C.OnChange = std::move(V); });
+}
+
 std::vector<TControlClassEntry>& Registry() {
   static std::vector<TControlClassEntry> entries;
   static std::once_flag once;
@@ -31,6 +58,7 @@ std::vector<TControlClassEntry>& Registry() {
     RegisterStandardRtti();
     entries.push_back({TButton::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TButton>(O); }});
     entries.push_back({TEdit::StaticClass(), [](TComponent* O) -> TControl* { return NewObject<TEdit>(O); }});
+    AddToolControls(entries);
   });
   return entries;
 }

@@ -22,7 +22,7 @@ HT_ENUM(TAlignLayout, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClien
 // The native widget a control stands for; nkNone for controls the core
 // draws itself.
 HT_ENUM(TNativeKind, uint8_t, nkNone, nkButton, nkEdit, nkNumberBox, nkComboBox, nkMemo, nkCheckBox,
-        nkRadioButton, nkColorPanel)
+        nkRadioButton, nkColorPanel, nkSpeedButton, nkColorComboBox)
 
 // Gestures a control lets the recogniser report.
 HT_ENUM(TInteractiveGesture, uint8_t, igZoom, igPan, igLongTap, igDoubleTap)

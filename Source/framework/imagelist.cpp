@@ -5,7 +5,7 @@
 namespace ht {
 
 HT_IMPLEMENT_SIMPLE_CLASS(TMultiResBitmap, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(TImageList, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TImageList, TComponent)
 
 
 TBitmap* TMultiResBitmap::Add(double Scale) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/classes.h"
 #include "base/object.h"
 #include "framework/bitmap.h"
 #include "framework/screen.h"
@@ -31,9 +32,12 @@ class TMultiResBitmap : public TObject {
   std::vector<TItem> FItems;
 };
 
-class TImageList : public TObject {
+// A component, so that stored windows can hold one and buttons can refer
+// to it by name.
+class TImageList : public TComponent {
   HT_SIMPLE_CLASS(TImageList)
  public:
+  explicit TImageList(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
   TMultiResBitmap* Add();
   int Count() const { return static_cast<int>(FSource.size()); }
   // The source item Index; nullptr outside the list.

@@ -180,6 +180,8 @@ class TComboBox : public TControl {
 
   TNotifyEvent OnChange;
   TFont Font;
+  // Items shown at once when the list drops down.
+  int DropDownCount = 8;
 
   void Paint() override;
 

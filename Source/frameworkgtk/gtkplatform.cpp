@@ -13,6 +13,7 @@
 #include "framework/choicectrls.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
+#include "framework/toolctrls.h"
 
 namespace ht {
 
@@ -414,6 +415,51 @@ void OnColorChosen(GObject* W, GParamSpec*, gpointer Data) {
   static_cast<TColorPanel*>(Data)->SetColor(ColorOf(c));
 }
 
+// A speed button is a toggle button whose state is its control's: a
+// click runs the control's Click and the widget then shows IsPressed.
+void OnSpeedToggled(GtkToggleButton* W, gpointer Data) {
+  if (GSyncing) return;
+  auto* b = static_cast<TSpeedButton*>(Data);
+  b->Click();
+  GSyncing = true;
+  gtk_toggle_button_set_active(W, b->IsPressed());
+  GSyncing = false;
+}
+
+void OnColorComboChanged(GtkComboBox* W, gpointer Data) {
+  if (!GSyncing) static_cast<TColorComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
+}
+
+// The bitmap as a pixbuf (un-premultiplied RGBA); nil for an empty one.
+GdkPixbuf* PixbufOf(const TBitmap& B) {
+  if (B.IsEmpty()) return nullptr;
+  cairo_surface_t* s = B.Surface();
+  cairo_surface_flush(s);
+  return gdk_pixbuf_get_from_surface(s, 0, 0, B.Width(), B.Height());
+}
+
+// A combo of the named colours: a swatch and the name per row.
+GtkWidget* NewColorCombo() {
+  GtkListStore* store = gtk_list_store_new(2, GDK_TYPE_PIXBUF, G_TYPE_STRING);
+  for (const TColorComboBox::TNamedColor& c : TColorComboBox::NamedColors()) {
+    GdkPixbuf* swatch = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 24, 14);
+    gdk_pixbuf_fill(swatch, (c.Color & 0xFFFFFF) << 8 | 0xFF);
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, swatch, 1, StringToUTF8(c.Name).c_str(), -1);
+    g_object_unref(swatch);
+  }
+  GtkWidget* w = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  GtkCellRenderer* pix = gtk_cell_renderer_pixbuf_new();
+  gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(w), pix, FALSE);
+  gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), pix, "pixbuf", 0);
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(w), text, TRUE);
+  gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), text, "text", 1);
+  return w;
+}
+
 void OnComboChanged(GtkComboBox* W, gpointer Data) {
   if (!GSyncing) static_cast<TComboBox*>(Data)->Choose(gtk_combo_box_get_active(W));
 }
@@ -503,6 +549,18 @@ GtkWidget* NewNativeWidget(TControl* C) {
       gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(w), TRUE);
       g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), C);
       break;
+    case nkSpeedButton:
+      w = gtk_toggle_button_new();
+      gtk_button_set_relief(GTK_BUTTON(w), GTK_RELIEF_NONE);
+      gtk_widget_set_can_focus(w, FALSE);
+      FitToItsControl(w);
+      g_signal_connect(w, "toggled", G_CALLBACK(OnSpeedToggled), C);
+      break;
+    case nkColorComboBox:
+      w = NewColorCombo();
+      FitToItsControl(w);
+      g_signal_connect(w, "changed", G_CALLBACK(OnColorComboChanged), C);
+      break;
     case nkColorPanel:
       w = gtk_color_chooser_widget_new();
       g_signal_connect(w, "notify::rgba", G_CALLBACK(OnColorChosen), C);
@@ -516,8 +574,37 @@ GtkWidget* NewNativeWidget(TControl* C) {
 }
 
 // Brings the widget's content in line with its control.
+// The glyph (or the text without one) and the pressed state.
+void SyncSpeedButton(TSpeedButton* B, GtkWidget* W) {
+  const TBitmap* glyph = B->Glyph();
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(W));
+  if (glyph) {
+    if (GdkPixbuf* pix = PixbufOf(*glyph)) {
+      if (child && !GTK_IS_IMAGE(child)) {
+        gtk_container_remove(GTK_CONTAINER(W), child);
+        child = nullptr;
+      }
+      if (!child) {
+        child = gtk_image_new();
+        gtk_container_add(GTK_CONTAINER(W), child);
+        gtk_widget_show(child);
+      }
+      gtk_image_set_from_pixbuf(GTK_IMAGE(child), pix);
+      g_object_unref(pix);
+    }
+  } else {
+    gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(B->Text()).c_str());
+  }
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), B->IsPressed());
+}
+
 void SyncNativeWidget(TControl* C, GtkWidget* W) {
   GSyncing = true;
+  if (auto* spin = ObjectAs<TSpinBox>(C)) {
+    const double lo = std::min(spin->Min, spin->Max), hi = std::max(spin->Min, spin->Max);
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(W), lo, hi);
+    if (spin->Increment > 0) gtk_spin_button_set_increments(GTK_SPIN_BUTTON(W), spin->Increment, spin->Increment * 10);
+  }
   if (auto* e = ObjectAs<TEdit>(C)) {
     const UTF8String text = StringToUTF8(e->Text());
     if (text != gtk_entry_get_text(GTK_ENTRY(W))) gtk_entry_set_text(GTK_ENTRY(W), text.c_str());
@@ -525,6 +612,11 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(W), StringToUTF8(e->TextPrompt()).c_str());
     gtk_entry_set_max_length(GTK_ENTRY(W), std::clamp(e->MaxLength(), 0, 65535));
     gtk_editable_set_editable(GTK_EDITABLE(W), !e->ReadOnly());
+  } else if (auto* sb = ObjectAs<TSpeedButton>(C)) {
+    SyncSpeedButton(sb, W);
+  } else if (auto* cc = ObjectAs<TColorComboBox>(C)) {
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(W)) != cc->ItemIndex())
+      gtk_combo_box_set_active(GTK_COMBO_BOX(W), cc->ItemIndex());
   } else if (auto* b = ObjectAs<TButton>(C)) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
   } else if (auto* check = ObjectAs<TCheckBox>(C)) {

@@ -1,0 +1,200 @@
+// Tool bar and dialog controls on the headless back end: speed buttons that
+// stay pressed and show an image list's glyph, the tool bar's row, the
+// colour combo's events, the spin box's clamping and the stored form of
+// each.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "framework/toolctrls.h"
+
+namespace ht {
+namespace {
+
+void ClickAt(TControl* C, float X, float Y) {
+  C->MouseDown(mbLeft, {}, X, Y);
+  C->MouseUp(mbLeft, {}, X, Y);
+}
+
+TEST(SpeedButton, StaysPressedTogglesOnlyWhenAsked) {
+  TOwned<TSpeedButton> b(NewObject<TSpeedButton>(nullptr));
+  int clicks = 0;
+  b->OnClick = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, b.get());
+    ++clicks;
+  };
+  // A plain button is never shown pressed, whatever was set.
+  b->SetIsPressed(true);
+  ClickAt(b.get(), 5, 5);
+  EXPECT_FALSE(b->IsPressed());
+  b->SetIsPressed(false);
+  b->SetStaysPressed(true);
+  ClickAt(b.get(), 5, 5);
+  EXPECT_TRUE(b->IsPressed());
+  ClickAt(b.get(), 5, 5);
+  EXPECT_FALSE(b->IsPressed());
+  // A release outside the button or of another button is no click.
+  ClickAt(b.get(), -1, 5);
+  b->MouseUp(mbRight, {}, 5, 5);
+  b->SetEnabled(false);
+  ClickAt(b.get(), 5, 5);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_FALSE(b->IsPressed());
+}
+
+TEST(SpeedButton, GlyphComesFromTheImageListAndGoesWithIt) {
+  TOwned<TComponent> owner(NewObject<TComponent>(nullptr));
+  auto* list = NewObject<TImageList>(owner.get());
+  list->Add()->Add(1)->SetSize(16, 16);
+  list->Add()->Add(1)->SetSize(16, 16);
+  auto* b = NewObject<TSpeedButton>(owner.get());
+  b->SetImages(list);
+  struct TCase {
+    int Index;
+    bool HasGlyph;
+  } cases[] = {{0, true}, {1, true}, {2, false}, {-1, false}};
+  for (const TCase& c : cases) {
+    b->SetImageIndex(c.Index);
+    EXPECT_EQ(b->Glyph() != nullptr, c.HasGlyph) << c.Index;
+  }
+  b->SetImageIndex(1);
+  EXPECT_EQ(b->Glyph(), list->Source(1)->ItemByScale(1, false));
+  // Freeing the list leaves the button without it, not with a dangling
+  // pointer it would paint from.
+  FreeObject(list);
+  EXPECT_EQ(b->Images(), nullptr);
+  EXPECT_EQ(b->Glyph(), nullptr);
+  TOwned<TCustomForm> form(NewObject<TCustomForm>(nullptr));
+  b->SetParent(form.get());
+  form->SetSize(100, 100);
+  TBitmap target(100, 100);
+  form->PaintOn(target.Canvas()->Context());
+}
+
+TEST(ToolBar, PlacesChildrenInARowAndRightAlignedOnesAtTheEnd) {
+  TOwned<TToolBar> bar(NewObject<TToolBar>(nullptr));
+  bar->SetSize(300, 36);
+  auto add = [&](float W, float H, TAlignLayout A = alNone) {
+    auto* c = NewObject<TControl>(bar.get());
+    c->SetSize(W, H);
+    c->SetAlign(A);
+    c->SetParent(bar.get());
+    return c;
+  };
+  TControl* a = add(23, 22);
+  TControl* hidden = add(50, 22);
+  hidden->SetVisible(false);
+  TControl* b = add(30, 20);
+  TControl* edit = add(100, 24, alRight);
+  bar->Arrange();
+  EXPECT_EQ(a->X(), 2);
+  EXPECT_EQ(a->Y(), 7);
+  EXPECT_EQ(b->X(), 27);
+  EXPECT_EQ(b->Y(), 8);
+  EXPECT_EQ(edit->X(), 200);
+  EXPECT_EQ(edit->Height(), 36);
+  // The right-aligned child follows the bar's right edge; a child shown
+  // again takes its place in the row.
+  bar->SetWidth(500);
+  EXPECT_EQ(edit->X(), 400);
+  EXPECT_EQ(edit->Width(), 100);
+  hidden->SetVisible(true);
+  bar->Arrange();
+  EXPECT_EQ(a->X(), 2);
+  EXPECT_EQ(hidden->X(), 27);
+  EXPECT_EQ(b->X(), 79);
+}
+
+TEST(ColorComboBox, ChoosingFiresChangeOnlyForANewColour) {
+  TOwned<TColorComboBox> c(NewObject<TColorComboBox>(nullptr));
+  std::vector<std::string> log;
+  c->OnChange = [&](TObject*) { log.push_back("change"); };
+  c->OnClick = [&](TObject*) { log.push_back("click"); };
+  EXPECT_EQ(c->Color(), 0xFFFFFFFFu);
+  const auto& colors = TColorComboBox::NamedColors();
+  int red = -1;
+  for (size_t i = 0; i < colors.size(); ++i)
+    if (colors[i].Color == 0xFFFF0000) red = static_cast<int>(i);
+  ASSERT_GE(red, 0);
+  c->Choose(red);
+  c->Choose(red);
+  c->Choose(-1);
+  c->Choose(static_cast<int>(colors.size()));
+  EXPECT_EQ(log, (std::vector<std::string>{"change", "click", "click"}));
+  EXPECT_EQ(c->Color(), 0xFFFF0000u);
+  EXPECT_EQ(c->ItemIndex(), red);
+  // Setting a colour is no user's choice; an unnamed one chooses no item.
+  log.clear();
+  c->SetColor(0xFF123456);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(c->ItemIndex(), -1);
+}
+
+TEST(SpinBox, ValuesStayInRangeAndStep) {
+  TOwned<TSpinBox> s(NewObject<TSpinBox>(nullptr));
+  s->Min = 1;
+  s->Max = 10;
+  struct TCase {
+    double Set;
+    const char16_t* Text;
+  } cases[] = {{5, u"5"}, {0, u"1"}, {11, u"10"}, {2.6, u"3"}, {-1e300, u"1"}, {1e300, u"10"}};
+  for (const TCase& c : cases) {
+    s->SetValue(c.Set);
+    EXPECT_EQ(s->Text(), c.Text) << c.Set;
+  }
+  s->ValueType = vtFloat;
+  s->DecimalDigits = 1;
+  s->SetValue(2.26);
+  EXPECT_EQ(s->Text(), u"2.3");
+  s->ValueType = vtInteger;
+  s->SetValue(9);
+  uint16_t key = vkUp;
+  char16_t ch = 0;
+  s->KeyDown(key, ch, {});
+  EXPECT_EQ(key, 0);
+  key = vkUp;
+  s->KeyDown(key, ch, {});
+  EXPECT_EQ(s->Value(), 10);
+  key = vkDown;
+  s->KeyDown(key, ch, {});
+  EXPECT_EQ(s->Value(), 9);
+  // Text that is no number reads as the minimum.
+  s->SetText(u"abc");
+  EXPECT_EQ(s->Value(), 1);
+}
+
+TEST(ToolControls, ReadFromTheirStoredForm) {
+  TOwned<TComponent> owner(NewObject<TComponent>(nullptr));
+  TOwned<TControl> root(ReadComponentText(u"object Box: TGroupBox\n"
+                                          u"  Text = 'Align'\n"
+                                          u"  object Btn: TSpeedButton\n    Text = '. . .'\n"
+                                          u"    StaysPressed = True\n    ImageIndex = 3\n  end\n"
+                                          u"  object Spin: TSpinBox\n    Min = 0\n    Max = 5000\n"
+                                          u"    Value = 120\n  end\n"
+                                          u"  object Colors: TColorComboBox\n    Color = 4294901760\n  end\n"
+                                          u"  object Bar: TToolBar\n    Height = 35\n  end\n"
+                                          u"end\n",
+                                          owner.get()));
+  auto* box = ObjectAs<TGroupBox>(root.get());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Text(), u"Align");
+  auto* btn = ObjectAs<TSpeedButton>(box->FindComponent(u"Btn"));
+  ASSERT_NE(btn, nullptr);
+  EXPECT_EQ(btn->Text(), u". . .");
+  EXPECT_TRUE(btn->StaysPressed());
+  EXPECT_EQ(btn->ImageIndex(), 3);
+  auto* spin = ObjectAs<TSpinBox>(box->FindComponent(u"Spin"));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->Value(), 120);
+  auto* colors = ObjectAs<TColorComboBox>(box->FindComponent(u"Colors"));
+  ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(colors->Color(), 0xFFFF0000u);
+  auto* bar = ObjectAs<TToolBar>(box->FindComponent(u"Bar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Height(), 35);
+}
+
+}  // namespace
+}  // namespace ht
