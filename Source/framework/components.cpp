@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "base/numconv.h"
 #include "base/reflection.h"
+#include "framework/actions.h"
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 
@@ -91,6 +92,27 @@ void RegisterStandardRtti() {
                 [](TControl& C, float V) { C.SetOpacity(V); })
       .Property(u"Align", TypeInfo<TAlignLayout>(), [](const TControl& C) { return C.Align(); },
                 [](TControl& C, TAlignLayout V) { C.SetAlign(V); });
+  RegisterRtti<TAction>()
+      .Property(u"Text", TypeInfo<String>(), [](const TAction& A) { return A.Text(); },
+                [](TAction& A, String V) { A.SetText(V); })
+      .Property(u"Hint", TypeInfo<String>(), [](const TAction& A) { return A.Hint(); },
+                [](TAction& A, String V) { A.SetHint(V); })
+      .Property(u"Category", TypeInfo<String>(), [](const TAction& A) { return A.Category; },
+                [](TAction& A, String V) { A.Category = std::move(V); })
+      .Property(u"ShortCut", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ShortCut()); },
+                [](TAction& A, int64_t V) {
+                  if (V >= 0 && V <= 0xFFFF) A.SetShortCut(TShortCut(V));
+                })
+      .Property(u"Enabled", TypeInfo<bool>(), [](const TAction& A) { return A.Enabled(); },
+                [](TAction& A, bool V) { A.SetEnabled(V); })
+      .Property(u"Checked", TypeInfo<bool>(), [](const TAction& A) { return A.Checked(); },
+                [](TAction& A, bool V) { A.SetChecked(V); })
+      .Property(u"Visible", TypeInfo<bool>(), [](const TAction& A) { return A.Visible(); },
+                [](TAction& A, bool V) { A.SetVisible(V); })
+      .Property(u"ImageIndex", TypeInfo<int64_t>(), [](const TAction& A) { return int64_t(A.ImageIndex()); },
+                [](TAction& A, int64_t V) { A.SetImageIndex(int(V)); })
+      .Property(u"DisableIfNoHandler", TypeInfo<bool>(), [](const TAction& A) { return A.DisableIfNoHandler; },
+                [](TAction& A, bool V) { A.DisableIfNoHandler = V; });
   RegisterRtti<TButton>()
       .Property(u"Text", TypeInfo<String>(), [](const TButton& B) { return B.Text(); },
                 [](TButton& B, String V) { B.SetText(V); })
@@ -153,6 +175,61 @@ TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner) {
   for (const TControlClassEntry& e : Registry())
     if (SameText(e.Class->ClassName(), ClassName)) return e.Factory(AOwner);
   return nullptr;
+}
+
+// --- the registry of non-visual components --------------------------------------------------------
+
+namespace {
+
+struct TComponentClassEntry {
+  const TClass* Class;
+  TComponentFactory Factory;
+};
+
+std::vector<TComponentClassEntry>& ComponentRegistry() {
+  static std::vector<TComponentClassEntry> entries;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Registry();
+    entries.push_back({TActionList::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TActionList>(O); }});
+    entries.push_back({TAction::StaticClass(), [](TComponent* O) -> TComponent* { return NewObject<TAction>(O); }});
+  });
+  return entries;
+}
+
+std::mutex& ComponentRegistryLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void RegisterComponentClass(const TClass* AClass, TComponentFactory Factory) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  auto& r = ComponentRegistry();
+  for (TComponentClassEntry& e : r)
+    if (SameText(e.Class->ClassName(), AClass->ClassName())) {
+      e = {AClass, Factory};
+      return;
+    }
+  r.push_back({AClass, Factory});
+}
+
+const TClass* FindComponentClass(StringView ClassName) {
+  std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+  for (const TComponentClassEntry& e : ComponentRegistry())
+    if (SameText(e.Class->ClassName(), ClassName)) return e.Class;
+  return nullptr;
+}
+
+TComponent* CreateRegisteredComponent(StringView ClassName, TComponent* AOwner) {
+  TComponentFactory factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+    for (const TComponentClassEntry& e : ComponentRegistry())
+      if (SameText(e.Class->ClassName(), ClassName)) factory = e.Factory;
+  }
+  return factory ? factory(AOwner) : nullptr;
 }
 
 // --- published properties ---------------------------------------------------------------------------

@@ -49,6 +49,27 @@ const TClass* FindControlClass(StringView ClassName);
 // names no registered class.
 TControl* CreateRegisteredControl(StringView ClassName, TComponent* AOwner);
 
+// --- non-visual components ------------------------------------------------------------------------
+
+// The registry of non-visual component classes (action lists, actions,
+// dialogs), kept apart from the control registry so that a stored
+// definition can tell what it creates: a control is parented, a component
+// is only owned.
+using TComponentFactory = TComponent* (*)(TComponent* AOwner);
+// Adds or replaces the class under its class name.
+void RegisterComponentClass(const TClass* AClass, TComponentFactory Factory);
+template <class T>
+void RegisterComponentClass() {
+  static_assert(std::is_base_of_v<TComponent, T>, "only components are created by name");
+  static_assert(!std::is_base_of_v<TControl, T>, "controls register with RegisterControlClass");
+  RegisterComponentClass(T::StaticClass(), [](TComponent* AOwner) -> TComponent* { return NewObject<T>(AOwner); });
+}
+// The registered component class of that name (case-insensitive); nil when none.
+const TClass* FindComponentClass(StringView ClassName);
+// A new component of the registered class, owned by AOwner; nil when the
+// name names no registered component class.
+TComponent* CreateRegisteredComponent(StringView ClassName, TComponent* AOwner);
+
 // --- published properties ---------------------------------------------------------------------------
 
 // Whether the object's class publishes a property of that name.

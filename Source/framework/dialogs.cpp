@@ -6,7 +6,9 @@
 
 namespace ht {
 
-HT_IMPLEMENT_SIMPLE_CLASS(TSaveDialog, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TFileDialog, TObject)
+HT_IMPLEMENT_SIMPLE_CLASS(TSaveDialog, TFileDialog)
+HT_IMPLEMENT_SIMPLE_CLASS(TOpenDialog, TFileDialog)
 HT_IMPLEMENT_SIMPLE_CLASS(TPageSetupDialog, TObject)
 
 std::vector<TFilterPair> FilterPairs(const String& Filter) {
@@ -23,10 +25,32 @@ std::vector<TFilterPair> FilterPairs(const String& Filter) {
   return r;
 }
 
+void TFileDialog::ApplyDefaultExt() {
+  if (DefaultExt.empty() || FileName.empty()) return;
+  const size_t slash = FileName.find_last_of(u'/');
+  const size_t start = slash == String::npos ? 0 : slash + 1;
+  if (start >= FileName.size() || FileName.find(u'.', start) != String::npos) return;
+  FileName += DefaultExt[0] == u'.' ? DefaultExt : u"." + DefaultExt;
+}
+
 bool TSaveDialog::Execute() {
   bool confirmed = false;
-  if (Platform().ExecuteDialog(this, confirmed)) return confirmed;
-  return OnExecute ? OnExecute(*this) : Confirm;
+  if (!Platform().ExecuteDialog(this, confirmed)) confirmed = OnExecute ? OnExecute(*this) : Confirm;
+  if (confirmed) ApplyDefaultExt();
+  return confirmed;
+}
+
+bool TOpenDialog::Execute() {
+  bool confirmed = false;
+  if (!Platform().ExecuteDialog(this, confirmed)) confirmed = OnExecute ? OnExecute(*this) : Confirm;
+  if (confirmed) ApplyDefaultExt();
+  return confirmed;
+}
+
+TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+  TModalResult r = mrCancel;
+  if (!Platform().MessageBox(Msg, DlgType, Buttons, r)) return mrCancel;
+  return r;
 }
 
 bool TPageSetupDialog::Execute() {

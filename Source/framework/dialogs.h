@@ -1,22 +1,23 @@
-// The save and page setup dialogs. Each asks the back end first (GTK shows
-// its own dialog); without a native one it answers headless: OnExecute's
-// verdict, or Confirm without a handler, with the values the host set.
+// The open, save and page setup dialogs and the message box. Each asks the
+// back end first (GTK shows its own dialog; headless answers what tests
+// queued); otherwise it answers OnExecute's verdict, or Confirm without a
+// handler, with the values the host set.
 #pragma once
 
 #include <functional>
 #include <vector>
 
+#include "base/enums.h"
 #include "base/object.h"
+#include "framework/forms.h"
 #include "base/ustring.h"
 
 namespace ht {
 
-class TSaveDialog : public TObject {
-  HT_SIMPLE_CLASS(TSaveDialog)
+// What the open and save dialogs share.
+class TFileDialog : public TObject {
+  HT_SIMPLE_CLASS(TFileDialog)
  public:
-  // True when the user confirmed; FileName is then the chosen file.
-  virtual bool Execute();
-
   // Pairs of description and pattern, all separated by "|":
   // "HTML|*.htm|PDF|*.pdf". FilterIndex counts pairs from 1 (0 is taken
   // as 1).
@@ -24,8 +25,31 @@ class TSaveDialog : public TObject {
   int FilterIndex = 1;
   String FileName;
   String Title;
+  // Added (with its dot) to a confirmed name whose last part has no
+  // extension; ".htm" and "htm" alike.
+  String DefaultExt;
   bool Confirm = true;
+
+ protected:
+  // The confirmed name with the default extension where it lacks one.
+  void ApplyDefaultExt();
+};
+
+class TSaveDialog : public TFileDialog {
+  HT_SIMPLE_CLASS(TSaveDialog)
+ public:
+  // True when the user confirmed; FileName is then the chosen file.
+  virtual bool Execute();
   std::function<bool(TSaveDialog& Dialog)> OnExecute;
+};
+
+// Chooses an existing file; the name is set even when the user cancels
+// (it is then the name the dialog started with).
+class TOpenDialog : public TFileDialog {
+  HT_SIMPLE_CLASS(TOpenDialog)
+ public:
+  virtual bool Execute();
+  std::function<bool(TOpenDialog& Dialog)> OnExecute;
 };
 
 // The parts of a save dialog's Filter: description and pattern of each
@@ -49,5 +73,8 @@ class TPageSetupDialog : public TObject {
   bool Confirm = true;
   std::function<bool(TPageSetupDialog& Dialog)> OnExecute;
 };
+
+// Shows a modal message box and answers the button chosen.
+TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 
 }  // namespace ht

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/actions.h"
 #include "framework/canvas.h"
 #include "framework/caret.h"
 #include "framework/headless.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
+#include "framework/stdctrls.h"
 
 namespace ht {
 
@@ -342,6 +344,22 @@ bool TCustomForm::DispatchMouseWheel(TShiftState Shift, int WheelDelta, float AX
 
 void TCustomForm::DispatchMouseLeave() { SetHovered(nullptr); }
 
+namespace {
+
+// The visible, enabled button of the form marked Default (else Cancel).
+TButton* DialogButton(TControl* C, bool Default) {
+  for (int i = 0; i < C->ChildrenCount(); ++i) {
+    TControl* child = C->Children(i);
+    if (!child->Visible() || !child->Enabled()) continue;
+    if (auto* b = ObjectAs<TButton>(child))
+      if (Default ? b->Default : b->Cancel) return b;
+    if (TButton* b = DialogButton(child, Default)) return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Shift) {
   Key = InputState().KeyPressed(Key, Shift);
   TControl* target = FFocused ? FFocused : this;
@@ -351,13 +369,21 @@ void TCustomForm::DispatchKeyDown(uint16_t Key, char16_t KeyChar, TShiftState Sh
     OnKeyDown(this, Key, KeyChar, Shift);
     if (Key == 0 && KeyChar == 0) return;
   }
+  // The action lists see key codes before the focused control.
+  if (Key != 0 && KeyChar == 0 && DispatchActionShortCut(this, Key, Shift)) return;
   if (Key == vkTab && KeyChar == 0 && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) &&
       target->NativeKind() == nkNone) {
     target->DialogKey(Key, Shift);
     if (Key == vkTab) FocusNextControl(!Shift.Contains(ssShift));
     return;
   }
+  const uint16_t key = Key;
   target->KeyDown(Key, KeyChar, Shift);
+  // Enter and Escape the focused control left alone go to the default and
+  // cancel buttons.
+  if (KeyChar == 0 && Key == key && (key == vkReturn || key == vkEscape) && !Shift.Contains(ssCtrl) &&
+      !Shift.Contains(ssAlt) && !Shift.Contains(ssShift))
+    if (TButton* b = DialogButton(this, key == vkReturn)) b->Click();
 }
 
 void TCustomForm::DispatchKeyPress(uint16_t Key, TShiftState Shift, const String& Text) {

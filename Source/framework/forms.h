@@ -43,6 +43,13 @@ class TTimer;
 class TCustomForm;
 class TPopupMenu;
 
+// The buttons of a message box, and its answer: mrYes, mrNo, mrOk or
+// mrCancel (mrCancel also when the box is closed otherwise).
+inline constexpr TModalResult mrYes = 6, mrNo = 7;
+HT_ENUM(TMsgDlgBtn, uint8_t, mbYes, mbNo, mbCancel, mbOK)
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+HT_ENUM(TMsgDlgType, uint8_t, mtConfirmation, mtInformation, mtWarning, mtError)
+
 // The back end. Exactly one is current; the headless one is made on first
 // use when none was installed.
 class TPlatform {
@@ -123,6 +130,17 @@ class TPlatform {
     (void)Caption;
     (void)Prompts;
     (void)Values;
+    return false;
+  }
+
+  // A modal message box with the buttons (framework/dialogs.h); True with
+  // Answer the chosen button's result, False when the back end shows none.
+  virtual bool MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                          TModalResult& Answer) {
+    (void)Msg;
+    (void)DlgType;
+    (void)Buttons;
+    (void)Answer;
     return false;
   }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/bitmap.h"
+#include "framework/actions.h"
 #include "framework/brush.h"
 #include "framework/captions.h"
 #include "framework/canvas.h"

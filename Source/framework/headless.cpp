@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "base/threads.h"
+#include "framework/actions.h"
 #include "framework/bitmap.h"
+#include "framework/dialogs.h"
 #include "framework/inputstate.h"
 
 namespace ht {
@@ -43,13 +45,44 @@ TCursor THeadlessPlatform::FormCursor(TCustomForm* Form) {
   return it == FForms.end() ? crDefault : it->second.Cursor;
 }
 
-void THeadlessPlatform::DrainQueue() {
+void THeadlessPlatform::DrainQueue(bool Idle) {
   // Procedures may queue more; each round runs what was queued before it.
   for (int round = 0; round < 100 && MainThreadQueue().ProcessQueue() > 0; ++round) {
   }
+  if (Idle) UpdateActionsOnIdle();
 }
 
-void THeadlessPlatform::ProcessMessages() { DrainQueue(); }
+// Processing pending messages is no idle moment.
+void THeadlessPlatform::ProcessMessages() { DrainQueue(false); }
+
+void THeadlessPlatform::QueueFileDialog(std::optional<String> FileName) { FFileAnswers.push_back(std::move(FileName)); }
+
+bool THeadlessPlatform::ExecuteDialog(TObject* Dialog, bool& Confirmed) {
+  auto* d = ObjectAs<TFileDialog>(Dialog);
+  if (!d) return false;
+  ++FileDialogsShown;
+  if (FFileAnswers.empty()) return false;
+  std::optional<String> answer = std::move(FFileAnswers.front());
+  FFileAnswers.pop_front();
+  Confirmed = answer.has_value();
+  if (Confirmed) d->FileName = *answer;
+  return true;
+}
+
+void THeadlessPlatform::QueueMessageBox(TModalResult Answer) { FMessageAnswers.push_back(Answer); }
+
+bool THeadlessPlatform::MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                                   TModalResult& Answer) {
+  (void)DlgType;
+  (void)Buttons;
+  MessagesAsked.push_back(Msg);
+  Answer = mrCancel;
+  if (!FMessageAnswers.empty()) {
+    Answer = FMessageAnswers.front();
+    FMessageAnswers.pop_front();
+  }
+  return true;
+}
 
 void THeadlessPlatform::RunModal(TCustomForm* Form) {
   if (OnModal) OnModal(*Form);

@@ -117,6 +117,20 @@ class THeadlessPlatform : public TPlatform {
   };
   std::vector<TQueryAsked> QueriesAsked;
 
+  // Open and save dialogs answer the queued file names in order (an empty
+  // optional: Cancel); without a queued answer the dialog answers as it
+  // would without a back end. The dialogs asked are counted.
+  void QueueFileDialog(std::optional<String> FileName);
+  bool ExecuteDialog(TObject* Dialog, bool& Confirmed) override;
+  int FileDialogsShown = 0;
+  size_t QueuedFileDialogs() const { return FFileAnswers.size(); }
+  // Message boxes answer the queued results in order; without one, Cancel.
+  // The texts asked are kept.
+  void QueueMessageBox(TModalResult Answer);
+  bool MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                  TModalResult& Answer) override;
+  std::vector<String> MessagesAsked;
+
  private:
   struct TTimerEntry {
     int64_t Due;
@@ -126,7 +140,9 @@ class THeadlessPlatform : public TPlatform {
     std::unique_ptr<TBitmap> Surface;
     TCursor Cursor = crDefault;
   };
-  void DrainQueue();
+  // Drains the main-thread queue; then, unless Idle is False, the actions
+  // update themselves as on an idle application.
+  void DrainQueue(bool Idle = true);
   void PointerAt(TCustomForm* Form, float X, float Y);
 
   int64_t FNow = 0;
@@ -137,6 +153,8 @@ class THeadlessPlatform : public TPlatform {
   double FDoubleClickDistance = 4;
   bool FTerminated = false;
   std::deque<std::optional<std::vector<String>>> FQueryAnswers;
+  std::deque<std::optional<String>> FFileAnswers;
+  std::deque<TModalResult> FMessageAnswers;
 };
 
 // The process-wide headless back end (the default platform).

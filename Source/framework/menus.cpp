@@ -1,5 +1,6 @@
 #include "framework/menus.h"
 
+#include "framework/actions.h"
 #include "framework/forms.h"
 
 namespace ht {
@@ -9,6 +10,24 @@ HT_IMPLEMENT_SIMPLE_CLASS(TPopupMenu, TObject)
 
 void TMenuItem::Click() {
   if (OnClick) OnClick(this);
+  else if (FActionLink && FActionLink->Action()) FActionLink->Execute(this);
+}
+
+TAction* TMenuItem::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TMenuItem::SetAction(TAction* Value) {
+  if (!FActionLink) {
+    if (!Value) return;
+    FActionLink = std::make_shared<TActionLink>([this] {
+      if (TAction* a = FActionLink->Action()) {
+        Text = a->Text();
+        Enabled = a->Enabled();
+        Checked = a->Checked();
+        Visible = a->Visible();
+      }
+    });
+  }
+  FActionLink->SetAction(Value);
 }
 
 TMenuItem* TPopupMenu::Items(int Index) const {

@@ -15,6 +15,8 @@
 namespace ht {
 
 class TCustomForm;
+class TAction;
+class TActionLink;
 
 class TMenuItem : public TObject {
   HT_SIMPLE_CLASS(TMenuItem)
@@ -28,6 +30,17 @@ class TMenuItem : public TObject {
   String Name;
   String HelpKeyword;
   TNotifyEvent OnClick;
+
+  // The linked action: a click without OnClick executes it with the item
+  // as its ActionComponent; Text, Enabled, Checked and Visible follow it.
+  TAction* Action() const;
+  void SetAction(TAction* Value);
+  bool Enabled = true;
+  bool Checked = false;
+  bool Visible = true;
+
+ private:
+  std::shared_ptr<TActionLink> FActionLink;
 };
 
 class TPopupMenu : public TObject {

@@ -1,5 +1,6 @@
 #include "framework/stdctrls.h"
 
+#include "framework/actions.h"
 #include "framework/canvas.h"
 #include "framework/forms.h"
 
@@ -43,8 +44,29 @@ void TButton::SetText(const String& Value) {
   if (Root()) Platform().ControlChanged(this);
 }
 
+TAction* TButton::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+
+void TButton::SetAction(TAction* Value) {
+  if (!FActionLink) {
+    if (!Value) return;
+    FActionLink = std::make_shared<TActionLink>([this] {
+      if (TAction* a = FActionLink->Action()) {
+        SetText(a->Text());
+        SetEnabled(a->Enabled());
+        SetVisible(a->Visible());
+        if (IsPressed != a->Checked()) {
+          IsPressed = a->Checked();
+          Repaint();
+        }
+      }
+    });
+  }
+  FActionLink->SetAction(Value);
+}
+
 void TButton::Click() {
   if (OnClick) OnClick(this);
+  else if (FActionLink && FActionLink->Action()) FActionLink->Execute(this);
   if (ModalResult != mrNone)
     if (TCustomForm* f = Root()) f->SetModalResult(ModalResult);
 }

@@ -16,6 +16,9 @@
 
 namespace ht {
 
+class TAction;
+class TActionLink;
+
 class TButton : public TControl {
   HT_SIMPLE_CLASS(TButton)
  public:
@@ -36,8 +39,20 @@ class TButton : public TControl {
   void Paint() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float AX, float AY) override;
 
+  // The linked action: a click without OnClick executes it with the button
+  // as its ActionComponent; Text, Enabled, Visible and IsPressed (its
+  // Checked) follow it.
+  TAction* Action() const;
+  void SetAction(TAction* Value);
+  bool IsPressed = false;
+  // Enter in the button's form clicks its visible, enabled Default button
+  // and Escape its Cancel button, unless the focused control took the key.
+  bool Default = false;
+  bool Cancel = false;
+
  private:
   String FText;
+  std::shared_ptr<TActionLink> FActionLink;
 };
 
 // Which of a control's font settings come from its style rather than from

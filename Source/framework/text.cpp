@@ -11,13 +11,16 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <unordered_map>
 
+#include "base/exceptions.h"
 #include "framework/canvas.h"
 
 namespace ht {
@@ -370,6 +373,62 @@ bool FontFamilyPresent(StringView Family) {
   for (const auto& c : kCompatible)
     if (lower == c[0]) return Listed(c[1]);
   return false;
+}
+
+namespace {
+
+// How far a face is from the regular upright one.
+int RegularDistance(FcPattern* P) {
+  int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
+  FcPatternGetInteger(P, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(P, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(P, FC_WIDTH, 0, &width);
+  return std::abs(weight - FC_WEIGHT_REGULAR) * 4 + std::abs(slant - FC_SLANT_ROMAN) * 8 +
+         std::abs(width - FC_WIDTH_NORMAL);
+}
+
+void AppendCharSet(const FcCharSet* Set, std::vector<uint32_t>& Out) {
+  Out.reserve(FcCharSetCount(Set));
+  FcChar32 map[FC_CHARSET_MAP_SIZE];
+  FcChar32 next = 0;
+  for (FcChar32 base = FcCharSetFirstPage(Set, map, &next); base != FC_CHARSET_DONE;
+       base = FcCharSetNextPage(Set, map, &next))
+    for (int i = 0; i < FC_CHARSET_MAP_SIZE; ++i)
+      for (FcChar32 bits = map[i]; bits; bits &= bits - 1)
+        Out.push_back(base + static_cast<uint32_t>(i) * 32 + static_cast<uint32_t>(__builtin_ctz(bits)));
+}
+
+}  // namespace
+
+std::vector<uint32_t> FontFamilyCodePoints(StringView Family) {
+  std::vector<uint32_t> r;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> guard(FontconfigLock());
+    const std::string family = StringToUTF8(String(Family));
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+    FcFontSet* set = family.empty() ? nullptr : FcFontList(nullptr, pat, os);
+    FcPattern* best = nullptr;
+    if (set)
+      for (int i = 0; i < set->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch) continue;
+        if (!best || RegularDistance(set->fonts[i]) < RegularDistance(best)) best = set->fonts[i];
+      }
+    if (best) {
+      FcCharSet* cs = nullptr;
+      FcPatternGetCharSet(best, FC_CHARSET, 0, &cs);
+      AppendCharSet(cs, r);
+      found = true;
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+  }
+  if (!found) RaiseOSError(ENOENT, UTF8ToString(std::strerror(ENOENT)) + u": " + String(Family));
+  return r;
 }
 
 namespace {

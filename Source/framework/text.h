@@ -33,6 +33,13 @@ bool LoadFontConfiguration(const std::string& FileName);
 // The families fontconfig lists, each once, in fontconfig's order.
 std::vector<String> FontFamilyNames();
 
+// The characters the family's face covers: the code points of fontconfig's
+// character set for the family's best exact match (the regular upright
+// face where there is one), ascending, supplementary planes included. A
+// family fontconfig does not list (letter case ignored) raises EOSError
+// with the system's "no such file" error and the family's name.
+std::vector<uint32_t> FontFamilyCodePoints(StringView Family);
+
 // The family is listed (letter case ignored), or it is one of the three
 // families whose metric-compatible face is listed in its place.
 bool FontFamilyPresent(StringView Family);

@@ -1,5 +1,6 @@
-// GTK's own dialogs behind the framework's save, page setup and print
-// dialogs, the printer hand-over of a finished PDF, and opening URLs.
+// GTK's own dialogs behind the framework's open, save, page setup and print
+// dialogs and message boxes, the printer hand-over of a finished PDF, and
+// opening URLs.
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <unistd.h>
@@ -18,12 +19,14 @@ namespace {
 
 std::string U8(const String& S) { return StringToUTF8(S); }
 
-bool RunSaveDialog(TSaveDialog& D) {
-  GtkWidget* w = gtk_file_chooser_dialog_new(D.Title.empty() ? "Save As" : U8(D.Title).c_str(), nullptr,
-                                             GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                             "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+bool RunFileDialog(TFileDialog& D, bool Save) {
+  const std::string title = D.Title.empty() ? (Save ? "Save As" : "Open") : U8(D.Title);
+  GtkWidget* w = gtk_file_chooser_dialog_new(title.c_str(), nullptr,
+                                             Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                             "_Cancel", GTK_RESPONSE_CANCEL, Save ? "_Save" : "_Open",
+                                             GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(w);
-  gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  if (Save) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
   const std::vector<TFilterPair> pairs = FilterPairs(D.Filter);
   const int chosen = std::max(D.FilterIndex, 1) - 1;
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -42,7 +45,21 @@ bool RunSaveDialog(TSaveDialog& D) {
     gtk_file_chooser_add_filter(fc, f);
     if (int(i) == chosen) gtk_file_chooser_set_filter(fc, f);
   }
-  if (!D.FileName.empty()) gtk_file_chooser_set_current_name(fc, U8(D.FileName).c_str());
+  if (!D.FileName.empty()) {
+    // A name with a folder starts there; a bare name is only proposed.
+    const std::string name = U8(D.FileName);
+    if (name.find('/') != std::string::npos) {
+      if (Save) {
+        const size_t slash = name.rfind('/');
+        gtk_file_chooser_set_current_folder(fc, slash == 0 ? "/" : name.substr(0, slash).c_str());
+        gtk_file_chooser_set_current_name(fc, name.substr(slash + 1).c_str());
+      } else {
+        gtk_file_chooser_set_filename(fc, name.c_str());
+      }
+    } else if (Save) {
+      gtk_file_chooser_set_current_name(fc, name.c_str());
+    }
+  }
   const bool ok = gtk_dialog_run(GTK_DIALOG(w)) == GTK_RESPONSE_ACCEPT;
   if (ok) {
     if (char* name = gtk_file_chooser_get_filename(fc)) {
@@ -182,10 +199,29 @@ bool RunPrintDialog(TPrintDialog& D) {
 }  // namespace
 
 bool TGtkPlatform::ExecuteDialog(TObject* Dialog, bool& Confirmed) {
-  if (auto* s = ObjectAs<TSaveDialog>(Dialog)) Confirmed = RunSaveDialog(*s);
+  if (auto* s = ObjectAs<TSaveDialog>(Dialog)) Confirmed = RunFileDialog(*s, true);
+  else if (auto* o = ObjectAs<TOpenDialog>(Dialog)) Confirmed = RunFileDialog(*o, false);
   else if (auto* p = ObjectAs<TPageSetupDialog>(Dialog)) Confirmed = RunPageSetupDialog(*p);
   else if (auto* d = ObjectAs<TPrintDialog>(Dialog)) Confirmed = RunPrintDialog(*d);
   else return false;
+  return true;
+}
+
+bool TGtkPlatform::MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                              TModalResult& Answer) {
+  const GtkMessageType type = DlgType == mtInformation ? GTK_MESSAGE_INFO
+                              : DlgType == mtWarning   ? GTK_MESSAGE_WARNING
+                              : DlgType == mtError     ? GTK_MESSAGE_ERROR
+                                                       : GTK_MESSAGE_QUESTION;
+  GtkWidget* w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", U8(Msg).c_str());
+  // Buttons in the desktop's order, each answering its own result.
+  if (Buttons.Contains(mbCancel)) gtk_dialog_add_button(GTK_DIALOG(w), "_Cancel", mrCancel);
+  if (Buttons.Contains(mbNo)) gtk_dialog_add_button(GTK_DIALOG(w), "_No", mrNo);
+  if (Buttons.Contains(mbYes)) gtk_dialog_add_button(GTK_DIALOG(w), "_Yes", mrYes);
+  if (Buttons.Contains(mbOK)) gtk_dialog_add_button(GTK_DIALOG(w), "_OK", mrOk);
+  const int r = gtk_dialog_run(GTK_DIALOG(w));
+  gtk_widget_destroy(w);
+  Answer = r == mrYes || r == mrNo || r == mrOk ? r : mrCancel;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "framework/actions.h"
 #include "framework/choicectrls.h"
 #include "framework/inputstate.h"
 #include "framework/menus.h"
@@ -984,8 +985,10 @@ void TGtkPlatform::ShowPopupMenu(TPopupMenu* Menu, TCustomForm* Form, float Scre
     if (item->IsSeparator()) {
       w = gtk_separator_menu_item_new();
     } else {
+      if (!item->Visible) continue;
       const UTF8String text = StringToUTF8(item->Text);
       w = gtk_menu_item_new_with_label(text.c_str());
+      gtk_widget_set_sensitive(w, item->Enabled);
       g_signal_connect_data(w, "activate", G_CALLBACK(OnMenuActivate), new TGtkMenuEntry{Menu, i, item},
                             [](gpointer Data, GClosure*) { delete static_cast<TGtkMenuEntry*>(Data); },
                             GConnectFlags(0));
@@ -1039,6 +1042,24 @@ bool InstallGtkPlatform() {
   // Any thread may queue: g_idle_add is safe from every thread and wakes
   // the GTK main context.
   MainThreadQueue().SetWakeUp([] { g_idle_add(DrainQueue, nullptr); });
+  // After each event GTK delivered, once nothing else is pending, the
+  // actions update themselves.
+  gdk_event_handler_set(
+      [](GdkEvent* Event, gpointer) {
+        gtk_main_do_event(Event);
+        static bool pending = false;
+        if (pending) return;
+        pending = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) -> gboolean {
+              pending = false;
+              UpdateActionsOnIdle();
+              return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+      },
+      nullptr, nullptr);
   return true;
 }
 

@@ -55,8 +55,11 @@ class TGtkPlatform : public TPlatform {
   // A modal GTK dialog: a label and an entry per prompt, the system's
   // Cancel and OK.
   bool InputQuery(const String& Caption, const std::vector<String>& Prompts, std::vector<String>& Values) override;
-  // GTK's save chooser, page setup and print dialogs (gtkdialogs.cpp).
+  // GTK's open and save choosers, page setup and print dialogs (gtkdialogs.cpp).
   bool ExecuteDialog(TObject* Dialog, bool& Confirmed) override;
+  // A GtkMessageDialog with the buttons.
+  bool MessageBox(const String& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                  TModalResult& Answer) override;
   // The desktop's default handler for the URL.
   bool OpenURL(const String& Url) override;
 

@@ -24,6 +24,32 @@ TEST(ControlRegistry, CreatesOnlyRegisteredControls) {
   EXPECT_EQ(CreateRegisteredControl(u"", owner.get()), nullptr);
 }
 
+class TTestTimerComponent : public TComponent {
+  HT_CLASS(TTestTimerComponent, TComponentClass)
+ public:
+  using TComponent::TComponent;
+};
+HT_IMPLEMENT_CLASS(TTestTimerComponent, TComponentClassOf<TTestTimerComponent>, TComponent)
+
+TEST(ComponentRegistry, CreatesRegisteredComponentsByNameWithTheirOwner) {
+  TOwned<TComponent> owner(NewObject<TComponent>(nullptr));
+  EXPECT_EQ(FindComponentClass(u"TTestTimerComponent"), nullptr);
+  EXPECT_EQ(CreateRegisteredComponent(u"TTestTimerComponent", owner.get()), nullptr);
+  RegisterComponentClass<TTestTimerComponent>();
+  RegisterComponentClass<TTestTimerComponent>();  // registering again replaces, never duplicates
+  EXPECT_EQ(FindComponentClass(u"ttesttimercomponent"), TTestTimerComponent::StaticClass());
+  TComponent* c = CreateRegisteredComponent(u"TTESTTIMERCOMPONENT", owner.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->Is<TTestTimerComponent>());
+  EXPECT_EQ(c->Owner(), owner.get());
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  // The two registries stay apart: controls are not components by name and
+  // the other way round.
+  EXPECT_EQ(FindComponentClass(u"TButton"), nullptr);
+  EXPECT_EQ(FindControlClass(u"TTestTimerComponent"), nullptr);
+  EXPECT_EQ(CreateRegisteredComponent(u"", owner.get()), nullptr);
+}
+
 TEST(PublishedProperties, TextConvertsByKind) {
   TOwned<TButton> b(NewObject<TButton>(nullptr));
   struct TCase {
