@@ -1,4 +1,6 @@
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/actionitems.h"
+#include "editor/hteditcontextitems/emojiitems.h"
 #include "editor/hteditcontextitems/insertitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
 
@@ -59,7 +61,6 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignLeft)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignCenter)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignRight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignFull)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignTop)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignMiddle)
 HT_EDIT_CONTEXT_STANDIN(THtEditContexAlignBottom)
@@ -71,12 +72,8 @@ HT_EDIT_CONTEXT_STANDIN(THtEditContextIncreaseIndent)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextLineHeight)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextColumns)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextAddTable)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextBorder)
-HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextCase)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextFont)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextTextStyle)
@@ -136,6 +133,7 @@ void EditContextItemsStartup() {
                                THtEditContextMergeCells::StaticClass(),
                                THtEditContextFootnote::StaticClass()})
     RegisterEditContextItemClass(c);
+  InsertItemsStartup();
 }
 
 }  // namespace ht

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "editor/hteditcontextitems/contextitems.h"
+#include "editor/hteditcontextitems/actionitems.h"
+#include "editor/hteditcontextitems/addimageform.h"
+#include "editor/hteditcontextitems/emojiitems.h"
 #include "editor/hteditcontextitems/insertitems.h"
 #include "editor/hteditcontextitems/liveitem.h"
 #include "editor/hteditcontextitems/spellitems.h"

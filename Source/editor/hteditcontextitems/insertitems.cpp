@@ -2,6 +2,8 @@
 
 #include "base/format.h"
 #include "editor/hteditcontext/contextpanel.h"
+#include "editor/hteditcontextitems/actionitems.h"
+#include "editor/hteditcontextitems/emojiitems.h"
 #include "editor/htmledit/editor.h"
 #include "framework/forms.h"
 #include "htmlcss/floatmap.h"
@@ -304,6 +306,13 @@ void THtEditContexSub::OnClick(TElement* Sender, TMouseButton Button, TShiftStat
   if (!ed) return;
   ed->TextStyle.SetSuperScript(false);
   ed->TextStyle.SetSubscript(!ed->TextStyle.fSubscript);
+}
+
+void InsertItemsStartup() {
+  for (CHtEditContextItem c : std::initializer_list<CHtEditContextItem>{
+           THtEditContextSmileList::StaticClass(), THtEditContextAlignList::StaticClass()})
+    RegisterEditContextItemClass(c);
+  RegisterEmojiResources();
 }
 
 }  // namespace ht

@@ -108,4 +108,9 @@ String CSSQuotedString(const String& S);
 // combined); 0 for an empty S.
 uint32_t FirstCodePoint(const String& S);
 
+// Registers the classes of this file, the emoji, spelling, alignment,
+// print, copy and add-image items that the unit's list leaves out, and the
+// emoji pictures.
+void InsertItemsStartup();
+
 }  // namespace ht
