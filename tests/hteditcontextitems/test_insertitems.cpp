@@ -293,15 +293,14 @@ TEST_F(InsertItems, SuperscriptReplacesSubscriptInOneClickAndASecondClickRemoves
 
 // --- helpers -----------------------------------------------------------------------
 
-TEST(CSSQuoted, EscapesWhatCouldEndTheString) {
+TEST(CSSUrlText, EncodesWhatCouldEndTheString) {
   struct Case {
     String In, Out;
-  } cases[] = {{u"Arial", u"'Arial'"},
-               {u"John's photo.png", u"'John\\'s photo.png'"},
-               {u"a\\b", u"'a\\\\b'"},
-               {u"a\nb\rc", u"'a\\a b\\d c'"},
-               {u"x'); color: red; ('", u"'x\\'); color: red; (\\''"}};
-  for (const Case& c : cases) EXPECT_EQ(CSSQuotedString(c.In), c.Out) << StringToUTF8(c.In);
+  } cases[] = {{u"http://a.test/p.png", u"url('http://a.test/p.png')"},
+               {u"file:///John's photo.png", u"url('file:///John%27s photo.png')"},
+               {u"a\\b\nc\rd", u"url('a%5Cb%0Ac%0Dd')"},
+               {u"x'); color: red; (\"", u"url('x%27%29; color: red; %28%22')"}};
+  for (const Case& c : cases) EXPECT_EQ(CSSUrl(c.In), c.Out) << StringToUTF8(c.In);
 }
 
 }  // namespace

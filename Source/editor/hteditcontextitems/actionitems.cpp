@@ -11,6 +11,7 @@
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 #include "htcanvas/attributes.h"
+#include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmlpars/serialize.h"
@@ -194,19 +195,23 @@ void THtEditContextAddImage::OnClick(TElement*, TMouseButton, TShiftState) {
 void THtEditContextAddImage::EditImage(TAddImageForm* F, TElement* Img) {
   THtmlEditor* ed = Editor();
   auto* image = static_cast<TImageElement*>(Img);
-  const bool embedded = StartsText(image->Url, u"data:");
+  // An embedded picture keeps its source in Url only; a parsed one may not
+  // have loaded it into Url yet.
+  const String source = image->Url.empty() ? Img->GetAttribute(u"src") : image->Url;
+  const bool embedded = StartsText(source, u"data:");
   if (embedded) {
     F->FileNameEdit->SetEnabled(false);
     F->UrlEdit->SetEnabled(false);
     F->EmbedBox->SetIsChecked(true);
   } else {
-    F->UrlEdit->SetText(image->Url);
+    F->UrlEdit->SetText(source);
   }
   const TFloat fl = StyleFloat(Img->BaseStyle());
   if (fl == fLeft) F->AlignLeft->SetIsChecked(true);
   if (fl == fRight) F->AlignRight->SetIsChecked(true);
-  if (Img->UserWidth() > 0) F->WidthEdit->SetValue(std::round(Img->CalcWidth()));
-  if (Img->UserHeight() > 0) F->HeightEdit->SetValue(std::round(Img->CalcHeight()));
+  const TBaseElementStyle* st = Img->BaseStyle();
+  if (st && st->PropertySet.Contains(cspWidth)) F->WidthEdit->SetValue(std::round(Img->CalcWidth()));
+  if (st && st->PropertySet.Contains(cspHeight)) F->HeightEdit->SetValue(std::round(Img->CalcHeight()));
   if (F->ShowModal() != mrOk) return;
   ed->DocChanged(Img, eopOther, true);
   Img->SetAttribute(u"align", F->AlignLeft->IsChecked() ? u"left" : F->AlignRight->IsChecked() ? u"right" : u"");
@@ -264,7 +269,7 @@ void THtEditContextAddImage::InsertImage(TAddImageForm* F) {
                          u"data:image/" + EmbeddedImageFormat(bytes, u"bitmap") + u";base64," + BytesToBase64(bytes));
   } else {
     ed->DocChanged(target, eopOther, true);
-    target->AddCSS(u"background-image: url(" + CSSQuotedString(src) + u");", true);
+    target->AddCSS(u"background-image: " + CSSUrl(src) + u";", true);
   }
   ed->Refresh(true);
 }

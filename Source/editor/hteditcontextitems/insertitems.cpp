@@ -33,23 +33,22 @@ HT_IMPLEMENT_CLASS(THtEditContextLink, THtEditContextLinkClassImpl, THtEditConte
 HT_IMPLEMENT_CLASS(THtEditContexSup, THtEditContextHTMLItemClassOf<THtEditContexSup>, THtEditContextHTMLItem)
 HT_IMPLEMENT_CLASS(THtEditContexSub, THtEditContextHTMLItemClassOf<THtEditContexSub>, THtEditContextHTMLItem)
 
-String CSSQuotedString(const String& S) {
-  String r;
-  r.reserve(S.size() + 2);
-  r += u'\'';
-  for (Char c : S) {
+String CSSUrl(const String& Url) {
+  String r = u"url('";
+  r.reserve(Url.size() + 7);
+  for (Char c : Url) {
     switch (c) {
-      case u'\'': r += u"\\'"; break;
-      case u'\\': r += u"\\\\"; break;
-      case u'\n': r += u"\\a "; break;
-      case u'\r': r += u"\\d "; break;
-      case u'\f': r += u"\\c "; break;
-      case 0: r += u"\\fffd "; break;
+      case u'\'': case u'"': case u'(': case u')': case u'\\': case u'\n': case u'\r': case u'\f': case 0: {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        r += u'%';
+        r += static_cast<Char>(kHex[c >> 4]);
+        r += static_cast<Char>(kHex[c & 15]);
+        break;
+      }
       default: r += c;
     }
   }
-  r += u'\'';
-  return r;
+  return r + u"')";
 }
 
 uint32_t FirstCodePoint(const String& S) {

@@ -100,9 +100,10 @@ class THtEditContexSub : public THtEditContextHTMLItem {
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };
 
-// S as a CSS string in single quotes: apostrophes, backslashes, line breaks
-// and U+0000 escaped, so the text cannot end the string early.
-String CSSQuotedString(const String& S);
+// Url as a CSS url() in single quotes; quotes, parentheses, backslashes,
+// line breaks and U+0000 percent-encoded, so the text cannot end the
+// string or the declaration early.
+String CSSUrl(const String& Url);
 
 // The whole code point of the first character of S (a surrogate pair
 // combined); 0 for an empty S.
