@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "../tests/support/engine_startup.h"
 #include "../tests/support/probe_canvas.h"
@@ -84,6 +85,16 @@ inline THtmlEditor* NewEditorOn(TCustomForm* Form) {
   ed->SetBounds(0, 0, 300, 200);
   ed->SetParent(Form);
   return ed;
+}
+
+// The caret at a random line element of the editor's document.
+inline void CaretAtRandomLine(THtmlEditor* Ed, TInput& In) {
+  std::vector<TElement*> all;
+  for (TElement* e = Ed->Doc()->NextElement(); e && all.size() < 3000; e = e->NextElement())
+    if (e->IsLineElement()) all.push_back(e);
+  if (all.empty()) return;
+  TElement* e = all[In.Next() % all.size()];
+  if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 10, true, false);
 }
 
 }  // namespace ht::editorfuzz
