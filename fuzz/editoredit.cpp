@@ -69,14 +69,6 @@ void CheckInvariants(THtmlEditor* Ed) {
 const Char kKeys[] = {u'a', u'Z', u' ', u'.', u',', u'!', u'(', u'c', u')', u'-', u'\r', 0x00A0, 0xD83D, 0xDE00,
                       0xDC00, 0, 0xFFFF, u'h', u't', u'p', u':', u'/', u'\t'};
 
-void PlaceCaret(THtmlEditor* Ed, TInput& In) {
-  std::vector<TElement*> all;
-  for (TElement* e = Ed->Doc()->NextElement(); e && all.size() < 3000; e = e->NextElement())
-    if (e->IsLineElement()) all.push_back(e);
-  if (all.empty()) return;
-  TElement* e = all[In.Next() % all.size()];
-  if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 10, true, false);
-}
 
 void Step(THtmlEditor* Ed, TInput& In) {
   const THtBytes png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
@@ -94,7 +86,7 @@ void Step(THtmlEditor* Ed, TInput& In) {
       else
         Ed->AddImageAtCursor(u"a.png", In.Next() % 50, 0, In.Next() & 1 ? u"left" : u"");
       break;
-    case 10: PlaceCaret(Ed, In); break;
+    case 10: CaretAtRandomLine(Ed, In); break;
     case 11: Ed->fWordCorrection = In.Next() & 1; break;
     case 12: Ed->fPreserveStyleOnNewBlock = In.Next() & 1; break;
     default:
@@ -123,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   form->Show();
   ed->HTML()->SetText(html);
   if (commands.Next() & 1) ed->SetEditSchema(kSchema);
-  PlaceCaret(ed, commands);
+  CaretAtRandomLine(ed, commands);
   const String start = ed->Doc()->Body()->InnerHTML();
   for (int steps = 0; commands.More() && steps < 30; ++steps) {
     try {

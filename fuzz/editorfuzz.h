@@ -125,6 +125,16 @@ inline THtmlEditor* NewEditorOn(TCustomForm* Form) {
   return ed;
 }
 
+// The caret at a random line element of the editor's document.
+inline void CaretAtRandomLine(THtmlEditor* Ed, TInput& In) {
+  std::vector<TElement*> all;
+  for (TElement* e = Ed->Doc()->NextElement(); e && all.size() < 3000; e = e->NextElement())
+    if (e->IsLineElement()) all.push_back(e);
+  if (all.empty()) return;
+  TElement* e = all[In.Next() % all.size()];
+  if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 10, true, false);
+}
+
 }  // namespace ht::editorfuzz
 
 #define CHECK(C) ::ht::editorfuzz::Check(C, #C)

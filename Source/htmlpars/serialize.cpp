@@ -28,6 +28,8 @@ struct TEscapeTables {
     for (int c = 0; c <= 8; ++c) Text[c] = Attr[c] = 3;
     Attr[9] = 3;
     Attr[10] = 4;
+    // A raw CR would come back as LF (the parser normalises line breaks).
+    Attr[13] = 4;
     Attr[u'"'] = 5;
     Text[u'&'] = Attr[u'&'] = 4;
     Text[u'<'] = Attr[u'<'] = 3;
@@ -125,6 +127,8 @@ String Escape(const String& S, int ExtraLength, TEscape Mode) {
         AppendDecimalRef(r, c);
       } else if (c == 10) {
         r += u"&#xA;";
+      } else if (c == 13) {
+        r += u"&#xD;";
       } else if (c == u'"') {
         r += u"&quot;";
       } else if (c == u'&') {

@@ -20,7 +20,7 @@ class TFastRawString;
 // hand S back when nothing needs escaping); a caller that counted it with
 // the same rule passes it on to size the result.
 String HtmlEscape(const String& S, int ExtraLength = -1);
-// Attribute values: U+0000 to U+0009 and LF as numeric references, the
+// Attribute values: U+0000 to U+0009, LF and CR as numeric references, the
 // double quotation mark, "&", "<", ">" as named ones, U+00A0 as "&nbsp;"
 // (HTML) or "&#160;" (XML); an unpaired surrogate becomes U+FFFD.
 String HtmlAttrEscape(const String& S, int ExtraLength = -1);

@@ -17,7 +17,7 @@ TEST(EditContextItems, SeparatorsRenderStandInsAreLeftOut) {
   TOwned<THtEditContextPanel> p(NewObject<THtEditContextPanel>(&editor, nullptr));
   // The docked toolbar's first items, added by name as the editor does.
   for (const char16_t* name : {u"THtEditContexBold", u"THtEditContextSpace", u"THtEditContextItalic",
-                               u"THtEditContextLineBreak", u"THtEditContextSpace", u"THtEditContextAddImage"}) {
+                               u"THtEditContextLineBreak", u"THtEditContextSpace", u"THtEditContextFootnote"}) {
     CHtEditContextItem c = FindEditContextItemClass(name);
     ASSERT_NE(c, nullptr) << std::string(name, name + std::char_traits<char16_t>::length(name));
     p->Add(c);
@@ -113,7 +113,7 @@ TEST(EditContextItemClasses, CopyAloneWorksWithoutTheEditor) {
   const CHtEditContextItem html = THtEditContextHTMLItem::StaticClass();
   EXPECT_FALSE(THtEditContextCopy::StaticClass()->InheritsFrom(html));
   for (CHtEditContextItem c :
-       {THtEditContexBold::StaticClass(), THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
+       std::initializer_list<CHtEditContextItem>{THtEditContexBold::StaticClass(), THtEditContextSpace::StaticClass(), THtEditContextLineBreak::StaticClass(),
         THtEditContextImageAlignLeft::StaticClass(), THtEditContextSpellNext::StaticClass(),
         THtEditContextTextColor::StaticClass(), THtEditContextFootnote::StaticClass()})
     EXPECT_TRUE(c->InheritsFrom(html)) << StringToUTF8(c->ClassName());

@@ -4,13 +4,22 @@
 
 namespace ht {
 
-HT_IMPLEMENT_CLASS(THtEditContextWordItem, THtEditContextItemClassOf<THtEditContextWordItem>, THtEditContextItem)
+HT_IMPLEMENT_CLASS(THtEditContextWordItem, THtEditContextWordItemClassOf<THtEditContextWordItem>, THtEditContextItem)
+
+THtEditContextWordItem* THtEditContextWordItemClass::CreateForWord(THtEditContextPanel* AOwner,
+                                                                   const String& AWord) const {
+  auto* item = static_cast<THtEditContextWordItem*>(Create(AOwner));
+  item->Word = AWord;
+  return item;
+}
+
+THtEditContextWordItem::THtEditContextWordItem(THtEditContextPanel* AOwner, const String& AWord)
+    : THtEditContextItem(AOwner), Word(AWord) {}
 
 THtEditContextWordItem* AddWordItem(THtEditContextPanel* APanel, StringView AClassName, const String& Word) {
   CHtEditContextItem c = FindEditContextItemClass(AClassName);
   if (!APanel || !c || !c->InheritsFrom(THtEditContextWordItem::StaticClass())) return nullptr;
-  auto* item = static_cast<THtEditContextWordItem*>(c->Create(APanel));
-  item->Word = Word;
+  THtEditContextWordItem* item = static_cast<const THtEditContextWordItemClass*>(c)->CreateForWord(APanel, Word);
   APanel->Add(item);
   return item;
 }

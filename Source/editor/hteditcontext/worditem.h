@@ -6,10 +6,30 @@
 
 namespace ht {
 
+class THtEditContextWordItem;
+
+// The class of a word item: its constructor that takes the word.
+class THtEditContextWordItemClass : public THtEditContextItemClass {
+ public:
+  using THtEditContextItemClass::THtEditContextItemClass;
+  // An item of the class for AWord, not yet added to AOwner.
+  virtual THtEditContextWordItem* CreateForWord(THtEditContextPanel* AOwner, const String& AWord) const;
+};
+template <class T>
+class THtEditContextWordItemClassOf : public THtEditContextWordItemClass {
+ public:
+  using THtEditContextWordItemClass::THtEditContextWordItemClass;
+  THtEditContextItem* Create(THtEditContextPanel* AOwner) const override { return NewObject<T>(AOwner, String()); }
+  THtEditContextWordItem* CreateForWord(THtEditContextPanel* AOwner, const String& AWord) const override {
+    return NewObject<T>(AOwner, AWord);
+  }
+};
+
 class THtEditContextWordItem : public THtEditContextItem {
-  HT_CLASS(THtEditContextWordItem, THtEditContextItemClass)
+  HT_CLASS(THtEditContextWordItem, THtEditContextWordItemClass)
  public:
   using THtEditContextItem::THtEditContextItem;
+  THtEditContextWordItem(THtEditContextPanel* AOwner, const String& AWord);
   String Word;
 };
 

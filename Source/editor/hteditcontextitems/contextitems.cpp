@@ -3,6 +3,9 @@
 #include "editor/hteditcontextitems/formatitems.h"
 #include "editor/hteditcontextitems/lineitems.h"
 #include "editor/hteditcontextitems/listitems.h"
+#include "editor/hteditcontextitems/actionitems.h"
+#include "editor/hteditcontextitems/emojiitems.h"
+#include "editor/hteditcontextitems/insertitems.h"
 #include "editor/hteditcontextitems/spellitems.h"
 #include "editor/hteditcontextitems/borderitems.h"
 #include "editor/hteditcontextitems/tableitems.h"
@@ -54,19 +57,7 @@ String THtEditContextLineBreak::Render() {
 #define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
   HT_IMPLEMENT_CLASS(Name, Parent##ClassOf<Name>, Parent)
 #define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 
@@ -127,6 +118,7 @@ void EditContextItemsStartup() {
                                THtEditContextFontSizeList::StaticClass(), THtEditContextFontList::StaticClass(),
                                THtEditContextLineHeightList::StaticClass()})
     RegisterEditContextItemClass(c);
+  InsertItemsStartup();
 }
 
 void EditContextItemsShutdown() { StyleBookShutdown(); }

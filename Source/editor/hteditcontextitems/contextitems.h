@@ -55,19 +55,7 @@ class THtEditContextLineBreak : public THtEditContextSpace {
     using Parent::Parent;                        \
   };
 #define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSup)
-HT_EDIT_CONTEXT_STANDIN(THtEditContexSub)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAlign)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSmiles)
 HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextLink)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextPrint)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextAddImage)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignLeft)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignInline)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignRight)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextImageAlignClear)
-HT_EDIT_CONTEXT_STANDIN_OF(THtEditContextCopy, THtEditContextItem)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 

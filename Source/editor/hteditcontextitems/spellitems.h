@@ -8,30 +8,29 @@
 
 namespace ht {
 
+// A suggestion: its element id is the suggested word itself.
 class THtEditContextSpellItem : public THtEditContextWordItem {
-  HT_CLASS(THtEditContextSpellItem, THtEditContextItemClass)
+  HT_CLASS(THtEditContextSpellItem, THtEditContextWordItemClass)
  public:
-  using THtEditContextWordItem::THtEditContextWordItem;
-  // An item for Word, not yet added to Owner.
-  static THtEditContextSpellItem* Create(THtEditContextPanel* Owner, const String& Word);
+  THtEditContextSpellItem(THtEditContextPanel* AOwner, const String& AWord);
   String Render() override;
   // Replaces the word at the caret with Word in one undo step, moves the
-  // caret to the next word and hides the toolbars.
+  // caret to the start of the next word and hides the toolbar.
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 
  protected:
   THtmlEditor* Editor() const;
-  // Unique within the panel: one item per suggestion.
-  String ItemId(const char16_t* Prefix) const;
 };
 
+// The misspelled word itself, to accept it. Its id is the word behind "+"
+// signs (as many as make it differ from every other item's id), so that a
+// suggestion equal to the word cannot take its clicks.
 class THtEditContextSpellAddItem : public THtEditContextSpellItem {
-  HT_CLASS(THtEditContextSpellAddItem, THtEditContextItemClass)
+  HT_CLASS(THtEditContextSpellAddItem, THtEditContextWordItemClass)
  public:
-  using THtEditContextSpellItem::THtEditContextSpellItem;
-  static THtEditContextSpellAddItem* Create(THtEditContextPanel* Owner, const String& Word);
+  THtEditContextSpellAddItem(THtEditContextPanel* AOwner, const String& AWord);
   String Render() override;
-  // Accepts the word from now on, hides the toolbars and lays the document
+  // Accepts the word from now on, hides the toolbar and lays the document
   // out again, so every mark of the word goes at once.
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };
