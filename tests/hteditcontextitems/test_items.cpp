@@ -17,7 +17,7 @@ TEST(EditContextItems, SeparatorsRenderStandInsAreLeftOut) {
   TOwned<THtEditContextPanel> p(NewObject<THtEditContextPanel>(&editor, nullptr));
   // The docked toolbar's first items, added by name as the editor does.
   for (const char16_t* name : {u"THtEditContexBold", u"THtEditContextSpace", u"THtEditContextItalic",
-                               u"THtEditContextLineBreak", u"THtEditContextSpace", u"THtEditContextFootnote"}) {
+                               u"THtEditContextLineBreak", u"THtEditContextSpace", u"THtEditContextSymbol"}) {
     CHtEditContextItem c = FindEditContextItemClass(name);
     ASSERT_NE(c, nullptr) << std::string(name, name + std::char_traits<char16_t>::length(name));
     p->Add(c);

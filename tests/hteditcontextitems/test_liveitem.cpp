@@ -197,8 +197,8 @@ TEST_F(LiveItem, SnapshotCoversTheSelectionOrTheCaretBlock) {
          editor->SetCurrent(TextOf(u"five"));
        },
        5},
-      // The body stands for the whole document.
-      {"no caret element", [&] { editor->SetCurrent(nullptr); }, 0},
+      // The whole document, head included (no tag index).
+      {"no caret element", [&] { editor->SetCurrent(nullptr); }, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
