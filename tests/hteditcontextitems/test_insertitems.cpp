@@ -3,7 +3,9 @@
 #include "live_test_util.h"
 
 #include "editor/hteditcontextitems/insertitems.h"
+#include "fhtmlcomp/htpanel.h"
 #include "framework/headless.h"
+#include "htmlpars/serialize.h"
 #include "htmldraw/replaced/imageelement.h"
 
 namespace ht::test {
@@ -289,6 +291,65 @@ TEST_F(InsertItems, SuperscriptReplacesSubscriptInOneClickAndASecondClickRemoves
   Click(u"sup");
   EXPECT_EQ(ByTag(u"sup"), nullptr) << Narrow(BodyHTML());
   EXPECT_EQ(Body()->InnerText(), u"a low b");
+}
+
+// --- symbols -----------------------------------------------------------------------
+
+class SymbolItem : public InsertItems {
+ protected:
+  void TearDown() override {
+    HP().OnModal = nullptr;
+    InsertItems::TearDown();
+  }
+  // Plays the picker: a click on a glyph cell holding Symbol, then OK (or
+  // Cancel).
+  void Pick(const String& Symbol, bool Ok) {
+    HP().OnModal = [Symbol, Ok, this](TCustomForm& F) {
+      picker = &F;
+      auto* map = ObjectAs<THtPanel>(F.FindComponent(u"Map"));
+      ASSERT_NE(map, nullptr);
+      map->HTML()->SetText(u"<div data-xhint=\"" + HtmlAttrEscape(Symbol) + u"\">x</div>");
+      TElement* cell = nullptr;
+      for (TElement* e = map->Doc(); e && !cell; e = e->NextElement())
+        if (e->Tag() == u"div") cell = e;
+      ASSERT_NE(cell, nullptr);
+      map->OnElementClick(cell);
+      F.SetModalResult(Ok ? mrOk : mrCancel);
+    };
+    bar.reset(NewObject<THtEditContextPanel>(editor, nullptr));
+    bar->Add(THtEditContextSymbol::StaticClass());
+    Item<THtEditContextSymbol>()->OnClick(nullptr, mbLeft, {});
+  }
+  TCustomForm* picker = nullptr;
+};
+
+// The reference is the whole code point, also outside the Basic
+// Multilingual Plane.
+TEST_F(SymbolItem, InsertsTheChosenCodePointInThePickersFont) {
+  struct Case {
+    String Symbol;
+    const char16_t* Ref;
+  } cases[] = {{u"\u2126", u"&#8486;"}, {u"\U0001D400", u"&#119808;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.Ref));
+    LoadBody(u"<p>ab</p>");
+    editor->CarettoElement(Text(0), 2, true, false);
+    const int components = form->ComponentCount();
+    Pick(c.Symbol, true);
+    EXPECT_EQ(form->ComponentCount(), components);
+    TElement* span = ByTag(u"span");
+    ASSERT_NE(span, nullptr) << Narrow(BodyHTML());
+    EXPECT_EQ(span->InnerText(), c.Symbol);
+    EXPECT_EQ(span->GetAttribute(u"style"), u"font-family: 'Symbol';");
+  }
+}
+
+TEST_F(SymbolItem, CancelInsertsNothing) {
+  LoadBody(u"<p>ab</p>");
+  editor->CarettoElement(Text(0), 2, true, false);
+  const String before = BodyHTML();
+  Pick(u"\u2126", false);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 // --- helpers -----------------------------------------------------------------------

@@ -10,20 +10,20 @@
 namespace ht {
 namespace {
 
-TEST(EditContextItems, SeparatorsRenderStandInsAreLeftOut) {
+TEST(EditContextItems, SeparatorsRender) {
   EditContextItemsStartup();
   EditContextItemsStartup();
   TObject editor;
   TOwned<THtEditContextPanel> p(NewObject<THtEditContextPanel>(&editor, nullptr));
   // The docked toolbar's first items, added by name as the editor does.
   for (const char16_t* name : {u"THtEditContexBold", u"THtEditContextSpace", u"THtEditContextItalic",
-                               u"THtEditContextLineBreak", u"THtEditContextSpace", u"THtEditContextSymbol"}) {
+                               u"THtEditContextLineBreak", u"THtEditContextSpace"}) {
     CHtEditContextItem c = FindEditContextItemClass(name);
     ASSERT_NE(c, nullptr) << std::string(name, name + std::char_traits<char16_t>::length(name));
     p->Add(c);
   }
   // The space straight after the line break is refused.
-  EXPECT_EQ(p->Count(), 5);
+  EXPECT_EQ(p->Count(), 4);
   EXPECT_EQ(p->Render(u""), String(EditContextStyle) +
                                 u"</style><div id=\"bold\" title=\"Ctrl+B\" class=\"ecbutton fade\"><b>B</b></div>"
                                 u"<div class=\"spacer\"> </div><div id=\"italic\" class=\"ecbutton fade\"><i>I</i></div><br/>");

@@ -57,7 +57,6 @@ String THtEditContextLineBreak::Render() {
 #define HT_EDIT_CONTEXT_STANDIN_OF(Name, Parent) \
   HT_IMPLEMENT_CLASS(Name, Parent##ClassOf<Name>, Parent)
 #define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 

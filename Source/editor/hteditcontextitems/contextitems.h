@@ -55,7 +55,6 @@ class THtEditContextLineBreak : public THtEditContextSpace {
     using Parent::Parent;                        \
   };
 #define HT_EDIT_CONTEXT_STANDIN(Name) HT_EDIT_CONTEXT_STANDIN_OF(Name, THtEditContextHTMLItem)
-HT_EDIT_CONTEXT_STANDIN(THtEditContextSymbol)
 #undef HT_EDIT_CONTEXT_STANDIN
 #undef HT_EDIT_CONTEXT_STANDIN_OF
 

@@ -4,6 +4,7 @@
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/hteditcontextitems/actionitems.h"
 #include "editor/hteditcontextitems/emojiitems.h"
+#include "editor/fhteditactions/linkactions.h"
 #include "editor/htmledit/editor.h"
 #include "framework/forms.h"
 #include "htmlcss/floatmap.h"
@@ -32,6 +33,7 @@ using THtEditContextLinkClassImpl = THtEditContextItemClassOf<THtEditContextLink
 HT_IMPLEMENT_CLASS(THtEditContextLink, THtEditContextLinkClassImpl, THtEditContextHTMLItem)
 HT_IMPLEMENT_CLASS(THtEditContexSup, THtEditContextHTMLItemClassOf<THtEditContexSup>, THtEditContextHTMLItem)
 HT_IMPLEMENT_CLASS(THtEditContexSub, THtEditContextHTMLItemClassOf<THtEditContexSub>, THtEditContextHTMLItem)
+HT_IMPLEMENT_CLASS(THtEditContextSymbol, THtEditContextHTMLItemClassOf<THtEditContextSymbol>, THtEditContextHTMLItem)
 
 String CSSUrl(const String& Url) {
   String r = u"url('";
@@ -305,6 +307,23 @@ void THtEditContexSub::OnClick(TElement* Sender, TMouseButton Button, TShiftStat
   if (!ed) return;
   ed->TextStyle.SetSuperScript(false);
   ed->TextStyle.SetSubscript(!ed->TextStyle.fSubscript);
+}
+
+// --- symbols --------------------------------------------------------------------------
+
+String THtEditContextSymbol::Render() {
+  Id = u"symbol";
+  return u"<div class=\"ecbutton fade\" id=\"symbol\" style=\"text-align: center; position: relative;\">"
+         u"<div style=\"font-size: 18px; position: absolute; top: 1.5px; color: steelblue;\">&#8486;</div></div>";
+}
+
+void THtEditContextSymbol::OnClick(TElement*, TMouseButton, TShiftState) {
+  THtmlEditor* ed = Editor();
+  if (!ed) return;
+  TOwned<THtCharMap> map(NewObject<THtCharMap>());
+  if (!map->ShowModal() || map->Symbol.empty()) return;
+  ed->AddHTMLAtCursor(u"<span style=\"font-family: '" + CSSQuotedFamily(map->SymbolFont) + u"';\">&#" +
+                      IntToStr(static_cast<int64_t>(FirstCodePoint(map->Symbol))) + u";</span>");
 }
 
 void InsertItemsStartup() {

@@ -100,6 +100,16 @@ class THtEditContexSub : public THtEditContextHTMLItem {
   void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
 };
 
+// Inserts a character chosen in the symbol picker, in the picker's font.
+class THtEditContextSymbol : public THtEditContextHTMLItem {
+  HT_CLASS(THtEditContextSymbol, THtEditContextHTMLItemClass)
+ public:
+  using THtEditContextHTMLItem::THtEditContextHTMLItem;
+  String Render() override;
+  // The reference names the whole code point (a surrogate pair combined).
+  void OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) override;
+};
+
 // Url as a CSS url() in single quotes; quotes, parentheses, backslashes,
 // line breaks and U+0000 percent-encoded, so the text cannot end the
 // string or the declaration early.
