@@ -21,42 +21,26 @@ constexpr int kParagraphs = 1000;
 constexpr int kRuns = 3;
 
 void BM_EditorBlocks(benchmark::State& State) {
-  const std::string html = bench::PythonDocParagraphs(kParagraphs);
-  if (html.empty()) {
+  bench::TSelectedParagraphs doc(kParagraphs);
+  if (doc.Html.empty()) {
     State.SkipWithError("python3.11-doc is not installed");
     return;
   }
-  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  THtmlEditor* ed = bench::NewScreenEditor(form.get());
-  const String text = UTF8ToString(html);
-  auto fresh = [&] {
-    ed->HTML()->SetText(text);
-    bench::SelectEverything(ed);
-  };
+  THtmlEditor* ed = doc.Ed;
   for (auto _ : State) {
-    const double list = bench::Median(kRuns, fresh, [&] { ed->MakeList(u"ul", nullptr); });
-    const double indent = bench::Median(kRuns, fresh, [&] { ed->IncreaseIdent(); });
-    const double center = bench::Median(kRuns, fresh, [&] { ed->SetAlignment(u"center"); });
+    const double list = doc.Time(kRuns, [&] { ed->MakeList(u"ul", nullptr); });
+    const double indent = doc.Time(kRuns, [&] { ed->IncreaseIdent(); });
+    const double center = doc.Time(kRuns, [&] { ed->SetAlignment(u"center"); });
     State.SetIterationTime(list + indent + center);
     // What the list command made of the paragraphs: items of one list.
-    fresh();
-    ed->MakeList(u"ul", nullptr);
+    doc.Time(1, [&] { ed->MakeList(u"ul", nullptr); });
     State.counters["lists"] = ed->Doc()->Body()->Countof(u"ul");
     State.counters["items"] = ed->Doc()->Body()->Countof(u"ul") == 1
                                   ? static_cast<TElement*>(ed->Doc()->Body()->FirstChildTag())->Countof(u"li")
                                   : 0;
-    State.counters["list_ms"] = list * 1e3;
-    State.counters["indent_ms"] = indent * 1e3;
-    State.counters["center_ms"] = center * 1e3;
-    const bench::TQtBlockTimes qt = bench::QtBlockTimes(html, kRuns);
-    if (qt.CreateList > 0) {
-      State.counters["qt_list_ms"] = qt.CreateList * 1e3;
-      State.counters["qt_indent_ms"] = qt.Indent * 1e3;
-      State.counters["qt_center_ms"] = qt.Center * 1e3;
-      State.counters["list/qt"] = list / qt.CreateList;
-      State.counters["indent/qt"] = indent / qt.Indent;
-      State.counters["center/qt"] = center / qt.Center;
-    }
+    const bench::TQtBlockTimes qt = bench::QtBlockTimes(doc.Html, kRuns);
+    bench::ReportRows(State, "qt",
+                      {{"list", list, qt.CreateList}, {"indent", indent, qt.Indent}, {"center", center, qt.Center}});
   }
 }
 

@@ -22,15 +22,8 @@ namespace {
 constexpr char kPage[] = "/usr/share/doc/python3.11-doc/html/library/stdtypes.html";
 constexpr int kRuns = 5;
 
-std::string ReadFile(const char* Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void BM_EditorCaret(benchmark::State& State) {
-  const std::string html = ReadFile(kPage);
+  const std::string html = bench::ReadFileBytes(kPage);
   if (html.empty()) {
     State.SkipWithError("python3.11-doc is not installed");
     return;

@@ -20,35 +20,19 @@ constexpr int kParagraphs = 1000;
 constexpr int kRuns = 3;
 
 void BM_EditorFormat(benchmark::State& State) {
-  const std::string html = bench::PythonDocParagraphs(kParagraphs);
-  if (html.empty()) {
+  bench::TSelectedParagraphs doc(kParagraphs);
+  if (doc.Html.empty()) {
     State.SkipWithError("python3.11-doc is not installed");
     return;
   }
-  TOwned<TCustomForm> form = MakeOwned<TCustomForm>();
-  THtmlEditor* ed = bench::NewScreenEditor(form.get());
-  const String text = UTF8ToString(html);
-  auto fresh = [&] {
-    ed->HTML()->SetText(text);
-    bench::SelectEverything(ed);
-  };
+  THtmlEditor* ed = doc.Ed;
   for (auto _ : State) {
-    const double bold = bench::Median(kRuns, fresh, [&] { ed->TextStyle.SetBold(true); });
-    const double color = bench::Median(kRuns, fresh, [&] { ed->TextStyle.SetColor(0xFFFF0000); });
-    const double size = bench::Median(kRuns, fresh, [&] { ed->TextStyle.SetFontSize(20); });
+    const double bold = doc.Time(kRuns, [&] { ed->TextStyle.SetBold(true); });
+    const double color = doc.Time(kRuns, [&] { ed->TextStyle.SetColor(0xFFFF0000); });
+    const double size = doc.Time(kRuns, [&] { ed->TextStyle.SetFontSize(20); });
     State.SetIterationTime(bold + color + size);
-    State.counters["bold_ms"] = bold * 1e3;
-    State.counters["color_ms"] = color * 1e3;
-    State.counters["size_ms"] = size * 1e3;
-    const bench::TQtFormatTimes qt = bench::QtFormatTimes(html, kRuns);
-    if (qt.Bold > 0) {
-      State.counters["qt_bold_ms"] = qt.Bold * 1e3;
-      State.counters["qt_color_ms"] = qt.Color * 1e3;
-      State.counters["qt_size_ms"] = qt.FontSize * 1e3;
-      State.counters["bold/qt"] = bold / qt.Bold;
-      State.counters["color/qt"] = color / qt.Color;
-      State.counters["size/qt"] = size / qt.FontSize;
-    }
+    const bench::TQtFormatTimes qt = bench::QtFormatTimes(doc.Html, kRuns);
+    bench::ReportRows(State, "qt", {{"bold", bold, qt.Bold}, {"color", color, qt.Color}, {"size", size, qt.FontSize}});
   }
 }
 

@@ -29,13 +29,6 @@ namespace {
 constexpr char kPage[] = "/usr/share/doc/python3.11-doc/html/contents.html";
 constexpr int kRuns = 5;
 
-std::string ReadFile(const char* Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Every container with a flow of its own checks its words again.
 void MarkAll(THtDocument* D) {
   for (TElement* e = D; e; e = e->NextElement()) e->Flags.Exclude(efSpellChecked);
@@ -94,7 +87,7 @@ double EnchantSeconds(const std::vector<std::string>& Words, int& Misspelled) {
 }
 
 void BM_EditorSpellMarking(benchmark::State& State) {
-  const std::string html = ReadFile(kPage);
+  const std::string html = bench::ReadFileBytes(kPage);
   if (html.empty()) {
     State.SkipWithError("python3.11-doc is not installed");
     return;

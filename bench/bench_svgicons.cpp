@@ -32,17 +32,6 @@ struct TIcon {
   String Page;        // the drawing inline in a page, for us
 };
 
-std::string ReadFile(const std::filesystem::path& P) {
-  std::string bytes;
-  if (FILE* f = std::fopen(P.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 // The markup from the first "<svg" on (the XML declaration, comments and
 // any document type before the drawing are left out of the page), sized
 // 256 x 256 as librsvg fits it: the root's own width and height attributes,
@@ -76,7 +65,7 @@ const std::vector<TIcon>& Icons() {
     std::vector<TIcon> out;
     for (const auto& p : paths) {
       TIcon icon;
-      icon.Bytes = ReadFile(p);
+      icon.Bytes = bench::ReadFileBytes(p);
       const std::string svg = InlineDrawing(icon.Bytes);
       if (svg.empty()) continue;
       icon.Page = UTF8ToString("<html><head><style>body{margin:0}</style></head><body>" +

@@ -2,6 +2,8 @@
 // screen canvas, inside a form the caller owns.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,50 @@ inline void SelectEverything(THtmlEditor* Ed) {
   sel->SetStartElement(a);
   sel->EndPos = b->LastChar() + 1;
   sel->SetEndElement(b);
+}
+
+// A screen editor over the first N python3.11-doc paragraphs (Html is ""
+// when the pages are missing), reloaded and wholly selected before each
+// timed command.
+struct TSelectedParagraphs {
+  std::string Html;
+  TOwned<TCustomForm> Form;
+  THtmlEditor* Ed = nullptr;
+
+  explicit TSelectedParagraphs(int N) : Html(PythonDocParagraphs(N)) {
+    if (Html.empty()) return;
+    Form = MakeOwned<TCustomForm>();
+    Ed = NewScreenEditor(Form.get());
+    text_ = UTF8ToString(Html);
+  }
+  // Median seconds of Runs calls of Command, each on a fresh selection.
+  double Time(int Runs, const std::function<void()>& Command) {
+    return Median(Runs, [this] {
+      Ed->HTML()->SetText(text_);
+      SelectEverything(Ed);
+    }, Command);
+  }
+
+ private:
+  String text_;
+};
+
+// One command's median beside the peer's: "<name>_ms", and when the peer
+// ran, "<peer>_<name>_ms" and the ratio "<name>/<peer>".
+struct TTimedRow {
+  const char* Name;
+  double Ours;
+  double Peer;
+};
+
+inline void ReportRows(benchmark::State& State, const char* Peer, std::initializer_list<TTimedRow> Rows) {
+  for (const TTimedRow& r : Rows) {
+    const std::string name = r.Name;
+    State.counters[name + "_ms"] = r.Ours * 1e3;
+    if (r.Peer <= 0) continue;
+    State.counters[std::string(Peer) + "_" + name + "_ms"] = r.Peer * 1e3;
+    State.counters[name + "/" + Peer] = r.Ours / r.Peer;
+  }
 }
 
 }  // namespace ht::bench

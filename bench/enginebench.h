@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -48,6 +52,12 @@ inline double Median(int Runs, const std::function<void()>& Setup, const std::fu
     t.push_back(Seconds(Timed));
   }
   return MedianOf(std::move(t));
+}
+
+// A file's bytes; "" when it cannot be read (the caller skips its row).
+inline std::string ReadFileBytes(const std::filesystem::path& Name) {
+  std::ifstream f(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 }  // namespace ht::bench

@@ -10,6 +10,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htutils/colors.h"
 
@@ -63,18 +64,7 @@ bool SetChecked(TElement* E, bool Checked) {
 }
 
 bool HasBlockDisplay(TElement* E) {
-  if (!E || E->IsText() || !E->FStyle) return false;
-  switch (E->FStyle->Display()) {
-    case dsBlock:
-    case dsTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsListItem:
-    case dsFlex:
-      return true;
-    default:
-      return false;
-  }
+  return E && !E->IsText() && E->FStyle && boxrules::CollapsingBlock(E->FStyle->Display());
 }
 
 namespace {

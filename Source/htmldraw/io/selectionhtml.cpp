@@ -29,20 +29,6 @@ bool IsInlineLevel(TDisplayStyle D) {
   return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
-bool IsBlockLevel(TDisplayStyle D) {
-  switch (D) {
-    case dsBlock:
-    case dsTable:
-    case dsTableRow:
-    case dsTableRowGroup:
-    case dsListItem:
-    case dsFlex:
-      return true;
-    default:
-      return false;
-  }
-}
-
 TTableCell* CellOf(TElement* E) {
   for (TElement* e = E; e; e = e->Parent())
     if (auto* c = ObjectAs<TTableCell>(e)) return c;
@@ -89,7 +75,7 @@ void TElement::FastInnerHTML(TFastString& FS) {
     else
       ownTags = ownTags || (sel->EndElement && sel->EndElement->HasAsParent(this));
   }
-  if (IsBlockLevel(display) && !sel->CellMode && sel->RealEndPos() <= 1) {
+  if (boxrules::CollapsingBlock(display) && !sel->CellMode && sel->RealEndPos() <= 1) {
     // The selection ends before this block's content: nothing of it. The
     // walk stays inside the block: one over the rest of the document for
     // every block made nested blocks without text quadratic.
