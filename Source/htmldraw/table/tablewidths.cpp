@@ -226,15 +226,21 @@ void TTableColumns::ShrinkColumns(float Delta, TColumnFlags Flags) {
   UpdateFlags();
 }
 
+// Each auto column gives up a share of Delta in proportion to its room
+// above its minimum, so all of them end at the same fraction between their
+// narrowest and widest widths, as browsers size them; taking everything from
+// the first columns first squeezed a long first column to a word per line.
 void TTableColumns::ShrinkAutoColumns(float Delta) {
-  for (int i = 0; i < Count() && Delta > 0; ++i) {
-    TTableColumn& c = Cols[static_cast<size_t>(i)];
+  if (!(Delta > 0)) return;
+  double room = 0;
+  for (const TTableColumn& c : Cols)
+    if (c.Auto) room += std::max(0.0f, c.Width.ToPixels() - c.MinWidth);
+  if (!(room > 0)) return;
+  const double part = std::min(1.0, Delta / room);
+  for (TTableColumn& c : Cols) {
     if (!c.Auto) continue;
-    const float g = std::min(Delta, c.Width.ToPixels() - c.MinWidth);
-    if (g > 0) {
-      c.Width.SetPixels(c.Width.ToPixels() - g);
-      Delta -= g;
-    }
+    const float slack = c.Width.ToPixels() - c.MinWidth;
+    if (slack > 0) c.Width.SetPixels(c.Width.ToPixels() - static_cast<float>(slack * part));
   }
 }
 
@@ -372,7 +378,14 @@ void TTableElement::DistributeColumnWidths(float Available) {
                        false);
     }
   } else if (d() < -kDeadBand) {
-    if (cs.AutoCount() > 0 && d() < -kDeadBand) cs.ShrinkColumns(-d(), {cfAuto});
+    // Content-sized columns share the shrink by their room above their
+    // minimum, as in an automatic table that is too narrow.
+    if (cs.AutoCount() > 0 && d() < -kDeadBand) {
+      if (fixedLayout)
+        cs.ShrinkColumns(-d(), {cfAuto});
+      else
+        cs.ShrinkAutoColumns(-d());
+    }
     if (cs.PercentCount() > 0 && d() < -kDeadBand) cs.ShrinkColumns(-d(), {cfPercent});
     if (d() < -kDeadBand) cs.ShrinkColumns(-d(), {cfEmpty});
     if (d() < -kDeadBand) cs.ShrinkColumns(-d(), kAllColumns);

@@ -168,8 +168,17 @@ const WidthCase kWidthCases[] = {
     {"content that fits takes its maximum", u"<table><tr><td>aa</td><td>aaaa</td></tr></table>", 494, {12, 22}, 40},
     {"a minimum beyond the room overflows at the minimum",
      u"<table><tr><td>aaaaaaaaaa</td><td>aaaaaaaaaa</td></tr></table>", 50, {52, 52}, 110},
-    {"too little room: automatic columns give up width from the left",
-     u"<table><tr><td>aa aa aa aa</td><td>aa aa aa aa</td></tr></table>", 60, {12, 42}, 60},
+    // Too little room: every automatic column ends at the same fraction
+    // between its minimum and its maximum, as in a browser (taking the
+    // shrink from the left squeezed a long first column to a word a line).
+    // Minimums 12 and 12, maximums 102 and 57: (84 - 24) / 135 of each room.
+    {"too little room: equal columns share the shrink equally",
+     u"<table><tr><td>aa aa aa aa</td><td>aa aa aa aa</td></tr></table>", 60, {27, 27}, 60},
+    {"too little room: the shrink follows each column's room above its minimum",
+     u"<table><tr><td>aa aa aa aa aa aa aa</td><td>aa aa aa aa</td></tr></table>", 90, {52, 32}, 90},
+    {"a declared table width shrinks its automatic columns the same way",
+     u"<table style='width:90px'><tr><td>aa aa aa aa aa aa aa</td><td>aa aa aa aa</td></tr></table>", 90, {52, 32},
+     90},
     {"percentages summing to 150 are scaled to 100",
      u"<table style='width:306px'><tr><td style='width:90%'>a</td><td style='width:60%'>a</td></tr></table>", 306,
      {180, 120}, 306},
