@@ -19,6 +19,8 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/table/tableelements.h"
+#include "htmldraw/paint/surfacescopes.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -446,13 +448,37 @@ bool TTableRow::BoxInView(float X, float Y) {
   return RectInView(TRectF{r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y});
 }
 
+namespace {
+
+// The row group (tbody, thead, tfoot) has no box of its own to paint: its
+// colour shows under each cell of its rows that has none of its own, once.
+void FillGroupColor(TTableCell* Cell, TTableRow* Row, const THtDrawInfo& DI) {
+  auto* group = ObjectAs<TElement>(Row->Parent());
+  THtCanvas* surface = Cell->Document ? Cell->Document->Surface : nullptr;
+  if (!surface || !group || DisplayOf(group) != dsTableRowGroup || !group->Flags.Contains(efHasBackground) ||
+      !group->FStyle || !Cell->BoxInView(DI.CX, DI.CY))
+    return;
+  const uint32_t color = group->FStyle->BackgroundColor();
+  if ((color >> 24) == 0) return;
+  TRectF r = Cell->BorderRect();
+  r = TRectF{r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY};
+  surface->SetSmoothingMode(false);
+  TSmoothingScope smooth(surface);
+  surface->FillRectangle(surface->GetBrush(TElementStyle::ScaleAlpha(color, group->FStyle->CalculatedOpacity)), r);
+}
+
+}  // namespace
+
 void TTableCell::FillBackground(const THtDrawInfo& DI) {
   // A cell without a background of its own shows its row's.
+  auto* row = ObjectAs<TTableRow>(Parent());
   if (DisplayOf(this) == dsTableCell && !Flags.Contains(efHasBackground) && FStyle && OwnsStyle())
-    if (auto* row = ObjectAs<TTableRow>(Parent()); row && row->Flags.Contains(efHasBackground) && row->FStyle) {
+    if (row && row->Flags.Contains(efHasBackground) && row->FStyle) {
       FStyle->Background()->Assign(row->FStyle->Background());
       Flags.Include(efHasBackground);
     }
+  if (DisplayOf(this) == dsTableCell && !Flags.Contains(efHasBackground) && row && !row->Flags.Contains(efHasBackground))
+    FillGroupColor(this, row, DI);
   TElement::FillBackground(DI);
 }
 

@@ -111,6 +111,27 @@ TEST_F(TablePaintTest, CellWithoutABackgroundTakesItsRows) {
   EXPECT_NE(c->FStyle->Background()->Image.find(u"x.png"), String::npos);
 }
 
+// A row group has no box of its own: its colour shows under each cell of
+// its rows, once, unless the cell or its row has a colour of its own (the
+// group's colour was lost).
+TEST_F(TablePaintTest, RowGroupColourShowsUnderItsCells) {
+  doc = ProbeDocument(u"<style>body {margin: 0} body, table {font: 10px/10px serif}</style><body>"
+                      u"<table style='border-spacing:0'><tbody style='background:#ff0'>"
+                      u"<tr><td>a</td><td style='background:#00f'>b</td></tr>"
+                      u"<tr style='background:#0f0'><td>c</td></tr></tbody></table></body>",
+                      500);
+  ProbeOf(doc.get())->LogFills = true;
+  const std::string log = PaintDocument(doc.get());
+  size_t n = 0;
+  for (size_t at = log.find("FillRectangle brush=FFFFFF00"); at != std::string::npos;
+       at = log.find("FillRectangle brush=FFFFFF00", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << log;
+  EXPECT_NE(log.find("FillRectangle brush=FFFFFF00 r=(0,0,"), std::string::npos) << log;
+  EXPECT_NE(log.find("FillRectangle brush=FF0000FF"), std::string::npos) << log;
+  EXPECT_NE(log.find("FillRectangle brush=FF00FF00"), std::string::npos) << log;
+}
+
 TEST_F(TablePaintTest, CollapsedBordersOverlapAndLaterCellsCover) {
   const std::string log =
       Paint(u"<table style='border-collapse:collapse'><tr><td style='border:2px solid red'>a</td>"
