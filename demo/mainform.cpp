@@ -22,6 +22,7 @@
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 #include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/faststringlist.h"
 #include "base/stream.h"
@@ -220,6 +221,11 @@ void TMainForm::SyncFontCombo() {
   const int sel = FontCombo->ItemIndex();
   if (sel < 0 || !SameText(FontCombo->Items()[static_cast<size_t>(sel)].Text, name))
     FontCombo->SetItemIndex(FFontNames->IndexOf(name));
+  // A style naming no installed font still shows the family the caret's
+  // text is drawn in.
+  TElement* caret = HtmlEditor1->Current();
+  if (FontCombo->ItemIndex() < 0 && caret && caret->FStyle)
+    FontCombo->SetItemIndex(FFontNames->IndexOf(caret->FStyle->FontFamily()));
 }
 
 void TMainForm::SyncSizeCombo() {

@@ -1,48 +1,13 @@
 // The demo's main window read from its stored definition under the
 // headless back end: the window, the editor's stored values and document,
 // the combos, the search box and the table query.
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "demo/mainform.h"
 #include "editor/fhteditactions/fhteditactions.h"
-#include "editor/htmledit/editor.h"
-#include "fhtmlcomp/startup.h"
 #include "framework/actions.h"
-#include "framework/framework.h"
-#include "framework/resources.h"
-#include "framework/toolctrls.h"
-#include "htcanvasfmx/canvasfmx.h"
-#include "htutils/faststringlist.h"
-#include "support/engine_startup.h"
-
-namespace ht {
-void RegisterDemoResources();
-}
+#include "htmlcss/stylesheet.h"
+#include "mainform_fixture.h"
 
 namespace ht::test {
 namespace {
-
-class MainFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static const bool started = [] {
-      LoadFontConfiguration(HT_FONT_CONFIG);
-      StartEngine();
-      HtCanvasFMXStartup();
-      HtmlCompStartup();
-      RegisterDemoResources();
-      return true;
-    }();
-    (void)started;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(FindResource(u"MainForm", u"FORM", bytes));
-    form.reset(CreateMainForm(UTF8ToString(std::string(bytes.begin(), bytes.end()))));
-  }
-  void TearDown() override { form.reset(); }
-  TOwned<TMainForm> form;
-};
 
 TEST_F(MainFormTest, WindowComesFromItsDefinition) {
   EXPECT_EQ(form->Name(), u"MainForm");
@@ -88,6 +53,14 @@ TEST_F(MainFormTest, EditorHoldsTheStoredValues) {
   EXPECT_FLOAT_EQ(e->ScaleMax(), 100);
   ASSERT_NE(e->Doc(), nullptr);
   EXPECT_GT(e->HTML()->Count(), 10);
+  // One document, built after Styles, HTML and Options had all arrived: it
+  // holds the stored rules, the help page and the editing flags.
+  EXPECT_EQ(e->DocumentsMade(), 1);
+  const String sheet = e->Doc()->Styles->AsString();
+  EXPECT_NE(sheet.find(u"draggable"), String::npos) << StringToUTF8(sheet);
+  EXPECT_NE(sheet.find(u"@page"), String::npos) << StringToUTF8(sheet);
+  EXPECT_NE(e->Doc()->Body()->InnerText().find(u"Tessivo editor"), String::npos);
+  EXPECT_TRUE(e->Doc()->EditorMode);
 }
 
 // The action list of the stored definition: every action in its place with
@@ -259,7 +232,7 @@ TEST_F(MainFormTest, TableQueryPreparesTheTableDrawing) {
   // An answer that is no integer raises the conversion error.
   e->SetTableDrawMode(false);
   HeadlessPlatform().QueueInputQuery(std::vector<String>{u"four", u"2"});
-  EXPECT_THROW(form->SpeedButton29Click(nullptr), Exception);
+  EXPECT_THROW(form->SpeedButton29Click(nullptr), EConvertError);
   EXPECT_FALSE(e->TableDrawMode());
 }
 
