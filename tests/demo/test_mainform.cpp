@@ -4,6 +4,10 @@
 #include "editor/fhteditactions/fhteditactions.h"
 #include "framework/actions.h"
 #include "htmlcss/stylesheet.h"
+#include "htcanvas/canvas.h"
+#include "framework/screen.h"
+
+#include <cmath>
 #include "mainform_fixture.h"
 
 namespace ht::test {
@@ -15,6 +19,13 @@ TEST_F(MainFormTest, WindowComesFromItsDefinition) {
   EXPECT_EQ(form->Width(), 1040);
   EXPECT_EQ(form->Height(), 690);
   EXPECT_EQ(form->FormPosition, poScreenCenter);
+  // Shown, it sits in the middle of the display.
+  const TRectD display = TScreen::DisplayAt(TPointD{});
+  form->Show();
+  EXPECT_EQ(form->Left, display.Left + std::floor((display.Width() - 1040) / 2));
+  EXPECT_EQ(form->Top, display.Top + std::floor((display.Height() - 690) / 2));
+  EXPECT_GT(form->Left, display.Left);
+  EXPECT_GT(form->Top, display.Top);
   THtmlEditor* e = form->HtmlEditor1;
   ASSERT_NE(e, nullptr);
   // The editor fills the client area under the two tool bars and has the
@@ -205,6 +216,13 @@ TEST_F(MainFormTest, CombosListFontsAndSizes) {
   ASSERT_EQ(form->FontCombo->Count(), names->Count());
   ASSERT_GT(names->Count(), 0);
   for (int i = 1; i < names->Count(); ++i) EXPECT_LE(CompareText(names->Get(i - 1), names->Get(i)), 0);
+  // The installed names, every one of them.
+  TStringList installed;
+  DefaultCanvasClass->GetFonts(installed);
+  EXPECT_EQ(names->Count(), installed.Count());
+  for (int i = 0; i < installed.Count(); ++i) EXPECT_GE(names->IndexOf(installed.Get(i)), 0);
+  for (int i = 0; i < names->Count(); ++i)
+    EXPECT_EQ(form->FontCombo->Items()[static_cast<size_t>(i)].Text, names->Get(i));
   // The caret placed at start-up brought the colour combos (stored white)
   // in line with the style at the caret.
   EXPECT_EQ(form->ColorCombo->Color(), form->HtmlEditor1->TextStyle.Color());

@@ -1,5 +1,8 @@
 // The window's start-up with and without a statistics file in the current
 // directory, and the units' start-up and shutdown around the program.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -171,6 +174,22 @@ TEST(DemoUnitsDeathTest, ShutdownUndoesTheStartUp) {
         std::exit(wrong.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "stopped");
+}
+
+// Without a display the program says so on standard error and ends with
+// status 1 (its units started and stopped again).
+TEST(DemoProgram, WithoutADisplayItExitsWithStatusOne) {
+  const std::string command = "cd '" + fs::temp_directory_path().string() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TESSIVO_PATH "' 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[256];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  EXPECT_NE(out.find("tessivo: cannot open a display"), std::string::npos) << out;
 }
 
 }  // namespace
