@@ -317,8 +317,7 @@ class TCustomForm : public TControl {
   TControl* ActiveControl() const { return FLoadingActive ? FLoadingActive : FFocused; }
   void SetActiveControl(TControl* Value);
   // Loaded: the stored definition has been read (its components loaded
-  // first): the active control takes the focus, then OnCreate fires; an
-  // exception it raises goes to the default exception display.
+  // first): the active control takes the focus, then OnCreate fires.
   void Loaded() override;
   // OnDestroy fires when freeing begins, with every component still whole.
   TNotifyEvent OnCreate, OnDestroy;
