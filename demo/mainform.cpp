@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "base/numconv.h"
 #include "base/reflection.h"
+#include "editor/fhteditactions/fhteditactions.h"
 #include "editor/hteditcore/hteditcore.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htpredict/predictor.h"
@@ -21,6 +22,7 @@
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 #include "htcanvas/canvas.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/htmldraw.h"
 #include "htutils/faststringlist.h"
 #include "base/stream.h"
@@ -122,6 +124,50 @@ TMainForm::TMainForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 
 TMainForm::~TMainForm() = default;
 
+template <class T>
+void TMainForm::Bind(T*& Field, const char16_t* Name) {
+  Field = ObjectAs<T>(FindComponent(Name));
+}
+
+void TMainForm::BindActions() {
+  Bind(HtmlEditHtActionNew1, u"HtmlEditHtActionNew1");
+  Bind(HtmlEditHtFileOpen1, u"HtmlEditHtFileOpen1");
+  Bind(HtmlEditHtFileSave1, u"HtmlEditHtFileSave1");
+  Bind(HtmlEditHtFileSaveAs1, u"HtmlEditHtFileSaveAs1");
+  Bind(HtmlEditHtActionCopy1, u"HtmlEditHtActionCopy1");
+  Bind(HtmlEditHtActionCut1, u"HtmlEditHtActionCut1");
+  Bind(HtmlEditHtActionPaste1, u"HtmlEditHtActionPaste1");
+  Bind(HtmlEditHtActionPasteImage1, u"HtmlEditHtActionPasteImage1");
+  Bind(HtmlEditHtActionUndo1, u"HtmlEditHtActionUndo1");
+  Bind(HtmlEditHtActionFontBold1, u"HtmlEditHtActionFontBold1");
+  Bind(HtmlEditHtActionFontItalic1, u"HtmlEditHtActionFontItalic1");
+  Bind(HtmlEditHtActionFontUnderline1, u"HtmlEditHtActionFontUnderline1");
+  Bind(HtmlEditHtActionFontStrikeout1, u"HtmlEditHtActionFontStrikeout1");
+  Bind(HtmlEditHtActionSubscript1, u"HtmlEditHtActionSubscript1");
+  Bind(HtmlEditHtActionSuperscript1, u"HtmlEditHtActionSuperscript1");
+  Bind(HtmlEditHtActionAlignLeft1, u"HtmlEditHtActionAlignLeft1");
+  Bind(HtmlEditHtActionAlignRight1, u"HtmlEditHtActionAlignRight1");
+  Bind(HtmlEditHtActionAlignCenter1, u"HtmlEditHtActionAlignCenter1");
+  Bind(HtActionAlignFull1, u"HtActionAlignFull1");
+  Bind(HtmlEditHtActionUnorderedList1, u"HtmlEditHtActionUnorderedList1");
+  Bind(HtmlEditHtActionOrderedList1, u"HtmlEditHtActionOrderedList1");
+  Bind(HtmlEditHtActionIncreaseIndent1, u"HtmlEditHtActionIncreaseIndent1");
+  Bind(HtmlEditHtActionDecreaseIndent1, u"HtmlEditHtActionDecreaseIndent1");
+  Bind(HtmlEditHtActionAddUrl1, u"HtmlEditHtActionAddUrl1");
+  Bind(HtmlEditHtActionSetHeader1, u"HtmlEditHtActionSetHeader1");
+  Bind(HtmlEditHtActionMarkdownHighlight1, u"HtmlEditHtActionMarkdownHighlight1");
+  Bind(HtmlEditHtActionPascalHighlight1, u"HtmlEditHtActionPascalHighlight1");
+  Bind(HtmlEditHtActionHTMLHighlight1, u"HtmlEditHtActionHTMLHighlight1");
+  Bind(HtmlEditHtActionAddChar1, u"HtmlEditHtActionAddChar1");
+  Bind(HtTableAddRow1, u"HtTableAddRow1");
+  Bind(HtTableDeleteRow1, u"HtTableDeleteRow1");
+  Bind(HtTableInsertCol1, u"HtTableInsertCol1");
+  Bind(HtTableDeleteCol1, u"HtTableDeleteCol1");
+  Bind(HtTableIncColspan1, u"HtTableIncColspan1");
+  Bind(HtTableDecColspan1, u"HtTableDecColspan1");
+  Bind(HtActionRedo1, u"HtActionRedo1");
+}
+
 void TMainForm::Loaded() {
   auto find = [this](const String& Name) { return FindComponent(Name); };
   ToolBar1 = ObjectAs<TToolBar>(find(u"ToolBar1"));
@@ -136,6 +182,7 @@ void TMainForm::Loaded() {
   Edit1 = ObjectAs<TEdit>(find(u"Edit1"));
   PDFBtn = ObjectAs<TControl>(find(u"PDFBtn"));
   PrintDialog1 = ObjectAs<TPrintDialog>(find(u"PrintDialog1"));
+  BindActions();
   for (int i = 1; i <= 32; ++i) SpeedButton[i] = ObjectAs<TSpeedButton>(find(u"SpeedButton" + IntToStr(i)));
   TCustomForm::Loaded();
 }
@@ -174,6 +221,11 @@ void TMainForm::SyncFontCombo() {
   const int sel = FontCombo->ItemIndex();
   if (sel < 0 || !SameText(FontCombo->Items()[static_cast<size_t>(sel)].Text, name))
     FontCombo->SetItemIndex(FFontNames->IndexOf(name));
+  // A style naming no installed font still shows the family the caret's
+  // text is drawn in.
+  TElement* caret = HtmlEditor1->Current();
+  if (FontCombo->ItemIndex() < 0 && caret && caret->FStyle)
+    FontCombo->SetItemIndex(FFontNames->IndexOf(caret->FStyle->FontFamily()));
 }
 
 void TMainForm::SyncSizeCombo() {
@@ -248,6 +300,7 @@ void RegisterMainFormClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterControlClass<THtmlEditor>();
+    RegisterHtEditActions();
     RegisterRtti<TMainForm>()
         .Method(u"FormCreate", &TMainForm::FormCreate, {u"Sender"}, mvPublished)
         .Method(u"FormDestroy", &TMainForm::FormDestroy, {u"Sender"}, mvPublished)

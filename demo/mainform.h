@@ -10,6 +10,42 @@
 namespace ht {
 
 class TActionList;
+class THtActionAddChar;
+class THtActionAddUrl;
+class THtActionAlignCenter;
+class THtActionAlignFull;
+class THtActionAlignLeft;
+class THtActionAlignRight;
+class THtActionCopy;
+class THtActionCut;
+class THtActionDecreaseIndent;
+class THtActionFontBold;
+class THtActionFontItalic;
+class THtActionFontStrikeout;
+class THtActionFontUnderline;
+class THtActionHTMLHighlight;
+class THtActionIncreaseIndent;
+class THtActionMarkdownHighlight;
+class THtActionNew;
+class THtActionOrderedList;
+class THtActionPascalHighlight;
+class THtActionPaste;
+class THtActionPasteImage;
+class THtActionRedo;
+class THtActionSetHeader;
+class THtActionSubscript;
+class THtActionSuperscript;
+class THtActionUndo;
+class THtActionUnorderedList;
+class THtFileOpen;
+class THtFileSave;
+class THtFileSaveAs;
+class THtTableAddRow;
+class THtTableDecColspan;
+class THtTableDeleteCol;
+class THtTableDeleteRow;
+class THtTableIncColspan;
+class THtTableInsertCol;
 class TColorComboBox;
 class TComboBox;
 class TEdit;
@@ -34,6 +70,43 @@ class TMainForm : public TCustomForm {
   TToolBar* ToolBar1 = nullptr;
   TActionList* ActionList1 = nullptr;
   THtmlEditor* HtmlEditor1 = nullptr;
+  // The actions of ActionList1, in the list's order.
+  THtActionNew* HtmlEditHtActionNew1 = nullptr;
+  THtFileOpen* HtmlEditHtFileOpen1 = nullptr;
+  THtFileSave* HtmlEditHtFileSave1 = nullptr;
+  THtFileSaveAs* HtmlEditHtFileSaveAs1 = nullptr;
+  THtActionCopy* HtmlEditHtActionCopy1 = nullptr;
+  THtActionCut* HtmlEditHtActionCut1 = nullptr;
+  THtActionPaste* HtmlEditHtActionPaste1 = nullptr;
+  THtActionPasteImage* HtmlEditHtActionPasteImage1 = nullptr;
+  THtActionUndo* HtmlEditHtActionUndo1 = nullptr;
+  THtActionFontBold* HtmlEditHtActionFontBold1 = nullptr;
+  THtActionFontItalic* HtmlEditHtActionFontItalic1 = nullptr;
+  THtActionFontUnderline* HtmlEditHtActionFontUnderline1 = nullptr;
+  THtActionFontStrikeout* HtmlEditHtActionFontStrikeout1 = nullptr;
+  THtActionSubscript* HtmlEditHtActionSubscript1 = nullptr;
+  THtActionSuperscript* HtmlEditHtActionSuperscript1 = nullptr;
+  THtActionAlignLeft* HtmlEditHtActionAlignLeft1 = nullptr;
+  THtActionAlignRight* HtmlEditHtActionAlignRight1 = nullptr;
+  THtActionAlignCenter* HtmlEditHtActionAlignCenter1 = nullptr;
+  THtActionAlignFull* HtActionAlignFull1 = nullptr;
+  THtActionUnorderedList* HtmlEditHtActionUnorderedList1 = nullptr;
+  THtActionOrderedList* HtmlEditHtActionOrderedList1 = nullptr;
+  THtActionIncreaseIndent* HtmlEditHtActionIncreaseIndent1 = nullptr;
+  THtActionDecreaseIndent* HtmlEditHtActionDecreaseIndent1 = nullptr;
+  THtActionAddUrl* HtmlEditHtActionAddUrl1 = nullptr;
+  THtActionSetHeader* HtmlEditHtActionSetHeader1 = nullptr;
+  THtActionMarkdownHighlight* HtmlEditHtActionMarkdownHighlight1 = nullptr;
+  THtActionPascalHighlight* HtmlEditHtActionPascalHighlight1 = nullptr;
+  THtActionHTMLHighlight* HtmlEditHtActionHTMLHighlight1 = nullptr;
+  THtActionAddChar* HtmlEditHtActionAddChar1 = nullptr;
+  THtTableAddRow* HtTableAddRow1 = nullptr;
+  THtTableDeleteRow* HtTableDeleteRow1 = nullptr;
+  THtTableInsertCol* HtTableInsertCol1 = nullptr;
+  THtTableDeleteCol* HtTableDeleteCol1 = nullptr;
+  THtTableIncColspan* HtTableIncColspan1 = nullptr;
+  THtTableDecColspan* HtTableDecColspan1 = nullptr;
+  THtActionRedo* HtActionRedo1 = nullptr;
   TImageList* ImageList1 = nullptr;
   TSpeedButton* SpeedButton[33] = {};  // index = the button's number; 24 and 29 stay nil
   TToolBar* ToolBar2 = nullptr;
@@ -61,6 +134,9 @@ class TMainForm : public TCustomForm {
   const TStringList* FontNames() const { return FFontNames.get(); }
 
  private:
+  template <class T>
+  void Bind(T*& Field, const char16_t* Name);
+  void BindActions();
   void SyncFontCombo();
   void SyncSizeCombo();
   std::unique_ptr<TStringList> FFontNames;

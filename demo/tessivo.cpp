@@ -8,25 +8,11 @@
 #include <vector>
 
 #include "demo/mainform.h"
-#include "editor/hteditcontextitems/contextitems.h"
-#include "editor/htmathml/startup.h"
-#include "editor/htpreview/previewframe.h"
-#include "editor/htspellwin/spellchecker.h"
-#include "fhtclasses/formelements.h"
-#include "fhtmlcomp/startup.h"
-#include "fhtsvg/svgelements.h"
+#include "demo/units.h"
 #include "framework/clipboard.h"
 #include "framework/resources.h"
 #include "frameworkgtk/gtkplatform.h"
-#include "htcanvas/startup.h"
-#include "htcanvasfmx/canvasfmx.h"
-#include "htcanvasfmx/screensupport.h"
-#include "hthints/hintstyles.h"
-#include "htmlcss/builtinsheets.h"
-#include "htmldraw/htmldraw.h"
 #include "htplatformgtk/gtkclipboard.h"
-#include "httemplates/templatefunctions.h"
-#include "htutils/startup.h"
 
 namespace ht {
 void RegisterDemoResources();
@@ -35,25 +21,6 @@ void RegisterDemoResources();
 using namespace ht;
 
 namespace {
-
-void StartUnits() {
-  HtUtilsStartup();
-  HtMarkupTablesStartup();
-  HtmlCssStartup();
-  HtCanvasStartup();
-  HtmlDrawStartup();
-  HtCanvasFMXStartup();
-  HtScreenSupportStartup();
-  HtmlCompStartup();
-  FhtSvgStartup();
-  FhtClassesStartup();
-  HtMathStartup();
-  HtHintsStartup();
-  HtTemplatesStartup();
-  EditContextItemsStartup();
-  HtSpellWinStartup();
-  HtPreviewStartup();
-}
 
 String StoredDefinition() {
   std::vector<uint8_t> bytes;
@@ -64,24 +31,31 @@ String StoredDefinition() {
 }  // namespace
 
 int main() {
+  bool started = false;
+  int status = 0;
   try {
     RegisterDemoResources();
-    StartUnits();
+    StartDemoUnits();
+    started = true;
     if (!InstallGtkPlatform()) {
       std::fprintf(stderr, "tessivo: cannot open a display\n");
-      return 1;
+      status = 1;
+    } else {
+      SetClipboard(CreateGtkClipboard());
+      TOwned<TMainForm> form(CreateMainForm(StoredDefinition()));
+      form->OnHide = [](TObject*) { Application().Terminate(); };
+      form->Show();
+      Application().Run();
     }
-    SetClipboard(CreateGtkClipboard());
-    TOwned<TMainForm> form(CreateMainForm(StoredDefinition()));
-    form->OnHide = [](TObject*) { Application().Terminate(); };
-    form->Show();
-    Application().Run();
   } catch (const Exception& e) {
     std::fprintf(stderr, "tessivo: %s: %s\n", StringToUTF8(String(e.ClassName())).c_str(), e.what());
-    return 1;
+    status = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessivo: Exception: %s\n", e.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  // The windows are gone by now; the units stop in reverse order (the
+  // engine's ticker and image loader end with them).
+  if (started) StopDemoUnits();
+  return status;
 }

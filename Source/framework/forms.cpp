@@ -146,7 +146,13 @@ void TCustomForm::Loaded() {
   if (TControl* active = std::exchange(FLoadingActive, nullptr)) SetFocused(active);
   if (OnCreate) {
     TNotifyEvent create = OnCreate;
-    create(this);
+    // A failing handler leaves a usable window: the error goes to the
+    // default exception display, as one from any other event would.
+    try {
+      create(this);
+    } catch (const std::exception& E) {
+      Application().HandleException(E);
+    }
   }
 }
 

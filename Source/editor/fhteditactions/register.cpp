@@ -1,9 +1,21 @@
 #include "editor/fhteditactions/fhteditactions.h"
+
+#include <mutex>
+
+#include "base/reflection.h"
 #include "framework/components.h"
 
 namespace ht {
 
 void RegisterHtEditActions() {
+  // The bound editor, set by name from a stored window definition; once,
+  // as every registration adds an entry.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterRtti<THtEditAction>().Property(
+        u"Editor", TypeInfo<THtmlEditor*>(), [](const THtEditAction& A) { return A.Editor(); },
+        [](THtEditAction& A, THtmlEditor* V) { A.SetEditor(V); });
+  });
   RegisterComponentClass<THtActionNew>();
   RegisterComponentClass<THtFileOpen>();
   RegisterComponentClass<THtFileSave>();

@@ -1,0 +1,194 @@
+// The main window's handlers: the combos follow the style at the caret
+// without writing it back, apply the user's choice to the selection, and
+// the two handlers no control calls (print preview, table query).
+#include <memory>
+
+#include "editor/hteditcore/hteditcore.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/measure.h"
+#include "mainform_fixture.h"
+
+namespace ht::test {
+namespace {
+
+constexpr char16_t kSizes[] =
+    u"<html><body><p><span style=\"font-size: 11px\">small</span> <span style=\"font-size: 100px\">huge</span> "
+    u"<span style=\"font-size: 16px\">plain</span> <span style=\"font-size: 24px\">large</span></p></body></html>";
+
+TEST_F(MainFormTest, SizeComboShowsTheCaretsSizeInPoints) {
+  Load(kSizes);
+  TComboBox* sizes = form->FontSizeCombo;
+  ASSERT_EQ(sizes->Count(), 23);
+  const struct {
+    const char16_t* Word;
+    const char16_t* Points;
+    int Count;  // items afterwards
+  } cases[] = {
+      {u"small", u"8", 23},   // 11 x 72 / 96 = 8.25
+      {u"plain", u"12", 23},  // 16 px
+      {u"large", u"18", 23},  // 24 px
+      {u"huge", u"75", 24},   // not in the list: appended and chosen
+      {u"small", u"8", 24},   // the appended item stays
+      {u"huge", u"75", 24},   // and is found again, not appended twice
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Word));
+    CaretInto(c.Word);
+    EXPECT_EQ(Selected(sizes), c.Points);
+    EXPECT_EQ(sizes->Count(), c.Count);
+  }
+  EXPECT_EQ(sizes->Items().back().Text, u"75");
+}
+
+// Following the caret only shows the style: the document and its history
+// stay as they were, and the handlers are attached again afterwards.
+TEST_F(MainFormTest, FollowingTheCaretNeverWritesTheStyleBack) {
+  Load(u"<html><body><p><span style=\"font-size: 100px; color: #008000; background-color: #FFFF00\">huge</span> "
+       u"<span style=\"font-family: 'DejaVu Serif'\">serif</span> plain</p></body></html>");
+  const String before = BodyHTML();
+  int changes = 0;
+  Editor()->fOnChange = [&](TObject*) { ++changes; };
+  for (const char16_t* word : {u"huge", u"serif", u" plain"}) {
+    SCOPED_TRACE(StringToUTF8(word));
+    CaretInto(word);
+  }
+  CaretInto(u"huge");
+  EXPECT_EQ(Selected(form->FontSizeCombo), u"75");
+  EXPECT_EQ(form->ColorCombo->Color(), 0xFF008000u);
+  EXPECT_EQ(form->BGColorCombo->Color(), 0xFFFFFF00u);
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_FALSE(Editor()->CanUndo());
+  EXPECT_FALSE(Editor()->Modified());
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(form->FontCombo->OnChange);
+  EXPECT_TRUE(form->FontSizeCombo->OnChange);
+  EXPECT_TRUE(form->ColorCombo->OnChange);
+  EXPECT_TRUE(form->BGColorCombo->OnChange);
+}
+
+TEST_F(MainFormTest, FontComboFollowsTheCaretsFamily) {
+  ASSERT_GE(form->FontNames()->IndexOf(u"DejaVu Serif"), 0);
+  ASSERT_LT(form->FontNames()->IndexOf(u"No Such Face"), 0);
+  Load(u"<html><body><p><span style=\"font-family: 'DejaVu Serif'\">serif</span> "
+       u"<span style=\"font-family: 'No Such Face'\">missing</span> "
+       u"<span style=\"font-family: 'No Such Face', 'DejaVu Serif'\">fallback</span></p></body></html>");
+  const struct {
+    const char16_t* Word;
+    const char16_t* Font;
+  } cases[] = {
+      {u"serif", u"DejaVu Serif"},
+      {u"missing", u"<none>"},            // neither the style's nor the computed family is listed
+      {u"fallback", u"DejaVu Serif"},     // the computed family is
+      {u"serif", u"DejaVu Serif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Word));
+    CaretInto(c.Word);
+    EXPECT_EQ(Selected(form->FontCombo), c.Font) << StringToUTF8(Editor()->TextStyle.FontName());
+  }
+  // A selection over two faces has no common font name: the combo shows
+  // the family of the caret's element.
+  Load(u"<html><body><p><span style=\"font-family: 'DejaVu Serif'\">serif</span> "
+       u"<span style=\"font-family: 'DejaVu Sans Mono'\">mono</span></p></body></html>");
+  Editor()->CarettoElement(TextOf(u"serif"), 1, true, false);
+  HeadlessPlatform().KeyPress(form.get(), vkEnd, {ssShift});
+  ASSERT_EQ(Editor()->TextStyle.FontName(), u"");
+  ASSERT_NE(Editor()->Current(), nullptr);
+  const String family = Editor()->Current()->FStyle->FontFamily();
+  ASSERT_TRUE(family == u"DejaVu Serif" || family == u"DejaVu Sans Mono") << StringToUTF8(family);
+  EXPECT_EQ(Selected(form->FontCombo), family);
+}
+
+// 14 pt is Round(14 x 96 / 72) = Round(18.67) = 19 px.
+TEST_F(MainFormTest, ChosenSizeFontAndColourApplyToTheSelection) {
+  Load(u"<html><body><p>one two three</p></body></html>");
+  CaretInto(u"one two three");
+  TTextElement* text = TextOf(u"one two three");
+  Editor()->CarettoElement(text, 6, true, false);
+  Editor()->SelectWordAtCursor();
+  ASSERT_TRUE(Editor()->Selected());
+  form->SetFocused(form->Edit1);
+  form->FontSizeCombo->Choose(IndexOf(form->FontSizeCombo, u"14"));
+  EXPECT_EQ(form->Focused(), Editor());
+  TTextElement* two = TextOf(u"two");
+  ASSERT_NE(two, nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_FLOAT_EQ(two->FStyle->FontSize().ToPixels(), 19) << StringToUTF8(BodyHTML());
+
+  form->FontCombo->Choose(form->FontNames()->IndexOf(u"DejaVu Serif"));
+  const int red = [] {
+    const auto& colors = TColorComboBox::NamedColors();
+    for (size_t i = 0; i < colors.size(); ++i)
+      if (colors[i].Color == 0xFFFF0000) return static_cast<int>(i);
+    return -1;
+  }();
+  form->ColorCombo->Choose(red);
+  two = TextOf(u"two");
+  ASSERT_NE(two, nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_EQ(two->FStyle->FontFamily(), u"DejaVu Serif") << StringToUTF8(BodyHTML());
+  EXPECT_EQ(two->FStyle->TextColor(), 0xFFFF0000u) << StringToUTF8(BodyHTML());
+  EXPECT_FLOAT_EQ(two->FStyle->FontSize().ToPixels(), 19);
+  // The words around it keep their style.
+  EXPECT_NE(TextOf(u"one "), nullptr) << StringToUTF8(BodyHTML());
+}
+
+// A print preview service that records what it was asked to show.
+class TRecordingPreview : public IHtPreview {
+ public:
+  void Show(TObject* ADocument, const String& AStyles, const String& ACaption, int AWidth, int AHeight) override {
+    ++Shown;
+    Document = ADocument;
+    Styles = AStyles;
+    Caption = ACaption;
+    Width = AWidth;
+    Height = AHeight;
+  }
+  void Show(const String&, const String&, const String&, int, int) override { ++Reports; }
+  int Shown = 0, Reports = 0;
+  TObject* Document = nullptr;
+  String Styles, Caption;
+  int Width = 0, Height = 0;
+};
+
+TEST_F(MainFormTest, PrintPreviewShowsTheEditorsDocument) {
+  // Without a service the click does nothing.
+  HtPreview.reset();
+  form->PrintPreviewBtnClick(nullptr);
+  auto preview = std::make_shared<TRecordingPreview>();
+  HtPreview = preview;
+  form->PrintPreviewBtnClick(nullptr);
+  HtPreview.reset();
+  EXPECT_EQ(preview->Shown, 1);
+  EXPECT_EQ(preview->Reports, 0);
+  EXPECT_EQ(preview->Document, Editor()->Doc());
+  EXPECT_EQ(preview->Styles, Editor()->Styles()->Text());
+  EXPECT_NE(preview->Styles.find(u"@page {margin: 5mm 5mm 5mm 5mm}"), String::npos);
+  EXPECT_EQ(preview->Caption, u"Print Preview");
+  EXPECT_EQ(preview->Width, 1200);
+  EXPECT_EQ(preview->Height, 800);
+}
+
+// After the query the next press in the editor draws the table.
+TEST_F(MainFormTest, TableQueryThenAPressInsertsTheTable) {
+  Load(u"<html><body><p>before</p></body></html>");
+  HeadlessPlatform().QueueInputQuery(std::vector<String>{u"4", u"2"});
+  form->SpeedButton29Click(nullptr);
+  ASSERT_TRUE(Editor()->TableDrawMode());
+  const float x = Editor()->X() + 40, y = Editor()->Y() + 40;
+  HeadlessPlatform().MouseDown(form.get(), mbLeft, x, y);
+  HeadlessPlatform().MouseMove(form.get(), x + 200, y + 60, {ssLeft});
+  HeadlessPlatform().MouseUp(form.get(), mbLeft, x + 200, y + 60);
+  TElement* table = nullptr;
+  for (TElement* e = Editor()->Doc(); e && !table; e = e->NextElement())
+    if (e->Tag() == u"table") table = e;
+  ASSERT_NE(table, nullptr) << StringToUTF8(BodyHTML());
+  const String html = table->GetOuterHTML();
+  int rows = 0, cells = 0;
+  for (size_t at = 0; (at = html.find(u"<tr", at)) != String::npos; ++at) ++rows;
+  for (size_t at = 0; (at = html.find(u"<td", at)) != String::npos; ++at) ++cells;
+  EXPECT_EQ(rows, 2) << StringToUTF8(html);
+  EXPECT_EQ(cells, 8) << StringToUTF8(html);
+  EXPECT_NE(html.find(u"border-collapse"), String::npos) << StringToUTF8(html);
+}
+
+}  // namespace
+}  // namespace ht::test
