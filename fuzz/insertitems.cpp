@@ -139,6 +139,13 @@ void CheckRoundTrip(THtmlEditor* Ed, TCustomForm* Form) {
   again->HTML()->SetText(u"<html><body>" + body + u"</body></html>");
   String back = again->Doc()->Body()->InnerHTML();
   for (size_t at; (at = back.find(u"\r\n")) != String::npos;) back.erase(at, 1);
+  if (back != body) {
+    // Where the two part, for the report.
+    size_t i = 0;
+    while (i < back.size() && i < body.size() && back[i] == body[i]) ++i;
+    const size_t from = i > 200 ? i - 200 : 0;
+    std::fprintf(stderr, "BODY: %s\nBACK: %s\n", StringToUTF8(body.substr(from, 400)).c_str(), StringToUTF8(back.substr(from, 400)).c_str());
+  }
   CHECK(back == body);
   FreeObject(again);
 }

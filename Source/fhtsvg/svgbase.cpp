@@ -168,8 +168,11 @@ void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 void TSVGBaseElement::NormalizeStyle() {
   TElement::NormalizeStyle();
   if (!FStyle || !OwnsStyle()) return;
-  // SVG elements never form stacking layers of their own.
-  FStyle->ZIndex = 0;
+  // SVG elements never form stacking layers of their own: they paint in
+  // their drawing's layer, which a positioned drawing (or one inside a
+  // positioned box) has above the page's.
+  TStyledHTMLNode* c = Container;
+  FStyle->ZIndex = c && c != this && c->FStyle ? c->FStyle->ZIndex : 0;
   // In a drawing display only hides or shows: a shape said to be a block
   // (or floated or positioned into one) still draws as a shape.
   if (FStyle->fDisplay != dsNone && !ObjectAs<TSVGImageElement>(this)) FStyle->fDisplay = dsInline;

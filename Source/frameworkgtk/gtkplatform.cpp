@@ -366,6 +366,28 @@ void OnToggled(GtkToggleButton* W, gpointer Data) {
   if (!GSyncing) static_cast<TCheckBox*>(Data)->SetIsChecked(gtk_toggle_button_get_active(W));
 }
 
+// GTK never switches off the only active member of a radio group, and a
+// new group's first member starts active: a lone radio widget would show
+// checked for good and swallow the click that should check it. Each one
+// therefore gets an unseen partner in its group, activated to show it off.
+constexpr char kRadioOff[] = "ht-radio-off";
+
+GtkWidget* NewRadioWidget() {
+  GtkWidget* w = gtk_radio_button_new(nullptr);
+  GtkWidget* off = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(w));
+  g_object_ref_sink(off);
+  g_object_set_data_full(G_OBJECT(w), kRadioOff, off, [](gpointer P) { gtk_widget_destroy(GTK_WIDGET(P)); g_object_unref(P); });
+  return w;
+}
+
+void SetToggleWidget(GtkWidget* W, bool Active) {
+  auto* off = GTK_IS_RADIO_BUTTON(W) ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(W), kRadioOff)) : nullptr;
+  if (off && !Active)
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(off), TRUE);
+  else
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), Active);
+}
+
 TAlphaColor ColorOf(const GdkRGBA& C) {
   auto byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
   return byte(C.alpha) << 24 | byte(C.red) << 16 | byte(C.green) << 8 | byte(C.blue);
@@ -510,7 +532,7 @@ GtkWidget* NewNativeWidget(TControl* C) {
     case nkRadioButton:
       // Radio groups are the core's: each radio button is a widget of its
       // own whose state follows its control.
-      w = C->NativeKind() == nkCheckBox ? gtk_check_button_new() : gtk_radio_button_new(nullptr);
+      w = C->NativeKind() == nkCheckBox ? gtk_check_button_new() : NewRadioWidget();
       gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(w), TRUE);
       g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), C);
       break;
@@ -586,7 +608,7 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
   } else if (auto* check = ObjectAs<TCheckBox>(C)) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(check->Text()).c_str());
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), check->IsChecked());
+    SetToggleWidget(W, check->IsChecked());
   } else if (auto* panel = ObjectAs<TColorPanel>(C)) {
     const TAlphaColor v = panel->Color();
     const GdkRGBA c{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, (v >> 24) / 255.0};

@@ -298,6 +298,18 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     ParseAttributes(HP);
     if (HP->TagClosed) return nullptr;
   }
+  // The skeleton (html, head, body) takes no level of the depth cap: a page
+  // that writes it and one that leaves it implied (the document adds it
+  // after the parse) are cut at the same depth, so a page read back from
+  // its own HTML is the same tree.
+  struct TSkeletonLevel {
+    THtmlParser* P;
+    bool Skipped;
+    ~TSkeletonLevel() {
+      if (Skipped) P->FStackLevel += 1;
+    }
+  } skeleton{HP, FTag == u"html"sv || FTag == u"head"sv || FTag == u"body"sv};
+  if (skeleton.Skipped) HP->FStackLevel -= 1;
   THtObjectList* stack = HP->IncorrectStack;
   THtmlNode* result = nullptr;
   // The last cell among this node's children: cells are created only by

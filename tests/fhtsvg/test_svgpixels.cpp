@@ -12,6 +12,7 @@
 #include "framework/codecs.h"
 #include "framework/text.h"
 #include "htcanvasfmx/canvasfmx.h"
+#include "htutils/colors.h"
 #include "support/png_compare.h"
 
 namespace ht::test {
@@ -97,6 +98,72 @@ double DifferingShare(TBitmap& A, TBitmap& B) {
   A.Unmap();
   B.Unmap();
   return double(differ) / (double(a.Width) * a.Height);
+}
+
+// The colour of the pixel at (X, Y) as 0xRRGGBB.
+uint32_t PixelAt(TBitmap& B, int X, int Y) {
+  TBitmapData d;
+  if (!B.Map(d)) return 0xFFFFFFFF;
+  const uint8_t* p = d.ScanLine(Y) + 4 * X;
+  const uint32_t c = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  B.Unmap();
+  return c;
+}
+
+// System colour names paint SVG shapes as they colour CSS text: in the
+// fill and stroke attributes, quoted or not, in any case, and in a style
+// attribute.
+TEST_F(SvgPixels, SystemColourNamesPaintShapes) {
+  struct {
+    const char16_t* Shape;
+    const char16_t* Colour;
+  } cases[] = {
+      {u"<rect x=2 y=2 width=16 height=16 fill=\"windowtext\"/>", u"windowtext"},
+      {u"<rect x=2 y=2 width=16 height=16 fill=WindowText />", u"windowtext"},
+      {u"<path fill=none stroke=windowtext stroke-width=8 d='M0 10 h20'/>", u"windowtext"},
+      {u"<path style='fill:none;stroke:windowtext;stroke-width:8' d='M0 10 h20'/>", u"windowtext"},
+      {u"<rect x=2 y=2 width=16 height=16 fill=highlight />", u"highlight"},
+      {u"<rect x=2 y=2 width=16 height=16 fill=buttonface stroke=graytext />", u"buttonface"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Shape));
+    std::unique_ptr<TBitmap> picture =
+        Render(u"<div style='background:#ff00ff'><svg width=20 height=20>" + String(c.Shape) + u"</svg></div>", 20, 20);
+    EXPECT_EQ(PixelAt(*picture, 10, 10), FindSystemColor(c.Colour) & 0xFFFFFF);
+  }
+  // Inherited from the svg element, as the toolbar icons give it.
+  std::unique_ptr<TBitmap> picture =
+      Render(u"<svg width=20 height=20 fill=windowtext><rect x=2 y=2 width=16 height=16 /></svg>", 20, 20);
+  EXPECT_EQ(PixelAt(*picture, 10, 10), FindSystemColor(u"windowtext") & 0xFFFFFF);
+}
+
+// A drawing that is positioned, or sits in a positioned box, paints in a
+// layer above the page's: its shapes paint there with it.
+TEST_F(SvgPixels, ShapesOfAPositionedDrawingAreDrawn) {
+  const String shapes =
+      u"<svg width=20 height=20 fill=black%s><rect x=2 y=2 width=16 height=16 /></svg>";
+  struct {
+    const char16_t* Before;
+    const char16_t* SvgStyle;
+    const char16_t* After;
+  } cases[] = {
+      {u"", u"", u""},
+      {u"", u" style='position:relative'", u""},
+      {u"", u" style='position:relative;z-index:3'", u""},
+      {u"<div style='position:relative'>", u"", u"</div>"},
+      {u"<div style='display:inline-block;position:relative;padding:0'>", u"", u"</div>"},
+      {u"<div style='position:absolute;left:0;top:0'>", u" style='position:relative'", u"</div>"},
+      {u"<style>svg {position:relative; top:0}</style><div style='position:relative'><span>", u"",
+       u"</span></div>"},
+  };
+  for (const auto& c : cases) {
+    String svg = shapes;
+    svg.replace(svg.find(u"%s"), 2, c.SvgStyle);
+    const String body = String(c.Before) + svg + c.After;
+    SCOPED_TRACE(StringToUTF8(body));
+    std::unique_ptr<TBitmap> picture = Render(body, 20, 20);
+    EXPECT_EQ(PixelAt(*picture, 10, 10), 0u);
+  }
 }
 
 // rsvg-convert's rendering of the SVG on white; nil when the tool is

@@ -1,5 +1,6 @@
 // The add-image dialog in a real GTK window (run under Xvfb): choosing
-// "Set as background" shows the element list, "Inline" hides it again; OK
+// "Set as background" shows the element list, "Inline" hides it again; the
+// ". . ." button opens a file chooser that can be resized; OK
 // with a PNG file and "Embed image into document" inserts the file's data
 // URL at the caret.
 #include <gtk/gtk.h>
@@ -15,6 +16,7 @@
 #include "framework/framework.h"
 #include "framework/resources.h"
 #include "framework/stdctrls.h"
+#include "framework/toolctrls.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "gtk/gtk_events.h"
 #include "htcanvasfmx/htcanvasfmx.h"
@@ -30,6 +32,7 @@ struct TAddImageRun {
   std::string File;
   bool CheckList = false;
   bool ListShown = false, ListHidden = false;
+  bool ChooserResized = false;
 };
 
 TAddImageForm* OpenDialog(TCustomForm* Host) {
@@ -47,6 +50,42 @@ void Click(TControl* C) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);
   else
     gtk_button_clicked(GTK_BUTTON(w));
+}
+
+// The visible file chooser among the toplevel windows; nil when none.
+GtkWindow* FileChooserWindow() {
+  GList* all = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* w = all; w && !found; w = w->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      found = GTK_WINDOW(w->data);
+  g_list_free(all);
+  return found;
+}
+
+// Opens the dialog's file chooser with its ". . ." button, grows the
+// chooser's window and cancels it; true when the window took the new size.
+bool ChooserResizes(TAddImageForm* F) {
+  bool resized = false;
+  g_timeout_add(
+      50, +[](gpointer Data) -> gboolean {
+        GtkWindow* w = nullptr;
+        if (PumpUntil([&] { return (w = FileChooserWindow()) != nullptr; }, 3000)) {
+          int width = 0, height = 0;
+          gtk_window_get_size(w, &width, &height);
+          gtk_window_resize(w, width + 150, height + 100);
+          *static_cast<bool*>(Data) = gtk_window_get_resizable(w) && PumpUntil([&] {
+            int a = 0, b = 0;
+            gtk_window_get_size(w, &a, &b);
+            return a == width + 150 && b == height + 100;
+          }, 3000);
+          gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        }
+        return FALSE;
+      },
+      &resized);
+  gtk_button_clicked(GTK_BUTTON(GtkPlatform()->NativeWidget(F->SelectFileBtn)));
+  return resized;
 }
 
 // The control shows: visible itself and, once it has a widget, the widget
@@ -91,9 +130,15 @@ void RunDialog(bool CheckList) {
         EXPECT_FALSE(NativeVisible(f->ElementCombo));
         if (r->CheckList) {
           Click(f->AlignBackground);
-          r->ListShown = PumpUntil([&] { return NativeVisible(f->ElementCombo); }, 3000);
+          // The radio widget switched off shows so, as its control is.
+          auto* inlineWidget = GTK_TOGGLE_BUTTON(GtkPlatform()->NativeWidget(f->AlignInline));
+          r->ListShown = PumpUntil([&] {
+            return NativeVisible(f->ElementCombo) && !f->AlignInline->IsChecked() &&
+                   !gtk_toggle_button_get_active(inlineWidget);
+          }, 3000);
           Click(f->AlignInline);
           r->ListHidden = PumpUntil([&] { return !NativeVisible(f->ElementCombo); }, 3000);
+          r->ChooserResized = ChooserResizes(f);
         }
         gtk_entry_set_text(GTK_ENTRY(GtkPlatform()->NativeWidget(f->FileNameEdit)), r->File.c_str());
         Click(f->EmbedBox);
@@ -107,6 +152,7 @@ void RunDialog(bool CheckList) {
   if (CheckList) {
     EXPECT_TRUE(run.ListShown);
     EXPECT_TRUE(run.ListHidden);
+    EXPECT_TRUE(run.ChooserResized) << "the open dialog can be resized";
   }
   EXPECT_EQ(OpenDialog(host.get()), nullptr) << "the dialog is freed";
   TImageElement* img = nullptr;
@@ -117,10 +163,7 @@ void RunDialog(bool CheckList) {
 
 TEST(GtkAddImage, OkWithAnEmbeddedPngInsertsItsDataUrl) { RunDialog(false); }
 
-// Disabled: a radio button toggled on in GTK does not reach its control
-// here (the control stays unchecked), so "Set as background" cannot be
-// chosen in the real window yet.
-TEST(GtkAddImage, DISABLED_BackgroundShowsTheElementListInlineHidesIt) { RunDialog(true); }
+TEST(GtkAddImage, BackgroundShowsTheElementListInlineHidesItTheChooserResizes) { RunDialog(true); }
 
 }  // namespace
 }  // namespace ht::test

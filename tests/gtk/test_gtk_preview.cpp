@@ -123,21 +123,32 @@ std::string PdfPages(const std::string& File) {
   return out.substr(b, e - b);
 }
 
-// Disabled: under Xvfb the dialog selects no printer by itself, and the
-// test has no way yet to choose "Print to File" in its list.
-TEST(GtkPreview, DISABLED_PrintingToGtksPrintToFilePrinter) {
+// Xvfb's print dialog selects no printer by itself: the test chooses GTK's
+// "Print to File" printer and a file in a temporary folder through the
+// dialog's settings, as the dialog does for a remembered printer.
+TEST(GtkPreview, PrintingToGtksPrintToFilePrinter) {
   ASSERT_TRUE(InstallGtkPlatform()) << "no display";
   StartEngine();
   HtCanvasFMXStartup();
   TOwned<THackForm> form(THackForm::CreateNew(nullptr, 800, 600, u"Print"));
   form->PF->Prepare(ThreePages(), nullptr, String());
+  const std::string target =
+      (std::filesystem::temp_directory_path() / ("gtk-preview-" + std::to_string(getpid()) + ".pdf")).string();
   bool confirmed = false;
   std::function<void()> answer = [&] {
-    // The file back end lists its printer a moment after the dialog opens.
     GtkWidget* d = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (d = PrintDialogWindow()) != nullptr; }));
+    auto* dialog = GTK_PRINT_UNIX_DIALOG(d);
+    GtkPrintSettings* s = gtk_print_unix_dialog_get_settings(dialog);
+    gtk_print_settings_set_printer(s, "Print to File");
+    char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_unix_dialog_set_settings(dialog, s);
+    g_object_unref(s);
+    // The file back end lists its printer a moment after the dialog opens.
     ASSERT_TRUE(PumpUntil([&] {
-      d = PrintDialogWindow();
-      GtkPrinter* p = d ? gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d)) : nullptr;
+      GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(dialog);
       return p && g_strcmp0(gtk_printer_get_name(p), "Print to File") == 0;
     }));
     confirmed = true;
@@ -153,10 +164,9 @@ TEST(GtkPreview, DISABLED_PrintingToGtksPrintToFilePrinter) {
   printer->FileName = String();
   form->PF->Controller->Print();
   ASSERT_TRUE(confirmed);
-  const std::string file = StringToUTF8(printer->FileName);
-  ASSERT_FALSE(file.empty());
-  EXPECT_EQ(PdfPages(file), "3");
-  std::filesystem::remove(file);
+  EXPECT_EQ(StringToUTF8(printer->FileName), target);
+  EXPECT_EQ(PdfPages(target), "3");
+  std::filesystem::remove(target);
 }
 
 }  // namespace

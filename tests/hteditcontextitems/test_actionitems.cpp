@@ -10,11 +10,13 @@
 #include "editor/hteditcontextitems/addimageform.h"
 #include "editor/hteditcontextitems/emojiitems.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "editor/htspellwin/htspellwin.h"
 #include "framework/bitmap.h"
 #include "framework/choicectrls.h"
 #include "framework/clipboard.h"
 #include "framework/headless.h"
 #include "framework/resources.h"
+#include "framework/spelling.h"
 #include "framework/stdctrls.h"
 #include "framework/toolctrls.h"
 #include "htcanvas/attributes.h"
@@ -230,6 +232,39 @@ TEST_F(SpellItems, NoSuggestionsLeaveTheAddItemAloneAndNoCheckerAddsNothing) {
   p->OnElementClick(ById(p, u"+teh"), mbLeft, {});
   EXPECT_TRUE(checker->Added.empty());
   EXPECT_FALSE(p->Showing());
+}
+
+// The spelling toolbar on Debian's en-US hunspell dictionary (skipped
+// without hunspell-en-us): only the misspelled words are marked, the
+// toolbar offers hunspell's suggestions, taking one corrects the word, and
+// an added word is accepted in any capitalisation.
+TEST_F(SpellItems, DebiansEnglishDictionary) {
+  const std::vector<String> folders = SpellDictionaryFolders();
+  SetSpellDictionaryFolders({u"/usr/share/hunspell", u"/usr/share/myspell/dicts"});
+  auto hunspell = std::make_shared<THtWinSpellChecker>();
+  SetSpellDictionaryFolders(folders);
+  if (!hunspell->FindByLang(u"en-US")) GTEST_SKIP() << "hunspell-en-us is not installed";
+  HtLiveSpellChecker = hunspell;
+  auto marked = [this] {
+    std::string r;
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e))
+        for (THtLineBlock* b = t->FirstRun(); b && b->E == t; b = b->Next())
+          if (b->Flags.Contains(trfSpellIncorrect)) r += Narrow(b->Text()) + "|";
+    return r;
+  };
+  THtEditContextPanel* p = Toolbar(u"<p>The speling of it isn\u2019t wrong, Zyxwq.</p>", u"speling");
+  EXPECT_EQ(marked(), "speling|Zyxwq|");
+  ASSERT_NE(ById(p, u"spelling"), nullptr);
+  p->OnElementClick(ById(p, u"spelling"), mbLeft, {});
+  EXPECT_EQ(Body()->InnerText(), u"The spelling of it isn\u2019t wrong, Zyxwq.");
+
+  p = Toolbar(u"<p>Zyxwq and zyxwq</p>", u"Zyxwq");
+  THtEditContextItem* add = p->GetItem(p->Count() - 1);
+  p->OnElementClick(ById(p, add->Id), mbLeft, {});
+  EXPECT_TRUE(hunspell->CheckWord(u"ZYXWQ", String()));
+  Paint();
+  EXPECT_EQ(marked(), "");
 }
 
 TEST_F(SpellItems, NextButtonSelectsTheNextMisspelledWord) {

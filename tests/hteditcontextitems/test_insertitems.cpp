@@ -222,6 +222,45 @@ TEST_F(LinkItem, TheNearestLinkIsEdited) {
   }
 }
 
+// A selection reaching into a link, or holding one, links the text around
+// it; the text already linked keeps its link and never gains a second one
+// inside it (the page would not read back).
+TEST_F(LinkItem, NoLinkGoesInsideALink) {
+  struct Case {
+    const char16_t* Body;
+    const char16_t* From;  // the selection runs from the start of this text
+    const char16_t* To;    // to the end of that one
+  } cases[] = {
+      {u"<p>ab <a href=\"x\">cd</a> ef</p>", u"ab ", u"cd"},
+      {u"<p>ab <a href=\"x\">cd</a> ef</p>", u"ab ", u" ef"},
+      {u"<p><a href=\"x\">ab <b>cd</b></a> ef</p>", u"cd", u" ef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.Body));
+    LoadBody(c.Body);
+    TTextElement* from = TextOf(c.From);
+    TTextElement* to = TextOf(c.To);
+    editor->CarettoElement(from, 1, true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->SetStartElement(from);
+    sel->StartPos = 1;
+    sel->SetEndElement(to);
+    sel->EndPos = int(to->Content().size()) + 1;
+    Ask(std::vector<String>{u"n", u"", u""});
+    Link()->OnClick(nullptr, mbLeft, {});
+    int added = 0;
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (e->Tag() == u"a") {
+        EXPECT_EQ(e->UpTo(u"a"), nullptr) << Narrow(BodyHTML());
+        added += e->GetAttribute(u"href") == u"n";
+      }
+    EXPECT_GT(added, 0) << Narrow(BodyHTML());
+    const String html = BodyHTML();
+    LoadBody(html);
+    EXPECT_EQ(BodyHTML(), html) << "the page reads back";
+  }
+}
+
 TEST_F(LinkItem, AnImageIsWrappedWithoutTheEvent) {
   LoadBody(u"<p>ab<img src=\"x.png\" width=\"8\" height=\"8\">cd</p>");
   CaretOn(u"img");

@@ -10,11 +10,48 @@
 #include <tuple>
 
 #include "frame_fixture.h"
+#include "framework/bitmap.h"
+#include "htcanvasfmx/canvasfmx.h"
+#include "htcanvasfmx/htcanvasfmx.h"
 
 namespace ht::test {
 namespace {
 
 // --- toolbar ---
+
+// Every icon of the toolbar shows: its markup drawn on the screen surface
+// leaves dark pixels inside each icon button (the icons are drawings in
+// relatively positioned boxes, painted in a layer above the toolbar's).
+TEST_F(FrameTest, ToolbarIconsAreDrawn) {
+  HtCanvasFMXStartup();
+  Prepare(PagesOf(3));
+  ShowWindow();
+  ASSERT_NE(Bar(), nullptr);
+  TOwned<THtDocument> doc(NewObject<THtDocument>(THtCanvasFMX::StaticClass(), false));
+  doc->Parse(Bar()->GetOuterHTML(), heUTF16, 0);
+  const int w = 600, h = 40;
+  doc->CalcSize(w, h);
+  TBitmap picture(w, h);
+  picture.Clear(0xFFFFFFFF);
+  doc->Draw(picture.Canvas(), TRect{0, 0, w, h});
+  TBitmapData data;
+  ASSERT_TRUE(picture.Map(data));
+  for (const char16_t* id : {u"thumb", u"find", u"print", u"pagesize", u"firstpage", u"prevpage", u"nextpage",
+                             u"lastpage", u"browser", u"save", u"column"}) {
+    TElement* e = doc->GetElementbyId(id);
+    ASSERT_NE(e, nullptr) << StringToUTF8(id);
+    const TRectF r = e->GetBoundingClientRect();
+    int dark = 0;
+    for (int y = std::max(0, int(r.Top)); y < std::min(h, int(r.Bottom)); ++y)
+      for (int x = std::max(0, int(r.Left)); x < std::min(w, int(r.Right)); ++x) {
+        const uint8_t* p = data.ScanLine(y) + 4 * x;
+        dark += p[0] < 128 && p[1] < 128 && p[2] < 128;
+      }
+    EXPECT_GT(dark, 0) << StringToUTF8(id);
+  }
+  picture.Unmap();
+}
+
 
 TEST_F(FrameTest, ToolbarButtonsInOrderWithTheirAttributes) {
   Prepare(PagesOf(3));

@@ -120,6 +120,14 @@ bool THtmlEditor::SameTagAndAttributes(THtNode* Node, const String& Tag, const S
 
 // --- wrapping ---
 
+namespace {
+
+// A link never goes inside another: the HTML reader closes the outer one
+// where the inner begins, so the saved page would not read back.
+bool LinkInLink(const TElement* Target, const String& Tag) { return SameText(Tag, u"a") && Target->UpTo(u"a"); }
+
+}  // namespace
+
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
                                      const String& PropName, const String& PropValue, int FromChar, int ToChar) {
   try {
@@ -152,7 +160,7 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
       whole = true;
     }
     TElement* parent = target->Parent();
-    if (!SchemaAllows(parent, Tag)) return T;
+    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag)) return T;
     TElement* wrapper = FDoc->CreateElement(Tag);
     parent->InsertBefore(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);
@@ -184,7 +192,7 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
 }
 
 TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& Attributes) {
-  if (!BL || !BL->Parent() || !FDoc || !SchemaAllows(BL->Parent(), Tag)) return nullptr;
+  if (!BL || !BL->Parent() || !FDoc || !SchemaAllows(BL->Parent(), Tag) || LinkInLink(BL, Tag)) return nullptr;
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
   BL->Parent()->InsertAfter(BL, e);

@@ -168,6 +168,26 @@ TEST_F(DocumentParse, MalformedSkeletonReadsBackAsTheSameTree) {
   }
 }
 
+// A page nested past the parser's depth cap is cut at the same depth
+// whether it writes its html and body or leaves them implied, so its own
+// HTML reads back as the same tree.
+TEST_F(DocumentParse, DeepPageReadsBackTheSameWithOrWithoutItsSkeleton) {
+  String divs;
+  for (int i = 0; i < 300; ++i) divs += u"<div>";
+  divs += u"x";
+  String first;
+  for (const String& html : {divs, u"<body>" + divs, u"<html><body>" + divs, u"<html><head></head><body>" + divs}) {
+    SCOPED_TRACE(StringToUTF8(html.substr(0, 30)));
+    TOwned<THtDocument> doc = BuildDocument(html);
+    ASSERT_TRUE(doc->Body());
+    const String inner = doc->Body()->InnerHTML();
+    if (first.empty()) first = inner;
+    EXPECT_EQ(inner, first);
+    TOwned<THtDocument> again = BuildDocument(u"<html><body>" + inner + u"</body></html>");
+    EXPECT_EQ(again->Body()->InnerHTML(), inner);
+  }
+}
+
 TEST_F(DocumentParse, ElementsMadeByTheDocument) {
   TOwned<THtDocument> doc = BuildDocument(u"<html><head></head><body></body></html>");
   TElement* br = doc->CreateElement(u"br");

@@ -5,6 +5,8 @@
 // every flow in document order; a block is looked up through the host's
 // OnSpellCheck when it is first painted, and the runs of its misspelled
 // words get trfSpellIncorrect, which painting underlines.
+#include <algorithm>
+
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
@@ -17,15 +19,59 @@ bool Accepted(const THtLineBlock* R, bool LettersOnly) {
   return IsWordRun(R) && (!LettersOnly || R->IsLetters());
 }
 
+bool IsApostrophe(Char C) { return C == u'\'' || C == 0x2019; }
+
+// A run of one typographic apostrophe between letters ("isn’t"): text
+// splitting keeps only the ASCII apostrophe inside a word's run, so the
+// word walk bridges the other one itself.
+bool InnerApostrophe(const THtLineBlock* R) {
+  if (!IsWordRun(R) || R->Count != 1 || R->Text() != u"\u2019") return false;
+  const THtLineBlock* n = R->NextBlock();
+  return n && IsWordRun(n) && n->IsLetters();
+}
+
 // Grows a word that starts at Start along its flow: over word runs and
 // inline edges, then back off the edges at its end.
 void ExtendWord(THtWord& W, THtLineBlock* Start, bool LettersOnly) {
   W.StartBlock = Start;
   THtLineBlock* e = Start;
-  for (THtLineBlock* n = e->NextBlock(); n && (Accepted(n, LettersOnly) || IsInlineEdge(n)); n = n->NextBlock())
+  for (THtLineBlock* n = e->NextBlock();
+       n && (Accepted(n, LettersOnly) || IsInlineEdge(n) || (LettersOnly && InnerApostrophe(n))); n = n->NextBlock())
     e = n;
   while (e != Start && IsInlineEdge(e)) e = e->PreviousBlock();
   W.EndBlock = e;
+}
+
+bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
+
+// The text a word is looked up by: without the apostrophes or grave accents
+// that close a quotation or a plural possessive ('strict', the students').
+String SpellingText(String S) {
+  while (!S.empty() && (IsApostrophe(S.back()) || S.back() == u'`')) S.pop_back();
+  return S;
+}
+
+bool IsBreakRun(const THtLineBlock* R) { return !IsWordRun(R) && !IsInlineEdge(R); }
+
+// Whether the text from Start up to the next space, line break or other
+// non-word run is a web or mail address ("https://...", "www.", "a@b"):
+// its pieces are names, not words of the language.
+bool AddressFrom(const THtLineBlock* Start) {
+  String token;
+  for (const THtLineBlock* r = Start; r && !IsBreakRun(r); r = r->NextBlock())
+    if (IsWordRun(r)) token += r->Text();
+  if (token.find(u"://") != String::npos) return true;
+  if (token.size() > 4 && SameText(StringView(token).substr(0, 4), u"www.")) return true;
+  const size_t at = token.find(u'@');
+  return at != String::npos && at > 0 && at + 1 < token.size();
+}
+
+// Whether a space or other break lies between two runs of one flow, From
+// coming first.
+bool BreakBetween(const THtLineBlock* From, const THtLineBlock* To) {
+  for (const THtLineBlock* r = From ? From->NextBlock() : nullptr; r && r != To; r = r->NextBlock())
+    if (IsBreakRun(r)) return true;
+  return false;
 }
 
 // The runs of W in order, Proc called on each; stops at the chain's end
@@ -100,10 +146,20 @@ void TElement::ProcessSpellcheck() {
   if (!Document || !Document->OnSpellCheck || !Document->SpellChecking) return;
   // The element's own flow only: the document's GetFirstWord would start
   // with the words of every block, each of which looks up its own.
+  // Words of a web or mail address, and words holding digits ("x86",
+  // "utf8"), are names rather than words of a language: not looked up, as
+  // words starting with a digit are not.
   THtWord w;
+  const THtLineBlock* prevEnd = nullptr;
+  bool address = false;
   for (bool found = TElement::GetFirstWord(w); found; found = GetNextSiblingWord(w, true)) {
-    const String text = w.Text();
-    if (text.empty() || !w.StartBlock->IsLetters()) continue;
+    // Each token is scanned once, when its first word is met.
+    if (!prevEnd || BreakBetween(prevEnd, w.StartBlock)) address = AddressFrom(w.StartBlock);
+    prevEnd = w.EndBlock;
+    const String text = SpellingText(w.Text());
+    if (text.empty() || !w.StartBlock->IsLetters() || address ||
+        std::any_of(text.begin(), text.end(), IsDigitChar))
+      continue;
     const bool correct = Document->OnSpellCheck(w.StartBlock->E, text);
     ForEachRun(w, [&](THtLineBlock* r) {
       if (!r->IsText()) return;

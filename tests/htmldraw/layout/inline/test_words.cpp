@@ -220,6 +220,48 @@ TEST_F(SpellTest, MisspelledRunsAreMarkedAndUnderlined) {
     EXPECT_EQ(r->Flags.Contains(trfSpellIncorrect), r->Text() == u"wrods") << StringToUTF8(r->Text());
 }
 
+// What the checker is asked: a typographic apostrophe inside a word keeps
+// it whole, closing quotes and possessive apostrophes are not part of the
+// word, and addresses and words holding digits are names, never asked.
+TEST_F(SpellTest, WordsOfferedToTheChecker) {
+  struct {
+    const char16_t* Body;
+    const char* Asked;
+  } cases[] = {
+      {u"isn\u2019t it", "isn\u2019t|it"},
+      {u"don't <b>wo</b>n\u2019t", "don't|won\u2019t"},
+      {u"the students' books", "the|students|books"},
+      {u"\u2018quoted\u2019 and 'strict'", "quoted|and|strict"},
+      {u"rock \u2019n\u2019 roll", "rock|n|roll"},
+      {u"well-known e-mail", "well|known|e|mail"},
+      {u"x86 utf8 Python3 3rd 1st base", "base"},
+      {u"see https://docs.python.org/3/library now", "see|now"},
+      {u"(<i>http</i>://a.test/x) then", "then"},
+      {u"mail first.last@example.com today", "mail|today"},
+      {u"www.example.org site", "site"},
+      {u"at @ sign a@ b", "at|sign|a|b"},
+      {u"os.path and and/or", "os|path|and|and|or"},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    Open(u"<p>" + String(c.Body) + u"</p>");
+    doc->Body()->GetChild(0)->ProcessSpellcheck();
+    std::string got;
+    for (const String& w : asked) got += (got.empty() ? "" : "|") + StringToUTF8(w);
+    EXPECT_EQ(got, c.Asked) << StringToUTF8(c.Body);
+  }
+}
+
+// A word joined over a typographic apostrophe is marked on all its runs.
+TEST_F(SpellTest, AWordAcrossATypographicApostropheIsMarkedWhole) {
+  Open(u"<p>good wrod\u2019s</p>");
+  doc->Body()->GetChild(0)->ProcessSpellcheck();
+  std::string marked;
+  for (THtLineBlock* r = doc->Body()->GetChild(0)->SelfFlow->FirstBlock; r; r = r->NextBlock())
+    if (r->Flags.Contains(trfSpellIncorrect)) marked += StringToUTF8(r->Text()) + "|";
+  EXPECT_EQ(marked, "wrod|\u2019|s|");
+}
+
 TEST_F(SpellTest, ABlockIsLookedUpOnceUntilItsTextChanges) {
   Open(u"<p id=p>bad words</p>");
   Paint();
