@@ -73,14 +73,38 @@ struct TGlyph {
   const char16_t* Text;
   int Weight;
   bool Italic;
+  void (*Shape)(TCanvas&) = nullptr;  // drawn instead where no face has a character
 };
+
+constexpr TAlphaColor kInk = 0xFF303850;
+
+void DrawSheet(TCanvas& C, const TRectD& R) {
+  C.FillRect(R, 0, 0, AllCorners, 1, TBrush(bkSolid, 0xFFFFFFFF));
+  TStrokeBrush pen(bkSolid, kInk);
+  C.DrawRect(R, 0, 0, AllCorners, 1, pen);
+}
+
+// Two sheets, one over the other.
+void DrawCopyShape(TCanvas& C) {
+  DrawSheet(C, TRectD{1.5, 1.5, 10.5, 11.5});
+  DrawSheet(C, TRectD{5.5, 4.5, 14.5, 14.5});
+}
+
+// A clipboard: a board with a clip at its top and two lines of text.
+void DrawPasteShape(TCanvas& C) {
+  DrawSheet(C, TRectD{2.5, 2.5, 13.5, 15.5});
+  C.FillRect(TRectD{5, 1, 11, 5}, 0, 0, AllCorners, 1, TBrush(bkSolid, kInk));
+  TStrokeBrush pen(bkSolid, kInk);
+  C.DrawLine(TPointD{5, 8.5}, TPointD{11, 8.5}, 1, pen);
+  C.DrawLine(TPointD{5, 11.5}, TPointD{11, 11.5}, 1, pen);
+}
 constexpr TGlyph kGlyphs[] = {
     {u"\u2605", 400, false},  // new
     {u"\u25B2", 400, false},  // open
     {u"\u25BC", 400, false},  // save
     {u"\u25BD", 400, false},  // save as
-    {u"\u2398", 400, false},  // copy
-    {u"\u2399", 400, false},  // paste
+    {u"", 400, false, DrawCopyShape},   // copy
+    {u"", 400, false, DrawPasteShape},  // paste
     {u"B", 700, false},       {u"I", 400, true}, {u"U", 400, false}, {u"S", 400, false},
     {u"\u21E4", 400, false},  // align left
     {u"\u2194", 400, false},  // centre
@@ -107,13 +131,18 @@ void DrawGlyphs(TImageList& List) {
     b->Clear(0);
     TCanvas* c = b->Canvas();
     c->BeginScene();
+    if (g.Shape) {
+      g.Shape(*c);
+      c->EndScene();
+      continue;
+    }
     TFontRequest request{u"DejaVu Sans", g.Weight, g.Italic};
     TTextFont font(request, 13);
     const String text(g.Text);
     std::vector<TGlyphRun> runs;
     font.Shape(text, 0, static_cast<int>(text.size()), false, runs);
     const double w = font.Measure(text, 0, static_cast<int>(text.size())) / 64.0;
-    font.Draw(*c, text, runs, std::max(0.0, (16 - w) / 2), 13, 0xFF303850, 1, 0);
+    font.Draw(*c, text, runs, std::max(0.0, (16 - w) / 2), 13, kInk, 1, 0);
     c->EndScene();
   }
 }

@@ -235,30 +235,41 @@ void THtPanel::Loaded() {
 
 TRectD THtPanel::DoCalcContentBounds() {
   if (!FDoc || !FDoc->Surface) return TScrollBox::DoCalcContentBounds();
-  if (Width() != fLastFullWidth || ClientWidth() != fLastClientWidth ||
+  const float w = VScrollBar() ? ContentLayoutWidth() : Width();
+  if (Width() != fLastFullWidth || ClientWidth() != fLastClientWidth || w != fLastLayoutWidth ||
       (AdaptiveZoom && fLastScale != FContentScale && !fInGesture)) {
-    const float w = VScrollBar() ? ContentLayoutWidth() : Width();
-    const TRect viewport{0, 0, static_cast<int32_t>(std::trunc(w)), GetViewHeight()};
     SetSurfaceScale(FContentScale);
     fLastClientWidth = ClientWidth();
     fLastFullWidth = Width();
     fLastScale = FContentScale;
-    FDoc->ClientWidth = RoundEven(w);
-    FDoc->ResetCache();
-    fInRecalc = true;
-    try {
-      FDoc->CalcSize(viewport);
-    } catch (...) {
-      fInRecalc = false;
-      throw;
-    }
-    fInRecalc = false;
+    LayOutPage(w);
+    // A page that grows taller than the view gets the vertical bar, which
+    // takes its width: lay it out again in the width left, or its lines
+    // would run under the bar and a needless horizontal bar would appear.
+    if (FDoc && VScrollBar() && !VScrollBar()->Visible() && GetContentHeight() > Height() + 0.5 &&
+        w > ScrollBarSize)
+      LayOutPage(w - ScrollBarSize);
   }
   if (!FDoc) return TScrollBox::DoCalcContentBounds();
   FDoc->FDocOffsetX = -OffsetX / FContentScale;
   FDoc->FDocOffsetY = -OffsetY / FContentScale;
   return TRectD{0, 0, FDoc->DocumentWidth * FContentScale - 1.0,
                 static_cast<double>(GetContentHeight()) + VirtualKeyboardOffset};
+}
+
+void THtPanel::LayOutPage(float W) {
+  const TRect viewport{0, 0, static_cast<int32_t>(std::trunc(W)), GetViewHeight()};
+  fLastLayoutWidth = W;
+  FDoc->ClientWidth = RoundEven(W);
+  FDoc->ResetCache();
+  fInRecalc = true;
+  try {
+    FDoc->CalcSize(viewport);
+  } catch (...) {
+    fInRecalc = false;
+    throw;
+  }
+  fInRecalc = false;
 }
 
 int THtPanel::GetContentHeight() {
@@ -316,7 +327,10 @@ void THtPanel::Painting() {
   TCustomForm* form = Root();
   if (!c || !form) return;
   const auto started = std::chrono::steady_clock::now();
-  const TRect viewport{0, 0, static_cast<int32_t>(std::ceil(ClientWidth())),
+  // The page's viewport stops at a vertical bar, as its layout does: a
+  // relayout while painting must not widen the page under the bar.
+  const float pageWidth = VScrollBar() ? ContentLayoutWidth() : ClientWidth();
+  const TRect viewport{0, 0, static_cast<int32_t>(std::ceil(pageWidth)),
                        static_cast<int32_t>(std::ceil(ClientHeight()))};
   const float opacity = AbsoluteOpacity();
   if (NearlyEqual(opacity, 0)) return;

@@ -248,6 +248,7 @@ class THtPanel : public TScrollBox {
   float OffsetX = 0, OffsetY = 0;
   float FLastPaintX = 0, FLastPaintY = 0, FLastPaintScale = 0;
   float fLastClientWidth = 0, fLastFullWidth = 0, fLastScale = 0;
+  float fLastLayoutWidth = 0;  // the width the page was laid out in
   bool fInRecalc = false, FInResize = false;
   bool FInDocEvent = false, FHTMLChanged = false;
   TTimer* FPaintTimer = nullptr;
@@ -289,6 +290,8 @@ class THtPanel : public TScrollBox {
 
  protected:
   TRectD DoCalcContentBounds() override;
+  // Lays the page out in the width W (the view's height stays).
+  void LayOutPage(float W);
   void ViewportPositionChange(const TPointD& OldViewportPosition, const TPointD& NewViewportPosition,
                               bool ContentSizeChanged) override;
   void HScrollChange() override;

@@ -96,6 +96,29 @@ TEST_F(ToolbarTest, DockedToolbarTakesItsBand) {
   EXPECT_LE(editor->GetContentHeight(), 300);
 }
 
+TEST_F(ToolbarTest, BandStaysAboveTheLowerEdgeWhenTheVerticalBarAppears) {
+  // A tall document of wrapping text: the vertical bar takes its width from
+  // the page, which must wrap inside what is left instead of growing a
+  // horizontal bar that would cover the band's lower part.
+  String lines;
+  for (int i = 0; i < 40; ++i) lines += u"<p>word word word word word word word word word word word " + IntToStr(i) + u"</p>";
+  Load(String(kFlat) + lines + u"</body></html>");
+  editor->CarettoElement(Text(0), 1, true, false);
+  ASSERT_NE(editor->ContextToolbar, nullptr);
+  Paint();
+  ASSERT_TRUE(editor->VScrollBar()->Visible());
+  EXPECT_FALSE(editor->HScrollBar()->Visible());
+  EXPECT_LE(Doc()->DocumentWidth, editor->ContentLayoutWidth());
+  EXPECT_EQ(editor->ContextToolbarTop() + editor->ContextToolbar->Height(), editor->ContentLayoutHeight());
+  // A page wider than the view keeps its horizontal bar; the band then sits
+  // on top of it.
+  Load(String(kFlat) + u"<div style=\"width:900px\">wide</div>" + lines + u"</body></html>");
+  editor->CarettoElement(TextOf(u"wide"), 1, true, false);
+  Paint();
+  ASSERT_TRUE(editor->HScrollBar()->Visible());
+  EXPECT_EQ(editor->ContextToolbarTop() + editor->ContextToolbar->Height(), editor->ContentLayoutHeight());
+}
+
 TEST_F(ToolbarTest, BandIsPaintedIntoTheSceneWhileFocused) {
   TallDocument();
   editor->CarettoElement(TextOf(u"line 1"), 1, true, false);

@@ -118,7 +118,8 @@ int THtmlEditor::GetContentHeight() {
 
 int THtmlEditor::ContextToolbarTop() {
   const int dpi = FDoc ? FDoc->DPI() : 96;
-  return RoundEven(ClientHeight() - ContextToolbarHeight() * dpi / 96.0 - VirtualKeyboardOffset);
+  // Above a horizontal bar, so the bar never covers the band's lower part.
+  return RoundEven(ContentLayoutHeight() - ContextToolbarHeight() * dpi / 96.0 - VirtualKeyboardOffset);
 }
 
 bool THtmlEditor::ToolbarPosition(float X, float Y) {

@@ -1,0 +1,312 @@
+// The demo program end to end in a real window under Xvfb: tessivo runs as
+// a child process in a temporary folder holding "predict.dat", xdotool
+// clicks and types as a user would, `import` takes screenshots that are
+// compared region by region with the pictures in tests/data/demo/ (a small
+// share of differing pixels is allowed, so font rendering noise passes but a
+// missing tool bar or an empty editor does not), and the window is closed
+// with the WM_DELETE_WINDOW message a window manager would send. With
+// HT_UPDATE_REFERENCES=1 the pictures are rewritten from the screenshots.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/png_compare.h"
+
+namespace ht::test {
+
+bool SendDeleteWindow(unsigned long Window);
+
+namespace {
+
+std::string Capture(const std::string& Command) {
+  std::string out;
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& Path) {
+  struct stat st;
+  return stat(Path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// A pause between polls of something the program does in its own time (a
+// bounded wait for a hang, never a pass or fail on speed).
+void Pause() { usleep(100 * 1000); }
+
+// A rectangle of the window, in window pixels.
+struct TRegion {
+  const char* Name;
+  int X, Y, W, H;
+  int AllowedPermille;  // differing pixels allowed, per thousand
+};
+
+// The window's layout: the two tool bars (drawn by the GTK theme, so a
+// looser bound) above the editor, whose page is drawn with the pinned fonts.
+constexpr int kWidth = 1040, kHeight = 690;
+constexpr TRegion kToolBar1{"ToolBar1", 0, 0, kWidth, 35, 20};
+constexpr TRegion kToolBar2{"ToolBar2", 0, 35, kWidth, 36, 20};
+constexpr TRegion kEditor{"editor", 0, 71, kWidth, kHeight - 71, 10};
+constexpr TRegion kWindow{"window", 0, 0, kWidth, kHeight, 20};
+
+// The running demo, its window and its temporary folder.
+class TDemo {
+ public:
+  TDemo() {
+    char tmpl[] = "/tmp/tessivo-xvfb-XXXXXX";
+    Folder = mkdtemp(tmpl);
+    Copy(HT_PREDICT_DAT, Folder + "/predict.dat");
+    // Caret blinking off, so that two screenshots of a still window agree.
+    mkdir((Folder + "/config").c_str(), 0700);
+    mkdir((Folder + "/config/gtk-3.0").c_str(), 0700);
+    std::ofstream(Folder + "/config/gtk-3.0/settings.ini") << "[Settings]\ngtk-cursor-blink=false\n";
+  }
+  ~TDemo() {
+    if (Pid > 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+    std::system(("rm -rf '" + Folder + "'").c_str());
+  }
+
+  void Start() {
+    Pid = fork();
+    if (Pid == 0) {
+      if (chdir(Folder.c_str()) != 0) _exit(126);
+      setenv("XDG_CONFIG_HOME", (Folder + "/config").c_str(), 1);
+      setenv("FONTCONFIG_FILE", HT_FONT_CONFIG, 1);
+      const int err = open((Folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out = open((Folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      dup2(out, 1);
+      execl(HT_TESSIVO, HT_TESSIVO, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Waits for the window titled "Tessivo Demo" of the program's full size
+  // (GTK makes helper windows of the same name).
+  bool FindWindow() {
+    for (int i = 0; i < 600 && Running(); ++i) {
+      std::istringstream ids(Capture("xdotool search --onlyvisible --name '^Tessivo Demo$' 2>/dev/null"));
+      for (std::string id; ids >> id;)
+        if (Capture("xdotool getwindowgeometry " + id).find("Geometry: 1040x690") != std::string::npos) {
+          Window = id;
+          return true;
+        }
+      Pause();
+    }
+    return false;
+  }
+
+  bool Running() {
+    if (Pid <= 0) return false;
+    int status = 0;
+    if (waitpid(Pid, &status, WNOHANG) != Pid) return true;
+    Status = status;
+    Pid = -1;
+    return false;
+  }
+
+  // Runs xdotool with Args, on the demo's window where "%w" stands.
+  void Xdo(std::string Args) {
+    for (size_t p; (p = Args.find("%w")) != std::string::npos;) Args.replace(p, 2, Window);
+    ASSERT_EQ(std::system(("xdotool " + Args).c_str()), 0) << Args;
+  }
+
+  // A screenshot of the window once it has stopped changing: two pictures
+  // in a row agree (the editor repaints on its own timer).
+  bool Shot(const std::string& Name, TBitmap& B) { return ShotOf(Window, Name, B); }
+  bool ShotOf(const std::string& Id, const std::string& Name, TBitmap& B) {
+    const std::string path = Folder + "/" + Name + ".png";
+    TBitmap last;
+    for (int i = 0; i < 100 && Running(); ++i) {
+      if (std::system(("import -window " + Id + " png:" + path).c_str()) != 0 || !ReadPng(path, B)) return false;
+      if (last.Width() == B.Width() && last.Height() == B.Height() &&
+          Differing(B, last, {"all", 0, 0, B.Width(), B.Height(), 0}) == 0)
+        return true;
+      ReadPng(path, last);
+      Pause();
+    }
+    return false;
+  }
+
+  // Closes the window as a window manager would and waits for the exit.
+  bool Close() {
+    if (!SendDeleteWindow(std::stoul(Window))) return false;
+    for (int i = 0; i < 600 && Running(); ++i) Pause();
+    return !Running();
+  }
+
+  static int64_t Differing(TBitmap& A, TBitmap& E, const TRegion& R) {
+    TBitmapData a, e;
+    A.Map(a);
+    E.Map(e);
+    const int64_t n = CountDifferingPixels(a, e, R.X, R.Y, R.W, R.H, nullptr);
+    A.Unmap();
+    E.Unmap();
+    return n;
+  }
+
+  std::string Folder, Window;
+  pid_t Pid = -1;
+  int Status = -1;
+
+ private:
+  static void Copy(const std::string& From, const std::string& To) {
+    std::ofstream(To, std::ios::binary) << std::ifstream(From, std::ios::binary).rdbuf();
+  }
+};
+
+// Compares the regions of Actual with the picture Name of tests/data/demo/
+// (Crop, when given, is the part of the window the picture holds).
+::testing::AssertionResult MatchesPicture(TBitmap& Actual, const std::string& Name, std::vector<TRegion> Regions) {
+  const std::string ref = std::string(HT_TEST_DATA) + "/demo/" + Name + ".png";
+  const char* update = std::getenv("HT_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1") {
+    if (!WriteBitmapPng(Actual, ref)) return ::testing::AssertionFailure() << "cannot write " << ref;
+    return ::testing::AssertionSuccess();
+  }
+  TBitmap expected;
+  if (!ReadPng(ref, expected)) return ::testing::AssertionFailure() << "no picture " << ref;
+  if (expected.Width() != Actual.Width() || expected.Height() != Actual.Height())
+    return ::testing::AssertionFailure() << Name << ": size " << Actual.Width() << "x" << Actual.Height()
+                                         << ", picture " << expected.Width() << "x" << expected.Height();
+  std::ostringstream failures;
+  for (const TRegion& r : Regions) {
+    const int64_t n = TDemo::Differing(Actual, expected, r);
+    if (n * 1000 > int64_t(r.W) * r.H * r.AllowedPermille)
+      failures << r.Name << ": " << n << " of " << r.W * r.H << " pixels differ; ";
+  }
+  if (failures.str().empty()) return ::testing::AssertionSuccess();
+  WriteBitmapPng(Actual, std::string(HT_TEST_OUTPUT) + "/demo-" + Name + ".actual.png");
+  return ::testing::AssertionFailure() << Name << ": " << failures.str() << "see " << HT_TEST_OUTPUT << "/demo-"
+                                       << Name << ".actual.png";
+}
+
+// The part of B inside R into Out.
+void Crop(TBitmap& B, const TRegion& R, TBitmap& Out) {
+  Out.SetSize(R.W, R.H);
+  TBitmapData s, d;
+  B.Map(s);
+  Out.Map(d);
+  for (int y = 0; y < R.H; ++y)
+    for (int x = 0; x < R.W; ++x)
+      for (int c = 0; c < 4; ++c) d.ScanLine(y)[4 * x + c] = s.ScanLine(R.Y + y)[4 * (R.X + x) + c];
+  Out.Unmap();
+  B.Unmap();
+}
+
+class DemoWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "xdotool and import (imagemagick) are needed";
+    demo.Start();
+    ASSERT_TRUE(demo.FindWindow()) << "no window; the program said: " << ReadText(demo.Folder + "/stderr.txt");
+    demo.Xdo("windowfocus --sync %w");
+  }
+
+  // Closes the window and checks the program ended well: status 0, no
+  // GTK critical or warning on standard error.
+  void CloseAndCheckExit() {
+    ASSERT_TRUE(demo.Close()) << "the program did not end after the close request";
+    EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 0) << "status " << demo.Status;
+    const std::string err = ReadText(demo.Folder + "/stderr.txt");
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    EXPECT_EQ(err.find("-WARNING"), std::string::npos) << err;
+  }
+
+  TDemo demo;
+};
+
+TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
+  TBitmap shot;
+  ASSERT_TRUE(demo.Shot("start", shot));
+  ASSERT_EQ(shot.Width(), kWidth);
+  ASSERT_EQ(shot.Height(), kHeight);
+  EXPECT_TRUE(MatchesPicture(shot, "window", {kToolBar1, kToolBar2, kEditor, kWindow}));
+  // A new paragraph after the first one of the help page: click at the
+  // end of its line, End, Enter, and the words.
+  demo.Xdo("mousemove --window %w 1000 167 click 1");
+  demo.Xdo("key --delay 30 End Return");
+  demo.Xdo("type --delay 30 'Hello world'");
+  constexpr TRegion kLine{"line", 0, 190, 300, 30, 10};
+  TBitmap typed;
+  ASSERT_TRUE(demo.Shot("typed", typed));
+  EXPECT_GT(TDemo::Differing(typed, shot, kLine), 100) << "the typed words do not show";
+  // Double-click on "world" and Ctrl+B.
+  demo.Xdo("mousemove --window %w 70 205 click --repeat 2 --delay 80 1");
+  TBitmap selected;
+  ASSERT_TRUE(demo.Shot("selected", selected));
+  demo.Xdo("key ctrl+b");
+  TBitmap bold;
+  ASSERT_TRUE(demo.Shot("bold", bold));
+  TBitmap line;
+  Crop(bold, kLine, line);
+  EXPECT_TRUE(MatchesPicture(line, "bold", {{"line", 0, 0, kLine.W, kLine.H, 10}}));
+  // Bold changed the word's pixels, and only in the line.
+  EXPECT_GT(TDemo::Differing(bold, selected, kLine), 40);
+  EXPECT_EQ(TDemo::Differing(bold, selected, {"heading", 0, 71, kWidth, 100, 0}), 0);
+  demo.Xdo("key ctrl+z");
+  TBitmap undone;
+  ASSERT_TRUE(demo.Shot("undone", undone));
+  EXPECT_LE(TDemo::Differing(undone, selected, kLine), 10);
+  // Ctrl+S: the document has no file name, so the save-as dialog asks.
+  demo.Xdo("key ctrl+s");
+  std::string dialog;
+  for (int i = 0; i < 300 && dialog.empty() && demo.Running(); ++i) {
+    std::istringstream ids(Capture("xdotool search --onlyvisible --name '^Save As$' 2>/dev/null"));
+    ids >> dialog;
+    if (dialog.empty()) Pause();
+  }
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  // The name goes in once the dialog has settled, Enter once the typed
+  // name has (the chooser completes names as they are typed).
+  const std::string saved = demo.Folder + "/saved.html";
+  TBitmap dialogShot;
+  ASSERT_TRUE(demo.ShotOf(dialog, "dialog", dialogShot));
+  demo.Xdo("windowfocus --sync " + dialog + " key ctrl+a type --delay 20 '" + saved + "'");
+  ASSERT_TRUE(demo.ShotOf(dialog, "dialog", dialogShot));
+  demo.Xdo("key Return");
+  for (int i = 0; i < 300 && !Exists(saved) && demo.Running(); ++i) Pause();
+  ASSERT_TRUE(Exists(saved)) << "nothing saved";
+  CloseAndCheckExit();
+  // UTF-8 HTML with the typed words, "world" no longer bold, and the help
+  // page's headings.
+  const std::string html = ReadText(saved);
+  const size_t at = html.find("Hello world");
+  ASSERT_NE(at, std::string::npos) << html;
+  const std::string paragraph = html.substr(at, html.find("</p>", at) - at);
+  EXPECT_EQ(paragraph.find("<b"), std::string::npos) << paragraph;
+  EXPECT_EQ(paragraph.find("<strong"), std::string::npos) << paragraph;
+  EXPECT_NE(html.find("Tessivo editor"), std::string::npos);
+  EXPECT_NE(html.find("Keyboard shortcuts"), std::string::npos);
+  EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark: " << html.substr(0, 100);
+}
+
+}  // namespace
+}  // namespace ht::test
