@@ -136,10 +136,12 @@ TCustomForm* ShownForm(const char* Title) {
 
 // Plays the user in the symbol picker while its modal loop runs: once the
 // window shows, chooses the font, clicks the glyph's cell on the display
-// and then OK (or Cancel), each click sent through the X server.
+// and then ends it, each click and key sent through the X server.
+enum class TPickerEnd { OkButton, EscapeKey };
+
 class TPickerPlayer {
  public:
-  TPickerPlayer(const String& Font, const String& Glyph, bool Ok) : FFont(Font), FGlyph(Glyph), FOk(Ok) {
+  TPickerPlayer(const String& Font, const String& Glyph, TPickerEnd End) : FFont(Font), FGlyph(Glyph), FEnd(End) {
     FSource = g_timeout_add(50, [](gpointer P) -> gboolean { return static_cast<TPickerPlayer*>(P)->Tick(); }, this);
   }
   ~TPickerPlayer() {
@@ -172,38 +174,38 @@ class TPickerPlayer {
       for (TElement* e = map->Doc(); e && !glyph; e = e->NextElement())
         if (e->Tag() == u"div" && e->GetAttribute(u"data-xhint") == FGlyph) glyph = e;
       if (!glyph) return Give(G_SOURCE_CONTINUE);
+      // The grid takes the pointer once it has been drawn.
       const TRectF r = glyph->GetBoundingClientRect();
-      if (r.Width() <= 0) return Give(G_SOURCE_CONTINUE);
-      Click(xid, map->LocalToAbsolute(TPointD{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+      if (r.Width() <= 0 || !map->Doc()->Flags.Contains(efDrawn)) return Give(G_SOURCE_CONTINUE);
+      const TPointD at = map->LocalToAbsolute(TPointD{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      Click(xid, at);
       FStep = 2;
       return Give(G_SOURCE_CONTINUE);
     }
-    // The preview shows the chosen glyph: the button ends the dialog.
+    // The preview shows the chosen glyph: a button or Escape ends the dialog.
     if (sym->HTML()->Text().empty()) return Give(G_SOURCE_CONTINUE);
     Preview = sym->HTML()->Text();
-    auto* button = ObjectAs<TButton>(f->FindComponent(FOk ? u"OKButton" : u"CancelButton"));
-    if (!button) return Fail(f, "no button");
-    Click(xid, button->LocalToAbsolute(TPointD{button->Width() / 2.0, button->Height() / 2.0}));
+    if (FEnd == TPickerEnd::EscapeKey) {
+      Xdo("windowfocus --sync " + xid + " key Escape");
+    } else {
+      auto* button = ObjectAs<TButton>(f->FindComponent(u"OKButton"));
+      if (!button) return Fail(f, "no OK button");
+      Click(xid, button->LocalToAbsolute(TPointD{button->Width() / 2.0, button->Height() / 2.0}));
+    }
     FStep = 3;
     FSource = 0;
     return G_SOURCE_REMOVE;
   }
+  static void Xdo(const std::string& Args) {
+    if (std::system(("xdotool " + Args).c_str()) != 0) ADD_FAILURE() << Args;
+  }
   static void Click(const std::string& Xid, const TPointD& P) {
-    const std::string cmd = "xdotool mousemove --window " + Xid + " " + std::to_string(int(P.X)) + " " +
-                            std::to_string(int(P.Y)) + " click 1";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    Xdo("mousemove --window " + Xid + " " + std::to_string(int(P.X)) + " " + std::to_string(int(P.Y)) + " click 1");
   }
   // A picker that never gets that far is cancelled so the test ends.
   gboolean Give(gboolean R) {
     if (++FTicks < 400) return R;
-    if (TCustomForm* f = ShownForm("Symbol")) {
-      auto* combo = ObjectAs<TComboBox>(f->FindComponent(u"FontCombo"));
-      auto* map = ObjectAs<THtPanel>(f->FindComponent(u"Map"));
-      return Fail(f, "the picker never reached step " + std::to_string(FStep) + " font " +
-                         (combo && combo->ItemIndex() >= 0 ? StringToUTF8(combo->Items()[size_t(combo->ItemIndex())].Text)
-                                                           : std::string("none")) +
-                         " grid " + (map ? StringToUTF8(map->HTML()->Text().substr(0, 200)) : std::string()));
-    }
+    if (TCustomForm* f = ShownForm("Symbol")) return Fail(f, "the picker stopped at step " + std::to_string(FStep));
     Error = "the picker never showed";
     FSource = 0;
     return G_SOURCE_REMOVE;
@@ -216,20 +218,23 @@ class TPickerPlayer {
   }
 
   String FFont, FGlyph;
-  bool FOk;
+  TPickerEnd FEnd;
   int FStep = 0, FTicks = 0;
   guint FSource = 0;
 };
 
 TEST_F(GtkActions, TheSymbolPickerIsAModalWindowWhoseClickedGlyphGoesIn) {
   auto* addChar = Add<THtActionAddChar>();
+  // A grid is thousands of cells: the cancelling cases use a smaller font.
   struct TCase {
+    const char16_t* Font;
     const char16_t* Glyph;
-    bool Ok;
+    TPickerEnd End;
     const char16_t* Expected;
   } cases[] = {
-      {u"A", true, u"<p>o<span style=\"font-family: 'DejaVu Sans';\">A</span>ne two</p>"},
-      {u"\u03A9", false, u"<p>one two</p>"},
+      {u"DejaVu Sans", u"A", TPickerEnd::OkButton,
+       u"<p>o<span style=\"font-family: 'DejaVu Sans';\">A</span>ne two</p>"},
+      {u"Liberation Mono", u"C", TPickerEnd::EscapeKey, u"<p>one two</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Glyph));
@@ -237,15 +242,15 @@ TEST_F(GtkActions, TheSymbolPickerIsAModalWindowWhoseClickedGlyphGoesIn) {
     TTextElement* text = nullptr;
     for (TElement* e = editor->Doc(); e && !text; e = e->NextElement()) text = ObjectAs<TTextElement>(e);
     ASSERT_NE(text, nullptr);
-    editor->CarettoElement(text, 1, true, false);
+    editor->CarettoElement(text, 2, true, false);
     after = 0;
-    TPickerPlayer player(u"DejaVu Sans", c.Glyph, c.Ok);
+    TPickerPlayer player(c.Font, c.Glyph, c.End);
     ASSERT_TRUE(addChar->Execute());
     EXPECT_EQ(player.Error, "");
     EXPECT_TRUE(player.Done());
     EXPECT_NE(player.Preview.find(c.Glyph), String::npos) << StringToUTF8(player.Preview);
     EXPECT_EQ(editor->Doc()->Body()->InnerHTML(), String(c.Expected));
-    EXPECT_EQ(after, c.Ok ? 1 : 0);
+    EXPECT_EQ(after, c.End == TPickerEnd::OkButton ? 1 : 0);
     // The picker's window is gone.
     EXPECT_EQ(ShownForm("Symbol"), nullptr);
   }
