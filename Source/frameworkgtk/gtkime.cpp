@@ -24,6 +24,9 @@ struct TGtkIme {
   // them.
   bool InFilter = false;
   String FilterCommit;
+  // The caret's place last given to the input method.
+  GdkRectangle Cursor{};
+  bool CursorSet = false;
 };
 
 std::map<TCustomForm*, TGtkIme*>& Imes() {
@@ -68,8 +71,9 @@ void PlaceCandidates(TGtkIme* Ime) {
   if (!ti) return;
   TPointD p = ti->GetTargetClausePointF();
   if (TControl* parent = c->Parent()) p = parent->LocalToAbsolute(p);
-  GdkRectangle r{int(p.X), int(p.Y), 1, 1};
-  gtk_im_context_set_cursor_location(Ime->Ctx, &r);
+  Ime->Cursor = GdkRectangle{int(p.X), int(p.Y), 1, 1};
+  Ime->CursorSet = true;
+  gtk_im_context_set_cursor_location(Ime->Ctx, &Ime->Cursor);
 }
 
 void TypeCharacters(TCustomForm* Form, uint16_t Key, TShiftState Shift, const String& Text);
@@ -231,6 +235,14 @@ void GtkImeAttach(TCustomForm* Form, GtkWidget* Area) {
     ime->Focused = true;
     gtk_im_context_focus_in(ime->Ctx);
   }
+}
+
+bool GtkImeCursorLocation(TCustomForm* Form, int& X, int& Y) {
+  const TGtkIme* ime = ImeOf(Form);
+  if (!ime || !ime->CursorSet) return false;
+  X = ime->Cursor.x;
+  Y = ime->Cursor.y;
+  return true;
 }
 
 void GtkImeDetach(TCustomForm* Form) {

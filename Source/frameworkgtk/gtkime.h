@@ -30,5 +30,8 @@ void GtkImeDetach(TCustomForm* Form);
 // A key press or release of the form's drawing area: True when it was
 // handled (by the input method or as core events).
 bool GtkFormKeyEvent(TCustomForm* Form, _GdkEventKey* E);
+// Where the form's input method was last told the caret is (window
+// coordinates, where it puts its candidate window); false before any.
+bool GtkImeCursorLocation(TCustomForm* Form, int& X, int& Y);
 
 }  // namespace ht

@@ -676,6 +676,7 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
   Form->Handle = g;
   const bool popup = Form->FormStyle == fstPopup;
   g->Window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  g_object_set_data(G_OBJECT(g->Window), "ht-form", Form);
   if (Form->Transparency) {
     // An alpha channel where the screen has one: what the form leaves
     // transparent shows the desktop.
@@ -1048,6 +1049,11 @@ void* TGtkPlatform::DrawingArea(TCustomForm* Form) const {
 void* TGtkPlatform::Window(TCustomForm* Form) const {
   TGtkForm* g = FormOf(Form);
   return g ? g->Window : nullptr;
+}
+
+TCustomForm* TGtkPlatform::FormOfWindow(void* Window) const {
+  return Window && GTK_IS_WINDOW(Window) ? static_cast<TCustomForm*>(g_object_get_data(G_OBJECT(Window), "ht-form"))
+                                         : nullptr;
 }
 
 bool InstallGtkPlatform() {

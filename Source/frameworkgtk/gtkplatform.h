@@ -72,6 +72,8 @@ class TGtkPlatform : public TPlatform {
   // The drawing area showing the form; nil when not shown.
   void* DrawingArea(TCustomForm* Form) const;
   void* Window(TCustomForm* Form) const;
+  // The form a window of this back end shows; nil for any other window.
+  TCustomForm* FormOfWindow(void* Window) const;
   // The native widget standing for a control; nil when it has none.
   void* NativeWidget(TControl* Control) const;
   // The GtkMenu showing now; nil when none is open.

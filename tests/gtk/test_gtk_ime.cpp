@@ -11,8 +11,10 @@
 #include "editor/htmledit/htmledit.h"
 #include "editor/htmledit/ime.h"
 #include "framework/framework.h"
+#include "frameworkgtk/gtkime.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "gtk/gtk_events.h"
+#include "support/engine_startup.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmldraw/dom/document.h"
 
@@ -26,6 +28,7 @@ class GtkImeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+    StartEngine();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v setxkbmap >/dev/null"), 0)
         << "xdotool and setxkbmap are needed";
     Layout("us");
@@ -79,11 +82,28 @@ TEST_F(GtkImeTest, KeysTypeOneCharacterEachAndFunctionKeysNothing) {
 }
 
 TEST_F(GtkImeTest, AHexCodeEntryShowsItsMarkedTextAndCommits) {
+  // The input method's candidate window stands where the editor says its
+  // caret is, in window coordinates, and follows it.
+  auto candidateAtCaret = [&](int& X) {
+    int y = 0;
+    ASSERT_TRUE(GtkImeCursorLocation(form.get(), X, y));
+    const TPointD p = form->LocalToAbsolute(editor->GetTargetClausePointF());
+    EXPECT_EQ(X, int(p.X));
+    EXPECT_EQ(y, int(p.Y));
+    // Below the caret's top, at its left edge.
+    EXPECT_EQ(X, int(editor->X() + editor->ScaleToScreen(editor->Caret.X)));
+    EXPECT_GT(y, int(editor->Y() + editor->ScaleToScreen(editor->Caret.Y)));
+  };
   Xdo("key ctrl+shift+u");
+  int before = 0;
+  candidateAtCaret(before);
   Xdo("key e 9");
   // The entry shows in the document while it is typed.
   EXPECT_TRUE(PumpUntil([&] { return !editor->ImeAdapter()->MarkedText.empty(); }, 3000));
   EXPECT_NE(Text().find(u"e9"), String::npos) << StringToUTF8(Text());
+  int during = 0;
+  candidateAtCaret(during);
+  EXPECT_GT(during, before);
   Xdo("key space");
   EXPECT_TRUE(TextBecomes(u"\u00E9")) << StringToUTF8(Body());
   EXPECT_TRUE(editor->ImeAdapter()->MarkedText.empty());
