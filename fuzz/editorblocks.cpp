@@ -228,7 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     CheckInvariants(ed, clean, applied);
   }
-  while (ed->CanUndo()) ed->Undo();
+  while (ed->CanUndo()) {
+    ed->Undo();
+    if (getenv("EDITORBLOCKS_TRACE")) {
+      const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML());
+      fprintf(stderr, "undo (%d states): ", ed->History->Count());
+      fwrite(b.data(), 1, b.size(), stderr);
+      fprintf(stderr, "\n");
+    }
+  }
   if (getenv("EDITORBLOCKS_TRACE")) {
     const std::string b = StringToUTF8(ed->Doc()->Body()->InnerHTML()), a = StringToUTF8(start);
     fprintf(stderr, "start: ");

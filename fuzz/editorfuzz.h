@@ -3,6 +3,7 @@
 // stops a run at the first broken invariant.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,13 +67,18 @@ struct TInput {
   }
 };
 
-// The page is the text before the input's first zero byte (a generated one
-// when that is shorter than two bytes); the commands are the bytes after
-// the zero, or the input's last 64 bytes when it has none.
+// Every command lays the whole page out again: a longer page (a large
+// seed) only slows the run down, so its text is cut there.
+inline constexpr size_t kMaxPageBytes = 16384;
+
+// The page is the text before the input's first zero byte, at most
+// kMaxPageBytes of it (a generated one when that is shorter than two
+// bytes); the commands are the bytes after the zero, or the input's last 64
+// bytes when it has none.
 inline TInput SplitInput(const uint8_t* Data, size_t Size, String (*Generated)(uint8_t), String& Html) {
   size_t cut = 0;
   while (cut < Size && Data[cut] != 0) ++cut;
-  Html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), cut))
+  Html = cut >= 2 ? UTF8ToString(std::string_view(reinterpret_cast<const char*>(Data), std::min(cut, kMaxPageBytes)))
                   : Generated(Size > 0 ? Data[0] : 0);
   return TInput{Data + (cut < Size ? cut + 1 : (Size > 64 ? Size - 64 : 0)),
                 cut < Size ? Size - cut - 1 : (Size > 64 ? 64 : Size)};

@@ -9,6 +9,7 @@
 #include "edit_test_util.h"
 #include "htcanvas/converters.h"
 #include "htplatform/clipboard.h"
+#include "htplatform/clipformats.h"
 #include "htutils/urlutils.h"
 
 namespace ht::test {
@@ -318,6 +319,56 @@ TEST_F(ClipboardTest, PayloadFiles) {
     EXPECT_NE(BodyHTML().find(u"ab"), String::npos);
   }
   EXPECT_NE(BodyHTML().find(u"paragraph 1999"), String::npos);
+}
+
+// What a browser really offers as "text/html" (captured, see
+// tests/data/paste/README.md), wrapped as the GTK clipboard wraps a foreign
+// "text/html": pasted into the middle of a paragraph, its blocks stand
+// between the paragraph's halves with their structure, links and text;
+// with eoClearPastedFormatting the browser's computed styles are gone; one
+// Undo gives the paragraph back.
+TEST_F(ClipboardTest, PayloadsCapturedFromABrowser) {
+  struct Case {
+    const char* File;
+    const char16_t* Tags;  // the body's children after the paste
+    std::vector<const char16_t*> Kept;
+  };
+  const Case cases[] = {
+      {"chromium-basic.txt", u"p h1 p h2 p p p",
+       {u"<b>bold</b>", u"<i>italic</i>", u"<u>underlined</u>", u"<a href=\"other.html\">A link</a>",
+        u"<code>some code</code>", u"\u03BB\u03CC\u03B3\u03BF\u03C2", u"class=\"note\""}},
+      {"chromium-lists.txt", u"p ol ol p", {u"type=\"I\"", u"value=\"4\"", u">five</li>"}},
+      {"chromium-tables.txt", u"p table table p", {u"border=\"1\"", u"<td>three</td><td>four</td>"}},
+  };
+  const std::string dir = std::string(HT_TEST_DATA) + "/paste/";
+  for (const Case& c : cases)
+    for (bool clear : {false, true}) {
+      SCOPED_TRACE(std::string(c.File) + (clear ? " cleared" : ""));
+      std::ifstream f(dir + c.File, std::ios::binary);
+      std::stringstream bytes;
+      bytes << f.rdbuf();
+      ASSERT_FALSE(bytes.str().empty());
+      THtEditorOptions o = editor->Options();
+      if (clear) o.Include(eoClearPastedFormatting); else o.Exclude(eoClearPastedFormatting);
+      editor->SetOptions(o);
+      At(u"<p>abcd</p>", 3);
+      const RawByteString payload = WrapHtmlFragment(bytes.str());
+      PlaceClip({{"HTML Format", TClipboardBytes(payload.begin(), payload.end())}});
+      editor->PastefromClipboard();
+      const String body = BodyHTML();
+      String tags;
+      for (int i = 0; i < Body()->Count(); ++i)
+        if (!Body()->GetChild(i)->Tag().empty()) tags += (tags.empty() ? u"" : u" ") + Body()->GetChild(i)->Tag();
+      EXPECT_EQ(tags, String(c.Tags)) << StringToUTF8(body);
+      EXPECT_EQ(body.rfind(u"<p>ab</p>", 0), 0u) << StringToUTF8(body);
+      EXPECT_TRUE(StrEndsWith(body, u"<p>cd</p>")) << StringToUTF8(body);
+      for (const char16_t* k : c.Kept)
+        if (!clear || String(k).find(u"class=") == String::npos)
+          EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
+      EXPECT_EQ(body.find(u"style=") == String::npos, clear) << StringToUTF8(body);
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+    }
 }
 
 TEST_F(ClipboardTest, MalformedPayloadsGiveAFragmentOrNothing) {

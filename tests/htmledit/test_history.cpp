@@ -1,5 +1,6 @@
 // Undo and redo: snapshots, coalescing, the limit, and restoring caret and
 // selection across changes of the tree.
+#include "counting_canvas.h"
 #include "editor_test_util.h"
 #include "editor/hteditcore/hteditcore.h"
 
@@ -160,26 +161,6 @@ TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {
   editor->History->DeleteLastState();
   EXPECT_EQ(editor->History->Count(), 0);
 }
-
-// Counts the characters the layout measures: the work of laying out the
-// document again, which a restore has to do once.
-size_t measuredChars = 0;
-class TCountingCanvasClass : public TProbeCanvasClass {
- public:
-  using TProbeCanvasClass::TProbeCanvasClass;
-  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int AFirstChar,
-                      int ALength) const override {
-    measuredChars += ALength < 0 ? s.size() : size_t(ALength);
-    return TProbeCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
-  }
-};
-class TCountingCanvas : public TProbeCanvas {
-  HT_CLASS(TCountingCanvas, TCountingCanvasClass)
- public:
-  using TProbeCanvas::TProbeCanvas;
-};
-using TCountingCanvasMeta = THtCanvasClassOf<TCountingCanvas, TCountingCanvasClass>;
-HT_IMPLEMENT_CLASS(TCountingCanvas, TCountingCanvasMeta, TProbeCanvas)
 
 // A snapshot of the whole document, a change, and the undo that puts the
 // snapshot back cost work in proportion to the document: four times the

@@ -101,6 +101,15 @@ TEST_F(ListsTest, ReshapedBlocksReadBackTheSame) {
        u"<div>a<h2>b</h2></div>", 0},
       {u"a paragraph inside a heading becomes one", u"<h3><p>b</p></h3>", {}, 0, 1, heading(7),
        u"<h3><h7>b</h7></h3>", 1},
+      // Content loose in a table: a paragraph there is read back inside a
+      // new row and cell, so Undo of a later change at the table gave
+      // another page.
+      {u"no paragraph loose in a table", u"<table>x<div>a</div> y</table>", {}, 1, 1, heading(0),
+       u"<table>x<div>a</div> y<tbody></tbody></table>", 0},
+      {u"a heading loose in a table", u"<table>x<div>a</div> y</table>", {}, 1, 1, heading(2),
+       u"<table>x<h2>a</h2> y<tbody></tbody></table>", 1},
+      {u"an item leaving a list loose in a table", u"<table><ul><li>a</li></ul></table>", {}, 0, 1, UnList,
+       u"<table><div>a</div><tbody></tbody></table>", 1},
   };
   for (const FormatCase& c : cases) {
     Run(c);

@@ -1,6 +1,8 @@
 // Insertion of HTML fragments at the caret: text into the caret's text,
 // inline content, blocks between the halves of the caret's block, lists,
 // tables, the empty document and change tracking.
+#include "base/datetime.h"
+#include "counting_canvas.h"
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/htmlanalyzer.h"
@@ -16,7 +18,26 @@ std::function<void(THtmlEditor*)> Paste(const String& Html) {
 
 }  // namespace
 
-class PasteInsertTest : public EditTest {};
+class PasteInsertTest : public EditTest {
+ protected:
+  void TearDown() override {
+    if (clockSet) {
+      THtmlEditor::SetClock(savedClock);
+      FormatSettings() = savedSettings;
+    }
+    EditTest::TearDown();
+  }
+  // The change marks' time and its format fixed for one test.
+  void FixClock() {
+    savedSettings = FormatSettings();
+    FormatSettings() = TFormatSettings();
+    savedClock = THtmlEditor::SetClock([] { return EncodeDate(2025, 1, 2) + EncodeTime(10, 11, 12, 0); });
+    clockSet = true;
+  }
+  TFormatSettings savedSettings;
+  THtmlEditor::TClock savedClock;
+  bool clockSet = false;
+};
 
 TEST_F(PasteInsertTest, Fragments) {
   const EditCase cases[] = {
@@ -72,6 +93,7 @@ TEST_F(PasteInsertTest, EmptyDocumentTakesTheWholeFragment) {
 }
 
 TEST_F(PasteInsertTest, TrackedPasteKeepsTheMark) {
+  FixClock();
   editor->fTrackChanges = true;
   editor->fAuthor = u"Ann <&>";
   LoadBody(u"<p>abcd</p>");
@@ -80,12 +102,15 @@ TEST_F(PasteInsertTest, TrackedPasteKeepsTheMark) {
   TElement* mark = ByTag(u"span");
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(mark->HasClass(u"_added"));
-  EXPECT_EQ(mark->GetAttribute(u"title").rfind(u"<b>Ann <&></b> ", 0), 0u);
+  // The same title as the marks of typing: the editor's clock, the short
+  // date and the long time.
+  EXPECT_EQ(mark->GetAttribute(u"title"), u"<b>Ann <&></b> 1/2/2025 10:11:12");
   ASSERT_NE(ByTag(u"table"), nullptr);
   EXPECT_EQ(ByTag(u"table")->Parent(), mark);
 }
 
 TEST_F(PasteInsertTest, TrackedEmptyDocumentNamesTheAuthorAsText) {
+  FixClock();
   editor->fTrackChanges = true;
   editor->fAuthor = u"\"><script>x</script>";
   LoadBody(u"<div></div>");
@@ -95,6 +120,7 @@ TEST_F(PasteInsertTest, TrackedEmptyDocumentNamesTheAuthorAsText) {
   EXPECT_TRUE(div->HasClass(u"_added"));
   EXPECT_EQ(ByTag(u"script"), nullptr);
   EXPECT_EQ(div->InnerHTML(), u"<p>x</p>");
+  EXPECT_EQ(div->GetAttribute(u"title"), u"<b>\"><script>x</script></b> 1/2/2025 10:11:12");
 }
 
 TEST_F(PasteInsertTest, AddTableBuildsHeadAndBody) {
@@ -159,6 +185,77 @@ TEST(HtmlAnalyzer, ListItemsGatherIntoLists) {
   EXPECT_TRUE(a.HasRootTag(u"ul"));
   EXPECT_NE(a.FindNode(u"li"), nullptr);
   EXPECT_FALSE(a.HasTableCells());
+}
+
+}  // namespace ht::test
+
+namespace ht::test {
+
+// A pasted fragment, cleaned and inserted into the middle of a paragraph,
+// costs work in proportion to its size, for a wide fragment up to 10 MB and
+// for one nested 10,000 deep (past the parser's depth limit, where the
+// deeper elements stand side by side): four times the fragment measures at
+// most about four times the characters and climbs to a parent style about
+// four times as often, and the paste parses and lays the page out the same
+// number of times whatever its size.
+TEST_F(PasteInsertTest, LargeAndDeepFragmentsCostWorkInProportionToTheirSize) {
+  editor->SetCanvasClass(TCountingCanvas::StaticClass());
+  struct Work {
+    size_t Measured;
+    int64_t ParentSteps;
+    int Parses, Layouts;
+  };
+  auto paste = [&](const String& Fragment) {
+    LoadBody(u"<p>abcd</p>");
+    editor->Refresh(false);
+    editor->CarettoElement(Text(0), 3, true, false);
+    String html = u"<html><body><!--StartFragment-->" + Fragment + u"<!--EndFragment--></body></html>";
+    measuredChars = 0;
+    const int64_t steps = TBaseElementStyle::ParentSteps;
+    const int parses = Doc()->Parses, layouts = Doc()->Layouts;
+    editor->CleanClipboardHTML(html);
+    EXPECT_NE(editor->AddHTMLAtCursor(html), nullptr);
+    return Work{measuredChars, TBaseElementStyle::ParentSteps - steps, Doc()->Parses - parses,
+                Doc()->Layouts - layouts};
+  };
+  // Paragraphs of about 1,050 characters.
+  auto wide = [](int Paragraphs) {
+    String s;
+    for (int i = 0; i < Paragraphs; ++i) {
+      s += u"<p>paragraph " + IntToStr(i) + u" with <b>bold</b> and <a href=\"x\">linked</a>";
+      for (int k = 0; k < 20; ++k) s += u" words of pasted text, plain words of pasted text.";
+      s += u"</p>";
+    }
+    return s;
+  };
+  auto deep = [](int Levels) {
+    String s;
+    for (int i = 0; i < Levels; ++i) s += u"<div>level ";
+    s += u"deepest";
+    for (int i = 0; i < Levels; ++i) s += u"</div>";
+    return s;
+  };
+  struct Case {
+    const char* Name;
+    String Small, Large;
+    const char16_t* Last;  // text near the large fragment's end
+  };
+  const Case cases[] = {
+      {"10 MB of paragraphs", wide(2500), wide(10000), u"paragraph 9999 with"},
+      {"10,000 levels", deep(2500), deep(10000), u"deepest"},
+  };
+  ASSERT_GE(cases[0].Large.size(), 10000000u);  // ASCII: as many bytes in UTF-8
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Work small = paste(c.Small), large = paste(c.Large);
+    EXPECT_GT(small.Measured, 0u);
+    EXPECT_LE(double(large.Measured) / double(small.Measured), 4.5);
+    EXPECT_GT(small.ParentSteps, 0);
+    EXPECT_LE(double(large.ParentSteps) / double(small.ParentSteps), 4.5);
+    EXPECT_EQ(large.Parses, small.Parses);
+    EXPECT_EQ(large.Layouts, small.Layouts);
+    EXPECT_NE(BodyHTML().find(c.Last), String::npos);
+  }
 }
 
 }  // namespace ht::test

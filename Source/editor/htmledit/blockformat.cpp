@@ -65,10 +65,17 @@ bool ClosesParagraph(const String& Tag) {
 
 }  // namespace
 
+bool ParagraphStaysIn(const TElement* Parent) {
+  // The parser puts a paragraph that stands in a table body into a new row
+  // and cell.
+  return !Parent || (Parent->Tag() != u"table" && Parent->Tag() != u"thead" && Parent->Tag() != u"tbody");
+}
+
 bool RetagReadsBack(TElement* E, const String& Tag) {
   const bool paragraph = Tag == u"p";
   const bool heading = IsHeadingTag(Tag);
   if (!paragraph && !heading) return true;
+  if (paragraph && !ParagraphStaysIn(E->Parent())) return false;
   for (TElement* a = E->Parent(); a; a = a->Parent()) {
     if (a->Tag() == u"p" || (heading && IsHeadingTag(a->Tag()))) return false;
     if (a->Tag() == u"td" || a->Tag() == u"th" || a->Tag() == u"body") break;

@@ -43,9 +43,12 @@ String Declaration(const String& Prop, const String& Value);
 // Adds the declaration to E's inline style and style attribute.
 void SetDeclaration(TElement* E, const String& Prop, const String& Value);
 // Whether E renamed to Tag reads back as the same tree once written: a
-// paragraph cannot hold a block that closes it, and a paragraph or heading
-// opened inside a paragraph or heading closes that one.
+// paragraph cannot hold a block that closes it nor stand loose in a table
+// body, and a paragraph or heading opened inside a paragraph or heading
+// closes that one.
 bool RetagReadsBack(TElement* E, const String& Tag);
+// Whether a paragraph among Parent's children reads back there.
+bool ParagraphStaysIn(const TElement* Parent);
 // A style attribute left without declarations goes.
 void DropEmptyStyleAttribute(TElement* E);
 

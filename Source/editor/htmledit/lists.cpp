@@ -26,9 +26,12 @@ using TElementSet = std::unordered_set<TElement*>;
 
 // The tag an item or quote takes when it leaves its list or quote: the
 // default paragraph, or a "div" when it holds a block that a paragraph
-// written out would not keep inside.
+// written out would not keep inside, or when it lands where a paragraph
+// would not stay (an item lands beside its list).
 String UnlistedTag(TElement* E, const String& DefaultParaTag) {
-  return blocktree::RetagReadsBack(E, DefaultParaTag) ? DefaultParaTag : String(u"div");
+  const TElement* to = E->Tag() == u"li" && E->Parent() ? E->Parent()->Parent() : E->Parent();
+  const bool stays = DefaultParaTag != u"p" || blocktree::ParagraphStaysIn(to);
+  return stays && blocktree::RetagReadsBack(E, DefaultParaTag) ? DefaultParaTag : String(u"div");
 }
 
 bool Contains(const TElementSet& S, TElement* E) { return S.count(E) > 0; }

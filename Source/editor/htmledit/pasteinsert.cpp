@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/datetime.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -57,7 +56,7 @@ String FragmentHTML(THtNode* First, THtNode* Last) {
 
 void THtmlEditor::SetAddedMark(TElement* E) {
   E->AddClass(u"_added");
-  E->SetAttribute(u"title", u"<b>" + fAuthor + u"</b> " + DateTimeToStr(Now()));
+  E->SetAttribute(u"title", ChangeTitle());
 }
 
 TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
