@@ -18,9 +18,11 @@
 
 namespace htbench {
 
+// The calling thread's CPU time: the programs run on it, and other threads
+// of the benchmark process (set-up of other benchmarks) must not count.
 inline double CpuSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

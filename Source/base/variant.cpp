@@ -380,41 +380,23 @@ void VarCastError(int FromType, int ToType) {
 
 // --- storage ---------------------------------------------------------------------
 
-Variant::Variant(double V) noexcept : FType(varDouble), FBits(DoubleToBits(V)) {}
 Variant::Variant(const String& V) : FType(varUString), FPtr(new String(V)) {}
 Variant::Variant(String&& V) : FType(varUString), FPtr(new String(std::move(V))) {}
 Variant::Variant(const char16_t* V) : Variant(String(V ? V : u"")) {}
 
-Variant::Variant(const Variant& V) { CopyFrom(V); }
-
-Variant::Variant(Variant&& V) noexcept : FType(V.FType), FBits(V.FBits), FPtr(V.FPtr) {
-  V.FType = varEmpty;
-  V.FBits = 0;
-  V.FPtr = nullptr;
-}
-
-Variant& Variant::operator=(const Variant& V) {
-  if (this != &V) {
-    Variant copy(V);
-    *this = std::move(copy);
+Variant& Variant::AssignManaged(const Variant& V) {
+  if (this == &V) return *this;
+  if (FPtr && V.FPtr && KindOf(FType) == kUStr && KindOf(V.FType) == kUStr) {
+    // Text into text: the buffer is reused.
+    String& d = *static_cast<String*>(FPtr);
+    d = *static_cast<const String*>(V.FPtr);
+    VariantWork().StringBytesCopied += d.size() * sizeof(Char);
+    FType = V.FType;
+    FBits = V.FBits;
+    return *this;
   }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& V) noexcept {
-  if (this != &V) {
-    // Take the other value first: V may live inside the array this frees.
-    Variant tmp;
-    tmp.FType = V.FType;
-    tmp.FBits = V.FBits;
-    tmp.FPtr = V.FPtr;
-    V.FType = varEmpty;
-    V.FBits = 0;
-    V.FPtr = nullptr;
-    std::swap(FType, tmp.FType);
-    std::swap(FBits, tmp.FBits);
-    std::swap(FPtr, tmp.FPtr);
-  }
+  Variant copy(V);
+  *this = std::move(copy);
   return *this;
 }
 
@@ -439,20 +421,13 @@ void Variant::CopyFrom(const Variant& V) {
   }
 }
 
-void Variant::Release() {
-  switch (KindOf(FType)) {
-    case kUStr: delete static_cast<String*>(FPtr); break;
-    case kRawStr: delete static_cast<RawByteString*>(FPtr); break;
-    case kArray: delete static_cast<TVarArray*>(FPtr); break;
+void Variant::ReleasePayload(uint16_t VType, void* Ptr) noexcept {
+  switch (KindOf(VType)) {
+    case kUStr: delete static_cast<String*>(Ptr); break;
+    case kRawStr: delete static_cast<RawByteString*>(Ptr); break;
+    case kArray: delete static_cast<TVarArray*>(Ptr); break;
     default: break;
   }
-  FPtr = nullptr;
-}
-
-void Variant::Clear() {
-  if (FPtr) Release();
-  FType = varEmpty;
-  FBits = 0;
 }
 
 Variant Variant::Null() {
@@ -524,7 +499,6 @@ Variant Variant::CreateArray(int Low, int High, uint16_t ElemType) {
   return r;
 }
 
-double Variant::VDouble() const { return BitsToDouble(FBits); }
 
 void Variant::SetVarType(uint16_t VType) {
   HT_ASSERT(!FPtr && KindOf(VType) != kUStr && KindOf(VType) != kRawStr && KindOf(VType) != kArray,

@@ -72,17 +72,45 @@ struct TVarArray;
 class Variant {
  public:
   Variant() noexcept = default;
-  Variant(const Variant& V);
-  Variant(Variant&& V) noexcept;
-  Variant& operator=(const Variant& V);
-  Variant& operator=(Variant&& V) noexcept;
+  // Scalars are copied and assigned here, inline: the script engine does
+  // little else. Only a string or array payload takes the out-of-line way.
+  Variant(const Variant& V) : FType(V.FType), FBits(V.FBits) {
+    if (V.FPtr) CopyFrom(V);
+  }
+  Variant(Variant&& V) noexcept : FType(V.FType), FBits(V.FBits), FPtr(V.FPtr) {
+    V.FType = varEmpty;
+    V.FBits = 0;
+    V.FPtr = nullptr;
+  }
+  Variant& operator=(const Variant& V) {
+    if (!FPtr && !V.FPtr) {
+      FType = V.FType;
+      FBits = V.FBits;
+      return *this;
+    }
+    return AssignManaged(V);
+  }
+  Variant& operator=(Variant&& V) noexcept {
+    if (this == &V) return *this;
+    void* const old = FPtr;
+    const uint16_t oldType = FType;
+    // Take the other value first: V may live inside the array this frees.
+    FType = V.FType;
+    FBits = V.FBits;
+    FPtr = V.FPtr;
+    V.FType = varEmpty;
+    V.FBits = 0;
+    V.FPtr = nullptr;
+    if (old) ReleasePayload(oldType, old);
+    return *this;
+  }
   ~Variant() {
-    if (FPtr) Release();
+    if (FPtr) ReleasePayload(FType, FPtr);
   }
 
   Variant(int32_t V) noexcept : FType(varInteger), FBits(static_cast<uint64_t>(static_cast<int64_t>(V))) {}
   Variant(int64_t V) noexcept : FType(varInt64), FBits(static_cast<uint64_t>(V)) {}
-  Variant(double V) noexcept;
+  Variant(double V) noexcept : FType(varDouble), FBits(__builtin_bit_cast(uint64_t, V)) {}
   Variant(bool V) noexcept : FType(varBoolean), FBits(V ? ~uint64_t(0) : 0) {}
   Variant(const String& V);
   Variant(String&& V);
@@ -106,11 +134,22 @@ class Variant {
   bool IsNull() const { return FType == varNull; }
   bool IsArray() const { return (FType & varArray) != 0; }
   bool IsString() const { return VarTypeIsString(FType); }
-  void Clear();
+  void Clear() {
+    if (FPtr) ReleasePayload(FType, FPtr);
+    FType = varEmpty;
+    FBits = 0;
+    FPtr = nullptr;
+  }
 
   // The payload of a scalar value, bit for bit.
   uint64_t Bits() const { return FBits; }
-  double VDouble() const;
+  double VDouble() const { return __builtin_bit_cast(double, FBits); }
+  // Writes a scalar of the same code in place: the code and the payload.
+  void SetScalar(uint16_t VType, uint64_t Bits) {
+    if (FPtr) Clear();
+    FType = VType;
+    FBits = Bits;
+  }
   TObject* VObject() const { return reinterpret_cast<TObject*>(static_cast<uintptr_t>(FBits)); }
   // Retags a scalar value, keeping its payload.
   void SetVarType(uint16_t VType);
@@ -142,9 +181,13 @@ class Variant {
   void ArrayRedim(int NewHigh);
 
  private:
-  void Release();
+  // Frees a string or array payload of the given code.
+  static void ReleasePayload(uint16_t VType, void* Ptr) noexcept;
   int64_t ToInt(uint16_t Target) const;
+  // The deep copy of V's payload (the code and bits are set already).
   void CopyFrom(const Variant& V);
+  // Assignment where either side holds a payload.
+  Variant& AssignManaged(const Variant& V);
   const TVarArray& Arr() const;
   TVarArray& Arr();
 

@@ -21,6 +21,25 @@ Variant Combine(TExOperation Op, const Variant& Current, const Variant& Value) {
 
 }  // namespace
 
+bool TScriptExpression::AssignToVariable(Variant& Value) {
+  // What Calc would do for this target, less what has no effect here: no
+  // items run before the store, and a debugger does not stop at a target.
+  if (!fCompiled || FItems.size() != 1 || fAssignOperation != eoNone) return false;
+  TExVariable* v = FItems[0].ItemType == xtVar ? FItems[0].Variable : nullptr;
+  // A record value is copied for the variable: AssignTarget does that.
+  if (!v || Value.VarType() == varObject) return false;
+  THtScriptParser* p = Parser();
+  p->CurrentExpression = this;
+  if (p->Halted()) return true;
+  try {
+    v->SetValue(std::move(Value));
+  } catch (const Exception& e) {
+    ExceptionRaised(p, e);
+    throw;
+  }
+  return true;
+}
+
 void TScriptExpression::AssignTarget() {
   if (FItems.empty()) fParser->RaiseRuntimeError(SVariableOrPropertyExpected);
   TExItem& target = FItems.back();

@@ -20,10 +20,12 @@ inline int32_t Wrap32(int64_t V) { return static_cast<int32_t>(static_cast<uint3
 // A one-character UTF-16 string.
 bool IsOneChar(const Variant& V) { return V.VarType() == varUString && V.UString().size() == 1; }
 
-// Strings read as ParseFloat numbers for "-", "*" and "/".
-Variant NumberOfText(const Variant& V, bool AlsoOle) {
-  if (V.VarType() == varUString || (AlsoOle && V.VarType() == varOleStr)) return Variant(ParseFloat(V.UString()));
-  return V;
+// Strings read as ParseFloat numbers for "-", "*" and "/": V itself, or
+// its number kept in Store.
+const Variant& NumberOfText(const Variant& V, bool AlsoOle, Variant& Store) {
+  if (V.VarType() != varUString && !(AlsoOle && V.VarType() == varOleStr)) return V;
+  Store = Variant(ParseFloat(V.UString()));
+  return Store;
 }
 
 // The "date" rule of "+" and "-": a Double result becomes a Date, any other
@@ -37,7 +39,7 @@ void ApplyDateRule(Variant& R) {
 
 // --- the run stack -----------------------------------------------------------------
 
-void TScriptExpression::EnsureRoom(int N) {
+void TScriptExpression::GrowStack(int N) {
   // The stack grows whenever a push needs room, so any number of values can
   // be pending at once.
   const size_t need = static_cast<size_t>(RunStackCount) + static_cast<size_t>(N);
@@ -226,21 +228,25 @@ Variant TScriptExpression::Calc() {
   } catch (const Exception& e) {
     RunStackCount = base;
     fBase = savedBase;
-    if (p->ExceptionLine == 0) p->ExceptionLine = Line;
-    // An attached debugger hears of the exception and the script pauses
-    // before it travels on.
-    THtScriptDebugger* d = p->Debugger();
-    if (d && p->fDebuggerMode != sdmDisabled && d->CurrentException != &e) {
-      d->OnException(p, const_cast<Exception*>(&e));
-      p->CurrentExpression = this;
-      p->SetDebuggerMode(sdmPaused);
-      p->DebugHook();
-    }
+    ExceptionRaised(p, e);
     throw;
   }
   RunStackCount = base;
   fBase = savedBase;
   return result;
+}
+
+void TScriptExpression::ExceptionRaised(THtScriptParser* P, const Exception& E) {
+  if (P->ExceptionLine == 0) P->ExceptionLine = Line;
+  // An attached debugger hears of the exception and the script pauses
+  // before it travels on.
+  THtScriptDebugger* d = P->Debugger();
+  if (d && P->fDebuggerMode != sdmDisabled && d->CurrentException != &E) {
+    d->OnException(P, const_cast<Exception*>(&E));
+    P->CurrentExpression = this;
+    P->SetDebuggerMode(sdmPaused);
+    P->DebugHook();
+  }
 }
 
 Variant TScriptExpression::Evaluate(const String& AExpression) {
@@ -295,7 +301,8 @@ void TScriptExpression::CallScriptFunction(TScriptFunc* F, int N) {
     RunStackCount = first + 1;
   }
   Variant res;
-  F->Run(fParser, nullptr, RunStack, first + N - 1, N, res);
+  // The argument entries above the first are dropped after the call.
+  F->Run(fParser, nullptr, RunStack, first + N - 1, N, res, true);
   if (!res.IsEmpty() || F->ResultType != 0) TempSlot(first)->FValue = std::move(res);
 }
 
@@ -322,13 +329,38 @@ void TScriptExpression::CallByName(TExItem& Item) {
   fParser->RaiseRuntimeErrorFmt(SFunctionNotFound, {name});
 }
 
+bool TScriptExpression::ArrayItemFastPath(int N) {
+  // "a[i]" with an Integer index, neither read by a host hook: the element
+  // straight into the temporary at the array's position.
+  if (N != 1 || RunStackCount - fBase < 2) return false;
+  const int objPos = RunStackCount - 2;
+  const TExVariable* holder = RunStack[static_cast<size_t>(objPos)];
+  const TExVariable* idx = RunStack[static_cast<size_t>(objPos + 1)];
+  if (!holder->FValue.IsArray() || idx->FValue.VarType() != varInteger || holder->HasGetHook() ||
+      idx->HasGetHook())
+    return false;
+  const Variant& value = holder->FValue;
+  const int i = static_cast<int32_t>(idx->FValue.Bits());
+  if (i < value.ArrayLowBound() || i > value.ArrayHighBound()) return false;
+  const Variant& item = value.ArrayItem(i);
+  const uint16_t t = item.VarType();
+  // Objects (records the slot would own) and OLE strings as CallMember.
+  if (t == varObject || t == varOleStr) return false;
+  // The array may be the temporary itself: the assignment copies the
+  // element before it lets the array go.
+  TempSlot(objPos)->FValue = item;
+  RunStackCount = objPos + 1;
+  return true;
+}
+
 void TScriptExpression::CallMember(TExItem& Item) {
-  const String name = Item.MethodName ? *Item.MethodName : String();
   const int n = Item.ParamCount < 0 ? 0 : Item.ParamCount;
   if (Item.ScriptClass) {
     CallClassMember(Item, n);
     return;
   }
+  if (ArrayItemFastPath(n)) return;
+  const String name = Item.MethodName ? *Item.MethodName : String();
   Need(n + 1);
   const int objPos = RunStackCount - 1 - n;
   TExVariable* holder = RunStack[static_cast<size_t>(objPos)];
@@ -595,38 +627,58 @@ bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
 }
 
 bool TScriptExpression::IntegerFastPath(TExOperation Op) {
-  // Two Integers compared or divided: the result straight into the left
-  // entry, without first copying a named variable's value there.
-  Need(2);
+  // Two Integers (or, for + - *, two Doubles): the result straight into the
+  // left entry's temporary, without first copying a named variable's value
+  // there. A host hook may change the value it is asked for: operands with
+  // one take the general way, which runs it once.
+  if (RunStackCount - fBase < 2) return false;
   const int li = RunStackCount - 2;
-  TExVariable* lv = RunStack[static_cast<size_t>(li)];
-  TExVariable* rv = RunStack[static_cast<size_t>(li + 1)];
-  // A host hook may change the value it is asked for: the general way
-  // runs it once.
-  auto hooked = [](const TExVariable* V) { return !V->fIsTemp && V->fOnGetVar && *V->fOnGetVar; };
-  if (hooked(lv) || hooked(rv)) return false;
-  if (lv->FValue.VarType() != varInteger || rv->FValue.VarType() != varInteger) return false;
+  const TExVariable* lv = RunStack[static_cast<size_t>(li)];
+  const TExVariable* rv = RunStack[static_cast<size_t>(li + 1)];
+  if (lv->HasGetHook() || rv->HasGetHook()) return false;
+  const uint16_t lt = lv->FValue.VarType(), rt = rv->FValue.VarType();
+  if (lt == varDouble && rt == varDouble) {
+    const double x = lv->FValue.VDouble(), y = rv->FValue.VDouble();
+    double r;
+    switch (Op) {
+      case eoPlus: r = x + y; break;
+      case eoMinus: r = x - y; break;
+      case eoMul: r = x * y; break;
+      default: return false;
+    }
+    TempSlot(li)->FValue.SetScalar(varDouble, __builtin_bit_cast(uint64_t, r));
+    Pop();
+    return true;
+  }
+  if (lt != varInteger || rt != varInteger) return false;
   const int32_t a = static_cast<int32_t>(lv->FValue.Bits()), b = static_cast<int32_t>(rv->FValue.Bits());
-  Variant r;
+  int64_t r;
+  uint16_t code = varInteger;
   switch (Op) {
-    case eoEq: r = Variant(a == b); break;
-    case eoNotEQ: r = Variant(a != b); break;
-    case eoLess: r = Variant(a < b); break;
-    case eoLessEq: r = Variant(a <= b); break;
-    case eoAbove: r = Variant(a > b); break;
-    case eoAboveEq: r = Variant(a >= b); break;
+    // Integer arithmetic wraps at 32 bits.
+    case eoPlus: r = Wrap32(static_cast<int64_t>(a) + b); break;
+    case eoMinus: r = Wrap32(static_cast<int64_t>(a) - b); break;
+    case eoMul: r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) * static_cast<uint64_t>(static_cast<int64_t>(b)))); break;
+    case eoEq: r = a == b; code = varBoolean; break;
+    case eoNotEQ: r = a != b; code = varBoolean; break;
+    case eoLess: r = a < b; code = varBoolean; break;
+    case eoLessEq: r = a <= b; code = varBoolean; break;
+    case eoAbove: r = a > b; code = varBoolean; break;
+    case eoAboveEq: r = a >= b; code = varBoolean; break;
     // Zero and the one quotient beyond Integer take the general way.
     case eoDivInt:
       if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = Variant(a / b);
+      r = a / b;
       break;
     case eoMod:
       if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = Variant(a % b);
+      r = a % b;
       break;
     default: return false;
   }
-  TempSlot(li)->FValue = r;
+  // True is all bits set, as Variant(bool) stores it.
+  const uint64_t bits = code == varBoolean ? (r ? ~uint64_t(0) : 0) : static_cast<uint64_t>(r);
+  TempSlot(li)->FValue.SetScalar(code, bits);
   Pop();
   return true;
 }
@@ -724,7 +776,8 @@ void TScriptExpression::OpGeneral(TExOperation Op) {
   Pop();
 }
 
-void TScriptExpression::OpAdd(TExOperation) {
+void TScriptExpression::OpAdd(TExOperation Op) {
+  if (IntegerFastPath(Op)) return;
   TExVariable* rv;
   Variant& L = BinaryOperands(rv);
   const Variant& R = rv->FValue;
@@ -768,10 +821,13 @@ void TScriptExpression::OpAdd(TExOperation) {
   Pop();
 }
 
-void TScriptExpression::OpSub(TExOperation) {
+void TScriptExpression::OpSub(TExOperation Op) {
+  if (IntegerFastPath(Op)) return;
   TExVariable* rv;
   Variant& LS = BinaryOperands(rv);
-  const Variant L = NumberOfText(LS, false), R = NumberOfText(rv->FValue, false);
+  Variant ln, rn;
+  const Variant& L = NumberOfText(LS, false, ln);
+  const Variant& R = NumberOfText(rv->FValue, false, rn);
   const uint16_t lt = L.VarType(), rt = R.VarType();
   Variant r;
   if (lt == varInteger && rt == varInteger)
@@ -787,10 +843,13 @@ void TScriptExpression::OpSub(TExOperation) {
   Pop();
 }
 
-void TScriptExpression::OpMul(TExOperation) {
+void TScriptExpression::OpMul(TExOperation Op) {
+  if (IntegerFastPath(Op)) return;
   TExVariable* rv;
   Variant& LS = BinaryOperands(rv);
-  const Variant L = NumberOfText(LS, true), R = NumberOfText(rv->FValue, true);
+  Variant ln, rn;
+  const Variant& L = NumberOfText(LS, true, ln);
+  const Variant& R = NumberOfText(rv->FValue, true, rn);
   Variant r;
   if (L.VarType() == varInteger && R.VarType() == varInteger)
     r = Variant(Wrap32(static_cast<int64_t>(static_cast<uint64_t>(L.Bits()) * R.Bits())));
@@ -805,7 +864,9 @@ void TScriptExpression::OpMul(TExOperation) {
 void TScriptExpression::OpDiv(TExOperation) {
   TExVariable* rv;
   Variant& LS = BinaryOperands(rv);
-  const Variant L = NumberOfText(LS, true), R = NumberOfText(rv->FValue, true);
+  Variant ln, rn;
+  const Variant& L = NumberOfText(LS, true, ln);
+  const Variant& R = NumberOfText(rv->FValue, true, rn);
   Variant r;
   if (L.VarType() == varDouble && R.VarType() == varDouble) {
     if (R.VDouble() == 0) throw EZeroDivide(SZeroDivide);

@@ -18,6 +18,7 @@
 
 namespace ht {
 
+class Exception;
 class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
@@ -150,6 +151,10 @@ class TScriptExpression : public TObject {
   // Appends the string X to the variable V's own string when that gives
   // what "V := V + X" would; false (nothing done) otherwise.
   static bool AppendInPlace(TExVariable* V, const Variant& X);
+  // "v := value" where this is the target: a plain variable takes the
+  // value straight away, without a run of the target's items. False (the
+  // value untouched) for other targets, which Calc stores into.
+  bool AssignToVariable(Variant& Value);
 
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;
@@ -203,19 +208,30 @@ class TScriptExpression : public TObject {
   bool AppendToTarget(int Base);
   TExVariable* TempSlot(int I);
   TExVariable* WritableSlot(int I);
-  void EnsureRoom(int N);
+  // Room for N more entries on the run stack.
+  void EnsureRoom(int N) {
+    if (static_cast<size_t>(RunStackCount) + static_cast<size_t>(N) > RunStack.size()) GrowStack(N);
+  }
+  void GrowStack(int N);
+  // An exception leaves an evaluation: the line it happened on, and an
+  // attached debugger hears of it (the script may pause there).
+  void ExceptionRaised(THtScriptParser* P, const Exception& E);
   TExVariable* PushTemp();
   void Need(int N);
   // The two operands of a binary operation after their read hooks: the
   // left one made writable (the result goes there), the right one.
   Variant& BinaryOperands(TExVariable*& Right);
-  // Comparison, div and mod of two Integers; false (nothing done) for other
-  // operands.
+  // Arithmetic, comparison, div and mod of two Integers, and + - * of two
+  // Doubles, on operands without host hooks; false (nothing done) for
+  // other operands.
   bool IntegerFastPath(TExOperation Op);
   void Pop() { --RunStackCount; }
   void CallScriptFunction(TScriptFunc* F, int N);
   void CallByName(TExItem& Item);
   void CallMember(TExItem& Item);
+  // An element of a named array variable read by an Integer index; false
+  // (nothing done) where the general way is needed.
+  bool ArrayItemFastPath(int N);
   void AssignTarget();
   void AssignMember(TExItem& Item);
   void CallClassMember(TExItem& Item, int N);

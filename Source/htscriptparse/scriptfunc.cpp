@@ -78,7 +78,7 @@ void TScriptFunc::SetName(const String& AName) {
 }
 
 void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
-                      int AParamCount, Variant& Res) {
+                      int AParamCount, Variant& Res, bool ArgsExpire) {
   (void)AObject;
   // The two debug stacks are the script call stack of error reports.
   struct TCallFrame {
@@ -104,7 +104,7 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
       TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
       if (Sender) Sender->LocalFunc = this;
       try {
-        RunBody(Sender, Stack, StackTop, AParamCount, Res);
+        RunBody(Sender, Stack, StackTop, AParamCount, Res, ArgsExpire);
       } catch (...) {
         if (Sender) Sender->LocalFunc = savedLocal;
         throw;
@@ -151,31 +151,41 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
 }
 
 void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
-                          Variant& Res) {
-  // LocalVars is one set per function, not per activation: a recursive
-  // call saves the caller's values and puts them back when it returns.
+                          Variant& Res, bool ArgsExpire) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
-  std::vector<Variant> saved;
-  if (RecursionDepth > 0) {
-    saved.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) saved.push_back(LocalVars->GetVar(i)->FValue);
-  }
-  ++RecursionDepth;
-  struct TRestore {
-    TScriptFunc* F;
-    std::vector<Variant>& Saved;
-    ~TRestore() {
-      --F->RecursionDepth;
-      if (F->RecursionDepth > 0)
-        for (size_t i = 0; i < Saved.size(); ++i) F->LocalVars->GetVar(static_cast<int>(i))->FValue = std::move(Saved[i]);
-    }
-  } restore{this, saved};
-
   const int first = StackTop - AParamCount + 1;
   const int params = std::min(ParamCount, n);
+  // fSaved from Mark on: the argument values, then (in a recursive call)
+  // the caller's locals, put back when this activation ends however it
+  // ends. The arguments are read first: one may be a local of this very
+  // function.
+  struct TRestore {
+    TScriptFunc* F;
+    size_t Mark;
+    int Saved = -1;  // the locals saved, from Mark + Params on
+    int Params = 0;
+    ~TRestore() {
+      --F->RecursionDepth;
+      if (Saved > 0)
+        for (int i = 0; i < Saved; ++i)
+          F->LocalVars->Slot(i)->FValue = std::move(F->fSaved[Mark + static_cast<size_t>(Params + i)]);
+      F->fSaved.resize(Mark);
+    }
+  } restore{this, fSaved.size()};
+  ++RecursionDepth;
   for (int i = 0; i < params; ++i) {
-    Variant v = i < AParamCount ? Stack[static_cast<size_t>(first + i)]->GetValue() : Params[i].DefaultValue;
+    if (i >= AParamCount) {
+      fSaved.push_back(Params[i].DefaultValue);
+    } else {
+      TExVariable* a = Stack[static_cast<size_t>(first + i)];
+      a->NotifyGet();
+      if (ArgsExpire && a->fIsTemp && !a->IsRecord && (i > 0 || ResultType != 0))
+        fSaved.push_back(std::move(a->FValue));
+      else
+        fSaved.push_back(a->FValue);
+    }
+    Variant& v = fSaved.back();
     const uint16_t kind = Params[i].ParamType;
     if (v.IsEmpty() || v.IsNull()) {
       switch (kind) {
@@ -193,10 +203,16 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int Stac
                 kind == varOleStr || kind == varString || kind == varUString)) {
       v = v.AsType(kind);
     }
-    LocalVars->GetVar(i)->FValue = std::move(v);
   }
+  restore.Params = params;
+  if (RecursionDepth > 1) {
+    for (int i = 0; i < n; ++i) fSaved.push_back(std::move(LocalVars->Slot(i)->FValue));
+    restore.Saved = n;
+  }
+  for (int i = 0; i < params; ++i)
+    LocalVars->Slot(i)->FValue = std::move(fSaved[restore.Mark + static_cast<size_t>(i)]);
   for (int i = params; i < n; ++i) {
-    TExVariable* var = LocalVars->GetVar(i);
+    TExVariable* var = LocalVars->Slot(i);
     if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
         !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
       var->FValue = LocalVarsValues[static_cast<size_t>(i)];
@@ -213,9 +229,11 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int Stac
       var->FValue = Variant::Null();
   }
   if (fBody) fBody->Run();
-  if (ResultType != 0 && ParamCount < n) Res = LocalVars->GetVar(ParamCount)->FValue;
+  // The locals are not read again: the result and the var parameters'
+  // values move out.
+  if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
   for (int i = 0; i < params && i < AParamCount; ++i)
-    if (Params[i].VarFlag) Stack[static_cast<size_t>(first + i)]->FValue = LocalVars->GetVar(i)->FValue;
+    if (Params[i].VarFlag) Stack[static_cast<size_t>(first + i)]->FValue = std::move(LocalVars->Slot(i)->FValue);
 }
 
 void TScriptFunc::RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,

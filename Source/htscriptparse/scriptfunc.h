@@ -74,8 +74,12 @@ class TScriptFunc : public TObject {
   void SetName(const String& AName);
 
   // Calls the function with the AParamCount arguments ending at StackTop.
+  // ArgsExpire: the caller reads no temporary argument entry after the call
+  // (except the first of a procedure, whose value the call leaves), so a
+  // script function's by-value parameters take those values over instead
+  // of copying them.
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
-           int AParamCount, Variant& Res);
+           int AParamCount, Variant& Res, bool ArgsExpire = false);
   void Compile();
   bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
   // The function as JavaScript; with BodyOnly its locals and body only.
@@ -137,7 +141,11 @@ class TScriptFunc : public TObject {
 
  private:
   void RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
-               Variant& Res);
+               Variant& Res, bool ArgsExpire);
+  // The argument values being bound, and the locals' values of the running
+  // activations while a recursive call runs (LocalVars is one set per
+  // function): a stack that every activation leaves as it found it.
+  std::vector<Variant> fSaved;
   void RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
                   Variant& Res);
   // The call interface of a library routine, built on its first call.

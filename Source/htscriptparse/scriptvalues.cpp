@@ -89,10 +89,6 @@ bool VarIsAssignedObject(const Variant& Value) {
 
 TExVariable::~TExVariable() { FreeOwnedRecord(); }
 
-void TExVariable::NotifyGet() {
-  if (!fIsTemp && fOnGetVar && *fOnGetVar) (*fOnGetVar)(this);
-}
-
 void TExVariable::NotifySet() {
   if (fOnSetVar && *fOnSetVar) (*fOnSetVar)(this);
 }
@@ -141,7 +137,12 @@ Variant Coerce(Variant&& V, int DataType) {
 void TExVariable::SetValue(const Variant& V) { SetValue(Variant(V)); }
 
 void TExVariable::SetValue(Variant&& V) {
-  Variant coerced = Coerce(std::move(V), fDataType);
+  // A value of the declared kind itself (or any value of an untyped slot)
+  // is stored as it is, without the conversion's round trip.
+  const int t = V.VarType();
+  const bool asIs = fDataType == varEmpty || fDataType == varVariant ||
+                    (fDataType == t && (t == varInteger || t == varInt64 || t == varDouble || t == varUString));
+  Variant coerced = asIs ? std::move(V) : Coerce(std::move(V), fDataType);
   FMetaObject.reset();
   // Storing the owned record itself again keeps it.
   if (!(IsRecord && coerced.VarType() == varObject && FValue.VarType() == varObject &&
@@ -170,7 +171,7 @@ String TExVariable::DataTypeAsString() const {
   return VarTypeName(fDataType);
 }
 
-void TExVariable::FreeOwnedRecord() {
+void TExVariable::FreeOwnedRecordSlow() {
   FMetaObject.reset();
   if (IsRecord && FValue.VarType() == varObject && FValue.Bits() != 0) {
     delete FValue.VObject();

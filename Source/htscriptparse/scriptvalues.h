@@ -34,6 +34,13 @@ class THtRecordWrapper : public TObject {
 
 using THtGetSetVarEvent = std::function<void(TExVariable* V)>;
 
+// A value's truth and Integer value (as AsBoolean and AsInteger give them),
+// without a call for the kinds a script computes with most.
+inline bool VarTruth(const Variant& V) { return V.VarType() == varBoolean ? V.Bits() != 0 : V.AsBoolean(); }
+inline int32_t VarInt32(const Variant& V) {
+  return V.VarType() == varInteger ? static_cast<int32_t>(V.Bits()) : V.AsInteger();
+}
+
 // The type code of a lower-cased declared type name: "integer" 3, "string"
 // 258, "word" 2, "tbytes" 8209 ..., no name 13, any other name 22 (a class).
 int TypeNameToVarType(StringView Name);
@@ -63,7 +70,11 @@ class TExVariable {
 
   // Runs the read hook (not for temporaries), so the host can supply or
   // refresh the value just before it is read.
-  void NotifyGet();
+  void NotifyGet() {
+    if (!fIsTemp && fOnGetVar && *fOnGetVar) (*fOnGetVar)(this);
+  }
+  // Whether reading the slot runs a host hook.
+  bool HasGetHook() const { return !fIsTemp && fOnGetVar && *fOnGetVar; }
   void NotifySet();
   Variant GetValue();
   void GetValue(Variant& Out);
@@ -84,7 +95,9 @@ class TExVariable {
   void SetNull();
   bool IsObject() const { return FValue.VarType() == varObject; }
   String DataTypeAsString() const;
-  void FreeOwnedRecord();
+  void FreeOwnedRecord() {
+    if (FMetaObject || IsRecord) FreeOwnedRecordSlow();
+  }
 
   bool IsTemp() const { return fIsTemp; }
   int DataType() const { return fDataType; }
@@ -99,6 +112,9 @@ class TExVariable {
   std::shared_ptr<IScriptMetaClass> FMetaObject;
   String Name;
   Variant FValue;
+
+ private:
+  void FreeOwnedRecordSlow();
 };
 
 // The variable list of a parser or of a script function; owns its slots.
@@ -117,6 +133,8 @@ class TExVariables {
   TExVariable* AddLocalVariable(const String& Name, int DataType);
   // Raises ERangeError "Variable index out of bound" past the end.
   TExVariable* GetVar(int Index) const;
+  // The slot at an index known to be below Count, without the check.
+  TExVariable* Slot(int Index) const { return FList[static_cast<size_t>(Index)]; }
   int Count() const { return fCount; }
 
  private:

@@ -128,7 +128,7 @@ void TTernaryStatement::Parse() {
 }
 
 void TTernaryStatement::Calc(TExVariable* Res) {
-  const bool c = Condition->Calc().AsBoolean();
+  const bool c = VarTruth(Condition->Calc());
   Res->SetValue(c ? StThen->Calc() : StElse->Calc());
 }
 
@@ -283,9 +283,10 @@ TScriptExitResult TAssignStatement::Run() {
   if (fAppendState == 1 && Operation == eoPlus &&
       TScriptExpression::AppendInPlace(Left->FItems[0].Variable, value))
     return erNormal;
-  Left->AssignVar = std::move(value);
   Left->fIsAssign = true;
   Left->fAssignOperation = static_cast<TExOperation>(Operation);
+  if (Left->AssignToVariable(value)) return erNormal;
+  Left->AssignVar = std::move(value);
   const int lastPos = fParser->fDebugLastExecutedPos;
   Left->Calc();
   fParser->fDebugLastExecutedPos = lastPos;
@@ -398,7 +399,7 @@ void TIfStatement::Parse() {
 
 TScriptExitResult TIfStatement::Run() {
   if (fParser->Halted()) return erNormal;
-  return Condition->Calc().AsBoolean() ? RunItem(StThen.get()) : RunItem(StElse.get());
+  return VarTruth(Condition->Calc()) ? RunItem(StThen.get()) : RunItem(StElse.get());
 }
 
 void TIfStatement::Compile() {
@@ -555,7 +556,7 @@ void TForStatement::Parse() {
     Advance();
     FromValue = ParseExpr();
     if (FromValue->IsConstant()) {
-      ConstFromValue = FromValue->Calc().AsInteger();
+      ConstFromValue = VarInt32(FromValue->Calc());
       FromValue.reset();
     }
     if (CurrentIs(rtDownto))
@@ -596,8 +597,8 @@ bool TForStatement::Step(TScriptExitResult& R) {
 
 TScriptExitResult TForStatement::Run() {
   if (IsIn) return RunIn();
-  const int from = FromValue ? FromValue->Calc().AsInteger() : ConstFromValue;
-  const int to = ToValue->Calc().AsInteger();
+  const int from = FromValue ? VarInt32(FromValue->Calc()) : ConstFromValue;
+  const int to = VarInt32(ToValue->Calc());
   TScriptExitResult r = erNormal;
   if (IsParallel) {
     // The engine's variables and expressions cannot be shared between
@@ -613,7 +614,7 @@ TScriptExitResult TForStatement::Run() {
     const int64_t count = static_cast<int64_t>(to) - from + 1;
     for (int64_t i = 0; i < count; ++i) {
       if (!Step(r)) break;
-      LoopVar->FValue = Variant(static_cast<int32_t>(static_cast<int64_t>(LoopVar->FValue.AsInteger()) + 1));
+      LoopVar->FValue = Variant(static_cast<int32_t>(static_cast<int64_t>(VarInt32(LoopVar->FValue)) + 1));
     }
   } else {
     if (to > from) return erNormal;
@@ -693,7 +694,7 @@ void TWhileStatement::Parse() {
 
 TScriptExitResult TWhileStatement::Run() {
   TScriptExitResult r = erNormal;
-  while (!fParser->Halted() && Condition->Calc().AsBoolean()) {
+  while (!fParser->Halted() && VarTruth(Condition->Calc())) {
     r = RunItem(Loop.get());
     if (!LoopGoesOn(r)) break;
   }
@@ -732,7 +733,7 @@ TScriptExitResult TRepeatStatement::Run() {
   do {
     r = RunItem(Loop.get());
     if (!LoopGoesOn(r) || fParser->Halted()) break;
-  } while (!Condition->Calc().AsBoolean() && !fParser->Halted());
+  } while (!VarTruth(Condition->Calc()) && !fParser->Halted());
   return LoopResult(r);
 }
 

@@ -243,6 +243,47 @@ TEST(Variant, Arrays) {
   EXPECT_EQ(a.ArrayItem(0).ArrayItem(1).AsString(), u"x");
 }
 
+TEST(Variant, AssignmentBetweenKinds) {
+  // Every kind assigned over every kind, by copy and by move: the target
+  // holds the source's value and owns it (a change to one leaves the other).
+  Variant arr = Variant::CreateArray(0, 1, varVariant);
+  arr.PutArrayItem(0, Variant(u"in"));
+  const Variant values[] = {Variant(), Variant(7), Variant(2.5), Variant(true), Variant(u"text"),
+                            Variant::FromRawString("raw"), arr};
+  for (const Variant& from : values) {
+    for (const Variant& to : values) {
+      Variant copied = to;
+      copied = from;
+      Variant moved = to;
+      Variant source = from;
+      moved = std::move(source);
+      for (const Variant* r : {&copied, &moved}) {
+        EXPECT_EQ(r->VarType(), from.VarType());
+        if (from.IsArray())
+          EXPECT_EQ(r->ArrayItem(0).AsString(), u"in");
+        else
+          EXPECT_TRUE(VarEquals(*r, from)) << StringToUTF8(from.AsString()) << " over " << to.VarType();
+      }
+      if (from.VarType() == varUString) {
+        copied.UStringRef() += u"!";
+        EXPECT_EQ(from.UString(), u"text");
+      }
+    }
+  }
+  // The source may live inside the array it replaces.
+  Variant a = arr;
+  a = a.ArrayItem(0);
+  EXPECT_EQ(a.AsString(), u"in");
+  Variant b = arr;
+  Variant& same = b;
+  b = std::move(same);
+  EXPECT_EQ(b.ArrayItem(0).AsString(), u"in");
+  Variant c(u"self");
+  const Variant& alias = c;
+  c = alias;
+  EXPECT_EQ(c.AsString(), u"self");
+}
+
 TEST(Variant, NestingIsBounded) {
   Variant v = Variant::CreateArray(0, 0, varVariant);
   int depth = 1;

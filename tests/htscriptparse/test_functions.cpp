@@ -58,6 +58,30 @@ TEST(ScriptFunctions, RecursionKeepsEachActivationsLocals) {
   EXPECT_EQ(p.P->FindFunction(u"fact")->RecursionDepth, 0);
 }
 
+TEST(ScriptFunctions, ArgumentsAreReadBeforeTheRecursiveCallBinds) {
+  // The arguments of a recursive call may be the caller's own locals and
+  // parameters, in any order; the caller's values come back afterwards.
+  const struct {
+    const char16_t* Text;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"function G(a, b, d: integer): integer; begin if d = 0 then result := a * 10 + b"
+       u" else result := G(b, a, d - 1) end;\nx := G(1, 2, 1);",
+       u"21"},
+      {u"function F(n: integer; t: string): string; var u: string; begin u := t + 'x';"
+       u" if n = 0 then result := u else result := F(n - 1, u) + u end;\nx := F(2, '');",
+       u"xxxxxx"},
+      {u"function R(s: string): string; begin if Length(s) <= 1 then result := s"
+       u" else result := R(Copy(s, 2, Length(s) - 1)) + Copy(s, 1, 1) end;\nx := R('abcdef');",
+       u"fedcba"},
+  };
+  for (const auto& c : cases) {
+    TProgram p(c.Text);
+    p.Run();
+    EXPECT_EQ(p.Text(u"x"), c.Expected) << StringToUTF8(c.Text);
+  }
+}
+
 TEST(ScriptFunctions, VarParametersChangeTheCallerOnReturn) {
   TProgram p(
       u"procedure Inc2(var a: integer); begin a := a + 2; during := x end;\n"

@@ -105,3 +105,34 @@ TEST(ScriptGrowth, SetLengthResizesInPlace) {
     EXPECT_EQ(p.Int(u"b5"), c.B5) << StringToUTF8(c.Text);
   }
 }
+
+TEST(ScriptGrowth, ComputedArgumentsAreNotCopied) {
+  // An array of 100,000 elements passed by value: a computed one moves into
+  // the parameter, a variable's is copied (the callee's changes stay its
+  // own), and so is the first argument of a procedure, whose value the call
+  // leaves behind.
+  const struct {
+    const char16_t* Call;
+    uint64_t Copied;
+  } cases[] = {
+      {u"n := Touch(Make());", 0},
+      {u"n := Touch2(0, Make());", 0},
+      {u"n := Touch(a);", 100000},
+      {u"Keep(Make()); n := 99;", 100000},
+  };
+  for (const auto& c : cases) {
+    TProgram p(String(u"var a: array of integer;\n"
+                      u"function Make: array of integer; begin SetLength(result, 100000); result[1] := 5 end;\n"
+                      u"function Touch(x: array of integer): integer; begin x[1] := 99; result := x[1] end;\n"
+                      u"function Touch2(k: integer; x: array of integer): integer; begin x[1] := 99; result := x[1] end;\n"
+                      u"procedure Keep(x: array of integer); begin x[1] := 98 end;\n"
+                      u"begin SetLength(a, 100000); a[1] := 5;\n") +
+               c.Call + u"\nend");
+    p.P->Parse();
+    VariantWork() = {};
+    p.Run();
+    EXPECT_EQ(VariantWork().ArrayItemsCopied, c.Copied) << StringToUTF8(c.Call);
+    EXPECT_EQ(p.Int(u"n"), 99) << StringToUTF8(c.Call);
+    EXPECT_EQ(p.Get(u"a").ArrayItem(1).AsInteger(), 5) << StringToUTF8(c.Call);
+  }
+}
