@@ -33,8 +33,14 @@ HT_IMPLEMENT_SIMPLE_CLASS(TMainForm, TCustomForm)
 
 namespace {
 
-// Rounding to the nearest integer, ties to even.
-int RoundEven(double V) { return static_cast<int>(std::nearbyint(V)); }
+// Rounding to the nearest integer, ties to even. A style may give any
+// size: beyond +-1e15 (and for NaN) the value is held in range rather than
+// converted out of it.
+int64_t RoundEven(double V) {
+  constexpr double kLimit = 1e15;
+  if (std::isnan(V)) return 0;
+  return static_cast<int64_t>(std::nearbyint(std::clamp(V, -kLimit, kLimit)));
+}
 
 // Detaches the combos' change handlers while the caret's style is shown
 // in them, and attaches them again however the update ends.
@@ -259,7 +265,7 @@ void TMainForm::SyncFontCombo() {
 
 void TMainForm::SyncSizeCombo() {
   if (!FontSizeCombo) return;
-  const String points = IntToStr(RoundEven(HtmlEditor1->TextStyle.FontSize() * 72 / 96));
+  const String points = IntToStr(RoundEven(static_cast<double>(HtmlEditor1->TextStyle.FontSize()) * 72 / 96));
   const int index = ComboIndexOf(FontSizeCombo, points);
   if (index != FontSizeCombo->ItemIndex()) FontSizeCombo->SetItemIndex(index);
   if (FontSizeCombo->ItemIndex() < 0) {
@@ -287,8 +293,8 @@ void TMainForm::FontComboChange(TObject*) {
 
 void TMainForm::FontSizeComboChange(TObject*) {
   if (!HtmlEditor1 || !FontSizeCombo || FontSizeCombo->ItemIndex() < 0) return;
-  const int points = (StrToInt(FontSizeCombo->Items()[static_cast<size_t>(FontSizeCombo->ItemIndex())].Text));
-  HtmlEditor1->TextStyle.SetFontSize(static_cast<float>(RoundEven(points * 96.0 / 72)));
+  const int64_t points = StrToInt64(FontSizeCombo->Items()[static_cast<size_t>(FontSizeCombo->ItemIndex())].Text);
+  HtmlEditor1->TextStyle.SetFontSize(static_cast<float>(RoundEven(static_cast<double>(points) * 96 / 72)));
   SetFocused(HtmlEditor1);
 }
 
@@ -315,8 +321,8 @@ void TMainForm::SpeedButton29Click(TObject*) {
   if (!HtmlEditor1) return;
   std::vector<String> values{u"3", u"3"};
   if (!InputQuery(u"Add Table", {u"Columns", u"Rows"}, values)) return;
-  const int cols = (StrToInt(values[0]));
-  const int rows = (StrToInt(values[1]));
+  const int cols = StrToInt(values[0]);
+  const int rows = StrToInt(values[1]);
   HtmlEditor1->NewTableCols = cols;
   HtmlEditor1->NewTableRows = rows;
   HtmlEditor1->AddTableAttributes =

@@ -13,7 +13,8 @@ namespace {
 
 constexpr char16_t kSizes[] =
     u"<html><body><p><span style=\"font-size: 11px\">small</span> <span style=\"font-size: 100px\">huge</span> "
-    u"<span style=\"font-size: 16px\">plain</span> <span style=\"font-size: 24px\">large</span></p></body></html>";
+    u"<span style=\"font-size: 16px\">plain</span> <span style=\"font-size: 24px\">large</span> "
+    u"<span style=\"font-size: 10000000000px\">vast</span></p></body></html>";
 
 TEST_F(MainFormTest, SizeComboShowsTheCaretsSizeInPoints) {
   Load(kSizes);
@@ -38,6 +39,10 @@ TEST_F(MainFormTest, SizeComboShowsTheCaretsSizeInPoints) {
     EXPECT_EQ(sizes->Count(), c.Count);
   }
   EXPECT_EQ(sizes->Items().back().Text, u"75");
+  // A size far beyond any item is named exactly, not wrapped around.
+  CaretInto(u"vast");
+  EXPECT_EQ(Selected(sizes), u"7500000000");
+  EXPECT_EQ(sizes->Count(), 25);
 }
 
 // Following the caret only shows the style: the document and its history
