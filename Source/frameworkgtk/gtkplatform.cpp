@@ -736,9 +736,11 @@ void TGtkPlatform::FormShown(TCustomForm* Form) {
 void TGtkPlatform::FormHidden(TCustomForm* Form) {
   TGtkForm* g = FormOf(Form);
   if (!g) return;
+  // Unhandled first: a core handler that runs while the widgets go cannot
+  // make new ones for this form.
+  Form->Handle = nullptr;
   ControlRemoved(Form);
   GtkImeDetach(Form);
-  Form->Handle = nullptr;
   g_signal_handlers_disconnect_by_data(g->Area, g);
   g_signal_handlers_disconnect_by_data(g->Window, g);
   for (GtkGesture* gs : {g->Zoom, g->Pan, g->LongPress}) {
@@ -833,6 +835,9 @@ void TGtkPlatform::ControlChanged(TControl* Control) {
 }
 
 void TGtkPlatform::ControlRemoved(TControl* Control) {
+  // The widgets leave the map before any is destroyed: signals a destroy
+  // raises may reach code that walks the map again.
+  std::vector<std::pair<TControl*, GtkWidget*>> gone;
   for (auto it = FNative.begin(); it != FNative.end();) {
     bool inside = false;
     for (TControl* p = it->first; p && !inside; p = p->Parent()) inside = p == Control;
@@ -840,10 +845,12 @@ void TGtkPlatform::ControlRemoved(TControl* Control) {
       ++it;
       continue;
     }
-    auto* w = static_cast<GtkWidget*>(it->second);
-    g_signal_handlers_disconnect_by_data(w, it->first);
-    gtk_widget_destroy(w);
+    gone.emplace_back(it->first, static_cast<GtkWidget*>(it->second));
     it = FNative.erase(it);
+  }
+  for (auto& [c, w] : gone) {
+    g_signal_handlers_disconnect_by_data(w, c);
+    gtk_widget_destroy(w);
   }
 }
 
