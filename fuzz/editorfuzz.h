@@ -45,11 +45,14 @@ inline bool NoLoneSurrogate(const String& S) {
   return true;
 }
 
-// The pinned fonts and the engine, once per process.
+// The pinned fonts and the engine, once per process; the documents the
+// editor opens by itself (its toolbars' windows) draw on the probe canvas,
+// as a program's start-up gives them its screen canvas.
 inline void StartOnce() {
   static const bool started = [] {
     LoadFontConfiguration(HT_FONT_CONFIG);
     test::StartEngine();
+    if (!DefaultCanvasClass) DefaultCanvasClass = test::TProbeCanvas::StaticClass();
     return true;
   }();
   (void)started;

@@ -6,9 +6,21 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace ht::test {
+
+// The first widget below W (W included) that the test accepts.
+inline GtkWidget* FindWidget(GtkWidget* W, const std::function<bool(GtkWidget*)>& Test) {
+  if (Test(W)) return W;
+  if (!GTK_IS_CONTAINER(W)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(W));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = FindWidget(GTK_WIDGET(c->data), Test);
+  g_list_free(children);
+  return found;
+}
 
 template <class F>
 inline bool PumpUntil(F Done, int TimeoutMs = 10000) {

@@ -13,6 +13,7 @@
 #include "editor/htmledit/htmledit.h"
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
+#include "gtk/gtk_events.h"
 #include "htcanvasfmx/htcanvasfmx.h"
 #include "htmldraw/interaction/docselection.h"
 #include "support/engine.h"
@@ -28,13 +29,7 @@ struct TQueryRun {
 };
 
 GtkWidget* FindChild(GtkWidget* W, GType Type) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(W, Type)) return W;
-  if (!GTK_IS_CONTAINER(W)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(W));
-  GtkWidget* found = nullptr;
-  for (GList* l = children; l && !found; l = l->next) found = FindChild(GTK_WIDGET(l->data), Type);
-  g_list_free(children);
-  return found;
+  return FindWidget(W, [Type](GtkWidget* C) { return G_TYPE_CHECK_INSTANCE_TYPE(C, Type) != FALSE; });
 }
 
 // Runs inside the dialog's own loop: reads the dialog, types the answer

@@ -47,17 +47,6 @@ class TToolItem2 : public TToolItem {
 };
 HT_IMPLEMENT_CLASS(TToolItem2, THtEditContextItemClassOf<TToolItem2>, TToolItem)
 
-// The first widget below W (W included) that the test accepts.
-GtkWidget* FindWidget(GtkWidget* W, const std::function<bool(GtkWidget*)>& Test) {
-  if (Test(W)) return W;
-  if (!GTK_IS_CONTAINER(W)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(W));
-  GtkWidget* found = nullptr;
-  for (GList* c = children; c && !found; c = c->next) found = FindWidget(GTK_WIDGET(c->data), Test);
-  g_list_free(children);
-  return found;
-}
-
 TEST(GtkToolbar, ClicksSubmenusFadingAndTheColourDialog) {
   ASSERT_TRUE(InstallGtkPlatform()) << "no display";
   StartEngine();

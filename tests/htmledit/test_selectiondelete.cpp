@@ -139,6 +139,12 @@ TEST_F(SelectionDeleteTest, AwkwardSelectionsLeaveASoundDocument) {
        {0, 2, 1, 2}, nullptr},
       {u"a list into a paragraph", u"<ul><li>ab</li><li>cd</li></ul><p>ef</p>", {0, 2, 2, 2},
        u"<ul><li>a</li></ul><p>f</p>"},
+      // The list goes with its only item: the end's removal read the freed
+      // list afterwards.
+      {u"the whole only item of a list with more in it", u"<p>ab</p><ul><li>cd</li><b>x</b></ul><p>ef</p>",
+       {0, 2, 1, 3}, nullptr},
+      {u"the whole only item of a list in a cell",
+       u"<p>ab</p><table><tr><td><ul><li>cd</li><b>x</b></ul></td></tr></table>", {0, 2, 1, 3}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));

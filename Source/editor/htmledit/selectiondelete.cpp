@@ -4,6 +4,7 @@
 // and a cell the deletion empties keeps a placeholder.
 #include <algorithm>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -384,13 +385,16 @@ void THtmlEditor::RemoveEnd(TElement* E) {
     MarkAsDeleted(top);
     return;
   }
+  // A list left without items goes too, so the parent may be freed: the
+  // cell that held the end is found first.
+  TElement* cell = blocktree::NearestAncestor(top, {u"td", u"th"});
   if (!top->IsText() && !IsInlineDisplay(top))
     CleanupLists(top);
   else
     parent->DeleteChild(top);
   // A cell never stays without content.
-  if (IsCellTag(parent->Tag()) && InDocument(parent, FDoc) && IsEmptyElement(parent)) {
-    TTextElement* t = NewPlaceholder(FDoc, parent);
+  if (cell && InDocument(cell, FDoc) && IsEmptyElement(cell)) {
+    TTextElement* t = NewPlaceholder(FDoc, cell);
     if (!fCurrent) {
       fCurrent = t;
       Caret.CurrentChar = 1;
