@@ -122,6 +122,28 @@ TEST_F(DeletionTest, JoinBlockUnwrapsARepeatedWrapper) {
   EXPECT_EQ(BodyHTML(), u"<p><b>abcd<img src=\"x.png\"/></b></p>");
 }
 
+// A copy of an inline element made by an edit has no box yet; text moved
+// into it, and then the copy moved into another block whose old block is
+// freed (a join after a split), must not keep the freed block as its box.
+TEST_F(DeletionTest, ContentOfAnUnstyledCopyLeavesAFreedBlock) {
+  LoadBody(u"<p>a</p><div>b</div>");
+  Paint();
+  TElement* p = ByTag(u"p");
+  TElement* div = ByTag(u"div");
+  TTextElement* b = TextOf(u"b");
+  ASSERT_EQ(b->Container, div);
+  TElement* copy = Doc()->CreateElement(u"span");
+  p->InsertAfter(p->GetChild(0), copy);
+  copy->Add(b);
+  ASSERT_EQ(b->Container, p);
+  div->Add(copy);
+  Body()->DeleteChild(p);
+  for (TElement* e = Body()->NextElement(); e; e = e->NextElement())
+    if (e->Container && e->Container != e) EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+  editor->Refresh(false);
+  EXPECT_EQ(BodyHTML(), u"<div><span>b</span></div>");
+}
+
 TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
   editor->SetEditSchema(
       u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"

@@ -1,6 +1,7 @@
 // Typing: characters into the caret text, new texts where it cannot take
 // them, auto-correction, and the relayout of only the caret's block.
 #include "edit_test_util.h"
+#include "support/box_dump.h"
 
 namespace ht::test {
 
@@ -183,17 +184,20 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
     int DocLayouts;
     const char16_t* Expected;
   } cases[] = {
-      {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 1, u"<p id=\"r\">aaax</p><p>bbb</p>"},
+      {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 0, u"<p id=\"r\">aaax</p><p>bbb</p>"},
       {u"line wraps", u"<p id=r style=\"width:40px\">aa aa</p><p>b</p>", 6, u"r", 1,
        u"<p id=\"r\" style=\"width:40px\">aa aax</p><p>b</p>"},
-      {u"table cell", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 1,
+      {u"table cell", u"<table id=r style=\"width:100px\"><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 0,
+       u"<table id=\"r\" style=\"width:100px\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
+      {u"cell widening its table", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 1,
        u"<table id=\"r\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
       {u"nested flex", u"<div id=r style=\"display:flex\"><div style=\"display:flex\"><p>a</p></div></div>", 2,
-       u"r", 1, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
+       u"r", 0, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     LoadBody(c.Fixture);
+    Paint();  // the page is on the screen before the user types
     TTextElement* t = Text(0);
     ASSERT_NE(t, nullptr);
     TElement* root = nullptr;
@@ -213,6 +217,65 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
   const int before = Doc()->Layouts;
   editor->AddString(String(40, u' ') + u"w");
   EXPECT_EQ(Doc()->Layouts - before, 1);
+}
+
+// After each key the boxes laid out for the caret's block alone must be
+// those a whole-document layout gives: a block relayout that left a line,
+// a float's offset, a table column or the blocks below it stale shows here
+// as a difference.
+TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Text, Char;
+    const char16_t* Keys;  // x types, B Backspace, D Delete, E Enter
+    const char* Layouts;   // whole-document layouts of each key
+  } cases[] = {
+      {u"plain paragraph", u"<p>aaa</p><p>bbb</p>", 0, 2, u"xxBx", "0000"},
+      {u"list item", u"<ul><li>aa</li><li>bb</li></ul><p>c</p>", 0, 3, u"xBxx", "0000"},
+      {u"cell of a table of set width", u"<table style=\"width:200px\"><tr><td>a</td><td>bbb</td></tr></table><p>c</p>",
+       0, 2, u"xxxxB", "00000"},
+      {u"cell widening its table", u"<table><tr><td>a</td><td>bbb</td></tr></table><p>c</p>", 0, 2, u"xxB", "111"},
+      {u"float beside", u"<div style=\"float:left;width:50px;height:60px\"></div><p>aa aa</p><p>b</p>", 0, 3,
+       u"xxBx", "0000"},
+      {u"flex item", u"<div style=\"display:flex\"><p>a</p><p>bb</p></div><p>c</p>", 0, 2, u"xxxB", "0000"},
+      {u"centred line", u"<p style=\"text-align:center\">aa</p><p>b</p>", 0, 2, u"xxB", "000"},
+      {u"positioned sibling",
+       u"<div style=\"position:relative\"><p>aa</p><div style=\"position:absolute;top:0;left:200px\">z</div></div>"
+       u"<p>b</p>",
+       0, 3, u"xxB", "000"},
+      {u"pre text", u"<pre>ab\r\ncd</pre><p>e</p>", 0, 2, u"xxB", "000"},
+      {u"block growing a line", u"<p style=\"width:40px\">aa aa</p><p>b</p>", 0, 6, u"xxx", "100"},
+      {u"block shrinking a line", u"<p style=\"width:40px\">aa aax</p><p>b</p>", 0, 7, u"BBx", "100"},
+      {u"enter splits", u"<p>abcd</p><p>e</p>", 0, 3, u"ExB", "100"},
+      {u"delete joins", u"<p>ab</p><p>cd</p>", 0, 3, u"Dx", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    Paint();
+    ASSERT_NE(Text(c.Text), nullptr);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    for (const char16_t* k = c.Keys; *k; ++k) {
+      SCOPED_TRACE(std::string(1, static_cast<char>(*k)) + " at key " + std::to_string(k - c.Keys));
+      const int layouts = Doc()->Layouts;
+      switch (*k) {
+        case u'x': editor->AddChar(u'x'); break;
+        case u'B': editor->DeletePreviousChar(); break;
+        case u'D': editor->DeleteChar(editor->Current(), editor->Caret.CurrentChar); break;
+        default: editor->SplitBlockAtCursor(true);
+      }
+      const char expected = c.Layouts[k - c.Keys];
+      if (expected != '?') EXPECT_EQ(Doc()->Layouts - layouts, expected - '0');
+      const std::string afterKey = BoxDump(Doc(), true);
+      const int caretX = editor->Caret.X, caretY = editor->Caret.Y;
+      Doc()->Recalc();
+      EXPECT_EQ(afterKey, BoxDump(Doc(), true));
+      editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
+      EXPECT_EQ(editor->Caret.X, caretX);
+      EXPECT_EQ(editor->Caret.Y, caretY);
+    }
+  }
 }
 
 // Keys laid out one block at a time after joins and splits moved texts

@@ -498,6 +498,8 @@ TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
   Refresh(true);
   SetModified(true);
   CarettoStartof(NewBlock);
+  // The refresh placed the caret at the old line: show it in the new block.
+  if (fCurrent) CarettoElement(fCurrent, Caret.CurrentChar, true, false);
   const String& tag = NewBlock->Tag();
   if (fPreserveStyleOnNewBlock && (tag == u"p" || tag == u"li" || tag == DefaultParaTag())) {
     TextStyle.Assign(kept);

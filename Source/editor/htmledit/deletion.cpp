@@ -537,10 +537,13 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
       TElement* common = n->CommonParentWith(T);
       DocChanged(common ? common : n->Parent(), eopOther, true);
-      if (!JoinBlock(n, top->Parent(), top, true)) {
+      if (!JoinBlock(n, top->Parent(), top, false)) {
         History->DeleteLastState();
         return;
       }
+      // One layout for the join: Refresh lays the document out.
+      FDoc->RecalcIndexes();
+      FDoc->RecalcStyles();
       Refresh(true);
       if (fAfterChange) fAfterChange(this);
       return;

@@ -146,7 +146,7 @@ void THtmlEditor::RecalcBlock(TElement* E) {
   // document's own box, the layout is pending anyway, or pages cut it.
   const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
                      !root->Container || root->LineBlocks->Count() == 0;
-  const float oldRootHeight = root->OuterRect.Height();
+  const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   if (whole) {
     FDoc->Recalc();
   } else {
@@ -160,9 +160,12 @@ void THtmlEditor::RecalcBlock(TElement* E) {
   if (!whole) {
     const int newHeight = boxrules::RoundInt(container->ContentHeight);
     const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
-    // A block that grew, shrank or overflows moves what follows it.
+    // A block that grew, shrank or overflows moves what follows it; a
+    // root sized by its content (a table, a float) that changed its width
+    // moves its line in the parent and what wraps beside it.
     if (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-        std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f) {
+        std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f ||
+        std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f) {
       FDoc->Recalc();
       FDoc->ResetCache();
     }

@@ -109,8 +109,9 @@ namespace {
 // lies above it (the content of inline elements), may be boxes of the old
 // place that are freed before the next style pass reads them.
 void RefindContainers(TElement* E) {
-  if (!E->Container) return;  // never laid out: the style pass finds it
-  E->FindContainer();
+  // An element never laid out (a copy made by an edit) finds its box in the
+  // style pass, but content moved into it may still hold the old one.
+  if (E->Container) E->FindContainer();
   for (int i = 0; i < E->Count(); ++i) {
     TElement* c = E->GetChild(i);
     if (c && c->Container && c->Container != E) RefindContainers(c);
