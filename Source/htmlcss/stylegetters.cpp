@@ -26,9 +26,12 @@ bool Declares(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> ID
 }
 
 PCSSValue FirstOf(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs) {
+  // One set test per declaration: painting asks this for every side of
+  // every box.
+  TCSSproperties wanted;
+  for (TCSSProperty id : IDs) wanted.Include(id);
   for (PCSSValue v : S->FProps)
-    for (TCSSProperty id : IDs)
-      if (IdOf(v) == id) return v;
+    if (wanted.Contains(IdOf(v))) return v;
   return nullptr;
 }
 

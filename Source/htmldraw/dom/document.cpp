@@ -464,6 +464,26 @@ TElement* THtDocument::AddScriptElement(const String& ScriptContent) {
   return e;
 }
 
+THtFont* THtDocument::LayoutFont(const String& Family, float Size, THtFontStyles Style) {
+  if (!FontCollection) return nullptr;
+  TLayoutFontMemo& m = LayoutFonts;
+  if (Calculating && m.HasFont && m.FontSize == Size && m.FontStyle == Style && m.FontFamily == Family) {
+    // As the collection does for every request, the shared font takes the
+    // full style asked for.
+    if (m.Font) m.Font->SetStyle(Style);
+    return m.Font;
+  }
+  THtFont* f = FontCollection->GetFont(ResolveFontFamily(Family), Size, Style);
+  if (Calculating) {
+    m.HasFont = true;
+    m.FontFamily = Family;
+    m.FontSize = Size;
+    m.FontStyle = Style;
+    m.Font = f;
+  }
+  return f;
+}
+
 String THtDocument::ResolveFontFamily(const String& Family) {
   if (Styles && Styles->CustomFonts)
     if (auto* f = static_cast<TCSSCustomFont*>(Styles->CustomFonts->Find(UnicodeLowerCase(Family))))

@@ -428,6 +428,24 @@ class THtDocument : public TElement {
   bool DesignerGrid = false;
   int DocumentWidth = 0, DocumentHeight = 0;
   bool Painting = false, Calculating = false;
+  // What the layout pass resolved last, so that the many elements that
+  // inherit one font declaration resolve it once: the family that one
+  // family list gave, and the font of one family, size and style. Emptied
+  // as each pass begins (fonts and @font-face rules may change between
+  // passes) and read only while Calculating.
+  struct TLayoutFontMemo {
+    std::vector<std::pair<bool, String>> FamilyList;  // comma?, name: the tokens of the list
+    bool HasFamily = false;
+    String Family;  // resolved from FamilyList; empty when no family was found
+    bool HasFont = false;
+    String FontFamily;  // as asked, before the page's own fonts replace it
+    float FontSize = 0;
+    THtFontStyles FontStyle;
+    THtFont* Font = nullptr;  // the font collection's
+  } LayoutFonts;
+  // The font collection's font for Family (before the page's own fonts
+  // replace it), Size and Style, through the memo during a layout pass.
+  THtFont* LayoutFont(const String& Family, float Size, THtFontStyles Style);
   TElement* DragElement = nullptr;
   TElement* SizingElement = nullptr;
   bool BackgroundImageLoading = false, LazyImageLoading = false;

@@ -60,6 +60,7 @@ TRectF THtDocument::InitialOuterRect(float W) const {
 void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
   TFlagScope scope(Calculating, StyleInProgress);
+  LayoutFonts = TLayoutFontMemo{};
   for (THtNode* n = this; n; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Flags.Include(efNeedRecalc);
   const float oldHeight = ContentHeight, oldWidth = ContentWidth;
 

@@ -110,10 +110,40 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& TS) {
 
 // --- fonts and brushes ------------------------------------------------------------------------
 
+namespace {
+
+// Whether the family list Tokens is the one the layout pass resolved last.
+bool SameFamilyList(const TCSSTokens& Tokens, const std::vector<std::pair<bool, String>>& List) {
+  if (Tokens.size() != List.size()) return false;
+  for (size_t i = 0; i < List.size(); ++i) {
+    const bool comma = Tokens[i].CType == ctComma;
+    if (comma != List[i].first || (!comma && StringView(Tokens[i].Name) != StringView(List[i].second))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 String TElementStyle::FontFamily() {
   PCSSValue v = FindProp(cspFontFamily, true);
   TElement* e = Element();
   if (!v || v->Tokens.empty() || v->Inherit) return FElement ? FElement->DefaultFontName() : String(u"Arial");
+  THtDocument* doc = e ? e->Document : nullptr;
+  THtDocument::TLayoutFontMemo* memo = doc && doc->Calculating ? &doc->LayoutFonts : nullptr;
+  if (memo && memo->HasFamily && SameFamilyList(v->Tokens, memo->FamilyList))
+    return memo->Family.empty() && FElement ? FElement->DefaultFontName() : memo->Family;
+  const String family = ResolveFamilyList(v->Tokens);
+  if (memo) {
+    memo->HasFamily = true;
+    memo->FamilyList.clear();
+    for (const TCSSToken& t : v->Tokens) memo->FamilyList.emplace_back(t.CType == ctComma, String(StringView(t.Name)));
+    memo->Family = family;
+  }
+  return family.empty() && FElement ? FElement->DefaultFontName() : family;
+}
+
+String TElementStyle::ResolveFamilyList(const TCSSTokens& Tokens) {
+  TElement* e = Element();
   const THtCanvasClass* cc = e && e->Document ? e->Document->CanvasClass() : nullptr;
   String family;
   // A family the page loads with @font-face counts as present.
@@ -130,7 +160,7 @@ String TElementStyle::FontFamily() {
     return !cc || cc->HasFont(Name);
   };
   String name;
-  for (const TCSSToken& t : v->Tokens) {
+  for (const TCSSToken& t : Tokens) {
     if (t.CType == ctComma) {
       if (test(name)) return family;
       name.clear();
@@ -140,7 +170,7 @@ String TElementStyle::FontFamily() {
     name += t.Name;
   }
   test(name);
-  return family.empty() && FElement ? FElement->DefaultFontName() : family;
+  return family;
 }
 
 THtFont* TElementStyle::GetFont() {
@@ -148,7 +178,7 @@ THtFont* TElementStyle::GetFont() {
   if (!e || !e->Document || !e->Document->FontCollection) return nullptr;
   THtDocument* d = e->Document;
   const float size = FontSize().ToPixels() * Zoom * d->FitZoom;
-  THtFont* f = d->FontCollection->GetFont(d->ResolveFontFamily(FontFamily()), size, FontStyle());
+  THtFont* f = d->LayoutFont(FontFamily(), size, FontStyle());
   if (f) f->SetScale(e->ZoomFactor());
   return f;
 }

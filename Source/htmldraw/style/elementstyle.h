@@ -48,6 +48,9 @@ class TElementStyle : public TBaseElementStyle {
   void SaveTransformState();
 
  private:
+  // The family FontFamily picks from the tokens of a family list; empty
+  // when the list names none.
+  String ResolveFamilyList(const TCSSTokens& Tokens);
   void TransitionProperty(TCSSPropRec* Prop, TCSSTransition* Entry);
   // The entry of Name bound to Prop; a copy of Entry when missing.
   TCSSTransition* BoundEntry(const String& Name, TCSSTransition* Entry, TCSSPropRec* Prop);

@@ -119,14 +119,17 @@ void TFlow::Reset() {
 THtLineBlock* TFlow::LastSignificant() {
   if (!FLastSignificantKnown) {
     FLastSignificant = LastBlock;
-    while (FLastSignificant && OutOfFlowOrInlineEdge(FLastSignificant))
+    while (FLastSignificant && OutOfFlowOrInlineEdge(FLastSignificant)) {
+      ++LineRunSteps;
       FLastSignificant = FLastSignificant->PreviousBlock();
+    }
     FLastSignificantKnown = true;
   }
   return FLastSignificant;
 }
 
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
+  ++LineRunSteps;
   ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
   THtLineBlock* last = LastSignificant();

@@ -80,21 +80,18 @@ bool BoxGoesOn(THtLineBlock* First, THtLineBlock* Last) {
 
 bool InlineBlockLike(TDisplayStyle D) { return D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable; }
 
-// A declared line-height (not normal, not initial) in pixels; 0 when none.
-float LineHeightPx(TElement* E) {
+// The line-height E declares (not normal, not initial), read once: Box is
+// the height of a text's box (a number times the whole-pixel font size),
+// Inner the pixels the measure gives; both 0 when none.
+struct TDeclaredLineHeight {
+  float Box = 0, Inner = 0;
+};
+TDeclaredLineHeight DeclaredLineHeights(TElement* E) {
   TMeasure m;
-  if (!DeclaredLineHeight(E, m)) return 0;
-  const float v = m.ToPixels();
-  return std::isfinite(v) ? std::min(v, 1e6f) : 0.0f;
-}
-
-// The line-height E declares in pixels (a number times the font size); 0
-// for normal.
-float TextLineHeight(TElement* E) {
-  TMeasure m;
-  if (!DeclaredLineHeight(E, m)) return 0;
-  const float v = m.FMUnit == muNone && !m.Calc ? (E->FStyle ? E->FStyle->IntFontSize : 0) * m.FValue : m.ToPixels();
-  return std::isfinite(v) ? std::clamp(v, 0.0f, 1e6f) : 0.0f;
+  if (!DeclaredLineHeight(E, m)) return {};
+  const float px = m.ToPixels();
+  const float box = m.FMUnit == muNone && !m.Calc ? (E->FStyle ? E->FStyle->IntFontSize : 0) * m.FValue : px;
+  return {std::isfinite(box) ? std::clamp(box, 0.0f, 1e6f) : 0.0f, std::isfinite(px) ? std::min(px, 1e6f) : 0.0f};
 }
 
 // The text element's measures for cutting a run; nil for other runs.
@@ -162,6 +159,11 @@ struct TContributors {
     if (Many.empty()) Many.insert(Items.begin(), Items.end());
     Many.insert(E);
   }
+  // Empty for the next line; the storage stays, so lines allocate nothing.
+  void Clear() {
+    Items.clear();
+    if (!Many.empty()) Many.clear();
+  }
 };
 
 }  // namespace
@@ -196,7 +198,7 @@ void TFlow::NextLine() {
   THtLineInfo& l = Lines[static_cast<size_t>(Line)];
   l.Y = CurrentY;
   l.Align = align;
-  const float lh = Owner->FStyle ? LineHeightPx(Owner) : 0;
+  const float lh = Owner->FStyle ? DeclaredLineHeights(Owner).Inner : 0;
   l.Height = lh > 0 ? std::round(lh) : 0;
   CurrentX = 0;
 }
@@ -214,7 +216,8 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   // height.
   // A text's declared line-height is its line's height even where the
   // font is taller: tight code listings keep their lines tight.
-  const float textHeight = text ? TextLineHeight(e) : 0;
+  const TDeclaredLineHeight declared = text ? DeclaredLineHeights(e) : TDeclaredLineHeight{};
+  const float textHeight = declared.Box;
   Size.Outer = std::max(Size.Outer, text ? (textHeight > 0 ? textHeight : Run->LogicalHeight)
                                          : std::min(e->CalcHeight(), 1e9f));
   const bool boxLike = !text && InlineBlockLike(DisplayOf(e));
@@ -251,10 +254,7 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   }
   // The text's line-height counts before the height is read: the page
   // limit is checked against it before the line is measured.
-  if (text) {
-    const float lh = LineHeightPx(e);
-    if (lh > 0) Size.Inner = std::max(Size.Inner, lh);
-  }
+  if (text && declared.Inner > 0) Size.Inner = std::max(Size.Inner, declared.Inner);
   L->Height = Size.InnerHeight();
   if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
   return true;
@@ -327,7 +327,6 @@ struct TLineFill {
   THtLineBlock* BreakAfter = nullptr;  // the last run after which the line may break
   THtLineBlock* SplitRun = nullptr;    // a text run whose words break anywhere
   THtLineBlock* Prev = nullptr;        // the last run taken
-  TContributors Contributors;
   bool HasContent = false, HasRTL = false;
   bool Ended = false;       // a run ended the line: no cutting, no retry below floats
   bool OwnFlowBox = false;  // the line holds a box that lays out its own flow
@@ -382,8 +381,13 @@ struct TFlow::TLineBreak : TLineFill {
   bool Result = false;
   THtLineBlock* Start = nullptr;  // the first run of the line being filled
 
+  // The elements that gave their extent to the line being filled (kept
+  // here, not in TLineFill, so that its storage lasts over the lines).
+  TContributors Contributors;
+
   void NewLine(float X) {
     static_cast<TLineFill&>(*this) = TLineFill{};
+    Contributors.Clear();
     Cursor = Start;
     StartX = X;
   }
@@ -459,6 +463,7 @@ void TFlow::BeginBreaking(TLineBreak& C) {
 // place is noted on the way.
 void TFlow::FillLine(TLineBreak& C) {
   for (THtLineBlock* r = C.Start;;) {
+    ++LineRunSteps;
     C.Cursor = r;
     C.WordBreak = WordBreakOf(r->E);
     if (BreaksPageBefore(C, r)) return;

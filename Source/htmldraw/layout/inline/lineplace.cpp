@@ -130,6 +130,7 @@ void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* 
     TMeasure lh;
     bool declared = false;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      ++LineRunSteps;
       if (r->InFlow()) {
         TElement* e = r->E;
         if (e != last) {
@@ -263,6 +264,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
   };
   for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    ++LineRunSteps;
     r->Left = CurrentX;
     r->Line = Line;
     if (r->Flags.Contains(trfInlineStart) && r->E->LineBlocks->Count() > 1) r->E->LineBlocks->GetBlock(1)->Line = Line;
@@ -422,6 +424,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     const float Y = L->Y, A = L->Ascent, H = L->Height;
     const float fontSize = os ? os->IntFontSize : 0;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      ++LineRunSteps;
       TElement* e = r->E;
       if (!r->InFlow()) {
         if (!Floated(e)) {

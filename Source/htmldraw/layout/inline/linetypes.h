@@ -319,6 +319,11 @@ class TFlow : public TObject {
   friend class THtLineBlock;
 };
 
+// Runs that line breaking, line placement and chain building stepped over
+// on this thread; tests compare it with a document's size to see that the
+// work stays linear in the runs.
+inline thread_local int64_t LineRunSteps = 0;
+
 class TPaintLayers;
 
 // Which part of a box a walk over a layer paints. A box that paints as a

@@ -473,7 +473,7 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
     const bool same = Font && Font->Height() == size && Font->Family() == family &&
                       (Font->Style() - THtFontStyles{hfsUnderline, hfsStrikeOut}) == FStyle->FontStyle();
     if (!same) {
-      Font = Document->FontCollection->GetFont(Document->ResolveFontFamily(family), size, FStyle->TextStyle());
+      Font = Document->LayoutFont(family, size, FStyle->TextStyle());
       if (Font) Font->SetScale(sceneScale * static_cast<float>(surface ? surface->DPI() : 96) / 96.0f);
       if (fs.FMUnit == muPercent || fs.FMUnit == muVW || fs.FMUnit == muVH)
         TextFlags.Include(tfRelativeFont);

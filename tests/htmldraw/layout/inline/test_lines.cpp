@@ -497,6 +497,45 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
   EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
 }
 
+// Siblings on one paragraph: the runs line breaking, line placement and
+// chain building step over, per sibling, stay the same from 1,000 to
+// 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
+// layout and in a layout again.
+TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+    bool oneLine;
+  };
+  const Case cases[] = {{"wrapped", u"", false},
+                        {"one line", u"white-space:nowrap", true},
+                        {"justified", u"text-align:justify", false}};
+  for (const Case& c : cases) {
+    double perSibling[2][2] = {};
+    const int counts[2] = {1000, 20000};
+    for (int k = 0; k < 2; ++k) {
+      String html = u"<p id=p style='" + String(c.css) + u"'>";
+      for (int i = 0; i < counts[k]; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
+      const int64_t before = LineRunSteps;
+      Lay(html + u"</p>", 800, 600);
+      const int64_t first = LineRunSteps - before;
+      doc->CalcSize(800, 600);
+      const int64_t again = LineRunSteps - before - first;
+      if (c.oneLine)
+        ASSERT_EQ(El(u"p")->SelfFlow->LineCount(), 1) << c.what;
+      else
+        ASSERT_GT(El(u"p")->SelfFlow->LineCount(), counts[k] / 100) << c.what;
+      perSibling[k][0] = static_cast<double>(first) / counts[k];
+      perSibling[k][1] = static_cast<double>(again) / counts[k];
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_GT(perSibling[0][pass], 1) << c.what;
+      EXPECT_LT(perSibling[0][pass], 40) << c.what;
+      EXPECT_LE(perSibling[1][pass], perSibling[0][pass] * 1.05) << c.what << " pass " << pass;
+    }
+  }
+}
+
 TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
   String html;
   for (int i = 0; i < 500; ++i) html += u"<span style='display:inline-block'>a ";
