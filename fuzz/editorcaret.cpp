@@ -149,12 +149,7 @@ void Step(THtmlEditor* Ed, TInput& In) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    test::StartEngine();
-    return true;
-  }();
-  (void)started;
+  StartOnce();
   InputState().Reset();
   String html;
   TInput commands = SplitInput(Data, Size, Generated, html);

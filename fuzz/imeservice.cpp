@@ -122,12 +122,7 @@ void CheckInvariants(THtmlEditor* Ed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool started = [] {
-    LoadFontConfiguration(HT_FONT_CONFIG);
-    test::StartEngine();
-    return true;
-  }();
-  (void)started;
+  StartOnce();
   InputState().Reset();
   SetClipboard(nullptr);
   String html;
