@@ -300,7 +300,13 @@ void THtPanel::Resize() {
 void THtPanel::AdjustSize() {
   TScrollBox::AdjustSize();
   if (Loading() || FInResize || !FDoc) return;
-  FDoc->NeedRecalc = true;
+  // A resize to the size the page was last laid out in (a realign, a
+  // repeated resize) leaves its layout as it is: a whole layout of a long
+  // page costs more than a frame.
+  const bool laidOut = !FAutoHeight && Width() == fLastFullWidth && ClientWidth() == fLastClientWidth &&
+                       fLastScale == FContentScale && FDoc->Scene.ViewPort.Height() == GetViewHeight() &&
+                       FDoc->DeviceWidth == RoundEven(TScreen::Size().X);
+  if (!laidOut) FDoc->NeedRecalc = true;
   FDoc->DeviceWidth = RoundEven(TScreen::Size().X);
   FDoc->ClientWidth = RoundEven(ClientWidth());
   if (FAutoHeight) {

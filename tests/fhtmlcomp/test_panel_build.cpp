@@ -1,5 +1,6 @@
 // The panel's build cycle, layout and painting.
 #include <cmath>
+#include <functional>
 
 #include "htcanvasfmx/canvasfmx.h"
 #include "htmldraw/dom/scriptadapter.h"
@@ -111,6 +112,34 @@ TEST_F(PanelTest, AWidthChangeLaysOutOnceAndAnotherPassAtTheSameWidthDoesNot) {
   panel->RealignContent();
   EXPECT_EQ(Doc()->Layouts, afterBuild + 1);
   EXPECT_EQ(Doc()->ClientWidth, 250);
+}
+
+// A resize that leaves the size the page was laid out in changes nothing;
+// one that changes the width or the height lays the page out once.
+TEST_F(PanelTest, AResizeLaysOutOnlyWhenTheSizeChanged) {
+  const struct {
+    const char* Name;
+    std::function<void(TTestPanel*)> Resize;
+    int Layouts;
+  } cases[] = {
+      {"same bounds", [](TTestPanel* P) { P->SetBounds(0, 0, 300, 200); }, 0},
+      {"resize at the same size", [](TTestPanel* P) { P->Resize(); }, 0},
+      {"realign", [](TTestPanel* P) { P->RealignContent(); }, 0},
+      {"new width", [](TTestPanel* P) { P->SetWidth(250); }, 1},
+      {"new height", [](TTestPanel* P) { P->SetHeight(150); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    panel->SetBounds(0, 0, 300, 200);
+    Build(Tall(600));
+    Paint();
+    Paint();
+    const int before = Doc()->Layouts;
+    c.Resize(panel);
+    Paint();
+    EXPECT_EQ(Doc()->Layouts - before, c.Layouts);
+    EXPECT_FALSE(Doc()->NeedRecalc);
+  }
 }
 
 TEST_F(PanelTest, AutoHeightFollowsTheContentAfterEveryBuildAndWidthChange) {

@@ -3,6 +3,7 @@
 #include "counting_canvas.h"
 #include "editor_test_util.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "editor/htmledit/snapshotplaces.h"
 
 namespace ht::test {
 
@@ -137,6 +138,82 @@ TEST_F(HistoryTest, TagIndexMatchesTheEngineWalk) {
     EXPECT_GT(checked, 5);
     EXPECT_EQ(ElementByTagIndex(Body(), 10000), nullptr);
   }
+}
+
+// A snapshot finds the caret, the selection's ends and its element in one
+// walk: each place must be what the place's own walk gives.
+TEST_F(HistoryTest, SnapshotPlacesMatchTheirOwnWalks) {
+  Load(String(kFlat) +
+       u"<p>a<!-- n -->b<b>cc</b><img src=\"x.png\" width=4 height=4>d</p>text<br>e"
+       u"<table><tr><td>1</td><td>2<i>xy</i></td></tr></table><ul><li>one<li>two</ul></body></html>");
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Caret;  // content of the caret text
+    int CaretChar;
+    const char16_t *SelStart, *SelEnd;  // contents of the selection's texts; nil: none
+    int StartPos, EndPos;
+    const char16_t* Tag;  // the snapshot's element: the first of this tag
+  } cases[] = {
+      {u"caret only", u"cc", 2, nullptr, nullptr, 0, 0, u"b"},
+      {u"selection forward", u"d", 1, u"a", u"xy", 1, 2, u"p"},
+      {u"selection backward", u"two", 3, u"two", u"b", 2, 1, u"ul"},
+      {u"element after the caret", u"a", 1, nullptr, nullptr, 0, 0, u"li"},
+      {u"the body", u"e", 1, u"text", u"e", 2, 2, u"body"},
+      {u"the document", u"xy", 3, nullptr, nullptr, 0, 0, u"html"},
+      {u"a cell", u"1", 1, nullptr, nullptr, 0, 0, u"td"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    ASSERT_NE(TextOf(c.Caret), nullptr);
+    editor->CarettoElement(TextOf(c.Caret), c.CaretChar, true, false);
+    TDocSelection* sel = Doc()->Selection;
+    sel->Clear();
+    if (c.SelStart) {
+      sel->SetStartElement(TextOf(c.SelStart));
+      sel->StartPos = c.StartPos;
+      sel->SetEndElement(TextOf(c.SelEnd));
+      sel->EndPos = c.EndPos;
+    }
+    TElement* element = ByTag(c.Tag);
+    ASSERT_NE(element, nullptr);
+    editor->History->AddState(element, eopOther);
+    const THtEditorState* s = editor->History->Last();
+    EXPECT_EQ(s->CaretPosition, editor->AbsoluteCaretPosition());
+    EXPECT_EQ(s->SelectionStart, sel->AbsoluteStart());
+    EXPECT_EQ(s->SelectionEnd, sel->AbsoluteEnd());
+    EXPECT_EQ(s->CurrentTagIndex, editor->Current()->IsLineElement() ? 0 : editor->Current()->AbsoluteTagIndex());
+    const int tagIndex = element == Doc() || element->Tag() == u"html" ? -1 : TagIndexOf(Body(), element);
+    EXPECT_EQ(s->TagIndex, tagIndex);
+    if (c.SelStart) EXPECT_GT(s->SelectionEnd, 0);
+  }
+}
+
+// The snapshot's walk of the document stops at the last place it needs: a
+// key typed near the top costs the same on a short page and on one a
+// hundred times as long, and a key at the end one walk of the page (three
+// before: caret, selection, element).
+TEST_F(HistoryTest, SnapshotWalkStopsAtItsLastPlace) {
+  auto page = [](int Paragraphs) {
+    String s = String(kFlat);
+    for (int i = 0; i < Paragraphs; ++i) s += u"<p>para <b>" + IntToStr(i) + u"</b> text</p>";
+    return s + u"</body></html>";
+  };
+  auto steps = [&](int Paragraphs, bool AtEnd) {
+    Load(page(Paragraphs));
+    int nodes = 0;
+    for (TElement* e = Doc(); e; e = e->NextElement()) ++nodes;
+    TElement* p = ByTag(u"p", AtEnd ? Paragraphs - 1 : 1);
+    editor->CarettoElement(static_cast<TElement*>(p->GetChild(0)), 3, true, false);
+    const int64_t before = SnapshotWalkSteps;
+    editor->DocChanged(p, eopTyping, true);
+    return std::make_pair(SnapshotWalkSteps - before, nodes);
+  };
+  const auto shortTop = steps(20, false), longTop = steps(2000, false);
+  EXPECT_GT(shortTop.first, 0);
+  EXPECT_EQ(shortTop.first, longTop.first);
+  const auto longEnd = steps(2000, true);
+  EXPECT_LE(longEnd.first, longEnd.second);
+  EXPECT_GT(longEnd.first, longEnd.second - 10);
 }
 
 TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {

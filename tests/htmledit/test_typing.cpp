@@ -1,6 +1,8 @@
 // Typing: characters into the caret text, new texts where it cannot take
 // them, auto-correction, and the relayout of only the caret's block.
 #include "edit_test_util.h"
+#include "htmldraw/layout/overflow.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -42,6 +44,17 @@ inline auto TCharCountingCanvas::StaticClass() noexcept -> const TCharCountingCa
   return &meta;
 }
 inline const TClass* TCharCountingCanvas::ClassType() const noexcept { return StaticClass(); }
+
+// Counts the style passes of the whole document.
+class TRestyleCountingDocument : public TCountingDocument {
+ public:
+  using TCountingDocument::TCountingDocument;
+  bool CalcStyle(TCSSStyleSheet* AStyles) override {
+    ++Restyles;
+    return TCountingDocument::CalcStyle(AStyles);
+  }
+  int Restyles = 0;
+};
 
 }  // namespace
 
@@ -275,6 +288,114 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       EXPECT_EQ(editor->Caret.X, caretX);
       EXPECT_EQ(editor->Caret.Y, caretY);
     }
+  }
+}
+
+// A key that makes a new text (after a link, with a pending style, with
+// tracked changes) styles the new text and its wrappers within their block,
+// not the whole document; what it gives must be what a whole style pass and
+// layout give.
+TEST_F(TypingTest, NewTextIsStyledWithinItsBlock) {
+  editor->DocumentClass = DocumentClassOf<TRestyleCountingDocument>();
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Text, Char;
+    std::function<void(THtmlEditor*)> Pending;
+    const char16_t* Expected;  // nil: not checked
+  } cases[] = {
+      {u"after a link", u"<p><a href=\"x\">link</a></p><p>b</p>", 0, 5, nullptr,
+       u"<p><a href=\"x\">link</a>x</p><p>b</p>"},
+      {u"pending bold", u"<p>ab</p><p>c</p>", 0, 2, [](THtmlEditor* E) { E->TextStyle.fBold = true; },
+       u"<p>a<b>x</b>b</p><p>c</p>"},
+      {u"bold switched off", u"<p><b>ab</b> c</p><p>d</p>", 0, 3, [](THtmlEditor* E) { E->TextStyle.fBold = false; },
+       u"<p><b>ab</b>x c</p><p>d</p>"},
+      {u"tracked", u"<p>ab</p><p>c</p>", 0, 2, [](THtmlEditor* E) { E->fTrackChanges = true; }, nullptr},
+      {u"in a list item", u"<ul><li><a href=\"x\">l</a></li></ul>", 0, 2, nullptr,
+       u"<ul><li><a href=\"x\">l</a>x</li></ul>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    editor->fTrackChanges = false;
+    // Bold text is twice as large, so a bold left unstyled shows in the boxes.
+    LoadBody(String(u"<style>b{font-size:32px}</style>") + c.Fixture);
+    Paint();
+    const String before = BodyHTML();
+    ASSERT_NE(Text(c.Text), nullptr);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    if (c.Pending) c.Pending(editor);
+    auto* doc = static_cast<TRestyleCountingDocument*>(Doc());
+    const int restyles = doc->Restyles;
+    editor->AddChar(u'x');
+    EXPECT_EQ(doc->Restyles - restyles, 0);
+    if (c.Expected) EXPECT_EQ(BodyHTML(), String(u"<style>b{font-size:32px}</style>") + c.Expected);
+    const std::string afterKey = BoxDump(Doc(), true);
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(afterKey, BoxDump(Doc(), true));
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+  editor->fTrackChanges = false;
+}
+
+// The paint after a key that laid out one block in place places the bars
+// and controls of that block alone; a whole layout, a scroll or another
+// selection places everything. Either way the bars stand where a full
+// update puts them.
+TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Caret;  // content of the caret text
+    int Char;
+    std::function<void(THtmlEditor*)> Then;  // after the key, before the paint
+    int Limited;
+  } cases[] = {
+      {u"key above the scroller", u"aaa", 2, nullptr, 1},
+      {u"key inside the scroller", u"two", 2, nullptr, 1},
+      {u"key wrapping its line", u"aa aa", 6, nullptr, 0},
+      {u"selection made", u"aaa", 2,
+       [](THtmlEditor* E) {
+         E->Doc()->Selection->SetStartElement(E->Current());
+         E->Doc()->Selection->StartPos = 1;
+         E->Doc()->Selection->SetEndElement(E->Current());
+         E->Doc()->Selection->EndPos = 3;
+       },
+       0},
+      {u"scroller scrolled", u"aaa", 2,
+       [](THtmlEditor* E) {
+         for (TElement* e = E->Doc(); e; e = e->NextElement())
+           if (e->OverflowData && e->OverflowData->VBar) e->OverflowData->VBar->SetValue(10);
+       },
+       0},
+  };
+  auto barOf = [&] {
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (e->OverflowData && e->OverflowData->VBar) {
+        TScrollBar* b = e->OverflowData->VBar;
+        return std::to_string(b->X()) + "," + std::to_string(b->Y()) + "," + std::to_string(b->Width()) + "," +
+               std::to_string(b->Height()) + (b->Visible() ? " shown" : " hidden");
+      }
+    return std::string("none");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(u"<p>aaa</p><div style=\"overflow:auto;height:40px\"><p>one</p><p>two</p><p>three</p></div>"
+             u"<p style=\"width:40px\">aa aa</p>");
+    Paint();
+    Paint();
+    ASSERT_NE(TextOf(c.Caret), nullptr);
+    editor->CarettoElement(TextOf(c.Caret), c.Char, true, false);
+    Paint();
+    const int64_t limited = LimitedPositionUpdates;
+    editor->AddChar(u'x');
+    if (c.Then) c.Then(editor);
+    Paint();
+    EXPECT_EQ(LimitedPositionUpdates - limited, c.Limited);
+    const std::string bar = barOf();
+    EXPECT_NE(bar, "none");
+    Doc()->UpdatePositions();
+    EXPECT_EQ(bar, barOf());
   }
 }
 

@@ -2,6 +2,11 @@
 
 #include "editor/htmledit/editor.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+#include "editor/htmledit/snapshotplaces.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/inline/textplaces.h"
 
 namespace ht {
 
@@ -24,7 +29,63 @@ void AcceptRestoredWord(THtmlEditor* Ed) {
   if (!word.empty()) HtLiveSpellChecker->AddWord(word);
 }
 
+// Where the places a snapshot records stand in the document: each
+// target's linear position (the sum of AbsolutePositionDelta before it)
+// and its count of tagged nodes from the root (the root not counted), found
+// in one walk from the root that stops at the last target. Undefined
+// (Found false) when a target lies in another tree or a node on the way is
+// not an element: the snapshot then asks each place on its own.
+class TDocumentPlaces {
+ public:
+  static constexpr int kMax = 5;
+  void Want(const TElement* E) {
+    if (!E) return;
+    for (int i = 0; i < Count; ++i)
+      if (Targets[i] == E) return;
+    Targets[Count++] = E;
+  }
+  bool Walk(THtDocument* Doc) {
+    for (int i = 0; i < Count; ++i)
+      if (const_cast<TElement*>(Targets[i])->Root() != Doc) return false;
+    int left = Count, pos = 0, tags = 0;
+    for (THtNode* n = Doc; n && left > 0; n = n->NextNode()) {
+      auto* e = ObjectAs<TElement>(n);
+      if (!e) return false;
+      ++SnapshotWalkSteps;
+      if (n != Doc && !n->Tag().empty()) ++tags;
+      for (int i = 0; i < Count; ++i)
+        if (Targets[i] == e) {
+          Position[i] = pos;
+          Tags[i] = tags;
+          --left;
+        }
+      pos += e->AbsolutePositionDelta();
+    }
+    return left == 0;
+  }
+  int PositionOf(const TElement* E) const { return Position[IndexOf(E)]; }
+  int TagsOf(const TElement* E) const { return Tags[IndexOf(E)]; }
+
+ private:
+  int IndexOf(const TElement* E) const {
+    int i = 0;
+    while (Targets[i] != E) ++i;
+    return i;
+  }
+  const TElement* Targets[kMax] = {};
+  int Position[kMax] = {}, Tags[kMax] = {};
+  int Count = 0;
+};
+
+// The linear position of Pos in E (a character index in a text).
+int PlaceIn(const TDocumentPlaces& Places, TElement* E, int Pos) {
+  if (auto* t = ObjectAs<TTextElement>(E)) return Places.PositionOf(E) + CharPositionInText(t, Pos);
+  return Places.PositionOf(E) + Pos;
+}
+
 }  // namespace
+
+int64_t SnapshotWalkSteps = 0;
 
 TElement* ElementByTagIndex(TElement* Body, int TagIndex) {
   if (!Body || TagIndex < 0) return nullptr;
@@ -49,25 +110,77 @@ int TagIndexOf(TElement* Body, const TElement* E) {
 
 // --- THtEditorState ---
 
+namespace {
+
+// A snapshot asked of the document itself holds the whole document (head
+// and styles included): the document it is restored into may have been
+// rebuilt without a body element of its own (a new or opened document).
+bool SnapshotsElement(THtmlEditor* E, TElement* Element) {
+  THtDocument* doc = E->Doc();
+  TElement* body = doc ? doc->Body() : nullptr;
+  return Element && doc && Element != doc && body && body != doc;
+}
+
+bool TakePlaces(THtEditorState& S, THtmlEditor* E, TElement* Element) {
+  THtDocument* doc = E->Doc();
+  if (!doc) return false;
+  TDocumentPlaces places;
+  TElement* current = E->Current();
+  places.Want(current);
+  TDocSelection* sel = doc->Selection;
+  const bool selection = sel && !sel->IsEmpty();
+  if (selection) {
+    places.Want(sel->RealStartElement());
+    places.Want(sel->RealEndElement());
+  }
+  const bool element = SnapshotsElement(E, Element);
+  if (element) {
+    places.Want(doc->Body());
+    places.Want(Element);
+  }
+  if (!places.Walk(doc)) return false;
+  if (current) {
+    auto* t = ObjectAs<TTextElement>(current);
+    S.CaretPosition = places.PositionOf(current) + E->Caret.CurrentChar - (t ? t->FirstChar() : 1);
+    if (!current->IsLineElement()) S.CurrentTagIndex = places.TagsOf(current);
+  }
+  if (selection) {
+    S.SelectionStart = PlaceIn(places, sel->RealStartElement(), sel->RealStartPos());
+    S.SelectionEnd = PlaceIn(places, sel->RealEndElement(), sel->RealEndPos());
+  }
+  S.TagIndex = -1;
+  if (element) {
+    TElement* body = doc->Body();
+    if (Element == body)
+      S.TagIndex = 0;
+    else if (!Element->Tag().empty() && places.TagsOf(Element) > places.TagsOf(body))
+      S.TagIndex = places.TagsOf(Element) - places.TagsOf(body);
+  }
+  return true;
+}
+
+void TakePlacesOneByOne(THtEditorState& S, THtmlEditor* E, TElement* Element) {
+  S.CaretPosition = E->GetAbsoluteCaretPosition();
+  THtDocument* doc = E->Doc();
+  if (doc && doc->Selection) {
+    S.SelectionStart = doc->Selection->AbsoluteStart();
+    S.SelectionEnd = doc->Selection->AbsoluteEnd();
+  }
+  S.TagIndex = -1;
+  if (SnapshotsElement(E, Element)) S.TagIndex = TagIndexOf(doc->Body(), Element);
+  if (TElement* c = E->Current(); c && !c->IsLineElement()) S.CurrentTagIndex = c->AbsoluteTagIndex();
+}
+
+}  // namespace
+
 THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) {
-  CaretPosition = E->GetAbsoluteCaretPosition();
+  if (!TakePlaces(*this, E, Element)) TakePlacesOneByOne(*this, E, Element);
   if (TTextElement* t = E->CurrentIsText() ? E->CurrentText() : nullptr)
     CaretAtStart = t->FirstChar() >= E->Caret.CurrentChar;
   THtDocument* doc = E->Doc();
-  if (doc && doc->Selection) {
-    SelectionStart = doc->Selection->AbsoluteStart();
-    SelectionEnd = doc->Selection->AbsoluteEnd();
-    CellMode = doc->Selection->CellMode;
-  }
+  if (doc && doc->Selection) CellMode = doc->Selection->CellMode;
   OffsetX = E->OffsetX;
   OffsetY = E->OffsetY;
-  TElement* body = doc ? doc->Body() : nullptr;
-  // A snapshot asked of the document itself holds the whole document (head
-  // and styles included): the document it is restored into may have been
-  // rebuilt without a body element of its own (a new or opened document).
-  TagIndex = -1;
-  if (Element && doc && Element != doc && body && body != doc) TagIndex = TagIndexOf(body, Element);
-  if (TElement* c = E->Current(); c && !c->IsLineElement()) CurrentTagIndex = c->AbsoluteTagIndex();
   if (!doc) return;
   ElementCode = TagIndex < 0 ? doc->InnerHTML() : Element->OuterHTML();
   if (TagIndex < 0) DocTag = doc->Tag();

@@ -12,6 +12,7 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/attributes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
@@ -54,6 +55,47 @@ bool IsLonePlaceholder(TElement* E) {
 }
 
 String Upper(Char C) { return String(1, static_cast<Char>(C - u'a' + u'A')); }
+
+// The document's change flag as the key found it: set then, it stands for
+// styles outside the new text's block, which take the whole pass. (Keys
+// come one at a time on the thread of the editor.)
+bool StylesPendingBeforeKey = true;
+
+// Counters restart with each pass of the whole document (footnotes
+// number from the start): a subtree holding one is styled with the rest.
+bool HoldsCounters(TElement* Root) {
+  for (TElement* e = Root; e; e = e->NextElement()) {
+    if (e != Root && !InDocument(e, Root)) break;
+    if (e->Flags.Contains(efHasCounters)) return true;
+  }
+  return false;
+}
+
+// The style pass of the document for Block and what it holds only: a new
+// text, and the inline elements a pending style wraps it in, change no
+// style outside their block. The whole document when a change from before
+// the key waits for its pass (Whole), indexes are stale or the block is
+// the body.
+void RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
+  if (Whole || !Block || Block == Doc || Block == Doc->Body() || !Block->Parent() || Doc->NeedReindex ||
+      !Block->Parent()->StyleCalculated() || HoldsCounters(Block)) {
+    Doc->RecalcStyles();
+    return;
+  }
+  TLockGuard lock(*Doc->StyleLock);
+  const bool wasInProgress = Doc->StyleInProgress;
+  Doc->StyleInProgress = true;
+  Block->SetStyleCalculated(false);
+  try {
+    Block->CalcStyle(Doc->Styles);
+  } catch (...) {
+    Doc->StyleInProgress = wasInProgress;
+    throw;
+  }
+  Doc->StyleInProgress = wasInProgress;
+  // Every change since the last pass lies in the block.
+  Doc->Changed = false;
+}
 
 }  // namespace
 
@@ -168,6 +210,10 @@ void THtmlEditor::RecalcBlock(TElement* E) {
         std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f) {
       FDoc->Recalc();
       FDoc->ResetCache();
+    } else {
+      // Nothing around the root moved: the next paint places the bars and
+      // controls of the root alone.
+      PositionsChangedWithin(FDoc, root);
     }
   }
   if (!fCurrent || fCaretDisabled) return;
@@ -184,6 +230,7 @@ void THtmlEditor::AddChar(Char Key) {
     // key: it is in the text already.
     if (FImeAdapter && FImeAdapter->MarkedText == String(1, Key)) return;
     if (DropStaleCaret()) return;
+    StylesPendingBeforeKey = FDoc->Changed;
     if (!fCurrent) CaretEnd();
     if (!fCurrent) return;
     if (IsHigh(Key)) {
@@ -340,10 +387,11 @@ void THtmlEditor::TypeIntoNewText(const String& Ins) {
 
 // A new text placed in the tree takes the typed characters and the caret.
 void THtmlEditor::FillTypedText(TTextElement* T, const String& Ins) {
-  FDoc->RecalcStyles();
+  const bool before = StylesPendingBeforeKey;
+  RestyleBlock(FDoc, static_cast<TElement*>(T->NearestBlockParent()), before);
   T->SetAndPrepareContent(Ins);
   ApplyTypingStyle(T);
-  FDoc->RecalcStyles();
+  RestyleBlock(FDoc, static_cast<TElement*>(T->NearestBlockParent()), before);
   SetCurrent(T);
   Caret.CurrentChar = 1;
 }

@@ -6,6 +6,7 @@
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/elementclasses.h"
 #include "htmlpars/treeepoch.h"
 #include "htmldraw/dom/document.h"
@@ -59,6 +60,7 @@ void TElement::AfterConstruction() {
 void TElement::BeforeDestruction() {
   Flags.Include(efDestroying);
   if (GWatches) TElementWatch::ElementGone(this);
+  ForgetPositions(this);
   if (Document && Document != this && !Document->Destroying()) Document->ElementDestroyed(this);
   delete std::exchange(LineBlocks, nullptr);
   FreeAndNil(SelfFlow);

@@ -10,6 +10,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/htglobal.h"
 #include "htmldraw/dom/scriptadapter.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -59,6 +60,7 @@ TRectF THtDocument::InitialOuterRect(float W) const {
 
 void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
+  PositionsChangedEverywhere(this);
   TFlagScope scope(Calculating, StyleInProgress);
   LayoutFonts = TLayoutFontMemo{};
   for (THtNode* n = this; n; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Flags.Include(efNeedRecalc);

@@ -14,6 +14,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -86,7 +87,10 @@ void TOverflowData::Change(TObject*) {
   if (VBar) FVOffset = RoundBar(VBar->Value());
   if (HBar) FHOffset = RoundBar(HBar->Value());
   if (!Element) return;
-  if (Element->Document) Element->Document->NeedRepaint = true;
+  if (Element->Document) {
+    Element->Document->NeedRepaint = true;
+    PositionsChangedEverywhere(Element->Document);
+  }
   Element->RunImmediateEvent(u"scroll");
 }
 

@@ -13,6 +13,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/table/tableelements.h"
 #include "htutils/strutils.h"
 
@@ -139,7 +140,7 @@ void THtDocument::PaintScene() {
     scene.Canvas = B->Canvas();
     scene.Bitmap = B;
   }
-  if (!Paged) UpdatePositions();
+  if (!Paged) UpdateDocumentPositions(this);
 
   const float savedX = FDocOffsetX, savedY = FDocOffsetY;
   scene.ClipRect = clip;

@@ -10,6 +10,7 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/layout/inline/textplaces.h"
 #include "htutils/faststring.h"
 #include "htutils/strutils.h"
 
@@ -612,13 +613,15 @@ String TTextElement::SelectedHTMLText() {
   return FullySelected() ? FContent : Copy(Text(), SelStart, SelEnd - SelStart + 1);
 }
 
-int TTextElement::AbsoluteCharPosition(int CharIndex) {
-  int pos = AbsoluteLinePosition();
-  const int i = LastStartingBefore(LineBlocks, CharIndex);
+int TTextElement::AbsoluteCharPosition(int CharIndex) { return AbsoluteLinePosition() + CharPositionInText(this, CharIndex); }
+
+int CharPositionInText(TTextElement* T, int CharIndex) {
+  int pos = 0;
+  const int i = LastStartingBefore(T->LineBlocks, CharIndex);
   if (i < 0) return pos;
-  for (int k = 0; k < i; ++k) pos += LineBlocks->GetBlock(k)->VisibleLength();
+  for (int k = 0; k < i; ++k) pos += T->LineBlocks->GetBlock(k)->VisibleLength();
   // A character no run shows (or one past the runs) stands after the run.
-  THtLineBlock* b = LineBlocks->GetBlock(i);
+  THtLineBlock* b = T->LineBlocks->GetBlock(i);
   return pos + std::clamp(CharIndex - b->Start, 0, b->VisibleLength());
 }
 

@@ -1,0 +1,143 @@
+#include "htmldraw/paint/positionupdates.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "base/threads.h"
+
+#include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
+
+namespace ht {
+
+namespace {
+
+// What the last position update saw: a later paint that sees the same may
+// limit its update to the subtrees laid out since.
+struct TSeen {
+  float OffsetX = 0, OffsetY = 0, Scale = 0;
+  const TElement *SelStart = nullptr, *SelEnd = nullptr;
+  int StartPos = 0, EndPos = 0;
+  bool CellMode = false, EnableSelection = false;
+  bool operator==(const TSeen&) const = default;
+};
+
+TSeen SeenIn(THtDocument* Doc) {
+  TSeen s;
+  s.OffsetX = Doc->FDocOffsetX;
+  s.OffsetY = Doc->FDocOffsetY;
+  s.Scale = Doc->Surface ? Doc->Surface->ScaleFactor() : 0;
+  s.EnableSelection = Doc->EnableSelection;
+  if (const TDocSelection* sel = Doc->Selection) {
+    s.SelStart = sel->StartElement;
+    s.SelEnd = sel->EndElement;
+    s.StartPos = sel->StartPos;
+    s.EndPos = sel->EndPos;
+    s.CellMode = sel->CellMode;
+  }
+  return s;
+}
+
+struct TPending {
+  THtDocument* Doc = nullptr;
+  TSeen Seen;
+  // Valid only while no change of anything else came since the update.
+  bool Limited = false;
+  std::vector<TElement*> Roots;
+};
+
+// A few subtrees at most between two paints; beyond, the whole document.
+constexpr size_t kMaxRoots = 8;
+
+// A document may be laid out on another thread than the one that paints
+// it: one list for all, under its lock. PendingCount lets the destruction
+// of elements skip the lock while no document is listed.
+TCriticalSection& PendingLock() {
+  static TCriticalSection* lock = new TCriticalSection();
+  return *lock;
+}
+std::vector<TPending>& Pending() {
+  static auto* list = new std::vector<TPending>();
+  return *list;
+}
+std::atomic<int> PendingCount{0};
+
+TPending* Find(const THtDocument* Doc) {
+  for (TPending& p : Pending())
+    if (p.Doc == Doc) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+int64_t LimitedPositionUpdates = 0;
+
+void PositionsChangedWithin(THtDocument* Doc, TElement* Root) {
+  TLockGuard lock(PendingLock());
+  TPending* p = Find(Doc);
+  if (!p || !p->Limited) return;
+  if (std::find(p->Roots.begin(), p->Roots.end(), Root) != p->Roots.end()) return;
+  if (p->Roots.size() >= kMaxRoots) {
+    p->Limited = false;
+    return;
+  }
+  p->Roots.push_back(Root);
+}
+
+void PositionsChangedEverywhere(THtDocument* Doc) {
+  if (PendingCount.load(std::memory_order_acquire) == 0) return;
+  TLockGuard lock(PendingLock());
+  if (TPending* p = Find(Doc)) {
+    p->Limited = false;
+    p->Roots.clear();
+  }
+}
+
+void ForgetPositions(TElement* E) {
+  if (PendingCount.load(std::memory_order_acquire) == 0) return;
+  TLockGuard lock(PendingLock());
+  std::vector<TPending>& pending = Pending();
+  for (size_t i = 0; i < pending.size(); ++i) {
+    TPending& p = pending[i];
+    if (p.Doc == E) {
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      PendingCount.store(static_cast<int>(pending.size()), std::memory_order_release);
+      return;
+    }
+    // A freed root may have held anything: the whole document next time.
+    if (std::find(p.Roots.begin(), p.Roots.end(), E) != p.Roots.end()) {
+      p.Limited = false;
+      p.Roots.clear();
+    }
+  }
+}
+
+void UpdateDocumentPositions(THtDocument* Doc) {
+  const TSeen seen = SeenIn(Doc);
+  bool limited;
+  std::vector<TElement*> roots;
+  {
+    TLockGuard lock(PendingLock());
+    TPending* p = Find(Doc);
+    if (!p) {
+      Pending().push_back(TPending{Doc});
+      PendingCount.store(static_cast<int>(Pending().size()), std::memory_order_release);
+      p = &Pending().back();
+    }
+    limited = p->Limited && p->Seen == seen;
+    // Taken before the update runs: a change it reports counts for the next.
+    roots = std::exchange(p->Roots, {});
+    p->Seen = seen;
+    p->Limited = true;
+  }
+  if (!limited) {
+    Doc->UpdatePositions();
+    return;
+  }
+  ++LimitedPositionUpdates;
+  for (TElement* r : roots) r->UpdatePositions();
+}
+
+}  // namespace ht

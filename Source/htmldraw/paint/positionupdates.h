@@ -1,0 +1,27 @@
+// The position update before a paint (scroll bars, native controls and
+// the selection marks of texts) walks the whole document. After an edit
+// that laid out one subtree in place and moved nothing around it, the next
+// paint updates that subtree alone; anything else (a whole layout, a
+// scroll, an animation step, another selection or offset) walks all.
+#pragma once
+
+#include <cstdint>
+
+namespace ht {
+
+class THtDocument;
+class TElement;
+
+// Root was laid out again in place; nothing outside it moved.
+void PositionsChangedWithin(THtDocument* Doc, TElement* Root);
+// Anything may have moved: the next paint updates the whole document.
+void PositionsChangedEverywhere(THtDocument* Doc);
+// E is being freed: no update may reach it.
+void ForgetPositions(TElement* E);
+// The update of the paint about to start.
+void UpdateDocumentPositions(THtDocument* Doc);
+// Paints whose update was limited to the subtrees laid out since the last
+// (counted work for tests).
+extern int64_t LimitedPositionUpdates;
+
+}  // namespace ht
