@@ -248,7 +248,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
       E->SetTag(UnlistedTag(E, fDefaultParaTag));
       list->Parent()->InsertBefore(list, E);
     }
-    list->Parent()->DeleteChild(list);
+    RemoveItemlessList(list);
     TElement* cell = E->Parent();
     if (IsCell(cell) && cell->Count() == 1) {
       JoinBlock(E, cell, nullptr, false);  // frees E
@@ -271,8 +271,8 @@ void THtmlEditor::OutdentBlock(TElement* E) {
     } else {
       E->SetTag(UnlistedTag(E, fDefaultParaTag));
       after->Parent()->InsertBefore(after, E);
-      if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
-      if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+      if (before->Countof(u"li") == 0) RemoveItemlessList(before);
+      if (after->Countof(u"li") == 0) RemoveItemlessList(after);
     }
   }
   E->StyleChanged(true);
@@ -435,8 +435,8 @@ bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
       if (n == Last) break;
       n = next;
     }
-    if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
-    if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+    if (before->Countof(u"li") == 0) RemoveItemlessList(before);
+    if (after->Countof(u"li") == 0) RemoveItemlessList(after);
   }
   if (IsCell(parent) && parent->Count() == 1 && parent->GetChild(0)->Tag() == u"p")
     JoinBlock(parent->GetChild(0), parent, nullptr, false);
