@@ -44,6 +44,12 @@ TEST_F(DeletionTest, Delete) {
        },
        u"<table><tbody><tr><td>&nbsp;</td></tr></tbody></table>", 1, u"\u00A0", 1},
       {u"CR without LF is one unit", u"<pre>a\rb</pre>", 0, 2, Del, u"<pre>ab</pre>", -1, nullptr, 1},
+      {u"only image of a list's only item", u"<p>a</p><ul><li><img src=\"x.png\"></li></ul><p>b</p>", -1, 0,
+       [](THtmlEditor* E) {
+         E->CarettoElement(E->Doc()->Body()->GetChild(1)->GetChild(0)->GetChild(0), 1, true, false);
+         Del(E);
+       },
+       u"<p>a</p><p>b</p>", -1, nullptr, 2},
       // The text comes from beside the list: Undo must give it back there.
       {u"text loose after a list joins its item", u"<ul><li>a</li></ul><!--c-->b<p>p</p>", 0, 2, Del,
        u"<ul><li>ab</li></ul><!--c--><p>p</p>", -1, nullptr, 1},

@@ -242,6 +242,14 @@ size_t CharUnits(const String& S, size_t I) {
                                                                                                               : 1;
 }
 
+// E is the only item of its list: removing E removes the list.
+bool IsOnlyItem(TElement* E) {
+  TElement* P = E->Parent();
+  const String& tag = E->Tag();
+  return (tag == u"li" && (P->Tag() == u"ol" || P->Tag() == u"ul") && P->Countof(u"li") == 1) ||
+         ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
@@ -276,7 +284,11 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
   P->DeleteChild(E);
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
-    if (AddHistory) DocChanged(P, eopOther, true);
+    // The snapshot holds what the item leaves behind: the list, or the
+    // list's parent when the list goes with its only item. One of the item
+    // itself would address, once it is gone, whatever follows it.
+    if (AddHistory && P->Parent())
+      DocChanged(IsOnlyItem(P) && P->Parent()->Parent() ? P->Parent()->Parent() : P->Parent(), eopOther, true);
     CleanupLists(P);
   } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
@@ -294,10 +306,7 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
 void THtmlEditor::CleanupLists(TElement* E) {
   if (!E || !E->Parent() || !FDoc) return;
   TElement* P = E->Parent();
-  const String& tag = E->Tag();
-  const bool lastItem =
-      (tag == u"li" && (P->Tag() == u"ol" || P->Tag() == u"ul") && P->Countof(u"li") == 1) ||
-      ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
+  const bool lastItem = IsOnlyItem(E);
   if (lastItem && !blocktree::HoldsMoreThanItems(P)) {
     CleanupLists(P);
     return;
