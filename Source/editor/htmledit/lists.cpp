@@ -286,9 +286,11 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
   TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
   if (IsCell(E)) {
+    // In the cell first: what moves into an element takes its document,
+    // and an element freed without one tells nobody that it goes.
     TElement* li = FDoc->CreateElement(u"li");
-    while (E->Count() > 0) li->Add(E->GetChild(0));
     E->Add(li);
+    while (E->Count() > 1) li->Add(E->GetChild(0));
     E = li;
   }
   E->SetTag(u"li");
