@@ -129,7 +129,9 @@ void SelectCells(THtmlEditor* Ed, TInput& In) {
 
 void PlaceCaret(THtmlEditor* Ed, TInput& In) {
   std::vector<TElement*> lines = All(Ed->Doc(), IsLine);
-  if (!lines.empty()) Ed->CarettoElement(lines[In.Next() % lines.size()], In.Next() % 8, true, false);
+  if (lines.empty()) return;
+  TElement* line = lines[In.Next() % lines.size()];
+  Ed->CarettoElement(line, In.Next() % 8, true, false);
 }
 
 constexpr int kOps = 27;
@@ -151,7 +153,9 @@ bool Step(THtmlEditor* Ed, TInput& In) {
     case 4: Ed->UnMergeSelectedCell(); break;
     case 5: {
       std::vector<TTableElement*> tables = Tables(Ed->Doc());
-      if (!tables.empty()) Ed->DeleteTableRow(tables[In.Next() % tables.size()], static_cast<int>(In.Next() % 8) - 1);
+      if (tables.empty()) break;
+      TTableElement* table = tables[In.Next() % tables.size()];
+      Ed->DeleteTableRow(table, static_cast<int>(In.Next() % 8) - 1);
       break;
     }
     case 6: Ed->fTrackChanges = !Ed->fTrackChanges; break;
@@ -168,7 +172,11 @@ bool Step(THtmlEditor* Ed, TInput& In) {
     case 17: Ed->SetVerticalAlignment(In.Pick(kVAlign)); break;
     case 18: Ed->SetLineHeight(In.Pick(kHeight)); break;
     case 19: Ed->SetHeaderLevel(static_cast<int>(In.Next() % 9) - 1); break;
-    case 20: Ed->SetListStyle(In.Pick(kList), In.Pick(kListType)); break;
+    case 20: {
+      const char16_t* list = In.Pick(kList);
+      Ed->SetListStyle(list, In.Pick(kListType));
+      break;
+    }
     case 21: Ed->IncreaseIdent(); break;
     case 22: Ed->DecreaseIdent(); break;
     case 23: Ed->MakeList(In.Pick(kList), nullptr); break;

@@ -103,7 +103,11 @@ void SetStyle(THtmlEditor* Ed, TInput& In) {
     case 7: s.SetBGColor(static_cast<uint32_t>(In.Next()) << 24 | 0x00FF00u); break;
     case 8: s.SetFontName(In.Pick(kFonts)); break;
     case 9: s.SetFontSize(static_cast<float>(In.Next()) / 3); break;
-    case 10: s.SetFontSizeValue(static_cast<float>(In.Next()) / 7, static_cast<TMeasureUnit>(In.Next() % 12)); break;
+    case 10: {
+      const float size = static_cast<float>(In.Next()) / 7;
+      s.SetFontSizeValue(size, static_cast<TMeasureUnit>(In.Next() % 12));
+      break;
+    }
     case 11: s.SetTextTransform(static_cast<TCSSTextTransform>(In.Next() % 4)); break;
     default: s.SetAlignment(static_cast<THAlign>(In.Next() % 8)); break;
   }
@@ -115,8 +119,16 @@ void Step(THtmlEditor* Ed, TInput& In) {
     case 1: SelectRandomly(Ed, In); break;
     case 2:
     case 3: SetStyle(Ed, In); break;
-    case 4: Ed->TagSelection(In.Pick(kTags), In.Pick(kAttributes)); break;
-    case 5: Ed->UntagSelection(In.Pick(kTags), In.Pick(kAttributes)); break;
+    case 4: {
+      const char16_t* tag = In.Pick(kTags);
+      Ed->TagSelection(tag, In.Pick(kAttributes));
+      break;
+    }
+    case 5: {
+      const char16_t* tag = In.Pick(kTags);
+      Ed->UntagSelection(tag, In.Pick(kAttributes));
+      break;
+    }
     case 6: Ed->SetSelectionCSS(In.Pick(kCSS)); break;
     case 7: Ed->SetSelectionCase(static_cast<TTextCaseAction>(In.Next() % 5)); break;
     case 8: Ed->ClearSelectionFormatting(); break;

@@ -58,7 +58,9 @@ inline void StartOnce() {
   (void)started;
 }
 
-// The command bytes; reading past the end gives zeros.
+// The command bytes; reading past the end gives zeros. Compilers order
+// the arguments of one call differently: read each byte in a statement of
+// its own so that an input replays the same steps with every compiler.
 struct TInput {
   const uint8_t* P;
   size_t N, I = 0;

@@ -44,6 +44,15 @@ TEST_F(DeletionTest, Delete) {
        },
        u"<table><tbody><tr><td>&nbsp;</td></tr></tbody></table>", 1, u"\u00A0", 1},
       {u"CR without LF is one unit", u"<pre>a\rb</pre>", 0, 2, Del, u"<pre>ab</pre>", -1, nullptr, 1},
+      {u"only image of a list's only item", u"<p>a</p><ul><li><img src=\"x.png\"></li></ul><p>b</p>", -1, 0,
+       [](THtmlEditor* E) {
+         E->CarettoElement(E->Doc()->Body()->GetChild(1)->GetChild(0)->GetChild(0), 1, true, false);
+         Del(E);
+       },
+       u"<p>a</p><p>b</p>", -1, nullptr, 2},
+      // The text comes from beside the list: Undo must give it back there.
+      {u"text loose after a list joins its item", u"<ul><li>a</li></ul><!--c-->b<p>p</p>", 0, 2, Del,
+       u"<ul><li>ab</li></ul><!--c--><p>p</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
@@ -57,6 +66,8 @@ TEST_F(DeletionTest, Backspace) {
       {u"rule before the paragraph", u"<p>a</p><hr><p>b</p>", 1, 1, Back, u"<p>a</p><p>b</p>", -1, u"b", 1},
       {u"first of several items", u"<ul><li>a</li><li>b</li></ul>", 0, 1, Back, u"a<ul><li>b</li></ul>", -1, nullptr,
        1},
+      {u"text loose after a nested list", u"<ul><li>a<ol><li>b</li></ol></li></ul>c", 2, 1, Back,
+       u"<ul><li>a<ol><li>bc</li></ol></li></ul>", 2, u"b", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
@@ -102,6 +113,42 @@ TEST_F(DeletionTest, RemovingLastItemsRemovesTheList) {
   editor->CleanupLists(ByTag(u"li"));
   editor->CleanupLists(ByTag(u"dd"));
   EXPECT_EQ(BodyHTML(), u"<p>a</p>");
+}
+
+// Content the parser left loose in a list (a stray inline element or
+// text beside the items) is no item: when the last item goes, it takes
+// the list's place instead of going with it, and reads back the same.
+TEST_F(DeletionTest, RemovingTheLastItemKeepsWhatElseTheListHolds) {
+  // As its callers do, a snapshot of what the removal changes first.
+  auto cleanup = [this](const char16_t* Tag, int N = 0) {
+    return [this, Tag, N](THtmlEditor* E) {
+      TElement* item = ByTag(Tag, N);
+      E->DocChanged(item->Parent()->Parent(), eopOther, true);
+      E->CleanupLists(item);
+    };
+  };
+  auto outdent = [](THtmlEditor* E) { E->DecreaseIdent(); };
+  auto unlist = [](THtmlEditor* E) { E->UnListSelection(); };
+  const EditCase cases[] = {
+      {u"an element before the item", u"<ul><b>x</b><li>a</li></ul><p>p</p>", 2, 1, cleanup(u"li"),
+       u"<b>x</b><p>p</p>", -1, nullptr, 1},
+      {u"text after the item", u"<p>p</p><ol><li>a</li>y</ol>", 0, 1, cleanup(u"li"), u"<p>p</p>y", -1, nullptr, 1},
+      {u"a nested list", u"<ul><li>o<ul><li>a</li><i>z</i></ul></li></ul>", 0, 1, cleanup(u"li", 1),
+       u"<ul><li>o<i>z</i></li></ul>", -1, nullptr, 1},
+      {u"a definition list", u"<p>p</p><dl><dd>d</dd><b>x</b></dl>", 0, 1, cleanup(u"dd"), u"<p>p</p><b>x</b>", -1,
+       nullptr, 1},
+      {u"outdenting the only item", u"<ul><b>x</b><li>a</li></ul>", 1, 1, outdent, u"<p>a</p><b>x</b>", -1, nullptr,
+       1},
+      {u"outdenting the last item of a nested list", u"<ul><li>o<ul><i>z</i><li>a</li></ul></li></ul>", 2, 1,
+       outdent, u"<ul><li>o<i>z</i></li><li>a</li></ul>", -1, nullptr, 1},
+      {u"unlisting the items after it", u"<ul><b>x</b><li>a</li><li>b</li></ul>", 1, 1, unlist,
+       u"<b>x</b><p>a</p><ul><li>b</li></ul>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) {
+    Run(c);
+    LoadBody(c.Expected);
+    EXPECT_EQ(BodyHTML(), String(c.Expected)) << StringToUTF8(c.Name);
+  }
 }
 
 TEST_F(DeletionTest, BackspaceAtDocumentStartDeletesOnlyAnEmptyParagraph) {

@@ -1,6 +1,7 @@
 // Lists and indentation: nesting items, quoting blocks, taking items out
 // of their lists, making lists, and the typing and Backspace paths that
 // reach them.
+#include "editor/htmledit/editpredicates.h"
 #include "format_test_util.h"
 
 namespace ht::test {
@@ -151,6 +152,20 @@ TEST_F(ListsTest, MakeList) {
        u"<table><tbody><tr><td><ul><li>a</li></ul></td></tr></tbody></table>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
+}
+
+// The content of a cell made a list item moves into an item that is in
+// the document already: an element moved into a detached one kept no
+// document, so freeing it later (Undo) told the editor nothing and the
+// editor's block highlight pointed at freed memory.
+TEST_F(ListsTest, ContentOfACellMadeAnItemStaysInTheDocument) {
+  LoadBody(u"<table><tr><td>a<b>b<i>c</i></b></td></tr></table>");
+  editor->CarettoElement(Text(0), 1, true, false);
+  editor->MakeList(u"ul", nullptr);
+  ASSERT_EQ(BodyHTML(), u"<table><tbody><tr><td><ul><li>a<b>b<i>c</i></b></li></ul></td></tr></tbody></table>");
+  TElement* li = ByTag(u"li");
+  for (TElement* e = li; e && InDocument(e, li); e = e->NextElement())
+    EXPECT_EQ(e->Document, Doc()) << StringToUTF8(e->Tag());
 }
 
 TEST_F(ListsTest, TwoParagraphsOneAfterTheOtherGiveOneList) {

@@ -90,6 +90,23 @@ bool RetagReadsBack(TElement* E, const String& Tag) {
   return true;
 }
 
+bool HoldsMoreThanItems(TElement* List) {
+  for (int i = 0, n = List->Count(); i < n; ++i) {
+    TElement* c = List->GetChild(i);
+    if (c->IsText() ? !IsBlankText(static_cast<TTextElement*>(c)->Content())
+                    : c->Tag() != u"li" && c->Tag() != u"dt" && c->Tag() != u"dd")
+      return true;
+  }
+  return false;
+}
+
+void RemoveItemlessList(TElement* List) {
+  TElement* parent = List->Parent();
+  if (!parent) return;
+  if (HoldsMoreThanItems(List)) static_cast<THtmlNode*>(List)->MoveChildrentoParent(true);
+  parent->DeleteChild(List);
+}
+
 }  // namespace blocktree
 
 using namespace blocktree;

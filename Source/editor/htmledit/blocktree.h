@@ -49,6 +49,12 @@ void SetDeclaration(TElement* E, const String& Prop, const String& Value);
 bool RetagReadsBack(TElement* E, const String& Tag);
 // Whether a paragraph among Parent's children reads back there.
 bool ParagraphStaysIn(const TElement* Parent);
+// Whether List holds anything besides items and blank text.
+bool HoldsMoreThanItems(TElement* List);
+// Removes a list whose items are gone. Content loose in it (a stray
+// inline element or text, kept by the parser as the list's own child)
+// takes the list's place, so nothing but the list itself is lost.
+void RemoveItemlessList(TElement* List);
 // A style attribute left without declarations goes.
 void DropEmptyStyleAttribute(TElement* E);
 

@@ -4,6 +4,7 @@
 // never merged, and the caret leaves what is removed first.
 #include <algorithm>
 
+#include "editor/htmledit/blocktree.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
@@ -241,6 +242,14 @@ size_t CharUnits(const String& S, size_t I) {
                                                                                                               : 1;
 }
 
+// E is the only item of its list: removing E removes the list.
+bool IsOnlyItem(TElement* E) {
+  TElement* P = E->Parent();
+  const String& tag = E->Tag();
+  return (tag == u"li" && (P->Tag() == u"ol" || P->Tag() == u"ul") && P->Countof(u"li") == 1) ||
+         ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
@@ -275,7 +284,11 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
   P->DeleteChild(E);
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
-    if (AddHistory) DocChanged(P, eopOther, true);
+    // The snapshot holds what the item leaves behind: the list, or the
+    // list's parent when the list goes with its only item. One of the item
+    // itself would address, once it is gone, whatever follows it.
+    if (AddHistory && P->Parent())
+      DocChanged(IsOnlyItem(P) && P->Parent()->Parent() ? P->Parent()->Parent() : P->Parent(), eopOther, true);
     CleanupLists(P);
   } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
@@ -293,12 +306,8 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
 void THtmlEditor::CleanupLists(TElement* E) {
   if (!E || !E->Parent() || !FDoc) return;
   TElement* P = E->Parent();
-  const String& tag = E->Tag();
-  if (tag == u"li" && (P->Tag() == u"ol" || P->Tag() == u"ul") && P->Countof(u"li") == 1) {
-    CleanupLists(P);
-    return;
-  }
-  if ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1) {
+  const bool lastItem = IsOnlyItem(E);
+  if (lastItem && !blocktree::HoldsMoreThanItems(P)) {
     CleanupLists(P);
     return;
   }
@@ -316,6 +325,7 @@ void THtmlEditor::CleanupLists(TElement* E) {
   }
   if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
   P->DeleteChild(E);
+  if (lastItem) blocktree::RemoveItemlessList(P);
   SetModified(true);
 }
 
@@ -595,11 +605,15 @@ void THtmlEditor::JoinNextLine(TTextElement* T) {
   if (next && BlockOf(next) == block) {
     DeleteChar(next, ObjectAs<TTextElement>(next) ? static_cast<TTextElement*>(next)->FirstChar() : 1);
   } else if (next && block) {
-    DocChanged(block->Parent() ? block->Parent() : FDoc->Body(), eopOther, true);
     TElement* start = next;
     const TDisplayStyle pd = DisplayOf(next->Parent());
     if ((pd == dsInline) && !InDocument(T, next->Parent())) start = next->Parent();
     TElement* source = start->Parent();
+    // The snapshot holds the lines' old place too: a text loose beside the
+    // list whose item takes it lies outside the item's list.
+    TElement* scope = block->Parent() ? block->Parent() : FDoc->Body();
+    while (source && scope->Parent() && !InDocument(source, scope)) scope = scope->Parent();
+    DocChanged(scope, eopOther, true);
     TElement* after = T;
     while (after->Parent() && after->Parent() != block) after = after->Parent();
     for (TElement* n = start; n;) {

@@ -248,7 +248,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
       E->SetTag(UnlistedTag(E, fDefaultParaTag));
       list->Parent()->InsertBefore(list, E);
     }
-    list->Parent()->DeleteChild(list);
+    RemoveItemlessList(list);
     TElement* cell = E->Parent();
     if (IsCell(cell) && cell->Count() == 1) {
       JoinBlock(E, cell, nullptr, false);  // frees E
@@ -271,8 +271,8 @@ void THtmlEditor::OutdentBlock(TElement* E) {
     } else {
       E->SetTag(UnlistedTag(E, fDefaultParaTag));
       after->Parent()->InsertBefore(after, E);
-      if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
-      if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+      if (before->Countof(u"li") == 0) RemoveItemlessList(before);
+      if (after->Countof(u"li") == 0) RemoveItemlessList(after);
     }
   }
   E->StyleChanged(true);
@@ -286,9 +286,11 @@ bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) 
   TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
   if (IsCell(E)) {
+    // In the cell first: what moves into an element takes its document,
+    // and an element freed without one tells nobody that it goes.
     TElement* li = FDoc->CreateElement(u"li");
-    while (E->Count() > 0) li->Add(E->GetChild(0));
     E->Add(li);
+    while (E->Count() > 1) li->Add(E->GetChild(0));
     E = li;
   }
   E->SetTag(u"li");
@@ -435,8 +437,8 @@ bool THtmlEditor::UnListRange(TElement* First, TElement* Last) {
       if (n == Last) break;
       n = next;
     }
-    if (before->Countof(u"li") == 0) before->Parent()->DeleteChild(before);
-    if (after->Countof(u"li") == 0) after->Parent()->DeleteChild(after);
+    if (before->Countof(u"li") == 0) RemoveItemlessList(before);
+    if (after->Countof(u"li") == 0) RemoveItemlessList(after);
   }
   if (IsCell(parent) && parent->Count() == 1 && parent->GetChild(0)->Tag() == u"p")
     JoinBlock(parent->GetChild(0), parent, nullptr, false);
