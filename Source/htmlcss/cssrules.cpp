@@ -289,6 +289,9 @@ bool PrepareCSSValue(TCSSValue& V, const TCSSPropRec* Known) {
         first.Color = 0;
         return true;
       }
+      // A length or a percentage of vertical-align keeps its number (which
+      // shares the keyword's field).
+      if (id == cspVerticalAlign && (first.CType == ctDimension || first.CType == ctPercentage)) return true;
       int k = V.Prop->KeywordValue(first.Name);
       first.Color = static_cast<uint32_t>(k);
       return !(k == CSSUnknownKeyword && id == cspFontWeight);

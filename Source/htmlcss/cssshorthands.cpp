@@ -94,8 +94,12 @@ bool IsWeightNumber(const TCSSToken& T) {
 }
 
 bool DropsUnknownKeyword(const TCSSValue& V) {
-  return V.Prop && V.Prop->PropType == cptEnum && !V.Tokens.empty() &&
-         V.Tokens[0].Color == static_cast<uint32_t>(CSSUnknownKeyword) && V.Prop->ID != cspFontWeight;
+  if (!V.Prop || V.Prop->PropType != cptEnum || V.Tokens.empty() || V.Prop->ID == cspFontWeight) return false;
+  // vertical-align also takes a length or a percentage (its number stays
+  // where a keyword's value would be).
+  const TCSSTokenType t = V.Tokens[0].CType;
+  if (V.Prop->ID == cspVerticalAlign && (t == ctDimension || t == ctPercentage)) return false;
+  return V.Tokens[0].Color == static_cast<uint32_t>(CSSUnknownKeyword);
 }
 
 }  // namespace

@@ -120,14 +120,49 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
 // Pages of the box comparison set laid out under the pinned fonts: each box
 // lands where a browser puts it (its numbers, within half a pixel), once
 // the engine's designed differences are allowed for. Each case guards one
-// layout rule.
+// layout rule. kAny leaves a measure unchecked: a text's own width, or an
+// inline box's content height (the font's line height here, ascent plus
+// descent in the browser), or a width that waits on another rule.
+constexpr float kAny = -1e9f;
+
 TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
   struct Case {
     const char* Page;
     const char* Path;
     float X, Y, W, H;
+    float Tolerance = 0.5f;
   };
   const Case cases[] = {
+      // Sub and super move the baseline by a share of the parent's font
+      // size, and the line grows to hold them with their half-leading.
+      {"valign-super-sub", "body[1]/p[1]", 8, 24, 784, 40.52f},
+      {"valign-super-sub", "body[1]/p[1]/span[1]", kAny, 30, kAny, kAny},
+      {"valign-super-sub", "body[1]/p[1]/span[2]", kAny, 40.52f, kAny, kAny},
+      {"valign-super-sub", "body[1]/p[2]", 8, 80.52f, 784, 21.19f},
+      {"valign-super-sub", "body[1]/p[2]/sub[1]", kAny, 86.70f, kAny, 15},
+      {"valign-super-sub", "body[1]/p[3]", 8, 117.70f, 784, 22.33f},
+      {"valign-super-sub", "body[1]/p[3]/sup[1]", kAny, 117.70f, kAny, 15},
+      // A length raises, a percentage of the line-height too.
+      {"valign-length", "body[1]/div[1]", 8, 8, 784, 32},
+      {"valign-length", "body[1]/div[1]/span[1]", kAny, 12, kAny, kAny},
+      {"valign-length", "body[1]/div[1]/span[2]", kAny, 22, kAny, kAny},
+      {"valign-length", "body[1]/div[1]/span[3]", kAny, 8, kAny, kAny},
+      // text-top and text-bottom align with the parent's text.
+      {"valign-text-top", "body[1]/div[1]/span[1]", kAny, 34, kAny, 11},
+      {"valign-text-top", "body[1]/div[1]/span[2]", kAny, 40, kAny, 11},
+      // In standards mode a line starts from its block's font: a picture
+      // on the baseline has the font's descent below it.
+      {"images-sizes", "body[1]/p[1]", 8, 24, 784, 54},
+      {"images-sizes", "body[1]/div[1]/img[1]", 8, 94, 40, 40},
+      // A bordered inline box that wraps: each part of it lies around its
+      // own line's text.
+      // (Its content area is the font's line height here, a pixel more
+      // than the browser's ascent plus descent.)
+      {"inline-border", "body[1]/p[1]/span[1]", 8, 6, 195, 39, 1.0f},
+      // A row group spans its rows (their width waits on the rows leaving
+      // the table's outer spacing).
+      {"tables-separate", "body[1]/table[1]/tbody[1]", kAny, 16, kAny, 20},
+      {"tables-separate", "body[1]/table[2]/tbody[1]", kAny, 47, kAny, 46},
       // A normal line is ascent, descent and line gap each on whole pixels.
       {"inline-lineheight", "body[1]/div[1]", 8, 8, 784, 90},
       {"inline-lineheight", "body[1]/div[3]", 8, 128, 784, 36},
@@ -182,10 +217,10 @@ TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
     float x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(boxes.c_str() + at + key.size(), "%f %f %f %f", &x, &y, &w, &h), 4) << c.Path;
     const std::string what = std::string(c.Page) + " " + c.Path;
-    EXPECT_NEAR(x, c.X, 0.5) << what;
-    EXPECT_NEAR(y, c.Y, 0.5) << what;
-    EXPECT_NEAR(w, c.W, 0.5) << what;
-    EXPECT_NEAR(h, c.H, 0.5) << what;
+    const float got[] = {x, y, w, h}, want[] = {c.X, c.Y, c.W, c.H};
+    for (int i = 0; i < 4; ++i) {
+      if (want[i] != kAny) EXPECT_NEAR(got[i], want[i], c.Tolerance) << what << " measure " << i;
+    }
   }
 }
 

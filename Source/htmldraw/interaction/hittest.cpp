@@ -196,7 +196,13 @@ TPoint TElement::ClienttoDocument(const TPoint& p) {
 }
 
 TRectF TElement::GetBoundingClientRect() {
-  const TRectF b = BorderRect();
+  TRectF b = BorderRect();
+  // A row group's own box is folded to its table's content origin (its rows
+  // are placed in the table's content box); it shows where its rows are.
+  if (FStyle && FStyle->fDisplay == dsTableRowGroup && SelfFlow) {
+    const TRectF& rows = SelfFlow->ContentRect;
+    if (rows.Left <= rows.Right && rows.Top <= rows.Bottom) b = rows;
+  }
   const float l = SurfaceLeft(), t = SurfaceTop();
   TRectF r{b.Left + l, b.Top + t, b.Right + l, b.Bottom + t};
   for (TElement* e = this; e; e = e->Parent())

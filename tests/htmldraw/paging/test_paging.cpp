@@ -345,8 +345,9 @@ TEST_F(Paging, FootnotesGrowTheBottomMarginAndMoveTheFooter) {
   const auto [bottom0, y0] = footer(0);
   const auto [bottom2, y2] = footer(2);
   EXPECT_EQ(bottom0, 16);  // the footer's height
-  EXPECT_EQ(bottom2, 16 + 2 * 16);
-  // The content area ends 32 px higher; the footer sits 32 px below it.
+  // Each note is a line of 16 px grown by its raised call marker.
+  EXPECT_EQ(bottom2, 16 + 2 * 21);
+  // The content area ends the notes' height higher; the footer stays below it.
   EXPECT_EQ(y2, y0);
   EXPECT_EQ(y0, 1123 - 16);
 }

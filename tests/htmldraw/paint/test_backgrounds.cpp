@@ -49,9 +49,9 @@ TEST_F(BackgroundTest, InlineFragmentsAreInsetByHalfTheBorders) {
       u"<div style='width:50px;font-size:20px'><span style='background:red;border:2px solid blue'>aaa bbb "
       u"ccc</span></div>");
   EXPECT_EQ(ProbeLines(log, {"FillPath brush=FFFF0000"}),
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,-1 L 31,-1 L 31,17 L 1,17 Z\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,17 L 29,17 L 29,35 L 1,35 Z\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,37 L 31,37 L 31,55 L 1,55 Z");
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,-1 L 31,-1 L 31,21 L 1,21 Z\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,19 L 29,19 L 29,41 L 1,41 Z\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 1,39 L 31,39 L 31,61 L 1,61 Z");
 }
 
 TEST_F(BackgroundTest, CanvasOwners) {

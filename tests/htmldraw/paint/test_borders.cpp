@@ -150,7 +150,8 @@ TEST_F(BorderTest, SmoothingIsRestoredWhenPaintingRaises) {
 }
 
 // An inline box wrapped over three lines: the left side only on the first
-// fragment, the right side only on the last, top and bottom on each.
+// fragment, the right side only on the last, top and bottom on each; each
+// fragment lies around its own line's text, borders below the content.
 TEST_F(BorderTest, InlineBoxOverThreeLines) {
   const std::string log = Shapes(
       Paint(u"<div style='width:20px;font:10px Arial'><span style='border:2px solid red'>bb cc dd</span></div>"));
@@ -169,13 +170,13 @@ TEST_F(BorderTest, InlineBoxOverThreeLines) {
   // line. Last: top, right, bottom.
   EXPECT_EQ(ProbeLines(log, {"FillPath", "DrawLine"}),
             "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-2.5 L 12,-2.5 L 12,0 L 2,0 L 0,-2\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,8.5 L 2,6 L 12,6 L 12,8.5 L 0,8.5\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-2.5 L 2,0 L 2,6 L 0,8.5 L 0,-2.5\n"
-            "DrawLine pen=FFFF0000/2/hpsSolid (0,7)-(10,7)\n"
-            "DrawLine pen=FFFF0000/2/hpsSolid (0,15)-(10,15)\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,15.5 L 12,15.5 L 10,18 L 0,18 L 0,16\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 12,16 L 12,26 L 10,24 L 10,18 L 12,16\n"
-            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,26.5 L 0,24 L 10,24 L 12,26.5 L 0,26.5");
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,12.5 L 2,10 L 12,10 L 12,12.5 L 0,12.5\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-2.5 L 2,0 L 2,10 L 0,12.5 L 0,-2.5\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,9)-(10,9)\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,21)-(10,21)\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,17.5 L 12,17.5 L 10,20 L 0,20 L 0,18\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 12,18 L 12,32 L 10,30 L 10,20 L 12,18\n"
+            "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,32.5 L 0,30 L 10,30 L 12,32.5 L 0,32.5");
 }
 
 TEST_F(BorderTest, ColumnRules) {

@@ -14,11 +14,14 @@
 #include "htcanvas/attributes.h"
 #include "htcanvas/hyphenation.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/cssrules.h"
 #include "htmlcss/floatmap.h"
+#include "htmlcss/measure.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -221,8 +224,22 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   Size.Outer = std::max(Size.Outer, text ? (textHeight > 0 ? textHeight : Run->LogicalHeight)
                                          : std::min(e->CalcHeight(), 1e9f));
   const bool boxLike = !text && InlineBlockLike(DisplayOf(e));
+  const float raise = BaselineRaise(Run);
+  THtFont* parentFont = nullptr;
   switch (Run->VAlign) {
     case vaBaseLine:
+    case vaSub:
+    case vaSuper:
+      if (raise != 0) {
+        // A raised or lowered run reaches as far as its own half-leading
+        // takes it from its shifted baseline.
+        const float leading = text && declared.Box > 0 ? (declared.Box - Run->LogicalHeight) / 2 : 0;
+        Size.RaisedAbove =
+            std::max(Size.RaisedAbove, Run->Ascent + leading + raise + (boxLike ? e->MarginTop : 0));
+        Size.RaisedBelow =
+            std::max(Size.RaisedBelow, Run->Descent() + leading - raise + (boxLike ? e->MarginBottom : 0));
+        break;
+      }
       Size.Ascent = std::max(Size.Ascent, Run->Ascent);
       Size.Descent = std::max(Size.Descent, Run->Descent());
       if (boxLike) {
@@ -231,23 +248,19 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
       }
       break;
     case vaBottom:
-    case vaTextBottom:
       if (boxLike) Size.BelowBottom = std::max(Size.BelowBottom, e->MarginBottom);
       break;
-    case vaSub:
-      if (text) {
-        Size.Ascent = std::max(Size.Ascent, Run->Ascent);
-        Size.Descent = std::max(Size.Descent, Run->Descent() + Run->LogicalHeight / 4);
-      }
-      break;
-    case vaSuper:
-      if (text) {
-        Size.Ascent = std::max(Size.Ascent, Run->Ascent + Run->LogicalHeight / 4);
-        Size.Descent = std::max(Size.Descent, Run->Descent());
-      }
+    case vaTextBottom:
+      // Its bottom on the parent's text bottom: what is taller reaches up.
+      if (boxLike) Size.BelowBottom = std::max(Size.BelowBottom, e->MarginBottom);
+      if ((parentFont = AlignParentFont(Run)))
+        Size.RaisedAbove = std::max(Size.RaisedAbove, Run->LogicalHeight - parentFont->Descent);
       break;
     case vaTextTop:
+      // Its top on the parent's text top: what is taller reaches down.
       if (boxLike) Size.AboveTop = std::max(Size.AboveTop, e->MarginTop);
+      if ((parentFont = AlignParentFont(Run)))
+        Size.RaisedBelow = std::max(Size.RaisedBelow, Run->LogicalHeight - parentFont->Ascent);
       break;
     default:
       break;
@@ -258,6 +271,75 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   L->Height = Size.InnerHeight();
   if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
   return true;
+}
+
+// S's own vertical-align when it is a length or a percentage (of the
+// line-height).
+static bool AlignLength(TBaseElementStyle* S, TMeasure& M) {
+  PCSSValue v = S->PropByID(cspVerticalAlign);
+  if (!v || v->Inherit || v->Tokens.empty()) return false;
+  const TCSSTokenType t = v->Tokens[0].CType;
+  if (t != ctDimension && t != ctPercentage) return false;
+  M.Init(S);
+  TCSSTokenSequence ts;
+  ts.Init(&v->Tokens);
+  ts.Next(0);
+  if (!ts.T) return false;
+  M.Decode(ts);
+  M.Calc = nullptr;
+  return true;
+}
+
+// The style whose vertical-align places R: a box's own; for text (which
+// borrows its parent's style) that of the nearest inline ancestor that
+// declares one. Nil when nothing inline declares it.
+static TBaseElementStyle* AlignStyle(const THtLineBlock* R) {
+  TBaseElementStyle* s = R && R->E ? R->E->FStyle : nullptr;
+  for (; s; s = s->ParentStyle()) {
+    if (R->IsText() && s->fDisplay != dsInline) return nullptr;
+    if (s->PropertySet.Contains(cspVerticalAlign)) return s;
+    if (!R->IsText()) return nullptr;
+  }
+  return nullptr;
+}
+
+// The font of the box a run is aligned in: the parent of the element that
+// declares the alignment.
+THtFont* AlignParentFont(const THtLineBlock* R) {
+  TBaseElementStyle* s = AlignStyle(R);
+  TBaseElementStyle* p = s ? s->ParentStyle() : nullptr;
+  auto* es = ObjectAs<TElementStyle>(p);
+  return es ? es->GetFont() : nullptr;
+}
+
+float BaselineRaise(const THtLineBlock* R) {
+  if (R->VAlign != vaBaseLine && R->VAlign != vaSub && R->VAlign != vaSuper) return 0;
+  TBaseElementStyle* s = AlignStyle(R);
+  if (!s) return 0;
+  // Sub and super move by a share of the parent's font size.
+  const TBaseElementStyle* p = s->ParentStyle();
+  const float parentSize = p ? p->IntFontSize : s->IntFontSize;
+  if (R->VAlign == vaSub) return -(parentSize / 5 + 1);
+  if (R->VAlign == vaSuper) return parentSize / 3 + 1;
+  TMeasure m;
+  if (!AlignLength(s, m)) return 0;
+  const auto finite = [](float V) { return std::isfinite(V) ? std::clamp(V, -1e6f, 1e6f) : 0.0f; };
+  if (m.FMUnit != muPercent) return finite(m.ToPixels());
+  // A percentage of the element's own line-height.
+  const TMeasure lh = s->LineHeight();
+  const TBaseElementStyle* d = s->StyleWithDeclaration(cspLineHeight);
+  const PCSSValue dv = d ? d->PropByID(cspLineHeight) : nullptr;
+  const bool normal = !dv || dv->Tokens.empty() || SameText(dv->Tokens[0].Name, u"normal") ||
+                      SameText(dv->Tokens[0].Name, u"initial") || lh.Auto();
+  float height;
+  if (normal) {
+    auto* es = ObjectAs<TElementStyle>(s);
+    THtFont* f = es ? es->GetFont() : nullptr;
+    height = f ? f->LineHeight : s->IntFontSize * 1.2f;
+  } else {
+    height = lh.FMUnit == muNone && !lh.Calc ? s->IntFontSize * lh.FValue : lh.ToPixels();
+  }
+  return finite(m.FValue * height / 100);
 }
 
 void TFlow::GrowContainerForFloat(THtLineBlock* Run) {

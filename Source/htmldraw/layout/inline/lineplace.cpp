@@ -13,6 +13,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -122,6 +123,16 @@ void TFlow::ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 
 void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
                            bool HasText, bool HasInlineBox) {
+  // In standards mode a line of inline content starts from its owner's
+  // font (the strut): a lone picture stands on a baseline with the font's
+  // descent below it.
+  THtDocument* doc = Owner->Document;
+  if ((HasText || HasInlineBox) && doc && !doc->QuirksModeFlag)
+    if (auto* es = ObjectAs<TElementStyle>(Owner->FStyle))
+      if (THtFont* f = es->GetFont()) {
+        Size.Ascent = std::max(Size.Ascent, f->Ascent);
+        Size.Descent = std::max(Size.Descent, f->LineHeight - f->Ascent);
+      }
   Size.Inner = std::max(Size.Inner, Size.Ascent + Size.Descent);
   TMeasure ownerLh;
   if ((HasText || HasInlineBox) && DeclaredLineHeight(Owner, ownerLh)) {
@@ -176,6 +187,8 @@ void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* 
     Size.Descent += Size.Ascent;
     Size.Ascent = 0;
   }
+  Size.Ascent = std::max(Size.Ascent, Size.RaisedAbove);
+  Size.Descent = std::max(Size.Descent, Size.RaisedBelow);
   Size.AboveTop = std::max(Size.AboveTop, Size.MarginAscent - Size.Ascent);
   Size.BelowBottom = std::max(Size.BelowBottom, Size.MarginDescent - Size.Descent);
   const float g = Size.Outer - (Size.Ascent + Size.Descent + Size.AboveTop + Size.BelowBottom);
@@ -457,13 +470,19 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
             top = Y + std::max(0.0f, A - fontSize / 3.5f - lh / 2);
             if (top + lh > Y + H) top = Y + H - lh;
             break;
-          case vaSub: top = Y + (A - r->Ascent + lh / 4); break;
-          case vaSuper: top = Y + (A - r->Ascent - lh / 4); break;
-          case vaTextTop: top = Y + (A - lh); break;
-          case vaTextBottom: top = Y + (A + LineSize.Descent - lh); break;
+          case vaTextTop: {
+            const THtFont* f = AlignParentFont(r);
+            top = Y + (A - (f ? f->Ascent : lh));
+            break;
+          }
+          case vaTextBottom: {
+            const THtFont* f = AlignParentFont(r);
+            top = Y + (A + (f ? f->Descent : LineSize.Descent) - lh);
+            break;
+          }
           default:
             // (Y plus the difference keeps whole lines on whole pixels.)
-            top = Y + (A - r->Ascent);
+            top = Y + (A - r->Ascent - BaselineRaise(r));
             if (!r->IsText() && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
             break;
         }

@@ -20,6 +20,7 @@ class TElement;
 class THtLineBlock;
 class TFlow;
 class THtLanguage;
+class THtFont;
 struct THtWord;
 
 // State bits of a text element (at most 16).
@@ -157,11 +158,20 @@ class THtLineBlocks : public THtObjectList {
   THtLineBlock* GetLineBlock(int Line) const;
 };
 
+// How far R's baseline stands above its line's: the raise of sub, super
+// and a length or percentage vertical-align; 0 for the other alignments.
+float BaselineRaise(const THtLineBlock* R);
+// The font of the box R is aligned in (for text-top and text-bottom).
+THtFont* AlignParentFont(const THtLineBlock* R);
+
 struct THtLineSize {
   float Ascent = 0, Descent = 0;
   float MarginAscent = 0, MarginDescent = 0;
   float AboveTop = 0, BelowBottom = 0;
   float Inner = 0, Outer = 0;
+  // How far runs raised or lowered off the baseline (sub, super, a length)
+  // reach above and below it, their own half-leading included.
+  float RaisedAbove = 0, RaisedBelow = 0;
   float InnerHeight() const { return std::max(Inner, Ascent + Descent); }
   float MarginHeight() const {
     return std::max({Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom});

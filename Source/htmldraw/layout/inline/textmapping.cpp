@@ -358,13 +358,11 @@ void TElement::PartRects(int First, int Count, TRectF* Out) {
   float ascent;
   if (first == own) {
     const THtLineInfo& fl = flow->Lines[static_cast<size_t>(start)];
-    ascent = fl.Y + std::max(fl.Ascent, own->Ascent) - own->Top;
+    ascent = fl.Y + fl.Ascent - own->Top;
   } else {
     // The line of the box's first run is gone: its ascent, shifted as the
     // line shifts a subscript or superscript.
-    ascent = own->Ascent;
-    if (own->VAlign == vaSub) ascent -= own->LogicalHeight / 4;
-    if (own->VAlign == vaSuper) ascent += own->LogicalHeight / 4;
+    ascent = own->Ascent + BaselineRaise(own);
   }
   const bool paged = Document && Document->Paged;
   const TLineParts parts = paged ? PaintedLineParts() : TLineParts{EndLine() - start + 1, true, true};
@@ -395,7 +393,9 @@ void TElement::PartRects(int First, int Count, TRectF* Out) {
     const int Line = First + k;
     TRectF r;
     r.Top = Line == 0 && first == own ? own->Top : baseline(start + Line) - ascent;
-    r.Bottom = r.Top + InnerHeight;
+    // The top is the border's (the start run's ascent holds the top
+    // border); the bottom border lies below the content.
+    r.Bottom = r.Top + InnerHeight + BorderTop + BorderBottom;
     const bool lastPart = Line == parts.Count - 1 && parts.Closes;
     float left = extents[k].Left, right = extents[k].Right;
     if (left > right) {

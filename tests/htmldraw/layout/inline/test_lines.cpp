@@ -130,10 +130,11 @@ const TextCase kTextCases[] = {
      "    run \" \" at (72,4) -8x16 asc=12.8\n"
      "  line 1 y=24 h=24 asc=16.8 w=32\n"
      "    run \"cccc\" at (0,28) 32x16 asc=12.8\n"},
+    // (Raised by a third of the parent's font size and a pixel.)
     {"a superscript raises the line", u"width:100px", u"x<span style='vertical-align:super'>2</span>",
-     "div#c at (0,0) 100x20 content 100x20\n"
-     "  line 0 y=0 h=20 asc=16.8 w=16\n"
-     "    run \"x\" at (0,4) 8x16 asc=12.8\n"
+     "div#c at (0,0) 100x22.333 content 100x22.333\n"
+     "  line 0 y=0 h=22.333 asc=19.133 w=16\n"
+     "    run \"x\" at (0,6.333) 8x16 asc=12.8\n"
      "    run span at (8,0) 0x16 asc=12.8\n"
      "    run \"2\" at (8,0) 8x16 asc=12.8\n"
      "    run span at (16,0) 0x16 asc=12.8\n"},
