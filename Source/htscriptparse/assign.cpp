@@ -28,9 +28,17 @@ bool TScriptExpression::AssignToVariable(Variant& Value) {
   TExVariable* v = FItems[0].ItemType == xtVar ? FItems[0].Variable : nullptr;
   // A record value is copied for the variable: AssignTarget does that.
   if (!v || Value.VarType() == varObject) return false;
-  THtScriptParser* p = Parser();
+  THtScriptParser* p = fParser ? fParser : Parser();
   p->CurrentExpression = this;
   if (p->Halted()) return true;
+  // A number of the slot's own kind into a slot without a record, class
+  // information or write hook: what SetValue would do, without its steps.
+  const uint16_t t = Value.VarType();
+  if ((t == varInteger || t == varDouble) && (v->fDataType == t || v->fDataType == varEmpty || v->fDataType == varVariant) &&
+      !v->IsRecord && !v->FMetaObject && !v->HasSetHook()) {
+    v->FValue.SetScalar(t, Value.Bits());
+    return true;
+  }
   try {
     v->SetValue(std::move(Value));
   } catch (const Exception& e) {

@@ -47,7 +47,6 @@ void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, co
 namespace {
 
 thread_local int tScriptDepth = 0;
-thread_local int tStatementNesting = 0;
 thread_local THtScriptParser* tRunningParser = nullptr;
 thread_local uintptr_t tStackLow = 0;
 
@@ -68,9 +67,13 @@ uintptr_t StackLow() {
 
 }  // namespace
 
-void CheckScriptStack(THtScriptParser* P) {
+thread_local constinit uintptr_t tScriptStackLimit = 0;
+thread_local constinit int tStatementNesting = 0;
+
+void CheckScriptStackSlow(THtScriptParser* P) {
+  tScriptStackLimit = StackLow() + kScriptStackReserve;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here >= StackLow() + kScriptStackReserve) return;
+  if (here >= tScriptStackLimit) return;
   if (P) P->RaiseRuntimeError(SStackOverflow);
   throw EHtScriptException(SStackOverflow);
 }
@@ -91,15 +94,10 @@ TScriptDepthGuard::~TScriptDepthGuard() {
   tRunningParser = FPrevious;
 }
 
-TStatementNestingGuard::TStatementNestingGuard(THtScriptParser* P) {
-  if (tStatementNesting >= kMaxStatementNesting) {
-    if (P) P->RaiseRuntimeError(SStackOverflow);
-    throw EHtScriptException(SStackOverflow);
-  }
-  ++tStatementNesting;
+void StatementNestingOverflow(THtScriptParser* P) {
+  if (P) P->RaiseRuntimeError(SStackOverflow);
+  throw EHtScriptException(SStackOverflow);
 }
-
-TStatementNestingGuard::~TStatementNestingGuard() { --tStatementNesting; }
 
 THtScriptParser* RunningScriptParser() { return tRunningParser; }
 

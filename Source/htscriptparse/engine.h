@@ -436,9 +436,18 @@ inline constexpr int kMaxParseNesting = 200;
 // thread's native stack left, whatever the thread's stack size.
 inline constexpr int kMaxScriptDepth = 256;
 inline constexpr size_t kScriptStackReserve = 256 * 1024;
+// The address below which this thread's native stack has less than
+// kScriptStackReserve left; 0 until the thread's first check finds it.
+extern thread_local constinit uintptr_t tScriptStackLimit;
+// Finds the limit, then raises as CheckScriptStack does.
+void CheckScriptStackSlow(THtScriptParser* P);
 // Raises "Stack overflow" (a run-time error of P when given) when the
-// native stack is nearly used up.
-void CheckScriptStack(THtScriptParser* P);
+// native stack is nearly used up. Runs on every evaluation, so the common
+// case is one comparison.
+inline void CheckScriptStack(THtScriptParser* P) {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here < tScriptStackLimit || tScriptStackLimit == 0) CheckScriptStackSlow(P);
+}
 class TScriptDepthGuard {
  public:
   explicit TScriptDepthGuard(THtScriptParser* P);
@@ -456,10 +465,16 @@ class TScriptDepthGuard {
 // stack (the thread sanitizer keeps 64K frames a thread), and deep nesting
 // in deep recursion must end with "Stack overflow" there too.
 inline constexpr int kMaxStatementNesting = 8192;
+extern thread_local constinit int tStatementNesting;
+// Raises "Stack overflow" for a nesting past kMaxStatementNesting.
+[[noreturn]] void StatementNestingOverflow(THtScriptParser* P);
 class TStatementNestingGuard {
  public:
-  explicit TStatementNestingGuard(THtScriptParser* P);
-  ~TStatementNestingGuard();
+  explicit TStatementNestingGuard(THtScriptParser* P) {
+    if (tStatementNesting >= kMaxStatementNesting) StatementNestingOverflow(P);
+    ++tStatementNesting;
+  }
+  ~TStatementNestingGuard() { --tStatementNesting; }
   TStatementNestingGuard(const TStatementNestingGuard&) = delete;
   TStatementNestingGuard& operator=(const TStatementNestingGuard&) = delete;
 };

@@ -28,6 +28,54 @@ const Variant& NumberOfText(const Variant& V, bool AlsoOle, Variant& Store) {
   return Store;
 }
 
+// Two Integers (+ - * wrapping at 32 bits, comparisons, div and mod) or two
+// Doubles (+ - *): the kind and payload of the result. False where the
+// general way is needed: other kinds, a zero divisor, and the one quotient
+// beyond Integer.
+bool ScalarArith(TExOperation Op, uint16_t LT, uint64_t LB, uint16_t RT, uint64_t RB, uint16_t& Code,
+                 uint64_t& Bits) {
+  if (LT == varDouble && RT == varDouble) {
+    const double x = __builtin_bit_cast(double, LB), y = __builtin_bit_cast(double, RB);
+    double r;
+    switch (Op) {
+      case eoPlus: r = x + y; break;
+      case eoMinus: r = x - y; break;
+      case eoMul: r = x * y; break;
+      default: return false;
+    }
+    Code = varDouble;
+    Bits = __builtin_bit_cast(uint64_t, r);
+    return true;
+  }
+  if (LT != varInteger || RT != varInteger) return false;
+  const int32_t a = static_cast<int32_t>(LB), b = static_cast<int32_t>(RB);
+  int64_t r;
+  Code = varInteger;
+  switch (Op) {
+    case eoPlus: r = Wrap32(static_cast<int64_t>(a) + b); break;
+    case eoMinus: r = Wrap32(static_cast<int64_t>(a) - b); break;
+    case eoMul: r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) * static_cast<uint64_t>(static_cast<int64_t>(b)))); break;
+    case eoEq: r = a == b; Code = varBoolean; break;
+    case eoNotEQ: r = a != b; Code = varBoolean; break;
+    case eoLess: r = a < b; Code = varBoolean; break;
+    case eoLessEq: r = a <= b; Code = varBoolean; break;
+    case eoAbove: r = a > b; Code = varBoolean; break;
+    case eoAboveEq: r = a >= b; Code = varBoolean; break;
+    case eoDivInt:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = a / b;
+      break;
+    case eoMod:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = a % b;
+      break;
+    default: return false;
+  }
+  // True is all bits set, as Variant(bool) stores it.
+  Bits = Code == varBoolean ? (r ? ~uint64_t(0) : 0) : static_cast<uint64_t>(r);
+  return true;
+}
+
 // The "date" rule of "+" and "-": a Double result becomes a Date, any other
 // non-Date result is converted to a Date.
 void ApplyDateRule(Variant& R) {
@@ -171,10 +219,196 @@ bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
   return true;
 }
 
+// --- the quick form ------------------------------------------------------------------
+
+namespace {
+
+// Entries the quick form keeps pending at most; deeper expressions take
+// the general way.
+constexpr int kQuickDepth = 8;
+
+// The quick item of one postfix item and the change of the stack depth it
+// makes; false for items without one.
+bool QuickItemOf(const TExItem& It, TQuickItem& Q, int& Pops) {
+  Pops = 0;
+  switch (It.ItemType) {
+    case xtVar:
+      if (!It.Variable) return false;
+      Q.Kind = TQuickItem::qkVar;
+      Q.Variable = It.Variable;
+      return true;
+    case xtInteger:
+      Q.Type = varInteger;
+      Q.Bits = static_cast<uint64_t>(static_cast<int64_t>(It.IntValue));
+      return true;
+    case xtInt64:
+      // Step gives Integer only to these; the others are rare.
+      if (It.Int64Value < 0 || It.Int64Value > INT32_MAX) return false;
+      Q.Type = varInteger;
+      Q.Bits = static_cast<uint64_t>(It.Int64Value);
+      return true;
+    case xtFloat:
+      Q.Type = varDouble;
+      Q.Bits = __builtin_bit_cast(uint64_t, It.FloatValue);
+      return true;
+    case xtBoolean:
+      Q.Type = varBoolean;
+      Q.Bits = It.BoolValue ? ~uint64_t(0) : 0;
+      return true;
+    case xtOperation:
+      Q.Operation = It.Operation;
+      switch (It.Operation) {
+        case eoNot: Q.Kind = TQuickItem::qkNot; return true;
+        case eoUnarMinus: Q.Kind = TQuickItem::qkNegate; return true;
+        case eoPlus: case eoMinus: case eoMul: case eoDivInt: case eoMod: case eoEq: case eoNotEQ:
+        case eoLess: case eoLessEq: case eoAbove: case eoAboveEq: case eoAnd: case eoOr: case eoXor:
+          if (It.Proc == &TScriptExpression::OpDiv) return false;
+          Q.Kind = TQuickItem::qkBinary;
+          Pops = 1;
+          return true;
+        default: return false;
+      }
+    case xtFunction:
+      // "a[i]": CallMember's array element read.
+      if (It.FuncType == ftFunction || It.ScriptClass || It.ParamCount != 1 || !It.MethodName ||
+          *It.MethodName != u"[")
+        return false;
+      Q.Kind = TQuickItem::qkIndex;
+      Pops = 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A value of the quick form: a scalar, or the array a variable holds.
+struct TQuickEntry {
+  uint16_t Type;
+  uint64_t Bits;
+  const Variant* Array;
+};
+
+inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble || T == varBoolean; }
+
+// The value of a constant or variable; false for a watched variable or a
+// value of another kind.
+inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
+  if (Q.Kind == TQuickItem::qkConst) {
+    E = {Q.Type, Q.Bits, nullptr};
+    return true;
+  }
+  const TExVariable* v = Q.Variable;
+  if (v->HasGetHook()) return false;
+  const uint16_t t = v->FValue.VarType();
+  if (IsQuickScalar(t))
+    E = {t, v->FValue.Bits(), nullptr};
+  else if (v->FValue.IsArray())
+    E = {varEmpty, 0, &v->FValue};
+  else
+    return false;
+  return true;
+}
+
+// L := L op R.
+inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
+  if (Op == eoAnd || Op == eoOr || Op == eoXor) {
+    // Logical on two Booleans, bitwise on two Integers.
+    if (L.Type != R.Type || (L.Type != varBoolean && L.Type != varInteger)) return false;
+    if (L.Type == varBoolean) {
+      const bool b = Op == eoAnd ? (L.Bits && R.Bits) : Op == eoOr ? (L.Bits || R.Bits) : (!L.Bits != !R.Bits);
+      L.Bits = b ? ~uint64_t(0) : 0;
+    } else {
+      const int64_t a = static_cast<int32_t>(L.Bits), b = static_cast<int32_t>(R.Bits);
+      L.Bits = static_cast<uint64_t>(Op == eoAnd ? (a & b) : Op == eoOr ? (a | b) : (a ^ b));
+    }
+    return true;
+  }
+  return ScalarArith(Op, L.Type, L.Bits, R.Type, R.Bits, L.Type, L.Bits);
+}
+
+// A := A[I] for an array and an Integer index within its bounds.
+inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
+  if (!A.Array || I.Type != varInteger) return false;
+  const int index = static_cast<int32_t>(I.Bits);
+  if (index < A.Array->ArrayLowBound() || index > A.Array->ArrayHighBound()) return false;
+  const Variant& item = A.Array->ArrayItem(index);
+  if (!IsQuickScalar(item.VarType())) return false;
+  A = {item.VarType(), item.Bits(), nullptr};
+  return true;
+}
+
+}  // namespace
+
+void TScriptExpression::BuildQuickForm() {
+  fQuick.clear();
+  std::vector<TQuickItem> q;
+  q.reserve(FItems.size());
+  int depth = 0;
+  for (const TExItem& it : FItems) {
+    TQuickItem x;
+    int pops;
+    if (!QuickItemOf(it, x, pops)) return;
+    const bool leaf = x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst;
+    if (depth < (leaf ? 0 : pops + 1)) return;
+    depth += leaf ? 1 : -pops;
+    if (depth > kQuickDepth) return;
+    q.push_back(x);
+  }
+  if (depth == 1) fQuick = std::move(q);
+}
+
+bool TScriptExpression::QuickCalc(Variant& Result) const {
+  // Nothing here has an effect a script or host could see before the value
+  // is known, so giving up halfway is safe: the general way starts afresh.
+  const TQuickItem* q = fQuick.data();
+  const size_t n = fQuick.size();
+  TQuickEntry st[kQuickDepth];
+  if (n == 3 && q[2].Kind != TQuickItem::qkNot && q[2].Kind != TQuickItem::qkNegate) {
+    // The commonest shapes, "x op y" and "a[i]", without the loop.
+    if (!QuickLeaf(q[0], st[0]) || !QuickLeaf(q[1], st[1])) return false;
+    if (!(q[2].Kind == TQuickItem::qkIndex ? QuickIndex(st[0], st[1]) : QuickBinary(q[2].Operation, st[0], st[1])))
+      return false;
+  } else {
+    int top = -1;
+    for (size_t k = 0; k < n; ++k) {
+      const TQuickItem& x = q[k];
+      switch (x.Kind) {
+        case TQuickItem::qkConst:
+        case TQuickItem::qkVar:
+          if (!QuickLeaf(x, st[++top])) return false;
+          break;
+        case TQuickItem::qkIndex:
+          if (!QuickIndex(st[top - 1], st[top])) return false;
+          --top;
+          break;
+        case TQuickItem::qkBinary:
+          if (!QuickBinary(x.Operation, st[top - 1], st[top])) return false;
+          --top;
+          break;
+        case TQuickItem::qkNot:
+          if (st[top].Type != varBoolean) return false;
+          st[top].Bits = st[top].Bits ? 0 : ~uint64_t(0);
+          break;
+        case TQuickItem::qkNegate:
+          if (st[top].Type == varDouble) {
+            st[top].Bits = __builtin_bit_cast(uint64_t, -__builtin_bit_cast(double, st[top].Bits));
+          } else {
+            if (st[top].Type != varInteger || static_cast<int32_t>(st[top].Bits) == INT32_MIN) return false;
+            st[top].Bits = static_cast<uint64_t>(-static_cast<int64_t>(static_cast<int32_t>(st[top].Bits)));
+          }
+          break;
+      }
+    }
+  }
+  if (st[0].Array) return false;
+  Result.SetScalar(st[0].Type, st[0].Bits);
+  return true;
+}
+
 // --- Calc ----------------------------------------------------------------------------
 
 Variant TScriptExpression::Calc() {
-  THtScriptParser* p = Parser();
+  THtScriptParser* p = fParser ? fParser : Parser();
   if (!fCompiled) Compile();
   fAppended = false;
   EnsureRoom(64);
@@ -184,6 +418,10 @@ Variant TScriptExpression::Calc() {
   if (p->Halted()) return Variant();
   CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
+  if (!fQuick.empty() && !fIsAssign) {
+    Variant quick;
+    if (QuickCalc(quick)) return quick;
+  }
   const int base = RunStackCount;
   const int savedBase = fBase;
   fBase = base;
@@ -627,57 +865,19 @@ bool TScriptExpression::SetContains(const Variant& X, const Variant& S) {
 }
 
 bool TScriptExpression::IntegerFastPath(TExOperation Op) {
-  // Two Integers (or, for + - *, two Doubles): the result straight into the
-  // left entry's temporary, without first copying a named variable's value
-  // there. A host hook may change the value it is asked for: operands with
-  // one take the general way, which runs it once.
+  // The result straight into the left entry's temporary, without first
+  // copying a named variable's value there. A host hook may change the
+  // value it is asked for: operands with one take the general way, which
+  // runs it once.
   if (RunStackCount - fBase < 2) return false;
   const int li = RunStackCount - 2;
   const TExVariable* lv = RunStack[static_cast<size_t>(li)];
   const TExVariable* rv = RunStack[static_cast<size_t>(li + 1)];
   if (lv->HasGetHook() || rv->HasGetHook()) return false;
-  const uint16_t lt = lv->FValue.VarType(), rt = rv->FValue.VarType();
-  if (lt == varDouble && rt == varDouble) {
-    const double x = lv->FValue.VDouble(), y = rv->FValue.VDouble();
-    double r;
-    switch (Op) {
-      case eoPlus: r = x + y; break;
-      case eoMinus: r = x - y; break;
-      case eoMul: r = x * y; break;
-      default: return false;
-    }
-    TempSlot(li)->FValue.SetScalar(varDouble, __builtin_bit_cast(uint64_t, r));
-    Pop();
-    return true;
-  }
-  if (lt != varInteger || rt != varInteger) return false;
-  const int32_t a = static_cast<int32_t>(lv->FValue.Bits()), b = static_cast<int32_t>(rv->FValue.Bits());
-  int64_t r;
-  uint16_t code = varInteger;
-  switch (Op) {
-    // Integer arithmetic wraps at 32 bits.
-    case eoPlus: r = Wrap32(static_cast<int64_t>(a) + b); break;
-    case eoMinus: r = Wrap32(static_cast<int64_t>(a) - b); break;
-    case eoMul: r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(a)) * static_cast<uint64_t>(static_cast<int64_t>(b)))); break;
-    case eoEq: r = a == b; code = varBoolean; break;
-    case eoNotEQ: r = a != b; code = varBoolean; break;
-    case eoLess: r = a < b; code = varBoolean; break;
-    case eoLessEq: r = a <= b; code = varBoolean; break;
-    case eoAbove: r = a > b; code = varBoolean; break;
-    case eoAboveEq: r = a >= b; code = varBoolean; break;
-    // Zero and the one quotient beyond Integer take the general way.
-    case eoDivInt:
-      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = a / b;
-      break;
-    case eoMod:
-      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = a % b;
-      break;
-    default: return false;
-  }
-  // True is all bits set, as Variant(bool) stores it.
-  const uint64_t bits = code == varBoolean ? (r ? ~uint64_t(0) : 0) : static_cast<uint64_t>(r);
+  uint16_t code;
+  uint64_t bits;
+  if (!ScalarArith(Op, lv->FValue.VarType(), lv->FValue.Bits(), rv->FValue.VarType(), rv->FValue.Bits(), code, bits))
+    return false;
   TempSlot(li)->FValue.SetScalar(code, bits);
   Pop();
   return true;

@@ -595,6 +595,7 @@ void TScriptExpression::Compile(PHtTypeStackItem ResultType) {
       it.Func = lib->fFreeMethod;  // the library's free()
   }
   if (fParser && fParser->TolerantMode) TypeCheck(ResultType);
+  BuildQuickForm();
   fCompiled = true;
 }
 

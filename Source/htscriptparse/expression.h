@@ -103,6 +103,18 @@ struct TExItem {
 };
 using PExItem = TExItem*;
 
+// An item of an expression's quick form: plain variables, numeric and
+// Boolean constants, arithmetic, comparisons and reads of array elements,
+// resolved once so that evaluating them needs no run-stack slots.
+struct TQuickItem {
+  enum TKind : uint8_t { qkVar, qkConst, qkBinary, qkNot, qkNegate, qkIndex };
+  TKind Kind = qkConst;
+  TExOperation Operation = eoNone;
+  uint16_t Type = 0;   // a constant's kind
+  uint64_t Bits = 0;   // and payload
+  TExVariable* Variable = nullptr;
+};
+
 class TScriptExpression : public TObject {
   HT_SIMPLE_CLASS(TScriptExpression)
  public:
@@ -173,6 +185,8 @@ class TScriptExpression : public TObject {
   std::unique_ptr<THtScriptParser> fInternalParser;
   TScriptTokenizer* Tokenizer = nullptr;
   bool fCompiled = false;
+  // Empty when the expression has no quick form.
+  std::vector<TQuickItem> fQuick;
   TScriptStack RunStack;
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   int RunStackCount = 0;
@@ -205,6 +219,12 @@ class TScriptExpression : public TObject {
 
   // Evaluation.
   void Step(TExItem& Item);
+  // The quick form of the items, when they all have one.
+  void BuildQuickForm();
+  // The value by the quick form; false (nothing changed) where a value is
+  // not of a kind it computes with, a host hook watches a variable, or an
+  // operation needs the general way, which then runs from the start.
+  bool QuickCalc(Variant& Result) const;
   bool AppendToTarget(int Base);
   TExVariable* TempSlot(int I);
   TExVariable* WritableSlot(int I);

@@ -76,6 +76,8 @@ class TExVariable {
   // Whether reading the slot runs a host hook.
   bool HasGetHook() const { return !fIsTemp && fOnGetVar && *fOnGetVar; }
   void NotifySet();
+  // Whether writing the slot runs a host hook.
+  bool HasSetHook() const { return !fIsTemp && fOnSetVar && *fOnSetVar; }
   Variant GetValue();
   void GetValue(Variant& Out);
   // The value after the read hook, without a copy: for a look at it that

@@ -194,3 +194,47 @@ TEST(ScriptEvaluator, HostVariables) {
   EXPECT_EQ(s.E->Calc().AsInt64(), 7);
 }
 
+
+TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
+  // Expressions of plain variables, numbers, Booleans and array elements
+  // take a shortcut unless a host watches the reads. A read hook that does
+  // nothing forces the general way: both must give the same kind, value or
+  // error.
+  const String prelude =
+      u"var a: array of integer;\nvar f: array of boolean;\nvar t: array of string;\n"
+      u"var n: integer;\nvar r: double;\n"
+      u"begin i := 7; j := -3; m := 2147483647; d := 2.5; e := -0.5; b := true; c := false;\n"
+      u"SetLength(a, 3); a[0] := 5; a[1] := 9; a[2] := -1; SetLength(f, 2); f[1] := true;\n"
+      u"SetLength(t, 1); t[0] := 'x';\n";
+  const char16_t* statements[] = {
+      u"x := i + j", u"x := i - j", u"x := i * j", u"x := i div j", u"x := i mod j", u"x := -i",
+      u"x := i < j", u"x := i <= j", u"x := i > j", u"x := i >= j", u"x := i = j", u"x := i <> j",
+      u"x := i and j", u"x := i or j", u"x := i xor j", u"x := (i + j) * (i - j) div 2 mod 5",
+      // Wrapping, the quotient beyond Integer, zero divisors.
+      u"x := m + 1", u"x := m * m", u"x := -(m + 1)", u"x := (m + 1) div -1", u"x := (m + 1) mod -1",
+      u"x := i div 0", u"x := i mod (j + 3)",
+      // Doubles, and mixed kinds.
+      u"x := d + e", u"x := d - e", u"x := d * e", u"x := -d", u"x := d < e", u"x := d / e", u"x := d + i",
+      u"x := i * d", u"x := 2147483648 + i", u"x := 1.5 + 2",
+      // Booleans.
+      u"x := b and c", u"x := b or c", u"x := b xor c", u"x := not b", u"x := not (b and c) or c",
+      u"x := b = c", u"x := not i",
+      // Array elements: in and out of bounds, of other kinds.
+      u"x := a[i - 6]", u"x := a[1] + a[2]", u"x := a[(i + j) - 2]", u"x := a[i]", u"x := a[-1]",
+      u"x := not f[1]", u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
+      // Stores into typed and untyped slots.
+      u"n := i * 2; x := n", u"r := i; x := r", u"r := d * 2; x := r", u"n := d; x := n", u"x := i; x := x + 1",
+  };
+  auto run = [&](const char16_t* Statement, bool Hooked) -> String {
+    TProgram p(prelude + Statement + u"\nend");
+    if (Hooked) p.P->fOnGetVar = [](TExVariable*) {};
+    try {
+      p.Run();
+    } catch (const Exception& ex) {
+      return u"error " + FirstLine(ex.Message());
+    }
+    const Variant v = p.Get(u"x");
+    return IntToStr(v.VarType()) + u" " + v.AsString();
+  };
+  for (const char16_t* s : statements) EXPECT_EQ(run(s, false), run(s, true)) << StringToUTF8(s);
+}
