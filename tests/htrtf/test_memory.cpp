@@ -62,5 +62,13 @@ TEST(RTFMemory, WorkGrowsLinearlyWithTheDocument) {
   }
 }
 
+// A conversion holds every paragraph until the document is read, then the
+// output; each paragraph is freed once written, so its memory serves the
+// output instead of staying beside it and the joined result.
+TEST(RTFMemory, HeldMemoryStaysNearTheOutput) {
+  const TWork w = Convert(500);
+  EXPECT_LT(w.Peak, 4.5 * w.Output * sizeof(Char));
+}
+
 }  // namespace
 }  // namespace ht
