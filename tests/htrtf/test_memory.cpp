@@ -2,8 +2,8 @@
 // allocated (every one of them written at least once), the number of
 // allocations and the most memory held at once, counted with a replacement
 // of operator new for a document and for the same document four times
-// over. A step that copies the text written so far, or rescans all earlier
-// paragraphs, for each new one shows as a ratio near 16 instead of 4.
+// over. A step that copies the text written so far for each new paragraph
+// shows as a ratio near 16 instead of 4.
 #include <gtest/gtest.h>
 
 #include <string>
