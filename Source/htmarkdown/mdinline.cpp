@@ -13,6 +13,7 @@
 #include "htmarkdown/mdparser.h"
 #include "htmarkdown/mdtext.h"
 #include "htmlpars/serialize.h"
+#include "htutils/faststring.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {
@@ -164,14 +165,16 @@ class TBrackets {
 // text of a link) takes no linked image itself, so nesting stops there.
 class TInline {
  public:
-  TInline(TMDParser& AParser, StringView AText, bool ATopLevel)
-      : P(AParser), S(AText), b(AText.data()), e(AText.data() + AText.size()), FTopLevel(ATopLevel) {}
+  // Appends to AOut: the renderer's output itself, so no text is held
+  // twice.
+  TInline(TMDParser& AParser, StringView AText, bool ATopLevel, TFastString& AOut)
+      : P(AParser), S(AText), b(AText.data()), e(AText.data() + AText.size()), FTopLevel(ATopLevel), out(AOut) {}
 
-  String Run();
+  void Run();
 
  private:
   void Flush(const Char* Upto) {
-    if (Upto > run) out.append(run, Upto);
+    if (Upto > run) out.Add(run, static_cast<int32_t>(Upto - run));
   }
   int Off(const Char* Ptr) const { return static_cast<int>(Ptr - b); }
   // Writes the character (a whole surrogate pair) at Q through HtmlEscape;
@@ -200,7 +203,7 @@ class TInline {
   bool FTopLevel;
   const Char* p = nullptr;
   const Char* run = nullptr;
-  String out;
+  TFastString& out;
   TMark FStack[mkCount] = {};  // open markers, outermost first
   int FDepth = 0;
   TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
@@ -211,16 +214,23 @@ class TInline {
 // The link HTML of a reference; Nested allows an image as the link text.
 String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
 
+// The inline conversion of Text as a string of its own.
+String InlineHtml(TMDParser& Parser, StringView Text, bool TopLevel) {
+  TFastString html(256);
+  TInline(Parser, Text, TopLevel, html).Run();
+  return html.AsString();
+}
+
 // A link's content: the image converted when the text is one, the text
 // itself (through the escaper when Escaped is set) otherwise.
 String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped) {
-  if (Nested && Text.substr(0, 2) == u"![") return TInline(Parser, Text, false).Run();
+  if (Nested && Text.substr(0, 2) == u"![") return InlineHtml(Parser, Text, false);
   return Escaped ? HtmlEscape(String(Text)) : String(Text);
 }
 
 const Char* TInline::CopyEscaped(const Char* Q) {
   size_t n = Q + 1 < e && IsHighSurrogate(Q[0]) && IsLowSurrogate(Q[1]) ? 2 : 1;
-  out += HtmlEscape(String(Q, n));
+  out.Add(HtmlEscape(String(Q, n)));
   return Q + n;
 }
 
@@ -245,11 +255,11 @@ void TInline::Toggle(TMark M) {
     if (FStack[k] == M) at = k;
   if (at < 0) {
     FStack[FDepth++] = M;
-    out += kOpenTag[M];
+    out.Add(kOpenTag[M]);
   } else {
-    for (int k = FDepth - 1; k >= at; --k) out += kCloseTag[FStack[k]];
+    for (int k = FDepth - 1; k >= at; --k) out.Add(kCloseTag[FStack[k]]);
     for (int k = at + 1; k < FDepth; ++k) {
-      out += kOpenTag[FStack[k]];
+      out.Add(kOpenTag[FStack[k]]);
       FStack[k - 1] = FStack[k];
     }
     --FDepth;
@@ -258,7 +268,7 @@ void TInline::Toggle(TMark M) {
 }
 
 void TInline::CloseAll() {
-  while (FDepth > 0) out += kCloseTag[FStack[--FDepth]];
+  while (FDepth > 0) out.Add(kCloseTag[FStack[--FDepth]]);
   Mirror();
 }
 
@@ -269,13 +279,13 @@ void TInline::CodeSpan() {
   const int width = two ? 2 : 1;
   int close = (two ? FTicks : FTick).Next(S, Off(p) + width);
   if (close < 0) {
-    out.append(p, static_cast<size_t>(width));
+    out.Add(p, width);
     p += width;
     return;
   }
-  out += u"<code>";
-  out += HtmlEscape(String(p + width, b + close));
-  out += u"</code>";
+  out.Add(u"<code>");
+  out.Add(HtmlEscape(String(p + width, b + close)));
+  out.Add(u"</code>");
   p = b + close + width;
 }
 
@@ -284,7 +294,7 @@ void TInline::Bracket(bool Image) {
   int close = FBrackets.Match(S, Off(open));
   if (close < 0) {
     // An unmatched bracket is plain text.
-    out.append(p, open + 1);
+    out.Add(p, static_cast<int32_t>(open + 1 - p));
     p = open + 1;
     return;
   }
@@ -306,14 +316,14 @@ void TInline::Bracket(bool Image) {
         dest.resize(quote);
       }
       if (Image) {
-        out.append(u"<img src=\"").append(HtmlAttrEscape(dest)).append(u"\"");
-        if (hasTitle) out.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
-        if (!text.empty()) out.append(u" alt=\"").append(HtmlAttrEscape(String(text))).append(u"\"");
-        out += u"/>";
+        out.Add(u"<img src=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
+        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
+        if (!text.empty()) out.Add(u" alt=\"").Add(HtmlAttrEscape(String(text))).Add(u"\"");
+        out.Add(u"/>");
       } else {
-        out.append(u"<a href=\"").append(HtmlAttrEscape(dest)).append(u"\"");
-        if (hasTitle) out.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
-        out.append(u">").append(LinkContent(P, text, FTopLevel, true)).append(u"</a>");
+        out.Add(u"<a href=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
+        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
+        out.Add(u">").Add(LinkContent(P, text, FTopLevel, true)).Add(u"</a>");
       }
       p = b + paren + 1;
       return;
@@ -337,15 +347,15 @@ void TInline::Bracket(bool Image) {
   if (html.empty()) {
     // An undefined reference: the "[" (and the "!") are plain text, and the
     // bracketed text is read as any other.
-    out.append(p, open + 1);
+    out.Add(p, static_cast<int32_t>(open + 1 - p));
     p = open + 1;
     return;
   }
-  out += html;
+  out.Add(html);
   p = end;
 }
 
-String TInline::Run() {
+void TInline::Run() {
   p = run = b;
   while (p < e) {
     Char c = *p;
@@ -374,7 +384,7 @@ String TInline::Run() {
           continue;
         }
         Flush(p);
-        out += u"&amp;";
+        out.Add(u"&amp;");
         ++p;
         break;
       }
@@ -382,7 +392,7 @@ String TInline::Run() {
         int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1);
         Flush(p);
         if (close < 0) {
-          out += u"&lt;";
+          out.Add(u"&lt;");
           ++p;
           break;
         }
@@ -392,12 +402,12 @@ String TInline::Run() {
         while (i1 > i0 && i1[-1] <= u' ') --i1;
         String inner(i0, i1);
         if (IsAutoLink(inner)) {
-          out.append(u"<a href=\"").append(HtmlAttrEscape(inner)).append(u"\">").append(HtmlEscape(inner)).append(u"</a>");
+          out.Add(u"<a href=\"").Add(HtmlAttrEscape(inner)).Add(u"\">").Add(HtmlEscape(inner)).Add(u"</a>");
         } else if (IsRawTag(inner)) {
-          out.append(u"<").append(inner).append(u">");
+          out.Add(u"<").Add(inner).Add(u">");
         } else {
           // Not a tag: the "<" is text and what follows is read as text.
-          out += u"&lt;";
+          out.Add(u"&lt;");
           ++p;
           break;
         }
@@ -407,7 +417,7 @@ String TInline::Run() {
       case u'>':
         if (p > b && p[-1] == u' ') {
           Flush(p);
-          out += u"&gt;";
+          out.Add(u"&gt;");
         } else {
           ++p;
           continue;
@@ -481,7 +491,6 @@ String TInline::Run() {
   }
   Flush(e);
   CloseAll();
-  return std::move(out);
 }
 
 String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested) {
@@ -506,7 +515,9 @@ String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Im
 
 }  // namespace
 
-String TMDParser::Escape(const String& s) { return TInline(*this, s, true).Run(); }
+String TMDParser::Escape(const String& s) { return InlineHtml(*this, s, true); }
+
+void TMDParser::WriteEscaped(StringView S) { TInline(*this, S, true, *OutStream).Run(); }
 
 String TMDParser::MakeRefLink(const String& Text, const String& Label, bool Image) {
   return RefLinkHtml(*this, Text, Label, Image, true);

@@ -121,7 +121,7 @@ size_t FenceLength(StringView T) {
 // Strips the quote markers at the start of S: each ">" adds a level, and up
 // to three spaces after it go with it. Answers the depth (0 when S does not
 // start with ">").
-uint32_t StripQuoteMarkers(String& S) {
+uint32_t StripQuoteMarkers(StringView& S) {
   size_t p = 0, n = S.size();
   uint32_t depth = 0;
   while (p < n && S[p] == u'>') {
@@ -129,7 +129,7 @@ uint32_t StripQuoteMarkers(String& S) {
     ++p;
     for (int k = 0; k < 3 && p < n && S[p] == u' '; ++k) ++p;
   }
-  if (p) S.erase(0, p);
+  S.remove_prefix(p);
   return depth;
 }
 
@@ -167,20 +167,19 @@ void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
   list->push_back(AExtensionClass);
 }
 
-TMDParser::TMDParser(const String& AText) : fLinks(new TStringList) {
+TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AText)) {
   if (const auto& classes = ExtensionClasses(); classes && !classes->empty()) {
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
-  Lines.reserve(static_cast<size_t>(std::count(AText.begin(), AText.end(), u'\n')) + 1);
-  // Lines end at CR, LF or CR LF; each is cut from the text itself, which is
-  // never copied whole.
-  const Char* p = AText.data();
-  const Char* const e = p + AText.size();
+  Lines.reserve(static_cast<size_t>(std::count(FText.begin(), FText.end(), u'\n')) + 1);
+  // Lines end at CR, LF or CR LF; each is a view into the text.
+  const Char* p = FText.data();
+  const Char* const e = p + FText.size();
   while (p < e) {
     const Char* start = p;
     while (p < e && *p != u'\r' && *p != u'\n') ++p;
-    AddLine(String(start, p));
+    AddLine(StringView(start, static_cast<size_t>(p - start)));
     if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }
   MarkTableHeaders();
@@ -215,10 +214,10 @@ void TMDParser::ClassifyFenced(TMDLine& L) {
   }
 }
 
-void TMDParser::AddLine(String&& ALine) {
+void TMDParser::AddLine(StringView ALine) {
   Lines.emplace_back();
   TMDLine& L = Lines.back();
-  L.s = std::move(ALine);
+  L.s = ALine;
   L.QuoteLevel = static_cast<uint32_t>(LastQuoteLevel);
   if (FInFence) {
     ClassifyFenced(L);
@@ -274,7 +273,7 @@ void TMDParser::AddLine(String&& ALine) {
       while (end > n && t[end - 1] == u'#') --end;
       L.LType = mlHeader;
       L.Param = static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF));
-      L.s = String(t.substr(n, end - n));
+      L.s = t.substr(n, end - n);
     } else if (t.size() >= 2 && (t[0] == u'+' || t[0] == u'*' || t[0] == u'-') && t[1] == u' ') {
       L.LType = mlList;
     } else if (IsOrderedItem(L.s)) {
@@ -282,13 +281,12 @@ void TMDParser::AddLine(String&& ALine) {
     } else if (L.Ident == 0 && t[0] == u'[' && t.find(u"]:") != StringView::npos) {
       size_t open = L.s.find(u'['), close = L.s.find(u"]:");
       if (open < close) {
-        AddLinkDefinition(StringView(L.s).substr(open + 1, close - open - 1),
-                          Trim(StringView(L.s).substr(close + 2)));
+        AddLinkDefinition(L.s.substr(open + 1, close - open - 1), TrimView(L.s.substr(close + 2)));
         Lines.pop_back();
         return;
       }
     } else if (L.Ident == 0 && L.s[0] == u'|') {
-      L.LType = L.s.find(u"---") != String::npos ? mlTableHeader : mlTableRow;
+      L.LType = L.s.find(u"---") != StringView::npos ? mlTableHeader : mlTableRow;
     }
     if (L.Ident == 0 && (!prev || prev->LType == mlBlankLine) && StartsHTMLBlock(L.s))
       InHTMLBlock = true;
@@ -302,7 +300,7 @@ void TMDParser::AddLine(String&& ALine) {
   if (!L.s.empty() && L.s.back() == u'\\') {
     L.AddLineBreak = true;
     L.BackslashBreak = true;
-    L.s.pop_back();
+    L.s.remove_suffix(1);
   }
 }
 

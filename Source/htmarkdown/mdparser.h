@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,8 +27,11 @@ class TMDParser;
 HT_ENUM(TMDLineType, uint8_t, mlNone, mlHTML, mlBlankLine, mlH1Line, mlH2Line, mlHeader, mlHRuler,
         mlOrderedList, mlList, mlCodeblock, mlTableRow, mlTableHeader)
 
+// A line's texts are views into the parser's own copy of the source text
+// (or into text the renderer joined), so reading a large document makes no
+// string per line.
 struct TMDLine {
-  String s;  // the text, as classification left it
+  StringView s;  // the text, as classification left it
   TMDLineType LType = mlNone;
   bool AddLineBreak = false;
   bool IsTableHeader = false;
@@ -37,7 +41,7 @@ struct TMDLine {
   uint16_t Param = 0;       // heading level, saturating
   uint32_t QuoteLevel = 0;  // quote depth; 32 bits, so no input makes it wrap
   uint32_t Ident = 0;       // one per tab and per run of four spaces at the start
-  String Lang;              // language word after an opening fence
+  StringView Lang;          // language word after an opening fence
 };
 
 // Fenced-code hook: gets the raw code and the fence's language word, and
@@ -78,8 +82,9 @@ class TMDParser : public TObject {
   HT_SIMPLE_CLASS(TMDParser)
  public:
   // Reads and classifies every line of AText; makes one instance of each
-  // registered extension class.
-  explicit TMDParser(const String& AText);
+  // registered extension class. The parser keeps the text (pass a
+  // temporary to move it in) and its lines point into it.
+  explicit TMDParser(String AText);
   TMDParser(const TMDParser&) = delete;
   TMDParser& operator=(const TMDParser&) = delete;
   ~TMDParser() override;
@@ -120,7 +125,7 @@ class TMDParser : public TObject {
 
  private:
   // Classification (mdlines.cpp).
-  void AddLine(String&& ALine);
+  void AddLine(StringView ALine);
   void ClassifyFenced(TMDLine& L);
   void AddLinkDefinition(StringView Label, StringView Value);
   void MarkTableHeaders();
@@ -129,6 +134,12 @@ class TMDParser : public TObject {
   void OpenParagraph();
   void CloseParagraph();
   void RenderFenced(int32_t& Index);
+  // Escape of S appended to OutStream.
+  void WriteEscaped(StringView S);
+  // Room for the text of a line joined with those before it: one buffer
+  // reused line after line, or a lasting one per line when extensions may
+  // read lines again.
+  String& JoinedText();
   void RenderTableRow(const TMDLine& L);
   void ReadTableAlign(const TMDLine& L);
 
@@ -144,6 +155,9 @@ class TMDParser : public TObject {
   // undefined without folding or hashing them.
   std::unordered_map<String, int> FLinkIndex;
   std::unordered_set<size_t> FLabelLengths;
+  // The source text the lines point into, and the texts of joined lines.
+  String FText;
+  std::deque<String> FJoined;
 };
 
 }  // namespace ht

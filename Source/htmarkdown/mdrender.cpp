@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "htmarkdown/mdparser.h"
+#include "htmarkdown/mdtext.h"
 #include "htmlpars/serialize.h"
 #include "htutils/faststring.h"
 #include "htutils/lists.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr StringView kCRLF = u"\r\n";
 
 // S without its first indentation level: a tab, or four spaces.
-String Unindent(const String& S) {
+StringView Unindent(StringView S) {
   int spaces = 0;
   size_t i = 0;
   for (; i < S.size(); ++i) {
@@ -34,18 +35,33 @@ void ForEachCell(StringView S, F&& Cell) {
   int j = 0;
   while (!S.empty()) {
     size_t bar = S.find(u'|');
-    StringView piece = S.substr(0, bar);
+    StringView piece = TrimView(S.substr(0, bar));
     if (bar == StringView::npos) {
-      if (Trim(piece).empty()) break;
+      if (piece.empty()) break;
       S = StringView();
     } else {
       S.remove_prefix(bar + 1);
     }
-    Cell(j++, Trim(piece));
+    Cell(j++, piece);
   }
 }
 
+// S through HtmlEscape, copied only when it holds a character to escape
+// (a surrogate may be an unpaired one to replace).
+void AddHtmlEscaped(TFastString& Out, StringView S) {
+  const bool surrogate = std::any_of(S.begin(), S.end(), [](Char c) { return c >= 0xD800 && c <= 0xDFFF; });
+  if (!surrogate && HtmlEscapeLength(S) == 0)
+    Out.Add(S);
+  else
+    Out.Add(HtmlEscape(String(S)));
+}
+
 }  // namespace
+
+String& TMDParser::JoinedText() {
+  if (FExtensions || FJoined.empty()) FJoined.emplace_back();
+  return FJoined.back();
+}
 
 void TMDParser::OpenParagraph() {
   CloseParagraph();
@@ -61,16 +77,24 @@ void TMDParser::CloseParagraph() {
 
 void TMDParser::RenderFenced(int32_t& Index) {
   CloseParagraph();
-  String lang = Lines[static_cast<size_t>(Index)].Lang;
-  String code;
+  const String lang(Lines[static_cast<size_t>(Index)].Lang);
   int32_t j = Index + 1;
-  for (; j < Count() && Lines[static_cast<size_t>(j)].LType != mlCodeblock; ++j)
-    code.append(Lines[static_cast<size_t>(j)].s).append(kCRLF);
+  while (j < Count() && Lines[static_cast<size_t>(j)].LType != mlCodeblock) ++j;
   OutStream->Add(u"<pre><code>");
-  if (FOnSyntaxHighlight && !lang.empty() && FOnSyntaxHighlight(code, lang))
-    OutStream->Add(code);
-  else
-    OutStream->Add(HtmlEscape(code));
+  if (FOnSyntaxHighlight && !lang.empty()) {
+    String code;
+    for (int32_t k = Index + 1; k < j; ++k) code.append(Lines[static_cast<size_t>(k)].s).append(kCRLF);
+    if (FOnSyntaxHighlight(code, lang))
+      OutStream->Add(code);
+    else
+      OutStream->Add(HtmlEscape(code));
+  } else {
+    // Line by line: the escaping is the same, as no line holds a line end.
+    for (int32_t k = Index + 1; k < j; ++k) {
+      AddHtmlEscaped(*OutStream, Lines[static_cast<size_t>(k)].s);
+      OutStream->Add(kCRLF);
+    }
+  }
   OutStream->Add(u"</code></pre>");
   // The closing fence is skipped with the code.
   Index = j;
@@ -85,20 +109,22 @@ void TMDParser::RenderTableRow(const TMDLine& L) {
   }
   StringView tag = L.IsTableHeader ? u"th" : u"td";
   OutStream->Add(u"<tr>");
-  ForEachCell(L.s, [&](int j, const String& Text) {
+  ForEachCell(L.s, [&](int j, StringView Text) {
     OutStream->AddChar(u'<').Add(tag);
     uint8_t align = j < static_cast<int>(sizeof FTableAlign) ? FTableAlign[j] : 0;
     if (align == 1)
       OutStream->Add(u" align=\"right\"");
     else if (align == 2)
       OutStream->Add(u" align=\"center\"");
-    OutStream->AddChar(u'>').Add(Escape(Text)).Add(u"</").Add(tag).AddChar(u'>');
+    OutStream->AddChar(u'>');
+    WriteEscaped(Text);
+    OutStream->Add(u"</").Add(tag).AddChar(u'>');
   });
   OutStream->Add(u"</tr>");
 }
 
 void TMDParser::ReadTableAlign(const TMDLine& L) {
-  ForEachCell(L.s, [&](int j, const String& Text) {
+  ForEachCell(L.s, [&](int j, StringView Text) {
     if (j >= static_cast<int>(sizeof FTableAlign) || Text.empty() || Text.back() != u':') return;
     FTableAlign[j] = Text.size() > 1 && Text.front() == u':' ? 2 : 1;
   });
@@ -117,6 +143,7 @@ void TMDParser::Render() {
   // paragraph of many lines is joined in linear time.
   String pending;
   bool hasPending = false;
+  bool joined = false;  // the line's text is a joined one
 
   auto closeLists = [&] {
     for (; !listTags.empty(); listTags.pop_back())
@@ -143,10 +170,9 @@ void TMDParser::Render() {
       if (i >= Count()) break;
     }
     TMDLine& L = Lines[static_cast<size_t>(i)];
+    joined = false;
     if (hasPending) {
       pending.append(L.s);
-      L.s.swap(pending);
-      pending.clear();
       hasPending = false;
     }
 
@@ -156,13 +182,21 @@ void TMDParser::Render() {
         !L.AddLineBreak) {
       TMDLine& next = Lines[static_cast<size_t>(i) + 1];
       if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
-        pending.swap(L.s);
+        if (pending.empty()) pending.assign(L.s);
         while (!pending.empty() && pending.back() <= u' ') pending.pop_back();
         pending += u' ';
         hasPending = true;
+        L.s = StringView();
         next.LType = L.LType;
         continue;
       }
+    }
+    if (!pending.empty()) {
+      String& text = JoinedText();
+      text.swap(pending);
+      pending.clear();
+      L.s = text;
+      joined = true;
     }
 
     // A change of quote depth first ends every block opened at the old
@@ -200,12 +234,13 @@ void TMDParser::Render() {
     switch (kind) {
       case mlNone:
         if (C) {
-          String code = Unindent(L.s);
-          if (L.BackslashBreak) code += u'\\';
-          out.Add(HtmlEscape(code)).Add(kCRLF);
+          AddHtmlEscaped(out, Unindent(L.s));
+          if (L.BackslashBreak) out.AddChar(u'\\');
+          out.Add(kCRLF);
           breakAllowed = false;
         } else {
-          out.Add(Escape(L.s)).Add(kCRLF);
+          WriteEscaped(L.s);
+          out.Add(kCRLF);
         }
         break;
       case mlHTML:
@@ -226,7 +261,9 @@ void TMDParser::Render() {
       case mlHeader: {
         int level = kind == mlH1Line ? 1 : kind == mlH2Line ? 2 : std::clamp<int>(L.Param, 1, 6);
         CloseParagraph();
-        out.Add(u"<h").Add(level).AddChar(u'>').Add(Escape(L.s)).Add(u"</h").Add(level).AddChar(u'>');
+        out.Add(u"<h").Add(level).AddChar(u'>');
+        WriteEscaped(L.s);
+        out.Add(u"</h").Add(level).AddChar(u'>');
         out.Add(kCRLF);
         break;
       }
@@ -236,12 +273,12 @@ void TMDParser::Render() {
         break;
       case mlOrderedList:
       case mlList: {
-        String text;
+        StringView text;
         if (kind == mlOrderedList) {
           text = L.s.substr(L.s.find(u'.') + 1);
         } else {
-          text = Trim(L.s);
-          text.erase(0, 1);
+          text = TrimView(L.s);
+          text.remove_prefix(1);
         }
         const uint32_t d = L.Ident;
         if (listTags.size() < d + 1) {
@@ -256,7 +293,8 @@ void TMDParser::Render() {
           }
           out.Add(u"</li>").Add(kCRLF);
         }
-        out.Add(u"<li>").Add(Escape(text));
+        out.Add(u"<li>");
+        WriteEscaped(text);
         break;
       }
       case mlCodeblock:
@@ -272,10 +310,9 @@ void TMDParser::Render() {
         break;
     }
     if (L.AddLineBreak && breakAllowed) out.Add(u"<br/>");
-    // A written line's text is not read again (unless an extension moves
-    // back): its memory goes to the output that follows, so a large text
-    // takes little fresh memory beyond its lines.
-    if (!FExtensions && i < Count()) String().swap(Lines[static_cast<size_t>(i)].s);
+    // A joined text lives in a buffer the next joined line reuses, unless
+    // extensions may read the line again.
+    if (joined && !FExtensions) L.s = StringView();
   }
   closeTable();
   closeCode();

@@ -269,6 +269,13 @@ void TRTFParser::WriteParagraphs() {
   LinkLists();
   // Each level's current item number, for labels written as text.
   int32_t counters[9] = {};
+  // A one-shot conversion frees the paragraphs written so far: nothing
+  // reads them again, and the output's buffers take their place.
+  int released = 0;
+  auto release = [&](int UpTo) {
+    if (FOneShot)
+      for (; released <= UpTo; ++released) ParaList.Put(released, nullptr);
+  };
   for (int i = 0; i < ParaList.Count(); ++i) {
     const TRTFPara* p = ParaList.GetPara(i);
     const TRTFState& state = *p->Style;
@@ -279,6 +286,7 @@ void TRTFParser::WriteParagraphs() {
     if (i == NotesStart) OutStream.Add(u"<div class=\"notes\"><hr/>");
     if (state.InTable) {
       i = WriteTable(i);
+      release(i);
       continue;
     }
     TCSSStyleSet css = state.Para;
@@ -319,6 +327,7 @@ void TRTFParser::WriteParagraphs() {
       OutStream.Add(u"</ul>");
       if (k < p->ListCloseCount - 1) OutStream.Add(u"</li>");
     }
+    release(i);
   }
   if (HasBorderDiv) {
     OutStream.Add(u"</div>");

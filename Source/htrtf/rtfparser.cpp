@@ -24,7 +24,7 @@ inline bool IsText(const TRTFToken& T) { return T.CType == rtString || T.CType =
 
 String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareImage,
                      std::shared_ptr<IHtImageConverter> AImageConverter) {
-  TRTFParser p(Text);
+  TRTFParser p(Text, TRTFParser::TOneShot{});
   p.SetOnPrepareImage(PrepareImage);
   p.SetImageConverter(std::move(AImageConverter));
   p.Parse();
@@ -190,6 +190,9 @@ TRTFState* TRTFStack::Top() const {
 // --- TRTFParser ----------------------------------------------------------------
 
 TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {}
+
+TRTFParser::TRTFParser(StringView S, TOneShot)
+    : FTokenizer(S, TRTFTokenizer::TBorrowed{}), FOneShot(true), State(new TRTFState) {}
 
 TRTFParser::~TRTFParser() { delete State; }
 
@@ -723,6 +726,11 @@ void TRTFParser::EndParagraph() {
   State->HasPard = State->IsCellEnd = State->IsRowEnd = State->IsNested = State->IsLastRow = false;
   State->ListText.clear();
   State->Border.BorderIndex = 0;
+  // Sized once: every paragraph is held until the end, so growth slack
+  // would stay allocated with it.
+  size_t length = 0;
+  for (const String& s : ParaText) length += s.size();
+  para->HTML.reserve(length);
   for (const String& s : ParaText) para->HTML += s;
   if (para->HTML.empty() && !State->InTable) para->HTML = u"&nbsp;";
   ParaText.clear();

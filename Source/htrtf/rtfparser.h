@@ -230,6 +230,11 @@ class TRTFParaList : public THtObjectList {
 class TRTFParser : public TObject {
  public:
   explicit TRTFParser(const String& S);
+  // A one-shot conversion: reads S without a copy of it (S must outlive the
+  // parser) and frees each paragraph once it is written, so the output
+  // reuses their memory; Paragraphs() is empty after Parse.
+  struct TOneShot {};
+  TRTFParser(StringView S, TOneShot);
   ~TRTFParser() override;
   TRTFParser(const TRTFParser&) = delete;
   TRTFParser& operator=(const TRTFParser&) = delete;
@@ -389,6 +394,7 @@ class TRTFParser : public TObject {
   TRTFTokenizer FTokenizer;
   TFastString OutStream;
   TRTFParaList ParaList;
+  bool FOneShot = false;
   TRTFState* State;  // owned
   std::shared_ptr<IHtImageConverter> ImageConverter;
   String ImageURL;

@@ -138,7 +138,14 @@ String RTFDecodeBytes(StringView Bytes, int32_t CodePage) {
   return r;
 }
 
-TRTFTokenizer::TRTFTokenizer(const String& S) : SP(S) {
+TRTFTokenizer::TRTFTokenizer(const String& S) : SP(S) { SkipLeadingBlanks(); }
+
+TRTFTokenizer::TRTFTokenizer(StringView S, TBorrowed) {
+  SP.InitBorrowed(S);
+  SkipLeadingBlanks();
+}
+
+void TRTFTokenizer::SkipLeadingBlanks() {
   const Char* p = SP.PTail();
   const Char* e = SP.PEnd();
   while (p < e && *p != 0 && *p <= u' ') ++p;

@@ -52,6 +52,9 @@ class TRTFTokenizer : public TObject {
  public:
   // Skips the characters up to U+0020 at the start; reads nothing yet.
   explicit TRTFTokenizer(const String& S);
+  // The same over S without a copy of it: S must outlive the tokenizer.
+  struct TBorrowed {};
+  TRTFTokenizer(StringView S, TBorrowed);
   TRTFTokenizer(const TRTFTokenizer&) = delete;
   TRTFTokenizer& operator=(const TRTFTokenizer&) = delete;
 
@@ -83,6 +86,7 @@ class TRTFTokenizer : public TObject {
   bool ReadToken();
   void ReadControlWord();
   void ReadText();
+  void SkipLeadingBlanks();
   // Decodes a run of consecutive hexadecimal escapes into Token.Name.
   void DecodeHexEscapes();
 };

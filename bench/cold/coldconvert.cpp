@@ -2,10 +2,14 @@
 // the allocator has given nothing back yet and every large buffer is new.
 // Usage: ht_coldconvert KIND FILE, KIND one of md, md-cmark, md-md4c, rtf,
 // docx. Prints the seconds of the first conversion and the best of the next
-// five (the same process, warm), separated by a blank. Reading the file and
-// the start-up routines are not timed.
+// five (the same process, warm), the size of the results, and the page
+// faults of the first conversion (each a first touch of fresh memory, what
+// the cold figure mostly pays for), separated by blanks. Reading the file
+// and the start-up routines are not timed.
 #include <cmark.h>
 #include <md4c-html.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +56,12 @@ size_t Convert(const std::string& Kind, const std::string& Bytes) {
   return c.HTML().size();
 }
 
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 double Seconds(const std::string& Kind, const std::string& Bytes, size_t& Out) {
   const auto t0 = std::chrono::steady_clock::now();
   Out += Convert(Kind, Bytes);
@@ -80,10 +90,12 @@ int main(int argc, char** argv) {
   HtMarkupTablesStartup();
   size_t out = 0;
   try {
+    const long faults = MinorFaults();
     const double cold = Seconds(kind, bytes, out);
+    const long coldFaults = MinorFaults() - faults;
     double warm = 1e9;
     for (int i = 0; i < 5; ++i) warm = std::min(warm, Seconds(kind, bytes, out));
-    std::printf("%.9f %.9f %zu\n", cold, warm, out);
+    std::printf("%.9f %.9f %zu %ld\n", cold, warm, out, coldFaults);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ht_coldconvert: %s\n", e.what());
     return 1;

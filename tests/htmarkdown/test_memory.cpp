@@ -1,0 +1,84 @@
+// The memory a conversion allocates. A one-shot conversion (opening or
+// pasting a document) pays for every fresh page it touches, so beyond its
+// output it may hold only a small record per line: no copy of a line, a
+// paragraph's converted text or a code block on the way. Counted with a
+// replacement of operator new, at two sizes of each document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "helpers.h"
+#include "support/alloc_counter.h"
+
+namespace ht {
+namespace {
+
+String Times(StringView Unit, size_t N) {
+  String s;
+  for (size_t i = 0; i < N; ++i) s.append(Unit);
+  return s;
+}
+
+// A README-like block: a heading, short paragraphs with inline markup, a
+// list, a fenced example and a table.
+String ReadmeBlock(size_t I) {
+  const String n = UTF8ToString(std::to_string(I));
+  return u"## Part " + n + u"\n\nThe *engine* reads **each** line of `input" + n +
+         u"` and writes [markup](https://example.org/" + n + u") for it.\nA second line of the same\nparagraph ends here.\n\n"
+         u"- first item with ~~old~~ text\n- second item\n    - nested item " + n +
+         u"\n\n```cpp\nint main() { return a < b && c > d; }\n```\n\n"
+         u"| Option | Value |\n|:---|---:|\n| `opt` | " + n + u" |\n\n> a quoted line\n\n";
+}
+
+struct TDoc {
+  const char* Name;
+  String (*Make)(size_t Units);
+  // Memory beyond the output and the line records, per byte of input: the
+  // text of one joined paragraph (built by doubling) where a document is one
+  // paragraph, next to nothing otherwise.
+  double PerInputByte;
+};
+
+const TDoc kDocs[] = {
+    {"readme", [](size_t U) {
+       String s;
+       for (size_t i = 0; i < U; ++i) s += ReadmeBlock(i);
+       return s;
+     }, 0.25},
+    {"short lines", [](size_t U) { return Times(u"x\n\n- a\n> q\n", U * 40); }, 0.25},
+    {"fenced code", [](size_t U) { return u"```\n" + Times(u"if (a < b && c > d) return \"x\";\n", U * 10) + u"```\n"; },
+     0.25},
+    {"one paragraph", [](size_t U) { return Times(u"one *more* line of a [long](u) paragraph\n", U * 10); }, 2.5},
+};
+
+// The bytes the output's buffers take.
+size_t OutputBytes(const TFastString& Out) {
+  size_t n = 0;
+  for (const TFastStringChunk* c = Out.FirstChunk(); c; c = c->Next) n += static_cast<size_t>(c->Size) * sizeof(Char);
+  return n;
+}
+
+TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
+  for (const TDoc& d : kDocs) {
+    for (size_t units : {400u, 1600u}) {
+      SCOPED_TRACE(std::string(d.Name) + " x" + std::to_string(units));
+      String text = d.Make(units);
+      const size_t inputBytes = text.size() * sizeof(Char);
+      const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')) + 1;
+      size_t peak, output;
+      {
+        htest::TAllocCount count;
+        TMDParser p(std::move(text));
+        p.Render();
+        peak = count.Peak();
+        output = OutputBytes(*p.OutStream);
+      }
+      const double allowed = static_cast<double>(lines) * 64 + d.PerInputByte * static_cast<double>(inputBytes);
+      EXPECT_LE(static_cast<double>(peak - output), allowed) << "input bytes " << inputBytes << ", lines " << lines;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht

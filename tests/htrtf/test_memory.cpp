@@ -1,0 +1,74 @@
+// The work of a conversion grows with its input and no faster: the bytes
+// allocated (every one of them written at least once), the number of
+// allocations and the most memory held at once, counted with a replacement
+// of operator new for a document and for the same document four times
+// over. A step that copies the text written so far for each new paragraph
+// shows as a ratio near 16 instead of 4.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "htrtf/htrtf.h"
+#include "support/alloc_counter.h"
+
+namespace ht {
+namespace {
+
+// Paragraphs with character formatting and escapes, a list, a table row
+// and a footnote, Units times.
+String Document(size_t Units) {
+  std::string s =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fcharset204 Arial Cyr;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext \\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n";
+  for (size_t i = 0; i < Units; ++i) {
+    s += "\\pard\\sa120 The {\\b engine} reads {\\i\\cf1 rich} text, caf\\'e9 \\u8364? and "
+         "{\\f1 \\'cf\\'f0\\'e8} with  two  spaces.\\par\n"
+         "\\pard\\ls1\\ilvl0\\li720\\fi-360 an item of the list\\par\n"
+         "\\trowd\\cellx3000\\cellx6000\\pard\\intbl one\\cell two\\cell\\row\n"
+         "\\pard a note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} the note text\\par}\\par\n";
+  }
+  return Latin1ToString(s + "}");
+}
+
+struct TWork {
+  double Bytes, Calls, Peak, Output;
+};
+
+TWork Convert(size_t Units) {
+  const String rtf = Document(Units);
+  htest::TAllocCount count;
+  const size_t output = RTFtoHTML(rtf).size();
+  return {static_cast<double>(count.Bytes()), static_cast<double>(count.Calls()), static_cast<double>(count.Peak()),
+          static_cast<double>(output)};
+}
+
+TEST(RTFMemory, WorkGrowsLinearlyWithTheDocument) {
+  const TWork one = Convert(500), four = Convert(2000);
+  // The output is four times as long; so is every measure of work, give or
+  // take the fixed start (tables, the frame) and the allocator's rounding.
+  EXPECT_NEAR(four.Output / one.Output, 4.0, 0.05);
+  const struct {
+    const char* Name;
+    double Ratio;
+  } ratios[] = {{"bytes allocated", four.Bytes / one.Bytes},
+                {"allocations", four.Calls / one.Calls},
+                {"memory held at once", four.Peak / one.Peak}};
+  for (const auto& r : ratios) {
+    SCOPED_TRACE(r.Name);
+    EXPECT_GT(r.Ratio, 3.5);
+    EXPECT_LT(r.Ratio, 4.6);
+  }
+}
+
+// A conversion holds every paragraph until the document is read, then the
+// output; each paragraph is freed once written, so its memory serves the
+// output instead of staying beside it and the joined result.
+TEST(RTFMemory, HeldMemoryStaysNearTheOutput) {
+  const TWork w = Convert(500);
+  EXPECT_LT(w.Peak, 4.5 * w.Output * sizeof(Char));
+}
+
+}  // namespace
+}  // namespace ht
