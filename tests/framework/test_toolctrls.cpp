@@ -11,6 +11,7 @@
 #include "framework/framework.h"
 #include "framework/actions.h"
 #include "framework/toolctrls.h"
+#include "support/bitmap_pixels.h"
 
 namespace ht {
 namespace {
@@ -159,6 +160,37 @@ TEST(ColorComboBox, ChoosingFiresChangeOnlyForANewColour) {
   c->SetColor(0xFF123456);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(c->ItemIndex(), -1);
+}
+
+// Every colour is shown, named or not: a swatch of it (over a chequer
+// board where it is not opaque) and its text.
+TEST(ColorComboBox, ShowsEveryColourWithASwatchAndItsText) {
+  TOwned<TCustomForm> form(NewObject<TCustomForm>(nullptr));
+  form->SetSize(200, 40);
+  auto* c = NewObject<TColorComboBox>(form.get());
+  c->SetBounds(0, 0, 130, 26);
+  c->SetParent(form.get());
+  const struct {
+    TAlphaColor Color;
+    const char16_t* Text;
+    uint32_t Light, Grey;  // premultiplied ARGB at a light and at a grey cell of the swatch
+  } cases[] = {
+      {0xFFFFFFFF, u"White", 0xFFFFFFFF, 0xFFFFFFFF},
+      {0xFF507090, u"#507090", 0xFF507090, 0xFF507090},
+      {0x00000000, u"Transparent", 0xFFFFFFFF, 0xFFC8C8C8},
+      {0x80FF0000, u"#80FF0000", 0xFFFF7F7F, 0xFFE46464},
+      {0xFF0000FF, u"Blue", 0xFF0000FF, 0xFF0000FF},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Text));
+    c->SetColor(k.Color);
+    EXPECT_EQ(c->ColorText(), k.Text);
+    TBitmap target(200, 40);
+    form->PaintOn(target.Canvas()->Context());
+    // The swatch starts at (4, 4) in cells of 4 px.
+    EXPECT_TRUE(test::ChannelsNear(test::Pixel(target, 6, 6), k.Light, 2)) << std::hex << test::Pixel(target, 6, 6);
+    EXPECT_TRUE(test::ChannelsNear(test::Pixel(target, 10, 6), k.Grey, 2)) << std::hex << test::Pixel(target, 10, 6);
+  }
 }
 
 TEST(SpinBox, ValuesStayInRangeAndStep) {
