@@ -172,6 +172,11 @@ void TToolBar::Resize() {
 
 void TToolBar::ChildrenChanged() { Arrange(); }
 
+void TToolBar::Loaded() {
+  TControl::Loaded();
+  Arrange();
+}
+
 void TToolBar::Arrange() {
   float left = Spacing;
   for (int i = 0; i < ChildrenCount(); ++i) {

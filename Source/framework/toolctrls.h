@@ -89,6 +89,9 @@ class TToolBar : public TControl {
   void Resize() override;
   // Places the unaligned children as above.
   void Arrange();
+  // A stored bar places its children again once their stored sizes have
+  // arrived: each was placed when it joined, at its default size.
+  void Loaded() override;
 
  protected:
   void ChildrenChanged() override;

@@ -235,7 +235,9 @@ TEST(ToolControls, ReadFromTheirStoredForm) {
                                           u"  object Spin: TSpinBox\n    Min = 0\n    Max = 5000\n"
                                           u"    Value = 120\n  end\n"
                                           u"  object Colors: TColorComboBox\n    Color = 4294901760\n  end\n"
-                                          u"  object Bar: TToolBar\n    Height = 35\n  end\n"
+                                          u"  object Bar: TToolBar\n    Height = 35\n"
+                                          u"    object Last: TColorComboBox\n      Width = 130\n"
+                                          u"      Height = 26\n    end\n  end\n"
                                           u"end\n",
                                           owner.get()));
   auto* box = ObjectAs<TGroupBox>(root.get());
@@ -255,6 +257,12 @@ TEST(ToolControls, ReadFromTheirStoredForm) {
   auto* bar = ObjectAs<TToolBar>(box->FindComponent(u"Bar"));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Height(), 35);
+  // Its last child is placed by its stored height, not the default one it
+  // had when it joined the bar.
+  auto* last = ObjectAs<TColorComboBox>(box->FindComponent(u"Last"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Height(), 26);
+  EXPECT_EQ(last->Y(), 5);
 }
 
 }  // namespace
