@@ -165,6 +165,7 @@ TEST(ColorComboBox, ChoosingFiresChangeOnlyForANewColour) {
 // Every colour is shown, named or not: a swatch of it (over a chequer
 // board where it is not opaque) and its text.
 TEST(ColorComboBox, ShowsEveryColourWithASwatchAndItsText) {
+  ASSERT_TRUE(LoadFontConfiguration(HT_FONT_CONFIG));  // the caption's text
   TOwned<TCustomForm> form(NewObject<TCustomForm>(nullptr));
   form->SetSize(200, 40);
   auto* c = NewObject<TColorComboBox>(form.get());
