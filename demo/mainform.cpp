@@ -250,17 +250,27 @@ void TMainForm::FormCreate(TObject*) {
 
 void TMainForm::FormDestroy(TObject*) { FFontNames.reset(); }
 
+// The family in the list, or else the installed one that draws it in its
+// place ("Arial" is drawn in a metric-compatible face where Arial itself
+// is not installed); -1 when neither is listed.
+int TMainForm::FontIndexOf(const String& Family) const {
+  const int i = FFontNames->IndexOf(Family);
+  if (i >= 0 || Family.empty()) return i;
+  const String serving = ServingFontFamily(Family);
+  return serving.empty() ? -1 : FFontNames->IndexOf(serving);
+}
+
 void TMainForm::SyncFontCombo() {
   if (!FontCombo || !FFontNames) return;
   const String& name = HtmlEditor1->TextStyle.FontName();
   const int sel = FontCombo->ItemIndex();
   if (sel < 0 || !SameText(FontCombo->Items()[static_cast<size_t>(sel)].Text, name))
-    FontCombo->SetItemIndex(FFontNames->IndexOf(name));
+    FontCombo->SetItemIndex(FontIndexOf(name));
   // A style naming no installed font still shows the family the caret's
   // text is drawn in.
   TElement* caret = HtmlEditor1->Current();
   if (FontCombo->ItemIndex() < 0 && caret && caret->FStyle)
-    FontCombo->SetItemIndex(FFontNames->IndexOf(caret->FStyle->FontFamily()));
+    FontCombo->SetItemIndex(FontIndexOf(caret->FStyle->FontFamily()));
 }
 
 void TMainForm::SyncSizeCombo() {

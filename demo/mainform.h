@@ -137,6 +137,7 @@ class TMainForm : public TCustomForm {
   template <class T>
   void Bind(T*& Field, const char16_t* Name);
   void BindActions();
+  int FontIndexOf(const String& Family) const;
   void SyncFontCombo();
   void SyncSizeCombo();
   std::unique_ptr<TStringList> FFontNames;

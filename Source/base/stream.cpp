@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "base/exceptions.h"
+#include "base/filereads.h"
 #include "base/format.h"
 
 namespace ht {
@@ -171,9 +173,17 @@ TFileStream::~TFileStream() {
   if (FFile) std::fclose(FFile);
 }
 
+namespace {
+std::atomic<uint64_t> gFileBytesRead{0};
+}
+
+uint64_t FileBytesRead() { return gFileBytesRead.load(std::memory_order_relaxed); }
+
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  return static_cast<int64_t>(std::fread(Buffer, 1, static_cast<size_t>(Count), FFile));
+  const size_t n = std::fread(Buffer, 1, static_cast<size_t>(Count), FFile);
+  gFileBytesRead.fetch_add(n, std::memory_order_relaxed);
+  return static_cast<int64_t>(n);
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {

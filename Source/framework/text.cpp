@@ -91,9 +91,11 @@ void LoadFamilies() {
   FcPatternDestroy(pat);
 }
 
-bool Listed(const std::string& Lower) {
+// With the fontconfig lock held: the family's place in the list, or -1.
+int ListedIndex(const std::string& Lower) {
   const TFamilyList& f = Families();
-  return std::find(f.Lower.begin(), f.Lower.end(), Lower) != f.Lower.end();
+  const auto it = std::find(f.Lower.begin(), f.Lower.end(), Lower);
+  return it == f.Lower.end() ? -1 : static_cast<int>(it - f.Lower.begin());
 }
 
 // A lone surrogate would make HarfBuzz and the UTF-8 text disagree about
@@ -362,18 +364,20 @@ std::vector<String> FontFamilyNames() {
   return Families().Names;
 }
 
-bool FontFamilyPresent(StringView Family) {
+String ServingFontFamily(StringView Family) {
   const std::string lower = LowerAscii(StringToUTF8(Family));
   std::lock_guard<std::mutex> guard(FontconfigLock());
   LoadFamilies();
-  if (Listed(lower)) return true;
+  int i = ListedIndex(lower);
   static const char* const kCompatible[][2] = {{"arial", "liberation sans"},
                                                {"times new roman", "liberation serif"},
                                                {"courier new", "liberation mono"}};
   for (const auto& c : kCompatible)
-    if (lower == c[0]) return Listed(c[1]);
-  return false;
+    if (i < 0 && lower == c[0]) i = ListedIndex(c[1]);
+  return i < 0 ? String() : Families().Names[static_cast<size_t>(i)];
 }
+
+bool FontFamilyPresent(StringView Family) { return !ServingFontFamily(Family).empty(); }
 
 namespace {
 

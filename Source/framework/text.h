@@ -40,8 +40,13 @@ std::vector<String> FontFamilyNames();
 // with the system's "no such file" error and the family's name.
 std::vector<uint32_t> FontFamilyCodePoints(StringView Family);
 
-// The family is listed (letter case ignored), or it is one of the three
-// families whose metric-compatible face is listed in its place.
+// The listed family that draws text asked for in Family: the family itself
+// (letter case ignored) in the list's spelling, or for one of the three
+// families with a metric-compatible face, that face when it is listed;
+// empty when no listed family serves it.
+String ServingFontFamily(StringView Family);
+
+// A listed family serves it (ServingFontFamily is not empty).
 bool FontFamilyPresent(StringView Family);
 
 // OpenType width classes asked of fontconfig.

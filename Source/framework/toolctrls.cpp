@@ -172,6 +172,11 @@ void TToolBar::Resize() {
 
 void TToolBar::ChildrenChanged() { Arrange(); }
 
+void TToolBar::Loaded() {
+  TControl::Loaded();
+  Arrange();
+}
+
 void TToolBar::Arrange() {
   float left = Spacing;
   for (int i = 0; i < ChildrenCount(); ++i) {
@@ -231,17 +236,34 @@ void TColorComboBox::Choose(int Index) {
   }
 }
 
+String TColorComboBox::ColorText() const {
+  const int i = ItemIndex();
+  if (i >= 0) return NamedColors()[static_cast<size_t>(i)].Name;
+  if ((FColor >> 24) == 0) return u"Transparent";
+  return u"#" + ((FColor >> 24) == 0xFF ? IntToHex(FColor & 0xFFFFFF, 6) : IntToHex(FColor, 8));
+}
+
 void TColorComboBox::Paint() {
   TCanvas* c = Canvas();
   if (!c) return;
   const double o = AbsoluteOpacity();
   c->FillRect(LocalRect(), 2, 2, AllCorners, o, TBrush(bkSolid, 0xFFFFFFFF));
   c->DrawRect(LocalRect(), 2, 2, AllCorners, o, TStrokeBrush(bkSolid, 0xFF808080));
-  const TRectD swatch{4, 4, 4 + (Height() - 8) * 1.5, Height() - 4};
+  // Every colour shows its swatch; one that is not opaque lies over a
+  // chequer board, so that a transparent one reads as "no colour".
+  const TRectD swatch{4, 4, 4 + std::round((Height() - 8) * 1.5), Height() - 4};
+  if ((FColor >> 24) != 0xFF) {
+    constexpr double kCell = 4;
+    const TBrush grey(bkSolid, 0xFFC8C8C8);
+    for (double y = swatch.Top; y < swatch.Bottom; y += kCell)
+      for (double x = swatch.Left; x < swatch.Right; x += kCell)
+        if (static_cast<int>((x - swatch.Left + y - swatch.Top) / kCell) % 2 == 1)
+          c->FillRect(TRectD{x, y, std::min(x + kCell, swatch.Right), std::min(y + kCell, swatch.Bottom)}, 0, 0,
+                      AllCorners, o, grey);
+  }
   c->FillRect(swatch, 0, 0, AllCorners, o, TBrush(bkSolid, FColor));
   c->DrawRect(swatch, 0, 0, AllCorners, o, TStrokeBrush(bkSolid, 0xFF404040));
-  const int i = ItemIndex();
-  if (i >= 0) DrawCaption(*c, NamedColors()[static_cast<size_t>(i)].Name, swatch.Right + 4, Height() / 2 + 4, o);
+  DrawCaption(*c, ColorText(), swatch.Right + 4, Height() / 2 + 4, o);
 }
 
 // --- TGroupBox ------------------------------------------------------------------------------------

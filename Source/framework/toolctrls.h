@@ -89,6 +89,9 @@ class TToolBar : public TControl {
   void Resize() override;
   // Places the unaligned children as above.
   void Arrange();
+  // A stored bar places its children again once their stored sizes have
+  // arrived: each was placed when it joined, at its default size.
+  void Loaded() override;
 
  protected:
   void ChildrenChanged() override;
@@ -115,6 +118,10 @@ class TColorComboBox : public TControl {
   void SetColor(TAlphaColor Value);
   // The chosen item; -1 when the colour is none of the named ones.
   int ItemIndex() const;
+  // What the combo shows beside its swatch: the colour's name, or for a
+  // colour without one "Transparent" (no opacity at all), "#RRGGBB"
+  // (opaque) or "#AARRGGBB".
+  String ColorText() const;
   // The user's choice of an item: sets the colour and fires OnChange when
   // it changed, then OnClick.
   void Choose(int Index);

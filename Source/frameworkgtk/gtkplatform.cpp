@@ -423,16 +423,57 @@ GdkPixbuf* PixbufOf(const TBitmap& B) {
   return gdk_pixbuf_get_from_surface(s, 0, 0, B.Width(), B.Height());
 }
 
+// A colour's swatch; a colour that is not opaque over a chequer board.
+GdkPixbuf* NewSwatch(TAlphaColor C) {
+  constexpr int kWidth = 24, kHeight = 14, kCell = 4;
+  GdkPixbuf* swatch = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kWidth, kHeight);
+  const int stride = gdk_pixbuf_get_rowstride(swatch);
+  guchar* pixels = gdk_pixbuf_get_pixels(swatch);
+  const unsigned alpha = C >> 24;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const unsigned ground = (x / kCell + y / kCell) % 2 ? 0xC8 : 0xFF;
+      guchar* p = pixels + y * stride + x * 3;
+      for (int k = 0; k < 3; ++k) {
+        const unsigned v = (C >> (16 - 8 * k)) & 0xFF;
+        p[k] = static_cast<guchar>((v * alpha + ground * (255 - alpha) + 127) / 255);
+      }
+    }
+  return swatch;
+}
+
+void SetColorRow(GtkListStore* Store, GtkTreeIter* It, TAlphaColor C, const String& Text) {
+  GdkPixbuf* swatch = NewSwatch(C);
+  gtk_list_store_set(Store, It, 0, swatch, 1, StringToUTF8(Text).c_str(), -1);
+  g_object_unref(swatch);
+}
+
+// Shows the combo's colour: its named row, or for a colour without a name
+// a row of its own after the named ones, there only while it is needed.
+void SyncColorCombo(TColorComboBox* C, GtkWidget* W) {
+  GtkComboBox* combo = GTK_COMBO_BOX(W);
+  GtkTreeModel* model = gtk_combo_box_get_model(combo);
+  const int named = static_cast<int>(TColorComboBox::NamedColors().size());
+  const int index = C->ItemIndex();
+  GtkTreeIter extra;
+  const bool hasExtra = gtk_tree_model_iter_nth_child(model, &extra, nullptr, named);
+  if (index >= 0) {
+    if (gtk_combo_box_get_active(combo) != index) gtk_combo_box_set_active(combo, index);
+    if (hasExtra) gtk_list_store_remove(GTK_LIST_STORE(model), &extra);
+    return;
+  }
+  if (!hasExtra) gtk_list_store_append(GTK_LIST_STORE(model), &extra);
+  SetColorRow(GTK_LIST_STORE(model), &extra, C->Color(), C->ColorText());
+  gtk_combo_box_set_active(combo, named);
+}
+
 // A combo of the named colours: a swatch and the name per row.
 GtkWidget* NewColorCombo() {
   GtkListStore* store = gtk_list_store_new(2, GDK_TYPE_PIXBUF, G_TYPE_STRING);
   for (const TColorComboBox::TNamedColor& c : TColorComboBox::NamedColors()) {
-    GdkPixbuf* swatch = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 24, 14);
-    gdk_pixbuf_fill(swatch, (c.Color & 0xFFFFFF) << 8 | 0xFF);
     GtkTreeIter it;
     gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, swatch, 1, StringToUTF8(c.Name).c_str(), -1);
-    g_object_unref(swatch);
+    SetColorRow(store, &it, c.Color, c.Name);
   }
   GtkWidget* w = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
   g_object_unref(store);
@@ -602,8 +643,7 @@ void SyncNativeWidget(TControl* C, GtkWidget* W) {
   } else if (auto* sb = ObjectAs<TSpeedButton>(C)) {
     SyncSpeedButton(sb, W);
   } else if (auto* cc = ObjectAs<TColorComboBox>(C)) {
-    if (gtk_combo_box_get_active(GTK_COMBO_BOX(W)) != cc->ItemIndex())
-      gtk_combo_box_set_active(GTK_COMBO_BOX(W), cc->ItemIndex());
+    SyncColorCombo(cc, W);
   } else if (auto* b = ObjectAs<TButton>(C)) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(b->Text()).c_str());
   } else if (auto* check = ObjectAs<TCheckBox>(C)) {

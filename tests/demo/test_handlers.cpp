@@ -91,6 +91,26 @@ TEST_F(MainFormTest, FontComboFollowsTheCaretsFamily) {
     CaretInto(c.Word);
     EXPECT_EQ(Selected(form->FontCombo), c.Font) << StringToUTF8(Editor()->TextStyle.FontName());
   }
+  // A family drawn in a metric-compatible face shows that face, the one
+  // the list holds; the pinned fonts have no Arial of its own.
+  ASSERT_LT(form->FontNames()->IndexOf(u"Arial"), 0);
+  Load(u"<html><body><p><span style=\"font-family: Arial\">arial</span> "
+       u"<span style=\"font-family: 'courier new'\">courier</span> "
+       u"<span style=\"font-family: Helvetica\">helvetica</span></p></body></html>");
+  const struct {
+    const char16_t* Word;
+    const char16_t* Font;
+  } served[] = {
+      {u"arial", u"Liberation Sans"},
+      {u"courier", u"Liberation Mono"},
+      {u"helvetica", u"<none>"},  // drawn in a stand-in, not by a face made to replace it
+      {u"arial", u"Liberation Sans"},
+  };
+  for (const auto& c : served) {
+    SCOPED_TRACE(StringToUTF8(c.Word));
+    CaretInto(c.Word);
+    EXPECT_EQ(Selected(form->FontCombo), c.Font) << StringToUTF8(Editor()->TextStyle.FontName());
+  }
   // A selection over two faces has no common font name: the combo shows
   // the family of the caret's element.
   Load(u"<html><body><p><span style=\"font-family: 'DejaVu Serif'\">serif</span> "

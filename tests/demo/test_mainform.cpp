@@ -227,6 +227,10 @@ TEST_F(MainFormTest, CombosListFontsAndSizes) {
   // in line with the style at the caret.
   EXPECT_EQ(form->ColorCombo->Color(), form->HtmlEditor1->TextStyle.Color());
   EXPECT_EQ(form->BGColorCombo->Color(), form->HtmlEditor1->TextStyle.BGColor());
+  // The help page's Arial is drawn in the pinned metric-compatible face,
+  // which the font combo shows.
+  EXPECT_EQ(form->HtmlEditor1->TextStyle.FontName(), u"Arial");
+  EXPECT_EQ(Selected(form->FontCombo), u"Liberation Sans");
 }
 
 TEST_F(MainFormTest, SearchBoxHighlightsTheLowerCasedText) {

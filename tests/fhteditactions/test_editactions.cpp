@@ -1,14 +1,23 @@
 // The editor actions: finding the editor, enabled and checked states,
 // shortcut parking, OnAfterAction, formatting and lists, files, source
 // highlighting and tables.
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "actions_test_util.h"
+#include "base/filereads.h"
 #include "htmldraw/table/tableelements.h"
 #include "htsyntax/highlight.h"
 
 namespace ht::test {
 namespace {
+
+// The size of the large file the open action reads (in MiB). Counting the
+// bytes read makes the size beside the point; 100 MiB took 47 s and 1.5 GB
+// under the sanitizers, 16 MiB takes a few seconds.
+constexpr int kLargeFileMiB = 16;
 
 void WriteFile(const String& Name, const std::string& Bytes) {
   std::ofstream out(StringToUTF8(Name), std::ios::binary);
@@ -328,6 +337,59 @@ TEST_F(ActionsTest, OpeningKeepsTheDocumentWhenAskedOrWhenReadingFails) {
   HP().QueueMessageBox(mrNo);
   ASSERT_TRUE(open->Execute());
   EXPECT_EQ(BodyHTML(), u"<p>new</p>");
+}
+
+// A large file is read once: beside its bytes only the two heads of at
+// most 4 KiB that tell its kind and its encoding are read. The files are
+// made in a folder of their own, removed however the test ends.
+TEST_F(ActionsTest, ALargeFileIsReadOnce) {
+  auto* open = Add<THtFileOpen>();
+  struct TFolder {
+    std::string Path;
+    ~TFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+  } folder{(std::filesystem::temp_directory_path() / "ht-open-XXXXXX").string()};
+  ASSERT_NE(mkdtemp(folder.Path.data()), nullptr);
+  // The bulk sits where the document keeps it out of layout (a comment, an
+  // ignored destination), so the cost is the reading, not a huge page.
+  constexpr uint64_t kSize = uint64_t(kLargeFileMiB) << 20;
+  const struct {
+    const char* Name;
+    const char* Before;
+    const char* After;
+  } cases[] = {
+      {"large.htm", "<html><body><p>first</p><!--\n", "--><p>last</p></body></html>\n"},
+      {"large.rtf", "{\\rtf1\\ansi first\\par {\\*\\generator\n", "}last\\par}\n"},
+  };
+  std::string line(1 << 16, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder.Path + "/" + c.Name;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.Before;
+      for (uint64_t n = 0; n < kSize / line.size(); ++n) out << line;
+      out << c.After;
+      ASSERT_TRUE(out.good());
+    }
+    const uint64_t size = std::filesystem::file_size(path);
+    ASSERT_GE(size, kSize);
+    LoadBody(u"<p>old</p>");
+    editor->SetModified(false);
+    HP().QueueFileDialog(UTF8ToString(path));
+    const uint64_t before = FileBytesRead();
+    ASSERT_TRUE(open->Execute());
+    const uint64_t read = FileBytesRead() - before;
+    EXPECT_GE(read, size);
+    EXPECT_LE(read, size + 2 * 4096);
+    // All of it arrived: the text after the bulk is there.
+    EXPECT_NE(TextOf(u"first"), nullptr);
+    EXPECT_NE(TextOf(u"last"), nullptr);
+    LoadBody(u"<p>old</p>");
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(ActionsTest, DocFilesAreNeverGivenBackTheirNameAndRtfInsideIsConverted) {

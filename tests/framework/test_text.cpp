@@ -22,6 +22,26 @@ class TextEngine : public ::testing::Test {
 
 double Width(const TTextFont& F, StringView S) { return F.Measure(S, 0, int(S.size())) / 64.0; }
 
+// A font list shows the family that really draws a requested one, in the
+// list's own spelling; nothing serves a family that is not installed.
+TEST_F(TextEngine, ServingFamilyIsTheListedOneThatDrawsTheText) {
+  struct {
+    const char16_t* Asked;
+    const char16_t* Serving;
+  } cases[] = {{u"Arial", u"Liberation Sans"},
+               {u"TIMES NEW ROMAN", u"Liberation Serif"},
+               {u"courier new", u"Liberation Mono"},
+               {u"dejavu serif", u"DejaVu Serif"},
+               {u"Liberation Sans", u"Liberation Sans"},
+               {u"Helvetica", u""},
+               {u"No Such Family", u""},
+               {u"", u""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ServingFontFamily(c.Asked), c.Serving) << StringToUTF8(c.Asked);
+    EXPECT_EQ(FontFamilyPresent(c.Asked), *c.Serving != 0) << StringToUTF8(c.Asked);
+  }
+}
+
 TEST_F(TextEngine, PinnedFamiliesAndCompatibleFaces) {
   EXPECT_TRUE(FontFamilyPresent(u"dejavu sans"));
   EXPECT_TRUE(FontFamilyPresent(u"Arial"));

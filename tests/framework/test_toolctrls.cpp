@@ -11,6 +11,7 @@
 #include "framework/framework.h"
 #include "framework/actions.h"
 #include "framework/toolctrls.h"
+#include "support/bitmap_pixels.h"
 
 namespace ht {
 namespace {
@@ -161,6 +162,38 @@ TEST(ColorComboBox, ChoosingFiresChangeOnlyForANewColour) {
   EXPECT_EQ(c->ItemIndex(), -1);
 }
 
+// Every colour is shown, named or not: a swatch of it (over a chequer
+// board where it is not opaque) and its text.
+TEST(ColorComboBox, ShowsEveryColourWithASwatchAndItsText) {
+  ASSERT_TRUE(LoadFontConfiguration(HT_FONT_CONFIG));  // the caption's text
+  TOwned<TCustomForm> form(NewObject<TCustomForm>(nullptr));
+  form->SetSize(200, 40);
+  auto* c = NewObject<TColorComboBox>(form.get());
+  c->SetBounds(0, 0, 130, 26);
+  c->SetParent(form.get());
+  const struct {
+    TAlphaColor Color;
+    const char16_t* Text;
+    uint32_t Light, Grey;  // premultiplied ARGB at a light and at a grey cell of the swatch
+  } cases[] = {
+      {0xFFFFFFFF, u"White", 0xFFFFFFFF, 0xFFFFFFFF},
+      {0xFF507090, u"#507090", 0xFF507090, 0xFF507090},
+      {0x00000000, u"Transparent", 0xFFFFFFFF, 0xFFC8C8C8},
+      {0x80FF0000, u"#80FF0000", 0xFFFF7F7F, 0xFFE46464},
+      {0xFF0000FF, u"Blue", 0xFF0000FF, 0xFF0000FF},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Text));
+    c->SetColor(k.Color);
+    EXPECT_EQ(c->ColorText(), k.Text);
+    TBitmap target(200, 40);
+    form->PaintOn(target.Canvas()->Context());
+    // The swatch starts at (4, 4) in cells of 4 px.
+    EXPECT_TRUE(test::ChannelsNear(test::Pixel(target, 6, 6), k.Light, 2)) << std::hex << test::Pixel(target, 6, 6);
+    EXPECT_TRUE(test::ChannelsNear(test::Pixel(target, 10, 6), k.Grey, 2)) << std::hex << test::Pixel(target, 10, 6);
+  }
+}
+
 TEST(SpinBox, ValuesStayInRangeAndStep) {
   TOwned<TSpinBox> s(NewObject<TSpinBox>(nullptr));
   s->Min = 1;
@@ -203,7 +236,9 @@ TEST(ToolControls, ReadFromTheirStoredForm) {
                                           u"  object Spin: TSpinBox\n    Min = 0\n    Max = 5000\n"
                                           u"    Value = 120\n  end\n"
                                           u"  object Colors: TColorComboBox\n    Color = 4294901760\n  end\n"
-                                          u"  object Bar: TToolBar\n    Height = 35\n  end\n"
+                                          u"  object Bar: TToolBar\n    Height = 35\n"
+                                          u"    object Last: TColorComboBox\n      Width = 130\n"
+                                          u"      Height = 26\n    end\n  end\n"
                                           u"end\n",
                                           owner.get()));
   auto* box = ObjectAs<TGroupBox>(root.get());
@@ -223,6 +258,12 @@ TEST(ToolControls, ReadFromTheirStoredForm) {
   auto* bar = ObjectAs<TToolBar>(box->FindComponent(u"Bar"));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Height(), 35);
+  // Its last child is placed by its stored height, not the default one it
+  // had when it joined the bar.
+  auto* last = ObjectAs<TColorComboBox>(box->FindComponent(u"Last"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Height(), 26);
+  EXPECT_EQ(last->Y(), 5);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // document is replaced, so a failed open loses nothing, and binary word
 // processor files are refused instead of shown as text and later
 // overwritten with HTML under their own name.
-#include <fstream>
+#include <algorithm>
 
 #include "base/format.h"
+#include "base/stream.h"
 #include "editor/fhteditactions/editactions.h"
 #include "framework/dialogs.h"
 #include "framework/forms.h"
@@ -23,11 +24,9 @@ enum class TOpenKind { Html, HtmlNoName, Rtf, Docx };
 // Up to 4 KiB of the file's start; raises the file system's error when the
 // file cannot be opened.
 std::string FileHead(const String& FileName) {
-  std::ifstream in(StringToUTF8(FileName), std::ios::binary);
-  if (!in) throw EFOpenError(Format(SFOpenError, {FileName, String(u"The file cannot be read")}));
+  TFileStream in(FileName, fmOpenRead);
   std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  head.resize(static_cast<size_t>(std::max<int64_t>(0, in.Read(head.data(), static_cast<int64_t>(head.size())))));
   return head;
 }
 
