@@ -252,8 +252,10 @@ void OnLongPress(GtkGestureLongPress*, gdouble X, gdouble Y, gpointer Data) {
 // File URIs become file names; other URIs stay text.
 TDragObject DragDataOf(GtkSelectionData* D) {
   TDragObject r;
-  const std::string target = D ? gdk_atom_name(gtk_selection_data_get_target(D)) : std::string();
   if (!D || gtk_selection_data_get_length(D) < 0) return r;
+  gchar* atom = gdk_atom_name(gtk_selection_data_get_target(D));
+  const std::string target = atom ? atom : "";
+  g_free(atom);
   if (target == "text/uri-list") {
     gchar** uris = gtk_selection_data_get_uris(D);
     for (gchar** u = uris; u && *u; ++u) {
@@ -324,16 +326,20 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* C, gint X, gint Y, GtkSelect
   gdk_drag_status(C, op == doNone ? GdkDragAction(0) : GDK_ACTION_COPY, Time);
 }
 
+// The overlay, not the drawing area, is the destination: GTK looks for one
+// from the widget under the pointer upwards, and that widget is the layer of
+// native controls over the area (input passes through it, drags do not). The
+// overlay's coordinates are the area's.
 void MakeDropTarget(TGtkForm* g) {
   static const GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0},
                                            {const_cast<gchar*>("text/html"), 0, 1},
                                            {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 2},
                                            {const_cast<gchar*>("UTF8_STRING"), 0, 3}};
-  gtk_drag_dest_set(g->Area, GtkDestDefaults(0), targets, std::size(targets), GDK_ACTION_COPY);
-  g_signal_connect(g->Area, "drag-motion", G_CALLBACK(OnDragMotion), g);
-  g_signal_connect(g->Area, "drag-leave", G_CALLBACK(OnDragLeave), g);
-  g_signal_connect(g->Area, "drag-drop", G_CALLBACK(OnDragDrop), g);
-  g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDragDataReceived), g);
+  gtk_drag_dest_set(g->Overlay, GtkDestDefaults(0), targets, std::size(targets), GDK_ACTION_COPY);
+  g_signal_connect(g->Overlay, "drag-motion", G_CALLBACK(OnDragMotion), g);
+  g_signal_connect(g->Overlay, "drag-leave", G_CALLBACK(OnDragLeave), g);
+  g_signal_connect(g->Overlay, "drag-drop", G_CALLBACK(OnDragDrop), g);
+  g_signal_connect(g->Overlay, "drag-data-received", G_CALLBACK(OnDragDataReceived), g);
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {

@@ -72,6 +72,21 @@ void Put32(std::vector<uint8_t>& B, uint32_t V) {
   for (int i = 0; i < 4; i++) B.push_back(static_cast<uint8_t>(V >> (8 * i)));
 }
 
+// A whole document (a word processor's "text/html") gives its body's
+// content: its head and the html and body tags are no part of what was
+// copied. A fragment without a body tag is kept as it is.
+String BodyContent(const String& Html) {
+  const String lower = LowerCase(Html);
+  size_t open = lower.find(u"<body");
+  while (open != String::npos && open + 5 < lower.size() && lower[open + 5] != u'>' && lower[open + 5] > u' ')
+    open = lower.find(u"<body", open + 5);
+  if (open == String::npos) return Html;
+  const size_t start = lower.find(u'>', open);
+  if (start == String::npos) return Html;
+  const size_t end = lower.rfind(u"</body");
+  return Html.substr(start + 1, end == String::npos || end < start ? String::npos : end - start - 1);
+}
+
 }  // namespace
 
 RawByteString HtmlClipboardPayload(const String& AHTML, const String& ASourceFile) {
@@ -91,7 +106,7 @@ RawByteString WrapHtmlFragment(std::string_view TextHtml) {
     Html = UTF8ToString(TextHtml);
   }
   while (!Html.empty() && Html.back() == 0) Html.pop_back();
-  return PayloadOf(StringToUTF8(Html), "");
+  return PayloadOf(StringToUTF8(BodyContent(Html)), "");
 }
 
 RawByteString HtmlPayloadFragment(std::string_view Payload) {

@@ -371,6 +371,64 @@ TEST_F(ClipboardTest, PayloadsCapturedFromABrowser) {
     }
 }
 
+// What LibreOffice Writer put on the clipboard after Ctrl+A, Ctrl+C on
+// tests/data/paste/report.fodt (tests/data/paste/README.md): its "text/rtf"
+// and its "text/html" (a whole document). Both offered, the RTF is what is
+// pasted (the converter's "style" and "div"); the HTML alone pastes its
+// body. Either way the headings, lists, table, bold, italic, link and
+// escaped text arrive between the halves of "ab|cd", no block ends up inside
+// a paragraph, and one Undo gives the paragraph back.
+TEST_F(ClipboardTest, PayloadsCapturedFromAWordProcessor) {
+  auto read = [](const char* File) {
+    std::ifstream f(std::string(HT_TEST_DATA) + "/paste/" + File, std::ios::binary);
+    std::stringstream bytes;
+    bytes << f.rdbuf();
+    return bytes.str();
+  };
+  const std::string rtf = read("writer-report.rtf"), html = read("writer-report.txt");
+  ASSERT_FALSE(rtf.empty());
+  ASSERT_FALSE(html.empty());
+  const RawByteString payload = WrapHtmlFragment(html);
+  const TClipboardBytes rtfBytes(rtf.begin(), rtf.end()), htmlBytes(payload.begin(), payload.end());
+  struct Case {
+    const char* Name;
+    std::map<std::string, TClipboardBytes> Formats;
+    std::vector<const char16_t*> Kept;
+  };
+  const Case cases[] = {
+      {"rtf and html",
+       {{"Rich Text Format", rtfBytes}, {"HTML Format", htmlBytes}},
+       {u"font-weight:bold;\">every region<", u"font-style:italic;\">slightly<", u"list-style-type: decimal"}},
+      {"html", {{"HTML Format", htmlBytes}}, {u"<h1", u"<h2", u"<b>every region</b>", u"<i>slightly</i>", u"<ol>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    At(u"<p>abcd</p>", 3);
+    PlaceClip(c.Formats);
+    editor->PastefromClipboard();
+    const String body = BodyHTML();
+    EXPECT_EQ(body.rfind(u"<p>ab", 0), 0u) << StringToUTF8(body);
+    // (The converter's "style" element may go with the second half.)
+    EXPECT_TRUE(StrEndsWith(body, u"cd</p>")) << StringToUTF8(body);
+    std::vector<const char16_t*> kept = {u"Quarterly report", u"<a href=\"https://example.org/report\"",
+                                         u"Two products launched</", u"Costs &lt; budget &amp; on time",
+                                         u"Open a shop</", u"South</", u"70</", u"Ends here."};
+    kept.insert(kept.end(), c.Kept.begin(), c.Kept.end());
+    for (const char16_t* k : kept) EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
+    EXPECT_EQ(body.find(u"<head"), String::npos);
+    EXPECT_EQ(body.find(u"<body"), String::npos);
+    for (const char16_t* tag : {u"div", u"ul", u"ol", u"table", u"h1", u"h2"})
+      for (int i = 0; TElement* e = ByTag(tag, i); ++i)
+        for (TElement* p = e->Parent(); p; p = p->Parent())
+          EXPECT_NE(p->Tag(), u"p") << StringToUTF8(tag) << " inside a paragraph";
+    int rows = 0;
+    while (ByTag(u"tr", rows)) ++rows;
+    EXPECT_EQ(rows, 3);
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");
+  }
+}
+
 TEST_F(ClipboardTest, MalformedPayloadsGiveAFragmentOrNothing) {
   const char16_t* payloads[] = {
       u"<!--EndFragment-->x<!--StartFragment-->y",

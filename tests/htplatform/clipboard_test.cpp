@@ -267,6 +267,11 @@ TEST(HtmlFragment, WrappedIntoThePayload) {
       {U16, "<b>\xC3\xA9"},
       {std::string("<i>\0", 4), "<i>"},
       {"bad \xFF utf", "bad \xEF\xBF\xBD utf"},
+      // A whole document: its body's content only.
+      {"<!DOCTYPE html>\n<html><head><style>p{}</style></head>\n<BODY lang=\"en\"><p>a</p>\n</BODY>\n</html>",
+       "<p>a</p>\n"},
+      {"<html><body><p>a</p>", "<p>a</p>"},
+      {"<bodyx>a</bodyx>", "<bodyx>a</bodyx>"},
   };
   for (const Case& C : Cases) {
     std::string P = WrapHtmlFragment(C.In);

@@ -158,6 +158,9 @@ bool THtmlAnalyzer::NeedsBlockSplit(TElement* E) {
     const String& t = n->Tag();
     if (itemLike && (IsHeading(t) || OneOf(t, {u"p", u"li", u"table"}))) return true;
     if (paraLike && OneOf(t, {u"ol", u"ul", u"dl", u"blockquote"})) return true;
+    // Any other block beside other content (a converted document's "div"
+    // after its "style") cannot stand inside a paragraph or heading.
+    if (paraLike && n != root && IsBlockTag(t)) return true;
     if (n == root) {
       // The fragment is one element lifted into the root: walk its content.
       n = n->Count() ? n->GetNode(0) : nullptr;
