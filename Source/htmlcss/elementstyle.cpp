@@ -1,5 +1,6 @@
 #include "htmlcss/elementstyle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -42,7 +43,7 @@ void TCSSLastValue::SetDataSingle(float V) { Data = std::bit_cast<uint32_t>(V); 
 
 TBaseElementStyle::~TBaseElementStyle() {
   // A descendant's remembered stops may name this style.
-  if (FChainUsed && FChainEpoch == TreeEpoch()) AdvanceTreeEpoch();
+  if (FChain.Used && FChain.Epoch == TreeEpoch()) AdvanceTreeEpoch();
   delete std::exchange(Transitions, nullptr);  // owns its transitions
   delete std::exchange(FBackground, nullptr);
   delete std::exchange(Animation, nullptr);
@@ -281,9 +282,7 @@ PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) cons
 // declarations of a style that a descendant's answer went through, advance
 // the epoch, and every style then asks afresh on its next lookup.
 
-bool TBaseElementStyle::IsChainStop(TCSSProperty ID) const {
-  if (PropertySet.Contains(ID) || FListedIds.Contains(ID)) return true;
-  if (!Transitions) return false;
+bool TBaseElementStyle::HasTransitionOf(TCSSProperty ID) const {
   for (int i = 0; i < Transitions->Count(); ++i) {
     auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(i));
     if (t && t->Prop && t->Prop->ID == ID) return true;
@@ -291,12 +290,54 @@ bool TBaseElementStyle::IsChainStop(TCSSProperty ID) const {
   return false;
 }
 
+namespace {
+// The set bits of X. std::popcount becomes a library call on the baseline
+// instruction set, which costs more than these few steps inline.
+inline int SetBits(uint64_t X) {
+  X -= (X >> 1) & 0x5555555555555555u;
+  X = (X & 0x3333333333333333u) + ((X >> 2) & 0x3333333333333333u);
+  X = (X + (X >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((X * 0x0101010101010101u) >> 56);
+}
+}  // namespace
+
+int TBaseElementStyle::TChainMemo::Rank(TCSSProperty ID) const {
+  const unsigned w = unsigned(ID) >> 6, b = unsigned(ID) & 63;
+  return Below[w] + SetBits(Known[w] & ((uint64_t{1} << b) - 1));
+}
+
+void TBaseElementStyle::TChainMemo::Add(TCSSProperty ID, const TBaseElementStyle* Stop) {
+  if (Knows(ID)) return;
+  const int at = Rank(ID);
+  if (Count == kInline) {
+    More.reserve(4 * kInline);
+    More.assign(Inline, Inline + kInline);
+  }
+  if (Count >= kInline)
+    More.insert(More.begin() + at, Stop);
+  else {
+    std::copy_backward(Inline + at, Inline + Count, Inline + Count + 1);
+    Inline[at] = Stop;
+  }
+  ++Count;
+  const unsigned w = unsigned(ID) >> 6;
+  Known[w] |= uint64_t{1} << (unsigned(ID) & 63);
+  for (unsigned k = w + 1; k < 3; ++k) ++Below[k];
+}
+
+void TBaseElementStyle::TChainMemo::Clear() {
+  Epoch = 0;
+  Used = false;
+  Known[0] = Known[1] = Known[2] = 0;
+  Below[0] = Below[1] = Below[2] = 0;
+  Count = 0;
+  More.clear();
+}
+
 void TBaseElementStyle::SyncChain(uint64_t Epoch) const {
-  if (FChainEpoch == Epoch) return;
-  FChainEpoch = Epoch;
-  FChainUsed = false;
-  FChainKnown.Clear();
-  FChainStops.clear();
+  if (FChain.Epoch == Epoch) return;
+  FChain.Clear();
+  FChain.Epoch = Epoch;
 }
 
 const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const {
@@ -306,22 +347,18 @@ const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const
   const TBaseElementStyle* stop = nullptr;
   for (; s; s = s->ParentStyle()) {
     s->SyncChain(epoch);
-    if (s != this) s->FChainUsed = true;
+    if (s != this) s->FChain.Used = true;
     if (s->IsChainStop(PropID)) {
       stop = s;
       break;
     }
-    if (s->FChainKnown.Contains(PropID)) {
-      for (const auto& [id, known] : s->FChainStops)
-        if (id == PropID) stop = known;
+    if (s->FChain.Knows(PropID)) {
+      stop = s->FChain.StopOf(PropID);
       break;
     }
   }
   // Each style passed remembers the stop.
-  for (const TBaseElementStyle* t = this; t && t != s; t = t->ParentStyle()) {
-    t->FChainKnown.Include(PropID);
-    t->FChainStops.emplace_back(PropID, stop);
-  }
+  for (const TBaseElementStyle* t = this; t && t != s; t = t->ParentStyle()) t->FChain.Add(PropID, stop);
   return stop;
 }
 
@@ -352,11 +389,8 @@ const TBaseElementStyle* TBaseElementStyle::NearerStop(const TBaseElementStyle* 
 void TBaseElementStyle::DeclarationsChanged() {
   FListedIds.Clear();
   for (PCSSValue v : FProps) FListedIds.Include(IdOf(v));
-  if (FChainUsed && FChainEpoch == TreeEpoch()) AdvanceTreeEpoch();
-  FChainEpoch = 0;
-  FChainUsed = false;
-  FChainKnown.Clear();
-  FChainStops.clear();
+  if (FChain.Used && FChain.Epoch == TreeEpoch()) AdvanceTreeEpoch();
+  FChain.Clear();
 }
 
 void TBaseElementStyle::GetMeasure(TCSSProperty PropID, TMeasure& M, const float* Parent, bool AInherited,

@@ -387,19 +387,41 @@ class TBaseElementStyle : public TObject {
 
  private:
   // Whether this style ends an inherited lookup of ID by itself.
-  bool IsChainStop(TCSSProperty ID) const;
+  bool IsChainStop(TCSSProperty ID) const {
+    return PropertySet.Contains(ID) || FListedIds.Contains(ID) || (Transitions && HasTransitionOf(ID));
+  }
+  bool HasTransitionOf(TCSSProperty ID) const;
   // The ids of the declarations in FProps, usable or not (PropertySet
   // holds only the usable ones).
   TCSSproperties FListedIds;
   // Drops the remembered stops of an older epoch.
   void SyncChain(uint64_t Epoch) const;
-  // The memo of ChainStop: the ids asked since FChainEpoch, each with the
-  // stop found above this style. FChainUsed: a descendant's answer was
-  // built on this style's.
-  mutable uint64_t FChainEpoch = 0;
-  mutable bool FChainUsed = false;
-  mutable TCSSproperties FChainKnown;
-  mutable std::vector<std::pair<TCSSProperty, const TBaseElementStyle*>> FChainStops;
+  // The memo of ChainStop: the ids asked since its epoch, each with the
+  // stop found above this style. The stops are kept in id order, so an
+  // id's slot is the number of known ids below it: a lookup costs the same
+  // however many ids are known. The first few live inline (most styles
+  // never ask for more), after that all of them on the heap.
+  class TChainMemo {
+   public:
+    uint64_t Epoch = 0;
+    bool Used = false;  // a descendant's answer was built on this style's
+    bool Knows(TCSSProperty ID) const { return Known[unsigned(ID) >> 6] >> (unsigned(ID) & 63) & 1; }
+    const TBaseElementStyle* StopOf(TCSSProperty ID) const { return Slots()[Rank(ID)]; }
+    void Add(TCSSProperty ID, const TBaseElementStyle* Stop);
+    void Clear();
+
+   private:
+    static constexpr int kInline = 4;
+    uint64_t Known[3] = {};
+    uint8_t Below[3] = {};  // known ids in the words before each word
+    uint8_t Count = 0;
+    const TBaseElementStyle* Inline[kInline] = {};
+    std::vector<const TBaseElementStyle*> More;  // all stops once past kInline
+    const TBaseElementStyle* const* Slots() const { return Count <= kInline ? Inline : More.data(); }
+    int Rank(TCSSProperty ID) const;
+  };
+  static_assert(EnumCount<TCSSProperty>() <= 192 && EnumCount<TCSSProperty>() < 256);
+  mutable TChainMemo FChain;
   // Stores the animation's Active from this cascade's declarations.
   void SettleAnimation();
   // The running transition of a property id, or nil.

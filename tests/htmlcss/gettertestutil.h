@@ -85,6 +85,8 @@ class GetterFixture : public StyledFixture {
         (*it)->ApplyProc(s, *it, ts);
       }
     s->UpdateGeneralProps();
+    // As the cascade does: remembered inherited lookups start afresh.
+    s->DeclarationsChanged();
   }
 
   std::unique_ptr<TGetterNode> root;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include "gettertestutil.h"
 #include "htmlcss/csskeyframes.h"
@@ -72,6 +74,58 @@ TEST_F(StyleGetters, KeywordsOwnAndInherited) {
   EXPECT_EQ(div->FStyle->OverflowY(), eoHidden);
   EXPECT_EQ(em->FStyle->OverflowY(), eoScroll);
   EXPECT_EQ(em->FStyle->OverflowX(), eoVisible);
+}
+
+// A style remembers, per property, the ancestor its inherited lookups stop
+// at. Asked for many properties in any order, and again after an ancestor's
+// declarations change, every answer is the one its nearest declaring
+// ancestor gives.
+TEST_F(StyleGetters, InheritedLookupsAnswerAlikeInAnyOrder) {
+  TGetterNode* div = Add(u"div", nullptr, {{u"class", u"a"}});
+  TGetterNode* section = Add(u"section", div, {{u"class", u"b"}});
+  TGetterNode* span = Add(u"span", section, {{u"class", u"c"}});
+  TGetterNode* em = Add(u"em", span);
+  TGetterNode* leaf = Add(u"b", em);
+  Cascade(u".a {word-break: break-all; word-wrap: break-word; list-style-type: square}"
+          u" .b {cursor: pointer; direction: rtl; list-style-position: inside}"
+          u" .c {text-transform: uppercase; hyphens: auto; border-collapse: collapse}");
+  struct Case {
+    TCSSProperty id;
+    TGetterNode* declarer;
+    std::function<int(TBaseElementStyle*)> get;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {cspWordBreak, div, [](TBaseElementStyle* s) { return int(s->WordBreak()); }, wbBreakAll},
+      {cspWordWrap, div, [](TBaseElementStyle* s) { return int(s->WordWrap()); }, wwBreakWord},
+      {cspListStyleType, div, [](TBaseElementStyle* s) { return int(s->ListStyleType()); }, lstSquare},
+      {cspCursor, section, [](TBaseElementStyle* s) { return int(s->Cursor()); }, ecPointer},
+      {cspDirection, section, [](TBaseElementStyle* s) { return int(s->Direction()); }, cdRTL},
+      {cspListStylePosition, section, [](TBaseElementStyle* s) { return int(s->ListStylePosition()); },
+       lspInside},
+      {cspTextTransform, span, [](TBaseElementStyle* s) { return int(s->TextTransform()); }, cttUpperCase},
+      {cspHyphens, span, [](TBaseElementStyle* s) { return int(s->Hyphens()); }, chAuto},
+      {cspBorderCollapse, span, [](TBaseElementStyle* s) { return int(s->BorderCollapse()); }, bcCollapse},
+      {cspWritingMode, nullptr, [](TBaseElementStyle* s) { return int(s->WritingMode()); }, wmHorizontalTB},
+  };
+  const std::vector<std::vector<size_t>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 9, 0, 7, 2, 5, 8, 1, 6, 3}};
+  for (TGetterNode* from : {leaf, em, span}) {
+    for (const auto& order : orders)
+      for (size_t i : order) {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.get(from->FStyle), c.expected) << StringToUTF8(EnumName(c.id)) << " from " << StringToUTF8(from->Tag());
+        EXPECT_EQ(from->FStyle->DeclaringStyle(c.id), c.declarer ? c.declarer->FStyle : nullptr)
+            << StringToUTF8(EnumName(c.id));
+      }
+  }
+  // The middle ancestor now declares what the top one did: the nearer
+  // declaration answers.
+  SetDecls(section, {{u"word-break", u"keep-all"}, {u"cursor", u"pointer"}});
+  EXPECT_EQ(leaf->FStyle->WordBreak(), wbKeepAll);
+  EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspWordBreak), section->FStyle);
+  EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspDirection), nullptr);
+  EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspWordWrap), div->FStyle);
 }
 
 TEST_F(StyleGetters, OwnKeywordWithInheritAsksTheParent) {
