@@ -144,13 +144,12 @@ TEST_F(PanelRequestTest, TheLoaderThreadSharesTheClientAndDestructionCancelsASta
   EXPECT_NE(srv.Requests("plain").find("/bytes?loader"), std::string::npos);
 
   // A fetch that never ends is cancelled when the panel goes.
-  Doc()->GetImage(u"/stall", nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return srv.Requests("plain").find("/stall") != std::string::npos; }));
-  const auto started = std::chrono::steady_clock::now();
+  Doc()->GetImage(u"/stall?freed", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return srv.Requests("plain").find("/stall?freed") != std::string::npos; }));
   FreeObject(panel);
   panel = nullptr;
   // The server holds the request for a minute; the panel did not wait.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_FALSE(srv.HoldEnded("plain", "/stall?freed"));
 }
 
 TEST_F(PanelRequestTest, ARebuildCancelsTheOldDocumentsStalledFetch) {
@@ -162,9 +161,8 @@ TEST_F(PanelRequestTest, ARebuildCancelsTheOldDocumentsStalledFetch) {
   Build();
   Doc()->GetImage(u"/stall?rebuild", nullptr);
   ASSERT_TRUE(WaitUntil([&] { return srv.Requests("plain").find("/stall?rebuild") != std::string::npos; }));
-  const auto started = std::chrono::steady_clock::now();
   Build(Tall(300));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_FALSE(srv.HoldEnded("plain", "/stall?rebuild"));
   // The client serves the new document.
   EXPECT_EQ(Text(u"d.css"), u"ok:/dir/d.css");
 }

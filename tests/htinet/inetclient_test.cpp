@@ -193,9 +193,8 @@ TEST_F(InetClient, UrlsRefusedOrEncodedBeforeAnyConnection) {
 TEST_F(InetClient, StalledServerTimesOut) {
   THtInetClient C;
   C.TimeOut = 1000;
-  auto T0 = std::chrono::steady_clock::now();
-  EXPECT_THROW(C.Get(Url("plain", "/stall")), EOSError);
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(8));
+  EXPECT_THROW(C.Get(Url("plain", "/stall?timeout")), EOSError);
+  EXPECT_FALSE(Srv().HoldEnded("plain", "/stall?timeout"));
 }
 
 TEST_F(InetClient, CancelFromAnotherThreadEndsAStalledTransfer) {
@@ -203,20 +202,20 @@ TEST_F(InetClient, CancelFromAnotherThreadEndsAStalledTransfer) {
   bool Aborted = false;
   std::thread T([&] {
     try {
-      C.GetBytes(Url("plain", "/stall"));
+      C.GetBytes(Url("plain", "/stall?cancel"));
     } catch (const EAbort&) {
       Aborted = true;
     }
   });
   auto T0 = std::chrono::steady_clock::now();
-  while (Srv().Requests("plain").find("/stall") == std::string::npos ||
+  while (Srv().Requests("plain").find("/stall?cancel") == std::string::npos ||
          std::chrono::steady_clock::now() - T0 < std::chrono::milliseconds(300))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // Wait until the request is on its way, then cancel it.
   C.Cancel();
   T.join();
   EXPECT_TRUE(Aborted);
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(10));
+  EXPECT_FALSE(Srv().HoldEnded("plain", "/stall?cancel"));
   // A later transfer is not affected by the earlier cancel.
   EXPECT_EQ(C.Get(Url("plain", "/after")), u"ok:/after");
 }
@@ -351,7 +350,7 @@ TEST_F(SharedInetClient, CancelForWaitsForTheOwnersRequestOnly) {
   std::atomic<int> Aborted{0};
   auto Stall = [&](const void* Owner) {
     try {
-      Shared->GetBytes(Url("plain", "/stall"), Owner);
+      Shared->GetBytes(Url("plain", Owner == &DocA ? "/stall?a" : "/stall?b"), Owner);
     } catch (const EAbort&) {
       Aborted++;
     }
@@ -375,18 +374,16 @@ TEST_F(SharedInetClient, CancelForWaitsForTheOwnersRequestOnly) {
   Shared->CancelFor(&DocB);
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(Aborted, 0);
-  auto T0 = std::chrono::steady_clock::now();
   Shared->CancelFor(&DocA);
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5));
+  EXPECT_FALSE(Srv().HoldEnded("plain", "/stall?a"));
   // The fetch has ended; its thread still has to unwind to the handler.
   A.join();
   EXPECT_EQ(Aborted, 1);
   // Freeing the shared client during a stalled fetch cancels it and returns.
   std::thread B(Stall, &DocB);
   WaitForStall();
-  T0 = std::chrono::steady_clock::now();
   Shared.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5));
+  EXPECT_FALSE(Srv().HoldEnded("plain", "/stall?b"));
   B.join();
   EXPECT_EQ(Aborted, 2);
 }

@@ -17,13 +17,15 @@ Paths on every server:
   /short?n=N        Content-Length N (10 by default), 3 bytes, then the connection closes
   /nolength         body "open end" without Content-Length, then close
   /longtype         a Content-Type of 150 bytes
-  /stall            never answers (the connection stays open)
+  /stall            never answers: holds the connection for a minute, then
+                    closes it and notes the path as ended
   /redirect?to=URL  302 to URL
   /loop             302 to /loop
   /whoami           the subject of the client certificate
   anything else     200 "ok:" + path
 Control server: /conns/<name> the TCP connections the named server accepted,
-/reqs/<name> the request paths it saw, one a line.
+/reqs/<name> the request paths it saw, one a line; /ended/<name> the stalled
+paths whose minute ran out (a client that waited for the server shows here).
 """
 import ctypes
 import http.server
@@ -45,11 +47,11 @@ stats = {}
 
 def record(name, key, value=None):
     with lock:
-        s = stats.setdefault(name, {"conns": 0, "reqs": []})
+        s = stats.setdefault(name, {"conns": 0, "reqs": [], "ended": []})
         if key == "conns":
             s["conns"] += 1
         else:
-            s["reqs"].append(value)
+            s[key].append(value)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -95,8 +97,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if name == "control":
             kind, _, which = p.strip("/").partition("/")
             with lock:
-                s = stats.get(which, {"conns": 0, "reqs": []})
-                out = str(s["conns"]) if kind == "conns" else "\n".join(s["reqs"])
+                s = stats.get(which, {"conns": 0, "reqs": [], "ended": []})
+                out = str(s["conns"]) if kind == "conns" else "\n".join(s[kind])
             return self.send(200, out.encode())
         if p.startswith("/echo"):
             head = self.raw_requestline.decode("latin-1")
@@ -130,6 +132,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, b"\xc3\xa9", "text/plain; charset=utf-8; x=" + "a" * 120)
         if p == "/stall":
             time.sleep(60)
+            record(name, "ended", self.path)
             return
         if p == "/redirect":
             return self.send(302, b"", headers=[("Location", query["to"][0])])

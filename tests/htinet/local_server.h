@@ -36,6 +36,12 @@ class LocalServers {
   }
   int Connections(const std::string& Name) { return std::stoi(Control("/conns/" + Name)); }
   std::string Requests(const std::string& Name) { return Control("/reqs/" + Name); }
+  // The stalled paths whose hold of a minute ran out: a client that still
+  // waited for the server would have returned only after its path shows here.
+  bool HoldEnded(const std::string& Name, const std::string& Path) {
+    std::string E = "\n" + Control("/ended/" + Name) + "\n";
+    return E.find("\n" + Path + "\n") != std::string::npos;
+  }
   bool Running() const { return !FPorts.empty(); }
 
   ~LocalServers() {
