@@ -190,7 +190,7 @@ class TInline {
     if (p > b && after < e && IsAsciiPunct(p[-1]) && IsAsciiPunct(*after) && *after != C) return false;
     return FClosers.Has(S, C, Two, Off(after) + (C == u'~' || C == u'^' ? 1 : 0));
   }
-  void Toggle(TMark M);
+  void Toggle(TMark M, StringView Marker);
   void Mirror();
   void CloseAll();
   void CodeSpan();
@@ -206,6 +206,11 @@ class TInline {
   TFastString& out;
   TMark FStack[mkCount] = {};  // open markers, outermost first
   int FDepth = 0;
+  // For the innermost open marker: its own text (empty for a tag opened
+  // again), and the output length right after its tag, so one that would
+  // close around nothing is put back as text.
+  StringView FInnerMarker;
+  int32_t FInnerStart = -1;
   TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
   TBrackets FBrackets;
   TClosers FClosers;
@@ -248,14 +253,25 @@ void TInline::Mirror() {
 }
 
 // Opens M, or closes it; markers opened inside it are closed before it and
-// opened again after it, so the tags always nest.
-void TInline::Toggle(TMark M) {
+// opened again after it, so the tags always nest. A marker that would close
+// its partner around nothing ("****", "~~~~") leaves both as text: an empty
+// element shows nothing, so the characters would be lost.
+void TInline::Toggle(TMark M, StringView Marker) {
   int at = -1;
   for (int k = 0; k < FDepth; ++k)
     if (FStack[k] == M) at = k;
   if (at < 0) {
     FStack[FDepth++] = M;
     out.Add(kOpenTag[M]);
+    FInnerMarker = Marker;
+    FInnerStart = out.TotalLength();
+  } else if (at == FDepth - 1 && out.TotalLength() == FInnerStart) {
+    // A tag opened again after an outer one closed only goes; a marker's
+    // own pair comes back as text.
+    out.DeletefromEnd(static_cast<int32_t>(kOpenTag[M].size()));
+    if (!FInnerMarker.empty()) out.Add(FInnerMarker).Add(Marker);
+    --FDepth;
+    FInnerStart = -1;
   } else {
     for (int k = FDepth - 1; k >= at; --k) out.Add(kCloseTag[FStack[k]]);
     for (int k = at + 1; k < FDepth; ++k) {
@@ -263,22 +279,31 @@ void TInline::Toggle(TMark M) {
       FStack[k - 1] = FStack[k];
     }
     --FDepth;
+    FInnerMarker = StringView();
+    FInnerStart = at < FDepth ? out.TotalLength() : -1;
   }
   Mirror();
 }
 
 void TInline::CloseAll() {
+  if (FDepth > 0 && out.TotalLength() == FInnerStart) {
+    out.DeletefromEnd(static_cast<int32_t>(kOpenTag[FStack[FDepth - 1]].size()));
+    out.Add(FInnerMarker);
+    --FDepth;
+    FInnerStart = -1;
+  }
   while (FDepth > 0) out.Add(kCloseTag[FStack[--FDepth]]);
   Mirror();
 }
 
 // One backtick opens a span up to the next backtick, two up to the next
-// pair; without a partner the backticks are plain text.
+// pair; without a partner, or around nothing ("````"), the backticks are
+// plain text.
 void TInline::CodeSpan() {
   const bool two = p + 1 < e && p[1] == u'`';
   const int width = two ? 2 : 1;
   int close = (two ? FTicks : FTick).Next(S, Off(p) + width);
-  if (close < 0) {
+  if (close < 0 || close == Off(p) + width) {
     out.Add(p, width);
     p += width;
     return;
@@ -439,7 +464,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
-        Toggle(two ? mkStrong : mkEM);
+        Toggle(two ? mkStrong : mkEM, StringView(p, two ? 2 : 1));
         p += two ? 2 : 1;
         break;
       }
@@ -451,10 +476,10 @@ void TInline::Run() {
         }
         Flush(p);
         if (two) {
-          Toggle(mkStrike);
+          Toggle(mkStrike, StringView(p, 2));
           p += 2;
         } else {
-          Toggle(mkSub);
+          Toggle(mkSub, StringView(p, 1));
           ++p;
           if (p < e) p = CopyEscaped(p);
         }
@@ -466,7 +491,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
-        Toggle(mkSup);
+        Toggle(mkSup, StringView(p, 1));
         ++p;
         if (p < e) p = CopyEscaped(p);
         break;

@@ -25,7 +25,7 @@ TEST(MdInline, CharactersAndMarkers) {
        u"<a href=\"me@x.org\">me@x.org</a> <a href=\"https://x.org\">site</a>"},
       // a lone "* " is copied, snake_case keeps its underscores
       {u"a * b snake_case *word* **strong** _u_", u"a * b snake_case <em>word</em> <strong>strong</strong> <em>u</em>"},
-      {u"***both***", u"<strong><em>both</em></strong><em></em>"},
+      {u"***both***", u"<strong><em>both</em></strong>"},
       {u"~~gone~~ H~2~O x^2^", u"<s>gone</s> H<sub>2</sub>O x<sup>2</sup>"},
       {u"`a<b` and ``x ` y``", u"<code>a&lt;b</code> and <code>x ` y</code>"},
       // a surrogate pair after "^" stays one character
@@ -45,6 +45,14 @@ TEST(MdInline, MarkersWithoutAPartnerAreText) {
       // an open marker closes at its partner; one left open closes at the end
       {u"x *a **b* c**", u"x <em>a <strong>b</strong></em><strong> c</strong>"},
       {u"*a **b** c", u"<em>a <strong>b</strong> c</em>"},
+      // a pair around nothing is text, not an empty element
+      {u"x **** y ____ ~~~~ ````", u"x **** y ____ ~~~~ ````"},
+      {u"****bold****", u"****bold****"},
+      {u"**a ****b", u"<strong>a </strong>**b"},
+      {u"````code``", u"``<code>code</code>"},
+      // a tag opened again after an outer one closed goes when nothing follows
+      {u"***a** b*", u"<strong><em>a</em></strong><em> b</em>"},
+      {u"*a **b***", u"<em>a <strong>b</strong></em>"},
   }, [&](const String& S) { return p.Escape(S); });
   EXPECT_FALSE(p.fEM || p.fBold || p.fStrikeout);
   // a marker spanning a hard break closes at the break

@@ -45,12 +45,13 @@ TEST(MdPathological, UnmatchedMarkersAreText) {
     String html = Md(u"t " + Repeat(c.Unit, kN));
     EXPECT_GE(Occurrences(html, c.Out), kN / 2);
   }
-  // runs of "*" pair up into strong emphasis, always closed
-  String stars = Md(u"t " + Repeat(u"*", kN + 1));
-  EXPECT_EQ(Occurrences(stars, u"<strong>"), Occurrences(stars, u"</strong>"));
-  EXPECT_EQ(Occurrences(stars, u"<em>"), Occurrences(stars, u"</em>"));
-  String ticks = Md(u"t " + Repeat(u"`", kN + 1));
-  EXPECT_EQ(Occurrences(ticks, u"<code></code>"), kN / 4);
+  // a long run of "*", "~" or "`" is text, every character of it: pairs
+  // that met with nothing between them wrote empty elements and lost it
+  for (StringView unit : {StringView(u"*"), StringView(u"_"), StringView(u"~"), StringView(u"`")}) {
+    SCOPED_TRACE(StringToUTF8(unit));
+    String run = Repeat(unit, kN + 1);
+    EXPECT_EQ(Md(u"t " + run), u"\n<p>t " + run + u"\n</p>\n");
+  }
 }
 
 TEST(MdPathological, DeeplyNestedBrackets) {
