@@ -173,16 +173,30 @@ TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AT
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
   Lines.reserve(static_cast<size_t>(std::count(FText.begin(), FText.end(), u'\n')) + 1);
-  // Lines end at CR, LF or CR LF; each is a view into the text.
-  const Char* p = FText.data();
-  const Char* const e = p + FText.size();
+  ReadLines(FText);
+  MarkTableHeaders(0, Lines.size());
+}
+
+// Lines end at CR, LF or CR LF; each is a view into Text.
+void TMDParser::ReadLines(StringView Text) {
+  const Char* p = Text.data();
+  const Char* const e = p + Text.size();
   while (p < e) {
     const Char* start = p;
     while (p < e && *p != u'\r' && *p != u'\n') ++p;
     AddLine(StringView(start, static_cast<size_t>(p - start)));
     if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }
-  MarkTableHeaders();
+}
+
+void TMDParser::RestartLines() {
+  Lines.clear();
+  LastQuoteLevel = 0;
+  InHTMLBlock = false;
+  FInFence = false;
+  FFenceInQuote = false;
+  FFenceChar = 0;
+  FFenceLength = 0;
 }
 
 TMDParser::~TMDParser() {
@@ -255,6 +269,7 @@ void TMDParser::AddLine(StringView ALine) {
       L.Lang = TrimView(t.substr(FFenceLength));
       FInFence = true;
       FFenceInQuote = L.QuoteLevel > 0;
+      FFenceLine = Count() - 1;
       return;
     } else if (L.Ident == 0 && OnlyCharAndSpaces(L.s, u'-')) {
       if (!prev || prevIsCode || prev->LType == mlBlankLine) {
@@ -305,9 +320,10 @@ void TMDParser::AddLine(StringView ALine) {
 }
 
 // A row whose next line of another kind is the separator is a header row.
-void TMDParser::MarkTableHeaders() {
-  TMDLineType nextOther = mlNone;
-  for (size_t i = Lines.size(); i-- > 0;) {
+void TMDParser::MarkTableHeaders(size_t From, size_t To) {
+  // A row just past To does not end a run: the line before it is no row.
+  TMDLineType nextOther = To < Lines.size() ? Lines[To].LType : mlNone;
+  for (size_t i = To; i-- > From;) {
     TMDLine& L = Lines[i];
     if (L.LType == mlTableRow)
       L.IsTableHeader = nextOther == mlTableHeader;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@ namespace ht {
 
 class TStringList;
 class TFastString;
+class TStream;
 class THtObjectList;
 class TMDParser;
 
@@ -47,6 +49,9 @@ struct TMDLine {
 // Fenced-code hook: gets the raw code and the fence's language word, and
 // answers True when it has replaced Code with finished HTML.
 using TMDSyntaxHighlightEvent = std::function<bool(String& Code, const String& Lang)>;
+
+// Takes a streamed conversion's HTML piece by piece, as UTF-8.
+using TMDWriteEvent = std::function<void(std::string_view UTF8)>;
 
 class TMDExtension;
 
@@ -100,6 +105,16 @@ class TMDParser : public TObject {
   bool FindLinkDefinition(StringView Label, StringView& Value) const;
   int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
 
+  // Markdown as UTF-8 to HTML as UTF-8, handed to Write in pieces: the
+  // bytes of StringToUTF8 of what Render writes, with only a window of
+  // lines and of output held at a time (a document whose extensions may
+  // move to any line is read whole). A fresh process converting a file
+  // pays for every page it touches, so nothing is held that need not be.
+  static void ConvertUTF8(std::string_view Source, const TMDWriteEvent& Write);
+  // The stream's remaining bytes or the file's, as UTF-8, written to Dest.
+  static void ConvertStream(TStream& Source, TStream& Dest);
+  static void ConvertFile(const String& FileName, TStream& Dest);
+
   // Adds a class to the process-wide extension list.
   static void RegisterExtenstion(CMDExtension AExtensionClass);
 
@@ -125,12 +140,27 @@ class TMDParser : public TObject {
 
  private:
   // Classification (mdlines.cpp).
+  void ReadLines(StringView Text);
   void AddLine(StringView ALine);
   void ClassifyFenced(TMDLine& L);
   void AddLinkDefinition(StringView Label, StringView Value);
-  void MarkTableHeaders();
+  // Marks the header rows among the lines From to To (excluded); the
+  // lines from To on are known.
+  void MarkTableHeaders(size_t From, size_t To);
+  // Classification back to the state before the first line.
+  void RestartLines();
 
-  // Rendering (mdrender.cpp).
+  // Rendering (mdrender.cpp): Render is BeginRender, RenderLines up to
+  // the last line and EndRender; a streamed conversion renders each window
+  // of lines up to the last one whose neighbours are known.
+  void BeginRender(int32_t ADelta);
+  void RenderLines(int32_t Limit);
+  void RenderLine(int32_t& Index);
+  void RenderListItem(const TMDLine& L, TMDLineType Kind);
+  void EndRender();
+  void CloseLists();
+  void CloseTable();
+  void CloseCode();
   void OpenParagraph();
   void CloseParagraph();
   void RenderFenced(int32_t& Index);
@@ -146,6 +176,11 @@ class TMDParser : public TObject {
   // A fence is open while lines are read: lines keep their text up to the
   // next fence line. A fence opened inside a quote still loses the quote
   // markers of its lines.
+  // The streamed conversion (mdstream.cpp).
+  void StreamLines(std::string_view Source, const TMDWriteEvent& Write);
+  int32_t SafeLimit() const;
+  void DropRenderedLines();
+
   bool FInFence = false;
   bool FFenceInQuote = false;
   Char FFenceChar = 0;
@@ -158,6 +193,19 @@ class TMDParser : public TObject {
   // The source text the lines point into, and the texts of joined lines.
   String FText;
   std::deque<String> FJoined;
+  // A streamed conversion's decoded pieces of the source (lines point into
+  // them) and the line of the open fence.
+  std::deque<String> FChunks;
+  int32_t FFenceLine = 0;
+  // The renderer's state between windows: the next line, the open quote
+  // depth, the closing tags of the open lists, indented code, and the text
+  // of lines joined so far into the next one.
+  int32_t FRenderAt = 0;
+  uint32_t FQuoteDepth = 0;
+  std::vector<StringView> FListTags;
+  bool FInCode = false;
+  bool FHasPending = false;
+  String FPending;
 };
 
 }  // namespace ht

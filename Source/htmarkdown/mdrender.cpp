@@ -130,195 +130,216 @@ void TMDParser::ReadTableAlign(const TMDLine& L) {
   });
 }
 
+void TMDParser::CloseLists() {
+  for (; !FListTags.empty(); FListTags.pop_back())
+    OutStream->Add(u"</li>").Add(kCRLF).Add(FListTags.back()).Add(kCRLF);
+}
+
+void TMDParser::CloseTable() {
+  if (!FInTable) return;
+  OutStream->Add(u"</table>");
+  FInTable = false;
+}
+
+void TMDParser::CloseCode() {
+  if (!FInCode) return;
+  OutStream->Add(u"</code></pre>").Add(kCRLF);
+  FInCode = false;
+}
+
 void TMDParser::Render() {
+  BeginRender(65535);
+  RenderLines(Count());
+  EndRender();
+}
+
+void TMDParser::BeginRender(int32_t ADelta) {
   delete OutStream;
-  OutStream = new TFastString();
-  TFastString& out = *OutStream;
-  uint32_t Q = 0;                    // open quote depth
-  std::vector<StringView> listTags;  // closing tags of the open lists; D is their count
-  bool C = false;                    // inside indented code
+  OutStream = new TFastString(ADelta);
+  FRenderAt = 0;
+  FQuoteDepth = 0;
+  FListTags.clear();
+  FInCode = false;
   FParaOpened = false;
   FInTable = false;
   // Text of the lines joined so far into the next line: a builder, so a
   // paragraph of many lines is joined in linear time.
-  String pending;
-  bool hasPending = false;
-  bool joined = false;  // the line's text is a joined one
+  FPending.clear();
+  FHasPending = false;
+}
 
-  auto closeLists = [&] {
-    for (; !listTags.empty(); listTags.pop_back())
-      out.Add(u"</li>").Add(kCRLF).Add(listTags.back()).Add(kCRLF);
-  };
-  auto closeTable = [&] {
-    if (!FInTable) return;
-    out.Add(u"</table>");
-    FInTable = false;
-  };
-  auto closeCode = [&] {
-    if (!C) return;
-    out.Add(u"</code></pre>").Add(kCRLF);
-    C = false;
-  };
-
-  for (int32_t i = 0; i < Count(); ++i) {
+void TMDParser::RenderLines(int32_t Limit) {
+  for (int32_t& i = FRenderAt; i < Limit; ++i) {
     TMDLineType t0 = Lines[static_cast<size_t>(i)].LType;
-    if (t0 != mlTableRow && t0 != mlTableHeader) closeTable();
+    if (t0 != mlTableRow && t0 != mlTableHeader) CloseTable();
     if (FExtensions) {
       for (int k = 0; k < FExtensions->Count(); ++k)
         static_cast<TMDExtension*>(FExtensions->Items(k))->ProcessLine(this, i);
       if (i < 0) i = 0;
       if (i >= Count()) break;
     }
-    TMDLine& L = Lines[static_cast<size_t>(i)];
-    joined = false;
-    if (hasPending) {
-      pending.append(L.s);
-      hasPending = false;
-    }
-
-    // Consecutive lines of a paragraph or of a top-level list item (ordered
-    // ones included) become one text.
-    if (!C && (L.LType == mlNone || L.LType == mlList || L.LType == mlOrderedList) && i + 1 < Count() && L.Ident == 0 &&
-        !L.AddLineBreak) {
-      TMDLine& next = Lines[static_cast<size_t>(i) + 1];
-      if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
-        if (pending.empty()) pending.assign(L.s);
-        while (!pending.empty() && pending.back() <= u' ') pending.pop_back();
-        pending += u' ';
-        hasPending = true;
-        L.s = StringView();
-        next.LType = L.LType;
-        continue;
-      }
-    }
-    if (!pending.empty()) {
-      String& text = JoinedText();
-      text.swap(pending);
-      pending.clear();
-      L.s = text;
-      joined = true;
-    }
-
-    // A change of quote depth first ends every block opened at the old
-    // depth, so the tags nest.
-    if (L.QuoteLevel != Q) {
-      closeTable();
-      closeCode();
-      closeLists();
-      CloseParagraph();
-      if (L.QuoteLevel > Q) {
-        for (uint32_t k = Q; k < L.QuoteLevel; ++k) out.Add(u"<blockquote>").Add(kCRLF);
-      } else {
-        for (uint32_t k = L.QuoteLevel; k < Q; ++k) out.Add(u"</blockquote>").Add(kCRLF);
-        if (L.LType == mlNone && L.Ident == 0) OpenParagraph();
-      }
-      Q = L.QuoteLevel;
-    }
-
-    TMDLineType kind = L.LType;
-    if (L.Ident == 0 && kind != mlBlankLine && kind != mlOrderedList && kind != mlList) closeLists();
-    const uint32_t depth = static_cast<uint32_t>(listTags.size());
-    if ((kind == mlList || kind == mlOrderedList) && L.Ident > depth) kind = mlNone;
-
-    if (C && L.Ident <= depth) closeCode();
-    bool isCode = kind == mlNone && L.Ident > depth;
-    if (kind == mlNone && !isCode && L.QuoteLevel == 0 && !FParaOpened && listTags.empty())
-      OpenParagraph();
-    if (isCode && !C) {
-      CloseParagraph();
-      out.Add(u"<pre><code>").Add(kCRLF);
-      C = true;
-    }
-
-    bool breakAllowed = true;
-    switch (kind) {
-      case mlNone:
-        if (C) {
-          AddHtmlEscaped(out, Unindent(L.s));
-          if (L.BackslashBreak) out.AddChar(u'\\');
-          out.Add(kCRLF);
-          breakAllowed = false;
-        } else {
-          WriteEscaped(L.s);
-          out.Add(kCRLF);
-        }
-        break;
-      case mlHTML:
-        CloseParagraph();
-        out.Add(L.s).Add(kCRLF);
-        break;
-      case mlBlankLine: {
-        const TMDLine* next = i + 1 < Count() ? &Lines[static_cast<size_t>(i) + 1] : nullptr;
-        if (next && next->LType == mlNone && next->Ident == 0 && !C && L.QuoteLevel == 0 &&
-            next->QuoteLevel == 0 && listTags.empty())
-          OpenParagraph();
-        else
-          out.Add(kCRLF);
-        break;
-      }
-      case mlH1Line:
-      case mlH2Line:
-      case mlHeader: {
-        int level = kind == mlH1Line ? 1 : kind == mlH2Line ? 2 : std::clamp<int>(L.Param, 1, 6);
-        CloseParagraph();
-        out.Add(u"<h").Add(level).AddChar(u'>');
-        WriteEscaped(L.s);
-        out.Add(u"</h").Add(level).AddChar(u'>');
-        out.Add(kCRLF);
-        break;
-      }
-      case mlHRuler:
-        CloseParagraph();
-        out.Add(u"<hr/>").Add(kCRLF);
-        break;
-      case mlOrderedList:
-      case mlList: {
-        StringView text;
-        if (kind == mlOrderedList) {
-          text = L.s.substr(L.s.find(u'.') + 1);
-        } else {
-          text = TrimView(L.s);
-          text.remove_prefix(1);
-        }
-        const uint32_t d = L.Ident;
-        if (listTags.size() < d + 1) {
-          CloseParagraph();
-          out.Add(kind == mlList ? u"<ul>" : u"<ol>").Add(kCRLF);
-          listTags.push_back(kind == mlList ? u"</ul>" : u"</ol>");
-        } else {
-          // Back to an outer level: each inner list closes with its item.
-          while (d + 1 < listTags.size()) {
-            out.Add(u"</li>").Add(kCRLF).Add(listTags.back()).Add(kCRLF);
-            listTags.pop_back();
-          }
-          out.Add(u"</li>").Add(kCRLF);
-        }
-        out.Add(u"<li>");
-        WriteEscaped(text);
-        break;
-      }
-      case mlCodeblock:
-        RenderFenced(i);
-        break;
-      case mlTableRow:
-        RenderTableRow(L);
-        breakAllowed = false;
-        break;
-      case mlTableHeader:
-        ReadTableAlign(L);
-        breakAllowed = false;
-        break;
-    }
-    if (L.AddLineBreak && breakAllowed) out.Add(u"<br/>");
-    // A joined text lives in a buffer the next joined line reuses, unless
-    // extensions may read the line again.
-    if (joined && !FExtensions) L.s = StringView();
+    RenderLine(i);
   }
-  closeTable();
-  closeCode();
-  closeLists();
+}
+
+void TMDParser::RenderLine(int32_t& Index) {
+  TFastString& out = *OutStream;
+  bool joined = false;  // the line's text is a joined one
+  TMDLine& L = Lines[static_cast<size_t>(Index)];
+  if (FHasPending) {
+    FPending.append(L.s);
+    FHasPending = false;
+  }
+
+  // Consecutive lines of a paragraph or of a top-level list item (ordered
+  // ones included) become one text.
+  if (!FInCode && (L.LType == mlNone || L.LType == mlList || L.LType == mlOrderedList) && Index + 1 < Count() && L.Ident == 0 &&
+      !L.AddLineBreak) {
+    TMDLine& next = Lines[static_cast<size_t>(Index) + 1];
+    if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
+      if (FPending.empty()) FPending.assign(L.s);
+      while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
+      FPending += u' ';
+      FHasPending = true;
+      L.s = StringView();
+      next.LType = L.LType;
+      return;
+    }
+  }
+  if (!FPending.empty()) {
+    String& text = JoinedText();
+    text.swap(FPending);
+    FPending.clear();
+    L.s = text;
+    joined = true;
+  }
+
+  // A change of quote depth first ends every block opened at the old
+  // depth, so the tags nest.
+  if (L.QuoteLevel != FQuoteDepth) {
+    CloseTable();
+    CloseCode();
+    CloseLists();
+    CloseParagraph();
+    if (L.QuoteLevel > FQuoteDepth) {
+      for (uint32_t k = FQuoteDepth; k < L.QuoteLevel; ++k) out.Add(u"<blockquote>").Add(kCRLF);
+    } else {
+      for (uint32_t k = L.QuoteLevel; k < FQuoteDepth; ++k) out.Add(u"</blockquote>").Add(kCRLF);
+      if (L.LType == mlNone && L.Ident == 0) OpenParagraph();
+    }
+    FQuoteDepth = L.QuoteLevel;
+  }
+
+  TMDLineType kind = L.LType;
+  if (L.Ident == 0 && kind != mlBlankLine && kind != mlOrderedList && kind != mlList) CloseLists();
+  const uint32_t depth = static_cast<uint32_t>(FListTags.size());
+  if ((kind == mlList || kind == mlOrderedList) && L.Ident > depth) kind = mlNone;
+
+  if (FInCode && L.Ident <= depth) CloseCode();
+  bool isCode = kind == mlNone && L.Ident > depth;
+  if (kind == mlNone && !isCode && L.QuoteLevel == 0 && !FParaOpened && FListTags.empty())
+    OpenParagraph();
+  if (isCode && !FInCode) {
+    CloseParagraph();
+    out.Add(u"<pre><code>").Add(kCRLF);
+    FInCode = true;
+  }
+
+  bool breakAllowed = true;
+  switch (kind) {
+    case mlNone:
+      if (FInCode) {
+        AddHtmlEscaped(out, Unindent(L.s));
+        if (L.BackslashBreak) out.AddChar(u'\\');
+        out.Add(kCRLF);
+        breakAllowed = false;
+      } else {
+        WriteEscaped(L.s);
+        out.Add(kCRLF);
+      }
+      break;
+    case mlHTML:
+      CloseParagraph();
+      out.Add(L.s).Add(kCRLF);
+      break;
+    case mlBlankLine: {
+      const TMDLine* next = Index + 1 < Count() ? &Lines[static_cast<size_t>(Index) + 1] : nullptr;
+      if (next && next->LType == mlNone && next->Ident == 0 && !FInCode && L.QuoteLevel == 0 &&
+          next->QuoteLevel == 0 && FListTags.empty())
+        OpenParagraph();
+      else
+        out.Add(kCRLF);
+      break;
+    }
+    case mlH1Line:
+    case mlH2Line:
+    case mlHeader: {
+      int level = kind == mlH1Line ? 1 : kind == mlH2Line ? 2 : std::clamp<int>(L.Param, 1, 6);
+      CloseParagraph();
+      out.Add(u"<h").Add(level).AddChar(u'>');
+      WriteEscaped(L.s);
+      out.Add(u"</h").Add(level).AddChar(u'>');
+      out.Add(kCRLF);
+      break;
+    }
+    case mlHRuler:
+      CloseParagraph();
+      out.Add(u"<hr/>").Add(kCRLF);
+      break;
+    case mlOrderedList:
+    case mlList:
+      RenderListItem(L, kind);
+      break;
+    case mlCodeblock:
+      RenderFenced(Index);
+      break;
+    case mlTableRow:
+      RenderTableRow(L);
+      breakAllowed = false;
+      break;
+    case mlTableHeader:
+      ReadTableAlign(L);
+      breakAllowed = false;
+      break;
+  }
+  if (L.AddLineBreak && breakAllowed) out.Add(u"<br/>");
+  // A joined text lives in a buffer the next joined line reuses, unless
+  // extensions may read the line again.
+  if (joined && !FExtensions) L.s = StringView();
+}
+
+void TMDParser::RenderListItem(const TMDLine& L, TMDLineType Kind) {
+  TFastString& out = *OutStream;
+  StringView text;
+  if (Kind == mlOrderedList) {
+    text = L.s.substr(L.s.find(u'.') + 1);
+  } else {
+    text = TrimView(L.s);
+    text.remove_prefix(1);
+  }
+  const uint32_t d = L.Ident;
+  if (FListTags.size() < d + 1) {
+    CloseParagraph();
+    out.Add(Kind == mlList ? u"<ul>" : u"<ol>").Add(kCRLF);
+    FListTags.push_back(Kind == mlList ? u"</ul>" : u"</ol>");
+  } else {
+    // Back to an outer level: each inner list closes with its item.
+    while (d + 1 < FListTags.size()) {
+      out.Add(u"</li>").Add(kCRLF).Add(FListTags.back()).Add(kCRLF);
+      FListTags.pop_back();
+    }
+    out.Add(u"</li>").Add(kCRLF);
+  }
+  out.Add(u"<li>");
+  WriteEscaped(text);
+}
+
+void TMDParser::EndRender() {
+  CloseTable();
+  CloseCode();
+  CloseLists();
   CloseParagraph();
-  for (uint32_t k = 0; k < Q; ++k) out.Add(u"</blockquote>").Add(kCRLF);
+  for (uint32_t k = 0; k < FQuoteDepth; ++k) OutStream->Add(u"</blockquote>").Add(kCRLF);
 }
 
 }  // namespace ht

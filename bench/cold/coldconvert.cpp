@@ -1,7 +1,8 @@
 // One conversion in a fresh process, as an editor does on open or paste:
 // the allocator has given nothing back yet and every large buffer is new.
-// Usage: ht_coldconvert KIND FILE, KIND one of md, md-cmark, md-md4c, rtf,
-// docx. Prints the seconds of the first conversion and the best of the next
+// Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
+// conversion), md-string (the String interface: UTF-16 in, the whole output
+// held), md-cmark, md-md4c, rtf, docx. Prints the seconds of the first conversion and the best of the next
 // five (the same process, warm), the size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
 // the cold figure mostly pays for), separated by blanks. Reading the file
@@ -34,6 +35,11 @@ void CollectMd4c(const MD_CHAR*, MD_SIZE Size, void* Userdata) { *static_cast<si
 // away.
 size_t Convert(const std::string& Kind, const std::string& Bytes) {
   if (Kind == "md") {
+    size_t n = 0;
+    TMDParser::ConvertUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
+    return n;
+  }
+  if (Kind == "md-string") {
     TMDParser p(UTF8ToString(Bytes));
     p.Render();
     return static_cast<size_t>(p.OutStream->TotalLength());
@@ -72,11 +78,11 @@ double Seconds(const std::string& Kind, const std::string& Bytes, size_t& Out) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ht_coldconvert md|md-cmark|md-md4c|rtf|docx FILE\n");
+    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|docx FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
-  if (kind != "md" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" && kind != "docx") {
+  if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" && kind != "docx") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
     return 2;
   }

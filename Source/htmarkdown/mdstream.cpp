@@ -1,0 +1,138 @@
+// The streamed conversion: UTF-8 in, UTF-8 out. The source is decoded and
+// classified a piece at a time, and each piece's lines are written as soon
+// as the lines they look at are known, so neither the whole source as
+// UTF-16 nor the whole output is ever held.
+#include <algorithm>
+#include <functional>
+
+#include "base/stream.h"
+#include "htmarkdown/mdparser.h"
+#include "htutils/faststring.h"
+#include "htutils/lists.h"
+#include "htutils/textfile.h"
+
+namespace ht {
+
+namespace {
+
+// Bytes of source decoded at a time, cut after a line end: no UTF-8
+// sequence runs across a CR or LF, so the pieces decode as the whole does.
+constexpr size_t kPieceBytes = 32768;
+// Output units per chunk: below the allocator's mapping threshold, so the
+// chunks of one window, cleared, serve the next.
+constexpr int32_t kOutDelta = 16384;
+
+// The end of the piece that starts at Pos: after the first line end at or
+// past Pos + kPieceBytes (a CR LF kept whole), or the end of Source.
+size_t PieceEnd(std::string_view Source, size_t Pos) {
+  if (Source.size() - Pos <= kPieceBytes) return Source.size();
+  size_t end = Source.find_first_of("\r\n", Pos + kPieceBytes);
+  if (end == std::string_view::npos) return Source.size();
+  if (Source[end] == '\r' && end + 1 < Source.size() && Source[end + 1] == '\n') ++end;
+  return end + 1;
+}
+
+bool Within(StringView View, const String& Text) {
+  const std::less<const Char*> before;
+  return !before(View.data(), Text.data()) && before(View.data(), Text.data() + Text.size());
+}
+
+}  // namespace
+
+void TMDParser::ConvertUTF8(std::string_view Source, const TMDWriteEvent& Write) {
+  TMDParser parser{String()};
+  parser.StreamLines(Source, Write);
+}
+
+void TMDParser::ConvertStream(TStream& Source, TStream& Dest) {
+  std::string bytes;
+  const int64_t size = Source.Size() - Source.Position();
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(Source.Read(bytes.data(), size)));
+  }
+  ConvertUTF8(bytes, [&](std::string_view S) { Dest.WriteBuffer(S.data(), static_cast<int64_t>(S.size())); });
+}
+
+void TMDParser::ConvertFile(const String& FileName, TStream& Dest) {
+  const RawByteString bytes = LoadFileBytes(FileName);
+  ConvertUTF8(bytes, [&](std::string_view S) { Dest.WriteBuffer(S.data(), static_cast<int64_t>(S.size())); });
+}
+
+// The lines from the answer on wait for more: the last one (the next line
+// read may merge into it), the one before it (its successor is looked at
+// when it is written), an open fence (its block is written at once) and a
+// trailing run of table rows (the line after the run marks its header row).
+int32_t TMDParser::SafeLimit() const {
+  int32_t limit = Count() - 2;
+  for (int32_t k = limit; k >= 0 && Lines[static_cast<size_t>(k)].LType == mlTableRow; --k) limit = k;
+  if (FInFence) limit = std::min(limit, FFenceLine);
+  return std::max(limit, 0);
+}
+
+// Drops the written lines but the last, which the next line read looks
+// back at, and the decoded pieces no line points into any more.
+void TMDParser::DropRenderedLines() {
+  const int32_t n = std::min(FRenderAt, Count() - 1);
+  if (n <= 0) return;
+  Lines.erase(Lines.begin(), Lines.begin() + n);
+  FRenderAt -= n;
+  FFenceLine -= n;
+  auto uses = [this](const String& Piece) {
+    return std::any_of(Lines.begin(), Lines.end(),
+                       [&](const TMDLine& L) { return Within(L.s, Piece) || Within(L.Lang, Piece); });
+  };
+  while (FChunks.size() > 1 && !uses(FChunks.front())) FChunks.pop_front();
+}
+
+void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
+  String piece;
+  auto flush = [&] {
+    if (OutStream->TotalLength() == 0) return;
+    OutStream->ToString(piece);
+    OutStream->Clear();
+    Write(StringToUTF8(piece));
+  };
+  if (FExtensions) {
+    // Extensions may move to any line: the whole text is read first.
+    FText = UTF8ToString(Source);
+    ReadLines(FText);
+    MarkTableHeaders(0, Lines.size());
+    Render();
+    flush();
+    return;
+  }
+  // A reference may come before its definition: when the source may hold
+  // one, a first pass classifies every line for the definitions alone.
+  if (Source.find("]:") != std::string_view::npos) {
+    for (size_t pos = 0, end; pos < Source.size(); pos = end) {
+      end = PieceEnd(Source, pos);
+      FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+      ReadLines(FChunks.back());
+      if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
+      if (FChunks.size() > 2) FChunks.pop_front();
+    }
+    RestartLines();
+    FChunks.clear();
+  }
+  BeginRender(kOutDelta);
+  for (size_t pos = 0, end; pos < Source.size(); pos = end) {
+    end = PieceEnd(Source, pos);
+    FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+    ReadLines(FChunks.back());
+    if (end == Source.size()) break;
+    const int32_t limit = SafeLimit();
+    if (FRenderAt < limit) {
+      MarkTableHeaders(static_cast<size_t>(FRenderAt), static_cast<size_t>(limit));
+      RenderLines(limit);
+    }
+    DropRenderedLines();
+    flush();
+  }
+  MarkTableHeaders(static_cast<size_t>(std::min(FRenderAt, Count())), Lines.size());
+  RenderLines(Count());
+  EndRender();
+  flush();
+}
+
+}  // namespace ht

@@ -1,0 +1,113 @@
+// The streamed conversion (UTF-8 in, UTF-8 pieces out, a window of lines at
+// a time) against the whole one: byte for byte the same on documents whose
+// blocks cross the windows' edges, each shape that makes a line wait for
+// later ones among them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "helpers.h"
+
+namespace ht {
+namespace {
+
+std::string Times(const std::string& Unit, size_t N) {
+  std::string s;
+  s.reserve(Unit.size() * N);
+  for (size_t i = 0; i < N; ++i) s += Unit;
+  return s;
+}
+
+std::string Numbered(const std::string& Before, size_t N, const std::string& After) {
+  std::string s;
+  for (size_t i = 0; i < N; ++i) s += Before + std::to_string(i) + After;
+  return s;
+}
+
+std::string Whole(const std::string& Source) {
+  TMDParser p(UTF8ToString(Source));
+  p.Render();
+  return StringToUTF8(p.OutStream->AsString());
+}
+
+struct TStreamCase {
+  const char* Name;
+  std::string Source;
+  // No block of it waits for most of the document.
+  bool Windowed = true;
+};
+
+// Each well past the size of the decoded pieces (32 KB), so its blocks
+// meet the pieces' edges at many places.
+std::vector<TStreamCase> Cases() {
+  return {
+      {"readme", Numbered("## Part ", 3000,
+                          "\n\nThe *engine* reads **each** line of `x` and [links][ref] it.\nA second line "
+                          "joins\nthe paragraph.\n\n- item ~~old~~\n- item\n    - nested\n\n> quoted\n> more\n\n"
+                          "Title\n=====\n\nSub\n---\n\n<div>raw\nblock</div>\n\n") +
+                      "[ref]: https://example.org/ \"defined last\"\n"},
+      // a table whose rows run over many pieces, and a run of rows that
+      // the separator at its end makes header rows
+      {"long tables", "| a | b |\n|:--|--:|\n" + Numbered("| x", 4000, " | *y* |\n") + "\nafter\n\n" +
+                          Numbered("| h", 4000, " |\n") + "|---|\n| d |\n",
+       false},
+      // a fence longer than a piece, with lines that would merge or close
+      // outside one, and a fence left open at the end
+      {"long fences", "```\n" + Times("a line\n===\n---\n``\n", 3000) + "```\ntext\n===\n~~~~ x\n" +
+                          Times("~~~\n", 20000), false},
+      // one paragraph of many lines, and a list item of many lines
+      {"joined lines", Times("one *more* line of a long paragraph  \n", 3000) + "\n- item\n" +
+                           Times("continued line\n", 5000), false},
+      {"line ends and code", Times("a\r\nb\rc\n\r\n    code\\\n\tcode\n", 8000)},
+      // multibyte characters, four-byte ones, and bytes that are no UTF-8
+      {"characters", Times("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 **\xE2\x82\xAC** \xC3 \xE2\x82 \xFF\n\xE2\x82\n\n", 6000)},
+      {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
+  };
+}
+
+TEST(MdStream, SameBytesAsTheWholeConversion) {
+  for (const TStreamCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_GT(c.Source.size(), 100000u);
+    std::string streamed;
+    size_t pieces = 0, largest = 0;
+    TMDParser::ConvertUTF8(c.Source, [&](std::string_view S) {
+      streamed += S;
+      ++pieces;
+      largest = std::max(largest, S.size());
+    });
+    const std::string whole = Whole(c.Source);
+    EXPECT_EQ(streamed.size(), whole.size());
+    EXPECT_TRUE(streamed == whole);
+    // the output goes out while the source is read, not all at the end
+    EXPECT_GT(pieces, 1u);
+    if (c.Windowed) EXPECT_LT(largest, whole.size() / 4);
+  }
+}
+
+TEST(MdStream, StreamsAndFilesAndSmallInputs) {
+  // the small ones are read in one piece
+  for (const char* small : {"", "x", "a\n===\n", "[a]\n\n[a]: /u", "```\ncode", "| a |\n|---|\n| b |"}) {
+    SCOPED_TRACE(small);
+    std::string out;
+    TMDParser::ConvertUTF8(small, [&](std::string_view S) { out += S; });
+    EXPECT_EQ(out, Whole(small));
+  }
+  const std::string source = Cases()[0].Source;
+  TMemoryStream in, out;
+  in.WriteBuffer(source.data(), static_cast<int64_t>(source.size()));
+  in.SetPosition(0);
+  TMDParser::ConvertStream(in, out);
+  EXPECT_TRUE(std::string(out.Bytes().begin(), out.Bytes().end()) == Whole(source));
+
+  const String file = UTF8ToString(::testing::TempDir()) + u"md_stream_case.md";
+  in.SaveToFile(file);
+  TMemoryStream fromFile;
+  TMDParser::ConvertFile(file, fromFile);
+  EXPECT_TRUE(std::string(fromFile.Bytes().begin(), fromFile.Bytes().end()) == Whole(source));
+}
+
+}  // namespace
+}  // namespace ht
