@@ -180,6 +180,8 @@ class TMDParser : public TObject {
   void StreamLines(std::string_view Source, const TMDWriteEvent& Write);
   int32_t SafeLimit() const;
   void DropRenderedLines();
+  // Hands the output written so far to FWrite and clears it.
+  void FlushOutput();
 
   bool FInFence = false;
   bool FFenceInQuote = false;
@@ -206,6 +208,9 @@ class TMDParser : public TObject {
   bool FInCode = false;
   bool FHasPending = false;
   String FPending;
+  // A streamed conversion's receiver, and its output piece as UTF-16.
+  const TMDWriteEvent* FWrite = nullptr;
+  String FWritePiece;
 };
 
 }  // namespace ht

@@ -179,6 +179,8 @@ void TMDParser::RenderLines(int32_t Limit) {
       if (i >= Count()) break;
     }
     RenderLine(i);
+    // A streamed conversion hands its output on as it grows.
+    if (FWrite && OutStream->TotalLength() >= 32768) FlushOutput();
   }
 }
 

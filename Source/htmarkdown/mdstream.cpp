@@ -17,7 +17,7 @@ namespace {
 
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
-constexpr size_t kPieceBytes = 32768;
+constexpr size_t kPieceBytes = 16384;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
 constexpr int32_t kOutDelta = 16384;
@@ -85,21 +85,22 @@ void TMDParser::DropRenderedLines() {
   while (FChunks.size() > 1 && !uses(FChunks.front())) FChunks.pop_front();
 }
 
+void TMDParser::FlushOutput() {
+  if (OutStream->TotalLength() == 0) return;
+  OutStream->ToString(FWritePiece);
+  OutStream->Clear();
+  (*FWrite)(StringToUTF8(FWritePiece));
+}
+
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
-  String piece;
-  auto flush = [&] {
-    if (OutStream->TotalLength() == 0) return;
-    OutStream->ToString(piece);
-    OutStream->Clear();
-    Write(StringToUTF8(piece));
-  };
+  FWrite = &Write;
   if (FExtensions) {
     // Extensions may move to any line: the whole text is read first.
     FText = UTF8ToString(Source);
     ReadLines(FText);
     MarkTableHeaders(0, Lines.size());
     Render();
-    flush();
+    FlushOutput();
     return;
   }
   // A reference may come before its definition: when the source may hold
@@ -127,12 +128,12 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
       RenderLines(limit);
     }
     DropRenderedLines();
-    flush();
+    FlushOutput();
   }
   MarkTableHeaders(static_cast<size_t>(std::min(FRenderAt, Count())), Lines.size());
   RenderLines(Count());
   EndRender();
-  flush();
+  FlushOutput();
 }
 
 }  // namespace ht

@@ -80,5 +80,27 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
   }
 }
 
+// The streamed conversion holds a window of lines and of output: its peak
+// stays the same when the document grows eightfold (the String interface's
+// grows with the document: its input and output are held whole).
+TEST(MdMemory, StreamedConversionHoldsAWindow) {
+  for (const TDoc& d : kDocs) {
+    if (std::string(d.Name) == "fenced code" || std::string(d.Name) == "one paragraph") continue;  // one block each
+    size_t peaks[2], outputs[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string source = StringToUTF8(d.Make(k == 0 ? 400u : 3200u));
+      htest::TAllocCount count;
+      size_t out = 0;
+      TMDParser::ConvertUTF8(source, [&](std::string_view S) { out += S.size(); });
+      peaks[k] = count.Peak();
+      outputs[k] = out;
+    }
+    SCOPED_TRACE(std::string(d.Name) + ", peaks " + std::to_string(peaks[0]) + " and " + std::to_string(peaks[1]));
+    EXPECT_GT(outputs[1], outputs[0] * 7);
+    EXPECT_LT(peaks[1], peaks[0] + peaks[0] / 4);
+    EXPECT_LT(peaks[1], 1u << 20);
+  }
+}
+
 }  // namespace
 }  // namespace ht
