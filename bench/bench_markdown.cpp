@@ -6,8 +6,10 @@
 // 10 MB line and a table row of 5,000 cells. The dialects differ, so the
 // outputs differ; the figures compare speed on the same bytes.
 //
-// Our timing includes turning the bytes into UTF-16 text, since the peers
-// read UTF-8 themselves; it does not include encoding our output.
+// "ours" is the String interface: its timing includes turning the bytes
+// into UTF-16 text, since the peers read UTF-8 themselves, but not encoding
+// the output. "ours-utf8" is the streamed conversion, UTF-8 in and out, as
+// the peers work; its output goes to a callback, as md4c's does.
 //
 // The HTML highlighter runs over a 1 MB page.
 #include <benchmark/benchmark.h>
@@ -144,12 +146,18 @@ std::string HtmlPage(size_t Size) {
   return s + "</body></html>\n";
 }
 
-// ---- the three converters -------------------------------------------------------
+// ---- the converters ----------------------------------------------------------------
 
 size_t ConvertOurs(const std::string& Bytes) {
   TMDParser p(UTF8ToString(Bytes));
   p.Render();
   return static_cast<size_t>(p.OutStream->TotalLength());
+}
+
+size_t ConvertOursUTF8(const std::string& Bytes) {
+  size_t n = 0;
+  TMDParser::ConvertUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
+  return n;
 }
 
 size_t ConvertCmark(const std::string& Bytes) {
@@ -219,7 +227,7 @@ struct TRegistrar {
     struct TPeer {
       const char* Name;
       TConverter Converter;
-    } peers[] = {{"ours", ConvertOurs}, {"cmark", ConvertCmark}, {"md4c", ConvertMd4c}};
+    } peers[] = {{"ours", ConvertOurs}, {"ours-utf8", ConvertOursUTF8}, {"cmark", ConvertCmark}, {"md4c", ConvertMd4c}};
     for (const TDoc& d : docs) {
       if (d.Text->empty()) continue;
       std::string docName = d.Name == "real" ? "real-" + std::to_string(files) + "-files-" +
@@ -231,7 +239,8 @@ struct TRegistrar {
         for (const TPeer& p : peers) {
           const std::string name = "Markdown/" + docName + "/" + p.Name + "/cold";
           auto text = d.Text;
-          std::string k = std::string(p.Name) == "ours" ? "md" : "md-" + std::string(p.Name), file = d.Name;
+          const std::string peer = p.Name;
+          std::string k = peer == "ours" ? "md-string" : peer == "ours-utf8" ? "md" : "md-" + peer, file = d.Name;
           for (char& ch : file) if (ch == '/') ch = '_';
           benchmark::RegisterBenchmark(name.c_str(), [text, k, file](benchmark::State& S) {
             const std::string path = htbench::WriteColdInput(file + "_" + k + ".md", *text);

@@ -2,8 +2,9 @@
 // the allocator has given nothing back yet and every large buffer is new.
 // Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
 // conversion), md-string (the String interface: UTF-16 in, the whole output
-// held), md-cmark, md-md4c, rtf, docx. Prints the seconds of the first conversion and the best of the next
-// five (the same process, warm), the size of the results, and the page
+// held), md-cmark, md-md4c, rtf, docx. Prints the seconds of the first
+// conversion and the best of the next five (the same process, warm), the
+// size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
 // the cold figure mostly pays for), separated by blanks. Reading the file
 // and the start-up routines are not timed.
