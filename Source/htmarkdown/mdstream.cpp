@@ -104,9 +104,10 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     return;
   }
   // A reference may come before its definition: when the source may hold
-  // one, a first pass classifies every line for the definitions alone.
-  if (Source.find("]:") != std::string_view::npos) {
-    for (size_t pos = 0, end; pos < Source.size(); pos = end) {
+  // one, a first pass classifies the lines up to the last one that may be
+  // one, for the definitions alone.
+  if (const size_t last = Source.rfind("]:"); last != std::string_view::npos) {
+    for (size_t pos = 0, end; pos <= last; pos = end) {
       end = PieceEnd(Source, pos);
       FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
       ReadLines(FChunks.back());
