@@ -127,9 +127,34 @@ String IntToHex(uint64_t Value, int Digits) {
 }
 
 UTF8String StringToUTF8(StringView S) {
+  // Encoded into a small buffer appended block by block: appending a byte
+  // at a time checks the string's capacity for every byte, which made this
+  // the largest cost of saving a document.
   UTF8String out;
   out.reserve(S.size() + S.size() / 2);
-  for (size_t i = 0; i < S.size(); ++i) {
+  constexpr size_t kBlock = 2048;
+  char buf[kBlock + 4];
+  size_t n = 0;
+  const size_t size = S.size();
+  for (size_t i = 0; i < size; ++i) {
+    if (n >= kBlock) {
+      out.append(buf, n);
+      n = 0;
+    }
+    // A run of ASCII, most of a typical document, in one tight loop.
+    const size_t room = std::min(size - i, kBlock - n);
+    size_t k = 0;
+    while (k < room && S[i + k] < 0x80) {
+      buf[n + k] = static_cast<char>(S[i + k]);
+      ++k;
+    }
+    n += k;
+    i += k;
+    if (i >= size) break;
+    if (k == room) {
+      --i;  // the block is full: the character is read again after it
+      continue;
+    }
     uint32_t c = S[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
         S[i + 1] <= 0xDFFF) {
@@ -138,22 +163,21 @@ UTF8String StringToUTF8(StringView S) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x800) {
+      buf[n++] = static_cast<char>(0xC0 | (c >> 6));
+      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      buf[n++] = static_cast<char>(0xE0 | (c >> 12));
+      buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      buf[n++] = static_cast<char>(0xF0 | (c >> 18));
+      buf[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.append(buf, n);
   return out;
 }
 

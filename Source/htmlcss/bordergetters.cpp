@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylegetters_impl.h"
@@ -121,68 +122,270 @@ static void DeclaredColor(TBaseElementStyle* S, TCSSValue* V, uint32_t& Color) {
   Color = t.Color;
 }
 
-// --- sides ------------------------------------------------------------------------------
+// --- the border record ------------------------------------------------------------------
 
-TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty Side, TCSSProperty StyleLonghand, int Index) {
-  if (!Declares(this, {cspBorder, cspBorderStyle, StyleLonghand, Side})) {
-    // A cell of a table with a border attribute gets its line from layout.
-    if (fDisplay != dsTableCell || !FElement) return lsNone;
-    const float w = Index == 0   ? FElement->BorderTop
-                    : Index == 1 ? FElement->BorderRight
-                    : Index == 2 ? FElement->BorderBottom
-                                 : FElement->BorderLeft;
-    return w != 0 ? lsSolid : lsNone;
+namespace {
+
+constexpr TSideIds kSideIds[TBorderRecord::kSides] = {TopIds, RightIds, BottomIds, LeftIds};
+
+constexpr TCSSProperty kBorderIds[TBorderRecord::kIds] = {
+    cspBorder,           cspBorderStyle,       cspBorderColor,         cspBorderWidth,
+    cspBorderTop,        cspBorderRight,       cspBorderBottom,        cspBorderLeft,
+    cspBorderTopColor,   cspBorderRightColor,  cspBorderBottomColor,   cspBorderLeftColor,
+    cspBorderTopStyle,   cspBorderRightStyle,  cspBorderBottomStyle,   cspBorderLeftStyle,
+    cspBorderTopWidth,   cspBorderRightWidth,  cspBorderBottomWidth,   cspBorderLeftWidth,
+    cspBorderRadius,     cspBorderTopLeftRadius, cspBorderTopRightRadius, cspBorderBottomLeftRadius,
+    cspBorderBottomRightRadius};
+
+// The slot of each property id in a record (-1: not a border property).
+struct TBorderSlots {
+  int8_t Of[EnumCount<TCSSProperty>()];
+  constexpr TBorderSlots() : Of{} {
+    for (int8_t& s : Of) s = -1;
+    for (int i = 0; i < TBorderRecord::kIds; ++i) Of[static_cast<size_t>(kBorderIds[i])] = static_cast<int8_t>(i);
   }
-  PCSSValue v = FirstOf(this, {StyleLonghand, cspBorderStyle, cspBorder, Side});
-  if (!v || v->Tokens.empty()) return lsNone;
-  const TCSSProperty id = IdOf(v);
-  TLineStyle s = lsNone;
-  if (id == StyleLonghand) return KeywordOf(v, s) ? s : lsNone;
-  if (id == cspBorderStyle) {
-    const TCSSToken& t = v->Tokens[BoxValueIndex(v->Tokens.size(), std::clamp(Index, 0, 3))];
-    return IsLineStyle(t, s) ? s : lsNone;
-  }
-  return ShorthandStyle(v);
+};
+constexpr TBorderSlots kSlots;
+
+int SideOf(TCSSProperty Side) {
+  for (int i = 0; i < TBorderRecord::kSides; ++i)
+    if (kSideIds[i].Side == Side) return i;
+  return 0;
 }
 
-uint32_t TBaseElementStyle::BorderSideColor(TCSSProperty Side, TCSSProperty ColorLonghand,
-                                            TCSSProperty StyleLonghand) {
+int CornerIndex(TCSSProperty Corner) {
+  for (int i = 0; i < 4; ++i)
+    if (Corners[i] == Corner) return i;
+  return 0;
+}
+
+}  // namespace
+
+TBorderRecord::TBorderRecord(TBaseElementStyle* AStyle) : S(AStyle) {}
+
+void TBorderRecord::Scan() {
+  FScanned = true;
+  std::fill(std::begin(FFirst), std::end(FFirst), kNone);
+  const std::vector<PCSSValue>& props = S->FProps;
+  if (props.size() >= kNone) {
+    FLong = true;
+    return;
+  }
+  for (size_t i = 0; i < props.size(); ++i) {
+    const int slot = kSlots.Of[static_cast<size_t>(IdOf(props[i]))];
+    if (slot >= 0 && FFirst[slot] == kNone) FFirst[slot] = static_cast<uint16_t>(i);
+  }
+}
+
+TCSSValue* TBorderRecord::FirstOf(std::initializer_list<TCSSProperty> IDs) {
+  if (!FScanned) Scan();
+  if (FLong) return styleimpl::FirstOf(S, IDs);
+  uint16_t best = kNone;
+  for (TCSSProperty id : IDs) {
+    const int slot = kSlots.Of[static_cast<size_t>(id)];
+    if (slot < 0) return styleimpl::FirstOf(S, IDs);
+    best = std::min(best, FFirst[slot]);
+  }
+  return best == kNone ? nullptr : S->FProps[best];
+}
+
+TLineStyle TBorderRecord::SideStyle(int Side) {
+  Side = std::clamp(Side, 0, kSides - 1);
+  if (FStyleKnown >> Side & 1) return FStyles[Side];
+  const TSideIds& d = kSideIds[Side];
+  TLineStyle s = lsNone;
+  if (Declares(S, {cspBorder, cspBorderStyle, d.Style, d.Side})) FStyleDeclared |= static_cast<uint8_t>(1 << Side);
+  if (!(FStyleDeclared >> Side & 1)) {
+    // A cell of a table with a border attribute gets its line from layout.
+    if (S->fDisplay == dsTableCell && S->FElement) {
+      const TStyledHTMLNode& e = *S->FElement;
+      const float w = Side == 0 ? e.BorderTop : Side == 1 ? e.BorderRight : Side == 2 ? e.BorderBottom : e.BorderLeft;
+      if (w != 0) s = lsSolid;
+    }
+  } else if (PCSSValue v = FirstOf({d.Style, cspBorderStyle, cspBorder, d.Side}); v && !v->Tokens.empty()) {
+    const TCSSProperty id = IdOf(v);
+    if (id == d.Style) {
+      if (!KeywordOf(v, s)) s = lsNone;
+    } else if (id == cspBorderStyle) {
+      if (!IsLineStyle(v->Tokens[BoxValueIndex(v->Tokens.size(), Side)], s)) s = lsNone;
+    } else {
+      s = ShorthandStyle(v);
+    }
+  }
+  FStyles[Side] = s;
+  FStyleKnown |= static_cast<uint8_t>(1 << Side);
+  return s;
+}
+
+uint32_t TBorderRecord::SideColor(int Side) {
+  Side = std::clamp(Side, 0, kSides - 1);
+  if (FColorKnown >> Side & 1) return FColors[Side];
+  const TSideIds& d = kSideIds[Side];
+  uint32_t c = 0;
   // "border" is listed too: a border declaration that reaches the style
   // whole carries its colour.
-  if (!Declares(this, {cspBorderColor, Side, ColorLonghand, StyleLonghand, cspBorder}) &&
-      fDisplay != dsTableCell)
-    return 0;
-  uint32_t c = 0;
-  if (TransitionColor(cspBorderColor, c) || TransitionColor(ColorLonghand, c)) return c;
-  c = DefaultBorderColorOf();
-  PCSSValue v = FirstOf(this, {cspBorderColor, ColorLonghand, cspBorder, Side});
-  if (!v) return c;
-  const TCSSProperty id = IdOf(v);
-  if (id == cspBorderColor || id == ColorLonghand)
-    DeclaredColor(this, v, c);
-  else
-    ScanColor(v, c);
+  if (Declares(S, {cspBorderColor, d.Side, d.Color, d.Style, cspBorder}) || S->fDisplay == dsTableCell) {
+    if (!S->Transitions || (!S->TransitionColor(cspBorderColor, c) && !S->TransitionColor(d.Color, c))) {
+      c = S->FElement ? S->FElement->DefaultBorderColor() : 0xFF808080u;
+      if (PCSSValue v = FirstOf({cspBorderColor, d.Color, cspBorder, d.Side})) {
+        const TCSSProperty id = IdOf(v);
+        if (id == cspBorderColor || id == d.Color)
+          DeclaredColor(S, v, c);
+        else
+          ScanColor(v, c);
+      }
+    }
+  }
+  FColors[Side] = c;
+  FColorKnown |= static_cast<uint8_t>(1 << Side);
   return c;
 }
 
-void TBaseElementStyle::BorderSideWidth(TCSSProperty Side, TCSSProperty WidthLonghand, TMeasure& M) {
-  M.Init(this);
-  if (!Declares(this, {cspBorder, cspBorderWidth, WidthLonghand, Side})) return;
-  if (TransitionMeasure(cspBorderWidth, M) || TransitionMeasure(WidthLonghand, M)) return;
-  PCSSValue v = FirstOf(this, {cspBorderWidth, WidthLonghand, cspBorder, Side});
+void TBorderRecord::SideWidth(int Side, TMeasure& M) {
+  M.Init(S);
+  const TSideIds& d = kSideIds[std::clamp(Side, 0, kSides - 1)];
+  if (!Declares(S, {cspBorder, cspBorderWidth, d.Width, d.Side})) return;
+  if (S->Transitions && (S->TransitionMeasure(cspBorderWidth, M) || S->TransitionMeasure(d.Width, M))) return;
+  PCSSValue v = FirstOf({cspBorderWidth, d.Width, cspBorder, d.Side});
   if (!v) return;
   const TCSSProperty id = IdOf(v);
-  if (id == cspBorderWidth || id == WidthLonghand)
+  if (id == cspBorderWidth || id == d.Width)
     TakeValue(M, v->Measure);
   else
     ScanWidth(v, M);
 }
 
-TMeasure TBaseElementStyle::SideWidth(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand,
-                                      int Index) {
+float TBorderRecord::LinedWidthPx(int Side, TLineStyle Style) {
+  if (Style == lsNone || Style == lsHidden) return 0;
   TMeasure m;
-  BorderSideWidth(Side, WidthLonghand, m);
-  const TLineStyle s = BorderSideStyle(Side, StyleLonghand, Index);
+  SideWidth(Side, m);
+  return m.Auto() ? 3.0f : m.ToPixels();
+}
+
+bool TBorderRecord::Present() {
+  if (!S->GeneralProps.Contains(cgBorder)) return false;
+  if (S->PropertySet.Contains(cspBorderTopLeftRadius)) return true;
+  return SideStyle(0) != lsNone || SideStyle(1) != lsNone || SideStyle(2) != lsNone || SideStyle(3) != lsNone;
+}
+
+bool TBorderRecord::OneStyle() {
+  if (!S->GeneralProps.Contains(cgBorder)) return true;
+  const TLineStyle s = SideStyle(0);
+  if (SideStyle(1) != s || SideStyle(2) != s || SideStyle(3) != s) return false;
+  // One line style on every side: a side draws when a style reaches it, so
+  // the widths follow from that style without looking it up again.
+  if (s != lsNone && s != lsHidden) {
+    float w[kSides];
+    for (int i = 0; i < kSides; ++i) w[i] = FStyleDeclared >> i & 1 ? LinedWidthPx(i, s) : 0;
+    if (w[1] != w[0] || w[2] != w[0] || w[3] != w[0]) return false;
+  }
+  if (!Declares(S, {cspBorderColor, cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor,
+                    cspBorderLeftColor}))
+    return true;
+  const uint32_t top = SideColor(0), right = SideColor(1), bottom = SideColor(2), left = SideColor(3);
+  return top == right && bottom == left && top == bottom;
+}
+
+void TBorderRecord::CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
+  const int i = CornerIndex(Corner);
+  if (!(FCornerKnown >> i & 1)) {
+    ComputeCorner(Corners[i], FCornerX[i], FCornerY[i]);
+    FCornerKnown |= static_cast<uint8_t>(1 << i);
+  }
+  RX = FCornerX[i];
+  RY = FCornerY[i];
+}
+
+void TBorderRecord::ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
+  RX.Init(S);
+  SetPx(RX, 0);
+  RY.Init(S);
+  SetPx(RY, 0);
+  if (!Declares(S, {Corner, cspBorderRadius})) return;
+  float bw = 0, bh = 0;
+  if (S->FElement) {
+    const TStyledHTMLNode& e = *S->FElement;
+    bw = e.InnerWidth + e.FPaddingLeft + e.FPaddingRight + e.BorderLeft + e.BorderRight;
+    bh = e.InnerHeight + e.PaddingTop + e.PaddingBottom + e.BorderTop + e.BorderBottom;
+  }
+  // The results never refer to the bases (locals here) after the call. A
+  // percentage of the zoomed box is divided by the zoom, which pixel values
+  // get again when they are converted.
+  const float zoom = S->Zoom;
+  auto toPixels = [zoom](TMeasure& M, float Base) {
+    if (M.Relative() || M.Calc) {
+      M.Parent = &Base;
+      const float px = M.ToPixels();
+      SetPx(M, zoom != 0 ? px / zoom : px);
+    }
+    M.Parent = nullptr;
+  };
+  if (S->Transitions && (S->TransitionMeasure(cspBorderRadius, RX) || S->TransitionMeasure(Corner, RX))) {
+    toPixels(RX, bw);
+    RY.Assign(RX);
+    return;
+  }
+  PCSSValue v = FirstOf({cspBorderRadius, Corner});
+  if (!v || v->Tokens.empty()) return;
+  TakeValue(RX, v->Measure);
+  if (v->Tokens.size() > 2 && IsSlash(v->Tokens[1]))
+    DecodeToken(v, 2, RY);
+  else
+    RY.Assign(RX);
+  toPixels(RX, bw);
+  toPixels(RY, bh);
+}
+
+bool TBorderRecord::OneRadius(float RX, float RY, float MaxRadius) {
+  const bool declared = Declares(S, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]});
+  if (RX == 0 && RY == 0 && !declared) return true;
+  for (TCSSProperty c : Corners) {
+    TMeasure x, y;
+    CornerRadius(c, x, y);
+    if (std::fabs(std::min(x.ToPixels(), MaxRadius) - RX) > 1) return false;
+    if (std::fabs(std::min(y.ToPixels(), MaxRadius) - RY) > 1) return false;
+  }
+  return true;
+}
+
+void TBorderRecord::MaxRadiusXY(float& RX, float& RY) {
+  RX = 0;
+  RY = 0;
+  if (!Declares(S, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]})) return;
+  for (TCSSProperty c : Corners) {
+    TMeasure x, y;
+    CornerRadius(c, x, y);
+    RX = std::max(RX, x.ToPixels());
+    RY = std::max(RY, y.ToPixels());
+  }
+}
+
+int TBorderRecord::MaxRadius() {
+  float x, y;
+  MaxRadiusXY(x, y);
+  return RoundToInt(std::max(x, y));
+}
+
+// --- sides ------------------------------------------------------------------------------
+
+// The side's other ids follow from the side: the record knows them.
+TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty, TCSSProperty, int Index) {
+  return TBorderRecord(this).SideStyle(Index);
+}
+
+uint32_t TBaseElementStyle::BorderSideColor(TCSSProperty Side, TCSSProperty, TCSSProperty) {
+  return TBorderRecord(this).SideColor(SideOf(Side));
+}
+
+void TBaseElementStyle::BorderSideWidth(TCSSProperty Side, TCSSProperty, TMeasure& M) {
+  TBorderRecord(this).SideWidth(SideOf(Side), M);
+}
+
+TMeasure TBaseElementStyle::SideWidth(TCSSProperty Side, TCSSProperty, TCSSProperty, int Index) {
+  TBorderRecord r(this);
+  TMeasure m;
+  r.SideWidth(SideOf(Side), m);
+  const TLineStyle s = r.SideStyle(Index);
   if (s == lsNone || s == lsHidden) {
     m.Init(this);
     SetPx(m, 0);
@@ -192,19 +395,16 @@ TMeasure TBaseElementStyle::SideWidth(TCSSProperty Side, TCSSProperty WidthLongh
   return m;
 }
 
-float TBaseElementStyle::SideWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TCSSProperty StyleLonghand,
-                                     int Index) {
+float TBaseElementStyle::SideWidthPx(TCSSProperty Side, TCSSProperty, TCSSProperty StyleLonghand, int Index) {
   // A width declared without any line style draws nothing.
   if (!GeneralProps.Contains(cgBorder) || !Declares(this, {cspBorder, cspBorderStyle, StyleLonghand, Side}))
     return 0;
-  return LinedWidthPx(Side, WidthLonghand, BorderSideStyle(Side, StyleLonghand, Index));
+  TBorderRecord r(this);
+  return r.LinedWidthPx(SideOf(Side), r.SideStyle(Index));
 }
 
-float TBaseElementStyle::LinedWidthPx(TCSSProperty Side, TCSSProperty WidthLonghand, TLineStyle Style) {
-  if (Style == lsNone || Style == lsHidden) return 0;
-  TMeasure m;
-  BorderSideWidth(Side, WidthLonghand, m);
-  return m.Auto() ? 3.0f : m.ToPixels();
+float TBaseElementStyle::LinedWidthPx(TCSSProperty Side, TCSSProperty, TLineStyle Style) {
+  return TBorderRecord(this).LinedWidthPx(SideOf(Side), Style);
 }
 
 uint32_t TBaseElementStyle::BorderTopColor() { return BorderSideColor(TopIds.Side, TopIds.Color, TopIds.Style); }
@@ -241,75 +441,14 @@ float TBaseElementStyle::BorderLeftWidthPx() {
   return SideWidthPx(LeftIds.Side, LeftIds.Width, LeftIds.Style, 3);
 }
 
-bool TBaseElementStyle::BorderPresent() {
-  if (!GeneralProps.Contains(cgBorder)) return false;
-  if (PropertySet.Contains(cspBorderTopLeftRadius)) return true;
-  return BorderTopStyle() != lsNone || BorderRightStyle() != lsNone || BorderBottomStyle() != lsNone ||
-         BorderLeftStyle() != lsNone;
-}
+bool TBaseElementStyle::BorderPresent() { return TBorderRecord(this).Present(); }
 
-bool TBaseElementStyle::BorderOneStyle() {
-  if (!GeneralProps.Contains(cgBorder)) return true;
-  const TLineStyle s = BorderTopStyle();
-  if (BorderRightStyle() != s || BorderBottomStyle() != s || BorderLeftStyle() != s) return false;
-  // One line style on every side: a side draws when a style reaches it, so
-  // the widths follow from that style without looking it up again.
-  if (s != lsNone && s != lsHidden) {
-    const TSideIds* sides[] = {&TopIds, &RightIds, &BottomIds, &LeftIds};
-    float w[4];
-    for (int i = 0; i < 4; ++i) {
-      const TSideIds& d = *sides[i];
-      w[i] = Declares(this, {cspBorder, cspBorderStyle, d.Style, d.Side}) ? LinedWidthPx(d.Side, d.Width, s) : 0;
-    }
-    if (w[1] != w[0] || w[2] != w[0] || w[3] != w[0]) return false;
-  }
-  if (!Declares(this, {cspBorderColor, cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor,
-                       cspBorderLeftColor}))
-    return true;
-  const uint32_t top = BorderTopColor(), right = BorderRightColor();
-  const uint32_t bottom = BorderBottomColor(), left = BorderLeftColor();
-  return top == right && bottom == left && top == bottom;
-}
+bool TBaseElementStyle::BorderOneStyle() { return TBorderRecord(this).OneStyle(); }
 
 // --- corners -------------------------------------------------------------------------------
 
 void TBaseElementStyle::CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
-  RX.Init(this);
-  SetPx(RX, 0);
-  RY.Init(this);
-  SetPx(RY, 0);
-  if (!Declares(this, {Corner, cspBorderRadius})) return;
-  float bw = 0, bh = 0;
-  if (FElement) {
-    const TStyledHTMLNode& e = *FElement;
-    bw = e.InnerWidth + e.FPaddingLeft + e.FPaddingRight + e.BorderLeft + e.BorderRight;
-    bh = e.InnerHeight + e.PaddingTop + e.PaddingBottom + e.BorderTop + e.BorderBottom;
-  }
-  // The results never refer to the bases (locals here) after the call. A
-  // percentage of the zoomed box is divided by the zoom, which pixel values
-  // get again when they are converted.
-  auto toPixels = [this](TMeasure& M, float Base) {
-    if (M.Relative() || M.Calc) {
-      M.Parent = &Base;
-      const float px = M.ToPixels();
-      SetPx(M, Zoom != 0 ? px / Zoom : px);
-    }
-    M.Parent = nullptr;
-  };
-  if (TransitionMeasure(cspBorderRadius, RX) || TransitionMeasure(Corner, RX)) {
-    toPixels(RX, bw);
-    RY.Assign(RX);
-    return;
-  }
-  PCSSValue v = FirstOf(this, {cspBorderRadius, Corner});
-  if (!v || v->Tokens.empty()) return;
-  TakeValue(RX, v->Measure);
-  if (v->Tokens.size() > 2 && IsSlash(v->Tokens[1]))
-    DecodeToken(v, 2, RY);
-  else
-    RY.Assign(RX);
-  toPixels(RX, bw);
-  toPixels(RY, bh);
+  TBorderRecord(this).CornerRadius(Corner, RX, RY);
 }
 
 void TBaseElementStyle::BorderTopLeftRadius(TMeasure& RX, TMeasure& RY) { CornerRadius(Corners[0], RX, RY); }
@@ -340,34 +479,12 @@ void TBaseElementStyle::BorderRadius(TMeasure& RX, TMeasure& RY) {
     RY.Assign(RX);
 }
 
-void TBaseElementStyle::MaxBorderRadiusXY(float& RX, float& RY) {
-  RX = 0;
-  RY = 0;
-  if (!Declares(this, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]})) return;
-  for (TCSSProperty c : Corners) {
-    TMeasure x, y;
-    CornerRadius(c, x, y);
-    RX = std::max(RX, x.ToPixels());
-    RY = std::max(RY, y.ToPixels());
-  }
-}
+void TBaseElementStyle::MaxBorderRadiusXY(float& RX, float& RY) { TBorderRecord(this).MaxRadiusXY(RX, RY); }
 
-int TBaseElementStyle::MaxBorderRadius() {
-  float x, y;
-  MaxBorderRadiusXY(x, y);
-  return RoundToInt(std::max(x, y));
-}
+int TBaseElementStyle::MaxBorderRadius() { return TBorderRecord(this).MaxRadius(); }
 
 bool TBaseElementStyle::BorderOneRadius(float RX, float RY, float MaxRadius) {
-  const bool declared = Declares(this, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]});
-  if (RX == 0 && RY == 0 && !declared) return true;
-  for (TCSSProperty c : Corners) {
-    TMeasure x, y;
-    CornerRadius(c, x, y);
-    if (std::fabs(std::min(x.ToPixels(), MaxRadius) - RX) > 1) return false;
-    if (std::fabs(std::min(y.ToPixels(), MaxRadius) - RY) > 1) return false;
-  }
-  return true;
+  return TBorderRecord(this).OneRadius(RX, RY, MaxRadius);
 }
 
 // --- outline -------------------------------------------------------------------------------

@@ -75,9 +75,17 @@ inline int ExtraOf(StringView S, size_t I, TEscape Mode, int& Step) {
 // Added length for S; Lone tells whether an unpaired surrogate needs
 // replacing (which adds nothing).
 int ExtraLengthOf(StringView S, TEscape Mode, bool& Lone) {
+  // Characters up to U+00FF, nearly all of most text, take one table look-up
+  // each; the rest go through ExtraOf.
+  const uint8_t* table = Mode == TEscape::Text ? kTables.Text : kTables.Attr;
   int extra = 0, step;
   Lone = false;
   for (size_t i = 0; i < S.size(); i += static_cast<size_t>(step)) {
+    if (S[i] < 256) {
+      extra += table[S[i]];
+      step = 1;
+      continue;
+    }
     extra += ExtraOf(S, i, Mode, step);
     if (step == 1 && (IsHigh(S[i]) || IsLow(S[i]))) Lone = true;
   }

@@ -85,5 +85,29 @@ TEST(UString, Utf8DecodingDoesNotDependOnWhereASequenceFalls) {
   EXPECT_EQ(UTF8ToString(StringToUTF8(mixed)), mixed);
 }
 
+TEST(UString, Utf8EncodingDoesNotDependOnWhereACharacterFalls) {
+  // The encoder writes its result in blocks of 2048 bytes: a character of
+  // any length, a pair and a lone surrogate read the same next to a
+  // block's end as anywhere else.
+  struct Case {
+    StringView Text;
+    const char* Bytes;
+  };
+  const Case cases[] = {
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {StringView(u"\xD83D", 1), "\xEF\xBF\xBD"},
+      {StringView(u"\xDE00", 1), "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases)
+    for (size_t before = 2040; before <= 2050; ++before)
+      for (size_t after : {size_t(0), size_t(1), size_t(3000)}) {
+        String text = String(before, u'a') + String(c.Text) + String(after, u'z');
+        std::string expected = std::string(before, 'a') + c.Bytes + std::string(after, 'z');
+        ASSERT_EQ(StringToUTF8(text), expected) << before << " " << after << " " << c.Bytes;
+      }
+}
+
 }  // namespace
 }  // namespace ht

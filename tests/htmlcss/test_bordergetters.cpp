@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gettertestutil.h"
+#include "htmlcss/borderrecord.h"
 
 namespace ht::test {
 namespace {
@@ -22,37 +23,41 @@ TSides Sides(TBaseElementStyle* S) {
           {S->BorderTopColor(), S->BorderRightColor(), S->BorderBottomColor(), S->BorderLeftColor()}};
 }
 
+// A side's border in every form it can be declared in.
+struct SideCase {
+  const char16_t* Css;
+  TLineStyle Style[4];
+  float Px[4];
+  uint32_t Color[4];
+};
+
+const SideCase kSideCases[] = {
+    {u"border: 1px solid red", {lsSolid, lsSolid, lsSolid, lsSolid}, {1, 1, 1, 1},
+     {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}},
+    // The styled side's default width and the plain node's border colour.
+    {u"border: solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {3, 3, 3, 3},
+     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+    // "medium" through the border-width the expansion makes: 2 px.
+    {u"border: medium solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {2, 2, 2, 2},
+     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+    // The side shorthand reaches the style whole: its "medium" is 3 px.
+    {u"border-top: medium solid", {lsSolid, lsNone, lsNone, lsNone}, {3, 0, 0, 0},
+     {0xFF808080, 0, 0, 0}},
+    {u"border-left: 2px dashed rgb(0, 128, 0)", {lsNone, lsNone, lsNone, lsDashed}, {0, 0, 0, 2},
+     {0, 0, 0, 0xFF008000}},
+    {u"border-bottom: thick double blue", {lsNone, lsNone, lsDouble, lsNone}, {0, 0, 5, 0},
+     {0, 0, 0xFF0000FF, 0}},
+    // A width without any style draws nothing.
+    {u"border-top-width: 5px", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {u"border-style: solid dotted dashed", {lsSolid, lsDotted, lsDashed, lsDotted}, {3, 3, 3, 3},
+     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+    {u"border: 2px solid green; border-right-style: hidden; border-left: 4px inset",
+     {lsSolid, lsHidden, lsSolid, lsInset}, {2, 0, 2, 4}, {0xFF008000, 0xFF008000, 0xFF008000, 0xFF808080}},
+    {u"border-top: none", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+};
+
 TEST_F(BorderGetters, ThroughTheCascade) {
-  struct Case {
-    const char16_t* Css;
-    TLineStyle Style[4];
-    float Px[4];
-    uint32_t Color[4];
-  } cases[] = {
-      {u"border: 1px solid red", {lsSolid, lsSolid, lsSolid, lsSolid}, {1, 1, 1, 1},
-       {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}},
-      // The styled side's default width and the plain node's border colour.
-      {u"border: solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {3, 3, 3, 3},
-       {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
-      // "medium" through the border-width the expansion makes: 2 px.
-      {u"border: medium solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {2, 2, 2, 2},
-       {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
-      // The side shorthand reaches the style whole: its "medium" is 3 px.
-      {u"border-top: medium solid", {lsSolid, lsNone, lsNone, lsNone}, {3, 0, 0, 0},
-       {0xFF808080, 0, 0, 0}},
-      {u"border-left: 2px dashed rgb(0, 128, 0)", {lsNone, lsNone, lsNone, lsDashed}, {0, 0, 0, 2},
-       {0, 0, 0, 0xFF008000}},
-      {u"border-bottom: thick double blue", {lsNone, lsNone, lsDouble, lsNone}, {0, 0, 5, 0},
-       {0, 0, 0xFF0000FF, 0}},
-      // A width without any style draws nothing.
-      {u"border-top-width: 5px", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {u"border-style: solid dotted dashed", {lsSolid, lsDotted, lsDashed, lsDotted}, {3, 3, 3, 3},
-       {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
-      {u"border: 2px solid green; border-right-style: hidden; border-left: 4px inset",
-       {lsSolid, lsHidden, lsSolid, lsInset}, {2, 0, 2, 4}, {0xFF008000, 0xFF008000, 0xFF008000, 0xFF808080}},
-      {u"border-top: none", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
+  for (const SideCase& c : kSideCases) {
     root.reset();
     sheets.clear();
     TGetterNode* n = Add(u"div", nullptr, {{u"class", u"b"}});
@@ -67,6 +72,53 @@ TEST_F(BorderGetters, ThroughTheCascade) {
       }
     }
   }
+}
+
+// One record per box answers every side and corner however often and in
+// whatever order a painter asks, as the getters do one question at a time.
+TEST_F(BorderGetters, RecordAnswersInAnyOrder) {
+  const int order[] = {2, 0, 3, 1, 2, 1};
+  for (const SideCase& c : kSideCases) {
+    root.reset();
+    sheets.clear();
+    TGetterNode* n = Add(u"div", nullptr, {{u"class", u"b"}});
+    Cascade(u".b {" + String(c.Css) + u"}");
+    TBorderRecord r(n->FStyle);
+    for (int i : order) {
+      SCOPED_TRACE(StringToUTF8(c.Css) + " side " + std::to_string(i));
+      if (c.Style[i] != lsNone) {
+        EXPECT_EQ(r.SideColor(i), c.Color[i]);
+      }
+      EXPECT_EQ(r.SideStyle(i), c.Style[i]);
+      EXPECT_EQ(r.LinedWidthPx(i, r.SideStyle(i)), c.Px[i]);
+    }
+    EXPECT_EQ(r.Present(), n->FStyle->BorderPresent()) << StringToUTF8(c.Css);
+    EXPECT_EQ(r.OneStyle(), n->FStyle->BorderOneStyle()) << StringToUTF8(c.Css);
+  }
+
+  // Four different corners, asked out of order and twice.
+  TGetterNode* n = Add(u"x");
+  SetDecls(n, {{u"border-top-left-radius", u"1px / 5px"}, {u"border-top-right-radius", u"2px / 6px"},
+               {u"border-bottom-right-radius", u"3px / 7px"}, {u"border-bottom-left-radius", u"4px / 8px"}});
+  struct Corner {
+    TCSSProperty Id;
+    float X, Y;
+  } corners[] = {{cspBorderBottomRightRadius, 3, 7}, {cspBorderTopLeftRadius, 1, 5},
+                 {cspBorderBottomRightRadius, 3, 7}, {cspBorderTopRightRadius, 2, 6},
+                 {cspBorderBottomLeftRadius, 4, 8},  {cspBorderTopLeftRadius, 1, 5}};
+  TBorderRecord r(n->FStyle);
+  EXPECT_FALSE(r.OneRadius(1, 5, 100));
+  for (const Corner& k : corners) {
+    TMeasure x, y;
+    r.CornerRadius(k.Id, x, y);
+    EXPECT_EQ(x.ToPixels(), k.X) << int(k.Id);
+    EXPECT_EQ(y.ToPixels(), k.Y) << int(k.Id);
+  }
+  float mx, my;
+  r.MaxRadiusXY(mx, my);
+  EXPECT_EQ(mx, 4);
+  EXPECT_EQ(my, 8);
+  EXPECT_TRUE(r.OneRadius(2, 2, 2));  // every corner capped at 2
 }
 
 TEST_F(BorderGetters, FormsMetWhole) {

@@ -16,6 +16,7 @@
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
 #include "htmlcss/background.h"
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/layout/boxrules.h"
@@ -152,11 +153,12 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   const uint32_t color = selectedCell ? (WinColorToAlphaColor(kHighlight) & 0x30FFFFFFu) : st->BackgroundColor();
   if (Paints(color)) {
     THtBrush* brush = surface->GetBrush(TElementStyle::ScaleAlpha(color, st->CalculatedOpacity));
-    const bool square = st->BorderOneRadius(0, 0, 1000);
+    TBorderRecord border(st);
+    const bool square = border.OneRadius(0, 0, 1000);
     if (fragments) {
       if (square) surface->SetSmoothingMode(false);
       TSmoothingScope smooth(surface);
-      const bool inset = st->BorderPresent();
+      const bool inset = border.Present();
       for (const TRectF& part : LineRects(PaintedLineParts().Count)) {
         TRectF f = Shifted(part, DI.CX, DI.CY);
         if (inset) f = TRectF{f.Left + BorderLeft / 2, f.Top + BorderTop / 2, f.Right - BorderRight / 2,
@@ -177,11 +179,11 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       surface->FillRectangle(brush, r);
     } else {
       float rx = 0, ry = 0;
-      st->MaxBorderRadiusXY(rx, ry);
+      border.MaxRadiusXY(rx, ry);
       rx = Finite(rx);
       ry = Finite(ry);
       surface->SetSmoothingMode(true);
-      if (st->BorderOneRadius(rx, ry, 1000)) {
+      if (border.OneRadius(rx, ry, 1000)) {
         const float m = std::max(0.0f, std::min(r.Width(), r.Height()) / 2);
         surface->FillRoundRect(brush, r, std::min(rx, m), std::min(ry, m));
       } else {

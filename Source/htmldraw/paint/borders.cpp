@@ -16,6 +16,7 @@
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/shadows.h"
@@ -73,6 +74,7 @@ enum TSide { sdTop, sdRight, sdBottom, sdLeft };
 // The painting state of one DrawBorder call.
 struct TBorderPaint {
   TElement* E = nullptr;
+  TBorderRecord* Border = nullptr;  // the box's border, read once
   THtCanvas* Surface = nullptr;
   TRectF R;
   float TopW = 0, RightW = 0, BottomW = 0, LeftW = 0;
@@ -216,27 +218,19 @@ void AddArc(THtPath* Path, const TArc& A) {
   if (A.W > 0 && A.H > 0) Path->AddArc(A.X, A.Y, A.W, A.H, A.Start, 90, 1.0f);
 }
 
-// The ids of each side's own properties and of its two corners, in the
-// side's corner order.
-struct TSideProps {
-  TCSSProperty Side, Color, Style;
-  int Index;
-  void (TBaseElementStyle::*First)(TMeasure&, TMeasure&);
-  void (TBaseElementStyle::*Second)(TMeasure&, TMeasure&);
+// Each side's two corners, in the side's corner order.
+struct TSideCorners {
+  TCSSProperty First, Second;
 };
 
-const TSideProps& PropsOf(TSide S) {
-  static const TSideProps props[] = {
-      {cspBorderTop, cspBorderTopColor, cspBorderTopStyle, 0, &TBaseElementStyle::BorderTopLeftRadius,
-       &TBaseElementStyle::BorderTopRightRadius},
-      {cspBorderRight, cspBorderRightColor, cspBorderRightStyle, 1, &TBaseElementStyle::BorderTopRightRadius,
-       &TBaseElementStyle::BorderBottomRightRadius},
-      {cspBorderBottom, cspBorderBottomColor, cspBorderBottomStyle, 2, &TBaseElementStyle::BorderBottomRightRadius,
-       &TBaseElementStyle::BorderBottomLeftRadius},
-      {cspBorderLeft, cspBorderLeftColor, cspBorderLeftStyle, 3, &TBaseElementStyle::BorderBottomLeftRadius,
-       &TBaseElementStyle::BorderTopLeftRadius},
+const TSideCorners& CornersOf(TSide S) {
+  static const TSideCorners corners[] = {
+      {cspBorderTopLeftRadius, cspBorderTopRightRadius},
+      {cspBorderTopRightRadius, cspBorderBottomRightRadius},
+      {cspBorderBottomRightRadius, cspBorderBottomLeftRadius},
+      {cspBorderBottomLeftRadius, cspBorderTopLeftRadius},
   };
-  return props[S];
+  return corners[S];
 }
 
 float RawSideWidth(const TElement* E, TSide S) {
@@ -259,22 +253,22 @@ bool RadiiDeclared(TBaseElementStyle* St) {
 // painted (no colour, or a transparent one).
 bool PrepareBorderSide(TBorderPaint& P, TSide S) {
   TBaseElementStyle* st = P.E->FStyle;
-  const TSideProps& sp = PropsOf(S);
-  const uint32_t color = st->BorderSideColor(sp.Side, sp.Color, sp.Style);
+  const uint32_t color = P.Border->SideColor(S);
   if (Transparent(color)) return false;
   if (P.SidePath) P.SidePath->Clear();
   P.Pen->SetColor(ApplyOpacity(color, st->CalculatedOpacity));
   const bool lonely = (S == sdTop || S == sdBottom) ? P.LeftW == 0 && P.RightW == 0 : P.TopW == 0 && P.BottomW == 0;
   P.Pen->SetLineCap(lonely ? lcFlat : lcSquare);
   P.Pen->SetWidth(std::max(0.0f, Finite(RawSideWidth(P.E, S))));
-  P.Pen->SetStyle(PenStyleOf(st->BorderSideStyle(sp.Side, sp.Style, sp.Index)));
+  P.Pen->SetStyle(PenStyleOf(P.Border->SideStyle(S)));
   P.R1X = P.R1Y = P.R2X = P.R2Y = 0;
   if (RadiiDeclared(st)) {
+    const TSideCorners& corners = CornersOf(S);
     TMeasure x, y;
-    (st->*sp.First)(x, y);
+    P.Border->CornerRadius(corners.First, x, y);
     P.R1X = Finite(x.ToPixels());
     P.R1Y = Finite(y.ToPixels());
-    (st->*sp.Second)(x, y);
+    P.Border->CornerRadius(corners.Second, x, y);
     P.R2X = Finite(x.ToPixels());
     P.R2Y = Finite(y.ToPixels());
     P.R1X = std::clamp(P.R1X, 0.0f, P.MaxRadius);
@@ -438,12 +432,14 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   }
   const int columns = ColumnCount();
   if (columns > 1) DrawColumnRules(this, DI, columns);
-  if (!st->BorderPresent() || st->Opacity() == 0) return;
-  const bool oneStyle = st->BorderOneStyle();
-  if (oneStyle && (Transparent(st->BorderTopColor()) || BorderTop == 0)) return;
+  TBorderRecord border(st);
+  if (!border.Present() || st->Opacity() == 0) return;
+  const bool oneStyle = border.OneStyle();
+  if (oneStyle && (Transparent(border.SideColor(sdTop)) || BorderTop == 0)) return;
 
   TBorderPaint p;
   p.E = this;
+  p.Border = &border;
   p.Surface = surface;
   p.Pen = surface->GetPen(0, 1);
   p.Pen->SetAlignInset(true);
@@ -470,10 +466,10 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   p.R = FiniteRect(p.R);
   SetWidths(p);
   p.MaxRadius = std::max(0.0f, std::min(p.R.Width(), p.R.Height()) / 2);
-  surface->SetSmoothingMode(!st->BorderOneRadius(0, 0, p.MaxRadius));
+  surface->SetSmoothingMode(!border.OneRadius(0, 0, p.MaxRadius));
   if (oneStyle) {
     if (!PrepareBorderSide(p, sdTop)) return;
-    if (!st->BorderOneRadius(std::nearbyint(p.R1X), std::nearbyint(p.R1Y), p.MaxRadius)) {
+    if (!border.OneRadius(std::nearbyint(p.R1X), std::nearbyint(p.R1Y), p.MaxRadius)) {
       DrawSides(p);
       return;
     }
@@ -534,11 +530,11 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow
   props.HOffset = Finite(Shadow.OffsetX.ToPixels());
   props.VOffset = Finite(Shadow.OffsetY.ToPixels());
   props.Blur = std::max(0.0f, Finite(Shadow.Blur.ToPixels()));
-  props.MaxBorderRadius =
-      std::min({static_cast<float>(st->MaxBorderRadius()), r.Height() / 2, r.Width() / 2});
+  TBorderRecord border(st);
+  const float maxRadius = static_cast<float>(border.MaxRadius());
+  props.MaxBorderRadius = std::min({maxRadius, r.Height() / 2, r.Width() / 2});
   props.MaxBorderRadius = std::max(0.0f, props.MaxBorderRadius);
-  const float maxRadius = static_cast<float>(st->MaxBorderRadius());
-  props.OneBorderRadius = st->BorderOneRadius(std::nearbyint(maxRadius), std::nearbyint(maxRadius), 1000);
+  props.OneBorderRadius = border.OneRadius(std::nearbyint(maxRadius), std::nearbyint(maxRadius), 1000);
   props.Color = Shadow.Color;
   const float opacity = std::clamp(Shadow.Opacity * st->CalculatedOpacity, 0.0f, 1.0f);
   props.Opacity = static_cast<uint8_t>(std::lround(opacity * 255));
@@ -564,27 +560,31 @@ THtPath* TElement::GetRadiusPath(const TRectF& R, bool ForClip) {
   const float w = r.Width(), h = r.Height();
   if (!(w > 0) || !(h > 0)) return p.release();
   const float half = std::min(w, h) / 2;
-  TBaseElementStyle* st = FStyle;
-  if (!st || st->BorderOneRadius(0, 0, half)) {
+  if (!FStyle) {
+    p->AddRectangle(r);
+    return p.release();
+  }
+  TBorderRecord border(FStyle);
+  if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);
     return p.release();
   }
   float mx = 0, my = 0;
-  st->MaxBorderRadiusXY(mx, my);
+  border.MaxRadiusXY(mx, my);
   const float rx = std::clamp(Finite(mx), 0.0f, half), ry = std::clamp(Finite(my), 0.0f, half);
-  if (st->BorderOneRadius(rx, ry, half)) {
+  if (border.OneRadius(rx, ry, half)) {
     p->AddRoundRect(r.Left, r.Top, w, h, rx, ry);
     return p.release();
   }
-  auto radius = [&](void (TBaseElementStyle::*Corner)(TMeasure&, TMeasure&)) {
+  auto radius = [&](TCSSProperty Corner) {
     TMeasure x, y;
-    (st->*Corner)(x, y);
+    border.CornerRadius(Corner, x, y);
     return std::clamp(Finite(x.ToPixels()), 0.0f, half);
   };
-  const float tl = radius(&TBaseElementStyle::BorderTopLeftRadius);
-  const float tr = radius(&TBaseElementStyle::BorderTopRightRadius);
-  const float br = radius(&TBaseElementStyle::BorderBottomRightRadius);
-  const float bl = radius(&TBaseElementStyle::BorderBottomLeftRadius);
+  const float tl = radius(cspBorderTopLeftRadius);
+  const float tr = radius(cspBorderTopRightRadius);
+  const float br = radius(cspBorderBottomRightRadius);
+  const float bl = radius(cspBorderBottomLeftRadius);
   const float L = r.Left, T = r.Top, Rt = r.Right, B = r.Bottom;
   p->StartFigure();
   p->AddLine(L + tl, T, Rt - tr, T);
@@ -606,28 +606,32 @@ THtPath* TElement::GetClipPath(const TRectF& R) {
   const TRectF r = FiniteRect(R);
   const float w = r.Width(), h = r.Height();
   const float half = std::max(0.0f, std::min(w, h) / 2);
-  TBaseElementStyle* st = FStyle;
-  if (!st || st->BorderOneRadius(0, 0, half)) {
+  if (!FStyle) {
+    p->AddRectangle(r);
+    return p.release();
+  }
+  TBorderRecord border(FStyle);
+  if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);
     return p.release();
   }
   struct TCorner {
     float X, Y;
   };
-  auto corner = [&](void (TBaseElementStyle::*Corner)(TMeasure&, TMeasure&)) {
+  auto corner = [&](TCSSProperty Corner) {
     TMeasure x, y;
-    (st->*Corner)(x, y);
+    border.CornerRadius(Corner, x, y);
     return TCorner{std::clamp(Finite(x.ToPixels()), 0.0f, std::max(0.0f, w)),
                    std::clamp(Finite(y.ToPixels()), 0.0f, std::max(0.0f, h))};
   };
-  const TCorner tl = corner(&TBaseElementStyle::BorderTopLeftRadius);
-  if (st->BorderOneRadius(tl.X, tl.Y, half)) {
+  const TCorner tl = corner(cspBorderTopLeftRadius);
+  if (border.OneRadius(tl.X, tl.Y, half)) {
     p->AddRoundRect(r, std::min(w / 2, tl.X), std::min(h / 2, tl.Y));
     return p.release();
   }
-  const TCorner tr = corner(&TBaseElementStyle::BorderTopRightRadius);
-  const TCorner br = corner(&TBaseElementStyle::BorderBottomRightRadius);
-  const TCorner bl = corner(&TBaseElementStyle::BorderBottomLeftRadius);
+  const TCorner tr = corner(cspBorderTopRightRadius);
+  const TCorner br = corner(cspBorderBottomRightRadius);
+  const TCorner bl = corner(cspBorderBottomLeftRadius);
   const float L = r.Left, T = r.Top, Rt = r.Right - 1, B = r.Bottom - 1;
   p->AddLine(L + tl.X, T, Rt - tr.X, T);
   if (tr.X > 0) p->AddArc(Rt - 2 * tr.X, T, 2 * tr.X, 2 * tr.Y, 270, 90, 1.0f);

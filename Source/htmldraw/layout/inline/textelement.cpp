@@ -428,7 +428,10 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
     return;
   }
   if (!Flow) return;
-  if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
+  // A text prepared now is transformed already; one kept from an earlier
+  // pass takes the transform in force now.
+  const bool preparedNow = !TextFlags.Contains(tfTextPrepared);
+  if (preparedNow) PrepareText();
   Empty = FText.empty();
   const TWhiteSpace ws = WhiteSpace();
   const bool blank = IsBlank(FText);
@@ -438,7 +441,7 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
     else
       TextFlags.Exclude(tfSpaceElement);
   }
-  TransformText();
+  if (!preparedNow) TransformText();
   if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
     // White space beside a block is no content.
     LineBlocks->Clear();

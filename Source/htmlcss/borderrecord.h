@@ -1,0 +1,71 @@
+// A box's border as painting reads it: the strongest declaration of every
+// border, side and corner property, found in one pass over the style's
+// declarations, and the sides and corners worked out once each. The
+// border getters of the computed style answer through it too, so both give
+// the same results; a painter keeps one for the box it paints (a record
+// holds while the style's declarations and the box's size stay).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssprops.h"
+#include "htmlcss/measure.h"
+
+namespace ht {
+
+class TBaseElementStyle;
+struct TCSSValue;
+
+class TBorderRecord {
+ public:
+  // Sides: 0 top, 1 right, 2 bottom, 3 left.
+  static constexpr int kSides = 4;
+  // The border properties a record finds (the shorthands, the sides, their
+  // longhands, the radii).
+  static constexpr int kIds = 25;
+
+  explicit TBorderRecord(TBaseElementStyle* S);
+
+  TLineStyle SideStyle(int Side);
+  uint32_t SideColor(int Side);
+  // The declared width (auto when none reaches the side).
+  void SideWidth(int Side, TMeasure& M);
+  // The width in pixels a side of line style Style has.
+  float LinedWidthPx(int Side, TLineStyle Style);
+  bool Present();
+  bool OneStyle();
+  // A corner (cspBorderTopLeftRadius ... cspBorderBottomRightRadius) in
+  // pixels.
+  void CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+  bool OneRadius(float RX, float RY, float MaxRadius);
+  void MaxRadiusXY(float& RX, float& RY);
+  // The larger of MaxRadiusXY's two, rounded to whole pixels.
+  int MaxRadius();
+
+  // The strongest declaration among IDs (any ids; border properties are
+  // found in the record).
+  TCSSValue* FirstOf(std::initializer_list<TCSSProperty> IDs);
+
+ private:
+  static constexpr uint16_t kNone = 0xFFFF;
+  TBaseElementStyle* S;
+  // Per border property, the index in the declarations of its strongest
+  // declaration (kNone without one); filled by the first lookup, as most
+  // questions are answered by the declared-property set alone.
+  uint16_t FFirst[kIds];
+  bool FScanned = false;
+  // So many declarations that an index does not fit: looked up by a scan.
+  bool FLong = false;
+  uint8_t FStyleKnown = 0, FColorKnown = 0, FCornerKnown = 0;
+  // The sides (of those known) that some line style declaration reaches.
+  uint8_t FStyleDeclared = 0;
+  TLineStyle FStyles[kSides] = {};
+  uint32_t FColors[kSides] = {};
+  TMeasure FCornerX[4], FCornerY[4];
+  void Scan();
+  void ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+};
+
+}  // namespace ht
