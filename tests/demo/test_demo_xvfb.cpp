@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,7 +92,8 @@ class TDemo {
     std::system(("rm -rf '" + Folder + "'").c_str());
   }
 
-  void Start() {
+  // Program runs with Arg as its only argument when one is given.
+  void Start(const char* Program = HT_TESSIVO, const char* Arg = nullptr) {
     Pid = fork();
     if (Pid == 0) {
       if (chdir(Folder.c_str()) != 0) _exit(126);
@@ -101,9 +103,16 @@ class TDemo {
       const int out = open((Folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
       dup2(out, 1);
-      execl(HT_TESSIVO, HT_TESSIVO, static_cast<char*>(nullptr));
+      execl(Program, Program, Arg, static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Waits for the program's end (a bound against a hang, not a time it
+  // must keep).
+  bool Ended() {
+    for (int i = 0; i < 600 && Running(); ++i) Pause();
+    return !Running();
   }
 
   // Waits for the window titled "Tessivo Demo" of the program's full size
@@ -154,11 +163,7 @@ class TDemo {
   }
 
   // Closes the window as a window manager would and waits for the exit.
-  bool Close() {
-    if (!SendDeleteWindow(std::stoul(Window))) return false;
-    for (int i = 0; i < 600 && Running(); ++i) Pause();
-    return !Running();
-  }
+  bool Close() { return SendDeleteWindow(std::stoul(Window)) && Ended(); }
 
   static int64_t Differing(TBitmap& A, TBitmap& E, const TRegion& R) {
     TBitmapData a, e;
@@ -306,6 +311,51 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   EXPECT_NE(html.find("Tessivo editor"), std::string::npos);
   EXPECT_NE(html.find("Keyboard shortcuts"), std::string::npos);
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark: " << html.substr(0, 100);
+}
+
+// The main block on a broken copy of the stored definition: it reports the
+// reader's error with its line on standard error and exits with status 1,
+// leaving no leak (the program runs under the leak checker, whose report
+// would change the status) and no window.
+TEST(DemoProgram, ABrokenDefinitionIsReportedWithItsLine) {
+  const std::string stored = ReadText(HT_MAINFORM_DEFINITION);
+  ASSERT_FALSE(stored.empty());
+  auto lineOf = [&](const std::string& Text) {
+    const size_t at = stored.find(Text);
+    return at == std::string::npos ? -1 : 1 + int(std::count(stored.begin(), stored.begin() + ptrdiff_t(at), '\n'));
+  };
+  auto replaced = [&](const std::string& From, const std::string& To) {
+    std::string s = stored;
+    const size_t at = s.find(From);
+    return at == std::string::npos ? std::string() : s.replace(at, From.size(), To);
+  };
+  const int lines = int(std::count(stored.begin(), stored.end(), '\n'));
+  const struct {
+    const char* What;
+    std::string Definition;
+    std::string Error;
+  } cases[] = {
+      {"unknown class", replaced("PrintDialog1: TPrintDialog", "PrintDialog1: TNoSuchDialog"),
+       "Class TNoSuchDialog not found at line " + std::to_string(lineOf("PrintDialog1: TPrintDialog"))},
+      {"missing end", stored.substr(0, stored.rfind("end")),
+       "'end' expected at line " + std::to_string(lines)},
+      {"end too many", stored + "end\n", "Text after the last 'end' at line " + std::to_string(lines + 1)},
+      {"value of the wrong kind", replaced("ClientWidth = 1040", "ClientWidth = 'wide'"),
+       "Invalid property value for ClientWidth at line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_FALSE(c.Definition.empty());
+    TDemo demo;
+    const std::string path = demo.Folder + "/broken.form";
+    std::ofstream(path, std::ios::binary) << c.Definition;
+    demo.Start(HT_BROKEN_TESSIVO, path.c_str());
+    ASSERT_TRUE(demo.Ended()) << "the program did not end";
+    const std::string err = ReadText(demo.Folder + "/stderr.txt");
+    EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 1) << "status " << demo.Status << "\n" << err;
+    EXPECT_NE(err.find("tessivo: EReadError: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.Error), std::string::npos) << err;
+  }
 }
 
 }  // namespace
