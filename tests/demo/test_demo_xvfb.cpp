@@ -148,6 +148,19 @@ class TDemo {
   // A screenshot of the window once it has stopped changing: two pictures
   // in a row agree (the editor repaints on its own timer).
   bool Shot(const std::string& Name, TBitmap& B) { return ShotOf(Window, Name, B); }
+  // A settled screenshot of window Id that differs from Before: the
+  // window has taken in what was sent to it (a loaded machine may show the
+  // old state settled for a while).
+  bool ChangedShotOf(const std::string& Id, const std::string& Name, TBitmap& Before, TBitmap& B) {
+    for (int i = 0; i < 100 && Running(); ++i) {
+      if (!ShotOf(Id, Name, B)) return false;
+      if (B.Width() != Before.Width() || B.Height() != Before.Height() ||
+          Differing(B, Before, {"all", 0, 0, B.Width(), B.Height(), 0}) > 0)
+        return true;
+      Pause();
+    }
+    return false;
+  }
   // One screenshot as it is (a window that keeps changing never settles).
   bool Snap(const std::string& Name, TBitmap& B) {
     const std::string path = Folder + "/" + Name + ".png";
@@ -339,14 +352,14 @@ void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
   Demo.Xdo("key ctrl+o");
   const std::string dialog = WaitForWindow(Demo, "Open");
   ASSERT_FALSE(dialog.empty()) << "no open dialog";
-  TBitmap settled;
-  ASSERT_TRUE(Demo.ShotOf(dialog, "open", settled));
-  // The location entry first, the path once it has settled: keys typed
-  // while it opens are lost.
+  TBitmap shown, located, typed;
+  ASSERT_TRUE(Demo.ShotOf(dialog, "open", shown));
+  // The location entry first, the path once it shows: keys typed while it
+  // opens are lost.
   Demo.Xdo("windowfocus --sync " + dialog + " key ctrl+l");
-  ASSERT_TRUE(Demo.ShotOf(dialog, "open", settled));
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", shown, located)) << "no location entry";
   Demo.Xdo("type --delay 20 '" + Path + "'");
-  ASSERT_TRUE(Demo.ShotOf(dialog, "open", settled));
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", located, typed)) << "the path does not show";
   Demo.Xdo("key Return");
   for (int i = 0; i < 300 && Demo.Running(); ++i) {
     if (Capture("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty()) return;
@@ -381,23 +394,8 @@ TEST_F(DemoWindow, ClosingWhileAPagesImagesLoadEndsCleanly) {
                          "/anim.gif'")
                             .c_str()),
             0);
-  {
-    TBitmap big;
-    big.SetSize(3000, 3000);
-    TBitmapData d;
-    big.Map(d);
-    for (int y = 0; y < 3000; ++y)
-      for (int x = 0; x < 3000; ++x) {
-        uint8_t* p = d.ScanLine(y) + 4 * x;
-        const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;  // little to compress
-        p[0] = uint8_t(h);
-        p[1] = uint8_t(h >> 8);
-        p[2] = uint8_t(h >> 16);
-        p[3] = 255;
-      }
-    big.Unmap();
-    ASSERT_TRUE(WriteBitmapPng(big, demo.Folder + "/big.png"));
-  }
+  // Noise compresses badly: a large file to read and decode.
+  ASSERT_EQ(std::system(("convert -size 2000x2000 xc:gray +noise Random '" + demo.Folder + "/big.png'").c_str()), 0);
   std::ofstream(demo.Folder + "/anim.html") << "<html><body><h1>Moving</h1><p><img src=\"anim.gif\"></p></body></html>";
   std::ofstream(demo.Folder + "/big.html")
       << "<html><body><h1>Large</h1><p><img src=\"anim.gif\"><img src=\"big.png\"></p></body></html>";
