@@ -1,18 +1,10 @@
-// The demo program: starts the units, the GTK back end and the clipboard,
-// creates the main window from its stored definition, runs the main loop
-// until the window closes, and shuts the units down in reverse order. It
-// reads no command-line arguments; the only file it opens by name is
-// "predict.dat" in the current directory.
-#include <cstdio>
-#include <exception>
+// The demo program: runs the main block on the main window's definition
+// built into it. It reads no command-line arguments; the only file it
+// opens by name is "predict.dat" in the current directory.
 #include <vector>
 
-#include "demo/mainform.h"
-#include "demo/units.h"
-#include "framework/clipboard.h"
+#include "demo/program.h"
 #include "framework/resources.h"
-#include "frameworkgtk/gtkplatform.h"
-#include "htplatformgtk/gtkclipboard.h"
 
 namespace ht {
 void RegisterDemoResources();
@@ -20,42 +12,11 @@ void RegisterDemoResources();
 
 using namespace ht;
 
-namespace {
-
-String StoredDefinition() {
-  std::vector<uint8_t> bytes;
-  if (!FindResource(u"MainForm", u"FORM", bytes)) throw EReadError(u"The main window's definition is missing");
-  return UTF8ToString(std::string(bytes.begin(), bytes.end()));
-}
-
-}  // namespace
-
 int main() {
-  bool started = false;
-  int status = 0;
-  try {
-    RegisterDemoResources();
-    StartDemoUnits();
-    started = true;
-    if (!InstallGtkPlatform()) {
-      std::fprintf(stderr, "tessivo: cannot open a display\n");
-      status = 1;
-    } else {
-      SetClipboard(CreateGtkClipboard());
-      TOwned<TMainForm> form(CreateMainForm(StoredDefinition()));
-      form->OnHide = [](TObject*) { Application().Terminate(); };
-      form->Show();
-      Application().Run();
-    }
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "tessivo: %s: %s\n", StringToUTF8(String(e.ClassName())).c_str(), e.what());
-    status = 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tessivo: Exception: %s\n", e.what());
-    status = 1;
-  }
-  // The windows are gone by now; the units stop in reverse order (the
-  // engine's ticker and image loader end with them).
-  if (started) StopDemoUnits();
-  return status;
+  RegisterDemoResources();
+  std::vector<uint8_t> bytes;
+  // A missing definition is reported by the main block as a read error.
+  const String definition =
+      FindResource(u"MainForm", u"FORM", bytes) ? UTF8ToString(std::string(bytes.begin(), bytes.end())) : String();
+  return RunTessivo(definition);
 }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,7 +92,8 @@ class TDemo {
     std::system(("rm -rf '" + Folder + "'").c_str());
   }
 
-  void Start() {
+  // Program runs with Arg as its only argument when one is given.
+  void Start(const char* Program = HT_TESSIVO, const char* Arg = nullptr) {
     Pid = fork();
     if (Pid == 0) {
       if (chdir(Folder.c_str()) != 0) _exit(126);
@@ -101,9 +103,16 @@ class TDemo {
       const int out = open((Folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
       dup2(out, 1);
-      execl(HT_TESSIVO, HT_TESSIVO, static_cast<char*>(nullptr));
+      execl(Program, Program, Arg, static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Waits for the program's end (a bound against a hang, not a time it
+  // must keep).
+  bool Ended() {
+    for (int i = 0; i < 600 && Running(); ++i) Pause();
+    return !Running();
   }
 
   // Waits for the window titled "Tessivo Demo" of the program's full size
@@ -139,6 +148,24 @@ class TDemo {
   // A screenshot of the window once it has stopped changing: two pictures
   // in a row agree (the editor repaints on its own timer).
   bool Shot(const std::string& Name, TBitmap& B) { return ShotOf(Window, Name, B); }
+  // A settled screenshot of window Id that differs from Before: the
+  // window has taken in what was sent to it (a loaded machine may show the
+  // old state settled for a while).
+  bool ChangedShotOf(const std::string& Id, const std::string& Name, TBitmap& Before, TBitmap& B) {
+    for (int i = 0; i < 100 && Running(); ++i) {
+      if (!ShotOf(Id, Name, B)) return false;
+      if (B.Width() != Before.Width() || B.Height() != Before.Height() ||
+          Differing(B, Before, {"all", 0, 0, B.Width(), B.Height(), 0}) > 0)
+        return true;
+      Pause();
+    }
+    return false;
+  }
+  // One screenshot as it is (a window that keeps changing never settles).
+  bool Snap(const std::string& Name, TBitmap& B) {
+    const std::string path = Folder + "/" + Name + ".png";
+    return std::system(("import -window " + Window + " png:" + path).c_str()) == 0 && ReadPng(path, B);
+  }
   bool ShotOf(const std::string& Id, const std::string& Name, TBitmap& B) {
     const std::string path = Folder + "/" + Name + ".png";
     TBitmap last;
@@ -154,11 +181,7 @@ class TDemo {
   }
 
   // Closes the window as a window manager would and waits for the exit.
-  bool Close() {
-    if (!SendDeleteWindow(std::stoul(Window))) return false;
-    for (int i = 0; i < 600 && Running(); ++i) Pause();
-    return !Running();
-  }
+  bool Close() { return SendDeleteWindow(std::stoul(Window)) && Ended(); }
 
   static int64_t Differing(TBitmap& A, TBitmap& E, const TRegion& R) {
     TBitmapData a, e;
@@ -231,11 +254,15 @@ class DemoWindow : public ::testing::Test {
   }
 
   // Closes the window and checks the program ended well: status 0, no
-  // GTK critical or warning on standard error.
-  void CloseAndCheckExit() {
+  // GTK critical or warning on standard error (but for lines holding
+  // Tolerated).
+  void CloseAndCheckExit(const std::string& Tolerated = std::string()) {
     ASSERT_TRUE(demo.Close()) << "the program did not end after the close request";
     EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 0) << "status " << demo.Status;
-    const std::string err = ReadText(demo.Folder + "/stderr.txt");
+    std::string err;
+    std::istringstream lines(ReadText(demo.Folder + "/stderr.txt"));
+    for (std::string line; std::getline(lines, line);)
+      if (Tolerated.empty() || line.find(Tolerated) == std::string::npos) err += line + "\n";
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(err.find("-WARNING"), std::string::npos) << err;
   }
@@ -306,6 +333,141 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   EXPECT_NE(html.find("Tessivo editor"), std::string::npos);
   EXPECT_NE(html.find("Keyboard shortcuts"), std::string::npos);
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark: " << html.substr(0, 100);
+}
+
+// A visible window of the display titled Title ("" when none shows up).
+std::string WaitForWindow(TDemo& Demo, const std::string& Title) {
+  std::string id;
+  for (int i = 0; i < 300 && id.empty() && Demo.Running(); ++i) {
+    std::istringstream ids(Capture("xdotool search --onlyvisible --name '^" + Title + "$' 2>/dev/null"));
+    ids >> id;
+    if (id.empty()) Pause();
+  }
+  return id;
+}
+
+// Opens Path through Ctrl+O and the open dialog's location entry; returns
+// once the dialog has gone (the page is then read and built).
+void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
+  Demo.Xdo("key ctrl+o");
+  const std::string dialog = WaitForWindow(Demo, "Open");
+  ASSERT_FALSE(dialog.empty()) << "no open dialog";
+  TBitmap shown, located, typed;
+  ASSERT_TRUE(Demo.ShotOf(dialog, "open", shown));
+  // The location entry first, the path once it shows: keys typed while it
+  // opens are lost.
+  Demo.Xdo("windowfocus --sync " + dialog + " key ctrl+l");
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", shown, located)) << "no location entry";
+  Demo.Xdo("type --delay 20 '" + Path + "'");
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", located, typed)) << "the path does not show";
+  Demo.Xdo("key Return");
+  for (int i = 0; i < 300 && Demo.Running(); ++i) {
+    if (Capture("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty()) return;
+    Pause();
+  }
+  FAIL() << "the open dialog stayed";
+}
+
+// Wheel steps scroll the editor smoothly (the animation ticker drives the
+// steps); closing the window while they run ends the program at once and
+// cleanly: status 0, and no leak (the leak checker's report would change
+// the status).
+TEST_F(DemoWindow, ClosingDuringASmoothScrollEndsCleanly) {
+  TBitmap start, scrolled;
+  ASSERT_TRUE(demo.Shot("start", start));
+  demo.Xdo("mousemove --window %w 500 400 click --repeat 3 --delay 30 5");
+  ASSERT_TRUE(demo.Shot("scrolled", scrolled));
+  ASSERT_GT(TDemo::Differing(scrolled, start, kEditor), 1000) << "the wheel did not scroll the editor";
+  EXPECT_EQ(TDemo::Differing(scrolled, start, kToolBar1), 0);
+  demo.Xdo("click --repeat 3 --delay 10 5");
+  CloseAndCheckExit();
+}
+
+// A page with an animated picture and a large one: once the first page
+// shows (the animation running), the second is opened and the close
+// request sent as soon as the dialog has gone, while the page's pictures
+// are read and decoded or just after. (A request sent while the modal
+// dialog is still up is dropped by GTK, as for any window a modal dialog
+// blocks.)
+TEST_F(DemoWindow, ClosingWhileAPagesImagesLoadEndsCleanly) {
+  ASSERT_EQ(std::system(("convert -delay 5 -size 48x48 xc:red xc:blue xc:green -loop 0 '" + demo.Folder +
+                         "/anim.gif'")
+                            .c_str()),
+            0);
+  // Noise compresses badly: a large file to read and decode.
+  ASSERT_EQ(std::system(("convert -size 2000x2000 xc:gray +noise Random '" + demo.Folder + "/big.png'").c_str()), 0);
+  std::ofstream(demo.Folder + "/anim.html") << "<html><body><h1>Moving</h1><p><img src=\"anim.gif\"></p></body></html>";
+  std::ofstream(demo.Folder + "/big.html")
+      << "<html><body><h1>Large</h1><p><img src=\"anim.gif\"><img src=\"big.png\"></p></body></html>";
+  TBitmap start, shown;
+  ASSERT_TRUE(demo.Shot("start", start));
+  OpenThroughTheDialog(demo, demo.Folder + "/anim.html");
+  // The animation keeps the window changing: single pictures until the
+  // heading has changed.
+  for (int i = 0; i < 100 && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Snap("anim", shown));
+    if (TDemo::Differing(shown, start, {"heading", 0, 71, kWidth, 60, 0}) > 200) break;
+    Pause();
+  }
+  ASSERT_GT(TDemo::Differing(shown, start, {"heading", 0, 71, kWidth, 60, 0}), 200) << "the page did not open";
+  // The picture beside the page shows and moves.
+  constexpr TRegion kPicture{"picture", 0, 131, 200, 100, 0};
+  TBitmap next;
+  bool moved = false;
+  for (int i = 0; i < 50 && !moved && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Snap("anim2", next));
+    moved = TDemo::Differing(next, shown, kPicture) > 100;
+  }
+  EXPECT_TRUE(moved) << "the animated picture does not move";
+  OpenThroughTheDialog(demo, demo.Folder + "/big.html");
+  // GTK's file chooser itself reports this for keys typed into its
+  // location entry (a bare GTK program shows it under the same typing).
+  CloseAndCheckExit("gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT");
+}
+
+// The main block on a broken copy of the stored definition: it reports the
+// reader's error with its line on standard error and exits with status 1,
+// leaving no leak (the program runs under the leak checker, whose report
+// would change the status) and no window.
+TEST(DemoProgram, ABrokenDefinitionIsReportedWithItsLine) {
+  const std::string stored = ReadText(HT_MAINFORM_DEFINITION);
+  ASSERT_FALSE(stored.empty());
+  auto lineOf = [&](const std::string& Text) {
+    const size_t at = stored.find(Text);
+    return at == std::string::npos ? -1 : 1 + int(std::count(stored.begin(), stored.begin() + ptrdiff_t(at), '\n'));
+  };
+  auto replaced = [&](const std::string& From, const std::string& To) {
+    std::string s = stored;
+    const size_t at = s.find(From);
+    return at == std::string::npos ? std::string() : s.replace(at, From.size(), To);
+  };
+  const int lines = int(std::count(stored.begin(), stored.end(), '\n'));
+  const struct {
+    const char* What;
+    std::string Definition;
+    std::string Error;
+  } cases[] = {
+      {"unknown class", replaced("PrintDialog1: TPrintDialog", "PrintDialog1: TNoSuchDialog"),
+       "Class TNoSuchDialog not found at line " + std::to_string(lineOf("PrintDialog1: TPrintDialog"))},
+      {"missing end", stored.substr(0, stored.rfind("end")),
+       "'end' expected at line " + std::to_string(lines)},
+      {"end too many", stored + "end\n", "Text after the last 'end' at line " + std::to_string(lines + 1)},
+      {"value of the wrong kind", replaced("ClientWidth = 1040", "ClientWidth = 'wide'"),
+       "Invalid property value for ClientWidth at line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_FALSE(c.Definition.empty());
+    TDemo demo;
+    const std::string path = demo.Folder + "/broken.form";
+    std::ofstream(path, std::ios::binary) << c.Definition;
+    demo.Start(HT_BROKEN_TESSIVO, path.c_str());
+    ASSERT_TRUE(demo.Ended()) << "the program did not end";
+    const std::string err = ReadText(demo.Folder + "/stderr.txt");
+    EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 1) << "status " << demo.Status << "\n" << err;
+    EXPECT_NE(err.find("tessivo: EReadError: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.Error), std::string::npos) << err;
+  }
 }
 
 }  // namespace

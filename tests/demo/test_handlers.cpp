@@ -5,6 +5,7 @@
 
 #include "editor/hteditcore/hteditcore.h"
 #include "htmlcss/elementstyle.h"
+#include "framework/headless.h"
 #include "htmlcss/measure.h"
 #include "mainform_fixture.h"
 
@@ -69,6 +70,74 @@ TEST_F(MainFormTest, FollowingTheCaretNeverWritesTheStyleBack) {
   EXPECT_TRUE(form->FontSizeCombo->OnChange);
   EXPECT_TRUE(form->ColorCombo->OnChange);
   EXPECT_TRUE(form->BGColorCombo->OnChange);
+}
+
+// A back end that fails to show a change of one control (a widget that
+// cannot be updated): the step of HtmlEditor1CaretMoved showing that
+// control raises.
+class TFailingDisplayPlatform : public THeadlessPlatform {
+ public:
+  explicit TFailingDisplayPlatform(const TControl* Failing) : FFailing(Failing) {}
+  void ControlChanged(TControl* Control) override {
+    if (Control == FFailing) throw Exception(u"The control cannot be shown");
+  }
+
+ private:
+  const TControl* FFailing;
+};
+
+// However far the update got before a step raised, the handlers are
+// attached again and nothing was written back to the document.
+TEST_F(MainFormTest, ARaisingStepStillReattachesTheHandlers) {
+  Load(u"<html><body><p><span style=\"font-size: 100px; color: #008000; background-color: #FFFF00; "
+       u"font-family: 'DejaVu Serif'\">huge</span> plain</p></body></html>");
+  CaretInto(u"huge");
+  const String before = BodyHTML();
+  int changes = 0;
+  Editor()->fOnChange = [&](TObject*) { ++changes; };
+  const struct {
+    const char* Step;
+    TControl* Failing;
+  } cases[] = {
+      {"font", form->FontCombo},  // the first step
+      {"colour", form->ColorCombo},
+      {"background", form->BGColorCombo},
+      {"size", form->FontSizeCombo},  // the last step
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Step);
+    // The combos show something else than the caret's style, so every
+    // step has a change to show.
+    form->FontCombo->SetItemIndex(-1);
+    form->FontSizeCombo->SetItemIndex(-1);
+    form->ColorCombo->SetColor(0xFF0000FF);
+    form->BGColorCombo->SetColor(0xFFFFFFFF);
+    TFailingDisplayPlatform failing(c.Failing);
+    SetPlatform(&failing);
+    bool raised = false;
+    try {
+      form->HtmlEditor1CaretMoved(Editor());
+    } catch (const Exception& e) {
+      raised = e.Message() == u"The control cannot be shown";
+    }
+    SetPlatform(nullptr);
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(form->FontCombo->OnChange);
+    EXPECT_TRUE(form->FontSizeCombo->OnChange);
+    EXPECT_TRUE(form->ColorCombo->OnChange);
+    EXPECT_TRUE(form->BGColorCombo->OnChange);
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_FALSE(Editor()->CanUndo());
+    EXPECT_EQ(changes, 0);
+  }
+  // The attached handlers are the window's own: a choice applies again.
+  CaretInto(u" plain");
+  Editor()->SelectWordAtCursor();
+  ASSERT_TRUE(Editor()->Selected());
+  form->FontSizeCombo->Choose(IndexOf(form->FontSizeCombo, u"14"));
+  TTextElement* plain = TextOf(u"plain");
+  ASSERT_NE(plain, nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_FLOAT_EQ(plain->FStyle->FontSize().ToPixels(), 19);
 }
 
 TEST_F(MainFormTest, FontComboFollowsTheCaretsFamily) {

@@ -8,6 +8,7 @@
 
 #include "actions_test_util.h"
 #include "base/filereads.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/table/tableelements.h"
 #include "htsyntax/highlight.h"
 
@@ -287,6 +288,24 @@ TEST_F(ActionsTest, OpeningConvertsRtfAndDocxAndLoadsHtmlWithItsEncoding) {
   EXPECT_EQ(After, std::vector<std::string>{"THtFileSaveAs"});
   EXPECT_EQ(editor->CurrentFile, target);
   EXPECT_FALSE(editor->Modified());
+}
+
+// A page's pictures are found beside the page as it is opened (the
+// document is built once, with the page's own name as its base).
+TEST_F(ActionsTest, OpeningAPageShowsThePicturesBesideIt) {
+  auto* open = Add<THtFileOpen>();
+  Add<THtFileSaveAs>();
+  WriteFile(Out("actions-open-picture.png"), ReadFile(UTF8ToString(Data("render/basic.png"))));
+  const String page = Out("actions-open-pictured.htm");
+  WriteFile(page, "<p>a picture <img src=\"actions-open-picture.png\"></p>");
+  editor->CurrentFile = u"/nonexistent/elsewhere.htm";
+  HP().QueueFileDialog(page);
+  ASSERT_TRUE(open->Execute());
+  EXPECT_EQ(editor->CurrentFile, page);
+  TImageElement* img = nullptr;
+  for (TElement* e = editor->Doc(); e && !img; e = e->NextElement()) img = ObjectAs<TImageElement>(e);
+  ASSERT_NE(img, nullptr) << StringToUTF8(BodyHTML());
+  EXPECT_TRUE(img->Loaded());
 }
 
 TEST_F(ActionsTest, OpeningKeepsTheDocumentWhenAskedOrWhenReadingFails) {

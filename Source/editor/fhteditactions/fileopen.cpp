@@ -106,19 +106,26 @@ void THtFileOpen::ExecuteTarget(TObject* Target) {
   // older undo states valid across the rebuild.
   e->SetCurrent(nullptr);
   if (e->Doc()) e->DocChanged(e->Doc(), eopOther, true);
+  // Only a file read as HTML under a name of its own keeps it: saving an
+  // imported document asks for a new name. The name is the base of the
+  // page's relative pictures, so it is set before the page is built.
+  const String previousFile = e->CurrentFile;
+  e->CurrentFile = kind == TOpenKind::Html ? FileName : String();
   TStrings* lines = e->HTML();
-  lines->BeginUpdate();
   try {
-    lines->SetEncoding(kind == TOpenKind::Html || kind == TOpenKind::HtmlNoName ? encoding : String());
-    lines->SetText(text);
-  } catch (...) {
+    lines->BeginUpdate();
+    try {
+      lines->SetEncoding(kind == TOpenKind::Html || kind == TOpenKind::HtmlNoName ? encoding : String());
+      lines->SetText(text);
+    } catch (...) {
+      lines->EndUpdate();
+      throw;
+    }
     lines->EndUpdate();
+  } catch (...) {
+    e->CurrentFile = previousFile;
     throw;
   }
-  lines->EndUpdate();
-  // Only a file read as HTML under a name of its own keeps it: saving an
-  // imported document asks for a new name.
-  e->CurrentFile = kind == TOpenKind::Html ? FileName : String();
   Application().ProcessMessages();
   e->SetModified(false);
   if (e->Doc()) e->Doc()->EnableSelection = true;
