@@ -150,6 +150,9 @@ TEST_F(ListsTest, MakeList) {
        u"<ol><li>a</li><li>b</li><li>c</li></ol>", 1},
       {u"a cell gets a list inside", u"<table><tr><td>a</td></tr></table>", {}, 0, 1, List(u"ul"),
        u"<table><tbody><tr><td><ul><li>a</li></ul></td></tr></tbody></table>", 1},
+      {u"a tag other than ul and ol changes nothing", u"<p>a</p><p>b</p>", {0, 1, 1, 2}, -1, 0, List(u"dl"),
+       u"<p>a</p><p>b</p>", 0},
+      {u"nor on text loose in the body", u"a<p>b</p>", {}, 0, 1, List(u"div"), u"a<p>b</p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }

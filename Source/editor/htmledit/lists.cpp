@@ -283,6 +283,8 @@ void THtmlEditor::OutdentBlock(TElement* E) {
 
 bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) {
   if (!E) AssertionFailure("Source\\editor\\htmledit", 7726);
+  // An "li" belongs in a "ul" or an "ol" only.
+  if (!IsListTag(LowerCase(ATag))) return false;
   TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
   if (IsCell(E)) {
@@ -343,7 +345,7 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
 }
 
 void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
-  if (!BlockCommandCaret()) return;
+  if (!IsListTag(LowerCase(ATag)) || !BlockCommandCaret()) return;
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   std::vector<TElement*> blocks;
