@@ -338,7 +338,10 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
     TElement* b = NearestAncestor(e, {u"li", u"p", u"td", u"th"});
     if (!b) b = BlockOf(e);
     if (!b || b == FDoc->Body() || b == FDoc) break;
-    if (seen.insert(b).second) blocks.push_back(b);
+    // Content loose in a list has the list for its block: it stays where
+    // it is (the list would become an item, and joining the new items'
+    // lists can free it before its turn).
+    if (!IsListTag(b->Tag()) && seen.insert(b).second) blocks.push_back(b);
     if (e == end) break;
   }
   return blocks;
@@ -354,7 +357,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     TElement* b = NearestAncestor(fCurrent, {u"li", u"p", u"td", u"th", StringView(fDefaultParaTag)});
     if (!b) {
       b = BlockOf(fCurrent);
-      if (!b || b == FDoc) return;
+      if (!b || b == FDoc || IsListTag(b->Tag())) return;
       if (b == FDoc->Body()) {
         if (!SchemaAllows(fCurrent->Parent(), u"li")) return;
         DocChanged(fCurrent->Parent(), eopOther, true);
