@@ -78,7 +78,9 @@ void EditTree(THtmlEditor* Ed, TInput& In) {
   std::vector<TElement*> all = Elements(d);
   if (all.empty()) return;
   TElement* e = all[In.Next() % all.size()];
-  Ed->DocChanged(e, static_cast<THtEditorOperation>(In.Next() % 4), In.Next() & 1);
+  const auto op = static_cast<THtEditorOperation>(In.Next() % 4);
+  const bool group = In.Next() & 1;
+  Ed->DocChanged(e, op, group);
   switch (In.Next() % 4) {
     case 0:
       if (e != d->Body() && e->Parent()) {
@@ -139,7 +141,11 @@ void Step(THtmlEditor* Ed, TInput& In) {
       std::vector<TElement*> all = Elements(Ed->Doc());
       if (all.empty()) break;
       TElement* e = all[In.Next() % all.size()];
-      if (e->Container && e->FStyle) Ed->CarettoElement(e, In.Next() % 12, In.Next() & 1, In.Next() & 1);
+      if (!e->Container || !e->FStyle) break;
+      const int pos = In.Next() % 12;
+      const bool start = In.Next() & 1;
+      const bool end = In.Next() & 1;
+      Ed->CarettoElement(e, pos, start, end);
       break;
     }
     default: Ed->Scroll(0, static_cast<float>(In.Next()) - 128); break;

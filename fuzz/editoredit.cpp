@@ -83,8 +83,11 @@ void Step(THtmlEditor* Ed, TInput& In) {
     case 9:
       if (In.Next() & 1)
         Ed->AddImageAtCursor(png, u"", u"", u"");
-      else
-        Ed->AddImageAtCursor(u"a.png", In.Next() % 50, 0, In.Next() & 1 ? u"left" : u"");
+      else {
+        const int width = In.Next() % 50;
+        const bool left = In.Next() & 1;
+        Ed->AddImageAtCursor(u"a.png", width, 0, left ? u"left" : u"");
+      }
       break;
     case 10: CaretAtRandomLine(Ed, In); break;
     case 11: Ed->fWordCorrection = In.Next() & 1; break;

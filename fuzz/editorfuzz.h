@@ -65,6 +65,11 @@ struct TInput {
   const uint8_t* P;
   size_t N, I = 0;
   uint8_t Next() { return I < N ? P[I++] : 0; }
+  // Two bytes, the low one first.
+  uint16_t Next16() {
+    const uint16_t lo = Next();
+    return static_cast<uint16_t>(lo | Next() << 8);
+  }
   bool More() const { return I < N; }
   template <size_t K>
   const char16_t* Pick(const char16_t* const (&List)[K]) {

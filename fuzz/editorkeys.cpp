@@ -91,7 +91,8 @@ std::vector<TElement*> LineElements(THtDocument* D) {
 void PlaceCaret(THtmlEditor* Ed, TInput& In) {
   const std::vector<TElement*> all = LineElements(Ed->Doc());
   if (all.empty()) return;
-  Ed->CarettoElement(all[In.Next() % all.size()], In.Next() % 10, true, false);
+  TElement* e = all[In.Next() % all.size()];
+  Ed->CarettoElement(e, In.Next() % 10, true, false);
 }
 
 void RandomSelection(THtmlEditor* Ed, TInput& In) {
@@ -120,12 +121,20 @@ void Step(TCustomForm* Form, THtmlEditor* Ed, TInput& In) {
   switch (In.Next() % 12) {
     case 0: case 1: case 2: case 3: Press(Form, In); break;
     case 4: {
-      const uint16_t c = static_cast<uint16_t>(In.Next() | (In.Next() << 8));
+      const uint16_t c = In.Next16();
       Form->DispatchKeyDown(0, static_cast<char16_t>(c), ShiftOf(In.Next()));
       break;
     }
-    case 5: Form->DispatchKeyDown(static_cast<uint16_t>(In.Next() | (In.Next() << 8)), 0, ShiftOf(In.Next())); break;
-    case 6: HeadlessPlatform().KeyUp(Form, kKeys[In.Next() % std::size(kKeys)], 0, ShiftOf(In.Next())); break;
+    case 5: {
+      const uint16_t key = In.Next16();
+      Form->DispatchKeyDown(key, 0, ShiftOf(In.Next()));
+      break;
+    }
+    case 6: {
+      const uint16_t key = kKeys[In.Next() % std::size(kKeys)];
+      HeadlessPlatform().KeyUp(Form, key, 0, ShiftOf(In.Next()));
+      break;
+    }
     case 7: RandomSelection(Ed, In); break;
     case 8: PlaceCaret(Ed, In); break;
     case 9: Ed->SetReadOnly(In.Next() % 4 == 0); break;

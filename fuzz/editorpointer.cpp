@@ -64,7 +64,8 @@ void Step(THtmlEditor* Ed, TCustomForm* F, TInput& In) {
       TGestureFlags flags;
       if (In.Next() & 1) flags.Include(gfBegin);
       if (In.Next() & 1) flags.Include(gfEnd);
-      hp.Gesture(F, ids[In.Next() % 4], flags, x, y, In.Next());
+      const int id = ids[In.Next() % 4];
+      hp.Gesture(F, id, flags, x, y, In.Next());
       break;
     }
     case 6: hp.DragOver(F, TDragObject{{}, u"dragged <text> & more", String()}, x, y); break;

@@ -220,15 +220,37 @@ TEST_F(BlockFormatTest, BlockHighlightColorReachesTheDocumentAtOnce) {
 }
 
 TEST_F(BlockFormatTest, TypingOverACellSelectionFillsTheCells) {
-  LoadBody(u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
-  const String before = BodyHTML();
-  editor->CarettoElement(Text(0), 2, true, false);
-  SelectCells(0, 3);
-  editor->AddChar(u'x');
-  EXPECT_EQ(BodyHTML(),
-            u"<table><tbody><tr><td>ax</td><td>ax</td></tr><tr><td>ax</td><td>ax</td></tr></tbody></table>");
-  EXPECT_EQ(editor->History->Count(), 1);
-  ExpectUndoGivesBack(before);
+  // The caret (text, position), the selected cells (document order; the
+  // first after the second for a reversed selection) and the body after
+  // one typed "x"; nothing outside the selected cells changes.
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int CaretText, CaretChar, FromCell, ToCell;
+    const char16_t* Expected;
+  } const cases[] = {
+      {u"caret in the first cell", u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>", 0, 2,
+       0, 3, u"<table><tbody><tr><td>ax</td><td>ax</td></tr><tr><td>ax</td><td>ax</td></tr></tbody></table>"},
+      {u"caret in a paragraph after the table, reversed selection",
+       u"<table><tr><td>a<ul><li>i</li></ul></td><td>b</td></tr></table><p>z</p>", 3, 2, 1, 0,
+       u"<table><tbody><tr><td>xa<ul><li>i</li></ul></td><td>xa</td></tr></tbody></table><p>z</p>"},
+      {u"caret in a div loose in another table",
+       u"<table><tr><td>a</td><td>b</td></tr></table><table>x<div>d</div> y</table>", 3, 2, 0, 1,
+       u"<table><tbody><tr><td>xa</td><td>xa</td></tr></tbody></table><table>x<div>d</div> y<tbody></tbody></table>"},
+      {u"no selected cell holds a line: typed at the caret", u"<table><tr><td></td><td></td></tr></table><p>z</p>",
+       0, 2, 0, 1, u"<table><tbody><tr><td></td><td></td></tr></tbody></table><p>zx</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    editor->CarettoElement(Text(c.CaretText), c.CaretChar, true, false);
+    SelectCells(c.FromCell, c.ToCell);
+    editor->AddChar(u'x');
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    EXPECT_EQ(editor->History->Count(), 1);
+    ExpectUndoGivesBack(before);
+  }
 }
 
 TEST_F(BlockFormatTest, DeletingPartOfATablesCellsEmptiesThem) {

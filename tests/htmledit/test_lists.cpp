@@ -150,6 +150,13 @@ TEST_F(ListsTest, MakeList) {
        u"<ol><li>a</li><li>b</li><li>c</li></ol>", 1},
       {u"a cell gets a list inside", u"<table><tr><td>a</td></tr></table>", {}, 0, 1, List(u"ul"),
        u"<table><tbody><tr><td><ul><li>a</li></ul></td></tr></tbody></table>", 1},
+      {u"a tag other than ul and ol changes nothing", u"<p>a</p><p>b</p>", {0, 1, 1, 2}, -1, 0, List(u"dl"),
+       u"<p>a</p><p>b</p>", 0},
+      {u"nor on text loose in the body", u"a<p>b</p>", {}, 0, 1, List(u"div"), u"a<p>b</p>", 0},
+      {u"content loose in a list stays; the joined list goes", u"<ul><li>y</li></ul><p>z</p><ul><b>x</b><li>a</li></ul>",
+       {1, 1, 2, 2}, -1, 0, List(u"ul"), u"<ul><li>y</li><li>z</li><b>x</b><li>a</li></ul>", 1},
+      {u"caret in content loose in a list", u"<ul><b>x</b><li>a</li></ul>", {}, 0, 1, List(u"ol"),
+       u"<ul><b>x</b><li>a</li></ul>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }

@@ -58,6 +58,14 @@ TEST_F(SelectionDeleteTest, Ranges) {
        Delete({1, 1, 1, 2}), u"<ul><li>d<ol></ol></li><li>f</li></ul>", -1, nullptr, 1},
       {u"the only text of nested wrappers", u"<p>a<i><b>bold</b></i>c</p><p>x</p>", -1, 0, Delete({1, 1, 1, 5}),
        u"<p>ac</p><p>x</p>", -1, nullptr, 1},
+      // A block whose whole content goes leaves with it: the undo step
+      // holds its parent, not the block (whose place the paragraph takes).
+      {u"every item of a list", u"<ul><li>c</li><li>d</li></ul><p>q</p>", -1, 0, Delete({0, 1, 1, 2}), u"<p>q</p>",
+       -1, nullptr, 1},
+      {u"every paragraph of a div", u"<div><p>c</p><p>d</p></div><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
+       u"<p>q</p>", -1, nullptr, 1},
+      {u"a list inside a heading", u"<h1><ul><li>c</li><li>d</li></ul></h1><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
+       u"<p>q</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

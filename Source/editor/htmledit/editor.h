@@ -778,6 +778,7 @@ class THtmlEditor : public THtPanel,
   // of another document) is dropped, and the command that found it does
   // nothing: True then.
   bool DropStaleCaret();
+  bool CaretIntoSelectedCells();
   // Steps of DeleteSelection.
   void DeleteWholeDocument(bool AddtoHistory);
   bool DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done);

@@ -283,6 +283,8 @@ void THtmlEditor::OutdentBlock(TElement* E) {
 
 bool THtmlEditor::MakeListItem(TElement* E, const String& ATag, TElement* Into) {
   if (!E) AssertionFailure("Source\\editor\\htmledit", 7726);
+  // An "li" belongs in a "ul" or an "ol" only.
+  if (!IsListTag(LowerCase(ATag))) return false;
   TElement* target = Into ? Into : IsCell(E) ? E : E->Parent();
   if (!target || !SchemaAllows(target, ATag)) return false;
   if (IsCell(E)) {
@@ -336,14 +338,17 @@ std::vector<TElement*> THtmlEditor::MakeListBlocks() {
     TElement* b = NearestAncestor(e, {u"li", u"p", u"td", u"th"});
     if (!b) b = BlockOf(e);
     if (!b || b == FDoc->Body() || b == FDoc) break;
-    if (seen.insert(b).second) blocks.push_back(b);
+    // Content loose in a list has the list for its block: it stays where
+    // it is (the list would become an item, and joining the new items'
+    // lists can free it before its turn).
+    if (!IsListTag(b->Tag()) && seen.insert(b).second) blocks.push_back(b);
     if (e == end) break;
   }
   return blocks;
 }
 
 void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
-  if (!BlockCommandCaret()) return;
+  if (!IsListTag(LowerCase(ATag)) || !BlockCommandCaret()) return;
   TDocSelection* sel = FDoc->Selection;
   sel->SaveSelection();
   std::vector<TElement*> blocks;
@@ -352,7 +357,7 @@ void THtmlEditor::MakeList(const String& ATag, TElement* Into) {
     TElement* b = NearestAncestor(fCurrent, {u"li", u"p", u"td", u"th", StringView(fDefaultParaTag)});
     if (!b) {
       b = BlockOf(fCurrent);
-      if (!b || b == FDoc) return;
+      if (!b || b == FDoc || IsListTag(b->Tag())) return;
       if (b == FDoc->Body()) {
         if (!SchemaAllows(fCurrent->Parent(), u"li")) return;
         DocChanged(fCurrent->Parent(), eopOther, true);

@@ -66,6 +66,19 @@ TTextElement* NewPlaceholder(THtDocument* Doc, TElement* Parent) {
   return t;
 }
 
+// Whether a selection across elements runs from E's first line to its
+// last, so that deleting it may take E itself.
+bool CoversWhole(TDocSelection* Sel, TElement* E) {
+  TElement* rs = Sel->RealStartElement();
+  TElement* re = Sel->RealEndElement();
+  if (!rs || !re || rs == re) return false;
+  TElement* first = E->NextLineElement();
+  auto* deep = static_cast<TElement*>(E->Last());
+  TElement* last = deep->IsLineElement() ? deep : deep->PreviousLineElement();
+  if (!first || !last || !InDocument(first, E) || !InDocument(last, E)) return false;
+  return rs->Index <= first->Index && re->Index >= last->Index;
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh) {
@@ -90,6 +103,10 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
           table && table->Parent() && sel->FullSelected(table))
         top = table->Parent();
       if (DeleteEmptyElements) top = EmptiedTextScope(top);
+      // A block whose whole content goes may go with it: the snapshot
+      // holds the place it leaves (an undo of the block alone would
+      // replace what then stands there).
+      while (top != FDoc->Body() && top->Parent() && top->Parent() != FDoc && CoversWhole(sel, top)) top = top->Parent();
       DocChanged(top, eopOther, true);
     }
     bool done = false;

@@ -223,6 +223,25 @@ void THtmlEditor::RecalcBlock(TElement* E) {
 
 // --- AddChar ---
 
+// Typing over a cell selection fills the selected cells from the caret's
+// text, so the caret must stand in one of them: a caret left elsewhere
+// (the cells selected without moving it) goes to the start of the first
+// editable selected cell that holds a line, and nothing outside the cells
+// changes. False when no selected cell can take the caret.
+bool THtmlEditor::CaretIntoSelectedCells() {
+  const std::vector<TElement*> cells = SelectedTopCells();
+  for (TElement* cell : cells)
+    if (InDocument(fCurrent, cell)) return true;
+  for (TElement* cell : cells) {
+    TElement* line = CanEditElement(cell) ? cell->NextLineElement() : nullptr;
+    if (line && InDocument(line, cell)) {
+      CarettoStartof(cell);
+      return true;
+    }
+  }
+  return false;
+}
+
 void THtmlEditor::AddChar(Char Key) {
   try {
     if (!FDoc || !CanEdit()) return;
@@ -233,6 +252,8 @@ void THtmlEditor::AddChar(Char Key) {
     StylesPendingBeforeKey = FDoc->Changed;
     if (!fCurrent) CaretEnd();
     if (!fCurrent) return;
+    if (FDoc->Selection && FDoc->Selection->CellMode && !FDoc->Selection->Empty() && !CaretIntoSelectedCells())
+      FDoc->Selection->Clear();
     if (IsHigh(Key)) {
       FLastSurrogate = Key;
       return;

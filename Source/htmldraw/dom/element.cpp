@@ -1,6 +1,7 @@
 #include "htmldraw/dom/element.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htcanvas/canvas.h"
@@ -120,6 +121,22 @@ void RefindContainers(TElement* E) {
   }
 }
 
+// Every element of E's subtree belongs to Doc: content built detached or
+// in another document sends its notices (an element freed, a style
+// changed) to the document it now stands in. A document met inside keeps
+// its own.
+void PassDocument(TElement* E, THtDocument* Doc) {
+  std::vector<TElement*> todo{E};
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    e->Document = Doc;
+    for (int i = 0; i < e->Count(); ++i)
+      if (auto* c = ObjectAs<TElement>(e->GetChild(i)); c && c->Document != Doc && !ObjectAs<THtDocument>(c))
+        todo.push_back(c);
+  }
+}
+
 }  // namespace
 
 void TElement::SetParent(THtNode* Value) {
@@ -127,7 +144,7 @@ void TElement::SetParent(THtNode* Value) {
   if (moved) AdvanceTreeEpoch();
   FParent = Value;
   if (auto* p = ObjectAs<TElement>(Value))
-    Document = p->Document;
+    PassDocument(this, p->Document);
   else if (!Value)
     Container = nullptr;  // a detached element keeps no link to a box that may go
   if (moved && Value) RefindContainers(this);

@@ -230,6 +230,38 @@ TEST_F(ElementIndex, MovedTextNodeFollowsItsNewParentsStyle) {
   FreeObject(t);
 }
 
+TEST_F(ElementIndex, ContentPutInADocumentBelongsToItWhole) {
+  // A subtree built detached or in another document, then added here:
+  // every element of it answers this document.
+  const std::function<TElement*(TOwned<THtDocument>&)> builds[] = {
+      [](TOwned<THtDocument>&) {
+        auto* e = NewObject<TElement>();
+        e->SetInnerHTML(u"<p><b>x</b><i>y</i></p>");
+        return e;
+      },
+      [](TOwned<THtDocument>& Other) {
+        Other = BuildDocument(u"<div><p><b>x</b></p>z</div>");
+        auto* div = static_cast<TElement*>(Other->NodebyName(u"div"));
+        div->Parent()->FNodes->RemoveItem(div);
+        div->SetParent(nullptr);
+        return div;
+      },
+  };
+  for (const auto& build : builds) {
+    Make(u"a");
+    TOwned<THtDocument> other;
+    TElement* e = build(other);
+    Child(0)->Add(e);
+    std::vector<TElement*> subtree{e};
+    for (size_t i = 0; i < subtree.size(); ++i)
+      for (int k = 0; k < subtree[i]->Count(); ++k) subtree.push_back(subtree[i]->GetChild(k));
+    EXPECT_GE(subtree.size(), 4u);
+    for (TElement* n : subtree) EXPECT_EQ(n->Document, doc.get()) << StringToUTF8(n->FTag);
+    other.reset();
+    doc.reset();
+  }
+}
+
 // --- walks and flags ---------------------------------------------------------------------
 
 TEST_F(ElementIndex, WalksAndTagCounting) {
