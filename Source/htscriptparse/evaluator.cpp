@@ -339,31 +339,37 @@ inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
 
 }  // namespace
 
-void TScriptExpression::BuildQuickForm() {
-  fQuick.clear();
+bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out) {
+  Out.clear();
   std::vector<TQuickItem> q;
-  q.reserve(FItems.size());
+  q.reserve(Count);
   int depth = 0;
-  for (const TExItem& it : FItems) {
+  for (size_t k = 0; k < Count; ++k) {
     TQuickItem x;
     int pops;
-    if (!QuickItemOf(it, x, pops)) return;
+    if (!QuickItemOf(Items[k], x, pops)) return false;
     const bool leaf = x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst;
-    if (depth < (leaf ? 0 : pops + 1)) return;
+    if (depth < (leaf ? 0 : pops + 1)) return false;
     depth += leaf ? 1 : -pops;
-    if (depth > kQuickDepth) return;
+    if (depth > kQuickDepth) return false;
     q.push_back(x);
   }
-  if (depth == 1) fQuick = std::move(q);
+  if (depth != 1) return false;
+  Out = std::move(q);
+  return true;
 }
 
-bool TScriptExpression::QuickCalc(Variant& Result) const {
+void TScriptExpression::BuildQuickForm() { QuickFormOf(FItems.data(), FItems.size(), fQuick); }
+
+bool TScriptExpression::QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
   // Nothing here has an effect a script or host could see before the value
   // is known, so giving up halfway is safe: the general way starts afresh.
-  const TQuickItem* q = fQuick.data();
-  const size_t n = fQuick.size();
+  const TQuickItem* q = Form.data();
+  const size_t n = Form.size();
   TQuickEntry st[kQuickDepth];
-  if (n == 3 && q[2].Kind != TQuickItem::qkNot && q[2].Kind != TQuickItem::qkNegate) {
+  if (n == 1) {
+    if (!QuickLeaf(q[0], st[0])) return false;
+  } else if (n == 3 && q[2].Kind != TQuickItem::qkNot && q[2].Kind != TQuickItem::qkNegate) {
     // The commonest shapes, "x op y" and "a[i]", without the loop.
     if (!QuickLeaf(q[0], st[0]) || !QuickLeaf(q[1], st[1])) return false;
     if (!(q[2].Kind == TQuickItem::qkIndex ? QuickIndex(st[0], st[1]) : QuickBinary(q[2].Operation, st[0], st[1])))
@@ -401,7 +407,16 @@ bool TScriptExpression::QuickCalc(Variant& Result) const {
     }
   }
   if (st[0].Array) return false;
-  Result.SetScalar(st[0].Type, st[0].Bits);
+  Type = st[0].Type;
+  Bits = st[0].Bits;
+  return true;
+}
+
+bool TScriptExpression::QuickCalc(Variant& Result) const {
+  uint16_t t;
+  uint64_t b;
+  if (!QuickValue(fQuick, t, b)) return false;
+  Result.SetScalar(t, b);
   return true;
 }
 

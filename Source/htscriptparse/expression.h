@@ -163,6 +163,12 @@ class TScriptExpression : public TObject {
   // Appends the string X to the variable V's own string when that gives
   // what "V := V + X" would; false (nothing done) otherwise.
   static bool AppendInPlace(TExVariable* V, const Variant& X);
+  // The quick form of Count postfix items, when they all have one and leave
+  // one value; false (Out empty) otherwise.
+  static bool QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out);
+  // The value of a quick form as a scalar's code and payload; false
+  // (nothing changed) where the general way is needed.
+  static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits);
   // "v := value" where this is the target: a plain variable takes the
   // value straight away, without a run of the target's items. False (the
   // value untouched) for other targets, which Calc stores into.

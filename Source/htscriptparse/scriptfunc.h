@@ -63,6 +63,24 @@ struct TFuncParam {
   TExVariable* Value = nullptr;
 };
 
+// The parameters of a function, as many as were declared: a parameter
+// comes into being when it is first written. Reading past them gives an
+// empty parameter; most routines have few, and there are hundreds of them.
+class TFuncParams {
+ public:
+  TFuncParam& operator[](int I) {
+    if (static_cast<size_t>(I) >= fItems.size()) fItems.resize(static_cast<size_t>(I) + 1);
+    return fItems[static_cast<size_t>(I)];
+  }
+  const TFuncParam& operator[](int I) const {
+    static const TFuncParam kNone;
+    return static_cast<size_t>(I) < fItems.size() ? fItems[static_cast<size_t>(I)] : kNone;
+  }
+
+ private:
+  std::vector<TFuncParam> fItems;
+};
+
 class TScriptFunc : public TObject {
   HT_SIMPLE_CLASS(TScriptFunc)
  public:
@@ -124,7 +142,7 @@ class TScriptFunc : public TObject {
   int MinParamCount = 0;
   uint16_t ResultType = 0;
   TScriptClass* ResultClass = nullptr;
-  TFuncParam Params[kMaxFuncParams];
+  TFuncParams Params;
   // The name a library routine is looked up under (fName unless
   // "name 'f'" gave another).
   String DllFuncName;

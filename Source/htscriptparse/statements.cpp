@@ -89,6 +89,20 @@ TScriptExitResult RunItem(TScriptStatement* S) {
   return S->Run();
 }
 
+// The truth of a condition, by its quick form where it has one and no
+// debugger listens (Calc's own steps before it have no effect then).
+bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
+  uint16_t t;
+  uint64_t b;
+  if (!E->fQuick.empty() && !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted() &&
+      TScriptExpression::QuickValue(E->fQuick, t, b) && t == varBoolean) {
+    P->CurrentExpression = E;
+    P->fDebugLastExecutedPos = E->ScriptPos;
+    return b != 0;
+  }
+  return VarTruth(E->Calc());
+}
+
 // A loop goes on after erNormal and erContinue.
 bool LoopGoesOn(TScriptExitResult R) { return R == erNormal || R == erContinue; }
 // What a loop returns: break and continue end with it.
@@ -272,6 +286,11 @@ void TAssignStatement::Parse() {
 }
 
 TScriptExitResult TAssignStatement::Run() {
+  if (fQuickState != 2 && HasQuickForm() && RunQuick()) return erNormal;
+  return RunGeneral();
+}
+
+TScriptExitResult TAssignStatement::RunGeneral() {
   if (!Right) {
     Left->fValueUnused = true;
     Left->Calc();
@@ -346,6 +365,132 @@ void TAssignStatement::FindAppendTarget() {
   fAppendState = 1;
 }
 
+bool TAssignStatement::HasQuickForm() {
+  if (fQuickState == 0) FindQuickForm();
+  return fQuickState == 1;
+}
+
+void TAssignStatement::FindQuickForm() {
+  fQuickState = 2;
+  if (!Right) return;
+  // Compiled here as the first run would: the right side before anything
+  // else, the target only where the right side has no effect of its own.
+  if (!Right->fCompiled) Right->Compile();
+  if (Right->fQuick.empty()) return;
+  if (!Left->fCompiled) {
+    Left->fIsAssign = true;
+    Left->fAssignOperation = static_cast<TExOperation>(Operation);
+    Left->Compile();
+  }
+  const std::vector<TExItem>& l = Left->FItems;
+  if (l.empty() || l.front().ItemType != xtVar || !l.front().Variable) return;
+  if (l.size() == 1) {
+    if (Operation != eoNone && Operation != eoPlus && Operation != eoMinus) return;
+  } else {
+    // "a[i] := e": the array's variable, the index, the element store.
+    const TExItem& last = l.back();
+    if (Operation != eoNone || last.ItemType != xtFunction || last.ParamCount != 1 || !last.MethodName ||
+        *last.MethodName != u"[" ||
+        !TScriptExpression::QuickFormOf(l.data() + 1, l.size() - 2, fQuickIndex))
+      return;
+  }
+  fQuickTarget = l.front().Variable;
+  fQuickState = 1;
+}
+
+bool TAssignStatement::RunQuick() {
+  THtScriptParser* p = fParser;
+  // A debugger stops at the right side, and a halted engine evaluates
+  // nothing: both take the general way.
+  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
+  uint16_t t;
+  uint64_t b;
+  if (!TScriptExpression::QuickValue(Right->fQuick, t, b)) return false;
+  TExVariable* v = fQuickTarget;
+  Variant* slot;
+  if (fQuickIndex.empty()) {
+    if (Operation != eoNone) {
+      // "v += e" and "v -= e" on two Integers (within Integer) or two Doubles.
+      if (v->HasGetHook() || v->FValue.VarType() != t) return false;
+      const bool plus = Operation == eoPlus;
+      if (t == varInteger) {
+        const int64_t x = static_cast<int32_t>(v->FValue.Bits()), y = static_cast<int32_t>(b);
+        const int64_t r = plus ? x + y : x - y;
+        if (r < INT32_MIN || r > INT32_MAX) return false;
+        b = static_cast<uint64_t>(r);
+      } else if (t == varDouble) {
+        const double x = v->FValue.VDouble(), y = __builtin_bit_cast(double, b);
+        b = __builtin_bit_cast(uint64_t, plus ? x + y : x - y);
+      } else {
+        return false;
+      }
+    }
+    // What SetValue stores as it is, into a slot without a record, class
+    // information or write hook.
+    const int dt = v->fDataType;
+    if (!(dt == varEmpty || dt == varVariant || (dt == t && (t == varInteger || t == varDouble))) || v->IsRecord ||
+        v->FMetaObject || v->HasSetHook())
+      return false;
+    slot = &v->FValue;
+  } else {
+    // The element of the variable's own array, as the general store does
+    // (no coercion, no write hook); an array that converts what it stores
+    // takes the general way.
+    if (v->HasGetHook() || !v->FValue.IsArray()) return false;
+    uint16_t it;
+    uint64_t ib;
+    if (!TScriptExpression::QuickValue(fQuickIndex, it, ib) || it != varInteger) return false;
+    const int index = static_cast<int32_t>(ib);
+    const uint16_t et = v->FValue.ArrayElemType();
+    if (index < v->FValue.ArrayLowBound() || index > v->FValue.ArrayHighBound() ||
+        (et != varEmpty && et != varVariant && et != t))
+      return false;
+    // The variable owns its array, so its element may be written in place.
+    slot = const_cast<Variant*>(&v->FValue.ArrayItem(index));
+  }
+  p->CurrentExpression = Right.get();
+  p->fDebugLastExecutedPos = Right->ScriptPos;
+  slot->SetScalar(t, b);
+  return true;
+}
+
+bool TQuickBody::Holds(TScriptStatement* Body) {
+  if (State == 0) {
+    State = 2;
+    if (!Body) return false;
+    auto quick = [this](TScriptStatement* S) {
+      auto* a = dynamic_cast<TAssignStatement*>(S);
+      if (!a || !a->HasQuickForm()) return false;
+      List.push_back(a);
+      return true;
+    };
+    if (auto* seq = dynamic_cast<TScriptStatementSequence*>(Body)) {
+      for (auto& st : seq->List)
+        if (!quick(st.get())) {
+          List.clear();
+          return false;
+        }
+    } else if (!quick(Body)) {
+      return false;
+    }
+    State = List.empty() ? 2 : 1;
+  }
+  return State == 1;
+}
+
+bool TQuickBody::Run(THtScriptParser* P) {
+  // What the body's sequence does, less what a statement that cannot call
+  // out or nest needs no guard for.
+  for (TAssignStatement* a : List) {
+    if (!a->RunQuick()) {
+      TStatementNestingGuard nesting(P);
+      a->RunGeneral();
+    }
+    if (P->Halted()) return false;
+  }
+  return true;
+}
+
 void TAssignStatement::Compile() {
   THtTypeStackItem right, left;
   if (Right) Right->Compile(&right);
@@ -399,7 +544,7 @@ void TIfStatement::Parse() {
 
 TScriptExitResult TIfStatement::Run() {
   if (fParser->Halted()) return erNormal;
-  return VarTruth(Condition->Calc()) ? RunItem(StThen.get()) : RunItem(StElse.get());
+  return ConditionHolds(fParser, Condition.get()) ? RunItem(StThen.get()) : RunItem(StElse.get());
 }
 
 void TIfStatement::Compile() {
@@ -612,15 +757,17 @@ TScriptExitResult TForStatement::Run() {
     if (to < from) return erNormal;
     LoopVar->FValue = Variant(from);
     const int64_t count = static_cast<int64_t>(to) - from + 1;
+    const bool quick = fQuickBody.Holds(Loop.get());
     for (int64_t i = 0; i < count; ++i) {
-      if (!Step(r)) break;
+      if (quick ? !fQuickBody.Run(fParser) : !Step(r)) break;
       LoopVar->FValue = Variant(static_cast<int32_t>(static_cast<int64_t>(VarInt32(LoopVar->FValue)) + 1));
     }
   } else {
     if (to > from) return erNormal;
+    const bool quick = fQuickBody.Holds(Loop.get());
     for (int64_t i = from; i >= to; --i) {
       LoopVar->FValue = Variant(static_cast<int32_t>(i));
-      if (!Step(r)) break;
+      if (quick ? !fQuickBody.Run(fParser) : !Step(r)) break;
     }
   }
   return LoopResult(r);
@@ -694,7 +841,12 @@ void TWhileStatement::Parse() {
 
 TScriptExitResult TWhileStatement::Run() {
   TScriptExitResult r = erNormal;
-  while (!fParser->Halted() && VarTruth(Condition->Calc())) {
+  if (fQuickBody.Holds(Loop.get())) {
+    while (!fParser->Halted() && ConditionHolds(fParser, Condition.get()))
+      if (!fQuickBody.Run(fParser)) break;
+    return erNormal;
+  }
+  while (!fParser->Halted() && ConditionHolds(fParser, Condition.get())) {
     r = RunItem(Loop.get());
     if (!LoopGoesOn(r)) break;
   }

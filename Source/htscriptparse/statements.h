@@ -19,6 +19,8 @@ class THtScriptParser;
 class TScriptExpression;
 class TExVariable;
 class TScriptClass;
+struct TQuickItem;
+class TAssignStatement;
 
 HT_ENUM(TScriptStatementType, uint8_t, stSequence, stAssign, stIf, stFor, stWhile, stRepeat,
         stCase, stTry, stRaise)
@@ -134,9 +136,36 @@ class TAssignStatement : public TScriptStatement {
   std::unique_ptr<TScriptExpression> Left, Right;
   uint8_t Operation = 0;  // TExOperation
 
+  // Whether the statement has a quick form: a number or Boolean computed by
+  // the right side's quick form and stored into a plain variable ("v := e",
+  // "v += e", "v -= e") or into an element of a variable's array
+  // ("a[i] := e"). Looked for once both sides are compiled.
+  bool HasQuickForm();
+  // Runs the statement by its quick form; false, with nothing done, where
+  // the general way is needed (a debugger, a host hook, a halted engine,
+  // values or slots of other kinds, an index out of bounds).
+  bool RunQuick();
+  // The statement the general way.
+  TScriptExitResult RunGeneral();
+
  private:
   void FindAppendTarget();
+  void FindQuickForm();
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
+  uint8_t fQuickState = 0;   // 0 not looked yet, 1 has a quick form, 2 none
+  TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
+  std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
+};
+
+// The statements of a loop's body when every one has a quick form, found
+// on the loop's first run.
+struct TQuickBody {
+  std::vector<TAssignStatement*> List;
+  uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
+  // Whether Body is such a body (filling List the first time).
+  bool Holds(TScriptStatement* Body);
+  // One pass of the body; false when the engine was halted on the way.
+  bool Run(THtScriptParser* P);
 };
 
 class TIfStatement : public TScriptStatement {
@@ -197,6 +226,7 @@ class TForStatement : public TScriptStatement {
   TScriptExitResult RunIn();
   // Runs the body once; False when the loop must stop with R.
   bool Step(TScriptExitResult& R);
+  TQuickBody fQuickBody;
 };
 
 class TWhileStatement : public TScriptStatement {
@@ -211,6 +241,9 @@ class TWhileStatement : public TScriptStatement {
 
   std::unique_ptr<TScriptExpression> Condition;
   std::unique_ptr<TScriptStatement> Loop;
+
+ private:
+  TQuickBody fQuickBody;
 };
 
 class TRepeatStatement : public TScriptStatement {

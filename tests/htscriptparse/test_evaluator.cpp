@@ -196,16 +196,16 @@ TEST(ScriptEvaluator, HostVariables) {
 
 
 TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
-  // Expressions of plain variables, numbers, Booleans and array elements
-  // take a shortcut unless a host watches the reads. A read hook that does
-  // nothing forces the general way: both must give the same kind, value or
-  // error.
+  // Expressions of plain variables, numbers, Booleans and array elements,
+  // statements storing them and loops of such statements take a shortcut
+  // unless a host watches the reads or writes. A hook that does nothing
+  // forces the general way: both must give the same kind, value or error.
   const String prelude =
       u"var a: array of integer;\nvar f: array of boolean;\nvar t: array of string;\n"
       u"var n: integer;\nvar r: double;\n"
       u"begin i := 7; j := -3; m := 2147483647; d := 2.5; e := -0.5; b := true; c := false;\n"
       u"SetLength(a, 3); a[0] := 5; a[1] := 9; a[2] := -1; SetLength(f, 2); f[1] := true;\n"
-      u"SetLength(t, 1); t[0] := 'x';\n";
+      u"SetLength(t, 1); t[0] := 'x'; w := [1, 'a', 2.5];\n";
   const char16_t* statements[] = {
       u"x := i + j", u"x := i - j", u"x := i * j", u"x := i div j", u"x := i mod j", u"x := -i",
       u"x := i < j", u"x := i <= j", u"x := i > j", u"x := i >= j", u"x := i = j", u"x := i <> j",
@@ -224,10 +224,34 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"x := not f[1]", u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
       // Stores into typed and untyped slots.
       u"n := i * 2; x := n", u"r := i; x := r", u"r := d * 2; x := r", u"n := d; x := n", u"x := i; x := x + 1",
+      u"n := b; x := n", u"r := 5; x := r", u"x := t; x := i",
+      // Adding to and subtracting from a variable: in range, wrapping past
+      // Integer, Doubles, mixed and other kinds.
+      u"x := i; x += j", u"x := i; x -= j", u"x := m; x += 1", u"x := -m; x -= 2", u"x := d; x += e",
+      u"x := d; x -= i", u"x := i; x += d", u"x := b; x += 1", u"n := 3; n -= i; x := n", u"r := 1.5; r += d; x := r",
+      // Stores into elements: typed arrays of the value's kind and of other
+      // kinds, any-kind arrays, indexes out of bounds and of other kinds.
+      u"a[0] := i * 3; x := a[0]", u"a[i - 5] := -j; x := a[2] + a[0]", u"a[0] := d; x := a[0]",
+      u"a[3] := 1; x := a[0]", u"a[-1] := 1", u"a[j] := i", u"a[d] := 4; x := a[2]", u"f[0] := not b; x := f[0]",
+      u"f[1] := 1; x := f[1]", u"t[0] := i; x := t[0]", u"w[1] := 7; x := w[1]", u"w[2] := b; x := w[2]",
+      u"x := i; x[0] := 1", u"s := 'ab'; s[1] := 66; x := s",
+      // Loops whose bodies are made of such statements.
+      u"x := 0; for k := 1 to 10 do x := x + k",
+      u"x := 0; for k := 10 downto 1 do begin x := x * 2 + k; a[k mod 3] := x end; x := x + a[1]",
+      u"k := 0; x := 1; while k < 5 do begin x := x * 3; k := k + 1 end",
+      u"x := 0; for k := 0 to 4 do begin a[k] := k; x := x + k end",
+      u"x := 0; for k := 1 to 6 do begin x := x + k; k := k + 1 end",
+      u"x := m - 2; for k := 1 to 4 do x += 1",
+      u"x := 0; k := 0; while k < 4 do begin x := x + d; k += 1 end",
+      u"x := 0; for k := 1 to 3 do begin f[k - 1] := x < 2; x := x + 1 end; x := f[0] and f[1] and not f[2]",
+      u"x := 0; for k := 1 to 3 do begin x := x + 1; z := x div (k - 2) end",
+      u"x := 0; while x < 3 do if x < 5 then x := x + 1",
   };
-  auto run = [&](const char16_t* Statement, bool Hooked) -> String {
+  // 0: no hook; 1: a read hook; 2: a write hook.
+  auto run = [&](const char16_t* Statement, int Hooked) -> String {
     TProgram p(prelude + Statement + u"\nend");
-    if (Hooked) p.P->fOnGetVar = [](TExVariable*) {};
+    if (Hooked == 1) p.P->fOnGetVar = [](TExVariable*) {};
+    if (Hooked == 2) p.P->fOnSetVar = [](TExVariable*) {};
     try {
       p.Run();
     } catch (const Exception& ex) {
@@ -236,5 +260,9 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
     const Variant v = p.Get(u"x");
     return IntToStr(v.VarType()) + u" " + v.AsString();
   };
-  for (const char16_t* s : statements) EXPECT_EQ(run(s, false), run(s, true)) << StringToUTF8(s);
+  for (const char16_t* s : statements) {
+    const String plain = run(s, 0);
+    EXPECT_EQ(plain, run(s, 1)) << StringToUTF8(s) << " (read hook)";
+    EXPECT_EQ(plain, run(s, 2)) << StringToUTF8(s) << " (write hook)";
+  }
 }
