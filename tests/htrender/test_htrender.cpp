@@ -159,10 +159,13 @@ TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
       // (Its content area is the font's line height here, a pixel more
       // than the browser's ascent plus descent.)
       {"inline-border", "body[1]/p[1]/span[1]", 8, 6, 195, 39, 1.0f},
-      // A row group spans its rows (their width waits on the rows leaving
-      // the table's outer spacing).
-      {"tables-separate", "body[1]/table[1]/tbody[1]", kAny, 16, kAny, 20},
-      {"tables-separate", "body[1]/table[2]/tbody[1]", kAny, 47, kAny, 46},
+      // Rows stand inside the table's outer spacing, a row group spans its
+      // rows.
+      {"tables-separate", "body[1]/table[1]/tbody[1]", 16, 16, 30, 20},
+      {"tables-separate", "body[1]/table[1]/tbody[1]/tr[1]", 16, 16, 30, 20},
+      {"tables-separate", "body[1]/table[1]/tbody[1]/tr[1]/td[2]", 35, 16, 11, 20},
+      {"tables-separate", "body[1]/table[2]/tbody[1]", 11, 47, kAny, 46},
+      {"tables-separate", "body[1]/table[2]/tbody[1]/tr[2]", 11, 71, kAny, 22},
       // A normal line is ascent, descent and line gap each on whole pixels.
       {"inline-lineheight", "body[1]/div[1]", 8, 8, 784, 90},
       {"inline-lineheight", "body[1]/div[3]", 8, 128, 784, 36},

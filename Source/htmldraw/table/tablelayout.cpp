@@ -212,10 +212,11 @@ bool TTableElement::CalcLayout() {
     TTableRow* r = Row(i);
     if (!r) continue;
     const float h = r->OuterRect.Height();
-    r->OuterRect = TRectF{0, y, r->OuterRect.Width(), y + h};
+    const float x = r->OuterRect.Left;
+    r->OuterRect = TRectF{x, y, x + r->OuterRect.Width(), y + h};
     r->CalcRects();
     r->UpdateHeight(h);
-    PlaceRun(r, 0, y);
+    PlaceRun(r, x, y);
     y += h + static_cast<float>(VCellSpacing);
   }
   y = Finite(y);
@@ -269,9 +270,10 @@ namespace {
 // Puts a row at the top Y of the table's rows, keeping its size.
 void PutRowAt(TTableRow* R, float Y) {
   const float h = HeightOf(R);
-  R->OuterRect = TRectF{0, Y, R->OuterRect.Width(), Y + h};
+  const float x = R->OuterRect.Left;
+  R->OuterRect = TRectF{x, Y, x + R->OuterRect.Width(), Y + h};
   R->CalcRects();
-  PlaceRun(R, 0, Y);
+  PlaceRun(R, x, Y);
 }
 
 bool AvoidsBreakInside(TElement* E) { return E && E->FStyle && E->FStyle->PageBreakInside() == pbAvoid; }
@@ -534,6 +536,9 @@ bool TTableRow::CalcLayout() {
   const bool tableBorders = collapsed && t->Flags.Contains(efHasBorder);
   const float tr = tableBorders ? t->BorderRight : 0, tt = tableBorders ? t->BorderTop : 0;
   const float e = Row == t->PageTopRow() ? tt : 0;
+  // Separated borders: the row stands inside the spacing around the grid,
+  // its cells in its own coordinates.
+  const float inset = static_cast<float>(t->HCellSpacing);
   bool result = true, first = true;
   for (THtNode* n : *Elements()) {
     auto* c = ObjectAs<TTableCell>(n);
@@ -553,7 +558,7 @@ bool TTableRow::CalcLayout() {
       if (first && collapsed) lt = t->BorderLeft;
     }
     if (first) result = false;
-    float left = cols.ColumnLeft(c->Col, c->ColSpan);
+    float left = cols.ColumnLeft(c->Col, c->ColSpan) - inset;
     float right = left + cols.ColSpanWidth(c->Col, c->ColSpan);
     float top = 0;
     if (collapsed) {
@@ -598,9 +603,9 @@ bool TTableRow::CalcLayout() {
   ih = std::max(ih, static_cast<float>(MinHeight()));
   if (UserHeight() > 0) ih = std::max(ih, static_cast<float>(UserHeight()));
   InnerHeight = Finite(ih);
-  InnerWidth = t->InnerWidth;
-  OuterRect.Left = 0;
-  OuterRect.Right = InnerWidth + InnerDeltaX() + OuterDeltaX();
+  InnerWidth = std::max(0.0f, t->InnerWidth - 2 * inset);
+  OuterRect.Left = inset;
+  OuterRect.Right = inset + InnerWidth + InnerDeltaX() + OuterDeltaX();
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (TFlow* f = SelfFlow) {

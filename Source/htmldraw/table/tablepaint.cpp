@@ -372,7 +372,8 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& Inner) {
     if (!r) return;
     const THtDrawInfo ri = RowInfo(this, r, Inner);
     const TRectF b = r->BorderRect();
-    const float x = ri.CX + b.Left, y = ri.CY + (after ? b.Bottom : b.Top);
+    // The mark spans the whole table, from its content edge.
+    const float x = ri.CX, y = ri.CY + (after ? b.Bottom : b.Top);
     mark(x, y, CalcWidth(), 3, x, y - 1);
   }
   if (AddColMark >= 0 && Columns) {

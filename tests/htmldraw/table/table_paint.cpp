@@ -64,7 +64,7 @@ TEST_F(TablePaintTest, LayersInOrder) {
             "DrawString \"cap\" at=(1,1) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(3,13,12,27)\n"
             "DrawString \"h\" at=(5,15) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
-            "DrawRectangle pen=FF0000FF/2/hpsSolid r=(1,29,14,43)\n"
+            "DrawRectangle pen=FF0000FF/2/hpsSolid r=(3,29,12,43)\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(3,29,12,43)\n"
             "DrawString \"b\" at=(5,31) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(0,10,15,46)");
