@@ -129,7 +129,8 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
       DrawTableLayer(di, DI.ZIndex);
     }
   }
-  if (own && Flags.Contains(efHasBorder)) {
+  // Collapsed borders: the cells paint the table's edges with theirs.
+  if (own && Flags.Contains(efHasBorder) && !(Collapsed && RowCount > 0)) {
     TCaptionShift shift(this, ch);
     DrawBorder(DI);
   }
@@ -172,7 +173,7 @@ void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
   // On paper the table's border goes under the rows.
   if (own) {
     DrawUnderRows(DI, ch);
-    if (Flags.Contains(efHasBorder)) {
+    if (Flags.Contains(efHasBorder) && !(Collapsed && RowCount > 0)) {
       TCaptionShift shift(this, ch);
       DrawBorder(DI);
     }

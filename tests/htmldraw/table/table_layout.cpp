@@ -15,6 +15,8 @@
 namespace ht::test {
 namespace {
 
+constexpr float kAnyWidth = -1;
+
 class TableLayoutTest : public EngineTest {
  protected:
   TOwned<THtDocument> doc;
@@ -104,29 +106,59 @@ TEST_F(TableLayoutTest, DeclaredTableHeightGoesToRowsWithoutOne) {
   EXPECT_EQ(t->Row(2)->OuterRect.Top, 302);
 }
 
-TEST_F(TableLayoutTest, CollapsedBordersOverlapByHalves) {
-  // No table border: the first row starts half the widest top border down,
-  // its cells half their own top border above the row.
-  TTableElement* t = Lay(u"<table style='border-collapse:collapse'><tr><td id=a style='border:2px solid'>a</td>"
-                         u"<td id=b style='border:2px solid'>b</td></tr></table>");
-  EXPECT_EQ(t->Row(0)->OuterRect.Top, 1);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Top, -1);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Left, -1);
-  // Columns count half of each side border: 5 + 2 + 2 each, no spacing.
-  EXPECT_EQ(Cell(u"b")->OuterRect.Left, 8);
-  EXPECT_EQ(t->InnerWidth, 18);
-
-  // A bordered table: its outer right edge moves left by half its right
-  // border; the last cell reaches over half of the narrower of the two
-  // right borders.
-  t = Lay(u"<table style='border-collapse:collapse; border:4px solid'><tr><td id=a style='border:2px solid'>a</td>"
-          u"<td id=b style='border:2px solid'>b</td></tr></table>");
-  EXPECT_EQ(t->OuterRect.Width(), 18 + 8 - 2);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Left, -3);
-  EXPECT_EQ(Cell(u"b")->OuterRect.Right, 19);
-  // Row 0's cells start half of their border, the table's and the row's
-  // widest top border above the row.
-  EXPECT_EQ(Cell(u"a")->OuterRect.Top, -4);
+TEST_F(TableLayoutTest, CollapsedBordersMeetOnTheGridLines) {
+  // Each edge takes the winning border of its two sides (the wider, a
+  // hidden one suppressing it), half of it inside each cell; the table's
+  // border is half its widest outer edge. The numbers are a browser's for
+  // the same tables.
+  struct Case {
+    const char* what;
+    const char16_t* html;
+    float tableW, tableH, tableBorder;
+    float aLeft, aW, aH, bLeft, bW;
+  };
+  const Case cases[] = {
+      {"two cells of 2 px",
+       u"<table style='border-collapse:collapse'><tr><td id=a style='border:2px solid'>a</td>"
+       u"<td id=b style='border:2px solid'>b</td></tr></table>",
+       20, 16, 1, 0, 9, 14, 9, 9},
+      {"the table's wider border wins its outer edges",
+       u"<table style='border-collapse:collapse;border:4px solid'><tr><td id=a style='border:2px solid'>a</td>"
+       u"<td id=b style='border:2px solid'>b</td></tr></table>",
+       24, 20, 2, 0, 10, 16, 10, 10},
+      {"a shared edge takes the wider of its two borders",
+       u"<table style='border-collapse:collapse'><tr><td id=a style='border:1px solid;padding:4px'>a</td>"
+       u"<td id=b style='border:5px solid;padding:4px'>b</td></tr></table>",
+       37, 28, kAnyWidth, 0, 16, 23, 16, 18},
+      {"borders only on the table and one side; a hidden edge is none",
+       u"<table style='border-collapse:collapse;border:3px solid'><tr><td id=a>a</td>"
+       u"<td id=b style='border-left:5px solid'>b</td></tr><tr><td style='border-top:hidden'>c</td><td>d</td></tr>"
+       u"</table>",
+       25, 30, 1.5f, 0, 11, 13.5f, 11, 11},
+  };
+  for (const Case& c : cases) {
+    TTableElement* t = Lay(c.html);
+    ASSERT_TRUE(t) << c.what;
+    EXPECT_EQ(t->OuterRect.Width(), c.tableW) << c.what;
+    EXPECT_EQ(t->OuterRect.Height(), c.tableH) << c.what;
+    if (c.tableBorder != kAnyWidth) {
+      EXPECT_EQ(t->BorderTop, c.tableBorder) << c.what;
+      EXPECT_EQ(t->BorderLeft, c.tableBorder) << c.what;
+    }
+    // The first row starts at the table's content box, its cells abut.
+    EXPECT_EQ(t->Row(0)->OuterRect.Top, 0) << c.what;
+    EXPECT_EQ(Cell(u"a")->OuterRect, (TRectF{c.aLeft, 0, c.aLeft + c.aW, c.aH})) << c.what;
+    EXPECT_EQ(Cell(u"b")->OuterRect.Left, c.bLeft) << c.what;
+    EXPECT_EQ(Cell(u"b")->OuterRect.Width(), c.bW) << c.what;
+  }
+  // Borders of 1 and 5 px: the table's top border is half the widest top
+  // edge, each side of the cells half its own edge.
+  TTableElement* t = Lay(cases[2].html);
+  EXPECT_EQ(t->BorderTop, 2.5f);
+  EXPECT_EQ(t->BorderLeft, 0.5f);
+  EXPECT_EQ(t->BorderRight, 2.5f);
+  EXPECT_EQ(Cell(u"a")->BorderRight, 2.5f);
+  EXPECT_EQ(Cell(u"a")->BorderTop, 0.5f);
 }
 
 TEST_F(TableLayoutTest, RightToLeftPlacesColumnZeroAtTheRight) {
