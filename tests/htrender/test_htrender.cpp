@@ -159,10 +159,25 @@ TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
       // (Its content area is the font's line height here, a pixel more
       // than the browser's ascent plus descent.)
       {"inline-border", "body[1]/p[1]/span[1]", 8, 6, 195, 39, 1.0f},
-      // A row group spans its rows (their width waits on the rows leaving
-      // the table's outer spacing).
-      {"tables-separate", "body[1]/table[1]/tbody[1]", kAny, 16, kAny, 20},
-      {"tables-separate", "body[1]/table[2]/tbody[1]", kAny, 47, kAny, 46},
+      // Rows stand inside the table's outer spacing, a row group spans its
+      // rows.
+      {"tables-separate", "body[1]/table[1]/tbody[1]", 16, 16, 30, 20},
+      {"tables-separate", "body[1]/table[1]/tbody[1]/tr[1]", 16, 16, 30, 20},
+      {"tables-separate", "body[1]/table[1]/tbody[1]/tr[1]/td[2]", 35, 16, 11, 20},
+      {"tables-separate", "body[1]/table[2]/tbody[1]", 11, 47, kAny, 46},
+      {"tables-separate", "body[1]/table[2]/tbody[1]/tr[2]", 11, 71, kAny, 22},
+      // Collapsed borders: each shared edge takes its wider border, half of
+      // it in each cell; the table's border is half its widest outer edge.
+      {"tables-collapse", "body[1]/table[1]", 8, 8, 45, 36},
+      {"tables-collapse", "body[1]/table[1]/tbody[1]/tr[1]/td[1]", 8.5f, 10.5f, 20, 31},
+      {"tables-collapse", "body[1]/table[1]/tbody[1]/tr[1]/td[2]", 28.5f, 10.5f, 22, 31},
+      {"tables-collapse-edges", "body[1]/table[1]", 8, 8, 32, 50},
+      {"tables-collapse-edges", "body[1]/table[1]/tbody[1]/tr[1]/td[2]", 24, 10, 14, 23},
+      {"tables-collapse-edges", "body[1]/table[1]/tbody[1]/tr[2]/td[1]", 10, 33, 28, 23},
+      {"tables-collapse-edges", "body[1]/table[2]/tbody[1]/tr[2]", 8.5f, 79.5f, kAny, 21},
+      {"tables-collapse-edges", "body[1]/table[3]", 8, 101, kAny, 54},
+      {"tables-collapse-edges", "body[1]/table[3]/tbody[1]/tr[1]/td[1]", 9.5f, 102.5f, kAny, 49.5f},
+      {"tables-collapse-edges", "body[1]/table[3]/tbody[1]/tr[2]", 9.5f, 126, kAny, 26},
       // A normal line is ascent, descent and line gap each on whole pixels.
       {"inline-lineheight", "body[1]/div[1]", 8, 8, 784, 90},
       {"inline-lineheight", "body[1]/div[3]", 8, 128, 784, 36},

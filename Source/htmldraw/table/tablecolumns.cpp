@@ -174,7 +174,6 @@ float TTableColumns::ColumnLeft(int Col, int Span) const {
     const int last = std::min(Col + Span - 1, Count() - 1);
     float x = static_cast<float>(Count() - last) * sp;
     for (int i = last + 1; i < Count(); ++i) x += Cols[static_cast<size_t>(i)].Pixels();
-    if (Table->Collapsed && Table->BorderRight > 0) x += -0.5f + Table->BorderRight / 2;
     return x;
   }
   float x = static_cast<float>(Col + 1) * sp;
@@ -202,8 +201,8 @@ void TTableElement::MeasureRowCells(TTableRow* R) {
         cell->Col >= Columns->Count())
       continue;
     TTableColumn& c = Columns->Cols[static_cast<size_t>(cell->Col)];
-    const float half = Collapsed ? 0.5f : 1.0f;
-    const float b = (cell->BorderLeft + cell->BorderRight) * half;
+    // (Collapsed borders: the cell's widths are its halves of the edges.)
+    const float b = cell->BorderLeft + cell->BorderRight;
     const float p = cell->PaddingLeft() + cell->PaddingRight() + cell->VScrollBarWidth();
     const int e = std::min<int>(cell->ColSpan, ColCount - cell->Col);
     const TMeasure w = cell->FStyle ? cell->FStyle->Width() : TMeasure{};
@@ -233,6 +232,7 @@ void TTableElement::MeasureRowCells(TTableRow* R) {
 
 void TTableElement::MeasureColumns() {
   if (!Prepared) Prepare();
+  if (Collapsed) ResolveCollapsedBorders();
   // Col elements may have gone since the model was built; they are few.
   CollectColDesc();
   if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);

@@ -105,6 +105,10 @@ class TTableElement : public TElement {
   // --- columns ---
   // Fills the column records from the col elements and the cells.
   void MeasureColumns();
+  // Collapsed borders: each shared edge takes the winning border of its two
+  // sides, half of it in each cell; the table's own border is half of its
+  // widest outer edge on each side.
+  void ResolveCollapsedBorders();
   void MeasureRowCells(TTableRow* R);
   // Width of Span columns from Col with the spacing between them.
   float ColWidth(int Col, int Span) const;
@@ -385,6 +389,19 @@ class TTableCell : public TElement {
   int16_t ColSpan = 1;
   int32_t Row = 0;      // the parent row's index, set with the grid
   int32_t RowSpan = 1;  // GetRowSpan as of the last grid
+
+  // Collapsed borders (tablecollapse.cpp): the border that won each side
+  // (top, right, bottom, left) against the neighbour or the table's edge.
+  // Half of each lies inside the cell; the cell paints its top and left
+  // sides, and its right and bottom ones where no cell adjoins.
+  struct TEdge {
+    float Width = 0;
+    uint32_t Color = 0;
+    uint8_t Style = 0;  // TLineStyle
+  };
+  TEdge Edges[4];
+  bool PaintsRight = false, PaintsBottom = false;
+  void DrawBorder(const THtDrawInfo& DI) override;
 };
 
 // A percentage with at most one decimal, halves to even: 33.333 gives

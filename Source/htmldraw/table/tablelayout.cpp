@@ -200,11 +200,9 @@ bool TTableElement::CalcLayout() {
       StretchRows(0, PageLastRow, InnerHeight - h);
   }
 
-  float y = ch;
-  if (!Collapsed)
-    y += static_cast<float>(VCellSpacing);
-  else if (TTableRow* first = Row(PageTopRow()))
-    y += first->MaxTopBorder / 2;
+  // (Collapsed borders: the table's own top border is half the widest top
+  // edge already.)
+  float y = ch + static_cast<float>(VCellSpacing);
   for (int i = 0; i <= PageLastRow; ++i) {
     if (i >= HeaderCount() && i - HeaderCount() < PageFirstRow) continue;
     // On paper only the header rows of this page take room.
@@ -212,10 +210,11 @@ bool TTableElement::CalcLayout() {
     TTableRow* r = Row(i);
     if (!r) continue;
     const float h = r->OuterRect.Height();
-    r->OuterRect = TRectF{0, y, r->OuterRect.Width(), y + h};
+    const float x = r->OuterRect.Left;
+    r->OuterRect = TRectF{x, y, x + r->OuterRect.Width(), y + h};
     r->CalcRects();
     r->UpdateHeight(h);
-    PlaceRun(r, 0, y);
+    PlaceRun(r, x, y);
     y += h + static_cast<float>(VCellSpacing);
   }
   y = Finite(y);
@@ -238,11 +237,6 @@ bool TTableElement::CalcLayout() {
   }
   CalcRects();
   if (paged && PageLastRow < RowCount - 1) SetFlag(efCompletelyDrawn, false, true, false);
-  // Collapsed borders: the last column's cells cover half the right border.
-  if (Collapsed) {
-    OuterRect.Right -= BorderRight / 2;
-    CalcRects();
-  }
   // Painting reads the page's last row as a body index.
   if (paged) PageLastRow -= HeaderCount();
   if (THead) FitRowGroup(THead);
@@ -269,9 +263,10 @@ namespace {
 // Puts a row at the top Y of the table's rows, keeping its size.
 void PutRowAt(TTableRow* R, float Y) {
   const float h = HeightOf(R);
-  R->OuterRect = TRectF{0, Y, R->OuterRect.Width(), Y + h};
+  const float x = R->OuterRect.Left;
+  R->OuterRect = TRectF{x, Y, x + R->OuterRect.Width(), Y + h};
   R->CalcRects();
-  PlaceRun(R, 0, Y);
+  PlaceRun(R, x, Y);
 }
 
 bool AvoidsBreakInside(TElement* E) { return E && E->FStyle && E->FStyle->PageBreakInside() == pbAvoid; }
@@ -530,10 +525,9 @@ bool TTableRow::CalcLayout() {
   MaxTopBorder = MaxBottomBorder = 0;
   HasRelativeHeight = !h.Auto() && h.Relative();
   HasDefiniteHeight = !h.Auto() && !h.Relative();
-  const bool collapsed = t->Collapsed;
-  const bool tableBorders = collapsed && t->Flags.Contains(efHasBorder);
-  const float tr = tableBorders ? t->BorderRight : 0, tt = tableBorders ? t->BorderTop : 0;
-  const float e = Row == t->PageTopRow() ? tt : 0;
+  // Separated borders: the row stands inside the spacing around the grid,
+  // its cells in its own coordinates.
+  const float inset = static_cast<float>(t->HCellSpacing);
   bool result = true, first = true;
   for (THtNode* n : *Elements()) {
     auto* c = ObjectAs<TTableCell>(n);
@@ -546,21 +540,17 @@ bool TTableRow::CalcLayout() {
       if (run) run->Flags.Include(trfHidden);
       continue;
     }
-    float bl = 0, br = 0, lt = 0;
+    float bl = 0, br = 0;
     if (c->Flags.Contains(efHasBorder)) {
       bl = c->BorderLeft;
       br = c->BorderRight;
-      if (first && collapsed) lt = t->BorderLeft;
     }
     if (first) result = false;
-    float left = cols.ColumnLeft(c->Col, c->ColSpan);
+    float left = cols.ColumnLeft(c->Col, c->ColSpan) - inset;
     float right = left + cols.ColSpanWidth(c->Col, c->ColSpan);
-    float top = 0;
-    if (collapsed) {
-      left -= (bl + lt) / 2;
-      right += (c->Col + c->ColSpan >= t->ColCount ? std::min(tr, br) : br) / 2;
-      top = -(c->BorderTop + e) / 2;
-    }
+    // Collapsed borders meet on the grid lines: each cell holds half of
+    // each of its edges (see ResolveCollapsedBorders).
+    const float top = 0;
     MaxTopBorder = std::max(MaxTopBorder, c->BorderTop);
     c->InnerWidth = std::max(0.0f, Finite(right - left - c->InnerDeltaX() - bl - br));
     c->SizeFlags.Include(sfDefiniteWidth);
@@ -572,8 +562,7 @@ bool TTableRow::CalcLayout() {
       run->Top = top;
     }
     if (c->CalcLayout()) result = true;
-    const float half = collapsed ? 0.5f : 1.0f;
-    const float ch = c->InnerHeight + c->InnerDeltaY() + (c->BorderTop + c->BorderBottom) * half;
+    const float ch = c->InnerHeight + c->InnerDeltaY() + c->BorderTop + c->BorderBottom;
     if (c->RowSpan > 1) {
       SetSpanHeight(c->RowSpan, std::max(GetSpanHeight(c->RowSpan), ch));
     } else {
@@ -598,9 +587,9 @@ bool TTableRow::CalcLayout() {
   ih = std::max(ih, static_cast<float>(MinHeight()));
   if (UserHeight() > 0) ih = std::max(ih, static_cast<float>(UserHeight()));
   InnerHeight = Finite(ih);
-  InnerWidth = t->InnerWidth;
-  OuterRect.Left = 0;
-  OuterRect.Right = InnerWidth + InnerDeltaX() + OuterDeltaX();
+  InnerWidth = std::max(0.0f, t->InnerWidth - 2 * inset);
+  OuterRect.Left = inset;
+  OuterRect.Right = inset + InnerWidth + InnerDeltaX() + OuterDeltaX();
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   CalcRects();
   if (TFlow* f = SelfFlow) {
@@ -618,10 +607,6 @@ void TTableRow::UpdateHeight(float NewHeight) {
   TTableElement* t = Table;
   if (!f || !t) return;
   const bool paged = Document && Document->Paged;
-  const bool tableBorders = t->Collapsed && t->Flags.Contains(efHasBorder);
-  const float bb = tableBorders ? t->BorderBottom : 0;
-  const float a = tableBorders ? t->BorderTop + MaxTopBorder : 0;
-  const float b = Row == t->PageTopRow() ? a : 0;
   float tallest = 0;
   for (THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) {
     TElement* e = r->E;
@@ -634,16 +619,7 @@ void TTableRow::UpdateHeight(float NewHeight) {
     if (c && !GridCell(c)) continue;
     int n = c ? std::max(1, c->RowSpan) : 1;
     if (paged) n = std::max(1, std::min(n, t->PageLastRow - Row + 1));
-    float top = 0, bottom = t->RowRangeHeight(Row, n);
-    if (t->Collapsed) {
-      top = -(e->BorderTop + b) / 2;
-      if (Row + n >= t->RowCount)
-        bottom += (e->BorderBottom + bb) / 2;
-      else if (paged && Row + n - 1 == t->PageLastRow)
-        bottom += std::min(bb, e->BorderBottom) / 2;
-      else
-        bottom += e->BorderBottom / 2;
-    }
+    const float top = 0, bottom = t->RowRangeHeight(Row, n);
     e->OuterRect.Top = top;
     e->OuterRect.Bottom = std::max(top, bottom);
     e->InnerHeight = std::max(0.0f, e->OuterRect.Height() - e->InnerDeltaY() - e->OuterDeltaY());

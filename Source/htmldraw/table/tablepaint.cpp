@@ -129,7 +129,8 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
       DrawTableLayer(di, DI.ZIndex);
     }
   }
-  if (own && Flags.Contains(efHasBorder)) {
+  // Collapsed borders: the cells paint the table's edges with theirs.
+  if (own && Flags.Contains(efHasBorder) && !(Collapsed && RowCount > 0)) {
     TCaptionShift shift(this, ch);
     DrawBorder(DI);
   }
@@ -172,7 +173,7 @@ void TTableElement::DrawTablePaged(TFlow* Flow, const THtDrawInfo& DI) {
   // On paper the table's border goes under the rows.
   if (own) {
     DrawUnderRows(DI, ch);
-    if (Flags.Contains(efHasBorder)) {
+    if (Flags.Contains(efHasBorder) && !(Collapsed && RowCount > 0)) {
       TCaptionShift shift(this, ch);
       DrawBorder(DI);
     }
@@ -372,7 +373,8 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& Inner) {
     if (!r) return;
     const THtDrawInfo ri = RowInfo(this, r, Inner);
     const TRectF b = r->BorderRect();
-    const float x = ri.CX + b.Left, y = ri.CY + (after ? b.Bottom : b.Top);
+    // The mark spans the whole table, from its content edge.
+    const float x = ri.CX, y = ri.CY + (after ? b.Bottom : b.Top);
     mark(x, y, CalcWidth(), 3, x, y - 1);
   }
   if (AddColMark >= 0 && Columns) {

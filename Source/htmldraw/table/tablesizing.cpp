@@ -208,7 +208,8 @@ bool TTableRow::CanSizeAt(float X, float Y, float OffX, float OffY) {
         auto* c = ObjectAs<TTableCell>(n);
         if (!c || !c->OnGrid()) continue;
         const int span = c->GetRowSpan();
-        if (span >= 2 && k + span - 1 > Row && x >= c->OuterRect.Left && x <= c->OuterRect.Right) return false;
+        const float cx = x - r->OuterRect.Left;  // cells stand in their row's coordinates
+        if (span >= 2 && k + span - 1 > Row && cx >= c->OuterRect.Left && cx <= c->OuterRect.Right) return false;
       }
   }
   return true;

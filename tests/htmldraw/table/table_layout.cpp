@@ -15,6 +15,8 @@
 namespace ht::test {
 namespace {
 
+constexpr float kAnyWidth = -1;
+
 class TableLayoutTest : public EngineTest {
  protected:
   TOwned<THtDocument> doc;
@@ -49,9 +51,9 @@ TEST_F(TableLayoutTest, TwoCellsTakeTheirContentWidths) {
   EXPECT_EQ(TableBoxes(t),
             "table at (0,0) 40x16 content 40x16 display table\n"
             "  tbody at (0,0) 0x0 content 0x0 display tablerowgroup\n"
-            "    tr at (0,2) 40x12 content 40x12 display tablerow\n"
-            "      td at (2,0) 12x12 content 10x10 padding 1,1,1,1 display tablecell\n"
-            "      td at (16,0) 22x12 content 20x10 padding 1,1,1,1 display tablecell\n");
+            "    tr at (2,2) 36x12 content 36x12 display tablerow\n"
+            "      td at (0,0) 12x12 content 10x10 padding 1,1,1,1 display tablecell\n"
+            "      td at (14,0) 22x12 content 20x10 padding 1,1,1,1 display tablecell\n");
   // The body's line holds the table at its own width.
   EXPECT_EQ(doc->Body()->SelfFlow->Lines[0].Width, 40);
 }
@@ -65,9 +67,9 @@ TEST_F(TableLayoutTest, PercentColumnOfADeclaredTableWidth) {
   EXPECT_EQ(TableBoxes(t),
             "table at (0,0) 200x16 content 200x16 display table\n"
             "  tbody at (0,0) 0x0 content 0x0 display tablerowgroup\n"
-            "    tr at (0,2) 200x12 content 200x12 display tablerow\n"
-            "      td at (2,0) 47.5x12 content 45.5x10 padding 1,1,1,1 display tablecell\n"
-            "      td at (51.5,0) 146.5x12 content 144.5x10 padding 1,1,1,1 display tablecell\n");
+            "    tr at (2,2) 196x12 content 196x12 display tablerow\n"
+            "      td at (0,0) 47.5x12 content 45.5x10 padding 1,1,1,1 display tablecell\n"
+            "      td at (49.5,0) 146.5x12 content 144.5x10 padding 1,1,1,1 display tablecell\n");
   // Afterwards the base is the inner width less the spacing between columns.
   EXPECT_EQ(t->ColumnPercentBase, 196);
 }
@@ -81,13 +83,13 @@ TEST_F(TableLayoutTest, RowspanTallerThanItsRowsGrowsThemByEqualShares) {
   EXPECT_EQ(TableBoxes(t),
             "table at (0,0) 21x66 content 21x66 display table\n"
             "  tbody at (0,0) 0x0 content 0x0 display tablerowgroup\n"
-            "    tr at (0,2) 21x19 content 21x19 display tablerow\n"
-            "      td#s at (2,0) 8x62 content 6x60 padding 1,1,1,1 display tablecell\n"
-            "      td at (12,0) 7x19 content 5x17 padding 1,1,1,1 display tablecell\n"
-            "    tr at (0,23) 21x19 content 21x19 display tablerow\n"
-            "      td at (12,0) 7x19 content 5x17 padding 1,1,1,1 display tablecell\n"
-            "    tr at (0,44) 21x20 content 21x20 display tablerow\n"
-            "      td#d at (12,0) 7x20 content 5x18 padding 1,1,1,1 display tablecell\n");
+            "    tr at (2,2) 17x19 content 17x19 display tablerow\n"
+            "      td#s at (0,0) 8x62 content 6x60 padding 1,1,1,1 display tablecell\n"
+            "      td at (10,0) 7x19 content 5x17 padding 1,1,1,1 display tablecell\n"
+            "    tr at (2,23) 17x19 content 17x19 display tablerow\n"
+            "      td at (10,0) 7x19 content 5x17 padding 1,1,1,1 display tablecell\n"
+            "    tr at (2,44) 17x20 content 17x20 display tablerow\n"
+            "      td#d at (10,0) 7x20 content 5x18 padding 1,1,1,1 display tablecell\n");
   // The short cells are centred in their grown rows.
   EXPECT_EQ(Cell(u"d")->VDelta, 4);
 }
@@ -104,36 +106,68 @@ TEST_F(TableLayoutTest, DeclaredTableHeightGoesToRowsWithoutOne) {
   EXPECT_EQ(t->Row(2)->OuterRect.Top, 302);
 }
 
-TEST_F(TableLayoutTest, CollapsedBordersOverlapByHalves) {
-  // No table border: the first row starts half the widest top border down,
-  // its cells half their own top border above the row.
-  TTableElement* t = Lay(u"<table style='border-collapse:collapse'><tr><td id=a style='border:2px solid'>a</td>"
-                         u"<td id=b style='border:2px solid'>b</td></tr></table>");
-  EXPECT_EQ(t->Row(0)->OuterRect.Top, 1);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Top, -1);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Left, -1);
-  // Columns count half of each side border: 5 + 2 + 2 each, no spacing.
-  EXPECT_EQ(Cell(u"b")->OuterRect.Left, 8);
-  EXPECT_EQ(t->InnerWidth, 18);
-
-  // A bordered table: its outer right edge moves left by half its right
-  // border; the last cell reaches over half of the narrower of the two
-  // right borders.
-  t = Lay(u"<table style='border-collapse:collapse; border:4px solid'><tr><td id=a style='border:2px solid'>a</td>"
-          u"<td id=b style='border:2px solid'>b</td></tr></table>");
-  EXPECT_EQ(t->OuterRect.Width(), 18 + 8 - 2);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Left, -3);
-  EXPECT_EQ(Cell(u"b")->OuterRect.Right, 19);
-  // Row 0's cells start half of their border, the table's and the row's
-  // widest top border above the row.
-  EXPECT_EQ(Cell(u"a")->OuterRect.Top, -4);
+TEST_F(TableLayoutTest, CollapsedBordersMeetOnTheGridLines) {
+  // Each edge takes the winning border of its two sides (the wider, a
+  // hidden one suppressing it), half of it inside each cell; the table's
+  // border is half its widest outer edge. The numbers are a browser's for
+  // the same tables.
+  struct Case {
+    const char* what;
+    const char16_t* html;
+    float tableW, tableH, tableBorder;
+    float aLeft, aW, aH, bLeft, bW;
+  };
+  const Case cases[] = {
+      {"two cells of 2 px",
+       u"<table style='border-collapse:collapse'><tr><td id=a style='border:2px solid'>a</td>"
+       u"<td id=b style='border:2px solid'>b</td></tr></table>",
+       20, 16, 1, 0, 9, 14, 9, 9},
+      {"the table's wider border wins its outer edges",
+       u"<table style='border-collapse:collapse;border:4px solid'><tr><td id=a style='border:2px solid'>a</td>"
+       u"<td id=b style='border:2px solid'>b</td></tr></table>",
+       24, 20, 2, 0, 10, 16, 10, 10},
+      {"a shared edge takes the wider of its two borders",
+       u"<table style='border-collapse:collapse'><tr><td id=a style='border:1px solid;padding:4px'>a</td>"
+       u"<td id=b style='border:5px solid;padding:4px'>b</td></tr></table>",
+       37, 28, kAnyWidth, 0, 16, 23, 16, 18},
+      {"borders only on the table and one side; a hidden edge is none",
+       u"<table style='border-collapse:collapse;border:3px solid'><tr><td id=a>a</td>"
+       u"<td id=b style='border-left:5px solid'>b</td></tr><tr><td style='border-top:hidden'>c</td><td>d</td></tr>"
+       u"</table>",
+       25, 30, 1.5f, 0, 11, 13.5f, 11, 11},
+  };
+  for (const Case& c : cases) {
+    TTableElement* t = Lay(c.html);
+    ASSERT_TRUE(t) << c.what;
+    EXPECT_EQ(t->OuterRect.Width(), c.tableW) << c.what;
+    EXPECT_EQ(t->OuterRect.Height(), c.tableH) << c.what;
+    if (c.tableBorder != kAnyWidth) {
+      EXPECT_EQ(t->BorderTop, c.tableBorder) << c.what;
+      EXPECT_EQ(t->BorderLeft, c.tableBorder) << c.what;
+    }
+    // The first row starts at the table's content box, its cells abut.
+    EXPECT_EQ(t->Row(0)->OuterRect.Top, 0) << c.what;
+    EXPECT_EQ(Cell(u"a")->OuterRect, (TRectF{c.aLeft, 0, c.aLeft + c.aW, c.aH})) << c.what;
+    EXPECT_EQ(Cell(u"b")->OuterRect.Left, c.bLeft) << c.what;
+    EXPECT_EQ(Cell(u"b")->OuterRect.Width(), c.bW) << c.what;
+  }
+  // Borders of 1 and 5 px: the table's top border is half the widest top
+  // edge, each side of the cells half its own edge.
+  TTableElement* t = Lay(cases[2].html);
+  EXPECT_EQ(t->BorderTop, 2.5f);
+  EXPECT_EQ(t->BorderLeft, 0.5f);
+  EXPECT_EQ(t->BorderRight, 2.5f);
+  EXPECT_EQ(Cell(u"a")->BorderRight, 2.5f);
+  EXPECT_EQ(Cell(u"a")->BorderTop, 0.5f);
 }
 
 TEST_F(TableLayoutTest, RightToLeftPlacesColumnZeroAtTheRight) {
   TTableElement* t = Lay(u"<table dir=rtl><tr><td id=a>aa</td><td id=b>aaaa</td></tr></table>");
   EXPECT_EQ(t->InnerWidth, 40);
-  EXPECT_EQ(Cell(u"a")->OuterRect.Left, 26);
-  EXPECT_EQ(Cell(u"b")->OuterRect.Left, 2);
+  // Cells stand in their row, which starts inside the outer spacing.
+  EXPECT_EQ(t->Row(0)->OuterRect.Left, 2);
+  EXPECT_EQ(Cell(u"a")->OuterRect.Left, 24);
+  EXPECT_EQ(Cell(u"b")->OuterRect.Left, 0);
 }
 
 TEST_F(TableLayoutTest, CaptionAboveTheRowsAndHeaderRowsFirst) {
@@ -146,7 +180,7 @@ TEST_F(TableLayoutTest, CaptionAboveTheRowsAndHeaderRowsFirst) {
   EXPECT_EQ(t->InnerHeight, 40);
   // Row groups fold to an empty box; their flow keeps the rows' rectangle.
   EXPECT_EQ(t->THead->OuterRect, (TRectF{0, 0, 0, 0}));
-  EXPECT_EQ(t->TBodies[0]->SelfFlow->ContentRect, (TRectF{0, 26, 26, 38}));
+  EXPECT_EQ(t->TBodies[0]->SelfFlow->ContentRect, (TRectF{2, 26, 24, 38}));
 }
 
 // Width distribution seen through layout: markup in a body of the given
@@ -177,38 +211,38 @@ TEST_P(DistributionTest, Boxes) {
 const DistCase kDistCases[] = {
     {"content that fits takes its maximum, not the container's width",
      u"<table><tr><td>aa</td><td>aaaa</td></tr></table>", 500,
-     "table at (0,0) 40x16; td at (2,0) 12x12; td at (16,0) 22x12; "},
+     "table at (0,0) 40x16; td at (0,0) 12x12; td at (14,0) 22x12; "},
     {"a minimum beyond the room overflows at the minimum",
      u"<table><tr><td>aaaaaaaaaa</td><td>aaaaaaaaaa</td></tr></table>", 50,
-     "table at (0,0) 110x16; td at (2,0) 52x12; td at (56,0) 52x12; "},
+     "table at (0,0) 110x16; td at (0,0) 52x12; td at (54,0) 52x12; "},
     {"percentages summing to 150 are scaled to 100",
      u"<table style='width:306px'><tr><td style='width:90%'>a</td><td style='width:60%'>a</td></tr></table>", 500,
-     "table at (0,0) 306x16; td at (2,0) 180x12; td at (184,0) 120x12; "},
+     "table at (0,0) 306x16; td at (0,0) 180x12; td at (182,0) 120x12; "},
     {"50% beside an automatic column is kept",
      u"<table style='width:206px'><tr><td style='width:50%'>a</td><td>a</td></tr></table>", 500,
-     "table at (0,0) 206x16; td at (2,0) 98x12; td at (102,0) 102x12; "},
+     "table at (0,0) 206x16; td at (0,0) 98x12; td at (100,0) 102x12; "},
     {"fixed layout with declared columns ignores a wide container",
      u"<table style='table-layout:fixed'><tr><td style='width:98px'>a</td><td style='width:98px'>a</td>"
      u"<td style='width:98px'>a</td></tr></table>",
-     800, "table at (0,0) 308x16; td at (2,0) 100x12; td at (104,0) 100x12; td at (206,0) 100x12; "},
+     800, "table at (0,0) 308x16; td at (0,0) 100x12; td at (102,0) 100x12; td at (204,0) 100x12; "},
     {"fixed layout with declared columns ignores a narrow container",
      u"<table style='table-layout:fixed'><tr><td style='width:98px'>a</td><td style='width:98px'>a</td>"
      u"<td style='width:98px'>a</td></tr></table>",
-     200, "table at (0,0) 308x16; td at (2,0) 100x12; td at (104,0) 100x12; td at (206,0) 100x12; "},
+     200, "table at (0,0) 308x16; td at (0,0) 100x12; td at (102,0) 100x12; td at (204,0) 100x12; "},
     {"fixed layout in a table of fixed width takes that width as its least",
      u"<table style='table-layout:fixed; width:400px'><tr><td style='width:98px'>a</td><td style='width:98px'>a</td>"
      u"<td style='width:98px'>a</td></tr></table>",
-     200, "table at (0,0) 400x16; td at (2,0) 130.667x12; td at (134.667,0) 130.667x12; td at (267.333,0) 130.667x12; "},
+     200, "table at (0,0) 400x16; td at (0,0) 130.667x12; td at (132.667,0) 130.667x12; td at (265.333,0) 130.667x12; "},
     {"fixed layout: automatic columns share what is left equally",
      u"<table style='table-layout:fixed; width:328px'><tr><td style='width:98px'>a</td><td>aaaa</td><td>a</td></tr></table>",
-     500, "table at (0,0) 328x16; td at (2,0) 100x12; td at (104,0) 110x12; td at (216,0) 110x12; "},
+     500, "table at (0,0) 328x16; td at (0,0) 100x12; td at (102,0) 110x12; td at (214,0) 110x12; "},
     {"a difference below half a pixel changes nothing",
      u"<table style='width:40.4px'><tr><td>aa</td><td>aaaa</td></tr></table>", 500,
-     "table at (0,0) 40x16; td at (2,0) 12x12; td at (16,0) 22x12; "},
+     "table at (0,0) 40x16; td at (0,0) 12x12; td at (14,0) 22x12; "},
     {"a spanning cell widens the automatic columns under it, not the declared ones",
      u"<table><tr><td style='width:48px'>a</td><td>a</td></tr>"
      u"<tr><td colspan=2>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</td></tr></table>",
-     500, "table at (0,0) 158x30; td at (2,0) 50x12; td at (54,0) 102x12; td at (2,0) 154x12; "},
+     500, "table at (0,0) 158x30; td at (0,0) 50x12; td at (52,0) 102x12; td at (0,0) 154x12; "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DistributionTest, ::testing::ValuesIn(kDistCases));

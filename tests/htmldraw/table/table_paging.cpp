@@ -3,6 +3,7 @@
 // carried over, and the avoid rules of tables and row groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,24 +244,25 @@ TEST_F(TablePaging, CollapsedBordersAcrossPages) {
     SCOPED_TRACE(p);
     auto* page = ObjectAs<THtPageMeta>(doc->Surface->Page(p));
     ASSERT_TRUE(page);
-    const THtMetaRectRec* table = nullptr;
-    std::vector<const THtMetaRectRec*> cells;
+    // The horizontal edges painted on the page, each once.
+    std::vector<float> ys;
+    bool tableColour = false;
     for (int i = 0; i < page->Meta->Count(); ++i)
-      if (auto* r = ObjectAs<THtMetaRectRec>(page->Meta->GetRec(i)); r && r->Stroke) {
-        if (r->PenColor == 0xFF0000FF) table = r;
-        if (r->PenColor == 0xFFFF0000) cells.push_back(r);
+      if (auto* l = ObjectAs<THtMetaLineRec>(page->Meta->GetRec(i)); l && l->Pen) {
+        if (l->Pen->Color() == 0xFF0000FF) tableColour = true;
+        if (l->y1 == l->y2 && l->Pen->Color() == 0xFFFF0000) ys.push_back(l->y1);
       }
-    ASSERT_TRUE(table);
-    ASSERT_EQ(cells.size(), p == 0 ? 5u : 2u);
-    EXPECT_EQ(table->Y, 0);
-    EXPECT_FLOAT_EQ(table->Y + table->h, cells.back()->Y + cells.back()->h);
-    EXPECT_LE(table->Y + table->h, 100);
-    // Neighbouring cells share their borders.
-    for (size_t k = 1; k < cells.size(); ++k)
-      EXPECT_FLOAT_EQ(cells[k]->Y, cells[k - 1]->Y + cells[k - 1]->h - 2);
-    // The first row on every page shares the table's top border: a
-    // continuation page shows one border at its top, not two.
-    EXPECT_FLOAT_EQ(cells.front()->Y, table->Y) << "the page's first row starts on the table's top edge";
+    // Borders of one width and style: the cells' win over the table's.
+    EXPECT_FALSE(tableColour);
+    // Each row's top edge and the bottom edge of the page's last row: a
+    // continuation page shows one border at its top, and the page's last
+    // row is closed below.
+    ASSERT_EQ(ys.size(), p == 0 ? 6u : 3u);
+    std::sort(ys.begin(), ys.end());
+    for (size_t k = 1; k < ys.size(); ++k) EXPECT_GT(ys[k], ys[k - 1]);
+    EXPECT_GE(ys.front(), 0);
+    EXPECT_LE(ys.front(), 1);
+    EXPECT_LE(ys.back(), 100);
   }
 }
 

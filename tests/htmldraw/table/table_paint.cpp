@@ -64,13 +64,31 @@ TEST_F(TablePaintTest, LayersInOrder) {
             "DrawString \"cap\" at=(1,1) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(3,13,12,27)\n"
             "DrawString \"h\" at=(5,15) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
-            "DrawRectangle pen=FF0000FF/2/hpsSolid r=(1,29,14,43)\n"
+            "DrawRectangle pen=FF0000FF/2/hpsSolid r=(3,29,12,43)\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(3,29,12,43)\n"
             "DrawString \"b\" at=(5,31) font=Times New Roman/10 color=FF000000 opacity=1 m=[1 0 0 1 0 0]\n"
             "DrawRectangle pen=FF808080/1/hpsSolid r=(0,10,15,46)");
   // The painted groups count as drawn for hit testing.
   EXPECT_TRUE(Table()->THead->Flags.Contains(efDrawn));
   EXPECT_TRUE(Table()->TBodies[0]->Flags.Contains(efDrawn));
+}
+
+TEST_F(TablePaintTest, CollapsedEdgesPaintTheirWinnerOnce) {
+  // A 1 px red cell beside a 3 px dashed blue one: the shared edge is the
+  // blue border, painted once, centred on the grid line at x 9.5 (the cells
+  // hold 0.5 + 1 + 5 + 1 + 1.5 and 1.5 + 1 + 5 + 1 + 1.5 px); the table
+  // paints no border of its own.
+  const std::string log = Paint(
+      u"<table style='border-collapse:collapse;border:1px solid green'><tr><td style='border:1px solid red'>a</td>"
+      u"<td style='border:3px dashed blue'>b</td></tr></table>");
+  EXPECT_EQ(ProbeLines(log, {"DrawLine", "DrawRectangle", "FillRect"}),
+            "DrawLine pen=FFFF0000/1/hpsSolid (0,1.5)-(11,1.5)\n"
+            "DrawLine pen=FFFF0000/1/hpsSolid (0,16.5)-(11,16.5)\n"
+            "DrawLine pen=FFFF0000/1/hpsSolid (.5,1)-(.5,17)\n"
+            "DrawLine pen=FF0000FF/3/hpsDash (8,1.5)-(21,1.5)\n"
+            "DrawLine pen=FF0000FF/3/hpsDash (8,16.5)-(21,16.5)\n"
+            "DrawLine pen=FF0000FF/3/hpsDash (9.5,0)-(9.5,18)\n"
+            "DrawLine pen=FF0000FF/3/hpsDash (19.5,0)-(19.5,18)");
 }
 
 TEST_F(TablePaintTest, RowBackgroundsComeBeforeAnyRowsCells) {
@@ -132,17 +150,25 @@ TEST_F(TablePaintTest, RowGroupColourShowsUnderItsCells) {
   EXPECT_NE(log.find("FillRectangle brush=FF00FF00"), std::string::npos) << log;
 }
 
-TEST_F(TablePaintTest, CollapsedBordersOverlapAndLaterCellsCover) {
+TEST_F(TablePaintTest, CollapsedBordersPaintEachEdgeOnce) {
   const std::string log =
       Paint(u"<table style='border-collapse:collapse'><tr><td style='border:2px solid red'>a</td>"
             u"<td style='border:2px solid blue'>b</td></tr><tr><td style='border:2px solid green' colspan=2>c</td></tr>"
             u"</table>");
-  // Each cell paints its own border at the half-border offsets: b's left
-  // edge lies on a's right one, c's top on the first row's bottoms.
-  EXPECT_EQ(ProbeLines(log, {"DrawRectangle"}),
-            "DrawRectangle pen=FFFF0000/2/hpsSolid r=(-1,0,10,16)\n"
-            "DrawRectangle pen=FF0000FF/2/hpsSolid r=(8,0,18,16)\n"
-            "DrawRectangle pen=FF008000/2/hpsSolid r=(-1,14,18,30)");
+  // Equal borders: the cell to the left or above wins the shared edge (a's
+  // red between a and b, the first row's colours above c). Each cell paints
+  // its top and left edges, its right and bottom ones only where no cell
+  // adjoins; nothing is painted twice.
+  EXPECT_EQ(ProbeLines(log, {"DrawRectangle", "DrawLine"}),
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,1)-(11,1)\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (1,0)-(1,16)\n"
+            "DrawLine pen=FF0000FF/2/hpsSolid (9,1)-(20,1)\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (10,0)-(10,16)\n"
+            "DrawLine pen=FF0000FF/2/hpsSolid (19,0)-(19,16)\n"
+            "DrawLine pen=FFFF0000/2/hpsSolid (0,15)-(20,15)\n"
+            "DrawLine pen=FF008000/2/hpsSolid (0,29)-(20,29)\n"
+            "DrawLine pen=FF008000/2/hpsSolid (1,14)-(1,30)\n"
+            "DrawLine pen=FF008000/2/hpsSolid (19,14)-(19,30)");
 }
 
 TEST_F(TablePaintTest, NothingForAClippedBlockOfNoHeight) {
