@@ -56,6 +56,23 @@ class TRestyleCountingDocument : public TCountingDocument {
   int Restyles = 0;
 };
 
+// The layout as a page shows it: the box tree with its runs, and what the
+// dump leaves out that scrolling and the next paint read (each flow's
+// content height and overflow, the page's extent).
+std::string LayoutState(THtDocument* Doc) {
+  std::string s = BoxDump(Doc, true);
+  for (TElement* e = Doc; e; e = e->NextElement())
+    if (e->SelfFlow) {
+      const TRectF& r = e->SelfFlow->ContentRect;
+      s += StringToUTF8(e->Tag()) + " content " + std::to_string(e->ContentHeight) + " flow " +
+           std::to_string(e->SelfFlow->ContentHeight) + " reach " + std::to_string(r.Top) + ".." +
+           std::to_string(r.Bottom) + "\n";
+    }
+  return s + "page " + std::to_string(Doc->DocumentWidth) + "x" + std::to_string(Doc->DocumentHeight) + " content " +
+         std::to_string(Doc->ContentWidth) + "x" + std::to_string(Doc->ContentHeight) + " box " +
+         std::to_string(Doc->OuterRect.Bottom) + "\n";
+}
+
 }  // namespace
 
 class TypingTest : public EditTest {};
@@ -183,11 +200,9 @@ TEST_F(CorrectionTest, UrlDetection) {
        nullptr, 1});
 }
 
-// One layout per keystroke, also when the line wraps. (Laying out only the
-// caret's block waits for a safe subtree relayout in the document engine.)
 // What a keystroke lays out for the caret's block: the block, a cell's
-// table, the outermost of nested flex containers. (Until the engine has a
-// safe relayout of one subtree the document is laid out once per key.)
+// table, the outermost of nested flex containers; a wrapped line moves what
+// follows without a layout of the document.
 TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
   const struct {
     const char16_t* Name;
@@ -198,7 +213,7 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
     const char16_t* Expected;
   } cases[] = {
       {u"block", u"<p id=r>aaa</p><p>bbb</p>", 4, u"r", 0, u"<p id=\"r\">aaax</p><p>bbb</p>"},
-      {u"line wraps", u"<p id=r style=\"width:40px\">aa aa</p><p>b</p>", 6, u"r", 1,
+      {u"line wraps", u"<p id=r style=\"width:40px\">aa aa</p><p>b</p>", 6, u"r", 0,
        u"<p id=\"r\" style=\"width:40px\">aa aax</p><p>b</p>"},
       {u"table cell", u"<table id=r style=\"width:100px\"><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 0,
        u"<table id=\"r\" style=\"width:100px\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
@@ -232,6 +247,39 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
   EXPECT_EQ(Doc()->Layouts - before, 1);
 }
 
+// On a long page a key that wraps or unwraps a line lays out its block and
+// moves what follows: no layout of the page, whatever its length, and the
+// page as a whole layout leaves it.
+TEST_F(TypingTest, AWrappingKeyOnALongPageMovesWhatFollows) {
+  for (const int paragraphs : {40, 400}) {
+    SCOPED_TRACE(paragraphs);
+    String body;
+    for (int i = 0; i < paragraphs; ++i)
+      body += i == paragraphs / 2 ? String(u"<p style=\"width:40px\">aa aa</p>") : u"<p>line " + IntToStr(i) + u"</p>";
+    LoadBody(body);
+    Paint();
+    TTextElement* t = Text(paragraphs / 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Text(), u"aa aa");
+    editor->CarettoElement(t, 6, true, false);
+    const float height = Doc()->ContentHeight;
+    for (const char16_t key : {u'x', u'\b'}) {
+      const int layouts = Doc()->Layouts;
+      if (key == u'x')
+        editor->AddChar(key);
+      else
+        editor->DeletePreviousChar();
+      EXPECT_EQ(Doc()->Layouts - layouts, 0);
+      // The wrap added a line to the page; the Backspace took it back.
+      if (key == u'x') EXPECT_GT(Doc()->ContentHeight, height);
+      if (key != u'x') EXPECT_EQ(Doc()->ContentHeight, height);
+      const std::string afterKey = LayoutState(Doc());
+      Doc()->Recalc();
+      EXPECT_EQ(afterKey, LayoutState(Doc()));
+    }
+  }
+}
+
 // After each key the boxes laid out for the caret's block alone must be
 // those a whole-document layout gives: a block relayout that left a line,
 // a float's offset, a table column or the blocks below it stale shows here
@@ -258,10 +306,35 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        u"<p>b</p>",
        0, 3, u"xxB", "000"},
       {u"pre text", u"<pre>ab\r\ncd</pre><p>e</p>", 0, 2, u"xxB", "000"},
-      {u"block growing a line", u"<p style=\"width:40px\">aa aa</p><p>b</p>", 0, 6, u"xxx", "100"},
-      {u"block shrinking a line", u"<p style=\"width:40px\">aa aax</p><p>b</p>", 0, 7, u"BBx", "100"},
+      {u"block growing a line", u"<p style=\"width:40px\">aa aa</p><p>b</p>", 0, 6, u"xxx", "000"},
+      {u"block shrinking a line", u"<p style=\"width:40px\">aa aax</p><p>b</p>", 0, 7, u"BBx", "000"},
       {u"enter splits", u"<p>abcd</p><p>e</p>", 0, 3, u"ExB", "100"},
       {u"delete joins", u"<p>ab</p><p>cd</p>", 0, 3, u"Dx", "10"},
+      // A line wraps and unwraps: what follows moves.
+      {u"wrap in a list item", u"<ul><li style=\"width:40px\">aa aa</li><li>b</li></ul><p>c</p>", 0, 6, u"xB", "00"},
+      {u"wrap in a div in a div", u"<div><div><p style=\"width:40px\">aa aa</p><p>b</p></div><p>c</p></div><p>d</p>", 0,
+       6, u"xB", "00"},
+      {u"margins collapsing through the parent",
+       u"<div style=\"margin-bottom:20px\"><p style=\"width:40px;margin:10px 0\">aa aa</p></div>"
+       u"<p style=\"margin-top:15px\">b</p>",
+       0, 6, u"xB", "00"},
+      {u"negative margin below", u"<p style=\"width:40px;margin-bottom:-5px\">aa aa</p><p>b</p>", 0, 6, u"xB", "00"},
+      {u"table and list below",
+       u"<p style=\"width:40px\">aa aa</p><table><tr><td>t</td></tr></table><ul><li>l</li></ul><p>e</p>", 0, 6, u"xB",
+       "00"},
+      {u"text after the block", u"<div><p style=\"width:40px\">aa aa</p>tail text</div><p>b</p>", 0, 6, u"xB", "00"},
+      // Placed by more than their line: the document is laid out.
+      {u"wrap in a table cell", u"<table><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 0, 6, u"xB",
+       "11"},
+      {u"next to a float", u"<div style=\"float:left;width:20px;height:200px\"></div><p style=\"width:60px\">aa aa</p>"
+       u"<p>b</p>", 0, 6, u"xB", "11"},
+      {u"positioned box below",
+       u"<p style=\"width:40px\">aa aa</p><div style=\"position:absolute;bottom:0\">z</div><p>b</p>", 0, 6, u"xB",
+       "11"},
+      {u"relative box below", u"<p style=\"width:40px\">aa aa</p><p style=\"position:relative;top:5px\">r</p>", 0, 6,
+       u"xB", "11"},
+      {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
+       u"xB", "11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
@@ -280,10 +353,10 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       }
       const char expected = c.Layouts[k - c.Keys];
       if (expected != '?') EXPECT_EQ(Doc()->Layouts - layouts, expected - '0');
-      const std::string afterKey = BoxDump(Doc(), true);
+      const std::string afterKey = LayoutState(Doc());
       const int caretX = editor->Caret.X, caretY = editor->Caret.Y;
       Doc()->Recalc();
-      EXPECT_EQ(afterKey, BoxDump(Doc(), true));
+      EXPECT_EQ(afterKey, LayoutState(Doc()));
       editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
       EXPECT_EQ(editor->Caret.X, caretX);
       EXPECT_EQ(editor->Caret.Y, caretY);

@@ -205,11 +205,17 @@ void THtmlEditor::RecalcBlock(TElement* E) {
     // A block that grew, shrank or overflows moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it.
-    if (newHeight != oldHeight || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-        std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f ||
-        std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f) {
+    const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f;
+    if (newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
+        std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || (newHeight != oldHeight && !rootResized)) {
       FDoc->Recalc();
       FDoc->ResetCache();
+    } else if (rootResized) {
+      // Only the root's height changed: what follows it moves, unless the
+      // page places it by more than its line.
+      if (!FDoc->MoveBoxesBelow(root, oldRootHeight)) FDoc->Recalc();
+      FDoc->ResetCache();
+      PositionsChangedEverywhere(FDoc);
     } else {
       // Nothing around the root moved: the next paint places the bars and
       // controls of the root alone.

@@ -156,6 +156,13 @@ class THtDocument : public TElement {
   void CalcSize(int AWidth, int AHeight) { CalcSize(TRect{0, 0, AWidth, AHeight}); }
   void RecalcLayout();
   void Recalc();
+  // After Block was laid out again in place and its margin box changed
+  // height from OldHeight: moves what follows it and grows or shrinks its
+  // ancestors and the page by the difference, without laying them out.
+  // False, with the layout partly moved, where that would not give what a
+  // whole layout gives (floats, positioned boxes, tables, flex, columns,
+  // pages, set heights, overflow): the caller then lays out the document.
+  bool MoveBoxesBelow(TElement* Block, float OldHeight);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }
@@ -573,6 +580,10 @@ class THtDocument : public TElement {
   // After a layout pass: the page's reported size and the root's box from
   // the laid-out content, the root's own spacing included.
   void FitRootToContent();
+  // The root fitted again to a reported content height (before the root's
+  // own spacing); whether the last layout's fit is what that gives.
+  void FitToFlow(float Content);
+  bool PageFitsItsFlow();
   void LoadCustomFonts();
   // Runs the main-thread part of what Animate recorded: the elements whose
   // style an animation changed lose efStyleCalculated.

@@ -1,0 +1,230 @@
+// THtDocument::MoveBoxesBelow: after one block was laid out again in place
+// and its height changed, what follows it moves by the difference and its
+// ancestors and the page grow or shrink by it, instead of a layout of the
+// whole document. Positions are kept relative to each box's container, so
+// moving a following sibling moves its whole subtree; each level is checked
+// first against what would make a whole layout place things otherwise.
+#include <cmath>
+
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/floatmap.h"
+#include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+
+namespace ht {
+
+namespace {
+
+using namespace boxrules;
+
+constexpr float kEps = 0.01f;
+
+bool Near(float A, float B) { return std::fabs(A - B) <= kEps; }
+
+bool IsEdge(const THtLineBlock* R) {
+  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
+}
+
+// Whether a block whose content height changes sizes itself from that
+// content alone: a plain block or list item of auto height in the normal
+// flow, with visible overflow and one column.
+bool GrowsWithContent(TElement* P) {
+  const TDisplayStyle d = DisplayOf(P);
+  if (d != dsBlock && d != dsListItem) return false;
+  if (P->Flags.Contains(efVertical) || P->ColumnCount() > 1 || P->OverflowData) return false;
+  if (PositionOf(P) != epStatic || Floated(P)) return false;
+  if (P->SizeFlags.Contains(sfDefiniteHeight) || P->SizeFlags.Contains(sfFixedHeight) || P->UserHeight() != 0)
+    return false;
+  TBaseElementStyle* s = P->FStyle;
+  return s && s->Height().Auto() && s->OverflowX() == eoVisible && s->OverflowY() == eoVisible;
+}
+
+// No float of P's map reaches below Y: what starts at Y or lower lines up
+// the same wherever it moves.
+bool FloatsEndAbove(TElement* P, float Y) {
+  const TBlockFloats* m = P->FFloatMap;
+  if (!m) return true;
+  for (const TBlockSide* side : {m->Left, m->Right})
+    for (const TBlockSideRec& b : side->Items)
+      if (b.Bottom > Y + kEps) return false;
+  return true;
+}
+
+// A box that moves with its line keeps its place relative to it: in the
+// flow, not positioned, not floated, not clearing, with nothing inside
+// placed against an outer box.
+bool MovesRigidly(TElement* E) {
+  if (PositionOf(E) != epStatic || Floated(E) || E->Flags.Contains(efHasOutOfFlowElements)) return false;
+  return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
+}
+
+// The bottom of E's margin box with what its content makes overflow.
+float ReachBottom(TElement* E) {
+  float b = E->OuterRect.Bottom;
+  if (E->SelfFlow && E->SelfFlow->ContentRect.Left <= E->SelfFlow->ContentRect.Right)
+    b = std::max(b, E->OuterRect.Top + E->SelfFlow->ContentRect.Bottom);
+  return b;
+}
+
+// The lines of F before Run's end above Run's top, nothing in them
+// overflowing into what moves or placed against a box that grows.
+bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run) {
+  const float top = Run->Top;
+  for (int i = 0; i < Run->Line; ++i) {
+    const THtLineInfo& l = F->Lines[static_cast<size_t>(i)];
+    if (l.Y + l.Height > top + kEps) return false;
+    if (l.IsBlock && l.FirstBox && l.FirstBox->E && ReachBottom(l.FirstBox->E) > top + kEps) return false;
+  }
+  for (THtLineBlock* r = F->FirstBlock; r && r != Run; r = r->NextBlock()) {
+    if (!r->InFlow()) return false;
+    if (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E)) return false;
+  }
+  return true;
+}
+
+// Moves the runs of F after Run that stand on a later line, and their
+// boxes, by DY; False when one of them is not placed by its line alone.
+bool MoveLaterRuns(TFlow* F, THtLineBlock* Run, float DY) {
+  const int L = Run->Line;
+  for (size_t i = static_cast<size_t>(L) + 1; i < F->Lines.size(); ++i) F->Lines[i].Y += DY;
+  for (THtLineBlock* r = Run->NextBlock(); r; r = r->NextBlock()) {
+    if (!r->InFlow()) return false;
+    if (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E)) return false;
+    if (r->Line > L) {
+      r->Top += DY;
+      if (!r->IsText() && !IsEdge(r) && r->E) r->E->OffsetRects(0, DY);
+    }
+  }
+  return true;
+}
+
+// The height of C's block line for a margin box of Height.
+float BlockLineHeight(TElement* C, float Height) {
+  return Height - C->MarginTop - C->MarginBottom + std::max(0.0f, C->MarginTop) + std::max(0.0f, C->MarginBottom);
+}
+
+// Grows C's line in its container's flow F by DY and moves what follows;
+// OldHeight is C's margin box height before. False when the line was not
+// sized by C's box or something after it does not move rigidly.
+bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float DY) {
+  const int L = Run->Line;
+  if (L < 0 || L >= F->LineCount()) return false;
+  THtLineInfo& line = F->Lines[static_cast<size_t>(L)];
+  if (!line.IsBlock || line.FirstBox != Run) return false;
+  const float expected = BlockLineHeight(C, OldHeight);
+  // The last line gives back a bottom margin that collapses through the
+  // container's bottom edge; any other block line is as high as its box.
+  if (L + 1 < F->LineCount() ? !Near(line.Height, expected)
+                             : line.Height > expected + kEps || line.Height < expected - std::max(0.0f, C->MarginBottom) - kEps)
+    return false;
+  const THtLineInfo& last = F->Lines.back();
+  if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
+  if (!EarlierLinesEndAbove(F, Run)) return false;
+  line.Height += DY;
+  F->ContentHeight += DY;
+  return MoveLaterRuns(F, Run, DY);
+}
+
+// Resizes P, whose flow grew by DY, as its layout would; its margin box's
+// change of height in DY. False when P does not size itself that way.
+bool ResizeToContent(THtDocument* Doc, TElement* P, float& DY) {
+  TFlow* f = P->SelfFlow;
+  if (!Near(P->ContentHeight, f->ContentHeight - DY)) return false;
+  // No content reaches past P's box: P's new box bounds it again.
+  const TRectF& cr = f->ContentRect;
+  if (cr.Left <= cr.Right && cr.Bottom > P->CalcHeight() + kEps) return false;
+  // The body fills the viewport when its content is shorter: a body taller
+  // than its content shows that height, one as tall may have been filled
+  // to no more than the viewport.
+  const bool body = P == Doc->Body() && P->Parent();
+  float fill = 0;
+  if (body) {
+    TElement* root = P->Parent();
+    if (!root->FStyle || !root->FStyle->Height().Auto() || root->MinHeight() != 0 || root->UserHeight() != 0)
+      return false;
+    if (P->InnerHeight > P->ContentHeight + kEps)
+      fill = P->InnerHeight;
+    else if (DY < 0 && P->ContentHeight + DY < static_cast<float>(Doc->ClientHeight))
+      return false;
+  }
+  auto inner = [&](float Content) { return body ? std::max(Content, fill) : ClampContentHeight(P, Content); };
+  if (!Near(P->InnerHeight, inner(P->ContentHeight))) return false;
+  P->ContentHeight += DY;
+  const float oldHeight = P->OuterRect.Height();
+  P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY();
+  P->CalcRects();
+  if (cr.Left <= cr.Right) f->ContentRect.Bottom = P->CalcHeight();
+  if (P->LineBlocks->Count() > 0) {
+    THtLineBlock* run = P->LineBlocks->GetBlock(0);
+    run->SetYSize(P->CalcHeight());
+    if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
+  }
+  DY = P->OuterRect.Height() - oldHeight;
+  return true;
+}
+
+}  // namespace
+
+bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
+  if (!Block || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return false;
+  const float newHeight = Block->OuterRect.Height();
+  // Margins collapse through an empty block: its neighbours' gap changes.
+  if (OldHeight <= kEps || newHeight <= kEps) return false;
+  const TRectF& own = Block->SelfFlow ? Block->SelfFlow->ContentRect : TRectF{};
+  if (Block->SelfFlow && own.Left <= own.Right && own.Bottom > Block->CalcHeight() + kEps) return false;
+  if (!MovesRigidly(Block)) return false;
+  float dy = newHeight - OldHeight, oldHeight = OldHeight;
+  TElement* c = Block;
+  for (;;) {
+    if (std::fabs(dy) <= kEps) return true;
+    if (c->LineBlocks->Count() != 1) return false;
+    THtLineBlock* run = c->LineBlocks->GetBlock(0);
+    TFlow* f = run->Flow();
+    TElement* p = c->Parent();
+    if (!f || !p || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+    if (!FloatsEndAbove(p, run->Top)) return false;
+    if (p != this && !GrowsWithContent(p)) return false;
+    if (p == this && !PageFitsItsFlow()) return false;
+    if (!GrowLine(f, c, run, oldHeight, dy)) return false;
+    if (p == this) {
+      // The page's reach is its content's or, below that, the viewport's.
+      TRectF& cr = SelfFlow->ContentRect;
+      const float viewport = InitialOuterRect(RootWidth()).Height();
+      if (cr.Left <= cr.Right && cr.Bottom > viewport + kEps)
+        cr.Bottom = std::max(viewport, cr.Bottom + dy);
+      else if (cr.Left <= cr.Right && SelfFlow->ContentHeight > viewport + kEps)
+        return false;
+      break;
+    }
+    oldHeight = p->OuterRect.Height();
+    if (!ResizeToContent(this, p, dy)) return false;
+    c = p;
+  }
+  const float oldContentHeight = ContentHeight;
+  FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY() + dy);
+  if (std::fabs(ContentHeight - oldContentHeight) > 1.0f && !Painting && OnSizeChanged) OnSizeChanged(this);
+  return true;
+}
+
+void THtDocument::FitToFlow(float Content) {
+  OuterRect = InitialOuterRect(RootWidth());
+  CalcRects();
+  ContentHeight = Content;
+  FitRootToContent();
+}
+
+bool THtDocument::PageFitsItsFlow() {
+  // The page's reported extent must be its flow's, and fitting the root to
+  // it must give what the last layout left; else it came from elsewhere.
+  const float content = ContentHeight - InnerDeltaY() - OuterDeltaY();
+  if (!SelfFlow || !Near(content, SelfFlow->ContentHeight)) return false;
+  const TRectF rect = OuterRect;
+  const int width = DocumentWidth, height = DocumentHeight;
+  const float oldContent = ContentHeight;
+  FitToFlow(content);
+  return Near(OuterRect.Left, rect.Left) && Near(OuterRect.Top, rect.Top) && Near(OuterRect.Right, rect.Right) &&
+         Near(OuterRect.Bottom, rect.Bottom) && DocumentWidth == width && DocumentHeight == height &&
+         Near(ContentHeight, oldContent);
+}
+
+}  // namespace ht
