@@ -46,11 +46,7 @@ void Collect(GtkWidget* W, GType Type, std::vector<GtkWidget*>& Out) {
 // the next answers and OK, and confirms a message box after reading it.
 gboolean AnswerDialogs(gpointer Data) {
   auto* d = static_cast<TDialogs*>(Data);
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
-  g_list_free(tops);
+  GtkWidget* dialog = MappedDialog();
   if (!dialog) return G_SOURCE_CONTINUE;
   if (GTK_IS_MESSAGE_DIALOG(dialog)) {
     gchar* text = nullptr;

@@ -22,6 +22,16 @@ inline GtkWidget* FindWidget(GtkWidget* W, const std::function<bool(GtkWidget*)>
   return found;
 }
 
+// The dialog the user sees now (the last mapped one), or null.
+inline GtkWidget* MappedDialog() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* dialog = nullptr;
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return dialog;
+}
+
 template <class F>
 inline bool PumpUntil(F Done, int TimeoutMs = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);

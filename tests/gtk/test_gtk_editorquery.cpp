@@ -36,11 +36,7 @@ GtkWidget* FindChild(GtkWidget* W, GType Type) {
 // into its entry and presses OK, or presses Cancel.
 gboolean AnswerDialog(gpointer Data) {
   auto* run = static_cast<TQueryRun*>(Data);
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
-  g_list_free(tops);
+  GtkWidget* dialog = MappedDialog();
   if (!dialog) return G_SOURCE_CONTINUE;
   run->Seen = true;
   if (const char* t = gtk_window_get_title(GTK_WINDOW(dialog))) run->Title = t;
