@@ -108,7 +108,7 @@ gboolean Drive(gpointer Data) {
 }
 
 TEST(DemoGtkLoop, ANonIntegerTableAnswerIsShownAndTheLoopGoesOn) {
-  ASSERT_TRUE(InstallGtkPlatform()) << "runs under xvfb-run";
+  ASSERT_TRUE(InstallGtkPlatform()) << "runs on an Xvfb server (tools/with-xvfb)";
   StartDemoUnits();
   RegisterDemoResources();
   String expected;

@@ -245,7 +245,7 @@ void Crop(TBitmap& B, const TRegion& R, TBitmap& Out) {
 class DemoWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs on an Xvfb server (tools/with-xvfb)";
     ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
         << "xdotool and import (imagemagick) are needed";
     demo.Start();

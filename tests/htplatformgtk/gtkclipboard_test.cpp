@@ -16,7 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace ht {
 namespace {
 
-// Runs under xvfb-run (the CTest entry htplatformgtk.xvfb); without a display
+// Runs on an Xvfb server of its own (the CTest entry htplatformgtk.xvfb); without a display
 // the cases are skipped.
 class GtkClipboard : public ::testing::Test {
  protected:
