@@ -473,7 +473,12 @@ TEST_F(ActionsTest, SaveAsStartsAtTheCurrentFileAndBadNamesRaiseWithNothingChang
   EXPECT_EQ(saveAs->Dialog()->FileName, u"/tmp/start/doc.htm");
 
   editor->SetModified(true);
-  const String folder = UTF8ToString(std::string(HT_TEST_OUTPUT));
+  const std::string out = HT_TEST_OUTPUT;
+  const String folder = UTF8ToString(out);
+  // Names the user never gave: the folder's own name with the default
+  // extension beside it or inside it, and the save's scratch file.
+  const std::string strays[] = {out + ".htm", out + "/.htm", out + "/.saving"};
+  for (const std::string& s : strays) std::filesystem::remove(s);
   for (const String& bad : {String(), folder + u"/", folder + u"/no/such/folder/x.htm"}) {
     SCOPED_TRACE(StringToUTF8(bad));
     HP().QueueFileDialog(bad);
@@ -482,6 +487,7 @@ TEST_F(ActionsTest, SaveAsStartsAtTheCurrentFileAndBadNamesRaiseWithNothingChang
     EXPECT_EQ(editor->CurrentFile, u"/tmp/start/doc.htm");
     EXPECT_TRUE(editor->Modified());
     EXPECT_TRUE(After.empty());
+    for (const std::string& s : strays) EXPECT_FALSE(std::filesystem::exists(s)) << s;
   }
 }
 
