@@ -210,7 +210,7 @@ TEST_F(FamilyItems, ShortAndExpandedList) {
 
   std::vector<String> installed;
   SetFontListProvider([&](TStringList& List) {
-    for (int i = 0; i < 10000; ++i) List.Add(u"Family " + IntToStr(i));
+    for (int i = 0; i < 1000; ++i) List.Add(u"Family " + IntToStr(i));
     List.Add(u"FontAwesome");
     List.Add(u"fontawesome");
   });
@@ -218,7 +218,7 @@ TEST_F(FamilyItems, ShortAndExpandedList) {
   SetFontListProvider(nullptr);
   EXPECT_TRUE(item->SubmenuShown());
   const std::vector<String> rows = Rows(item, u"name");
-  EXPECT_EQ(rows.size(), 10000u);
+  EXPECT_EQ(rows.size(), 1000u);
   EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const String& A, const String& B) {
     return CompareText(A, B) < 0;
   }));

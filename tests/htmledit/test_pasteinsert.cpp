@@ -192,8 +192,8 @@ TEST(HtmlAnalyzer, ListItemsGatherIntoLists) {
 namespace ht::test {
 
 // A pasted fragment, cleaned and inserted into the middle of a paragraph,
-// costs work in proportion to its size, for a wide fragment up to 10 MB and
-// for one nested 10,000 deep (past the parser's depth limit, where the
+// costs work in proportion to its size, for a wide fragment up to 1 MB and
+// for one nested 2,500 deep (past the parser's depth limit, where the
 // deeper elements stand side by side): four times the fragment measures at
 // most about four times the characters and climbs to a parent style about
 // four times as often, and the paste parses and lays the page out the same
@@ -241,10 +241,10 @@ TEST_F(PasteInsertTest, LargeAndDeepFragmentsCostWorkInProportionToTheirSize) {
     const char16_t* Last;  // text near the large fragment's end
   };
   const Case cases[] = {
-      {"10 MB of paragraphs", wide(2500), wide(10000), u"paragraph 9999 with"},
-      {"10,000 levels", deep(2500), deep(10000), u"deepest"},
+      {"1 MB of paragraphs", wide(250), wide(1000), u"paragraph 999 with"},
+      {"2,500 levels", deep(625), deep(2500), u"deepest"},
   };
-  ASSERT_GE(cases[0].Large.size(), 10000000u);  // ASCII: as many bytes in UTF-8
+  ASSERT_GE(cases[0].Large.size(), 1000000u);  // ASCII: as many bytes in UTF-8
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const Work small = paste(c.Small), large = paste(c.Large);

@@ -223,15 +223,17 @@ TEST_F(TrackChangesTest, ReportEscapesAndCuts) {
   EXPECT_NE(r.find(u"fa-scissors"), String::npos);
 }
 
+// Steps are counted, so a few thousand elements suffice: a walk over the
+// paragraph per change would take about n*n/4 steps here, far above 2n.
 TEST_F(TrackChangesTest, ReportIsLinear) {
   String body = u"<p>";
-  for (int i = 0; i < 100000; ++i) body += i % 2 ? u"<span class=\"_added\" title=\"t\">a</span>" : u"<b>b</b>";
+  for (int i = 0; i < 4000; ++i) body += i % 2 ? u"<span class=\"_added\" title=\"t\">a</span>" : u"<b>b</b>";
   LoadBody(body + u"</p>");
   int64_t elements = 0;
   for (TElement* e = Doc(); e; e = e->NextElement()) ++elements;
   THtmlEditor::ChangesReportSteps = 0;
   const String r = editor->ChangesReport();
-  EXPECT_EQ(std::count(r.begin(), r.end(), u'#'), 50000);
+  EXPECT_EQ(std::count(r.begin(), r.end(), u'#'), 2000);
   EXPECT_LE(THtmlEditor::ChangesReportSteps, 2 * elements);
 }
 
