@@ -1,4 +1,5 @@
 // Evaluation of postfix items on the run stack.
+#include <algorithm>
 #include <cmath>
 
 #include "base/exceptions.h"
@@ -227,10 +228,12 @@ namespace {
 // the general way.
 constexpr int kQuickDepth = 8;
 
-// The quick item of one postfix item and the change of the stack depth it
-// makes; false for items without one.
-bool QuickItemOf(const TExItem& It, TQuickItem& Q, int& Pops) {
-  Pops = 0;
+// The quick item of one postfix item, the entries it takes (Need) and the
+// change of the stack depth it makes; false for items without one. Calls
+// of script functions only with Calls.
+bool QuickItemOf(const TExItem& It, bool Calls, TQuickItem& Q, int& Need, int& Change) {
+  Need = 0;
+  Change = 1;
   switch (It.ItemType) {
     case xtVar:
       if (!It.Variable) return false;
@@ -258,23 +261,35 @@ bool QuickItemOf(const TExItem& It, TQuickItem& Q, int& Pops) {
     case xtOperation:
       Q.Operation = It.Operation;
       switch (It.Operation) {
-        case eoNot: Q.Kind = TQuickItem::qkNot; return true;
-        case eoUnarMinus: Q.Kind = TQuickItem::qkNegate; return true;
+        case eoNot: Q.Kind = TQuickItem::qkNot; Need = 1; Change = 0; return true;
+        case eoUnarMinus: Q.Kind = TQuickItem::qkNegate; Need = 1; Change = 0; return true;
         case eoPlus: case eoMinus: case eoMul: case eoDivInt: case eoMod: case eoEq: case eoNotEQ:
         case eoLess: case eoLessEq: case eoAbove: case eoAboveEq: case eoAnd: case eoOr: case eoXor:
           if (It.Proc == &TScriptExpression::OpDiv) return false;
           Q.Kind = TQuickItem::qkBinary;
-          Pops = 1;
+          Need = 2;
+          Change = -1;
           return true;
         default: return false;
       }
     case xtFunction:
+      if (It.FuncType == ftFunction) {
+        // A function written in the script, as CallScriptFunction calls it.
+        if (!Calls || !It.Func || It.Func->MagicFunc || It.Func->IsExternal || It.Func->ResultType == 0 ||
+            It.ParamCount < 0 || It.ParamCount > kQuickDepth)
+          return false;
+        Q.Kind = TQuickItem::qkCall;
+        Q.Func = It.Func;
+        Q.Count = It.ParamCount;
+        Need = It.ParamCount;
+        Change = 1 - It.ParamCount;
+        return true;
+      }
       // "a[i]": CallMember's array element read.
-      if (It.FuncType == ftFunction || It.ScriptClass || It.ParamCount != 1 || !It.MethodName ||
-          *It.MethodName != u"[")
-        return false;
+      if (It.ScriptClass || It.ParamCount != 1 || !It.MethodName || *It.MethodName != u"[") return false;
       Q.Kind = TQuickItem::qkIndex;
-      Pops = 1;
+      Need = 2;
+      Change = -1;
       return true;
     default:
       return false;
@@ -337,20 +352,37 @@ inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
   return true;
 }
 
+inline bool QuickNot(TQuickEntry& E) {
+  if (E.Type != varBoolean || E.Array) return false;
+  E.Bits = E.Bits ? 0 : ~uint64_t(0);
+  return true;
+}
+
+inline bool QuickNegate(TQuickEntry& E) {
+  if (E.Array) return false;
+  if (E.Type == varDouble) {
+    E.Bits = __builtin_bit_cast(uint64_t, -__builtin_bit_cast(double, E.Bits));
+    return true;
+  }
+  if (E.Type != varInteger || static_cast<int32_t>(E.Bits) == INT32_MIN) return false;
+  E.Bits = static_cast<uint64_t>(-static_cast<int64_t>(static_cast<int32_t>(E.Bits)));
+  return true;
+}
+
 }  // namespace
 
-bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out) {
+bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out,
+                                    bool Calls) {
   Out.clear();
   std::vector<TQuickItem> q;
   q.reserve(Count);
   int depth = 0;
   for (size_t k = 0; k < Count; ++k) {
     TQuickItem x;
-    int pops;
-    if (!QuickItemOf(Items[k], x, pops)) return false;
-    const bool leaf = x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst;
-    if (depth < (leaf ? 0 : pops + 1)) return false;
-    depth += leaf ? 1 : -pops;
+    int need, change;
+    if (!QuickItemOf(Items[k], Calls, x, need, change)) return false;
+    if (depth < need) return false;
+    depth += change;
     if (depth > kQuickDepth) return false;
     q.push_back(x);
   }
@@ -359,7 +391,14 @@ bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vec
   return true;
 }
 
-void TScriptExpression::BuildQuickForm() { QuickFormOf(FItems.data(), FItems.size(), fQuick); }
+void TScriptExpression::BuildQuickForm() {
+  fCallForm.clear();
+  if (QuickFormOf(FItems.data(), FItems.size(), fQuick)) return;
+  const bool calls = std::any_of(FItems.begin(), FItems.end(), [](const TExItem& It) {
+    return It.ItemType == xtFunction && It.FuncType == ftFunction;
+  });
+  if (calls) QuickFormOf(FItems.data(), FItems.size(), fCallForm, true);
+}
 
 bool TScriptExpression::QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
   // Nothing here has an effect a script or host could see before the value
@@ -392,17 +431,13 @@ bool TScriptExpression::QuickValue(const std::vector<TQuickItem>& Form, uint16_t
           --top;
           break;
         case TQuickItem::qkNot:
-          if (st[top].Type != varBoolean) return false;
-          st[top].Bits = st[top].Bits ? 0 : ~uint64_t(0);
+          if (!QuickNot(st[top])) return false;
           break;
         case TQuickItem::qkNegate:
-          if (st[top].Type == varDouble) {
-            st[top].Bits = __builtin_bit_cast(uint64_t, -__builtin_bit_cast(double, st[top].Bits));
-          } else {
-            if (st[top].Type != varInteger || static_cast<int32_t>(st[top].Bits) == INT32_MIN) return false;
-            st[top].Bits = static_cast<uint64_t>(-static_cast<int64_t>(static_cast<int32_t>(st[top].Bits)));
-          }
+          if (!QuickNegate(st[top])) return false;
           break;
+        case TQuickItem::qkCall:
+          return false;
       }
     }
   }
@@ -410,6 +445,103 @@ bool TScriptExpression::QuickValue(const std::vector<TQuickItem>& Form, uint16_t
   Type = st[0].Type;
   Bits = st[0].Bits;
   return true;
+}
+
+bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Result) {
+  // As QuickValue, except that a variable stays pending as itself until an
+  // item takes its value (a call before then may change it), and that once
+  // a call has run there is no starting afresh: the general way goes on
+  // from the item that needs it, with what is pending on the run stack.
+  const TQuickItem* q = fCallForm.data();
+  const int n = static_cast<int>(fCallForm.size());
+  struct TPending {
+    TQuickEntry E;
+    const TQuickItem* Var;  // a variable not read yet
+  } st[kQuickDepth];
+  // The value of a pending entry; false for a watched variable or a value
+  // of another kind (Arrays: also the array a variable holds).
+  auto value = [](const TPending& X, TQuickEntry& E, bool Arrays) {
+    if (!X.Var) {
+      E = X.E;
+      return true;
+    }
+    return QuickLeaf(*X.Var, E) && (Arrays || !E.Array);
+  };
+  int top = -1;
+  int k = 0;
+  Variant res;
+  bool resPending = false;
+  for (; k < n; ++k) {
+    const TQuickItem& x = q[k];
+    TQuickEntry a, b;
+    switch (x.Kind) {
+      case TQuickItem::qkConst:
+        st[++top] = {{x.Type, x.Bits, nullptr}, nullptr};
+        continue;
+      case TQuickItem::qkVar:
+        st[++top] = {{}, &x};
+        continue;
+      case TQuickItem::qkBinary:
+        if (!value(st[top - 1], a, false) || !value(st[top], b, false) || !QuickBinary(x.Operation, a, b)) break;
+        st[--top] = {a, nullptr};
+        continue;
+      case TQuickItem::qkIndex:
+        if (!value(st[top - 1], a, true) || !value(st[top], b, false) || !QuickIndex(a, b)) break;
+        st[--top] = {a, nullptr};
+        continue;
+      case TQuickItem::qkNot:
+        if (!value(st[top], a, false) || !QuickNot(a)) break;
+        st[top] = {a, nullptr};
+        continue;
+      case TQuickItem::qkNegate:
+        if (!value(st[top], a, false) || !QuickNegate(a)) break;
+        st[top] = {a, nullptr};
+        continue;
+      case TQuickItem::qkCall: {
+        if (P->InstanceDebugger() || GlobalScriptDebugger) break;
+        uint16_t types[kQuickDepth];
+        uint64_t bits[kQuickDepth];
+        const int first = top - x.Count + 1;
+        bool ok = true;
+        for (int i = 0; ok && i < x.Count; ++i) {
+          ok = value(st[first + i], a, false);
+          types[i] = a.Type;
+          bits[i] = a.Bits;
+        }
+        if (!ok) break;
+        P->CurrentExpression = this;
+        if (!x.Func->RunScalars(P, types, bits, x.Count, res)) break;
+        top = first - 1;
+        const uint16_t t = res.VarType();
+        if (IsQuickScalar(t)) {
+          st[++top] = {{t, res.Bits(), nullptr}, nullptr};
+          continue;
+        }
+        // A result of another kind: the general way goes on after the call.
+        resPending = true;
+        ++k;
+        break;
+      }
+    }
+    break;
+  }
+  if (k == n && !resPending) {
+    TQuickEntry r;
+    if (value(st[0], r, false)) {
+      Result.SetScalar(r.Type, r.Bits);
+      return true;
+    }
+  }
+  EnsureRoom(top + 2);
+  for (int i = 0; i <= top; ++i) {
+    if (st[i].Var)
+      RunStack[static_cast<size_t>(RunStackCount++)] = st[i].Var->Variable;
+    else
+      PushTemp()->FValue.SetScalar(st[i].E.Type, st[i].E.Bits);
+  }
+  if (resPending) PushTemp()->FValue = std::move(res);
+  From = k;
+  return false;
 }
 
 bool TScriptExpression::QuickCalc(Variant& Result) const {
@@ -442,10 +574,17 @@ Variant TScriptExpression::Calc() {
   fBase = base;
   Variant result;
   try {
+    int from = 0;
+    if (!fCallForm.empty() && !fIsAssign && !fAppendTarget && !p->InstanceDebugger() && !GlobalScriptDebugger &&
+        CallFormValue(p, from, result)) {
+      RunStackCount = base;
+      fBase = savedBase;
+      return result;
+    }
     const int n = ItemsCount() - (fIsAssign ? 1 : 0);
     // "s := s + x": the last "+" may append to s itself (AppendToTarget).
     const int stop = fAppendTarget ? n - 1 : n;
-    for (int i = 0; i < stop; ++i) {
+    for (int i = from; i < stop; ++i) {
       p->CurrentExpression = this;
       Step(FItems[static_cast<size_t>(i)]);
     }

@@ -107,12 +107,14 @@ using PExItem = TExItem*;
 // Boolean constants, arithmetic, comparisons and reads of array elements,
 // resolved once so that evaluating them needs no run-stack slots.
 struct TQuickItem {
-  enum TKind : uint8_t { qkVar, qkConst, qkBinary, qkNot, qkNegate, qkIndex };
+  enum TKind : uint8_t { qkVar, qkConst, qkBinary, qkNot, qkNegate, qkIndex, qkCall };
   TKind Kind = qkConst;
   TExOperation Operation = eoNone;
   uint16_t Type = 0;   // a constant's kind
   uint64_t Bits = 0;   // and payload
   TExVariable* Variable = nullptr;
+  TScriptFunc* Func = nullptr;  // a call's script function
+  int Count = 0;                // and its number of arguments
 };
 
 class TScriptExpression : public TObject {
@@ -165,7 +167,9 @@ class TScriptExpression : public TObject {
   static bool AppendInPlace(TExVariable* V, const Variant& X);
   // The quick form of Count postfix items, when they all have one and leave
   // one value; false (Out empty) otherwise.
-  static bool QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out);
+  // With Calls, calls of script functions may be among them.
+  static bool QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out,
+                          bool Calls = false);
   // The value of a quick form as a scalar's code and payload; false
   // (nothing changed) where the general way is needed.
   static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits);
@@ -193,6 +197,9 @@ class TScriptExpression : public TObject {
   bool fCompiled = false;
   // Empty when the expression has no quick form.
   std::vector<TQuickItem> fQuick;
+  // The quick form of an expression that also calls script functions;
+  // empty when it has none.
+  std::vector<TQuickItem> fCallForm;
   TScriptStack RunStack;
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   int RunStackCount = 0;
@@ -231,6 +238,10 @@ class TScriptExpression : public TObject {
   // not of a kind it computes with, a host hook watches a variable, or an
   // operation needs the general way, which then runs from the start.
   bool QuickCalc(Variant& Result) const;
+  // The value by the call form. Where an item needs the general way, the
+  // values pending so far go on the run stack (variables as themselves)
+  // and From tells the item the general way goes on with: false.
+  bool CallFormValue(THtScriptParser* P, int& From, Variant& Result);
   bool AppendToTarget(int Base);
   TExVariable* TempSlot(int I);
   TExVariable* WritableSlot(int I);

@@ -77,39 +77,61 @@ void TScriptFunc::SetName(const String& AName) {
   FunName = LowerCase(AName);
 }
 
+namespace {
+
+// The two debug stacks are the script call stack of error reports.
+struct TCallFrame {
+  THtScriptParser* P;
+  TCallFrame(THtScriptParser* AP, TScriptFunc* F) : P(AP) {
+    if (P) {
+      P->DebugStack.push_back(F);
+      P->DebugLineStack.push_back(P->CurrentLine());
+    }
+  }
+  ~TCallFrame() {
+    if (P) {
+      P->DebugStack.pop_back();
+      P->DebugLineStack.pop_back();
+    }
+  }
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+};
+
+// The parameter kinds a bound argument is converted to.
+bool ConvertsTo(uint16_t Kind) {
+  return Kind == varInteger || Kind == varSingle || Kind == varDouble || Kind == varDate || Kind == varOleStr ||
+         Kind == varString || Kind == varUString;
+}
+
+}  // namespace
+
+void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E) {
+  if (!Sender) return;
+  if (E.Line == 0) {
+    E.Line = Sender->CurrentLine();
+    E.SourcePos = Sender->CurrentPos();
+    E.Sender = Sender;
+    if (THtScriptUnit* u = Sender->CurrentUnit()) E.ScriptUnit = u->ScriptUnitName();
+  }
+  TScriptExpression::RecordExceptionStack(Sender);
+  if (E.LastLineText.empty()) E.LastLineText = Sender->ExceptionLineText;
+  if (E.ExceptionStack.empty()) E.ExceptionStack = Sender->ExceptionStack;
+}
+
 void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
                       int AParamCount, Variant& Res, bool ArgsExpire) {
-  (void)AObject;
-  // The two debug stacks are the script call stack of error reports.
-  struct TCallFrame {
-    THtScriptParser* P;
-    TCallFrame(THtScriptParser* AP, TScriptFunc* F) : P(AP) {
-      if (P) {
-        P->DebugStack.push_back(F);
-        P->DebugLineStack.push_back(P->CurrentLine());
-      }
-    }
-    ~TCallFrame() {
-      if (P) {
-        P->DebugStack.pop_back();
-        P->DebugLineStack.pop_back();
-      }
-    }
-  } frame(Sender, this);
+  TCallFrame frame(Sender, this);
   try {
     if (MagicFunc) {
       MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
     } else if (!IsExternal) {
-      TScriptDepthGuard depth(Sender);
-      TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
-      if (Sender) Sender->LocalFunc = this;
-      try {
-        RunBody(Sender, Stack, StackTop, AParamCount, Res, ArgsExpire);
-      } catch (...) {
-        if (Sender) Sender->LocalFunc = savedLocal;
-        throw;
-      }
-      if (Sender) Sender->LocalFunc = savedLocal;
+      TArgs args;
+      args.Stack = &Stack;
+      args.First = StackTop - AParamCount + 1;
+      args.Count = AParamCount;
+      args.Expire = ArgsExpire;
+      RunScript(Sender, args, Res);
     } else if (!DllName.empty()) {
       RunLibrary(Sender, Stack, StackTop, AParamCount, Res);
     } else {
@@ -132,17 +154,7 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
       }
     }
   } catch (EHtScriptException& e) {
-    if (Sender) {
-      if (e.Line == 0) {
-        e.Line = Sender->CurrentLine();
-        e.SourcePos = Sender->CurrentPos();
-        e.Sender = Sender;
-        if (THtScriptUnit* u = Sender->CurrentUnit()) e.ScriptUnit = u->ScriptUnitName();
-      }
-      TScriptExpression::RecordExceptionStack(Sender);
-      if (e.LastLineText.empty()) e.LastLineText = Sender->ExceptionLineText;
-      if (e.ExceptionStack.empty()) e.ExceptionStack = Sender->ExceptionStack;
-    }
+    ErrorLeavesCall(Sender, e);
     throw;
   } catch (const Exception&) {
     if (Sender) TScriptExpression::RecordExceptionStack(Sender);
@@ -150,16 +162,62 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
   }
 }
 
-void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
-                          Variant& Res, bool ArgsExpire) {
+bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, const uint64_t* Bits, int N,
+                             Variant& Res) {
+  if (fScalarCall == 0) {
+    fScalarCall = 2;
+    if (!MagicFunc && !IsExternal && Sender && ParamCount >= 0) {
+      fScalarCall = 1;
+      for (int i = 0; i < ParamCount; ++i)
+        if (Params[i].VarFlag) fScalarCall = 2;
+    }
+  }
+  if (fScalarCall != 1 || N != ParamCount) return false;
+  // What the general binding keeps as it is: a value of the declared kind,
+  // or any value where the declared kind converts nothing.
+  for (int i = 0; i < N; ++i) {
+    const uint16_t kind = Params[i].ParamType;
+    if (Types[i] != kind && ConvertsTo(kind)) return false;
+  }
+  TCallFrame frame(Sender, this);
+  try {
+    TArgs args;
+    args.Count = N;
+    args.Types = Types;
+    args.Bits = Bits;
+    RunScript(Sender, args, Res);
+  } catch (EHtScriptException& e) {
+    ErrorLeavesCall(Sender, e);
+    throw;
+  } catch (const Exception&) {
+    TScriptExpression::RecordExceptionStack(Sender);
+    throw;
+  }
+  return true;
+}
+
+void TScriptFunc::RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
+  TScriptDepthGuard depth(Sender);
+  TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
+  if (Sender) Sender->LocalFunc = this;
+  try {
+    RunBody(Sender, A, Res);
+  } catch (...) {
+    if (Sender) Sender->LocalFunc = savedLocal;
+    throw;
+  }
+  if (Sender) Sender->LocalFunc = savedLocal;
+}
+
+void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
-  const int first = StackTop - AParamCount + 1;
   const int params = std::min(ParamCount, n);
+  const int AParamCount = A.Count;
   // fSaved from Mark on: the argument values, then (in a recursive call)
   // the caller's locals, put back when this activation ends however it
   // ends. The arguments are read first: one may be a local of this very
-  // function.
+  // function. Scalars already read need no such staging.
   struct TRestore {
     TScriptFunc* F;
     size_t Mark;
@@ -174,66 +232,75 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, TScriptStack& Stack, int Stac
     }
   } restore{this, fSaved.size()};
   ++RecursionDepth;
-  for (int i = 0; i < params; ++i) {
-    if (i >= AParamCount) {
-      fSaved.push_back(Params[i].DefaultValue);
-    } else {
-      TExVariable* a = Stack[static_cast<size_t>(first + i)];
-      a->NotifyGet();
-      if (ArgsExpire && a->fIsTemp && !a->IsRecord && (i > 0 || ResultType != 0))
-        fSaved.push_back(std::move(a->FValue));
-      else
-        fSaved.push_back(a->FValue);
-    }
-    Variant& v = fSaved.back();
-    const uint16_t kind = Params[i].ParamType;
-    if (v.IsEmpty() || v.IsNull()) {
-      switch (kind) {
-        case varInteger: v = Variant(0); break;
-        case varSingle:
-        case varDouble: v = Variant::FromFloat(kind, 0); break;
-        case varDate: v = Variant::FromFloat(varDate, 0); break;
-        case varOleStr:
-        case varString:
-        case varUString: v = Variant(String()).AsType(kind); break;
-        default: break;
+  if (!A.Types) {
+    for (int i = 0; i < params; ++i) {
+      if (i >= AParamCount) {
+        fSaved.push_back(Params[i].DefaultValue);
+      } else {
+        TExVariable* a = (*A.Stack)[static_cast<size_t>(A.First + i)];
+        a->NotifyGet();
+        if (A.Expire && a->fIsTemp && !a->IsRecord && (i > 0 || ResultType != 0))
+          fSaved.push_back(std::move(a->FValue));
+        else
+          fSaved.push_back(a->FValue);
       }
-    } else if (v.VarType() != kind &&
-               (kind == varInteger || kind == varSingle || kind == varDouble || kind == varDate ||
-                kind == varOleStr || kind == varString || kind == varUString)) {
-      v = v.AsType(kind);
+      Variant& v = fSaved.back();
+      const uint16_t kind = Params[i].ParamType;
+      if (v.IsEmpty() || v.IsNull()) {
+        switch (kind) {
+          case varInteger: v = Variant(0); break;
+          case varSingle:
+          case varDouble: v = Variant::FromFloat(kind, 0); break;
+          case varDate: v = Variant::FromFloat(varDate, 0); break;
+          case varOleStr:
+          case varString:
+          case varUString: v = Variant(String()).AsType(kind); break;
+          default: break;
+        }
+      } else if (v.VarType() != kind && ConvertsTo(kind)) {
+        v = v.AsType(kind);
+      }
     }
+    restore.Params = params;
   }
-  restore.Params = params;
   if (RecursionDepth > 1) {
     for (int i = 0; i < n; ++i) fSaved.push_back(std::move(LocalVars->Slot(i)->FValue));
     restore.Saved = n;
   }
-  for (int i = 0; i < params; ++i)
-    LocalVars->Slot(i)->FValue = std::move(fSaved[restore.Mark + static_cast<size_t>(i)]);
-  for (int i = params; i < n; ++i) {
-    TExVariable* var = LocalVars->Slot(i);
-    if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
-        !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
-      var->FValue = LocalVarsValues[static_cast<size_t>(i)];
-      continue;
-    }
-    const int kind = var->fDataType;
-    if (VarTypeIsInteger(kind))
-      var->FValue = Variant(0);
-    else if (kind == varSingle || kind == varDouble || kind == varExtended)
-      var->FValue = Variant::FromCurrency(0);
-    else if (kind == varOleStr || kind == varString || kind == varUString)
-      var->FValue = Variant(String()).AsType(static_cast<uint16_t>(kind));
-    else
-      var->FValue = Variant::Null();
+  if (A.Types) {
+    for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
+  } else {
+    for (int i = 0; i < params; ++i)
+      LocalVars->Slot(i)->FValue = std::move(fSaved[restore.Mark + static_cast<size_t>(i)]);
   }
+  if (fInitial.size() != static_cast<size_t>(n - params)) {
+    fInitial.clear();
+    for (int i = params; i < n; ++i) {
+      if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
+          !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
+        fInitial.push_back(LocalVarsValues[static_cast<size_t>(i)]);
+        continue;
+      }
+      const int kind = LocalVars->Slot(i)->fDataType;
+      if (VarTypeIsInteger(kind))
+        fInitial.push_back(Variant(0));
+      else if (kind == varSingle || kind == varDouble || kind == varExtended)
+        fInitial.push_back(Variant::FromCurrency(0));
+      else if (kind == varOleStr || kind == varString || kind == varUString)
+        fInitial.push_back(Variant(String()).AsType(static_cast<uint16_t>(kind)));
+      else
+        fInitial.push_back(Variant::Null());
+    }
+  }
+  for (int i = params; i < n; ++i) LocalVars->Slot(i)->FValue = fInitial[static_cast<size_t>(i - params)];
   if (fBody) fBody->Run();
   // The locals are not read again: the result and the var parameters'
   // values move out.
   if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
-  for (int i = 0; i < params && i < AParamCount; ++i)
-    if (Params[i].VarFlag) Stack[static_cast<size_t>(first + i)]->FValue = std::move(LocalVars->Slot(i)->FValue);
+  if (!A.Types)
+    for (int i = 0; i < params && i < AParamCount; ++i)
+      if (Params[i].VarFlag)
+        (*A.Stack)[static_cast<size_t>(A.First + i)]->FValue = std::move(LocalVars->Slot(i)->FValue);
 }
 
 void TScriptFunc::RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,

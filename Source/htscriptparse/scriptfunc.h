@@ -28,6 +28,7 @@ class TScriptStatement;
 class TExVariable;
 class TExVariables;
 class TScriptExpression;
+class EHtScriptException;
 
 // The run stack: variable slots, the arguments of a call ending at StackTop.
 using TScriptStack = std::vector<TExVariable*>;
@@ -98,6 +99,11 @@ class TScriptFunc : public TObject {
   // of copying them.
   void Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
            int AParamCount, Variant& Res, bool ArgsExpire = false);
+  // A script function called with N scalar arguments (codes and payloads)
+  // already evaluated, as Run would bind them: false, before anything has
+  // happened, where that binding would convert one, a parameter is var,
+  // the count is not the declared one or this is no script function.
+  bool RunScalars(THtScriptParser* Sender, const uint16_t* Types, const uint64_t* Bits, int N, Variant& Res);
   void Compile();
   bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
   // The function as JavaScript; with BodyOnly its locals and body only.
@@ -158,8 +164,25 @@ class TScriptFunc : public TObject {
   void CallNative(TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);
 
  private:
-  void RunBody(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,
-               Variant& Res, bool ArgsExpire);
+  // Where a call's arguments are: AParamCount entries of the run stack
+  // ending at StackTop, or (Types set) scalars bound as they are.
+  struct TArgs {
+    TScriptStack* Stack = nullptr;
+    int First = 0;
+    int Count = 0;
+    bool Expire = false;
+    const uint16_t* Types = nullptr;
+    const uint64_t* Bits = nullptr;
+  };
+  void RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res);
+  void RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res);
+  // Fills in the line, position and call stack of an error leaving Run.
+  static void ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E);
+  // The starting values of the result and the locals, worked out on the
+  // first call: the declared initial value, else the zero of the kind.
+  std::vector<Variant> fInitial;
+  // Whether RunScalars may bind: 0 not yet known, 1 yes, 2 no.
+  uint8_t fScalarCall = 0;
   // The argument values being bound, and the locals' values of the running
   // activations while a recursive call runs (LocalVars is one set per
   // function): a stack that every activation leaves as it found it.

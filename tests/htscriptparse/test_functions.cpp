@@ -118,6 +118,94 @@ TEST(ScriptFunctions, TheDepthLimitHoldsOnWorkerThreads) {
   EXPECT_TRUE(StringToUTF8(msg).rfind("Stack overflow at line 0", 0) == 0) << StringToUTF8(msg);
 }
 
+TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
+  // Calls of script functions with Integer, Double and Boolean arguments
+  // inside expressions bind the values directly. A read hook makes every
+  // variable read take the general way, and an attached debugger every
+  // call; the value, the error with its line and call stack, and the
+  // engine's state afterwards must not depend on the way taken.
+  const String funcs =
+      u"function fib(n: integer): integer; begin if n < 2 then result := n else result := fib(n - 1) + fib(n - 2) end;\n"
+      u"function addone(a: integer): integer; begin result := a + 1 end;\n"
+      u"function half(d: double): double; begin result := d / 2 end;\n"
+      u"function anyv(v): integer; begin result := 1; if v = true then result := 2 end;\n"
+      u"function neg(b: boolean): boolean; begin result := not b end;\n"
+      u"function twice(var a: integer): integer; begin a := a * 2; result := a + 1 end;\n"
+      u"function bump(k: integer): integer; begin g := g + k; result := g end;\n"
+      u"function txt(k: integer): string; begin result := IntToStr(k) + 'a' end;\n"
+      u"function nodbl(k: integer): double; begin end;\n"
+      u"function maybe(k: integer): boolean; begin if k > 0 then result := true end;\n"
+      u"function deep(k: integer): integer; begin if k = 0 then result := 0 else result := deep(k - 1) + 1 end;\n"
+      u"function quot(k: integer): integer; begin result := 10 div k end;\n"
+      u"function boom(k: integer): integer; begin if k = 0 then raise Exception.Create('boom'); result := boom(k - 1) end;\n"
+      u"function dflt(a: integer; b: integer = 5): integer; begin result := a * b end;\n"
+      u"function seven: integer; begin result := 7 end;\n"
+      u"function early(k: integer): integer; begin result := k; if k > 2 then exit; result := 0 end;\n"
+      u"function keeps(n: integer): integer; var t: integer; begin t := n * 3;\n"
+      u"  if n > 0 then result := keeps(n - 1) + t - n * 3 + 1 else result := 0 end;\n"
+      u"function three(a: integer; d: double; b: boolean): double; begin if b then result := a + d else result := a - d end;\n"
+      u"var arr: array of integer;\nbegin SetLength(arr, 3); arr[1] := 41; g := 1; y := 5;\n";
+  const char16_t* statements[] = {
+      u"x := fib(15)", u"x := fib(10) * 2 - fib(3)", u"s := 0; for i := 1 to 50 do s := addone(s); x := s",
+      u"x := addone(addone(addone(1)))", u"x := addone(arr[1]) + arr[1]", u"x := -addone(-3)",
+      u"x := not neg(1 < 2)", u"if addone(1) = 2 then x := 'yes'",
+      // Arguments the binding converts, or keeps as they are.
+      u"x := half(3)", u"x := half(2.5)", u"x := addone(2.5)", u"x := anyv(true) + anyv(3)", u"x := neg(1)",
+      u"x := three(1, 2, false)", u"x := three(1, 2.5, true)", u"x := addone('7')", u"x := addone(m)",
+      // A variable before a call is read after it; var parameters.
+      u"x := g + bump(5) * 2", u"x := twice(y) + y", u"x := y + twice(y)",
+      // Results of other kinds; parameters by default, none, exit.
+      u"x := txt(3) + 'b'", u"x := nodbl(1) + 1", u"x := maybe(-1)", u"x := maybe(1) and true",
+      u"x := dflt(2) + dflt(2, 3)", u"x := seven() * 2", u"x := early(5) + early(1)", u"x := keeps(6)",
+      // Errors: in the callee, raised deeper down, and recursion to the
+      // depth limit and past it.
+      u"x := 1 + quot(0)", u"x := quot(5) + quot(0)", u"x := boom(3)", u"x := deep(100)",
+      u"x := deep(250)", u"x := deep(253)", u"x := deep(254)", u"x := deep(255)", u"x := deep(256)",
+      u"x := deep(400)",
+  };
+  // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
+  auto run = [&](const char16_t* Statement, int Way) -> String {
+    TStubDebugger debugger;
+    TProgram p(funcs + Statement + u"\nend");
+    if (Way == 1) p.P->fOnGetVar = [](TExVariable*) {};
+    if (Way == 2) p.P->fOnSetVar = [](TExVariable*) {};
+    if (Way == 3) p.P->SetInstanceDebugger(&debugger);
+    String out;
+    try {
+      p.Run();
+      const Variant v = p.Get(u"x");
+      out = IntToStr(v.VarType()) + u" " + v.AsString();
+    } catch (const Exception& ex) {
+      out = u"error " + ex.Message();
+    }
+    // Every activation has ended and the call stack is empty again.
+    std::vector<TScriptFunc*> all;
+    p.P->ProcList->GetAll(all);
+    for (TScriptFunc* f : all)
+      if (f->RecursionDepth != 0) out += u" depth of " + f->Name();
+    out += u" stack " + IntToStr(static_cast<int>(p.P->DebugStack.size())) +
+           (p.P->LocalFunc ? u" in " + p.P->LocalFunc->Name() : String());
+    p.P->SetInstanceDebugger(nullptr);
+    return out;
+  };
+  bool passed = false, overflowed = false;
+  for (const char16_t* s : statements) {
+    const String plain = run(s, 0);
+    EXPECT_EQ(plain, run(s, 1)) << StringToUTF8(s) << " (read hook)";
+    EXPECT_EQ(plain, run(s, 2)) << StringToUTF8(s) << " (write hook)";
+    EXPECT_EQ(plain, run(s, 3)) << StringToUTF8(s) << " (debugger)";
+    if (String(s).find(u"deep(") != String::npos) {
+      const bool over = plain.find(u"Stack overflow") != String::npos;
+      (over ? overflowed : passed) = true;
+    }
+  }
+  // The depth cases straddle the limit.
+  EXPECT_TRUE(passed);
+  EXPECT_TRUE(overflowed);
+  EXPECT_EQ(run(u"x := fib(15)", 0), u"3 610 stack 0");
+  EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
+}
+
 TEST(ScriptFunctions, NativeRoutines) {
   TProgram p(u"x := Twice(4)");
   TScriptFunc* f = p.P->RegisterFunc(u"Twice(a: integer): integer",
