@@ -266,14 +266,13 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringV
 }
 
 void TRTFParser::WriteParagraphs() {
-  LinkLists();
   // Each level's current item number, for labels written as text.
   int32_t counters[9] = {};
-  // A one-shot conversion frees the paragraphs written so far: nothing
-  // reads them again, and the output's buffers take their place.
+  // A one-shot conversion frees the paragraphs written so far (not while
+  // the output is only counted): nothing reads them again.
   int released = 0;
   auto release = [&](int UpTo) {
-    if (FOneShot)
+    if (FOneShot && OutStream.Text)
       for (; released <= UpTo; ++released) ParaList.Put(released, nullptr);
   };
   for (int i = 0; i < ParaList.Count(); ++i) {

@@ -244,7 +244,6 @@ String TRTFParser::TokenText() const {
 }
 
 void TRTFParser::Parse() {
-  OutStream.Add(u"<div class=\"part docbody\">");
   while (FTokenizer.NextToken()) {
     switch (FTokenizer.Token.CType) {
       case rtGroupStart:
@@ -272,6 +271,23 @@ void TRTFParser::Parse() {
   if (!ParaText.empty()) EndParagraph();
   MoveNotesLast();
   NumberNotes();
+  LinkLists();
+  // A one-shot conversion returns the framed text: the style block goes
+  // first, and the result is sized for it and the body.
+  const String head = FOneShot ? u"<style>\r\n" + Style() + u"\r\n</style>" : String();
+  OutStream = TWriter();
+  WriteBody();
+  Result.reserve(head.size() + OutStream.Length);
+  Result = head;
+  BodyStart = head.size();
+  Framed = FOneShot;
+  OutStream.Text = &Result;
+  WriteBody();
+  OutStream.Text = nullptr;
+}
+
+void TRTFParser::WriteBody() {
+  OutStream.Add(u"<div class=\"part docbody\">");
   WriteParagraphs();
   OutStream.Add(BottomHTML).Add(u"</div>");
 }
@@ -716,11 +732,7 @@ void TRTFParser::EndParagraph() {
   // Paragraphs keep only what the writer needs, and runs of paragraphs
   // formatted alike share it: a document of millions of empty paragraphs
   // stays proportionate.
-  if (!LastParaStyle || !SameParagraphState(*LastParaStyle, *State)) {
-    LastParaStyle = std::make_shared<TRTFState>();
-    CopyParagraphState(*LastParaStyle, *State);
-  }
-  para->Style = LastParaStyle;
+  para->Style = SharedState(*State);
   // The group goes on with the same formatting; the paragraph-end flags
   // start cleared.
   State->HasPard = State->IsCellEnd = State->IsRowEnd = State->IsNested = State->IsLastRow = false;
@@ -747,14 +759,24 @@ void TRTFParser::EndParagraphWithText() {
   EndParagraph();
 }
 
+std::shared_ptr<TRTFState> TRTFParser::SharedState(const TRTFState& Source) {
+  for (const std::shared_ptr<TRTFState>& s : RecentStates)
+    if (s && SameParagraphState(*s, Source)) return s;
+  auto s = std::make_shared<TRTFState>();
+  CopyParagraphState(*s, Source);
+  RecentStates[NextRecent++ % std::size(RecentStates)] = s;
+  return s;
+}
+
 void TRTFParser::NewRowPara() {
   auto* row = new TRTFPara;
   row->IsRow = true;
   row->IsNote = Note != nullptr;
-  row->Style = std::make_shared<TRTFState>();
-  CopyParagraphState(*row->Style, *State);
-  row->Style->IsCellEnd = row->Style->IsRowEnd = false;
-  row->Style->InTable = true;
+  TRTFState state;
+  CopyParagraphState(state, *State);
+  state.IsCellEnd = state.IsRowEnd = false;
+  state.InTable = true;
+  row->Style = SharedState(state);
   ParaList.Add(row);
   RowPara = row;
 }
@@ -913,9 +935,8 @@ String TRTFParser::Style() const {
 }
 
 String TRTFParser::FramedHTML() {
-  // The style block goes in front of the body's chunks: the text is joined once.
-  OutStream.Prepend(u"<style>\r\n" + Style() + u"\r\n</style>");
-  return OutStream.AsString();
+  if (Framed) return std::move(Result);
+  return u"<style>\r\n" + Style() + u"\r\n</style>" + Result;
 }
 
 String PreserveSpaces(const String& S) {

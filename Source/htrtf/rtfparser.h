@@ -250,7 +250,7 @@ class TRTFParser : public TObject {
   // The style text; call after Parse.
   String Style() const;
   // The body written by Parse.
-  String Body() const { return OutStream.AsString(); }
+  String Body() const { return Result.substr(BodyStart); }
   // What the entry points return: "<style>", CR LF, Style, CR LF,
   // "</style>" and the body; call once, after Parse.
   String FramedHTML();
@@ -345,6 +345,8 @@ class TRTFParser : public TObject {
   void ReadListOverrideTable();
   void ReadListOverride();
   void LinkLists();
+  // The body's text: "<div>", the paragraphs, the bottom text, "</div>".
+  void WriteBody();
   void WriteParagraphs();
   // Writes the table whose first paragraph is First; the index of its last
   // paragraph.
@@ -390,9 +392,33 @@ class TRTFParser : public TObject {
   TRTFPara* RowPara = nullptr;  // in ParaList
   TRTFListTable ListTable;
   TRTFListOverrideTable ListOverrideTable;
-  std::shared_ptr<TRTFState> LastParaStyle;  // of the last paragraph, for sharing
+  // The paragraph state formatted as State is (with the paragraph-end flags
+  // it has now): one of the last few made when one matches, else a new one.
+  // Paragraphs alternating between a few formats (text, list items, cells)
+  // share a handful of states instead of one each.
+  std::shared_ptr<TRTFState> SharedState(const TRTFState& Source);
+  std::shared_ptr<TRTFState> RecentStates[8];
+  size_t NextRecent = 0;
   TRTFTokenizer FTokenizer;
-  TFastString OutStream;
+  // The output is written twice over the same paragraphs: first counted,
+  // then into Result, sized once, so the text is written where it is
+  // returned, without a chain of pieces joined at the end.
+  class TWriter {
+   public:
+    TWriter& Add(StringView S) {
+      if (Text)
+        Text->append(S);
+      else
+        Length += S.size();
+      return *this;
+    }
+    String* Text = nullptr;  // none while counting
+    size_t Length = 0;
+  };
+  TWriter OutStream;
+  String Result;
+  size_t BodyStart = 0;  // where the body starts in Result
+  bool Framed = false;   // Result holds the style block already
   TRTFParaList ParaList;
   bool FOneShot = false;
   TRTFState* State;  // owned
