@@ -258,7 +258,7 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringV
       .Add(Css.AsString())
       .Add(u"\">")
       .Add(Label)
-      .Add(Para.HTML);
+      .Add(Para.Packed);
   if (Tag == u"p")
     OutStream.Add(u"</p>");
   else if (!Para.IncListLevel)
@@ -379,7 +379,7 @@ int TRTFParser::WriteTable(int First) {
             .Add(p->Style->Para.AsString())
             .Add(u"\">")
             .Add(p->Style->ListText)
-            .Add(p->HTML)
+            .Add(p->Packed)
             .Add(u"</p>");
       if (p->Style->IsCellEnd || p->Style->IsRowEnd) return;
     }
@@ -414,7 +414,7 @@ int TRTFParser::WriteTable(int First) {
     const String extraWidth = row.Cells.empty() ? String() : widthAttribute(row.Cells.back());
     while (k <= last && !ParaList.GetPara(k)->IsRow) {
       const TRTFPara* p = ParaList.GetPara(k);
-      if (p->Style->IsRowEnd && p->HTML.empty()) {
+      if (p->Style->IsRowEnd && p->Packed.Empty()) {
         ++k;
         break;
       }

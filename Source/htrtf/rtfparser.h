@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -198,6 +199,32 @@ class TOfficeTable : public TObject {
   std::vector<TOfficeTableRow> Rows;
 };
 
+// A paragraph's HTML while it waits to be written, held compactly: each
+// UTF-16 unit as one to three bytes (its UTF-8 form; a surrogate is encoded
+// on its own), so the mostly ASCII markup takes about half the room of
+// UTF-16 and every unit, paired or not, comes back as it was.
+class TRTFPackedText {
+ public:
+  // Bytes that S takes.
+  static size_t PackedSize(StringView S);
+  void Reserve(size_t Bytes) { FBytes.reserve(Bytes); }
+  void Append(StringView S);
+  bool Empty() const { return FBytes.empty(); }
+  // Holds the unit U+FDD0 (the start of a note mark).
+  bool HasNoteMark() const { return FBytes.find("\xEF\xB7\x90") != std::string::npos; }
+  // The number of UTF-16 units held.
+  size_t Units() const;
+  void AppendTo(String& S) const;
+  String Text() const {
+    String s;
+    AppendTo(s);
+    return s;
+  }
+
+ private:
+  std::string FBytes;
+};
+
 // One buffered paragraph, or the entry of a table row.
 class TRTFPara : public TObject {
  public:
@@ -208,7 +235,8 @@ class TRTFPara : public TObject {
   // character formatting is not kept). Consecutive paragraphs of the same
   // formatting share one.
   std::shared_ptr<TRTFState> Style;
-  String HTML;
+  TRTFPackedText Packed;  // the paragraph's HTML
+  String HTML() const { return Packed.Text(); }
   TRTFListOverride* List = nullptr;  // not owned
   int32_t ListStartType = -1;
   int32_t ListStart = 1;  // the number of the list's first item
@@ -410,6 +438,13 @@ class TRTFParser : public TObject {
         Text->append(S);
       else
         Length += S.size();
+      return *this;
+    }
+    TWriter& Add(const TRTFPackedText& S) {
+      if (Text)
+        S.AppendTo(*Text);
+      else
+        Length += S.Units();
       return *this;
     }
     String* Text = nullptr;  // none while counting

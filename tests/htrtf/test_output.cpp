@@ -345,6 +345,34 @@ TEST(RTFOutput, ParagraphsFormattedAlikeShareTheirState) {
   EXPECT_EQ(list.GetPara(1001)->Style->Para.AsString(), u"");
 }
 
+// Held paragraphs keep their HTML packed; every UTF-16 unit comes back as
+// it was, surrogates paired or alone included, and the unit count is the
+// length written.
+TEST(RTFOutput, PackedParagraphTextComesBackUnitForUnit) {
+  String all;
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) all += static_cast<Char>(u);
+  const struct {
+    const char* Name;
+    String Text;
+  } cases[] = {{"empty", u""},
+               {"ascii", u"<p>plain &amp; text</p>"},
+               {"two-byte forms", u"caf\u00E9 \u00A0\u07FF\u0080"},
+               {"three-byte forms", u"\u0800\u20AC\uFDD0 1\uFDD1\uFFFF"},
+               {"a pair and lone halves", u"a\U0001F600b\xD800" u"c\xDFFF\xDC00\xDBFF"},
+               {"every unit", all}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRTFPackedText packed;
+    packed.Reserve(TRTFPackedText::PackedSize(c.Text));
+    // Appended in two pieces, as a paragraph's runs are.
+    packed.Append(StringView(c.Text).substr(0, c.Text.size() / 2));
+    packed.Append(StringView(c.Text).substr(c.Text.size() / 2));
+    EXPECT_TRUE(packed.Text() == c.Text);  // not printed: "every unit" is long
+    EXPECT_EQ(packed.Units(), c.Text.size());
+    EXPECT_EQ(packed.Empty(), c.Text.empty());
+  }
+}
+
 // Documents alternate between a few formats (body text, list items, table
 // cells and their rows): each format's paragraphs share one state however
 // often the others come between them, and the output is as without sharing.
