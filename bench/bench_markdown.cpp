@@ -179,6 +179,16 @@ size_t ConvertMd4c(const std::string& Bytes) {
   return n;
 }
 
+// The streamed conversion writes the bytes of the whole one: checked on
+// every document before the streamed one is timed, the real files above all.
+bool StreamedMatchesWhole(const std::string& Bytes) {
+  std::string streamed;
+  TMDParser::ConvertUTF8(Bytes, [&](std::string_view S) { streamed += S; });
+  TMDParser p(UTF8ToString(Bytes));
+  p.Render();
+  return streamed == StringToUTF8(p.OutStream->AsString());
+}
+
 using TConverter = size_t (*)(const std::string&);
 
 void Run(benchmark::State& State, const std::string& Doc, TConverter Converter) {
@@ -254,7 +264,13 @@ struct TRegistrar {
         std::string name = "Markdown/" + docName + "/" + p.Name;
         auto text = d.Text;
         TConverter c = p.Converter;
-        auto* b = benchmark::RegisterBenchmark(name.c_str(), [text, c](benchmark::State& S) { Run(S, *text, c); });
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [text, c](benchmark::State& S) {
+          if (c == ConvertOursUTF8 && !StreamedMatchesWhole(*text)) {
+            S.SkipWithError("the streamed conversion differs from the whole one");
+            return;
+          }
+          Run(S, *text, c);
+        });
         b->Unit(benchmark::kMillisecond);
         if (text->size() >= (5u << 20)) b->Iterations(3);
       }

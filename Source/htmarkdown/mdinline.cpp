@@ -81,17 +81,23 @@ class TPositions {
 
 // Where a marker of "*", "_", "~" or "^" can close: the marker follows a
 // non-blank character (and "_" ends a word). Two-character runs are kept
-// apart, so "**" asks only for a later "**". Built once per text on first
-// use.
+// apart, so "**" asks only for a later "**". Whether a closer follows a
+// place needs only the last closer of each kind, found on first use by a
+// scan from the end that stops there; single "~" and "^" keep every place,
+// as their text must hold no blank up to the closer.
 class TClosers {
  public:
   // Whether a closing C (doubled when Two) starts at or after From; for
   // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
   bool Has(StringView Text, Char C, bool Two, int From) {
+    const int k = Slot(C) * 2 + (Two ? 1 : 0);
+    if (Two || (C != u'~' && C != u'^')) {
+      if (FLast[k] == kUnknown) FLast[k] = LastCloser(Text, C, Two);
+      return FLast[k] >= From;
+    }
     std::vector<int>& pos = List(Text, C, Two);
     auto it = std::lower_bound(pos.begin(), pos.end(), From);
     if (it == pos.end()) return false;
-    if (Two || (C != u'~' && C != u'^')) return true;
     if (!FBlanksBuilt) {
       FBlanksBuilt = true;
       for (size_t i = 0; i < Text.size(); ++i)
@@ -102,24 +108,32 @@ class TClosers {
   }
 
  private:
+  static constexpr int kUnknown = -2;
   static int Slot(Char C) { return C == u'*' ? 0 : C == u'_' ? 1 : C == u'~' ? 2 : 3; }
+  static bool Closes(StringView Text, size_t I, Char C, bool Two) {
+    const size_t n = Text.size();
+    if (Text[I] != C || IsMDBlank(Text[I - 1]) || Text[I - 1] == 0xA0) return false;
+    if (Two && (I + 1 >= n || Text[I + 1] != C)) return false;
+    const size_t after = I + (Two ? 2 : 1);
+    return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
+  }
+  static int LastCloser(StringView Text, Char C, bool Two) {
+    for (size_t i = Text.size(); i-- > 1;)
+      if (Closes(Text, i, C, Two)) return static_cast<int>(i);
+    return -1;
+  }
   std::vector<int>& List(StringView Text, Char C, bool Two) {
-    int k = Slot(C) * 2 + (Two ? 1 : 0);
+    const int k = C == u'~' ? 0 : 1;
     if (!FBuilt[k]) {
       FBuilt[k] = true;
-      const size_t n = Text.size();
-      for (size_t i = 1; i < n; ++i) {
-        if (Text[i] != C || IsMDBlank(Text[i - 1]) || Text[i - 1] == 0xA0) continue;
-        if (Two && (i + 1 >= n || Text[i + 1] != C)) continue;
-        size_t after = i + (Two ? 2 : 1);
-        if (C == u'_' && after < n && IsAsciiAlnum(Text[after])) continue;
-        FPos[k].push_back(static_cast<int>(i));
-      }
+      for (size_t i = 1; i < Text.size(); ++i)
+        if (Closes(Text, i, C, Two)) FPos[k].push_back(static_cast<int>(i));
     }
     return FPos[k];
   }
-  bool FBuilt[8] = {};
-  std::vector<int> FPos[8];
+  int FLast[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
+  bool FBuilt[2] = {};
+  std::vector<int> FPos[2];  // single "~" and "^"
   bool FBlanksBuilt = false;
   std::vector<int> FBlanks;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -211,6 +212,7 @@ class TMDParser : public TObject {
   // A streamed conversion's receiver, and its output piece as UTF-16.
   const TMDWriteEvent* FWrite = nullptr;
   String FWritePiece;
+  std::string FWriteBytes;
 };
 
 }  // namespace ht

@@ -87,9 +87,27 @@ void TMDParser::DropRenderedLines() {
 
 void TMDParser::FlushOutput() {
   if (OutStream->TotalLength() == 0) return;
-  OutStream->ToString(FWritePiece);
+  // ASCII units are their own bytes; from the first other unit on, the rest
+  // goes through the general encoder (which pairs surrogates), so the bytes
+  // are those of encoding the whole piece.
+  FWriteBytes.clear();
+  int32_t ascii = 0;
+  for (const TFastStringChunk* c = OutStream->FirstChunk(); c; c = c->Next) {
+    int32_t i = 0;
+    while (i < c->Count && c->Data[i] < 0x80) ++i;
+    const size_t at = FWriteBytes.size();
+    FWriteBytes.resize(at + static_cast<size_t>(i));
+    std::transform(c->Data, c->Data + i, FWriteBytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](Char u) { return static_cast<char>(u); });
+    ascii += i;
+    if (i < c->Count) {
+      OutStream->ToStringFrom(FWritePiece, ascii + 1);  // 1-based
+      FWriteBytes += StringToUTF8(FWritePiece);
+      break;
+    }
+  }
   OutStream->Clear();
-  (*FWrite)(StringToUTF8(FWritePiece));
+  (*FWrite)(FWriteBytes);
 }
 
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {

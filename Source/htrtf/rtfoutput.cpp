@@ -258,7 +258,7 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringV
       .Add(Css.AsString())
       .Add(u"\">")
       .Add(Label)
-      .Add(Para.HTML);
+      .Add(Para.Packed);
   if (Tag == u"p")
     OutStream.Add(u"</p>");
   else if (!Para.IncListLevel)
@@ -266,14 +266,13 @@ void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringV
 }
 
 void TRTFParser::WriteParagraphs() {
-  LinkLists();
   // Each level's current item number, for labels written as text.
   int32_t counters[9] = {};
-  // A one-shot conversion frees the paragraphs written so far: nothing
-  // reads them again, and the output's buffers take their place.
+  // A one-shot conversion frees the paragraphs written so far (not while
+  // the output is only counted): nothing reads them again.
   int released = 0;
   auto release = [&](int UpTo) {
-    if (FOneShot)
+    if (FOneShot && OutStream.Text)
       for (; released <= UpTo; ++released) ParaList.Put(released, nullptr);
   };
   for (int i = 0; i < ParaList.Count(); ++i) {
@@ -380,7 +379,7 @@ int TRTFParser::WriteTable(int First) {
             .Add(p->Style->Para.AsString())
             .Add(u"\">")
             .Add(p->Style->ListText)
-            .Add(p->HTML)
+            .Add(p->Packed)
             .Add(u"</p>");
       if (p->Style->IsCellEnd || p->Style->IsRowEnd) return;
     }
@@ -415,7 +414,7 @@ int TRTFParser::WriteTable(int First) {
     const String extraWidth = row.Cells.empty() ? String() : widthAttribute(row.Cells.back());
     while (k <= last && !ParaList.GetPara(k)->IsRow) {
       const TRTFPara* p = ParaList.GetPara(k);
-      if (p->Style->IsRowEnd && p->HTML.empty()) {
+      if (p->Style->IsRowEnd && p->Packed.Empty()) {
         ++k;
         break;
       }

@@ -187,6 +187,67 @@ TRTFState* TRTFStack::Top() const {
   return FL.Count() == 0 ? nullptr : static_cast<TRTFState*>(FL.Items(FL.Count() - 1));
 }
 
+// --- TRTFPackedText ----------------------------------------------------------------
+
+size_t TRTFPackedText::PackedSize(StringView S) {
+  size_t n = 0;
+  for (Char c : S) n += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+  return n;
+}
+
+void TRTFPackedText::Append(StringView S) {
+  const size_t at = FBytes.size();
+  FBytes.resize(at + PackedSize(S));
+  char* o = FBytes.data() + at;
+  for (size_t i = 0, n = S.size(); i < n;) {
+    // A run of ASCII in one copy, then one other unit.
+    size_t j = i;
+    while (j < n && S[j] < 0x80) ++j;
+    o = std::transform(S.data() + i, S.data() + j, o, [](Char c) { return static_cast<char>(c); });
+    if (j == n) break;
+    const Char c = S[j];
+    if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    i = j + 1;
+  }
+}
+
+size_t TRTFPackedText::Units() const {
+  // Every unit has one lead byte; the rest are 10xxxxxx.
+  size_t n = 0;
+  for (char b : FBytes) n += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  return n;
+}
+
+void TRTFPackedText::AppendTo(String& S) const {
+  // Sized first: the writer's result has exactly the room for its text.
+  const size_t at = S.size();
+  S.resize(at + Units());
+  Char* o = S.data() + at;
+  const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data());
+  const auto* e = p + FBytes.size();
+  while (p < e) {
+    const auto* q = p;
+    while (q < e && *q < 0x80) ++q;
+    o = std::copy(p, q, o);
+    p = q;
+    if (p == e) break;
+    if (*p < 0xE0) {
+      *o++ = static_cast<Char>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else {
+      *o++ = static_cast<Char>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+    }
+  }
+}
+
 // --- TRTFParser ----------------------------------------------------------------
 
 TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {}
@@ -244,7 +305,6 @@ String TRTFParser::TokenText() const {
 }
 
 void TRTFParser::Parse() {
-  OutStream.Add(u"<div class=\"part docbody\">");
   while (FTokenizer.NextToken()) {
     switch (FTokenizer.Token.CType) {
       case rtGroupStart:
@@ -272,6 +332,23 @@ void TRTFParser::Parse() {
   if (!ParaText.empty()) EndParagraph();
   MoveNotesLast();
   NumberNotes();
+  LinkLists();
+  // A one-shot conversion returns the framed text: the style block goes
+  // first, and the result is sized for it and the body.
+  const String head = FOneShot ? u"<style>\r\n" + Style() + u"\r\n</style>" : String();
+  OutStream = TWriter();
+  WriteBody();
+  Result.reserve(head.size() + OutStream.Length);
+  Result = head;
+  BodyStart = head.size();
+  Framed = FOneShot;
+  OutStream.Text = &Result;
+  WriteBody();
+  OutStream.Text = nullptr;
+}
+
+void TRTFParser::WriteBody() {
+  OutStream.Add(u"<div class=\"part docbody\">");
   WriteParagraphs();
   OutStream.Add(BottomHTML).Add(u"</div>");
 }
@@ -462,8 +539,9 @@ void TRTFParser::NumberNotes() {
   for (size_t i = 0; i < NoteIsEnd.size(); ++i)
     labels[i + 1] = NoteIsEnd[i] ? DOCXNumberText(EndnoteFormat, ++endnotes) : DOCXNumberText(FootnoteFormat, ++footnotes);
   for (int i = 0; i < ParaList.Count(); ++i) {
-    String& html = ParaList.GetPara(i)->HTML;
-    if (html.find(u'\uFDD0') == String::npos) continue;
+    TRTFPackedText& packed = ParaList.GetPara(i)->Packed;
+    if (!packed.HasNoteMark()) continue;
+    const String html = packed.Text();
     String r;
     r.reserve(html.size());
     for (size_t k = 0; k < html.size(); ++k) {
@@ -477,7 +555,9 @@ void TRTFParser::NumberNotes() {
       r += index > 0 && static_cast<size_t>(index) < labels.size() ? labels[static_cast<size_t>(index)] : IntToStr(index);
       k = end;
     }
-    html = std::move(r);
+    packed = TRTFPackedText();
+    packed.Reserve(TRTFPackedText::PackedSize(r));
+    packed.Append(r);
   }
 }
 
@@ -716,11 +796,7 @@ void TRTFParser::EndParagraph() {
   // Paragraphs keep only what the writer needs, and runs of paragraphs
   // formatted alike share it: a document of millions of empty paragraphs
   // stays proportionate.
-  if (!LastParaStyle || !SameParagraphState(*LastParaStyle, *State)) {
-    LastParaStyle = std::make_shared<TRTFState>();
-    CopyParagraphState(*LastParaStyle, *State);
-  }
-  para->Style = LastParaStyle;
+  para->Style = SharedState(*State);
   // The group goes on with the same formatting; the paragraph-end flags
   // start cleared.
   State->HasPard = State->IsCellEnd = State->IsRowEnd = State->IsNested = State->IsLastRow = false;
@@ -729,10 +805,10 @@ void TRTFParser::EndParagraph() {
   // Sized once: every paragraph is held until the end, so growth slack
   // would stay allocated with it.
   size_t length = 0;
-  for (const String& s : ParaText) length += s.size();
-  para->HTML.reserve(length);
-  for (const String& s : ParaText) para->HTML += s;
-  if (para->HTML.empty() && !State->InTable) para->HTML = u"&nbsp;";
+  for (const String& s : ParaText) length += TRTFPackedText::PackedSize(s);
+  para->Packed.Reserve(length);
+  for (const String& s : ParaText) para->Packed.Append(s);
+  if (para->Packed.Empty() && !State->InTable) para->Packed.Append(u"&nbsp;");
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
@@ -747,14 +823,24 @@ void TRTFParser::EndParagraphWithText() {
   EndParagraph();
 }
 
+std::shared_ptr<TRTFState> TRTFParser::SharedState(const TRTFState& Source) {
+  for (const std::shared_ptr<TRTFState>& s : RecentStates)
+    if (s && SameParagraphState(*s, Source)) return s;
+  auto s = std::make_shared<TRTFState>();
+  CopyParagraphState(*s, Source);
+  RecentStates[NextRecent++ % std::size(RecentStates)] = s;
+  return s;
+}
+
 void TRTFParser::NewRowPara() {
   auto* row = new TRTFPara;
   row->IsRow = true;
   row->IsNote = Note != nullptr;
-  row->Style = std::make_shared<TRTFState>();
-  CopyParagraphState(*row->Style, *State);
-  row->Style->IsCellEnd = row->Style->IsRowEnd = false;
-  row->Style->InTable = true;
+  TRTFState state;
+  CopyParagraphState(state, *State);
+  state.IsCellEnd = state.IsRowEnd = false;
+  state.InTable = true;
+  row->Style = SharedState(state);
   ParaList.Add(row);
   RowPara = row;
 }
@@ -913,9 +999,8 @@ String TRTFParser::Style() const {
 }
 
 String TRTFParser::FramedHTML() {
-  // The style block goes in front of the body's chunks: the text is joined once.
-  OutStream.Prepend(u"<style>\r\n" + Style() + u"\r\n</style>");
-  return OutStream.AsString();
+  if (Framed) return std::move(Result);
+  return u"<style>\r\n" + Style() + u"\r\n</style>" + Result;
 }
 
 String PreserveSpaces(const String& S) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -198,6 +199,32 @@ class TOfficeTable : public TObject {
   std::vector<TOfficeTableRow> Rows;
 };
 
+// A paragraph's HTML while it waits to be written, held compactly: each
+// UTF-16 unit as one to three bytes (its UTF-8 form; a surrogate is encoded
+// on its own), so the mostly ASCII markup takes about half the room of
+// UTF-16 and every unit, paired or not, comes back as it was.
+class TRTFPackedText {
+ public:
+  // Bytes that S takes.
+  static size_t PackedSize(StringView S);
+  void Reserve(size_t Bytes) { FBytes.reserve(Bytes); }
+  void Append(StringView S);
+  bool Empty() const { return FBytes.empty(); }
+  // Holds the unit U+FDD0 (the start of a note mark).
+  bool HasNoteMark() const { return FBytes.find("\xEF\xB7\x90") != std::string::npos; }
+  // The number of UTF-16 units held.
+  size_t Units() const;
+  void AppendTo(String& S) const;
+  String Text() const {
+    String s;
+    AppendTo(s);
+    return s;
+  }
+
+ private:
+  std::string FBytes;
+};
+
 // One buffered paragraph, or the entry of a table row.
 class TRTFPara : public TObject {
  public:
@@ -208,7 +235,8 @@ class TRTFPara : public TObject {
   // character formatting is not kept). Consecutive paragraphs of the same
   // formatting share one.
   std::shared_ptr<TRTFState> Style;
-  String HTML;
+  TRTFPackedText Packed;  // the paragraph's HTML
+  String HTML() const { return Packed.Text(); }
   TRTFListOverride* List = nullptr;  // not owned
   int32_t ListStartType = -1;
   int32_t ListStart = 1;  // the number of the list's first item
@@ -250,7 +278,7 @@ class TRTFParser : public TObject {
   // The style text; call after Parse.
   String Style() const;
   // The body written by Parse.
-  String Body() const { return OutStream.AsString(); }
+  String Body() const { return Result.substr(BodyStart); }
   // What the entry points return: "<style>", CR LF, Style, CR LF,
   // "</style>" and the body; call once, after Parse.
   String FramedHTML();
@@ -345,6 +373,8 @@ class TRTFParser : public TObject {
   void ReadListOverrideTable();
   void ReadListOverride();
   void LinkLists();
+  // The body's text: "<div>", the paragraphs, the bottom text, "</div>".
+  void WriteBody();
   void WriteParagraphs();
   // Writes the table whose first paragraph is First; the index of its last
   // paragraph.
@@ -390,9 +420,40 @@ class TRTFParser : public TObject {
   TRTFPara* RowPara = nullptr;  // in ParaList
   TRTFListTable ListTable;
   TRTFListOverrideTable ListOverrideTable;
-  std::shared_ptr<TRTFState> LastParaStyle;  // of the last paragraph, for sharing
+  // The paragraph state formatted as State is (with the paragraph-end flags
+  // it has now): one of the last few made when one matches, else a new one.
+  // Paragraphs alternating between a few formats (text, list items, cells)
+  // share a handful of states instead of one each.
+  std::shared_ptr<TRTFState> SharedState(const TRTFState& Source);
+  std::shared_ptr<TRTFState> RecentStates[8];
+  size_t NextRecent = 0;
   TRTFTokenizer FTokenizer;
-  TFastString OutStream;
+  // The output is written twice over the same paragraphs: first counted,
+  // then into Result, sized once, so the text is written where it is
+  // returned, without a chain of pieces joined at the end.
+  class TWriter {
+   public:
+    TWriter& Add(StringView S) {
+      if (Text)
+        Text->append(S);
+      else
+        Length += S.size();
+      return *this;
+    }
+    TWriter& Add(const TRTFPackedText& S) {
+      if (Text)
+        S.AppendTo(*Text);
+      else
+        Length += S.Units();
+      return *this;
+    }
+    String* Text = nullptr;  // none while counting
+    size_t Length = 0;
+  };
+  TWriter OutStream;
+  String Result;
+  size_t BodyStart = 0;  // where the body starts in Result
+  bool Framed = false;   // Result holds the style block already
   TRTFParaList ParaList;
   bool FOneShot = false;
   TRTFState* State;  // owned

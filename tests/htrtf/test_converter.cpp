@@ -456,14 +456,14 @@ TEST(RTFConverter, TableRowsAreRecorded) {
   EXPECT_EQ(row->Row[0].Style.AsString(), u"text-align:center;");
   EXPECT_EQ(row->Row[1].ColPos, 192);
   EXPECT_EQ(row->Row[2].ColPos, 0);
-  EXPECT_EQ(list.GetPara(1)->HTML, u"a");
+  EXPECT_EQ(list.GetPara(1)->HTML(), u"a");
   EXPECT_TRUE(list.GetPara(1)->Style->IsCellEnd);
   EXPECT_TRUE(list.GetPara(1)->Style->InTable);
   EXPECT_EQ(list.GetPara(1)->Style->Para.AsString(), u"");  // the cell's words went to its definition
   EXPECT_TRUE(list.GetPara(3)->Style->IsRowEnd);
-  EXPECT_EQ(list.GetPara(3)->HTML, u"");
+  EXPECT_EQ(list.GetPara(3)->HTML(), u"");
   EXPECT_FALSE(list.GetPara(4)->Style->InTable);
-  EXPECT_EQ(list.GetPara(4)->HTML, u"after");
+  EXPECT_EQ(list.GetPara(4)->HTML(), u"after");
   // The merged first cell writes nothing; the second has the width left of
   // its edge.
   EXPECT_EQ(StringToUTF8(p.Body()),

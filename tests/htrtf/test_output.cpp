@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -342,6 +343,62 @@ TEST(RTFOutput, ParagraphsFormattedAlikeShareTheirState) {
   EXPECT_NE(list.GetPara(1000)->Style.get(), list.GetPara(999)->Style.get());
   EXPECT_EQ(list.GetPara(1000)->Style->Para.AsString(), u"text-align:center;");
   EXPECT_EQ(list.GetPara(1001)->Style->Para.AsString(), u"");
+}
+
+// Held paragraphs keep their HTML packed; every UTF-16 unit comes back as
+// it was, surrogates paired or alone included, and the unit count is the
+// length written.
+TEST(RTFOutput, PackedParagraphTextComesBackUnitForUnit) {
+  String all;
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) all += static_cast<Char>(u);
+  const struct {
+    const char* Name;
+    String Text;
+  } cases[] = {{"empty", u""},
+               {"ascii", u"<p>plain &amp; text</p>"},
+               {"two-byte forms", u"caf\u00E9 \u00A0\u07FF\u0080"},
+               {"three-byte forms", u"\u0800\u20AC\uFDD0 1\uFDD1\uFFFF"},
+               {"a pair and lone halves", u"a\U0001F600b\xD800" u"c\xDFFF\xDC00\xDBFF"},
+               {"every unit", all}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRTFPackedText packed;
+    packed.Reserve(TRTFPackedText::PackedSize(c.Text));
+    // Appended in two pieces, as a paragraph's runs are.
+    packed.Append(StringView(c.Text).substr(0, c.Text.size() / 2));
+    packed.Append(StringView(c.Text).substr(c.Text.size() / 2));
+    EXPECT_TRUE(packed.Text() == c.Text);  // not printed: "every unit" is long
+    EXPECT_EQ(packed.Units(), c.Text.size());
+    EXPECT_EQ(packed.Empty(), c.Text.empty());
+  }
+}
+
+// Documents alternate between a few formats (body text, list items, table
+// cells and their rows): each format's paragraphs share one state however
+// often the others come between them, and the output is as without sharing.
+TEST(RTFOutput, AlternatingFormatsShareTheirStates) {
+  String rtf = u"{\\rtf1";
+  for (int i = 0; i < 300; ++i)
+    rtf += u"\\pard\\qc centred\\par\\pard\\qr right\\par"
+           u"\\trowd\\cellx1000\\cellx2000\\pard\\intbl x\\cell y\\cell\\row";
+  rtf += u"}";
+  TRTFParser p(rtf);
+  p.Parse();
+  const TRTFParaList& list = p.Paragraphs();
+  ASSERT_EQ(list.Count(), 1800);  // six per round: two paragraphs, the row, two cells, its end
+  std::set<const TRTFState*> states;
+  for (int i = 0; i < list.Count(); ++i) states.insert(list.GetPara(i)->Style.get());
+  EXPECT_LE(states.size(), 6u);
+  for (int i = 6; i < list.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list.GetPara(i)->Style.get(), list.GetPara(i - 6)->Style.get());
+  }
+  const std::string html = StringToUTF8(RTFtoHTML(rtf));
+  size_t centred = 0, right = 0;
+  for (size_t at = 0; (at = html.find("text-align:center;\">centred</p>", at)) != std::string::npos; ++at) ++centred;
+  for (size_t at = 0; (at = html.find("text-align:right;\">right</p>", at)) != std::string::npos; ++at) ++right;
+  EXPECT_EQ(centred, 300u);
+  EXPECT_EQ(right, 300u);
 }
 
 }  // namespace
