@@ -1,21 +1,21 @@
 // Painting box decorations side by side with litehtml: a page of 1,000
 // inline-block boxes with mixed border styles, widths and colours, some
 // sides transparent, radii, outlines and box shadows, laid out once at
-// 800 px and painted whole. Ours paints through THtDocument.Draw onto the
-// recording surface, which keeps every line, polygon, path and shadow as a
-// record (it measures through the measuring surface); litehtml paints the
-// same page through the harness's container, whose drawing callbacks do
-// nothing (it has no outlines or box shadows, so those cost it nothing).
+// 800 px and painted whole. litehtml paints the page through the harness's
+// container, whose drawing callbacks do nothing (it has no outlines or box
+// shadows, so those cost it nothing); ours paints through THtDocument.Draw
+// onto a surface that likewise draws nothing but counts its strokes, fills
+// and shadows, so both sides time the engine's walk and border geometry,
+// not a surface's drawing or recording.
 // "ours/litehtml" is the time ratio of one paint (below 1: ours is
 // faster); each figure is the median of several paints.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "../tests/support/measure_canvas.h"
 #include "enginebench.h"
-#include "htcanvas/metacanvas.h"
 #include "litehtml_peer.h"
+#include "nullcanvas.h"
 
 namespace ht {
 namespace {
@@ -45,12 +45,8 @@ void BM_PaintBoxDecorations(benchmark::State& State) {
   bench::StartEngine();
   const std::string html = BoxesHtml(1000);
   static TObject target;
-  // The recording surface measures and makes its attributes through the
-  // default canvas class: the measuring surface's here.
-  const THtCanvasClass* saved = DefaultCanvasClass;
-  DefaultCanvasClass = test::TMeasureCanvas::StaticClass();
   for (auto _ : State) {
-    TOwned<THtDocument> doc(NewObject<THtDocument>(THtMetaCanvas::StaticClass(), false));
+    TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
     doc->Parse(UTF8ToString(html), heUTF16, 0);
     doc->CalcSize(kWidth, kHeight);
     const TRect whole{0, 0, kWidth, doc->DocumentHeight};
@@ -62,6 +58,12 @@ void BM_PaintBoxDecorations(benchmark::State& State) {
     auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
     peer->render(kWidth);
     const double theirs = bench::Median(9, [] {}, [&] { peer->draw(0, 0, 0, nullptr); });
+    auto* surface = static_cast<TNullCanvas*>(doc->Surface);
+    surface->Fills = surface->Strokes = surface->Shadows = 0;
+    doc->Draw(&target, whole, whole, 0, 0, 0);
+    State.counters["fills"] = surface->Fills;
+    State.counters["strokes"] = surface->Strokes;
+    State.counters["shadows"] = surface->Shadows;
     State.SetIterationTime(ours);
     State.counters["height"] = doc->DocumentHeight;
     State.counters["litehtml_height"] = peer->height();
@@ -69,7 +71,6 @@ void BM_PaintBoxDecorations(benchmark::State& State) {
     State.counters["litehtml_ms"] = theirs * 1e3;
     State.counters["ours/litehtml"] = ours / theirs;
   }
-  DefaultCanvasClass = saved;
 }
 
 BENCHMARK(BM_PaintBoxDecorations)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -27,10 +27,16 @@ class TNullCanvas : public test::TMeasureCanvas {
   THtTextObject* CreateTextObject(const String&, THtFont*, const THtTextStyle&, const TRectF&, int, int) override {
     return new TNullTextObject();
   }
-  // What one paint filled and drew, to show the backgrounds were painted.
+  // What one paint filled, stroked, shadowed and drew, to show the
+  // backgrounds and borders were painted. Lines and shadows are counted
+  // here rather than turned into paths and blurred: drawing them is the
+  // surface's work, not the engine's.
   void FillPath(THtBrush*, const THtPath*) override { ++Fills; }
+  void DrawPath(THtPen*, const THtPath*) override { ++Strokes; }
+  void DrawLine(THtPen*, float, float, float, float) override { ++Strokes; }
+  void DrawShadow(const THtPath*, const THtShadowProps&) override { ++Shadows; }
   void DrawImage(THtImage*, const TRectF&, float) override { ++Images; }
-  int Fills = 0, Images = 0;
+  int Fills = 0, Strokes = 0, Shadows = 0, Images = 0;
 };
 
 inline auto TNullCanvas::StaticClass() noexcept -> const TNullCanvasClass* {

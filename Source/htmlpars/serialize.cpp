@@ -97,10 +97,92 @@ int ExtraLengthOf(StringView S, TEscape Mode) {
   return ExtraLengthOf(S, Mode, lone);
 }
 
-void AppendDecimalRef(String& R, Char C) {
-  R += u"&#";
-  R += static_cast<Char>(u'0' + C);
-  R += u';';
+// Where escaped text goes: a string being built, or the writer's buffer
+// (straight in, with no string between).
+struct TStringSink {
+  String& R;
+  void Append(StringView S) { R.append(S); }
+  void Append(Char C) { R += C; }
+};
+struct TFastSink {
+  TFastString& FS;
+  void Append(StringView S) { FS.Add(S); }
+  void Append(Char C) { FS.AddChar(C); }
+};
+
+// Whether C goes out as it is, by the escaper's table up to U+00FF (a
+// surrogate never does: it is checked for its pair).
+inline bool Plain(Char C, const uint8_t* Table, TEscape Mode) {
+  return C < 256 ? Table[C] == 0 : !(IsHigh(C) || IsLow(C) || (Mode == TEscape::Text && !TextKeeps(C)));
+}
+
+// Escapes S into Out in one pass: runs that need nothing are copied whole.
+template <class TSink>
+void EscapeInto(StringView S, TEscape Mode, TSink& Out) {
+  const uint8_t* table = Mode == TEscape::Text ? kTables.Text : kTables.Attr;
+  const size_t n = S.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t run = i;
+    while (run < n && Plain(S[run], table, Mode)) ++run;
+    if (run > i) Out.Append(S.substr(i, run - i));
+    i = run;
+    if (i >= n) break;
+    Char c = S[i];
+    if (c < 256) {
+      if (c <= 9) {
+        const Char ref[] = {u'&', u'#', static_cast<Char>(u'0' + c), u';'};
+        Out.Append(StringView(ref, 4));
+      } else if (c == 10) {
+        Out.Append(u"&#xA;");
+      } else if (c == 13) {
+        Out.Append(u"&#xD;");
+      } else if (c == u'"') {
+        Out.Append(u"&quot;");
+      } else if (c == u'&') {
+        Out.Append(u"&amp;");
+      } else if (c == u'<') {
+        Out.Append(u"&lt;");
+      } else if (c == u'>') {
+        Out.Append(u"&gt;");
+      } else if (c == 0xA0) {
+        Out.Append(Mode == TEscape::XmlAttr ? u"&#160;" : u"&nbsp;");
+      } else {
+        Out.Append(c);
+      }
+      ++i;
+      continue;
+    }
+    if (IsHigh(c) || IsLow(c)) {
+      if (IsHigh(c) && i + 1 < n && IsLow(S[i + 1])) {
+        if (Mode == TEscape::Text) {
+          uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
+                        (static_cast<uint32_t>(S[i + 1]) - 0xDC00);
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          Char ref[10] = {u'&', u'#', u'x'};
+          int k = 3;
+          for (int shift = 20; shift >= 0; shift -= 4) ref[k++] = static_cast<Char>(kHex[(cp >> shift) & 15]);
+          ref[k++] = u';';
+          Out.Append(StringView(ref, static_cast<size_t>(k)));
+        } else {
+          Out.Append(S.substr(i, 2));
+        }
+        i += 2;
+      } else {
+        Out.Append(static_cast<Char>(0xFFFD));
+        ++i;
+      }
+      continue;
+    }
+    if (const THtmlEntity* e = NamedEntity(c)) {
+      Out.Append(u'&');
+      Out.Append(StringView(e->Name));
+      Out.Append(u';');
+    } else {
+      Out.Append(c);
+    }
+    ++i;
+  }
 }
 
 String Escape(const String& S, int ExtraLength, TEscape Mode) {
@@ -114,74 +196,14 @@ String Escape(const String& S, int ExtraLength, TEscape Mode) {
   // it holds, so a wrong count cannot leave it unescaped or overrun.
   String r;
   r.reserve(S.size() + static_cast<size_t>(ExtraLength));
-  size_t n = S.size();
-  size_t i = 0;
-  while (i < n) {
-    // Copy the run that needs nothing in one piece.
-    size_t run = i;
-    while (run < n) {
-      Char c = S[run];
-      if (c < 256 ? (Mode == TEscape::Text ? kTables.Text[c] : kTables.Attr[c]) != 0
-                  : (IsHigh(c) || IsLow(c) || (Mode == TEscape::Text && !TextKeeps(c))))
-        break;
-      ++run;
-    }
-    r.append(S, i, run - i);
-    i = run;
-    if (i >= n) break;
-    Char c = S[i];
-    if (c < 256) {
-      if (c <= 9) {
-        AppendDecimalRef(r, c);
-      } else if (c == 10) {
-        r += u"&#xA;";
-      } else if (c == 13) {
-        r += u"&#xD;";
-      } else if (c == u'"') {
-        r += u"&quot;";
-      } else if (c == u'&') {
-        r += u"&amp;";
-      } else if (c == u'<') {
-        r += u"&lt;";
-      } else if (c == u'>') {
-        r += u"&gt;";
-      } else if (c == 0xA0) {
-        r += Mode == TEscape::XmlAttr ? u"&#160;" : u"&nbsp;";
-      } else {
-        r += c;
-      }
-      ++i;
-      continue;
-    }
-    if (IsHigh(c) || IsLow(c)) {
-      if (IsHigh(c) && i + 1 < n && IsLow(S[i + 1])) {
-        if (Mode == TEscape::Text) {
-          uint32_t cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
-                        (static_cast<uint32_t>(S[i + 1]) - 0xDC00);
-          static constexpr char kHex[] = "0123456789ABCDEF";
-          r += u"&#x";
-          for (int shift = 20; shift >= 0; shift -= 4) r += static_cast<Char>(kHex[(cp >> shift) & 15]);
-          r += u';';
-        } else {
-          r.append(S, i, 2);
-        }
-        i += 2;
-      } else {
-        r += static_cast<Char>(0xFFFD);
-        ++i;
-      }
-      continue;
-    }
-    if (const THtmlEntity* e = NamedEntity(c)) {
-      r += u'&';
-      r.append(e->Name);
-      r += u';';
-    } else {
-      r += c;
-    }
-    ++i;
-  }
+  TStringSink sink{r};
+  EscapeInto(S, Mode, sink);
   return r;
+}
+
+void EscapeToBuffer(StringView S, TEscape Mode, TFastString& FS) {
+  TFastSink sink{FS};
+  EscapeInto(S, Mode, sink);
 }
 
 // ---- node writers --------------------------------------------------------
@@ -210,7 +232,7 @@ void WriteSpecial(const THtNode* N, TFastString& FS) {
 // character of those marks written as a reference.
 void WriteText(const String& S, TFastString& FS) {
   if (FS.TotalLength() > 0) {
-    if (!S.empty()) FS.Add(HtmlEscape(S));
+    HtmlEscapeInto(S, FS);
     return;
   }
   size_t i = 0;
@@ -222,7 +244,7 @@ void WriteText(const String& S, TFastString& FS) {
     FS.Add(u"&#").Add(int32_t(c)).AddChar(u';');
     ++i;
   }
-  FS.Add(HtmlEscape(S.substr(i)));
+  HtmlEscapeInto(StringView(S).substr(i), FS);
 }
 
 void WriteTagless(const THtNode* N, TFastString& FS) {
@@ -256,7 +278,7 @@ inline bool SpaceBefore(const String& Name) { return Name.empty() || Name[0] > u
 // The ">" of a tag. A name may end with "/" ("<h/<" gives the tag "h/");
 // "/>" would read back as a self-closed tag, so a blank goes between.
 inline void CloseAngle(TFastString& FS) {
-  if (FS.EndsWith(u"/")) FS.AddChar(u' ');
+  if (FS.LastChar() == u'/') FS.AddChar(u' ');
   FS.AddChar(u'>');
 }
 
@@ -319,6 +341,8 @@ String XmlAttrEscape(const String& S, int ExtraLength) {
   return Escape(S, ExtraLength, TEscape::XmlAttr);
 }
 
+void HtmlEscapeInto(StringView S, TFastString& FS) { EscapeToBuffer(S, TEscape::Text, FS); }
+
 int HtmlEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::Text); }
 int HtmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::HtmlAttr); }
 int XmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::XmlAttr); }
@@ -342,7 +366,9 @@ void FastAsString(const THtAttributes& A, TFastString& FS) {
     if (SpaceBefore(name)) FS.AddChar(u' ');
     FS.Add(name);
     if (!A.CaseSensitive && value == name) continue;
-    FS.Add(u"=\"").Add(A.CaseSensitive ? XmlAttrEscape(value) : HtmlAttrEscape(value)).AddChar(u'"');
+    FS.Add(u"=\"");
+    EscapeToBuffer(value, A.CaseSensitive ? TEscape::XmlAttr : TEscape::HtmlAttr, FS);
+    FS.AddChar(u'"');
   }
 }
 
@@ -514,9 +540,9 @@ std::optional<TFormattedFrame> OpenFormatted(THtmlNode* N, TFastString& FS, int 
         if (AfterBlock) {
           if (!EndsWithCRLF(FS)) FS.Add2Char(u'\r', u'\n');
           FS.AddSpaces(Level * Spaces);
-          FS.Add(HtmlEscape(TrimLeft(N->FContent)));
+          HtmlEscapeInto(TrimLeft(N->FContent), FS);
         } else {
-          FS.Add(HtmlEscape(N->FContent));
+          HtmlEscapeInto(N->FContent, FS);
         }
         AfterBlock = false;
         break;
@@ -612,7 +638,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
           nodewalk::TDerivedCall level;
           d->FastFormattedHTML(FS, F.Level + 1, Spaces, AfterBlock);
         } else if (!C->FContent.empty()) {
-          FS.Add(HtmlEscape(C->FContent));
+          HtmlEscapeInto(C->FContent, FS);
           AfterBlock = false;
         }
         return std::nullopt;

@@ -20,6 +20,8 @@ class TFastRawString;
 // hand S back when nothing needs escaping); a caller that counted it with
 // the same rule passes it on to size the result.
 String HtmlEscape(const String& S, int ExtraLength = -1);
+// HtmlEscape's output added to FS, in one pass.
+void HtmlEscapeInto(StringView S, TFastString& FS);
 // Attribute values: U+0000 to U+0009, LF and CR as numeric references, the
 // double quotation mark, "&", "<", ">" as named ones, U+00A0 as "&nbsp;"
 // (HTML) or "&#160;" (XML); an unpaired surrogate becomes U+FFFD.

@@ -50,6 +50,12 @@ TEST(Serialize, EscapersWriteEachCharacterClass) {
     EXPECT_EQ(HtmlEscape(c.In, HtmlEscapeLength(c.In)), c.Text);
     EXPECT_EQ(HtmlAttrEscape(c.In, HtmlAttrEscapeLength(c.In)), c.HtmlAttr);
     EXPECT_EQ(XmlAttrEscape(c.In, XmlAttrEscapeLength(c.In)), c.XmlAttr);
+    // Written straight into the writer's buffer, after what it holds and
+    // across its small blocks, the text is the same.
+    TFastString fs(3);
+    fs.Add(u"<p>");
+    HtmlEscapeInto(c.In, fs);
+    EXPECT_EQ(fs.AsString(), u"<p>" + c.Text);
   }
 }
 

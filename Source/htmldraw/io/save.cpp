@@ -82,7 +82,7 @@ void WriteChild(THtNode* C, TFastString& FS) {
   if (auto* h = dynamic_cast<THtmlNode*>(C))
     h->FastInnerHTML(FS);
   else
-    FS.Add(HtmlEscape(C->FContent));
+    HtmlEscapeInto(C->FContent, FS);
 }
 
 // The charset, the processing instructions and the document's start tag.
@@ -239,7 +239,7 @@ String THtDocument::FormattedHTML(int Spaces) {
     if (auto* h = dynamic_cast<THtmlNode*>(c))
       h->FastFormattedHTML(fs, 1, Spaces, afterBlock);
     else
-      fs.Add(HtmlEscape(c->FContent));
+      HtmlEscapeInto(c->FContent, fs);
   }
   if (ownTag) fs.Add2Char(u'\r', u'\n').Add(u"</").Add(FTag).AddChar(u'>');
   return fs.AsString();

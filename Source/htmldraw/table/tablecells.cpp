@@ -162,9 +162,22 @@ THAlign TTableCell::DefaultTextAlign() {
   return TElement::DefaultTextAlign();
 }
 
+bool TTableElement::CellBorderColor(uint32_t& Color) {
+  // Outside a paint nothing is kept: the style may change between two
+  // questions.
+  const int paint = Document && Document->Painting ? Document->PaintCount : -1;
+  if (paint < 0 || paint != FCellBorderColorPaint) {
+    FHasCellBorderColor = FStyle && FStyle->PropertySet.Contains(cspBorderTopColor);
+    FCellBorderColor = FHasCellBorderColor ? FStyle->BorderTopColor() : 0;
+    FCellBorderColorPaint = paint;
+  }
+  Color = FCellBorderColor;
+  return FHasCellBorderColor;
+}
+
 uint32_t TTableCell::DefaultBorderColor() {
-  if (TTableElement* t = Table(); t && t->FStyle && t->FStyle->PropertySet.Contains(cspBorderTopColor))
-    return t->FStyle->BorderTopColor();
+  uint32_t c;
+  if (TTableElement* t = Table(); t && t->CellBorderColor(c)) return c;
   return TElement::DefaultBorderColor();
 }
 

@@ -268,7 +268,15 @@ class TTableElement : public TElement {
   bool HeaderContinues = false;
   int32_t PagesDrawn = 0;  // pages on which rows of the table were printed
 
+  // The colour a cell's border without a colour of its own takes: the
+  // table's top border colour, when the table declares one (false
+  // without). Read once per paint: every cell of the table asks.
+  bool CellBorderColor(uint32_t& Color);
+
  private:
+  uint32_t FCellBorderColor = 0;
+  bool FHasCellBorderColor = false;
+  int FCellBorderColorPaint = -1;  // the paint FCellBorderColor was read in
   void PaintGroupBorder(TElement* Group, const THtDrawInfo& DI);
   // The table's shadow and background, its top moved down by the caption.
   void DrawUnderRows(const THtDrawInfo& DI, float CaptionShift);

@@ -263,6 +263,32 @@ TEST_F(TablePaintTest, InsertionMarksFollowThePointerInTheDesignerGrid) {
 // Parts of the model (row groups, caption, col elements) deleted from the
 // tree between a layout and the next style pass: layout and painting
 // without a restyle must not reach them (freed elements).
+// Cells whose border names no colour take the table's: read once per
+// paint, and again in the next paint after the table's colour changed.
+TEST_F(TablePaintTest, CellBordersFollowTheTablesColourFromPaintToPaint) {
+  Paint(u"<table id=t border=1 style='border-color:red'><tr><td>a</td><td>b</td></tr></table>");
+  struct Step {
+    const char16_t* style;
+    const char* cells;
+  };
+  const Step steps[] = {{u"border-color:blue", "FF0000FF"},
+                        {u"border-top-color:#00ff00", "FF00FF00"},
+                        {u"border-style:solid", "FF808080"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(StringToUTF8(s.style));
+    doc->GetElementbyId(u"t")->SetAttribute(u"style", s.style);
+    doc->RecalcStyles();
+    doc->CalcSize(500, 600);
+    const std::string lines = ProbeLines(PaintDocument(doc.get()), {"DrawRectangle"});
+    // Two cells and the table.
+    const std::string cell = std::string("pen=") + s.cells + "/1/";
+    size_t at = 0;
+    int found = 0;
+    while ((at = lines.find(cell, at)) != std::string::npos) ++found, ++at;
+    EXPECT_GE(found, 2) << lines;
+  }
+}
+
 TEST_F(TablePaintTest, DeletedPartsAreNotReachedBeforeTheNextStylePass) {
   for (const char16_t* id : {u"h", u"b", u"f", u"c", u"k", u"g"}) {
     SCOPED_TRACE(StringToUTF8(id));

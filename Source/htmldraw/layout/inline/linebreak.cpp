@@ -97,6 +97,52 @@ TDeclaredLineHeight DeclaredLineHeights(TElement* E) {
   return {std::isfinite(box) ? std::clamp(box, 0.0f, 1e6f) : 0.0f, std::isfinite(px) ? std::min(px, 1e6f) : 0.0f};
 }
 
+// While a flow breaks its lines every line asks for the owner's declared
+// line-height and every element on a line for its own, and the same few
+// styles answer again and again (the answer is the style's alone, and no
+// style changes during a pass). The answers are kept from the start of the
+// outermost pass of a document to its end, a few styles at once; a pass of
+// another document inside it (a document laid out on the way) starts and
+// leaves the memo empty, so no style of a document that may be gone stays.
+struct TLineHeightMemo {
+  static constexpr size_t kSlots = 8;
+  int Passes = 0;  // breaking passes running, nested flows included
+  const THtDocument* Doc = nullptr;  // of the innermost pass
+  const TBaseElementStyle* Keys[kSlots] = {};
+  TDeclaredLineHeight Values[kSlots];
+  void Clear() { std::fill(std::begin(Keys), std::end(Keys), nullptr); }
+};
+thread_local TLineHeightMemo LineHeightMemo;
+
+class TLineHeightPass {
+ public:
+  explicit TLineHeightPass(const THtDocument* D) : FOuterDoc(LineHeightMemo.Doc) {
+    if (LineHeightMemo.Passes++ == 0 || D != FOuterDoc) LineHeightMemo.Clear();
+    LineHeightMemo.Doc = D;
+  }
+  ~TLineHeightPass() {
+    if (--LineHeightMemo.Passes == 0 || LineHeightMemo.Doc != FOuterDoc) LineHeightMemo.Clear();
+    LineHeightMemo.Doc = FOuterDoc;
+  }
+  TLineHeightPass(const TLineHeightPass&) = delete;
+  TLineHeightPass& operator=(const TLineHeightPass&) = delete;
+
+ private:
+  const THtDocument* FOuterDoc;
+};
+
+TDeclaredLineHeight PassLineHeights(TElement* E) {
+  TLineHeightMemo& m = LineHeightMemo;
+  const TBaseElementStyle* s = E->FStyle;
+  if (m.Passes == 0 || !s) return DeclaredLineHeights(E);
+  const size_t slot = (reinterpret_cast<uintptr_t>(s) >> 4) % TLineHeightMemo::kSlots;
+  if (m.Keys[slot] != s) {
+    m.Values[slot] = DeclaredLineHeights(E);
+    m.Keys[slot] = s;
+  }
+  return m.Values[slot];
+}
+
 // The text element's measures for cutting a run; nil for other runs.
 TTextElement* TextOf(THtLineBlock* R) { return R->IsText() ? ObjectAs<TTextElement>(R->E) : nullptr; }
 
@@ -201,7 +247,7 @@ void TFlow::NextLine() {
   THtLineInfo& l = Lines[static_cast<size_t>(Line)];
   l.Y = CurrentY;
   l.Align = align;
-  const float lh = Owner->FStyle ? DeclaredLineHeights(Owner).Inner : 0;
+  const float lh = Owner->FStyle ? PassLineHeights(Owner).Inner : 0;
   l.Height = lh > 0 ? std::round(lh) : 0;
   CurrentX = 0;
 }
@@ -219,7 +265,7 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   // height.
   // A text's declared line-height is its line's height even where the
   // font is taller: tight code listings keep their lines tight.
-  const TDeclaredLineHeight declared = text ? DeclaredLineHeights(e) : TDeclaredLineHeight{};
+  const TDeclaredLineHeight declared = text ? PassLineHeights(e) : TDeclaredLineHeight{};
   const float textHeight = declared.Box;
   Size.Outer = std::max(Size.Outer, text ? (textHeight > 0 ? textHeight : Run->LogicalHeight)
                                          : std::min(e->CalcHeight(), 1e9f));
@@ -476,6 +522,7 @@ struct TFlow::TLineBreak : TLineFill {
 };
 
 bool TFlow::CalcLines() {
+  TLineHeightPass lineHeights(Owner->Document);
   TLineBreak C;
   C.Doc = Owner->Document;
   C.Paged = C.Doc && C.Doc->Paged;

@@ -653,15 +653,15 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else
-      FS.Add(HtmlEscape(FTemplate.empty() ? SelectedHTMLText() : FTemplate));
+      HtmlEscapeInto(FTemplate.empty() ? SelectedHTMLText() : FTemplate, FS);
     return;
   }
   if (!FTemplate.empty())
-    FS.Add(HtmlEscape(FTemplate));
+    HtmlEscapeInto(FTemplate, FS);
   else if (Flags.Contains(efLineBreak))
     FS.Add(u"<br/>");
   else
-    FS.Add(HtmlEscape(FContent));
+    HtmlEscapeInto(FContent, FS);
 }
 
 }  // namespace ht

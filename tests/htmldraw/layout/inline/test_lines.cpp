@@ -537,6 +537,30 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   }
 }
 
+// Each line is as tall as the line-height its own elements declare, however
+// many styles the lines ask in turn, and a changed line-height counts in the
+// next layout.
+TEST_F(LinesTest, EachLineTakesItsOwnElementsLineHeight) {
+  String html = u"<div id=c style='font:10px/10px serif;width:400px'>";
+  for (int i = 0; i < 24; ++i)
+    html += u"a<span style='line-height:" + IntToStr(12 + i * 3) + u"px'>x</span> b<br>";
+  Lay(html + u"<span id=last>x</span></div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 25);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(f->Lines[static_cast<size_t>(i)].Height, 12 + i * 3) << "line " << i;
+  EXPECT_EQ(f->Lines[24].Height, 10);
+
+  El(u"last")->SetAttribute(u"style", u"line-height:33px");
+  El(u"c")->SetAttribute(u"style", u"font:10px/20px serif;width:400px");
+  doc->RecalcStyles();
+  doc->CalcSize(500, 400);
+  f = El(u"c")->SelfFlow;
+  ASSERT_EQ(f->LineCount(), 25);
+  EXPECT_EQ(f->Lines[0].Height, 20);
+  EXPECT_EQ(f->Lines[5].Height, 27);
+  EXPECT_EQ(f->Lines[24].Height, 33);
+}
+
 TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
   String html;
   for (int i = 0; i < 500; ++i) html += u"<span style='display:inline-block'>a ";
