@@ -308,8 +308,27 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"pre text", u"<pre>ab\r\ncd</pre><p>e</p>", 0, 2, u"xxB", "000"},
       {u"block growing a line", u"<p style=\"width:40px\">aa aa</p><p>b</p>", 0, 6, u"xxx", "000"},
       {u"block shrinking a line", u"<p style=\"width:40px\">aa aax</p><p>b</p>", 0, 7, u"BBx", "000"},
+      // A split or join at the top of the body lays the page out; within a
+      // block only that block, and what follows moves; where the block's
+      // children collapse margins through it, or it is placed by more than
+      // its line, the page.
       {u"enter splits", u"<p>abcd</p><p>e</p>", 0, 3, u"ExB", "100"},
       {u"delete joins", u"<p>ab</p><p>cd</p>", 0, 3, u"Dx", "10"},
+      {u"enter at the end in a div", u"<div><p>ab</p><p>c</p></div><p>d</p>", 0, 3, u"ExB", "000"},
+      {u"enter in the middle in a div", u"<div><p><b>abcd</b></p><p>e</p></div><p>f</p>", 0, 3, u"ExB", "000"},
+      {u"enter in a numbered item", u"<ol><li>abcd</li><li>e</li></ol><p>f</p>", 0, 3, u"Ex", "00"},
+      {u"enter before a set-height end", u"<div><p>ab</p></div><div style=\"height:30px\"></div><p>c</p>", 0, 3,
+       u"E", "0"},
+      {u"backspace joins in a div", u"<div><p>ab</p><p>cd</p></div><p>e</p>", 1, 1, u"Bx", "00"},
+      {u"delete joins a heading in a div", u"<div><p>ab</p><h2>cd</h2><p>e</p></div><p>f</p>", 0, 3, u"Dx", "00"},
+      {u"enter in a quote's last paragraph",
+       u"<blockquote style=\"margin:10px 0\"><p style=\"margin:20px 0\">ab</p></blockquote><p>c</p>", 0, 3, u"Ex",
+       "10"},
+      {u"join takes the last block's margin", u"<div><p>ab</p><p style=\"margin-bottom:30px\">cd</p></div><p>e</p>",
+       1, 1, u"B", "1"},
+      {u"enter next to a float",
+       u"<div><div style=\"float:left;width:20px;height:200px\"></div><p>ab</p></div><p>c</p>", 0, 3, u"E", "1"},
+      {u"enter in a table cell", u"<table><tr><td><p>ab</p></td></tr></table><p>c</p>", 0, 3, u"E", "1"},
       // A line wraps and unwraps: what follows moves.
       {u"wrap in a list item", u"<ul><li style=\"width:40px\">aa aa</li><li>b</li></ul><p>c</p>", 0, 6, u"xB", "00"},
       {u"wrap in a div in a div", u"<div><div><p style=\"width:40px\">aa aa</p><p>b</p></div><p>c</p></div><p>d</p>", 0,
@@ -322,6 +341,10 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"table and list below",
        u"<p style=\"width:40px\">aa aa</p><table><tr><td>t</td></tr></table><ul><li>l</li></ul><p>e</p>", 0, 6, u"xB",
        "00"},
+      {u"wrap between paragraphs with margins",
+       u"<dl><dt>f</dt><dd style=\"padding-bottom:1px\"><p style=\"margin:16px 0\">x</p>"
+       u"<p style=\"width:40px;margin:16px 0\">aa aa</p><p style=\"margin:16px 0\">y</p></dd></dl><p>z</p>",
+       2, 6, u"xB", "00"},
       {u"text after the block", u"<div><p style=\"width:40px\">aa aa</p>tail text</div><p>b</p>", 0, 6, u"xB", "00"},
       // Placed by more than their line: the document is laid out.
       {u"wrap in a table cell", u"<table><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 0, 6, u"xB",
@@ -340,6 +363,7 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     LoadBody(c.Fixture);
     Paint();
+    const String before = BodyHTML();
     ASSERT_NE(Text(c.Text), nullptr);
     editor->CarettoElement(Text(c.Text), c.Char, true, false);
     for (const char16_t* k = c.Keys; *k; ++k) {
@@ -353,14 +377,25 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       }
       const char expected = c.Layouts[k - c.Keys];
       if (expected != '?') EXPECT_EQ(Doc()->Layouts - layouts, expected - '0');
+      // Document order and indexes agree, as a renumbering leaves them.
+      int64_t last = -1;
+      for (TElement* e = Doc(); e; e = e->NextElement()) {
+        EXPECT_GT(e->Index, last) << StringToUTF8(e->Tag());
+        last = e->Index;
+      }
+      // The styles and boxes are those of a whole pass.
       const std::string afterKey = LayoutState(Doc());
       const int caretX = editor->Caret.X, caretY = editor->Caret.Y;
+      Doc()->RecalcIndexes();
+      Doc()->RecalcStyles();
       Doc()->Recalc();
       EXPECT_EQ(afterKey, LayoutState(Doc()));
       editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
       EXPECT_EQ(editor->Caret.X, caretX);
       EXPECT_EQ(editor->Caret.Y, caretY);
     }
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
   }
 }
 

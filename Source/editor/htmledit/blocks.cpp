@@ -6,6 +6,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -353,6 +354,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block || block == FDoc) return nullptr;
+  NoteStylesPendingAtCommand(FDoc);
   const int states = History->Count();
   // A new paragraph may land after the block's container (an ended list,
   // a quote left): the snapshot covers the container's parent.
@@ -469,15 +471,21 @@ TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
   auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
   into->Add(ph);
   ph->SetContent(u"\u00A0");
-  if (Block->Tag() == u"li" && IsEmptyElement(Block)) CleanupLists(Block);
+  // An emptied item may take its list with it: then the whole page is
+  // styled and laid out again, else only the new block's parent.
+  TElement* scope = p->Parent();
+  if (Block->Tag() == u"li" && IsEmptyElement(Block)) {
+    CleanupLists(Block);
+    scope = nullptr;
+  }
   fCurrent = ph;
   Caret.CurrentChar = 1;
-  Refresh(true);
+  RefreshWithin(*this, scope, true);
   CarettoElement(ph, 1, true, false);
   if (fPreserveStyleOnNewBlock && ParaLike) {
     if (const char16_t* decl = KeptAlignment(kept.fParaAlign)) {
       p->AddCSS(decl, true);
-      Refresh(true);
+      RefreshWithin(*this, scope, true);
     }
     TextStyle.Assign(kept);
     DoCaretMoved();
@@ -495,7 +503,7 @@ TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
       ph->SetContent(u"\u00A0");
     }
   const THtEditorTextStyle kept = TextStyle;
-  Refresh(true);
+  RefreshWithin(*this, NewBlock->Parent(), true);
   SetModified(true);
   CarettoStartof(NewBlock);
   // The refresh placed the caret at the old line: show it in the new block.

@@ -8,6 +8,7 @@
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
@@ -385,6 +386,7 @@ void THtmlEditor::DeleteFootnote(TElement* Footnote) {
 
 void THtmlEditor::DeleteChar(TElement* E, int CharPos) {
   if (!E || !FDoc || !CanEdit() || !InDocument(E, FDoc)) return;
+  NoteStylesPendingAtCommand(FDoc);
   if (!CanEditElement(E)) {
     // Delete at the end of a deleted run acts on what follows it.
     if (!IsDeleted(E)) return;
@@ -551,10 +553,9 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         History->DeleteLastState();
         return;
       }
-      // One layout for the join: Refresh lays the document out.
-      FDoc->RecalcIndexes();
-      FDoc->RecalcStyles();
-      Refresh(true);
+      // Both blocks lie in the common parent: it alone is styled and laid
+      // out again where that is sound.
+      RefreshWithin(*this, common, true);
       if (fAfterChange) fAfterChange(this);
       return;
     }
@@ -633,6 +634,7 @@ void THtmlEditor::JoinNextLine(TTextElement* T) {
 
 void THtmlEditor::DeletePreviousChar() {
   if (!FDoc || !CanEdit()) return;
+  NoteStylesPendingAtCommand(FDoc);
   if (DropStaleCaret()) return;
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (!t || t->IsLineBreak()) return;

@@ -8,6 +8,7 @@
 #include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/ime.h"
+#include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
@@ -56,10 +57,12 @@ bool IsLonePlaceholder(TElement* E) {
 
 String Upper(Char C) { return String(1, static_cast<Char>(C - u'a' + u'A')); }
 
-// The document's change flag as the key found it: set then, it stands for
-// styles outside the new text's block, which take the whole pass. (Keys
-// come one at a time on the thread of the editor.)
+// The document's change flag as the command found it: set then, it stands
+// for styles outside the changed block, which take the whole pass.
+// (Commands come one at a time on the thread of the editor.)
 bool StylesPendingBeforeKey = true;
+// Likewise the document's pending layout.
+bool LayoutPendingBeforeKey = true;
 
 // Counters restart with each pass of the whole document (footnotes
 // number from the start): a subtree holding one is styled with the rest.
@@ -75,12 +78,12 @@ bool HoldsCounters(TElement* Root) {
 // text, and the inline elements a pending style wraps it in, change no
 // style outside their block. The whole document when a change from before
 // the key waits for its pass (Whole), indexes are stale or the block is
-// the body.
-void RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
+// the body; False then.
+bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
   if (Whole || !Block || Block == Doc || Block == Doc->Body() || !Block->Parent() || Doc->NeedReindex ||
       !Block->Parent()->StyleCalculated() || HoldsCounters(Block)) {
     Doc->RecalcStyles();
-    return;
+    return false;
   }
   TLockGuard lock(*Doc->StyleLock);
   const bool wasInProgress = Doc->StyleInProgress;
@@ -95,6 +98,28 @@ void RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
   Doc->StyleInProgress = wasInProgress;
   // Every change since the last pass lies in the block.
   Doc->Changed = false;
+  return true;
+}
+
+// Renumbers what Scope holds in document order between Scope's index and
+// that of the node after it: blocks moved in keep the indexes of their old
+// place, new ones take midpoints. The whole document when the room between
+// the two is too small or a renumbering is pending anyway.
+void ReindexWithin(THtDocument* Doc, TElement* Scope) {
+  THtNode* next = nullptr;
+  for (THtNode* n = Scope; n && !next; n = n->FParent) next = n->FNextSibling;
+  int64_t nodes = 0;
+  for (THtNode* n = Scope->NextNode(); n && n != next; n = n->NextNode()) ++nodes;
+  const int64_t lo = Scope->Index;
+  const int64_t hi = next ? static_cast<TStyledHTMLNode*>(next)->Index : lo + (nodes + 1) * kIndexStep;
+  if (Doc->NeedReindex || hi - lo <= nodes) {
+    Doc->RecalcIndexes();
+    return;
+  }
+  const int64_t step = (hi - lo) / (nodes + 1);
+  int64_t i = 0;
+  for (THtNode* n = Scope->NextNode(); n && n != next; n = n->NextNode())
+    static_cast<TStyledHTMLNode*>(n)->Index = lo + step * ++i;
 }
 
 }  // namespace
@@ -179,16 +204,36 @@ TElement* THtmlEditor::BlockLayoutRoot(TElement* Container) {
   return root;
 }
 
-void THtmlEditor::RecalcBlock(TElement* E) {
-  if (!E || !FDoc || !E->Container) return;
-  auto* container = static_cast<TElement*>(E->Container);
+namespace {
+
+// What a block's layout in place cannot redo: the margins its first and
+// last children collapse with its own, which the parent's layout sets on
+// it and its ancestors, and the edge lines of its flow that carry them.
+std::vector<float> CollapsedEdges(TElement* Root) {
+  std::vector<float> m;
+  for (TElement* e = Root; e; e = e->Parent()) {
+    m.push_back(e->MarginTop);
+    m.push_back(e->MarginBottom);
+  }
+  if (TFlow* f = Root->SelfFlow; f && !f->Lines.empty()) {
+    m.push_back(f->Lines.front().Y);
+    m.push_back(f->Lines.back().BottomMargin);
+  }
+  return m;
+}
+
+// Lays out Container's layout root in place and moves what follows when
+// only its height changed; the whole document where that is not sound.
+void RelayoutAround(THtmlEditor& Ed, TElement* container) {
+  THtDocument* FDoc = Ed.Doc();
   const int oldHeight = boxrules::RoundInt(container->ContentHeight);
-  TElement* root = BlockLayoutRoot(container);
+  TElement* root = Ed.BlockLayoutRoot(container);
   // One root is laid out in place; the document when the root is the
   // document's own box, the layout is pending anyway, or pages cut it.
   const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
                      !root->Container || root->LineBlocks->Count() == 0;
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
+  const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
   if (whole) {
     FDoc->Recalc();
   } else {
@@ -206,7 +251,10 @@ void THtmlEditor::RecalcBlock(TElement* E) {
     // root sized by its content (a table, a float) that changed its width
     // moves its line in the parent and what wraps beside it.
     const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f;
-    if (newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
+    const std::vector<float> edges = CollapsedEdges(root);
+    bool sameEdges = edges.size() == oldEdges.size();
+    for (size_t i = 0; sameEdges && i < edges.size(); ++i) sameEdges = std::fabs(edges[i] - oldEdges[i]) <= 0.01f;
+    if (!sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
         std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || (newHeight != oldHeight && !rootResized)) {
       FDoc->Recalc();
       FDoc->ResetCache();
@@ -222,9 +270,41 @@ void THtmlEditor::RecalcBlock(TElement* E) {
       PositionsChangedWithin(FDoc, root);
     }
   }
+}
+
+}  // namespace
+
+void THtmlEditor::RecalcBlock(TElement* E) {
+  if (!E || !FDoc || !E->Container) return;
+  auto* container = static_cast<TElement*>(E->Container);
+  RelayoutAround(*this, container);
   if (!fCurrent || fCaretDisabled) return;
   if (!InDocument(fCurrent, container)) return;
   CarettoElement(fCurrent, Caret.CurrentChar, true, false);
+}
+
+void NoteStylesPendingAtCommand(THtDocument* Doc) {
+  StylesPendingBeforeKey = !Doc || Doc->Changed;
+  LayoutPendingBeforeKey = !Doc || Doc->NeedRecalc;
+}
+
+void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint) {
+  THtDocument* FDoc = Ed.Doc();
+  if (!FDoc) return;
+  TElement* body = FDoc->Body();
+  if (!Scope || Scope == FDoc || Scope == body || !body || !InDocument(Scope, body)) {
+    Ed.Refresh(ARepaint);
+    return;
+  }
+  FDoc->ResetCache();
+  ReindexWithin(FDoc, Scope);
+  // The command marked the document for layout (a block freed, a new one
+  // taking its display); whatever it changed lies in Scope, which is laid
+  // out next.
+  if (RestyleBlock(FDoc, Scope, StylesPendingBeforeKey) && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  RelayoutAround(Ed, Scope);
+  if (ARepaint) Ed.Repaint();
+  Ed.UpdateCaret();
 }
 
 // --- AddChar ---

@@ -58,11 +58,13 @@ bool MovesRigidly(TElement* E) {
   return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
 }
 
-// The bottom of E's margin box with what its content makes overflow.
+// The bottom of E's border box, or of what its content makes overflow
+// past its margin box.
 float ReachBottom(TElement* E) {
-  float b = E->OuterRect.Bottom;
-  if (E->SelfFlow && E->SelfFlow->ContentRect.Left <= E->SelfFlow->ContentRect.Right)
-    b = std::max(b, E->OuterRect.Top + E->SelfFlow->ContentRect.Bottom);
+  float b = E->OuterRect.Bottom - E->MarginBottom;
+  const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
+  if (cr && cr->Left <= cr->Right && cr->Bottom > E->CalcHeight() + kEps)
+    b = std::max(b, E->OuterRect.Top + cr->Bottom);
   return b;
 }
 
@@ -72,8 +74,11 @@ bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run) {
   const float top = Run->Top;
   for (int i = 0; i < Run->Line; ++i) {
     const THtLineInfo& l = F->Lines[static_cast<size_t>(i)];
-    if (l.Y + l.Height > top + kEps) return false;
-    if (l.IsBlock && l.FirstBox && l.FirstBox->E && ReachBottom(l.FirstBox->E) > top + kEps) return false;
+    // A block's bottom margin may collapse with the next one's top margin:
+    // margins overlap, boxes must not.
+    TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+    if (l.Y + l.Height - (b ? std::max(0.0f, b->MarginBottom) : 0.0f) > top + kEps) return false;
+    if (b && ReachBottom(b) > top + kEps) return false;
   }
   for (THtLineBlock* r = F->FirstBlock; r && r != Run; r = r->NextBlock()) {
     if (!r->InFlow()) return false;

@@ -1,0 +1,20 @@
+// The relayout after an edit that changed a block's children (a block split
+// off or joined): the style pass and the layout of that block alone, and
+// what follows moved, where a whole pass would give the same page.
+#pragma once
+
+namespace ht {
+
+class THtDocument;
+class THtmlEditor;
+class TElement;
+
+// Notes whether a style change or a layout waited for its pass when a
+// command began: the command's own must then be the whole document's.
+void NoteStylesPendingAtCommand(THtDocument *Doc);
+
+// Refresh for a change of Scope's children: indexes, styles and layout of
+// Scope alone where that is sound, else the editor's Refresh.
+void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint);
+
+} // namespace ht
