@@ -111,6 +111,14 @@ TEST_F(ListsTest, ReshapedBlocksReadBackTheSame) {
        u"<table>x<h2>a</h2> y<tbody></tbody></table>", 1},
       {u"an item leaving a list loose in a table", u"<table><ul><li>a</li></ul></table>", {}, 0, 1, UnList,
        u"<table><div>a</div><tbody></tbody></table>", 1},
+      // An item opened inside another list closes up to that list: renamed,
+      // a nested list's items would be read as items of the outer list.
+      {u"a nested list holding items stays", u"<ul><li>b<ul>x<li>c</li><li>d</li></ul></li></ul>", {}, 1, 1,
+       heading(-1), u"<ul><li>b<ul>x<li>c</li><li>d</li></ul></li></ul>", 0},
+      {u"a list with no list around it becomes one", u"<ul>x<li>c</li></ul>", {}, 0, 1, heading(-1),
+       u"<h-1>x<li>c</li></h-1>", 1},
+      {u"an item becomes a heading in its list", u"<ul><li>a</li><li>b<ol><li>c</li></ol></li></ul>", {}, 1, 1,
+       heading(7), u"<ul><li>a</li><h7>b<ol><li>c</li></ol></h7></ul>", 1},
   };
   for (const FormatCase& c : cases) {
     Run(c);

@@ -70,6 +70,28 @@ TEST_F(SelectionDeleteTest, Ranges) {
   for (const EditCase& c : cases) Run(c);
 }
 
+// A typed character replaces the selected text (the caret stands at the
+// selection's end, where selecting left it); the deletion and the typing
+// are undone one after the other.
+TEST_F(SelectionDeleteTest, TypingReplacesTheSelection) {
+  auto typeOver = [this](Range R, const String& S) {
+    return [this, R, S](THtmlEditor* E) {
+      Select(R);
+      Keys(S)(E);
+    };
+  };
+  const EditCase cases[] = {
+      {u"inside one word", u"<p>abcdef</p>", 0, 5, typeOver({0, 3, 0, 5}, u"x"), u"<p>abxef</p>", 4, u"abxef", 2},
+      {u"across two paragraphs", u"<p>abcd</p><p>efgh</p>", 1, 3, typeOver({0, 3, 1, 3}, u"xy"),
+       u"<p>abxy</p><p>gh</p>", 5, u"abxy", 2},
+      {u"a whole bold word keeps the bold", u"<p>a <b>bold</b> c</p>", 1, 5, typeOver({1, 1, 1, 5}, u"x"),
+       u"<p>a <b>x</b> c</p>", 2, u"x", 2},
+      {u"a reversed selection", u"<p>abcdef</p>", 0, 3, typeOver({0, 5, 0, 3}, u"x"), u"<p>abxef</p>", 4, u"abxef",
+       2},
+  };
+  for (const EditCase& c : cases) Run(c);
+}
+
 TEST_F(SelectionDeleteTest, SelectAllLeavesOneEmptyParagraph) {
   const EditCase cases[] = {
       {u"paragraphs", u"<p>ab</p><ul><li>x</li></ul><p>cd</p>", -1, 0,

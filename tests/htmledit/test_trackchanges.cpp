@@ -110,6 +110,12 @@ TEST_F(TrackChangesTest, DeletingTheSelection) {
          E->DeleteSelection(true, true, true);
        },
        u"<div class=\"_deleted\" " TITLE u"><p>ab</p><p>cd</p></div>", -1, nullptr, 1},
+      {u"typed over", u"<p>abcdef</p>", 0, 5,
+       [this](THtmlEditor* E) {
+         Select(0, 3, 0, 5);
+         E->AddChar(u'x');
+       },
+       u"<p>ab" DELETED u"cd</span>" ADDED u"x</span>ef</p>", 2, u"x", 2},
   };
   for (const EditCase& c : cases) Run(c);
 }

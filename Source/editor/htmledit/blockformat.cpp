@@ -63,6 +63,15 @@ bool ClosesParagraph(const String& Tag) {
   return false;
 }
 
+// Whether E holds an item of its own: an "li" not inside a list below E.
+bool HoldsItemsOutsideLists(TElement* E) {
+  for (TElement *e = E->NextElement(), *end = AfterSubtree(E); e && e != end;) {
+    if (e->Tag() == u"li") return true;
+    e = IsListTag(e->Tag()) ? AfterSubtree(e) : e->NextElement();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParagraphStaysIn(const TElement* Parent) {
@@ -72,6 +81,11 @@ bool ParagraphStaysIn(const TElement* Parent) {
 }
 
 bool RetagReadsBack(TElement* E, const String& Tag) {
+  // An item opened inside another list closes up to that list: a list
+  // renamed to another tag inside an outer list would give its items to
+  // the outer one.
+  if (!IsListTag(Tag) && Tag != u"li" && NearestAncestor(E, {u"ul", u"ol"}) && HoldsItemsOutsideLists(E))
+    return false;
   const bool paragraph = Tag == u"p";
   const bool heading = IsHeadingTag(Tag);
   if (!paragraph && !heading) return true;

@@ -367,6 +367,12 @@ void THtmlEditor::AddChar(Char Key) {
       FLastSurrogate = 0;
       return;
     }
+    // The typed character replaces selected text (a cell selection is
+    // filled instead, below).
+    if (TDocSelection* sel = FDoc->Selection; sel && !sel->CellMode && !sel->Empty()) {
+      DeleteSelection(false, true, true);
+      if (!fCurrent) return;
+    }
     if (FLastSurrogate && FOnSurrogatePair && FOnSurrogatePair(this, FLastSurrogate, Key)) {
       FLastSurrogate = 0;
       return;
