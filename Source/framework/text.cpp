@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -342,6 +343,12 @@ int OpenFaceCount() {
   return n;
 }
 
+namespace {
+std::atomic<uint64_t> gShapings{0};
+}  // namespace
+
+uint64_t ShapingCount() { return gShapings.load(std::memory_order_relaxed); }
+
 // --- Fontconfig -------------------------------------------------------------------
 
 bool LoadFontConfiguration(const std::string& FileName) {
@@ -597,6 +604,7 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
 
   // Runs of one face, in logical order.
   std::vector<std::pair<int, int>> pieces;  // (start, face)
+  int edges[2] = {0, 0};  // code units of context shaped before and after
   {
     std::lock_guard<std::mutex> guard(FLock);
     if (!FFaces[0]->Face) return;
@@ -626,18 +634,54 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
       i += n;
     }
     for (auto& [start, face] : pieces) Use(face);
+    // The characters just outside the range that the face at that end
+    // would draw too (a neighbour in another face has no kerning with it).
+    auto neighbour = [&](int At, bool After, int Face) {
+      int n = 1;
+      uint32_t cp;
+      if (After) {
+        if (At >= windowLen) return 0;
+        cp = text[static_cast<size_t>(At)];
+        if (cp >= 0xD800 && cp <= 0xDBFF && At + 1 < windowLen &&
+            (text[static_cast<size_t>(At) + 1] & 0xFC00) == 0xDC00) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (text[static_cast<size_t>(At) + 1] - 0xDC00);
+          n = 2;
+        }
+      } else {
+        if (At <= 0) return 0;
+        cp = text[static_cast<size_t>(At) - 1];
+        if ((cp & 0xFC00) == 0xDC00 && At >= 2 &&
+            (text[static_cast<size_t>(At) - 2] & 0xFC00) == 0xD800) {
+          cp = 0x10000 + ((text[static_cast<size_t>(At) - 2] - 0xD800) << 10) + (cp - 0xDC00);
+          n = 2;
+        }
+      }
+      if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+      if (!Use(Face).Has(cp) || (Face != 0 && Use(0).Has(cp))) return 0;
+      return n;
+    };
+    edges[0] = neighbour(First, false, pieces.front().second);
+    edges[1] = neighbour(end, true, pieces.back().second);
   }
 
   for (size_t k = 0; k < pieces.size(); ++k) {
     const int start = pieces[k].first;
     const int stop = k + 1 < pieces.size() ? pieces[k + 1].first : end;
     const TFaceUse& use = *FFaces[static_cast<size_t>(pieces[k].second)];
+    // Kerning between the piece and the character on either side of it
+    // changes the piece's own advances ("P" before "." is narrower), and
+    // the context HarfBuzz is given takes no part in it: the neighbours of
+    // the same face are shaped with the piece, and only the piece's glyphs
+    // are kept, so the parts of a text add up to the width of the whole.
+    const int before = k == 0 ? edges[0] : 0;
+    const int after = k + 1 == pieces.size() ? edges[1] : 0;
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), windowLen,
-                        static_cast<unsigned>(start), stop - start);
+                        static_cast<unsigned>(start - before), stop - start + before + after);
     hb_buffer_guess_segment_properties(buf);
     if (RTL) hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
     hb_shape(use.Font, buf, nullptr, 0);
+    gShapings.fetch_add(1, std::memory_order_relaxed);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -646,17 +690,20 @@ void TTextFont::Shape(StringView Text, int First, int Count, bool RTL,
     run.FirstChar = start + from;
     run.CharCount = stop - start;
     run.RTL = hb_buffer_get_direction(buf) == HB_DIRECTION_RTL;
-    run.Glyphs.resize(n);
-    run.Advances.resize(n);
-    run.XOffsets.resize(n);
-    run.YOffsets.resize(n);
-    run.Clusters.resize(n);
+    run.Glyphs.reserve(n);
+    run.Advances.reserve(n);
+    run.XOffsets.reserve(n);
+    run.YOffsets.reserve(n);
+    run.Clusters.reserve(n);
     for (unsigned g = 0; g < n; ++g) {
-      run.Glyphs[g] = info[g].codepoint;
-      run.Clusters[g] = info[g].cluster + static_cast<uint32_t>(from);
-      run.Advances[g] = pos[g].x_advance;
-      run.XOffsets[g] = pos[g].x_offset;
-      run.YOffsets[g] = pos[g].y_offset;
+      // A glyph belongs to the character its cluster starts at.
+      const int at = static_cast<int>(info[g].cluster);
+      if (at < start || at >= stop) continue;
+      run.Glyphs.push_back(info[g].codepoint);
+      run.Clusters.push_back(info[g].cluster + static_cast<uint32_t>(from));
+      run.Advances.push_back(pos[g].x_advance);
+      run.XOffsets.push_back(pos[g].x_offset);
+      run.YOffsets.push_back(pos[g].y_offset);
       run.Width += pos[g].x_advance;
     }
     hb_buffer_destroy(buf);

@@ -90,6 +90,9 @@ TFontFacePtr OpenFontBytes(const TFontBytes& Bytes, int Index);
 const TFaceMetrics& FaceMetrics(const TFontFace& Face);
 // The number of faces the process holds open (for tests of sharing).
 int OpenFaceCount();
+// The number of HarfBuzz shaping calls the process has made (for tests of
+// the measuring caches).
+uint64_t ShapingCount();
 
 // One run of glyphs of one face, in visual order within the run.
 struct TGlyphRun {
@@ -128,7 +131,9 @@ class TTextFont {
   const std::string& FileName() const;
 
   // Splits Count characters of Text from First (0-based) into runs of one
-  // face and shapes each with the whole text as context. Lone surrogates
+  // face and shapes each with the whole text as context: the characters
+  // either side of the range are shaped with it, so kerning into them
+  // counts, but only the range's own glyphs are returned. Lone surrogates
   // count as U+FFFD. RTL shapes every run right to left; otherwise each
   // run goes in the direction of its script.
   void Shape(StringView Text, int First, int Count, bool RTL, std::vector<TGlyphRun>& Runs) const;

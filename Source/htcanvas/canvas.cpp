@@ -130,6 +130,18 @@ float THtCanvasClass::MeasureString(const String& s, THtFont* Font, const THtTex
   AbstractError();
 }
 
+void THtCanvasClass::MeasureRuns(const String& s, THtFont* Font, const THtTextStyle& TextStyle,
+                                 float Scale, THtTextRuns* Runs) const {
+  if (!Runs) return;
+  for (int i = 0, n = Runs->Count(); i < n; ++i) {
+    THtTextRun* r = Runs->GetRun(i);
+    if (r->Flags.Contains(trfSpace))
+      r->SpaceWidth = -1;
+    else
+      r->LogicalWidth = MeasureString(s, Font, TextStyle, Scale, r->Start, r->Count);
+  }
+}
+
 void THtCanvasClass::SplitString(const String& s, THtTextRuns* Runs,
                                  const THtTextRunClass* RunClass) const {
   SplitTextRuns(s, Runs, RunClass);

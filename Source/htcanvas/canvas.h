@@ -102,6 +102,14 @@ class THtCanvasClass : public TClass {
   // (1-based; a negative ALength runs to the end of s); abstract here.
   virtual float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle,
                               float Scale, int AFirstChar, int ALength) const;
+  // Measures the runs of s (as SplitString made them): each run that is
+  // no space gets its LogicalWidth as MeasureString gives it; a run of
+  // blanks gets the SpaceWidth of its last blank as shaped before the text
+  // after it, or -1 where the surface has none but the font's SpaceWidth.
+  // Here every word is measured on its own and spaces are left at -1; a
+  // surface that shapes text measures the whole text at once.
+  virtual void MeasureRuns(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
+                           THtTextRuns* Runs) const;
   virtual void SplitString(const String& s, THtTextRuns* Runs,
                            const THtTextRunClass* RunClass) const;
   // Replaces a CSS generic family by a concrete font name.

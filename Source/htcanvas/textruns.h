@@ -45,6 +45,10 @@ class THtTextRun : public TObject {
   int32_t Count = 0;  // UTF-16 code units
   int32_t Line = 0;
   float LogicalWidth = 0;
+  // A run of spaces: its last space as shaped before the text after it,
+  // without letter or word spacing (kerning makes a space before "A"
+  // narrower); negative until measured.
+  float SpaceWidth = -1;
   THtTextRunFlags Flags;
   THtTextRunBidi Bidi = bdLTR;
 };

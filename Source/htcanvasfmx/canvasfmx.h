@@ -34,10 +34,17 @@ class THtCanvasFMXClass : public THtCanvasClass {
   THtStringList* FontNameList() const override;
   // The system's families, each once; none beginning with "@".
   void GetFonts(TStringList& List) const override;
-  // A range reaching outside s is cut to s; widths are cached per font
-  // under the range of s, letter spacing added to every answer.
+  // A range reaching outside s is cut to s; the range is shaped with the
+  // characters either side of it (kerning into them counts), and widths
+  // are cached per font under the range and those neighbours, letter
+  // spacing added to every answer.
   float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
                       int AFirstChar, int ALength) const override;
+  // Shapes the whole text once where a run's width is not cached yet, so
+  // kerning between runs (a word and the punctuation or space after it)
+  // counts; each width is cached as MeasureString would cache it.
+  void MeasureRuns(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
+                   THtTextRuns* Runs) const override;
   THtCanvasFlags GetFlags() const override;
   // Any name: the text engine substitutes a face for a missing one.
   bool HasFont(const String& FontName) const override;

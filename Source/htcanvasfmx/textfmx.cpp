@@ -8,6 +8,7 @@
 #include "htcanvasfmx/attributesfmx.h"
 #include "htcanvasfmx/canvasfmx.h"
 #include "htcanvasfmx/fontfmx.h"
+#include "htcanvas/textruns.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {
@@ -35,6 +36,10 @@ bool CutRange(const String& s, int AFirstChar, int ALength, int& First, int& Cou
   return true;
 }
 
+// Tabs and line breaks around a measured or drawn range are shaped as the
+// spaces they show as; a no-break space stays itself (fonts kern none).
+Char AsShaped(Char C) { return C == 0x09 || C == 0x0A || C == 0x0D ? u' ' : C; }
+
 // The range with a few characters on either side as the shaper's context
 // (a whole paragraph is not copied for each word); Start is the 0-based
 // index of the range in the window. Line breaks (and, when measuring,
@@ -45,11 +50,36 @@ String ContextWindow(const String& s, int First, int Count, bool Measuring, int&
   const int to = std::min(static_cast<int>(s.size()), First - 1 + Count + kContext);
   String t = s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
   Start = First - 1 - from;
-  for (int i = Start; i < Start + Count; ++i) {
+  for (int i = 0; i < static_cast<int>(t.size()); ++i) {
     Char& c = t[static_cast<size_t>(i)];
-    if (c == 0x0A || c == 0x0D || (Measuring && c == 0xA0)) c = u' ';
+    if (i < Start || i >= Start + Count)
+      c = AsShaped(c);
+    else if (c == 0x0A || c == 0x0D || (Measuring && c == 0xA0))
+      c = u' ';
   }
   return t;
+}
+
+// The key a width is cached under: the range and the characters either
+// side of it, which kerning makes part of its width ("P" before "." is
+// narrower than before "a"). Each neighbour takes two code units: a
+// character of one unit after a zero, none as two zeros.
+String WidthKey(const String& s, int First, int Count) {
+  String key(4, Char(0));
+  const size_t at = static_cast<size_t>(First - 1), next = at + static_cast<size_t>(Count);
+  if (at > 0) {
+    key[1] = AsShaped(s[at - 1]);
+    if ((key[1] & 0xFC00) == 0xDC00 && at > 1) key[0] = s[at - 2];
+  }
+  if (next < s.size()) {
+    key[3] = AsShaped(s[next]);
+    if ((key[3] & 0xFC00) == 0xD800 && next + 1 < s.size()) {
+      key[2] = key[3];
+      key[3] = s[next + 1];
+    }
+  }
+  key.append(s, at, static_cast<size_t>(Count));
+  return key;
 }
 
 bool Blank(const String& t, int First, int Count) {
@@ -97,13 +127,61 @@ float THtCanvasFMXClass::MeasureString(const String& s, THtFont* AFont,
   int first, count;
   if (!font || !CutRange(s, AFirstChar, ALength, first, count)) return 0;
   const float spacing = count * TextStyle.LetterSpacing;
+  const String key = WidthKey(s, first, count);
   float w;
-  if (font->GetWidth(s, first, count, w)) return w + spacing;
+  if (font->GetWidth(key, 1, static_cast<int>(key.size()), w)) return w + spacing;
   int start;
   const String t = ContextWindow(s, first, count, true, start);
   w = static_cast<float>(font->Text().Measure(t, start, count) / 64.0);
-  font->AddWidth(s, first, count, w);
+  font->AddWidth(key, w);
   return w + spacing;
+}
+
+void THtCanvasFMXClass::MeasureRuns(const String& s, THtFont* AFont, const THtTextStyle& TextStyle,
+                                    float Scale, THtTextRuns* Runs) const {
+  auto* font = ObjectAs<THtFontFMX>(AFont);
+  if (!font || !Runs) {
+    THtCanvasClass::MeasureRuns(s, AFont, TextStyle, Scale, Runs);
+    return;
+  }
+  const int len = static_cast<int>(s.size());
+  // The advances of the whole text per character (1/64 pixel), shaped at
+  // the first width the cache lacks: one shaping for the text instead of
+  // one per word.
+  std::vector<int64_t> advances;
+  auto width = [&](int First, int Count) {
+    const String key = WidthKey(s, First, Count);
+    float w;
+    if (font->GetWidth(key, 1, static_cast<int>(key.size()), w)) return w;
+    if (advances.empty()) {
+      String t = s;
+      for (Char& c : t) c = AsShaped(c);
+      std::vector<TGlyphRun> shaped;
+      font->Text().Shape(t, 0, len, false, shaped);
+      advances.assign(static_cast<size_t>(len), 0);
+      for (const TGlyphRun& r : shaped)
+        for (size_t g = 0; g < r.Glyphs.size(); ++g)
+          if (r.Clusters[g] < static_cast<uint32_t>(len)) advances[r.Clusters[g]] += r.Advances[g];
+    }
+    int64_t sum = 0;
+    for (int i = First - 1; i < First - 1 + Count; ++i) sum += advances[static_cast<size_t>(i)];
+    w = static_cast<float>(sum / 64.0);
+    font->AddWidth(key, w);
+    return w;
+  };
+  for (int i = 0, n = Runs->Count(); i < n; ++i) {
+    THtTextRun* r = Runs->GetRun(i);
+    const bool inside = r->Start >= 1 && r->Count > 0 && r->Start - 1 <= len - r->Count;
+    if (!r->Flags.Contains(trfSpace)) {
+      r->LogicalWidth = inside ? width(r->Start, r->Count) + r->Count * TextStyle.LetterSpacing
+                               : MeasureString(s, AFont, TextStyle, Scale, r->Start, r->Count);
+    } else if (inside && r->Flags.Contains(trfBlank) && !r->Flags.Contains(trfTab)) {
+      r->SpaceWidth = width(r->Start + r->Count - 1, 1);
+    } else {
+      // Tabs have widths of their own; no-break spaces are not kerned.
+      r->SpaceWidth = -1;
+    }
+  }
 }
 
 void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,

@@ -317,7 +317,8 @@ TStyledHTMLNode* TStyledHTMLNode::DocumentElement() {
 
 String TStyledHTMLNode::DefaultFontName() { return u"Arial"; }
 THAlign TStyledHTMLNode::DefaultTextAlign() { return thStart; }
-uint32_t TStyledHTMLNode::DefaultBorderColor() { return 0xFF808080u; }
+// A border or outline without a colour takes the text's, as in browsers.
+uint32_t TStyledHTMLNode::DefaultBorderColor() { return FStyle ? FStyle->TextColor() : 0xFF808080u; }
 uint32_t TStyledHTMLNode::DefaultTextColor() { return 0xFF000000u; }
 void TStyledHTMLNode::CalcPseudoElements() {}
 float TStyledHTMLNode::ZoomFactor() { return 1.0f; }

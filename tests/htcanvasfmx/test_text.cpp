@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "fmx_test_util.h"
+#include "framework/text.h"
 #include "htcanvas/fontcollection.h"
+#include "htcanvas/textruns.h"
 #include "htutils/faststringlist.h"
 
 namespace ht {
@@ -235,9 +237,125 @@ TEST_F(ScreenText, MeasuringWithTheWidthCache) {
     const int cached = f->Widths()->Count();
     EXPECT_EQ(Measure(s, f), ab);  // found under its own text
     EXPECT_EQ(f->Widths()->Count(), cached);
-    float w = 0;
-    EXPECT_TRUE(f->GetWidth(s, 1, 3, w));
   }
+}
+
+// Each part of a text measures as it stands in the whole text: kerning into
+// the character after it counts. Expected: headless Chromium's widths of
+// the same ranges (Range.getBoundingClientRect, hinting off) on the same
+// font files; "|" cuts the text into the measured parts.
+TEST_F(ScreenText, PartsMeasureWithTheTextAroundThem) {
+  const struct {
+    const char16_t* Family;
+    const char16_t* Text;
+    std::vector<float> Widths;
+  } cases[] = {
+      {u"Liberation Sans", u"P|.", {8.609f, 4.453f}},
+      {u"Liberation Sans", u"A| |V| |A| |T", {9.797f, 4.453f, 10.672f, 3.563f, 9.797f, 4.172f, 9.781f}},
+      {u"Liberation Sans", u"Say|,| no", {26.391f, 4.453f, 22.250f}},
+      {u"Liberation Sans", u"F|,| no", {8.000f, 4.453f, 22.250f}},
+      {u"Liberation Sans", u"Way| |Ahead", {31.406f, 3.563f, 46.266f}},
+      {u"Liberation Sans", u"To|,| |Y|e|s.", {16.906f, 4.453f, 4.156f, 9.203f, 8.906f, 12.453f}},
+      {u"Liberation Sans", u"three", {36.469f}},
+      {u"Liberation Serif", u"P|.", {7.125f, 4.000f}},
+      {u"Liberation Serif", u"A| |V| |A| |T", {10.672f, 3.719f, 11.281f, 3.125f, 10.672f, 3.719f, 9.781f}},
+      {u"Liberation Serif", u"F|,| no", {7.625f, 4.016f, 20.016f}},
+      {u"DejaVu Sans", u"P|.", {7.156f, 5.094f}},
+      {u"DejaVu Sans", u"Say|,| no", {29.438f, 5.094f, 25.016f}},
+      {u"DejaVu Sans", u"A| |Y", {10.953f, 5.094f, 9.781f}},
+  };
+  for (const auto& c : cases) {
+    THtFontFMX* f = Font(c.Family);
+    String text;
+    std::vector<std::pair<int, int>> parts;  // 1-based first, length
+    int first = 1;
+    for (const char16_t* p = c.Text;; ++p) {
+      if (*p == u'|' || !*p) {
+        parts.emplace_back(first, static_cast<int>(text.size()) + 1 - first);
+        first = static_cast<int>(text.size()) + 1;
+        if (!*p) break;
+      } else {
+        text += *p;
+      }
+    }
+    ASSERT_EQ(parts.size(), c.Widths.size()) << StringToUTF8(c.Text);
+    float sum = 0, want = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const float w = Measure(text, f, 0, parts[i].first, parts[i].second);
+      EXPECT_NEAR(w, c.Widths[i], 0.1f) << StringToUTF8(c.Family) << " " << StringToUTF8(c.Text) << " part " << i;
+      sum += w;
+      want += c.Widths[i];
+    }
+    // The parts add up to the whole, which is the browser's too.
+    EXPECT_NEAR(Measure(text, f), sum, 0.01f) << StringToUTF8(c.Text);
+    EXPECT_NEAR(sum, want, 0.1f) << StringToUTF8(c.Text);
+  }
+}
+
+// A width is cached under its characters and their neighbours: a word
+// repeated in the same surroundings is shaped once, in other surroundings
+// once more, and nothing is shaped again on a second pass.
+TEST_F(ScreenText, WidthCacheShapesEachWordInItsSurroundingsOnce) {
+  THtFontFMX* f = Font(u"Liberation Sans");
+  const String text = u"the cat and the dog and the end, P. P, P. the";
+  std::vector<std::pair<int, int>> words;
+  for (int i = 0, n = static_cast<int>(text.size()); i < n;) {
+    int j = i;
+    while (j < n && text[static_cast<size_t>(j)] != u' ') ++j;
+    words.emplace_back(i + 1, j - i);
+    i = j + 1;
+  }
+  const uint64_t before = ShapingCount();
+  for (const auto& [first, length] : words) Measure(text, f, 0, first, length);
+  // the, cat, and, the (between spaces), dog, "end,", "P." (twice), "P,",
+  // the (at the end).
+  EXPECT_EQ(ShapingCount() - before, 9u);
+  const uint64_t again = ShapingCount();
+  for (const auto& [first, length] : words) Measure(text, f, 0, first, length);
+  EXPECT_EQ(ShapingCount(), again);
+  // The same characters with another neighbour are another entry: "P"
+  // before "." is kerned, alone it is not.
+  const int cached = f->Widths()->Count();
+  EXPECT_LT(Measure(u"P.", f, 0, 1, 1), Measure(u"P", f) - 2);
+  EXPECT_EQ(f->Widths()->Count(), cached + 2);
+}
+
+// The runs of a text are measured by one shaping of the whole text: each
+// word as MeasureString measures it in place, each blank as its last space
+// before the text after it, a tab or line break as the space it collapses
+// to; the widths land in the cache, so measuring again, or a word on its
+// own in place, shapes nothing. Expected: Chromium's widths of the ranges
+// (hinting off; "T" before a tab in white-space:normal is 9.484).
+TEST_F(ScreenText, RunsOfATextAreShapedTogetherOnce) {
+  const THtCanvasFMXClass* cc = THtCanvasFMX::StaticClass();
+  THtFontFMX* f = Font(u"Liberation Sans");
+  const String text = u"A V A\u00A0T\tP.  Say,\nno";
+  THtTextRuns runs;
+  SplitTextRuns(text, &runs, nullptr);
+  THtTextStyle ts = THtTextStyle::Default();
+  ts.LetterSpacing = 1;
+  const uint64_t before = ShapingCount();
+  cc->MeasureRuns(text, f, ts, 1, &runs);
+  EXPECT_EQ(ShapingCount() - before, 1u);
+  const struct {
+    const char16_t* Run;
+    float Width;  // a word's LogicalWidth, a blank's SpaceWidth
+  } want[] = {{u"A", 9.797f + 1},  {u" ", 4.453f},        {u"V", 10.672f + 1}, {u" ", 3.563f},
+              {u"A", 10.672f + 1}, {u"\u00A0", -1},      {u"T", 9.484f + 1},  {u"\t", -1},
+              {u"P", 8.609f + 1},  {u".", 4.453f + 1},    {u"  ", 4.453f},     {u"Say", 26.391f + 3},
+              {u",", 4.453f + 1},  {u"\n", 4.453f},       {u"no", 17.797f + 2}};
+  ASSERT_EQ(runs.Count(), static_cast<int>(std::size(want)));
+  for (int i = 0; i < runs.Count(); ++i) {
+    const THtTextRun* r = runs.GetRun(i);
+    EXPECT_EQ(text.substr(size_t(r->Start - 1), size_t(r->Count)), want[i].Run) << i;
+    const float got = r->Flags.Contains(trfSpace) ? r->SpaceWidth : r->LogicalWidth;
+    EXPECT_NEAR(got, want[i].Width, 0.1f) << i;
+    if (!r->Flags.Contains(trfSpace))
+      EXPECT_EQ(Measure(text, f, 1, r->Start, r->Count), r->LogicalWidth) << i;
+  }
+  EXPECT_EQ(ShapingCount() - before, 1u);
+  cc->MeasureRuns(text, f, ts, 1, &runs);
+  EXPECT_EQ(ShapingCount() - before, 1u);
 }
 
 TEST_F(ScreenText, RangesAreCutToTheString) {

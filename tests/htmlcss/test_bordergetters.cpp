@@ -31,18 +31,22 @@ struct SideCase {
   uint32_t Color[4];
 };
 
+// The text colour of the nodes the side cases are cascaded on: a border
+// without a colour of its own takes it.
+constexpr uint32_t kText = 0xFFC80000;
+
 const SideCase kSideCases[] = {
     {u"border: 1px solid red", {lsSolid, lsSolid, lsSolid, lsSolid}, {1, 1, 1, 1},
      {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}},
-    // The styled side's default width and the plain node's border colour.
+    // The styled side's default width and the text's colour.
     {u"border: solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {3, 3, 3, 3},
-     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+     {kText, kText, kText, kText}},
     // "medium" through the border-width the expansion makes: 2 px.
     {u"border: medium solid", {lsSolid, lsSolid, lsSolid, lsSolid}, {2, 2, 2, 2},
-     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+     {kText, kText, kText, kText}},
     // The side shorthand reaches the style whole: its "medium" is 3 px.
     {u"border-top: medium solid", {lsSolid, lsNone, lsNone, lsNone}, {3, 0, 0, 0},
-     {0xFF808080, 0, 0, 0}},
+     {kText, 0, 0, 0}},
     {u"border-left: 2px dashed rgb(0, 128, 0)", {lsNone, lsNone, lsNone, lsDashed}, {0, 0, 0, 2},
      {0, 0, 0, 0xFF008000}},
     {u"border-bottom: thick double blue", {lsNone, lsNone, lsDouble, lsNone}, {0, 0, 5, 0},
@@ -50,9 +54,9 @@ const SideCase kSideCases[] = {
     // A width without any style draws nothing.
     {u"border-top-width: 5px", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
     {u"border-style: solid dotted dashed", {lsSolid, lsDotted, lsDashed, lsDotted}, {3, 3, 3, 3},
-     {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+     {kText, kText, kText, kText}},
     {u"border: 2px solid green; border-right-style: hidden; border-left: 4px inset",
-     {lsSolid, lsHidden, lsSolid, lsInset}, {2, 0, 2, 4}, {0xFF008000, 0xFF008000, 0xFF008000, 0xFF808080}},
+     {lsSolid, lsHidden, lsSolid, lsInset}, {2, 0, 2, 4}, {0xFF008000, 0xFF008000, 0xFF008000, kText}},
     {u"border-top: none", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
 };
 
@@ -61,7 +65,7 @@ TEST_F(BorderGetters, ThroughTheCascade) {
     root.reset();
     sheets.clear();
     TGetterNode* n = Add(u"div", nullptr, {{u"class", u"b"}});
-    Cascade(u".b {" + String(c.Css) + u"}");
+    Cascade(u".b {color: #c80000; " + String(c.Css) + u"}");
     TSides s = Sides(n->FStyle);
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(StringToUTF8(c.Css) + " side " + std::to_string(i));
@@ -82,7 +86,7 @@ TEST_F(BorderGetters, RecordAnswersInAnyOrder) {
     root.reset();
     sheets.clear();
     TGetterNode* n = Add(u"div", nullptr, {{u"class", u"b"}});
-    Cascade(u".b {" + String(c.Css) + u"}");
+    Cascade(u".b {color: #c80000; " + String(c.Css) + u"}");
     TBorderRecord r(n->FStyle);
     for (int i : order) {
       SCOPED_TRACE(StringToUTF8(c.Css) + " side " + std::to_string(i));
@@ -139,9 +143,9 @@ TEST_F(BorderGetters, FormsMetWhole) {
   EXPECT_EQ(n->FStyle->BorderTopStyle(), lsGroove);
   EXPECT_EQ(n->FStyle->BorderTopWidth().ToPixels(), 1);
   EXPECT_EQ(n->FStyle->BorderLeftStyle(), lsSolid);
-  // Only a style: the default colour, 3 px.
-  SetDecls(n, {{u"border-right-style", u"dotted"}});
-  EXPECT_EQ(n->FStyle->BorderRightColor(), 0xFF808080u);
+  // Only a style: the text's colour, 3 px.
+  SetDecls(n, {{u"color", u"#c80000"}, {u"border-right-style", u"dotted"}});
+  EXPECT_EQ(n->FStyle->BorderRightColor(), kText);
   EXPECT_EQ(n->FStyle->BorderRightWidth().ToPixels(), 3);
   EXPECT_EQ(n->FStyle->BorderTopWidth().ToPixels(), 0);
   EXPECT_FALSE(n->FStyle->BorderTopWidth().Auto());
@@ -149,11 +153,11 @@ TEST_F(BorderGetters, FormsMetWhole) {
 
 TEST_F(BorderGetters, TableCellWithoutDeclarations) {
   TGetterNode* td = Add(u"td");
-  SetDecls(td, {{u"display", u"table-cell"}});
+  SetDecls(td, {{u"display", u"table-cell"}, {u"color", u"#c80000"}});
   td->BorderLeft = 1;
   EXPECT_EQ(td->FStyle->BorderLeftStyle(), lsSolid);
   EXPECT_EQ(td->FStyle->BorderTopStyle(), lsNone);
-  EXPECT_EQ(td->FStyle->BorderLeftColor(), 0xFF808080u);
+  EXPECT_EQ(td->FStyle->BorderLeftColor(), kText);
   TGetterNode* div = Add(u"div");
   SetDecls(div, {});
   div->BorderLeft = 1;
@@ -262,8 +266,9 @@ TEST_F(BorderGetters, Outline) {
   } cases[] = {
       {{}, lsNone, 0, 0},
       {{{u"outline", u"2px dotted red"}}, lsDotted, 2, 0xFFFF0000},
-      {{{u"outline", u"thick solid"}}, lsSolid, 5, 0xFF808080},
-      {{{u"outline", u"none"}}, lsNone, 0, 0xFF808080},
+      // Without a colour of its own, the text's.
+      {{{u"color", u"#c80000"}, {u"outline", u"thick solid"}}, lsSolid, 5, kText},
+      {{{u"outline", u"none"}}, lsNone, 0, 0xFF000000},
       {{{u"outline-width", u"medium"}}, lsNone, 2, 0},
       {{{u"outline-color", u"blue"}, {u"outline", u"1px solid red"}}, lsSolid, 1, 0xFF0000FF},
       {{{u"outline-style", u"dashed"}, {u"outline-width", u"3px"}}, lsDashed, 3, 0},

@@ -433,7 +433,8 @@ TEST_F(StyledNodeTest, BaseAnswersAndStyleCreation) {
   EXPECT_EQ(n->PageWidthRef(), nullptr);
   EXPECT_EQ(n->DefaultFontName(), u"Arial");
   EXPECT_EQ(n->DefaultTextAlign(), thStart);
-  EXPECT_EQ(n->DefaultBorderColor(), 0xFF808080u);
+  // A border without a colour takes the text's.
+  EXPECT_EQ(n->DefaultBorderColor(), 0xFF000000u);
   EXPECT_EQ(n->DefaultTextColor(), 0xFF000000u);
   EXPECT_EQ(n->ZoomFactor(), 1.0f);
   EXPECT_FALSE(n->Visible());

@@ -178,6 +178,21 @@ TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
       {"tables-collapse-edges", "body[1]/table[3]", 8, 101, kAny, 54},
       {"tables-collapse-edges", "body[1]/table[3]/tbody[1]/tr[1]/td[1]", 9.5f, 102.5f, kAny, 49.5f},
       {"tables-collapse-edges", "body[1]/table[3]/tbody[1]/tr[2]", 9.5f, 126, kAny, 26},
+      // Text is kerned into the punctuation and the spaces after its
+      // words, spaces into the words after them; a no-break space is not
+      // kerned. (Chromium with hinting off; its line box is the content
+      // area, 17 px.)
+      {"inline-kerning", "body[1]/p[1]/span[1]", 8, 8, 13.06f, kAny},
+      {"inline-kerning", "body[1]/p[2]/span[1]", 8, 26, 52.19f, kAny},
+      {"inline-kerning", "body[1]/p[3]/span[1]", 8, 44, 70.86f, kAny},
+      {"inline-kerning", "body[1]/p[4]/span[1]", 8, 62, 81.23f, kAny},
+      {"inline-kerning", "body[1]/p[5]/span[1]", 8, 80, 56.05f, kAny},
+      {"inline-kerning", "body[1]/p[6]/span[1]", 8, 98, 52.64f, kAny},
+      {"inline-kerning", "body[1]/p[6]/span[2]", 64.64f, 98, 11.13f, kAny},
+      {"inline-kerning", "body[1]/p[7]/span[1]", 8, 116, 57.88f, kAny},
+      {"inline-kerning", "body[1]/p[7]/span[2]", 70.97f, 116, 12.25f, kAny},
+      {"inline-kerning", "body[1]/p[8]/span[1]", 8, 135, 54.25f, kAny},
+      {"inline-kerning", "body[1]/p[9]/span[1]", 8, 153, 75.19f, kAny},
       // A normal line is ascent, descent and line gap each on whole pixels.
       {"inline-lineheight", "body[1]/div[1]", 8, 8, 784, 90},
       {"inline-lineheight", "body[1]/div[3]", 8, 128, 784, 36},

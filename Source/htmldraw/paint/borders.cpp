@@ -56,7 +56,8 @@ THtPenStyle PenStyleOf(TLineStyle S) {
   switch (S) {
     case lsDotted: return hpsDot;
     case lsDashed: return hpsDash;
-    // Double, groove, ridge, inset and outset have no rendering of their own.
+    // Groove, ridge, inset and outset have no rendering of their own;
+    // double is drawn as two solid lines.
     default: return hpsSolid;
   }
 }
@@ -324,10 +325,43 @@ void DrawSide(TBorderPaint& P, TSide S) {
   surface->DrawPath(P.Pen, P.SidePath);
 }
 
-void DrawTopBorder(TBorderPaint& P) { DrawSide(P, sdTop); }
-void DrawRightBorder(TBorderPaint& P) { DrawSide(P, sdRight); }
-void DrawBottomBorder(TBorderPaint& P) { DrawSide(P, sdBottom); }
-void DrawLeftBorder(TBorderPaint& P) { DrawSide(P, sdLeft); }
+// A double line's two lines are each a third of its width, whole pixels,
+// the gap the rest; below 3 px it is one solid line.
+float DoubleLineWidth(float W) { return W >= 3 ? std::max(1.0f, std::nearbyint(W / 3)) : 0; }
+
+// A square double side: its outer and its inner third, each painted as a
+// side of its own (the sides around it scaled alike, so the corners stay
+// mitred).
+void DrawDoubleSide(TBorderPaint& P, TSide S) {
+  const float w = P.Width(S), line = DoubleLineWidth(w);
+  const float k = line / w, in = 1 - k;
+  const float pen = P.Pen->Width();
+  P.Pen->SetWidth(pen * k);
+  TBorderPaint outer = P;
+  outer.TopW *= k;
+  outer.RightW *= k;
+  outer.BottomW *= k;
+  outer.LeftW *= k;
+  DrawSide(outer, S);
+  TBorderPaint inner = outer;
+  inner.R = TRectF{P.R.Left + P.LeftW * in, P.R.Top + P.TopW * in, P.R.Right - P.RightW * in,
+                   P.R.Bottom - P.BottomW * in};
+  DrawSide(inner, S);
+  P.Pen->SetWidth(pen);
+}
+
+void DrawStyledSide(TBorderPaint& P, TSide S) {
+  const bool square = P.R1X == 0 && P.R1Y == 0 && P.R2X == 0 && P.R2Y == 0;
+  if (square && DoubleLineWidth(P.Width(S)) > 0 && P.Border->SideStyle(S) == lsDouble)
+    DrawDoubleSide(P, S);
+  else
+    DrawSide(P, S);
+}
+
+void DrawTopBorder(TBorderPaint& P) { DrawStyledSide(P, sdTop); }
+void DrawRightBorder(TBorderPaint& P) { DrawStyledSide(P, sdRight); }
+void DrawBottomBorder(TBorderPaint& P) { DrawStyledSide(P, sdBottom); }
+void DrawLeftBorder(TBorderPaint& P) { DrawStyledSide(P, sdLeft); }
 
 // The sides of P with a width and a colour, in the order top, right,
 // bottom, left, on a fresh side path.
@@ -474,7 +508,14 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
       return;
     }
     const TRectF& r = p.R;
-    if (p.R1X == 0 && p.R1Y == 0)
+    if (p.R1X == 0 && p.R1Y == 0 && DoubleLineWidth(p.TopW) > 0 && border.SideStyle(sdTop) == lsDouble) {
+      // Two rectangles, the outer and the inner third of the border.
+      const float w = p.Pen->Width(), line = DoubleLineWidth(p.TopW), in = w - w * line / p.TopW;
+      p.Pen->SetWidth(w * line / p.TopW);
+      surface->DrawRectangle(p.Pen, r.Left, r.Top, r.Width(), r.Height());
+      surface->DrawRectangle(p.Pen, r.Left + in, r.Top + in, r.Width() - 2 * in, r.Height() - 2 * in);
+      p.Pen->SetWidth(w);
+    } else if (p.R1X == 0 && p.R1Y == 0)
       surface->DrawRectangle(p.Pen, r.Left, r.Top, r.Width(), r.Height());
     else if (std::nearbyint(2 * p.R1X) >= std::nearbyint(std::max(r.Width(), r.Height())))
       surface->DrawEllipse(p.Pen, r.Left, r.Top, r.Width(), r.Height());

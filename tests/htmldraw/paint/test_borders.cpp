@@ -54,7 +54,20 @@ TEST_F(BorderTest, SideWidthsAndShapes) {
       {"1 px top alone", u"border-top:1px solid red", "DrawLine pen=FFFF0000/1/hpsSolid (0,.5)-(100,.5)"},
       {"uniform 1 px solid", u"border:1px solid black", "DrawRectangle pen=FF000000/1/hpsSolid r=(0,0,102,52)"},
       {"uniform dashed", u"border:2px dashed #00f", "DrawRectangle pen=FF0000FF/2/hpsDash r=(0,0,104,54)"},
-      {"double draws solid", u"border:2px double #00f", "DrawRectangle pen=FF0000FF/2/hpsSolid r=(0,0,104,54)"},
+      {"double below 3 px draws solid", u"border:2px double #00f", "DrawRectangle pen=FF0000FF/2/hpsSolid r=(0,0,104,54)"},
+      // Two lines, each a third of the width, with the third between them.
+      {"uniform double", u"border:6px double #00f",
+       "DrawRectangle pen=FF0000FF/2/hpsSolid r=(0,0,112,62)\n"
+       "DrawRectangle pen=FF0000FF/2/hpsSolid r=(4,4,108,58)"},
+      // Its outer and inner thirds mitred like the side, the gap between.
+      {"double top between solid sides", u"border:3px solid red;border-top:9px double #00f",
+       "FillPath brush=FF0000FF m=[1 0 0 1 0 0] M 0,-.5 L 106,-.5 L 105,3 L 1,3 L 0,0\n"
+       "FillPath brush=FF0000FF m=[1 0 0 1 0 0] M 2,5.5 L 104,5.5 L 103,9 L 3,9 L 2,6\n"
+       "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 106,0 L 106,62 L 103,59 L 103,9 L 106,0\n"
+       "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,62.5 L 3,59 L 103,59 L 106,62.5 L 0,62.5\n"
+       "FillPath brush=FFFF0000 m=[1 0 0 1 0 0] M 0,-.5 L 3,9 L 3,59 L 0,62.5 L 0,-.5"},
+      // Without a colour of its own a border takes the text's.
+      {"text colour", u"color:#c80000;border:1px solid", "DrawRectangle pen=FFC80000/1/hpsSolid r=(0,0,102,52)"},
       {"one shared radius", u"border:2px solid black;border-radius:5px",
        "RoundRect pen=FF000000/2/hpsSolid r=(0,0,104,54) radius=5,5"},
       // The top side is transparent; the others keep their mitres towards it.

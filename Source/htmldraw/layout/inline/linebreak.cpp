@@ -468,19 +468,9 @@ struct TLineFill {
 
 // Spaces stretched by justification get their natural width back, so a
 // second layout breaks the same way.
-void RestoreNaturalSpaces(THtLineBlock* First, THtLineBlock* Last, TWhiteSpace OwnerWs) {
+void RestoreNaturalSpaces(THtLineBlock* First, THtLineBlock* Last) {
   for (THtLineBlock* r = First; r; r = r->NextBlock()) {
-    if (r->Flags.Contains(trfSpace))
-      if (TTextElement* t = TextOf(r)) {
-        const float space = t->Font ? t->Font->SpaceWidth : 0, ls = t->TextStyle.LetterSpacing;
-        const float count = static_cast<float>(r->Count);
-        if (r->Flags.Contains(trfTab))
-          r->LogicalWidth = count * 24;
-        else if (r->Flags.Contains(trfBlank) && CollapsesBlanks(OwnerWs))
-          r->LogicalWidth = space + ls * count;
-        else
-          r->LogicalWidth = (space + ls) * count;
-      }
+    if (r->Flags.Contains(trfSpace) && TextOf(r)) r->LogicalWidth = r->NaturalWidth;
     if (r == Last) break;
   }
 }
@@ -578,7 +568,7 @@ void TFlow::BeginBreaking(TLineBreak& C) {
   if (Lines.empty()) Lines.resize(1);
   BeginLine();
   C.Lang = C.Style && C.Style->CalculatedWordBreak == wbHyphens ? THtLanguage::GetLanguage(Owner->Lang()) : nullptr;
-  if (C.Style && C.Style->TextAlign() == thJustify) RestoreNaturalSpaces(C.Start, LastBlock, C.WhiteSpace);
+  if (C.Style && C.Style->TextAlign() == thJustify) RestoreNaturalSpaces(C.Start, LastBlock);
   C.PageHasContent = C.Paged && C.Doc->PageHasContent;
   C.InFixed = Owner->InFixedBox();
   C.AvoidInside = C.Style && C.Style->PageBreakInside() == pbAvoid;

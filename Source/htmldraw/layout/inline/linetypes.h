@@ -53,6 +53,8 @@ class THtLineBlock : public THtTextRun {
   float Top = 0;
   float LogicalHeight = 0;
   float Ascent = 0;
+  // A run of spaces: its width before justification stretched it.
+  float NaturalWidth = 0;
   TVAlign VAlign = vaBaseLine;
 
   // --- physical axes: swapped with the logical ones in vertical writing ---

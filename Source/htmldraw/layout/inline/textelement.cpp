@@ -270,13 +270,24 @@ float TTextElement::MeasureScale() const {
 
 void TTextElement::MeasureRuns() {
   if (!TextRuns || !Document) return;
-  const float scale = MeasureScale();
-  const THtCanvasClass* cc = Document->CanvasClass();
-  const bool zero = !Font || Font->Height() == 0;
-  for (int i = 0, n = TextRuns->Count(); i < n; ++i) {
-    THtTextRun* r = TextRuns->GetRun(i);
-    if (r->Flags.Contains(trfSpace)) continue;
-    r->LogicalWidth = zero ? 0 : FiniteWidth(cc->MeasureString(FText, Font, TextStyle, scale, r->Start, r->Count));
+  const int n = TextRuns->Count();
+  if (!Font || Font->Height() == 0) {
+    for (int i = 0; i < n; ++i) {
+      THtTextRun* r = TextRuns->GetRun(i);
+      r->SpaceWidth = -1;
+      if (!r->Flags.Contains(trfSpace)) r->LogicalWidth = 0;
+    }
+  } else {
+    // The runs are measured together, so kerning into the next run (a
+    // space or punctuation after a word) counts where the text shows it.
+    Document->CanvasClass()->MeasureRuns(FText, Font, TextStyle, MeasureScale(), TextRuns);
+    for (int i = 0; i < n; ++i) {
+      THtTextRun* r = TextRuns->GetRun(i);
+      if (r->Flags.Contains(trfSpace))
+        r->SpaceWidth = r->SpaceWidth < 0 ? -1 : FiniteWidth(r->SpaceWidth);
+      else
+        r->LogicalWidth = FiniteWidth(r->LogicalWidth);
+    }
   }
   TextRuns->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
 }
@@ -295,6 +306,11 @@ void TTextElement::MeasureSpaces() {
   const bool zero = !Font || Font->Height() == 0;
   const float space =
       zero ? 0 : FiniteWidth(Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
+  // The width of a run's last space, as shaped before what follows it.
+  auto lastSpace = [&](const THtTextRun* R) {
+    return R->SpaceWidth < 0 ? space
+                             : FiniteWidth(R->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
+  };
   const bool tabStops = TabStopsInForce(Container);
   const TWhiteSpace ws = WhiteSpace();
   const bool preserved = ws == wsPre || ws == wsPreWrap;
@@ -314,13 +330,14 @@ void TTextElement::MeasureSpaces() {
     if (zero) {
       r->LogicalWidth = 0;
     } else if (!r->Flags.Contains(trfBlank) || preserved) {
-      r->LogicalWidth = FiniteWidth(tab ? count * kTabCharWidth : space * count);
+      r->LogicalWidth = FiniteWidth(tab ? count * kTabCharWidth : space * (count - 1) + lastSpace(r));
       continue;
     } else {
       r->LogicalWidth = tab ? FiniteWidth(count * kTabCharWidth) : space;
     }
     if (!r->Flags.Contains(trfBlank) || preserved || tab) continue;
-    // A collapsible blank takes the blanks right after it.
+    // A collapsible blank takes the blanks right after it, and shows as
+    // the last of them does, before the text that follows.
     int j = i + 1;
     for (; j <= LastTextRun; ++j) {
       THtTextRun* b = TextRuns->GetRun(j);
@@ -328,6 +345,7 @@ void TTextElement::MeasureSpaces() {
       b->LogicalWidth = 0;
       b->Flags.Include(trfHidden);
     }
+    if (!zero) r->LogicalWidth = lastSpace(TextRuns->GetRun(j - 1));
     i = j - 1;
   }
 }
@@ -396,7 +414,9 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
     }
     b->Flags = f;
     // A run the flow drops as collapsed white space is used for the next.
-    if (!Flow || Flow->AddBlock(b)) ++used;
+    const bool added = !Flow || Flow->AddBlock(b);
+    b->NaturalWidth = b->LogicalWidth;  // after the flow collapsed it or not
+    if (added) ++used;
   }
   while (LineBlocks->Count() > used) LineBlocks->Delete(LineBlocks->Count() - 1);
 }
@@ -553,6 +573,8 @@ THtLineBlock* TTextElement::InsertSplit(THtLineBlock* LB, int Head, float HeadWi
   nb->LogicalWidth = LB->LogicalWidth - HeadWidth;
   LB->Count = Head;
   LB->LogicalWidth = HeadWidth;
+  nb->NaturalWidth = nb->LogicalWidth;
+  LB->NaturalWidth = HeadWidth;
   // Line breaking splits the run it reached last: search from the end.
   int i = LineBlocks->Count() - 1;
   while (i >= 0 && LineBlocks->GetBlock(i) != LB) --i;
