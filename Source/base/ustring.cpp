@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8writer.h"
+
 namespace ht {
 
 int Pos(StringView Sub, StringView S, int Offset) {
@@ -126,29 +128,65 @@ String IntToHex(uint64_t Value, int Digits) {
   return r;
 }
 
-UTF8String StringToUTF8(StringView S) {
-  // Encoded into a small buffer appended block by block: appending a byte
-  // at a time checks the string's capacity for every byte, which made this
-  // the largest cost of saving a document.
-  UTF8String out;
-  out.reserve(S.size() + S.size() / 2);
-  constexpr size_t kBlock = 2048;
-  char buf[kBlock + 4];
-  size_t n = 0;
+// Hands a full block over; a block holds kBlock bytes and the one
+// character (at most 4 bytes) written past it.
+void TUtf8Writer::Flush() {
+  if (FCount < kBlock) return;
+  FSink(FContext, FBuf, FCount);
+  FCount = 0;
+}
+
+void TUtf8Writer::Put(uint32_t C) {
+  char* b = FBuf + FCount;
+  if (C < 0x80) {
+    b[0] = static_cast<char>(C);
+    FCount += 1;
+  } else if (C < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (C >> 6));
+    b[1] = static_cast<char>(0x80 | (C & 0x3F));
+    FCount += 2;
+  } else if (C < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (C >> 12));
+    b[1] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (C & 0x3F));
+    FCount += 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (C >> 18));
+    b[1] = static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (C & 0x3F));
+    FCount += 4;
+  }
+}
+
+void TUtf8Writer::Add(StringView S) {
+  // Encoded into a small buffer handed over block by block: appending a
+  // byte at a time checks the string's capacity for every byte, which made
+  // this the largest cost of saving a document.
   const size_t size = S.size();
-  for (size_t i = 0; i < size; ++i) {
-    if (n >= kBlock) {
-      out.append(buf, n);
-      n = 0;
+  if (size == 0) return;
+  size_t i = 0;
+  if (FHigh) {
+    const uint32_t high = FHigh;
+    FHigh = 0;
+    Flush();
+    if (S[0] >= 0xDC00 && S[0] <= 0xDFFF) {
+      Put(0x10000 + ((high - 0xD800) << 10) + (S[0] - 0xDC00));
+      i = 1;
+    } else {
+      Put(0xFFFD);
     }
+  }
+  for (; i < size; ++i) {
+    Flush();
     // A run of ASCII, most of a typical document, in one tight loop.
-    const size_t room = std::min(size - i, kBlock - n);
+    const size_t room = std::min(size - i, kBlock - FCount);
     size_t k = 0;
     while (k < room && S[i + k] < 0x80) {
-      buf[n + k] = static_cast<char>(S[i + k]);
+      FBuf[FCount + k] = static_cast<char>(S[i + k]);
       ++k;
     }
-    n += k;
+    FCount += k;
     i += k;
     if (i >= size) break;
     if (k == room) {
@@ -156,28 +194,41 @@ UTF8String StringToUTF8(StringView S) {
       continue;
     }
     uint32_t c = S[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
-        S[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 == size) {
+        FHigh = static_cast<Char>(c);  // its pair may open the next piece
+        break;
+      }
+      if (S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x800) {
-      buf[n++] = static_cast<char>(0xC0 | (c >> 6));
-      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      buf[n++] = static_cast<char>(0xE0 | (c >> 12));
-      buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      buf[n++] = static_cast<char>(0xF0 | (c >> 18));
-      buf[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    Put(c);
   }
-  out.append(buf, n);
+}
+
+void TUtf8Writer::Finish() {
+  if (FHigh) {
+    FHigh = 0;
+    Flush();
+    Put(0xFFFD);
+  }
+  if (FCount > 0) FSink(FContext, FBuf, FCount);
+  FCount = 0;
+}
+
+UTF8String StringToUTF8(StringView S) {
+  UTF8String out;
+  out.reserve(S.size() + S.size() / 2);
+  TUtf8Writer w([](void* Out, const char* Data, size_t Size) { static_cast<UTF8String*>(Out)->append(Data, Size); },
+                &out);
+  w.Add(S);
+  w.Finish();
   return out;
 }
 

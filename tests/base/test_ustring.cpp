@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/utf8writer.h"
 
 namespace ht {
 namespace {
@@ -107,6 +108,63 @@ TEST(UString, Utf8EncodingDoesNotDependOnWhereACharacterFalls) {
         std::string expected = std::string(before, 'a') + c.Bytes + std::string(after, 'z');
         ASSERT_EQ(StringToUTF8(text), expected) << before << " " << after << " " << c.Bytes;
       }
+}
+
+
+// The bytes a writer hands over for Text cut into Pieces (cut positions in
+// units; an empty piece where two cuts coincide).
+std::string WrittenInPieces(StringView Text, const std::vector<size_t>& Cuts) {
+  std::string out;
+  int handovers = 0;
+  struct TOut {
+    std::string* S;
+    int* N;
+  } sink{&out, &handovers};
+  TUtf8Writer w(
+      [](void* C, const char* Data, size_t Size) {
+        auto* o = static_cast<TOut*>(C);
+        o->S->append(Data, Size);
+        ++*o->N;
+      },
+      &sink);
+  size_t from = 0;
+  for (size_t cut : Cuts) {
+    w.Add(Text.substr(from, cut - from));
+    from = cut;
+  }
+  w.Add(Text.substr(from));
+  w.Finish();
+  EXPECT_LE(handovers, static_cast<int>(out.size() / 2048 + 1));
+  return out;
+}
+
+TEST(UString, Utf8WriterGivesTheJoinedTextsBytesWhereverItIsCut) {
+  // Pairs, lone and reversed surrogates, a high one before another high
+  // one and at the very end, between two- and three-byte characters.
+  const String tricky = String(u"a\u00E9\u20AC\U0001F600b") + Char(0xD83D) + u"c" + Char(0xDE00) + Char(0xDE00) +
+                        Char(0xD83D) + u"\u00E9" + Char(0xD83D) + Char(0xD83D) + Char(0xDE00) + u"\U0001F600" +
+                        Char(0xD83D);
+  const std::string whole = StringToUTF8(tricky);
+  ASSERT_EQ(whole.substr(0, 14), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b\xEF\xBF\xBD");
+  ASSERT_TRUE(whole.ends_with("\xF0\x9F\x98\x80\xEF\xBF\xBD"));
+  for (size_t a = 0; a <= tricky.size(); ++a) {
+    ASSERT_EQ(WrittenInPieces(tricky, {a}), whole) << a;
+    // An empty piece between the halves of a pair.
+    ASSERT_EQ(WrittenInPieces(tricky, {a, a}), whole) << a;
+    for (size_t b = a; b <= tricky.size(); ++b) ASSERT_EQ(WrittenInPieces(tricky, {a, b}), whole) << a << " " << b;
+  }
+  std::vector<size_t> units;
+  for (size_t i = 1; i < tricky.size(); ++i) units.push_back(i);
+  EXPECT_EQ(WrittenInPieces(tricky, units), whole);
+
+  // Around the end of a 2048-byte block, a pair cut in two and a lone
+  // surrogate take the same bytes as in one piece.
+  for (size_t before = 2040; before <= 2050; ++before) {
+    const String text = String(before, u'a') + tricky + String(3000, u'z');
+    const std::string joined = StringToUTF8(text);
+    for (size_t cut = before; cut <= before + tricky.size(); ++cut)
+      ASSERT_EQ(WrittenInPieces(text, {cut}), joined) << before << " " << cut;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // complete, so a save that fails halfway leaves the previous file intact.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "base/stream.h"
+#include "base/utf8writer.h"
 #include "htmldraw/dom/document.h"
 #include "htmlpars/attributes.h"
 #include "htmlpars/nodelist.h"
@@ -96,6 +98,19 @@ void WriteDocumentStart(THtDocument* D, bool OwnTag, TFastString& FS) {
     FS.AddChar(u'>');
   }
 }
+
+// The outer HTML, left in the writer's chunks.
+void WriteOuterHTML(THtDocument* D, TFastString& FS) {
+  if (D->Changed) D->RecalcStyles();
+  const bool ownTag = WritesOwnTag(D);
+  WriteDocumentStart(D, ownTag, FS);
+  for (int i = 0; i < D->Count(); ++i) WriteChild(D->GetNode(i), FS);
+  if (ownTag) FS.Add(u"</").Add(D->FTag).AddChar(u'>');
+}
+
+// A saved file holds one html element: the outer HTML is wrapped in one
+// unless the document is or holds it.
+bool WrapsInHtml(THtDocument* D) { return !((D->FTag == u"html" && WritesOwnTag(D)) || HasHtmlChild(D)); }
 
 // The code point at S[I] and the units it takes; an unpaired surrogate
 // reads as U+FFFD.
@@ -191,9 +206,8 @@ void WriteAll(TStream& AStream, std::string_view A, std::string_view B = {}) {
   if (!B.empty()) AStream.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
 }
 
-}  // namespace
-
-void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::string_view Body) {
+// ReplaceFileAtomically with the file's bytes written by Write.
+void ReplaceFileWith(const String& FileName, const std::function<void(TStream&)>& Write) {
   fs::path target = PathOf(FileName);
   fs::path tmp = target;
   tmp += ".saving";
@@ -205,7 +219,7 @@ void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::s
   try {
     {
       TFileStream f(tmpName, fmCreate);
-      WriteAll(f, Head, Body);
+      Write(f);
     }
     std::error_code ec;
     fs::rename(tmp, target, ec);
@@ -217,15 +231,17 @@ void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::s
   }
 }
 
+}  // namespace
+
+void ReplaceFileAtomically(const String& FileName, std::string_view Head, std::string_view Body) {
+  ReplaceFileWith(FileName, [&](TStream& F) { WriteAll(F, Head, Body); });
+}
+
 // --- HTML text -------------------------------------------------------------------------------
 
 String THtDocument::GetOuterHTML() {
-  if (Changed) RecalcStyles();
-  const bool ownTag = WritesOwnTag(this);
   TFastString fs(65535);
-  WriteDocumentStart(this, ownTag, fs);
-  for (int i = 0; i < Count(); ++i) WriteChild(FNodes->GetNode(i), fs);
-  if (ownTag) fs.Add(u"</").Add(FTag).AddChar(u'>');
+  WriteOuterHTML(this, fs);
   return fs.AsString();
 }
 
@@ -249,7 +265,7 @@ String THtDocument::WrappedOuterHTML() {
   // Decided by what the text holds: an html document with a single child
   // writes no tag of its own and is wrapped like any fragment.
   String s = GetOuterHTML();
-  if ((FTag == u"html" && WritesOwnTag(this)) || HasHtmlChild(this)) return s;
+  if (!WrapsInHtml(this)) return s;
   return u"<html>" + s + u"</html>";
 }
 
@@ -271,7 +287,21 @@ void THtDocument::SavetoFile(const String& FileName, THtmlEncoding AEncoding) {
 
 void THtDocument::SaveToFileUTF8(const String& FileName) {
   TEncodingScope scope(this, heUTF8);
-  ReplaceFileAtomically(FileName, kUtf8Mark, StringToUTF8(WrappedOuterHTML()));
+  // Encoded from the writer's chunks straight into the file: neither the
+  // joined text nor its whole UTF-8 copy is built.
+  TFastString fs(65535);
+  WriteOuterHTML(this, fs);
+  const bool wrap = WrapsInHtml(this);
+  ReplaceFileWith(FileName, [&](TStream& F) {
+    WriteAll(F, kUtf8Mark);
+    TUtf8Writer w([](void* Stream, const char* Data, size_t Size) {
+      static_cast<TStream*>(Stream)->WriteBuffer(Data, static_cast<int64_t>(Size));
+    }, &F);
+    if (wrap) w.Add(u"<html>");
+    for (const TFastStringChunk* c = fs.FirstChunk(); c; c = c->Next) w.Add(StringView(c->Data, c->Count));
+    if (wrap) w.Add(u"</html>");
+    w.Finish();
+  });
 }
 
 void THtDocument::SavetoFileUnicode(const String& FileName) {

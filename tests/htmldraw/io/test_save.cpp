@@ -201,6 +201,39 @@ TEST_F(DocumentSave, EncodingRestoredWhenSaveFails) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(DocumentSave, Utf8FileHoldsTheOuterHtmlsBytes) {
+  // The file is encoded from the writer's pieces: it must hold exactly the
+  // bytes of the joined outer HTML (wrapped where a fragment is), over every
+  // escape, pairs, lone surrogates (raw in comments) and text long enough
+  // to take several pieces.
+  const String pair = u"\U0001F600", high(1, Char(0xD83D)), low(1, Char(0xDE00));
+  const String item = u"<p title=\"a&amp;b &quot;\u00A0\t&#10;&#13;" + pair + high + u"x" + low + u"\u20AC\">" +
+                      u"&lt;&gt;&amp;\u00A0\"\x01\u00E9\u0416\u2003\u00A9" + pair + high + u"y" + low +
+                      u"<!--c" + pair + high + u"--><!--" + high + u"--><b>\u4E2D" + pair + u"</b></p>";
+  String many;
+  for (int i = 0; i < 1000; ++i) many += item;
+  struct Case {
+    String Html;
+    bool Wrapped;
+  } cases[] = {
+      {u"<html><head></head><body>" + item + u"</body></html>", false},
+      {u"<html><head></head><body>" + many + u"</body></html>", false},
+      {u"<body>" + many + u"</body>", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    TOwned<THtDocument> d = BuildDocument(c.Html);
+    const std::string name = std::to_string(n++) + ".html";
+    d->SaveToFileUTF8(Path(name));
+    // The charset the save writes is in the text compared.
+    d->Encoding = heUTF8;
+    String outer = d->GetOuterHTML();
+    if (c.Wrapped) outer = u"<html>" + outer + u"</html>";
+    ASSERT_GT(outer.size(), c.Html.size() / 2);
+    EXPECT_EQ(Bytes(name), "\xEF\xBB\xBF" + StringToUTF8(outer)) << name;
+  }
+}
+
 TEST_F(DocumentSave, ReferencesPerCodePoint) {
   // The comment reaches the encoder unescaped; the text node escapes itself.
   TOwned<THtDocument> d = BuildDocument(u"<p title=\"\u00E9\">\u00E9<!--\u00E9\U0001F600\xD800-->\u0416</p>");
