@@ -1,6 +1,7 @@
 #include "base/ustring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -179,9 +180,21 @@ void TUtf8Writer::Add(StringView S) {
   }
   for (; i < size; ++i) {
     Flush();
-    // A run of ASCII, most of a typical document, in one tight loop.
+    // A run of ASCII, most of a typical document, in one tight loop, four
+    // units a step while they last.
     const size_t room = std::min(size - i, kBlock - FCount);
     size_t k = 0;
+    while (std::endian::native == std::endian::little && k + 4 <= room) {
+      uint64_t units;
+      std::memcpy(&units, S.data() + i + k, sizeof units);
+      if (units & 0xFF80FF80FF80FF80ull) break;
+      char* b = FBuf + FCount + k;
+      b[0] = static_cast<char>(units);
+      b[1] = static_cast<char>(units >> 16);
+      b[2] = static_cast<char>(units >> 32);
+      b[3] = static_cast<char>(units >> 48);
+      k += 4;
+    }
     while (k < room && S[i + k] < 0x80) {
       FBuf[FCount + k] = static_cast<char>(S[i + k]);
       ++k;

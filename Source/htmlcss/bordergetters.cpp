@@ -226,13 +226,25 @@ uint32_t TBorderRecord::SideColor(int Side) {
   // whole carries its colour.
   if (Declares(S, {cspBorderColor, d.Side, d.Color, d.Style, cspBorder}) || S->fDisplay == dsTableCell) {
     if (!S->Transitions || (!S->TransitionColor(cspBorderColor, c) && !S->TransitionColor(d.Color, c))) {
-      c = S->FElement ? S->FElement->DefaultBorderColor() : 0xFF808080u;
-      if (PCSSValue v = FirstOf({cspBorderColor, d.Color, cspBorder, d.Side})) {
+      // The default colour (the text colour, an inherited look-up) counts
+      // only where the declaration names no colour. The declaration is read
+      // over a stand-in first: every reading either sets the whole colour
+      // or keeps it, so a result other than the stand-in is the answer;
+      // the stand-in itself is read again over the real default.
+      constexpr uint32_t kStandIn = 0x00C0FFEEu;
+      PCSSValue v = FirstOf({cspBorderColor, d.Color, cspBorder, d.Side});
+      auto read = [&](uint32_t& C) {
         const TCSSProperty id = IdOf(v);
         if (id == cspBorderColor || id == d.Color)
-          DeclaredColor(S, v, c);
+          DeclaredColor(S, v, C);
         else
-          ScanColor(v, c);
+          ScanColor(v, C);
+      };
+      c = kStandIn;
+      if (v) read(c);
+      if (c == kStandIn) {
+        c = S->FElement ? S->FElement->DefaultBorderColor() : 0xFF808080u;
+        if (v) read(c);
       }
     }
   }

@@ -112,8 +112,8 @@ bool TBaseElementStyle::NoShadow() {
 }
 
 bool TBaseElementStyle::NoTextShadow() {
-  if (Opacity() == 0) return true;
-  return FindProp(cspTextShadow, true) == nullptr;
+  // Most text has no shadow: that answers before the opacity is read.
+  return FindProp(cspTextShadow, true) == nullptr || Opacity() == 0;
 }
 
 }  // namespace ht

@@ -58,6 +58,13 @@ const SideCase kSideCases[] = {
     {u"border: 2px solid green; border-right-style: hidden; border-left: 4px inset",
      {lsSolid, lsHidden, lsSolid, lsInset}, {2, 0, 2, 4}, {0xFF008000, 0xFF008000, 0xFF008000, kText}},
     {u"border-top: none", {lsNone, lsNone, lsNone, lsNone}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    // A declared colour is the answer whatever its value, also one that a
+    // reading without the text colour could mistake for "no colour named";
+    // sides naming none still take the text colour.
+    {u"border: 2px solid rgba(192, 255, 238, 0); border-left-color: rgba(192, 255, 238, 0.5)",
+     {lsSolid, lsSolid, lsSolid, lsSolid}, {2, 2, 2, 2}, {0x00C0FFEE, 0x00C0FFEE, 0x00C0FFEE, 0x80C0FFEE}},
+    {u"border: 2px dotted; border-top-color: rgba(192, 255, 238, 0)", {lsDotted, lsDotted, lsDotted, lsDotted},
+     {2, 2, 2, 2}, {0x00C0FFEE, kText, kText, kText}},
 };
 
 TEST_F(BorderGetters, ThroughTheCascade) {

@@ -104,7 +104,10 @@ struct TSideShape {
   std::array<TPointF, 5> Trapezoid;
   TPointF LineFrom, LineTo;
   bool LineSmoothing = false;
-  std::vector<TPointF> Clip;
+  // Only rounded sides clip: kept in place, as a side is shaped for every
+  // side painted.
+  std::array<TPointF, 6> Clip;
+  size_t ClipCount = 5;
   TRectF Rounded;
   // The open stroke: the first corner's arc (or a move when it is square),
   // a line, the second corner's arc.
@@ -152,7 +155,7 @@ TSideShape SideShape(const TBorderPaint& P, TSide S) {
       s.LineFrom = {L + LeftW / 2, T + TopW / 2};
       s.LineTo = {R - RightW / 2, T + TopW / 2};
       s.LineSmoothing = false;
-      s.Clip = {{L, T}, {R + pw / 2, T}, Moved(right, pw / 2, 0), left, {L, T}};
+      s.Clip = {{{L, T}, {R + pw / 2, T}, Moved(right, pw / 2, 0), left, {L, T}}};
       s.Rounded = {L - LeftW + m, T, R + RightW - m, B - BottomW + TopW};
       s.FirstArc = {L + m, T + m, D1X - m, D1Y - m, 180};
       s.Move = {L, T + m};
@@ -167,7 +170,7 @@ TSideShape SideShape(const TBorderPaint& P, TSide S) {
       s.LineFrom = {R - RightW / 2, T + TopW / 2};
       s.LineTo = {R - RightW / 2, B - BottomW / 2};
       s.LineSmoothing = false;
-      s.Clip = {{R + 1, T - 1}, {R + 1, B + 1}, Moved(bottom, 0, 1), Moved(top, 0, 1), {R + 1, T - 1}};
+      s.Clip = {{{R + 1, T - 1}, {R + 1, B + 1}, Moved(bottom, 0, 1), Moved(top, 0, 1), {R + 1, T - 1}}};
       s.Rounded = {L, T, R, B};
       s.FirstArc = {R - D1X - m, T + m, D1X - m, D1Y - m, 270};
       s.Move = {R - m, T};
@@ -182,7 +185,8 @@ TSideShape SideShape(const TBorderPaint& P, TSide S) {
       s.LineFrom = {L + LeftW / 2, B - BottomW / 2};
       s.LineTo = {R - RightW / 2, B - BottomW / 2};
       s.LineSmoothing = LeftW != 0 || RightW != 0;
-      s.Clip = {{R + 1, B + 1}, {L - 1, B + 1}, left, right, {R + 1, B + 1}, {L - 1, B - 1}};
+      s.Clip = {{{R + 1, B + 1}, {L - 1, B + 1}, left, right, {R + 1, B + 1}, {L - 1, B - 1}}};
+      s.ClipCount = 6;
       s.Rounded = {L - LeftW + m, T + TopW - m, R + RightW - BottomW, B};
       s.FirstArc = {R - D1X - m, B - D1Y - m, D1X, D1Y, 0};
       s.Move = {R, B - m};
@@ -197,7 +201,7 @@ TSideShape SideShape(const TBorderPaint& P, TSide S) {
       s.LineFrom = {L + LeftW / 2, T + TopW / 2};
       s.LineTo = {L + LeftW / 2, B - BottomW / 2};
       s.LineSmoothing = false;
-      s.Clip = {{L - 1, B + 1}, {L - 1, T - 1}, Moved(top, 0, -1), Moved(bottom, 0, 1), {L - 1, B + 1}};
+      s.Clip = {{{L - 1, B + 1}, {L - 1, T - 1}, Moved(top, 0, -1), Moved(bottom, 0, 1), {L - 1, B + 1}}};
       s.Rounded = {L, T, R - RightW + m, B - BottomW + LeftW};
       s.FirstArc = {L + m, B - D1Y, D1X - m, D1Y - m, 90};
       s.Move = {L + m, B};
@@ -309,7 +313,7 @@ void DrawSide(TBorderPaint& P, TSide S) {
   }
   TSavedState state(surface);
   std::unique_ptr<THtPath> clip = NewPath(surface, true);
-  AddPolygon(clip.get(), shape.Clip.data(), shape.Clip.size());
+  AddPolygon(clip.get(), shape.Clip.data(), shape.ClipCount);
   surface->IntersectClip(clip.get());
   if (P.R1X == P.R2X) {
     surface->RoundRect(P.Pen, shape.Rounded, P.R1X, P.R1Y);
@@ -558,7 +562,8 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
 void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
-  if (!st || !surface || st->NoShadow()) return;
+  // Shadow is this style's box shadow, decoded by the caller.
+  if (!st || !surface || !st->PropertySet.Contains(cspBoxShadow) || st->Opacity() == 0 || Shadow.IsEmpty()) return;
   THtDocument* doc = Document;
   TRectF r = Shifted(doc->BodyElement == this ? doc->BorderRect() : BorderRect(), DI.CX, DI.CY);
   if (!doc->DoubleBuffered && Container == this)

@@ -237,11 +237,12 @@ THtLineBlock* DrawLineRuns(THtLineWalk& W, THtLineBlock* Start) {
   const TSelectionSpan sel = MarkPieces(W, s, se, to.get());
 
   // 10. The text; a surface that made no text object draws the string.
+  // Only an ellipsis's cut changes r after the culling above.
   if (paint) {
     if (!to) {
       se->TextStyle.RTL = Start->Bidi == bdRTL;
       surface->DrawString(text, r, font, se->TextStyle, 1, Length(text));
-    } else if (owner->RectInView(r)) {
+    } else if (!ellipsis || owner->RectInView(r)) {
       surface->DrawTextObject(to.get(), r, font);
     }
   }

@@ -161,8 +161,11 @@ bool TElement::BoxInView(float X, float Y) {
   if (PositionOf(this) == epRunning) return true;
   if (DisplayOf(this) != dsInline) {
     TRectF r = Shifted(BorderRect(), X, Y);
-    if (FStyle && !FStyle->NoShadow()) {
-      const TElementShadow sh = FStyle->BoxShadow();
+    // The shadow is decoded once (NoShadow decodes it too).
+    TBaseElementStyle* st = FStyle;
+    TElementShadow sh;
+    if (st && st->PropertySet.Contains(cspBoxShadow) && st->Opacity() != 0) sh = st->BoxShadow();
+    if (!sh.IsEmpty()) {
       const float grow = std::nearbyint(std::max(std::fabs(sh.OffsetX.ToPixels()), std::fabs(sh.OffsetY.ToPixels()))) +
                          std::nearbyint(sh.Blur.ToPixels());
       r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
@@ -319,7 +322,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (!collapsed) DrawInnerElements(Flow, DI);
   }
 
-  if (phase == ppBackgrounds || !ownLayer() || NoOpacity(s->CalculatedOpacity)) return;
+  // Painting the content moves no box, so the box's own layer is as before.
+  if (phase == ppBackgrounds || !own || NoOpacity(s->CalculatedOpacity)) return;
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   auto* cell = d == dsTableCell ? ObjectAs<TTableCell>(this) : nullptr;
   if (TTableElement* table = cell ? cell->Table() : nullptr) {
@@ -645,8 +649,11 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   w.DI = DI;
   AddOffsets(w.DI.CX, w.DI.CY);
   TElement* firstE = f->FirstBlock->E;
-  const bool justify = s->TextAlign() == thJustify ||
-                       (firstE && firstE->FStyle && firstE->FStyle->PropertySet.Contains(cspWordSpacing));
+  // The mask only decides which runs join a stretch: a flow of one run (a
+  // table cell's text, typically) need not look up its alignment.
+  const bool justify = f->FirstBlock->NextBlock() &&
+                       (s->TextAlign() == thJustify ||
+                        (firstE && firstE->FStyle && firstE->FStyle->PropertySet.Contains(cspWordSpacing)));
   w.Mask = justify ? THtTextRunFlags{trfText, trfSpace, trfBlank} : THtTextRunFlags{trfText};
   const bool stretches = w.UseLayouts || canvasFlags.Contains(hcfSupportsSimpleLayouts);
   if (paged)
