@@ -3,6 +3,7 @@
 // where colour and decoration changes become character ranges), instead of
 // run by run.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -51,10 +52,34 @@ struct TPiece {
   int Len;
 };
 
+// The pieces of a stretch. Most stretches take a run or a few (a table
+// cell's text is one): those stay in place, so painting a stretch does not
+// allocate for them.
+class TPieces {
+ public:
+  void push_back(const TPiece& P) {
+    if (FCount < kInline) {
+      FInline[FCount++] = P;
+      return;
+    }
+    if (FMore.empty()) FMore.assign(FInline.begin(), FInline.end());
+    FMore.push_back(P);
+    ++FCount;
+  }
+  const TPiece* begin() const { return FCount <= kInline ? FInline.data() : FMore.data(); }
+  const TPiece* end() const { return begin() + FCount; }
+
+ private:
+  static constexpr size_t kInline = 4;
+  std::array<TPiece, kInline> FInline;
+  std::vector<TPiece> FMore;  // all pieces once past kInline
+  size_t FCount = 0;
+};
+
 // The text runs of a line painted as one string.
 struct TStretch {
   String Text;
-  std::vector<TPiece> Pieces;  // every text run taken, with what it appended
+  TPieces Pieces;  // every text run taken, with what it appended
   THtLineBlock* Last = nullptr;  // the stretch's last run, text or inline edge
 };
 

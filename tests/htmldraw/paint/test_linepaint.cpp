@@ -88,6 +88,15 @@ const LineCase kLineCases[] = {
      "CreateTextObject \"abcd\" r=(0,0,32,16)\n"
      "SetColor FFFF0000 3,2\n"
      "DrawTextObject \"abcd\" r=(0,0,32,16) ellipsis=0 shadow=0 m=[1 0 0 1 0 0]"},
+    // More runs than a stretch keeps in place: every range stays.
+    {"many runs", kLayouts,
+     u"<div>a<span style='color:red'>b</span>c<span style='color:red'>d</span>e<span style='color:red'>f</span>"
+     u"g</div>",
+     "CreateTextObject \"abcdefg\" r=(0,0,56,16)\n"
+     "SetColor FFFF0000 2,1\n"
+     "SetColor FFFF0000 4,1\n"
+     "SetColor FFFF0000 6,1\n"
+     "DrawTextObject \"abcdefg\" r=(0,0,56,16) ellipsis=0 shadow=0 m=[1 0 0 1 0 0]"},
     {"simple layouts draw a stretch as one string", kSimple, u"<div>aaaa bbbb</div>",
      "DrawString \"aaaa bbbb\" at=(0,0) font=Times New Roman/16 color=FF000000 opacity=1 m=[1 0 0 1 0 0]"},
     {"other surfaces draw run by run", kRuns, u"<div>aaaa bbbb</div>",
