@@ -19,12 +19,6 @@ namespace ht {
 
 namespace styleimpl {
 
-bool Declares(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs) {
-  for (TCSSProperty id : IDs)
-    if (S->PropertySet.Contains(id)) return true;
-  return false;
-}
-
 PCSSValue FirstOf(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs) {
   // One set test per declaration: painting asks this for every side of
   // every box.

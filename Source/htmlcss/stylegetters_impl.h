@@ -24,8 +24,13 @@ bool KeywordOf(const TCSSValue* V, E& Value) {
   return true;
 }
 
-// Any of IDs is declared.
-bool Declares(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs);
+// Any of IDs is declared. Inline: painting asks it for every side and
+// corner of every box, where a call cost more than the set tests.
+inline bool Declares(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs) {
+  for (TCSSProperty id : IDs)
+    if (S->PropertySet.Contains(id)) return true;
+  return false;
+}
 // The first declaration in FProps (the strongest) whose id is one of IDs.
 PCSSValue FirstOf(const TBaseElementStyle* S, std::initializer_list<TCSSProperty> IDs);
 // Copies number, unit, flags and calc() (Style and Parent stay).
