@@ -260,11 +260,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
   if (NoOpacity(s->CalculatedOpacity)) return;
   const TDisplayStyle d = s->fDisplay;
-  auto ownLayer = [&] {
-    return s->ZIndex == DI.ZIndex &&
-           (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
-  };
-  const bool own = ownLayer();
+  const bool own = s->ZIndex == DI.ZIndex &&
+                   (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
   const bool clips = Clips(ox) || Clips(oy);
   const TRectF border = BorderRect();
