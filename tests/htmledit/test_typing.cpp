@@ -329,6 +329,11 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"enter at the end of a dd's last paragraph", kEntry, 2, 3, u"ExB", "000"},
       {u"enter in a dd's first paragraph", kEntry, 1, 2, u"ExB", "000"},
       {u"backspace joins in a dd", kEntry, 2, 1, u"Bx", "00"},
+      {u"enter in a dd before another entry",
+       u"<style>dd p{margin:1em 0}</style><dl><dt style=\"margin-bottom:0\">f</dt>"
+       u"<dd style=\"margin:3px 0 10px 30px\"><p>ab</p></dd><dt style=\"margin-bottom:30px\">g</dt>"
+       u"<dd style=\"margin:3px 0 10px 30px\"><p>cd</p></dd></dl><p>z</p>",
+       1, 2, u"ExB", "000"},
       {u"enter in a quote's last paragraph",
        u"<blockquote style=\"margin:10px 0\"><p style=\"margin:20px 0\">ab</p></blockquote><p>c</p>", 0, 3, u"Ex",
        "10"},
@@ -368,6 +373,12 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        "11"},
       {u"relative box below", u"<p style=\"width:40px\">aa aa</p><p style=\"position:relative;top:5px\">r</p>", 0, 6,
        u"xB", "11"},
+      // The last paragraph's margin passes out through its div and the dd,
+      // and the earlier entries' reach past their boxes by such margins.
+      {u"wrap in a div at the end of a dd",
+       u"<style>dd p{margin:1em 0}</style><dl><dt>f</dt><dd style=\"margin:3px 0 10px 30px\"><p>x</p>"
+       u"<div><p style=\"width:40px\">aa aa</p></div></dd><dt>g</dt><dd><p>y</p></dd></dl><p>z</p>",
+       2, 6, u"xB", "01"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
   };
