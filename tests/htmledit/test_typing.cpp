@@ -285,6 +285,11 @@ TEST_F(TypingTest, AWrappingKeyOnALongPageMovesWhatFollows) {
 // a float's offset, a table column or the blocks below it stale shows here
 // as a difference.
 TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
+  // A documentation entry: its paragraphs' margins, a new one's too,
+  // collapse through the dd, its dl and section.
+  static constexpr char16_t kEntry[] =
+      u"<style>dd p{margin:1em 0}</style><section style=\"margin:1em 0\"><dl style=\"margin:1em 0\"><dt>f</dt>"
+      u"<dd style=\"margin:3px 0 10px 30px\"><p>ab</p><p>cd</p></dd></dl></section><p>z</p>";
   const struct {
     const char16_t* Name;
     const char16_t* Fixture;
@@ -321,6 +326,14 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        u"E", "0"},
       {u"backspace joins in a div", u"<div><p>ab</p><p>cd</p></div><p>e</p>", 1, 1, u"Bx", "00"},
       {u"delete joins a heading in a div", u"<div><p>ab</p><h2>cd</h2><p>e</p></div><p>f</p>", 0, 3, u"Dx", "00"},
+      {u"enter at the end of a dd's last paragraph", kEntry, 2, 3, u"ExB", "000"},
+      {u"enter in a dd's first paragraph", kEntry, 1, 2, u"ExB", "000"},
+      {u"backspace joins in a dd", kEntry, 2, 1, u"Bx", "00"},
+      {u"enter in a dd before another entry",
+       u"<style>dd p{margin:1em 0}</style><dl><dt style=\"margin-bottom:0\">f</dt>"
+       u"<dd style=\"margin:3px 0 10px 30px\"><p>ab</p></dd><dt style=\"margin-bottom:30px\">g</dt>"
+       u"<dd style=\"margin:3px 0 10px 30px\"><p>cd</p></dd></dl><p>z</p>",
+       1, 2, u"ExB", "000"},
       {u"enter in a quote's last paragraph",
        u"<blockquote style=\"margin:10px 0\"><p style=\"margin:20px 0\">ab</p></blockquote><p>c</p>", 0, 3, u"Ex",
        "10"},
@@ -345,6 +358,10 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        u"<dl><dt>f</dt><dd style=\"padding-bottom:1px\"><p style=\"margin:16px 0\">x</p>"
        u"<p style=\"width:40px;margin:16px 0\">aa aa</p><p style=\"margin:16px 0\">y</p></dd></dl><p>z</p>",
        2, 6, u"xB", "00"},
+      {u"wrap in a dd's last paragraph",
+       u"<section style=\"margin:1em 0\"><dl style=\"margin:1em 0\"><dt>f</dt><dd style=\"margin:3px 0 10px 30px\">"
+       u"<p style=\"margin:1em 0\">x</p><p style=\"width:40px;margin:1em 0\">aa aa</p></dd></dl></section><p>z</p>",
+       2, 6, u"xBB", "000"},
       {u"text after the block", u"<div><p style=\"width:40px\">aa aa</p>tail text</div><p>b</p>", 0, 6, u"xB", "00"},
       // Placed by more than their line: the document is laid out.
       {u"wrap in a table cell", u"<table><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 0, 6, u"xB",
@@ -356,6 +373,12 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        "11"},
       {u"relative box below", u"<p style=\"width:40px\">aa aa</p><p style=\"position:relative;top:5px\">r</p>", 0, 6,
        u"xB", "11"},
+      // The last paragraph's margin passes out through its div and the dd,
+      // and the earlier entries' reach past their boxes by such margins.
+      {u"wrap in a div at the end of a dd",
+       u"<style>dd p{margin:1em 0}</style><dl><dt>f</dt><dd style=\"margin:3px 0 10px 30px\"><p>x</p>"
+       u"<div><p style=\"width:40px\">aa aa</p></div></dd><dt>g</dt><dd><p>y</p></dd></dl><p>z</p>",
+       2, 6, u"xB", "01"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
   };

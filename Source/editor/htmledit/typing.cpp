@@ -222,6 +222,40 @@ std::vector<float> CollapsedEdges(TElement* Root) {
   return m;
 }
 
+struct TFlowCursor {
+  TFlow* Flow;
+  int Line;
+  float CurrentY;
+};
+
+// Points the flows that hold Root and its ancestors at the line of the box
+// each holds, and below the block line before it, as a whole layout has
+// them while it lays Root out: the collapse of a first child's top margin
+// looks up through them (they were left at their last line, which took the
+// margin for a sibling's). Gives where they stood, for RestoreCursors.
+std::vector<TFlowCursor> PointAncestorFlows(TElement* Root) {
+  std::vector<TFlowCursor> saved;
+  for (TElement* e = Root; e && e->Parent(); e = e->Parent()) {
+    if (e->LineBlocks->Count() == 0) continue;
+    THtLineBlock* run = e->LineBlocks->GetBlock(0);
+    TFlow* f = run->Flow();
+    if (!f || run->Line < 0 || run->Line >= f->LineCount()) continue;
+    saved.push_back({f, f->Line, f->CurrentY});
+    f->Line = run->Line;
+    if (run->Line > 0)
+      if (const THtLineInfo& before = f->Lines[static_cast<size_t>(run->Line - 1)]; before.IsBlock)
+        f->CurrentY = before.Y + before.Height + before.BottomMargin;
+  }
+  return saved;
+}
+
+void RestoreCursors(const std::vector<TFlowCursor>& Saved) {
+  for (auto it = Saved.rbegin(); it != Saved.rend(); ++it) {
+    it->Flow->Line = it->Line;
+    it->Flow->CurrentY = it->CurrentY;
+  }
+}
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
@@ -237,9 +271,16 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   if (whole) {
     FDoc->Recalc();
   } else {
-    root->CalcBlockBoxes(nullptr);
-    root->BeforeCalcLayout();
-    root->CalcLayout();
+    const std::vector<TFlowCursor> cursors = PointAncestorFlows(root);
+    try {
+      root->CalcBlockBoxes(nullptr);
+      root->BeforeCalcLayout();
+      root->CalcLayout();
+    } catch (...) {
+      RestoreCursors(cursors);
+      throw;
+    }
+    RestoreCursors(cursors);
     if (container->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(root->FStyle))
       root->PlacePositioned();
   }

@@ -68,6 +68,16 @@ float ReachBottom(TElement* E) {
   return b;
 }
 
+// How far down F's last line reaches in F's frame: the margin box of the
+// block it holds and what that block's content makes overflow; -1 when the
+// last line holds no block.
+float LastLineReach(TFlow* F) {
+  if (F->Lines.empty()) return -1;
+  const THtLineInfo& l = F->Lines.back();
+  if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E) return -1;
+  return std::max(l.FirstBox->R().Bottom, ReachBottom(l.FirstBox->E));
+}
+
 // The lines of F before Run's end above Run's top, nothing in them
 // overflowing into what moves or placed against a box that grows.
 bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run) {
@@ -135,9 +145,14 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
 bool ResizeToContent(THtDocument* Doc, TElement* P, float& DY) {
   TFlow* f = P->SelfFlow;
   if (!Near(P->ContentHeight, f->ContentHeight - DY)) return false;
-  // No content reaches past P's box: P's new box bounds it again.
+  // No content reaches past P's box, and P's new box bounds it again; or
+  // only its last line does (a last child's bottom margin that collapses
+  // out through P), which moved by DY with what it reaches.
   const TRectF& cr = f->ContentRect;
-  if (cr.Left <= cr.Right && cr.Bottom > P->CalcHeight() + kEps) return false;
+  const bool lines = cr.Left <= cr.Right;
+  const bool pastBox = lines && cr.Bottom > P->CalcHeight() + kEps;
+  const float lastReach = pastBox ? LastLineReach(f) : -1;
+  if (pastBox && (lastReach < 0 || !Near(cr.Bottom, lastReach - DY + P->BottomDelta()))) return false;
   // The body fills the viewport when its content is shorter: a body taller
   // than its content shows that height, one as tall may have been filled
   // to no more than the viewport.
@@ -158,7 +173,7 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, float& DY) {
   const float oldHeight = P->OuterRect.Height();
   P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY();
   P->CalcRects();
-  if (cr.Left <= cr.Right) f->ContentRect.Bottom = P->CalcHeight();
+  if (lines) f->ContentRect.Bottom = pastBox ? std::max(P->CalcHeight(), lastReach + P->BottomDelta()) : P->CalcHeight();
   if (P->LineBlocks->Count() > 0) {
     THtLineBlock* run = P->LineBlocks->GetBlock(0);
     run->SetYSize(P->CalcHeight());
