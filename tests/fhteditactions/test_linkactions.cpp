@@ -179,8 +179,10 @@ void PickIn(TCustomForm& F, const String& Font, uint32_t Code, bool Ok) {
   auto* combo = ObjectAs<TComboBox>(F.FindComponent(u"FontCombo"));
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->Items()[0].Text, u"Symbol");
+  int chosen = -1;
   for (int i = 0; i < combo->Count(); ++i)
-    if (combo->Items()[size_t(i)].Text == Font) combo->Choose(i);
+    if (combo->Items()[size_t(i)].Text == Font) combo->Choose(chosen = i);
+  ASSERT_GE(chosen, 0) << StringToUTF8(Font) << " is not offered";
   auto* map = ObjectAs<THtPanel>(F.FindComponent(u"Map"));
   ASSERT_NE(map, nullptr);
   if (Code) {
@@ -205,15 +207,21 @@ void PickIn(TCustomForm& F, const String& Font, uint32_t Code, bool Ok) {
 
 TEST_F(ActionsTest, TheChosenSymbolGoesInAsASpanInItsFont) {
   auto* addChar = Add<THtActionAddChar>();
+  // Choosing a font lays out a cell for each of its characters, so the
+  // cases take the smallest of the pinned families (about 2,000 characters
+  // against DejaVu Sans's 6,000); two families show the span takes the
+  // chosen one, and U+1D400 one beyond the 16-bit range.
   struct TCase {
+    const char16_t* Font;
     uint32_t Code;
     bool Ok;
     const char16_t* Expected;
   } cases[] = {
-      {'A', true, u"<p>o<span style=\"font-family: 'DejaVu Sans';\">A</span>ne</p>"},
-      {0x1F600, true, u"<p>o<span style=\"font-family: 'DejaVu Sans';\">&#x01F600;</span>ne</p>"},
-      {'A', false, u"<p>one</p>"},
-      {0, true, u"<p>one</p>"},
+      {u"Liberation Mono", 'A', true, u"<p>o<span style=\"font-family: 'Liberation Mono';\">A</span>ne</p>"},
+      {u"DejaVu Math TeX Gyre", 0x1D400, true,
+       u"<p>o<span style=\"font-family: 'DejaVu Math TeX Gyre';\">&#x01D400;</span>ne</p>"},
+      {u"Liberation Mono", 'A', false, u"<p>one</p>"},
+      {u"Liberation Mono", 0, true, u"<p>one</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Code);
@@ -225,7 +233,7 @@ TEST_F(ActionsTest, TheChosenSymbolGoesInAsASpanInItsFont) {
       EXPECT_EQ(F.Caption(), u"Symbol");
       EXPECT_GE(F.Width(), 900);
       EXPECT_GE(F.Height(), 700);
-      PickIn(F, u"DejaVu Sans", c.Code, c.Ok);
+      PickIn(F, c.Font, c.Code, c.Ok);
     };
     After.clear();
     ASSERT_TRUE(addChar->Execute());
