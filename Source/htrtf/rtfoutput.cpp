@@ -209,141 +209,182 @@ void TRTFParser::ReadListOverride() {
 
 // --- Lists --------------------------------------------------------------------------------
 
-void TRTFParser::LinkLists() {
-  const int count = ParaList.Count();
-  for (int i = 0; i < count; ++i) {
-    TRTFPara* first = ParaList.GetPara(i);
-    const int32_t id = first->Style->ListID;
-    if (first->IsRow || id == 0 || first->List) continue;
-    TRTFListOverride* ov = ListOverrideTable.Find(id);
-    if (!ov || !ov->Style || ov->Style->Levels.empty()) continue;
-    TRTFListStyle& style = *ov->Style;
-    first->List = ov;
-    first->ListStartType = style.Level(0)->ListStyleType;
-    first->ListStart = style.Level(0)->LevelStart;
-    int32_t level = first->Style->ListLevel;
-    // Lists opened so far in this run: a jump of several levels opens one,
-    // and closing never goes below the run's own list.
-    int32_t open = 1;
-    TRTFPara* prev = first;
-    for (int j = i + 1; j < count; ++j) {
-      if (j == NotesStart) break;
-      TRTFPara* p = ParaList.GetPara(j);
-      if (p->IsRow || p->Style->ListID == 0) continue;
-      if (p->Style->ListID != id) break;
-      p->List = ov;
-      const int32_t l = p->Style->ListLevel;
-      if (l > level) {
-        prev->IncListLevel = true;
-        p->ListStartType = style.Level(l)->ListStyleType;
-        p->ListStart = style.Level(l)->LevelStart;
-        ++open;
-      } else if (l < level) {
-        prev->ListCloseCount = std::min(level - l, open - 1);
-        open -= prev->ListCloseCount;
-      }
-      level = l;
-      prev = p;
+void TRTFParser::LinkList(TRTFPara& Para) {
+  const int32_t id = Para.Style->ListID;
+  if (Para.IsRow || id == 0) return;
+  if (Run.List && id == Run.Id) {
+    Para.List = Run.List;
+    TRTFListStyle& style = *Run.List->Style;
+    const int32_t l = Para.Style->ListLevel;
+    if (l > Run.Level) {
+      if (Run.Last) Run.Last->IncListLevel = true;
+      Para.ListStartType = style.Level(l)->ListStyleType;
+      Para.ListStart = style.Level(l)->LevelStart;
+      ++Run.Open;
+    } else if (l < Run.Level) {
+      // Closing never goes below the run's own list.
+      const int32_t close = std::min(Run.Level - l, Run.Open - 1);
+      if (Run.Last) Run.Last->ListCloseCount = close;
+      Run.Open -= close;
     }
-    prev->ListCloseCount = open;
+    Run.Level = l;
+    Run.Last = &Para;
+    return;
   }
+  // Another list ends the run; this one may start the next.
+  CloseListRun();
+  TRTFListOverride* ov = ListOverrideTable.Find(id);
+  if (!ov || !ov->Style || ov->Style->Levels.empty()) return;
+  TRTFListStyle& style = *ov->Style;
+  Para.List = ov;
+  Para.ListStartType = style.Level(0)->ListStyleType;
+  Para.ListStart = style.Level(0)->LevelStart;
+  // A jump of several levels opens one list.
+  Run = TListRun{ov, id, Para.Style->ListLevel, 1, &Para};
+}
+
+void TRTFParser::CloseListRun() {
+  if (Run.Last) Run.Last->ListCloseCount = Run.Open;
+  Run = TListRun();
 }
 
 // --- Paragraphs -----------------------------------------------------------------------
 
-void TRTFParser::WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag, StringView Label) {
+void TRTFParser::AddBodyParagraph(std::unique_ptr<TRTFPara> Para) {
+  Para->Seq = NextSeq++;
+  if (WindowTable == Window.size() && Para->Style->InTable) ++WindowTable;
+  Window.push_back(std::move(Para));
+  WriteWindow(false);
+}
+
+void TRTFParser::WriteWindow(bool AtEnd) {
+  while (!Window.empty()) {
+    TRTFPara& first = *Window.front();
+    // Paragraphs not linked yet wait for the end.
+    if (!AtEnd && LinkAtEnd && first.Seq + static_cast<int64_t>(std::max<size_t>(WindowTable, 1)) > LinkAtEndFrom)
+      return;
+    if (WindowTable > 0) {
+      // A table is written once a paragraph outside it follows and its
+      // last row is complete: words may still change the row being read.
+      const bool rowOpen = RowPara && !RowPara->IsNote && RowPara->Seq >= first.Seq &&
+                           RowPara->Seq < first.Seq + static_cast<int64_t>(WindowTable);
+      if (!AtEnd && (WindowTable == Window.size() || rowOpen)) return;
+      BeginBody();
+      WriteTable(WindowTable);
+      for (size_t k = 0; k < WindowTable; ++k) {
+        Release(std::move(Window.front()));
+        Window.pop_front();
+      }
+    } else {
+      // A list item waits for the next item of its run.
+      if (!AtEnd && &first == Run.Last) return;
+      BeginBody();
+      WriteBlock(first);
+      Release(std::move(Window.front()));
+      Window.pop_front();
+    }
+    WindowTable = 0;
+    while (WindowTable < Window.size() && Window[WindowTable]->Style->InTable) ++WindowTable;
+  }
+}
+
+void TRTFParser::Release(std::unique_ptr<TRTFPara> Para) {
+  if (Para.get() == Run.Last) Run.Last = nullptr;
+  if (!FOneShot) ParaList.Add(Para.release());
+}
+
+void TRTFParser::WriteParaText(const TRTFPara& Para, const std::vector<String>* Text) {
+  const size_t start = Result.size();
+  if (Text)
+    for (const String& s : *Text) OutStream.Add(s);
+  else
+    OutStream.Add(Para.Packed);
+  // Note marks are numbered once every note is known.
+  const StringView written = StringView(Result).substr(start);
+  for (size_t k = written.find(u'\uFDD0'); k != StringView::npos; k = written.find(u'\uFDD0', k + 1)) {
+    const size_t end = written.find(u'\uFDD1', k);
+    if (end == StringView::npos) break;
+    Marks.emplace_back(start + k, start + end);
+    k = end;
+  }
+}
+
+void TRTFParser::WriteParagraph(const TRTFPara& Para, const std::vector<String>* Text, TCSSStyleSet& Css,
+                                StringView Tag, StringView Label) {
   OutStream.Add(u"<")
       .Add(Tag)
       .Add(u" class=\"MsoNormal\" style=\"")
       .Add(Css.AsString())
       .Add(u"\">")
-      .Add(Label)
-      .Add(Para.Packed);
+      .Add(Label);
+  WriteParaText(Para, Text);
   if (Tag == u"p")
     OutStream.Add(u"</p>");
   else if (!Para.IncListLevel)
     OutStream.Add(u"</li>");
 }
 
-void TRTFParser::WriteParagraphs() {
-  // Each level's current item number, for labels written as text.
-  int32_t counters[9] = {};
-  // A one-shot conversion frees the paragraphs written so far (not while
-  // the output is only counted): nothing reads them again.
-  int released = 0;
-  auto release = [&](int UpTo) {
-    if (FOneShot && OutStream.Text)
-      for (; released <= UpTo; ++released) ParaList.Put(released, nullptr);
-  };
-  for (int i = 0; i < ParaList.Count(); ++i) {
-    const TRTFPara* p = ParaList.GetPara(i);
-    const TRTFState& state = *p->Style;
-    if (HasBorderDiv && (state.HasPard || p->IsRow || i == NotesStart)) {
-      OutStream.Add(u"</div>");
-      HasBorderDiv = false;
-    }
-    if (i == NotesStart) OutStream.Add(u"<div class=\"notes\"><hr/>");
-    if (state.InTable) {
-      i = WriteTable(i);
-      release(i);
-      continue;
-    }
-    TCSSStyleSet css = state.Para;
-    String label;
-    if (p->List && p->List->Style) {
-      const int32_t level = std::clamp(state.ListLevel, 0, 8);
-      if (p->ListStartType >= 0) counters[level] = p->List->Style->Level(level)->LevelStart - 1;
-      if (counters[level] < INT32_MAX / 2) ++counters[level];
-      label = ItemLabel(*p->List->Style, level, counters);
-    }
-    if (p->ListStartType >= 0) {
-      MergeTextIndent(css);
-      // A label written as text replaces the marker.
-      OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ")
-          .Add(label.empty() ? p->CSSListType() : String(u"none"))
-          .Add(u";");
-      if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
-      OutStream.Add(u"\"");
-      // The numbering starts where the list's level says.
-      if (p->ListStart != 1) OutStream.Add(u" start=\"").Add(IntToStr(p->ListStart)).Add(u"\"");
-      OutStream.Add(u">");
-    }
-    if (state.HasPard) {
-      TCSSStyleSet border;
-      state.Border.ApplyBorderStyle(border);
-      if (border.Count() > 0) {
-        OutStream.Add(u"<div style=\"").Add(border.AsString()).Add(u"\">");
-        HasBorderDiv = true;
-      }
-    }
-    if (p->List) {
-      MergeTextIndent(css);
-      WriteParagraph(*p, css, u"li", label);
-    } else {
-      WriteParagraph(*p, css, u"p");
-    }
-    for (int32_t k = 0; k < p->ListCloseCount; ++k) {
-      OutStream.Add(u"</ul>");
-      if (k < p->ListCloseCount - 1) OutStream.Add(u"</li>");
-    }
-    release(i);
-  }
-  if (HasBorderDiv) {
+void TRTFParser::WriteBlock(TRTFPara& Para, const std::vector<String>* Text) {
+  const TRTFPara* p = &Para;
+  const TRTFState& state = *p->Style;
+  if (HasBorderDiv && state.HasPard) {
     OutStream.Add(u"</div>");
     HasBorderDiv = false;
   }
-  if (NotesStart >= 0) OutStream.Add(u"</div>");
+  TCSSStyleSet css = state.Para;
+  String label;
+  if (p->List && p->List->Style) {
+    const int32_t level = std::clamp(state.ListLevel, 0, 8);
+    if (p->ListStartType >= 0) Counters[level] = p->List->Style->Level(level)->LevelStart - 1;
+    if (Counters[level] < INT32_MAX / 2) ++Counters[level];
+    label = ItemLabel(*p->List->Style, level, Counters);
+  }
+  if (p->ListStartType >= 0) {
+    MergeTextIndent(css);
+    // A label written as text replaces the marker.
+    OutStream.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type: ")
+        .Add(label.empty() ? p->CSSListType() : String(u"none"))
+        .Add(u";");
+    if (css.GetValue(u"margin-left") == u"0px") OutStream.Add(u"padding-left:0;");
+    OutStream.Add(u"\"");
+    // The numbering starts where the list's level says.
+    if (p->ListStart != 1) OutStream.Add(u" start=\"").Add(IntToStr(p->ListStart)).Add(u"\"");
+    OutStream.Add(u">");
+  }
+  if (state.HasPard) {
+    TCSSStyleSet border;
+    state.Border.ApplyBorderStyle(border);
+    if (border.Count() > 0) {
+      OutStream.Add(u"<div style=\"").Add(border.AsString()).Add(u"\">");
+      HasBorderDiv = true;
+    }
+  }
+  if (p->List) {
+    MergeTextIndent(css);
+    WriteParagraph(*p, Text, css, u"li", label);
+  } else {
+    WriteParagraph(*p, Text, css, u"p");
+  }
+  for (int32_t k = 0; k < p->ListCloseCount; ++k) {
+    OutStream.Add(u"</ul>");
+    if (k < p->ListCloseCount - 1) OutStream.Add(u"</li>");
+  }
 }
 
 // --- Tables ---------------------------------------------------------------------------
 
-int TRTFParser::WriteTable(int First) {
+void TRTFParser::WriteTable(size_t Count) {
+  auto para = [&](int K) { return Window[static_cast<size_t>(K)].get(); };
+  const TRTFPara& first = *para(0);
+  if (HasBorderDiv && (first.Style->HasPard || first.IsRow)) {
+    OutStream.Add(u"</div>");
+    HasBorderDiv = false;
+  }
   TOfficeTable table;
   String align;
-  int last = First;
-  for (int k = First; k < ParaList.Count() && ParaList.GetPara(k)->Style->InTable; ++k) {
-    last = k;
-    const TRTFPara* p = ParaList.GetPara(k);
+  const int last = static_cast<int>(Count) - 1;
+  for (int k = 0; k <= last; ++k) {
+    const TRTFPara* p = para(k);
     if (!p->IsRow) continue;
     if (!p->TableAlign.empty()) align = p->TableAlign;
     size_t n = p->Row.size();
@@ -370,17 +411,18 @@ int TRTFParser::WriteTable(int First) {
 
   // The walk never passes the table's last paragraph, and a cell short of
   // paragraphs never takes the next row's entry.
-  int k = First;
+  int k = 0;
   auto cellParagraphs = [&](bool Write) {
-    while (k <= last && !ParaList.GetPara(k)->IsRow) {
-      const TRTFPara* p = ParaList.GetPara(k++);
-      if (Write)
+    while (k <= last && !para(k)->IsRow) {
+      const TRTFPara* p = para(k++);
+      if (Write) {
         OutStream.Add(u"<p class=\"MsoNormal\" style=\"")
             .Add(p->Style->Para.AsString())
             .Add(u"\">")
-            .Add(p->Style->ListText)
-            .Add(p->Packed)
-            .Add(u"</p>");
+            .Add(p->Style->ListText);
+        WriteParaText(*p, nullptr);
+        OutStream.Add(u"</p>");
+      }
       if (p->Style->IsCellEnd || p->Style->IsRowEnd) return;
     }
   };
@@ -393,7 +435,7 @@ int TRTFParser::WriteTable(int First) {
   };
   for (TOfficeTableRow& row : table.Rows) {
     OutStream.Add(u"<tr>");
-    if (k <= last && ParaList.GetPara(k)->IsRow) ++k;
+    if (k <= last && para(k)->IsRow) ++k;
     for (TOfficeTableCell& cell : row.Cells) {
       if (cell.VMerged) {
         cellParagraphs(false);
@@ -412,8 +454,8 @@ int TRTFParser::WriteTable(int First) {
     // last definition's width; the row's end mark adds a cell only when it
     // holds text.
     const String extraWidth = row.Cells.empty() ? String() : widthAttribute(row.Cells.back());
-    while (k <= last && !ParaList.GetPara(k)->IsRow) {
-      const TRTFPara* p = ParaList.GetPara(k);
+    while (k <= last && !para(k)->IsRow) {
+      const TRTFPara* p = para(k);
       if (p->Style->IsRowEnd && p->Packed.Empty()) {
         ++k;
         break;
@@ -427,7 +469,6 @@ int TRTFParser::WriteTable(int First) {
   }
   OutStream.Add(u"</table>");
   if (align == u"right") OutStream.Add(u"</div>");
-  return last;
 }
 
 // --- TOfficeTable -------------------------------------------------------------------------

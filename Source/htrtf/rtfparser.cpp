@@ -250,10 +250,26 @@ void TRTFPackedText::AppendTo(String& S) const {
 
 // --- TRTFParser ----------------------------------------------------------------
 
-TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {}
+TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {
+  OutStream.Text = &Result;
+  OutStream.Source = &FTokenizer.SP;
+}
 
 TRTFParser::TRTFParser(StringView S, TOneShot)
-    : FTokenizer(S, TRTFTokenizer::TBorrowed{}), FOneShot(true), State(new TRTFState) {}
+    : FTokenizer(S, TRTFTokenizer::TBorrowed{}), FOneShot(true), State(new TRTFState) {
+  OutStream.Text = &Result;
+  OutStream.Source = &FTokenizer.SP;
+}
+
+void TRTFParser::TWriter::Grow(size_t More) {
+  // The output so far scaled by the share of the input read, an eighth
+  // more; at least half again what is needed, so an uneven document still
+  // grows in few steps.
+  const size_t need = Text->size() + More;
+  const auto read = static_cast<double>(std::max<ptrdiff_t>(Source->PTail() - Source->View().data(), 1));
+  const double expected = static_cast<double>(need) * static_cast<double>(Source->View().size()) / read * 1.125;
+  Text->reserve(std::max(static_cast<size_t>(std::min(expected, 1e15)) + 4096, need + need / 2));
+}
 
 TRTFParser::~TRTFParser() { delete State; }
 
@@ -330,27 +346,63 @@ void TRTFParser::Parse() {
   }
   FlushText();
   if (!ParaText.empty()) EndParagraph();
-  MoveNotesLast();
+  BeginBody();
+  if (LinkAtEnd)
+    for (std::unique_ptr<TRTFPara>& p : Window)
+      if (p->Seq >= LinkAtEndFrom) LinkList(*p);
+  CloseListRun();
+  WriteWindow(true);
+  RowPara = nullptr;
+  // The notes, after the body's paragraphs and in their own list runs;
+  // rows defined inside them are dropped.
+  bool notes = false;
+  for (std::unique_ptr<TRTFPara>& p : NoteParas) {
+    if (p->IsRow) continue;
+    if (!notes) {
+      notes = true;
+      if (HasBorderDiv) {
+        OutStream.Add(u"</div>");
+        HasBorderDiv = false;
+      }
+      OutStream.Add(u"<div class=\"notes\"><hr/>");
+    }
+    LinkList(*p);
+  }
+  CloseListRun();
+  for (std::unique_ptr<TRTFPara>& p : NoteParas) {
+    if (p->IsRow) continue;
+    WriteBlock(*p);
+    Release(std::move(p));
+  }
+  NoteParas.clear();
+  if (HasBorderDiv) {
+    OutStream.Add(u"</div>");
+    HasBorderDiv = false;
+  }
+  if (notes) OutStream.Add(u"</div>");
+  OutStream.Add(BottomHTML).Add(u"</div>");
   NumberNotes();
-  LinkLists();
-  // A one-shot conversion returns the framed text: the style block goes
-  // first, and the result is sized for it and the body.
-  const String head = FOneShot ? u"<style>\r\n" + Style() + u"\r\n</style>" : String();
-  OutStream = TWriter();
-  WriteBody();
-  Result.reserve(head.size() + OutStream.Length);
-  Result = head;
-  BodyStart = head.size();
-  Framed = FOneShot;
-  OutStream.Text = &Result;
-  WriteBody();
-  OutStream.Text = nullptr;
+  // The style block was written before the first paragraph; words read
+  // after it (margins, the background) may have changed it.
+  if (FOneShot) {
+    const String head = u"<style>\r\n" + Style() + u"\r\n</style>";
+    if (head != WrittenStyle) Result.replace(0, WrittenStyle.size(), head);
+    BodyStart = head.size();
+  }
 }
 
-void TRTFParser::WriteBody() {
+void TRTFParser::BeginBody() {
+  if (BodyBegun) return;
+  BodyBegun = true;
+  // A one-shot conversion returns the framed text: the style block goes
+  // first.
+  if (FOneShot) {
+    WrittenStyle = u"<style>\r\n" + Style() + u"\r\n</style>";
+    OutStream.Add(WrittenStyle);
+    Framed = true;
+  }
+  BodyStart = Result.size();
   OutStream.Add(u"<div class=\"part docbody\">");
-  WriteParagraphs();
-  OutStream.Add(BottomHTML).Add(u"</div>");
 }
 
 void TRTFParser::HandleText() {
@@ -497,28 +549,6 @@ void TRTFParser::CloseFootnote() {
   PopGroup();
 }
 
-// The notes' paragraphs go after the body's, in their order; rows defined
-// inside a note are dropped with their definitions (their cells' text stays
-// as paragraphs).
-void TRTFParser::MoveNotesLast() {
-  std::vector<TRTFPara*> body, notes;
-  for (int i = 0; i < ParaList.Count(); ++i) {
-    TRTFPara* p = ParaList.GetPara(i);
-    (p->IsNote ? notes : body).push_back(p);
-  }
-  if (notes.empty()) return;
-  ParaList.OwnsObjects = false;
-  ParaList.Clear();
-  ParaList.OwnsObjects = true;
-  for (TRTFPara* p : body) ParaList.Add(p);
-  NotesStart = ParaList.Count();
-  for (TRTFPara* p : notes)
-    if (p->IsRow)
-      FreeObject(p);
-    else
-      ParaList.Add(p);
-}
-
 // Two noncharacters around the note's index: no decoded text holds them.
 String TRTFParser::NoteMark(int32_t Index) { return u"\uFDD0" + IntToStr(Index) + u"\uFDD1"; }
 
@@ -534,31 +564,53 @@ bool TRTFParser::NoteFormat(StringView Suffix, TListStyleType& Format) {
 }
 
 void TRTFParser::NumberNotes() {
+  if (Marks.empty()) return;
   std::vector<String> labels(NoteIsEnd.size() + 1);
   int32_t footnotes = 0, endnotes = 0;
   for (size_t i = 0; i < NoteIsEnd.size(); ++i)
     labels[i + 1] = NoteIsEnd[i] ? DOCXNumberText(EndnoteFormat, ++endnotes) : DOCXNumberText(FootnoteFormat, ++footnotes);
-  for (int i = 0; i < ParaList.Count(); ++i) {
-    TRTFPackedText& packed = ParaList.GetPara(i)->Packed;
-    if (!packed.HasNoteMark()) continue;
-    const String html = packed.Text();
-    String r;
-    r.reserve(html.size());
-    for (size_t k = 0; k < html.size(); ++k) {
-      const size_t end = html[k] == u'\uFDD0' ? html.find(u'\uFDD1', k) : String::npos;
-      if (end == String::npos) {
-        r += html[k];
-        continue;
-      }
-      // A mark after the last note refers to none: it stays a number.
-      const int index = StrToIntDef(html.substr(k + 1, end - k - 1), 0);
-      r += index > 0 && static_cast<size_t>(index) < labels.size() ? labels[static_cast<size_t>(index)] : IntToStr(index);
-      k = end;
-    }
-    packed = TRTFPackedText();
-    packed.Reserve(TRTFPackedText::PackedSize(r));
-    packed.Append(r);
+  // Each placeholder's text; a mark after the last note refers to none: it
+  // stays a number.
+  std::vector<String> texts;
+  texts.reserve(Marks.size());
+  size_t size = Result.size();
+  for (const auto& [first, last] : Marks) {
+    const int index = StrToIntDef(Result.substr(first + 1, last - first - 1), 0);
+    texts.push_back(index > 0 && static_cast<size_t>(index) < labels.size() ? labels[static_cast<size_t>(index)]
+                                                                            : IntToStr(index));
+    size = size - (last + 1 - first) + texts.back().size();
   }
+  // Replaced in place: the text between marks moves towards the front when
+  // the numbers are shorter than their placeholders, towards the end when
+  // longer.
+  const size_t old = Result.size();
+  if (size <= old) {
+    size_t to = Marks[0].first, from = Marks[0].first;
+    for (size_t m = 0; m < Marks.size(); ++m) {
+      std::copy(Result.begin() + static_cast<ptrdiff_t>(from), Result.begin() + static_cast<ptrdiff_t>(Marks[m].first),
+                Result.begin() + static_cast<ptrdiff_t>(to));
+      to += Marks[m].first - from;
+      std::copy(texts[m].begin(), texts[m].end(), Result.begin() + static_cast<ptrdiff_t>(to));
+      to += texts[m].size();
+      from = Marks[m].second + 1;
+    }
+    std::copy(Result.begin() + static_cast<ptrdiff_t>(from), Result.end(), Result.begin() + static_cast<ptrdiff_t>(to));
+    Result.resize(size);
+  } else {
+    OutStream.Room(size - old);
+    Result.resize(size);
+    size_t to = size, from = old;
+    for (size_t m = Marks.size(); m-- > 0;) {
+      const size_t tail = from - (Marks[m].second + 1);
+      to -= tail;
+      std::copy_backward(Result.begin() + static_cast<ptrdiff_t>(Marks[m].second + 1),
+                         Result.begin() + static_cast<ptrdiff_t>(from), Result.begin() + static_cast<ptrdiff_t>(to + tail));
+      to -= texts[m].size();
+      std::copy(texts[m].begin(), texts[m].end(), Result.begin() + static_cast<ptrdiff_t>(to));
+      from = Marks[m].first;
+    }
+  }
+  Marks.clear();
 }
 
 void TRTFParser::SkipNested() {
@@ -781,8 +833,7 @@ TCSSStyleSet TRTFParser::RunStyle() const {
 }
 
 void TRTFParser::EndParagraph() {
-  auto* para = new TRTFPara;
-  ParaList.Add(para);
+  auto para = std::make_unique<TRTFPara>();
   if (Note) {
     // A note's paragraphs are written after the body, outside its tables.
     para->IsNote = true;
@@ -802,13 +853,36 @@ void TRTFParser::EndParagraph() {
   State->HasPard = State->IsCellEnd = State->IsRowEnd = State->IsNested = State->IsLastRow = false;
   State->ListText.clear();
   State->Border.BorderIndex = 0;
-  // Sized once: every paragraph is held until the end, so growth slack
-  // would stay allocated with it.
-  size_t length = 0;
-  for (const String& s : ParaText) length += TRTFPackedText::PackedSize(s);
-  para->Packed.Reserve(length);
-  for (const String& s : ParaText) para->Packed.Append(s);
-  if (para->Packed.Empty() && !State->InTable) para->Packed.Append(u"&nbsp;");
+  if (!State->InTable && std::all_of(ParaText.begin(), ParaText.end(), [](const String& S) { return S.empty(); })) {
+    ParaText.clear();
+    ParaText.push_back(u"&nbsp;");
+  }
+  if (!Note && !LinkAtEnd) {
+    const int32_t id = para->Style->ListID;
+    const TRTFListOverride* ov = id == 0 || id == Run.Id ? nullptr : ListOverrideTable.Find(id);
+    if (id != 0 && id != Run.Id && (!ov || !ov->Style || ov->Style->Levels.empty())) {
+      LinkAtEnd = true;
+      LinkAtEndFrom = NextSeq;
+    } else {
+      LinkList(*para);
+    }
+  }
+  if (FOneShot && !Note && !LinkAtEnd && Window.empty() && !para->Style->InTable && para.get() != Run.Last) {
+    // Nothing before it waits and nothing after it is needed: written from
+    // its pieces, never held.
+    BeginBody();
+    WriteBlock(*para, &ParaText);
+  } else {
+    // Held: sized once, as growth slack would stay allocated with it.
+    size_t length = 0;
+    for (const String& s : ParaText) length += TRTFPackedText::PackedSize(s);
+    para->Packed.Reserve(length);
+    for (const String& s : ParaText) para->Packed.Append(s);
+    if (Note)
+      NoteParas.push_back(std::move(para));
+    else
+      AddBodyParagraph(std::move(para));
+  }
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
@@ -833,7 +907,7 @@ std::shared_ptr<TRTFState> TRTFParser::SharedState(const TRTFState& Source) {
 }
 
 void TRTFParser::NewRowPara() {
-  auto* row = new TRTFPara;
+  auto row = std::make_unique<TRTFPara>();
   row->IsRow = true;
   row->IsNote = Note != nullptr;
   TRTFState state;
@@ -841,8 +915,11 @@ void TRTFParser::NewRowPara() {
   state.IsCellEnd = state.IsRowEnd = false;
   state.InTable = true;
   row->Style = SharedState(state);
-  ParaList.Add(row);
-  RowPara = row;
+  RowPara = row.get();
+  if (Note)
+    NoteParas.push_back(std::move(row));
+  else
+    AddBodyParagraph(std::move(row));
 }
 
 TRTFCellProp* TRTFParser::CurrentCellProp() {

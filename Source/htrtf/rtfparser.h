@@ -1,11 +1,14 @@
 // The RTF converter: one pass over the tokens turns an RTF document into one
 // HTML string, a style block followed by a body "div" of paragraphs. A stack
 // of group states carries the character and paragraph formatting; text
-// collects into runs, runs into paragraph pieces, pieces into buffered
-// paragraphs that are written after the last token.
+// collects into runs, runs into paragraph pieces, and each paragraph is
+// written as it ends, unless it waits in a short window for what follows
+// (the next item of its list, the end of its table); notes wait for the
+// end of the body.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +213,8 @@ class TRTFPackedText {
   void Reserve(size_t Bytes) { FBytes.reserve(Bytes); }
   void Append(StringView S);
   bool Empty() const { return FBytes.empty(); }
+  // At least the number of units held.
+  size_t Bytes() const { return FBytes.size(); }
   // Holds the unit U+FDD0 (the start of a note mark).
   bool HasNoteMark() const { return FBytes.find("\xEF\xB7\x90") != std::string::npos; }
   // The number of UTF-16 units held.
@@ -225,7 +230,7 @@ class TRTFPackedText {
   std::string FBytes;
 };
 
-// One buffered paragraph, or the entry of a table row.
+// One paragraph waiting to be written, or the entry of a table row.
 class TRTFPara : public TObject {
  public:
   // The "list-style-type" of ListStartType.
@@ -247,6 +252,7 @@ class TRTFPara : public TObject {
   bool IsNote = false;  // part of a footnote's text
   std::vector<TRTFCellProp> Row;
   String TableAlign;
+  int64_t Seq = 0;  // the body paragraph's place in the document
 };
 
 class TRTFParaList : public THtObjectList {
@@ -259,8 +265,8 @@ class TRTFParser : public TObject {
  public:
   explicit TRTFParser(const String& S);
   // A one-shot conversion: reads S without a copy of it (S must outlive the
-  // parser) and frees each paragraph once it is written, so the output
-  // reuses their memory; Paragraphs() is empty after Parse.
+  // parser), writes the style block first and frees each paragraph once it
+  // is written; Paragraphs() is empty after Parse.
   struct TOneShot {};
   TRTFParser(StringView S, TOneShot);
   ~TRTFParser() override;
@@ -320,10 +326,11 @@ class TRTFParser : public TObject {
   // Restores the enclosing group's state.
   void PopGroup();
   // A footnote's text becomes paragraphs of their own, written after the
-  // body's; the body's pending text waits meanwhile.
+  // body's; the body's pending text waits meanwhile. Rows defined inside a
+  // note are dropped with their definitions (their cells' text stays as
+  // paragraphs).
   void OpenFootnote();
   void CloseFootnote();
-  void MoveNotesLast();
   void SkipGroup();
   // Skips a nested group whose "{" is the current token, without states.
   void SkipNested();
@@ -372,15 +379,33 @@ class TRTFParser : public TObject {
   void ReadLevelText(TRTFListLevel& Level);
   void ReadListOverrideTable();
   void ReadListOverride();
-  void LinkLists();
-  // The body's text: "<div>", the paragraphs, the bottom text, "</div>".
-  void WriteBody();
-  void WriteParagraphs();
-  // Writes the table whose first paragraph is First; the index of its last
+  // Adds a body or note paragraph to the list run it continues or starts:
+  // the item before it learns whether it opens a deeper level or how many
+  // lists it closes.
+  void LinkList(TRTFPara& Para);
+  // Ends the open list run: its last item closes the lists still open.
+  void CloseListRun();
+  // The style block (one-shot) and the body's opening, before its first
   // paragraph.
-  int WriteTable(int First);
+  void BeginBody();
+  // A body paragraph ended: written now when nothing before it waits and
+  // nothing after it is needed, else held in the window.
+  void AddBodyParagraph(std::unique_ptr<TRTFPara> Para);
+  // Writes the window's paragraphs from its front while they can be
+  // written; at the end (AtEnd) all of them.
+  void WriteWindow(bool AtEnd);
+  // Writes a paragraph that is not in a table; its text is Text when given
+  // (a paragraph written as it ends), else its packed text.
+  void WriteBlock(TRTFPara& Para, const std::vector<String>* Text = nullptr);
+  // Writes the table of the window's first Count paragraphs.
+  void WriteTable(size_t Count);
+  // Frees a written paragraph, or keeps it for Paragraphs().
+  void Release(std::unique_ptr<TRTFPara> Para);
   // Label: the list item's number written as text, before the paragraph's.
-  void WriteParagraph(const TRTFPara& Para, TCSSStyleSet& Css, StringView Tag, StringView Label = {});
+  void WriteParagraph(const TRTFPara& Para, const std::vector<String>* Text, TCSSStyleSet& Css, StringView Tag,
+                      StringView Label = {});
+  // A paragraph's own text, noting the note marks in it.
+  void WriteParaText(const TRTFPara& Para, const std::vector<String>* Text);
   void UnicodeChar(int32_t N);
   TCSSStyleSet RunStyle() const;
   // The text of the current text token as characters: plain text decoded.
@@ -428,34 +453,61 @@ class TRTFParser : public TObject {
   std::shared_ptr<TRTFState> RecentStates[8];
   size_t NextRecent = 0;
   TRTFTokenizer FTokenizer;
-  // The output is written twice over the same paragraphs: first counted,
-  // then into Result, sized once, so the text is written where it is
-  // returned, without a chain of pieces joined at the end.
+  // Appends to Result. Its room grows with the output expected from the
+  // part of the input read so far, so a document of even density is written
+  // into one buffer taken once, and the growth never copies the text more
+  // than a few times.
   class TWriter {
    public:
     TWriter& Add(StringView S) {
-      if (Text)
-        Text->append(S);
-      else
-        Length += S.size();
+      Room(S.size());
+      Text->append(S);
       return *this;
     }
     TWriter& Add(const TRTFPackedText& S) {
-      if (Text)
-        S.AppendTo(*Text);
-      else
-        Length += S.Units();
+      Room(S.Bytes());
+      S.AppendTo(*Text);
       return *this;
     }
-    String* Text = nullptr;  // none while counting
-    size_t Length = 0;
+    void Room(size_t More) {
+      if (Text->size() + More > Text->capacity()) Grow(More);
+    }
+    void Grow(size_t More);
+    String* Text = nullptr;
+    const TStringParser* Source = nullptr;  // the input, for how much is read
   };
   TWriter OutStream;
   String Result;
   size_t BodyStart = 0;  // where the body starts in Result
   bool Framed = false;   // Result holds the style block already
+  bool BodyBegun = false;
+  String WrittenStyle;  // the style block's text as written first
   TRTFParaList ParaList;
   bool FOneShot = false;
+  // Body paragraphs ended but not yet written, in order: a list item until
+  // the next item of its run (or the run's end) says how it closes, a table
+  // until its end, and whatever follows them. Normally a few paragraphs.
+  std::deque<std::unique_ptr<TRTFPara>> Window;
+  size_t WindowTable = 0;  // leading table paragraphs of the window
+  int64_t NextSeq = 0;
+  // Notes' paragraphs, written after the body's.
+  std::vector<std::unique_ptr<TRTFPara>> NoteParas;
+  // The list run being linked: its list, its current level, the lists it
+  // has open, and its last item (none once written: its tags are settled).
+  struct TListRun {
+    TRTFListOverride* List = nullptr;
+    int32_t Id = 0;
+    int32_t Level = 0;
+    int32_t Open = 0;
+    TRTFPara* Last = nullptr;
+  };
+  TListRun Run;
+  // A paragraph of a list not (yet) defined: the definitions may still
+  // come later in the text, so from it on paragraphs are linked and written
+  // only at the end.
+  bool LinkAtEnd = false;
+  int64_t LinkAtEndFrom = 0;
+  int32_t Counters[9] = {};  // each list level's current item number
   TRTFState* State;  // owned
   std::shared_ptr<IHtImageConverter> ImageConverter;
   String ImageURL;
@@ -479,13 +531,15 @@ class TRTFParser : public TObject {
   std::vector<bool> NoteIsEnd;
   TListStyleType FootnoteFormat = lstDecimal, EndnoteFormat = lstLowerRoman;
   // The placeholder of note Index's (1-based) mark, and its replacement in
-  // every paragraph by the note's number in its sequence's format.
+  // the written text by the note's number in its sequence's format.
   static String NoteMark(int32_t Index);
   // A numbering word's suffix ("ar", "alc", "auc", "rlc", "ruc") into
   // Format; false for others.
   static bool NoteFormat(StringView Suffix, TListStyleType& Format);
   void NumberNotes();
-  int NotesStart = -1;              // index of the first note paragraph, once moved last
+  // Where placeholders stand in Result: the positions of their first and
+  // last characters.
+  std::vector<std::pair<size_t, size_t>> Marks;
 };
 
 // RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.

@@ -159,7 +159,8 @@ void TZipFile::Open(TStream* ZipStream, TZipOpenMode) {
   FComment.clear();
   IsGZIP = false;
   FIndex.clear();
-  if (FStream->Size() == 0) return;
+  FSize = FStream->Size();
+  if (FSize == 0) return;
   uint64_t count = 0, offset = 0;
   int64_t endRecord = 0;
   if (!LocateEndRecord(count, offset, endRecord)) throw Exception(u"Error locating header end");
@@ -275,15 +276,20 @@ void TZipFile::Read(const String& FileName, TBytes& Bytes) {
   if (index < 0) throw Exception(u"File not found");
   const TZipHeader& entry = Files[static_cast<size_t>(index)];
 
-  if (entry.LocalHeaderOffset > static_cast<uint64_t>(FStream->Size())) throw Exception(u"Invalid local header");
-  FStream->SetPosition(FStartFileData + static_cast<int64_t>(entry.LocalHeaderOffset));
-  uint8_t sig[4] = {};
-  if (FStream->Read(sig, 4) != 4 || Cardinal(sig) != kLocalSignature) throw Exception(u"Invalid local header");
-  uint8_t f[26] = {};
-  FStream->Read(f, sizeof f);
+  if (entry.LocalHeaderOffset > static_cast<uint64_t>(FSize)) throw Exception(u"Invalid local header");
+  // The header in one read and the data found by arithmetic: every call on
+  // a file stream is a system call, and a package has many small entries.
+  const int64_t at = FStartFileData + static_cast<int64_t>(entry.LocalHeaderOffset);
+  FStream->SetPosition(at);
+  uint8_t h[30] = {};
+  const int64_t got = FStream->Read(h, sizeof h);
+  if (got < 4 || Cardinal(h) != kLocalSignature) throw Exception(u"Invalid local header");
+  const uint8_t* f = h + 4;
   const uint16_t flag = Word(f + 2);
   const uint16_t method = Word(f + 4);
-  FStream->Seek(int64_t(Word(f + 22)) + Word(f + 24), soCurrent);  // name and extra field
+  const int64_t data = at + got + Word(f + 22) + Word(f + 24);  // after the name and extra field
+  FStream->SetPosition(data);
+  const uint64_t left = static_cast<uint64_t>(std::max<int64_t>(0, FSize - data));
 
   if ((flag | entry.Flag) & 1) throw Exception(u"Encrypted entries are not supported");
   if (method != 0 && method != 8) UnsupportedMethod(method);
@@ -294,18 +300,69 @@ void TZipFile::Read(const String& FileName, TBytes& Bytes) {
   if (expected != 0) {
     if (method == 0) {
       // Exactly the stored bytes, never what follows them.
-      if (entry.CompressedSize != entry.UncompressedSize || BytesLeft(*FStream) < entry.CompressedSize)
-        ReadError();
+      if (entry.CompressedSize != entry.UncompressedSize || left < entry.CompressedSize) ReadError();
       ReadExact(*FStream, Bytes, entry.CompressedSize);
     } else {
-      TXZDecompressionStream z(FStream, -15);
-      const uint64_t yield = uint64_t(BytesLeft(*FStream)) * kMaxDeflateRatio;
+      const uint64_t yield = left * kMaxDeflateRatio;
       // One byte past the expected size shows an entry that yields more.
-      ReadGrowing(z, Bytes, std::min(expected + 1, yield), expected + 1);
-      if (!z.StreamEnded() || Bytes.size() != expected) ReadError();
+      uint32_t crc = 0;
+      const bool ended = Inflate(entry.CompressedSize, Bytes, std::min(expected + 1, yield), expected + 1, crc);
+      if (!ended || Bytes.size() != expected) ReadError();
+      if (crc != entry.CRC32) CRCError();
+      return;
     }
   }
   if (CRC(Bytes) != entry.CRC32) CRCError();
+}
+
+bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint64_t Initial, uint32_t& Crc) {
+  // Straight from the stream into the entry's bytes: the input is read in
+  // pieces of at most kPiece and never past the entry's declared size
+  // while that lasts, so a small entry costs one read of its own bytes.
+  constexpr uint64_t kPiece = 65536;
+  z_stream z{};
+  if (const int rc = inflateInit2(&z, -15); rc != Z_OK) throw EZDecompressionError(Latin1ToString(zError(rc)));
+  struct TEnd {
+    z_stream& Z;
+    ~TEnd() { inflateEnd(&Z); }
+  } end{z};
+  uLong crc = crc32(0, nullptr, 0);
+  Bytes.resize(static_cast<size_t>(std::min(Limit, std::max<uint64_t>(Initial, 1))));
+  size_t total = 0;
+  uint64_t left = Compressed;
+  for (;;) {
+    if (total == Bytes.size()) {
+      if (total >= Limit) break;
+      Bytes.resize(static_cast<size_t>(std::min<uint64_t>(Limit, std::max<uint64_t>(4096, uint64_t(total) * 2))));
+    }
+    if (z.avail_in == 0) {
+      const uint64_t want = left > 0 ? std::min(left, kPiece) : kPiece;
+      if (FInput.size() < want) FInput.resize(static_cast<size_t>(want));
+      const int64_t n = FStream->Read(FInput.data(), static_cast<int64_t>(want));
+      if (n <= 0) break;
+      left -= std::min<uint64_t>(left, static_cast<uint64_t>(n));
+      z.next_in = FInput.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = Bytes.data() + total;
+    z.avail_out = static_cast<uInt>(std::min<size_t>(Bytes.size() - total, 1u << 30));
+    const uInt room = z.avail_out;
+    const int code = inflate(&z, Z_NO_FLUSH);
+    const size_t made = room - z.avail_out;
+    // Checked while the bytes are still in the cache.
+    crc = crc32(crc, Bytes.data() + total, static_cast<uInt>(made));
+    total += made;
+    if (code == Z_STREAM_END) {
+      Bytes.resize(total);
+      Crc = static_cast<uint32_t>(crc);
+      return true;
+    }
+    if (code == Z_NEED_DICT || code == Z_BUF_ERROR) break;
+    if (code < 0) throw EZDecompressionError(Latin1ToString(zError(code)));
+  }
+  Bytes.resize(total);
+  Crc = static_cast<uint32_t>(crc);
+  return false;
 }
 
 void TZipFile::OpenGZIP(TStream* ZipStream) {

@@ -88,6 +88,15 @@ class TZipFile : public TObject {
   // many entries is searched in constant time per name.
   std::unordered_map<std::string, int32_t> FIndex;
   void ReadGZIP(TBytes& Bytes);
+  // Inflates the raw deflate data at the stream's position into Bytes as
+  // ReadGrowing reads (Limit, Initial): the entry's declared Compressed
+  // bytes are read first, then on while the data goes on; the CRC of what
+  // came out into Crc. True when the data ended.
+  bool Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint64_t Initial, uint32_t& Crc);
+  // The compressed input, kept from entry to entry.
+  std::vector<uint8_t> FInput;
+  // The stream's size when opened: it stays unchanged while in use.
+  int64_t FSize = 0;
 };
 
 }  // namespace ht

@@ -62,12 +62,13 @@ TEST(RTFMemory, WorkGrowsLinearlyWithTheDocument) {
   }
 }
 
-// A conversion holds every paragraph until the document is read, then the
-// output; each paragraph is freed once written, so its memory serves the
-// output instead of staying beside it and the joined result.
+// A conversion writes each paragraph as it ends (a list item once the
+// next item is read, a table once it ends) into an output sized from the
+// input read so far: the most memory held is the output and little more.
+// Holding every paragraph to the end gives about 2.4 times the output.
 TEST(RTFMemory, HeldMemoryStaysNearTheOutput) {
   const TWork w = Convert(500);
-  EXPECT_LT(w.Peak, 4.5 * w.Output * sizeof(Char));
+  EXPECT_LT(w.Peak, 1.6 * w.Output * sizeof(Char));
 }
 
 }  // namespace

@@ -302,6 +302,47 @@ TEST(RTFOutput, EndnotesNumberedApart) {
   });
 }
 
+// Paragraphs are written as they end; what decides a paragraph's markup
+// later in the text keeps it waiting: the next item of its list, the rest of
+// its table and row, list definitions that come after the paragraphs, the
+// notes that number the marks, words that change the style block.
+TEST(RTFOutput, WrittenAsTheyEndAsIfReadWhole) {
+  const String lists = u"{\\*\\listtable{\\list{\\listlevel\\levelnfc0}\\listid1}}"
+                       u"{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+  // Nine endnotes (lower roman: "viii" is longer than its mark's
+  // placeholder) and twelve footnotes ("10" is shorter).
+  auto notes = [](int Count, const char16_t* Kind, const std::vector<std::string>& Labels) {
+    String rtf = u"{\\rtf1\\pard ";
+    std::string text, after;
+    for (int i = 0; i < Count; ++i) {
+      rtf += u"w{\\super\\chftn}{\\footnote" + String(Kind) + u"\\pard\\plain{\\super\\chftn} n\\par}";
+      text += "w<sup>" + Labels[static_cast<size_t>(i)] + "</sup>";
+      after += P("<sup>" + Labels[static_cast<size_t>(i)] + "</sup> n");
+    }
+    return Case{rtf + u"\\par}", P(text) + "<div class=\"notes\"><hr/>" + after + "</div>"};
+  };
+  Check({
+      // The first item stays open for the deeper list that comes after
+      // paragraphs outside the list.
+      {Lists({0, 4}) + u"\\pard\\ls1 a\\par\\pard x\\par\\pard y\\par\\pard\\ls1\\ilvl1 b\\par}",
+       Ul("decimal") + Li("a", "", false) + P("x") + P("y") + Ul("lower-alpha") + Li("b") + "</ul></li></ul>"},
+      // Lists defined after their paragraphs.
+      {u"{\\rtf1\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par" + lists + u"}",
+       Ul("decimal") + Li("a") + P("x") + Li("b") + "</ul>"},
+      // A row never ended by "row" is still open when text outside the table
+      // follows: the next row definition changes its cell.
+      {u"{\\rtf1\\trowd\\cellx1500\\pard\\intbl a\\cell\\pard x\\par\\trowd\\cellx3000\\intbl b\\cell\\row"
+       u"\\pard after\\par}",
+       kTable + "><tr><td width=\"200\">" + P("a") + "</td></tr></table>" + P("x") + kTable + "></table>" + P("after")},
+      notes(9, u"\\ftnalt", {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"}),
+      notes(12, u"", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}),
+      // A note holding only a row definition adds no notes division.
+      {u"{\\rtf1\\pard a\\par{\\footnote\\trowd\\cellx100}}", P("a")},
+  });
+  // Margins set after the first paragraph still reach the style block.
+  EXPECT_TRUE(RTFtoHTML(u"{\\rtf1\\pard a\\par\\margl2880 b\\par}").starts_with(u"<style>\r\n@page {margin: 96px 120px 96px 192px;}"));
+}
+
 TEST(RTFOutput, TableWalkStaysInTheTable) {
   // More definitions than cells, more cells than definitions (kept as
   // cells of the last width), no row end, no definitions: the text after the

@@ -80,6 +80,63 @@ TEST(ZipFile, EntriesByName) {
   EXPECT_EQ(ErrorOf([&] { a.Read(u"missing"); }), "File not found");
 }
 
+// A memory stream that counts what is asked of it: on a file stream each
+// call is a system call and each byte read a copy.
+class TCountingStream : public TMemoryStream {
+ public:
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t n = Counted([&] { return TMemoryStream::Read(Buffer, Count); });
+    Bytes += n;
+    return n;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    return Counted([&] { return TMemoryStream::Seek(Offset, Origin); });
+  }
+  int64_t Size() override {
+    return Counted([&] { return TMemoryStream::Size(); });
+  }
+  int64_t Bytes = 0, Calls = 0;
+
+ private:
+  // The memory stream's calls to itself are not the reader's.
+  template <class F>
+  int64_t Counted(F&& Call) {
+    if (Inside) return Call();
+    ++Calls;
+    Inside = true;
+    const int64_t r = Call();
+    Inside = false;
+    return r;
+  }
+  bool Inside = false;
+};
+
+// Reading an entry reads its own header and data and no more, in a few
+// calls: many small deflated parts cost about the archive's size, not a
+// fixed input buffer's worth each.
+TEST(ZipFile, EntriesReadOnlyTheirOwnBytes) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 100; ++i) entries.push_back({"part" + std::to_string(i) + ".xml", Text(5000 + i)});
+  entries.push_back({"large.xml", Text(300000)});
+  entries.push_back({"stored.bin", Text(3000), 0});
+  const std::string bytes = testzip::Zip(entries);
+  TCountingStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  TZipFile zip;
+  zip.Open(&stream, zmRead);
+  stream.Bytes = stream.Calls = 0;
+  for (const Entry& e : entries) {
+    TBytes b;
+    zip.Read(UTF8ToString(e.Name), b);
+    ASSERT_EQ(std::string(b.begin(), b.end()), e.Data) << e.Name;
+  }
+  EXPECT_LE(stream.Bytes, static_cast<int64_t>(bytes.size()));
+  // Position, header, position of the data, the data (the large entry in
+  // a few pieces).
+  EXPECT_LE(stream.Calls, 4 * static_cast<int64_t>(entries.size()) + 20);
+}
+
 TEST(ZipFile, Zip64ArchivesAreReadWhole) {
   // More entries than the end record's 16-bit count holds: every one is
   // found through the ZIP64 end record, with sizes and offsets from each
