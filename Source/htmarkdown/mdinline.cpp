@@ -24,16 +24,6 @@ enum TMark : uint8_t { mkEM, mkStrong, mkStrike, mkSub, mkSup, mkCount };
 constexpr StringView kOpenTag[mkCount] = {u"<em>", u"<strong>", u"<s>", u"<sub>", u"<sup>"};
 constexpr StringView kCloseTag[mkCount] = {u"</em>", u"</strong>", u"</s>", u"</sub>", u"</sup>"};
 
-inline bool IsSpecial(Char C) {
-  switch (C) {
-    case u'\\': case u'&': case u'<': case u'>': case u'*': case u'_':
-    case u'~': case u'^': case u'`': case u'[': case u'!':
-      return true;
-    default:
-      return false;
-  }
-}
-
 inline bool IsAsciiAlnum(Char C) {
   return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
 }
@@ -56,26 +46,48 @@ String Unquote(StringView S) {
   return String(S);
 }
 
+// The index of the first entry of the sorted List at or past From. The
+// search goes on from where the last one ended, as the converter asks in
+// text order, so the searches of one text cost linear time together; a
+// question behind the last answer searches the list. Steps counts the
+// entries passed over.
+size_t SeekFrom(const std::vector<int>& List, size_t& At, int From, uint64_t& Steps) {
+  if (At > 0 && List[At - 1] >= From) {
+    At = static_cast<size_t>(std::lower_bound(List.begin(), List.end(), From) - List.begin());
+    ++Steps;
+  }
+  while (At < List.size() && List[At] < From) {
+    ++At;
+    ++Steps;
+  }
+  return At;
+}
+
 // Sorted offsets where a one- or two-character pattern occurs, found in
 // one pass on first use.
+template <Char C, Char C2 = 0>
 class TPositions {
  public:
-  explicit TPositions(StringView Pattern) : FPattern(Pattern) {}
+  explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
   // The first occurrence at or after From, or -1.
   int Next(StringView Text, int From) {
     if (!FBuilt) Build(Text);
-    auto it = std::lower_bound(FPos.begin(), FPos.end(), From);
-    return it == FPos.end() ? -1 : *it;
+    const size_t i = SeekFrom(FPos, FAt, From, FSteps);
+    return i == FPos.size() ? -1 : FPos[i];
   }
 
  private:
   void Build(StringView Text) {
     FBuilt = true;
-    for (size_t i = Text.find(FPattern); i != StringView::npos; i = Text.find(FPattern, i + 1))
-      FPos.push_back(static_cast<int>(i));
+    FSteps += Text.size();
+    const Char* const b = Text.data();
+    const Char* const e = b + Text.size();
+    for (const Char* p = FindAnyOf<C>(b, e); p < e; p = FindAnyOf<C>(p + 1, e))
+      if (C2 == 0 || (p + 1 < e && p[1] == C2)) FPos.push_back(static_cast<int>(p - b));
   }
-  StringView FPattern;
+  uint64_t& FSteps;
   bool FBuilt = false;
+  size_t FAt = 0;
   std::vector<int> FPos;
 };
 
@@ -87,6 +99,7 @@ class TPositions {
 // as their text must hold no blank up to the closer.
 class TClosers {
  public:
+  explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
   // Whether a closing C (doubled when Two) starts at or after From; for
   // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
   bool Has(StringView Text, Char C, bool Two, int From) {
@@ -95,16 +108,18 @@ class TClosers {
       if (FLast[k] == kUnknown) FLast[k] = LastCloser(Text, C, Two);
       return FLast[k] >= From;
     }
-    std::vector<int>& pos = List(Text, C, Two);
-    auto it = std::lower_bound(pos.begin(), pos.end(), From);
-    if (it == pos.end()) return false;
+    const int list = C == u'~' ? 0 : 1;
+    const std::vector<int>& pos = List(Text, C, Two, list);
+    const size_t i = SeekFrom(pos, FAt[list], From, FSteps);
+    if (i == pos.size()) return false;
     if (!FBlanksBuilt) {
       FBlanksBuilt = true;
-      for (size_t i = 0; i < Text.size(); ++i)
-        if (IsMDBlank(Text[i]) || Text[i] == 0xA0) FBlanks.push_back(static_cast<int>(i));
+      FSteps += Text.size();
+      for (size_t j = 0; j < Text.size(); ++j)
+        if (IsMDBlank(Text[j]) || Text[j] == 0xA0) FBlanks.push_back(static_cast<int>(j));
     }
-    auto blank = std::lower_bound(FBlanks.begin(), FBlanks.end(), From);
-    return blank == FBlanks.end() || *blank > *it;
+    const size_t blank = SeekFrom(FBlanks, FBlankAt, From, FSteps);
+    return blank == FBlanks.size() || FBlanks[blank] > pos[i];
   }
 
  private:
@@ -117,25 +132,30 @@ class TClosers {
     const size_t after = I + (Two ? 2 : 1);
     return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
   }
-  static int LastCloser(StringView Text, Char C, bool Two) {
-    for (size_t i = Text.size(); i-- > 1;)
+  int LastCloser(StringView Text, Char C, bool Two) {
+    for (size_t i = Text.size(); i-- > 1;) {
+      ++FSteps;
       if (Closes(Text, i, C, Two)) return static_cast<int>(i);
+    }
     return -1;
   }
-  std::vector<int>& List(StringView Text, Char C, bool Two) {
-    const int k = C == u'~' ? 0 : 1;
-    if (!FBuilt[k]) {
-      FBuilt[k] = true;
+  const std::vector<int>& List(StringView Text, Char C, bool Two, int K) {
+    if (!FBuilt[K]) {
+      FBuilt[K] = true;
+      FSteps += Text.size();
       for (size_t i = 1; i < Text.size(); ++i)
-        if (Closes(Text, i, C, Two)) FPos[k].push_back(static_cast<int>(i));
+        if (Closes(Text, i, C, Two)) FPos[K].push_back(static_cast<int>(i));
     }
-    return FPos[k];
+    return FPos[K];
   }
+  uint64_t& FSteps;
   int FLast[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
   bool FBuilt[2] = {};
   std::vector<int> FPos[2];  // single "~" and "^"
+  size_t FAt[2] = {};
   bool FBlanksBuilt = false;
   std::vector<int> FBlanks;
+  size_t FBlankAt = 0;
 };
 
 inline bool IsAsciiPunct(Char C) {
@@ -147,32 +167,42 @@ inline bool IsAsciiPunct(Char C) {
 // neither opens nor closes.
 class TBrackets {
  public:
+  explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
   int Match(StringView Text, int Open) {
     if (!FBuilt) Build(Text);
-    auto it = std::lower_bound(FPairs.begin(), FPairs.end(), std::make_pair(Open, -1));
-    return it != FPairs.end() && it->first == Open ? it->second : -1;
+    const size_t i = SeekFrom(FOpen, FAt, Open, FSteps);
+    return i < FOpen.size() && FOpen[i] == Open ? FClose[i] : -1;
   }
 
  private:
+  // The openers in text order, each with its closer (-1 while open).
   void Build(StringView Text) {
     FBuilt = true;
-    std::vector<int> open;
-    for (size_t i = 0; i < Text.size(); ++i) {
-      Char c = Text[i];
-      if (c == u'\\') {
-        ++i;
-      } else if (c == u'[') {
-        open.push_back(static_cast<int>(i));
-      } else if (c == u']' && !open.empty()) {
-        FPairs.emplace_back(open.back(), static_cast<int>(i));
+    FSteps += Text.size();
+    std::vector<size_t> open;
+    const Char* const b = Text.data();
+    const Char* const e = b + Text.size();
+    for (const Char* p = FindAnyOf<u'\\', u'[', u']'>(b, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+      if (*p == u'\\') {
+        if (++p < e) ++p;
+        continue;
+      }
+      if (*p == u'[') {
+        open.push_back(FOpen.size());
+        FOpen.push_back(static_cast<int>(p - b));
+        FClose.push_back(-1);
+      } else if (!open.empty()) {
+        FClose[open.back()] = static_cast<int>(p - b);
         open.pop_back();
       }
+      ++p;
     }
-    std::sort(FPairs.begin(), FPairs.end());
   }
+  uint64_t& FSteps;
   bool FBuilt = false;
-  std::vector<std::pair<int, int>> FPairs;
+  size_t FAt = 0;
+  std::vector<int> FOpen, FClose;
 };
 
 // The converter of one text. A nested converter (for an image that is the
@@ -225,9 +255,12 @@ class TInline {
   // close around nothing is put back as text.
   StringView FInnerMarker;
   int32_t FInnerStart = -1;
-  TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
-  TBrackets FBrackets;
-  TClosers FClosers;
+  TPositions<u')'> FParen{P.InlineSteps};
+  TPositions<u'>'> FAngle{P.InlineSteps};
+  TPositions<u'`'> FTick{P.InlineSteps};
+  TPositions<u'`', u'`'> FTicks{P.InlineSteps};
+  TBrackets FBrackets{P.InlineSteps};
+  TClosers FClosers{P.InlineSteps};
 };
 
 // The link HTML of a reference; Nested allows an image as the link text.
@@ -316,7 +349,7 @@ void TInline::CloseAll() {
 void TInline::CodeSpan() {
   const bool two = p + 1 < e && p[1] == u'`';
   const int width = two ? 2 : 1;
-  int close = (two ? FTicks : FTick).Next(S, Off(p) + width);
+  int close = two ? FTicks.Next(S, Off(p) + width) : FTick.Next(S, Off(p) + width);
   if (close < 0 || close == Off(p) + width) {
     out.Add(p, width);
     p += width;
@@ -397,11 +430,10 @@ void TInline::Bracket(bool Image) {
 void TInline::Run() {
   p = run = b;
   while (p < e) {
-    Char c = *p;
-    if (!IsSpecial(c)) {
-      ++p;
-      continue;
-    }
+    p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
+    if (p == e) break;
+    ++P.InlineSteps;
+    const Char c = *p;
     switch (c) {
       case u'\\':
         // Only ASCII punctuation is escaped; before anything else (a

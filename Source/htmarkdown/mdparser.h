@@ -128,6 +128,10 @@ class TMDParser : public TObject {
   bool fBold = false;
   bool fStrikeout = false;
   TStringList* fLinks;  // lower-cased label "=" destination and title
+  // Work of the inline converter: units scanned to build its tables of
+  // partners and entries passed over while searching them, plus one per
+  // marker acted on. It grows with the text and never faster.
+  uint64_t InlineSteps = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
 

@@ -3,6 +3,7 @@
 // as the lines they look at are known, so neither the whole source as
 // UTF-16 nor the whole output is ever held.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "base/stream.h"
@@ -26,8 +27,22 @@ constexpr int32_t kOutDelta = 16384;
 // past Pos + kPieceBytes (a CR LF kept whole), or the end of Source.
 size_t PieceEnd(std::string_view Source, size_t Pos) {
   if (Source.size() - Pos <= kPieceBytes) return Source.size();
-  size_t end = Source.find_first_of("\r\n", Pos + kPieceBytes);
-  if (end == std::string_view::npos) return Source.size();
+  // Two byte searches a block at a time (find_first_of tests each byte
+  // against the set in turn, tens of instructions a byte over a long line;
+  // a search of the whole rest for one kind would be quadratic in a text
+  // that uses only the other).
+  size_t end = Source.size();
+  for (size_t at = Pos + kPieceBytes; at < Source.size(); at += kPieceBytes) {
+    const size_t n = std::min(kPieceBytes, Source.size() - at);
+    const char* from = Source.data() + at;
+    const void* lf = std::memchr(from, '\n', n);
+    const void* cr = std::memchr(from, '\r', lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : n);
+    if (const void* hit = cr ? cr : lf) {
+      end = at + static_cast<size_t>(static_cast<const char*>(hit) - from);
+      break;
+    }
+  }
+  if (end == Source.size()) return end;
   if (Source[end] == '\r' && end + 1 < Source.size() && Source[end + 1] == '\n') ++end;
   return end + 1;
 }
