@@ -429,6 +429,7 @@ void TInline::Bracket(bool Image) {
 
 void TInline::Run() {
   p = run = b;
+  P.InlineSteps += S.size();
   while (p < e) {
     p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
     if (p == e) break;
