@@ -36,14 +36,14 @@ inline bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 // A title without its own quotes.
-String Unquote(StringView S) {
-  if (S.empty()) return String();
+StringView Unquote(StringView S) {
+  if (S.empty()) return S;
   Char q = S.front();
   Char close = q == u'(' ? u')' : q;
-  if (q != u'"' && q != u'\'' && q != u'(') return String(S);
+  if (q != u'"' && q != u'\'' && q != u'(') return S;
   S.remove_prefix(1);
   if (!S.empty() && S.back() == close) S.remove_suffix(1);
-  return String(S);
+  return S;
 }
 
 // The index of the first entry of the sorted List at or past From. The
@@ -282,7 +282,7 @@ String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped
 
 const Char* TInline::CopyEscaped(const Char* Q) {
   size_t n = Q + 1 < e && IsHighSurrogate(Q[0]) && IsLowSurrogate(Q[1]) ? 2 : 1;
-  out.Add(HtmlEscape(String(Q, n)));
+  HtmlEscapeInto(StringView(Q, n), out);
   return Q + n;
 }
 
@@ -356,7 +356,7 @@ void TInline::CodeSpan() {
     return;
   }
   out.Add(u"<code>");
-  out.Add(HtmlEscape(String(p + width, b + close)));
+  HtmlEscapeInto(StringView(p + width, static_cast<size_t>(close - Off(p) - width)), out);
   out.Add(u"</code>");
   p = b + close + width;
 }
@@ -380,22 +380,37 @@ void TInline::Bracket(bool Image) {
   if (q < e && *q == u'(') {
     int paren = FParen.Next(S, Off(q) + 1);
     if (paren >= 0) {
-      String dest(q + 1, b + paren), title;
-      size_t quote = dest.find(u'"');
-      bool hasTitle = quote != String::npos;
+      // Escaped straight into the output: no copy of the destination,
+      // title or text.
+      StringView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
+      const size_t quote = dest.find(u'"');
+      const bool hasTitle = quote != StringView::npos;
       if (hasTitle) {
-        title = Unquote(StringView(dest).substr(quote));
-        dest.resize(quote);
+        title = Unquote(dest.substr(quote));
+        dest = dest.substr(0, quote);
+      }
+      out.Add(Image ? StringView(u"<img src=\"") : StringView(u"<a href=\""));
+      HtmlAttrEscapeInto(dest, out);
+      out.AddChar(u'"');
+      if (hasTitle) {
+        out.Add(u" title=\"");
+        HtmlAttrEscapeInto(title, out);
+        out.AddChar(u'"');
       }
       if (Image) {
-        out.Add(u"<img src=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
-        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
-        if (!text.empty()) out.Add(u" alt=\"").Add(HtmlAttrEscape(String(text))).Add(u"\"");
+        if (!text.empty()) {
+          out.Add(u" alt=\"");
+          HtmlAttrEscapeInto(text, out);
+          out.AddChar(u'"');
+        }
         out.Add(u"/>");
       } else {
-        out.Add(u"<a href=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
-        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
-        out.Add(u">").Add(LinkContent(P, text, FTopLevel, true)).Add(u"</a>");
+        out.AddChar(u'>');
+        if (FTopLevel && text.substr(0, 2) == u"![")
+          TInline(P, text, false, out).Run();
+        else
+          HtmlEscapeInto(text, out);
+        out.Add(u"</a>");
       }
       p = b + paren + 1;
       return;
@@ -472,9 +487,13 @@ void TInline::Run() {
         const Char* i1 = b + close;
         while (i0 < i1 && *i0 <= u' ') ++i0;
         while (i1 > i0 && i1[-1] <= u' ') --i1;
-        String inner(i0, i1);
+        const StringView inner(i0, static_cast<size_t>(i1 - i0));
         if (IsAutoLink(inner)) {
-          out.Add(u"<a href=\"").Add(HtmlAttrEscape(inner)).Add(u"\">").Add(HtmlEscape(inner)).Add(u"</a>");
+          out.Add(u"<a href=\"");
+          HtmlAttrEscapeInto(inner, out);
+          out.Add(u"\">");
+          HtmlEscapeInto(inner, out);
+          out.Add(u"</a>");
         } else if (IsRawTag(inner)) {
           out.Add(u"<").Add(inner).Add(u">");
         } else {
@@ -570,7 +589,7 @@ String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Im
   if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
   size_t space = v.find(u' ');
   StringView dest = v.substr(0, space);
-  String title = space == StringView::npos ? String() : Unquote(Trim(v.substr(space + 1)));
+  String title = space == StringView::npos ? String() : String(Unquote(Trim(v.substr(space + 1))));
   bool hasTitle = space != StringView::npos && !title.empty();
   if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
   String html;
