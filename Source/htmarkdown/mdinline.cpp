@@ -7,6 +7,8 @@
 // positions built once per text, so a text full of unmatched markers is
 // still read in linear time; a marker without a partner is text.
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,13 @@ namespace {
 enum TMark : uint8_t { mkEM, mkStrong, mkStrike, mkSub, mkSup, mkCount };
 constexpr StringView kOpenTag[mkCount] = {u"<em>", u"<strong>", u"<s>", u"<sub>", u"<sup>"};
 constexpr StringView kCloseTag[mkCount] = {u"</em>", u"</strong>", u"</s>", u"</sub>", u"</sup>"};
+
+// The units the inline converter acts on.
+constexpr auto kSpecial = [] {
+  std::array<bool, 128> t{};
+  for (char c : std::string_view("\\&<>*_~^`[!")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 inline bool IsAsciiAlnum(Char C) {
   return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
@@ -235,6 +244,19 @@ class TInline {
     return FClosers.Has(S, C, Two, Off(after) + (C == u'~' || C == u'^' ? 1 : 0));
   }
   void Toggle(TMark M, StringView Marker);
+  // A doubled marker at p that opens M and is followed at once by another
+  // that would close it around nothing: Toggle would write both pairs back
+  // as text ("****", "~~~~"), which this does without the tag written and
+  // taken back, four units a step through a long run.
+  bool EmptyPair(TMark M, Char C) {
+    if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
+    out.Add(p, 4);
+    FInnerMarker = StringView(p, 2);
+    FInnerStart = -1;
+    p += 4;
+    Mirror();
+    return true;
+  }
   void Mirror();
   void CloseAll();
   void CodeSpan();
@@ -347,6 +369,14 @@ void TInline::CloseAll() {
 // pair; without a partner, or around nothing ("````"), the backticks are
 // plain text.
 void TInline::CodeSpan() {
+  // Four backticks: the first pair closes on the second around nothing, so
+  // it is text; a long run goes two at a time without a search each.
+  const Char* from = p;
+  while (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') p += 2;
+  if (p > from) {
+    out.Add(from, static_cast<int32_t>(p - from));
+    return;
+  }
   const bool two = p + 1 < e && p[1] == u'`';
   const int width = two ? 2 : 1;
   int close = two ? FTicks.Next(S, Off(p) + width) : FTick.Next(S, Off(p) + width);
@@ -446,8 +476,11 @@ void TInline::Run() {
   p = run = b;
   P.InlineSteps += S.size();
   while (p < e) {
-    p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
-    if (p == e) break;
+    // Markers often follow one another: the next unit is tried first.
+    if (*p >= 128 || !kSpecial[*p]) {
+      p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
+      if (p == e) break;
+    }
     ++P.InlineSteps;
     const Char c = *p;
     switch (c) {
@@ -530,6 +563,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
+        if (two && EmptyPair(mkStrong, c)) break;
         Toggle(two ? mkStrong : mkEM, StringView(p, two ? 2 : 1));
         p += two ? 2 : 1;
         break;
@@ -541,6 +575,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
+        if (two && EmptyPair(mkStrike, c)) break;
         if (two) {
           Toggle(mkStrike, StringView(p, 2));
           p += 2;
