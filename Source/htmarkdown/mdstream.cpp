@@ -4,6 +4,10 @@
 // UTF-16 nor the whole output is ever held.
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <functional>
 
 #include "base/stream.h"
@@ -45,6 +49,35 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
   if (end == Source.size()) return end;
   if (Source[end] == '\r' && end + 1 < Source.size() && Source[end + 1] == '\n') ++end;
   return end + 1;
+}
+
+// Copies the ASCII units that begin Src (Count units) as bytes to Dest;
+// answers how many there were. Eight units a step.
+int32_t NarrowAscii(const Char* Src, int32_t Count, char* Dest) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; Count - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < Count && Src[i] < 0x80; ++i) Dest[i] = static_cast<char>(Src[i]);
+  return i;
+}
+
+// The offset of the last "]:" in Source, or npos: a search for ":" from
+// the end (a two-unit reverse search tests every byte in a loop of its own).
+size_t LastDefinitionMark(std::string_view Source) {
+  for (size_t n = Source.size(); n > 1;) {
+    const void* colon = memrchr(Source.data() + 1, ':', n - 1);
+    if (!colon) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(colon) - Source.data());
+    if (Source[at - 1] == ']') return at - 1;
+    n = at;
+  }
+  return std::string_view::npos;
 }
 
 bool Within(StringView View, const String& Text) {
@@ -108,12 +141,10 @@ void TMDParser::FlushOutput() {
   FWriteBytes.clear();
   int32_t ascii = 0;
   for (const TFastStringChunk* c = OutStream->FirstChunk(); c; c = c->Next) {
-    int32_t i = 0;
-    while (i < c->Count && c->Data[i] < 0x80) ++i;
     const size_t at = FWriteBytes.size();
+    FWriteBytes.resize(at + static_cast<size_t>(c->Count));
+    const int32_t i = NarrowAscii(c->Data, c->Count, FWriteBytes.data() + at);
     FWriteBytes.resize(at + static_cast<size_t>(i));
-    std::transform(c->Data, c->Data + i, FWriteBytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](Char u) { return static_cast<char>(u); });
     ascii += i;
     if (i < c->Count) {
       OutStream->ToStringFrom(FWritePiece, ascii + 1);  // 1-based
@@ -139,7 +170,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   // A reference may come before its definition: when the source may hold
   // one, a first pass classifies the lines up to the last one that may be
   // one, for the definitions alone.
-  if (const size_t last = Source.rfind("]:"); last != std::string_view::npos) {
+  if (const size_t last = LastDefinitionMark(Source); last != std::string_view::npos) {
     for (size_t pos = 0, end; pos <= last; pos = end) {
       end = PieceEnd(Source, pos);
       FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
