@@ -250,10 +250,16 @@ class TInline {
   // taken back, four units a step through a long run.
   bool EmptyPair(TMark M, Char C) {
     if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
-    out.Add(p, 4);
-    FInnerMarker = StringView(p, 2);
+    // Each next four of the run meet the same tests, all but whether a
+    // closer still follows.
+    const Char* from = p;
+    do {
+      p += 4;
+      ++P.InlineSteps;
+    } while (e - p >= 4 && p[0] == C && p[1] == C && p[2] == C && p[3] == C && Opens(M, C, true));
+    out.Add(from, static_cast<int32_t>(p - from));
+    FInnerMarker = StringView(p - 4, 2);
     FInnerStart = -1;
-    p += 4;
     Mirror();
     return true;
   }
