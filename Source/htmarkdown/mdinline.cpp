@@ -73,25 +73,27 @@ size_t SeekFrom(const std::vector<int>& List, size_t& At, int From, uint64_t& St
 }
 
 // Sorted offsets where a one- or two-character pattern occurs, found in
-// one pass on first use.
+// one pass on first use from the converter's place then (Floor): it only
+// moves forward and never asks behind itself, so nothing before that place
+// is read.
 template <Char C, Char C2 = 0>
 class TPositions {
  public:
   explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
   // The first occurrence at or after From, or -1.
-  int Next(StringView Text, int From) {
-    if (!FBuilt) Build(Text);
+  int Next(StringView Text, int From, int Floor) {
+    if (!FBuilt) Build(Text, Floor);
     const size_t i = SeekFrom(FPos, FAt, From, FSteps);
     return i == FPos.size() ? -1 : FPos[i];
   }
 
  private:
-  void Build(StringView Text) {
+  void Build(StringView Text, int Floor) {
     FBuilt = true;
-    FSteps += Text.size();
+    FSteps += Text.size() - static_cast<size_t>(Floor);
     const Char* const b = Text.data();
     const Char* const e = b + Text.size();
-    for (const Char* p = FindAnyOf<C>(b, e); p < e; p = FindAnyOf<C>(p + 1, e))
+    for (const Char* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
       if (C2 == 0 || (p + 1 < e && p[1] == C2)) FPos.push_back(static_cast<int>(p - b));
   }
   uint64_t& FSteps;
@@ -173,26 +175,34 @@ inline bool IsAsciiPunct(Char C) {
 }
 
 // The matching "]" of each "[", by depth; a character after a backslash
-// neither opens nor closes.
+// neither opens nor closes. Built on first use from the converter's place
+// then (Floor), as TPositions: the pairs from there on do not depend on
+// the brackets before it, only on whether a backslash before it takes the
+// first character.
 class TBrackets {
  public:
   explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
-  int Match(StringView Text, int Open) {
-    if (!FBuilt) Build(Text);
+  int Match(StringView Text, int Open, int Floor) {
+    if (!FBuilt) Build(Text, Floor);
     const size_t i = SeekFrom(FOpen, FAt, Open, FSteps);
     return i < FOpen.size() && FOpen[i] == Open ? FClose[i] : -1;
   }
 
  private:
   // The openers in text order, each with its closer (-1 while open).
-  void Build(StringView Text) {
+  void Build(StringView Text, int Floor) {
     FBuilt = true;
-    FSteps += Text.size();
+    FSteps += Text.size() - static_cast<size_t>(Floor);
     std::vector<size_t> open;
     const Char* const b = Text.data();
     const Char* const e = b + Text.size();
-    for (const Char* p = FindAnyOf<u'\\', u'[', u']'>(b, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+    // A run of backslashes pairs off from its start: an odd one takes the
+    // character at Floor.
+    const Char* from = b + Floor;
+    while (from > b && from[-1] == u'\\') --from;
+    from = b + Floor + ((b + Floor - from) % 2);
+    for (const Char* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
       if (*p == u'\\') {
         if (++p < e) ++p;
         continue;
@@ -385,7 +395,7 @@ void TInline::CodeSpan() {
   }
   const bool two = p + 1 < e && p[1] == u'`';
   const int width = two ? 2 : 1;
-  int close = two ? FTicks.Next(S, Off(p) + width) : FTick.Next(S, Off(p) + width);
+  int close = two ? FTicks.Next(S, Off(p) + width, Off(p)) : FTick.Next(S, Off(p) + width, Off(p));
   if (close < 0 || close == Off(p) + width) {
     out.Add(p, width);
     p += width;
@@ -399,7 +409,7 @@ void TInline::CodeSpan() {
 
 void TInline::Bracket(bool Image) {
   const Char* open = Image ? p + 1 : p;
-  int close = FBrackets.Match(S, Off(open));
+  int close = FBrackets.Match(S, Off(open), Off(p));
   if (close < 0) {
     // An unmatched bracket is plain text.
     out.Add(p, static_cast<int32_t>(open + 1 - p));
@@ -414,7 +424,7 @@ void TInline::Bracket(bool Image) {
   const Char* q = after;
 
   if (q < e && *q == u'(') {
-    int paren = FParen.Next(S, Off(q) + 1);
+    int paren = FParen.Next(S, Off(q) + 1, Off(p));
     if (paren >= 0) {
       // Escaped straight into the output: no copy of the destination,
       // title or text.
@@ -455,7 +465,7 @@ void TInline::Bracket(bool Image) {
 
   String html;
   const Char* end = after;
-  int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q)) : -1;
+  int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q), Off(p)) : -1;
   if (labelClose >= 0) {
     StringView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
     html = RefLinkHtml(P, text, label, Image, FTopLevel);
@@ -515,7 +525,7 @@ void TInline::Run() {
         break;
       }
       case u'<': {
-        int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1);
+        int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1, Off(p));
         Flush(p);
         if (close < 0) {
           out.Add(u"&lt;");
