@@ -26,6 +26,9 @@ constexpr size_t kPieceBytes = 16384;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
 constexpr int32_t kOutDelta = 16384;
+// Bytes handed on at a time at most, while ASCII: below the allocator's
+// mapping threshold too.
+constexpr size_t kWriteBytes = 65536;
 
 // The end of the piece that starts at Pos: after the first line end at or
 // past Pos + kPieceBytes (a CR LF kept whole), or the end of Source.
@@ -151,9 +154,16 @@ void TMDParser::FlushOutput() {
       FWriteBytes += StringToUTF8(FWritePiece);
       break;
     }
+    // A long output (one paragraph of many lines) goes on in pieces: a
+    // buffer of its whole size would be mapped afresh, and its pages
+    // touched, on every conversion.
+    if (FWriteBytes.size() >= kWriteBytes) {
+      (*FWrite)(FWriteBytes);
+      FWriteBytes.clear();
+    }
   }
   OutStream->Clear();
-  (*FWrite)(FWriteBytes);
+  if (!FWriteBytes.empty()) (*FWrite)(FWriteBytes);
 }
 
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
