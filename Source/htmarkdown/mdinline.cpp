@@ -7,6 +7,8 @@
 // positions built once per text, so a text full of unmatched markers is
 // still read in linear time; a marker without a partner is text.
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,15 +26,12 @@ enum TMark : uint8_t { mkEM, mkStrong, mkStrike, mkSub, mkSup, mkCount };
 constexpr StringView kOpenTag[mkCount] = {u"<em>", u"<strong>", u"<s>", u"<sub>", u"<sup>"};
 constexpr StringView kCloseTag[mkCount] = {u"</em>", u"</strong>", u"</s>", u"</sub>", u"</sup>"};
 
-inline bool IsSpecial(Char C) {
-  switch (C) {
-    case u'\\': case u'&': case u'<': case u'>': case u'*': case u'_':
-    case u'~': case u'^': case u'`': case u'[': case u'!':
-      return true;
-    default:
-      return false;
-  }
-}
+// The units the inline converter acts on.
+constexpr auto kSpecial = [] {
+  std::array<bool, 128> t{};
+  for (char c : std::string_view("\\&<>*_~^`[!")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 inline bool IsAsciiAlnum(Char C) {
   return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
@@ -46,36 +45,60 @@ inline bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 // A title without its own quotes.
-String Unquote(StringView S) {
-  if (S.empty()) return String();
+StringView Unquote(StringView S) {
+  if (S.empty()) return S;
   Char q = S.front();
   Char close = q == u'(' ? u')' : q;
-  if (q != u'"' && q != u'\'' && q != u'(') return String(S);
+  if (q != u'"' && q != u'\'' && q != u'(') return S;
   S.remove_prefix(1);
   if (!S.empty() && S.back() == close) S.remove_suffix(1);
-  return String(S);
+  return S;
+}
+
+// The index of the first entry of the sorted List at or past From. The
+// search goes on from where the last one ended, as the converter asks in
+// text order, so the searches of one text cost linear time together; a
+// question behind the last answer searches the list. Steps counts the
+// entries passed over.
+size_t SeekFrom(const std::vector<int>& List, size_t& At, int From, uint64_t& Steps) {
+  if (At > 0 && List[At - 1] >= From) {
+    At = static_cast<size_t>(std::lower_bound(List.begin(), List.end(), From) - List.begin());
+    ++Steps;
+  }
+  while (At < List.size() && List[At] < From) {
+    ++At;
+    ++Steps;
+  }
+  return At;
 }
 
 // Sorted offsets where a one- or two-character pattern occurs, found in
-// one pass on first use.
+// one pass on first use from the converter's place then (Floor): it only
+// moves forward and never asks behind itself, so nothing before that place
+// is read.
+template <Char C, Char C2 = 0>
 class TPositions {
  public:
-  explicit TPositions(StringView Pattern) : FPattern(Pattern) {}
+  explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
   // The first occurrence at or after From, or -1.
-  int Next(StringView Text, int From) {
-    if (!FBuilt) Build(Text);
-    auto it = std::lower_bound(FPos.begin(), FPos.end(), From);
-    return it == FPos.end() ? -1 : *it;
+  int Next(StringView Text, int From, int Floor) {
+    if (!FBuilt) Build(Text, Floor);
+    const size_t i = SeekFrom(FPos, FAt, From, FSteps);
+    return i == FPos.size() ? -1 : FPos[i];
   }
 
  private:
-  void Build(StringView Text) {
+  void Build(StringView Text, int Floor) {
     FBuilt = true;
-    for (size_t i = Text.find(FPattern); i != StringView::npos; i = Text.find(FPattern, i + 1))
-      FPos.push_back(static_cast<int>(i));
+    FSteps += Text.size() - static_cast<size_t>(Floor);
+    const Char* const b = Text.data();
+    const Char* const e = b + Text.size();
+    for (const Char* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
+      if (C2 == 0 || (p + 1 < e && p[1] == C2)) FPos.push_back(static_cast<int>(p - b));
   }
-  StringView FPattern;
+  uint64_t& FSteps;
   bool FBuilt = false;
+  size_t FAt = 0;
   std::vector<int> FPos;
 };
 
@@ -87,6 +110,7 @@ class TPositions {
 // as their text must hold no blank up to the closer.
 class TClosers {
  public:
+  explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
   // Whether a closing C (doubled when Two) starts at or after From; for
   // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
   bool Has(StringView Text, Char C, bool Two, int From) {
@@ -95,16 +119,18 @@ class TClosers {
       if (FLast[k] == kUnknown) FLast[k] = LastCloser(Text, C, Two);
       return FLast[k] >= From;
     }
-    std::vector<int>& pos = List(Text, C, Two);
-    auto it = std::lower_bound(pos.begin(), pos.end(), From);
-    if (it == pos.end()) return false;
+    const int list = C == u'~' ? 0 : 1;
+    const std::vector<int>& pos = List(Text, C, Two, list);
+    const size_t i = SeekFrom(pos, FAt[list], From, FSteps);
+    if (i == pos.size()) return false;
     if (!FBlanksBuilt) {
       FBlanksBuilt = true;
-      for (size_t i = 0; i < Text.size(); ++i)
-        if (IsMDBlank(Text[i]) || Text[i] == 0xA0) FBlanks.push_back(static_cast<int>(i));
+      FSteps += Text.size();
+      for (size_t j = 0; j < Text.size(); ++j)
+        if (IsMDBlank(Text[j]) || Text[j] == 0xA0) FBlanks.push_back(static_cast<int>(j));
     }
-    auto blank = std::lower_bound(FBlanks.begin(), FBlanks.end(), From);
-    return blank == FBlanks.end() || *blank > *it;
+    const size_t blank = SeekFrom(FBlanks, FBlankAt, From, FSteps);
+    return blank == FBlanks.size() || FBlanks[blank] > pos[i];
   }
 
  private:
@@ -117,25 +143,30 @@ class TClosers {
     const size_t after = I + (Two ? 2 : 1);
     return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
   }
-  static int LastCloser(StringView Text, Char C, bool Two) {
-    for (size_t i = Text.size(); i-- > 1;)
+  int LastCloser(StringView Text, Char C, bool Two) {
+    for (size_t i = Text.size(); i-- > 1;) {
+      ++FSteps;
       if (Closes(Text, i, C, Two)) return static_cast<int>(i);
+    }
     return -1;
   }
-  std::vector<int>& List(StringView Text, Char C, bool Two) {
-    const int k = C == u'~' ? 0 : 1;
-    if (!FBuilt[k]) {
-      FBuilt[k] = true;
+  const std::vector<int>& List(StringView Text, Char C, bool Two, int K) {
+    if (!FBuilt[K]) {
+      FBuilt[K] = true;
+      FSteps += Text.size();
       for (size_t i = 1; i < Text.size(); ++i)
-        if (Closes(Text, i, C, Two)) FPos[k].push_back(static_cast<int>(i));
+        if (Closes(Text, i, C, Two)) FPos[K].push_back(static_cast<int>(i));
     }
-    return FPos[k];
+    return FPos[K];
   }
+  uint64_t& FSteps;
   int FLast[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
   bool FBuilt[2] = {};
   std::vector<int> FPos[2];  // single "~" and "^"
+  size_t FAt[2] = {};
   bool FBlanksBuilt = false;
   std::vector<int> FBlanks;
+  size_t FBlankAt = 0;
 };
 
 inline bool IsAsciiPunct(Char C) {
@@ -144,35 +175,53 @@ inline bool IsAsciiPunct(Char C) {
 }
 
 // The matching "]" of each "[", by depth; a character after a backslash
-// neither opens nor closes.
+// neither opens nor closes. Built on first use from the converter's place
+// then (Floor), as TPositions: the pairs from there on do not depend on
+// the brackets before it, only on whether a backslash before it takes the
+// first character.
 class TBrackets {
  public:
+  explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
-  int Match(StringView Text, int Open) {
-    if (!FBuilt) Build(Text);
-    auto it = std::lower_bound(FPairs.begin(), FPairs.end(), std::make_pair(Open, -1));
-    return it != FPairs.end() && it->first == Open ? it->second : -1;
+  int Match(StringView Text, int Open, int Floor) {
+    if (!FBuilt) Build(Text, Floor);
+    const size_t i = SeekFrom(FOpen, FAt, Open, FSteps);
+    return i < FOpen.size() && FOpen[i] == Open ? FClose[i] : -1;
   }
 
  private:
-  void Build(StringView Text) {
+  // The openers in text order, each with its closer (-1 while open).
+  void Build(StringView Text, int Floor) {
     FBuilt = true;
-    std::vector<int> open;
-    for (size_t i = 0; i < Text.size(); ++i) {
-      Char c = Text[i];
-      if (c == u'\\') {
-        ++i;
-      } else if (c == u'[') {
-        open.push_back(static_cast<int>(i));
-      } else if (c == u']' && !open.empty()) {
-        FPairs.emplace_back(open.back(), static_cast<int>(i));
+    FSteps += Text.size() - static_cast<size_t>(Floor);
+    std::vector<size_t> open;
+    const Char* const b = Text.data();
+    const Char* const e = b + Text.size();
+    // A run of backslashes pairs off from its start: an odd one takes the
+    // character at Floor.
+    const Char* from = b + Floor;
+    while (from > b && from[-1] == u'\\') --from;
+    from = b + Floor + ((b + Floor - from) % 2);
+    for (const Char* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+      if (*p == u'\\') {
+        if (++p < e) ++p;
+        continue;
+      }
+      if (*p == u'[') {
+        open.push_back(FOpen.size());
+        FOpen.push_back(static_cast<int>(p - b));
+        FClose.push_back(-1);
+      } else if (!open.empty()) {
+        FClose[open.back()] = static_cast<int>(p - b);
         open.pop_back();
       }
+      ++p;
     }
-    std::sort(FPairs.begin(), FPairs.end());
   }
+  uint64_t& FSteps;
   bool FBuilt = false;
-  std::vector<std::pair<int, int>> FPairs;
+  size_t FAt = 0;
+  std::vector<int> FOpen, FClose;
 };
 
 // The converter of one text. A nested converter (for an image that is the
@@ -205,6 +254,25 @@ class TInline {
     return FClosers.Has(S, C, Two, Off(after) + (C == u'~' || C == u'^' ? 1 : 0));
   }
   void Toggle(TMark M, StringView Marker);
+  // A doubled marker at p that opens M and is followed at once by another
+  // that would close it around nothing: Toggle would write both pairs back
+  // as text ("****", "~~~~"), which this does without the tag written and
+  // taken back, four units a step through a long run.
+  bool EmptyPair(TMark M, Char C) {
+    if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
+    // Each next four of the run meet the same tests, all but whether a
+    // closer still follows.
+    const Char* from = p;
+    do {
+      p += 4;
+      ++P.InlineSteps;
+    } while (e - p >= 4 && p[0] == C && p[1] == C && p[2] == C && p[3] == C && Opens(M, C, true));
+    out.Add(from, static_cast<int32_t>(p - from));
+    FInnerMarker = StringView(p - 4, 2);
+    FInnerStart = -1;
+    Mirror();
+    return true;
+  }
   void Mirror();
   void CloseAll();
   void CodeSpan();
@@ -225,9 +293,12 @@ class TInline {
   // close around nothing is put back as text.
   StringView FInnerMarker;
   int32_t FInnerStart = -1;
-  TPositions FParen{u")"}, FAngle{u">"}, FTick{u"`"}, FTicks{u"``"};
-  TBrackets FBrackets;
-  TClosers FClosers;
+  TPositions<u')'> FParen{P.InlineSteps};
+  TPositions<u'>'> FAngle{P.InlineSteps};
+  TPositions<u'`'> FTick{P.InlineSteps};
+  TPositions<u'`', u'`'> FTicks{P.InlineSteps};
+  TBrackets FBrackets{P.InlineSteps};
+  TClosers FClosers{P.InlineSteps};
 };
 
 // The link HTML of a reference; Nested allows an image as the link text.
@@ -249,7 +320,7 @@ String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped
 
 const Char* TInline::CopyEscaped(const Char* Q) {
   size_t n = Q + 1 < e && IsHighSurrogate(Q[0]) && IsLowSurrogate(Q[1]) ? 2 : 1;
-  out.Add(HtmlEscape(String(Q, n)));
+  HtmlEscapeInto(StringView(Q, n), out);
   return Q + n;
 }
 
@@ -314,23 +385,31 @@ void TInline::CloseAll() {
 // pair; without a partner, or around nothing ("````"), the backticks are
 // plain text.
 void TInline::CodeSpan() {
+  // Four backticks: the first pair closes on the second around nothing, so
+  // it is text; a long run goes two at a time without a search each.
+  const Char* from = p;
+  while (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') p += 2;
+  if (p > from) {
+    out.Add(from, static_cast<int32_t>(p - from));
+    return;
+  }
   const bool two = p + 1 < e && p[1] == u'`';
   const int width = two ? 2 : 1;
-  int close = (two ? FTicks : FTick).Next(S, Off(p) + width);
+  int close = two ? FTicks.Next(S, Off(p) + width, Off(p)) : FTick.Next(S, Off(p) + width, Off(p));
   if (close < 0 || close == Off(p) + width) {
     out.Add(p, width);
     p += width;
     return;
   }
   out.Add(u"<code>");
-  out.Add(HtmlEscape(String(p + width, b + close)));
+  HtmlEscapeInto(StringView(p + width, static_cast<size_t>(close - Off(p) - width)), out);
   out.Add(u"</code>");
   p = b + close + width;
 }
 
 void TInline::Bracket(bool Image) {
   const Char* open = Image ? p + 1 : p;
-  int close = FBrackets.Match(S, Off(open));
+  int close = FBrackets.Match(S, Off(open), Off(p));
   if (close < 0) {
     // An unmatched bracket is plain text.
     out.Add(p, static_cast<int32_t>(open + 1 - p));
@@ -345,24 +424,39 @@ void TInline::Bracket(bool Image) {
   const Char* q = after;
 
   if (q < e && *q == u'(') {
-    int paren = FParen.Next(S, Off(q) + 1);
+    int paren = FParen.Next(S, Off(q) + 1, Off(p));
     if (paren >= 0) {
-      String dest(q + 1, b + paren), title;
-      size_t quote = dest.find(u'"');
-      bool hasTitle = quote != String::npos;
+      // Escaped straight into the output: no copy of the destination,
+      // title or text.
+      StringView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
+      const size_t quote = dest.find(u'"');
+      const bool hasTitle = quote != StringView::npos;
       if (hasTitle) {
-        title = Unquote(StringView(dest).substr(quote));
-        dest.resize(quote);
+        title = Unquote(dest.substr(quote));
+        dest = dest.substr(0, quote);
+      }
+      out.Add(Image ? StringView(u"<img src=\"") : StringView(u"<a href=\""));
+      HtmlAttrEscapeInto(dest, out);
+      out.AddChar(u'"');
+      if (hasTitle) {
+        out.Add(u" title=\"");
+        HtmlAttrEscapeInto(title, out);
+        out.AddChar(u'"');
       }
       if (Image) {
-        out.Add(u"<img src=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
-        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
-        if (!text.empty()) out.Add(u" alt=\"").Add(HtmlAttrEscape(String(text))).Add(u"\"");
+        if (!text.empty()) {
+          out.Add(u" alt=\"");
+          HtmlAttrEscapeInto(text, out);
+          out.AddChar(u'"');
+        }
         out.Add(u"/>");
       } else {
-        out.Add(u"<a href=\"").Add(HtmlAttrEscape(dest)).Add(u"\"");
-        if (hasTitle) out.Add(u" title=\"").Add(HtmlAttrEscape(title)).Add(u"\"");
-        out.Add(u">").Add(LinkContent(P, text, FTopLevel, true)).Add(u"</a>");
+        out.AddChar(u'>');
+        if (FTopLevel && text.substr(0, 2) == u"![")
+          TInline(P, text, false, out).Run();
+        else
+          HtmlEscapeInto(text, out);
+        out.Add(u"</a>");
       }
       p = b + paren + 1;
       return;
@@ -371,7 +465,7 @@ void TInline::Bracket(bool Image) {
 
   String html;
   const Char* end = after;
-  int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q)) : -1;
+  int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q), Off(p)) : -1;
   if (labelClose >= 0) {
     StringView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
     html = RefLinkHtml(P, text, label, Image, FTopLevel);
@@ -396,12 +490,15 @@ void TInline::Bracket(bool Image) {
 
 void TInline::Run() {
   p = run = b;
+  P.InlineSteps += S.size();
   while (p < e) {
-    Char c = *p;
-    if (!IsSpecial(c)) {
-      ++p;
-      continue;
+    // Markers often follow one another: the next unit is tried first.
+    if (*p >= 128 || !kSpecial[*p]) {
+      p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
+      if (p == e) break;
     }
+    ++P.InlineSteps;
+    const Char c = *p;
     switch (c) {
       case u'\\':
         // Only ASCII punctuation is escaped; before anything else (a
@@ -428,7 +525,7 @@ void TInline::Run() {
         break;
       }
       case u'<': {
-        int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1);
+        int close = p + 1 < e && p[1] == u' ' ? -1 : FAngle.Next(S, Off(p) + 1, Off(p));
         Flush(p);
         if (close < 0) {
           out.Add(u"&lt;");
@@ -439,9 +536,13 @@ void TInline::Run() {
         const Char* i1 = b + close;
         while (i0 < i1 && *i0 <= u' ') ++i0;
         while (i1 > i0 && i1[-1] <= u' ') --i1;
-        String inner(i0, i1);
+        const StringView inner(i0, static_cast<size_t>(i1 - i0));
         if (IsAutoLink(inner)) {
-          out.Add(u"<a href=\"").Add(HtmlAttrEscape(inner)).Add(u"\">").Add(HtmlEscape(inner)).Add(u"</a>");
+          out.Add(u"<a href=\"");
+          HtmlAttrEscapeInto(inner, out);
+          out.Add(u"\">");
+          HtmlEscapeInto(inner, out);
+          out.Add(u"</a>");
         } else if (IsRawTag(inner)) {
           out.Add(u"<").Add(inner).Add(u">");
         } else {
@@ -478,6 +579,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
+        if (two && EmptyPair(mkStrong, c)) break;
         Toggle(two ? mkStrong : mkEM, StringView(p, two ? 2 : 1));
         p += two ? 2 : 1;
         break;
@@ -489,6 +591,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
+        if (two && EmptyPair(mkStrike, c)) break;
         if (two) {
           Toggle(mkStrike, StringView(p, 2));
           p += 2;
@@ -537,7 +640,7 @@ String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Im
   if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
   size_t space = v.find(u' ');
   StringView dest = v.substr(0, space);
-  String title = space == StringView::npos ? String() : Unquote(Trim(v.substr(space + 1)));
+  String title = space == StringView::npos ? String() : String(Unquote(Trim(v.substr(space + 1))));
   bool hasTitle = space != StringView::npos && !title.empty();
   if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
   String html;

@@ -146,17 +146,15 @@ bool StartsHTMLBlock(StringView S) {
 // The text before the first "." holds a digit and nothing but digits,
 // spaces and tabs.
 bool IsOrderedItem(StringView S) {
-  size_t dot = S.find(u'.');
-  if (dot == StringView::npos || dot == 0) return false;
+  // Only the prefix is read: any other character before a "." decides.
   bool digit = false;
-  for (size_t i = 0; i < dot; ++i) {
-    Char c = S[i];
+  for (Char c : S) {
     if (c >= u'0' && c <= u'9')
       digit = true;
     else if (c != u' ' && c != u'\t')
-      return false;
+      return c == u'.' && digit;
   }
-  return digit;
+  return false;
 }
 
 }  // namespace
@@ -183,7 +181,7 @@ void TMDParser::ReadLines(StringView Text) {
   const Char* const e = p + Text.size();
   while (p < e) {
     const Char* start = p;
-    while (p < e && *p != u'\r' && *p != u'\n') ++p;
+    p = FindAnyOf<u'\r', u'\n'>(p, e);
     AddLine(StringView(start, static_cast<size_t>(p - start)));
     if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }

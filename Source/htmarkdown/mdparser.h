@@ -128,6 +128,10 @@ class TMDParser : public TObject {
   bool fBold = false;
   bool fStrikeout = false;
   TStringList* fLinks;  // lower-cased label "=" destination and title
+  // Work of the inline converter: units of text read, units scanned to
+  // build its tables of partners, entries passed over while searching
+  // them, and one per marker met. It grows with the text, never faster.
+  uint64_t InlineSteps = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
 

@@ -46,16 +46,6 @@ void ForEachCell(StringView S, F&& Cell) {
   }
 }
 
-// S through HtmlEscape, copied only when it holds a character to escape
-// (a surrogate may be an unpaired one to replace).
-void AddHtmlEscaped(TFastString& Out, StringView S) {
-  const bool surrogate = std::any_of(S.begin(), S.end(), [](Char c) { return c >= 0xD800 && c <= 0xDFFF; });
-  if (!surrogate && HtmlEscapeLength(S) == 0)
-    Out.Add(S);
-  else
-    Out.Add(HtmlEscape(String(S)));
-}
-
 }  // namespace
 
 String& TMDParser::JoinedText() {
@@ -91,7 +81,7 @@ void TMDParser::RenderFenced(int32_t& Index) {
   } else {
     // Line by line: the escaping is the same, as no line holds a line end.
     for (int32_t k = Index + 1; k < j; ++k) {
-      AddHtmlEscaped(*OutStream, Lines[static_cast<size_t>(k)].s);
+      HtmlEscapeInto(Lines[static_cast<size_t>(k)].s, *OutStream);
       OutStream->Add(kCRLF);
     }
   }
@@ -251,7 +241,7 @@ void TMDParser::RenderLine(int32_t& Index) {
   switch (kind) {
     case mlNone:
       if (FInCode) {
-        AddHtmlEscaped(out, Unindent(L.s));
+        HtmlEscapeInto(Unindent(L.s), out);
         if (L.BackslashBreak) out.AddChar(u'\\');
         out.Add(kCRLF);
         breakAllowed = false;

@@ -3,6 +3,11 @@
 // as the lines they look at are known, so neither the whole source as
 // UTF-16 nor the whole output is ever held.
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <functional>
 
 #include "base/stream.h"
@@ -21,15 +26,61 @@ constexpr size_t kPieceBytes = 16384;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
 constexpr int32_t kOutDelta = 16384;
+// Bytes handed on at a time at most, while ASCII: below the allocator's
+// mapping threshold too.
+constexpr size_t kWriteBytes = 65536;
 
 // The end of the piece that starts at Pos: after the first line end at or
 // past Pos + kPieceBytes (a CR LF kept whole), or the end of Source.
 size_t PieceEnd(std::string_view Source, size_t Pos) {
   if (Source.size() - Pos <= kPieceBytes) return Source.size();
-  size_t end = Source.find_first_of("\r\n", Pos + kPieceBytes);
-  if (end == std::string_view::npos) return Source.size();
+  // Two byte searches a block at a time (find_first_of tests each byte
+  // against the set in turn, tens of instructions a byte over a long line;
+  // a search of the whole rest for one kind would be quadratic in a text
+  // that uses only the other).
+  size_t end = Source.size();
+  for (size_t at = Pos + kPieceBytes; at < Source.size(); at += kPieceBytes) {
+    const size_t n = std::min(kPieceBytes, Source.size() - at);
+    const char* from = Source.data() + at;
+    const void* lf = std::memchr(from, '\n', n);
+    const void* cr = std::memchr(from, '\r', lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : n);
+    if (const void* hit = cr ? cr : lf) {
+      end = at + static_cast<size_t>(static_cast<const char*>(hit) - from);
+      break;
+    }
+  }
+  if (end == Source.size()) return end;
   if (Source[end] == '\r' && end + 1 < Source.size() && Source[end + 1] == '\n') ++end;
   return end + 1;
+}
+
+// Copies the ASCII units that begin Src (Count units) as bytes to Dest;
+// answers how many there were. Eight units a step.
+int32_t NarrowAscii(const Char* Src, int32_t Count, char* Dest) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; Count - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < Count && Src[i] < 0x80; ++i) Dest[i] = static_cast<char>(Src[i]);
+  return i;
+}
+
+// The offset of the last "]:" in Source, or npos: a search for ":" from
+// the end (a two-unit reverse search tests every byte in a loop of its own).
+size_t LastDefinitionMark(std::string_view Source) {
+  for (size_t n = Source.size(); n > 1;) {
+    const void* colon = memrchr(Source.data() + 1, ':', n - 1);
+    if (!colon) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(colon) - Source.data());
+    if (Source[at - 1] == ']') return at - 1;
+    n = at;
+  }
+  return std::string_view::npos;
 }
 
 bool Within(StringView View, const String& Text) {
@@ -93,21 +144,26 @@ void TMDParser::FlushOutput() {
   FWriteBytes.clear();
   int32_t ascii = 0;
   for (const TFastStringChunk* c = OutStream->FirstChunk(); c; c = c->Next) {
-    int32_t i = 0;
-    while (i < c->Count && c->Data[i] < 0x80) ++i;
     const size_t at = FWriteBytes.size();
+    FWriteBytes.resize(at + static_cast<size_t>(c->Count));
+    const int32_t i = NarrowAscii(c->Data, c->Count, FWriteBytes.data() + at);
     FWriteBytes.resize(at + static_cast<size_t>(i));
-    std::transform(c->Data, c->Data + i, FWriteBytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](Char u) { return static_cast<char>(u); });
     ascii += i;
     if (i < c->Count) {
       OutStream->ToStringFrom(FWritePiece, ascii + 1);  // 1-based
       FWriteBytes += StringToUTF8(FWritePiece);
       break;
     }
+    // A long output (one paragraph of many lines) goes on in pieces: a
+    // buffer of its whole size would be mapped afresh, and its pages
+    // touched, on every conversion.
+    if (FWriteBytes.size() >= kWriteBytes) {
+      (*FWrite)(FWriteBytes);
+      FWriteBytes.clear();
+    }
   }
   OutStream->Clear();
-  (*FWrite)(FWriteBytes);
+  if (!FWriteBytes.empty()) (*FWrite)(FWriteBytes);
 }
 
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
@@ -124,7 +180,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   // A reference may come before its definition: when the source may hold
   // one, a first pass classifies the lines up to the last one that may be
   // one, for the definitions alone.
-  if (const size_t last = Source.rfind("]:"); last != std::string_view::npos) {
+  if (const size_t last = LastDefinitionMark(Source); last != std::string_view::npos) {
     for (size_t pos = 0, end; pos <= last; pos = end) {
       end = PieceEnd(Source, pos);
       FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));

@@ -3,7 +3,28 @@
 
 #include "base/ustring.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
+
+// The first unit of [P, E) equal to one of Set, or E. Eight units are
+// compared per step: line ends, brackets and markers are a few units in
+// long runs of text, and every line and text is searched for them.
+template <Char... Set>
+inline const Char* FindAnyOf(const Char* P, const Char* E) {
+#if defined(__SSE2__)
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Set))))), ...);
+    if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m)) / 2;
+  }
+#endif
+  while (P < E && ((*P != Set) && ...)) ++P;
+  return P;
+}
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }
 

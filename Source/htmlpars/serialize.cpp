@@ -342,6 +342,7 @@ String XmlAttrEscape(const String& S, int ExtraLength) {
 }
 
 void HtmlEscapeInto(StringView S, TFastString& FS) { EscapeToBuffer(S, TEscape::Text, FS); }
+void HtmlAttrEscapeInto(StringView S, TFastString& FS) { EscapeToBuffer(S, TEscape::HtmlAttr, FS); }
 
 int HtmlEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::Text); }
 int HtmlAttrEscapeLength(StringView S) { return ExtraLengthOf(S, TEscape::HtmlAttr); }

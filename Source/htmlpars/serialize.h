@@ -26,6 +26,8 @@ void HtmlEscapeInto(StringView S, TFastString& FS);
 // double quotation mark, "&", "<", ">" as named ones, U+00A0 as "&nbsp;"
 // (HTML) or "&#160;" (XML); an unpaired surrogate becomes U+FFFD.
 String HtmlAttrEscape(const String& S, int ExtraLength = -1);
+// HtmlAttrEscape's output added to FS, in one pass.
+void HtmlAttrEscapeInto(StringView S, TFastString& FS);
 String XmlAttrEscape(const String& S, int ExtraLength = -1);
 
 // The added length each escaper would produce for S.

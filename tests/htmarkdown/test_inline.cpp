@@ -102,6 +102,25 @@ std::vector<String> TextWords(StringView Source, bool Html) {
   return words;
 }
 
+// The converter finds partners through tables built from where it stands
+// when first asked, and walks runs of markers several at a time: what it
+// writes must not depend on either.
+TEST(MdInline, PartnersAndRunsReadFromTheConvertersPlace) {
+  ExpectCases({
+      // the backslash a subscript marker took escapes the bracket after it
+      {u"x~\\[a](b)~ y", u"\n<p>x<sub>\\[a](b)</sub> y\n</p>\n"},
+      {u"\\\\\\[a](b) \\\\[c](d)", u"\n<p>\\[a](b) \\<a href=\"d\">c</a>\n</p>\n"},
+      // a link inside a bracket whose destination never closes
+      {u"[a [b](c)](", u"\n<p>[a <a href=\"c\">b</a>](\n</p>\n"},
+      {u"[a] [b][c](d) <e", u"\n<p>[a] [b]<a href=\"d\">c</a> &lt;e\n</p>\n"},
+      // runs of backticks and doubled markers before a partner
+      {u"x ```````a``", u"\n<p>x ````<code>`a</code>\n</p>\n"},
+      {u"****a**", u"\n<p>****a**\n</p>\n"},
+      {u"*****a*", u"\n<p>****<em>a</em>\n</p>\n"},
+      {u"x ~~~~~~b~~", u"\n<p>x ~~~~<s>b</s>\n</p>\n"},
+  });
+}
+
 TEST(MdInline, RealLinesKeepEveryWord) {
   // Lines as they stand in packaged documentation: a home-folder URL, a
   // quoted glob and a starred word, a fence showing a fence, a Windows path.

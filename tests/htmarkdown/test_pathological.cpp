@@ -54,6 +54,34 @@ TEST(MdPathological, UnmatchedMarkersAreText) {
   }
 }
 
+// The inline converter's counted work (table building, searches of its
+// tables, markers acted on) per unit of text is the same for a text four
+// times as long: a table searched from its start for each marker, or built
+// again per marker, makes the longer text cost more per unit.
+TEST(MdPathological, InlineWorkPerUnitDoesNotGrowWithTheText) {
+  const StringView units[] = {
+      u"*", u"_", u"`", u"``x", u"(", u"[", u"[a](", u"<", u"~", u"~x", u"^x", u"![", u"[^",
+      u"[a] `b` *c* x^2^ ~d~ <e> (f) ",  // many tables, some asked behind an earlier answer
+  };
+  for (StringView unit : units) {
+    SCOPED_TRACE(StringToUTF8(unit));
+    uint64_t steps[2];
+    size_t length[2];
+    for (int k = 0; k < 2; ++k) {
+      const String text = u"x " + Repeat(unit, (k ? 4 : 1) * kN / 4 / unit.size() + 1);
+      TMDParser p(text);
+      p.Render();
+      steps[k] = p.InlineSteps;
+      length[k] = text.size();
+    }
+    const double small = static_cast<double>(steps[0]) / static_cast<double>(length[0]);
+    const double large = static_cast<double>(steps[1]) / static_cast<double>(length[1]);
+    EXPECT_GT(small, 0.5);
+    EXPECT_LT(small, 12.0);
+    EXPECT_NEAR(large / small, 1.0, 0.02) << steps[0] << " then " << steps[1];
+  }
+}
+
 TEST(MdPathological, DeeplyNestedBrackets) {
   // every level is a candidate label; one of them is defined
   String text = Repeat(u"[", kN) + u"x" + Repeat(u"]", kN);
