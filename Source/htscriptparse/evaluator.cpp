@@ -306,8 +306,9 @@ struct TQuickEntry {
 inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble || T == varBoolean; }
 
 // The value of a constant or variable; false for a watched variable or a
-// value of another kind.
-inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
+// value of another kind. These three are inlined into every evaluation: a
+// call would cost as much as the leaf itself.
+[[gnu::always_inline]] inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
   if (Q.Kind == TQuickItem::qkConst) {
     E = {Q.Type, Q.Bits, nullptr};
     return true;
@@ -325,7 +326,7 @@ inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
 }
 
 // L := L op R.
-inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
+[[gnu::always_inline]] inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
   if (Op == eoAnd || Op == eoOr || Op == eoXor) {
     // Logical on two Booleans, bitwise on two Integers.
     if (L.Type != R.Type || (L.Type != varBoolean && L.Type != varInteger)) return false;
@@ -342,7 +343,7 @@ inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
 }
 
 // A := A[I] for an array and an Integer index within its bounds.
-inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
+[[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
   if (!A.Array || I.Type != varInteger) return false;
   const Variant* item = TScriptExpression::QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
   if (!item || !IsQuickScalar(item->VarType())) return false;
