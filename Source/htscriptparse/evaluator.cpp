@@ -231,7 +231,7 @@ constexpr int kQuickDepth = 8;
 // The quick item of one postfix item, the entries it takes (Need) and the
 // change of the stack depth it makes; false for items without one. Calls
 // of script functions only with Calls.
-bool QuickItemOf(const TExItem& It, bool Calls, TQuickItem& Q, int& Need, int& Change) {
+bool QuickItemOf(const TExItem& It, bool Calls, bool Procedure, TQuickItem& Q, int& Need, int& Change) {
   Need = 0;
   Change = 1;
   switch (It.ItemType) {
@@ -275,8 +275,8 @@ bool QuickItemOf(const TExItem& It, bool Calls, TQuickItem& Q, int& Need, int& C
     case xtFunction:
       if (It.FuncType == ftFunction) {
         // A function written in the script, as CallScriptFunction calls it.
-        if (!Calls || !It.Func || It.Func->MagicFunc || It.Func->IsExternal || It.Func->ResultType == 0 ||
-            It.ParamCount < 0 || It.ParamCount > kQuickDepth)
+        if (!Calls || !It.Func || It.Func->MagicFunc || It.Func->IsExternal ||
+            (It.Func->ResultType == 0 && !Procedure) || It.ParamCount < 0 || It.ParamCount > kQuickDepth)
           return false;
         Q.Kind = TQuickItem::qkCall;
         Q.Func = It.Func;
@@ -306,8 +306,9 @@ struct TQuickEntry {
 inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble || T == varBoolean; }
 
 // The value of a constant or variable; false for a watched variable or a
-// value of another kind.
-inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
+// value of another kind. These three are inlined into every evaluation: a
+// call would cost as much as the leaf itself.
+[[gnu::always_inline]] inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
   if (Q.Kind == TQuickItem::qkConst) {
     E = {Q.Type, Q.Bits, nullptr};
     return true;
@@ -325,7 +326,7 @@ inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
 }
 
 // L := L op R.
-inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
+[[gnu::always_inline]] inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
   if (Op == eoAnd || Op == eoOr || Op == eoXor) {
     // Logical on two Booleans, bitwise on two Integers.
     if (L.Type != R.Type || (L.Type != varBoolean && L.Type != varInteger)) return false;
@@ -342,13 +343,11 @@ inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
 }
 
 // A := A[I] for an array and an Integer index within its bounds.
-inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
+[[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
   if (!A.Array || I.Type != varInteger) return false;
-  const int index = static_cast<int32_t>(I.Bits);
-  if (index < A.Array->ArrayLowBound() || index > A.Array->ArrayHighBound()) return false;
-  const Variant& item = A.Array->ArrayItem(index);
-  if (!IsQuickScalar(item.VarType())) return false;
-  A = {item.VarType(), item.Bits(), nullptr};
+  const Variant* item = TScriptExpression::QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
+  if (!item || !IsQuickScalar(item->VarType())) return false;
+  A = {item->VarType(), item->Bits(), nullptr};
   return true;
 }
 
@@ -371,8 +370,166 @@ inline bool QuickNegate(TQuickEntry& E) {
 
 }  // namespace
 
+const Variant* TScriptExpression::QuickElement(const Variant& Array, int Index) {
+  // The element access checks the bounds itself: one call instead of three
+  // on the common path; an index out of bounds leaves it to the general way.
+  try {
+    return &Array.ArrayItem(Index);
+  } catch (const ERangeError&) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+// The quick form's value by its stack: the shapes without an evaluation of
+// their own.
+bool QuickValueOfStack(const TQuickItem* q, size_t n, uint16_t& Type, uint64_t& Bits) {
+  TQuickEntry st[kQuickDepth];
+  int top = -1;
+  for (size_t k = 0; k < n; ++k) {
+    const TQuickItem& x = q[k];
+    switch (x.Kind) {
+      case TQuickItem::qkConst:
+      case TQuickItem::qkVar:
+        if (!QuickLeaf(x, st[++top])) return false;
+        break;
+      case TQuickItem::qkIndex:
+        if (!QuickIndex(st[top - 1], st[top])) return false;
+        --top;
+        break;
+      case TQuickItem::qkBinary:
+        if (!QuickBinary(x.Operation, st[top - 1], st[top])) return false;
+        --top;
+        break;
+      case TQuickItem::qkNot:
+        if (!QuickNot(st[top])) return false;
+        break;
+      case TQuickItem::qkNegate:
+        if (!QuickNegate(st[top])) return false;
+        break;
+      case TQuickItem::qkCall:
+        return false;
+    }
+  }
+  if (st[0].Array) return false;
+  Type = st[0].Type;
+  Bits = st[0].Bits;
+  return true;
+}
+
+// The commonest shapes, a single value, "x op y" and "a[i]", each with the
+// kinds of its leaves and its operation fixed: no dispatch on them at run
+// time. Anything but two Integers goes the shared way.
+template <bool Var>
+inline bool LeafOf(const TQuickItem& Q, TQuickEntry& E) {
+  if constexpr (Var) {
+    return QuickLeaf(Q, E);
+  } else {
+    E = {Q.Type, Q.Bits, nullptr};
+    return true;
+  }
+}
+
+template <bool Var>
+bool EvalLeaf(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
+  TQuickEntry a;
+  if (!LeafOf<Var>(q[0], a) || a.Array) return false;
+  Type = a.Type;
+  Bits = a.Bits;
+  return true;
+}
+
+// Op on two Integers, as QuickBinary gives it.
+template <TExOperation Op>
+inline bool IntegerOp(int32_t A, int32_t B, uint16_t& Type, uint64_t& Bits) {
+  const int64_t a = A, b = B;
+  int64_t r;
+  if constexpr (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq) {
+    bool c;
+    if constexpr (Op == eoEq) c = a == b;
+    else if constexpr (Op == eoNotEQ) c = a != b;
+    else if constexpr (Op == eoLess) c = a < b;
+    else if constexpr (Op == eoLessEq) c = a <= b;
+    else if constexpr (Op == eoAbove) c = a > b;
+    else c = a >= b;
+    Type = varBoolean;
+    Bits = c ? ~uint64_t(0) : 0;
+    return true;
+  } else {
+    if constexpr (Op == eoPlus) r = Wrap32(a + b);
+    else if constexpr (Op == eoMinus) r = Wrap32(a - b);
+    else if constexpr (Op == eoMul) r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
+    else if constexpr (Op == eoAnd) r = a & b;
+    else if constexpr (Op == eoOr) r = a | b;
+    else if constexpr (Op == eoXor) r = a ^ b;
+    else {
+      static_assert(Op == eoDivInt || Op == eoMod);
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = Op == eoDivInt ? a / b : a % b;
+    }
+    Type = varInteger;
+    Bits = static_cast<uint64_t>(r);
+    return true;
+  }
+}
+
+template <bool LVar, bool RVar, TExOperation Op>
+bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
+  TQuickEntry a, b;
+  if (!LeafOf<LVar>(q[0], a) || !LeafOf<RVar>(q[1], b)) return false;
+  if (a.Type == varInteger && b.Type == varInteger && !a.Array && !b.Array)
+    return IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(b.Bits), Type, Bits);
+  if (!QuickBinary(Op, a, b) || a.Array) return false;
+  Type = a.Type;
+  Bits = a.Bits;
+  return true;
+}
+
+template <bool RVar>
+bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
+  TQuickEntry a, i;
+  if (!QuickLeaf(q[0], a) || !LeafOf<RVar>(q[1], i) || !QuickIndex(a, i)) return false;
+  Type = a.Type;
+  Bits = a.Bits;
+  return true;
+}
+
+using TQuickEval = bool (*)(const TQuickItem*, size_t, uint16_t&, uint64_t&);
+
+template <bool LVar, bool RVar>
+TQuickEval BinaryEval(TExOperation Op) {
+  switch (Op) {
+#define HT_QUICK_OP(O) \
+  case O: return &EvalBinary<LVar, RVar, O>;
+    HT_QUICK_OP(eoPlus) HT_QUICK_OP(eoMinus) HT_QUICK_OP(eoMul) HT_QUICK_OP(eoDivInt) HT_QUICK_OP(eoMod)
+    HT_QUICK_OP(eoEq) HT_QUICK_OP(eoNotEQ) HT_QUICK_OP(eoLess) HT_QUICK_OP(eoLessEq) HT_QUICK_OP(eoAbove)
+    HT_QUICK_OP(eoAboveEq) HT_QUICK_OP(eoAnd) HT_QUICK_OP(eoOr) HT_QUICK_OP(eoXor)
+#undef HT_QUICK_OP
+    default: return &QuickValueOfStack;
+  }
+}
+
+// The evaluation for a form's shape.
+TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
+  auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
+  if (q.size() == 1 && leaf(q[0])) return q[0].Kind == TQuickItem::qkVar ? &EvalLeaf<true> : &EvalLeaf<false>;
+  if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
+  const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
+  if (q[2].Kind == TQuickItem::qkIndex) {
+    if (!l) return &QuickValueOfStack;
+    return r ? &EvalIndex<true> : &EvalIndex<false>;
+  }
+  if (q[2].Kind != TQuickItem::qkBinary) return &QuickValueOfStack;
+  const TExOperation op = q[2].Operation;
+  return l ? (r ? BinaryEval<true, true>(op) : BinaryEval<true, false>(op))
+           : (r ? BinaryEval<false, true>(op) : BinaryEval<false, false>(op));
+}
+
+}  // namespace
+
 bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out,
-                                    bool Calls) {
+                                    bool Calls, bool UnusedLast) {
   Out.clear();
   std::vector<TQuickItem> q;
   q.reserve(Count);
@@ -380,13 +537,14 @@ bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vec
   for (size_t k = 0; k < Count; ++k) {
     TQuickItem x;
     int need, change;
-    if (!QuickItemOf(Items[k], Calls, x, need, change)) return false;
+    if (!QuickItemOf(Items[k], Calls, UnusedLast && k + 1 == Count, x, need, change)) return false;
     if (depth < need) return false;
     depth += change;
     if (depth > kQuickDepth) return false;
     q.push_back(x);
   }
   if (depth != 1) return false;
+  q[0].Eval = EvalOfShape(q);
   Out = std::move(q);
   return true;
 }
@@ -397,54 +555,8 @@ void TScriptExpression::BuildQuickForm() {
   const bool calls = std::any_of(FItems.begin(), FItems.end(), [](const TExItem& It) {
     return It.ItemType == xtFunction && It.FuncType == ftFunction;
   });
-  if (calls) QuickFormOf(FItems.data(), FItems.size(), fCallForm, true);
-}
-
-bool TScriptExpression::QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
-  // Nothing here has an effect a script or host could see before the value
-  // is known, so giving up halfway is safe: the general way starts afresh.
-  const TQuickItem* q = Form.data();
-  const size_t n = Form.size();
-  TQuickEntry st[kQuickDepth];
-  if (n == 1) {
-    if (!QuickLeaf(q[0], st[0])) return false;
-  } else if (n == 3 && q[2].Kind != TQuickItem::qkNot && q[2].Kind != TQuickItem::qkNegate) {
-    // The commonest shapes, "x op y" and "a[i]", without the loop.
-    if (!QuickLeaf(q[0], st[0]) || !QuickLeaf(q[1], st[1])) return false;
-    if (!(q[2].Kind == TQuickItem::qkIndex ? QuickIndex(st[0], st[1]) : QuickBinary(q[2].Operation, st[0], st[1])))
-      return false;
-  } else {
-    int top = -1;
-    for (size_t k = 0; k < n; ++k) {
-      const TQuickItem& x = q[k];
-      switch (x.Kind) {
-        case TQuickItem::qkConst:
-        case TQuickItem::qkVar:
-          if (!QuickLeaf(x, st[++top])) return false;
-          break;
-        case TQuickItem::qkIndex:
-          if (!QuickIndex(st[top - 1], st[top])) return false;
-          --top;
-          break;
-        case TQuickItem::qkBinary:
-          if (!QuickBinary(x.Operation, st[top - 1], st[top])) return false;
-          --top;
-          break;
-        case TQuickItem::qkNot:
-          if (!QuickNot(st[top])) return false;
-          break;
-        case TQuickItem::qkNegate:
-          if (!QuickNegate(st[top])) return false;
-          break;
-        case TQuickItem::qkCall:
-          return false;
-      }
-    }
-  }
-  if (st[0].Array) return false;
-  Type = st[0].Type;
-  Bits = st[0].Bits;
-  return true;
+  // A call standing as a statement ("qsort(lo, j);") may name a procedure.
+  if (calls) QuickFormOf(FItems.data(), FItems.size(), fCallForm, true, fValueUnused);
 }
 
 bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Result) {
@@ -511,6 +623,8 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
         if (!ok) break;
         P->CurrentExpression = this;
         if (!x.Func->RunScalars(P, types, bits, x.Count, res)) break;
+        // A statement's call: nobody reads its value.
+        if (fValueUnused && k == n - 1) return true;
         top = first - 1;
         const uint16_t t = res.VarType();
         if (IsQuickScalar(t)) {

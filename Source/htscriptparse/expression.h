@@ -115,6 +115,8 @@ struct TQuickItem {
   TExVariable* Variable = nullptr;
   TScriptFunc* Func = nullptr;  // a call's script function
   int Count = 0;                // and its number of arguments
+  // On a form's first item: its evaluation, chosen for the form's shape.
+  bool (*Eval)(const TQuickItem* Form, size_t Count, uint16_t& Type, uint64_t& Bits) = nullptr;
 };
 
 class TScriptExpression : public TObject {
@@ -167,12 +169,18 @@ class TScriptExpression : public TObject {
   static bool AppendInPlace(TExVariable* V, const Variant& X);
   // The quick form of Count postfix items, when they all have one and leave
   // one value; false (Out empty) otherwise.
-  // With Calls, calls of script functions may be among them.
+  // With Calls, calls of script functions may be among them; with
+  // UnusedLast also, as the last item, a call of a script procedure (its
+  // value is not read).
   static bool QuickFormOf(const TExItem* Items, size_t Count, std::vector<TQuickItem>& Out,
-                          bool Calls = false);
+                          bool Calls = false, bool UnusedLast = false);
   // The value of a quick form as a scalar's code and payload; false
   // (nothing changed) where the general way is needed.
-  static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits);
+  static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
+    return !Form.empty() && Form[0].Eval(Form.data(), Form.size(), Type, Bits);
+  }
+  // The element of an array at Index; nil out of its bounds.
+  static const Variant* QuickElement(const Variant& Array, int Index);
   // "v := value" where this is the target: a plain variable takes the
   // value straight away, without a run of the target's items. False (the
   // value untouched) for other targets, which Calc stores into.

@@ -440,13 +440,12 @@ bool TAssignStatement::RunQuick() {
     uint16_t it;
     uint64_t ib;
     if (!TScriptExpression::QuickValue(fQuickIndex, it, ib) || it != varInteger) return false;
-    const int index = static_cast<int32_t>(ib);
     const uint16_t et = v->FValue.ArrayElemType();
-    if (index < v->FValue.ArrayLowBound() || index > v->FValue.ArrayHighBound() ||
-        (et != varEmpty && et != varVariant && et != t))
-      return false;
+    if (et != varEmpty && et != varVariant && et != t) return false;
+    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(ib));
+    if (!item) return false;
     // The variable owns its array, so its element may be written in place.
-    slot = const_cast<Variant*>(&v->FValue.ArrayItem(index));
+    slot = const_cast<Variant*>(item);
   }
   p->CurrentExpression = Right.get();
   p->fDebugLastExecutedPos = Right->ScriptPos;
@@ -459,10 +458,17 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
     State = 2;
     if (!Body) return false;
     auto quick = [this](TScriptStatement* S) {
-      auto* a = dynamic_cast<TAssignStatement*>(S);
-      if (!a || !a->HasQuickForm()) return false;
-      List.push_back(a);
-      return true;
+      bool ok = false;
+      if (auto* a = dynamic_cast<TAssignStatement*>(S)) {
+        ok = a->HasQuickForm();
+      } else if (auto* f = dynamic_cast<TIfStatement*>(S)) {
+        ok = (f->StThen || f->StElse) && (!f->StThen || f->fQuickThen.Holds(f->StThen.get())) &&
+             (!f->StElse || f->fQuickElse.Holds(f->StElse.get()));
+      } else if (auto* w = dynamic_cast<TWhileStatement*>(S)) {
+        ok = w->fQuickBody.Holds(w->Loop.get());
+      }
+      if (ok) List.push_back(S);
+      return ok;
     };
     if (auto* seq = dynamic_cast<TScriptStatementSequence*>(Body)) {
       for (auto& st : seq->List)
@@ -479,12 +485,32 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
 }
 
 bool TQuickBody::Run(THtScriptParser* P) {
-  // What the body's sequence does, less what a statement that cannot call
-  // out or nest needs no guard for.
-  for (TAssignStatement* a : List) {
-    if (!a->RunQuick()) {
-      TStatementNestingGuard nesting(P);
-      a->RunGeneral();
+  // What the statements' own Run and the body's sequence do, less the
+  // guards that statements which cannot call out or nest deeper need not.
+  for (TScriptStatement* s : List) {
+    switch (s->SType) {
+      case stAssign: {
+        auto* a = static_cast<TAssignStatement*>(s);
+        if (!a->RunQuick()) {
+          TStatementNestingGuard nesting(P);
+          a->RunGeneral();
+        }
+        break;
+      }
+      case stIf: {
+        // The condition may call out: it takes its own guards.
+        auto* f = static_cast<TIfStatement*>(s);
+        if (P->Halted()) return false;
+        TQuickBody& branch = ConditionHolds(P, f->Condition.get()) ? f->fQuickThen : f->fQuickElse;
+        if (branch.State == 1 && !branch.Run(P)) return false;
+        break;
+      }
+      default: {
+        // A while loop with such a body ends normally.
+        TStatementNestingGuard nesting(P);
+        s->Run();
+        break;
+      }
     }
     if (P->Halted()) return false;
   }
@@ -494,6 +520,9 @@ bool TQuickBody::Run(THtScriptParser* P) {
 void TAssignStatement::Compile() {
   THtTypeStackItem right, left;
   if (Right) Right->Compile(&right);
+  // A call standing alone: its value is not read (the call form may then
+  // take a procedure).
+  if (!Right) Left->fValueUnused = true;
   if (Right) {
     Left->fIsAssign = true;
     Left->fAssignOperation = static_cast<TExOperation>(Operation);

@@ -157,10 +157,12 @@ class TAssignStatement : public TScriptStatement {
   std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
 };
 
-// The statements of a loop's body when every one has a quick form, found
-// on the loop's first run.
+// The statements of a loop's body when every one runs without the
+// statement machinery: an assignment with a quick form, an if whose
+// branches are such bodies, or a while loop whose body is one. Found on the
+// loop's first run.
 struct TQuickBody {
-  std::vector<TAssignStatement*> List;
+  std::vector<TScriptStatement*> List;
   uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
   // Whether Body is such a body (filling List the first time).
   bool Holds(TScriptStatement* Body);
@@ -180,6 +182,10 @@ class TIfStatement : public TScriptStatement {
 
   std::unique_ptr<TScriptExpression> Condition;
   std::unique_ptr<TScriptStatement> StThen, StElse;
+
+ private:
+  friend struct TQuickBody;
+  TQuickBody fQuickThen, fQuickElse;
 };
 
 struct TCaseItem {
@@ -243,6 +249,7 @@ class TWhileStatement : public TScriptStatement {
   std::unique_ptr<TScriptStatement> Loop;
 
  private:
+  friend struct TQuickBody;
   TQuickBody fQuickBody;
 };
 

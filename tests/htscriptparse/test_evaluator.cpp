@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "scripttest.h"
 
@@ -246,6 +247,22 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"x := 0; for k := 1 to 3 do begin f[k - 1] := x < 2; x := x + 1 end; x := f[0] and f[1] and not f[2]",
       u"x := 0; for k := 1 to 3 do begin x := x + 1; z := x div (k - 2) end",
       u"x := 0; while x < 3 do if x < 5 then x := x + 1",
+      // Loop bodies of ifs and whiles: a condition without a quick form or
+      // not Boolean, an error deep inside.
+      u"x := 0; for k := 1 to 3 do if t[0] = 'x' then x := x + k", u"x := 0; for k := 1 to 3 do if k then x := x + 1",
+      u"x := 0; for k := 1 to 4 do if k > 2 then begin x := x + 1; if x > 0 then x := x div (k - 3) end",
+  };
+  // Ifs and whiles in loop bodies run by the same shortcut with or without
+  // hooks (only their leaves give way), so these results are checked
+  // outright: both branches, nested ifs and loops.
+  const std::pair<const char16_t*, const char16_t*> withResults[] = {
+      {u"x := 0; for k := 1 to 6 do if k mod 2 = 0 then x := x + k else x := x - 1", u"3 9"},
+      {u"SetLength(f, 31); x := 0; for k := 2 to 30 do if not f[k] then begin x := x + 1;\n"
+       u"  if k <= 30 div k then begin z := k * k; while z <= 30 do begin f[z] := true; z := z + k end end end",
+       u"3 10"},
+      {u"x := 0; k := 0; while k < 3 do begin k := k + 1; z := 0; while z < k do z := z + 1; x := x * 10 + z end",
+       u"3 123"},
+      {u"x := 0; for k := 1 to 3 do if b then if c then x := 1 else x := x + k", u"3 6"},
   };
   // 0: no hook; 1: a read hook; 2: a write hook.
   auto run = [&](const char16_t* Statement, int Hooked) -> String {
@@ -265,4 +282,6 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
     EXPECT_EQ(plain, run(s, 1)) << StringToUTF8(s) << " (read hook)";
     EXPECT_EQ(plain, run(s, 2)) << StringToUTF8(s) << " (write hook)";
   }
+  for (const auto& [s, expected] : withResults)
+    for (int hooked = 0; hooked < 3; ++hooked) EXPECT_EQ(run(s, hooked), expected) << StringToUTF8(s) << " " << hooked;
 }

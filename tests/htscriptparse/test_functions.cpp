@@ -144,6 +144,10 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"function keeps(n: integer): integer; var t: integer; begin t := n * 3;\n"
       u"  if n > 0 then result := keeps(n - 1) + t - n * 3 + 1 else result := 0 end;\n"
       u"function three(a: integer; d: double; b: boolean): double; begin if b then result := a + d else result := a - d end;\n"
+      u"procedure addto(k: integer); begin g := g + k end;\n"
+      u"procedure setv(var a: integer); begin a := 9 end;\n"
+      u"procedure down(k: integer); begin if k > 0 then begin g := g + k; down(k - 1) end end;\n"
+      u"procedure fails(k: integer); begin g := 10 div k end;\n"
       u"var arr: array of integer;\nbegin SetLength(arr, 3); arr[1] := 41; g := 1; y := 5;\n";
   const char16_t* statements[] = {
       u"x := fib(15)", u"x := fib(10) * 2 - fib(3)", u"s := 0; for i := 1 to 50 do s := addone(s); x := s",
@@ -162,6 +166,12 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := 1 + quot(0)", u"x := quot(5) + quot(0)", u"x := boom(3)", u"x := deep(100)",
       u"x := deep(250)", u"x := deep(253)", u"x := deep(254)", u"x := deep(255)", u"x := deep(256)",
       u"x := deep(400)",
+      // Calls standing as statements: procedures and functions, recursive,
+      // in loops, with arguments the binding converts, var parameters,
+      // arguments that are calls or read what the callee changes, errors.
+      u"addto(5); x := g", u"for i := 1 to 4 do addto(i); x := g", u"down(10); x := g", u"addone(3); x := g",
+      u"addto(2.5); x := g", u"setv(y); x := y", u"addto(addone(2)); x := g", u"addto(g); addto(g); x := g",
+      u"fails(0)", u"down(300); x := g",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
