@@ -99,6 +99,10 @@ void KeepTrailingSpace(TElement* Current, int CaretChar) {
   t->SetContent(s);
 }
 
+bool LeadingBlankText(TElement* Body) {
+  return Body && Body->Count() > 0 && Body->GetChild(0)->IsText() && IsBlank(Body->GetChild(0)->Content());
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh) {
@@ -142,11 +146,18 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       DocChanged(top, eopOther, true);
     }
     bool done = false;
+    TElement* body = FDoc->Body();
+    const bool blankLed = LeadingBlankText(body);
     if (!DeleteSelectionSteps(DeleteEmptyElements, done)) {
       // Nothing could be deleted: no undo step that changes nothing.
       while (History->Count() > states) History->DeleteLastState();
       return;
     }
+    // The blank text between the body's first blocks, now gone, and what
+    // followed them would lead the body: read again, the page drops it.
+    if (!blankLed)
+      while (body->Count() > 1 && LeadingBlankText(body) && body->GetChild(0) != fCurrent)
+        body->DeleteChild(body->GetChild(0));
     if (!done) {
       sel->Clear();
       FinishDeletion(DoRefresh);
@@ -459,12 +470,7 @@ void THtmlEditor::CarettoEndofQuiet(TElement* E) {
 }
 
 void THtmlEditor::FinishDeletion(bool DoRefresh) {
-  // The blank text between blocks that were the body's first and what
-  // follows them would lead the body: read again, the page drops it.
   TElement* body = FDoc->Body();
-  while (body && body->Count() > 1 && body->GetChild(0)->IsText() && body->GetChild(0) != fCurrent &&
-         IsBlank(body->GetChild(0)->Content()))
-    body->DeleteChild(body->GetChild(0));
   SetModified(true);
   if (DoRefresh) {
     if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
