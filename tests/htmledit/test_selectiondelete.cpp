@@ -88,6 +88,8 @@ TEST_F(SelectionDeleteTest, Ranges) {
       // Read again, a page drops the blank text that would lead its body.
       {u"the body's first blocks, blank text after them", u"<li>a</li><li>b</li>\n<li>c</li>", -1, 0,
        Delete({0, 1, 1, 2}), u"<li>c</li>", -1, nullptr, 1},
+      {u"blank text that led the body before stays", u"\n<ul><li>ab</li><li>cd</li></ul><p>x</p>", -1, 0,
+       Delete({1, 2, 2, 2}), u"\n<ul><li>a</li><li>d</li></ul><p>x</p>", -1, nullptr, 1},
       {u"a list inside a heading", u"<h1><ul><li>c</li><li>d</li></ul></h1><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
        u"<p>q</p>", -1, nullptr, 1},
   };
