@@ -5,6 +5,7 @@
 
 #include "editor/hteditcontext/hteditcontext.h"
 #include "format_test_util.h"
+#include "key_test_util.h"
 #include "framework/clipboard.h"
 #include "framework/inputstate.h"
 #include "htmldraw/dom/document.h"
@@ -13,34 +14,6 @@
 namespace ht::test {
 
 namespace {
-
-// One key press: the key, its modifiers, the text it types; RightAlt holds
-// the right Alt key (AltGr) during it.
-struct Press {
-  uint16_t Key;
-  TShiftState Shift;
-  String Text;
-  bool RightAlt = false;
-};
-
-// The presses that type S on a US layout.
-std::vector<Press> Typed(const String& S) {
-  std::vector<Press> r;
-  for (Char c : S) {
-    if (c >= u'a' && c <= u'z') r.push_back({uint16_t(c - u'a' + u'A'), {}, String(1, c)});
-    else if (c >= u'A' && c <= u'Z') r.push_back({uint16_t(c), {ssShift}, String(1, c)});
-    else if (c == u' ') r.push_back({vkSpace, {}, u" "});
-    else r.push_back({0, {}, String(1, c)});
-  }
-  return r;
-}
-
-Press Ctrl(uint16_t Key) { return {Key, {ssCtrl}, String()}; }
-Press CtrlShift(uint16_t Key) { return {Key, {ssCtrl, ssShift}, String()}; }
-// Ctrl with the left Alt key.
-Press CtrlAlt(uint16_t Key) { return {Key, {ssCtrl, ssAlt}, String()}; }
-Press AltGr(uint16_t Key, const String& Text = String()) { return {Key, {ssCtrl, ssAlt}, Text, true}; }
-Press Key(uint16_t K, TShiftState Shift = {}) { return {K, Shift, String()}; }
 
 // A fixture, a caret or a selection, presses, and what they leave: the
 // body, the caret (its text's content and position) and the selected text.
@@ -70,11 +43,7 @@ class KeysTest : public FormatTest {
     InputState().Reset();
     FormatTest::TearDown();
   }
-  void Send(const Press& P) {
-    if (P.RightAlt) HP().KeyDown(form.get(), vkRMenu, 0, {ssCtrl});
-    HP().KeyPress(form.get(), P.Key, P.Shift, P.Text);
-    if (P.RightAlt) HP().KeyUp(form.get(), vkRMenu, 0, P.Shift);
-  }
+  void Send(const Press& P) { SendPress(form.get(), P); }
   void Send(const std::vector<Press>& Keys) {
     for (const Press& p : Keys) Send(p);
   }

@@ -2,7 +2,9 @@
 // across blocks and into table cells, whole tables.
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
+#include "framework/inputstate.h"
 #include "htmldraw/interaction/docselection.h"
+#include "key_test_util.h"
 
 namespace ht::test {
 
@@ -24,6 +26,17 @@ class SelectionDeleteTest : public EditTest {
     sel->SetStartElement(Text(R.StartText));
     sel->EndPos = R.EndPos;
     sel->SetEndElement(Text(R.EndText));
+  }
+  // The first image selected whole, then deleted.
+  std::function<void(THtmlEditor*)> SelectImage() {
+    return [this](THtmlEditor* E) {
+      TDocSelection* sel = Doc()->Selection;
+      sel->StartPos = 1;
+      sel->SetStartElement(ByTag(u"img"));
+      sel->EndPos = 2;
+      sel->SetEndElement(ByTag(u"img"));
+      E->DeleteSelection(true, true, true);
+    };
   }
   std::function<void(THtmlEditor*)> Delete(Range R, bool DeleteEmpty = true) {
     return [this, R, DeleteEmpty](THtmlEditor* E) {
@@ -64,6 +77,19 @@ TEST_F(SelectionDeleteTest, Ranges) {
        -1, nullptr, 1},
       {u"every paragraph of a div", u"<div><p>c</p><p>d</p></div><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
        u"<p>q</p>", -1, nullptr, 1},
+      // An image selected alone goes: Undo puts it back in its own place,
+      // and takes away the paragraph a body left without a line receives.
+      {u"an image alone", u"<p>x<img src=\"i.png\" width=\"8\" height=\"8\"></p><p>y</p>", -1, 0,
+       SelectImage(), u"<p>x</p><p>y</p>", -1, nullptr, 1},
+      {u"the body's only line, an image", u"<p><img src=\"i.png\" width=\"8\" height=\"8\"></p><div>"
+       u"<img src=\"i.png\" width=\"8\" height=\"8\" style=\"display:block\"></div>", -1, 0, SelectImage(),
+       u"<p></p><div><img height=\"8\" src=\"i.png\" style=\"display:block\" width=\"8\"/></div><p>&nbsp;</p>", -1,
+       nullptr, 1},
+      // Read again, a page drops the blank text that would lead its body.
+      {u"the body's first blocks, blank text after them", u"<li>a</li><li>b</li>\n<li>c</li>", -1, 0,
+       Delete({0, 1, 1, 2}), u"<li>c</li>", -1, nullptr, 1},
+      {u"blank text that led the body before stays", u"\n<ul><li>ab</li><li>cd</li></ul><p>x</p>", -1, 0,
+       Delete({1, 2, 2, 2}), u"\n<ul><li>a</li><li>d</li></ul><p>x</p>", -1, nullptr, 1},
       {u"a list inside a heading", u"<h1><ul><li>c</li><li>d</li></ul></h1><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
        u"<p>q</p>", -1, nullptr, 1},
   };
@@ -80,6 +106,16 @@ TEST_F(SelectionDeleteTest, TypingReplacesTheSelection) {
       Keys(S)(E);
     };
   };
+  // Presses through the form, then S typed.
+  auto pressed = [this](std::vector<Press> Keys, const String& S) {
+    for (const Press& p : Typed(S)) Keys.push_back(p);
+    return [this, Keys](THtmlEditor* E) {
+      InputState().Reset();
+      E->SetFocus();
+      for (const Press& p : Keys) SendPress(form.get(), p);
+      InputState().Reset();
+    };
+  };
   const EditCase cases[] = {
       {u"inside one word", u"<p>abcdef</p>", 0, 5, typeOver({0, 3, 0, 5}, u"x"), u"<p>abxef</p>", 4, u"abxef", 2},
       {u"across two paragraphs", u"<p>abcd</p><p>efgh</p>", 1, 3, typeOver({0, 3, 1, 3}, u"xy"),
@@ -88,6 +124,18 @@ TEST_F(SelectionDeleteTest, TypingReplacesTheSelection) {
        u"<p>a <b>x</b> c</p>", 2, u"x", 2},
       {u"a reversed selection", u"<p>abcdef</p>", 0, 3, typeOver({0, 5, 0, 3}, u"x"), u"<p>abxef</p>", 4, u"abxef",
        2},
+      // Selected and typed over with the keys, as a user does: the text
+      // before the selection keeps its space (which the deletion leaves at
+      // the end of the block), and a selection made bold gives its bold
+      // to what is typed over it.
+      {u"keys: a word after a space", u"<p>ab cd</p>", 0, 6, pressed({CtrlShift(vkLeft)}, u"xy"), u"<p>ab xy</p>",
+       6, u"ab xy", 2},
+      {u"keys: a word ending in a space", u"<p>ab cd&nbsp;</p>", 0, 7, pressed({CtrlShift(vkLeft)}, u"x"),
+       u"<p>ab x</p>", 5, u"ab x", 2},
+      {u"keys: a word made bold", u"<p>ab cd&nbsp;</p>", 0, 7, pressed({CtrlShift(vkLeft), Ctrl('B')}, u"xy"),
+       u"<p>ab <b>xy</b></p>", 3, u"xy", 3},
+      {u"keys: a bold word deleted, then typing", u"<p>ab <b>cd</b></p>", 1, 3,
+       pressed({CtrlShift(vkLeft), Key(vkDelete)}, u"x"), u"<p>ab x</p>", 5, u"ab x", 2},
   };
   for (const EditCase& c : cases) Run(c);
 }

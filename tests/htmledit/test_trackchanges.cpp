@@ -116,6 +116,20 @@ TEST_F(TrackChangesTest, DeletingTheSelection) {
          E->AddChar(u'x');
        },
        u"<p>ab" DELETED u"cd</span>" ADDED u"x</span>ef</p>", 2, u"x", 2},
+      // Text typed before another: the selection from it to that text
+      // runs forward, and only the two are marked.
+      {u"from typed text to the next", u"<div>d<ol><li>e</li></ol></div><p>f</p>", 0, 1,
+       [this](THtmlEditor* E) {
+         Keys(u"\u00A0 ")(E);
+         Select(0, 3, 1, 3);
+         E->DeleteSelection(true, true, true);
+       },
+       u"<div>" ADDED u"&nbsp; </span>" DELETED u"d</span><ol><li>e</li></ol></div><p>f</p>", -1, nullptr, 2},
+      // A list item between the ends carries the mark itself: inside a
+      // span it would not read back.
+      {u"across list items", u"<ul><li>ab</li><li>mid</li><li>cd</li></ul>", -1, 0, DeleteRange(0, 2, 2, 2),
+       u"<ul><li>a" DELETED u"b</span></li><li class=\"_deleted\" " TITLE u">mid</li><li>" DELETED
+       u"c</span>d</li></ul>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

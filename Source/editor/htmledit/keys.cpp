@@ -195,8 +195,11 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   THtPanel::KeyDown(Key, KeyChar, Shift);
   if (Key != 0) FDropNextMinus = Key == vkSubtract && Shift.Contains(ssShift);
   const bool ctrlOrAlt = Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
-  if (ReplacesSelection(KeyChar) && Selected() && CanEdit()) DeleteSelection(true, true, true);
-  if (TypesCharacter(Key) && !ctrlOrAlt && Selected() && CanEdit()) DeleteSelection(true, true, true);
+  // A character typed over a selection takes its formatting: a wrapper the
+  // deletion empties keeps a placeholder that the character then fills.
+  // Backspace, Tab and Enter delete it whole.
+  if (ReplacesSelection(KeyChar) && Selected() && CanEdit()) DeleteSelection(KeyChar < 32, true, true);
+  if (TypesCharacter(Key) && !ctrlOrAlt && Selected() && CanEdit()) DeleteSelection(false, true, true);
   if (EditingChar(KeyChar)) {
     Char c = KeyChar;
     ProcessKeyChar(c);

@@ -66,17 +66,41 @@ TTextElement* NewPlaceholder(THtDocument* Doc, TElement* Parent) {
   return t;
 }
 
-// Whether a selection across elements runs from E's first line to its
-// last, so that deleting it may take E itself.
-bool CoversWhole(TDocSelection* Sel, TElement* E) {
+// Whether the selection runs from E's first line to its last.
+bool CoversLines(TDocSelection* Sel, TElement* E) {
   TElement* rs = Sel->RealStartElement();
   TElement* re = Sel->RealEndElement();
-  if (!rs || !re || rs == re) return false;
+  if (!rs || !re) return false;
   TElement* first = E->NextLineElement();
   auto* deep = static_cast<TElement*>(E->Last());
   TElement* last = deep->IsLineElement() ? deep : deep->PreviousLineElement();
   if (!first || !last || !InDocument(first, E) || !InDocument(last, E)) return false;
   return rs->Index <= first->Index && re->Index >= last->Index;
+}
+
+// Whether a selection across elements covers E, so that deleting it may
+// take E itself.
+bool CoversWhole(TDocSelection* Sel, TElement* E) {
+  return Sel->RealStartElement() != Sel->RealEndElement() && CoversLines(Sel, E);
+}
+
+// A space that the deletion leaves at the end of its block would collapse
+// away, on screen and in the typing that follows (which works on the
+// visible text): with the caret after it, it stays as a no-break space, as
+// a space typed at the end does.
+void KeepTrailingSpace(TElement* Current, int CaretChar) {
+  auto* t = ObjectAs<TTextElement>(Current);
+  if (!t || t->IsLineBreak() || (t->WhiteSpace() != wsNormal && t->WhiteSpace() != wsNowrap)) return;
+  String s = t->Text();
+  if (s.empty() || s.back() != u' ' || CaretChar <= static_cast<int>(s.size())) return;
+  TElement* next = t->NextLineElement();
+  if (next && !next->IsLineBreak() && next->NearestBlockParent() == t->NearestBlockParent()) return;
+  s.back() = kPlaceholderChar;
+  t->SetContent(s);
+}
+
+bool LeadingBlankText(TElement* Body) {
+  return Body && Body->Count() > 0 && Body->GetChild(0)->IsText() && IsBlank(Body->GetChild(0)->Content());
 }
 
 }  // namespace
@@ -87,6 +111,11 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
   if (sel->IsEmpty()) return;
   try {
     HideAllToolbars();
+    // The ends' order and the sweep between them go by the indexes: a
+    // text typed just before the other end may still carry one that
+    // places it after that end, and the sweep would then run past it to
+    // the end of the document.
+    FDoc->RecalcIndexes();
     if (sel->Inverted()) sel->Invert();
     if (sel->AllSelected()) {
       DeleteWholeDocument(AddtoHistory);
@@ -103,6 +132,13 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
           table && table->Parent() && sel->FullSelected(table))
         top = table->Parent();
       if (DeleteEmptyElements) top = EmptiedTextScope(top);
+      // One element selected whole (an image) goes itself: a snapshot of
+      // it would come back in the place of what follows it.
+      if (top == sel->StartElement && top == sel->EndElement && !top->IsText() && top->Parent() &&
+          top != FDoc->Body())
+        top = top->Parent();
+      // A deletion that leaves the body no line gives it a new paragraph.
+      if (CoversLines(sel, FDoc->Body())) top = FDoc->Body();
       // A block whose whole content goes may go with it: the snapshot
       // holds the place it leaves (an undo of the block alone would
       // replace what then stands there).
@@ -110,11 +146,18 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       DocChanged(top, eopOther, true);
     }
     bool done = false;
+    TElement* body = FDoc->Body();
+    const bool blankLed = LeadingBlankText(body);
     if (!DeleteSelectionSteps(DeleteEmptyElements, done)) {
       // Nothing could be deleted: no undo step that changes nothing.
       while (History->Count() > states) History->DeleteLastState();
       return;
     }
+    // The blank text between the body's first blocks, now gone, and what
+    // followed them would lead the body: read again, the page drops it.
+    if (!blankLed)
+      while (body->Count() > 1 && LeadingBlankText(body) && body->GetChild(0) != fCurrent)
+        body->DeleteChild(body->GetChild(0));
     if (!done) {
       sel->Clear();
       FinishDeletion(DoRefresh);
@@ -259,6 +302,7 @@ bool THtmlEditor::DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, boo
         }
       }
     }
+    KeepTrailingSpace(T, Caret.CurrentChar);
     sel->Clear();
     if (unwrapped)
       Refresh(true);
@@ -426,13 +470,15 @@ void THtmlEditor::CarettoEndofQuiet(TElement* E) {
 }
 
 void THtmlEditor::FinishDeletion(bool DoRefresh) {
+  TElement* body = FDoc->Body();
   SetModified(true);
   if (DoRefresh) {
     if (fCurrent && !InDocument(fCurrent, FDoc)) fCurrent = nullptr;
+    // Tracked, the deleted text stays after the space.
+    if (!fTrackChanges) KeepTrailingSpace(fCurrent, Caret.CurrentChar);
     Refresh(true);
     StoreUserX();
     if (!fCurrent) {
-      TElement* body = FDoc->Body();
       if (!body->NextLineElement() || !InDocument(body->NextLineElement(), body)) FillEmptyBlock();
       CaretStart();
     } else {

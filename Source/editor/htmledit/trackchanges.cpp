@@ -116,6 +116,13 @@ void THtmlEditor::MarkAsAdded(TElement* E) {
 void THtmlEditor::MarkAsDeleted(THtNode* N) {
   auto* e = ObjectAs<TElement>(N);
   if (!fTrackChanges || !e || IsDeleted(e)) return;
+  // A list item carries the mark itself, as a deleted row does: written
+  // inside a span, it would close the span when read again and leave the
+  // mark empty beside it.
+  if (e->Tag() == u"li" || e->Tag() == u"dd" || e->Tag() == u"dt") {
+    SetChangeMark(e, u"_deleted");
+    return;
+  }
   if (e->Tag() != u"td" && e->Tag() != u"th") {
     if (TElement* span = WrapBlock(e, u"span", String())) SetChangeMark(span, u"_deleted");
     return;
