@@ -341,6 +341,11 @@ void TBaseElementStyle::SyncChain(uint64_t Epoch) const {
 }
 
 const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const {
+  // A style that declares nothing (most inline elements and the texts in
+  // them) answers as its parent does: asking there costs no more than a
+  // remembered answer here, and nothing is remembered for each such style.
+  if (FListedIds.Empty() && PropertySet.Empty() && !Transitions)
+    if (const TBaseElementStyle* p = ParentStyle()) return p->ChainStop(PropID);
   const uint64_t epoch = TreeEpoch();
   // Up to the first style that is a stop or remembers the stop above it.
   const TBaseElementStyle* s = this;
