@@ -341,6 +341,16 @@ void TBaseElementStyle::SyncChain(uint64_t Epoch) const {
 }
 
 const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const {
+  // A style that declares nothing (most inline elements and the texts in
+  // them) under one that declares something answers as its parent does:
+  // asking there costs no more than a remembered answer here, and nothing
+  // is remembered for each such style. A run of such styles walks and
+  // remembers as any other, so deep nesting stays linear.
+  auto declaresNothing = [](const TBaseElementStyle* S) {
+    return S->FListedIds.Empty() && S->PropertySet.Empty() && !S->Transitions;
+  };
+  if (declaresNothing(this))
+    if (const TBaseElementStyle* p = ParentStyle(); p && !declaresNothing(p)) return p->ChainStop(PropID);
   const uint64_t epoch = TreeEpoch();
   // Up to the first style that is a stop or remembers the stop above it.
   const TBaseElementStyle* s = this;

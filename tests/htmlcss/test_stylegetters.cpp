@@ -126,6 +126,22 @@ TEST_F(StyleGetters, InheritedLookupsAnswerAlikeInAnyOrder) {
   EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspWordBreak), section->FStyle);
   EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspDirection), nullptr);
   EXPECT_EQ(leaf->FStyle->DeclaringStyle(cspWordWrap), div->FStyle);
+
+  // em declares nothing and answers through its parent; once it declares
+  // something it answers itself, and its child follows both ways.
+  SetDecls(em, {{u"word-break", u"break-word"}});
+  for (TGetterNode* from : {em, leaf}) {
+    EXPECT_EQ(from->FStyle->WordBreak(), wbBreakWord) << StringToUTF8(from->Tag());
+    EXPECT_EQ(from->FStyle->DeclaringStyle(cspWordBreak), em->FStyle);
+    EXPECT_EQ(from->FStyle->DeclaringStyle(cspCursor), section->FStyle);
+  }
+  SetDecls(em, {});
+  SetDecls(section, {{u"cursor", u"pointer"}});
+  for (TGetterNode* from : {em, leaf}) {
+    EXPECT_EQ(from->FStyle->WordBreak(), wbBreakAll) << StringToUTF8(from->Tag());
+    EXPECT_EQ(from->FStyle->DeclaringStyle(cspWordBreak), div->FStyle);
+    EXPECT_EQ(from->FStyle->Cursor(), ecPointer);
+  }
 }
 
 TEST_F(StyleGetters, OwnKeywordWithInheritAsksTheParent) {

@@ -450,6 +450,10 @@ class THtDocument : public TElement {
     THtFontStyles FontStyle;
     THtFont* Font = nullptr;  // the font collection's
   } LayoutFonts;
+  // The number of the layout pass running or last run, unique in the
+  // process (never 0), so what a style keeps for one pass is not taken for
+  // another's or another document's.
+  uint64_t LayoutPass = 0;
   // The font collection's font for Family (before the page's own fonts
   // replace it), Size and Style, through the memo during a layout pass.
   THtFont* LayoutFont(const String& Family, float Size, THtFontStyles Style);

@@ -1,6 +1,7 @@
 // THtDocument: the styling and layout entry points, in the order hosts and
 // the ticker call them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "htcanvas/canvas.h"
@@ -63,6 +64,8 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   PositionsChangedEverywhere(this);
   TFlagScope scope(Calculating, StyleInProgress);
   LayoutFonts = TLayoutFontMemo{};
+  static std::atomic<uint64_t> passes{0};
+  LayoutPass = ++passes;
   for (THtNode* n = this; n; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Flags.Include(efNeedRecalc);
   const float oldHeight = ContentHeight, oldWidth = ContentWidth;
 

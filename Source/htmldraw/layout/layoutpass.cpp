@@ -2,6 +2,7 @@
 // the collapsing of vertical margins that line breaking asks for.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -45,6 +46,27 @@ float ContentEndBefore(TFlow* Flow, int Index) {
   return l.IsBlock && l.FirstBox ? end - std::max(0.0f, l.FirstBox->E->MarginBottom) : end;
 }
 
+// The margins BeforeCalcLayout worked out from Style (in the style's own
+// directions), offered to the children it prepares next: a text shares its
+// element's style and so has the same margins, which are the costly part of
+// preparing it.
+struct TStyleMargins {
+  const TBaseElementStyle* Style = nullptr;
+  float Top = 0, Right = 0, Bottom = 0, Left = 0;
+};
+thread_local const TStyleMargins* ParentMargins = nullptr;
+
+class TParentMarginsScope {
+ public:
+  explicit TParentMarginsScope(const TStyleMargins& M) : FOuter(std::exchange(ParentMargins, &M)) {}
+  ~TParentMarginsScope() { ParentMargins = FOuter; }
+  TParentMarginsScope(const TParentMarginsScope&) = delete;
+  TParentMarginsScope& operator=(const TParentMarginsScope&) = delete;
+
+ private:
+  const TStyleMargins* FOuter;
+};
+
 }  // namespace
 
 void TElement::BeforeCalcLayout() {
@@ -55,14 +77,26 @@ void TElement::BeforeCalcLayout() {
   PrintedAboveOn = -1;
   Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
   const TDisplayStyle d = DisplayOf(this);
+  TStyleMargins own;
   if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
       d != dsTableCell) {
-    if (d != dsInline) {
-      MarginTop = FStyle->MarginTop().ToPixels();
-      MarginBottom = FStyle->MarginBottom().ToPixels();
+    if (ParentMargins && ParentMargins->Style == FStyle && IsText()) {
+      own = *ParentMargins;
+    } else {
+      own.Style = FStyle;
+      if (d != dsInline) {
+        own.Top = FStyle->MarginTop().ToPixels();
+        own.Bottom = FStyle->MarginBottom().ToPixels();
+      }
+      own.Right = FStyle->MarginRight().ToPixels();
+      own.Left = FStyle->MarginLeft().ToPixels();
     }
-    MarginRight = FStyle->MarginRight().ToPixels();
-    MarginLeft = FStyle->MarginLeft().ToPixels();
+    if (d != dsInline) {
+      MarginTop = own.Top;
+      MarginBottom = own.Bottom;
+    }
+    MarginRight = own.Right;
+    MarginLeft = own.Left;
     if (Flags.Contains(efVertical)) {
       std::swap(MarginTop, MarginLeft);
       std::swap(MarginBottom, MarginRight);
@@ -76,6 +110,7 @@ void TElement::BeforeCalcLayout() {
   }
   ResetFlowLines();
   if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  TParentMarginsScope scope(own);
   ChildrenBeforeCalcLayout();
 }
 

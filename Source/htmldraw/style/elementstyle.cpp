@@ -173,12 +173,33 @@ String TElementStyle::ResolveFamilyList(const TCSSTokens& Tokens) {
   return family;
 }
 
+const TElementStyle::TPassFont& TElementStyle::PassFont() {
+  TElement* e = Element();
+  const THtDocument* d = e ? e->Document : nullptr;
+  const uint64_t pass = d && d->Calculating ? d->LayoutPass : 0;
+  if (pass == 0 || FPassFont.Pass != pass) {
+    ++PassFontResolutions;
+    const TMeasure fs = FontSize();
+    FPassFont.SizePx = fs.ToPixels();
+    FPassFont.SizeUnit = fs.FMUnit;
+    FPassFont.Family = FontFamily();
+    FPassFont.Pass = pass;
+  }
+  return FPassFont;
+}
+
+void TElementStyle::Reset() {
+  TBaseElementStyle::Reset();
+  FPassFont.Pass = 0;
+}
+
 THtFont* TElementStyle::GetFont() {
   TElement* e = Element();
   if (!e || !e->Document || !e->Document->FontCollection) return nullptr;
   THtDocument* d = e->Document;
-  const float size = FontSize().ToPixels() * Zoom * d->FitZoom;
-  THtFont* f = d->LayoutFont(FontFamily(), size, FontStyle());
+  const TPassFont& pf = PassFont();
+  const float size = pf.SizePx * Zoom * d->FitZoom;
+  THtFont* f = d->LayoutFont(pf.Family, size, FontStyle());
   if (f) f->SetScale(e->ZoomFactor());
   return f;
 }

@@ -14,6 +14,11 @@ class THtBrush;
 class THtFont;
 class TCSSPropRec;
 
+// Font sizes and families PassFont resolved on this thread (hits not
+// counted); tests compare it with a document's size to see that each style
+// resolves them once per pass, however many texts it has.
+inline thread_local int64_t PassFontResolutions = 0;
+
 class TElementStyle : public TBaseElementStyle {
   HT_CLASS(TElementStyle, TBaseElementStyleClass)
  public:
@@ -36,6 +41,18 @@ class TElementStyle : public TBaseElementStyle {
   // The font of the style on the document's font collection (nil without
   // a document).
   THtFont* GetFont();
+  // The declared font size (in pixels, before any zoom, and its unit) and
+  // the family of this style. During a layout pass they are resolved once:
+  // an inline element and each of its texts ask in turn, and every answer
+  // is an inherited lookup.
+  struct TPassFont {
+    uint64_t Pass = 0;  // the document's LayoutPass it was resolved in; 0: none
+    float SizePx = 0;
+    TMeasureUnit SizeUnit = muNone;
+    String Family;
+  };
+  const TPassFont& PassFont();
+  void Reset() override;
   // The surface brush of BGColor with its alpha scaled by COpacity.
   THtBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
   // BGColor with its alpha scaled by COpacity (halves to even, clamped).
@@ -66,6 +83,7 @@ class TElementStyle : public TBaseElementStyle {
 
   float FLastTransform[6] = {0, 0, 1, 1, 0, 0};
   bool FHasLastTransform = false;
+  TPassFont FPassFont;
 };
 
 }  // namespace ht

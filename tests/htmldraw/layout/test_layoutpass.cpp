@@ -263,6 +263,36 @@ TEST_F(LayoutTest, BodyFloatedAndPositionedBoxesKeepTheirMargins) {
   EXPECT_EQ(El(u"p")->CollapseTopMargin(flow, 20), 0);
 }
 
+// A text has the margins of the element whose style it shares, whichever
+// element was prepared just before it: texts before, between and after
+// nested blocks and an inline element, then again in a later pass after
+// one block's margins changed.
+TEST_F(LayoutTest, TextsHaveTheMarginsOfTheirOwnElement) {
+  Lay(u"<body style='margin:0'><div id=a style='margin:1px 2px 3px 4px'>x<div id=b style='margin:5px 6px 7px 8px'>"
+      u"y</div>z<span id=s style='margin:0 9px'>u</span>v</div></body>");
+  struct Expect {
+    const char16_t* id;
+    int child;
+    float t, r, b, l;
+  };
+  auto check = [&](std::initializer_list<Expect> Cases, const char* When) {
+    for (const Expect& c : Cases) {
+      TElement* t = El(c.id)->GetChild(c.child);
+      ASSERT_TRUE(t && t->IsText()) << When;
+      const float got[] = {t->MarginTop, t->MarginRight, t->MarginBottom, t->MarginLeft};
+      const float want[] = {c.t, c.r, c.b, c.l};
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(got[k], want[k]) << When << ": " << StringToUTF8(c.id) << " child " << c.child << " side " << k;
+    }
+  };
+  check({{u"a", 0, 1, 2, 3, 4}, {u"b", 0, 5, 6, 7, 8}, {u"a", 2, 1, 2, 3, 4}, {u"s", 0, 0, 9, 0, 9}, {u"a", 4, 1, 2, 3, 4}},
+        "first pass");
+  Declare(El(u"a"), u"margin:10px 20px 30px 40px");
+  doc->CalcSize(500, 400);
+  check({{u"a", 0, 10, 20, 30, 40}, {u"b", 0, 5, 6, 7, 8}, {u"a", 2, 10, 20, 30, 40}, {u"a", 4, 10, 20, 30, 40}},
+        "after a change");
+}
+
 TEST_F(LayoutTest, TableCellVerticalAlign) {
   struct Case {
     const char16_t* align;

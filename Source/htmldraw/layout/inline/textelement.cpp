@@ -13,6 +13,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/style/elementstyle.h"
 #include "htutils/strutils.h"
 #include "htutils/textcase.h"
 
@@ -489,16 +490,28 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
   THtFont* old = Font;
   if (TextFlags.Contains(tfFontChanged) || !Font || TextFlags.Contains(tfRelativeFont)) {
     TextFlags.Exclude(tfFontChanged);
-    const TMeasure fs = FStyle->FontSize();
-    float size = fs.ToPixels() * Document->FitZoom;
+    // The text shares its element's style, which keeps what this pass
+    // resolved for the element.
+    TElementStyle::TPassFont own;
+    const TElementStyle::TPassFont* pf = &own;
+    if (auto* es = ObjectAs<TElementStyle>(FStyle)) {
+      pf = &es->PassFont();
+    } else {
+      const TMeasure fs = FStyle->FontSize();
+      own.SizePx = fs.ToPixels();
+      own.SizeUnit = fs.FMUnit;
+      own.Family = FStyle->FontFamily();
+    }
+    float size = pf->SizePx * Document->FitZoom;
     size = std::isnan(size) ? 0 : std::clamp(size, 0.0f, kMaxFontSize);
-    const String family = FStyle->FontFamily();
+    const String& family = pf->Family;
     const bool same = Font && Font->Height() == size && Font->Family() == family &&
                       (Font->Style() - THtFontStyles{hfsUnderline, hfsStrikeOut}) == FStyle->FontStyle();
     if (!same) {
+      const TMeasureUnit unit = pf->SizeUnit;
       Font = Document->LayoutFont(family, size, FStyle->TextStyle());
       if (Font) Font->SetScale(sceneScale * static_cast<float>(surface ? surface->DPI() : 96) / 96.0f);
-      if (fs.FMUnit == muPercent || fs.FMUnit == muVW || fs.FMUnit == muVH)
+      if (unit == muPercent || unit == muVW || unit == muVH)
         TextFlags.Include(tfRelativeFont);
       else
         TextFlags.Exclude(tfRelativeFont);

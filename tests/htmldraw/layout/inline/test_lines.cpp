@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "htcanvas/hyphenation.h"
 #include "htmldraw/runtestutil.h"
+#include "htmldraw/style/elementstyle.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -501,7 +502,8 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
 // Siblings on one paragraph: the runs line breaking, line placement and
 // chain building step over, per sibling, stay the same from 1,000 to
 // 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
-// layout and in a layout again.
+// layout and in a layout again; and each sibling's style resolves its font
+// once per layout, not again for its text or the spaces between.
 TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   struct Case {
     const char* what;
@@ -517,11 +519,15 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
     for (int k = 0; k < 2; ++k) {
       String html = u"<p id=p style='" + String(c.css) + u"'>";
       for (int i = 0; i < counts[k]; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
-      const int64_t before = LineRunSteps;
+      const int64_t before = LineRunSteps, fontsBefore = PassFontResolutions;
       Lay(html + u"</p>", 800, 600);
-      const int64_t first = LineRunSteps - before;
+      const int64_t first = LineRunSteps - before, firstFonts = PassFontResolutions - fontsBefore;
       doc->CalcSize(800, 600);
       const int64_t again = LineRunSteps - before - first;
+      const int64_t againFonts = PassFontResolutions - fontsBefore - firstFonts;
+      // One per sibling's own style, and a few for the paragraph and above.
+      EXPECT_LE(firstFonts, counts[k] + 5) << c.what;
+      EXPECT_LE(againFonts, counts[k] + 5) << c.what;
       if (c.oneLine)
         ASSERT_EQ(El(u"p")->SelfFlow->LineCount(), 1) << c.what;
       else

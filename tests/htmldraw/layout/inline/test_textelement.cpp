@@ -8,6 +8,7 @@
 
 #include "htcanvas/fontcollection.h"
 #include "htmldraw/htmldraw.h"
+#include "htmldraw/style/elementstyle.h"
 #include "htutils/colors.h"
 #include "support/engine.h"
 #include "support/probe_canvas.h"
@@ -241,6 +242,40 @@ TEST_F(TextTest, WordsAreMeasuredOnlyWhenTextOrFontChanged) {
   ASSERT_EQ(t->LineBlocks->Count(), 3);
   EXPECT_EQ(BlockText(t, 2), u"five");
   EXPECT_EQ(counting->MeasureCalls, 2);
+}
+
+// A text takes the font its element resolved in the same layout pass, and
+// a later pass resolves it again: after a change of the viewport that a vw
+// size follows, a restyle of the size or the family, and in another
+// document laid out between.
+TEST_F(TextTest, TextFontFollowsItsElementFromPassToPass) {
+  Layout(u"<p id=p style='font-size:2vw'>one <span id=s style='font-size:3vw'>two</span> three</p>");
+  // The span's text has the font the span's style gives outside a pass.
+  auto check = [&](float P, float S, const char* When) {
+    TTextElement* words[] = {Text(u"p", 0), Text(u"s"), Text(u"p", 2)};
+    const float heights[] = {P, S, P};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(words[i]->Font, nullptr) << When;
+      EXPECT_EQ(words[i]->Font->Height(), heights[i]) << When << " text " << i;
+    }
+    EXPECT_EQ(words[1]->Font->Family(), El(u"s")->FStyle->FontFamily()) << When;
+    THtFont* own = static_cast<TElementStyle*>(El(u"s")->FStyle)->GetFont();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Height(), S) << When;
+  };
+  check(16, 24, "first pass");
+  const String family = Text(u"s")->Font->Family();
+  doc->CalcSize(1000, 600);
+  check(20, 30, "wider viewport");
+
+  TOwned<THtDocument> other = NewDocument(TMeasureCanvas::StaticClass());
+  other->Parse(u"<p style='font-size:40px'>x <span style='font-size:10px'>y</span></p>", heUTF16, 0);
+  other->CalcSize(800, 600);
+  El(u"s")->SetAttribute(u"style", u"font-size:10px; font-family:monospace");
+  doc->RecalcStyles();
+  doc->CalcSize(1000, 600);
+  check(20, 10, "restyled");
+  EXPECT_NE(Text(u"s")->Font->Family(), family);
 }
 
 TEST_F(TextTest, TextTransformMapsUnitForUnit) {
