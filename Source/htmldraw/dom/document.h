@@ -467,7 +467,12 @@ class THtDocument : public TElement {
   bool DoubleBuffered = false;
   THtDocument* ParentDocument = nullptr;
   bool AdaptiveZoom = false;
+  // Set once a style's font size follows the viewport (vw, vh, calc): em and
+  // percent sizes below it are worked out when styles are, so a layout at
+  // another viewport size computes the styles again. StyledViewport is the
+  // size the styles were last computed at.
   bool DependOnViewport = false;
+  float StyledViewportW = 0, StyledViewportH = 0;
   // The document's Visible (the name is the styled node's test); the ticker
   // reads it to skip hidden documents.
   std::atomic<bool> FVisible{true};

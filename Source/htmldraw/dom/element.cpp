@@ -262,7 +262,9 @@ void TElement::CalcFontSize() {
   // A shared style belongs to the element that made it: only that one
   // computes into it.
   if (!FStyle || !OwnsStyle()) return;
-  FStyle->IntFontSize = FStyle->FontSize().ToPixels();
+  const TMeasure size = FStyle->FontSize();
+  FStyle->IntFontSize = size.ToPixels();
+  if (Document && (size.FMUnit == muVW || size.FMUnit == muVH || size.Calc)) Document->DependOnViewport = true;
   FStyle->MonospaceFont = FStyle->MonospaceOnly();
   FStyle->AbsoluteFontSize = FStyle->FontSizeIsAbsolute();
 }

@@ -79,7 +79,11 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
 
-  if (Styles->TestMediaSets(Media, ClientWidth, DeviceWidth) || DependOnViewport)
+  const bool viewportMoved = DependOnViewport && (FViewportRect.Width() != StyledViewportW ||
+                                                   FViewportRect.Height() != StyledViewportH);
+  StyledViewportW = FViewportRect.Width();
+  StyledViewportH = FViewportRect.Height();
+  if (Styles->TestMediaSets(Media, ClientWidth, DeviceWidth) || viewportMoved)
     RecalcStyles();
   else if (Changed)
     CalcStyle(Styles);

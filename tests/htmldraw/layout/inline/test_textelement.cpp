@@ -278,6 +278,27 @@ TEST_F(TextTest, TextFontFollowsItsElementFromPassToPass) {
   EXPECT_NE(Text(u"s")->Font->Family(), family);
 }
 
+// em and percent sizes inside a size that follows the viewport: the styles
+// are computed before the first layout knows the viewport, so without a
+// restyle at the new size such text came out zero pixels high.
+TEST_F(TextTest, RelativeSizesInsideAViewportSizeFollowTheViewport) {
+  Layout(u"<p id=p style='font-size:2vw'>a <span id=s style='font-size:150%'>b</span></p>"
+         u"<div id=d style='font-size:3vw'>c <span id=e style='font-size:2em'>d</span></div>");
+  struct Size {
+    int Width;
+    float P, S, D, E;
+  };
+  for (const Size& c : {Size{800, 16, 24, 24, 48}, Size{1000, 20, 30, 30, 60}, Size{800, 16, 24, 24, 48}}) {
+    doc->CalcSize(c.Width, 600);
+    const float want[] = {c.P, c.S, c.D, c.E};
+    TTextElement* texts[] = {Text(u"p", 0), Text(u"s"), Text(u"d", 0), Text(u"e")};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_NE(texts[i]->Font, nullptr);
+      EXPECT_EQ(texts[i]->Font->Height(), want[i]) << "width " << c.Width << " text " << i;
+    }
+  }
+}
+
 TEST_F(TextTest, TextTransformMapsUnitForUnit) {
   Layout(u"<p id=u style='text-transform: uppercase'>straße ä</p><p id=l style='text-transform: lowercase'>ÀB</p>");
   EXPECT_EQ(Text(u"u")->Text(), u"STRAßE Ä");
