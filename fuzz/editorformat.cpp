@@ -156,10 +156,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const String loaded = d && d->Body() ? d->Body()->InnerHTML() : String();
   const bool roundTrips = d && d->Body() && Reread(loaded) == loaded;
   CheckInvariants(ed, false);
+  const bool trace = getenv("EDITORFORMAT_TRACE") != nullptr;
   for (int steps = 0; commands.More() && steps < 60; ++steps) {
+    if (trace) fprintf(stderr, "op %d\n", commands.P[commands.I] % 12);
     try {
       Step(ed, commands);
     } catch (const EHtmlEditorException&) {
+    }
+    if (trace && d && d->Body()) {
+      const std::string b = StringToUTF8(d->Body()->InnerHTML());
+      fprintf(stderr, "step %d: ", steps);
+      fwrite(b.data(), 1, b.size(), stderr);
+      fprintf(stderr, "\n");
     }
     CheckInvariants(ed, roundTrips);
   }
