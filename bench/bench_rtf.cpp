@@ -7,7 +7,8 @@
 // unrtf runs as a process: its time per document is measured as wall time
 // minus its start-up, measured on an empty document; a failing run fails
 // the benchmark. The cold mode converts each document once in a fresh
-// process (coldrun.h). Without unrtf on the
+// process (coldrun.h), through the String interface and streamed (the
+// file's bytes in, UTF-8 out in pieces). Without unrtf on the
 // PATH its benchmarks are skipped (tools/bench installs it).
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,12 @@ const std::string& Doc(size_t Size, bool Structured) {
   return it->second;
 }
 
+// 1 and 10 MB, plain and structured (second argument 1).
+void Sizes(benchmark::internal::Benchmark* B) {
+  for (const int structured : {0, 1})
+    for (const int size : {1 << 20, 10 << 20}) B->Args({size, structured});
+}
+
 void BM_RtfToHtml(benchmark::State& State) {
   HtUtilsStartup();
   HtMarkupTablesStartup();
@@ -126,29 +133,48 @@ void BM_RtfToHtml(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
 }
 // Wall time, as for the peer.
-// Second argument: 1 for the structured document.
 BENCHMARK(BM_RtfToHtml)
-    ->Args({1 << 20, 0})
-    ->Args({10 << 20, 0})
-    ->Args({1 << 20, 1})
-    ->Args({10 << 20, 1})
+    ->Apply(Sizes)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The same documents converted once in a fresh process each.
-void BM_RtfToHtmlCold(benchmark::State& State) {
+// The streamed conversion of the same documents' bytes: UTF-8 handed on in
+// pieces, neither a UTF-16 copy of the input nor the whole output held.
+void BM_RtfToUTF8(benchmark::State& State) {
+  HtUtilsStartup();
+  HtMarkupTablesStartup();
+  const std::string& doc = Doc(static_cast<size_t>(State.range(0)), State.range(1) != 0);
+  for (auto _ : State) {
+    size_t n = 0;
+    RTFBytesToUTF8(doc, [&](std::string_view S) { n += S.size(); });
+    benchmark::DoNotOptimize(n);
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
+}
+BENCHMARK(BM_RtfToUTF8)
+    ->Apply(Sizes)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same documents converted once in a fresh process each, through the
+// String interface and streamed.
+void RunCold(benchmark::State& State, const char* Kind) {
   const std::string& doc = Doc(static_cast<size_t>(State.range(0)), State.range(1) != 0);
   const std::string file =
       htbench::WriteColdInput(std::to_string(doc.size()) + "_" + std::to_string(State.range(1)) + ".rtf", doc);
-  htbench::RunColdConversions(State, "rtf", file);
+  htbench::RunColdConversions(State, Kind, file);
   std::remove(file.c_str());
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * doc.size()));
 }
+void BM_RtfToHtmlCold(benchmark::State& State) { RunCold(State, "rtf"); }
+void BM_RtfToUTF8Cold(benchmark::State& State) { RunCold(State, "rtf-utf8"); }
 BENCHMARK(BM_RtfToHtmlCold)
-    ->Args({1 << 20, 0})
-    ->Args({10 << 20, 0})
-    ->Args({1 << 20, 1})
-    ->Args({10 << 20, 1})
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfToUTF8Cold)
+    ->Apply(Sizes)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
@@ -212,10 +238,7 @@ void BM_Unrtf(benchmark::State& State) {
   State.counters["startup_ms"] = startup * 1000;
 }
 BENCHMARK(BM_Unrtf)
-    ->Args({1 << 20, 0})
-    ->Args({10 << 20, 0})
-    ->Args({1 << 20, 1})
-    ->Args({10 << 20, 1})
+    ->Apply(Sizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,8 @@ constexpr char16_t kMsoNormalRule[] =
 
 inline bool IsText(const TRTFToken& T) { return T.CType == rtString || T.CType == rtUString; }
 
-String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareImage,
+template <class TText>
+String RunConversion(const TText& Text, const TRTFPrepareImageEvent& PrepareImage,
                      std::shared_ptr<IHtImageConverter> AImageConverter) {
   TRTFParser p(Text, TRTFParser::TOneShot{});
   p.SetOnPrepareImage(PrepareImage);
@@ -30,6 +31,11 @@ String RunConversion(const String& Text, const TRTFPrepareImageEvent& PrepareIma
   p.Parse();
   return p.FramedHTML();
 }
+
+// Output units held before a streamed conversion hands them on: well below
+// the allocator's mapping threshold, so one buffer serves the whole
+// conversion.
+constexpr size_t kStreamUnits = 16384;
 
 // The two sets give the same CSS text: the same pairs once blank values are
 // left out (compared without writing the text).
@@ -252,22 +258,32 @@ void TRTFPackedText::AppendTo(String& S) const {
 
 TRTFParser::TRTFParser(const String& S) : FTokenizer(S), State(new TRTFState) {
   OutStream.Text = &Result;
-  OutStream.Source = &FTokenizer.SP;
+  OutStream.Source = &FTokenizer;
 }
 
 TRTFParser::TRTFParser(StringView S, TOneShot)
     : FTokenizer(S, TRTFTokenizer::TBorrowed{}), FOneShot(true), State(new TRTFState) {
   OutStream.Text = &Result;
-  OutStream.Source = &FTokenizer.SP;
+  OutStream.Source = &FTokenizer;
+}
+
+TRTFParser::TRTFParser(std::string_view Bytes, TOneShot)
+    : FTokenizer(Bytes, TRTFTokenizer::TBorrowed{}), FOneShot(true), State(new TRTFState) {
+  OutStream.Text = &Result;
+  OutStream.Source = &FTokenizer;
 }
 
 void TRTFParser::TWriter::Grow(size_t More) {
+  const size_t need = Text->size() + More;
+  if (Streamed) {
+    Text->reserve(std::max(need + need / 2, 3 * kStreamUnits));
+    return;
+  }
   // The output so far scaled by the share of the input read, an eighth
   // more; at least half again what is needed, so an uneven document still
   // grows in few steps.
-  const size_t need = Text->size() + More;
-  const auto read = static_cast<double>(std::max<ptrdiff_t>(Source->PTail() - Source->View().data(), 1));
-  const double expected = static_cast<double>(need) * static_cast<double>(Source->View().size()) / read * 1.125;
+  const auto read = static_cast<double>(std::max<size_t>(Source->Offset(), 1));
+  const double expected = static_cast<double>(need) * static_cast<double>(Source->Size()) / read * 1.125;
   Text->reserve(std::max(static_cast<size_t>(std::min(expected, 1e15)) + 4096, need + need / 2));
 }
 
@@ -277,7 +293,8 @@ String TRTFParser::ConvertFile(const String& FileName, const TRTFPrepareImageEve
                                std::shared_ptr<IHtImageConverter> AImageConverter) {
   // One character per byte: the code pages named inside the document decide
   // what the bytes mean.
-  return RunConversion(Latin1ToString(LoadFileBytes(FileName)), PrepareImage, std::move(AImageConverter));
+  const RawByteString bytes = LoadFileBytes(FileName);
+  return RunConversion(std::string_view(bytes), PrepareImage, std::move(AImageConverter));
 }
 
 String TRTFParser::ConvertStream(TStream& Stream) {
@@ -287,11 +304,17 @@ String TRTFParser::ConvertStream(TStream& Stream) {
     bytes.resize(static_cast<size_t>(size));
     bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
   }
-  return RunConversion(Latin1ToString(bytes), {}, nullptr);
+  return RunConversion(std::string_view(bytes), {}, nullptr);
+}
+
+void RTFBytesToUTF8(std::string_view Bytes, const TRTFWriteEvent& Write, const TRTFPrepareImageEvent& PrepareImage) {
+  TRTFParser p(Bytes, TRTFParser::TOneShot{});
+  p.SetOnPrepareImage(PrepareImage);
+  p.ParseTo(Write);
 }
 
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage) {
-  return RunConversion(S, PrepareImage, nullptr);
+  return RunConversion(StringView(S), PrepareImage, nullptr);
 }
 
 void TRTFParser::SetCodePage(int32_t Value) {
@@ -386,8 +409,46 @@ void TRTFParser::Parse() {
   // after it (margins, the background) may have changed it.
   if (FOneShot) {
     const String head = u"<style>\r\n" + Style() + u"\r\n</style>";
+    // A streamed conversion hands text on only when no later word could
+    // change the block: it is still at the front when it differs.
     if (head != WrittenStyle) Result.replace(0, WrittenStyle.size(), head);
     BodyStart = head.size();
+  }
+}
+
+void TRTFParser::ParseTo(const TRTFWriteEvent& Write) {
+  FStream = std::make_unique<TUtf8Writer>(
+      [](void* W, const char* Data, size_t Size) { (*static_cast<const TRTFWriteEvent*>(W))({Data, Size}); },
+      const_cast<void*>(static_cast<const void*>(&Write)));
+  OutStream.Streamed = FOneShot;
+  Parse();
+  if (!FOneShot) Result = FramedHTML();
+  StreamOut(true);
+  FStream->Finish();
+  FStream.reset();
+}
+
+bool TRTFParser::StyleIsFinal() const {
+  // The words the block is made of: margins, the default font, the font
+  // table it names, the page background. A mention in text or data only
+  // makes the conversion hold its output, as an unstreamed one does.
+  for (const char* word : {"\\marg", "\\deff", "\\fonttbl", "\\background"})
+    if (FTokenizer.RestHolds(word)) return false;
+  return true;
+}
+
+void TRTFParser::StreamOut(bool AtEnd) {
+  FMostHeld = std::max(FMostHeld, Result.size());
+  if (!AtEnd && (!FStyleFinal || Result.size() < kStreamUnits)) return;
+  // Note marks are numbered at the end: the text from the first one on
+  // waits.
+  const size_t n = AtEnd || Marks.empty() ? Result.size() : Marks.front().first;
+  if (n == 0) return;
+  FStream->Add(StringView(Result).substr(0, n));
+  Result.erase(0, n);
+  for (auto& [first, last] : Marks) {
+    first -= n;
+    last -= n;
   }
 }
 
@@ -400,6 +461,7 @@ void TRTFParser::BeginBody() {
     WrittenStyle = u"<style>\r\n" + Style() + u"\r\n</style>";
     OutStream.Add(WrittenStyle);
     Framed = true;
+    FStyleFinal = FStream && StyleIsFinal();
   }
   BodyStart = Result.size();
   OutStream.Add(u"<div class=\"part docbody\">");
@@ -886,6 +948,7 @@ void TRTFParser::EndParagraph() {
   ParaText.clear();
   ParaHasText = false;
   HasPard = false;
+  if (FStream) StreamOut(false);
 }
 
 void TRTFParser::EndParagraphWithText() {

@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/object.h"
 #include "base/ustring.h"
+#include "base/utf8writer.h"
 #include "htdictionary/dictionary.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/stylesets.h"
@@ -35,6 +37,9 @@ struct TRTFPicture;
 // picture's bytes and its kind (a file extension such as ".png").
 using TRTFPrepareImageEvent = std::function<void(TObject* Sender, TBytes& PictData, String& Ext,
                                                  int32_t Width, int32_t Height, int32_t MappingMode)>;
+
+// Receives the streamed output, UTF-8, a piece at a time.
+using TRTFWriteEvent = std::function<void(std::string_view UTF8)>;
 
 // Paragraph or cell border; sides 0 top, 1 right, 2 bottom, 3 left.
 struct TRTFBorder {
@@ -269,6 +274,9 @@ class TRTFParser : public TObject {
   // is written; Paragraphs() is empty after Parse.
   struct TOneShot {};
   TRTFParser(StringView S, TOneShot);
+  // The same over a file's bytes, each read as the character of its value,
+  // without a copy of them (Bytes must outlive the parser).
+  TRTFParser(std::string_view Bytes, TOneShot);
   ~TRTFParser() override;
   TRTFParser(const TRTFParser&) = delete;
   TRTFParser& operator=(const TRTFParser&) = delete;
@@ -281,6 +289,14 @@ class TRTFParser : public TObject {
 
   // The whole conversion into the output; call once.
   void Parse();
+  // A one-shot conversion handed to Write as it is written: the bytes of
+  // StringToUTF8 of what FramedHTML would return. Only what is not settled
+  // yet is held (the text from the first note mark on, whose number comes
+  // with the notes; everything, when words later in the input may still
+  // change the style block). Call once, instead of Parse.
+  void ParseTo(const TRTFWriteEvent& Write);
+  // The most output units held at once so far.
+  size_t MostHeld() const { return FMostHeld; }
   // The style text; call after Parse.
   String Style() const;
   // The body written by Parse.
@@ -474,7 +490,8 @@ class TRTFParser : public TObject {
     }
     void Grow(size_t More);
     String* Text = nullptr;
-    const TStringParser* Source = nullptr;  // the input, for how much is read
+    const TRTFTokenizer* Source = nullptr;  // the input, for how much is read
+    bool Streamed = false;  // the text is handed on as it grows: never sized for the whole
   };
   TWriter OutStream;
   String Result;
@@ -540,7 +557,23 @@ class TRTFParser : public TObject {
   // Where placeholders stand in Result: the positions of their first and
   // last characters.
   std::vector<std::pair<size_t, size_t>> Marks;
+  // The streamed conversion: the encoder of the output handed on, and
+  // whether the written style block is final.
+  std::unique_ptr<TUtf8Writer> FStream;
+  bool FStyleFinal = false;
+  size_t FMostHeld = 0;
+  // Hands on the settled output once enough of it is held.
+  void StreamOut(bool AtEnd);
+  // No word after the tokenizer's place can change the style block.
+  bool StyleIsFinal() const;
 };
+
+// RTF bytes (a file's or stream's: each byte is a character, the code pages
+// named inside decide what they mean) to the framed HTML of RTFtoHTML, as
+// UTF-8 handed to Write in pieces; neither a UTF-16 copy of the input nor
+// the whole output is held.
+void RTFBytesToUTF8(std::string_view Bytes, const TRTFWriteEvent& Write,
+                    const TRTFPrepareImageEvent& PrepareImage = {});
 
 // RTF text (pasted) to HTML, framed like TRTFParser::ConvertFile.
 String RTFtoHTML(const String& S, const TRTFPrepareImageEvent& PrepareImage = {});

@@ -1,6 +1,7 @@
 #include "htrtf/rtftokenizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/exceptions.h"
@@ -138,135 +139,150 @@ String RTFDecodeBytes(StringView Bytes, int32_t CodePage) {
   return r;
 }
 
-TRTFTokenizer::TRTFTokenizer(const String& S) : SP(S) { SkipLeadingBlanks(); }
-
-TRTFTokenizer::TRTFTokenizer(StringView S, TBorrowed) {
-  SP.InitBorrowed(S);
-  SkipLeadingBlanks();
+TRTFTokenizer::TRTFTokenizer(const String& S) : FOwn(S), FText(FOwn.data()), FSize(FOwn.size()) {
+  SkipLeadingBlanks<Char>();
 }
 
+TRTFTokenizer::TRTFTokenizer(StringView S, TBorrowed) : FText(S.data()), FSize(S.size()) { SkipLeadingBlanks<Char>(); }
+
+TRTFTokenizer::TRTFTokenizer(std::string_view Bytes, TBorrowed)
+    : FText(Bytes.data()), FSize(Bytes.size()), FBytes(true) {
+  SkipLeadingBlanks<unsigned char>();
+}
+
+template <class U>
 void TRTFTokenizer::SkipLeadingBlanks() {
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
-  while (p < e && *p != 0 && *p <= u' ') ++p;
-  SP.Skip(static_cast<int>(p - SP.PTail()));
+  const U* t = Text<U>();
+  while (FAt < FSize && t[FAt] != 0 && t[FAt] <= u' ') ++FAt;
 }
 
 bool TRTFTokenizer::NextToken() {
-  if (!ReadToken()) return false;
+  if (!ReadNext()) return false;
   if (Token.CType == rtControlword && Token.Param != 0 && Token.Name == u"htmlrtf") {
     // Switched off: drop everything up to the switching-off word.
     do {
-      if (!ReadToken()) return false;
+      if (!ReadNext()) return false;
     } while (!(Token.CType == rtControlword && Token.Param == 0 && Token.Name == u"htmlrtf"));
   }
   return true;
 }
 
+template <class U>
 bool TRTFTokenizer::ReadToken() {
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
-  while (p < e && IsLineBreak(*p)) ++p;
-  SP.Skip(static_cast<int>(p - SP.PTail()));
-  if (p >= e || *p == 0) {
+  const U* t = Text<U>();
+  while (FAt < FSize && IsLineBreak(t[FAt])) ++FAt;
+  if (FAt >= FSize || t[FAt] == 0) {
     Empty = true;
     return false;
   }
-  Token.StartPos = SP.Pos();
+  Token.StartPos = static_cast<int32_t>(FAt + 1);
   Token.Param = -1;
-  switch (*p) {
+  switch (t[FAt]) {
     case u';':
       Token.CType = rtSemicolon;
       Token.Name = u";";
-      SP.Skip(1);
+      ++FAt;
       break;
     case u'{':
       Token.CType = rtGroupStart;
       Token.Name = u"{";
       ++OpenCount;
-      SP.Skip(1);
+      ++FAt;
       break;
     case u'}':
       Token.CType = rtGroupEnd;
       Token.Name = u"}";
       --OpenCount;
-      SP.Skip(1);
+      ++FAt;
       break;
-    case u'\\':
-      if (p + 1 < e && (p[1] == u'\'' || p[1] == u'\\' || p[1] == u'{' || p[1] == u'}')) {
-        ReadText();
+    case u'\\': {
+      const Char next = FAt + 1 < FSize ? t[FAt + 1] : 0;
+      if (next == u'\'' || next == u'\\' || next == u'{' || next == u'}') {
+        ReadText<U>();
       } else {
-        ReadControlWord();
+        ReadControlWord<U>();
         // Binary data is no RTF: it is taken whole with its word, whatever
         // braces or backslashes it holds, wherever the word stands.
         if (Token.CType == rtControlword && Token.Name == u"bin") Token.Binary = TakeRaw(Token.Param);
       }
       break;
+    }
     default:
-      ReadText();
+      ReadText<U>();
       break;
   }
-  Token.EndPos = SP.Pos() - 1;
+  Token.EndPos = static_cast<int32_t>(FAt);
   return true;
 }
 
+template <class U>
 void TRTFTokenizer::ReadControlWord() {
-  const Char* p = SP.PTail() + 1;  // after the backslash
-  const Char* e = SP.PEnd();
-  const Char* start = p;
-  while (p < e && IsLetter(*p)) ++p;
+  const U* t = Text<U>();
+  size_t p = FAt + 1;  // after the backslash
+  const size_t start = p;
+  while (p < FSize && IsLetter(t[p])) ++p;
   if (p == start) {
     Token.CType = rtControlSymbol;
     Token.Name.clear();
-    if (p < e && *p != 0) {
-      Token.Name.assign(1, *p);
+    if (p < FSize && t[p] != 0) {
+      Token.Name.assign(1, t[p]);
       ++p;
-      if (p < e && *p == u' ') ++p;
+      if (p < FSize && t[p] == u' ') ++p;
     }
-    SP.Skip(static_cast<int>(p - SP.PTail()));
+    FAt = p;
     return;
   }
   Token.CType = rtControlword;
-  Token.Name.assign(start, p);
-  SP.Skip(static_cast<int>(p - SP.PTail()));
-  if (p < e && *p == u' ') {
-    SP.Skip(1);
-  } else if (p < e && (*p == u'-' || IsDigitChar(*p))) {
-    Token.Param = SP.ReadInt();
-    if (!SP.Empty() && SP.Current() == u' ') SP.Skip(1);
+  Token.Name.assign(t + start, t + p);
+  FAt = p;
+  if (p < FSize && t[p] == u' ') {
+    ++FAt;
+  } else if (p < FSize && (t[p] == u'-' || IsDigitChar(t[p]))) {
+    // Every digit is taken; the value saturates at the 32-bit limits. A
+    // minus sign without digits gives 0.
+    const bool neg = t[p] == u'-';
+    if (neg) ++p;
+    int64_t v = 0;
+    for (; p < FSize && IsDigitChar(t[p]); ++p)
+      if (v <= INT32_MAX) v = v * 10 + (t[p] - u'0');
+    Token.Param = neg ? (v > int64_t(INT32_MAX) + 1 ? INT32_MIN : static_cast<int32_t>(-v))
+                      : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
+    if (p < FSize && t[p] == u' ') ++p;
+    FAt = p;
   }
 }
 
+template <class U>
 void TRTFTokenizer::ReadText() {
   Token.CType = rtString;
   Token.Name.clear();
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
-  while (p < e) {
-    const Char* run = p;
-    while (p < e && *p != 0 && *p != u'{' && *p != u'}' && *p != u'\\' && !IsLineBreak(*p)) ++p;
-    Token.Name.append(run, p);
-    if (p >= e || *p == 0 || *p == u'{' || *p == u'}') break;
-    if (IsLineBreak(*p)) {
+  const U* t = Text<U>();
+  size_t p = FAt;
+  while (p < FSize) {
+    const size_t run = p;
+    while (p < FSize && t[p] != 0 && t[p] != u'{' && t[p] != u'}' && t[p] != u'\\' && !IsLineBreak(t[p])) ++p;
+    Token.Name.append(t + run, t + p);
+    if (p >= FSize || t[p] == 0 || t[p] == u'{' || t[p] == u'}') break;
+    if (IsLineBreak(t[p])) {
       ++p;
       continue;
     }
     // A backslash: an escape continues the run, anything else ends it.
-    if (p + 1 >= e || !IsTextEscape(p[1])) break;
-    const Char c = p[1];
+    if (p + 1 >= FSize || !IsTextEscape(t[p + 1])) break;
+    const Char c = t[p + 1];
     p += 2;
     if (c == u'\'') {
-      SP.Skip(static_cast<int>(p - SP.PTail()));
-      DecodeHexEscapes();
+      FAt = p;
+      DecodeHexEscapes<U>();
       Token.CType = rtUString;
-      p = SP.PTail();
+      p = FAt;
     } else if (c == u'~') {
       Token.Name += u'\u00A0';
     } else {
       Token.Name += c;
     }
   }
-  SP.Skip(static_cast<int>(p - SP.PTail()));
+  FAt = p;
 }
 
 namespace {
@@ -290,9 +306,10 @@ bool IsLeadByte(int32_t CodePage, int Byte) {
 
 }  // namespace
 
+template <class U>
 void TRTFTokenizer::DecodeHexEscapes() {
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
+  const U* t = Text<U>();
+  size_t p = FAt;
   const int32_t cp = Font && Font->Codepage != 0 ? Font->Codepage : CodePage;
   String bytes;
   bool lead = false;  // the last byte begins a two-byte character
@@ -300,59 +317,79 @@ void TRTFTokenizer::DecodeHexEscapes() {
     // Two characters make a byte, whatever they are; a bad digit counts as 0.
     int value = 0;
     int digits = 0;
-    for (; digits < 2 && p < e && *p != 0; ++digits, ++p) value = value * 16 + HexValue(*p);
+    for (; digits < 2 && p < FSize && t[p] != 0; ++digits, ++p) value = value * 16 + HexValue(t[p]);
     if (digits == 0) break;
     bytes += static_cast<Char>(value);
     lead = !lead && IsLeadByte(cp, value);
     // Writers escape only the lead byte of a two-byte character whose
     // trail byte is ASCII: that byte follows as it is, or escaped when it
     // is a backslash or a brace.
-    if (lead && p < e) {
-      if (*p >= 0x40 && *p <= 0x7E && *p != u'\\' && *p != u'{' && *p != u'}') {
-        bytes += *p++;
+    if (lead && p < FSize) {
+      if (t[p] >= 0x40 && t[p] <= 0x7E && t[p] != u'\\' && t[p] != u'{' && t[p] != u'}') {
+        bytes += static_cast<Char>(t[p++]);
         lead = false;
-      } else if (p + 1 < e && p[0] == u'\\' && (p[1] == u'\\' || p[1] == u'{' || p[1] == u'}')) {
-        bytes += p[1];
+      } else if (p + 1 < FSize && t[p] == u'\\' && (t[p + 1] == u'\\' || t[p + 1] == u'{' || t[p + 1] == u'}')) {
+        bytes += static_cast<Char>(t[p + 1]);
         p += 2;
         lead = false;
       }
     }
-    if (!(p + 1 < e && p[0] == u'\\' && p[1] == u'\'')) break;
+    if (!(p + 1 < FSize && t[p] == u'\\' && t[p + 1] == u'\'')) break;
     p += 2;
   }
-  SP.Skip(static_cast<int>(p - SP.PTail()));
+  FAt = p;
   if (bytes.empty()) return;
   Token.Name += RTFDecodeBytes(bytes, cp);
 }
 
-void TRTFTokenizer::SkipUnicodeFallback() {
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
-  for (int32_t n = UnicodeSymbolTail; n > 0 && p < e && *p != 0; --n) {
-    if (p[0] == u'\\' && p + 1 < e && p[1] == u'\'') {
+void TRTFTokenizer::SkipUnicodeFallback() { FBytes ? SkipFallback<unsigned char>() : SkipFallback<Char>(); }
+
+template <class U>
+void TRTFTokenizer::SkipFallback() {
+  const U* t = Text<U>();
+  size_t p = FAt;
+  for (int32_t n = UnicodeSymbolTail; n > 0 && p < FSize && t[p] != 0; --n) {
+    if (t[p] == u'\\' && p + 1 < FSize && t[p + 1] == u'\'') {
       p += 2;
-      for (int k = 0; k < 2 && p < e && *p != 0; ++k) ++p;
+      for (int k = 0; k < 2 && p < FSize && t[p] != 0; ++k) ++p;
     } else {
       ++p;
     }
   }
-  SP.Skip(static_cast<int>(p - SP.PTail()));
+  FAt = p;
 }
 
 String TRTFTokenizer::TakeRaw(int32_t Count) {
-  const int64_t n = std::clamp<int64_t>(Count, 0, SP.PEnd() - SP.PTail());
-  String r(SP.PTail(), static_cast<size_t>(n));
-  SP.Skip(static_cast<int>(n));
+  const auto n = static_cast<size_t>(std::clamp<int64_t>(Count, 0, static_cast<int64_t>(FSize - FAt)));
+  String r;
+  if (FBytes) {
+    const unsigned char* t = Text<unsigned char>() + FAt;
+    r.assign(t, t + n);
+  } else {
+    r.assign(Text<Char>() + FAt, n);
+  }
+  FAt += n;
   return r;
 }
 
+bool TRTFTokenizer::RestHolds(std::string_view Ascii) const {
+  if (FBytes) return memmem(Text<char>() + FAt, FSize - FAt, Ascii.data(), Ascii.size()) != nullptr;
+  const String word(Ascii.begin(), Ascii.end());
+  return StringView(Text<Char>() + FAt, FSize - FAt).find(word) != StringView::npos;
+}
+
 bool TRTFTokenizer::NextIsControlWord(StringView Name) const {
-  const Char* p = SP.PTail();
-  const Char* e = SP.PEnd();
-  while (p < e && IsLineBreak(*p)) ++p;
-  if (e - p < static_cast<ptrdiff_t>(Name.size()) + 2 || *p != u'\\') return false;
-  if (StringView(p + 1, Name.size()) != Name) return false;
-  const Char c = p[1 + Name.size()];
+  return FBytes ? NextIsWord<unsigned char>(Name) : NextIsWord<Char>(Name);
+}
+
+template <class U>
+bool TRTFTokenizer::NextIsWord(StringView Name) const {
+  const U* t = Text<U>();
+  size_t p = FAt;
+  while (p < FSize && IsLineBreak(t[p])) ++p;
+  if (FSize - p < Name.size() + 2 || t[p] != u'\\') return false;
+  if (!std::equal(Name.begin(), Name.end(), t + p + 1)) return false;
+  const Char c = t[p + 1 + Name.size()];
   return c == u'-' || IsDigitChar(c);
 }
 

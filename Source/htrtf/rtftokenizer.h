@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/object.h"
 #include "base/ustring.h"
-#include "htutils/stringparser.h"
 
 namespace ht {
 
@@ -55,6 +55,10 @@ class TRTFTokenizer : public TObject {
   // The same over S without a copy of it: S must outlive the tokenizer.
   struct TBorrowed {};
   TRTFTokenizer(StringView S, TBorrowed);
+  // The same over bytes, each read as the character of its value (what a
+  // file's text is to RTF), without a copy: Bytes must outlive the
+  // tokenizer.
+  TRTFTokenizer(std::string_view Bytes, TBorrowed);
   TRTFTokenizer(const TRTFTokenizer&) = delete;
   TRTFTokenizer& operator=(const TRTFTokenizer&) = delete;
 
@@ -70,8 +74,12 @@ class TRTFTokenizer : public TObject {
   // Up to Count characters of the text right after the current token, taken
   // as they are (the data of a "bin" word); a negative Count takes nothing.
   String TakeRaw(int32_t Count);
+  // The text after the cursor holds Ascii.
+  bool RestHolds(std::string_view Ascii) const;
+  // Characters read so far, and of the whole text.
+  size_t Offset() const { return FAt; }
+  size_t Size() const { return FSize; }
 
-  TStringParser SP;
   int32_t OpenCount = 0;  // informative group depth
   // Code page of the current group (0: the system ANSI code page).
   int32_t CodePage = 0;
@@ -83,12 +91,35 @@ class TRTFTokenizer : public TObject {
   TRTFToken Token;
 
  private:
+  // The text is read through pointers of one of two widths: UTF-16 units,
+  // or bytes that stand for the characters U+0000 to U+00FF. Each reader
+  // is written once for both.
+  template <class U>
+  const U* Text() const {
+    return static_cast<const U*>(FText);
+  }
+  template <class U>
   bool ReadToken();
+  template <class U>
   void ReadControlWord();
+  template <class U>
   void ReadText();
+  template <class U>
   void SkipLeadingBlanks();
   // Decodes a run of consecutive hexadecimal escapes into Token.Name.
+  template <class U>
   void DecodeHexEscapes();
+  template <class U>
+  void SkipFallback();
+  template <class U>
+  bool NextIsWord(StringView Name) const;
+  bool ReadNext() { return FBytes ? ReadToken<unsigned char>() : ReadToken<Char>(); }
+
+  String FOwn;  // the text, when the tokenizer holds its own copy
+  const void* FText = nullptr;
+  size_t FSize = 0;
+  size_t FAt = 0;  // characters read
+  bool FBytes = false;
 };
 
 // Twips to pixels: 0 stays 0, 1 to 15 give 1, anything else Value / 15

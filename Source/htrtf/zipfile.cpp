@@ -316,10 +316,14 @@ void TZipFile::Read(const String& FileName, TBytes& Bytes) {
 }
 
 bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint64_t Initial, uint32_t& Crc) {
-  // Straight from the stream into the entry's bytes: the input is read in
-  // pieces of at most kPiece and never past the entry's declared size
-  // while that lasts, so a small entry costs one read of its own bytes.
+  // The input is read in pieces of at most kPiece and never past the
+  // entry's declared size while that lasts, so a small entry costs one read
+  // of its own bytes. The entry's bytes grow kOutPiece at a time just before
+  // they are inflated into: a vector grows only by value-initialising, and
+  // sized whole at once a large entry was written twice over main memory,
+  // zeros first; a piece zeroed is still in the cache when filled.
   constexpr uint64_t kPiece = 65536;
+  constexpr uint64_t kOutPiece = 262144;
   z_stream z{};
   if (const int rc = inflateInit2(&z, -15); rc != Z_OK) throw EZDecompressionError(Latin1ToString(zError(rc)));
   struct TEnd {
@@ -327,15 +331,16 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
     ~TEnd() { inflateEnd(&Z); }
   } end{z};
   uLong crc = crc32(0, nullptr, 0);
-  Bytes.resize(static_cast<size_t>(std::min(Limit, std::max<uint64_t>(Initial, 1))));
+  Bytes.reserve(static_cast<size_t>(std::min(Limit, std::max<uint64_t>(Initial, 1))));
   size_t total = 0;
   uint64_t left = Compressed;
+  bool hungry = true;  // the last call stopped for want of input, not of room
   for (;;) {
     if (total == Bytes.size()) {
       if (total >= Limit) break;
-      Bytes.resize(static_cast<size_t>(std::min<uint64_t>(Limit, std::max<uint64_t>(4096, uint64_t(total) * 2))));
+      Bytes.resize(static_cast<size_t>(std::min<uint64_t>(Limit, total + kOutPiece)));
     }
-    if (z.avail_in == 0) {
+    if (z.avail_in == 0 && hungry) {
       const uint64_t want = left > 0 ? std::min(left, kPiece) : kPiece;
       if (FInput.size() < want) FInput.resize(static_cast<size_t>(want));
       const int64_t n = FStream->Read(FInput.data(), static_cast<int64_t>(want));
@@ -344,19 +349,24 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
       z.next_in = FInput.data();
       z.avail_in = static_cast<uInt>(n);
     }
+    const uInt fed = z.avail_in;
     z.next_out = Bytes.data() + total;
-    z.avail_out = static_cast<uInt>(std::min<size_t>(Bytes.size() - total, 1u << 30));
+    z.avail_out = static_cast<uInt>(Bytes.size() - total);
     const uInt room = z.avail_out;
     const int code = inflate(&z, Z_NO_FLUSH);
     const size_t made = room - z.avail_out;
     // Checked while the bytes are still in the cache.
     crc = crc32(crc, Bytes.data() + total, static_cast<uInt>(made));
     total += made;
+    hungry = z.avail_out > 0;
     if (code == Z_STREAM_END) {
       Bytes.resize(total);
       Crc = static_cast<uint32_t>(crc);
       return true;
     }
+    // Called for output still pending after a full piece, with none: on to
+    // the next input.
+    if (code == Z_BUF_ERROR && fed == 0) continue;
     if (code == Z_NEED_DICT || code == Z_BUF_ERROR) break;
     if (code < 0) throw EZDecompressionError(Latin1ToString(zError(code)));
   }

@@ -2,7 +2,8 @@
 // the allocator has given nothing back yet and every large buffer is new.
 // Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
 // conversion), md-string (the String interface: UTF-16 in, the whole output
-// held), md-cmark, md-md4c, rtf, docx. Prints the seconds of the first
+// held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
+// streamed conversion of the file's bytes), docx. Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
 // size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
@@ -58,6 +59,11 @@ size_t Convert(const std::string& Kind, const std::string& Bytes) {
     return n;
   }
   if (Kind == "rtf") return RTFtoHTML(Latin1ToString(Bytes)).size();
+  if (Kind == "rtf-utf8") {
+    size_t n = 0;
+    RTFBytesToUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
+    return n;
+  }
   TDOCXConverter c;
   c.ParseBytes(TBytes(Bytes.begin(), Bytes.end()));
   return c.HTML().size();
@@ -79,11 +85,12 @@ double Seconds(const std::string& Kind, const std::string& Bytes, size_t& Out) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|docx FILE\n");
+    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
-  if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" && kind != "docx") {
+  if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" &&
+      kind != "rtf-utf8" && kind != "docx") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
     return 2;
   }

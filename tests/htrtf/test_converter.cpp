@@ -389,6 +389,79 @@ TEST(RTFConverter, FilesAndStreams) {
   EXPECT_TRUE(html.ends_with(u"<div class=\"part docbody\"><p class=\"MsoNormal\" style=\"\">\u0410</p></div>"));
 }
 
+// A long document's body: paragraphs with escapes, a raw byte above ASCII
+// and a surrogate pair in each, so the streamed pieces cut through them.
+std::string LongBody(int Paragraphs) {
+  std::string s;
+  for (int i = 0; i < Paragraphs; ++i)
+    s += "\\pard\\sa120 {\\b caf\\'e9} na\xEFve \\u-10179?\\u-8694? text " + std::to_string(i) + "\\par\n";
+  return s;
+}
+
+// The streamed conversion of a file's bytes hands on exactly the UTF-8 of
+// the String conversion, as it goes where nothing later can change what
+// it wrote; the file and stream entry points read the same bytes.
+TEST(RTFConverter, StreamedBytesAreTheStringConversion) {
+  const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\margl1440\n";
+  const std::string body = LongBody(2000);
+  enum THeld { Streamed, Whole, FromTheMark };
+  const struct {
+    const char* Name;
+    std::string Rtf;
+    THeld Held;
+  } cases[] = {
+      {"plain", head + body + "}", Streamed},
+      {"a pair's high half ends the text", head + body + "\\u-10179?}", Streamed},
+      {"a note in the middle", head + body + "x{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n\\par}\\par\n" + body + "}", FromTheMark},
+      {"margins after the text", head + body + "\\margl2880 \\par}", Whole},
+      {"default font after the text", head + body + "\\deff1 \\par}", Whole},
+      {"font table after the text", head + body + "{\\fonttbl{\\f2 Other;}}}", Whole},
+      {"background after the text",
+       head + body + "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}}}}", Whole},
+      {"short", "{\\rtf1 a\\par}", Streamed},
+      {"empty", "", Streamed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String whole = RTFtoHTML(Latin1ToString(c.Rtf));
+    const std::string expected = StringToUTF8(whole);
+    TRTFParser p(std::string_view(c.Rtf), TRTFParser::TOneShot{});
+    std::string streamed;
+    size_t pieces = 0;
+    p.ParseTo([&](std::string_view S) {
+      streamed += S;
+      ++pieces;
+    });
+    EXPECT_EQ(streamed, expected);
+    switch (c.Held) {
+      case Streamed:
+        EXPECT_LT(p.MostHeld(), 65536u);
+        if (whole.size() > 100000) {
+          EXPECT_GT(pieces, 100u);
+        }
+        break;
+      case Whole:
+        EXPECT_EQ(p.MostHeld(), whole.size());
+        break;
+      case FromTheMark:
+        EXPECT_GT(p.MostHeld(), whole.size() / 3);
+        EXPECT_LT(p.MostHeld(), whole.size() * 2 / 3);
+        break;
+    }
+    TMemoryStream s;
+    s.WriteBuffer(c.Rtf.data(), static_cast<int64_t>(c.Rtf.size()));
+    s.SetPosition(0);
+    EXPECT_EQ(TRTFParser::ConvertStream(s), whole);
+  }
+  // The late words took effect: the block written first was replaced.
+  size_t n = 0;
+  RTFBytesToUTF8(head + body + "\\margl2880 \\par}", [&](std::string_view S) {
+    if (n++ == 0) {
+      EXPECT_NE(S.find("@page {margin: 96px 120px 96px 192px;}"), std::string_view::npos);
+    }
+  });
+}
+
 }  // namespace
 }  // namespace ht
 

@@ -8,15 +8,17 @@
 
 #include <string>
 
+#include "base/stream.h"
 #include "htrtf/htrtf.h"
 #include "support/alloc_counter.h"
+#include "ziptestwriter.h"
 
 namespace ht {
 namespace {
 
 // Paragraphs with character formatting and escapes, a list, a table row
-// and a footnote, Units times.
-String Document(size_t Units) {
+// and (with Notes) a footnote, Units times; the bytes of a file.
+std::string Document(size_t Units, bool Notes = true) {
   std::string s =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fcharset204 Arial Cyr;}}"
       "{\\colortbl;\\red255\\green0\\blue0;}"
@@ -26,10 +28,10 @@ String Document(size_t Units) {
     s += "\\pard\\sa120 The {\\b engine} reads {\\i\\cf1 rich} text, caf\\'e9 \\u8364? and "
          "{\\f1 \\'cf\\'f0\\'e8} with  two  spaces.\\par\n"
          "\\pard\\ls1\\ilvl0\\li720\\fi-360 an item of the list\\par\n"
-         "\\trowd\\cellx3000\\cellx6000\\pard\\intbl one\\cell two\\cell\\row\n"
-         "\\pard a note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} the note text\\par}\\par\n";
+         "\\trowd\\cellx3000\\cellx6000\\pard\\intbl one\\cell two\\cell\\row\n";
+    if (Notes) s += "\\pard a note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} the note text\\par}\\par\n";
   }
-  return Latin1ToString(s + "}");
+  return s + "}";
 }
 
 struct TWork {
@@ -37,7 +39,7 @@ struct TWork {
 };
 
 TWork Convert(size_t Units) {
-  const String rtf = Document(Units);
+  const String rtf = Latin1ToString(Document(Units));
   htest::TAllocCount count;
   const size_t output = RTFtoHTML(rtf).size();
   return {static_cast<double>(count.Bytes()), static_cast<double>(count.Calls()), static_cast<double>(count.Peak()),
@@ -69,6 +71,58 @@ TEST(RTFMemory, WorkGrowsLinearlyWithTheDocument) {
 TEST(RTFMemory, HeldMemoryStaysNearTheOutput) {
   const TWork w = Convert(500);
   EXPECT_LT(w.Peak, 1.6 * w.Output * sizeof(Char));
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// The most memory a streamed conversion of a file's bytes holds at once:
+// neither a UTF-16 copy of the input (twice its size) nor the whole output,
+// so it does not grow with the document.
+double StreamedPeak(const std::string& Rtf) {
+  htest::TAllocCount count;
+  size_t output = 0;
+  RTFBytesToUTF8(Rtf, [&](std::string_view S) { output += S.size(); });
+  EXPECT_GT(output, Rtf.size() / 2);
+  return static_cast<double>(count.Peak());
+}
+
+TEST(RTFMemory, StreamedConversionHoldsLittleOfItsInputOrOutput) {
+  const std::string one = Document(500, false), four = Document(2000, false);
+  const double peakOne = StreamedPeak(one), peakFour = StreamedPeak(four);
+  EXPECT_LT(peakFour, 1.25 * peakOne);
+  EXPECT_LT(peakFour, 0.5 * static_cast<double>(four.size()));
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// A large deflated entry is allocated once, at its declared size: the
+// bytes allocated for it are its own and the input pieces, not a doubling
+// growth or a second buffer it is copied from.
+TEST(ZipMemory, LargeEntryAllocatedOnceAtItsSize) {
+  std::string text;
+  for (int i = 0; text.size() < 3000000; ++i) text += "line " + std::to_string(i) + " of a large part\n";
+  testzip::Entry entry;
+  entry.Name = "large.xml";
+  entry.Data = text;
+  const std::string bytes = testzip::Zip({entry});
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  TZipFile zip;
+  zip.Open(&stream, zmRead);
+  TBytes out;
+  htest::TAllocCount count;
+  zip.Read(u"large.xml", out);
+  ASSERT_EQ(out.size(), text.size());
+  EXPECT_LT(static_cast<double>(count.Bytes()), 1.05 * static_cast<double>(text.size()));
 }
 
 }  // namespace

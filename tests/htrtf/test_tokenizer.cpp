@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -10,40 +12,67 @@
 namespace ht {
 namespace {
 
-// Tokens as "kind:name:param" ("G{", "G}", "T:" text, "U:" escaped text,
-// "W:" word, "S:" symbol, ";"), so a table row reads like the input.
-std::vector<std::string> Tokens(const String& S, TRTFFont* Font = nullptr) {
-  TRTFTokenizer t(S);
-  t.Font = Font;
-  std::vector<std::string> r;
-  while (t.NextToken()) {
-    const TRTFToken& k = t.Token;
-    switch (k.CType) {
-      case rtGroupStart:
-        r.push_back("G{");
-        break;
-      case rtGroupEnd:
-        r.push_back("G}");
-        break;
-      case rtString:
-        r.push_back("T:" + StringToUTF8(k.Name));
-        break;
-      case rtUString:
-        r.push_back("U:" + StringToUTF8(k.Name));
-        break;
-      case rtControlword:
-        r.push_back("W:" + StringToUTF8(k.Name) + ":" + std::to_string(k.Param));
-        break;
-      case rtControlSymbol:
-        r.push_back("S:" + StringToUTF8(k.Name));
-        break;
-      default:
-        r.push_back(";");
-        break;
-    }
+// Calls Read with a tokenizer over S and, when every character of S fits a
+// byte (as a file's text does), with one over those bytes: both readers
+// must agree on everything.
+template <class F>
+void BothWidths(const String& S, F Read) {
+  {
+    TRTFTokenizer t(S);
+    SCOPED_TRACE("UTF-16");
+    Read(t);
   }
-  EXPECT_TRUE(t.Empty);
-  return r;
+  if (std::any_of(S.begin(), S.end(), [](Char C) { return C > 0xFF; })) return;
+  const std::string bytes(S.begin(), S.end());
+  TRTFTokenizer t(std::string_view(bytes), TRTFTokenizer::TBorrowed{});
+  SCOPED_TRACE("bytes");
+  Read(t);
+}
+
+// Tokens as "kind:name:param" ("G{", "G}", "T:" text, "U:" escaped text,
+// "W:" word, "S:" symbol, ";"), so a table row reads like the input; the
+// same from the text's bytes, positions included.
+std::vector<std::string> Tokens(const String& S, TRTFFont* Font = nullptr) {
+  std::vector<std::vector<std::string>> reads;
+  BothWidths(S, [&](TRTFTokenizer& t) {
+    t.Font = Font;
+    std::vector<std::string>& r = reads.emplace_back();
+    while (t.NextToken()) {
+      const TRTFToken& k = t.Token;
+      const std::string at = "@" + std::to_string(k.StartPos) + "-" + std::to_string(k.EndPos);
+      switch (k.CType) {
+        case rtGroupStart:
+          r.push_back("G{");
+          break;
+        case rtGroupEnd:
+          r.push_back("G}");
+          break;
+        case rtString:
+          r.push_back("T:" + StringToUTF8(k.Name));
+          break;
+        case rtUString:
+          r.push_back("U:" + StringToUTF8(k.Name));
+          break;
+        case rtControlword:
+          r.push_back("W:" + StringToUTF8(k.Name) + ":" + std::to_string(k.Param));
+          if (k.Name == u"bin") r.back() += ":" + StringToUTF8(k.Binary);
+          break;
+        case rtControlSymbol:
+          r.push_back("S:" + StringToUTF8(k.Name));
+          break;
+        default:
+          r.push_back(";");
+          break;
+      }
+      r.back() += at;
+    }
+    EXPECT_TRUE(t.Empty);
+  });
+  // The positions are compared between the readers, not written in the
+  // tables.
+  for (size_t i = 1; i < reads.size(); ++i) EXPECT_EQ(reads[i], reads[0]) << StringToUTF8(S);
+  for (std::string& t : reads[0]) t.erase(t.rfind('@'));
+  return reads[0];
 }
 
 using V = std::vector<std::string>;
@@ -80,6 +109,14 @@ TEST(RTFTokenizer, TokenTable) {
       {u"{\\", {"G{", "S:"}},
       {u"ab\\", {"T:ab", "S:"}},
       {u"\\fs-", {"W:fs:0"}},
+      // Parameters saturate; characters above ASCII are text (a file's
+      // bytes read as they are).
+      {u"\\fs99999999999 x\\li-99999999999", {"W:fs:2147483647", "T:x", "W:li:-2147483648"}},
+      {u"caf\u00e9\u00ff\\par", {"T:caf\xC3\xA9\xC3\xBF", "W:par:-1"}},
+      // Binary data is taken whole, braces and all; a count past the end
+      // takes the rest.
+      {u"\\bin3 {}\\x", {"W:bin:3:{}\\", "T:x"}},
+      {u"\\bin9 ab", {"W:bin:9:ab"}},
       {String(u"a\0b", 3), {"T:a"}},
       {u"  \r\n {}", {"G{", "G}"}},
   };
@@ -174,15 +211,15 @@ TEST(RTFTokenizer, UnicodeFallbackSkip) {
       {u"?", 5, ""},
       {u"\\'8", 1, ""},
   };
-  for (const Case& c : cases) {
-    TRTFTokenizer t(u"\\u8364 " + c.In);
-    t.UnicodeSymbolTail = c.Tail;
-    ASSERT_TRUE(t.NextToken());
-    t.SkipUnicodeFallback();
-    std::string rest;
-    if (t.NextToken()) rest = "T:" + StringToUTF8(t.Token.Name);
-    EXPECT_EQ(rest, c.Rest) << StringToUTF8(c.In) << " " << c.Tail;
-  }
+  for (const Case& c : cases)
+    BothWidths(u"\\u8364 " + c.In, [&](TRTFTokenizer& t) {
+      t.UnicodeSymbolTail = c.Tail;
+      ASSERT_TRUE(t.NextToken());
+      t.SkipUnicodeFallback();
+      std::string rest;
+      if (t.NextToken()) rest = "T:" + StringToUTF8(t.Token.Name);
+      EXPECT_EQ(rest, c.Rest) << StringToUTF8(c.In) << " " << c.Tail;
+    });
 }
 
 TEST(RTFTokenizer, TwipsToPixels) {

@@ -137,6 +137,37 @@ TEST(ZipFile, EntriesReadOnlyTheirOwnBytes) {
   EXPECT_LE(stream.Calls, 4 * static_cast<int64_t>(entries.size()) + 20);
 }
 
+// Bytes that deflate hardly at all (stored blocks) or very well (long
+// matches): inflating either fills the output a piece at a time, and a
+// piece may fill in the middle of a match or a stored block.
+std::string Noise(size_t N) {
+  std::string s(N, '\0');
+  uint32_t seed = 71;
+  for (char& c : s) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+TEST(ZipFile, LargeEntriesComeOutWholeAcrossPieces) {
+  std::vector<Entry> entries;
+  for (const size_t n : {262143u, 262144u, 262145u, 524288u, 1048577u}) {
+    entries.push_back({"text" + std::to_string(n), Text(n)});
+    entries.push_back({"noise" + std::to_string(n), Noise(n)});
+    entries.push_back({"zeros" + std::to_string(n), std::string(n, '\0')});
+  }
+  // Sizes after the data: read on past the local header's zeros.
+  entries.push_back({"descriptor", Noise(600000), 8, 8});
+  Archive a(testzip::Zip(entries));
+  for (const Entry& e : entries) EXPECT_EQ(a.Read(UTF8ToString(e.Name)), e.Data) << e.Name;
+  // A central size one short of the data: the entry yields more, an error.
+  Entry shorter{"short", Text(300000)};
+  shorter.CentralSize = 299999;
+  Archive b(testzip::Zip({shorter}));
+  EXPECT_NE(ErrorOf([&] { b.Read(u"short"); }), "");
+}
+
 TEST(ZipFile, Zip64ArchivesAreReadWhole) {
   // More entries than the end record's 16-bit count holds: every one is
   // found through the ZIP64 end record, with sizes and offsets from each
