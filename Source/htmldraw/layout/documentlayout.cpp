@@ -64,8 +64,8 @@ TRectF THtDocument::InitialOuterRect(float W) const {
 void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
   // The first layout makes a run for every word, space and inline edge,
-  // and their lists: they come from one pool, as the parsed tree's nodes
-  // do, instead of a heap block each. Later layouts reuse most runs and make
+  // and a run list per text: they come from one pool, as the parsed tree's
+  // nodes do, instead of a heap block each. Later layouts reuse most runs and make
   // the few new ones on the heap, so that no pool is held by a few runs of
   // an edit.
   std::optional<TNodePoolScope> firstLayoutPool;
