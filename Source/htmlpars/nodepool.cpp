@@ -48,6 +48,8 @@ constexpr std::size_t kLargest = 1024;
 
 // The open pool of each kind on this thread.
 thread_local TNodePool* gCurrent[2] = {nullptr, nullptr};
+// Objects of pooled classes made on the heap on this thread.
+thread_local std::int64_t gHeapObjects = 0;
 
 // The frees this thread counts for one pool while a release batch is open
 // (see TNodePoolReleaseBatch): the pool cannot go before they are settled.
@@ -217,6 +219,7 @@ void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
   if (!pool || need > kLargest) {
     pool = nullptr;
     p = static_cast<char*>(::operator new(need));
+    ++gHeapObjects;
   } else {
     if (static_cast<std::size_t>(pool->End - pool->Cur) < need) AddBlock(pool);
     p = pool->Cur;
@@ -272,6 +275,8 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
 }
 
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
+
+std::int64_t NodePoolHeapObjects() { return gHeapObjects; }
 
 const TListBuffers kNodePoolBuffers = {
     [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Nodes); },

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ht {
 
@@ -10,5 +11,9 @@ namespace ht {
 std::size_t NodePoolsAlive();
 // Full-size blocks of freed rules pools kept for the next sheet.
 std::size_t NodePoolBlocksKept();
+// Objects of pooled classes this thread made on the heap, with no pool of
+// their kind open (or too large for one); tests compare it with the work
+// done to see what a pool serves.
+std::int64_t NodePoolHeapObjects();
 
 }  // namespace ht

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
@@ -12,6 +13,7 @@
 #include "htmldraw/dom/htglobal.h"
 #include "htmldraw/dom/scriptadapter.h"
 #include "htmldraw/paint/positionupdates.h"
+#include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
 
 namespace ht {
@@ -61,6 +63,13 @@ TRectF THtDocument::InitialOuterRect(float W) const {
 
 void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
+  // The first layout makes a run for every word, space and inline edge,
+  // and a run list per text: they come from one pool, as the parsed tree's
+  // nodes do, instead of a heap block each. Later layouts reuse most runs and make
+  // the few new ones on the heap, so that no pool is held by a few runs of
+  // an edit.
+  std::optional<TNodePoolScope> firstLayoutPool;
+  if (!RootFlow) firstLayoutPool.emplace();
   PositionsChangedEverywhere(this);
   TFlagScope scope(Calculating, StyleInProgress);
   LayoutFonts = TLayoutFontMemo{};

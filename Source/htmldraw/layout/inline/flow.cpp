@@ -205,11 +205,19 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   float minC, maxC;
   const TDisplayStyle disp = e->FStyle ? e->FStyle->fDisplay : dsInline;
   if (ABlock->IsText() || !InlineBoxDisplay(disp)) {
-    const TBaseElementStyle* s = e->FStyle;
-    const TCSSWordBreak wb = s ? const_cast<TBaseElementStyle*>(s)->WordBreak() : wbNormal;
+    TBaseElementStyle* s = e->FStyle;
     const TWhiteSpace ws = s ? s->WhiteSpace : wsNormal;
+    // Whether the run may break anywhere decides only what a run of some
+    // width adds to the unbreakable width: an inline edge without margin,
+    // border or padding (most spans) adds nothing either way, and is spared
+    // the inherited look-up.
+    const bool widthCounts = ABlock->LogicalWidth != 0 || std::signbit(ABlock->LogicalWidth);
+    const auto wordBreaks = [s] {
+      const TCSSWordBreak wb = s->WordBreak();
+      return wb == wbBreakWord || wb == wbBreakAll;
+    };
     const bool breaksAnywhere =
-        (wb == wbBreakWord || wb == wbBreakAll) && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
+        widthCounts && s && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) && wordBreaks();
     minC = breaksAnywhere ? 0 : ABlock->LogicalWidth;
     maxC = ABlock->LogicalWidth;
     if (isFloat) FloatsWidth += std::max(ABlock->LogicalWidth, e->MaxContentWidth() + deltas);

@@ -11,6 +11,7 @@
 #include "htmldraw/dom/element.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/inline/textelement.h"
+#include "htmlpars/nodepool.h"
 
 namespace ht {
 
@@ -401,8 +402,19 @@ void THtLineBlock::SelectWordAt(int CharPos, bool ALeft, bool ARight) {
 
 // --- the run list -----------------------------------------------------------------
 
+namespace {
+// A run made for an element: pooled where a pool is open (a document's
+// first layout makes one per word, space and inline edge); a THtLineBlock in
+// every other respect.
+class TLayoutRun final : public THtLineBlock {
+ public:
+  using THtLineBlock::THtLineBlock;
+  HT_POOLED_ALLOCATION
+};
+}  // namespace
+
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {
-  auto* b = NewObject<THtLineBlock>(AE);
+  THtLineBlock* b = NewObject<TLayoutRun>(AE);
   Add(b);
   b->UpdateFlags();
   return b;

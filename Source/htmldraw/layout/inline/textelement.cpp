@@ -14,6 +14,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/nodepool.h"
 #include "htutils/strutils.h"
 #include "htutils/textcase.h"
 
@@ -252,15 +253,38 @@ void TTextElement::PrepareText() {
   if (Font) MeasureRuns();
 }
 
+namespace {
+// A text's runs and their list, pooled as the runs made for elements are
+// (THtLineBlocks::CreateBlock); plain text runs in every other respect.
+class TLayoutTextRun final : public THtTextRun {
+ public:
+  HT_POOLED_ALLOCATION
+};
+class TLayoutTextRunClass final : public THtTextRunClass {
+ public:
+  using THtTextRunClass::THtTextRunClass;
+  THtTextRun* Create() const override { return NewObject<TLayoutTextRun>(); }
+};
+const THtTextRunClass* LayoutTextRunClass() {
+  static const TLayoutTextRunClass meta(u"TLayoutTextRun", THtTextRun::StaticClass());
+  return &meta;
+}
+class TLayoutTextRuns final : public THtTextRuns {
+ public:
+  using THtTextRuns::THtTextRuns;
+  HT_POOLED_ALLOCATION
+};
+}  // namespace
+
 void TTextElement::BuildTextRuns() {
   if (!TextRuns)
-    TextRuns = new THtTextRuns(true);
+    TextRuns = new TLayoutTextRuns(true);
   else
     TextRuns->Clear();
   if (Document)
-    Document->CanvasClass()->SplitString(FText, TextRuns, THtTextRun::StaticClass());
+    Document->CanvasClass()->SplitString(FText, TextRuns, LayoutTextRunClass());
   else
-    SplitTextRuns(FText, TextRuns, THtTextRun::StaticClass());
+    SplitTextRuns(FText, TextRuns, LayoutTextRunClass());
 }
 
 float TTextElement::MeasureScale() const {

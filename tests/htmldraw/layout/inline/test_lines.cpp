@@ -11,6 +11,7 @@
 #include "htcanvas/hyphenation.h"
 #include "htmldraw/runtestutil.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/nodepoolstats.h"
 #include "support/box_dump.h"
 
 namespace ht::test {
@@ -502,8 +503,10 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
 // Siblings on one paragraph: the runs line breaking, line placement and
 // chain building step over, per sibling, stay the same from 1,000 to
 // 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
-// layout and in a layout again; and each sibling's style resolves its font
-// once per layout, not again for its text or the spaces between.
+// layout and in a layout again; each sibling's style resolves its font
+// once per layout, not again for its text or the spaces between; and the
+// runs and run lists of the siblings take no heap block of their own: the
+// first layout makes them in a pool, the next one reuses them.
 TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   struct Case {
     const char* what;
@@ -520,14 +523,22 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       String html = u"<p id=p style='" + String(c.css) + u"'>";
       for (int i = 0; i < counts[k]; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
       const int64_t before = LineRunSteps, fontsBefore = PassFontResolutions;
-      Lay(html + u"</p>", 800, 600);
+      doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
+      const int64_t heapBefore = NodePoolHeapObjects();
+      doc->CalcSize(800, 600);
       const int64_t first = LineRunSteps - before, firstFonts = PassFontResolutions - fontsBefore;
+      const int64_t firstHeap = NodePoolHeapObjects() - heapBefore;
       doc->CalcSize(800, 600);
       const int64_t again = LineRunSteps - before - first;
       const int64_t againFonts = PassFontResolutions - fontsBefore - firstFonts;
+      const int64_t againHeap = NodePoolHeapObjects() - heapBefore - firstHeap;
       // One per sibling's own style, and a few for the paragraph and above.
       EXPECT_LE(firstFonts, counts[k] + 5) << c.what;
       EXPECT_LE(againFonts, counts[k] + 5) << c.what;
+      // Each sibling makes six runs and two text run lists in the first
+      // layout, none of them on the heap; the next layout makes none.
+      EXPECT_LE(firstHeap, 5) << c.what;
+      EXPECT_LE(againHeap, 5) << c.what;
       if (c.oneLine)
         ASSERT_EQ(El(u"p")->SelfFlow->LineCount(), 1) << c.what;
       else
@@ -541,6 +552,26 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       EXPECT_LE(perSibling[1][pass], perSibling[0][pass] * 1.05) << c.what << " pass " << pass;
     }
   }
+}
+
+// The pool of a document's first layout holds its runs for as long as any
+// of them lives, however the document is changed and laid out meanwhile,
+// and goes with the document.
+TEST_F(LinesTest, FirstLayoutRunsGoWithTheirDocument) {
+  const std::size_t poolsBefore = NodePoolsAlive();
+  String html = u"<p id=p>";
+  for (int i = 0; i < 300; ++i) html += u"<span>word</span> ";
+  Lay(html + u"</p><p id=q>one two</p>");
+  // Runs of both pools and of the heap side by side, then freed in any
+  // order: longer texts, removed ones, a new paragraph.
+  El(u"q")->SetInnerHTML(u"one two three four five six seven");
+  El(u"p")->SetInnerHTML(u"<b>x</b> y");
+  doc->CalcSize(500, 400);
+  El(u"q")->SetInnerHTML(u"<i>z</i>");
+  doc->CalcSize(300, 400);
+  EXPECT_EQ(El(u"p")->SelfFlow->LineCount(), 1);
+  doc.reset();
+  EXPECT_EQ(NodePoolsAlive(), poolsBefore);
 }
 
 // Each line is as tall as the line-height its own elements declare, however
