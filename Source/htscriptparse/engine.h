@@ -138,10 +138,6 @@ class THtConsole;
 // The exception class scripts create and raise with a message of their own.
 HT_EXCEPTION_CLASS(ECustomException, Exception)
 
-// The lock of one engine's script code. Whichever thread runs the engine's
-// code (Run, RunFunction, Evaluate, a continuation, an asynchronous
-// function) holds it; it is re-entrant, and a paused script releases it
-// for as long as it waits (LeaveAll, then EnterAgain with the depth).
 // A running script routine and the line it was called from. Each call
 // keeps its frame on the native stack, linked to its caller's: entering a
 // routine costs a few stores, and the error report's call stack is read
@@ -173,6 +169,10 @@ class TScriptCallStack {
   size_t fCount = 0;
 };
 
+// The lock of one engine's script code. Whichever thread runs the engine's
+// code (Run, RunFunction, Evaluate, a continuation, an asynchronous
+// function) holds it; it is re-entrant, and a paused script releases it
+// for as long as it waits (LeaveAll, then EnterAgain with the depth).
 class THtEngineLock {
  public:
   void Enter() {

@@ -219,9 +219,9 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
   // fSaved from Mark on: the argument values, then (in a recursive call)
   // the caller's locals, put back when this activation ends however it
   // ends. The arguments are read first: one may be a local of this very
-  // function. Scalars already read need no such staging.
-  // A recursive call keeps the caller's locals in this native frame when
-  // they are few (no growth or bounds checks of fSaved on every call).
+  // function. Scalars already read need no such staging. A recursive call
+  // keeps the caller's locals in this native frame instead when they are
+  // few (no growth or bounds checks of fSaved on every call).
   constexpr int kNativeLocals = 8;
   alignas(Variant) unsigned char native[kNativeLocals * sizeof(Variant)];
   struct TRestore {
