@@ -93,9 +93,9 @@ void THtScriptParser::ToggleBreakpoint(const String& AUnitName, int ALine) {
 bool THtScriptParser::HasCodeAt(const String& AUnitName, int ALine) { return GetOrCreateUnit(AUnitName)->HasCodeAt(ALine); }
 
 TExVariable* THtScriptParser::GetDebugVariable(const String& Name) {
-  for (auto it = DebugStack.rbegin(); it != DebugStack.rend(); ++it)
-    if ((*it)->LocalVars)
-      if (TExVariable* v = (*it)->LocalVars->GetVariable(Name, false)) return v;
+  for (const TScriptCallFrame* c = DebugStack.Top(); c; c = c->Caller)
+    if (c->Func->LocalVars)
+      if (TExVariable* v = c->Func->LocalVars->GetVariable(Name, false)) return v;
   return FindVariable(Name, false, false);
 }
 

@@ -46,8 +46,6 @@ void THtScriptDebugger::OnConsoleLog(THtScriptParser*, THtConsoleMessageType, co
 
 namespace {
 
-thread_local int tScriptDepth = 0;
-thread_local THtScriptParser* tRunningParser = nullptr;
 thread_local uintptr_t tStackLow = 0;
 
 // The lowest address of the calling thread's stack (stacks grow down).
@@ -74,27 +72,13 @@ void CheckScriptStackSlow(THtScriptParser* P) {
   tScriptStackLimit = StackLow() + kScriptStackReserve;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (here >= tScriptStackLimit) return;
-  if (P) P->RaiseRuntimeError(SStackOverflow);
-  throw EHtScriptException(SStackOverflow);
+  ScriptStackOverflow(P);
 }
 
-TScriptDepthGuard::TScriptDepthGuard(THtScriptParser* P) {
-  CheckScriptStack(P);
-  if (tScriptDepth >= kMaxScriptDepth) {
-    if (P) P->RaiseRuntimeError(SStackOverflow);
-    throw EHtScriptException(SStackOverflow);
-  }
-  ++tScriptDepth;
-  FPrevious = tRunningParser;
-  if (P) tRunningParser = P;
-}
+thread_local constinit int tScriptDepth = 0;
+thread_local constinit THtScriptParser* tRunningParser = nullptr;
 
-TScriptDepthGuard::~TScriptDepthGuard() {
-  --tScriptDepth;
-  tRunningParser = FPrevious;
-}
-
-void StatementNestingOverflow(THtScriptParser* P) {
+void ScriptStackOverflow(THtScriptParser* P) {
   if (P) P->RaiseRuntimeError(SStackOverflow);
   throw EHtScriptException(SStackOverflow);
 }

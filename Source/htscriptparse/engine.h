@@ -138,6 +138,37 @@ class THtConsole;
 // The exception class scripts create and raise with a message of their own.
 HT_EXCEPTION_CLASS(ECustomException, Exception)
 
+// A running script routine and the line it was called from. Each call
+// keeps its frame on the native stack, linked to its caller's: entering a
+// routine costs a few stores, and the error report's call stack is read
+// from the chain only when an error is raised.
+struct TScriptCallFrame {
+  TScriptFunc* Func = nullptr;
+  int Line = 0;
+  TScriptCallFrame* Caller = nullptr;
+};
+
+// The chain of running routines, innermost first.
+class TScriptCallStack {
+ public:
+  bool empty() const { return !fTop; }
+  size_t size() const { return fCount; }
+  const TScriptCallFrame* Top() const { return fTop; }
+  void Push(TScriptCallFrame& F) {
+    F.Caller = fTop;
+    fTop = &F;
+    ++fCount;
+  }
+  void Pop() {
+    fTop = fTop->Caller;
+    --fCount;
+  }
+
+ private:
+  TScriptCallFrame* fTop = nullptr;
+  size_t fCount = 0;
+};
+
 // The lock of one engine's script code. Whichever thread runs the engine's
 // code (Run, RunFunction, Evaluate, a continuation, an asynchronous
 // function) holds it; it is re-entrant, and a paused script releases it
@@ -402,8 +433,7 @@ class THtScriptParser : public TObject {
   String ExceptionLineText;
   String ExceptionStack;
   // The running script routines and the line each was called from.
-  std::vector<TScriptFunc*> DebugStack;
-  std::vector<int> DebugLineStack;
+  TScriptCallStack DebugStack;
   // The exception a handler of try ... except is running for, else nil.
   Exception* ExceptionObject = nullptr;
   // Other threads change it while a paused worker waits for it.
@@ -448,10 +478,26 @@ inline void CheckScriptStack(THtScriptParser* P) {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (here < tScriptStackLimit || tScriptStackLimit == 0) CheckScriptStackSlow(P);
 }
+// The depth of script code on this thread, and its innermost engine.
+extern thread_local constinit int tScriptDepth;
+extern thread_local constinit THtScriptParser* tRunningParser;
+// Raises "Stack overflow": an entry past kMaxScriptDepth, a nesting past
+// kMaxStatementNesting.
+[[noreturn]] void ScriptStackOverflow(THtScriptParser* P);
+// Inline: every routine call passes it.
 class TScriptDepthGuard {
  public:
-  explicit TScriptDepthGuard(THtScriptParser* P);
-  ~TScriptDepthGuard();
+  explicit TScriptDepthGuard(THtScriptParser* P) {
+    CheckScriptStack(P);
+    if (tScriptDepth >= kMaxScriptDepth) ScriptStackOverflow(P);
+    ++tScriptDepth;
+    FPrevious = tRunningParser;
+    if (P) tRunningParser = P;
+  }
+  ~TScriptDepthGuard() {
+    --tScriptDepth;
+    tRunningParser = FPrevious;
+  }
   TScriptDepthGuard(const TScriptDepthGuard&) = delete;
   TScriptDepthGuard& operator=(const TScriptDepthGuard&) = delete;
 
@@ -466,12 +512,10 @@ class TScriptDepthGuard {
 // in deep recursion must end with "Stack overflow" there too.
 inline constexpr int kMaxStatementNesting = 8192;
 extern thread_local constinit int tStatementNesting;
-// Raises "Stack overflow" for a nesting past kMaxStatementNesting.
-[[noreturn]] void StatementNestingOverflow(THtScriptParser* P);
 class TStatementNestingGuard {
  public:
   explicit TStatementNestingGuard(THtScriptParser* P) {
-    if (tStatementNesting >= kMaxStatementNesting) StatementNestingOverflow(P);
+    if (tStatementNesting >= kMaxStatementNesting) ScriptStackOverflow(P);
     ++tStatementNesting;
   }
   ~TStatementNestingGuard() { --tStatementNesting; }

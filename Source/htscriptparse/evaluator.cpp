@@ -325,18 +325,64 @@ inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble
   return true;
 }
 
+// The binary operations of the quick form.
+#define HT_QUICK_OPS(X)                                                                                    \
+  X(eoPlus) X(eoMinus) X(eoMul) X(eoDivInt) X(eoMod) X(eoEq) X(eoNotEQ) X(eoLess) X(eoLessEq) X(eoAbove) \
+  X(eoAboveEq) X(eoAnd) X(eoOr) X(eoXor)
+
+// Op on two Integers, as ScalarArith and the logical operations give it.
+template <TExOperation Op>
+inline bool IntegerOp(int32_t A, int32_t B, uint16_t& Type, uint64_t& Bits) {
+  const int64_t a = A, b = B;
+  int64_t r;
+  if constexpr (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq) {
+    bool c;
+    if constexpr (Op == eoEq) c = a == b;
+    else if constexpr (Op == eoNotEQ) c = a != b;
+    else if constexpr (Op == eoLess) c = a < b;
+    else if constexpr (Op == eoLessEq) c = a <= b;
+    else if constexpr (Op == eoAbove) c = a > b;
+    else c = a >= b;
+    Type = varBoolean;
+    Bits = c ? ~uint64_t(0) : 0;
+    return true;
+  } else {
+    if constexpr (Op == eoPlus) r = Wrap32(a + b);
+    else if constexpr (Op == eoMinus) r = Wrap32(a - b);
+    else if constexpr (Op == eoMul) r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
+    else if constexpr (Op == eoAnd) r = a & b;
+    else if constexpr (Op == eoOr) r = a | b;
+    else if constexpr (Op == eoXor) r = a ^ b;
+    else {
+      static_assert(Op == eoDivInt || Op == eoMod);
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      r = Op == eoDivInt ? a / b : a % b;
+    }
+    Type = varInteger;
+    Bits = static_cast<uint64_t>(r);
+    return true;
+  }
+}
+
 // L := L op R.
 [[gnu::always_inline]] inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
-  if (Op == eoAnd || Op == eoOr || Op == eoXor) {
-    // Logical on two Booleans, bitwise on two Integers.
-    if (L.Type != R.Type || (L.Type != varBoolean && L.Type != varInteger)) return false;
-    if (L.Type == varBoolean) {
-      const bool b = Op == eoAnd ? (L.Bits && R.Bits) : Op == eoOr ? (L.Bits || R.Bits) : (!L.Bits != !R.Bits);
-      L.Bits = b ? ~uint64_t(0) : 0;
-    } else {
-      const int64_t a = static_cast<int32_t>(L.Bits), b = static_cast<int32_t>(R.Bits);
-      L.Bits = static_cast<uint64_t>(Op == eoAnd ? (a & b) : Op == eoOr ? (a | b) : (a ^ b));
+  // Two Integers without the general arithmetic's dispatch on kinds (an
+  // array's entry has the kind varEmpty).
+  if (L.Type == varInteger && R.Type == varInteger) {
+    const auto a = static_cast<int32_t>(L.Bits), b = static_cast<int32_t>(R.Bits);
+    switch (Op) {
+#define HT_QUICK_OP(O) \
+  case O: return IntegerOp<O>(a, b, L.Type, L.Bits);
+      HT_QUICK_OPS(HT_QUICK_OP)
+#undef HT_QUICK_OP
+      default: break;
     }
+  }
+  if (Op == eoAnd || Op == eoOr || Op == eoXor) {
+    // Logical on two Booleans (bitwise on two Integers above).
+    if (L.Type != varBoolean || R.Type != varBoolean) return false;
+    const bool b = Op == eoAnd ? (L.Bits && R.Bits) : Op == eoOr ? (L.Bits || R.Bits) : (!L.Bits != !R.Bits);
+    L.Bits = b ? ~uint64_t(0) : 0;
     return true;
   }
   return ScalarArith(Op, L.Type, L.Bits, R.Type, R.Bits, L.Type, L.Bits);
@@ -440,40 +486,6 @@ bool EvalLeaf(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   return true;
 }
 
-// Op on two Integers, as QuickBinary gives it.
-template <TExOperation Op>
-inline bool IntegerOp(int32_t A, int32_t B, uint16_t& Type, uint64_t& Bits) {
-  const int64_t a = A, b = B;
-  int64_t r;
-  if constexpr (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq) {
-    bool c;
-    if constexpr (Op == eoEq) c = a == b;
-    else if constexpr (Op == eoNotEQ) c = a != b;
-    else if constexpr (Op == eoLess) c = a < b;
-    else if constexpr (Op == eoLessEq) c = a <= b;
-    else if constexpr (Op == eoAbove) c = a > b;
-    else c = a >= b;
-    Type = varBoolean;
-    Bits = c ? ~uint64_t(0) : 0;
-    return true;
-  } else {
-    if constexpr (Op == eoPlus) r = Wrap32(a + b);
-    else if constexpr (Op == eoMinus) r = Wrap32(a - b);
-    else if constexpr (Op == eoMul) r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
-    else if constexpr (Op == eoAnd) r = a & b;
-    else if constexpr (Op == eoOr) r = a | b;
-    else if constexpr (Op == eoXor) r = a ^ b;
-    else {
-      static_assert(Op == eoDivInt || Op == eoMod);
-      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = Op == eoDivInt ? a / b : a % b;
-    }
-    Type = varInteger;
-    Bits = static_cast<uint64_t>(r);
-    return true;
-  }
-}
-
 template <bool LVar, bool RVar, TExOperation Op>
 bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, b;
@@ -502,9 +514,7 @@ TQuickEval BinaryEval(TExOperation Op) {
   switch (Op) {
 #define HT_QUICK_OP(O) \
   case O: return &EvalBinary<LVar, RVar, O>;
-    HT_QUICK_OP(eoPlus) HT_QUICK_OP(eoMinus) HT_QUICK_OP(eoMul) HT_QUICK_OP(eoDivInt) HT_QUICK_OP(eoMod)
-    HT_QUICK_OP(eoEq) HT_QUICK_OP(eoNotEQ) HT_QUICK_OP(eoLess) HT_QUICK_OP(eoLessEq) HT_QUICK_OP(eoAbove)
-    HT_QUICK_OP(eoAboveEq) HT_QUICK_OP(eoAnd) HT_QUICK_OP(eoOr) HT_QUICK_OP(eoXor)
+    HT_QUICK_OPS(HT_QUICK_OP)
 #undef HT_QUICK_OP
     default: return &QuickValueOfStack;
   }
@@ -559,6 +569,26 @@ void TScriptExpression::BuildQuickForm() {
   if (calls) QuickFormOf(FItems.data(), FItems.size(), fCallForm, true, fValueUnused);
 }
 
+namespace {
+
+// An entry of the call form's stack.
+struct TPending {
+  TQuickEntry E;
+  const TQuickItem* Var;  // a variable not read yet
+};
+
+// The value of a pending entry; false for a watched variable or a value of
+// another kind (Arrays: also the array a variable holds).
+[[gnu::always_inline]] inline bool PendingValue(const TPending& X, TQuickEntry& E, bool Arrays) {
+  if (!X.Var) {
+    E = X.E;
+    return true;
+  }
+  return QuickLeaf(*X.Var, E) && (Arrays || !E.Array);
+}
+
+}  // namespace
+
 bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Result) {
   // As QuickValue, except that a variable stays pending as itself until an
   // item takes its value (a call before then may change it), and that once
@@ -566,19 +596,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   // from the item that needs it, with what is pending on the run stack.
   const TQuickItem* q = fCallForm.data();
   const int n = static_cast<int>(fCallForm.size());
-  struct TPending {
-    TQuickEntry E;
-    const TQuickItem* Var;  // a variable not read yet
-  } st[kQuickDepth];
-  // The value of a pending entry; false for a watched variable or a value
-  // of another kind (Arrays: also the array a variable holds).
-  auto value = [](const TPending& X, TQuickEntry& E, bool Arrays) {
-    if (!X.Var) {
-      E = X.E;
-      return true;
-    }
-    return QuickLeaf(*X.Var, E) && (Arrays || !E.Array);
-  };
+  TPending st[kQuickDepth];
   int top = -1;
   int k = 0;
   Variant res;
@@ -594,19 +612,21 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
         st[++top] = {{}, &x};
         continue;
       case TQuickItem::qkBinary:
-        if (!value(st[top - 1], a, false) || !value(st[top], b, false) || !QuickBinary(x.Operation, a, b)) break;
+        if (!PendingValue(st[top - 1], a, false) || !PendingValue(st[top], b, false) ||
+            !QuickBinary(x.Operation, a, b))
+          break;
         st[--top] = {a, nullptr};
         continue;
       case TQuickItem::qkIndex:
-        if (!value(st[top - 1], a, true) || !value(st[top], b, false) || !QuickIndex(a, b)) break;
+        if (!PendingValue(st[top - 1], a, true) || !PendingValue(st[top], b, false) || !QuickIndex(a, b)) break;
         st[--top] = {a, nullptr};
         continue;
       case TQuickItem::qkNot:
-        if (!value(st[top], a, false) || !QuickNot(a)) break;
+        if (!PendingValue(st[top], a, false) || !QuickNot(a)) break;
         st[top] = {a, nullptr};
         continue;
       case TQuickItem::qkNegate:
-        if (!value(st[top], a, false) || !QuickNegate(a)) break;
+        if (!PendingValue(st[top], a, false) || !QuickNegate(a)) break;
         st[top] = {a, nullptr};
         continue;
       case TQuickItem::qkCall: {
@@ -616,7 +636,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
         const int first = top - x.Count + 1;
         bool ok = true;
         for (int i = 0; ok && i < x.Count; ++i) {
-          ok = value(st[first + i], a, false);
+          ok = PendingValue(st[first + i], a, false);
           types[i] = a.Type;
           bits[i] = a.Bits;
         }
@@ -641,7 +661,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   }
   if (k == n && !resPending) {
     TQuickEntry r;
-    if (value(st[0], r, false)) {
+    if (PendingValue(st[0], r, false)) {
       Result.SetScalar(r.Type, r.Bits);
       return true;
     }
@@ -777,11 +797,14 @@ void TScriptExpression::SetVar(const String& VarName, const Variant& Value) {
 
 void TScriptExpression::RecordExceptionStack(THtScriptParser* AParser) {
   if (AParser->ExceptionStack.empty()) {
+    // The chain runs from the innermost call; the report starts outermost.
+    std::vector<const TScriptCallFrame*> frames;
+    for (const TScriptCallFrame* c = AParser->DebugStack.Top(); c; c = c->Caller) frames.push_back(c);
     String s;
-    for (size_t i = 0; i < AParser->DebugStack.size(); ++i) {
-      const TScriptFunc* f = AParser->DebugStack[i];
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+      const TScriptFunc* f = (*it)->Func;
       if (f->ScriptUnit && f->ScriptUnit != AParser->MainUnit) s += f->ScriptUnit->ScriptUnitName() + u".";
-      s += f->Name() + u" [" + IntToStr(AParser->DebugLineStack[i]) + u"]\r\n";
+      s += f->Name() + u" [" + IntToStr((*it)->Line) + u"]\r\n";
     }
     AParser->ExceptionStack = s;
   }

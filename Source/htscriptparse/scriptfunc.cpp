@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/exceptions.h"
 #include "htscriptparse/messages.h"
@@ -79,20 +80,20 @@ void TScriptFunc::SetName(const String& AName) {
 
 namespace {
 
-// The two debug stacks are the script call stack of error reports.
+// The call's frame in the engine's call stack, the one error reports show.
 struct TCallFrame {
   THtScriptParser* P;
+  TScriptCallFrame Frame;
   TCallFrame(THtScriptParser* AP, TScriptFunc* F) : P(AP) {
     if (P) {
-      P->DebugStack.push_back(F);
-      P->DebugLineStack.push_back(P->CurrentLine());
+      Frame.Func = F;
+      const TScriptExpression* e = P->CurrentExpression;
+      Frame.Line = e ? e->Line : -1;
+      P->DebugStack.Push(Frame);
     }
   }
   ~TCallFrame() {
-    if (P) {
-      P->DebugStack.pop_back();
-      P->DebugLineStack.pop_back();
-    }
+    if (P) P->DebugStack.Pop();
   }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
@@ -117,6 +118,20 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   TScriptExpression::RecordExceptionStack(Sender);
   if (E.LastLineText.empty()) E.LastLineText = Sender->ExceptionLineText;
   if (E.ExceptionStack.empty()) E.ExceptionStack = Sender->ExceptionStack;
+}
+
+// Inlined into both callers: one call layer less on every routine call.
+[[gnu::always_inline]] inline void TScriptFunc::RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
+  TScriptDepthGuard depth(Sender);
+  TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
+  if (Sender) Sender->LocalFunc = this;
+  try {
+    RunBody(Sender, A, Res);
+  } catch (...) {
+    if (Sender) Sender->LocalFunc = savedLocal;
+    throw;
+  }
+  if (Sender) Sender->LocalFunc = savedLocal;
 }
 
 void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& Stack, int StackTop,
@@ -196,19 +211,6 @@ bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, con
   return true;
 }
 
-void TScriptFunc::RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
-  TScriptDepthGuard depth(Sender);
-  TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
-  if (Sender) Sender->LocalFunc = this;
-  try {
-    RunBody(Sender, A, Res);
-  } catch (...) {
-    if (Sender) Sender->LocalFunc = savedLocal;
-    throw;
-  }
-  if (Sender) Sender->LocalFunc = savedLocal;
-}
-
 void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
@@ -217,18 +219,29 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
   // fSaved from Mark on: the argument values, then (in a recursive call)
   // the caller's locals, put back when this activation ends however it
   // ends. The arguments are read first: one may be a local of this very
-  // function. Scalars already read need no such staging.
+  // function. Scalars already read need no such staging. A recursive call
+  // keeps the caller's locals in this native frame instead when they are
+  // few (no growth or bounds checks of fSaved on every call).
+  constexpr int kNativeLocals = 8;
+  alignas(Variant) unsigned char native[kNativeLocals * sizeof(Variant)];
   struct TRestore {
     TScriptFunc* F;
     size_t Mark;
-    int Saved = -1;  // the locals saved, from Mark + Params on
+    int Saved = -1;  // the locals saved, from Mark + Params on or in Native
     int Params = 0;
+    Variant* Native = nullptr;
     ~TRestore() {
       --F->RecursionDepth;
-      if (Saved > 0)
+      if (Native) {
+        for (int i = 0; i < Saved; ++i) {
+          F->LocalVars->Slot(i)->FValue = std::move(Native[i]);
+          Native[i].~Variant();
+        }
+      } else if (Saved > 0) {
         for (int i = 0; i < Saved; ++i)
           F->LocalVars->Slot(i)->FValue = std::move(F->fSaved[Mark + static_cast<size_t>(Params + i)]);
-      F->fSaved.resize(Mark);
+      }
+      if (F->fSaved.size() != Mark) F->fSaved.resize(Mark);
     }
   } restore{this, fSaved.size()};
   ++RecursionDepth;
@@ -264,7 +277,13 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
     restore.Params = params;
   }
   if (RecursionDepth > 1) {
-    for (int i = 0; i < n; ++i) fSaved.push_back(std::move(LocalVars->Slot(i)->FValue));
+    if (n <= kNativeLocals) {
+      auto* saved = reinterpret_cast<Variant*>(native);
+      for (int i = 0; i < n; ++i) new (saved + i) Variant(std::move(LocalVars->Slot(i)->FValue));
+      restore.Native = saved;
+    } else {
+      for (int i = 0; i < n; ++i) fSaved.push_back(std::move(LocalVars->Slot(i)->FValue));
+    }
     restore.Saved = n;
   }
   if (A.Types) {

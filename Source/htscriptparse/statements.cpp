@@ -286,7 +286,10 @@ void TAssignStatement::Parse() {
 }
 
 TScriptExitResult TAssignStatement::Run() {
-  if (fQuickState != 2 && HasQuickForm() && RunQuick()) return erNormal;
+  if (fQuickState != 2) {
+    if (fQuickState == 0) FindQuickForm();
+    if (fQuickState == 1 ? RunQuick() : fQuickState == 3 && RunCallQuick()) return erNormal;
+  }
   return RunGeneral();
 }
 
@@ -302,10 +305,14 @@ TScriptExitResult TAssignStatement::RunGeneral() {
   if (fAppendState == 1 && Operation == eoPlus &&
       TScriptExpression::AppendInPlace(Left->FItems[0].Variable, value))
     return erNormal;
+  return StoreGeneral(value);
+}
+
+TScriptExitResult TAssignStatement::StoreGeneral(Variant& Value) {
   Left->fIsAssign = true;
   Left->fAssignOperation = static_cast<TExOperation>(Operation);
-  if (Left->AssignToVariable(value)) return erNormal;
-  Left->AssignVar = std::move(value);
+  if (Left->AssignToVariable(Value)) return erNormal;
+  Left->AssignVar = std::move(Value);
   const int lastPos = fParser->fDebugLastExecutedPos;
   Left->Calc();
   fParser->fDebugLastExecutedPos = lastPos;
@@ -376,7 +383,8 @@ void TAssignStatement::FindQuickForm() {
   // Compiled here as the first run would: the right side before anything
   // else, the target only where the right side has no effect of its own.
   if (!Right->fCompiled) Right->Compile();
-  if (Right->fQuick.empty()) return;
+  const bool calls = Right->fQuick.empty() && !Right->fCallForm.empty();
+  if (Right->fQuick.empty() && !calls) return;
   if (!Left->fCompiled) {
     Left->fIsAssign = true;
     Left->fAssignOperation = static_cast<TExOperation>(Operation);
@@ -384,6 +392,15 @@ void TAssignStatement::FindQuickForm() {
   }
   const std::vector<TExItem>& l = Left->FItems;
   if (l.empty() || l.front().ItemType != xtVar || !l.front().Variable) return;
+  if (calls) {
+    // A plain "v := e" whose last "+" does not append to v.
+    if (l.size() != 1 || Operation != eoNone) return;
+    if (fAppendState == 0) FindAppendTarget();
+    if (fAppendState == 1 || Right->fAppendTarget) return;
+    fQuickTarget = l.front().Variable;
+    fQuickState = 3;
+    return;
+  }
   if (l.size() == 1) {
     if (Operation != eoNone && Operation != eoPlus && Operation != eoMinus) return;
   } else {
@@ -396,6 +413,33 @@ void TAssignStatement::FindQuickForm() {
   }
   fQuickTarget = l.front().Variable;
   fQuickState = 1;
+}
+
+namespace {
+
+// What SetValue stores as it is: a scalar of the quick form's kinds into a
+// slot without a record, class information or write hook.
+[[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
+  const int dt = V->fDataType;
+  return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
+         !V->FMetaObject && !V->HasSetHook();
+}
+
+}  // namespace
+
+bool TAssignStatement::RunCallQuick() {
+  THtScriptParser* p = fParser;
+  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
+  Variant value = Right->Calc();
+  const uint16_t t = value.VarType();
+  // A halted engine stores nothing: the general store sees to that.
+  if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {
+    p->CurrentExpression = Left.get();
+    fQuickTarget->FValue.SetScalar(t, value.Bits());
+  } else {
+    StoreGeneral(value);
+  }
+  return true;
 }
 
 bool TAssignStatement::RunQuick() {
@@ -425,12 +469,7 @@ bool TAssignStatement::RunQuick() {
         return false;
       }
     }
-    // What SetValue stores as it is, into a slot without a record, class
-    // information or write hook.
-    const int dt = v->fDataType;
-    if (!(dt == varEmpty || dt == varVariant || (dt == t && (t == varInteger || t == varDouble))) || v->IsRecord ||
-        v->FMetaObject || v->HasSetHook())
-      return false;
+    if (!StoresAsIs(v, t)) return false;
     slot = &v->FValue;
   } else {
     // The element of the variable's own array, as the general store does
@@ -764,7 +803,8 @@ void TForStatement::Parse() {
   Loop = ParseSub();
 }
 
-bool TForStatement::Step(TScriptExitResult& R) {
+// Inlined into the loops of Run: one call less per turn.
+[[gnu::always_inline]] inline bool TForStatement::Step(TScriptExitResult& R) {
   R = RunItem(Loop.get());
   return LoopGoesOn(R) && !fParser->Halted();
 }

@@ -18,6 +18,7 @@ namespace ht {
 class THtScriptParser;
 class TScriptExpression;
 class TExVariable;
+class Variant;
 class TScriptClass;
 struct TQuickItem;
 class TAssignStatement;
@@ -151,8 +152,16 @@ class TAssignStatement : public TScriptStatement {
  private:
   void FindAppendTarget();
   void FindQuickForm();
+  // "v := e" where e calls script functions (its call form): the value is
+  // computed as the general way does and a number or Boolean is stored
+  // straight into v; false, with nothing done, where the general way is
+  // needed before anything runs (a debugger, a halted engine).
+  bool RunCallQuick();
+  // The store of the general way, after the value.
+  TScriptExitResult StoreGeneral(Variant& Value);
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
-  uint8_t fQuickState = 0;   // 0 not looked yet, 1 has a quick form, 2 none
+  // 0 not looked yet, 1 has a quick form, 2 none, 3 "v := e" by e's call form
+  uint8_t fQuickState = 0;
   TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
   std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
 };

@@ -83,7 +83,7 @@ TEST(ScriptEngine, RunTimeErrorsCarryLineAndCallStack) {
     EXPECT_EQ(e.LastLineText, u"1 + Boom()");
   }
   EXPECT_TRUE(s.P->DebugStack.empty());
-  EXPECT_TRUE(s.P->DebugLineStack.empty());
+  EXPECT_EQ(s.P->DebugStack.size(), 0u);
   EXPECT_EQ(s.P->ExceptionLine, 1);
 }
 

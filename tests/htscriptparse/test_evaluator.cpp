@@ -214,6 +214,12 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       // Wrapping, the quotient beyond Integer, zero divisors.
       u"x := m + 1", u"x := m * m", u"x := -(m + 1)", u"x := (m + 1) div -1", u"x := (m + 1) mod -1",
       u"x := i div 0", u"x := i mod (j + 3)",
+      // Two Integers inside longer expressions, each operation.
+      u"x := (m + 0) + (i - 0)", u"x := (j + 0) - (m + 0)", u"x := (i + 0) * (m - 0)", u"x := (i + 0) div (j + 0)",
+      u"x := (m + 1) div (j + 2)", u"x := (i + 0) mod (j + 0)", u"x := (i + 0) < (j + 0)", u"x := (i + 0) <= (i + 0)",
+      u"x := (i + 0) > (j + 0)", u"x := (j + 0) >= (i + 0)", u"x := (i + 0) = (i + 0)", u"x := (i + 0) <> (j + 0)",
+      u"x := (i + 0) and (j + 0)", u"x := (i + 0) or (j + 0)", u"x := (i + 0) xor (j + 0)",
+      u"x := (i < j) or (b xor c)", u"x := (i + 0) and b", u"x := (i + 0) + (d - 0)",
       // Doubles, and mixed kinds.
       u"x := d + e", u"x := d - e", u"x := d * e", u"x := -d", u"x := d < e", u"x := d / e", u"x := d + i",
       u"x := i * d", u"x := 2147483648 + i", u"x := 1.5 + 2",

@@ -148,7 +148,13 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"procedure setv(var a: integer); begin a := 9 end;\n"
       u"procedure down(k: integer); begin if k > 0 then begin g := g + k; down(k - 1) end end;\n"
       u"procedure fails(k: integer); begin g := 10 div k end;\n"
-      u"var arr: array of integer;\nbegin SetLength(arr, 3); arr[1] := 41; g := 1; y := 5;\n";
+      u"function lvl2(k: integer): integer;\n"
+      u"begin if k > 0 then result := lvl2(k - 1) + 1\n"
+      u"  else result := unset end;\n"
+      u"function lvl1(k: integer): integer; var r: integer;\n"
+      u"begin r := lvl2(k); result := r * 2 end;\n"
+      u"var arr: array of integer;\nvar di: integer; dd: double; bb: boolean; ds: string;\n"
+      u"begin SetLength(arr, 3); arr[1] := 41; g := 1; y := 5;\n";
   const char16_t* statements[] = {
       u"x := fib(15)", u"x := fib(10) * 2 - fib(3)", u"s := 0; for i := 1 to 50 do s := addone(s); x := s",
       u"x := addone(addone(addone(1)))", u"x := addone(arr[1]) + arr[1]", u"x := -addone(-3)",
@@ -172,6 +178,17 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"addto(5); x := g", u"for i := 1 to 4 do addto(i); x := g", u"down(10); x := g", u"addone(3); x := g",
       u"addto(2.5); x := g", u"setv(y); x := y", u"addto(addone(2)); x := g", u"addto(g); addto(g); x := g",
       u"fails(0)", u"down(300); x := g",
+      // A variable takes a call's value straight away: untyped and typed
+      // targets of the value's kind and of others, a target the callee
+      // changes, targets that are not plain, integer arithmetic after the
+      // calls, an error raised three routines down.
+      u"x := addone(4)", u"x := txt(4)", u"x := neg(true)", u"x := half(5)", u"di := addone(8); x := di",
+      u"di := half(3); x := di", u"dd := addone(1); x := dd", u"dd := half(1); x := dd", u"bb := neg(false); x := bb",
+      u"ds := addone(2); x := ds", u"di := txt(5)", u"g := bump(4) + g; x := g", u"y := twice(y); x := y",
+      u"arr[2] := addone(4); x := arr[2]", u"g += addone(1); x := g", u"x := 'a'; x := x + txt(1)",
+      u"x := addone(2147483646) + 1", u"x := addone(1) div addone(-2)", u"x := addone(1) mod (seven() - 7)",
+      u"x := addone(6) and seven() or addone(0) xor 3", u"x := addone(1) < seven()", u"x := lvl1(2)",
+      u"for i := 1 to 3 do x := lvl1(i - 1)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -214,6 +231,12 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_TRUE(overflowed);
   EXPECT_EQ(run(u"x := fib(15)", 0), u"3 610 stack 0");
   EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
+  // The call stack of an error names each routine with the line it was
+  // called from, outermost first.
+  const String deepError = run(u"x := lvl1(2)", 0);
+  EXPECT_NE(deepError.find(u"unset is not initialized at line 25 \r\nlvl1 [31]\r\nlvl2 [27]\r\nlvl2 [24]\r\nlvl2 [24]\r\n"),
+            String::npos)
+      << StringToUTF8(deepError);
 }
 
 TEST(ScriptFunctions, NativeRoutines) {
