@@ -53,41 +53,10 @@ class TDocumentPlaces {
   bool Walk(THtDocument* Doc) {
     for (int i = 0; i < Count; ++i)
       if (const_cast<TElement*>(Targets[i])->Root() != Doc) return false;
-    int left = Count, pos = 0, tags = 0;
-    for (THtNode* n = Doc; n && left > 0; n = n->NextNode()) {
-      auto* e = ObjectAs<TElement>(n);
-      if (!e) return false;
-      ++SnapshotWalkSteps;
-      if (n != Doc && !n->Tag().empty()) ++tags;
-      for (int i = 0; i < Count; ++i)
-        if (Targets[i] == e) {
-          Position[i] = pos;
-          Tags[i] = tags;
-          --left;
-        }
-      pos += e->AbsolutePositionDelta();
-    }
-    return left == 0;
+    return WalkRange(Doc, nullptr);
   }
   // The same from E's start (E's own position and tags 0), within E.
-  bool WalkFrom(TElement* E) {
-    THtNode* end = AfterSubtree(E);
-    int left = Count, pos = 0, tags = 0;
-    for (THtNode* n = E; n != end && left > 0; n = n->NextNode()) {
-      auto* e = ObjectAs<TElement>(n);
-      if (!e) return false;
-      ++SnapshotWalkSteps;
-      if (n != E && !n->Tag().empty()) ++tags;
-      for (int i = 0; i < Count; ++i)
-        if (Targets[i] == e) {
-          Position[i] = pos;
-          Tags[i] = tags;
-          --left;
-        }
-      pos += e->AbsolutePositionDelta();
-    }
-    return left == 0;
-  }
+  bool WalkFrom(TElement* E) { return WalkRange(E, AfterSubtree(E)); }
   int PositionOf(const TElement* E) const { return Position[IndexOf(E)]; }
   int TagsOf(const TElement* E) const { return Tags[IndexOf(E)]; }
 
@@ -96,6 +65,23 @@ class TDocumentPlaces {
     int i = 0;
     while (Targets[i] != E) ++i;
     return i;
+  }
+  bool WalkRange(TElement* From, THtNode* End) {
+    int left = Count, pos = 0, tags = 0;
+    for (THtNode* n = From; n != End && left > 0; n = n->NextNode()) {
+      auto* e = ObjectAs<TElement>(n);
+      if (!e) return false;
+      ++SnapshotWalkSteps;
+      if (n != From && !n->Tag().empty()) ++tags;
+      for (int i = 0; i < Count; ++i)
+        if (Targets[i] == e) {
+          Position[i] = pos;
+          Tags[i] = tags;
+          --left;
+        }
+      pos += e->AbsolutePositionDelta();
+    }
+    return left == 0;
   }
   const TElement* Targets[kMax] = {};
   int Position[kMax] = {}, Tags[kMax] = {};
