@@ -188,32 +188,89 @@ TEST_F(HistoryTest, SnapshotPlacesMatchTheirOwnWalks) {
   }
 }
 
-// The snapshot's walk of the document stops at the last place it needs: a
-// key typed near the top costs the same on a short page and on one a
-// hundred times as long, and a key at the end one walk of the page (three
-// before: caret, selection, element).
-TEST_F(HistoryTest, SnapshotWalkStopsAtItsLastPlace) {
-  auto page = [](int Paragraphs) {
-    String s = String(kFlat);
-    for (int i = 0; i < Paragraphs; ++i) s += u"<p>para <b>" + IntToStr(i) + u"</b> text</p>";
-    return s + u"</body></html>";
-  };
-  auto steps = [&](int Paragraphs, bool AtEnd) {
-    Load(page(Paragraphs));
-    int nodes = 0;
-    for (TElement* e = Doc(); e; e = e->NextElement()) ++nodes;
-    TElement* p = ByTag(u"p", AtEnd ? Paragraphs - 1 : 1);
-    editor->CarettoElement(static_cast<TElement*>(p->GetChild(0)), 3, true, false);
-    const int64_t before = SnapshotWalkSteps;
-    editor->DocChanged(p, eopTyping, true);
-    return std::make_pair(SnapshotWalkSteps - before, nodes);
-  };
-  const auto shortTop = steps(20, false), longTop = steps(2000, false);
-  EXPECT_GT(shortTop.first, 0);
-  EXPECT_EQ(shortTop.first, longTop.first);
-  const auto longEnd = steps(2000, true);
-  EXPECT_LE(longEnd.first, longEnd.second);
-  EXPECT_GT(longEnd.first, longEnd.second - 10);
+// A snapshot of the caret's block counts from the block: a path of tagged
+// child indexes down from the body, then the block's content up to the
+// caret. A key near the top costs the same on a short page and on one a
+// hundred times as long; at the end of the long page it costs one step per
+// earlier sibling on the path, not a walk of their content.
+TEST_F(HistoryTest, SnapshotCostsTheBlockNotTheDocumentBeforeIt) {
+  struct Shape {
+    const char* Name;
+    int Short, Long;  // sections (each a div of Per paragraphs) or paragraphs (Per 0)
+    int Per;
+  } shapes[] = {{"flat", 20, 2000, 0}, {"sections", 20, 2000, 10}};
+  for (const Shape& sh : shapes) {
+    SCOPED_TRACE(sh.Name);
+    auto page = [&](int N) {
+      String s = String(kFlat);
+      for (int i = 0; i < N; ++i) {
+        if (sh.Per == 0) {
+          s += u"<p>para <b>" + IntToStr(i) + u"</b> text</p>";
+          continue;
+        }
+        s += u"<div>";
+        for (int j = 0; j < sh.Per; ++j) s += u"<p>para <b>" + IntToStr(j) + u"</b> text</p>";
+        s += u"</div>";
+      }
+      return s + u"</body></html>";
+    };
+    auto steps = [&](int N, bool AtEnd) {
+      Load(page(N));
+      int nodes = 0;
+      for (TElement* e = Doc(); e; e = e->NextElement()) ++nodes;
+      const int paragraphs = sh.Per ? N * sh.Per : N;
+      TElement* p = ByTag(u"p", AtEnd ? paragraphs - 1 : 1);
+      editor->CarettoElement(static_cast<TElement*>(p->GetChild(2)), 3, true, false);
+      const int position = editor->AbsoluteCaretPosition();
+      const int64_t before = SnapshotWalkSteps;
+      editor->DocChanged(p, eopTyping, true);
+      const int64_t taken = SnapshotWalkSteps - before;
+      EXPECT_EQ(editor->History->Last()->CaretPosition, position);
+      return std::make_pair(taken, nodes);
+    };
+    const auto shortTop = steps(sh.Short, false), longTop = steps(sh.Long, false);
+    EXPECT_GT(shortTop.first, 0);
+    EXPECT_EQ(shortTop.first, longTop.first);
+    const auto shortEnd = steps(sh.Short, true), longEnd = steps(sh.Long, true);
+    // One step more for each section (or paragraph) before the caret's.
+    EXPECT_EQ(longEnd.first - shortEnd.first, sh.Long - sh.Short);
+    EXPECT_LT(longEnd.first * 4, longEnd.second);
+  }
+}
+
+// Undo puts back each state's text and caret after real edits on nested
+// blocks (typing, a split, a join, typing in an earlier block): the places
+// a snapshot records from its block resolve in the document as restored.
+TEST_F(HistoryTest, UndoRestoresTextAndCaretOfNestedBlocks) {
+  Load(String(kFlat) +
+       u"<div><p>one <b>two</b></p><div><p>three four</p><ul><li>five</li><li>six</li></ul></div></div>"
+       u"<p>seven</p></body></html>");
+  struct Step {
+    const char16_t* Text;
+    int Char;
+    int Command;  // 0 type "x", 1 Enter, 2 Backspace
+  } steps[] = {{u"three four", 4, 0}, {u"six", 3, 1}, {u"seven", 1, 2}, {u"two", 2, 0}, {u"five", 5, 1}};
+  std::vector<std::pair<String, int>> states;
+  for (const Step& st : steps) {
+    TElement* t = TextOf(st.Text);
+    ASSERT_NE(t, nullptr) << StringToUTF8(st.Text);
+    editor->CarettoElement(t, st.Char, true, false);
+    states.emplace_back(BodyHTML(), editor->AbsoluteCaretPosition());
+    const int count = editor->History->Count();
+    if (st.Command == 0) editor->AddChar(u'x');
+    if (st.Command == 1) editor->SplitBlockAtCursor(true);
+    if (st.Command == 2) editor->DeletePreviousChar();
+    ASSERT_GT(editor->History->Count(), count) << StringToUTF8(st.Text);
+  }
+  const String last = BodyHTML();
+  for (size_t i = states.size(); i-- > 0;) {
+    SCOPED_TRACE(i);
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), states[i].first);
+    EXPECT_EQ(editor->AbsoluteCaretPosition(), states[i].second);
+  }
+  for (size_t i = 0; i < states.size(); ++i) editor->Redo();
+  EXPECT_EQ(BodyHTML(), last);
 }
 
 TEST_F(HistoryTest, DisabledHistoryAndEmptyStacks) {

@@ -290,6 +290,9 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
   static constexpr char16_t kEntry[] =
       u"<style>dd p{margin:1em 0}</style><section style=\"margin:1em 0\"><dl style=\"margin:1em 0\"><dt>f</dt>"
       u"<dd style=\"margin:3px 0 10px 30px\"><p>ab</p><p>cd</p></dd></dl></section><p>z</p>";
+  static constexpr char16_t kReference[] =
+      u"<style>dd p{margin:1em 0}</style><div><section><dl><dt>f</dt><dd><p>x</p></dd></dl><dl><dt>g</dt>"
+      u"<dd><p>ab</p><p>cd</p><p style=\"width:40px\">aa aa</p></dd></dl></section><div></div></div><p>z</p>";
   const struct {
     const char16_t* Name;
     const char16_t* Fixture;
@@ -379,6 +382,12 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        u"<style>dd p{margin:1em 0}</style><dl><dt>f</dt><dd style=\"margin:3px 0 10px 30px\"><p>x</p>"
        u"<div><p style=\"width:40px\">aa aa</p></div></dd><dt>g</dt><dd><p>y</p></dd></dl><p>z</p>",
        2, 6, u"xB", "01"},
+      // A reference page's shape: entries in sections in a div that ends
+      // with an empty div. The earlier entries reach past their boxes by
+      // their paragraphs' margins, the section's by the empty div after it.
+      {u"enter in an entry after another", kReference, 3, 2, u"ExB", "000"},
+      {u"backspace joins in an entry after another", kReference, 4, 1, u"Bx", "00"},
+      {u"wrap in an entry after another", kReference, 5, 6, u"x", "0"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
   };

@@ -29,6 +29,12 @@ void AcceptRestoredWord(THtmlEditor* Ed) {
   if (!word.empty()) HtLiveSpellChecker->AddWord(word);
 }
 
+// The node after N's subtree in document order; nil at the tree's end.
+THtNode* AfterSubtree(THtNode* N) {
+  while (N && !N->NextSibling()) N = N->Parent();
+  return N ? N->NextSibling() : nullptr;
+}
+
 // Where the places a snapshot records stand in the document: each
 // target's linear position (the sum of AbsolutePositionDelta before it)
 // and its count of tagged nodes from the root (the root not counted), found
@@ -47,12 +53,26 @@ class TDocumentPlaces {
   bool Walk(THtDocument* Doc) {
     for (int i = 0; i < Count; ++i)
       if (const_cast<TElement*>(Targets[i])->Root() != Doc) return false;
+    return WalkRange(Doc, nullptr);
+  }
+  // The same from E's start (E's own position and tags 0), within E.
+  bool WalkFrom(TElement* E) { return WalkRange(E, AfterSubtree(E)); }
+  int PositionOf(const TElement* E) const { return Position[IndexOf(E)]; }
+  int TagsOf(const TElement* E) const { return Tags[IndexOf(E)]; }
+
+ private:
+  int IndexOf(const TElement* E) const {
+    int i = 0;
+    while (Targets[i] != E) ++i;
+    return i;
+  }
+  bool WalkRange(TElement* From, THtNode* End) {
     int left = Count, pos = 0, tags = 0;
-    for (THtNode* n = Doc; n && left > 0; n = n->NextNode()) {
+    for (THtNode* n = From; n != End && left > 0; n = n->NextNode()) {
       auto* e = ObjectAs<TElement>(n);
       if (!e) return false;
       ++SnapshotWalkSteps;
-      if (n != Doc && !n->Tag().empty()) ++tags;
+      if (n != From && !n->Tag().empty()) ++tags;
       for (int i = 0; i < Count; ++i)
         if (Targets[i] == e) {
           Position[i] = pos;
@@ -62,15 +82,6 @@ class TDocumentPlaces {
       pos += e->AbsolutePositionDelta();
     }
     return left == 0;
-  }
-  int PositionOf(const TElement* E) const { return Position[IndexOf(E)]; }
-  int TagsOf(const TElement* E) const { return Tags[IndexOf(E)]; }
-
- private:
-  int IndexOf(const TElement* E) const {
-    int i = 0;
-    while (Targets[i] != E) ++i;
-    return i;
   }
   const TElement* Targets[kMax] = {};
   int Position[kMax] = {}, Tags[kMax] = {};
@@ -159,6 +170,25 @@ bool TakePlaces(THtEditorState& S, THtmlEditor* E, TElement* Element) {
   return true;
 }
 
+// The index of E among its parent's tagged children, each sibling a step
+// of the snapshot's count.
+int TaggedChildIndex(const TElement* E) {
+  int r = 0;
+  for (THtNode* n : *E->Parent()->ChildNodeList()) {
+    ++SnapshotWalkSteps;
+    if (n == E) break;
+    if (!n->Tag().empty()) ++r;
+  }
+  return r;
+}
+
+TElement* TaggedChild(TElement* Parent, int Index) {
+  if (!Parent->ChildNodeList()) return nullptr;
+  for (THtNode* n : *Parent->ChildNodeList())
+    if (!n->Tag().empty() && Index-- == 0) return ObjectAs<TElement>(n);
+  return nullptr;
+}
+
 void TakePlacesOneByOne(THtEditorState& S, THtmlEditor* E, TElement* Element) {
   S.CaretPosition = E->GetAbsoluteCaretPosition();
   THtDocument* doc = E->Doc();
@@ -173,8 +203,103 @@ void TakePlacesOneByOne(THtEditorState& S, THtmlEditor* E, TElement* Element) {
 
 }  // namespace
 
-THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) {
-  if (!TakePlaces(*this, E, Element)) TakePlacesOneByOne(*this, E, Element);
+TSnapshotPlace::operator int32_t() const {
+  if (Kind == spAbsolute) return Value;
+  if (Kind == spElementTags) {
+    TElement* t = Owner->Target();
+    THtDocument* doc = Owner->Editor->Doc();
+    return t ? TagIndexOf(doc->Body(), t) : -1;
+  }
+  int32_t position = Value, tags = Value;
+  const bool found = Owner->AnchorPlace(position, tags);
+  return (Kind == spPosition ? position : tags) + (found ? Value : 0);
+}
+
+TElement* THtEditorState::Target() const {
+  THtDocument* doc = Editor->Doc();
+  if (!doc) return nullptr;
+  TElement* body = doc->Body();
+  if (!Anchored) return TagIndex.Value < 0 ? doc : (body && body != doc ? ElementByTagIndex(body, TagIndex.Value) : nullptr);
+  if (!body || body == doc) return nullptr;
+  TElement* e = body;
+  for (int32_t i : Path)
+    if (!(e = TaggedChild(e, i))) return nullptr;
+  return e;
+}
+
+bool THtEditorState::AnchorPlace(int32_t& Position, int32_t& Tags) const {
+  THtDocument* doc = Editor->Doc();
+  TElement* e = doc ? doc->Body() : nullptr;
+  if (!Anchored || !e || e == doc) return false;
+  for (int32_t i : Path) {
+    TElement* c = TaggedChild(e, i);
+    if (!c) {
+      // The element is gone (the tree changed outside the history): its
+      // places fall to the end of the deepest ancestor still there.
+      Position = e->AbsoluteLinePosition();
+      Tags = e->AbsoluteTagIndex();
+      for (THtNode* n = e, *end = AfterSubtree(e); n != end; n = n->NextNode()) {
+        if (auto* el = ObjectAs<TElement>(n)) Position += el->AbsolutePositionDelta();
+        if (n != e && !n->Tag().empty()) ++Tags;
+      }
+      return false;
+    }
+    e = c;
+  }
+  Position = e->AbsoluteLinePosition();
+  Tags = e->AbsoluteTagIndex();
+  return true;
+}
+
+bool THtEditorState::TakeAnchored(TElement* Element) {
+  THtDocument* doc = Editor->Doc();
+  TElement* body = doc->Body();
+  if (!SnapshotsElement(Editor, Element) || Element->Tag().empty() || (Element != body && !Element->HasAsParent(body)))
+    return false;
+  TElement* current = Editor->Current();
+  TDocSelection* sel = doc->Selection;
+  const bool selection = sel && !sel->IsEmpty();
+  auto inside = [&](TElement* e) { return !e || e == Element || e->HasAsParent(Element); };
+  if (!inside(current) || (selection && (!inside(sel->RealStartElement()) || !inside(sel->RealEndElement()))))
+    return false;
+  std::vector<int32_t> path;
+  for (TElement* e = Element; e != body; e = e->Parent()) {
+    if (e->Tag().empty()) return false;
+    path.push_back(TaggedChildIndex(e));
+  }
+  // The places from the element's start, in one walk of its content that
+  // stops at the last of them.
+  TDocumentPlaces places;
+  places.Want(current);
+  if (selection) {
+    places.Want(sel->RealStartElement());
+    places.Want(sel->RealEndElement());
+  }
+  if (!places.WalkFrom(Element)) return false;
+  Anchored = true;
+  Path.assign(path.rbegin(), path.rend());
+  TagIndex.Kind = TSnapshotPlace::spElementTags;
+  if (current) {
+    auto* t = ObjectAs<TTextElement>(current);
+    CaretPosition = places.PositionOf(current) + Editor->Caret.CurrentChar - (t ? t->FirstChar() : 1);
+    CaretPosition.Kind = TSnapshotPlace::spPosition;
+    if (!current->IsLineElement()) {
+      CurrentTagIndex = places.TagsOf(current);
+      CurrentTagIndex.Kind = TSnapshotPlace::spTags;
+    }
+  }
+  if (selection) {
+    SelectionStart = PlaceIn(places, sel->RealStartElement(), sel->RealStartPos());
+    SelectionStart.Kind = TSnapshotPlace::spPosition;
+    SelectionEnd = PlaceIn(places, sel->RealEndElement(), sel->RealEndPos());
+    SelectionEnd.Kind = TSnapshotPlace::spPosition;
+  }
+  return true;
+}
+
+THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) : Editor(E) {
+  if (!E->Doc() || !TakeAnchored(Element))
+    if (!TakePlaces(*this, E, Element)) TakePlacesOneByOne(*this, E, Element);
   if (TTextElement* t = E->CurrentIsText() ? E->CurrentText() : nullptr)
     CaretAtStart = t->FirstChar() >= E->Caret.CurrentChar;
   THtDocument* doc = E->Doc();
@@ -182,8 +307,8 @@ THtEditorState::THtEditorState(THtmlEditor* E, TElement* Element) {
   OffsetX = E->OffsetX;
   OffsetY = E->OffsetY;
   if (!doc) return;
-  ElementCode = TagIndex < 0 ? doc->InnerHTML() : Element->OuterHTML();
-  if (TagIndex < 0) DocTag = doc->Tag();
+  ElementCode = WholeDocument() ? doc->InnerHTML() : Element->OuterHTML();
+  if (WholeDocument()) DocTag = doc->Tag();
 }
 
 // --- THtEditorStateStack ---
@@ -244,8 +369,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   THtmlEditor* ed = Editor;
   THtDocument* doc = ed->Doc();
   if (!State || !doc) return;
-  TElement* body = doc->Body();
-  TElement* target = State->TagIndex < 0 ? doc : (body && body != doc ? ElementByTagIndex(body, State->TagIndex) : nullptr);
+  TElement* target = State->Target();
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;

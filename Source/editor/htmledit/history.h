@@ -11,6 +11,8 @@
 #include "base/ustring.h"
 #include "htutils/lists.h"
 
+#include <vector>
+
 namespace ht {
 
 class THtmlEditor;
@@ -21,6 +23,39 @@ HT_ENUM(THtEditorOperation, uint8_t, eopOther, eopTyping, eopBackspace, eopAutoc
 // A stack never holds more states than this.
 extern int EditorHistoryLimit;
 
+class THtEditorState;
+
+// A place a snapshot records: a linear position or a count of tagged
+// elements. A snapshot of an element that holds the caret and the selection
+// records them from the element's start, and the element by its path from
+// the body: taking it then costs the path and the element's content before
+// the caret, not the document before it. Read, the place is the number in
+// the document as it now stands (which, when the state is restored, is the
+// document it was taken in: every later change has been undone).
+class TSnapshotPlace {
+ public:
+  explicit TSnapshotPlace(const THtEditorState* AOwner, int32_t AValue) : Owner(AOwner), Value(AValue) {}
+  TSnapshotPlace(const TSnapshotPlace&) = delete;
+  TSnapshotPlace& operator=(const TSnapshotPlace&) = delete;
+  operator int32_t() const;
+  TSnapshotPlace& operator=(int32_t V) {
+    Value = V;
+    Kind = spAbsolute;
+    return *this;
+  }
+  // Moves the place on by N (nothing for an absent caret, -1).
+  void Shift(int32_t N) {
+    if (Kind != spAbsolute || Value >= 0) Value += N;
+  }
+
+ private:
+  friend class THtEditorState;
+  enum TKind : uint8_t { spAbsolute, spPosition, spTags, spElementTags };
+  const THtEditorState* Owner;
+  int32_t Value;
+  TKind Kind = spAbsolute;
+};
+
 class THtEditorState : public TObject {
   HT_SIMPLE_CLASS(THtEditorState)
  public:
@@ -29,12 +64,12 @@ class THtEditorState : public TObject {
   THtEditorState(THtmlEditor* E, TElement* Element);
 
   THtEditorOperation Operation = eopOther;
-  int32_t CaretPosition = -1;
-  int32_t SelectionStart = 0, SelectionEnd = 0;
+  TSnapshotPlace CaretPosition{this, -1};
+  TSnapshotPlace SelectionStart{this, 0}, SelectionEnd{this, 0};
   // Tagged elements counted from the body (0) in document order up to the
   // element; -1 for the whole document.
-  int32_t TagIndex = -1;
-  int32_t CurrentTagIndex = 0;
+  TSnapshotPlace TagIndex{this, -1};
+  TSnapshotPlace CurrentTagIndex{this, 0};
   float OffsetX = 0, OffsetY = 0;
   bool CaretAtStart = false;
   String ElementCode;
@@ -46,6 +81,25 @@ class THtEditorState : public TObject {
   // never coalesces into this state.
   TElement* TextElement = nullptr;
   bool CellMode = false;
+
+  // The element a restore replaces: the document for a whole snapshot; nil
+  // when the tree no longer reaches it.
+  TElement* Target() const;
+  bool WholeDocument() const { return !Anchored && TagIndex.Value < 0; }
+
+ private:
+  friend class TSnapshotPlace;
+  // Takes the places from Element's start; false (nothing recorded) when
+  // the caret or the selection lies outside it or it has no path.
+  bool TakeAnchored(TElement* Element);
+  // Where the anchor element stands: its linear position and its count of
+  // tagged nodes from the root; false when the path no longer resolves.
+  bool AnchorPlace(int32_t& Position, int32_t& Tags) const;
+  THtmlEditor* Editor;
+  // The element's path from the body: the index of each element among its
+  // parent's tagged children, outermost first (empty for the body itself).
+  bool Anchored = false;
+  std::vector<int32_t> Path;
 };
 
 class THtEditorStateStack : public TObject {

@@ -660,7 +660,7 @@ void THtmlEditor::AutocorrectSnapshot(const String& S, THtEditorOperation Op) {
   CurrentText()->SetAndPrepareContent(S);
   const int before = History->Count();
   DocChanged(fCurrent->Parent(), Op, true);
-  if (History->Count() > before && History->Last()->CaretPosition >= 0) ++History->Last()->CaretPosition;
+  if (History->Count() > before) History->Last()->CaretPosition.Shift(1);
 }
 
 void THtmlEditor::CorrectWord(String& S, int& CharPos) {
