@@ -1,12 +1,16 @@
 // Painting box decorations side by side with litehtml: a page of 1,000
 // inline-block boxes with mixed border styles, widths and colours, some
 // sides transparent, radii, outlines and box shadows, laid out once at
-// 800 px and painted whole. litehtml paints the page through the harness's
-// container, whose drawing callbacks do nothing (it has no outlines or box
-// shadows, so those cost it nothing); ours paints through THtDocument.Draw
-// onto a surface that likewise draws nothing but counts its strokes, fills
-// and shadows, so both sides time the engine's walk and border geometry,
-// not a surface's drawing or recording.
+// 800 px and painted whole. Both engines paint onto the same kind of
+// surface, one that draws nothing but counts its strokes, fills and
+// shadows, and both build every side's geometry before handing it over:
+// ours inside THtDocument.Draw; litehtml hands its container a box's border
+// description, so the container here builds what a drawing container builds
+// from it (a filled mitred polygon per side, two for double and the 3D
+// styles, a stroked centre line for dots and dashes, arcs at rounded
+// corners, the background's rectangle or rounded path) with the same
+// surface's paths. litehtml has no outlines or box shadows, so those cost it
+// nothing.
 // "ours/litehtml" is the time ratio of one paint (below 1: ours is
 // faster); each figure is the median of several paints.
 #include <benchmark/benchmark.h>
@@ -14,7 +18,7 @@
 #include <string>
 
 #include "enginebench.h"
-#include "litehtml_peer.h"
+#include "litehtml_geometry.h"
 #include "nullcanvas.h"
 
 namespace ht {
@@ -52,7 +56,7 @@ void BM_PaintBoxDecorations(benchmark::State& State) {
     const TRect whole{0, 0, kWidth, doc->DocumentHeight};
     const double ours = bench::Median(9, [] {}, [&] { doc->Draw(&target, whole, whole, 0, 0, 0); });
 
-    bench::TLitehtmlContainer container;
+    bench::TLitehtmlGeometryContainer container;
     container.Width = kWidth;
     container.Height = kHeight;
     auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());
@@ -61,6 +65,10 @@ void BM_PaintBoxDecorations(benchmark::State& State) {
     auto* surface = static_cast<TNullCanvas*>(doc->Surface);
     surface->Fills = surface->Strokes = surface->Shadows = 0;
     doc->Draw(&target, whole, whole, 0, 0, 0);
+    container.ResetCounts();
+    peer->draw(0, 0, 0, nullptr);
+    State.counters["litehtml_fills"] = container.Fills();
+    State.counters["litehtml_strokes"] = container.Strokes();
     State.counters["fills"] = surface->Fills;
     State.counters["strokes"] = surface->Strokes;
     State.counters["shadows"] = surface->Shadows;

@@ -11,9 +11,12 @@
 // Each figure is the median of 5 runs; "ours/litehtml" is the time ratio
 // (below 1: ours is faster).
 //
-// Painting the same table: one viewport from the middle and the whole
-// table, ours on a surface that draws nothing, litehtml through a
-// container whose drawing callbacks do nothing.
+// Painting the same table, its cell borders also declared in CSS (litehtml
+// draws none from the border attribute): one viewport from the middle and
+// the whole table, ours on a surface that draws nothing but counts,
+// litehtml through a container that builds every cell's border geometry
+// into the same kind of surface (litehtml_geometry.h), as both build the
+// geometry a drawing surface is handed.
 //
 // Sorting a 10,000-row table by a text, a "float" and a "date" column (no
 // packaged peer sorts HTML tables): rows per second of Sort, and the ratio
@@ -32,7 +35,7 @@
 
 #include "enginebench.h"
 #include "htmldraw/htmldraw.h"
-#include "litehtml_peer.h"
+#include "litehtml_geometry.h"
 #include "nullcanvas.h"
 #include "../tests/support/measure_canvas.h"
 
@@ -41,9 +44,12 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kRuns = 5;
 
-std::string MakeTableHtml(int Rows, int Cols, bool Fixed) {
+// CssBorders: the cells' borders are declared in the style sheet too, for
+// painting beside litehtml, which draws none from the border attribute.
+std::string MakeTableHtml(int Rows, int Cols, bool Fixed, bool CssBorders = false) {
   static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
   std::string s = "<html><head><style>td, th {padding: 2px 4px}";
+  if (CssBorders) s += " table, td, th {border: 1px solid #808080}";
   if (Fixed) s += " table {table-layout: fixed; width: 100%}";
   s += "</style></head><body><table border=1><thead><tr>";
   if (Cols > 10)
@@ -125,7 +131,7 @@ BENCHMARK_CAPTURE(BM_TableLayout, wide, false)->Args({40, 2000})->UseManualTime(
 
 void BM_TablePaint(benchmark::State& State, bool Whole) {
   bench::StartEngine();
-  const std::string html = MakeTableHtml(1000, 10, false);
+  const std::string html = MakeTableHtml(1000, 10, false, true);
   static TObject target;
   for (auto _ : State) {
     TOwned<THtDocument> doc(NewObject<THtDocument>(TNullCanvas::StaticClass(), false));
@@ -139,7 +145,7 @@ void BM_TablePaint(benchmark::State& State, bool Whole) {
       else
         doc->Draw(&target, view, view, 0, static_cast<float>(-middle), 0);
     });
-    bench::TLitehtmlContainer container;
+    bench::TLitehtmlGeometryContainer container;
     container.Width = kWidth;
     container.Height = kHeight;
     auto peer = litehtml::document::createFromUTF8(html.c_str(), &container, &bench::LitehtmlContext());

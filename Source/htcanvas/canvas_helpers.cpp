@@ -72,14 +72,23 @@ void THtCanvas::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float Rad
     return;
   }
   // Each arc overlaps its neighbouring lines by pw degrees at both ends.
+  // The four arcs are stroked as DrawArc strokes them, through one path
+  // emptied between them rather than a path made and freed per arc (a
+  // surface with its own DrawArc overrides this too).
   const float sweep = 90 + 2 * pw;
-  DrawArc(Pen, L - hw, T - hw, dx, dy, 180 - pw, sweep);
+  auto arc = NewPath(this);
+  auto drawArc = [&](float X, float Y, float Start) {
+    arc->Clear();
+    arc->AddArc(X, Y, dx, dy, Start, sweep, 1.0f);
+    DrawPath(Pen, arc.get());
+  };
+  drawArc(L - hw, T - hw, 180 - pw);
   DrawLine(Pen, std::min(L + RadiusX, (L + Rr) / 2), T, std::max((L + Rr) / 2, Rr - RadiusX), T);
-  DrawArc(Pen, Rr - dx - hw, T - hw, dx, dy, 270 - pw, sweep);
+  drawArc(Rr - dx - hw, T - hw, 270 - pw);
   DrawLine(Pen, Rr, T + RadiusY, Rr, B - RadiusY);
-  DrawArc(Pen, Rr - dx - hw, B - dy - hw, dx, dy, 360 - pw, sweep);
+  drawArc(Rr - dx - hw, B - dy - hw, 360 - pw);
   DrawLine(Pen, Rr - RadiusX, B, L + RadiusX, B);
-  DrawArc(Pen, L - hw, B - dy - hw, dx, dy, 90 - pw, sweep);
+  drawArc(L - hw, B - dy - hw, 90 - pw);
   DrawLine(Pen, L, T + RadiusY, L, B - RadiusY);
 }
 

@@ -280,13 +280,24 @@ bool TBorderRecord::Present() {
   return SideStyle(0) != lsNone || SideStyle(1) != lsNone || SideStyle(2) != lsNone || SideStyle(3) != lsNone;
 }
 
+bool TBorderRecord::OneWidthSource() {
+  // A transition may move one side's width alone.
+  if (S->Transitions || FStyleDeclared != 0xF) return false;
+  const TCSSValue* v = FirstOf({cspBorderWidth, kSideIds[0].Width, cspBorder, kSideIds[0].Side});
+  // Both read the same width for every side (SideWidth).
+  if (!v || (IdOf(v) != cspBorder && IdOf(v) != cspBorderWidth)) return false;
+  for (int i = 1; i < kSides; ++i)
+    if (FirstOf({cspBorderWidth, kSideIds[i].Width, cspBorder, kSideIds[i].Side}) != v) return false;
+  return true;
+}
+
 bool TBorderRecord::OneStyle() {
   if (!S->GeneralProps.Contains(cgBorder)) return true;
   const TLineStyle s = SideStyle(0);
   if (SideStyle(1) != s || SideStyle(2) != s || SideStyle(3) != s) return false;
   // One line style on every side: a side draws when a style reaches it, so
   // the widths follow from that style without looking it up again.
-  if (s != lsNone && s != lsHidden) {
+  if (s != lsNone && s != lsHidden && !OneWidthSource()) {
     float w[kSides];
     for (int i = 0; i < kSides; ++i) w[i] = FStyleDeclared >> i & 1 ? LinedWidthPx(i, s) : 0;
     if (w[1] != w[0] || w[2] != w[0] || w[3] != w[0]) return false;

@@ -65,6 +65,10 @@ class TBorderRecord {
   uint32_t FColors[kSides] = {};
   TMeasure FCornerX[4], FCornerY[4];
   void Scan();
+  // Every side's width comes from one border or border-width declaration,
+  // so the widths are equal without being worked out (the style of every
+  // side known).
+  bool OneWidthSource();
   void ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
 };
 

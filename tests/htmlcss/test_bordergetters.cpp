@@ -184,6 +184,16 @@ TEST_F(BorderGetters, PresentAndOneStyle) {
       {u"border-style: solid dashed", true, false},
       {u"border-radius: 4px", true, true},
       {u"border: 1px solid; border-color: red red blue blue", true, false},
+      // Widths: one shorthand for every side, a weaker side declaration
+      // under it, a side shorthand or width list over it.
+      {u"border: 2px solid red", true, true},
+      {u"border-left: 3px solid red; border: 2px solid red", true, true},
+      {u"border: 2px solid red; border-left: 3px solid red", true, false},
+      {u"border: 2px solid red; border-left: 2px solid red", true, true},
+      {u"border: 2px solid red; border-width: 2px 3px", true, false},
+      {u"border: 2px solid red; border-width: 2px", true, true},
+      {u"border: thin solid red; border-right-width: 1px", true, true},
+      {u"border: 2px solid red; border-bottom-style: dashed", true, false},
   };
   for (const Case& c : cases) {
     root.reset();

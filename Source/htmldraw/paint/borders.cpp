@@ -72,6 +72,25 @@ std::unique_ptr<THtPath> NewPath(THtCanvas* S, bool ForClip = false) {
 
 enum TSide { sdTop, sdRight, sdBottom, sdLeft };
 
+// The paths a box's sides are built in: each made when a side first needs
+// it (many boxes need none) and emptied for every side that takes it.
+struct TSidePaths {
+  THtCanvas* Surface = nullptr;
+  std::unique_ptr<THtPath> Side, Clip;
+
+  THtPath* SidePath() { return Fresh(Side, false); }
+  THtPath* ClipPath() { return Fresh(Clip, true); }
+
+ private:
+  THtPath* Fresh(std::unique_ptr<THtPath>& P, bool ForClip) {
+    if (P)
+      P->Clear();
+    else
+      P = NewPath(Surface, ForClip);
+    return P.get();
+  }
+};
+
 // The painting state of one DrawBorder call.
 struct TBorderPaint {
   TElement* E = nullptr;
@@ -81,7 +100,7 @@ struct TBorderPaint {
   float TopW = 0, RightW = 0, BottomW = 0, LeftW = 0;
   float MaxRadius = 0;
   THtPen* Pen = nullptr;
-  THtPath* SidePath = nullptr;
+  TSidePaths* Paths = nullptr;
   float R1X = 0, R1Y = 0, R2X = 0, R2Y = 0;
   float D1X = 0, D1Y = 0, D2X = 0, D2Y = 0;
 
@@ -260,7 +279,6 @@ bool PrepareBorderSide(TBorderPaint& P, TSide S) {
   TBaseElementStyle* st = P.E->FStyle;
   const uint32_t color = P.Border->SideColor(S);
   if (Transparent(color)) return false;
-  if (P.SidePath) P.SidePath->Clear();
   P.Pen->SetColor(ApplyOpacity(color, st->CalculatedOpacity));
   const bool lonely = (S == sdTop || S == sdBottom) ? P.LeftW == 0 && P.RightW == 0 : P.TopW == 0 && P.BottomW == 0;
   P.Pen->SetLineCap(lonely ? lcFlat : lcSquare);
@@ -301,10 +319,10 @@ void DrawSide(TBorderPaint& P, TSide S) {
     const float n1 = vertical ? P.TopW : P.LeftW, n2 = vertical ? P.BottomW : P.RightW;
     if (P.Width(S) >= 2 && (n1 != 0 || n2 != 0)) {
       surface->SetSmoothingMode(true);
-      P.SidePath->Clear();
-      AddPolygon(P.SidePath, shape.Trapezoid.data(), shape.Trapezoid.size());
-      P.SidePath->EndPath();
-      surface->FillPath(surface->GetBrush(P.Pen->Color()), P.SidePath);
+      THtPath* path = P.Paths->SidePath();
+      AddPolygon(path, shape.Trapezoid.data(), shape.Trapezoid.size());
+      path->EndPath();
+      surface->FillPath(surface->GetBrush(P.Pen->Color()), path);
     } else {
       surface->SetSmoothingMode(shape.LineSmoothing);
       surface->DrawLine(P.Pen, shape.LineFrom.X, shape.LineFrom.Y, shape.LineTo.X, shape.LineTo.Y);
@@ -312,21 +330,21 @@ void DrawSide(TBorderPaint& P, TSide S) {
     return;
   }
   TSavedState state(surface);
-  std::unique_ptr<THtPath> clip = NewPath(surface, true);
-  AddPolygon(clip.get(), shape.Clip.data(), shape.ClipCount);
-  surface->IntersectClip(clip.get());
+  THtPath* clip = P.Paths->ClipPath();
+  AddPolygon(clip, shape.Clip.data(), shape.ClipCount);
+  surface->IntersectClip(clip);
   if (P.R1X == P.R2X) {
     surface->RoundRect(P.Pen, shape.Rounded, P.R1X, P.R1Y);
     return;
   }
-  P.SidePath->Clear();
+  THtPath* path = P.Paths->SidePath();
   if (P.R1X > 0)
-    AddArc(P.SidePath, shape.FirstArc);
+    AddArc(path, shape.FirstArc);
   else
-    P.SidePath->MoveTo(shape.Move.X, shape.Move.Y);
-  P.SidePath->LineTo(shape.LineEnd.X, shape.LineEnd.Y);
-  if (P.R2X > 0) AddArc(P.SidePath, shape.SecondArc);
-  surface->DrawPath(P.Pen, P.SidePath);
+    path->MoveTo(shape.Move.X, shape.Move.Y);
+  path->LineTo(shape.LineEnd.X, shape.LineEnd.Y);
+  if (P.R2X > 0) AddArc(path, shape.SecondArc);
+  surface->DrawPath(P.Pen, path);
 }
 
 // A double line's two lines are each a third of its width, whole pixels,
@@ -368,15 +386,16 @@ void DrawBottomBorder(TBorderPaint& P) { DrawStyledSide(P, sdBottom); }
 void DrawLeftBorder(TBorderPaint& P) { DrawStyledSide(P, sdLeft); }
 
 // The sides of P with a width and a colour, in the order top, right,
-// bottom, left, on a fresh side path.
+// bottom, left.
 void DrawSides(TBorderPaint& P) {
-  std::unique_ptr<THtPath> path = NewPath(P.Surface);
-  P.SidePath = path.get();
+  TSidePaths paths;
+  paths.Surface = P.Surface;
+  P.Paths = &paths;
   if (P.TopW > 0 && PrepareBorderSide(P, sdTop)) DrawTopBorder(P);
   if (P.RightW > 0 && PrepareBorderSide(P, sdRight)) DrawRightBorder(P);
   if (P.BottomW > 0 && PrepareBorderSide(P, sdBottom)) DrawBottomBorder(P);
   if (P.LeftW > 0 && PrepareBorderSide(P, sdLeft)) DrawLeftBorder(P);
-  P.SidePath = nullptr;
+  P.Paths = nullptr;
 }
 
 void SetWidths(TBorderPaint& P) {
