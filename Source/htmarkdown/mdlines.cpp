@@ -166,6 +166,7 @@ void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
 }
 
 TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AText)) {
+  FJoinBound = FText.size();
   if (const auto& classes = ExtensionClasses(); classes && !classes->empty()) {
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
