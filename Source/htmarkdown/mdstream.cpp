@@ -57,6 +57,36 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
   return end + 1;
 }
 
+// Source bytes as UTF-16. The ASCII that begins them (most pieces of most
+// documents are ASCII throughout) is widened sixteen bytes a step; the
+// general decoder takes the rest from the first other byte on. An ASCII
+// byte is never part of a sequence, so the units are those of decoding
+// the whole.
+String DecodePiece(std::string_view S) {
+  const char* const b = S.data();
+  size_t ascii = 0;
+#if defined(__SSE2__)
+  for (; S.size() - ascii >= 16; ascii += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + ascii))) != 0) break;
+#endif
+  while (ascii < S.size() && static_cast<unsigned char>(b[ascii]) < 0x80) ++ascii;
+  if (ascii < S.size() / 2) return UTF8ToString(S);
+  String out(ascii, u'\0');
+  Char* const o = out.data();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; ascii - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < ascii; ++i) o[i] = static_cast<Char>(b[i]);
+  if (ascii < S.size()) out += UTF8ToString(S.substr(ascii));
+  return out;
+}
+
 // Copies the ASCII units that begin Src (Count units) as bytes to Dest;
 // answers how many there were. Sixteen units a step.
 int32_t NarrowAscii(const Char* Src, int32_t Count, char* Dest) {
@@ -231,7 +261,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   FJoinBound = Source.size();  // no byte gives more than one unit
   if (FExtensions) {
     // Extensions may move to any line: the whole text is read first.
-    FText = UTF8ToString(Source);
+    FText = DecodePiece(Source);
     ReadLines(FText);
     MarkTableHeaders(0, Lines.size());
     Render();
@@ -244,7 +274,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   if (const size_t last = LastDefinitionMark(Source); last != std::string_view::npos) {
     for (size_t pos = 0, end; pos <= last; pos = end) {
       end = PieceEnd(Source, pos);
-      FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+      FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
       ReadLines(FChunks.back());
       if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
       if (FChunks.size() > 2) FChunks.pop_front();
@@ -255,7 +285,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   BeginRender(kOutDelta);
   for (size_t pos = 0, end; pos < Source.size(); pos = end) {
     end = PieceEnd(Source, pos);
-    FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+    FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
     ReadLines(FChunks.back());
     if (end == Source.size()) break;
     const int32_t limit = SafeLimit();
