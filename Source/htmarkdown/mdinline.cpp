@@ -286,12 +286,15 @@ class TInline {
     if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
     // Each next four of the run meet the same tests, all but whether a
     // closer still follows: that is one comparison with the last closer.
+    // The run is measured once: the steps that follow are the whole fours
+    // left of it that start no later than that.
     const Char* from = p;
     const int last = FClosers.LastDouble(S, C) - 2 - (C == u'~' ? 1 : 0);
-    do {
-      p += 4;
-      ++P.InlineSteps;
-    } while (e - p >= 4 && p[0] == C && p[1] == C && p[2] == C && p[3] == C && Off(p) <= last);
+    const ptrdiff_t fours = (SkipRun(p + 4, e, C) - (p + 4)) / 4;
+    const int q = Off(p + 4);
+    const ptrdiff_t steps = 1 + (last >= q ? std::min<ptrdiff_t>((last - q) / 4 + 1, fours) : 0);
+    p += 4 * steps;
+    P.InlineSteps += static_cast<uint64_t>(steps);
     Write(from, p);
     FInnerMarker = StringView(p - 4, 2);
     FInnerStart = -1;

@@ -36,6 +36,19 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
   return P;
 }
 
+// The first unit of [P, E) other than C, or E; eight units a step.
+inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi16(static_cast<short>(C));
+  for (; E - P >= 8; P += 8) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), c));
+    if (m != 0xFFFF) return P + __builtin_ctz(static_cast<unsigned>(~m)) / 2;
+  }
+#endif
+  while (P < E && *P == C) ++P;
+  return P;
+}
+
 inline bool IsMDBlank(Char C) { return C <= u' '; }
 
 // S without leading and trailing blanks, without a copy.
