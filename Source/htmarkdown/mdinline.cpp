@@ -294,7 +294,7 @@ class TInline {
     const int q = Off(p + 4);
     const ptrdiff_t steps = 1 + (last >= q ? std::min<ptrdiff_t>((last - q) / 4 + 1, fours) : 0);
     p += 4 * steps;
-    P.InlineSteps += static_cast<uint64_t>(steps);
+    P.InlineSteps += static_cast<uint64_t>(steps + fours);
     Write(from, p);
     FInnerMarker = StringView(p - 4, 2);
     FInnerStart = -1;
