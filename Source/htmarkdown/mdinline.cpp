@@ -306,7 +306,7 @@ class TInline {
   void CodeSpan();
   void Bracket(bool Image);
 
-  static constexpr int32_t kPieceUnits = 32768;
+  static constexpr int32_t kPieceUnits = 16384;
   TMDParser& P;
   StringView S;
   const Char* b;

@@ -178,7 +178,7 @@ void TMDParser::RenderLines(int32_t Limit) {
     }
     RenderLine(i);
     // A streamed conversion hands its output on as it grows.
-    if (FWrite && OutStream->TotalLength() >= 32768) FlushOutput();
+    if (FWrite && OutStream->TotalLength() >= 16384) FlushOutput();
   }
 }
 

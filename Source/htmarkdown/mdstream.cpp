@@ -29,7 +29,7 @@ constexpr int32_t kOutDelta = 16384;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
 // pair four), both below the allocator's mapping threshold.
-constexpr size_t kWriteBytes = 65536;
+constexpr size_t kWriteBytes = 32768;
 constexpr int32_t kSliceUnits = 8192;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
