@@ -111,6 +111,12 @@ class TPositions {
 class TClosers {
  public:
   explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
+  // The offset of the last closing CC, or -1.
+  int LastDouble(StringView Text, Char C) {
+    int& last = FLast[Slot(C) * 2 + 1];
+    if (last == kUnknown) last = LastCloser(Text, C, true);
+    return last;
+  }
   // Whether a closing C (doubled when Two) starts at or after From; for
   // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
   bool Has(StringView Text, Char C, bool Two, int From) {
@@ -236,8 +242,26 @@ class TInline {
   void Run();
 
  private:
-  void Flush(const Char* Upto) {
-    if (Upto > run) out.Add(run, static_cast<int32_t>(Upto - run));
+  void Flush(const Char* Upto) { Write(run, Upto); }
+  // Appends the units [From, To). A streamed conversion's long text goes on
+  // in pieces (never between the units of a pair), so no output buffer
+  // grows with it.
+  void Write(const Char* From, const Char* To) {
+    while (FStreamed && To - From > kPieceUnits) {
+      const Char* cut = From + kPieceUnits;
+      if (IsHighSurrogate(cut[-1])) --cut;
+      out.Add(From, static_cast<int32_t>(cut - From));
+      From = cut;
+      HandOn();
+    }
+    if (To > From) out.Add(From, static_cast<int32_t>(To - From));
+  }
+  // Hands the output on once it is long, unless its end is a tag that
+  // may yet be taken back (Toggle); after that no earlier length is met
+  // again, so the mark of the innermost tag is dropped.
+  void HandOn() {
+    if (FStreamed && out.TotalLength() >= kPieceUnits && out.TotalLength() != FInnerStart && P.HandOnOutput())
+      FInnerStart = -1;
   }
   int Off(const Char* Ptr) const { return static_cast<int>(Ptr - b); }
   // Writes the character (a whole surrogate pair) at Q through HtmlEscape;
@@ -261,13 +285,17 @@ class TInline {
   bool EmptyPair(TMark M, Char C) {
     if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
     // Each next four of the run meet the same tests, all but whether a
-    // closer still follows.
+    // closer still follows: that is one comparison with the last closer.
+    // The run is measured once: the steps that follow are the whole fours
+    // left of it that start no later than that.
     const Char* from = p;
-    do {
-      p += 4;
-      ++P.InlineSteps;
-    } while (e - p >= 4 && p[0] == C && p[1] == C && p[2] == C && p[3] == C && Opens(M, C, true));
-    out.Add(from, static_cast<int32_t>(p - from));
+    const int last = FClosers.LastDouble(S, C) - 2 - (C == u'~' ? 1 : 0);
+    const ptrdiff_t fours = (SkipRun(p + 4, e, C) - (p + 4)) / 4;
+    const int q = Off(p + 4);
+    const ptrdiff_t steps = 1 + (last >= q ? std::min<ptrdiff_t>((last - q) / 4 + 1, fours) : 0);
+    p += 4 * steps;
+    P.InlineSteps += static_cast<uint64_t>(steps + fours);
+    Write(from, p);
     FInnerMarker = StringView(p - 4, 2);
     FInnerStart = -1;
     Mirror();
@@ -278,6 +306,7 @@ class TInline {
   void CodeSpan();
   void Bracket(bool Image);
 
+  static constexpr int32_t kPieceUnits = 16384;
   TMDParser& P;
   StringView S;
   const Char* b;
@@ -286,6 +315,10 @@ class TInline {
   const Char* p = nullptr;
   const Char* run = nullptr;
   TFastString& out;
+  // The renderer's own output of a streamed conversion: it may be handed
+  // on in the middle of the text (a nested converter's may not, as the
+  // outer one keeps lengths of it).
+  const bool FStreamed = FTopLevel && &out == P.OutStream && P.Streaming();
   TMark FStack[mkCount] = {};  // open markers, outermost first
   int FDepth = 0;
   // For the innermost open marker: its own text (empty for a tag opened
@@ -390,7 +423,7 @@ void TInline::CodeSpan() {
   const Char* from = p;
   while (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') p += 2;
   if (p > from) {
-    out.Add(from, static_cast<int32_t>(p - from));
+    Write(from, p);
     return;
   }
   const bool two = p + 1 < e && p[1] == u'`';
@@ -630,6 +663,7 @@ void TInline::Run() {
         break;
     }
     run = p;
+    HandOn();
   }
   Flush(e);
   CloseAll();

@@ -108,7 +108,7 @@ uint32_t IdentOf(StringView S) {
 }
 
 bool StartsWithFence(StringView T) {
-  return T.substr(0, 3) == u"~~~" || T.substr(0, 3) == u"```";
+  return T.size() >= 3 && (T[0] == u'~' || T[0] == u'`') && T[1] == T[0] && T[2] == T[0];
 }
 
 // The length of the run of fence characters T starts with.
@@ -166,6 +166,7 @@ void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
 }
 
 TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AText)) {
+  FJoinBound = FText.size();
   if (const auto& classes = ExtensionClasses(); classes && !classes->empty()) {
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
@@ -253,7 +254,9 @@ void TMDParser::AddLine(StringView ALine) {
     // A line that belongs to a fenced block is never turned into a heading
     // by an underline below it.
     bool prevIsCode = prev && prev->LType == mlCodeblock;
-    if (L.Ident == 0 && OnlyCharAndSpaces(L.s, u'=')) {
+    // A line of one character and spaces is one of its first non-space.
+    const Char lead = L.s[L.s.find_first_not_of(u' ')];
+    if (L.Ident == 0 && lead == u'=' && OnlyCharAndSpaces(L.s, u'=')) {
       L.LType = mlH1Line;
       if (prev && !prevIsCode) {
         prev->LType = mlH1Line;
@@ -269,7 +272,7 @@ void TMDParser::AddLine(StringView ALine) {
       FFenceInQuote = L.QuoteLevel > 0;
       FFenceLine = Count() - 1;
       return;
-    } else if (L.Ident == 0 && OnlyCharAndSpaces(L.s, u'-')) {
+    } else if (L.Ident == 0 && lead == u'-' && OnlyCharAndSpaces(L.s, u'-')) {
       if (!prev || prevIsCode || prev->LType == mlBlankLine) {
         L.LType = mlHRuler;
       } else {
@@ -277,7 +280,7 @@ void TMDParser::AddLine(StringView ALine) {
         Lines.pop_back();
         return;
       }
-    } else if (L.Ident == 0 && (OnlyCharAndSpaces(L.s, u'_') || OnlyCharAndSpaces(L.s, u'*'))) {
+    } else if (L.Ident == 0 && (lead == u'_' || lead == u'*') && OnlyCharAndSpaces(L.s, lead)) {
       L.LType = mlHRuler;
     } else if (L.Ident == 0 && t[0] == u'#') {
       size_t n = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +106,11 @@ class TMDParser : public TObject {
   // The stored destination and title of a label (compared without case).
   bool FindLinkDefinition(StringView Label, StringView& Value) const;
   int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
+  // A streamed conversion is running: its output goes on as it grows.
+  bool Streaming() const { return FWrite != nullptr; }
+  // Hands a streamed conversion's output on when it has grown long, in the
+  // middle of a text too; answers whether it did.
+  bool HandOnOutput();
 
   // Markdown as UTF-8 to HTML as UTF-8, handed to Write in pieces: the
   // bytes of StringToUTF8 of what Render writes, with only a window of
@@ -175,6 +181,7 @@ class TMDParser : public TObject {
   // reused line after line, or a lasting one per line when extensions may
   // read lines again.
   String& JoinedText();
+  void ReserveJoined(size_t N);
   void RenderTableRow(const TMDLine& L);
   void ReadTableAlign(const TMDLine& L);
 
@@ -213,10 +220,13 @@ class TMDParser : public TObject {
   bool FInCode = false;
   bool FHasPending = false;
   String FPending;
-  // A streamed conversion's receiver, and its output piece as UTF-16.
+  // Joined text holds at most this many units: a long paragraph's buffer
+  // is reserved once instead of growing by doubling, each step a fresh
+  // mapping whose pages are touched again.
+  size_t FJoinBound = 0;
+  // A streamed conversion's receiver, and its output bytes on the way.
   const TMDWriteEvent* FWrite = nullptr;
-  String FWritePiece;
-  std::string FWriteBytes;
+  std::unique_ptr<char[]> FWriteBytes;
 };
 
 }  // namespace ht

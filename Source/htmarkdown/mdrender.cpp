@@ -48,6 +48,14 @@ void ForEachCell(StringView S, F&& Cell) {
 
 }  // namespace
 
+// Room in FPending for N more units: past a few pages, room for the
+// longest text a join can make, once.
+void TMDParser::ReserveJoined(size_t N) {
+  constexpr size_t kReserveFrom = 16384;
+  const size_t need = FPending.size() + N + 1;
+  if (need > FPending.capacity() && need > kReserveFrom) FPending.reserve(std::max(need, FJoinBound));
+}
+
 String& TMDParser::JoinedText() {
   if (FExtensions || FJoined.empty()) FJoined.emplace_back();
   return FJoined.back();
@@ -170,7 +178,7 @@ void TMDParser::RenderLines(int32_t Limit) {
     }
     RenderLine(i);
     // A streamed conversion hands its output on as it grows.
-    if (FWrite && OutStream->TotalLength() >= 32768) FlushOutput();
+    if (FWrite && OutStream->TotalLength() >= 16384) FlushOutput();
   }
 }
 
@@ -179,6 +187,7 @@ void TMDParser::RenderLine(int32_t& Index) {
   bool joined = false;  // the line's text is a joined one
   TMDLine& L = Lines[static_cast<size_t>(Index)];
   if (FHasPending) {
+    ReserveJoined(L.s.size());
     FPending.append(L.s);
     FHasPending = false;
   }
@@ -189,7 +198,10 @@ void TMDParser::RenderLine(int32_t& Index) {
       !L.AddLineBreak) {
     TMDLine& next = Lines[static_cast<size_t>(Index) + 1];
     if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
-      if (FPending.empty()) FPending.assign(L.s);
+      if (FPending.empty()) {
+        ReserveJoined(L.s.size());
+        FPending.assign(L.s);
+      }
       while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
       FPending += u' ';
       FHasPending = true;

@@ -26,9 +26,12 @@ constexpr size_t kPieceBytes = 16384;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
 constexpr int32_t kOutDelta = 16384;
-// Bytes handed on at a time at most, while ASCII: below the allocator's
-// mapping threshold too.
-constexpr size_t kWriteBytes = 65536;
+// Bytes handed on at a time, about; the output is encoded a slice of
+// units at a time into one buffer (a unit takes at most three bytes, a
+// pair four), both below the allocator's mapping threshold.
+constexpr size_t kWriteBytes = 32768;
+constexpr int32_t kSliceUnits = 8192;
+constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or
 // past Pos + kPieceBytes (a CR LF kept whole), or the end of Source.
@@ -54,20 +57,75 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
   return end + 1;
 }
 
+// Source bytes as UTF-16. The ASCII that begins them (most pieces of most
+// documents are ASCII throughout) is widened sixteen bytes a step; the
+// general decoder takes the rest from the first other byte on. An ASCII
+// byte is never part of a sequence, so the units are those of decoding
+// the whole.
+String DecodePiece(std::string_view S) {
+  const char* const b = S.data();
+  size_t ascii = 0;
+#if defined(__SSE2__)
+  for (; S.size() - ascii >= 16; ascii += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + ascii))) != 0) break;
+#endif
+  while (ascii < S.size() && static_cast<unsigned char>(b[ascii]) < 0x80) ++ascii;
+  if (ascii < S.size() / 2) return UTF8ToString(S);
+  String out(ascii, u'\0');
+  Char* const o = out.data();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; ascii - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < ascii; ++i) o[i] = static_cast<Char>(b[i]);
+  if (ascii < S.size()) out += UTF8ToString(S.substr(ascii));
+  return out;
+}
+
 // Copies the ASCII units that begin Src (Count units) as bytes to Dest;
-// answers how many there were. Eight units a step.
+// answers how many there were. Sixteen units a step.
 int32_t NarrowAscii(const Char* Src, int32_t Count, char* Dest) {
   int32_t i = 0;
 #if defined(__SSE2__)
   const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  for (; Count - i >= 8; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v, v));
+  for (; Count - i >= 16; i += 16) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i + 8));
+    const __m128i any = _mm_and_si128(_mm_or_si128(v0, v1), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest + i), _mm_packus_epi16(v0, v1));
   }
 #endif
   for (; i < Count && Src[i] < 0x80; ++i) Dest[i] = static_cast<char>(Src[i]);
   return i;
+}
+
+inline bool IsHigh(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLow(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// UTF-8 of the code point C at Dest; answers the bytes written.
+int PutUTF8(uint32_t C, char* Dest) {
+  if (C < 0x800) {
+    Dest[0] = static_cast<char>(0xC0 | (C >> 6));
+    Dest[1] = static_cast<char>(0x80 | (C & 0x3F));
+    return 2;
+  }
+  if (C < 0x10000) {
+    Dest[0] = static_cast<char>(0xE0 | (C >> 12));
+    Dest[1] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    Dest[2] = static_cast<char>(0x80 | (C & 0x3F));
+    return 3;
+  }
+  Dest[0] = static_cast<char>(0xF0 | (C >> 18));
+  Dest[1] = static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+  Dest[2] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+  Dest[3] = static_cast<char>(0x80 | (C & 0x3F));
+  return 4;
 }
 
 // The offset of the last "]:" in Source, or npos: a search for ":" from
@@ -136,41 +194,74 @@ void TMDParser::DropRenderedLines() {
   while (FChunks.size() > 1 && !uses(FChunks.front())) FChunks.pop_front();
 }
 
+bool TMDParser::HandOnOutput() {
+  if (!FWrite || OutStream->TotalLength() < kOutDelta) return false;
+  FlushOutput();
+  return true;
+}
+
+// The bytes of StringToUTF8 of the output: runs of ASCII narrowed, the
+// units between them encoded one by one (a pair split between two chunks
+// is one character; an unpaired surrogate is U+FFFD), so text with a few
+// other characters is not encoded whole through the general encoder.
 void TMDParser::FlushOutput() {
   if (OutStream->TotalLength() == 0) return;
-  // ASCII units are their own bytes; from the first other unit on, the rest
-  // goes through the general encoder (which pairs surrogates), so the bytes
-  // are those of encoding the whole piece.
-  FWriteBytes.clear();
-  int32_t ascii = 0;
+  if (!FWriteBytes) FWriteBytes.reset(new char[kWriteRoom]);
+  char* const buf = FWriteBytes.get();
+  size_t n = 0;
+  Char high = 0;  // a high surrogate that ended the last chunk
   for (const TFastStringChunk* c = OutStream->FirstChunk(); c; c = c->Next) {
-    const size_t at = FWriteBytes.size();
-    FWriteBytes.resize(at + static_cast<size_t>(c->Count));
-    const int32_t i = NarrowAscii(c->Data, c->Count, FWriteBytes.data() + at);
-    FWriteBytes.resize(at + static_cast<size_t>(i));
-    ascii += i;
-    if (i < c->Count) {
-      OutStream->ToStringFrom(FWritePiece, ascii + 1);  // 1-based
-      FWriteBytes += StringToUTF8(FWritePiece);
-      break;
+    const Char* s = c->Data;
+    const Char* const end = s + c->Count;
+    if (high && s < end) {
+      if (IsLow(*s))
+        n += static_cast<size_t>(PutUTF8(0x10000 + ((high - 0xD800u) << 10) + (*s++ - 0xDC00u), buf + n));
+      else
+        n += static_cast<size_t>(PutUTF8(0xFFFD, buf + n));
+      high = 0;
     }
-    // A long output (one paragraph of many lines) goes on in pieces: a
-    // buffer of its whole size would be mapped afresh, and its pages
-    // touched, on every conversion.
-    if (FWriteBytes.size() >= kWriteBytes) {
-      (*FWrite)(FWriteBytes);
-      FWriteBytes.clear();
+    while (s < end) {
+      const Char* const stop = s + std::min<ptrdiff_t>(end - s, kSliceUnits);
+      while (s < stop) {
+        const int32_t k = NarrowAscii(s, static_cast<int32_t>(stop - s), buf + n);
+        s += k;
+        n += static_cast<size_t>(k);
+        for (; s < stop && *s >= 0x80; ++s) {
+          uint32_t u = *s;
+          if (IsHigh(*s)) {
+            if (s + 1 == end) {
+              high = *s;  // its pair may open the next chunk
+              continue;
+            }
+            if (IsLow(s[1])) {
+              u = 0x10000 + ((u - 0xD800u) << 10) + (s[1] - 0xDC00u);
+              ++s;
+            } else {
+              u = 0xFFFD;
+            }
+          } else if (IsLow(*s)) {
+            u = 0xFFFD;
+          }
+          n += static_cast<size_t>(PutUTF8(u, buf + n));
+        }
+      }
+      if (n >= kWriteBytes) {
+        (*FWrite)(std::string_view(buf, n));
+        n = 0;
+      }
     }
   }
+  if (high) n += static_cast<size_t>(PutUTF8(0xFFFD, buf + n));
   OutStream->Clear();
-  if (!FWriteBytes.empty()) (*FWrite)(FWriteBytes);
+  if (n > 0) (*FWrite)(std::string_view(buf, n));
 }
 
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
   FWrite = &Write;
+  FJoinBound = Source.size();  // no byte gives more than one unit
   if (FExtensions) {
     // Extensions may move to any line: the whole text is read first.
-    FText = UTF8ToString(Source);
+    FText = DecodePiece(Source);
     ReadLines(FText);
     MarkTableHeaders(0, Lines.size());
     Render();
@@ -183,7 +274,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   if (const size_t last = LastDefinitionMark(Source); last != std::string_view::npos) {
     for (size_t pos = 0, end; pos <= last; pos = end) {
       end = PieceEnd(Source, pos);
-      FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+      FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
       ReadLines(FChunks.back());
       if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
       if (FChunks.size() > 2) FChunks.pop_front();
@@ -194,7 +285,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   BeginRender(kOutDelta);
   for (size_t pos = 0, end; pos < Source.size(); pos = end) {
     end = PieceEnd(Source, pos);
-    FChunks.push_back(UTF8ToString(Source.substr(pos, end - pos)));
+    FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
     ReadLines(FChunks.back());
     if (end == Source.size()) break;
     const int32_t limit = SafeLimit();

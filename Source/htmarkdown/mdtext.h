@@ -9,12 +9,22 @@
 
 namespace ht {
 
-// The first unit of [P, E) equal to one of Set, or E. Eight units are
-// compared per step: line ends, brackets and markers are a few units in
-// long runs of text, and every line and text is searched for them.
+// The first unit of [P, E) equal to one of Set, or E. Sixteen units are
+// compared per step, narrowed to bytes first (a unit past 0xFF becomes 0
+// or 0xFF, neither of them in a set): line ends, brackets and markers are
+// a few units in long runs of text, and every line and text is searched
+// for them.
 template <Char... Set>
 inline const Char* FindAnyOf(const Char* P, const Char* E) {
+  static_assert(((Set > 0 && Set < 0xFF) && ...));
 #if defined(__SSE2__)
+  for (; E - P >= 16; P += 16) {
+    const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Set))))), ...);
+    if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m));
+  }
   for (; E - P >= 8; P += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     __m128i hit = _mm_setzero_si128();
@@ -23,6 +33,19 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
   }
 #endif
   while (P < E && ((*P != Set) && ...)) ++P;
+  return P;
+}
+
+// The first unit of [P, E) other than C, or E; eight units a step.
+inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi16(static_cast<short>(C));
+  for (; E - P >= 8; P += 8) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), c));
+    if (m != 0xFFFF) return P + __builtin_ctz(static_cast<unsigned>(~m)) / 2;
+  }
+#endif
+  while (P < E && *P == C) ++P;
   return P;
 }
 

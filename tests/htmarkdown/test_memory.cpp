@@ -80,6 +80,31 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
   }
 }
 
+// A streamed conversion of one long text (a paragraph of many lines, one
+// long line) holds the text once as UTF-16, its room taken at once, and
+// hands the output on while converting it: room grown by doubling, or the
+// text's whole output held, each take as much again.
+TEST(MdMemory, StreamedLongTextHeldOnce) {
+  const std::string unit = "one *more* part of a [long](u) text";
+  const struct {
+    const char* Name;
+    std::string Source;
+  } cases[] = {
+      {"paragraph of many lines", StringToUTF8(Times(UTF8ToString(unit + "\n"), 40000))},
+      {"one line", StringToUTF8(Times(UTF8ToString(unit + " "), 40000)) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    htest::TAllocCount count;
+    size_t out = 0;
+    TMDParser::ConvertUTF8(c.Source, [&](std::string_view S) { out += S.size(); });
+    EXPECT_GT(out, c.Source.size());
+    // the text as UTF-16 (two bytes a byte) and the inline converter's
+    // tables of partners (an int per bracket or parenthesis)
+    EXPECT_LT(count.Peak(), c.Source.size() * 3 + (256u << 10));
+  }
+}
+
 // The streamed conversion holds a window of lines and of output: its peak
 // stays the same when the document grows eightfold (the String interface's
 // grows with the document: its input and output are held whole).

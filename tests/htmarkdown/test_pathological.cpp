@@ -62,6 +62,7 @@ TEST(MdPathological, InlineWorkPerUnitDoesNotGrowWithTheText) {
   const StringView units[] = {
       u"*", u"_", u"`", u"``x", u"(", u"[", u"[a](", u"<", u"~", u"~x", u"^x", u"![", u"[^",
       u"[a] `b` *c* x^2^ ~d~ <e> (f) ",  // many tables, some asked behind an earlier answer
+      u"****x", u"~~~~ ",                // short runs of empty pairs, each measured on its own
   };
   for (StringView unit : units) {
     SCOPED_TRACE(StringToUTF8(unit));

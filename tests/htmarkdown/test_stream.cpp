@@ -64,6 +64,11 @@ std::vector<TStreamCase> Cases() {
       // multibyte characters, four-byte ones, and bytes that are no UTF-8
       {"characters", Times("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 **\xE2\x82\xAC** \xC3 \xE2\x82 \xFF\n\xE2\x82\n\n", 6000)},
       {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
+      // one text far longer than the output handed on at a time: its output
+      // goes on in the middle of it, with tags open across the cuts, tags
+      // taken back and characters of two units at every offset
+      {"one long text", "**" + Times("word \xC3\xA9 \xF0\x9F\x98\x80 *x* `c` [l](u) ~~s~~ **** a_b ", 6000) + "end**\n" +
+                            Times("x\xF0\x9F\x98\x80", 40000) + "\n\n" + Times("*a* **b ****", 12000) + "**\n"},
   };
 }
 
