@@ -116,3 +116,55 @@ function(ht_unity_sources var unit)
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
+
+# Test files in batches too (a test file spends most of its compile time in
+# the headers it shares with the rest of its unit). Which files may share a
+# batch is decided when CMake runs, from the files themselves
+# (tools/batch-tests.py, once for every unit), so a new test file needs no
+# list: files that define a name another file uses stay apart. An edit of a
+# test file re-runs that check. Without Python the tests compile one by one.
+if(HT_UNITY AND HT_TESTS)
+  find_program(HT_PYTHON python3)
+  if(HT_PYTHON)
+    file(GLOB_RECURSE _ht_test_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+    set(_ht_rels)
+    foreach(src IN LISTS _ht_test_files)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      list(APPEND _ht_rels ${rel})
+    endforeach()
+    execute_process(
+      COMMAND ${HT_PYTHON} ${CMAKE_SOURCE_DIR}/tools/batch-tests.py ${CMAKE_SOURCE_DIR}
+        ${CMAKE_BINARY_DIR}/unity ${HT_UNITY_BATCH_SIZE} ${_ht_rels}
+      OUTPUT_VARIABLE _ht_batched RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "Batching the test files failed")
+    endif()
+    string(REPLACE "\n" ";" _ht_batched "${_ht_batched}")
+    foreach(line IN LISTS _ht_batched)
+      if(line MATCHES "^([^=]+)=(.*)$")
+        string(REPLACE "|" ";" HT_UNITY_TESTS_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${_ht_test_files} ${CMAKE_SOURCE_DIR}/tools/batch-tests.py)
+  endif()
+endif()
+
+# Replaces the test files in <var> (those of tests/<unit>) by the unit's
+# batches and lone files.
+function(ht_unity_tests var unit)
+  if(NOT DEFINED HT_UNITY_TESTS_${unit})
+    return()
+  endif()
+  set(srcs)
+  foreach(entry IN LISTS HT_UNITY_TESTS_${unit})
+    if(IS_ABSOLUTE ${entry})
+      # A batch includes its files by their path under the source root.
+      set_source_files_properties(${entry} PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
+      list(APPEND srcs ${entry})
+    else()
+      list(APPEND srcs ${CMAKE_SOURCE_DIR}/${entry})
+    endif()
+  endforeach()
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()
