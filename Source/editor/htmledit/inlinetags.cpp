@@ -126,6 +126,18 @@ namespace {
 // where the inner begins, so the saved page would not read back.
 bool LinkInLink(const TElement* Target, const String& Tag) { return SameText(Tag, u"a") && Target->UpTo(u"a"); }
 
+// Puts Wrapper in Target's place and Target inside it. The wrapper takes a
+// place between the target and its predecessor; the target keeps its own
+// index (appended to the empty wrapper it would be numbered after the
+// wrapper's, past what follows), so the order stays right without
+// renumbering the document for every wrapped element.
+void WrapInPlace(TElement* Target, TElement* Wrapper) {
+  Target->Parent()->InsertBefore(Target, Wrapper);
+  const int64_t index = Target->Index;
+  Wrapper->Add(Target);
+  Target->Index = index;
+}
+
 }  // namespace
 
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
@@ -162,14 +174,8 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
     TElement* parent = target->Parent();
     if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag)) return T;
     TElement* wrapper = FDoc->CreateElement(Tag);
-    parent->InsertBefore(target, wrapper);
+    WrapInPlace(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);
-    // The wrapper took a place between the target and its predecessor; the
-    // target keeps its own, so the order stays right without renumbering
-    // the document for every wrapped text.
-    const int64_t index = target->Index;
-    wrapper->Add(target);
-    target->Index = index;
     if (whole) return T;
     // The pieces are laid out as single no-break spaces first, so that
     // each gets its runs before its text decides which of its spaces stay.
@@ -195,8 +201,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   if (!BL || !BL->Parent() || !FDoc || !SchemaAllows(BL->Parent(), Tag) || LinkInLink(BL, Tag)) return nullptr;
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
-  BL->Parent()->InsertAfter(BL, e);
-  e->Add(BL);
+  WrapInPlace(BL, e);
   if (!Attributes.empty()) e->ParseAttributes(Attributes);
   return e;
 }
