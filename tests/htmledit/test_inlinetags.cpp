@@ -137,6 +137,10 @@ TEST_F(InlineTagsTest, UntagSelection) {
        u"<p><a href=\"x\">abc</a></p>", 1},
       {u"across two paragraphs", u"<p><b>ab</b></p><p><b>cd</b></p>", {0, 2, 1, 2}, -1, 0, Untag(u"b"),
        u"<p><b>a</b>b</p><p>c<b>d</b></p>", 1},
+      // Head content a broken page put in the body takes no inline element:
+      // read again, it would not stay there.
+      {u"a title in the body", u"<q><title>ab</title></q><p>cd</p>", {0, 2, 1, 2}, -1, 0, Untag(u"u"),
+       u"<q><title>ab</title></q><p><span style=\"text-decoration:none\">c</span>d</p>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
 }

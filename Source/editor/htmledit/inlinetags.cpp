@@ -12,6 +12,7 @@
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
 #include "htmlpars/serialize.h"
+#include "htmlpars/treebuilder.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -126,6 +127,15 @@ namespace {
 // where the inner begins, so the saved page would not read back.
 bool LinkInLink(const TElement* Target, const String& Tag) { return SameText(Tag, u"a") && Target->UpTo(u"a"); }
 
+// Text of the document's head (its title, a style), even where a broken
+// page put the head inside the body: no inline element goes there, as the
+// reader would move it out or read it as text.
+bool InHeadContent(TElement* E) {
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (p->Tag() == u"head" || IsHeadTag(p->Tag())) return true;
+  return false;
+}
+
 // Puts Wrapper in Target's place and Target inside it. The wrapper takes a
 // place between the target and its predecessor; the target keeps its own
 // index (appended to the empty wrapper it would be numbered after the
@@ -143,7 +153,7 @@ void WrapInPlace(TElement* Target, TElement* Wrapper) {
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
                                      const String& PropName, const String& PropValue, int FromChar, int ToChar) {
   try {
-    if (!T || !T->Parent() || !FDoc) return T;
+    if (!T || !T->Parent() || !FDoc || InHeadContent(T)) return T;
     const String full = T->Text();
     const int len = static_cast<int>(full.size());
     int first = T->FirstChar();
