@@ -90,6 +90,8 @@ TEST_F(InlineTagsTest, TagSelection) {
        u"<p><b>ab</b></p><h1>cd</h1>", 1},
       {u"the same style twice updates the span", u"<p>x <span style=\"color: red\">word</span> y</p>", {1, 1, 1, 5},
        -1, 0, Tag(u"span", u"style=\"color: blue\""), u"<p>x <span style=\"color:blue;\">word</span> y</p>", 1},
+      // Read again, an inline element in a row would move out of it.
+      {u"text a row holds", u"<tr><td>1</td>m</tr>", {1, 1, 1, 2}, -1, 0, Tag(u"b"), u"<tr><td>1</td>m</tr>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
 }

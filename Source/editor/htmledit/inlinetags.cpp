@@ -182,7 +182,9 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
       whole = true;
     }
     TElement* parent = target->Parent();
-    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag)) return T;
+    // A row or table holding text (a broken page) takes no inline
+    // element: read again, it would move out in front of the table.
+    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag) || !IsNotTablePart(parent)) return T;
     TElement* wrapper = FDoc->CreateElement(Tag);
     WrapInPlace(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);
