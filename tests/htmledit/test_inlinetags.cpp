@@ -90,6 +90,8 @@ TEST_F(InlineTagsTest, TagSelection) {
        u"<p><b>ab</b></p><h1>cd</h1>", 1},
       {u"the same style twice updates the span", u"<p>x <span style=\"color: red\">word</span> y</p>", {1, 1, 1, 5},
        -1, 0, Tag(u"span", u"style=\"color: blue\""), u"<p>x <span style=\"color:blue;\">word</span> y</p>", 1},
+      // Read again, an inline element in a row would move out of it.
+      {u"text a row holds", u"<tr><td>1</td>m</tr>", {1, 1, 1, 2}, -1, 0, Tag(u"b"), u"<tr><td>1</td>m</tr>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
 }
@@ -137,6 +139,10 @@ TEST_F(InlineTagsTest, UntagSelection) {
        u"<p><a href=\"x\">abc</a></p>", 1},
       {u"across two paragraphs", u"<p><b>ab</b></p><p><b>cd</b></p>", {0, 2, 1, 2}, -1, 0, Untag(u"b"),
        u"<p><b>a</b>b</p><p>c<b>d</b></p>", 1},
+      // Head content a broken page put in the body takes no inline element:
+      // read again, it would not stay there.
+      {u"a title in the body", u"<q><title>ab</title></q><p>cd</p>", {0, 2, 1, 2}, -1, 0, Untag(u"u"),
+       u"<q><title>ab</title></q><p><span style=\"text-decoration:none\">c</span>d</p>", 1},
   };
   for (const FormatCase& c : cases) Run(c);
 }

@@ -90,11 +90,20 @@ TEST_F(SelectionDeleteTest, Ranges) {
        Delete({0, 1, 1, 2}), u"<li>c</li>", -1, nullptr, 1},
       {u"blank text that led the body before stays", u"\n<ul><li>ab</li><li>cd</li></ul><p>x</p>", -1, 0,
        Delete({1, 2, 2, 2}), u"\n<ul><li>a</li><li>d</li></ul><p>x</p>", -1, nullptr, 1},
+      // Blanks a deletion leaves at the start of a line show nothing; read
+      // again, a page drops them where they lead the body.
+      {u"the first word of the body's text", u"h<\n/>\nd/>", -1, 0, Delete({0, 1, 1, 2}), u"/&gt;\nd/&gt;", -1,
+       nullptr, 1},
+      {u"blanks after a block, then leading the body", u"ab<p>x</p>\n cd", -1, 0, Delete({0, 1, 1, 2}), u"cd", -1,
+       nullptr, 1},
+      {u"the body's text and paragraph, blank text around", u"ww\n<p>ab</p>\n", -1, 0, Delete({0, 1, 1, 3}),
+       u"<p>&nbsp;</p>", -1, nullptr, 1},
       {u"a list inside a heading", u"<h1><ul><li>c</li><li>d</li></ul></h1><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
        u"<p>q</p>", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
+
 
 // A typed character replaces the selected text (the caret stands at the
 // selection's end, where selecting left it); the deletion and the typing
@@ -136,6 +145,25 @@ TEST_F(SelectionDeleteTest, TypingReplacesTheSelection) {
        u"<p>ab <b>xy</b></p>", 3, u"xy", 3},
       {u"keys: a bold word deleted, then typing", u"<p>ab <b>cd</b></p>", 1, 3,
        pressed({CtrlShift(vkLeft), Key(vkDelete)}, u"x"), u"<p>ab x</p>", 5, u"ab x", 2},
+      // The space after a block's first word stays between what is typed
+      // and the rest; where the text leads the body, the state between
+      // the two undo steps reads back as itself.
+      {u"the first word of a paragraph", u"<p>teh cup</p>", 0, 4, typeOver({0, 1, 0, 4}, u"x"), u"<p>x cup</p>", 2,
+       u"x cup", 2},
+      {u"the first word of the body's text", u"h<\n/>\nd/>", 1, 2, typeOver({0, 1, 1, 2}, u"k"),
+       u"k /&gt;\nd/&gt;", 2, nullptr, 2},
+      {u"the first word of the body's text, typing undone", u"h<\n/>\nd/>", 1, 2,
+       [=](THtmlEditor* E) {
+         typeOver({0, 1, 1, 2}, u"k")(E);
+         E->Undo();
+       },
+       u"&nbsp;/&gt;\nd/&gt;", -1, nullptr, 1},
+      // What the deletion leaves before the p shows nothing: the letter
+      // goes into the p, and nothing blank leads the body.
+      {u"from the body's text into a paragraph", u"ww\n<p>ab</p>\n", 1, 3, typeOver({0, 1, 1, 3}, u"u"),
+       u"<p>u</p>", 2, u"u", 2},
+      {u"a word replaced at the start of the body",  u"teh cup", 0, 2,
+       [](THtmlEditor* E) { E->ReplaceWordAtCursor(u"the"); }, u"the cup", -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

@@ -19,6 +19,16 @@ void Back(THtmlEditor* E) { E->DeletePreviousChar(); }
 #define ADDED u"<span class=\"_added\" " TITLE u">"
 #define DELETED u"<span class=\"_deleted\" " TITLE u">"
 
+// Document order and indexes agree: a selection and the deletion sweep
+// order elements by their indexes.
+void ExpectIndexesInOrder(THtDocument* D) {
+  int64_t last = -1;
+  for (TElement* e = D; e; e = e->NextElement()) {
+    EXPECT_GT(e->Index, last) << StringToUTF8(e->Tag());
+    last = e->Index;
+  }
+}
+
 }  // namespace
 
 class TrackChangesTest : public EditTest {
@@ -65,8 +75,18 @@ TEST_F(TrackChangesTest, Typing) {
        u"<p><span class=\"_deleted\" title=\"t\">old</span></p>", -1, nullptr, 0},
       {u"a string inside a text", u"<p>abc</p>", 0, 2, [](THtmlEditor* E) { E->AddString(u"xy"); },
        u"<p>a" ADDED u"xy</span>bc</p>", 3, u"xy", 1},
+      {u"before a text a list follows", u"<div>d<ol><li>e</li></ol></div><p>f</p>", 0, 1, Keys(u"x"),
+       u"<div>" ADDED u"x</span>d<ol><li>e</li></ol></div><p>f</p>", 2, u"x", 1},
   };
-  for (const EditCase& c : cases) Run(c);
+  // The mark wraps the typed text in place: a later selection or sweep
+  // orders the texts by their indexes, with no renumbering in between.
+  for (EditCase c : cases) {
+    c.Command = [this, command = c.Command](THtmlEditor* E) {
+      command(E);
+      ExpectIndexesInOrder(Doc());
+    };
+    Run(c);
+  }
 }
 
 TEST_F(TrackChangesTest, DeleteAndBackspace) {

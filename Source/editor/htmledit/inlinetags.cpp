@@ -12,6 +12,7 @@
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
 #include "htmlpars/serialize.h"
+#include "htmlpars/treebuilder.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -126,12 +127,33 @@ namespace {
 // where the inner begins, so the saved page would not read back.
 bool LinkInLink(const TElement* Target, const String& Tag) { return SameText(Tag, u"a") && Target->UpTo(u"a"); }
 
+// Text of the document's head (its title, a style), even where a broken
+// page put the head inside the body: no inline element goes there, as the
+// reader would move it out or read it as text.
+bool InHeadContent(TElement* E) {
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (p->Tag() == u"head" || IsHeadTag(p->Tag())) return true;
+  return false;
+}
+
+// Puts Wrapper in Target's place and Target inside it. The wrapper takes a
+// place between the target and its predecessor; the target keeps its own
+// index (appended to the empty wrapper it would be numbered after the
+// wrapper's, past what follows), so the order stays right without
+// renumbering the document for every wrapped element.
+void WrapInPlace(TElement* Target, TElement* Wrapper) {
+  Target->Parent()->InsertBefore(Target, Wrapper);
+  const int64_t index = Target->Index;
+  Wrapper->Add(Target);
+  Target->Index = index;
+}
+
 }  // namespace
 
 TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const String& Attributes,
                                      const String& PropName, const String& PropValue, int FromChar, int ToChar) {
   try {
-    if (!T || !T->Parent() || !FDoc) return T;
+    if (!T || !T->Parent() || !FDoc || InHeadContent(T)) return T;
     const String full = T->Text();
     const int len = static_cast<int>(full.size());
     int first = T->FirstChar();
@@ -160,16 +182,12 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* T, const String& Tag, const S
       whole = true;
     }
     TElement* parent = target->Parent();
-    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag)) return T;
+    // A row or table holding text (a broken page) takes no inline
+    // element: read again, it would move out in front of the table.
+    if (!SchemaAllows(parent, Tag) || LinkInLink(target, Tag) || !IsNotTablePart(parent)) return T;
     TElement* wrapper = FDoc->CreateElement(Tag);
-    parent->InsertBefore(target, wrapper);
+    WrapInPlace(target, wrapper);
     if (!Attributes.empty()) wrapper->ParseAttributes(Attributes);
-    // The wrapper took a place between the target and its predecessor; the
-    // target keeps its own, so the order stays right without renumbering
-    // the document for every wrapped text.
-    const int64_t index = target->Index;
-    wrapper->Add(target);
-    target->Index = index;
     if (whole) return T;
     // The pieces are laid out as single no-break spaces first, so that
     // each gets its runs before its text decides which of its spaces stay.
@@ -195,8 +213,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   if (!BL || !BL->Parent() || !FDoc || !SchemaAllows(BL->Parent(), Tag) || LinkInLink(BL, Tag)) return nullptr;
   TElement* e = NewObject<TElement>();
   e->SetTag(Tag);
-  BL->Parent()->InsertAfter(BL, e);
-  e->Add(BL);
+  WrapInPlace(BL, e);
   if (!Attributes.empty()) e->ParseAttributes(Attributes);
   return e;
 }

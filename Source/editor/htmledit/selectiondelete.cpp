@@ -84,6 +84,14 @@ bool CoversWhole(TDocSelection* Sel, TElement* E) {
   return Sel->RealStartElement() != Sel->RealEndElement() && CoversLines(Sel, E);
 }
 
+// The blanks S begins with, as a reader drops them where a text begins
+// the body.
+size_t LeadingBlanks(const String& S) {
+  size_t n = 0;
+  while (n < S.size() && S[n] >= u'\t' && S[n] <= u' ') ++n;
+  return n;
+}
+
 // A space that the deletion leaves at the end of its block would collapse
 // away, on screen and in the typing that follows (which works on the
 // visible text): with the caret after it, it stays as a no-break space, as
@@ -99,8 +107,33 @@ void KeepTrailingSpace(TElement* Current, int CaretChar) {
   t->SetContent(s);
 }
 
+// At the start of the block, where the deletion took what stood before
+// the blanks of T's head and something replaces it (typed or inserted at
+// the caret, before the blanks), the blanks would show again between it
+// and the rest, but typing drops them as it does at the end: they become
+// one no-break space, the caret before it (an ordinary space once text
+// stands before it). A plain deletion leaves them showing nothing, as
+// blanks that began a line before.
+void KeepLeadingSpace(TTextElement* T, int& CaretChar) {
+  if (!T || T->IsLineBreak() || (T->WhiteSpace() != wsNormal && T->WhiteSpace() != wsNowrap)) return;
+  String s = T->Text();
+  const size_t blanks = LeadingBlanks(s);
+  if (blanks == 0 || blanks == s.size() || CaretChar > static_cast<int>(blanks) + 1) return;
+  TElement* prev = T->PreviousLineElement();
+  if (prev && !prev->IsLineBreak() && prev->NearestBlockParent() == T->NearestBlockParent()) return;
+  s.replace(0, blanks, 1, kPlaceholderChar);
+  T->SetContent(s);
+  CaretChar = 1;
+}
+
 bool LeadingBlankText(TElement* Body) {
   return Body && Body->Count() > 0 && Body->GetChild(0)->IsText() && IsBlank(Body->GetChild(0)->Content());
+}
+
+// The text leading the body, when it begins with blanks.
+TTextElement* BlankLedText(TElement* Body) {
+  auto* t = ObjectAs<TTextElement>(Body && Body->Count() > 0 ? Body->GetChild(0) : nullptr);
+  return t && !t->IsLineBreak() && LeadingBlanks(t->Content()) > 0 && !IsBlank(t->Content()) ? t : nullptr;
 }
 
 }  // namespace
@@ -147,17 +180,32 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
     }
     bool done = false;
     TElement* body = FDoc->Body();
-    const bool blankLed = LeadingBlankText(body);
+    const bool blankLed = LeadingBlankText(body) || BlankLedText(body);
     if (!DeleteSelectionSteps(DeleteEmptyElements, done)) {
       // Nothing could be deleted: no undo step that changes nothing.
       while (History->Count() > states) History->DeleteLastState();
       return;
     }
     // The blank text between the body's first blocks, now gone, and what
-    // followed them would lead the body: read again, the page drops it.
-    if (!blankLed)
-      while (body->Count() > 1 && LeadingBlankText(body) && body->GetChild(0) != fCurrent)
+    // followed them would lead the body: read again, the page drops it,
+    // and the blanks a text then leading the body begins with. Neither
+    // shows: a caret in the blank text goes to the start of what follows.
+    if (!blankLed) {
+      while (body->Count() > 0 && LeadingBlankText(body)) {
+        if (body->GetChild(0) == fCurrent) {
+          fCurrent = nullptr;
+          done = false;
+        }
         body->DeleteChild(body->GetChild(0));
+      }
+      if (TTextElement* t = BlankLedText(body)) {
+        String c = t->Content();
+        const size_t blanks = LeadingBlanks(c);
+        t->SetContent(c.erase(0, blanks));
+        if (t == fCurrent) Caret.CurrentChar = std::max(1, Caret.CurrentChar - static_cast<int>(blanks));
+        if (done) RecalcBlock(t);
+      }
+    }
     if (!done) {
       sel->Clear();
       FinishDeletion(DoRefresh);
@@ -249,7 +297,12 @@ bool THtmlEditor::DeleteSelectionSteps(bool DeleteEmptyElements, bool& Done) {
   if (S == E && S->IsText()) return DeleteInOneText(static_cast<TTextElement*>(S), DeleteEmptyElements, Done);
   TElement* cell = sel->TopCell();
   if (!CanEditElement(S) || !CanEditElement(E)) return false;
+  auto* et = ObjectAs<TTextElement>(E);
+  if (et) et->GetSelectionRange();
+  const bool headCut = et && et->SelEnd >= 1;
   DeleteAcross(S, E);
+  // What replaces the selection goes before the blanks E's head left.
+  if (headCut && !DeleteEmptyElements && !fTrackChanges && fCurrent == et) KeepLeadingSpace(et, Caret.CurrentChar);
   sel->Clear();
   if (cell && InDocument(cell, FDoc) && IsEmptyElement(cell)) {
     fCurrent = NewPlaceholder(FDoc, cell);
@@ -303,6 +356,7 @@ bool THtmlEditor::DeleteInOneText(TTextElement* T, bool DeleteEmptyElements, boo
       }
     }
     KeepTrailingSpace(T, Caret.CurrentChar);
+    if (from <= 1 && !DeleteEmptyElements) KeepLeadingSpace(T, Caret.CurrentChar);
     sel->Clear();
     if (unwrapped)
       Refresh(true);

@@ -829,6 +829,13 @@ void THtmlEditor::AddString(const String& Str) {
       fCurrent->Parent()->InsertBefore(fCurrent, n);
     else
       fCurrent->Parent()->InsertAfter(fCurrent, n);
+    // A no-break space that kept the start of the caret text visible now
+    // stands between two characters: an ordinary space, as inside a text.
+    if (before && t && !t->IsLineBreak() && Str.back() != u' ' && Str.back() != kPlaceholderChar) {
+      const String& c = t->Text();
+      if (c.size() > 1 && c[0] == kPlaceholderChar && c[1] != u' ' && c[1] != kPlaceholderChar)
+        t->SetContent(u' ' + c.substr(1));
+    }
     guard.release();
     MarkAsAdded(n);
     FDoc->RecalcStyles();
