@@ -186,25 +186,21 @@ class TLitehtmlGeometryContainer : public TLitehtmlContainer {
       P->CloseFigure();
       return;
     }
-    litehtml::border_radiuses in = Rd;
-    auto shrink = [](int& V, float By) { V = std::max(0, V - static_cast<int>(By)); };
-    shrink(in.top_left_x, L * To);
-    shrink(in.top_left_y, T * To);
-    shrink(in.top_right_x, R * To);
-    shrink(in.top_right_y, T * To);
-    shrink(in.bottom_right_x, R * To);
-    shrink(in.bottom_right_y, B * To);
-    shrink(in.bottom_left_x, L * To);
-    shrink(in.bottom_left_y, B * To);
-    litehtml::border_radiuses out = Rd;
-    shrink(out.top_left_x, L * From);
-    shrink(out.top_left_y, T * From);
-    shrink(out.top_right_x, R * From);
-    shrink(out.top_right_y, T * From);
-    shrink(out.bottom_right_x, R * From);
-    shrink(out.bottom_right_y, B * From);
-    shrink(out.bottom_left_x, L * From);
-    shrink(out.bottom_left_y, B * From);
+    // The radii of the band's edge at a share of the side widths in from the border edge.
+    auto shrunk = [&](float By) {
+      litehtml::border_radiuses r = Rd;
+      auto shrink = [](int& V, float W) { V = std::max(0, V - static_cast<int>(W)); };
+      shrink(r.top_left_x, L * By);
+      shrink(r.top_left_y, T * By);
+      shrink(r.top_right_x, R * By);
+      shrink(r.top_right_y, T * By);
+      shrink(r.bottom_right_x, R * By);
+      shrink(r.bottom_right_y, B * By);
+      shrink(r.bottom_left_x, L * By);
+      shrink(r.bottom_left_y, B * By);
+      return r;
+    };
+    const litehtml::border_radiuses in = shrunk(To), out = shrunk(From);
     SidePath(P, S, ox, oy, ow, oh, out, false);
     SidePath(P, S, ix, iy, iw, ih, in, true);
     P->CloseFigure();
