@@ -128,7 +128,7 @@ THtLineBlock* TFlow::LastSignificant() {
   return FLastSignificant;
 }
 
-bool TFlow::AddBlock(THtLineBlock* ABlock) {
+bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBreak) {
   ++LineRunSteps;
   ABlock->RemoveFromFlow();
   // Out-of-flow boxes and inline edges take no part in collapsing.
@@ -212,8 +212,14 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     // border or padding (most spans) adds nothing either way, and is spared
     // the inherited look-up.
     const bool widthCounts = ABlock->LogicalWidth != 0 || std::signbit(ABlock->LogicalWidth);
-    const auto wordBreaks = [s] {
-      const TCSSWordBreak wb = s->WordBreak();
+    const auto wordBreaks = [s, AWordBreak] {
+      TCSSWordBreak wb;
+      if (!AWordBreak)
+        wb = s->WordBreak();
+      else if (*AWordBreak)
+        wb = **AWordBreak;
+      else
+        *AWordBreak = wb = s->WordBreak();
       return wb == wbBreakWord || wb == wbBreakAll;
     };
     const bool breaksAnywhere =

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "htcanvas/textruns.h"
@@ -216,7 +217,10 @@ class TFlow : public TObject {
   void Reset();
   // Appends a run, taking it out of the chain it was in first; False when
   // it was dropped as collapsed white space (the caller may reuse it).
-  bool AddBlock(THtLineBlock* ABlock);
+  // A caller adding many runs of one element passes AWordBreak, empty at
+  // first: the element's inherited word-break is then looked up once, on
+  // the first run that needs it, and kept there for the others.
+  bool AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBreak = nullptr);
   // Puts ABlock into the chain right after Pos, a run of this flow, taking
   // it out of the chain it was in first.
   void InsertAfter(THtLineBlock* Pos, THtLineBlock* ABlock);

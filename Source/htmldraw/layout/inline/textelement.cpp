@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -382,6 +383,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
   const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
+  std::optional<TCSSWordBreak> wordBreak;  // the same for all the runs
   for (int i = FirstTextRun; i <= LastTextRun; ++i) {
     THtTextRun* r = TextRuns->GetRun(i);
     const THtTextRunFlags& rf = r->Flags;
@@ -439,7 +441,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
     }
     b->Flags = f;
     // A run the flow drops as collapsed white space is used for the next.
-    const bool added = !Flow || Flow->AddBlock(b);
+    const bool added = !Flow || Flow->AddBlock(b, &wordBreak);
     b->NaturalWidth = b->LogicalWidth;  // after the flow collapsed it or not
     if (added) ++used;
   }

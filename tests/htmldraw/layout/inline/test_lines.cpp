@@ -500,6 +500,38 @@ TEST_F(LinesTest, ManyFloatsAndAHugeWordStayNearLinear) {
   EXPECT_EQ(El(u"c")->SelfFlow->LineCount(), 1);
 }
 
+// A text's runs add to the unbreakable width by that text's own word-break
+// ("aaaaaaaa" is 64 px, "cccc" 32): the value one text's runs share serves
+// none of its neighbours, nor the same text once its style changes.
+TEST_F(LinesTest, EachTextBreaksWordsByItsOwnWordBreak) {
+  struct Case {
+    const char* what;
+    const char16_t* inner;
+    float min;
+  };
+  const Case cases[] = {
+      {"breaking text, then normal", u"<span style='word-break:break-all'>aaaaaaaa bb</span> cccc dd", 32},
+      {"normal text, then breaking", u"cccc dd <span style='word-break:break-all'>aaaaaaaa bb</span>", 32},
+      {"normal text inside inherited break-word",
+       u"<span style='word-break:break-word'>aaaaaaaa <b style='word-break:normal'>cccc dd</b> bbbbbbbb</span>", 32},
+      {"only normal text", u"aaaaaaaa bb <b>cccc</b> dd", 64},
+  };
+  for (const Case& c : cases) {
+    Lay(u"<div id=c>" + String(c.inner) + u"</div>");
+    EXPECT_EQ(El(u"c")->SelfFlow->MinWidth, c.min) << c.what;
+  }
+  Lay(u"<div id=c><span id=s>aaaaaaaa bb</span> cccc</div>");
+  EXPECT_EQ(El(u"c")->SelfFlow->MinWidth, 64);
+  El(u"s")->SetAttribute(u"style", u"word-break:break-all");
+  doc->RecalcStyles();
+  doc->CalcSize(500, 400);
+  EXPECT_EQ(El(u"c")->SelfFlow->MinWidth, 32);
+  El(u"s")->SetAttribute(u"style", u"");
+  doc->RecalcStyles();
+  doc->CalcSize(500, 400);
+  EXPECT_EQ(El(u"c")->SelfFlow->MinWidth, 64);
+}
+
 // Siblings on one paragraph: the runs line breaking, line placement and
 // chain building step over, per sibling, stay the same from 1,000 to
 // 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
