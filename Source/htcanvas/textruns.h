@@ -58,6 +58,8 @@ class THtTextRuns : public THtObjectList {
   HT_SIMPLE_CLASS(THtTextRuns)
  public:
   explicit THtTextRuns(bool AOwnsObjects = true) : THtObjectList(AOwnsObjects) {}
+  // Item buffers from Buffers (which lives as long as the program).
+  THtTextRuns(bool AOwnsObjects, const TListBuffers* Buffers) : THtObjectList(AOwnsObjects, Buffers) {}
   THtTextRun* GetRun(int Index) const { return static_cast<THtTextRun*>(Items(Index)); }
   float FontScale = 0;
 };

@@ -50,6 +50,8 @@ constexpr std::size_t kLargest = 1024;
 thread_local TNodePool* gCurrent[2] = {nullptr, nullptr};
 // Objects of pooled classes made on the heap on this thread.
 thread_local std::int64_t gHeapObjects = 0;
+// Objects made in a pool on this thread.
+thread_local std::int64_t gPooledObjects = 0;
 
 // The frees this thread counts for one pool while a release batch is open
 // (see TNodePoolReleaseBatch): the pool cannot go before they are settled.
@@ -226,6 +228,7 @@ void* NodePoolAllocate(std::size_t Size, TPoolKind Kind) {
     pool->Cur += need;
     HT_UNPOISON(p, need);
     ++pool->Made;
+    ++gPooledObjects;
   }
   auto* h = reinterpret_cast<THeader*>(p);
   h->Pool = pool;
@@ -277,6 +280,8 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
 
 std::int64_t NodePoolHeapObjects() { return gHeapObjects; }
+
+std::int64_t NodePoolPooledObjects() { return gPooledObjects; }
 
 const TListBuffers kNodePoolBuffers = {
     [](std::size_t Size) { return NodePoolAllocate(Size, TPoolKind::Nodes); },

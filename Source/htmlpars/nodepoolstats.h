@@ -15,5 +15,7 @@ std::size_t NodePoolBlocksKept();
 // their kind open (or too large for one); tests compare it with the work
 // done to see what a pool serves.
 std::int64_t NodePoolHeapObjects();
+// Objects (and item buffers) this thread made in a pool.
+std::int64_t NodePoolPooledObjects();
 
 }  // namespace ht

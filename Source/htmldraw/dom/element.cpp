@@ -9,6 +9,7 @@
 #include "htmlcss/measure.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/elementclasses.h"
+#include "htmlpars/nodepool.h"
 #include "htmlpars/treeepoch.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/overflow.h"
@@ -55,7 +56,9 @@ TElement::~TElement() = default;
 void TElement::AfterConstruction() {
   TStyledHTMLNode::AfterConstruction();
   M = THtMatrixData{};
-  LineBlocks = new THtLineBlocks();
+  // Its item buffer, like its runs, comes from the pool of the first
+  // layout, which makes it.
+  LineBlocks = new THtLineBlocks(&kNodePoolBuffers);
 }
 
 void TElement::BeforeDestruction() {

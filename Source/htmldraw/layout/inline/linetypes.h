@@ -153,7 +153,9 @@ struct THtWord {
 class THtLineBlocks : public THtObjectList {
   HT_SIMPLE_CLASS(THtLineBlocks)
  public:
-  THtLineBlocks() : THtObjectList(true) {}
+  // Item buffers from Buffers (which lives as long as the program), else
+  // from the heap.
+  explicit THtLineBlocks(const TListBuffers* Buffers = nullptr) : THtObjectList(true, Buffers) {}
   // A new run of AE, appended, with its flags set.
   THtLineBlock* CreateBlock(TElement* AE);
   THtLineBlock* GetBlock(int Index) const { return static_cast<THtLineBlock*>(Items(Index)); }

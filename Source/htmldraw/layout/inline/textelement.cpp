@@ -279,7 +279,7 @@ class TLayoutTextRuns final : public THtTextRuns {
 
 void TTextElement::BuildTextRuns() {
   if (!TextRuns)
-    TextRuns = new TLayoutTextRuns(true);
+    TextRuns = new TLayoutTextRuns(true, &kNodePoolBuffers);
   else
     TextRuns->Clear();
   if (Document)

@@ -537,8 +537,9 @@ TEST_F(LinesTest, EachTextBreaksWordsByItsOwnWordBreak) {
 // 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
 // layout and in a layout again; each sibling's style resolves its font
 // once per layout, not again for its text or the spaces between; and the
-// runs and run lists of the siblings take no heap block of their own: the
-// first layout makes them in a pool, the next one reuses them.
+// runs and run lists of the siblings, and the lists' item buffers, take no
+// heap block of their own: the first layout makes them in a pool, the next
+// one reuses them.
 TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   struct Case {
     const char* what;
@@ -556,8 +557,9 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       for (int i = 0; i < counts[k]; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
       const int64_t before = LineRunSteps, fontsBefore = PassFontResolutions;
       doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
-      const int64_t heapBefore = NodePoolHeapObjects();
+      const int64_t heapBefore = NodePoolHeapObjects(), pooledBefore = NodePoolPooledObjects();
       doc->CalcSize(800, 600);
+      const int64_t firstPooled = NodePoolPooledObjects() - pooledBefore;
       const int64_t first = LineRunSteps - before, firstFonts = PassFontResolutions - fontsBefore;
       const int64_t firstHeap = NodePoolHeapObjects() - heapBefore;
       doc->CalcSize(800, 600);
@@ -571,6 +573,9 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       // layout, none of them on the heap; the next layout makes none.
       EXPECT_LE(firstHeap, 5) << c.what;
       EXPECT_LE(againHeap, 5) << c.what;
+      // The item buffers of the sibling's, its word's and its space's run
+      // lists and of the two texts' run lists come from the same pool.
+      EXPECT_GE(firstPooled, counts[k] * (6 + 2 + 5)) << c.what;
       if (c.oneLine)
         ASSERT_EQ(El(u"p")->SelfFlow->LineCount(), 1) << c.what;
       else
