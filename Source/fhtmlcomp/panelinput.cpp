@@ -177,9 +177,12 @@ void THtPanel::ScrollRectIntoView(const TRect& R) {
   const float s = SurfaceScale();
   const float oy = static_cast<float>(FDoc->DocOffsetY());
   const float ox = static_cast<float>(FDoc->DocOffsetX());
+  // A view that docks a band over its lower edge (the editor's tool bar)
+  // reports a shorter view height: what lies under the band is not in view.
+  const float visible = VisibleHeight() - static_cast<float>(THtPanel::GetViewHeight() - GetViewHeight());
   if (R.Top + oy < 0) Scroll(0, static_cast<float>(RoundEven((R.Top + oy) * s)), true);
-  else if (oy + R.Bottom > VisibleHeight() / s)
-    Scroll(0, static_cast<float>(RoundEven((oy + R.Bottom) * s - VisibleHeight())), true);
+  else if (oy + R.Bottom > visible / s)
+    Scroll(0, static_cast<float>(RoundEven((oy + R.Bottom) * s - visible)), true);
   if (R.Left + ox < 0) ScrollX(static_cast<float>(RoundEven((R.Left + ox) * s)));
   else if (ox + R.Right > ClientWidth() / s)
     Scroll(static_cast<float>(RoundEven((ox + R.Right) * s - ClientWidth())), 0, true);

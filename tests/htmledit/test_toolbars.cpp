@@ -119,6 +119,27 @@ TEST_F(ToolbarTest, BandStaysAboveTheLowerEdgeWhenTheVerticalBarAppears) {
   EXPECT_EQ(editor->ContextToolbarTop() + editor->ContextToolbar->Height(), editor->ContentLayoutHeight());
 }
 
+TEST_F(ToolbarTest, CaretScrolledIntoViewStaysAboveTheBand) {
+  // The band covers the editor's lower edge: a caret moved below the view
+  // must come to rest above the band, not under it (also with the on-screen
+  // keyboard up).
+  TallDocument();
+  editor->CarettoElement(TextOf(u"line 0"), 1, true, false);
+  ASSERT_NE(editor->ContextToolbar, nullptr);
+  for (int keyboard : {0, 50}) {
+    SCOPED_TRACE(keyboard);
+    editor->VirtualKeyboardOffset = keyboard;
+    editor->CarettoElement(TextOf(u"line 0"), 1, true, false);
+    for (const char16_t* line : {u"line 20", u"line 40", u"line 59"}) {
+      SCOPED_TRACE(StringToUTF8(line));
+      editor->CarettoElement(TextOf(line), 1, true, false);
+      EXPECT_GT(editor->OffsetY, 0);
+      EXPECT_LE(editor->Caret.Y + editor->Caret.Height, editor->ContextToolbarTop());
+    }
+  }
+  editor->VirtualKeyboardOffset = 0;
+}
+
 TEST_F(ToolbarTest, BandIsPaintedIntoTheSceneWhileFocused) {
   TallDocument();
   editor->CarettoElement(TextOf(u"line 1"), 1, true, false);
