@@ -110,8 +110,10 @@ class TDemo {
 
   // Waits for the program's end (a bound against a hang, not a time it
   // must keep).
+  // Patient: under a sanitizer on a loaded machine a close that waits for
+  // a large picture's decoder has been seen to take over a minute.
   bool Ended() {
-    for (int i = 0; i < 600 && Running(); ++i) Pause();
+    for (int i = 0; i < 1800 && Running(); ++i) Pause();
     return !Running();
   }
 
@@ -282,8 +284,14 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   demo.Xdo("key --delay 30 End Return");
   demo.Xdo("type --delay 30 'Hello world'");
   constexpr TRegion kLine{"line", 0, 190, 300, 30, 10};
+  // A starved program can look settled before it has taken the keys in:
+  // wait (a while) for the words themselves.
   TBitmap typed;
-  ASSERT_TRUE(demo.Shot("typed", typed));
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(demo.Shot("typed", typed));
+    if (TDemo::Differing(typed, shot, kLine) > 100) break;
+    Pause();
+  }
   EXPECT_GT(TDemo::Differing(typed, shot, kLine), 100) << "the typed words do not show";
   // Double-click on "world" and Ctrl+B.
   demo.Xdo("mousemove --window %w 70 205 click --repeat 2 --delay 80 1");

@@ -39,6 +39,11 @@ TEST_F(MainFormTest, WindowComesFromItsDefinition) {
   EXPECT_EQ(form->SpeedButton[29], nullptr);
   for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32}) EXPECT_TRUE(form->SpeedButton[i]->StaysPressed()) << i;
   EXPECT_FALSE(form->SpeedButton[16]->StaysPressed());
+  // Every button of the upper bar shows whole, left of the search box.
+  ASSERT_NE(form->Edit1, nullptr);
+  for (TSpeedButton* b : form->SpeedButton)
+    if (b && b->Visible() && b->Parent() == form->ToolBar1)
+      EXPECT_LE(b->X() + b->Width(), form->Edit1->X()) << StringToUTF8(b->Name());
   ASSERT_NE(form->PDFBtn, nullptr);
   EXPECT_FALSE(form->PDFBtn->Visible());
   EXPECT_NE(form->PrintDialog1, nullptr);

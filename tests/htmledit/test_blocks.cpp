@@ -27,6 +27,11 @@ TEST_F(BlocksTest, Enter) {
        u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote>", 1, u"\u00A0", 1},
       {u"empty last paragraph of a quote", u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote>", 1, 1, Enter,
        u"<blockquote><p>ab</p><p>&nbsp;</p></blockquote><p>&nbsp;</p>", 1, u"\u00A0", 1},
+      // An item holding only its formatted placeholder is as empty as a bare one.
+      {u"empty last item inside formatting", u"<ul><li>a</li><li><i><b>&nbsp;</b></i></li></ul>", 1, 1, Enter,
+       u"<ul><li>a</li></ul><p>&nbsp;</p>", 1, u"\u00A0", 1},
+      {u"formatted blank before text is no empty item", u"<ul><li>a</li><li><i> </i>b</li></ul>", 1, 1, Enter,
+       u"<ul><li>a</li><li><i> </i></li><li>b</li></ul>", 1, u"b", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
@@ -37,6 +42,13 @@ TEST_F(BlocksTest, EnterKeepsTheStyleWhenAsked) {
        u"<p style=\"color:red\"><span class=\"x\"><b>ab</b></span></p>"
        u"<p style=\"color:red\"><span class=\"x\"><b>&nbsp;</b></span></p>",
        1, u"\u00A0", 1});
+  // Enter twice at the end of a formatted item: the second ends the list.
+  Run({u"twice in a formatted list", u"<ul><li><i>ab</i></li></ul>", 0, 3,
+       [](THtmlEditor* E) {
+         Enter(E);
+         Enter(E);
+       },
+       u"<ul><li><i>ab</i></li></ul><p>&nbsp;</p>", 1, u"\u00A0", 2});
 }
 
 TEST_F(BlocksTest, LineBreaks) {

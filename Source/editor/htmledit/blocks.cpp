@@ -367,6 +367,23 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   return result;
 }
 
+namespace {
+
+// T is Block's first child, or all Block holds is T inside inline
+// formatting: the placeholder a kept style wraps (<li><i>&nbsp;</i></li>)
+// leaves the item as empty as a bare one.
+bool IsSoleContent(TElement* Block, TElement* T) {
+  if (Block->GetChild(0) == T) return true;
+  for (TElement* e = T; e != Block; e = e->Parent()) {
+    TElement* p = e->Parent();
+    if (!p || p->Count() != 1) return false;
+    if (p != Block && boxrules::DisplayOf(p) != dsInline) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
   fChangedBySplit = false;
   const String tag = Block->Tag();
@@ -379,7 +396,7 @@ TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
   }
   TElement* container = Block->Parent();
   const bool emptyItem = (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") &&
-                         (t->IsLineBreak() || WhiteOnly(t->Text())) && Block->GetChild(0) == t && container &&
+                         (t->IsLineBreak() || WhiteOnly(t->Text())) && IsSoleContent(Block, t) && container &&
                          LastChildElement(container) == Block;
   if (emptyItem) return EndEmptyItem(Block, AddHistory);
   TTextElement *before = nullptr, *after = nullptr;
