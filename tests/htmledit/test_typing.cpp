@@ -293,6 +293,13 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
   static constexpr char16_t kReference[] =
       u"<style>dd p{margin:1em 0}</style><div><section><dl><dt>f</dt><dd><p>x</p></dd></dl><dl><dt>g</dt>"
       u"<dd><p>ab</p><p>cd</p><p style=\"width:40px\">aa aa</p></dd></dl></section><div></div></div><p>z</p>";
+  // The same page's entries where a dd ends with notes in divs: the last
+  // note's paragraph margin passes out through its div and the dd, so the
+  // dd an Enter or a join lays out reaches past its own box.
+  static constexpr char16_t kNotes[] =
+      u"<style>dd p{margin:1em 0}</style><div><section><dl><dt>f</dt><dd><p>x</p></dd></dl>"
+      u"<dl><dt>g</dt><dd><p>ab</p><p style=\"width:40px\">aa aa</p><div><p>v</p></div></dd></dl>"
+      u"</section><div></div></div><p>z</p>";
   const struct {
     const char16_t* Name;
     const char16_t* Fixture;
@@ -381,13 +388,23 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"wrap in a div at the end of a dd",
        u"<style>dd p{margin:1em 0}</style><dl><dt>f</dt><dd style=\"margin:3px 0 10px 30px\"><p>x</p>"
        u"<div><p style=\"width:40px\">aa aa</p></div></dd><dt>g</dt><dd><p>y</p></dd></dl><p>z</p>",
-       2, 6, u"xB", "01"},
+       2, 6, u"xB", "00"},
       // A reference page's shape: entries in sections in a div that ends
       // with an empty div. The earlier entries reach past their boxes by
       // their paragraphs' margins, the section's by the empty div after it.
       {u"enter in an entry after another", kReference, 3, 2, u"ExB", "000"},
       {u"backspace joins in an entry after another", kReference, 4, 1, u"Bx", "00"},
-      {u"wrap in an entry after another", kReference, 5, 6, u"x", "0"},
+      {u"wrap in an entry after another", kReference, 5, 6, u"xB", "00"},
+      {u"enter in an entry ending with notes", kNotes, 3, 3, u"ExB", "000"},
+      {u"backspace joins in an entry ending with notes", kNotes, 4, 1, u"Bx", "00"},
+      {u"wrap in an entry ending with notes", kNotes, 4, 6, u"xB", "00"},
+      // The page reaches past the viewport only by a margin passing out of
+      // the body's content: a join that shrinks it lays the page out.
+      {u"join shrinking a page past the viewport",
+       u"<style>dd p{margin:1em 0}</style><div><section><dl><dt>f</dt><dd><p>x</p><div><p>y</p></div></dd></dl>"
+       u"<dl><dt>g</dt><dd><p>ab</p><p style=\"width:40px\">aa aa</p><div><p>v</p></div><div><p>w</p></div></dd>"
+       u"</dl></section><div></div></div><p>z</p>",
+       5, 1, u"B", "1"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
   };

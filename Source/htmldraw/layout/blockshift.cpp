@@ -68,19 +68,30 @@ float ReachBottom(TElement* E) {
   return b;
 }
 
-// How far down F's last line reaches in F's frame: the margin box of the
-// block it holds and what that block's content makes overflow; -1 when the
-// last line holds no block.
-float LastLineReach(TFlow* F) {
-  if (F->Lines.empty()) return -1;
-  const THtLineInfo& l = F->Lines.back();
-  if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E) return -1;
-  return std::max(l.FirstBox->R().Bottom, ReachBottom(l.FirstBox->E));
+// How far down the lines of F from line From on reach in F's frame: the
+// margin box of each block they hold and what its content makes overflow;
+// -1 when none holds a block. Text says whether one of them holds text,
+// whose reach is not known here.
+float LinesReach(TFlow* F, int From, bool& Text) {
+  float reach = -1;
+  Text = false;
+  for (size_t i = static_cast<size_t>(std::max(0, From)); i < F->Lines.size(); ++i) {
+    const THtLineInfo& l = F->Lines[i];
+    if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E) {
+      Text = true;
+      continue;
+    }
+    reach = std::max({reach, l.FirstBox->R().Bottom, ReachBottom(l.FirstBox->E)});
+  }
+  return reach;
 }
 
-// The lines of F before Run's end above Run's top, nothing in them
-// overflowing into what moves or placed against a box that grows.
-bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run) {
+// The lines of F before Run's end above Run's top, nothing in them placed
+// against a box that grows. What they make reach past their boxes (a last
+// child's bottom margin passing out through its parents) may pass Run's
+// top while it ends above Bottom, the grown box's new margin-box bottom:
+// they do not move, and the flow's reach is then set by what moves.
+bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run, float Bottom) {
   const float top = Run->Top;
   for (int i = 0; i < Run->Line; ++i) {
     const THtLineInfo& l = F->Lines[static_cast<size_t>(i)];
@@ -88,7 +99,7 @@ bool EarlierLinesEndAbove(TFlow* F, THtLineBlock* Run) {
     // margins overlap, boxes must not.
     TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
     if (l.Y + l.Height - (b ? std::max(0.0f, b->MarginBottom) : 0.0f) > top + kEps) return false;
-    if (b && ReachBottom(b) > top + kEps) return false;
+    if (b && ReachBottom(b) > std::max(top, Bottom) + kEps) return false;
   }
   for (THtLineBlock* r = F->FirstBlock; r && r != Run; r = r->NextBlock()) {
     if (!r->InFlow()) return false;
@@ -134,25 +145,30 @@ bool GrowLine(TFlow* F, TElement* C, THtLineBlock* Run, float OldHeight, float D
     return false;
   const THtLineInfo& last = F->Lines.back();
   if (!Near(F->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
-  if (!EarlierLinesEndAbove(F, Run)) return false;
+  if (!EarlierLinesEndAbove(F, Run, Run->Top + OldHeight + DY)) return false;
   line.Height += DY;
   F->ContentHeight += DY;
   return MoveLaterRuns(F, Run, DY);
 }
 
-// Resizes P, whose flow grew by DY, as its layout would; its margin box's
-// change of height in DY. False when P does not size itself that way.
-bool ResizeToContent(THtDocument* Doc, TElement* P, float& DY) {
+// Resizes P, whose flow grew by DY from its line From on, as its layout
+// would; its margin box's change of height in DY. False when P does not
+// size itself that way.
+bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   TFlow* f = P->SelfFlow;
   if (!Near(P->ContentHeight, f->ContentHeight - DY)) return false;
-  // No content reaches past P's box, and P's new box bounds it again; or
-  // only its last line does (a last child's bottom margin that collapses
-  // out through P), which moved by DY with what it reaches.
+  // P's reach is its box's or what its lines reach, whichever is lower.
+  // The earlier lines end above the grown one's margin box, so the lines
+  // that moved set it: their blocks' reach is measured where they now
+  // stand (a child's bottom margin that collapses out through P reaches
+  // past it, also from a line before an empty last block); a text line's
+  // is not known, so it must have stayed within P's box.
   const TRectF& cr = f->ContentRect;
   const bool lines = cr.Left <= cr.Right;
   const bool pastBox = lines && cr.Bottom > P->CalcHeight() + kEps;
-  const float lastReach = pastBox ? LastLineReach(f) : -1;
-  if (pastBox && (lastReach < 0 || !Near(cr.Bottom, lastReach - DY + P->BottomDelta()))) return false;
+  bool text = false;
+  const float movedReach = lines ? LinesReach(f, From, text) : -1;
+  if (text && pastBox) return false;
   // The body fills the viewport when its content is shorter: a body taller
   // than its content shows that height, one as tall may have been filled
   // to no more than the viewport.
@@ -169,11 +185,27 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, float& DY) {
   }
   auto inner = [&](float Content) { return body ? std::max(Content, fill) : ClampContentHeight(P, Content); };
   if (!Near(P->InnerHeight, inner(P->ContentHeight))) return false;
+  // A margin that collapsed into P from a child marked P's style as having
+  // margins when it was set; a style computed since has lost that mark,
+  // and P's box must count the margin as the layout that set it did.
+  if ((P->MarginTop != 0 || P->MarginBottom != 0) && P->FStyle && !P->FStyle->GeneralProps.Contains(cgMargin))
+    P->FStyle->GeneralProps.Include(cgMargin);
+  if (!Near(P->OuterRect.Height(), P->InnerHeight + P->InnerDeltaY() + P->OuterDeltaY())) return false;
+  // A text line that moved stays within the box when the box moves with it.
+  if (text && !Near(inner(P->ContentHeight + DY) - inner(P->ContentHeight), DY)) return false;
   P->ContentHeight += DY;
   const float oldHeight = P->OuterRect.Height();
   P->OuterRect.Bottom = P->OuterRect.Top + inner(P->ContentHeight) + P->InnerDeltaY() + P->OuterDeltaY();
   P->CalcRects();
-  if (lines) f->ContentRect.Bottom = pastBox ? std::max(P->CalcHeight(), lastReach + P->BottomDelta()) : P->CalcHeight();
+  if (lines) {
+    const float oldReach = cr.Bottom;
+    f->ContentRect.Bottom = std::max(P->CalcHeight(), movedReach < 0 ? 0.0f : movedReach + P->BottomDelta());
+    // A reach past a box that stays as high (a body filling the viewport)
+    // may have set the page's extent, which then is not known here.
+    if (std::fabs(P->OuterRect.Height() - oldHeight) <= kEps && !Near(oldReach, cr.Bottom) &&
+        std::max(oldReach, cr.Bottom) > P->CalcHeight() + kEps)
+      return false;
+  }
   if (P->LineBlocks->Count() > 0) {
     THtLineBlock* run = P->LineBlocks->GetBlock(0);
     run->SetYSize(P->CalcHeight());
@@ -190,13 +222,22 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
   const float newHeight = Block->OuterRect.Height();
   // Margins collapse through an empty block: its neighbours' gap changes.
   if (OldHeight <= kEps || newHeight <= kEps) return false;
-  const TRectF& own = Block->SelfFlow ? Block->SelfFlow->ContentRect : TRectF{};
-  if (Block->SelfFlow && own.Left <= own.Right && own.Bottom > Block->CalcHeight() + kEps) return false;
+  // What the block's last line makes reach past it (its last child's
+  // bottom margin passing out through it) is measured again by its parent;
+  // the page's reach only follows what moves.
+  if (const TRectF& own = Block->SelfFlow ? Block->SelfFlow->ContentRect : TRectF{};
+      Block->SelfFlow && own.Left <= own.Right && own.Bottom > Block->CalcHeight() + kEps) {
+    bool text = false;
+    const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
+    if (Block->Parent() == this || last < 0 || !Near(own.Bottom, last + Block->BottomDelta())) return false;
+  }
   if (!MovesRigidly(Block)) return false;
   float dy = newHeight - OldHeight, oldHeight = OldHeight;
   TElement* c = Block;
   for (;;) {
-    if (std::fabs(dy) <= kEps) return true;
+    // An ancestor that keeps its height ends the move; the page's extent
+    // must then be its flow's, not a reach of what moved.
+    if (std::fabs(dy) <= kEps) return c == Block || PageFitsItsFlow();
     if (c->LineBlocks->Count() != 1) return false;
     THtLineBlock* run = c->LineBlocks->GetBlock(0);
     TFlow* f = run->Flow();
@@ -217,7 +258,7 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
       break;
     }
     oldHeight = p->OuterRect.Height();
-    if (!ResizeToContent(this, p, dy)) return false;
+    if (!ResizeToContent(this, p, run->Line, dy)) return false;
     c = p;
   }
   const float oldContentHeight = ContentHeight;
