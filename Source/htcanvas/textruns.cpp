@@ -130,6 +130,9 @@ void SplitTextRuns(const String& s, THtTextRuns* Runs, const THtTextRunClass* Ru
     } else {
       bidi = GetCharBidi(c);
       ++i;
+      // Plain Latin letters go on a left-to-right word without the look-up.
+      if (bidi == bdLTR)
+        while (i < n && IsAsciiLetter(s[i])) ++i;
       while (i < n) {
         const Char d = s[i];
         if (IsWordStop(d) || IsIdeograph(d)) break;

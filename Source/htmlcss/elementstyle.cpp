@@ -349,15 +349,22 @@ const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const
   auto declaresNothing = [](const TBaseElementStyle* S) {
     return S->FListedIds.Empty() && S->PropertySet.Empty() && !S->Transitions;
   };
+  const TBaseElementStyle* from = this;
   if (declaresNothing(this))
-    if (const TBaseElementStyle* p = ParentStyle(); p && !declaresNothing(p)) return p->ChainStop(PropID);
+    if (const TBaseElementStyle* p = ParentStyle(); p && !declaresNothing(p)) from = p;
   const uint64_t epoch = TreeEpoch();
+  // The common case first: the style asked is a stop itself or remembers
+  // the stop above it.
+  if (from->FChain.Epoch == epoch) {
+    if (from->IsChainStop(PropID)) return from;
+    if (from->FChain.Knows(PropID)) return from->FChain.StopOf(PropID);
+  }
   // Up to the first style that is a stop or remembers the stop above it.
-  const TBaseElementStyle* s = this;
+  const TBaseElementStyle* s = from;
   const TBaseElementStyle* stop = nullptr;
   for (; s; s = s->ParentStyle()) {
     s->SyncChain(epoch);
-    if (s != this) s->FChain.Used = true;
+    if (s != from) s->FChain.Used = true;
     if (s->IsChainStop(PropID)) {
       stop = s;
       break;
@@ -368,7 +375,7 @@ const TBaseElementStyle* TBaseElementStyle::ChainStop(TCSSProperty PropID) const
     }
   }
   // Each style passed remembers the stop.
-  for (const TBaseElementStyle* t = this; t && t != s; t = t->ParentStyle()) t->FChain.Add(PropID, stop);
+  for (const TBaseElementStyle* t = from; t && t != s; t = t->ParentStyle()) t->FChain.Add(PropID, stop);
   return stop;
 }
 

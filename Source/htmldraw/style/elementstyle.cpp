@@ -182,7 +182,12 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
     const TMeasure fs = FontSize();
     FPassFont.SizePx = fs.ToPixels();
     FPassFont.SizeUnit = fs.FMUnit;
-    FPassFont.Family = FontFamily();
+    // A style that declares no family has its parent's, which the parent
+    // may have resolved in this pass already (the texts of a block ask
+    // between its inline children).
+    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? ObjectAs<TElementStyle>(ParentStyle()) : nullptr;
+    const TElement* pe = p && p->FPassFont.Pass == pass ? p->Element() : nullptr;
+    FPassFont.Family = pe && pe->Document == d ? p->FPassFont.Family : FontFamily();
     FPassFont.Pass = pass;
   }
   return FPassFont;

@@ -178,9 +178,12 @@ bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBr
   }
   TElement* e = ABlock->E;
   const bool isFloat = IsFloat(ABlock);
-  const float deltas = e->InnerDeltaX() + e->OuterDeltaX();
+  // An element's horizontal padding, border and margin count only for
+  // boxes and floats; most runs are text.
+  const auto deltasOf = [e] { return e->InnerDeltaX() + e->OuterDeltaX(); };
   if (f.Contains(trfBlock) && !isFloat) {
     if (!ABlock->InFlow()) return true;  // absolutely positioned
+    const float deltas = deltasOf();
     UnbreakableWidth = std::max(UnbreakableWidth, e->MinContentWidth() + deltas);
     MinWidth = std::max(MinWidth, UnbreakableWidth);
     TBaseElementStyle* os = Owner ? Owner->FStyle : nullptr;
@@ -226,8 +229,12 @@ bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBr
         widthCounts && s && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) && wordBreaks();
     minC = breaksAnywhere ? 0 : ABlock->LogicalWidth;
     maxC = ABlock->LogicalWidth;
-    if (isFloat) FloatsWidth += std::max(ABlock->LogicalWidth, e->MaxContentWidth() + deltas);
+    if (isFloat) {
+      const float deltas = deltasOf();
+      FloatsWidth += std::max(ABlock->LogicalWidth, e->MaxContentWidth() + deltas);
+    }
   } else {
+    const float deltas = deltasOf();
     minC = e->MinContentWidth() + deltas;
     maxC = std::max(minC, deltas + e->MaxContentWidth());
   }

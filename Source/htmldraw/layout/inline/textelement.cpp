@@ -238,6 +238,10 @@ bool TTextElement::CalcStyle(TCSSStyleSheet*) {
 
 void TTextElement::TransformText() {
   if (!FStyle) return;
+  // Only letters change case: a text of other ASCII characters (most often
+  // the blank between two elements) is spared the inherited look-up.
+  const auto caseless = [](Char c) { return c < 0x80 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')); };
+  if (std::all_of(FText.begin(), FText.end(), caseless)) return;
   const TCSSTextTransform tt = FStyle->TextTransform();
   if (tt == cttUpperCase)
     for (Char& c : FText) c = UnicodeUpperChar(c);
@@ -322,6 +326,20 @@ namespace {
 bool TabStopsInForce(TStyledHTMLNode* Container) {
   return Container && Container->FStyle && Container->FStyle->TabStops();
 }
+// Whether tab stops are in force, asked only when a run holds a tab (few
+// texts have one) and then once.
+class TTabStopsOnce {
+ public:
+  explicit TTabStopsOnce(TStyledHTMLNode* Container) : FContainer(Container) {}
+  bool operator()() {
+    if (!FKnown) FInForce = TabStopsInForce(FContainer), FKnown = true;
+    return FInForce;
+  }
+
+ private:
+  TStyledHTMLNode* FContainer;
+  bool FKnown = false, FInForce = false;
+};
 }  // namespace
 
 void TTextElement::MeasureSpaces() {
@@ -337,7 +355,7 @@ void TTextElement::MeasureSpaces() {
     return R->SpaceWidth < 0 ? space
                              : FiniteWidth(R->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
   };
-  const bool tabStops = TabStopsInForce(Container);
+  TTabStopsOnce tabStops(Container);
   const TWhiteSpace ws = WhiteSpace();
   const bool preserved = ws == wsPre || ws == wsPreWrap;
   for (int i = 0; i < n; ++i) TextRuns->GetRun(i)->Flags.Exclude(trfHidden);
@@ -351,7 +369,7 @@ void TTextElement::MeasureSpaces() {
   for (int i = FirstTextRun; i <= LastTextRun; ++i) {
     THtTextRun* r = TextRuns->GetRun(i);
     if (!r->Flags.Contains(trfSpace)) continue;
-    const bool tab = tabStops && r->Flags.Contains(trfTab);
+    const bool tab = r->Flags.Contains(trfTab) && tabStops();
     const float count = static_cast<float>(r->Count);
     if (zero) {
       r->LogicalWidth = 0;
@@ -367,7 +385,7 @@ void TTextElement::MeasureSpaces() {
     int j = i + 1;
     for (; j <= LastTextRun; ++j) {
       THtTextRun* b = TextRuns->GetRun(j);
-      if (!b->Flags.Contains(trfBlank) || (tabStops && b->Flags.Contains(trfTab))) break;
+      if (!b->Flags.Contains(trfBlank) || (b->Flags.Contains(trfTab) && tabStops())) break;
       b->LogicalWidth = 0;
       b->Flags.Include(trfHidden);
     }
@@ -379,7 +397,7 @@ void TTextElement::MeasureSpaces() {
 void TTextElement::FillLineBlocks(TFlow* Flow) {
   const bool br = Flags.Contains(efLineBreak);
   const TWhiteSpace ws = br ? wsPreLine : WhiteSpace();
-  const bool tabStops = TabStopsInForce(Container);
+  TTabStopsOnce tabStops(Container);
   const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
@@ -431,7 +449,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
       }
     }
     if (collapseCount && f.Contains(trfBlank)) {
-      if (tabStops && f.Contains(trfTab)) {
+      if (f.Contains(trfTab) && tabStops()) {
         f.Include(trfCollapsible);
       } else {
         b->Count = 1;

@@ -534,8 +534,9 @@ TEST_F(LinesTest, EachTextBreaksWordsByItsOwnWordBreak) {
 
 // Siblings on one paragraph: the runs line breaking, line placement and
 // chain building step over, per sibling, stay the same from 1,000 to
-// 20,000 siblings, on wrapped, unwrapped and justified lines, in the first
-// layout and in a layout again; each sibling's style resolves its font
+// 20,000 siblings, on wrapped, unwrapped, justified and upper-cased lines,
+// in the first layout and in a layout again, and so do the steps of the
+// inherited style look-ups; each sibling's style resolves its font
 // once per layout, not again for its text or the spaces between; and the
 // runs and run lists of the siblings, and the lists' item buffers, take no
 // heap block of their own: the first layout makes them in a pool, the next
@@ -548,9 +549,11 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   };
   const Case cases[] = {{"wrapped", u"", false},
                         {"one line", u"white-space:nowrap", true},
-                        {"justified", u"text-align:justify", false}};
+                        {"justified", u"text-align:justify", false},
+                        {"upper case", u"text-transform:uppercase", false}};
   for (const Case& c : cases) {
     double perSibling[2][2] = {};
+    double styleStepsPerSibling[2] = {};
     const int counts[2] = {1000, 20000};
     for (int k = 0; k < 2; ++k) {
       String html = u"<p id=p style='" + String(c.css) + u"'>";
@@ -558,7 +561,9 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       const int64_t before = LineRunSteps, fontsBefore = PassFontResolutions;
       doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
       const int64_t heapBefore = NodePoolHeapObjects(), pooledBefore = NodePoolPooledObjects();
+      const int64_t styleStepsBefore = TBaseElementStyle::ParentSteps;
       doc->CalcSize(800, 600);
+      styleStepsPerSibling[k] = static_cast<double>(TBaseElementStyle::ParentSteps - styleStepsBefore) / counts[k];
       const int64_t firstPooled = NodePoolPooledObjects() - pooledBefore;
       const int64_t first = LineRunSteps - before, firstFonts = PassFontResolutions - fontsBefore;
       const int64_t firstHeap = NodePoolHeapObjects() - heapBefore;
@@ -583,6 +588,11 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
       perSibling[k][0] = static_cast<double>(first) / counts[k];
       perSibling[k][1] = static_cast<double>(again) / counts[k];
     }
+    // The inherited look-ups of a sibling and its texts climb a style or so
+    // each (about 15 steps per sibling), however many siblings there are;
+    // the lines, more of them at 20,000, ask a few more.
+    EXPECT_LT(styleStepsPerSibling[0], 30) << c.what;
+    EXPECT_LE(styleStepsPerSibling[1], styleStepsPerSibling[0] * 1.25) << c.what;
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_GT(perSibling[0][pass], 1) << c.what;
       EXPECT_LT(perSibling[0][pass], 40) << c.what;

@@ -299,11 +299,22 @@ TEST_F(TextTest, RelativeSizesInsideAViewportSizeFollowTheViewport) {
   }
 }
 
+// Texts whose first letters come late, or are not ASCII, are mapped all
+// the same: only a text without any letter may skip the transform.
 TEST_F(TextTest, TextTransformMapsUnitForUnit) {
-  Layout(u"<p id=u style='text-transform: uppercase'>straße ä</p><p id=l style='text-transform: lowercase'>ÀB</p>");
-  EXPECT_EQ(Text(u"u")->Text(), u"STRAßE Ä");
-  EXPECT_EQ(Text(u"u")->FContent, u"straße ä");
-  EXPECT_EQ(Text(u"l")->Text(), u"àb");
+  struct Case {
+    const char16_t* transform;
+    const char16_t* content;
+    const char16_t* shown;
+  } cases[] = {{u"uppercase", u"straße ä", u"STRAßE Ä"}, {u"lowercase", u"ÀB", u"àb"},
+               {u"uppercase", u"12, 3-4 ä", u"12, 3-4 Ä"}, {u"uppercase", u"ä", u"Ä"},
+               {u"lowercase", u"1 (Z)", u"1 (z)"},         {u"uppercase", u"7 + 8 = 15", u"7 + 8 = 15"},
+               {u"uppercase", u"x", u"X"}};
+  for (const Case& c : cases) {
+    Layout(u"<p id=p style='text-transform: " + String(c.transform) + u"'>" + String(c.content) + u"</p>");
+    EXPECT_EQ(Text(u"p")->Text(), c.shown) << StringToUTF8(c.content);
+    EXPECT_EQ(Text(u"p")->FContent, c.content);
+  }
 }
 
 // --- splitting -------------------------------------------------------------------------------------
