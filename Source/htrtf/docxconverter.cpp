@@ -102,7 +102,7 @@ String DOCXStyleClass(StringView Id) {
 
 // --- loading ---------------------------------------------------------------------
 
-TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TFastString>(65530)) {}
+TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TDOCXOutput>()) {}
 
 TDOCXConverter::~TDOCXConverter() = default;
 
@@ -112,14 +112,14 @@ String TDOCXConverter::ConvertFile(const String& FileName, const TRTFPrepareImag
   c.SetOnPrepareImage(AOnPrepareImage);
   c.SetImageConverter(std::move(AImageConverter));
   c.ParseFile(FileName);
-  return c.HTML();
+  return c.TakeHTML();
 }
 
 String TDOCXConverter::ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter) {
   TDOCXConverter c;
   c.SetImageConverter(std::move(AImageConverter));
   c.ParseStream(Stream);
-  return c.HTML();
+  return c.TakeHTML();
 }
 
 void TDOCXConverter::ParseFile(const String& AFileName) {
@@ -157,6 +157,7 @@ std::unique_ptr<TDocxTree> TDOCXConverter::LoadPart(const String& Name) {
 
 void TDOCXConverter::OpenPackage(TStream* Stream) {
   fZip = std::make_unique<TZipFile>();
+  fPackageSize = Stream->Size();
   try {
     fZip->Open(Stream);
   } catch (Exception& e) {
@@ -168,6 +169,10 @@ void TDOCXConverter::OpenPackage(TStream* Stream) {
 void TDOCXConverter::Convert() {
   if (fZip->Indexof(kMainPart) < 0) throw Exception(String(u"DOCX package without its main part ") + kMainPart);
   fDoc = LoadPart(kMainPart);
+  // The HTML takes about a character per byte of the document's XML, and
+  // pictures about four thirds of their bytes: one text is reserved for
+  // all of it.
+  fOut->Reserve(fDoc->Size() + fDoc->Size() / 4 + static_cast<size_t>(std::max<int64_t>(fPackageSize, 0)) * 3 / 2);
   fStyles = LoadPart(u"word/styles.xml");
   fRels = LoadPart(u"word/_rels/document.xml.rels");
   fNumbers = LoadPart(u"word/numbering.xml");
@@ -739,7 +744,7 @@ String TDOCXConverter::RenderPartHTML(const String& Id) {
   TDocxNode* rel = FindRelationship(Id);
   if (!rel) return String();
   std::unique_ptr<TDocxTree> part = LoadPart(u"word/" + rel->GetAttribute(u"Target"));
-  std::unique_ptr<TFastString> out = std::make_unique<TFastString>(65535);
+  std::unique_ptr<TDOCXOutput> out = std::make_unique<TDOCXOutput>();
   std::swap(out, fOut);
   const int32_t lastSpanEnd = fLastSpanEnd;
   fLastSpanEnd = -1;
@@ -751,7 +756,7 @@ String TDOCXConverter::RenderPartHTML(const String& Id) {
   }
   std::swap(out, fOut);
   fLastSpanEnd = lastSpanEnd;
-  return out->AsString();
+  return out->Take();
 }
 
 }  // namespace ht

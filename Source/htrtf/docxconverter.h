@@ -5,6 +5,7 @@
 // footer become running page elements and equations become MathML.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -14,7 +15,6 @@
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
 #include "htrtf/rtfparser.h"
-#include "htutils/faststring.h"
 
 namespace ht {
 
@@ -61,6 +61,38 @@ class TDOCXNumbering : public TObject {
   String NumberText(int Level) const;
 };
 
+// The converter's output: one text, reserved from the package's size, that
+// the result is taken from without a copy.
+class TDOCXOutput {
+ public:
+  TDOCXOutput& Add(StringView S) {
+    fText.append(S);
+    return *this;
+  }
+  TDOCXOutput& Add(int32_t Value) {
+    fText += IntToStr(Value);
+    return *this;
+  }
+  TDOCXOutput& AddChar(Char C) {
+    fText += C;
+    return *this;
+  }
+  TDOCXOutput& AddSpaces(int32_t Count) {
+    if (Count > 0) fText.append(static_cast<size_t>(Count), u' ');
+    return *this;
+  }
+  int32_t TotalLength() const { return static_cast<int32_t>(fText.size()); }
+  void DeletefromEnd(int32_t Count) {
+    if (Count > 0) fText.resize(fText.size() - std::min(fText.size(), static_cast<size_t>(Count)));
+  }
+  void Reserve(size_t Units) { fText.reserve(Units); }
+  const String& Text() const { return fText; }
+  String Take() { return std::move(fText); }
+
+ private:
+  String fText;
+};
+
 class TDOCXConverter : public TObject {
  public:
   TDOCXConverter();
@@ -76,7 +108,9 @@ class TDOCXConverter : public TObject {
   // The stream is borrowed.
   void ParseStream(TStream& Stream);
   void ParseBytes(const TBytes& ABytes);
-  String HTML() const { return fOut->AsString(); }
+  String HTML() const { return fOut->Text(); }
+  // The HTML, taken out of the converter (HTML is empty afterwards).
+  String TakeHTML() { return fOut->Take(); }
 
   void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
   void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
@@ -170,7 +204,8 @@ class TDOCXConverter : public TObject {
 
   std::unique_ptr<docx::TDocxTree> fDoc, fStyles, fRels, fNumbers;
   std::unique_ptr<TStream> fInStream;
-  std::unique_ptr<TFastString> fOut;
+  std::unique_ptr<TDOCXOutput> fOut;
+  int64_t fPackageSize = 0;
   String fTagClass;
   String fCellBorder;
   String fCellPaddings;

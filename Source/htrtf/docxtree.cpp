@@ -231,13 +231,13 @@ void TDocxText::AppendTo(String& Out) const {
 
 const TDocxAttr* TDocxNode::FindAttr(StringView Name) const {
   for (uint32_t i = 0; i < FAttrCount; ++i)
-    if (SameName(FAttrs[i].Name, Name)) return &FAttrs[i];
+    if (SameName(FAttrs[i].Name(), Name)) return &FAttrs[i];
   return nullptr;
 }
 
 String TDocxNode::GetAttribute(StringView Name) const {
   String r;
-  if (const TDocxAttr* a = FindAttr(Name)) a->Value.AppendTo(r);
+  if (const TDocxAttr* a = FindAttr(Name)) a->Value().AppendTo(r);
   return r;
 }
 
@@ -261,11 +261,12 @@ void* TDocxArena::Raw(size_t Size, size_t Align) {
     fReserved += n;
     fPos = fBlocks.back().get();
     fEnd = fPos + n;
-    fNext = n * 2;
+    fNext = fBlock;
     at = reinterpret_cast<uintptr_t>(fPos);
     aligned = (at + Align - 1) & ~(uintptr_t(Align) - 1);
   }
   fPos = reinterpret_cast<char*>(aligned + Size);
+  fUsed += Size;
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -342,7 +343,7 @@ class TDocxReader {
   TDocxText fValue;
   bool fIsClose = false;
   bool fTagClosed = false;
-  std::vector<TDocxAttr> fAttrs;
+  std::vector<std::pair<std::string_view, TDocxText>> fAttrs;
   std::unordered_map<std::string_view, size_t> fAttrIndex;  // past a few attributes
   // The tree being built.
   std::vector<TFrame> fFrames;
@@ -674,7 +675,7 @@ void TDocxReader::AddAttribute(std::string_view Name, bool HasValue, TDocxText V
   constexpr size_t kScan = 8;
   if (fAttrs.size() <= kScan) {
     for (size_t i = 0; i < fAttrs.size(); ++i)
-      if (fAttrs[i].Name == Name) {
+      if (fAttrs[i].first == Name) {
         found = i;
         break;
       }
@@ -683,13 +684,13 @@ void TDocxReader::AddAttribute(std::string_view Name, bool HasValue, TDocxText V
   }
   if (found < fAttrs.size()) {
     // A bare name replaces an earlier value; of valued ones the first wins.
-    if (!HasValue) fAttrs[found].Value = Value;
+    if (!HasValue) fAttrs[found].second = Value;
     return;
   }
-  fAttrs.push_back({Name, Value});
+  fAttrs.emplace_back(Name, Value);
   if (fAttrs.size() > kScan) {
     if (fAttrIndex.empty())
-      for (size_t i = 0; i < fAttrs.size(); ++i) fAttrIndex.emplace(fAttrs[i].Name, i);
+      for (size_t i = 0; i < fAttrs.size(); ++i) fAttrIndex.emplace(fAttrs[i].first, i);
     else
       fAttrIndex.emplace(Name, fAttrs.size() - 1);
   }
@@ -710,7 +711,10 @@ TDocxNode* TDocxReader::NewElement(TDocxNode* Parent) {
   n->FTag = Intern(fTag);
   if (!fAttrs.empty()) {
     n->FAttrs = fTree.fArena.New<TDocxAttr>(fAttrs.size());
-    std::copy(fAttrs.begin(), fAttrs.end(), n->FAttrs);
+    for (size_t i = 0; i < fAttrs.size(); ++i) {
+      const auto& [name, value] = fAttrs[i];
+      n->FAttrs[i] = {name.data(), value.P, static_cast<uint32_t>(name.size()), value.Len, value.HasRef};
+    }
     n->FAttrCount = static_cast<uint32_t>(fAttrs.size());
   }
   ++fTree.fElements;
@@ -805,18 +809,19 @@ void TDocxReader::Read() {
 
 namespace {
 
-// Arena for a part of Size bytes: its tree takes two to three times the
-// bytes; later blocks double.
-size_t FirstBlock(size_t Size) { return Size * 2; }
+// Arena for a part of Size bytes: its tree takes two to four times the
+// bytes; what does not fit goes into blocks of a quarter of the part.
+size_t FirstBlock(size_t Size) { return Size * 5 / 2; }
+size_t NextBlock(size_t Size) { return Size / 4; }
 
 }  // namespace
 
-TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)), fArena(FirstBlock(fBytes.size())) {
+TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)), fArena(FirstBlock(fBytes.size()), NextBlock(fBytes.size())) {
   Read();
 }
 
 TDocxTree::TDocxTree(std::string_view Xml)
-    : fBytes(Xml.begin(), Xml.end()), fArena(FirstBlock(Xml.size())) {
+    : fBytes(Xml.begin(), Xml.end()), fArena(FirstBlock(Xml.size()), NextBlock(Xml.size())) {
   Read();
 }
 

@@ -9,6 +9,7 @@
 // inside it are kept.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -35,8 +36,13 @@ struct TDocxText {
 };
 
 struct TDocxAttr {
-  std::string_view Name;
-  TDocxText Value;
+  const char* NameP;
+  const char* ValueP;
+  uint32_t NameLen;
+  uint32_t ValueLen : 31;
+  uint32_t ValueHasRef : 1;
+  std::string_view Name() const { return {NameP, NameLen}; }
+  TDocxText Value() const { return {ValueP, ValueLen, ValueHasRef != 0}; }
 };
 
 // An element (FTag not empty) or a piece without a name: text, a comment,
@@ -73,10 +79,12 @@ class TDocxNode {
   uint32_t FAttrCount = 0;
 };
 
-// Bump allocation in blocks; nothing is freed before the whole arena.
+// Bump allocation in blocks: the first of FirstBlock bytes, the next ones
+// of Block; nothing is freed before the whole arena.
 class TDocxArena {
  public:
-  explicit TDocxArena(size_t FirstBlock) : fNext(FirstBlock < 4096 ? 4096 : FirstBlock) {}
+  TDocxArena(size_t FirstBlock, size_t Block)
+      : fNext(std::max<size_t>(FirstBlock, 4096)), fBlock(std::max<size_t>(Block, 65536)) {}
   template <class T>
   T* New(size_t N = 1) {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -85,8 +93,9 @@ class TDocxArena {
     for (size_t i = 0; i < N; ++i) new (t + i) T();
     return t;
   }
-  // Bytes taken from the system so far.
+  // Bytes taken from the system so far, and bytes handed out.
   size_t Reserved() const { return fReserved; }
+  size_t Used() const { return fUsed; }
 
  private:
   void* Raw(size_t Size, size_t Align);
@@ -94,7 +103,9 @@ class TDocxArena {
   char* fPos = nullptr;
   char* fEnd = nullptr;
   size_t fNext;
+  size_t fBlock;
   size_t fReserved = 0;
+  size_t fUsed = 0;
 };
 
 // One part's tree. Malformed XML raises the general reader's exceptions
@@ -109,9 +120,13 @@ class TDocxTree {
   TDocxTree& operator=(const TDocxTree&) = delete;
 
   TDocxNode* Root() const { return fRoot; }
-  // Elements read, and arena bytes taken: what the tree costs.
+  // Bytes of the part.
+  size_t Size() const { return fBytes.size(); }
+  // Elements read, and the arena's bytes used and reserved: what the tree
+  // costs.
   size_t Elements() const { return fElements; }
-  size_t ArenaBytes() const { return fArena.Reserved(); }
+  size_t ArenaUsed() const { return fArena.Used(); }
+  size_t ArenaReserved() const { return fArena.Reserved(); }
 
  private:
   friend class TDocxReader;
