@@ -256,12 +256,12 @@ void* TDocxArena::Raw(size_t Size, size_t Align) {
   uintptr_t aligned = (at + Align - 1) & ~(uintptr_t(Align) - 1);
   if (!fPos || aligned + Size > reinterpret_cast<uintptr_t>(fEnd)) {
     const size_t n = std::max(fNext, Size + Align);
+    fNext = kBlock;
     // Not value-initialised: pages are touched only as the tree fills them.
     fBlocks.emplace_back(new char[n]);
     fReserved += n;
     fPos = fBlocks.back().get();
     fEnd = fPos + n;
-    fNext = fBlock;
     at = reinterpret_cast<uintptr_t>(fPos);
     aligned = (at + Align - 1) & ~(uintptr_t(Align) - 1);
   }
@@ -320,6 +320,8 @@ class TDocxReader {
   // --- the tree ---
   TDocxNode* NewElement(TDocxNode* Parent);
   void AppendPiece(TFrame& F, const TDocxText& T);
+  // The current item as a child of Parent without a name.
+  void NewPiece(TDocxNode* Parent);
   void Close();
   StringView Intern(std::string_view Name);
 
@@ -726,6 +728,15 @@ TDocxNode* TDocxReader::NewElement(TDocxNode* Parent) {
   return n;
 }
 
+void TDocxReader::NewPiece(TDocxNode* Parent) {
+  TDocxNode* t = fTree.fArena.New<TDocxNode>();
+  t->FParent = Parent;
+  auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
+  piece->Text = fValue;
+  t->FContent = piece;
+  fKids.push_back(t);
+}
+
 void TDocxReader::AppendPiece(TFrame& F, const TDocxText& T) {
   auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
   piece->Text = T;
@@ -780,12 +791,7 @@ void TDocxReader::Read() {
       } else if (fKids.size() == f.KidsStart && !f.Node->FContent) {
         AppendPiece(f, fValue);
       } else {
-        TDocxNode* t = fTree.fArena.New<TDocxNode>();
-        t->FParent = f.Node;
-        auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
-        piece->Text = fValue;
-        t->FContent = piece;
-        fKids.push_back(t);
+        NewPiece(f.Node);
       }
       continue;
     }
@@ -795,35 +801,16 @@ void TDocxReader::Read() {
     } else {
       // A comment, processing instruction or CDATA section: a piece of
       // the element's text.
-      TDocxNode* t = fTree.fArena.New<TDocxNode>();
-      t->FParent = parent;
-      auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
-      piece->Text = fValue;
-      t->FContent = piece;
-      fKids.push_back(t);
+      NewPiece(parent);
     }
   }
 }
 
 // --- the tree -------------------------------------------------------------------
 
-namespace {
+TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)), fArena(fBytes.size()) { Read(); }
 
-// Arena for a part of Size bytes: its tree takes two to four times the
-// bytes; what does not fit goes into blocks of a quarter of the part.
-size_t FirstBlock(size_t Size) { return Size * 5 / 2; }
-size_t NextBlock(size_t Size) { return Size / 4; }
-
-}  // namespace
-
-TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)), fArena(FirstBlock(fBytes.size()), NextBlock(fBytes.size())) {
-  Read();
-}
-
-TDocxTree::TDocxTree(std::string_view Xml)
-    : fBytes(Xml.begin(), Xml.end()), fArena(FirstBlock(Xml.size()), NextBlock(Xml.size())) {
-  Read();
-}
+TDocxTree::TDocxTree(std::string_view Xml) : fBytes(Xml.begin(), Xml.end()), fArena(Xml.size()) { Read(); }
 
 TDocxTree::~TDocxTree() = default;
 

@@ -79,12 +79,15 @@ class TDocxNode {
   uint32_t FAttrCount = 0;
 };
 
-// Bump allocation in blocks: the first of FirstBlock bytes, the next ones
-// of Block; nothing is freed before the whole arena.
+// Bump allocation in blocks of 64 KB (the first one smaller for a small
+// part); nothing is freed before the whole arena. Blocks that size come
+// from the heap, not from fresh mappings, so a process that converts again
+// reuses them instead of touching new pages.
 class TDocxArena {
  public:
-  TDocxArena(size_t FirstBlock, size_t Block)
-      : fNext(std::max<size_t>(FirstBlock, 4096)), fBlock(std::max<size_t>(Block, 65536)) {}
+  static constexpr size_t kBlock = 65536;
+  // PartSize: the bytes of the XML the tree is read from.
+  explicit TDocxArena(size_t PartSize) : fNext(std::clamp<size_t>(PartSize * 4, 1024, kBlock)) {}
   template <class T>
   T* New(size_t N = 1) {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -103,7 +106,6 @@ class TDocxArena {
   char* fPos = nullptr;
   char* fEnd = nullptr;
   size_t fNext;
-  size_t fBlock;
   size_t fReserved = 0;
   size_t fUsed = 0;
 };

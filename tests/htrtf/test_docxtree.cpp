@@ -72,6 +72,9 @@ TEST(DOCXTree, ReadsAsTheGeneralReader) {
       "&#xFFFFFFFFFFFFFFFFFF; &#65abc;d &#65 a;b &#;&#x;&#xg; &unknown; &copy;&hellip;&Sum; & x&amp &#65</a>",
       // The 25 characters counted in UTF-16 units: a pair is two.
       "<a>&#12" + twelve + ";q &#1" + twelve + ";r</a>",
+      "<a>&#" + std::string(24, '1') + ";a &#" + std::string(25, '1') + ";b &#1" + std::string(23, 'x') + ";c &#1" +
+          std::string(24, 'x') + ";d &#1" + std::string(22, 'x') + emoji + ";e &#1" + std::string(21, 'x') + emoji +
+          ";f</a>",
       "<a>&" + std::string(30, 'a') + "; &#" + std::string(30, '1') + ";</a>",
       "<a>&#65<b>x</b>;c</a>",
       // Blanks gather in the element's own text; other text becomes pieces
