@@ -68,7 +68,7 @@ void BM_DocxToHtml(benchmark::State& State) {
   for (auto _ : State) {
     TDOCXConverter c;
     c.ParseBytes(data);
-    const String html = c.HTML();
+    const String html = c.TakeHTML();
     benchmark::DoNotOptimize(html.data());
   }
   State.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);

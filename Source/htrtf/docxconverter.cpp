@@ -8,7 +8,6 @@
 #include "htrtf/zipfile.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
-#include "htxml/xmlnode.h"
 
 namespace ht {
 
@@ -35,14 +34,14 @@ StringView MapTag(StringView Tag) {
   return {};
 }
 
-bool IsProperties(const THtXMLNode* E) {
+bool IsProperties(const TDocxNode* E) {
   if (!E) return false;
-  const String& t = E->FTag;
+  const StringView t = E->FTag;
   return t == u"w:pPr" || t == u"w:rPr" || t == u"w:tblPr" || t == u"w:tcPr" || t == u"w:trPr";
 }
 
 // A cell's span as the grid walks count it: 1 without a valid one.
-int64_t CellSpan(const THtXMLNode* Cell) {
+int64_t CellSpan(const TDocxNode* Cell) {
   const int64_t span = IntegerOr(Val(ChildPath(Cell, u"w:tcPr/w:gridSpan")), 1);
   return span < 1 ? 1 : span;
 }
@@ -103,7 +102,7 @@ String DOCXStyleClass(StringView Id) {
 
 // --- loading ---------------------------------------------------------------------
 
-TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TFastString>(65530)) {}
+TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TDOCXOutput>()) {}
 
 TDOCXConverter::~TDOCXConverter() = default;
 
@@ -113,14 +112,14 @@ String TDOCXConverter::ConvertFile(const String& FileName, const TRTFPrepareImag
   c.SetOnPrepareImage(AOnPrepareImage);
   c.SetImageConverter(std::move(AImageConverter));
   c.ParseFile(FileName);
-  return c.HTML();
+  return c.TakeHTML();
 }
 
 String TDOCXConverter::ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter) {
   TDOCXConverter c;
   c.SetImageConverter(std::move(AImageConverter));
   c.ParseStream(Stream);
-  return c.HTML();
+  return c.TakeHTML();
 }
 
 void TDOCXConverter::ParseFile(const String& AFileName) {
@@ -143,15 +142,13 @@ void TDOCXConverter::ParseBytes(const TBytes& ABytes) {
   Convert();
 }
 
-std::unique_ptr<THtXMLNode> TDOCXConverter::LoadPart(const String& Name) {
-  if (fZip->Indexof(Name) < 0) return std::make_unique<THtXMLNode>(u"<dummy/>");
+std::unique_ptr<TDocxTree> TDOCXConverter::LoadPart(const String& Name) {
+  if (fZip->Indexof(Name) < 0) return std::make_unique<TDocxTree>("<dummy/>");
   // A damaged part names itself before the reader's own message.
   try {
     TBytes bytes;
     fZip->Read(Name, bytes);
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return std::make_unique<THtXMLNode>(UTF8ToString(text));
+    return std::make_unique<TDocxTree>(std::move(bytes));
   } catch (Exception& e) {
     e.SetMessage(Name + u": " + e.Message());
     throw;
@@ -160,6 +157,7 @@ std::unique_ptr<THtXMLNode> TDOCXConverter::LoadPart(const String& Name) {
 
 void TDOCXConverter::OpenPackage(TStream* Stream) {
   fZip = std::make_unique<TZipFile>();
+  fPackageSize = Stream->Size();
   try {
     fZip->Open(Stream);
   } catch (Exception& e) {
@@ -171,19 +169,23 @@ void TDOCXConverter::OpenPackage(TStream* Stream) {
 void TDOCXConverter::Convert() {
   if (fZip->Indexof(kMainPart) < 0) throw Exception(String(u"DOCX package without its main part ") + kMainPart);
   fDoc = LoadPart(kMainPart);
+  // The HTML takes about a character per byte of the document's XML, and
+  // pictures about four thirds of their bytes: one text is reserved for
+  // all of it.
+  fOut->Reserve(fDoc->Size() + fDoc->Size() / 4 + static_cast<size_t>(std::max<int64_t>(fPackageSize, 0)) * 3 / 2);
   fStyles = LoadPart(u"word/styles.xml");
   fRels = LoadPart(u"word/_rels/document.xml.rels");
   fNumbers = LoadPart(u"word/numbering.xml");
-  ProcessNode(fDoc.get());
+  ProcessNode(fDoc->Root());
   fOut->Add(u"</body>");
 }
 
-THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) {
+TDocxNode* TDOCXConverter::FindRelationship(const String& Id) {
   // Compared as text: an id is data, never part of a query. The first
   // element with the id answers.
-  auto [it, added] = fRelIndex.try_emplace(fRels.get());
+  auto [it, added] = fRelIndex.try_emplace(fRels->Root());
   if (added)
-    ForEachElement(fRels.get(), [&](THtXMLNode* n) {
+    ForEachElement(fRels->Root(), [&](TDocxNode* n) {
       ++RelationshipsScanned;
       if (n->HasAttribute(u"Id")) it->second.emplace(n->GetAttribute(u"Id"), n);
     });
@@ -193,21 +195,21 @@ THtXMLNode* TDOCXConverter::FindRelationship(const String& Id) {
 
 // --- the walker ------------------------------------------------------------------
 
-int64_t TDOCXConverter::GridColumn(THtXMLNode* Cell) {
-  const THtXMLNode* row = Cell ? Cell->Parent() : nullptr;
+int64_t TDOCXConverter::GridColumn(TDocxNode* Cell) {
+  const TDocxNode* row = Cell ? Cell->Parent() : nullptr;
   int64_t g = 0;
   if (!row) return 0;
-  for (THtNode* c : *row->FNodes) {
+  for (TDocxNode* c : row->Kids()) {
     if (c == Cell) break;
-    if (IsElement(c)) g += CellSpan(AsXMLNode(c));
+    if (IsElement(c)) g += CellSpan(c);
   }
   return g;
 }
 
-THtXMLNode* TDOCXConverter::CellAtGridColumn(THtXMLNode* Row, int64_t G) {
-  THtXMLNode* last = nullptr;
-  THtXMLNode* found = nullptr;
-  ForChildren(Row, [&](THtXMLNode* c) {
+TDocxNode* TDOCXConverter::CellAtGridColumn(TDocxNode* Row, int64_t G) {
+  TDocxNode* last = nullptr;
+  TDocxNode* found = nullptr;
+  ForChildren(Row, [&](TDocxNode* c) {
     if (found) return;
     last = c;
     G -= CellSpan(c);
@@ -216,7 +218,7 @@ THtXMLNode* TDOCXConverter::CellAtGridColumn(THtXMLNode* Row, int64_t G) {
   return found ? found : last;
 }
 
-void TDOCXConverter::WriteText(THtXMLNode* E) {
+void TDOCXConverter::WriteText(TDocxNode* E) {
   const bool preserve = E->GetAttribute(u"xml:space") == u"preserve";
   if (preserve) fOut->Add(u"<span style=\"white-space: pre-wrap\">");
   if (!SpecialFieldText.empty()) {
@@ -263,7 +265,7 @@ void TDOCXConverter::FieldChar(const String& Type) {
     }
 }
 
-void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
+void TDOCXConverter::WriteSymbol(TDocxNode* E) {
   const String hex = E->GetAttribute(u"w:char");
   if (hex.empty() || hex.size() > 8) return;
   uint32_t c = 0;
@@ -299,8 +301,8 @@ void TDOCXConverter::WriteSymbol(THtXMLNode* E) {
       .Add(u";</span>");
 }
 
-bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
-  const String& tag = E->FTag;
+bool TDOCXConverter::WriteSpecial(TDocxNode* E) {
+  const StringView tag = E->FTag;
   if (tag == u"w:t") {
     WriteText(E);
     return true;
@@ -335,9 +337,9 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
     return true;
   }
   if (tag == u"w:sdt") {
-    if (THtXMLNode* box = ChildPath(E, u"w:sdtPr/w14:checkbox")) {
+    if (TDocxNode* box = ChildPath(E, u"w:sdtPr/w14:checkbox")) {
       fOut->Add(u"<input type=\"check\"");
-      if (THtXMLNode* checked = Child(box, u"w14:checked"))
+      if (TDocxNode* checked = Child(box, u"w14:checked"))
         if (checked->GetAttribute(u"w14:val") != u"0") fOut->Add(u" checked");
       fOut->Add(u"/>");
       return true;
@@ -348,7 +350,7 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
     return true;
   }
   if (tag == u"w:tblGrid") {
-    ForChildren(E, [&](THtXMLNode* col) {
+    ForChildren(E, [&](TDocxNode* col) {
       if (col->FTag != u"w:gridCol") return;
       // A width the reader cannot take as twips leaves the column free.
       int64_t w;
@@ -391,8 +393,8 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* E) {
   return false;
 }
 
-bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
-  const String& tag = E->FTag;
+bool TDOCXConverter::OpenElement(TDocxNode* E, TWalkFrame& F) {
+  const StringView tag = E->FTag;
   fTagClass.clear();
   fColSpan.clear();
   fNumID.clear();
@@ -415,7 +417,7 @@ bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
     if (tag == u"w:hyperlink") {
       // An external target, a bookmark in the document, or both.
       String target;
-      if (THtXMLNode* rel = FindRelationship(E->GetAttribute(u"r:id")); rel && E->HasAttribute(u"r:id"))
+      if (TDocxNode* rel = FindRelationship(E->GetAttribute(u"r:id")); rel && E->HasAttribute(u"r:id"))
         target = rel->GetAttribute(u"Target");
       if (E->HasAttribute(u"w:anchor")) target += u"#" + E->GetAttribute(u"w:anchor");
       if (!target.empty()) A += HrefAttr(target);
@@ -424,17 +426,17 @@ bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
     }
     if (tag == u"w:tr") fRowIsHeader = false;
     if (T == u"td" && fRowIsHeader) T = u"th";
-    THtXMLNode* props = FirstChild(E);
+    TDocxNode* props = FirstChild(E);
     if (IsProperties(props)) {
-      THtXMLNode* styleRef = nullptr;
-      ForChildren(props, [&](THtXMLNode* c) {
+      TDocxNode* styleRef = nullptr;
+      ForChildren(props, [&](TDocxNode* c) {
         if (!styleRef && (c->FTag == u"w:pStyle" || c->FTag == u"w:rStyle" || c->FTag == u"w:tblStyle" ||
                           c->FTag == u"w:tcStyle"))
           styleRef = c;
       });
       if (styleRef) {
         fTagClass = Val(styleRef);
-        if (THtXMLNode* style = FindStyle(fTagClass)) {
+        if (TDocxNode* style = FindStyle(fTagClass)) {
           const String name = LowerCase(Val(Child(style, u"w:name")));
           if (name.size() == 9 && StrStartsWith(name, u"heading ") && name[8] >= u'1' && name[8] <= u'6')
             T = String(u"h") + name[8];
@@ -457,27 +459,27 @@ bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
     if (tag == u"w:tbl") {
       if (fTagClass.empty()) {
         if (fDefTableStyle) ApplyTableStyle(fDefTableStyle);
-      } else if (THtXMLNode* style = FindStyle(fTagClass)) {
+      } else if (TDocxNode* style = FindStyle(fTagClass)) {
         ApplyTableStyle(style);
       }
     }
     if (fRowSpanStart) {
-      THtXMLNode* row = E->Parent();
-      THtXMLNode* table = row ? row->Parent() : nullptr;
+      TDocxNode* row = E->Parent();
+      TDocxNode* table = row ? row->Parent() : nullptr;
       if (table) {
         const int64_t g = GridColumn(E);
         int64_t n = 1;
         bool after = false;
         bool stop = false;
-        ForChildren(table, [&](THtXMLNode* r) {
+        ForChildren(table, [&](TDocxNode* r) {
           if (stop) return;
           if (!after) {
             after = r == row;
             return;
           }
-          THtXMLNode* cell = CellAtGridColumn(r, g);
+          TDocxNode* cell = CellAtGridColumn(r, g);
           if (!cell) return;
-          THtXMLNode* merge = ChildPath(cell, u"w:tcPr/w:vMerge");
+          TDocxNode* merge = ChildPath(cell, u"w:tcPr/w:vMerge");
           if (merge && Val(merge) != u"restart")
             ++n;
           else
@@ -493,7 +495,7 @@ bool TDOCXConverter::OpenElement(THtXMLNode* E, TWalkFrame& F) {
       level = std::clamp<int64_t>(level, 0, kDOCXLevels - 1);
       numbering->Process(static_cast<int32_t>(level));
       label = numbering->AsString(static_cast<int32_t>(level));
-      if (THtXMLNode* levelProps = numbering->ParaStyles[level]) S = PropsToCSS(levelProps) + S;
+      if (TDocxNode* levelProps = numbering->ParaStyles[level]) S = PropsToCSS(levelProps) + S;
     }
     if (tag == u"w:p") S = Trim(fParaStart + fParaEnd + fParaIdent + S);
     if (!S.empty()) A += u" style=\"" + HtmlAttrEscape(S) + u"\"";
@@ -543,9 +545,9 @@ void TDOCXConverter::CloseElement(TWalkFrame& F) {
   if (T == u"p" && fOut->TotalLength() == F.Start) fOut->Add(u"&nbsp;");
   if (F.Node->FTag == u"w:body") {
     // Boxes anchored outside any paragraph.
-    std::vector<THtXMLNode*> boxes;
+    std::vector<TDocxNode*> boxes;
     boxes.swap(fTextBoxes);
-    for (THtXMLNode* box : boxes) ProcessNode(box);
+    for (TDocxNode* box : boxes) ProcessNode(box);
     WriteNotes();
   }
   if (!T.empty()) {
@@ -555,9 +557,9 @@ void TDOCXConverter::CloseElement(TWalkFrame& F) {
 }
 
 // Without recursion: documents nest as deep as the XML reader allows.
-void TDOCXConverter::ProcessNode(THtXMLNode* E) {
+void TDOCXConverter::ProcessNode(TDocxNode* E) {
   std::vector<TWalkFrame> stack;
-  auto enter = [&](THtXMLNode* N) {
+  auto enter = [&](TDocxNode* N) {
     if (WriteSpecial(N)) return;
     TWalkFrame f;
     if (OpenElement(N, f)) stack.push_back(std::move(f));
@@ -565,21 +567,21 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
   enter(E);
   while (!stack.empty()) {
     TWalkFrame& f = stack.back();
-    THtNodeList* children = f.Node->FNodes;
-    THtNode* next = nullptr;
-    while (children && f.NextChild < children->Count() && !next) {
-      THtNode* c = children->GetNode(f.NextChild++);
+    const std::span<TDocxNode* const> children = f.Node->Kids();
+    TDocxNode* next = nullptr;
+    while (static_cast<size_t>(f.NextChild) < children.size() && !next) {
+      TDocxNode* c = children[static_cast<size_t>(f.NextChild++)];
       if (IsElement(c)) next = c;
     }
     if (next) {
-      enter(AsXMLNode(next));
+      enter(next);
     } else {
       const bool paragraph = f.Node->FTag == u"w:p";
       CloseElement(f);
       stack.pop_back();
       // The paragraph's text boxes follow it, the first one on top.
       if (paragraph && !fTextBoxes.empty()) {
-        std::vector<THtXMLNode*> boxes;
+        std::vector<TDocxNode*> boxes;
         boxes.swap(fTextBoxes);
         for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) enter(*it);
       }
@@ -592,7 +594,7 @@ void TDOCXConverter::ProcessNode(THtXMLNode* E) {
 void TDOCXConverter::ReadRelTarget(const String& Id, TBytes& Data, String& Name) {
   Data.clear();
   Name.clear();
-  THtXMLNode* rel = FindRelationship(Id);
+  TDocxNode* rel = FindRelationship(Id);
   if (!rel) return;
   const String target = rel->GetAttribute(u"Target");
   const size_t slash = target.rfind(u'/');
@@ -613,17 +615,17 @@ void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Ev
   fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
 }
 
-void TDOCXConverter::CollectTextBoxes(THtXMLNode* E) {
-  for (THtXMLNode* box : OutermostDescendants(E, u"w:txbxContent")) fTextBoxes.push_back(box);
+void TDOCXConverter::CollectTextBoxes(TDocxNode* E) {
+  for (TDocxNode* box : OutermostDescendants(E, u"w:txbxContent")) fTextBoxes.push_back(box);
 }
 
-void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
+void TDOCXConverter::WriteDrawing(TDocxNode* E) {
   CollectTextBoxes(E);
   const String id = Attr(Descendant(E, u"a:blip"), u"r:embed");
   if (id.empty()) return;
   String style;
   int32_t width = 0, height = 0;
-  if (THtXMLNode* extent = Descendant(E, u"wp:extent")) {
+  if (TDocxNode* extent = Descendant(E, u"wp:extent")) {
     const double cx = static_cast<double>(IntegerOr(extent->GetAttribute(u"cx"), 0)) / 12700;
     const double cy = static_cast<double>(IntegerOr(extent->GetAttribute(u"cy"), 0)) / 12700;
     style = u"style=\"width:" + FormatFloatDot(u"0.#", cx) + u"pt;height: " + FormatFloatDot(u"0.#", cy) + u"pt;\"";
@@ -632,18 +634,18 @@ void TDOCXConverter::WriteDrawing(THtXMLNode* E) {
   }
   // A picture that links: its click target's relationship.
   String link;
-  if (THtXMLNode* click = Descendant(E, u"a:hlinkClick"))
-    if (THtXMLNode* rel = FindRelationship(click->GetAttribute(u"r:id")); rel && click->HasAttribute(u"r:id"))
+  if (TDocxNode* click = Descendant(E, u"a:hlinkClick"))
+    if (TDocxNode* rel = FindRelationship(click->GetAttribute(u"r:id")); rel && click->HasAttribute(u"r:id"))
       link = rel->GetAttribute(u"Target");
   if (!link.empty()) fOut->Add(u"<a").Add(HrefAttr(link)).Add(u">");
   WritePicture(id, style, true, width, height);
   if (!link.empty()) fOut->Add(u"</a>");
 }
 
-void TDOCXConverter::WritePictImage(THtXMLNode* E) {
+void TDOCXConverter::WritePictImage(TDocxNode* E) {
   // A VML fallback repeats the boxes of the drawing it stands for.
   bool fallback = false;
-  for (THtXMLNode* a = E->Parent(); a && !fallback; a = a->Parent()) fallback = a->FTag == u"mc:Fallback";
+  for (TDocxNode* a = E->Parent(); a && !fallback; a = a->Parent()) fallback = a->FTag == u"mc:Fallback";
   if (!fallback) CollectTextBoxes(E);
   const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
   if (id.empty()) return;
@@ -651,7 +653,7 @@ void TDOCXConverter::WritePictImage(THtXMLNode* E) {
   WritePicture(id, shapeStyle.empty() ? String() : u"style=\"" + HtmlAttrEscape(shapeStyle) + u"\"", true, 0, 0);
 }
 
-void TDOCXConverter::WriteObjectImage(THtXMLNode* E) {
+void TDOCXConverter::WriteObjectImage(TDocxNode* E) {
   const String id = Attr(ChildPath(E, u"v:shape/v:imagedata"), u"r:id");
   if (id.empty()) return;
   // An embedded object flows with the text.
@@ -659,7 +661,7 @@ void TDOCXConverter::WriteObjectImage(THtXMLNode* E) {
   WritePicture(id, shapeStyle.empty() ? String() : u"style=\"" + HtmlAttrEscape(shapeStyle) + u"\"", false, 0, 0);
 }
 
-void TDOCXConverter::WritePageElement(THtXMLNode* E, bool& Written, StringView Class) {
+void TDOCXConverter::WritePageElement(TDocxNode* E, bool& Written, StringView Class) {
   if (E->GetAttribute(u"w:type") != u"default" || Written) return;
   // Set first: a part that refers to a header or footer again writes none.
   Written = true;
@@ -669,7 +671,7 @@ void TDOCXConverter::WritePageElement(THtXMLNode* E, bool& Written, StringView C
 
 // --- footnotes and endnotes -----------------------------------------------------
 
-void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
+void TDOCXConverter::WriteNoteReference(TDocxNode* E) {
   const bool end = E->FTag == u"w:endnoteReference";
   TNotesPart& part = end ? fEndnotes : fFootnotes;
   const String name = end ? u"word/endnotes.xml" : u"word/footnotes.xml";
@@ -677,13 +679,14 @@ void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
     part.Root = LoadPart(name);
     part.Rels = LoadPart(end ? u"word/_rels/endnotes.xml.rels" : u"word/_rels/footnotes.xml.rels");
     const StringView noteTag = end ? u"w:endnote" : u"w:footnote";
-    ForChildren(part.Root.get(), [&](THtXMLNode* n) {
+    ForChildren(part.Root->Root(), [&](TDocxNode* n) {
       if (n->FTag == noteTag && n->HasAttribute(u"w:id")) part.Notes.emplace(n->GetAttribute(u"w:id"), n);
     });
     // The number format: the document's settings, then its last section's.
     const String props = end ? u"w:endnotePr/w:numFmt" : u"w:footnotePr/w:numFmt";
-    const std::unique_ptr<THtXMLNode> settings = LoadPart(u"word/settings.xml");
-    for (THtXMLNode* numFmt : {ChildPath(settings.get(), props), ChildPath(Descendant(fDoc.get(), u"w:body"), u"w:sectPr/" + props)})
+    const std::unique_ptr<TDocxTree> settings = LoadPart(u"word/settings.xml");
+    for (TDocxNode* numFmt :
+         {ChildPath(settings->Root(), props), ChildPath(Descendant(fDoc->Root(), u"w:body"), u"w:sectPr/" + props)})
       if (numFmt && DOCXNumberFormat(Val(numFmt)) >= lstDecimal) part.Format = DOCXNumberFormat(Val(numFmt));
   }
   const String id = E->GetAttribute(u"w:id");
@@ -696,16 +699,16 @@ void TDOCXConverter::WriteNoteReference(THtXMLNode* E) {
     WriteNoteNumber(E, fNotes[it->second].Label);
 }
 
-bool TDOCXConverter::RunIsRaised(THtXMLNode* Run) {
-  THtXMLNode* props = Child(Run, u"w:rPr");
-  if (THtXMLNode* align = Child(props, u"w:vertAlign")) return Val(align) == u"superscript";
-  if (THtXMLNode* styleRef = Child(props, u"w:rStyle"))
-    for (THtXMLNode* style : StyleChain(FindStyle(Val(styleRef))))
-      if (THtXMLNode* align = ChildPath(style, u"w:rPr/w:vertAlign")) return Val(align) == u"superscript";
+bool TDOCXConverter::RunIsRaised(TDocxNode* Run) {
+  TDocxNode* props = Child(Run, u"w:rPr");
+  if (TDocxNode* align = Child(props, u"w:vertAlign")) return Val(align) == u"superscript";
+  if (TDocxNode* styleRef = Child(props, u"w:rStyle"))
+    for (TDocxNode* style : StyleChain(FindStyle(Val(styleRef))))
+      if (TDocxNode* align = ChildPath(style, u"w:rPr/w:vertAlign")) return Val(align) == u"superscript";
   return false;
 }
 
-void TDOCXConverter::WriteNoteNumber(THtXMLNode* E, const String& Label) {
+void TDOCXConverter::WriteNoteNumber(TDocxNode* E, const String& Label) {
   // The number is raised as the document raises its note marks, or as a
   // superscript where the run does not.
   if (RunIsRaised(E->Parent()))
@@ -726,7 +729,7 @@ void TDOCXConverter::WriteNotes() {
     std::swap(fRels, part.Rels);
     fCurrentNote = fNotes[i].Label;
     try {
-      ForChildren(it->second, [&](THtXMLNode* c) { ProcessNode(c); });
+      ForChildren(it->second, [&](TDocxNode* c) { ProcessNode(c); });
     } catch (...) {
       std::swap(fRels, part.Rels);
       throw;
@@ -738,22 +741,22 @@ void TDOCXConverter::WriteNotes() {
 }
 
 String TDOCXConverter::RenderPartHTML(const String& Id) {
-  THtXMLNode* rel = FindRelationship(Id);
+  TDocxNode* rel = FindRelationship(Id);
   if (!rel) return String();
-  std::unique_ptr<THtXMLNode> part = LoadPart(u"word/" + rel->GetAttribute(u"Target"));
-  std::unique_ptr<TFastString> out = std::make_unique<TFastString>(65535);
+  std::unique_ptr<TDocxTree> part = LoadPart(u"word/" + rel->GetAttribute(u"Target"));
+  std::unique_ptr<TDOCXOutput> out = std::make_unique<TDOCXOutput>();
   std::swap(out, fOut);
   const int32_t lastSpanEnd = fLastSpanEnd;
   fLastSpanEnd = -1;
   try {
-    ProcessNode(part.get());
+    ProcessNode(part->Root());
   } catch (...) {
     std::swap(out, fOut);
     throw;
   }
   std::swap(out, fOut);
   fLastSpanEnd = lastSpanEnd;
-  return out->AsString();
+  return out->Take();
 }
 
 }  // namespace ht

@@ -5,6 +5,7 @@
 // footer become running page elements and equations become MathML.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -14,13 +15,16 @@
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
 #include "htrtf/rtfparser.h"
-#include "htutils/faststring.h"
 
 namespace ht {
 
 class TStream;
 class TZipFile;
-class THtXMLNode;
+namespace docx {
+class TDocxNode;
+class TDocxTree;
+}  // namespace docx
+using docx::TDocxNode;
 class IHtImageConverter;
 
 // Levels of a numbering definition.
@@ -31,19 +35,19 @@ class TDOCXNumbering : public TObject {
  public:
   // ANode: the "w:num" element (nil when the id is not defined); ANumbers:
   // the numbering part's root; AList: every numbering of the conversion.
-  TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList);
+  TDOCXNumbering(TDocxNode* ANode, TDocxNode* ANumbers, std::vector<TDOCXNumbering*>* AList);
 
   // Counts one more paragraph at ALevel (clamped to the levels).
   void Process(int32_t ALevel);
   // The label of the level's current counters, ending in a blank.
   String AsString(int32_t ALevel) const;
 
-  THtXMLNode* Node = nullptr;  // borrowed
-  THtXMLNode* Base = nullptr;  // the abstract definition, borrowed
+  TDocxNode* Node = nullptr;  // borrowed
+  TDocxNode* Base = nullptr;  // the abstract definition, borrowed
   std::vector<TDOCXNumbering*>* List = nullptr;
   int32_t Values[kDOCXLevels] = {};
   TListStyleType ListTypes[kDOCXLevels] = {};
-  THtXMLNode* ParaStyles[kDOCXLevels] = {};  // "w:pPr" of each level, borrowed
+  TDocxNode* ParaStyles[kDOCXLevels] = {};  // "w:pPr" of each level, borrowed
   // Each level's first number ("w:start", or the numbering's override),
   // and its label pattern ("w:lvlText") when the level has one.
   int32_t Starts[kDOCXLevels] = {};
@@ -55,6 +59,38 @@ class TDOCXNumbering : public TObject {
   // The level's current number, and as text in the level's format.
   int32_t Number(int Level) const;
   String NumberText(int Level) const;
+};
+
+// The converter's output: one text, reserved from the package's size, that
+// the result is taken from without a copy.
+class TDOCXOutput {
+ public:
+  TDOCXOutput& Add(StringView S) {
+    fText.append(S);
+    return *this;
+  }
+  TDOCXOutput& Add(int32_t Value) {
+    fText += IntToStr(Value);
+    return *this;
+  }
+  TDOCXOutput& AddChar(Char C) {
+    fText += C;
+    return *this;
+  }
+  TDOCXOutput& AddSpaces(int32_t Count) {
+    if (Count > 0) fText.append(static_cast<size_t>(Count), u' ');
+    return *this;
+  }
+  int32_t TotalLength() const { return static_cast<int32_t>(fText.size()); }
+  void DeletefromEnd(int32_t Count) {
+    if (Count > 0) fText.resize(fText.size() - std::min(fText.size(), static_cast<size_t>(Count)));
+  }
+  void Reserve(size_t Units) { fText.reserve(Units); }
+  const String& Text() const { return fText; }
+  String Take() { return std::move(fText); }
+
+ private:
+  String fText;
 };
 
 class TDOCXConverter : public TObject {
@@ -72,53 +108,55 @@ class TDOCXConverter : public TObject {
   // The stream is borrowed.
   void ParseStream(TStream& Stream);
   void ParseBytes(const TBytes& ABytes);
-  String HTML() const { return fOut->AsString(); }
+  String HTML() const { return fOut->Text(); }
+  // The HTML, taken out of the converter (HTML is empty afterwards).
+  String TakeHTML() { return fOut->Take(); }
 
   void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
   void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
 
   // --- the walker ---
-  void ProcessNode(THtXMLNode* E);
+  void ProcessNode(TDocxNode* E);
   // The grid column a cell starts at: the spans of the row's children
   // before it.
-  static int64_t GridColumn(THtXMLNode* Cell);
+  static int64_t GridColumn(TDocxNode* Cell);
   // The row's child that covers grid column G (the last child when none
   // does); nil for a row without children.
-  static THtXMLNode* CellAtGridColumn(THtXMLNode* Row, int64_t G);
+  static TDocxNode* CellAtGridColumn(TDocxNode* Row, int64_t G);
 
   // --- properties ---
-  String PropsToCSS(THtXMLNode* E, bool AsState = false, bool IsDefault = false);
+  String PropsToCSS(TDocxNode* E, bool AsState = false, bool IsDefault = false);
   // The integer text divided by Divisor with at most one decimal.
   static String FormatScaled(StringView Value, double Divisor);
   // "black" for "auto", "#rrggbb", or empty for text that is no colour.
-  static String DOCXColor(THtXMLNode* E);
-  static String BorderToCSS(THtXMLNode* E);
-  static String BordersToCSS(THtXMLNode* E);
-  static String MarginsToCSS(THtXMLNode* E);
+  static String DOCXColor(TDocxNode* E);
+  static String BorderToCSS(TDocxNode* E);
+  static String BordersToCSS(TDocxNode* E);
+  static String MarginsToCSS(TDocxNode* E);
 
   // --- styles, numbering, page setup ---
   void WritePrologue();
-  void StylesToCSS(THtXMLNode* E);
-  THtXMLNode* FindStyle(const String& Id);
+  void StylesToCSS(TDocxNode* E);
+  TDocxNode* FindStyle(const String& Id);
   // Style and the styles it is based on, most basic last; a style met
   // twice ends the chain.
-  std::vector<THtXMLNode*> StyleChain(THtXMLNode* Style);
+  std::vector<TDocxNode*> StyleChain(TDocxNode* Style);
   void ApplyParaStyle(const String& Id);
-  void ApplyTableStyle(THtXMLNode* Style);
+  void ApplyTableStyle(TDocxNode* Style);
   TDOCXNumbering* GetNumbering(const String& Id);
 
   // --- pictures, headers, footers ---
   void ReadRelTarget(const String& Id, TBytes& Data, String& Name);
-  void WriteDrawing(THtXMLNode* E);
-  void WritePictImage(THtXMLNode* E);
-  void WriteObjectImage(THtXMLNode* E);
+  void WriteDrawing(TDocxNode* E);
+  void WritePictImage(TDocxNode* E);
+  void WriteObjectImage(TDocxNode* E);
   String RenderPartHTML(const String& Id);
 
   // --- equations ---
-  static String OMMLToMathML(THtXMLNode* E);
+  static String OMMLToMathML(TDocxNode* E);
   // Appends the MathML of E; the number of MathML elements appended at the
   // top level.
-  static int WriteMathNode(THtXMLNode* E, String& Out);
+  static int WriteMathNode(TDocxNode* E, String& Out);
   // Elements of relationship parts looked at on this thread; tests compare
   // it with a document's links to see that each part is read once.
   static inline thread_local int64_t RelationshipsScanned = 0;
@@ -129,15 +167,15 @@ class TDOCXConverter : public TObject {
   // A complex field's mark: "begin", "separate" or "end".
   void FieldChar(const String& Type);
   // The part's tree; "<dummy/>" for a missing part.
-  std::unique_ptr<THtXMLNode> LoadPart(const String& Name);
-  THtXMLNode* FindRelationship(const String& Id);
-  void ApplyStyleChain(THtXMLNode* Style);
+  std::unique_ptr<docx::TDocxTree> LoadPart(const String& Name);
+  TDocxNode* FindRelationship(const String& Id);
+  void ApplyStyleChain(TDocxNode* Style);
   // The rule of one "w:style"; the rules of the document defaults.
-  void WriteStyleRule(THtXMLNode* E);
-  void WriteDefaults(THtXMLNode* E);
+  void WriteStyleRule(TDocxNode* E);
+  void WriteDefaults(TDocxNode* E);
   // One element of the walk whose children are being written.
   struct TWalkFrame {
-    THtXMLNode* Node = nullptr;
+    TDocxNode* Node = nullptr;
     int NextChild = 0;
     String Tag;  // the HTML tag written, empty for none
     int32_t Start = 0;  // output length before the children
@@ -145,28 +183,29 @@ class TDOCXConverter : public TObject {
   };
   // Elements of their own rule (text, breaks, pictures, references...);
   // False for the generic rule.
-  bool WriteSpecial(THtXMLNode* E);
+  bool WriteSpecial(TDocxNode* E);
   // The generic rule up to the children; False when the element is left
   // out.
-  bool OpenElement(THtXMLNode* E, TWalkFrame& F);
+  bool OpenElement(TDocxNode* E, TWalkFrame& F);
   void CloseElement(TWalkFrame& F);
-  void WriteText(THtXMLNode* E);
-  void WriteSymbol(THtXMLNode* E);
+  void WriteText(TDocxNode* E);
+  void WriteSymbol(TDocxNode* E);
   void WritePicture(const String& Id, const String& Style, bool Event, int32_t Width, int32_t Height);
-  void WritePageElement(THtXMLNode* E, bool& Written, StringView Class);
+  void WritePageElement(TDocxNode* E, bool& Written, StringView Class);
   // The text boxes of a drawing or VML picture wait for the end of the
   // paragraph they are anchored in and follow it.
-  void CollectTextBoxes(THtXMLNode* E);
+  void CollectTextBoxes(TDocxNode* E);
   // Footnotes and endnotes: a reference in the text writes the note's
   // number, the notes follow the body in the order of their numbers.
-  void WriteNoteReference(THtXMLNode* E);
-  void WriteNoteNumber(THtXMLNode* E, const String& Label);
-  bool RunIsRaised(THtXMLNode* Run);
+  void WriteNoteReference(TDocxNode* E);
+  void WriteNoteNumber(TDocxNode* E, const String& Label);
+  bool RunIsRaised(TDocxNode* Run);
   void WriteNotes();
 
-  std::unique_ptr<THtXMLNode> fDoc, fStyles, fRels, fNumbers;
+  std::unique_ptr<docx::TDocxTree> fDoc, fStyles, fRels, fNumbers;
   std::unique_ptr<TStream> fInStream;
-  std::unique_ptr<TFastString> fOut;
+  std::unique_ptr<TDOCXOutput> fOut;
+  int64_t fPackageSize = 0;
   String fTagClass;
   String fCellBorder;
   String fCellPaddings;
@@ -180,7 +219,7 @@ class TDOCXConverter : public TObject {
   String fParaEnd;
   String fParaIdent;
   String fDefaultParaStyle;
-  THtXMLNode* fDefTableStyle = nullptr;
+  TDocxNode* fDefTableStyle = nullptr;
   String fLastSpanStyle;
   // Output length just after the "</span>" of the span written with
   // fLastSpanStyle; -1 when there is none.
@@ -210,8 +249,8 @@ class TDOCXConverter : public TObject {
   // Footnotes and endnotes are numbered each in their own sequence and
   // format.
   struct TNotesPart {
-    std::unique_ptr<THtXMLNode> Root, Rels;
-    std::unordered_map<String, THtXMLNode*> Notes;  // by id, borrowed from Root
+    std::unique_ptr<docx::TDocxTree> Root, Rels;
+    std::unordered_map<String, TDocxNode*> Notes;  // by id, borrowed from Root
     TListStyleType Format = lstDecimal;
     int32_t Count = 0;  // notes numbered so far
   };
@@ -226,8 +265,8 @@ class TDOCXConverter : public TObject {
   String fCurrentNote;                            // label of the note being written
   // Relationships by id, per relationships tree (the document's and the
   // notes' parts): a lookup per link or picture stays constant.
-  std::unordered_map<const THtXMLNode*, std::unordered_map<String, THtXMLNode*>> fRelIndex;
-  std::vector<THtXMLNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
+  std::unordered_map<const TDocxNode*, std::unordered_map<String, TDocxNode*>> fRelIndex;
+  std::vector<TDocxNode*> fTextBoxes;               // "w:txbxContent" waiting for their paragraph's end
 };
 
 // The list kind of a "w:numFmt" value (lstNone for kinds without one).

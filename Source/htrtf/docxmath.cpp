@@ -6,7 +6,6 @@
 #include "htrtf/docxconverter.h"
 #include "htrtf/docxnodes.h"
 #include "htutils/strutils.h"
-#include "htxml/xmlnode.h"
 
 namespace ht {
 
@@ -31,20 +30,20 @@ bool IsArgument(StringView Tag) {
   return Tag == u"m:num" || Tag == u"m:den" || Tag == u"m:e" || Tag == u"m:sub" || Tag == u"m:sup";
 }
 
-bool HasContent(const THtXMLNode* E) { return FirstChild(E) || !IsBlank(E->Value()); }
+bool HasContent(const TDocxNode* E) { return FirstChild(E) || !IsBlank(E->Value()); }
 
 }  // namespace
 
-String TDOCXConverter::OMMLToMathML(THtXMLNode* E) {
+String TDOCXConverter::OMMLToMathML(TDocxNode* E) {
   String r;
-  if (THtXMLNode* math = Child(E, u"m:oMath")) WriteMathNode(math, r);
+  if (TDocxNode* math = Child(E, u"m:oMath")) WriteMathNode(math, r);
   return r;
 }
 
 // Without recursion: equations nest as deep as the XML reader allows.
-int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
+int TDOCXConverter::WriteMathNode(TDocxNode* E, String& Out) {
   struct TFrame {
-    std::vector<THtXMLNode*> Kids;  // in the order they are written
+    std::vector<TDocxNode*> Kids;  // in the order they are written
     size_t Next = 0;
     StringView Tag;  // the MathML element, empty for none
     int Count = 0;   // MathML elements written at the top level so far
@@ -54,16 +53,16 @@ int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
   };
   std::vector<TFrame> stack;
   int result = 0;
-  auto open = [&](THtXMLNode* N, bool Argument) {
+  auto open = [&](TDocxNode* N, bool Argument) {
     TFrame f;
     f.Argument = Argument;
     f.Start = Out.size();
-    const String& tag = N->FTag;
-    THtXMLNode* parent = N->Parent();
+    const StringView tag = N->FTag;
+    TDocxNode* parent = N->Parent();
     f.Tag = MathTag(tag);
     if (tag == u"m:e" && parent && parent->FTag == u"m:mr") f.Tag = u"mtd";
     // A radical with a degree takes base and degree as its two arguments.
-    THtXMLNode* degree = tag == u"m:rad" ? Child(N, u"m:deg") : nullptr;
+    TDocxNode* degree = tag == u"m:rad" ? Child(N, u"m:deg") : nullptr;
     if (degree && !HasContent(degree)) degree = nullptr;
     if (degree) f.Tag = u"mroot";
     if (!f.Tag.empty()) Out.append(u"<").append(f.Tag).append(u">");
@@ -71,7 +70,7 @@ int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
       Out += HtmlEscape(N->Value());
     } else if (degree) {
       f.Fixed = true;
-      if (THtXMLNode* base = Child(N, u"m:e"))
+      if (TDocxNode* base = Child(N, u"m:e"))
         f.Kids.push_back(base);
       else
         Out += u"<mrow></mrow>";
@@ -81,7 +80,7 @@ int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
         if (String chr = Attr(ChildPath(N, u"m:naryPr/m:chr"), u"m:val"); !chr.empty())
           Out += u"<mo>" + HtmlEscape(chr) + u"</mo>";
       f.Fixed = tag == u"m:f" || tag == u"m:sSub" || tag == u"m:sSup";
-      ForChildren(N, [&](THtXMLNode* c) { f.Kids.push_back(c); });
+      ForChildren(N, [&](TDocxNode* c) { f.Kids.push_back(c); });
     }
     stack.push_back(std::move(f));
   };
@@ -89,7 +88,7 @@ int TDOCXConverter::WriteMathNode(THtXMLNode* E, String& Out) {
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.Next < top.Kids.size()) {
-      THtXMLNode* kid = top.Kids[top.Next++];
+      TDocxNode* kid = top.Kids[top.Next++];
       open(kid, top.Fixed && (IsArgument(kid->FTag) || kid->FTag == u"m:deg"));
       continue;
     }

@@ -5,25 +5,25 @@
 
 namespace ht::docx {
 
-THtXMLNode* Child(const THtXMLNode* E, StringView Tag) {
-  if (!E || !E->FNodes) return nullptr;
-  for (THtNode* c : *E->FNodes)
-    if (IsElement(c) && c->FTag == Tag) return AsXMLNode(c);
+TDocxNode* Child(const TDocxNode* E, StringView Tag) {
+  if (!E) return nullptr;
+  for (TDocxNode* c : E->Kids())
+    if (IsElement(c) && c->FTag == Tag) return c;
   return nullptr;
 }
 
-THtXMLNode* FirstChild(const THtXMLNode* E) {
-  if (!E || !E->FNodes) return nullptr;
-  for (THtNode* c : *E->FNodes)
-    if (IsElement(c)) return AsXMLNode(c);
+TDocxNode* FirstChild(const TDocxNode* E) {
+  if (!E) return nullptr;
+  for (TDocxNode* c : E->Kids())
+    if (IsElement(c)) return c;
   return nullptr;
 }
 
-THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path) {
-  const THtXMLNode* n = E;
+TDocxNode* ChildPath(const TDocxNode* E, StringView Path) {
+  const TDocxNode* n = E;
   while (n) {
     const size_t slash = Path.find(u'/');
-    THtXMLNode* c = Child(n, Path.substr(0, slash));
+    TDocxNode* c = Child(n, Path.substr(0, slash));
     if (slash == StringView::npos) return c;
     Path.remove_prefix(slash + 1);
     n = c;
@@ -39,24 +39,23 @@ enum class TVisit { Descend, Pass, Stop };
 // result); Pass leaves the element's subtree out. An explicit stack, as
 // trees nest up to the reader's limit.
 template <class V>
-THtXMLNode* Walk(THtXMLNode* Root, V&& Visit) {
+TDocxNode* Walk(TDocxNode* Root, V&& Visit) {
   struct Frame {
-    THtXMLNode* Node;
+    TDocxNode* Node;
     int Index;
   };
   std::vector<Frame> stack{{Root, 0}};
   while (!stack.empty()) {
     Frame& f = stack.back();
-    THtNodeList* list = f.Node->FNodes;
-    if (!list || f.Index >= list->Count()) {
+    if (f.Index >= f.Node->Count()) {
       stack.pop_back();
       continue;
     }
-    THtNode* c = list->GetNode(f.Index++);
+    TDocxNode* c = f.Node->Kids()[static_cast<size_t>(f.Index++)];
     if (!IsElement(c)) continue;
-    const TVisit v = Visit(AsXMLNode(c));
-    if (v == TVisit::Stop) return AsXMLNode(c);
-    if (v == TVisit::Descend) stack.push_back({AsXMLNode(c), 0});
+    const TVisit v = Visit(c);
+    if (v == TVisit::Stop) return c;
+    if (v == TVisit::Descend) stack.push_back({c, 0});
   }
   return nullptr;
 }
@@ -64,31 +63,31 @@ THtXMLNode* Walk(THtXMLNode* Root, V&& Visit) {
 // The first element below Root (Root itself first when WithRoot) that
 // Match answers True for.
 template <class M>
-THtXMLNode* Search(THtXMLNode* Root, bool WithRoot, M&& Match) {
+TDocxNode* Search(TDocxNode* Root, bool WithRoot, M&& Match) {
   if (!Root) return nullptr;
   if (WithRoot && Match(Root)) return Root;
-  return Walk(Root, [&](THtXMLNode* n) { return Match(n) ? TVisit::Stop : TVisit::Descend; });
+  return Walk(Root, [&](TDocxNode* n) { return Match(n) ? TVisit::Stop : TVisit::Descend; });
 }
 
 }  // namespace
 
-THtXMLNode* Descendant(THtXMLNode* E, StringView Tag) {
-  return Search(E, false, [&](THtXMLNode* n) { return n->FTag == Tag; });
+TDocxNode* Descendant(TDocxNode* E, StringView Tag) {
+  return Search(E, false, [&](TDocxNode* n) { return n->FTag == Tag; });
 }
 
-void ForEachElement(THtXMLNode* E, const std::function<void(THtXMLNode*)>& Fn) {
+void ForEachElement(TDocxNode* E, const std::function<void(TDocxNode*)>& Fn) {
   if (!E) return;
   Fn(E);
-  Walk(E, [&](THtXMLNode* n) {
+  Walk(E, [&](TDocxNode* n) {
     Fn(n);
     return TVisit::Descend;
   });
 }
 
-std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag) {
-  std::vector<THtXMLNode*> r;
+std::vector<TDocxNode*> OutermostDescendants(TDocxNode* E, StringView Tag) {
+  std::vector<TDocxNode*> r;
   if (!E) return r;
-  Walk(E, [&](THtXMLNode* n) {
+  Walk(E, [&](TDocxNode* n) {
     if (n->FTag != Tag) return TVisit::Descend;
     r.push_back(n);
     return TVisit::Pass;
@@ -96,15 +95,15 @@ std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag) {
   return r;
 }
 
-THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value) {
-  return Search(Root, true, [&](THtXMLNode* n) {
+TDocxNode* ElementWithAttr(TDocxNode* Root, StringView Tag, StringView Name, StringView Value) {
+  return Search(Root, true, [&](TDocxNode* n) {
     return n->FTag == Tag && n->HasAttribute(Name) && n->GetAttribute(Name) == Value;
   });
 }
 
-String Attr(const THtXMLNode* E, StringView Name) { return E ? E->GetAttribute(Name) : String(); }
+String Attr(const TDocxNode* E, StringView Name) { return E ? E->GetAttribute(Name) : String(); }
 
-String Val(const THtXMLNode* E) { return Attr(E, u"w:val"); }
+String Val(const TDocxNode* E) { return Attr(E, u"w:val"); }
 
 bool ParseInteger(StringView S, int64_t& Value) {
   // Past 18 digits the number is no measure of a document's.

@@ -8,45 +8,42 @@
 #include <vector>
 
 #include "base/ustring.h"
-#include "htxml/xmlnode.h"
+#include "htrtf/docxtree.h"
 
 namespace ht::docx {
 
-inline bool IsElement(const THtNode* N) {
-  return N && !N->FTag.empty() && N->TagType != htComment && N->TagType != htDirective;
-}
-
-inline THtXMLNode* AsXMLNode(THtNode* N) { return static_cast<THtXMLNode*>(N); }
+// Elements have a name; text, comments and the like have none.
+inline bool IsElement(const TDocxNode* N) { return N && !N->FTag.empty(); }
 
 // Calls F for every element child of E in order.
 template <class F>
-void ForChildren(const THtXMLNode* E, F&& Fn) {
-  if (!E || !E->FNodes) return;
-  for (THtNode* c : *E->FNodes)
-    if (IsElement(c)) Fn(AsXMLNode(c));
+void ForChildren(const TDocxNode* E, F&& Fn) {
+  if (!E) return;
+  for (TDocxNode* c : E->Kids())
+    if (IsElement(c)) Fn(c);
 }
 
 // The first element child named Tag; nil when there is none.
-THtXMLNode* Child(const THtXMLNode* E, StringView Tag);
+TDocxNode* Child(const TDocxNode* E, StringView Tag);
 // The first element child, whatever its name.
-THtXMLNode* FirstChild(const THtXMLNode* E);
+TDocxNode* FirstChild(const TDocxNode* E);
 // Child by child along "a/b/c".
-THtXMLNode* ChildPath(const THtXMLNode* E, StringView Path);
+TDocxNode* ChildPath(const TDocxNode* E, StringView Path);
 // The first element named Tag below E in document order (E excluded),
 // found without recursion.
-THtXMLNode* Descendant(THtXMLNode* E, StringView Tag);
+TDocxNode* Descendant(TDocxNode* E, StringView Tag);
 // Fn for E and every element below it, in document order, without
 // recursion.
-void ForEachElement(THtXMLNode* E, const std::function<void(THtXMLNode*)>& Fn);
+void ForEachElement(TDocxNode* E, const std::function<void(TDocxNode*)>& Fn);
 // The elements named Tag below E in document order, none of them inside
 // another.
-std::vector<THtXMLNode*> OutermostDescendants(THtXMLNode* E, StringView Tag);
+std::vector<TDocxNode*> OutermostDescendants(TDocxNode* E, StringView Tag);
 // The first element of Root's subtree (Root included) named Tag whose
 // attribute Name equals Value.
-THtXMLNode* ElementWithAttr(THtXMLNode* Root, StringView Tag, StringView Name, StringView Value);
+TDocxNode* ElementWithAttr(TDocxNode* Root, StringView Tag, StringView Name, StringView Value);
 // "w:val" of E; empty when E is nil or has none.
-String Val(const THtXMLNode* E);
-String Attr(const THtXMLNode* E, StringView Name);
+String Val(const TDocxNode* E);
+String Attr(const TDocxNode* E, StringView Name);
 // A whole decimal integer (optional sign, at most 18 digits).
 bool ParseInteger(StringView S, int64_t& Value);
 // The integer, or Default.

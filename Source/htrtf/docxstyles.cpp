@@ -7,7 +7,6 @@
 #include "htrtf/docxnodes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
-#include "htxml/xmlnode.h"
 
 namespace ht {
 
@@ -68,12 +67,12 @@ String TDOCXConverter::FormatScaled(StringView Value, double Divisor) {
   return FormatFloatDot(u"0.#", static_cast<double>(IntegerOr(Value, 0)) / Divisor);
 }
 
-String TDOCXConverter::DOCXColor(THtXMLNode* E) {
+String TDOCXConverter::DOCXColor(TDocxNode* E) {
   const String v = Val(E);
   return v == u"auto" ? String(u"black") : ColorCSS(v);
 }
 
-String TDOCXConverter::BorderToCSS(THtXMLNode* E) {
+String TDOCXConverter::BorderToCSS(TDocxNode* E) {
   const String v = Val(E);
   String r;
   if (v == u"dashed")
@@ -97,9 +96,9 @@ String TDOCXConverter::BorderToCSS(THtXMLNode* E) {
   return r;
 }
 
-String TDOCXConverter::BordersToCSS(THtXMLNode* E) {
+String TDOCXConverter::BordersToCSS(TDocxNode* E) {
   String r;
-  ForChildren(E, [&](THtXMLNode* c) {
+  ForChildren(E, [&](TDocxNode* c) {
     const StringView side = SideOf(c->FTag);
     if (side.empty()) return;
     r += u"border-" + String(side) + u": " + BorderToCSS(c) + u";";
@@ -107,9 +106,9 @@ String TDOCXConverter::BordersToCSS(THtXMLNode* E) {
   return r;
 }
 
-String TDOCXConverter::MarginsToCSS(THtXMLNode* E) {
+String TDOCXConverter::MarginsToCSS(TDocxNode* E) {
   String r;
-  ForChildren(E, [&](THtXMLNode* c) {
+  ForChildren(E, [&](TDocxNode* c) {
     const StringView side = SideOf(c->FTag);
     if (side.empty()) return;
     r += u"padding-" + String(side) + u": " + FormatScaled(c->GetAttribute(u"w:w"), 20) + u"pt;";
@@ -135,10 +134,10 @@ void AddDecoration(String& Css, StringView Line) {
 
 }  // namespace
 
-String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
+String TDOCXConverter::PropsToCSS(TDocxNode* E, bool AsState, bool IsDefault) {
   String r;
-  ForChildren(E, [&](THtXMLNode* c) {
-    const String& t = c->FTag;
+  ForChildren(E, [&](TDocxNode* c) {
+    const StringView t = c->FTag;
     const String val = Val(c);
     auto toggle = [&](StringView Css) {
       if (ToggleOn(val)) r += Css;
@@ -220,7 +219,7 @@ String TDOCXConverter::PropsToCSS(THtXMLNode* E, bool AsState, bool IsDefault) {
       toggle(u"font-style: italic;");
     } else if (t == u"w:bCs" || t == u"w:iCs") {
       // Complex-script emphasis shows on runs of right-to-left text.
-      const THtXMLNode* rtl = Child(E, u"w:rtl");
+      const TDocxNode* rtl = Child(E, u"w:rtl");
       if (rtl && IsOn(Val(rtl)) && ToggleOn(val))
         r += t == u"w:bCs" ? u"font-weight: bold;" : u"font-style: italic;";
     } else if (t == u"w:u") {
@@ -320,7 +319,7 @@ void TDOCXConverter::WritePrologue() {
       .Add(kCRLF);
   fOut->Add(u".pagenum:before {content:counter(page)}");
   String margins;
-  if (THtXMLNode* pgMar = ChildPath(ChildPath(fDoc.get(), u"w:body/w:sectPr"), u"w:pgMar")) {
+  if (TDocxNode* pgMar = ChildPath(ChildPath(fDoc->Root(), u"w:body/w:sectPr"), u"w:pgMar")) {
     static constexpr StringView kSides[][2] = {{u"w:left", u"margin-left: "},
                                               {u"w:right", u"margin-right: "},
                                               {u"w:top", u"margin-top: "},
@@ -334,8 +333,8 @@ void TDOCXConverter::WritePrologue() {
     fOut->Add(u" @page {size: A4; ").Add(margins).Add(u"}").Add(kCRLF);
   else
     fOut->Add(u"@page {size: A4; margin: 10mm 3mm 10mm 3mm;}").Add(kCRLF);
-  StylesToCSS(fStyles.get());
-  if (THtXMLNode* background = Child(fDoc.get(), u"w:background"))
+  StylesToCSS(fStyles->Root());
+  if (TDocxNode* background = Child(fDoc->Root(), u"w:background"))
     if (String color = ColorCSS(background->GetAttribute(u"w:color")); !color.empty())
       fOut->Add(u"body {background: ").Add(color).Add(u"}");
   fOut->Add(u"</style><body>");
@@ -349,9 +348,9 @@ void TDOCXConverter::WritePrologue() {
 
 // Without recursion: the styles part may nest as deep as the XML reader
 // allows.
-void TDOCXConverter::StylesToCSS(THtXMLNode* E) {
-  std::vector<std::pair<THtXMLNode*, int>> stack;
-  auto visit = [&](THtXMLNode* N) {
+void TDOCXConverter::StylesToCSS(TDocxNode* E) {
+  std::vector<std::pair<TDocxNode*, int>> stack;
+  auto visit = [&](TDocxNode* N) {
     if (N->FTag == u"w:style")
       WriteStyleRule(N);
     else if (N->FTag == u"w:rPrDefault" || N->FTag == u"w:pPrDefault")
@@ -362,19 +361,18 @@ void TDOCXConverter::StylesToCSS(THtXMLNode* E) {
   visit(E);
   while (!stack.empty()) {
     auto& [node, index] = stack.back();
-    THtNodeList* children = node->FNodes;
-    if (!children || index >= children->Count()) {
+    if (index >= node->Count()) {
       stack.pop_back();
       continue;
     }
-    THtNode* c = children->GetNode(index++);
-    if (IsElement(c)) visit(AsXMLNode(c));
+    TDocxNode* c = node->Kids()[static_cast<size_t>(index++)];
+    if (IsElement(c)) visit(c);
   }
 }
 
-void TDOCXConverter::WriteDefaults(THtXMLNode* E) {
+void TDOCXConverter::WriteDefaults(TDocxNode* E) {
   fOut->Add(kCRLF).Add(u"html, body {").Add(kCRLF);
-  ForChildren(E, [&](THtXMLNode* c) {
+  ForChildren(E, [&](TDocxNode* c) {
     if (IsPropertiesTag(c->FTag)) fOut->Add(PropsToCSS(c, false, true));
   });
   fOut->Add(kCRLF).Add(u"}");
@@ -383,7 +381,7 @@ void TDOCXConverter::WriteDefaults(THtXMLNode* E) {
   fOut->Add(kCRLF).Add(u".docpara {").Add(fDefaultParaStyle).Add(u"}");
 }
 
-void TDOCXConverter::WriteStyleRule(THtXMLNode* E) {
+void TDOCXConverter::WriteStyleRule(TDocxNode* E) {
   const String id = DOCXStyleClass(E->GetAttribute(u"w:styleId"));
   const String type = E->GetAttribute(u"w:type");
   const bool isDefault = E->GetAttribute(u"w:default") == u"1";
@@ -393,13 +391,13 @@ void TDOCXConverter::WriteStyleRule(THtXMLNode* E) {
   fOut->Add(u" {").Add(kCRLF);
   if (type == u"paragraph" && !isDefault && !StrStartsWith(Val(Child(E, u"w:name")), u"heading"))
     fOut->Add(u"margin-top: 0; margin-bottom: 0;");
-  if (THtXMLNode* basedOn = Child(E, u"w:basedOn"))
-    if (THtXMLNode* base = FindStyle(Val(basedOn)); base && base != E)
-      ForChildren(base, [&](THtXMLNode* c) {
+  if (TDocxNode* basedOn = Child(E, u"w:basedOn"))
+    if (TDocxNode* base = FindStyle(Val(basedOn)); base && base != E)
+      ForChildren(base, [&](TDocxNode* c) {
         if (IsPropertiesTag(c->FTag)) fOut->Add(PropsToCSS(c));
       });
   String extra;
-  ForChildren(E, [&](THtXMLNode* c) {
+  ForChildren(E, [&](TDocxNode* c) {
     if (IsPropertiesTag(c->FTag)) {
       fOut->Add(PropsToCSS(c));
     } else if (c->FTag == u"w:tblStylePr") {
@@ -412,7 +410,7 @@ void TDOCXConverter::WriteStyleRule(THtXMLNode* E) {
       else
         return;
       extra += selector;
-      ForChildren(c, [&](THtXMLNode* p) {
+      ForChildren(c, [&](TDocxNode* p) {
         if (p->FTag == u"w:pPr" || p->FTag == u"w:rPr" || p->FTag == u"w:tcPr" || p->FTag == u"w:trPr")
           extra += PropsToCSS(p);
       });
@@ -423,37 +421,36 @@ void TDOCXConverter::WriteStyleRule(THtXMLNode* E) {
   fOut->Add(kCRLF).Add(u"}").Add(extra);
 }
 
-THtXMLNode* TDOCXConverter::FindStyle(const String& Id) {
+TDocxNode* TDOCXConverter::FindStyle(const String& Id) {
   if (auto it = fStyleTable.find(Id); it != fStyleTable.end())
-    return AsXMLNode(fStyles->FNodes->GetNode(it->second));
-  if (!fStyles->FNodes) return nullptr;
+    return fStyles->Root()->Kids()[static_cast<size_t>(it->second)];
   int index = 0;
-  for (THtNode* c : *fStyles->FNodes) {
+  for (TDocxNode* c : fStyles->Root()->Kids()) {
     if (IsElement(c) && c->GetAttribute(u"w:styleId") == Id && c->HasAttribute(u"w:styleId")) {
       fStyleTable.emplace(Id, index);
-      return AsXMLNode(c);
+      return c;
     }
     ++index;
   }
   return nullptr;
 }
 
-std::vector<THtXMLNode*> TDOCXConverter::StyleChain(THtXMLNode* Style) {
-  std::vector<THtXMLNode*> chain;
-  std::unordered_set<THtXMLNode*> seen;
-  for (THtXMLNode* s = Style; s && seen.insert(s).second;) {
+std::vector<TDocxNode*> TDOCXConverter::StyleChain(TDocxNode* Style) {
+  std::vector<TDocxNode*> chain;
+  std::unordered_set<TDocxNode*> seen;
+  for (TDocxNode* s = Style; s && seen.insert(s).second;) {
     chain.push_back(s);
-    THtXMLNode* basedOn = Child(s, u"w:basedOn");
+    TDocxNode* basedOn = Child(s, u"w:basedOn");
     s = basedOn ? FindStyle(Val(basedOn)) : nullptr;
   }
   return chain;
 }
 
 // From the most basic style to Style.
-void TDOCXConverter::ApplyStyleChain(THtXMLNode* Style) {
-  const std::vector<THtXMLNode*> chain = StyleChain(Style);
+void TDOCXConverter::ApplyStyleChain(TDocxNode* Style) {
+  const std::vector<TDocxNode*> chain = StyleChain(Style);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    ForChildren(*it, [&](THtXMLNode* c) { PropsToCSS(c, true); });
+    ForChildren(*it, [&](TDocxNode* c) { PropsToCSS(c, true); });
 }
 
 void TDOCXConverter::ApplyParaStyle(const String& Id) {
@@ -461,15 +458,15 @@ void TDOCXConverter::ApplyParaStyle(const String& Id) {
   ApplyStyleChain(FindStyle(Id));
 }
 
-void TDOCXConverter::ApplyTableStyle(THtXMLNode* Style) { ApplyStyleChain(Style); }
+void TDOCXConverter::ApplyTableStyle(TDocxNode* Style) { ApplyStyleChain(Style); }
 
 // --- numbering ----------------------------------------------------------------
 
 TDOCXNumbering* TDOCXConverter::GetNumbering(const String& Id) {
   std::unique_ptr<TDOCXNumbering>& slot = fNumbers_[Id];
   if (!slot) {
-    THtXMLNode* num = ElementWithAttr(fNumbers.get(), u"w:num", u"w:numId", Id);
-    slot = std::make_unique<TDOCXNumbering>(num, fNumbers.get(), &fNumList);
+    TDocxNode* num = ElementWithAttr(fNumbers->Root(), u"w:num", u"w:numId", Id);
+    slot = std::make_unique<TDOCXNumbering>(num, fNumbers->Root(), &fNumList);
     // Numberings of one abstract definition continue one list.
     for (TDOCXNumbering* other : fNumList)
       if (slot->Base && other->Base == slot->Base) {
@@ -509,31 +506,31 @@ String DOCXNumberText(TListStyleType Kind, int32_t V) {
   }
 }
 
-TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANode, THtXMLNode* ANumbers, std::vector<TDOCXNumbering*>* AList)
+TDOCXNumbering::TDOCXNumbering(TDocxNode* ANode, TDocxNode* ANumbers, std::vector<TDOCXNumbering*>* AList)
     : Node(ANode), List(AList) {
   std::fill(std::begin(ListTypes), std::end(ListTypes), lstCircle);
   std::fill(std::begin(Starts), std::end(Starts), 1);
-  if (THtXMLNode* abstractId = Child(Node, u"w:abstractNumId")) {
+  if (TDocxNode* abstractId = Child(Node, u"w:abstractNumId")) {
     Base = ElementWithAttr(ANumbers, u"w:abstractNum", u"w:abstractNumId", Val(abstractId));
   }
-  auto levelOf = [](THtXMLNode* E) {
+  auto levelOf = [](TDocxNode* E) {
     return static_cast<int>(std::clamp<int64_t>(IntegerOr(E->GetAttribute(u"w:ilvl"), 0), 0, kDOCXLevels - 1));
   };
-  ForChildren(Base, [&](THtXMLNode* lvl) {
+  ForChildren(Base, [&](TDocxNode* lvl) {
     if (lvl->FTag != u"w:lvl") return;
     const int level = levelOf(lvl);
     ParaStyles[level] = Child(lvl, u"w:pPr");
     ListTypes[level] = DOCXNumberFormat(Val(Child(lvl, u"w:numFmt")));
     Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(Child(lvl, u"w:start")), 1), 0, INT32_MAX / 2));
-    if (THtXMLNode* text = Child(lvl, u"w:lvlText"); text && text->HasAttribute(u"w:val")) {
+    if (TDocxNode* text = Child(lvl, u"w:lvlText"); text && text->HasAttribute(u"w:val")) {
       LevelTexts[level] = Val(text);
       HasLevelText[level] = true;
     }
   });
   // A numbering that overrides a level's start restarts it there.
-  ForChildren(Node, [&](THtXMLNode* over) {
+  ForChildren(Node, [&](TDocxNode* over) {
     if (over->FTag != u"w:lvlOverride") return;
-    if (THtXMLNode* start = Child(over, u"w:startOverride")) {
+    if (TDocxNode* start = Child(over, u"w:startOverride")) {
       const int level = levelOf(over);
       Starts[level] = static_cast<int32_t>(std::clamp<int64_t>(IntegerOr(Val(start), 1), 0, INT32_MAX / 2));
       Restart[level] = true;

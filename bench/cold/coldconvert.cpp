@@ -3,7 +3,8 @@
 // Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
 // conversion), md-string (the String interface: UTF-16 in, the whole output
 // held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
-// streamed conversion of the file's bytes), docx. Prints the seconds of the first
+// streamed conversion of the file's bytes), docx (the HTML taken out of the
+// converter, as ConvertFile hands it on). Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
 // size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
@@ -66,7 +67,7 @@ size_t Convert(const std::string& Kind, const std::string& Bytes) {
   }
   TDOCXConverter c;
   c.ParseBytes(TBytes(Bytes.begin(), Bytes.end()));
-  return c.HTML().size();
+  return c.TakeHTML().size();
 }
 
 long MinorFaults() {

@@ -6,7 +6,7 @@
 
 #include "editor/htmathml/htmathml.h"
 #include "htrtf/docxconverter.h"
-#include "htxml/xmlnode.h"
+#include "htrtf/docxtree.h"
 #include "support/box_dump.h"
 #include "support/paint_probe.h"
 
@@ -184,8 +184,8 @@ TEST_F(MathDocumentTest, ConvertedDocxEquationsRender) {
                 run("2") + u"</m:sup></m:sSup><m:m><m:mr><m:e>" + run("1") + u"</m:e><m:e>" + run("0") +
                 u"</m:e></m:mr><m:mr><m:e>" + run("0") + u"</m:e><m:e>" + run("1") +
                 u"</m:e></m:mr></m:m></m:oMath></m:oMathPara>";
-  THtXMLNode x(omml);
-  String mathml = TDOCXConverter::OMMLToMathML(&x);
+  docx::TDocxTree x(StringToUTF8(omml));
+  String mathml = TDOCXConverter::OMMLToMathML(x.Root());
   ASSERT_FALSE(mathml.empty());
   TOwned<THtDocument> d = ProbeDocument(u"<body style='margin:0; font-size: 20px'><p>" + mathml + u"</p></body>");
   ProbeOf(d.get())->LogShapes = true;

@@ -6,6 +6,7 @@
 #include "base/exceptions.h"
 #include "docxcheck.h"
 #include "htrtf/htrtf.h"
+#include "htrtf/docxtree.h"
 #include "htxml/xmlnode.h"
 
 namespace ht {
@@ -23,8 +24,8 @@ std::string Rel(const std::string& Id, const std::string& Target) {
 
 // PropsToCSS of one properties element, with the converter's state.
 std::string Props(TDOCXConverter& C, const std::string& Xml, bool AsState = false) {
-  THtXMLNode n(UTF8ToString(Xml));
-  return StringToUTF8(C.PropsToCSS(&n, AsState));
+  docx::TDocxTree n(Xml);
+  return StringToUTF8(C.PropsToCSS(n.Root(), AsState));
 }
 
 std::string Props(const std::string& Xml) {
@@ -180,11 +181,12 @@ TEST(DOCXWalker, Tables) {
        "</tr></table>"},
   });
   EXPECT_EQ(TDOCXConverter::GridColumn(nullptr), 0);
-  THtXMLNode row(u"<w:tr><w:tc/><w:tc><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr></w:tc><w:tc/></w:tr>");
-  EXPECT_EQ(TDOCXConverter::GridColumn(static_cast<THtXMLNode*>(row.GetNode(2))), 4);
-  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 3), row.GetNode(1));
-  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 4), row.GetNode(2));
-  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(&row, 40), row.GetNode(2));
+  docx::TDocxTree tree("<w:tr><w:tc/><w:tc><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr></w:tc><w:tc/></w:tr>");
+  TDocxNode* row = tree.Root();
+  EXPECT_EQ(TDOCXConverter::GridColumn(row->Kids()[2]), 4);
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(row, 3), row->Kids()[1]);
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(row, 4), row->Kids()[2]);
+  EXPECT_EQ(TDOCXConverter::CellAtGridColumn(row, 40), row->Kids()[2]);
 }
 
 TEST(DOCXWalker, LinksAreLookedUpInLinearTime) {
@@ -281,7 +283,7 @@ TEST(DOCXProperties, ExactCSS) {
   EXPECT_EQ(Props("<w:tcPr><w:tcW w:w=\"2500\" w:type=\"auto\"/><w:tcW w:w=\"0\" w:type=\"dxa\"/></w:tcPr>"), "");
   EXPECT_EQ(Props("<w:tblPr><w:tblW w:w=\"4320\" w:type=\"dxa\"/></w:tblPr>"), " width: 216pt;");
   EXPECT_EQ(StringToUTF8(TDOCXConverter::BorderToCSS(
-                std::make_unique<THtXMLNode>(u"<w:top w:val=\"single\" w:color=\"FF0000\" w:sz=\"4\"/>").get())),
+                docx::TDocxTree("<w:top w:val=\"single\" w:color=\"FF0000\" w:sz=\"4\"/>").Root())),
             "solid #FF0000 0.5pt");
   EXPECT_EQ(Props("<w:pPr><w:pBdr><w:top w:val=\"nil\"/><w:start w:val=\"dashed\" w:sz=\"12\"/>"
                   "<w:end w:val=\"dotted\" w:color=\"red\"/><w:bottom w:val=\"double\" w:color=\"&quot;x\"/>"
@@ -425,13 +427,13 @@ TEST(DOCXNumbering, Labels) {
             "(5) |a. |b. |5-III &lt;x&gt; |(6) |");
   EXPECT_EQ(patternLabels(para("5", "0") + para("5", "0") + para("6", "0") + para("6", "0")), "(5) |(6) |(1) |(2) |");
 
-  THtXMLNode root(UTF8ToString(
+  docx::TDocxTree tree(std::string(
       "<w:numbering><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"lowerLetter\"/></w:lvl>"
       "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"upperRoman\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt "
       "w:val=\"lowerRoman\"/></w:lvl><w:lvl w:ilvl=\"3\"><w:numFmt w:val=\"upperLetter\"/></w:lvl></w:abstractNum>"
       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>"));
   std::vector<TDOCXNumbering*> list;
-  TDOCXNumbering n(static_cast<THtXMLNode*>(root.GetNode(1)), &root, &list);
+  TDOCXNumbering n(tree.Root()->Kids()[1], tree.Root(), &list);
   list.push_back(&n);
   struct {
     int32_t Value;

@@ -127,3 +127,51 @@ TEST(ZipMemory, LargeEntryAllocatedOnceAtItsSize) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A document of Paragraphs paragraphs of formatted runs, with a table
+// every tenth one; the bytes of document.xml.
+std::string DocumentXml(int Paragraphs) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document xmlns:w=\"w\"><w:body>";
+  for (int i = 0; i < Paragraphs; ++i) {
+    s += "<w:p w:rsidR=\"00A1\" w:rsidRDefault=\"00B2\"><w:pPr><w:jc w:val=\"both\"/></w:pPr>"
+         "<w:r><w:rPr><w:b/><w:color w:val=\"FF0000\"/></w:rPr><w:t>The engine reads rich text</w:t></w:r>"
+         "<w:r><w:t xml:space=\"preserve\"> and writes &amp; plain markup </w:t></w:r></w:p>";
+    if (i % 10 == 0)
+      s += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc>"
+           "<w:tc><w:p><w:r><w:t>two</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  }
+  return s + "</w:body></w:document>";
+}
+
+// The most memory a conversion holds, over the bytes of its document part:
+// the part, its tree and the HTML (measured about 7). A tree of general XML
+// nodes alone holds about eleven times its part, a UTF-16 copy of the part
+// two more, and a copy of the HTML at the end more again.
+TEST(DOCXMemory, ConversionHoldsAFewTimesItsDocumentPart) {
+  for (int paragraphs : {500, 2000}) {
+    const std::string xml = DocumentXml(paragraphs);
+    testzip::Entry entry;
+    entry.Name = "word/document.xml";
+    entry.Data = xml;
+    const std::string zip = testzip::Zip({entry});
+    TMemoryStream stream;
+    stream.WriteBuffer(zip.data(), static_cast<int64_t>(zip.size()));
+    stream.SetPosition(0);
+    size_t peak = 0, html = 0;
+    {
+      htest::TAllocCount count;
+      html = TDOCXConverter::ConvertStream(stream, nullptr).size();
+      peak = count.Peak();
+    }
+    const double ratio = static_cast<double>(peak) / static_cast<double>(xml.size());
+    EXPECT_GT(html, xml.size() / 4);
+    EXPECT_LT(ratio, 8.0) << paragraphs << " paragraphs: peak " << peak << " for " << xml.size();
+  }
+}
+
+}  // namespace
+}  // namespace ht
