@@ -21,6 +21,7 @@ class TExVariable;
 class Variant;
 class TScriptClass;
 struct TQuickItem;
+struct TQuickStore;
 class TAssignStatement;
 
 HT_ENUM(TScriptStatementType, uint8_t, stSequence, stAssign, stIf, stFor, stWhile, stRepeat,
@@ -145,7 +146,7 @@ class TAssignStatement : public TScriptStatement {
   // Runs the statement by its quick form; false, with nothing done, where
   // the general way is needed (a debugger, a host hook, a halted engine,
   // values or slots of other kinds, an index out of bounds).
-  bool RunQuick();
+  bool RunQuick() { return fQuickRun(*this); }
   // The statement the general way.
   TScriptExitResult RunGeneral();
 
@@ -164,6 +165,9 @@ class TAssignStatement : public TScriptStatement {
   uint8_t fQuickState = 0;
   TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
   std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
+  // The quick form's run, chosen for its shape when the form is found.
+  friend struct TQuickStore;
+  bool (*fQuickRun)(TAssignStatement&) = nullptr;
 };
 
 // The statements of a loop's body when every one runs without the
