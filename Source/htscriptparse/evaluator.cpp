@@ -419,10 +419,13 @@ bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   return true;
 }
 
-template <bool RVar>
+// "a[i]", and with Not "not a[i]".
+template <bool RVar, bool Not = false>
 bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, i;
   if (!QuickLeaf(q[0], a) || !LeafOf<RVar>(q[1], i) || !QuickIndex(a, i)) return false;
+  if constexpr (Not)
+    if (!QuickNot(a)) return false;
   Type = a.Type;
   Bits = a.Bits;
   return true;
@@ -445,6 +448,9 @@ TQuickEval BinaryEval(TExOperation Op) {
 TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
   if (q.size() == 1 && leaf(q[0])) return q[0].Kind == TQuickItem::qkVar ? &EvalLeaf<true> : &EvalLeaf<false>;
+  if (q.size() == 4 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
+      q[3].Kind == TQuickItem::qkNot)
+    return q[1].Kind == TQuickItem::qkVar ? &EvalIndex<true, true> : &EvalIndex<false, true>;
   if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
   const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
   if (q[2].Kind == TQuickItem::qkIndex) {

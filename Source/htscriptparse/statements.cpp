@@ -605,11 +605,17 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
       return false;
     }
     State = List.empty() ? 2 : 1;
+    if (List.size() == 1 && List[0]->SType == stAssign) Single = static_cast<TAssignStatement*>(List[0]);
   }
   return State == 1;
 }
 
-bool TQuickBody::Run(THtScriptParser* P) {
+[[gnu::always_inline]] inline bool TQuickBody::Run(THtScriptParser* P) {
+  if (Single && Single->RunQuick()) return !P->Halted();
+  return RunList(P);
+}
+
+bool TQuickBody::RunList(THtScriptParser* P) {
   // What the statements' own Run and the body's sequence do, less the
   // guards that statements which cannot call out or nest deeper need not.
   for (TScriptStatement* s : List) {

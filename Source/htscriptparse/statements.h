@@ -176,11 +176,17 @@ class TAssignStatement : public TScriptStatement {
 // loop's first run.
 struct TQuickBody {
   std::vector<TScriptStatement*> List;
+  // The body's one statement when it is an assignment (the commonest
+  // inner loop): run without the walk over List.
+  TAssignStatement* Single = nullptr;
   uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
   // Whether Body is such a body (filling List the first time).
   bool Holds(TScriptStatement* Body);
   // One pass of the body; false when the engine was halted on the way.
   bool Run(THtScriptParser* P);
+
+ private:
+  bool RunList(THtScriptParser* P);
 };
 
 class TIfStatement : public TScriptStatement {

@@ -228,7 +228,9 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"x := b = c", u"x := not i",
       // Array elements: in and out of bounds, of other kinds.
       u"x := a[i - 6]", u"x := a[1] + a[2]", u"x := a[(i + j) - 2]", u"x := a[i]", u"x := a[-1]",
-      u"x := not f[1]", u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
+      u"x := not f[1]", u"k := 0; x := not f[k]", u"k := 1; x := not a[k]", u"k := 2; x := not f[k]",
+      u"x := not t[0]", u"x := not w[1]", u"x := 0; for k := 0 to 1 do if not f[k] then x := x + 1",
+      u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
       // Stores into typed and untyped slots.
       u"n := i * 2; x := n", u"r := i; x := r", u"r := d * 2; x := r", u"n := d; x := n", u"x := i; x := x + 1",
       u"n := b; x := n", u"r := 5; x := r", u"x := t; x := i",
