@@ -247,6 +247,10 @@ void TScriptStatementSequence::Parse() {
 }
 
 TScriptExitResult TScriptStatementSequence::Run() {
+  if (fQuickBody.State != 2 && fQuickBody.Holds(this)) {
+    fQuickBody.Run(fParser);
+    return erNormal;
+  }
   TStatementNestingGuard nesting(fParser);
   for (auto& st : List) {
     const TScriptExitResult r = st->Run();

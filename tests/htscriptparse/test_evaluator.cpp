@@ -255,6 +255,9 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"f[1] := c; x := f[1]", u"k := 2; a[k] := i; x := a[2]", u"a[1] := 3; x := a[1]", u"k := 0; a[k] := 8; x := a[0]",
       u"a[2] := d; x := a[2]", u"a[1] := b; x := a[1]", u"f[i] := b", u"a[d] := 1; x := a[1]", u"a[b] := 1; x := a[0]",
       u"w[0] := d; x := w[0]", u"t[0] := 5; x := t[0]", u"a[1] := t; x := a[1]", u"k := 1; i[k] := 2; x := i",
+      // Blocks made of such statements only.
+      u"if b then begin x := i + 1; x := x * j end", u"if b then begin x := 0; z := i div x end",
+      u"if b then begin x := i; if x > 2 then x := x - 10 else x := 0 end", u"if b then begin x := d; x := x * 2 end",
       // Loops whose bodies are made of such statements.
       u"x := 0; for k := 1 to 10 do x := x + k",
       u"x := 0; for k := 10 downto 1 do begin x := x * 2 + k; a[k mod 3] := x end; x := x + a[1]",
@@ -284,6 +287,8 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       {u"x := 0; for k := 1 to 3 do if b then if c then x := 1 else x := x + k", u"3 6"},
       // The loop variable counts on from what the body left in it.
       {u"x := 0; for k := 1 to 3 do begin x := x * 10 + k; k := k + 1 end", u"3 135"},
+      {u"if b then begin x := i * 2; x := x - j; if x > 0 then begin x := x * 10; f[0] := true end end;\n"
+       u"if f[0] then x := x + 1", u"3 171"},
       {u"x := 0; for k := 2147483646 to 2147483647 do x := x + 1; x := x * 10 + k", u"3 -2147483628"},
       {u"x := 0; for k := 1 to 3 do begin x := x * 10 + k; k := '4' end", u"3 155"},
       {u"SetLength(a, 4); for k := 0 to 3 do a[k] := 10 - k * 2; x := a[0] * 1000 + a[3] * 10 + a[2] - 7 div 7",
