@@ -111,10 +111,10 @@ class TExCaseStatement : public TScriptStatement {
 };
 
 // The body of begin ... end, of try, except, finally and repeat.
-// The statements of a loop's body when every one runs without the
-// statement machinery: an assignment with a quick form, an if whose
+// The statements of a loop's body or a block when every one runs without
+// the statement machinery: an assignment with a quick form, an if whose
 // branches are such bodies, or a while loop whose body is one. Found on the
-// loop's first run.
+// first run.
 struct TQuickBody {
   std::vector<TScriptStatement*> List;
   // The body's one statement when it is an assignment (the commonest
