@@ -7,6 +7,7 @@
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
+#include "htscriptparse/quickops.h"
 #include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/statements.h"
@@ -15,8 +16,6 @@
 namespace ht {
 
 namespace {
-
-inline int32_t Wrap32(int64_t V) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V))); }
 
 // A one-character UTF-16 string.
 bool IsOneChar(const Variant& V) { return V.VarType() == varUString && V.UString().size() == 1; }
@@ -296,74 +295,6 @@ bool QuickItemOf(const TExItem& It, bool Calls, bool Procedure, TQuickItem& Q, i
   }
 }
 
-// A value of the quick form: a scalar, or the array a variable holds.
-struct TQuickEntry {
-  uint16_t Type;
-  uint64_t Bits;
-  const Variant* Array;
-};
-
-inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble || T == varBoolean; }
-
-// The value of a constant or variable; false for a watched variable or a
-// value of another kind. These three are inlined into every evaluation: a
-// call would cost as much as the leaf itself.
-[[gnu::always_inline]] inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
-  if (Q.Kind == TQuickItem::qkConst) {
-    E = {Q.Type, Q.Bits, nullptr};
-    return true;
-  }
-  const TExVariable* v = Q.Variable;
-  if (v->HasGetHook()) return false;
-  const uint16_t t = v->FValue.VarType();
-  if (IsQuickScalar(t))
-    E = {t, v->FValue.Bits(), nullptr};
-  else if (v->FValue.IsArray())
-    E = {varEmpty, 0, &v->FValue};
-  else
-    return false;
-  return true;
-}
-
-// The binary operations of the quick form.
-#define HT_QUICK_OPS(X)                                                                                    \
-  X(eoPlus) X(eoMinus) X(eoMul) X(eoDivInt) X(eoMod) X(eoEq) X(eoNotEQ) X(eoLess) X(eoLessEq) X(eoAbove) \
-  X(eoAboveEq) X(eoAnd) X(eoOr) X(eoXor)
-
-// Op on two Integers, as ScalarArith and the logical operations give it.
-template <TExOperation Op>
-inline bool IntegerOp(int32_t A, int32_t B, uint16_t& Type, uint64_t& Bits) {
-  const int64_t a = A, b = B;
-  int64_t r;
-  if constexpr (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq) {
-    bool c;
-    if constexpr (Op == eoEq) c = a == b;
-    else if constexpr (Op == eoNotEQ) c = a != b;
-    else if constexpr (Op == eoLess) c = a < b;
-    else if constexpr (Op == eoLessEq) c = a <= b;
-    else if constexpr (Op == eoAbove) c = a > b;
-    else c = a >= b;
-    Type = varBoolean;
-    Bits = c ? ~uint64_t(0) : 0;
-    return true;
-  } else {
-    if constexpr (Op == eoPlus) r = Wrap32(a + b);
-    else if constexpr (Op == eoMinus) r = Wrap32(a - b);
-    else if constexpr (Op == eoMul) r = Wrap32(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
-    else if constexpr (Op == eoAnd) r = a & b;
-    else if constexpr (Op == eoOr) r = a | b;
-    else if constexpr (Op == eoXor) r = a ^ b;
-    else {
-      static_assert(Op == eoDivInt || Op == eoMod);
-      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      r = Op == eoDivInt ? a / b : a % b;
-    }
-    Type = varInteger;
-    Bits = static_cast<uint64_t>(r);
-    return true;
-  }
-}
-
 // L := L op R.
 [[gnu::always_inline]] inline bool QuickBinary(TExOperation Op, TQuickEntry& L, const TQuickEntry& R) {
   // Two Integers without the general arithmetic's dispatch on kinds (an
@@ -468,16 +399,6 @@ bool QuickValueOfStack(const TQuickItem* q, size_t n, uint16_t& Type, uint64_t& 
 // kinds of its leaves and its operation fixed: no dispatch on them at run
 // time. Anything but two Integers goes the shared way.
 template <bool Var>
-inline bool LeafOf(const TQuickItem& Q, TQuickEntry& E) {
-  if constexpr (Var) {
-    return QuickLeaf(Q, E);
-  } else {
-    E = {Q.Type, Q.Bits, nullptr};
-    return true;
-  }
-}
-
-template <bool Var>
 bool EvalLeaf(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a;
   if (!LeafOf<Var>(q[0], a) || a.Array) return false;
@@ -498,10 +419,13 @@ bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   return true;
 }
 
-template <bool RVar>
+// "a[i]", and with Not "not a[i]".
+template <bool RVar, bool Not = false>
 bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, i;
   if (!QuickLeaf(q[0], a) || !LeafOf<RVar>(q[1], i) || !QuickIndex(a, i)) return false;
+  if constexpr (Not)
+    if (!QuickNot(a)) return false;
   Type = a.Type;
   Bits = a.Bits;
   return true;
@@ -524,6 +448,9 @@ TQuickEval BinaryEval(TExOperation Op) {
 TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
   if (q.size() == 1 && leaf(q[0])) return q[0].Kind == TQuickItem::qkVar ? &EvalLeaf<true> : &EvalLeaf<false>;
+  if (q.size() == 4 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
+      q[3].Kind == TQuickItem::qkNot)
+    return q[1].Kind == TQuickItem::qkVar ? &EvalIndex<true, true> : &EvalIndex<false, true>;
   if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
   const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
   if (q[2].Kind == TQuickItem::qkIndex) {

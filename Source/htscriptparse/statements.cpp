@@ -7,6 +7,7 @@
 #include "htscriptparse/enumerators.h"
 #include "htscriptparse/expression.h"
 #include "htscriptparse/messages.h"
+#include "htscriptparse/quickops.h"
 #include "htscriptparse/scriptclass.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/scriptvalues.h"
@@ -246,6 +247,10 @@ void TScriptStatementSequence::Parse() {
 }
 
 TScriptExitResult TScriptStatementSequence::Run() {
+  if (fQuickBody.State != 2 && fQuickBody.Holds(this)) {
+    fQuickBody.Run(fParser);
+    return erNormal;
+  }
   TStatementNestingGuard nesting(fParser);
   for (auto& st : List) {
     const TScriptExitResult r = st->Run();
@@ -372,6 +377,120 @@ void TAssignStatement::FindAppendTarget() {
   fAppendState = 1;
 }
 
+namespace {
+
+// What SetValue stores as it is: a scalar of the quick form's kinds into a
+// slot without a record, class information or write hook.
+[[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
+  const int dt = V->fDataType;
+  return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
+         !V->FMetaObject && !V->HasSetHook();
+}
+
+}  // namespace
+
+bool TAssignStatement::RunCallQuick() {
+  THtScriptParser* p = fParser;
+  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
+  Variant value = Right->Calc();
+  const uint16_t t = value.VarType();
+  // A halted engine stores nothing: the general store sees to that.
+  if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {
+    p->CurrentExpression = Left.get();
+    fQuickTarget->FValue.SetScalar(t, value.Bits());
+  } else {
+    StoreGeneral(value);
+  }
+  return true;
+}
+
+// The runs of quick statements, one per shape, chosen once when the form
+// is found: the statements numeric loops are made of ("v := x op y",
+// "a[i] := x") decide nothing about their shape per run. A shape's run
+// hands values of other kinds to Any, the run of every shape.
+struct TQuickStore {
+  using TRun = bool (*)(TAssignStatement&);
+
+  // A debugger stops at the right side, and a halted engine evaluates
+  // nothing: both take the general way.
+  [[gnu::always_inline]] static bool Free(THtScriptParser* P) {
+    return !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted();
+  }
+  [[gnu::always_inline]] static void Store(TAssignStatement& S, Variant& Slot, uint16_t T, uint64_t B) {
+    S.fParser->CurrentExpression = S.Right.get();
+    S.fParser->fDebugLastExecutedPos = S.Right->ScriptPos;
+    Slot.SetScalar(T, B);
+  }
+
+  static bool Any(TAssignStatement& S);
+
+  // "v := x op y", x and y a variable or a constant as the shape says.
+  template <bool LVar, bool RVar, TExOperation Op>
+  static bool Binary(TAssignStatement& S) {
+    if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
+    TQuickEntry a, b;
+    if (!LeafOf<LVar>(q[0], a) || !LeafOf<RVar>(q[1], b) || a.Type != varInteger || b.Type != varInteger ||
+        a.Array || b.Array)
+      return Any(S);
+    uint16_t t;
+    uint64_t bits;
+    if (!IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(b.Bits), t, bits)) return false;
+    TExVariable* v = S.fQuickTarget;
+    if (!StoresAsIs(v, t)) return false;
+    Store(S, v->FValue, t, bits);
+    return true;
+  }
+
+  // "a[i] := x", i and x a variable or a constant as the shape says.
+  template <bool IVar, bool RVar>
+  static bool Element(TAssignStatement& S) {
+    if (!Free(S.fParser)) return false;
+    TQuickEntry x, i;
+    if (!LeafOf<RVar>(S.Right->fQuick[0], x) || x.Array || !LeafOf<IVar>(S.fQuickIndex[0], i) ||
+        i.Type != varInteger)
+      return false;
+    TExVariable* v = S.fQuickTarget;
+    if (v->HasGetHook() || !v->FValue.IsArray()) return false;
+    const uint16_t et = v->FValue.ArrayElemType();
+    if (et != varEmpty && et != varVariant && et != x.Type) return false;
+    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(i.Bits));
+    if (!item) return false;
+    // The variable owns its array, so its element may be written in place.
+    Store(S, *const_cast<Variant*>(item), x.Type, x.Bits);
+    return true;
+  }
+
+  template <bool LVar, bool RVar>
+  static TRun BinaryOf(TExOperation Op) {
+    switch (Op) {
+#define HT_QUICK_OP(O) \
+  case O: return &Binary<LVar, RVar, O>;
+      HT_QUICK_OPS(HT_QUICK_OP)
+#undef HT_QUICK_OP
+      default: return &Any;
+    }
+  }
+
+  // The run for the statement's shape.
+  static TRun Of(const TAssignStatement& S) {
+    const std::vector<TQuickItem>& r = S.Right->fQuick;
+    auto isVar = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar; };
+    auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
+    if (S.fQuickIndex.empty()) {
+      if (S.Operation != eoNone || r.size() != 3 || !leaf(r[0]) || !leaf(r[1]) || r[2].Kind != TQuickItem::qkBinary)
+        return &Any;
+      const TExOperation op = r[2].Operation;
+      return isVar(r[0]) ? (isVar(r[1]) ? BinaryOf<true, true>(op) : BinaryOf<true, false>(op))
+                         : (isVar(r[1]) ? BinaryOf<false, true>(op) : BinaryOf<false, false>(op));
+    }
+    if (S.fQuickIndex.size() != 1 || r.size() != 1 || !leaf(S.fQuickIndex[0]) || !leaf(r[0])) return &Any;
+    const bool i = isVar(S.fQuickIndex[0]);
+    return isVar(r[0]) ? (i ? &Element<true, true> : &Element<false, true>)
+                       : (i ? &Element<true, false> : &Element<false, false>);
+  }
+};
+
 bool TAssignStatement::HasQuickForm() {
   if (fQuickState == 0) FindQuickForm();
   return fQuickState == 1;
@@ -412,47 +531,20 @@ void TAssignStatement::FindQuickForm() {
       return;
   }
   fQuickTarget = l.front().Variable;
+  fQuickRun = TQuickStore::Of(*this);
   fQuickState = 1;
 }
 
-namespace {
-
-// What SetValue stores as it is: a scalar of the quick form's kinds into a
-// slot without a record, class information or write hook.
-[[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
-  const int dt = V->fDataType;
-  return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
-         !V->FMetaObject && !V->HasSetHook();
-}
-
-}  // namespace
-
-bool TAssignStatement::RunCallQuick() {
-  THtScriptParser* p = fParser;
-  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
-  Variant value = Right->Calc();
-  const uint16_t t = value.VarType();
-  // A halted engine stores nothing: the general store sees to that.
-  if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {
-    p->CurrentExpression = Left.get();
-    fQuickTarget->FValue.SetScalar(t, value.Bits());
-  } else {
-    StoreGeneral(value);
-  }
-  return true;
-}
-
-bool TAssignStatement::RunQuick() {
-  THtScriptParser* p = fParser;
-  // A debugger stops at the right side, and a halted engine evaluates
-  // nothing: both take the general way.
-  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
+bool TQuickStore::Any(TAssignStatement& S) {
+  THtScriptParser* p = S.fParser;
+  if (!Free(p)) return false;
   uint16_t t;
   uint64_t b;
-  if (!TScriptExpression::QuickValue(Right->fQuick, t, b)) return false;
-  TExVariable* v = fQuickTarget;
+  if (!TScriptExpression::QuickValue(S.Right->fQuick, t, b)) return false;
+  TExVariable* v = S.fQuickTarget;
   Variant* slot;
-  if (fQuickIndex.empty()) {
+  const uint8_t Operation = S.Operation;
+  if (S.fQuickIndex.empty()) {
     if (Operation != eoNone) {
       // "v += e" and "v -= e" on two Integers (within Integer) or two Doubles.
       if (v->HasGetHook() || v->FValue.VarType() != t) return false;
@@ -478,7 +570,7 @@ bool TAssignStatement::RunQuick() {
     if (v->HasGetHook() || !v->FValue.IsArray()) return false;
     uint16_t it;
     uint64_t ib;
-    if (!TScriptExpression::QuickValue(fQuickIndex, it, ib) || it != varInteger) return false;
+    if (!TScriptExpression::QuickValue(S.fQuickIndex, it, ib) || it != varInteger) return false;
     const uint16_t et = v->FValue.ArrayElemType();
     if (et != varEmpty && et != varVariant && et != t) return false;
     const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(ib));
@@ -486,9 +578,7 @@ bool TAssignStatement::RunQuick() {
     // The variable owns its array, so its element may be written in place.
     slot = const_cast<Variant*>(item);
   }
-  p->CurrentExpression = Right.get();
-  p->fDebugLastExecutedPos = Right->ScriptPos;
-  slot->SetScalar(t, b);
+  Store(S, *slot, t, b);
   return true;
 }
 
@@ -519,11 +609,17 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
       return false;
     }
     State = List.empty() ? 2 : 1;
+    if (List.size() == 1 && List[0]->SType == stAssign) Single = static_cast<TAssignStatement*>(List[0]);
   }
   return State == 1;
 }
 
-bool TQuickBody::Run(THtScriptParser* P) {
+[[gnu::always_inline]] inline bool TQuickBody::Run(THtScriptParser* P) {
+  if (Single && Single->RunQuick()) return !P->Halted();
+  return RunList(P);
+}
+
+bool TQuickBody::RunList(THtScriptParser* P) {
   // What the statements' own Run and the body's sequence do, less the
   // guards that statements which cannot call out or nest deeper need not.
   for (TScriptStatement* s : List) {
@@ -829,7 +925,13 @@ TScriptExitResult TForStatement::Run() {
     const bool quick = fQuickBody.Holds(Loop.get());
     for (int64_t i = 0; i < count; ++i) {
       if (quick ? !fQuickBody.Run(fParser) : !Step(r)) break;
-      LoopVar->FValue = Variant(static_cast<int32_t>(static_cast<int64_t>(VarInt32(LoopVar->FValue)) + 1));
+      // The body may have stored anything into the loop variable.
+      Variant& lv = LoopVar->FValue;
+      if (lv.VarType() == varInteger)
+        lv.SetScalar(varInteger, static_cast<uint64_t>(static_cast<int64_t>(
+                                     Wrap32(static_cast<int64_t>(static_cast<int32_t>(lv.Bits())) + 1))));
+      else
+        lv = Variant(static_cast<int32_t>(static_cast<int64_t>(VarInt32(lv)) + 1));
     }
   } else {
     if (to > from) return erNormal;

@@ -21,6 +21,7 @@ class TExVariable;
 class Variant;
 class TScriptClass;
 struct TQuickItem;
+struct TQuickStore;
 class TAssignStatement;
 
 HT_ENUM(TScriptStatementType, uint8_t, stSequence, stAssign, stIf, stFor, stWhile, stRepeat,
@@ -110,6 +111,25 @@ class TExCaseStatement : public TScriptStatement {
 };
 
 // The body of begin ... end, of try, except, finally and repeat.
+// The statements of a loop's body or a block when every one runs without
+// the statement machinery: an assignment with a quick form, an if whose
+// branches are such bodies, or a while loop whose body is one. Found on the
+// first run.
+struct TQuickBody {
+  std::vector<TScriptStatement*> List;
+  // The body's one statement when it is an assignment (the commonest
+  // inner loop): run without the walk over List.
+  TAssignStatement* Single = nullptr;
+  uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
+  // Whether Body is such a body (filling List the first time).
+  bool Holds(TScriptStatement* Body);
+  // One pass of the body; false when the engine was halted on the way.
+  bool Run(THtScriptParser* P);
+
+ private:
+  bool RunList(THtScriptParser* P);
+};
+
 class TScriptStatementSequence : public TScriptStatement {
  public:
   TScriptStatementSequence(THtScriptParser* AParser, TScriptStatement* AParent);
@@ -121,6 +141,11 @@ class TScriptStatementSequence : public TScriptStatement {
   String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::vector<std::unique_ptr<TScriptStatement>> List;
+
+ private:
+  // A routine's body or a block made of quick statements only (as
+  // "result := a + 1") runs as a loop's body does.
+  TQuickBody fQuickBody;
 };
 
 // "a := b", "a += b" ..., or a call standing alone (Right nil).
@@ -145,7 +170,7 @@ class TAssignStatement : public TScriptStatement {
   // Runs the statement by its quick form; false, with nothing done, where
   // the general way is needed (a debugger, a host hook, a halted engine,
   // values or slots of other kinds, an index out of bounds).
-  bool RunQuick();
+  bool RunQuick() { return fQuickRun(*this); }
   // The statement the general way.
   TScriptExitResult RunGeneral();
 
@@ -164,19 +189,9 @@ class TAssignStatement : public TScriptStatement {
   uint8_t fQuickState = 0;
   TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
   std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
-};
-
-// The statements of a loop's body when every one runs without the
-// statement machinery: an assignment with a quick form, an if whose
-// branches are such bodies, or a while loop whose body is one. Found on the
-// loop's first run.
-struct TQuickBody {
-  std::vector<TScriptStatement*> List;
-  uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
-  // Whether Body is such a body (filling List the first time).
-  bool Holds(TScriptStatement* Body);
-  // One pass of the body; false when the engine was halted on the way.
-  bool Run(THtScriptParser* P);
+  // The quick form's run, chosen for its shape when the form is found.
+  friend struct TQuickStore;
+  bool (*fQuickRun)(TAssignStatement&) = nullptr;
 };
 
 class TIfStatement : public TScriptStatement {

@@ -228,7 +228,9 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"x := b = c", u"x := not i",
       // Array elements: in and out of bounds, of other kinds.
       u"x := a[i - 6]", u"x := a[1] + a[2]", u"x := a[(i + j) - 2]", u"x := a[i]", u"x := a[-1]",
-      u"x := not f[1]", u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
+      u"x := not f[1]", u"k := 0; x := not f[k]", u"k := 1; x := not a[k]", u"k := 2; x := not f[k]",
+      u"x := not t[0]", u"x := not w[1]", u"x := 0; for k := 0 to 1 do if not f[k] then x := x + 1",
+      u"x := f[1] and f[0]", u"x := t[0]", u"x := a[1] < a[0]", u"x := a[d]",
       // Stores into typed and untyped slots.
       u"n := i * 2; x := n", u"r := i; x := r", u"r := d * 2; x := r", u"n := d; x := n", u"x := i; x := x + 1",
       u"n := b; x := n", u"r := 5; x := r", u"x := t; x := i",
@@ -242,6 +244,20 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"a[3] := 1; x := a[0]", u"a[-1] := 1", u"a[j] := i", u"a[d] := 4; x := a[2]", u"f[0] := not b; x := f[0]",
       u"f[1] := 1; x := f[1]", u"t[0] := i; x := t[0]", u"w[1] := 7; x := w[1]", u"w[2] := b; x := w[2]",
       u"x := i; x[0] := 1", u"s := 'ab'; s[1] := 66; x := s",
+      // "v := x op y" of each leaf kind (variable, constant) on either side,
+      // of kinds other than two Integers, into slots that convert.
+      u"x := 10 - i", u"x := 3 * 4", u"x := 7 div 0", u"x := 0 mod j", u"x := m * 2", u"x := i < 8",
+      u"x := d + 1", u"x := 1 - d", u"x := b + 1", u"x := a + 1", u"x := b and true", u"x := t[0]; x := x + 1",
+      u"r := i + 1; x := r", u"n := 2 * d; x := n", u"n := i <> 7; x := n", u"x := 'ab'; x := i * j",
+      // "a[i] := x" of each leaf kind on either side: values of the
+      // element's kind and of others, indexes out of bounds and of other
+      // kinds, a variable that holds no array.
+      u"f[1] := c; x := f[1]", u"k := 2; a[k] := i; x := a[2]", u"a[1] := 3; x := a[1]", u"k := 0; a[k] := 8; x := a[0]",
+      u"a[2] := d; x := a[2]", u"a[1] := b; x := a[1]", u"f[i] := b", u"a[d] := 1; x := a[1]", u"a[b] := 1; x := a[0]",
+      u"w[0] := d; x := w[0]", u"t[0] := 5; x := t[0]", u"a[1] := t; x := a[1]", u"k := 1; i[k] := 2; x := i",
+      // Blocks made of such statements only.
+      u"if b then begin x := i + 1; x := x * j end", u"if b then begin x := 0; z := i div x end",
+      u"if b then begin x := i; if x > 2 then x := x - 10 else x := 0 end", u"if b then begin x := d; x := x * 2 end",
       // Loops whose bodies are made of such statements.
       u"x := 0; for k := 1 to 10 do x := x + k",
       u"x := 0; for k := 10 downto 1 do begin x := x * 2 + k; a[k mod 3] := x end; x := x + a[1]",
@@ -269,6 +285,14 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       {u"x := 0; k := 0; while k < 3 do begin k := k + 1; z := 0; while z < k do z := z + 1; x := x * 10 + z end",
        u"3 123"},
       {u"x := 0; for k := 1 to 3 do if b then if c then x := 1 else x := x + k", u"3 6"},
+      // The loop variable counts on from what the body left in it.
+      {u"x := 0; for k := 1 to 3 do begin x := x * 10 + k; k := k + 1 end", u"3 135"},
+      {u"if b then begin x := i * 2; x := x - j; if x > 0 then begin x := x * 10; f[0] := true end end;\n"
+       u"if f[0] then x := x + 1", u"3 171"},
+      {u"x := 0; for k := 2147483646 to 2147483647 do x := x + 1; x := x * 10 + k", u"3 -2147483628"},
+      {u"x := 0; for k := 1 to 3 do begin x := x * 10 + k; k := '4' end", u"3 155"},
+      {u"SetLength(a, 4); for k := 0 to 3 do a[k] := 10 - k * 2; x := a[0] * 1000 + a[3] * 10 + a[2] - 7 div 7",
+       u"3 10045"},
   };
   // 0: no hook; 1: a read hook; 2: a write hook.
   auto run = [&](const char16_t* Statement, int Hooked) -> String {
