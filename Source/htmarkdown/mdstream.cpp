@@ -63,34 +63,39 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
 // ASCII byte is never part of a sequence, so the units are those of
 // decoding the whole.
 void DecodeInto(std::string_view S, String& Out) {
-  Out.resize(S.size());  // no byte gives more than one unit
-  Char* const o = Out.data();
+  Out.clear();
+  Out.reserve(S.size());  // no byte gives more than one unit
+  // Widened through a small block and appended: sizing Out first would
+  // fill it with zeros only to overwrite them.
+  constexpr size_t kBlock = 1024;
+  Char block[kBlock];
   const char* const b = S.data();
-  size_t i = 0, n = 0, runs = 0;
-  while (i < S.size()) {
+  const char* const e = b + S.size();
+  size_t runs = 0;
+  for (const char* p = b; p < e;) {
+    const char* const stop = p + std::min<size_t>(static_cast<size_t>(e - p), kBlock);
+    Char* o = block;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; S.size() - i >= 16; i += 16, n += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    for (; stop - p >= 16; p += 16, o += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       if (_mm_movemask_epi8(v) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n + 8), _mm_unpackhi_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
     }
 #endif
-    for (; i < S.size() && static_cast<unsigned char>(b[i]) < 0x80; ++i) o[n++] = static_cast<Char>(b[i]);
-    if (i == S.size()) break;
-    size_t j = i + 1;
-    // A text in another script is one run per word: decoded in one go.
-    if (++runs > 8 && runs * 64 > i)
-      j = S.size();
+    for (; p < stop && static_cast<unsigned char>(*p) < 0x80; ++p) *o++ = static_cast<Char>(*p);
+    Out.append(block, static_cast<size_t>(o - block));
+    if (p == e || static_cast<unsigned char>(*p) < 0x80) continue;
+    const char* q = p + 1;
+    // A text in another script is one run per word: the rest in one go.
+    if (++runs > 8 && runs * 64 > static_cast<size_t>(p - b))
+      q = e;
     else
-      while (j < S.size() && static_cast<unsigned char>(b[j]) >= 0x80) ++j;
-    const String u = UTF8ToString(S.substr(i, j - i));
-    std::memcpy(o + n, u.data(), u.size() * sizeof(Char));
-    n += u.size();
-    i = j;
+      while (q < e && static_cast<unsigned char>(*q) >= 0x80) ++q;
+    Out += UTF8ToString(std::string_view(p, static_cast<size_t>(q - p)));
+    p = q;
   }
-  Out.resize(n);
 }
 
 String DecodePiece(std::string_view S) {
