@@ -22,15 +22,15 @@ namespace {
 
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
-constexpr size_t kPieceBytes = 16384;
+constexpr size_t kPieceBytes = 4096;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
-constexpr int32_t kOutDelta = 16384;
+constexpr int32_t kOutDelta = 4096;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
 // pair four), both below the allocator's mapping threshold.
-constexpr size_t kWriteBytes = 32768;
-constexpr int32_t kSliceUnits = 8192;
+constexpr size_t kWriteBytes = 8192;
+constexpr int32_t kSliceUnits = 2048;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or

@@ -39,7 +39,7 @@ struct TStreamCase {
   bool Windowed = true;
 };
 
-// Each well past the size of the decoded pieces (32 KB), so its blocks
+// Each well past the size of the decoded pieces (8 KB), so its blocks
 // meet the pieces' edges at many places.
 std::vector<TStreamCase> Cases() {
   return {
