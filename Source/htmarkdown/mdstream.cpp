@@ -318,8 +318,7 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
     }
     if (plain) {
       if (Lines.empty()) Lines.emplace_back();
-      Lines.back() = TMDLine();
-      Lines.back().LType = kind;
+      Lines.back().LType = kind;  // its other fields are never read here
     } else {
       DecodeInto(std::string_view(p, static_cast<size_t>(eol - p)), text);
       AddLine(text);
