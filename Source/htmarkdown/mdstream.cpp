@@ -89,7 +89,7 @@ void DecodeInto(std::string_view S, String& Out) {
     if (p == e || static_cast<unsigned char>(*p) < 0x80) continue;
     const char* q = p + 1;
     // A text in another script is one run per word: the rest in one go.
-    if (++runs > 8 && runs * 64 > static_cast<size_t>(p - b))
+    if (++runs > 2 && runs * 64 > static_cast<size_t>(p - b))
       q = e;
     else
       while (q < e && static_cast<unsigned char>(*q) >= 0x80) ++q;
