@@ -1,7 +1,9 @@
 // Markdown to HTML side by side: our converter, cmark and md4c read the same
 // UTF-8 documents in process. The documents are generated README-like text
 // (headings, lists, code, tables, links, emphasis; 1 MB and 10 MB),
-// Markdown files found on the machine, and pathological inputs: deep
+// Markdown files found on the machine, the CommonMark spec when
+// HT_MARKDOWN_SPEC names its text (the commonmark-spec npm package ships
+// it as spec.txt), and pathological inputs: deep
 // quotes, long runs of unmatched markers, a paragraph of 100,000 lines, one
 // 10 MB line and a table row of 5,000 cells. The dialects differ, so the
 // outputs differ; the figures compare speed on the same bytes.
@@ -133,6 +135,15 @@ std::string RealMarkdown(size_t& Files) {
   return all;
 }
 
+// The file Path names, or nothing (the document is then left out).
+std::string FileText(const char* Path) {
+  if (!Path || !*Path) return {};
+  std::ifstream f(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 // A page for the HTML highlighter: tags with attributes, text, comments,
 // entities, a script.
 std::string HtmlPage(size_t Size) {
@@ -223,6 +234,7 @@ struct TRegistrar {
         {"readme/1MB", std::make_shared<std::string>(Readme(1 << 20))},
         {"readme/10MB", std::make_shared<std::string>(Readme(10 << 20))},
         {"real", std::make_shared<std::string>(RealMarkdown(files))},
+        {"spec", std::make_shared<std::string>(FileText(std::getenv("HT_MARKDOWN_SPEC")))},
         {"quotes-100k", std::make_shared<std::string>(Repeat(">", 100000) + " deep\n")},
         {"brackets-100k", std::make_shared<std::string>(Repeat("[", 100000) + "\n")},
         {"parens-100k", std::make_shared<std::string>("x " + Repeat("(", 100000) + "\n")},

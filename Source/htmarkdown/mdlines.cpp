@@ -219,6 +219,9 @@ void TMDParser::AddLinkDefinition(StringView Label, StringView Value) {
 // block can show a fenced example inside a longer fence.
 void TMDParser::ClassifyFenced(TMDLine& L) {
   if (FFenceInQuote && !L.s.empty() && L.s[0] == u'>') L.QuoteLevel = StripQuoteMarkers(L.s);
+  // Most lines of a block start with text: a fence line starts with its
+  // character or a blank before it.
+  if (L.s.empty() || (L.s[0] != FFenceChar && !IsMDBlank(L.s[0]))) return;
   StringView t = TrimView(L.s);
   if (IdentOf(L.s) == 0 && !t.empty() && t[0] == FFenceChar && FenceLength(t) >= FFenceLength &&
       FenceLength(t) == t.size()) {
@@ -255,7 +258,9 @@ void TMDParser::AddLine(StringView ALine) {
     // by an underline below it.
     bool prevIsCode = prev && prev->LType == mlCodeblock;
     // A line of one character and spaces is one of its first non-space.
-    const Char lead = L.s[L.s.find_first_not_of(u' ')];
+    size_t at = 0;
+    while (L.s[at] == u' ') ++at;  // not all spaces: the line is not blank
+    const Char lead = L.s[at];
     if (L.Ident == 0 && lead == u'=' && OnlyCharAndSpaces(L.s, u'=')) {
       L.LType = mlH1Line;
       if (prev && !prevIsCode) {

@@ -190,6 +190,7 @@ class TMDParser : public TObject {
   // markers of its lines.
   // The streamed conversion (mdstream.cpp).
   void StreamLines(std::string_view Source, const TMDWriteEvent& Write);
+  void ReadDefinitions(std::string_view Source, size_t Last);
   int32_t SafeLimit() const;
   void DropRenderedLines();
   // Hands the output written so far to FWrite and clears it.

@@ -22,15 +22,15 @@ namespace {
 
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
-constexpr size_t kPieceBytes = 16384;
+constexpr size_t kPieceBytes = 4096;
 // Output units per chunk: below the allocator's mapping threshold, so the
 // chunks of one window, cleared, serve the next.
-constexpr int32_t kOutDelta = 16384;
+constexpr int32_t kOutDelta = 4096;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
 // pair four), both below the allocator's mapping threshold.
-constexpr size_t kWriteBytes = 32768;
-constexpr int32_t kSliceUnits = 8192;
+constexpr size_t kWriteBytes = 8192;
+constexpr int32_t kSliceUnits = 2048;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or
@@ -57,34 +57,65 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
   return end + 1;
 }
 
-// Source bytes as UTF-16. The ASCII that begins them (most pieces of most
-// documents are ASCII throughout) is widened sixteen bytes a step; the
-// general decoder takes the rest from the first other byte on. An ASCII
-// byte is never part of a sequence, so the units are those of decoding
-// the whole.
-String DecodePiece(std::string_view S) {
+// Source bytes as UTF-16 into Out (its room reused). Runs of ASCII, most
+// of most documents, are widened sixteen bytes a step; the general decoder
+// takes each run of other bytes, or the rest once they are frequent. An
+// ASCII byte is never part of a sequence, so the units are those of
+// decoding the whole.
+void DecodeInto(std::string_view S, String& Out) {
+  Out.clear();
+  Out.reserve(S.size());  // no byte gives more than one unit
+  // Widened through a small block and appended: sizing Out first would
+  // fill it with zeros only to overwrite them.
+  constexpr size_t kBlock = 1024;
+  Char block[kBlock];
   const char* const b = S.data();
-  size_t ascii = 0;
+  const char* const e = b + S.size();
+  size_t runs = 0;
+  for (const char* p = b; p < e;) {
+    const char* const stop = p + std::min<size_t>(static_cast<size_t>(e - p), kBlock);
+    Char* o = block;
 #if defined(__SSE2__)
-  for (; S.size() - ascii >= 16; ascii += 16)
-    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + ascii))) != 0) break;
+    const __m128i zero = _mm_setzero_si128();
+    for (; stop - p >= 16; p += 16, o += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(v) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+    }
 #endif
-  while (ascii < S.size() && static_cast<unsigned char>(b[ascii]) < 0x80) ++ascii;
-  if (ascii < S.size() / 2) return UTF8ToString(S);
-  String out(ascii, u'\0');
-  Char* const o = out.data();
-  size_t i = 0;
+    for (; p < stop && static_cast<unsigned char>(*p) < 0x80; ++p) *o++ = static_cast<Char>(*p);
+    Out.append(block, static_cast<size_t>(o - block));
+    if (p == e || static_cast<unsigned char>(*p) < 0x80) continue;
+    const char* q = p + 1;
+    // A text in another script is one run per word: the rest in one go.
+    if (++runs > 2 && runs * 64 > static_cast<size_t>(p - b))
+      q = e;
+    else
+      while (q < e && static_cast<unsigned char>(*q) >= 0x80) ++q;
+    Out += UTF8ToString(std::string_view(p, static_cast<size_t>(q - p)));
+    p = q;
+  }
+}
+
+String DecodePiece(std::string_view S) {
+  String out;
+  DecodeInto(S, out);
+  return out;
+}
+
+// The first CR or LF of [P, E), or E; sixteen bytes a step.
+const char* FindLineEnd(const char* P, const char* E) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; ascii - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; E - P >= 16; P += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))))
+      return P + __builtin_ctz(static_cast<unsigned>(m));
   }
 #endif
-  for (; i < ascii; ++i) o[i] = static_cast<Char>(b[i]);
-  if (ascii < S.size()) out += UTF8ToString(S.substr(ascii));
-  return out;
+  while (P < E && *P != '\n' && *P != '\r') ++P;
+  return P;
 }
 
 // Copies the ASCII units that begin Src (Count units) as bytes to Dest;
@@ -256,6 +287,50 @@ void TMDParser::FlushOutput() {
   if (n > 0) (*FWrite)(std::string_view(buf, n));
 }
 
+// Classifies the lines of Source up to the one holding offset Last, for
+// their definitions. Only the state a line leaves for the next matters
+// there: an open fence or raw block, the quote depth, and whether the last
+// line is missing, blank, a fence or other. A line whose first byte shows
+// it leaves that state as plain text does is neither decoded nor
+// classified: in a fence or raw block one that cannot end it, elsewhere
+// one that starts no block that a definition or the next line depends on.
+void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
+  const char* const b = Source.data();
+  const char* const e = b + Source.size();
+  String text;  // a line decoded, its room reused
+  for (const char* p = b; p <= b + Last;) {
+    const char* const eol = FindLineEnd(p, e);
+    const unsigned char c = p < eol ? static_cast<unsigned char>(*p) : 0;
+    TMDLineType kind = mlNone;
+    bool plain;
+    if (FInFence) {
+      plain = p == eol || (c > ' ' && c != '>' && c != FFenceChar);
+    } else if (p == eol) {
+      plain = true;
+      kind = mlBlankLine;
+      InHTMLBlock = false;
+      LastQuoteLevel = 0;
+    } else if (InHTMLBlock) {
+      plain = c > ' ' && c != '>';
+      kind = mlHTML;
+    } else {
+      plain = c > ' ' && !std::memchr("=-[<>`~", c, 7);
+    }
+    if (plain) {
+      if (Lines.empty()) Lines.emplace_back();
+      Lines.back().LType = kind;  // its other fields are never read here
+    } else {
+      DecodeInto(std::string_view(p, static_cast<size_t>(eol - p)), text);
+      AddLine(text);
+      if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
+      // the next line reads the last one's kind only
+      if (!Lines.empty()) Lines.back().s = Lines.back().Lang = StringView();
+    }
+    p = eol;
+    if (p < e && *p++ == '\r' && p < e && *p == '\n') ++p;
+  }
+}
+
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
   FWrite = &Write;
   FJoinBound = Source.size();  // no byte gives more than one unit
@@ -269,18 +344,11 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     return;
   }
   // A reference may come before its definition: when the source may hold
-  // one, a first pass classifies the lines up to the last one that may be
-  // one, for the definitions alone.
+  // one, a first pass reads the lines up to the last one that may be one,
+  // for the definitions alone.
   if (const size_t last = LastDefinitionMark(Source); last != std::string_view::npos) {
-    for (size_t pos = 0, end; pos <= last; pos = end) {
-      end = PieceEnd(Source, pos);
-      FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
-      ReadLines(FChunks.back());
-      if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
-      if (FChunks.size() > 2) FChunks.pop_front();
-    }
+    ReadDefinitions(Source, last);
     RestartLines();
-    FChunks.clear();
   }
   BeginRender(kOutDelta);
   for (size_t pos = 0, end; pos < Source.size(); pos = end) {

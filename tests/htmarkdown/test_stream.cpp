@@ -39,7 +39,24 @@ struct TStreamCase {
   bool Windowed = true;
 };
 
-// Each well past the size of the decoded pieces (32 KB), so its blocks
+// References used before their definitions, each definition after a
+// state the first reading of the lines must carry over: a raw block, a
+// fence opened inside a quote by a lazy line and closed there, an
+// underline, a fence of tildes that a backtick line does not close. The
+// lines inside fences and raw blocks define nothing.
+std::string Definitions(size_t N) {
+  std::string s;
+  for (size_t i = 0; i < N; ++i) {
+    const std::string n = std::to_string(i);
+    s += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "]\n\n<div>\n[h" + n +
+         "]: /in-html\ntext\n\n> quote\n```x\n[f" + n + "]: /in-fence\n> ```\n[d" + n +
+         "]: /after-fence\nTitle\n=====\n[q" + n + "]: /after-underline\n~~~~\n```\n[t" + n +
+         "]: /in-tildes\n~~~~~\n[u" + n + "]: /u \"after the fence\"\n\n";
+  }
+  return s;
+}
+
+// Each well past the size of the decoded pieces (8 KB), so its blocks
 // meet the pieces' edges at many places.
 std::vector<TStreamCase> Cases() {
   return {
@@ -63,6 +80,7 @@ std::vector<TStreamCase> Cases() {
       {"line ends and code", Times("a\r\nb\rc\n\r\n    code\\\n\tcode\n", 8000)},
       // multibyte characters, four-byte ones, and bytes that are no UTF-8
       {"characters", Times("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 **\xE2\x82\xAC** \xC3 \xE2\x82 \xFF\n\xE2\x82\n\n", 6000)},
+      {"definitions after each state", Definitions(600)},
       {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
       // one text far longer than the output handed on at a time: its output
       // goes on in the middle of it, with tags open across the cuts, tags
