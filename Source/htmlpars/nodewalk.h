@@ -55,24 +55,53 @@ inline THtmlNode* PlainHtml(THtNode* N) {
   return typeid(*N) == typeid(THtmlNode) ? static_cast<THtmlNode*>(N) : nullptr;
 }
 
+// The open frames of a walk. A tree of derived nodes starts a walk per
+// element (each derived child is asked through its own operation), so the
+// first levels live in the walk itself (a heap block per element was most
+// of the allocation of writing a document). Few, as a walk per level of
+// derived nodes nests on the call stack.
+template <class Frame>
+class TFrameStack {
+ public:
+  bool Empty() const { return FCount == 0; }
+  Frame& Back() { return FCount <= kInline ? FInline[FCount - 1] : FDeep.back(); }
+  void Push(Frame F) {
+    if (FCount < kInline)
+      FInline[FCount] = std::move(F);
+    else
+      FDeep.push_back(std::move(F));
+    ++FCount;
+  }
+  void Pop() {
+    if (FCount > kInline) FDeep.pop_back();
+    --FCount;
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  Frame FInline[kInline];
+  std::vector<Frame> FDeep;  // levels past kInline
+  size_t FCount = 0;
+};
+
 // Depth-first walk of the children of Top.N (Frame has members N and I,
 // the next child index). Visit(F, C) handles child C of frame F and returns
 // a frame when C's children are to be walked next; Leave(F, Parent) follows
 // the last child of F (Parent nil for Top).
 template <class Frame, class Visit, class Leave>
 void Walk(Frame Top, Visit&& VisitChild, Leave&& LeaveFrame) {
-  std::vector<Frame> open;
-  open.push_back(std::move(Top));
-  while (!open.empty()) {
-    Frame& f = open.back();
+  TFrameStack<Frame> open;
+  open.Push(std::move(Top));
+  while (!open.Empty()) {
+    Frame& f = open.Back();
     if (f.I >= f.N->Count()) {
       Frame done = std::move(f);
-      open.pop_back();
-      LeaveFrame(done, open.empty() ? nullptr : &open.back());
+      open.Pop();
+      LeaveFrame(done, open.Empty() ? nullptr : &open.Back());
       continue;
     }
     THtNode* c = f.N->FNodes->GetNode(f.I++);
-    if (std::optional<Frame> sub = VisitChild(f, c)) open.push_back(std::move(*sub));
+    if (std::optional<Frame> sub = VisitChild(f, c)) open.Push(std::move(*sub));
   }
 }
 

@@ -449,6 +449,22 @@ void CloseCompact(THtmlNode* N, TFastString& FS) {
   if (!N->FTag.empty()) WriteEndTag(OutTag(N), FS);
 }
 
+// Asks for the next sibling's memory while this node is written. A large
+// tree's nodes are far apart in memory, so each one read in turn waits for
+// several cache misses (its type, its text, the fields a derived node adds);
+// asked ahead, they arrive while the previous node is being written.
+inline void PrefetchNode(const THtNode* N) {
+  const char* p = reinterpret_cast<const char*>(N);
+  for (int line = 0; line < 10; ++line) __builtin_prefetch(p + line * 64);
+}
+
+// The start of a node's text, once the node itself has arrived.
+inline void PrefetchText(const THtNode* N) {
+  const char* p = reinterpret_cast<const char*>(N->FContent.data());
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+}
+
 struct TCompactFrame {
   THtmlNode* N;
   int I = 0;
@@ -459,7 +475,10 @@ void WriteChildren(THtmlNode* N, TFastString& FS) {
   if (!N->FNodes) return;
   nodewalk::Walk(
       TCompactFrame{N},
-      [&FS](TCompactFrame&, THtNode* C) -> std::optional<TCompactFrame> {
+      [&FS](TCompactFrame& F, THtNode* C) -> std::optional<TCompactFrame> {
+        const int count = F.N->Count();
+        if (F.I < count) PrefetchText(F.N->FNodes->GetNode(F.I));
+        if (F.I + 1 < count) PrefetchNode(F.N->FNodes->GetNode(F.I + 1));
         if (THtmlNode* h = nodewalk::PlainHtml(C)) {
           if (OpenCompact(h, FS)) return TCompactFrame{h};
         } else if (THtmlNode* d = HtmlChild(C)) {

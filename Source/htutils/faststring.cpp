@@ -210,13 +210,11 @@ T TFastChunkChain<T>::LastChar() const {
 
 template <class T>
 void TFastChunkChain<T>::ToString(TText& S) const {
-  S.resize(static_cast<size_t>(TotalLength()));
-  size_t at = 0;
-  for (const TChunk* c = &FFirst; c; c = c->Next) {
-    if (c->Count == 0) continue;
-    std::char_traits<T>::copy(S.data() + at, c->Data, static_cast<size_t>(c->Count));
-    at += static_cast<size_t>(c->Count);
-  }
+  // Reserved, then appended: a resize would first fill the whole length.
+  S.clear();
+  S.reserve(static_cast<size_t>(TotalLength()));
+  for (const TChunk* c = &FFirst; c; c = c->Next)
+    if (c->Count > 0) S.append(c->Data, static_cast<size_t>(c->Count));
 }
 
 template <class T>

@@ -293,14 +293,28 @@ void THtDocument::SaveToFileUTF8(const String& FileName) {
   WriteOuterHTML(this, fs);
   const bool wrap = WrapsInHtml(this);
   ReplaceFileWith(FileName, [&](TStream& F) {
-    WriteAll(F, kUtf8Mark);
-    TUtf8Writer w([](void* Stream, const char* Data, size_t Size) {
-      static_cast<TStream*>(Stream)->WriteBuffer(Data, static_cast<int64_t>(Size));
-    }, &F);
+    // The encoder's small blocks are gathered into large writes: handed on
+    // one by one, a large document took thousands of writes to the file.
+    struct TBlocks {
+      TStream& F;
+      std::string Bytes;
+      void Write() {
+        WriteAll(F, Bytes);
+        Bytes.clear();
+      }
+    } out{F, std::string(kUtf8Mark)};
+    constexpr size_t kWrite = size_t{1} << 18;
+    out.Bytes.reserve(kWrite + 4096);
+    TUtf8Writer w([](void* Out, const char* Data, size_t Size) {
+      auto* o = static_cast<TBlocks*>(Out);
+      o->Bytes.append(Data, Size);
+      if (o->Bytes.size() >= kWrite) o->Write();
+    }, &out);
     if (wrap) w.Add(u"<html>");
     for (const TFastStringChunk* c = fs.FirstChunk(); c; c = c->Next) w.Add(StringView(c->Data, c->Count));
     if (wrap) w.Add(u"</html>");
     w.Finish();
+    out.Write();
   });
 }
 
