@@ -196,6 +196,68 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
 void TElementStyle::Reset() {
   TBaseElementStyle::Reset();
   FPassFont.Pass = 0;
+  FPassKeywords.Pass = 0;
+}
+
+namespace {
+
+// S as a TElementStyle: its own class, by far the most common, is told
+// without the walk through the class parents.
+TElementStyle* AsElementStyle(TBaseElementStyle* S) {
+  static const TClass* const own = TElementStyle::StaticClass();
+  const TClass* c = S ? S->ClassType() : nullptr;
+  return c && (c == own || c->InheritsFrom(own)) ? static_cast<TElementStyle*>(S) : nullptr;
+}
+
+}  // namespace
+
+template <class E>
+E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
+                             TCSSProperty Inherited, E (TBaseElementStyle::*Get)()) {
+  const uint64_t pass = D && D->Calculating ? D->LayoutPass : 0;
+  TElementStyle* es = pass ? AsElementStyle(S) : nullptr;
+  if (!es) return (S->*Get)();
+  TPassKeywords& k = es->FPassKeywords;
+  if (k.Pass == pass && (k.Known & Bit)) return k.*Field;
+  if (k.Pass != pass) {
+    k.Pass = pass;
+    k.Known = 0;
+  }
+  // An undeclared inherited keyword is the parent's (the nearest declaring
+  // style above is the same): the parent resolves it once for all its
+  // children.
+  TElementStyle* p =
+      Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? AsElementStyle(es->ParentStyle()) : nullptr;
+  if (p) {
+    TPassKeywords& pk = p->FPassKeywords;
+    if (pk.Pass != pass) {
+      pk.Pass = pass;
+      pk.Known = 0;
+    }
+    if (!(pk.Known & Bit)) {
+      pk.*Field = (p->*Get)();
+      pk.Known |= Bit;
+    }
+  }
+  k.*Field = p ? p->FPassKeywords.*Field : (es->*Get)();
+  k.Known |= Bit;
+  return es->FPassKeywords.*Field;
+}
+
+TVAlign TElementStyle::VerticalAlignIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 1, &TPassKeywords::VAlign, cspUnknown, &TBaseElementStyle::VerticalAlign);
+}
+
+TCSSWordBreak TElementStyle::WordBreakIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 2, &TPassKeywords::WordBreak, cspWordBreak, &TBaseElementStyle::WordBreak);
+}
+
+TCSSDirection TElementStyle::DirectionIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 4, &TPassKeywords::Direction, cspDirection, &TBaseElementStyle::Direction);
+}
+
+TCSSTextTransform TElementStyle::TextTransformIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 8, &TPassKeywords::TextTransform, cspTextTransform, &TBaseElementStyle::TextTransform);
 }
 
 THtFont* TElementStyle::GetFont() {
