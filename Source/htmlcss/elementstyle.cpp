@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/classcheck.h"
 #include "htmlcss/background.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssprops.h"
@@ -36,20 +37,6 @@ bool SameNumber(float A, float B) {
   return std::fabs(A - B) <= tol;
 }
 
-// Whether N is a styled node, asked on every step of an inherited look-up.
-// The answer depends on N's class only: the last few classes found styled
-// answer without the walk through the class parents. (Relaxed: any class
-// read from a slot is one found styled.)
-bool StyledNode(const THtNode* N) {
-  static std::atomic<const TClass*> styled[2] = {};
-  static std::atomic<unsigned> next{0};
-  const TClass* c = N->ClassType();
-  if (c == styled[0].load(std::memory_order_relaxed) || c == styled[1].load(std::memory_order_relaxed)) return true;
-  if (!c->InheritsFrom(TStyledHTMLNode::StaticClass())) return false;
-  styled[next.fetch_add(1, std::memory_order_relaxed) & 1].store(c, std::memory_order_relaxed);
-  return true;
-}
-
 }  // namespace
 
 float TCSSLastValue::DataAsSingle() const { return std::bit_cast<float>(Data); }
@@ -67,7 +54,7 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   ++ParentSteps;
   if (!FElement) return nullptr;
   THtNode* p = FElement->FParent;
-  return p && StyledNode(p) ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
+  return p && InheritsQuickly<TStyledHTMLNode>(p) ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
 }
 
 TElementBackground* TBaseElementStyle::Background() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/classcheck.h"
 #include "base/threads.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -70,7 +71,9 @@ TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
 
 }  // namespace
 
-TElement* TElementStyle::Element() const { return ObjectAs<TElement>(FElement); }
+TElement* TElementStyle::Element() const {
+  return FElement && InheritsQuickly<TElement>(FElement) ? static_cast<TElement*>(FElement) : nullptr;
+}
 
 // --- custom properties ----------------------------------------------------------------------
 
@@ -199,23 +202,11 @@ void TElementStyle::Reset() {
   FPassKeywords.Pass = 0;
 }
 
-namespace {
-
-// S as a TElementStyle: its own class, by far the most common, is told
-// without the walk through the class parents.
-TElementStyle* AsElementStyle(TBaseElementStyle* S) {
-  static const TClass* const own = TElementStyle::StaticClass();
-  const TClass* c = S ? S->ClassType() : nullptr;
-  return c && (c == own || c->InheritsFrom(own)) ? static_cast<TElementStyle*>(S) : nullptr;
-}
-
-}  // namespace
-
 template <class E>
 E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
                              TCSSProperty Inherited, E (TBaseElementStyle::*Get)()) {
   const uint64_t pass = D && D->Calculating ? D->LayoutPass : 0;
-  TElementStyle* es = pass ? AsElementStyle(S) : nullptr;
+  TElementStyle* es = pass && InheritsQuickly<TElementStyle>(S) ? static_cast<TElementStyle*>(S) : nullptr;
   if (!es) return (S->*Get)();
   TPassKeywords& k = es->FPassKeywords;
   if (k.Pass == pass && (k.Known & Bit)) return k.*Field;
@@ -226,8 +217,8 @@ E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t
   // An undeclared inherited keyword is the parent's (the nearest declaring
   // style above is the same): the parent resolves it once for all its
   // children.
-  TElementStyle* p =
-      Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? AsElementStyle(es->ParentStyle()) : nullptr;
+  TBaseElementStyle* ps = Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? es->ParentStyle() : nullptr;
+  TElementStyle* p = ps && InheritsQuickly<TElementStyle>(ps) ? static_cast<TElementStyle*>(ps) : nullptr;
   if (p) {
     TPassKeywords& pk = p->FPassKeywords;
     if (pk.Pass != pass) {
