@@ -22,4 +22,10 @@ bool InheritsQuickly(const TObject* Obj) {
   return true;
 }
 
+// ObjectAs with InheritsQuickly's check.
+template <class T>
+T* ObjectAsQuickly(TObject* Obj) {
+  return Obj && InheritsQuickly<T>(Obj) ? static_cast<T*>(Obj) : nullptr;
+}
+
 }  // namespace ht

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/classcheck.h"
 #include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -97,7 +98,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
   for (int i = 0, n = Count(); i < n; ++i) {
-    auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
+    auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i));
     if (!c) continue;
     if (DisplayOf(c) == dsNone)
       c->HideControls();
