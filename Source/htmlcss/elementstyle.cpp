@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/classcheck.h"
 #include "htmlcss/background.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssprops.h"
@@ -53,7 +54,7 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   ++ParentSteps;
   if (!FElement) return nullptr;
   THtNode* p = FElement->FParent;
-  return p && p->Is<TStyledHTMLNode>() ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
+  return p && InheritsQuickly<TStyledHTMLNode>(p) ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
 }
 
 TElementBackground* TBaseElementStyle::Background() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/classcheck.h"
 #include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -97,7 +98,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
   for (int i = 0, n = Count(); i < n; ++i) {
-    auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
+    auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i));
     if (!c) continue;
     if (DisplayOf(c) == dsNone)
       c->HideControls();
@@ -135,7 +136,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   THtLineBlock* r = ReuseRun(this, 0);
   r->Flags.Exclude(trfProcessed);
   r->SetXSize(CalcWidth());
-  r->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+  r->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
   if (Floated(this)) r->SetXSize(std::max(r->XSize(), MinContentWidth()));
   if (SizeFlags.Contains(sfFixedHeight))
     r->SetYSize(InlineLevelBox(d) ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom : InnerHeight + dY);
@@ -207,15 +208,15 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     r->SetXSize(InnerWidth + dX);
     r->SetYSize(InnerHeight + dY);
     r->Ascent = r->LogicalHeight;
-    r->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+    r->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
     if (float b; r->VAlign != vaMiddle && IntrinsicBaseline(b)) r->Ascent = BorderTop + PaddingTop + b;
     r->Bidi = bdNeutral;
     if (Flow) Flow->AddBlock(r);
   } else {
-    const bool rtl = FStyle && FStyle->Direction() == cdRTL;
+    const bool rtl = FStyle && TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
     THtLineBlock* open = ReuseRun(this, 0);
     open->Bidi = bdNeutral;
-    open->VAlign = FStyle ? FStyle->VerticalAlign() : vaBaseLine;
+    open->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
     if (Count() > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's (also when only generated content

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/classcheck.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
@@ -131,7 +132,7 @@ void TElement::ResetFlowLines() {
 void TElement::ChildrenBeforeCalcLayout() {
   if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
   for (int i = 0, n = Count(); i < n; ++i)
-    if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
+    if (auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
   if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
 }
 

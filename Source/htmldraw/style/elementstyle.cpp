@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/classcheck.h"
 #include "base/threads.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -70,7 +71,9 @@ TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
 
 }  // namespace
 
-TElement* TElementStyle::Element() const { return ObjectAs<TElement>(FElement); }
+TElement* TElementStyle::Element() const {
+  return FElement && InheritsQuickly<TElement>(FElement) ? static_cast<TElement*>(FElement) : nullptr;
+}
 
 // --- custom properties ----------------------------------------------------------------------
 
@@ -196,6 +199,56 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
 void TElementStyle::Reset() {
   TBaseElementStyle::Reset();
   FPassFont.Pass = 0;
+  FPassKeywords.Pass = 0;
+}
+
+template <class E>
+E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
+                             TCSSProperty Inherited, E (TBaseElementStyle::*Get)()) {
+  const uint64_t pass = D && D->Calculating ? D->LayoutPass : 0;
+  TElementStyle* es = pass && InheritsQuickly<TElementStyle>(S) ? static_cast<TElementStyle*>(S) : nullptr;
+  if (!es) return (S->*Get)();
+  TPassKeywords& k = es->FPassKeywords;
+  if (k.Pass == pass && (k.Known & Bit)) return k.*Field;
+  if (k.Pass != pass) {
+    k.Pass = pass;
+    k.Known = 0;
+  }
+  // An undeclared inherited keyword is the parent's (the nearest declaring
+  // style above is the same): the parent resolves it once for all its
+  // children.
+  TBaseElementStyle* ps = Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? es->ParentStyle() : nullptr;
+  TElementStyle* p = ps && InheritsQuickly<TElementStyle>(ps) ? static_cast<TElementStyle*>(ps) : nullptr;
+  if (p) {
+    TPassKeywords& pk = p->FPassKeywords;
+    if (pk.Pass != pass) {
+      pk.Pass = pass;
+      pk.Known = 0;
+    }
+    if (!(pk.Known & Bit)) {
+      pk.*Field = (p->*Get)();
+      pk.Known |= Bit;
+    }
+  }
+  k.*Field = p ? p->FPassKeywords.*Field : (es->*Get)();
+  k.Known |= Bit;
+  return es->FPassKeywords.*Field;
+}
+
+TVAlign TElementStyle::VerticalAlignIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 1, &TPassKeywords::VAlign, cspUnknown, &TBaseElementStyle::VerticalAlign);
+}
+
+TCSSWordBreak TElementStyle::WordBreakIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 2, &TPassKeywords::WordBreak, cspWordBreak, &TBaseElementStyle::WordBreak);
+}
+
+TCSSDirection TElementStyle::DirectionIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 4, &TPassKeywords::Direction, cspDirection, &TBaseElementStyle::Direction);
+}
+
+TCSSTextTransform TElementStyle::TextTransformIn(TBaseElementStyle* S, const THtDocument* D) {
+  return PassKeyword(S, D, 8, &TPassKeywords::TextTransform, cspTextTransform, &TBaseElementStyle::TextTransform);
 }
 
 THtFont* TElementStyle::GetFont() {

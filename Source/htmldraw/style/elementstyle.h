@@ -13,6 +13,7 @@ class TElement;
 class THtBrush;
 class THtFont;
 class TCSSPropRec;
+class THtDocument;
 
 // Font sizes and families PassFont resolved on this thread (hits not
 // counted); tests compare it with a document's size to see that each style
@@ -52,6 +53,16 @@ class TElementStyle : public TBaseElementStyle {
     String Family;
   };
   const TPassFont& PassFont();
+  // Keywords layout asks of one style several times in a pass (an inline
+  // element, then its text; a paragraph for each blank between its
+  // children). While D calculates, each is resolved once per style and
+  // pass, and an inherited one that the style does not declare is the
+  // answer its parent gave in the pass. Outside a pass, or for a style of
+  // another class, they are the plain look-ups; S is not nil.
+  static TVAlign VerticalAlignIn(TBaseElementStyle* S, const THtDocument* D);
+  static TCSSWordBreak WordBreakIn(TBaseElementStyle* S, const THtDocument* D);
+  static TCSSDirection DirectionIn(TBaseElementStyle* S, const THtDocument* D);
+  static TCSSTextTransform TextTransformIn(TBaseElementStyle* S, const THtDocument* D);
   void Reset() override;
   // The surface brush of BGColor with its alpha scaled by COpacity.
   THtBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
@@ -84,6 +95,18 @@ class TElementStyle : public TBaseElementStyle {
   float FLastTransform[6] = {0, 0, 1, 1, 0, 0};
   bool FHasLastTransform = false;
   TPassFont FPassFont;
+  struct TPassKeywords {
+    uint64_t Pass = 0;  // as TPassFont's
+    uint8_t Known = 0;  // one bit per field below
+    TVAlign VAlign = vaBaseLine;
+    TCSSWordBreak WordBreak = wbNormal;
+    TCSSDirection Direction = cdLTR;
+    TCSSTextTransform TextTransform = cttNone;
+  };
+  TPassKeywords FPassKeywords;
+  template <class E>
+  static E PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
+                       TCSSProperty Inherited, E (TBaseElementStyle::*Get)());
 };
 
 }  // namespace ht

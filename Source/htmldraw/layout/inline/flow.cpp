@@ -8,6 +8,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/element.h"
 #include "htmldraw/layout/inline/linetypes.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -215,14 +216,14 @@ bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBr
     // border or padding (most spans) adds nothing either way, and is spared
     // the inherited look-up.
     const bool widthCounts = ABlock->LogicalWidth != 0 || std::signbit(ABlock->LogicalWidth);
-    const auto wordBreaks = [s, AWordBreak] {
+    const auto wordBreaks = [s, e, AWordBreak] {
       TCSSWordBreak wb;
       if (!AWordBreak)
-        wb = s->WordBreak();
+        wb = TElementStyle::WordBreakIn(s, e->Document);
       else if (*AWordBreak)
         wb = **AWordBreak;
       else
-        *AWordBreak = wb = s->WordBreak();
+        *AWordBreak = wb = TElementStyle::WordBreakIn(s, e->Document);
       return wb == wbBreakWord || wb == wbBreakAll;
     };
     const bool breaksAnywhere =

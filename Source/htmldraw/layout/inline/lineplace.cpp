@@ -208,7 +208,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
   DecimalTab = false;
   while (LastBox != FirstBox && LastBox->Flags.Contains(trfHidden)) LastBox = LastBox->PreviousBlock();
   TBaseElementStyle* os = Owner->FStyle;
-  const bool rtlOwner = os && os->Direction() == cdRTL;
+  const bool rtlOwner = os && TElementStyle::DirectionIn(os, Owner->Document) == cdRTL;
   if (FirstBox != LastBox && (HasRTL || rtlOwner)) ResolveBidi(FirstBox, LastBox);
   PHtLineInfo L = CurrentLine();
   L->FirstBox = FirstBox;

@@ -242,7 +242,7 @@ void TTextElement::TransformText() {
   // the blank between two elements) is spared the inherited look-up.
   const auto caseless = [](Char c) { return c < 0x80 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')); };
   if (std::all_of(FText.begin(), FText.end(), caseless)) return;
-  const TCSSTextTransform tt = FStyle->TextTransform();
+  const TCSSTextTransform tt = TElementStyle::TextTransformIn(FStyle, Document);
   if (tt == cttUpperCase)
     for (Char& c : FText) c = UnicodeUpperChar(c);
   else if (tt == cttLowerCase)
@@ -398,7 +398,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
   const bool br = Flags.Contains(efLineBreak);
   const TWhiteSpace ws = br ? wsPreLine : WhiteSpace();
   TTabStopsOnce tabStops(Container);
-  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
+  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
   std::optional<TCSSWordBreak> wordBreak;  // the same for all the runs

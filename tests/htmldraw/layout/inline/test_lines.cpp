@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "htcanvas/hyphenation.h"
@@ -530,6 +531,54 @@ TEST_F(LinesTest, EachTextBreaksWordsByItsOwnWordBreak) {
   doc->RecalcStyles();
   doc->CalcSize(500, 400);
   EXPECT_EQ(El(u"c")->SelfFlow->MinWidth, 64);
+}
+
+// Siblings and their descendants under one paragraph each show their own
+// case transform and vertical alignment, whichever of them (the paragraph,
+// a sibling or a descendant) asked first in the layout: a sibling that
+// declares its own value does not hand it to the paragraph or the next
+// sibling, a descendant inherits the nearest declared one, "inherit" takes
+// the parent's.
+TEST_F(LinesTest, SiblingKeywordsFollowTheirOwnStyles) {
+  struct Case {
+    const char* what;
+    const char16_t* inner;
+    std::vector<const char*> shown;  // the run texts, in order
+  };
+  const Case cases[] = {
+      {"an upper-cased sibling between plain ones",
+       u"aa <span style='text-transform:uppercase'>bb <i>cc</i></span> dd <span>ee</span> <b>ff</b>",
+       {"aa", "BB", "CC", "dd", "ee", "ff"}},
+      {"an upper-cased paragraph with a sibling that opts out",
+       u"aa <span style='text-transform:none'>bb <i>cc</i></span> <span>dd</span> ee",
+       {"AA", "bb", "cc", "DD", "EE"}},
+      {"a sibling inheriting explicitly, then one declaring",
+       u"<span style='text-transform:inherit'>aa</span> <span style='text-transform:lowercase'>BB</span> cc",
+       {"AA", "bb", "CC"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Lay(String(u"<p id=c") + (i == 0 ? u">" : u" style='text-transform:uppercase'>") + c.inner + u"</p>");
+    const std::string dump = Dump(u"c");
+    size_t at = 0;
+    for (const char* t : c.shown) {
+      const size_t next = dump.find(std::string("run \"") + t, at);
+      ASSERT_NE(next, std::string::npos) << c.what << ": " << t << " after " << at << "\n" << dump;
+      at = next + 1;
+    }
+  }
+  // Raised text reaches the inline descendants of the raising span, not
+  // its siblings, nor the paragraph's own text after it.
+  Lay(u"<p id=c>aa <span style='vertical-align:super'>bb <i>cc</i></span> <span>dd</span> <b>ee</b></p>");
+  const std::string dump = Dump(u"c");
+  const auto top = [&dump](const char* Text) {
+    const size_t at = dump.find(std::string("run \"") + Text + "\" at (");
+    const size_t comma = at == std::string::npos ? at : dump.find(',', at);
+    return comma == std::string::npos ? -1.0 : std::atof(dump.c_str() + comma + 1);
+  };
+  EXPECT_LT(top("bb"), top("aa")) << dump;
+  EXPECT_EQ(top("cc"), top("bb")) << dump;
+  for (const char* t : {"dd", "ee"}) EXPECT_EQ(top(t), top("aa")) << t << "\n" << dump;
 }
 
 // Siblings on one paragraph: the runs line breaking, line placement and
