@@ -179,7 +179,7 @@ TEST(DrawHelpers, ShapesShareOneKeptPath) {
     c.RoundRect(pen.get(), TRectF{0, 0, 100, 50}, 10, 10);
   }
   EXPECT_EQ(TCountedPath::Made, 1);
-  EXPECT_EQ(c.Log.size(), 50u * 14);
+  EXPECT_EQ(c.Log.size(), 50u * 15);  // 7 shapes, and 8 strokes a round rectangle
   // The last round rectangle's last arc and line: nothing left over from
   // the shapes before them.
   EXPECT_EQ(c.Log[c.Log.size() - 2], "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] A 0,29 20,20 89,92");
