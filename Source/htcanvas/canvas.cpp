@@ -173,6 +173,7 @@ THtCanvas::~THtCanvas() {
   delete FFontDictionary;
   delete[] FImageColorMatrix;
   delete FShadowCache;
+  delete FHelperPath;
 }
 
 void THtCanvas::FreePages() {

@@ -297,6 +297,26 @@ class THtCanvas : public TObject {
   THtStringList* FFontDictionary = nullptr;  // owned
   THtShadowCache* FShadowCache = nullptr;    // owned
 
+  // The path one drawing helper (a line, a rectangle, an ellipse) builds
+  // its shape in and hands to DrawPath or FillPath: the surface's own,
+  // emptied and kept between calls, so a helper call does not make and
+  // free a path; while it is lent, a helper reached from inside (a surface
+  // stroking a path through the helpers) makes one of its own.
+  class THelperPath {
+   public:
+    explicit THelperPath(THtCanvas* C);
+    ~THelperPath();
+    THelperPath(const THelperPath&) = delete;
+    THelperPath& operator=(const THelperPath&) = delete;
+    THtPath* operator->() const { return FPath; }
+    THtPath* get() const { return FPath; }
+
+   private:
+    THtCanvas* FCanvas;
+    THtPath* FPath;
+    bool FKept;
+  };
+
  public:
   THtMatrixData InitialMatrix;
   THtMatrixData RootMatrix;
@@ -304,6 +324,8 @@ class THtCanvas : public TObject {
 
  private:
   void FreePages();
+  THtPath* FHelperPath = nullptr;  // owned
+  bool FHelperPathLent = false;
 };
 
 // Where the tile grid of a tiled image starts before the box on one axis:

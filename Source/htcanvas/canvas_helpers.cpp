@@ -22,41 +22,59 @@ std::unique_ptr<THtPath> NewPath(const THtCanvas* C) {
 
 }  // namespace
 
+THtCanvas::THelperPath::THelperPath(THtCanvas* C) : FCanvas(C), FKept(!C->FHelperPathLent) {
+  if (!FKept) {
+    FPath = C->PathClass()->Create(false);
+    return;
+  }
+  if (!C->FHelperPath) C->FHelperPath = C->PathClass()->Create(false);
+  FPath = C->FHelperPath;
+  FPath->Clear();
+  C->FHelperPathLent = true;
+}
+
+THtCanvas::THelperPath::~THelperPath() {
+  if (FKept)
+    FCanvas->FHelperPathLent = false;
+  else
+    delete FPath;
+}
+
 void THtCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddLine(x1, y1, x2, y2);
   DrawPath(Pen, p.get());
 }
 
 void THtCanvas::DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle,
                         float SweepAngle) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddArc(X, Y, w, h, StartAngle, SweepAngle, 1.0f);
   DrawPath(Pen, p.get());
 }
 
 void THtCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddArc(X, Y, w, h, 0, 359.9f, 1.0f);
   p->CloseFigure();
   FillPath(Brush, p.get());
 }
 
 void THtCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddArc(X, Y, w, h, 0, 360, 1.0f);
   p->CloseFigure();
   DrawPath(Pen, p.get());
 }
 
 void THtCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddRectangle(X, Y, w, h);
   FillPath(Brush, p.get());
 }
 
 void THtCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddRectangle(X, Y, w, h);
   DrawPath(Pen, p.get());
 }
@@ -72,13 +90,11 @@ void THtCanvas::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float Rad
     return;
   }
   // Each arc overlaps its neighbouring lines by pw degrees at both ends.
-  // The four arcs are stroked as DrawArc strokes them, through one path
-  // emptied between them rather than a path made and freed per arc (a
-  // surface with its own DrawArc overrides this too).
+  // The four arcs are stroked as DrawArc strokes them, through the helper
+  // path (a surface with its own DrawArc overrides this too).
   const float sweep = 90 + 2 * pw;
-  auto arc = NewPath(this);
   auto drawArc = [&](float X, float Y, float Start) {
-    arc->Clear();
+    THelperPath arc(this);
     arc->AddArc(X, Y, dx, dy, Start, sweep, 1.0f);
     DrawPath(Pen, arc.get());
   };
@@ -97,7 +113,7 @@ void THtCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, float RadiusX, f
     FillRectangle(Brush, R);
     return;
   }
-  auto p = NewPath(this);
+  THelperPath p(this);
   p->AddRoundRect(R, RadiusX, RadiusY);
   FillPath(Brush, p.get());
 }

@@ -17,6 +17,14 @@ constexpr double kDegToRad = kPi / 180.0;
 
 bool IsPointRec(THtPathRecKind K) { return K == prMoveTo || K == prLineTo; }
 
+// A record slot made ready for reuse, keeping the room a long point list
+// had.
+void Reset(THtPathRec& R) {
+  R.Kind = prMoveTo;
+  R.Point = TPointF{};
+  R.Points.clear();
+}
+
 // End point of a record as the next curve segment starts from it.
 TPointF RecEnd(const THtPathRec& R) {
   if (IsPointRec(R.Kind)) return R.Point;
@@ -166,7 +174,7 @@ PHtPathRec THtCustomPath::Add() {
   ++FCount;
   if (static_cast<size_t>(FCount) > FRecs.size()) FRecs.resize(static_cast<size_t>(FCount) + 4);
   THtPathRec& r = FRecs[static_cast<size_t>(FCount - 1)];
-  r = THtPathRec();
+  Reset(r);
   return &r;
 }
 
@@ -214,12 +222,12 @@ void THtCustomPath::AddRectangle(float X, float Y, float w, float h) {
   const TPointF pts[4] = {{X, Y}, {X + w, Y}, {X + w, Y + h}, {X, Y + h}};
   for (int i = 0; i < 4; ++i) {
     THtPathRec& r = FRecs[static_cast<size_t>(FCount++)];
-    r = THtPathRec();
+    Reset(r);
     r.Kind = i == 0 ? prMoveTo : prLineTo;
     r.Point = pts[i];
   }
   THtPathRec& c = FRecs[static_cast<size_t>(FCount++)];
-  c = THtPathRec();
+  Reset(c);
   c.Kind = prCloseFigure;
 }
 

@@ -5,7 +5,10 @@
 // backend.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "base/enums.h"
@@ -29,13 +32,88 @@ class THtPen;
 HT_ENUM(THtPathRecKind, uint8_t, prMoveTo, prLineTo, prCurveTo, prArc, prStartFigure,
         prCloseFigure, prEllipse, prQCurveto, prPolyline)
 
+// The points of one path record, read like a vector. Arcs, ellipses and
+// single curve segments, nearly every record that has points, hold at most
+// three: those stay in the record, so building a path does not allocate a
+// list per record; longer lists (transformed arcs, polylines) go to the heap.
+class THtPathPoints {
+ public:
+  THtPathPoints() = default;
+  THtPathPoints(std::initializer_list<TPointF> L) { assign(L.begin(), L.end()); }
+  THtPathPoints(const THtPathPoints&) = default;
+  THtPathPoints& operator=(const THtPathPoints&) = default;
+  // A moved-from list is empty.
+  THtPathPoints(THtPathPoints&& O) noexcept : FInline(O.FInline), FMore(std::move(O.FMore)), FCount(O.FCount) {
+    O.FCount = 0;
+  }
+  THtPathPoints& operator=(THtPathPoints&& O) noexcept {
+    if (this == &O) return *this;
+    FInline = O.FInline;
+    FMore = std::move(O.FMore);
+    FCount = O.FCount;
+    O.FCount = 0;
+    O.FMore.clear();
+    return *this;
+  }
+  THtPathPoints& operator=(std::initializer_list<TPointF> L) {
+    assign(L.begin(), L.end());
+    return *this;
+  }
+  THtPathPoints& operator=(const TPointFArray& V) {
+    assign(V.data(), V.data() + V.size());
+    return *this;
+  }
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TPointF* data() { return FCount <= kInline ? FInline.data() : FMore.data(); }
+  const TPointF* data() const { return FCount <= kInline ? FInline.data() : FMore.data(); }
+  TPointF* begin() { return data(); }
+  TPointF* end() { return data() + FCount; }
+  const TPointF* begin() const { return data(); }
+  const TPointF* end() const { return data() + FCount; }
+  TPointF& operator[](size_t I) { return data()[I]; }
+  const TPointF& operator[](size_t I) const { return data()[I]; }
+  TPointF& back() { return data()[FCount - 1]; }
+  const TPointF& back() const { return data()[FCount - 1]; }
+  // Keeps a heap list's room for the next record that needs one.
+  void clear() {
+    FCount = 0;
+    FMore.clear();
+  }
+  void push_back(const TPointF& P) {
+    if (FCount < kInline) {
+      FInline[FCount++] = P;
+      return;
+    }
+    if (FCount == kInline) FMore.assign(FInline.begin(), FInline.end());
+    FMore.push_back(P);
+    ++FCount;
+  }
+
+ private:
+  static constexpr size_t kInline = 3;
+  void assign(const TPointF* First, const TPointF* Last) {
+    const size_t n = static_cast<size_t>(Last - First);
+    FMore.clear();
+    if (n <= kInline)
+      std::copy(First, Last, FInline.begin());
+    else
+      FMore.assign(First, Last);
+    FCount = n;
+  }
+  std::array<TPointF, kInline> FInline{};
+  std::vector<TPointF> FMore;  // all points once past kInline
+  size_t FCount = 0;
+};
+
 // One path record. Moves and lines use Point; curves hold 3 points per cubic
 // segment (each segment starts at the previous end); arcs hold (X, Y), (w, h)
 // and (StartAngle, SweepAngle) in degrees; ellipses (X, Y) and (w, h).
 struct THtPathRec {
   THtPathRecKind Kind = prMoveTo;
   TPointF Point;
-  TPointFArray Points;
+  THtPathPoints Points;
 };
 using PHtPathRec = THtPathRec*;
 

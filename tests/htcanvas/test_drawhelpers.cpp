@@ -114,6 +114,100 @@ TEST_F(TDrawHelpers, RoundRectOutlineStaysInsideTheBox) {
   EXPECT_EQ(c.Log.size(), 8u);
 }
 
+// A path class that counts the paths made, and a probe surface of it that
+// can stroke a path through the helpers (as a surface without native paths
+// does) or raise from DrawPath.
+class TCountedPath : public THtCustomPath {
+  HT_CLASS(TCountedPath, THtPathClass)
+ public:
+  explicit TCountedPath(bool AForClip) : THtCustomPath(AForClip) { ++Made; }
+  static inline int Made = 0;
+};
+inline auto TCountedPath::StaticClass() noexcept -> const THtPathClass* {
+  static const THtPathClassOf<TCountedPath> meta(u"TCountedPath", THtCustomPath::StaticClass());
+  return &meta;
+}
+inline const TClass* TCountedPath::ClassType() const noexcept { return StaticClass(); }
+
+class TCountedCanvasClass : public test::TProbeCanvasClass {
+ public:
+  using test::TProbeCanvasClass::TProbeCanvasClass;
+  const THtPathClass* PathClass() const override { return TCountedPath::StaticClass(); }
+};
+
+class TCountedCanvas : public TProbeCanvas {
+  HT_CLASS(TCountedCanvas, TCountedCanvasClass)
+ public:
+  void DrawPath(THtPen* Pen, const THtPath* Path) override {
+    if (Raise) throw Exception(u"stroke failed");
+    TProbeCanvas::DrawPath(Pen, Path);
+    if (ThroughHelpers && !FInside) {
+      FInside = true;
+      Path->CustomPath()->DrawPath(this, Pen);
+      FInside = false;
+    }
+  }
+  bool Raise = false, ThroughHelpers = false;
+
+ private:
+  bool FInside = false;
+};
+inline auto TCountedCanvas::StaticClass() noexcept -> const TCountedCanvasClass* {
+  static const THtCanvasClassOf<TCountedCanvas, TCountedCanvasClass> meta(u"TCountedCanvas",
+                                                                          TProbeCanvas::StaticClass());
+  return &meta;
+}
+inline const TClass* TCountedCanvas::ClassType() const noexcept { return StaticClass(); }
+
+// The helpers build their shapes in one path the surface keeps: drawing
+// many shapes makes one path, not one per shape. A helper reached while
+// that path is being stroked gets a path of its own and leaves the
+// stroked one whole; a stroke that raises does not keep the path lent.
+TEST(DrawHelpers, ShapesShareOneKeptPath) {
+  TCountedCanvas c;
+  std::unique_ptr<THtPen> pen(c.PenClass()->Create(0xFF000000, 1));
+  std::unique_ptr<THtBrush> brush(c.BrushClass()->Create(0xFF00FF00));
+  TCountedPath::Made = 0;
+  for (int i = 0; i < 50; ++i) {
+    c.DrawLine(pen.get(), 0, 0, static_cast<float>(i), 1);
+    c.DrawRectangle(pen.get(), 0, 0, 5, static_cast<float>(i));
+    c.FillRectangle(brush.get(), 1, 1, 2, 2);
+    c.DrawEllipse(pen.get(), 0, 0, 4, 4);
+    c.FillEllipse(brush.get(), 0, 0, 4, 4);
+    c.DrawArc(pen.get(), 0, 0, 4, 4, 0, 90);
+    c.FillRoundRect(brush.get(), TRectF{0, 0, 40, 20}, 5, 5);
+    c.RoundRect(pen.get(), TRectF{0, 0, 100, 50}, 10, 10);
+  }
+  EXPECT_EQ(TCountedPath::Made, 1);
+  EXPECT_EQ(c.Log.size(), 50u * 15);  // 7 shapes, and 8 strokes a round rectangle
+  // The last round rectangle's last arc and line: nothing left over from
+  // the shapes before them.
+  EXPECT_EQ(c.Log[c.Log.size() - 2], "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] A 0,29 20,20 89,92");
+
+  // Stroked through the helpers: the rectangle, then each of its lines
+  // (the close draws nothing there) as a path of its own; the
+  // rectangle's path stays whole meanwhile.
+  c.Log.clear();
+  c.ThroughHelpers = true;
+  c.DrawRectangle(pen.get(), 1, 2, 3, 4);
+  c.ThroughHelpers = false;
+  EXPECT_EQ(c.Text(),
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 1,2 L 4,2 L 4,6 L 1,6 Z\n"
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 1,2 L 4,2\n"
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 4,2 L 4,6\n"
+            "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 4,6 L 1,6");
+  EXPECT_GT(TCountedPath::Made, 1);
+
+  c.Raise = true;
+  EXPECT_THROW(c.DrawLine(pen.get(), 0, 0, 1, 1), Exception);
+  c.Raise = false;
+  const int made = TCountedPath::Made;
+  c.Log.clear();
+  c.DrawLine(pen.get(), 7, 8, 9, 10);
+  EXPECT_EQ(c.Text(), "DrawPath pen=FF000000/1 m=[1 0 0 1 0 0] M 7,8 L 9,10");
+  EXPECT_EQ(TCountedPath::Made, made);
+}
+
 TEST(DrawHelpers, FormControlGlyphs) {
   TGradientProbe c;
   const TRectF r{10, 20, 26, 36};

@@ -174,6 +174,56 @@ TEST(Path, LastPointTranslateCloneAndAppend) {
   EXPECT_EQ(p.Count(), 6);
 }
 
+// Record slots are reused after Clear and moved when Transform inserts a
+// record: each record keeps exactly its own points, whether it holds a few
+// (kept in the record) or a long list (a whole turn becomes 4 segments).
+TEST(Path, RecordsKeepTheirOwnPointsWhenReusedCopiedAndMoved) {
+  THtCustomPath p;
+  p.AddArc(0, 0, 20, 20, 0, 360, 1);
+  p.AddArc(100, 0, 20, 20, 0, 90, 1);
+  p.AddEllipse(1, 2, 3, 4);
+  p.Transform(THtMatrixData::Make(1, 0, 0, 1, 0, 0));
+  // Each arc is led by a move or a line to its start.
+  ASSERT_EQ(p.Count(), 5);
+  struct {
+    int rec;
+    THtPathRecKind kind;
+    size_t points;
+    TPointF last;
+  } const transformed[] = {
+      {0, prMoveTo, 0, {}},
+      {1, prCurveTo, 12, {20, 10}},
+      {2, prLineTo, 0, {}},
+      {3, prCurveTo, 3, {110, 20}},
+      {4, prEllipse, 2, {3, 4}},
+  };
+  for (const auto& c : transformed) {
+    const THtPathRec* r = p.GetRec(c.rec);
+    EXPECT_EQ(r->Kind, c.kind) << c.rec;
+    ASSERT_EQ(r->Points.size(), c.points) << c.rec;
+    if (c.points == 0) continue;
+    EXPECT_NEAR(r->Points[c.points - 1].X, c.last.X, 1e-3) << c.rec;
+    EXPECT_NEAR(r->Points[c.points - 1].Y, c.last.Y, 1e-3) << c.rec;
+  }
+  // Copies hold the same records, long lists and short ones.
+  std::unique_ptr<THtPath> copy(p.Clone());
+  EXPECT_EQ(ProbePath(copy.get()), ProbePath(&p));
+  p.AddPath(&p);
+  ASSERT_EQ(p.Count(), 10);
+  EXPECT_EQ(p.GetRec(6)->Points.size(), 12u);
+  EXPECT_EQ(p.GetRec(6)->Points[11], p.GetRec(1)->Points[11]);
+  // Slots that held long lists take short records and the reverse.
+  p.Clear();
+  p.AddArc(5, 6, 7, 8, 9, 10, 1);
+  p.AddEllipse(1, 1, 2, 2);
+  ASSERT_EQ(p.Count(), 2);
+  EXPECT_EQ(ProbePath(&p), "A 5,6 7,8 9,10 E 1,1 2,2");
+  ASSERT_EQ(p.GetRec(0)->Points.size(), 3u);
+  EXPECT_EQ(p.GetRec(0)->Points[2], (TPointF{9, 10}));
+  ASSERT_EQ(p.GetRec(1)->Points.size(), 2u);
+  EXPECT_EQ(p.GetRec(1)->Points[1], (TPointF{2, 2}));
+}
+
 // A backend-style path: keeps a device-independent copy and mirrors into it.
 class TMirrorPath : public THtPath {
   HT_CLASS(TMirrorPath, THtPathClass)
