@@ -30,23 +30,7 @@ using TClassTable = std::array<std::array<uint8_t, 256>, 2>;
 constexpr TClassTable MakeClassTable() {
   TClassTable t{};
   for (int c = 0; c < 256; ++c) {
-    uint8_t k = 0;
-    if (c == '#' || c == '%' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':' ||
-        c == '@' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z'))
-      k = 1;
-    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-      k = 2;
-    else if (c == '"' || c == '\'')
-      k = 3;
-    else if (c == '<')
-      k = 4;
-    else if (c == '>')
-      k = 5;
-    else if (c == '/')
-      k = 6;
-    else if (c == '=')
-      k = 7;
-    t[0][static_cast<size_t>(c)] = k;
+    t[0][static_cast<size_t>(c)] = TagCharClass(c);
     t[1][static_cast<size_t>(c)] = c == '<' ? 4 : 0;
   }
   return t;

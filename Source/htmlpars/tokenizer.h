@@ -23,6 +23,22 @@ inline void SetText(String& S, const Char* P, size_t N) {
   S.append(P, N);
 }
 
+// The class of a character inside a tag: 0 other, 1 name character,
+// 2 blank, 3 quote, 4 "<", 5 ">", 6 "/", 7 "=". Readers of markup bytes
+// build their tables from it, so all of them split tags alike.
+constexpr uint8_t TagCharClass(int C) {
+  if (C == '#' || C == '%' || C == '-' || C == '.' || (C >= '0' && C <= '9') || C == ':' || C == '@' ||
+      (C >= 'A' && C <= 'Z') || C == '_' || (C >= 'a' && C <= 'z'))
+    return 1;
+  if (C == '\t' || C == '\n' || C == '\r' || C == ' ') return 2;
+  if (C == '"' || C == '\'') return 3;
+  if (C == '<') return 4;
+  if (C == '>') return 5;
+  if (C == '/') return 6;
+  if (C == '=') return 7;
+  return 0;
+}
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;       // decoded for text and strings

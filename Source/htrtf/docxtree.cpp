@@ -9,6 +9,7 @@
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "htmlpars/htmltypes.h"
+#include "htmlpars/tokenizer.h"
 #include "htutils/entities.h"
 #include "htutils/strutils.h"
 #include "htxml/xmlnode.h"
@@ -24,29 +25,10 @@ enum class TTok : uint8_t { Unknown, Ident, Space, String, TagStart, TagEnd, Tag
 // kept as a piece (comments, processing instructions, CDATA, declarations).
 bool IsContent(TTok T) { return T == TTok::String || T >= TTok::Comment; }
 
-// Classes of ASCII inside a tag: 0 other, 1 name character, 2 blank,
-// 3 quote, 4 "<", 5 ">", 6 "/", 7 "=".
+// TagCharClass of each ASCII byte, as the general tokenizer classes them.
 constexpr std::array<uint8_t, 128> MakeTagClasses() {
   std::array<uint8_t, 128> t{};
-  for (int c = 0; c < 128; ++c) {
-    uint8_t k = 0;
-    if (c == '#' || c == '%' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':' || c == '@' ||
-        (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z'))
-      k = 1;
-    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-      k = 2;
-    else if (c == '"' || c == '\'')
-      k = 3;
-    else if (c == '<')
-      k = 4;
-    else if (c == '>')
-      k = 5;
-    else if (c == '/')
-      k = 6;
-    else if (c == '=')
-      k = 7;
-    t[static_cast<size_t>(c)] = k;
-  }
+  for (int c = 0; c < 128; ++c) t[static_cast<size_t>(c)] = TagCharClass(c);
   return t;
 }
 
