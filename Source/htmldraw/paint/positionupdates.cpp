@@ -162,7 +162,14 @@ void UpdateDocumentPositions(THtDocument* Doc) {
   if (limited) {
     ++LimitedPositionUpdates;
     for (TElement* r : roots) r->UpdatePositions();
-    for (TElement* e : placed) e->UpdatePositions();
+    // Those inside a root were updated with it (and may be hidden now).
+    auto inRoot = [&](TElement* E) {
+      for (TElement* a = E; a; a = a->Parent())
+        if (std::find(roots.begin(), roots.end(), a) != roots.end()) return true;
+      return false;
+    };
+    for (TElement* e : placed)
+      if (!inRoot(e)) e->UpdatePositions();
   } else {
     Doc->UpdatePositions();
   }
