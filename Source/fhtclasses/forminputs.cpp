@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "htmldraw/paint/positionupdates.h"
 #include "base/datetime.h"
 #include "base/exceptions.h"
 #include "base/numconv.h"
@@ -284,6 +285,7 @@ void TInputElement::UpdateFont() {
 void TInputElement::UpdatePositions() {
   THtLineBlock* r = FirstRun();
   if (!r || !Control) return;
+  NotePlaced(this);
   THtDocument* d = Document;
   const bool rtl = FStyle && FStyle->Direction() == cdRTL;
   const float ox = d ? d->FDocOffsetX : 0, oy = d ? d->FDocOffsetY : 0;

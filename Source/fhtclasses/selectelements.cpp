@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "htmldraw/paint/positionupdates.h"
 #include "framework/stdctrls.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
@@ -287,6 +288,7 @@ bool TSelectElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) {
 
 void TSelectElement::UpdatePositions() {
   if (!FirstRun() || !Control) return;
+  NotePlaced(this);
   const TRectF ir = InnerRect();
   const TPoint p0 =
       ClientToDestCanvas(TPoint{static_cast<int>(std::nearbyint(ir.Left)), static_cast<int>(std::nearbyint(ir.Top))});
@@ -526,6 +528,7 @@ bool TTextAreaElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
 
 void TTextAreaElement::UpdatePositions() {
   if (!Control) return;
+  NotePlaced(this);
   const float s = SurfaceScale(this);
   const float x = std::nearbyint(static_cast<float>(PageX()) * s), y = std::nearbyint(static_cast<float>(PageY()) * s);
   Control->ScaleX = Control->ScaleY = s;

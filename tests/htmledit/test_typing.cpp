@@ -1,6 +1,7 @@
 // Typing: characters into the caret text, new texts where it cannot take
 // them, auto-correction, and the relayout of only the caret's block.
 #include "edit_test_util.h"
+#include "fhtclasses/formelements.h"
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "support/box_dump.h"
@@ -497,9 +498,10 @@ TEST_F(TypingTest, NewTextIsStyledWithinItsBlock) {
 }
 
 // The paint after a key that laid out one block in place places the bars
-// and controls of that block alone; a whole layout, a scroll or another
-// selection places everything. Either way the bars stand where a full
-// update puts them.
+// and controls of that block alone, and those a whole walk met when the
+// boxes after the block moved; a whole layout, a scroll or another
+// selection places everything. Either way the bars and controls stand
+// where a full update puts them.
 TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
   const struct {
     const char16_t* Name;
@@ -507,10 +509,14 @@ TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
     int Char;
     std::function<void(THtmlEditor*)> Then;  // after the key, before the paint
     int Limited;
+    char16_t Key = u'x';  // E: Enter, B: Backspace
+    bool ControlMoves = false;
   } cases[] = {
       {u"key above the scroller", u"aaa", 2, nullptr, 1},
+      {u"enter below the scroller", u"a", 2, nullptr, 1, u'E', true},
+      {u"join below the scroller", u"bb", 1, nullptr, 1, u'B', true},
       {u"key inside the scroller", u"two", 2, nullptr, 1},
-      {u"key wrapping its line", u"aa aa", 6, nullptr, 0},
+      {u"key wrapping its line", u"aa aa", 6, nullptr, 1, u'x', true},
       {u"selection made", u"aaa", 2,
        [](THtmlEditor* E) {
          E->Doc()->Selection->SetStartElement(E->Current());
@@ -535,24 +541,42 @@ TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
       }
     return std::string("none");
   };
+  auto controlOf = [&] {
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* i = ObjectAs<TInputElement>(e); i && i->Control) {
+        TControl* b = i->Control;
+        return std::to_string(b->X()) + "," + std::to_string(b->Y()) + "," + std::to_string(b->Width()) +
+               (b->Visible() ? " shown" : " hidden");
+      }
+    return std::string("none");
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     LoadBody(u"<p>aaa</p><div style=\"overflow:auto;height:40px\"><p>one</p><p>two</p><p>three</p></div>"
-             u"<p style=\"width:40px\">aa aa</p>");
+             u"<p style=\"width:40px\">aa aa</p><div><p>a</p><p>bb</p></div><p><input value=\"c\"></p>");
     Paint();
     Paint();
     ASSERT_NE(TextOf(c.Caret), nullptr);
     editor->CarettoElement(TextOf(c.Caret), c.Char, true, false);
     Paint();
     const int64_t limited = LimitedPositionUpdates;
-    editor->AddChar(u'x');
+    const std::string controlBefore = controlOf();
+    if (c.Key == u'E')
+      editor->SplitBlockAtCursor(true);
+    else if (c.Key == u'B')
+      editor->DeletePreviousChar();
+    else
+      editor->AddChar(c.Key);
     if (c.Then) c.Then(editor);
     Paint();
     EXPECT_EQ(LimitedPositionUpdates - limited, c.Limited);
-    const std::string bar = barOf();
+    const std::string bar = barOf(), control = controlOf();
     EXPECT_NE(bar, "none");
+    EXPECT_NE(control, "none");
+    if (c.ControlMoves) EXPECT_NE(control, controlBefore);
     Doc()->UpdatePositions();
     EXPECT_EQ(bar, barOf());
+    EXPECT_EQ(control, controlOf());
   }
 }
 

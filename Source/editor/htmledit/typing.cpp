@@ -304,7 +304,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
       // page places it by more than its line.
       if (!FDoc->MoveBoxesBelow(root, oldRootHeight)) FDoc->Recalc();
       FDoc->ResetCache();
-      PositionsChangedEverywhere(FDoc);
+      PositionsMovedBelow(FDoc, root);
     } else {
       // Nothing around the root moved: the next paint places the bars and
       // controls of the root alone.

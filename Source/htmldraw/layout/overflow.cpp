@@ -156,7 +156,10 @@ float TElement::HScrollBarHeight() {
 }
 
 void TElement::UpdatePositions() {
-  if (OverflowData) OverflowData->Updatepos();
+  if (OverflowData) {
+    NotePlaced(this);
+    OverflowData->Updatepos();
+  }
   for (int i = 0, n = Count(); i < n; ++i) {
     auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
     if (!c) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,8 @@ TSeen SeenIn(THtDocument* Doc) {
   s.OffsetY = Doc->FDocOffsetY;
   s.Scale = Doc->Surface ? Doc->Surface->ScaleFactor() : 0;
   s.EnableSelection = Doc->EnableSelection;
-  if (const TDocSelection* sel = Doc->Selection) {
+  // An empty selection marks no text wherever the caret stands.
+  if (const TDocSelection* sel = Doc->Selection; sel && !sel->IsEmpty()) {
     s.SelStart = sel->StartElement;
     s.SelEnd = sel->EndElement;
     s.StartPos = sel->StartPos;
@@ -45,8 +47,15 @@ struct TPending {
   TSeen Seen;
   // Valid only while no change of anything else came since the update.
   bool Limited = false;
+  // Boxes after a root moved since the update.
+  bool Moved = false;
   std::vector<TElement*> Roots;
+  // The elements noted placed by the last whole walk and the updates since.
+  std::unordered_set<TElement*> Placed;
 };
+
+// The update running on this thread collects what it notes placed here.
+thread_local std::vector<TElement*>* tNoted = nullptr;
 
 // A few subtrees at most between two paints; beyond, the whole document.
 constexpr size_t kMaxRoots = 8;
@@ -73,6 +82,16 @@ TPending* Find(const THtDocument* Doc) {
 }  // namespace
 
 int64_t LimitedPositionUpdates = 0;
+
+void NotePlaced(TElement* E) {
+  if (tNoted) tNoted->push_back(E);
+}
+
+void PositionsMovedBelow(THtDocument* Doc, TElement* Root) {
+  PositionsChangedWithin(Doc, Root);
+  TLockGuard lock(PendingLock());
+  if (TPending* p = Find(Doc); p && p->Limited) p->Moved = true;
+}
 
 void PositionsChangedWithin(THtDocument* Doc, TElement* Root) {
   TLockGuard lock(PendingLock());
@@ -111,33 +130,54 @@ void ForgetPositions(TElement* E) {
       p.Limited = false;
       p.Roots.clear();
     }
+    if (p.Placed.erase(E) > 0) p.Limited = false;
   }
 }
 
 void UpdateDocumentPositions(THtDocument* Doc) {
   const TSeen seen = SeenIn(Doc);
-  bool limited;
-  std::vector<TElement*> roots;
+  bool limited, moved;
+  std::vector<TElement*> roots, placed;
   {
     TLockGuard lock(PendingLock());
     TPending* p = Find(Doc);
     if (!p) {
-      Pending().push_back(TPending{Doc});
+      Pending().emplace_back().Doc = Doc;
       PendingCount.store(static_cast<int>(Pending().size()), std::memory_order_release);
       p = &Pending().back();
     }
     limited = p->Limited && p->Seen == seen;
+    moved = std::exchange(p->Moved, false);
     // Taken before the update runs: a change it reports counts for the next.
     roots = std::exchange(p->Roots, {});
+    if (limited && moved) placed.assign(p->Placed.begin(), p->Placed.end());
     p->Seen = seen;
     p->Limited = true;
   }
-  if (!limited) {
+  std::vector<TElement*> noted;
+  tNoted = &noted;
+  struct TStopNoting {
+    ~TStopNoting() { tNoted = nullptr; }
+  } stopNoting;
+  if (limited) {
+    ++LimitedPositionUpdates;
+    for (TElement* r : roots) r->UpdatePositions();
+    // Those inside a root were updated with it (and may be hidden now).
+    auto inRoot = [&](TElement* E) {
+      for (TElement* a = E; a; a = a->Parent())
+        if (std::find(roots.begin(), roots.end(), a) != roots.end()) return true;
+      return false;
+    };
+    for (TElement* e : placed)
+      if (!inRoot(e)) e->UpdatePositions();
+  } else {
     Doc->UpdatePositions();
-    return;
   }
-  ++LimitedPositionUpdates;
-  for (TElement* r : roots) r->UpdatePositions();
+  TLockGuard lock(PendingLock());
+  if (TPending* p = Find(Doc)) {
+    if (!limited) p->Placed.clear();
+    p->Placed.insert(noted.begin(), noted.end());
+  }
 }
 
 }  // namespace ht

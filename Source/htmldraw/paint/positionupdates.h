@@ -2,7 +2,9 @@
 // the selection marks of texts) walks the whole document. After an edit
 // that laid out one subtree in place and moved nothing around it, the next
 // paint updates that subtree alone; anything else (a whole layout, a
-// scroll, an animation step, another selection or offset) walks all.
+// scroll, an animation step, another selection or offset) walks all. When
+// the boxes after the subtree moved too, the paint also updates the bars
+// and controls the last whole walk met: only those depend on their place.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,11 @@ class TElement;
 
 // Root was laid out again in place; nothing outside it moved.
 void PositionsChangedWithin(THtDocument* Doc, TElement* Root);
+// Root was laid out again and the boxes after it moved.
+void PositionsMovedBelow(THtDocument* Doc, TElement* Root);
+// E's update depends on where it stands (a bar, a control): called from
+// its update.
+void NotePlaced(TElement* E);
 // Anything may have moved: the next paint updates the whole document.
 void PositionsChangedEverywhere(THtDocument* Doc);
 // E is being freed: no update may reach it.

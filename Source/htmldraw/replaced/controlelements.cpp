@@ -1,4 +1,5 @@
 // The details element and the input base; see controlelements.h.
+#include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/replaced/controlelements.h"
 
 #include <cmath>
@@ -160,6 +161,7 @@ void TControlElement::UpdateControlFont() {
 
 void TControlElement::UpdatePositions() {
   if (!Control) return;
+  NotePlaced(this);
   UpdateControlFont();
   THtDocument* doc = Document;
   const float s = SurfaceScaleOf(this);
