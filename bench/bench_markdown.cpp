@@ -1,9 +1,8 @@
 // Markdown to HTML side by side: our converter, cmark and md4c read the same
 // UTF-8 documents in process. The documents are generated README-like text
 // (headings, lists, code, tables, links, emphasis; 1 MB and 10 MB),
-// Markdown files found on the machine, the CommonMark spec when
-// HT_MARKDOWN_SPEC names its text (the commonmark-spec npm package ships
-// it as spec.txt), and pathological inputs: deep
+// Markdown files found on the machine, the CommonMark reference text when
+// HT_COMMONMARK_TEXT names its file, and pathological inputs: deep
 // quotes, long runs of unmatched markers, a paragraph of 100,000 lines, one
 // 10 MB line and a table row of 5,000 cells. The dialects differ, so the
 // outputs differ; the figures compare speed on the same bytes.
@@ -234,7 +233,7 @@ struct TRegistrar {
         {"readme/1MB", std::make_shared<std::string>(Readme(1 << 20))},
         {"readme/10MB", std::make_shared<std::string>(Readme(10 << 20))},
         {"real", std::make_shared<std::string>(RealMarkdown(files))},
-        {"spec", std::make_shared<std::string>(FileText(std::getenv("HT_MARKDOWN_SPEC")))},
+        {"commonmark", std::make_shared<std::string>(FileText(std::getenv("HT_COMMONMARK_TEXT")))},
         {"quotes-100k", std::make_shared<std::string>(Repeat(">", 100000) + " deep\n")},
         {"brackets-100k", std::make_shared<std::string>(Repeat("[", 100000) + "\n")},
         {"parens-100k", std::make_shared<std::string>("x " + Repeat("(", 100000) + "\n")},
@@ -257,7 +256,7 @@ struct TRegistrar {
                                              : d.Name;
       // The cold mode: one conversion in a fresh process (coldrun.h), for
       // the documents an editor opens.
-      if (d.Name == "readme/1MB" || d.Name == "real" || d.Name == "spec") {
+      if (d.Name == "readme/1MB" || d.Name == "real" || d.Name == "commonmark") {
         for (const TPeer& p : peers) {
           const std::string name = "Markdown/" + docName + "/" + p.Name + "/cold";
           auto text = d.Text;

@@ -68,20 +68,6 @@ inline bool IsHexDigit(Char C) {
   return IsDecimalDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
 }
 
-// A code point of a character reference. Surrogates and values beyond
-// U+10FFFF are not characters and read as U+FFFD. Zero stays U+0000: the
-// writers put that character out as "&#0;", which must read back as itself.
-void AppendCodePoint(String& Out, int64_t V) {
-  if (V < 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
-    Out += char16_t(0xFFFD);
-  } else if (V > 0xFFFF) {
-    V -= 0x10000;
-    Out += static_cast<Char>(0xD800 + (V >> 10));
-    Out += static_cast<Char>(0xDC00 + (V & 0x3FF));
-  } else {
-    Out += static_cast<Char>(V);
-  }
-}
 
 bool StartsWithAt(const Char* P, const Char* E, StringView S) {
   return static_cast<size_t>(E - P) >= S.size() && StringView(P, S.size()) == S;
@@ -167,6 +153,21 @@ String StripStyleComments(const String& S) {
 }
 
 }  // namespace
+
+// A code point of a character reference. Surrogates and values beyond
+// U+10FFFF are not characters and read as U+FFFD. Zero stays U+0000: the
+// writers put that character out as "&#0;", which must read back as itself.
+void AppendReferencedCodePoint(String& Out, int64_t V) {
+  if (V < 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
+    Out += char16_t(0xFFFD);
+  } else if (V > 0xFFFF) {
+    V -= 0x10000;
+    Out += static_cast<Char>(0xD800 + (V >> 10));
+    Out += static_cast<Char>(0xDC00 + (V & 0x3FF));
+  } else {
+    Out += static_cast<Char>(V);
+  }
+}
 
 THTMLTokenizer::THTMLTokenizer(const String& S, bool ACaseSensitive)
     : SP(new TStringParser(S)), FCaseSensitive(ACaseSensitive) {
@@ -417,14 +418,14 @@ void THTMLTokenizer::ReadReference(String& Out) {
     MoveTo(digits);
     int64_t v = hex ? SP->ReadHex() : SP->ReadInt();
     if (semi && SP->PTail() <= q) MoveTo(q + 1);
-    AppendCodePoint(Out, v);
+    AppendReferencedCodePoint(Out, v);
     return;
   }
   if (semi) {
     const THtEntityDictionary* dict = HtEntityDictionary();
     uint32_t cp = dict ? dict->FindEntity(p, static_cast<int>(q - p)) : 0;
     if (cp) {
-      AppendCodePoint(Out, cp);
+      AppendReferencedCodePoint(Out, cp);
       MoveTo(q + 1);
       return;
     }

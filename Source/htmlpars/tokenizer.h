@@ -39,6 +39,11 @@ constexpr uint8_t TagCharClass(int C) {
   return 0;
 }
 
+// Appends the code point of a character reference: surrogates and values
+// beyond U+10FFFF read as U+FFFD; zero stays U+0000 ("&#0;" reads back as
+// the character the writers put it out for).
+void AppendReferencedCodePoint(String& Out, int64_t V);
+
 struct THTMLToken {
   THTMLTokenType CType = htUnknown;
   String Name;       // decoded for text and strings

@@ -90,20 +90,6 @@ int UnitsOf(const char* P, const char* E) {
   return n;
 }
 
-// A code point of a character reference: surrogates and values beyond
-// U+10FFFF read as U+FFFD.
-void AppendCodePoint(String& Out, int64_t V) {
-  if (V < 0 || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) {
-    Out += char16_t(0xFFFD);
-  } else if (V > 0xFFFF) {
-    V -= 0x10000;
-    Out += static_cast<Char>(0xD800 + (V >> 10));
-    Out += static_cast<Char>(0xDC00 + (V & 0x3FF));
-  } else {
-    Out += static_cast<Char>(V);
-  }
-}
-
 // The reference after an "&" at P: where the text goes on, and its
 // characters appended to Out when given. Reading the text and decoding it
 // later take the same steps.
@@ -151,7 +137,7 @@ const char* Reference(const char* P, const char* E, String* Out) {
       v = std::min<int64_t>(v, INT32_MAX);
     }
     if (semi && d <= q) d = q + 1;
-    if (Out) AppendCodePoint(*Out, v);
+    if (Out) AppendReferencedCodePoint(*Out, v);
     return d;
   }
   if (semi) {
@@ -159,7 +145,7 @@ const char* Reference(const char* P, const char* E, String* Out) {
     const String name = UTF8ToString(std::string_view(P, static_cast<size_t>(q - P)));
     const uint32_t cp = dict ? dict->FindEntity(name.data(), static_cast<int>(name.size())) : 0;
     if (cp) {
-      if (Out) AppendCodePoint(*Out, cp);
+      if (Out) AppendReferencedCodePoint(*Out, cp);
       return q + 1;
     }
   }
