@@ -567,10 +567,14 @@ void TDOCXConverter::ProcessNode(TDocxNode* E) {
   enter(E);
   while (!stack.empty()) {
     TWalkFrame& f = stack.back();
-    const std::span<TDocxNode* const> children = f.Node->Kids();
+    if (!f.Started) {
+      f.NextChild = f.Node->Kids().begin();
+      f.Started = true;
+    }
+    const TDocxKids::iterator end = f.Node->Kids().end();
     TDocxNode* next = nullptr;
-    while (static_cast<size_t>(f.NextChild) < children.size() && !next) {
-      TDocxNode* c = children[static_cast<size_t>(f.NextChild++)];
+    while (f.NextChild != end && !next) {
+      TDocxNode* c = *f.NextChild++;
       if (IsElement(c)) next = c;
     }
     if (next) {

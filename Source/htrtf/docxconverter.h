@@ -14,6 +14,7 @@
 #include "base/object.h"
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
+#include "htrtf/docxtree.h"
 #include "htrtf/rtfparser.h"
 
 namespace ht {
@@ -176,7 +177,8 @@ class TDOCXConverter : public TObject {
   // One element of the walk whose children are being written.
   struct TWalkFrame {
     TDocxNode* Node = nullptr;
-    int NextChild = 0;
+    docx::TDocxKids::iterator NextChild;  // set when the children begin
+    bool Started = false;
     String Tag;  // the HTML tag written, empty for none
     int32_t Start = 0;  // output length before the children
     String Frame, CellBorder, CellPaddings;  // put back after the children
@@ -231,7 +233,7 @@ class TDOCXConverter : public TObject {
   std::unique_ptr<TZipFile> fZip;
   int32_t fPageNum = 0;
   String TextFrameProps;
-  std::unordered_map<String, int> fStyleTable;
+  std::unordered_map<String, TDocxNode*> fStyleTable;  // borrowed from fStyles
   String SpecialFieldText;
   // The complex fields open at this point of the walk, innermost last, and
   // the link target of the innermost one showing its result.

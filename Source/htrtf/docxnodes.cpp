@@ -40,22 +40,19 @@ enum class TVisit { Descend, Pass, Stop };
 // trees nest up to the reader's limit.
 template <class V>
 TDocxNode* Walk(TDocxNode* Root, V&& Visit) {
-  struct Frame {
-    TDocxNode* Node;
-    int Index;
-  };
-  std::vector<Frame> stack{{Root, 0}};
+  // The next child of each element on the way down.
+  std::vector<TDocxKids::iterator> stack{Root->Kids().begin()};
   while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.Index >= f.Node->Count()) {
+    TDocxKids::iterator& at = stack.back();
+    if (at == TDocxKids::iterator()) {
       stack.pop_back();
       continue;
     }
-    TDocxNode* c = f.Node->Kids()[static_cast<size_t>(f.Index++)];
+    TDocxNode* c = *at++;
     if (!IsElement(c)) continue;
     const TVisit v = Visit(c);
     if (v == TVisit::Stop) return c;
-    if (v == TVisit::Descend) stack.push_back({c, 0});
+    if (v == TVisit::Descend) stack.push_back(c->Kids().begin());
   }
   return nullptr;
 }

@@ -349,23 +349,24 @@ void TDOCXConverter::WritePrologue() {
 // Without recursion: the styles part may nest as deep as the XML reader
 // allows.
 void TDOCXConverter::StylesToCSS(TDocxNode* E) {
-  std::vector<std::pair<TDocxNode*, int>> stack;
+  // The next child of each element on the way down.
+  std::vector<TDocxKids::iterator> stack;
   auto visit = [&](TDocxNode* N) {
     if (N->FTag == u"w:style")
       WriteStyleRule(N);
     else if (N->FTag == u"w:rPrDefault" || N->FTag == u"w:pPrDefault")
       WriteDefaults(N);
     else
-      stack.emplace_back(N, 0);
+      stack.push_back(N->Kids().begin());
   };
   visit(E);
   while (!stack.empty()) {
-    auto& [node, index] = stack.back();
-    if (index >= node->Count()) {
+    TDocxKids::iterator& at = stack.back();
+    if (at == TDocxKids::iterator()) {
       stack.pop_back();
       continue;
     }
-    TDocxNode* c = node->Kids()[static_cast<size_t>(index++)];
+    TDocxNode* c = *at++;
     if (IsElement(c)) visit(c);
   }
 }
@@ -422,15 +423,12 @@ void TDOCXConverter::WriteStyleRule(TDocxNode* E) {
 }
 
 TDocxNode* TDOCXConverter::FindStyle(const String& Id) {
-  if (auto it = fStyleTable.find(Id); it != fStyleTable.end())
-    return fStyles->Root()->Kids()[static_cast<size_t>(it->second)];
-  int index = 0;
+  if (auto it = fStyleTable.find(Id); it != fStyleTable.end()) return it->second;
   for (TDocxNode* c : fStyles->Root()->Kids()) {
     if (IsElement(c) && c->GetAttribute(u"w:styleId") == Id && c->HasAttribute(u"w:styleId")) {
-      fStyleTable.emplace(Id, index);
+      fStyleTable.emplace(Id, c);
       return c;
     }
-    ++index;
   }
   return nullptr;
 }

@@ -197,45 +197,95 @@ void TDocxText::AppendTo(String& Out) const {
 
 // --- the nodes ------------------------------------------------------------------
 
-const TDocxAttr* TDocxNode::FindAttr(StringView Name) const {
-  for (uint32_t i = 0; i < FAttrCount; ++i)
-    if (SameName(FAttrs[i].Name(), Name)) return &FAttrs[i];
-  return nullptr;
+namespace {
+
+// The attributes of a start tag written plainly, from just past its name:
+// blanks, name="value" or name='value', ..., up to ">" or "/>". Fn(Name,
+// Value) returns true to stop. False when the tag is not written so.
+template <class F>
+bool ScanPlainAttributes(const char* P, const char* E, F&& Fn) {
+  for (;;) {
+    while (P < E && Byte(P) <= ' ') ++P;
+    if (P >= E) return false;
+    if (*P == '>' || (*P == '/' && P + 1 < E && P[1] == '>')) return true;
+    const char* name = P;
+    for (; P < E; ++P) {
+      const char c = *P;
+      if (Byte(P) <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '=' || c == '/') break;
+    }
+    if (P == name || P + 1 >= E || *P != '=' || (P[1] != '"' && P[1] != '\'')) return false;
+    const std::string_view n(name, static_cast<size_t>(P - name));
+    const char mark = P[1];
+    const char* v = P + 2;
+    const char* end = static_cast<const char*>(std::memchr(v, mark, static_cast<size_t>(E - v)));
+    if (!end) return false;
+    const size_t len = static_cast<size_t>(end - v);
+    if (len > 0x7FFFFFFF) return false;
+    const TDocxText value{v, static_cast<uint32_t>(len), std::memchr(v, '&', len) != nullptr};
+    if (Fn(n, value)) return true;
+    P = end + 1;
+  }
+}
+
+}  // namespace
+
+bool TDocxNode::FindAttr(StringView Name, TDocxText& Value) const {
+  if (FAttrAt == kNone) return false;
+  const TDocxTree& t = Tree();
+  if (FAttrAt & kKept) {
+    for (const TDocxAttr* a = &t.fAttrs[FAttrAt & ~kKept]; a->NameP; ++a)
+      if (SameName(a->Name(), Name)) {
+        Value = a->Value();
+        return true;
+      }
+    return false;
+  }
+  bool found = false;
+  ScanPlainAttributes(t.Base() + FAttrAt, t.Base() + t.fBytes.size(), [&](std::string_view N, const TDocxText& V) {
+    if (!SameName(N, Name)) return false;
+    Value = V;
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+size_t TDocxNode::AttributeCount() const {
+  if (FAttrAt == kNone) return 0;
+  const TDocxTree& t = Tree();
+  size_t n = 0;
+  if (FAttrAt & kKept) {
+    for (const TDocxAttr* a = &t.fAttrs[FAttrAt & ~kKept]; a->NameP; ++a) ++n;
+  } else {
+    ScanPlainAttributes(t.Base() + FAttrAt, t.Base() + t.fBytes.size(), [&](std::string_view, const TDocxText&) {
+      ++n;
+      return false;
+    });
+  }
+  return n;
 }
 
 String TDocxNode::GetAttribute(StringView Name) const {
   String r;
-  if (const TDocxAttr* a = FindAttr(Name)) a->Value().AppendTo(r);
+  TDocxText v;
+  if (FindAttr(Name, v)) v.AppendTo(r);
   return r;
 }
 
 String TDocxNode::Value() const {
   String r;
-  for (const TPiece* p = FContent; p; p = p->Next) p->Text.AppendTo(r);
+  const TDocxTree& t = Tree();
+  auto own = [&](const TDocxNode* N) {
+    for (uint32_t i = N->FContent; i != kNone; i = t.fPieces[i].Next) {
+      const TDocxTree::TPiece& p = t.fPieces[i];
+      TDocxText{t.Base() + p.Off, p.Len, p.HasRef != 0}.AppendTo(r);
+    }
+  };
+  own(this);
   if (!FTag.empty())
     for (const TDocxNode* k : Kids())
-      if (k->FTag.empty())
-        for (const TPiece* p = k->FContent; p; p = p->Next) p->Text.AppendTo(r);
+      if (k->FTag.empty()) own(k);
   return r;
-}
-
-void* TDocxArena::Raw(size_t Size, size_t Align) {
-  auto at = reinterpret_cast<uintptr_t>(fPos);
-  uintptr_t aligned = (at + Align - 1) & ~(uintptr_t(Align) - 1);
-  if (!fPos || aligned + Size > reinterpret_cast<uintptr_t>(fEnd)) {
-    const size_t n = std::max(fNext, Size + Align);
-    fNext = kBlock;
-    // Not value-initialised: pages are touched only as the tree fills them.
-    fBlocks.emplace_back(new char[n]);
-    fReserved += n;
-    fPos = fBlocks.back().get();
-    fEnd = fPos + n;
-    at = reinterpret_cast<uintptr_t>(fPos);
-    aligned = (at + Align - 1) & ~(uintptr_t(Align) - 1);
-  }
-  fPos = reinterpret_cast<char*>(aligned + Size);
-  fUsed += Size;
-  return reinterpret_cast<void*>(aligned);
 }
 
 // --- the reader -----------------------------------------------------------------
@@ -259,9 +309,9 @@ class TDocxReader {
     std::string_view View() const { return {S, static_cast<size_t>(E - S)}; }
   };
   struct TFrame {
-    TDocxNode* Node;
-    size_t KidsStart;
-    TDocxNode::TPiece* Tail;
+    uint32_t Node;
+    uint32_t LastKid;  // kNone before the first child
+    uint32_t Tail;     // the last piece of the own text
     bool Preserve;
   };
 
@@ -286,12 +336,18 @@ class TDocxReader {
   bool ReadAttributeList();
   void AddAttribute(std::string_view Name, bool HasValue, TDocxText Value);
   // --- the tree ---
-  TDocxNode* NewElement(TDocxNode* Parent);
+  uint32_t NewElement(uint32_t Parent);
+  // Node (just added) as the last child of the element being read.
+  void AddKid(uint32_t Node);
+  // True when the current start tag's attributes read the same from its
+  // bytes again: they need not be kept.
+  bool PlainAttributes() const;
+  uint32_t NewPiece(const TDocxText& T);
   void AppendPiece(TFrame& F, const TDocxText& T);
   // The current item as a child of Parent without a name.
-  void NewPiece(TDocxNode* Parent);
+  void NewPieceNode(uint32_t Parent);
   void Close();
-  StringView Intern(std::string_view Name);
+  const TDocxName* Intern(std::string_view Name);
 
   int Position() const { return UnitsOf(fBase, p); }
   int LineAt(const char* At) const { return static_cast<int>(std::count(fBase, At, '\n')); }
@@ -317,8 +373,7 @@ class TDocxReader {
   std::unordered_map<std::string_view, size_t> fAttrIndex;  // past a few attributes
   // The tree being built.
   std::vector<TFrame> fFrames;
-  std::vector<TDocxNode*> fKids;
-  std::unordered_map<std::string_view, StringView> fNames;
+  std::unordered_map<std::string_view, const TDocxName*> fNames;
 };
 
 void TDocxReader::InvalidTagName(char N) {
@@ -666,76 +721,106 @@ void TDocxReader::AddAttribute(std::string_view Name, bool HasValue, TDocxText V
   }
 }
 
-StringView TDocxReader::Intern(std::string_view Name) {
+const TDocxName* TDocxReader::Intern(std::string_view Name) {
   auto [it, added] = fNames.try_emplace(Name);
   if (added) {
-    fTree.fNames.push_back(std::make_unique<String>(UTF8ToString(Name)));
-    it->second = *fTree.fNames.back();
+    fTree.fNames.push_back(std::make_unique<TDocxName>(TDocxName{UTF8ToString(Name), &fTree}));
+    it->second = fTree.fNames.back().get();
   }
   return it->second;
 }
 
-TDocxNode* TDocxReader::NewElement(TDocxNode* Parent) {
-  TDocxNode* n = fTree.fArena.New<TDocxNode>();
-  n->FParent = Parent;
-  n->FTag = Intern(fTag);
-  if (!fAttrs.empty()) {
-    n->FAttrs = fTree.fArena.New<TDocxAttr>(fAttrs.size());
-    for (size_t i = 0; i < fAttrs.size(); ++i) {
-      const auto& [name, value] = fAttrs[i];
-      n->FAttrs[i] = {name.data(), value.P, static_cast<uint32_t>(name.size()), value.Len, value.HasRef};
+bool TDocxReader::PlainAttributes() const {
+  size_t i = 0;
+  const bool plain = ScanPlainAttributes(fTag.data() + fTag.size(), e, [&](std::string_view N, const TDocxText& V) {
+    if (i >= fAttrs.size()) {
+      i = fAttrs.size() + 1;
+      return true;
     }
-    n->FAttrCount = static_cast<uint32_t>(fAttrs.size());
+    const auto& [name, value] = fAttrs[i++];
+    const bool same = N.data() == name.data() && N.size() == name.size() && V.P == value.P && V.Len == value.Len &&
+                      V.HasRef == value.HasRef;
+    // Stopping early with i past the list marks a difference.
+    if (!same) i = fAttrs.size() + 1;
+    return !same;
+  });
+  return plain && i == fAttrs.size();
+}
+
+uint32_t TDocxReader::NewElement(uint32_t Parent) {
+  const uint32_t index = fTree.fNodes.size();
+  TDocxNode& n = fTree.fNodes.emplace_back(Intern(fTag));
+  n.FParent = Parent;
+  if (!fAttrs.empty()) {
+    if (PlainAttributes()) {
+      n.FAttrAt = static_cast<uint32_t>(fTag.data() + fTag.size() - fTree.Base());
+    } else {
+      // Written otherwise (bare names, repeats, blanks around "=",
+      // references that run past the quote...): kept as read.
+      n.FAttrAt = static_cast<uint32_t>(fTree.fAttrs.size()) | TDocxNode::kKept;
+      for (const auto& [name, value] : fAttrs)
+        fTree.fAttrs.push_back({name.data(), value.P, static_cast<uint32_t>(name.size()), value.Len, value.HasRef});
+      fTree.fAttrs.push_back({nullptr, nullptr, 0, 0, 0});
+    }
   }
   ++fTree.fElements;
-  if (Parent) fKids.push_back(n);
+  if (Parent != TDocxNode::kNone) AddKid(index);
   // Every element counts, an empty one too.
   if (fFrames.size() >= static_cast<size_t>(MaxXMLDepth))
     throw EHtXML(Format(SXMLTooDeep, {MaxXMLDepth, Position() + 1}));
-  if (!fTagClosed) fFrames.push_back({n, fKids.size(), nullptr, n->GetAttribute(u"xml:space") == u"preserve"});
-  return n;
+  if (!fTagClosed)
+    fFrames.push_back({index, TDocxNode::kNone, TDocxNode::kNone, n.GetAttribute(u"xml:space") == u"preserve"});
+  return index;
 }
 
-void TDocxReader::NewPiece(TDocxNode* Parent) {
-  TDocxNode* t = fTree.fArena.New<TDocxNode>();
-  t->FParent = Parent;
-  auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
-  piece->Text = fValue;
-  t->FContent = piece;
-  fKids.push_back(t);
+void TDocxReader::AddKid(uint32_t Node) {
+  TFrame& f = fFrames.back();
+  TDocxNode& parent = fTree.fNodes[f.Node];
+  if (f.LastKid == TDocxNode::kNone)
+    parent.FFirst = Node;
+  else
+    fTree.fNodes[f.LastKid].FNext = Node;
+  ++parent.FKidCount;
+  f.LastKid = Node;
+}
+
+uint32_t TDocxReader::NewPiece(const TDocxText& T) {
+  const uint32_t index = fTree.fPieces.size();
+  fTree.fPieces.emplace_back(static_cast<uint32_t>(T.P - fTree.Base()), T.Len & 0x7FFFFFFFu, T.HasRef ? 1u : 0u,
+                             TDocxNode::kNone);
+  return index;
+}
+
+void TDocxReader::NewPieceNode(uint32_t Parent) {
+  const uint32_t index = fTree.fNodes.size();
+  TDocxNode& t = fTree.fNodes.emplace_back(&fTree.fNoName);
+  t.FParent = Parent;
+  t.FContent = NewPiece(fValue);
+  AddKid(index);
 }
 
 void TDocxReader::AppendPiece(TFrame& F, const TDocxText& T) {
-  auto* piece = fTree.fArena.New<TDocxNode::TPiece>();
-  piece->Text = T;
-  if (F.Tail)
-    F.Tail->Next = piece;
+  const uint32_t piece = NewPiece(T);
+  if (F.Tail != TDocxNode::kNone)
+    fTree.fPieces[F.Tail].Next = piece;
   else
-    F.Node->FContent = piece;
+    fTree.fNodes[F.Node].FContent = piece;
   F.Tail = piece;
 }
 
-void TDocxReader::Close() {
-  const TFrame& f = fFrames.back();
-  const size_t n = fKids.size() - f.KidsStart;
-  if (n > 0) {
-    f.Node->FKids = fTree.fArena.New<TDocxNode*>(n);
-    std::copy(fKids.begin() + static_cast<std::ptrdiff_t>(f.KidsStart), fKids.end(), f.Node->FKids);
-    f.Node->FKidCount = static_cast<uint32_t>(n);
-    fKids.resize(f.KidsStart);
-  }
-  fFrames.pop_back();
-}
+void TDocxReader::Close() { fFrames.pop_back(); }
 
 void TDocxReader::Read() {
   // Up to the first element; a stray end tag before it is passed over.
+  bool found = false;
   while (NextItem()) {
     if (fTag.empty() || fIsClose) continue;
-    fTree.fRoot = NewElement(nullptr);
+    NewElement(TDocxNode::kNone);
+    found = true;
     break;
   }
-  if (!fTree.fRoot) {
-    fTree.fRoot = fTree.fArena.New<TDocxNode>();
+  if (!found) {
+    fTree.fNodes.emplace_back(&fTree.fNoName);
     return;
   }
   while (!fFrames.empty()) {
@@ -746,9 +831,9 @@ void TDocxReader::Read() {
     }
     const size_t top = fFrames.size() - 1;
     if (fIsClose) {
-      const TDocxNode* n = fFrames[top].Node;
-      if (!SameName(fTag, n->FTag))
-        throw EHtXML(Format(SXMLTagOrder, {String(n->FTag), UTF8ToString(fTag), Position() + 1}));
+      const TDocxNode& n = fTree.fNodes[fFrames[top].Node];
+      if (!SameName(fTag, n.FTag))
+        throw EHtXML(Format(SXMLTagOrder, {String(n.FTag), UTF8ToString(fTag), Position() + 1}));
       Close();
       continue;
     }
@@ -756,38 +841,48 @@ void TDocxReader::Read() {
       TFrame& f = fFrames[top];
       if (!f.Preserve && IsBlankText(fValue)) {
         AppendPiece(f, fValue);
-      } else if (fKids.size() == f.KidsStart && !f.Node->FContent) {
+      } else if (f.LastKid == TDocxNode::kNone && fTree.fNodes[f.Node].FContent == TDocxNode::kNone) {
         AppendPiece(f, fValue);
       } else {
-        NewPiece(f.Node);
+        NewPieceNode(f.Node);
       }
       continue;
     }
-    TDocxNode* parent = fFrames[top].Node;
+    const uint32_t parent = fFrames[top].Node;
     if (!fTag.empty()) {
       NewElement(parent);
     } else {
       // A comment, processing instruction or CDATA section: a piece of
       // the element's text.
-      NewPiece(parent);
+      NewPieceNode(parent);
     }
   }
 }
 
 // --- the tree -------------------------------------------------------------------
 
-TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)), fArena(fBytes.size()) { Read(); }
+TDocxTree::TDocxTree(std::vector<uint8_t> Bytes) : fBytes(std::move(Bytes)) { Read(); }
 
-TDocxTree::TDocxTree(std::string_view Xml) : fBytes(Xml.begin(), Xml.end()), fArena(Xml.size()) { Read(); }
+TDocxTree::TDocxTree(std::string_view Xml) : fBytes(Xml.begin(), Xml.end()) { Read(); }
 
 TDocxTree::~TDocxTree() = default;
 
+size_t TDocxTree::TreeBytes() const {
+  size_t names = 0;
+  for (const auto& n : fNames) names += sizeof(TDocxName) + n->Text.capacity() * sizeof(Char);
+  return fNodes.Bytes() + fPieces.Bytes() + fAttrs.capacity() * sizeof(TDocxAttr) + names;
+}
+
 void TDocxTree::Read() {
-  const char* b = reinterpret_cast<const char*>(fBytes.data());
+  // Offsets into the part are 32-bit.
+  if (fBytes.size() > 0x7FFFFFFF) throw EHtXML(u"XML part too large");
+  fNoName.Tree = this;
+  const char* b = Base();
   const char* e = b + fBytes.size();
   // The package's byte-order mark, and a second one the text may begin with.
   for (int i = 0; i < 2 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0; ++i) b += 3;
   TDocxReader(*this, b, e).Read();
+  fRoot = Node(0);
 }
 
 }  // namespace ht::docx

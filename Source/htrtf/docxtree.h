@@ -1,21 +1,21 @@
 // The tree the DOCX converter reads a package's XML parts through: read
 // straight from the part's UTF-8 bytes, which the tree keeps. Element names
 // are interned once per part, attribute names and values and text stay
-// views into the bytes (decoded when asked for), children sit in arrays
-// and the whole tree lives in one arena freed at once. The reader follows
+// views into the bytes (decoded when asked for), and the nodes, their
+// children and texts sit in a few arrays of the tree. The reader follows
 // the general XML reader's rules item for item (references, blanks, text
 // beside comments, the errors and their positions), so a part reads as the
 // same tree it would give there; only a part's first element and what is
 // inside it are kept.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/ustring.h"
@@ -45,69 +45,140 @@ struct TDocxAttr {
   TDocxText Value() const { return {ValueP, ValueLen, ValueHasRef != 0}; }
 };
 
-// An element (FTag not empty) or a piece without a name: text, a comment,
-// a CDATA section or a processing instruction inside an element.
-class TDocxNode {
- public:
-  StringView FTag;  // interned by the tree
+class TDocxTree;
+class TDocxNode;
 
-  TDocxNode* Parent() const { return FParent; }
-  // Elements and pieces in the order of the text.
-  std::span<TDocxNode* const> Kids() const { return {FKids, FKidCount}; }
-  int Count() const { return static_cast<int>(FKidCount); }
-  bool HasAttribute(StringView Name) const { return FindAttr(Name) != nullptr; }
-  // Empty when the element has none.
-  String GetAttribute(StringView Name) const;
-  // The element's own text and then that of its pieces, as the general
-  // reader gives it: blanks between elements gather in the own text.
-  String Value() const;
-  std::span<const TDocxAttr> Attributes() const { return {FAttrs, FAttrCount}; }
+// An element name, interned once per tree; it also leads a node to its
+// tree, so that the node itself holds 32-bit indices only.
+struct TDocxName {
+  String Text;
+  const TDocxTree* Tree = nullptr;
+};
+
+// A node's name: compares and converts as the text.
+class TDocxTag {
+ public:
+  operator StringView() const { return fName->Text; }
+  bool empty() const { return fName->Text.empty(); }
+  friend bool operator==(const TDocxTag& A, StringView B) { return StringView(A.fName->Text) == B; }
 
  private:
   friend class TDocxReader;
-  struct TPiece {
-    TDocxText Text;
-    TPiece* Next = nullptr;
-  };
-  const TDocxAttr* FindAttr(StringView Name) const;
-
-  TDocxNode* FParent = nullptr;
-  TDocxNode** FKids = nullptr;
-  TDocxAttr* FAttrs = nullptr;
-  TPiece* FContent = nullptr;
-  uint32_t FKidCount = 0;
-  uint32_t FAttrCount = 0;
+  friend class TDocxNode;
+  explicit TDocxTag(const TDocxName* N) : fName(N) {}
+  const TDocxName* fName;
 };
 
-// Bump allocation in blocks of 64 KB (the first one smaller for a small
-// part); nothing is freed before the whole arena. Blocks that size come
-// from the heap, not from fresh mappings, so a process that converts again
-// reuses them instead of touching new pages.
-class TDocxArena {
+// The children of a node, in the order of the text.
+class TDocxKids {
  public:
-  static constexpr size_t kBlock = 65536;
-  // PartSize: the bytes of the XML the tree is read from.
-  explicit TDocxArena(size_t PartSize) : fNext(std::clamp<size_t>(PartSize * 4, 1024, kBlock)) {}
-  template <class T>
-  T* New(size_t N = 1) {
-    static_assert(std::is_trivially_destructible_v<T>);
-    void* p = Raw(sizeof(T) * N, alignof(T));
-    T* t = static_cast<T*>(p);
-    for (size_t i = 0; i < N; ++i) new (t + i) T();
-    return t;
-  }
-  // Bytes taken from the system so far, and bytes handed out.
-  size_t Reserved() const { return fReserved; }
-  size_t Used() const { return fUsed; }
+  class iterator {
+   public:
+    using value_type = TDocxNode*;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    TDocxNode* operator*() const;
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator r = *this;
+      ++*this;
+      return r;
+    }
+    bool operator==(const iterator& O) const { return fAt == O.fAt; }
+
+   private:
+    friend class TDocxKids;
+    iterator(const TDocxTree* T, uint32_t At) : fTree(T), fAt(At) {}
+    const TDocxTree* fTree = nullptr;
+    uint32_t fAt = UINT32_MAX;
+  };
+  iterator begin() const { return {fTree, fFirst}; }
+  iterator end() const { return {fTree, UINT32_MAX}; }
+  size_t size() const { return fCount; }
+  bool empty() const { return fCount == 0; }
+  // Walks from the first child: for tests and lookups, not for loops.
+  TDocxNode* operator[](size_t I) const;
 
  private:
-  void* Raw(size_t Size, size_t Align);
-  std::vector<std::unique_ptr<char[]>> fBlocks;
-  char* fPos = nullptr;
-  char* fEnd = nullptr;
-  size_t fNext;
-  size_t fReserved = 0;
-  size_t fUsed = 0;
+  friend class TDocxNode;
+  TDocxKids(const TDocxTree* T, uint32_t First, size_t N) : fTree(T), fFirst(First), fCount(N) {}
+  const TDocxTree* fTree;
+  uint32_t fFirst;
+  size_t fCount;
+};
+
+// An element (FTag not empty) or a piece without a name: text, a comment,
+// a CDATA section or a processing instruction inside an element. 32 bytes:
+// the name and indices into the tree's arrays, children linked. The
+// attributes of a start tag written plainly (name="value" pairs, each name
+// once) are read from the part's bytes when asked for, the others kept as
+// read.
+class TDocxNode {
+ public:
+  explicit TDocxNode(const TDocxName* Name) : FTag(Name) {}
+
+  TDocxTag FTag;
+
+  TDocxNode* Parent() const;
+  // Elements and pieces in the order of the text.
+  TDocxKids Kids() const;
+  int Count() const { return static_cast<int>(FKidCount); }
+  bool HasAttribute(StringView Name) const {
+    TDocxText v;
+    return FindAttr(Name, v);
+  }
+  // Empty when the element has none.
+  String GetAttribute(StringView Name) const;
+  size_t AttributeCount() const;
+  // The element's own text and then that of its pieces, as the general
+  // reader gives it: blanks between elements gather in the own text.
+  String Value() const;
+
+ private:
+  friend class TDocxReader;
+  friend class TDocxTree;
+  friend class TDocxKids;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // In FAttrAt: the attributes are kept in the tree's array, up to an
+  // entry without a name.
+  static constexpr uint32_t kKept = 0x80000000u;
+  bool FindAttr(StringView Name, TDocxText& Value) const;
+  const TDocxTree& Tree() const { return *FTag.fName->Tree; }
+
+  uint32_t FParent = kNone;
+  uint32_t FFirst = kNone;  // the first child
+  uint32_t FNext = kNone;   // the next sibling
+  uint32_t FKidCount = 0;
+  // kNone without attributes; else the offset in the part just past the
+  // name, or kKept and the first kept attribute.
+  uint32_t FAttrAt = kNone;
+  uint32_t FContent = kNone;  // the first piece of the own text
+};
+
+// Items in blocks of 64 KB that never move: indices stay 32-bit, pages
+// are touched only as the items fill them, and blocks that size come from
+// the heap, so a process that converts again reuses them instead of
+// touching new pages.
+template <class T>
+class TDocxBlocks {
+ public:
+  static constexpr uint32_t kShift = 16 - (sizeof(T) <= 16 ? 4 : 5);
+  static_assert(std::is_trivially_destructible_v<T> && sizeof(T) <= (size_t(1) << (16 - kShift)));
+  T& operator[](uint32_t I) const { return reinterpret_cast<T*>(fBlocks[I >> kShift].get())[I & kMask]; }
+  uint32_t size() const { return fSize; }
+  template <class... A>
+  T& emplace_back(A&&... Args) {
+    if ((fSize & kMask) == 0) fBlocks.emplace_back(new std::byte[sizeof(T) << kShift]);
+    T* t = new (&reinterpret_cast<T*>(fBlocks.back().get())[fSize & kMask]) T{std::forward<A>(Args)...};
+    ++fSize;
+    return *t;
+  }
+  size_t Bytes() const { return fBlocks.size() * (sizeof(T) << kShift); }
+
+ private:
+  static constexpr uint32_t kMask = (uint32_t(1) << kShift) - 1;
+  std::vector<std::unique_ptr<std::byte[]>> fBlocks;
+  uint32_t fSize = 0;
 };
 
 // One part's tree. Malformed XML raises the general reader's exceptions
@@ -124,21 +195,47 @@ class TDocxTree {
   TDocxNode* Root() const { return fRoot; }
   // Bytes of the part.
   size_t Size() const { return fBytes.size(); }
-  // Elements read, and the arena's bytes used and reserved: what the tree
-  // costs.
+  // Elements read, and the bytes the tree takes beside the part's own:
+  // what the tree costs.
   size_t Elements() const { return fElements; }
-  size_t ArenaUsed() const { return fArena.Used(); }
-  size_t ArenaReserved() const { return fArena.Reserved(); }
+  size_t TreeBytes() const;
 
  private:
   friend class TDocxReader;
+  friend class TDocxNode;
+  friend class TDocxKids;
+  // A run of the own text: Len bytes at Off, then the piece Next.
+  struct TPiece {
+    uint32_t Off;
+    uint32_t Len : 31;
+    uint32_t HasRef : 1;
+    uint32_t Next;
+  };
   void Read();
+  TDocxNode* Node(uint32_t I) const { return &fNodes[I]; }
+  const char* Base() const { return reinterpret_cast<const char*>(fBytes.data()); }
 
   std::vector<uint8_t> fBytes;
-  TDocxArena fArena;
-  std::vector<std::unique_ptr<String>> fNames;
+  TDocxBlocks<TDocxNode> fNodes;
+  TDocxBlocks<TPiece> fPieces;
+  std::vector<TDocxAttr> fAttrs;  // attributes of tags not written plainly
+  std::vector<std::unique_ptr<TDocxName>> fNames;
+  TDocxName fNoName;
   TDocxNode* fRoot = nullptr;
   size_t fElements = 0;
 };
+
+inline TDocxNode* TDocxKids::iterator::operator*() const { return fTree->Node(fAt); }
+inline TDocxKids::iterator& TDocxKids::iterator::operator++() {
+  fAt = fTree->Node(fAt)->FNext;
+  return *this;
+}
+inline TDocxNode* TDocxKids::operator[](size_t I) const {
+  iterator it = begin();
+  while (I-- > 0) ++it;
+  return *it;
+}
+inline TDocxNode* TDocxNode::Parent() const { return FParent == kNone ? nullptr : Tree().Node(FParent); }
+inline TDocxKids TDocxNode::Kids() const { return {&Tree(), FFirst, FKidCount}; }
 
 }  // namespace ht::docx

@@ -31,7 +31,7 @@ std::string Compare(const THtXMLNode& General, const TDocxNode& Light) {
     if (g->FTag != d->FTag) r += at + ": name " + StringToUTF8(String(d->FTag)) + "\n";
     const THtAttributes* a = g->Attributes();
     const size_t count = a ? static_cast<size_t>(a->Count) : 0;
-    if (count != d->Attributes().size()) r += at + ": attribute count\n";
+    if (count != d->AttributeCount()) r += at + ": attribute count\n";
     for (size_t i = 0; i < count; ++i) {
       const String& name = a->GetName(static_cast<int>(i));
       if (!d->HasAttribute(name) || d->GetAttribute(name) != a->GetValue(static_cast<int>(i)))
