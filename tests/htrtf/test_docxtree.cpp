@@ -86,6 +86,12 @@ TEST(DOCXTree, ReadsAsTheGeneralReader) {
       // Attributes: quotes, blanks around "=", references, bare names,
       // repeats (the first value wins, a bare name replaces), stray quotes.
       "<a x='1' y = \"&quot;2&#65;\" z w=\"3\" x=\"dup\" z=\"v\" r=\"&#65a;b\" s=\"a&#66 c\" \"t\"='u'/>",
+      // Read again from the tag when asked for, or kept: no blank between
+      // pairs, ">" and references in values, empty values, other blanks,
+      // a reference running past its quote, "/" in a name, an identical
+      // repeat.
+      "<a x=\"1\"y='2' z=\"a>b\" w=\"&amp;&#65;\" v=\"\"/>", "<a\tx=\"1\"\ny='2'\r\n>t</a>",
+      "<a x=\"&#65\"y=\";\"z=\"1\"/>", "<a b/c=\"1\" d=\"2\"/>", "<a x=\"1\" x=\"1\"/>", "<a x=\"1\" y>t</a>",
       std::string("<a ") + [] {
         std::string s;
         for (int i = 0; i < 40; ++i) s += "k" + std::to_string(i) + "=\"" + std::to_string(i) + "\" ";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/stream.h"
+#include "htrtf/docxtree.h"
 #include "htrtf/htrtf.h"
 #include "support/alloc_counter.h"
 #include "ziptestwriter.h"
@@ -171,6 +172,25 @@ TEST(DOCXMemory, ConversionHoldsAFewTimesItsDocumentPart) {
     EXPECT_GT(html, xml.size() / 4);
     EXPECT_LT(ratio, 8.0) << paragraphs << " paragraphs: peak " << peak << " for " << xml.size();
   }
+}
+
+// The tree of a document part, beside the part's own bytes, takes about
+// one and a half times the part (measured 1.56): 32 bytes a node, nothing
+// for attributes written plainly. Nodes of pointers (64 bytes with the
+// parent's pointer to them) and attributes kept as views (24 bytes each)
+// took about three times the part.
+TEST(DOCXMemory, TreeTakesAboutItsPart) {
+  const std::string xml = DocumentXml(2000);
+  size_t peak = 0, elements = 0;
+  {
+    htest::TAllocCount count;
+    const docx::TDocxTree tree(xml);
+    peak = count.Peak();
+    elements = tree.Elements();
+  }
+  EXPECT_GT(elements, 20000u);
+  const double ratio = static_cast<double>(peak - xml.size()) / static_cast<double>(xml.size());
+  EXPECT_LT(ratio, 1.8) << "tree " << peak - xml.size() << " for " << xml.size();
 }
 
 }  // namespace
