@@ -3,13 +3,14 @@
 // Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
 // conversion), md-string (the String interface: UTF-16 in, the whole output
 // held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
-// streamed conversion of the file's bytes), docx (the HTML taken out of the
-// converter, as ConvertFile hands it on). Prints the seconds of the first
+// streamed conversion of the file's bytes), docx (ConvertFile, as the
+// editor opens a package). Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
 // size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
 // the cold figure mostly pays for), separated by blanks. Reading the file
-// and the start-up routines are not timed.
+// (but for docx, which reads the package itself) and the start-up routines
+// are not timed.
 #include <cmark.h>
 #include <md4c-html.h>
 
@@ -36,7 +37,7 @@ void CollectMd4c(const MD_CHAR*, MD_SIZE Size, void* Userdata) { *static_cast<si
 
 // One conversion of Bytes; the size of the result, so nothing is optimised
 // away.
-size_t Convert(const std::string& Kind, const std::string& Bytes) {
+size_t Convert(const std::string& Kind, const std::string& Bytes, const std::string& File) {
   if (Kind == "md") {
     size_t n = 0;
     TMDParser::ConvertUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
@@ -65,9 +66,9 @@ size_t Convert(const std::string& Kind, const std::string& Bytes) {
     RTFBytesToUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
     return n;
   }
-  TDOCXConverter c;
-  c.ParseBytes(TBytes(Bytes.begin(), Bytes.end()));
-  return c.TakeHTML().size();
+  // The editor's open path: the package read from its file, not from a
+  // copy of its bytes in a memory stream.
+  return TDOCXConverter::ConvertFile(UTF8ToString(File), nullptr, nullptr).size();
 }
 
 long MinorFaults() {
@@ -76,9 +77,9 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 
-double Seconds(const std::string& Kind, const std::string& Bytes, size_t& Out) {
+double Seconds(const std::string& Kind, const std::string& Bytes, const std::string& File, size_t& Out) {
   const auto t0 = std::chrono::steady_clock::now();
-  Out += Convert(Kind, Bytes);
+  Out += Convert(Kind, Bytes, File);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -106,10 +107,10 @@ int main(int argc, char** argv) {
   size_t out = 0;
   try {
     const long faults = MinorFaults();
-    const double cold = Seconds(kind, bytes, out);
+    const double cold = Seconds(kind, bytes, argv[2], out);
     const long coldFaults = MinorFaults() - faults;
     double warm = 1e9;
-    for (int i = 0; i < 5; ++i) warm = std::min(warm, Seconds(kind, bytes, out));
+    for (int i = 0; i < 5; ++i) warm = std::min(warm, Seconds(kind, bytes, argv[2], out));
     std::printf("%.9f %.9f %zu %ld\n", cold, warm, out, coldFaults);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ht_coldconvert: %s\n", e.what());
