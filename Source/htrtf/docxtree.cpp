@@ -197,6 +197,8 @@ void TDocxText::AppendTo(String& Out) const {
 
 // --- the nodes ------------------------------------------------------------------
 
+static_assert(sizeof(void*) != 8 || sizeof(TDocxNode) == 28);
+
 namespace {
 
 // The attributes of a start tag written plainly, from just past its name:
@@ -780,7 +782,6 @@ void TDocxReader::AddKid(uint32_t Node) {
     parent.FFirst = Node;
   else
     fTree.fNodes[f.LastKid].FNext = Node;
-  ++parent.FKidCount;
   f.LastKid = Node;
 }
 

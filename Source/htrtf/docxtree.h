@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -58,15 +59,22 @@ struct TDocxName {
 // A node's name: compares and converts as the text.
 class TDocxTag {
  public:
-  operator StringView() const { return fName->Text; }
-  bool empty() const { return fName->Text.empty(); }
-  friend bool operator==(const TDocxTag& A, StringView B) { return StringView(A.fName->Text) == B; }
+  operator StringView() const { return Name()->Text; }
+  bool empty() const { return Name()->Text.empty(); }
+  friend bool operator==(const TDocxTag& A, StringView B) { return StringView(A.Name()->Text) == B; }
 
  private:
   friend class TDocxReader;
   friend class TDocxNode;
-  explicit TDocxTag(const TDocxName* N) : fName(N) {}
-  const TDocxName* fName;
+  explicit TDocxTag(const TDocxName* N) { std::memcpy(fName, &N, sizeof N); }
+  const TDocxName* Name() const {
+    const TDocxName* n;
+    std::memcpy(&n, fName, sizeof n);
+    return n;
+  }
+  // The pointer in 32-bit words: a node needs no more than 4-byte
+  // alignment and takes 28 bytes.
+  uint32_t fName[sizeof(const TDocxName*) / sizeof(uint32_t)];
 };
 
 // The children of a node, in the order of the text.
@@ -94,21 +102,21 @@ class TDocxKids {
   };
   iterator begin() const { return {fTree, fFirst}; }
   iterator end() const { return {fTree, UINT32_MAX}; }
-  size_t size() const { return fCount; }
-  bool empty() const { return fCount == 0; }
+  // Counted along the links.
+  size_t size() const;
+  bool empty() const { return fFirst == UINT32_MAX; }
   // Walks from the first child: for tests and lookups, not for loops.
   TDocxNode* operator[](size_t I) const;
 
  private:
   friend class TDocxNode;
-  TDocxKids(const TDocxTree* T, uint32_t First, size_t N) : fTree(T), fFirst(First), fCount(N) {}
+  TDocxKids(const TDocxTree* T, uint32_t First) : fTree(T), fFirst(First) {}
   const TDocxTree* fTree;
   uint32_t fFirst;
-  size_t fCount;
 };
 
 // An element (FTag not empty) or a piece without a name: text, a comment,
-// a CDATA section or a processing instruction inside an element. 32 bytes:
+// a CDATA section or a processing instruction inside an element. 28 bytes:
 // the name and indices into the tree's arrays, children linked. The
 // attributes of a start tag written plainly (name="value" pairs, each name
 // once) are read from the part's bytes when asked for, the others kept as
@@ -122,7 +130,8 @@ class TDocxNode {
   TDocxNode* Parent() const;
   // Elements and pieces in the order of the text.
   TDocxKids Kids() const;
-  int Count() const { return static_cast<int>(FKidCount); }
+  // Counted along the links.
+  int Count() const { return static_cast<int>(Kids().size()); }
   bool HasAttribute(StringView Name) const {
     TDocxText v;
     return FindAttr(Name, v);
@@ -143,12 +152,11 @@ class TDocxNode {
   // entry without a name.
   static constexpr uint32_t kKept = 0x80000000u;
   bool FindAttr(StringView Name, TDocxText& Value) const;
-  const TDocxTree& Tree() const { return *FTag.fName->Tree; }
+  const TDocxTree& Tree() const { return *FTag.Name()->Tree; }
 
   uint32_t FParent = kNone;
   uint32_t FFirst = kNone;  // the first child
   uint32_t FNext = kNone;   // the next sibling
-  uint32_t FKidCount = 0;
   // kNone without attributes; else the offset in the part just past the
   // name, or kKept and the first kept attribute.
   uint32_t FAttrAt = kNone;
@@ -236,6 +244,11 @@ inline TDocxNode* TDocxKids::operator[](size_t I) const {
   return *it;
 }
 inline TDocxNode* TDocxNode::Parent() const { return FParent == kNone ? nullptr : Tree().Node(FParent); }
-inline TDocxKids TDocxNode::Kids() const { return {&Tree(), FFirst, FKidCount}; }
+inline TDocxKids TDocxNode::Kids() const { return {&Tree(), FFirst}; }
+inline size_t TDocxKids::size() const {
+  size_t n = 0;
+  for (iterator it = begin(); it != end(); ++it) ++n;
+  return n;
+}
 
 }  // namespace ht::docx

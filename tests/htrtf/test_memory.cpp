@@ -174,11 +174,11 @@ TEST(DOCXMemory, ConversionHoldsAFewTimesItsDocumentPart) {
   }
 }
 
-// The tree of a document part, beside the part's own bytes, takes about
-// one and a half times the part (measured 1.56): 32 bytes a node, nothing
-// for attributes written plainly. Nodes of pointers (64 bytes with the
-// parent's pointer to them) and attributes kept as views (24 bytes each)
-// took about three times the part.
+// The tree of a document part, beside the part's own bytes, takes less
+// than one and a half times the part (measured 1.39): 28 bytes a node,
+// nothing for attributes written plainly. Nodes of 32 bytes gave 1.56;
+// nodes of pointers (64 bytes with the parent's pointer to them) and
+// attributes kept as views (24 bytes each) about three times the part.
 TEST(DOCXMemory, TreeTakesAboutItsPart) {
   const std::string xml = DocumentXml(2000);
   size_t peak = 0, elements = 0;
@@ -190,7 +190,7 @@ TEST(DOCXMemory, TreeTakesAboutItsPart) {
   }
   EXPECT_GT(elements, 20000u);
   const double ratio = static_cast<double>(peak - xml.size()) / static_cast<double>(xml.size());
-  EXPECT_LT(ratio, 1.8) << "tree " << peak - xml.size() << " for " << xml.size();
+  EXPECT_LT(ratio, 1.5) << "tree " << peak - xml.size() << " for " << xml.size();
 }
 
 }  // namespace
