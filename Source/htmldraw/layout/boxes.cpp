@@ -34,15 +34,19 @@ float IntrinsicScale(TElement* E) {
   return z;
 }
 
-THtLineBlock* ReuseRun(TElement* E, int Index) {
-  if (E->LineBlocks->Count() > Index) {
-    THtLineBlock* r = E->LineBlocks->GetBlock(Index);
+// Run Index of the Runs an element makes (one for a box, two for the edges
+// of an inline element); its list takes room for all of them at once.
+THtLineBlock* ReuseRun(TElement* E, int Index, int Runs) {
+  THtLineBlocks* list = E->LineBlocks;
+  if (list->Count() > Index) {
+    THtLineBlock* r = list->GetBlock(Index);
     r->Flags.Clear();
     r->UpdateFlags();
     return r;
   }
-  while (E->LineBlocks->Count() < Index) E->LineBlocks->CreateBlock(E);
-  return E->LineBlocks->CreateBlock(E);
+  if (list->Capacity() < Runs) list->SetCapacity(Runs);
+  while (list->Count() < Index) list->CreateBlock(E);
+  return list->CreateBlock(E);
 }
 
 void CalcPseudoBoxes(TStyledHTMLNode* Pseudo, TFlow* Flow) {
@@ -133,7 +137,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     InnerWidth = MaxContentWidth();
   OuterRect.Right = OuterRect.Left + InnerWidth + dX;
 
-  THtLineBlock* r = ReuseRun(this, 0);
+  THtLineBlock* r = ReuseRun(this, 0, 1);
   r->Flags.Exclude(trfProcessed);
   r->SetXSize(CalcWidth());
   r->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
@@ -203,7 +207,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     }
     ContentWidth = InnerWidth;
     ContentHeight = InnerHeight;
-    THtLineBlock* r = ReuseRun(this, 0);
+    THtLineBlock* r = ReuseRun(this, 0, 1);
     r->Start = r->Count = 1;
     r->SetXSize(InnerWidth + dX);
     r->SetYSize(InnerHeight + dY);
@@ -214,7 +218,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     if (Flow) Flow->AddBlock(r);
   } else {
     const bool rtl = FStyle && TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
-    THtLineBlock* open = ReuseRun(this, 0);
+    THtLineBlock* open = ReuseRun(this, 0, 2);
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
     if (Count() > 0 || Before || After) {
@@ -248,7 +252,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     if (Before) CalcPseudoBoxes(Before, pseudoFlow(Before));
     CalcChildBoxes(Flow);
     if (After) CalcPseudoBoxes(After, pseudoFlow(After));
-    THtLineBlock* close = ReuseRun(this, 1);
+    THtLineBlock* close = ReuseRun(this, 1, 2);
     close->SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     close->SetYSize(open->YSize());
     close->Ascent = open->Ascent;

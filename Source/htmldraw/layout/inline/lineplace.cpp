@@ -295,11 +295,15 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       } else {
         if (r->IsLineBreak() || !(r->Flags.Contains(trfBlank) || r->Flags.Contains(trfInlineEnd)))
           countsForHeight = true;
-        const TDisplayStyle d = DisplayOf(r->E);
-        if (!r->IsText() && (r->E->IsReplacedElement() || InlineLevelBox(d))) hasInlineBox = true;
-        if (r->IsText()) {
-          const TWhiteSpace ws = r->E->FStyle ? r->E->FStyle->WhiteSpace : wsNormal;
-          if (!r->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) hasText = true;
+        // Once the line is known to hold text (or an inline box), the runs
+        // after are not asked again: their elements and styles stay
+        // untouched.
+        if (!r->IsText()) {
+          if (!hasInlineBox) hasInlineBox = r->E->IsReplacedElement() || InlineLevelBox(DisplayOf(r->E));
+        } else if (!hasText) {
+          // A blank is text where its white space is kept.
+          hasText = !r->Flags.Contains(trfBlank) ||
+                    (r->E->FStyle && (r->E->FStyle->WhiteSpace == wsPre || r->E->FStyle->WhiteSpace == wsPreWrap));
         }
       }
       if (r->Bidi == opposite && r != LastBox) {

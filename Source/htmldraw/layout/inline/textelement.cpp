@@ -402,6 +402,9 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
   std::optional<TCSSWordBreak> wordBreak;  // the same for all the runs
+  // A first fill takes room for every text run at once (a hidden one may
+  // leave a slot unused) instead of growing the list run by run.
+  if (LineBlocks->Capacity() < LastTextRun - FirstTextRun + 1) LineBlocks->SetCapacity(LastTextRun - FirstTextRun + 1);
   for (int i = FirstTextRun; i <= LastTextRun; ++i) {
     THtTextRun* r = TextRuns->GetRun(i);
     const THtTextRunFlags& rf = r->Flags;

@@ -1,0 +1,84 @@
+// The memory a paragraph of many sibling spans takes, counted by a
+// replacement of the global operator new (this test binary's only one):
+// what the parse and the first layout keep per sibling stays the same from
+// 1,000 to 20,000 siblings, the layout's share stays within its runs and
+// their lists, and a second layout allocates next to nothing.
+#include <gtest/gtest.h>
+
+#include "htmldraw/runtestutil.h"
+#include "support/alloc_counter.h"
+
+namespace ht::test {
+namespace {
+
+struct TSiblingBytes {
+  double Parse = 0;        // kept per sibling after the parse
+  double Layout = 0;       // kept per sibling after the first layout
+  double Relayout = 0;     // allocated per sibling by a second layout
+  double LayoutCalls = 0;  // allocations per sibling of the first layout
+};
+
+class LineMemoryTest : public RunFixture {
+ protected:
+  static TSiblingBytes CountSiblingBytes(const char16_t* Css, int Siblings);
+};
+
+TSiblingBytes LineMemoryTest::CountSiblingBytes(const char16_t* Css, int Siblings) {
+  String html = u"<body style='margin:0'><p style='" + String(Css) + u"'>";
+  for (int i = 0; i < Siblings; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
+  html += u"</p></body>";
+  TSiblingBytes out;
+  TOwned<THtDocument> doc;
+  {
+    htest::TAllocCount count;
+    doc = BuildDocument(html);
+    out.Parse = static_cast<double>(htest::AllocTotals().Live) / Siblings;
+  }
+  {
+    htest::TAllocCount count;
+    doc->CalcSize(800, 600);
+    out.Layout = static_cast<double>(htest::AllocTotals().Live) / Siblings;
+    out.LayoutCalls = static_cast<double>(count.Calls()) / Siblings;
+  }
+  {
+    htest::TAllocCount count;
+    doc->CalcSize(800, 600);
+    out.Relayout = static_cast<double>(count.Bytes()) / Siblings;
+  }
+  return out;
+}
+
+// Each sibling lays out as four runs (the span's start and end, its word,
+// the space after it) of about 110 bytes and two text runs of about 60 in
+// the layout pool, and five lists: the two texts' text run lists and the
+// three run lists, each with room for just its runs. Per sibling that is
+// under 1,000 bytes, however many siblings there are (the first thousand
+// also pay for what a first layout makes once). A run or a list buffer that
+// took a heap block of its own, lists that reserved room they never use, or
+// memory held per line that grew with the paragraph would show here, as
+// would a second layout that made the runs again instead of reusing them.
+TEST_F(LineMemoryTest, SiblingBytesStayConstant) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+  };
+  const Case cases[] = {{"wrapped", u""}, {"one line", u"white-space:nowrap"}, {"justified", u"text-align:justify"}};
+  for (const Case& c : cases) {
+    const TSiblingBytes small = CountSiblingBytes(c.css, 1000), large = CountSiblingBytes(c.css, 20000);
+    // What the 19,000 more siblings added.
+    const double layoutEach = (large.Layout * 20000 - small.Layout * 1000) / 19000;
+    EXPECT_GT(layoutEach, 400) << c.what;
+    EXPECT_LT(layoutEach, 1000) << c.what;
+    EXPECT_LE(large.Layout, small.Layout * 1.05) << c.what;
+    EXPECT_LE(large.Parse, small.Parse * 1.05) << c.what;
+    // Runs and lists come from pool blocks of 64 KB, a few hundred siblings
+    // each; what a sibling allocates on its own is its styles' font look-up.
+    EXPECT_LE(large.LayoutCalls, small.LayoutCalls * 1.05) << c.what;
+    EXPECT_LT(large.LayoutCalls, 8) << c.what;
+    EXPECT_LT(small.Relayout, 100) << c.what;
+    EXPECT_LT(large.Relayout, 100) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
