@@ -222,7 +222,12 @@ void TMDParser::DropRenderedLines() {
     return std::any_of(Lines.begin(), Lines.end(),
                        [&](const TMDLine& L) { return Within(L.s, Piece) || Within(L.Lang, Piece); });
   };
-  while (FChunks.size() > 1 && !uses(FChunks.front())) FChunks.pop_front();
+  // A dropped piece's room decodes a later one: the same few pages serve
+  // the whole source instead of fresh ones per piece.
+  while (FChunks.size() > 1 && !uses(FChunks.front())) {
+    FSpareChunks.push_back(std::move(FChunks.front()));
+    FChunks.pop_front();
+  }
 }
 
 bool TMDParser::HandOnOutput() {
@@ -353,7 +358,13 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   BeginRender(kOutDelta);
   for (size_t pos = 0, end; pos < Source.size(); pos = end) {
     end = PieceEnd(Source, pos);
-    FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
+    if (FSpareChunks.empty()) {
+      FChunks.emplace_back();
+    } else {
+      FChunks.push_back(std::move(FSpareChunks.back()));
+      FSpareChunks.pop_back();
+    }
+    DecodeInto(Source.substr(pos, end - pos), FChunks.back());
     ReadLines(FChunks.back());
     if (end == Source.size()) break;
     const int32_t limit = SafeLimit();

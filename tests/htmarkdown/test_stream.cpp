@@ -132,5 +132,53 @@ TEST(MdStream, StreamsAndFilesAndSmallInputs) {
   EXPECT_TRUE(std::string(fromFile.Bytes().begin(), fromFile.Bytes().end()) == Whole(source));
 }
 
+// A long paragraph of plain lines is written while its lines are joined:
+// the same bytes as the paragraph given as one line, whatever blocks it
+// ends or starts first and wherever its first marker comes, through both
+// conversions; markers still act across the lines.
+TEST(MdStream, LongParagraphWrittenWhileJoined) {
+  const std::string plain = "word \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 a>b_c";
+  const struct {
+    const char* Name;
+    // Blocks before; the start of each line of the paragraph (a quote
+    // marker); its first, middle and last line's own text; what follows.
+    std::string Before, Prefix, First, Middle, Last, After;
+    const char* Shows;  // in the output: the case did what it names
+  } cases[] = {
+      {"top level", "", "", "", "", "*em* **end**", "\nnext\n", "<em>em</em>"},
+      {"a marker in the first line", "", "", "*a* [l](u) ", "", "*b*", "", "<em>a</em>"},
+      {"a marker in the middle", "", "", "", "x *y* `c` \\* &amp; <b>", "z", "", "<code>c</code>"},
+      {"open early, closed in the middle", "", "", "**open ", "close** >x", "end", "", "close</strong>"},
+      {"after a list", "- item\n\n", "", "", "", "_x_", "", "</ul>"},
+      {"in a quote", "", "> ", "", "", "`code` > q", "\n\nafter\n", "<blockquote>"},
+      {"back from a nested quote", "> > inner\n", "> ", "", "", "~~s~~", "", "</blockquote>"},
+      {"lazy lines of a quote", "> first\n", "", "", "", "last  ", "\n- x\n", "<br/>"},
+      {"after indented code", "    code\n\n", "", "", "", "[l](u)", "", "</code></pre>"},
+  };
+  auto both = [](const std::string& Source) {
+    std::string streamed;
+    TMDParser::ConvertUTF8(Source, [&](std::string_view S) { streamed += S; });
+    EXPECT_TRUE(streamed == Whole(Source));
+    return streamed;
+  };
+  constexpr int kLines = 3000;  // about 90,000 units
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string lines = c.Before + c.Prefix + c.First + plain + "\n";
+    std::string line = c.Before + c.Prefix + c.First + plain;
+    for (int i = 1; i < kLines; ++i) {
+      const std::string text = i == kLines / 2 && !c.Middle.empty() ? c.Middle : plain;
+      lines += c.Prefix + text + "\n";
+      line += " " + text;
+    }
+    lines += c.Prefix + c.Last + c.After;
+    line += " " + c.Last + c.After;
+    const std::string out = both(lines);
+    EXPECT_GT(out.size(), plain.size() * kLines);
+    EXPECT_TRUE(out == both(line));
+    EXPECT_NE(out.find(c.Shows), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ht
