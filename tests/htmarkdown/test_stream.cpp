@@ -80,6 +80,13 @@ std::vector<TStreamCase> Cases() {
       {"line ends and code", Times("a\r\nb\rc\n\r\n    code\\\n\tcode\n", 8000)},
       // multibyte characters, four-byte ones, and bytes that are no UTF-8
       {"characters", Times("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 **\xE2\x82\xAC** \xC3 \xE2\x82 \xFF\n\xE2\x82\n\n", 6000)},
+      // text in other scripts with words of ASCII between, the edges of the
+      // two- and three-byte forms, and forms no character has: overlong
+      // ones, surrogates, a code point past the last, a sequence cut short
+      // by a blank, a line end or the end of the source
+      {"other scripts", Times("\xD0\xB6\xD0\xB8\xD1\x80 \xE6\x97\xA5\xE6\x9C\xAC ok `\xD0\xBA\xD0\xBE\xD0\xB4` *\xD0\xB0*"
+                              " \xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF \xE0\x80\xAF \xED\xA0\x80 \xC0\xAF\xC1\xBF"
+                              " \xF4\x90\x80\x80 \xE2\x82 x\xD0\n", 5000) + "\xE6\x97"},
       {"definitions after each state", Definitions(600)},
       {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
       // one text far longer than the output handed on at a time: its output
