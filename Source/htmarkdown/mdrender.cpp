@@ -48,6 +48,10 @@ void ForEachCell(StringView S, F&& Cell) {
 
 }  // namespace
 
+// Units of a paragraph's joined text from which its start is written
+// before its last line is read (WritePlainJoined).
+constexpr size_t kJoinedBound = 8192;
+
 // Room in FPending for N more units: past a few pages, room for the
 // longest text a join can make, once.
 void TMDParser::ReserveJoined(size_t N) {
@@ -187,7 +191,7 @@ void TMDParser::RenderLines(int32_t Limit) {
 
 // Ends the blocks the line L is not in and opens those it starts (a
 // paragraph, indented code); answers how the line is written.
-TMDLineType TMDParser::EnterBlocks(const TMDLine& L) {
+inline TMDLineType TMDParser::EnterBlocks(const TMDLine& L) {
   TFastString& out = *OutStream;
   // A change of quote depth first ends every block opened at the old
   // depth, so the tags nest.
@@ -224,14 +228,13 @@ TMDLineType TMDParser::EnterBlocks(const TMDLine& L) {
 }
 
 // A long paragraph's text is written while its lines are joined, up to
-// the first unit the inline converter acts on: the converter copies the
-// text before it as it is, and a cut always leaves a unit of that text
+// the first unit the inline converter acts on: the converter would copy
+// the text before it as it is, and a cut always leaves a unit of that text
 // first, so nothing after the cut reads differently. The paragraph's blocks
 // open first, as its last line (of L's depth, not indented) opens them, and
 // then its text is never held whole.
 void TMDParser::WritePlainJoined(const TMDLine& L) {
-  constexpr size_t kJoinedBound = 8192;
-  if (FExtensions || FJoinedMarked || FPending.size() < kJoinedBound) return;
+  if (FExtensions || FJoinedMarked) return;
   const Char* const b = FPending.data();
   const Char* const e = b + FPending.size();
   const Char* const marker = FindInlineMarker(b + FPlainJoined, e);
@@ -245,7 +248,16 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
     EnterBlocks(L);
     FJoinedOpen = true;
   }
-  WriteEscaped(StringView(b, cut));
+  // The converter would copy it as it is: copied here, a piece at a time
+  // (never between the units of a pair), each handed on when long.
+  InlineSteps += cut;
+  for (size_t at = 0; at < cut;) {
+    size_t n = std::min<size_t>(cut - at, 16384);
+    if (at + n < cut && b[at + n - 1] >= 0xD800 && b[at + n - 1] <= 0xDBFF) --n;
+    OutStream->Add(b + at, static_cast<int32_t>(n));
+    at += n;
+    HandOnOutput();
+  }
   FPending.erase(0, cut);
   FPlainJoined = FPending.size();
 }
@@ -273,7 +285,7 @@ void TMDParser::RenderLine(int32_t& Index) {
       while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
       FPending += u' ';
       FHasPending = true;
-      if (L.LType == mlNone) WritePlainJoined(L);
+      if (L.LType == mlNone && FPending.size() >= kJoinedBound) WritePlainJoined(L);
       L.s = StringView();
       next.LType = L.LType;
       return;

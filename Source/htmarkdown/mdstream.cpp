@@ -89,15 +89,15 @@ void DecodeInto(std::string_view S, String& Out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
       }
 #endif
-      // Then one character a step, up to two ASCII bytes in a row (a
-      // longer run goes back to the wide steps) or a byte this loop does
-      // not take.
+      for (; p < stop && static_cast<unsigned char>(*p) < 0x80; ++p) *o++ = static_cast<Char>(*p);
+      // Then one character a step, up to two ASCII bytes in a row (a run
+      // goes back to the steps above) or a byte this loop does not take.
       while (p < stop) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
+          if (p + 1 < stop && static_cast<unsigned char>(p[1]) < 0x80) break;
           *o++ = c;
           ++p;
-          if (p < stop && static_cast<unsigned char>(*p) < 0x80) break;
         } else if (c >= 0xC2 && c < 0xE0 && e - p >= 2 && IsTrail(static_cast<unsigned char>(p[1]))) {
           *o++ = static_cast<Char>(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
           p += 2;
