@@ -26,7 +26,7 @@ enum TMark : uint8_t { mkEM, mkStrong, mkStrike, mkSub, mkSup, mkCount };
 constexpr StringView kOpenTag[mkCount] = {u"<em>", u"<strong>", u"<s>", u"<sub>", u"<sup>"};
 constexpr StringView kCloseTag[mkCount] = {u"</em>", u"</strong>", u"</s>", u"</sub>", u"</sup>"};
 
-// The units the inline converter acts on.
+// The units the inline converter acts on (those FindInlineMarker finds).
 constexpr auto kSpecial = [] {
   std::array<bool, 128> t{};
   for (char c : std::string_view("\\&<>*_~^`[!")) t[static_cast<unsigned char>(c)] = true;
@@ -527,7 +527,7 @@ void TInline::Run() {
   while (p < e) {
     // Markers often follow one another: the next unit is tried first.
     if (*p >= 128 || !kSpecial[*p]) {
-      p = FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(p, e);
+      p = FindInlineMarker(p, e);
       if (p == e) break;
     }
     ++P.InlineSteps;

@@ -167,6 +167,8 @@ class TMDParser : public TObject {
   void BeginRender(int32_t ADelta);
   void RenderLines(int32_t Limit);
   void RenderLine(int32_t& Index);
+  TMDLineType EnterBlocks(const TMDLine& L);
+  void WritePlainJoined(const TMDLine& L);
   void RenderListItem(const TMDLine& L, TMDLineType Kind);
   void EndRender();
   void CloseLists();
@@ -211,6 +213,7 @@ class TMDParser : public TObject {
   // A streamed conversion's decoded pieces of the source (lines point into
   // them) and the line of the open fence.
   std::deque<String> FChunks;
+  std::vector<String> FSpareChunks;  // dropped pieces, their room kept
   int32_t FFenceLine = 0;
   // The renderer's state between windows: the next line, the open quote
   // depth, the closing tags of the open lists, indented code, and the text
@@ -221,6 +224,12 @@ class TMDParser : public TObject {
   bool FInCode = false;
   bool FHasPending = false;
   String FPending;
+  // Of a long paragraph written as it is joined: the units of FPending
+  // known to hold no marker, whether one was met (nothing more is written
+  // early then), and whether its blocks are open.
+  size_t FPlainJoined = 0;
+  bool FJoinedMarked = false;
+  bool FJoinedOpen = false;
   // Joined text holds at most this many units: a long paragraph's buffer
   // is reserved once instead of growing by doubling, each step a fresh
   // mapping whose pages are touched again.

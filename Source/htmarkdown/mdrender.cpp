@@ -48,6 +48,10 @@ void ForEachCell(StringView S, F&& Cell) {
 
 }  // namespace
 
+// Units of a paragraph's joined text from which its start is written
+// before its last line is read (WritePlainJoined).
+constexpr size_t kJoinedBound = 8192;
+
 // Room in FPending for N more units: past a few pages, room for the
 // longest text a join can make, once.
 void TMDParser::ReserveJoined(size_t N) {
@@ -164,6 +168,9 @@ void TMDParser::BeginRender(int32_t ADelta) {
   // paragraph of many lines is joined in linear time.
   FPending.clear();
   FHasPending = false;
+  FPlainJoined = 0;
+  FJoinedMarked = false;
+  FJoinedOpen = false;
 }
 
 void TMDParser::RenderLines(int32_t Limit) {
@@ -182,42 +189,10 @@ void TMDParser::RenderLines(int32_t Limit) {
   }
 }
 
-void TMDParser::RenderLine(int32_t& Index) {
+// Ends the blocks the line L is not in and opens those it starts (a
+// paragraph, indented code); answers how the line is written.
+inline TMDLineType TMDParser::EnterBlocks(const TMDLine& L) {
   TFastString& out = *OutStream;
-  bool joined = false;  // the line's text is a joined one
-  TMDLine& L = Lines[static_cast<size_t>(Index)];
-  if (FHasPending) {
-    ReserveJoined(L.s.size());
-    FPending.append(L.s);
-    FHasPending = false;
-  }
-
-  // Consecutive lines of a paragraph or of a top-level list item (ordered
-  // ones included) become one text.
-  if (!FInCode && (L.LType == mlNone || L.LType == mlList || L.LType == mlOrderedList) && Index + 1 < Count() && L.Ident == 0 &&
-      !L.AddLineBreak) {
-    TMDLine& next = Lines[static_cast<size_t>(Index) + 1];
-    if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
-      if (FPending.empty()) {
-        ReserveJoined(L.s.size());
-        FPending.assign(L.s);
-      }
-      while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
-      FPending += u' ';
-      FHasPending = true;
-      L.s = StringView();
-      next.LType = L.LType;
-      return;
-    }
-  }
-  if (!FPending.empty()) {
-    String& text = JoinedText();
-    text.swap(FPending);
-    FPending.clear();
-    L.s = text;
-    joined = true;
-  }
-
   // A change of quote depth first ends every block opened at the old
   // depth, so the tags nest.
   if (L.QuoteLevel != FQuoteDepth) {
@@ -248,6 +223,86 @@ void TMDParser::RenderLine(int32_t& Index) {
     out.Add(u"<pre><code>").Add(kCRLF);
     FInCode = true;
   }
+
+  return kind;
+}
+
+// A long paragraph's text is written while its lines are joined, up to
+// the first unit the inline converter acts on: the converter would copy
+// the text before it as it is, and a cut always leaves a unit of that text
+// first, so nothing after the cut reads differently. The paragraph's blocks
+// open first, as its last line (of L's depth, not indented) opens them, and
+// then its text is never held whole.
+void TMDParser::WritePlainJoined(const TMDLine& L) {
+  if (FExtensions || FJoinedMarked) return;
+  const Char* const b = FPending.data();
+  const Char* const e = b + FPending.size();
+  const Char* const marker = FindInlineMarker(b + FPlainJoined, e);
+  FJoinedMarked = marker < e;
+  size_t cut = static_cast<size_t>(marker - b);
+  if (cut < 2) return;
+  --cut;
+  if (b[cut - 1] >= 0xD800 && b[cut - 1] <= 0xDBFF) --cut;  // a pair stays whole
+  if (cut == 0) return;
+  if (!FJoinedOpen) {
+    EnterBlocks(L);
+    FJoinedOpen = true;
+  }
+  // The converter would copy it as it is: copied here, a piece at a time
+  // (never between the units of a pair), each handed on when long.
+  InlineSteps += cut;
+  for (size_t at = 0; at < cut;) {
+    size_t n = std::min<size_t>(cut - at, 16384);
+    if (at + n < cut && b[at + n - 1] >= 0xD800 && b[at + n - 1] <= 0xDBFF) --n;
+    OutStream->Add(b + at, static_cast<int32_t>(n));
+    at += n;
+    HandOnOutput();
+  }
+  FPending.erase(0, cut);
+  FPlainJoined = FPending.size();
+}
+
+void TMDParser::RenderLine(int32_t& Index) {
+  TFastString& out = *OutStream;
+  bool joined = false;  // the line's text is a joined one
+  TMDLine& L = Lines[static_cast<size_t>(Index)];
+  if (FHasPending) {
+    ReserveJoined(L.s.size());
+    FPending.append(L.s);
+    FHasPending = false;
+  }
+
+  // Consecutive lines of a paragraph or of a top-level list item (ordered
+  // ones included) become one text.
+  if (!FInCode && (L.LType == mlNone || L.LType == mlList || L.LType == mlOrderedList) && Index + 1 < Count() && L.Ident == 0 &&
+      !L.AddLineBreak) {
+    TMDLine& next = Lines[static_cast<size_t>(Index) + 1];
+    if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
+      if (FPending.empty()) {
+        ReserveJoined(L.s.size());
+        FPending.assign(L.s);
+      }
+      while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
+      FPending += u' ';
+      FHasPending = true;
+      if (L.LType == mlNone && FPending.size() >= kJoinedBound) WritePlainJoined(L);
+      L.s = StringView();
+      next.LType = L.LType;
+      return;
+    }
+  }
+  if (!FPending.empty()) {
+    String& text = JoinedText();
+    text.swap(FPending);
+    FPending.clear();
+    L.s = text;
+    joined = true;
+  }
+
+  FPlainJoined = 0;
+  FJoinedMarked = false;
+  FJoinedOpen = false;
+  const TMDLineType kind = EnterBlocks(L);
 
   bool breakAllowed = true;
   switch (kind) {

@@ -57,42 +57,70 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
   return end + 1;
 }
 
+inline bool IsTrail(unsigned char C) { return (C & 0xC0) == 0x80; }
+
 // Source bytes as UTF-16 into Out (its room reused). Runs of ASCII, most
-// of most documents, are widened sixteen bytes a step; the general decoder
-// takes each run of other bytes, or the rest once they are frequent. An
-// ASCII byte is never part of a sequence, so the units are those of
-// decoding the whole.
+// of most documents, are widened sixteen bytes a step; well-formed two- and
+// three-byte characters (most other scripts) are decoded here one by one,
+// and the general decoder takes the rest up to the next ASCII byte. An
+// ASCII byte is never part of a sequence, and a well-formed character
+// decodes alike wherever it stands, so the units are those of decoding the
+// whole.
 void DecodeInto(std::string_view S, String& Out) {
   Out.clear();
   Out.reserve(S.size());  // no byte gives more than one unit
-  // Widened through a small block and appended: sizing Out first would
+  // Decoded through a small block and appended: sizing Out first would
   // fill it with zeros only to overwrite them.
   constexpr size_t kBlock = 1024;
   Char block[kBlock];
   const char* const b = S.data();
   const char* const e = b + S.size();
-  size_t runs = 0;
   for (const char* p = b; p < e;) {
     const char* const stop = p + std::min<size_t>(static_cast<size_t>(e - p), kBlock);
     Char* o = block;
+    bool other = false;
+    while (p < stop && !other) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; stop - p >= 16; p += 16, o += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-    }
+      const __m128i zero = _mm_setzero_si128();
+      for (; stop - p >= 16; p += 16, o += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+      }
 #endif
-    for (; p < stop && static_cast<unsigned char>(*p) < 0x80; ++p) *o++ = static_cast<Char>(*p);
+      for (; p < stop && static_cast<unsigned char>(*p) < 0x80; ++p) *o++ = static_cast<Char>(*p);
+      // Then one character a step, up to two ASCII bytes in a row (a run
+      // goes back to the steps above) or a byte this loop does not take.
+      while (p < stop) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+          if (p + 1 < stop && static_cast<unsigned char>(p[1]) < 0x80) break;
+          *o++ = c;
+          ++p;
+        } else if (c >= 0xC2 && c < 0xE0 && e - p >= 2 && IsTrail(static_cast<unsigned char>(p[1]))) {
+          *o++ = static_cast<Char>(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
+          p += 2;
+        } else if ((c & 0xF0) == 0xE0 && e - p >= 3 && IsTrail(static_cast<unsigned char>(p[1])) &&
+                   IsTrail(static_cast<unsigned char>(p[2]))) {
+          const unsigned u = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                             (static_cast<unsigned char>(p[2]) & 0x3Fu);
+          if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) {
+            other = true;
+            break;
+          }
+          *o++ = static_cast<Char>(u);
+          p += 3;
+        } else {
+          other = true;
+          break;
+        }
+      }
+    }
     Out.append(block, static_cast<size_t>(o - block));
-    if (p == e || static_cast<unsigned char>(*p) < 0x80) continue;
+    if (!other) continue;
     const char* q = p + 1;
-    // A text in another script is one run per word: the rest in one go.
-    if (++runs > 2 && runs * 64 > static_cast<size_t>(p - b))
-      q = e;
-    else
-      while (q < e && static_cast<unsigned char>(*q) >= 0x80) ++q;
+    while (q < e && static_cast<unsigned char>(*q) >= 0x80) ++q;
     Out += UTF8ToString(std::string_view(p, static_cast<size_t>(q - p)));
     p = q;
   }
@@ -222,7 +250,12 @@ void TMDParser::DropRenderedLines() {
     return std::any_of(Lines.begin(), Lines.end(),
                        [&](const TMDLine& L) { return Within(L.s, Piece) || Within(L.Lang, Piece); });
   };
-  while (FChunks.size() > 1 && !uses(FChunks.front())) FChunks.pop_front();
+  // A dropped piece's room decodes a later one: the same few pages serve
+  // the whole source instead of fresh ones per piece.
+  while (FChunks.size() > 1 && !uses(FChunks.front())) {
+    FSpareChunks.push_back(std::move(FChunks.front()));
+    FChunks.pop_front();
+  }
 }
 
 bool TMDParser::HandOnOutput() {
@@ -257,8 +290,28 @@ void TMDParser::FlushOutput() {
         const int32_t k = NarrowAscii(s, static_cast<int32_t>(stop - s), buf + n);
         s += k;
         n += static_cast<size_t>(k);
-        for (; s < stop && *s >= 0x80; ++s) {
+        for (; s < stop; ++s) {
           uint32_t u = *s;
+          // Single ASCII units (a blank between words) are taken here; a
+          // run goes back to the wide steps.
+          if (u < 0x80) {
+            if (s + 1 < stop && s[1] < 0x80) break;
+            buf[n++] = static_cast<char>(u);
+            continue;
+          }
+          if (u < 0x800) {
+            buf[n] = static_cast<char>(0xC0 | (u >> 6));
+            buf[n + 1] = static_cast<char>(0x80 | (u & 0x3F));
+            n += 2;
+            continue;
+          }
+          if (u < 0xD800 || u > 0xDFFF) {
+            buf[n] = static_cast<char>(0xE0 | (u >> 12));
+            buf[n + 1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            buf[n + 2] = static_cast<char>(0x80 | (u & 0x3F));
+            n += 3;
+            continue;
+          }
           if (IsHigh(*s)) {
             if (s + 1 == end) {
               high = *s;  // its pair may open the next chunk
@@ -353,7 +406,13 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   BeginRender(kOutDelta);
   for (size_t pos = 0, end; pos < Source.size(); pos = end) {
     end = PieceEnd(Source, pos);
-    FChunks.push_back(DecodePiece(Source.substr(pos, end - pos)));
+    if (FSpareChunks.empty()) {
+      FChunks.emplace_back();
+    } else {
+      FChunks.push_back(std::move(FSpareChunks.back()));
+      FSpareChunks.pop_back();
+    }
+    DecodeInto(Source.substr(pos, end - pos), FChunks.back());
     ReadLines(FChunks.back());
     if (end == Source.size()) break;
     const int32_t limit = SafeLimit();

@@ -49,6 +49,13 @@ inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
   return P;
 }
 
+// The first unit of [P, E) the inline converter may act on (a marker, a
+// backslash, an entity or a tag), or E: the text before it is copied as it
+// is.
+inline const Char* FindInlineMarker(const Char* P, const Char* E) {
+  return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E);
+}
+
 inline bool IsMDBlank(Char C) { return C <= u' '; }
 
 // S without leading and trailing blanks, without a copy.

@@ -36,7 +36,7 @@ struct TDoc {
   String (*Make)(size_t Units);
   // Memory beyond the output and the line records, per byte of input: the
   // text of one joined paragraph (built by doubling) where a document is one
-  // paragraph, next to nothing otherwise.
+  // paragraph with markers, next to nothing otherwise.
   double PerInputByte;
 };
 
@@ -50,6 +50,9 @@ const TDoc kDocs[] = {
     {"fenced code", [](size_t U) { return u"```\n" + Times(u"if (a < b && c > d) return \"x\";\n", U * 10) + u"```\n"; },
      0.25},
     {"one paragraph", [](size_t U) { return Times(u"one *more* line of a [long](u) paragraph\n", U * 10); }, 2.5},
+    // without markers: written while it is joined, never held whole
+    {"one plain paragraph", [](size_t U) { return Times(u"one more line of a long plain paragraph\n", U * 10); },
+     0.25},
 };
 
 // The bytes the output's buffers take.
@@ -105,9 +108,10 @@ TEST(MdMemory, StreamedLongTextHeldOnce) {
   }
 }
 
-// The streamed conversion holds a window of lines and of output: its peak
-// stays the same when the document grows eightfold (the String interface's
-// grows with the document: its input and output are held whole).
+// The streamed conversion holds a window of lines and of output (of a
+// plain paragraph too): its peak stays the same when the document grows
+// eightfold (the String interface's grows with the document: its input and
+// output are held whole).
 TEST(MdMemory, StreamedConversionHoldsAWindow) {
   for (const TDoc& d : kDocs) {
     if (std::string(d.Name) == "fenced code" || std::string(d.Name) == "one paragraph") continue;  // one block each

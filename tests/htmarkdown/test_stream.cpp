@@ -80,6 +80,13 @@ std::vector<TStreamCase> Cases() {
       {"line ends and code", Times("a\r\nb\rc\n\r\n    code\\\n\tcode\n", 8000)},
       // multibyte characters, four-byte ones, and bytes that are no UTF-8
       {"characters", Times("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 **\xE2\x82\xAC** \xC3 \xE2\x82 \xFF\n\xE2\x82\n\n", 6000)},
+      // text in other scripts with words of ASCII between, the edges of the
+      // two- and three-byte forms, and forms no character has: overlong
+      // ones, surrogates, a code point past the last, a sequence cut short
+      // by a blank, a line end or the end of the source
+      {"other scripts", Times("\xD0\xB6\xD0\xB8\xD1\x80 \xE6\x97\xA5\xE6\x9C\xAC ok `\xD0\xBA\xD0\xBE\xD0\xB4` *\xD0\xB0*"
+                              " \xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF \xE0\x80\xAF \xED\xA0\x80 \xC0\xAF\xC1\xBF"
+                              " \xF4\x90\x80\x80 \xE2\x82 x\xD0\n", 5000) + "\xE6\x97"},
       {"definitions after each state", Definitions(600)},
       {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
       // one text far longer than the output handed on at a time: its output
@@ -130,6 +137,54 @@ TEST(MdStream, StreamsAndFilesAndSmallInputs) {
   TMemoryStream fromFile;
   TMDParser::ConvertFile(file, fromFile);
   EXPECT_TRUE(std::string(fromFile.Bytes().begin(), fromFile.Bytes().end()) == Whole(source));
+}
+
+// A long paragraph of plain lines is written while its lines are joined:
+// the same bytes as the paragraph given as one line, whatever blocks it
+// ends or starts first and wherever its first marker comes, through both
+// conversions; markers still act across the lines.
+TEST(MdStream, LongParagraphWrittenWhileJoined) {
+  const std::string plain = "word \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 a>b_c";
+  const struct {
+    const char* Name;
+    // Blocks before; the start of each line of the paragraph (a quote
+    // marker); its first, middle and last line's own text; what follows.
+    std::string Before, Prefix, First, Middle, Last, After;
+    const char* Shows;  // in the output: the case did what it names
+  } cases[] = {
+      {"top level", "", "", "", "", "*em* **end**", "\nnext\n", "<em>em</em>"},
+      {"a marker in the first line", "", "", "*a* [l](u) ", "", "*b*", "", "<em>a</em>"},
+      {"a marker in the middle", "", "", "", "x *y* `c` \\* &amp; <b>", "z", "", "<code>c</code>"},
+      {"open early, closed in the middle", "", "", "**open ", "close** >x", "end", "", "close</strong>"},
+      {"after a list", "- item\n\n", "", "", "", "_x_", "", "</ul>"},
+      {"in a quote", "", "> ", "", "", "`code` > q", "\n\nafter\n", "<blockquote>"},
+      {"back from a nested quote", "> > inner\n", "> ", "", "", "~~s~~", "", "</blockquote>"},
+      {"lazy lines of a quote", "> first\n", "", "", "", "last  ", "\n- x\n", "<br/>"},
+      {"after indented code", "    code\n\n", "", "", "", "[l](u)", "", "</code></pre>"},
+  };
+  auto both = [](const std::string& Source) {
+    std::string streamed;
+    TMDParser::ConvertUTF8(Source, [&](std::string_view S) { streamed += S; });
+    EXPECT_TRUE(streamed == Whole(Source));
+    return streamed;
+  };
+  constexpr int kLines = 3000;  // about 90,000 units
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string lines = c.Before + c.Prefix + c.First + plain + "\n";
+    std::string line = c.Before + c.Prefix + c.First + plain;
+    for (int i = 1; i < kLines; ++i) {
+      const std::string text = i == kLines / 2 && !c.Middle.empty() ? c.Middle : plain;
+      lines += c.Prefix + text + "\n";
+      line += " " + text;
+    }
+    lines += c.Prefix + c.Last + c.After;
+    line += " " + c.Last + c.After;
+    const std::string out = both(lines);
+    EXPECT_GT(out.size(), plain.size() * kLines);
+    EXPECT_TRUE(out == both(line));
+    EXPECT_NE(out.find(c.Shows), std::string::npos);
+  }
 }
 
 }  // namespace
