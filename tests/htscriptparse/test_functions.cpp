@@ -189,6 +189,16 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := addone(2147483646) + 1", u"x := addone(1) div addone(-2)", u"x := addone(1) mod (seven() - 7)",
       u"x := addone(6) and seven() or addone(0) xor 3", u"x := addone(1) < seven()", u"x := lvl1(2)",
       u"for i := 1 to 3 do x := lvl1(i - 1)",
+      // Calls in a row, each argument computed just before its call: an
+      // argument the first call changes, arguments of every shape, a
+      // second call that converts, fails, gives another kind, a third call,
+      // an argument the general way has to compute, no arguments.
+      u"x := bump(1) + bump(g)", u"x := bump(g) * 10 + bump(g)", u"x := addone(arr[1]) + addone(arr[1] + 1)",
+      u"x := addone((y + 1) * 2) - addone(-y)", u"x := addone(1) + half(3)", u"x := addone(1) + addone('4')",
+      u"m := '4'; x := addone(1) + addone(m)", u"x := txt(1) + txt(2)", u"x := addone(1) + txt(2)",
+      u"x := addone(1) + addone(2) + addone(3)", u"x := addone(1) + addone(5 div (y - 5))",
+      u"x := seven() + seven()", u"x := quot(1) + quot(y - 5)", u"addto(g + 1); addto(g * 2); x := g",
+      u"x := addone(arr[5]) + 1", u"x := neg(y > 4) and neg(y < 4)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -231,6 +241,8 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_TRUE(overflowed);
   EXPECT_EQ(run(u"x := fib(15)", 0), u"3 610 stack 0");
   EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
+  EXPECT_EQ(run(u"x := bump(1) + bump(g)", 0), u"3 6 stack 0");
+  EXPECT_EQ(run(u"x := addone((y + 1) * 2) - addone(-y)", 0), u"3 17 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
