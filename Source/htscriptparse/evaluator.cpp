@@ -552,6 +552,19 @@ struct TPending {
   const TQuickItem* Var;  // a variable not read yet
 };
 
+// The arguments of the planned call at At, its first argument's first item
+// at Arg[0]; false where one needs the general way.
+[[gnu::always_inline]] inline bool PlannedArgs(const TQuickItem* Q, const uint16_t* Arg, int At, uint16_t* Types,
+                                               uint64_t* Bits) {
+  const int count = Q[At].Count;
+  for (int i = 0; i < count; ++i) {
+    const TQuickItem* a = Q + Arg[i];
+    const size_t len = static_cast<size_t>((i + 1 < count ? Arg[i + 1] : At) - Arg[i]);
+    if (!a->Eval(a, len, Types[i], Bits[i])) return false;
+  }
+  return true;
+}
+
 // The value of a pending entry; false for a watched variable or a value of
 // another kind (Arrays: also the array a variable holds).
 [[gnu::always_inline]] inline bool PendingValue(const TPending& X, TQuickEntry& E, bool Arrays) {
@@ -586,13 +599,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
     if (P->InstanceDebugger() || GlobalScriptDebugger) break;
     uint16_t types[kQuickDepth];
     uint64_t bits[kQuickDepth];
-    bool ok = true;
-    for (int i = 0; ok && i < x.Count; ++i) {
-      const TQuickItem* a = q + arg[i];
-      const size_t len = static_cast<size_t>((i + 1 < x.Count ? arg[i + 1] : at) - arg[i]);
-      ok = a->Eval(a, len, types[i], bits[i]);
-    }
-    if (!ok) break;
+    if (!PlannedArgs(q, arg, at, types, bits)) break;
     P->CurrentExpression = this;
     if (!x.Func->RunScalars(P, types, bits, x.Count, res)) break;
     if (fValueUnused && at == n - 1) return true;
@@ -692,14 +699,9 @@ bool TScriptExpression::RunSingleCall(Variant& Result) {
     return false;
   const TQuickItem* q = fCallForm.data();
   const TQuickItem& x = q[n - 1];
-  const uint16_t* arg = fPlanArgs.data();
   uint16_t types[kQuickDepth];
   uint64_t bits[kQuickDepth];
-  for (int i = 0; i < x.Count; ++i) {
-    const TQuickItem* a = q + arg[i];
-    const size_t len = static_cast<size_t>((i + 1 < x.Count ? arg[i + 1] : n - 1) - arg[i]);
-    if (!a->Eval(a, len, types[i], bits[i])) return false;
-  }
+  if (!PlannedArgs(q, fPlanArgs.data(), n - 1, types, bits)) return false;
   fAppended = false;
   P->CurrentExpression = this;
   P->fDebugLastExecutedPos = ScriptPos;
