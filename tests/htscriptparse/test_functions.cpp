@@ -147,7 +147,9 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"procedure addto(k: integer); begin g := g + k end;\n"
       u"procedure setv(var a: integer); begin a := 9 end;\n"
       u"procedure down(k: integer); begin if k > 0 then begin g := g + k; down(k - 1) end end;\n"
-      u"procedure fails(k: integer); begin g := 10 div k end;\n"
+      u"procedure fails(k: integer); begin g := 10 div k end; function many(n: integer): integer;\n"
+      u"var a, b, c, d, e, f, h, k: integer; begin a := n; b := a + 1; c := b + 1; d := c + 1; e := d + 1; f := e + 1;\n"
+      u"  h := f + 1; k := h + 1; if n > 0 then result := many(n - 1) + k * 2 - n else result := 0 end;\n"
       u"function lvl2(k: integer): integer;\n"
       u"begin if k > 0 then result := lvl2(k - 1) + 1\n"
       u"  else result := unset end;\n"
@@ -199,6 +201,8 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := addone(1) + addone(2) + addone(3)", u"x := addone(1) + addone(5 div (y - 5))",
       u"x := seven() + seven()", u"x := quot(1) + quot(y - 5)", u"addto(g + 1); addto(g * 2); x := g",
       u"x := addone(arr[5]) + 1", u"x := neg(y > 4) and neg(y < 4)",
+      // More locals than the activation keeps on the native stack.
+      u"x := many(5)", u"x := many(3) + many(2)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -242,11 +246,12 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_EQ(run(u"x := fib(15)", 0), u"3 610 stack 0");
   EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
   EXPECT_EQ(run(u"x := bump(1) + bump(g)", 0), u"3 6 stack 0");
+  EXPECT_EQ(run(u"x := many(5)", 0), u"3 85 stack 0");
   EXPECT_EQ(run(u"x := addone((y + 1) * 2) - addone(-y)", 0), u"3 17 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
-  EXPECT_NE(deepError.find(u"unset is not initialized at line 25 \r\nlvl1 [31]\r\nlvl2 [27]\r\nlvl2 [24]\r\nlvl2 [24]\r\n"),
+  EXPECT_NE(deepError.find(u"unset is not initialized at line 27 \r\nlvl1 [33]\r\nlvl2 [29]\r\nlvl2 [26]\r\nlvl2 [26]\r\n"),
             String::npos)
       << StringToUTF8(deepError);
 }
