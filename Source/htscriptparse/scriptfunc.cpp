@@ -250,21 +250,41 @@ void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant
   struct TRestore {
     TScriptFunc* F;
     int Saved = 0;
-    Variant* Locals = nullptr;
+    Variant* Locals = nullptr;  // nil: the scalars of Types and Bits
     std::unique_ptr<Variant[]> Heap;
+    uint16_t Types[kNativeLocals];
+    uint64_t Bits[kNativeLocals];
+    explicit TRestore(TScriptFunc* AF) : F(AF) {}
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
     ~TRestore() {
       --F->RecursionDepth;
+      if (!Locals) {
+        for (int i = 0; i < Saved; ++i) F->LocalVars->Slot(i)->FValue.SetScalar(Types[i], Bits[i]);
+        return;
+      }
       for (int i = 0; i < Saved; ++i) {
         F->LocalVars->Slot(i)->FValue = std::move(Locals[i]);
         if (!Heap) Locals[i].~Variant();
       }
     }
-  } restore{this, 0, nullptr, nullptr};
+  } restore(this);
   if (++RecursionDepth > 1 && n > 0) {
-    if (n <= kNativeLocals) {
+    // Locals that hold no string or array are kept as their code and
+    // payload: every slot is written before the body runs.
+    int scalars = 0;
+    if (n <= kNativeLocals)
+      for (; scalars < n; ++scalars) {
+        const Variant& v = LocalVars->Slot(scalars)->FValue;
+        const uint16_t t = v.VarType();
+        if (t != varInteger && t != varDouble && t != varBoolean && t != varEmpty && t != varNull) break;
+        restore.Types[scalars] = t;
+        restore.Bits[scalars] = v.Bits();
+      }
+    if (scalars < n && n <= kNativeLocals) {
       restore.Locals = reinterpret_cast<Variant*>(native);
       for (int i = 0; i < n; ++i) new (restore.Locals + i) Variant(std::move(LocalVars->Slot(i)->FValue));
-    } else {
+    } else if (scalars < n) {
       restore.Heap = std::make_unique<Variant[]>(static_cast<size_t>(n));
       restore.Locals = restore.Heap.get();
       for (int i = 0; i < n; ++i) restore.Locals[i] = std::move(LocalVars->Slot(i)->FValue);

@@ -150,6 +150,7 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"procedure fails(k: integer); begin g := 10 div k end; function many(n: integer): integer;\n"
       u"var a, b, c, d, e, f, h, k: integer; begin a := n; b := a + 1; c := b + 1; d := c + 1; e := d + 1; f := e + 1;\n"
       u"  h := f + 1; k := h + 1; if n > 0 then result := many(n - 1) + k * 2 - n else result := 0 end;\n"
+      u"function rstr(n: integer): string; var s: string; begin s := IntToStr(n); if n > 0 then result := rstr(n - 1) + s else result := s end; "
       u"function lvl2(k: integer): integer;\n"
       u"begin if k > 0 then result := lvl2(k - 1) + 1\n"
       u"  else result := unset end;\n"
@@ -202,7 +203,7 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := seven() + seven()", u"x := quot(1) + quot(y - 5)", u"addto(g + 1); addto(g * 2); x := g",
       u"x := addone(arr[5]) + 1", u"x := neg(y > 4) and neg(y < 4)",
       // More locals than the activation keeps on the native stack.
-      u"x := many(5)", u"x := many(3) + many(2)",
+      u"x := many(5)", u"x := many(3) + many(2)", u"x := rstr(3)", u"x := rstr(2) + rstr(1)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -247,6 +248,7 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
   EXPECT_EQ(run(u"x := bump(1) + bump(g)", 0), u"3 6 stack 0");
   EXPECT_EQ(run(u"x := many(5)", 0), u"3 85 stack 0");
+  EXPECT_EQ(run(u"x := rstr(3)", 0), u"258 0123 stack 0");
   EXPECT_EQ(run(u"x := addone((y + 1) * 2) - addone(-y)", 0), u"3 17 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
