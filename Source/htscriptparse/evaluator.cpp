@@ -488,12 +488,60 @@ bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vec
 
 void TScriptExpression::BuildQuickForm() {
   fCallForm.clear();
+  fPlanCalls.clear();
+  fPlanArgs.clear();
+  fSingleCall = false;
   if (QuickFormOf(FItems.data(), FItems.size(), fQuick)) return;
   const bool calls = std::any_of(FItems.begin(), FItems.end(), [](const TExItem& It) {
     return It.ItemType == xtFunction && It.FuncType == ftFunction;
   });
   // A call standing as a statement ("qsort(lo, j);") may name a procedure.
-  if (calls) QuickFormOf(FItems.data(), FItems.size(), fCallForm, true, fValueUnused);
+  if (calls && QuickFormOf(FItems.data(), FItems.size(), fCallForm, true, fValueUnused)) BuildCallPlan();
+}
+
+void TScriptExpression::BuildCallPlan() {
+  if (fCallForm.size() > UINT16_MAX) return;
+  // Where each value on the form's stack begins: in postfix order the top
+  // Count values of a call are its arguments, side by side up to the call.
+  std::vector<size_t> starts;
+  size_t planned = 0;  // the items the planned calls cover
+  for (size_t k = 0; k < fCallForm.size(); ++k) {
+    const TQuickItem& x = fCallForm[k];
+    switch (x.Kind) {
+      case TQuickItem::qkConst:
+      case TQuickItem::qkVar:
+        starts.push_back(k);
+        continue;
+      case TQuickItem::qkBinary:
+      case TQuickItem::qkIndex:
+        starts.pop_back();
+        continue;
+      case TQuickItem::qkNot:
+      case TQuickItem::qkNegate:
+        continue;
+      case TQuickItem::qkCall:
+        break;
+    }
+    const size_t count = static_cast<size_t>(x.Count);
+    const size_t first = count ? starts[starts.size() - count] : k;
+    // Only calls that follow the planned ones directly, their arguments
+    // being all that lies between: a call inside an argument, or a value
+    // computed before the call from something else, ends the plan.
+    if (first != planned) return;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t from = starts[starts.size() - count + i];
+      const size_t to = i + 1 < count ? starts[starts.size() - count + i + 1] : k;
+      const std::vector<TQuickItem> arg(fCallForm.begin() + static_cast<std::ptrdiff_t>(from),
+                                        fCallForm.begin() + static_cast<std::ptrdiff_t>(to));
+      fCallForm[from].Eval = EvalOfShape(arg);
+      fPlanArgs.push_back(static_cast<uint16_t>(from));
+    }
+    fPlanCalls.push_back(static_cast<uint16_t>(k));
+    starts.resize(starts.size() - count);
+    starts.push_back(first);
+    planned = k + 1;
+  }
+  fSingleCall = fPlanCalls.size() == 1 && planned == fCallForm.size();
 }
 
 namespace {
@@ -503,6 +551,19 @@ struct TPending {
   TQuickEntry E;
   const TQuickItem* Var;  // a variable not read yet
 };
+
+// The arguments of the planned call at At, its first argument's first item
+// at Arg[0]; false where one needs the general way.
+[[gnu::always_inline]] inline bool PlannedArgs(const TQuickItem* Q, const uint16_t* Arg, int At, uint16_t* Types,
+                                               uint64_t* Bits) {
+  const int count = Q[At].Count;
+  for (int i = 0; i < count; ++i) {
+    const TQuickItem* a = Q + Arg[i];
+    const size_t len = static_cast<size_t>((i + 1 < count ? Arg[i + 1] : At) - Arg[i]);
+    if (!a->Eval(a, len, Types[i], Bits[i])) return false;
+  }
+  return true;
+}
 
 // The value of a pending entry; false for a watched variable or a value of
 // another kind (Arrays: also the array a variable holds).
@@ -528,7 +589,30 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   int k = 0;
   Variant res;
   bool resPending = false;
-  for (; k < n; ++k) {
+  // The planned calls first: each argument by its own evaluation, bound as
+  // it is computed, with no pending entries. Whatever the plan cannot do
+  // goes on in the loop below from the item where the plan stopped (from
+  // the start when no call has run), the results so far on the stack.
+  const uint16_t* arg = fPlanArgs.data();
+  for (const uint16_t at : fPlanCalls) {
+    const TQuickItem& x = q[at];
+    if (P->InstanceDebugger() || GlobalScriptDebugger) break;
+    uint16_t types[kQuickDepth];
+    uint64_t bits[kQuickDepth];
+    if (!PlannedArgs(q, arg, at, types, bits)) break;
+    P->CurrentExpression = this;
+    if (!x.Func->RunScalars(P, types, bits, x.Count, res)) break;
+    if (fValueUnused && at == n - 1) return true;
+    arg += x.Count;
+    k = at + 1;
+    const uint16_t t = res.VarType();
+    if (!IsQuickScalar(t)) {
+      resPending = true;
+      break;
+    }
+    st[++top] = {{t, res.Bits(), nullptr}, nullptr};
+  }
+  for (; k < n && !resPending; ++k) {
     const TQuickItem& x = q[k];
     TQuickEntry a, b;
     switch (x.Kind) {
@@ -603,6 +687,30 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   if (resPending) PushTemp()->FValue = std::move(res);
   From = k;
   return false;
+}
+
+bool TScriptExpression::RunSingleCall(Variant& Result) {
+  // Calc's set-up and the call form's stack serve expressions with more in
+  // them; a lone call needs its arguments and the call only.
+  THtScriptParser* const P = fParser;
+  const int n = static_cast<int>(fCallForm.size());
+  if (!P || fIsAssign || fAppendTarget || P->InstanceDebugger() ||
+      GlobalScriptDebugger || P->Halted())
+    return false;
+  const TQuickItem* q = fCallForm.data();
+  const TQuickItem& x = q[n - 1];
+  uint16_t types[kQuickDepth];
+  uint64_t bits[kQuickDepth];
+  if (!PlannedArgs(q, fPlanArgs.data(), n - 1, types, bits)) return false;
+  fAppended = false;
+  P->CurrentExpression = this;
+  P->fDebugLastExecutedPos = ScriptPos;
+  try {
+    return x.Func->RunScalars(P, types, bits, x.Count, Result);
+  } catch (const Exception& e) {
+    ExceptionRaised(P, e);
+    throw;
+  }
 }
 
 bool TScriptExpression::QuickCalc(Variant& Result) const {

@@ -186,6 +186,11 @@ class TScriptExpression : public TObject {
   // value untouched) for other targets, which Calc stores into.
   bool AssignToVariable(Variant& Value);
 
+  // The value of an expression that is one call of a script function with
+  // scalar arguments, as Calc gives it; false, nothing done, where Calc is
+  // needed.
+  bool SingleCallValue(Variant& Result) { return fSingleCall && RunSingleCall(Result); }
+
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;
 
@@ -208,6 +213,13 @@ class TScriptExpression : public TObject {
   // The quick form of an expression that also calls script functions;
   // empty when it has none.
   std::vector<TQuickItem> fCallForm;
+  // The calls the call form begins with whose arguments have no call in
+  // them: each call's item, and its arguments' first items in order (an
+  // argument ends where the next one, or its call, begins). Each such
+  // first item carries the argument's evaluation.
+  std::vector<uint16_t> fPlanCalls;
+  std::vector<uint16_t> fPlanArgs;
+  bool fSingleCall = false;  // the form is one planned call
   TScriptStack RunStack;
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   int RunStackCount = 0;
@@ -242,6 +254,8 @@ class TScriptExpression : public TObject {
   void Step(TExItem& Item);
   // The quick form of the items, when they all have one.
   void BuildQuickForm();
+  void BuildCallPlan();
+  bool RunSingleCall(Variant& Result);
   // The value by the quick form; false (nothing changed) where a value is
   // not of a kind it computes with, a host hook watches a variable, or an
   // operation needs the general way, which then runs from the start.

@@ -126,7 +126,10 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   TScriptFunc* savedLocal = Sender ? Sender->LocalFunc : nullptr;
   if (Sender) Sender->LocalFunc = this;
   try {
-    RunBody(Sender, A, Res);
+    if (A.Types)
+      RunScalarBody(Sender, A, Res);
+    else
+      RunBody(Sender, A, Res);
   } catch (...) {
     if (Sender) Sender->LocalFunc = savedLocal;
     throw;
@@ -211,6 +214,90 @@ bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, con
   return true;
 }
 
+[[gnu::always_inline]] inline void TScriptFunc::SetInitial(int Params, int N) {
+  if (fInitial.size() != static_cast<size_t>(N - Params)) {
+    fInitial.clear();
+    for (int i = Params; i < N; ++i) {
+      if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
+          !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
+        fInitial.push_back(LocalVarsValues[static_cast<size_t>(i)]);
+        continue;
+      }
+      const int kind = LocalVars->Slot(i)->fDataType;
+      if (VarTypeIsInteger(kind))
+        fInitial.push_back(Variant(0));
+      else if (kind == varSingle || kind == varDouble || kind == varExtended)
+        fInitial.push_back(Variant::FromCurrency(0));
+      else if (kind == varOleStr || kind == varString || kind == varUString)
+        fInitial.push_back(Variant(String()).AsType(static_cast<uint16_t>(kind)));
+      else
+        fInitial.push_back(Variant::Null());
+    }
+  }
+  const Variant* init = fInitial.data();
+  for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
+}
+
+void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
+  if (!LocalVars) LocalVars = new TExVariables(Sender);
+  const int n = LocalVars->Count();
+  const int params = std::min(A.Count, n);
+  // A recursive call keeps the caller's locals on the native stack while
+  // it runs (the slots are one set per function); few locals, the common
+  // case, need no buffer of their own.
+  constexpr int kNativeLocals = 8;
+  alignas(Variant) unsigned char native[kNativeLocals * sizeof(Variant)];
+  struct TRestore {
+    TScriptFunc* F;
+    int Saved = 0;
+    Variant* Locals = nullptr;  // nil: the scalars of Types and Bits
+    std::unique_ptr<Variant[]> Heap;
+    uint16_t Types[kNativeLocals];
+    uint64_t Bits[kNativeLocals];
+    explicit TRestore(TScriptFunc* AF) : F(AF) {}
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+    ~TRestore() {
+      --F->RecursionDepth;
+      if (!Locals) {
+        for (int i = 0; i < Saved; ++i) F->LocalVars->Slot(i)->FValue.SetScalar(Types[i], Bits[i]);
+        return;
+      }
+      for (int i = 0; i < Saved; ++i) {
+        F->LocalVars->Slot(i)->FValue = std::move(Locals[i]);
+        if (!Heap) Locals[i].~Variant();
+      }
+    }
+  } restore(this);
+  if (++RecursionDepth > 1 && n > 0) {
+    // Locals that hold no string or array are kept as their code and
+    // payload: every slot is written before the body runs.
+    int scalars = 0;
+    if (n <= kNativeLocals)
+      for (; scalars < n; ++scalars) {
+        const Variant& v = LocalVars->Slot(scalars)->FValue;
+        const uint16_t t = v.VarType();
+        if (t != varInteger && t != varDouble && t != varBoolean && t != varEmpty && t != varNull) break;
+        restore.Types[scalars] = t;
+        restore.Bits[scalars] = v.Bits();
+      }
+    if (scalars < n && n <= kNativeLocals) {
+      restore.Locals = reinterpret_cast<Variant*>(native);
+      for (int i = 0; i < n; ++i) new (restore.Locals + i) Variant(std::move(LocalVars->Slot(i)->FValue));
+    } else if (scalars < n) {
+      restore.Heap = std::make_unique<Variant[]>(static_cast<size_t>(n));
+      restore.Locals = restore.Heap.get();
+      for (int i = 0; i < n; ++i) restore.Locals[i] = std::move(LocalVars->Slot(i)->FValue);
+    }
+    restore.Saved = n;
+  }
+  for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
+  SetInitial(params, n);
+  if (fBody) fBody->Run();
+  // The locals are not read again: the result moves out.
+  if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
+}
+
 void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
@@ -219,7 +306,7 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
   // fSaved from Mark on: the argument values, then (in a recursive call)
   // the caller's locals, put back when this activation ends however it
   // ends. The arguments are read first: one may be a local of this very
-  // function. Scalars already read need no such staging. A recursive call
+  // function. A recursive call
   // keeps the caller's locals in this native frame instead when they are
   // few (no growth or bounds checks of fSaved on every call).
   constexpr int kNativeLocals = 8;
@@ -245,37 +332,35 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
     }
   } restore{this, fSaved.size()};
   ++RecursionDepth;
-  if (!A.Types) {
-    for (int i = 0; i < params; ++i) {
-      if (i >= AParamCount) {
-        fSaved.push_back(Params[i].DefaultValue);
-      } else {
-        TExVariable* a = (*A.Stack)[static_cast<size_t>(A.First + i)];
-        a->NotifyGet();
-        if (A.Expire && a->fIsTemp && !a->IsRecord && (i > 0 || ResultType != 0))
-          fSaved.push_back(std::move(a->FValue));
-        else
-          fSaved.push_back(a->FValue);
-      }
-      Variant& v = fSaved.back();
-      const uint16_t kind = Params[i].ParamType;
-      if (v.IsEmpty() || v.IsNull()) {
-        switch (kind) {
-          case varInteger: v = Variant(0); break;
-          case varSingle:
-          case varDouble: v = Variant::FromFloat(kind, 0); break;
-          case varDate: v = Variant::FromFloat(varDate, 0); break;
-          case varOleStr:
-          case varString:
-          case varUString: v = Variant(String()).AsType(kind); break;
-          default: break;
-        }
-      } else if (v.VarType() != kind && ConvertsTo(kind)) {
-        v = v.AsType(kind);
-      }
+  for (int i = 0; i < params; ++i) {
+    if (i >= AParamCount) {
+      fSaved.push_back(Params[i].DefaultValue);
+    } else {
+      TExVariable* a = (*A.Stack)[static_cast<size_t>(A.First + i)];
+      a->NotifyGet();
+      if (A.Expire && a->fIsTemp && !a->IsRecord && (i > 0 || ResultType != 0))
+        fSaved.push_back(std::move(a->FValue));
+      else
+        fSaved.push_back(a->FValue);
     }
-    restore.Params = params;
+    Variant& v = fSaved.back();
+    const uint16_t kind = Params[i].ParamType;
+    if (v.IsEmpty() || v.IsNull()) {
+      switch (kind) {
+        case varInteger: v = Variant(0); break;
+        case varSingle:
+        case varDouble: v = Variant::FromFloat(kind, 0); break;
+        case varDate: v = Variant::FromFloat(varDate, 0); break;
+        case varOleStr:
+        case varString:
+        case varUString: v = Variant(String()).AsType(kind); break;
+        default: break;
+      }
+    } else if (v.VarType() != kind && ConvertsTo(kind)) {
+      v = v.AsType(kind);
+    }
   }
+  restore.Params = params;
   if (RecursionDepth > 1) {
     if (n <= kNativeLocals) {
       auto* saved = reinterpret_cast<Variant*>(native);
@@ -286,40 +371,15 @@ void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res)
     }
     restore.Saved = n;
   }
-  if (A.Types) {
-    for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
-  } else {
-    for (int i = 0; i < params; ++i)
-      LocalVars->Slot(i)->FValue = std::move(fSaved[restore.Mark + static_cast<size_t>(i)]);
-  }
-  if (fInitial.size() != static_cast<size_t>(n - params)) {
-    fInitial.clear();
-    for (int i = params; i < n; ++i) {
-      if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
-          !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
-        fInitial.push_back(LocalVarsValues[static_cast<size_t>(i)]);
-        continue;
-      }
-      const int kind = LocalVars->Slot(i)->fDataType;
-      if (VarTypeIsInteger(kind))
-        fInitial.push_back(Variant(0));
-      else if (kind == varSingle || kind == varDouble || kind == varExtended)
-        fInitial.push_back(Variant::FromCurrency(0));
-      else if (kind == varOleStr || kind == varString || kind == varUString)
-        fInitial.push_back(Variant(String()).AsType(static_cast<uint16_t>(kind)));
-      else
-        fInitial.push_back(Variant::Null());
-    }
-  }
-  for (int i = params; i < n; ++i) LocalVars->Slot(i)->FValue = fInitial[static_cast<size_t>(i - params)];
+  for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue = std::move(fSaved[restore.Mark + static_cast<size_t>(i)]);
+  SetInitial(params, n);
   if (fBody) fBody->Run();
   // The locals are not read again: the result and the var parameters'
   // values move out.
   if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
-  if (!A.Types)
-    for (int i = 0; i < params && i < AParamCount; ++i)
-      if (Params[i].VarFlag)
-        (*A.Stack)[static_cast<size_t>(A.First + i)]->FValue = std::move(LocalVars->Slot(i)->FValue);
+  for (int i = 0; i < params && i < AParamCount; ++i)
+    if (Params[i].VarFlag)
+      (*A.Stack)[static_cast<size_t>(A.First + i)]->FValue = std::move(LocalVars->Slot(i)->FValue);
 }
 
 void TScriptFunc::RunLibrary(THtScriptParser* Sender, TScriptStack& Stack, int StackTop, int AParamCount,

@@ -176,6 +176,10 @@ class TScriptFunc : public TObject {
   };
   void RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res);
   void RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res);
+  // RunBody for scalars bound as they are (A.Types set).
+  void RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res);
+  // The locals from Params up to N take their starting values.
+  void SetInitial(int Params, int N);
   // Fills in the line, position and call stack of an error leaving Run.
   static void ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E);
   // The starting values of the result and the locals, worked out on the

@@ -301,7 +301,8 @@ TScriptExitResult TAssignStatement::Run() {
 TScriptExitResult TAssignStatement::RunGeneral() {
   if (!Right) {
     Left->fValueUnused = true;
-    Left->Calc();
+    Variant unused;
+    if (!Left->SingleCallValue(unused)) Left->Calc();
     return erNormal;
   }
   if (fAppendState == 0 && Left->fCompiled && Right->fCompiled) FindAppendTarget();
@@ -392,7 +393,8 @@ namespace {
 bool TAssignStatement::RunCallQuick() {
   THtScriptParser* p = fParser;
   if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
-  Variant value = Right->Calc();
+  Variant value;
+  if (!Right->SingleCallValue(value)) value = Right->Calc();
   const uint16_t t = value.VarType();
   // A halted engine stores nothing: the general store sees to that.
   if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {

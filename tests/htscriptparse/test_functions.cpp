@@ -147,7 +147,10 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"procedure addto(k: integer); begin g := g + k end;\n"
       u"procedure setv(var a: integer); begin a := 9 end;\n"
       u"procedure down(k: integer); begin if k > 0 then begin g := g + k; down(k - 1) end end;\n"
-      u"procedure fails(k: integer); begin g := 10 div k end;\n"
+      u"procedure fails(k: integer); begin g := 10 div k end; function many(n: integer): integer;\n"
+      u"var a, b, c, d, e, f, h, k: integer; begin a := n; b := a + 1; c := b + 1; d := c + 1; e := d + 1; f := e + 1;\n"
+      u"  h := f + 1; k := h + 1; if n > 0 then result := many(n - 1) + k * 2 - n else result := 0 end;\n"
+      u"function rstr(n: integer): string; var s: string; begin s := IntToStr(n); if n > 0 then result := rstr(n - 1) + s else result := s end; "
       u"function lvl2(k: integer): integer;\n"
       u"begin if k > 0 then result := lvl2(k - 1) + 1\n"
       u"  else result := unset end;\n"
@@ -189,6 +192,18 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := addone(2147483646) + 1", u"x := addone(1) div addone(-2)", u"x := addone(1) mod (seven() - 7)",
       u"x := addone(6) and seven() or addone(0) xor 3", u"x := addone(1) < seven()", u"x := lvl1(2)",
       u"for i := 1 to 3 do x := lvl1(i - 1)",
+      // Calls in a row, each argument computed just before its call: an
+      // argument the first call changes, arguments of every shape, a
+      // second call that converts, fails, gives another kind, a third call,
+      // an argument the general way has to compute, no arguments.
+      u"x := bump(1) + bump(g)", u"x := bump(g) * 10 + bump(g)", u"x := addone(arr[1]) + addone(arr[1] + 1)",
+      u"x := addone((y + 1) * 2) - addone(-y)", u"x := addone(1) + half(3)", u"x := addone(1) + addone('4')",
+      u"m := '4'; x := addone(1) + addone(m)", u"x := txt(1) + txt(2)", u"x := addone(1) + txt(2)",
+      u"x := addone(1) + addone(2) + addone(3)", u"x := addone(1) + addone(5 div (y - 5))",
+      u"x := seven() + seven()", u"x := quot(1) + quot(y - 5)", u"addto(g + 1); addto(g * 2); x := g",
+      u"x := addone(arr[5]) + 1", u"x := neg(y > 4) and neg(y < 4)",
+      // More locals than the activation keeps on the native stack.
+      u"x := many(5)", u"x := many(3) + many(2)", u"x := rstr(3)", u"x := rstr(2) + rstr(1)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -231,10 +246,14 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_TRUE(overflowed);
   EXPECT_EQ(run(u"x := fib(15)", 0), u"3 610 stack 0");
   EXPECT_EQ(run(u"x := g + bump(5) * 2", 0), u"3 18 stack 0");
+  EXPECT_EQ(run(u"x := bump(1) + bump(g)", 0), u"3 6 stack 0");
+  EXPECT_EQ(run(u"x := many(5)", 0), u"3 85 stack 0");
+  EXPECT_EQ(run(u"x := rstr(3)", 0), u"258 0123 stack 0");
+  EXPECT_EQ(run(u"x := addone((y + 1) * 2) - addone(-y)", 0), u"3 17 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
-  EXPECT_NE(deepError.find(u"unset is not initialized at line 25 \r\nlvl1 [31]\r\nlvl2 [27]\r\nlvl2 [24]\r\nlvl2 [24]\r\n"),
+  EXPECT_NE(deepError.find(u"unset is not initialized at line 27 \r\nlvl1 [33]\r\nlvl2 [29]\r\nlvl2 [26]\r\nlvl2 [26]\r\n"),
             String::npos)
       << StringToUTF8(deepError);
 }
