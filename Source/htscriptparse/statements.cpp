@@ -451,13 +451,11 @@ struct TQuickStore {
         i.Type != varInteger)
       return false;
     TExVariable* v = S.fQuickTarget;
-    if (v->HasGetHook() || !v->FValue.IsArray()) return false;
-    const uint16_t et = v->FValue.ArrayElemType();
-    if (et != varEmpty && et != varVariant && et != x.Type) return false;
-    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(i.Bits));
-    if (!item) return false;
+    if (v->HasGetHook()) return false;
     // The variable owns its array, so its element may be written in place.
-    Store(S, *const_cast<Variant*>(item), x.Type, x.Bits);
+    Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
+    if (!item) return false;
+    Store(S, *item, x.Type, x.Bits);
     return true;
   }
 
@@ -571,12 +569,9 @@ bool TQuickStore::Any(TAssignStatement& S) {
     uint16_t it;
     uint64_t ib;
     if (!TScriptExpression::QuickValue(S.fQuickIndex, it, ib) || it != varInteger) return false;
-    const uint16_t et = v->FValue.ArrayElemType();
-    if (et != varEmpty && et != varVariant && et != t) return false;
-    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(ib));
-    if (!item) return false;
     // The variable owns its array, so its element may be written in place.
-    slot = const_cast<Variant*>(item);
+    slot = QuickElementSlot(v->FValue, static_cast<int32_t>(ib), t);
+    if (!slot) return false;
   }
   Store(S, *slot, t, b);
   return true;
@@ -622,14 +617,15 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
 bool TQuickBody::RunList(THtScriptParser* P) {
   // What the statements' own Run and the body's sequence do, less the
   // guards that statements which cannot call out or nest deeper need not.
+  // A quick store calls out to nothing that could halt the engine: the look
+  // for a halt follows only what may have called out.
   for (TScriptStatement* s : List) {
     switch (s->SType) {
       case stAssign: {
         auto* a = static_cast<TAssignStatement*>(s);
-        if (!a->RunQuick()) {
-          TStatementNestingGuard nesting(P);
-          a->RunGeneral();
-        }
+        if (a->RunQuick()) continue;
+        TStatementNestingGuard nesting(P);
+        a->RunGeneral();
         break;
       }
       case stIf: {
