@@ -437,22 +437,14 @@ bool EvalIndexBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits
 
 using TQuickEval = bool (*)(const TQuickItem*, size_t, uint16_t&, uint64_t&);
 
-template <bool IVar, bool XVar>
-TQuickEval IndexBinaryEval(TExOperation Op) {
-  switch (Op) {
-#define HT_QUICK_OP(O) \
-  case O: return &EvalIndexBinary<IVar, XVar, O>;
-    HT_QUICK_OPS(HT_QUICK_OP)
-#undef HT_QUICK_OP
-    default: return &QuickValueOfStack;
-  }
-}
-
-template <bool LVar, bool RVar>
+// The evaluation of "x op y", or with Index of "a[x] op y", for Op.
+template <bool Index, bool LVar, bool RVar>
 TQuickEval BinaryEval(TExOperation Op) {
   switch (Op) {
-#define HT_QUICK_OP(O) \
-  case O: return &EvalBinary<LVar, RVar, O>;
+#define HT_QUICK_OP(O)                                           \
+  case O:                                                        \
+    if constexpr (Index) return &EvalIndexBinary<LVar, RVar, O>; \
+    else return &EvalBinary<LVar, RVar, O>;
     HT_QUICK_OPS(HT_QUICK_OP)
 #undef HT_QUICK_OP
     default: return &QuickValueOfStack;
@@ -470,8 +462,8 @@ TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
       leaf(q[3]) && q[4].Kind == TQuickItem::qkBinary) {
     const bool i = q[1].Kind == TQuickItem::qkVar, x = q[3].Kind == TQuickItem::qkVar;
     const TExOperation op = q[4].Operation;
-    return i ? (x ? IndexBinaryEval<true, true>(op) : IndexBinaryEval<true, false>(op))
-             : (x ? IndexBinaryEval<false, true>(op) : IndexBinaryEval<false, false>(op));
+    return i ? (x ? BinaryEval<true, true, true>(op) : BinaryEval<true, true, false>(op))
+             : (x ? BinaryEval<true, false, true>(op) : BinaryEval<true, false, false>(op));
   }
   if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
   const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
@@ -481,8 +473,8 @@ TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   }
   if (q[2].Kind != TQuickItem::qkBinary) return &QuickValueOfStack;
   const TExOperation op = q[2].Operation;
-  return l ? (r ? BinaryEval<true, true>(op) : BinaryEval<true, false>(op))
-           : (r ? BinaryEval<false, true>(op) : BinaryEval<false, false>(op));
+  return l ? (r ? BinaryEval<false, true, true>(op) : BinaryEval<false, true, false>(op))
+           : (r ? BinaryEval<false, false, true>(op) : BinaryEval<false, false, false>(op));
 }
 
 }  // namespace
