@@ -90,9 +90,13 @@ TScriptExitResult RunItem(TScriptStatement* S) {
   return S->Run();
 }
 
+// The truth of a condition by Calc: apart, so that the quick way inlined
+// into the loops holds no Variant.
+[[gnu::noinline]] bool CalcCondition(TScriptExpression* E) { return VarTruth(E->Calc()); }
+
 // The truth of a condition, by its quick form where it has one and no
 // debugger listens (Calc's own steps before it have no effect then).
-bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
+[[gnu::always_inline]] inline bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
   uint16_t t;
   uint64_t b;
   if (!E->fQuick.empty() && !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted() &&
@@ -101,7 +105,7 @@ bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
     P->fDebugLastExecutedPos = E->ScriptPos;
     return b != 0;
   }
-  return VarTruth(E->Calc());
+  return CalcCondition(E);
 }
 
 // A loop goes on after erNormal and erContinue.
