@@ -319,15 +319,6 @@ bool QuickItemOf(const TExItem& It, bool Calls, bool Procedure, TQuickItem& Q, i
   return ScalarArith(Op, L.Type, L.Bits, R.Type, R.Bits, L.Type, L.Bits);
 }
 
-// A := A[I] for an array and an Integer index within its bounds.
-[[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
-  if (!A.Array || I.Type != varInteger) return false;
-  const Variant* item = QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
-  if (!item || !IsQuickScalar(item->VarType())) return false;
-  A = {item->VarType(), item->Bits(), nullptr};
-  return true;
-}
-
 inline bool QuickNot(TQuickEntry& E) {
   if (E.Type != varBoolean || E.Array) return false;
   E.Bits = E.Bits ? 0 : ~uint64_t(0);

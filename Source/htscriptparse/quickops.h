@@ -65,6 +65,15 @@ inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble
   return const_cast<Variant*>(QuickElement(A, Index));
 }
 
+// A := A[I] for an array and an Integer index within its bounds.
+[[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
+  if (!A.Array || I.Type != varInteger) return false;
+  const Variant* item = QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
+  if (!item || !IsQuickScalar(item->VarType())) return false;
+  A = {item->VarType(), item->Bits(), nullptr};
+  return true;
+}
+
 // The binary operations of the quick form.
 #define HT_QUICK_OPS(X)                                                                                    \
   X(eoPlus) X(eoMinus) X(eoMul) X(eoDivInt) X(eoMod) X(eoEq) X(eoNotEQ) X(eoLess) X(eoLessEq) X(eoAbove) \

@@ -409,8 +409,9 @@ bool TAssignStatement::RunCallQuick() {
 }
 
 // The runs of quick statements, one per shape, chosen once when the form
-// is found: the statements numeric loops are made of ("v := x op y",
-// "a[i] := x") decide nothing about their shape per run. A shape's run
+// is found: the statements numeric loops and sorts are made of ("v := x op
+// y", "a[i] := x", "v := a[i]", "a[i] := b[j]") decide nothing about their
+// shape per run. A shape's run
 // hands values of other kinds to Any, the run of every shape.
 struct TQuickStore {
   using TRun = bool (*)(TAssignStatement&);
@@ -463,6 +464,36 @@ struct TQuickStore {
     return true;
   }
 
+  // "v := a[i]", i a variable or a constant as the shape says.
+  template <bool IVar>
+  static bool Load(TAssignStatement& S) {
+    if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
+    TQuickEntry a, i;
+    if (!QuickLeaf(q[0], a) || !LeafOf<IVar>(q[1], i) || !QuickIndex(a, i)) return false;
+    TExVariable* v = S.fQuickTarget;
+    if (!StoresAsIs(v, a.Type)) return false;
+    Store(S, v->FValue, a.Type, a.Bits);
+    return true;
+  }
+
+  // "a[i] := b[j]" (a swap's middle step), i and j as the shape says.
+  template <bool IVar, bool JVar>
+  static bool Copy(TAssignStatement& S) {
+    if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
+    TQuickEntry x, j, i;
+    if (!QuickLeaf(q[0], x) || !LeafOf<JVar>(q[1], j) || !QuickIndex(x, j) || !LeafOf<IVar>(S.fQuickIndex[0], i) ||
+        i.Type != varInteger)
+      return false;
+    TExVariable* v = S.fQuickTarget;
+    if (v->HasGetHook()) return false;
+    Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
+    if (!item) return false;
+    Store(S, *item, x.Type, x.Bits);
+    return true;
+  }
+
   template <bool LVar, bool RVar>
   static TRun BinaryOf(TExOperation Op) {
     switch (Op) {
@@ -479,15 +510,21 @@ struct TQuickStore {
     const std::vector<TQuickItem>& r = S.Right->fQuick;
     auto isVar = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar; };
     auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
+    // "a[i]" on the right: the array a variable, the index a leaf.
+    const bool element = r.size() == 3 && isVar(r[0]) && leaf(r[1]) && r[2].Kind == TQuickItem::qkIndex;
     if (S.fQuickIndex.empty()) {
+      if (S.Operation == eoNone && element) return isVar(r[1]) ? &Load<true> : &Load<false>;
       if (S.Operation != eoNone || r.size() != 3 || !leaf(r[0]) || !leaf(r[1]) || r[2].Kind != TQuickItem::qkBinary)
         return &Any;
       const TExOperation op = r[2].Operation;
       return isVar(r[0]) ? (isVar(r[1]) ? BinaryOf<true, true>(op) : BinaryOf<true, false>(op))
                          : (isVar(r[1]) ? BinaryOf<false, true>(op) : BinaryOf<false, false>(op));
     }
-    if (S.fQuickIndex.size() != 1 || r.size() != 1 || !leaf(S.fQuickIndex[0]) || !leaf(r[0])) return &Any;
+    if (S.fQuickIndex.size() != 1 || !leaf(S.fQuickIndex[0])) return &Any;
     const bool i = isVar(S.fQuickIndex[0]);
+    if (element)
+      return isVar(r[1]) ? (i ? &Copy<true, true> : &Copy<false, true>) : (i ? &Copy<true, false> : &Copy<false, false>);
+    if (r.size() != 1 || !leaf(r[0])) return &Any;
     return isVar(r[0]) ? (i ? &Element<true, true> : &Element<false, true>)
                        : (i ? &Element<true, false> : &Element<false, false>);
   }

@@ -267,6 +267,13 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"x := f[1] and b", u"x := f[0] or c", u"x := f[1] xor b", u"x := f[1] = c", u"x := f[1] + 1", u"x := t[0] < i",
       u"x := a[3] < i", u"k := -1; x := a[k] = 0", u"x := a[d] < i", u"x := a[b] > j", u"x := i[0] < 1",
       u"x := a[0] < a", u"x := a[0] = w", u"x := d[0] + 1",
+      // "v := a[i]" and "a[i] := b[j]": typed targets, elements of other
+      // kinds, either index out of bounds, no array on either side.
+      u"k := 2; x := a[k]", u"n := a[1]; x := n", u"r := a[1]; x := r", u"n := f[1]; x := n", u"x := w[2]",
+      u"k := 1; x := w[k]", u"x := i[0]", u"k := 0; a[k] := a[1]; x := a[0] * 10 + a[1]",
+      u"a[2] := a[0]; x := a[2]", u"k := 1; a[0] := w[k]", u"a[0] := w[2]; x := a[0]", u"f[0] := a[1]; x := f[0]",
+      u"w[1] := a[2]; x := w[1]", u"k := 0; t[k] := a[k]; x := t[0]", u"a[3] := a[0]", u"k := 3; a[0] := a[k]",
+      u"a[0] := i[0]", u"i[0] := a[0]; x := i", u"k := 2; a[k] := a[k]; x := a[2]",
       u"k := 0; while a[k] > 0 do k := k + 1; x := k", u"k := 0; while a[k] > -5 do k := k + 1",
       u"k := 0; while w[k] <> 2.5 do k := k + 1; x := k", u"x := 0; if a[1] >= 9 then x := 1 else x := 2",
       // Blocks made of such statements only.
