@@ -447,14 +447,20 @@ struct TQuickStore {
     return true;
   }
 
-  // "a[i] := x", i and x a variable or a constant as the shape says.
-  template <bool IVar, bool RVar>
+  // "a[i] := x", or with FromElement "a[i] := b[j]" (a swap's middle step);
+  // i, and x or j, a variable or a constant as the shape says.
+  template <bool IVar, bool RVar, bool FromElement = false>
   static bool Element(TAssignStatement& S) {
     if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
     TQuickEntry x, i;
-    if (!LeafOf<RVar>(S.Right->fQuick[0], x) || x.Array || !LeafOf<IVar>(S.fQuickIndex[0], i) ||
-        i.Type != varInteger)
-      return false;
+    if constexpr (FromElement) {
+      TQuickEntry j;
+      if (!QuickLeaf(q[0], x) || !LeafOf<RVar>(q[1], j) || !QuickIndex(x, j)) return false;
+    } else {
+      if (!LeafOf<RVar>(q[0], x) || x.Array) return false;
+    }
+    if (!LeafOf<IVar>(S.fQuickIndex[0], i) || i.Type != varInteger) return false;
     TExVariable* v = S.fQuickTarget;
     if (v->HasGetHook()) return false;
     // The variable owns its array, so its element may be written in place.
@@ -474,23 +480,6 @@ struct TQuickStore {
     TExVariable* v = S.fQuickTarget;
     if (!StoresAsIs(v, a.Type)) return false;
     Store(S, v->FValue, a.Type, a.Bits);
-    return true;
-  }
-
-  // "a[i] := b[j]" (a swap's middle step), i and j as the shape says.
-  template <bool IVar, bool JVar>
-  static bool Copy(TAssignStatement& S) {
-    if (!Free(S.fParser)) return false;
-    const TQuickItem* q = S.Right->fQuick.data();
-    TQuickEntry x, j, i;
-    if (!QuickLeaf(q[0], x) || !LeafOf<JVar>(q[1], j) || !QuickIndex(x, j) || !LeafOf<IVar>(S.fQuickIndex[0], i) ||
-        i.Type != varInteger)
-      return false;
-    TExVariable* v = S.fQuickTarget;
-    if (v->HasGetHook()) return false;
-    Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
-    if (!item) return false;
-    Store(S, *item, x.Type, x.Bits);
     return true;
   }
 
@@ -523,7 +512,8 @@ struct TQuickStore {
     if (S.fQuickIndex.size() != 1 || !leaf(S.fQuickIndex[0])) return &Any;
     const bool i = isVar(S.fQuickIndex[0]);
     if (element)
-      return isVar(r[1]) ? (i ? &Copy<true, true> : &Copy<false, true>) : (i ? &Copy<true, false> : &Copy<false, false>);
+      return isVar(r[1]) ? (i ? &Element<true, true, true> : &Element<false, true, true>)
+                         : (i ? &Element<true, false, true> : &Element<false, false, true>);
     if (r.size() != 1 || !leaf(r[0])) return &Any;
     return isVar(r[0]) ? (i ? &Element<true, true> : &Element<false, true>)
                        : (i ? &Element<true, false> : &Element<false, false>);
