@@ -411,8 +411,8 @@ bool TAssignStatement::RunCallQuick() {
 // The runs of quick statements, one per shape, chosen once when the form
 // is found: the statements numeric loops and sorts are made of ("v := x op
 // y", "a[i] := x", "v := a[i]", "a[i] := b[j]") decide nothing about their
-// shape per run. A shape's run
-// hands values of other kinds to Any, the run of every shape.
+// shape per run. A shape's run hands values of other kinds to Any, the run
+// of every shape.
 struct TQuickStore {
   using TRun = bool (*)(TAssignStatement&);
 
