@@ -708,11 +708,18 @@ int Variant::ArrayHighBound() const {
 
 uint16_t Variant::ArrayElemType() const { return Arr().ElemType; }
 
+namespace {
+// Out of line, so that the element reads the script engine's loops make
+// need no stack frame for the exception they do not raise.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseIndexError() { throw ERangeError(SRangeError); }
+}  // namespace
+
 const Variant& Variant::ArrayItem(int Index) const {
   const TVarArray& a = Arr();
-  const int64_t i = static_cast<int64_t>(Index) - a.Low;
-  if (i < 0 || i >= static_cast<int64_t>(a.Items.size())) throw ERangeError(SRangeError);
-  return a.Items[static_cast<size_t>(i)];
+  // One unsigned comparison with the end for both bounds.
+  const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(Index) - a.Low);
+  if (i >= static_cast<uint64_t>(a.Items.size())) RaiseIndexError();
+  return a.Items[i];
 }
 
 void Variant::PutArrayItem(int Index, const Variant& V) {

@@ -319,15 +319,6 @@ bool QuickItemOf(const TExItem& It, bool Calls, bool Procedure, TQuickItem& Q, i
   return ScalarArith(Op, L.Type, L.Bits, R.Type, R.Bits, L.Type, L.Bits);
 }
 
-// A := A[I] for an array and an Integer index within its bounds.
-[[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
-  if (!A.Array || I.Type != varInteger) return false;
-  const Variant* item = TScriptExpression::QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
-  if (!item || !IsQuickScalar(item->VarType())) return false;
-  A = {item->VarType(), item->Bits(), nullptr};
-  return true;
-}
-
 inline bool QuickNot(TQuickEntry& E) {
   if (E.Type != varBoolean || E.Array) return false;
   E.Bits = E.Bits ? 0 : ~uint64_t(0);
@@ -346,16 +337,6 @@ inline bool QuickNegate(TQuickEntry& E) {
 }
 
 }  // namespace
-
-const Variant* TScriptExpression::QuickElement(const Variant& Array, int Index) {
-  // The element access checks the bounds itself: one call instead of three
-  // on the common path; an index out of bounds leaves it to the general way.
-  try {
-    return &Array.ArrayItem(Index);
-  } catch (const ERangeError&) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -395,9 +376,9 @@ bool QuickValueOfStack(const TQuickItem* q, size_t n, uint16_t& Type, uint64_t& 
   return true;
 }
 
-// The commonest shapes, a single value, "x op y" and "a[i]", each with the
-// kinds of its leaves and its operation fixed: no dispatch on them at run
-// time. Anything but two Integers goes the shared way.
+// The commonest shapes, a single value, "x op y", "a[i]" and "a[i] op x",
+// each with the kinds of its leaves and its operation fixed: no dispatch on
+// them at run time. Anything but two Integers goes the shared way.
 template <bool Var>
 bool EvalLeaf(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a;
@@ -431,13 +412,30 @@ bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   return true;
 }
 
+// "a[i] op x", the loop conditions of sorts and searches ("a[i] < p").
+template <bool IVar, bool XVar, TExOperation Op>
+bool EvalIndexBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
+  TQuickEntry a, i, x;
+  if (!QuickLeaf(q[0], a) || !LeafOf<IVar>(q[1], i) || !QuickIndex(a, i) || !LeafOf<XVar>(q[3], x) || x.Array)
+    return false;
+  if (a.Type == varInteger && x.Type == varInteger)
+    return IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(x.Bits), Type, Bits);
+  if (!QuickBinary(Op, a, x)) return false;
+  Type = a.Type;
+  Bits = a.Bits;
+  return true;
+}
+
 using TQuickEval = bool (*)(const TQuickItem*, size_t, uint16_t&, uint64_t&);
 
-template <bool LVar, bool RVar>
+// The evaluation of "x op y", or with Index of "a[x] op y", for Op.
+template <bool Index, bool LVar, bool RVar>
 TQuickEval BinaryEval(TExOperation Op) {
   switch (Op) {
-#define HT_QUICK_OP(O) \
-  case O: return &EvalBinary<LVar, RVar, O>;
+#define HT_QUICK_OP(O)                                           \
+  case O:                                                        \
+    if constexpr (Index) return &EvalIndexBinary<LVar, RVar, O>; \
+    else return &EvalBinary<LVar, RVar, O>;
     HT_QUICK_OPS(HT_QUICK_OP)
 #undef HT_QUICK_OP
     default: return &QuickValueOfStack;
@@ -451,6 +449,13 @@ TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   if (q.size() == 4 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
       q[3].Kind == TQuickItem::qkNot)
     return q[1].Kind == TQuickItem::qkVar ? &EvalIndex<true, true> : &EvalIndex<false, true>;
+  if (q.size() == 5 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
+      leaf(q[3]) && q[4].Kind == TQuickItem::qkBinary) {
+    const bool i = q[1].Kind == TQuickItem::qkVar, x = q[3].Kind == TQuickItem::qkVar;
+    const TExOperation op = q[4].Operation;
+    return i ? (x ? BinaryEval<true, true, true>(op) : BinaryEval<true, true, false>(op))
+             : (x ? BinaryEval<true, false, true>(op) : BinaryEval<true, false, false>(op));
+  }
   if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
   const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
   if (q[2].Kind == TQuickItem::qkIndex) {
@@ -459,8 +464,8 @@ TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   }
   if (q[2].Kind != TQuickItem::qkBinary) return &QuickValueOfStack;
   const TExOperation op = q[2].Operation;
-  return l ? (r ? BinaryEval<true, true>(op) : BinaryEval<true, false>(op))
-           : (r ? BinaryEval<false, true>(op) : BinaryEval<false, false>(op));
+  return l ? (r ? BinaryEval<false, true, true>(op) : BinaryEval<false, true, false>(op))
+           : (r ? BinaryEval<false, false, true>(op) : BinaryEval<false, false, false>(op));
 }
 
 }  // namespace

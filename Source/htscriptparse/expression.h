@@ -179,8 +179,6 @@ class TScriptExpression : public TObject {
   static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
     return !Form.empty() && Form[0].Eval(Form.data(), Form.size(), Type, Bits);
   }
-  // The element of an array at Index; nil out of its bounds.
-  static const Variant* QuickElement(const Variant& Array, int Index);
   // "v := value" where this is the target: a plain variable takes the
   // value straight away, without a run of the target's items. False (the
   // value untouched) for other targets, which Calc stores into.

@@ -90,9 +90,13 @@ TScriptExitResult RunItem(TScriptStatement* S) {
   return S->Run();
 }
 
+// The truth of a condition by Calc: apart, so that the quick way inlined
+// into the loops holds no Variant.
+[[gnu::noinline]] bool CalcCondition(TScriptExpression* E) { return VarTruth(E->Calc()); }
+
 // The truth of a condition, by its quick form where it has one and no
 // debugger listens (Calc's own steps before it have no effect then).
-bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
+[[gnu::always_inline]] inline bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
   uint16_t t;
   uint64_t b;
   if (!E->fQuick.empty() && !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted() &&
@@ -101,7 +105,7 @@ bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
     P->fDebugLastExecutedPos = E->ScriptPos;
     return b != 0;
   }
-  return VarTruth(E->Calc());
+  return CalcCondition(E);
 }
 
 // A loop goes on after erNormal and erContinue.
@@ -407,9 +411,10 @@ bool TAssignStatement::RunCallQuick() {
 }
 
 // The runs of quick statements, one per shape, chosen once when the form
-// is found: the statements numeric loops are made of ("v := x op y",
-// "a[i] := x") decide nothing about their shape per run. A shape's run
-// hands values of other kinds to Any, the run of every shape.
+// is found: the statements numeric loops and sorts are made of ("v := x op
+// y", "a[i] := x", "v := a[i]", "a[i] := b[j]") decide nothing about their
+// shape per run. A shape's run hands values of other kinds to Any, the run
+// of every shape.
 struct TQuickStore {
   using TRun = bool (*)(TAssignStatement&);
 
@@ -444,22 +449,39 @@ struct TQuickStore {
     return true;
   }
 
-  // "a[i] := x", i and x a variable or a constant as the shape says.
-  template <bool IVar, bool RVar>
+  // "a[i] := x", or with FromElement "a[i] := b[j]" (a swap's middle step);
+  // i, and x or j, a variable or a constant as the shape says.
+  template <bool IVar, bool RVar, bool FromElement = false>
   static bool Element(TAssignStatement& S) {
     if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
     TQuickEntry x, i;
-    if (!LeafOf<RVar>(S.Right->fQuick[0], x) || x.Array || !LeafOf<IVar>(S.fQuickIndex[0], i) ||
-        i.Type != varInteger)
-      return false;
+    if constexpr (FromElement) {
+      TQuickEntry j;
+      if (!QuickLeaf(q[0], x) || !LeafOf<RVar>(q[1], j) || !QuickIndex(x, j)) return false;
+    } else {
+      if (!LeafOf<RVar>(q[0], x) || x.Array) return false;
+    }
+    if (!LeafOf<IVar>(S.fQuickIndex[0], i) || i.Type != varInteger) return false;
     TExVariable* v = S.fQuickTarget;
-    if (v->HasGetHook() || !v->FValue.IsArray()) return false;
-    const uint16_t et = v->FValue.ArrayElemType();
-    if (et != varEmpty && et != varVariant && et != x.Type) return false;
-    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(i.Bits));
-    if (!item) return false;
+    if (v->HasGetHook()) return false;
     // The variable owns its array, so its element may be written in place.
-    Store(S, *const_cast<Variant*>(item), x.Type, x.Bits);
+    Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
+    if (!item) return false;
+    Store(S, *item, x.Type, x.Bits);
+    return true;
+  }
+
+  // "v := a[i]", i a variable or a constant as the shape says.
+  template <bool IVar>
+  static bool Load(TAssignStatement& S) {
+    if (!Free(S.fParser)) return false;
+    const TQuickItem* q = S.Right->fQuick.data();
+    TQuickEntry a, i;
+    if (!QuickLeaf(q[0], a) || !LeafOf<IVar>(q[1], i) || !QuickIndex(a, i)) return false;
+    TExVariable* v = S.fQuickTarget;
+    if (!StoresAsIs(v, a.Type)) return false;
+    Store(S, v->FValue, a.Type, a.Bits);
     return true;
   }
 
@@ -479,15 +501,22 @@ struct TQuickStore {
     const std::vector<TQuickItem>& r = S.Right->fQuick;
     auto isVar = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar; };
     auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
+    // "a[i]" on the right: the array a variable, the index a leaf.
+    const bool element = r.size() == 3 && isVar(r[0]) && leaf(r[1]) && r[2].Kind == TQuickItem::qkIndex;
     if (S.fQuickIndex.empty()) {
+      if (S.Operation == eoNone && element) return isVar(r[1]) ? &Load<true> : &Load<false>;
       if (S.Operation != eoNone || r.size() != 3 || !leaf(r[0]) || !leaf(r[1]) || r[2].Kind != TQuickItem::qkBinary)
         return &Any;
       const TExOperation op = r[2].Operation;
       return isVar(r[0]) ? (isVar(r[1]) ? BinaryOf<true, true>(op) : BinaryOf<true, false>(op))
                          : (isVar(r[1]) ? BinaryOf<false, true>(op) : BinaryOf<false, false>(op));
     }
-    if (S.fQuickIndex.size() != 1 || r.size() != 1 || !leaf(S.fQuickIndex[0]) || !leaf(r[0])) return &Any;
+    if (S.fQuickIndex.size() != 1 || !leaf(S.fQuickIndex[0])) return &Any;
     const bool i = isVar(S.fQuickIndex[0]);
+    if (element)
+      return isVar(r[1]) ? (i ? &Element<true, true, true> : &Element<false, true, true>)
+                         : (i ? &Element<true, false, true> : &Element<false, false, true>);
+    if (r.size() != 1 || !leaf(r[0])) return &Any;
     return isVar(r[0]) ? (i ? &Element<true, true> : &Element<false, true>)
                        : (i ? &Element<true, false> : &Element<false, false>);
   }
@@ -573,12 +602,9 @@ bool TQuickStore::Any(TAssignStatement& S) {
     uint16_t it;
     uint64_t ib;
     if (!TScriptExpression::QuickValue(S.fQuickIndex, it, ib) || it != varInteger) return false;
-    const uint16_t et = v->FValue.ArrayElemType();
-    if (et != varEmpty && et != varVariant && et != t) return false;
-    const Variant* item = TScriptExpression::QuickElement(v->FValue, static_cast<int32_t>(ib));
-    if (!item) return false;
     // The variable owns its array, so its element may be written in place.
-    slot = const_cast<Variant*>(item);
+    slot = QuickElementSlot(v->FValue, static_cast<int32_t>(ib), t);
+    if (!slot) return false;
   }
   Store(S, *slot, t, b);
   return true;
@@ -624,14 +650,15 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
 bool TQuickBody::RunList(THtScriptParser* P) {
   // What the statements' own Run and the body's sequence do, less the
   // guards that statements which cannot call out or nest deeper need not.
+  // A quick store calls out to nothing that could halt the engine: the look
+  // for a halt follows only what may have called out.
   for (TScriptStatement* s : List) {
     switch (s->SType) {
       case stAssign: {
         auto* a = static_cast<TAssignStatement*>(s);
-        if (!a->RunQuick()) {
-          TStatementNestingGuard nesting(P);
-          a->RunGeneral();
-        }
+        if (a->RunQuick()) continue;
+        TStatementNestingGuard nesting(P);
+        a->RunGeneral();
         break;
       }
       case stIf: {

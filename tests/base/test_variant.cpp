@@ -243,6 +243,23 @@ TEST(Variant, Arrays) {
   EXPECT_EQ(a.ArrayItem(0).ArrayItem(1).AsString(), u"x");
 }
 
+TEST(Variant, AnArraysCodeCarriesItsElementCode) {
+  // Readers take an array's element code from its type code, without a
+  // call: the two agree for every kind, after a copy and a new length.
+  for (uint16_t code : {varEmpty, varVariant, varInteger, varDouble, varBoolean, varUString, varInt64,
+                        static_cast<uint16_t>(varArray | varInteger)}) {
+    SCOPED_TRACE(code);
+    Variant a = Variant::CreateArray(2, 3, code);
+    const Variant copy = a;
+    a.ArrayRedim(9);
+    for (const Variant* v : {static_cast<const Variant*>(&a), &copy}) {
+      EXPECT_TRUE(v->IsArray());
+      EXPECT_EQ(v->VarType() & varTypeMask, v->ArrayElemType());
+      EXPECT_EQ(v->ArrayElemType(), code & varTypeMask);
+    }
+  }
+}
+
 TEST(Variant, AssignmentBetweenKinds) {
   // Every kind assigned over every kind, by copy and by move: the target
   // holds the source's value and owns it (a change to one leaves the other).

@@ -97,6 +97,29 @@ TEST(Debugger, PassCountsAndConditions) {
   }
 }
 
+TEST(Debugger, AttachedFromAConditionStopsInTheSamePass) {
+  // A loop body of plain stores runs them without the debugger's steps; a
+  // host call in a condition that attaches a debugger makes the very next
+  // statement of that pass stop at its breakpoint.
+  TTestDebugger debugger;  // outlives the engine
+  test::TProgram p(u"x := 0; for k := 1 to 3 do begin\n  x := x + 1; if Attach() then y := k;\n  x := x + 10 end");
+  int calls = 0;
+  p.P->RegisterFunc(u"Attach", [&](TObject*, TScriptStack&, int, int, Variant&) {
+    if (++calls == 2) p.P->SetInstanceDebugger(&debugger);
+  });
+  p.P->Parse();
+  ASSERT_NE(p.P->AddBreakPoint(p.P->MainUnit->ScriptUnitName(), 2, 0, String()), nullptr);
+  std::vector<int> passes;
+  debugger.AtPause = [&](THtScriptParser* P) {
+    passes.push_back(P->GetDebugVariable(u"k")->FValue.AsInteger());
+    P->Continue();
+  };
+  p.Run();
+  EXPECT_EQ(passes, (std::vector<int>{2, 3}));
+  EXPECT_EQ(p.Int(u"x"), 33);
+  p.P->SetInstanceDebugger(nullptr);
+}
+
 TEST(Debugger, StepOverNeverStopsAtTheJumpBack) {
   TDebugged d(u"i := 0; while i < 3 do i := i + 1;\nt := i");
   d.P->RuntoFirstLine();

@@ -199,8 +199,9 @@ TEST(ScriptEvaluator, HostVariables) {
 TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
   // Expressions of plain variables, numbers, Booleans and array elements,
   // statements storing them and loops of such statements take a shortcut
-  // unless a host watches the reads or writes. A hook that does nothing
-  // forces the general way: both must give the same kind, value or error.
+  // unless a host watches the reads or writes or a debugger listens. A hook
+  // that does nothing, or a debugger that never stops, forces the general
+  // way: both must give the same kind, value or error.
   const String prelude =
       u"var a: array of integer;\nvar f: array of boolean;\nvar t: array of string;\n"
       u"var n: integer;\nvar r: double;\n"
@@ -255,6 +256,26 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       u"f[1] := c; x := f[1]", u"k := 2; a[k] := i; x := a[2]", u"a[1] := 3; x := a[1]", u"k := 0; a[k] := 8; x := a[0]",
       u"a[2] := d; x := a[2]", u"a[1] := b; x := a[1]", u"f[i] := b", u"a[d] := 1; x := a[1]", u"a[b] := 1; x := a[0]",
       u"w[0] := d; x := w[0]", u"t[0] := 5; x := t[0]", u"a[1] := t; x := a[1]", u"k := 1; i[k] := 2; x := i",
+      // "a[i] op x" of each leaf kind for the index and x, each operation:
+      // Integers (wrapping, zero divisors), Doubles, Booleans, elements of
+      // other kinds, indexes out of bounds or of other kinds, no array, x
+      // an array.
+      u"k := 1; x := a[k] < i", u"x := a[1] > i", u"k := 2; x := a[k] = -1", u"x := a[0] <> 5", u"x := a[0] <= 5",
+      u"x := a[2] >= j", u"x := a[1] + i", u"x := a[2] - m", u"x := a[1] * m", u"x := a[1] div j", u"x := a[1] div 0",
+      u"k := 0; x := a[1] mod k", u"x := a[2] mod j", u"x := a[0] and i", u"x := a[0] or 3", u"x := a[1] xor j",
+      u"x := a[1] < d", u"x := a[0] + d", u"x := w[2] * d", u"x := w[2] > e", u"x := w[0] = 1", u"x := w[1] < i",
+      u"x := f[1] and b", u"x := f[0] or c", u"x := f[1] xor b", u"x := f[1] = c", u"x := f[1] + 1", u"x := t[0] < i",
+      u"x := a[3] < i", u"k := -1; x := a[k] = 0", u"x := a[d] < i", u"x := a[b] > j", u"x := i[0] < 1",
+      u"x := a[0] < a", u"x := a[0] = w", u"x := d[0] + 1",
+      // "v := a[i]" and "a[i] := b[j]": typed targets, elements of other
+      // kinds, either index out of bounds, no array on either side.
+      u"k := 2; x := a[k]", u"n := a[1]; x := n", u"r := a[1]; x := r", u"n := f[1]; x := n", u"x := w[2]",
+      u"k := 1; x := w[k]", u"x := i[0]", u"k := 0; a[k] := a[1]; x := a[0] * 10 + a[1]",
+      u"a[2] := a[0]; x := a[2]", u"k := 1; a[0] := w[k]", u"a[0] := w[2]; x := a[0]", u"f[0] := a[1]; x := f[0]",
+      u"w[1] := a[2]; x := w[1]", u"k := 0; t[k] := a[k]; x := t[0]", u"a[3] := a[0]", u"k := 3; a[0] := a[k]",
+      u"a[0] := i[0]", u"i[0] := a[0]; x := i", u"k := 2; a[k] := a[k]; x := a[2]",
+      u"k := 0; while a[k] > 0 do k := k + 1; x := k", u"k := 0; while a[k] > -5 do k := k + 1",
+      u"k := 0; while w[k] <> 2.5 do k := k + 1; x := k", u"x := 0; if a[1] >= 9 then x := 1 else x := 2",
       // Blocks made of such statements only.
       u"if b then begin x := i + 1; x := x * j end", u"if b then begin x := 0; z := i div x end",
       u"if b then begin x := i; if x > 2 then x := x - 10 else x := 0 end", u"if b then begin x := d; x := x * 2 end",
@@ -293,25 +314,38 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       {u"x := 0; for k := 1 to 3 do begin x := x * 10 + k; k := '4' end", u"3 155"},
       {u"SetLength(a, 4); for k := 0 to 3 do a[k] := 10 - k * 2; x := a[0] * 1000 + a[3] * 10 + a[2] - 7 div 7",
        u"3 10045"},
+      // A sort's partition: "a[i] < p" and "a[j] > p" loops, swaps of
+      // elements; the elements as digits, then where i and j ended.
+      {u"SetLength(a, 6); a[0] := 4; a[1] := 9; a[2] := 1; a[3] := 7; a[4] := 3; a[5] := 8; p := 5; i := 0; j := 5;\n"
+       u"while i <= j do begin while a[i] < p do i := i + 1; while a[j] > p do j := j - 1;\n"
+       u"  if i <= j then begin y := a[i]; a[i] := a[j]; a[j] := y; i := i + 1; j := j - 1 end end;\n"
+       u"x := 0; for k := 0 to 5 do x := x * 10 + a[k]; x := x * 100 + i * 10 + j",
+       u"3 43179832"},
   };
-  // 0: no hook; 1: a read hook; 2: a write hook.
-  auto run = [&](const char16_t* Statement, int Hooked) -> String {
+  // 0: no hook; 1: a read hook; 2: a write hook; 3: a debugger attached.
+  auto run = [&](const char16_t* Statement, int Way) -> String {
+    TStubDebugger debugger;
     TProgram p(prelude + Statement + u"\nend");
-    if (Hooked == 1) p.P->fOnGetVar = [](TExVariable*) {};
-    if (Hooked == 2) p.P->fOnSetVar = [](TExVariable*) {};
+    if (Way == 1) p.P->fOnGetVar = [](TExVariable*) {};
+    if (Way == 2) p.P->fOnSetVar = [](TExVariable*) {};
+    if (Way == 3) p.P->SetInstanceDebugger(&debugger);
+    String out;
     try {
       p.Run();
+      const Variant v = p.Get(u"x");
+      out = IntToStr(v.VarType()) + u" " + v.AsString();
     } catch (const Exception& ex) {
-      return u"error " + FirstLine(ex.Message());
+      out = u"error " + FirstLine(ex.Message());
     }
-    const Variant v = p.Get(u"x");
-    return IntToStr(v.VarType()) + u" " + v.AsString();
+    p.P->SetInstanceDebugger(nullptr);
+    return out;
   };
   for (const char16_t* s : statements) {
     const String plain = run(s, 0);
     EXPECT_EQ(plain, run(s, 1)) << StringToUTF8(s) << " (read hook)";
     EXPECT_EQ(plain, run(s, 2)) << StringToUTF8(s) << " (write hook)";
+    EXPECT_EQ(plain, run(s, 3)) << StringToUTF8(s) << " (debugger)";
   }
   for (const auto& [s, expected] : withResults)
-    for (int hooked = 0; hooked < 3; ++hooked) EXPECT_EQ(run(s, hooked), expected) << StringToUTF8(s) << " " << hooked;
+    for (int way = 0; way < 4; ++way) EXPECT_EQ(run(s, way), expected) << StringToUTF8(s) << " " << way;
 }

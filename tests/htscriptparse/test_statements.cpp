@@ -215,7 +215,10 @@ TEST(ScriptStatements, ExitWithAValue) {
 
 TEST(ScriptStatements, HaltStopsEveryLoop) {
   for (const char16_t* text : {u"while true do Stop()", u"repeat Stop() until false",
-                               u"for i := 1 to 2000000000 do Stop()", u"begin Stop(); x := 1 end"}) {
+                               u"for i := 1 to 2000000000 do Stop()", u"begin Stop(); x := 1 end",
+                               // A body of plain stores halted by its condition.
+                               u"for i := 1 to 3 do begin z := i; if Stop() then z := 2; x := 1 end",
+                               u"i := 0; while i < 3 do begin i := i + 1; if Stop() then z := 2; x := 1 end"}) {
     SCOPED_TRACE(StringToUTF8(text));
     TProgram p(text);
     p.P->RegisterFunc(u"Stop", [&p](TObject*, TScriptStack&, int, int, Variant&) { p.P->Halt(); });
