@@ -339,6 +339,24 @@ TEST_F(BorderTest, BoxShadows) {
 
 // Hostile values paint something or nothing, but never crash or hang, and
 // every box keeps finite numbers (what is painted is clipped, not NaN).
+// A box below the view is painted when its shadow (offset or blur)
+// reaches into the view, not when the shadow falls short.
+TEST_F(BorderTest, ShadowsReachIntoTheView) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    int Shadows;
+  } cases[] = {
+      {"shadow reaches", u"<div style='margin-top:603px;height:10px;box-shadow:0 -5px 0 red'></div>", 1},
+      {"shadow falls short", u"<div style='margin-top:603px;height:10px;box-shadow:0 -1px 0 red'></div>", 0},
+      {"blur reaches", u"<div style='margin-top:603px;height:10px;box-shadow:0 0 4px red'></div>", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Count(Paint(c.Body, 800, 600), "DrawShadow"), c.Shadows);
+  }
+}
+
 TEST_F(BorderTest, HostileValues) {
   auto finiteBoxes = [this] {
     for (TElement* e = doc.get(); e; e = e->NextElement()) {
