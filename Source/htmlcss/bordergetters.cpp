@@ -147,6 +147,14 @@ struct TBorderSlots {
 };
 constexpr TBorderSlots kSlots;
 
+// Where the slots of kBorderIds start: the all-sides properties come
+// first, then the side shorthands, then each kind of longhand in side
+// order.
+constexpr int kFirstSideSlot = 4, kFirstColorSlot = 8, kFirstWidthSlot = 16;
+static_assert(kBorderIds[kFirstSideSlot] == cspBorderTop && kBorderIds[kFirstColorSlot] == cspBorderTopColor &&
+              kBorderIds[kFirstColorSlot + 3] == cspBorderLeftColor &&
+              kBorderIds[kFirstWidthSlot] == cspBorderTopWidth && kBorderIds[kFirstWidthSlot + 3] == cspBorderLeftWidth);
+
 int SideOf(TCSSProperty Side) {
   for (int i = 0; i < TBorderRecord::kSides; ++i)
     if (kSideIds[i].Side == Side) return i;
@@ -286,8 +294,23 @@ bool TBorderRecord::OneWidthSource() {
   const TCSSValue* v = FirstOf({cspBorderWidth, kSideIds[0].Width, cspBorder, kSideIds[0].Side});
   // Both read the same width for every side (SideWidth).
   if (!v || (IdOf(v) != cspBorder && IdOf(v) != cspBorderWidth)) return false;
+  if (AllSidesRead(kFirstWidthSlot)) return true;
   for (int i = 1; i < kSides; ++i)
     if (FirstOf({cspBorderWidth, kSideIds[i].Width, cspBorder, kSideIds[i].Side}) != v) return false;
+  return true;
+}
+
+bool TBorderRecord::AllSidesRead(int FirstSlot) {
+  if (S->Transitions) return false;
+  if (!FScanned) Scan();
+  if (FLong) return false;
+  const TCSSproperties& ps = S->PropertySet;
+  for (int i = 0; i < kSides; ++i) {
+    const int side = kFirstSideSlot + i, longhand = FirstSlot + i;
+    if (FFirst[side] != kNone || FFirst[longhand] != kNone || ps.Contains(kBorderIds[side]) ||
+        ps.Contains(kBorderIds[longhand]))
+      return false;
+  }
   return true;
 }
 
@@ -305,18 +328,39 @@ bool TBorderRecord::OneStyle() {
   if (!Declares(S, {cspBorderColor, cspBorderTopColor, cspBorderRightColor, cspBorderBottomColor,
                     cspBorderLeftColor}))
     return true;
+  if (AllSidesRead(kFirstColorSlot)) {
+    // Every side reads the one border-color or border declaration: the
+    // top's colour is every side's.
+    const uint32_t c = SideColor(0);
+    std::fill(std::begin(FColors), std::end(FColors), c);
+    FColorKnown = 0xF;
+    return true;
+  }
   const uint32_t top = SideColor(0), right = SideColor(1), bottom = SideColor(2), left = SideColor(3);
   return top == right && bottom == left && top == bottom;
 }
 
-void TBorderRecord::CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
+int TBorderRecord::KnownCorner(TCSSProperty Corner) {
   const int i = CornerIndex(Corner);
   if (!(FCornerKnown >> i & 1)) {
     ComputeCorner(Corners[i], FCornerX[i], FCornerY[i]);
+    FCornerPxX[i] = FCornerX[i].ToPixels();
+    FCornerPxY[i] = FCornerY[i].ToPixels();
     FCornerKnown |= static_cast<uint8_t>(1 << i);
   }
+  return i;
+}
+
+void TBorderRecord::CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
+  const int i = KnownCorner(Corner);
   RX = FCornerX[i];
   RY = FCornerY[i];
+}
+
+void TBorderRecord::CornerPixels(TCSSProperty Corner, float& RX, float& RY) {
+  const int i = KnownCorner(Corner);
+  RX = FCornerPxX[i];
+  RY = FCornerPxY[i];
 }
 
 void TBorderRecord::ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY) {
@@ -363,10 +407,10 @@ bool TBorderRecord::OneRadius(float RX, float RY, float MaxRadius) {
   const bool declared = Declares(S, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]});
   if (RX == 0 && RY == 0 && !declared) return true;
   for (TCSSProperty c : Corners) {
-    TMeasure x, y;
-    CornerRadius(c, x, y);
-    if (std::fabs(std::min(x.ToPixels(), MaxRadius) - RX) > 1) return false;
-    if (std::fabs(std::min(y.ToPixels(), MaxRadius) - RY) > 1) return false;
+    float x, y;
+    CornerPixels(c, x, y);
+    if (std::fabs(std::min(x, MaxRadius) - RX) > 1) return false;
+    if (std::fabs(std::min(y, MaxRadius) - RY) > 1) return false;
   }
   return true;
 }
@@ -376,10 +420,10 @@ void TBorderRecord::MaxRadiusXY(float& RX, float& RY) {
   RY = 0;
   if (!Declares(S, {cspBorderRadius, Corners[0], Corners[1], Corners[2], Corners[3]})) return;
   for (TCSSProperty c : Corners) {
-    TMeasure x, y;
-    CornerRadius(c, x, y);
-    RX = std::max(RX, x.ToPixels());
-    RY = std::max(RY, y.ToPixels());
+    float x, y;
+    CornerPixels(c, x, y);
+    RX = std::max(RX, x);
+    RY = std::max(RY, y);
   }
 }
 

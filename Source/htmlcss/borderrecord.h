@@ -39,6 +39,8 @@ class TBorderRecord {
   // A corner (cspBorderTopLeftRadius ... cspBorderBottomRightRadius) in
   // pixels.
   void CornerRadius(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+  // The same corner's two radii in pixels.
+  void CornerPixels(TCSSProperty Corner, float& RX, float& RY);
   bool OneRadius(float RX, float RY, float MaxRadius);
   void MaxRadiusXY(float& RX, float& RY);
   // The larger of MaxRadiusXY's two, rounded to whole pixels.
@@ -64,12 +66,20 @@ class TBorderRecord {
   TLineStyle FStyles[kSides] = {};
   uint32_t FColors[kSides] = {};
   TMeasure FCornerX[4], FCornerY[4];
+  float FCornerPxX[4] = {}, FCornerPxY[4] = {};
   void Scan();
   // Every side's width comes from one border or border-width declaration,
   // so the widths are equal without being worked out (the style of every
   // side known).
   bool OneWidthSource();
+  // No side shorthand and no side longhand of the kind whose first slot is
+  // FirstSlot (the top's colour or width) is declared, and no transition
+  // runs: every side reads that kind from the same all-sides declaration,
+  // so the four answers are one.
+  bool AllSidesRead(int FirstSlot);
   void ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+  // The index of Corner, its radii worked out.
+  int KnownCorner(TCSSProperty Corner);
 };
 
 }  // namespace ht

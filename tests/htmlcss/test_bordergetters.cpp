@@ -124,12 +124,60 @@ TEST_F(BorderGetters, RecordAnswersInAnyOrder) {
     r.CornerRadius(k.Id, x, y);
     EXPECT_EQ(x.ToPixels(), k.X) << int(k.Id);
     EXPECT_EQ(y.ToPixels(), k.Y) << int(k.Id);
+    float px, py;
+    r.CornerPixels(k.Id, px, py);
+    EXPECT_EQ(px, k.X) << int(k.Id);
+    EXPECT_EQ(py, k.Y) << int(k.Id);
   }
   float mx, my;
   r.MaxRadiusXY(mx, my);
   EXPECT_EQ(mx, 4);
   EXPECT_EQ(my, 8);
   EXPECT_TRUE(r.OneRadius(2, 2, 2));  // every corner capped at 2
+}
+
+// A painter asks OneStyle first; where every side reads one colour
+// declaration the record answers the other sides from the top's. Each side
+// must still be what a record that never asked OneStyle answers: a side
+// colour, a side shorthand or a colour list over or under the all-sides
+// declaration must keep its own colour, and the cascade's per-side longhands
+// of "border" must not.
+TEST_F(BorderGetters, SidesAfterOneStyle) {
+  const char16_t* const cases[] = {
+      u"border: 1px solid red",
+      u"border: 2px dashed",
+      u"border: 2px solid red; border-color: blue",
+      u"border-color: red; border-style: solid",
+      u"border: 1px solid; border-color: red red blue blue",
+      u"border: 2px solid red; border-left-color: blue",
+      u"border-left-color: blue; border: 2px solid red",
+      u"border: 2px solid red; border-bottom: 2px solid green",
+      u"border-top: 2px solid green; border-color: red",
+      u"border: 2px solid red; border-width: 2px 3px",
+      u"border: 2px solid red; border-right-width: 3px",
+      u"border-style: solid; border-top-color: green",
+  };
+  for (const char16_t* css : cases) {
+    root.reset();
+    sheets.clear();
+    TGetterNode* n = Add(u"div", nullptr, {{u"class", u"b"}});
+    Cascade(u".b {color: #c80000; " + String(css) + u"}");
+    TBorderRecord asked(n->FStyle);
+    const bool one = asked.OneStyle();
+    bool alike = true;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(StringToUTF8(css) + " side " + std::to_string(i));
+      TBorderRecord fresh(n->FStyle);
+      const uint32_t color = fresh.SideColor(i);
+      EXPECT_EQ(asked.SideColor(i), color);
+      EXPECT_EQ(asked.SideStyle(i), fresh.SideStyle(i));
+      EXPECT_EQ(asked.LinedWidthPx(i, asked.SideStyle(i)), fresh.LinedWidthPx(i, fresh.SideStyle(i)));
+      TBorderRecord top(n->FStyle);
+      alike = alike && color == top.SideColor(0) && fresh.SideStyle(i) == top.SideStyle(0) &&
+              fresh.LinedWidthPx(i, fresh.SideStyle(i)) == top.LinedWidthPx(0, top.SideStyle(0));
+    }
+    EXPECT_EQ(one, alike) << StringToUTF8(css);
+  }
 }
 
 TEST_F(BorderGetters, FormsMetWhole) {
@@ -229,6 +277,11 @@ TEST_F(BorderGetters, Radii) {
   EXPECT_EQ(rx.FMUnit, muPX);
   EXPECT_EQ(rx.ToPixels(), 100);
   EXPECT_EQ(ry.ToPixels(), 50);
+  // A record's pixels of the same corner, on the same box.
+  float px = 0, py = 0;
+  TBorderRecord(n->FStyle).CornerPixels(cspBorderBottomLeftRadius, px, py);
+  EXPECT_EQ(px, 100);
+  EXPECT_EQ(py, 50);
   n->FStyle->BorderTopLeftRadius(rx, ry);  // not declared: 0, present
   EXPECT_FALSE(rx.Auto());
   EXPECT_EQ(rx.ToPixels(), 0);

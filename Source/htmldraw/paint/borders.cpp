@@ -2,11 +2,12 @@
 // shadows and the two rounded-rectangle paths the other painters use.
 //
 // The geometry of a border side (its mitred trapezoid, its centre line, the
-// clip polygon and the stroke of a rounded side) is computed in one place,
-// SideShape, apart from the surface calls, so that the four sides read as
-// one table. Square uniform borders cost one rectangle; square mixed sides
-// are small polygons or single lines with smoothing off (crisp pixel
-// edges); only rounded corners clip and anti-alias. The surface's smoothing
+// clip polygon and the stroke of a rounded side) is computed apart from the
+// surface calls, one column of the side table at a time, so that the four
+// sides read as one table and a side works out only the column it draws.
+// Square uniform borders cost one rectangle; square mixed sides are small
+// polygons or single lines with smoothing off (crisp pixel edges); only
+// rounded corners clip and anti-alias. The surface's smoothing
 // is always on again when a border is done, also when painting raises.
 #include <algorithm>
 #include <array>
@@ -118,21 +119,41 @@ struct TArc {
   float X, Y, W, H, Start;
 };
 
-// The geometry of one side, by the columns of the side table.
-struct TSideShape {
-  std::array<TPointF, 5> Trapezoid;
-  TPointF LineFrom, LineTo;
-  bool LineSmoothing = false;
-  // Only rounded sides clip: kept in place, as a side is shaped for every
-  // side painted.
-  std::array<TPointF, 6> Clip;
-  size_t ClipCount = 5;
-  TRectF Rounded;
-  // The open stroke: the first corner's arc (or a move when it is square),
-  // a line, the second corner's arc.
-  TArc FirstArc, SecondArc;
-  TPointF Move, LineEnd;
+// The columns of the side table, each worked out only for the side that
+// uses it: a square side is a mitred polygon or a centre line, a rounded
+// one a clip polygon and a stroke (the whole rounded rectangle when both
+// corners match, an open stroke when they do not).
+
+// The filled polygon of a square side.
+std::array<TPointF, 5> SideTrapezoid(const TBorderPaint& P, TSide S) {
+  const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
+  const float TopW = P.TopW, RightW = P.RightW, BottomW = P.BottomW, LeftW = P.LeftW;
+  switch (S) {
+    case sdTop: return {{{L, T - 0.5f}, {R, T - 0.5f}, {R - RightW, T + TopW}, {L + LeftW, T + TopW}, {L, T}}};
+    case sdRight: return {{{R, T}, {R, B}, {R - RightW, B - BottomW}, {R - RightW, T + TopW}, {R, T}}};
+    case sdBottom:
+      return {{{L, B + 0.5f}, {L + LeftW, B - BottomW}, {R - RightW, B - BottomW}, {R, B + 0.5f}, {L, B + 0.5f}}};
+    default: return {{{L, T - 0.5f}, {L + LeftW, T + TopW}, {L + LeftW, B - BottomW}, {L, B + 0.5f}, {L, T - 0.5f}}};
+  }
+}
+
+// The centre line of a thin or lonely square side.
+struct TSideLine {
+  TPointF From, To;
+  bool Smoothing;
 };
+
+TSideLine SideLine(const TBorderPaint& P, TSide S) {
+  const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
+  const float TopW = P.TopW, RightW = P.RightW, BottomW = P.BottomW, LeftW = P.LeftW;
+  switch (S) {
+    case sdTop: return {{L + LeftW / 2, T + TopW / 2}, {R - RightW / 2, T + TopW / 2}, false};
+    case sdRight: return {{R - RightW / 2, T + TopW / 2}, {R - RightW / 2, B - BottomW / 2}, false};
+    case sdBottom:
+      return {{L + LeftW / 2, B - BottomW / 2}, {R - RightW / 2, B - BottomW / 2}, LeftW != 0 || RightW != 0};
+    default: return {{L + LeftW / 2, T + TopW / 2}, {L + LeftW / 2, B - BottomW / 2}, false};
+  }
+}
 
 // The mitre point of a horizontal side at the corner on the vertical edge
 // EdgeX (Inward: +1 left edge, -1 right edge), next to a side of width Wn.
@@ -158,78 +179,88 @@ TPointF VerticalMitre(const TBorderPaint& P, float SideW, float SideEdgeX, float
 
 TPointF Moved(TPointF P, float DX, float DY) { return {P.X + DX, P.Y + DY}; }
 
-TSideShape SideShape(const TBorderPaint& P, TSide S) {
+// The clip polygon of a rounded side (its part of the box, to the mitres).
+struct TSideClip {
+  std::array<TPointF, 6> Points;
+  size_t Count = 5;
+};
+
+TSideClip SideClip(const TBorderPaint& P, TSide S) {
   const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
   const float H = P.R.Height();
   const float TopW = P.TopW, RightW = P.RightW, BottomW = P.BottomW, LeftW = P.LeftW;
-  const float D1X = P.D1X, D1Y = P.D1Y, D2X = P.D2X, D2Y = P.D2Y;
-  const float pw = P.Pen ? P.Pen->Width() : 0;
-  const float m = P.Width(S) / 2;
-  TSideShape s;
+  TSideClip c;
   switch (S) {
     case sdTop: {
+      const float pw = P.Pen ? P.Pen->Width() : 0;
       const TPointF left = HorizontalMitre(P, TopW, L, 1, LeftW, T, 1);
       const TPointF right = HorizontalMitre(P, TopW, R, -1, RightW, T, 1);
-      s.Trapezoid = {{{L, T - 0.5f}, {R, T - 0.5f}, {R - RightW, T + TopW}, {L + LeftW, T + TopW}, {L, T}}};
-      s.LineFrom = {L + LeftW / 2, T + TopW / 2};
-      s.LineTo = {R - RightW / 2, T + TopW / 2};
-      s.LineSmoothing = false;
-      s.Clip = {{{L, T}, {R + pw / 2, T}, Moved(right, pw / 2, 0), left, {L, T}}};
-      s.Rounded = {L - LeftW + m, T, R + RightW - m, B - BottomW + TopW};
-      s.FirstArc = {L + m, T + m, D1X - m, D1Y - m, 180};
-      s.Move = {L, T + m};
-      s.LineEnd = {R - D2X - m, T + m};
-      s.SecondArc = {R - D2X - m, T + m, D2X, D2Y, 270};
+      c.Points = {{{L, T}, {R + pw / 2, T}, Moved(right, pw / 2, 0), left, {L, T}}};
       break;
     }
     case sdRight: {
       const TPointF top = VerticalMitre(P, RightW, R, -1, TopW, T, 1);
       const TPointF bottom = VerticalMitre(P, RightW, R, -1, BottomW, B, -1);
-      s.Trapezoid = {{{R, T}, {R, B}, {R - RightW, B - BottomW}, {R - RightW, T + TopW}, {R, T}}};
-      s.LineFrom = {R - RightW / 2, T + TopW / 2};
-      s.LineTo = {R - RightW / 2, B - BottomW / 2};
-      s.LineSmoothing = false;
-      s.Clip = {{{R + 1, T - 1}, {R + 1, B + 1}, Moved(bottom, 0, 1), Moved(top, 0, 1), {R + 1, T - 1}}};
-      s.Rounded = {L, T, R, B};
-      s.FirstArc = {R - D1X - m, T + m, D1X - m, D1Y - m, 270};
-      s.Move = {R - m, T};
-      s.LineEnd = {R - m, B - P.R2Y - m / 2};
-      s.SecondArc = {R - D2X, B - D2Y, D2X - m, D2Y - m, 0};
+      c.Points = {{{R + 1, T - 1}, {R + 1, B + 1}, Moved(bottom, 0, 1), Moved(top, 0, 1), {R + 1, T - 1}}};
       break;
     }
     case sdBottom: {
       const TPointF left = HorizontalMitre(P, BottomW, L, 1, LeftW, B, -1);
       const TPointF right = RightW == 0 ? TPointF{R, T + H / 2} : HorizontalMitre(P, BottomW, R, -1, RightW, B, -1);
-      s.Trapezoid = {{{L, B + 0.5f}, {L + LeftW, B - BottomW}, {R - RightW, B - BottomW}, {R, B + 0.5f}, {L, B + 0.5f}}};
-      s.LineFrom = {L + LeftW / 2, B - BottomW / 2};
-      s.LineTo = {R - RightW / 2, B - BottomW / 2};
-      s.LineSmoothing = LeftW != 0 || RightW != 0;
-      s.Clip = {{{R + 1, B + 1}, {L - 1, B + 1}, left, right, {R + 1, B + 1}, {L - 1, B - 1}}};
-      s.ClipCount = 6;
-      s.Rounded = {L - LeftW + m, T + TopW - m, R + RightW - BottomW, B};
-      s.FirstArc = {R - D1X - m, B - D1Y - m, D1X, D1Y, 0};
-      s.Move = {R, B - m};
-      s.LineEnd = {L + P.R2X + LeftW / 2, B - m};
-      s.SecondArc = {L + m, B - D2Y, D2X - m, D2Y - m, 90};
+      c.Points = {{{R + 1, B + 1}, {L - 1, B + 1}, left, right, {R + 1, B + 1}, {L - 1, B - 1}}};
+      c.Count = 6;
       break;
     }
-    case sdLeft: {
+    default: {
       const TPointF top = VerticalMitre(P, LeftW, L, 1, TopW, T, 1);
       const TPointF bottom = VerticalMitre(P, LeftW, L, 1, BottomW, B, -1);
-      s.Trapezoid = {{{L, T - 0.5f}, {L + LeftW, T + TopW}, {L + LeftW, B - BottomW}, {L, B + 0.5f}, {L, T - 0.5f}}};
-      s.LineFrom = {L + LeftW / 2, T + TopW / 2};
-      s.LineTo = {L + LeftW / 2, B - BottomW / 2};
-      s.LineSmoothing = false;
-      s.Clip = {{{L - 1, B + 1}, {L - 1, T - 1}, Moved(top, 0, -1), Moved(bottom, 0, 1), {L - 1, B + 1}}};
-      s.Rounded = {L, T, R - RightW + m, B - BottomW + LeftW};
-      s.FirstArc = {L + m, B - D1Y, D1X - m, D1Y - m, 90};
-      s.Move = {L + m, B};
-      s.LineEnd = {L + m, T + P.R2Y + m / 2};
-      s.SecondArc = {L + m, T + m, D2X - m, D2Y - m, 180};
+      c.Points = {{{L - 1, B + 1}, {L - 1, T - 1}, Moved(top, 0, -1), Moved(bottom, 0, 1), {L - 1, B + 1}}};
       break;
     }
   }
-  return s;
+  return c;
+}
+
+// The rounded rectangle a side with two like corners strokes (clipped to
+// the side).
+TRectF SideRounded(const TBorderPaint& P, TSide S) {
+  const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
+  const float TopW = P.TopW, RightW = P.RightW, BottomW = P.BottomW, LeftW = P.LeftW;
+  const float m = P.Width(S) / 2;
+  switch (S) {
+    case sdTop: return {L - LeftW + m, T, R + RightW - m, B - BottomW + TopW};
+    case sdRight: return {L, T, R, B};
+    case sdBottom: return {L - LeftW + m, T + TopW - m, R + RightW - BottomW, B};
+    default: return {L, T, R - RightW + m, B - BottomW + LeftW};
+  }
+}
+
+// The open stroke of a side with unlike corners: the first corner's arc
+// (or a move when it is square), a line, the second corner's arc.
+struct TSideStroke {
+  TArc FirstArc, SecondArc;
+  TPointF Move, LineEnd;
+};
+
+TSideStroke SideStroke(const TBorderPaint& P, TSide S) {
+  const float L = P.R.Left, T = P.R.Top, R = P.R.Right, B = P.R.Bottom;
+  const float LeftW = P.LeftW;
+  const float D1X = P.D1X, D1Y = P.D1Y, D2X = P.D2X, D2Y = P.D2Y;
+  const float m = P.Width(S) / 2;
+  switch (S) {
+    case sdTop:
+      return {{L + m, T + m, D1X - m, D1Y - m, 180}, {R - D2X - m, T + m, D2X, D2Y, 270}, {L, T + m},
+              {R - D2X - m, T + m}};
+    case sdRight:
+      return {{R - D1X - m, T + m, D1X - m, D1Y - m, 270}, {R - D2X, B - D2Y, D2X - m, D2Y - m, 0}, {R - m, T},
+              {R - m, B - P.R2Y - m / 2}};
+    case sdBottom:
+      return {{R - D1X - m, B - D1Y - m, D1X, D1Y, 0}, {L + m, B - D2Y, D2X - m, D2Y - m, 90}, {R, B - m},
+              {L + P.R2X + LeftW / 2, B - m}};
+    default:
+      return {{L + m, B - D1Y, D1X - m, D1Y - m, 90}, {L + m, T + m, D2X - m, D2Y - m, 180}, {L + m, B},
+              {L + m, T + P.R2Y + m / 2}};
+  }
 }
 
 void AddPolygon(THtPath* Path, const TPointF* Points, size_t Count) {
@@ -287,13 +318,13 @@ bool PrepareBorderSide(TBorderPaint& P, TSide S) {
   P.R1X = P.R1Y = P.R2X = P.R2Y = 0;
   if (RadiiDeclared(st)) {
     const TSideCorners& corners = CornersOf(S);
-    TMeasure x, y;
-    P.Border->CornerRadius(corners.First, x, y);
-    P.R1X = Finite(x.ToPixels());
-    P.R1Y = Finite(y.ToPixels());
-    P.Border->CornerRadius(corners.Second, x, y);
-    P.R2X = Finite(x.ToPixels());
-    P.R2Y = Finite(y.ToPixels());
+    float x, y;
+    P.Border->CornerPixels(corners.First, x, y);
+    P.R1X = Finite(x);
+    P.R1Y = Finite(y);
+    P.Border->CornerPixels(corners.Second, x, y);
+    P.R2X = Finite(x);
+    P.R2Y = Finite(y);
     P.R1X = std::clamp(P.R1X, 0.0f, P.MaxRadius);
     P.R2X = std::clamp(P.R2X, 0.0f, P.MaxRadius);
     if (P.R1Y < 0) P.R1Y = P.R1X;
@@ -308,43 +339,52 @@ bool PrepareBorderSide(TBorderPaint& P, TSide S) {
   return true;
 }
 
+// A rounded side: its stroke clipped to its part of the box. Out of line,
+// as the square sides are the hot path.
+[[gnu::noinline]] void DrawRoundedSide(TBorderPaint& P, TSide S) {
+  THtCanvas* surface = P.Surface;
+  TSavedState state(surface);
+  THtPath* clip = P.Paths->ClipPath();
+  const TSideClip shape = SideClip(P, S);
+  AddPolygon(clip, shape.Points.data(), shape.Count);
+  surface->IntersectClip(clip);
+  if (P.R1X == P.R2X) {
+    surface->RoundRect(P.Pen, SideRounded(P, S), P.R1X, P.R1Y);
+    return;
+  }
+  const TSideStroke stroke = SideStroke(P, S);
+  THtPath* path = P.Paths->SidePath();
+  if (P.R1X > 0)
+    AddArc(path, stroke.FirstArc);
+  else
+    path->MoveTo(stroke.Move.X, stroke.Move.Y);
+  path->LineTo(stroke.LineEnd.X, stroke.LineEnd.Y);
+  if (P.R2X > 0) AddArc(path, stroke.SecondArc);
+  surface->DrawPath(P.Pen, path);
+}
+
 // Paints one side: a mitred polygon or a centre line with square corners,
 // a clipped stroke with rounded ones.
 void DrawSide(TBorderPaint& P, TSide S) {
-  const TSideShape shape = SideShape(P, S);
+  if (P.R1X != 0 || P.R1Y != 0 || P.R2X != 0 || P.R2Y != 0) {
+    DrawRoundedSide(P, S);
+    return;
+  }
   THtCanvas* surface = P.Surface;
-  const bool square = P.R1X == 0 && P.R1Y == 0 && P.R2X == 0 && P.R2Y == 0;
-  if (square) {
-    const bool vertical = S == sdRight || S == sdLeft;
-    const float n1 = vertical ? P.TopW : P.LeftW, n2 = vertical ? P.BottomW : P.RightW;
-    if (P.Width(S) >= 2 && (n1 != 0 || n2 != 0)) {
-      surface->SetSmoothingMode(true);
-      THtPath* path = P.Paths->SidePath();
-      AddPolygon(path, shape.Trapezoid.data(), shape.Trapezoid.size());
-      path->EndPath();
-      surface->FillPath(surface->GetBrush(P.Pen->Color()), path);
-    } else {
-      surface->SetSmoothingMode(shape.LineSmoothing);
-      surface->DrawLine(P.Pen, shape.LineFrom.X, shape.LineFrom.Y, shape.LineTo.X, shape.LineTo.Y);
-    }
+  const bool vertical = S == sdRight || S == sdLeft;
+  const float n1 = vertical ? P.TopW : P.LeftW, n2 = vertical ? P.BottomW : P.RightW;
+  if (P.Width(S) >= 2 && (n1 != 0 || n2 != 0)) {
+    surface->SetSmoothingMode(true);
+    THtPath* path = P.Paths->SidePath();
+    const std::array<TPointF, 5> trapezoid = SideTrapezoid(P, S);
+    AddPolygon(path, trapezoid.data(), trapezoid.size());
+    path->EndPath();
+    surface->FillPath(surface->GetBrush(P.Pen->Color()), path);
     return;
   }
-  TSavedState state(surface);
-  THtPath* clip = P.Paths->ClipPath();
-  AddPolygon(clip, shape.Clip.data(), shape.ClipCount);
-  surface->IntersectClip(clip);
-  if (P.R1X == P.R2X) {
-    surface->RoundRect(P.Pen, shape.Rounded, P.R1X, P.R1Y);
-    return;
-  }
-  THtPath* path = P.Paths->SidePath();
-  if (P.R1X > 0)
-    AddArc(path, shape.FirstArc);
-  else
-    path->MoveTo(shape.Move.X, shape.Move.Y);
-  path->LineTo(shape.LineEnd.X, shape.LineEnd.Y);
-  if (P.R2X > 0) AddArc(path, shape.SecondArc);
-  surface->DrawPath(P.Pen, path);
+  const TSideLine line = SideLine(P, S);
+  surface->SetSmoothingMode(line.Smoothing);
+  surface->DrawLine(P.Pen, line.From.X, line.From.Y, line.To.X, line.To.Y);
 }
 
 // A double line's two lines are each a third of its width, whole pixels,
@@ -354,7 +394,7 @@ float DoubleLineWidth(float W) { return W >= 3 ? std::max(1.0f, std::nearbyint(W
 // A square double side: its outer and its inner third, each painted as a
 // side of its own (the sides around it scaled alike, so the corners stay
 // mitred).
-void DrawDoubleSide(TBorderPaint& P, TSide S) {
+[[gnu::noinline]] void DrawDoubleSide(TBorderPaint& P, TSide S) {
   const float w = P.Width(S), line = DoubleLineWidth(w);
   const float k = line / w, in = 1 - k;
   const float pen = P.Pen->Width();
@@ -408,7 +448,7 @@ void SetWidths(TBorderPaint& P) {
 // An inline box over several lines: the left side on the part that opens
 // it, the right side on the one that closes it (on paper a page may hold
 // neither).
-void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::TLineParts& Parts) {
+[[gnu::noinline]] void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::TLineParts& Parts) {
   THtCanvas* surface = P.Surface;
   surface->SetSmoothingMode(false);
   const std::vector<TRectF> parts = P.E->LineRects(Parts.Count);
@@ -423,7 +463,7 @@ void DrawInlineBorders(TBorderPaint& P, const THtDrawInfo& DI, const TElement::T
   surface->SetSmoothingMode(true);
 }
 
-void DrawColumnRules(TElement* E, const THtDrawInfo& DI, int Count) {
+[[gnu::noinline, gnu::cold]] void DrawColumnRules(TElement* E, const THtDrawInfo& DI, int Count) {
   TBaseElementStyle* st = E->FStyle;
   THtCanvas* surface = E->Document->Surface;
   const TCSSColumnRule rule = st->ColumnRule();
@@ -463,6 +503,42 @@ bool CutToPage(TElement* E) {
   return E->Document && E->Document->Paged && !PositionedOut(PositionOf(E)) && !Floated(E);
 }
 
+// The page-break marker the editor shows above or below a box that breaks
+// the page (not on paper).
+[[gnu::noinline, gnu::cold]] void DrawPageBreakMarker(TElement* E, THtCanvas* Surface) {
+  TBaseElementStyle* st = E->FStyle;
+  const bool before = st->PageBreakBefore() == pbAlways;
+  if (!before && st->PageBreakAfter() != pbAlways) return;
+  THtPen* pen = Surface->GetPen(0xFF909090u, 1);
+  pen->SetStyle(hpsDash);
+  if (before) {
+    const float y = E->SurfaceTop() + E->OuterRect.Top;
+    Surface->DrawLine(pen, 0.5f, y - 1, 10000, y);
+  } else {
+    const float y = E->SurfaceTop() + E->OuterRect.Bottom;
+    Surface->DrawLine(pen, 0.5f, y + 1, 10000, y);
+  }
+  pen->SetStyle(hpsSolid);
+}
+
+// A one-style border that is no single rectangle: a double line's two
+// rectangles, an ellipse, a rounded rectangle.
+[[gnu::noinline]] void DrawOneStyleRare(TBorderPaint& P) {
+  THtCanvas* surface = P.Surface;
+  const TRectF& r = P.R;
+  if (P.R1X == 0 && P.R1Y == 0) {
+    // Two rectangles, the outer and the inner third of the border.
+    const float w = P.Pen->Width(), line = DoubleLineWidth(P.TopW), in = w - w * line / P.TopW;
+    P.Pen->SetWidth(w * line / P.TopW);
+    surface->DrawRectangle(P.Pen, r.Left, r.Top, r.Width(), r.Height());
+    surface->DrawRectangle(P.Pen, r.Left + in, r.Top + in, r.Width() - 2 * in, r.Height() - 2 * in);
+    P.Pen->SetWidth(w);
+  } else if (std::nearbyint(2 * P.R1X) >= std::nearbyint(std::max(r.Width(), r.Height())))
+    surface->DrawEllipse(P.Pen, r.Left, r.Top, r.Width(), r.Height());
+  else
+    surface->RoundRect(P.Pen, r, P.R1X, P.R1Y);
+}
+
 }  // namespace
 
 // --- borders -------------------------------------------------------------------------------------
@@ -472,21 +548,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
   THtDocument* doc = Document;
-  if (!doc->Paged && doc->ShowPageBreaks) {
-    const bool before = st->PageBreakBefore() == pbAlways;
-    if (before || st->PageBreakAfter() == pbAlways) {
-      THtPen* pen = surface->GetPen(0xFF909090u, 1);
-      pen->SetStyle(hpsDash);
-      if (before) {
-        const float y = SurfaceTop() + OuterRect.Top;
-        surface->DrawLine(pen, 0.5f, y - 1, 10000, y);
-      } else {
-        const float y = SurfaceTop() + OuterRect.Bottom;
-        surface->DrawLine(pen, 0.5f, y + 1, 10000, y);
-      }
-      pen->SetStyle(hpsSolid);
-    }
-  }
+  if (!doc->Paged && doc->ShowPageBreaks) DrawPageBreakMarker(this, surface);
   const int columns = ColumnCount();
   if (columns > 1) DrawColumnRules(this, DI, columns);
   TBorderRecord border(st);
@@ -531,19 +593,11 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
       return;
     }
     const TRectF& r = p.R;
-    if (p.R1X == 0 && p.R1Y == 0 && DoubleLineWidth(p.TopW) > 0 && border.SideStyle(sdTop) == lsDouble) {
-      // Two rectangles, the outer and the inner third of the border.
-      const float w = p.Pen->Width(), line = DoubleLineWidth(p.TopW), in = w - w * line / p.TopW;
-      p.Pen->SetWidth(w * line / p.TopW);
+    // The common box: one rectangle.
+    if (p.R1X == 0 && p.R1Y == 0 && (DoubleLineWidth(p.TopW) == 0 || border.SideStyle(sdTop) != lsDouble))
       surface->DrawRectangle(p.Pen, r.Left, r.Top, r.Width(), r.Height());
-      surface->DrawRectangle(p.Pen, r.Left + in, r.Top + in, r.Width() - 2 * in, r.Height() - 2 * in);
-      p.Pen->SetWidth(w);
-    } else if (p.R1X == 0 && p.R1Y == 0)
-      surface->DrawRectangle(p.Pen, r.Left, r.Top, r.Width(), r.Height());
-    else if (std::nearbyint(2 * p.R1X) >= std::nearbyint(std::max(r.Width(), r.Height())))
-      surface->DrawEllipse(p.Pen, r.Left, r.Top, r.Width(), r.Height());
     else
-      surface->RoundRect(p.Pen, r, p.R1X, p.R1Y);
+      DrawOneStyleRare(p);
     return;
   }
   DrawSides(p);
@@ -642,9 +696,9 @@ THtPath* TElement::GetRadiusPath(const TRectF& R, bool ForClip) {
     return p.release();
   }
   auto radius = [&](TCSSProperty Corner) {
-    TMeasure x, y;
-    border.CornerRadius(Corner, x, y);
-    return std::clamp(Finite(x.ToPixels()), 0.0f, half);
+    float x, y;
+    border.CornerPixels(Corner, x, y);
+    return std::clamp(Finite(x), 0.0f, half);
   };
   const float tl = radius(cspBorderTopLeftRadius);
   const float tr = radius(cspBorderTopRightRadius);
@@ -684,10 +738,9 @@ THtPath* TElement::GetClipPath(const TRectF& R) {
     float X, Y;
   };
   auto corner = [&](TCSSProperty Corner) {
-    TMeasure x, y;
-    border.CornerRadius(Corner, x, y);
-    return TCorner{std::clamp(Finite(x.ToPixels()), 0.0f, std::max(0.0f, w)),
-                   std::clamp(Finite(y.ToPixels()), 0.0f, std::max(0.0f, h))};
+    float x, y;
+    border.CornerPixels(Corner, x, y);
+    return TCorner{std::clamp(Finite(x), 0.0f, std::max(0.0f, w)), std::clamp(Finite(y), 0.0f, std::max(0.0f, h))};
   };
   const TCorner tl = corner(cspBorderTopLeftRadius);
   if (border.OneRadius(tl.X, tl.Y, half)) {

@@ -156,6 +156,30 @@ bool TElement::RectInView(const TRectF& R) {
 
 bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
 
+namespace {
+
+// The box shadow DrawBlock has decoded for the box it paints, lent to that
+// box's own in-view tests while it paints its decorations, so the shadow is
+// decoded once a paint, not for each question.
+struct TDecodedShadow {
+  const TElement* Owner = nullptr;
+  const TElementShadow* Shadow = nullptr;
+};
+thread_local TDecodedShadow tDecodedShadow;
+
+class TShadowLoan {
+ public:
+  TShadowLoan(const TElement* E, const TElementShadow* S) : FSaved(tDecodedShadow) { tDecodedShadow = {E, S}; }
+  ~TShadowLoan() { tDecodedShadow = FSaved; }
+  TShadowLoan(const TShadowLoan&) = delete;
+  TShadowLoan& operator=(const TShadowLoan&) = delete;
+
+ private:
+  TDecodedShadow FSaved;
+};
+
+}  // namespace
+
 bool TElement::BoxInView(float X, float Y) {
   if (Document && Document->BodyElement == this) return true;
   if (PositionOf(this) == epRunning) return true;
@@ -164,7 +188,8 @@ bool TElement::BoxInView(float X, float Y) {
     // The shadow is decoded once (NoShadow decodes it too).
     TBaseElementStyle* st = FStyle;
     TElementShadow sh;
-    if (st && st->PropertySet.Contains(cspBoxShadow) && st->Opacity() != 0) sh = st->BoxShadow();
+    if (st && st->PropertySet.Contains(cspBoxShadow) && st->Opacity() != 0)
+      sh = tDecodedShadow.Owner == this ? *tDecodedShadow.Shadow : st->BoxShadow();
     if (!sh.IsEmpty()) {
       const float grow = std::nearbyint(std::max(std::fabs(sh.OffsetX.ToPixels()), std::fabs(sh.OffsetY.ToPixels()))) +
                          std::nearbyint(sh.Blur.ToPixels());
@@ -260,6 +285,16 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) return;
   if (NoOpacity(s->CalculatedOpacity)) return;
   const TDisplayStyle d = s->fDisplay;
+  const TCSSproperties& ps = s->PropertySet;
+  // A box's shadow is decoded once and lent to its in-view tests (here and
+  // the background's).
+  const bool shadowed = ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell;
+  std::optional<TElementShadow> shadow;
+  std::optional<TShadowLoan> loan;
+  if (shadowed && s->ZIndex == DI.ZIndex) {
+    shadow = s->BoxShadow();
+    loan.emplace(this, &*shadow);
+  }
   const bool own = s->ZIndex == DI.ZIndex &&
                    (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
@@ -268,25 +303,20 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   const bool collapsed = !IsPaged(this) && clips && border.Height() == 0;
 
   if (own && !collapsed && phase != ppContent) {
-    const TCSSproperties& ps = s->PropertySet;
     if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
-    TElementShadow shadow;
-    bool hasShadow = false;
-    if (ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell) {
-      shadow = s->BoxShadow();
-      hasShadow = !shadow.IsEmpty();
-    }
+    const bool hasShadow = shadow && !shadow->IsEmpty();
     const bool background = Flags.Contains(efHasBackground) && d != dsTableRow && d != dsTableCell;
-    if (hasShadow && shadow.Inset) {
+    if (hasShadow && shadow->Inset) {
       if (background) FillBackground(DI);
-      DrawBoxShadow(DI, shadow);
+      DrawBoxShadow(DI, *shadow);
     } else {
-      if (hasShadow) DrawBoxShadow(DI, shadow);
+      if (hasShadow) DrawBoxShadow(DI, *shadow);
       if (background) FillBackground(DI);
     }
     DrawBorder(DI);
     if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
   }
+  loan.reset();
 
   // The lines of a block without blocks have no backgrounds to paint.
   if (phase == ppBackgrounds && !HoldsPhasedBlocks(this)) return;

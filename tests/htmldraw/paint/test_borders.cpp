@@ -128,6 +128,51 @@ TEST_F(BorderTest, RoundedSidesClipAndStroke) {
             "DrawPath pen=FF000000/2 m=[1 0 0 1 0 0] A 1,34 19,19 90,90 L 1,5.5 A 1,1 9,9 180,90");
 }
 
+// A rounded side whose two corners match strokes the rounded rectangle
+// clipped to its part of the box (sides of other widths or colours keep
+// the border from being one shape); unlike corners stroke an open path.
+TEST_F(BorderTest, RoundedSidesWithLikeCorners) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    const char* Expected;
+  } cases[] = {
+      {"one radius, one side's colour differs", u"border:2px solid black;border-left-color:red;border-radius:6px",
+       "IntersectClip M 0,0 L 105,0 L 78,27 L 27,27 L 0,0\n"
+       "RoundRect pen=FF000000/2/hpsSolid r=(-1,0,105,54) radius=6,6\n"
+       "IntersectClip M 105,-1 L 105,55 L 88,39 L 88,17 L 105,-1\n"
+       "RoundRect pen=FF000000/2/hpsSolid r=(0,0,104,54) radius=6,6\n"
+       "IntersectClip M 105,55 L -1,55 L 27,27 L 77,27 L 105,55 L -1,53\n"
+       "RoundRect pen=FF000000/2/hpsSolid r=(-1,1,104,54) radius=6,6\n"
+       "IntersectClip M -1,55 L -1,-1 L 16,15 L 16,39 L -1,55\n"
+       "RoundRect pen=FFFF0000/2/hpsSolid r=(0,0,103,54) radius=6,6"},
+      {"top and bottom corners alike", u"border:4px solid black;border-radius:5px 5px 10px 10px",
+       "IntersectClip M 0,0 L 110,0 L 81,29 L 29,29 L 0,0\n"
+       "RoundRect pen=FF000000/4/hpsSolid r=(-2,0,110,58) radius=5,5\n"
+       "IntersectClip M 109,-1 L 109,59 L 90,41 L 90,19 L 109,-1\n"
+       "DrawPath pen=FF000000/4 m=[1 0 0 1 0 0] A 96,2 8,8 270,90 L 106,47 A 88,38 18,18 0,90\n"
+       "IntersectClip M 109,59 L -1,59 L 29,29 L 79,29 L 109,59 L -1,57\n"
+       "RoundRect pen=FF000000/4/hpsSolid r=(-2,2,108,58) radius=10,10\n"
+       "IntersectClip M -1,59 L -1,-1 L 28,27 L 28,31 L -1,59\n"
+       "DrawPath pen=FF000000/4 m=[1 0 0 1 0 0] A 2,38 18,18 90,90 L 2,6 A 2,2 8,8 180,90"},
+      {"four widths, one radius", u"border-style:solid;border-width:1px 2px 3px 4px;border-radius:8px",
+       "IntersectClip M 0,0 L 106.5,0 L 53.5,26.5 L 53,13.25 L 0,0\n"
+       "RoundRect pen=FF000000/1/hpsSolid r=(-3.5,0,107.5,52) radius=8,8\n"
+       "IntersectClip M 107,-1 L 107,55 L 86,25 L 86,11 L 107,-1\n"
+       "RoundRect pen=FF000000/2/hpsSolid r=(0,0,106,54) radius=8,8\n"
+       "IntersectClip M 107,55 L -1,55 L 36,27 L 88,27 L 107,55 L -1,53\n"
+       "RoundRect pen=FF000000/3/hpsSolid r=(-2.5,-.5,105,54) radius=8,8\n"
+       "IntersectClip M -1,55 L -1,-1 L 24,5 L 24,37 L -1,55\n"
+       "RoundRect pen=FF000000/4/hpsSolid r=(0,0,106,55) radius=8,8"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string log = Shapes(Paint(u"<div style='width:100px;height:50px;" + String(c.Style) + u"'></div>"));
+    EXPECT_EQ(Count(log, "SaveState"), Count(log, "RestoreState"));
+    EXPECT_EQ(ProbeLines(log, {"IntersectClip", "RoundRect", "DrawPath"}), c.Expected);
+  }
+}
+
 // A probe whose shapes raise: smoothing must be on again and the surface
 // states balanced after the border painter failed.
 class TRaisingProbe : public TProbeCanvas {
@@ -294,6 +339,24 @@ TEST_F(BorderTest, BoxShadows) {
 
 // Hostile values paint something or nothing, but never crash or hang, and
 // every box keeps finite numbers (what is painted is clipped, not NaN).
+// A box below the view is painted when its shadow (offset or blur)
+// reaches into the view, not when the shadow falls short.
+TEST_F(BorderTest, ShadowsReachIntoTheView) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    int Shadows;
+  } cases[] = {
+      {"shadow reaches", u"<div style='margin-top:603px;height:10px;box-shadow:0 -5px 0 red'></div>", 1},
+      {"shadow falls short", u"<div style='margin-top:603px;height:10px;box-shadow:0 -1px 0 red'></div>", 0},
+      {"blur reaches", u"<div style='margin-top:603px;height:10px;box-shadow:0 0 4px red'></div>", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Count(Paint(c.Body, 800, 600), "DrawShadow"), c.Shadows);
+  }
+}
+
 TEST_F(BorderTest, HostileValues) {
   auto finiteBoxes = [this] {
     for (TElement* e = doc.get(); e; e = e->NextElement()) {
