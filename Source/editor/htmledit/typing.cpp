@@ -77,6 +77,24 @@ bool HoldsCounters(TElement* Root) {
   return false;
 }
 
+// Runs Pass, the style pass of a part of the document, under the style
+// lock and marked in progress as a whole pass is. Every change since the
+// last pass lies in that part: the document has no change pending after.
+template <class F>
+void PartialStylePass(THtDocument* Doc, F Pass) {
+  TLockGuard lock(*Doc->StyleLock);
+  const bool wasInProgress = Doc->StyleInProgress;
+  Doc->StyleInProgress = true;
+  try {
+    Pass();
+  } catch (...) {
+    Doc->StyleInProgress = wasInProgress;
+    throw;
+  }
+  Doc->StyleInProgress = wasInProgress;
+  Doc->Changed = false;
+}
+
 // The style pass of the document for Block and what it holds only: a new
 // text, and the inline elements a pending style wraps it in, change no
 // style outside their block. The whole document when a change from before
@@ -88,19 +106,10 @@ bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
     Doc->RecalcStyles();
     return false;
   }
-  TLockGuard lock(*Doc->StyleLock);
-  const bool wasInProgress = Doc->StyleInProgress;
-  Doc->StyleInProgress = true;
-  Block->SetStyleCalculated(false);
-  try {
+  PartialStylePass(Doc, [&] {
+    Block->SetStyleCalculated(false);
     Block->CalcStyle(Doc->Styles);
-  } catch (...) {
-    Doc->StyleInProgress = wasInProgress;
-    throw;
-  }
-  Doc->StyleInProgress = wasInProgress;
-  // Every change since the last pass lies in the block.
-  Doc->Changed = false;
+  });
   return true;
 }
 
@@ -169,19 +178,11 @@ bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TEleme
   for (TElement* c : Changed)
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
   if (HoldsCounters(Scope) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
-  TLockGuard lock(*Doc->StyleLock);
-  const bool wasInProgress = Doc->StyleInProgress;
-  Doc->StyleInProgress = true;
-  // The children left calculated are walked, not styled again.
-  for (TElement* c : Changed) c->SetStyleCalculated(false);
-  try {
+  PartialStylePass(Doc, [&] {
+    // The children left calculated are walked, not styled again.
+    for (TElement* c : Changed) c->SetStyleCalculated(false);
     Scope->CalcChildStyles(Doc->Styles);
-  } catch (...) {
-    Doc->StyleInProgress = wasInProgress;
-    throw;
-  }
-  Doc->StyleInProgress = wasInProgress;
-  Doc->Changed = false;
+  });
   return true;
 }
 
