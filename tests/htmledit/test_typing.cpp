@@ -449,6 +449,75 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
   }
 }
 
+// Enter restyles the block it splits and the new one, and the child after
+// them that an inserted element marks itself, not their other siblings,
+// unless a rule of the page reads a sibling's place or a sibling that may
+// be one of them; either way the styles and boxes are a whole pass's. The
+// four other children's styles are marked before the key: a restyle
+// clears the mark.
+TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Sheet;
+    const char16_t* Body;  // the caret at character 3 of the third child
+    int Restyled;          // of the other four children
+  } cases[] = {
+      {u"at the end", u"div p{margin:9px 0}", u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 1},
+      {u"in the middle", u"div p{margin:9px 0}", u"<p>x</p><p>y</p><p><b>abcd</b></p><p>c</p><p>d</p>", 1},
+      {u"a sibling rule after another tag", u"h3 + p{margin-top:30px}", u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>",
+       1},
+      // The new paragraph after the heading takes the rule from the old one.
+      {u"a sibling rule after the split tag", u"h2 + p{margin-top:30px}",
+       u"<p>x</p><p>y</p><h2>ab</h2><p>c</p><p>d</p>", 4},
+      {u"a following-sibling rule after another tag", u"h2 ~ p{margin-top:30px}",
+       u"<p>x</p><h2>y</h2><p>ab</p><p>c</p><p>d</p>", 1},
+      // The paragraph Enter adds after a heading moves the last one.
+      {u"a following-sibling rule naming the new tag", u"p ~ h2{margin-top:30px}",
+       u"<h2>x</h2><h2>y</h2><h2>ab</h2><h2>c</h2><h2>d</h2>", 4},
+      {u"a rule without a tag before the sibling", u".k + p{margin-top:30px}",
+       u"<p>x</p><p>y</p><p class=\"k\">ab</p><p>c</p><p>d</p>", 4},
+      {u"a counted place", u"p:nth-child(5){margin-top:30px}", u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
+      {u"a counted place inside not", u"p:not(:nth-child(5)){margin-top:30px}",
+       u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
+      {u"a first of its type", u"h2:first-of-type{margin-top:30px}", u"<p>x</p><p>y</p><p>ab</p><p>c</p><h2>d</h2>",
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(String(u"<style>") + c.Sheet + u"</style><div>" + c.Body + u"</div><p>z</p>");
+    Paint();
+    const String before = BodyHTML();
+    TElement* scope = ByTag(u"div");
+    ASSERT_EQ(scope->Count(), 5);
+    TElement* block = scope->GetChild(2);
+    std::vector<TElement*> others;
+    for (int i = 0; i < scope->Count(); ++i)
+      if (TElement* e = scope->GetChild(i); e != block) {
+        e->FStyle->ZIndex = 77;
+        others.push_back(e);
+      }
+    auto* text = ObjectAs<TTextElement>(block->NextElement()->IsText() ? block->NextElement()
+                                                                        : block->NextElement()->NextElement());
+    ASSERT_NE(text, nullptr);
+    editor->CarettoElement(text, 3, true, false);
+    editor->SplitBlockAtCursor(true);
+    EXPECT_EQ(scope->Count(), 6);
+    int restyled = 0;
+    for (TElement* e : others) {
+      restyled += e->FStyle->ZIndex != 77;
+      e->FStyle->ZIndex = 0;
+    }
+    EXPECT_EQ(restyled, c.Restyled);
+    const std::string afterKey = LayoutState(Doc());
+    Doc()->RecalcIndexes();
+    Doc()->RecalcStyles();
+    Doc()->Recalc();
+    EXPECT_EQ(afterKey, LayoutState(Doc()));
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 // A key that makes a new text (after a link, with a pending style, with
 // tracked changes) styles the new text and its wrappers within their block,
 // not the whole document; what it gives must be what a whole style pass and

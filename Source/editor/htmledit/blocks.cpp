@@ -2,6 +2,7 @@
 // footnotes and images. Every insertion asks the editing schema first and
 // leaves the document untouched when it refuses.
 #include <algorithm>
+#include <vector>
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
@@ -382,6 +383,18 @@ bool IsSoleContent(TElement* Block, TElement* T) {
   return true;
 }
 
+// The children of Scope a split changed: the one holding Old (the block
+// split, or its container a new block follows) and New; none when Old is
+// no longer in Scope, so that the whole of Scope is styled again. Without
+// a Scope, Old may be freed (an emptied list went): it is not read then.
+std::vector<TElement*> SplitChildren(TElement* Scope, TElement* Old, TElement* New) {
+  if (!Scope || !New || New->Parent() != Scope) return {};
+  TElement* holder = Old;
+  while (holder && holder->Parent() != Scope) holder = holder->Parent();
+  if (!holder) return {};
+  return {holder, New};
+}
+
 }  // namespace
 
 TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
@@ -497,12 +510,13 @@ TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
   }
   fCurrent = ph;
   Caret.CurrentChar = 1;
-  RefreshWithin(*this, scope, true);
+  const std::vector<TElement*> changed = SplitChildren(scope, Block, p);
+  RefreshWithin(*this, scope, true, changed);
   CarettoElement(ph, 1, true, false);
   if (fPreserveStyleOnNewBlock && ParaLike) {
     if (const char16_t* decl = KeptAlignment(kept.fParaAlign)) {
       p->AddCSS(decl, true);
-      RefreshWithin(*this, scope, true);
+      RefreshWithin(*this, scope, true, changed);
     }
     TextStyle.Assign(kept);
     DoCaretMoved();
@@ -520,7 +534,7 @@ TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
       ph->SetContent(u"\u00A0");
     }
   const THtEditorTextStyle kept = TextStyle;
-  RefreshWithin(*this, NewBlock->Parent(), true);
+  RefreshWithin(*this, NewBlock->Parent(), true, SplitChildren(NewBlock->Parent(), Block, NewBlock));
   SetModified(true);
   CarettoStartof(NewBlock);
   // The refresh placed the caret at the old line: show it in the new block.

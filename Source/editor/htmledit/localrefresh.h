@@ -3,6 +3,8 @@
 // what follows moved, where a whole pass would give the same page.
 #pragma once
 
+#include <vector>
+
 namespace ht {
 
 class THtDocument;
@@ -14,7 +16,9 @@ class TElement;
 void NoteStylesPendingAtCommand(THtDocument *Doc);
 
 // Refresh for a change of Scope's children: indexes, styles and layout of
-// Scope alone where that is sound, else the editor's Refresh.
-void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint);
+// Scope alone where that is sound, else the editor's Refresh. Changed, when
+// given, names the children of Scope the command split, added or changed:
+// where no rule of the page reads siblings they alone are styled again.
+void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {});
 
 } // namespace ht

@@ -9,6 +9,9 @@
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/ime.h"
 #include "editor/htmledit/localrefresh.h"
+#include "htmlcss/builtinsheets.h"
+#include "htmlcss/cssselector.h"
+#include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
@@ -74,6 +77,24 @@ bool HoldsCounters(TElement* Root) {
   return false;
 }
 
+// Runs Pass, the style pass of a part of the document, under the style
+// lock and marked in progress as a whole pass is. Every change since the
+// last pass lies in that part: the document has no change pending after.
+template <class F>
+void PartialStylePass(THtDocument* Doc, F Pass) {
+  TLockGuard lock(*Doc->StyleLock);
+  const bool wasInProgress = Doc->StyleInProgress;
+  Doc->StyleInProgress = true;
+  try {
+    Pass();
+  } catch (...) {
+    Doc->StyleInProgress = wasInProgress;
+    throw;
+  }
+  Doc->StyleInProgress = wasInProgress;
+  Doc->Changed = false;
+}
+
 // The style pass of the document for Block and what it holds only: a new
 // text, and the inline elements a pending style wraps it in, change no
 // style outside their block. The whole document when a change from before
@@ -85,19 +106,83 @@ bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
     Doc->RecalcStyles();
     return false;
   }
-  TLockGuard lock(*Doc->StyleLock);
-  const bool wasInProgress = Doc->StyleInProgress;
-  Doc->StyleInProgress = true;
-  Block->SetStyleCalculated(false);
-  try {
+  PartialStylePass(Doc, [&] {
+    Block->SetStyleCalculated(false);
     Block->CalcStyle(Doc->Styles);
-  } catch (...) {
-    Doc->StyleInProgress = wasInProgress;
-    throw;
+  });
+  return true;
+}
+
+// Whether the selector whose rightmost compound is S can tell a child of a
+// parent apart by its place among the children (nth-child, of-type) or by
+// a sibling that may be one of Blocks (a left compound of "+" or "~" that
+// names no tag or one of theirs).
+bool ReadsSiblingsOf(const TCSSSelector* S, const std::vector<TElement*>& Blocks) {
+  for (const TCSSSelector* c = S; c; c = c->Left) {
+    const TCSSPseudo& pc = c->PseudoClasses;
+    if (pc.Contains(pcNthChild) || pc.Contains(pcNthOfType) || pc.Contains(pcFirstOfType) ||
+        pc.Contains(pcOnlyOfType))
+      return true;
+    if ((c->Combinator == 2 || c->Combinator == 3) && c->Left) {
+      const TCSSSelector* l = c->Left;
+      if (l->IsUniversal || l->Tag.empty() || l->Tag == u"*") return true;
+      for (const TElement* b : Blocks)
+        if (SameText(StringView(l->Tag.data(), l->Tag.size()), b->Tag())) return true;
+    }
+    for (const TCSSSelector* n : c->NotList)
+      if (ReadsSiblingsOf(n, Blocks)) return true;
   }
-  Doc->StyleInProgress = wasInProgress;
-  // Every change since the last pass lies in the block.
-  Doc->Changed = false;
+  return false;
+}
+
+// Whether, as far as Sheet's rules go, a change of which of Blocks a
+// parent holds (a block split in two, one added after another) leaves its
+// other children's styles as they were. The structural pseudo-classes a
+// parent gives its children only grow, and a block added after another
+// makes no other child first, last or only: the rules must not count
+// places or look at siblings that are Blocks.
+bool SheetKeepsOtherChildren(const TCSSStyleSheet* Sheet, const std::vector<TElement*>& Blocks) {
+  if (!Sheet) return true;
+  for (const TCSSStyleMaps* maps : {Sheet->Main, Sheet->Before, Sheet->After, Sheet->Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
+      if (!m) continue;
+      auto reads = [&](const TCSSSelectors* L) {
+        for (int i = 0; L && i < L->Count(); ++i)
+          if (ReadsSiblingsOf(L->Items(i), Blocks)) return true;
+        return false;
+      };
+      for (int b = 0; b < m->BucketCount(); ++b)
+        if (reads(m->BucketAt(b))) return false;
+      for (const TPseudoMapRec& r : m->PseudoEntries)
+        if (reads(r.List)) return false;
+    }
+  }
+  return true;
+}
+
+// The same for the built-in sheet and the page's.
+bool OtherChildrenKeepStyles(const THtDocument* Doc, const std::vector<TElement*>& Blocks) {
+  return SheetKeepsOtherChildren(DefaultStyleSheet(), Blocks) && SheetKeepsOtherChildren(Doc->Styles, Blocks);
+}
+
+// The style pass for Changed, children of Scope that a command split,
+// added or changed, without Scope's other children: they keep their
+// styles where OtherChildrenKeepStyles holds. False (nothing done) where
+// the pass must take Scope whole, as RestyleBlock's conditions say, or a
+// list item is among them (its siblings' numbers move).
+bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole) {
+  if (Whole || Changed.empty() || !Scope || Scope == Doc || Scope == Doc->Body() || !Scope->Parent() ||
+      Doc->NeedReindex || !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
+    return false;
+  for (TElement* c : Changed)
+    if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
+  if (HoldsCounters(Scope) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
+  PartialStylePass(Doc, [&] {
+    // The children left calculated are walked, not styled again.
+    for (TElement* c : Changed) c->SetStyleCalculated(false);
+    Scope->CalcChildStyles(Doc->Styles);
+  });
   return true;
 }
 
@@ -329,7 +414,7 @@ void NoteStylesPendingAtCommand(THtDocument* Doc) {
   LayoutPendingBeforeKey = !Doc || Doc->NeedRecalc;
 }
 
-void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint) {
+void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed) {
   THtDocument* FDoc = Ed.Doc();
   if (!FDoc) return;
   TElement* body = FDoc->Body();
@@ -342,7 +427,9 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint) {
   // The command marked the document for layout (a block freed, a new one
   // taking its display); whatever it changed lies in Scope, which is laid
   // out next.
-  if (RestyleBlock(FDoc, Scope, StylesPendingBeforeKey) && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  const bool restyled = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey) ||
+                        RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
+  if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
   RelayoutAround(Ed, Scope);
   if (ARepaint) Ed.Repaint();
   Ed.UpdateCaret();
