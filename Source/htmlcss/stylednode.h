@@ -293,6 +293,10 @@ class TStyledHTMLNode : public THtmlNode {
   void DebugPrint(const String& Offset, TStringList* L);
 
   // --- fields, in declaration order ---
+  // First, next to the node's text and links: the HTML writer reads it for
+  // every text element (a line break), and each line it touches is a cache
+  // miss in a large document.
+  TElementFlags Flags;
   TBaseElementStyle* FStyle = nullptr;  // owned when its FElement is this node
   TBlockFloats* FFloatMap = nullptr;    // owned; made by FloatMap
   // Declarations applied but not written to the style attribute
@@ -313,7 +317,6 @@ class TStyledHTMLNode : public THtmlNode {
   float ContentWidth = 0, ContentHeight = 0;
   float VDelta = 0;
   TStyledHTMLNode* Container = nullptr;
-  TElementFlags Flags;
   TCSSSizeFlags SizeFlags;
   int StartPage = 0;
   TStyledHTMLNode* Before = nullptr;  // pseudo-elements, owned by the layout element

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -156,6 +157,11 @@ class TFastString : public TObject, public TFastChunkChain<Char> {
   // Character set the text will be saved in ("utf-8", "utf-16",
   // "windows-1252" ...); set by the document saver, read by the serialiser.
   String Charset;
+  // Whether the elements written here write only their document's selection:
+  // unset until the document's saver or the first element written sets it
+  // from the document, then read here by every element of the write (an
+  // element's own document pointer lies on a cache line of its own).
+  std::optional<bool> SelectionOnly;
 };
 
 class TFastRawString : public TObject, private TFastChunkChain<char> {

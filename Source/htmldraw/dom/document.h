@@ -33,6 +33,7 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/dom/element.h"
 #include "htmldraw/dom/htglobal.h"
+#include "htutils/faststring.h"
 
 namespace ht {
 
@@ -621,6 +622,17 @@ class THtDocument : public TElement {
   // Ended on the ticker, not yet reported to OnAnimationEnd (owned).
   std::vector<TAbstractAnimation*> FEndedAnimations;  // AnimationLock
 };
+
+// Whether an element of D written into FS writes only D's selection. Read
+// from D by the first element of the write (when the saver has not set it)
+// and kept in FS for the others. An element without a document writes whole.
+inline bool WritesSelectionOnly(TFastString& FS, const THtDocument* D) {
+  if (!FS.SelectionOnly) {
+    if (!D) return false;
+    FS.SelectionOnly = D->SerializingSelection;
+  }
+  return *FS.SelectionOnly;
+}
 
 // Writes Head and Body to a new file beside FileName and renames it over
 // FileName when both are written; on any failure the temporary file is

@@ -90,6 +90,7 @@ void WriteChild(THtNode* C, TFastString& FS) {
 // The charset, the processing instructions and the document's start tag.
 void WriteDocumentStart(THtDocument* D, bool OwnTag, TFastString& FS) {
   FS.Charset = CharsetOf(D);
+  FS.SelectionOnly = D->SerializingSelection;
   if (TStringList* pi = D->ProcessingInstructins())
     for (int i = 0; i < pi->Count(); ++i) FS.Add(pi->Get(i)).Add2Char(u'\r', u'\n');
   if (OwnTag) {

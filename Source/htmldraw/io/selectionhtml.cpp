@@ -51,11 +51,11 @@ bool RowTagsNeeded(TTableRow* R, const TDocSelection* Sel, TElement* S, TElement
 }  // namespace
 
 void TElement::FastInnerHTML(TFastString& FS) {
-  THtDocument* doc = Document;
-  if (!doc || !doc->SerializingSelection || !doc->Selection) {
+  if (!WritesSelectionOnly(FS, Document) || !Document || !Document->Selection) {
     THtmlNode::FastInnerHTML(FS);
     return;
   }
+  THtDocument* doc = Document;
   const TDocSelection* sel = doc->Selection;
   if (!sel->PartiallyInSelection(this)) return;
   TElement* s = sel->RealStartElement();

@@ -2,9 +2,13 @@
 // only their children, and which write nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "htmldraw/dom/lineelement.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/table/tableelements.h"
 #include "htmldraw/runtestutil.h"
+#include "htutils/faststring.h"
 
 namespace ht::test {
 namespace {
@@ -49,6 +53,44 @@ TEST_F(SelectedHtml, InlineWrappersAndPartialText) {
   // Serialising the selection leaves the whole-document writer alone.
   EXPECT_FALSE(doc->SerializingSelection);
   EXPECT_NE(doc->GetOuterHTML().find(u"four"), String::npos);
+}
+
+// Whether a write keeps to the selection is decided once for the writer,
+// by the saver or by the first element written that has a document.
+TEST_F(SelectedHtml, TheWriterDecidesOnceForTheWholeWrite) {
+  Lay(u"<p id=p>one <b id=b>two</b> three</p>");
+  Select(TextOf(u"b"), 1, TextOf(u"b"), 4);
+  TOwned<TTextElement> detached(NewObject<TTextElement>());
+  detached->FContent = u"x";
+  const String whole = u"<p id=\"p\">one <b id=\"b\">two</b> three</p>";
+  const String selected = u"<b id=\"b\">two</b>";
+  struct Case {
+    const char* Name;
+    bool Flag;                 // the document's SerializingSelection
+    std::optional<bool> Preset;  // set on the writer before the write
+    bool DetachedFirst;        // an element without a document written first
+    String Html;
+  } cases[] = {
+      {"flag read from the document", true, std::nullopt, false, selected},
+      {"flag clear", false, std::nullopt, false, whole},
+      // A node without a document leaves the question open for the next.
+      {"detached element first", true, std::nullopt, true, u"x" + selected},
+      {"saver wrote the whole document", true, false, false, whole},
+      {"saver wrote the selection", false, true, false, selected},
+  };
+  for (const Case& c : cases) {
+    doc->SerializingSelection = c.Flag;
+    TFastString fs;
+    fs.SelectionOnly = c.Preset;
+    if (c.DetachedFirst) detached->FastInnerHTML(fs);
+    El(u"p")->FastInnerHTML(fs);
+    EXPECT_EQ(fs.AsString(), c.Html) << c.Name;
+  }
+  doc->SerializingSelection = false;
+  // Each write starts undecided: the selection's HTML leaves no trace in
+  // the writes after it.
+  EXPECT_EQ(doc->GetSelectedHTML(), selected);
+  EXPECT_EQ(El(u"p")->GetOuterHTML(), whole);
 }
 
 TEST_F(SelectedHtml, PlainMarkup) {

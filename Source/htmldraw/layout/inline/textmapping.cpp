@@ -648,7 +648,7 @@ String TTextElement::GetRawInnerText() {
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
-  if (Document && Document->SerializingSelection) {
+  if (WritesSelectionOnly(FS, Document) && Document) {
     if (!Document->Selection || !Document->Selection->InSelection(this)) return;
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
