@@ -136,7 +136,9 @@ TEST(ScriptTimers, SetTimeoutCallsOnTheMainThreadLater) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(p.GetMarks(), u"F");
   EXPECT_GE(elapsed, std::chrono::milliseconds(95));
-  EXPECT_TRUE(p.P->fThreads.empty());
+  // The timer's thread leaves the list after the call it posted: on a
+  // loaded machine that may be a while later.
+  EXPECT_TRUE(PumpUntil([&] { return p.P->fThreads.empty(); }));
 }
 
 TEST(ScriptTimers, CancelledTimersDoNotCall) {
@@ -146,11 +148,13 @@ TEST(ScriptTimers, CancelledTimersDoNotCall) {
                   u"t := SetTimeout(@F, 50); ClearInterval(t); SetTimeout(@F, 10); SetTimeout(@F, 20); SetTimeout(@G, 30)");
   p.Run();
   ASSERT_TRUE(PumpUntil([&] { return p.GetMarks().size() == 2; }));
-  PumpFor(100);
+  // Once every timer's thread has ended, the cancelled one included, no
+  // call can come any more: what is queued runs in the last pumps.
+  ASSERT_TRUE(PumpUntil([&] { return p.P->fThreads.empty(); }));
+  PumpFor(20);
   String marks = p.GetMarks();
   std::sort(marks.begin(), marks.end());  // the two threads race
   EXPECT_EQ(marks, u"FG");
-  EXPECT_TRUE(p.P->fThreads.empty());
 }
 
 TEST(ScriptTimers, ARunningTimerIsNotFreedByTheScript) {
