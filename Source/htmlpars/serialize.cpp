@@ -123,11 +123,12 @@ inline bool Plain(Char C, const uint8_t* Table, TEscape Mode) {
 // The end of the run of units from I on that go out as they are. Printable
 // ASCII but the marks the escaper writes as references, nearly all of most
 // text and code, is passed eight units at a time (the last eight of S again
-// for its tail); any other unit is looked up on its own.
+// for its tail); any other unit is looked up on its own. Short texts, such
+// as the rest of a line of markup after a mark, are cheaper unit by unit.
 inline size_t PlainRunEnd(StringView S, size_t I, const uint8_t* Table, TEscape Mode) {
   const size_t n = S.size();
 #if defined(__SSE2__)
-  if (n >= 8) {
+  if (n - I >= 16) {
     // A unit outside U+0020..U+007E is one that, moved by 0x7FE0, compares
     // above 0x805E as a signed 16-bit number. Text keeps '"', so its fourth
     // mark repeats '&'.

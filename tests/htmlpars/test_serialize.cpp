@@ -93,7 +93,7 @@ TEST(Serialize, EscapersFindAMarkWhereverItFalls) {
       const String one = escape(filler);
       for (const String& piece : pieces) {
         const String marked = escape(piece);
-        for (size_t len = 1; len <= 20; ++len) {
+        for (size_t len = 1; len <= 32; ++len) {
           for (size_t at = 0; at <= len; ++at) {
             String in, expected;
             for (size_t k = 0; k < len; ++k) {
