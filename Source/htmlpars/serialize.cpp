@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "htmlpars/attributes.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodelist.h"
@@ -116,6 +120,49 @@ inline bool Plain(Char C, const uint8_t* Table, TEscape Mode) {
   return C < 256 ? Table[C] == 0 : !(IsHigh(C) || IsLow(C) || (Mode == TEscape::Text && !TextKeeps(C)));
 }
 
+// The end of the run of units from I on that go out as they are. Printable
+// ASCII but the marks the escaper writes as references, nearly all of most
+// text and code, is passed eight units at a time (the last eight of S again
+// for its tail); any other unit is looked up on its own. Short texts, such
+// as the rest of a line of markup after a mark, are cheaper unit by unit.
+inline size_t PlainRunEnd(StringView S, size_t I, const uint8_t* Table, TEscape Mode) {
+  const size_t n = S.size();
+#if defined(__SSE2__)
+  if (n - I >= 16) {
+    // A unit outside U+0020..U+007E is one that, moved by 0x7FE0, compares
+    // above 0x805E as a signed 16-bit number. Text keeps '"', so its fourth
+    // mark repeats '&'.
+    const __m128i shift = _mm_set1_epi16(0x7FE0), top = _mm_set1_epi16(static_cast<short>(0x805E));
+    const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
+                  quot = _mm_set1_epi16(static_cast<short>(Mode == TEscape::Text ? u'&' : u'"'));
+    for (;;) {
+      // The tail reads the last eight units again; those before I are
+      // dropped from the mask.
+      const size_t at = n - I >= 8 ? I : n - 8;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + at));
+      __m128i odd = _mm_cmpgt_epi16(_mm_add_epi16(v, shift), top);
+      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)));
+      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(odd)) >> (2 * (I - at));
+      if (m == 0) {
+        I = at + 8;
+        if (I == n) return n;
+        continue;
+      }
+      I += __builtin_ctz(m) / 2;
+      if (!Plain(S[I], Table, Mode)) return I;
+      // Other units one by one, up to the next printable ASCII one, so text
+      // in another script does not restart the wide scan at every unit.
+      for (++I; I < n && (S[I] < 0x20 || S[I] > 0x7E); ++I)
+        if (!Plain(S[I], Table, Mode)) return I;
+      if (I == n) return n;
+    }
+  }
+#endif
+  while (I < n && Plain(S[I], Table, Mode)) ++I;
+  return I;
+}
+
 // Escapes S into Out in one pass: runs that need nothing are copied whole.
 template <class TSink>
 void EscapeInto(StringView S, TEscape Mode, TSink& Out) {
@@ -123,8 +170,7 @@ void EscapeInto(StringView S, TEscape Mode, TSink& Out) {
   const size_t n = S.size();
   size_t i = 0;
   while (i < n) {
-    size_t run = i;
-    while (run < n && Plain(S[run], table, Mode)) ++run;
+    const size_t run = PlainRunEnd(S, i, table, Mode);
     if (run > i) Out.Append(S.substr(i, run - i));
     i = run;
     if (i >= n) break;

@@ -59,6 +59,57 @@ TEST(Serialize, EscapersWriteEachCharacterClass) {
   }
 }
 
+// Long runs are scanned several units at a time, the tail of the text
+// overlapping what came before; a mark must be found wherever it falls.
+// Escaping is per character, so the whole text escapes to the escapes of
+// its pieces one after another (each piece too short for the wide scan).
+TEST(Serialize, EscapersFindAMarkWhereverItFalls) {
+  using TEscaper = String (*)(const String&);
+  const TEscaper escapers[] = {
+      [](const String& S) { return HtmlEscape(S); },
+      [](const String& S) { return HtmlAttrEscape(S); },
+      [](const String& S) { return XmlAttrEscape(S); },
+      [](const String& S) {
+        TFastString fs(5);
+        HtmlEscapeInto(S, fs);
+        return fs.AsString();
+      },
+      [](const String& S) {
+        TFastString fs(5);
+        HtmlAttrEscapeInto(S, fs);
+        return fs.AsString();
+      },
+  };
+  // Runs of letters, of another script (kept as they are but not ASCII),
+  // of '"' (kept in text only) and of the last printable ASCII character.
+  const String fillers[] = {u"a", u"ж", u"\"", u"~"};
+  // Marks, the edges of printable ASCII, other kept and escaped characters,
+  // a pair and unpaired surrogates.
+  const String pieces[] = {u"<",      u">",      u"&",       u"\"",      u"\x01", u"\t",  u"\n",
+                           u"\r",     u"\x1F",   u" ",       u"\x7F",    u"\x80", u"\xA0", u"é",
+                           u"€",      u"→",      kHigh + kLow, kLow,     kHigh + u"a", u"жж<", u"a&b"};
+  for (const TEscaper escape : escapers) {
+    for (const String& filler : fillers) {
+      const String one = escape(filler);
+      for (const String& piece : pieces) {
+        const String marked = escape(piece);
+        for (size_t len = 1; len <= 32; ++len) {
+          for (size_t at = 0; at <= len; ++at) {
+            String in, expected;
+            for (size_t k = 0; k < len; ++k) {
+              if (k == at) in += piece, expected += marked;
+              in += filler, expected += one;
+            }
+            if (at == len) in += piece, expected += marked;
+            SCOPED_TRACE(StringToUTF8(in));
+            ASSERT_EQ(escape(in), expected);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Serialize, AttributeWritersShortenOnlyInTheCompactHtmlForm) {
   THtAttributes a(false);
   a.SetAttribute(u"checked", u"checked");
