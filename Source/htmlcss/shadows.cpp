@@ -1,5 +1,8 @@
 #include "htmlcss/shadows.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylegetters_impl.h"
@@ -11,6 +14,11 @@ namespace ht {
 using namespace styleimpl;
 
 bool TElementShadow::IsEmpty() const { return OffsetX.Auto() || OffsetY.Auto() || Blur.Auto() || Opacity == 0; }
+
+float TElementShadow::Reach() const {
+  return std::nearbyint(std::max(std::fabs(OffsetX.ToPixels()), std::fabs(OffsetY.ToPixels()))) +
+         std::nearbyint(Blur.ToPixels());
+}
 
 void DecodeShadow(TCSSValue* V, TElementShadow& S, bool BoxShadow, uint32_t CurrentColor) {
   if (!V || V->Tokens.empty()) return;

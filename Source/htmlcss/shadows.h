@@ -19,6 +19,9 @@ struct TElementShadow {
   bool Inset = false;
 
   bool IsEmpty() const;
+  // How far the shadow may reach past the box on any side, in whole
+  // pixels: the larger offset plus the blur.
+  float Reach() const;
 };
 
 // Reads the first shadow of a box-shadow (BoxShadow True: "inset" and a

@@ -436,6 +436,14 @@ class THtDocument : public TElement {
   bool DesignerGrid = false;
   int DocumentWidth = 0, DocumentHeight = 0;
   bool Painting = false, Calculating = false;
+  // The farthest any box's shadow reaches past its box, noted as boxes are
+  // placed and painted and never lowered: painting skips a subtree only
+  // when its content grown by this much lies outside the view, so a
+  // shadow reaching in from a box whose parent lies outside is painted.
+  float InkReach = 0;
+  void NoteInkReach(float Reach) {
+    if (Reach > InkReach) InkReach = Reach;
+  }
   // What the layout pass resolved last, so that the many elements that
   // inherit one font declaration resolve it once: the family that one
   // family list gave, and the font of one family, size and style. Emptied

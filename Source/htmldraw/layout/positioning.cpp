@@ -9,6 +9,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
@@ -133,6 +134,7 @@ void TElement::CalcPosition(TFlow* Flow) {
     // once its containing box is in place: only that place is reported.
     if (!(Flow && PositionedOut(pos))) UpdateContentArea();
     if (pos == epFixed) AddRepaintArea(true, OuterRect);
+    if (FStyle && FStyle->PropertySet.Contains(cspBoxShadow)) Document->NoteInkReach(FStyle->BoxShadow().Reach());
     if (Declares(this, cspFilter)) {
       TRectF a = OuterRect;
       const float x = RealLeft(), y = RealTop();

@@ -46,6 +46,7 @@ bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == e
 bool NoOpacity(float V) { return HtSameValue(V, 0); }
 
 TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
+TRectF Grown(const TRectF& R, float By) { return TRectF{R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
 
 bool IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
 
@@ -190,11 +191,7 @@ bool TElement::BoxInView(float X, float Y) {
     TElementShadow sh;
     if (st && st->PropertySet.Contains(cspBoxShadow) && st->Opacity() != 0)
       sh = tDecodedShadow.Owner == this ? *tDecodedShadow.Shadow : st->BoxShadow();
-    if (!sh.IsEmpty()) {
-      const float grow = std::nearbyint(std::max(std::fabs(sh.OffsetX.ToPixels()), std::fabs(sh.OffsetY.ToPixels()))) +
-                         std::nearbyint(sh.Blur.ToPixels());
-      r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
-    }
+    if (!sh.IsEmpty()) r = Grown(r, sh.Reach());
     return RectInView(r);
   }
   if (IsReplacedElement()) {
@@ -294,6 +291,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (shadowed && s->ZIndex == DI.ZIndex) {
     shadow = s->BoxShadow();
     loan.emplace(this, &*shadow);
+    if (Document && !shadow->IsEmpty()) Document->NoteInkReach(shadow->Reach());
   }
   const bool own = s->ZIndex == DI.ZIndex &&
                    (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
@@ -500,18 +498,21 @@ class TLayerWalk {
   bool Stacking = false, Blocks = false, Window = false;
   float ViewTop = 0, ViewBottom = 0;
 
+  // E's content counts grown by the shadows of the boxes inside it.
   bool OutOfView(TElement* E) const {
     if (E->Flags.Contains(efHasOutOfFlowElements)) return false;
     const TFlow* ef = E->SelfFlow;
     const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
+    const float ink = Owner->Document->InkReach;
     if (!Window || !E->FStyle || !E->FStyle->NoShadow())
       return !E->BoxInView(W.DI.CX, W.DI.CY) &&
-             (!lines || !Owner->RectInView(Shifted(ef->ContentRect, W.DI.CX + E->OuterRect.Left,
-                                                   W.DI.CY + E->OuterRect.Top)));
+             (!lines || !Owner->RectInView(Grown(Shifted(ef->ContentRect, W.DI.CX + E->OuterRect.Left,
+                                                         W.DI.CY + E->OuterRect.Top),
+                                                 ink)));
     float top = W.DI.CY + E->OuterRect.Top, bottom = W.DI.CY + E->OuterRect.Bottom;
     if (lines) {
-      bottom = std::max(bottom, top + ef->ContentRect.Bottom);
-      top = std::min(top, top + ef->ContentRect.Top);
+      bottom = std::max(bottom, top + ef->ContentRect.Bottom + ink);
+      top = std::min(top, top + ef->ContentRect.Top - ink);
     }
     return bottom < ViewTop || top > ViewBottom;
   }
@@ -653,8 +654,9 @@ void TElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     DrawListMarker(DI);
     marker = false;
   }
+  // The shadows of the boxes inside may reach in from outside the content.
   if (!Flags.Contains(efHasOutOfFlowElements) && d != dsTableRow && d != dsTableRowGroup &&
-      !RectInView(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top))) {
+      !RectInView(Grown(Shifted(f->ContentRect, DI.CX + OuterRect.Left, DI.CY + OuterRect.Top), Document->InkReach))) {
     if (paged) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     if (marker && phase == ppWhole) DrawListMarker(DI);
     return;

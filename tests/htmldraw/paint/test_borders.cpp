@@ -357,6 +357,42 @@ TEST_F(BorderTest, ShadowsReachIntoTheView) {
   }
 }
 
+// A box whose parent lies wholly outside the painted area is still painted
+// when its own shadow reaches in (from below, above or the side); when
+// nothing of it reaches in, the parent's subtree is skipped.
+TEST_F(BorderTest, NestedShadowsReachIntoTheView) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    TRect Clip;
+    int Shadows;
+  } cases[] = {
+      {"from below", u"<div style='margin-top:620px'><div style='height:10px;box-shadow:0 -30px 0 red'></div></div>",
+       TRect{0, 0, 800, 600}, 1},
+      {"from below, blurred",
+       u"<div style='margin-top:620px'><div><div style='height:10px;box-shadow:0 0 25px red'></div></div></div>",
+       TRect{0, 0, 800, 600}, 1},
+      {"below, short", u"<div style='margin-top:620px'><div style='height:10px;box-shadow:0 -10px 0 red'></div></div>",
+       TRect{0, 0, 800, 600}, 0},
+      {"from above", u"<div style='height:90px'><div style='height:10px;box-shadow:0 95px 0 red'></div></div>",
+       TRect{0, 100, 800, 600}, 1},
+      {"above, short", u"<div style='height:90px'><div style='height:10px;box-shadow:0 85px 0 red'></div></div>",
+       TRect{0, 100, 800, 600}, 0},
+      {"from the side",
+       u"<div style='width:100px;height:10px'><div style='height:10px;box-shadow:80px 0 0 red'></div></div>",
+       TRect{150, 0, 800, 600}, 1},
+      {"side, short",
+       u"<div style='width:100px;height:10px'><div style='height:10px;box-shadow:30px 0 0 red'></div></div>",
+       TRect{150, 0, 800, 600}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    doc = ProbeDocument(u"<body style='margin:0'>" + String(c.Body) + u"</body>");
+    ProbeOf(doc.get())->LogShapes = true;
+    EXPECT_EQ(Count(PaintDocument(doc.get(), &c.Clip), "DrawShadow"), c.Shadows);
+  }
+}
+
 TEST_F(BorderTest, HostileValues) {
   auto finiteBoxes = [this] {
     for (TElement* e = doc.get(); e; e = e->NextElement()) {
