@@ -18,13 +18,6 @@
 
 namespace ht {
 
-struct TVarArray {
-  int Low = 0;
-  uint16_t ElemType = varVariant;
-  int Depth = 1;  // 1 + the depth of the deepest array element
-  std::vector<Variant> Items;
-};
-
 TVariantWork& VariantWork() {
   thread_local TVariantWork work;
   return work;
@@ -708,18 +701,9 @@ int Variant::ArrayHighBound() const {
 
 uint16_t Variant::ArrayElemType() const { return Arr().ElemType; }
 
-namespace {
-// Out of line, so that the element reads the script engine's loops make
-// need no stack frame for the exception they do not raise.
-[[noreturn, gnu::noinline, gnu::cold]] void RaiseIndexError() { throw ERangeError(SRangeError); }
-}  // namespace
-
-const Variant& Variant::ArrayItem(int Index) const {
-  const TVarArray& a = Arr();
-  // One unsigned comparison with the end for both bounds.
-  const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(Index) - a.Low);
-  if (i >= static_cast<uint64_t>(a.Items.size())) RaiseIndexError();
-  return a.Items[i];
+void Variant::RaiseArrayItemError() const {
+  Arr();  // raises for a value that is no array
+  throw ERangeError(SRangeError);
 }
 
 void Variant::PutArrayItem(int Index, const Variant& V) {

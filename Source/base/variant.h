@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/ustring.h"
 
@@ -174,8 +175,20 @@ class Variant {
   int ArrayLowBound() const;
   int ArrayHighBound() const;
   uint16_t ArrayElemType() const;
-  // Element access with a bounds check (ERangeError).
+  // Element access with a bounds check (ERangeError); no array raises
+  // EVariantTypeCastError. Inline, the errors out of line.
   const Variant& ArrayItem(int Index) const;
+  // The element at Index in place, null out of the bounds or for a value
+  // that is no array. Inline and raising nothing: the script engine's
+  // element reads and stores. A store through it bypasses the element
+  // code's conversion and the depth count, so it may only write a value of
+  // the element code (any code for 0 and 12) that is no array. An array is
+  // never shared (a copy copies its elements), so the write changes this
+  // value alone.
+  const Variant* ArrayItemPtr(int Index) const noexcept;
+  Variant* ArrayItemPtr(int Index) noexcept {
+    return const_cast<Variant*>(static_cast<const Variant*>(this)->ArrayItemPtr(Index));
+  }
   void PutArrayItem(int Index, const Variant& V);
   // Sets the high bound; elements within the new bounds stay.
   void ArrayRedim(int NewHigh);
@@ -190,11 +203,37 @@ class Variant {
   Variant& AssignManaged(const Variant& V);
   const TVarArray& Arr() const;
   TVarArray& Arr();
+  // The error of ArrayItem at an index it has no element for.
+  [[noreturn, gnu::noinline, gnu::cold]] void RaiseArrayItemError() const;
 
   uint16_t FType = varEmpty;
   uint64_t FBits = 0;
   void* FPtr = nullptr;  // String, RawByteString or TVarArray
 };
+
+// An array's payload. Here rather than in variant.cpp so that the element
+// access inlines.
+struct TVarArray {
+  int Low = 0;
+  uint16_t ElemType = varVariant;
+  int Depth = 1;  // 1 + the depth of the deepest array element
+  std::vector<Variant> Items;
+};
+
+inline const Variant* Variant::ArrayItemPtr(int Index) const noexcept {
+  if (!IsArray()) return nullptr;
+  const TVarArray& a = *static_cast<const TVarArray*>(FPtr);
+  // One unsigned comparison with the end for both bounds.
+  const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(Index) - a.Low);
+  if (i >= static_cast<uint64_t>(a.Items.size())) return nullptr;
+  return a.Items.data() + i;
+}
+
+inline const Variant& Variant::ArrayItem(int Index) const {
+  const Variant* item = ArrayItemPtr(Index);
+  if (!item) RaiseArrayItemError();
+  return *item;
+}
 
 Variant VarAdd(const Variant& A, const Variant& B);
 Variant VarSub(const Variant& A, const Variant& B);

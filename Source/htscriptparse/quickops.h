@@ -43,32 +43,21 @@ inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble
   return true;
 }
 
-// The element of the array A at Index; null out of its bounds. Inline: the
-// wrapper of a call would cost as much as the access.
-[[gnu::always_inline]] inline const Variant* QuickElement(const Variant& A, int32_t Index) {
-  try {
-    return &A.ArrayItem(Index);
-  } catch (const ERangeError&) {
-    return nullptr;
-  }
-}
-
 // The element of A at Index for a store in place of a value of kind T; null
 // where the general store must run: no array, out of bounds, or an array
 // that converts what it stores to a kind of its own. An array's code is
 // varArray with its element code, so the kind needs no call.
-[[gnu::always_inline]] inline Variant* QuickElementSlot(const Variant& A, int32_t Index, uint16_t T) {
+[[gnu::always_inline]] inline Variant* QuickElementSlot(Variant& A, int32_t Index, uint16_t T) {
   if (!A.IsArray()) return nullptr;
   const uint16_t et = A.VarType() & varTypeMask;
   if (et != varEmpty && et != varVariant && et != T) return nullptr;
-  // Callers store into a variable's own array, which it alone holds.
-  return const_cast<Variant*>(QuickElement(A, Index));
+  return A.ArrayItemPtr(Index);
 }
 
 // A := A[I] for an array and an Integer index within its bounds.
 [[gnu::always_inline]] inline bool QuickIndex(TQuickEntry& A, const TQuickEntry& I) {
   if (!A.Array || I.Type != varInteger) return false;
-  const Variant* item = QuickElement(*A.Array, static_cast<int32_t>(I.Bits));
+  const Variant* item = A.Array->ArrayItemPtr(static_cast<int32_t>(I.Bits));
   if (!item || !IsQuickScalar(item->VarType())) return false;
   A = {item->VarType(), item->Bits(), nullptr};
   return true;

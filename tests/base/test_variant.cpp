@@ -260,6 +260,54 @@ TEST(Variant, AnArraysCodeCarriesItsElementCode) {
   }
 }
 
+TEST(Variant, ElementInPlaceAgreesWithTheCheckedRead) {
+  // The pointer read finds an element exactly where the checked read does,
+  // and the same one; where it finds none the checked read raises the range
+  // error. Bounds near the ends of int catch an index difference taken in
+  // 32 bits.
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  struct Case {
+    int Low, High, Index;
+    bool Found;
+  } cases[] = {
+      {0, 2, 0, true},          {0, 2, 2, true},           {0, 2, 3, false},        {0, 2, -1, false},
+      {-3, -1, -3, true},       {-3, -1, -4, false},       {-3, -1, 0, false},      {5, 4, 5, false},
+      {5, 4, 4, false},         {1, 2, kMin, false},       {1, 2, kMax, false},     {kMax - 1, kMax, kMax, true},
+      {kMax - 1, kMax, kMin, false}, {kMin + 1, kMin + 2, kMin + 1, true}, {kMin + 1, kMin + 2, kMax, false},
+      {kMin + 1, kMin + 2, kMin, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Low << ".." << c.High << " [" << c.Index << "]");
+    Variant a = Variant::CreateArray(c.Low, c.High, varInteger);
+    if (c.Found) a.PutArrayItem(c.Index, Variant(c.Index));
+    const Variant& ca = a;
+    const Variant* item = ca.ArrayItemPtr(c.Index);
+    EXPECT_EQ(item != nullptr, c.Found);
+    EXPECT_EQ(a.ArrayItemPtr(c.Index), item);
+    if (c.Found) {
+      EXPECT_EQ(item, &ca.ArrayItem(c.Index));
+      EXPECT_EQ(item->AsInt64(), c.Index);
+    } else {
+      EXPECT_EQ(Raised([&] { (void)ca.ArrayItem(c.Index); }), u"Range check error");
+    }
+  }
+  // A store in place changes this array only, not a copy made before.
+  Variant a = Variant::CreateArray(0, 1, varVariant);
+  const Variant before = a;
+  a.ArrayItemPtr(1)->SetScalar(varInteger, 9);
+  EXPECT_EQ(a.ArrayItem(1).AsInt64(), 9);
+  EXPECT_TRUE(before.ArrayItem(1).IsEmpty());
+  // No array: no element, and the checked read raises what any array access
+  // on it raises.
+  for (const Variant& v : {Variant(), Variant(3), Variant(u"abc")}) {
+    SCOPED_TRACE(v.VarType());
+    EXPECT_EQ(v.ArrayItemPtr(0), nullptr);
+    const String cast = Raised([&] { (void)v.ArrayLowBound(); });
+    EXPECT_FALSE(cast.empty());
+    EXPECT_EQ(Raised([&] { (void)v.ArrayItem(0); }), cast);
+  }
+}
+
 TEST(Variant, AssignmentBetweenKinds) {
   // Every kind assigned over every kind, by copy and by move: the target
   // holds the source's value and owns it (a change to one leaves the other).
