@@ -74,6 +74,15 @@ std::string LayoutState(THtDocument* Doc) {
          std::to_string(Doc->OuterRect.Bottom) + "\n";
 }
 
+// The styles and boxes a key left are those of a whole pass.
+void ExpectAWholePassAgrees(THtDocument* Doc) {
+  const std::string afterKey = LayoutState(Doc);
+  Doc->RecalcIndexes();
+  Doc->RecalcStyles();
+  Doc->Recalc();
+  EXPECT_EQ(afterKey, LayoutState(Doc));
+}
+
 }  // namespace
 
 class TypingTest : public EditTest {};
@@ -508,11 +517,7 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
       e->FStyle->ZIndex = 0;
     }
     EXPECT_EQ(restyled, c.Restyled);
-    const std::string afterKey = LayoutState(Doc());
-    Doc()->RecalcIndexes();
-    Doc()->RecalcStyles();
-    Doc()->Recalc();
-    EXPECT_EQ(afterKey, LayoutState(Doc()));
+    ExpectAWholePassAgrees(Doc());
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
   }
@@ -572,11 +577,7 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
     // A sibling's words are 59 runs.
     EXPECT_EQ(LineRunSteps - steps < 59, c.Local) << "steps " << LineRunSteps - steps;
     EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts);
-    const std::string afterKey = LayoutState(Doc());
-    Doc()->RecalcIndexes();
-    Doc()->RecalcStyles();
-    Doc()->Recalc();
-    EXPECT_EQ(afterKey, LayoutState(Doc()));
+    ExpectAWholePassAgrees(Doc());
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
   }
