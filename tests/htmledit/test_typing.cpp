@@ -74,6 +74,15 @@ std::string LayoutState(THtDocument* Doc) {
          std::to_string(Doc->OuterRect.Bottom) + "\n";
 }
 
+// The styles and boxes a key left are those of a whole pass.
+void ExpectAWholePassAgrees(THtDocument* Doc) {
+  const std::string afterKey = LayoutState(Doc);
+  Doc->RecalcIndexes();
+  Doc->RecalcStyles();
+  Doc->Recalc();
+  EXPECT_EQ(afterKey, LayoutState(Doc));
+}
+
 }  // namespace
 
 class TypingTest : public EditTest {};
@@ -508,11 +517,67 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
       e->FStyle->ZIndex = 0;
     }
     EXPECT_EQ(restyled, c.Restyled);
-    const std::string afterKey = LayoutState(Doc());
-    Doc()->RecalcIndexes();
-    Doc()->RecalcStyles();
-    Doc()->Recalc();
-    EXPECT_EQ(afterKey, LayoutState(Doc()));
+    ExpectAWholePassAgrees(Doc());
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
+// Enter in a block among many siblings lays out the block it split and
+// the new one and moves the later siblings, not their parent's other
+// children; where the new block's margins or a float could place things
+// otherwise, the parent or the page is laid out. Either way the boxes are
+// a whole layout's. The line runs the key steps over tell a layout of the
+// parent (each sibling's words) from one of the two blocks.
+TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
+  const String words = u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w";
+  const struct {
+    const char16_t* Name;
+    const char16_t* Sheet;
+    const char16_t* Block;  // the block split at character 3 of its text
+    int At;                 // its place among four siblings of words
+    const char16_t* After;  // what follows the five in the div
+    bool Local;             // no sibling's words laid out again
+    int Layouts;            // whole-document layouts
+  } cases[] = {
+      {u"at the end", u"div p{margin:9px 0}", u"<p>ab</p>", 2, u"", true, 0},
+      {u"in the middle", u"div p{margin:9px 0}", u"<p><b>abcd</b></p>", 2, u"", true, 0},
+      {u"first child", u"div p{margin:9px 0}", u"<p>abcd</p>", 0, u"", true, 0},
+      {u"margins of other sizes", u"div p{margin:4px 0 12px}", u"<p>abcd</p>", 1, u"", true, 0},
+      {u"no margins", u"div p{margin:0}", u"<p>abcd</p>", 3, u"", true, 0},
+      // The split block loses a line: it shrinks and the new one follows.
+      {u"block losing a line", u"div p{margin:9px 0;width:40px}", u"<p>aa aa aa</p>", 2, u"", true, 0},
+      // The last block's bottom margin passes out through the div.
+      {u"last child", u"div p{margin:9px 0}", u"<p>abcd</p>", 4, u"", false, 0},
+      // The new paragraph's margins are not the heading's.
+      {u"heading split in two", u"div p{margin:9px 0}", u"<h2>abcd</h2>", 2, u"", true, 0},
+      {u"heading ended", u"div p{margin:9px 0}", u"<h2>ab</h2>", 2, u"", false, 0},
+      {u"bottom margin of its own", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 2,
+       u"", false, 0},
+      {u"float beside", u"div p{margin:9px 0}", u"<p>abcd</p>", 2,
+       u"<div style=\"float:left;width:20px;height:900px\"></div>", false, 1},
+      {u"clearing block after", u"div p{margin:9px 0} .c{clear:both}", u"<p>abcd</p>", 2,
+       u"<p class=\"c\">c</p>", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    String body = String(u"<style>") + c.Sheet + u"</style><div>";
+    for (int i = 0; i < 5; ++i) body += i == c.At ? String(c.Block) : u"<p>" + words + u"</p>";
+    LoadBody(body + c.After + u"</div><p>z</p>");
+    Paint();
+    const String before = BodyHTML();
+    TElement* block = ByTag(u"div")->GetChild(c.At);
+    TElement* text = block;
+    while (text && !text->IsText()) text = text->NextElement();
+    ASSERT_NE(text, nullptr);
+    editor->CarettoElement(text, 3, true, false);
+    const int layouts = Doc()->Layouts;
+    const int64_t steps = LineRunSteps;
+    editor->SplitBlockAtCursor(true);
+    // A sibling's words are 59 runs.
+    EXPECT_EQ(LineRunSteps - steps < 59, c.Local) << "steps " << LineRunSteps - steps;
+    EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts);
+    ExpectAWholePassAgrees(Doc());
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
   }

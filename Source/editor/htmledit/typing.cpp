@@ -398,6 +398,36 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   }
 }
 
+// After a split that put New right after Old in Scope (Changed is the
+// two): Old is laid out in place and New placed after it, what follows
+// moving by their growth, instead of a layout of the whole of Scope. The
+// parent is laid out where its layout could place things otherwise, the
+// document where that shows only on the way. False, with nothing laid
+// out, when the parent is to be laid out.
+bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*>& Changed) {
+  THtDocument* FDoc = Ed.Doc();
+  if (Changed.size() != 2 || FDoc->NeedRecalc) return false;
+  TElement *old = Changed[0], *added = Changed[1];
+  if (old->Parent() != Scope || added->Parent() != Scope ||
+      old->LineBlocks->Count() != 1 || !old->Container || Ed.BlockLayoutRoot(old) != old)
+    return false;
+  int at = -1;
+  for (int i = 0; i + 1 < Scope->Count(); ++i)
+    if (Scope->GetChild(i) == old) at = i;
+  if (at < 0 || Scope->GetChild(at + 1) != added || !FDoc->NewBlockFitsAfter(old, added)) return false;
+  RelayoutAround(Ed, old);
+  // A whole layout on the way has placed New already.
+  if (added->LineBlocks->Count() != 0 && added->LineBlocks->GetBlock(0)->Flow()) return true;
+  if (FDoc->PlaceNewBlockAfter(old, added)) {
+    FDoc->ResetCache();
+    PositionsMovedBelow(FDoc, added);
+  } else {
+    FDoc->Recalc();
+    FDoc->ResetCache();
+  }
+  return true;
+}
+
 }  // namespace
 
 void THtmlEditor::RecalcBlock(TElement* E) {
@@ -427,10 +457,11 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // The command marked the document for layout (a block freed, a new one
   // taking its display); whatever it changed lies in Scope, which is laid
   // out next.
-  const bool restyled = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey) ||
-                        RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
+  const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey);
+  const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
   if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
-  RelayoutAround(Ed, Scope);
+  // Where a sibling's style may follow the split, Scope is laid out.
+  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed)) RelayoutAround(Ed, Scope);
   if (ARepaint) Ed.Repaint();
   Ed.UpdateCaret();
 }

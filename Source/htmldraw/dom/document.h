@@ -164,6 +164,17 @@ class THtDocument : public TElement {
   // whole layout gives (floats, positioned boxes, tables, flex, columns,
   // pages, set heights, overflow): the caller then lays out the document.
   bool MoveBoxesBelow(TElement* Block, float OldHeight);
+  // Whether New, put by a split right after Old in Old's parent and not
+  // laid out yet, can be placed by PlaceNewBlockAfter: not where the
+  // parent's layout could place things otherwise (margins that differ
+  // between the two blocks or pass through them, floats, Old ending its
+  // parent's flow). Builds New's boxes, nothing else.
+  bool NewBlockFitsAfter(TElement* Old, TElement* New);
+  // After Old was laid out again in place: lays New out on a line of its
+  // own after Old's and moves what follows, as MoveBoxesBelow does. False,
+  // with the layout partly moved, where that would not give what a whole
+  // layout gives: the caller then lays out the document.
+  bool PlaceNewBlockAfter(TElement* Old, TElement* New);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }
@@ -602,6 +613,10 @@ class THtDocument : public TElement {
   // own spacing); whether the last layout's fit is what that gives.
   void FitToFlow(float Content);
   bool PageFitsItsFlow();
+  // Moves what follows C, whose margin box changed from OldHeight by DY,
+  // and resizes its ancestors and the page; Block is the box laid out,
+  // which may keep its height.
+  bool MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY);
   void LoadCustomFonts();
   // Runs the main-thread part of what Animate recorded: the elements whose
   // style an animation changed lose efStyleCalculated.

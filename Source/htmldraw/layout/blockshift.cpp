@@ -215,6 +215,16 @@ bool ResizeToContent(THtDocument* Doc, TElement* P, int From, float& DY) {
   return true;
 }
 
+// Whether E's lines hold no block: no child's margin collapses through
+// E's edges, and E reaches no further than its box.
+bool HoldsOnlyText(TElement* E) {
+  if (!E->SelfFlow) return false;
+  for (const THtLineInfo& l : E->SelfFlow->Lines)
+    if (l.IsBlock) return false;
+  const TRectF& cr = E->SelfFlow->ContentRect;
+  return cr.Left > cr.Right || cr.Bottom <= E->CalcHeight() + kEps;
+}
+
 }  // namespace
 
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
@@ -232,8 +242,96 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
     if (Block->Parent() == this || last < 0 || !Near(own.Bottom, last + Block->BottomDelta())) return false;
   }
   if (!MovesRigidly(Block)) return false;
-  float dy = newHeight - OldHeight, oldHeight = OldHeight;
-  TElement* c = Block;
+  return MoveBoxesFrom(Block, Block, OldHeight, newHeight - OldHeight);
+}
+
+bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
+  if (!Old || !New || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty()) return false;
+  TElement* p = Old->Parent();
+  if (!p || p == this || New->Parent() != p || Old->LineBlocks->Count() != 1 ||
+      (New->LineBlocks->Count() != 0 && New->LineBlocks->GetBlock(0)->Flow()))
+    return false;
+  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(New) != dsBlock) return false;
+  THtLineBlock* run = Old->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+  const int L = run->Line;
+  // The last line gives a bottom margin back through the parent's edge,
+  // which the new block would take over.
+  if (L < 0 || L + 1 >= f->LineCount() || !run->NextBlock() || run->NextBlock()->Line != L + 1) return false;
+  const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
+  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return false;
+  if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height()))) return false;
+  const THtLineInfo& last = f->Lines.back();
+  if (!Near(f->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return false;
+  for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E))) return false;
+  New->CalcBlockBoxes(nullptr);
+  New->BeforeCalcLayout();
+  if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return false;
+  // New takes Old's place against the next line: the same margins make
+  // the same collapse with it.
+  if (Old->MarginTop < 0 || Old->MarginBottom < 0 || !Near(New->MarginTop, Old->MarginTop) ||
+      !Near(New->MarginBottom, Old->MarginBottom) || !Near(New->MarginLeft, Old->MarginLeft) ||
+      !Near(New->OuterRect.Width(), Old->OuterRect.Width()))
+    return false;
+  return Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth);
+}
+
+bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
+  if (!NewBlockFitsAfter(Old, New)) return false;
+  TFlow* f = Old->Parent()->SelfFlow;
+  TElement* p = Old->Parent();
+  THtLineBlock* run = Old->LineBlocks->GetBlock(0);
+  THtLineBlock* nr = New->LineBlocks->GetBlock(0);
+  const int L = run->Line;
+  const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
+  const float nextY = f->Lines[static_cast<size_t>(L) + 1].Y;
+  const float oldEnd = line.Y + line.Height + line.BottomMargin;
+  const float gap = oldEnd - nextY;
+  // The new line, as the parent's layout would place it after Old's.
+  f->InsertAfter(run, nr);
+  for (THtLineBlock* r = nr->NextBlock(); r; r = r->NextBlock())
+    if (r->Line > L) ++r->Line;
+  nr->Line = L + 1;
+  THtLineInfo added = line;
+  added.FirstBox = nr;
+  f->Lines.insert(f->Lines.begin() + L + 1, added);
+  const int savedLine = f->Line > L ? f->Line + 1 : f->Line;
+  const float savedY = f->CurrentY;
+  f->Line = L + 1;
+  f->CurrentY = oldEnd;
+  const float y = oldEnd - New->CollapseTopMargin(f, New->MarginTop);
+  nr->Top = y;
+  nr->Left = run->Left;
+  TRectF& o = New->OuterRect;
+  o = TRectF{run->Left, y, run->Left + o.Width(), y + o.Height()};
+  New->BeforeCalcLayout();
+  New->CalcLayout();
+  f->Line = savedLine;
+  f->CurrentY = savedY;
+  if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return false;
+  nr->SetXSize(New->CalcWidth());
+  nr->SetYSize(New->CalcHeight());
+  nr->Ascent = nr->LogicalHeight;
+  New->CalcPosition(f);
+  f->UpdateContentRect(nr->R());
+  THtLineInfo& nl = f->Lines[static_cast<size_t>(L) + 1];
+  nl.Y = y;
+  nl.Height = BlockLineHeight(New, New->OuterRect.Height());
+  const float dy = y + nl.Height + nl.BottomMargin - gap - nextY;
+  if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return false;
+  f->ContentHeight += dy;
+  const float oldHeight = p->OuterRect.Height();
+  float pdy = dy;
+  if (!ResizeToContent(this, p, L + 1, pdy)) return false;
+  return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
+}
+
+bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
+  float dy = DY, oldHeight = OldHeight;
+  TElement* c = C;
   for (;;) {
     // An ancestor that keeps its height ends the move; the page's extent
     // must then be its flow's, not a reach of what moved.
