@@ -15,6 +15,7 @@
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
 #include "htrtf/docxtree.h"
+#include "htrtf/freshpages.h"
 #include "htrtf/rtfparser.h"
 
 namespace ht {
@@ -63,23 +64,25 @@ class TDOCXNumbering : public TObject {
 };
 
 // The converter's output: one text, reserved from the package's size, that
-// the result is taken from without a copy.
+// the result is taken from without a copy. Its pages are mapped a step
+// ahead of the writes (one call for many first touches).
 class TDOCXOutput {
  public:
   TDOCXOutput& Add(StringView S) {
+    Ahead(S.size());
     fText.append(S);
     return *this;
   }
-  TDOCXOutput& Add(int32_t Value) {
-    fText += IntToStr(Value);
-    return *this;
-  }
+  TDOCXOutput& Add(int32_t Value) { return Add(IntToStr(Value)); }
   TDOCXOutput& AddChar(Char C) {
+    Ahead(1);
     fText += C;
     return *this;
   }
   TDOCXOutput& AddSpaces(int32_t Count) {
-    if (Count > 0) fText.append(static_cast<size_t>(Count), u' ');
+    if (Count <= 0) return *this;
+    Ahead(static_cast<size_t>(Count));
+    fText.append(static_cast<size_t>(Count), u' ');
     return *this;
   }
   int32_t TotalLength() const { return static_cast<int32_t>(fText.size()); }
@@ -91,7 +94,11 @@ class TDOCXOutput {
   String Take() { return std::move(fText); }
 
  private:
+  void Ahead(size_t Units) {
+    fReach.Reach(fText.data(), fText.capacity() * sizeof(Char), (fText.size() + Units) * sizeof(Char));
+  }
   String fText;
+  TPageReach fReach;
 };
 
 class TDOCXConverter : public TObject {

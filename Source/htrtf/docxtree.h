@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/ustring.h"
+#include "htrtf/freshpages.h"
 
 namespace ht::docx {
 
@@ -176,7 +177,7 @@ class TDocxBlocks {
   uint32_t size() const { return fSize; }
   template <class... A>
   T& emplace_back(A&&... Args) {
-    if ((fSize & kMask) == 0) fBlocks.emplace_back(new std::byte[sizeof(T) << kShift]);
+    if ((fSize & kQuarterMask) == 0) NextQuarter();
     T* t = new (&reinterpret_cast<T*>(fBlocks.back().get())[fSize & kMask]) T{std::forward<A>(Args)...};
     ++fSize;
     return *t;
@@ -185,6 +186,12 @@ class TDocxBlocks {
 
  private:
   static constexpr uint32_t kMask = (uint32_t(1) << kShift) - 1;
+  static constexpr uint32_t kQuarterMask = kMask >> 2;
+  // A block's pages are mapped a quarter at a time, as the items reach it.
+  void NextQuarter() {
+    if ((fSize & kMask) == 0) fBlocks.emplace_back(new std::byte[sizeof(T) << kShift]);
+    MapPagesForWrite(&reinterpret_cast<T*>(fBlocks.back().get())[fSize & kMask], sizeof(T) << (kShift - 2));
+  }
   std::vector<std::unique_ptr<std::byte[]>> fBlocks;
   uint32_t fSize = 0;
 };

@@ -8,6 +8,7 @@
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "base/stream.h"
+#include "htrtf/freshpages.h"
 
 namespace ht {
 
@@ -338,7 +339,11 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
   for (;;) {
     if (total == Bytes.size()) {
       if (total >= Limit) break;
-      Bytes.resize(static_cast<size_t>(std::min<uint64_t>(Limit, total + kOutPiece)));
+      const size_t grown = static_cast<size_t>(std::min<uint64_t>(Limit, total + kOutPiece));
+      // Within the reserve the piece's pages are mapped in one call before
+      // the zeros reach them.
+      if (grown <= Bytes.capacity()) MapPagesForWrite(Bytes.data() + total, grown - total);
+      Bytes.resize(grown);
     }
     if (z.avail_in == 0 && hungry) {
       const uint64_t want = left > 0 ? std::min(left, kPiece) : kPiece;
