@@ -187,10 +187,12 @@ class TDocxBlocks {
  private:
   static constexpr uint32_t kMask = (uint32_t(1) << kShift) - 1;
   static constexpr uint32_t kQuarterMask = kMask >> 2;
-  // A block's pages are mapped a quarter at a time, as the items reach it.
+  // A block's pages are mapped a quarter at a time, as the items reach it;
+  // the first quarter is left to the writes: most trees (relationships,
+  // settings, headers) never fill it.
   void NextQuarter() {
     if ((fSize & kMask) == 0) fBlocks.emplace_back(new std::byte[sizeof(T) << kShift]);
-    MapPagesForWrite(&reinterpret_cast<T*>(fBlocks.back().get())[fSize & kMask], sizeof(T) << (kShift - 2));
+    if (fSize != 0) MapPagesForWrite(&reinterpret_cast<T*>(fBlocks.back().get())[fSize & kMask], sizeof(T) << (kShift - 2));
   }
   std::vector<std::unique_ptr<std::byte[]>> fBlocks;
   uint32_t fSize = 0;

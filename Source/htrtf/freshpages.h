@@ -24,7 +24,7 @@ bool MapPagesForWrite(void* Start, size_t Bytes);
 // written.
 class TPageReach {
  public:
-  static constexpr size_t kStep = 65536;
+  static constexpr size_t kStep = 32768;
   void Reach(const void* Base, size_t Capacity, size_t End) {
     if (End > fMapped || Base != fBase) Extend(Base, Capacity, End);
   }
