@@ -340,9 +340,11 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
     if (total == Bytes.size()) {
       if (total >= Limit) break;
       const size_t grown = static_cast<size_t>(std::min<uint64_t>(Limit, total + kOutPiece));
-      // Within the reserve the piece's pages are mapped in one call before
-      // the zeros reach them.
-      if (grown <= Bytes.capacity()) MapPagesForWrite(Bytes.data() + total, grown - total);
+      // Within the reserve a large piece's pages are mapped in one call
+      // before the zeros reach them; a small one (a picture, a settings
+      // part) is left to the writes, as its pages are mostly reused heap.
+      if (grown <= Bytes.capacity() && grown - total >= kOutPiece / 4)
+        MapPagesForWrite(Bytes.data() + total, grown - total);
       Bytes.resize(grown);
     }
     if (z.avail_in == 0 && hungry) {
