@@ -202,10 +202,14 @@ bool TScriptExpression::AppendToTarget(int Base) {
 }
 
 bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
+  return X.VarType() == varUString && AppendInPlace(V, StringView(X.UString()));
+}
+
+bool TScriptExpression::AppendInPlace(TExVariable* V, StringView X) {
   // Only where the result is exactly what "+" then storing would give: two
   // UTF-16 strings, a slot that keeps a string as it is, and no host hooks
   // that would see the read and the write.
-  if (V->FValue.VarType() != varUString || X.VarType() != varUString || V->IsRecord) return false;
+  if (V->FValue.VarType() != varUString || V->IsRecord) return false;
   if ((V->fOnGetVar && *V->fOnGetVar) || (V->fOnSetVar && *V->fOnSetVar)) return false;
   switch (V->DataType()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
@@ -215,7 +219,7 @@ bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
     default: break;
   }
   V->FMetaObject.reset();
-  VarAppendUString(V->FValue, X.UString());
+  VarAppendUString(V->FValue, X);
   return true;
 }
 

@@ -167,6 +167,7 @@ class TScriptExpression : public TObject {
   // Appends the string X to the variable V's own string when that gives
   // what "V := V + X" would; false (nothing done) otherwise.
   static bool AppendInPlace(TExVariable* V, const Variant& X);
+  static bool AppendInPlace(TExVariable* V, StringView X);
   // The quick form of Count postfix items, when they all have one and leave
   // one value; false (Out empty) otherwise.
   // With Calls, calls of script functions may be among them; with

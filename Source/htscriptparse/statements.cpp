@@ -310,6 +310,17 @@ TScriptExitResult TAssignStatement::RunGeneral() {
     return erNormal;
   }
   if (fAppendState == 0 && Left->fCompiled && Right->fCompiled) FindAppendTarget();
+  if (fAppendText) {
+    // What Calc does before its items when no debugger listens, then the
+    // append it would make.
+    THtScriptParser* p = fParser;
+    if (!p->InstanceDebugger() && !GlobalScriptDebugger && !p->Halted()) {
+      p->CurrentExpression = Right.get();
+      CheckScriptStack(p);
+      p->fDebugLastExecutedPos = Right->ScriptPos;
+      if (TScriptExpression::AppendInPlace(Left->FItems[0].Variable, StringView(*fAppendText))) return erNormal;
+    }
+  }
   Variant value = Right->Calc();
   if (Right->fAppended) return erNormal;
   if (fAppendState == 1 && Operation == eoPlus &&
@@ -361,12 +372,14 @@ void TAssignStatement::FindAppendTarget() {
   fAppendState = 2;
   if (Left->FItems.size() != 1 || Left->FItems[0].ItemType != xtVar || !Left->FItems[0].Variable) return;
   TExVariable* target = Left->FItems[0].Variable;
+  const std::vector<TExItem>& r = Right->FItems;
+  auto text = [](const TExItem& It) { return It.ItemType == xtString ? It.StringValue.get() : nullptr; };
   if (Operation == eoPlus) {
     fAppendState = 1;
+    if (r.size() == 1) fAppendText = text(r[0]);
     return;
   }
   if (Operation != eoNone) return;
-  const std::vector<TExItem>& r = Right->FItems;
   if (r.size() < 3 || r.front().ItemType != xtVar || r.front().Variable != target) return;
   if (r.back().ItemType != xtOperation || r.back().Operation != eoPlus) return;
   int depth = 1;
@@ -380,6 +393,7 @@ void TAssignStatement::FindAppendTarget() {
   if (depth != 2) return;
   Right->fAppendTarget = target;
   fAppendState = 1;
+  if (r.size() == 3) fAppendText = text(r[1]);
 }
 
 namespace {

@@ -185,6 +185,9 @@ class TAssignStatement : public TScriptStatement {
   // The store of the general way, after the value.
   TScriptExitResult StoreGeneral(Variant& Value);
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
+  // "s := s + 'text'" or "s += 'text'": the text appended without the run
+  // stack; null for other appends.
+  const String* fAppendText = nullptr;
   // 0 not looked yet, 1 has a quick form, 2 none, 3 "v := e" by e's call form
   uint8_t fQuickState = 0;
   TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
