@@ -115,8 +115,11 @@ struct TQuickItem {
   TExVariable* Variable = nullptr;
   TScriptFunc* Func = nullptr;  // a call's script function
   int Count = 0;                // and its number of arguments
-  // On a form's first item: its evaluation, chosen for the form's shape.
+  // On a form's first item: its evaluation, chosen for the form's shape,
+  // and the same without the look at read hooks (EvalClear), for callers
+  // that have made sure no variable of the form has one.
   bool (*Eval)(const TQuickItem* Form, size_t Count, uint16_t& Type, uint64_t& Bits) = nullptr;
+  bool (*EvalClear)(const TQuickItem* Form, size_t Count, uint16_t& Type, uint64_t& Bits) = nullptr;
 };
 
 class TScriptExpression : public TObject {
@@ -179,6 +182,10 @@ class TScriptExpression : public TObject {
   // (nothing changed) where the general way is needed.
   static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
     return !Form.empty() && Form[0].Eval(Form.data(), Form.size(), Type, Bits);
+  }
+  // The same where no variable of the form has a read hook.
+  static bool QuickValueClear(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
+    return !Form.empty() && Form[0].EvalClear(Form.data(), Form.size(), Type, Bits);
   }
   // "v := value" where this is the target: a plain variable takes the
   // value straight away, without a run of the target's items. False (the
