@@ -705,6 +705,8 @@ bool TQuickBody::Holds(TScriptStatement* Body, TScriptExpression* Condition) {
     }
     State = List.empty() ? 2 : 1;
     if (List.size() == 1 && List[0]->SType == stAssign) Single = static_cast<TAssignStatement*>(List[0]);
+    if (std::all_of(List.begin(), List.end(), [](TScriptStatement* S) { return S->SType == stAssign; }))
+      for (TScriptStatement* st : List) fStores.push_back(static_cast<TAssignStatement*>(st));
   }
   return State == 1;
 }
@@ -718,7 +720,12 @@ bool TQuickBody::Holds(TScriptStatement* Body, TScriptExpression* Condition) {
 
 [[gnu::always_inline]] inline int TQuickBody::RunClear(THtScriptParser* P) {
   if (Single) return Single->RunQuickClear() ? 1 : RunList(P) ? 2 : 0;
-  return RunClearList(P);
+  if (fStores.empty()) return RunClearList(P);
+  // Stores only (a fill's "a[j] := x; j := j + k"): one after the other.
+  const size_t n = fStores.size();
+  for (size_t k = 0; k < n; ++k)
+    if (!fStores[k]->RunQuickClear()) return RunList(P, k) ? 2 : 0;
+  return 1;
 }
 
 [[gnu::always_inline]] inline bool TQuickBody::Run(THtScriptParser* P) {

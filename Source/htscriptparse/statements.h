@@ -121,6 +121,8 @@ struct TQuickBody {
   // The body's one statement when it is an assignment (the commonest
   // inner loop): run without the walk over List.
   TAssignStatement* Single = nullptr;
+  // The statements when every one is an assignment.
+  std::vector<TAssignStatement*> fStores;
   uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
   // Whether Body is such a body (filling List the first time); Condition is
   // a while loop's, read in every pass.
