@@ -202,10 +202,14 @@ bool TScriptExpression::AppendToTarget(int Base) {
 }
 
 bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
+  return X.VarType() == varUString && AppendInPlace(V, StringView(X.UString()));
+}
+
+bool TScriptExpression::AppendInPlace(TExVariable* V, StringView X) {
   // Only where the result is exactly what "+" then storing would give: two
   // UTF-16 strings, a slot that keeps a string as it is, and no host hooks
   // that would see the read and the write.
-  if (V->FValue.VarType() != varUString || X.VarType() != varUString || V->IsRecord) return false;
+  if (V->FValue.VarType() != varUString || V->IsRecord) return false;
   if ((V->fOnGetVar && *V->fOnGetVar) || (V->fOnSetVar && *V->fOnSetVar)) return false;
   switch (V->DataType()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
@@ -215,7 +219,7 @@ bool TScriptExpression::AppendInPlace(TExVariable* V, const Variant& X) {
     default: break;
   }
   V->FMetaObject.reset();
-  VarAppendUString(V->FValue, X.UString());
+  VarAppendUString(V->FValue, X);
   return true;
 }
 
@@ -379,19 +383,19 @@ bool QuickValueOfStack(const TQuickItem* q, size_t n, uint16_t& Type, uint64_t& 
 // The commonest shapes, a single value, "x op y", "a[i]" and "a[i] op x",
 // each with the kinds of its leaves and its operation fixed: no dispatch on
 // them at run time. Anything but two Integers goes the shared way.
-template <bool Var>
+template <bool Var, bool Hooks>
 bool EvalLeaf(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a;
-  if (!LeafOf<Var>(q[0], a) || a.Array) return false;
+  if (!LeafOf<Var, Hooks>(q[0], a) || a.Array) return false;
   Type = a.Type;
   Bits = a.Bits;
   return true;
 }
 
-template <bool LVar, bool RVar, TExOperation Op>
+template <bool LVar, bool RVar, TExOperation Op, bool Hooks>
 bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, b;
-  if (!LeafOf<LVar>(q[0], a) || !LeafOf<RVar>(q[1], b)) return false;
+  if (!LeafOf<LVar, Hooks>(q[0], a) || !LeafOf<RVar, Hooks>(q[1], b)) return false;
   if (a.Type == varInteger && b.Type == varInteger && !a.Array && !b.Array)
     return IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(b.Bits), Type, Bits);
   if (!QuickBinary(Op, a, b) || a.Array) return false;
@@ -401,10 +405,10 @@ bool EvalBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
 }
 
 // "a[i]", and with Not "not a[i]".
-template <bool RVar, bool Not = false>
+template <bool RVar, bool Not, bool Hooks>
 bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, i;
-  if (!QuickLeaf(q[0], a) || !LeafOf<RVar>(q[1], i) || !QuickIndex(a, i)) return false;
+  if (!QuickLeaf<Hooks>(q[0], a) || !LeafOf<RVar, Hooks>(q[1], i) || !QuickIndex(a, i)) return false;
   if constexpr (Not)
     if (!QuickNot(a)) return false;
   Type = a.Type;
@@ -413,10 +417,11 @@ bool EvalIndex(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
 }
 
 // "a[i] op x", the loop conditions of sorts and searches ("a[i] < p").
-template <bool IVar, bool XVar, TExOperation Op>
+template <bool IVar, bool XVar, TExOperation Op, bool Hooks>
 bool EvalIndexBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits) {
   TQuickEntry a, i, x;
-  if (!QuickLeaf(q[0], a) || !LeafOf<IVar>(q[1], i) || !QuickIndex(a, i) || !LeafOf<XVar>(q[3], x) || x.Array)
+  if (!QuickLeaf<Hooks>(q[0], a) || !LeafOf<IVar, Hooks>(q[1], i) || !QuickIndex(a, i) ||
+      !LeafOf<XVar, Hooks>(q[3], x) || x.Array)
     return false;
   if (a.Type == varInteger && x.Type == varInteger)
     return IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(x.Bits), Type, Bits);
@@ -429,43 +434,46 @@ bool EvalIndexBinary(const TQuickItem* q, size_t, uint16_t& Type, uint64_t& Bits
 using TQuickEval = bool (*)(const TQuickItem*, size_t, uint16_t&, uint64_t&);
 
 // The evaluation of "x op y", or with Index of "a[x] op y", for Op.
-template <bool Index, bool LVar, bool RVar>
+template <bool Index, bool LVar, bool RVar, bool Hooks>
 TQuickEval BinaryEval(TExOperation Op) {
   switch (Op) {
-#define HT_QUICK_OP(O)                                           \
-  case O:                                                        \
-    if constexpr (Index) return &EvalIndexBinary<LVar, RVar, O>; \
-    else return &EvalBinary<LVar, RVar, O>;
+#define HT_QUICK_OP(O)                                                  \
+  case O:                                                               \
+    if constexpr (Index) return &EvalIndexBinary<LVar, RVar, O, Hooks>; \
+    else return &EvalBinary<LVar, RVar, O, Hooks>;
     HT_QUICK_OPS(HT_QUICK_OP)
 #undef HT_QUICK_OP
     default: return &QuickValueOfStack;
   }
 }
 
-// The evaluation for a form's shape.
+// The evaluation for a form's shape; without Hooks the one that does not
+// look at read hooks (the stack's way always does).
+template <bool Hooks>
 TQuickEval EvalOfShape(const std::vector<TQuickItem>& q) {
   auto leaf = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar || x.Kind == TQuickItem::qkConst; };
-  if (q.size() == 1 && leaf(q[0])) return q[0].Kind == TQuickItem::qkVar ? &EvalLeaf<true> : &EvalLeaf<false>;
+  if (q.size() == 1 && leaf(q[0]))
+    return q[0].Kind == TQuickItem::qkVar ? &EvalLeaf<true, Hooks> : &EvalLeaf<false, Hooks>;
   if (q.size() == 4 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
       q[3].Kind == TQuickItem::qkNot)
-    return q[1].Kind == TQuickItem::qkVar ? &EvalIndex<true, true> : &EvalIndex<false, true>;
+    return q[1].Kind == TQuickItem::qkVar ? &EvalIndex<true, true, Hooks> : &EvalIndex<false, true, Hooks>;
   if (q.size() == 5 && q[0].Kind == TQuickItem::qkVar && leaf(q[1]) && q[2].Kind == TQuickItem::qkIndex &&
       leaf(q[3]) && q[4].Kind == TQuickItem::qkBinary) {
     const bool i = q[1].Kind == TQuickItem::qkVar, x = q[3].Kind == TQuickItem::qkVar;
     const TExOperation op = q[4].Operation;
-    return i ? (x ? BinaryEval<true, true, true>(op) : BinaryEval<true, true, false>(op))
-             : (x ? BinaryEval<true, false, true>(op) : BinaryEval<true, false, false>(op));
+    return i ? (x ? BinaryEval<true, true, true, Hooks>(op) : BinaryEval<true, true, false, Hooks>(op))
+             : (x ? BinaryEval<true, false, true, Hooks>(op) : BinaryEval<true, false, false, Hooks>(op));
   }
   if (q.size() != 3 || !leaf(q[0]) || !leaf(q[1])) return &QuickValueOfStack;
   const bool l = q[0].Kind == TQuickItem::qkVar, r = q[1].Kind == TQuickItem::qkVar;
   if (q[2].Kind == TQuickItem::qkIndex) {
     if (!l) return &QuickValueOfStack;
-    return r ? &EvalIndex<true> : &EvalIndex<false>;
+    return r ? &EvalIndex<true, false, Hooks> : &EvalIndex<false, false, Hooks>;
   }
   if (q[2].Kind != TQuickItem::qkBinary) return &QuickValueOfStack;
   const TExOperation op = q[2].Operation;
-  return l ? (r ? BinaryEval<false, true, true>(op) : BinaryEval<false, true, false>(op))
-           : (r ? BinaryEval<false, false, true>(op) : BinaryEval<false, false, false>(op));
+  return l ? (r ? BinaryEval<false, true, true, Hooks>(op) : BinaryEval<false, true, false, Hooks>(op))
+           : (r ? BinaryEval<false, false, true, Hooks>(op) : BinaryEval<false, false, false, Hooks>(op));
 }
 
 }  // namespace
@@ -486,7 +494,8 @@ bool TScriptExpression::QuickFormOf(const TExItem* Items, size_t Count, std::vec
     q.push_back(x);
   }
   if (depth != 1) return false;
-  q[0].Eval = EvalOfShape(q);
+  q[0].Eval = EvalOfShape<true>(q);
+  q[0].EvalClear = EvalOfShape<false>(q);
   Out = std::move(q);
   return true;
 }
@@ -538,7 +547,7 @@ void TScriptExpression::BuildCallPlan() {
       const size_t to = i + 1 < count ? starts[starts.size() - count + i + 1] : k;
       const std::vector<TQuickItem> arg(fCallForm.begin() + static_cast<std::ptrdiff_t>(from),
                                         fCallForm.begin() + static_cast<std::ptrdiff_t>(to));
-      fCallForm[from].Eval = EvalOfShape(arg);
+      fCallForm[from].Eval = EvalOfShape<true>(arg);
       fPlanArgs.push_back(static_cast<uint16_t>(from));
     }
     fPlanCalls.push_back(static_cast<uint16_t>(k));

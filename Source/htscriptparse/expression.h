@@ -115,8 +115,11 @@ struct TQuickItem {
   TExVariable* Variable = nullptr;
   TScriptFunc* Func = nullptr;  // a call's script function
   int Count = 0;                // and its number of arguments
-  // On a form's first item: its evaluation, chosen for the form's shape.
+  // On a form's first item: its evaluation, chosen for the form's shape,
+  // and the same without the look at read hooks (EvalClear), for callers
+  // that have made sure no variable of the form has one.
   bool (*Eval)(const TQuickItem* Form, size_t Count, uint16_t& Type, uint64_t& Bits) = nullptr;
+  bool (*EvalClear)(const TQuickItem* Form, size_t Count, uint16_t& Type, uint64_t& Bits) = nullptr;
 };
 
 class TScriptExpression : public TObject {
@@ -167,6 +170,7 @@ class TScriptExpression : public TObject {
   // Appends the string X to the variable V's own string when that gives
   // what "V := V + X" would; false (nothing done) otherwise.
   static bool AppendInPlace(TExVariable* V, const Variant& X);
+  static bool AppendInPlace(TExVariable* V, StringView X);
   // The quick form of Count postfix items, when they all have one and leave
   // one value; false (Out empty) otherwise.
   // With Calls, calls of script functions may be among them; with
@@ -178,6 +182,10 @@ class TScriptExpression : public TObject {
   // (nothing changed) where the general way is needed.
   static bool QuickValue(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
     return !Form.empty() && Form[0].Eval(Form.data(), Form.size(), Type, Bits);
+  }
+  // The same where no variable of the form has a read hook.
+  static bool QuickValueClear(const std::vector<TQuickItem>& Form, uint16_t& Type, uint64_t& Bits) {
+    return !Form.empty() && Form[0].EvalClear(Form.data(), Form.size(), Type, Bits);
   }
   // "v := value" where this is the target: a plain variable takes the
   // value straight away, without a run of the target's items. False (the

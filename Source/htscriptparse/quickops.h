@@ -24,15 +24,17 @@ struct TQuickEntry {
 inline bool IsQuickScalar(uint16_t T) { return T == varInteger || T == varDouble || T == varBoolean; }
 
 // The value of a constant or variable; false for a watched variable or a
-// value of another kind. These three are inlined into every evaluation: a
-// call would cost as much as the leaf itself.
+// value of another kind. Without Hooks the caller has made sure that no
+// read hook is set on the variable. These three are inlined into every
+// evaluation: a call would cost as much as the leaf itself.
+template <bool Hooks = true>
 [[gnu::always_inline]] inline bool QuickLeaf(const TQuickItem& Q, TQuickEntry& E) {
   if (Q.Kind == TQuickItem::qkConst) {
     E = {Q.Type, Q.Bits, nullptr};
     return true;
   }
   const TExVariable* v = Q.Variable;
-  if (v->HasGetHook()) return false;
+  if (Hooks && v->HasGetHook()) return false;
   const uint16_t t = v->FValue.VarType();
   if (IsQuickScalar(t))
     E = {t, v->FValue.Bits(), nullptr};
@@ -103,10 +105,10 @@ inline bool IntegerOp(int32_t A, int32_t B, uint16_t& Type, uint64_t& Bits) {
 }
 
 // A leaf whose kind (variable or constant) the shape fixed.
-template <bool Var>
+template <bool Var, bool Hooks = true>
 [[gnu::always_inline]] inline bool LeafOf(const TQuickItem& Q, TQuickEntry& E) {
   if constexpr (Var) {
-    return QuickLeaf(Q, E);
+    return QuickLeaf<Hooks>(Q, E);
   } else {
     E = {Q.Type, Q.Bits, nullptr};
     return true;

@@ -310,6 +310,17 @@ TScriptExitResult TAssignStatement::RunGeneral() {
     return erNormal;
   }
   if (fAppendState == 0 && Left->fCompiled && Right->fCompiled) FindAppendTarget();
+  if (fAppendText) {
+    // What Calc does before its items when no debugger listens, then the
+    // append it would make.
+    THtScriptParser* p = fParser;
+    if (!p->InstanceDebugger() && !GlobalScriptDebugger && !p->Halted()) {
+      p->CurrentExpression = Right.get();
+      CheckScriptStack(p);
+      p->fDebugLastExecutedPos = Right->ScriptPos;
+      if (TScriptExpression::AppendInPlace(Left->FItems[0].Variable, StringView(*fAppendText))) return erNormal;
+    }
+  }
   Variant value = Right->Calc();
   if (Right->fAppended) return erNormal;
   if (fAppendState == 1 && Operation == eoPlus &&
@@ -361,12 +372,14 @@ void TAssignStatement::FindAppendTarget() {
   fAppendState = 2;
   if (Left->FItems.size() != 1 || Left->FItems[0].ItemType != xtVar || !Left->FItems[0].Variable) return;
   TExVariable* target = Left->FItems[0].Variable;
+  const std::vector<TExItem>& r = Right->FItems;
+  auto text = [](const TExItem& It) { return It.ItemType == xtString ? It.StringValue.get() : nullptr; };
   if (Operation == eoPlus) {
     fAppendState = 1;
+    if (r.size() == 1) fAppendText = text(r[0]);
     return;
   }
   if (Operation != eoNone) return;
-  const std::vector<TExItem>& r = Right->FItems;
   if (r.size() < 3 || r.front().ItemType != xtVar || r.front().Variable != target) return;
   if (r.back().ItemType != xtOperation || r.back().Operation != eoPlus) return;
   int depth = 1;
@@ -380,16 +393,19 @@ void TAssignStatement::FindAppendTarget() {
   if (depth != 2) return;
   Right->fAppendTarget = target;
   fAppendState = 1;
+  if (r.size() == 3) fAppendText = text(r[1]);
 }
 
 namespace {
 
 // What SetValue stores as it is: a scalar of the quick form's kinds into a
 // slot without a record, class information or write hook.
+// Without Hooks the caller has made sure that no write hook is set.
+template <bool Hooks = true>
 [[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
   const int dt = V->fDataType;
   return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
-         !V->FMetaObject && !V->HasSetHook();
+         !V->FMetaObject && !(Hooks && V->HasSetHook());
 }
 
 }  // namespace
@@ -414,13 +430,17 @@ bool TAssignStatement::RunCallQuick() {
 // is found: the statements numeric loops and sorts are made of ("v := x op
 // y", "a[i] := x", "v := a[i]", "a[i] := b[j]") decide nothing about their
 // shape per run. A shape's run hands values of other kinds to Any, the run
-// of every shape.
+// of every shape. Each shape has a run without Hooks for a clear pass of a
+// quick body (TQuickBody::Clear): no debugger, no halt and no host hooks on
+// the body's variables, checked once for the pass.
 struct TQuickStore {
   using TRun = bool (*)(TAssignStatement&);
 
   // A debugger stops at the right side, and a halted engine evaluates
   // nothing: both take the general way.
+  template <bool Hooks = true>
   [[gnu::always_inline]] static bool Free(THtScriptParser* P) {
+    if constexpr (!Hooks) return true;
     return !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted();
   }
   [[gnu::always_inline]] static void Store(TAssignStatement& S, Variant& Slot, uint16_t T, uint64_t B) {
@@ -429,42 +449,45 @@ struct TQuickStore {
     Slot.SetScalar(T, B);
   }
 
-  static bool Any(TAssignStatement& S);
+  // Out of line: inlined into the shapes' runs it would cost them the
+  // registers it needs.
+  [[gnu::noinline]] static bool Any(TAssignStatement& S);
 
   // "v := x op y", x and y a variable or a constant as the shape says.
-  template <bool LVar, bool RVar, TExOperation Op>
+  template <bool LVar, bool RVar, TExOperation Op, bool Hooks>
   static bool Binary(TAssignStatement& S) {
-    if (!Free(S.fParser)) return false;
+    if (!Free<Hooks>(S.fParser)) return false;
     const TQuickItem* q = S.Right->fQuick.data();
     TQuickEntry a, b;
-    if (!LeafOf<LVar>(q[0], a) || !LeafOf<RVar>(q[1], b) || a.Type != varInteger || b.Type != varInteger ||
+    if (!LeafOf<LVar, Hooks>(q[0], a) || !LeafOf<RVar, Hooks>(q[1], b) || a.Type != varInteger ||
+        b.Type != varInteger ||
         a.Array || b.Array)
       return Any(S);
     uint16_t t;
     uint64_t bits;
     if (!IntegerOp<Op>(static_cast<int32_t>(a.Bits), static_cast<int32_t>(b.Bits), t, bits)) return false;
     TExVariable* v = S.fQuickTarget;
-    if (!StoresAsIs(v, t)) return false;
+    if (!StoresAsIs<Hooks>(v, t)) return false;
     Store(S, v->FValue, t, bits);
     return true;
   }
 
   // "a[i] := x", or with FromElement "a[i] := b[j]" (a swap's middle step);
   // i, and x or j, a variable or a constant as the shape says.
-  template <bool IVar, bool RVar, bool FromElement = false>
+  template <bool IVar, bool RVar, bool FromElement, bool Hooks>
   static bool Element(TAssignStatement& S) {
-    if (!Free(S.fParser)) return false;
+    if (!Free<Hooks>(S.fParser)) return false;
     const TQuickItem* q = S.Right->fQuick.data();
     TQuickEntry x, i;
     if constexpr (FromElement) {
       TQuickEntry j;
-      if (!QuickLeaf(q[0], x) || !LeafOf<RVar>(q[1], j) || !QuickIndex(x, j)) return false;
+      if (!QuickLeaf<Hooks>(q[0], x) || !LeafOf<RVar, Hooks>(q[1], j) || !QuickIndex(x, j)) return false;
     } else {
-      if (!LeafOf<RVar>(q[0], x) || x.Array) return false;
+      if (!LeafOf<RVar, Hooks>(q[0], x) || x.Array) return false;
     }
-    if (!LeafOf<IVar>(S.fQuickIndex[0], i) || i.Type != varInteger) return false;
+    if (!LeafOf<IVar, Hooks>(S.fQuickIndex[0], i) || i.Type != varInteger) return false;
     TExVariable* v = S.fQuickTarget;
-    if (v->HasGetHook()) return false;
+    if (Hooks && v->HasGetHook()) return false;
     // The variable owns its array, so its element may be written in place.
     Variant* item = QuickElementSlot(v->FValue, static_cast<int32_t>(i.Bits), x.Type);
     if (!item) return false;
@@ -473,23 +496,23 @@ struct TQuickStore {
   }
 
   // "v := a[i]", i a variable or a constant as the shape says.
-  template <bool IVar>
+  template <bool IVar, bool Hooks>
   static bool Load(TAssignStatement& S) {
-    if (!Free(S.fParser)) return false;
+    if (!Free<Hooks>(S.fParser)) return false;
     const TQuickItem* q = S.Right->fQuick.data();
     TQuickEntry a, i;
-    if (!QuickLeaf(q[0], a) || !LeafOf<IVar>(q[1], i) || !QuickIndex(a, i)) return false;
+    if (!QuickLeaf<Hooks>(q[0], a) || !LeafOf<IVar, Hooks>(q[1], i) || !QuickIndex(a, i)) return false;
     TExVariable* v = S.fQuickTarget;
-    if (!StoresAsIs(v, a.Type)) return false;
+    if (!StoresAsIs<Hooks>(v, a.Type)) return false;
     Store(S, v->FValue, a.Type, a.Bits);
     return true;
   }
 
-  template <bool LVar, bool RVar>
+  template <bool LVar, bool RVar, bool Hooks>
   static TRun BinaryOf(TExOperation Op) {
     switch (Op) {
 #define HT_QUICK_OP(O) \
-  case O: return &Binary<LVar, RVar, O>;
+  case O: return &Binary<LVar, RVar, O, Hooks>;
       HT_QUICK_OPS(HT_QUICK_OP)
 #undef HT_QUICK_OP
       default: return &Any;
@@ -497,6 +520,7 @@ struct TQuickStore {
   }
 
   // The run for the statement's shape.
+  template <bool Hooks>
   static TRun Of(const TAssignStatement& S) {
     const std::vector<TQuickItem>& r = S.Right->fQuick;
     auto isVar = [](const TQuickItem& x) { return x.Kind == TQuickItem::qkVar; };
@@ -504,21 +528,21 @@ struct TQuickStore {
     // "a[i]" on the right: the array a variable, the index a leaf.
     const bool element = r.size() == 3 && isVar(r[0]) && leaf(r[1]) && r[2].Kind == TQuickItem::qkIndex;
     if (S.fQuickIndex.empty()) {
-      if (S.Operation == eoNone && element) return isVar(r[1]) ? &Load<true> : &Load<false>;
+      if (S.Operation == eoNone && element) return isVar(r[1]) ? &Load<true, Hooks> : &Load<false, Hooks>;
       if (S.Operation != eoNone || r.size() != 3 || !leaf(r[0]) || !leaf(r[1]) || r[2].Kind != TQuickItem::qkBinary)
         return &Any;
       const TExOperation op = r[2].Operation;
-      return isVar(r[0]) ? (isVar(r[1]) ? BinaryOf<true, true>(op) : BinaryOf<true, false>(op))
-                         : (isVar(r[1]) ? BinaryOf<false, true>(op) : BinaryOf<false, false>(op));
+      return isVar(r[0]) ? (isVar(r[1]) ? BinaryOf<true, true, Hooks>(op) : BinaryOf<true, false, Hooks>(op))
+                         : (isVar(r[1]) ? BinaryOf<false, true, Hooks>(op) : BinaryOf<false, false, Hooks>(op));
     }
     if (S.fQuickIndex.size() != 1 || !leaf(S.fQuickIndex[0])) return &Any;
     const bool i = isVar(S.fQuickIndex[0]);
     if (element)
-      return isVar(r[1]) ? (i ? &Element<true, true, true> : &Element<false, true, true>)
-                         : (i ? &Element<true, false, true> : &Element<false, false, true>);
+      return isVar(r[1]) ? (i ? &Element<true, true, true, Hooks> : &Element<false, true, true, Hooks>)
+                         : (i ? &Element<true, false, true, Hooks> : &Element<false, false, true, Hooks>);
     if (r.size() != 1 || !leaf(r[0])) return &Any;
-    return isVar(r[0]) ? (i ? &Element<true, true> : &Element<false, true>)
-                       : (i ? &Element<true, false> : &Element<false, false>);
+    return isVar(r[0]) ? (i ? &Element<true, true, false, Hooks> : &Element<false, true, false, Hooks>)
+                       : (i ? &Element<true, false, false, Hooks> : &Element<false, false, false, Hooks>);
   }
 };
 
@@ -562,7 +586,8 @@ void TAssignStatement::FindQuickForm() {
       return;
   }
   fQuickTarget = l.front().Variable;
-  fQuickRun = TQuickStore::Of(*this);
+  fQuickRun = TQuickStore::Of<true>(*this);
+  fQuickRunClear = TQuickStore::Of<false>(*this);
   fQuickState = 1;
 }
 
@@ -610,19 +635,61 @@ bool TQuickStore::Any(TAssignStatement& S) {
   return true;
 }
 
-bool TQuickBody::Holds(TScriptStatement* Body) {
+void TQuickBody::AddHook(const THtGetSetVarEvent* H) {
+  const int n = std::min(fHookCount, kHooks);
+  if (!H || std::find(fHooks, fHooks + n, H) != fHooks + n) return;
+  if (fHookCount < kHooks) fHooks[fHookCount] = H;
+  ++fHookCount;
+}
+
+void TQuickBody::AddHooks(const TExVariable* V) {
+  if (!V || V->fIsTemp) return;
+  AddHook(V->fOnGetVar);
+  AddHook(V->fOnSetVar);
+}
+
+void TQuickBody::AddHooks(const std::vector<TQuickItem>& Form) {
+  for (const TQuickItem& q : Form)
+    if (q.Kind == TQuickItem::qkVar) AddHooks(q.Variable);
+}
+
+void TQuickBody::AddHooks(const TQuickBody& Inner) {
+  if (Inner.fHookCount > kHooks) fHookCount = kHooks + 1;
+  for (int k = 0; k < std::min(Inner.fHookCount, kHooks); ++k) AddHook(Inner.fHooks[k]);
+}
+
+bool TQuickBody::Holds(TScriptStatement* Body, TScriptExpression* Condition) {
   if (State == 0) {
     State = 2;
     if (!Body) return false;
-    auto quick = [this](TScriptStatement* S) {
+    // A condition is compiled as its first evaluation would, now that its
+    // variables are looked at: a while's before the body, an if's before
+    // its branches.
+    auto condition = [this](TScriptExpression* C) {
+      if (!C->fCompiled) C->Compile();
+      AddHooks(C->fQuick);
+    };
+    if (Condition) condition(Condition);
+    auto quick = [this, &condition](TScriptStatement* S) {
       bool ok = false;
       if (auto* a = dynamic_cast<TAssignStatement*>(S)) {
         ok = a->HasQuickForm();
+        if (ok) {
+          AddHooks(a->Right->fQuick);
+          AddHooks(a->fQuickIndex);
+          AddHooks(a->fQuickTarget);
+        }
       } else if (auto* f = dynamic_cast<TIfStatement*>(S)) {
+        if (f->StThen || f->StElse) condition(f->Condition.get());
         ok = (f->StThen || f->StElse) && (!f->StThen || f->fQuickThen.Holds(f->StThen.get())) &&
              (!f->StElse || f->fQuickElse.Holds(f->StElse.get()));
+        if (ok) {
+          AddHooks(f->fQuickThen);
+          AddHooks(f->fQuickElse);
+        }
       } else if (auto* w = dynamic_cast<TWhileStatement*>(S)) {
-        ok = w->fQuickBody.Holds(w->Loop.get());
+        // Its passes look for themselves.
+        ok = w->fQuickBody.Holds(w->Loop.get(), w->Condition.get());
       }
       if (ok) List.push_back(S);
       return ok;
@@ -638,21 +705,70 @@ bool TQuickBody::Holds(TScriptStatement* Body) {
     }
     State = List.empty() ? 2 : 1;
     if (List.size() == 1 && List[0]->SType == stAssign) Single = static_cast<TAssignStatement*>(List[0]);
+    if (std::all_of(List.begin(), List.end(), [](TScriptStatement* S) { return S->SType == stAssign; }))
+      for (TScriptStatement* st : List) fStores.push_back(static_cast<TAssignStatement*>(st));
   }
   return State == 1;
 }
 
+[[gnu::always_inline]] inline bool TQuickBody::Clear(THtScriptParser* P) const {
+  if (P->InstanceDebugger() || GlobalScriptDebugger || P->Halted() || fHookCount > kHooks) return false;
+  for (int k = 0; k < fHookCount; ++k)
+    if (*fHooks[k]) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline int TQuickBody::RunClear(THtScriptParser* P) {
+  if (Single) return Single->RunQuickClear() ? 1 : RunList(P) ? 2 : 0;
+  if (fStores.empty()) return RunClearList(P);
+  // Stores only (a fill's "a[j] := x; j := j + k"): one after the other.
+  const size_t n = fStores.size();
+  for (size_t k = 0; k < n; ++k)
+    if (!fStores[k]->RunQuickClear()) return RunList(P, k) ? 2 : 0;
+  return 1;
+}
+
 [[gnu::always_inline]] inline bool TQuickBody::Run(THtScriptParser* P) {
+  if (Clear(P)) return RunClear(P) != 0;
   if (Single && Single->RunQuick()) return !P->Halted();
   return RunList(P);
 }
 
-bool TQuickBody::RunList(THtScriptParser* P) {
+int TQuickBody::RunClearList(THtScriptParser* P) {
+  // Until something may have called out: then the rest of the pass looks
+  // for itself again.
+  auto rest = [this, P](size_t From) { return RunList(P, From) ? 2 : 0; };
+  const size_t n = List.size();
+  for (size_t k = 0; k < n; ++k) {
+    TScriptStatement* s = List[k];
+    if (s->SType == stAssign) {
+      if (static_cast<TAssignStatement*>(s)->RunQuickClear()) continue;
+      return rest(k);
+    }
+    if (s->SType != stIf) return rest(k);  // a loop: its passes look for themselves
+    auto* f = static_cast<TIfStatement*>(s);
+    TScriptExpression* c = f->Condition.get();
+    uint16_t t;
+    uint64_t b;
+    if (!TScriptExpression::QuickValueClear(c->fQuick, t, b) || t != varBoolean) return rest(k);
+    P->CurrentExpression = c;
+    P->fDebugLastExecutedPos = c->ScriptPos;
+    TQuickBody& branch = b ? f->fQuickThen : f->fQuickElse;
+    if (branch.State != 1) continue;
+    const int r = branch.RunClear(P);
+    if (r == 0) return 0;
+    if (r == 2) return rest(k + 1);
+  }
+  return 1;
+}
+
+bool TQuickBody::RunList(THtScriptParser* P, size_t From) {
   // What the statements' own Run and the body's sequence do, less the
   // guards that statements which cannot call out or nest deeper need not.
   // A quick store calls out to nothing that could halt the engine: the look
   // for a halt follows only what may have called out.
-  for (TScriptStatement* s : List) {
+  for (size_t k = From; k < List.size(); ++k) {
+    TScriptStatement* s = List[k];
     switch (s->SType) {
       case stAssign: {
         auto* a = static_cast<TAssignStatement*>(s);
@@ -952,8 +1068,17 @@ TScriptExitResult TForStatement::Run() {
     LoopVar->FValue = Variant(from);
     const int64_t count = static_cast<int64_t>(to) - from + 1;
     const bool quick = fQuickBody.Holds(Loop.get());
+    // Passes that stay clear leave the next one clear: only a call out
+    // could set a hook or attach a debugger.
+    bool clear = quick && fQuickBody.Clear(fParser);
     for (int64_t i = 0; i < count; ++i) {
-      if (quick ? !fQuickBody.Run(fParser) : !Step(r)) break;
+      if (clear) {
+        const int c = fQuickBody.RunClear(fParser);
+        if (c == 0 || fParser->Halted()) break;
+        clear = c == 1;
+      } else if (quick ? !fQuickBody.Run(fParser) : !Step(r)) {
+        break;
+      }
       // The body may have stored anything into the loop variable.
       Variant& lv = LoopVar->FValue;
       if (lv.VarType() == varInteger)
@@ -1041,9 +1166,27 @@ void TWhileStatement::Parse() {
 
 TScriptExitResult TWhileStatement::Run() {
   TScriptExitResult r = erNormal;
-  if (fQuickBody.Holds(Loop.get())) {
-    while (!fParser->Halted() && ConditionHolds(fParser, Condition.get()))
-      if (!fQuickBody.Run(fParser)) break;
+  if (fQuickBody.Holds(Loop.get(), Condition.get())) {
+    THtScriptParser* p = fParser;
+    TScriptExpression* c = Condition.get();
+    // A clear pass takes the condition with the body, and leaves the next
+    // one clear when nothing called out.
+    bool clear = fQuickBody.Clear(p);
+    for (;;) {
+      uint16_t t;
+      uint64_t b;
+      if (clear && TScriptExpression::QuickValueClear(c->fQuick, t, b) && t == varBoolean) {
+        p->CurrentExpression = c;
+        p->fDebugLastExecutedPos = c->ScriptPos;
+        if (!b) break;
+        const int k = fQuickBody.RunClear(p);
+        if (k == 0 || p->Halted()) break;
+        clear = k == 1;
+        continue;
+      }
+      if (p->Halted() || !ConditionHolds(p, c) || !fQuickBody.Run(p)) break;
+      clear = fQuickBody.Clear(p);
+    }
     return erNormal;
   }
   while (!fParser->Halted() && ConditionHolds(fParser, Condition.get())) {

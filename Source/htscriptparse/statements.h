@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -120,14 +121,36 @@ struct TQuickBody {
   // The body's one statement when it is an assignment (the commonest
   // inner loop): run without the walk over List.
   TAssignStatement* Single = nullptr;
+  // The statements when every one is an assignment.
+  std::vector<TAssignStatement*> fStores;
   uint8_t State = 0;  // 0 not looked yet, 1 quick, 2 not
-  // Whether Body is such a body (filling List the first time).
-  bool Holds(TScriptStatement* Body);
+  // Whether Body is such a body (filling List the first time); Condition is
+  // a while loop's, read in every pass.
+  bool Holds(TScriptStatement* Body, TScriptExpression* Condition = nullptr);
+  // Whether a pass may start clear: no debugger, not halted, and none of
+  // the host hooks of the variables the body (and Condition) reads or
+  // writes set. Only a call out could change that, and quick forms call
+  // nothing: the look is made once for the pass instead of per read.
+  bool Clear(THtScriptParser* P) const;
   // One pass of the body; false when the engine was halted on the way.
   bool Run(THtScriptParser* P);
+  // One pass that starts clear (Clear held): 0 halted on the way, 1 the
+  // pass stayed clear, 2 something called out (the rest ran as Run does).
+  int RunClear(THtScriptParser* P);
 
  private:
-  bool RunList(THtScriptParser* P);
+  // The statements from From on, each looking for itself.
+  bool RunList(THtScriptParser* P, size_t From = 0);
+  int RunClearList(THtScriptParser* P);
+  void AddHook(const std::function<void(TExVariable*)>* H);
+  void AddHooks(const TExVariable* V);
+  void AddHooks(const std::vector<TQuickItem>& Form);
+  void AddHooks(const TQuickBody& Inner);
+  // The hook events of the scripts the body's variables belong to; more
+  // than kHooks (variables of three scripts) and no pass is clear.
+  static constexpr int kHooks = 4;
+  const std::function<void(TExVariable*)>* fHooks[kHooks] = {};
+  int fHookCount = 0;
 };
 
 class TScriptStatementSequence : public TScriptStatement {
@@ -171,6 +194,9 @@ class TAssignStatement : public TScriptStatement {
   // the general way is needed (a debugger, a host hook, a halted engine,
   // values or slots of other kinds, an index out of bounds).
   bool RunQuick() { return fQuickRun(*this); }
+  // The same in a clear pass of a quick body: no debugger, no halt, no
+  // host hooks on the statement's variables.
+  bool RunQuickClear() { return fQuickRunClear(*this); }
   // The statement the general way.
   TScriptExitResult RunGeneral();
 
@@ -185,13 +211,18 @@ class TAssignStatement : public TScriptStatement {
   // The store of the general way, after the value.
   TScriptExitResult StoreGeneral(Variant& Value);
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
+  // "s := s + 'text'" or "s += 'text'": the text appended without the run
+  // stack; null for other appends.
+  const String* fAppendText = nullptr;
   // 0 not looked yet, 1 has a quick form, 2 none, 3 "v := e" by e's call form
   uint8_t fQuickState = 0;
   TExVariable* fQuickTarget = nullptr;  // the variable, or the array's variable
   std::vector<TQuickItem> fQuickIndex;  // the element's index; empty for a variable
   // The quick form's run, chosen for its shape when the form is found.
   friend struct TQuickStore;
+  friend struct TQuickBody;
   bool (*fQuickRun)(TAssignStatement&) = nullptr;
+  bool (*fQuickRunClear)(TAssignStatement&) = nullptr;
 };
 
 class TIfStatement : public TScriptStatement {

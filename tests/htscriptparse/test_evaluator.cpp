@@ -294,6 +294,21 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       // not Boolean, an error deep inside.
       u"x := 0; for k := 1 to 3 do if t[0] = 'x' then x := x + k", u"x := 0; for k := 1 to 3 do if k then x := x + 1",
       u"x := 0; for k := 1 to 4 do if k > 2 then begin x := x + 1; if x > 0 then x := x div (k - 3) end",
+      // Bodies of stores only, run one after the other: an element store, a
+      // Double, an error and an index out of bounds in the middle of a pass,
+      // a condition without a quick form before stores.
+      u"k := 0; while k < 6 do begin a[k mod 3] := k; k := k + 1 end; x := a[0] * 100 + a[1] * 10 + a[2]",
+      u"x := 0; k := 0; while k < 3 do begin x := x + d; k := k + 1 end",
+      u"x := 0; k := 0; while k < 4 do begin x := x + 1; z := x div (k - 2); k := k + 1 end",
+      u"x := 0; k := 0; while k < 4 do begin x := x + 1; a[k + 1] := x; k := k + 1 end",
+      u"x := 0; for k := 1 to 3 do begin if t[0] = 'x' then x := x + k; x := x * 2 end",
+      u"x := 0; k := 0; while k < 3 do begin k := k + 1; x := x * 2; f[k mod 2] := x > 2 end",
+      // Appends of a text: to a string, to a number, to typed slots, "+=",
+      // an append of more than one piece.
+      u"x := ''; for k := 1 to 3 do x := x + 'ab'", u"x := 'q'; x += 'r'; x += ''", u"x := 5; x := x + 'a'",
+      u"x := 1.5; x += 'a'", u"n := 3; n := n + '4'; x := n", u"t[0] := t[0] + 'y'; x := t[0]",
+      u"x := 'a'; for k := 1 to 2 do x := x + 'b' + 'c'", u"x := 'a'; for k := 1 to 2 do x := x + ('b' + 'c')",
+      u"x := b; x := x + 'a'", u"x := 'a'; x := x + t[0]",
   };
   // Ifs and whiles in loop bodies run by the same shortcut with or without
   // hooks (only their leaves give way), so these results are checked
@@ -321,6 +336,11 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
        u"  if i <= j then begin y := a[i]; a[i] := a[j]; a[j] := y; i := i + 1; j := j - 1 end end;\n"
        u"x := 0; for k := 0 to 5 do x := x * 10 + a[k]; x := x * 100 + i * 10 + j",
        u"3 43179832"},
+      {u"x := ''; for k := 1 to 3 do x := x + 'ab'; x := Length(x)", u"3 6"},
+      {u"x := 'q'; x += 'r'; x := x + 'st'", u"258 qrst"},
+      {u"k := 0; x := 0; while k < 9 do begin a[k mod 3] := a[k mod 3] + k; k := k + 1 end;\n"
+       u"x := a[0] * 10000 + a[1] * 100 + a[2]",
+       u"3 142114"},
   };
   // 0: no hook; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -348,4 +368,38 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
   }
   for (const auto& [s, expected] : withResults)
     for (int way = 0; way < 4; ++way) EXPECT_EQ(run(s, way), expected) << StringToUTF8(s) << " " << way;
+}
+
+TEST(ScriptEvaluator, HookSetInTheMiddleOfALoopIsHeardAtOnce) {
+  // Loops of quick statements look for host hooks once per pass; a host
+  // call in a condition that sets one is heard by the very next read or
+  // write of that pass and by every pass after it.
+  struct TCase {
+    const char16_t* Text;
+    bool Write;  // the call sets the write hook, else the read hook
+    const char16_t* Heard;
+  };
+  const TCase cases[] = {
+      {u"x := 0; for k := 1 to 3 do begin x := x + 1; if Watch() then y := k; x := x + 10 end", false, u"x x x "},
+      {u"x := 0; k := 0; while k < 3 do begin k := k + 1; if Watch() then y := k; x := x + k end", false,
+       u"x k k k x k k "},
+      {u"x := 0; for k := 1 to 3 do begin x := x + 1; if Watch() then y := k; x := x + 10 end", true, u"x x x "},
+      {u"k := 0; while k < 3 do begin if Watch() then y := k; k := k + 1; a := k * 2 end", true, u"k a k a "},
+      // In an if's branch, and the loop's own stores after it.
+      {u"x := 0; for k := 1 to 3 do begin if k > 0 then begin if Watch() then y := k; x := x + 1 end; x := x * 2 end",
+       false, u"x x k x x "},
+  };
+  for (const TCase& c : cases) {
+    TProgram p(c.Text);
+    int calls = 0;
+    String heard;
+    p.P->RegisterFunc(u"Watch", [&](TObject*, TScriptStack&, int, int, Variant&) {
+      if (++calls != 2) return;
+      auto hear = [&heard](TExVariable* V) { heard += V->Name + u" "; };
+      if (c.Write) p.P->fOnSetVar = hear;
+      else p.P->fOnGetVar = hear;
+    });
+    p.Run();
+    EXPECT_EQ(heard, c.Heard) << StringToUTF8(c.Text);
+  }
 }
