@@ -7,6 +7,10 @@
 
 #include "base/utf8writer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 int Pos(StringView Sub, StringView S, int Offset) {
@@ -250,7 +254,7 @@ String UTF8ToString(std::string_view S) {
   // two), so the input's length is reserved at once. The text is decoded
   // into a small buffer and appended block by block: sizing the result
   // first would fill it with zeros only to overwrite them. Runs of ASCII,
-  // most of a typical document, are widened eight bytes at a time.
+  // most of a typical document, are widened sixteen (or eight) bytes at a time.
   String out;
   out.reserve(S.size());
   // 2 KB a block: a copy that size stays a plain vector loop.
@@ -266,6 +270,17 @@ String UTF8ToString(std::string_view S) {
       out.append(block, static_cast<size_t>(o - block));
       o = block;
     }
+#if defined(__SSE2__)
+    // Sixteen at a step where the target has the registers.
+    for (size_t steps = std::min<size_t>((e - p) / 16, (block + kBlock - 2 - o) / 16); steps > 0; --steps) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(v) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+      p += 16;
+      o += 16;
+    }
+#endif
     for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
       uint64_t w;
       std::memcpy(&w, p, 8);

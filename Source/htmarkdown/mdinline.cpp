@@ -419,10 +419,11 @@ void TInline::CloseAll() {
 // plain text.
 void TInline::CodeSpan() {
   // Four backticks: the first pair closes on the second around nothing, so
-  // it is text; a long run goes two at a time without a search each.
+  // it is text; a long run goes two at a time without a search each, up
+  // to the last pair that still has another two behind it.
   const Char* from = p;
-  while (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') p += 2;
-  if (p > from) {
+  if (const ptrdiff_t run = SkipRun(p, e, u'`') - p; run >= 4) {
+    p += 2 * ((run - 4) / 2 + 1);
     Write(from, p);
     return;
   }

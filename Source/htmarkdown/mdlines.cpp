@@ -171,7 +171,7 @@ TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AT
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
-  Lines.reserve(static_cast<size_t>(std::count(FText.begin(), FText.end(), u'\n')) + 1);
+  Lines.reserve(CountOf(FText.data(), FText.data() + FText.size(), u'\n') + 1);
   ReadLines(FText);
   MarkTableHeaders(0, Lines.size());
 }
