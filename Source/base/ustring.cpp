@@ -270,24 +270,28 @@ String UTF8ToString(std::string_view S) {
       out.append(block, static_cast<size_t>(o - block));
       o = block;
     }
+    // The wide steps start at an ASCII byte: in other scripts a character
+    // rarely begins a run.
+    if (static_cast<uint8_t>(*p) < 0x80) {
 #if defined(__SSE2__)
-    // Sixteen at a step where the target has the registers.
-    for (size_t steps = std::min<size_t>((e - p) / 16, (block + kBlock - 2 - o) / 16); steps > 0; --steps) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-      p += 16;
-      o += 16;
-    }
+      // Sixteen at a step where the target has the registers.
+      for (size_t steps = std::min<size_t>((e - p) / 16, (block + kBlock - 2 - o) / 16); steps > 0; --steps) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        p += 16;
+        o += 16;
+      }
 #endif
-    for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (w & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(p[k]);
-      p += 8;
-      o += 8;
+      for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(p[k]);
+        p += 8;
+        o += 8;
+      }
     }
     if (p >= e) break;
     uint8_t b = static_cast<uint8_t>(*p);
