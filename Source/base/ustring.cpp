@@ -300,6 +300,23 @@ String UTF8ToString(std::string_view S) {
       ++p;
       continue;
     }
+    // Well-formed two- and three-byte characters, most text in other
+    // scripts, without the general steps below (which read them alike).
+    const auto trail = [](char T) { return (static_cast<uint8_t>(T) & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b < 0xE0 && e - p >= 2 && trail(p[1])) {
+      *o++ = static_cast<Char>(((b & 0x1Fu) << 6) | (static_cast<uint8_t>(p[1]) & 0x3Fu));
+      p += 2;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && e - p >= 3 && trail(p[1]) && trail(p[2])) {
+      const uint32_t u = ((b & 0x0Fu) << 12) | ((static_cast<uint8_t>(p[1]) & 0x3Fu) << 6) |
+                         (static_cast<uint8_t>(p[2]) & 0x3Fu);
+      if (u >= 0x800 && (u < 0xD800 || u > 0xDFFF)) {
+        *o++ = static_cast<Char>(u);
+        p += 3;
+        continue;
+      }
+    }
     int extra;
     uint32_t c, minimum;
     if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; minimum = 0x80; }
