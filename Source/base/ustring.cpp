@@ -7,6 +7,10 @@
 
 #include "base/utf8writer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 int Pos(StringView Sub, StringView S, int Offset) {
@@ -250,7 +254,7 @@ String UTF8ToString(std::string_view S) {
   // two), so the input's length is reserved at once. The text is decoded
   // into a small buffer and appended block by block: sizing the result
   // first would fill it with zeros only to overwrite them. Runs of ASCII,
-  // most of a typical document, are widened eight bytes at a time.
+  // most of a typical document, are widened sixteen (or eight) bytes at a time.
   String out;
   out.reserve(S.size());
   // 2 KB a block: a copy that size stays a plain vector loop.
@@ -266,13 +270,28 @@ String UTF8ToString(std::string_view S) {
       out.append(block, static_cast<size_t>(o - block));
       o = block;
     }
-    for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (w & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(p[k]);
-      p += 8;
-      o += 8;
+    // The wide steps start at an ASCII byte: in other scripts a character
+    // rarely begins a run.
+    if (static_cast<uint8_t>(*p) < 0x80) {
+#if defined(__SSE2__)
+      // Sixteen at a step where the target has the registers.
+      for (size_t steps = std::min<size_t>((e - p) / 16, (block + kBlock - 2 - o) / 16); steps > 0; --steps) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        p += 16;
+        o += 16;
+      }
+#endif
+      for (size_t steps = std::min<size_t>((e - p) / 8, (block + kBlock - 2 - o) / 8); steps > 0; --steps) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(p[k]);
+        p += 8;
+        o += 8;
+      }
     }
     if (p >= e) break;
     uint8_t b = static_cast<uint8_t>(*p);
@@ -280,6 +299,23 @@ String UTF8ToString(std::string_view S) {
       *o++ = static_cast<Char>(b);
       ++p;
       continue;
+    }
+    // Well-formed two- and three-byte characters, most text in other
+    // scripts, without the general steps below (which read them alike).
+    const auto trail = [](char T) { return (static_cast<uint8_t>(T) & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b < 0xE0 && e - p >= 2 && trail(p[1])) {
+      *o++ = static_cast<Char>(((b & 0x1Fu) << 6) | (static_cast<uint8_t>(p[1]) & 0x3Fu));
+      p += 2;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && e - p >= 3 && trail(p[1]) && trail(p[2])) {
+      const uint32_t u = ((b & 0x0Fu) << 12) | ((static_cast<uint8_t>(p[1]) & 0x3Fu) << 6) |
+                         (static_cast<uint8_t>(p[2]) & 0x3Fu);
+      if (u >= 0x800 && (u < 0xD800 || u > 0xDFFF)) {
+        *o++ = static_cast<Char>(u);
+        p += 3;
+        continue;
+      }
     }
     int extra;
     uint32_t c, minimum;

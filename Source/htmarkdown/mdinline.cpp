@@ -44,6 +44,12 @@ inline bool IsWordChar(Char C) { return IsAsciiAlnum(C) || C >= 0xC0; }
 inline bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
+// Past the pairs of a run of at least four backticks at P that each have
+// another two behind them: the place of the last two, or three.
+[[gnu::noinline]] const Char* PastTickPairs(const Char* P, const Char* E) {
+  return P + 2 * ((SkipRun(P + 4, E, u'`') - P - 4) / 2 + 1);
+}
+
 // A title without its own quotes.
 StringView Unquote(StringView S) {
   if (S.empty()) return S;
@@ -419,10 +425,11 @@ void TInline::CloseAll() {
 // plain text.
 void TInline::CodeSpan() {
   // Four backticks: the first pair closes on the second around nothing, so
-  // it is text; a long run goes two at a time without a search each.
+  // it is text; a long run goes two at a time without a search each, up
+  // to the last pair that still has another two behind it.
   const Char* from = p;
-  while (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') p += 2;
-  if (p > from) {
+  if (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') {
+    p = PastTickPairs(p, e);
     Write(from, p);
     return;
   }

@@ -113,9 +113,7 @@ bool StartsWithFence(StringView T) {
 
 // The length of the run of fence characters T starts with.
 size_t FenceLength(StringView T) {
-  size_t n = 0;
-  while (n < T.size() && T[n] == T[0]) ++n;
-  return n;
+  return T.empty() ? 0 : static_cast<size_t>(SkipRun(T.data(), T.data() + T.size(), T[0]) - T.data());
 }
 
 // Strips the quote markers at the start of S: each ">" adds a level, and up
@@ -159,6 +157,15 @@ bool IsOrderedItem(StringView S) {
 
 }  // namespace
 
+// Half a cache line a record: the String interface holds one per line.
+static_assert(sizeof(TMDLine) <= 32);
+
+StringView TMDLine::Lang() const {
+  if (LType != mlCodeblock) return StringView();
+  const StringView t = TrimView(s);
+  return StartsWithFence(t) ? TrimView(t.substr(FenceLength(t))) : StringView();
+}
+
 void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
   auto& list = ExtensionClasses();
   if (!list) list = std::make_unique<std::vector<CMDExtension>>();
@@ -171,7 +178,7 @@ TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AT
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
-  Lines.reserve(static_cast<size_t>(std::count(FText.begin(), FText.end(), u'\n')) + 1);
+  Lines.reserve(CountOf(FText.data(), FText.data() + FText.size(), u'\n') + 1);
   ReadLines(FText);
   MarkTableHeaders(0, Lines.size());
 }
@@ -272,7 +279,6 @@ void TMDParser::AddLine(StringView ALine) {
       L.LType = mlCodeblock;
       FFenceChar = t[0];
       FFenceLength = FenceLength(t);
-      L.Lang = TrimView(t.substr(FFenceLength));
       FInFence = true;
       FFenceInQuote = L.QuoteLevel > 0;
       FFenceLine = Count() - 1;

@@ -45,7 +45,10 @@ struct TMDLine {
   uint16_t Param = 0;       // heading level, saturating
   uint32_t QuoteLevel = 0;  // quote depth; 32 bits, so no input makes it wrap
   uint32_t Ident = 0;       // one per tab and per run of four spaces at the start
-  StringView Lang;          // language word after an opening fence
+  // The language word after an opening fence, read from the line's text
+  // (empty on any other line): a document of many lines holds a record
+  // per line, so the record keeps no field that few lines use.
+  StringView Lang() const;
 };
 
 // Fenced-code hook: gets the raw code and the fence's language word, and

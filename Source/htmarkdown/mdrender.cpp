@@ -79,7 +79,7 @@ void TMDParser::CloseParagraph() {
 
 void TMDParser::RenderFenced(int32_t& Index) {
   CloseParagraph();
-  const String lang(Lines[static_cast<size_t>(Index)].Lang);
+  const String lang(Lines[static_cast<size_t>(Index)].Lang());
   int32_t j = Index + 1;
   while (j < Count() && Lines[static_cast<size_t>(j)].LType != mlCodeblock) ++j;
   OutStream->Add(u"<pre><code>");

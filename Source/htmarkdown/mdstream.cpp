@@ -248,7 +248,7 @@ void TMDParser::DropRenderedLines() {
   FFenceLine -= n;
   auto uses = [this](const String& Piece) {
     return std::any_of(Lines.begin(), Lines.end(),
-                       [&](const TMDLine& L) { return Within(L.s, Piece) || Within(L.Lang, Piece); });
+                       [&](const TMDLine& L) { return Within(L.s, Piece); });
   };
   // A dropped piece's room decodes a later one: the same few pages serve
   // the whole source instead of fresh ones per piece.
@@ -377,7 +377,7 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
       AddLine(text);
       if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
       // the next line reads the last one's kind only
-      if (!Lines.empty()) Lines.back().s = Lines.back().Lang = StringView();
+      if (!Lines.empty()) Lines.back().s = StringView();
     }
     p = eol;
     if (p < e && *p++ == '\r' && p < e && *p == '\n') ++p;

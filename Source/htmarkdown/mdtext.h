@@ -1,6 +1,9 @@
 // Small text tests shared by the classifier and the inline converter.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "base/ustring.h"
 
 #if defined(__SSE2__)
@@ -47,6 +50,31 @@ inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
 #endif
   while (P < E && *P == C) ++P;
   return P;
+}
+
+// The number of units of [P, E) equal to C; sixteen units a step, counted
+// in eight lanes that are summed every few thousand steps.
+inline size_t CountOf(const Char* P, const Char* E, Char C) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi16(static_cast<short>(C));
+  while (E - P >= 8) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 2048 && E - P >= 16; ++k, P += 16)
+      lanes = _mm_sub_epi16(
+          lanes, _mm_add_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), c),
+                               _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)), c)));
+    if (E - P >= 8 && E - P < 16) {
+      lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), c));
+      P += 8;
+    }
+    alignas(16) uint16_t sum[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum), lanes);
+    for (uint16_t v : sum) n += v;
+  }
+#endif
+  for (; P < E; ++P) n += *P == C;
+  return n;
 }
 
 // The first unit of [P, E) the inline converter may act on (a marker, a

@@ -64,6 +64,17 @@ TEST(UString, Utf8DecodingDoesNotDependOnWhereASequenceFalls) {
       {"\x80", u"\uFFFD"},
       {"\xE2\x82", u"\uFFFD\uFFFD"},
       {"\xFF", u"\uFFFD"},
+      // the edges of the two- and three-byte forms, overlong and encoded
+      // surrogate forms
+      {"\xC2\x80", u"\u0080"},
+      {"\xDF\xBF", u"\u07FF"},
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xEF\xBF\xBF", u"\uFFFF"},
+      {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\xED\x9F\xBF", u"\uD7FF"},
+      {"\xEE\x80\x80", u"\uE000"},
+      {"\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
   };
   // The decoder also writes its result in blocks of 1024 units: sequences
   // near a block's end are read the same too.

@@ -139,6 +139,14 @@ TEST(MdBlocks, FencedCodeGoesToTheHandlerWhenItNamesALanguage) {
   EXPECT_EQ(Md(u"```\n<x>\n```", handler), u"<pre><code>&lt;x&gt;\n</code></pre>");
   EXPECT_EQ(seenLang, u"none");
   EXPECT_EQ(Md(u"~~~js\n<x>\n~~~"), u"<pre><code>&lt;x&gt;\n</code></pre>");
+  // The word is read from the opening line wherever the fence stands and
+  // however long it is; the closing line names none.
+  ExpectCases({
+      {u"> ```` c++ \n> x\n> ````", u"<blockquote>\n<pre><code><b>c++</b></code></pre></blockquote>\n"},
+      {u"  ~~~py\nx\n  ~~~", u"<pre><code><b>py</b></code></pre>"},
+      {String(40, u'`') + u"rust\nx\n" + String(41, u'`'), u"<pre><code><b>rust</b></code></pre>"},
+      {u"```a b\nx\n```\n```\ny\n```", u"<pre><code><b>a b</b></code></pre><pre><code>y\n</code></pre>"},
+  }, [&](const String& S) { return Md(S, handler); });
 }
 
 TEST(MdBlocks, IndentedCodeKeepsEveryCharacter) {

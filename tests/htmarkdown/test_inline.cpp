@@ -115,6 +115,10 @@ TEST(MdInline, PartnersAndRunsReadFromTheConvertersPlace) {
       {u"[a] [b][c](d) <e", u"\n<p>[a] [b]<a href=\"d\">c</a> &lt;e\n</p>\n"},
       // runs of backticks and doubled markers before a partner
       {u"x ```````a``", u"\n<p>x ````<code>`a</code>\n</p>\n"},
+      {u"x ````a`", u"\n<p>x ````a`\n</p>\n"},
+      {u"x `````a`", u"\n<p>x ````<code>a</code>\n</p>\n"},
+      {u"x ``````a``", u"\n<p>x ````<code>a</code>\n</p>\n"},
+      {u"x ````````a`` b`", u"\n<p>x ``````<code>a</code> b`\n</p>\n"},
       {u"****a**", u"\n<p>****a**\n</p>\n"},
       {u"*****a*", u"\n<p>****<em>a</em>\n</p>\n"},
       {u"x ~~~~~~b~~", u"\n<p>x ~~~~<s>b</s>\n</p>\n"},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "helpers.h"
 #include "support/alloc_counter.h"
@@ -80,6 +81,27 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
       const double allowed = static_cast<double>(lines) * 64 + d.PerInputByte * static_cast<double>(inputBytes);
       EXPECT_LE(static_cast<double>(peak - output), allowed) << "input bytes " << inputBytes << ", lines " << lines;
     }
+  }
+}
+
+// The line records are taken once, as many as the text has line ends and
+// one: the line ends are counted sixteen units a step, in lanes summed
+// every few thousand steps, and a count off by one either way takes a
+// second, larger block of records. Line ends fall at every place of a
+// step, in the tails after the steps, and past the first sum.
+TEST(MdMemory, LineRecordsTakenOnce) {
+  std::vector<String> texts = {u"", u"a", u"\n", u"a\r\nb\r\n", Times(u"\n", 70000), Times(u"ab\n", 40000) + u"tail"};
+  for (size_t n : {7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 33u})
+    for (size_t at = 0; at < n; ++at) {
+      String t(n, u'x');
+      t[at] = u'\n';
+      t[n - 1 - at / 2] = u'\n';
+      texts.push_back(t);
+    }
+  for (const String& t : texts) {
+    const size_t ends = static_cast<size_t>(std::count(t.begin(), t.end(), u'\n'));
+    TMDParser p(t);
+    EXPECT_EQ(p.Lines.capacity(), ends + 1) << "length " << t.size() << ", line ends " << ends;
   }
 }
 
