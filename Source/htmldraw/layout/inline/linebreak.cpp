@@ -14,6 +14,7 @@
 #include "htcanvas/attributes.h"
 #include "htcanvas/hyphenation.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
@@ -148,9 +149,16 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
   // parent's finds: none when the parent has none, which spares the full
   // look-up for the many inline elements of a paragraph without one. (Only
   // a declared value depends on the style's own font size and display.)
-  TBaseElementStyle* ps = AskParent ? s->ParentStyle() : nullptr;
-  const bool asParent = ps && ps->FElement && ps->FElement->FStyle == ps && s->ChainStop(cspLineHeight) != s &&
-                        s->ChainStop(cspFont) != s && !MemoLineHeights(ps->FElement, false).Declared;
+  // (Its own declarations are few, and read faster than the inherited
+  // look-up finds that they end no chain.)
+  const auto declaresNone = [](const TBaseElementStyle* S) {
+    if (S->Transitions || S->PropertySet.Contains(cspLineHeight) || S->PropertySet.Contains(cspFont)) return false;
+    for (const PCSSValue& v : S->FProps)
+      if (v && v->Prop && (v->Prop->ID == cspLineHeight || v->Prop->ID == cspFont)) return false;
+    return true;
+  };
+  TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
+  const bool asParent = ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
   const TDeclaredLineHeight v = asParent ? TDeclaredLineHeight{} : DeclaredLineHeights(E);
   m.Values[slot] = v;
   m.Keys[slot] = s;
