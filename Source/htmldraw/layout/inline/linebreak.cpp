@@ -147,10 +147,10 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
   if (m.Keys[slot] == s) return m.Values[slot];
   // A style that declares neither line-height nor font finds what its
   // parent's finds: none when the parent has none, which spares the full
-  // look-up for the many inline elements of a paragraph without one. (Only
-  // a declared value depends on the style's own font size and display.)
-  // (Its own declarations are few, and read faster than the inherited
-  // look-up finds that they end no chain.)
+  // look-up for the many inline elements of a paragraph without one (only
+  // a declared value depends on the style's own font size and display).
+  // Its own few declarations are read faster than the inherited look-up
+  // finds that they end no chain.
   const auto declaresNone = [](const TBaseElementStyle* S) {
     if (S->Transitions || S->PropertySet.Contains(cspLineHeight) || S->PropertySet.Contains(cspFont)) return false;
     for (const PCSSValue& v : S->FProps)
@@ -158,7 +158,8 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
     return true;
   };
   TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
-  const bool asParent = ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
+  const bool asParent =
+      ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
   const TDeclaredLineHeight v = asParent ? TDeclaredLineHeight{} : DeclaredLineHeights(E);
   m.Values[slot] = v;
   m.Keys[slot] = s;
