@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -464,17 +465,63 @@ TElement* THtDocument::AddScriptElement(const String& ScriptContent) {
   return e;
 }
 
+namespace {
+// The fonts a layout pass resolved before the one its document keeps: the
+// inline elements of a paragraph often alternate between two or three
+// fonts, and each change would miss a memo of one. Kept per thread and
+// stamped with the pass (unique in the process), so that no entry of
+// another pass, or another document's, is taken.
+struct TEarlierFonts {
+  static constexpr int kSlots = 3;
+  struct TEntry {
+    uint64_t Pass = 0;
+    String Family;
+    float Size = 0;
+    THtFontStyles Style;
+    THtFont* Font = nullptr;
+  } Slots[kSlots];
+  int Next = 0;
+};
+thread_local TEarlierFonts EarlierFonts;
+}  // namespace
+
 THtFont* THtDocument::LayoutFont(const String& Family, float Size, THtFontStyles Style) {
   if (!FontCollection) return nullptr;
   TLayoutFontMemo& m = LayoutFonts;
-  if (Calculating && m.HasFont && m.FontSize == Size && m.FontStyle == Style && m.FontFamily == Family) {
+  const auto same = [&](const String& F, float S, THtFontStyles St) {
+    return S == Size && St == Style && F == Family;
+  };
+  if (Calculating && m.HasFont && same(m.FontFamily, m.FontSize, m.FontStyle)) {
     // As the collection does for every request, the shared font takes the
     // full style asked for.
     if (m.Font) m.Font->SetStyle(Style);
     return m.Font;
   }
-  THtFont* f = FontCollection->GetFont(ResolveFontFamily(Family), Size, Style);
+  TEarlierFonts& earlier = EarlierFonts;
+  TEarlierFonts::TEntry* hit = nullptr;
+  if (Calculating)
+    for (TEarlierFonts::TEntry& e : earlier.Slots)
+      if (e.Pass == LayoutPass && same(e.Family, e.Size, e.Style)) {
+        hit = &e;
+        break;
+      }
+  THtFont* f = hit ? hit->Font : FontCollection->GetFont(ResolveFontFamily(Family), Size, Style);
+  if (hit && f) f->SetStyle(Style);
   if (Calculating) {
+    // The document's entry moves down to the earlier ones (in place of
+    // the entry just taken, if any) and the font asked for takes its place.
+    if (m.HasFont) {
+      TEarlierFonts::TEntry* slot = hit;
+      if (!slot) {
+        slot = &earlier.Slots[earlier.Next];
+        earlier.Next = (earlier.Next + 1) % TEarlierFonts::kSlots;
+      }
+      slot->Pass = LayoutPass;
+      std::swap(slot->Family, m.FontFamily);
+      slot->Size = m.FontSize;
+      slot->Style = m.FontStyle;
+      slot->Font = m.Font;
+    }
     m.HasFont = true;
     m.FontFamily = Family;
     m.FontSize = Size;

@@ -75,7 +75,6 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   LayoutFonts = TLayoutFontMemo{};
   static std::atomic<uint64_t> passes{0};
   LayoutPass = ++passes;
-  for (THtNode* n = this; n; n = n->NextNode()) static_cast<TStyledHTMLNode*>(n)->Flags.Include(efNeedRecalc);
   const float oldHeight = ContentHeight, oldWidth = ContentWidth;
 
   Scene.ViewPort = AViewPort;

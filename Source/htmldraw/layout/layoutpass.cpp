@@ -71,11 +71,16 @@ class TParentMarginsScope {
 }  // namespace
 
 void TElement::BeforeCalcLayout() {
-  StartPage = -1;
-  PageHeightUsed = PageHeightCut = 0;
-  PageCutOn = -1;
-  PrintedAbove = 0;
-  PrintedAboveOn = -1;
+  // Only paged layout and painting set the page fields and only they read
+  // them: a screen layout leaves them be and spares the walk the two cache
+  // lines they take in every element.
+  if (!Document || Document->Paged) {
+    StartPage = -1;
+    PageHeightUsed = PageHeightCut = 0;
+    PageCutOn = -1;
+    PrintedAbove = 0;
+    PrintedAboveOn = -1;
+  }
   Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
   const TDisplayStyle d = DisplayOf(this);
   TStyleMargins own;
@@ -110,7 +115,9 @@ void TElement::BeforeCalcLayout() {
     f->FirstNonPrintedBlock = f->FirstBlock;
   }
   ResetFlowLines();
-  if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  // Only boxes read the mark (out-of-flow, floated and inline-level ones):
+  // a text's runs are never such, and the walk leaves its run list alone.
+  if (!IsText() && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   TParentMarginsScope scope(own);
   ChildrenBeforeCalcLayout();
 }

@@ -14,6 +14,7 @@
 #include "htcanvas/attributes.h"
 #include "htcanvas/hyphenation.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
@@ -88,13 +89,15 @@ bool InlineBlockLike(TDisplayStyle D) { return D == dsInlineBlock || D == dsInli
 // Inner the pixels the measure gives; both 0 when none.
 struct TDeclaredLineHeight {
   float Box = 0, Inner = 0;
+  bool Declared = false;  // whether E declares one at all
 };
-TDeclaredLineHeight DeclaredLineHeights(TElement* E) {
+TDeclaredLineHeight DeclaredLineHeights(const TStyledHTMLNode* E) {
   TMeasure m;
   if (!DeclaredLineHeight(E, m)) return {};
   const float px = m.ToPixels();
   const float box = m.FMUnit == muNone && !m.Calc ? (E->FStyle ? E->FStyle->IntFontSize : 0) * m.FValue : px;
-  return {std::isfinite(box) ? std::clamp(box, 0.0f, 1e6f) : 0.0f, std::isfinite(px) ? std::min(px, 1e6f) : 0.0f};
+  return {std::isfinite(box) ? std::clamp(box, 0.0f, 1e6f) : 0.0f, std::isfinite(px) ? std::min(px, 1e6f) : 0.0f,
+          true};
 }
 
 // While a flow breaks its lines every line asks for the owner's declared
@@ -131,16 +134,41 @@ class TLineHeightPass {
   const THtDocument* FOuterDoc;
 };
 
-TDeclaredLineHeight PassLineHeights(TElement* E) {
+// The memo's answer for the style of E. Styles lie in memory at strides
+// that share their low bits: the slot is taken from a product of the whole
+// address, so that a paragraph's style and those of its inline elements do
+// not keep taking one another's slot.
+TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
   TLineHeightMemo& m = LineHeightMemo;
   const TBaseElementStyle* s = E->FStyle;
-  if (m.Passes == 0 || !s) return DeclaredLineHeights(E);
-  const size_t slot = (reinterpret_cast<uintptr_t>(s) >> 4) % TLineHeightMemo::kSlots;
-  if (m.Keys[slot] != s) {
-    m.Values[slot] = DeclaredLineHeights(E);
-    m.Keys[slot] = s;
-  }
-  return m.Values[slot];
+  static_assert(TLineHeightMemo::kSlots == 8, "the slot is the product's top three bits");
+  const auto slot =
+      static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s)) * 0x9E3779B97F4A7C15ull) >> 61);
+  if (m.Keys[slot] == s) return m.Values[slot];
+  // A style that declares neither line-height nor font finds what its
+  // parent's finds: none when the parent has none, which spares the full
+  // look-up for the many inline elements of a paragraph without one (only
+  // a declared value depends on the style's own font size and display).
+  // Its own few declarations are read faster than the inherited look-up
+  // finds that they end no chain.
+  const auto declaresNone = [](const TBaseElementStyle* S) {
+    if (S->Transitions || S->PropertySet.Contains(cspLineHeight) || S->PropertySet.Contains(cspFont)) return false;
+    for (const PCSSValue& v : S->FProps)
+      if (v && v->Prop && (v->Prop->ID == cspLineHeight || v->Prop->ID == cspFont)) return false;
+    return true;
+  };
+  TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
+  const bool asParent =
+      ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
+  const TDeclaredLineHeight v = asParent ? TDeclaredLineHeight{} : DeclaredLineHeights(E);
+  m.Values[slot] = v;
+  m.Keys[slot] = s;
+  return v;
+}
+
+TDeclaredLineHeight PassLineHeights(TElement* E) {
+  if (LineHeightMemo.Passes == 0 || !E->FStyle) return DeclaredLineHeights(E);
+  return MemoLineHeights(E, true);
 }
 
 // The text element's measures for cutting a run; nil for other runs.

@@ -5,6 +5,8 @@
 // their lists, and a second layout allocates next to nothing.
 #include <gtest/gtest.h>
 
+#include "htcanvas/attributes.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/runtestutil.h"
 #include "support/alloc_counter.h"
 
@@ -77,6 +79,63 @@ TEST_F(LineMemoryTest, SiblingBytesStayConstant) {
     EXPECT_LT(large.LayoutCalls, 8) << c.what;
     EXPECT_LT(small.Relayout, 100) << c.what;
     EXPECT_LT(large.Relayout, 100) << c.what;
+  }
+}
+
+// Inline elements that alternate between a few fonts: the layout resolves
+// each font once, not at every change of font (each look-up of the font
+// collection builds its key on the heap), and every text still gets the
+// font of its own style, also when more fonts alternate than are kept.
+TEST_F(LineMemoryTest, AlternatingFontsResolveOnce) {
+  struct Kind {
+    const char16_t* open;
+    const char16_t* close;
+    const char16_t* family;
+    float size;
+    bool bold, italic;
+  };
+  const Kind kinds[] = {{u"<span>", u"</span>", u"Arial", 16, false, false},
+                        {u"<b>", u"</b>", u"Arial", 16, true, false},
+                        {u"<i>", u"</i>", u"Arial", 16, false, true},
+                        {u"<span style='font-family:Georgia'>", u"</span>", u"Georgia", 16, false, false},
+                        {u"<span style='font-size:20px'>", u"</span>", u"Arial", 20, false, false}};
+  struct Case {
+    int kinds;
+    double maxCallsEach;  // allocations per sibling of the first layout
+  };
+  // Up to four fonts are kept: past them the fonts are looked up again,
+  // about one heap block each.
+  const Case cases[] = {{1, 0.2}, {2, 0.2}, {4, 0.2}, {5, 4}};
+  constexpr int kSiblings = 2000;
+  for (const Case& c : cases) {
+    String html = u"<body style='margin:0'><p style='font: 16px Arial'>";
+    for (int i = 0; i < kSiblings; ++i) {
+      const Kind& k = kinds[i % c.kinds];
+      html += String(k.open) + u"word" + k.close + u" ";
+    }
+    html += u"</p></body>";
+    TOwned<THtDocument> d = BuildDocument(html);
+    double callsEach = 0;
+    {
+      htest::TAllocCount count;
+      d->CalcSize(800, 600);
+      callsEach = static_cast<double>(count.Calls()) / kSiblings;
+    }
+    EXPECT_LT(callsEach, c.maxCallsEach) << c.kinds << " fonts";
+    int words = 0, wrong = 0;
+    for (TElement* e = d.get(); e; e = e->NextElement()) {
+      auto* t = e->IsText() ? ObjectAs<TTextElement>(e) : nullptr;
+      if (!t || t->Content() != u"word") continue;
+      const Kind& k = kinds[words++ % c.kinds];
+      THtFont* f = t->Font;
+      const bool ok = f && f->Family() == k.family && f->Height() == k.size &&
+                      f->Style().Contains(hfsBold) == k.bold && f->Style().Contains(hfsItalic) == k.italic;
+      if (!ok && wrong++ == 0)
+        ADD_FAILURE() << c.kinds << " fonts: word " << words << " has " << (f ? StringToUTF8(f->Family()) : "no font")
+                      << " " << (f ? f->Height() : 0);
+    }
+    EXPECT_EQ(words, kSiblings) << c.kinds << " fonts";
+    EXPECT_EQ(wrong, 0) << c.kinds << " fonts";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -692,6 +693,37 @@ TEST_F(LinesTest, EachLineTakesItsOwnElementsLineHeight) {
   EXPECT_EQ(f->Lines[0].Height, 20);
   EXPECT_EQ(f->Lines[5].Height, 27);
   EXPECT_EQ(f->Lines[24].Height, 33);
+}
+
+// Inline elements that declare no line-height of their own take the one
+// nearest above them, through inline parents and font shorthands, while
+// those under no declaration keep their font's: the first line is the
+// plain one the others compare with.
+TEST_F(LinesTest, InlineElementsTakeTheNearestLineHeight) {
+  struct Case {
+    const char* what;
+    const char16_t* line;
+    float height;  // 0: as high as the plain line
+  };
+  const Case cases[] = {
+      {"plain", u"a", 0},
+      {"nothing declared", u"a<b>x</b> <i><span>y</span></i>", 0},
+      {"its own", u"a<b style='line-height:30px'>x</b>", 30},
+      {"an inline parent's", u"a<span style='line-height:31px'><b>x</b></span>", 31},
+      {"a font shorthand's", u"a<span style='font:10px/40px serif'><i>x</i></span>", 40},
+      {"a grandparent's", u"a<span style='line-height:36px'><i><b>x</b></i></span>", 36},
+      {"after a declaring sibling", u"a<b style='line-height:33px'>x</b><b>y</b>", 33},
+      {"none again", u"a<b>x</b><i>y</i>", 0},
+  };
+  String html = u"<div id=c style='font-size:10px;width:400px'>";
+  for (const Case& c : cases) html += String(c.line) + u"<br>";
+  Lay(html + u"</div>");
+  TFlow* f = El(u"c")->SelfFlow;
+  ASSERT_GE(f->LineCount(), static_cast<int>(std::size(cases)));
+  const float plain = f->Lines[0].Height;
+  EXPECT_GT(plain, 0);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(f->Lines[i].Height, cases[i].height > 0 ? cases[i].height : plain) << cases[i].what;
 }
 
 TEST_F(LinesTest, DeeplyNestedInlineBlocks) {
