@@ -566,6 +566,11 @@ struct TPending {
 [[gnu::always_inline]] inline bool PlannedArgs(const TQuickItem* Q, const uint16_t* Arg, int At, uint16_t* Types,
                                                uint64_t* Bits) {
   const int count = Q[At].Count;
+  if (count == 1) {
+    // One argument, the common case: it runs up to the call.
+    const TQuickItem* a = Q + Arg[0];
+    return a->Eval(a, static_cast<size_t>(At - Arg[0]), Types[0], Bits[0]);
+  }
   for (int i = 0; i < count; ++i) {
     const TQuickItem* a = Q + Arg[i];
     const size_t len = static_cast<size_t>((i + 1 < count ? Arg[i + 1] : At) - Arg[i]);

@@ -280,7 +280,8 @@ bool TScriptFunc::FindScalarKinds(THtScriptParser* Sender) {
 
 bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, const uint64_t* Bits, int N,
                              Variant& Res) {
-  if (N != fScalarArgs && (fScalarArgs != -2 || !FindScalarKinds(Sender) || N != fScalarArgs)) return false;
+  if (!Sender || (N != fScalarArgs && (fScalarArgs != -2 || !FindScalarKinds(Sender) || N != fScalarArgs)))
+    return false;
   // What the general binding keeps as it is: a value of the declared kind,
   // or any value where the declared kind converts nothing (kind 0 here).
   const uint16_t* kinds = fScalarKinds.data();
