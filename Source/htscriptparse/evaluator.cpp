@@ -727,13 +727,14 @@ bool TScriptExpression::RunSingleCall(Variant& Result, bool Checked) {
   }
 }
 
-bool TScriptExpression::RunCallPair(Variant& Result) {
+bool TScriptExpression::RunCallPair(Variant& Result, bool Checked) {
   // "f(a) op g(b)", the shape of recursive sums: the two calls and the
   // operation without Calc's set-up or the call form's stack. Once the
   // first call has run, whatever the pair cannot do goes on in the general
   // way from the item after it, as CallFormValue hands over.
   THtScriptParser* const P = fParser;
-  if (!P || fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger || P->Halted())
+  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger ||
+                          P->Halted())))
     return false;
   const TQuickItem* q = fCallForm.data();
   const int n = static_cast<int>(fCallForm.size());

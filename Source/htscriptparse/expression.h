@@ -185,13 +185,13 @@ class TScriptExpression : public TObject {
   bool AssignToVariable(Variant& Value);
 
   // The value of an expression that is one call of a script function with
-  // scalar arguments, as Calc gives it; false, nothing done, where Calc is
-  // needed.
-  // Checked: the caller has made sure no debugger is attached and the
-  // engine has not halted, and this is an assignment's right side that
-  // appends nothing.
+  // scalar arguments, or two such calls and an operation on their values,
+  // as Calc gives it; false, nothing done, where Calc is needed. Checked:
+  // the caller has made sure no debugger is attached and the engine has
+  // not halted, and this is an assignment's right side that appends nothing.
   bool SingleCallValue(Variant& Result, bool Checked = false) {
-    return fCallShape == csSingle ? RunSingleCall(Result, Checked) : fCallShape == csPair && RunCallPair(Result);
+    return fCallShape == csSingle ? RunSingleCall(Result, Checked)
+                                  : fCallShape == csPair && RunCallPair(Result, Checked);
   }
 
   // Raises "Parser not created or assigned to expression" without one.
@@ -260,7 +260,7 @@ class TScriptExpression : public TObject {
   void BuildQuickForm();
   void BuildCallPlan();
   bool RunSingleCall(Variant& Result, bool Checked);
-  bool RunCallPair(Variant& Result);
+  bool RunCallPair(Variant& Result, bool Checked);
   // Calc's general way from the item From on, the values Done (of calls
   // that have run) first on the run stack.
   Variant CalcFrom(THtScriptParser* p, int From, Variant* Done, int DoneCount);
