@@ -141,6 +141,11 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
     }
   }
   const Variant* init = fInitial.data();
+  // Most functions have the result as their one local.
+  if (N - Params == 1) {
+    LocalVars->Slot(Params)->FValue = init[0];
+    return;
+  }
   for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
 }
 
