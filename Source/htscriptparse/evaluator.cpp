@@ -504,7 +504,7 @@ void TScriptExpression::BuildQuickForm() {
   fCallForm.clear();
   fPlanCalls.clear();
   fPlanArgs.clear();
-  fSingleCall = false;
+  fCallShape = csNone;
   if (QuickFormOf(FItems.data(), FItems.size(), fQuick)) return;
   const bool calls = std::any_of(FItems.begin(), FItems.end(), [](const TExItem& It) {
     return It.ItemType == xtFunction && It.FuncType == ftFunction;
@@ -555,7 +555,11 @@ void TScriptExpression::BuildCallPlan() {
     starts.push_back(first);
     planned = k + 1;
   }
-  fSingleCall = fPlanCalls.size() == 1 && planned == fCallForm.size();
+  if (fPlanCalls.size() == 1 && planned == fCallForm.size())
+    fCallShape = csSingle;
+  else if (fPlanCalls.size() == 2 && planned + 1 == fCallForm.size() &&
+           fCallForm.back().Kind == TQuickItem::qkBinary && fPlanCalls[1] + 2u == fCallForm.size())
+    fCallShape = csPair;
 }
 
 namespace {
@@ -571,6 +575,11 @@ struct TPending {
 [[gnu::always_inline]] inline bool PlannedArgs(const TQuickItem* Q, const uint16_t* Arg, int At, uint16_t* Types,
                                                uint64_t* Bits) {
   const int count = Q[At].Count;
+  if (count == 1) {
+    // One argument, the common case: it runs up to the call.
+    const TQuickItem* a = Q + Arg[0];
+    return a->Eval(a, static_cast<size_t>(At - Arg[0]), Types[0], Bits[0]);
+  }
   for (int i = 0; i < count; ++i) {
     const TQuickItem* a = Q + Arg[i];
     const size_t len = static_cast<size_t>((i + 1 < count ? Arg[i + 1] : At) - Arg[i]);
@@ -703,13 +712,13 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   return false;
 }
 
-bool TScriptExpression::RunSingleCall(Variant& Result) {
+bool TScriptExpression::RunSingleCall(Variant& Result, bool Checked) {
   // Calc's set-up and the call form's stack serve expressions with more in
   // them; a lone call needs its arguments and the call only.
   THtScriptParser* const P = fParser;
   const int n = static_cast<int>(fCallForm.size());
-  if (!P || fIsAssign || fAppendTarget || P->InstanceDebugger() ||
-      GlobalScriptDebugger || P->Halted())
+  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger ||
+                          P->Halted())))
     return false;
   const TQuickItem* q = fCallForm.data();
   const TQuickItem& x = q[n - 1];
@@ -727,6 +736,53 @@ bool TScriptExpression::RunSingleCall(Variant& Result) {
   }
 }
 
+bool TScriptExpression::RunCallPair(Variant& Result, bool Checked) {
+  // "f(a) op g(b)", the shape of recursive sums: the two calls and the
+  // operation without Calc's set-up or the call form's stack. Once the
+  // first call has run, whatever the pair cannot do goes on in the general
+  // way from the item after it, as CallFormValue hands over.
+  THtScriptParser* const P = fParser;
+  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger ||
+                          P->Halted())))
+    return false;
+  const TQuickItem* q = fCallForm.data();
+  const int n = static_cast<int>(fCallForm.size());
+  const int first = fPlanCalls[0], second = n - 2;
+  const TQuickItem& f = q[first];
+  const TQuickItem& g = q[second];
+  uint16_t types[kQuickDepth];
+  uint64_t bits[kQuickDepth];
+  if (!PlannedArgs(q, fPlanArgs.data(), first, types, bits)) return false;
+  fAppended = false;
+  P->CurrentExpression = this;
+  P->fDebugLastExecutedPos = ScriptPos;
+  Variant done[2];
+  int from = first + 1, count = 1;
+  try {
+    if (!f.Func->RunScalars(P, types, bits, f.Count, done[0])) return false;
+    const uint16_t t = done[0].VarType();
+    if (IsQuickScalar(t) && !P->InstanceDebugger() && !GlobalScriptDebugger &&
+        PlannedArgs(q, fPlanArgs.data() + f.Count, second, types, bits)) {
+      P->CurrentExpression = this;
+      if (g.Func->RunScalars(P, types, bits, g.Count, done[1])) {
+        TQuickEntry a{t, done[0].Bits(), nullptr};
+        const TQuickEntry b{done[1].VarType(), done[1].Bits(), nullptr};
+        if (IsQuickScalar(b.Type) && QuickBinary(q[n - 1].Operation, a, b)) {
+          Result.SetScalar(a.Type, a.Bits);
+          return true;
+        }
+        from = n - 1;
+        count = 2;
+      }
+    }
+  } catch (const Exception& e) {
+    ExceptionRaised(P, e);
+    throw;
+  }
+  Result = GoOnFrom(P, from, done, count);
+  return true;
+}
+
 bool TScriptExpression::QuickCalc(Variant& Result) const {
   uint16_t t;
   uint64_t b;
@@ -737,29 +793,18 @@ bool TScriptExpression::QuickCalc(Variant& Result) const {
 
 // --- Calc ----------------------------------------------------------------------------
 
-Variant TScriptExpression::Calc() {
-  THtScriptParser* p = fParser ? fParser : Parser();
-  if (!fCompiled) Compile();
-  fAppended = false;
-  EnsureRoom(64);
-  p->CurrentExpression = this;
-  // An assignment stops once, at its right side, not again at its target.
-  if ((p->FInstanceDebugger || GlobalScriptDebugger) && !fIsAssign) p->DebugHook();
-  if (p->Halted()) return Variant();
-  CheckScriptStack(p);
-  p->fDebugLastExecutedPos = ScriptPos;
-  if (!fQuick.empty() && !fIsAssign) {
-    Variant quick;
-    if (QuickCalc(quick)) return quick;
-  }
+[[gnu::always_inline]] inline Variant TScriptExpression::CalcFrom(THtScriptParser* p, int From, Variant* Done,
+                                                                  int DoneCount) {
   const int base = RunStackCount;
   const int savedBase = fBase;
   fBase = base;
   Variant result;
   try {
-    int from = 0;
-    if (!fCallForm.empty() && !fIsAssign && !fAppendTarget && !p->InstanceDebugger() && !GlobalScriptDebugger &&
-        CallFormValue(p, from, result)) {
+    int from = From;
+    if (DoneCount) {
+      for (int i = 0; i < DoneCount; ++i) PushTemp()->FValue = std::move(Done[i]);
+    } else if (!fCallForm.empty() && !fIsAssign && !fAppendTarget && !p->InstanceDebugger() &&
+               !GlobalScriptDebugger && CallFormValue(p, from, result)) {
       RunStackCount = base;
       fBase = savedBase;
       return result;
@@ -809,6 +854,29 @@ Variant TScriptExpression::Calc() {
   RunStackCount = base;
   fBase = savedBase;
   return result;
+}
+
+Variant TScriptExpression::Calc() {
+  THtScriptParser* p = fParser ? fParser : Parser();
+  if (!fCompiled) Compile();
+  fAppended = false;
+  EnsureRoom(64);
+  p->CurrentExpression = this;
+  // An assignment stops once, at its right side, not again at its target.
+  if ((p->FInstanceDebugger || GlobalScriptDebugger) && !fIsAssign) p->DebugHook();
+  if (p->Halted()) return Variant();
+  CheckScriptStack(p);
+  p->fDebugLastExecutedPos = ScriptPos;
+  if (!fQuick.empty() && !fIsAssign) {
+    Variant quick;
+    if (QuickCalc(quick)) return quick;
+  }
+  return CalcFrom(p, 0, nullptr, 0);
+}
+
+Variant TScriptExpression::GoOnFrom(THtScriptParser* P, int From, Variant* Done, int DoneCount) {
+  EnsureRoom(64);
+  return CalcFrom(P, From, Done, DoneCount);
 }
 
 void TScriptExpression::ExceptionRaised(THtScriptParser* P, const Exception& E) {

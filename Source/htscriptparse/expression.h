@@ -193,9 +193,14 @@ class TScriptExpression : public TObject {
   bool AssignToVariable(Variant& Value);
 
   // The value of an expression that is one call of a script function with
-  // scalar arguments, as Calc gives it; false, nothing done, where Calc is
-  // needed.
-  bool SingleCallValue(Variant& Result) { return fSingleCall && RunSingleCall(Result); }
+  // scalar arguments, or two such calls and an operation on their values,
+  // as Calc gives it; false, nothing done, where Calc is needed. Checked:
+  // the caller has made sure no debugger is attached and the engine has
+  // not halted, and this is an assignment's right side that appends nothing.
+  bool SingleCallValue(Variant& Result, bool Checked = false) {
+    return fCallShape == csSingle ? RunSingleCall(Result, Checked)
+                                  : fCallShape == csPair && RunCallPair(Result, Checked);
+  }
 
   // Raises "Parser not created or assigned to expression" without one.
   THtScriptParser* Parser() const;
@@ -225,7 +230,8 @@ class TScriptExpression : public TObject {
   // first item carries the argument's evaluation.
   std::vector<uint16_t> fPlanCalls;
   std::vector<uint16_t> fPlanArgs;
-  bool fSingleCall = false;  // the form is one planned call
+  // The form is one planned call, or two and an operation on their values.
+  enum : uint8_t { csNone, csSingle, csPair } fCallShape = csNone;
   TScriptStack RunStack;
   std::vector<std::unique_ptr<TExVariable>> TempStack;
   int RunStackCount = 0;
@@ -261,7 +267,12 @@ class TScriptExpression : public TObject {
   // The quick form of the items, when they all have one.
   void BuildQuickForm();
   void BuildCallPlan();
-  bool RunSingleCall(Variant& Result);
+  bool RunSingleCall(Variant& Result, bool Checked);
+  bool RunCallPair(Variant& Result, bool Checked);
+  // Calc's general way from the item From on, the values Done (of calls
+  // that have run) first on the run stack.
+  Variant CalcFrom(THtScriptParser* p, int From, Variant* Done, int DoneCount);
+  Variant GoOnFrom(THtScriptParser* P, int From, Variant* Done, int DoneCount);
   // The value by the quick form; false (nothing changed) where a value is
   // not of a kind it computes with, a host hook watches a variable, or an
   // operation needs the general way, which then runs from the start.

@@ -120,6 +120,95 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   if (E.ExceptionStack.empty()) E.ExceptionStack = Sender->ExceptionStack;
 }
 
+[[gnu::always_inline]] inline void TScriptFunc::SetInitial(int Params, int N) {
+  if (fInitial.size() != static_cast<size_t>(N - Params)) {
+    fInitial.clear();
+    for (int i = Params; i < N; ++i) {
+      if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
+          !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
+        fInitial.push_back(LocalVarsValues[static_cast<size_t>(i)]);
+        continue;
+      }
+      const int kind = LocalVars->Slot(i)->fDataType;
+      if (VarTypeIsInteger(kind))
+        fInitial.push_back(Variant(0));
+      else if (kind == varSingle || kind == varDouble || kind == varExtended)
+        fInitial.push_back(Variant::FromCurrency(0));
+      else if (kind == varOleStr || kind == varString || kind == varUString)
+        fInitial.push_back(Variant(String()).AsType(static_cast<uint16_t>(kind)));
+      else
+        fInitial.push_back(Variant::Null());
+    }
+  }
+  const Variant* init = fInitial.data();
+  // Most functions have the result as their one local.
+  if (N - Params == 1) {
+    LocalVars->Slot(Params)->FValue = init[0];
+    return;
+  }
+  for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
+}
+
+[[gnu::always_inline]] inline void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
+  if (!LocalVars) LocalVars = new TExVariables(Sender);
+  const int n = LocalVars->Count();
+  const int params = std::min(A.Count, n);
+  // A recursive call keeps the caller's locals on the native stack while
+  // it runs (the slots are one set per function); few locals, the common
+  // case, need no buffer of their own.
+  constexpr int kNativeLocals = 8;
+  alignas(Variant) unsigned char native[kNativeLocals * sizeof(Variant)];
+  struct TRestore {
+    TScriptFunc* F;
+    int Saved = 0;
+    Variant* Locals = nullptr;  // nil: the scalars of Types and Bits
+    std::unique_ptr<Variant[]> Heap;
+    uint16_t Types[kNativeLocals];
+    uint64_t Bits[kNativeLocals];
+    explicit TRestore(TScriptFunc* AF) : F(AF) {}
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+    ~TRestore() {
+      --F->RecursionDepth;
+      if (!Locals) {
+        for (int i = 0; i < Saved; ++i) F->LocalVars->Slot(i)->FValue.SetScalar(Types[i], Bits[i]);
+        return;
+      }
+      for (int i = 0; i < Saved; ++i) {
+        F->LocalVars->Slot(i)->FValue = std::move(Locals[i]);
+        if (!Heap) Locals[i].~Variant();
+      }
+    }
+  } restore(this);
+  if (++RecursionDepth > 1 && n > 0) {
+    // Locals that hold no string or array are kept as their code and
+    // payload: every slot is written before the body runs.
+    int scalars = 0;
+    if (n <= kNativeLocals)
+      for (; scalars < n; ++scalars) {
+        const Variant& v = LocalVars->Slot(scalars)->FValue;
+        const uint16_t t = v.VarType();
+        if (t != varInteger && t != varDouble && t != varBoolean && t != varEmpty && t != varNull) break;
+        restore.Types[scalars] = t;
+        restore.Bits[scalars] = v.Bits();
+      }
+    if (scalars < n && n <= kNativeLocals) {
+      restore.Locals = reinterpret_cast<Variant*>(native);
+      for (int i = 0; i < n; ++i) new (restore.Locals + i) Variant(std::move(LocalVars->Slot(i)->FValue));
+    } else if (scalars < n) {
+      restore.Heap = std::make_unique<Variant[]>(static_cast<size_t>(n));
+      restore.Locals = restore.Heap.get();
+      for (int i = 0; i < n; ++i) restore.Locals[i] = std::move(LocalVars->Slot(i)->FValue);
+    }
+    restore.Saved = n;
+  }
+  for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
+  SetInitial(params, n);
+  if (fBody) fBody->Run();
+  // The locals are not read again: the result moves out.
+  if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
+}
+
 // Inlined into both callers: one call layer less on every routine call.
 [[gnu::always_inline]] inline void TScriptFunc::RunScript(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   TScriptDepthGuard depth(Sender);
@@ -180,23 +269,29 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
   }
 }
 
+bool TScriptFunc::FindScalarKinds(THtScriptParser* Sender) {
+  fScalarArgs = -1;
+  if (MagicFunc || IsExternal || !Sender || ParamCount < 0) return false;
+  fScalarKinds.assign(static_cast<size_t>(ParamCount), 0);
+  const TFuncParams& params = Params;
+  for (int i = 0; i < ParamCount; ++i) {
+    if (params[i].VarFlag) return false;
+    const uint16_t kind = params[i].ParamType;
+    if (ConvertsTo(kind)) fScalarKinds[static_cast<size_t>(i)] = kind;
+  }
+  fScalarArgs = ParamCount;
+  return true;
+}
+
 bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, const uint64_t* Bits, int N,
                              Variant& Res) {
-  if (fScalarCall == 0) {
-    fScalarCall = 2;
-    if (!MagicFunc && !IsExternal && Sender && ParamCount >= 0) {
-      fScalarCall = 1;
-      for (int i = 0; i < ParamCount; ++i)
-        if (Params[i].VarFlag) fScalarCall = 2;
-    }
-  }
-  if (fScalarCall != 1 || N != ParamCount) return false;
+  if (!Sender || (N != fScalarArgs && (fScalarArgs != -2 || !FindScalarKinds(Sender) || N != fScalarArgs)))
+    return false;
   // What the general binding keeps as it is: a value of the declared kind,
-  // or any value where the declared kind converts nothing.
-  for (int i = 0; i < N; ++i) {
-    const uint16_t kind = Params[i].ParamType;
-    if (Types[i] != kind && ConvertsTo(kind)) return false;
-  }
+  // or any value where the declared kind converts nothing (kind 0 here).
+  const uint16_t* kinds = fScalarKinds.data();
+  for (int i = 0; i < N; ++i)
+    if (kinds[i] && Types[i] != kinds[i]) return false;
   TCallFrame frame(Sender, this);
   try {
     TArgs args;
@@ -212,90 +307,6 @@ bool TScriptFunc::RunScalars(THtScriptParser* Sender, const uint16_t* Types, con
     throw;
   }
   return true;
-}
-
-[[gnu::always_inline]] inline void TScriptFunc::SetInitial(int Params, int N) {
-  if (fInitial.size() != static_cast<size_t>(N - Params)) {
-    fInitial.clear();
-    for (int i = Params; i < N; ++i) {
-      if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
-          !LocalVarsValues[static_cast<size_t>(i)].IsNull()) {
-        fInitial.push_back(LocalVarsValues[static_cast<size_t>(i)]);
-        continue;
-      }
-      const int kind = LocalVars->Slot(i)->fDataType;
-      if (VarTypeIsInteger(kind))
-        fInitial.push_back(Variant(0));
-      else if (kind == varSingle || kind == varDouble || kind == varExtended)
-        fInitial.push_back(Variant::FromCurrency(0));
-      else if (kind == varOleStr || kind == varString || kind == varUString)
-        fInitial.push_back(Variant(String()).AsType(static_cast<uint16_t>(kind)));
-      else
-        fInitial.push_back(Variant::Null());
-    }
-  }
-  const Variant* init = fInitial.data();
-  for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
-}
-
-void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
-  if (!LocalVars) LocalVars = new TExVariables(Sender);
-  const int n = LocalVars->Count();
-  const int params = std::min(A.Count, n);
-  // A recursive call keeps the caller's locals on the native stack while
-  // it runs (the slots are one set per function); few locals, the common
-  // case, need no buffer of their own.
-  constexpr int kNativeLocals = 8;
-  alignas(Variant) unsigned char native[kNativeLocals * sizeof(Variant)];
-  struct TRestore {
-    TScriptFunc* F;
-    int Saved = 0;
-    Variant* Locals = nullptr;  // nil: the scalars of Types and Bits
-    std::unique_ptr<Variant[]> Heap;
-    uint16_t Types[kNativeLocals];
-    uint64_t Bits[kNativeLocals];
-    explicit TRestore(TScriptFunc* AF) : F(AF) {}
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-    ~TRestore() {
-      --F->RecursionDepth;
-      if (!Locals) {
-        for (int i = 0; i < Saved; ++i) F->LocalVars->Slot(i)->FValue.SetScalar(Types[i], Bits[i]);
-        return;
-      }
-      for (int i = 0; i < Saved; ++i) {
-        F->LocalVars->Slot(i)->FValue = std::move(Locals[i]);
-        if (!Heap) Locals[i].~Variant();
-      }
-    }
-  } restore(this);
-  if (++RecursionDepth > 1 && n > 0) {
-    // Locals that hold no string or array are kept as their code and
-    // payload: every slot is written before the body runs.
-    int scalars = 0;
-    if (n <= kNativeLocals)
-      for (; scalars < n; ++scalars) {
-        const Variant& v = LocalVars->Slot(scalars)->FValue;
-        const uint16_t t = v.VarType();
-        if (t != varInteger && t != varDouble && t != varBoolean && t != varEmpty && t != varNull) break;
-        restore.Types[scalars] = t;
-        restore.Bits[scalars] = v.Bits();
-      }
-    if (scalars < n && n <= kNativeLocals) {
-      restore.Locals = reinterpret_cast<Variant*>(native);
-      for (int i = 0; i < n; ++i) new (restore.Locals + i) Variant(std::move(LocalVars->Slot(i)->FValue));
-    } else if (scalars < n) {
-      restore.Heap = std::make_unique<Variant[]>(static_cast<size_t>(n));
-      restore.Locals = restore.Heap.get();
-      for (int i = 0; i < n; ++i) restore.Locals[i] = std::move(LocalVars->Slot(i)->FValue);
-    }
-    restore.Saved = n;
-  }
-  for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
-  SetInitial(params, n);
-  if (fBody) fBody->Run();
-  // The locals are not read again: the result moves out.
-  if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
 }
 
 void TScriptFunc::RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {

@@ -185,8 +185,12 @@ class TScriptFunc : public TObject {
   // The starting values of the result and the locals, worked out on the
   // first call: the declared initial value, else the zero of the kind.
   std::vector<Variant> fInitial;
-  // Whether RunScalars may bind: 0 not yet known, 1 yes, 2 no.
-  uint8_t fScalarCall = 0;
+  // The number of arguments RunScalars binds: -2 not yet known, -1 none
+  // (a var parameter, no script function). fScalarKinds: per parameter the
+  // kind the general binding converts to, 0 where it keeps any value.
+  int fScalarArgs = -2;
+  std::vector<uint16_t> fScalarKinds;
+  bool FindScalarKinds(THtScriptParser* Sender);
   // The argument values being bound, and the locals' values of the running
   // activations while a recursive call runs (LocalVars is one set per
   // function): a stack that every activation leaves as it found it.

@@ -414,7 +414,7 @@ bool TAssignStatement::RunCallQuick() {
   THtScriptParser* p = fParser;
   if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
   Variant value;
-  if (!Right->SingleCallValue(value)) value = Right->Calc();
+  if (!Right->SingleCallValue(value, true)) value = Right->Calc();
   const uint16_t t = value.VarType();
   // A halted engine stores nothing: the general store sees to that.
   if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {

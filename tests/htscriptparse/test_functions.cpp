@@ -202,6 +202,14 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := addone(1) + addone(2) + addone(3)", u"x := addone(1) + addone(5 div (y - 5))",
       u"x := seven() + seven()", u"x := quot(1) + quot(y - 5)", u"addto(g + 1); addto(g * 2); x := g",
       u"x := addone(arr[5]) + 1", u"x := neg(y > 4) and neg(y < 4)",
+      // Two calls and an operation on their values: a quotient by zero, an
+      // overflow and kinds that mix after both calls; a first value the
+      // operation cannot take; a second call that binds a var parameter,
+      // raises, or whose argument the first call changes.
+      u"x := addone(0) div addone(-1)", u"x := addone(2147483646) + addone(0)", u"x := half(3) * addone(1)",
+      u"x := addone(7) mod addone(2)", u"x := seven() = seven()", u"x := nodbl(1) + addone(1)",
+      u"x := maybe(-1) or maybe(1)", u"x := txt(1) + addone(2)", u"x := addone(1) + twice(y)",
+      u"x := deep(3) - boom(1)", u"x := bump(1) + addone(arr[g])", u"x := keeps(2) * keeps(3)",
       // More locals than the activation keeps on the native stack.
       u"x := many(5)", u"x := many(3) + many(2)", u"x := rstr(3)", u"x := rstr(2) + rstr(1)",
   };
@@ -250,6 +258,9 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_EQ(run(u"x := many(5)", 0), u"3 85 stack 0");
   EXPECT_EQ(run(u"x := rstr(3)", 0), u"258 0123 stack 0");
   EXPECT_EQ(run(u"x := addone((y + 1) * 2) - addone(-y)", 0), u"3 17 stack 0");
+  EXPECT_EQ(run(u"x := addone(1) + twice(y)", 0), u"3 13 stack 0");
+  EXPECT_EQ(run(u"x := addone(7) mod addone(2)", 0), u"3 2 stack 0");
+  EXPECT_EQ(run(u"x := bump(1) + addone(arr[g])", 0), u"3 3 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
