@@ -365,6 +365,15 @@ bool TBorderRecord::AllSidesRead(int FirstSlot) {
 }
 
 bool TBorderRecord::OneStyle() {
+  if (FOneStyle >= 0) return FOneStyle != 0;
+  const bool one = SidesAgree();
+  // Kept unless it compared a colour that may change without a restyle (a
+  // default colour) or a cell's lines from layout.
+  if (!FColorDefault && S->fDisplay != dsTableCell) FOneStyle = one ? 1 : 0;
+  return one;
+}
+
+bool TBorderRecord::SidesAgree() {
   if (!S->GeneralProps.Contains(cgBorder)) return true;
   const TLineStyle s = SideStyle(0);
   if (SideStyle(1) != s || SideStyle(2) != s || SideStyle(3) != s) return false;

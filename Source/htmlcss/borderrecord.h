@@ -82,6 +82,8 @@ class TBorderRecord {
   uint8_t FStyleKnown = 0, FColorKnown = 0, FCornerKnown = 0;
   // The sides whose colour is the default one (the text's, a table's).
   uint8_t FColorDefault = 0;
+  // OneStyle's answer once kept (-1: not yet).
+  int8_t FOneStyle = -1;
   uint64_t FEpoch = 0;
   // The box size and zoom the corners were worked out for, and whether one
   // is a share of the viewport.
@@ -98,6 +100,8 @@ class TBorderRecord {
   // so the widths are equal without being worked out (the style of every
   // side known).
   bool OneWidthSource();
+  // Every side has the same line style, width and colour.
+  bool SidesAgree();
   // No side shorthand and no side longhand of the kind whose first slot is
   // FirstSlot (the top's colour or width) is declared, and no transition
   // runs: every side reads that kind from the same all-sides declaration,
