@@ -3,7 +3,9 @@
 // shorthands and "border"; the first suitable declaration in FProps (the
 // strongest) decides.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
@@ -171,6 +173,53 @@ int CornerIndex(TCSSProperty Corner) {
 
 TBorderRecord::TBorderRecord(TBaseElementStyle* AStyle) : S(AStyle) {}
 
+namespace {
+std::atomic<uint64_t> GStyleEpoch{1};
+
+// The kept records of one thread (painting threads do not share them), by
+// style, and the epoch they were kept in.
+struct TKeptRecords {
+  std::unordered_map<const TBaseElementStyle*, TBorderRecord> Records;
+  uint64_t Epoch = 0;
+};
+thread_local TKeptRecords tKept;
+}  // namespace
+
+uint64_t StyleEpoch() { return GStyleEpoch.load(std::memory_order_relaxed); }
+void AdvanceStyleEpoch() { GStyleEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, std::optional<TBorderRecord>& Fresh) {
+  if (AStyle->Transitions || AStyle->Animation) return Fresh.emplace(AStyle);
+  const uint64_t epoch = StyleEpoch();
+  TKeptRecords& kept = tKept;
+  if (kept.Epoch != epoch) {
+    // Records of styles gone since are never asked for again (a style at
+    // the same address comes with a new epoch): dropped now and then.
+    if (kept.Records.size() > 4096) kept.Records.clear();
+    kept.Epoch = epoch;
+  }
+  TBorderRecord& r = kept.Records.try_emplace(AStyle, AStyle).first->second;
+  if (r.FEpoch != epoch) {
+    r = TBorderRecord(AStyle);
+    r.FEpoch = epoch;
+  } else {
+    r.Refresh();
+  }
+  return r;
+}
+
+void TBorderRecord::Refresh() {
+  FColorKnown &= static_cast<uint8_t>(~FColorDefault);
+  FColorDefault = 0;
+  // A cell without a line style of its own takes its lines from layout.
+  if (S->fDisplay == dsTableCell) FStyleKnown &= FStyleDeclared;
+  if (FCornerKnown) {
+    float w, h;
+    CornerBases(w, h);
+    if (FCornerOfView || w != FCornerW || h != FCornerH || S->Zoom != FCornerZoom) FCornerKnown = 0;
+  }
+}
+
 void TBorderRecord::Scan() {
   FScanned = true;
   std::fill(std::begin(FFirst), std::end(FFirst), kNone);
@@ -253,6 +302,7 @@ uint32_t TBorderRecord::SideColor(int Side) {
       if (c == kStandIn) {
         c = S->FElement ? S->FElement->DefaultBorderColor() : 0xFF808080u;
         if (v) read(c);
+        FColorDefault |= static_cast<uint8_t>(1 << Side);
       }
     }
   }
@@ -315,6 +365,15 @@ bool TBorderRecord::AllSidesRead(int FirstSlot) {
 }
 
 bool TBorderRecord::OneStyle() {
+  if (FOneStyle >= 0) return FOneStyle != 0;
+  const bool one = SidesAgree();
+  // Kept unless it compared a colour that may change without a restyle (a
+  // default colour) or a cell's lines from layout.
+  if (!FColorDefault && S->fDisplay != dsTableCell) FOneStyle = one ? 1 : 0;
+  return one;
+}
+
+bool TBorderRecord::SidesAgree() {
   if (!S->GeneralProps.Contains(cgBorder)) return true;
   const TLineStyle s = SideStyle(0);
   if (SideStyle(1) != s || SideStyle(2) != s || SideStyle(3) != s) return false;
@@ -334,6 +393,7 @@ bool TBorderRecord::OneStyle() {
     const uint32_t c = SideColor(0);
     std::fill(std::begin(FColors), std::end(FColors), c);
     FColorKnown = 0xF;
+    FColorDefault = FColorDefault & 1 ? 0xF : 0;
     return true;
   }
   const uint32_t top = SideColor(0), right = SideColor(1), bottom = SideColor(2), left = SideColor(3);
@@ -343,7 +403,14 @@ bool TBorderRecord::OneStyle() {
 int TBorderRecord::KnownCorner(TCSSProperty Corner) {
   const int i = CornerIndex(Corner);
   if (!(FCornerKnown >> i & 1)) {
+    if (!FCornerKnown) {
+      CornerBases(FCornerW, FCornerH);
+      FCornerZoom = S->Zoom;
+      FCornerOfView = false;
+    }
     ComputeCorner(Corners[i], FCornerX[i], FCornerY[i]);
+    for (const TMeasure* m : {&FCornerX[i], &FCornerY[i]})
+      if (m->FMUnit == muVW || m->FMUnit == muVH) FCornerOfView = true;
     FCornerPxX[i] = FCornerX[i].ToPixels();
     FCornerPxY[i] = FCornerY[i].ToPixels();
     FCornerKnown |= static_cast<uint8_t>(1 << i);
@@ -369,12 +436,8 @@ void TBorderRecord::ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& R
   RY.Init(S);
   SetPx(RY, 0);
   if (!Declares(S, {Corner, cspBorderRadius})) return;
-  float bw = 0, bh = 0;
-  if (S->FElement) {
-    const TStyledHTMLNode& e = *S->FElement;
-    bw = e.InnerWidth + e.FPaddingLeft + e.FPaddingRight + e.BorderLeft + e.BorderRight;
-    bh = e.InnerHeight + e.PaddingTop + e.PaddingBottom + e.BorderTop + e.BorderBottom;
-  }
+  float bw, bh;
+  CornerBases(bw, bh);
   // The results never refer to the bases (locals here) after the call. A
   // percentage of the zoomed box is divided by the zoom, which pixel values
   // get again when they are converted.
@@ -401,6 +464,14 @@ void TBorderRecord::ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& R
     RY.Assign(RX);
   toPixels(RX, bw);
   toPixels(RY, bh);
+}
+
+void TBorderRecord::CornerBases(float& W, float& H) const {
+  W = H = 0;
+  if (!S->FElement) return;
+  const TStyledHTMLNode& e = *S->FElement;
+  W = e.InnerWidth + e.FPaddingLeft + e.FPaddingRight + e.BorderLeft + e.BorderRight;
+  H = e.InnerHeight + e.PaddingTop + e.PaddingBottom + e.BorderTop + e.BorderBottom;
 }
 
 bool TBorderRecord::OneRadius(float RX, float RY, float MaxRadius) {
@@ -578,6 +649,15 @@ float TBaseElementStyle::OutlineWidthPx() {
   else
     ScanWidth(v, m);
   return m.ToPixels();
+}
+
+float OutlineReach(TBaseElementStyle* S) {
+  const TCSSproperties& ps = S->PropertySet;
+  if (!ps.Contains(cspOutline) && !ps.Contains(cspOutlineStyle)) return 0;
+  const float offset = ps.Contains(cspOutlineOffset) ? S->PropPixels(cspOutlineOffset) : 0;
+  // The whole width: a surface that ignores inset pens centres the line.
+  const float reach = std::ceil(std::max(0.0f, offset) + std::max(0.0f, S->OutlineWidthPx()));
+  return std::min(reach, 1e6f);  // past any view
 }
 
 uint32_t TBaseElementStyle::OutlineColor() {

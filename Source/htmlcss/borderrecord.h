@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssprops.h"
@@ -18,6 +19,16 @@ namespace ht {
 class TBaseElementStyle;
 struct TCSSValue;
 
+// Advanced whenever any style's declarations are replaced or changed, or a
+// style is reset or destroyed: what was read from declarations before holds
+// while it stays.
+uint64_t StyleEpoch();
+void AdvanceStyleEpoch();
+
+// How far S's declared outline may paint past the border box (its offset
+// and its whole width, whole pixels); 0 without one.
+float OutlineReach(TBaseElementStyle* S);
+
 class TBorderRecord {
  public:
   // Sides: 0 top, 1 right, 2 bottom, 3 left.
@@ -27,6 +38,14 @@ class TBorderRecord {
   static constexpr int kIds = 25;
 
   explicit TBorderRecord(TBaseElementStyle* S);
+
+  // The record of S kept between paints, so that painting a box again
+  // reads no declarations; valid until any style changes (StyleEpoch). What
+  // depends on more than the declarations is read again: colours taken from
+  // the text, a cell's lines from its table, radii of a resized box. A style
+  // with transitions or an animation changes without a new epoch: its record
+  // is Fresh, made for the call.
+  static TBorderRecord& Kept(TBaseElementStyle* S, std::optional<TBorderRecord>& Fresh);
 
   TLineStyle SideStyle(int Side);
   uint32_t SideColor(int Side);
@@ -61,6 +80,15 @@ class TBorderRecord {
   // So many declarations that an index does not fit: looked up by a scan.
   bool FLong = false;
   uint8_t FStyleKnown = 0, FColorKnown = 0, FCornerKnown = 0;
+  // The sides whose colour is the default one (the text's, a table's).
+  uint8_t FColorDefault = 0;
+  // OneStyle's answer once kept (-1: not yet).
+  int8_t FOneStyle = -1;
+  uint64_t FEpoch = 0;
+  // The box size and zoom the corners were worked out for, and whether one
+  // is a share of the viewport.
+  float FCornerW = 0, FCornerH = 0, FCornerZoom = 0;
+  bool FCornerOfView = false;
   // The sides (of those known) that some line style declaration reaches.
   uint8_t FStyleDeclared = 0;
   TLineStyle FStyles[kSides] = {};
@@ -72,12 +100,18 @@ class TBorderRecord {
   // so the widths are equal without being worked out (the style of every
   // side known).
   bool OneWidthSource();
+  // Every side has the same line style, width and colour.
+  bool SidesAgree();
   // No side shorthand and no side longhand of the kind whose first slot is
   // FirstSlot (the top's colour or width) is declared, and no transition
   // runs: every side reads that kind from the same all-sides declaration,
   // so the four answers are one.
   bool AllSidesRead(int FirstSlot);
   void ComputeCorner(TCSSProperty Corner, TMeasure& RX, TMeasure& RY);
+  // The border box's width and height, the bases of percentage radii.
+  void CornerBases(float& W, float& H) const;
+  // Forgets what a later paint must read again.
+  void Refresh();
   // The index of Corner, its radii worked out.
   int KnownCorner(TCSSProperty Corner);
 };

@@ -7,6 +7,7 @@
 
 #include "base/classcheck.h"
 #include "htmlcss/background.h"
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/cssrules.h"
@@ -43,6 +44,7 @@ float TCSSLastValue::DataAsSingle() const { return std::bit_cast<float>(Data); }
 void TCSSLastValue::SetDataSingle(float V) { Data = std::bit_cast<uint32_t>(V); }
 
 TBaseElementStyle::~TBaseElementStyle() {
+  AdvanceStyleEpoch();
   // A descendant's remembered stops may name this style.
   if (FChain.Used && FChain.Epoch == TreeEpoch()) AdvanceTreeEpoch();
   delete std::exchange(Transitions, nullptr);  // owns its transitions
@@ -106,6 +108,7 @@ void TBaseElementStyle::Inherit(TBaseElementStyle* S) {
 }
 
 void TBaseElementStyle::Reset() {
+  AdvanceStyleEpoch();
   if (FBackground) FBackground->Clear();
   fDisplay = dsInline;
   fPosition = epStatic;
@@ -405,6 +408,7 @@ const TBaseElementStyle* TBaseElementStyle::NearerStop(const TBaseElementStyle* 
 }
 
 void TBaseElementStyle::DeclarationsChanged() {
+  AdvanceStyleEpoch();
   FListedIds.Clear();
   for (PCSSValue v : FProps) FListedIds.Include(IdOf(v));
   if (FChain.Used && FChain.Epoch == TreeEpoch()) AdvanceTreeEpoch();

@@ -290,6 +290,8 @@ float TBaseElementStyle::FlexShrink() {
 }
 
 float TBaseElementStyle::Opacity() {
+  // Painting asks several times a box: most boxes declare none.
+  if (!Transitions && !PropertySet.Contains(cspOpacity)) return 1;
   float n;
   if (TransitionNumber(cspOpacity, n)) return n;
   return GetNumberProp(cspOpacity, n, false, false) ? n : 1;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "htcanvas/canvas.h"
@@ -153,7 +154,8 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   const uint32_t color = selectedCell ? (WinColorToAlphaColor(kHighlight) & 0x30FFFFFFu) : st->BackgroundColor();
   if (Paints(color)) {
     THtBrush* brush = surface->GetBrush(TElementStyle::ScaleAlpha(color, st->CalculatedOpacity));
-    TBorderRecord border(st);
+    std::optional<TBorderRecord> fresh;
+    TBorderRecord& border = TBorderRecord::Kept(st, fresh);
     const bool square = border.OneRadius(0, 0, 1000);
     if (fragments) {
       if (square) surface->SetSmoothingMode(false);

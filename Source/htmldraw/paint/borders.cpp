@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "htcanvas/canvas.h"
@@ -551,7 +552,8 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   if (!doc->Paged && doc->ShowPageBreaks) DrawPageBreakMarker(this, surface);
   const int columns = ColumnCount();
   if (columns > 1) DrawColumnRules(this, DI, columns);
-  TBorderRecord border(st);
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   if (!border.Present() || st->Opacity() == 0) return;
   const bool oneStyle = border.OneStyle();
   if (oneStyle && (Transparent(border.SideColor(sdTop)) || BorderTop == 0)) return;
@@ -649,7 +651,8 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow
   props.HOffset = Finite(Shadow.OffsetX.ToPixels());
   props.VOffset = Finite(Shadow.OffsetY.ToPixels());
   props.Blur = std::max(0.0f, Finite(Shadow.Blur.ToPixels()));
-  TBorderRecord border(st);
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   const float maxRadius = static_cast<float>(border.MaxRadius());
   props.MaxBorderRadius = std::min({maxRadius, r.Height() / 2, r.Width() / 2});
   props.MaxBorderRadius = std::max(0.0f, props.MaxBorderRadius);
@@ -683,7 +686,8 @@ THtPath* TElement::GetRadiusPath(const TRectF& R, bool ForClip) {
     p->AddRectangle(r);
     return p.release();
   }
-  TBorderRecord border(FStyle);
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(FStyle, fresh);
   if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);
     return p.release();
@@ -729,7 +733,8 @@ THtPath* TElement::GetClipPath(const TRectF& R) {
     p->AddRectangle(r);
     return p.release();
   }
-  TBorderRecord border(FStyle);
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(FStyle, fresh);
   if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);
     return p.release();

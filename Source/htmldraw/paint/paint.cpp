@@ -24,6 +24,7 @@
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/path.h"
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/shadows.h"
@@ -159,47 +160,57 @@ bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
 
 namespace {
 
-// The box shadow DrawBlock has decoded for the box it paints, lent to that
-// box's own in-view tests while it paints its decorations, so the shadow is
-// decoded once a paint, not for each question.
-struct TDecodedShadow {
-  const TElement* Owner = nullptr;
-  const TElementShadow* Shadow = nullptr;
-};
-thread_local TDecodedShadow tDecodedShadow;
+bool Outlined(const TCSSproperties& Ps) { return Ps.Contains(cspOutline) || Ps.Contains(cspOutlineStyle); }
 
-class TShadowLoan {
+// How far a box paints past its border box (its box shadow, its outline),
+// worked out once by DrawBlock and lent to that box's own in-view tests
+// while it paints its decorations, so the shadow and the outline are read
+// once a paint, not for each question.
+struct TInkLoan {
+  const TElement* Owner = nullptr;
+  float Ink = 0;
+};
+thread_local TInkLoan tInkLoan;
+
+class TInkScope {
  public:
-  TShadowLoan(const TElement* E, const TElementShadow* S) : FSaved(tDecodedShadow) { tDecodedShadow = {E, S}; }
-  ~TShadowLoan() { tDecodedShadow = FSaved; }
-  TShadowLoan(const TShadowLoan&) = delete;
-  TShadowLoan& operator=(const TShadowLoan&) = delete;
+  TInkScope(const TElement* E, float Ink) : FSaved(tInkLoan) { tInkLoan = {E, Ink}; }
+  ~TInkScope() { tInkLoan = FSaved; }
+  TInkScope(const TInkScope&) = delete;
+  TInkScope& operator=(const TInkScope&) = delete;
 
  private:
-  TDecodedShadow FSaved;
+  TInkLoan FSaved;
 };
+
+// How far E paints past its border box: its box shadow or its outline.
+float InkPast(const TElement* E) {
+  if (tInkLoan.Owner == E) return tInkLoan.Ink;
+  TBaseElementStyle* st = E->FStyle;
+  if (!st) return 0;
+  const TCSSproperties& ps = st->PropertySet;
+  float reach = 0;
+  if (ps.Contains(cspBoxShadow) && st->Opacity() != 0) {
+    const TElementShadow sh = st->BoxShadow();
+    if (!sh.IsEmpty()) reach = sh.Reach();
+  }
+  if (Outlined(ps)) reach = std::max(reach, OutlineReach(st));
+  return reach;
+}
 
 }  // namespace
 
 bool TElement::BoxInView(float X, float Y) {
   if (Document && Document->BodyElement == this) return true;
   if (PositionOf(this) == epRunning) return true;
-  if (DisplayOf(this) != dsInline) {
-    TRectF r = Shifted(BorderRect(), X, Y);
-    // The shadow is decoded once (NoShadow decodes it too).
-    TBaseElementStyle* st = FStyle;
-    TElementShadow sh;
-    if (st && st->PropertySet.Contains(cspBoxShadow) && st->Opacity() != 0)
-      sh = tDecodedShadow.Owner == this ? *tDecodedShadow.Shadow : st->BoxShadow();
-    if (!sh.IsEmpty()) r = Grown(r, sh.Reach());
-    return RectInView(r);
-  }
+  const float ink = InkPast(this);
+  if (DisplayOf(this) != dsInline) return RectInView(Grown(Shifted(BorderRect(), X, Y), ink));
   if (IsReplacedElement()) {
     for (int i = 0; i < LineBlocks->Count(); ++i) {
       TRectF r = Shifted(LineBlocks->GetBlock(i)->R(), X, Y);
       r.Top -= PaddingTop + BorderTop;
       r.Bottom = r.Top + OuterRect.Height();
-      if (RectInView(r)) return true;
+      if (RectInView(Grown(r, ink))) return true;
     }
     return false;
   }
@@ -214,7 +225,7 @@ bool TElement::BoxInView(float X, float Y) {
     r.Left = 0;
     r.Right = Container ? Container->OuterRect.Width() : r.Right;
   }
-  return RectInView(Shifted(r, X, Y));
+  return RectInView(Grown(Shifted(r, X, Y), ink));
 }
 
 // --- the entry ----------------------------------------------------------------------------------
@@ -286,12 +297,18 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   // A box's shadow is decoded once and lent to its in-view tests (here and
   // the background's).
   const bool shadowed = ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell;
+  const bool outlined = Outlined(ps);
   std::optional<TElementShadow> shadow;
-  std::optional<TShadowLoan> loan;
-  if (shadowed && s->ZIndex == DI.ZIndex) {
-    shadow = s->BoxShadow();
-    loan.emplace(this, &*shadow);
-    if (Document && !shadow->IsEmpty()) Document->NoteInkReach(shadow->Reach());
+  std::optional<TInkScope> loan;
+  if ((shadowed || outlined) && s->ZIndex == DI.ZIndex) {
+    float ink = 0;
+    if (shadowed) {
+      shadow = s->BoxShadow();
+      if (!shadow->IsEmpty() && s->Opacity() != 0) ink = shadow->Reach();
+    }
+    if (outlined) ink = std::max(ink, OutlineReach(s));
+    loan.emplace(this, ink);
+    if (Document) Document->NoteInkReach(ink);
   }
   const bool own = s->ZIndex == DI.ZIndex &&
                    (Flags.Contains(efDesignerSelected) || d == dsTableRow || BoxInView(DI.CX, DI.CY));
@@ -312,7 +329,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
       if (background) FillBackground(DI);
     }
     DrawBorder(DI);
-    if (ps.Contains(cspOutline) || ps.Contains(cspOutlineStyle)) DrawOutline(DI);
+    if (outlined) DrawOutline(DI);
   }
   loan.reset();
 
@@ -365,8 +382,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
 void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   if (Flags.Contains(efHasBackground)) FillBackground(DI);
   if (Flags.Contains(efHasBorder)) DrawBorder(DI);
-  if (FStyle && (FStyle->PropertySet.Contains(cspOutline) || FStyle->PropertySet.Contains(cspOutlineStyle)))
-    DrawOutline(DI);
+  if (FStyle && Outlined(FStyle->PropertySet)) DrawOutline(DI);
   if (IsReplacedElement()) DrawInnerElements(Flow, DI);
   if (Flags.Contains(efDesignerSelected)) DrawDesignerSelection(DI);
   if (FStyle && FStyle->CurrentPC.Contains(pcLink)) DrawLinkAreas(DI);
@@ -498,13 +514,15 @@ class TLayerWalk {
   bool Stacking = false, Blocks = false, Window = false;
   float ViewTop = 0, ViewBottom = 0;
 
-  // E's content counts grown by the shadows of the boxes inside it.
+  // E's content counts grown by the shadows and outlines of the boxes
+  // inside it; E's own count through its in-view test.
   bool OutOfView(TElement* E) const {
     if (E->Flags.Contains(efHasOutOfFlowElements)) return false;
     const TFlow* ef = E->SelfFlow;
     const bool lines = ef && ef->ContentRect.Left <= ef->ContentRect.Right;
     const float ink = Owner->Document->InkReach;
-    if (!Window || !E->FStyle || !E->FStyle->NoShadow())
+    const TBaseElementStyle* st = E->FStyle;
+    if (!Window || !st || Outlined(st->PropertySet) || !E->FStyle->NoShadow())
       return !E->BoxInView(W.DI.CX, W.DI.CY) &&
              (!lines || !Owner->RectInView(Grown(Shifted(ef->ContentRect, W.DI.CX + E->OuterRect.Left,
                                                          W.DI.CY + E->OuterRect.Top),

@@ -8,6 +8,7 @@
 #include "base/numconv.h"
 #include "base/threads.h"
 #include "htmlani/animators.h"
+#include "htmlcss/borderrecord.h"
 #include "htmlcss/builtinsheets.h"
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/elementstyle.h"
@@ -412,6 +413,9 @@ void TElement::UpdateStyleFlags() {
     Flags.Include(efHasBorder);
   else
     Flags.Exclude(efHasBorder);
+  // An outline paints past the box: painting grows its culls by it.
+  if (Document && (s->PropertySet.Contains(cspOutline) || s->PropertySet.Contains(cspOutlineStyle)))
+    Document->NoteInkReach(OutlineReach(s));
   // A hidden element takes its bars off the host control.
   if (OverflowData && !Visible()) OverflowData->Updatepos();
   CalcRelativeBoxDeltas();

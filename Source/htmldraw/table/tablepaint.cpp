@@ -444,10 +444,13 @@ void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TElement::DrawInnerElements(Flow, DI);
 }
 
+// Grown as the culls of subtrees are: the shadows and outlines of the boxes
+// in its cells may reach in from outside the row.
 bool TTableRow::BoxInView(float X, float Y) {
   TRectF r = BorderRect();
   r.Bottom = SpannedBottom(r.Bottom);
-  return RectInView(TRectF{r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y});
+  const float ink = Document ? Document->InkReach : 0;
+  return RectInView(TRectF{r.Left + X - ink, r.Top + Y - ink, r.Right + X + ink, r.Bottom + Y + ink});
 }
 
 namespace {

@@ -384,12 +384,138 @@ TEST_F(BorderTest, NestedShadowsReachIntoTheView) {
       {"side, short",
        u"<div style='width:100px;height:10px'><div style='height:10px;box-shadow:30px 0 0 red'></div></div>",
        TRect{150, 0, 800, 600}, 0},
+      // In a cell of a table lying below or above the view.
+      {"table cell below",
+       u"<table style='margin-top:620px'><tr><td><div style='width:20px;height:10px;box-shadow:0 -40px 0 red'></div></td></tr>"
+       u"</table>",
+       TRect{0, 0, 800, 600}, 1},
+      {"table cell below, short",
+       u"<table style='margin-top:620px'><tr><td><div style='width:20px;height:10px;box-shadow:0 -20px 0 red'></div></td></tr>"
+       u"</table>",
+       TRect{0, 0, 800, 600}, 0},
+      {"table cell above",
+       u"<table><tr><td><div style='width:20px;height:10px;box-shadow:0 95px 0 red'></div></td></tr></table>",
+       TRect{0, 100, 800, 600}, 1},
+      {"table cell above, short",
+       u"<table><tr><td><div style='width:20px;height:10px;box-shadow:0 80px 0 red'></div></td></tr></table>",
+       TRect{0, 100, 800, 600}, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     doc = ProbeDocument(u"<body style='margin:0'>" + String(c.Body) + u"</body>");
     ProbeOf(doc.get())->LogShapes = true;
     EXPECT_EQ(Count(PaintDocument(doc.get(), &c.Clip), "DrawShadow"), c.Shadows);
+  }
+}
+
+// An outline lying outside its box (its offset and width) is painted when
+// it reaches into the view, from a box outside it, nested in one, in a
+// table cell or on an inline box; not when it falls short.
+TEST_F(BorderTest, OutlinesReachIntoTheView) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    int Outlines;
+  } cases[] = {
+      {"box below", u"<div style='margin-top:610px;height:10px;outline:2px solid red;outline-offset:12px'></div>", 1},
+      {"box below, short", u"<div style='margin-top:610px;height:10px;outline:2px solid red;outline-offset:5px'></div>",
+       0},
+      {"nested below",
+       u"<div style='margin-top:620px'><div style='height:10px;outline:2px solid red;outline-offset:25px'></div></div>",
+       1},
+      {"nested below, short",
+       u"<div style='margin-top:620px'><div style='height:10px;outline:2px solid red;outline-offset:15px'></div></div>",
+       0},
+      {"table cell below",
+       u"<table style='margin-top:620px'><tr><td><div style='width:20px;height:10px;outline:2px solid red;outline-offset:30px'>"
+       u"</div></td></tr></table>",
+       1},
+      {"inline box below", u"<div style='margin-top:605px'><span style='outline:2px solid red;outline-offset:10px'>x"
+                           u"</span></div>", 1},
+      {"clipping inline box below",
+       u"<div style='margin-top:605px'><span style='overflow:hidden;outline:2px solid red;outline-offset:10px'>x"
+       u"</span></div>",
+       1},
+      {"inline box below, short",
+       u"<div style='margin-top:605px'><span style='outline:1px solid red;outline-offset:1px'>x</span></div>", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Count(Paint(c.Body, 800, 600), "DrawRectangle pen=FFFF0000"), c.Outlines);
+  }
+}
+
+// A box's border is read from its declarations once and kept between
+// paints: after a restyle (its own or its parent's text colour), or a
+// resize that moves percentage corners, a paint draws what a fresh
+// document draws.
+TEST_F(BorderTest, KeptBorderFollowsChanges) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Before;
+    const char16_t* Id;
+    const char16_t* Style;  // the element's new style; null: Text is its new text
+    const char16_t* Text;
+    const char16_t* After;
+  } cases[] = {
+      {"colour", u"<div id=a style='height:9px;border:2px solid red'></div>", u"a",
+       u"height:9px;border:2px solid blue", nullptr, u"<div style='height:9px;border:2px solid blue'></div>"},
+      {"width and style", u"<div id=a style='height:9px;border:2px solid red'></div>", u"a",
+       u"height:9px;border:5px dashed red", nullptr, u"<div style='height:9px;border:5px dashed red'></div>"},
+      {"one side", u"<div id=a style='height:9px;border:3px solid red'></div>", u"a",
+       u"height:9px;border:3px solid red;border-left-color:green", nullptr,
+       u"<div style='height:9px;border:3px solid red;border-left-color:green'></div>"},
+      {"radius", u"<div id=a style='height:9px;border:2px solid red;border-radius:3px'></div>", u"a",
+       u"height:9px;border:2px solid red;border-radius:3px 8px", nullptr,
+       u"<div style='height:9px;border:2px solid red;border-radius:3px 8px'></div>"},
+      {"parent's text colour",
+       u"<div id=p style='color:red'><div style='height:9px;border:2px solid'></div></div>", u"p", u"color:blue",
+       nullptr, u"<div style='color:blue'><div style='height:9px;border:2px solid'></div></div>"},
+      {"percentage corners of a resized box",
+       u"<span id=a style='display:inline-block;border:2px solid red;border-radius:50% 10%'>ab</span>", u"a",
+       nullptr, u"abcdefghij",
+       u"<span style='display:inline-block;border:2px solid red;border-radius:50% 10%'>abcdefghij</span>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string fresh = Shapes(Paint(c.After));
+    doc = ProbeDocument(u"<body style='margin:0'>" + String(c.Before) + u"</body>");
+    ProbeOf(doc.get())->LogShapes = true;
+    const std::string before = Shapes(PaintDocument(doc.get()));
+    TElement* e = doc->GetElementbyId(c.Id);
+    ASSERT_NE(e, nullptr);
+    if (c.Style)
+      e->SetAttribute(u"style", c.Style);
+    else
+      e->SetInnerText(c.Text);
+    doc->RecalcStyles();
+    doc->CalcSize(800, 600);
+    const std::string after = Shapes(PaintDocument(doc.get()));
+    EXPECT_NE(before, fresh);
+    EXPECT_EQ(after, fresh);
+  }
+}
+
+// An inline box's own in-view test counts its shadow and its outline.
+TEST_F(BorderTest, InlineInkCountsInView) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    bool InView;
+  } cases[] = {
+      {"shadow reaches", u"box-shadow:0 -30px 0 red", true},
+      {"shadow falls short", u"box-shadow:0 -2px 0 red", false},
+      {"outline reaches", u"outline:2px solid red;outline-offset:12px", true},
+      {"nothing", u"color:red", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Paint(u"<div style='margin-top:610px'><span style='" + String(c.Style) + u"'>x</span></div>");
+    TElement* span = nullptr;
+    for (TElement* e = doc.get(); e && !span; e = e->NextElement())
+      if (e->FTag == u"span") span = e;
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(span->InView(), c.InView);
   }
 }
 
