@@ -123,8 +123,11 @@ namespace {
 // The elements whose children the style pass leaves alone (CalcStyle
 // returns before them).
 bool ChildrenUnstyled(const TElement* E) {
-  return E->TagType == htScript || E->TagType == htStyle || E->TagType == htComment || E->TagType == htDirective ||
-         SameText(E->FTag, u"script") || SameText(E->FTag, u"style");
+  if (E->TagType == htScript || E->TagType == htStyle || E->TagType == htComment || E->TagType == htDirective)
+    return true;
+  // Most tags are told apart by their length alone.
+  const size_t n = E->FTag.size();
+  return (n == 6 && SameText(E->FTag, u"script")) || (n == 5 && SameText(E->FTag, u"style"));
 }
 
 // The node after N and all it holds in document order.
