@@ -51,6 +51,63 @@ TEST_F(BlocksTest, EnterKeepsTheStyleWhenAsked) {
        u"<ul><li><i>ab</i></li></ul><p>&nbsp;</p>", 1, u"\u00A0", 2});
 }
 
+// Enter that stays within its block records the block alone, and Undo
+// takes out the blocks the split added after it; Enter that reaches
+// further (an item ended, a quote left) records the block's surroundings.
+// Either way Undo and Redo, over and again, give back the exact trees.
+TEST_F(BlocksTest, EnterUndoesAndRedoesExactly) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Text, Char;
+    int Enters;
+    bool BlockAlone;  // the last snapshot holds the split block only
+  } cases[] = {
+      {u"end of a paragraph in a div", u"<div><p>x</p><p>ab</p><p>y</p></div>", 1, 3, 1, true},
+      {u"middle of a bold word, nested", u"<div><blockquote><p>x</p><p><b>abcd</b></p></blockquote></div>", 1, 3, 1,
+       true},
+      {u"start of a paragraph", u"<div><p>ab</p><p>y</p></div>", 0, 1, 1, true},
+      {u"heading ended", u"<div><h2>ab</h2><p>y</p></div>", 0, 3, 1, true},
+      {u"paragraph in the body", u"<p>x</p><p>ab</p>", 1, 2, 1, true},
+      {u"blanks between the blocks", u"<div><p>ab</p>\n<p>y</p>\n</div>", 0, 2, 1, true},
+      {u"in a table cell", u"<table><tr><td><p>ab</p><p>y</p></td></tr></table>", 0, 2, 1, true},
+      {u"a list item's paragraph", u"<ul><li><p>ab</p></li></ul>", 0, 2, 1, true},
+      {u"twice in one paragraph", u"<div><p>abcd</p></div>", 0, 2, 2, true},
+      {u"the last of three in a row", u"<div><p>abcdef</p></div>", 0, 2, 3, true},
+      {u"empty last paragraph of a quote", u"<div><blockquote><p>ab</p><p>&nbsp;</p></blockquote></div>", 1, 1, 1,
+       false},
+      {u"a list item", u"<div><ul><li>abcd</li></ul></div>", 0, 3, 1, false},
+      {u"an empty paragraph", u"<div><p>x</p><p>&nbsp;</p><p>y</p></div>", 1, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    ASSERT_NE(Text(c.Text), nullptr);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    String blockHTML;
+    for (int i = 0; i < c.Enters; ++i) {
+      blockHTML = static_cast<TElement*>(editor->Current()->NearestBlockParent())->OuterHTML();
+      Enter(editor);
+    }
+    const String after = BodyHTML();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(editor->History->Count(), c.Enters);
+    EXPECT_EQ(editor->History->Last()->ElementCode == blockHTML, c.BlockAlone);
+    for (int round = 0; round < 2; ++round) {
+      while (editor->CanUndo()) editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+      while (editor->CanRedo()) editor->Redo();
+      EXPECT_EQ(BodyHTML(), after);
+    }
+    // Typing after the undo of one Enter goes into the restored block.
+    editor->Undo();
+    Keys(u"z")(editor);
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 TEST_F(BlocksTest, LineBreaks) {
   const EditCase cases[] = {
       {u"pre keeps the indent", u"<pre>  ab</pre>", 0, 4, HardBreak, u"<pre>  a\r\n  b</pre>", 8, nullptr, 1},

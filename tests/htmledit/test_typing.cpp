@@ -1,6 +1,7 @@
 // Typing: characters into the caret text, new texts where it cannot take
 // them, auto-correction, and the relayout of only the caret's block.
 #include "edit_test_util.h"
+#include "editor/htmledit/editpredicates.h"
 #include "fhtclasses/formelements.h"
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/paint/positionupdates.h"
@@ -505,18 +506,35 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
         e->FStyle->ZIndex = 77;
         others.push_back(e);
       }
+    // A text's style is computed again by any pass that reaches it: the
+    // texts of a child not restyled are passed over too.
+    auto textsOf = [](TElement* E) {
+      std::vector<TTextElement*> texts;
+      for (TElement* e = E->NextElement(); e && InDocument(e, E); e = e->NextElement())
+        if (auto* t = ObjectAs<TTextElement>(e)) texts.push_back(t);
+      return texts;
+    };
+    for (TElement* e : others)
+      for (TTextElement* t : textsOf(e)) t->TextStyle.WordSpacing = 77;
     auto* text = ObjectAs<TTextElement>(block->NextElement()->IsText() ? block->NextElement()
                                                                         : block->NextElement()->NextElement());
     ASSERT_NE(text, nullptr);
     editor->CarettoElement(text, 3, true, false);
     editor->SplitBlockAtCursor(true);
     EXPECT_EQ(scope->Count(), 6);
-    int restyled = 0;
+    int restyled = 0, textsReached = 0;
     for (TElement* e : others) {
       restyled += e->FStyle->ZIndex != 77;
       e->FStyle->ZIndex = 0;
+      bool reached = false;
+      for (TTextElement* t : textsOf(e)) {
+        reached = reached || t->TextStyle.WordSpacing != 77;
+        t->TextStyle.WordSpacing = 0;
+      }
+      textsReached += reached;
     }
     EXPECT_EQ(restyled, c.Restyled);
+    EXPECT_EQ(textsReached, c.Restyled);
     ExpectAWholePassAgrees(Doc());
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);

@@ -317,17 +317,46 @@ TElement* LastChildElement(TElement* P) {
   return last;
 }
 
+
+// The block AddPara puts a new paragraph after (or into, a layout root):
+// the nearest ancestor of Current that is not inline.
+TElement* ParaContainer(TElement* Current, TElement* Body) {
+  TElement* q = Current->Parent();
+  while (q && q->Parent() && (boxrules::DisplayOf(q) == dsInline || boxrules::DisplayOf(q) == dsInlineBlock) &&
+         q != Body)
+    q = q->Parent();
+  if (Current->FStyle && !Current->IsText() && boxrules::DisplayOf(Current) != dsInline &&
+      boxrules::DisplayOf(Current) != dsInlineBlock)
+    q = Current->Parent();
+  return q;
+}
+
+bool IsHeadingTag(const String& Tag) {
+  return Tag.size() == 2 && Tag[0] == u'h' && Tag[1] >= u'1' && Tag[1] <= u'6';
+}
+
+// Whether Enter with the caret at Current in Block changes Block and adds
+// blocks right after it or inside it, and nothing else: an undo snapshot
+// of Block then covers it. Ending or leaving an item or a quote, and the
+// paragraph an empty last block adds after its parent, reach further.
+bool SplitStaysAt(TElement* Block, TElement* Current, TElement* Body, const String& ParaTag) {
+  const String& tag = Block->Tag();
+  if (tag == u"li" || tag == u"dt" || tag == u"dd" || tag == u"blockquote") return false;
+  if (tag != u"p" && tag != ParaTag && !IsHeadingTag(tag)) return false;
+  return Block != Body && Block->Parent() && !IsEmptyElement(Block) && ParaContainer(Current, Body) == Block;
+}
+
+TElement* NextTaggedSibling(TElement* E) {
+  THtNode* n = E->NextSibling();
+  while (n && n->Tag().empty()) n = n->NextSibling();
+  return static_cast<TElement*>(n);
+}
+
 }  // namespace
 
 TElement* THtmlEditor::AddPara() {
   if (!fCurrent || !FDoc) return nullptr;
-  TElement* q = fCurrent->Parent();
-  while (q && q->Parent() && (boxrules::DisplayOf(q) == dsInline || boxrules::DisplayOf(q) == dsInlineBlock) &&
-         q != FDoc->Body())
-    q = q->Parent();
-  if (fCurrent->FStyle && !fCurrent->IsText() && boxrules::DisplayOf(fCurrent) != dsInline &&
-      boxrules::DisplayOf(fCurrent) != dsInlineBlock)
-    q = fCurrent->Parent();
+  TElement* q = ParaContainer(fCurrent, FDoc->Body());
   if (!q) return nullptr;
   String tag = DefaultParaTag();
   const String& qt = q->Tag();
@@ -356,15 +385,29 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block || block == FDoc) return nullptr;
   NoteStylesPendingAtCommand(FDoc);
-  const int states = History->Count();
-  // A new paragraph may land after the block's container (an ended list,
-  // a quote left): the snapshot covers the container's parent.
+  const THtEditorState* prior = History->Last();
+  // A split within the block records the block alone; undo takes out the
+  // blocks added after it. Otherwise a new paragraph may land after the
+  // block's container (an ended list, a quote left): the snapshot covers
+  // the container's parent.
+  const bool narrow = AddHistory && SplitStaysAt(block, fCurrent, FDoc->Body(), DefaultParaTag());
+  TElement* next = narrow ? NextTaggedSibling(block) : nullptr;
   TElement* top = block->Parent() ? block->Parent() : block;
   if (top->Parent() && top != FDoc->Body()) top = top->Parent();
-  if (AddHistory) DocChanged(top, eopOther, true);
+  if (AddHistory) DocChanged(narrow ? block : top, eopOther, true);
+  // Compared by identity: at the history's limit the count stays.
+  THtEditorState* state = History->Last() != prior ? History->Last() : nullptr;
   TElement* result = SplitBlockSteps(block, AddHistory);
   // An Enter the schema refused leaves no undo state.
-  if (!fChangedBySplit && History->Count() > states) History->DeleteLastState();
+  if (state && History->Last() == state) {
+    if (!fChangedBySplit) {
+      History->DeleteLastState();
+    } else if (narrow) {
+      int32_t added = 0;
+      for (TElement* e = NextTaggedSibling(block); e && e != next; e = NextTaggedSibling(e)) ++added;
+      state->ReplacesFollowing = added;
+    }
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "editor/htmledit/snapshotplaces.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/layout/inline/textplaces.h"
+#include "htutils/faststring.h"
 
 namespace ht {
 
@@ -117,6 +118,34 @@ int TagIndexOf(TElement* Body, const TElement* E) {
     if (e == E) return Tagged(e) ? count : -1;
   }
   return -1;
+}
+
+// The HTML of the nodes after E through its Count-th tagged sibling.
+// Written into one string as the parent's HTML has them.
+String FollowingHTML(TElement* E, int32_t Count) {
+  TFastString fs(1024);
+  for (THtNode* n = E->NextSibling(); n && Count > 0; n = n->NextSibling()) {
+    if (!n->Tag().empty()) --Count;
+    if (auto* h = ObjectAs<THtmlNode>(n)) h->FastInnerHTML(fs);
+  }
+  return fs.AsString();
+}
+
+// Puts Code, the HTML of a snapshot's Following siblings, after E in place
+// of E's next Count tagged siblings and the nodes before them.
+void ReplaceFollowing(THtDocument* Doc, TElement* E, int32_t Count, const String& Code) {
+  TElement* parent = E->Parent();
+  if (!parent) return;
+  while (Count > 0 && E->NextSibling()) {
+    THtNode* n = E->NextSibling();
+    if (!n->Tag().empty()) --Count;
+    parent->DeleteChild(n);
+  }
+  if (Code.empty()) return;
+  TElement* holder = parent->InsertAfter(E, Doc->CreateElement(u"div"));
+  holder->SetInnerHTML(Code);
+  holder->MoveChildrentoParent(true);
+  parent->DeleteChild(holder);
 }
 
 // --- THtEditorState ---
@@ -359,6 +388,17 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
   if (this == Editor->History) Editor->FWholeSnapshotPending = whole;
 }
 
+void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int32_t Replaces) {
+  AddState(Element, eopOther);
+  THtEditorState* state = Last();
+  if (Editor->fDisableHistory || !state || Following + Replaces == 0 || state->WholeDocument() ||
+      Element == Editor->Doc()->Body())
+    return;
+  state->Following = Following;
+  state->FollowingCode = FollowingHTML(Element, Following);
+  state->ReplacesFollowing = Replaces;
+}
+
 void THtEditorStateStack::DeleteLastState() {
   if (Editor->fDisableHistory) return;
   if (Count() == 0) throw EHtmlEditorException(SPopFromEmpty);
@@ -373,7 +413,7 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
   if (target) {
     if (SaveCurrent) {
       THtEditorStateStack* other = this == ed->History ? ed->RedoHistory : ed->History;
-      other->AddState(target, eopOther);
+      other->AddRunState(target, State->ReplacesFollowing, State->Following);
     }
     ed->SetCurrent(nullptr);
     doc->Selection->Clear();
@@ -386,6 +426,8 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
       doc->BodyElement = b ? b : doc;
     } else {
       const bool body = target == doc->Body();
+      if (State->Following + State->ReplacesFollowing > 0)
+        ReplaceFollowing(doc, target, State->ReplacesFollowing, State->FollowingCode);
       target->SetOuterHTML(State->ElementCode);
       // The document falls back to itself when its body is freed.
       if (body)

@@ -81,6 +81,13 @@ class THtEditorState : public TObject {
   // never coalesces into this state.
   TElement* TextElement = nullptr;
   bool CellMode = false;
+  // A snapshot of the element and the tagged siblings after it: Following
+  // of them, whose HTML (and that of the nodes between) is FollowingCode.
+  // ReplacesFollowing tagged siblings after the element stand in their
+  // place now (blocks a split added) and go when the state is restored.
+  int32_t Following = 0;
+  String FollowingCode;
+  int32_t ReplacesFollowing = 0;
 
   // The element a restore replaces: the document for a whole snapshot; nil
   // when the tree no longer reaches it.
@@ -112,6 +119,9 @@ class THtEditorStateStack : public TObject {
   THtEditorState* State(int Index) const { return static_cast<THtEditorState*>(Stack->Items(Index)); }
   THtEditorState* Last() const { return Count() > 0 ? State(Count() - 1) : nullptr; }
   void AddState(TElement* Element, THtEditorOperation Operation);
+  // A state of Element and the Following tagged siblings after it, which
+  // restored gives back Replaces tagged siblings in their place.
+  void AddRunState(TElement* Element, int32_t Following, int32_t Replaces);
   // Takes ownership; drops the oldest beyond the limit.
   void Push(THtEditorState* State);
   void DeleteLastState();

@@ -17,6 +17,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/paint/positionupdates.h"
+#include "htmldraw/style/childstyles.h"
 #include "htmlpars/attributes.h"
 #include "htutils/colors.h"
 #include "htutils/strutils.h"
@@ -179,9 +180,9 @@ bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TEleme
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
   if (HoldsCounters(Scope) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
   PartialStylePass(Doc, [&] {
-    // The children left calculated are walked, not styled again.
+    // The children left calculated, with all they hold, are passed over.
     for (TElement* c : Changed) c->SetStyleCalculated(false);
-    Scope->CalcChildStyles(Doc->Styles);
+    CalcUnstyledChildStyles(Scope, Doc->Styles);
   });
   return true;
 }

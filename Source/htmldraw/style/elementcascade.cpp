@@ -4,6 +4,7 @@
 // cells in other classes), change detection and the walk into children.
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "base/numconv.h"
 #include "base/threads.h"
@@ -17,6 +18,7 @@
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/style/childstyles.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/layout/overflow.h"
 #include "htmldraw/style/selfstyles.h"
@@ -117,19 +119,65 @@ void TElement::CalcStructuralPseudoClasses() {
   }
 }
 
+namespace {
+
+// The elements whose children the style pass leaves alone (CalcStyle
+// returns before them).
+bool ChildrenUnstyled(const TElement* E) {
+  if (E->TagType == htScript || E->TagType == htStyle || E->TagType == htComment || E->TagType == htDirective)
+    return true;
+  // Most tags are told apart by their length alone.
+  const size_t n = E->FTag.size();
+  return (n == 6 && SameText(E->FTag, u"script")) || (n == 5 && SameText(E->FTag, u"style"));
+}
+
+// The node after N and all it holds in document order.
+THtNode* PastSubtree(THtNode* N) { return N->Last()->NextNode(); }
+
+// Whether E and every element the pass styles below it are styled.
+bool StyledThrough(TElement* E) {
+  if (!E->StyleCalculated()) return false;
+  if (ChildrenUnstyled(E)) return true;
+  THtNode* end = PastSubtree(E);
+  for (THtNode* n = E->NextNode(); n && n != end;) {
+    auto* e = ObjectAs<TElement>(n);
+    if (e && !e->StyleCalculated()) return false;
+    n = e && ChildrenUnstyled(e) ? PastSubtree(n) : n->NextNode();
+  }
+  return true;
+}
+
+// The parent whose pass CalcUnstyledChildStyles runs.
+thread_local const TElement* UnstyledChildrenOf = nullptr;
+
+}  // namespace
+
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   if (!FNodes) return false;
   CalcStructuralPseudoClasses();
+  const bool unstyledOnly = UnstyledChildrenOf == this;
   bool changed = false;
   TElement* withCounters = nullptr;
   for (int i = 0; i < FNodes->Count(); ++i)
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
       c->PrevCounterSibling = withCounters;
       c->CounterLinked = true;
-      changed = c->CalcStyle(Styles) || changed;
+      if (!unstyledOnly || !StyledThrough(c)) changed = c->CalcStyle(Styles) || changed;
       if (!c->Counters.empty()) withCounters = c;
     }
   return changed;
+}
+
+bool CalcUnstyledChildStyles(TElement* Parent, TCSSStyleSheet* Styles) {
+  const TElement* outer = std::exchange(UnstyledChildrenOf, Parent);
+  try {
+    const bool changed = Parent->CalcChildStyles(Styles);
+    UnstyledChildrenOf = outer;
+    return changed;
+  } catch (...) {
+    UnstyledChildrenOf = outer;
+    throw;
+  }
 }
 
 void TElement::BuildSelfStyleSheet() {

@@ -9,6 +9,8 @@
 #include "htmlcss/csskeyframes.h"
 #include "htmlcss/stylesheet.h"
 #include "htmldraw/dom/animationthread.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "htmldraw/style/childstyles.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htutils/faststringlist.h"
 #include "support/engine.h"
@@ -255,6 +257,43 @@ TEST_F(ElementStyle, BrushOpacityScalesAlpha) {
   EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, 1.0f), 0xFF102030u);
   EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, 2.0f), 0xFF102030u);
   EXPECT_EQ(TElementStyle::ScaleAlpha(0xFF102030, -1.0f), 0x00102030u);
+}
+
+// The pass over the children of an edited element styles those not
+// styled and those holding something not styled, and passes over the
+// others and all they hold; the text of a script, which no pass styles,
+// does not make its element count as unstyled. A pass that styles an
+// element styles its texts again: they tell what it reached.
+TEST_F(ElementStyle, UnstyledChildStylesPassOverStyledChildren) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Unstyle;  // the id of the element marked unstyled; "" none
+    const char16_t* Reached;  // the texts styled again
+  } cases[] = {
+      {u"all styled", u"", u""},
+      {u"a child", u"c0", u"a"},
+      {u"inside a child", u"c1", u"b"},
+      {u"the last child", u"c2", u"c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    Load(u"", u"<div id=t><p id=c0>a</p><div><p id=c1>b</p></div><script>x</script><p id=c2>c</p></div>");
+    doc->CalcStyle(doc->Styles);
+    std::vector<TTextElement*> texts;
+    for (TElement* e = t->NextElement(); e; e = e->NextElement())
+      if (auto* text = ObjectAs<TTextElement>(e)) {
+        text->TextStyle.WordSpacing = 77;
+        texts.push_back(text);
+      }
+    if (*c.Unstyle) static_cast<TElement*>(doc->FindNodebyAttr(u"", u"id", c.Unstyle))->SetStyleCalculated(false);
+    CalcUnstyledChildStyles(t, doc->Styles);
+    String reached;
+    for (TTextElement* text : texts)
+      if (text->TextStyle.WordSpacing != 77) reached += text->Content();
+    EXPECT_EQ(reached, String(c.Reached));
+    for (TElement* e = t; e; e = e->NextElement())
+      if (!e->Parent() || e->Parent()->Tag() != u"script") EXPECT_TRUE(e->StyleCalculated()) << StringToUTF8(e->Tag());
+  }
 }
 
 }  // namespace
