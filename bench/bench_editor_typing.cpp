@@ -124,6 +124,8 @@ enum TPlace { plEndOfLast, plEndOfMiddle, plJoin };
 
 // Puts the caret for an edit; false when the page has no such place.
 bool PlaceCaret(THtmlEditor* Ed, TPlace Place) {
+  // Focused, the editor scrolls the caret into view, where the user types.
+  if (TCustomForm* f = Ed->Root()) f->SetFocused(Ed);
   const std::vector<TElement*> ps = Paragraphs(Ed);
   if (ps.size() < 3) return false;
   TTextElement* t = nullptr;
@@ -174,6 +176,9 @@ TEditTimes TimeEdit(THtmlEditor* Ed, TCustomForm* Form, const String& Html, TPla
       Ed->HTML()->SetText(Html);
       HeadlessPlatform().PaintForm(Form);
       if (!PlaceCaret(Ed, Place)) return {};
+      // The paint that scrolled to the caret, then one at rest (a scrolled
+      // paint keeps no picture for the key's band paint).
+      HeadlessPlatform().PaintForm(Form);
       HeadlessPlatform().PaintForm(Form);
       const int before = Layouts(Ed);
       times[paint].push_back(bench::Seconds([&] {
