@@ -4,12 +4,16 @@
 // one character typed at the end of the last paragraph, one at the end of
 // the middle paragraph, one Enter there, and one Backspace at the start of
 // a paragraph that joins it to the one before. Each is timed alone (the
-// edit with its relayout) and with the repaint of the form that follows
-// (what the user waits for). Beside them Qt's QTextEdit (offscreen
+// edit with its relayout), with the paint that follows as a window system
+// asks for it (only the area the key invalidated, which the editor paints
+// by bands: "_paint_ms", what the user waits for), and with a whole
+// repaint of the view ("_whole_ms"). Beside them Qt's QTextEdit (offscreen
 // platform) on the same HTML: insertText, insertBlock and
-// deletePreviousChar with the repaint of its view. Counters give medians in
-// milliseconds, the ratios editor/Qt of edit-and-repaint (below 1: faster)
-// and the whole-document layouts per typed character.
+// deletePreviousChar, with a repaint of its whole view ("qt_*_ms", beside
+// our whole repaint) and with the paint of what its layout invalidated
+// ("qt_*_damage_ms", beside our band paint). Counters give medians in
+// milliseconds, the ratios editor/Qt (below 1: faster) and the
+// whole-document layouts per typed character.
 //
 // BM_EditorTypingPaint types 30 characters one by one in the middle of the
 // largest page and of a document of about 500 printed pages made by
@@ -120,6 +124,8 @@ enum TPlace { plEndOfLast, plEndOfMiddle, plJoin };
 
 // Puts the caret for an edit; false when the page has no such place.
 bool PlaceCaret(THtmlEditor* Ed, TPlace Place) {
+  // Focused, the editor scrolls the caret into view, where the user types.
+  if (TCustomForm* f = Ed->Root()) f->SetFocused(Ed);
   const std::vector<TElement*> ps = Paragraphs(Ed);
   if (ps.size() < 3) return false;
   TTextElement* t = nullptr;
@@ -137,29 +143,52 @@ bool PlaceCaret(THtmlEditor* Ed, TPlace Place) {
 }
 
 struct TEditTimes {
-  double Edit = 0, WithPaint = 0;
+  double Edit = 0, WithPaint = 0, WithWholePaint = 0;
 };
 
-// Median times of one edit at Place, on the page loaded anew each run.
-TEditTimes TimeEdit(THtmlEditor* Ed, TCustomForm* Form, const String& Html, TPlace Place,
+enum TPaintAfter { paNone, paDamage, paWhole };
+
+// The paints after a key, one function per edit (K) so that a profiler's
+// inclusive costs tell them apart: what the key invalidated, or the whole
+// view painted anew.
+template <int K>
+[[gnu::noinline]] void PaintDamageAfter(THtmlEditor*, TCustomForm* Form) {
+  HeadlessPlatform().PaintFormDamage(Form);
+}
+template <int K>
+[[gnu::noinline]] void PaintWholeAfter(THtmlEditor* Ed, TCustomForm* Form) {
+  Ed->Doc()->PictureChanged();
+  HeadlessPlatform().PaintForm(Form);
+}
+using TPaintAfterKey = void (*)(THtmlEditor*, TCustomForm*);
+constexpr TPaintAfterKey kPaintDamage[] = {&PaintDamageAfter<0>, &PaintDamageAfter<1>, &PaintDamageAfter<2>,
+                                           &PaintDamageAfter<3>};
+constexpr TPaintAfterKey kPaintWhole[] = {&PaintWholeAfter<0>, &PaintWholeAfter<1>, &PaintWholeAfter<2>,
+                                          &PaintWholeAfter<3>};
+
+// Median times of edit K (0..3) at Place, on the page loaded anew each run.
+TEditTimes TimeEdit(THtmlEditor* Ed, TCustomForm* Form, const String& Html, TPlace Place, int K,
                     const std::function<void()>& Edit, int& LayoutsDone) {
-  std::vector<double> edit, painted;
+  std::vector<double> times[3];
   LayoutsDone = 0;
   for (int run = 0; run < kRuns; ++run) {
-    for (bool paint : {false, true}) {
+    for (TPaintAfter paint : {paNone, paDamage, paWhole}) {
       Ed->HTML()->SetText(Html);
       HeadlessPlatform().PaintForm(Form);
       if (!PlaceCaret(Ed, Place)) return {};
+      // The paint that scrolled to the caret, then one at rest (a scrolled
+      // paint keeps no picture for the key's band paint).
+      HeadlessPlatform().PaintForm(Form);
       HeadlessPlatform().PaintForm(Form);
       const int before = Layouts(Ed);
-      (paint ? painted : edit).push_back(bench::Seconds([&] {
+      times[paint].push_back(bench::Seconds([&] {
         Edit();
-        if (paint) HeadlessPlatform().PaintForm(Form);
+        if (paint != paNone) (paint == paDamage ? kPaintDamage : kPaintWhole)[K](Ed, Form);
       }));
-      if (!paint) LayoutsDone += Layouts(Ed) - before;
+      if (paint == paNone) LayoutsDone += Layouts(Ed) - before;
     }
   }
-  return {bench::MedianOf(edit), bench::MedianOf(painted)};
+  return {bench::MedianOf(times[paNone]), bench::MedianOf(times[paDamage]), bench::MedianOf(times[paWhole])};
 }
 
 void BM_EditorTyping(benchmark::State& State) {
@@ -173,11 +202,12 @@ void BM_EditorTyping(benchmark::State& State) {
   const String text = UTF8ToString(html);
   for (auto _ : State) {
     int endLayouts = 0, midLayouts = 0, enterLayouts = 0, backLayouts = 0;
-    const TEditTimes end = TimeEdit(ed, form.get(), text, plEndOfLast, [&] { ed->AddChar(u'x'); }, endLayouts);
-    const TEditTimes mid = TimeEdit(ed, form.get(), text, plEndOfMiddle, [&] { ed->AddChar(u'x'); }, midLayouts);
+    const TEditTimes end = TimeEdit(ed, form.get(), text, plEndOfLast, 0, [&] { ed->AddChar(u'x'); }, endLayouts);
+    const TEditTimes mid = TimeEdit(ed, form.get(), text, plEndOfMiddle, 1, [&] { ed->AddChar(u'x'); }, midLayouts);
     const TEditTimes enter =
-        TimeEdit(ed, form.get(), text, plEndOfMiddle, [&] { ed->SplitBlockAtCursor(true); }, enterLayouts);
-    const TEditTimes back = TimeEdit(ed, form.get(), text, plJoin, [&] { ed->DeletePreviousChar(); }, backLayouts);
+        TimeEdit(ed, form.get(), text, plEndOfMiddle, 2, [&] { ed->SplitBlockAtCursor(true); }, enterLayouts);
+    const TEditTimes back =
+        TimeEdit(ed, form.get(), text, plJoin, 3, [&] { ed->DeletePreviousChar(); }, backLayouts);
     State.SetIterationTime(end.Edit + mid.Edit + enter.Edit + back.Edit);
     State.counters["bytes"] = static_cast<double>(html.size());
     State.counters["end_ms"] = end.Edit * 1e3;
@@ -188,6 +218,10 @@ void BM_EditorTyping(benchmark::State& State) {
     State.counters["mid_paint_ms"] = mid.WithPaint * 1e3;
     State.counters["enter_paint_ms"] = enter.WithPaint * 1e3;
     State.counters["back_paint_ms"] = back.WithPaint * 1e3;
+    State.counters["end_whole_ms"] = end.WithWholePaint * 1e3;
+    State.counters["mid_whole_ms"] = mid.WithWholePaint * 1e3;
+    State.counters["enter_whole_ms"] = enter.WithWholePaint * 1e3;
+    State.counters["back_whole_ms"] = back.WithWholePaint * 1e3;
     State.counters["doc_layouts_per_char"] = static_cast<double>(endLayouts + midLayouts) / (2.0 * kRuns);
     State.counters["doc_layouts_enter"] = static_cast<double>(enterLayouts) / kRuns;
     State.counters["doc_layouts_back"] = static_cast<double>(backLayouts) / kRuns;
@@ -197,10 +231,21 @@ void BM_EditorTyping(benchmark::State& State) {
       State.counters["qt_mid_ms"] = qt.MidChar * 1e3;
       State.counters["qt_enter_ms"] = qt.Enter * 1e3;
       State.counters["qt_back_ms"] = qt.Backspace * 1e3;
-      State.counters["end/qt"] = end.WithPaint / qt.EndChar;
-      State.counters["mid/qt"] = mid.WithPaint / qt.MidChar;
-      State.counters["enter/qt"] = enter.WithPaint / qt.Enter;
-      State.counters["back/qt"] = back.WithPaint / qt.Backspace;
+      State.counters["end/qt"] = end.WithWholePaint / qt.EndChar;
+      State.counters["mid/qt"] = mid.WithWholePaint / qt.MidChar;
+      State.counters["enter/qt"] = enter.WithWholePaint / qt.Enter;
+      State.counters["back/qt"] = back.WithWholePaint / qt.Backspace;
+    }
+    const bench::TQtTypingTimes qtDamage = bench::QtTypingTimes(html, kRuns, true);
+    if (qtDamage.EndChar > 0) {
+      State.counters["qt_end_damage_ms"] = qtDamage.EndChar * 1e3;
+      State.counters["qt_mid_damage_ms"] = qtDamage.MidChar * 1e3;
+      State.counters["qt_enter_damage_ms"] = qtDamage.Enter * 1e3;
+      State.counters["qt_back_damage_ms"] = qtDamage.Backspace * 1e3;
+      State.counters["end_damage/qt"] = end.WithPaint / qtDamage.EndChar;
+      State.counters["mid_damage/qt"] = mid.WithPaint / qtDamage.MidChar;
+      State.counters["enter_damage/qt"] = enter.WithPaint / qtDamage.Enter;
+      State.counters["back_damage/qt"] = back.WithPaint / qtDamage.Backspace;
     }
   }
 }
@@ -244,7 +289,7 @@ void BM_EditorTypingPaint(benchmark::State& State) {
     for (int i = 0; i < kKeys; ++i)
       keys.push_back(bench::Seconds([&] {
         ed->AddChar(i % 6 == 5 ? u' ' : u'x');
-        HeadlessPlatform().PaintForm(form.get());
+        HeadlessPlatform().PaintFormDamage(form.get());
       }));
     double total = 0;
     for (double k : keys) total += k;

@@ -103,15 +103,15 @@ TQtFormatTimes QtFormatTimes(const std::string& Html, int Runs) {
   }
   return {MedianOf(bold), MedianOf(color), MedianOf(size)};
 }
-TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs) {
+TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs, bool Damage) {
   App();
   QTextEdit edit;
   edit.resize(800, 600);
   edit.show();
   const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
   std::vector<double> end, mid, enter, back;
-  // One edit on a fresh document, the cursor made visible (untimed), then
-  // the edit and the repaint of the view timed together.
+  // One edit on a fresh document, the cursor made visible and the view
+  // painted (untimed), then the edit and its paint timed together.
   auto timed = [&](std::vector<double>& Into, auto Place, auto Edit) {
     edit.setHtml(html);
     QApplication::processEvents();
@@ -120,9 +120,13 @@ TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs) {
     edit.setTextCursor(c);
     edit.ensureCursorVisible();
     edit.viewport()->repaint();
+    QApplication::processEvents();
     Into.push_back(Seconds([&] {
       Edit(c);
-      edit.viewport()->repaint();
+      if (Damage)
+        QApplication::processEvents();
+      else
+        edit.viewport()->repaint();
     }));
   };
   auto middle = [&](QTextCursor& c, int Delta) {
@@ -231,7 +235,7 @@ double QtInsertHtmlTime(const std::string& Html, const std::string& Fragment, in
 #else
 double QtInsertHtmlTime(const std::string&, const std::string&, int, int) { return -1; }
 TQtBlockTimes QtBlockTimes(const std::string&, int) { return {}; }
-TQtTypingTimes QtTypingTimes(const std::string&, int) { return {}; }
+TQtTypingTimes QtTypingTimes(const std::string&, int, bool) { return {}; }
 TQtTextTimes QtTextTimes(const std::string&, int) { return {}; }
 TQtFormatTimes QtFormatTimes(const std::string&, int) { return {}; }
 TQtDeleteTimes QtDeleteTimes(const std::string&, int, int) { return {}; }

@@ -32,8 +32,10 @@ struct TQtTypingTimes {
 // Median times of Runs runs, each on the document loaded anew (untimed):
 // insertText of one character at the end of the last block and in the
 // middle block, insertBlock in the middle block, deletePreviousChar at the
-// start of the block after the middle one (joining the two).
-TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs);
+// start of the block after the middle one (joining the two). Each edit is
+// timed with a repaint of the whole view, or (Damage) with the paint of
+// what the edit invalidated, as the event loop delivers it.
+TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs, bool Damage = false);
 
 struct TQtDeleteTimes {
   double WholeDocument = -1;  // select(Document) + removeSelectedText

@@ -381,6 +381,20 @@ void THtPanel::Painting() {
   // paint in their own frame clock.
 }
 
+void THtPanel::Repaint() {
+  // The document's picture outside the bands stands: only they change on
+  // the screen (a band off the view changes nothing).
+  if (FDoc && !FDoc->Painting) {
+    const std::vector<TRect> bands = FDoc->PendingBandRects();
+    if (!bands.empty()) {
+      for (const TRect& r : bands)
+        InvalidateRect(TRectD{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+      return;
+    }
+  }
+  TScrollBox::Repaint();
+}
+
 void THtPanel::DoRepaint(TObject* Sender) {
   (void)Sender;
   InvalidateRect(TRectD{0, 0, ClientWidth(), ClientHeight()});

@@ -106,6 +106,8 @@ class THtPanel : public TScrollBox {
   // --- overrides of the framework control ---
   void Loaded() override;
   void Painting() override;
+  // Where the document's next paint is a band paint, only its bands.
+  void Repaint() override;
   void Resize() override;
   void AdjustSize() override;
   void PrepareForPaint() override {}

@@ -122,7 +122,9 @@ class TControl : public TComponent {
   TTouchManager& Touch() { return FTouch; }
 
   // --- painting ---
-  void Repaint();
+  // Invalidates the whole control; a control that knows which part of it
+  // changed may invalidate less.
+  virtual void Repaint();
   void InvalidateRect(const TRectD& R);
   void BeginUpdate() { ++FUpdating; }
   void EndUpdate();

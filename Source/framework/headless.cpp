@@ -129,7 +129,19 @@ TBitmap* THeadlessPlatform::FormSurface(TCustomForm* Form) {
   return it == FForms.end() ? nullptr : it->second.Surface.get();
 }
 
-TBitmap* THeadlessPlatform::PaintForm(TCustomForm* Form) {
+TBitmap* THeadlessPlatform::PaintForm(TCustomForm* Form) { return PaintFormClipped(Form, false); }
+
+TBitmap* THeadlessPlatform::PaintFormDamage(TCustomForm* Form) {
+  TBitmap* surface = FormSurface(Form);
+  // A surface of another size holds nothing to keep.
+  if (!surface || surface->Width() != static_cast<int>(std::ceil(Form->Width() * Form->SceneScale())) ||
+      surface->Height() != static_cast<int>(std::ceil(Form->Height() * Form->SceneScale())))
+    return PaintForm(Form);
+  if (!Form->HasInvalidRect()) return surface;
+  return PaintFormClipped(Form, true);
+}
+
+TBitmap* THeadlessPlatform::PaintFormClipped(TCustomForm* Form, bool Damage) {
   const double s = Form->SceneScale();
   const int w = static_cast<int>(std::ceil(Form->Width() * s));
   const int h = static_cast<int>(std::ceil(Form->Height() * s));
@@ -140,6 +152,12 @@ TBitmap* THeadlessPlatform::PaintForm(TCustomForm* Form) {
   cairo_surface_t* surface = e.Surface->Surface();
   cairo_surface_set_device_scale(surface, s, s);
   cairo_t* cr = cairo_create(surface);
+  if (Damage) {
+    const TRectD r = Form->InvalidRect();
+    const double l = std::floor(r.Left), t = std::floor(r.Top);
+    cairo_rectangle(cr, l, t, std::ceil(r.Right) - l, std::ceil(r.Bottom) - t);
+    cairo_clip(cr);
+  }
   try {
     Form->PaintOn(cr);
   } catch (...) {

@@ -82,6 +82,10 @@ class THeadlessPlatform : public TPlatform {
   // Paints the form into its surface (Ceil(width x scale) by Ceil(height x
   // scale) device pixels) and returns it; nil for an empty form.
   TBitmap* PaintForm(TCustomForm* Form);
+  // Paints only what was invalidated since the last paint, as a windowing
+  // system repaints a window's damaged area: the rest of the surface keeps
+  // its pixels. Nothing is painted when nothing was invalidated.
+  TBitmap* PaintFormDamage(TCustomForm* Form);
   TBitmap* FormSurface(TCustomForm* Form);
   TCursor FormCursor(TCustomForm* Form);
 
@@ -136,6 +140,7 @@ class THeadlessPlatform : public TPlatform {
   std::vector<String> MessagesAsked;
 
  private:
+  TBitmap* PaintFormClipped(TCustomForm* Form, bool Damage);
   struct TTimerEntry {
     int64_t Due;
     uint64_t Order;

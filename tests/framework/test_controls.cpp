@@ -266,6 +266,42 @@ TEST_F(ControlsTest, ChildrenPaintClippedAndTranslatedInZOrder) {
   EXPECT_EQ(test::Pixel(*s, 50, 10), 0u);  // outside every control
 }
 
+TEST_F(ControlsTest, ADamagePaintRepaintsOnlyWhatWasInvalidated) {
+  struct TFill : TControl {
+    using TControl::TControl;
+    uint32_t Color = 0;
+    void Paint() override {
+      Canvas()->FillRect(TRectD{-1000, -1000, 1000, 1000}, 0, 0, AllCorners, 1, TBrush(bkSolid, Color));
+    }
+  };
+  TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
+  f->SetSize(40, 20);
+  f->SetSceneScale(2);
+  auto* a = new TFill(f.get());
+  a->Color = 0xFFFF0000;
+  a->SetBounds(0, 0, 40, 20);
+  a->SetParent(f.get());
+  // The first paint of a form is whole, also as a damage paint.
+  TBitmap* s = HP().PaintFormDamage(f.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(test::Pixel(*s, 70, 30), 0xFFFF0000u);
+  // A change nobody invalidated does not show; then only the invalidated
+  // rectangle (form units: device pixels 20..40 at scale 2) is repainted.
+  a->Color = 0xFF0000FF;
+  s = HP().PaintFormDamage(f.get());
+  EXPECT_EQ(test::Pixel(*s, 30, 10), 0xFFFF0000u);
+  a->InvalidateRect(TRectD{10, 0, 20, 20});
+  s = HP().PaintFormDamage(f.get());
+  EXPECT_EQ(test::Pixel(*s, 19, 10), 0xFFFF0000u);
+  EXPECT_EQ(test::Pixel(*s, 20, 10), 0xFF0000FFu);
+  EXPECT_EQ(test::Pixel(*s, 39, 30), 0xFF0000FFu);
+  EXPECT_EQ(test::Pixel(*s, 40, 10), 0xFFFF0000u);
+  // Nothing invalidated since: nothing changes.
+  a->Color = 0xFF00FF00;
+  s = HP().PaintFormDamage(f.get());
+  EXPECT_EQ(test::Pixel(*s, 30, 10), 0xFF0000FFu);
+}
+
 TEST(StdCtrlsTest, EditTakesTypedKeysAndButtonClicksOnARelease) {
   TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
   f->SetSize(200, 100);

@@ -197,6 +197,7 @@ void THtmlEditor::SetCurrent(TElement* Value) {
     if ((tag == u"li" || tag == u"dt" || tag == u"dd") && block->Parent()) block = block->Parent();
   }
   if (block == DesignerElement) return;
+  TElement* old = DesignerElement;
   ClearDesignerFlags();
   if (block != FDoc && FDoc && block != FDoc->Body()) {
     if (fEditorOptions.Contains(eoCaretVisible)) block->Flags.Include(efDesignerSelected);
@@ -205,7 +206,16 @@ void THtmlEditor::SetCurrent(TElement* Value) {
   } else {
     DesignerElement = nullptr;
   }
-  if (FDoc) FDoc->Repaint();
+  if (!FDoc) return;
+  // The frame leaves the old block for the new one: only their bands look
+  // different, where the next paint may repaint bands.
+  if (old && !InDocument(old, FDoc)) {
+    FDoc->Repaint();
+    return;
+  }
+  if (old) FDoc->NotePaintBand(old, false);
+  if (DesignerElement) FDoc->NotePaintBand(DesignerElement, false);
+  Repaint();
 }
 
 void THtmlEditor::CalcCaretHeight() {

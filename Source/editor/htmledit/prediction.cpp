@@ -46,7 +46,11 @@ void THtmlEditor::UpdatePrediction() {
       if (FPredictedWord.size() > start.size()) FPredictedTail = FPredictedWord.substr(start.size());
     }
   }
-  if (had || !FPredictedWord.empty()) Repaint();
+  if (had || !FPredictedWord.empty()) {
+    // The tail is painted into the document's picture.
+    if (FDoc) FDoc->PictureChanged();
+    Repaint();
+  }
 }
 
 bool THtmlEditor::AcceptPrediction() {

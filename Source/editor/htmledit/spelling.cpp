@@ -35,6 +35,7 @@ void THtmlEditor::SetSpellChecking(bool Value) {
   // checked again when next painted.
   if (Value)
     for (TElement* e = FDoc; e; e = e->NextElement()) e->Flags.Exclude(efSpellChecked);
+  FDoc->PictureChanged();
   Repaint();
 }
 

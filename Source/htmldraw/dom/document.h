@@ -261,6 +261,40 @@ class THtDocument : public TElement {
   // the page after this paint, keeping rows by top and left to right.
   void AddSelectionRect(const TRectF& R);
 
+  // --- the band paint (bandpaint.cpp) ---
+  // After an edit that laid a block out in place (and perhaps moved what
+  // follows it), the next paint repaints only the bands of the view the
+  // layout noted into the kept picture B, instead of the whole view. The
+  // picture is kept only while nothing else could have changed it: every
+  // other change (Repaint, a whole layout or restyle, a scroll, a resize,
+  // another selection or hover) makes the next paint whole.
+  //
+  // Root was laid out again in place; Below: what follows it moved too.
+  void NotePaintBand(TElement* Root, bool Below);
+  // Something outside the noted bands may look different: the next paint
+  // is whole. RepaintLater also asks for that paint (NeedRepaint).
+  void PictureChanged() { PictureChanges.fetch_add(1, std::memory_order_relaxed); }
+  void RepaintLater() {
+    NeedRepaint = true;
+    PictureChanged();
+  }
+  // Other changes than the noted bands (an image loader thread may count).
+  std::atomic<uint64_t> PictureChanges{0};
+  // The next paint would repaint only these rectangles of the viewport
+  // (viewport coordinates); empty when it would be whole.
+  std::vector<TRect> PendingBandRects();
+  // The rectangles (bitmap coordinates, the clip's corner the origin) a
+  // paint of ViewPort and Clip into a Width x Height picture repaints when
+  // it may be a band paint; empty for a whole paint.
+  std::vector<TRect> BandRectsFor(const TRect& ViewPort, const TRect& Clip, int Width, int Height, bool Scrolled);
+  // After a paint: the bands are spent; the picture is kept when Usable
+  // (it holds the whole view as the document is now).
+  void KeepPicture(bool Usable, const TRect& ViewPort, const TRect& Clip, int Width, int Height);
+  // The area (viewport pixels) the last paint repainted, and whether it
+  // was a band paint: counted work for tests.
+  int64_t LastPaintArea = 0;
+  bool LastPaintBanded = false;
+
   // --- element events and queries (events.cpp) ---
   // Dispatches the queued events to attribute scripts, listeners and
   // OnClick; a handler's exception ends the dispatch and propagates.
@@ -525,6 +559,26 @@ class THtDocument : public TElement {
   int PaintCount = 0;
   bool HighlightCurrentBlock = false, BlendedSelection = false;
   bool HasFixedAttachment = false, ForceFullRepaint = false;
+  // The band paint's state (bandpaint.cpp): the bands noted since the last
+  // paint, the count of other picture changes, and what the kept picture
+  // was painted with.
+  struct TKeptPicture {
+    bool Valid = false;
+    uint64_t Changes = 0, LayoutPass = 0;
+    TRect ViewPort, ClipRect;
+    float OffsetX = 0, OffsetY = 0, Scale = 0, ScreenScale = 0;
+    int Width = 0, Height = 0;
+    uint32_t Background = 0;
+    const TElement *SelStart = nullptr, *SelEnd = nullptr, *Hover = nullptr, *Sizing = nullptr;
+    int StartPos = 0, EndPos = 0;
+    bool CellMode = false, EnableSelection = false, TouchEnabled = false, EditorMode = false;
+    bool operator==(const TKeptPicture&) const = default;
+  };
+  TKeptPicture KeptPicture;
+  std::vector<std::pair<float, float>> PaintBands;
+  bool PaintBandsWhole = false;
+  // The host was told only the bands changed (PendingBandRects).
+  bool BandsPromised = false;
   // The element under the pointer and the pressed one (pointer input).
   TElement* HoverElement = nullptr;
   TElement* PressedElement = nullptr;

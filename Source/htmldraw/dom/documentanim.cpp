@@ -138,7 +138,7 @@ void THtDocument::Animate(int Step) {
     }
   }
   if (changed) {
-    NeedRepaint = true;
+    RepaintLater();
     if (relayout)
       NeedRecalc = true;
     else

@@ -123,7 +123,7 @@ void TElement::DragMove(float X, float Y, TShiftState) {
   }
   doc->DragX = Bounded(dx);
   doc->DragY = Bounded(dy);
-  doc->NeedRepaint = true;
+  doc->RepaintLater();
 }
 
 void THtDocument::TrackDragOver(float X, float Y, TShiftState Shift) {
@@ -187,7 +187,7 @@ void TElement::EndDrag(float X, float Y) {
       AddCSS(u"transform: translate(" + Px(x + doc->DragX) + u"px, " + Px(y + doc->DragY) + u"px);", false);
       StyleChanged(false);
     }
-    doc->NeedRepaint = true;
+    doc->RepaintLater();
     THtLineBlock* r = nullptr;
     doc->GetLineBlockAt(X, Y, u"*", String(), r);
     if (r && r->E) {

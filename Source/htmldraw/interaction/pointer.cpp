@@ -604,8 +604,8 @@ void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
       if ((Cursor == crDefault || Cursor == DefaultCursor) && e->BaseStyle() && e->BaseStyle()->Cursor() != ecAuto)
         Cursor = e->CursorFromCSS();
     HoverElement = target;
-    if (follow && PlaceSelectionEnd(this, false)) NeedRepaint = true;
-    if (follow && (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos)) NeedRepaint = true;
+    if (follow && PlaceSelectionEnd(this, false)) RepaintLater();
+    if (follow && (Selection->EndElement != oldEnd || Selection->EndPos != oldEndPos)) RepaintLater();
     ProcessEvents();
     if (NeedRecalc)
       RecalcLayout();
@@ -647,7 +647,7 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
   if (!Down && TouchEnabled && Selection) {
     if (TouchMarkerTracking != tmNone) {
       TouchMarkerTracking = tmNone;
-      NeedRepaint = true;
+      RepaintLater();
     } else if (!scrolled && !Shift.Contains(ssDouble) && !Selection->AtPoint(Event->PageX, Event->PageY, left)) {
       // A tap beside the handles drops the selection.
       Selection->Clear();
@@ -673,7 +673,7 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
       SizingElement = nullptr;
       FUserWidth = FUserHeight = 0;
       NeedRecalc = true;
-      NeedRepaint = true;
+      RepaintLater();
     }
     Event->Target = PressedElement;
     PressedElement = nullptr;

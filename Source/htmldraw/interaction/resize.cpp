@@ -88,7 +88,7 @@ void TElement::TrackSizing(float X, float Y) {
       SetUserHeight(SizePx(static_cast<float>(width) * h / w));
     doc->Cursor = crSizeWE;
     if (!(IsImage(this) && Flags.Contains(efDesignerSelected))) doc->NeedRecalc = true;
-    doc->NeedRepaint = true;
+    doc->RepaintLater();
   }
   if (Flags.Contains(efVSizeTracking)) {
     // Quirk: the vertical rule measures from RealTop where the horizontal
@@ -102,7 +102,7 @@ void TElement::TrackSizing(float X, float Y) {
       SetUserWidth(SizePx(static_cast<float>(height) * w / h));
     doc->Cursor = crSizeNS;
     if (!Flags.Contains(efDesignerSelected)) doc->NeedRecalc = true;
-    doc->NeedRepaint = true;
+    doc->RepaintLater();
   }
 }
 

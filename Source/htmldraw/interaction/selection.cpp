@@ -49,7 +49,7 @@ TTableCell* SiblingCell(TTableCell* C, bool Forward) {
 
 void TDocSelection::Clear() {
   if (!IsEmpty() && Document) {
-    Document->NeedRepaint = true;
+    Document->RepaintLater();
     Document->fCacheReady = false;
   }
   StartElement = EndElement = nullptr;

@@ -183,6 +183,7 @@ void THtDocument::Recalc() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
+  PictureChanged();
   if (FStyle) FStyle->fDisplay = dsBlock;
   if (!Flags.Contains(efStyleCalculated)) {
     if (RunningElements) RunningElements->Clear();
@@ -233,6 +234,7 @@ void THtDocument::Refresh() {
 }
 
 void THtDocument::Repaint() {
+  PictureChanged();
   if (Painting) {
     NeedRepaint = true;
     return;

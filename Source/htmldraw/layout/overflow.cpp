@@ -88,7 +88,7 @@ void TOverflowData::Change(TObject*) {
   if (HBar) FHOffset = RoundBar(HBar->Value());
   if (!Element) return;
   if (Element->Document) {
-    Element->Document->NeedRepaint = true;
+    Element->Document->RepaintLater();
     PositionsChangedEverywhere(Element->Document);
   }
   Element->RunImmediateEvent(u"scroll");
@@ -125,7 +125,7 @@ void TOverflowData::Updatepos() {
                      : RoundBar(Element->InnerHeight + Element->PaddingTop + Element->PaddingBottom));
     if (VBar->X() != x || VBar->Y() != y || VBar->Height() != h) {
       VBar->SetBounds(x, y, VBar->Width(), std::max(0.0f, h));
-      doc->NeedRepaint = true;
+      doc->RepaintLater();
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "framework/canvas.h"
 #include "htcanvas/canvas.h"
@@ -74,7 +75,10 @@ void THtDocument::Draw(TObject* Canvas, const TRect& AViewPort, const TRect& ACl
     NeedRepaint = true;
     return;
   }
-  if (Changed) CalcStyle(Styles);
+  if (Changed) {
+    CalcStyle(Styles);
+    PictureChanged();
+  }
   TFlagScope painting(Painting);
   if (Surface->Paged()) DoubleBuffered = false;
   Scene.Canvas = Canvas;
@@ -131,6 +135,12 @@ void THtDocument::PaintScene() {
   SelectionRects.clear();
 
   const bool buffered = DoubleBuffered && !Paged;
+  // A band paint repaints only the bands the last edit noted into the
+  // picture the last paint left in B.
+  const bool keepable = buffered && !cached && B && B->Width() == width && B->Height() == height;
+  const std::vector<TRect> bands =
+      keepable ? BandRectsFor(Scene.ViewPort, clip, width, height, Scene.ScrollX != 0 || Scene.ScrollY != 0)
+               : std::vector<TRect>{};
   if (buffered) {
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(width, height, false);
@@ -177,6 +187,17 @@ void THtDocument::PaintScene() {
   scene.OffsetX = FDocOffsetX;
   scene.OffsetY = FDocOffsetY;
   scene.EditorMode = EditorMode;
+  if (!bands.empty()) {
+    scene.UpdateRects.Clear();
+    for (const TRect& r : bands) scene.UpdateRects.Add(r);
+  }
+  LastPaintBanded = !bands.empty();
+  LastPaintArea = 0;
+  if (LastPaintBanded) {
+    for (const TRect& r : bands) LastPaintArea += int64_t(r.Width()) * r.Height();
+  } else {
+    LastPaintArea = int64_t(clip.Right - clip.Left) * (clip.Bottom - clip.Top);
+  }
   if (scene.ScrollX != 0 || scene.ScrollY != 0) {
     const float s = scene.Scale;
     const TRect& vp = scene.ViewPort;
@@ -210,6 +231,11 @@ void THtDocument::PaintScene() {
   endScene.Dismiss();
   Surface->EndScene();
   fCacheReady = true;
+  // Only a picture painted unscrolled (or by bands into one) is kept: a
+  // scrolled paint shifts pixels the scene's own rectangles repaint.
+  KeepPicture(buffered && !cached && !Transparent && Scene.ScrollX == 0 && Scene.ScrollY == 0 &&
+                  scene.UpdateRects.Count() == static_cast<int>(bands.size()),
+              Scene.ViewPort, clip, width, height);
 
   if (buffered) {
     B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, Transparent);
@@ -222,6 +248,9 @@ void THtDocument::PaintScene() {
                         scale);
   }
   if (HasAnimatedImages && !SubscribedtoAnimation) SubscribetoAnimation();
+  // The host invalidated only the bands, but the picture changed elsewhere
+  // too: the whole view is shown on the next frame.
+  if (std::exchange(BandsPromised, false) && bands.empty() && OnRepaint) OnRepaint(this);
 }
 
 void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {

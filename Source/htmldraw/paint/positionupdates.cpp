@@ -88,12 +88,16 @@ void NotePlaced(TElement* E) {
 }
 
 void PositionsMovedBelow(THtDocument* Doc, TElement* Root) {
-  PositionsChangedWithin(Doc, Root);
+  PositionsChangedWithin(Doc, Root, true);
   TLockGuard lock(PendingLock());
   if (TPending* p = Find(Doc); p && p->Limited) p->Moved = true;
 }
 
-void PositionsChangedWithin(THtDocument* Doc, TElement* Root) {
+void PositionsChangedWithin(THtDocument* Doc, TElement* Root) { PositionsChangedWithin(Doc, Root, false); }
+
+void PositionsChangedWithin(THtDocument* Doc, TElement* Root, bool Below) {
+  // What the layout changed is also what the next paint repaints.
+  Doc->NotePaintBand(Root, Below);
   TLockGuard lock(PendingLock());
   TPending* p = Find(Doc);
   if (!p || !p->Limited) return;

@@ -18,6 +18,9 @@ class TElement;
 void PositionsChangedWithin(THtDocument* Doc, TElement* Root);
 // Root was laid out again and the boxes after it moved.
 void PositionsMovedBelow(THtDocument* Doc, TElement* Root);
+// Either of the two (Below: the boxes after Root moved). Each also notes
+// the band of the view the next paint repaints.
+void PositionsChangedWithin(THtDocument* Doc, TElement* Root, bool Below);
 // E's update depends on where it stands (a bar, a control): called from
 // its update.
 void NotePlaced(TElement* E);

@@ -233,7 +233,7 @@ void TDetailsElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftS
   // their displays and the summary its marker back from the cascade.
   FStyle->ApplyPseudoClass(pcChecked, !Open());
   Document->NeedRecalc = true;
-  Document->NeedRepaint = true;
+  Document->RepaintLater();
 }
 
 }  // namespace ht

@@ -292,7 +292,7 @@ void TImageElement::DrawImage(const TRectF& R, const THtDrawInfo& DI) {
   if (!surface || !d->ShowImages || !FStyle) return;
   auto relayout = [&] {
     if (!PositionedOut(PositionOf(this))) d->NeedRecalc = true;
-    d->NeedRepaint = true;
+    d->RepaintLater();
     CalcImageSize();
   };
   if (InnerHeight == 0 && Shows(HI)) relayout();

@@ -232,7 +232,7 @@ void THtImageLoader::LoadCurrent() {
     image->LoadFromBytes(bytes, false);
     if (IsRenderableMarkup(bytes)) RenderSvgImage(image, bytes, String());
     image->LoadState = 2;
-    doc->NeedRepaint = true;
+    doc->RepaintLater();
     if (viaText) doc->NeedRecalc = true;
     if (doc->AfterImageLoaded) doc->AfterImageLoaded(image);
   } catch (...) {

@@ -275,13 +275,13 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       bool recalc = false, repaint = false;
       changed = s->StyleChanged(recalc, repaint) || changed;
       if (recalc) Document->NeedRecalc = true;
-      if (repaint) Document->NeedRepaint = true;
+      if (repaint) Document->RepaintLater();
     } else
       changed = changed || s->fDisplay != oldDisplay || s->Visibility != oldVisibility;
     if (s->fDisplay != oldDisplay) {
       Document->NeedRecalc = Document->NeedRepaint = Document->NeedRebuild = true;
     } else if (s->Visibility != oldVisibility) {
-      Document->NeedRepaint = true;
+      Document->RepaintLater();
     }
   }
   if ((changed || s->CurrentPC != oldPC) && (s->PropertySet.Contains(cspTransition) || s->Transitions))

@@ -389,12 +389,12 @@ void TTableElement::DrawInsertionMarks(const THtDrawInfo& Inner) {
 
 void TTableElement::MouseEnter() {
   TElement::MouseEnter();
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (Document && Document->DesignerGrid) Document->RepaintLater();
 }
 
 void TTableElement::MouseLeave() {
   TElement::MouseLeave();
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (Document && Document->DesignerGrid) Document->RepaintLater();
 }
 
 bool TTableElement::MouseMove(float X, float Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {

@@ -374,7 +374,7 @@ void TTableElement::MoveColumn(int Index, int NewIndex) {
   if (d) {
     d->Changed = true;
     d->NeedRecalc = true;
-    d->NeedRepaint = true;
+    d->RepaintLater();
   }
 }
 

@@ -1,0 +1,183 @@
+// The paint after a key on the screen surface: where the key laid out one
+// block in place (and moved what follows), the next paint repaints only
+// that band of the view into the kept picture; the window's pixels must
+// be those of a whole repaint of the same state. Anything else that changed
+// the picture in between makes the paint whole.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "editor/htmledit/htmledit.h"
+#include "fhtmlcomp/panel_test_util.h"
+#include "framework/framework.h"
+#include "htcanvasfmx/canvasfmx.h"
+#include "htmldraw/layout/inline/textelement.h"
+#include "support/engine.h"
+
+namespace ht::test {
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+std::vector<uint32_t> Pixels(TBitmap* B) {
+  std::vector<uint32_t> px;
+  TBitmapData d;
+  if (!B || !B->Map(d)) return px;
+  for (int y = 0; y < B->Height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(d.ScanLine(y));
+    px.insert(px.end(), row, row + B->Width());
+  }
+  B->Unmap();
+  return px;
+}
+
+// The first row (from the top) where two pictures differ, or -1.
+int FirstDifferentRow(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B, int Width) {
+  if (A.size() != B.size()) return -2;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i]) return static_cast<int>(i) / Width;
+  return -1;
+}
+
+// Paragraphs of several lines with backgrounds and borders, so that
+// anything painted at a stale place shows; a table among them.
+String Page() {
+  String s =
+      u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
+      u" .a{background:#ddeeff} .b{border-bottom:2px solid #c33}"
+      u" td{border:1px solid #888;padding:2px}</style></head><body><div>";
+  for (int i = 0; i < 14; ++i) {
+    s += i % 3 == 0 ? u"<p class=\"a\">" : i % 3 == 1 ? u"<p class=\"b\">" : u"<p>";
+    s += u"Paragraph " + IntToStr(i) + u" has words enough to wrap onto a second line here.</p>";
+    if (i == 3) s += u"<table><tr><td>cell one</td><td>cell two</td></tr><tr><td>three</td><td>four</td></tr></table>";
+  }
+  return s + u"</div></body></html>";
+}
+
+class BandPaintTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    static const bool fonts = LoadFontConfiguration(HT_FONT_CONFIG);
+    ASSERT_TRUE(fonts);
+    EngineTest::SetUp();
+    FSavedCanvasClass = DefaultCanvasClass;
+    DefaultCanvasClass = THtCanvasFMX::StaticClass();
+    form = MakeOwned<TCustomForm>();
+    form->SetSize(kWidth + 50, kHeight + 50);
+    editor = NewObject<THtmlEditor>(form.get());
+    editor->SetCanvasClass(THtCanvasFMX::StaticClass());
+    editor->SetBounds(0, 0, kWidth, kHeight);
+    editor->SetParent(form.get());
+  }
+  void TearDown() override {
+    form.reset();
+    DefaultCanvasClass = FSavedCanvasClass;
+  }
+  THtDocument* Doc() { return editor->Doc(); }
+  TTextElement* TextOf(const String& Start) {
+    for (TElement* e = Doc(); e; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->Content().starts_with(Start)) return t;
+    return nullptr;
+  }
+  std::vector<uint32_t> PaintPixels() { return Pixels(HeadlessPlatform().PaintForm(form.get())); }
+
+  const THtCanvasClass* FSavedCanvasClass = nullptr;
+  TOwned<TCustomForm> form;
+  THtmlEditor* editor = nullptr;
+};
+
+struct TBandCase {
+  const char* Name;
+  const char16_t* Text;  // the text the caret goes into
+  bool AtEnd;            // at its end, else at its start
+  std::function<void(THtmlEditor*)> Key;
+  std::function<void(THtmlEditor*)> Between;  // after the key, before the paint
+  bool Banded;
+  // The band reaches the bottom of the view (what follows moved).
+  bool ToBottom;
+};
+
+void Type(THtmlEditor* E) { E->AddChar(u'x'); }
+void Enter(THtmlEditor* E) { E->SplitBlockAtCursor(true); }
+void Backspace(THtmlEditor* E) { E->DeletePreviousChar(); }
+void Nothing(THtmlEditor*) {}
+
+TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
+  const TBandCase cases[] = {
+      {"type at a paragraph's end", u"Paragraph 5 ", true, Type, Nothing, true, false},
+      {"type at a paragraph's start", u"Paragraph 1 ", false, Type, Nothing, true, false},
+      {"two keys, one paint", u"Paragraph 2 ", true, [](THtmlEditor* E) { Type(E); Type(E); }, Nothing, true, false},
+      {"type until the line wraps", u"Paragraph 6 ", true,
+       [](THtmlEditor* E) {
+         for (int i = 0; i < 40; ++i) E->AddChar(i % 5 == 4 ? u' ' : u'w');
+       },
+       Nothing, true, true},
+      // The table is laid out whole around its cell and the join lays out
+      // the page here: the paint is whole, and still right.
+      {"type in a table cell", u"cell one", true, Type, Nothing, false, false},
+      {"Enter in the middle of the view", u"Paragraph 4 ", true, Enter, Nothing, true, true},
+      {"Enter at a paragraph's end", u"Paragraph 2 ", true, Enter, Nothing, true, true},
+      {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, false, false},
+      // Something else changed the picture since the key: the paint is whole.
+      {"a scroll after the key", u"Paragraph 5 ", true, Type,
+       [](THtmlEditor* E) { E->Scroll(0, 20, true); }, false, false},
+      {"a selection made without a repaint", u"Paragraph 5 ", true, Type,
+       [](THtmlEditor* E) {
+         TDocSelection* sel = E->Doc()->Selection;
+         TElement* t = nullptr;
+         for (TElement* e = E->Doc(); e && !t; e = e->NextElement())
+           if (auto* x = ObjectAs<TTextElement>(e); x && x->Content().starts_with(u"Paragraph 0")) t = x;
+         sel->SetStartElement(t);
+         sel->StartPos = 1;
+         sel->SetEndElement(t);
+         sel->EndPos = 8;
+       },
+       false, false},
+      {"a style changed far above the band", u"Paragraph 6 ", true, Type,
+       [](THtmlEditor* E) {
+         for (TElement* e = E->Doc(); e; e = e->NextElement())
+           if (e->Tag() == u"p") {
+             e->SetAttribute(u"style", u"color:#0a0");
+             break;
+           }
+       },
+       false, false},
+      {"a repaint asked for by the document", u"Paragraph 5 ", true, Type,
+       [](THtmlEditor* E) { E->Doc()->Repaint(); }, false, false},
+  };
+  for (const TBandCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->HTML()->SetText(Page());
+    PaintPixels();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    PaintPixels();
+    c.Key(editor);
+    c.Between(editor);
+    // The window repaints only what was invalidated, keeping the rest;
+    // what a paint invalidates is painted on the next frame.
+    HeadlessPlatform().PaintFormDamage(form.get());
+    EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
+    const int64_t area = Doc()->LastPaintArea;
+    const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    // The same state repainted whole.
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = PaintPixels();
+    ASSERT_FALSE(Doc()->LastPaintBanded);
+    const int64_t wholeArea = Doc()->LastPaintArea;
+    EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    if (c.Banded && !c.ToBottom) {
+      // One block's band: well under half of the view.
+      EXPECT_LT(area * 2, wholeArea);
+    } else if (c.Banded) {
+      EXPECT_LT(area, wholeArea);
+    } else {
+      EXPECT_EQ(area, wholeArea);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht::test
