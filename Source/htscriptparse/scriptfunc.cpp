@@ -149,6 +149,26 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
 }
 
+[[gnu::always_inline]] inline void TScriptFunc::RunStatements(THtScriptParser* Sender) {
+  const uint8_t way = fBodyWay;
+  if (way == 2) {
+    fBody->Run();
+    return;
+  }
+  if (way == 1) {
+    // What the block does around its statement, less its own call.
+    TStatementNestingGuard nesting(Sender);
+    fLone->Run();
+    return;
+  }
+  if (!fBody) return;
+  fBody->Run();
+  // The block knows after its first run whether it runs as a quick body.
+  auto* block = dynamic_cast<TScriptStatementSequence*>(fBody);
+  fLone = block ? block->LoneStatement() : nullptr;
+  fBodyWay = fLone ? 1 : 2;
+}
+
 [[gnu::always_inline]] inline void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
@@ -204,7 +224,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   }
   for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
   SetInitial(params, n);
-  if (fBody) fBody->Run();
+  RunStatements(Sender);
   // The locals are not read again: the result moves out.
   if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
 }

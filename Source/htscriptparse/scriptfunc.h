@@ -182,6 +182,11 @@ class TScriptFunc : public TObject {
   void SetInitial(int Params, int N);
   // Fills in the line, position and call stack of an error leaving Run.
   static void ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E);
+  // Runs the body: a block of one statement (the usual "begin if ... end")
+  // as that statement, once the block has run.
+  void RunStatements(THtScriptParser* Sender);
+  TScriptStatement* fLone = nullptr;
+  uint8_t fBodyWay = 0;  // 0 not yet known (or no body), 1 fLone, 2 the block
   // The starting values of the result and the locals, worked out on the
   // first call: the declared initial value, else the zero of the kind.
   std::vector<Variant> fInitial;
