@@ -121,7 +121,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::SetInitial(int Params, int N) {
-  if (fInitial.size() != static_cast<size_t>(N - Params)) {
+  if (fInitialCount != N - Params) {
     fInitial.clear();
     for (int i = Params; i < N; ++i) {
       if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
@@ -139,6 +139,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
       else
         fInitial.push_back(Variant::Null());
     }
+    fInitialCount = N - Params;
   }
   const Variant* init = fInitial.data();
   // Most functions have the result as their one local.
@@ -147,6 +148,13 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
     return;
   }
   for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
+}
+
+void TScriptFunc::ReplaceBody(TScriptStatement* B) {
+  delete fBody;
+  fBody = B;
+  fLone = nullptr;
+  fBodyWay = 0;
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::RunStatements(THtScriptParser* Sender) {

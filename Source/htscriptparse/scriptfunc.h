@@ -109,6 +109,8 @@ class TScriptFunc : public TObject {
   // The function as JavaScript; with BodyOnly its locals and body only.
   String AsJScript(bool BodyOnly) const;
   TScriptStatement* Body() const { return fBody; }
+  // Frees the body and takes B in its place.
+  void ReplaceBody(TScriptStatement* B);
 
   // Event adapters: a script function as a native event handler.
   void AsNotifyEvent(TObject* Sender);
@@ -190,6 +192,7 @@ class TScriptFunc : public TObject {
   // The starting values of the result and the locals, worked out on the
   // first call: the declared initial value, else the zero of the kind.
   std::vector<Variant> fInitial;
+  int fInitialCount = -1;  // fInitial's size, once worked out
   // The number of arguments RunScalars binds: -2 not yet known, -1 none
   // (a var parameter, no script function). fScalarKinds: per parameter the
   // kind the general binding converts to, 0 where it keeps any value.
