@@ -558,8 +558,7 @@ TScriptFunc* THtScriptParser::ParseFunctionDeclaration(bool Register, bool Anony
   if (F->ResultType) F->LocalVars->AddLocalVariable(u"result", F->ResultType)->fDataClass = F->ResultClass;
   if (IsReserved(t, rtVar)) ParseLocalVarSection(F);
   t->NextNonSpace();  // begin
-  delete F->fBody;
-  F->fBody = nullptr;
+  F->ReplaceBody(nullptr);
   auto body = std::make_unique<TScriptStatementSequence>(this, nullptr);
   TScriptFunc* savedLocal = LocalFunc;
   LocalFunc = F;
@@ -570,7 +569,7 @@ TScriptFunc* THtScriptParser::ParseFunctionDeclaration(bool Register, bool Anony
     throw;
   }
   LocalFunc = savedLocal;
-  F->fBody = body.release();
+  F->ReplaceBody(body.release());
   if (!IsReserved(t, rtEnd)) t->ErrorFmt(SEndExpected, {t->TokenText()});
   if (!Anonymous) {
     NextTokenExpect({ttDelimiter}, SSemicolonExpected, true);

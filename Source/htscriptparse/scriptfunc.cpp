@@ -121,7 +121,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::SetInitial(int Params, int N) {
-  if (fInitial.size() != static_cast<size_t>(N - Params)) {
+  if (fInitialCount != N - Params) {
     fInitial.clear();
     for (int i = Params; i < N; ++i) {
       if (static_cast<size_t>(i) < LocalVarsValues.size() && !LocalVarsValues[static_cast<size_t>(i)].IsEmpty() &&
@@ -139,6 +139,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
       else
         fInitial.push_back(Variant::Null());
     }
+    fInitialCount = N - Params;
   }
   const Variant* init = fInitial.data();
   // Most functions have the result as their one local.
@@ -147,6 +148,33 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
     return;
   }
   for (int i = Params; i < N; ++i) LocalVars->Slot(i)->FValue = init[i - Params];
+}
+
+void TScriptFunc::ReplaceBody(TScriptStatement* B) {
+  delete fBody;
+  fBody = B;
+  fLone = nullptr;
+  fBodyWay = 0;
+}
+
+[[gnu::always_inline]] inline void TScriptFunc::RunStatements(THtScriptParser* Sender) {
+  const uint8_t way = fBodyWay;
+  if (way == 2) {
+    fBody->Run();
+    return;
+  }
+  if (way == 1) {
+    // What the block does around its statement, less its own call.
+    TStatementNestingGuard nesting(Sender);
+    fLone->Run();
+    return;
+  }
+  if (!fBody) return;
+  fBody->Run();
+  // The block knows after its first run whether it runs as a quick body.
+  auto* block = dynamic_cast<TScriptStatementSequence*>(fBody);
+  fLone = block ? block->LoneStatement() : nullptr;
+  fBodyWay = fLone ? 1 : 2;
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
@@ -204,7 +232,7 @@ void TScriptFunc::ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E
   }
   for (int i = 0; i < params; ++i) LocalVars->Slot(i)->FValue.SetScalar(A.Types[i], A.Bits[i]);
   SetInitial(params, n);
-  if (fBody) fBody->Run();
+  RunStatements(Sender);
   // The locals are not read again: the result moves out.
   if (ResultType != 0 && ParamCount < n) Res = std::move(LocalVars->Slot(ParamCount)->FValue);
 }

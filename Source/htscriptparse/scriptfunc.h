@@ -109,6 +109,8 @@ class TScriptFunc : public TObject {
   // The function as JavaScript; with BodyOnly its locals and body only.
   String AsJScript(bool BodyOnly) const;
   TScriptStatement* Body() const { return fBody; }
+  // Frees the body and takes B in its place.
+  void ReplaceBody(TScriptStatement* B);
 
   // Event adapters: a script function as a native event handler.
   void AsNotifyEvent(TObject* Sender);
@@ -182,9 +184,15 @@ class TScriptFunc : public TObject {
   void SetInitial(int Params, int N);
   // Fills in the line, position and call stack of an error leaving Run.
   static void ErrorLeavesCall(THtScriptParser* Sender, EHtScriptException& E);
+  // Runs the body: a block of one statement (the usual "begin if ... end")
+  // as that statement, once the block has run.
+  void RunStatements(THtScriptParser* Sender);
+  TScriptStatement* fLone = nullptr;
+  uint8_t fBodyWay = 0;  // 0 not yet known (or no body), 1 fLone, 2 the block
   // The starting values of the result and the locals, worked out on the
   // first call: the declared initial value, else the zero of the kind.
   std::vector<Variant> fInitial;
+  int fInitialCount = -1;  // fInitial's size, once worked out
   // The number of arguments RunScalars binds: -2 not yet known, -1 none
   // (a var parameter, no script function). fScalarKinds: per parameter the
   // kind the general binding converts to, 0 where it keeps any value.

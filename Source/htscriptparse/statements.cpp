@@ -251,7 +251,8 @@ void TScriptStatementSequence::Parse() {
 }
 
 TScriptExitResult TScriptStatementSequence::Run() {
-  if (fQuickBody.State != 2 && fQuickBody.Holds(this)) {
+  // Holds only looks the first time: after that the state says it all.
+  if (fQuickBody.State == 1 || (fQuickBody.State == 0 && fQuickBody.Holds(this))) {
     fQuickBody.Run(fParser);
     return erNormal;
   }
@@ -472,6 +473,19 @@ struct TQuickStore {
     return true;
   }
 
+  // "v := x", x a variable or a constant as the shape says: a function's
+  // "result := n" among them.
+  template <bool RVar, bool Hooks>
+  static bool Copy(TAssignStatement& S) {
+    if (!Free<Hooks>(S.fParser)) return false;
+    TQuickEntry a;
+    if (!LeafOf<RVar, Hooks>(S.Right->fQuick[0], a) || a.Array) return false;
+    TExVariable* v = S.fQuickTarget;
+    if (!StoresAsIs<Hooks>(v, a.Type)) return false;
+    Store(S, v->FValue, a.Type, a.Bits);
+    return true;
+  }
+
   // "a[i] := x", or with FromElement "a[i] := b[j]" (a swap's middle step);
   // i, and x or j, a variable or a constant as the shape says.
   template <bool IVar, bool RVar, bool FromElement, bool Hooks>
@@ -529,6 +543,8 @@ struct TQuickStore {
     const bool element = r.size() == 3 && isVar(r[0]) && leaf(r[1]) && r[2].Kind == TQuickItem::qkIndex;
     if (S.fQuickIndex.empty()) {
       if (S.Operation == eoNone && element) return isVar(r[1]) ? &Load<true, Hooks> : &Load<false, Hooks>;
+      if (S.Operation == eoNone && r.size() == 1 && leaf(r[0]))
+        return isVar(r[0]) ? &Copy<true, Hooks> : &Copy<false, Hooks>;
       if (S.Operation != eoNone || r.size() != 3 || !leaf(r[0]) || !leaf(r[1]) || r[2].Kind != TQuickItem::qkBinary)
         return &Any;
       const TExOperation op = r[2].Operation;

@@ -164,6 +164,11 @@ class TScriptStatementSequence : public TScriptStatement {
   String AsJScript(const String& Offset, const String& ReturnVar) const override;
 
   std::vector<std::unique_ptr<TScriptStatement>> List;
+  // The one statement of a block known not to run as a quick body: a
+  // routine may run it in the block's place. Nil otherwise.
+  TScriptStatement* LoneStatement() const {
+    return fQuickBody.State == 2 && List.size() == 1 ? List[0].get() : nullptr;
+  }
 
  private:
   // A routine's body or a block made of quick statements only (as

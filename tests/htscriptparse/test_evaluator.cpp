@@ -235,6 +235,10 @@ TEST(ScriptEvaluator, NumericShortcutsGiveTheGeneralResult) {
       // Stores into typed and untyped slots.
       u"n := i * 2; x := n", u"r := i; x := r", u"r := d * 2; x := r", u"n := d; x := n", u"x := i; x := x + 1",
       u"n := b; x := n", u"r := 5; x := r", u"x := t; x := i",
+      // "v := x" of each leaf kind: values the slot stores as they are, and
+      // ones it converts or that are no scalar.
+      u"x := i", u"x := -7", u"x := true", u"x := d; x := x", u"r := 7; x := r", u"n := 2.5; x := n", u"x := a",
+      u"s := 'ab'; x := s", u"x := 'c'", u"x := w; x := x",
       // Adding to and subtracting from a variable: in range, wrapping past
       // Integer, Doubles, mixed and other kinds.
       u"x := i; x += j", u"x := i; x -= j", u"x := m; x += 1", u"x := -m; x -= 2", u"x := d; x += e",

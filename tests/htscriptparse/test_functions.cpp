@@ -139,7 +139,9 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"function quot(k: integer): integer; begin result := 10 div k end;\n"
       u"function boom(k: integer): integer; begin if k = 0 then raise Exception.Create('boom'); result := boom(k - 1) end;\n"
       u"function dflt(a: integer; b: integer = 5): integer; begin result := a * b end;\n"
-      u"function seven: integer; begin result := 7 end;\n"
+      u"function seven: integer; begin result := 7 end; function pick(k: integer): double; begin result := k end; "
+      u"function lift(k: integer): integer; begin result := 3; if k > 0 then result := lift(k - 1) + result end; "
+      u"function same(s: string): string; begin result := s end;\n"
       u"function early(k: integer): integer; begin result := k; if k > 2 then exit; result := 0 end;\n"
       u"function keeps(n: integer): integer; var t: integer; begin t := n * 3;\n"
       u"  if n > 0 then result := keeps(n - 1) + t - n * 3 + 1 else result := 0 end;\n"
@@ -212,6 +214,11 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"x := deep(3) - boom(1)", u"x := bump(1) + addone(arr[g])", u"x := keeps(2) * keeps(3)",
       // More locals than the activation keeps on the native stack.
       u"x := many(5)", u"x := many(3) + many(2)", u"x := rstr(3)", u"x := rstr(2) + rstr(1)",
+      // A local takes a parameter or a constant straight away: a slot that
+      // converts, the caller's value back after a recursive call, recursion
+      // past the depth limit, a string.
+      u"x := pick(3)", u"x := pick(3) / 2", u"x := lift(2)", u"x := lift(0) + lift(4)", u"x := lift(400)",
+      u"x := same('ab') + same('c')", u"x := lift(1) + quot(0)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -261,6 +268,9 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_EQ(run(u"x := addone(1) + twice(y)", 0), u"3 13 stack 0");
   EXPECT_EQ(run(u"x := addone(7) mod addone(2)", 0), u"3 2 stack 0");
   EXPECT_EQ(run(u"x := bump(1) + addone(arr[g])", 0), u"3 3 stack 0");
+  EXPECT_EQ(run(u"x := pick(3)", 0), u"5 3 stack 0");
+  EXPECT_EQ(run(u"x := lift(2)", 0), u"3 9 stack 0");
+  EXPECT_EQ(run(u"x := same('ab') + same('c')", 0), u"258 abc stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
