@@ -155,6 +155,12 @@ void TScriptFunc::ReplaceBody(TScriptStatement* B) {
   fBody = B;
   fLone = nullptr;
   fBodyWay = 0;
+  // A new body comes with newly read parameters and locals: what the first
+  // call worked out from the old ones no longer holds.
+  fInitialCount = -1;
+  fInitial.clear();
+  fScalarArgs = -2;
+  fScalarKinds.clear();
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::RunStatements(THtScriptParser* Sender) {
