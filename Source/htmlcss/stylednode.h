@@ -32,8 +32,12 @@ HT_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAni
         efDesignerSelected, efChecked, efMultiClass, efLineBreak, efNeedRecalc,
         efHasBlockElements, efHasBackground, efHasBorder, efVisible, efStyleCalculated,
         efHasCounters, efHasOutOfFlowElements, efText, efSpellChecked, efDestroying,
-        efStackingContext, efTableCell, efVertical, efVMProcessed, efHasOverflow)
-using TElementFlags = TSet<TElementFlag, 32>;
+        efStackingContext, efTableCell, efVertical, efVMProcessed, efHasOverflow,
+        efTextTemplate)
+// efTextTemplate: a text element with a template, kept by the text element
+// with its template so the writer tests it here instead of reading the
+// template several cache lines further on.
+using TElementFlags = TSet<TElementFlag>;
 
 // Size flags: which widths and heights of a box are fixed (known from
 // absolute lengths) or definite (known once the container is sized).

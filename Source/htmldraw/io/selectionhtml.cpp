@@ -51,7 +51,8 @@ bool RowTagsNeeded(TTableRow* R, const TDocSelection* Sel, TElement* S, TElement
 }  // namespace
 
 void TElement::FastInnerHTML(TFastString& FS) {
-  if (!WritesSelectionOnly(FS, Document) || !Document || !Document->Selection) {
+  // Document is read only for a selection (see TTextElement::FastInnerHTML).
+  if (FS.SelectionOnly == false || !WritesSelectionOnly(FS, Document) || !Document || !Document->Selection) {
     THtmlNode::FastInnerHTML(FS);
     return;
   }

@@ -148,13 +148,13 @@ void TTextElement::SetParent(THtNode* Value) {
   auto* p = ObjectAs<TStyledHTMLNode>(Value);
   FStyle = p ? p->FStyle : nullptr;
   TElement::SetParent(Value);
-  if (FTemplate.empty() && InTemplate(Value)) FTemplate = FContent;
+  if (!HasTemplate() && InTemplate(Value)) SetTemplate(FContent);
 }
 
 void TTextElement::SetContent(const String& Value) {
   FContent = Value;
   TextFlags.Exclude(tfTextPrepared);
-  if (InTemplate(FParent)) FTemplate = Value;
+  if (InTemplate(FParent)) SetTemplate(Value);
 }
 
 void TTextElement::SetText(const String& Value) {
@@ -162,14 +162,22 @@ void TTextElement::SetText(const String& Value) {
   TextFlags.Include(tfTextPrepared);
 }
 
+void TTextElement::SetTemplate(const String& Value) {
+  FTemplate = Value;
+  if (FTemplate.empty())
+    Flags.Exclude(efTextTemplate);
+  else
+    Flags.Include(efTextTemplate);
+}
+
 void TTextElement::RefreshTemplate() {
-  if (FTemplate.empty() || !Document || !Document->OnGetParam) return;
+  if (!HasTemplate() || !Document || !Document->OnGetParam) return;
   const String answer = Document->OnGetParam(this, FTemplate);
   if (answer == FContent) return;
   // The answer is content, not a new template.
   const String tmpl = FTemplate;
   SetContent(answer);
-  FTemplate = tmpl;
+  SetTemplate(tmpl);
 }
 
 TWhiteSpace TTextElement::WhiteSpace() const {
@@ -250,7 +258,7 @@ void TTextElement::TransformText() {
 }
 
 void TTextElement::PrepareText() {
-  if (!FTemplate.empty() && Document && Document->OnGetParam) FContent = Document->OnGetParam(this, FTemplate);
+  if (HasTemplate() && Document && Document->OnGetParam) FContent = Document->OnGetParam(this, FTemplate);
   FText = FContent;
   TransformText();
   TextFlags.Include(tfTextPrepared);

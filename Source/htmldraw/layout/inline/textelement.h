@@ -71,6 +71,7 @@ class TTextElement : public TElement {
   const String& Text() const { return TextFlags.Contains(tfTextPrepared) ? FText : FContent; }
   void SetText(const String& Value);
   const String& Template() const { return FTemplate; }
+  bool HasTemplate() const { return Flags.Contains(efTextTemplate); }
   // Sets the text, keeping the spaces an HTML reader would collapse as
   // no-break spaces (unless white space is preserved).
   void SetAndPrepareContent(const String& S);
@@ -145,7 +146,11 @@ class TTextElement : public TElement {
   void DrawSpellingUnderline(THtLineBlock* LB, const TRectF& R);
 
   // --- fields, in declaration order ---
+ private:
+  // Set only through SetTemplate, which keeps HasTemplate() with it.
   String FTemplate;
+
+ public:
   String FText;
   THtTextRuns* TextRuns = nullptr;  // owned
   int32_t FirstTextRun = 0;
@@ -165,6 +170,7 @@ class TTextElement : public TElement {
   void FillLineBlocks(TFlow* Flow);
 
  private:
+  void SetTemplate(const String& Value);
   // Takes the template's current answer as content, keeping the template.
   void RefreshTemplate();
   // Sets the block-neighbour flags from the siblings around the node.

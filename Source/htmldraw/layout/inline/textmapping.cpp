@@ -638,7 +638,7 @@ int TElement::AbsoluteLinePosition() {
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
   String s = TextFlags.Contains(tfTextPrepared) ? VisibleText() : FContent;
-  if (!FTemplate.empty()) s = FTemplate;
+  if (HasTemplate()) s = FTemplate;
   return WhiteSpace() == wsNormal ? LineBreaksAsSpaces(std::move(s)) : s;
 }
 
@@ -648,15 +648,17 @@ String TTextElement::GetRawInnerText() {
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
-  if (WritesSelectionOnly(FS, Document) && Document) {
+  // A whole write, once decided for the writer, never reads Document: its
+  // line is one more cache miss per node in a large document.
+  if (FS.SelectionOnly != false && WritesSelectionOnly(FS, Document) && Document) {
     if (!Document->Selection || !Document->Selection->InSelection(this)) return;
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else
-      HtmlEscapeInto(FTemplate.empty() ? SelectedHTMLText() : FTemplate, FS);
+      HtmlEscapeInto(HasTemplate() ? FTemplate : SelectedHTMLText(), FS);
     return;
   }
-  if (!FTemplate.empty())
+  if (HasTemplate())
     HtmlEscapeInto(FTemplate, FS);
   else if (Flags.Contains(efLineBreak))
     FS.Add(u"<br/>");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "htcanvas/fontcollection.h"
 #include "htmldraw/htmldraw.h"
@@ -672,6 +673,85 @@ TEST_F(TextTest, TemplatesAskForTheirTextBeforeLayout) {
   EXPECT_EQ(t->GetOuterHTML(), u"{a&amp;b}");
   EXPECT_EQ(t->GetInnerText(), u"{a&b}");
   EXPECT_EQ(Text(u"p")->Template(), u"");
+}
+
+// The writer tests a mark in the node's base instead of the template: the
+// mark must follow the template through every way a text gets, changes or
+// loses one, or a template is written as its answer (or an answer as an
+// empty template).
+TEST_F(TextTest, TheTemplateMarkFollowsTheTemplate) {
+  const auto load = [&](const String& Html, const String& Answer) {
+    doc = NewDocument();
+    doc->OnGetParam = [Answer](TElement*, const String&) { return Answer; };
+    doc->Parse(Html, heUTF16, 0);
+    doc->CalcSize(800, 600);
+  };
+  const String page = u"<p id=p>plain</p><xtemplate id=t>{a}</xtemplate>";
+  struct Case {
+    const char* name;
+    String answer;  // what the document answers for every template
+    std::function<TTextElement*()> act;
+    String templ, written;
+  };
+  const Case cases[] = {
+      {"parsed inside a template", u"Ann", [this] { return Text(u"t"); }, u"{a}", u"{a}"},
+      {"plain text", u"Ann", [this] { return Text(u"p"); }, u"", u"plain"},
+      {"answered empty, the template kept", u"", [this] { return Text(u"t"); }, u"{a}", u"{a}"},
+      {"content set inside a template", u"Ann",
+       [this] {
+         Text(u"t")->SetContent(u"{b}");
+         return Text(u"t");
+       },
+       u"{b}", u"{b}"},
+      {"content emptied inside a template", u"Ann",
+       [this] {
+         Text(u"t")->SetContent(u"");
+         return Text(u"t");
+       },
+       u"", u""},
+      {"made and added to a template", u"Ann",
+       [this] {
+         auto* n = static_cast<TTextElement*>(doc->CreateTextNode(u"{c}"));
+         El(u"t")->Add(n);
+         return n;
+       },
+       u"{c}", u"{c}"},
+      {"made plain, added to a template, then filled", u"Ann",
+       [this] {
+         auto* n = static_cast<TTextElement*>(doc->CreateTextNode(u""));
+         El(u"t")->Add(n);
+         n->SetContent(u"{d}");
+         return n;
+       },
+       u"{d}", u"{d}"},
+      {"moved out of its template keeps it", u"Ann",
+       [this] {
+         TTextElement* n = Text(u"t");
+         El(u"p")->Add(n);
+         return n;
+       },
+       u"{a}", u"{a}"},
+      {"copied through the document's HTML", u"Ann",
+       [this] {
+         const String html = doc->GetOuterHTML();
+         doc = NewDocument();
+         doc->Parse(html, heUTF16, 0);
+         return Text(u"t");
+       },
+       u"{a}", u"{a}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(page, c.answer);
+    TTextElement* t = c.act();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Template(), c.templ);
+    EXPECT_EQ(t->HasTemplate(), !c.templ.empty());
+    EXPECT_EQ(t->GetOuterHTML(), c.written);
+    doc->CalcSize(800, 600);  // the layout answers the template again
+    EXPECT_EQ(t->HasTemplate(), !c.templ.empty());
+    EXPECT_EQ(t->GetOuterHTML(), c.written);
+  }
 }
 
 // --- bad input ------------------------------------------------------------------------------------------
