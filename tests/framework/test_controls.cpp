@@ -234,16 +234,18 @@ TEST_F(ControlsTest, GesturesKeepTheirIdsAndStayWithTheControlTheyBeganOn) {
   EXPECT_EQ(igiPan, 260);
 }
 
+// A control that paints its whole local rectangle in one colour.
+struct TFill : TControl {
+  using TControl::TControl;
+  uint32_t Color = 0;
+  void Paint() override {
+    Canvas()->FillRect(TRectD{-1000, -1000, 1000, 1000}, 0, 0, AllCorners, 1, TBrush(bkSolid, Color));
+  }
+};
+
 TEST_F(ControlsTest, ChildrenPaintClippedAndTranslatedInZOrder) {
   // Each paints its whole local rectangle in a colour; inner is drawn over
   // outer and clipped to its own bounds.
-  struct TFill : TControl {
-    using TControl::TControl;
-    uint32_t Color = 0;
-    void Paint() override {
-      Canvas()->FillRect(TRectD{-1000, -1000, 1000, 1000}, 0, 0, AllCorners, 1, TBrush(bkSolid, Color));
-    }
-  };
   TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
   f->SetSize(40, 20);
   f->SetSceneScale(2);
@@ -267,13 +269,6 @@ TEST_F(ControlsTest, ChildrenPaintClippedAndTranslatedInZOrder) {
 }
 
 TEST_F(ControlsTest, ADamagePaintRepaintsOnlyWhatWasInvalidated) {
-  struct TFill : TControl {
-    using TControl::TControl;
-    uint32_t Color = 0;
-    void Paint() override {
-      Canvas()->FillRect(TRectD{-1000, -1000, 1000, 1000}, 0, 0, AllCorners, 1, TBrush(bkSolid, Color));
-    }
-  };
   TOwned<TCustomForm> f = MakeOwned<TCustomForm>();
   f->SetSize(40, 20);
   f->SetSceneScale(2);
