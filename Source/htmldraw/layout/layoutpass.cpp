@@ -116,8 +116,10 @@ void TElement::BeforeCalcLayout() {
   }
   ResetFlowLines();
   // Only boxes read the mark (out-of-flow, floated and inline-level ones):
-  // a text's runs are never such, and the walk leaves its run list alone.
-  if (!IsText() && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  // a text's runs are never such, nor an inline element's in flow, and the
+  // walk leaves their run lists alone (a cache miss or two each).
+  const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
+  if (!IsText() && !inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   TParentMarginsScope scope(own);
   ChildrenBeforeCalcLayout();
 }
@@ -197,7 +199,9 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
   auto runHeight = [&] {
     return inlineGroup ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom : CalcHeight();
   };
-  if (SelfFlow)
+  // Line breaking gives the blanks an earlier pass hung past its line ends
+  // their room back; a replaced element breaks no lines.
+  if (SelfFlow && IsReplacedElement())
     for (THtLineBlock* r = SelfFlow->FirstBlock; r; r = r->NextBlock())
       if (r->Flags.Contains(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
   run->SetXSize(CalcWidth());

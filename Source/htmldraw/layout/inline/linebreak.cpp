@@ -280,14 +280,18 @@ void TFlow::NextLine() {
   CurrentX = 0;
 }
 
+// Whether R leaves its line's extent alone: blanks (but those that keep
+// their place) and the edges of inline elements.
+static bool AddsNoExtent(const THtLineBlock* R) {
+  if (!(R->Flags.Contains(trfBlank) || IsEdge(R)) || R->IsLineBreak()) return false;
+  const TWhiteSpace ws = WhiteSpaceOf(R->E);
+  return !(R->IsText() && R->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap));
+}
+
 bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   TElement* e = Run->E;
   const bool text = Run->IsText();
-  if ((Run->Flags.Contains(trfBlank) || IsEdge(Run)) && !Run->IsLineBreak()) {
-    const TWhiteSpace ws = WhiteSpaceOf(e);
-    if (!(text && Run->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap)))
-      return false;
-  }
+  if (AddsNoExtent(Run)) return false;
   Size.Inner = std::max(Size.Inner, Run->LogicalHeight);
   // A text element's box spans all its lines; a line takes its runs' own
   // height.
@@ -494,10 +498,24 @@ struct TLineFill {
   float StartX = 0;
 };
 
+// A blank an earlier pass hung past a line end (its width negated) takes
+// its room back.
+void RestoreHungBlank(THtLineBlock* R) {
+  if (R->Flags.Contains(trfSpace) && R->LogicalWidth < 0) R->LogicalWidth = -R->LogicalWidth;
+}
+
+void RestoreHungBlanks(THtLineBlock* First) {
+  for (THtLineBlock* r = First; r; r = r->NextBlock()) {
+    ++LineRunSteps;
+    RestoreHungBlank(r);
+  }
+}
+
 // Spaces stretched by justification get their natural width back, so a
 // second layout breaks the same way.
 void RestoreNaturalSpaces(THtLineBlock* First, THtLineBlock* Last) {
   for (THtLineBlock* r = First; r; r = r->NextBlock()) {
+    RestoreHungBlank(r);
     if (r->Flags.Contains(trfSpace) && TextOf(r)) r->LogicalWidth = r->NaturalWidth;
     if (r == Last) break;
   }
@@ -526,6 +544,9 @@ struct TFlow::TLineBreak : TLineFill {
   THtLineBlock* BreakAfterRun = nullptr;
   bool Result = false;
   THtLineBlock* Start = nullptr;  // the first run of the line being filled
+  // Every hung blank of the chain has its room back; until then the walk
+  // gives it back to each run it reaches.
+  bool BlanksRestored = false;
 
   // The elements that gave their extent to the line being filled (kept
   // here, not in TLineFill, so that its storage lasts over the lines).
@@ -547,7 +568,15 @@ bool TFlow::CalcLines() {
   CurrentX = static_cast<float>(TextIndent);
   CurrentY = static_cast<float>(StartY);
   C.Start = FirstNonPrintedBlock;
-  while (C.Start && Skipped(C.Start)) C.Start = C.Start->NextBlock();
+  // The blanks an earlier pass hung take their room back as the walk
+  // reaches them (a second walk over a long chain costs a cache miss a
+  // run), or all at once where the walk may stop early, start past the
+  // chain's start or be a flex container's own.
+  if (C.Paged || FirstNonPrintedBlock != FirstBlock || DisplayOf(Owner) == dsFlex) {
+    RestoreHungBlanks(FirstBlock);
+    C.BlanksRestored = true;
+  }
+  for (; C.Start && Skipped(C.Start); C.Start = C.Start->NextBlock()) RestoreHungBlank(C.Start);
   FirstBlocktoPrint = C.Start;
   C.Style = Owner->FStyle;
   if (DisplayOf(Owner) == dsFlex && !C.Paged && CalcFlexLines(C.Result)) return C.Result;
@@ -596,7 +625,10 @@ void TFlow::BeginBreaking(TLineBreak& C) {
   if (Lines.empty()) Lines.resize(1);
   BeginLine();
   C.Lang = C.Style && C.Style->CalculatedWordBreak == wbHyphens ? THtLanguage::GetLanguage(Owner->Lang()) : nullptr;
-  if (C.Style && C.Style->TextAlign() == thJustify) RestoreNaturalSpaces(C.Start, LastBlock);
+  if (C.Style && C.Style->TextAlign() == thJustify) {
+    RestoreNaturalSpaces(C.Start, LastBlock);
+    C.BlanksRestored = true;
+  }
   C.PageHasContent = C.Paged && C.Doc->PageHasContent;
   C.InFixed = Owner->InFixedBox();
   C.AvoidInside = C.Style && C.Style->PageBreakInside() == pbAvoid;
@@ -611,6 +643,7 @@ void TFlow::BeginBreaking(TLineBreak& C) {
 void TFlow::FillLine(TLineBreak& C) {
   for (THtLineBlock* r = C.Start;;) {
     ++LineRunSteps;
+    if (!C.BlanksRestored) RestoreHungBlank(r);
     C.Cursor = r;
     C.WordBreak = WordBreakOf(r->E);
     if (BreaksPageBefore(C, r)) return;
@@ -650,7 +683,8 @@ void TFlow::FillLine(TLineBreak& C) {
 // Adds R's extent to the line once per element: the runs of one element
 // share its height.
 void TFlow::CountInLine(TLineBreak& C, THtLineBlock* R) {
-  if (!C.Contributors.Has(R->E) && AddToLineSize(CurrentLine(), R, FLineSize)) C.Contributors.Add(R->E);
+  if (!AddsNoExtent(R) && !C.Contributors.Has(R->E) && AddToLineSize(CurrentLine(), R, FLineSize))
+    C.Contributors.Add(R->E);
 }
 
 // A forced page break before a box on paper, counted once: the page ends
@@ -837,9 +871,12 @@ void TFlow::AdvanceToTabStop(TLineBreak& C, THtLineBlock* R) {
 // may be narrower, so a run that no longer fits ends it before the run.
 // False when the line ends here.
 bool TFlow::GrowLine(TLineBreak& C, THtLineBlock* R) {
+  // Most runs leave the line as it is: a space, an inline element's edge,
+  // another word of a text the line holds already.
+  if (AddsNoExtent(R) || C.Contributors.Has(R->E)) return true;
   const THtLineSize saved = FLineSize;
   const float height = FLineSize.MarginHeight();
-  CountInLine(C, R);
+  if (AddToLineSize(CurrentLine(), R, FLineSize)) C.Contributors.Add(R->E);
   if (std::fabs(FLineSize.MarginHeight() - height) >= 1) {
     if (C.Paged && !C.InFixed && C.PageHasContent && !R->IsText() && R->E->FStyle && R->E->OwnsStyle() &&
         R->E->FStyle->PageBreakInside() == pbAvoid && R->YSize() < C.Doc->PageHeightPixels / 2 &&

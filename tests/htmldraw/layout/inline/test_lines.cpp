@@ -651,6 +651,42 @@ TEST_F(LinesTest, SiblingLayoutStepsStayLinear) {
   }
 }
 
+// A layout steps over each run of a paragraph of siblings in four walks:
+// building the chain, breaking it into lines and placing each line's runs
+// (two walks), and only a few runs again where a line gives back its last
+// words. The blanks an earlier layout hung past its line ends get their
+// room back on the breaking walk, not in a walk of their own: on a long
+// paragraph every walk over its runs costs a cache miss or so per run.
+// The same from 1,000 to 20,000 siblings, in the first layout and the next.
+TEST_F(LinesTest, SiblingRunsTakeFourWalks) {
+  struct Case {
+    const char* what;
+    const char16_t* css;
+  };
+  const Case cases[] = {{"wrapped", u""}, {"one line", u"white-space:nowrap"}, {"justified", u"text-align:justify"}};
+  for (const Case& c : cases) {
+    for (const int siblings : {1000, 20000}) {
+      String html = u"<p id=p style='" + String(c.css) + u"'>";
+      for (int i = 0; i < siblings; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
+      doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
+      int64_t steps[2] = {};
+      for (int64_t& s : steps) {
+        const int64_t before = LineRunSteps;
+        doc->CalcSize(800, 600);
+        s = LineRunSteps - before;
+      }
+      int runs = 0;
+      for (THtLineBlock* r = El(u"p")->SelfFlow->FirstBlock; r; r = r->NextBlock()) ++runs;
+      ASSERT_GT(runs, siblings * 3) << c.what;
+      for (int pass = 0; pass < 2; ++pass) {
+        const double perRun = static_cast<double>(steps[pass]) / runs;
+        EXPECT_GE(perRun, 4) << c.what << " " << siblings << " pass " << pass;
+        EXPECT_LT(perRun, 4.05) << c.what << " " << siblings << " pass " << pass;
+      }
+    }
+  }
+}
+
 // The pool of a document's first layout holds its runs for as long as any
 // of them lives, however the document is changed and laid out meanwhile,
 // and goes with the document.
