@@ -160,7 +160,11 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
   TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
   const bool asParent =
       ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
-  const TDeclaredLineHeight v = asParent ? TDeclaredLineHeight{} : DeclaredLineHeights(E);
+  // That answer is kept only in the parent's slot: the many siblings of a
+  // paragraph would each take a slot, the paragraph's among them, which
+  // then has to be looked up afresh.
+  if (asParent) return TDeclaredLineHeight{};
+  const TDeclaredLineHeight v = DeclaredLineHeights(E);
   m.Values[slot] = v;
   m.Keys[slot] = s;
   return v;

@@ -5,6 +5,7 @@
 // every run gets its place along and across the line.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "htcanvas/canvas.h"
 #include "htmlcss/elementstyle.h"
@@ -276,12 +277,30 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       if (s == Last) break;
     }
   };
+  // An inline element that opens on this line has its end run take the line
+  // too (until a later line takes it). The end run is mostly on this line
+  // and the walk reaches it: only the elements still open when the walk
+  // ends, or when a box laid out on the way may ask, look up theirs (a
+  // cache miss or two each on a long paragraph).
+  TElement* open[16];
+  int opened = 0;
+  const auto closeOpened = [&] {
+    for (int i = 0; i < opened; ++i)
+      if (open[i]->LineBlocks->Count() > 1) open[i]->LineBlocks->GetBlock(1)->Line = Line;
+    opened = 0;
+  };
   for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
     ++LineRunSteps;
     r->Left = CurrentX;
     r->Line = Line;
-    if (r->Flags.Contains(trfInlineStart) && r->E->LineBlocks->Count() > 1) r->E->LineBlocks->GetBlock(1)->Line = Line;
+    if (r->Flags.Contains(trfInlineStart)) {
+      if (opened == static_cast<int>(std::size(open))) closeOpened();
+      open[opened++] = r->E;
+    } else if (opened > 0 && r->Flags.Contains(trfInlineEnd) && open[opened - 1] == r->E) {
+      --opened;
+    }
     if (!r->InFlow()) {
+      closeOpened();
       if (!r->Flags.Contains(trfProcessed) && r->E) {
         if (r->E->CalcLayout()) result = true;
         r->Flags.Include(trfProcessed);
@@ -330,6 +349,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
     if (r == LastBox) break;
   }
+  closeOpened();
   if (segment) placeSegment(segment, LastBox);
 
   for (THtLineBlock* r = LastBox; r != FirstBox && r->Flags.Contains(trfSpace) && r->Flags.Contains(trfBlank);
