@@ -174,6 +174,34 @@ TEST(DOCXMemory, ConversionHoldsAFewTimesItsDocumentPart) {
   }
 }
 
+// The UTF-8 conversion holds the HTML once, as bytes (the String one holds
+// two bytes a unit), and allocates no UTF-16 form of it: its peak and its
+// bytes allocated are below the String conversion's by about the HTML's
+// size. Converting the String result would add to both.
+TEST(DOCXMemory, UTF8ConversionHoldsNoUTF16Form) {
+  const std::string xml = DocumentXml(2000);
+  testzip::Entry entry;
+  entry.Name = "word/document.xml";
+  entry.Data = xml;
+  const std::string zip = testzip::Zip({entry});
+  size_t peak[2] = {}, allocated[2] = {}, html[2] = {};
+  for (const bool utf8 : {false, true}) {
+    TMemoryStream stream;
+    stream.WriteBuffer(zip.data(), static_cast<int64_t>(zip.size()));
+    stream.SetPosition(0);
+    htest::TAllocCount count;
+    TDOCXConverter c(utf8);
+    c.ParseStream(stream);
+    html[utf8] = utf8 ? c.TakeUTF8().size() : StringToUTF8(c.TakeHTML()).size();
+    peak[utf8] = count.Peak();
+    allocated[utf8] = count.Bytes();
+  }
+  EXPECT_EQ(html[true], html[false]);
+  EXPECT_GT(html[true], xml.size() / 4);
+  EXPECT_LT(peak[true] + html[true], peak[false]) << "peaks " << peak[false] << " " << peak[true];
+  EXPECT_LT(allocated[true] + html[true], allocated[false]) << "allocated " << allocated[false] << " " << allocated[true];
+}
+
 // The tree of a document part, beside the part's own bytes, takes less
 // than one and a half times the part (measured 1.39): 28 bytes a node,
 // nothing for attributes written plainly. Nodes of 32 bytes gave 1.56;
