@@ -669,7 +669,16 @@ void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Ev
     String ext = FileExtension(name);
     fOnPrepareImage(this, data, ext, Width, Height, 8);
   }
-  fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
+  fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,");
+  // Encoded a few lines at a time (a line holds 57 bytes), never whole
+  // beside the output: a picture's encoding is about 2.7 times its bytes.
+  constexpr size_t kLines = 57 * 64;
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  for (size_t at = 0; at < bytes.size(); at += kLines) {
+    if (at > 0) fOut->Add(kCRLF);
+    fOut->Add(BytesToBase64(bytes.substr(at, kLines)));
+  }
+  fOut->Add(u"\">");
 }
 
 void TDOCXConverter::CollectTextBoxes(TDocxNode* E) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/stream.h"
 #include "htrtf/docxtree.h"
 #include "htrtf/htrtf.h"
+#include "htutils/textfile.h"
 #include "support/alloc_counter.h"
 #include "ziptestwriter.h"
 
@@ -200,6 +202,44 @@ TEST(DOCXMemory, UTF8ConversionHoldsNoUTF16Form) {
   EXPECT_GT(html[true], xml.size() / 4);
   EXPECT_LT(peak[true] + html[true], peak[false]) << "peaks " << peak[false] << " " << peak[true];
   EXPECT_LT(allocated[true] + html[true], allocated[false]) << "allocated " << allocated[false] << " " << allocated[true];
+}
+
+// A picture is encoded into the HTML a few lines at a time: converting a
+// package of a 1 MB picture holds the picture, the HTML's reserve (one and
+// a half times the package) and its encoding written there: 2.7 times the
+// picture; a whole encoding beside the output (2.7 MB as UTF-16) made it
+// 5.5.
+TEST(DOCXMemory, PictureEncodedWithoutAWholeCopy) {
+  std::string picture(1 << 20, '\0');
+  uint32_t seed = 71;
+  for (char& c : picture) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  std::vector<testzip::Entry> entries(3);
+  entries[0].Name = "word/document.xml";
+  entries[0].Data = "<w:document><w:body><w:p><w:r><w:pict><v:shape><v:imagedata r:id=\"rId1\"/></v:shape></w:pict>"
+                    "</w:r></w:p></w:body></w:document>";
+  entries[1].Name = "word/_rels/document.xml.rels";
+  entries[1].Data = "<Relationships><Relationship Id=\"rId1\" Target=\"media/p.bin\"/></Relationships>";
+  entries[2].Name = "word/media/p.bin";
+  entries[2].Data = picture;
+  entries[2].Method = 0;
+  const std::string zip = testzip::Zip(entries);
+  TMemoryStream stream;
+  stream.WriteBuffer(zip.data(), static_cast<int64_t>(zip.size()));
+  stream.SetPosition(0);
+  UTF8String html;
+  size_t peak = 0;
+  {
+    htest::TAllocCount count;
+    TDOCXConverter c(true);
+    c.ParseStream(stream);
+    html = c.TakeUTF8();
+    peak = count.Peak();
+  }
+  EXPECT_NE(html.find("base64," + StringToUTF8(BytesToBase64(picture)) + "\""), std::string::npos);
+  EXPECT_LT(static_cast<double>(peak) / static_cast<double>(picture.size()), 3.5) << "peak " << peak;
 }
 
 // The tree of a document part, beside the part's own bytes, takes less
