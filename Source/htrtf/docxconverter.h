@@ -98,9 +98,13 @@ class TDOCXOutput {
   // Takes back the last Count units; the converter takes back only tags
   // it has just written (ASCII, whole in either form).
   void DeletefromEnd(int32_t Count);
+  // Bytes are reserved as for the text, two a unit: pages never written
+  // are never touched, and freeing a block that large lets glibc keep the
+  // heap of a conversion for the next one in the process (at half the size
+  // it was returned and faulted in again after every conversion).
   void Reserve(size_t Units) {
     if (fUTF8)
-      fBytes.reserve(Units);
+      fBytes.reserve(Units * sizeof(Char));
     else
       fText.reserve(Units);
   }
