@@ -56,7 +56,10 @@ std::string ReadAll(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void BM_DocxToHtml(benchmark::State& State) {
+// One conversion of the package's bytes per iteration: the String
+// interface (UTF-16 HTML, what the editor opens) or the UTF-8 result.
+template <bool UTF8>
+void ConvertWarm(benchmark::State& State) {
   HtUtilsStartup();
   HtMarkupTablesStartup();
   if (DocFolder().empty()) {
@@ -66,25 +69,37 @@ void BM_DocxToHtml(benchmark::State& State) {
   const std::string bytes = ReadAll(DocFolder() + "/" + kNames[State.range(0)]);
   const TBytes data(bytes.begin(), bytes.end());
   for (auto _ : State) {
-    TDOCXConverter c;
+    TDOCXConverter c(UTF8);
     c.ParseBytes(data);
-    const String html = c.TakeHTML();
-    benchmark::DoNotOptimize(html.data());
+    if constexpr (UTF8) {
+      const UTF8String html = c.TakeUTF8();
+      benchmark::DoNotOptimize(html.data());
+    } else {
+      const String html = c.TakeHTML();
+      benchmark::DoNotOptimize(html.data());
+    }
   }
   State.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_DocxToHtml(benchmark::State& State) { ConvertWarm<false>(State); }
+void BM_DocxToUTF8(benchmark::State& State) { ConvertWarm<true>(State); }
 // Argument: 0 the long document, 1 the pictures. Wall time, as for the peer.
 BENCHMARK(BM_DocxToHtml)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocxToUTF8)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The cold mode: each document converted once in a fresh process.
-void BM_DocxToHtmlCold(benchmark::State& State) {
+// The cold mode: each document converted once in a fresh process, from
+// its file, by the String interface ("docx") or to UTF-8 ("docx-utf8").
+void RunCold(benchmark::State& State, const char* Kind) {
   if (DocFolder().empty()) {
     State.SkipWithError("python3-docx is not installed");
     return;
   }
-  htbench::RunColdConversions(State, "docx", DocFolder() + "/" + kNames[State.range(0)]);
+  htbench::RunColdConversions(State, Kind, DocFolder() + "/" + kNames[State.range(0)]);
 }
+void BM_DocxToHtmlCold(benchmark::State& State) { RunCold(State, "docx"); }
+void BM_DocxToUTF8Cold(benchmark::State& State) { RunCold(State, "docx-utf8"); }
 BENCHMARK(BM_DocxToHtmlCold)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocxToUTF8Cold)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Wall time of one pandoc run, or a negative value when it fails.
 double RunPandoc(const std::string& File) {

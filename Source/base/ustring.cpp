@@ -235,8 +235,7 @@ void TUtf8Writer::Finish() {
     Flush();
     Put(0xFFFD);
   }
-  if (FCount > 0) FSink(FContext, FBuf, FCount);
-  FCount = 0;
+  Drain();
 }
 
 UTF8String StringToUTF8(StringView S) {

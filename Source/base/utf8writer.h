@@ -22,6 +22,15 @@ class TUtf8Writer {
   // Hands over what is held back; a high surrogate ending the text becomes
   // U+FFFD. Call once, after the last piece.
   void Finish();
+  // Hands over the bytes held back, but for a high surrogate ending the
+  // text, which waits for the next piece.
+  void Drain() {
+    if (FCount > 0) FSink(FContext, FBuf, FCount);
+    FCount = 0;
+  }
+  // The bytes held back: what Finish would hand over now (a waiting high
+  // surrogate counted as the U+FFFD it would become).
+  size_t Held() const { return FCount + (FHigh ? 3 : 0); }
 
  private:
   static constexpr size_t kBlock = 2048;

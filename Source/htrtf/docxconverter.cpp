@@ -102,7 +102,51 @@ String DOCXStyleClass(StringView Id) {
 
 // --- loading ---------------------------------------------------------------------
 
-TDOCXConverter::TDOCXConverter() : fOut(std::make_unique<TDOCXOutput>()) {}
+// --- the output ------------------------------------------------------------------
+
+void TDOCXOutput::AppendBytes(void* Output, const char* Data, size_t Size) {
+  TDOCXOutput& o = *static_cast<TDOCXOutput*>(Output);
+  o.fReach.Reach(o.fBytes.data(), o.fBytes.capacity(), o.fBytes.size() + Size);
+  o.fBytes.append(Data, Size);
+}
+
+void TDOCXOutput::DeletefromEnd(int32_t Count) {
+  if (Count <= 0) return;
+  const auto count = static_cast<size_t>(Count);
+  if (!fUTF8) {
+    fText.resize(fText.size() - std::min(fText.size(), count));
+    return;
+  }
+  fWriter.Drain();
+  fBytes.erase(fBytes.size() - std::min(fBytes.size(), count));
+}
+
+String TDOCXOutput::Text() { return fUTF8 ? UTF8ToString(TextUTF8()) : fText; }
+
+UTF8String TDOCXOutput::TextUTF8() {
+  if (!fUTF8) return StringToUTF8(fText);
+  fWriter.Drain();
+  // All but a high surrogate waiting for its low half, which would end
+  // the text as U+FFFD.
+  return fWriter.Held() == 0 ? fBytes : fBytes + "\xEF\xBF\xBD";
+}
+
+String TDOCXOutput::Take() {
+  if (!fUTF8) return std::move(fText);
+  return UTF8ToString(TakeUTF8());
+}
+
+UTF8String TDOCXOutput::TakeUTF8() {
+  if (!fUTF8) {
+    UTF8String bytes = StringToUTF8(fText);
+    fText = String();
+    return bytes;
+  }
+  fWriter.Finish();
+  return std::move(fBytes);
+}
+
+TDOCXConverter::TDOCXConverter(bool UTF8Result) : fOut(std::make_unique<TDOCXOutput>(UTF8Result)) {}
 
 TDOCXConverter::~TDOCXConverter() = default;
 
@@ -113,6 +157,15 @@ String TDOCXConverter::ConvertFile(const String& FileName, const TRTFPrepareImag
   c.SetImageConverter(std::move(AImageConverter));
   c.ParseFile(FileName);
   return c.TakeHTML();
+}
+
+UTF8String TDOCXConverter::ConvertFileUTF8(const String& FileName, const TRTFPrepareImageEvent& AOnPrepareImage,
+                                           std::shared_ptr<IHtImageConverter> AImageConverter) {
+  TDOCXConverter c(true);
+  c.SetOnPrepareImage(AOnPrepareImage);
+  c.SetImageConverter(std::move(AImageConverter));
+  c.ParseFile(FileName);
+  return c.TakeUTF8();
 }
 
 String TDOCXConverter::ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter) {
@@ -616,7 +669,16 @@ void TDOCXConverter::WritePicture(const String& Id, const String& Style, bool Ev
     String ext = FileExtension(name);
     fOnPrepareImage(this, data, ext, Width, Height, 8);
   }
-  fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,").Add(BytesToBase64(data)).Add(u"\">");
+  fOut->Add(u"<img ").Add(Style).Add(u" src=\"data:image/bitmap;base64,");
+  // Encoded a few lines at a time (a line holds 57 bytes), never whole
+  // beside the output: a picture's encoding is about 2.7 times its bytes.
+  constexpr size_t kLines = 57 * 64;
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  for (size_t at = 0; at < bytes.size(); at += kLines) {
+    if (at > 0) fOut->Add(kCRLF);
+    fOut->Add(BytesToBase64(bytes.substr(at, kLines)));
+  }
+  fOut->Add(u"\">");
 }
 
 void TDOCXConverter::CollectTextBoxes(TDocxNode* E) {
@@ -669,8 +731,9 @@ void TDOCXConverter::WritePageElement(TDocxNode* E, bool& Written, StringView Cl
   if (E->GetAttribute(u"w:type") != u"default" || Written) return;
   // Set first: a part that refers to a header or footer again writes none.
   Written = true;
-  const String html = RenderPartHTML(E->GetAttribute(u"r:id"));
-  fOut->Add(u"<div class=\"").Add(Class).Add(u"\">").Add(html).Add(u"</div>");
+  fOut->Add(u"<div class=\"").Add(Class).Add(u"\">");
+  WritePartHTML(E->GetAttribute(u"r:id"));
+  fOut->Add(u"</div>");
 }
 
 // --- footnotes and endnotes -----------------------------------------------------
@@ -744,23 +807,15 @@ void TDOCXConverter::WriteNotes() {
   fOut->Add(u"</div>");
 }
 
-String TDOCXConverter::RenderPartHTML(const String& Id) {
+void TDOCXConverter::WritePartHTML(const String& Id) {
   TDocxNode* rel = FindRelationship(Id);
-  if (!rel) return String();
+  if (!rel) return;
   std::unique_ptr<TDocxTree> part = LoadPart(u"word/" + rel->GetAttribute(u"Target"));
-  std::unique_ptr<TDOCXOutput> out = std::make_unique<TDOCXOutput>();
-  std::swap(out, fOut);
+  // Written in place: a span of the part never merges with one before it.
   const int32_t lastSpanEnd = fLastSpanEnd;
   fLastSpanEnd = -1;
-  try {
-    ProcessNode(part->Root());
-  } catch (...) {
-    std::swap(out, fOut);
-    throw;
-  }
-  std::swap(out, fOut);
+  ProcessNode(part->Root());
   fLastSpanEnd = lastSpanEnd;
-  return out->Take();
 }
 
 }  // namespace ht

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "base/utf8writer.h"
 #include "base/ustring.h"
 #include "htmlcss/cssenums.h"
 #include "htrtf/docxtree.h"
@@ -63,47 +64,76 @@ class TDOCXNumbering : public TObject {
   String NumberText(int Level) const;
 };
 
-// The converter's output: one text, reserved from the package's size, that
-// the result is taken from without a copy. Its pages are mapped a step
-// ahead of the writes (one call for many first touches).
+// The converter's output: one buffer, reserved from the package's size,
+// that the result is taken from without a copy. It keeps either the
+// UTF-16 text or its UTF-8 bytes (those StringToUTF8 gives for the whole
+// text): a caller that reads bytes gets them without a UTF-16 form, and
+// the mostly ASCII HTML takes half the pages. Lengths and deletions count
+// units of the form kept. Its pages are mapped a step ahead of the writes
+// (one call for many first touches).
 class TDOCXOutput {
  public:
+  explicit TDOCXOutput(bool UTF8 = false) : fUTF8(UTF8), fWriter(&AppendBytes, this) {}
+  TDOCXOutput(const TDOCXOutput&) = delete;
+  TDOCXOutput& operator=(const TDOCXOutput&) = delete;
+
   TDOCXOutput& Add(StringView S) {
-    Ahead(S.size());
-    fText.append(S);
+    if (fUTF8) {
+      fWriter.Add(S);
+    } else {
+      Ahead(S.size());
+      fText.append(S);
+    }
     return *this;
   }
   TDOCXOutput& Add(int32_t Value) { return Add(IntToStr(Value)); }
-  TDOCXOutput& AddChar(Char C) {
-    Ahead(1);
-    fText += C;
-    return *this;
-  }
+  TDOCXOutput& AddChar(Char C) { return Add(StringView(&C, 1)); }
   TDOCXOutput& AddSpaces(int32_t Count) {
-    if (Count <= 0) return *this;
-    Ahead(static_cast<size_t>(Count));
-    fText.append(static_cast<size_t>(Count), u' ');
+    if (Count > 0) Add(String(static_cast<size_t>(Count), u' '));
     return *this;
   }
-  int32_t TotalLength() const { return static_cast<int32_t>(fText.size()); }
-  void DeletefromEnd(int32_t Count) {
-    if (Count > 0) fText.resize(fText.size() - std::min(fText.size(), static_cast<size_t>(Count)));
+  int32_t TotalLength() const {
+    return static_cast<int32_t>(fUTF8 ? fBytes.size() + fWriter.Held() : fText.size());
   }
-  void Reserve(size_t Units) { fText.reserve(Units); }
-  const String& Text() const { return fText; }
-  String Take() { return std::move(fText); }
+  // Takes back the last Count units; the converter takes back only tags
+  // it has just written (ASCII, whole in either form).
+  void DeletefromEnd(int32_t Count);
+  // Bytes are reserved as for the text, two a unit: pages never written
+  // are never touched, and freeing a block that large lets glibc keep the
+  // heap of a conversion for the next one in the process (at half the size
+  // it was returned and faulted in again after every conversion).
+  void Reserve(size_t Units) {
+    if (fUTF8)
+      fBytes.reserve(Units * sizeof(Char));
+    else
+      fText.reserve(Units);
+  }
+  bool IsUTF8() const { return fUTF8; }
+  // The text written so far, in either form.
+  String Text();
+  UTF8String TextUTF8();
+  // The whole result, taken out (the output is empty afterwards).
+  String Take();
+  UTF8String TakeUTF8();
 
  private:
   void Ahead(size_t Units) {
     fReach.Reach(fText.data(), fText.capacity() * sizeof(Char), (fText.size() + Units) * sizeof(Char));
   }
+  static void AppendBytes(void* Output, const char* Data, size_t Size);
+  bool fUTF8;
   String fText;
+  UTF8String fBytes;
+  TUtf8Writer fWriter;  // encodes into fBytes
   TPageReach fReach;
 };
 
 class TDOCXConverter : public TObject {
  public:
-  TDOCXConverter();
+  // UTF8Result: the HTML is written as UTF-8 bytes (TakeUTF8), not as
+  // UTF-16 text (TakeHTML); either can be taken, the other form is then
+  // converted from the one written.
+  explicit TDOCXConverter(bool UTF8Result = false);
   ~TDOCXConverter() override;
   TDOCXConverter(const TDOCXConverter&) = delete;
   TDOCXConverter& operator=(const TDOCXConverter&) = delete;
@@ -111,6 +141,9 @@ class TDOCXConverter : public TObject {
   static String ConvertFile(const String& FileName, const TRTFPrepareImageEvent& AOnPrepareImage,
                             std::shared_ptr<IHtImageConverter> AImageConverter);
   static String ConvertStream(TStream& Stream, std::shared_ptr<IHtImageConverter> AImageConverter);
+  // The HTML of the file as UTF-8 bytes, never held as UTF-16.
+  static UTF8String ConvertFileUTF8(const String& FileName, const TRTFPrepareImageEvent& AOnPrepareImage,
+                                    std::shared_ptr<IHtImageConverter> AImageConverter);
 
   void ParseFile(const String& AFileName);
   // The stream is borrowed.
@@ -119,6 +152,7 @@ class TDOCXConverter : public TObject {
   String HTML() const { return fOut->Text(); }
   // The HTML, taken out of the converter (HTML is empty afterwards).
   String TakeHTML() { return fOut->Take(); }
+  UTF8String TakeUTF8() { return fOut->TakeUTF8(); }
 
   void SetOnPrepareImage(const TRTFPrepareImageEvent& Value) { fOnPrepareImage = Value; }
   void SetImageConverter(std::shared_ptr<IHtImageConverter> Value) { ImageConverter = std::move(Value); }
@@ -158,7 +192,9 @@ class TDOCXConverter : public TObject {
   void WriteDrawing(TDocxNode* E);
   void WritePictImage(TDocxNode* E);
   void WriteObjectImage(TDocxNode* E);
-  String RenderPartHTML(const String& Id);
+  // Writes the HTML of the part the relationship Id names (nothing
+  // without one).
+  void WritePartHTML(const String& Id);
 
   // --- equations ---
   static String OMMLToMathML(TDocxNode* E);

@@ -4,7 +4,8 @@
 // conversion), md-string (the String interface: UTF-16 in, the whole output
 // held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
 // streamed conversion of the file's bytes), docx (ConvertFile, as the
-// editor opens a package). Prints the seconds of the first
+// editor opens a package: the String interface, UTF-16 HTML), docx-utf8
+// (ConvertFileUTF8: the same HTML as UTF-8 bytes). Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
 // size of the results, and the page
 // faults of the first conversion (each a first touch of fresh memory, what
@@ -68,6 +69,7 @@ size_t Convert(const std::string& Kind, const std::string& Bytes, const std::str
   }
   // The editor's open path: the package read from its file, not from a
   // copy of its bytes in a memory stream.
+  if (Kind == "docx-utf8") return TDOCXConverter::ConvertFileUTF8(UTF8ToString(File), nullptr, nullptr).size();
   return TDOCXConverter::ConvertFile(UTF8ToString(File), nullptr, nullptr).size();
 }
 
@@ -87,12 +89,12 @@ double Seconds(const std::string& Kind, const std::string& Bytes, const std::str
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx FILE\n");
+    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx|docx-utf8 FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
   if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" &&
-      kind != "rtf-utf8" && kind != "docx") {
+      kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
     return 2;
   }

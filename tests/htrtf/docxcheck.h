@@ -28,11 +28,24 @@ inline std::string Package(const std::vector<Part>& Parts) {
   return testzip::Zip(entries);
 }
 
+// The HTML as the String interface gives it. Without an image event (which
+// sees each picture once), the package is converted to UTF-8 as well, and
+// those bytes must be the text's.
 inline std::string ConvertPackage(const std::string& Zip, const TRTFPrepareImageEvent& Event = {}) {
+  const TBytes bytes(Zip.begin(), Zip.end());
   TDOCXConverter c;
   c.SetOnPrepareImage(Event);
-  c.ParseBytes(TBytes(Zip.begin(), Zip.end()));
-  return StringToUTF8(c.HTML());
+  c.ParseBytes(bytes);
+  const std::string html = StringToUTF8(c.HTML());
+  if (!Event) {
+    // A check, not work of the conversion: tests counting the work see one.
+    const int64_t scanned = TDOCXConverter::RelationshipsScanned;
+    TDOCXConverter utf8(true);
+    utf8.ParseBytes(bytes);
+    EXPECT_EQ(utf8.TakeUTF8(), html);
+    TDOCXConverter::RelationshipsScanned = scanned;
+  }
+  return html;
 }
 
 // The document part around the body content.

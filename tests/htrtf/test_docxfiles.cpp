@@ -10,9 +10,15 @@
 namespace ht {
 namespace {
 
+// The file's HTML by the String interface; without an image event the
+// UTF-8 conversion must give its bytes.
 std::string ConvertData(const char* Name, const TRTFPrepareImageEvent& Event = {}) {
-  return StringToUTF8(
-      TDOCXConverter::ConvertFile(UTF8ToString(std::string(HT_TEST_DATA "/docx/") + Name), Event, nullptr));
+  const String file = UTF8ToString(std::string(HT_TEST_DATA "/docx/") + Name);
+  const std::string html = StringToUTF8(TDOCXConverter::ConvertFile(file, Event, nullptr));
+  if (!Event) {
+    EXPECT_EQ(TDOCXConverter::ConvertFileUTF8(file, nullptr, nullptr), html) << Name;
+  }
+  return html;
 }
 
 void ExpectHas(const std::string& Html, const std::vector<std::string>& Pieces) {

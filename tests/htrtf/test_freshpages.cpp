@@ -151,5 +151,44 @@ TEST(FreshPages, OutputTextIsWhatWasAdded) {
   }
 }
 
+// The UTF-8 form holds the bytes StringToUTF8 gives for the whole text and
+// counts its length in them, whatever the pieces: a pair split between two
+// pieces, lone halves (a high one at the end waits for what follows), runs
+// longer than the encoder's block, a tag taken back as a span merge does.
+TEST(DOCXOutput, UTF8FormIsTheTextsBytes) {
+  const String run(5000, u'a');
+  const std::vector<std::vector<String>> cases = {
+      {u"<p>", u"caf\u00e9 \u4e2d", u"</span>", u"</p>"},
+      {u"a\xD83D", u"\xDE00" u"b", u"</span>"},
+      {u"\xD83D", u"</span>", u"x"},
+      {u"\xDE00", u"\xD83D"},
+      {run, u"\u00e9" + run + u"\xD83D", u"\xDE00" + run, u"</span>"},
+      {},
+  };
+  for (const std::vector<String>& pieces : cases) {
+    TDOCXOutput bytes(true), text, taken(true);
+    String expected;
+    for (const String& piece : pieces) {
+      SCOPED_TRACE(StringToUTF8(expected + piece).substr(0, 40));
+      for (TDOCXOutput* out : {&bytes, &text, &taken}) out->Add(piece);
+      expected += piece;
+      EXPECT_EQ(bytes.TotalLength(), static_cast<int32_t>(StringToUTF8(expected).size()));
+      EXPECT_EQ(text.TotalLength(), static_cast<int32_t>(expected.size()));
+      if (piece == u"</span>") {
+        for (TDOCXOutput* out : {&bytes, &text, &taken}) out->DeletefromEnd(7);
+        expected.resize(expected.size() - 7);
+        EXPECT_EQ(bytes.TotalLength(), static_cast<int32_t>(StringToUTF8(expected).size()));
+      }
+    }
+    const UTF8String utf8 = StringToUTF8(expected);
+    EXPECT_TRUE(text.Text() == expected);
+    EXPECT_EQ(bytes.TextUTF8(), utf8);
+    EXPECT_EQ(text.TextUTF8(), utf8);
+    EXPECT_TRUE(bytes.Take() == UTF8ToString(utf8));
+    EXPECT_EQ(taken.TakeUTF8(), utf8);
+    EXPECT_EQ(text.TakeUTF8(), utf8);
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -5,12 +5,17 @@
 // over. A step that copies the text written so far for each new paragraph
 // shows as a ratio near 16 instead of 4.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "base/stream.h"
 #include "htrtf/docxtree.h"
 #include "htrtf/htrtf.h"
+#include "htutils/textfile.h"
 #include "support/alloc_counter.h"
 #include "ziptestwriter.h"
 
@@ -172,6 +177,107 @@ TEST(DOCXMemory, ConversionHoldsAFewTimesItsDocumentPart) {
     EXPECT_GT(html, xml.size() / 4);
     EXPECT_LT(ratio, 8.0) << paragraphs << " paragraphs: peak " << peak << " for " << xml.size();
   }
+}
+
+// Minor faults of converting Zip, counted in a child process: each
+// conversion starts from the same heap, and a page is counted when first
+// written (a fresh page, or a copy of the parent's).
+long ConversionFaults(const std::string& Zip, bool UTF8) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    TMemoryStream stream;
+    stream.WriteBuffer(Zip.data(), static_cast<int64_t>(Zip.size()));
+    stream.SetPosition(0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    TDOCXConverter c(UTF8);
+    c.ParseStream(stream);
+    getrusage(RUSAGE_SELF, &after);
+    const long faults = after.ru_minflt - before.ru_minflt;
+    _exit(write(fds[1], &faults, sizeof faults) == sizeof faults ? 0 : 1);
+  }
+  close(fds[1]);
+  long faults = -1;
+  if (read(fds[0], &faults, sizeof faults) != sizeof faults) faults = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return faults;
+}
+
+// The UTF-8 conversion writes the HTML once, as bytes: no UTF-16 form is
+// allocated (bytes allocated and peak within half the HTML of the String
+// conversion's, which holds the text alone; going through the text adds
+// the HTML again), and it touches fewer pages than the String conversion
+// by about the HTML's own (two bytes a unit there, one here).
+TEST(DOCXMemory, UTF8ConversionWritesHalfThePages) {
+  const std::string xml = DocumentXml(2000);
+  testzip::Entry entry;
+  entry.Name = "word/document.xml";
+  entry.Data = xml;
+  const std::string zip = testzip::Zip({entry});
+  size_t peak[2] = {}, allocated[2] = {}, html[2] = {};
+  for (const bool utf8 : {false, true}) {
+    TMemoryStream stream;
+    stream.WriteBuffer(zip.data(), static_cast<int64_t>(zip.size()));
+    stream.SetPosition(0);
+    htest::TAllocCount count;
+    TDOCXConverter c(utf8);
+    c.ParseStream(stream);
+    peak[utf8] = count.Peak();
+    allocated[utf8] = count.Bytes();
+    html[utf8] = utf8 ? c.TakeUTF8().size() : StringToUTF8(c.TakeHTML()).size();
+  }
+  EXPECT_EQ(html[true], html[false]);
+  EXPECT_GT(html[true], xml.size() / 4);
+  EXPECT_LT(peak[true], peak[false] + html[true] / 2) << "peaks " << peak[false] << " " << peak[true];
+  EXPECT_LT(allocated[true], allocated[false] + html[true] / 2)
+      << "allocated " << allocated[false] << " " << allocated[true];
+  const long pages = static_cast<long>(html[true] / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  const long text = ConversionFaults(zip, false), bytes = ConversionFaults(zip, true);
+  ASSERT_GE(bytes, 0);
+  ASSERT_GE(text, 0);
+  EXPECT_GT(text - bytes, pages * 8 / 10) << "faults " << text << " " << bytes << " for " << pages << " pages";
+}
+
+// A picture is encoded into the HTML a few lines at a time: converting a
+// package of a 1 MB picture holds the picture and the HTML's reserve (one
+// and a half times the package, two bytes a unit) that its encoding is
+// written into: 4.2 times the picture; a whole encoding beside the output
+// (2.7 MB as UTF-16) made it 6.9.
+TEST(DOCXMemory, PictureEncodedWithoutAWholeCopy) {
+  std::string picture(1 << 20, '\0');
+  uint32_t seed = 71;
+  for (char& c : picture) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  std::vector<testzip::Entry> entries(3);
+  entries[0].Name = "word/document.xml";
+  entries[0].Data = "<w:document><w:body><w:p><w:r><w:pict><v:shape><v:imagedata r:id=\"rId1\"/></v:shape></w:pict>"
+                    "</w:r></w:p></w:body></w:document>";
+  entries[1].Name = "word/_rels/document.xml.rels";
+  entries[1].Data = "<Relationships><Relationship Id=\"rId1\" Target=\"media/p.bin\"/></Relationships>";
+  entries[2].Name = "word/media/p.bin";
+  entries[2].Data = picture;
+  entries[2].Method = 0;
+  const std::string zip = testzip::Zip(entries);
+  TMemoryStream stream;
+  stream.WriteBuffer(zip.data(), static_cast<int64_t>(zip.size()));
+  stream.SetPosition(0);
+  UTF8String html;
+  size_t peak = 0;
+  {
+    htest::TAllocCount count;
+    TDOCXConverter c(true);
+    c.ParseStream(stream);
+    html = c.TakeUTF8();
+    peak = count.Peak();
+  }
+  EXPECT_NE(html.find("base64," + StringToUTF8(BytesToBase64(picture)) + "\""), std::string::npos);
+  EXPECT_LT(static_cast<double>(peak) / static_cast<double>(picture.size()), 5.0) << "peak " << peak;
 }
 
 // The tree of a document part, beside the part's own bytes, takes less
