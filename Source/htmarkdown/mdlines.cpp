@@ -331,6 +331,20 @@ void TMDParser::AddLine(StringView ALine) {
   }
 }
 
+void TMDParser::AddNarrowLine(std::string_view ALine) {
+  Lines.emplace_back();
+  TMDLine& L = Lines.back();
+  L.QuoteLevel = static_cast<uint32_t>(LastQuoteLevel);
+  const size_t n = ALine.size();
+  L.AddLineBreak = n >= 2 && IsBlankChar(static_cast<Char>(ALine[n - 1])) && IsBlankChar(static_cast<Char>(ALine[n - 2]));
+  if (n > 0 && ALine.back() == '\\') {
+    L.AddLineBreak = true;
+    L.BackslashBreak = true;
+    ALine.remove_suffix(1);
+  }
+  L.SetBytes(ALine);
+}
+
 // A row whose next line of another kind is the separator is a header row.
 void TMDParser::MarkTableHeaders(size_t From, size_t To) {
   // A row just past To does not end a run: the line before it is no row.
