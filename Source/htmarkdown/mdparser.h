@@ -166,10 +166,11 @@ class TMDParser : public TObject {
   // Classification (mdlines.cpp).
   void ReadLines(StringView Text);
   void AddLine(StringView ALine);
-  // Adds a line of ASCII bytes that AddLine would classify as a paragraph
-  // line (it starts with a byte no block starts with, outside a fence or
-  // raw block), keeping it as bytes.
-  void AddNarrowLine(std::string_view ALine);
+  // Adds a line that starts with a plain lead (IsPlainLead) outside a
+  // fence or raw block: a paragraph line, of units or of ASCII bytes kept
+  // as they are.
+  template <class V>
+  void AddPlainLine(V ALine);
   void ClassifyFenced(TMDLine& L);
   void AddLinkDefinition(StringView Label, StringView Value);
   // Marks the header rows among the lines From to To (excluded); the

@@ -263,9 +263,12 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
 }
 
 // Appends the text of L to Text, bytes widened.
-static void AppendLineText(String& Text, const TMDLine& L) {
-  if (L.Narrow)
-    Text.append(L.Bytes().begin(), L.Bytes().end());
+[[gnu::noinline]] static void AppendBytes(String& Text, const TMDLine& L) {
+  Text.append(L.Bytes().begin(), L.Bytes().end());
+}
+static inline void AppendLineText(String& Text, const TMDLine& L) {
+  if (L.Narrow) [[unlikely]]
+    AppendBytes(Text, L);
   else
     Text.append(L.s);
 }

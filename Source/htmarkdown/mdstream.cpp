@@ -12,6 +12,7 @@
 
 #include "base/stream.h"
 #include "htmarkdown/mdparser.h"
+#include "htmarkdown/mdtext.h"
 #include "htutils/faststring.h"
 #include "htutils/lists.h"
 #include "htutils/textfile.h"
@@ -71,10 +72,12 @@ size_t LastLineStart(std::string_view Piece) {
   size_t end = Piece.size();
   if (end > 0 && Piece[end - 1] == '\n') --end;
   if (end > 0 && Piece[end - 1] == '\r') --end;
+  // A CR that ends the last line but one comes after the last LF.
   const void* lf = memrchr(Piece.data(), '\n', end);
-  const void* cr = memrchr(Piece.data(), '\r', end);
-  const char* after = std::max(lf ? static_cast<const char*>(lf) : nullptr, cr ? static_cast<const char*>(cr) : nullptr);
-  return after ? static_cast<size_t>(after - Piece.data()) + 1 : 0;
+  const size_t from = lf ? static_cast<size_t>(static_cast<const char*>(lf) - Piece.data()) + 1 : 0;
+  const void* cr = memrchr(Piece.data() + from, '\r', end - from);
+  if (cr) return static_cast<size_t>(static_cast<const char*>(cr) - Piece.data()) + 1;
+  return from;
 }
 
 bool IsAscii(std::string_view S) {
@@ -90,13 +93,6 @@ bool IsAscii(std::string_view S) {
   return true;
 }
 
-// A line starting with this byte, outside a fence or raw block, is a
-// paragraph line whatever its neighbours: no block starts with it (no
-// quote, heading, rule, underline, list item, fence, definition, table row
-// or tag) and it is no blank.
-bool IsPlainLead(unsigned char C) {
-  return C > ' ' && C < 0x80 && !(C >= '0' && C <= '9') && !std::memchr(">=-_*#+[|<`~", C, 12);
-}
 
 // Source bytes as UTF-16 into Out (its room reused). Runs of ASCII, most
 // of most documents, are widened sixteen bytes a step; well-formed two- and
@@ -468,7 +464,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     if (cut > 0) readDecoded(piece.substr(0, cut));
     if (cut < piece.size()) {
       if (!FInFence && !InHTMLBlock && IsPlainLead(static_cast<unsigned char>(line[0])) && IsAscii(line))
-        AddNarrowLine(line);
+        AddPlainLine(line);
       else
         readDecoded(piece.substr(cut));
     }

@@ -116,6 +116,22 @@ inline const T* FindInlineMarker(const T* P, const T* E) {
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }
 
+// A line starting with this unit, outside a fence or raw block, is a
+// paragraph line whatever its neighbours: no block starts with it (no
+// quote, heading, rule, underline, list item, fence, definition, table row
+// or tag) and it is no blank. Most lines of prose start so.
+inline bool IsPlainLead(Char C) {
+  if (C >= 0x80) return true;
+  if (C <= u' ' || (C >= u'0' && C <= u'9')) return false;
+  switch (C) {
+    case u'>': case u'=': case u'-': case u'_': case u'*': case u'#': case u'+':
+    case u'[': case u'|': case u'<': case u'`': case u'~':
+      return false;
+    default:
+      return true;
+  }
+}
+
 // S without leading and trailing blanks, without a copy.
 inline StringView TrimView(StringView S) {
   while (!S.empty() && IsMDBlank(S.front())) S.remove_prefix(1);
