@@ -391,7 +391,9 @@ class TInline {
     FInnerMarker = StringView(FMarkerText, static_cast<size_t>(N));
   }
 
-  static constexpr int32_t kPieceUnits = 16384;
+  // A piece fits one chunk of a streamed conversion's output, so the same
+  // few pages take a long text piece after piece.
+  static constexpr int32_t kPieceUnits = 4096;
   TMDParser& P;
   TView S;
   const T* b;
