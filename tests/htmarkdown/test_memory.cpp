@@ -166,7 +166,10 @@ TEST(MdMemory, LongAsciiLineNotDecoded) {
       EXPECT_GT(out, n);
     }
     EXPECT_LT(peaks[1], peaks[0] + (16u << 10)) << "peaks " << peaks[0] << " and " << peaks[1];
-    EXPECT_LT(peaks[1], 100000u);
+    // a few pages: the output's chunk, its bytes on the way out and the
+    // lines before decoded; an output piece of more than a chunk takes a
+    // larger one
+    EXPECT_LT(peaks[1], 40u << 10);
   }
 }
 
