@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,17 +42,64 @@ inline bool IsAsciiAlnum(Char C) {
 // character from U+00C0 on.
 inline bool IsWordChar(Char C) { return IsAsciiAlnum(C) || C >= 0xC0; }
 
+// A blank or a no-break space: what may not come before a closing marker.
+inline bool IsBlankOrNbsp(Char C) { return IsMDBlank(C) || C == 0xA0; }
+inline bool IsBlankOrNbsp(char C) { return IsMDBlank(static_cast<Char>(C)); }  // ASCII
+
 inline bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(Char C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
+// The converter reads UTF-16 units, or the ASCII bytes of a long line of a
+// streamed source as they are (no copy of the line as UTF-16); its output
+// is UTF-16 either way. Bytes go out widened a block at a time: escaping
+// and copying are per unit, and no ASCII byte is half of a character.
+template <class T>
+using TText = std::basic_string_view<T>;
+
+template <class F>
+void Widened(std::string_view S, F&& Use) {
+  Char block[512];
+  while (!S.empty()) {
+    const size_t n = std::min(S.size(), std::size(block));
+    for (size_t i = 0; i < n; ++i) block[i] = static_cast<unsigned char>(S[i]);
+    Use(StringView(block, n));
+    S.remove_prefix(n);
+  }
+}
+
+inline void AddText(TFastString& Out, StringView S) { Out.Add(S); }
+void AddText(TFastString& Out, std::string_view S) {
+  Widened(S, [&](StringView W) { Out.Add(W); });
+}
+inline void EscapeText(StringView S, TFastString& Out) { HtmlEscapeInto(S, Out); }
+void EscapeText(std::string_view S, TFastString& Out) {
+  Widened(S, [&](StringView W) { HtmlEscapeInto(W, Out); });
+}
+inline void AttrEscapeText(StringView S, TFastString& Out) { HtmlAttrEscapeInto(S, Out); }
+void AttrEscapeText(std::string_view S, TFastString& Out) {
+  Widened(S, [&](StringView W) { HtmlAttrEscapeInto(W, Out); });
+}
+inline StringView WideText(StringView S) { return S; }
+String WideText(std::string_view S) { return String(S.begin(), S.end()); }
+
+// IsRawTag of bytes: it reads the name and the unit after it only.
+inline bool IsRawTagText(StringView Inner) { return IsRawTag(Inner); }
+bool IsRawTagText(std::string_view Inner) {
+  size_t n = !Inner.empty() && Inner[0] == '/' ? 1 : 0;
+  while (n < Inner.size() && (IsAsciiAlnum(static_cast<Char>(Inner[n])) || Inner[n] == '-')) ++n;
+  return IsRawTag(WideText(Inner.substr(0, n + 1)));
+}
+
 // Past the pairs of a run of at least four backticks at P that each have
 // another two behind them: the place of the last two, or three.
-[[gnu::noinline]] const Char* PastTickPairs(const Char* P, const Char* E) {
+template <class T>
+[[gnu::noinline]] const T* PastTickPairs(const T* P, const T* E) {
   return P + 2 * ((SkipRun(P + 4, E, u'`') - P - 4) / 2 + 1);
 }
 
 // A title without its own quotes.
-StringView Unquote(StringView S) {
+template <class T>
+TText<T> Unquote(TText<T> S) {
   if (S.empty()) return S;
   Char q = S.front();
   Char close = q == u'(' ? u')' : q;
@@ -87,20 +135,22 @@ class TPositions {
  public:
   explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
   // The first occurrence at or after From, or -1.
-  int Next(StringView Text, int From, int Floor) {
+  template <class T>
+  int Next(TText<T> Text, int From, int Floor) {
     if (!FBuilt) Build(Text, Floor);
     const size_t i = SeekFrom(FPos, FAt, From, FSteps);
     return i == FPos.size() ? -1 : FPos[i];
   }
 
  private:
-  void Build(StringView Text, int Floor) {
+  template <class T>
+  void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
-    const Char* const b = Text.data();
-    const Char* const e = b + Text.size();
-    for (const Char* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
-      if (C2 == 0 || (p + 1 < e && p[1] == C2)) FPos.push_back(static_cast<int>(p - b));
+    const T* const b = Text.data();
+    const T* const e = b + Text.size();
+    for (const T* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
+      if (C2 == 0 || (p + 1 < e && static_cast<Char>(p[1]) == C2)) FPos.push_back(static_cast<int>(p - b));
   }
   uint64_t& FSteps;
   bool FBuilt = false;
@@ -118,14 +168,16 @@ class TClosers {
  public:
   explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
   // The offset of the last closing CC, or -1.
-  int LastDouble(StringView Text, Char C) {
+  template <class T>
+  int LastDouble(TText<T> Text, Char C) {
     int& last = FLast[Slot(C) * 2 + 1];
     if (last == kUnknown) last = LastCloser(Text, C, true);
     return last;
   }
   // Whether a closing C (doubled when Two) starts at or after From; for
   // "~" and "^" the marked text must hold no blank, as H~2~O and x^2^.
-  bool Has(StringView Text, Char C, bool Two, int From) {
+  template <class T>
+  bool Has(TText<T> Text, Char C, bool Two, int From) {
     const int k = Slot(C) * 2 + (Two ? 1 : 0);
     if (Two || (C != u'~' && C != u'^')) {
       if (FLast[k] == kUnknown) FLast[k] = LastCloser(Text, C, Two);
@@ -139,7 +191,7 @@ class TClosers {
       FBlanksBuilt = true;
       FSteps += Text.size();
       for (size_t j = 0; j < Text.size(); ++j)
-        if (IsMDBlank(Text[j]) || Text[j] == 0xA0) FBlanks.push_back(static_cast<int>(j));
+        if (IsBlankOrNbsp(Text[j])) FBlanks.push_back(static_cast<int>(j));
     }
     const size_t blank = SeekFrom(FBlanks, FBlankAt, From, FSteps);
     return blank == FBlanks.size() || FBlanks[blank] > pos[i];
@@ -148,21 +200,24 @@ class TClosers {
  private:
   static constexpr int kUnknown = -2;
   static int Slot(Char C) { return C == u'*' ? 0 : C == u'_' ? 1 : C == u'~' ? 2 : 3; }
-  static bool Closes(StringView Text, size_t I, Char C, bool Two) {
+  template <class T>
+  static bool Closes(TText<T> Text, size_t I, Char C, bool Two) {
     const size_t n = Text.size();
-    if (Text[I] != C || IsMDBlank(Text[I - 1]) || Text[I - 1] == 0xA0) return false;
-    if (Two && (I + 1 >= n || Text[I + 1] != C)) return false;
+    if (static_cast<Char>(Text[I]) != C || IsBlankOrNbsp(Text[I - 1])) return false;
+    if (Two && (I + 1 >= n || static_cast<Char>(Text[I + 1]) != C)) return false;
     const size_t after = I + (Two ? 2 : 1);
     return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
   }
-  int LastCloser(StringView Text, Char C, bool Two) {
+  template <class T>
+  int LastCloser(TText<T> Text, Char C, bool Two) {
     for (size_t i = Text.size(); i-- > 1;) {
       ++FSteps;
       if (Closes(Text, i, C, Two)) return static_cast<int>(i);
     }
     return -1;
   }
-  const std::vector<int>& List(StringView Text, Char C, bool Two, int K) {
+  template <class T>
+  const std::vector<int>& List(TText<T> Text, Char C, bool Two, int K) {
     if (!FBuilt[K]) {
       FBuilt[K] = true;
       FSteps += Text.size();
@@ -195,7 +250,8 @@ class TBrackets {
  public:
   explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
-  int Match(StringView Text, int Open, int Floor) {
+  template <class T>
+  int Match(TText<T> Text, int Open, int Floor) {
     if (!FBuilt) Build(Text, Floor);
     const size_t i = SeekFrom(FOpen, FAt, Open, FSteps);
     return i < FOpen.size() && FOpen[i] == Open ? FClose[i] : -1;
@@ -203,18 +259,19 @@ class TBrackets {
 
  private:
   // The openers in text order, each with its closer (-1 while open).
-  void Build(StringView Text, int Floor) {
+  template <class T>
+  void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
     std::vector<size_t> open;
-    const Char* const b = Text.data();
-    const Char* const e = b + Text.size();
+    const T* const b = Text.data();
+    const T* const e = b + Text.size();
     // A run of backslashes pairs off from its start: an odd one takes the
     // character at Floor.
-    const Char* from = b + Floor;
+    const T* from = b + Floor;
     while (from > b && from[-1] == u'\\') --from;
     from = b + Floor + ((b + Floor - from) % 2);
-    for (const Char* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+    for (const T* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
       if (*p == u'\\') {
         if (++p < e) ++p;
         continue;
@@ -236,31 +293,37 @@ class TBrackets {
   std::vector<int> FOpen, FClose;
 };
 
-// The converter of one text. A nested converter (for an image that is the
-// text of a link) takes no linked image itself, so nesting stops there.
+// The link HTML of a reference; Nested allows an image as the link text.
+String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
+
+// The converter of one text, of units or of ASCII bytes. A nested converter
+// (for an image that is the text of a link) takes no linked image itself,
+// so nesting stops there.
+template <class T>
 class TInline {
  public:
+  using TView = TText<T>;
   // Appends to AOut: the renderer's output itself, so no text is held
   // twice.
-  TInline(TMDParser& AParser, StringView AText, bool ATopLevel, TFastString& AOut)
+  TInline(TMDParser& AParser, TView AText, bool ATopLevel, TFastString& AOut)
       : P(AParser), S(AText), b(AText.data()), e(AText.data() + AText.size()), FTopLevel(ATopLevel), out(AOut) {}
 
   void Run();
 
  private:
-  void Flush(const Char* Upto) { Write(run, Upto); }
+  void Flush(const T* Upto) { Write(run, Upto); }
   // Appends the units [From, To). A streamed conversion's long text goes on
   // in pieces (never between the units of a pair), so no output buffer
   // grows with it.
-  void Write(const Char* From, const Char* To) {
+  void Write(const T* From, const T* To) {
     while (FStreamed && To - From > kPieceUnits) {
-      const Char* cut = From + kPieceUnits;
-      if (IsHighSurrogate(cut[-1])) --cut;
-      out.Add(From, static_cast<int32_t>(cut - From));
+      const T* cut = From + kPieceUnits;
+      if (IsHighSurrogate(static_cast<Char>(cut[-1]))) --cut;
+      AddText(out, TView(From, static_cast<size_t>(cut - From)));
       From = cut;
       HandOn();
     }
-    if (To > From) out.Add(From, static_cast<int32_t>(To - From));
+    if (To > From) AddText(out, TView(From, static_cast<size_t>(To - From)));
   }
   // Hands the output on once it is long, unless its end is a tag that
   // may yet be taken back (Toggle); after that no earlier length is met
@@ -269,32 +332,35 @@ class TInline {
     if (FStreamed && out.TotalLength() >= kPieceUnits && out.TotalLength() != FInnerStart && P.HandOnOutput())
       FInnerStart = -1;
   }
-  int Off(const Char* Ptr) const { return static_cast<int>(Ptr - b); }
+  int Off(const T* Ptr) const { return static_cast<int>(Ptr - b); }
   // Writes the character (a whole surrogate pair) at Q through HtmlEscape;
   // answers the position after it.
-  const Char* CopyEscaped(const Char* Q);
+  const T* CopyEscaped(const T* Q);
   bool IsOpen(TMark M) const;
   // Whether the marker at p acts: it closes M when M is open, and opens it
   // only when a partner follows and it does not stand between two
   // punctuation characters ('*', "_"); otherwise it is text.
   bool Opens(TMark M, Char C, bool Two) {
     if (IsOpen(M)) return true;
-    const Char* after = p + (Two ? 2 : 1);
-    if (p > b && after < e && IsAsciiPunct(p[-1]) && IsAsciiPunct(*after) && *after != C) return false;
+    const T* after = p + (Two ? 2 : 1);
+    if (p > b && after < e && IsAsciiPunct(static_cast<Char>(p[-1])) && IsAsciiPunct(static_cast<Char>(*after)) &&
+        static_cast<Char>(*after) != C)
+      return false;
     return FClosers.Has(S, C, Two, Off(after) + (C == u'~' || C == u'^' ? 1 : 0));
   }
-  void Toggle(TMark M, StringView Marker);
+  // Marker: the marker's own text, one or two of C.
+  void Toggle(TMark M, Char C, int Marker);
   // A doubled marker at p that opens M and is followed at once by another
   // that would close it around nothing: Toggle would write both pairs back
   // as text ("****", "~~~~"), which this does without the tag written and
   // taken back, four units a step through a long run.
   bool EmptyPair(TMark M, Char C) {
-    if (IsOpen(M) || e - p < 4 || p[2] != C || p[3] != C) return false;
+    if (IsOpen(M) || e - p < 4 || static_cast<Char>(p[2]) != C || static_cast<Char>(p[3]) != C) return false;
     // Each next four of the run meet the same tests, all but whether a
     // closer still follows: that is one comparison with the last closer.
     // The run is measured once: the steps that follow are the whole fours
     // left of it that start no later than that.
-    const Char* from = p;
+    const T* from = p;
     const int last = FClosers.LastDouble(S, C) - 2 - (C == u'~' ? 1 : 0);
     const ptrdiff_t fours = (SkipRun(p + 4, e, C) - (p + 4)) / 4;
     const int q = Off(p + 4);
@@ -302,7 +368,7 @@ class TInline {
     p += 4 * steps;
     P.InlineSteps += static_cast<uint64_t>(steps + fours);
     Write(from, p);
-    FInnerMarker = StringView(p - 4, 2);
+    SetInnerMarker(C, 2);
     FInnerStart = -1;
     Mirror();
     return true;
@@ -312,14 +378,29 @@ class TInline {
   void CodeSpan();
   void Bracket(bool Image);
 
-  static constexpr int32_t kPieceUnits = 16384;
+  // The link HTML of a reference, or empty. Bytes are widened only for a
+  // label of a length some definition has, so the brackets of a long line
+  // that define nothing cost no copies.
+  String RefLink(TView Text, TView Label, bool Image) {
+    if constexpr (std::is_same_v<T, char>)
+      if (!P.HasLabelOfLength((Label.empty() ? Text : Label).size())) return String();
+    return RefLinkHtml(P, WideText(Text), WideText(Label), Image, FTopLevel);
+  }
+  void SetInnerMarker(Char C, int N) {
+    FMarkerText[0] = FMarkerText[1] = C;
+    FInnerMarker = StringView(FMarkerText, static_cast<size_t>(N));
+  }
+
+  // A piece fits one chunk of a streamed conversion's output, so the same
+  // few pages take a long text piece after piece.
+  static constexpr int32_t kPieceUnits = 4096;
   TMDParser& P;
-  StringView S;
-  const Char* b;
-  const Char* e;
+  TView S;
+  const T* b;
+  const T* e;
   bool FTopLevel;
-  const Char* p = nullptr;
-  const Char* run = nullptr;
+  const T* p = nullptr;
+  const T* run = nullptr;
   TFastString& out;
   // The renderer's own output of a streamed conversion: it may be handed
   // on in the middle of the text (a nested converter's may not, as the
@@ -331,6 +412,7 @@ class TInline {
   // again), and the output length right after its tag, so one that would
   // close around nothing is put back as text.
   StringView FInnerMarker;
+  Char FMarkerText[2] = {};
   int32_t FInnerStart = -1;
   TPositions<u')'> FParen{P.InlineSteps};
   TPositions<u'>'> FAngle{P.InlineSteps};
@@ -340,13 +422,10 @@ class TInline {
   TClosers FClosers{P.InlineSteps};
 };
 
-// The link HTML of a reference; Nested allows an image as the link text.
-String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
-
 // The inline conversion of Text as a string of its own.
 String InlineHtml(TMDParser& Parser, StringView Text, bool TopLevel) {
   TFastString html(256);
-  TInline(Parser, Text, TopLevel, html).Run();
+  TInline<Char>(Parser, Text, TopLevel, html).Run();
   return html.AsString();
 }
 
@@ -357,19 +436,22 @@ String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped
   return Escaped ? HtmlEscape(String(Text)) : String(Text);
 }
 
-const Char* TInline::CopyEscaped(const Char* Q) {
-  size_t n = Q + 1 < e && IsHighSurrogate(Q[0]) && IsLowSurrogate(Q[1]) ? 2 : 1;
-  HtmlEscapeInto(StringView(Q, n), out);
+template <class T>
+const T* TInline<T>::CopyEscaped(const T* Q) {
+  size_t n = Q + 1 < e && IsHighSurrogate(static_cast<Char>(Q[0])) && IsLowSurrogate(static_cast<Char>(Q[1])) ? 2 : 1;
+  EscapeText(TView(Q, n), out);
   return Q + n;
 }
 
-bool TInline::IsOpen(TMark M) const {
+template <class T>
+bool TInline<T>::IsOpen(TMark M) const {
   for (int k = 0; k < FDepth; ++k)
     if (FStack[k] == M) return true;
   return false;
 }
 
-void TInline::Mirror() {
+template <class T>
+void TInline<T>::Mirror() {
   if (!FTopLevel) return;
   P.fEM = IsOpen(mkEM);
   P.fBold = IsOpen(mkStrong);
@@ -380,20 +462,24 @@ void TInline::Mirror() {
 // opened again after it, so the tags always nest. A marker that would close
 // its partner around nothing ("****", "~~~~") leaves both as text: an empty
 // element shows nothing, so the characters would be lost.
-void TInline::Toggle(TMark M, StringView Marker) {
+template <class T>
+void TInline<T>::Toggle(TMark M, Char C, int Marker) {
   int at = -1;
   for (int k = 0; k < FDepth; ++k)
     if (FStack[k] == M) at = k;
   if (at < 0) {
     FStack[FDepth++] = M;
     out.Add(kOpenTag[M]);
-    FInnerMarker = Marker;
+    SetInnerMarker(C, Marker);
     FInnerStart = out.TotalLength();
   } else if (at == FDepth - 1 && out.TotalLength() == FInnerStart) {
     // A tag opened again after an outer one closed only goes; a marker's
     // own pair comes back as text.
     out.DeletefromEnd(static_cast<int32_t>(kOpenTag[M].size()));
-    if (!FInnerMarker.empty()) out.Add(FInnerMarker).Add(Marker);
+    if (!FInnerMarker.empty()) {
+      out.Add(FInnerMarker);
+      for (int k = 0; k < Marker; ++k) out.AddChar(C);
+    }
     --FDepth;
     FInnerStart = -1;
   } else {
@@ -409,7 +495,8 @@ void TInline::Toggle(TMark M, StringView Marker) {
   Mirror();
 }
 
-void TInline::CloseAll() {
+template <class T>
+void TInline<T>::CloseAll() {
   if (FDepth > 0 && out.TotalLength() == FInnerStart) {
     out.DeletefromEnd(static_cast<int32_t>(kOpenTag[FStack[FDepth - 1]].size()));
     out.Add(FInnerMarker);
@@ -423,11 +510,12 @@ void TInline::CloseAll() {
 // One backtick opens a span up to the next backtick, two up to the next
 // pair; without a partner, or around nothing ("````"), the backticks are
 // plain text.
-void TInline::CodeSpan() {
+template <class T>
+void TInline<T>::CodeSpan() {
   // Four backticks: the first pair closes on the second around nothing, so
   // it is text; a long run goes two at a time without a search each, up
   // to the last pair that still has another two behind it.
-  const Char* from = p;
+  const T* from = p;
   if (e - p >= 4 && p[1] == u'`' && p[2] == u'`' && p[3] == u'`') {
     p = PastTickPairs(p, e);
     Write(from, p);
@@ -437,65 +525,66 @@ void TInline::CodeSpan() {
   const int width = two ? 2 : 1;
   int close = two ? FTicks.Next(S, Off(p) + width, Off(p)) : FTick.Next(S, Off(p) + width, Off(p));
   if (close < 0 || close == Off(p) + width) {
-    out.Add(p, width);
+    AddText(out, TView(p, static_cast<size_t>(width)));
     p += width;
     return;
   }
   out.Add(u"<code>");
-  HtmlEscapeInto(StringView(p + width, static_cast<size_t>(close - Off(p) - width)), out);
+  EscapeText(TView(p + width, static_cast<size_t>(close - Off(p) - width)), out);
   out.Add(u"</code>");
   p = b + close + width;
 }
 
-void TInline::Bracket(bool Image) {
-  const Char* open = Image ? p + 1 : p;
+template <class T>
+void TInline<T>::Bracket(bool Image) {
+  const T* open = Image ? p + 1 : p;
   int close = FBrackets.Match(S, Off(open), Off(p));
   if (close < 0) {
     // An unmatched bracket is plain text.
-    out.Add(p, static_cast<int32_t>(open + 1 - p));
+    AddText(out, TView(p, static_cast<size_t>(open + 1 - p)));
     p = open + 1;
     return;
   }
   const bool note = !Image && open + 1 < e && open[1] == u'^';
-  StringView text(open + 1, static_cast<size_t>(close - Off(open) - 1));
-  const Char* after = b + close + 1;
+  TView text(open + 1, static_cast<size_t>(close - Off(open) - 1));
+  const T* after = b + close + 1;
   // A destination or label follows "]" directly: "[text] (prose)" is a
   // reference followed by prose.
-  const Char* q = after;
+  const T* q = after;
 
   if (q < e && *q == u'(') {
     int paren = FParen.Next(S, Off(q) + 1, Off(p));
     if (paren >= 0) {
       // Escaped straight into the output: no copy of the destination,
       // title or text.
-      StringView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
-      const size_t quote = dest.find(u'"');
-      const bool hasTitle = quote != StringView::npos;
+      TView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
+      const size_t quote = dest.find('"');
+      const bool hasTitle = quote != TView::npos;
       if (hasTitle) {
         title = Unquote(dest.substr(quote));
         dest = dest.substr(0, quote);
       }
       out.Add(Image ? StringView(u"<img src=\"") : StringView(u"<a href=\""));
-      HtmlAttrEscapeInto(dest, out);
+      AttrEscapeText(dest, out);
       out.AddChar(u'"');
       if (hasTitle) {
         out.Add(u" title=\"");
-        HtmlAttrEscapeInto(title, out);
+        AttrEscapeText(title, out);
         out.AddChar(u'"');
       }
       if (Image) {
         if (!text.empty()) {
           out.Add(u" alt=\"");
-          HtmlAttrEscapeInto(text, out);
+          AttrEscapeText(text, out);
           out.AddChar(u'"');
         }
         out.Add(u"/>");
       } else {
         out.AddChar(u'>');
-        if (FTopLevel && text.substr(0, 2) == u"![")
+        if (FTopLevel && text.size() >= 2 && text[0] == '!' && text[1] == '[')
           TInline(P, text, false, out).Run();
         else
-          HtmlEscapeInto(text, out);
+          EscapeText(text, out);
         out.Add(u"</a>");
       }
       p = b + paren + 1;
@@ -504,23 +593,23 @@ void TInline::Bracket(bool Image) {
   }
 
   String html;
-  const Char* end = after;
+  const T* end = after;
   int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q), Off(p)) : -1;
   if (labelClose >= 0) {
-    StringView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
-    html = RefLinkHtml(P, text, label, Image, FTopLevel);
+    TView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
+    html = RefLink(text, label, Image);
     end = b + labelClose + 1;
   } else if (note) {
-    String label(text.substr(1));
+    String label(WideText(text.substr(1)));
     html.append(u"<a href=\"#\" title=\"").append(HtmlAttrEscape(label)).append(u"\">[");
     html.append(HtmlEscape(label)).append(u"]</a>");
   } else {
-    html = RefLinkHtml(P, text, StringView(), Image, FTopLevel);
+    html = RefLink(text, TView(), Image);
   }
   if (html.empty()) {
     // An undefined reference: the "[" (and the "!") are plain text, and the
     // bracketed text is read as any other.
-    out.Add(p, static_cast<int32_t>(open + 1 - p));
+    AddText(out, TView(p, static_cast<size_t>(open + 1 - p)));
     p = open + 1;
     return;
   }
@@ -528,22 +617,23 @@ void TInline::Bracket(bool Image) {
   p = end;
 }
 
-void TInline::Run() {
+template <class T>
+void TInline<T>::Run() {
   p = run = b;
   P.InlineSteps += S.size();
   while (p < e) {
     // Markers often follow one another: the next unit is tried first.
-    if (*p >= 128 || !kSpecial[*p]) {
+    if (static_cast<Char>(*p) >= 128 || !kSpecial[static_cast<Char>(*p)]) {
       p = FindInlineMarker(p, e);
       if (p == e) break;
     }
     ++P.InlineSteps;
-    const Char c = *p;
+    const Char c = static_cast<Char>(*p);
     switch (c) {
       case u'\\':
         // Only ASCII punctuation is escaped; before anything else (a
         // Windows path, a letter) the backslash is text.
-        if (p + 1 < e && IsAsciiPunct(p[1])) {
+        if (p + 1 < e && IsAsciiPunct(static_cast<Char>(p[1]))) {
           Flush(p);
           p = CopyEscaped(p + 1);
           break;
@@ -553,8 +643,8 @@ void TInline::Run() {
       case u'&': {
         // A character reference of up to six letters, digits or "#" is
         // copied as it is.
-        const Char* q = p + 1;
-        while (q < e && q - p <= 7 && (IsAsciiAlnum(*q) || *q == u'#')) ++q;
+        const T* q = p + 1;
+        while (q < e && q - p <= 7 && (IsAsciiAlnum(static_cast<Char>(*q)) || *q == u'#')) ++q;
         if (q < e && *q == u';' && q - p >= 2 && q - p <= 7) {
           p = q + 1;
           continue;
@@ -572,19 +662,21 @@ void TInline::Run() {
           ++p;
           break;
         }
-        const Char* i0 = p + 1;
-        const Char* i1 = b + close;
-        while (i0 < i1 && *i0 <= u' ') ++i0;
-        while (i1 > i0 && i1[-1] <= u' ') --i1;
-        const StringView inner(i0, static_cast<size_t>(i1 - i0));
+        const T* i0 = p + 1;
+        const T* i1 = b + close;
+        while (i0 < i1 && IsMDBlank(static_cast<Char>(*i0))) ++i0;
+        while (i1 > i0 && IsMDBlank(static_cast<Char>(i1[-1]))) --i1;
+        const TView inner(i0, static_cast<size_t>(i1 - i0));
         if (IsAutoLink(inner)) {
           out.Add(u"<a href=\"");
-          HtmlAttrEscapeInto(inner, out);
+          AttrEscapeText(inner, out);
           out.Add(u"\">");
-          HtmlEscapeInto(inner, out);
+          EscapeText(inner, out);
           out.Add(u"</a>");
-        } else if (IsRawTag(inner)) {
-          out.Add(u"<").Add(inner).Add(u">");
+        } else if (IsRawTagText(inner)) {
+          out.AddChar(u'<');
+          AddText(out, inner);
+          out.AddChar(u'>');
         } else {
           // Not a tag: the "<" is text and what follows is read as text.
           out.Add(u"&lt;");
@@ -607,8 +699,9 @@ void TInline::Run() {
       case u'*':
       case u'_': {
         if (!IsOpen(mkEM) && !IsOpen(mkStrong)) {
-          Char n = p + 1 < e ? p[1] : Char(u' ');
-          if (n == u'\n' || n == u'\r' || n == u' ' || n == 0xA0 || (c == u'_' && p > b && IsWordChar(p[-1]))) {
+          Char n = p + 1 < e ? static_cast<Char>(p[1]) : Char(u' ');
+          if (n == u'\n' || n == u'\r' || n == u' ' || n == 0xA0 ||
+              (c == u'_' && p > b && IsWordChar(static_cast<Char>(p[-1])))) {
             ++p;
             continue;
           }
@@ -620,7 +713,7 @@ void TInline::Run() {
         }
         Flush(p);
         if (two && EmptyPair(mkStrong, c)) break;
-        Toggle(two ? mkStrong : mkEM, StringView(p, two ? 2 : 1));
+        Toggle(two ? mkStrong : mkEM, c, two ? 2 : 1);
         p += two ? 2 : 1;
         break;
       }
@@ -633,10 +726,10 @@ void TInline::Run() {
         Flush(p);
         if (two && EmptyPair(mkStrike, c)) break;
         if (two) {
-          Toggle(mkStrike, StringView(p, 2));
+          Toggle(mkStrike, c, 2);
           p += 2;
         } else {
-          Toggle(mkSub, StringView(p, 1));
+          Toggle(mkSub, c, 1);
           ++p;
           if (p < e) p = CopyEscaped(p);
         }
@@ -648,7 +741,7 @@ void TInline::Run() {
           continue;
         }
         Flush(p);
-        Toggle(mkSup, StringView(p, 1));
+        Toggle(mkSup, c, 1);
         ++p;
         if (p < e) p = CopyEscaped(p);
         break;
@@ -681,7 +774,7 @@ String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Im
   if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
   size_t space = v.find(u' ');
   StringView dest = v.substr(0, space);
-  String title = space == StringView::npos ? String() : String(Unquote(Trim(v.substr(space + 1))));
+  String title = space == StringView::npos ? String() : String(Unquote<Char>(Trim(v.substr(space + 1))));
   bool hasTitle = space != StringView::npos && !title.empty();
   if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
   String html;
@@ -700,7 +793,9 @@ String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Im
 
 String TMDParser::Escape(const String& s) { return InlineHtml(*this, s, true); }
 
-void TMDParser::WriteEscaped(StringView S) { TInline(*this, S, true, *OutStream).Run(); }
+void TMDParser::WriteEscaped(StringView S) { TInline<Char>(*this, S, true, *OutStream).Run(); }
+
+void TMDParser::WriteEscaped(std::string_view S) { TInline<char>(*this, S, true, *OutStream).Run(); }
 
 String TMDParser::MakeRefLink(const String& Text, const String& Label, bool Image) {
   return RefLinkHtml(*this, Text, Label, Image, true);

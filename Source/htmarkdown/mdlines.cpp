@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 #include <memory>
+#include <type_traits>
 
 #include "htmarkdown/mdparser.h"
 #include "htmarkdown/mdtext.h"
@@ -238,6 +239,10 @@ void TMDParser::ClassifyFenced(TMDLine& L) {
 }
 
 void TMDParser::AddLine(StringView ALine) {
+  if (!FInFence && !InHTMLBlock && !ALine.empty() && IsPlainLead(ALine[0])) {
+    AddPlainLine(ALine);
+    return;
+  }
   Lines.emplace_back();
   TMDLine& L = Lines.back();
   L.s = ALine;
@@ -330,6 +335,26 @@ void TMDParser::AddLine(StringView ALine) {
     L.s.remove_suffix(1);
   }
 }
+
+// What AddLine makes of such a line, without the tests of the block
+// starts it cannot be.
+template <class V>
+void TMDParser::AddPlainLine(V ALine) {
+  TMDLine& L = Lines.emplace_back();
+  L.QuoteLevel = static_cast<uint32_t>(LastQuoteLevel);
+  const size_t n = ALine.size();
+  L.AddLineBreak = n >= 2 && IsBlankChar(static_cast<Char>(ALine[n - 1])) && IsBlankChar(static_cast<Char>(ALine[n - 2]));
+  if (ALine.back() == '\\') {
+    L.AddLineBreak = true;
+    L.BackslashBreak = true;
+    ALine.remove_suffix(1);
+  }
+  if constexpr (std::is_same_v<V, StringView>)
+    L.s = ALine;
+  else
+    L.SetBytes(ALine);
+}
+template void TMDParser::AddPlainLine(std::string_view);
 
 // A row whose next line of another kind is the separator is a header row.
 void TMDParser::MarkTableHeaders(size_t From, size_t To) {

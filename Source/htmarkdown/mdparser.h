@@ -37,6 +37,9 @@ HT_ENUM(TMDLineType, uint8_t, mlNone, mlHTML, mlBlankLine, mlH1Line, mlH2Line, m
 struct TMDLine {
   StringView s;  // the text, as classification left it
   TMDLineType LType = mlNone;
+  // s holds instead the ASCII bytes of a long paragraph line of a streamed
+  // source, never decoded; they are read through Bytes alone.
+  bool Narrow = false;
   bool AddLineBreak = false;
   bool IsTableHeader = false;
   // A trailing backslash was taken off as a hard break; a line that ends up
@@ -49,6 +52,11 @@ struct TMDLine {
   // (empty on any other line): a document of many lines holds a record
   // per line, so the record keeps no field that few lines use.
   StringView Lang() const;
+  std::string_view Bytes() const { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
+  void SetBytes(std::string_view B) {
+    s = StringView(reinterpret_cast<const Char*>(B.data()), B.size());
+    Narrow = true;
+  }
 };
 
 // Fenced-code hook: gets the raw code and the fence's language word, and
@@ -108,6 +116,8 @@ class TMDParser : public TObject {
   String MakeRefLink(const String& Text, const String& Label, bool Image);
   // The stored destination and title of a label (compared without case).
   bool FindLinkDefinition(StringView Label, StringView& Value) const;
+  // Some label of Length units is defined.
+  bool HasLabelOfLength(size_t Length) const { return FLabelLengths.count(Length) != 0; }
   int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
   // A streamed conversion is running: its output goes on as it grows.
   bool Streaming() const { return FWrite != nullptr; }
@@ -156,6 +166,11 @@ class TMDParser : public TObject {
   // Classification (mdlines.cpp).
   void ReadLines(StringView Text);
   void AddLine(StringView ALine);
+  // Adds a line that starts with a plain lead (IsPlainLead) outside a
+  // fence or raw block: a paragraph line, of units or of ASCII bytes kept
+  // as they are.
+  template <class V>
+  void AddPlainLine(V ALine);
   void ClassifyFenced(TMDLine& L);
   void AddLinkDefinition(StringView Label, StringView Value);
   // Marks the header rows among the lines From to To (excluded); the
@@ -182,6 +197,7 @@ class TMDParser : public TObject {
   void RenderFenced(int32_t& Index);
   // Escape of S appended to OutStream.
   void WriteEscaped(StringView S);
+  void WriteEscaped(std::string_view S);
   // Room for the text of a line joined with those before it: one buffer
   // reused line after line, or a lasting one per line when extensions may
   // read lines again.

@@ -262,13 +262,24 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
   FPlainJoined = FPending.size();
 }
 
+// Appends the text of L to Text, bytes widened.
+[[gnu::noinline]] static void AppendBytes(String& Text, const TMDLine& L) {
+  Text.append(L.Bytes().begin(), L.Bytes().end());
+}
+static inline void AppendLineText(String& Text, const TMDLine& L) {
+  if (L.Narrow) [[unlikely]]
+    AppendBytes(Text, L);
+  else
+    Text.append(L.s);
+}
+
 void TMDParser::RenderLine(int32_t& Index) {
   TFastString& out = *OutStream;
   bool joined = false;  // the line's text is a joined one
   TMDLine& L = Lines[static_cast<size_t>(Index)];
   if (FHasPending) {
-    ReserveJoined(L.s.size());
-    FPending.append(L.s);
+    ReserveJoined(L.Narrow ? L.Bytes().size() : L.s.size());
+    AppendLineText(FPending, L);
     FHasPending = false;
   }
 
@@ -279,13 +290,14 @@ void TMDParser::RenderLine(int32_t& Index) {
     TMDLine& next = Lines[static_cast<size_t>(Index) + 1];
     if (next.LType == mlNone && next.Ident == 0 && next.QuoteLevel == L.QuoteLevel) {
       if (FPending.empty()) {
-        ReserveJoined(L.s.size());
-        FPending.assign(L.s);
+        ReserveJoined(L.Narrow ? L.Bytes().size() : L.s.size());
+        AppendLineText(FPending, L);
       }
       while (!FPending.empty() && FPending.back() <= u' ') FPending.pop_back();
       FPending += u' ';
       FHasPending = true;
       if (L.LType == mlNone && FPending.size() >= kJoinedBound) WritePlainJoined(L);
+      L.Narrow = false;
       L.s = StringView();
       next.LType = L.LType;
       return;
@@ -295,6 +307,16 @@ void TMDParser::RenderLine(int32_t& Index) {
     String& text = JoinedText();
     text.swap(FPending);
     FPending.clear();
+    L.Narrow = false;
+    L.s = text;
+    joined = true;
+  } else if (L.Narrow && (L.Ident != 0 || (L.LType != mlNone && L.LType != mlH1Line && L.LType != mlH2Line))) {
+    // Bytes are written as a paragraph's text or a heading's; a line
+    // written any other way is widened first.
+    String& text = JoinedText();
+    text.clear();
+    AppendLineText(text, L);
+    L.Narrow = false;
     L.s = text;
     joined = true;
   }
@@ -313,7 +335,10 @@ void TMDParser::RenderLine(int32_t& Index) {
         out.Add(kCRLF);
         breakAllowed = false;
       } else {
-        WriteEscaped(L.s);
+        if (L.Narrow)
+          WriteEscaped(L.Bytes());
+        else
+          WriteEscaped(L.s);
         out.Add(kCRLF);
       }
       break;
@@ -336,7 +361,10 @@ void TMDParser::RenderLine(int32_t& Index) {
       int level = kind == mlH1Line ? 1 : kind == mlH2Line ? 2 : std::clamp<int>(L.Param, 1, 6);
       CloseParagraph();
       out.Add(u"<h").Add(level).AddChar(u'>');
-      WriteEscaped(L.s);
+      if (L.Narrow)
+        WriteEscaped(L.Bytes());
+      else
+        WriteEscaped(L.s);
       out.Add(u"</h").Add(level).AddChar(u'>');
       out.Add(kCRLF);
       break;

@@ -12,6 +12,7 @@
 
 #include "base/stream.h"
 #include "htmarkdown/mdparser.h"
+#include "htmarkdown/mdtext.h"
 #include "htutils/faststring.h"
 #include "htutils/lists.h"
 #include "htutils/textfile.h"
@@ -58,6 +59,40 @@ size_t PieceEnd(std::string_view Source, size_t Pos) {
 }
 
 inline bool IsTrail(unsigned char C) { return (C & 0xC0) == 0x80; }
+
+// A piece's last line of at least this many bytes may be converted from
+// its bytes (TMDParser::AddNarrowLine): decoded, a long line takes fresh
+// pages twice its length, the most of a one-shot conversion of a long
+// line. Shorter lines decode into room that is reused.
+constexpr size_t kNarrowFrom = kPieceBytes;
+
+// The offset of the last line of Piece (which ends with its line end, or
+// the source).
+size_t LastLineStart(std::string_view Piece) {
+  size_t end = Piece.size();
+  if (end > 0 && Piece[end - 1] == '\n') --end;
+  if (end > 0 && Piece[end - 1] == '\r') --end;
+  // A CR that ends the last line but one comes after the last LF.
+  const void* lf = memrchr(Piece.data(), '\n', end);
+  const size_t from = lf ? static_cast<size_t>(static_cast<const char*>(lf) - Piece.data()) + 1 : 0;
+  const void* cr = memrchr(Piece.data() + from, '\r', end - from);
+  if (cr) return static_cast<size_t>(static_cast<const char*>(cr) - Piece.data()) + 1;
+  return from;
+}
+
+bool IsAscii(std::string_view S) {
+  const char* p = S.data();
+  const char* const e = p + S.size();
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; e - p >= 16; p += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  if (_mm_movemask_epi8(any) != 0) return false;
+#endif
+  for (; p < e; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
 
 // Source bytes as UTF-16 into Out (its room reused). Runs of ASCII, most
 // of most documents, are widened sixteen bytes a step; well-formed two- and
@@ -200,7 +235,9 @@ size_t LastDefinitionMark(std::string_view Source) {
   return std::string_view::npos;
 }
 
-bool Within(StringView View, const String& Text) {
+bool Within(const TMDLine& L, const String& Text) {
+  if (L.Narrow) return false;
+  const StringView View = L.s;
   const std::less<const Char*> before;
   return !before(View.data(), Text.data()) && before(View.data(), Text.data() + Text.size());
 }
@@ -248,7 +285,7 @@ void TMDParser::DropRenderedLines() {
   FFenceLine -= n;
   auto uses = [this](const String& Piece) {
     return std::any_of(Lines.begin(), Lines.end(),
-                       [&](const TMDLine& L) { return Within(L.s, Piece); });
+                       [&](const TMDLine& L) { return Within(L, Piece); });
   };
   // A dropped piece's room decodes a later one: the same few pages serve
   // the whole source instead of fresh ones per piece.
@@ -404,16 +441,33 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     RestartLines();
   }
   BeginRender(kOutDelta);
-  for (size_t pos = 0, end; pos < Source.size(); pos = end) {
-    end = PieceEnd(Source, pos);
+  auto readDecoded = [this](std::string_view Bytes) {
     if (FSpareChunks.empty()) {
       FChunks.emplace_back();
     } else {
       FChunks.push_back(std::move(FSpareChunks.back()));
       FSpareChunks.pop_back();
     }
-    DecodeInto(Source.substr(pos, end - pos), FChunks.back());
+    DecodeInto(Bytes, FChunks.back());
     ReadLines(FChunks.back());
+  };
+  for (size_t pos = 0, end; pos < Source.size(); pos = end) {
+    end = PieceEnd(Source, pos);
+    const std::string_view piece = Source.substr(pos, end - pos);
+    // Only the last line of a piece can be long (a piece ends at the first
+    // line end past its first kPieceBytes).
+    size_t cut = piece.size();
+    if (piece.size() >= kNarrowFrom) cut = LastLineStart(piece);
+    std::string_view line = piece.substr(cut);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() < kNarrowFrom) cut = piece.size();
+    if (cut > 0) readDecoded(piece.substr(0, cut));
+    if (cut < piece.size()) {
+      if (!FInFence && !InHTMLBlock && IsPlainLead(static_cast<unsigned char>(line[0])) && IsAscii(line))
+        AddPlainLine(line);
+      else
+        readDecoded(piece.substr(cut));
+    }
     if (end == Source.size()) break;
     const int32_t limit = SafeLimit();
     if (FRenderAt < limit) {

@@ -39,6 +39,23 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
   return P;
 }
 
+// The same over ASCII bytes (a long line converted from the source's bytes
+// as they are): sixteen bytes a step.
+template <Char... Set>
+inline const char* FindAnyOf(const char* P, const char* E) {
+  static_assert(((Set > 0 && Set < 0x80) && ...));
+#if defined(__SSE2__)
+  for (; E - P >= 16; P += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Set))))), ...);
+    if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m));
+  }
+#endif
+  while (P < E && ((*P != static_cast<char>(Set)) && ...)) ++P;
+  return P;
+}
+
 // The first unit of [P, E) other than C, or E; eight units a step.
 inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
 #if defined(__SSE2__)
@@ -49,6 +66,18 @@ inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
   }
 #endif
   while (P < E && *P == C) ++P;
+  return P;
+}
+
+inline const char* SkipRun(const char* P, const char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi8(static_cast<char>(C));
+  for (; E - P >= 16; P += 16) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), c));
+    if (m != 0xFFFF) return P + __builtin_ctz(static_cast<unsigned>(~m));
+  }
+#endif
+  while (P < E && *P == static_cast<char>(C)) ++P;
   return P;
 }
 
@@ -80,11 +109,28 @@ inline size_t CountOf(const Char* P, const Char* E, Char C) {
 // The first unit of [P, E) the inline converter may act on (a marker, a
 // backslash, an entity or a tag), or E: the text before it is copied as it
 // is.
-inline const Char* FindInlineMarker(const Char* P, const Char* E) {
+template <class T>
+inline const T* FindInlineMarker(const T* P, const T* E) {
   return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E);
 }
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }
+
+// A line starting with this unit, outside a fence or raw block, is a
+// paragraph line whatever its neighbours: no block starts with it (no
+// quote, heading, rule, underline, list item, fence, definition, table row
+// or tag) and it is no blank. Most lines of prose start so.
+inline bool IsPlainLead(Char C) {
+  if (C >= 0x80) return true;
+  if (C <= u' ' || (C >= u'0' && C <= u'9')) return false;
+  switch (C) {
+    case u'>': case u'=': case u'-': case u'_': case u'*': case u'#': case u'+':
+    case u'[': case u'|': case u'<': case u'`': case u'~':
+      return false;
+    default:
+      return true;
+  }
+}
 
 // S without leading and trailing blanks, without a copy.
 inline StringView TrimView(StringView S) {
@@ -97,9 +143,10 @@ inline StringView TrimView(StringView S) {
 // tag: one word holding a ".", ":" or "@" ("<www.x.org>", "<me@x.org>");
 // a tag with attributes has blanks, and URLs in its attribute values do
 // not make it a link.
-inline bool IsAutoLink(StringView Inner) {
+template <class T>
+inline bool IsAutoLink(std::basic_string_view<T> Inner) {
   bool mark = false;
-  for (Char c : Inner) {
+  for (const T c : Inner) {
     if (IsMDBlank(c)) return false;
     if (c == u'.' || c == u':' || c == u'@') mark = true;
   }

@@ -130,6 +130,49 @@ TEST(MdMemory, StreamedLongTextHeldOnce) {
   }
 }
 
+// A long line of ASCII text, most of a one-shot conversion of such a
+// document, is converted from the source's bytes: decoded, it would take
+// two bytes a byte, fresh pages in a new process. The peak stays put when
+// the line grows fourfold, in each way such a line is written (a paragraph
+// of its own, after other blocks, a heading by its
+// underline, with a hard break). A line joined to others is widened with
+// them into the paragraph's one text.
+TEST(MdMemory, LongAsciiLineNotDecoded) {
+  const struct {
+    const char* Name;
+    std::string Before, Unit, After;
+  } cases[] = {
+      {"stars", "", "*", "\n"},
+      {"parentheses", "", "(", "\n"},
+      {"backticks", "", "`", "\n"},
+      {"words", "", "word ", "\n"},
+      {"markers and text", "short line\n\n", "a ** ~ ^ _ & ! ", "\n\nnext\n"},
+      {"after a list and a fence", "- item\n\n```\ncode\n```\n", "text ", "\n"},
+      {"heading", "", "title ", "\n=====\n"},
+      {"hard break, CR LF", "", "x ", "  \r\nnext line\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    size_t peaks[2];
+    for (int k = 0; k < 2; ++k) {
+      const size_t n = k == 0 ? 50000 : 200000;
+      std::string source = c.Before + "x ";
+      while (source.size() < c.Before.size() + n) source += c.Unit;
+      source += c.After;
+      htest::TAllocCount count;
+      size_t out = 0;
+      TMDParser::ConvertUTF8(source, [&](std::string_view S) { out += S.size(); });
+      peaks[k] = count.Peak();
+      EXPECT_GT(out, n);
+    }
+    EXPECT_LT(peaks[1], peaks[0] + (16u << 10)) << "peaks " << peaks[0] << " and " << peaks[1];
+    // a few pages: the output's chunk, its bytes on the way out and the
+    // lines before decoded; an output piece of more than a chunk takes a
+    // larger one
+    EXPECT_LT(peaks[1], 40u << 10);
+  }
+}
+
 // The streamed conversion holds a window of lines and of output (of a
 // plain paragraph too): its peak stays the same when the document grows
 // eightfold (the String interface's grows with the document: its input and

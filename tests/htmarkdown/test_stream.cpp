@@ -139,6 +139,55 @@ TEST(MdStream, StreamsAndFilesAndSmallInputs) {
   EXPECT_TRUE(std::string(fromFile.Bytes().begin(), fromFile.Bytes().end()) == Whole(source));
 }
 
+// A long line is read from the source's bytes when it can only be a
+// paragraph line of ASCII text; one that starts or continues a block of
+// another kind, or holds other characters, is decoded. Either way the
+// bytes are those of the whole conversion, every inline form among them.
+TEST(MdStream, LongLinesInEveryPlace) {
+  const std::string inlines =
+      "*a* **b** `c` ``d`` [l](u \"t\") ![i](p) [r] [r][] ![r] [^n] <b>x</b> <www.x.org> <a b> &amp; & ~~s~~ "
+      "H~2~O x^2^ \\* a_b_c __u__ ** ~~ > < ( ) [ ] ";
+  const struct {
+    const char* Name;
+    std::string Before, Lead, Unit, After;
+  } cases[] = {
+      {"a paragraph", "", "x ", inlines, "\n\n[r]: /ref \"T\"\n"},
+      {"punctuation first", "", "(", inlines, "\n"},
+      {"no line end", "", "x ", "word ", ""},
+      {"CR line ends", "a\r\r", "x ", inlines, "\rnext\r"},
+      {"joined to the lines around it", "first\n", "x ", inlines, "\nlast\n"},
+      {"lazy line of a quote", "> q\n", "x ", inlines, "\n"},
+      {"underlined", "", "x ", inlines, "\n===\n"},
+      {"underlined, level two", "\n", "x ", inlines, "\n---\n"},
+      {"hard break by a backslash", "", "x ", inlines, "\\\nnext\n"},
+      {"hard break by blanks", "", "x ", inlines, "  \n\n"},
+      {"a non-ASCII character", "", "x ", inlines, "\xC3\xA9\n"},
+      {"in a fence", "```\n", "x ", inlines, "\n```\n"},
+      {"in an open fence", "~~~\n", "x ", inlines, "\n"},
+      {"in a raw block", "<div>\n", "x ", inlines, "\n</div>\n"},
+      {"indented", "", "    x ", inlines, "\n"},
+      {"after indented code", "    code\n", "x ", inlines, "\n"},
+      {"list item", "", "- ", inlines, "\n"},
+      {"ordered item", "", "12. ", inlines, "\n"},
+      {"heading", "", "## ", inlines, "\n"},
+      {"quote", "", "> ", inlines, "\n"},
+      {"table row", "| a |\n|---|\n", "| ", inlines, "|\n"},
+      {"definition", "[r]\n", "[r]: /u ", inlines, "\n"},
+      {"rule", "", "*", "*", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string source = c.Before + c.Lead;
+    while (source.size() < 20000) source += c.Unit;
+    source += c.After;
+    std::string streamed;
+    TMDParser::ConvertUTF8(source, [&](std::string_view S) { streamed += S; });
+    const std::string whole = Whole(source);
+    EXPECT_EQ(streamed.size(), whole.size());
+    EXPECT_TRUE(streamed == whole);
+  }
+}
+
 // A long paragraph of plain lines is written while its lines are joined:
 // the same bytes as the paragraph given as one line, whatever blocks it
 // ends or starts first and wherever its first marker comes, through both
