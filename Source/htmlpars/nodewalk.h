@@ -86,6 +86,13 @@ inline THtmlNode* PlainHtml(THtNode* N) {
   return KindOf(N) == TNodeKind::Plain ? static_cast<THtmlNode*>(N) : nullptr;
 }
 
+// A node's children, read in line: a walk asks at every step, and the
+// node's out-of-line accessors cost two calls per child.
+inline int ChildCount(const THtNode* N) { return N->FNodes ? N->FNodes->Count() : 0; }
+inline THtNode* ChildAt(const THtNode* N, int Index) {
+  return static_cast<THtNode*>(static_cast<TObject*>(N->FNodes->Get(Index)));
+}
+
 // The open frames of a walk. A tree of derived nodes starts a walk per
 // element (each derived child is asked through its own operation), so the
 // first levels live in the walk itself (a heap block per element was most
@@ -125,13 +132,13 @@ void Walk(Frame Top, Visit&& VisitChild, Leave&& LeaveFrame) {
   open.Push(std::move(Top));
   while (!open.Empty()) {
     Frame& f = open.Back();
-    if (f.I >= f.N->Count()) {
+    if (f.I >= ChildCount(f.N)) {
       Frame done = std::move(f);
       open.Pop();
       LeaveFrame(done, open.Empty() ? nullptr : &open.Back());
       continue;
     }
-    THtNode* c = f.N->FNodes->GetNode(f.I++);
+    THtNode* c = ChildAt(f.N, f.I++);
     if (std::optional<Frame> sub = VisitChild(f, c)) open.Push(std::move(*sub));
   }
 }

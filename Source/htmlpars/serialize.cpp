@@ -464,7 +464,7 @@ bool OpenCompact(THtmlNode* N, TFastString& FS) {
   }
   FS.AddChar(u'<').Add(tag);
   WriteAttributes(N, FS);
-  if (N->Count() > 0) {
+  if (nodewalk::ChildCount(N) > 0) {
     CloseAngle(FS);
     // Reading drops one line break after such a start tag: a text that
     // begins with one keeps it through an extra one.
@@ -521,9 +521,9 @@ void WriteChildren(THtmlNode* N, TFastString& FS) {
   nodewalk::Walk(
       TCompactFrame{N},
       [&FS](TCompactFrame& F, THtNode* C) -> std::optional<TCompactFrame> {
-        const int count = F.N->Count();
-        if (F.I < count) PrefetchText(F.N->FNodes->GetNode(F.I));
-        if (F.I + 1 < count) PrefetchNode(F.N->FNodes->GetNode(F.I + 1));
+        const int count = nodewalk::ChildCount(F.N);
+        if (F.I < count) PrefetchText(nodewalk::ChildAt(F.N, F.I));
+        if (F.I + 1 < count) PrefetchNode(nodewalk::ChildAt(F.N, F.I + 1));
         switch (nodewalk::KindOf(C)) {
           case nodewalk::TNodeKind::Plain:
             if (OpenCompact(static_cast<THtmlNode*>(C), FS)) return TCompactFrame{static_cast<THtmlNode*>(C)};
