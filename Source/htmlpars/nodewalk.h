@@ -5,6 +5,7 @@
 // trees built by code may be of any depth.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -49,10 +50,47 @@ struct TDerivedCall : TNestingGuard {
   TDerivedCall() : TNestingGuard(Nesting(), MaxNodeNesting, SNodesTooDeep) {}
 };
 
+// What a walk does with a node: runs its operations in line (exactly
+// THtmlNode), asks its own operation (a class derived from THtmlNode), or
+// takes its text (any other node).
+enum class TNodeKind : uint8_t { Text, Plain, Derived };
+
+// The kind of N. It follows from the dynamic type alone, but asking the
+// type system for every node of a large tree is slow: a type other than
+// THtmlNode costs a comparison of type names, and the class test a walk up
+// the class chain. So the last few types met on this thread are remembered
+// by the address of their type record; a type that has two records is
+// merely asked once for each.
+inline TNodeKind KindOf(THtNode* N) {
+  struct TKnown {
+    const std::type_info* Type[4] = {};
+    TNodeKind Kind[4] = {};
+    unsigned Next = 0;
+  };
+  thread_local TKnown known;
+  const std::type_info* type = &typeid(*N);
+  for (int i = 0; i < 4; ++i)
+    if (known.Type[i] == type) return known.Kind[i];
+  const TNodeKind kind = *type == typeid(THtmlNode) ? TNodeKind::Plain
+                         : N->Is<THtmlNode>()       ? TNodeKind::Derived
+                                                    : TNodeKind::Text;
+  const unsigned slot = known.Next++ % 4;
+  known.Type[slot] = type;
+  known.Kind[slot] = kind;
+  return kind;
+}
+
 // The node as an HTML node of exactly THtmlNode, whose operations a walk
 // may run in line; nil for any other node.
 inline THtmlNode* PlainHtml(THtNode* N) {
-  return typeid(*N) == typeid(THtmlNode) ? static_cast<THtmlNode*>(N) : nullptr;
+  return KindOf(N) == TNodeKind::Plain ? static_cast<THtmlNode*>(N) : nullptr;
+}
+
+// A node's children, read in line: a walk asks at every step, and the
+// node's out-of-line accessors cost two calls per child.
+inline int ChildCount(const THtNode* N) { return N->FNodes ? N->FNodes->Count() : 0; }
+inline THtNode* ChildAt(const THtNode* N, int Index) {
+  return static_cast<THtNode*>(static_cast<TObject*>(N->FNodes->Get(Index)));
 }
 
 // The open frames of a walk. A tree of derived nodes starts a walk per
@@ -94,13 +132,13 @@ void Walk(Frame Top, Visit&& VisitChild, Leave&& LeaveFrame) {
   open.Push(std::move(Top));
   while (!open.Empty()) {
     Frame& f = open.Back();
-    if (f.I >= f.N->Count()) {
+    if (f.I >= ChildCount(f.N)) {
       Frame done = std::move(f);
       open.Pop();
       LeaveFrame(done, open.Empty() ? nullptr : &open.Back());
       continue;
     }
-    THtNode* c = f.N->FNodes->GetNode(f.I++);
+    THtNode* c = ChildAt(f.N, f.I++);
     if (std::optional<Frame> sub = VisitChild(f, c)) open.Push(std::move(*sub));
   }
 }

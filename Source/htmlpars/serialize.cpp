@@ -310,12 +310,6 @@ void WriteTagless(const THtNode* N, TFastString& FS) {
   }
 }
 
-// Children of an HTML tree are HTML nodes; any other node is written as
-// its text.
-inline THtmlNode* HtmlChild(THtNode* N) {
-  return N->Is<THtmlNode>() ? static_cast<THtmlNode*>(N) : nullptr;
-}
-
 // Reading takes a run of blanks together with every character up to U+0020
 // after it, so a name that begins with such a character (possible in
 // attribute names) goes out without the blank in front.
@@ -470,7 +464,7 @@ bool OpenCompact(THtmlNode* N, TFastString& FS) {
   }
   FS.AddChar(u'<').Add(tag);
   WriteAttributes(N, FS);
-  if (N->Count() > 0) {
+  if (nodewalk::ChildCount(N) > 0) {
     CloseAngle(FS);
     // Reading drops one line break after such a start tag: a text that
     // begins with one keeps it through an extra one.
@@ -497,11 +491,16 @@ void CloseCompact(THtmlNode* N, TFastString& FS) {
 
 // Asks for the next sibling's memory while this node is written. A large
 // tree's nodes are far apart in memory, so each one read in turn waits for
-// several cache misses (its type, its text, the fields a derived node adds);
-// asked ahead, they arrive while the previous node is being written.
+// several cache misses (its type, its text, the flags a styled node adds);
+// asked ahead, they arrive while the previous node is being written. Only
+// the lines the writers read: the node's own fields and the first word
+// after them (a text's line-break and template flags). Fetching a large
+// derived node whole moved several times the memory the writing needs.
 inline void PrefetchNode(const THtNode* N) {
+  constexpr size_t kRead = sizeof(THtNode) + sizeof(void*);
   const char* p = reinterpret_cast<const char*>(N);
-  for (int line = 0; line < 10; ++line) __builtin_prefetch(p + line * 64);
+  for (size_t offset = 0; offset < kRead; offset += 64) __builtin_prefetch(p + offset);
+  __builtin_prefetch(p + kRead - 1);
 }
 
 // The start of a node's text, once the node itself has arrived.
@@ -522,16 +521,21 @@ void WriteChildren(THtmlNode* N, TFastString& FS) {
   nodewalk::Walk(
       TCompactFrame{N},
       [&FS](TCompactFrame& F, THtNode* C) -> std::optional<TCompactFrame> {
-        const int count = F.N->Count();
-        if (F.I < count) PrefetchText(F.N->FNodes->GetNode(F.I));
-        if (F.I + 1 < count) PrefetchNode(F.N->FNodes->GetNode(F.I + 1));
-        if (THtmlNode* h = nodewalk::PlainHtml(C)) {
-          if (OpenCompact(h, FS)) return TCompactFrame{h};
-        } else if (THtmlNode* d = HtmlChild(C)) {
-          nodewalk::TDerivedCall level;
-          d->FastInnerHTML(FS);
-        } else {
-          WriteText(C->FContent, FS);
+        const int count = nodewalk::ChildCount(F.N);
+        if (F.I < count) PrefetchText(nodewalk::ChildAt(F.N, F.I));
+        if (F.I + 1 < count) PrefetchNode(nodewalk::ChildAt(F.N, F.I + 1));
+        switch (nodewalk::KindOf(C)) {
+          case nodewalk::TNodeKind::Plain:
+            if (OpenCompact(static_cast<THtmlNode*>(C), FS)) return TCompactFrame{static_cast<THtmlNode*>(C)};
+            break;
+          case nodewalk::TNodeKind::Derived: {
+            nodewalk::TDerivedCall level;
+            static_cast<THtmlNode*>(C)->FastInnerHTML(FS);
+            break;
+          }
+          case nodewalk::TNodeKind::Text:
+            WriteText(C->FContent, FS);
+            break;
         }
         return std::nullopt;
       },
@@ -698,11 +702,12 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
   nodewalk::Walk(
       *top,
       [&FS, Spaces, &AfterBlock](TFormattedFrame& F, THtNode* C) -> std::optional<TFormattedFrame> {
-        if (THtmlNode* h = nodewalk::PlainHtml(C))
-          return OpenFormatted(h, FS, F.Level + 1, Spaces, AfterBlock);
-        if (THtmlNode* d = HtmlChild(C)) {
+        const nodewalk::TNodeKind kind = nodewalk::KindOf(C);
+        if (kind == nodewalk::TNodeKind::Plain)
+          return OpenFormatted(static_cast<THtmlNode*>(C), FS, F.Level + 1, Spaces, AfterBlock);
+        if (kind == nodewalk::TNodeKind::Derived) {
           nodewalk::TDerivedCall level;
-          d->FastFormattedHTML(FS, F.Level + 1, Spaces, AfterBlock);
+          static_cast<THtmlNode*>(C)->FastFormattedHTML(FS, F.Level + 1, Spaces, AfterBlock);
         } else if (!C->FContent.empty()) {
           HtmlEscapeInto(C->FContent, FS);
           AfterBlock = false;

@@ -10,6 +10,48 @@
 namespace ht {
 namespace {
 
+// Nodes of derived classes that write themselves recognisably, for the
+// writers' walks, which tell plain nodes from derived ones by their type.
+class TBracketed : public THtmlNode {
+  HT_CLASS(TBracketed, THtNodeClass)
+ public:
+  void FastInnerHTML(TFastString& FS) override { FS.AddChar(u'[').Add(FContent).AddChar(u']'); }
+  void FastFormattedHTML(TFastString& FS, int, int, bool&) override {
+    FS.AddChar(u'{').Add(FContent).AddChar(u'}');
+  }
+};
+class TShout : public THtmlNode {
+  HT_CLASS(TShout, THtNodeClass)
+ public:
+  void FastInnerHTML(TFastString& FS) override {
+    FS.AddChar(u'!');
+    THtmlNode::FastInnerHTML(FS);
+  }
+};
+class TShoutTwice : public TShout {
+  HT_CLASS(TShoutTwice, THtNodeClass)
+ public:
+  void FastInnerHTML(TFastString& FS) override {
+    FS.AddChar(u'!');
+    TShout::FastInnerHTML(FS);
+  }
+};
+class TSilent : public THtmlNode {
+  HT_CLASS(TSilent, THtNodeClass)
+ public:
+  void FastInnerHTML(TFastString&) override {}
+  void FastFormattedHTML(TFastString&, int, int, bool&) override {}
+};
+
+}  // namespace
+
+HT_IMPLEMENT_CLASS(TBracketed, THtNodeClassOf<TBracketed>, THtmlNode)
+HT_IMPLEMENT_CLASS(TShout, THtNodeClassOf<TShout>, THtmlNode)
+HT_IMPLEMENT_CLASS(TShoutTwice, THtNodeClassOf<TShoutTwice>, TShout)
+HT_IMPLEMENT_CLASS(TSilent, THtNodeClassOf<TSilent>, THtmlNode)
+
+namespace {
+
 struct TEscapeCase {
   String In;
   String Text;      // HtmlEscape
@@ -282,6 +324,59 @@ TEST(Serialize, IndentedForm) {
     THtmlNode root;
     root.Parse(UTF8ToString(c.Html));
     EXPECT_EQ(Formatted(root, 2), String(c.Expected)) << c.Html;
+  }
+}
+
+// More node types than a walk remembers, in orders that make it forget
+// and meet each again: every node is still written by its own class (a
+// type taken for another writes a derived node as plain, or a plain one
+// through a derived writer).
+TEST(Serialize, EachChildIsWrittenByItsOwnClassInAnyMixOfTypes) {
+  // P plain element, T a node that is no HTML node (written as its text),
+  // B, S, W, Q derived classes, W derived from S's class.
+  struct TKind {
+    char Letter;
+    const THtNodeClass* Class;
+    const char16_t* Tag;
+    const char16_t* Compact;
+  } kinds[] = {
+      {'P', THtmlNode::StaticClass(), u"b", u"<b>x</b>"},
+      {'T', THtNode::StaticClass(), u"", u"t&lt;"},
+      {'B', TBracketed::StaticClass(), u"", u"[t<]"},
+      {'S', TShout::StaticClass(), u"i", u"!<i>x</i>"},
+      {'W', TShoutTwice::StaticClass(), u"u", u"!!<u>x</u>"},
+      {'Q', TSilent::StaticClass(), u"q", u""},
+  };
+  const char* orders[] = {"PTBSWQ", "QWSBTP", "PBPSPWPQPTP", "BSWQBSWQTTPP", "WWQQSSBBTTPP"};
+  for (const char* order : orders) {
+    THtmlNode root(u"r");
+    String expected = u"<r>";
+    int bracketed = 0;
+    for (const char* c = order; *c; ++c) {
+      for (const TKind& k : kinds) {
+        if (k.Letter != *c) continue;
+        THtNode* n = root.CreateChild(k.Class);
+        if (*k.Tag) {
+          n->SetTag(k.Tag);
+          n->CreateChild(THtmlNode::StaticClass())->FContent = u"x";
+        } else {
+          n->FContent = u"t<";
+        }
+        expected += k.Compact;
+        bracketed += k.Letter == 'B';
+      }
+    }
+    expected += u"</r>";
+    EXPECT_EQ(root.OuterHTML(), expected) << order;
+    TFastString fs;
+    bool afterBlock = false;
+    root.FastFormattedHTML(fs, 0, 2, afterBlock);
+    const String formatted = fs.AsString();
+    int braces = 0;
+    for (size_t at = formatted.find(u"{t<}"); at != String::npos; at = formatted.find(u"{t<}", at + 1)) ++braces;
+    EXPECT_EQ(braces, bracketed) << order << ": " << StringToUTF8(formatted);
+    EXPECT_EQ(formatted.find(u"<q"), String::npos) << order;
+    EXPECT_EQ(formatted.find(u"[t"), String::npos) << order;
   }
 }
 
