@@ -241,11 +241,15 @@ void TFrameActivation::Spill() {
     ~TDepth() { --D; }
   } depth{++RecursionDepth};
   TFrameActivation act(this, n);
-  // Element by element: few, and a library copy costs more.
-  for (int i = 0; i < params; ++i) {
-    act.Types[i] = A.Types[i];
-    act.Bits[i] = A.Bits[i];
-    asm volatile("" ::: "memory");
+  if (params == 1) {
+    // One parameter, the common case, without the loop.
+    act.Types[0] = A.Types[0];
+    act.Bits[0] = A.Bits[0];
+  } else {
+    for (int i = 0; i < params; ++i) {
+      act.Types[i] = A.Types[i];
+      act.Bits[i] = A.Bits[i];
+    }
   }
   const Variant* init = fInitial.data() - params;
   if (n - params == 1) {

@@ -215,7 +215,8 @@ class TAssignStatement : public TScriptStatement {
   bool RunCallQuick();
   // The store of the general way, after the value.
   TScriptExitResult StoreGeneral(Variant& Value);
-  // The store of RunCallQuick once the value is computed.
+  // The store of RunCallQuick once the value is computed (StoreCallValue,
+  // inlined into RunCallQuick).
   void StoreCalled(Variant& Value);
   void StoreCallValue(Variant& Value);
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
