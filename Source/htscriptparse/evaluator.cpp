@@ -6,9 +6,11 @@
 #include "base/variantwork.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
+#include "htscriptparse/frameform.h"
 #include "htscriptparse/messages.h"
 #include "htscriptparse/quickops.h"
 #include "htscriptparse/scriptclass.h"
+#include "htscriptparse/scriptfunc.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/statements.h"
 #include "htutils/strutils.h"
@@ -1484,6 +1486,298 @@ void TScriptExpression::OpDiv(TExOperation) {
   }
   LS = std::move(r);
   Pop();
+}
+
+// --- the frame form ------------------------------------------------------------------
+
+namespace {
+
+// The items of a quick form over F's own slots; false where one reads
+// another variable or is no operation the frame computes.
+bool FrameItems(const TQuickItem* Q, size_t N, TExVariable* const* Slots, int Count, TFrameForm::TItems& Out) {
+  int depth = 0;
+  for (size_t i = 0; i < N; ++i) {
+    const TQuickItem& x = Q[i];
+    TFrameForm::TItem it{static_cast<uint8_t>(x.Kind), static_cast<uint8_t>(x.Operation), x.Type, -1, 2, x.Bits};
+    switch (x.Kind) {
+      case TQuickItem::qkVar:
+        for (int k = 0; k < Count; ++k)
+          if (Slots[k] == x.Variable) it.Slot = static_cast<int16_t>(k);
+        if (it.Slot < 0) return false;
+        [[fallthrough]];
+      case TQuickItem::qkConst:
+        if (++depth > kQuickDepth) return false;
+        break;
+      case TQuickItem::qkBinary:
+        if (--depth < 1) return false;
+        break;
+      case TQuickItem::qkNot:
+      case TQuickItem::qkNegate:
+        if (depth < 1) return false;
+        break;
+      default:
+        return false;
+    }
+    Out.push_back(it);
+  }
+  if (depth != 1) return false;
+  const auto leaf = [&](size_t I) { return Out[I].Kind == TQuickItem::qkVar || Out[I].Kind == TQuickItem::qkConst; };
+  if (N == 1)
+    Out[0].Shape = 0;
+  else if (N == 3 && leaf(0) && leaf(1))
+    Out[0].Shape = 1;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool FrameLeaf(const TFrameForm::TItem& X, const TFrameActivation& A, TQuickEntry& E) {
+  if (X.Kind == TQuickItem::qkConst) {
+    E = {X.Type, X.Bits, nullptr};
+    return true;
+  }
+  const uint16_t t = A.Types[X.Slot];
+  if (!IsQuickScalar(t)) return false;
+  E = {t, A.Bits[X.Slot], nullptr};
+  return true;
+}
+
+// The value of frame items; false where the general way is needed (a local
+// of another kind, an operation the quick form refuses).
+[[gnu::noinline]] bool FrameStack(const TFrameForm::TItems& Items, const TFrameActivation& A, TQuickEntry& Out) {
+  TQuickEntry st[kQuickDepth];
+  int top = -1;
+  for (const TFrameForm::TItem& x : Items) {
+    switch (x.Kind) {
+      case TQuickItem::qkConst:
+        st[++top] = {x.Type, x.Bits, nullptr};
+        break;
+      case TQuickItem::qkVar: {
+        const uint16_t t = A.Types[x.Slot];
+        if (!IsQuickScalar(t)) return false;
+        st[++top] = {t, A.Bits[x.Slot], nullptr};
+        break;
+      }
+      case TQuickItem::qkBinary:
+        if (!QuickBinary(static_cast<TExOperation>(x.Operation), st[top - 1], st[top])) return false;
+        --top;
+        break;
+      case TQuickItem::qkNot:
+        if (!QuickNot(st[top])) return false;
+        break;
+      default:
+        if (!QuickNegate(st[top])) return false;
+        break;
+    }
+  }
+  Out = st[0];
+  return true;
+}
+
+[[gnu::always_inline]] inline bool FrameValue(const TFrameForm::TItems& Items, const TFrameActivation& A,
+                                              TQuickEntry& Out) {
+  // A leaf, or an operation on two: most conditions and arguments.
+  const TFrameForm::TItem* q = Items.data();
+  if (q[0].Shape == 0) return FrameLeaf(q[0], A, Out);
+  if (q[0].Shape == 1) {
+    TQuickEntry b;
+    return FrameLeaf(q[0], A, Out) && FrameLeaf(q[1], A, b) &&
+           QuickBinary(static_cast<TExOperation>(q[2].Operation), Out, b);
+  }
+  return FrameStack(Items, A, Out);
+}
+
+// The arguments of a call into Types and Bits.
+[[gnu::always_inline]] inline bool FrameArgs(const std::vector<TFrameForm::TItems>& Args, size_t First, int Count, const TFrameActivation& A,
+               uint16_t* Types, uint64_t* Bits) {
+  TQuickEntry e;
+  if (Count == 1) {
+    if (!FrameValue(Args[First], A, e)) return false;
+    Types[0] = e.Type;
+    Bits[0] = e.Bits;
+    return true;
+  }
+  for (int i = 0; i < Count; ++i) {
+    if (!FrameValue(Args[First + static_cast<size_t>(i)], A, e)) return false;
+    Types[i] = e.Type;
+    Bits[i] = e.Bits;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The store of an assignment in the frame: a plain "v := e" into one of F's
+// locals whose right side has a quick form without calls, or is F's own
+// planned call or pair of calls.
+std::unique_ptr<TFrameForm::TStore> TFrameForm::StoreOf(TScriptFunc* F, TScriptStatement* S, bool& Later) {
+  auto* a = dynamic_cast<TAssignStatement*>(S);
+  if (!a) return nullptr;
+  if (a->fQuickState == 0) {
+    Later = true;
+    return nullptr;
+  }
+  TExVariables* vars = F->LocalVars;
+  TExVariable* const* slots = vars->Slots();
+  const int n = vars->Count();
+  const bool calls = a->fQuickState == 3;
+  if ((a->fQuickState != 1 && !calls) || a->Operation != eoNone || !a->fQuickIndex.empty()) return nullptr;
+  auto st = std::make_unique<TFrameForm::TStore>();
+  st->Statement = a;
+  st->TargetVar = a->fQuickTarget;
+  st->Target = -1;
+  for (int k = 0; k < n; ++k)
+    if (slots[k] == a->fQuickTarget) st->Target = k;
+  if (st->Target < 0) return nullptr;
+  TScriptExpression& r = *a->Right;
+  if (!calls) return FrameItems(r.fQuick.data(), r.fQuick.size(), slots, n, st->Value) ? std::move(st) : nullptr;
+  if (r.fCallShape == TScriptExpression::csNone || r.fAppendTarget) return nullptr;
+  const std::vector<TQuickItem>& q = r.fCallForm;
+  const uint16_t* arg = r.fPlanArgs.data();
+  // The calls in order: the planned first, for a pair the second just
+  // before the operation; each with its arguments' items.
+  std::vector<int> at{r.fPlanCalls[0]};
+  if (r.fCallShape == TScriptExpression::csPair) at.push_back(static_cast<int>(q.size()) - 2);
+  size_t used = 0;
+  for (const int c : at) {
+    if (q[static_cast<size_t>(c)].Func != F) return nullptr;
+    const int count = q[static_cast<size_t>(c)].Count;
+    for (int i = 0; i < count; ++i) {
+      const int from = arg[used + static_cast<size_t>(i)];
+      const int to = i + 1 < count ? arg[used + static_cast<size_t>(i) + 1] : c;
+      st->Args.emplace_back();
+      if (!FrameItems(q.data() + from, static_cast<size_t>(to - from), slots, n, st->Args.back())) return nullptr;
+    }
+    used += static_cast<size_t>(count);
+  }
+  return st;
+}
+
+std::unique_ptr<TFrameForm> TFrameForm::Of(TScriptFunc* F, TScriptStatement* S, bool& Later) {
+  Later = false;
+  if (!F->LocalVars || F->LocalVars->Count() > kFrameSlots) return nullptr;
+  // The locals must be plain slots: no host hooks, records or classes.
+  TExVariable* const* slots = F->LocalVars->Slots();
+  for (int k = 0; k < F->LocalVars->Count(); ++k) {
+    const TExVariable* v = slots[k];
+    if (v->fOnGetVar || v->fOnSetVar || v->IsRecord || v->FMetaObject) return nullptr;
+  }
+  auto form = std::make_unique<TFrameForm>();
+  if (auto* c = dynamic_cast<TIfStatement*>(S)) {
+    if (!c->Condition || c->Condition->fQuick.empty() || !c->StThen) return nullptr;
+    const std::vector<TQuickItem>& q = c->Condition->fQuick;
+    if (!FrameItems(q.data(), q.size(), slots, F->LocalVars->Count(), form->fCondition)) return nullptr;
+    form->fIf = c;
+    form->fThen = StoreOf(F, c->StThen.get(), Later);
+    if (!form->fThen) return nullptr;
+    if (c->StElse) {
+      form->fElse = StoreOf(F, c->StElse.get(), Later);
+      if (!form->fElse) return nullptr;
+    }
+    return form;
+  }
+  form->fThen = StoreOf(F, S, Later);
+  return form->fThen ? std::move(form) : nullptr;
+}
+
+void TFrameForm::Run(THtScriptParser* P, TFrameActivation& A) const {
+  TStatementNestingGuard nesting(P);
+  const TStore* s = fThen.get();
+  if (fIf) {
+    TQuickEntry c;
+    if (!FrameValue(fCondition, A, c) || c.Type != varBoolean) {
+      A.Spill();
+      fIf->Run();
+      return;
+    }
+    P->CurrentExpression = fIf->Condition.get();
+    P->fDebugLastExecutedPos = fIf->Condition->ScriptPos;
+    if (!c.Bits) s = fElse.get();
+    if (!s) return;
+  }
+  RunStore(P, A, *s);
+}
+
+void TFrameForm::RunStore(THtScriptParser* P, TFrameActivation& A, const TStore& S) const {
+  TAssignStatement& a = *S.Statement;
+  TScriptExpression& r = *a.Right;
+  if (S.Args.empty()) {
+    TQuickEntry v;
+    if (FrameValue(S.Value, A, v) && StoresAsIs<false>(S.TargetVar, v.Type)) {
+      P->CurrentExpression = &r;
+      P->fDebugLastExecutedPos = r.ScriptPos;
+      A.Types[S.Target] = v.Type;
+      A.Bits[S.Target] = v.Bits;
+      return;
+    }
+    A.Spill();
+    a.Run();
+    return;
+  }
+  // As RunCallQuick with RunSingleCall or RunCallPair, the arguments read
+  // from the frame.
+  const std::vector<TQuickItem>& q = r.fCallForm;
+  const int n = static_cast<int>(q.size());
+  const int first = r.fPlanCalls[0];
+  const TQuickItem& f = q[static_cast<size_t>(first)];
+  uint16_t types[kQuickDepth];
+  uint64_t bits[kQuickDepth];
+  if (!FrameArgs(S.Args, 0, f.Count, A, types, bits)) {
+    A.Spill();
+    a.Run();
+    return;
+  }
+  r.fAppended = false;
+  P->CurrentExpression = &r;
+  P->fDebugLastExecutedPos = r.ScriptPos;
+  Variant done[2];
+  int from = first + 1, count = 1;
+  Variant value;
+  try {
+    if (!f.Func->RunScalars(P, types, bits, f.Count, done[0])) {
+      A.Spill();
+      a.Run();
+      return;
+    }
+    if (r.fCallShape == TScriptExpression::csSingle) {
+      value = std::move(done[0]);
+      count = 0;
+    } else {
+      const TQuickItem& g = q[static_cast<size_t>(n - 2)];
+      const uint16_t t = done[0].VarType();
+      if (IsQuickScalar(t) && !P->InstanceDebugger() && !GlobalScriptDebugger &&
+          FrameArgs(S.Args, static_cast<size_t>(f.Count), g.Count, A, types, bits)) {
+        P->CurrentExpression = &r;
+        if (g.Func->RunScalars(P, types, bits, g.Count, done[1])) {
+          TQuickEntry x{t, done[0].Bits(), nullptr};
+          const TQuickEntry y{done[1].VarType(), done[1].Bits(), nullptr};
+          if (IsQuickScalar(y.Type) && QuickBinary(q[static_cast<size_t>(n - 1)].Operation, x, y)) {
+            value.SetScalar(x.Type, x.Bits);
+            count = 0;
+          } else {
+            from = n - 1;
+            count = 2;
+          }
+        }
+      }
+    }
+  } catch (const Exception& e) {
+    r.ExceptionRaised(P, e);
+    throw;
+  }
+  if (count == 0) {
+    const uint16_t t = value.VarType();
+    if (!A.Spilled && IsQuickScalar(t) && !P->Halted() && StoresAsIs<false>(S.TargetVar, t)) {
+      P->CurrentExpression = a.Left.get();
+      A.Types[S.Target] = t;
+      A.Bits[S.Target] = value.Bits();
+      return;
+    }
+    A.Spill();
+  } else {
+    // The general way goes on after the calls that ran, on the slots.
+    A.Spill();
+    value = r.GoOnFrom(P, from, done, count);
+  }
+  a.StoreCalled(value);
 }
 
 }  // namespace ht

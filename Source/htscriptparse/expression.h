@@ -251,6 +251,7 @@ class TScriptExpression : public TObject {
   THtScriptUnit* ScriptUnit = nullptr;
 
  private:
+  friend class TFrameForm;
   // Conversion.
   TExItem& NewItem(std::vector<TExItem>& To);
   void PushOperator(TExOperation Op);

@@ -45,6 +45,16 @@ template <bool Hooks = true>
   return true;
 }
 
+// What SetValue stores as it is: a scalar of the quick form's kinds into a
+// slot without a record, class information or write hook.
+// Without Hooks the caller has made sure that no write hook is set.
+template <bool Hooks = true>
+[[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
+  const int dt = V->fDataType;
+  return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
+         !V->FMetaObject && !(Hooks && V->HasSetHook());
+}
+
 // The element of A at Index for a store in place of a value of kind T; null
 // where the general store must run: no array, out of bounds, or an array
 // that converts what it stores to a kind of its own. An array's code is

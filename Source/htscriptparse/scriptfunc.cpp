@@ -11,6 +11,7 @@
 #include "htscriptparse/messages.h"
 #include "htscriptparse/engine.h"
 #include "htscriptparse/expression.h"
+#include "htscriptparse/frameform.h"
 #include "htscriptparse/scriptunit.h"
 #include "htscriptparse/statements.h"
 #include "htscriptparse/tokenizer.h"
@@ -161,6 +162,51 @@ void TScriptFunc::ReplaceBody(TScriptStatement* B) {
   fInitial.clear();
   fScalarArgs = -2;
   fScalarKinds.clear();
+  fFrame.reset();
+  fFrameWay = 0;
+  fFrameTries = 0;
+}
+
+bool TScriptFunc::FindFrameForm() {
+  // Looked for once the body has run: its lone statement and the locals'
+  // starting values are known then.
+  if (fBodyWay != 1) {
+    if (fBodyWay == 2) fFrameWay = 2;
+    return false;
+  }
+  // The locals start as scalars the frame holds as code and payload.
+  const int n = LocalVars->Count();
+  bool scalars = fInitialCount >= 0 && n - ParamCount == fInitialCount && ParamCount >= 0;
+  for (int i = 0; scalars && i < fInitialCount; ++i) {
+    const uint16_t t = fInitial[static_cast<size_t>(i)].VarType();
+    scalars = t == varEmpty || t == varNull || t == varInteger || t == varDouble || t == varBoolean;
+  }
+  bool later = false;
+  if (scalars) fFrame = TFrameForm::Of(this, fLone, later);
+  // A branch that has not run yet has no quick form to look at.
+  fFrameWay = fFrame ? 1 : later && ++fFrameTries < 16 ? 0 : 2;
+  return fFrame != nullptr;
+}
+
+TFrameActivation::~TFrameActivation() {
+  if (!Spilled) return;
+  TExVariable* const* slots = Func->LocalVars->Slots();
+  auto* saved = reinterpret_cast<Variant*>(fSaved);
+  for (int i = 0; i < Count; ++i) {
+    slots[i]->FValue = std::move(saved[i]);
+    saved[i].~Variant();
+  }
+}
+
+void TFrameActivation::Spill() {
+  if (Spilled) return;
+  TExVariable* const* slots = Func->LocalVars->Slots();
+  auto* saved = reinterpret_cast<Variant*>(fSaved);
+  for (int i = 0; i < Count; ++i) {
+    new (saved + i) Variant(std::move(slots[i]->FValue));
+    slots[i]->FValue.SetScalar(Types[i], Bits[i]);
+  }
+  Spilled = true;
 }
 
 [[gnu::always_inline]] inline void TScriptFunc::RunStatements(THtScriptParser* Sender) {
@@ -183,10 +229,57 @@ void TScriptFunc::ReplaceBody(TScriptStatement* B) {
   fBodyWay = fLone ? 1 : 2;
 }
 
+// A recursive activation keeps its locals in its own frame: nothing of the
+// running ones to save and restore, and the result read from the frame.
+// (The first activation has nothing to save: the slots' own statement
+// forms serve it better.)
+[[gnu::always_inline]] inline void TScriptFunc::RunFrame(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
+  const int n = LocalVars->Count();
+  const int params = std::min(A.Count, n);
+  struct TDepth {
+    int& D;
+    ~TDepth() { --D; }
+  } depth{++RecursionDepth};
+  TFrameActivation act(this, n);
+  if (params == 1) {
+    // One parameter, the common case, without the loop.
+    act.Types[0] = A.Types[0];
+    act.Bits[0] = A.Bits[0];
+  } else {
+    for (int i = 0; i < params; ++i) {
+      act.Types[i] = A.Types[i];
+      act.Bits[i] = A.Bits[i];
+    }
+  }
+  const Variant* init = fInitial.data() - params;
+  if (n - params == 1) {
+    // The result alone, the common case.
+    act.Types[params] = init[params].VarType();
+    act.Bits[params] = init[params].Bits();
+  } else {
+    for (int i = params; i < n; ++i) {
+      act.Types[i] = init[i].VarType();
+      act.Bits[i] = init[i].Bits();
+    }
+  }
+  fFrame->Run(Sender, act);
+  if (ResultType != 0 && ParamCount < n) {
+    if (act.Spilled)
+      Res = std::move(LocalVars->Slot(ParamCount)->FValue);
+    else
+      Res.SetScalar(act.Types[ParamCount], act.Bits[ParamCount]);
+  }
+}
+
 [[gnu::always_inline]] inline void TScriptFunc::RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res) {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
   const int params = std::min(A.Count, n);
+  if (RecursionDepth > 0 && fFrameWay != 2 && (fFrameWay == 1 || FindFrameForm()) && !Sender->InstanceDebugger() &&
+      !GlobalScriptDebugger && !Sender->Halted()) {
+    RunFrame(Sender, A, Res);
+    return;
+  }
   // A recursive call keeps the caller's locals on the native stack while
   // it runs (the slots are one set per function); few locals, the common
   // case, need no buffer of their own.

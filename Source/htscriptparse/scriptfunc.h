@@ -29,6 +29,7 @@ class TExVariable;
 class TExVariables;
 class TScriptExpression;
 class EHtScriptException;
+class TFrameForm;
 
 // The run stack: variable slots, the arguments of a call ending at StackTop.
 using TScriptStack = std::vector<TExVariable*>;
@@ -180,6 +181,8 @@ class TScriptFunc : public TObject {
   void RunBody(THtScriptParser* Sender, const TArgs& A, Variant& Res);
   // RunBody for scalars bound as they are (A.Types set).
   void RunScalarBody(THtScriptParser* Sender, const TArgs& A, Variant& Res);
+  // RunScalarBody's activation in a frame of its own (fFrame).
+  void RunFrame(THtScriptParser* Sender, const TArgs& A, Variant& Res);
   // The locals from Params up to N take their starting values.
   void SetInitial(int Params, int N);
   // Fills in the line, position and call stack of an error leaving Run.
@@ -198,6 +201,12 @@ class TScriptFunc : public TObject {
   // kind the general binding converts to, 0 where it keeps any value.
   int fScalarArgs = -2;
   std::vector<uint16_t> fScalarKinds;
+  // The body's frame form (RunFrame), looked for by recursive calls once
+  // the lone statement is known: fFrameWay 0 not yet, 1 fFrame, 2 none.
+  std::unique_ptr<TFrameForm> fFrame;
+  uint8_t fFrameWay = 0;
+  uint8_t fFrameTries = 0;
+  bool FindFrameForm();
   bool FindScalarKinds(THtScriptParser* Sender);
   // The argument values being bound, and the locals' values of the running
   // activations while a recursive call runs (LocalVars is one set per

@@ -137,6 +137,8 @@ class TExVariables {
   TExVariable* GetVar(int Index) const;
   // The slot at an index known to be below Count, without the check.
   TExVariable* Slot(int Index) const { return FList[static_cast<size_t>(Index)]; }
+  // The slots from index 0, valid until a slot is added.
+  TExVariable* const* Slots() const { return FList.data(); }
   int Count() const { return fCount; }
 
  private:

@@ -397,34 +397,26 @@ void TAssignStatement::FindAppendTarget() {
   if (r.size() == 3) fAppendText = text(r[1]);
 }
 
-namespace {
-
-// What SetValue stores as it is: a scalar of the quick form's kinds into a
-// slot without a record, class information or write hook.
-// Without Hooks the caller has made sure that no write hook is set.
-template <bool Hooks = true>
-[[gnu::always_inline]] inline bool StoresAsIs(const TExVariable* V, uint16_t T) {
-  const int dt = V->fDataType;
-  return (dt == varEmpty || dt == varVariant || (dt == T && (T == varInteger || T == varDouble))) && !V->IsRecord &&
-         !V->FMetaObject && !(Hooks && V->HasSetHook());
-}
-
-}  // namespace
-
 bool TAssignStatement::RunCallQuick() {
   THtScriptParser* p = fParser;
   if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
   Variant value;
   if (!Right->SingleCallValue(value, true)) value = Right->Calc();
-  const uint16_t t = value.VarType();
-  // A halted engine stores nothing: the general store sees to that.
-  if ((t == varInteger || t == varDouble || t == varBoolean) && !p->Halted() && StoresAsIs(fQuickTarget, t)) {
-    p->CurrentExpression = Left.get();
-    fQuickTarget->FValue.SetScalar(t, value.Bits());
-  } else {
-    StoreGeneral(value);
-  }
+  StoreCallValue(value);
   return true;
+}
+
+void TAssignStatement::StoreCalled(Variant& Value) { StoreCallValue(Value); }
+
+[[gnu::always_inline]] inline void TAssignStatement::StoreCallValue(Variant& Value) {
+  const uint16_t t = Value.VarType();
+  // A halted engine stores nothing: the general store sees to that.
+  if ((t == varInteger || t == varDouble || t == varBoolean) && !fParser->Halted() && StoresAsIs(fQuickTarget, t)) {
+    fParser->CurrentExpression = Left.get();
+    fQuickTarget->FValue.SetScalar(t, Value.Bits());
+  } else {
+    StoreGeneral(Value);
+  }
 }
 
 // The runs of quick statements, one per shape, chosen once when the form

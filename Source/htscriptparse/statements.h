@@ -215,6 +215,10 @@ class TAssignStatement : public TScriptStatement {
   bool RunCallQuick();
   // The store of the general way, after the value.
   TScriptExitResult StoreGeneral(Variant& Value);
+  // The store of RunCallQuick once the value is computed (StoreCallValue,
+  // inlined into RunCallQuick).
+  void StoreCalled(Variant& Value);
+  void StoreCallValue(Variant& Value);
   uint8_t fAppendState = 0;  // 0 not looked yet, 1 may append in place, 2 never
   // "s := s + 'text'" or "s += 'text'": the text appended without the run
   // stack; null for other appends.
@@ -226,6 +230,7 @@ class TAssignStatement : public TScriptStatement {
   // The quick form's run, chosen for its shape when the form is found.
   friend struct TQuickStore;
   friend struct TQuickBody;
+  friend class TFrameForm;
   bool (*fQuickRun)(TAssignStatement&) = nullptr;
   bool (*fQuickRunClear)(TAssignStatement&) = nullptr;
 };

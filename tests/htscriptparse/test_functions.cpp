@@ -141,7 +141,15 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       u"function dflt(a: integer; b: integer = 5): integer; begin result := a * b end;\n"
       u"function seven: integer; begin result := 7 end; function pick(k: integer): double; begin result := k end; "
       u"function lift(k: integer): integer; begin result := 3; if k > 0 then result := lift(k - 1) + result end; "
-      u"function same(s: string): string; begin result := s end;\n"
+      u"function same(s: string): string; begin result := s end; "
+      u"function big(n: integer): integer; begin if n < 2 then result := 2147483600 + n else result := big(n - 1) + big(n - 2) end; "
+      u"function cnt(n: integer): integer; begin if n > 0 then result := cnt(n - 1) else result := 7 end; "
+      u"function tw(v): integer; begin if v > 1 then result := tw(v - 1) + tw(v - 2) else result := 1 end; "
+      u"function dz(n: integer): integer; begin if n > 0 then result := dz(n - 1) + dz(n - 2) else result := 10 div n end; "
+      u"function hd(n: integer): double; begin if n > 0 then result := hd(n - 1) / 2 else result := n + 0.5 end; "
+      u"function ar(n: integer): integer; begin if n > 0 then result := ar(n - 1) + g else result := 0 end; "
+      u"function hx(n: integer): integer; begin if n < 2 then result := n else result := hx(n - 1) + hx(n - 1.25) end; "
+      u"function hy(n: integer): integer; begin if n < 2 then result := n else result := hy(n - 1.25) + hy(n - 2) end;\n"
       u"function early(k: integer): integer; begin result := k; if k > 2 then exit; result := 0 end;\n"
       u"function keeps(n: integer): integer; var t: integer; begin t := n * 3;\n"
       u"  if n > 0 then result := keeps(n - 1) + t - n * 3 + 1 else result := 0 end;\n"
@@ -219,6 +227,14 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
       // past the depth limit, a string.
       u"x := pick(3)", u"x := pick(3) / 2", u"x := lift(2)", u"x := lift(0) + lift(4)", u"x := lift(400)",
       u"x := same('ab') + same('c')", u"x := lift(1) + quot(0)",
+      // Activations in a frame of their own: a sum that overflows after
+      // both calls, one call, recursion to the depth limit and past it,
+      // arguments of other kinds, an error deep down, a result that
+      // converts, a global read (no frame).
+      u"x := big(3)", u"x := big(1) + big(0)", u"x := cnt(5)", u"x := cnt(250)", u"x := cnt(400)", u"x := fib(12) + cnt(3)",
+      u"x := tw(4.5)", u"x := tw(true)", u"x := tw(5)", u"x := dz(3)", u"x := dz(-1) + dz(-2)", u"x := hd(3)",
+      u"x := ar(4)", u"x := cnt(1) + cnt(250)", u"x := cnt(1) + cnt(400)", u"x := dz(-1) + dz(3)",
+      u"x := ar(1) + ar(5)", u"x := fib(3) + hx(6)", u"x := hy(6)", u"x := tw(3) + tw(true)", u"x := tw(3) + tw(4.5)",
   };
   // 0: plain; 1: a read hook; 2: a write hook; 3: a debugger attached.
   auto run = [&](const char16_t* Statement, int Way) -> String {
@@ -271,6 +287,11 @@ TEST(ScriptFunctions, CallShortcutsGiveTheGeneralResult) {
   EXPECT_EQ(run(u"x := pick(3)", 0), u"5 3 stack 0");
   EXPECT_EQ(run(u"x := lift(2)", 0), u"3 9 stack 0");
   EXPECT_EQ(run(u"x := same('ab') + same('c')", 0), u"258 abc stack 0");
+  EXPECT_EQ(run(u"x := cnt(5)", 0), u"3 7 stack 0");
+  EXPECT_EQ(run(u"x := tw(5)", 0), u"3 8 stack 0");
+  EXPECT_EQ(run(u"x := hd(3)", 0), u"5 0.0625 stack 0");
+  EXPECT_EQ(run(u"x := fib(3) + hx(6)", 0), u"3 34 stack 0");
+  EXPECT_EQ(run(u"x := dz(-1) + dz(-2)", 0), u"3 -15 stack 0");
   // The call stack of an error names each routine with the line it was
   // called from, outermost first.
   const String deepError = run(u"x := lvl1(2)", 0);
