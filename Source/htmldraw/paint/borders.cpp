@@ -611,24 +611,42 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
-  THtPen* pen = surface->GetPen(st->OutlineColor(), std::max(0.0f, Finite(st->OutlineWidthPx())));
+  const float width = std::max(0.0f, Finite(st->OutlineWidthPx()));
+  THtPen* pen = surface->GetPen(st->OutlineColor(), width);
   pen->SetAlignInset(true);
   pen->SetLineJoin(ljMiter);
-  const float offset = st->PropertySet.Contains(cspOutlineOffset) ? Finite(st->PropPixels(cspOutlineOffset)) : 0;
-  const TRectF b = Shifted(BorderRect(), DI.CX, DI.CY);
-  const TRectF r = FiniteRect(TRectF{b.Left - offset, b.Top - offset, b.Right + offset, b.Bottom + offset});
   pen->SetStyle(PenStyleOf(st->OutlineStyle()));
+  const float offset = st->PropertySet.Contains(cspOutlineOffset) ? Finite(st->PropPixels(cspOutlineOffset)) : 0;
+  // The line lies outside the offset edge: the inset pen strokes a
+  // rectangle grown by the offset and the line's width, its corners
+  // rounded as far out.
+  const float grow = offset + width;
   float rx = 0, ry = 0;
   if (st->PropertySet.Contains(cspBorderRadius) || st->PropertySet.Contains(cspBorderTopLeftRadius)) {
     TMeasure x, y;
     st->BorderRadius(x, y);
     rx = std::max(0.0f, Finite(x.ToPixels()));
     ry = std::max(0.0f, Finite(y.ToPixels()));
+    if (rx > 0 && ry > 0) {
+      rx = std::max(0.0f, rx + grow);
+      ry = std::max(0.0f, ry + grow);
+    }
   }
-  if (rx > 0 || ry > 0)
-    surface->RoundRect(pen, r, rx, ry);
-  else
-    surface->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+  auto stroke = [&](const TRectF& Box) {
+    const TRectF b = Shifted(Box, DI.CX, DI.CY);
+    const TRectF r = FiniteRect(TRectF{b.Left - grow, b.Top - grow, b.Right + grow, b.Bottom + grow});
+    if (rx > 0 || ry > 0)
+      surface->RoundRect(pen, r, rx, ry);
+    else
+      surface->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+  };
+  // An inline box is outlined around each of its line fragments (its own
+  // box is no more than its place in the flow).
+  if (!IsText() && !BlockLikeDisplay(DisplayOf(this))) {
+    for (const TRectF& part : LineRects(PaintedLineParts().Count)) stroke(part);
+  } else {
+    stroke(BorderRect());
+  }
   pen->SetStyle(hpsSolid);
 }
 
