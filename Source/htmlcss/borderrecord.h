@@ -69,6 +69,16 @@ class TBorderRecord {
   // found in the record).
   TCSSValue* FirstOf(std::initializer_list<TCSSProperty> IDs);
 
+  // The outline as painting reads it: its line style, colour, and width
+  // and offset in pixels. Kept while the zoom stays and its lengths are in
+  // units that need no box or view; a default colour is read again.
+  struct TOutline {
+    TLineStyle Style = lsNone;
+    uint32_t Color = 0;
+    float Width = 0, Offset = 0;
+  };
+  const TOutline& Outline();
+
  private:
   static constexpr uint16_t kNone = 0xFFFF;
   TBaseElementStyle* S;
@@ -95,6 +105,9 @@ class TBorderRecord {
   uint32_t FColors[kSides] = {};
   TMeasure FCornerX[4], FCornerY[4];
   float FCornerPxX[4] = {}, FCornerPxY[4] = {};
+  TOutline FOutline;
+  bool FOutlineKept = false, FOutlineColorDefault = false;
+  float FOutlineZoom = 0;
   void Scan();
   // Every side's width comes from one border or border-width declaration,
   // so the widths are equal without being worked out (the style of every

@@ -611,22 +611,23 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
-  const float width = std::max(0.0f, Finite(st->OutlineWidthPx()));
-  THtPen* pen = surface->GetPen(st->OutlineColor(), width);
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(st, fresh);
+  const TBorderRecord::TOutline& outline = border.Outline();
+  const float width = std::max(0.0f, Finite(outline.Width));
+  THtPen* pen = surface->GetPen(outline.Color, width);
   pen->SetAlignInset(true);
   pen->SetLineJoin(ljMiter);
-  pen->SetStyle(PenStyleOf(st->OutlineStyle()));
-  const float offset = st->PropertySet.Contains(cspOutlineOffset) ? Finite(st->PropPixels(cspOutlineOffset)) : 0;
+  pen->SetStyle(PenStyleOf(outline.Style));
   // The line lies outside the offset edge: the inset pen strokes a
-  // rectangle grown by the offset and the line's width, its corners
-  // rounded as far out.
-  const float grow = offset + width;
+  // rectangle grown by the offset and the line's width, its corners (the
+  // border's first) rounded as far out.
+  const float grow = Finite(outline.Offset) + width;
   float rx = 0, ry = 0;
   if (st->PropertySet.Contains(cspBorderRadius) || st->PropertySet.Contains(cspBorderTopLeftRadius)) {
-    TMeasure x, y;
-    st->BorderRadius(x, y);
-    rx = std::max(0.0f, Finite(x.ToPixels()));
-    ry = std::max(0.0f, Finite(y.ToPixels()));
+    border.CornerPixels(cspBorderTopLeftRadius, rx, ry);
+    rx = std::max(0.0f, Finite(rx));
+    ry = std::max(0.0f, Finite(ry));
     if (rx > 0 && ry > 0) {
       rx = std::max(0.0f, rx + grow);
       ry = std::max(0.0f, ry + grow);

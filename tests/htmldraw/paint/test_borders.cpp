@@ -505,6 +505,18 @@ TEST_F(BorderTest, KeptBorderFollowsChanges) {
        u"<span id=a style='display:inline-block;border:2px solid red;border-radius:50% 10%'>ab</span>", u"a",
        nullptr, u"abcdefghij",
        u"<span style='display:inline-block;border:2px solid red;border-radius:50% 10%'>abcdefghij</span>"},
+      {"outline colour and width", u"<div id=a style='height:9px;outline:1px solid red'></div>", u"a",
+       u"height:9px;outline:3px dashed blue", nullptr, u"<div style='height:9px;outline:3px dashed blue'></div>"},
+      {"outline offset", u"<div id=a style='height:9px;outline:1px solid red'></div>", u"a",
+       u"height:9px;outline:1px solid red;outline-offset:5px", nullptr,
+       u"<div style='height:9px;outline:1px solid red;outline-offset:5px'></div>"},
+      {"outline in ems of the parent's font",
+       u"<div id=p style='font-size:10px'><div style='height:9px;outline:0.5em solid red'></div></div>", u"p",
+       u"font-size:20px", nullptr,
+       u"<div style='font-size:20px'><div style='height:9px;outline:0.5em solid red'></div></div>"},
+      {"outline of a resized rounded box",
+       u"<span id=a style='display:inline-block;outline:1px solid red;border-radius:50%'>ab</span>", u"a", nullptr,
+       u"abcdefghij", u"<span style='display:inline-block;outline:1px solid red;border-radius:50%'>abcdefghij</span>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
