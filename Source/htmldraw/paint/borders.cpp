@@ -550,8 +550,12 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   if (!st || !surface) return;
   THtDocument* doc = Document;
   if (!doc->Paged && doc->ShowPageBreaks) DrawPageBreakMarker(this, surface);
-  const int columns = ColumnCount();
-  if (columns > 1) DrawColumnRules(this, DI, columns);
+  // Rules are drawn from a column-rule declaration alone: without one the
+  // columns are not counted.
+  if (st->PropertySet.Contains(cspColumnRule)) {
+    const int columns = ColumnCount();
+    if (columns > 1) DrawColumnRules(this, DI, columns);
+  }
   std::optional<TBorderRecord> fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   if (!border.Present() || st->Opacity() == 0) return;
