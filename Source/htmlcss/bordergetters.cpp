@@ -676,6 +676,23 @@ bool FixedLengths(const TCSSValue* V) {
 
 }  // namespace
 
+const TElementShadow& TBorderRecord::BoxShadow() {
+  if (!FShadowKnown) {
+    FShadow = S->BoxShadow();
+    // Decoded again over a stand-in colour: kept unless the shadow takes
+    // the text's colour.
+    constexpr uint32_t kStandIn = 0x00C0FFEEu;
+    TElementShadow probe;
+    for (TMeasure* m : {&probe.OffsetX, &probe.OffsetY, &probe.Blur}) m->Init(S);
+    DecodeShadow(S->FindProp(cspBoxShadow, false), probe, true, kStandIn);
+    FShadowColorDefault = probe.Color == kStandIn;
+    FShadowKnown = !S->Transitions;
+  } else if (FShadowColorDefault) {
+    FShadow.Color = S->TextColor();
+  }
+  return FShadow;
+}
+
 const TBorderRecord::TOutline& TBorderRecord::Outline() {
   if (FOutlineKept && FOutlineZoom == S->Zoom) {
     if (FOutlineColorDefault) FOutline.Color = S->OutlineColor();

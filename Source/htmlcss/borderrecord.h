@@ -13,6 +13,7 @@
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
 
 namespace ht {
 
@@ -78,6 +79,9 @@ class TBorderRecord {
     float Width = 0, Offset = 0;
   };
   const TOutline& Outline();
+  // The box shadow, decoded once; its lengths are measures, read in pixels
+  // when used. A colour taken from the text is read again.
+  const TElementShadow& BoxShadow();
 
  private:
   static constexpr uint16_t kNone = 0xFFFF;
@@ -108,6 +112,8 @@ class TBorderRecord {
   TOutline FOutline;
   bool FOutlineKept = false, FOutlineColorDefault = false;
   float FOutlineZoom = 0;
+  TElementShadow FShadow;
+  bool FShadowKnown = false, FShadowColorDefault = false;
   void Scan();
   // Every side's width comes from one border or border-width declaration,
   // so the widths are equal without being worked out (the style of every
