@@ -138,10 +138,13 @@ void FillShadowShape(THtCanvas* C, THtBrush* Brush, const THtPath* Path, const T
 }
 
 // A canvas of the same class drawing into B; ended and freed by its owner.
+// The scene names the bitmap as well as its canvas: a surface blurs only
+// pixels it can reach, and without the bitmap the shadow stayed sharp.
 std::unique_ptr<THtCanvas> NestedCanvas(const THtCanvas* Self, THtBitmap* B) {
   std::unique_ptr<THtCanvas> C(Self->CanvasClass()->Create());
   THtCanvasScene scene;
   scene.Init(TRect{0, 0, B->Width(), B->Height()}, B->Canvas());
+  scene.Bitmap = B;
   C->BeginScene(scene);
   return C;
 }
@@ -177,13 +180,14 @@ void THtCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& AProps) {
       C->SetSmoothingMode(false);
       FillShadowShape(C.get(), brush, Path, P.R, P.MaxBorderRadius);
       C->RestoreState();
+      // A blur of B is a Gaussian of deviation B / 2, which two rounds of
+      // box passes of radius B / 2 follow within a few levels.
       C->BlurRect(TRectF{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())},
                   nullptr, P.Blur / 2);
       // Clear the area under the box so that the shadow does not show
       // through an element that is not fully opaque.
       if (!(P.HasBackground && (P.BackgroundColor >> 24) == 0xFF)) {
-        C->TranslateTransform(-SR.Left,
-                              -SR.Top - P.VOffset * static_cast<float>(B->VerticalInverted));
+        C->TranslateTransform(-SR.Left, -SR.Top);
         C->SetCompositingMode(false);
         brush->SetColor(0x00FFFFFF);
         if (P.MaxBorderRadius > 0) C->SetSmoothingMode(true);
@@ -218,12 +222,12 @@ void THtCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& AProps) {
       FillShadowShape(C.get(), brush, nullptr, TRectF{fs, fs, fside - fs, fside - fs},
                       P.MaxBorderRadius);
       C->BlurRect(TRectF{0, 0, fside, fside}, nullptr, P.Blur / 2);
+      // The box itself lies where the shadow is, less the offsets.
       if (!P.HasBackground) {
         C->SetCompositingMode(false);
         brush->SetColor(0x00FFFFFF);
-        const float vi = P.VOffset * static_cast<float>(B->VerticalInverted);
         FillShadowShape(C.get(), brush, nullptr,
-                        TRectF{fs - P.HOffset, fs - vi, fside - fs - P.HOffset, fside - fs - vi},
+                        TRectF{fs - P.HOffset, fs - P.VOffset, fside - fs - P.HOffset, fside - fs - P.VOffset},
                         P.MaxBorderRadius);
       }
       C->EndScene();

@@ -654,10 +654,71 @@ float TBaseElementStyle::OutlineWidthPx() {
 float OutlineReach(TBaseElementStyle* S) {
   const TCSSproperties& ps = S->PropertySet;
   if (!ps.Contains(cspOutline) && !ps.Contains(cspOutlineStyle)) return 0;
-  const float offset = ps.Contains(cspOutlineOffset) ? S->PropPixels(cspOutlineOffset) : 0;
+  std::optional<TBorderRecord> fresh;
+  const TBorderRecord::TOutline& o = TBorderRecord::Kept(S, fresh).Outline();
   // The whole width: a surface that ignores inset pens centres the line.
-  const float reach = std::ceil(std::max(0.0f, offset) + std::max(0.0f, S->OutlineWidthPx()));
+  const float reach = std::ceil(std::max(0.0f, o.Offset) + std::max(0.0f, o.Width));
   return std::min(reach, 1e6f);  // past any view
+}
+
+namespace {
+
+// No token of V's value is a share of a box or of the view, or a function:
+// its pixels follow from the declarations, the font and the zoom alone.
+bool FixedLengths(const TCSSValue* V) {
+  if (!V) return true;
+  for (const TCSSToken& t : V->Tokens) {
+    if (t.CType == ctPercentage || t.CType == ctFunction) return false;
+    if (t.CType == ctDimension && (t.MUnit == muVW || t.MUnit == muVH || t.MUnit == muPercent)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const TElementShadow& TBorderRecord::BoxShadow() {
+  if (!FShadowKnown) {
+    FShadow = S->BoxShadow();
+    // Decoded again over a stand-in colour: kept unless the shadow takes
+    // the text's colour.
+    constexpr uint32_t kStandIn = 0x00C0FFEEu;
+    TElementShadow probe;
+    for (TMeasure* m : {&probe.OffsetX, &probe.OffsetY, &probe.Blur}) m->Init(S);
+    DecodeShadow(S->FindProp(cspBoxShadow, false), probe, true, kStandIn);
+    FShadowColorDefault = probe.Color == kStandIn;
+    FShadowKnown = !S->Transitions;
+  } else if (FShadowColorDefault) {
+    FShadow.Color = S->TextColor();
+  }
+  return FShadow;
+}
+
+const TBorderRecord::TOutline& TBorderRecord::Outline() {
+  if (FOutlineKept && FOutlineZoom == S->Zoom) {
+    if (FOutlineColorDefault) FOutline.Color = S->OutlineColor();
+    return FOutline;
+  }
+  const TCSSproperties& ps = S->PropertySet;
+  FOutline.Style = S->OutlineStyle();
+  FOutline.Color = S->OutlineColor();
+  FOutline.Width = S->OutlineWidthPx();
+  FOutline.Offset = ps.Contains(cspOutlineOffset) ? S->PropPixels(cspOutlineOffset) : 0;
+  FOutlineZoom = S->Zoom;
+  TCSSValue* color = FirstOf({cspOutline, cspOutlineColor});
+  // Only a colour given by the declaration itself is kept: read over a
+  // stand-in, it replaces it.
+  constexpr uint32_t kStandIn = 0x00C0FFEEu;
+  uint32_t c = kStandIn;
+  if (color) {
+    if (IdOf(color) == cspOutlineColor)
+      DeclaredColor(S, color, c);
+    else
+      ScanColor(color, c);
+  }
+  FOutlineColorDefault = color && c == kStandIn;
+  FOutlineKept = !S->Transitions && FixedLengths(FirstOf({cspOutline, cspOutlineWidth})) &&
+                 FixedLengths(FirstOf({cspOutlineOffset}));
+  return FOutline;
 }
 
 uint32_t TBaseElementStyle::OutlineColor() {

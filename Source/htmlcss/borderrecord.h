@@ -13,6 +13,7 @@
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssprops.h"
 #include "htmlcss/measure.h"
+#include "htmlcss/shadows.h"
 
 namespace ht {
 
@@ -69,6 +70,19 @@ class TBorderRecord {
   // found in the record).
   TCSSValue* FirstOf(std::initializer_list<TCSSProperty> IDs);
 
+  // The outline as painting reads it: its line style, colour, and width
+  // and offset in pixels. Kept while the zoom stays and its lengths are in
+  // units that need no box or view; a default colour is read again.
+  struct TOutline {
+    TLineStyle Style = lsNone;
+    uint32_t Color = 0;
+    float Width = 0, Offset = 0;
+  };
+  const TOutline& Outline();
+  // The box shadow, decoded once; its lengths are measures, read in pixels
+  // when used. A colour taken from the text is read again.
+  const TElementShadow& BoxShadow();
+
  private:
   static constexpr uint16_t kNone = 0xFFFF;
   TBaseElementStyle* S;
@@ -95,6 +109,11 @@ class TBorderRecord {
   uint32_t FColors[kSides] = {};
   TMeasure FCornerX[4], FCornerY[4];
   float FCornerPxX[4] = {}, FCornerPxY[4] = {};
+  TOutline FOutline;
+  bool FOutlineKept = false, FOutlineColorDefault = false;
+  float FOutlineZoom = 0;
+  TElementShadow FShadow;
+  bool FShadowKnown = false, FShadowColorDefault = false;
   void Scan();
   // Every side's width comes from one border or border-width declaration,
   // so the widths are equal without being worked out (the style of every

@@ -216,8 +216,7 @@ TEST_F(TShadows, SmallBoxShapeAndHole) {
 
 TEST_F(TShadows, LargeBoxUsesTheNinePatchTemplate) {
   c.DrawShadow(nullptr, Props(TRectF{0, 0, 300, 300}, 4, 3, 5));
-  // side = 4 x 12 + 0 + 5 + 5 = 58; the hole is moved by the horizontal
-  // offset only (this bitmap is not vertically inverted).
+  // side = 4 x 12 + 0 + 5 + 5 = 58; the hole is moved by both offsets.
   EXPECT_EQ(Transcript(),
             "Bitmap 58x58\n"
             "Bitmap.FillRect (0,0,58,58) 00000000\n"
@@ -226,7 +225,7 @@ TEST_F(TShadows, LargeBoxUsesTheNinePatchTemplate) {
             "  FillPath brush=FE000000 m=[1 0 0 1 0 0] M 12,12 L 46,12 L 46,46 L 12,46 Z\n"
             "  BlurRect r=(0,0,58,58) radius=2\n"
             "  Compositing copy\n"
-            "  FillPath brush=00FFFFFF m=[1 0 0 1 0 0] M 9,12 L 43,12 L 43,46 L 9,46 Z\n"
+            "  FillPath brush=00FFFFFF m=[1 0 0 1 0 0] M 9,7 L 43,7 L 43,41 L 9,41 Z\n"
             "  EndScene");
   // Corners of 24 copied; edges stretched from the strip at column/row 24.
   const char* m = " opacity=1 m=[1 0 0 1 0 0]";

@@ -117,6 +117,57 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
   EXPECT_GT(Pixel(picture, 9, 250) & 0xFF, 128u);
 }
 
+// Box shadows blur as a browser's do (a Gaussian of half the blur), beside a
+// rounded box and below a box in a table cell, whose shadow reaches past
+// the cell; the box itself stays clear. Read along the red channel from the
+// boxes' borders, found by their colours.
+TEST(HtRender, ShadowsBlurBesideRoundedBoxesAndPastCells) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-shadows";
+  const std::string html =
+      "<body style='margin:10px'>"
+      "<div style='width:100px;height:40px;border:3px solid #369;border-radius:8px;box-shadow:4px 4px 8px #888'>"
+      "</div><table style='margin-top:30px;border-collapse:collapse' border=1><tr><td style='padding:6px 6px 4px'>"
+      "<div style='width:60px;height:20px;border:2px solid #080;box-shadow:0 6px 6px #446'></div></td></tr></table>";
+  ASSERT_TRUE(WriteAll(base + ".html", html));
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' 300");
+  ASSERT_EQ(r.Status, 0) << r.Errors;
+  TBitmap picture;
+  ASSERT_TRUE(ReadPng(base + ".png", picture));
+  auto red = [&](int X, int Y) { return static_cast<int>((Pixel(picture, X, Y) >> 16) & 0xFF); };
+  auto green = [&](int X, int Y) { return static_cast<int>((Pixel(picture, X, Y) >> 8) & 0xFF); };
+
+  // The rounded box: right of its border at mid height the shadow (4 px
+  // over, sigma 4) fades from grey to white, half-way at its edge.
+  const int midY = 10 + 23;
+  int right = -1;
+  for (int x = 10; x < 200; ++x)
+    if (red(x, midY) == 0x33 && green(x, midY) == 0x66) right = x + 1;
+  ASSERT_GT(right, 0);
+  EXPECT_LT(red(right, midY), red(right + 3, midY));
+  EXPECT_LT(red(right + 3, midY), red(right + 7, midY));
+  EXPECT_NEAR(red(right + 3, midY), 196, 16);  // the shadow's edge: half its ink
+  EXPECT_NEAR(red(right + 7, midY), 236, 12);  // a sigma past it
+  EXPECT_GE(red(right + 14, midY), 248);
+
+  // The box in the cell: found down its middle by its green border.
+  const int midX = 50;
+  int top = -1, bottom = -1;
+  for (int y = 60; y < picture.Height(); ++y)
+    if (green(midX, y) == 0x88 && red(midX, y) == 0) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+  ASSERT_GT(top, 0);
+  ASSERT_EQ(bottom - top, 24);
+  for (int y = top + 2; y < bottom - 2; ++y) EXPECT_EQ(red(midX, y), 255) << "inside the box at y " << y;
+  // Below it the shadow (6 px down, sigma 3) fades, half-way at its edge
+  // and still inked past the cell's bottom border (4 px of padding down).
+  EXPECT_LT(red(midX, bottom), 100);
+  EXPECT_NEAR(red(midX, bottom + 6), 175, 20);
+  EXPECT_NEAR(red(midX, bottom + 9), 233, 12);
+  EXPECT_GE(red(midX, bottom + 12), 244);
+}
+
 // Pages of the box comparison set laid out under the pinned fonts: each box
 // lands where a browser puts it (its numbers, within half a pixel), once
 // the engine's designed differences are allowed for. Each case guards one

@@ -550,8 +550,12 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   if (!st || !surface) return;
   THtDocument* doc = Document;
   if (!doc->Paged && doc->ShowPageBreaks) DrawPageBreakMarker(this, surface);
-  const int columns = ColumnCount();
-  if (columns > 1) DrawColumnRules(this, DI, columns);
+  // Rules are drawn from a column-rule declaration alone: without one the
+  // columns are not counted.
+  if (st->PropertySet.Contains(cspColumnRule)) {
+    const int columns = ColumnCount();
+    if (columns > 1) DrawColumnRules(this, DI, columns);
+  }
   std::optional<TBorderRecord> fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   if (!border.Present() || st->Opacity() == 0) return;
@@ -611,24 +615,43 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
-  THtPen* pen = surface->GetPen(st->OutlineColor(), std::max(0.0f, Finite(st->OutlineWidthPx())));
+  std::optional<TBorderRecord> fresh;
+  TBorderRecord& border = TBorderRecord::Kept(st, fresh);
+  const TBorderRecord::TOutline& outline = border.Outline();
+  const float width = std::max(0.0f, Finite(outline.Width));
+  THtPen* pen = surface->GetPen(outline.Color, width);
   pen->SetAlignInset(true);
   pen->SetLineJoin(ljMiter);
-  const float offset = st->PropertySet.Contains(cspOutlineOffset) ? Finite(st->PropPixels(cspOutlineOffset)) : 0;
-  const TRectF b = Shifted(BorderRect(), DI.CX, DI.CY);
-  const TRectF r = FiniteRect(TRectF{b.Left - offset, b.Top - offset, b.Right + offset, b.Bottom + offset});
-  pen->SetStyle(PenStyleOf(st->OutlineStyle()));
+  pen->SetStyle(PenStyleOf(outline.Style));
+  // The line lies outside the offset edge: the inset pen strokes a
+  // rectangle grown by the offset and the line's width, its corners (the
+  // border's first) rounded as far out.
+  const float grow = Finite(outline.Offset) + width;
   float rx = 0, ry = 0;
   if (st->PropertySet.Contains(cspBorderRadius) || st->PropertySet.Contains(cspBorderTopLeftRadius)) {
-    TMeasure x, y;
-    st->BorderRadius(x, y);
-    rx = std::max(0.0f, Finite(x.ToPixels()));
-    ry = std::max(0.0f, Finite(y.ToPixels()));
+    border.CornerPixels(cspBorderTopLeftRadius, rx, ry);
+    rx = std::max(0.0f, Finite(rx));
+    ry = std::max(0.0f, Finite(ry));
+    if (rx > 0 && ry > 0) {
+      rx = std::max(0.0f, rx + grow);
+      ry = std::max(0.0f, ry + grow);
+    }
   }
-  if (rx > 0 || ry > 0)
-    surface->RoundRect(pen, r, rx, ry);
-  else
-    surface->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+  auto stroke = [&](const TRectF& Box) {
+    const TRectF b = Shifted(Box, DI.CX, DI.CY);
+    const TRectF r = FiniteRect(TRectF{b.Left - grow, b.Top - grow, b.Right + grow, b.Bottom + grow});
+    if (rx > 0 || ry > 0)
+      surface->RoundRect(pen, r, rx, ry);
+    else
+      surface->DrawRectangle(pen, r.Left, r.Top, r.Width(), r.Height());
+  };
+  // An inline box is outlined around each of its line fragments (its own
+  // box is no more than its place in the flow).
+  if (!IsText() && !BlockLikeDisplay(DisplayOf(this))) {
+    for (const TRectF& part : LineRects(PaintedLineParts().Count)) stroke(part);
+  } else {
+    stroke(BorderRect());
+  }
   pen->SetStyle(hpsSolid);
 }
 

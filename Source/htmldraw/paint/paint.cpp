@@ -303,7 +303,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if ((shadowed || outlined) && s->ZIndex == DI.ZIndex) {
     float ink = 0;
     if (shadowed) {
-      shadow = s->BoxShadow();
+      std::optional<TBorderRecord> fresh;
+      shadow = TBorderRecord::Kept(s, fresh).BoxShadow();
       if (!shadow->IsEmpty() && s->Opacity() != 0) ink = shadow->Reach();
     }
     if (outlined) ink = std::max(ink, OutlineReach(s));

@@ -300,14 +300,44 @@ TEST_F(BorderTest, PagedBordersAreCutToThePage) {
   }
 }
 
+// The outline lies outside the offset edge (the inset pen strokes the box
+// grown by offset and width), its corners rounded as far out.
 TEST_F(BorderTest, OutlineOffsetGrowsEverySide) {
   const std::string log =
       Paint(u"<div style='margin:10px;width:100px;height:50px;outline:2px dashed green;outline-offset:4px'></div>");
   EXPECT_EQ(ProbeLines(log, {"DrawRectangle", "RoundRect"}),
-            "DrawRectangle pen=FF008000/2/hpsDash r=(6,6,114,64)");
+            "DrawRectangle pen=FF008000/2/hpsDash r=(4,4,116,66)");
   EXPECT_EQ(ProbeLines(Paint(u"<div style='width:100px;height:50px;outline:1px solid black;border-radius:6px'></div>"),
                        {"DrawRectangle", "RoundRect"}),
-            "RoundRect pen=FF000000/1/hpsSolid r=(0,0,100,50) radius=6,6");
+            "RoundRect pen=FF000000/1/hpsSolid r=(-1,-1,101,51) radius=7,7");
+}
+
+// An inline box's outline surrounds each of its line fragments where its
+// border does, and nothing is drawn at the box's place in the flow (the
+// start of its first line).
+TEST_F(BorderTest, InlineOutlinesSurroundEachFragment) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Body;
+    const char* Expected;
+  } cases[] = {
+      {"one line", u"<div style='font:10px Arial'>aa <span style='outline:1px solid red'>bb</span></div>",
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(14,-1,26,11)"},
+      {"around the border",
+       u"<div style='font:10px Arial'>aa <span style='border:2px solid blue;outline:1px solid red'>bb</span></div>",
+       "DrawRectangle pen=FF0000FF/2/hpsSolid r=(15,-2,29,12)\n"
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(14,-3,30,13)"},
+      {"three lines, each closed",
+       u"<div style='width:20px;font:10px Arial'><span style='outline:1px solid red;outline-offset:1px'>bb cc dd</span>"
+       u"</div>",
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(-2,-2,12,12)\n"
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(-2,8,12,22)\n"
+       "DrawRectangle pen=FFFF0000/1/hpsSolid r=(-2,18,12,32)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ProbeLines(Paint(c.Body), {"DrawRectangle", "RoundRect", "FillPath", "DrawLine"}), c.Expected);
+  }
 }
 
 TEST_F(BorderTest, BoxShadows) {
@@ -475,6 +505,24 @@ TEST_F(BorderTest, KeptBorderFollowsChanges) {
        u"<span id=a style='display:inline-block;border:2px solid red;border-radius:50% 10%'>ab</span>", u"a",
        nullptr, u"abcdefghij",
        u"<span style='display:inline-block;border:2px solid red;border-radius:50% 10%'>abcdefghij</span>"},
+      {"outline colour and width", u"<div id=a style='height:9px;outline:1px solid red'></div>", u"a",
+       u"height:9px;outline:3px dashed blue", nullptr, u"<div style='height:9px;outline:3px dashed blue'></div>"},
+      {"outline offset", u"<div id=a style='height:9px;outline:1px solid red'></div>", u"a",
+       u"height:9px;outline:1px solid red;outline-offset:5px", nullptr,
+       u"<div style='height:9px;outline:1px solid red;outline-offset:5px'></div>"},
+      {"outline in ems of the parent's font",
+       u"<div id=p style='font-size:10px'><div style='height:9px;outline:0.5em solid red'></div></div>", u"p",
+       u"font-size:20px", nullptr,
+       u"<div style='font-size:20px'><div style='height:9px;outline:0.5em solid red'></div></div>"},
+      {"box shadow", u"<div id=a style='height:9px;box-shadow:2px 2px 3px red'></div>", u"a",
+       u"height:9px;box-shadow:inset 4px 1px 0 blue", nullptr,
+       u"<div style='height:9px;box-shadow:inset 4px 1px 0 blue'></div>"},
+      {"box shadow in the parent's text colour",
+       u"<div id=p style='color:red'><div style='height:9px;box-shadow:2px 2px 3px'></div></div>", u"p",
+       u"color:blue", nullptr, u"<div style='color:blue'><div style='height:9px;box-shadow:2px 2px 3px'></div></div>"},
+      {"outline of a resized rounded box",
+       u"<span id=a style='display:inline-block;outline:1px solid red;border-radius:50%'>ab</span>", u"a", nullptr,
+       u"abcdefghij", u"<span style='display:inline-block;outline:1px solid red;border-radius:50%'>abcdefghij</span>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
