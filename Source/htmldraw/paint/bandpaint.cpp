@@ -3,6 +3,8 @@
 // what follows moved); the next paint repaints only those bands into the
 // kept picture, provided the picture was painted with the same view,
 // offsets, scale, selection and hover, and nothing else changed it since.
+// A view scrolled vertically by whole pixels (the caret's new line below
+// the view) moves the kept picture and adds the strip it uncovered.
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -151,14 +151,14 @@ void THtDocument::PaintScene() {
       bands.clear();
     }
   }
-  // Otherwise the surface moves the last picture by the scroll only when
-  // nothing but the scroll changed since: an edit between two scrolled
-  // paints is not in the rectangles the scroll uncovers. Else the paint is
-  // whole.
+  // Otherwise the surface moves the last picture in B by the scroll only
+  // when nothing but the scroll changed since: an edit between two
+  // scrolled paints is not in the rectangles the scroll uncovers. Else the
+  // paint into B is whole. (A direct paint's target is the host's.)
   const bool scrolled = Scene.ScrollX != 0 || Scene.ScrollY != 0;
   const bool surfaceMoves =
       scrolled && shift == 0 && keepable && PictureOnlyMoved(*this, Scene.ViewPort, clip, width, height);
-  if (scrolled && shift == 0 && !surfaceMoves) scene.ScrollX = scene.ScrollY = 0;
+  if (buffered && !cached && scrolled && shift == 0 && !surfaceMoves) scene.ScrollX = scene.ScrollY = 0;
   if (buffered) {
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(width, height, false);
