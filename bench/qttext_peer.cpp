@@ -111,7 +111,10 @@ TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs, bool Damage) {
   const QString html = QString::fromUtf8(Html.data(), static_cast<int>(Html.size()));
   std::vector<double> end, mid, enter, back;
   // One edit on a fresh document, the cursor made visible and the view
-  // painted (untimed), then the edit and its paint timed together.
+  // painted (untimed), then the edit and its paint timed together. A
+  // QTextEdit scrolls to its cursor after every key press (as our editor
+  // does after a key): the timed edit does so too. The edit's cursor copy
+  // and the view's cursor both follow an insertion at their position.
   auto timed = [&](std::vector<double>& Into, auto Place, auto Edit) {
     edit.setHtml(html);
     QApplication::processEvents();
@@ -123,6 +126,7 @@ TQtTypingTimes QtTypingTimes(const std::string& Html, int Runs, bool Damage) {
     QApplication::processEvents();
     Into.push_back(Seconds([&] {
       Edit(c);
+      edit.ensureCursorVisible();
       if (Damage)
         QApplication::processEvents();
       else

@@ -41,12 +41,14 @@ int FirstDifferentRow(const std::vector<uint32_t>& A, const std::vector<uint32_t
 }
 
 // Paragraphs of several lines with backgrounds and borders, so that
-// anything painted at a stale place shows; a table among them.
-String Page() {
+// anything painted at a stale place shows; a table among them. Extra goes
+// first into the body.
+String Page(const String& Extra = String()) {
   String s =
       u"<html><head><style>body{margin:4px;font-size:14px} p{margin:6px 0}"
       u" .a{background:#ddeeff} .b{border-bottom:2px solid #c33}"
-      u" td{border:1px solid #888;padding:2px}</style></head><body><div>";
+      u" td{border:1px solid #888;padding:2px}</style></head><body>" +
+      Extra + u"<div>";
   for (int i = 0; i < 14; ++i) {
     s += i % 3 == 0 ? u"<p class=\"a\">" : i % 3 == 1 ? u"<p class=\"b\">" : u"<p>";
     s += u"Paragraph " + IntToStr(i) + u" has words enough to wrap onto a second line here.</p>";
@@ -87,6 +89,8 @@ class BandPaintTest : public EngineTest {
   THtmlEditor* editor = nullptr;
 };
 
+void Nothing(THtmlEditor*) {}
+
 struct TBandCase {
   const char* Name;
   const char16_t* Text;  // the text the caret goes into
@@ -96,12 +100,25 @@ struct TBandCase {
   bool Banded;
   // The band reaches the bottom of the view (what follows moved).
   bool ToBottom;
+  // Focused, the editor scrolls its caret into view, as a key does.
+  bool Focused = false;
+  // After the caret is placed (and the view scrolled to it), before the
+  // paint at rest.
+  std::function<void(THtmlEditor*)> Prepare = Nothing;
+  // Which way the view scrolled after the key: 1 down, -1 up, 0 not.
+  int Scrolled = 0;
+  const char16_t* Extra = u"";
 };
 
 void Type(THtmlEditor* E) { E->AddChar(u'x'); }
 void Enter(THtmlEditor* E) { E->SplitBlockAtCursor(true); }
 void Backspace(THtmlEditor* E) { E->DeletePreviousChar(); }
-void Nothing(THtmlEditor*) {}
+void Enters(THtmlEditor* E) {
+  for (int i = 0; i < 3; ++i) Enter(E);
+}
+// The caret's line at the top of the view: the line before it is above
+// the view.
+void CaretLineAtTop(THtmlEditor* E) { E->Scroll(0, static_cast<float>(E->Caret.Y), true); }
 
 TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   const TBandCase cases[] = {
@@ -119,9 +136,28 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
       {"Enter in the middle of the view", u"Paragraph 4 ", true, Enter, Nothing, true, true},
       {"Enter at a paragraph's end", u"Paragraph 2 ", true, Enter, Nothing, true, true},
       {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, false, false},
-      // Something else changed the picture since the key: the paint is whole.
+      // The kept picture moves with the view; the band and the uncovered
+      // strip are painted.
       {"a scroll after the key", u"Paragraph 5 ", true, Type,
-       [](THtmlEditor* E) { E->Scroll(0, 20, true); }, false, false},
+       [](THtmlEditor* E) { E->Scroll(0, 20, true); }, true, false, false, Nothing, 1},
+      // Enter on the view's last line scrolls the view to the new line.
+      {"Enter on the view's last line", u"Paragraph 12 ", true, Enter, Nothing, true, true, true, Nothing, 1},
+      {"three Enters on the view's last line", u"Paragraph 12 ", true, Enters, Nothing, true, true, true, Nothing,
+       1},
+      {"a scroll up after the key", u"Paragraph 8 ", true, Type, [](THtmlEditor* E) { E->Scroll(0, -20, true); },
+       true, false, false, [](THtmlEditor* E) { E->Scroll(0, 100, true); }, -1},
+      // The join lays the page out: whole, after a scroll up.
+      {"Backspace joining into the line above the view", u"Paragraph 2 ", false, Backspace, Nothing, false, false,
+       true, CaretLineAtTop, -1},
+      // A box fixed to the view, or a background fixed to it, does not move
+      // with the page: the scrolled paint is whole.
+      {"Enter scrolling a view with a fixed box", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
+       Nothing, 1, u"<div style=\"position:fixed;right:0;bottom:0;width:60px;height:30px;background:#3a3\"></div>"},
+      {"Enter scrolling a view with a fixed background", u"Paragraph 12 ", true, Enter, Nothing, false, false, true,
+       Nothing, 1,
+       u"<div style=\"background:url(data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///ywAAAAAAQABAAACAkQBADs=)"
+       u" fixed;height:10px\"></div>"},
+      // Something else changed the picture since the key: the paint is whole.
       {"a selection made without a repaint", u"Paragraph 5 ", true, Type,
        [](THtmlEditor* E) {
          TDocSelection* sel = E->Doc()->Selection;
@@ -148,12 +184,15 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   };
   for (const TBandCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    editor->HTML()->SetText(Page());
+    form->SetFocused(c.Focused ? editor : nullptr);
+    editor->HTML()->SetText(Page(c.Extra));
     PaintPixels();
     TTextElement* t = TextOf(c.Text);
     ASSERT_NE(t, nullptr);
     editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    c.Prepare(editor);
     PaintPixels();
+    const int offset = Doc()->DocOffsetY();
     c.Key(editor);
     c.Between(editor);
     // The window repaints only what was invalidated, keeping the rest;
@@ -161,6 +200,8 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     HeadlessPlatform().PaintFormDamage(form.get());
     EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
     const int64_t area = Doc()->LastPaintArea;
+    // The document's offset falls as the view scrolls down.
+    EXPECT_EQ((Doc()->DocOffsetY() < offset) - (Doc()->DocOffsetY() > offset), c.Scrolled);
     const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
     // The same state repainted whole.
     Doc()->PictureChanged();

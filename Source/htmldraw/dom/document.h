@@ -266,8 +266,9 @@ class THtDocument : public TElement {
   // follows it), the next paint repaints only the bands of the view the
   // layout noted into the kept picture B, instead of the whole view. The
   // picture is kept only while nothing else could have changed it: every
-  // other change (Repaint, a whole layout or restyle, a scroll, a resize,
-  // another selection or hover) makes the next paint whole.
+  // other change (Repaint, a whole layout or restyle, a resize, another
+  // selection or hover) makes the next paint whole. A vertical scroll by
+  // whole pixels moves the picture (bandpaint.h); other scrolls do not.
   //
   // Root was laid out again in place; Below: what follows it moved too.
   void NotePaintBand(TElement* Root, bool Below);

@@ -3,9 +3,13 @@
 // what follows moved); the next paint repaints only those bands into the
 // kept picture, provided the picture was painted with the same view,
 // offsets, scale, selection and hover, and nothing else changed it since.
+// A view scrolled vertically by whole pixels (the caret's new line below
+// the view) moves the kept picture and adds the strip it uncovered.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "htmldraw/paint/bandpaint.h"
 
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
@@ -93,29 +97,86 @@ void THtDocument::NotePaintBand(TElement* Root, bool Below) {
   PaintBands.push_back(band);
 }
 
-std::vector<TRect> THtDocument::BandRectsFor(const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                                             bool Scrolled) {
+namespace {
+
+// Both band paints: in place, and (Shift given) after a vertical scroll of
+// whole pixels since the kept picture, which then moves by Shift rows.
+std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
+                             float ScrollX, float ScrollY, int* Shift) {
   std::vector<TRect> rects;
-  const TKeptPicture now = BandPictureState(*this, ViewPort, Clip, Width, Height);
-  if (PaintBands.empty() || PaintBandsWhole || Scrolled || !KeptPicture.Valid || Paged || Transparent ||
-      NeedFullRepaint() || Changed || NeedRecalc || SubscribedtoAnimation || HasAnimatedImages)
+  if (Shift) *Shift = 0;
+  if (D.PaintBandsWhole || !D.KeptPicture.Valid || D.Paged || D.Transparent || D.NeedFullRepaint() || D.Changed ||
+      D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return rects;
-  TKeptPicture kept = KeptPicture;
+  const THtDocument::TKeptPicture now = BandPictureState(D, ViewPort, Clip, Width, Height);
+  THtDocument::TKeptPicture kept = D.KeptPicture;
   kept.Valid = false;
-  if (!(kept == now)) return rects;
-  // Bitmap coordinates: the clip's corner is the origin.
-  const double scale = Scene.Scale;
-  const double originY = ViewPort.Top - Clip.Top + static_cast<double>(FDocOffsetY) * scale;
   const int w = Clip.Right - Clip.Left, h = Clip.Bottom - Clip.Top;
-  for (const auto& [top, bottom] : PaintBands) {
+  const double scale = D.Scene.Scale;
+  // Rows (view units) the picture moves down; 0 unscrolled.
+  int moved = 0;
+  if (ScrollX != 0 || ScrollY != 0 || now.OffsetY != kept.OffsetY) {
+    // Boxes fixed to the view, or painted through a filter, do not move
+    // with the page.
+    if (!Shift || ScrollX != 0 || !D.RepaintAreas.empty()) return rects;
+    const double dy = (static_cast<double>(now.OffsetY) - kept.OffsetY) * scale;
+    const double device = dy * now.ScreenScale;
+    if (!std::isfinite(device) || std::fabs(dy + ScrollY) > 1e-3 || std::fabs(dy - std::nearbyint(dy)) > 1e-3 ||
+        std::fabs(device - std::nearbyint(device)) > 1e-3 || std::fabs(dy) >= h || std::fabs(device) >= Height)
+      return rects;
+    moved = static_cast<int>(std::nearbyint(dy));
+    if (moved == 0) return rects;
+    kept.OffsetY = now.OffsetY;
+    *Shift = static_cast<int>(std::nearbyint(device));
+  } else if (D.PaintBands.empty()) {
+    return rects;
+  }
+  if (!(kept == now)) {
+    if (Shift) *Shift = 0;
+    return rects;
+  }
+  // Bitmap coordinates: the clip's corner is the origin.
+  const double originY = ViewPort.Top - Clip.Top + static_cast<double>(D.FDocOffsetY) * scale;
+  for (const auto& [top, bottom] : D.PaintBands) {
     const int t = std::max(0, FloorInt(originY + top * scale));
     const int b = std::isfinite(bottom) ? std::min(h, CeilInt(originY + bottom * scale)) : h;
     if (t < b) rects.push_back(TRect{0, t, w, b});
+  }
+  // The strip the scroll uncovered, unless a band covers it already.
+  if (moved != 0) {
+    const TRect strip = moved > 0 ? TRect{0, 0, w, moved} : TRect{0, h + moved, w, h};
+    if (std::none_of(rects.begin(), rects.end(), [&](const TRect& r) { return RectInRect(strip, r); }))
+      rects.push_back(strip);
   }
   // Bands wholly outside the view change nothing on it; a band must still
   // be painted for the paint to count as one.
   if (rects.empty()) rects.push_back(TRect{0, 0, 0, 0});
   return rects;
+}
+
+}  // namespace
+
+std::vector<TRect> THtDocument::BandRectsFor(const TRect& ViewPort, const TRect& Clip, int Width, int Height,
+                                             bool Scrolled) {
+  // A scroll since the kept picture counts as one when the host says so.
+  return BandRects(*this, ViewPort, Clip, Width, Height, 0, Scrolled ? 1 : 0, nullptr);
+}
+
+bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
+  if (D.PaintBandsWhole || !D.PaintBands.empty() || !D.KeptPicture.Valid || D.Paged || D.Transparent || D.Changed ||
+      D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
+    return false;
+  const THtDocument::TKeptPicture now = BandPictureState(D, ViewPort, Clip, Width, Height);
+  THtDocument::TKeptPicture kept = D.KeptPicture;
+  kept.Valid = false;
+  kept.OffsetX = now.OffsetX;
+  kept.OffsetY = now.OffsetY;
+  return kept == now;
+}
+
+std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
+                                     float ScrollX, float ScrollY, int& Shift) {
+  return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift);
 }
 
 std::vector<TRect> THtDocument::PendingBandRects() {

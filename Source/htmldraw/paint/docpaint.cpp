@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "framework/canvas.h"
+#include "framework/targetshift.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
 #include "htcanvas/path.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/paint/bandpaint.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmldraw/table/tableelements.h"
 #include "htutils/strutils.h"
@@ -136,11 +138,27 @@ void THtDocument::PaintScene() {
 
   const bool buffered = DoubleBuffered && !Paged;
   // A band paint repaints only the bands the last edit noted into the
-  // picture the last paint left in B.
+  // picture the last paint left in B, moved first when the view scrolled.
   const bool keepable = buffered && !cached && B && B->Width() == width && B->Height() == height;
-  const std::vector<TRect> bands =
-      keepable ? BandRectsFor(Scene.ViewPort, clip, width, height, Scene.ScrollX != 0 || Scene.ScrollY != 0)
+  int shift = 0;
+  std::vector<TRect> bands =
+      keepable ? ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX, Scene.ScrollY, shift)
                : std::vector<TRect>{};
+  if (shift != 0) {
+    auto* c = ObjectAs<TCanvas>(B->Canvas());
+    if (!c || !ShiftTargetRows(*c, width, height, shift)) {
+      shift = 0;
+      bands.clear();
+    }
+  }
+  // Otherwise the surface moves the last picture in B by the scroll only
+  // when nothing but the scroll changed since: an edit between two
+  // scrolled paints is not in the rectangles the scroll uncovers. Else the
+  // paint into B is whole. (A direct paint's target is the host's.)
+  const bool scrolled = Scene.ScrollX != 0 || Scene.ScrollY != 0;
+  const bool surfaceMoves =
+      scrolled && shift == 0 && keepable && PictureOnlyMoved(*this, Scene.ViewPort, clip, width, height);
+  if (buffered && !cached && scrolled && shift == 0 && !surfaceMoves) scene.ScrollX = scene.ScrollY = 0;
   if (buffered) {
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(width, height, false);
@@ -212,6 +230,8 @@ void THtDocument::PaintScene() {
   }
 
   if (BeforeBeginScene) BeforeBeginScene(this, scene);
+  // The picture was moved here: the surface must not move it again.
+  if (shift != 0) scene.ScrollX = scene.ScrollY = 0;
   Surface->BeginScene(scene);
   TScopeExit endScene([this] { Surface->EndScene(); });
   if (!Transparent && !Paged && !Flags.Contains(efHasBackground)) Surface->Clear(DefaultBackgroundColor);
@@ -231,10 +251,13 @@ void THtDocument::PaintScene() {
   endScene.Dismiss();
   Surface->EndScene();
   fCacheReady = true;
-  // Only a picture painted unscrolled (or by bands into one) is kept: a
-  // scrolled paint shifts pixels the scene's own rectangles repaint.
-  KeepPicture(buffered && !cached && !Transparent && Scene.ScrollX == 0 && Scene.ScrollY == 0 &&
-                  scene.UpdateRects.Count() == static_cast<int>(bands.size()),
+  // The picture is kept when it is whole: painted whole, by bands into a
+  // kept one (moved here or not; a band paint may repaint more than its
+  // bands, such as the host's docked band), or moved by the surface while
+  // nothing else changed. A whole paint must not have been cut to rects.
+  KeepPicture(buffered && !cached && !Transparent &&
+                  (surfaceMoves || (bands.empty() ? scene.UpdateRects.Empty()
+                                                  : scene.UpdateRects.Count() >= static_cast<int>(bands.size()))),
               Scene.ViewPort, clip, width, height);
 
   if (buffered) {

@@ -1,0 +1,26 @@
+// The band paint after a scroll (bandpaint.cpp), for the paint loop.
+#pragma once
+
+#include <vector>
+
+#include "htutils/geometry.h"
+
+namespace ht {
+
+class THtDocument;
+
+// As THtDocument::BandRectsFor, but a vertical scroll (ScrollY, view units,
+// the host's since its last paint) by whole pixels since the kept picture
+// is no reason for a whole paint: Shift receives the device rows the kept
+// picture must move down (negative: up) before the returned rectangles,
+// which then include the strip the scroll uncovered, are painted into it.
+// Shift is 0 when the picture stays where it is.
+std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
+                                     float ScrollX, float ScrollY, int& Shift);
+
+// The kept picture shows the document as it is, at other offsets: moving
+// it by the scroll (the surface's own scroll, which also repaints the
+// boxes fixed to the view) leaves the picture a whole paint would.
+bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height);
+
+}  // namespace ht
