@@ -543,16 +543,17 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
 
 // Enter in a block among many siblings lays out the block it split and
 // the new one and moves the later siblings, not their parent's other
-// children; where the new block's margins or a float could place things
-// otherwise, the parent or the page is laid out. Either way the boxes are
-// a whole layout's. The line runs the key steps over tell a layout of the
-// parent (each sibling's words) from one of the two blocks.
+// children; where margins or a float could place things otherwise (a new
+// last block's bottom margin not the old one's, a margin passed up from
+// the next block's child), the parent or the page is laid out. Either way
+// the boxes are a whole layout's. The line runs the key steps over tell a
+// layout of the parent (each sibling's words) from one of the two blocks.
 TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
   const String words = u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w";
   const struct {
     const char16_t* Name;
     const char16_t* Sheet;
-    const char16_t* Block;  // the block split at character 3 of its text
+    const char16_t* Block;  // the block split at character 3 of its text (and what follows it)
     int At;                 // its place among four siblings of words
     const char16_t* After;  // what follows the five in the div
     bool Local;             // no sibling's words laid out again
@@ -565,12 +566,26 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
       {u"no margins", u"div p{margin:0}", u"<p>abcd</p>", 3, u"", true, 0},
       // The split block loses a line: it shrinks and the new one follows.
       {u"block losing a line", u"div p{margin:9px 0;width:40px}", u"<p>aa aa aa</p>", 2, u"", true, 0},
-      // The last block's bottom margin passes out through the div.
-      {u"last child", u"div p{margin:9px 0}", u"<p>abcd</p>", 4, u"", false, 0},
-      // The new paragraph's margins are not the heading's.
+      // The last block's bottom margin passes out through the div, then
+      // through the new block; or stays inside a padded div.
+      {u"last child", u"div p{margin:9px 0}", u"<p>abcd</p>", 4, u"", true, 0},
+      {u"last child ended", u"div p{margin:9px 0}", u"<p>ab</p>", 4, u"", true, 0},
+      {u"last child of a padded div", u"div p{margin:9px 0} div{padding-bottom:5px}", u"<p>ab</p>", 4, u"", true, 0},
+      {u"last child, margins of other sizes", u"div p{margin:4px 0 12px}", u"<p>abcd</p>", 4, u"", true, 0},
+      // The new paragraph's margins are not the heading's: its collapse
+      // with the next block is worked out again.
       {u"heading split in two", u"div p{margin:9px 0}", u"<h2>abcd</h2>", 2, u"", true, 0},
-      {u"heading ended", u"div p{margin:9px 0}", u"<h2>ab</h2>", 2, u"", false, 0},
+      {u"heading ended", u"div p{margin:9px 0}", u"<h2>ab</h2>", 2, u"", true, 0},
+      {u"heading ended, next margin larger", u"div p{margin:30px 0}", u"<h2>ab</h2>", 2, u"", true, 0},
+      {u"heading ended before text", u"div p{margin:9px 0}", u"<h2>ab</h2>tail", 2, u"", true, 0},
       {u"bottom margin of its own", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 2,
+       u"", true, 0},
+      {u"heading ended before a margin-less box", u"div p{margin:9px 0} .n{margin:0}",
+       u"<h2>ab</h2><div><p class=\"n\">q</p></div>", 2, u"", true, 0},
+      // A new last block's bottom margin would pass through the div; the
+      // next block's child's margin is merged with the heading's.
+      {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 1},
+      {u"heading ended before a nested margin", u"div p{margin:9px 0}", u"<h2>ab</h2><div><p>q</p></div>", 2,
        u"", false, 0},
       {u"float beside", u"div p{margin:9px 0}", u"<p>abcd</p>", 2,
        u"<div style=\"float:left;width:20px;height:900px\"></div>", false, 1},
@@ -729,6 +744,64 @@ TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
     Doc()->UpdatePositions();
     EXPECT_EQ(bar, barOf());
     EXPECT_EQ(control, controlOf());
+  }
+}
+
+// The paint after Enter updates the positions of what the key laid out and
+// places each bar and control the last whole walk met, not every element of
+// the page; also when the caret's move scrolled the page. The bars and the
+// control stand where a whole update puts them.
+TEST_F(TypingTest, PaintAfterEnterPlacesWhatMoved) {
+  const struct {
+    const char16_t* Name;
+    int Para;     // the paragraph split at its end
+    bool Scrolls;  // focused, the caret's new line scrolls the page
+    int Visits;   // elements whose positions the paint updated
+  } cases[] = {
+      // The two paragraphs and the two scrollers alone (of 45 elements).
+      {u"in view", 5, false, 4},
+      {u"at the view's bottom", 24, true, 4},
+  };
+  String body = u"<div>";
+  for (int i = 0; i < 30; ++i) {
+    body += u"<p>line " + IntToStr(i) + u"</p>";
+    if (i == 3 || i == 26)
+      body += u"<div style=\"overflow:auto;height:40px\"><p>one</p><p>two</p><p>three</p></div>";
+    if (i == 28) body += u"<p><input value=\"c\"></p>";
+  }
+  auto placedOf = [&] {
+    std::string s;
+    for (TElement* e = Doc(); e; e = e->NextElement()) {
+      if (e->OverflowData && e->OverflowData->VBar) {
+        TScrollBar* b = e->OverflowData->VBar;
+        s += std::to_string(b->X()) + "," + std::to_string(b->Y()) + (b->Visible() ? " shown;" : " hidden;");
+      }
+      if (auto* i = ObjectAs<TInputElement>(e); i && i->Control)
+        s += std::to_string(i->Control->X()) + "," + std::to_string(i->Control->Y()) + ";";
+    }
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(body + u"</div>");
+    if (c.Scrolls) form->SetFocused(editor);
+    TTextElement* t = TextOf(u"line " + IntToStr(c.Para));
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, t->LastChar() + 1, true, false);
+    Paint();
+    Paint();
+    const float offset = Doc()->FDocOffsetY;
+    const int64_t limited = LimitedPositionUpdates;
+    editor->SplitBlockAtCursor(true);
+    const int64_t visits = ElementPositionUpdates;
+    Paint();
+    EXPECT_EQ(ElementPositionUpdates - visits, c.Visits);
+    EXPECT_EQ(LimitedPositionUpdates - limited, 1);
+    EXPECT_EQ(Doc()->FDocOffsetY != offset, c.Scrolls);
+    const std::string placed = placedOf();
+    Doc()->UpdatePositions();
+    EXPECT_EQ(placed, placedOf());
+    if (c.Scrolls) form->SetFocused(nullptr);
   }
 }
 

@@ -166,9 +166,10 @@ class THtDocument : public TElement {
   bool MoveBoxesBelow(TElement* Block, float OldHeight);
   // Whether New, put by a split right after Old in Old's parent and not
   // laid out yet, can be placed by PlaceNewBlockAfter: not where the
-  // parent's layout could place things otherwise (margins that differ
-  // between the two blocks or pass through them, floats, Old ending its
-  // parent's flow). Builds New's boxes, nothing else.
+  // parent's layout could place things otherwise (negative margins, a
+  // bottom margin of New's other than Old's where it would pass through the
+  // parent's edge or meet a margin passed up from the next block's child,
+  // floats). Builds New's boxes, nothing else.
   bool NewBlockFitsAfter(TElement* Old, TElement* New);
   // After Old was laid out again in place: lays New out on a line of its
   // own after Old's and moves what follows, as MoveBoxesBelow does. False,

@@ -225,6 +225,28 @@ bool HoldsOnlyText(TElement* E) {
   return cr.Left > cr.Right || cr.Bottom <= E->CalcHeight() + kEps;
 }
 
+// Whether a top margin of E's first block passed up through E's top: E's
+// own margin then holds it, merged with what lay before E as its layout
+// found it.
+bool PassesMarginUp(TElement* E) {
+  if (!E->SelfFlow || E->SelfFlow->Lines.empty()) return false;
+  const THtLineInfo& first = E->SelfFlow->Lines.front();
+  return first.IsBlock && first.FirstBox && first.FirstBox->E && !Near(first.FirstBox->E->MarginTop, 0);
+}
+
+// How much of the margins N shares with the block of F's line L (whose
+// line ends at End) N's line gives back, as the layout of F works it out.
+float SharedMargin(TFlow* F, int L, TElement* N, float End) {
+  const int line = F->Line;
+  const float y = F->CurrentY;
+  F->Line = L + 1;
+  F->CurrentY = End;
+  const float shared = N->CollapseTopMargin(F, N->MarginTop);
+  F->Line = line;
+  F->CurrentY = y;
+  return shared;
+}
+
 }  // namespace
 
 bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
@@ -256,27 +278,40 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
   TFlow* f = run->Flow();
   if (!f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
   const int L = run->Line;
-  // The last line gives a bottom margin back through the parent's edge,
-  // which the new block would take over.
-  if (L < 0 || L + 1 >= f->LineCount() || !run->NextBlock() || run->NextBlock()->Line != L + 1) return false;
+  if (L < 0 || L >= f->LineCount()) return false;
+  const bool last = L + 1 == f->LineCount();
+  if (last ? run->NextBlock() != nullptr : !run->NextBlock() || run->NextBlock()->Line != L + 1) return false;
   const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
   if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0)) return false;
-  if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height()))) return false;
-  const THtLineInfo& last = f->Lines.back();
-  if (!Near(f->ContentHeight, last.Y + last.Height + last.BottomMargin)) return false;
+  // The last line may have given Old's bottom margin back through the
+  // parent's edge.
+  const float full = BlockLineHeight(Old, Old->OuterRect.Height());
+  if (!Near(line.Height, full) && !(last && Near(line.Height, full - Old->MarginBottom))) return false;
+  const THtLineInfo& end = f->Lines.back();
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return false;
   if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !HoldsOnlyText(Old)) return false;
   for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
     if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E))) return false;
   New->CalcBlockBoxes(nullptr);
   New->BeforeCalcLayout();
   if (New->LineBlocks->Count() != 1 || !MovesRigidly(New)) return false;
-  // New takes Old's place against the next line: the same margins make
-  // the same collapse with it.
-  if (Old->MarginTop < 0 || Old->MarginBottom < 0 || !Near(New->MarginTop, Old->MarginTop) ||
-      !Near(New->MarginBottom, Old->MarginBottom) || !Near(New->MarginLeft, Old->MarginLeft) ||
-      !Near(New->OuterRect.Width(), Old->OuterRect.Width()))
+  if (Old->MarginTop < 0 || Old->MarginBottom < 0 || New->MarginTop < 0 || New->MarginBottom < 0 ||
+      !Near(New->MarginLeft, Old->MarginLeft) || !Near(New->OuterRect.Width(), Old->OuterRect.Width()) ||
+      !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
     return false;
-  return Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth);
+  if (Near(New->MarginBottom, Old->MarginBottom)) return true;
+  // Another bottom margin (a heading ended by a paragraph): as last line
+  // it would pass through the parent's edge and change the parent's own
+  // margin; else the next line's collapse with it is worked out again,
+  // which holds only while that line's margin is its box's alone and
+  // collapses with Old's as its layout did.
+  if (last || Old->InnerHeight <= kEps) return false;
+  const float oldEnd = line.Y + line.Height;
+  const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
+  TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
+  if (!n) return Near(next.Y, oldEnd);
+  if (n->MarginTop < 0 || PassesMarginUp(n)) return false;
+  return Near(SharedMargin(f, L, n, oldEnd), oldEnd - next.Y);
 }
 
 bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
@@ -286,9 +321,16 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   THtLineBlock* run = Old->LineBlocks->GetBlock(0);
   THtLineBlock* nr = New->LineBlocks->GetBlock(0);
   const int L = run->Line;
-  const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
-  const float nextY = f->Lines[static_cast<size_t>(L) + 1].Y;
+  const bool last = L + 1 == f->LineCount();
+  const float oldFlowHeight = f->ContentHeight;
+  // What the last line gave back through the parent's edge is New's to
+  // give back now (the same margin): Old's line takes its whole height.
+  const float givenBack = last ? BlockLineHeight(Old, Old->OuterRect.Height()) - f->Lines.back().Height : 0;
+  f->Lines[static_cast<size_t>(L)].Height += givenBack;
+  f->ContentHeight += givenBack;
+  const THtLineInfo line = f->Lines[static_cast<size_t>(L)];
   const float oldEnd = line.Y + line.Height + line.BottomMargin;
+  const float nextY = last ? oldEnd : f->Lines[static_cast<size_t>(L) + 1].Y;
   const float gap = oldEnd - nextY;
   // The new line, as the parent's layout would place it after Old's.
   f->InsertAfter(run, nr);
@@ -319,12 +361,22 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->UpdateContentRect(nr->R());
   THtLineInfo& nl = f->Lines[static_cast<size_t>(L) + 1];
   nl.Y = y;
-  nl.Height = BlockLineHeight(New, New->OuterRect.Height());
-  const float dy = y + nl.Height + nl.BottomMargin - gap - nextY;
+  nl.Height = BlockLineHeight(New, New->OuterRect.Height()) - givenBack;
+  const float newEnd = y + nl.Height + nl.BottomMargin;
+  // The next line collapses with New's bottom margin as it did with Old's
+  // where the two are the same.
+  float shared = gap;
+  if (!last && !Near(New->MarginBottom, Old->MarginBottom)) {
+    // Margins collapse through an empty block: its neighbours' gap changes.
+    if (New->InnerHeight <= kEps) return false;
+    const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 2];
+    shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
+  }
+  const float dy = newEnd - shared - nextY;
   if (!EarlierLinesEndAbove(f, nr, y + nl.Height) || !MoveLaterRuns(f, nr, dy)) return false;
   f->ContentHeight += dy;
   const float oldHeight = p->OuterRect.Height();
-  float pdy = dy;
+  float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L + 1, pdy)) return false;
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
 }

@@ -156,10 +156,12 @@ float TElement::HScrollBarHeight() {
 }
 
 void TElement::UpdatePositions() {
+  ++ElementPositionUpdates;
   if (OverflowData) {
     NotePlaced(this);
     OverflowData->Updatepos();
   }
+  if (PlacingOwnBoxOnly()) return;
   for (int i = 0, n = Count(); i < n; ++i) {
     auto* c = ObjectAs<TElement>(FNodes->GetNode(i));
     if (!c) continue;

@@ -56,6 +56,8 @@ struct TPending {
 
 // The update running on this thread collects what it notes placed here.
 thread_local std::vector<TElement*>* tNoted = nullptr;
+// Set while an update places one element's own bars or control.
+thread_local bool tOwnOnly = false;
 
 // A few subtrees at most between two paints; beyond, the whole document.
 constexpr size_t kMaxRoots = 8;
@@ -82,6 +84,9 @@ TPending* Find(const THtDocument* Doc) {
 }  // namespace
 
 int64_t LimitedPositionUpdates = 0;
+int64_t ElementPositionUpdates = 0;
+
+bool PlacingOwnBoxOnly() { return tOwnOnly; }
 
 void NotePlaced(TElement* E) {
   if (tNoted) tNoted->push_back(E);
@@ -150,8 +155,12 @@ void UpdateDocumentPositions(THtDocument* Doc) {
       PendingCount.store(static_cast<int>(Pending().size()), std::memory_order_release);
       p = &Pending().back();
     }
-    limited = p->Limited && p->Seen == seen;
-    moved = std::exchange(p->Moved, false);
+    // A scroll moves the bars and controls alone: the texts' marks stay.
+    TSeen unscrolled = seen;
+    unscrolled.OffsetX = p->Seen.OffsetX;
+    unscrolled.OffsetY = p->Seen.OffsetY;
+    limited = p->Limited && p->Seen == unscrolled;
+    moved = std::exchange(p->Moved, false) || !(p->Seen == seen);
     // Taken before the update runs: a change it reports counts for the next.
     roots = std::exchange(p->Roots, {});
     if (limited && moved) placed.assign(p->Placed.begin(), p->Placed.end());
@@ -172,6 +181,12 @@ void UpdateDocumentPositions(THtDocument* Doc) {
         if (std::find(roots.begin(), roots.end(), a) != roots.end()) return true;
       return false;
     };
+    // What a placed element holds is placed by its own entry, and its
+    // texts' marks are as they were.
+    tOwnOnly = true;
+    struct TEndOwnOnly {
+      ~TEndOwnOnly() { tOwnOnly = false; }
+    } endOwnOnly;
     for (TElement* e : placed)
       if (!inRoot(e)) e->UpdatePositions();
   } else {

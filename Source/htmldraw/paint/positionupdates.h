@@ -2,9 +2,10 @@
 // the selection marks of texts) walks the whole document. After an edit
 // that laid out one subtree in place and moved nothing around it, the next
 // paint updates that subtree alone; anything else (a whole layout, a
-// scroll, an animation step, another selection or offset) walks all. When
-// the boxes after the subtree moved too, the paint also updates the bars
-// and controls the last whole walk met: only those depend on their place.
+// scroller's scroll, an animation step, another selection or scale) walks
+// all. When the boxes after the subtree moved, or the document scrolled,
+// the paint also places the bars and controls the last whole walk met,
+// each its own and not what it holds: only those depend on their place.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,10 @@ void UpdateDocumentPositions(THtDocument* Doc);
 // Paints whose update was limited to the subtrees laid out since the last
 // (counted work for tests).
 extern int64_t LimitedPositionUpdates;
+// Elements whose positions an update walked (counted work for tests).
+extern int64_t ElementPositionUpdates;
+// Whether the running update places an element's own bars or control and
+// not what it holds.
+bool PlacingOwnBoxOnly();
 
 }  // namespace ht
