@@ -11,6 +11,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylednode.h"
 #include "htmlcss/stylegetters_impl.h"
+#include "htutils/colors.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -121,7 +122,9 @@ static void DeclaredColor(TBaseElementStyle* S, TCSSValue* V, uint32_t& Color) {
     ts.ReadColor(Color);
     return;
   }
-  Color = t.Color;
+  // A word that names no colour ("currentcolor", "initial") leaves the
+  // default, the text's colour.
+  if (t.Color != clInvalid) Color = t.Color;
 }
 
 // --- the border record ------------------------------------------------------------------
@@ -715,14 +718,15 @@ const TBorderRecord::TOutline& TBorderRecord::Outline() {
     else
       ScanColor(color, c);
   }
-  FOutlineColorDefault = color && c == kStandIn;
+  FOutlineColorDefault = c == kStandIn;
   FOutlineKept = !S->Transitions && FixedLengths(FirstOf({cspOutline, cspOutlineWidth})) &&
                  FixedLengths(FirstOf({cspOutlineOffset}));
   return FOutline;
 }
 
 uint32_t TBaseElementStyle::OutlineColor() {
-  if (!Declares(this, {cspOutline, cspOutlineColor})) return 0;
+  // An outline given by its style alone is drawn in the text's colour.
+  if (!Declares(this, {cspOutline, cspOutlineColor, cspOutlineStyle})) return 0;
   uint32_t c = 0;
   if (TransitionColor(cspOutlineColor, c)) return c;
   c = DefaultBorderColorOf();

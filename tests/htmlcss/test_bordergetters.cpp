@@ -341,7 +341,8 @@ TEST_F(BorderGetters, Outline) {
       {{{u"outline", u"none"}}, lsNone, 0, 0xFF000000},
       {{{u"outline-width", u"medium"}}, lsNone, 2, 0},
       {{{u"outline-color", u"blue"}, {u"outline", u"1px solid red"}}, lsSolid, 1, 0xFF0000FF},
-      {{{u"outline-style", u"dashed"}, {u"outline-width", u"3px"}}, lsDashed, 3, 0},
+      // Given by its style alone, the outline is drawn in the text's colour.
+      {{{u"outline-style", u"dashed"}, {u"outline-width", u"3px"}}, lsDashed, 3, 0xFF000000},
   };
   for (const Case& c : cases) {
     root.reset();

@@ -312,6 +312,34 @@ TEST_F(BorderTest, OutlineOffsetGrowsEverySide) {
             "RoundRect pen=FF000000/1/hpsSolid r=(-1,-1,101,51) radius=7,7");
 }
 
+// An outline or border that names no colour, or currentColor, is drawn in
+// the text's colour (it must not vanish as a transparent line).
+TEST_F(BorderTest, LinesWithoutAColourTakeTheTextColour) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Style;
+    const char* Expected;
+  } cases[] = {
+      {"outline shorthand without a colour", u"outline:2px solid", "DrawRectangle pen=FF008000/2/hpsSolid r=(8,8,112,62)"},
+      {"outline shorthand with currentColor", u"outline:2px solid currentColor",
+       "DrawRectangle pen=FF008000/2/hpsSolid r=(8,8,112,62)"},
+      {"outline longhands without a colour", u"outline-style:solid;outline-width:2px",
+       "DrawRectangle pen=FF008000/2/hpsSolid r=(8,8,112,62)"},
+      {"outline-color currentColor", u"outline-style:solid;outline-width:2px;outline-color:currentColor",
+       "DrawRectangle pen=FF008000/2/hpsSolid r=(8,8,112,62)"},
+      {"border-color currentColor", u"border:2px solid;border-color:currentColor",
+       "DrawRectangle pen=FF008000/2/hpsSolid r=(10,10,114,64)"},
+      {"border shorthand with currentColor", u"border:2px solid currentColor",
+       "DrawRectangle pen=FF008000/2/hpsSolid r=(10,10,114,64)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String body =
+        u"<div style='color:green;margin:10px;width:100px;height:50px;" + String(c.Style) + u"'></div>";
+    EXPECT_EQ(ProbeLines(Paint(body), {"DrawRectangle", "RoundRect"}), c.Expected);
+  }
+}
+
 // An inline box's outline surrounds each of its line fragments where its
 // border does, and nothing is drawn at the box's place in the flow (the
 // start of its first line).
