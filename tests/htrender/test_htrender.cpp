@@ -59,6 +59,18 @@ bool ReadPng(const std::string& Path, TBitmap& B) {
   return DecodePNG(bytes.data(), bytes.size(), B);
 }
 
+// Writes Html to Name.html in the test output, renders it Width pixels
+// wide and reads the picture back.
+::testing::AssertionResult RenderSnippet(const std::string& Name, const std::string& Html, int Width,
+                                         TBitmap& Picture) {
+  const std::string base = std::string(HT_TEST_OUTPUT) + "/" + Name;
+  if (!WriteAll(base + ".html", Html)) return ::testing::AssertionFailure() << "cannot write " << base;
+  const TRun r = Render("'" + base + ".html' '" + base + ".png' " + std::to_string(Width));
+  if (r.Status != 0) return ::testing::AssertionFailure() << "status " << r.Status << ": " << r.Errors;
+  if (!ReadPng(base + ".png", Picture)) return ::testing::AssertionFailure() << "cannot read " << base << ".png";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(HtRender, BasicPageAtFourHundredPixels) {
   const std::string out = std::string(HT_TEST_OUTPUT) + "/htrender-basic.png";
   std::remove(out.c_str());
@@ -80,14 +92,10 @@ TEST(HtRender, BodyMarginIsTheBrowsersUnlessThePageSetsIt) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Style);
-    const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-margin" + std::to_string(index++);
     const std::string html = std::string("<style>") + c.Style +
                              "</style><div style='border-left: 4px solid black; height: 20px'></div>";
-    ASSERT_TRUE(WriteAll(base + ".html", html));
-    const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
-    ASSERT_EQ(r.Status, 0) << r.Errors;
     TBitmap picture;
-    ASSERT_TRUE(ReadPng(base + ".png", picture));
+    ASSERT_TRUE(RenderSnippet("htrender-margin" + std::to_string(index++), html, 100, picture));
     // The first dark pixel of a row through the border.
     int left = -1;
     for (int x = 0; x < picture.Width() && left < 0; ++x)
@@ -99,15 +107,11 @@ TEST(HtRender, BodyMarginIsTheBrowsersUnlessThePageSetsIt) {
 // Viewport heights are the page's height, as in a browser window showing
 // the whole page (a sidebar as tall as the viewport, here a bar).
 TEST(HtRender, ViewportHeightIsThePagesHeight) {
-  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-vh";
   const std::string html =
       "<div style='height:300px'></div>"
       "<div style='position:absolute;top:0;left:0;height:100vh;border-left:4px solid black'></div>";
-  ASSERT_TRUE(WriteAll(base + ".html", html));
-  const TRun r = Render("'" + base + ".html' '" + base + ".png' 100");
-  ASSERT_EQ(r.Status, 0) << r.Errors;
   TBitmap picture;
-  ASSERT_TRUE(ReadPng(base + ".png", picture));
+  ASSERT_TRUE(RenderSnippet("htrender-vh", html, 100, picture));
   // The 100vh box spans the 316 px page from its top-left corner (no
   // positioned ancestor), as in a browser's window.
   EXPECT_EQ(picture.Height(), 316);
@@ -122,17 +126,13 @@ TEST(HtRender, ViewportHeightIsThePagesHeight) {
 // the cell; the box itself stays clear. Read along the red channel from the
 // boxes' borders, found by their colours.
 TEST(HtRender, ShadowsBlurBesideRoundedBoxesAndPastCells) {
-  const std::string base = std::string(HT_TEST_OUTPUT) + "/htrender-shadows";
   const std::string html =
       "<body style='margin:10px'>"
       "<div style='width:100px;height:40px;border:3px solid #369;border-radius:8px;box-shadow:4px 4px 8px #888'>"
       "</div><table style='margin-top:30px;border-collapse:collapse' border=1><tr><td style='padding:6px 6px 4px'>"
       "<div style='width:60px;height:20px;border:2px solid #080;box-shadow:0 6px 6px #446'></div></td></tr></table>";
-  ASSERT_TRUE(WriteAll(base + ".html", html));
-  const TRun r = Render("'" + base + ".html' '" + base + ".png' 300");
-  ASSERT_EQ(r.Status, 0) << r.Errors;
   TBitmap picture;
-  ASSERT_TRUE(ReadPng(base + ".png", picture));
+  ASSERT_TRUE(RenderSnippet("htrender-shadows", html, 300, picture));
   auto red = [&](int X, int Y) { return static_cast<int>((Pixel(picture, X, Y) >> 16) & 0xFF); };
   auto green = [&](int X, int Y) { return static_cast<int>((Pixel(picture, X, Y) >> 8) & 0xFF); };
 
