@@ -178,19 +178,26 @@ class THtNode : public TObject {
   String XPathValue(const String& path, THtNode* Current = nullptr);
 
   // --- fields ---
+  // In this order for the writers, which read a large tree's nodes from
+  // memory one after another: an element's tag, kind, children and
+  // attributes lie in the node's first 64 bytes; the content ends the node,
+  // so that a text's content and the first field a derived class adds (the
+  // styled node's flags) fall on one cache line more often.
   String FTag;
   int32_t FTagHash = 0;  // RSHash of the tag in ASCII lower case
-  THtNodeList* FNodes = nullptr;
-  THtAttributes* FAttributes = nullptr;
-  String FContent;
-  THtNode* FNextSibling = nullptr;  // kept by the owning child list
-  THtNode* FParent = nullptr;
   THTMLTokenType TagType = htUnknown;
 
  private:
   friend class THtNodeList;
   uint8_t FHeldBy = 0;   // owning child lists that hold the node (THtNodeList)
   bool FFreeing = false;  // FreeObject or a freeing parent has begun
+
+ public:
+  THtNodeList* FNodes = nullptr;
+  THtAttributes* FAttributes = nullptr;
+  THtNode* FNextSibling = nullptr;  // kept by the owning child list
+  THtNode* FParent = nullptr;
+  String FContent;
 };
 
 class THtmlNode : public THtNode {
