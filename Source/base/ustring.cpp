@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/hugepages.h"
 #include "base/utf8writer.h"
 
 #if defined(__SSE2__)
@@ -256,6 +257,7 @@ String UTF8ToString(std::string_view S) {
   // most of a typical document, are widened sixteen (or eight) bytes at a time.
   String out;
   out.reserve(S.size());
+  AdviseHugePages(out.data(), out.capacity() * sizeof(Char));
   // 2 KB a block: a copy that size stays a plain vector loop.
   constexpr size_t kBlock = 1024;
   Char block[kBlock];

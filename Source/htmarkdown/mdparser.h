@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/enums.h"
+#include "base/hugepages.h"
 #include "base/object.h"
 #include "base/ustring.h"
 
@@ -159,7 +160,8 @@ class TMDParser : public TObject {
   uint8_t FTableAlign[1025] = {};  // per column: 0 none, 1 right, 2 center
   bool FParaOpened = false;
   THtObjectList* FExtensions = nullptr;  // nil when no class is registered
-  std::vector<TMDLine> Lines;
+  // a record per line: a large document's take 2 MB pages
+  std::vector<TMDLine, THugePageAllocator<TMDLine>> Lines;
   TFastString* OutStream = nullptr;
 
  private:

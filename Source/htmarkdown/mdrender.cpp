@@ -150,7 +150,12 @@ void TMDParser::CloseCode() {
 }
 
 void TMDParser::Render() {
-  BeginRender(65535);
+  // A large document's HTML goes into one chunk of about its size (the
+  // HTML of a document runs a little longer than its text), which takes
+  // 2 MB pages: not a chain of small buffers each faulted in page by page.
+  // Room never written takes no memory.
+  constexpr size_t kSmall = 65535, kLargest = size_t{1} << 26;
+  BeginRender(static_cast<int32_t>(std::clamp(FText.size() + FText.size() / 4, kSmall, kLargest)));
   RenderLines(Count());
   EndRender();
 }

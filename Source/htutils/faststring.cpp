@@ -5,10 +5,34 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/hugepages.h"
 #include "base/stream.h"
 #include "htutils/strutils.h"
 
 namespace ht {
+
+namespace {
+
+// A chunk of 2 MB or more holds a large text written once (a whole
+// converted document): it takes 2 MB pages, a fault each instead of one per
+// 4 KB. Which way a chunk was taken follows from its size alone.
+template <class T>
+T* NewChunkData(int32_t Units) {
+  const size_t bytes = static_cast<size_t>(Units) * sizeof(T);
+  if (bytes >= kHugePageBytes) return static_cast<T*>(AllocateHugePages(bytes));
+  return new T[static_cast<size_t>(Units)];
+}
+
+template <class T>
+void FreeChunkData(T* Data, int32_t Units) {
+  const size_t bytes = static_cast<size_t>(Units) * sizeof(T);
+  if (bytes >= kHugePageBytes)
+    FreeHugePages(Data, bytes);
+  else
+    delete[] Data;
+}
+
+}  // namespace
 
 template <class T>
 void TFastChunkChain<T>::NewChunk(int32_t N) {
@@ -19,7 +43,7 @@ void TFastChunkChain<T>::NewChunk(int32_t N) {
     FLast = c;
   }
   int32_t size = std::max(N, FDelta);
-  FLast->Data = new T[static_cast<size_t>(size)];
+  FLast->Data = NewChunkData<T>(size);
   FLast->Size = size;
   FLast->Count = 0;
 }
@@ -51,7 +75,7 @@ void TFastChunkChain<T>::Prepend(TView S) {
   const int32_t len = static_cast<int32_t>(S.size());
   auto* moved = new TChunk(FFirst);
   if (FLast == &FFirst) FLast = moved;
-  FFirst.Data = new T[S.size()];
+  FFirst.Data = NewChunkData<T>(len);
   std::char_traits<T>::copy(FFirst.Data, S.data(), S.size());
   FFirst.Size = len;
   FFirst.Count = len;
@@ -79,11 +103,11 @@ void TFastChunkChain<T>::Grab(TFastChunkChain& ASource) {
 
 template <class T>
 void TFastChunkChain<T>::Clear() {
-  delete[] FFirst.Data;
+  FreeChunkData(FFirst.Data, FFirst.Size);
   TChunk* c = FFirst.Next;
   while (c) {
     TChunk* next = c->Next;
-    delete[] c->Data;
+    FreeChunkData(c->Data, c->Size);
     delete c;
     c = next;
   }
@@ -213,6 +237,7 @@ void TFastChunkChain<T>::ToString(TText& S) const {
   // Reserved, then appended: a resize would first fill the whole length.
   S.clear();
   S.reserve(static_cast<size_t>(TotalLength()));
+  AdviseHugePages(S.data(), S.capacity() * sizeof(T));
   for (const TChunk* c = &FFirst; c; c = c->Next)
     if (c->Count > 0) S.append(c->Data, static_cast<size_t>(c->Count));
 }

@@ -4,11 +4,19 @@
 // paragraph's converted text or a code block on the way. Counted with a
 // replacement of operator new, at two sizes of each document.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/asan.h"
+#include "base/hugepages.h"
 #include "helpers.h"
 #include "support/alloc_counter.h"
 
@@ -56,10 +64,12 @@ const TDoc kDocs[] = {
      0.25},
 };
 
-// The bytes the output's buffers take.
+// The bytes the output's buffers take from the heap (a chunk of 2 MB or
+// more is mapped apart, never counted).
 size_t OutputBytes(const TFastString& Out) {
   size_t n = 0;
-  for (const TFastStringChunk* c = Out.FirstChunk(); c; c = c->Next) n += static_cast<size_t>(c->Size) * sizeof(Char);
+  for (const TFastStringChunk* c = Out.FirstChunk(); c; c = c->Next)
+    if (static_cast<size_t>(c->Size) * sizeof(Char) < kHugePageBytes) n += static_cast<size_t>(c->Size) * sizeof(Char);
   return n;
 }
 
@@ -194,6 +204,71 @@ TEST(MdMemory, StreamedConversionHoldsAWindow) {
     EXPECT_LT(peaks[1], peaks[0] + peaks[0] / 4);
     EXPECT_LT(peaks[1], 1u << 20);
   }
+}
+
+// What a String conversion in a fresh process does, counted in a child
+// (each from the same heap): the file's bytes decoded, converted, the HTML
+// taken as one String. Answers the child's minor faults (a page counted
+// when first written) and a hash of the HTML; with SmallPages the child
+// gets no 2 MB pages, as on a system where they are off.
+struct TColdRun {
+  long Faults = -1;
+  size_t Hash = 0, Units = 0;
+};
+TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (SmallPages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    String html;
+    {
+      TMDParser p(UTF8ToString(Source));
+      p.Render();
+      html = p.OutStream->AsString();
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const TColdRun r{after.ru_minflt - before.ru_minflt, std::hash<String>()(html), html.size()};
+    _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
+  }
+  close(fds[1]);
+  TColdRun r;
+  if (read(fds[0], &r, sizeof r) != sizeof r) r = {};
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return r;
+}
+
+// A one-shot String conversion of a large document fills its large buffers
+// (the decoded text, the line records, the output, the HTML taken whole)
+// in 2 MB pages: a fault per 2 MB instead of per 4 KB, far fewer than the
+// same conversion where such pages are off, which writes the same HTML.
+TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
+  std::string source;
+  for (size_t i = 0; source.size() < (6u << 20); ++i) source += StringToUTF8(ReadmeBlock(i));
+  const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
+  ASSERT_GE(small.Faults, 0);
+  ASSERT_GE(large.Faults, 0);
+  EXPECT_GT(large.Units, source.size());
+  EXPECT_EQ(large.Units, small.Units);
+  EXPECT_EQ(large.Hash, small.Hash);
+  // the decoded text and the HTML twice, two bytes a unit
+  const long pages = static_cast<long>((source.size() + 2 * large.Units) * sizeof(Char) / 4096);
+  EXPECT_GT(small.Faults, pages * 3 / 4) << "small pages: " << small.Faults;
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  if (mode.find("[never]") != std::string::npos || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
+  // The address sanitizer writes a byte of its own records per eight of
+  // the program's, in small pages.
+#ifdef HT_ASAN
+  const long bound = small.Faults / 2;
+#else
+  const long bound = small.Faults / 8;
+#endif
+  EXPECT_LT(large.Faults, bound) << "faults " << large.Faults << " and " << small.Faults << " with small pages";
 }
 
 }  // namespace

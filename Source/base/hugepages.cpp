@@ -1,0 +1,65 @@
+#include "base/hugepages.h"
+
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace ht {
+
+namespace {
+
+constexpr uintptr_t kMask = kHugePageBytes - 1;
+
+// Bytes rounded up to whole 2 MB pages, 0 when that overflows.
+size_t WholeHugePages(size_t Bytes) { return Bytes > SIZE_MAX - kMask ? 0 : (Bytes + kMask) & ~kMask; }
+
+}  // namespace
+
+bool AdviseHugePages(void* Start, size_t Bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const uintptr_t at = reinterpret_cast<uintptr_t>(Start);
+  if (!Start || Bytes > UINTPTR_MAX - at - kMask) return false;
+  const uintptr_t first = (at + kMask) & ~kMask;
+  const uintptr_t last = (at + Bytes) & ~kMask;
+  if (last <= first) return false;
+  return madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+#else
+  (void)Start;
+  (void)Bytes;
+  return false;
+#endif
+}
+
+void* AllocateHugePages(size_t Bytes) {
+  const size_t size = WholeHugePages(Bytes);
+  if (size == 0 || size > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();
+#if defined(__linux__)
+  // A mapping is only page-aligned: one 2 MB longer, its unaligned head and
+  // tail given back, leaves an aligned run of whole 2 MB pages.
+  void* raw = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (at + kMask) & ~kMask;
+  if (aligned > at) munmap(raw, aligned - at);
+  if (const size_t tail = at + kHugePageBytes - aligned; tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  void* p = reinterpret_cast<void*>(aligned);
+  AdviseHugePages(p, size);
+  return p;
+#else
+  return ::operator new(size, std::align_val_t{kHugePageBytes});
+#endif
+}
+
+void FreeHugePages(void* P, size_t Bytes) {
+  if (!P) return;
+#if defined(__linux__)
+  munmap(P, WholeHugePages(Bytes));
+#else
+  ::operator delete(P, std::align_val_t{kHugePageBytes});
+#endif
+}
+
+}  // namespace ht

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/hugepages.h"
+
+namespace ht {
+namespace {
+
+constexpr size_t kBlock = kHugePageBytes;
+const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+
+// The system's mode of 2 MB pages for ordinary memory: "always", "madvise",
+// "never", or empty where the kernel has none.
+std::string HugePageMode() {
+  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  std::getline(f, line);
+  const size_t open = line.find('['), close = line.find(']');
+  return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
+// Whether the mapping holding At was advised to take 2 MB pages.
+bool AdvisedAt(const void* At) {
+  std::ifstream f("/proc/self/smaps");
+  const uintptr_t a = reinterpret_cast<uintptr_t>(At);
+  bool inside = false;
+  for (std::string line; std::getline(f, line);) {
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)
+      inside = a >= from && a < to;
+    else if (inside && line.compare(0, 8, "VmFlags:") == 0)
+      return line.find(" hg") != std::string::npos;
+  }
+  return false;
+}
+
+// Whether any page of [At, At + Bytes) is mapped.
+bool AnyPageMapped(const void* At, size_t Bytes) {
+  std::vector<unsigned char> v((Bytes + kPage - 1) / kPage);
+  return mincore(const_cast<void*>(At), Bytes, v.data()) == 0 || errno != ENOMEM;
+}
+
+// Writes a byte to each page of [At, At + Bytes); unchecked by the address
+// sanitizer, whose reads of its own fresh records would count as faults.
+[[gnu::no_sanitize_address]] void WritePages(char* At, size_t Bytes) {
+  for (size_t i = 0; i < Bytes; i += kPage) *reinterpret_cast<volatile char*>(At + i) = 1;
+}
+
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// The advice covers exactly the whole 2 MB blocks of the range: a block
+// partly outside it (memory of someone else) keeps small pages, and no byte
+// changes.
+TEST(HugePages, AdviceCoversTheWholeBlocksOfTheRange) {
+  const bool kernel = !HugePageMode().empty();
+  struct Case {
+    const char* Name;
+    size_t Offset, Bytes;  // in a 2 MB-aligned mapping of four blocks
+    bool Advised;          // with a kernel that has such pages
+    unsigned Blocks;       // the blocks advised, a bit each
+  } cases[] = {
+      {"four whole blocks", 0, 4 * kBlock, true, 0b1111},
+      {"ends a page inside", 4096, 4 * kBlock - 8192, true, 0b0110},
+      {"two blocks from mid-block", kBlock / 2, 2 * kBlock, true, 0b0010},
+      {"a block, unaligned", 4096, kBlock, false, 0},
+      {"one block exactly", 3 * kBlock, kBlock, true, 0b1000},
+      {"nothing", kBlock, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    void* raw = mmap(nullptr, 5 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(raw, MAP_FAILED);
+    auto* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kBlock - 1) & ~(kBlock - 1));
+    for (size_t i = 0; i < 4 * kBlock; i += kPage) base[i] = static_cast<char>(i / kPage + 1);
+    EXPECT_EQ(AdviseHugePages(base + c.Offset, c.Bytes), kernel && c.Advised);
+    for (unsigned b = 0; b < 4; ++b) {
+      EXPECT_EQ(AdvisedAt(base + b * kBlock), kernel && (c.Blocks >> b & 1)) << "block " << b;
+      EXPECT_EQ(AdvisedAt(base + b * kBlock + kBlock - 1), kernel && (c.Blocks >> b & 1)) << "end of block " << b;
+    }
+    for (size_t i = 0; i < 4 * kBlock; i += kPage) ASSERT_EQ(base[i], static_cast<char>(i / kPage + 1)) << i;
+    munmap(raw, 5 * kBlock);
+  }
+  EXPECT_FALSE(AdviseHugePages(nullptr, 4 * kBlock));
+}
+
+// Memory of any size is aligned, zeroed, writable to its last byte and
+// advised; freeing it gives back every page it took. A large vector takes
+// its room the same way.
+TEST(HugePages, AllocationsAlignedAndGivenBackWhole) {
+  const bool kernel = !HugePageMode().empty();
+  for (const size_t bytes : {size_t{1}, kPage, kBlock - 1, kBlock, kBlock + 1, 5 * kBlock / 2}) {
+    SCOPED_TRACE(bytes);
+    auto* p = static_cast<char*>(AllocateHugePages(bytes));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % kBlock, 0u);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[bytes - 1], 0);
+    p[0] = p[bytes - 1] = 'x';
+    EXPECT_EQ(AdvisedAt(p), kernel);
+    const size_t whole = (bytes + kBlock - 1) / kBlock * kBlock;
+    FreeHugePages(p, bytes);
+    EXPECT_FALSE(AnyPageMapped(p, whole));
+  }
+
+  std::vector<int64_t, THugePageAllocator<int64_t>> large;
+  for (int64_t i = 0; i < int64_t{1} << 20; ++i) large.push_back(i);
+  const int64_t* at = large.data();
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % kBlock, 0u);
+  EXPECT_EQ(AdvisedAt(at), kernel);
+  EXPECT_EQ(large[12345], 12345);
+  EXPECT_EQ(large.back(), (int64_t{1} << 20) - 1);
+  decltype(large)().swap(large);
+  EXPECT_FALSE(AnyPageMapped(at, kBlock));
+}
+
+// Where the system gives 2 MB pages to advised memory, writing 8 MB takes
+// a fault per 2 MB, not one per 4 KB page. (A system short of free 2 MB
+// runs may give some small pages instead.)
+TEST(HugePages, WritingTakesAFaultPerBlock) {
+  const std::string mode = HugePageMode();
+  if (mode != "always" && mode != "madvise") GTEST_SKIP() << "no 2 MB pages for advised memory here";
+  const size_t bytes = 4 * kBlock;
+  auto* p = static_cast<char*>(AllocateHugePages(bytes));
+  const long before = MinorFaults();
+  WritePages(p, bytes);
+  const long faults = MinorFaults() - before;
+  FreeHugePages(p, bytes);
+  EXPECT_LT(faults, static_cast<long>(bytes / kPage / 8)) << faults << " faults";
+}
+
+}  // namespace
+}  // namespace ht
