@@ -24,7 +24,9 @@ bool AdviseHugePages(void* Start, size_t Bytes);
 
 // Memory of Bytes, 2 MB-aligned and in 2 MB pages where the system gives
 // them, each page mapped when first touched; throws std::bad_alloc when none
-// is left. Freed by FreeHugePages with the same Bytes.
+// is left. Freed by FreeHugePages with the same Bytes, which keeps a few
+// freed blocks (up to 64 MB) for the next request of their size, so a
+// conversion repeated in one process reuses its pages.
 void* AllocateHugePages(size_t Bytes);
 void FreeHugePages(void* P, size_t Bytes);
 

@@ -97,33 +97,47 @@ TEST(HugePages, AdviceCoversTheWholeBlocksOfTheRange) {
   EXPECT_FALSE(AdviseHugePages(nullptr, 4 * kBlock));
 }
 
-// Memory of any size is aligned, zeroed, writable to its last byte and
-// advised; freeing it gives back every page it took. A large vector takes
-// its room the same way.
-TEST(HugePages, AllocationsAlignedAndGivenBackWhole) {
+// Memory of any size is aligned, writable to its last byte and advised. A
+// block freed is kept for the next request of its size, bytes and pages as
+// they were. A large vector takes its room the same way.
+TEST(HugePages, AllocationsAlignedAndReused) {
   const bool kernel = !HugePageMode().empty();
   for (const size_t bytes : {size_t{1}, kPage, kBlock - 1, kBlock, kBlock + 1, 5 * kBlock / 2}) {
     SCOPED_TRACE(bytes);
     auto* p = static_cast<char*>(AllocateHugePages(bytes));
     ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % kBlock, 0u);
-    EXPECT_EQ(p[0], 0);
-    EXPECT_EQ(p[bytes - 1], 0);
-    p[0] = p[bytes - 1] = 'x';
+    p[bytes - 1] = 'z';
+    p[0] = 'a';
     EXPECT_EQ(AdvisedAt(p), kernel);
-    const size_t whole = (bytes + kBlock - 1) / kBlock * kBlock;
     FreeHugePages(p, bytes);
-    EXPECT_FALSE(AnyPageMapped(p, whole));
+    auto* again = static_cast<char*>(AllocateHugePages(bytes));
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(again[0], 'a');
+    if (bytes > 1) EXPECT_EQ(again[bytes - 1], 'z');
+    FreeHugePages(again, bytes);
   }
 
   std::vector<int64_t, THugePageAllocator<int64_t>> large;
   for (int64_t i = 0; i < int64_t{1} << 20; ++i) large.push_back(i);
-  const int64_t* at = large.data();
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % kBlock, 0u);
-  EXPECT_EQ(AdvisedAt(at), kernel);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % kBlock, 0u);
+  EXPECT_EQ(AdvisedAt(large.data()), kernel);
   EXPECT_EQ(large[12345], 12345);
   EXPECT_EQ(large.back(), (int64_t{1} << 20) - 1);
-  decltype(large)().swap(large);
-  EXPECT_FALSE(AnyPageMapped(at, kBlock));
+}
+
+// Freed blocks kept for reuse stay within a bound (64 MB, fewer when some
+// are kept already): the rest are given back whole.
+TEST(HugePages, FreedBlocksKeptWithinABound) {
+  const size_t bytes = 10 * kBlock;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 6; ++i) blocks.push_back(AllocateHugePages(bytes));
+  for (void* p : blocks) {
+    static_cast<char*>(p)[0] = 1;
+    FreeHugePages(p, bytes);
+  }
+  int mapped = 0;
+  for (void* p : blocks) mapped += AnyPageMapped(p, bytes);
+  EXPECT_LE(mapped, 3);
 }
 
 // Where the system gives 2 MB pages to advised memory, writing 8 MB takes
