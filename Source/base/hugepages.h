@@ -22,6 +22,13 @@ inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 // whether the system took the advice; changes no byte either way.
 bool AdviseHugePages(void* Start, size_t Bytes);
 
+// The room to reserve for a large buffer of Bytes about to be advised: 2 MB
+// more, so that the 2 MB block holding its end lies inside the reserve and
+// takes a large page too. Room never written takes no memory.
+inline size_t RoomForHugePages(size_t Bytes) {
+  return Bytes >= kHugePageBytes / 2 && Bytes <= SIZE_MAX - kHugePageBytes ? Bytes + kHugePageBytes : Bytes;
+}
+
 // Memory of Bytes, 2 MB-aligned and in 2 MB pages where the system gives
 // them, each page mapped when first touched; throws std::bad_alloc when none
 // is left. Freed by FreeHugePages with the same Bytes, which keeps a few

@@ -256,7 +256,7 @@ String UTF8ToString(std::string_view S) {
   // first would fill it with zeros only to overwrite them. Runs of ASCII,
   // most of a typical document, are widened sixteen (or eight) bytes at a time.
   String out;
-  out.reserve(S.size());
+  out.reserve(RoomForHugePages(S.size() * sizeof(Char)) / sizeof(Char));
   AdviseHugePages(out.data(), out.capacity() * sizeof(Char));
   // 2 KB a block: a copy that size stays a plain vector loop.
   constexpr size_t kBlock = 1024;

@@ -236,7 +236,7 @@ template <class T>
 void TFastChunkChain<T>::ToString(TText& S) const {
   // Reserved, then appended: a resize would first fill the whole length.
   S.clear();
-  S.reserve(static_cast<size_t>(TotalLength()));
+  S.reserve(RoomForHugePages(static_cast<size_t>(TotalLength()) * sizeof(T)) / sizeof(T));
   AdviseHugePages(S.data(), S.capacity() * sizeof(T));
   for (const TChunk* c = &FFirst; c; c = c->Next)
     if (c->Count > 0) S.append(c->Data, static_cast<size_t>(c->Count));
