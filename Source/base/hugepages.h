@@ -24,7 +24,8 @@ bool AdviseHugePages(void* Start, size_t Bytes);
 
 // The room to reserve for a large buffer of Bytes about to be advised: 2 MB
 // more, so that the 2 MB block holding its end lies inside the reserve and
-// takes a large page too. Room never written takes no memory.
+// takes a large page too. The room past the end costs at most the rest of
+// that block; beyond it, nothing.
 inline size_t RoomForHugePages(size_t Bytes) {
   return Bytes >= kHugePageBytes / 2 && Bytes <= SIZE_MAX - kHugePageBytes ? Bytes + kHugePageBytes : Bytes;
 }
