@@ -51,9 +51,13 @@ float ContentEndBefore(TFlow* Flow, int Index) {
 // directions), offered to the children it prepares next: a text shares its
 // element's style and so has the same margins, which are the costly part of
 // preparing it.
+// It also tells a text whether the walk resets the page fields: a text is
+// in its parent's document, and reading its own document pointer costs the
+// walk a cache miss a text.
 struct TStyleMargins {
   const TBaseElementStyle* Style = nullptr;
   float Top = 0, Right = 0, Bottom = 0, Left = 0;
+  bool Paged = true;
 };
 thread_local const TStyleMargins* ParentMargins = nullptr;
 
@@ -68,13 +72,21 @@ class TParentMarginsScope {
   const TStyleMargins* FOuter;
 };
 
+// BeforeCalcLayout of E's displayed children.
+void ChildNodesBeforeCalcLayout(TElement* E) {
+  for (int i = 0, n = E->Count(); i < n; ++i)
+    if (auto* c = ObjectAsQuickly<TElement>(E->FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
+}
+
 }  // namespace
 
 void TElement::BeforeCalcLayout() {
+  const bool text = IsText();
   // Only paged layout and painting set the page fields and only they read
   // them: a screen layout leaves them be and spares the walk the two cache
   // lines they take in every element.
-  if (!Document || Document->Paged) {
+  const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
+  if (paged) {
     StartPage = -1;
     PageHeightUsed = PageHeightCut = 0;
     PageCutOn = -1;
@@ -110,6 +122,7 @@ void TElement::BeforeCalcLayout() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
+  own.Paged = paged;
   if (TFlow* f = SelfFlow) {
     while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) f->Unlink(f->LastBlock);
     f->FirstNonPrintedBlock = f->FirstBlock;
@@ -119,9 +132,14 @@ void TElement::BeforeCalcLayout() {
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
   const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
-  if (!IsText() && !inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  if (!text && !inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   TParentMarginsScope scope(own);
-  ChildrenBeforeCalcLayout();
+  // A text borrows its style and so has no generated content: the walk
+  // does not read the pseudo-element slots (another cache line a text).
+  if (text)
+    ChildNodesBeforeCalcLayout(this);
+  else
+    ChildrenBeforeCalcLayout();
 }
 
 void TElement::ResetFlowLines() {
@@ -140,8 +158,7 @@ void TElement::ResetFlowLines() {
 
 void TElement::ChildrenBeforeCalcLayout() {
   if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
-  for (int i = 0, n = Count(); i < n; ++i)
-    if (auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
+  ChildNodesBeforeCalcLayout(this);
   if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
 }
 
