@@ -50,10 +50,9 @@ float ContentEndBefore(TFlow* Flow, int Index) {
 // The margins BeforeCalcLayout worked out from Style (in the style's own
 // directions), offered to the children it prepares next: a text shares its
 // element's style and so has the same margins, which are the costly part of
-// preparing it.
-// It also tells a text whether the walk resets the page fields: a text is
-// in its parent's document, and reading its own document pointer costs the
-// walk a cache miss a text.
+// preparing it. It also tells a text whether the walk resets the page
+// fields: a text is in its parent's document, and reading its own document
+// pointer would cost the walk a cache miss a text.
 struct TStyleMargins {
   const TBaseElementStyle* Style = nullptr;
   float Top = 0, Right = 0, Bottom = 0, Left = 0;
@@ -71,12 +70,6 @@ class TParentMarginsScope {
  private:
   const TStyleMargins* FOuter;
 };
-
-// BeforeCalcLayout of E's displayed children.
-void ChildNodesBeforeCalcLayout(TElement* E) {
-  for (int i = 0, n = E->Count(); i < n; ++i)
-    if (auto* c = ObjectAsQuickly<TElement>(E->FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
-}
 
 }  // namespace
 
@@ -128,18 +121,17 @@ void TElement::BeforeCalcLayout() {
     f->FirstNonPrintedBlock = f->FirstBlock;
   }
   ResetFlowLines();
+  // A text borrows its style, so it has no generated content, and builds
+  // no boxes for child nodes: the walk reads neither its pseudo-element
+  // slots nor its child list (two more cache lines a text).
+  if (text) return;
   // Only boxes read the mark (out-of-flow, floated and inline-level ones):
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
   const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
-  if (!text && !inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  if (!inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   TParentMarginsScope scope(own);
-  // A text borrows its style and so has no generated content: the walk
-  // does not read the pseudo-element slots (another cache line a text).
-  if (text)
-    ChildNodesBeforeCalcLayout(this);
-  else
-    ChildrenBeforeCalcLayout();
+  ChildrenBeforeCalcLayout();
 }
 
 void TElement::ResetFlowLines() {
@@ -158,7 +150,8 @@ void TElement::ResetFlowLines() {
 
 void TElement::ChildrenBeforeCalcLayout() {
   if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
-  ChildNodesBeforeCalcLayout(this);
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
   if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
 }
 
