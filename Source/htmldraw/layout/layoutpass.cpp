@@ -91,7 +91,7 @@ void TElement::BeforeCalcLayout() {
   TStyleMargins own;
   if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
       d != dsTableCell) {
-    if (ParentMargins && ParentMargins->Style == FStyle && IsText()) {
+    if (ParentMargins && ParentMargins->Style == FStyle && text) {
       own = *ParentMargins;
     } else {
       own.Style = FStyle;
@@ -115,21 +115,21 @@ void TElement::BeforeCalcLayout() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
-  own.Paged = paged;
+  // A text lays out no flow of its own and, borrowing its style, has no
+  // generated content; it builds no boxes for child nodes either. The walk
+  // reads none of these fields of a text (three more cache lines a text).
+  if (text) return;
   if (TFlow* f = SelfFlow) {
     while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) f->Unlink(f->LastBlock);
     f->FirstNonPrintedBlock = f->FirstBlock;
   }
   ResetFlowLines();
-  // A text borrows its style, so it has no generated content, and builds
-  // no boxes for child nodes: the walk reads neither its pseudo-element
-  // slots nor its child list (two more cache lines a text).
-  if (text) return;
   // Only boxes read the mark (out-of-flow, floated and inline-level ones):
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
   const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
   if (!inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  own.Paged = paged;
   TParentMarginsScope scope(own);
   ChildrenBeforeCalcLayout();
 }
