@@ -50,10 +50,13 @@ float ContentEndBefore(TFlow* Flow, int Index) {
 // The margins BeforeCalcLayout worked out from Style (in the style's own
 // directions), offered to the children it prepares next: a text shares its
 // element's style and so has the same margins, which are the costly part of
-// preparing it.
+// preparing it. It also tells a text whether the walk resets the page
+// fields: a text is in its parent's document, and reading its own document
+// pointer would cost the walk a cache miss a text.
 struct TStyleMargins {
   const TBaseElementStyle* Style = nullptr;
   float Top = 0, Right = 0, Bottom = 0, Left = 0;
+  bool Paged = true;
 };
 thread_local const TStyleMargins* ParentMargins = nullptr;
 
@@ -71,10 +74,12 @@ class TParentMarginsScope {
 }  // namespace
 
 void TElement::BeforeCalcLayout() {
+  const bool text = IsText();
   // Only paged layout and painting set the page fields and only they read
   // them: a screen layout leaves them be and spares the walk the two cache
   // lines they take in every element.
-  if (!Document || Document->Paged) {
+  const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
+  if (paged) {
     StartPage = -1;
     PageHeightUsed = PageHeightCut = 0;
     PageCutOn = -1;
@@ -86,7 +91,7 @@ void TElement::BeforeCalcLayout() {
   TStyleMargins own;
   if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
       d != dsTableCell) {
-    if (ParentMargins && ParentMargins->Style == FStyle && IsText()) {
+    if (ParentMargins && ParentMargins->Style == FStyle && text) {
       own = *ParentMargins;
     } else {
       own.Style = FStyle;
@@ -110,6 +115,10 @@ void TElement::BeforeCalcLayout() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
+  // A text lays out no flow of its own and, borrowing its style, has no
+  // generated content; it builds no boxes for child nodes either. The walk
+  // reads none of these fields of a text (three more cache lines a text).
+  if (text) return;
   if (TFlow* f = SelfFlow) {
     while (f->LastBlock && f->LastBlock->Flags.Contains(trfHidden)) f->Unlink(f->LastBlock);
     f->FirstNonPrintedBlock = f->FirstBlock;
@@ -119,7 +128,8 @@ void TElement::BeforeCalcLayout() {
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
   const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
-  if (!IsText() && !inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  if (!inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
+  own.Paged = paged;
   TParentMarginsScope scope(own);
   ChildrenBeforeCalcLayout();
 }

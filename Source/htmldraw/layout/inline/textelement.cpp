@@ -335,17 +335,18 @@ bool TabStopsInForce(TStyledHTMLNode* Container) {
   return Container && Container->FStyle && Container->FStyle->TabStops();
 }
 // Whether tab stops are in force, asked only when a run holds a tab (few
-// texts have one) and then once.
+// texts have one) and then once; the text's container is not even read
+// before (its field sits on a line the text's preparation does not touch).
 class TTabStopsOnce {
  public:
-  explicit TTabStopsOnce(TStyledHTMLNode* Container) : FContainer(Container) {}
+  explicit TTabStopsOnce(const TTextElement* Text) : FText(Text) {}
   bool operator()() {
-    if (!FKnown) FInForce = TabStopsInForce(FContainer), FKnown = true;
+    if (!FKnown) FInForce = TabStopsInForce(FText->Container), FKnown = true;
     return FInForce;
   }
 
  private:
-  TStyledHTMLNode* FContainer;
+  const TTextElement* FText;
   bool FKnown = false, FInForce = false;
 };
 }  // namespace
@@ -363,7 +364,7 @@ void TTextElement::MeasureSpaces() {
     return R->SpaceWidth < 0 ? space
                              : FiniteWidth(R->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing);
   };
-  TTabStopsOnce tabStops(Container);
+  TTabStopsOnce tabStops(this);
   const TWhiteSpace ws = WhiteSpace();
   const bool preserved = ws == wsPre || ws == wsPreWrap;
   for (int i = 0; i < n; ++i) TextRuns->GetRun(i)->Flags.Exclude(trfHidden);
@@ -405,7 +406,7 @@ void TTextElement::MeasureSpaces() {
 void TTextElement::FillLineBlocks(TFlow* Flow) {
   const bool br = Flags.Contains(efLineBreak);
   const TWhiteSpace ws = br ? wsPreLine : WhiteSpace();
-  TTabStopsOnce tabStops(Container);
+  TTabStopsOnce tabStops(this);
   const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;

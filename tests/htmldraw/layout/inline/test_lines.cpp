@@ -270,6 +270,43 @@ TEST_F(LinesTest, PagedTextStopsAtThePageBottom) {
   EXPECT_FALSE(doc->Flags.Contains(efCompletelyDrawn));
 }
 
+// Painting a page records the first page a node paints on (StartPage)
+// only where the layout reset it: a node that kept the page of an earlier
+// paged layout would not paint on its own page. Every element and text of
+// a paged layout starts afresh, wherever it stands; the walk hands the
+// paged state down to texts and inline elements.
+TEST_F(LinesTest, PagedLayoutResetsThePageOfEveryNode) {
+  const char16_t* cases[] = {
+      u"<div>plain</div>",
+      u"<p>a <span>in a span</span> b</p>",
+      u"<p><b><i>nested</i></b><br>after a break</p>",
+      u"<ul><li>item</li></ul>",
+      u"<table><tr><td>cell <span>span</span></td></tr></table>",
+      u"<div style='float:left'>float</div><div style='display:inline-block'>box <i>i</i></div>",
+  };
+  for (const char16_t* c : cases) {
+    SCOPED_TRACE(StringToUTF8(String(c)));
+    doc = BuildDocument(u"<body style='margin:0'>" + String(c) + u"</body>");
+    doc->Paged = true;
+    doc->PageBottom = 1000;
+    int texts = 0;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      e->Flags.Include(efCompletelyDrawn);
+      e->StartPage = 3;
+      e->PageCutOn = e->PrintedAboveOn = 2;
+      texts += e->IsText();
+    }
+    ASSERT_GT(texts, 0);
+    doc->CalcSize(400, 400);
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      const std::string what = e->IsText() ? "text '" + StringToUTF8(e->FContent) + "'" : StringToUTF8(e->FTag);
+      EXPECT_EQ(e->StartPage, -1) << what;
+      EXPECT_EQ(e->PageCutOn, -1) << what;
+      EXPECT_EQ(e->PrintedAboveOn, -1) << what;
+    }
+  }
+}
+
 TEST_F(LinesTest, ForcedPageBreakEndsThePage) {
   doc = BuildDocument(u"<body style='margin:0'><div id=c>aaaa<div id=b style='page-break-before:always'>x</div>"
                       u"<div>y</div></div></body>");
