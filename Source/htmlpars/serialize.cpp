@@ -523,14 +523,17 @@ inline void PrefetchAhead(const THtNode* N, int Next) {
     const THtNode* c = nodewalk::ChildAt(N, Next + 3);
     PrefetchText(c);
     if (c->FNodes) __builtin_prefetch(c->FNodes);
+    if (c->FAttributes) __builtin_prefetch(c->FAttributes);
   }
   if (Next + 2 < count) {
     const THtNode* c = nodewalk::ChildAt(N, Next + 2);
     if (c->FNodes) __builtin_prefetch(c->FNodes->List());
+    if (c->FAttributes && c->FAttributes->Count > 0) __builtin_prefetch(c->FAttributes->List.data());
   }
   if (Next + 1 < count) {
     const THtNode* c = nodewalk::ChildAt(N, Next + 1);
     if (nodewalk::ChildCount(c) > 0) PrefetchNode(nodewalk::ChildAt(c, 0));
+    if (c->FAttributes && c->FAttributes->Count > 0) __builtin_prefetch(c->FAttributes->List[0].Value.data());
   }
 }
 

@@ -381,18 +381,18 @@ TEST(Serialize, EachChildIsWrittenByItsOwnClassInAnyMixOfTypes) {
 }
 
 // The compact writer reads ahead of the child it writes, through the
-// children's own lists. Any number of siblings, none to past that reach,
-// and children without a list, with an emptied one or with a deeper tree,
-// are each written once, whole and in order.
+// children's own child and attribute lists. Any number of siblings, none
+// to past that reach, and children without lists, with emptied ones or
+// with a deeper tree, are each written once, whole and in order.
 TEST(Serialize, SiblingsOfAnyCountAndShapeAreWrittenInOrder) {
   struct TShape {
     const char16_t* Tag;
     const char16_t* Compact;
   } shapes[] = {
-      {u"", u"t"},                     // text: no child list
-      {u"b", u"<b>x</b>"},             // one text child
-      {u"i", u"<i></i>"},              // a list emptied again
-      {u"s", u"<s>a<u>c</u>d</s>"},    // a deeper tree
+      {u"", u"t"},                          // text: no child list
+      {u"b", u"<b title=\"k\">x</b>"},      // one text child, an attribute
+      {u"i", u"<i></i>"},                   // a list and attributes emptied again
+      {u"s", u"<s>a<u>c</u>d</s>"},         // a deeper tree
   };
   for (int count = 0; count <= 9; ++count) {
     THtmlNode root(u"r");
@@ -408,8 +408,11 @@ TEST(Serialize, SiblingsOfAnyCountAndShapeAreWrittenInOrder) {
         n->FContent = u"t";
       } else if (tag == u"b") {
         n->CreateChild(THtmlNode::StaticClass())->FContent = u"x";
+        n->SetAttr(u"title", u"k");
       } else if (tag == u"i") {
         n->DeleteChild(n->CreateChild(THtmlNode::StaticClass()));
+        n->SetAttr(u"id", u"z");
+        n->FAttributes->Clear();
       } else {
         n->CreateChild(THtmlNode::StaticClass())->FContent = u"a";
         THtNode* u = n->CreateChild(THtmlNode::StaticClass());
