@@ -2,10 +2,11 @@
 // generated documents of paragraphs with inline spans, about 1 MB and
 // 10 MB of markup, parsed once by each outside the timed part. Ours times
 // THtDocument.GetOuterHTML and SaveToFileUTF8 (to a temporary file),
-// libxml2 htmlDocDumpMemory of the same markup; "ours/libxml2" is the time
-// ratio (below 1: ours is faster). Each figure is the median of several
-// runs. The HTML of a selection over one paragraph in the middle is timed
-// on its own (after a layout).
+// libxml2 htmlDocDumpMemory of the same markup and htmlSaveFile of it (to
+// a file of its own). A ratio is our time over libxml2's (below 1: ours is
+// faster): the text in memory against the dump, the file against the
+// file. Each figure is the median of several runs. The HTML of a selection
+// over one paragraph in the middle is timed on its own (after a layout).
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
@@ -34,8 +35,9 @@ void BM_SaveHtml(benchmark::State& State) {
   doc->Parse(UTF8ToString(html), heUTF16, 0);
   htmlDocPtr peer = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-  const String file = UTF8ToString(
-      (std::filesystem::temp_directory_path() / ("ht_bench_save_" + std::to_string(::getpid()) + ".html")).string());
+  const std::string base = (std::filesystem::temp_directory_path() / ("ht_bench_save_" + std::to_string(::getpid()))).string();
+  const String file = UTF8ToString(base + ".html");
+  const std::string peerFile = base + "_libxml2.html";
   bool laidOut = false;
   for (auto _ : State) {
     size_t length = 0;
@@ -48,6 +50,7 @@ void BM_SaveHtml(benchmark::State& State) {
       benchmark::DoNotOptimize(size);
       xmlFree(mem);
     });
+    const double theirsSave = Median(runs, [] {}, [&] { benchmark::DoNotOptimize(htmlSaveFile(peerFile.c_str(), peer)); });
     // The selection's HTML of one paragraph in the middle.
     double selected = 0;
     if (doc->Body()) {
@@ -71,10 +74,12 @@ void BM_SaveHtml(benchmark::State& State) {
     State.counters["ours_outer_ms"] = outer * 1e3;
     State.counters["ours_saveutf8_ms"] = save * 1e3;
     State.counters["libxml2_ms"] = theirs * 1e3;
+    State.counters["libxml2_save_ms"] = theirsSave * 1e3;
     State.counters["outer/libxml2"] = outer / theirs;
-    State.counters["saveutf8/libxml2"] = save / theirs;
+    State.counters["saveutf8/libxml2"] = save / theirsSave;
   }
   std::filesystem::remove(StringToUTF8(file));
+  std::filesystem::remove(peerFile);
   xmlFreeDoc(peer);
 }
 BENCHMARK(BM_SaveHtml)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

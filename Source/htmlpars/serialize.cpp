@@ -489,10 +489,10 @@ void CloseCompact(THtmlNode* N, TFastString& FS) {
   if (!N->FTag.empty()) WriteEndTag(OutTag(N), FS);
 }
 
-// Asks for the next sibling's memory while this node is written. A large
-// tree's nodes are far apart in memory, so each one read in turn waits for
-// several cache misses (its type, its text, the flags a styled node adds);
-// asked ahead, they arrive while the previous node is being written. Only
+// Asks for a node's memory before it is written. A large tree's nodes are
+// far apart in memory, so each one read in turn waits for several cache
+// misses (its type, its text, the flags a styled node adds); asked ahead,
+// they arrive while the nodes before it are being written. Only
 // the lines the writers read: the node's own fields and the first word
 // after them (a text's line-break and template flags). Fetching a large
 // derived node whole moved several times the memory the writing needs.
@@ -510,6 +510,33 @@ inline void PrefetchText(const THtNode* N) {
   __builtin_prefetch(p + 64);
 }
 
+// Asks for what the children from Next on will read, a few steps before
+// they are written: one child's writing is far shorter than a fetch from
+// memory, so a fetch asked one child ahead still stalls. Each stage reads
+// only what an earlier stage asked for: the node, then its text and child
+// list, then the list's items, then its first child.
+inline void PrefetchAhead(const THtNode* N, int Next) {
+  const int count = nodewalk::ChildCount(N);
+  // At the first child, the nodes no earlier step has asked for.
+  for (int i = Next == 1 ? 1 : 5; i <= 5 && Next + i < count; ++i) PrefetchNode(nodewalk::ChildAt(N, Next + i));
+  if (Next + 3 < count) {
+    const THtNode* c = nodewalk::ChildAt(N, Next + 3);
+    PrefetchText(c);
+    if (c->FNodes) __builtin_prefetch(c->FNodes);
+    if (c->FAttributes) __builtin_prefetch(c->FAttributes);
+  }
+  if (Next + 2 < count) {
+    const THtNode* c = nodewalk::ChildAt(N, Next + 2);
+    if (c->FNodes) __builtin_prefetch(c->FNodes->List());
+    if (c->FAttributes && c->FAttributes->Count > 0) __builtin_prefetch(c->FAttributes->List.data());
+  }
+  if (Next + 1 < count) {
+    const THtNode* c = nodewalk::ChildAt(N, Next + 1);
+    if (nodewalk::ChildCount(c) > 0) PrefetchNode(nodewalk::ChildAt(c, 0));
+    if (c->FAttributes && c->FAttributes->Count > 0) __builtin_prefetch(c->FAttributes->List[0].Value.data());
+  }
+}
+
 struct TCompactFrame {
   THtmlNode* N;
   int I = 0;
@@ -521,9 +548,7 @@ void WriteChildren(THtmlNode* N, TFastString& FS) {
   nodewalk::Walk(
       TCompactFrame{N},
       [&FS](TCompactFrame& F, THtNode* C) -> std::optional<TCompactFrame> {
-        const int count = nodewalk::ChildCount(F.N);
-        if (F.I < count) PrefetchText(nodewalk::ChildAt(F.N, F.I));
-        if (F.I + 1 < count) PrefetchNode(nodewalk::ChildAt(F.N, F.I + 1));
+        PrefetchAhead(F.N, F.I);
         switch (nodewalk::KindOf(C)) {
           case nodewalk::TNodeKind::Plain:
             if (OpenCompact(static_cast<THtmlNode*>(C), FS)) return TCompactFrame{static_cast<THtmlNode*>(C)};
@@ -702,6 +727,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
   nodewalk::Walk(
       *top,
       [&FS, Spaces, &AfterBlock](TFormattedFrame& F, THtNode* C) -> std::optional<TFormattedFrame> {
+        PrefetchAhead(F.N, F.I);
         const nodewalk::TNodeKind kind = nodewalk::KindOf(C);
         if (kind == nodewalk::TNodeKind::Plain)
           return OpenFormatted(static_cast<THtmlNode*>(C), FS, F.Level + 1, Spaces, AfterBlock);

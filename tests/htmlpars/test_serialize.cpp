@@ -380,6 +380,53 @@ TEST(Serialize, EachChildIsWrittenByItsOwnClassInAnyMixOfTypes) {
   }
 }
 
+// The compact writer reads ahead of the child it writes, through the
+// children's own child and attribute lists. Any number of siblings, none
+// to past that reach, and children without lists, with emptied ones or
+// with a deeper tree, are each written once, whole and in order.
+TEST(Serialize, SiblingsOfAnyCountAndShapeAreWrittenInOrder) {
+  struct TShape {
+    const char16_t* Tag;
+    const char16_t* Compact;
+  } shapes[] = {
+      {u"", u"t"},                          // text: no child list
+      {u"b", u"<b title=\"k\">x</b>"},      // one text child, an attribute
+      {u"i", u"<i></i>"},                   // a list and attributes emptied again
+      {u"s", u"<s>a<u>c</u>d</s>"},         // a deeper tree
+  };
+  for (int count = 0; count <= 9; ++count) {
+    THtmlNode root(u"r");
+    THtNode* p = root.CreateChild(THtmlNode::StaticClass());
+    p->SetTag(u"p");
+    String expected = u"<r><p>";
+    for (int i = 0; i < count; ++i) {
+      const TShape& shape = shapes[(i + count) % 4];
+      THtNode* n = p->CreateChild(THtmlNode::StaticClass());
+      n->SetTag(shape.Tag);
+      const String tag = shape.Tag;
+      if (tag.empty()) {
+        n->FContent = u"t";
+      } else if (tag == u"b") {
+        n->CreateChild(THtmlNode::StaticClass())->FContent = u"x";
+        n->SetAttr(u"title", u"k");
+      } else if (tag == u"i") {
+        n->DeleteChild(n->CreateChild(THtmlNode::StaticClass()));
+        n->SetAttr(u"id", u"z");
+        n->FAttributes->Clear();
+      } else {
+        n->CreateChild(THtmlNode::StaticClass())->FContent = u"a";
+        THtNode* u = n->CreateChild(THtmlNode::StaticClass());
+        u->SetTag(u"u");
+        u->CreateChild(THtmlNode::StaticClass())->FContent = u"c";
+        n->CreateChild(THtmlNode::StaticClass())->FContent = u"d";
+      }
+      expected += shape.Compact;
+    }
+    expected += u"</p></r>";
+    EXPECT_EQ(root.OuterHTML(), expected) << count << " children";
+  }
+}
+
 TEST(Serialize, InnerTextPutsBlocksOnLinesAndCellsAfterTabs) {
   struct TCase {
     const char* Html;
