@@ -197,7 +197,7 @@ void TDocxText::AppendTo(String& Out) const {
 
 // --- the nodes ------------------------------------------------------------------
 
-static_assert(sizeof(void*) != 8 || sizeof(TDocxNode) == 28);
+static_assert(sizeof(TDocxNode) == 20);
 
 namespace {
 
@@ -349,7 +349,7 @@ class TDocxReader {
   // The current item as a child of Parent without a name.
   void NewPieceNode(uint32_t Parent);
   void Close();
-  const TDocxName* Intern(std::string_view Name);
+  uint32_t Intern(std::string_view Name);
 
   int Position() const { return UnitsOf(fBase, p); }
   int LineAt(const char* At) const { return static_cast<int>(std::count(fBase, At, '\n')); }
@@ -375,7 +375,7 @@ class TDocxReader {
   std::unordered_map<std::string_view, size_t> fAttrIndex;  // past a few attributes
   // The tree being built.
   std::vector<TFrame> fFrames;
-  std::unordered_map<std::string_view, const TDocxName*> fNames;
+  std::unordered_map<std::string_view, uint32_t> fNames;
 };
 
 void TDocxReader::InvalidTagName(char N) {
@@ -723,11 +723,11 @@ void TDocxReader::AddAttribute(std::string_view Name, bool HasValue, TDocxText V
   }
 }
 
-const TDocxName* TDocxReader::Intern(std::string_view Name) {
+uint32_t TDocxReader::Intern(std::string_view Name) {
   auto [it, added] = fNames.try_emplace(Name);
   if (added) {
-    fTree.fNames.push_back(std::make_unique<TDocxName>(TDocxName{UTF8ToString(Name), &fTree}));
-    it->second = fTree.fNames.back().get();
+    it->second = static_cast<uint32_t>(fTree.fNames.size());
+    fTree.fNames.push_back(UTF8ToString(Name));
   }
   return it->second;
 }
@@ -776,12 +776,9 @@ uint32_t TDocxReader::NewElement(uint32_t Parent) {
 }
 
 void TDocxReader::AddKid(uint32_t Node) {
+  // The first child is the node after its parent (Kids finds it so).
   TFrame& f = fFrames.back();
-  TDocxNode& parent = fTree.fNodes[f.Node];
-  if (f.LastKid == TDocxNode::kNone)
-    parent.FFirst = Node;
-  else
-    fTree.fNodes[f.LastKid].FNext = Node;
+  if (f.LastKid != TDocxNode::kNone) fTree.fNodes[f.LastKid].FNext = Node;
   f.LastKid = Node;
 }
 
@@ -794,7 +791,7 @@ uint32_t TDocxReader::NewPiece(const TDocxText& T) {
 
 void TDocxReader::NewPieceNode(uint32_t Parent) {
   const uint32_t index = fTree.fNodes.size();
-  TDocxNode& t = fTree.fNodes.emplace_back(&fTree.fNoName);
+  TDocxNode& t = fTree.fNodes.emplace_back(0u);
   t.FParent = Parent;
   t.FContent = NewPiece(fValue);
   AddKid(index);
@@ -821,7 +818,7 @@ void TDocxReader::Read() {
     break;
   }
   if (!found) {
-    fTree.fNodes.emplace_back(&fTree.fNoName);
+    fTree.fNodes.emplace_back(0u);
     return;
   }
   while (!fFrames.empty()) {
@@ -870,14 +867,13 @@ TDocxTree::~TDocxTree() = default;
 
 size_t TDocxTree::TreeBytes() const {
   size_t names = 0;
-  for (const auto& n : fNames) names += sizeof(TDocxName) + n->Text.capacity() * sizeof(Char);
+  for (const String& n : fNames) names += sizeof(String) + n.capacity() * sizeof(Char);
   return fNodes.Bytes() + fPieces.Bytes() + fAttrs.capacity() * sizeof(TDocxAttr) + names;
 }
 
 void TDocxTree::Read() {
   // Offsets into the part are 32-bit.
   if (fBytes.size() > 0x7FFFFFFF) throw EHtXML(u"XML part too large");
-  fNoName.Tree = this;
   const char* b = Base();
   const char* e = b + fBytes.size();
   // The package's byte-order mark, and a second one the text may begin with.

@@ -50,32 +50,24 @@ struct TDocxAttr {
 class TDocxTree;
 class TDocxNode;
 
-// An element name, interned once per tree; it also leads a node to its
-// tree, so that the node itself holds 32-bit indices only.
-struct TDocxName {
-  String Text;
-  const TDocxTree* Tree = nullptr;
-};
-
-// A node's name: compares and converts as the text.
+// A node's name: an index into its tree's interned names, found through
+// the block the node sits in, so that the node holds 32-bit words only.
+// It compares and converts as the text. It stays inside its node: a copy
+// elsewhere would not find the tree.
 class TDocxTag {
  public:
-  operator StringView() const { return Name()->Text; }
-  bool empty() const { return Name()->Text.empty(); }
-  friend bool operator==(const TDocxTag& A, StringView B) { return StringView(A.Name()->Text) == B; }
+  TDocxTag(const TDocxTag&) = delete;
+  TDocxTag& operator=(const TDocxTag&) = delete;
+  operator StringView() const { return Name(); }
+  bool empty() const { return Name().empty(); }
+  friend bool operator==(const TDocxTag& A, StringView B) { return StringView(A.Name()) == B; }
 
  private:
   friend class TDocxReader;
   friend class TDocxNode;
-  explicit TDocxTag(const TDocxName* N) { std::memcpy(fName, &N, sizeof N); }
-  const TDocxName* Name() const {
-    const TDocxName* n;
-    std::memcpy(&n, fName, sizeof n);
-    return n;
-  }
-  // The pointer in 32-bit words: a node needs no more than 4-byte
-  // alignment and takes 28 bytes.
-  uint32_t fName[sizeof(const TDocxName*) / sizeof(uint32_t)];
+  explicit TDocxTag(uint32_t Index) : fIndex(Index) {}
+  const String& Name() const;
+  uint32_t fIndex;
 };
 
 // The children of a node, in the order of the text.
@@ -117,14 +109,16 @@ class TDocxKids {
 };
 
 // An element (FTag not empty) or a piece without a name: text, a comment,
-// a CDATA section or a processing instruction inside an element. 28 bytes:
-// the name and indices into the tree's arrays, children linked. The
+// a CDATA section or a processing instruction inside an element. 20 bytes:
+// the name and indices into the tree's arrays. Nodes are stored in the
+// order of the text, so an element's first child, when it has one, is the
+// node after it; siblings are linked. The
 // attributes of a start tag written plainly (name="value" pairs, each name
 // once) are read from the part's bytes when asked for, the others kept as
 // read.
 class TDocxNode {
  public:
-  explicit TDocxNode(const TDocxName* Name) : FTag(Name) {}
+  explicit TDocxNode(uint32_t Name) : FTag(Name) {}
 
   TDocxTag FTag;
 
@@ -148,16 +142,18 @@ class TDocxNode {
   friend class TDocxReader;
   friend class TDocxTree;
   friend class TDocxKids;
+  friend class TDocxTag;
   static constexpr uint32_t kNone = UINT32_MAX;
   // In FAttrAt: the attributes are kept in the tree's array, up to an
   // entry without a name.
   static constexpr uint32_t kKept = 0x80000000u;
   bool FindAttr(StringView Name, TDocxText& Value) const;
-  const TDocxTree& Tree() const { return *FTag.Name()->Tree; }
+  const TDocxTree& Tree() const;
+  // The node's own index in its tree.
+  uint32_t Index() const;
 
   uint32_t FParent = kNone;
-  uint32_t FFirst = kNone;  // the first child
-  uint32_t FNext = kNone;   // the next sibling
+  uint32_t FNext = kNone;  // the next sibling
   // kNone without attributes; else the offset in the part just past the
   // name, or kKept and the first kept attribute.
   uint32_t FAttrAt = kNone;
@@ -198,6 +194,75 @@ class TDocxBlocks {
   uint32_t fSize = 0;
 };
 
+// The nodes of a tree, in blocks of 16 pages like TDocxBlocks. Each page
+// starts with its tree and the index of its first node, so that a node
+// finds both from its address and holds no pointer: 20 bytes a node
+// instead of 28, fewer pages for a cold conversion to fault in. A block is
+// allocated a page larger than its pages, to start them on a page
+// boundary; the heap keeps such blocks for the next conversion.
+class TDocxNodePages {
+ public:
+  static constexpr size_t kPage = 4096;
+  static constexpr uint32_t kPages = 16;
+  struct THead {
+    const void* Tree;
+    uint32_t First;
+  };
+  static constexpr size_t kHead = 16;
+  static constexpr uint32_t kPerPage = static_cast<uint32_t>((kPage - kHead) / sizeof(TDocxNode));
+  static constexpr uint32_t kPer = kPerPage * kPages;
+  // Pages filled exactly: the node after the last of a page is on the next.
+  static_assert(std::is_trivially_destructible_v<TDocxNode> && sizeof(THead) <= kHead && kPages % 4 == 0 &&
+                kHead + kPerPage * sizeof(TDocxNode) == kPage);
+
+  explicit TDocxNodePages(const void* Tree) : fTree(Tree) {}
+  TDocxNode& operator[](uint32_t I) const {
+    const uint32_t r = I % kPer;
+    std::byte* page = Base(I / kPer) + r / kPerPage * kPage;
+    return *reinterpret_cast<TDocxNode*>(page + kHead + r % kPerPage * sizeof(TDocxNode));
+  }
+  uint32_t size() const { return fSize; }
+  TDocxNode& emplace_back(uint32_t Name) {
+    if (fLeft == 0) NextPage();
+    TDocxNode* n = new (fAt++) TDocxNode(Name);
+    --fLeft;
+    ++fSize;
+    return *n;
+  }
+  size_t Bytes() const { return fBlocks.size() * (kPages + 1) * kPage; }
+  // The head of the page that holds At (a node or a part of one).
+  static const THead& HeadOf(const void* At) {
+    return *reinterpret_cast<const THead*>(reinterpret_cast<uintptr_t>(At) & ~(kPage - 1));
+  }
+  static uint32_t IndexOf(const TDocxNode* N) {
+    const THead& h = HeadOf(N);
+    const auto* first = reinterpret_cast<const TDocxNode*>(reinterpret_cast<const std::byte*>(&h) + kHead);
+    return h.First + static_cast<uint32_t>(N - first);
+  }
+
+ private:
+  std::byte* Base(uint32_t Block) const {
+    const auto raw = reinterpret_cast<uintptr_t>(fBlocks[Block].get());
+    return reinterpret_cast<std::byte*>((raw + kPage - 1) & ~(kPage - 1));
+  }
+  // The next page begins (a new block at its first): its head written,
+  // and four pages mapped at a time as in TDocxBlocks.
+  void NextPage() {
+    const uint32_t at = fSize % kPer / kPerPage;
+    if (at == 0) fBlocks.emplace_back(new std::byte[(kPages + 1) * kPage]);
+    std::byte* page = Base(static_cast<uint32_t>(fBlocks.size() - 1)) + at * kPage;
+    if (fSize != 0 && at % 4 == 0) MapPagesForWrite(page, 4 * kPage);
+    new (page) THead{fTree, fSize};
+    fAt = reinterpret_cast<TDocxNode*>(page + kHead);
+    fLeft = kPerPage;
+  }
+  std::vector<std::unique_ptr<std::byte[]>> fBlocks;
+  const void* fTree;
+  TDocxNode* fAt = nullptr;  // the next node's place
+  uint32_t fLeft = 0;        // places left on its page
+  uint32_t fSize = 0;
+};
+
 // One part's tree. Malformed XML raises the general reader's exceptions
 // with its messages; a text without any element gives an empty root.
 class TDocxTree {
@@ -221,6 +286,7 @@ class TDocxTree {
   friend class TDocxReader;
   friend class TDocxNode;
   friend class TDocxKids;
+  friend class TDocxTag;
   // A run of the own text: Len bytes at Off, then the piece Next.
   struct TPiece {
     uint32_t Off;
@@ -233,11 +299,11 @@ class TDocxTree {
   const char* Base() const { return reinterpret_cast<const char*>(fBytes.data()); }
 
   std::vector<uint8_t> fBytes;
-  TDocxBlocks<TDocxNode> fNodes;
+  TDocxNodePages fNodes{this};
   TDocxBlocks<TPiece> fPieces;
   std::vector<TDocxAttr> fAttrs;  // attributes of tags not written plainly
-  std::vector<std::unique_ptr<TDocxName>> fNames;
-  TDocxName fNoName;
+  // Element names, each once; the first, empty, names the pieces.
+  std::vector<String> fNames{String()};
   TDocxNode* fRoot = nullptr;
   size_t fElements = 0;
 };
@@ -252,8 +318,24 @@ inline TDocxNode* TDocxKids::operator[](size_t I) const {
   while (I-- > 0) ++it;
   return *it;
 }
+inline const TDocxTree& TDocxNode::Tree() const {
+  return *static_cast<const TDocxTree*>(TDocxNodePages::HeadOf(this).Tree);
+}
+inline uint32_t TDocxNode::Index() const { return TDocxNodePages::IndexOf(this); }
+inline const String& TDocxTag::Name() const {
+  // The tag lies in its node's page.
+  return static_cast<const TDocxTree*>(TDocxNodePages::HeadOf(this).Tree)->fNames[fIndex];
+}
 inline TDocxNode* TDocxNode::Parent() const { return FParent == kNone ? nullptr : Tree().Node(FParent); }
-inline TDocxKids TDocxNode::Kids() const { return {&Tree(), FFirst}; }
+inline TDocxKids TDocxNode::Kids() const {
+  const TDocxTree& t = Tree();
+  const uint32_t next = Index() + 1;
+  if (next >= t.fNodes.size()) return {&t, kNone};
+  // The next node, on this page unless this one ends it.
+  const TDocxNode* after =
+      (reinterpret_cast<uintptr_t>(this + 1) & (TDocxNodePages::kPage - 1)) != 0 ? this + 1 : t.Node(next);
+  return {&t, after->FParent == next - 1 ? next : kNone};
+}
 inline size_t TDocxKids::size() const {
   size_t n = 0;
   for (iterator it = begin(); it != end(); ++it) ++n;

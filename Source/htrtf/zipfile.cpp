@@ -319,11 +319,13 @@ void TZipFile::Read(const String& FileName, TBytes& Bytes) {
 bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint64_t Initial, uint32_t& Crc) {
   // The input is read in pieces of at most kPiece and never past the
   // entry's declared size while that lasts, so a small entry costs one read
-  // of its own bytes. The entry's bytes grow kOutPiece at a time just before
-  // they are inflated into: a vector grows only by value-initialising, and
-  // sized whole at once a large entry was written twice over main memory,
-  // zeros first; a piece zeroed is still in the cache when filled.
-  constexpr uint64_t kPiece = 65536;
+  // of its own bytes; pieces that small keep the input to four pages, each
+  // a fault in a fresh process (a read costs less). The entry's bytes grow
+  // kOutPiece at a time just before they are inflated into: a vector grows
+  // only by value-initialising, and sized whole at once a large entry was
+  // written twice over main memory, zeros first; a piece zeroed is still in
+  // the cache when filled.
+  constexpr uint64_t kPiece = 16384;
   constexpr uint64_t kOutPiece = 262144;
   z_stream z{};
   if (const int rc = inflateInit2(&z, -15); rc != Z_OK) throw EZDecompressionError(Latin1ToString(zError(rc)));

@@ -123,6 +123,29 @@ TEST(DOCXTree, ReadsAsTheGeneralReader) {
   }
 }
 
+// Nodes sit in pages of a few hundred and blocks of 16 pages, and an
+// element's first child is the node after it, which may start the next
+// page or block. Shifted by Prefix empty elements, the last node of a page
+// is a parent, a leaf or a piece of text; the trees cross two blocks.
+TEST(DOCXTree, ChildrenFoundAcrossPagesAndBlocks) {
+  for (int prefix : {0, 1, 2}) {
+    std::string xml = "<r>";
+    for (int i = 0; i < prefix; ++i) xml += "<p/>";
+    for (int i = 0; i < 3000; ++i) {
+      // Sections keep the lists of children short.
+      if (i % 60 == 0) xml += i == 0 ? "<s>" : "</s><s>";
+      const std::string n = std::to_string(i);
+      xml += "<e a=\"" + n + "\"><f>" + n + "</f></e>";
+      if (i % 3 == 0) xml += "<g b='" + n + "'/>";
+      if (i % 5 == 0) xml += "<m>x<n/>" + n + "</m>";
+    }
+    xml += "</s></r>";
+    const TDocxTree light(xml);
+    ASSERT_GT(light.Elements(), 8000u);
+    EXPECT_EQ(Compare(THtXMLNode(UTF8ToString(xml)), *light.Root()), "") << "prefix " << prefix;
+  }
+}
+
 TEST(DOCXTree, ErrorsAndPositionsAsTheGeneralReader) {
   std::string deep;
   for (int i = 0; i < MaxXMLDepth; ++i) deep += "<d>";

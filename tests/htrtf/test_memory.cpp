@@ -281,10 +281,13 @@ TEST(DOCXMemory, PictureEncodedWithoutAWholeCopy) {
 }
 
 // The tree of a document part, beside the part's own bytes, takes less
-// than one and a half times the part (measured 1.39): 28 bytes a node,
-// nothing for attributes written plainly. Nodes of 32 bytes gave 1.56;
-// nodes of pointers (64 bytes with the parent's pointer to them) and
-// attributes kept as views (24 bytes each) about three times the part.
+// than a quarter more than the part (measured 1.11): 20 bytes a node, the
+// tree found from the node's page, nothing for attributes written plainly.
+// Nodes of 28 bytes (the name's pointer, which led to the tree, and the
+// first child's index) gave 1.39, of 32 bytes 1.56; nodes of pointers (64
+// bytes with the parent's pointer to them) and attributes kept as views
+// (24 bytes each) about three times the part. A cold conversion pays a
+// page fault for each page of it.
 TEST(DOCXMemory, TreeTakesAboutItsPart) {
   const std::string xml = DocumentXml(2000);
   size_t peak = 0, elements = 0;
@@ -296,7 +299,7 @@ TEST(DOCXMemory, TreeTakesAboutItsPart) {
   }
   EXPECT_GT(elements, 20000u);
   const double ratio = static_cast<double>(peak - xml.size()) / static_cast<double>(xml.size());
-  EXPECT_LT(ratio, 1.5) << "tree " << peak - xml.size() << " for " << xml.size();
+  EXPECT_LT(ratio, 1.25) << "tree " << peak - xml.size() << " for " << xml.size();
 }
 
 }  // namespace
