@@ -20,6 +20,7 @@
 // repeating its body, each key timed with the repaint of the form: the
 // median and the 95th percentile.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -144,7 +145,16 @@ bool PlaceCaret(THtmlEditor* Ed, TPlace Place) {
 
 struct TEditTimes {
   double Edit = 0, WithPaint = 0, WithWholePaint = 0;
+  // Minor page faults of the edit alone, per run: memory the edit touched
+  // first (fresh allocations) costs time no instruction count shows.
+  double Faults = 0;
 };
+
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
 
 enum TPaintAfter { paNone, paDamage, paWhole };
 
@@ -171,6 +181,7 @@ TEditTimes TimeEdit(THtmlEditor* Ed, TCustomForm* Form, const String& Html, TPla
                     const std::function<void()>& Edit, int& LayoutsDone) {
   std::vector<double> times[3];
   LayoutsDone = 0;
+  long faults = 0;
   for (int run = 0; run < kRuns; ++run) {
     for (TPaintAfter paint : {paNone, paDamage, paWhole}) {
       Ed->HTML()->SetText(Html);
@@ -181,14 +192,19 @@ TEditTimes TimeEdit(THtmlEditor* Ed, TCustomForm* Form, const String& Html, TPla
       HeadlessPlatform().PaintForm(Form);
       HeadlessPlatform().PaintForm(Form);
       const int before = Layouts(Ed);
+      const long faultsBefore = MinorFaults();
       times[paint].push_back(bench::Seconds([&] {
         Edit();
         if (paint != paNone) (paint == paDamage ? kPaintDamage : kPaintWhole)[K](Ed, Form);
       }));
-      if (paint == paNone) LayoutsDone += Layouts(Ed) - before;
+      if (paint == paNone) {
+        faults += MinorFaults() - faultsBefore;
+        LayoutsDone += Layouts(Ed) - before;
+      }
     }
   }
-  return {bench::MedianOf(times[paNone]), bench::MedianOf(times[paDamage]), bench::MedianOf(times[paWhole])};
+  return {bench::MedianOf(times[paNone]), bench::MedianOf(times[paDamage]), bench::MedianOf(times[paWhole]),
+          static_cast<double>(faults) / kRuns};
 }
 
 void BM_EditorTyping(benchmark::State& State) {
@@ -225,6 +241,9 @@ void BM_EditorTyping(benchmark::State& State) {
     State.counters["doc_layouts_per_char"] = static_cast<double>(endLayouts + midLayouts) / (2.0 * kRuns);
     State.counters["doc_layouts_enter"] = static_cast<double>(enterLayouts) / kRuns;
     State.counters["doc_layouts_back"] = static_cast<double>(backLayouts) / kRuns;
+    State.counters["faults_per_char"] = (end.Faults + mid.Faults) / 2;
+    State.counters["faults_enter"] = enter.Faults;
+    State.counters["faults_back"] = back.Faults;
     const bench::TQtTypingTimes qt = bench::QtTypingTimes(html, kRuns);
     if (qt.EndChar > 0) {
       State.counters["qt_end_ms"] = qt.EndChar * 1e3;

@@ -491,6 +491,18 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
        u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
       {u"a first of its type", u"h2:first-of-type{margin-top:30px}", u"<p>x</p><p>y</p><p>ab</p><p>c</p><h2>d</h2>",
        4},
+      // The new paragraph's increment reaches a counter kept outside the
+      // blocks: every later paragraph's number moves.
+      {u"a counter the parent resets", u"div{counter-reset:n} p{counter-increment:n} p::before{content:counter(n)}",
+       u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
+      {u"a counter an ancestor resets", u"body{counter-reset:n} p{counter-increment:n} p::before{content:counter(n)}",
+       u"<p>x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
+      {u"a counter an earlier sibling resets",
+       u".r{counter-reset:n} p{counter-increment:n} p::before{content:counter(n)}",
+       u"<p class=\"r\">x</p><p>y</p><p>ab</p><p>c</p><p>d</p>", 4},
+      // A counter kept inside a later sibling is out of the blocks' reach.
+      {u"a counter inside a later sibling", u"i{counter-reset:n} i::before{content:counter(n)}",
+       u"<p>x</p><p>y</p><p>ab</p><p>c</p><p><i>d</i></p>", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
@@ -501,10 +513,12 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
     ASSERT_EQ(scope->Count(), 5);
     TElement* block = scope->GetChild(2);
     std::vector<TElement*> others;
+    std::vector<int64_t> indexes;
     for (int i = 0; i < scope->Count(); ++i)
       if (TElement* e = scope->GetChild(i); e != block) {
         e->FStyle->ZIndex = 77;
         others.push_back(e);
+        indexes.push_back(e->Index);
       }
     // A text's style is computed again by any pass that reaches it: the
     // texts of a child not restyled are passed over too.
@@ -535,10 +549,43 @@ TEST_F(TypingTest, EnterStylesOnlyTheBlocksItSplits) {
     }
     EXPECT_EQ(restyled, c.Restyled);
     EXPECT_EQ(textsReached, c.Restyled);
+    // Only the split blocks are numbered again; the order holds.
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(others[i]->Index, indexes[i]);
+    int64_t last = -1;
+    for (TElement* e = Doc(); e; e = e->NextElement()) {
+      EXPECT_GT(e->Index, last) << StringToUTF8(e->Tag());
+      last = e->Index;
+    }
     ExpectAWholePassAgrees(Doc());
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
   }
+}
+
+// Each Enter numbers only the blocks it split, between their neighbours'
+// numbers, until Enters at one place use the room up and more is numbered
+// again. Document order and numbers agree throughout.
+TEST_F(TypingTest, EntersInARowKeepDocumentOrder) {
+  LoadBody(u"<div><p>x</p><p>ab</p><p>e</p></div><p>f</p>");
+  Paint();
+  editor->CarettoElement(Text(1), 3, true, false);
+  TElement* after = ByTag(u"div")->GetChild(2);
+  const int64_t afterIndex = after->Index;
+  int kept = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("Enter " + std::to_string(i));
+    editor->SplitBlockAtCursor(true);
+    editor->AddChar(u'x');
+    kept += after->Index == afterIndex;
+    int64_t last = -1;
+    for (THtNode* n = Doc(); n; n = n->NextNode()) {
+      const int64_t index = static_cast<TStyledHTMLNode*>(n)->Index;
+      EXPECT_GT(index, last) << StringToUTF8(n->Tag());
+      last = index;
+    }
+  }
+  // The first Enters leave the later block's number.
+  EXPECT_GT(kept, 5);
 }
 
 // Enter in a block among many siblings lays out the block it split and

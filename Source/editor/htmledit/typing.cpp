@@ -167,45 +167,89 @@ bool OtherChildrenKeepStyles(const THtDocument* Doc, const std::vector<TElement*
   return SheetKeepsOtherChildren(DefaultStyleSheet(), Blocks) && SheetKeepsOtherChildren(Doc->Styles, Blocks);
 }
 
+// Where Changed, children of Scope, follow one another (others may stand
+// between, a few at most): the first of them; else null.
+TElement* ChangedRun(TElement* Scope, const std::vector<TElement*>& Changed) {
+  if (Changed.empty()) return nullptr;
+  for (size_t i = 0; i < Changed.size(); ++i) {
+    if (!Changed[i] || Changed[i]->Parent() != Scope) return nullptr;
+    if (i == 0) continue;
+    THtNode* n = Changed[i - 1]->NextSibling();
+    for (int steps = 0; n && n != Changed[i] && steps < 8; ++steps) n = n->NextSibling();
+    if (n != Changed[i]) return nullptr;
+  }
+  return Changed.front();
+}
+
+// Whether a style pass of Changed alone, a run of Scope's children, may
+// count wrong: one of them holds a counter, or a counter kept outside them
+// is in reach of theirs (on Scope or an ancestor, or on a sibling before
+// the run or before an ancestor, where an increment looks one up). The
+// document's own footnote counter, which every pass resets, does not count.
+// Without a run, any counter in Scope.
+bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
+  TElement* first = ChangedRun(Scope, Changed);
+  if (!first) return HoldsCounters(Scope);
+  for (TElement* c : Changed)
+    if (HoldsCounters(c)) return true;
+  for (TElement* e = first; e->Parent(); e = e->Parent())
+    if ((e != first && e->Flags.Contains(efHasCounters)) || !e->CounterLinked || e->PrevCounterSibling) return true;
+  return false;
+}
+
 // The style pass for Changed, children of Scope that a command split,
 // added or changed, without Scope's other children: they keep their
-// styles where OtherChildrenKeepStyles holds. False (nothing done) where
-// the pass must take Scope whole, as RestyleBlock's conditions say, or a
-// list item is among them (its siblings' numbers move).
+// styles where OtherChildrenKeepStyles holds, and nothing outside Changed
+// waits for a pass (none waited before the command: !Whole). False
+// (nothing done) where the pass must take Scope whole, as RestyleBlock's
+// conditions say, or a list item is among them (its siblings' numbers
+// move).
 bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole) {
   if (Whole || Changed.empty() || !Scope || Scope == Doc || Scope == Doc->Body() || !Scope->Parent() ||
       Doc->NeedReindex || !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
     return false;
   for (TElement* c : Changed)
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
-  if (HoldsCounters(Scope) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
+  if (CountersReach(Scope, Changed) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
   PartialStylePass(Doc, [&] {
-    // The children left calculated, with all they hold, are passed over.
     for (TElement* c : Changed) c->SetStyleCalculated(false);
-    CalcUnstyledChildStyles(Scope, Doc->Styles);
+    CalcChildStylesOf(Scope, Doc->Styles, &Changed);
   });
   return true;
 }
 
-// Renumbers what Scope holds in document order between Scope's index and
-// that of the node after it: blocks moved in keep the indexes of their old
-// place, new ones take midpoints. The whole document when the room between
-// the two is too small or a renumbering is pending anyway.
-void ReindexWithin(THtDocument* Doc, TElement* Scope) {
-  THtNode* next = nullptr;
-  for (THtNode* n = Scope; n && !next; n = n->FParent) next = n->FNextSibling;
+// Numbers the nodes from First up to Stop (not included) in document order,
+// evenly between Lo and Stop's index (past Lo by a step each without a
+// Stop). False, with nothing numbered, when the room is too small.
+bool NumberBetween(THtNode* First, THtNode* Stop, int64_t Lo) {
   int64_t nodes = 0;
-  for (THtNode* n = Scope->NextNode(); n && n != next; n = n->NextNode()) ++nodes;
-  const int64_t lo = Scope->Index;
-  const int64_t hi = next ? static_cast<TStyledHTMLNode*>(next)->Index : lo + (nodes + 1) * kIndexStep;
-  if (Doc->NeedReindex || hi - lo <= nodes) {
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode()) ++nodes;
+  const int64_t hi = Stop ? static_cast<TStyledHTMLNode*>(Stop)->Index : Lo + (nodes + 1) * kIndexStep;
+  if (hi - Lo <= nodes) return false;
+  const int64_t step = (hi - Lo) / (nodes + 1);
+  int64_t i = 0;
+  for (THtNode* n = First; n && n != Stop; n = n->NextNode())
+    static_cast<TStyledHTMLNode*>(n)->Index = Lo + step * ++i;
+  return true;
+}
+
+// Renumbers what Scope holds in document order between Scope's index and
+// that of the node after it. Where Changed names the children a command
+// changed and they follow one another, only they and what they hold: the
+// rest of Scope kept its nodes and numbers. The whole document when the
+// room is too small or a renumbering is pending anyway.
+void ReindexWithin(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed) {
+  if (Doc->NeedReindex) {
     Doc->RecalcIndexes();
     return;
   }
-  const int64_t step = (hi - lo) / (nodes + 1);
-  int64_t i = 0;
-  for (THtNode* n = Scope->NextNode(); n && n != next; n = n->NextNode())
-    static_cast<TStyledHTMLNode*>(n)->Index = lo + step * ++i;
+  if (TElement* first = ChangedRun(Scope, Changed))
+    if (NumberBetween(first, Changed.back()->Last()->NextNode(),
+                      static_cast<TStyledHTMLNode*>(first->PreviousNode())->Index))
+      return;
+  THtNode* next = nullptr;
+  for (THtNode* n = Scope; n && !next; n = n->FParent) next = n->FNextSibling;
+  if (!NumberBetween(Scope->NextNode(), next, Scope->Index)) Doc->RecalcIndexes();
 }
 
 }  // namespace
@@ -454,7 +498,7 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
     return;
   }
   FDoc->ResetCache();
-  ReindexWithin(FDoc, Scope);
+  ReindexWithin(FDoc, Scope, Changed);
   // The command marked the document for layout (a block freed, a new one
   // taking its display); whatever it changed lies in Scope, which is laid
   // out next.

@@ -1,6 +1,8 @@
 // The style pass of a few children of an element among many.
 #pragma once
 
+#include <vector>
+
 namespace ht {
 
 class TCSSStyleSheet;
@@ -11,5 +13,11 @@ class TElement;
 // Sound where the change of Parent's children left every other child's
 // style as it was (the edit of a few blocks among many).
 bool CalcUnstyledChildStyles(TElement* Parent, TCSSStyleSheet* Styles);
+// The same where the caller knows that only the children Only names may
+// hold something not styled: the others are styled again only where they
+// themselves are not (a change marks the next sibling of the element it
+// changed), and nothing below them is looked at. Null Only: as
+// CalcUnstyledChildStyles.
+bool CalcChildStylesOf(TElement* Parent, TCSSStyleSheet* Styles, const std::vector<TElement*>* Only);
 
 }  // namespace ht

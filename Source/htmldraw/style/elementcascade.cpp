@@ -147,8 +147,18 @@ bool StyledThrough(TElement* E) {
   return true;
 }
 
-// The parent whose pass CalcUnstyledChildStyles runs.
+// The parent whose pass CalcUnstyledChildStyles runs, and the children
+// CalcChildStylesOf names.
 thread_local const TElement* UnstyledChildrenOf = nullptr;
+thread_local const std::vector<TElement*>* OnlyChildren = nullptr;
+
+// Whether the pass of UnstyledChildrenOf passes C over. A child the
+// caller did not name is styled where it is (a change marks the next
+// sibling of the element changed); below it, nothing waits.
+bool PassedOver(TElement* C) {
+  if (!OnlyChildren) return StyledThrough(C);
+  return C->StyleCalculated() && std::find(OnlyChildren->begin(), OnlyChildren->end(), C) == OnlyChildren->end();
+}
 
 }  // namespace
 
@@ -162,20 +172,27 @@ bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
     if (auto* c = ObjectAs<TElement>(FNodes->GetNode(i))) {
       c->PrevCounterSibling = withCounters;
       c->CounterLinked = true;
-      if (!unstyledOnly || !StyledThrough(c)) changed = c->CalcStyle(Styles) || changed;
+      if (!unstyledOnly || !PassedOver(c)) changed = c->CalcStyle(Styles) || changed;
       if (!c->Counters.empty()) withCounters = c;
     }
   return changed;
 }
 
 bool CalcUnstyledChildStyles(TElement* Parent, TCSSStyleSheet* Styles) {
+  return CalcChildStylesOf(Parent, Styles, nullptr);
+}
+
+bool CalcChildStylesOf(TElement* Parent, TCSSStyleSheet* Styles, const std::vector<TElement*>* Only) {
   const TElement* outer = std::exchange(UnstyledChildrenOf, Parent);
+  const std::vector<TElement*>* outerOnly = std::exchange(OnlyChildren, Only);
   try {
     const bool changed = Parent->CalcChildStyles(Styles);
     UnstyledChildrenOf = outer;
+    OnlyChildren = outerOnly;
     return changed;
   } catch (...) {
     UnstyledChildrenOf = outer;
+    OnlyChildren = outerOnly;
     throw;
   }
 }
