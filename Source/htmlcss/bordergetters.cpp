@@ -184,6 +184,10 @@ std::atomic<uint64_t> GStyleEpoch{1};
 struct TKeptRecords {
   std::unordered_map<const TBaseElementStyle*, TBorderRecord> Records;
   uint64_t Epoch = 0;
+  // The record asked for last: a box's painters (shadow, border, outline)
+  // ask for it one after another.
+  const TBaseElementStyle* LastStyle = nullptr;
+  TBorderRecord* Last = nullptr;
 };
 thread_local TKeptRecords tKept;
 }  // namespace
@@ -200,8 +204,15 @@ TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, std::optional<TBor
     // the same address comes with a new epoch): dropped now and then.
     if (kept.Records.size() > 4096) kept.Records.clear();
     kept.Epoch = epoch;
+    kept.Last = nullptr;
+  }
+  if (kept.Last && kept.LastStyle == AStyle) {
+    kept.Last->Refresh();
+    return *kept.Last;
   }
   TBorderRecord& r = kept.Records.try_emplace(AStyle, AStyle).first->second;
+  kept.LastStyle = AStyle;
+  kept.Last = &r;
   if (r.FEpoch != epoch) {
     r = TBorderRecord(AStyle);
     r.FEpoch = epoch;
