@@ -195,8 +195,8 @@ thread_local TKeptRecords tKept;
 uint64_t StyleEpoch() { return GStyleEpoch.load(std::memory_order_relaxed); }
 void AdvanceStyleEpoch() { GStyleEpoch.fetch_add(1, std::memory_order_relaxed); }
 
-TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, std::optional<TBorderRecord>& Fresh) {
-  if (AStyle->Transitions || AStyle->Animation) return Fresh.emplace(AStyle);
+TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, TFreshBorderRecord& Fresh) {
+  if (AStyle->Transitions || AStyle->Animation) return Fresh.Make(AStyle);
   const uint64_t epoch = StyleEpoch();
   TKeptRecords& kept = tKept;
   if (kept.Epoch != epoch) {
@@ -668,7 +668,7 @@ float TBaseElementStyle::OutlineWidthPx() {
 float OutlineReach(TBaseElementStyle* S) {
   const TCSSproperties& ps = S->PropertySet;
   if (!ps.Contains(cspOutline) && !ps.Contains(cspOutlineStyle)) return 0;
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   const TBorderRecord::TOutline& o = TBorderRecord::Kept(S, fresh).Outline();
   // The whole width: a surface that ignores inset pens centres the line.
   const float reach = std::ceil(std::max(0.0f, o.Offset) + std::max(0.0f, o.Width));

@@ -600,7 +600,7 @@ void AddRadiusShape(TElement* E, THtPath* p, const TRectF& R) {
     p->AddRectangle(r);
     return;
   }
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(E->FStyle, fresh);
   if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);
@@ -651,7 +651,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     const int columns = ColumnCount();
     if (columns > 1) DrawColumnRules(this, DI, columns);
   }
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   if (!border.Present() || st->Opacity() == 0) return;
   const bool oneStyle = border.OneStyle();
@@ -710,7 +710,7 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   const TBorderRecord::TOutline& outline = border.Outline();
   const float width = std::max(0.0f, Finite(outline.Width));
@@ -769,7 +769,7 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow
   props.HOffset = Finite(Shadow.OffsetX.ToPixels());
   props.VOffset = Finite(Shadow.OffsetY.ToPixels());
   props.Blur = std::max(0.0f, Finite(Shadow.Blur.ToPixels()));
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   const float maxRadius = static_cast<float>(border.MaxRadius());
   props.MaxBorderRadius = std::min({maxRadius, r.Height() / 2, r.Width() / 2});
@@ -812,7 +812,7 @@ THtPath* TElement::GetClipPath(const TRectF& R) {
     p->AddRectangle(r);
     return p.release();
   }
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(FStyle, fresh);
   if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "htmldraw/htmldraw.h"
+#include "support/decorated_boxes.h"
 #include "support/engine.h"
 
 #define HTEST_ALLOC_COUNTER_OPERATORS_ELSEWHERE
@@ -43,27 +44,12 @@ class PaintMemoryTest : public EngineTest {
   static TPaintCount CountBoxPaint(int Boxes);
 };
 
-// Boxes of every kind the border painter tells apart: square and rounded,
-// like and unlike corners, one style and mixed sides (a transparent side,
-// a missing one, unequal widths), double lines, outlines, box shadows on
-// square and on unevenly rounded boxes.
+// The benchmark's page of decorated boxes, painted once (its records and
+// paths made) and counted the second time.
 PaintMemoryTest::TPaintCount PaintMemoryTest::CountBoxPaint(int Boxes) {
-  static const char* const kStyles[] = {"solid", "dashed", "dotted", "double", "groove", "ridge"};
-  std::string h = "<body style='margin:8px'>";
-  for (int i = 0; i < Boxes; ++i) {
-    std::string s = "display:inline-block;width:" + std::to_string(40 + i % 7 * 10) + "px;height:30px;margin:6px;";
-    s += "border:" + std::to_string(i % 4 + 1) + "px " + kStyles[i % 6] + " #c00;";
-    if (i % 6 == 1) s += "border-top-color:transparent;border-left-width:3px;";
-    if (i % 6 == 4) s += "border-right:none;border-bottom-width:5px;";
-    if (i % 3 == 0) s += "border-radius:" + std::to_string(i % 10 + 2) + "px;";
-    if (i % 9 == 2) s += "border-radius:4px 12px 6px 0;";
-    if (i % 4 == 0) s += "outline:1px solid #333;outline-offset:2px;";
-    if (i % 5 == 0) s += "box-shadow:2px 2px 4px rgba(0,0,0,0.4);";
-    h += "<div style='" + s + "'></div>";
-  }
   TOwned<THtDocument> doc(NewDocument(TCountingCanvas::StaticClass()));
   doc->DoubleBuffered = false;  // painted straight onto the counting surface
-  doc->Parse(UTF8ToString(h + "</body>"), heUTF16, 0);
+  doc->Parse(UTF8ToString(DecoratedBoxesHtml(Boxes)), heUTF16, 0);
   doc->CalcSize(800, 600);
   const TRect whole{0, 0, 800, doc->DocumentHeight};
   TObject target;
