@@ -153,8 +153,10 @@ struct TBorderPaint {
   float MaxRadius = 0;
   THtPen* Pen = nullptr;
   TSidePaths* Paths = nullptr;
-  float R1X = 0, R1Y = 0, R2X = 0, R2Y = 0;
-  float D1X = 0, D1Y = 0, D2X = 0, D2Y = 0;
+  // The corners of the side painted, set by PrepareBorderSide before any
+  // side is drawn (left unset here: the state is made for every box).
+  float R1X, R1Y, R2X, R2Y;
+  float D1X, D1Y, D2X, D2Y;
 
   float Width(TSide S) const {
     switch (S) {
