@@ -170,9 +170,17 @@ void THtPath::ArctoBezier(float CX, float CY, float RX, float RY, double StartAn
 
 THtCustomPath::THtCustomPath(bool AForClip) : THtPath(AForClip) { FCustomPath = this; }
 
+namespace {
+
+// Room for Need records and a few more, out of line: a kept path seldom
+// grows, and the record makers stay short.
+[[gnu::noinline]] void Grow(std::vector<THtPathRec>& Recs, size_t Need) { Recs.resize(Need + 4); }
+
+}  // namespace
+
 PHtPathRec THtCustomPath::Add() {
   ++FCount;
-  if (static_cast<size_t>(FCount) > FRecs.size()) FRecs.resize(static_cast<size_t>(FCount) + 4);
+  if (static_cast<size_t>(FCount) > FRecs.size()) Grow(FRecs, static_cast<size_t>(FCount));
   THtPathRec& r = FRecs[static_cast<size_t>(FCount - 1)];
   Reset(r);
   return &r;
@@ -218,7 +226,7 @@ void THtCustomPath::AddArc(float X, float Y, float w, float h, float StartAngle,
 
 void THtCustomPath::AddRectangle(float X, float Y, float w, float h) {
   const size_t need = static_cast<size_t>(FCount) + 5;
-  if (FRecs.size() < need) FRecs.resize(need);
+  if (FRecs.size() < need) Grow(FRecs, need);
   const TPointF pts[4] = {{X, Y}, {X + w, Y}, {X + w, Y + h}, {X, Y + h}};
   for (int i = 0; i < 4; ++i) {
     THtPathRec& r = FRecs[static_cast<size_t>(FCount++)];

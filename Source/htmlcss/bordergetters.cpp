@@ -184,6 +184,10 @@ std::atomic<uint64_t> GStyleEpoch{1};
 struct TKeptRecords {
   std::unordered_map<const TBaseElementStyle*, TBorderRecord> Records;
   uint64_t Epoch = 0;
+  // The record asked for last: a box's painters (shadow, border, outline)
+  // ask for it one after another.
+  const TBaseElementStyle* LastStyle = nullptr;
+  TBorderRecord* Last = nullptr;
 };
 thread_local TKeptRecords tKept;
 }  // namespace
@@ -191,8 +195,8 @@ thread_local TKeptRecords tKept;
 uint64_t StyleEpoch() { return GStyleEpoch.load(std::memory_order_relaxed); }
 void AdvanceStyleEpoch() { GStyleEpoch.fetch_add(1, std::memory_order_relaxed); }
 
-TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, std::optional<TBorderRecord>& Fresh) {
-  if (AStyle->Transitions || AStyle->Animation) return Fresh.emplace(AStyle);
+TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, TFreshBorderRecord& Fresh) {
+  if (AStyle->Transitions || AStyle->Animation) return Fresh.Make(AStyle);
   const uint64_t epoch = StyleEpoch();
   TKeptRecords& kept = tKept;
   if (kept.Epoch != epoch) {
@@ -200,8 +204,15 @@ TBorderRecord& TBorderRecord::Kept(TBaseElementStyle* AStyle, std::optional<TBor
     // the same address comes with a new epoch): dropped now and then.
     if (kept.Records.size() > 4096) kept.Records.clear();
     kept.Epoch = epoch;
+    kept.Last = nullptr;
+  }
+  if (kept.Last && kept.LastStyle == AStyle) {
+    kept.Last->Refresh();
+    return *kept.Last;
   }
   TBorderRecord& r = kept.Records.try_emplace(AStyle, AStyle).first->second;
+  kept.LastStyle = AStyle;
+  kept.Last = &r;
   if (r.FEpoch != epoch) {
     r = TBorderRecord(AStyle);
     r.FEpoch = epoch;
@@ -657,7 +668,7 @@ float TBaseElementStyle::OutlineWidthPx() {
 float OutlineReach(TBaseElementStyle* S) {
   const TCSSproperties& ps = S->PropertySet;
   if (!ps.Contains(cspOutline) && !ps.Contains(cspOutlineStyle)) return 0;
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   const TBorderRecord::TOutline& o = TBorderRecord::Kept(S, fresh).Outline();
   // The whole width: a surface that ignores inset pens centres the line.
   const float reach = std::ceil(std::max(0.0f, o.Offset) + std::max(0.0f, o.Width));

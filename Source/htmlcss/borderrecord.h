@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
+#include <new>
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssprops.h"
@@ -30,6 +30,8 @@ void AdvanceStyleEpoch();
 // and its whole width, whole pixels); 0 without one.
 float OutlineReach(TBaseElementStyle* S);
 
+class TFreshBorderRecord;
+
 class TBorderRecord {
  public:
   // Sides: 0 top, 1 right, 2 bottom, 3 left.
@@ -46,7 +48,7 @@ class TBorderRecord {
   // the text, a cell's lines from its table, radii of a resized box. A style
   // with transitions or an animation changes without a new epoch: its record
   // is Fresh, made for the call.
-  static TBorderRecord& Kept(TBaseElementStyle* S, std::optional<TBorderRecord>& Fresh);
+  static TBorderRecord& Kept(TBaseElementStyle* S, TFreshBorderRecord& Fresh);
 
   TLineStyle SideStyle(int Side);
   uint32_t SideColor(int Side);
@@ -133,6 +135,31 @@ class TBorderRecord {
   void Refresh();
   // The index of Corner, its radii worked out.
   int KnownCorner(TCSSProperty Corner);
+};
+
+// Room for a record made for one call, left unmade until asked for: an
+// empty std::optional of a record fills all its storage, and every box
+// painted asks for its kept record several times.
+class TFreshBorderRecord {
+ public:
+  TFreshBorderRecord() {}
+  ~TFreshBorderRecord() { Clear(); }
+  TFreshBorderRecord(const TFreshBorderRecord&) = delete;
+  TFreshBorderRecord& operator=(const TFreshBorderRecord&) = delete;
+  TBorderRecord& Make(TBaseElementStyle* S) {
+    Clear();
+    TBorderRecord* r = new (FStorage) TBorderRecord(S);
+    FMade = true;
+    return *r;
+  }
+
+ private:
+  void Clear() {
+    if (FMade) std::launder(reinterpret_cast<TBorderRecord*>(FStorage))->~TBorderRecord();
+    FMade = false;
+  }
+  alignas(TBorderRecord) unsigned char FStorage[sizeof(TBorderRecord)];
+  bool FMade = false;
 };
 
 }  // namespace ht

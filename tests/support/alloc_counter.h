@@ -1,7 +1,8 @@
 // A counting replacement of the global operator new and delete, for tests
 // that bound the memory a conversion allocates per input byte (the memory a
 // one-shot conversion touches first is what it pays for). Include this
-// header in exactly one source of a test binary: it defines the operators.
+// header in exactly one source of a test binary: it defines the operators
+// (other sources of that binary include it as said below).
 // Counting is off until a TAllocCount is made; every test runs in a process
 // of its own, so the replacement changes nothing else.
 #pragma once
@@ -90,6 +91,10 @@ inline void Free(void* P) {
 }  // namespace alloc_detail
 }  // namespace htest
 
+// A second source of a binary that counts defines
+// HTEST_ALLOC_COUNTER_OPERATORS_ELSEWHERE before including this header: the
+// operators are defined once, by the first.
+#ifndef HTEST_ALLOC_COUNTER_OPERATORS_ELSEWHERE
 // Every replaceable form but the aligned ones (those keep the library's own
 // pair, which never sees these blocks).
 void* operator new(size_t N) { return htest::alloc_detail::Allocate(N, false); }
@@ -102,3 +107,4 @@ void operator delete(void* P, size_t) noexcept { htest::alloc_detail::Free(P); }
 void operator delete[](void* P, size_t) noexcept { htest::alloc_detail::Free(P); }
 void operator delete(void* P, const std::nothrow_t&) noexcept { htest::alloc_detail::Free(P); }
 void operator delete[](void* P, const std::nothrow_t&) noexcept { htest::alloc_detail::Free(P); }
+#endif

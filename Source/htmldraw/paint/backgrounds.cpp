@@ -154,7 +154,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   const uint32_t color = selectedCell ? (WinColorToAlphaColor(kHighlight) & 0x30FFFFFFu) : st->BackgroundColor();
   if (Paints(color)) {
     THtBrush* brush = surface->GetBrush(TElementStyle::ScaleAlpha(color, st->CalculatedOpacity));
-    std::optional<TBorderRecord> fresh;
+    TFreshBorderRecord fresh;
     TBorderRecord& border = TBorderRecord::Kept(st, fresh);
     const bool square = border.OneRadius(0, 0, 1000);
     if (fragments) {

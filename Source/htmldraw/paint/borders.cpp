@@ -74,22 +74,72 @@ std::unique_ptr<THtPath> NewPath(THtCanvas* S, bool ForClip = false) {
 
 enum TSide { sdTop, sdRight, sdBottom, sdLeft };
 
-// The paths a box's sides are built in: each made when a side first needs
-// it (many boxes need none) and emptied for every side that takes it.
-struct TSidePaths {
-  THtCanvas* Surface = nullptr;
-  std::unique_ptr<THtPath> Side, Clip;
+// The paths borders and shadows are built in, kept between boxes so that
+// painting a box makes and frees none: one per use and thread, for the
+// path class of the surface last painted on (a path belongs to its class,
+// not to one surface). A use whose path is lent already (a border painted
+// from inside another) gets a path of its own for the call.
+enum TPathUse { puSide, puClip, puShadow, puCount };
 
-  THtPath* SidePath() { return Fresh(Side, false); }
-  THtPath* ClipPath() { return Fresh(Clip, true); }
+struct TPathStore {
+  const THtPathClass* Class = nullptr;
+  std::unique_ptr<THtPath> Paths[puCount];
+  bool Lent[puCount] = {};
+};
+thread_local TPathStore tPaths;
+
+class TKeptPath {
+ public:
+  TKeptPath(THtCanvas* S, TPathUse Use) : FUse(Use) {
+    TPathStore& st = tPaths;
+    const THtPathClass* cls = S->PathClass();
+    if (st.Class != cls && std::none_of(std::begin(st.Lent), std::end(st.Lent), [](bool L) { return L; })) {
+      for (auto& p : st.Paths) p.reset();
+      st.Class = cls;
+    }
+    if (st.Class != cls || st.Lent[Use]) {
+      FOwn = NewPath(S, Use == puClip);
+      FPath = FOwn.get();
+      return;
+    }
+    std::unique_ptr<THtPath>& kept = st.Paths[Use];
+    if (kept)
+      kept->Clear();
+    else
+      kept = NewPath(S, Use == puClip);
+    st.Lent[Use] = true;
+    FPath = kept.get();
+  }
+  ~TKeptPath() {
+    if (!FOwn) tPaths.Lent[FUse] = false;
+  }
+  TKeptPath(const TKeptPath&) = delete;
+  TKeptPath& operator=(const TKeptPath&) = delete;
+  THtPath* get() const { return FPath; }
+  THtPath* operator->() const { return FPath; }
 
  private:
-  THtPath* Fresh(std::unique_ptr<THtPath>& P, bool ForClip) {
+  TPathUse FUse;
+  THtPath* FPath = nullptr;
+  std::unique_ptr<THtPath> FOwn;
+};
+
+// The paths a box's sides are built in: borrowed when a side first needs
+// one (many boxes need none) and emptied for every side that takes it.
+struct TSidePaths {
+  THtCanvas* Surface = nullptr;
+  std::optional<TKeptPath> Side, Clip;
+
+  THtPath* SidePath() { return Fresh(Side, puSide); }
+  THtPath* ClipPath() { return Fresh(Clip, puClip); }
+
+ private:
+  THtPath* Fresh(std::optional<TKeptPath>& P, TPathUse Use) {
     if (P)
-      P->Clear();
+      P->get()->Clear();
     else
-      P = NewPath(Surface, ForClip);
-    return P.get();
+      P.emplace(Surface, Use);
+    return P->get();
   }
 };
 
@@ -103,8 +153,10 @@ struct TBorderPaint {
   float MaxRadius = 0;
   THtPen* Pen = nullptr;
   TSidePaths* Paths = nullptr;
-  float R1X = 0, R1Y = 0, R2X = 0, R2Y = 0;
-  float D1X = 0, D1Y = 0, D2X = 0, D2Y = 0;
+  // The corners of the side painted, set by PrepareBorderSide before any
+  // side is drawn (left unset here: the state is made for every box).
+  float R1X, R1Y, R2X, R2Y;
+  float D1X, D1Y, D2X, D2Y;
 
   float Width(TSide S) const {
     switch (S) {
@@ -540,6 +592,51 @@ bool CutToPage(TElement* E) {
     surface->RoundRect(P.Pen, r, P.R1X, P.R1Y);
 }
 
+// The border box R with the box's rounded corners, added to P.
+void AddRadiusShape(TElement* E, THtPath* p, const TRectF& R) {
+  const TRectF r = FiniteRect(R);
+  const float w = r.Width(), h = r.Height();
+  if (!(w > 0) || !(h > 0)) return;
+  const float half = std::min(w, h) / 2;
+  if (!E->FStyle) {
+    p->AddRectangle(r);
+    return;
+  }
+  TFreshBorderRecord fresh;
+  TBorderRecord& border = TBorderRecord::Kept(E->FStyle, fresh);
+  if (border.OneRadius(0, 0, half)) {
+    p->AddRectangle(r);
+    return;
+  }
+  float mx = 0, my = 0;
+  border.MaxRadiusXY(mx, my);
+  const float rx = std::clamp(Finite(mx), 0.0f, half), ry = std::clamp(Finite(my), 0.0f, half);
+  if (border.OneRadius(rx, ry, half)) {
+    p->AddRoundRect(r.Left, r.Top, w, h, rx, ry);
+    return;
+  }
+  auto radius = [&](TCSSProperty Corner) {
+    float x, y;
+    border.CornerPixels(Corner, x, y);
+    return std::clamp(Finite(x), 0.0f, half);
+  };
+  const float tl = radius(cspBorderTopLeftRadius);
+  const float tr = radius(cspBorderTopRightRadius);
+  const float br = radius(cspBorderBottomRightRadius);
+  const float bl = radius(cspBorderBottomLeftRadius);
+  const float L = r.Left, T = r.Top, Rt = r.Right, B = r.Bottom;
+  p->StartFigure();
+  p->AddLine(L + tl, T, Rt - tr, T);
+  if (tr > 0) p->AddArc(Rt - 2 * tr, T, 2 * tr, 2 * tr, 270, 90, 1.0f);
+  p->LineTo(Rt, B - br);
+  if (br > 0) p->AddArc(Rt - 2 * br, B - 2 * br, 2 * br, 2 * br, 0, 90, 1.0f);
+  p->LineTo(L + bl, B);
+  if (bl > 0) p->AddArc(L, B - 2 * bl, 2 * bl, 2 * bl, 90, 90, 1.0f);
+  p->LineTo(L, T + tl);
+  if (tl > 0) p->AddArc(L, T, 2 * tl, 2 * tl, 180, 90, 1.0f);
+  p->CloseFigure();
+}
+
 }  // namespace
 
 // --- borders -------------------------------------------------------------------------------------
@@ -556,7 +653,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     const int columns = ColumnCount();
     if (columns > 1) DrawColumnRules(this, DI, columns);
   }
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   if (!border.Present() || st->Opacity() == 0) return;
   const bool oneStyle = border.OneStyle();
@@ -615,7 +712,7 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
   TBaseElementStyle* st = FStyle;
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!st || !surface) return;
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   const TBorderRecord::TOutline& outline = border.Outline();
   const float width = std::max(0.0f, Finite(outline.Width));
@@ -674,7 +771,7 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow
   props.HOffset = Finite(Shadow.OffsetX.ToPixels());
   props.VOffset = Finite(Shadow.OffsetY.ToPixels());
   props.Blur = std::max(0.0f, Finite(Shadow.Blur.ToPixels()));
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(st, fresh);
   const float maxRadius = static_cast<float>(border.MaxRadius());
   props.MaxBorderRadius = std::min({maxRadius, r.Height() / 2, r.Width() / 2});
@@ -691,7 +788,8 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, const TElementShadow& Shadow
     surface->DrawShadow(nullptr, props);
     return;
   }
-  std::unique_ptr<THtPath> path(GetRadiusPath(r, false));
+  TKeptPath path(surface, puShadow);
+  AddRadiusShape(this, path.get(), r);
   surface->DrawShadow(path.get(), props);
 }
 
@@ -701,47 +799,7 @@ THtPath* TElement::GetRadiusPath(const TRectF& R, bool ForClip) {
   THtCanvas* surface = Document ? Document->Surface : nullptr;
   if (!surface) return nullptr;
   std::unique_ptr<THtPath> p = NewPath(surface, ForClip);
-  const TRectF r = FiniteRect(R);
-  const float w = r.Width(), h = r.Height();
-  if (!(w > 0) || !(h > 0)) return p.release();
-  const float half = std::min(w, h) / 2;
-  if (!FStyle) {
-    p->AddRectangle(r);
-    return p.release();
-  }
-  std::optional<TBorderRecord> fresh;
-  TBorderRecord& border = TBorderRecord::Kept(FStyle, fresh);
-  if (border.OneRadius(0, 0, half)) {
-    p->AddRectangle(r);
-    return p.release();
-  }
-  float mx = 0, my = 0;
-  border.MaxRadiusXY(mx, my);
-  const float rx = std::clamp(Finite(mx), 0.0f, half), ry = std::clamp(Finite(my), 0.0f, half);
-  if (border.OneRadius(rx, ry, half)) {
-    p->AddRoundRect(r.Left, r.Top, w, h, rx, ry);
-    return p.release();
-  }
-  auto radius = [&](TCSSProperty Corner) {
-    float x, y;
-    border.CornerPixels(Corner, x, y);
-    return std::clamp(Finite(x), 0.0f, half);
-  };
-  const float tl = radius(cspBorderTopLeftRadius);
-  const float tr = radius(cspBorderTopRightRadius);
-  const float br = radius(cspBorderBottomRightRadius);
-  const float bl = radius(cspBorderBottomLeftRadius);
-  const float L = r.Left, T = r.Top, Rt = r.Right, B = r.Bottom;
-  p->StartFigure();
-  p->AddLine(L + tl, T, Rt - tr, T);
-  if (tr > 0) p->AddArc(Rt - 2 * tr, T, 2 * tr, 2 * tr, 270, 90, 1.0f);
-  p->LineTo(Rt, B - br);
-  if (br > 0) p->AddArc(Rt - 2 * br, B - 2 * br, 2 * br, 2 * br, 0, 90, 1.0f);
-  p->LineTo(L + bl, B);
-  if (bl > 0) p->AddArc(L, B - 2 * bl, 2 * bl, 2 * bl, 90, 90, 1.0f);
-  p->LineTo(L, T + tl);
-  if (tl > 0) p->AddArc(L, T, 2 * tl, 2 * tl, 180, 90, 1.0f);
-  p->CloseFigure();
+  AddRadiusShape(this, p.get(), R);
   return p.release();
 }
 
@@ -756,7 +814,7 @@ THtPath* TElement::GetClipPath(const TRectF& R) {
     p->AddRectangle(r);
     return p.release();
   }
-  std::optional<TBorderRecord> fresh;
+  TFreshBorderRecord fresh;
   TBorderRecord& border = TBorderRecord::Kept(FStyle, fresh);
   if (border.OneRadius(0, 0, half)) {
     p->AddRectangle(r);

@@ -294,18 +294,21 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   if (NoOpacity(s->CalculatedOpacity)) return;
   const TDisplayStyle d = s->fDisplay;
   const TCSSproperties& ps = s->PropertySet;
-  // A box's shadow is decoded once and lent to its in-view tests (here and
-  // the background's).
+  // A box's shadow is decoded once, kept in its border record, and read
+  // from there by its in-view tests (here and the background's) and its
+  // painter; no copy is made (a shadow is large to fill for every box).
   const bool shadowed = ps.Contains(cspBoxShadow) && d != dsTableRow && d != dsTableCell;
   const bool outlined = Outlined(ps);
-  std::optional<TElementShadow> shadow;
+  TFreshBorderRecord fresh;
+  bool hasShadow = false, insetShadow = false;
   std::optional<TInkScope> loan;
   if ((shadowed || outlined) && s->ZIndex == DI.ZIndex) {
     float ink = 0;
     if (shadowed) {
-      std::optional<TBorderRecord> fresh;
-      shadow = TBorderRecord::Kept(s, fresh).BoxShadow();
-      if (!shadow->IsEmpty() && s->Opacity() != 0) ink = shadow->Reach();
+      const TElementShadow& shadow = TBorderRecord::Kept(s, fresh).BoxShadow();
+      hasShadow = !shadow.IsEmpty();
+      insetShadow = shadow.Inset;
+      if (hasShadow && s->Opacity() != 0) ink = shadow.Reach();
     }
     if (outlined) ink = std::max(ink, OutlineReach(s));
     loan.emplace(this, ink);
@@ -320,13 +323,12 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
 
   if (own && !collapsed && phase != ppContent) {
     if (ps.Contains(cspFilter)) ApplyBlurFilter(DI);
-    const bool hasShadow = shadow && !shadow->IsEmpty();
     const bool background = Flags.Contains(efHasBackground) && d != dsTableRow && d != dsTableCell;
-    if (hasShadow && shadow->Inset) {
+    if (hasShadow && insetShadow) {
       if (background) FillBackground(DI);
-      DrawBoxShadow(DI, *shadow);
+      DrawBoxShadow(DI, TBorderRecord::Kept(s, fresh).BoxShadow());
     } else {
-      if (hasShadow) DrawBoxShadow(DI, *shadow);
+      if (hasShadow) DrawBoxShadow(DI, TBorderRecord::Kept(s, fresh).BoxShadow());
       if (background) FillBackground(DI);
     }
     DrawBorder(DI);
