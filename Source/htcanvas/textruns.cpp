@@ -1,6 +1,7 @@
 #include "htcanvas/textruns.h"
 
 #include <memory>
+#include <vector>
 
 #include "htutils/strutils.h"
 
@@ -58,6 +59,10 @@ void SplitTextRuns(const String& s, THtTextRuns* Runs, const THtTextRunClass* Ru
   const size_t n = s.size();
   size_t i = 0;
   const THtTextRunFlags kBreakingSpace{trfSpace, trfBlank, trfBreakBefore, trfBreakAfter};
+  // The runs wait here, so the list takes room for all of them at once:
+  // grown run by run, a text's list left a pool block a buffer per step.
+  thread_local std::vector<std::unique_ptr<THtTextRun>> made;
+  made.clear();
   while (i < n) {
     const size_t start = i;
     const Char c = s[i];
@@ -149,14 +154,17 @@ void SplitTextRuns(const String& s, THtTextRuns* Runs, const THtTextRunClass* Ru
         }
       }
     }
-    std::unique_ptr<THtTextRun> run(RunClass->Create());
+    made.push_back(std::unique_ptr<THtTextRun>(RunClass->Create()));
+    THtTextRun* run = made.back().get();
     run->Start = static_cast<int32_t>(start + 1);
     run->Count = static_cast<int32_t>(i - start);
     run->Flags = flags;
     run->Bidi = bidi;
-    Runs->Add(run.get());
-    run.release();
   }
+  const int total = Runs->Count() + static_cast<int>(made.size());
+  if (Runs->Capacity() < total) Runs->SetCapacity(total);
+  for (std::unique_ptr<THtTextRun>& run : made) Runs->Add(run.release());
+  made.clear();
 }
 
 }  // namespace ht

@@ -49,8 +49,10 @@ class THtTextRun : public TObject {
   // without letter or word spacing (kerning makes a space before "A"
   // narrower); negative until measured.
   float SpaceWidth = -1;
-  THtTextRunFlags Flags;
+  // Before the flags: it fills the gap their alignment leaves, a run of
+  // every word being 8 bytes smaller for it.
   THtTextRunBidi Bidi = bdLTR;
+  THtTextRunFlags Flags;
 };
 
 // An owning list of runs.

@@ -2,6 +2,7 @@
 
 #include "htmlpars/nodepoolstats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -200,7 +201,11 @@ namespace {
 // NodePoolAllocate saves no registers.
 [[gnu::noinline]] void AddBlock(TNodePool* Pool) {
   const std::size_t size = BlockSize(Pool->Blocks.size());
-  Pool->Blocks.reserve(Pool->Blocks.size() + 1);
+  // Room for the block's entry before the block is taken, so push_back
+  // cannot throw and leak it. Doubled: growing the list by one entry copied
+  // it whole at every block, quadratic in a large document's blocks.
+  if (Pool->Blocks.size() == Pool->Blocks.capacity())
+    Pool->Blocks.reserve(std::max<std::size_t>(8, 2 * Pool->Blocks.size()));
   char* kept = Pool->Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
   Pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
   Pool->End = Pool->Cur + size;

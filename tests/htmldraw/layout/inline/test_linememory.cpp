@@ -2,7 +2,8 @@
 // replacement of the global operator new (this test binary's only one):
 // what the parse and the first layout keep per sibling stays the same from
 // 1,000 to 20,000 siblings, the layout's share stays within its runs and
-// their lists, and a second layout allocates next to nothing.
+// their lists, and a second layout allocates next to nothing; paragraphs of
+// words take the same bytes per word however many there are.
 #include <gtest/gtest.h>
 
 #include "htcanvas/attributes.h"
@@ -137,6 +138,45 @@ TEST_F(LineMemoryTest, AlternatingFontsResolveOnce) {
     EXPECT_EQ(words, kSiblings) << c.kinds << " fonts";
     EXPECT_EQ(wrong, 0) << c.kinds << " fonts";
   }
+}
+
+// Paragraphs of words with an inline element every seventh word, laid out
+// for the first time: what the layout allocates per word, the blocks it
+// frees again included, and what it keeps stay the same from 500 to 5,000
+// paragraphs, and a word keeps a few runs' worth. A pool whose list of
+// blocks grew by one entry per block (copied whole each time) made the
+// bytes allocated grow with the square of the document; a text's run list
+// grown step by step left a pool buffer per step.
+TEST_F(LineMemoryTest, WordBytesStayConstant) {
+  constexpr int kWordsEach = 40;
+  struct TWordBytes {
+    double Allocated = 0, Kept = 0, Calls = 0;  // per word
+  };
+  auto count = [&](int Paragraphs) {
+    String html = u"<body style='margin:0'>";
+    for (int p = 0; p < Paragraphs; ++p) {
+      html += u"<p>";
+      for (int k = 0; k < kWordsEach; ++k) {
+        const String w = u"w" + IntToStr((p * kWordsEach + k) % 997);
+        html += k % 7 != 3 ? w + u" " : k % 2 ? u"<b>" + w + u"</b> " : u"<span style='color:#c00'>" + w + u"</span> ";
+      }
+      html += u"</p>";
+    }
+    TOwned<THtDocument> doc = BuildDocument(html + u"</body>");
+    htest::TAllocCount c;
+    doc->CalcSize(800, 600);
+    const double words = static_cast<double>(Paragraphs) * kWordsEach;
+    return TWordBytes{static_cast<double>(c.Bytes()) / words, static_cast<double>(htest::AllocTotals().Live) / words,
+                      static_cast<double>(c.Calls()) / words};
+  };
+  const TWordBytes small = count(500), large = count(5000);
+  EXPECT_LE(large.Allocated, small.Allocated * 1.02);
+  EXPECT_LE(large.Kept, small.Kept * 1.02);
+  EXPECT_LE(large.Calls, small.Calls * 1.02);
+  // Two runs and two text runs a word (its own and the space after it) with
+  // their list slots, and an inline element's two edges every seventh word:
+  // under 490 bytes as long as each list has room for just its runs.
+  EXPECT_LT(large.Kept, 490);
 }
 
 }  // namespace
