@@ -302,31 +302,34 @@ class TStyledHTMLNode : public THtmlNode {
   // miss in a large document.
   TElementFlags Flags;
   TBaseElementStyle* FStyle = nullptr;  // owned when its FElement is this node
+  // The box geometry next: every layout walk reads or writes it for each
+  // element and text, so it shares as few cache lines as it can with the
+  // flags and the style. Fields no layout walk reads follow it.
+  float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  float FPaddingRight = 0;
+  float FPaddingLeft = 0;
+  float PaddingTop = 0, PaddingBottom = 0;
+  TRectF OuterRect{};  // margin box
+  float ContentWidth = 0, ContentHeight = 0;
+  float VDelta = 0;
+  float InnerWidth = 0, InnerHeight = 0;
+  TStyledHTMLNode* Container = nullptr;
+  TCSSSizeFlags SizeFlags;
+  TStyledHTMLNode* Before = nullptr;  // pseudo-elements, owned by the layout element
+  TStyledHTMLNode* After = nullptr;
+  int StartPage = 0;
+  int64_t Index = 0;  // document order, fixed point with four decimals
   TBlockFloats* FFloatMap = nullptr;    // owned; made by FloatMap
+  // The inline sheet; shared (never freed here) while its RefCounter > 0.
+  TCSSStyleSheet* SelfStyleSheet = nullptr;
   // Declarations applied but not written to the style attribute
   // ("name:value;" each).
   String FVirtualSelfStyle;
   // The class names, lower-cased, with their hashes: one entry holding the
   // whole value unless efMultiClass is set.
   TClassesArray FClassHashes;
-  float FPaddingRight = 0;
-  float FPaddingLeft = 0;
-  // The inline sheet; shared (never freed here) while its RefCounter > 0.
-  TCSSStyleSheet* SelfStyleSheet = nullptr;
-  int64_t Index = 0;  // document order, fixed point with four decimals
-  TRectF OuterRect{};  // margin box
-  float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
-  float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
-  float PaddingTop = 0, PaddingBottom = 0;
-  float ContentWidth = 0, ContentHeight = 0;
-  float VDelta = 0;
-  TStyledHTMLNode* Container = nullptr;
-  TCSSSizeFlags SizeFlags;
-  int StartPage = 0;
-  TStyledHTMLNode* Before = nullptr;  // pseudo-elements, owned by the layout element
-  TStyledHTMLNode* After = nullptr;
   TCSSCounters Counters;
-  float InnerWidth = 0, InnerHeight = 0;
   // ColumnBoxWidth as last asked by a child's style: the percentage base of
   // the boxes standing in the columns.
   float ColumnWidthBase = 0;

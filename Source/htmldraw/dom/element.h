@@ -466,13 +466,12 @@ class TElement : public TStyledHTMLNode {
   void AddEventListener(const String& Event, TObject* AHandler);
 
   // --- fields, in declaration order ---
+  // Those no layout walk reads first; the three the walks read last, next
+  // to a text's own fields.
   TOverflowData* OverflowData = nullptr;  // owned
   TStringList* EventListeners = nullptr;  // owned; event name with its handler object
   TCSSPseudo PseudoClasses;
   std::vector<int> ZLayers;               // sorted, distinct
-  THtDocument* Document = nullptr;        // not owned; the document points to itself
-  TFlow* SelfFlow = nullptr;              // owned
-  THtLineBlocks* LineBlocks = nullptr;    // owned
   THtMatrixData M;
   THtCustomMatrix* MJoint = nullptr;      // owned
   intptr_t SubclassData = 0;
@@ -497,6 +496,9 @@ class TElement : public TStyledHTMLNode {
   // page), and the last page counted.
   float PrintedAbove = 0;
   int PrintedAboveOn = -1;
+  THtDocument* Document = nullptr;        // not owned; the document points to itself
+  TFlow* SelfFlow = nullptr;              // owned
+  THtLineBlocks* LineBlocks = nullptr;    // owned
 
  protected:
   // Steps of CalcStyle.

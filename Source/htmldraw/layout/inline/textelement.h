@@ -146,10 +146,8 @@ class TTextElement : public TElement {
   void DrawSpellingUnderline(THtLineBlock* LB, const TRectF& R);
 
   // --- fields, in declaration order ---
- private:
-  // Set only through SetTemplate, which keeps HasTemplate() with it.
-  String FTemplate;
-
+  // Those the layout walks read for every text first, next to the
+  // element's document and run list.
  public:
   String FText;
   THtTextRuns* TextRuns = nullptr;  // owned
@@ -158,8 +156,12 @@ class TTextElement : public TElement {
   THtFont* Font = nullptr;  // not owned
   THtTextFlags TextFlags;
   bool Empty = true;
-  int32_t SelStart = 0, SelEnd = 0;
   THtTextStyle TextStyle{};
+  int32_t SelStart = 0, SelEnd = 0;
+
+ private:
+  // Set only through SetTemplate, which keeps HasTemplate() with it.
+  String FTemplate;
 
  protected:
   // Builds Text from the content (template answer, text-transform) and
