@@ -136,9 +136,9 @@ TEST_F(DocPaint, DoubleBufferIsReusedAndResizedWithTheClip) {
 }
 
 // The double buffer is copied over the target (no blending) only when the
-// paint filled it with an opaque colour first: a translucent background,
-// the page's own background or a transparent document lets the target
-// show through.
+// paint filled it with an opaque colour first (what is drawn over that
+// stays opaque): a translucent background or a transparent document lets
+// the target show through.
 TEST_F(DocPaint, DoubleBufferReplacesTheTargetOnlyWhenOpaque) {
   const struct {
     const char* Name;
@@ -149,8 +149,8 @@ TEST_F(DocPaint, DoubleBufferReplacesTheTargetOnlyWhenOpaque) {
   } cases[] = {
       {"opaque background", kTwoBlocks, 0xFFFFFFFF, false, "DrawOnCanvas r=(0,0,800,600) opaque"},
       {"translucent background", kTwoBlocks, 0x80FFFFFF, false, "DrawOnCanvas r=(0,0,800,600)"},
-      {"page background", u"<body style='background:rgba(0,0,0,0.5)'>a</body>", 0xFFFFFFFF, false,
-       "DrawOnCanvas r=(0,0,800,600)"},
+      {"translucent body over it", u"<body style='background:rgba(0,0,0,0.5)'>a</body>", 0xFFFFFFFF, false,
+       "DrawOnCanvas r=(0,0,800,600) opaque"},
       {"transparent document", kTwoBlocks, 0xFFFFFFFF, true, "DrawOnCanvas r=(0,0,800,600)"},
   };
   for (const auto& c : cases) {
