@@ -755,6 +755,8 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 
+  const bool keepsText = cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ||
+                         cairo_surface_has_show_text_glyphs(cairo_get_group_target(cr));
   double x = X;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
@@ -773,10 +775,16 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     cairo_set_font_face(cr, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0));
     cairo_set_font_size(cr, FHeight);
 
-    // The characters go out with their glyphs (PDF output keeps the text):
-    // clusters of equal HarfBuzz cluster values, in glyph order.
+    // The characters go out with their glyphs where the target keeps text
+    // (PDF output): clusters of equal HarfBuzz cluster values, in glyph
+    // order. A bitmap takes the glyphs alone.
     const int start = run.FirstChar, stop = run.FirstChar + run.CharCount;
     if (start < 0 || stop > static_cast<int>(Text.size())) continue;
+    if (!keepsText) {
+      cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+      x += run.Width / 64.0;
+      continue;
+    }
     // A pair cut by the run's ends was shaped as U+FFFD, and is written so.
     const String piece =
         FixSurrogates(Text.substr(static_cast<size_t>(start), static_cast<size_t>(run.CharCount)));

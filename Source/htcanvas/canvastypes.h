@@ -55,6 +55,9 @@ struct THtCanvasScene {
   float ScrollX = 0;
   float ScrollY = 0;
   TObject* Bitmap = nullptr;
+  // The colour a scene on a bitmap starts from. A painter that sets it
+  // clears with it before drawing anything; that Clear then costs nothing.
+  uint32_t Background = 0;
   bool EditorMode = false;
 
   void Init(const TRect& AViewPort, TObject* ACanvas);

@@ -346,12 +346,16 @@ void THtBitmapFMX::FillRect(const TRect& R, uint32_t Color) {
 
 void THtBitmapFMX::DrawOnCanvas(TObject* Canvas, const TRectF& R, uint8_t Alpha,
                                 bool AlphaBlend) {
-  (void)AlphaBlend;
   auto* c = ObjectAs<TCanvas>(Canvas);
   if (!c) throw EInvalidCast(u"Invalid class typecast");
   c->BeginScene();
+  // A wholly opaque picture shown unfaded replaces what is under it: the
+  // same pixels as drawn over it, by a plain copy of the rows.
+  const bool blending = c->Blending();
+  if (!AlphaBlend && Alpha == 255) c->SetBlending(false);
   c->DrawBitmap(*Bitmap, TRectD{0, 0, double(Bitmap->Width()), double(Bitmap->Height())},
                 ToRectD(R), Alpha / 255.0, true);
+  c->SetBlending(blending);
   c->EndScene();
 }
 

@@ -119,7 +119,8 @@ class THtBitmapFMX : public THtBitmap {
   // The whole bitmap is replaced by the colour; a smaller rectangle is
   // filled over what is there.
   void FillRect(const TRect& R, uint32_t Color) override;
-  // Canvas must be a framework canvas (EInvalidCast otherwise).
+  // Canvas must be a framework canvas (EInvalidCast otherwise). Without
+  // AlphaBlend the caller vouches that every pixel is opaque.
   void DrawOnCanvas(TObject* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) override;
   void SetSize(int NewWidth, int NewHeight) override { Bitmap->SetSize(NewWidth, NewHeight); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "framework/codecs.h"
 #include "framework/imagelist.h"
@@ -144,8 +145,12 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
     clips.push_back(ToRectD(InitialMatrix.TransformRect(RectToRectF(Scene.ClipRect))));
   }
   Canvas->BeginScene(&clips);
+  FStartColor.reset();
   if (bitmap) {
-    if (clearPending) Canvas->Clear(0);
+    if (clearPending) {
+      Canvas->Clear(Scene.Background);
+      FStartColor = Scene.Background;
+    }
     Canvas->SetMatrix(device);
   }
   TranslateTransform(static_cast<float>(FViewPort.Left) + Scene.OffsetX * Scene.Scale,
@@ -165,7 +170,9 @@ void THtCanvasFMX::EndScene() {
 void THtCanvasFMX::Clear(uint32_t AColor) {
   if (!Drawing()) return;
   if (SceneBitmap()) {
-    if (AColor != 0) Canvas->Clear(AColor);
+    // The scene's start filled the same rectangles with this colour.
+    const std::optional<uint32_t> start = std::exchange(FStartColor, std::nullopt);
+    if (AColor != 0 && start != AColor) Canvas->Clear(AColor);
     return;
   }
   if ((AColor >> 24) == 0xFF) {

@@ -114,6 +114,9 @@ class THtCanvasFMX : public THtCanvas {
   std::vector<TRectF> FClipRects;
   float FSceneScale = 1.0f;
   std::unique_ptr<TBitmap> FBackBuffer;
+  // The colour the scene's bitmap was filled with as the scene began,
+  // until the first Clear.
+  std::optional<uint32_t> FStartColor;
   // Cached shadow bitmaps; never made by the surface, freed with it.
   std::unique_ptr<TBlurCache> FBlurCache;
 

@@ -182,6 +182,26 @@ THtFontFMX::THtFontFMX(THtFontCollection* AOwner, const String& AFamily, float A
 
 THtFontFMX::~THtFontFMX() = default;
 
+std::shared_ptr<const std::vector<TGlyphRun>> THtFontFMX::ShapeForDrawing(const String& Text, int Start, int Count,
+                                                                          bool RTL) const {
+  // Past this many the runs of texts no longer shown are dropped at once.
+  constexpr size_t kMaxShaped = 4096;
+  String key = Text;
+  for (const int v : {Start, Count})
+    key.append({static_cast<Char>(static_cast<uint32_t>(v) >> 16), static_cast<Char>(v & 0xFFFF)});
+  key.push_back(RTL ? u'r' : u'l');
+  {
+    std::lock_guard<std::mutex> guard(FShapedLock);
+    if (auto it = FShaped.find(key); it != FShaped.end()) return it->second;
+  }
+  auto runs = std::make_shared<std::vector<TGlyphRun>>();
+  FText->Shape(Text, Start, Count, RTL, *runs);
+  std::lock_guard<std::mutex> guard(FShapedLock);
+  if (FShaped.size() >= kMaxShaped) FShaped.clear();
+  FShaped.emplace(std::move(key), runs);
+  return runs;
+}
+
 void THtFontFMX::SetStyle(THtFontStyles Value) {
   if (Value == FStyle) return;
   THtFont::SetStyle(Value);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/text.h"
@@ -89,6 +90,11 @@ class THtFontFMX : public THtFont {
   void SetStyle(THtFontStyles Value) override;
 
   const TTextFont& Text() const { return *FText; }
+  // The glyph runs of Count characters from Start (0-based) of Text, as
+  // TTextFont::Shape gives them, shaped once: a repaint draws the same
+  // texts again. Text is the range with its context, which shaping reads.
+  std::shared_ptr<const std::vector<TGlyphRun>> ShapeForDrawing(const String& Text, int Start, int Count,
+                                                                bool RTL) const;
   // The family was missing and one of the substitution table was used.
   bool Substituted() const { return FSubstituted; }
 
@@ -101,6 +107,8 @@ class THtFontFMX : public THtFont {
   void CalcMetrics();
   std::unique_ptr<TTextFont> FText;
   bool FSubstituted = false;
+  mutable std::mutex FShapedLock;
+  mutable std::unordered_map<String, std::shared_ptr<const std::vector<TGlyphRun>>> FShaped;
 };
 
 // The family and width asked of the system for a family it does not have.

@@ -222,8 +222,8 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font,
     if (std::isfinite(snapped)) y = snapped;
   }
 
-  std::vector<TGlyphRun> runs;
-  text.Shape(t, start, count, TextStyle.RTL, runs);
+  const std::shared_ptr<const std::vector<TGlyphRun>> shaped = font->ShapeForDrawing(t, start, count, TextStyle.RTL);
+  const std::vector<TGlyphRun>& runs = *shaped;
   double width = 0;
   for (const TGlyphRun& r : runs) width += r.Width / 64.0;
   const double x = TextStyle.RTL ? R.Right - width : R.Left - 0.5;

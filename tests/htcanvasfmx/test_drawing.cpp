@@ -168,6 +168,20 @@ TEST(ScreenDrawing, BitmapsDrawFromTheirSourceRectangle) {
   THtBitmapFMX target(6, 6, false);
   b.DrawOnCanvas(target.GetCanvas(), TRectF{1, 1, 5, 5}, 255, false);
   EXPECT_EQ(test::Pixel(*target.Bitmap, 4, 4), 0xFFFF0000u);
+  // A translucent picture is laid over the target unless its owner says
+  // it is opaque; shown faded it blends either way.
+  b.Bitmap->Clear(0x80008000);
+  const struct {
+    uint8_t Alpha;
+    bool AlphaBlend;
+    uint32_t Want;
+  } shown[] = {{255, true, 0xFF408040}, {128, false, 0xFF5F805F}, {255, false, 0x80004000}};
+  for (const auto& c : shown) {
+    target.Bitmap->Clear(0xFF808080);
+    b.DrawOnCanvas(target.GetCanvas(), TRectF{0, 0, 4, 4}, c.Alpha, c.AlphaBlend);
+    EXPECT_TRUE(test::ChannelsNear(test::Pixel(*target.Bitmap, 2, 2), c.Want, 2))
+        << std::hex << test::Pixel(*target.Bitmap, 2, 2) << " " << int(c.Alpha) << c.AlphaBlend;
+  }
   TObject notACanvas;
   EXPECT_THROW(b.DrawOnCanvas(&notACanvas, TRectF{0, 0, 1, 1}, 255, false), EInvalidCast);
 }

@@ -101,6 +101,43 @@ TEST(ScreenCanvasScene, ClearKeepsBitmapScenesOnZeroAndBlendsTranslucentColoursO
   EXPECT_EQ(test::Pixel(*bmp.Bitmap, 2, 2), 0x80800000u);
 }
 
+// A bitmap scene starts from its background colour over the clip or the
+// update rectangles; the painter's first Clear with that colour fills
+// nothing more, any other Clear (another colour, or after drawing) fills.
+TEST(ScreenCanvasScene, ABitmapSceneStartsFromItsBackground) {
+  constexpr uint32_t kOld = 0xFF0000FF, kBack = 0xFFFF0000, kOther = 0xFF00FF00, kInk = 0xFF101010;
+  const struct {
+    const char* Name;
+    uint32_t Background;
+    bool Band;  // only the update rectangle {0, 0, 10, 10} is painted
+    uint32_t FirstClear;  // 0: none
+    bool InkThenClear;  // a fill, then Clear(Background) again
+    uint32_t Inside, Outside;
+  } cases[] = {
+      {"no background, Clear", 0, false, kOther, false, kOther, kOther},
+      {"background alone", kBack, false, 0, false, kBack, kBack},
+      {"background, same Clear", kBack, false, kBack, false, kBack, kBack},
+      {"background, other Clear", kBack, false, kOther, false, kOther, kOther},
+      {"background, Clear, ink, Clear", kBack, false, kBack, true, kBack, kBack},
+      {"band on background", kBack, true, kBack, false, kBack, kOld},
+  };
+  for (const auto& c : cases) {
+    TBitmapScene t(20, 20);
+    t.B->Bitmap->Clear(kOld);
+    t.S.Background = c.Background;
+    if (c.Band) t.S.UpdateRects.Add(TRect{0, 0, 10, 10});
+    t.Begin();
+    if (c.FirstClear) t.C->Clear(c.FirstClear);
+    if (c.InkThenClear) {
+      t.C->FillRectangle(t.Brush(kInk), 0, 0, 20, 20);
+      t.C->Clear(c.Background);
+    }
+    t.End();
+    EXPECT_EQ(t.At(5, 5), c.Inside) << c.Name;
+    EXPECT_EQ(t.At(15, 15), c.Outside) << c.Name;
+  }
+}
+
 TEST(ScreenCanvasScene, BadScenesAndStateErrors) {
   THtCanvasFMX c;
   THtCanvasScene s;

@@ -413,6 +413,44 @@ TEST_F(ScreenText, DrawnRangesAndLoneSurrogatesAsMeasured) {
   }
 }
 
+// A drawn range is shaped once: drawn again it shapes nothing and gives
+// the same pixels. Ranges of one text that differ in start, length or
+// direction are each shaped and drawn as a font that drew nothing before
+// draws them.
+TEST_F(ScreenText, DrawnRangesAreShapedOnceEach) {
+  THtFontFMX* f = Font(u"DejaVu Sans");
+  std::unique_ptr<THtFontCollection> others{THtCanvasFMX::StaticClass()->CreateFontCollection()};
+  const String text = u"AVATAR Hello";
+  auto draw = [&](THtFont* Font, int First, int Length, bool RTL) {
+    auto s = std::make_unique<TBitmapScene>(120, 30);
+    THtTextStyle ts = Black();
+    ts.RTL = RTL;
+    s->Begin();
+    s->C->DrawString(text, TRectF{4, 2, 116, 26}, Font, ts, First, Length);
+    s->End();
+    return s;
+  };
+  const struct {
+    int First, Length;
+    bool RTL;
+  } cases[] = {{1, 6, false}, {1, 5, false}, {2, 5, false}, {1, 6, true}, {8, 5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.First) + "," + std::to_string(c.Length) + (c.RTL ? " rtl" : ""));
+    const uint64_t before = ShapingCount();
+    auto first = draw(f, c.First, c.Length, c.RTL);
+    EXPECT_GT(ShapingCount(), before);
+    const uint64_t shaped = ShapingCount();
+    auto again = draw(f, c.First, c.Length, c.RTL);
+    EXPECT_EQ(ShapingCount(), shaped);
+    auto fresh = draw(others->GetFont(u"DejaVu Sans", 16, {}), c.First, c.Length, c.RTL);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(again->At(x, y), first->At(x, y)) << x << "," << y;
+        ASSERT_EQ(first->At(x, y), fresh->At(x, y)) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(ScreenText, HebrewFallsBackAndRightToLeftEndsAtTheRightEdge) {
   THtFontFMX* serif = Font(u"DejaVu Serif");
   const String hebrew = u"\u05E9\u05DC\u05D5\u05DD";

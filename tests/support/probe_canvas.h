@@ -44,7 +44,8 @@
 //   DrawTextObject "text" r=(l,t,r,b) ellipsis=0|1 shadow=0|x,y,AARRGGBB m=[...]
 // The flags of the probe's class and whether new probes cache are set per
 // test through TProbeSetup. Double buffering draws into a TProbeBitmap,
-// which logs "Bitmap WxH", "SetSize WxH" and "DrawOnCanvas r=(...)".
+// which logs "Bitmap WxH", "SetSize WxH" and "DrawOnCanvas r=(...)" (with
+// " opaque" when the document vouches for every pixel).
 #pragma once
 
 #include <cstdio>
@@ -189,8 +190,8 @@ class TProbeBitmap : public THtBitmap {
   int GetWidth() const override { return W; }
   TObject* GetCanvas() const override { return nullptr; }
   void FillRect(const TRect&, uint32_t) override {}
-  void DrawOnCanvas(TObject*, const TRectF& R, uint8_t, bool) override {
-    Events().push_back("DrawOnCanvas r=" + ProbeRect(R));
+  void DrawOnCanvas(TObject*, const TRectF& R, uint8_t, bool AlphaBlend) override {
+    Events().push_back("DrawOnCanvas r=" + ProbeRect(R) + (AlphaBlend ? "" : " opaque"));
   }
   void SetSize(int NewWidth, int NewHeight) override {
     W = NewWidth;

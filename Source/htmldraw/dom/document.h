@@ -472,6 +472,9 @@ class THtDocument : public TElement {
   THtSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
 
   THtBitmap* B = nullptr;  // owned
+  // Every pixel of B is opaque (painted over the document's opaque
+  // background): its copy to the target replaces what is there.
+  bool BOpaque = false;
   bool EnableSelection = true;
   std::atomic<bool> SubscribedtoAnimation{false};
   // Painting found an animated image: set by the main thread's paint, read

@@ -160,6 +160,7 @@ void THtDocument::PaintScene() {
       scrolled && shift == 0 && keepable && PictureOnlyMoved(*this, Scene.ViewPort, clip, width, height);
   if (buffered && !cached && scrolled && shift == 0 && !surfaceMoves) scene.ScrollX = scene.ScrollY = 0;
   if (buffered) {
+    if (!B || B->Width() != width || B->Height() != height) BOpaque = false;
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(width, height, false);
     else if (B->Width() != width || B->Height() != height)
@@ -232,9 +233,12 @@ void THtDocument::PaintScene() {
   if (BeforeBeginScene) BeforeBeginScene(this, scene);
   // The picture was moved here: the surface must not move it again.
   if (shift != 0) scene.ScrollX = scene.ScrollY = 0;
+  const bool clears = !Transparent && !Paged && !Flags.Contains(efHasBackground);
+  // A bitmap starts from the background the paint clears to: one fill.
+  if (clears) scene.Background = DefaultBackgroundColor;
   Surface->BeginScene(scene);
   TScopeExit endScene([this] { Surface->EndScene(); });
-  if (!Transparent && !Paged && !Flags.Contains(efHasBackground)) Surface->Clear(DefaultBackgroundColor);
+  if (clears) Surface->Clear(DefaultBackgroundColor);
   if (Paged) {
     DrawFootNotes();
     DrawRunningElements();
@@ -251,6 +255,10 @@ void THtDocument::PaintScene() {
   endScene.Dismiss();
   Surface->EndScene();
   fCacheReady = true;
+  const bool whole = bands.empty() && !surfaceMoves && scene.UpdateRects.Empty();
+  // B stays opaque through paints of parts of it over the same background.
+  if (buffered && !cached)
+    BOpaque = clears && (DefaultBackgroundColor >> 24) == 0xFF && (whole || BOpaque);
   // The picture is kept when it is whole: painted whole, by bands into a
   // kept one (moved here or not; a band paint may repaint more than its
   // bands, such as the host's docked band), or moved by the surface while
@@ -261,7 +269,7 @@ void THtDocument::PaintScene() {
               Scene.ViewPort, clip, width, height);
 
   if (buffered) {
-    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, Transparent);
+    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !cached));
   } else if (cached) {
     restore.Dismiss();
     FDocOffsetX = savedX;

@@ -135,6 +135,47 @@ TEST_F(DocPaint, DoubleBufferIsReusedAndResizedWithTheClip) {
   EXPECT_EQ(doc->B->Width(), 400);
 }
 
+// The double buffer is copied over the target (no blending) only when the
+// paint filled it with an opaque colour first (what is drawn over that
+// stays opaque): a translucent background or a transparent document lets
+// the target show through.
+TEST_F(DocPaint, DoubleBufferReplacesTheTargetOnlyWhenOpaque) {
+  const struct {
+    const char* Name;
+    const char16_t* Html;
+    uint32_t Background;
+    bool Transparent;
+    const char* Shown;
+  } cases[] = {
+      {"opaque background", kTwoBlocks, 0xFFFFFFFF, false, "DrawOnCanvas r=(0,0,800,600) opaque"},
+      {"translucent background", kTwoBlocks, 0x80FFFFFF, false, "DrawOnCanvas r=(0,0,800,600)"},
+      {"translucent body over it", u"<body style='background:rgba(0,0,0,0.5)'>a</body>", 0xFFFFFFFF, false,
+       "DrawOnCanvas r=(0,0,800,600) opaque"},
+      {"transparent document", kTwoBlocks, 0xFFFFFFFF, true, "DrawOnCanvas r=(0,0,800,600)"},
+  };
+  for (const auto& c : cases) {
+    TOwned<THtDocument> doc = ProbeDocument(c.Html);
+    doc->DefaultBackgroundColor = c.Background;
+    doc->Transparent = c.Transparent;
+    PaintDocument(doc.get());
+    Events();
+    PaintDocument(doc.get());
+    EXPECT_EQ(Events(), c.Shown) << c.Name;
+  }
+  // A new bitmap is opaque once painted whole; a translucent paint ends it.
+  TOwned<THtDocument> doc = ProbeDocument(kTwoBlocks);
+  doc->DefaultBackgroundColor = 0xFFFFFFFF;
+  const TRect half{100, 50, 500, 350};
+  PaintDocument(doc.get(), &half);
+  doc->DefaultBackgroundColor = 0x80FFFFFF;
+  Events();
+  PaintDocument(doc.get());
+  EXPECT_EQ(Events(), "SetSize 800x600\nDrawOnCanvas r=(0,0,800,600)");
+  doc->DefaultBackgroundColor = 0xFFFFFFFF;
+  PaintDocument(doc.get());
+  EXPECT_EQ(Events(), "DrawOnCanvas r=(0,0,800,600) opaque");
+}
+
 TEST_F(DocPaint, RawPaintIntoAForeignSurface) {
   TProbeSetup setup(kDirect);
   TOwned<THtDocument> doc = ProbeDocument(
