@@ -162,6 +162,38 @@ void TCSSWeightList::AddWeighted(uint32_t Key, uint32_t Order, PCSSValue Value) 
 
 // --- TCSSStyleMap ---------------------------------------------------------------------
 
+// --- TSiblingReads ------------------------------------------------------------------------
+
+void TSiblingReads::Note(const TCSSSelector* S) {
+  for (const TCSSSelector* c = S; c && !AnySibling; c = c->Left) {
+    const TCSSPseudo& pc = c->PseudoClasses;
+    if (pc.Contains(pcNthChild) || pc.Contains(pcNthOfType) || pc.Contains(pcFirstOfType) ||
+        pc.Contains(pcOnlyOfType)) {
+      AnySibling = true;
+      return;
+    }
+    if ((c->Combinator == 2 || c->Combinator == 3) && c->Left) {
+      const TCSSSelector* l = c->Left;
+      if (l->IsUniversal || l->Tag.empty() || l->Tag == u"*") {
+        AnySibling = true;
+        return;
+      }
+      const StringView tag(l->Tag.data(), l->Tag.size());
+      if (!Reads(tag)) Tags.emplace_back(tag);
+    }
+    for (const TCSSSelector* n : c->NotList) Note(n);
+  }
+}
+
+bool TSiblingReads::Reads(StringView Tag) const {
+  if (AnySibling) return true;
+  for (const String& t : Tags)
+    if (SameText(t, Tag)) return true;
+  return false;
+}
+
+// --- TCSSStyleMap ------------------------------------------------------------------------
+
 TCSSStyleMap::TCSSStyleMap(bool AIsPseudo)
     : THtObjectDictionary(0, false, KeyFieldOffset<&TCSSSelectors::Key>(), RSHash), IsPseudo(AIsPseudo) {}
 
@@ -173,6 +205,7 @@ void TCSSStyleMap::Clear() {
   FBuckets.clear();
   PseudoEntries.clear();
   AllPseudo = {};
+  SiblingReads.Clear();
 }
 
 TCSSSelectors* TCSSStyleMap::Bucket(int32_t H, StringView Key) const {
@@ -226,6 +259,7 @@ bool TCSSStyleMap::Add(StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoCl
     }
   }
   b->Add(S);
+  SiblingReads.Note(S);
   return true;
 }
 
@@ -233,9 +267,11 @@ namespace {
 
 // Takes the selectors of the rules Gone answers for out of every bucket, in
 // one pass over each bucket: deleting them one by one moved the rest of a
-// large bucket for each.
+// large bucket for each. What the map's selectors read of siblings is then
+// noted again from those left.
 template <class F>
 void DropSelectors(TCSSStyleMap* M, const F& Gone) {
+  bool dropped = false;
   for (int i = 0; i < M->BucketCount(); ++i) {
     TCSSSelectors* b = M->BucketAt(i);
     bool any = false;
@@ -246,6 +282,13 @@ void DropSelectors(TCSSStyleMap* M, const F& Gone) {
         any = true;
       }
     if (any) b->Pack();
+    dropped = dropped || any;
+  }
+  if (!dropped) return;
+  M->SiblingReads.Clear();
+  for (int i = 0; i < M->BucketCount(); ++i) {
+    const TCSSSelectors* b = M->BucketAt(i);
+    for (int j = 0; j < b->Count(); ++j) M->SiblingReads.Note(b->Items(j));
   }
 }
 
@@ -400,6 +443,19 @@ void TCSSStyleSheet::AddCustomFont(StringView Family, StringView Src, int Capaci
   if (!CustomFonts) CustomFonts = new THtObjectDictionary(Capacity, true, KeyFieldOffset<&TCSSCustomFont::Family>());
   auto* f = new TCSSCustomFont(Family, Src);
   CustomFonts->Add(f->Family, f);
+}
+
+bool TCSSStyleSheet::ReadsSiblings(const std::vector<StringView>& Tags) const {
+  for (const TCSSStyleMaps* maps : {Main, Before, After, Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
+      if (!m) continue;
+      if (m->SiblingReads.AnySibling) return true;
+      for (StringView t : Tags)
+        if (m->SiblingReads.Reads(t)) return true;
+    }
+  }
+  return false;
 }
 
 TCSSCustomFont* TCSSStyleSheet::FindCustomFont(StringView Family) const {

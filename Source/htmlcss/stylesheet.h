@@ -95,6 +95,26 @@ struct TPseudoMapRec {
   TCSSSelectors* List = nullptr;  // owned by the map
 };
 
+// What the selectors filed in a map read of an element's siblings, noted
+// as each is filed, so that an editor asking whether a change among a
+// parent's children restyles the others need not walk every selector.
+struct TSiblingReads {
+  // A selector counts places among the children (nth-child, of-type) or
+  // names, through "+" or "~", a sibling of any tag.
+  bool AnySibling = false;
+  // The tags "+" and "~" name on their left, each once (ASCII case folded).
+  std::vector<String> Tags;
+
+  void Note(const TCSSSelector* S);
+  void Clear() {
+    AnySibling = false;
+    Tags.clear();
+  }
+  // Whether a selector noted tells a child apart by its place or by a
+  // sibling before it whose tag is Tag.
+  bool Reads(StringView Tag) const;
+};
+
 // Buckets of selectors keyed by text (RSHash, so a node's tag hash finds
 // its tag bucket) or, when IsPseudo, by pseudo-class. The map owns its
 // buckets, not the selectors.
@@ -128,6 +148,8 @@ class TCSSStyleMap : public THtObjectDictionary {
   bool IsPseudo;
   std::vector<TPseudoMapRec> PseudoEntries;
   TCSSPseudo AllPseudo;
+  // Of the selectors filed now: kept by Add, Clear and the dropping of rules.
+  TSiblingReads SiblingReads;
 
  private:
   std::vector<TCSSSelectors*> FBuckets;  // owned
@@ -213,6 +235,12 @@ class TCSSStyleSheet : public TObject {
   void AddInlineValue(StringView PropName, StringView PropValue);
   void ConvertLighttoDark();
   static String LighttoDark(const String& S);
+
+  // Whether a rule tells a child apart by its place among its parent's
+  // children or by a sibling before it whose tag is one of Tags: when not,
+  // a block split in two or added after another leaves the styles of the
+  // parent's other children as they were.
+  bool ReadsSiblings(const std::vector<StringView>& Tags) const;
 
   // Custom fonts and variables by name (nil when absent).
   TCSSCustomFont* FindCustomFont(StringView Family) const;

@@ -634,5 +634,98 @@ TEST_F(StyleSheetTest, HugeSheetsIndexInLinearTime) {
   EXPECT_EQ(WinnerText(WL, u"margin-top"), "49px");
 }
 
+// What the sheet keeps of its selectors' sibling reads, asked of every
+// selector filed now, as an editor asked before it was kept.
+bool ReadsSiblingsByWalk(const TCSSStyleSheet& S, const std::vector<StringView>& Tags) {
+  TSiblingReads all;
+  for (const TCSSStyleMaps* maps : {S.Main, S.Before, S.After, S.Marker}) {
+    if (!maps) continue;
+    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap})
+      for (int b = 0; m && b < m->BucketCount(); ++b)
+        for (int i = 0; i < m->BucketAt(b)->Count(); ++i) all.Note(m->BucketAt(b)->Items(i));
+  }
+  if (all.AnySibling) return true;
+  for (StringView t : Tags)
+    if (all.Reads(t)) return true;
+  return false;
+}
+
+// Whether a rule tells a child apart by its place or by a sibling of one of
+// the asked tags: first, last, only and empty never count (a block added
+// after another makes no other child any of them), a sibling rule counts
+// only for the tag on its left unless that names no tag.
+TEST_F(StyleSheetTest, ReadsSiblingsOfTheAskedTags) {
+  const struct {
+    const char16_t* Sheet;
+    std::vector<StringView> Tags;
+    bool Reads;
+  } cases[] = {
+      {u"p:first-child{color:red} p:last-child{color:red} p:only-child{color:red} p:empty{color:red} p[title]{color:red} div>p{color:red} div p{color:red} "
+       u"a:hover{color:red} #k{color:red} .k{color:red}",
+       {u"p", u"div"}, false},
+      {u"h2 + p{color:red}", {u"p"}, false},
+      {u"h2 + p{color:red}", {u"p", u"h2"}, true},
+      {u"H2 ~ p{color:red}", {u"h2"}, true},
+      {u"h2 ~ p{color:red}", {u"H2"}, true},
+      {u"h2 + p span{color:red}", {u"h2"}, true},
+      {u"a[href] + p{color:red}", {u"a"}, true},
+      {u"h3 + #k{color:red}", {u"h3"}, true},
+      {u"h3 + .k{color:red}", {u"h3"}, true},
+      {u"h3 + [title]{color:red}", {u"h3"}, true},
+      {u"h3 + :hover{color:red}", {u"h3"}, true},
+      {u"h2 + p::before{content:'x'}", {u"h2"}, true},
+      {u"h2 + li::marker{color:red}", {u"h2"}, true},
+      {u"h2 + p::after{content:'x'}", {u"p"}, false},
+      // Whatever the tags: no tag on the left, or a counted place.
+      {u".k + p{color:red}", {}, true},
+      {u"#k ~ p{color:red}", {}, true},
+      {u"* + p{color:red}", {}, true},
+      {u"li:nth-child(2){color:red}", {}, true},
+      {u"li:nth-of-type(odd){color:red}", {}, true},
+      {u"li:first-of-type{color:red}", {}, true},
+      {u"li:only-of-type{color:red}", {}, true},
+      {u"p:not(:nth-child(3)){color:red}", {}, true},
+      {u"li:nth-child(2) span{color:red}", {}, true},
+      {u"h2 + p{color:red}", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Sheet));
+    TCSSStyleSheet s;
+    s.Parse(c.Sheet);
+    EXPECT_EQ(s.ReadsSiblings(c.Tags), c.Reads);
+    EXPECT_EQ(ReadsSiblingsByWalk(s, c.Tags), c.Reads);
+  }
+}
+
+// A sheet changed after it was asked answers for the rules it holds now:
+// rules added, a rule cleared (the others of its bucket stay), the whole
+// sheet cleared, another sheet's rules assigned.
+TEST_F(StyleSheetTest, SiblingReadsFollowTheSheetsChanges) {
+  TCSSStyleSheet s;
+  auto step = [&s](const char* What, std::initializer_list<std::pair<StringView, bool>> Asked) {
+    SCOPED_TRACE(What);
+    for (const auto& [tag, reads] : Asked) {
+      EXPECT_EQ(s.ReadsSiblings({tag}), reads) << StringToUTF8(tag);
+      EXPECT_EQ(ReadsSiblingsByWalk(s, {tag}), reads) << StringToUTF8(tag);
+    }
+  };
+  s.Parse(u"p{color:red} div p{color:red}");
+  step("plain rules", {{u"h2", false}, {u"p", false}});
+  s.Parse(u"h2 + p{color:red} h3 ~ p{color:red}");
+  step("sibling rules added", {{u"h2", true}, {u"h3", true}, {u"p", false}});
+  s.ClearSection(s.Section(2)->Selectors->Items(0)->AsString());
+  step("one cleared", {{u"h2", false}, {u"h3", true}});
+  s.Parse(u"li:nth-child(2){color:red}");
+  step("a counted place added", {{u"p", true}});
+  s.ClearSection(s.Section(s.SectionCount() - 1)->Selectors->Items(0)->AsString());
+  step("the counted place cleared", {{u"p", false}, {u"h3", true}});
+  s.Clear();
+  step("cleared", {{u"h3", false}});
+  TCSSStyleSheet other;
+  other.Parse(u"ul + p::before{content:'x'}");
+  s.Assign(&other);
+  step("assigned", {{u"ul", true}, {u"p", false}});
+}
+
 }  // namespace
 }  // namespace ht

@@ -114,28 +114,6 @@ bool RestyleBlock(THtDocument* Doc, TElement* Block, bool Whole) {
   return true;
 }
 
-// Whether the selector whose rightmost compound is S can tell a child of a
-// parent apart by its place among the children (nth-child, of-type) or by
-// a sibling that may be one of Blocks (a left compound of "+" or "~" that
-// names no tag or one of theirs).
-bool ReadsSiblingsOf(const TCSSSelector* S, const std::vector<TElement*>& Blocks) {
-  for (const TCSSSelector* c = S; c; c = c->Left) {
-    const TCSSPseudo& pc = c->PseudoClasses;
-    if (pc.Contains(pcNthChild) || pc.Contains(pcNthOfType) || pc.Contains(pcFirstOfType) ||
-        pc.Contains(pcOnlyOfType))
-      return true;
-    if ((c->Combinator == 2 || c->Combinator == 3) && c->Left) {
-      const TCSSSelector* l = c->Left;
-      if (l->IsUniversal || l->Tag.empty() || l->Tag == u"*") return true;
-      for (const TElement* b : Blocks)
-        if (SameText(StringView(l->Tag.data(), l->Tag.size()), b->Tag())) return true;
-    }
-    for (const TCSSSelector* n : c->NotList)
-      if (ReadsSiblingsOf(n, Blocks)) return true;
-  }
-  return false;
-}
-
 // Whether, as far as Sheet's rules go, a change of which of Blocks a
 // parent holds (a block split in two, one added after another) leaves its
 // other children's styles as they were. The structural pseudo-classes a
@@ -144,22 +122,10 @@ bool ReadsSiblingsOf(const TCSSSelector* S, const std::vector<TElement*>& Blocks
 // places or look at siblings that are Blocks.
 bool SheetKeepsOtherChildren(const TCSSStyleSheet* Sheet, const std::vector<TElement*>& Blocks) {
   if (!Sheet) return true;
-  for (const TCSSStyleMaps* maps : {Sheet->Main, Sheet->Before, Sheet->After, Sheet->Marker}) {
-    if (!maps) continue;
-    for (const TCSSStyleMap* m : {maps->IdMap, maps->TagMap, maps->ClassMap, maps->AttrMap, maps->PseudoMap}) {
-      if (!m) continue;
-      auto reads = [&](const TCSSSelectors* L) {
-        for (int i = 0; L && i < L->Count(); ++i)
-          if (ReadsSiblingsOf(L->Items(i), Blocks)) return true;
-        return false;
-      };
-      for (int b = 0; b < m->BucketCount(); ++b)
-        if (reads(m->BucketAt(b))) return false;
-      for (const TPseudoMapRec& r : m->PseudoEntries)
-        if (reads(r.List)) return false;
-    }
-  }
-  return true;
+  std::vector<StringView> tags;
+  tags.reserve(Blocks.size());
+  for (const TElement* b : Blocks) tags.push_back(b->Tag());
+  return !Sheet->ReadsSiblings(tags);
 }
 
 // The same for the built-in sheet and the page's.
