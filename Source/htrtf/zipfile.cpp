@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "base/stream.h"
@@ -73,16 +77,7 @@ void ReadGrowing(TStream& Source, TBytes& Bytes, uint64_t Limit, uint64_t Initia
   Bytes.resize(total);
 }
 
-uint32_t CRC(const TBytes& Bytes) {
-  uLong crc = crc32(0, nullptr, 0);
-  // zlib takes the length in 32-bit pieces.
-  for (size_t done = 0; done < Bytes.size();) {
-    const uInt n = static_cast<uInt>(std::min<size_t>(Bytes.size() - done, 1u << 30));
-    crc = crc32(crc, Bytes.data() + done, n);
-    done += n;
-  }
-  return static_cast<uint32_t>(crc);
-}
+uint32_t CRC(const TBytes& Bytes) { return ZipCRC32(0, Bytes.data(), Bytes.size()); }
 
 // Skips a zero-terminated field: up to and including its zero byte, or to
 // the end of the stream.
@@ -141,6 +136,90 @@ void ApplyZip64Extra(TZipHeader& H) {
 }
 
 }  // namespace
+
+// --- the CRC ---------------------------------------------------------------------
+
+namespace {
+
+// zlib's table-driven CRC takes about 1.7 cycles a byte, a tenth of a large
+// entry's inflate time. Folding 64 bytes at a time by carry-less
+// multiplication takes a few tenths: the multipliers are the polynomial's
+// remainders of the powers of x that carry a lane 512 bits on (128 for the
+// last lanes and bytes), then a Barrett reduction leaves 32 bits.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HT_ZIP_FOLDED_CRC 1
+#define HT_ZIP_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+HT_ZIP_CLMUL inline __m128i CrcLoad(const uint8_t* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); }
+
+// A lane carried on: its halves times K's halves, added to the lane there.
+HT_ZIP_CLMUL inline __m128i CrcFold(__m128i A, __m128i K, __m128i Next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(A, K, 0x00), _mm_clmulepi64_si128(A, K, 0x11)), Next);
+}
+
+// The CRC register (not inverted) over N bytes, N >= 64 and a multiple of 16.
+HT_ZIP_CLMUL uint32_t FoldCRC(const uint8_t* P, size_t N, uint32_t Crc) {
+  alignas(16) static const uint64_t k512[] = {0x0154442bd4, 0x01c6e41596};
+  alignas(16) static const uint64_t k128[] = {0x01751997d0, 0x00ccaa009e};
+  alignas(16) static const uint64_t k64[] = {0x0163cd6124, 0};
+  alignas(16) static const uint64_t kBarrett[] = {0x01db710641, 0x01f7011641};
+  __m128i x1 = _mm_xor_si128(CrcLoad(P), _mm_cvtsi32_si128(static_cast<int>(Crc)));
+  __m128i x2 = CrcLoad(P + 16), x3 = CrcLoad(P + 32), x4 = CrcLoad(P + 48);
+  P += 64;
+  N -= 64;
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k512));
+  for (; N >= 64; P += 64, N -= 64) {
+    x1 = CrcFold(x1, k, CrcLoad(P));
+    x2 = CrcFold(x2, k, CrcLoad(P + 16));
+    x3 = CrcFold(x3, k, CrcLoad(P + 32));
+    x4 = CrcFold(x4, k, CrcLoad(P + 48));
+  }
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(k128));
+  x1 = CrcFold(x1, k, x2);
+  x1 = CrcFold(x1, k, x3);
+  x1 = CrcFold(x1, k, x4);
+  for (; N >= 16; P += 16, N -= 16) x1 = CrcFold(x1, k, CrcLoad(P));
+  // 128 bits to 64, then to 32.
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+  x2 = _mm_srli_si128(x1, 4);
+  const __m128i k64Low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k64));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k64Low, 0x00), x2);
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+bool CanFoldCRC() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+#endif
+
+}  // namespace
+
+uint32_t ZipCRC32(uint32_t Crc, const uint8_t* P, size_t N, bool Fold) {
+#ifdef HT_ZIP_FOLDED_CRC
+  if (Fold && N >= 64 && CanFoldCRC()) {
+    const size_t whole = N & ~size_t(15);
+    Crc = ~FoldCRC(P, whole, ~Crc);
+    P += whole;
+    N -= whole;
+  }
+#else
+  (void)Fold;
+#endif
+  uLong crc = Crc;
+  // zlib takes the length in 32-bit pieces.
+  while (N > 0) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(N, 1u << 30));
+    crc = crc32(crc, P, n);
+    P += n;
+    N -= n;
+  }
+  return static_cast<uint32_t>(crc);
+}
 
 // --- TXZDecompressionStream ------------------------------------------------------
 
@@ -320,20 +399,32 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
   // The input is read in pieces of at most kPiece and never past the
   // entry's declared size while that lasts, so a small entry costs one read
   // of its own bytes; pieces that small keep the input to four pages, each
-  // a fault in a fresh process (a read costs less). The entry's bytes grow
+  // a fault in a fresh process (a read costs less). A large entry reads
+  // kLargePiece at a time: each call of inflate ends by copying up to 32 KB
+  // of what it made into zlib's window, and a call per 16 KB of input
+  // copied more than half the bytes again. The entry's bytes grow
   // kOutPiece at a time just before they are inflated into: a vector grows
   // only by value-initialising, and sized whole at once a large entry was
   // written twice over main memory, zeros first; a piece zeroed is still in
   // the cache when filled.
+  //
+  // An entry whose input is one piece and whose bytes fit kWhole is
+  // inflated by a single call with room for all of it, told so (Z_FINISH):
+  // zlib then neither allocates nor fills its window, eight pages for a
+  // fresh process. Such calls are most of a document package's entries.
   constexpr uint64_t kPiece = 16384;
+  constexpr uint64_t kLargePiece = 65536;
   constexpr uint64_t kOutPiece = 262144;
+  constexpr uint64_t kWhole = 1048576;
+  const uint64_t piece = Compressed >= 2 * kOutPiece ? kLargePiece : kPiece;
+  const bool whole = Compressed <= piece && Limit <= kWhole;
   z_stream z{};
   if (const int rc = inflateInit2(&z, -15); rc != Z_OK) throw EZDecompressionError(Latin1ToString(zError(rc)));
   struct TEnd {
     z_stream& Z;
     ~TEnd() { inflateEnd(&Z); }
   } end{z};
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   Bytes.reserve(static_cast<size_t>(std::min(Limit, std::max<uint64_t>(Initial, 1))));
   size_t total = 0;
   uint64_t left = Compressed;
@@ -341,7 +432,7 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
   for (;;) {
     if (total == Bytes.size()) {
       if (total >= Limit) break;
-      const size_t grown = static_cast<size_t>(std::min<uint64_t>(Limit, total + kOutPiece));
+      const size_t grown = static_cast<size_t>(whole ? Limit : std::min<uint64_t>(Limit, total + kOutPiece));
       // Within the reserve a large piece's pages are mapped in one call
       // before the zeros reach them; a small one (a picture, a settings
       // part) is left to the writes, as its pages are mostly reused heap.
@@ -350,7 +441,7 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
       Bytes.resize(grown);
     }
     if (z.avail_in == 0 && hungry) {
-      const uint64_t want = left > 0 ? std::min(left, kPiece) : kPiece;
+      const uint64_t want = left > 0 ? std::min(left, piece) : piece;
       if (FInput.size() < want) FInput.resize(static_cast<size_t>(want));
       const int64_t n = FStream->Read(FInput.data(), static_cast<int64_t>(want));
       if (n <= 0) break;
@@ -362,15 +453,22 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
     z.next_out = Bytes.data() + total;
     z.avail_out = static_cast<uInt>(Bytes.size() - total);
     const uInt room = z.avail_out;
-    const int code = inflate(&z, Z_NO_FLUSH);
+    // All the declared input in hand and room up to the limit: the data
+    // ends in this call unless the entry is not as declared, and then zlib
+    // goes on as without Z_FINISH, window and all.
+    const int flush = left == 0 && total + room >= Limit ? Z_FINISH : Z_NO_FLUSH;
+    int code = inflate(&z, flush);
     const size_t made = room - z.avail_out;
+    // Z_FINISH reports an unfinished stream as Z_BUF_ERROR even when the
+    // call made progress; without it the call would have said Z_OK.
+    if (flush == Z_FINISH && code == Z_BUF_ERROR && (made > 0 || z.avail_in < fed)) code = Z_OK;
     // Checked while the bytes are still in the cache.
-    crc = crc32(crc, Bytes.data() + total, static_cast<uInt>(made));
+    crc = ZipCRC32(crc, Bytes.data() + total, made);
     total += made;
     hungry = z.avail_out > 0;
     if (code == Z_STREAM_END) {
       Bytes.resize(total);
-      Crc = static_cast<uint32_t>(crc);
+      Crc = crc;
       return true;
     }
     // Called for output still pending after a full piece, with none: on to
@@ -380,7 +478,7 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
     if (code < 0) throw EZDecompressionError(Latin1ToString(zError(code)));
   }
   Bytes.resize(total);
-  Crc = static_cast<uint32_t>(crc);
+  Crc = crc;
   return false;
 }
 

@@ -20,6 +20,11 @@ namespace ht {
 
 class TStream;
 
+// The CRC-32 of ZIP and GZIP (as zlib's crc32) continued from Crc over N
+// bytes at P. Without Fold, or on a processor without carry-less
+// multiplication, zlib's own (tests compare the two).
+uint32_t ZipCRC32(uint32_t Crc, const uint8_t* P, size_t N, bool Fold = true);
+
 // One archive entry; numbers as stored (little-endian in the archive), the
 // sizes and offset from the entry's ZIP64 extra field where it has one.
 struct TZipHeader {

@@ -7,15 +7,18 @@
 // editor opens a package: the String interface, UTF-16 HTML), docx-utf8
 // (ConvertFileUTF8: the same HTML as UTF-8 bytes). Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
-// size of the results, and the page
+// size of the results, the page
 // faults of the first conversion (each a first touch of fresh memory, what
-// the cold figure mostly pays for), separated by blanks. Reading the file
+// the cold figure mostly pays for), then the process's CPU seconds of the
+// first conversion and the least of the next five (less moved by other
+// processes' load than the wall time), separated by blanks. Reading the file
 // (but for docx, which reads the package itself) and the start-up routines
 // are not timed.
 #include <cmark.h>
 #include <md4c-html.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,10 +82,20 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 
-double Seconds(const std::string& Kind, const std::string& Bytes, const std::string& File, size_t& Out) {
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall seconds; the CPU seconds into Cpu.
+double Seconds(const std::string& Kind, const std::string& Bytes, const std::string& File, size_t& Out, double& Cpu) {
+  const double c0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   Out += Convert(Kind, Bytes, File);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  Cpu = CpuSeconds() - c0;
+  return wall;
 }
 
 }  // namespace
@@ -109,11 +122,16 @@ int main(int argc, char** argv) {
   size_t out = 0;
   try {
     const long faults = MinorFaults();
-    const double cold = Seconds(kind, bytes, argv[2], out);
+    double coldCpu = 0;
+    const double cold = Seconds(kind, bytes, argv[2], out, coldCpu);
     const long coldFaults = MinorFaults() - faults;
-    double warm = 1e9;
-    for (int i = 0; i < 5; ++i) warm = std::min(warm, Seconds(kind, bytes, argv[2], out));
-    std::printf("%.9f %.9f %zu %ld\n", cold, warm, out, coldFaults);
+    double warm = 1e9, warmCpu = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      double cpu = 0;
+      warm = std::min(warm, Seconds(kind, bytes, argv[2], out, cpu));
+      warmCpu = std::min(warmCpu, cpu);
+    }
+    std::printf("%.9f %.9f %zu %ld %.9f %.9f\n", cold, warm, out, coldFaults, coldCpu, warmCpu);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ht_coldconvert: %s\n", e.what());
     return 1;

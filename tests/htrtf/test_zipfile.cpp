@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "base/exceptions.h"
 #include "base/stream.h"
@@ -166,6 +169,35 @@ TEST(ZipFile, LargeEntriesComeOutWholeAcrossPieces) {
   shorter.CentralSize = 299999;
   Archive b(testzip::Zip({shorter}));
   EXPECT_NE(ErrorOf([&] { b.Read(u"short"); }), "");
+}
+
+// The folded CRC against zlib's table-driven one at every boundary of its
+// steps (64-byte lanes, 16-byte folds, the tail left to zlib), at every
+// alignment, from a fresh start and continued.
+TEST(ZipFile, FoldedCRCIsZlibs) {
+  const std::string bytes = Noise(1 << 20);
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  EXPECT_EQ(ZipCRC32(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+  for (const size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 79u, 80u, 112u, 127u, 128u, 129u, 143u, 255u, 256u, 4109u,
+                         65536u, 1u << 20})
+    for (const size_t at : {0u, 1u, 7u, 15u})
+      for (const uint32_t seed : {0u, 0x12345678u, 0xFFFFFFFFu}) {
+        const size_t len = std::min(n, bytes.size() - at);
+        const uLong zlib = crc32(seed, p + at, static_cast<uInt>(len));
+        EXPECT_EQ(ZipCRC32(seed, p + at, len), zlib) << n << " at " << at << " from " << seed;
+        EXPECT_EQ(ZipCRC32(seed, p + at, len, false), zlib) << n << " at " << at << " from " << seed;
+      }
+  // Pieces of any size add up to the whole.
+  uint32_t pieces = 0;
+  for (size_t at = 0, step = 1; at < bytes.size(); at += step, step = step * 3 % 1021 + 1)
+    pieces = ZipCRC32(pieces, p + at, std::min(step, bytes.size() - at));
+  EXPECT_EQ(pieces, crc32(0, p, static_cast<uInt>(bytes.size())));
+  // Zeros and ones: no lane may be dropped without changing the result.
+  for (const char c : {'\0', '\xFF'}) {
+    const std::string same(4096, c);
+    const auto* q = reinterpret_cast<const uint8_t*>(same.data());
+    EXPECT_EQ(ZipCRC32(0, q, same.size()), crc32(0, q, static_cast<uInt>(same.size()))) << int(c);
+  }
 }
 
 TEST(ZipFile, Zip64ArchivesAreReadWhole) {
