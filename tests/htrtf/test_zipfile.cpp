@@ -162,6 +162,13 @@ TEST(ZipFile, LargeEntriesComeOutWholeAcrossPieces) {
   }
   // Sizes after the data: read on past the local header's zeros.
   entries.push_back({"descriptor", Noise(600000), 8, 8});
+  // A central compressed size short of the data: read on while the data
+  // goes on, whether the entry was to be inflated in one call or in pieces.
+  for (const size_t n : {5000u, 300000u, 1048577u}) {
+    Entry e{"understated" + std::to_string(n), n > 500000 ? Noise(n) : Text(n)};
+    e.CentralCompressedSize = 10;
+    entries.push_back(e);
+  }
   Archive a(testzip::Zip(entries));
   for (const Entry& e : entries) EXPECT_EQ(a.Read(UTF8ToString(e.Name)), e.Data) << e.Name;
   // A central size one short of the data: the entry yields more, an error.
