@@ -190,6 +190,7 @@ HT_ZIP_CLMUL uint32_t FoldCRC(const uint8_t* P, size_t N, uint32_t Crc) {
   x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
+#undef HT_ZIP_CLMUL
 
 bool CanFoldCRC() {
   static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
@@ -401,8 +402,8 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
   // of its own bytes; pieces that small keep the input to four pages, each
   // a fault in a fresh process (a read costs less). A large entry reads
   // kLargePiece at a time: each call of inflate ends by copying up to 32 KB
-  // of what it made into zlib's window, and a call per 16 KB of input
-  // copied more than half the bytes again. The entry's bytes grow
+  // of what it made into zlib's window, and with a call per 16 KB of input
+  // text that deflates threefold was copied two bytes in three again. The entry's bytes grow
   // kOutPiece at a time just before they are inflated into: a vector grows
   // only by value-initialising, and sized whole at once a large entry was
   // written twice over main memory, zeros first; a piece zeroed is still in
@@ -410,8 +411,8 @@ bool TZipFile::Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint6
   //
   // An entry whose input is one piece and whose bytes fit kWhole is
   // inflated by a single call with room for all of it, told so (Z_FINISH):
-  // zlib then neither allocates nor fills its window, eight pages for a
-  // fresh process. Such calls are most of a document package's entries.
+  // zlib then neither allocates nor fills its window, up to eight pages
+  // for a fresh process. Such calls are most of a document package's entries.
   constexpr uint64_t kPiece = 16384;
   constexpr uint64_t kLargePiece = 65536;
   constexpr uint64_t kOutPiece = 262144;
