@@ -7,12 +7,17 @@
 // faster): the text in memory against the dump, the file against the
 // file. Each figure is the median of several runs. The HTML of a selection
 // over one paragraph in the middle is timed on its own (after a layout).
+// The *_faults counters are the page faults of a call after the first,
+// which shows whether a side maps fresh memory on every call (the first
+// call of each maps its buffers once).
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
 
-#include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "enginebench.h"
 #include "textdocs.h"
@@ -22,6 +27,27 @@ namespace ht {
 namespace {
 
 using bench::Median;
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Median seconds of Runs calls of Timed; Faults receives the page faults
+// per call after the first, counted between the calls (untimed).
+double MedianAndFaults(int Runs, const std::function<void()>& Timed, double& Faults) {
+  long total = 0, last = 0;
+  int calls = 0;
+  const double t = Median(Runs, [&] {
+    const long now = MinorFaults();
+    if (calls++ > 1) total += now - last;
+    last = now;
+  }, Timed);
+  total += MinorFaults() - last;
+  Faults = Runs > 1 ? static_cast<double>(total) / (Runs - 1) : 0;
+  return t;
+}
 
 // Paragraphs for about Megabytes of markup (a paragraph is about 620 bytes).
 std::string MakeDocument(int Megabytes) { return bench::MakeHtml(bench::TShape::Spans, Megabytes * 1600); }
@@ -41,16 +67,21 @@ void BM_SaveHtml(benchmark::State& State) {
   bool laidOut = false;
   for (auto _ : State) {
     size_t length = 0;
-    const double outer = Median(runs, [] {}, [&] { length = doc->GetOuterHTML().size(); });
-    const double save = Median(runs, [] {}, [&] { doc->SaveToFileUTF8(file); });
-    const double theirs = Median(runs, [] {}, [&] {
-      xmlChar* mem = nullptr;
-      int size = 0;
-      htmlDocDumpMemory(peer, &mem, &size);
-      benchmark::DoNotOptimize(size);
-      xmlFree(mem);
-    });
-    const double theirsSave = Median(runs, [] {}, [&] { benchmark::DoNotOptimize(htmlSaveFile(peerFile.c_str(), peer)); });
+    double outerFaults = 0, saveFaults = 0, theirsFaults = 0, theirsSaveFaults = 0;
+    const double outer = MedianAndFaults(runs, [&] { length = doc->GetOuterHTML().size(); }, outerFaults);
+    const double save = MedianAndFaults(runs, [&] { doc->SaveToFileUTF8(file); }, saveFaults);
+    const double theirs = MedianAndFaults(
+        runs,
+        [&] {
+          xmlChar* mem = nullptr;
+          int size = 0;
+          htmlDocDumpMemory(peer, &mem, &size);
+          benchmark::DoNotOptimize(size);
+          xmlFree(mem);
+        },
+        theirsFaults);
+    const double theirsSave = MedianAndFaults(
+        runs, [&] { benchmark::DoNotOptimize(htmlSaveFile(peerFile.c_str(), peer)); }, theirsSaveFaults);
     // The selection's HTML of one paragraph in the middle.
     double selected = 0;
     if (doc->Body()) {
@@ -77,6 +108,10 @@ void BM_SaveHtml(benchmark::State& State) {
     State.counters["libxml2_save_ms"] = theirsSave * 1e3;
     State.counters["outer/libxml2"] = outer / theirs;
     State.counters["saveutf8/libxml2"] = save / theirsSave;
+    State.counters["ours_outer_faults"] = outerFaults;
+    State.counters["ours_saveutf8_faults"] = saveFaults;
+    State.counters["libxml2_faults"] = theirsFaults;
+    State.counters["libxml2_save_faults"] = theirsSaveFaults;
   }
   std::filesystem::remove(StringToUTF8(file));
   std::filesystem::remove(peerFile);
