@@ -133,7 +133,7 @@ size_t SeekFrom(const std::vector<int>& List, size_t& At, int From, uint64_t& St
 template <Char C, Char C2 = 0>
 class TPositions {
  public:
-  explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
+  TPositions(uint64_t& ASteps, std::vector<int>& APos) : FSteps(ASteps), FPos(APos) {}
   // The first occurrence at or after From, or -1.
   template <class T>
   int Next(TText<T> Text, int From, int Floor) {
@@ -155,7 +155,7 @@ class TPositions {
   uint64_t& FSteps;
   bool FBuilt = false;
   size_t FAt = 0;
-  std::vector<int> FPos;
+  std::vector<int>& FPos;
 };
 
 // Where a marker of "*", "_", "~" or "^" can close: the marker follows a
@@ -166,7 +166,8 @@ class TPositions {
 // as their text must hold no blank up to the closer.
 class TClosers {
  public:
-  explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
+  TClosers(uint64_t& ASteps, std::vector<int>& ATilde, std::vector<int>& ACaret, std::vector<int>& ABlanks)
+      : FSteps(ASteps), FPos{&ATilde, &ACaret}, FBlanks(ABlanks) {}
   // The offset of the last closing CC, or -1.
   template <class T>
   int LastDouble(TText<T> Text, Char C) {
@@ -222,17 +223,17 @@ class TClosers {
       FBuilt[K] = true;
       FSteps += Text.size();
       for (size_t i = 1; i < Text.size(); ++i)
-        if (Closes(Text, i, C, Two)) FPos[K].push_back(static_cast<int>(i));
+        if (Closes(Text, i, C, Two)) FPos[K]->push_back(static_cast<int>(i));
     }
-    return FPos[K];
+    return *FPos[K];
   }
   uint64_t& FSteps;
   int FLast[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
   bool FBuilt[2] = {};
-  std::vector<int> FPos[2];  // single "~" and "^"
+  std::vector<int>* FPos[2];  // single "~" and "^"
   size_t FAt[2] = {};
   bool FBlanksBuilt = false;
-  std::vector<int> FBlanks;
+  std::vector<int>& FBlanks;
   size_t FBlankAt = 0;
 };
 
@@ -248,7 +249,8 @@ inline bool IsAsciiPunct(Char C) {
 // first character.
 class TBrackets {
  public:
-  explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
+  TBrackets(uint64_t& ASteps, std::vector<int>& AOpen, std::vector<int>& AClose, std::vector<int>& AStack)
+      : FSteps(ASteps), FOpen(AOpen), FClose(AClose), FStack(AStack) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
   template <class T>
   int Match(TText<T> Text, int Open, int Floor) {
@@ -263,7 +265,7 @@ class TBrackets {
   void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
-    std::vector<size_t> open;
+    std::vector<int>& open = FStack;
     const T* const b = Text.data();
     const T* const e = b + Text.size();
     // A run of backslashes pairs off from its start: an odd one takes the
@@ -277,11 +279,11 @@ class TBrackets {
         continue;
       }
       if (*p == u'[') {
-        open.push_back(FOpen.size());
+        open.push_back(static_cast<int>(FOpen.size()));
         FOpen.push_back(static_cast<int>(p - b));
         FClose.push_back(-1);
       } else if (!open.empty()) {
-        FClose[open.back()] = static_cast<int>(p - b);
+        FClose[static_cast<size_t>(open.back())] = static_cast<int>(p - b);
         open.pop_back();
       }
       ++p;
@@ -290,7 +292,30 @@ class TBrackets {
   uint64_t& FSteps;
   bool FBuilt = false;
   size_t FAt = 0;
-  std::vector<int> FOpen, FClose;
+  std::vector<int>& FOpen;
+  std::vector<int>& FClose;
+  std::vector<int>& FStack;
+};
+
+// The parser's lists a converter builds its tables in, emptied, for the
+// converter's lifetime: the next set after those of the converters around
+// it.
+class TListsLease {
+ public:
+  static constexpr size_t kLists = 10;
+  explicit TListsLease(TMDParser& AParser) : P(AParser), FBase(P.InlineListsUsed) {
+    P.InlineListsUsed += kLists;
+    while (P.InlineLists.size() < P.InlineListsUsed) P.InlineLists.emplace_back();
+    for (size_t k = 0; k < kLists; ++k) P.InlineLists[FBase + k].clear();
+  }
+  TListsLease(const TListsLease&) = delete;
+  TListsLease& operator=(const TListsLease&) = delete;
+  ~TListsLease() { P.InlineListsUsed = FBase; }
+  std::vector<int>& operator[](size_t K) { return P.InlineLists[FBase + K]; }
+
+ private:
+  TMDParser& P;
+  size_t FBase;
 };
 
 // The link HTML of a reference; Nested allows an image as the link text.
@@ -414,12 +439,13 @@ class TInline {
   StringView FInnerMarker;
   Char FMarkerText[2] = {};
   int32_t FInnerStart = -1;
-  TPositions<u')'> FParen{P.InlineSteps};
-  TPositions<u'>'> FAngle{P.InlineSteps};
-  TPositions<u'`'> FTick{P.InlineSteps};
-  TPositions<u'`', u'`'> FTicks{P.InlineSteps};
-  TBrackets FBrackets{P.InlineSteps};
-  TClosers FClosers{P.InlineSteps};
+  TListsLease FLists{P};
+  TPositions<u')'> FParen{P.InlineSteps, FLists[0]};
+  TPositions<u'>'> FAngle{P.InlineSteps, FLists[1]};
+  TPositions<u'`'> FTick{P.InlineSteps, FLists[2]};
+  TPositions<u'`', u'`'> FTicks{P.InlineSteps, FLists[3]};
+  TBrackets FBrackets{P.InlineSteps, FLists[4], FLists[5], FLists[6]};
+  TClosers FClosers{P.InlineSteps, FLists[7], FLists[8], FLists[9]};
 };
 
 // The inline conversion of Text as a string of its own.
@@ -558,8 +584,8 @@ void TInline<T>::Bracket(bool Image) {
       // Escaped straight into the output: no copy of the destination,
       // title or text.
       TView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
-      const size_t quote = dest.find('"');
-      const bool hasTitle = quote != TView::npos;
+      const size_t quote = static_cast<size_t>(FindAnyOf<u'"'>(dest.data(), dest.data() + dest.size()) - dest.data());
+      const bool hasTitle = quote != dest.size();
       if (hasTitle) {
         title = Unquote(dest.substr(quote));
         dest = dest.substr(0, quote);

@@ -152,6 +152,12 @@ class TMDParser : public TObject {
   // build its tables of partners, entries passed over while searching
   // them, and one per marker met. It grows with the text, never faster.
   uint64_t InlineSteps = 0;
+  // The inline converter's tables of positions, kept from text to text so
+  // a document of many short texts does not allocate and free them for
+  // each one; a converter nested in another takes the next set (a deque,
+  // so taking one moves none in use).
+  std::deque<std::vector<int>> InlineLists;
+  size_t InlineListsUsed = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
 
