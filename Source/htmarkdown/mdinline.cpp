@@ -209,11 +209,21 @@ class TClosers {
     const size_t after = I + (Two ? 2 : 1);
     return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
   }
+  // Every unit from the end back to the closer found is a step; those
+  // that are not C are passed a block at a time.
   template <class T>
   int LastCloser(TText<T> Text, Char C, bool Two) {
-    for (size_t i = Text.size(); i-- > 1;) {
-      ++FSteps;
-      if (Closes(Text, i, C, Two)) return static_cast<int>(i);
+    const T* const b = Text.data();
+    for (size_t i = Text.size(); i > 1;) {
+      const T* const q = FindLast(b + 1, b + i, C);
+      if (!q) {
+        FSteps += i - 1;
+        break;
+      }
+      const size_t at = static_cast<size_t>(q - b);
+      FSteps += i - at;
+      if (Closes(Text, at, C, Two)) return static_cast<int>(at);
+      i = at;
     }
     return -1;
   }
@@ -302,20 +312,20 @@ class TBrackets {
 // it.
 class TListsLease {
  public:
-  static constexpr size_t kLists = 10;
-  explicit TListsLease(TMDParser& AParser) : P(AParser), FBase(P.InlineListsUsed) {
-    P.InlineListsUsed += kLists;
-    while (P.InlineLists.size() < P.InlineListsUsed) P.InlineLists.emplace_back();
-    for (size_t k = 0; k < kLists; ++k) P.InlineLists[FBase + k].clear();
+  explicit TListsLease(TMDParser& AParser) : P(AParser), FDepth(P.InlineListsUsed++) {
+    if (P.InlineLists.size() == FDepth) P.InlineLists.emplace_back();
+    FLists = &P.InlineLists[FDepth];
+    for (std::vector<int>& l : *FLists) l.clear();
   }
   TListsLease(const TListsLease&) = delete;
   TListsLease& operator=(const TListsLease&) = delete;
-  ~TListsLease() { P.InlineListsUsed = FBase; }
-  std::vector<int>& operator[](size_t K) { return P.InlineLists[FBase + K]; }
+  ~TListsLease() { P.InlineListsUsed = FDepth; }
+  std::vector<int>& operator[](size_t K) { return (*FLists)[K]; }
 
  private:
   TMDParser& P;
-  size_t FBase;
+  size_t FDepth;
+  std::array<std::vector<int>, TMDParser::kInlineLists>* FLists;
 };
 
 // The link HTML of a reference; Nested allows an image as the link text.

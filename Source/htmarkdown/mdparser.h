@@ -6,6 +6,7 @@
 // markers with its own rules for where blocks begin and end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -155,8 +156,9 @@ class TMDParser : public TObject {
   // The inline converter's tables of positions, kept from text to text so
   // a document of many short texts does not allocate and free them for
   // each one; a converter nested in another takes the next set (a deque,
-  // so taking one moves none in use).
-  std::deque<std::vector<int>> InlineLists;
+  // so adding one moves none in use).
+  static constexpr size_t kInlineLists = 10;
+  std::deque<std::array<std::vector<int>, kInlineLists>> InlineLists;
   size_t InlineListsUsed = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;

@@ -56,6 +56,34 @@ inline const char* FindAnyOf(const char* P, const char* E) {
   return P;
 }
 
+// The last unit of [B, E) equal to C, or nullptr: eight units (sixteen
+// bytes) a step from the end.
+inline const Char* FindLast(const Char* B, const Char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi16(static_cast<short>(C));
+  for (; E - B >= 8; E -= 8) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(E - 8)), c));
+    if (m) return E - 8 + (31 - __builtin_clz(static_cast<unsigned>(m))) / 2;
+  }
+#endif
+  while (E > B)
+    if (*--E == C) return E;
+  return nullptr;
+}
+
+inline const char* FindLast(const char* B, const char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi8(static_cast<char>(C));
+  for (; E - B >= 16; E -= 16) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(E - 16)), c));
+    if (m) return E - 16 + (31 - __builtin_clz(static_cast<unsigned>(m)));
+  }
+#endif
+  while (E > B)
+    if (*--E == static_cast<char>(C)) return E;
+  return nullptr;
+}
+
 // The first unit of [P, E) other than C, or E; eight units a step.
 inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
 #if defined(__SSE2__)
