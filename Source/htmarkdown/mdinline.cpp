@@ -71,11 +71,23 @@ inline void AddText(TFastString& Out, StringView S) { Out.Add(S); }
 void AddText(TFastString& Out, std::string_view S) {
   Widened(S, [&](StringView W) { Out.Add(W); });
 }
-inline void EscapeText(StringView S, TFastString& Out) { HtmlEscapeInto(S, Out); }
+// Plain text is copied without a call into the escaper, whose set-up costs
+// more than these short pieces do.
+inline void EscapeText(StringView S, TFastString& Out) {
+  if (IsPlainAscii(S.data(), S.data() + S.size()))
+    Out.Add(S);
+  else
+    HtmlEscapeInto(S, Out);
+}
 void EscapeText(std::string_view S, TFastString& Out) {
   Widened(S, [&](StringView W) { HtmlEscapeInto(W, Out); });
 }
-inline void AttrEscapeText(StringView S, TFastString& Out) { HtmlAttrEscapeInto(S, Out); }
+inline void AttrEscapeText(StringView S, TFastString& Out) {
+  if (IsPlainAscii(S.data(), S.data() + S.size()))
+    Out.Add(S);
+  else
+    HtmlAttrEscapeInto(S, Out);
+}
 void AttrEscapeText(std::string_view S, TFastString& Out) {
   Widened(S, [&](StringView W) { HtmlAttrEscapeInto(W, Out); });
 }

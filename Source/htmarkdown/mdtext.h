@@ -84,6 +84,29 @@ inline const char* FindLast(const char* B, const char* E, Char C) {
   return nullptr;
 }
 
+// [P, E) is printable ASCII without a character the HTML escapers change
+// ('&', '<', '>', '"'): it goes out as it is. Most link destinations, code
+// spans and link texts are; eight units a step.
+inline bool IsPlainAscii(const Char* P, const Char* E) {
+#if defined(__SSE2__)
+  // A unit outside U+0020..U+007E, moved by 0x7FE0, compares above 0x805E
+  // as a signed 16-bit number.
+  const __m128i shift = _mm_set1_epi16(0x7FE0), top = _mm_set1_epi16(static_cast<short>(0x805E));
+  const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
+                quot = _mm_set1_epi16(u'"');
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i odd = _mm_cmpgt_epi16(_mm_add_epi16(v, shift), top);
+    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)));
+    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+    if (_mm_movemask_epi8(odd)) return false;
+  }
+#endif
+  for (; P < E; ++P)
+    if (*P < u' ' || *P > u'~' || *P == u'&' || *P == u'<' || *P == u'>' || *P == u'"') return false;
+  return true;
+}
+
 // The first unit of [P, E) other than C, or E; eight units a step.
 inline const Char* SkipRun(const Char* P, const Char* E, Char C) {
 #if defined(__SSE2__)
