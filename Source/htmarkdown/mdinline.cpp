@@ -340,8 +340,9 @@ class TListsLease {
   std::array<std::vector<int>, TMDParser::kInlineLists>* FLists;
 };
 
-// The link HTML of a reference; Nested allows an image as the link text.
-String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
+// Writes the link HTML of a reference to Out when its label is defined,
+// and answers whether it is; Nested allows an image as the link text.
+bool WriteRefLink(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested, TFastString& Out);
 
 // The converter of one text, of units or of ASCII bytes. A nested converter
 // (for an image that is the text of a link) takes no linked image itself,
@@ -425,13 +426,14 @@ class TInline {
   void CodeSpan();
   void Bracket(bool Image);
 
-  // The link HTML of a reference, or empty. Bytes are widened only for a
-  // label of a length some definition has, so the brackets of a long line
-  // that define nothing cost no copies.
-  String RefLink(TView Text, TView Label, bool Image) {
+  // Writes the link HTML of a reference, or nothing when it is not
+  // defined. Bytes are widened only for a label of a length some
+  // definition has, so the brackets of a long line that define nothing
+  // cost no copies.
+  bool RefLink(TView Text, TView Label, bool Image) {
     if constexpr (std::is_same_v<T, char>)
-      if (!P.HasLabelOfLength((Label.empty() ? Text : Label).size())) return String();
-    return RefLinkHtml(P, WideText(Text), WideText(Label), Image, FTopLevel);
+      if (!P.HasLabelOfLength((Label.empty() ? Text : Label).size())) return false;
+    return WriteRefLink(P, WideText(Text), WideText(Label), Image, FTopLevel, out);
   }
   void SetInnerMarker(Char C, int N) {
     FMarkerText[0] = FMarkerText[1] = C;
@@ -477,12 +479,6 @@ String InlineHtml(TMDParser& Parser, StringView Text, bool TopLevel) {
   return html.AsString();
 }
 
-// A link's content: the image converted when the text is one, the text
-// itself (through the escaper when Escaped is set) otherwise.
-String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped) {
-  if (Nested && Text.substr(0, 2) == u"![") return InlineHtml(Parser, Text, false);
-  return Escaped ? HtmlEscape(String(Text)) : String(Text);
-}
 
 template <class T>
 const T* TInline<T>::CopyEscaped(const T* Q) {
@@ -640,28 +636,32 @@ void TInline<T>::Bracket(bool Image) {
     }
   }
 
-  String html;
+  // A defined reference or a note is written straight into the output.
+  bool written;
   const T* end = after;
   int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q), Off(p)) : -1;
   if (labelClose >= 0) {
     TView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
-    html = RefLink(text, label, Image);
+    written = RefLink(text, label, Image);
     end = b + labelClose + 1;
   } else if (note) {
-    String label(WideText(text.substr(1)));
-    html.append(u"<a href=\"#\" title=\"").append(HtmlAttrEscape(label)).append(u"\">[");
-    html.append(HtmlEscape(label)).append(u"]</a>");
+    const auto label = WideText(text.substr(1));
+    out.Add(u"<a href=\"#\" title=\"");
+    HtmlAttrEscapeInto(label, out);
+    out.Add(u"\">[");
+    HtmlEscapeInto(label, out);
+    out.Add(u"]</a>");
+    written = true;
   } else {
-    html = RefLink(text, TView(), Image);
+    written = RefLink(text, TView(), Image);
   }
-  if (html.empty()) {
+  if (!written) {
     // An undefined reference: the "[" (and the "!") are plain text, and the
     // bracketed text is read as any other.
     AddText(out, TView(p, static_cast<size_t>(open + 1 - p)));
     p = open + 1;
     return;
   }
-  out.Add(html);
   p = end;
 }
 
@@ -817,24 +817,39 @@ void TInline<T>::Run() {
   CloseAll();
 }
 
-String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested) {
+bool WriteRefLink(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested, TFastString& Out) {
   StringView v;
-  if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
+  if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return false;
   size_t space = v.find(u' ');
   StringView dest = v.substr(0, space);
-  String title = space == StringView::npos ? String() : String(Unquote<Char>(Trim(v.substr(space + 1))));
-  bool hasTitle = space != StringView::npos && !title.empty();
+  const String title = space == StringView::npos ? String() : Trim(v.substr(space + 1));
+  const StringView titleText = Unquote<Char>(title);
   if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
-  String html;
-  html.append(Image ? u"<img src=\"" : u"<a href=\"").append(HtmlAttrEscape(String(dest))).append(u"\"");
-  if (hasTitle) html.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
-  if (Image) {
-    if (!Text.empty()) html.append(u" alt=\"").append(HtmlAttrEscape(String(Text))).append(u"\"");
-    html += u"/>";
-  } else {
-    html.append(u">").append(LinkContent(Parser, Text, Nested, false)).append(u"</a>");
+  Out.Add(Image ? StringView(u"<img src=\"") : StringView(u"<a href=\""));
+  AttrEscapeText(dest, Out);
+  Out.AddChar(u'"');
+  if (!titleText.empty()) {
+    Out.Add(u" title=\"");
+    AttrEscapeText(titleText, Out);
+    Out.AddChar(u'"');
   }
-  return html;
+  if (Image) {
+    if (!Text.empty()) {
+      Out.Add(u" alt=\"");
+      AttrEscapeText(Text, Out);
+      Out.AddChar(u'"');
+    }
+    Out.Add(u"/>");
+  } else {
+    // The text as it is, or the image it holds converted.
+    Out.AddChar(u'>');
+    if (Nested && Text.substr(0, 2) == u"![")
+      TInline<Char>(Parser, Text, false, Out).Run();
+    else
+      Out.Add(Text);
+    Out.Add(u"</a>");
+  }
+  return true;
 }
 
 }  // namespace
@@ -846,7 +861,9 @@ void TMDParser::WriteEscaped(StringView S) { TInline<Char>(*this, S, true, *OutS
 void TMDParser::WriteEscaped(std::string_view S) { TInline<char>(*this, S, true, *OutStream).Run(); }
 
 String TMDParser::MakeRefLink(const String& Text, const String& Label, bool Image) {
-  return RefLinkHtml(*this, Text, Label, Image, true);
+  TFastString html(256);
+  WriteRefLink(*this, Text, Label, Image, true, html);
+  return html.AsString();
 }
 
 bool TMDParser::FindLinkDefinition(StringView Label, StringView& Value) const {
