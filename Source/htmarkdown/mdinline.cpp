@@ -8,6 +8,7 @@
 // still read in linear time; a marker without a partner is text.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -159,6 +160,7 @@ class TPositions {
   void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
+    FPos.clear();
     const T* const b = Text.data();
     const T* const e = b + Text.size();
     for (const T* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
@@ -203,6 +205,7 @@ class TClosers {
     if (!FBlanksBuilt) {
       FBlanksBuilt = true;
       FSteps += Text.size();
+      FBlanks.clear();
       for (size_t j = 0; j < Text.size(); ++j)
         if (IsBlankOrNbsp(Text[j])) FBlanks.push_back(static_cast<int>(j));
     }
@@ -244,6 +247,7 @@ class TClosers {
     if (!FBuilt[K]) {
       FBuilt[K] = true;
       FSteps += Text.size();
+      FPos[K]->clear();
       for (size_t i = 1; i < Text.size(); ++i)
         if (Closes(Text, i, C, Two)) FPos[K]->push_back(static_cast<int>(i));
     }
@@ -288,6 +292,9 @@ class TBrackets {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
     std::vector<int>& open = FStack;
+    open.clear();
+    FOpen.clear();
+    FClose.clear();
     const T* const b = Text.data();
     const T* const e = b + Text.size();
     // A run of backslashes pairs off from its start: an odd one takes the
@@ -319,15 +326,16 @@ class TBrackets {
   std::vector<int>& FStack;
 };
 
-// The parser's lists a converter builds its tables in, emptied, for the
+// The parser's lists a converter builds its tables in, for the
 // converter's lifetime: the next set after those of the converters around
-// it.
+// it. A table empties its list when it is built, so a text that builds
+// none (most) costs nothing more.
 class TListsLease {
  public:
   explicit TListsLease(TMDParser& AParser) : P(AParser), FDepth(P.InlineListsUsed++) {
-    if (P.InlineLists.size() == FDepth) P.InlineLists.emplace_back();
-    FLists = &P.InlineLists[FDepth];
-    for (std::vector<int>& l : *FLists) l.clear();
+    if (P.InlineLists.size() == FDepth)
+      P.InlineLists.push_back(std::make_unique<std::array<std::vector<int>, TMDParser::kInlineLists>>());
+    FLists = P.InlineLists[FDepth].get();
   }
   TListsLease(const TListsLease&) = delete;
   TListsLease& operator=(const TListsLease&) = delete;

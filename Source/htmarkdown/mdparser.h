@@ -155,10 +155,10 @@ class TMDParser : public TObject {
   uint64_t InlineSteps = 0;
   // The inline converter's tables of positions, kept from text to text so
   // a document of many short texts does not allocate and free them for
-  // each one; a converter nested in another takes the next set (a deque,
-  // so adding one moves none in use).
+  // each one; a converter nested in another takes the next set (each set
+  // on its own, so adding one moves none in use).
   static constexpr size_t kInlineLists = 10;
-  std::deque<std::array<std::vector<int>, kInlineLists>> InlineLists;
+  std::vector<std::unique_ptr<std::array<std::vector<int>, kInlineLists>>> InlineLists;
   size_t InlineListsUsed = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
