@@ -91,15 +91,21 @@ inline bool IsPlainAscii(const Char* P, const Char* E) {
 #if defined(__SSE2__)
   // A unit outside U+0020..U+007E, moved by 0x7FE0, compares above 0x805E
   // as a signed 16-bit number.
-  const __m128i shift = _mm_set1_epi16(0x7FE0), top = _mm_set1_epi16(static_cast<short>(0x805E));
-  const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
-                quot = _mm_set1_epi16(u'"');
-  for (; E - P >= 8; P += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    __m128i odd = _mm_cmpgt_epi16(_mm_add_epi16(v, shift), top);
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)));
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
-    if (_mm_movemask_epi8(odd)) return false;
+  auto odd = [](const Char* At) {
+    const __m128i shift = _mm_set1_epi16(0x7FE0), top = _mm_set1_epi16(static_cast<short>(0x805E));
+    const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
+                  quot = _mm_set1_epi16(u'"');
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, shift), top);
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+    return _mm_movemask_epi8(m) != 0;
+  };
+  if (E - P >= 8) {
+    for (; E - P > 8; P += 8)
+      if (odd(P)) return false;
+    // The last eight, some of them again: no unit by unit tail.
+    return !odd(E - 8);
   }
 #endif
   for (; P < E; ++P)
