@@ -163,7 +163,7 @@ class TPositions {
     FPos.clear();
     const T* const b = Text.data();
     const T* const e = b + Text.size();
-    for (const T* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
+    for (const T* p = FindAnyOf<C>(b + Floor, e, b); p < e; p = FindAnyOf<C>(p + 1, e, b))
       if (C2 == 0 || (p + 1 < e && static_cast<Char>(p[1]) == C2)) FPos.push_back(static_cast<int>(p - b));
   }
   uint64_t& FSteps;
@@ -302,7 +302,7 @@ class TBrackets {
     const T* from = b + Floor;
     while (from > b && from[-1] == u'\\') --from;
     from = b + Floor + ((b + Floor - from) % 2);
-    for (const T* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+    for (const T* p = FindAnyOf<u'\\', u'[', u']'>(from, e, b); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e, b)) {
       if (*p == u'\\') {
         if (++p < e) ++p;
         continue;
@@ -610,7 +610,7 @@ void TInline<T>::Bracket(bool Image) {
       // Escaped straight into the output: no copy of the destination,
       // title or text.
       TView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
-      const size_t quote = static_cast<size_t>(FindAnyOf<u'"'>(dest.data(), dest.data() + dest.size()) - dest.data());
+      const size_t quote = static_cast<size_t>(FindAnyOf<u'"'>(dest.data(), dest.data() + dest.size(), b) - dest.data());
       const bool hasTitle = quote != dest.size();
       if (hasTitle) {
         title = Unquote(dest.substr(quote));
@@ -680,7 +680,7 @@ void TInline<T>::Run() {
   while (p < e) {
     // Markers often follow one another: the next unit is tried first.
     if (static_cast<Char>(*p) >= 128 || !kSpecial[static_cast<Char>(*p)]) {
-      p = FindInlineMarker(p, e);
+      p = FindInlineMarker(p, e, b);
       if (p == e) break;
     }
     ++P.InlineSteps;

@@ -251,7 +251,7 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
   if (FExtensions || FJoinedMarked) return;
   const Char* const b = FPending.data();
   const Char* const e = b + FPending.size();
-  const Char* const marker = FindInlineMarker(b + FPlainJoined, e);
+  const Char* const marker = FindInlineMarker(b + FPlainJoined, e, b);
   FJoinedMarked = marker < e;
   size_t cut = static_cast<size_t>(marker - b);
   if (cut < 2) return;

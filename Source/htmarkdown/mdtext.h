@@ -16,17 +16,27 @@ namespace ht {
 // compared per step, narrowed to bytes first (a unit past 0xFF becomes 0
 // or 0xFF, neither of them in a set): line ends, brackets and markers are
 // a few units in long runs of text, and every line and text is searched
-// for them.
+// for them. When the units from Floor on may be read too, fewer than
+// sixteen left are compared as the last sixteen before E, those before P
+// dropped: most texts are short, and their ends searched unit by unit
+// cost a branch a unit.
 template <Char... Set>
-inline const Char* FindAnyOf(const Char* P, const Char* E) {
+inline const Char* FindAnyOf(const Char* P, const Char* E, const Char* Floor = nullptr) {
   static_assert(((Set > 0 && Set < 0xFF) && ...));
 #if defined(__SSE2__)
-  for (; E - P >= 16; P += 16) {
-    const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)));
+  auto hits = [](const Char* At) {
+    const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(At)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 8)));
     __m128i hit = _mm_setzero_si128();
     ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Set))))), ...);
-    if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  for (; E - P >= 16; P += 16)
+    if (const unsigned m = hits(P)) return P + __builtin_ctz(m);
+  if (P < E && Floor && E - Floor >= 16) {
+    const Char* const at = E - 16;
+    const unsigned m = hits(at) >> (P - at);
+    return m ? P + __builtin_ctz(m) : E;
   }
   for (; E - P >= 8; P += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -34,6 +44,8 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
     ((hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Set))))), ...);
     if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m)) / 2;
   }
+#else
+  (void)Floor;
 #endif
   while (P < E && ((*P != Set) && ...)) ++P;
   return P;
@@ -42,8 +54,9 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
 // The same over ASCII bytes (a long line converted from the source's bytes
 // as they are): sixteen bytes a step.
 template <Char... Set>
-inline const char* FindAnyOf(const char* P, const char* E) {
+inline const char* FindAnyOf(const char* P, const char* E, const char* Floor = nullptr) {
   static_assert(((Set > 0 && Set < 0x80) && ...));
+  (void)Floor;
 #if defined(__SSE2__)
   for (; E - P >= 16; P += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -167,8 +180,8 @@ inline size_t CountOf(const Char* P, const Char* E, Char C) {
 // backslash, an entity or a tag), or E: the text before it is copied as it
 // is.
 template <class T>
-inline const T* FindInlineMarker(const T* P, const T* E) {
-  return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E);
+inline const T* FindInlineMarker(const T* P, const T* E, const T* Floor = nullptr) {
+  return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E, Floor);
 }
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }
