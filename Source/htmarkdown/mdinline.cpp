@@ -8,6 +8,7 @@
 // still read in linear time; a marker without a partner is text.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -71,11 +72,23 @@ inline void AddText(TFastString& Out, StringView S) { Out.Add(S); }
 void AddText(TFastString& Out, std::string_view S) {
   Widened(S, [&](StringView W) { Out.Add(W); });
 }
-inline void EscapeText(StringView S, TFastString& Out) { HtmlEscapeInto(S, Out); }
+// Plain text is copied without a call into the escaper, whose set-up costs
+// more than these short pieces do.
+inline void EscapeText(StringView S, TFastString& Out) {
+  if (IsPlainAscii(S.data(), S.data() + S.size()))
+    Out.Add(S);
+  else
+    HtmlEscapeInto(S, Out);
+}
 void EscapeText(std::string_view S, TFastString& Out) {
   Widened(S, [&](StringView W) { HtmlEscapeInto(W, Out); });
 }
-inline void AttrEscapeText(StringView S, TFastString& Out) { HtmlAttrEscapeInto(S, Out); }
+inline void AttrEscapeText(StringView S, TFastString& Out) {
+  if (IsPlainAscii(S.data(), S.data() + S.size()))
+    Out.Add(S);
+  else
+    HtmlAttrEscapeInto(S, Out);
+}
 void AttrEscapeText(std::string_view S, TFastString& Out) {
   Widened(S, [&](StringView W) { HtmlAttrEscapeInto(W, Out); });
 }
@@ -133,7 +146,7 @@ size_t SeekFrom(const std::vector<int>& List, size_t& At, int From, uint64_t& St
 template <Char C, Char C2 = 0>
 class TPositions {
  public:
-  explicit TPositions(uint64_t& ASteps) : FSteps(ASteps) {}
+  TPositions(uint64_t& ASteps, std::vector<int>& APos) : FSteps(ASteps), FPos(APos) {}
   // The first occurrence at or after From, or -1.
   template <class T>
   int Next(TText<T> Text, int From, int Floor) {
@@ -147,15 +160,16 @@ class TPositions {
   void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
+    FPos.clear();
     const T* const b = Text.data();
     const T* const e = b + Text.size();
-    for (const T* p = FindAnyOf<C>(b + Floor, e); p < e; p = FindAnyOf<C>(p + 1, e))
+    for (const T* p = FindAnyOf<C>(b + Floor, e, b); p < e; p = FindAnyOf<C>(p + 1, e, b))
       if (C2 == 0 || (p + 1 < e && static_cast<Char>(p[1]) == C2)) FPos.push_back(static_cast<int>(p - b));
   }
   uint64_t& FSteps;
   bool FBuilt = false;
   size_t FAt = 0;
-  std::vector<int> FPos;
+  std::vector<int>& FPos;
 };
 
 // Where a marker of "*", "_", "~" or "^" can close: the marker follows a
@@ -166,7 +180,8 @@ class TPositions {
 // as their text must hold no blank up to the closer.
 class TClosers {
  public:
-  explicit TClosers(uint64_t& ASteps) : FSteps(ASteps) {}
+  TClosers(uint64_t& ASteps, std::vector<int>& ATilde, std::vector<int>& ACaret, std::vector<int>& ABlanks)
+      : FSteps(ASteps), FPos{&ATilde, &ACaret}, FBlanks(ABlanks) {}
   // The offset of the last closing CC, or -1.
   template <class T>
   int LastDouble(TText<T> Text, Char C) {
@@ -190,6 +205,7 @@ class TClosers {
     if (!FBlanksBuilt) {
       FBlanksBuilt = true;
       FSteps += Text.size();
+      FBlanks.clear();
       for (size_t j = 0; j < Text.size(); ++j)
         if (IsBlankOrNbsp(Text[j])) FBlanks.push_back(static_cast<int>(j));
     }
@@ -208,11 +224,21 @@ class TClosers {
     const size_t after = I + (Two ? 2 : 1);
     return !(C == u'_' && after < n && IsAsciiAlnum(Text[after]));
   }
+  // Every unit from the end back to the closer found is a step; those
+  // that are not C are passed a block at a time.
   template <class T>
   int LastCloser(TText<T> Text, Char C, bool Two) {
-    for (size_t i = Text.size(); i-- > 1;) {
-      ++FSteps;
-      if (Closes(Text, i, C, Two)) return static_cast<int>(i);
+    const T* const b = Text.data();
+    for (size_t i = Text.size(); i > 1;) {
+      const T* const q = FindLast(b + 1, b + i, C);
+      if (!q) {
+        FSteps += i - 1;
+        break;
+      }
+      const size_t at = static_cast<size_t>(q - b);
+      FSteps += i - at;
+      if (Closes(Text, at, C, Two)) return static_cast<int>(at);
+      i = at;
     }
     return -1;
   }
@@ -221,18 +247,19 @@ class TClosers {
     if (!FBuilt[K]) {
       FBuilt[K] = true;
       FSteps += Text.size();
+      FPos[K]->clear();
       for (size_t i = 1; i < Text.size(); ++i)
-        if (Closes(Text, i, C, Two)) FPos[K].push_back(static_cast<int>(i));
+        if (Closes(Text, i, C, Two)) FPos[K]->push_back(static_cast<int>(i));
     }
-    return FPos[K];
+    return *FPos[K];
   }
   uint64_t& FSteps;
   int FLast[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
   bool FBuilt[2] = {};
-  std::vector<int> FPos[2];  // single "~" and "^"
+  std::vector<int>* FPos[2];  // single "~" and "^"
   size_t FAt[2] = {};
   bool FBlanksBuilt = false;
-  std::vector<int> FBlanks;
+  std::vector<int>& FBlanks;
   size_t FBlankAt = 0;
 };
 
@@ -248,7 +275,8 @@ inline bool IsAsciiPunct(Char C) {
 // first character.
 class TBrackets {
  public:
-  explicit TBrackets(uint64_t& ASteps) : FSteps(ASteps) {}
+  TBrackets(uint64_t& ASteps, std::vector<int>& AOpen, std::vector<int>& AClose, std::vector<int>& AStack)
+      : FSteps(ASteps), FOpen(AOpen), FClose(AClose), FStack(AStack) {}
   // Offset of the "]" that matches the "[" at Open, or -1.
   template <class T>
   int Match(TText<T> Text, int Open, int Floor) {
@@ -263,7 +291,10 @@ class TBrackets {
   void Build(TText<T> Text, int Floor) {
     FBuilt = true;
     FSteps += Text.size() - static_cast<size_t>(Floor);
-    std::vector<size_t> open;
+    std::vector<int>& open = FStack;
+    open.clear();
+    FOpen.clear();
+    FClose.clear();
     const T* const b = Text.data();
     const T* const e = b + Text.size();
     // A run of backslashes pairs off from its start: an odd one takes the
@@ -271,17 +302,17 @@ class TBrackets {
     const T* from = b + Floor;
     while (from > b && from[-1] == u'\\') --from;
     from = b + Floor + ((b + Floor - from) % 2);
-    for (const T* p = FindAnyOf<u'\\', u'[', u']'>(from, e); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e)) {
+    for (const T* p = FindAnyOf<u'\\', u'[', u']'>(from, e, b); p < e; p = FindAnyOf<u'\\', u'[', u']'>(p, e, b)) {
       if (*p == u'\\') {
         if (++p < e) ++p;
         continue;
       }
       if (*p == u'[') {
-        open.push_back(FOpen.size());
+        open.push_back(static_cast<int>(FOpen.size()));
         FOpen.push_back(static_cast<int>(p - b));
         FClose.push_back(-1);
       } else if (!open.empty()) {
-        FClose[open.back()] = static_cast<int>(p - b);
+        FClose[static_cast<size_t>(open.back())] = static_cast<int>(p - b);
         open.pop_back();
       }
       ++p;
@@ -290,11 +321,36 @@ class TBrackets {
   uint64_t& FSteps;
   bool FBuilt = false;
   size_t FAt = 0;
-  std::vector<int> FOpen, FClose;
+  std::vector<int>& FOpen;
+  std::vector<int>& FClose;
+  std::vector<int>& FStack;
 };
 
-// The link HTML of a reference; Nested allows an image as the link text.
-String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested);
+// The parser's lists a converter builds its tables in, for the
+// converter's lifetime: the next set after those of the converters around
+// it. A table empties its list when it is built, so a text that builds
+// none (most) costs nothing more.
+class TListsLease {
+ public:
+  explicit TListsLease(TMDParser& AParser) : P(AParser), FDepth(P.InlineListsUsed++) {
+    if (P.InlineLists.size() == FDepth)
+      P.InlineLists.push_back(std::make_unique<std::array<std::vector<int>, TMDParser::kInlineLists>>());
+    FLists = P.InlineLists[FDepth].get();
+  }
+  TListsLease(const TListsLease&) = delete;
+  TListsLease& operator=(const TListsLease&) = delete;
+  ~TListsLease() { P.InlineListsUsed = FDepth; }
+  std::vector<int>& operator[](size_t K) { return (*FLists)[K]; }
+
+ private:
+  TMDParser& P;
+  size_t FDepth;
+  std::array<std::vector<int>, TMDParser::kInlineLists>* FLists;
+};
+
+// Writes the link HTML of a reference to Out when its label is defined,
+// and answers whether it is; Nested allows an image as the link text.
+bool WriteRefLink(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested, TFastString& Out);
 
 // The converter of one text, of units or of ASCII bytes. A nested converter
 // (for an image that is the text of a link) takes no linked image itself,
@@ -378,13 +434,14 @@ class TInline {
   void CodeSpan();
   void Bracket(bool Image);
 
-  // The link HTML of a reference, or empty. Bytes are widened only for a
-  // label of a length some definition has, so the brackets of a long line
-  // that define nothing cost no copies.
-  String RefLink(TView Text, TView Label, bool Image) {
+  // Writes the link HTML of a reference, or nothing when it is not
+  // defined. Bytes are widened only for a label of a length some
+  // definition has, so the brackets of a long line that define nothing
+  // cost no copies.
+  bool RefLink(TView Text, TView Label, bool Image) {
     if constexpr (std::is_same_v<T, char>)
-      if (!P.HasLabelOfLength((Label.empty() ? Text : Label).size())) return String();
-    return RefLinkHtml(P, WideText(Text), WideText(Label), Image, FTopLevel);
+      if (!P.HasLabelOfLength((Label.empty() ? Text : Label).size())) return false;
+    return WriteRefLink(P, WideText(Text), WideText(Label), Image, FTopLevel, out);
   }
   void SetInnerMarker(Char C, int N) {
     FMarkerText[0] = FMarkerText[1] = C;
@@ -414,12 +471,13 @@ class TInline {
   StringView FInnerMarker;
   Char FMarkerText[2] = {};
   int32_t FInnerStart = -1;
-  TPositions<u')'> FParen{P.InlineSteps};
-  TPositions<u'>'> FAngle{P.InlineSteps};
-  TPositions<u'`'> FTick{P.InlineSteps};
-  TPositions<u'`', u'`'> FTicks{P.InlineSteps};
-  TBrackets FBrackets{P.InlineSteps};
-  TClosers FClosers{P.InlineSteps};
+  TListsLease FLists{P};
+  TPositions<u')'> FParen{P.InlineSteps, FLists[0]};
+  TPositions<u'>'> FAngle{P.InlineSteps, FLists[1]};
+  TPositions<u'`'> FTick{P.InlineSteps, FLists[2]};
+  TPositions<u'`', u'`'> FTicks{P.InlineSteps, FLists[3]};
+  TBrackets FBrackets{P.InlineSteps, FLists[4], FLists[5], FLists[6]};
+  TClosers FClosers{P.InlineSteps, FLists[7], FLists[8], FLists[9]};
 };
 
 // The inline conversion of Text as a string of its own.
@@ -429,12 +487,6 @@ String InlineHtml(TMDParser& Parser, StringView Text, bool TopLevel) {
   return html.AsString();
 }
 
-// A link's content: the image converted when the text is one, the text
-// itself (through the escaper when Escaped is set) otherwise.
-String LinkContent(TMDParser& Parser, StringView Text, bool Nested, bool Escaped) {
-  if (Nested && Text.substr(0, 2) == u"![") return InlineHtml(Parser, Text, false);
-  return Escaped ? HtmlEscape(String(Text)) : String(Text);
-}
 
 template <class T>
 const T* TInline<T>::CopyEscaped(const T* Q) {
@@ -558,8 +610,8 @@ void TInline<T>::Bracket(bool Image) {
       // Escaped straight into the output: no copy of the destination,
       // title or text.
       TView dest(q + 1, static_cast<size_t>(paren - Off(q) - 1)), title;
-      const size_t quote = dest.find('"');
-      const bool hasTitle = quote != TView::npos;
+      const size_t quote = static_cast<size_t>(FindAnyOf<u'"'>(dest.data(), dest.data() + dest.size(), b) - dest.data());
+      const bool hasTitle = quote != dest.size();
       if (hasTitle) {
         title = Unquote(dest.substr(quote));
         dest = dest.substr(0, quote);
@@ -592,28 +644,32 @@ void TInline<T>::Bracket(bool Image) {
     }
   }
 
-  String html;
+  // A defined reference or a note is written straight into the output.
+  bool written;
   const T* end = after;
   int labelClose = q < e && *q == u'[' ? FBrackets.Match(S, Off(q), Off(p)) : -1;
   if (labelClose >= 0) {
     TView label(q + 1, static_cast<size_t>(labelClose - Off(q) - 1));
-    html = RefLink(text, label, Image);
+    written = RefLink(text, label, Image);
     end = b + labelClose + 1;
   } else if (note) {
-    String label(WideText(text.substr(1)));
-    html.append(u"<a href=\"#\" title=\"").append(HtmlAttrEscape(label)).append(u"\">[");
-    html.append(HtmlEscape(label)).append(u"]</a>");
+    const auto label = WideText(text.substr(1));
+    out.Add(u"<a href=\"#\" title=\"");
+    HtmlAttrEscapeInto(label, out);
+    out.Add(u"\">[");
+    HtmlEscapeInto(label, out);
+    out.Add(u"]</a>");
+    written = true;
   } else {
-    html = RefLink(text, TView(), Image);
+    written = RefLink(text, TView(), Image);
   }
-  if (html.empty()) {
+  if (!written) {
     // An undefined reference: the "[" (and the "!") are plain text, and the
     // bracketed text is read as any other.
     AddText(out, TView(p, static_cast<size_t>(open + 1 - p)));
     p = open + 1;
     return;
   }
-  out.Add(html);
   p = end;
 }
 
@@ -624,7 +680,7 @@ void TInline<T>::Run() {
   while (p < e) {
     // Markers often follow one another: the next unit is tried first.
     if (static_cast<Char>(*p) >= 128 || !kSpecial[static_cast<Char>(*p)]) {
-      p = FindInlineMarker(p, e);
+      p = FindInlineMarker(p, e, b);
       if (p == e) break;
     }
     ++P.InlineSteps;
@@ -769,24 +825,39 @@ void TInline<T>::Run() {
   CloseAll();
 }
 
-String RefLinkHtml(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested) {
+bool WriteRefLink(TMDParser& Parser, StringView Text, StringView Label, bool Image, bool Nested, TFastString& Out) {
   StringView v;
-  if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return String();
+  if (!Parser.FindLinkDefinition(Label.empty() ? Text : Label, v)) return false;
   size_t space = v.find(u' ');
   StringView dest = v.substr(0, space);
-  String title = space == StringView::npos ? String() : String(Unquote<Char>(Trim(v.substr(space + 1))));
-  bool hasTitle = space != StringView::npos && !title.empty();
+  const String title = space == StringView::npos ? String() : Trim(v.substr(space + 1));
+  const StringView titleText = Unquote<Char>(title);
   if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.substr(1, dest.size() - 2);
-  String html;
-  html.append(Image ? u"<img src=\"" : u"<a href=\"").append(HtmlAttrEscape(String(dest))).append(u"\"");
-  if (hasTitle) html.append(u" title=\"").append(HtmlAttrEscape(title)).append(u"\"");
-  if (Image) {
-    if (!Text.empty()) html.append(u" alt=\"").append(HtmlAttrEscape(String(Text))).append(u"\"");
-    html += u"/>";
-  } else {
-    html.append(u">").append(LinkContent(Parser, Text, Nested, false)).append(u"</a>");
+  Out.Add(Image ? StringView(u"<img src=\"") : StringView(u"<a href=\""));
+  AttrEscapeText(dest, Out);
+  Out.AddChar(u'"');
+  if (!titleText.empty()) {
+    Out.Add(u" title=\"");
+    AttrEscapeText(titleText, Out);
+    Out.AddChar(u'"');
   }
-  return html;
+  if (Image) {
+    if (!Text.empty()) {
+      Out.Add(u" alt=\"");
+      AttrEscapeText(Text, Out);
+      Out.AddChar(u'"');
+    }
+    Out.Add(u"/>");
+  } else {
+    // The text as it is, or the image it holds converted.
+    Out.AddChar(u'>');
+    if (Nested && Text.substr(0, 2) == u"![")
+      TInline<Char>(Parser, Text, false, Out).Run();
+    else
+      Out.Add(Text);
+    Out.Add(u"</a>");
+  }
+  return true;
 }
 
 }  // namespace
@@ -798,7 +869,9 @@ void TMDParser::WriteEscaped(StringView S) { TInline<Char>(*this, S, true, *OutS
 void TMDParser::WriteEscaped(std::string_view S) { TInline<char>(*this, S, true, *OutStream).Run(); }
 
 String TMDParser::MakeRefLink(const String& Text, const String& Label, bool Image) {
-  return RefLinkHtml(*this, Text, Label, Image, true);
+  TFastString html(256);
+  WriteRefLink(*this, Text, Label, Image, true, html);
+  return html.AsString();
 }
 
 bool TMDParser::FindLinkDefinition(StringView Label, StringView& Value) const {

@@ -190,7 +190,7 @@ void TMDParser::ReadLines(StringView Text) {
   const Char* const e = p + Text.size();
   while (p < e) {
     const Char* start = p;
-    p = FindAnyOf<u'\r', u'\n'>(p, e);
+    p = FindAnyOf<u'\r', u'\n'>(p, e, Text.data());
     AddLine(StringView(start, static_cast<size_t>(p - start)));
     if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }

@@ -6,6 +6,7 @@
 // markers with its own rules for where blocks begin and end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -152,6 +153,13 @@ class TMDParser : public TObject {
   // build its tables of partners, entries passed over while searching
   // them, and one per marker met. It grows with the text, never faster.
   uint64_t InlineSteps = 0;
+  // The inline converter's tables of positions, kept from text to text so
+  // a document of many short texts does not allocate and free them for
+  // each one; a converter nested in another takes the next set (each set
+  // on its own, so adding one moves none in use).
+  static constexpr size_t kInlineLists = 10;
+  std::vector<std::unique_ptr<std::array<std::vector<int>, kInlineLists>>> InlineLists;
+  size_t InlineListsUsed = 0;
  private:
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
 

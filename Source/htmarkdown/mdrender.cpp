@@ -46,6 +46,15 @@ void ForEachCell(StringView S, F&& Cell) {
   }
 }
 
+// A line of code escaped into Out: plain text is copied without a call
+// into the escaper, whose set-up costs more than a short line does.
+inline void EscapeCode(StringView S, TFastString& Out) {
+  if (IsPlainAscii(S.data(), S.data() + S.size()))
+    Out.Add(S);
+  else
+    HtmlEscapeInto(S, Out);
+}
+
 }  // namespace
 
 // Units of a paragraph's joined text from which its start is written
@@ -93,7 +102,7 @@ void TMDParser::RenderFenced(int32_t& Index) {
   } else {
     // Line by line: the escaping is the same, as no line holds a line end.
     for (int32_t k = Index + 1; k < j; ++k) {
-      HtmlEscapeInto(Lines[static_cast<size_t>(k)].s, *OutStream);
+      EscapeCode(Lines[static_cast<size_t>(k)].s, *OutStream);
       OutStream->Add(kCRLF);
     }
   }
@@ -242,7 +251,7 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
   if (FExtensions || FJoinedMarked) return;
   const Char* const b = FPending.data();
   const Char* const e = b + FPending.size();
-  const Char* const marker = FindInlineMarker(b + FPlainJoined, e);
+  const Char* const marker = FindInlineMarker(b + FPlainJoined, e, b);
   FJoinedMarked = marker < e;
   size_t cut = static_cast<size_t>(marker - b);
   if (cut < 2) return;
@@ -335,7 +344,7 @@ void TMDParser::RenderLine(int32_t& Index) {
   switch (kind) {
     case mlNone:
       if (FInCode) {
-        HtmlEscapeInto(Unindent(L.s), out);
+        EscapeCode(Unindent(L.s), out);
         if (L.BackslashBreak) out.AddChar(u'\\');
         out.Add(kCRLF);
         breakAllowed = false;

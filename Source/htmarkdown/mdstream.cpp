@@ -394,7 +394,12 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
     TMDLineType kind = mlNone;
     bool plain;
     if (FInFence) {
-      plain = p == eol || (c > ' ' && c != '>' && c != FFenceChar);
+      // Only a line whose first byte past its blanks is the fence's can
+      // end it (a blank line is code too).
+      const char* q = p;
+      if (c <= ' ')
+        while (q < eol && static_cast<unsigned char>(*q) <= ' ') ++q;
+      plain = q == eol || (c != '>' && *q != FFenceChar);
     } else if (p == eol) {
       plain = true;
       kind = mlBlankLine;
@@ -403,8 +408,21 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
     } else if (InHTMLBlock) {
       plain = c > ' ' && c != '>';
       kind = mlHTML;
+    } else if (c > ' ') {
+      plain = !std::memchr("=-[<>`~", c, 7);
     } else {
-      plain = c > ' ' && !std::memchr("=-[<>`~", c, 7);
+      // Indented: a line past a tab or four spaces starts nothing that
+      // changes the state (only items, which are other lines as well); a
+      // shorter indent leaves the same tests to its first byte. A blank
+      // line, or one that goes on with other control bytes, is read.
+      const char* q = p;
+      int spaces = 0;
+      bool indented = false;
+      for (; q < eol && (*q == ' ' || *q == '\t'); ++q) {
+        if (*q == '\t' || ++spaces == 4) indented = true;
+      }
+      const unsigned char d = q < eol ? static_cast<unsigned char>(*q) : 0;
+      plain = d > ' ' && (indented || !std::memchr("=-[<>`~", d, 7));
     }
     if (plain) {
       if (Lines.empty()) Lines.emplace_back();

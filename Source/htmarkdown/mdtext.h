@@ -16,17 +16,27 @@ namespace ht {
 // compared per step, narrowed to bytes first (a unit past 0xFF becomes 0
 // or 0xFF, neither of them in a set): line ends, brackets and markers are
 // a few units in long runs of text, and every line and text is searched
-// for them.
+// for them. When the units from Floor on may be read too, fewer than
+// sixteen left are compared as the last sixteen before E, those before P
+// dropped: most texts are short, and their ends searched unit by unit
+// cost a branch a unit.
 template <Char... Set>
-inline const Char* FindAnyOf(const Char* P, const Char* E) {
+inline const Char* FindAnyOf(const Char* P, const Char* E, const Char* Floor = nullptr) {
   static_assert(((Set > 0 && Set < 0xFF) && ...));
 #if defined(__SSE2__)
-  for (; E - P >= 16; P += 16) {
-    const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)));
+  auto hits = [](const Char* At) {
+    const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(At)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + 8)));
     __m128i hit = _mm_setzero_si128();
     ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Set))))), ...);
-    if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  for (; E - P >= 16; P += 16)
+    if (const unsigned m = hits(P)) return P + __builtin_ctz(m);
+  if (P < E && Floor && E - Floor >= 16) {
+    const Char* const at = E - 16;
+    const unsigned m = hits(at) >> (P - at);
+    return m ? P + __builtin_ctz(m) : E;
   }
   for (; E - P >= 8; P += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -34,6 +44,8 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
     ((hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Set))))), ...);
     if (const int m = _mm_movemask_epi8(hit)) return P + __builtin_ctz(static_cast<unsigned>(m)) / 2;
   }
+#else
+  (void)Floor;
 #endif
   while (P < E && ((*P != Set) && ...)) ++P;
   return P;
@@ -42,8 +54,9 @@ inline const Char* FindAnyOf(const Char* P, const Char* E) {
 // The same over ASCII bytes (a long line converted from the source's bytes
 // as they are): sixteen bytes a step.
 template <Char... Set>
-inline const char* FindAnyOf(const char* P, const char* E) {
+inline const char* FindAnyOf(const char* P, const char* E, const char* Floor = nullptr) {
   static_assert(((Set > 0 && Set < 0x80) && ...));
+  (void)Floor;
 #if defined(__SSE2__)
   for (; E - P >= 16; P += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
@@ -54,6 +67,63 @@ inline const char* FindAnyOf(const char* P, const char* E) {
 #endif
   while (P < E && ((*P != static_cast<char>(Set)) && ...)) ++P;
   return P;
+}
+
+// The last unit of [B, E) equal to C, or nullptr: eight units (sixteen
+// bytes) a step from the end.
+inline const Char* FindLast(const Char* B, const Char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi16(static_cast<short>(C));
+  for (; E - B >= 8; E -= 8) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(E - 8)), c));
+    if (m) return E - 8 + (31 - __builtin_clz(static_cast<unsigned>(m))) / 2;
+  }
+#endif
+  while (E > B)
+    if (*--E == C) return E;
+  return nullptr;
+}
+
+inline const char* FindLast(const char* B, const char* E, Char C) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi8(static_cast<char>(C));
+  for (; E - B >= 16; E -= 16) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(E - 16)), c));
+    if (m) return E - 16 + (31 - __builtin_clz(static_cast<unsigned>(m)));
+  }
+#endif
+  while (E > B)
+    if (*--E == static_cast<char>(C)) return E;
+  return nullptr;
+}
+
+// [P, E) is printable ASCII without a character the HTML escapers change
+// ('&', '<', '>', '"'): it goes out as it is. Most link destinations, code
+// spans and link texts are; eight units a step.
+inline bool IsPlainAscii(const Char* P, const Char* E) {
+#if defined(__SSE2__)
+  // A unit outside U+0020..U+007E, moved by 0x7FE0, compares above 0x805E
+  // as a signed 16-bit number.
+  auto odd = [](const Char* At) {
+    const __m128i shift = _mm_set1_epi16(0x7FE0), top = _mm_set1_epi16(static_cast<short>(0x805E));
+    const __m128i amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'), gt = _mm_set1_epi16(u'>'),
+                  quot = _mm_set1_epi16(u'"');
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, shift), top);
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+    return _mm_movemask_epi8(m) != 0;
+  };
+  if (E - P >= 8) {
+    for (; E - P > 8; P += 8)
+      if (odd(P)) return false;
+    // The last eight, some of them again: no unit by unit tail.
+    return !odd(E - 8);
+  }
+#endif
+  for (; P < E; ++P)
+    if (*P < u' ' || *P > u'~' || *P == u'&' || *P == u'<' || *P == u'>' || *P == u'"') return false;
+  return true;
 }
 
 // The first unit of [P, E) other than C, or E; eight units a step.
@@ -110,8 +180,8 @@ inline size_t CountOf(const Char* P, const Char* E, Char C) {
 // backslash, an entity or a tag), or E: the text before it is copied as it
 // is.
 template <class T>
-inline const T* FindInlineMarker(const T* P, const T* E) {
-  return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E);
+inline const T* FindInlineMarker(const T* P, const T* E, const T* Floor = nullptr) {
+  return FindAnyOf<u'\\', u'&', u'<', u'>', u'*', u'_', u'~', u'^', u'`', u'[', u'!'>(P, E, Floor);
 }
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }

@@ -125,6 +125,22 @@ TEST(MdInline, PartnersAndRunsReadFromTheConvertersPlace) {
   });
 }
 
+// Markers, partners, line ends and plain runs are searched sixteen units
+// a step, and fewer than sixteen left as the last sixteen of the text
+// (some read again): a marker, a partner or a line end at any place of a
+// step, near the text's start or end, reads as it does anywhere else.
+TEST(MdInline, MarkersFoundAtEveryPlaceOfAStep) {
+  for (size_t before = 0; before < 20; ++before)
+    for (size_t after = 1; after < 20; ++after) {
+      const String x(before, u'x'), y(after, u'y');
+      SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+      EXPECT_EQ(Md(x + u" `c` [a](u \"t\") *e* & [b]\n" + y),
+                u"\n<p>" + x + u" <code>c</code> <a href=\"u \" title=\"t\">a</a> <em>e</em> &amp; [b] " + y +
+                    u"\n</p>\n");
+      EXPECT_EQ(Md(x + u"[a" + y + u"](" + y + u")"), u"\n<p>" + x + u"<a href=\"" + y + u"\">a" + y + u"</a>\n</p>\n");
+    }
+}
+
 TEST(MdInline, RealLinesKeepEveryWord) {
   // Lines as they stand in packaged documentation: a home-folder URL, a
   // quoted glob and a starred word, a fence showing a fence, a Windows path.

@@ -242,6 +242,44 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
   return r;
 }
 
+// Many short texts (list items of a change log, each with links, a
+// reference, a note, code, emphasis and a tag) take no allocation each:
+// the inline converter's tables of partners keep their room from text to
+// text, and a reference is written straight into the output. Tables made
+// per text take several allocations per item; what the streamed
+// conversion takes per piece of its source is far fewer.
+TEST(MdMemory, ShortTextsTakeNoAllocationEach) {
+  const std::string item =
+      "* \\[[`f333d0be5f`](https://example.org/c/f333)] - **deps**: a ~~b~~ `c` x^2^ <b>t</b> (p) "
+      "[#6234](https://example.org/pull/6234) [ref] [^n]\n";
+  const std::string definition = "\n[ref]: https://example.org/ref \"Title\"\n";
+  // the tables of element names and entities are made on first use
+  Md(UTF8ToString(item + definition));
+  constexpr size_t kItems = 400, kMore = 1200;
+  for (bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "String");
+    size_t calls[2];
+    for (int k = 0; k < 2; ++k) {
+      std::string source;
+      for (size_t i = 0; i < (k ? kItems + kMore : kItems); ++i) source += item;
+      source += definition;
+      if (streamed) {
+        htest::TAllocCount count;
+        size_t out = 0;
+        TMDParser::ConvertUTF8(source, [&](std::string_view S) { out += S.size(); });
+        calls[k] = count.Calls();
+      } else {
+        String text = UTF8ToString(source);
+        htest::TAllocCount count;
+        TMDParser p(std::move(text));
+        p.Render();
+        calls[k] = count.Calls();
+      }
+    }
+    EXPECT_LT(calls[1], calls[0] + kMore / 2) << calls[0] << " then " << calls[1];
+  }
+}
+
 // A one-shot String conversion of a large document fills its large buffers
 // (the decoded text, the line records, the output, the HTML taken whole)
 // in 2 MB pages: a fault per 2 MB instead of per 4 KB, far fewer than the

@@ -42,16 +42,22 @@ struct TStreamCase {
 // References used before their definitions, each definition after a
 // state the first reading of the lines must carry over: a raw block, a
 // fence opened inside a quote by a lazy line and closed there, an
-// underline, a fence of tildes that a backtick line does not close. The
-// lines inside fences and raw blocks define nothing.
+// underline, a fence of tildes that a backtick line does not close, a
+// fence that an indented line closes (three spaces) or does not (four),
+// blank and indented lines in a fence. The lines inside fences and raw
+// blocks define nothing; a definition indented by two spaces counts, one
+// past a tab does not.
 std::string Definitions(size_t N) {
   std::string s;
   for (size_t i = 0; i < N; ++i) {
     const std::string n = std::to_string(i);
-    s += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "]\n\n<div>\n[h" + n +
+    s += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "] [i" + n + "] [k" + n +
+         "] [v" + n + "] [w" + n + "]\n\n<div>\n[h" + n +
          "]: /in-html\ntext\n\n> quote\n```x\n[f" + n + "]: /in-fence\n> ```\n[d" + n +
          "]: /after-fence\nTitle\n=====\n[q" + n + "]: /after-underline\n~~~~\n```\n[t" + n +
-         "]: /in-tildes\n~~~~~\n[u" + n + "]: /u \"after the fence\"\n\n";
+         "]: /in-tildes\n~~~~~\n[u" + n + "]: /u \"after the fence\"\n\n  ```\n    ```\n   \n  [v" + n +
+         "]: /in-fence\n\t```\n   ```\n  [i" + n + "]: /indented\n\t[k" + n + "]: /past-a-tab\n   ~~~\n   [w" +
+         n + "]: /in-tildes\n ~~~\n\n";
   }
   return s;
 }
