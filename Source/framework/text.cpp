@@ -767,6 +767,7 @@ struct TMaskTable {
 constexpr size_t kRunMaskBudget = 2u << 20;
 
 std::atomic<uint64_t> gMaskedRuns{0};
+std::atomic<bool> gKeepMasks{true};
 
 void UseDrawingOptions(cairo_t* Cr) {
   cairo_font_options_t* options = cairo_font_options_create();
@@ -1012,6 +1013,8 @@ bool MaskTarget(cairo_t* Cr, double& DX, double& DY) {
 
 uint64_t MaskedGlyphRunCount() { return gMaskedRuns.load(); }
 
+void KeepTextMasks(bool On) { gKeepMasks = On; }
+
 struct TTextFont::TInkCache : TMaskTable {};
 
 void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphRun>& Runs,
@@ -1059,7 +1062,7 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     const int start = run.FirstChar, stop = run.FirstChar + run.CharCount;
     if (start < 0 || stop > static_cast<int>(Text.size())) continue;
     if (!keepsText) {
-      if (maskTarget < 0) maskTarget = MaskTarget(cr, maskDX, maskDY) ? 1 : 0;
+      if (maskTarget < 0) maskTarget = gKeepMasks && MaskTarget(cr, maskDX, maskDY) ? 1 : 0;
       if (!(maskTarget == 1 && FInk && !FT_HAS_COLOR(use.Face->Data->Face) &&
             ShowGlyphsFromMask(cr, *FInk, run.Face, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0), FHeight,
                                glyphs.data(), static_cast<int>(glyphs.size()), maskDX, maskDY, clipState)))

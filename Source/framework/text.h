@@ -166,5 +166,8 @@ class TTextFont {
 
 // The glyph runs drawn so far from a kept mask (for tests).
 uint64_t MaskedGlyphRunCount();
+// Whether runs are drawn from kept masks (on by default; off, every run
+// goes to cairo, for comparisons).
+void KeepTextMasks(bool On);
 
 }  // namespace ht
