@@ -749,22 +749,50 @@ struct TRunMask {
   int X = 0, Y = 0;                    // its top left from the first glyph's rounded origin
 };
 
+// The run masks one font keeps, at most.
+constexpr size_t kRunMaskBudget = 4u << 20;
+
 struct TMaskTable {
+  using TRuns = std::unordered_map<std::u32string, TRunMask>;  // by face, glyphs and rounded offsets
   std::mutex Lock;
   std::unordered_map<uint64_t, TGlyphImage> Glyphs;  // by face index and glyph
-  std::unordered_map<std::u32string, TRunMask> Runs;    // by face, glyphs and rounded offsets
+  // Two generations: a full one becomes the older, whose runs drawn again
+  // come back; the older is dropped when the next one fills.
+  TRuns Runs, Older;
   size_t RunBytes = 0;
-  ~TMaskTable() { DropRuns(); }
-  void DropRuns() {
-    for (auto& [key, m] : Runs)
+  ~TMaskTable() {
+    Drop(Runs);
+    Drop(Older);
+  }
+  static void Drop(TRuns& R) {
+    for (auto& [key, m] : R)
       if (m.Surface) cairo_surface_destroy(m.Surface);
-    Runs.clear();
-    RunBytes = 0;
+    R.clear();
+  }
+  // The kept run for Key, or null.
+  TRunMask* Find(const std::u32string& Key) {
+    auto it = Runs.find(Key);
+    if (it != Runs.end()) return &it->second;
+    auto old = Older.find(Key);
+    if (old == Older.end()) return nullptr;
+    TRunMask m = old->second;
+    Older.erase(old);
+    return Add(Key, m);
+  }
+  TRunMask* Add(const std::u32string& Key, const TRunMask& M) {
+    const size_t bytes = Key.size() * sizeof(char32_t) +
+                         (M.Surface ? static_cast<size_t>(cairo_image_surface_get_stride(M.Surface)) *
+                                          static_cast<size_t>(cairo_image_surface_get_height(M.Surface))
+                                    : 0);
+    if (RunBytes + bytes > kRunMaskBudget / 2) {
+      Drop(Older);
+      Older.swap(Runs);
+      RunBytes = 0;
+    }
+    RunBytes += bytes;
+    return &Runs.emplace(Key, M).first->second;
   }
 };
-
-// Kept run masks of one font beyond this many bytes are dropped at once.
-constexpr size_t kRunMaskBudget = 2u << 20;
 
 std::atomic<uint64_t> gMaskedRuns{0};
 std::atomic<bool> gKeepMasks{true};
@@ -969,22 +997,17 @@ bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_fon
     *k++ = static_cast<char32_t>(gy[static_cast<size_t>(i)] - gy[0]);
   }
   std::lock_guard<std::mutex> guard(Table.Lock);
-  auto it = Table.Runs.find(key);
-  if (it == Table.Runs.end()) {
+  TRunMask* kept = Table.Find(key);
+  if (!kept) {
     TRunMask m;
     m.Surface = MakeRunMask(Table, FaceIndex, Face, Size, Glyphs, Count, gx, gy, m.X, m.Y);
-    const size_t bytes = key.size() * sizeof(char32_t) + (m.Surface ? static_cast<size_t>(cairo_image_surface_get_stride(m.Surface)) *
-                                                       static_cast<size_t>(cairo_image_surface_get_height(m.Surface))
-                                                 : 0);
-    if (Table.RunBytes + bytes > kRunMaskBudget) Table.DropRuns();
-    Table.RunBytes += bytes;
-    it = Table.Runs.emplace(key, m).first;
+    kept = Table.Add(key, m);
   }
-  if (!it->second.Surface) return false;
+  if (!kept->Surface) return false;
   if (ClipState < 0) ClipState = WholePixelClip(Cr) ? 1 : 0;
   if (ClipState == 0) return false;
   ++gMaskedRuns;
-  cairo_mask_surface(Cr, it->second.Surface, gx[0] + it->second.X - DX, gy[0] + it->second.Y - DY);
+  cairo_mask_surface(Cr, kept->Surface, gx[0] + kept->X - DX, gy[0] + kept->Y - DY);
   return true;
 }
 
