@@ -513,6 +513,7 @@ TTextFont::TTextFont(const TFontRequest& Request, double Height)
   auto use = std::make_unique<TFaceUse>();
   use->Face = file.empty() ? nullptr : OpenFontFile(file, index);
   FFaces.push_back(std::move(use));
+  FInk = std::make_unique<TInkCache>();
 }
 
 TTextFont::TTextFont(TFontFacePtr Face, const TFontRequest& Fallback, double Height)
@@ -520,6 +521,7 @@ TTextFont::TTextFont(TFontFacePtr Face, const TFontRequest& Fallback, double Hei
   auto use = std::make_unique<TFaceUse>();
   use->Face = std::move(Face);
   FFaces.push_back(std::move(use));
+  FInk = std::make_unique<TInkCache>();
 }
 
 TTextFont::~TTextFont() = default;
@@ -731,7 +733,312 @@ int Utf8Length(Char C, Char Next) {
   return 3;
 }
 
+// A glyph's image as cairo composites it on an image target at an integer
+// origin (its alpha), with its box from cairo's metrics.
+struct TGlyphImage {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;  // the box; empty when Left == Right
+  int X = 0, Y = 0, W = 0, H = 0;                   // the inked rectangle; W == 0: no ink
+  std::vector<uint8_t> Alpha;                       // W x H
+  bool Known = true;                                // false: not measured whole
+};
+
+// The sum of a run's glyph images, which cairo composites in one step when
+// the run's glyphs overlap.
+struct TRunMask {
+  cairo_surface_t* Surface = nullptr;  // A8; null: the run is left to cairo
+  int X = 0, Y = 0;                    // its top left from the first glyph's rounded origin
+};
+
+// The run masks one font keeps, at most.
+constexpr size_t kRunMaskBudget = 4u << 20;
+
+struct TMaskTable {
+  using TRuns = std::unordered_map<std::u32string, TRunMask>;  // by face, glyphs and rounded offsets
+  std::mutex Lock;
+  std::unordered_map<uint64_t, TGlyphImage> Glyphs;  // by face index and glyph
+  // Two generations: a full one becomes the older, whose runs drawn again
+  // come back; the older is dropped when the next one fills.
+  TRuns Runs, Older;
+  size_t RunBytes = 0;
+  ~TMaskTable() {
+    Drop(Runs);
+    Drop(Older);
+  }
+  static void Drop(TRuns& R) {
+    for (auto& [key, m] : R)
+      if (m.Surface) cairo_surface_destroy(m.Surface);
+    R.clear();
+  }
+  // The kept run for Key, or null.
+  TRunMask* Find(const std::u32string& Key) {
+    auto it = Runs.find(Key);
+    if (it != Runs.end()) return &it->second;
+    auto old = Older.find(Key);
+    if (old == Older.end()) return nullptr;
+    TRunMask m = old->second;
+    Older.erase(old);
+    return Add(Key, m);
+  }
+  TRunMask* Add(const std::u32string& Key, const TRunMask& M) {
+    const size_t bytes = Key.size() * sizeof(char32_t) +
+                         (M.Surface ? static_cast<size_t>(cairo_image_surface_get_stride(M.Surface)) *
+                                          static_cast<size_t>(cairo_image_surface_get_height(M.Surface))
+                                    : 0);
+    if (RunBytes + bytes > kRunMaskBudget / 2) {
+      Drop(Older);
+      Older.swap(Runs);
+      RunBytes = 0;
+    }
+    RunBytes += bytes;
+    return &Runs.emplace(Key, M).first->second;
+  }
+};
+
+std::atomic<uint64_t> gMaskedRuns{0};
+std::atomic<bool> gKeepMasks{true};
+
+void UseDrawingOptions(cairo_t* Cr) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(Cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// Draws Glyph alone on an image surface with the options of drawn text and
+// keeps the alpha it leaves.
+TGlyphImage MeasureGlyph(cairo_font_face_t* Face, double Size, uint32_t Glyph) {
+  TGlyphImage img;
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  cairo_set_font_face(cr, Face);
+  cairo_set_font_size(cr, Size);
+  UseDrawingOptions(cr);
+  cairo_glyph_t g{Glyph, 0, 0};
+  cairo_text_extents_t e{};
+  cairo_glyph_extents(cr, &g, 1, &e);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  if (!ok || !std::isfinite(e.x_bearing) || !std::isfinite(e.y_bearing) || !(e.width >= 0 && e.width < 1024) ||
+      !(e.height >= 0 && e.height < 1024) || std::fabs(e.x_bearing) > 4096 || std::fabs(e.y_bearing) > 4096) {
+    img.Known = false;
+    return img;
+  }
+  if (e.width == 0 || e.height == 0) return img;
+  img.Left = e.x_bearing;
+  img.Right = e.x_bearing + e.width;
+  img.Top = e.y_bearing;
+  img.Bottom = e.y_bearing + e.height;
+  // A margin of 3 pixels round the box; ink reaching the border means the
+  // image was not seen whole.
+  const int ox = 3 - static_cast<int>(std::floor(img.Left)), oy = 3 - static_cast<int>(std::floor(img.Top));
+  const int w = static_cast<int>(std::ceil(img.Right)) + ox + 3, h = static_cast<int>(std::ceil(img.Bottom)) + oy + 3;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cr = cairo_create(image);
+  cairo_set_font_face(cr, Face);
+  cairo_set_font_size(cr, Size);
+  UseDrawingOptions(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  g.x = ox;
+  g.y = oy;
+  cairo_show_glyphs(cr, &g, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 0; data && y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (data[y * stride + x]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (!data || (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1))) {
+    img.Known = false;
+  } else if (x1 >= 0) {
+    img.X = x0 - ox;
+    img.Y = y0 - oy;
+    img.W = x1 - x0 + 1;
+    img.H = y1 - y0 + 1;
+    img.Alpha.resize(static_cast<size_t>(img.W) * static_cast<size_t>(img.H));
+    for (int y = 0; y < img.H; ++y)
+      std::memcpy(&img.Alpha[static_cast<size_t>(y) * static_cast<size_t>(img.W)], data + (y0 + y) * stride + x0,
+                  static_cast<size_t>(img.W));
+  }
+  cairo_surface_destroy(image);
+  return img;
+}
+
+// Draws a run (device position = glyph position + (DX, DY), both whole
+// pixels, on an image target with a pixel-aligned clip and a solid source)
+// from a kept mask when cairo would composite it through a mask: when two
+// neighbouring glyphs' boxes surely overlap. The mask holds what cairo's
+// would (the glyph images added, at their rounded positions), so the
+// pixels are the same; building it for every paint is what costs. False
+// when the run is left to cairo.
+// The mask of a run drawn at rounded device positions X, Y; null when the
+// run is left to cairo.
+cairo_surface_t* MakeRunMask(TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
+                             const cairo_glyph_t* Glyphs, int Count, const std::vector<int>& X,
+                             const std::vector<int>& Y, int& Left, int& Top) {
+  thread_local std::vector<const TGlyphImage*> images;
+  images.resize(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i) {
+    const uint64_t k = (static_cast<uint64_t>(FaceIndex) << 32) | static_cast<uint32_t>(Glyphs[i].index);
+    auto it = Table.Glyphs.find(k);
+    if (it == Table.Glyphs.end())
+      it = Table.Glyphs.emplace(k, MeasureGlyph(Face, Size, static_cast<uint32_t>(Glyphs[i].index))).first;
+    if (!it->second.Known) return nullptr;
+    images[static_cast<size_t>(i)] = &it->second;
+  }
+  // cairo composites through a mask when a glyph's box meets those before
+  // it; here two neighbours' boxes overlap by more than its fixed-point
+  // steps.
+  constexpr double kSure = 2.0 / 256;
+  bool masked = false;
+  for (int i = 1; i < Count && !masked; ++i) {
+    const TGlyphImage& a = *images[static_cast<size_t>(i - 1)];
+    const TGlyphImage& b = *images[static_cast<size_t>(i)];
+    if (a.Left == a.Right || b.Left == b.Right) continue;
+    const double xa = X[static_cast<size_t>(i - 1)], xb = X[static_cast<size_t>(i)];
+    const double ya = Y[static_cast<size_t>(i - 1)], yb = Y[static_cast<size_t>(i)];
+    masked = std::min(xa + a.Right, xb + b.Right) - std::max(xa + a.Left, xb + b.Left) > kSure &&
+             std::min(ya + a.Bottom, yb + b.Bottom) - std::max(ya + a.Top, yb + b.Top) > kSure;
+  }
+  if (!masked) return nullptr;
+  int l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  for (int i = 0; i < Count; ++i) {
+    const TGlyphImage& g = *images[static_cast<size_t>(i)];
+    if (g.W == 0) continue;
+    const int x = X[static_cast<size_t>(i)] - X[0] + g.X, y = Y[static_cast<size_t>(i)] - Y[0] + g.Y;
+    l = std::min(l, x);
+    t = std::min(t, y);
+    r = std::max(r, x + g.W);
+    b = std::max(b, y + g.H);
+  }
+  if (l >= r || r - l > 32767 || b - t > 32767) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, r - l, b - t);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  // The images added, saturating, as cairo adds them into its mask.
+  for (int i = 0; i < Count; ++i) {
+    const TGlyphImage& g = *images[static_cast<size_t>(i)];
+    const int x = X[static_cast<size_t>(i)] - X[0] + g.X - l, y = Y[static_cast<size_t>(i)] - Y[0] + g.Y - t;
+    for (int row = 0; row < g.H; ++row) {
+      unsigned char* d = data + (y + row) * stride + x;
+      const uint8_t* a = &g.Alpha[static_cast<size_t>(row) * static_cast<size_t>(g.W)];
+      for (int c = 0; c < g.W; ++c) d[c] = static_cast<unsigned char>(std::min(255, d[c] + a[c]));
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  Left = l;
+  Top = t;
+  return surface;
+}
+
+// True when Cr's clip is whole device pixels (its matrix a translation by
+// whole pixels).
+bool WholePixelClip(cairo_t* Cr) {
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
+  bool whole = clip && clip->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; whole && i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = clip->rectangles[i];
+    auto integral = [](double V) { return std::isfinite(V) && V == std::floor(V); };
+    whole = integral(r.x) && integral(r.y) && integral(r.x + r.width) && integral(r.y + r.height);
+  }
+  cairo_rectangle_list_destroy(clip);
+  return whole;
+}
+
+// Draws a run (device position = glyph position + (DX, DY), whole pixels,
+// on an image target with a solid source) from a kept mask when cairo
+// would composite it through a mask: when two neighbouring glyphs' boxes
+// surely overlap. The mask holds what cairo's would (the glyph images
+// added at their rounded positions), so the pixels are the same; building
+// it for every paint is what costs. False when the run is left to cairo.
+// ClipState: -1 not yet known, 0 the clip is not whole pixels, 1 it is.
+bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
+                        const cairo_glyph_t* Glyphs, int Count, double DX, double DY, int& ClipState) {
+  if (Count < 2) return false;
+  thread_local std::vector<int> gx, gy;
+  thread_local std::u32string key;
+  gx.resize(static_cast<size_t>(Count));
+  gy.resize(static_cast<size_t>(Count));
+  // Rounded device positions: cairo rounds halves up, and away from zero
+  // alike where they are positive; a negative half is left to cairo.
+  auto round = [](double V, int& R) {
+    if (!(std::fabs(V) < 1e6)) return false;
+    auto f = static_cast<int>(V);
+    if (f > V) --f;
+    const double frac = V - f;
+    if (V < 0 && frac == 0.5) return false;
+    R = frac >= 0.5 ? f + 1 : f;
+    return true;
+  };
+  for (int i = 0; i < Count; ++i)
+    if (!round(Glyphs[i].x + DX, gx[static_cast<size_t>(i)]) || !round(Glyphs[i].y + DY, gy[static_cast<size_t>(i)]))
+      return false;
+  // The key: the face, then each glyph with its offset from the first.
+  key.resize(1 + 3 * static_cast<size_t>(Count));
+  char32_t* k = key.data();
+  *k++ = static_cast<char32_t>(FaceIndex);
+  for (int i = 0; i < Count; ++i) {
+    *k++ = static_cast<char32_t>(Glyphs[i].index);
+    *k++ = static_cast<char32_t>(gx[static_cast<size_t>(i)] - gx[0]);
+    *k++ = static_cast<char32_t>(gy[static_cast<size_t>(i)] - gy[0]);
+  }
+  std::lock_guard<std::mutex> guard(Table.Lock);
+  TRunMask* kept = Table.Find(key);
+  if (!kept) {
+    TRunMask m;
+    m.Surface = MakeRunMask(Table, FaceIndex, Face, Size, Glyphs, Count, gx, gy, m.X, m.Y);
+    kept = Table.Add(key, m);
+  }
+  if (!kept->Surface) return false;
+  if (ClipState < 0) ClipState = WholePixelClip(Cr) ? 1 : 0;
+  if (ClipState == 0) return false;
+  ++gMaskedRuns;
+  cairo_mask_surface(Cr, kept->Surface, gx[0] + kept->X - DX, gy[0] + kept->Y - DY);
+  return true;
+}
+
+// The device offset of Cr's glyphs when its target is an image, its
+// source solid and its matrix a translation by whole pixels; false
+// otherwise.
+bool MaskTarget(cairo_t* Cr, double& DX, double& DY) {
+  cairo_surface_t* target = cairo_get_group_target(Cr);
+  if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_get_operator(Cr) != CAIRO_OPERATOR_OVER ||
+      cairo_pattern_get_type(cairo_get_source(Cr)) != CAIRO_PATTERN_TYPE_SOLID)
+    return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr, &m);
+  double sx = 0, sy = 0, ox = 0, oy = 0;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || sx != 1 || sy != 1) return false;
+  DX = 0.0 + m.x0 + ox;
+  DY = 0.0 + m.y0 + oy;
+  auto integral = [](double V) { return std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 1e9; };
+  return integral(DX) && integral(DY);
+}
+
 }  // namespace
+
+uint64_t MaskedGlyphRunCount() { return gMaskedRuns.load(); }
+
+void KeepTextMasks(bool On) { gKeepMasks = On; }
+
+struct TTextFont::TInkCache : TMaskTable {};
 
 void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphRun>& Runs,
                      double X, double Baseline, TAlphaColor Color, double Opacity,
@@ -748,16 +1055,13 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
   cairo_save(cr);
   cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0,
                         (Color & 0xFF) / 255.0, std::min(1.0, alpha));
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  UseDrawingOptions(cr);
 
   const bool keepsText = cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ||
                          cairo_surface_has_show_text_glyphs(cairo_get_group_target(cr));
   double x = X;
+  int maskTarget = -1, clipState = -1;
+  double maskDX = 0, maskDY = 0;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   for (const TGlyphRun& run : Runs) {
@@ -781,7 +1085,11 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     const int start = run.FirstChar, stop = run.FirstChar + run.CharCount;
     if (start < 0 || stop > static_cast<int>(Text.size())) continue;
     if (!keepsText) {
-      cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+      if (maskTarget < 0) maskTarget = gKeepMasks && MaskTarget(cr, maskDX, maskDY) ? 1 : 0;
+      if (!(maskTarget == 1 && FInk && !FT_HAS_COLOR(use.Face->Data->Face) &&
+            ShowGlyphsFromMask(cr, *FInk, run.Face, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0), FHeight,
+                               glyphs.data(), static_cast<int>(glyphs.size()), maskDX, maskDY, clipState)))
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
       x += run.Width / 64.0;
       continue;
     }

@@ -159,6 +159,15 @@ class TTextFont {
   mutable std::vector<std::unique_ptr<TFaceUse>> FFaces;  // [0] the primary face
   mutable std::vector<std::pair<std::string, int>> FFallbackFiles;
   mutable bool FFallbacksLoaded = false;
+  // The glyph images and run masks of text drawn on image targets.
+  struct TInkCache;
+  std::unique_ptr<TInkCache> FInk;
 };
+
+// The glyph runs drawn so far from a kept mask (for tests).
+uint64_t MaskedGlyphRunCount();
+// Whether runs are drawn from kept masks (on by default; off, every run
+// goes to cairo, for comparisons).
+void KeepTextMasks(bool On);
 
 }  // namespace ht

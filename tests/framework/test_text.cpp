@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -194,6 +195,80 @@ TEST_F(TextEngine, DrawingKeepsTheContextUsable) {
       EXPECT_EQ(test::CanvasStatus(c), CAIRO_STATUS_SUCCESS) << StringToUTF8(t);
     }
   c->EndScene();
+}
+
+// Text whose glyphs overlap is drawn on bitmaps from masks the font keeps
+// (a run seen again is not built anew); the pixels stay those cairo gives
+// the same text when it draws it itself. A translucent colour tells one mask
+// from glyphs drawn one over the other; half-pixel origins, translations,
+// clips and fallback faces take the other ways.
+TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
+  struct TRow {
+    const char16_t* Family;
+    bool Italic;
+    double Size;
+    const char16_t* Text;
+    TAlphaColor Color;
+    double X, Y;             // the origin
+    double ShiftX, ShiftY;   // the canvas's translation
+    double ClipLeft;         // a clip from there to the right; 0: none
+    bool Masked;             // drawn from a kept mask
+  } rows[] = {
+      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0x80203040, 2, 24, 0, 0, 0, true},
+      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0xFF000000, 2.5, 24.5, 0, 0, 0, true},
+      {u"DejaVu Sans", true, 23, u"wAVAWAy ffff", 0x60FF0000, 3.25, 30, 4, 2, 0, true},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0.5, 0, 0, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40.5, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40, true},
+      {u"DejaVu Serif", false, 14, u"i l i l", 0x80203040, 2, 24, 0, 0, 0, false},
+      {u"DejaVu Serif", true, 15, u"ff\u05E9\u05DC\u05D5\u05DD\u0627\u0644\u0639ff", 0xC0006000, 2, 24, 0, 0, 0, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(StringToUTF8(row.Text) + " at " + std::to_string(row.X));
+    TTextFont font(TFontRequest{row.Family, 400, row.Italic}, row.Size);
+    const String text = row.Text;
+    std::vector<TGlyphRun> runs;
+    font.Shape(text, 0, int(text.size()), false, runs);
+    auto draw = [&](cairo_t* Cr) {
+      TCanvas canvas(Cr);
+      canvas.BeginScene();
+      cairo_set_source_rgb(Cr, 1, 1, 1);
+      cairo_paint(Cr);
+      cairo_translate(Cr, row.ShiftX, row.ShiftY);
+      if (row.ClipLeft > 0) {
+        cairo_rectangle(Cr, row.ClipLeft, 0, 400, 60);
+        cairo_clip(Cr);
+      }
+      font.Draw(canvas, text, runs, row.X, row.Y, row.Color, 1, 0);
+      canvas.EndScene();
+    };
+    auto pixels = [](cairo_surface_t* S) {
+      cairo_surface_flush(S);
+      const unsigned char* d = cairo_image_surface_get_data(S);
+      return std::vector<unsigned char>(d, d + cairo_image_surface_get_stride(S) * cairo_image_surface_get_height(S));
+    };
+    // cairo's own.
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 50);
+    cairo_t* ec = cairo_create(expected);
+    KeepTextMasks(false);
+    const uint64_t none = MaskedGlyphRunCount();
+    draw(ec);
+    KeepTextMasks(true);
+    EXPECT_EQ(MaskedGlyphRunCount(), none);
+    cairo_destroy(ec);
+    // Drawn on a bitmap twice: the second time from the kept mask.
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_surface_t* actual = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 50);
+      cairo_t* ac = cairo_create(actual);
+      const uint64_t before = MaskedGlyphRunCount();
+      draw(ac);
+      EXPECT_EQ(MaskedGlyphRunCount() > before, row.Masked) << "pass " << pass;
+      cairo_destroy(ac);
+      EXPECT_TRUE(pixels(actual) == pixels(expected)) << "pass " << pass;
+      cairo_surface_destroy(actual);
+    }
+    cairo_surface_destroy(expected);
+  }
 }
 
 }  // namespace
