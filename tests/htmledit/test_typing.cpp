@@ -629,9 +629,28 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
        u"", true, 0},
       {u"heading ended before a margin-less box", u"div p{margin:9px 0} .n{margin:0}",
        u"<h2>ab</h2><div><p class=\"n\">q</p></div>", 2, u"", true, 0},
-      // A new last block's bottom margin would pass through the div; the
-      // next block's child's margin is merged with the heading's.
+      // As last block the new paragraph's bottom margin passes through the
+      // div where the heading's did: local while the div's margin, the
+      // larger of its own and its last child's, stays; or stays inside a
+      // padded div.
+      {u"heading ended as last child of a div of a larger margin", u"div p{margin:9px 0} div{margin-bottom:30px}",
+       u"<h2>ab</h2>", 4, u"", true, 0},
+      {u"heading ended as last child of a padded div", u"div p{margin:9px 0} div{padding-bottom:5px}",
+       u"<h2>ab</h2>", 4, u"", true, 0},
+      {u"own bottom margin as last child, the div's larger",
+       u"div p{margin:9px 0} .k{margin-bottom:30px} div{margin-bottom:40px}", u"<p class=\"k\">ab</p>", 4, u"",
+       true, 0},
+      // The div's margin shrinks to the new paragraph's or its own, and the
+      // gap after the div with it; a last block without a bottom margin
+      // does not show whether the new one's passes through.
       {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 1},
+      {u"heading ended as last child, the div's margin between", u"div p{margin:9px 0} div{margin-bottom:12px}",
+       u"<h2>ab</h2>", 4, u"", false, 1},
+      {u"own bottom margin as last child", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 4,
+       u"", false, 1},
+      {u"last child without a bottom margin", u"div p{margin:9px 0} .k{margin-bottom:0}", u"<p class=\"k\">ab</p>",
+       4, u"", false, 1},
+      // The next block's child's margin is merged with the heading's.
       {u"heading ended before a nested margin", u"div p{margin:9px 0}", u"<h2>ab</h2><div><p>q</p></div>", 2,
        u"", false, 0},
       {u"float beside", u"div p{margin:9px 0}", u"<p>abcd</p>", 2,

@@ -300,12 +300,23 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
       !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
     return false;
   if (Near(New->MarginBottom, Old->MarginBottom)) return true;
-  // Another bottom margin (a heading ended by a paragraph): as last line
-  // it would pass through the parent's edge and change the parent's own
-  // margin; else the next line's collapse with it is worked out again,
-  // which holds only while that line's margin is its box's alone and
-  // collapses with Old's as its layout did.
-  if (last || Old->InnerHeight <= kEps) return false;
+  // Another bottom margin (a heading ended by a paragraph). As last line
+  // New's margin stays inside the parent where Old's did; where Old's
+  // passed through the parent's edge (the line gave it back), New's does
+  // too, and the parent's margin, the larger of its own and its last
+  // child's, must come out the same or the gap after the parent moves.
+  // Old's line shows which only when Old has a bottom margin.
+  if (Old->InnerHeight <= kEps) return false;
+  if (last) {
+    if (Old->MarginBottom <= kEps) return false;
+    if (Near(line.Height, full)) return true;
+    const float own = p->FStyle && p->FStyle->GeneralProps.Contains(cgMargin) ? p->FStyle->MarginBottom().ToPixels() : 0;
+    return Near(p->MarginBottom, std::max(own, Old->MarginBottom)) &&
+           Near(p->MarginBottom, std::max(own, New->MarginBottom));
+  }
+  // Else the next line's collapse with it is worked out again, which
+  // holds only while that line's margin is its box's alone and collapses
+  // with Old's as its layout did.
   const float oldEnd = line.Y + line.Height;
   const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
   TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
@@ -323,9 +334,10 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const int L = run->Line;
   const bool last = L + 1 == f->LineCount();
   const float oldFlowHeight = f->ContentHeight;
-  // What the last line gave back through the parent's edge is New's to
-  // give back now (the same margin): Old's line takes its whole height.
+  // What the last line gave back through the parent's edge (Old's bottom
+  // margin) New gives back now, its own: Old's line takes its whole height.
   const float givenBack = last ? BlockLineHeight(Old, Old->OuterRect.Height()) - f->Lines.back().Height : 0;
+  const float newGivesBack = givenBack > kEps ? std::max(0.0f, New->MarginBottom) : 0.0f;
   f->Lines[static_cast<size_t>(L)].Height += givenBack;
   f->ContentHeight += givenBack;
   const THtLineInfo line = f->Lines[static_cast<size_t>(L)];
@@ -354,6 +366,9 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->Line = savedLine;
   f->CurrentY = savedY;
   if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return false;
+  // Margins collapse through an empty block: its neighbours' gap changes.
+  const bool otherMargin = !Near(New->MarginBottom, Old->MarginBottom);
+  if (otherMargin && New->InnerHeight <= kEps) return false;
   nr->SetXSize(New->CalcWidth());
   nr->SetYSize(New->CalcHeight());
   nr->Ascent = nr->LogicalHeight;
@@ -361,14 +376,12 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->UpdateContentRect(nr->R());
   THtLineInfo& nl = f->Lines[static_cast<size_t>(L) + 1];
   nl.Y = y;
-  nl.Height = BlockLineHeight(New, New->OuterRect.Height()) - givenBack;
+  nl.Height = BlockLineHeight(New, New->OuterRect.Height()) - newGivesBack;
   const float newEnd = y + nl.Height + nl.BottomMargin;
   // The next line collapses with New's bottom margin as it did with Old's
   // where the two are the same.
   float shared = gap;
-  if (!last && !Near(New->MarginBottom, Old->MarginBottom)) {
-    // Margins collapse through an empty block: its neighbours' gap changes.
-    if (New->InnerHeight <= kEps) return false;
+  if (!last && otherMargin) {
     const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 2];
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
