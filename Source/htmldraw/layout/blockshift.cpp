@@ -10,6 +10,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -392,6 +393,74 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L + 1, pdy)) return false;
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
+}
+
+bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
+  if (!Table || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1) return false;
+  if (DisplayOf(Table) != dsTable || Table->LineBlocks->Count() != 1 || !MovesRigidly(Table)) return false;
+  TElement* p = Table->Parent();
+  THtLineBlock* run = Table->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!p || p == this || !f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+  const int L = run->Line;
+  if (L < 0 || L >= f->LineCount()) return false;
+  THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
+  if (!line.IsBlock || line.FirstBox != run) return false;
+  // Each box from the parent up takes its width from its container, not
+  // from its content: a block in the normal flow of a block.
+  for (TElement* a = p; a != this; a = a->Parent()) {
+    TElement* up = a->Parent();
+    if (!up) return false;
+    const TDisplayStyle d = DisplayOf(a), du = DisplayOf(up);
+    if ((d != dsBlock && d != dsListItem) || Floated(a) || a->Flags.Contains(efVertical)) return false;
+    if (const TElementPosition pos = PositionOf(a); pos != epStatic && pos != epRelative) return false;
+    if (up != this && du != dsBlock && du != dsListItem) return false;
+  }
+  // Placed from the parent's left edge: no auto margin, alignment or
+  // right-to-left line places it by its width; no float beside it or
+  // after it narrows its line.
+  TBaseElementStyle* s = Table->FStyle;
+  TBaseElementStyle* ps = p->FStyle;
+  if (!s || !ps || s->MarginLeft().Auto() || s->MarginRight().Auto() || s->TextAlign() == thXCenter ||
+      !Table->GetAttribute(u"align").empty() || !p->GetAttribute(u"align").empty() || p->FTag == u"center" ||
+      TElementStyle::DirectionIn(ps, this) == cdRTL)
+    return false;
+  if (!FloatsEndAbove(p, run->Top) || p->OverflowData || p->ColumnCount() > 1) return false;
+  // The table stays inside the parent's content box at both widths: the
+  // parent's reach and content width keep theirs.
+  const float dX = Table->InnerDeltaX() + Table->OuterDeltaX();
+  const float oldWidth = OldContentWidth + dX, newWidth = Table->CalcWidth();
+  if (std::ceil(run->Left + std::max(oldWidth, newWidth)) > p->InnerWidth + kEps) return false;
+  // A flow's content width is its widest line's: the table's line may
+  // have been the widest before it narrowed.
+  const int oldLine = static_cast<int>(std::ceil(OldContentWidth + dX));
+  const int newLine = static_cast<int>(std::ceil(Table->ContentWidth + dX));
+  if (newLine < oldLine && oldLine >= f->ContentWidth) return false;
+  for (TElement* a = p; a != this; a = a->Parent())
+    if (a->OverflowData || a->LineBlocks->Count() != 1 || !a->LineBlocks->GetBlock(0)->Flow()) return false;
+  // The table's layout sized its run; its line takes the run's width.
+  line.Width = static_cast<int32_t>(std::ceil(run->LogicalWidth));
+  // A wider line widens the flow's content, its box's and so its line in
+  // the flow above, up to the page.
+  int w = newLine;
+  for (TElement* a = p;; a = a->Parent()) {
+    TFlow* af = a->SelfFlow;
+    if (!af || w <= af->ContentWidth) return true;
+    af->ContentWidth = w;
+    if (a->FStyle && a->FStyle->OverflowX() == eoHidden) return true;
+    if (a->ContentWidth >= static_cast<float>(w)) return true;
+    a->ContentWidth = static_cast<float>(w);
+    if (a == this) break;
+    THtLineBlock* ar = a->LineBlocks->GetBlock(0);
+    TFlow* up = ar->Flow();
+    if (ar->Line < 0 || ar->Line >= up->LineCount()) return false;
+    const THtLineInfo& al = up->Lines[static_cast<size_t>(ar->Line)];
+    const float sides = AvoidsFloats(a) ? static_cast<float>(al.LeftOffset + al.RightOffset) : 0.0f;
+    w = static_cast<int>(std::ceil(a->ContentWidth + a->InnerDeltaX() + a->OuterDeltaX() + sides));
+  }
+  const int width = DocumentWidth;
+  FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY());
+  return DocumentWidth == width;
 }
 
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
