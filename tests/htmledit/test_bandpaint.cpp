@@ -130,9 +130,13 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
          for (int i = 0; i < 40; ++i) E->AddChar(i % 5 == 4 ? u' ' : u'w');
        },
        Nothing, true, true},
-      // The table is laid out whole around its cell and the join lays out
-      // the page here: the paint is whole, and still right.
-      {"type in a table cell", u"cell one", true, Type, Nothing, false, false},
+      // The table is laid out around its cell and takes its new width on
+      // its line: its band is painted. A centred table moves by its width,
+      // and the join lays out the page here: the paint is whole, and still
+      // right.
+      {"type in a table cell", u"cell one", true, Type, Nothing, true, false},
+      {"type in a centred table's cell", u"centred", true, Type, Nothing, false, false, false, Nothing, 0,
+       u"<table align=\"center\"><tr><td>centred</td><td>cell</td></tr></table>"},
       {"Enter in the middle of the view", u"Paragraph 4 ", true, Enter, Nothing, true, true},
       {"Enter at a paragraph's end", u"Paragraph 2 ", true, Enter, Nothing, true, true},
       {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, false, false},

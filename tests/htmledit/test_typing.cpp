@@ -75,6 +75,25 @@ std::string LayoutState(THtDocument* Doc) {
          std::to_string(Doc->OuterRect.Bottom) + "\n";
 }
 
+// What a table's width sets outside its box: its run's and line's widths
+// in the parent's flow, and the content widths of the boxes and flows it
+// stands in, up to the page.
+std::string TableWidths(THtDocument* Doc) {
+  std::string s;
+  for (TElement* e = Doc; e; e = e->NextElement()) {
+    if (e->Tag() != u"table" || e->LineBlocks->Count() == 0) continue;
+    const THtLineBlock* run = e->LineBlocks->GetBlock(0);
+    s += "table run " + std::to_string(run->LogicalWidth);
+    if (const TFlow* f = run->Flow(); f && run->Line >= 0 && run->Line < f->LineCount())
+      s += " line " + std::to_string(f->Lines[static_cast<size_t>(run->Line)].Width);
+    for (TElement* a = e->Parent(); a; a = a->Parent())
+      s += " " + StringToUTF8(a->Tag()) + " " + std::to_string(a->ContentWidth) + "/" +
+           std::to_string(a->SelfFlow ? a->SelfFlow->ContentWidth : -1);
+    s += "\n";
+  }
+  return s;
+}
+
 // The styles and boxes a key left are those of a whole pass.
 void ExpectAWholePassAgrees(THtDocument* Doc) {
   const std::string afterKey = LayoutState(Doc);
@@ -228,8 +247,10 @@ TEST_F(TypingTest, KeystrokeLaysOutOnlyItsBlock) {
        u"<p id=\"r\" style=\"width:40px\">aa aax</p><p>b</p>"},
       {u"table cell", u"<table id=r style=\"width:100px\"><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 0,
        u"<table id=\"r\" style=\"width:100px\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
-      {u"cell widening its table", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 1,
+      {u"cell widening its table", u"<table id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r", 0,
        u"<table id=\"r\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
+      {u"cell widening a centred table", u"<table align=center id=r><tr><td>a</td><td>b</td></tr></table>", 2, u"r",
+       1, u"<table align=\"center\" id=\"r\"><tbody><tr><td>ax</td><td>b</td></tr></tbody></table>"},
       {u"nested flex", u"<div id=r style=\"display:flex\"><div style=\"display:flex\"><p>a</p></div></div>", 2,
        u"r", 0, u"<div id=\"r\" style=\"display:flex\"><div style=\"display:flex\"><p>ax</p></div></div>"},
   };
@@ -322,7 +343,39 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"list item", u"<ul><li>aa</li><li>bb</li></ul><p>c</p>", 0, 3, u"xBxx", "0000"},
       {u"cell of a table of set width", u"<table style=\"width:200px\"><tr><td>a</td><td>bbb</td></tr></table><p>c</p>",
        0, 2, u"xxxxB", "00000"},
-      {u"cell widening its table", u"<table><tr><td>a</td><td>bbb</td></tr></table><p>c</p>", 0, 2, u"xxB", "111"},
+      // A block table that its line alone places takes its new width in
+      // place; narrowing the widest line of its flow lays the page out.
+      {u"cell widening its table", u"<table><tr><td>a</td><td>bbb</td></tr></table><p>c</p>", 0, 2, u"xxB", "001"},
+      {u"cell widening a table in a div",
+       u"<div><table><tr><td>a</td><td>bbb</td></tr></table><p>cccccccccccccccccccc</p></div><p>d</p>", 0, 2,
+       u"xxBB", "0000"},
+      {u"cell widening a captioned table",
+       u"<div><table><caption>cap</caption><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p></div>", 1, 2,
+       u"xxBx", "0000"},
+      // Its width placed, a table that changed its height too lays the
+      // page out, as a table does whose cell wraps a line.
+      {u"cell widening a table as it grows a line",
+       u"<div style=\"width:60px\"><table><tr><td>a</td><td>bb bb</td></tr></table><p>c</p></div><p>d</p>", 0, 2,
+       u"xxB", "011"},
+      // Placed by more than its line, or in a box sized by its content.
+      {u"cell widening a centred table",
+       u"<table style=\"margin:0 auto\"><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p>", 0, 2, u"xB", "11"},
+      {u"cell widening a table beside a float",
+       u"<div style=\"float:left;width:30px;height:200px\"></div><div><table><tr><td>a</td></tr></table>"
+       u"<p>cccccccccccccccccccc</p></div>",
+       0, 2, u"xB", "11"},
+      {u"cell widening a table in a right-to-left div",
+       u"<div dir=\"rtl\"><table><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p></div>", 0, 2, u"xB", "11"},
+      {u"cell widening a table in an inline block",
+       u"<div style=\"display:inline-block\"><table><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p></div>"
+       u"<p>d</p>",
+       0, 2, u"xB", "11"},
+      {u"cell widening a table in an outer cell",
+       u"<table><tr><td><table><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p></td></tr></table><p>d</p>",
+       0, 2, u"xB", "11"},
+      {u"cell widening a table past its div",
+       u"<div style=\"width:10px\"><table><tr><td>a</td></tr></table></div><p>cccccccccccccccccccc</p>", 0, 2,
+       u"xB", "11"},
       {u"float beside", u"<div style=\"float:left;width:50px;height:60px\"></div><p>aa aa</p><p>b</p>", 0, 3,
        u"xxBx", "0000"},
       {u"flex item", u"<div style=\"display:flex\"><p>a</p><p>bb</p></div><p>c</p>", 0, 2, u"xxxB", "0000"},
@@ -443,13 +496,17 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
         EXPECT_GT(e->Index, last) << StringToUTF8(e->Tag());
         last = e->Index;
       }
-      // The styles and boxes are those of a whole pass.
-      const std::string afterKey = LayoutState(Doc());
+      // The styles and boxes are those of a whole pass; after a key in a
+      // table, what its width sets outside it too (a key elsewhere leaves
+      // the content widths of the blocks above its own to the next layout).
+      const bool inTable = editor->Current() && editor->Current()->UpTo(u"table");
+      auto widths = [&] { return inTable ? TableWidths(Doc()) : std::string(); };
+      const std::string afterKey = LayoutState(Doc()) + widths();
       const int caretX = editor->Caret.X, caretY = editor->Caret.Y;
       Doc()->RecalcIndexes();
       Doc()->RecalcStyles();
       Doc()->Recalc();
-      EXPECT_EQ(afterKey, LayoutState(Doc()));
+      EXPECT_EQ(afterKey, LayoutState(Doc()) + widths());
       editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
       EXPECT_EQ(editor->Caret.X, caretX);
       EXPECT_EQ(editor->Caret.Y, caretY);
@@ -629,9 +686,28 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
        u"", true, 0},
       {u"heading ended before a margin-less box", u"div p{margin:9px 0} .n{margin:0}",
        u"<h2>ab</h2><div><p class=\"n\">q</p></div>", 2, u"", true, 0},
-      // A new last block's bottom margin would pass through the div; the
-      // next block's child's margin is merged with the heading's.
+      // As last block the new paragraph's bottom margin passes through the
+      // div where the heading's did: local while the div's margin, the
+      // larger of its own and its last child's, stays; or stays inside a
+      // padded div.
+      {u"heading ended as last child of a div of a larger margin", u"div p{margin:9px 0} div{margin-bottom:30px}",
+       u"<h2>ab</h2>", 4, u"", true, 0},
+      {u"heading ended as last child of a padded div", u"div p{margin:9px 0} div{padding-bottom:5px}",
+       u"<h2>ab</h2>", 4, u"", true, 0},
+      {u"own bottom margin as last child, the div's larger",
+       u"div p{margin:9px 0} .k{margin-bottom:30px} div{margin-bottom:40px}", u"<p class=\"k\">ab</p>", 4, u"",
+       true, 0},
+      // The div's margin shrinks to the new paragraph's or its own, and the
+      // gap after the div with it; a last block without a bottom margin
+      // does not show whether the new one's passes through.
       {u"heading ended as last child", u"div p{margin:9px 0}", u"<h2>ab</h2>", 4, u"", false, 1},
+      {u"heading ended as last child, the div's margin between", u"div p{margin:9px 0} div{margin-bottom:12px}",
+       u"<h2>ab</h2>", 4, u"", false, 1},
+      {u"own bottom margin as last child", u"div p{margin:9px 0} .k{margin-bottom:30px}", u"<p class=\"k\">ab</p>", 4,
+       u"", false, 1},
+      {u"last child without a bottom margin", u"div p{margin:9px 0} .k{margin-bottom:0}", u"<p class=\"k\">ab</p>",
+       4, u"", false, 1},
+      // The next block's child's margin is merged with the heading's.
       {u"heading ended before a nested margin", u"div p{margin:9px 0}", u"<h2>ab</h2><div><p>q</p></div>", 2,
        u"", false, 0},
       {u"float beside", u"div p{margin:9px 0}", u"<p>abcd</p>", 2,

@@ -363,6 +363,7 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const bool whole = FDoc->NeedRecalc || FDoc->Paged || root == FDoc || !root->Parent() ||
                      !root->Container || root->LineBlocks->Count() == 0;
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
+  const float oldRootContentWidth = root->ContentWidth;
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
   if (whole) {
     FDoc->Recalc();
@@ -386,13 +387,17 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     const float minWidth = container->SelfFlow ? container->MinContentWidth() : 0;
     // A block that grew, shrank or overflows moves what follows it; a
     // root sized by its content (a table, a float) that changed its width
-    // moves its line in the parent and what wraps beside it.
+    // moves its line in the parent and what wraps beside it, except a
+    // block table that its line alone places.
     const bool rootResized = std::fabs(root->OuterRect.Height() - oldRootHeight) > 0.5f;
     const std::vector<float> edges = CollapsedEdges(root);
     bool sameEdges = edges.size() == oldEdges.size();
     for (size_t i = 0; sameEdges && i < edges.size(); ++i) sameEdges = std::fabs(edges[i] - oldEdges[i]) <= 0.01f;
-    if (!sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
-        std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f || (newHeight != oldHeight && !rootResized)) {
+    bool relayout = !sameEdges || newHeight == 0 || minWidth > container->InnerWidth + 0.5f ||
+                    (newHeight != oldHeight && !rootResized);
+    if (!relayout && std::fabs(root->OuterRect.Width() - oldRootWidth) > 0.5f)
+      relayout = !FDoc->PlaceResizedTable(root, oldRootContentWidth);
+    if (relayout) {
       FDoc->Recalc();
       FDoc->ResetCache();
     } else if (rootResized) {

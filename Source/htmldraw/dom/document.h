@@ -167,15 +167,25 @@ class THtDocument : public TElement {
   // Whether New, put by a split right after Old in Old's parent and not
   // laid out yet, can be placed by PlaceNewBlockAfter: not where the
   // parent's layout could place things otherwise (negative margins, a
-  // bottom margin of New's other than Old's where it would pass through the
-  // parent's edge or meet a margin passed up from the next block's child,
-  // floats). Builds New's boxes, nothing else.
+  // bottom margin of New's other than Old's where it would change the
+  // margin the parent passes out through its edge or meet a margin passed
+  // up from the next block's child, floats). Builds New's boxes, nothing
+  // else.
   bool NewBlockFitsAfter(TElement* Old, TElement* New);
   // After Old was laid out again in place: lays New out on a line of its
   // own after Old's and moves what follows, as MoveBoxesBelow does. False,
   // with the layout partly moved, where that would not give what a whole
   // layout gives: the caller then lays out the document.
   bool PlaceNewBlockAfter(TElement* Old, TElement* New);
+  // After Table, a block-level table, was laid out again in place at
+  // another width (its content width before: OldContentWidth): its line
+  // in the parent's flow takes the new width, and the content widths of
+  // the flows above it grow with it. False, with the layout partly
+  // changed, where a width change moves more than the table (floats
+  // beside it, a parent sized by its content or that scrolls, a table
+  // placed from the right or centred, one that was the widest line of its
+  // flow narrowing): the caller then lays out the document.
+  bool PlaceResizedTable(TElement* Table, float OldContentWidth);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }

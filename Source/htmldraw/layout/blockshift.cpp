@@ -10,6 +10,7 @@
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/style/elementstyle.h"
 
 namespace ht {
 
@@ -300,12 +301,23 @@ bool THtDocument::NewBlockFitsAfter(TElement* Old, TElement* New) {
       !Near(New->LineBlocks->GetBlock(0)->LogicalWidth, run->LogicalWidth))
     return false;
   if (Near(New->MarginBottom, Old->MarginBottom)) return true;
-  // Another bottom margin (a heading ended by a paragraph): as last line
-  // it would pass through the parent's edge and change the parent's own
-  // margin; else the next line's collapse with it is worked out again,
-  // which holds only while that line's margin is its box's alone and
-  // collapses with Old's as its layout did.
-  if (last || Old->InnerHeight <= kEps) return false;
+  // Another bottom margin (a heading ended by a paragraph). As last line
+  // New's margin stays inside the parent where Old's did; where Old's
+  // passed through the parent's edge (the line gave it back), New's does
+  // too, and the parent's margin, the larger of its own and its last
+  // child's, must come out the same or the gap after the parent moves.
+  // Old's line shows which only when Old has a bottom margin.
+  if (Old->InnerHeight <= kEps) return false;
+  if (last) {
+    if (Old->MarginBottom <= kEps) return false;
+    if (Near(line.Height, full)) return true;
+    const float own = p->FStyle && p->FStyle->GeneralProps.Contains(cgMargin) ? p->FStyle->MarginBottom().ToPixels() : 0;
+    return Near(p->MarginBottom, std::max(own, Old->MarginBottom)) &&
+           Near(p->MarginBottom, std::max(own, New->MarginBottom));
+  }
+  // Else the next line's collapse with it is worked out again, which
+  // holds only while that line's margin is its box's alone and collapses
+  // with Old's as its layout did.
   const float oldEnd = line.Y + line.Height;
   const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 1];
   TElement* n = next.IsBlock && next.FirstBox ? next.FirstBox->E : nullptr;
@@ -323,9 +335,10 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   const int L = run->Line;
   const bool last = L + 1 == f->LineCount();
   const float oldFlowHeight = f->ContentHeight;
-  // What the last line gave back through the parent's edge is New's to
-  // give back now (the same margin): Old's line takes its whole height.
+  // What the last line gave back through the parent's edge (Old's bottom
+  // margin) New gives back now, its own: Old's line takes its whole height.
   const float givenBack = last ? BlockLineHeight(Old, Old->OuterRect.Height()) - f->Lines.back().Height : 0;
+  const float newGivesBack = givenBack > kEps ? std::max(0.0f, New->MarginBottom) : 0.0f;
   f->Lines[static_cast<size_t>(L)].Height += givenBack;
   f->ContentHeight += givenBack;
   const THtLineInfo line = f->Lines[static_cast<size_t>(L)];
@@ -354,6 +367,9 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->Line = savedLine;
   f->CurrentY = savedY;
   if (!HoldsOnlyText(New) || New->Flags.Contains(efHasOutOfFlowElements)) return false;
+  // Margins collapse through an empty block: its neighbours' gap changes.
+  const bool otherMargin = !Near(New->MarginBottom, Old->MarginBottom);
+  if (otherMargin && New->InnerHeight <= kEps) return false;
   nr->SetXSize(New->CalcWidth());
   nr->SetYSize(New->CalcHeight());
   nr->Ascent = nr->LogicalHeight;
@@ -361,14 +377,12 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   f->UpdateContentRect(nr->R());
   THtLineInfo& nl = f->Lines[static_cast<size_t>(L) + 1];
   nl.Y = y;
-  nl.Height = BlockLineHeight(New, New->OuterRect.Height()) - givenBack;
+  nl.Height = BlockLineHeight(New, New->OuterRect.Height()) - newGivesBack;
   const float newEnd = y + nl.Height + nl.BottomMargin;
   // The next line collapses with New's bottom margin as it did with Old's
   // where the two are the same.
   float shared = gap;
-  if (!last && !Near(New->MarginBottom, Old->MarginBottom)) {
-    // Margins collapse through an empty block: its neighbours' gap changes.
-    if (New->InnerHeight <= kEps) return false;
+  if (!last && otherMargin) {
     const THtLineInfo& next = f->Lines[static_cast<size_t>(L) + 2];
     shared = next.IsBlock && next.FirstBox ? SharedMargin(f, L + 1, next.FirstBox->E, newEnd) : 0;
   }
@@ -379,6 +393,74 @@ bool THtDocument::PlaceNewBlockAfter(TElement* Old, TElement* New) {
   float pdy = f->ContentHeight - oldFlowHeight;
   if (!ResizeToContent(this, p, L + 1, pdy)) return false;
   return MoveBoxesFrom(nullptr, p, oldHeight, pdy);
+}
+
+bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
+  if (!Table || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1) return false;
+  if (DisplayOf(Table) != dsTable || Table->LineBlocks->Count() != 1 || !MovesRigidly(Table)) return false;
+  TElement* p = Table->Parent();
+  THtLineBlock* run = Table->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!p || p == this || !f || f->Owner != p || p->SelfFlow != f || !run->Flags.Contains(trfBlock)) return false;
+  const int L = run->Line;
+  if (L < 0 || L >= f->LineCount()) return false;
+  THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
+  if (!line.IsBlock || line.FirstBox != run) return false;
+  // Each box from the parent up takes its width from its container, not
+  // from its content: a block in the normal flow of a block.
+  for (TElement* a = p; a != this; a = a->Parent()) {
+    TElement* up = a->Parent();
+    if (!up) return false;
+    const TDisplayStyle d = DisplayOf(a), du = DisplayOf(up);
+    if ((d != dsBlock && d != dsListItem) || Floated(a) || a->Flags.Contains(efVertical)) return false;
+    if (const TElementPosition pos = PositionOf(a); pos != epStatic && pos != epRelative) return false;
+    if (up != this && du != dsBlock && du != dsListItem) return false;
+  }
+  // Placed from the parent's left edge: no auto margin, alignment or
+  // right-to-left line places it by its width; no float beside it or
+  // after it narrows its line.
+  TBaseElementStyle* s = Table->FStyle;
+  TBaseElementStyle* ps = p->FStyle;
+  if (!s || !ps || s->MarginLeft().Auto() || s->MarginRight().Auto() || s->TextAlign() == thXCenter ||
+      !Table->GetAttribute(u"align").empty() || !p->GetAttribute(u"align").empty() || p->FTag == u"center" ||
+      TElementStyle::DirectionIn(ps, this) == cdRTL)
+    return false;
+  if (!FloatsEndAbove(p, run->Top) || p->OverflowData || p->ColumnCount() > 1) return false;
+  // The table stays inside the parent's content box at both widths: the
+  // parent's reach and content width keep theirs.
+  const float dX = Table->InnerDeltaX() + Table->OuterDeltaX();
+  const float oldWidth = OldContentWidth + dX, newWidth = Table->CalcWidth();
+  if (std::ceil(run->Left + std::max(oldWidth, newWidth)) > p->InnerWidth + kEps) return false;
+  // A flow's content width is its widest line's: the table's line may
+  // have been the widest before it narrowed.
+  const int oldLine = static_cast<int>(std::ceil(OldContentWidth + dX));
+  const int newLine = static_cast<int>(std::ceil(Table->ContentWidth + dX));
+  if (newLine < oldLine && oldLine >= f->ContentWidth) return false;
+  for (TElement* a = p; a != this; a = a->Parent())
+    if (a->OverflowData || a->LineBlocks->Count() != 1 || !a->LineBlocks->GetBlock(0)->Flow()) return false;
+  // The table's layout sized its run; its line takes the run's width.
+  line.Width = static_cast<int32_t>(std::ceil(run->LogicalWidth));
+  // A wider line widens the flow's content, its box's and so its line in
+  // the flow above, up to the page.
+  int w = newLine;
+  for (TElement* a = p;; a = a->Parent()) {
+    TFlow* af = a->SelfFlow;
+    if (!af || w <= af->ContentWidth) return true;
+    af->ContentWidth = w;
+    if (a->FStyle && a->FStyle->OverflowX() == eoHidden) return true;
+    if (a->ContentWidth >= static_cast<float>(w)) return true;
+    a->ContentWidth = static_cast<float>(w);
+    if (a == this) break;
+    THtLineBlock* ar = a->LineBlocks->GetBlock(0);
+    TFlow* up = ar->Flow();
+    if (ar->Line < 0 || ar->Line >= up->LineCount()) return false;
+    const THtLineInfo& al = up->Lines[static_cast<size_t>(ar->Line)];
+    const float sides = AvoidsFloats(a) ? static_cast<float>(al.LeftOffset + al.RightOffset) : 0.0f;
+    w = static_cast<int>(std::ceil(a->ContentWidth + a->InnerDeltaX() + a->OuterDeltaX() + sides));
+  }
+  const int width = DocumentWidth;
+  FitToFlow(ContentHeight - InnerDeltaY() - OuterDeltaY());
+  return DocumentWidth == width;
 }
 
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
