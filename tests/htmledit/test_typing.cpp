@@ -673,16 +673,18 @@ TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
   const struct {
     const char16_t* Name;
     const char16_t* Sheet;
-    String Children;  // the div's; Backspace at the start of the third
+    String Children;  // the div's; Backspace at the start of "ab"
     bool Local;       // no sibling's words laid out again
     int Layouts;      // whole-document layouts
   } cases[] = {
       {u"two paragraphs", u"div p{margin:9px 0}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
-      {u"formatted text", u"div p{margin:9px 0}", p + u"<p><b>a</b>b</p><p><i>cd</i> e</p>" + p + p, true, 0},
+      // Blank texts between the paragraphs, as a page's source has them.
+      {u"lines between", u"div p{margin:9px 0}", p + u"\n<p>x</p>\n<p>ab</p>\n" + p + u"\n" + p, true, 0},
+      {u"formatted text", u"div p{margin:9px 0}", p + u"<p><b>a</b>b</p><p><i>ab</i> e</p>" + p + p, true, 0},
       {u"margins of other sizes", u"div p{margin:4px 0 12px}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
       {u"no margins", u"div p{margin:0}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
       {u"a heading next", u"div p{margin:9px 0}", p + u"<p>x</p><p>ab</p><h2>h</h2>" + p, true, 0},
-      {u"the joined text wraps", u"div p{margin:9px 0;width:60px}", p + u"<p>aa aa</p><p>bb bb</p>" + p + p, true,
+      {u"the joined text wraps", u"div p{margin:9px 0;width:60px}", p + u"<p>aa aa</p><p>ab bb</p>" + p + p, true,
        0},
       // The line after collapses its larger top margin with the heading's
       // bottom margin, no longer with the paragraph's.
@@ -710,16 +712,21 @@ TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
     Paint();
     const String before = BodyHTML();
     TElement* scope = ByTag(u"div");
-    const int children = scope->Count();
-    TElement* block = scope->GetChild(children == 5 ? 2 : 3);
-    TElement* text = block;
-    while (text && !text->IsText()) text = text->NextElement();
+    auto tagged = [&] {
+      int n = 0;
+      for (int i = 0; i < scope->Count(); ++i) n += !scope->GetChild(i)->Tag().empty();
+      return n;
+    };
+    const int children = tagged();
+    TTextElement* text = nullptr;
+    for (TElement* e = scope; e && !text; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->Content().starts_with(u"ab")) text = t;
     ASSERT_NE(text, nullptr);
-    editor->CarettoElement(text, static_cast<TTextElement*>(text)->FirstChar(), true, false);
+    editor->CarettoElement(text, text->FirstChar(), true, false);
     const int layouts = Doc()->Layouts;
     const int64_t steps = LineRunSteps;
     editor->DeletePreviousChar();
-    EXPECT_EQ(scope->Count(), children - 1);
+    EXPECT_EQ(tagged(), children - 1);
     // A sibling's words are 59 runs.
     EXPECT_EQ(LineRunSteps - steps < 59, c.Local) << "steps " << LineRunSteps - steps;
     EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts);

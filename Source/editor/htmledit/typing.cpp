@@ -492,7 +492,13 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
       !OtherChildrenKeepStyles(FDoc, {Into, Gone}))
     return r;
   if (!Into->Container || Ed.BlockLayoutRoot(Into) != Into || Ed.BlockLayoutRoot(Gone) != Gone) return r;
-  switch (FDoc->TakeOutBlockAfter(Into, Gone)) {
+  // The command's own changes so far (blank texts between the blocks
+  // removed, which had no line) are in Scope, laid out after the join.
+  const bool pending = FDoc->NeedRecalc;
+  FDoc->NeedRecalc = false;
+  const THtDocument::TBlockRemoval removal = FDoc->TakeOutBlockAfter(Into, Gone);
+  FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
+  switch (removal) {
     case THtDocument::brRefused:
       break;
     case THtDocument::brDone:
