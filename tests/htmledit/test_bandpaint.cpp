@@ -139,7 +139,11 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
        u"<table align=\"center\"><tr><td>centred</td><td>cell</td></tr></table>"},
       {"Enter in the middle of the view", u"Paragraph 4 ", true, Enter, Nothing, true, true},
       {"Enter at a paragraph's end", u"Paragraph 2 ", true, Enter, Nothing, true, true},
-      {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, false, false},
+      // The joined paragraph is laid out in place and what follows moves up.
+      {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, Nothing, true, true},
+      // Paragraphs of the body: the join lays the page out.
+      {"Backspace joining two paragraphs of the body", u"Top two", false, Backspace, Nothing, false, false, false,
+       Nothing, 0, u"<p>Top one</p><p>Top two</p>"},
       // The kept picture moves with the view; the band and the uncovered
       // strip are painted.
       {"a scroll after the key", u"Paragraph 5 ", true, Type,
@@ -150,8 +154,8 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
        1},
       {"a scroll up after the key", u"Paragraph 8 ", true, Type, [](THtmlEditor* E) { E->Scroll(0, -20, true); },
        true, false, false, [](THtmlEditor* E) { E->Scroll(0, 100, true); }, -1},
-      // The join lays the page out: whole, after a scroll up.
-      {"Backspace joining into the line above the view", u"Paragraph 2 ", false, Backspace, Nothing, false, false,
+      // The join scrolls the view up to the joined line.
+      {"Backspace joining into the line above the view", u"Paragraph 2 ", false, Backspace, Nothing, true, true,
        true, CaretLineAtTop, -1},
       // A box fixed to the view, or a background fixed to it, does not move
       // with the page: the scrolled paint is whole.
@@ -217,7 +221,11 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
       // One block's band: well under half of the view.
       EXPECT_LT(area * 2, wholeArea);
     } else if (c.Banded) {
-      EXPECT_LT(area, wholeArea);
+      // A band from the top of a view scrolled up covers it all.
+      if (c.Scrolled < 0)
+        EXPECT_LE(area, wholeArea);
+      else
+        EXPECT_LT(area, wholeArea);
     } else {
       EXPECT_EQ(area, wholeArea);
     }

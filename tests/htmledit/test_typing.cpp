@@ -739,6 +739,87 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
   }
 }
 
+// Backspace at the start of a paragraph joins it into the one before: the
+// joined paragraph alone is laid out and what follows moves up, where a
+// whole layout would place things the same; the page then is a whole
+// pass's, and Undo gives the paragraphs back.
+TEST_F(TypingTest, JoinLaysOutOnlyTheJoinedBlock) {
+  const String words = u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w";
+  const String p = u"<p>" + words + u"</p>";
+  const struct {
+    const char16_t* Name;
+    const char16_t* Sheet;
+    String Children;  // the div's; Backspace at the start of "ab"
+    bool Local;       // no sibling's words laid out again
+    int Layouts;      // whole-document layouts
+  } cases[] = {
+      {u"two paragraphs", u"div p{margin:9px 0}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
+      // Blank texts between the paragraphs, as a page's source has them.
+      {u"lines between", u"div p{margin:9px 0}", p + u"\n<p>x</p>\n<p>ab</p>\n" + p + u"\n" + p, true, 0},
+      {u"formatted text", u"div p{margin:9px 0}", p + u"<p><b>a</b>b</p><p><i>ab</i> e</p>" + p + p, true, 0},
+      {u"margins of other sizes", u"div p{margin:4px 0 12px}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
+      {u"no margins", u"div p{margin:0}", p + u"<p>x</p><p>ab</p>" + p + p, true, 0},
+      {u"a heading next", u"div p{margin:9px 0}", p + u"<p>x</p><p>ab</p><h2>h</h2>" + p, true, 0},
+      {u"the joined text wraps", u"div p{margin:9px 0;width:60px}", p + u"<p>aa aa</p><p>ab bb</p>" + p + p, true,
+       0},
+      // The line after collapses its larger top margin with the heading's
+      // bottom margin, no longer with the paragraph's.
+      {u"into a heading", u"div p{margin:9px 0} .t{margin-top:40px}",
+       p + u"<h2>x</h2><p>ab</p><p class=\"t\">" + words + u"</p>" + p, false, 0},
+      // The last line gives its margin back through the div's edge.
+      {u"the last child", u"div p{margin:9px 0}", p + p + u"<p>x</p><p>ab</p>", false, 0},
+      {u"a sibling rule", u"div p{margin:9px 0} p + p{margin-top:20px}", p + u"<p>x</p><p>ab</p>" + p + p, false, 0},
+      // The heading shows the paragraphs counted from a reset the parent or
+      // the joined paragraph makes.
+      {u"a counter the parent resets",
+       u"div{counter-reset:n} div p{margin:9px 0;counter-increment:n} h2::before{content:counter(n)}",
+       p + u"<p>x</p><p>ab</p>" + p + u"<h2>h</h2>", false, 1},
+      {u"a counter the joined paragraph resets",
+       u"div p{margin:9px 0;counter-increment:n} .r{counter-reset:n} h2::before{content:counter(n)}",
+       p + u"<p>x</p><p class=\"r\">ab</p>" + p + u"<h2>h</h2>", false, 0},
+      {u"a clearing block after", u"div p{margin:9px 0} .c{clear:both}",
+       p + u"<p>x</p><p>ab</p><p class=\"c\">c</p>" + p, false, 0},
+      {u"a float beside", u"div p{margin:9px 0}",
+       u"<div style=\"float:left;width:20px;height:900px\"></div>" + p + u"<p>x</p><p>ab</p>" + p, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(String(u"<style>") + c.Sheet + u"</style><div>" + c.Children + u"</div><p>z</p>");
+    Paint();
+    const String before = BodyHTML();
+    TElement* scope = ByTag(u"div");
+    auto tagged = [&] {
+      int n = 0;
+      for (int i = 0; i < scope->Count(); ++i) n += !scope->GetChild(i)->Tag().empty();
+      return n;
+    };
+    const int children = tagged();
+    TTextElement* text = nullptr;
+    for (TElement* e = scope; e && !text; e = e->NextElement())
+      if (auto* t = ObjectAs<TTextElement>(e); t && t->Content().starts_with(u"ab")) text = t;
+    ASSERT_NE(text, nullptr);
+    editor->CarettoElement(text, text->FirstChar(), true, false);
+    const int layouts = Doc()->Layouts;
+    const int64_t steps = LineRunSteps;
+    editor->DeletePreviousChar();
+    EXPECT_EQ(tagged(), children - 1);
+    // A sibling's words are 59 runs.
+    EXPECT_EQ(LineRunSteps - steps < 59, c.Local) << "steps " << LineRunSteps - steps;
+    EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts);
+    int64_t last = -1;
+    for (TElement* e = Doc(); e; e = e->NextElement()) {
+      EXPECT_GT(e->Index, last) << StringToUTF8(e->Tag());
+      last = e->Index;
+    }
+    ExpectAWholePassAgrees(Doc());
+    const String joined = BodyHTML();
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    while (editor->CanRedo()) editor->Redo();
+    EXPECT_EQ(BodyHTML(), joined);
+  }
+}
+
 // A key that makes a new text (after a link, with a pending style, with
 // tracked changes) styles the new text and its wrappers within their block,
 // not the whole document; what it gives must be what a whole style pass and

@@ -549,13 +549,25 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
       TElement* common = n->CommonParentWith(T);
       DocChanged(common ? common : n->Parent(), eopOther, true);
+      // A block joined into the one right before it: its line leaves the
+      // layout first, so that the joined block alone is laid out. A schema
+      // may still refuse the join after that: not then.
+      TElement* into = top->Parent();
+      THtNode* between = into ? into->NextSibling() : nullptr;
+      while (between && between->Tag().empty()) between = between->NextSibling();
+      const bool adjacent = !fEditorSchema && into && common && into->Parent() == common &&
+                            n->Parent() == common && !IsFormattingTag(into->Tag()) && between == n;
+      const TJoinLayout layout = adjacent ? PrepareJoin(*this, into, n) : TJoinLayout{};
       if (!JoinBlock(n, top->Parent(), top, false)) {
         History->DeleteLastState();
         return;
       }
       // Both blocks lie in the common parent: it alone is styled and laid
       // out again where that is sound.
-      RefreshWithin(*this, common, true);
+      if (adjacent)
+        RefreshJoined(*this, into, layout);
+      else
+        RefreshWithin(*this, common, true);
       if (fAfterChange) fAfterChange(this);
       return;
     }

@@ -21,4 +21,21 @@ void NoteStylesPendingAtCommand(THtDocument *Doc);
 // where no rule of the page reads siblings they alone are styled again.
 void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {});
 
+// A join of Gone, the block right after Into in their parent, into Into:
+// what PrepareJoin, called before it, did to the layout.
+struct TJoinLayout {
+  // Gone's line is out of the parent's flow and what follows moved up:
+  // Into alone is laid out after the join.
+  bool LineTakenOut = false;
+  // The layout was partly moved when that proved unsound: the document is
+  // laid out after the join.
+  bool Whole = false;
+};
+// Takes Gone's line out of the layout where, after the join, the style pass
+// of Into alone and its layout in place give the page a whole pass gives.
+TJoinLayout PrepareJoin(THtmlEditor &Ed, TElement *Into, TElement *Gone);
+// The refresh after that join: as RefreshWithin(Into's parent), with
+// Into alone styled and laid out where Layout says its line is ready.
+void RefreshJoined(THtmlEditor &Ed, TElement *Into, const TJoinLayout &Layout);
+
 } // namespace ht

@@ -482,6 +482,65 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   Ed.UpdateCaret();
 }
 
+TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
+  THtDocument* FDoc = Ed.Doc();
+  TJoinLayout r;
+  TElement* scope = Into ? Into->Parent() : nullptr;
+  TElement* body = FDoc ? FDoc->Body() : nullptr;
+  // Where the refresh would take the page or Scope whole anyway.
+  if (!scope || !Gone || Gone->Parent() != scope || scope == FDoc || scope == body || !body ||
+      !InDocument(scope, body) || StylesPendingBeforeKey || LayoutPendingBeforeKey)
+    return r;
+  // A counter Gone holds or Into's count reaches, a list item's number or a
+  // rule that reads siblings reaches past Into: Scope is styled whole.
+  if (Into->Tag() == u"li" || Gone->Tag() == u"li" || HoldsCounters(Gone) || CountersReach(scope, {Into}) ||
+      !OtherChildrenKeepStyles(FDoc, {Into, Gone}))
+    return r;
+  if (!Into->Container || Ed.BlockLayoutRoot(Into) != Into || Ed.BlockLayoutRoot(Gone) != Gone) return r;
+  // The command's own changes so far (blank texts between the blocks
+  // removed, which had no line) are in Scope, laid out after the join.
+  const bool pending = FDoc->NeedRecalc;
+  FDoc->NeedRecalc = false;
+  const THtDocument::TBlockRemoval removal = FDoc->TakeOutBlockAfter(Into, Gone);
+  FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
+  switch (removal) {
+    case THtDocument::brRefused:
+      break;
+    case THtDocument::brDone:
+      r.LineTakenOut = true;
+      // Into stays where it is; everything below it moved.
+      PositionsMovedBelow(FDoc, Into);
+      break;
+    case THtDocument::brPartly:
+      r.Whole = true;
+      break;
+  }
+  return r;
+}
+
+void RefreshJoined(THtmlEditor& Ed, TElement* Into, const TJoinLayout& Layout) {
+  THtDocument* FDoc = Ed.Doc();
+  TElement* scope = Into->Parent();
+  if (!Layout.LineTakenOut && !Layout.Whole) {
+    RefreshWithin(Ed, scope, true);
+    return;
+  }
+  FDoc->ResetCache();
+  const std::vector<TElement*> changed{Into};
+  ReindexWithin(FDoc, scope, changed);
+  const bool childrenOnly = RestyleChildren(FDoc, scope, changed, StylesPendingBeforeKey);
+  const bool restyled = childrenOnly || RestyleBlock(FDoc, scope, StylesPendingBeforeKey);
+  if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
+  if (Layout.Whole) {
+    FDoc->Recalc();
+    FDoc->ResetCache();
+  } else {
+    RelayoutAround(Ed, childrenOnly ? Into : scope);
+  }
+  Ed.Repaint();
+  Ed.UpdateCaret();
+}
+
 // --- AddChar ---
 
 // Typing over a cell selection fills the selected cells from the caret's

@@ -186,6 +186,16 @@ class THtDocument : public TElement {
   // placed from the right or centred, one that was the widest line of its
   // flow narrowing): the caller then lays out the document.
   bool PlaceResizedTable(TElement* Table, float OldContentWidth);
+  // Before Gone, the block right after Old in their parent, goes (its
+  // content joined into Old): takes Gone's line out of the parent's flow
+  // and moves what follows up by it, as MoveBoxesBelow does, so that Old
+  // alone is laid out after the join. brRefused, with nothing changed,
+  // where the parent's layout could place things otherwise (Gone last,
+  // margins not Old's, negative margins, floats, blocks inside either);
+  // brPartly where that showed after the layout was partly moved: the
+  // caller then lays out the document.
+  enum TBlockRemoval { brRefused, brDone, brPartly };
+  TBlockRemoval TakeOutBlockAfter(TElement* Old, TElement* Gone);
   void RecalcStyles();
   void RecalcIndexes();
   int GenIndex() { return IndexCounter++; }

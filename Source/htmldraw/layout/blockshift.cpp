@@ -463,6 +463,60 @@ bool THtDocument::PlaceResizedTable(TElement* Table, float OldContentWidth) {
   return DocumentWidth == width;
 }
 
+THtDocument::TBlockRemoval THtDocument::TakeOutBlockAfter(TElement* Old, TElement* Gone) {
+  if (!Old || !Gone || Paged || NeedRecalc || AdaptiveZoom || SurfaceScale() != 1 || !RepaintAreas.empty())
+    return brRefused;
+  TElement* p = Old->Parent();
+  if (!p || p == this || Gone->Parent() != p || Old->LineBlocks->Count() != 1 || Gone->LineBlocks->Count() != 1)
+    return brRefused;
+  if (!GrowsWithContent(p) || DisplayOf(Old) != dsBlock || DisplayOf(Gone) != dsBlock) return brRefused;
+  THtLineBlock* run = Old->LineBlocks->GetBlock(0);
+  THtLineBlock* gone = Gone->LineBlocks->GetBlock(0);
+  TFlow* f = run->Flow();
+  if (!f || f->Owner != p || p->SelfFlow != f || gone->Flow() != f || !run->Flags.Contains(trfBlock) ||
+      !gone->Flags.Contains(trfBlock) || run->NextBlock() != gone)
+    return brRefused;
+  const int L = run->Line;
+  // Gone's line is not the last: what a last line gives back through the
+  // parent's edge stays as it is.
+  if (L < 0 || gone->Line != L + 1 || L + 2 >= f->LineCount()) return brRefused;
+  const THtLineInfo& line = f->Lines[static_cast<size_t>(L)];
+  const THtLineInfo& goneLine = f->Lines[static_cast<size_t>(L) + 1];
+  if (!line.IsBlock || line.FirstBox != run || !Near(line.BottomMargin, 0) || !goneLine.IsBlock ||
+      goneLine.FirstBox != gone || !Near(goneLine.BottomMargin, 0))
+    return brRefused;
+  if (!Near(line.Height, BlockLineHeight(Old, Old->OuterRect.Height())) ||
+      !Near(goneLine.Height, BlockLineHeight(Gone, Gone->OuterRect.Height())))
+    return brRefused;
+  const THtLineInfo& end = f->Lines.back();
+  if (!Near(f->ContentHeight, end.Y + end.Height + end.BottomMargin)) return brRefused;
+  if (!FloatsEndAbove(p, run->Top) || !MovesRigidly(Old) || !MovesRigidly(Gone) || !HoldsOnlyText(Old) ||
+      !HoldsOnlyText(Gone) || Old->InnerHeight <= kEps || Gone->InnerHeight <= kEps)
+    return brRefused;
+  // The next line collapses with Old's bottom margin as it did with
+  // Gone's: the same margin, neither negative.
+  if (Old->MarginTop < 0 || Old->MarginBottom < 0 || Gone->MarginTop < 0 || Gone->MarginBottom < 0 ||
+      !Near(Gone->MarginBottom, Old->MarginBottom))
+    return brRefused;
+  if (!EarlierLinesEndAbove(f, run, run->Top + line.Height)) return brRefused;
+  for (THtLineBlock* r = gone->NextBlock(); r; r = r->NextBlock())
+    if (!r->InFlow() || (!r->IsText() && !IsEdge(r) && r->E && !MovesRigidly(r->E))) return brRefused;
+  // What follows moves up to where it would stand after Old's line.
+  const float dy = (line.Y + line.Height) - (goneLine.Y + goneLine.Height);
+  const float oldFlowHeight = f->ContentHeight;
+  gone->RemoveFromFlow();
+  f->Lines.erase(f->Lines.begin() + L + 1);
+  for (THtLineBlock* r = run->NextBlock(); r; r = r->NextBlock())
+    if (r->Line > L + 1) --r->Line;
+  if (f->Line > L + 1) --f->Line;
+  if (!MoveLaterRuns(f, run, dy)) return brPartly;
+  f->ContentHeight += dy;
+  const float oldHeight = p->OuterRect.Height();
+  float pdy = f->ContentHeight - oldFlowHeight;
+  if (!ResizeToContent(this, p, L, pdy)) return brPartly;
+  return MoveBoxesFrom(nullptr, p, oldHeight, pdy) ? brDone : brPartly;
+}
+
 bool THtDocument::MoveBoxesFrom(TElement* Block, TElement* C, float OldHeight, float DY) {
   float dy = DY, oldHeight = OldHeight;
   TElement* c = C;
