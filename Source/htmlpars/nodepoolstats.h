@@ -11,6 +11,9 @@ namespace ht {
 std::size_t NodePoolsAlive();
 // Full-size blocks of freed rules pools kept for the next sheet.
 std::size_t NodePoolBlocksKept();
+// Blocks on 2 MB pages held by live tree pools (those past their first
+// 2 MB).
+std::size_t NodePoolHugeBlocks();
 // Objects of pooled classes this thread made on the heap, with no pool of
 // their kind open (or too large for one); tests compare it with the work
 // done to see what a pool serves.
