@@ -43,13 +43,16 @@ constexpr std::size_t kFirstBlock = 4 * 1024;
 // Just under 64 KB: freeing a block of 64 KB or more makes the C library's
 // allocator sweep all its small free blocks, once for every block.
 constexpr std::size_t kBlockSize = 64 * 1024 - 64;
-// A tree's pool past its first 2 MB takes 2 MB-aligned blocks on 2 MB pages:
-// walking a tree of tens of megabytes on small pages costs a page walk per
-// 4 KB, a large share of the walk. A small document never gets that far, so
-// it never pays for a 2 MB page. These blocks double up to 32 MB, so that a
-// large tree holds a few of them: freed, they are kept whole for the next
-// document of that size (see FreeHugePages), and each is mapped only as far
-// as it is written. Style sheets' pools keep small blocks (their reserve).
+// A tree's pool past its first 2 MB takes its next blocks on 2 MB pages,
+// 2 MB-aligned: walking a tree of tens of megabytes on small pages costs a
+// page walk per 4 KB, a large share of the walk. A small document never
+// gets that far, so it never pays for a 2 MB page. Four blocks of 2, 4, 8
+// and 16 MB, each mapped only as far as it is written, then small blocks
+// again: freed, all four are kept for the next large document (see
+// FreeHugePages: four blocks), and a fresh 2 MB page can cost more than its
+// 512 small pages (a virtual machine gives its free 2 MB runs back to the
+// host), so a very large tree's first build pays for at most 30 MB of them.
+// Style sheets' pools keep small blocks (and their reserve).
 constexpr std::size_t kSmallBlocksBytes = std::size_t{2} << 20;
 constexpr std::size_t FirstHugeBlock() {
   std::size_t index = 0, bytes = 0;
@@ -57,11 +60,12 @@ constexpr std::size_t FirstHugeBlock() {
   return index;
 }
 constexpr std::size_t kFirstHugeBlock = FirstHugeBlock();
-constexpr std::size_t kLargestHugeBlockShift = 4;  // 2 MB << 4: 32 MB
-bool IsHugeBlock(TPoolKind Kind, std::size_t Index) { return Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock; }
+constexpr std::size_t kHugeBlocks = 4;
+bool IsHugeBlock(TPoolKind Kind, std::size_t Index) {
+  return Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
+}
 std::size_t BlockSize(TPoolKind Kind, std::size_t Index) {
-  if (IsHugeBlock(Kind, Index))
-    return kHugePageBytes << std::min(Index - kFirstHugeBlock, kLargestHugeBlockShift);
+  if (IsHugeBlock(Kind, Index)) return kHugePageBytes << (Index - kFirstHugeBlock);
   return Index >= 4 ? kBlockSize : kFirstBlock << Index;
 }
 // Larger objects take plain blocks: they are rare and would waste the rest

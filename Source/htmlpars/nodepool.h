@@ -4,8 +4,7 @@
 // destroyed as usual; its memory returns when every object of its pool is
 // gone, and then the pool's blocks go back at once (those of a style sheet's
 // pool wait for the next sheet read first). Objects made outside a
-// parse take plain heap blocks. A large tree's pool takes its blocks past
-// its first 2 MB on 2 MB pages. In the AddressSanitizer build freed pool
+// parse take plain heap blocks. In the AddressSanitizer build freed pool
 // memory is poisoned, so a use after free or a second free is still caught.
 #pragma once
 

@@ -204,8 +204,9 @@ class TFilledPool {
 };
 
 // A pool takes 2 MB-aligned blocks on 2 MB pages once it holds 2 MB, each
-// twice the last: a small tree takes none, and a tree just under 2 MB none
-// either. Freeing the pool gives them all back.
+// twice the last, four at most (then small blocks again): a small tree
+// takes none, and a tree just under 2 MB none either. Freeing the pool
+// gives them all back.
 TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   const std::string mode = HugePageMode();
   const bool pages = mode == "always" || mode == "madvise";
@@ -213,7 +214,7 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   struct Case {
     std::size_t Bytes;
     std::size_t HugeBlocks;  // 2 MB, then 4 MB, then 8 MB
-  } cases[] = {{10 * 1024, 0}, {19 * kMB / 10, 0}, {5 * kMB / 2, 1}, {7 * kMB, 2}, {9 * kMB, 3}};
+  } cases[] = {{10 * 1024, 0}, {19 * kMB / 10, 0}, {5 * kMB / 2, 1}, {7 * kMB, 2}, {9 * kMB, 3}, {40 * kMB, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Bytes);
     {
@@ -254,34 +255,38 @@ TEST(NodePoolHugeBlocks, LargeParsedTreeOnly) {
 }
 
 // Freed blocks are kept only within FreeHugePages' bound (four blocks, 64
-// MB), the rest unmapped; the next large tree takes the kept ones again. In
-// the sanitizer build a kept block is poisoned, so a use after the tree's
-// free is still caught.
+// MB), the rest unmapped; the next large tree takes kept ones again. In the
+// sanitizer build a kept block is poisoned, so a use after the tree's free
+// is still caught.
 TEST(NodePoolHugeBlocks, FreedBlocksKeptWithinTheBoundAndReused) {
   std::vector<char*> starts;
   {
-    // 2 MB of small blocks, then 2, 4, 8, 16, 32 and 32 MB.
-    TFilledPool pool(70 * kMB);
-    starts = pool.HugeBlockStarts();
+    // Two trees of 2 MB of small blocks, then 2, 4, 8 and 16 MB each.
+    TFilledPool first(34 * kMB), second(34 * kMB);
+    for (const TFilledPool* pool : {&first, &second}) {
+      const std::vector<char*> blocks = pool->HugeBlockStarts();
+      ASSERT_EQ(blocks.size(), 4u);
+      starts.insert(starts.end(), blocks.begin(), blocks.end());
+    }
   }
-  ASSERT_EQ(starts.size(), 6u);
-  std::size_t mapped = 0, mappedBytes = 0;
+  std::size_t mappedBytes = 0;
+  std::vector<char*> kept;
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::size_t size = kHugePageBytes << std::min<std::size_t>(i, 4);
+    const std::size_t size = kHugePageBytes << i % 4;
     const uintptr_t block = reinterpret_cast<uintptr_t>(starts[i]) & ~(kHugePageBytes - 1);
     if (!AnyPageMapped(reinterpret_cast<void*>(block), size)) continue;
-    ++mapped;
+    kept.push_back(starts[i]);
     mappedBytes += size;
 #ifdef HT_ASAN
     EXPECT_TRUE(__asan_address_is_poisoned(starts[i])) << "block " << i;
 #endif
   }
-  EXPECT_LE(mapped, 4u);
+  EXPECT_LE(kept.size(), 4u);
   EXPECT_LE(mappedBytes, 64 * kMB);
   TFilledPool again(9 * kMB);
-  const std::vector<char*> reused = again.HugeBlockStarts();
-  ASSERT_EQ(reused.size(), 3u);
-  for (std::size_t i = 0; i < reused.size(); ++i) EXPECT_EQ(reused[i], starts[i]) << "block " << i;
+  for (char* block : again.HugeBlockStarts())
+    EXPECT_NE(std::find(kept.begin(), kept.end(), block), kept.end()) << "a fresh block where one was kept";
+  EXPECT_EQ(again.HugeBlockStarts().size(), 3u);
 }
 
 }  // namespace
