@@ -46,12 +46,13 @@ constexpr std::size_t kBlockSize = 64 * 1024 - 64;
 // A tree's pool past its first 2 MB takes its next blocks on 2 MB pages,
 // 2 MB-aligned: walking a tree of tens of megabytes on small pages costs a
 // page walk per 4 KB, a large share of the walk. A small document never
-// gets that far, so it never pays for a 2 MB page. Four blocks of 2, 4, 8
-// and 16 MB, each mapped only as far as it is written, then small blocks
-// again: freed, all four are kept for the next large document (see
-// FreeHugePages: four blocks), and a fresh 2 MB page can cost more than its
-// 512 small pages (a virtual machine gives its free 2 MB runs back to the
-// host), so a very large tree's first build pays for at most 30 MB of them.
+// gets that far, so it never pays for a 2 MB page. Four blocks of 4, 8,
+// 16 and 32 MB (the tree of 1 MB of markup holds about 60 MB), each mapped
+// only as far as it is written, then small blocks again: freed, all four
+// are kept for the next large document (FreeHugePages keeps four blocks,
+// 64 MB), and a fresh 2 MB page can cost more than its 512 small pages (a
+// virtual machine gives its free 2 MB runs back to the host), so a very
+// large tree's first build pays for at most 60 MB of them.
 // Style sheets' pools keep small blocks (and their reserve).
 constexpr std::size_t kSmallBlocksBytes = std::size_t{2} << 20;
 constexpr std::size_t FirstHugeBlock() {
@@ -65,7 +66,7 @@ bool IsHugeBlock(TPoolKind Kind, std::size_t Index) {
   return Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
 }
 std::size_t BlockSize(TPoolKind Kind, std::size_t Index) {
-  if (IsHugeBlock(Kind, Index)) return kHugePageBytes << (Index - kFirstHugeBlock);
+  if (IsHugeBlock(Kind, Index)) return kHugePageBytes << (Index - kFirstHugeBlock + 1);
   return Index >= 4 ? kBlockSize : kFirstBlock << Index;
 }
 // Larger objects take plain blocks: they are rare and would waste the rest

@@ -213,8 +213,8 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   const std::size_t before = NodePoolHugeBlocks();
   struct Case {
     std::size_t Bytes;
-    std::size_t HugeBlocks;  // 2 MB, then 4 MB, then 8 MB
-  } cases[] = {{10 * 1024, 0}, {19 * kMB / 10, 0}, {5 * kMB / 2, 1}, {7 * kMB, 2}, {9 * kMB, 3}, {40 * kMB, 4}};
+    std::size_t HugeBlocks;  // 4 MB, then 8, 16 and 32 MB
+  } cases[] = {{10 * 1024, 0}, {19 * kMB / 10, 0}, {5 * kMB / 2, 1}, {7 * kMB, 2}, {15 * kMB, 3}, {70 * kMB, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Bytes);
     {
@@ -225,7 +225,7 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
       for (std::size_t i = 0; i < starts.size(); ++i) {
         // Each block but the last is filled to its end: it has the size
         // expected.
-        const std::size_t size = kHugePageBytes << i;
+        const std::size_t size = kHugePageBytes << (i + 1);
         if (i + 1 < starts.size()) EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
         const TMappingPages m = MappingPagesAt(starts[i]);
         EXPECT_EQ(m.Advised, !mode.empty()) << "block " << i;
@@ -261,7 +261,7 @@ TEST(NodePoolHugeBlocks, LargeParsedTreeOnly) {
 TEST(NodePoolHugeBlocks, FreedBlocksKeptWithinTheBoundAndReused) {
   std::vector<char*> starts;
   {
-    // Two trees of 2 MB of small blocks, then 2, 4, 8 and 16 MB each.
+    // Two trees of 2 MB of small blocks, then 4, 8, 16 and 32 MB each.
     TFilledPool first(34 * kMB), second(34 * kMB);
     for (const TFilledPool* pool : {&first, &second}) {
       const std::vector<char*> blocks = pool->HugeBlockStarts();
@@ -272,7 +272,7 @@ TEST(NodePoolHugeBlocks, FreedBlocksKeptWithinTheBoundAndReused) {
   std::size_t mappedBytes = 0;
   std::vector<char*> kept;
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::size_t size = kHugePageBytes << i % 4;
+    const std::size_t size = kHugePageBytes << (i % 4 + 1);
     const uintptr_t block = reinterpret_cast<uintptr_t>(starts[i]) & ~(kHugePageBytes - 1);
     if (!AnyPageMapped(reinterpret_cast<void*>(block), size)) continue;
     kept.push_back(starts[i]);
@@ -283,7 +283,7 @@ TEST(NodePoolHugeBlocks, FreedBlocksKeptWithinTheBoundAndReused) {
   }
   EXPECT_LE(kept.size(), 4u);
   EXPECT_LE(mappedBytes, 64 * kMB);
-  TFilledPool again(9 * kMB);
+  TFilledPool again(15 * kMB);
   for (char* block : again.HugeBlockStarts())
     EXPECT_NE(std::find(kept.begin(), kept.end(), block), kept.end()) << "a fresh block where one was kept";
   EXPECT_EQ(again.HugeBlockStarts().size(), 3u);
