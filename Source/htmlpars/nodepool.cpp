@@ -62,11 +62,15 @@ constexpr std::size_t FirstHugeBlock() {
 }
 constexpr std::size_t kFirstHugeBlock = FirstHugeBlock();
 constexpr std::size_t kHugeBlocks = 4;
-bool IsHugeBlock(TPoolKind Kind, std::size_t Index) {
-  return Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
+std::atomic<bool> gHugePagesOn{true};
+// A pool settles this when it opens: a switch while it lives must not
+// change the sizes of the blocks it will free.
+bool HugePagesOn() { return gHugePagesOn.load(std::memory_order_relaxed); }
+bool IsHugeBlock(TPoolKind Kind, bool Huge, std::size_t Index) {
+  return Huge && Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
 }
-std::size_t BlockSize(TPoolKind Kind, std::size_t Index) {
-  if (IsHugeBlock(Kind, Index)) return kHugePageBytes << (Index - kFirstHugeBlock + 1);
+std::size_t BlockSize(TPoolKind Kind, bool Huge, std::size_t Index) {
+  if (IsHugeBlock(Kind, Huge, Index)) return kHugePageBytes << (Index - kFirstHugeBlock + 1);
   return Index >= 4 ? kBlockSize : kFirstBlock << Index;
 }
 // Larger objects take plain blocks: they are rare and would waste the rest
@@ -176,9 +180,10 @@ std::atomic<std::size_t> gHugeBlocks{0};
 // zero exactly once: at the last free after the close, or at the close when
 // all were freed before. Whoever brings it to zero deletes the pool.
 struct TNodePool {
-  explicit TNodePool(TPoolKind AKind) : Kind(AKind) { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
+  explicit TNodePool(TPoolKind AKind) : Kind(AKind), Huge(HugePagesOn()) { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
   std::vector<char*> Blocks;
   TPoolKind Kind;
+  bool Huge;  // blocks past the first 2 MB on 2 MB pages
   char* Cur = nullptr;
   char* End = nullptr;
   std::size_t Made = 0;              // objects made here (the scope's thread)
@@ -186,8 +191,8 @@ struct TNodePool {
 
   ~TNodePool() {
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
-      const std::size_t size = BlockSize(Kind, i);
-      if (IsHugeBlock(Kind, i)) {
+      const std::size_t size = BlockSize(Kind, Huge, i);
+      if (IsHugeBlock(Kind, Huge, i)) {
         HT_UNPOISON(Blocks[i], size);
         FreeHugePages(Blocks[i], size);
         gHugeBlocks.fetch_sub(1, std::memory_order_relaxed);
@@ -235,13 +240,13 @@ namespace {
 // NodePoolAllocate saves no registers.
 [[gnu::noinline]] void AddBlock(TNodePool* Pool) {
   const std::size_t index = Pool->Blocks.size();
-  const std::size_t size = BlockSize(Pool->Kind, index);
+  const std::size_t size = BlockSize(Pool->Kind, Pool->Huge, index);
   // Room for the block's entry before the block is taken, so push_back
   // cannot throw and leak it. Doubled: growing the list by one entry copied
   // it whole at every block, quadratic in a large document's blocks.
   if (Pool->Blocks.size() == Pool->Blocks.capacity())
     Pool->Blocks.reserve(std::max<std::size_t>(8, 2 * Pool->Blocks.size()));
-  if (IsHugeBlock(Pool->Kind, index)) {
+  if (IsHugeBlock(Pool->Kind, Pool->Huge, index)) {
     Pool->Cur = static_cast<char*>(AllocateHugePages(size));
     gHugeBlocks.fetch_add(1, std::memory_order_relaxed);
   } else {
@@ -325,6 +330,8 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
 
 std::size_t NodePoolHugeBlocks() { return gHugeBlocks.load(std::memory_order_relaxed); }
+
+void SetNodePoolHugePages(bool On) { gHugePagesOn.store(On, std::memory_order_relaxed); }
 
 std::int64_t NodePoolHeapObjects() { return gHeapObjects; }
 
