@@ -1,5 +1,6 @@
 #include "htmlpars/nodepool.h"
 
+#include "htmlpars/nodepoolpages.h"
 #include "htmlpars/nodepoolstats.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ constexpr std::size_t kFirstBlock = 4 * 1024;
 // Just under 64 KB: freeing a block of 64 KB or more makes the C library's
 // allocator sweep all its small free blocks, once for every block.
 constexpr std::size_t kBlockSize = 64 * 1024 - 64;
-// A tree's pool past its first 2 MB takes its next blocks on 2 MB pages,
-// 2 MB-aligned: walking a tree of tens of megabytes on small pages costs a
+// A parsed tree's pool (see nodepoolpages.h) past its first 2 MB takes its
+// next blocks on 2 MB pages, 2 MB-aligned: walking a tree of tens of megabytes on small pages costs a
 // page walk per 4 KB, a large share of the walk. A small document never
 // gets that far, so it never pays for a 2 MB page. Four blocks of 4, 8,
 // 16 and 32 MB (the tree of 1 MB of markup holds about 60 MB), each mapped
@@ -63,9 +64,11 @@ constexpr std::size_t FirstHugeBlock() {
 constexpr std::size_t kFirstHugeBlock = FirstHugeBlock();
 constexpr std::size_t kHugeBlocks = 4;
 std::atomic<bool> gHugePagesOn{true};
+// A TLargePagesForPool lives on this thread.
+thread_local bool gLargePagesAsked = false;
 // A pool settles this when it opens: a switch while it lives must not
 // change the sizes of the blocks it will free.
-bool HugePagesOn() { return gHugePagesOn.load(std::memory_order_relaxed); }
+bool HugePagesOn() { return gLargePagesAsked && gHugePagesOn.load(std::memory_order_relaxed); }
 bool IsHugeBlock(TPoolKind Kind, bool Huge, std::size_t Index) {
   return Huge && Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
 }
@@ -330,6 +333,10 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
 
 std::size_t NodePoolHugeBlocks() { return gHugeBlocks.load(std::memory_order_relaxed); }
+
+TLargePagesForPool::TLargePagesForPool() : FOuter(gLargePagesAsked) { gLargePagesAsked = true; }
+
+TLargePagesForPool::~TLargePagesForPool() { gLargePagesAsked = FOuter; }
 
 void SetNodePoolHugePages(bool On) { gHugePagesOn.store(On, std::memory_order_relaxed); }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "htmlpars/attributes.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodepool.h"
+#include "htmlpars/nodepoolpages.h"
 #include "htmlpars/nodepoolstats.h"
 
 namespace ht {
@@ -169,11 +171,13 @@ bool AnyPageMapped(const void* At, std::size_t Bytes) {
   return mincore(const_cast<void*>(At), Bytes, v.data()) == 0 || errno != ENOMEM;
 }
 
-// Objects of kObject bytes filling about Bytes of one tree pool, each
-// written to its end; freed with the pool.
+// Objects of kObject bytes filling about Bytes of one tree pool (a parse's
+// unless Large is false), each written to its end; freed with the pool.
 class TFilledPool {
  public:
-  explicit TFilledPool(std::size_t Bytes) {
+  explicit TFilledPool(std::size_t Bytes, bool Large = true) {
+    std::optional<TLargePagesForPool> large;
+    if (Large) large.emplace();
     TNodePoolScope pool;
     for (std::size_t made = 0; made < Bytes; made += kObject) {
       auto* p = static_cast<char*>(NodePoolAllocate(kObject, TPoolKind::Nodes));
@@ -205,8 +209,8 @@ class TFilledPool {
 
 // A pool takes 2 MB-aligned blocks on 2 MB pages once it holds 2 MB, each
 // twice the last, four at most (then small blocks again): a small tree
-// takes none, and a tree just under 2 MB none either. Freeing the pool
-// gives them all back.
+// takes none, a tree just under 2 MB none either, nor a pool of nodes not
+// made by a parse (a first layout's). Freeing the pool gives them all back.
 TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   const std::string mode = HugePageMode();
   const bool pages = mode == "always" || mode == "madvise";
@@ -214,11 +218,13 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   struct Case {
     std::size_t Bytes;
     std::size_t HugeBlocks;  // 4 MB, then 8, 16 and 32 MB
-  } cases[] = {{10 * 1024, 0}, {19 * kMB / 10, 0}, {5 * kMB / 2, 1}, {7 * kMB, 2}, {15 * kMB, 3}, {70 * kMB, 4}};
+    bool Parse = true;
+  } cases[] = {{10 * 1024, 0},   {19 * kMB / 10, 0}, {5 * kMB / 2, 1},      {7 * kMB, 2},
+               {15 * kMB, 3},    {70 * kMB, 4},      {15 * kMB, 0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Bytes);
+    SCOPED_TRACE(testing::Message() << c.Bytes << (c.Parse ? "" : ", not a parse's"));
     {
-      TFilledPool pool(c.Bytes);
+      TFilledPool pool(c.Bytes, c.Parse);
       EXPECT_EQ(NodePoolHugeBlocks(), before + c.HugeBlocks);
       const std::vector<char*> starts = pool.HugeBlockStarts();
       ASSERT_EQ(starts.size(), c.HugeBlocks);
