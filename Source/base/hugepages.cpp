@@ -5,6 +5,8 @@
 #include <utility>
 #include <new>
 
+#include "base/asan.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -86,7 +88,12 @@ void* AllocateHugePages(size_t Bytes) {
   const size_t size = WholeHugePages(Bytes);
   if (size == 0 || size > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();
 #if defined(__linux__)
-  if (void* p = Spares().Take(size)) return p;
+  if (void* p = Spares().Take(size)) {
+#ifdef HT_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+    return p;
+  }
   // A mapping is only page-aligned: one 2 MB longer, its unaligned head and
   // tail given back, leaves an aligned run of whole 2 MB pages.
   void* raw = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -107,7 +114,17 @@ void FreeHugePages(void* P, size_t Bytes) {
   if (!P) return;
 #if defined(__linux__)
   const size_t size = WholeHugePages(Bytes);
+#ifdef HT_ASAN
+  // Poisoned while kept, so that a use after free is caught until the
+  // block is handed out again; unpoisoned when unmapped, so that a later
+  // mapping at the same place starts clean.
+  ASAN_POISON_MEMORY_REGION(P, size);
+  if (Spares().Keep(P, size)) return;
+  ASAN_UNPOISON_MEMORY_REGION(P, size);
+  munmap(P, size);
+#else
   if (!Spares().Keep(P, size)) munmap(P, size);
+#endif
 #else
   ::operator delete(P, std::align_val_t{kHugePageBytes});
 #endif

@@ -1,5 +1,6 @@
 #include "htmlpars/nodepool.h"
 
+#include "htmlpars/nodepoolpages.h"
 #include "htmlpars/nodepoolstats.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/asan.h"
+#include "base/hugepages.h"
 
 #ifdef HT_ASAN
 #define HT_POISON(P, N) ASAN_POISON_MEMORY_REGION(P, N)
@@ -42,7 +44,38 @@ constexpr std::size_t kFirstBlock = 4 * 1024;
 // Just under 64 KB: freeing a block of 64 KB or more makes the C library's
 // allocator sweep all its small free blocks, once for every block.
 constexpr std::size_t kBlockSize = 64 * 1024 - 64;
-std::size_t BlockSize(std::size_t Index) { return Index >= 4 ? kBlockSize : kFirstBlock << Index; }
+// A parsed tree's pool (see nodepoolpages.h) past its first 2 MB takes its
+// next blocks on 2 MB pages, 2 MB-aligned: walking a tree of tens of megabytes on small pages costs a
+// page walk per 4 KB, a large share of the walk. A small document never
+// gets that far, so it never pays for a 2 MB page. Four blocks of 4, 8,
+// 16 and 32 MB (the tree of 1 MB of markup holds about 60 MB), each mapped
+// only as far as it is written, then small blocks again: freed, all four
+// are kept for the next large document (FreeHugePages keeps four blocks,
+// 64 MB), and a fresh 2 MB page can cost more than its 512 small pages (a
+// virtual machine gives its free 2 MB runs back to the host), so a very
+// large tree's first build pays for at most 60 MB of them.
+// Style sheets' pools keep small blocks (and their reserve).
+constexpr std::size_t kSmallBlocksBytes = std::size_t{2} << 20;
+constexpr std::size_t FirstHugeBlock() {
+  std::size_t index = 0, bytes = 0;
+  for (; bytes < kSmallBlocksBytes; ++index) bytes += index >= 4 ? kBlockSize : kFirstBlock << index;
+  return index;
+}
+constexpr std::size_t kFirstHugeBlock = FirstHugeBlock();
+constexpr std::size_t kHugeBlocks = 4;
+std::atomic<bool> gHugePagesOn{true};
+// A TLargePagesForPool lives on this thread.
+thread_local bool gLargePagesAsked = false;
+// A pool settles this when it opens: a switch while it lives must not
+// change the sizes of the blocks it will free.
+bool HugePagesOn() { return gLargePagesAsked && gHugePagesOn.load(std::memory_order_relaxed); }
+bool IsHugeBlock(TPoolKind Kind, bool Huge, std::size_t Index) {
+  return Huge && Kind == TPoolKind::Nodes && Index >= kFirstHugeBlock && Index < kFirstHugeBlock + kHugeBlocks;
+}
+std::size_t BlockSize(TPoolKind Kind, bool Huge, std::size_t Index) {
+  if (IsHugeBlock(Kind, Huge, Index)) return kHugePageBytes << (Index - kFirstHugeBlock + 1);
+  return Index >= 4 ? kBlockSize : kFirstBlock << Index;
+}
 // Larger objects take plain blocks: they are rare and would waste the rest
 // of a pool block.
 constexpr std::size_t kLargest = 1024;
@@ -72,8 +105,9 @@ thread_local TPendingFrees gPending;
 // sheet only until the next one is read, and a process never keeps more than
 // it held a moment before. The cap bounds what many sheets freed together
 // can leave: 128 MB, a little more than a 4 MB sheet (the largest style
-// sheets that real sites load) holds once read. Tree pools keep the plain
-// heap: a tree is built once per document. In the AddressSanitizer build
+// sheets that real sites load) holds once read. Tree pools keep no such
+// reserve: a tree is built once per document (the 2 MB blocks of a large
+// one are kept by FreeHugePages). In the AddressSanitizer build
 // nothing is kept, so the sanitizer decides when freed memory is used again
 // and a use after free stays visible.
 class TBlockReserve {
@@ -138,6 +172,7 @@ TBlockReserve& Reserve() {
 constexpr std::size_t kMaxObject = SIZE_MAX / 2;
 
 std::atomic<std::size_t> gPoolsAlive{0};
+std::atomic<std::size_t> gHugeBlocks{0};
 
 }  // namespace
 
@@ -148,9 +183,10 @@ std::atomic<std::size_t> gPoolsAlive{0};
 // zero exactly once: at the last free after the close, or at the close when
 // all were freed before. Whoever brings it to zero deletes the pool.
 struct TNodePool {
-  explicit TNodePool(TPoolKind AKind) : Kind(AKind) { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
+  explicit TNodePool(TPoolKind AKind) : Kind(AKind), Huge(HugePagesOn()) { gPoolsAlive.fetch_add(1, std::memory_order_relaxed); }
   std::vector<char*> Blocks;
   TPoolKind Kind;
+  bool Huge;  // blocks past the first 2 MB on 2 MB pages
   char* Cur = nullptr;
   char* End = nullptr;
   std::size_t Made = 0;              // objects made here (the scope's thread)
@@ -158,7 +194,13 @@ struct TNodePool {
 
   ~TNodePool() {
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
-      const std::size_t size = BlockSize(i);
+      const std::size_t size = BlockSize(Kind, Huge, i);
+      if (IsHugeBlock(Kind, Huge, i)) {
+        HT_UNPOISON(Blocks[i], size);
+        FreeHugePages(Blocks[i], size);
+        gHugeBlocks.fetch_sub(1, std::memory_order_relaxed);
+        continue;
+      }
       if (Kind == TPoolKind::Rules && size == kBlockSize) {
         // Poisoned while kept, as any memory no live object holds.
         HT_POISON(Blocks[i], size);
@@ -200,14 +242,20 @@ namespace {
 // Gives the pool its next block. Out of line, so that the common path of
 // NodePoolAllocate saves no registers.
 [[gnu::noinline]] void AddBlock(TNodePool* Pool) {
-  const std::size_t size = BlockSize(Pool->Blocks.size());
+  const std::size_t index = Pool->Blocks.size();
+  const std::size_t size = BlockSize(Pool->Kind, Pool->Huge, index);
   // Room for the block's entry before the block is taken, so push_back
   // cannot throw and leak it. Doubled: growing the list by one entry copied
   // it whole at every block, quadratic in a large document's blocks.
   if (Pool->Blocks.size() == Pool->Blocks.capacity())
     Pool->Blocks.reserve(std::max<std::size_t>(8, 2 * Pool->Blocks.size()));
-  char* kept = Pool->Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
-  Pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
+  if (IsHugeBlock(Pool->Kind, Pool->Huge, index)) {
+    Pool->Cur = static_cast<char*>(AllocateHugePages(size));
+    gHugeBlocks.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    char* kept = Pool->Kind == TPoolKind::Rules && size == kBlockSize ? Reserve().Take() : nullptr;
+    Pool->Cur = kept ? kept : static_cast<char*>(::operator new(size));
+  }
   Pool->End = Pool->Cur + size;
   Pool->Blocks.push_back(Pool->Cur);
   // In the sanitizer build what no live object holds stays poisoned: a use
@@ -283,6 +331,14 @@ TNodePoolReleaseBatch::~TNodePoolReleaseBatch() {
 }
 
 std::size_t NodePoolBlocksKept() { return Reserve().Count(); }
+
+std::size_t NodePoolHugeBlocks() { return gHugeBlocks.load(std::memory_order_relaxed); }
+
+TLargePagesForPool::TLargePagesForPool() : FOuter(gLargePagesAsked) { gLargePagesAsked = true; }
+
+TLargePagesForPool::~TLargePagesForPool() { gLargePagesAsked = FOuter; }
+
+void SetNodePoolHugePages(bool On) { gHugePagesOn.store(On, std::memory_order_relaxed); }
 
 std::int64_t NodePoolHeapObjects() { return gHeapObjects; }
 

@@ -11,6 +11,14 @@ namespace ht {
 std::size_t NodePoolsAlive();
 // Full-size blocks of freed rules pools kept for the next sheet.
 std::size_t NodePoolBlocksKept();
+// Blocks on 2 MB pages held by live tree pools (those past their first
+// 2 MB).
+std::size_t NodePoolHugeBlocks();
+// Whether tree pools past their first 2 MB take blocks on 2 MB pages (on
+// unless turned off). Those blocks are mapped apart from the heap: a test
+// that bounds a tree's bytes by counting the heap's allocations turns them
+// off, so that it still sees the whole tree.
+void SetNodePoolHugePages(bool On);
 // Objects of pooled classes this thread made on the heap, with no pool of
 // their kind open (or too large for one); tests compare it with the work
 // done to see what a pool serves.

@@ -2,6 +2,7 @@
 // repairs malformed HTML on the way (implied ends, table rows and cells,
 // reopened formatting elements, stray end tags, void elements, a nesting
 // cap), and the entry points built on it.
+#include "htmlpars/nodepoolpages.h"
 #include "htmlpars/treebuilder.h"
 
 #include <cstddef>
@@ -525,6 +526,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
 void THtmlNode::Parse(const String& HTML) {
   if (FNodes) FNodes->Clear();
+  TLargePagesForPool largePages;
   TNodePoolScope pool;
   // HTML lives through the call: the parser reads it without a copy.
   THtmlParser hp(HTML, false, true);

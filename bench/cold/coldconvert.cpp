@@ -5,7 +5,9 @@
 // held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
 // streamed conversion of the file's bytes), docx (ConvertFile, as the
 // editor opens a package: the String interface, UTF-16 HTML), docx-utf8
-// (ConvertFileUTF8: the same HTML as UTF-8 bytes). Prints the seconds of the first
+// (ConvertFileUTF8: the same HTML as UTF-8 bytes), html (the file's
+// UTF-8 HTML parsed into a document and laid out 800 wide on the measuring
+// surface: the size is the laid-out height in 1/64 px). Prints the seconds of the first
 // conversion and the best of the next five (the same process, warm), the
 // size of the results, the page
 // faults of the first conversion (each a first touch of fresh memory, what
@@ -32,6 +34,8 @@
 #include "htrtf/htrtf.h"
 #include "htutils/faststring.h"
 #include "htutils/startup.h"
+#include "../../tests/support/engine_startup.h"
+#include "../../tests/support/measure_canvas.h"
 
 namespace {
 
@@ -63,6 +67,12 @@ size_t Convert(const std::string& Kind, const std::string& Bytes, const std::str
     md_html(Bytes.data(), static_cast<MD_SIZE>(Bytes.size()), CollectMd4c, &n, MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH,
             0);
     return n;
+  }
+  if (Kind == "html") {
+    TOwned<THtDocument> doc(NewObject<THtDocument>(test::TMeasureCanvas::StaticClass(), false));
+    doc->Parse(UTF8ToString(Bytes), heUTF16, 0);
+    doc->CalcSize(800, 600);
+    return static_cast<size_t>(doc->ContentHeight * 64);
   }
   if (Kind == "rtf") return RTFtoHTML(Latin1ToString(Bytes)).size();
   if (Kind == "rtf-utf8") {
@@ -102,12 +112,12 @@ double Seconds(const std::string& Kind, const std::string& Bytes, const std::str
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx|docx-utf8 FILE\n");
+    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx|docx-utf8|html FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
   if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" &&
-      kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8") {
+      kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8" && kind != "html") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
     return 2;
   }
@@ -117,8 +127,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-  HtUtilsStartup();
-  HtMarkupTablesStartup();
+  if (kind == "html")
+    test::StartEngine();
+  else {
+    HtUtilsStartup();
+    HtMarkupTablesStartup();
+  }
   size_t out = 0;
   try {
     const long faults = MinorFaults();

@@ -16,6 +16,7 @@
 #include "htmlcss/customfonts.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesheet.h"
+#include "htmlpars/nodepoolpages.h"
 #include "htmlpars/elementclasses.h"
 #include "htmlpars/parser.h"
 #include "htmldraw/dom/animationthread.h"
@@ -243,6 +244,8 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   Index = 0;
   NeedRecalc = true;
   {
+    TLargePagesForPool largePages;
+    TNodePoolScope pool;
     // HTML lives through the parse: it is read in place, not copied.
     THtmlParser hp(HTML, false, true);
     Painting = true;

@@ -9,6 +9,7 @@
 #include "htcanvas/attributes.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/runtestutil.h"
+#include "htmlpars/nodepoolstats.h"
 #include "support/alloc_counter.h"
 
 namespace ht::test {
@@ -23,6 +24,13 @@ struct TSiblingBytes {
 
 class LineMemoryTest : public RunFixture {
  protected:
+  // The tree's pool memory on 2 MB pages would escape the heap counted
+  // here: the bounds below are of the whole tree.
+  void SetUp() override {
+    RunFixture::SetUp();
+    SetNodePoolHugePages(false);
+  }
+  void TearDown() override { SetNodePoolHugePages(true); }
   static TSiblingBytes CountSiblingBytes(const char16_t* Css, int Siblings);
 };
 
