@@ -196,6 +196,9 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
       u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
+  // The blank text between goes before the refusal: its state stays.
+  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1,
+       nullptr, 1});
 }
 
 // Generated content (::before, ::after) is not the user's text: a join

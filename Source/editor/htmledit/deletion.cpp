@@ -596,11 +596,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       const TJoinLayout layout = adjacent ? PrepareJoin(*this, into, n) : TJoinLayout{};
       if (!JoinBlock(n, top->Parent(), top, false)) {
         // The state stays for the blank texts already gone.
-        if (!removed) {
-          History->DeleteLastState();
-        } else {
-          Refresh(true);
-        }
+        if (!removed) History->DeleteLastState();
         return;
       }
       // Both blocks lie in the common parent: it alone is styled and laid
