@@ -196,6 +196,104 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
       u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
+  // The blank text between goes before the refusal: its state stays.
+  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1,
+       nullptr, 1});
+}
+
+// Generated content (::before, ::after) is not the user's text: a join
+// steps over it. Blank texts between the paragraphs, as a page's source
+// has them, go with the join under the same undo state: one key, one
+// state, and Undo gives the source back, blank texts included.
+TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Body;
+    bool Backspace;  // at the start of "cd"; Delete at the end of "ab"
+    const char16_t* Expected;
+    const char16_t* CaretText;
+    int CaretChar;
+    int UndoStates;
+  } cases[] = {
+      {u"after the previous", u"<p class=\"a\">ab</p><p>cd</p>", true, u"<p class=\"a\">abcd</p>", u"ab", 3, 1},
+      {u"after the previous, lines between", u"<p class=\"a\">ab</p>\n<p>cd</p>\n", true,
+       u"<p class=\"a\">abcd</p>\n", u"ab", 3, 1},
+      {u"before the joined", u"<p>ab</p><p class=\"b\">cd</p>", true, u"<p>abcd</p>", u"ab", 3, 1},
+      {u"before the joined, lines between", u"<p>ab</p>\n<p class=\"b\">cd</p>\n", true, u"<p>abcd</p>\n", u"ab", 3,
+       1},
+      {u"both, in a div", u"<div>\n<p class=\"a\">ab</p>\n<p class=\"b\">cd</p>\n</div>", true,
+       u"<div>\n<p class=\"a\">abcd</p>\n</div>", u"ab", 3, 1},
+      {u"after the previous, in a dd", u"<dl><dt>t</dt><dd>\n<p class=\"a\">ab</p>\n<p>cd</p>\n</dd></dl>", true,
+       u"<dl><dt>t</dt><dd>\n<p class=\"a\">abcd</p>\n</dd></dl>", u"ab", 3, 1},
+      {u"no generated content, lines between", u"<p>ab</p>\n<p>cd</p>\n", true, u"<p>abcd</p>\n", u"ab", 3, 1},
+      {u"no generated content, in a dd", u"<dl><dt>t</dt><dd>\n<p>ab</p>\n<p>cd</p>\n</dd></dl>", true,
+       u"<dl><dt>t</dt><dd>\n<p>abcd</p>\n</dd></dl>", u"ab", 3, 1},
+      {u"delete before the next's", u"<p>ab</p><p class=\"b\">cd</p>", false, u"<p>abcd</p>", u"ab", 3, 1},
+      {u"delete before the next's, lines between", u"<div>\n<p>ab</p>\n<p class=\"b\">cd</p>\n</div>", false,
+       u"<div>\n<p>abcd</p>\n</div>", u"ab", 3, 1},
+      {u"delete at the end of one with after", u"<p class=\"a\">ab</p>\n<p>cd</p>", false,
+       u"<p class=\"a\">abcd</p>", u"ab", 3, 1},
+      // Nothing the user wrote lies before: as at the document's start.
+      {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    Load(String(u"<html><head><style>p,dl,dd{margin:0} .a::after{content:\"[A]\"} .b::before{content:\"[B]\"}"
+                u"</style></head><body style=\"margin:0;font-size:16px\">") +
+         c.Body + u"</body></html>");
+    Paint();
+    const String before = BodyHTML();
+    if (c.Backspace) {
+      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
+      editor->DeletePreviousChar();
+    } else {
+      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
+      Del(editor);
+    }
+    const String after = BodyHTML();
+    EXPECT_EQ(after, String(c.Expected));
+    ASSERT_TRUE(editor->CurrentIsText());
+    EXPECT_EQ(editor->CurrentText()->Content(), String(c.CaretText));
+    EXPECT_EQ(editor->Caret.CurrentChar, c.CaretChar);
+    EXPECT_EQ(editor->History->Count(), c.UndoStates);
+    editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+  }
+}
+
+// The caret steps over generated content as over nothing.
+TEST_F(DeletionTest, CaretStepsOverGeneratedContent) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Body;
+    bool Back;  // Left from the start of "cd"; Right from the end of "ab"
+    const char16_t* CaretText;
+    int CaretChar;
+  } cases[] = {
+      {u"left over after", u"<p class=\"a\">ab</p><p>cd</p>", true, u"ab", 3},
+      {u"left over before", u"<p>ab</p><p class=\"b\">cd</p>", true, u"ab", 3},
+      {u"right over after", u"<p class=\"a\">ab</p><p>cd</p>", false, u"cd", 1},
+      {u"right over before", u"<p>ab</p><p class=\"b\">cd</p>", false, u"cd", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    Load(String(u"<html><head><style>p{margin:0} .a::after{content:\"[A]\"} .b::before{content:\"[B]\"}"
+                u"</style></head><body style=\"margin:0;font-size:16px\">") +
+         c.Body + u"</body></html>");
+    Paint();
+    if (c.Back) {
+      editor->CarettoElement(TextOf(u"cd"), 1, true, false);
+      editor->CaretPrevious(false);
+    } else {
+      editor->CarettoElement(TextOf(u"ab"), 3, true, false);
+      editor->CaretNext();
+    }
+    ASSERT_TRUE(editor->CurrentIsText());
+    EXPECT_EQ(editor->CurrentText()->Content(), String(c.CaretText));
+    EXPECT_EQ(editor->Caret.CurrentChar, c.CaretChar);
+  }
 }
 
 }  // namespace ht::test

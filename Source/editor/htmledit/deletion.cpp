@@ -151,6 +151,30 @@ bool IsTablePartTag(const String& T) {
 
 TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
+// The block JoinFollowing joins after passing comments, blank texts and
+// empty inlines from N on (which it removes); nil when the walk ends
+// elsewhere (a line break, a footnote, a list, a table, text, a cell's end).
+TElement* BlockJoinedAfterBlanks(TElement* N, TElement* Cell) {
+  for (TElement* n = N; n;) {
+    if (n->TagType == htComment) {
+      n = n->NextElement();
+      continue;
+    }
+    if ((Cell && !InDocument(n, Cell)) || n->HasClass(u"footnote") || n->IsLineBreak()) return nullptr;
+    if (auto* nt = ObjectAs<TTextElement>(n)) {
+      if (!nt->Text().empty() && nt->VisibleLength() > 0) return nullptr;
+      n = nt->NextElement();
+      continue;
+    }
+    const TDisplayStyle d = DisplayOf(n);
+    if (d != dsInline && d != dsInlineBlock)
+      return IsTablePartTag(n->Tag()) || n->Tag() == u"ul" || n->Tag() == u"ol" ? nullptr : n;
+    if (!IsEmptyInline(n)) return nullptr;
+    n = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
+  }
+  return nullptr;
+}
+
 TElement* FootnoteOf(TElement* E) {
   TElement* p = E ? E->Parent() : nullptr;
   if (p && p->HasClass(u"footnote")) return p;
@@ -510,7 +534,18 @@ void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
 
 void THtmlEditor::JoinFollowing(TTextElement* T) {
   TElement* cell = Ancestor(T, {u"td", u"th", u"tr", u"table"});
-  for (TElement* n = static_cast<TElement*>(T->Last() ? T->Last() : T)->NextElement(); n;) {
+  TElement* first = static_cast<TElement*>(T->Last() ? T->Last() : T)->NextElement();
+  // A block join is one undo state for the whole key: the blank texts and
+  // empty inlines it removes first lie between T and the block, inside
+  // their common parent, whose snapshot is taken before any of them goes.
+  TElement* joinScope = nullptr;
+  if (TElement* block = BlockJoinedAfterBlanks(first, cell)) {
+    TElement* common = block->CommonParentWith(T);
+    joinScope = common ? common : block->Parent();
+    DocChanged(joinScope, eopOther, true);
+  }
+  bool removed = false;
+  for (TElement* n = first; n;) {
     if (n->TagType == htComment) {
       n = n->NextElement();
       continue;
@@ -532,8 +567,9 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     if (auto* nt = ObjectAs<TTextElement>(n)) {
       if (!nt->Text().empty() && nt->VisibleLength() > 0) break;
       TElement* next = nt->NextElement();
-      DocChanged(nt->Parent(), eopOther, true);
+      if (!joinScope) DocChanged(nt->Parent(), eopOther, true);
       nt->Parent()->DeleteChild(nt);
+      removed = true;
       n = next;
       continue;
     }
@@ -548,7 +584,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       TElement* top = T;
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
       TElement* common = n->CommonParentWith(T);
-      DocChanged(common ? common : n->Parent(), eopOther, true);
+      if (!joinScope) DocChanged(common ? common : n->Parent(), eopOther, true);
       // A block joined into the one right before it: its line leaves the
       // layout first, so that the joined block alone is laid out. A schema
       // may still refuse the join after that: not then.
@@ -559,7 +595,8 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
                             n->Parent() == common && !IsFormattingTag(into->Tag()) && between == n;
       const TJoinLayout layout = adjacent ? PrepareJoin(*this, into, n) : TJoinLayout{};
       if (!JoinBlock(n, top->Parent(), top, false)) {
-        History->DeleteLastState();
+        // The state stays for the blank texts already gone.
+        if (!removed) History->DeleteLastState();
         return;
       }
       // Both blocks lie in the common parent: it alone is styled and laid
@@ -573,8 +610,9 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     }
     if (IsEmptyInline(n)) {
       TElement* next = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
-      DocChanged(n->Parent(), eopOther, true);
+      if (!joinScope) DocChanged(n->Parent(), eopOther, true);
       n->Parent()->DeleteChild(n);
+      removed = true;
       n = next;
       continue;
     }

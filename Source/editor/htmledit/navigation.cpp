@@ -42,6 +42,26 @@ bool OutOfFlow(const TElement* E) {
 // the element otherwise.
 int RunStart(const THtLineBlock* R) { return R->E->IsText() ? R->Start : 1; }
 
+// E lies in generated content (::before, ::after): text the sheet shows,
+// not the user's; the caret never stands in it.
+bool Generated(const TElement* E) {
+  for (const TElement* e = E; e; e = e->Parent())
+    if (const TElement* p = e->Parent(); p && (p->Before == e || p->After == e)) return true;
+  return false;
+}
+
+THtLineBlock* NextOwnRun(const THtLineBlock* R) {
+  THtLineBlock* n = R->NextVisible();
+  while (n && Generated(n->E)) n = n->NextVisible();
+  return n;
+}
+
+THtLineBlock* PreviousOwnRun(const THtLineBlock* R) {
+  THtLineBlock* p = R->PreviousVisible();
+  while (p && Generated(p->E)) p = p->PreviousVisible();
+  return p;
+}
+
 }  // namespace
 
 TElement* THtmlEditor::CellOf(TElement* E) {
@@ -70,7 +90,7 @@ bool THtmlEditor::CaretNext() {
     CaretStart();
     return false;
   }
-  THtLineBlock* n = r->NextVisible();
+  THtLineBlock* n = NextOwnRun(r);
   TElement* target = fCurrent;
   int pos = Caret.CurrentChar;
   if (r->IsLineBreak()) {
@@ -88,7 +108,7 @@ bool THtmlEditor::CaretNext() {
     } else if (n && n->E == r->E) {
       pos = n->Start;
     } else if (Caret.CurrentChar > t->LastVisibleChar() || empty) {
-      if (n && n->IsLineBreak() && n->SameLine(r)) n = n->NextVisible();
+      if (n && n->IsLineBreak() && n->SameLine(r)) n = NextOwnRun(n);
       if (!n) {
         if (TElement* cell = CellOf(fCurrent); cell && CaretAtEndOf(cell)) InsertTextAfterTable(cell);
         return false;
@@ -126,7 +146,7 @@ bool THtmlEditor::CaretPrevious(bool IsBackspace) {
   int pos = c;
   if (atFront) {
     if (r->IsText() || c < 2) {
-      THtLineBlock* p = r->PreviousVisible();
+      THtLineBlock* p = PreviousOwnRun(r);
       if (!p) return false;
       if (p->IsLineBreak())
         if (THtLineBlock* pp = p->Previous(); pp && pp->IsText() && !pp->IsLineBreak() && pp->SameLine(p)) p = pp;
@@ -143,7 +163,7 @@ bool THtmlEditor::CaretPrevious(bool IsBackspace) {
     const bool pair = c >= 3 && c - 3 < static_cast<int>(s.size()) && Unsplittable(s[static_cast<size_t>(c - 3)]);
     pos = c - (pair ? 2 : 1);
   } else {
-    THtLineBlock* p = r->PreviousVisible();
+    THtLineBlock* p = PreviousOwnRun(r);
     if (!p) return true;
     target = p->E;
     pos = p->E->IsText() ? p->LastChar() : 1;
