@@ -474,7 +474,7 @@ TEST_F(TypingTest, KeyInABlockInACellLaysOutItsTableAsAWholeLayout) {
       {u"paragraph in a header cell", u"<table><tr><th><p>aa bb</p></th>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xxB",
        "000"},
       {u"paragraph growing only its widest line",
-       u"<table><tr><td><p>aaaaaa</p><p>b c d e f g</p></td>" WIDE u"</tr></table><p>z</p>", 1, 1, u"xB", "00"},
+       u"<table><tr><td><p>b c d e f gg</p></td>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xB", "00"},
       {u"paragraph in a div in a cell", u"<table><tr><td><div><p>aa bb</p></div></td>" WIDE u"</tr></table><p>z</p>",
        0, 1, u"xB", "00"},
       {u"list item in a cell", u"<table><tr><td><ul><li>aa bb</li></ul></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
