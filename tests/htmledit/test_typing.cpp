@@ -516,6 +516,58 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
   }
 }
 
+TEST_F(TypingTest, KeyInABlockInACellLaysOutItsTableAsAWholeLayout) {
+  // The wide cell makes the table fill the line: the columns share it by
+  // the narrowest and widest lines of their cells, which a key in a block
+  // inside a cell changes.
+#define WIDE u"<td>cccccc dddddddd eeeeeeee ffffffff gggggggg hhhhhhhh iiiiiiii jjjjjjjjj kkkkkkkkk</td>"
+  const struct {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    int Text, Char;
+    const char16_t* Keys;  // x types, B Backspace
+    const char* Layouts;   // whole-document layouts of each key: the table is laid out in place
+  } cases[] = {
+      {u"paragraph in a header cell", u"<table><tr><th><p>aa bb</p></th>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xxB",
+       "000"},
+      {u"paragraph growing only its widest line",
+       u"<table><tr><td><p>b c d e f gg</p></td>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xB", "00"},
+      {u"paragraph in a div in a cell", u"<table><tr><td><div><p>aa bb</p></div></td>" WIDE u"</tr></table><p>z</p>",
+       0, 1, u"xB", "00"},
+      {u"list item in a cell", u"<table><tr><td><ul><li>aa bb</li></ul></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
+       u"xB", "00"},
+      {u"paragraph in a cell of a table in a cell",
+       u"<table><tr><td><table><tr><td><p>aa bb</p></td></tr></table></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
+       u"xB", "00"},
+  };
+#undef WIDE
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    Paint();
+    const String before = BodyHTML();
+    ASSERT_NE(Text(c.Text), nullptr);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    for (const char16_t* k = c.Keys; *k; ++k) {
+      SCOPED_TRACE(std::string(1, static_cast<char>(*k)) + " at key " + std::to_string(k - c.Keys));
+      const int layouts = Doc()->Layouts;
+      if (*k == u'x')
+        editor->AddChar(u'x');
+      else
+        editor->DeletePreviousChar();
+      EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts[k - c.Keys] - '0');
+      const std::string afterKey = LayoutState(Doc());
+      Doc()->RecalcIndexes();
+      Doc()->RecalcStyles();
+      Doc()->Recalc();
+      EXPECT_EQ(afterKey, LayoutState(Doc()));
+      editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
+    }
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 // Enter restyles the block it splits and the new one, and the child after
 // them that an inserted element marks itself, not their other siblings,
 // unless a rule of the page reads a sibling's place or a sibling that may

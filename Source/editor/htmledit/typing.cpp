@@ -352,6 +352,15 @@ void RestoreCursors(const std::vector<TFlowCursor>& Saved) {
   }
 }
 
+// The cell around a block laid out alone: its table sizes the columns by
+// the narrowest and widest lines of what the cell holds.
+TElement* CellAround(TElement* Root) {
+  if (!Root->SelfFlow) return nullptr;
+  for (TElement* e = Root->Parent(); e; e = e->Parent())
+    if (DisplayOf(e) == dsTableCell) return e;
+  return nullptr;
+}
+
 // Lays out Container's layout root in place and moves what follows when
 // only its height changed; the whole document where that is not sound.
 void RelayoutAround(THtmlEditor& Ed, TElement* container) {
@@ -365,6 +374,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
   const float oldRootHeight = root->OuterRect.Height(), oldRootWidth = root->OuterRect.Width();
   const float oldRootContentWidth = root->ContentWidth;
   const std::vector<float> oldEdges = whole ? std::vector<float>() : CollapsedEdges(root);
+  TElement* cell = whole ? nullptr : CellAround(root);
+  const float oldMinWidth = cell ? root->SelfFlow->MinWidth : 0;
+  const float oldMaxWidth = cell ? root->SelfFlow->MaxContentWidth : 0;
   if (whole) {
     FDoc->Recalc();
   } else {
@@ -380,6 +392,12 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     RestoreCursors(cursors);
     if (container->Flags.Contains(efHasOutOfFlowElements) || boxrules::OutOfFlowStyle(root->FStyle))
       root->PlacePositioned();
+    // A block in a cell whose narrowest or widest line changed moves the
+    // table's columns: the table is laid out, as for text in the cell.
+    if (cell && (root->SelfFlow->MinWidth != oldMinWidth || root->SelfFlow->MaxContentWidth != oldMaxWidth)) {
+      RelayoutAround(Ed, cell);
+      return;
+    }
   }
   FDoc->ResetCache();
   if (!whole) {
