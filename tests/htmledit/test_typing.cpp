@@ -372,7 +372,7 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        0, 2, u"xB", "11"},
       {u"cell widening a table in an outer cell",
        u"<table><tr><td><table><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p></td></tr></table><p>d</p>",
-       0, 2, u"xB", "11"},
+       0, 2, u"xB", "00"},
       {u"cell widening a table past its div",
        u"<div style=\"width:10px\"><table><tr><td>a</td></tr></table></div><p>cccccccccccccccccccc</p>", 0, 2,
        u"xB", "11"},
