@@ -317,6 +317,7 @@ TEST_F(TypingTest, AWrappingKeyOnALongPageMovesWhatFollows) {
 // a float's offset, a table column or the blocks below it stale shows here
 // as a difference.
 TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
+#define WIDE u"<td>cccccc dddddddd eeeeeeee ffffffff gggggggg hhhhhhhh iiiiiiii jjjjjjjjj kkkkkkkkk</td>"
   // A documentation entry: its paragraphs' margins, a new one's too,
   // collapse through the dd, its dl and section.
   static constexpr char16_t kEntry[] =
@@ -471,7 +472,23 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        5, 1, u"B", "1"},
       {u"parent of set height", u"<div style=\"height:80px\"><p style=\"width:40px\">aa aa</p></div><p>b</p>", 0, 6,
        u"xB", "11"},
+      // A key in a block inside a cell of a table that fills its line (the
+      // wide cell): the columns share the line by the narrowest and widest
+      // lines of their cells, which such a key changes, so the table is laid
+      // out in place.
+      {u"paragraph in a header cell", u"<table><tr><th><p>aa bb</p></th>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xxB",
+       "000"},
+      {u"paragraph growing only its widest line",
+       u"<table><tr><td><p>b c d e f gg</p></td>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xB", "00"},
+      {u"paragraph in a div in a cell", u"<table><tr><td><div><p>aa bb</p></div></td>" WIDE u"</tr></table><p>z</p>",
+       0, 1, u"xB", "00"},
+      {u"list item in a cell", u"<table><tr><td><ul><li>aa bb</li></ul></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
+       u"xB", "00"},
+      {u"paragraph in a cell of a table in a cell",
+       u"<table><tr><td><table><tr><td><p>aa bb</p></td></tr></table></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
+       u"xB", "00"},
   };
+#undef WIDE
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
     LoadBody(c.Fixture);
@@ -510,58 +527,6 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
       EXPECT_EQ(editor->Caret.X, caretX);
       EXPECT_EQ(editor->Caret.Y, caretY);
-    }
-    while (editor->CanUndo()) editor->Undo();
-    EXPECT_EQ(BodyHTML(), before);
-  }
-}
-
-TEST_F(TypingTest, KeyInABlockInACellLaysOutItsTableAsAWholeLayout) {
-  // The wide cell makes the table fill the line: the columns share it by
-  // the narrowest and widest lines of their cells, which a key in a block
-  // inside a cell changes.
-#define WIDE u"<td>cccccc dddddddd eeeeeeee ffffffff gggggggg hhhhhhhh iiiiiiii jjjjjjjjj kkkkkkkkk</td>"
-  const struct {
-    const char16_t* Name;
-    const char16_t* Fixture;
-    int Text, Char;
-    const char16_t* Keys;  // x types, B Backspace
-    const char* Layouts;   // whole-document layouts of each key: the table is laid out in place
-  } cases[] = {
-      {u"paragraph in a header cell", u"<table><tr><th><p>aa bb</p></th>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xxB",
-       "000"},
-      {u"paragraph growing only its widest line",
-       u"<table><tr><td><p>b c d e f gg</p></td>" WIDE u"</tr></table><p>z</p>", 0, 1, u"xB", "00"},
-      {u"paragraph in a div in a cell", u"<table><tr><td><div><p>aa bb</p></div></td>" WIDE u"</tr></table><p>z</p>",
-       0, 1, u"xB", "00"},
-      {u"list item in a cell", u"<table><tr><td><ul><li>aa bb</li></ul></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
-       u"xB", "00"},
-      {u"paragraph in a cell of a table in a cell",
-       u"<table><tr><td><table><tr><td><p>aa bb</p></td></tr></table></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
-       u"xB", "00"},
-  };
-#undef WIDE
-  for (const auto& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.Name));
-    LoadBody(c.Fixture);
-    Paint();
-    const String before = BodyHTML();
-    ASSERT_NE(Text(c.Text), nullptr);
-    editor->CarettoElement(Text(c.Text), c.Char, true, false);
-    for (const char16_t* k = c.Keys; *k; ++k) {
-      SCOPED_TRACE(std::string(1, static_cast<char>(*k)) + " at key " + std::to_string(k - c.Keys));
-      const int layouts = Doc()->Layouts;
-      if (*k == u'x')
-        editor->AddChar(u'x');
-      else
-        editor->DeletePreviousChar();
-      EXPECT_EQ(Doc()->Layouts - layouts, c.Layouts[k - c.Keys] - '0');
-      const std::string afterKey = LayoutState(Doc());
-      Doc()->RecalcIndexes();
-      Doc()->RecalcStyles();
-      Doc()->Recalc();
-      EXPECT_EQ(afterKey, LayoutState(Doc()));
-      editor->CarettoElement(editor->Current(), editor->Caret.CurrentChar, true, false);
     }
     while (editor->CanUndo()) editor->Undo();
     EXPECT_EQ(BodyHTML(), before);
