@@ -201,6 +201,14 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
        nullptr, 1});
 }
 
+// A page whose paragraphs of class "a" end and of class "b" start with
+// generated content.
+static String GeneratedContentPage(const char16_t* Body) {
+  return String(u"<html><head><style>p,dl,dd{margin:0} .a::after{content:\"[A]\"} .b::before{content:\"[B]\"}"
+                u"</style></head><body style=\"margin:0;font-size:16px\">") +
+         Body + u"</body></html>";
+}
+
 // Generated content (::before, ::after) is not the user's text: a join
 // steps over it. Blank texts between the paragraphs, as a page's source
 // has them, go with the join under the same undo state: one key, one
@@ -238,9 +246,7 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
-    Load(String(u"<html><head><style>p,dl,dd{margin:0} .a::after{content:\"[A]\"} .b::before{content:\"[B]\"}"
-                u"</style></head><body style=\"margin:0;font-size:16px\">") +
-         c.Body + u"</body></html>");
+    Load(GeneratedContentPage(c.Body));
     Paint();
     const String before = BodyHTML();
     if (c.Backspace) {
@@ -279,9 +285,7 @@ TEST_F(DeletionTest, CaretStepsOverGeneratedContent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));
-    Load(String(u"<html><head><style>p{margin:0} .a::after{content:\"[A]\"} .b::before{content:\"[B]\"}"
-                u"</style></head><body style=\"margin:0;font-size:16px\">") +
-         c.Body + u"</body></html>");
+    Load(GeneratedContentPage(c.Body));
     Paint();
     if (c.Back) {
       editor->CarettoElement(TextOf(u"cd"), 1, true, false);
