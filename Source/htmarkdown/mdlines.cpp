@@ -179,21 +179,32 @@ TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AT
     FExtensions = new THtObjectList(true);
     for (CMDExtension c : *classes) FExtensions->Add(c->Create());
   }
+  if (FExtensions)
+    ReadAllLines();
+  else
+    ReadTextDefinitions();
+}
+
+void TMDParser::ReadAllLines() {
+  RestartLines();
+  decltype(Lines)().swap(Lines);
   Lines.reserve(CountOf(FText.data(), FText.data() + FText.size(), u'\n') + 1);
   ReadLines(FText);
   MarkTableHeaders(0, Lines.size());
+  FLinesRead = true;
 }
 
 // Lines end at CR, LF or CR LF; each is a view into Text.
-void TMDParser::ReadLines(StringView Text) {
+size_t TMDParser::ReadLines(StringView Text, size_t MaxLines) {
   const Char* p = Text.data();
   const Char* const e = p + Text.size();
-  while (p < e) {
+  for (size_t n = 0; p < e && n < MaxLines; ++n) {
     const Char* start = p;
     p = FindAnyOf<u'\r', u'\n'>(p, e, Text.data());
     AddLine(StringView(start, static_cast<size_t>(p - start)));
     if (p < e && *p++ == u'\r' && p < e && *p == u'\n') ++p;
   }
+  return static_cast<size_t>(p - Text.data());
 }
 
 void TMDParser::RestartLines() {

@@ -101,9 +101,12 @@ TMDExtension* TMDExtensionClassOf<T>::Create() const {
 class TMDParser : public TObject {
   HT_SIMPLE_CLASS(TMDParser)
  public:
-  // Reads and classifies every line of AText; makes one instance of each
-  // registered extension class. The parser keeps the text (pass a
-  // temporary to move it in) and its lines point into it.
+  // Keeps AText (pass a temporary to move it in) and reads its link
+  // definitions; makes one instance of each registered extension class.
+  // With an extension registered (it may move to any line) every line is
+  // classified here, as ReadAllLines does; otherwise Render classifies the
+  // lines a window at a time, and Lines hold only that window: a one-shot
+  // conversion then takes no record per line of the document.
   explicit TMDParser(String AText);
   TMDParser(const TMDParser&) = delete;
   TMDParser& operator=(const TMDParser&) = delete;
@@ -111,6 +114,9 @@ class TMDParser : public TObject {
 
   // Writes the HTML into a new OutStream. Call once per parser.
   void Render();
+  // Classifies every line of the text into Lines, their room taken once;
+  // Render then writes them all.
+  void ReadAllLines();
   // The inline conversion of one piece of text.
   String Escape(const String& s);
   // The HTML of a reference to Label (the text itself when Label is empty);
@@ -120,6 +126,8 @@ class TMDParser : public TObject {
   bool FindLinkDefinition(StringView Label, StringView& Value) const;
   // Some label of Length units is defined.
   bool HasLabelOfLength(size_t Length) const { return FLabelLengths.count(Length) != 0; }
+  // The lines held: all of them after ReadAllLines, else the window being
+  // rendered.
   int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
   // A streamed conversion is running: its output goes on as it grows.
   bool Streaming() const { return FWrite != nullptr; }
@@ -174,7 +182,9 @@ class TMDParser : public TObject {
 
  private:
   // Classification (mdlines.cpp).
-  void ReadLines(StringView Text);
+  // Reads at most MaxLines lines of Text; answers the units read (line
+  // ends included).
+  size_t ReadLines(StringView Text, size_t MaxLines = SIZE_MAX);
   void AddLine(StringView ALine);
   // Adds a line that starts with a plain lead (IsPlainLead) outside a
   // fence or raw block: a paragraph line, of units or of ASCII bytes kept
@@ -221,12 +231,20 @@ class TMDParser : public TObject {
   // markers of its lines.
   // The streamed conversion (mdstream.cpp).
   void StreamLines(std::string_view Source, const TMDWriteEvent& Write);
-  void ReadDefinitions(std::string_view Source, size_t Last);
+  template <class T>
+  void ReadDefinitions(std::basic_string_view<T> Source, size_t Last);
+  // The definitions of the parser's own text, before its lines are read.
+  void ReadTextDefinitions();
+  // Render's reading and writing of the lines without ReadAllLines: a
+  // window of lines read, those whose neighbours are known written and
+  // dropped, then the next window.
+  void RenderInWindows();
   int32_t SafeLimit() const;
   void DropRenderedLines();
   // Hands the output written so far to FWrite and clears it.
   void FlushOutput();
 
+  bool FLinesRead = false;  // Lines hold every line (ReadAllLines)
   bool FInFence = false;
   bool FFenceInQuote = false;
   Char FFenceChar = 0;

@@ -165,7 +165,10 @@ void TMDParser::Render() {
   // Room never written takes no memory.
   constexpr size_t kSmall = 65535, kLargest = size_t{1} << 26;
   BeginRender(static_cast<int32_t>(std::clamp(FText.size() + FText.size() / 4, kSmall, kLargest)));
-  RenderLines(Count());
+  if (FLinesRead)
+    RenderLines(Count());
+  else
+    RenderInWindows();
   EndRender();
 }
 

@@ -235,6 +235,50 @@ size_t LastDefinitionMark(std::string_view Source) {
   return std::string_view::npos;
 }
 
+// The same over UTF-16 text.
+size_t LastDefinitionMark(StringView Source) {
+  if (Source.size() < 2) return StringView::npos;
+  for (const Char* e = Source.data() + Source.size();;) {
+    const Char* const colon = FindLast(Source.data() + 1, e, u':');
+    if (!colon) break;
+    if (colon[-1] == u']') return static_cast<size_t>(colon - 1 - Source.data());
+    e = colon;
+  }
+  return StringView::npos;
+}
+
+// A unit's value, a byte's taken unsigned.
+inline unsigned UnitOf(char C) { return static_cast<unsigned char>(C); }
+inline unsigned UnitOf(Char C) { return C; }
+
+// The first CR or LF of [P, E), or E; the units from Floor on may be read.
+inline const Char* FindLineEnd(const Char* P, const Char* E, const Char* Floor) {
+  return FindAnyOf<u'\r', u'\n'>(P, E, Floor);
+}
+inline const char* FindLineEnd(const char* P, const char* E, const char*) { return FindLineEnd(P, E); }
+
+// The first unit of [P, E) equal to C (a fence's character), or E.
+inline const char* FindFenceChar(const char* P, const char* E, Char C) {
+  const void* hit = std::memchr(P, static_cast<int>(C), static_cast<size_t>(E - P));
+  return hit ? static_cast<const char*>(hit) : E;
+}
+inline const Char* FindFenceChar(const Char* P, const Char* E, Char C) {
+  return C == u'`' ? FindAnyOf<u'`'>(P, E) : FindAnyOf<u'~'>(P, E);
+}
+
+// A line starting (past its blanks) with this unit may start a block a
+// definition or the next line depends on.
+inline bool MayChangeState(unsigned C) { return C < 0x80 && std::memchr("=-[<>`~", static_cast<int>(C), 7); }
+
+// The line [P, E) for AddLine: bytes decoded into Text, units as they are.
+inline StringView LineForAdd(const char* P, const char* E, String& Text) {
+  DecodeInto(std::string_view(P, static_cast<size_t>(E - P)), Text);
+  return Text;
+}
+inline StringView LineForAdd(const Char* P, const Char* E, String&) {
+  return StringView(P, static_cast<size_t>(E - P));
+}
+
 bool Within(const TMDLine& L, const String& Text) {
   if (L.Narrow) return false;
   const StringView View = L.s;
@@ -384,22 +428,45 @@ void TMDParser::FlushOutput() {
 // it leaves that state as plain text does is neither decoded nor
 // classified: in a fence or raw block one that cannot end it, elsewhere
 // one that starts no block that a definition or the next line depends on.
-void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
-  const char* const b = Source.data();
-  const char* const e = b + Source.size();
+template <class T>
+void TMDParser::ReadDefinitions(std::basic_string_view<T> Source, size_t Last) {
+  const T* const b = Source.data();
+  const T* const e = b + Source.size();
   String text;  // a line decoded, its room reused
-  for (const char* p = b; p <= b + Last;) {
-    const char* const eol = FindLineEnd(p, e);
-    const unsigned char c = p < eol ? static_cast<unsigned char>(*p) : 0;
+  for (const T* p = b; p <= b + Last;) {
+    if (FInFence && !FFenceInQuote) {
+      // The lines of a fence up to the next one that may end it (its first
+      // unit past its blanks the fence's) are code: passed over by a search
+      // for the fence's character.
+      const T* q = p;
+      while ((q = FindFenceChar(q, e, FFenceChar)) < e) {
+        const T* start = q;
+        while (start > p && UnitOf(start[-1]) <= ' ' && start[-1] != '\n' && start[-1] != '\r') --start;
+        if (start == p || start[-1] == '\n' || start[-1] == '\r') {
+          q = start;
+          break;
+        }
+        ++q;
+      }
+      if (q > p) {
+        if (Lines.empty()) Lines.emplace_back();
+        Lines.back().LType = mlNone;
+        p = q;
+        continue;
+      }
+    }
+    const T* const eol = FindLineEnd(p, e, b);
+    const unsigned c = p < eol ? UnitOf(*p) : 0;
     TMDLineType kind = mlNone;
     bool plain;
     if (FInFence) {
       // Only a line whose first byte past its blanks is the fence's can
-      // end it (a blank line is code too).
-      const char* q = p;
+      // end it (a blank line is code too), or one with quote markers in a
+      // fence opened in a quote.
+      const T* q = p;
       if (c <= ' ')
-        while (q < eol && static_cast<unsigned char>(*q) <= ' ') ++q;
-      plain = q == eol || (c != '>' && *q != FFenceChar);
+        while (q < eol && UnitOf(*q) <= ' ') ++q;
+      plain = q == eol || ((c != '>' || !FFenceInQuote) && UnitOf(*q) != FFenceChar);
     } else if (p == eol) {
       plain = true;
       kind = mlBlankLine;
@@ -409,27 +476,26 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
       plain = c > ' ' && c != '>';
       kind = mlHTML;
     } else if (c > ' ') {
-      plain = !std::memchr("=-[<>`~", c, 7);
+      plain = !MayChangeState(c);
     } else {
       // Indented: a line past a tab or four spaces starts nothing that
       // changes the state (only items, which are other lines as well); a
       // shorter indent leaves the same tests to its first byte. A blank
       // line, or one that goes on with other control bytes, is read.
-      const char* q = p;
+      const T* q = p;
       int spaces = 0;
       bool indented = false;
       for (; q < eol && (*q == ' ' || *q == '\t'); ++q) {
         if (*q == '\t' || ++spaces == 4) indented = true;
       }
-      const unsigned char d = q < eol ? static_cast<unsigned char>(*q) : 0;
-      plain = d > ' ' && (indented || !std::memchr("=-[<>`~", d, 7));
+      const unsigned d = q < eol ? UnitOf(*q) : 0;
+      plain = d > ' ' && (indented || !MayChangeState(d));
     }
     if (plain) {
       if (Lines.empty()) Lines.emplace_back();
       Lines.back().LType = kind;  // its other fields are never read here
     } else {
-      DecodeInto(std::string_view(p, static_cast<size_t>(eol - p)), text);
-      AddLine(text);
+      AddLine(LineForAdd(p, eol, text));
       if (Lines.size() > 1) Lines.erase(Lines.begin(), Lines.end() - 1);
       // the next line reads the last one's kind only
       if (!Lines.empty()) Lines.back().s = StringView();
@@ -439,14 +505,42 @@ void TMDParser::ReadDefinitions(std::string_view Source, size_t Last) {
   }
 }
 
+template void TMDParser::ReadDefinitions(std::string_view, size_t);
+template void TMDParser::ReadDefinitions(StringView, size_t);
+
+void TMDParser::ReadTextDefinitions() {
+  const StringView text = FText;
+  if (const size_t last = LastDefinitionMark(text); last != StringView::npos) {
+    ReadDefinitions(text, last);
+    RestartLines();
+  }
+}
+
+// Lines read a window at a time, as the streamed conversion reads a piece.
+void TMDParser::RenderInWindows() {
+  constexpr size_t kWindowLines = 256;
+  StringView rest = FText;
+  while (!rest.empty()) {
+    rest.remove_prefix(ReadLines(rest, kWindowLines));
+    if (rest.empty()) break;
+    const int32_t limit = SafeLimit();
+    if (FRenderAt < limit) {
+      MarkTableHeaders(static_cast<size_t>(FRenderAt), static_cast<size_t>(limit));
+      RenderLines(limit);
+    }
+    DropRenderedLines();
+  }
+  MarkTableHeaders(static_cast<size_t>(std::min(FRenderAt, Count())), Lines.size());
+  RenderLines(Count());
+}
+
 void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write) {
   FWrite = &Write;
   FJoinBound = Source.size();  // no byte gives more than one unit
   if (FExtensions) {
     // Extensions may move to any line: the whole text is read first.
     FText = DecodePiece(Source);
-    ReadLines(FText);
-    MarkTableHeaders(0, Lines.size());
+    ReadAllLines();
     Render();
     FlushOutput();
     return;

@@ -111,6 +111,7 @@ TEST(MdMemory, LineRecordsTakenOnce) {
   for (const String& t : texts) {
     const size_t ends = static_cast<size_t>(std::count(t.begin(), t.end(), u'\n'));
     TMDParser p(t);
+    p.ReadAllLines();
     EXPECT_EQ(p.Lines.capacity(), ends + 1) << "length " << t.size() << ", line ends " << ends;
   }
 }

@@ -29,6 +29,7 @@ TEST(MdPathological, DeepQuotes) {
   EXPECT_EQ(Occurrences(html, u"</blockquote>"), kN);
   EXPECT_NE(html.find(u"deep next"), String::npos);
   TMDParser p(Repeat(u"> ", kN) + u"x");
+  p.ReadAllLines();
   EXPECT_EQ(p.Lines[0].QuoteLevel, kN);
 }
 
