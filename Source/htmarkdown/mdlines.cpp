@@ -186,6 +186,10 @@ TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AT
 }
 
 void TMDParser::ReadAllLines() {
+  // The definitions are read again with the lines.
+  fLinks->Clear();
+  FLinkIndex.clear();
+  FLabelLengths.clear();
   RestartLines();
   decltype(Lines)().swap(Lines);
   Lines.reserve(CountOf(FText.data(), FText.data() + FText.size(), u'\n') + 1);

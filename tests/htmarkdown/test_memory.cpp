@@ -94,6 +94,46 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
   }
 }
 
+// A String conversion without extensions reads its lines a window at a
+// time: what it holds beyond its output is the same for a document of 1,000
+// lines and one of 16,000 (a record per line would be 32 bytes a line, 480
+// KB more). Definitions are read before the first line is written, so a
+// reference may come before its definition.
+TEST(MdMemory, StringConversionHoldsAWindowOfLines) {
+  const struct {
+    const char* Name;
+    String (*Unit)(size_t I);
+  } docs[] = {
+      {"readme", ReadmeBlock},
+      {"short blocks", [](size_t) { return String(u"x\n\n- a\n> q\n"); }},
+      {"plain paragraph", [](size_t) { return String(u"one more line of a long plain paragraph\n"); }},
+      {"quotes", [](size_t) { return String(u"> a *quoted* line\n>\n"); }},
+      {"references first", [](size_t I) { return I == 0 ? String(u"See [the manual].\n\n") : String(u"A `line`.\n\n"); }},
+  };
+  for (const auto& d : docs) {
+    SCOPED_TRACE(d.Name);
+    size_t beyond[2], lines[2];
+    for (int k = 0; k < 2; ++k) {
+      String text;
+      lines[k] = 0;
+      for (size_t i = 0; lines[k] < (k ? 16000u : 1000u); ++i) {
+        const String unit = d.Unit(i);
+        lines[k] += static_cast<size_t>(std::count(unit.begin(), unit.end(), u'\n'));
+        text += unit;
+      }
+      text += u"\n[the manual]: https://example.org/manual\n";
+      htest::TAllocCount count;
+      TMDParser p(std::move(text));
+      p.Render();
+      beyond[k] = count.Peak() - OutputBytes(*p.OutStream);
+      if (std::string(d.Name) == "references first")
+        EXPECT_NE(p.OutStream->AsString().find(u"<a href=\"https://example.org/manual\">the manual</a>"), String::npos);
+    }
+    EXPECT_GE(lines[1], lines[0] + 15000);
+    EXPECT_LT(beyond[1], beyond[0] + 64 * 1024) << "beyond the output: " << beyond[0] << " then " << beyond[1];
+  }
+}
+
 // The line records are taken once, as many as the text has line ends and
 // one: the line ends are counted sixteen units a step, in lanes summed
 // every few thousand steps, and a count off by one either way takes a

@@ -26,7 +26,17 @@ std::string Numbered(const std::string& Before, size_t N, const std::string& Aft
   return s;
 }
 
+// Every line classified before any is written.
 std::string Whole(const std::string& Source) {
+  TMDParser p(UTF8ToString(Source));
+  p.ReadAllLines();
+  p.Render();
+  return StringToUTF8(p.OutStream->AsString());
+}
+
+// The String interface as a caller uses it: its lines read a window at a
+// time.
+std::string InWindows(const std::string& Source) {
   TMDParser p(UTF8ToString(Source));
   p.Render();
   return StringToUTF8(p.OutStream->AsString());
@@ -44,22 +54,24 @@ struct TStreamCase {
 // fence opened inside a quote by a lazy line and closed there, an
 // underline, a fence of tildes that a backtick line does not close, a
 // fence that an indented line closes (three spaces) or does not (four),
-// blank and indented lines in a fence. The lines inside fences and raw
+// blank and indented lines in a fence, a fence's run of characters at the
+// end of a code line (it closes nothing). The lines inside fences and raw
 // blocks define nothing; a definition indented by two spaces counts, one
 // past a tab does not.
-std::string Definitions(size_t N) {
-  std::string s;
+std::string Definitions(size_t N, bool UsesFirst = false) {
+  std::string uses, s;
   for (size_t i = 0; i < N; ++i) {
     const std::string n = std::to_string(i);
-    s += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "] [i" + n + "] [k" + n +
-         "] [v" + n + "] [w" + n + "]\n\n<div>\n[h" + n +
+    (UsesFirst ? uses : s) += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "] [i" + n +
+                              "] [k" + n + "] [v" + n + "] [w" + n + "] [m" + n + "]\n\n";
+    s += "```\nx ```\n[m" + n + "]: /in-fence\n```\n\n<div>\n[h" + n +
          "]: /in-html\ntext\n\n> quote\n```x\n[f" + n + "]: /in-fence\n> ```\n[d" + n +
          "]: /after-fence\nTitle\n=====\n[q" + n + "]: /after-underline\n~~~~\n```\n[t" + n +
          "]: /in-tildes\n~~~~~\n[u" + n + "]: /u \"after the fence\"\n\n  ```\n    ```\n   \n  [v" + n +
          "]: /in-fence\n\t```\n   ```\n  [i" + n + "]: /indented\n\t[k" + n + "]: /past-a-tab\n   ~~~\n   [w" +
          n + "]: /in-tildes\n ~~~\n\n";
   }
-  return s;
+  return uses + s;
 }
 
 // Each well past the size of the decoded pieces (8 KB), so its blocks
@@ -94,6 +106,8 @@ std::vector<TStreamCase> Cases() {
                               " \xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF \xE0\x80\xAF \xED\xA0\x80 \xC0\xAF\xC1\xBF"
                               " \xF4\x90\x80\x80 \xE2\x82 x\xD0\n", 5000) + "\xE6\x97"},
       {"definitions after each state", Definitions(600)},
+      // every reference far before its definition
+      {"definitions after the text", Definitions(600, true)},
       {"no definitions", Times("# Head #\n\npara [not a ref] <b>tag</b> & x\n\n", 4000)},
       // one text far longer than the output handed on at a time: its output
       // goes on in the middle of it, with tags open across the cuts, tags
@@ -120,6 +134,17 @@ TEST(MdStream, SameBytesAsTheWholeConversion) {
     // the output goes out while the source is read, not all at the end
     EXPECT_GT(pieces, 1u);
     if (c.Windowed) EXPECT_LT(largest, whole.size() / 4);
+  }
+}
+
+// The String interface's windows of lines write what reading every line
+// first writes, on the same documents.
+TEST(MdStream, StringConversionInWindowsAsWhole) {
+  for (const TStreamCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const std::string windowed = InWindows(c.Source), whole = Whole(c.Source);
+    EXPECT_EQ(windowed.size(), whole.size());
+    EXPECT_TRUE(windowed == whole);
   }
 }
 
