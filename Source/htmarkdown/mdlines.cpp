@@ -245,9 +245,7 @@ void TMDParser::ClassifyFenced(TMDLine& L) {
   // Most lines of a block start with text: a fence line starts with its
   // character or a blank before it.
   if (L.s.empty() || (L.s[0] != FFenceChar && !IsMDBlank(L.s[0]))) return;
-  StringView t = TrimView(L.s);
-  if (IdentOf(L.s) == 0 && !t.empty() && t[0] == FFenceChar && FenceLength(t) >= FFenceLength &&
-      FenceLength(t) == t.size()) {
+  if (ClosesFence(L.s.data(), L.s.data() + L.s.size(), FFenceChar, FFenceLength)) {
     L.LType = mlCodeblock;
     FInFence = false;
   }

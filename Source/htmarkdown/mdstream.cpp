@@ -467,6 +467,14 @@ void TMDParser::ReadDefinitions(std::basic_string_view<T> Source, size_t Last) {
       if (c <= ' ')
         while (q < eol && UnitOf(*q) <= ' ') ++q;
       plain = q == eol || ((c != '>' || !FFenceInQuote) && UnitOf(*q) != FFenceChar);
+      if (!plain && !FFenceInQuote) {
+        // No quote markers to take off: the line closes the fence or is code.
+        if (ClosesFence(p, eol, FFenceChar, FFenceLength)) {
+          FInFence = false;
+          kind = mlCodeblock;
+        }
+        plain = true;
+      }
     } else if (p == eol) {
       plain = true;
       kind = mlBlankLine;
@@ -475,6 +483,18 @@ void TMDParser::ReadDefinitions(std::basic_string_view<T> Source, size_t Last) {
     } else if (InHTMLBlock) {
       plain = c > ' ' && c != '>';
       kind = mlHTML;
+    } else if (c == '`' || c == '~') {
+      // A run of three or more opens a fence (AddLine's test, the line
+      // having no blank before it to take off); anything else is text.
+      const T* const q = SkipRun(p, eol, static_cast<Char>(c));
+      if (q - p >= 3) {
+        FInFence = true;
+        FFenceChar = static_cast<Char>(c);
+        FFenceLength = static_cast<size_t>(q - p);
+        FFenceInQuote = LastQuoteLevel > 0;
+        kind = mlCodeblock;
+      }
+      plain = true;
     } else if (c > ' ') {
       plain = !MayChangeState(c);
     } else {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/ustring.h"
 
@@ -151,6 +152,22 @@ inline const char* SkipRun(const char* P, const char* E, Char C) {
   return P;
 }
 
+// The line [P, E), in a fence of Length characters C, closes it: no tab or
+// four spaces before its first other unit, and past its blanks nothing but
+// at least Length of C.
+template <class T>
+inline bool ClosesFence(const T* P, const T* E, Char C, size_t Length) {
+  auto unit = [](T U) { return static_cast<Char>(static_cast<std::make_unsigned_t<T>>(U)); };
+  int spaces = 0;
+  for (; P < E && (*P == ' ' || *P == '\t'); ++P)
+    if (*P == '\t' || ++spaces == 4) return false;
+  while (P < E && unit(*P) <= u' ') ++P;
+  const T* const run = P;
+  P = SkipRun(P, E, C);
+  while (E > P && unit(E[-1]) <= u' ') --E;
+  return P == E && static_cast<size_t>(P - run) >= Length;
+}
+
 // The number of units of [P, E) equal to C; sixteen units a step, counted
 // in eight lanes that are summed every few thousand steps.
 inline size_t CountOf(const Char* P, const Char* E, Char C) {
@@ -185,6 +202,7 @@ inline const T* FindInlineMarker(const T* P, const T* E, const T* Floor = nullpt
 }
 
 inline bool IsMDBlank(Char C) { return C <= u' '; }
+
 
 // A line starting with this unit, outside a fence or raw block, is a
 // paragraph line whatever its neighbours: no block starts with it (no

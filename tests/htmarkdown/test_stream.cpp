@@ -55,16 +55,16 @@ struct TStreamCase {
 // underline, a fence of tildes that a backtick line does not close, a
 // fence that an indented line closes (three spaces) or does not (four),
 // blank and indented lines in a fence, a fence's run of characters at the
-// end of a code line (it closes nothing). The lines inside fences and raw
-// blocks define nothing; a definition indented by two spaces counts, one
-// past a tab does not.
+// end of a code line (it closes nothing), two backticks (no fence). The
+// lines inside fences and raw blocks define nothing; a definition indented
+// by two spaces counts, one past a tab does not.
 std::string Definitions(size_t N, bool UsesFirst = false) {
   std::string uses, s;
   for (size_t i = 0; i < N; ++i) {
     const std::string n = std::to_string(i);
     (UsesFirst ? uses : s) += "use [d" + n + "] [f" + n + "] [h" + n + "] [q" + n + "] [t" + n + "] [u" + n + "] [i" + n +
-                              "] [k" + n + "] [v" + n + "] [w" + n + "] [m" + n + "]\n\n";
-    s += "```\nx ```\n[m" + n + "]: /in-fence\n```\n\n<div>\n[h" + n +
+                              "] [k" + n + "] [v" + n + "] [w" + n + "] [m" + n + "] [b" + n + "]\n\n";
+    s += "```\nx ```\n[m" + n + "]: /in-fence\n```  \n``\n[b" + n + "]: /after-two-ticks\n\n<div>\n[h" + n +
          "]: /in-html\ntext\n\n> quote\n```x\n[f" + n + "]: /in-fence\n> ```\n[d" + n +
          "]: /after-fence\nTitle\n=====\n[q" + n + "]: /after-underline\n~~~~\n```\n[t" + n +
          "]: /in-tildes\n~~~~~\n[u" + n + "]: /u \"after the fence\"\n\n  ```\n    ```\n   \n  [v" + n +
