@@ -78,7 +78,7 @@ inline void EscapeText(StringView S, TFastString& Out) {
   if (IsPlainAscii(S.data(), S.data() + S.size()))
     Out.Add(S);
   else
-    HtmlEscapeInto(S, Out);
+    EscapeTextInto(S, Out);
 }
 void EscapeText(std::string_view S, TFastString& Out) {
   Widened(S, [&](StringView W) { HtmlEscapeInto(W, Out); });

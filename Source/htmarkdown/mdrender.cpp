@@ -46,16 +46,73 @@ void ForEachCell(StringView S, F&& Cell) {
   }
 }
 
-// A line of code escaped into Out: plain text is copied without a call
-// into the escaper, whose set-up costs more than a short line does.
+// A line of code escaped into Out: plain text is copied as it is.
 inline void EscapeCode(StringView S, TFastString& Out) {
   if (IsPlainAscii(S.data(), S.data() + S.size()))
     Out.Add(S);
   else
-    HtmlEscapeInto(S, Out);
+    EscapeTextInto(S, Out);
 }
 
 }  // namespace
+
+void EscapeTextInto(StringView S, TFastString& Out) {
+  // The buffer is handed on when fewer than eight units of room are left:
+  // a step writes at most eight.
+  constexpr ptrdiff_t kRoom = 1024;
+  Char buf[kRoom];
+  Char* o = buf;
+  const Char* p = S.data();
+  const Char* const e = p + S.size();
+  auto plain = [](Char C) { return C >= u'\t' && C <= 0x7F && C != u'&' && C != u'<' && C != u'>'; };
+  for (;;) {
+    if (o - buf > kRoom - 8) {
+      Out.Add(buf, static_cast<int32_t>(o - buf));
+      o = buf;
+    }
+#if defined(__SSE2__)
+    if (e - p >= 8) {
+      // A unit outside TAB..U+007F, moved by 0x7FF7, compares above 0x8076
+      // as a signed 16-bit number.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      __m128i odd = _mm_cmpgt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FF7)), _mm_set1_epi16(static_cast<short>(0x8076)));
+      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')),
+                                           _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'<')),
+                                                        _mm_cmpeq_epi16(v, _mm_set1_epi16(u'>')))));
+      const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(odd));
+      if (m == 0) {
+        p += 8;
+        o += 8;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(m)) / 2;
+      p += k;
+      o += k;
+    } else
+#endif
+    {
+      if (p == e) break;
+      if (plain(*p)) {
+        *o++ = *p++;
+        continue;
+      }
+    }
+    StringView ref;
+    switch (*p) {
+      case u'&': ref = u"&amp;"; break;
+      case u'<': ref = u"&lt;"; break;
+      case u'>': ref = u"&gt;"; break;
+      default:
+        Out.Add(buf, static_cast<int32_t>(o - buf));
+        HtmlEscapeInto(StringView(p, static_cast<size_t>(e - p)), Out);
+        return;
+    }
+    for (Char c : ref) *o++ = c;
+    ++p;
+  }
+  Out.Add(buf, static_cast<int32_t>(o - buf));
+}
 
 // Units of a paragraph's joined text from which its start is written
 // before its last line is read (WritePlainJoined).

@@ -241,6 +241,16 @@ inline bool IsAutoLink(std::basic_string_view<T> Inner) {
   return mark;
 }
 
+class TFastString;
+
+// Appends to Out what HtmlEscapeInto appends for S. Units from TAB to
+// U+007F, nearly all of code and prose, go through a buffer on the stack
+// eight at a time, '&', '<' and '>' written as references there: one
+// append per buffer instead of two per mark (code shown as HTML is dense
+// with them). From the first other unit on, the general escaper takes the
+// rest; the units before it are ASCII, so no pair is cut.
+void EscapeTextInto(StringView S, TFastString& Out);
+
 // The text between "<" and ">" is a tag: a comment or declaration, or a
 // known element name (after an optional "/") followed by nothing, a blank
 // or "/". Anything else in angle brackets is text.

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "helpers.h"
+#include "htmarkdown/mdtext.h"
+#include "htmlpars/serialize.h"
+#include "htutils/faststring.h"
 
 namespace ht {
 namespace {
@@ -31,6 +34,39 @@ TEST(MdInline, CharactersAndMarkers) {
       // a surrogate pair after "^" stays one character
       {u"^\U0001F600^", u"<sup>&#x01F600;</sup>"},
   }, [&](const String& S) { return p.Escape(S); });
+}
+
+// Code and text escaped by the Markdown converter's own loop are the
+// general escaper's bytes: every unit up to U+00FF and some beyond (a pair,
+// lone surrogates, a character written by name) at every place of the
+// eight-unit steps and their tails, and texts longer than the loop's
+// buffer with marks at its edges.
+TEST(MdInline, EscapedTextIsTheGeneralEscapers) {
+  std::vector<String> texts;
+  std::vector<Char> units;
+  for (Char c = 0; c <= 0x100; ++c) units.push_back(c);
+  for (Char c : {Char(0x2028), Char(0xD83D), Char(0xDE00), Char(0x20AC), Char(0xFFFD)}) units.push_back(c);
+  for (size_t n : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u})
+    for (size_t at = 0; at < n; ++at)
+      for (Char c : units) {
+        String t(n, u'x');
+        t[at] = c;
+        texts.push_back(t);
+      }
+  texts.push_back(u"a\U0001F600<b>\U0001F600&");
+  for (size_t n : {1000u, 1016u, 1017u, 1024u, 4100u}) {
+    texts.push_back(String(n, u'<'));
+    String t(n, u'y');
+    for (size_t k = 7; k < n; k += 251) t[k] = k % 2 ? u'&' : u'>';
+    texts.push_back(t);
+    texts.push_back(t + u"\u00E9" + t);
+  }
+  for (const String& t : texts) {
+    TFastString ours, general;
+    EscapeTextInto(t, ours);
+    HtmlEscapeInto(t, general);
+    ASSERT_EQ(ours.AsString(), general.AsString()) << StringToUTF8(t.substr(0, 40));
+  }
 }
 
 TEST(MdInline, MarkersWithoutAPartnerAreText) {
