@@ -158,7 +158,7 @@ bool IsOrderedItem(StringView S) {
 
 }  // namespace
 
-// Half a cache line a record: the String interface holds one per line.
+// Half a cache line a record: ReadAllLines holds one per line.
 static_assert(sizeof(TMDLine) <= 32);
 
 StringView TMDLine::Lang() const {

@@ -1,9 +1,10 @@
-// TMDParser: Markdown text to an HTML fragment in two passes. Create reads
-// the text line by line and classifies each line by its block syntax
-// (mdlines.cpp); Render walks the classified lines once and writes the
-// blocks (mdrender.cpp); Escape converts the inline syntax of one piece of
-// text (mdinline.cpp). The dialect is the program's own: common Markdown
-// markers with its own rules for where blocks begin and end.
+// TMDParser: Markdown text to an HTML fragment. Create reads the link
+// definitions; Render classifies the lines by their block syntax
+// (mdlines.cpp) a window at a time and writes the blocks of each window
+// (mdrender.cpp), or walks the lines ReadAllLines classified at once;
+// Escape converts the inline syntax of one piece of text (mdinline.cpp).
+// The dialect is the program's own: common Markdown markers with its own
+// rules for where blocks begin and end.
 #pragma once
 
 #include <array>
@@ -176,7 +177,8 @@ class TMDParser : public TObject {
   uint8_t FTableAlign[1025] = {};  // per column: 0 none, 1 right, 2 center
   bool FParaOpened = false;
   THtObjectList* FExtensions = nullptr;  // nil when no class is registered
-  // a record per line: a large document's take 2 MB pages
+  // a window of lines, or a record per line after ReadAllLines (a large
+  // document's then take 2 MB pages)
   std::vector<TMDLine, THugePageAllocator<TMDLine>> Lines;
   TFastString* OutStream = nullptr;
 
