@@ -56,19 +56,30 @@ inline void EscapeCode(StringView S, TFastString& Out) {
 
 }  // namespace
 
-void EscapeTextInto(StringView S, TFastString& Out) {
-  // The buffer is handed on when fewer than eight units of room are left:
-  // a step writes at most eight.
-  constexpr ptrdiff_t kRoom = 1024;
-  Char buf[kRoom];
-  Char* o = buf;
+void TEscapeBuffer::Flush() {
+  Out.Add(FBuf, static_cast<int32_t>(FAt - FBuf));
+  FAt = FBuf;
+}
+
+void TEscapeBuffer::Add(StringView S) {
+  for (Char c : S) {
+    if (FAt - FBuf > kRoom - 8) Flush();
+    *FAt++ = c;
+  }
+}
+
+void TEscapeBuffer::Escape(StringView S) {
+  Char* o = FAt;
   const Char* p = S.data();
   const Char* const e = p + S.size();
   auto plain = [](Char C) { return C >= u'\t' && C <= 0x7F && C != u'&' && C != u'<' && C != u'>'; };
   for (;;) {
-    if (o - buf > kRoom - 8) {
-      Out.Add(buf, static_cast<int32_t>(o - buf));
-      o = buf;
+    // A step writes at most twelve units: eight copied, of which seven
+    // are kept before a mark, and the five of a reference.
+    if (o - FBuf > kRoom - 12) {
+      FAt = o;
+      Flush();
+      o = FBuf;
     }
 #if defined(__SSE2__)
     if (e - p >= 8) {
@@ -104,14 +115,20 @@ void EscapeTextInto(StringView S, TFastString& Out) {
       case u'<': ref = u"&lt;"; break;
       case u'>': ref = u"&gt;"; break;
       default:
-        Out.Add(buf, static_cast<int32_t>(o - buf));
+        FAt = o;
+        Flush();
         HtmlEscapeInto(StringView(p, static_cast<size_t>(e - p)), Out);
         return;
     }
     for (Char c : ref) *o++ = c;
     ++p;
   }
-  Out.Add(buf, static_cast<int32_t>(o - buf));
+  FAt = o;
+}
+
+void EscapeTextInto(StringView S, TFastString& Out) {
+  TEscapeBuffer buffer(Out);
+  buffer.Escape(S);
 }
 
 // Units of a paragraph's joined text from which its start is written
@@ -158,9 +175,10 @@ void TMDParser::RenderFenced(int32_t& Index) {
       OutStream->Add(HtmlEscape(code));
   } else {
     // Line by line: the escaping is the same, as no line holds a line end.
+    TEscapeBuffer code(*OutStream);
     for (int32_t k = Index + 1; k < j; ++k) {
-      EscapeCode(Lines[static_cast<size_t>(k)].s, *OutStream);
-      OutStream->Add(kCRLF);
+      code.Escape(Lines[static_cast<size_t>(k)].s);
+      code.Add(kCRLF);
     }
   }
   OutStream->Add(u"</code></pre>");

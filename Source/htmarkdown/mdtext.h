@@ -243,12 +243,33 @@ inline bool IsAutoLink(std::basic_string_view<T> Inner) {
 
 class TFastString;
 
-// Appends to Out what HtmlEscapeInto appends for S. Units from TAB to
-// U+007F, nearly all of code and prose, go through a buffer on the stack
-// eight at a time, '&', '<' and '>' written as references there: one
-// append per buffer instead of two per mark (code shown as HTML is dense
-// with them). From the first other unit on, the general escaper takes the
-// rest; the units before it are ASCII, so no pair is cut.
+// Text on its way to Out through a buffer of its own: one append per
+// buffer instead of two per mark (code shown as HTML is dense with them)
+// and per line. The rest is handed on when it goes.
+class TEscapeBuffer {
+ public:
+  explicit TEscapeBuffer(TFastString& AOut) : Out(AOut) {}
+  TEscapeBuffer(const TEscapeBuffer&) = delete;
+  TEscapeBuffer& operator=(const TEscapeBuffer&) = delete;
+  ~TEscapeBuffer() { Flush(); }
+  // What HtmlEscapeInto appends for S. Units from TAB to U+007F, nearly all
+  // of code and prose, are copied eight at a time, '&', '<' and '>' written
+  // as references; from the first other unit on, the buffer is handed on
+  // and the general escaper takes the rest (the units before it are ASCII,
+  // so no pair is cut).
+  void Escape(StringView S);
+  // S as it is.
+  void Add(StringView S);
+  void Flush();
+
+ private:
+  static constexpr ptrdiff_t kRoom = 1024;
+  TFastString& Out;
+  Char FBuf[kRoom];
+  Char* FAt = FBuf;
+};
+
+// Appends to Out what HtmlEscapeInto appends for S, through a buffer.
 void EscapeTextInto(StringView S, TFastString& Out);
 
 // The text between "<" and ">" is a tag: a comment or declaration, or a

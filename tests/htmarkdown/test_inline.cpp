@@ -54,6 +54,13 @@ TEST(MdInline, EscapedTextIsTheGeneralEscapers) {
         texts.push_back(t);
       }
   texts.push_back(u"a\U0001F600<b>\U0001F600&");
+  // marks late in a step at every place of the buffer's end
+  for (size_t lead = 0; lead < 24; ++lead)
+    for (StringView unit : {StringView(u"xxxxxxx&"), StringView(u"xxxxxx&>"), StringView(u"xxx<"), StringView(u"x&")}) {
+      String t(lead, u'x');
+      for (int k = 0; k < 400; ++k) t.append(unit);
+      texts.push_back(t);
+    }
   for (size_t n : {1000u, 1016u, 1017u, 1024u, 4100u}) {
     texts.push_back(String(n, u'<'));
     String t(n, u'y');
