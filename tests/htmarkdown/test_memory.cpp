@@ -255,7 +255,19 @@ TEST(MdMemory, StreamedConversionHoldsAWindow) {
 struct TColdRun {
   long Faults = -1;
   size_t Hash = 0, Units = 0;
+  // 2 MB page requests the kernel served with small pages meanwhile
+  // (counted machine-wide): a fragmented or busy machine, not the code.
+  long HugeFallbacks = 0;
 };
+
+long HugePageFallbacks() {
+  std::ifstream vmstat("/proc/vmstat");
+  std::string name;
+  long value = 0, sum = 0;
+  while (vmstat >> name >> value)
+    if (name == "thp_fault_fallback") sum += value;
+  return sum;
+}
 TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -264,6 +276,7 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
     close(fds[0]);
     if (SmallPages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
     rusage before{}, after{};
+    const long fallbacks = HugePageFallbacks();
     getrusage(RUSAGE_SELF, &before);
     String html;
     {
@@ -272,7 +285,8 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
       html = p.OutStream->AsString();
     }
     getrusage(RUSAGE_SELF, &after);
-    const TColdRun r{after.ru_minflt - before.ru_minflt, std::hash<String>()(html), html.size()};
+    const TColdRun r{after.ru_minflt - before.ru_minflt, std::hash<String>()(html), html.size(),
+                     HugePageFallbacks() - fallbacks};
     _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
   }
   close(fds[1]);
@@ -340,6 +354,7 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
   std::string mode;
   std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
   if (mode.find("[never]") != std::string::npos || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
+  if (large.HugeFallbacks > 0) GTEST_SKIP() << "the kernel had no free 2 MB pages for this run";
   // The address sanitizer writes a byte of its own records per eight of
   // the program's, in small pages.
 #ifdef HT_ASAN
