@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "base/hugepages.h"
+#include "support/huge_pages.h"
 
 namespace ht {
 namespace {
 
 constexpr size_t kBlock = kHugePageBytes;
 const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-
-// The system's mode of 2 MB pages for ordinary memory: "always", "madvise",
-// "never", or empty where the kernel has none.
-std::string HugePageMode() {
-  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  std::getline(f, line);
-  const size_t open = line.find('['), close = line.find(']');
-  return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
-}
 
 // Whether the mapping holding At was advised to take 2 MB pages.
 bool AdvisedAt(const void* At) {
@@ -66,7 +57,7 @@ long MinorFaults() {
 // partly outside it (memory of someone else) keeps small pages, and no byte
 // changes.
 TEST(HugePages, AdviceCoversTheWholeBlocksOfTheRange) {
-  const bool kernel = !HugePageMode().empty();
+  const bool kernel = !htest::HugePageMode().empty();
   struct Case {
     const char* Name;
     size_t Offset, Bytes;  // in a 2 MB-aligned mapping of four blocks
@@ -101,7 +92,7 @@ TEST(HugePages, AdviceCoversTheWholeBlocksOfTheRange) {
 // block freed is kept for the next request of its size, bytes and pages as
 // they were. A large vector takes its room the same way.
 TEST(HugePages, AllocationsAlignedAndReused) {
-  const bool kernel = !HugePageMode().empty();
+  const bool kernel = !htest::HugePageMode().empty();
   for (const size_t bytes : {size_t{1}, kPage, kBlock - 1, kBlock, kBlock + 1, 5 * kBlock / 2}) {
     SCOPED_TRACE(bytes);
     auto* p = static_cast<char*>(AllocateHugePages(bytes));
@@ -144,14 +135,16 @@ TEST(HugePages, FreedBlocksKeptWithinABound) {
 // a fault per 2 MB, not one per 4 KB page. (A system short of free 2 MB
 // runs may give some small pages instead.)
 TEST(HugePages, WritingTakesAFaultPerBlock) {
-  const std::string mode = HugePageMode();
+  const std::string mode = htest::HugePageMode();
   if (mode != "always" && mode != "madvise") GTEST_SKIP() << "no 2 MB pages for advised memory here";
   const size_t bytes = 4 * kBlock;
   auto* p = static_cast<char*>(AllocateHugePages(bytes));
+  const long fallbacks = htest::HugePageFallbacks();
   const long before = MinorFaults();
   WritePages(p, bytes);
   const long faults = MinorFaults() - before;
   FreeHugePages(p, bytes);
+  if (htest::HugePageFallbacks() != fallbacks) GTEST_SKIP() << "the kernel had no free 2 MB pages for this run";
   EXPECT_LT(faults, static_cast<long>(bytes / kPage / 8)) << faults << " faults";
 }
 

@@ -19,6 +19,7 @@
 #include "base/hugepages.h"
 #include "helpers.h"
 #include "support/alloc_counter.h"
+#include "support/huge_pages.h"
 
 namespace ht {
 namespace {
@@ -260,14 +261,6 @@ struct TColdRun {
   long HugeFallbacks = 0;
 };
 
-long HugePageFallbacks() {
-  std::ifstream vmstat("/proc/vmstat");
-  std::string name;
-  long value = 0, sum = 0;
-  while (vmstat >> name >> value)
-    if (name == "thp_fault_fallback") sum += value;
-  return sum;
-}
 TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -276,7 +269,7 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
     close(fds[0]);
     if (SmallPages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
     rusage before{}, after{};
-    const long fallbacks = HugePageFallbacks();
+    const long fallbacks = htest::HugePageFallbacks();
     getrusage(RUSAGE_SELF, &before);
     String html;
     {
@@ -286,7 +279,7 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
     }
     getrusage(RUSAGE_SELF, &after);
     const TColdRun r{after.ru_minflt - before.ru_minflt, std::hash<String>()(html), html.size(),
-                     HugePageFallbacks() - fallbacks};
+                     htest::HugePageFallbacks() - fallbacks};
     _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
   }
   close(fds[1]);
@@ -351,9 +344,8 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
   // the decoded text and the HTML twice, two bytes a unit
   const long pages = static_cast<long>((source.size() + 2 * large.Units) * sizeof(Char) / 4096);
   EXPECT_GT(small.Faults, pages * 3 / 4) << "small pages: " << small.Faults;
-  std::string mode;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
-  if (mode.find("[never]") != std::string::npos || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
+  const std::string mode = htest::HugePageMode();
+  if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   if (large.HugeFallbacks > 0) GTEST_SKIP() << "the kernel had no free 2 MB pages for this run";
   // The address sanitizer writes a byte of its own records per eight of
   // the program's, in small pages.
