@@ -515,9 +515,11 @@ namespace {
 constexpr uint32_t kLiteral = 0, kLength = 1u << 12, kEnd = 2u << 12, kLink = 3u << 12, kBad = 4u << 12,
                    kKind = 7u << 12;
 constexpr unsigned kLenRoot = 11, kDistRoot = 8, kCodeRoot = 7, kMaxBits = 15;
-// A subtable for every code longer than the root at most.
-constexpr size_t kLenTable = (1u << kLenRoot) + 288 * (1u << (kMaxBits - kLenRoot));
-constexpr size_t kDistTable = (1u << kDistRoot) + 32 * (1u << (kMaxBits - kDistRoot));
+// Subtables hold every code longer than the root, each the size the longest
+// code needs. A complete code fills each subtable it makes, with two codes
+// at least, so there are at most half as many as symbols.
+constexpr size_t kLenTable = (1u << kLenRoot) + 144 * (1u << (kMaxBits - kLenRoot));
+constexpr size_t kDistTable = (1u << kDistRoot) + 16 * (1u << (kMaxBits - kDistRoot));
 constexpr size_t kCodeTable = 1u << kCodeRoot;
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -549,8 +551,8 @@ uint32_t CodeSymbol(unsigned Symbol, unsigned Bits) { return TableEntry(kLiteral
 // Root bits looked up at once, longer codes through subtables. False where
 // zlib refuses the code: over-subscribed, or incomplete other than a single
 // one-bit code of lengths or distances, or (Empty false) no code at all.
-bool BuildTable(const uint8_t* Lens, unsigned N, unsigned Root, uint32_t* Table, uint32_t (*Symbol)(unsigned, unsigned),
-                bool Incomplete, bool Empty) {
+bool BuildTable(const uint8_t* Lens, unsigned N, unsigned Root, uint32_t* Table, size_t Size,
+                uint32_t (*Symbol)(unsigned, unsigned), bool Incomplete, bool Empty) {
   unsigned count[kMaxBits + 1] = {};
   for (unsigned i = 0; i < N; ++i) ++count[Lens[i]];
   count[0] = 0;
@@ -593,6 +595,7 @@ bool BuildTable(const uint8_t* Lens, unsigned N, unsigned Root, uint32_t* Table,
         prefix = reversed & (rootSize - 1);
         sub = next;
         next += 1u << subBits;
+        if (next > Size) return false;  // cannot be for a complete code
         Table[prefix] = TableEntry(kLink, sub, subBits, Root);
       }
       const uint32_t e = Symbol(symbol, len - Root);
@@ -601,19 +604,18 @@ bool BuildTable(const uint8_t* Lens, unsigned N, unsigned Root, uint32_t* Table,
   return true;
 }
 
-struct TFixedTables {
-  std::vector<uint32_t> Lengths = std::vector<uint32_t>(kLenTable), Distances = std::vector<uint32_t>(kDistTable);
-  TFixedTables() {
-    uint8_t lens[288];
-    std::fill(lens, lens + 144, 8);
-    std::fill(lens + 144, lens + 256, 9);
-    std::fill(lens + 256, lens + 280, 7);
-    std::fill(lens + 280, lens + 288, 8);
-    BuildTable(lens, 288, kLenRoot, Lengths.data(), LengthSymbol, false, false);
-    std::fill(lens, lens + 32, 5);
-    BuildTable(lens, 32, kDistRoot, Distances.data(), DistanceSymbol, false, false);
-  }
-};
+// The fixed code's tables: 288 literal/length codes (286 and 287 refused)
+// and 32 distance codes (30 and 31 refused).
+void BuildFixedTables(uint32_t* Lengths, uint32_t* Distances) {
+  uint8_t lens[288];
+  std::fill(lens, lens + 144, 8);
+  std::fill(lens + 144, lens + 256, 9);
+  std::fill(lens + 256, lens + 280, 7);
+  std::fill(lens + 280, lens + 288, 8);
+  BuildTable(lens, 288, kLenRoot, Lengths, kLenTable, LengthSymbol, false, false);
+  std::fill(lens, lens + 32, 5);
+  BuildTable(lens, 32, kDistRoot, Distances, kDistTable, DistanceSymbol, false, false);
+}
 
 inline uint64_t Load64(const uint8_t* P) {
   uint64_t v;
@@ -641,7 +643,6 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
   uint32_t* const lenTable = FTables.data();
   uint32_t* const distTable = lenTable + kLenTable;
   uint32_t* const codeTable = distTable + kDistTable;
-  static const TFixedTables fixed;
 
   uint8_t* const buf = FInput.data();
   const uint8_t* in = buf;
@@ -706,6 +707,7 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
   };
   auto overrun = [&] { return (in - end) * 8 > static_cast<std::ptrdiff_t>(held); };
 
+  bool fixedBuilt = false;
   for (bool last = false; !last;) {
     // Past the entry's bytes no header is read (it would run off the zeros).
     if (overrun()) return false;
@@ -714,8 +716,8 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
     last = bits & 1;
     const unsigned type = (bits >> 1) & 3;
     take(3);
-    const uint32_t* lt = lenTable;
-    const uint32_t* dt = distTable;
+    const uint32_t* const lt = lenTable;
+    const uint32_t* const dt = distTable;
     if (type == 0) {
       take(held & 7);
       in -= held >> 3;  // the whole bytes held go back to the input
@@ -742,9 +744,12 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
       continue;
     }
     if (type == 1) {
-      lt = fixed.Lengths.data();
-      dt = fixed.Distances.data();
+      // Built in place of a dynamic block's (no pages of their own for a
+      // fresh process), once for a run of fixed blocks.
+      if (!fixedBuilt) BuildFixedTables(lenTable, distTable);
+      fixedBuilt = true;
     } else if (type == 2) {
+      fixedBuilt = false;
       const unsigned nlen = (bits & 31) + 257, ndist = ((bits >> 5) & 31) + 1, ncode = ((bits >> 10) & 15) + 4;
       take(14);
       if (nlen > 286 || ndist > 30) return false;
@@ -755,7 +760,7 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
         lens[kOrder[i]] = bits & 7;
         take(3);
       }
-      if (!BuildTable(lens, 19, kCodeRoot, codeTable, CodeSymbol, false, false)) return false;
+      if (!BuildTable(lens, 19, kCodeRoot, codeTable, kCodeTable, CodeSymbol, false, false)) return false;
       std::fill(lens, lens + 19, 0);
       for (unsigned have = 0; have < nlen + ndist;) {
         fill();
@@ -785,8 +790,8 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
         have += repeat;
       }
       if (lens[256] == 0) return false;
-      if (!BuildTable(lens, nlen, kLenRoot, lenTable, LengthSymbol, true, false) ||
-          !BuildTable(lens + nlen, ndist, kDistRoot, distTable, DistanceSymbol, true, true))
+      if (!BuildTable(lens, nlen, kLenRoot, lenTable, kLenTable, LengthSymbol, true, false) ||
+          !BuildTable(lens + nlen, ndist, kDistRoot, distTable, kDistTable, DistanceSymbol, true, true))
         return false;
     } else {
       return false;
