@@ -707,7 +707,6 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
   };
   auto overrun = [&] { return (in - end) * 8 > static_cast<std::ptrdiff_t>(held); };
 
-  bool fixedBuilt = false;
   for (bool last = false; !last;) {
     // Past the entry's bytes no header is read (it would run off the zeros).
     if (overrun()) return false;
@@ -745,11 +744,12 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
     }
     if (type == 1) {
       // Built in place of a dynamic block's (no pages of their own for a
-      // fresh process), once for a run of fixed blocks.
-      if (!fixedBuilt) BuildFixedTables(lenTable, distTable);
-      fixedBuilt = true;
+      // fresh process), once for a run of fixed blocks: a package's tiny
+      // entries (pictures, relationships) are one fixed block each.
+      if (!FFixedTables) BuildFixedTables(lenTable, distTable);
+      FFixedTables = true;
     } else if (type == 2) {
-      fixedBuilt = false;
+      FFixedTables = false;
       const unsigned nlen = (bits & 31) + 257, ndist = ((bits >> 5) & 31) + 1, ncode = ((bits >> 10) & 15) + 4;
       take(14);
       if (nlen > 286 || ndist > 30) return false;

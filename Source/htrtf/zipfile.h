@@ -111,8 +111,10 @@ class TZipFile : public TObject {
   bool InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected, uint32_t& Crc);
   // The compressed input, kept from entry to entry.
   std::vector<uint8_t> FInput;
-  // The own inflater's decoding tables.
+  // The own inflater's decoding tables; FFixedTables: they hold the fixed
+  // code's.
   std::vector<uint32_t> FTables;
+  bool FFixedTables = false;
   // The stream's size when opened: it stays unchanged while in use.
   int64_t FSize = 0;
 };
