@@ -5,6 +5,11 @@
 
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
@@ -617,6 +622,20 @@ void BuildFixedTables(uint32_t* Lengths, uint32_t* Distances) {
   BuildTable(lens, 32, kDistRoot, Distances, kDistTable, DistanceSymbol, false, false);
 }
 
+// Whether the page holding P is mapped (one system call); false where that
+// cannot be told.
+bool PageMapped(const void* P) {
+#if defined(__linux__)
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  unsigned char resident = 0;
+  return mincore(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(P) & ~(page - 1)), 1, &resident) == 0 &&
+         (resident & 1);
+#else
+  (void)P;
+  return false;
+#endif
+}
+
 inline uint64_t Load64(const uint8_t* P) {
   uint64_t v;
   std::memcpy(&v, P, 8);
@@ -687,7 +706,9 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
     const size_t have = Bytes.size(), full = Expected + kSlack;
     size_t to = whole ? full : std::min(full, have + kOutPiece);
     to = std::max(to, std::min(full, Need));
-    if (to - have >= kOutPiece / 4) MapPagesForWrite(base + have, to - have);
+    // Pages a previous buffer left mapped (a reader in a loop gets the same
+    // heap back) cost the kernel a walk over each for nothing.
+    if (to - have >= kOutPiece / 4 && !PageMapped(base + to - 1)) MapPagesForWrite(base + have, to - have);
     Bytes.resize(to);
     zeroed = base + to;
     crc = ZipCRC32(crc, crcAt, static_cast<size_t>(out - crcAt));
