@@ -731,7 +731,7 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
   for (bool last = false; !last;) {
     // Past the entry's bytes no header is read (it would run off the zeros).
     if (overrun()) return false;
-    if (!atEnd && static_cast<size_t>(end - in) < kHeaderBytes) more();
+    if (!atEnd && end - in < static_cast<std::ptrdiff_t>(kHeaderBytes)) more();
     fill();
     last = bits & 1;
     const unsigned type = (bits >> 1) & 3;
@@ -743,14 +743,14 @@ bool TZipFile::InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected,
       in -= held >> 3;  // the whole bytes held go back to the input
       bits = 0;
       held = 0;
-      if (static_cast<size_t>(end - in) < 4) return false;
+      if (end - in < 4) return false;
       size_t len = Word(in);
       if (len != (~Word(in + 2) & 0xFFFFu)) return false;
       in += 4;
       if (len > static_cast<size_t>(outEnd - out)) return false;
       if (out + len + kSlack > zeroed) grow(static_cast<size_t>(out - base) + len + kSlack);
       while (len > 0) {
-        if (in == end) {
+        if (in >= end) {
           if (atEnd) return false;
           more();
           continue;

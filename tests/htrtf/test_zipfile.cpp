@@ -170,6 +170,9 @@ TEST(ZipFile, LargeEntriesComeOutWholeAcrossPieces) {
     e.CentralCompressedSize = 10;
     entries.push_back(e);
   }
+  Entry none{"no compressed size", Text(5000)};
+  none.CentralCompressedSize = 0;
+  entries.push_back(none);
   Archive a(testzip::Zip(entries));
   for (const Entry& e : entries) EXPECT_EQ(a.Read(UTF8ToString(e.Name)), e.Data) << e.Name;
   // A central size one short of the data: the entry yields more, an error.
