@@ -1,7 +1,10 @@
 // ZIP reading side by side: our reader (every entry read whole and checked)
 // and minizip (unzOpen, unzReadCurrentFile, which also checks CRCs) on the
 // same archives in files: 200 small deflated entries, one 20 MB deflated
-// entry, and stored entries. Throughput counts the entries' inflated bytes.
+// entry, and stored entries. Throughput counts the entries' inflated bytes;
+// faults: page faults per iteration (our reader takes a new buffer for each
+// entry where minizip's loop keeps one: in a loop the heap hands the same
+// pages back, and both sides show none).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -87,7 +90,8 @@ void BM_ZipRead(benchmark::State& State) {
       benchmark::DoNotOptimize(bytes.data());
     }
   }
-  State.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
+  State.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
   State.SetBytesProcessed(State.iterations() * a.Bytes);
 }
 BENCHMARK(BM_ZipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);
@@ -118,7 +122,8 @@ void BM_MinizipRead(benchmark::State& State) {
     }
     unzClose(zip);
   }
-  State.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
+  State.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
   State.SetBytesProcessed(State.iterations() * a.Bytes);
 }
 BENCHMARK(BM_MinizipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);

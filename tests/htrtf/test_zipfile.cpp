@@ -476,13 +476,18 @@ TEST(ZipFile, OwnInflaterReadsEveryKindOfStream) {
     size_t FlushEvery;
     int Flush;
   } settings[] = {
-      {6, 15, 8, Z_DEFAULT_STRATEGY, 0, 0}, {9, 15, 9, Z_DEFAULT_STRATEGY, 0, 0}, {1, 9, 1, Z_DEFAULT_STRATEGY, 0, 0},
-      {0, 15, 8, Z_DEFAULT_STRATEGY, 0, 0}, {6, 15, 8, Z_FIXED, 0, 0},            {6, 15, 8, Z_HUFFMAN_ONLY, 0, 0},
-      {6, 15, 8, Z_RLE, 0, 0},              {6, 12, 8, Z_FILTERED, 0, 0},         {6, 15, 8, Z_DEFAULT_STRATEGY, 777, Z_SYNC_FLUSH},
+      {6, 15, 8, Z_DEFAULT_STRATEGY, 0, 0},
+      {9, 15, 9, Z_DEFAULT_STRATEGY, 0, 0},
+      {1, 9, 1, Z_DEFAULT_STRATEGY, 0, 0},
+      {0, 15, 8, Z_DEFAULT_STRATEGY, 0, 0},
+      {6, 15, 8, Z_FIXED, 0, 0},
+      {6, 15, 8, Z_HUFFMAN_ONLY, 0, 0},
+      {6, 15, 8, Z_RLE, 0, 0},
+      {6, 12, 8, Z_FILTERED, 0, 0},
+      {6, 15, 8, Z_DEFAULT_STRATEGY, 777, Z_SYNC_FLUSH},
       {3, 15, 8, Z_DEFAULT_STRATEGY, 4096, Z_FULL_FLUSH},
   };
-  std::vector<std::string> data = {"x", Text(300), Text(70000), Noise(5000), std::string(100000, '\0'),
-                                   Text(1100000)};
+  std::vector<std::string> data = {"x", Text(300), Text(70000), Noise(5000), std::string(100000, '\0'), Text(1100000)};
   for (size_t p = 2; p <= 20; p += 3) data.push_back(Period(3000 + p, p));
   int n = 0;
   for (const auto& s : settings)
@@ -498,7 +503,8 @@ TEST(ZipFile, OwnInflaterReadsEveryKindOfStream) {
     }
   // Stored blocks across the large input pieces.
   const std::string noise = Noise(700000);
-  const Outcome own = ReadEntry(RawEntryZip(DeflateWith(noise, 0, 15, 8, Z_DEFAULT_STRATEGY), noise, noise.size()), true);
+  const Outcome own =
+      ReadEntry(RawEntryZip(DeflateWith(noise, 0, 15, 8, Z_DEFAULT_STRATEGY), noise, noise.size()), true);
   EXPECT_TRUE(own.Bytes == noise);
   EXPECT_EQ(own.ReadAgain, 0);
   EXPECT_EQ(n, 10 * 13);
@@ -558,7 +564,8 @@ struct TDynamic {
     for (int i = 0; i < 19; ++i) cl[i] = i < 13 ? 4 : 5;
     const std::vector<uint32_t> clCodes = Canonical(cl);
     W.Put(Final, 1).Put(2, 2);
-    W.Put(Hlit >= 0 ? Hlit : static_cast<int>(Lit.size()) - 257, 5).Put(Hdist >= 0 ? Hdist : static_cast<int>(Dist.size()) - 1, 5);
+    W.Put(Hlit >= 0 ? Hlit : static_cast<int>(Lit.size()) - 257, 5)
+        .Put(Hdist >= 0 ? Hdist : static_cast<int>(Dist.size()) - 1, 5);
     W.Put(15, 4);
     for (int i = 0; i < 19; ++i) W.Put(cl[order[i]], 3);
     if (!Symbols.empty()) {
@@ -580,10 +587,14 @@ std::vector<int> Lengths(size_t N, std::initializer_list<std::pair<int, int>> Se
 
 // The fixed code's literal/length and distance codes.
 void Fixed(TBitWriter& W, int S) {
-  if (S < 144) W.Code(0x30 + S, 8);
-  else if (S < 256) W.Code(0x190 + S - 144, 9);
-  else if (S < 280) W.Code(S - 256, 7);
-  else W.Code(0xC0 + S - 280, 8);
+  if (S < 144)
+    W.Code(0x30 + S, 8);
+  else if (S < 256)
+    W.Code(0x190 + S - 144, 9);
+  else if (S < 280)
+    W.Code(S - 256, 7);
+  else
+    W.Code(0xC0 + S - 280, 8);
 }
 
 // Streams at the edges of what zlib accepts (incomplete and over-full
@@ -676,7 +687,8 @@ TEST(ZipFile, OwnInflaterAcceptsWhatZlibAccepts) {
   for (const bool good : {true, false}) {
     std::string stored("\x01\x05\x00", 3);
     stored += good ? "\xFA\xFF" : "\xFB\xFF";
-    cases.push_back({good ? "stored" : "stored, length unchecked", stored + "hello", "hello", good ? "" : "data error"});
+    cases.push_back(
+        {good ? "stored" : "stored, length unchecked", stored + "hello", "hello", good ? "" : "data error"});
   }
   for (const Case& c : cases) {
     const std::string zip = RawEntryZip(c.Raw, c.Plain, c.Plain.size() + c.SizeOff);
@@ -718,7 +730,8 @@ TEST(ZipFile, OwnInflaterFailsAsZlibOnDamage) {
         bad[at] = static_cast<char>(bad[at] ^ (1 << bit));
         compare(bad, s[1].size());
       }
-    for (const size_t cut : {size_t{1}, size_t{2}, raw.size() / 2, raw.size() - 1}) compare(raw.substr(0, cut), s[1].size());
+    for (const size_t cut : {size_t{1}, size_t{2}, raw.size() / 2, raw.size() - 1})
+      compare(raw.substr(0, cut), s[1].size());
     for (const size_t size : {size_t{1}, s[1].size() - 1, s[1].size() + 1, s[1].size() * 2}) compare(raw, size);
   }
   EXPECT_GT(differed, compared / 2);  // the damage shows
