@@ -1,9 +1,13 @@
 // ZIP reading side by side: our reader (every entry read whole and checked)
 // and minizip (unzOpen, unzReadCurrentFile, which also checks CRCs) on the
 // same archives in files: 200 small deflated entries, one 20 MB deflated
-// entry, and stored entries. Throughput counts the entries' inflated bytes.
+// entry, and stored entries. Throughput counts the entries' inflated bytes;
+// faults: page faults per iteration (our reader takes a new buffer for each
+// entry where minizip's loop keeps one: in a loop the heap hands the same
+// pages back, and both sides show none).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -39,6 +43,12 @@ std::string Text(size_t Size, uint32_t Seed) {
   return s;
 }
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 struct TArchive {
   std::string Path;
   std::vector<std::string> Names;
@@ -69,6 +79,7 @@ const TArchive& Archive(TArchiveKind Kind) {
 void BM_ZipRead(benchmark::State& State) {
   HtUtilsStartup();
   const TArchive& a = Archive(static_cast<TArchiveKind>(State.range(0)));
+  const long faults = MinorFaults();
   for (auto _ : State) {
     TFileStream stream(UTF8ToString(a.Path), fmOpenRead);
     TZipFile zip;
@@ -79,6 +90,8 @@ void BM_ZipRead(benchmark::State& State) {
       benchmark::DoNotOptimize(bytes.data());
     }
   }
+  State.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
   State.SetBytesProcessed(State.iterations() * a.Bytes);
 }
 BENCHMARK(BM_ZipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);
@@ -86,6 +99,7 @@ BENCHMARK(BM_ZipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)
 void BM_MinizipRead(benchmark::State& State) {
   const TArchive& a = Archive(static_cast<TArchiveKind>(State.range(0)));
   std::vector<char> buffer;
+  const long faults = MinorFaults();
   for (auto _ : State) {
     unzFile zip = unzOpen(a.Path.c_str());
     if (!zip) {
@@ -108,6 +122,8 @@ void BM_MinizipRead(benchmark::State& State) {
     }
     unzClose(zip);
   }
+  State.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
   State.SetBytesProcessed(State.iterations() * a.Bytes);
 }
 BENCHMARK(BM_MinizipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);

@@ -82,6 +82,12 @@ class TZipFile : public TObject {
   TBytes FComment;
   int64_t FStartFileData = 0;
   bool IsGZIP = false;
+  // Deflated entries go through the reader's own inflater first, zlib's
+  // when it finds them other than declared; false: zlib's alone (tests
+  // compare the two).
+  bool OwnInflater = true;
+  // Deflated entries the own inflater gave to zlib.
+  int64_t ReadAgain = 0;
 
  private:
   // Finds the end record; EndRecord is its stream position.
@@ -98,8 +104,17 @@ class TZipFile : public TObject {
   // bytes are read first, then on while the data goes on; the CRC of what
   // came out into Crc. True when the data ended.
   bool Inflate(uint64_t Compressed, TBytes& Bytes, uint64_t Limit, uint64_t Initial, uint32_t& Crc);
+  // Inflates the raw deflate data at the stream's position, at most
+  // Compressed bytes of it, into Bytes; the CRC of what came out into Crc.
+  // True only when the data ended within them at exactly Expected bytes
+  // and decoded as zlib would accept it.
+  bool InflateWhole(uint64_t Compressed, TBytes& Bytes, size_t Expected, uint32_t& Crc);
   // The compressed input, kept from entry to entry.
   std::vector<uint8_t> FInput;
+  // The own inflater's decoding tables; FFixedTables: they hold the fixed
+  // code's.
+  std::vector<uint32_t> FTables;
+  bool FFixedTables = false;
   // The stream's size when opened: it stays unchanged while in use.
   int64_t FSize = 0;
 };

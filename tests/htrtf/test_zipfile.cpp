@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ TEST(ZipFile, LargeEntriesComeOutWholeAcrossPieces) {
     e.CentralCompressedSize = 10;
     entries.push_back(e);
   }
+  Entry none{"no compressed size", Text(5000)};
+  none.CentralCompressedSize = 0;
+  entries.push_back(none);
   Archive a(testzip::Zip(entries));
   for (const Entry& e : entries) EXPECT_EQ(a.Read(UTF8ToString(e.Name)), e.Data) << e.Name;
   // A central size one short of the data: the entry yields more, an error.
@@ -394,6 +398,343 @@ TEST(ZipFile, ArchivesOfOtherTools) {
     for (int i = 0; i < 20; ++i) expected += "a GZIP member from Python\n";
     EXPECT_EQ(a.Read(u""), expected);
   }
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+using testzip::Entry;
+
+// Raw deflate as other writers make it: any level, window, block size and
+// strategy, with a flush of the given kind every FlushEvery bytes.
+std::string DeflateWith(const std::string& Data, int Level, int WindowBits, int MemLevel, int Strategy,
+                        size_t FlushEvery = 0, int Flush = Z_SYNC_FLUSH) {
+  z_stream z{};
+  deflateInit2(&z, Level, Z_DEFLATED, -WindowBits, MemLevel, Strategy);
+  std::string out(deflateBound(&z, static_cast<uLong>(Data.size())) + Data.size() / 64 + 1024, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const size_t step = FlushEvery ? FlushEvery : Data.size() + 1;
+  for (size_t at = 0;; at += step) {
+    const size_t n = std::min(step, Data.size() - std::min(at, Data.size()));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data() + std::min(at, Data.size())));
+    z.avail_in = static_cast<uInt>(n);
+    const bool last = at + n >= Data.size();
+    deflate(&z, last ? Z_FINISH : Flush);
+    if (last) break;
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// An archive of one entry "x" whose data is the raw deflate stream Raw,
+// declared to inflate to Size bytes with Plain's CRC.
+std::string RawEntryZip(const std::string& Raw, const std::string& Plain, size_t Size) {
+  Entry e{"x", Raw, 0};
+  e.CentralCRC = testzip::Crc(Plain);
+  e.CentralSize = static_cast<uint32_t>(Size);
+  std::string zip = testzip::Zip({e});
+  zip[8] = 8;  // the local header's method: deflated
+  zip[zip.rfind("PK\x01\x02") + 10] = 8;
+  return zip;
+}
+
+struct Outcome {
+  std::string Bytes, Error;
+  int64_t ReadAgain = 0;
+};
+
+Outcome ReadEntry(const std::string& Zip, bool Own) {
+  Outcome o;
+  try {
+    Archive a(Zip);
+    a.Zip.OwnInflater = Own;
+    o.Error = ErrorOf([&] { o.Bytes = a.Read(u"x"); });
+    o.ReadAgain = a.Zip.ReadAgain;
+  } catch (const Exception& e) {
+    o.Error = e.what();
+  }
+  return o;
+}
+
+std::string Period(size_t N, size_t P) {
+  std::string s(N, '\0');
+  for (size_t i = 0; i < N; ++i) s[i] = static_cast<char>('a' + (i % P) * 7 % 26);
+  return s;
+}
+
+// Every kind of block other writers make (stored, fixed, dynamic; many
+// small blocks, flush points, small windows) and matches at every
+// distance class: the own inflater reads each whole, without zlib.
+TEST(ZipFile, OwnInflaterReadsEveryKindOfStream) {
+  struct {
+    int Level, Window, MemLevel, Strategy;
+    size_t FlushEvery;
+    int Flush;
+  } settings[] = {
+      {6, 15, 8, Z_DEFAULT_STRATEGY, 0, 0},
+      {9, 15, 9, Z_DEFAULT_STRATEGY, 0, 0},
+      {1, 9, 1, Z_DEFAULT_STRATEGY, 0, 0},
+      {0, 15, 8, Z_DEFAULT_STRATEGY, 0, 0},
+      {6, 15, 8, Z_FIXED, 0, 0},
+      {6, 15, 8, Z_HUFFMAN_ONLY, 0, 0},
+      {6, 15, 8, Z_RLE, 0, 0},
+      {6, 12, 8, Z_FILTERED, 0, 0},
+      {6, 15, 8, Z_DEFAULT_STRATEGY, 777, Z_SYNC_FLUSH},
+      {3, 15, 8, Z_DEFAULT_STRATEGY, 4096, Z_FULL_FLUSH},
+  };
+  std::vector<std::string> data = {"x", Text(300), Text(70000), Noise(5000), std::string(100000, '\0'), Text(1100000)};
+  for (size_t p = 2; p <= 20; p += 3) data.push_back(Period(3000 + p, p));
+  int n = 0;
+  for (const auto& s : settings)
+    for (const std::string& plain : data) {
+      const std::string raw = DeflateWith(plain, s.Level, s.Window, s.MemLevel, s.Strategy, s.FlushEvery, s.Flush);
+      const Outcome own = ReadEntry(RawEntryZip(raw, plain, plain.size()), true);
+      const std::string what = "setting " + std::to_string(&s - settings) + ", " + std::to_string(plain.size()) +
+                               " bytes, " + std::to_string(raw.size()) + " deflated";
+      EXPECT_EQ(own.Error, "") << what;
+      EXPECT_TRUE(own.Bytes == plain) << what;
+      EXPECT_EQ(own.ReadAgain, 0) << what;
+      ++n;
+    }
+  // Stored blocks across the large input pieces.
+  const std::string noise = Noise(700000);
+  const Outcome own =
+      ReadEntry(RawEntryZip(DeflateWith(noise, 0, 15, 8, Z_DEFAULT_STRATEGY), noise, noise.size()), true);
+  EXPECT_TRUE(own.Bytes == noise);
+  EXPECT_EQ(own.ReadAgain, 0);
+  EXPECT_EQ(n, 10 * 13);
+}
+
+// Bits written as deflate packs them: values from their low bit, Huffman
+// codes from their high bit.
+struct TBitWriter {
+  std::string Out;
+  uint32_t Acc = 0;
+  int N = 0;
+  TBitWriter& Put(uint32_t V, int Count) {
+    for (int i = 0; i < Count; ++i) {
+      Acc |= ((V >> i) & 1) << N;
+      if (++N == 8) {
+        Out += static_cast<char>(Acc);
+        Acc = 0;
+        N = 0;
+      }
+    }
+    return *this;
+  }
+  TBitWriter& Code(uint32_t C, int Len) {
+    for (int i = Len - 1; i >= 0; --i) Put((C >> i) & 1, 1);
+    return *this;
+  }
+  std::string Done() {
+    if (N) Put(0, 8 - N);
+    return Out;
+  }
+};
+
+// The canonical codes of code lengths (unused symbols get none).
+std::vector<uint32_t> Canonical(const std::vector<int>& Lens) {
+  int count[16] = {};
+  for (int l : Lens) ++count[l];
+  count[0] = 0;
+  uint32_t next[16] = {}, code = 0;
+  for (int b = 1; b < 16; ++b) next[b] = code = (code + count[b - 1]) << 1;
+  std::vector<uint32_t> codes(Lens.size());
+  for (size_t i = 0; i < Lens.size(); ++i)
+    if (Lens[i]) codes[i] = next[Lens[i]]++;
+  return codes;
+}
+
+// A dynamic block's header: literal/length and distance code lengths sent
+// one code-length symbol each (a complete code of 19), or CL symbols as
+// given (symbol, extra value, extra bits).
+struct TDynamic {
+  std::vector<int> Lit, Dist;
+  std::vector<uint32_t> LitCodes, DistCodes;
+  TDynamic(TBitWriter& W, bool Final, std::vector<int> L, std::vector<int> D,
+           const std::vector<std::array<int, 3>>& Symbols = {}, int Hlit = -1, int Hdist = -1)
+      : Lit(std::move(L)), Dist(std::move(D)), LitCodes(Canonical(Lit)), DistCodes(Canonical(Dist)) {
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::vector<int> cl(19);
+    for (int i = 0; i < 19; ++i) cl[i] = i < 13 ? 4 : 5;
+    const std::vector<uint32_t> clCodes = Canonical(cl);
+    W.Put(Final, 1).Put(2, 2);
+    W.Put(Hlit >= 0 ? Hlit : static_cast<int>(Lit.size()) - 257, 5)
+        .Put(Hdist >= 0 ? Hdist : static_cast<int>(Dist.size()) - 1, 5);
+    W.Put(15, 4);
+    for (int i = 0; i < 19; ++i) W.Put(cl[order[i]], 3);
+    if (!Symbols.empty()) {
+      for (const auto& s : Symbols) W.Code(clCodes[s[0]], cl[s[0]]).Put(s[1], s[2]);
+      return;
+    }
+    for (int l : Lit) W.Code(clCodes[l], cl[l]);
+    for (int l : Dist) W.Code(clCodes[l], cl[l]);
+  }
+  void Literal(TBitWriter& W, int S) const { W.Code(LitCodes[S], Lit[S]); }
+  void Distance(TBitWriter& W, int S) const { W.Code(DistCodes[S], Dist[S]); }
+};
+
+std::vector<int> Lengths(size_t N, std::initializer_list<std::pair<int, int>> Set) {
+  std::vector<int> v(N);
+  for (const auto& [symbol, len] : Set) v[symbol] = len;
+  return v;
+}
+
+// The fixed code's literal/length and distance codes.
+void Fixed(TBitWriter& W, int S) {
+  if (S < 144)
+    W.Code(0x30 + S, 8);
+  else if (S < 256)
+    W.Code(0x190 + S - 144, 9);
+  else if (S < 280)
+    W.Code(S - 256, 7);
+  else
+    W.Code(0xC0 + S - 280, 8);
+}
+
+// Streams at the edges of what zlib accepts (incomplete and over-full
+// codes, repeats, symbols only the fixed code has, distances before the
+// start, stored lengths, sizes): the own inflater gives what zlib gives,
+// bytes or error, and reads the valid ones itself.
+TEST(ZipFile, OwnInflaterAcceptsWhatZlibAccepts) {
+  using L = std::vector<int>;
+  struct Case {
+    const char* What;
+    std::string Raw, Plain;
+    std::string Error;
+    int SizeOff = 0;  // the declared size's difference from Plain's
+  };
+  std::vector<Case> cases;
+  auto dynamicAs = [&](const char* What, L Lit, L Dist, const std::string& Plain, const std::string& Error,
+                       int Match = -1) {
+    TBitWriter w;
+    TDynamic d(w, true, std::move(Lit), std::move(Dist));
+    for (char c : Plain.substr(0, Match < 0 ? Plain.size() : 1)) d.Literal(w, static_cast<unsigned char>(c));
+    if (Match >= 0) {
+      d.Literal(w, 257);  // length 3
+      if (d.Dist[Match])
+        d.Distance(w, Match);
+      else
+        w.Put(1, 1);  // the one-bit code that is not there
+    }
+    d.Literal(w, 256);
+    cases.push_back({What, w.Done(), Plain, Error});
+  };
+  const L a1 = Lengths(257, {{'A', 1}, {256, 1}});
+  dynamicAs("one-bit distance code alone", a1, {1}, "AAAAA", "");
+  dynamicAs("no distance code", a1, {0}, "AAAAA", "");
+  dynamicAs("two-bit codes, one missing", Lengths(257, {{'A', 2}, {'B', 2}, {256, 2}}), {1}, "AB", "data error");
+  dynamicAs("over-full code", Lengths(257, {{'A', 1}, {'B', 1}, {256, 1}}), {1}, "AB", "data error");
+  dynamicAs("no end-of-block code", Lengths(257, {{'A', 1}, {'B', 1}}), {1}, "AB", "data error");
+  const L am = Lengths(258, {{'A', 1}, {256, 2}, {257, 2}});
+  dynamicAs("match at distance 1", am, Lengths(2, {{0, 1}}), "AAAA", "", 0);
+  dynamicAs("the missing distance code", am, Lengths(2, {{0, 1}}), "AAAA", "data error", 1);
+  dynamicAs("match before the start", am, Lengths(2, {{0, 1}, {1, 1}}), "AAAA", "data error", 1);
+  {
+    TBitWriter w;
+    TDynamic(w, true, a1, {1}, {{16, 0, 2}});
+    cases.push_back({"repeat of no length", w.Done(), "A", "data error"});
+  }
+  {
+    TBitWriter w;
+    TDynamic(w, true, a1, {1}, {{18, 127, 7}, {18, 127, 7}, {18, 0, 7}});
+    cases.push_back({"repeat past the lengths", w.Done(), "A", "data error"});
+  }
+  for (const auto& [hlit, hdist] : {std::pair{30, 0}, std::pair{0, 30}}) {
+    TBitWriter w;
+    TDynamic(w, true, a1, {1}, {{0, 0, 0}}, hlit, hdist);
+    cases.push_back({"too many symbols", w.Done(), "A", "data error"});
+  }
+  auto fixedAs = [&](const char* What, std::vector<std::array<int, 3>> Symbols, const std::string& Plain,
+                     const std::string& Error, int SizeOff = 0) {
+    // Symbols: {literal/length symbol, distance symbol or -1, extra bits}.
+    TBitWriter w;
+    w.Put(1, 1).Put(1, 2);
+    for (const auto& s : Symbols) {
+      Fixed(w, s[0]);
+      if (s[1] >= 0) w.Code(s[1], 5).Put(0, s[2]);
+    }
+    Fixed(w, 256);
+    cases.push_back({What, w.Done(), Plain, Error, SizeOff});
+  };
+  fixedAs("fixed code, a match", {{'a', -1, 0}, {'b', -1, 0}, {'c', -1, 0}, {258, 2, 0}}, "abcabca", "");
+  fixedAs("fixed code, length 286", {{'a', -1, 0}, {286, 0, 0}}, "aaaa", "data error");
+  fixedAs("fixed code, distance 30", {{'a', -1, 0}, {257, 30, 0}}, "aaaa", "data error");
+  fixedAs("fixed code, distance to the start", {{'a', -1, 0}, {'b', -1, 0}, {257, 1, 0}}, "ababa", "");
+  fixedAs("declared one short", {{'a', -1, 0}, {'b', -1, 0}, {257, 1, 0}}, "ababa", "Error reading ZIP archive", -1);
+  fixedAs("declared one long", {{'a', -1, 0}, {'b', -1, 0}, {257, 1, 0}}, "ababa", "Error reading ZIP archive", 1);
+  {
+    TBitWriter w;
+    w.Put(1, 1).Put(1, 2);
+    Fixed(w, 'z');
+    Fixed(w, 256);
+    cases.push_back({"data after the last block", w.Done() + "trailing bytes", "z", ""});
+    TBitWriter v;
+    v.Put(0, 1).Put(1, 2);
+    Fixed(v, 'z');
+    Fixed(v, 256);
+    // zlib reads on past the entry, into the central directory.
+    cases.push_back({"no last block", v.Done(), "z", "data error"});
+    TBitWriter t;
+    t.Put(1, 1).Put(3, 2);
+    cases.push_back({"block type 3", t.Done() + "zzzz", "z", "data error"});
+  }
+  for (const bool good : {true, false}) {
+    std::string stored("\x01\x05\x00", 3);
+    stored += good ? "\xFA\xFF" : "\xFB\xFF";
+    cases.push_back(
+        {good ? "stored" : "stored, length unchecked", stored + "hello", "hello", good ? "" : "data error"});
+  }
+  for (const Case& c : cases) {
+    const std::string zip = RawEntryZip(c.Raw, c.Plain, c.Plain.size() + c.SizeOff);
+    const Outcome own = ReadEntry(zip, true), zlib = ReadEntry(zip, false);
+    EXPECT_EQ(zlib.Error, c.Error) << c.What;
+    EXPECT_EQ(own.Error, zlib.Error) << c.What;
+    EXPECT_EQ(own.Bytes, zlib.Bytes) << c.What;
+    if (c.Error.empty()) {
+      EXPECT_EQ(own.Bytes, c.Plain) << c.What;
+      EXPECT_EQ(own.ReadAgain, 0) << c.What;
+    }
+  }
+}
+
+// Damaged streams (a bit changed at spread places, cut short, declared
+// larger or smaller): whatever the damage, the same bytes or error as zlib.
+TEST(ZipFile, OwnInflaterFailsAsZlibOnDamage) {
+  const std::string text = Text(40000), noise = Noise(3000);
+  const std::string streams[][2] = {
+      {DeflateWith(text, 6, 15, 8, Z_DEFAULT_STRATEGY), text},
+      {DeflateWith(text, 6, 15, 8, Z_FIXED), text},
+      {DeflateWith(noise, 0, 15, 8, Z_DEFAULT_STRATEGY), noise},
+      {DeflateWith(Period(5000, 3), 9, 15, 8, Z_DEFAULT_STRATEGY, 1000), Period(5000, 3)},
+  };
+  int compared = 0, differed = 0;
+  for (const auto& s : streams) {
+    const std::string& raw = s[0];
+    auto compare = [&](const std::string& Raw, size_t Size) {
+      const std::string zip = RawEntryZip(Raw, s[1], Size);
+      const Outcome own = ReadEntry(zip, true), zlib = ReadEntry(zip, false);
+      EXPECT_EQ(own.Error, zlib.Error) << compared;
+      EXPECT_TRUE(own.Bytes == zlib.Bytes) << compared;
+      differed += own.Error != "" || own.Bytes != s[1];
+      ++compared;
+    };
+    for (size_t at = 0; at < raw.size(); at += raw.size() / 97 + 1)
+      for (const int bit : {0, 3, 6}) {
+        std::string bad = raw;
+        bad[at] = static_cast<char>(bad[at] ^ (1 << bit));
+        compare(bad, s[1].size());
+      }
+    for (const size_t cut : {size_t{1}, size_t{2}, raw.size() / 2, raw.size() - 1})
+      compare(raw.substr(0, cut), s[1].size());
+    for (const size_t size : {size_t{1}, s[1].size() - 1, s[1].size() + 1, s[1].size() * 2}) compare(raw, size);
+  }
+  EXPECT_GT(differed, compared / 2);  // the damage shows
 }
 
 }  // namespace
