@@ -1149,7 +1149,8 @@ bool DrawGlyphsDirect(TDirectText& Direct, TMaskTable& Table, int FaceIndex, con
 bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
                         const cairo_glyph_t* Glyphs, int Count, double DX, double DY, int& ClipState,
                         TDirectText* Direct) {
-  if (Count < 2) return false;
+  // A lone glyph has nothing to overlap: only the direct way takes it.
+  if (Count < 1 || (Count < 2 && !Direct)) return false;
   thread_local std::u32string key;
   gx.resize(static_cast<size_t>(Count));
   gy.resize(static_cast<size_t>(Count));

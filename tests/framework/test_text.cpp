@@ -230,6 +230,7 @@ TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
       {u"DejaVu Sans", false, 16, u"Hello, plain world", 0xFE202020, 2, 24, 0, 0, 0, false, false},
       {u"DejaVu Serif", true, 17, u"fffffjjj", 0xFF203040, 2, 24, 0, 0, 40, true, false},
       {u"DejaVu Sans", false, 14, u"\u05E9\u05DC\u05D5\u05DD abc", 0xFF000000, 2, 24, 0, 0, 0, false, true},
+      {u"DejaVu Serif", true, 17, u"f", 0xFF000000, 2.5, 24, 0, 0, 0, false, true},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(StringToUTF8(row.Text) + " at " + std::to_string(row.X));
