@@ -3,7 +3,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 
 #include "framework/bitmap.h"
 
@@ -75,7 +79,64 @@ bool PatternInRange(const TMatrix& ToPattern, const TMatrix& UserToDevice) {
   return true;
 }
 
+// The pixels of a context's target as they can be written directly: an
+// ARGB32 image at device scale 1, the matrix a translation by whole pixels
+// (device = user + DX, DY) and the clip whole device pixels.
+struct TPixelTarget {
+  cairo_surface_t* Surface = nullptr;
+  uint8_t* Data = nullptr;
+  int Stride = 0, Width = 0, Height = 0;
+  int DX = 0, DY = 0;
+  // The clip in device pixels, cut to the surface: left, top, right, bottom.
+  std::vector<std::array<int, 4>> Clip;
+};
+
+bool WholePixel(double V) { return std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 1e9; }
+
+bool PixelTargetOf(cairo_t* Cr, TPixelTarget& T) {
+  cairo_surface_t* target = cairo_get_group_target(Cr);
+  if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double sx = 0, sy = 0, ox = 0, oy = 0;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr, &m);
+  if (sx != 1 || sy != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  const double dx = m.x0 + ox, dy = m.y0 + oy;
+  if (!WholePixel(dx) || !WholePixel(dy)) return false;
+  cairo_surface_flush(target);
+  T.Surface = target;
+  T.Data = cairo_image_surface_get_data(target);
+  T.Stride = cairo_image_surface_get_stride(target);
+  T.Width = cairo_image_surface_get_width(target);
+  T.Height = cairo_image_surface_get_height(target);
+  T.DX = static_cast<int>(dx);
+  T.DY = static_cast<int>(dy);
+  if (!T.Data) return false;
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
+  bool ok = clip && clip->status == CAIRO_STATUS_SUCCESS;
+  T.Clip.clear();
+  for (int i = 0; ok && i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = clip->rectangles[i];
+    const double l = r.x + dx, t = r.y + dy, rr = r.x + r.width + dx, b = r.y + r.height + dy;
+    ok = WholePixel(l) && WholePixel(t) && WholePixel(rr) && WholePixel(b);
+    if (!ok) break;
+    const std::array<int, 4> c{static_cast<int>(std::max(l, 0.0)), static_cast<int>(std::max(t, 0.0)),
+                               static_cast<int>(std::min(rr, double(T.Width))),
+                               static_cast<int>(std::min(b, double(T.Height)))};
+    if (c[0] < c[2] && c[1] < c[3]) T.Clip.push_back(c);
+  }
+  cairo_rectangle_list_destroy(clip);
+  return ok;
+}
+
+std::atomic<uint64_t> gDirectPixelWrites{0};
+
 }  // namespace
+
+uint64_t DirectPixelWriteCount() { return gDirectPixelWrites.load(); }
 
 TCanvas::TCanvas(_cairo* Cr) : FCr(cairo_reference(Cr)) {
   cairo_matrix_t m;
@@ -217,6 +278,29 @@ void TCanvas::SetAntialias(bool Value) {
 }
 
 void TCanvas::Clear(TAlphaColor Color) {
+  // An opaque or wholly transparent colour is its own pixel on an ARGB32
+  // target: the clip's rows are filled directly, a plain store of the
+  // pixel (a whole view's background on every whole paint).
+  const uint32_t alpha = Color >> 24;
+  if ((alpha == 0xFF || alpha == 0) && cairo_status(FCr) == CAIRO_STATUS_SUCCESS) {
+    TPixelTarget t;
+    if (PixelTargetOf(FCr, t)) {
+      const wchar_t pixel = static_cast<wchar_t>(alpha == 0 ? 0u : Color);
+      for (const auto& c : t.Clip) {
+        const auto width = static_cast<size_t>(c[2] - c[0]);
+        if (width * 4 == static_cast<size_t>(t.Stride)) {
+          wmemset(reinterpret_cast<wchar_t*>(t.Data + static_cast<ptrdiff_t>(c[1]) * t.Stride), pixel,
+                  width * static_cast<size_t>(c[3] - c[1]));
+        } else {
+          for (int y = c[1]; y < c[3]; ++y)
+            wmemset(reinterpret_cast<wchar_t*>(t.Data + static_cast<ptrdiff_t>(y) * t.Stride) + c[0], pixel, width);
+        }
+        cairo_surface_mark_dirty_rectangle(t.Surface, c[0], c[1], c[2] - c[0], c[3] - c[1]);
+      }
+      ++gDirectPixelWrites;
+      return;
+    }
+  }
   cairo_save(FCr);
   cairo_set_operator(FCr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(FCr, Channel(Color, 16), Channel(Color, 8), Channel(Color, 0),
@@ -435,6 +519,9 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectD& SrcR, const TRectD
   const TMatrix toUser{fx, 0, 0, fy, dest.Left, dest.Top};
   TMatrix toPattern;
   if (!Finite(dest) || !toUser.Invert(toPattern) || !PatternInRange(toPattern, FMatrix)) return;
+  // Replacing pixels at whole-pixel places, unscaled and unfaded, is a copy
+  // of rows.
+  if (!FBlending && Opacity == 1 && fx == 1 && fy == 1 && CopyRows(Bitmap, dest, sl, st)) return;
   // A part of the bitmap is drawn from a view of that part, so filtering
   // never pulls in pixels from outside it.
   const bool whole = sl == 0 && st == 0 && sr == Bitmap.Width() && sb == Bitmap.Height();
@@ -455,6 +542,44 @@ void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectD& SrcR, const TRectD
   cairo_restore(FCr);
   cairo_pattern_destroy(p);
   cairo_surface_destroy(src);
+}
+
+bool TCanvas::CopyRows(const TBitmap& Bitmap, const TRectD& Dest, double SrcLeft, double SrcTop) {
+  cairo_surface_t* source = Bitmap.Surface();
+  if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(FCr) != CAIRO_OPERATOR_SOURCE ||
+      !WholePixel(SrcLeft) || !WholePixel(SrcTop) || cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double sx = 0, sy = 0, sox = 0, soy = 0;
+  cairo_surface_get_device_scale(source, &sx, &sy);
+  cairo_surface_get_device_offset(source, &sox, &soy);
+  if (sx != 1 || sy != 1 || sox != 0 || soy != 0) return false;
+  TPixelTarget t;
+  if (!PixelTargetOf(FCr, t) || t.Surface == source) return false;
+  const double l = Dest.Left + t.DX, top = Dest.Top + t.DY, r = Dest.Right + t.DX, b = Dest.Bottom + t.DY;
+  if (!WholePixel(l) || !WholePixel(top) || !WholePixel(r) || !WholePixel(b)) return false;
+  const int dl = static_cast<int>(l), dt = static_cast<int>(top), dr = static_cast<int>(r), db = static_cast<int>(b);
+  // Source pixel (x, y) lands on (x + ox, y + oy).
+  const int ox = dl - static_cast<int>(SrcLeft), oy = dt - static_cast<int>(SrcTop);
+  cairo_surface_flush(source);
+  const uint8_t* src = cairo_image_surface_get_data(source);
+  const int srcStride = cairo_image_surface_get_stride(source);
+  if (!src) return false;
+  for (const auto& c : t.Clip) {
+    const int x0 = std::max(c[0], dl), y0 = std::max(c[1], dt);
+    const int x1 = std::min(c[2], dr), y1 = std::min(c[3], db);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const auto bytes = static_cast<size_t>(x1 - x0) * 4;
+    const uint8_t* from = src + static_cast<ptrdiff_t>(y0 - oy) * srcStride + static_cast<ptrdiff_t>(x0 - ox) * 4;
+    uint8_t* to = t.Data + static_cast<ptrdiff_t>(y0) * t.Stride + static_cast<ptrdiff_t>(x0) * 4;
+    if (bytes == static_cast<size_t>(t.Stride) && t.Stride == srcStride) {
+      std::memcpy(to, from, bytes * static_cast<size_t>(y1 - y0));
+    } else {
+      for (int y = y0; y < y1; ++y, from += srcStride, to += t.Stride) std::memcpy(to, from, bytes);
+    }
+    cairo_surface_mark_dirty_rectangle(t.Surface, x0, y0, x1 - x0, y1 - y0);
+  }
+  ++gDirectPixelWrites;
+  return true;
 }
 
 bool TCanvas::PtInPath(const TPointD& P, const TPathData& Path) const {

@@ -27,6 +27,10 @@ class TBitmap;
 
 HT_EXCEPTION_CLASS(ECanvasException, Exception)
 
+// Clears and bitmap copies that wrote a target's pixels directly, not
+// through cairo (for tests).
+uint64_t DirectPixelWriteCount();
+
 // What SaveState saved; handed back to RestoreState.
 struct TCanvasSaveState {
   TMatrix Matrix;
@@ -113,6 +117,10 @@ class TCanvas : public TObject {
   // brush paints nothing.
   bool SetSource(const TBrush& Brush, const TRectD& Bounds, double Opacity, bool& OpacityDone);
   bool SetStroke(const TStrokeBrush& Stroke);
+  // DrawBitmap's copy of rows: Dest (user units) maps to whole device
+  // pixels from (SrcLeft, SrcTop) of the bitmap; false when it does not
+  // apply and cairo draws.
+  bool CopyRows(const TBitmap& Bitmap, const TRectD& Dest, double SrcLeft, double SrcTop);
   void FillCurrentPath(const TBrush& Brush, const TRectD& Bounds, double Opacity, bool EvenOdd);
   void StrokeCurrentPath(const TStrokeBrush& Stroke, const TRectD& Bounds, double Opacity);
   void RestoreDepth(int Depth);

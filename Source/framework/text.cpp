@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TAGS_H
 #include <hb-ot.h>
 #include <hb.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "base/exceptions.h"
@@ -746,6 +748,7 @@ struct TGlyphImage {
 // the run's glyphs overlap.
 struct TRunMask {
   cairo_surface_t* Surface = nullptr;  // A8; null: the run is left to cairo
+  pixman_image_t* Image = nullptr;     // the same pixels, for drawing without cairo
   int X = 0, Y = 0;                    // its top left from the first glyph's rounded origin
 };
 
@@ -760,13 +763,19 @@ struct TMaskTable {
   // come back; the older is dropped when the next one fills.
   TRuns Runs, Older;
   size_t RunBytes = 0;
+  // The glyph images again, as pixman composites them one by one (keyed by
+  // face index + 1 and glyph), for runs drawn without cairo.
+  pixman_glyph_cache_t* GlyphCache = nullptr;
   ~TMaskTable() {
     Drop(Runs);
     Drop(Older);
+    if (GlyphCache) pixman_glyph_cache_destroy(GlyphCache);
   }
   static void Drop(TRuns& R) {
-    for (auto& [key, m] : R)
+    for (auto& [key, m] : R) {
+      if (m.Image) pixman_image_unref(m.Image);
       if (m.Surface) cairo_surface_destroy(m.Surface);
+    }
     R.clear();
   }
   // The kept run for Key, or null.
@@ -795,6 +804,7 @@ struct TMaskTable {
 };
 
 std::atomic<uint64_t> gMaskedRuns{0};
+std::atomic<uint64_t> gDirectRuns{0};
 std::atomic<bool> gKeepMasks{true};
 
 void UseDrawingOptions(cairo_t* Cr) {
@@ -959,6 +969,174 @@ bool WholePixelClip(cairo_t* Cr) {
   return whole;
 }
 
+// Rounded device positions of the run being drawn.
+thread_local std::vector<int> gx, gy;
+
+// pixman's views of the last target and colour text was drawn with on
+// this thread: most text of a paint goes to one bitmap in a few colours.
+struct TPixmanViews {
+  uint8_t* Data = nullptr;
+  int Width = 0, Height = 0, Stride = 0;
+  pixman_image_t* Dest = nullptr;
+  TAlphaColor Color = 0;
+  pixman_image_t* Solid = nullptr;
+  TPixmanViews() = default;
+  TPixmanViews(const TPixmanViews&) = delete;
+  TPixmanViews& operator=(const TPixmanViews&) = delete;
+  ~TPixmanViews() {
+    if (Dest) pixman_image_unref(Dest);
+    if (Solid) pixman_image_unref(Solid);
+  }
+};
+thread_local TPixmanViews gViews;
+
+// An opaque colour drawn straight onto an ARGB32 image through pixman, the
+// way cairo's image backend composites it: the target's pixels with the
+// context's clip (whole device pixels) and a solid source.
+struct TDirectText {
+  cairo_surface_t* Target = nullptr;
+  pixman_image_t* Dest = nullptr;
+  pixman_image_t* Solid = nullptr;
+  int State = -1;  // -1 not set up yet, 0 not usable, 1 usable
+  TAlphaColor Color = 0;
+  explicit TDirectText(TAlphaColor AColor) : Color(AColor) {}
+  TDirectText(const TDirectText&) = delete;
+  TDirectText& operator=(const TDirectText&) = delete;
+  ~TDirectText() {
+    // cairo learns that the pixels changed under it.
+    if (Target) cairo_surface_mark_dirty(Target);
+  }
+  bool Usable(cairo_t* Cr) {
+    if (State < 0) State = SetUp(Cr) ? 1 : 0;
+    return State == 1;
+  }
+
+ private:
+  bool SetUp(cairo_t* Cr) {
+    cairo_surface_t* target = cairo_get_group_target(Cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || (Color >> 24) != 0xFF)
+      return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_matrix_t m;
+    cairo_get_matrix(Cr, &m);
+    // The clip in device pixels (the matrix is a whole-pixel translation).
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
+    bool ok = clip && clip->status == CAIRO_STATUS_SUCCESS;
+    thread_local std::vector<pixman_box32_t> boxes;
+    boxes.clear();
+    for (int i = 0; ok && i < clip->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = clip->rectangles[i];
+      const double l = r.x + m.x0 + ox, t = r.y + m.y0 + oy;
+      const double rr = l + r.width, b = t + r.height;
+      auto whole = [](double V) { return std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 1e9; };
+      ok = whole(l) && whole(t) && whole(rr) && whole(b);
+      if (ok && l < rr && t < b)
+        boxes.push_back(pixman_box32_t{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(rr),
+                                       static_cast<int32_t>(b)});
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!ok) return false;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data) return false;
+    TPixmanViews& v = gViews;
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (!v.Dest || v.Data != data || v.Width != w || v.Height != h || v.Stride != stride) {
+      if (v.Dest) pixman_image_unref(v.Dest);
+      v.Dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(data), stride);
+      v.Data = v.Dest ? data : nullptr;
+      v.Width = w, v.Height = h, v.Stride = stride;
+    }
+    if (!v.Solid || v.Color != Color) {
+      if (v.Solid) pixman_image_unref(v.Solid);
+      // An opaque colour's channels scale to 16 bits exactly as cairo's do.
+      const pixman_color_t c{static_cast<uint16_t>(((Color >> 16) & 0xFF) * 257),
+                             static_cast<uint16_t>(((Color >> 8) & 0xFF) * 257),
+                             static_cast<uint16_t>((Color & 0xFF) * 257), 0xFFFF};
+      v.Solid = pixman_image_create_solid_fill(&c);
+      v.Color = Color;
+    }
+    if (!v.Dest || !v.Solid) return false;
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
+    const bool clipped = pixman_image_set_clip_region32(v.Dest, &region);
+    pixman_region32_fini(&region);
+    if (!clipped) return false;
+    Dest = v.Dest;
+    Solid = v.Solid;
+    Target = target;
+    return true;
+  }
+};
+
+// Draws a run whose glyphs cairo would composite one by one (no glyph's
+// box meets the box of those before it) with pixman, as cairo does, at the
+// rounded positions gx, gy; false (nothing drawn) when the run may overlap
+// as cairo sees it or a glyph's image is not known whole.
+bool DrawGlyphsDirect(TDirectText& Direct, TMaskTable& Table, int FaceIndex, const cairo_glyph_t* Glyphs,
+                      int Count) {
+  constexpr double kSure = 2.0 / 256;
+  thread_local std::vector<const TGlyphImage*> images;
+  images.resize(static_cast<size_t>(Count));
+  double l = 0, t = 0, r = 0, b = 0;
+  bool any = false;
+  for (int i = 0; i < Count; ++i) {
+    const uint64_t k = (static_cast<uint64_t>(FaceIndex) << 32) | static_cast<uint32_t>(Glyphs[i].index);
+    auto it = Table.Glyphs.find(k);
+    if (it == Table.Glyphs.end() || !it->second.Known) return false;
+    const TGlyphImage& g = it->second;
+    images[static_cast<size_t>(i)] = &g;
+    const double x = gx[static_cast<size_t>(i)], y = gy[static_cast<size_t>(i)];
+    // An empty box counts as its origin, which can only widen what is
+    // tested.
+    const double gl = x + g.Left, gt = y + g.Top, gr = x + g.Right, gb = y + g.Bottom;
+    if (any && g.Left != g.Right && gr > l - kSure && gl < r + kSure && gb > t - kSure && gt < b + kSure) return false;
+    if (!any) {
+      l = gl, t = gt, r = gr, b = gb;
+      any = true;
+    } else {
+      l = std::min(l, gl), t = std::min(t, gt), r = std::max(r, gr), b = std::max(b, gb);
+    }
+  }
+  if (!Table.GlyphCache) Table.GlyphCache = pixman_glyph_cache_create();
+  if (!Table.GlyphCache) return false;
+  thread_local std::vector<pixman_glyph_t> placed;
+  placed.clear();
+  pixman_glyph_cache_freeze(Table.GlyphCache);
+  bool ok = true;
+  for (int i = 0; ok && i < Count; ++i) {
+    const TGlyphImage& g = *images[static_cast<size_t>(i)];
+    if (g.W == 0) continue;
+    void* fontKey = reinterpret_cast<void*>(static_cast<uintptr_t>(FaceIndex) + 1);
+    void* glyphKey = reinterpret_cast<void*>(static_cast<uintptr_t>(Glyphs[i].index));
+    const void* glyph = pixman_glyph_cache_lookup(Table.GlyphCache, fontKey, glyphKey);
+    if (!glyph) {
+      pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, g.W, g.H, nullptr, 0);
+      ok = image != nullptr;
+      if (ok) {
+        auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+        const int stride = pixman_image_get_stride(image);
+        for (int row = 0; row < g.H; ++row)
+          std::memcpy(bits + static_cast<ptrdiff_t>(row) * stride, &g.Alpha[static_cast<size_t>(row * g.W)],
+                      static_cast<size_t>(g.W));
+        glyph = pixman_glyph_cache_insert(Table.GlyphCache, fontKey, glyphKey, -g.X, -g.Y, image);
+        pixman_image_unref(image);
+        ok = glyph != nullptr;
+      }
+    }
+    if (ok) placed.push_back(pixman_glyph_t{gx[static_cast<size_t>(i)], gy[static_cast<size_t>(i)], glyph});
+  }
+  if (ok && !placed.empty())
+    pixman_composite_glyphs_no_mask(PIXMAN_OP_OVER, Direct.Solid, Direct.Dest, 0, 0, 0, 0, Table.GlyphCache,
+                                    static_cast<int>(placed.size()), placed.data());
+  pixman_glyph_cache_thaw(Table.GlyphCache);
+  if (ok) ++gDirectRuns;
+  return ok;
+}
+
 // Draws a run (device position = glyph position + (DX, DY), whole pixels,
 // on an image target with a solid source) from a kept mask when cairo
 // would composite it through a mask: when two neighbouring glyphs' boxes
@@ -966,10 +1144,13 @@ bool WholePixelClip(cairo_t* Cr) {
 // added at their rounded positions), so the pixels are the same; building
 // it for every paint is what costs. False when the run is left to cairo.
 // ClipState: -1 not yet known, 0 the clip is not whole pixels, 1 it is.
+// With Direct (an opaque colour on an ARGB32 image), pixman composites the
+// kept mask, or the glyphs one by one where cairo would, without cairo.
 bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
-                        const cairo_glyph_t* Glyphs, int Count, double DX, double DY, int& ClipState) {
-  if (Count < 2) return false;
-  thread_local std::vector<int> gx, gy;
+                        const cairo_glyph_t* Glyphs, int Count, double DX, double DY, int& ClipState,
+                        TDirectText* Direct) {
+  // A lone glyph has nothing to overlap: only the direct way takes it.
+  if (Count < 1 || (Count < 2 && !Direct)) return false;
   thread_local std::u32string key;
   gx.resize(static_cast<size_t>(Count));
   gy.resize(static_cast<size_t>(Count));
@@ -1001,12 +1182,24 @@ bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_fon
   if (!kept) {
     TRunMask m;
     m.Surface = MakeRunMask(Table, FaceIndex, Face, Size, Glyphs, Count, gx, gy, m.X, m.Y);
+    if (m.Surface)
+      m.Image = pixman_image_create_bits(PIXMAN_a8, cairo_image_surface_get_width(m.Surface),
+                                         cairo_image_surface_get_height(m.Surface),
+                                         reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m.Surface)),
+                                         cairo_image_surface_get_stride(m.Surface));
     kept = Table.Add(key, m);
   }
-  if (!kept->Surface) return false;
-  if (ClipState < 0) ClipState = WholePixelClip(Cr) ? 1 : 0;
+  // The direct way's set-up reads the clip as well.
+  if (ClipState < 0) ClipState = (Direct && Direct->Usable(Cr)) || WholePixelClip(Cr) ? 1 : 0;
   if (ClipState == 0) return false;
+  if (!kept->Surface) return Direct && Direct->Usable(Cr) && DrawGlyphsDirect(*Direct, Table, FaceIndex, Glyphs, Count);
   ++gMaskedRuns;
+  if (kept->Image && Direct && Direct->Usable(Cr)) {
+    const int w = cairo_image_surface_get_width(kept->Surface), h = cairo_image_surface_get_height(kept->Surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, Direct->Solid, kept->Image, Direct->Dest, 0, 0, 0, 0,
+                             gx[0] + kept->X, gy[0] + kept->Y, w, h);
+    return true;
+  }
   cairo_mask_surface(Cr, kept->Surface, gx[0] + kept->X - DX, gy[0] + kept->Y - DY);
   return true;
 }
@@ -1036,6 +1229,8 @@ bool MaskTarget(cairo_t* Cr, double& DX, double& DY) {
 
 uint64_t MaskedGlyphRunCount() { return gMaskedRuns.load(); }
 
+uint64_t DirectGlyphRunCount() { return gDirectRuns.load(); }
+
 void KeepTextMasks(bool On) { gKeepMasks = On; }
 
 struct TTextFont::TInkCache : TMaskTable {};
@@ -1062,6 +1257,10 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
   double x = X;
   int maskTarget = -1, clipState = -1;
   double maskDX = 0, maskDY = 0;
+  // Opaque text is composited without cairo where it would go through
+  // pixman's glyph path anyway.
+  std::optional<TDirectText> direct;
+  if (alpha >= 1) direct.emplace(Color | 0xFF000000u);
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   for (const TGlyphRun& run : Runs) {
@@ -1088,7 +1287,8 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
       if (maskTarget < 0) maskTarget = gKeepMasks && MaskTarget(cr, maskDX, maskDY) ? 1 : 0;
       if (!(maskTarget == 1 && FInk && !FT_HAS_COLOR(use.Face->Data->Face) &&
             ShowGlyphsFromMask(cr, *FInk, run.Face, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0), FHeight,
-                               glyphs.data(), static_cast<int>(glyphs.size()), maskDX, maskDY, clipState)))
+                               glyphs.data(), static_cast<int>(glyphs.size()), maskDX, maskDY, clipState,
+                               direct ? &*direct : nullptr)))
         cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
       x += run.Width / 64.0;
       continue;

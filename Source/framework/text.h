@@ -166,6 +166,9 @@ class TTextFont {
 
 // The glyph runs drawn so far from a kept mask (for tests).
 uint64_t MaskedGlyphRunCount();
+// The runs whose glyphs were composited one by one without cairo (for
+// tests).
+uint64_t DirectGlyphRunCount();
 // Whether runs are drawn from kept masks (on by default; off, every run
 // goes to cairo, for comparisons).
 void KeepTextMasks(bool On);

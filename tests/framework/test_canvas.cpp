@@ -219,6 +219,112 @@ TEST(FrameworkCanvas, BitmapsDrawExactlyAtTheirOwnSizeAndScale) {
   EXPECT_EQ(Pixel(dst, 0, 0), 0u);
 }
 
+// Clears and copies of whole pixels write the target's rows directly;
+// the pixels are those cairo gives: inside the clip (and the copy's
+// destination) the colour or the source's pixel, elsewhere what was there.
+// Cases cairo must draw (translucent colours, clips or places between
+// pixels, scaling, blending, fading) leave the rows to it.
+TEST(FrameworkCanvas, DirectClearsAndCopiesGiveCairosPixels) {
+  enum TOp { opClear, opCopy };
+  struct TCase {
+    const char* Name;
+    TOp Op;
+    uint32_t Color;              // the clear's colour
+    std::vector<TRectD> Clips;   // device units; none: the whole bitmap
+    double TX, TY;               // the matrix's translation
+    bool Group;                  // drawn inside a pushed group
+    TRectD Src, Dest;            // the copy's rectangles (user units)
+    bool Direct;
+  };
+  const TCase cases[] = {
+      {"opaque clear, two clip rectangles", opClear, 0xFF123456, {{1, 1, 5, 4}, {7, 6, 12, 9}}, 0, 0, false, {}, {}, true},
+      {"clear of whole rows", opClear, 0xFF00FF00, {{0, 2, 13, 7}}, 0, 0, false, {}, {}, true},
+      {"clear of the whole bitmap", opClear, 0xFFFF0000, {}, 0, 0, false, {}, {}, true},
+      {"transparent clear", opClear, 0x00FF0000, {{2, 3, 9, 8}}, 0, 0, false, {}, {}, true},
+      {"clear under a translation", opClear, 0xFF0000FF, {{3, 2, 8, 10}}, 3, -2, false, {}, {}, true},
+      {"clear in a group", opClear, 0xFFABCDEF, {{4, 3, 10, 9}}, 0, 0, true, {}, {}, true},
+      {"copy cut by the clip", opCopy, 0, {{0, 0, 6, 11}, {8, 0, 13, 11}}, 0, 0, false, {1, 2, 8, 7}, {2, 3, 9, 8}, true},
+      {"copy of whole rows", opCopy, 0, {}, 0, 0, false, {0, 0, 13, 11}, {0, 0, 13, 11}, true},
+      {"copy past the bitmap's edge", opCopy, 0, {}, 0, 0, false, {-2, -1, 5, 4}, {4, 5, 11, 10}, true},
+      {"copy under a translation", opCopy, 0, {{1, 1, 12, 10}}, 2, 1, false, {0, 0, 6, 6}, {3, 2, 9, 8}, true},
+      {"copy in a group", opCopy, 0, {{2, 2, 11, 9}}, 0, 0, true, {3, 3, 9, 9}, {1, 1, 7, 7}, true},
+      {"translucent clear", opClear, 0x80FF0000, {{1, 1, 5, 5}}, 0, 0, false, {}, {}, false},
+      {"clip between pixels", opClear, 0xFF00FF00, {{1.5, 1, 5, 5}}, 0, 0, false, {}, {}, false},
+      {"translation between pixels", opCopy, 0, {}, 0.5, 0, false, {0, 0, 4, 4}, {1, 1, 5, 5}, false},
+      {"scaled copy", opCopy, 0, {}, 0, 0, false, {0, 0, 4, 4}, {1, 1, 9, 9}, false},
+      {"copy ending inside a pixel", opCopy, 0, {}, 0, 0, false, {0, 0, 3.5, 3}, {1, 1, 4.5, 4}, false},
+  };
+  constexpr int kW = 13, kH = 11;
+  // Every pixel its own opaque value, so a pixel written wrongly or left
+  // alone wrongly shows.
+  auto fill = [](TBitmap& B, uint32_t Seed) {
+    TBitmapData d;
+    ASSERT_TRUE(B.Map(d));
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        const uint32_t v = 0xFF000000u | ((Seed + static_cast<uint32_t>(y * 977 + x * 131)) * 2654435761u >> 8);
+        std::memcpy(d.ScanLine(y) + 4 * x, &v, 4);
+      }
+    B.Unmap();
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TBitmap src(kW, kH), dst(kW, kH);
+    fill(src, 7);
+    fill(dst, 1000);
+    std::vector<uint32_t> before(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) before[static_cast<size_t>(y * kW + x)] = Pixel(dst, x, y);
+    TCanvas* c = dst.Canvas();
+    const uint64_t direct = DirectPixelWriteCount();
+    c->BeginScene(k.Clips.empty() ? nullptr : &k.Clips);
+    if (k.Group) cairo_push_group(c->Context());
+    c->SetMatrix(TMatrix::Translation(k.TX, k.TY));
+    if (k.Op == opClear) {
+      c->Clear(k.Color);
+    } else {
+      c->SetBlending(false);
+      c->DrawBitmap(src, k.Src, k.Dest, 1, true);
+    }
+    if (k.Group) {
+      c->SetMatrix(TMatrix());
+      cairo_pop_group_to_source(c->Context());
+      cairo_paint(c->Context());
+    }
+    c->EndScene();
+    EXPECT_EQ(DirectPixelWriteCount() - direct, k.Direct ? 1u : 0u);
+    if (!k.Direct) continue;
+    auto inside = [](const std::vector<TRectD>& Rs, double X, double Y) {
+      for (const TRectD& r : Rs)
+        if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return true;
+      return Rs.empty();
+    };
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint32_t want = before[static_cast<size_t>(y * kW + x)];
+        if (inside(k.Clips, x, y)) {
+          if (k.Op == opClear) {
+            // A group starts transparent: its transparent clear shows nothing.
+            if (!(k.Group && (k.Color >> 24) == 0)) want = (k.Color >> 24) == 0 ? 0 : k.Color;
+          } else {
+            // The destination pixel and the source pixel it shows, both
+            // cut to the bitmaps.
+            const double ux = x - k.TX, uy = y - k.TY;
+            const int sx = static_cast<int>(std::floor(ux - k.Dest.Left + k.Src.Left));
+            const int sy = static_cast<int>(std::floor(uy - k.Dest.Top + k.Src.Top));
+            if (ux >= k.Dest.Left && ux < k.Dest.Right && uy >= k.Dest.Top && uy < k.Dest.Bottom && sx >= 0 &&
+                sy >= 0 && sx < kW && sy < kH)
+              want = Pixel(src, sx, sy);
+          }
+        }
+        if (Pixel(dst, x, y) != want && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << Pixel(dst, x, y) << " want " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(FrameworkBitmap, SwapsPixelsMapsAndRejectsOversizedBitmaps) {
   TBitmap a(4, 4), b(2, 3);
   a.Clear(0xFFFF0000);

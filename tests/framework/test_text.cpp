@@ -201,7 +201,8 @@ TEST_F(TextEngine, DrawingKeepsTheContextUsable) {
 // (a run seen again is not built anew); the pixels stay those cairo gives
 // the same text when it draws it itself. A translucent colour tells one mask
 // from glyphs drawn one over the other; half-pixel origins, translations,
-// clips and fallback faces take the other ways.
+// clips and fallback faces take the other ways. Opaque text goes to pixman
+// without cairo: kept masks, and glyphs whose boxes stay apart one by one.
 TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
   struct TRow {
     const char16_t* Family;
@@ -213,15 +214,23 @@ TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
     double ShiftX, ShiftY;   // the canvas's translation
     double ClipLeft;         // a clip from there to the right; 0: none
     bool Masked;             // drawn from a kept mask
+    bool Direct;             // glyphs composited one by one without cairo
   } rows[] = {
-      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0x80203040, 2, 24, 0, 0, 0, true},
-      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0xFF000000, 2.5, 24.5, 0, 0, 0, true},
-      {u"DejaVu Sans", true, 23, u"wAVAWAy ffff", 0x60FF0000, 3.25, 30, 4, 2, 0, true},
-      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0.5, 0, 0, false},
-      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40.5, false},
-      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40, true},
-      {u"DejaVu Serif", false, 14, u"i l i l", 0x80203040, 2, 24, 0, 0, 0, false},
-      {u"DejaVu Serif", true, 15, u"ff\u05E9\u05DC\u05D5\u05DD\u0627\u0644\u0639ff", 0xC0006000, 2, 24, 0, 0, 0, true},
+      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0x80203040, 2, 24, 0, 0, 0, true, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj AVAV Tyffi", 0xFF000000, 2.5, 24.5, 0, 0, 0, true, false},
+      {u"DejaVu Sans", true, 23, u"wAVAWAy ffff", 0x60FF0000, 3.25, 30, 4, 2, 0, true, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0.5, 0, 0, false, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40.5, false, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0x80203040, 2, 24, 0, 0, 40, true, false},
+      {u"DejaVu Serif", false, 14, u"i l i l", 0x80203040, 2, 24, 0, 0, 0, false, false},
+      {u"DejaVu Serif", true, 15, u"ff\u05E9\u05DC\u05D5\u05DD\u0627\u0644\u0639ff", 0xC0006000, 2, 24, 0, 0, 0, true, false},
+      {u"DejaVu Sans", false, 16, u"Hello, plain world", 0xFF202020, 2, 24, 0, 0, 0, false, true},
+      {u"DejaVu Sans", false, 15.3, u"Hello, plain world", 0xFF0000C0, 2.3, 24.6, 3, 1, 40, false, true},
+      {u"DejaVu Sans", false, 16, u"Hello, plain world", 0xFF202020, 2, 24, 0, 0, 40.5, false, false},
+      {u"DejaVu Sans", false, 16, u"Hello, plain world", 0xFE202020, 2, 24, 0, 0, 0, false, false},
+      {u"DejaVu Serif", true, 17, u"fffffjjj", 0xFF203040, 2, 24, 0, 0, 40, true, false},
+      {u"DejaVu Sans", false, 14, u"\u05E9\u05DC\u05D5\u05DD abc", 0xFF000000, 2, 24, 0, 0, 0, false, true},
+      {u"DejaVu Serif", true, 17, u"f", 0xFF000000, 2.5, 24, 0, 0, 0, false, true},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(StringToUTF8(row.Text) + " at " + std::to_string(row.X));
@@ -251,18 +260,20 @@ TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
     cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 50);
     cairo_t* ec = cairo_create(expected);
     KeepTextMasks(false);
-    const uint64_t none = MaskedGlyphRunCount();
+    const uint64_t none = MaskedGlyphRunCount(), noneDirect = DirectGlyphRunCount();
     draw(ec);
     KeepTextMasks(true);
     EXPECT_EQ(MaskedGlyphRunCount(), none);
+    EXPECT_EQ(DirectGlyphRunCount(), noneDirect);
     cairo_destroy(ec);
     // Drawn on a bitmap twice: the second time from the kept mask.
     for (int pass = 0; pass < 2; ++pass) {
       cairo_surface_t* actual = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 50);
       cairo_t* ac = cairo_create(actual);
-      const uint64_t before = MaskedGlyphRunCount();
+      const uint64_t before = MaskedGlyphRunCount(), beforeDirect = DirectGlyphRunCount();
       draw(ac);
       EXPECT_EQ(MaskedGlyphRunCount() > before, row.Masked) << "pass " << pass;
+      EXPECT_EQ(DirectGlyphRunCount() > beforeDirect, row.Direct) << "pass " << pass;
       cairo_destroy(ac);
       EXPECT_TRUE(pixels(actual) == pixels(expected)) << "pass " << pass;
       cairo_surface_destroy(actual);
