@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libcairo2-dev libpixman-1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
   mold ccache
   libcurl4-openssl-dev libssl-dev python3 openssl
