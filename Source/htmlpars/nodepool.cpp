@@ -53,7 +53,10 @@ constexpr std::size_t kBlockSize = 64 * 1024 - 64;
 // are kept for the next large document (FreeHugePages keeps four blocks,
 // 64 MB), and a fresh 2 MB page can cost more than its 512 small pages (a
 // virtual machine gives its free 2 MB runs back to the host), so a very
-// large tree's first build pays for at most 60 MB of them.
+// large tree's first build pays for at most 60 MB of them. A tree much
+// larger than the four blocks still takes them: its walks were as fast or
+// faster than with none at all (a first layout of 290 MB of tree, writing a
+// 10 MB page back), so a parse need not guess its tree's size first.
 // Style sheets' pools keep small blocks (and their reserve).
 constexpr std::size_t kSmallBlocksBytes = std::size_t{2} << 20;
 constexpr std::size_t FirstHugeBlock() {
