@@ -27,6 +27,7 @@
 #include "htmlpars/nodepool.h"
 #include "htmlpars/nodepoolpages.h"
 #include "htmlpars/nodepoolstats.h"
+#include "support/huge_pages.h"
 
 namespace ht {
 namespace {
@@ -131,16 +132,6 @@ TEST(NodePool, HugeSizesAreRefused) {
 constexpr std::size_t kMB = std::size_t{1} << 20;
 constexpr std::size_t kObject = 1000;  // bytes asked per object below
 
-// The system's mode of 2 MB pages for ordinary memory ("always", "madvise",
-// "never"; empty without such pages).
-std::string HugePageMode() {
-  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  std::getline(f, line);
-  const std::size_t open = line.find('['), close = line.find(']');
-  return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
-}
-
 // The kilobytes on 2 MB pages of the mapping holding At, and whether it
 // was advised to take them.
 struct TMappingPages {
@@ -212,7 +203,7 @@ class TFilledPool {
 // takes none, a tree just under 2 MB none either, nor a pool of nodes not
 // made by a parse (a first layout's). Freeing the pool gives them all back.
 TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
-  const std::string mode = HugePageMode();
+  const std::string mode = htest::HugePageMode();
   const bool pages = mode == "always" || mode == "madvise";
   const std::size_t before = NodePoolHugeBlocks();
   struct Case {
@@ -224,7 +215,9 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Bytes << (c.Parse ? "" : ", not a parse's"));
     {
+      const long fallbacks = htest::HugePageFallbacks();
       TFilledPool pool(c.Bytes, c.Parse);
+      const bool served = htest::HugePageFallbacks() == fallbacks;
       EXPECT_EQ(NodePoolHugeBlocks(), before + c.HugeBlocks);
       const std::vector<char*> starts = pool.HugeBlockStarts();
       ASSERT_EQ(starts.size(), c.HugeBlocks);
@@ -235,8 +228,8 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
         if (i + 1 < starts.size()) EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
         const TMappingPages m = MappingPagesAt(starts[i]);
         EXPECT_EQ(m.Advised, !mode.empty()) << "block " << i;
-        // A system short of free 2 MB runs may give small pages instead.
-        if (pages) EXPECT_GE(m.HugeKB, 2048) << "block " << i;
+        // A system short of free 2 MB runs gives small pages instead.
+        if (pages && served) EXPECT_GE(m.HugeKB, 2048) << "block " << i;
       }
     }
     EXPECT_EQ(NodePoolHugeBlocks(), before);
