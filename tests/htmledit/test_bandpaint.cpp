@@ -239,7 +239,10 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
 // the band reaches the view's bottom as before. Either way the window's
 // pixels are those of a whole repaint.
 TEST_F(BandPaintTest, RowsMovedBelowAnEditedBlockLeaveTheWindowAsAWholeRepaintWould) {
-  const char16_t* kImage = u"url(data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///ywAAAAAAQABAAACAkQBADs=)";
+  // Stripes three rows high: rows moved by a count not divisible by three
+  // show against them.
+  const char16_t* kImage =
+      u"url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAADCAIAAADdv/LVAAAAEElEQVR4nGP4zwAEC0DEfwAPwAKfgAo1zgAAAABJRU5ErkJggg==)";
   const struct {
     const char* Name;
     const char16_t* Text;
