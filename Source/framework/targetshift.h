@@ -1,5 +1,6 @@
 // Moving a canvas's picture in place: a view scrolled by whole pixels keeps
-// what it showed, shifted, and repaints only the strip the scroll uncovered.
+// what it showed, shifted, and repaints only the strip the scroll uncovered;
+// an edit that moved what follows a block moves those rows alone.
 #pragma once
 
 namespace ht {
@@ -11,5 +12,12 @@ class TCanvas;
 // nothing moved, when the target is no image of Width x Height pixels, a
 // scene is open on the canvas, or |DY| is not below Height.
 bool ShiftTargetRows(TCanvas& Canvas, int Width, int Height, int DY);
+
+// As ShiftTargetRows for the rows from row From down only (what a layout
+// moved below an edited block): old row r >= From lands on row r + DY,
+// rows landing outside the image are dropped, and rows no moved row lands
+// on keep their old pixels. False, nothing moved, as there, or when From
+// is not a row of the image.
+bool ShiftTargetRowsFrom(TCanvas& Canvas, int Width, int Height, int From, int DY);
 
 }  // namespace ht

@@ -48,6 +48,30 @@ TEST(TargetShift, RowsMoveByExactlyDYAndUncoveredRowsStay) {
   }
 }
 
+// Rows from From down move; the rows above stay, as do rows no moved row
+// lands on.
+TEST(TargetShift, RowsFromARowOnMoveAlone) {
+  constexpr int kW = 5, kH = 12;
+  const struct {
+    int From, DY;
+    bool Moved;
+  } cases[] = {{4, 3, true},  {4, -3, true}, {1, -3, true},  {0, 2, true},  {kH - 1, 1, true},
+               {kH - 1, -4, true}, {9, 3, true}, {kH, 1, false}, {-1, 1, false}, {4, 0, false}, {4, kH, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.From << " by " << c.DY);
+    TBitmap b(kW, kH);
+    FillRows(b);
+    EXPECT_EQ(ShiftTargetRowsFrom(*b.Canvas(), kW, kH, c.From, c.DY), c.Moved);
+    for (int y = 0; y < kH; ++y) {
+      const int from = y - c.DY;
+      const bool landed = c.Moved && from >= c.From && from < kH;
+      const uint32_t want = landed ? RowColor(from) : RowColor(y);
+      EXPECT_EQ(Pixel(b, 0, y), want) << y;
+      EXPECT_EQ(Pixel(b, kW - 1, y), want) << y;
+    }
+  }
+}
+
 TEST(TargetShift, RefusesAnotherSizeOrAnOpenScene) {
   TBitmap b(6, 6);
   FillRows(b);

@@ -232,5 +232,75 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   }
 }
 
+// What follows an edited block moved by whole pixels: the kept picture's
+// rows below it move, and only the block's band (and a strip pulled up
+// from below the view) is painted. Where something that stays reaches
+// among the moved rows, or the page behind them does not move with them,
+// the band reaches the view's bottom as before. Either way the window's
+// pixels are those of a whole repaint.
+TEST_F(BandPaintTest, RowsMovedBelowAnEditedBlockLeaveTheWindowAsAWholeRepaintWould) {
+  // Stripes three rows high: rows moved by a count not divisible by three
+  // show against them.
+  const char16_t* kImage =
+      u"url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAADCAIAAADdv/LVAAAAEElEQVR4nGP4zwAEC0DEfwAPwAKfgAo1zgAAAABJRU5ErkJggg==)";
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    bool AtEnd;
+    std::function<void(THtmlEditor*)> Key;
+    bool Moved;  // else the rows below are painted
+    String Extra = String();
+    std::function<void(THtmlEditor*)> Prepare = Nothing;
+  } cases[] = {
+      {"Enter in the middle of the view", u"Paragraph 4 ", true, Enter, true},
+      {"Enter at a paragraph's start", u"Paragraph 5 ", false, Enter, true},
+      {"three Enters", u"Paragraph 4 ", true, Enters, true},
+      {"Backspace joining two paragraphs", u"Paragraph 5 ", false, Backspace, true},
+      {"a join after a scroll", u"Paragraph 9 ", false, Backspace, true, String(),
+       [](THtmlEditor* E) { E->Scroll(0, 120, true); }},
+      {"Enter after a scroll", u"Paragraph 8 ", true, Enter, true, String(),
+       [](THtmlEditor* E) { E->Scroll(0, 120, true); }},
+      {"typing until the line wraps", u"Paragraph 6 ", true,
+       [](THtmlEditor* E) {
+         for (int i = 0; i < 40; ++i) E->AddChar(i % 5 == 4 ? u' ' : u'w');
+       },
+       true},
+      // A page behind the moved rows that does not move with them: they
+      // are painted.
+      {"a background image behind", u"Paragraph 4 ", true, Enter, false,
+       u"<style>div{background:#eee " + String(kImage) + u"}</style>"},
+      {"a gradient behind", u"Paragraph 5 ", false, Backspace, false,
+       u"<style>body{background:linear-gradient(#fff,#ccf)}</style>"},
+      {"a dashed side line", u"Paragraph 4 ", true, Enter, false, u"<style>div{border-left:3px dashed #00c}</style>"},
+      {"a shadow on the parent", u"Paragraph 4 ", true, Enter, false,
+       u"<style>div{box-shadow:2px 2px 4px #888}</style>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->SetFocused(nullptr);
+    editor->HTML()->SetText(Page(c.Extra));
+    PaintPixels();
+    TTextElement* t = TextOf(c.Text);
+    ASSERT_NE(t, nullptr);
+    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    c.Prepare(editor);
+    PaintPixels();
+    c.Key(editor);
+    HeadlessPlatform().PaintFormDamage(form.get());
+    EXPECT_TRUE(Doc()->LastPaintBanded);
+    EXPECT_EQ(Doc()->LastPaintMovedRows != 0, c.Moved);
+    const int64_t area = Doc()->LastPaintArea;
+    const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
+    Doc()->PictureChanged();
+    const std::vector<uint32_t> whole = PaintPixels();
+    const int64_t wholeArea = Doc()->LastPaintArea;
+    EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    // Moved rows are not painted: the bands are well under half the view.
+    if (c.Moved) {
+      EXPECT_LT(area * 2, wholeArea);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

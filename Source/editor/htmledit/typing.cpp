@@ -421,7 +421,11 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
     } else if (rootResized) {
       // Only the root's height changed: what follows it moves, unless the
       // page places it by more than its line.
-      if (!FDoc->MoveBoxesBelow(root, oldRootHeight)) FDoc->Recalc();
+      const THtDocument::TFollowing following = FDoc->FollowingOf(root, root->OuterRect.Top + oldRootHeight);
+      if (FDoc->MoveBoxesBelow(root, oldRootHeight))
+        FDoc->NotePaintMove(following, root);
+      else
+        FDoc->Recalc();
       FDoc->ResetCache();
       PositionsMovedBelow(FDoc, root);
     } else {
@@ -452,8 +456,10 @@ bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*
   RelayoutAround(Ed, old);
   // A whole layout on the way has placed New already.
   if (added->LineBlocks->Count() != 0 && added->LineBlocks->GetBlock(0)->Flow()) return true;
+  const THtDocument::TFollowing following = FDoc->FollowingOf(old, old->OuterRect.Bottom);
   if (FDoc->PlaceNewBlockAfter(old, added)) {
     FDoc->ResetCache();
+    FDoc->NotePaintMove(following, added);
     PositionsMovedBelow(FDoc, added);
   } else {
     FDoc->Recalc();
@@ -519,6 +525,7 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
   // removed, which had no line) are in Scope, laid out after the join.
   const bool pending = FDoc->NeedRecalc;
   FDoc->NeedRecalc = false;
+  const THtDocument::TFollowing following = FDoc->FollowingOf(Gone, Gone->OuterRect.Bottom);
   const THtDocument::TBlockRemoval removal = FDoc->TakeOutBlockAfter(Into, Gone);
   FDoc->NeedRecalc = FDoc->NeedRecalc || pending;
   switch (removal) {
@@ -527,6 +534,7 @@ TJoinLayout PrepareJoin(THtmlEditor& Ed, TElement* Into, TElement* Gone) {
     case THtDocument::brDone:
       r.LineTakenOut = true;
       // Into stays where it is; everything below it moved.
+      FDoc->NotePaintMove(following, Into);
       PositionsMovedBelow(FDoc, Into);
       break;
     case THtDocument::brPartly:

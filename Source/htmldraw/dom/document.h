@@ -293,6 +293,27 @@ class THtDocument : public TElement {
   //
   // Root was laid out again in place; Below: what follows it moved too.
   void NotePaintBand(TElement* Root, bool Below);
+  // Where what follows Block stands before the layout moves it (the boxes
+  // below a block that grew, a block placed after it or taken out after
+  // it); OldBottom is Block's margin-box bottom before, in its parent's
+  // flow. After the move, NotePaintMove tells the next band paint to move
+  // those rows of the kept picture instead of repainting them, where all
+  // of it moved by one amount and nothing that stays reaches among it.
+  struct TFollowingLevel {
+    TElement* Owner = nullptr;      // the flow's owner; nil for the page's
+    THtLineBlock* Next = nullptr;   // the first run after the chain, or nil
+    float NextTop = 0, OwnerTop = 0, OwnerBottom = 0;
+  };
+  struct TFollowing {
+    std::vector<TFollowingLevel> Levels;  // Block's parent's flow first
+    TElement* Block = nullptr;
+    float From = 0;  // document units: what moves lies below
+    uint64_t LayoutPass = 0;
+    bool Valid = false;
+  };
+  TFollowing FollowingOf(TElement* Block, float OldBottom);
+  // Above: the block right above what moved, as the move left it.
+  void NotePaintMove(const TFollowing& Before, TElement* Above);
   // Something outside the noted bands may look different: the next paint
   // is whole. RepaintLater also asks for that paint (NeedRepaint).
   void PictureChanged() { PictureChanges.fetch_add(1, std::memory_order_relaxed); }
@@ -316,6 +337,9 @@ class THtDocument : public TElement {
   // was a band paint: counted work for tests.
   int64_t LastPaintArea = 0;
   bool LastPaintBanded = false;
+  // The rows the last paint moved inside the kept picture below an edited
+  // block (0: none).
+  int LastPaintMovedRows = 0;
 
   // --- element events and queries (events.cpp) ---
   // Dispatches the queued events to attribute scripts, listeners and
@@ -602,6 +626,17 @@ class THtDocument : public TElement {
   TKeptPicture KeptPicture;
   std::vector<std::pair<float, float>> PaintBands;
   bool PaintBandsWhole = false;
+  // The moves noted since the kept picture (NotePaintMove), as one: what
+  // stood from From (document units, as the picture shows it) down moved
+  // by DY. Used while each band below a block (BelowBands) came with its
+  // move and the moves compose; else those bands reach the view's bottom.
+  struct TPaintMove {
+    float From = 0, DY = 0;
+    int Moves = 0;
+    bool Lost = false;
+  };
+  TPaintMove PaintMove;
+  int BelowBands = 0;
   // The host was told only the bands changed (PendingBandRects).
   bool BandsPromised = false;
   // The element under the pointer and the pressed one (pointer input).

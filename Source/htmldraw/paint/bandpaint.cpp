@@ -4,15 +4,20 @@
 // kept picture, provided the picture was painted with the same view,
 // offsets, scale, selection and hover, and nothing else changed it since.
 // A view scrolled vertically by whole pixels (the caret's new line below
-// the view) moves the kept picture and adds the strip it uncovered.
+// the view) moves the kept picture and adds the strip it uncovered. What
+// follows a block, moved by the layout by whole pixels, is moved inside
+// the kept picture too: the bands then end just below the block.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "htmldraw/paint/bandpaint.h"
 
+#include "htmlcss/background.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/inline/linetypes.h"
 
 namespace ht {
 
@@ -60,6 +65,7 @@ int CeilInt(double V) { return static_cast<int>(std::ceil(std::clamp(V, -1e9, 1e
 }  // namespace
 
 void THtDocument::NotePaintBand(TElement* Root, bool Below) {
+  if (Below) ++BelowBands;
   if (PaintBandsWhole) return;
   const TBaseElementStyle* s = Root ? Root->FStyle : nullptr;
   if (!s || Root->Flags.Contains(efHasOutOfFlowElements)) {
@@ -99,12 +105,175 @@ void THtDocument::NotePaintBand(TElement* Root, bool Below) {
 
 namespace {
 
+constexpr float kMoveEps = 0.01f;
+
+// How far down E's border box, or what its content makes overflow,
+// reaches in its parent's flow.
+float ReachOf(TElement* E) {
+  float b = E->OuterRect.Bottom - std::max(0.0f, E->MarginBottom);
+  const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
+  if (cr && cr->Left <= cr->Right) b = std::max(b, E->OuterRect.Top + cr->Bottom);
+  return b;
+}
+
+// A box that grew at its bottom looks the same, moved by the growth, from
+// Y (its flow's frame) down: a plain colour behind, plain side lines, no
+// shadow, outline, clip or mask, and no corner or top line reaching Y.
+bool LooksTheSameMovedDown(TElement* A, float Y) {
+  TBaseElementStyle* s = A->FStyle;
+  if (!s) return false;
+  if (A->Flags.Contains(efHasBackground))
+    if (const TElementBackground* b = s->Background();
+        b && (!b->Image.empty() || b->ImageObject || b->Gradient.StopCount() > 0))
+      return false;
+  if (!s->NoShadow() || s->PropertySet.Contains(cspClipPath) || s->PropertySet.Contains(cspMaskImage))
+    return false;
+  if (s->OutlineStyle() != lsNone && s->OutlineWidthPx() > 0) return false;
+  if (s->BorderPresent()) {
+    for (TLineStyle l : {s->BorderLeftStyle(), s->BorderRightStyle(), s->BorderBottomStyle()})
+      if (l != lsNone && l != lsHidden && l != lsSolid) return false;
+  }
+  const float top = A->OuterRect.Top + A->MarginTop + s->BorderTopWidthPx() + static_cast<float>(s->MaxBorderRadius());
+  return top <= Y + kMoveEps;
+}
+
+// No box out of the flow (positioned, floated, shifted) reaches Y
+// (document units) or below: it would stay where the rows move.
+bool OutOfFlowEndAbove(TElement* E, float Y) {
+  for (TElement* x : {ObjectAs<TElement>(E->Before), ObjectAs<TElement>(E->After)})
+    if (x && x->FStyle && boxrules::OutOfFlowStyle(x->FStyle) && x->RealTop() + ReachOf(x) > Y + kMoveEps)
+      return false;
+  if (!E->Flags.Contains(efHasOutOfFlowElements)) return true;
+  for (int i = 0, n = E->Count(); i < n; ++i) {
+    TElement* c = E->GetChild(i);
+    if (!c || c->IsText()) continue;
+    const TElementPosition pos = boxrules::PositionOf(c);
+    if ((pos != epStatic || boxrules::Floated(c)) && boxrules::DisplayOf(c) != dsNone &&
+        c->RealTop() + ReachOf(c) > Y + kMoveEps)
+      return false;
+    if ((c->Flags.Contains(efHasOutOfFlowElements) || c->Before || c->After) && !OutOfFlowEndAbove(c, Y))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+THtDocument::TFollowing THtDocument::FollowingOf(TElement* Block, float OldBottom) {
+  TFollowing f;
+  f.Block = Block;
+  f.LayoutPass = LayoutPass;
+  if (!Block || Paged || PaintBandsWhole || !RepaintAreas.empty()) return f;
+  float from = OldBottom;
+  for (TElement* c = Block; c != this;) {
+    TElement* p = c->Parent();
+    if (!p || c->LineBlocks->Count() != 1) return f;
+    THtLineBlock* run = c->LineBlocks->GetBlock(0);
+    const TFlow* flow = run->Flow();
+    if (!flow || flow->Owner != p || !run->Flags.Contains(trfBlock)) return f;
+    THtLineBlock* next = run->NextBlock();
+    while (next && next->Line <= run->Line) next = next->NextBlock();
+    TFollowingLevel l;
+    l.Owner = p == this ? nullptr : p;
+    l.Next = next;
+    l.NextTop = next ? next->Top : 0;
+    if (l.Owner) {
+      l.OwnerTop = p->OuterRect.Top;
+      l.OwnerBottom = p->OuterRect.Bottom;
+    }
+    // A block's box starts below its top margin, which may lie in the
+    // block above.
+    if (c == Block && next)
+      from = std::min(from, next->Top + (next->Flags.Contains(trfBlock) && next->E && !next->IsText()
+                                             ? std::max(0.0f, next->E->MarginTop)
+                                             : 0.0f));
+    f.Levels.push_back(l);
+    c = p;
+  }
+  f.From = Block->RealTop() + from;
+  f.Valid = std::isfinite(f.From);
+  return f;
+}
+
+void THtDocument::NotePaintMove(const TFollowing& Before, TElement* Above) {
+  TPaintMove& m = PaintMove;
+  ++m.Moves;
+  if (m.Lost || PaintBandsWhole) return;
+  m.Lost = true;
+  // A layout of the page since: the runs noted may be gone.
+  if (!Before.Valid || LayoutPass != Before.LayoutPass || !RepaintAreas.empty()) return;
+  // Each flow's later runs and each owner's bottom moved by the same DY,
+  // each owner's top stayed.
+  float dy = 0;
+  bool known = false;
+  auto same = [&](float D) {
+    if (!std::isfinite(D)) return false;
+    if (!known) {
+      dy = D;
+      known = true;
+      return true;
+    }
+    return std::fabs(D - dy) <= kMoveEps;
+  };
+  for (const TFollowingLevel& l : Before.Levels) {
+    if (l.Next && !same(l.Next->Top - l.NextTop)) return;
+    if (l.Owner && (std::fabs(l.Owner->OuterRect.Top - l.OwnerTop) > kMoveEps ||
+                    !same(l.Owner->OuterRect.Bottom - l.OwnerBottom)))
+      return;
+  }
+  if (!known) return;
+  const float from = Before.From;
+  // What stays must end above the rows that move, before and after.
+  const float still = from + std::min(0.0f, dy);
+  // The block above the move ends within its band; the earlier lines of
+  // each flow end above the move; each owner looks the same moved down.
+  TElement* c = Above;
+  if (!c || !c->Parent() || c->Parent() != Before.Block->Parent() ||
+      c->RealTop() + ReachOf(c) > from + dy + kBandMargin + InkReach)
+    return;
+  for (const TFollowingLevel& l : Before.Levels) {
+    TElement* p = c->Parent();
+    const float origin = c->RealTop();
+    const TFlow* flow = p->SelfFlow;
+    if (!flow || c->LineBlocks->Count() != 1) return;
+    const int line = c->LineBlocks->GetBlock(0)->Line;
+    for (int i = 0; i < line && i < flow->LineCount(); ++i) {
+      const THtLineInfo& li = flow->Lines[static_cast<size_t>(i)];
+      TElement* b = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
+      const float reach = b ? ReachOf(b) : li.Y + li.Height;
+      if (origin + reach > still + kMoveEps) return;
+    }
+    if (l.Owner && !LooksTheSameMovedDown(l.Owner, still - l.Owner->RealTop())) return;
+    c = p;
+  }
+  if (!OutOfFlowEndAbove(this, still)) return;
+  // Moves compose while each starts above where the last one's rows now
+  // begin.
+  if (m.Moves == 1) {
+    m.From = from;
+    m.DY = dy;
+  } else {
+    if (from > PaintMove.From + PaintMove.DY + kMoveEps) return;
+    m.DY += dy;
+  }
+  // Bands noted before this move below its start moved with it.
+  for (auto& [t, b] : PaintBands)
+    if (b > from) {
+      if (t > from) t = std::min(t, t + dy);
+      b = std::max(b, b + dy);
+    }
+  m.Lost = false;
+}
+
+namespace {
+
 // Both band paints: in place, and (Shift given) after a vertical scroll of
 // whole pixels since the kept picture, which then moves by Shift rows.
 std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                             float ScrollX, float ScrollY, int* Shift) {
+                             float ScrollX, float ScrollY, int* Shift, TPictureRowMove* Move) {
   std::vector<TRect> rects;
   if (Shift) *Shift = 0;
+  if (Move) *Move = TPictureRowMove{};
   if (D.PaintBandsWhole || !D.KeptPicture.Valid || D.Paged || D.Transparent || D.NeedFullRepaint() || D.Changed ||
       D.NeedRecalc || D.SubscribedtoAnimation || D.HasAnimatedImages)
     return rects;
@@ -137,16 +306,68 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
   }
   // Bitmap coordinates: the clip's corner is the origin.
   const double originY = ViewPort.Top - Clip.Top + static_cast<double>(D.FDocOffsetY) * scale;
+  // What follows the edited blocks moved by whole pixels: its rows move
+  // in the picture, and the bands below the blocks end at the rows moved.
+  int rowsFrom = 0, rowsDY = 0, below = h;
+  const THtDocument::TPaintMove& pm = D.PaintMove;
+  if (Move && pm.Moves > 0 && !pm.Lost && pm.Moves == D.BelowBands) {
+    const double dy = static_cast<double>(pm.DY) * scale;
+    const double device = dy * now.ScreenScale;
+    const double from = originY + static_cast<double>(pm.From) * scale;
+    const int margin = CeilInt((kBandMargin + D.InkReach) * scale);
+    bool fits = std::isfinite(device) && std::isfinite(from) && std::fabs(dy - std::nearbyint(dy)) <= 1e-3 &&
+                std::fabs(device - std::nearbyint(device)) <= 1e-3 && std::fabs(dy) < h;
+    // Each band below a block starts above the rows moved.
+    for (const auto& [top, bottom] : D.PaintBands)
+      if (!std::isfinite(bottom) && top > pm.From + pm.DY + kMoveEps) fits = false;
+    if (fits) {
+      rowsDY = static_cast<int>(std::nearbyint(dy));
+      rowsFrom = std::clamp(FloorInt(from), 0, h);
+      below = std::clamp(std::max(rowsFrom, rowsFrom + rowsDY) + margin, 0, h);
+      // The rows about the move's start, and the strip it pulled up from
+      // below the view.
+      const int t = std::clamp(std::min(rowsFrom, rowsFrom + rowsDY) - margin, 0, h);
+      if (t < below) rects.push_back(TRect{0, t, w, below});
+      if (rowsDY < 0) rects.push_back(TRect{0, std::max(0, h + rowsDY), w, h});
+      // Rows the scroll left to be painted that the move takes along.
+      if (moved != 0) {
+        const int st = std::max(moved > 0 ? 0 : h + moved, rowsFrom), sb = moved > 0 ? moved : h;
+        if (st < sb) {
+          const int a = std::clamp(st + rowsDY, 0, h), b = std::clamp(sb + rowsDY, 0, h);
+          if (a < b) rects.push_back(TRect{0, a, w, b});
+        }
+      }
+    }
+  }
+  int fallbackTop = h;
   for (const auto& [top, bottom] : D.PaintBands) {
     const int t = std::max(0, FloorInt(originY + top * scale));
-    const int b = std::isfinite(bottom) ? std::min(h, CeilInt(originY + bottom * scale)) : h;
+    if (!std::isfinite(bottom)) fallbackTop = std::min(fallbackTop, t);
+    const int b = std::isfinite(bottom) ? std::min(h, CeilInt(originY + bottom * scale)) : below;
     if (t < b) rects.push_back(TRect{0, t, w, b});
+  }
+  if (rowsDY != 0 && rowsFrom < h) {
+    Move->From = static_cast<int>(std::nearbyint(rowsFrom * static_cast<double>(now.ScreenScale)));
+    Move->DY = static_cast<int>(std::nearbyint(rowsDY * static_cast<double>(now.ScreenScale)));
+    Move->Fallback = TRect{0, std::min(fallbackTop, std::min(rowsFrom, rowsFrom + rowsDY)), w, h};
   }
   // The strip the scroll uncovered, unless a band covers it already.
   if (moved != 0) {
     const TRect strip = moved > 0 ? TRect{0, 0, w, moved} : TRect{0, h + moved, w, h};
     if (std::none_of(rects.begin(), rects.end(), [&](const TRect& r) { return RectInRect(strip, r); }))
       rects.push_back(strip);
+  }
+  // The rows about a move overlap the bands: paint each row once.
+  if (below < h || rowsDY != 0) {
+    std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
+    std::vector<TRect> merged;
+    for (const TRect& r : rects) {
+      if (!merged.empty() && r.Top <= merged.back().Bottom)
+        merged.back().Bottom = std::max(merged.back().Bottom, r.Bottom);
+      else
+        merged.push_back(r);
+    }
+    rects.swap(merged);
   }
   // Bands wholly outside the view change nothing on it; a band must still
   // be painted for the paint to count as one.
@@ -159,7 +380,7 @@ std::vector<TRect> BandRects(THtDocument& D, const TRect& ViewPort, const TRect&
 std::vector<TRect> THtDocument::BandRectsFor(const TRect& ViewPort, const TRect& Clip, int Width, int Height,
                                              bool Scrolled) {
   // A scroll since the kept picture counts as one when the host says so.
-  return BandRects(*this, ViewPort, Clip, Width, Height, 0, Scrolled ? 1 : 0, nullptr);
+  return BandRects(*this, ViewPort, Clip, Width, Height, 0, Scrolled ? 1 : 0, nullptr, nullptr);
 }
 
 bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
@@ -175,8 +396,8 @@ bool PictureOnlyMoved(THtDocument& D, const TRect& ViewPort, const TRect& Clip, 
 }
 
 std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                                     float ScrollX, float ScrollY, int& Shift) {
-  return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift);
+                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move) {
+  return BandRects(D, ViewPort, Clip, Width, Height, ScrollX, ScrollY, &Shift, Move);
 }
 
 std::vector<TRect> THtDocument::PendingBandRects() {
@@ -197,6 +418,8 @@ std::vector<TRect> THtDocument::PendingBandRects() {
 void THtDocument::KeepPicture(bool Usable, const TRect& ViewPort, const TRect& Clip, int Width, int Height) {
   PaintBands.clear();
   PaintBandsWhole = false;
+  PaintMove = TPaintMove{};
+  BelowBands = 0;
   KeptPicture = BandPictureState(*this, ViewPort, Clip, Width, Height);
   // A repaint asked for while painting finds the picture out of date.
   KeptPicture.Valid = Usable && !NeedRepaint;

@@ -15,8 +15,17 @@ class THtDocument;
 // picture must move down (negative: up) before the returned rectangles,
 // which then include the strip the scroll uncovered, are painted into it.
 // Shift is 0 when the picture stays where it is.
+// Rows of the kept picture the layout moved (THtDocument::NotePaintMove):
+// device rows from From down move by DY (0: none) after the scroll's
+// Shift and before the bands are painted. Should that move fail, the
+// rectangle Fallback (bitmap coordinates) must be painted as well.
+struct TPictureRowMove {
+  int From = 0, DY = 0;
+  TRect Fallback;
+};
+
 std::vector<TRect> ScrolledBandRects(THtDocument& D, const TRect& ViewPort, const TRect& Clip, int Width, int Height,
-                                     float ScrollX, float ScrollY, int& Shift);
+                                     float ScrollX, float ScrollY, int& Shift, TPictureRowMove* Move = nullptr);
 
 // The kept picture shows the document as it is, at other offsets: moving
 // it by the scroll (the surface's own scroll, which also repaints the

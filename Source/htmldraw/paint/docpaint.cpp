@@ -141,15 +141,26 @@ void THtDocument::PaintScene() {
   // picture the last paint left in B, moved first when the view scrolled.
   const bool keepable = buffered && !cached && B && B->Width() == width && B->Height() == height;
   int shift = 0;
-  std::vector<TRect> bands =
-      keepable ? ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX, Scene.ScrollY, shift)
-               : std::vector<TRect>{};
+  TPictureRowMove rows;
+  std::vector<TRect> bands = keepable ? ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX,
+                                                          Scene.ScrollY, shift, &rows)
+                                      : std::vector<TRect>{};
   if (shift != 0) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
     if (!c || !ShiftTargetRows(*c, width, height, shift)) {
       shift = 0;
       bands.clear();
     }
+  }
+  // What the layout moved below the edited blocks moves in the picture;
+  // else those rows are painted.
+  LastPaintMovedRows = 0;
+  if (rows.DY != 0 && !bands.empty()) {
+    auto* c = ObjectAs<TCanvas>(B->Canvas());
+    if (c && ShiftTargetRowsFrom(*c, width, height, rows.From, rows.DY))
+      LastPaintMovedRows = rows.DY;
+    else
+      bands.push_back(rows.Fallback);
   }
   // Otherwise the surface moves the last picture in B by the scroll only
   // when nothing but the scroll changed since: an edit between two
