@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/classcheck.h"
 #include "htmlcss/elementstyle.h"
@@ -11,6 +12,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/layout/overflow.h"
 
 namespace ht {
@@ -71,50 +73,130 @@ class TParentMarginsScope {
   const TStyleMargins* FOuter;
 };
 
+// What the pass before layout does to the node itself: the page fields on
+// paper, the page-break marks and the margins from the style (Shared: those
+// of a style already worked out, which a text sharing it takes).
+TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins* Shared) {
+  if (Paged) {
+    E->StartPage = -1;
+    E->PageHeightUsed = E->PageHeightCut = 0;
+    E->PageCutOn = -1;
+    E->PrintedAbove = 0;
+    E->PrintedAboveOn = -1;
+  }
+  E->Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
+  const TDisplayStyle d = DisplayOf(E);
+  TBaseElementStyle* s = E->FStyle;
+  TStyleMargins own;
+  if (s && s->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
+    if (Shared && Shared->Style == s && Text) {
+      own = *Shared;
+    } else {
+      own.Style = s;
+      if (d != dsInline) {
+        own.Top = s->MarginTop().ToPixels();
+        own.Bottom = s->MarginBottom().ToPixels();
+      }
+      own.Right = s->MarginRight().ToPixels();
+      own.Left = s->MarginLeft().ToPixels();
+    }
+    if (d != dsInline) {
+      E->MarginTop = own.Top;
+      E->MarginBottom = own.Bottom;
+    }
+    E->MarginRight = own.Right;
+    E->MarginLeft = own.Left;
+    if (E->Flags.Contains(efVertical)) {
+      std::swap(E->MarginTop, E->MarginLeft);
+      std::swap(E->MarginBottom, E->MarginRight);
+    }
+  } else {
+    E->MarginTop = E->MarginRight = E->MarginBottom = E->MarginLeft = 0;
+  }
+  return own;
+}
+
+// Box building's share of the pass before layout (layoutprep.h): the
+// blocks whose children it prepared, and the margins of the last style a
+// text took.
+struct TBuildPrep {
+  bool Active = false;  // box building prepares what it builds
+  bool Listed = false;  // box building is done: Blocks is sorted
+  bool LastChildren = false;  // whether the last child walk prepared every child
+  std::vector<const TElement*> Blocks;
+  TStyleMargins Text;
+};
+thread_local TBuildPrep BuildPrep;
+
 }  // namespace
 
+TPrepareWhileBuilding::TPrepareWhileBuilding(bool Screen)
+    : FActive(Screen && !BuildPrep.Active && !BuildPrep.Listed), FSuspended(BuildPrep.Active) {
+  // A document laid out during another's box building prepares nothing,
+  // nor notes its blocks among the other's.
+  if (FSuspended) BuildPrep.Active = false;
+  if (!FActive) return;
+  BuildPrep.Active = true;
+  BuildPrep.LastChildren = false;
+  BuildPrep.Blocks.clear();
+  BuildPrep.Text = TStyleMargins{};
+}
+
+TPrepareWhileBuilding::~TPrepareWhileBuilding() {
+  if (FSuspended) BuildPrep.Active = true;
+  if (!FActive) return;
+  BuildPrep.Active = BuildPrep.Listed = false;
+  BuildPrep.Blocks.clear();
+}
+
+void TPrepareWhileBuilding::Built() {
+  if (!FActive) return;
+  BuildPrep.Active = false;
+  std::sort(BuildPrep.Blocks.begin(), BuildPrep.Blocks.end());
+  BuildPrep.Listed = true;
+}
+
+namespace layoutprep {
+
+bool Preparing() { return BuildPrep.Active; }
+
+bool PrepareBuilt(TElement* C) {
+  const bool children = std::exchange(BuildPrep.LastChildren, false);
+  // A percentage margin counts from a width box building may still change.
+  const TBaseElementStyle* s = C->FStyle;
+  if (s && s->GeneralProps.Contains(cgMargin) && s->RelativeProps.Contains(cgMargin)) return false;
+  if (C->IsText()) {
+    const TStyleMargins own = PrepareOwn(C, true, false, &BuildPrep.Text);
+    if (own.Style) BuildPrep.Text = own;
+    return true;
+  }
+  // Only the plain element: other classes build or prepare in their own way.
+  if (!children || C->ClassType() != TElement::StaticClass() || C->SelfFlow || C->Before || C->After ||
+      DisplayOf(C) != dsInline || OutOfFlowStyle(s) || C->IsReplacedElement())
+    return false;
+  PrepareOwn(C, false, false, nullptr);
+  return true;
+}
+
+void EndChildren(bool AllPrepared) { BuildPrep.LastChildren = AllPrepared; }
+
+void StartChildren() { BuildPrep.LastChildren = false; }
+
+void NoteBlock(const TElement* Block) {
+  if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass())
+    BuildPrep.Blocks.push_back(Block);
+}
+
+}  // namespace layoutprep
+
 void TElement::BeforeCalcLayout() {
+  ++layoutprep::BeforeLayoutVisits;
   const bool text = IsText();
   // Only paged layout and painting set the page fields and only they read
   // them: a screen layout leaves them be and spares the walk the two cache
   // lines they take in every element.
   const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
-  if (paged) {
-    StartPage = -1;
-    PageHeightUsed = PageHeightCut = 0;
-    PageCutOn = -1;
-    PrintedAbove = 0;
-    PrintedAboveOn = -1;
-  }
-  Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
-  const TDisplayStyle d = DisplayOf(this);
-  TStyleMargins own;
-  if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
-      d != dsTableCell) {
-    if (ParentMargins && ParentMargins->Style == FStyle && text) {
-      own = *ParentMargins;
-    } else {
-      own.Style = FStyle;
-      if (d != dsInline) {
-        own.Top = FStyle->MarginTop().ToPixels();
-        own.Bottom = FStyle->MarginBottom().ToPixels();
-      }
-      own.Right = FStyle->MarginRight().ToPixels();
-      own.Left = FStyle->MarginLeft().ToPixels();
-    }
-    if (d != dsInline) {
-      MarginTop = own.Top;
-      MarginBottom = own.Bottom;
-    }
-    MarginRight = own.Right;
-    MarginLeft = own.Left;
-    if (Flags.Contains(efVertical)) {
-      std::swap(MarginTop, MarginLeft);
-      std::swap(MarginBottom, MarginRight);
-    }
-  } else {
-    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-  }
+  TStyleMargins own = PrepareOwn(this, text, paged, ParentMargins);
   // A text lays out no flow of its own and, borrowing its style, has no
   // generated content; it builds no boxes for child nodes either. The walk
   // reads none of these fields of a text (three more cache lines a text).
@@ -127,10 +209,17 @@ void TElement::BeforeCalcLayout() {
   // Only boxes read the mark (out-of-flow, floated and inline-level ones):
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
-  const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
+  const bool inlineInFlow = DisplayOf(this) == dsInline && !OutOfFlowStyle(FStyle);
   if (!inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   own.Paged = paged;
   TParentMarginsScope scope(own);
+  // Children box building prepared are left alone; generated content is
+  // prepared here.
+  if (BuildPrep.Listed && std::binary_search(BuildPrep.Blocks.begin(), BuildPrep.Blocks.end(), this)) {
+    if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
+    if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
+    return;
+  }
   ChildrenBeforeCalcLayout();
 }
 
