@@ -116,17 +116,17 @@ TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins
   return own;
 }
 
-// Box building's share of the pass before layout (layoutprep.h): the
-// blocks whose children it prepared, and the margins of the last style a
-// text took.
+// Box building's share of the pass before layout (layoutprep.h): where it
+// stands, the margins of the last style a text took, and the blocks whose
+// children it prepared.
 struct TBuildPrep {
   bool Active = false;  // box building prepares what it builds
-  bool Listed = false;  // box building is done: Blocks is sorted
+  bool Listed = false;  // box building is done: PreparedBlocks is sorted
   bool LastChildren = false;  // whether the last child walk prepared every child
-  std::vector<const TElement*> Blocks;
   TStyleMargins Text;
 };
-thread_local TBuildPrep BuildPrep;
+thread_local TBuildPrep BuildPrep;  // constant-initialized: read without a guard
+thread_local std::vector<const TElement*> PreparedBlocks;
 
 }  // namespace
 
@@ -138,7 +138,7 @@ TPrepareWhileBuilding::TPrepareWhileBuilding(bool Screen)
   if (!FActive) return;
   BuildPrep.Active = true;
   BuildPrep.LastChildren = false;
-  BuildPrep.Blocks.clear();
+  PreparedBlocks.clear();
   BuildPrep.Text = TStyleMargins{};
 }
 
@@ -146,13 +146,13 @@ TPrepareWhileBuilding::~TPrepareWhileBuilding() {
   if (FSuspended) BuildPrep.Active = true;
   if (!FActive) return;
   BuildPrep.Active = BuildPrep.Listed = false;
-  BuildPrep.Blocks.clear();
+  PreparedBlocks.clear();
 }
 
 void TPrepareWhileBuilding::Built() {
   if (!FActive) return;
   BuildPrep.Active = false;
-  std::sort(BuildPrep.Blocks.begin(), BuildPrep.Blocks.end());
+  std::sort(PreparedBlocks.begin(), PreparedBlocks.end());
   BuildPrep.Listed = true;
 }
 
@@ -161,13 +161,14 @@ namespace layoutprep {
 bool Preparing() { return BuildPrep.Active; }
 
 bool PrepareBuilt(TElement* C) {
-  const bool children = std::exchange(BuildPrep.LastChildren, false);
+  TBuildPrep& prep = BuildPrep;
+  const bool children = std::exchange(prep.LastChildren, false);
   // A percentage margin counts from a width box building may still change.
   const TBaseElementStyle* s = C->FStyle;
   if (s && s->GeneralProps.Contains(cgMargin) && s->RelativeProps.Contains(cgMargin)) return false;
   if (C->IsText()) {
-    const TStyleMargins own = PrepareOwn(C, true, false, &BuildPrep.Text);
-    if (own.Style) BuildPrep.Text = own;
+    const TStyleMargins own = PrepareOwn(C, true, false, &prep.Text);
+    if (own.Style && own.Style != prep.Text.Style) prep.Text = own;
     return true;
   }
   // Only the plain element: other classes build or prepare in their own way.
@@ -184,7 +185,7 @@ void StartChildren() { BuildPrep.LastChildren = false; }
 
 void NoteBlock(const TElement* Block) {
   if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass())
-    BuildPrep.Blocks.push_back(Block);
+    PreparedBlocks.push_back(Block);
 }
 
 }  // namespace layoutprep
@@ -215,7 +216,7 @@ void TElement::BeforeCalcLayout() {
   TParentMarginsScope scope(own);
   // Children box building prepared are left alone; generated content is
   // prepared here.
-  if (BuildPrep.Listed && std::binary_search(BuildPrep.Blocks.begin(), BuildPrep.Blocks.end(), this)) {
+  if (BuildPrep.Listed && std::binary_search(PreparedBlocks.begin(), PreparedBlocks.end(), this)) {
     if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
     if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
     return;
