@@ -128,6 +128,9 @@ struct TBuildPrep {
 thread_local TBuildPrep BuildPrep;  // constant-initialized: read without a guard
 thread_local std::vector<const TElement*> PreparedBlocks;
 
+// Whether the pass tells E's texts to leave the page fields alone.
+bool OnScreen(const TElement* E) { return E->Document && !E->Document->Paged; }
+
 }  // namespace
 
 TPrepareWhileBuilding::TPrepareWhileBuilding(bool Screen)
@@ -172,8 +175,10 @@ bool PrepareBuilt(TElement* C) {
     return true;
   }
   // Only the plain element: other classes build or prepare in their own way.
+  // Its texts are prepared as on screen, which the pass tells them from its
+  // document.
   if (!children || C->ClassType() != TElement::StaticClass() || C->SelfFlow || C->Before || C->After ||
-      DisplayOf(C) != dsInline || OutOfFlowStyle(s) || C->IsReplacedElement())
+      DisplayOf(C) != dsInline || OutOfFlowStyle(s) || C->IsReplacedElement() || !OnScreen(C))
     return false;
   PrepareOwn(C, false, false, nullptr);
   return true;
@@ -184,7 +189,8 @@ void EndChildren(bool AllPrepared) { BuildPrep.LastChildren = AllPrepared; }
 void StartChildren() { BuildPrep.LastChildren = false; }
 
 void NoteBlock(const TElement* Block) {
-  if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass())
+  if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass() &&
+      OnScreen(Block))
     PreparedBlocks.push_back(Block);
 }
 
