@@ -75,8 +75,9 @@ class TParentMarginsScope {
 
 // What the pass before layout does to the node itself: the page fields on
 // paper, the page-break marks and the margins from the style (Shared: those
-// of a style already worked out, which a text sharing it takes).
-TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins* Shared) {
+// of a style already worked out, which a text sharing it takes, and an
+// element when AnyShares).
+TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins* Shared, bool AnyShares = false) {
   if (Paged) {
     E->StartPage = -1;
     E->PageHeightUsed = E->PageHeightCut = 0;
@@ -89,7 +90,7 @@ TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins
   TBaseElementStyle* s = E->FStyle;
   TStyleMargins own;
   if (s && s->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
-    if (Shared && Shared->Style == s && Text) {
+    if (Shared && Shared->Style == s && (Text || AnyShares)) {
       own = *Shared;
     } else {
       own.Style = s;
@@ -126,7 +127,22 @@ struct TBuildPrep {
   TStyleMargins Text;
 };
 thread_local TBuildPrep BuildPrep;  // constant-initialized: read without a guard
-thread_local std::vector<const TElement*> PreparedBlocks;
+// A block whose children box building prepared, with the margins its texts
+// took from its style: the pass takes them for the block instead of
+// working them out again.
+struct TPreparedBlock {
+  const TElement* Block;
+  TStyleMargins Margins;
+  bool operator<(const TPreparedBlock& O) const { return Block < O.Block; }
+};
+thread_local std::vector<TPreparedBlock> PreparedBlocks;
+
+// The entry of a block box building prepared the children of, or nil.
+const TPreparedBlock* PreparedEntry(const TElement* E) {
+  if (!BuildPrep.Listed) return nullptr;
+  const auto i = std::lower_bound(PreparedBlocks.begin(), PreparedBlocks.end(), TPreparedBlock{E, {}});
+  return i != PreparedBlocks.end() && i->Block == E ? &*i : nullptr;
+}
 
 // Whether the pass tells E's texts to leave the page fields alone.
 bool OnScreen(const TElement* E) { return E->Document && !E->Document->Paged; }
@@ -191,7 +207,7 @@ void StartChildren() { BuildPrep.LastChildren = false; }
 void NoteBlock(const TElement* Block) {
   if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass() &&
       OnScreen(Block))
-    PreparedBlocks.push_back(Block);
+    PreparedBlocks.push_back({Block, BuildPrep.Text.Style == Block->FStyle ? BuildPrep.Text : TStyleMargins{}});
 }
 
 }  // namespace layoutprep
@@ -203,7 +219,9 @@ void TElement::BeforeCalcLayout() {
   // them: a screen layout leaves them be and spares the walk the two cache
   // lines they take in every element.
   const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
-  TStyleMargins own = PrepareOwn(this, text, paged, ParentMargins);
+  const TPreparedBlock* prepared = text ? nullptr : PreparedEntry(this);
+  TStyleMargins own = prepared ? PrepareOwn(this, false, paged, &prepared->Margins, true)
+                               : PrepareOwn(this, text, paged, ParentMargins);
   // A text lays out no flow of its own and, borrowing its style, has no
   // generated content; it builds no boxes for child nodes either. The walk
   // reads none of these fields of a text (three more cache lines a text).
@@ -222,7 +240,7 @@ void TElement::BeforeCalcLayout() {
   TParentMarginsScope scope(own);
   // Children box building prepared are left alone; generated content is
   // prepared here.
-  if (BuildPrep.Listed && std::binary_search(PreparedBlocks.begin(), PreparedBlocks.end(), this)) {
+  if (prepared) {
     if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
     if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
     return;
