@@ -11,6 +11,7 @@
 #include "htmlcss/measure.h"
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/dom/element.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/table/tableelements.h"
@@ -101,14 +102,20 @@ void TElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
+  // Each child built is prepared for the layout pass at once, while it is
+  // in cache, as long as every child before it could be (layoutprep.h).
+  bool prepared = layoutprep::Preparing();
   for (int i = 0, n = Count(); i < n; ++i) {
     auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i));
     if (!c) continue;
-    if (DisplayOf(c) == dsNone)
+    if (DisplayOf(c) == dsNone) {
       c->HideControls();
-    else
+    } else {
       c->CalcBoxes(Flow);
+      prepared = prepared && layoutprep::PrepareBuilt(c);
+    }
   }
+  layoutprep::EndChildren(prepared);
 }
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
@@ -130,7 +137,11 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     SizeFlags += TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
 
   CalcPseudoBoxes(Before, ContainerFlow(Before));
-  if (FNodes && FNodes->Count() > 0) CalcChildBoxes(SelfFlow);
+  if (FNodes && FNodes->Count() > 0) {
+    layoutprep::StartChildren();
+    CalcChildBoxes(SelfFlow);
+    layoutprep::NoteBlock(this);
+  }
   CalcPseudoBoxes(After, ContainerFlow(After));
   CalcMinMaxWidth(MinW, MaxW);
   if ((d == dsInlineBlock || d == dsInlineFlex) && !SizeFlags.Contains(sfDefiniteWidth))

@@ -12,6 +12,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/dom/htglobal.h"
 #include "htmldraw/dom/scriptadapter.h"
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/paint/positionupdates.h"
 #include "htmlpars/nodepool.h"
 #include "htutils/lists.h"
@@ -118,8 +119,12 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     Container = this;
     // Positioning fills the list from the layout on.
     RepaintAreas.clear();
-    CalcBoxes(RootFlow);
-    BeforeCalcLayout();
+    {
+      TPrepareWhileBuilding prepare(!Paged);
+      CalcBoxes(RootFlow);
+      prepare.Built();
+      BeforeCalcLayout();
+    }
     if (THtLineBlock* r = FirstRun()) r->Left = r->Top = 0;
     CalcLayout();
     PlacePositioned();

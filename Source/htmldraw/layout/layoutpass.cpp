@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/classcheck.h"
 #include "htmlcss/elementstyle.h"
@@ -11,6 +12,7 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/layout/overflow.h"
 
 namespace ht {
@@ -71,50 +73,155 @@ class TParentMarginsScope {
   const TStyleMargins* FOuter;
 };
 
+// What the pass before layout does to the node itself: the page fields on
+// paper, the page-break marks and the margins from the style (Shared: those
+// of a style already worked out, which a text sharing it takes, and an
+// element when AnyShares).
+TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins* Shared, bool AnyShares = false) {
+  if (Paged) {
+    E->StartPage = -1;
+    E->PageHeightUsed = E->PageHeightCut = 0;
+    E->PageCutOn = -1;
+    E->PrintedAbove = 0;
+    E->PrintedAboveOn = -1;
+  }
+  E->Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
+  const TDisplayStyle d = DisplayOf(E);
+  TBaseElementStyle* s = E->FStyle;
+  TStyleMargins own;
+  if (s && s->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
+    if (Shared && Shared->Style == s && (Text || AnyShares)) {
+      own = *Shared;
+    } else {
+      own.Style = s;
+      if (d != dsInline) {
+        own.Top = s->MarginTop().ToPixels();
+        own.Bottom = s->MarginBottom().ToPixels();
+      }
+      own.Right = s->MarginRight().ToPixels();
+      own.Left = s->MarginLeft().ToPixels();
+    }
+    if (d != dsInline) {
+      E->MarginTop = own.Top;
+      E->MarginBottom = own.Bottom;
+    }
+    E->MarginRight = own.Right;
+    E->MarginLeft = own.Left;
+    if (E->Flags.Contains(efVertical)) {
+      std::swap(E->MarginTop, E->MarginLeft);
+      std::swap(E->MarginBottom, E->MarginRight);
+    }
+  } else {
+    E->MarginTop = E->MarginRight = E->MarginBottom = E->MarginLeft = 0;
+  }
+  return own;
+}
+
+// Box building's share of the pass before layout (layoutprep.h): where it
+// stands, the margins of the last style a text took, and the blocks whose
+// children it prepared.
+struct TBuildPrep {
+  bool Active = false;  // box building prepares what it builds
+  bool Listed = false;  // box building is done: PreparedBlocks is sorted
+  bool LastChildren = false;  // whether the last child walk prepared every child
+  TStyleMargins Text;
+};
+thread_local TBuildPrep BuildPrep;  // constant-initialized: read without a guard
+// A block whose children box building prepared, with the margins its texts
+// took from its style: the pass takes them for the block instead of
+// working them out again.
+struct TPreparedBlock {
+  const TElement* Block;
+  TStyleMargins Margins;
+  bool operator<(const TPreparedBlock& O) const { return Block < O.Block; }
+};
+thread_local std::vector<TPreparedBlock> PreparedBlocks;
+
+// The entry of a block box building prepared the children of, or nil.
+const TPreparedBlock* PreparedEntry(const TElement* E) {
+  if (!BuildPrep.Listed) return nullptr;
+  const auto i = std::lower_bound(PreparedBlocks.begin(), PreparedBlocks.end(), TPreparedBlock{E, {}});
+  return i != PreparedBlocks.end() && i->Block == E ? &*i : nullptr;
+}
+
+// Whether the pass tells E's texts to leave the page fields alone.
+bool OnScreen(const TElement* E) { return E->Document && !E->Document->Paged; }
+
 }  // namespace
 
+TPrepareWhileBuilding::TPrepareWhileBuilding(bool Screen)
+    : FActive(Screen && !BuildPrep.Active && !BuildPrep.Listed), FSuspended(BuildPrep.Active) {
+  // A document laid out during another's box building prepares nothing,
+  // nor notes its blocks among the other's.
+  if (FSuspended) BuildPrep.Active = false;
+  if (!FActive) return;
+  BuildPrep.Active = true;
+  BuildPrep.LastChildren = false;
+  PreparedBlocks.clear();
+  BuildPrep.Text = TStyleMargins{};
+}
+
+TPrepareWhileBuilding::~TPrepareWhileBuilding() {
+  if (FSuspended) BuildPrep.Active = true;
+  if (!FActive) return;
+  BuildPrep.Active = BuildPrep.Listed = false;
+  PreparedBlocks.clear();
+}
+
+void TPrepareWhileBuilding::Built() {
+  if (!FActive) return;
+  BuildPrep.Active = false;
+  std::sort(PreparedBlocks.begin(), PreparedBlocks.end());
+  BuildPrep.Listed = true;
+}
+
+namespace layoutprep {
+
+bool Preparing() { return BuildPrep.Active; }
+
+bool PrepareBuilt(TElement* C) {
+  TBuildPrep& prep = BuildPrep;
+  const bool children = std::exchange(prep.LastChildren, false);
+  // A percentage margin counts from a width box building may still change.
+  const TBaseElementStyle* s = C->FStyle;
+  if (s && s->GeneralProps.Contains(cgMargin) && s->RelativeProps.Contains(cgMargin)) return false;
+  if (C->IsText()) {
+    const TStyleMargins own = PrepareOwn(C, true, false, &prep.Text);
+    if (own.Style && own.Style != prep.Text.Style) prep.Text = own;
+    return true;
+  }
+  // Only the plain element: other classes build or prepare in their own way.
+  // Its texts are prepared as on screen, which the pass tells them from its
+  // document.
+  if (!children || C->ClassType() != TElement::StaticClass() || C->SelfFlow || C->Before || C->After ||
+      DisplayOf(C) != dsInline || OutOfFlowStyle(s) || C->IsReplacedElement() || !OnScreen(C))
+    return false;
+  PrepareOwn(C, false, false, nullptr);
+  return true;
+}
+
+void EndChildren(bool AllPrepared) { BuildPrep.LastChildren = AllPrepared; }
+
+void StartChildren() { BuildPrep.LastChildren = false; }
+
+void NoteBlock(const TElement* Block) {
+  if (std::exchange(BuildPrep.LastChildren, false) && Block->ClassType() == TElement::StaticClass() &&
+      OnScreen(Block))
+    PreparedBlocks.push_back({Block, BuildPrep.Text.Style == Block->FStyle ? BuildPrep.Text : TStyleMargins{}});
+}
+
+}  // namespace layoutprep
+
 void TElement::BeforeCalcLayout() {
+  ++layoutprep::BeforeLayoutVisits;
   const bool text = IsText();
   // Only paged layout and painting set the page fields and only they read
   // them: a screen layout leaves them be and spares the walk the two cache
   // lines they take in every element.
   const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
-  if (paged) {
-    StartPage = -1;
-    PageHeightUsed = PageHeightCut = 0;
-    PageCutOn = -1;
-    PrintedAbove = 0;
-    PrintedAboveOn = -1;
-  }
-  Flags -= TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
-  const TDisplayStyle d = DisplayOf(this);
-  TStyleMargins own;
-  if (FStyle && FStyle->GeneralProps.Contains(cgMargin) && d != dsTableRow && d != dsTableRowGroup &&
-      d != dsTableCell) {
-    if (ParentMargins && ParentMargins->Style == FStyle && text) {
-      own = *ParentMargins;
-    } else {
-      own.Style = FStyle;
-      if (d != dsInline) {
-        own.Top = FStyle->MarginTop().ToPixels();
-        own.Bottom = FStyle->MarginBottom().ToPixels();
-      }
-      own.Right = FStyle->MarginRight().ToPixels();
-      own.Left = FStyle->MarginLeft().ToPixels();
-    }
-    if (d != dsInline) {
-      MarginTop = own.Top;
-      MarginBottom = own.Bottom;
-    }
-    MarginRight = own.Right;
-    MarginLeft = own.Left;
-    if (Flags.Contains(efVertical)) {
-      std::swap(MarginTop, MarginLeft);
-      std::swap(MarginBottom, MarginRight);
-    }
-  } else {
-    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-  }
+  const TPreparedBlock* prepared = text ? nullptr : PreparedEntry(this);
+  TStyleMargins own = prepared ? PrepareOwn(this, false, paged, &prepared->Margins, true)
+                               : PrepareOwn(this, text, paged, ParentMargins);
   // A text lays out no flow of its own and, borrowing its style, has no
   // generated content; it builds no boxes for child nodes either. The walk
   // reads none of these fields of a text (three more cache lines a text).
@@ -127,10 +234,17 @@ void TElement::BeforeCalcLayout() {
   // Only boxes read the mark (out-of-flow, floated and inline-level ones):
   // a text's runs are never such, nor an inline element's in flow, and the
   // walk leaves their run lists alone (a cache miss or two each).
-  const bool inlineInFlow = d == dsInline && !OutOfFlowStyle(FStyle);
+  const bool inlineInFlow = DisplayOf(this) == dsInline && !OutOfFlowStyle(FStyle);
   if (!inlineInFlow && LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->Flags.Exclude(trfProcessed);
   own.Paged = paged;
   TParentMarginsScope scope(own);
+  // Children box building prepared are left alone; generated content is
+  // prepared here.
+  if (prepared) {
+    if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
+    if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
+    return;
+  }
   ChildrenBeforeCalcLayout();
 }
 

@@ -4,9 +4,12 @@
 // documents then move to plain CalcSize runs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <ostream>
+#include <vector>
 
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/table/tableelements.h"
 #include "htmldraw/runtestutil.h"
 #include "support/box_dump.h"
@@ -291,6 +294,121 @@ TEST_F(LayoutTest, TextsHaveTheMarginsOfTheirOwnElement) {
   doc->CalcSize(500, 400);
   check({{u"a", 0, 10, 20, 30, 40}, {u"b", 0, 5, 6, 7, 8}, {u"a", 2, 10, 20, 30, 40}, {u"a", 4, 10, 20, 30, 40}},
         "after a change");
+}
+
+// Box building prepares texts and in-flow inline elements for the layout
+// pass as it builds them, and that pass then leaves out a block's children
+// when all were prepared. Every node must still end a layout with the
+// margins and page-break marks the whole pass gives it: each document is
+// laid out, then laid out again without box building (the whole pass) for
+// the expected state, then the margins and marks of every text and inline
+// element are spoiled and the document laid out once more. A node that box
+// building passed over while the pass skipped it keeps the spoiled values.
+TEST_F(LayoutTest, BoxBuildingPreparesWhatTheLayoutPassLeavesOut) {
+  struct Case {
+    const char* what;
+    const char16_t* body;
+  };
+  const Case cases[] = {
+      {"spans", u"<p><span>a</span> <span>b</span> <b>c</b></p>"},
+      {"inline margins", u"<p style='margin:1em 2px'><span style='margin:0 3px'>a</span> <i style='margin:1em'>b</i></p>"},
+      {"percentage margins", u"<p style='margin:0 5%'>x <span style='margin:0 10%'>a</span> y</p>"},
+      {"nested inline", u"<p><a href=#><span style='margin:2px'>a<b>b</b></span></a> c</p>"},
+      {"generated content",
+       u"<style>q::before{content:'<';margin:0 4px} q::after{content:'>'}</style><p>x <q>a</q> <q>b</q></p>"},
+      {"inline boxes", u"<p>x <span style='display:inline-block;margin:3px'>a b</span> <img width=4 height=4 "
+                       u"style='margin:2px'> y</p>"},
+      {"out of flow", u"<p>x <span style='float:left;margin:5px'>f</span> <span style='position:absolute;margin:6px'>"
+                      u"p</span> y</p>"},
+      {"breaks and hidden", u"<p>a<br><span style='display:none;margin:9px'>n</span> b</p>"},
+      {"vertical", u"<div style='writing-mode:vertical-rl'><p style='margin:3px 7px'>a <span style='margin:0 "
+                   u"2px'>b</span></p></div>"},
+      {"blocks among text", u"x <span style='margin:1px'>y</span><div style='margin:4px'>z <em>w</em></div> v"},
+      {"table cell", u"<table><tr><td style='margin:3px'>a <span style='margin:2px'>b</span></td></tr></table>"},
+  };
+  constexpr float kSpoiled = -777;
+  for (const Case& c : cases) {
+    doc = BuildDocument(u"<body style='margin:8px'>" + String(c.body) + u"</body>");
+    doc->CalcSize(500, 400);
+    doc->RecalcLayout();
+    std::vector<TElement*> nodes;
+    std::vector<std::array<float, 4>> want;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+      // Texts and inline elements: spoiled margins of blocks would move
+      // the percentages counted from them.
+      const TDisplayStyle d = e->FStyle ? e->FStyle->fDisplay : dsInline;
+      if ((!e->IsText() && d != dsInline) || d == dsNone) continue;
+      nodes.push_back(e);
+      want.push_back({e->MarginTop, e->MarginRight, e->MarginBottom, e->MarginLeft});
+      // A spoiled percentage margin would change the width of the box
+      // around (a shrinking one) that it counts from.
+      const bool percent = !e->IsText() && e->FStyle && e->FStyle->RelativeProps.Contains(cgMargin);
+      if (!percent) e->MarginTop = e->MarginRight = e->MarginBottom = e->MarginLeft = kSpoiled;
+      e->Flags += TElementFlags{efPBBeforeProcessed, efPBAfterProcessed};
+    }
+    ASSERT_GE(nodes.size(), 3u) << c.what;
+    doc->CalcSize(500, 400);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      TElement* e = nodes[i];
+      const std::string name = e->IsText() ? "text \"" + StringToUTF8(e->FContent) + "\"" : StringToUTF8(e->FTag);
+      const float got[] = {e->MarginTop, e->MarginRight, e->MarginBottom, e->MarginLeft};
+      for (int k = 0; k < 4; ++k) {
+        // The pass leaves the vertical margins of an inline element that
+        // declares margins (and of its texts) as they were: in vertical
+        // writing, the horizontal ones.
+        const TBaseElementStyle* s = e->FStyle;
+        const bool leftAlone = s && s->GeneralProps.Contains(cgMargin) && s->fDisplay == dsInline &&
+                               (k % 2 == 0) != e->Flags.Contains(efVertical);
+        if (leftAlone && got[k] != kSpoiled) continue;  // not spoiled
+        EXPECT_EQ(got[k], leftAlone ? kSpoiled : want[i][static_cast<size_t>(k)])
+            << c.what << ": " << name << " side " << k;
+      }
+      EXPECT_FALSE(e->Flags.Contains(efPBBeforeProcessed) || e->Flags.Contains(efPBAfterProcessed))
+          << c.what << ": " << name;
+    }
+  }
+}
+
+// A percentage margin counts from the width of the box around it as box
+// building leaves it: an inline-block takes its width from its content
+// only after its children are built, so they are not prepared for the
+// layout pass before that.
+TEST_F(LayoutTest, PercentageMarginsCountFromTheBuiltWidth) {
+  doc = BuildDocument(u"<body style='margin:0'><p>x <span id=ib style='display:inline-block'>averyveryverylongword<br>"
+                      u"<b id=b style='margin:0 10%'>a</b> c</span></p></body>");
+  doc->CalcSize(500, 400);
+  const float width = El(u"ib")->InnerWidth;
+  ASSERT_GT(width, 50);
+  ASSERT_LT(width, 400);
+  EXPECT_NEAR(El(u"b")->MarginLeft, width / 10, 0.01);
+  EXPECT_NEAR(El(u"b")->MarginRight, width / 10, 0.01);
+}
+
+// A paragraph of inline siblings is walked once by box building, which
+// prepares each sibling for the layout pass; the pass before layout visits
+// only the few nodes above the paragraph, however many siblings there
+// are, in the first layout and the next. A layout without box building
+// (RecalcLayout) still visits all three nodes of each sibling: the span,
+// its text and the space after it.
+TEST_F(LayoutTest, SiblingsAreWalkedOnceBeforeLayout) {
+  for (const int siblings : {1000, 20000}) {
+    String html = u"<body style='margin:0'><p>";
+    for (int i = 0; i < siblings; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
+    doc = BuildDocument(html + u"</p></body>");
+    int64_t visits[3] = {};
+    for (int pass = 0; pass < 3; ++pass) {
+      const int64_t before = layoutprep::BeforeLayoutVisits;
+      if (pass < 2)
+        doc->CalcSize(800, 600);
+      else
+        doc->RecalcLayout();
+      visits[pass] = layoutprep::BeforeLayoutVisits - before;
+    }
+    EXPECT_LT(visits[0], 10) << siblings;
+    EXPECT_LT(visits[1], 10) << siblings;
+    EXPECT_GE(visits[2], 3 * siblings) << siblings;
+    EXPECT_LT(visits[2], 3 * siblings + 10) << siblings;
+  }
 }
 
 TEST_F(LayoutTest, TableCellVerticalAlign) {

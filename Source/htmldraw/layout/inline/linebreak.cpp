@@ -910,7 +910,9 @@ bool TFlow::BreaksAfterRun(TLineBreak& C, THtLineBlock* R) {
     C.Ended = true;
     return true;
   }
-  if (!R->IsText() && R->E->FStyle && R->E->FStyle->BreakAfter() == cbaColumn && C.Columns > 1) {
+  // Asked only with columns: the look-up costs a cache miss a run on a
+  // long paragraph.
+  if (C.Columns > 1 && !R->IsText() && R->E->FStyle && R->E->FStyle->BreakAfter() == cbaColumn) {
     C.Ended = true;
     return true;
   }
