@@ -272,6 +272,14 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
        u"<table><tbody><tr><td>\n<p>ab</p><!--c--></td><td>cd</td></tr></tbody></table>", u"ab", 3, 1},
       {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p></div>", u"ab", 3, 1},
+      // What joins goes after a link ending the line, not into it.
+      {u"items ending with links",
+       u"<ul>\n<li><a href=\"#a\"><code>ab</code></a></li>\n<li><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n",
+       true, u"<ul>\n<li><a href=\"#a\"><code>ab</code></a><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n", u"ab", 3,
+       1},
+      {u"entry's paragraph after a term ending with a link",
+       u"<dl>\n<dt><a href=\"#a\">ab</a></dt>\n<dd>\n<p>cd <a href=\"#c\">ef</a></p>\n</dd>\n</dl>\n", false,
+       u"<dl>\n<dt><a href=\"#a\">ab</a>\n<p>cd <a href=\"#c\">ef</a></p>\n</dt>\n</dl>\n", u"ab", 3, 1},
       // Nothing the user wrote lies before: as at the document's start.
       {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
   };

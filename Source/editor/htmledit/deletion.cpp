@@ -613,6 +613,11 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       }
       TElement* top = T;
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
+      // What joins goes after a link T ends, as typed text does: a link it
+      // brings would nest in T's, and read back the inner one would close
+      // the outer (nothing but blank texts follows T in its line here).
+      if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T))
+        top = link;
       TElement* common = n->CommonParentWith(T);
       DocChanged(common ? common : n->Parent(), eopOther, true);
       // A block joined into the one right before it: its line leaves the
