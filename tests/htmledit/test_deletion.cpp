@@ -279,7 +279,12 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
        1},
       {u"entry's paragraph after a term ending with a link",
        u"<dl>\n<dt><a href=\"#a\">ab</a></dt>\n<dd>\n<p>cd <a href=\"#c\">ef</a></p>\n</dd>\n</dl>\n", false,
-       u"<dl>\n<dt><a href=\"#a\">ab</a>\n<p>cd <a href=\"#c\">ef</a></p>\n</dt>\n</dl>\n", u"ab", 3, 1},
+       u"<dl>\n<dt><a href=\"#a\">ab</a>cd <a href=\"#c\">ef</a></dt>\n</dl>\n", u"ab", 3, 1},
+      // A block holding blocks gives its first one; emptied, it goes.
+      {u"paragraph of the next item", u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>\n", true,
+       u"<ul>\n<li><p>abcd</p></li>\n</ul>\n", u"ab", 3, 1},
+      {u"first term of the next list", u"<div>\n<p>ab</p>\n<dl>\n<dt>cd</dt>\n<dd>e</dd>\n</dl>\n</div>", false,
+       u"<div>\n<p>abcd</p><dl>\n\n<dd>e</dd>\n</dl>\n</div>", u"ab", 3, 1},
       // Nothing the user wrote lies before: as at the document's start.
       {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
   };

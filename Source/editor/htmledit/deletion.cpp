@@ -199,6 +199,21 @@ TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell) {
   return scope;
 }
 
+// The block E begins with when it holds blocks before any text (an item's
+// paragraph, a list's first term); nil otherwise, and for a table or a
+// list, which a join never takes apart.
+TElement* FirstInnerBlock(TElement* E) {
+  for (int i = 0, c = E->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(E->GetNode(i));
+    if (!e || e->TagType == htComment) continue;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && BlankText(t->Content())) continue;
+    if (e->IsText() || !BlockLike(DisplayOf(e)) || IsTablePartTag(e->Tag()) || e->Tag() == u"ul" || e->Tag() == u"ol")
+      return nullptr;
+    return e;
+  }
+  return nullptr;
+}
+
 TElement* FootnoteOf(TElement* E) {
   TElement* p = E ? E->Parent() : nullptr;
   if (p && p->HasClass(u"footnote")) return p;
@@ -611,6 +626,14 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (JoinList(T, n)) Refresh(true);
         return;
       }
+      // A block holding blocks gives its first one: moved whole, its blocks
+      // would stand in T's paragraph, which the page read back does not
+      // keep. The holder goes when that leaves it empty.
+      TElement* holder = nullptr;
+      for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) {
+        if (!holder) holder = n;
+        n = inner;
+      }
       TElement* top = T;
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
       // What joins goes after a link T ends, as typed text does: a link it
@@ -634,6 +657,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!removed) History->DeleteLastState();
         return;
       }
+      if (holder && holder->Parent() && IsEmptyElement(holder)) holder->Parent()->DeleteChild(holder);
       // Both blocks lie in the common parent: it alone is styled and laid
       // out again where that is sound.
       if (adjacent)
