@@ -49,7 +49,7 @@ TEST_F(DeletionTest, Delete) {
          E->CarettoElement(E->Doc()->Body()->GetChild(1)->GetChild(0)->GetChild(0), 1, true, false);
          Del(E);
        },
-       u"<p>a</p><p>b</p>", -1, nullptr, 2},
+       u"<p>a</p><p>b</p>", -1, nullptr, 1},
       // The text comes from beside the list: Undo must give it back there.
       {u"text loose after a list joins its item", u"<ul><li>a</li></ul><!--c-->b<p>p</p>", 0, 2, Del,
        u"<ul><li>ab</li></ul><!--c--><p>p</p>", -1, nullptr, 1},
@@ -210,9 +210,11 @@ static String GeneratedContentPage(const char16_t* Body) {
 }
 
 // Generated content (::before, ::after) is not the user's text: a join
-// steps over it. Blank texts between the paragraphs, as a page's source
-// has them, go with the join under the same undo state: one key, one
-// state, and Undo gives the source back, blank texts included.
+// steps over it. Blank texts between the blocks, as a page's source has
+// them, go with whatever the key joins or removes after them (a block, a
+// list, a line break, a footnote, the next line) under the same undo
+// state: one key, one state, and Undo gives the source back, blank texts
+// included.
 TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
   const struct {
     const char16_t* Name;
@@ -241,6 +243,48 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
        u"<div>\n<p>abcd</p>\n</div>", u"ab", 3, 1},
       {u"delete at the end of one with after", u"<p class=\"a\">ab</p>\n<p>cd</p>", false,
        u"<p class=\"a\">abcd</p>", u"ab", 3, 1},
+      // Every other join path after blank texts: one state too.
+      {u"list into a list of its kind",
+       u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", false,
+       u"<ul>\n<li>ab</li>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", u"ab", 3, 1},
+      {u"first item after a list of its kind",
+       u"<ul>\n<li><p>ab</p></li>\n</ul>\n<ul>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", true,
+       u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", u"ab", 3, 1},
+      {u"list of an empty item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n</ul>\n<p>cd</p>", false,
+       u"<p>ab</p>\n<p>cd</p>", u"ab", 3, 1},
+      {u"empty first item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n<li>cd</li>\n</ul>\n", false,
+       u"<p>ab</p><ul>\n\n<li>cd</li>\n</ul>\n", u"ab", 3, 1},
+      {u"line break", u"<div>\n<p>ab</p>\n<br>\n<p>cd</p>\n</div>", false, u"<div>\n<p>ab</p>\n<p>cd</p>\n</div>",
+       u"ab", 3, 1},
+      {u"footnote", u"<div>\n<p>ab</p>\n<span class=\"footnote\">n</span>\n<p>cd</p>\n</div>", false,
+       u"<div>\n<p>ab</p>\n<p>cd</p>\n</div>", u"ab", 3, 1},
+      {u"next line", u"<div>\n<p>ab</p>\n<!--c-->\n<b>cd</b>\n</div>", false,
+       u"<div>\n<p>ab\n<b>cd</b></p><!--c-->\n</div>", u"ab", 3, 1},
+      {u"next line into an item", u"<ul>\n<li>ab</li>\n</ul>\n<b>cd</b>\n<p>p</p>", false,
+       u"<ul>\n<li>ab<b>cd</b></li></ul>\n<p>p</p>", u"ab", 3, 1},
+      // The character after an empty inline goes with its text, under a
+      // state of the paragraph's parent.
+      {u"next character after an empty inline", u"<div>\n<p><b>ab</b><span></span><i>c</i></p>\n<p>x</p>\n</div>",
+       false, u"<div>\n<p><b>ab</b></p>\n<p>x</p>\n</div>", u"ab", 3, 1},
+      {u"rule", u"<p>ab</p>\n<hr>\n<p>cd</p>\n", false, u"<p>ab</p>\n<p>cd</p>\n", u"ab", 3, 1},
+      {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
+       u"<div>\n<p>ab</p><!--c--><table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 1},
+      {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
+       u"<table><tbody><tr><td>\n<p>ab</p><!--c--></td><td>cd</td></tr></tbody></table>", u"ab", 3, 1},
+      {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p></div>", u"ab", 3, 1},
+      // What joins goes after a link ending the line, not into it.
+      {u"items ending with links",
+       u"<ul>\n<li><a href=\"#a\"><code>ab</code></a></li>\n<li><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n",
+       true, u"<ul>\n<li><a href=\"#a\"><code>ab</code></a><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n", u"ab", 3,
+       1},
+      {u"entry's paragraph after a term ending with a link",
+       u"<dl>\n<dt><a href=\"#a\">ab</a></dt>\n<dd>\n<p>cd <a href=\"#c\">ef</a></p>\n</dd>\n</dl>\n", false,
+       u"<dl>\n<dt><a href=\"#a\">ab</a>cd <a href=\"#c\">ef</a></dt>\n</dl>\n", u"ab", 3, 1},
+      // A block holding blocks gives its first one; emptied, it goes.
+      {u"paragraph of the next item", u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>\n", true,
+       u"<ul>\n<li><p>abcd</p></li>\n</ul>\n", u"ab", 3, 1},
+      {u"first term of the next list", u"<div>\n<p>ab</p>\n<dl>\n<dt>cd</dt>\n<dd>e</dd>\n</dl>\n</div>", false,
+       u"<div>\n<p>abcd</p><dl>\n\n<dd>e</dd>\n</dl>\n</div>", u"ab", 3, 1},
       // Nothing the user wrote lies before: as at the document's start.
       {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
   };

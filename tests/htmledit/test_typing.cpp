@@ -357,7 +357,7 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       // page out, as a table does whose cell wraps a line.
       {u"cell widening a table as it grows a line",
        u"<div style=\"width:60px\"><table><tr><td>a</td><td>bb bb</td></tr></table><p>c</p></div><p>d</p>", 0, 2,
-       u"xxB", "011"},
+       u"xxB", "001"},
       // Placed by more than its line, or in a box sized by its content.
       {u"cell widening a centred table",
        u"<table style=\"margin:0 auto\"><tr><td>a</td></tr></table><p>cccccccccccccccccccc</p>", 0, 2, u"xB", "11"},
@@ -416,7 +416,7 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        1, 1, u"B", "1"},
       {u"enter next to a float",
        u"<div><div style=\"float:left;width:20px;height:200px\"></div><p>ab</p></div><p>c</p>", 0, 3, u"E", "1"},
-      {u"enter in a table cell", u"<table><tr><td><p>ab</p></td></tr></table><p>c</p>", 0, 3, u"E", "1"},
+      {u"enter in a table cell", u"<table><tr><td><p>ab</p></td></tr></table><p>c</p>", 0, 3, u"E", "0"},
       // A line wraps and unwraps: what follows moves.
       {u"wrap in a list item", u"<ul><li style=\"width:40px\">aa aa</li><li>b</li></ul><p>c</p>", 0, 6, u"xB", "00"},
       {u"wrap in a div in a div", u"<div><div><p style=\"width:40px\">aa aa</p><p>b</p></div><p>c</p></div><p>d</p>", 0,
@@ -438,9 +438,40 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
        u"<p style=\"margin:1em 0\">x</p><p style=\"width:40px;margin:1em 0\">aa aa</p></dd></dl></section><p>z</p>",
        2, 6, u"xBB", "000"},
       {u"text after the block", u"<div><p style=\"width:40px\">aa aa</p>tail text</div><p>b</p>", 0, 6, u"xB", "00"},
-      // Placed by more than their line: the document is laid out.
+      // A cell's line that wraps or unwraps changes its table's height:
+      // what follows the table moves as after a block.
       {u"wrap in a table cell", u"<table><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 0, 6, u"xB",
-       "11"},
+       "00"},
+      {u"wrap in a cell of a table with margins",
+       u"<div><table style=\"margin:10px 0\"><tr><td style=\"width:40px\">aa aa</td></tr></table>"
+       u"<p style=\"margin:15px 0\">b</p></div><p>c</p>",
+       0, 6, u"xB", "00"},
+      {u"wrap in a cell of a table ending its div",
+       u"<div><p>a</p><table style=\"margin-bottom:20px\"><tr><td style=\"width:40px\">aa aa</td></tr></table></div>"
+       u"<p style=\"margin-top:5px\">c</p>",
+       1, 6, u"xB", "00"},
+      {u"wrap in a cell of a captioned table",
+       u"<table><caption>cap</caption><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 1, 6, u"xB",
+       "00"},
+      {u"wrap in a cell of a table in a list item",
+       u"<ul><li><table><tr><td style=\"width:40px\">aa aa</td></tr></table></li><li>b</li></ul><p>c</p>", 0, 6, u"xB",
+       "00"},
+      {u"wrap after a table", u"<table><tr><td>t</td></tr></table><p style=\"width:40px\">aa aa</p><p>b</p>", 1, 6,
+       u"xB", "00"},
+      {u"wrap in a cell of a table in a cell",
+       u"<table><tr><td><table><tr><td style=\"width:40px\">aa aa</td></tr></table></td></tr></table><p>b</p>", 0, 6,
+       u"xB", "00"},
+      // Placed by more than their line: the document is laid out.
+      {u"wrap in a cell of a table beside a float",
+       u"<div style=\"float:left;width:20px;height:200px\"></div><table><tr><td style=\"width:40px\">aa aa</td></tr>"
+       u"</table><p>b</p>",
+       0, 6, u"xB", "11"},
+      {u"wrap in a cell of a table above a positioned box",
+       u"<table><tr><td style=\"width:40px\">aa aa</td></tr></table><p style=\"position:relative;top:5px\">r</p>", 0,
+       6, u"xB", "11"},
+      {u"wrap in a cell of a centred table",
+       u"<table style=\"margin:0 auto\"><tr><td style=\"width:40px\">aa aa</td></tr></table><p>b</p>", 0, 6, u"xB",
+       "00"},
       {u"next to a float", u"<div style=\"float:left;width:20px;height:200px\"></div><p style=\"width:60px\">aa aa</p>"
        u"<p>b</p>", 0, 6, u"xB", "11"},
       {u"positioned box below",

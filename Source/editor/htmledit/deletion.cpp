@@ -82,11 +82,14 @@ bool IsEmptyInline(THtNode* Node) {
   return true;
 }
 
-bool IsEmptyElement(THtNode* Node) {
+namespace {
+
+// Node shows nothing once its child Skip (nil: none) is gone.
+bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
   if (!Node) return true;
   for (int i = 0, c = Node->Count(); i < c; ++i) {
     auto* e = ObjectAs<TElement>(Node->GetNode(i));
-    if (!e) continue;
+    if (!e || e == Skip) continue;
     if (e->IsLineBreak()) continue;
     if (auto* t = ObjectAs<TTextElement>(e)) {
       if (!BlankText(t->Content())) return false;
@@ -102,6 +105,10 @@ bool IsEmptyElement(THtNode* Node) {
   }
   return true;
 }
+
+}  // namespace
+
+bool IsEmptyElement(THtNode* Node) { return EmptyWithout(Node, nullptr); }
 
 bool IsNbspContent(THtNode* Node) { return NbspChain(Node, true); }
 bool IsEmptyTextContent(THtNode* Node) { return NbspChain(Node, false); }
@@ -151,26 +158,58 @@ bool IsTablePartTag(const String& T) {
 
 TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
-// The block JoinFollowing joins after passing comments, blank texts and
-// empty inlines from N on (which it removes); nil when the walk ends
-// elsewhere (a line break, a footnote, a list, a table, text, a cell's end).
-TElement* BlockJoinedAfterBlanks(TElement* N, TElement* Cell) {
-  for (TElement* n = N; n;) {
+// The element one undo state of JoinFollowing's key must hold, taken
+// before anything changes: its walk from N passes comments and removes the
+// blank texts and empty inlines up to what it joins or removes (a block, a
+// list, a line break, a footnote, the next line), and every step asks for
+// a state of its own. Nil when the walk removes nothing: the step at its
+// end then takes the key's one state itself.
+TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell) {
+  TElement* last = nullptr;  // the last node the walk removes
+  TElement* n = N;
+  while (n) {
     if (n->TagType == htComment) {
       n = n->NextElement();
       continue;
     }
-    if ((Cell && !InDocument(n, Cell)) || n->HasClass(u"footnote") || n->IsLineBreak()) return nullptr;
+    if ((Cell && !InDocument(n, Cell)) || n->HasClass(u"footnote") || n->IsLineBreak()) break;
     if (auto* nt = ObjectAs<TTextElement>(n)) {
-      if (!nt->Text().empty() && nt->VisibleLength() > 0) return nullptr;
+      if (!nt->Text().empty() && nt->VisibleLength() > 0) break;
+      last = n;
       n = nt->NextElement();
       continue;
     }
     const TDisplayStyle d = DisplayOf(n);
-    if (d != dsInline && d != dsInlineBlock)
-      return IsTablePartTag(n->Tag()) || n->Tag() == u"ul" || n->Tag() == u"ol" ? nullptr : n;
-    if (!IsEmptyInline(n)) return nullptr;
+    if ((d != dsInline && d != dsInlineBlock) || !IsEmptyInline(n)) break;
+    last = n;
     n = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
+  }
+  if (!last) return nullptr;
+  // A cell's end stops the key: what it removed lies in the cell.
+  if (Cell && (!n || !InDocument(n, Cell))) return Cell;
+  TElement* scope = T->CommonParentWith(n ? n : last);
+  const bool nextLine = !n || (!n->IsLineBreak() && !n->HasClass(u"footnote") &&
+                               (ObjectAs<TTextElement>(n) || InlineDisplay(n)));
+  if (nextLine) {
+    // JoinNextLine's state: the block's parent, grown to hold the next line.
+    TElement* block = BlockOf(T);
+    for (TElement* need = block ? block->Parent() : nullptr; scope && need && !InDocument(need, scope);)
+      scope = scope->Parent();
+  }
+  return scope;
+}
+
+// The block E begins with when it holds blocks before any text (an item's
+// paragraph, a list's first term); nil otherwise, and for a table or a
+// list, which a join never takes apart.
+TElement* FirstInnerBlock(TElement* E) {
+  for (int i = 0, c = E->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(E->GetNode(i));
+    if (!e || e->TagType == htComment) continue;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && BlankText(t->Content())) continue;
+    if (e->IsText() || !BlockLike(DisplayOf(e)) || IsTablePartTag(e->Tag()) || e->Tag() == u"ul" || e->Tag() == u"ol")
+      return nullptr;
+    return e;
   }
   return nullptr;
 }
@@ -275,6 +314,13 @@ bool IsOnlyItem(TElement* E) {
          ((tag == u"dt" || tag == u"dd") && P->Tag() == u"dl" && P->Countof(u"dt") + P->Countof(u"dd") == 1);
 }
 
+// What removing item E leaves behind, which a state of its removal holds:
+// the list, or the list's parent when the list goes with its only item.
+TElement* ItemRemovalScope(TElement* E) {
+  TElement* list = E->Parent();
+  return IsOnlyItem(E) && list->Parent() ? list->Parent() : list;
+}
+
 }  // namespace
 
 void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward) {
@@ -285,7 +331,11 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     DeleteElement(P, AddHistory, CaretForward);
     return;
   }
-  if (AddHistory) DocChanged(P, eopOther, true);
+  // An item E leaves empty goes too: one state of what the item leaves
+  // behind holds both changes. One of the item itself would address, once
+  // it is gone, whatever follows it.
+  const bool itemGoes = P->Tag() == u"li" && P->Parent() && EmptyWithout(P, E);
+  if (AddHistory) DocChanged(itemGoes ? ItemRemovalScope(P) : P, eopOther, true);
   bool moved = false;
   if (fCurrent && InDocument(fCurrent, E)) {
     moved = true;
@@ -309,11 +359,7 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(E)) FDoc->Selection->Clear();
   P->DeleteChild(E);
   if (P->Tag() == u"li" && IsEmptyElement(P)) {
-    // The snapshot holds what the item leaves behind: the list, or the
-    // list's parent when the list goes with its only item. One of the item
-    // itself would address, once it is gone, whatever follows it.
-    if (AddHistory && P->Parent())
-      DocChanged(IsOnlyItem(P) && P->Parent()->Parent() ? P->Parent()->Parent() : P->Parent(), eopOther, true);
+    if (AddHistory && !itemGoes && P->Parent()) DocChanged(ItemRemovalScope(P), eopOther, true);
     CleanupLists(P);
   } else if (moved && (P->Tag() == u"td" || P->Tag() == u"th") && IsEmptyElement(P)) {
     TTextElement* t = P->Count() > 0 ? AddTextElement(P->GetChild(0), nullptr, String()) : nullptr;
@@ -535,14 +581,13 @@ void THtmlEditor::DeleteLastCharOf(TTextElement* T) {
 void THtmlEditor::JoinFollowing(TTextElement* T) {
   TElement* cell = Ancestor(T, {u"td", u"th", u"tr", u"table"});
   TElement* first = static_cast<TElement*>(T->Last() ? T->Last() : T)->NextElement();
-  // A block join is one undo state for the whole key: the blank texts and
-  // empty inlines it removes first lie between T and the block, inside
-  // their common parent, whose snapshot is taken before any of them goes.
-  TElement* joinScope = nullptr;
-  if (TElement* block = BlockJoinedAfterBlanks(first, cell)) {
-    TElement* common = block->CommonParentWith(T);
-    joinScope = common ? common : block->Parent();
-    DocChanged(joinScope, eopOther, true);
+  // One key, one undo state: the blank texts and empty inlines removed
+  // first and the join after them go under a state taken before any of
+  // them goes.
+  TOneUndoState oneState(History);
+  if (TElement* scope = JoinFollowingScope(T, first, cell)) {
+    DocChanged(scope, eopOther, true);
+    oneState.Hold(scope);
   }
   bool removed = false;
   for (TElement* n = first; n;) {
@@ -567,7 +612,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     if (auto* nt = ObjectAs<TTextElement>(n)) {
       if (!nt->Text().empty() && nt->VisibleLength() > 0) break;
       TElement* next = nt->NextElement();
-      if (!joinScope) DocChanged(nt->Parent(), eopOther, true);
+      DocChanged(nt->Parent(), eopOther, true);
       nt->Parent()->DeleteChild(nt);
       removed = true;
       n = next;
@@ -581,10 +626,23 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (JoinList(T, n)) Refresh(true);
         return;
       }
+      // A block holding blocks gives its first one: moved whole, its blocks
+      // would stand in T's paragraph, which the page read back does not
+      // keep. The holder goes when that leaves it empty.
+      TElement* holder = nullptr;
+      for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) {
+        if (!holder) holder = n;
+        n = inner;
+      }
       TElement* top = T;
       while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
+      // What joins goes after a link T ends, as typed text does: a link it
+      // brings would nest in T's, and read back the inner one would close
+      // the outer (nothing but blank texts follows T in its line here).
+      if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T))
+        top = link;
       TElement* common = n->CommonParentWith(T);
-      if (!joinScope) DocChanged(common ? common : n->Parent(), eopOther, true);
+      DocChanged(common ? common : n->Parent(), eopOther, true);
       // A block joined into the one right before it: its line leaves the
       // layout first, so that the joined block alone is laid out. A schema
       // may still refuse the join after that: not then.
@@ -599,6 +657,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!removed) History->DeleteLastState();
         return;
       }
+      if (holder && holder->Parent() && IsEmptyElement(holder)) holder->Parent()->DeleteChild(holder);
       // Both blocks lie in the common parent: it alone is styled and laid
       // out again where that is sound.
       if (adjacent)
@@ -610,7 +669,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     }
     if (IsEmptyInline(n)) {
       TElement* next = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
-      if (!joinScope) DocChanged(n->Parent(), eopOther, true);
+      DocChanged(n->Parent(), eopOther, true);
       n->Parent()->DeleteChild(n);
       removed = true;
       n = next;

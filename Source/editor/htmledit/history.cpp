@@ -373,6 +373,12 @@ void THtEditorStateStack::AddState(TElement* Element, THtEditorOperation Operati
       Element = t ? t : doc;
     }
   }
+  if (HoldScope) {
+    const TElement* e = Element && Element != doc ? Element : nullptr;
+    while (e && e != HoldScope) e = e->Parent();
+    Requests.push_back(e != nullptr);
+    if (e) return;
+  }
   if (Operation == eopTyping) {
     THtEditorState* last = Last();
     if (last && last->Operation == eopTyping && last->TextElement && last->TextElement == Editor->Current()) return;
@@ -401,6 +407,11 @@ void THtEditorStateStack::AddRunState(TElement* Element, int32_t Following, int3
 
 void THtEditorStateStack::DeleteLastState() {
   if (Editor->fDisableHistory) return;
+  if (!Requests.empty()) {
+    const bool held = Requests.back();
+    Requests.pop_back();
+    if (held) return;
+  }
   if (Count() == 0) throw EHtmlEditorException(SPopFromEmpty);
   Stack->Delete(Count() - 1);
 }

@@ -133,9 +133,41 @@ class THtEditorStateStack : public TObject {
 
   THtObjectList* Stack;  // owns its states; the last is the newest
   THtmlEditor* Editor;
+  // Set by TOneUndoState: a state asked for an element inside it is left
+  // to the state already taken of it. Requests records each request made
+  // meanwhile (true: left to it) so that DeleteLastState withdraws the
+  // request it answers, a real state only when that one was taken.
+  TElement* HoldScope = nullptr;
+  std::vector<bool> Requests;
 
  private:
   void PushOwned(THtEditorState* State);
+};
+
+// One undo state for a command whose steps each ask for a state of their
+// own (a key removing blank texts before it joins): the command takes a
+// state of an element holding every change, then Hold(it); until the end
+// of the command the steps' states inside it are not taken. A nested use
+// keeps the outer element.
+class TOneUndoState {
+ public:
+  explicit TOneUndoState(THtEditorStateStack* AStack) : Stack(AStack) {}
+  TOneUndoState(const TOneUndoState&) = delete;
+  TOneUndoState& operator=(const TOneUndoState&) = delete;
+  ~TOneUndoState() {
+    if (!Owner) return;
+    Stack->HoldScope = nullptr;
+    Stack->Requests.clear();
+  }
+  void Hold(TElement* Scope) {
+    if (Stack->HoldScope || !Scope) return;
+    Stack->HoldScope = Scope;
+    Owner = true;
+  }
+
+ private:
+  THtEditorStateStack* Stack;
+  bool Owner = false;
 };
 
 // The tagged element TagIndex counts to from the body (the body for 0);

@@ -161,8 +161,9 @@ class THtDocument : public TElement {
   // height from OldHeight: moves what follows it and grows or shrinks its
   // ancestors and the page by the difference, without laying them out.
   // False, with the layout partly moved, where that would not give what a
-  // whole layout gives (floats, positioned boxes, tables, flex, columns,
-  // pages, set heights, overflow): the caller then lays out the document.
+  // whole layout gives (floats, positioned boxes, table cells, flex,
+  // columns, pages, set heights, overflow): the caller then lays out the
+  // document. Block may be a table.
   bool MoveBoxesBelow(TElement* Block, float OldHeight);
   // Whether New, put by a split right after Old in Old's parent and not
   // laid out yet, can be placed by PlaceNewBlockAfter: not where the

@@ -59,12 +59,20 @@ bool MovesRigidly(TElement* E) {
   return !(E->FStyle && E->OwnsStyle() && E->FStyle->Clear);
 }
 
+// What E's content makes reach past its box, in E's frame; nil when it
+// reaches nothing. A table's own rectangle (grown by the editor's row and
+// column marks) is no reach: its container takes the table's border box.
+const TRectF* ContentReach(TElement* E) {
+  if (!E->SelfFlow || DisplayOf(E) == dsTable) return nullptr;
+  const TRectF& cr = E->SelfFlow->ContentRect;
+  return cr.Left <= cr.Right && cr.Bottom > E->CalcHeight() + kEps ? &cr : nullptr;
+}
+
 // The bottom of E's border box, or of what its content makes overflow
 // past its margin box.
 float ReachBottom(TElement* E) {
   float b = E->OuterRect.Bottom - E->MarginBottom;
-  const TRectF* cr = E->SelfFlow ? &E->SelfFlow->ContentRect : nullptr;
-  if (cr && cr->Left <= cr->Right && cr->Bottom > E->CalcHeight() + kEps)
+  if (const TRectF* cr = ContentReach(E))
     b = std::max(b, E->OuterRect.Top + cr->Bottom);
   return b;
 }
@@ -258,11 +266,10 @@ bool THtDocument::MoveBoxesBelow(TElement* Block, float OldHeight) {
   // What the block's last line makes reach past it (its last child's
   // bottom margin passing out through it) is measured again by its parent;
   // the page's reach only follows what moves.
-  if (const TRectF& own = Block->SelfFlow ? Block->SelfFlow->ContentRect : TRectF{};
-      Block->SelfFlow && own.Left <= own.Right && own.Bottom > Block->CalcHeight() + kEps) {
+  if (const TRectF* own = ContentReach(Block)) {
     bool text = false;
     const float last = LinesReach(Block->SelfFlow, Block->SelfFlow->LineCount() - 1, text);
-    if (Block->Parent() == this || last < 0 || !Near(own.Bottom, last + Block->BottomDelta())) return false;
+    if (Block->Parent() == this || last < 0 || !Near(own->Bottom, last + Block->BottomDelta())) return false;
   }
   if (!MovesRigidly(Block)) return false;
   return MoveBoxesFrom(Block, Block, OldHeight, newHeight - OldHeight);
