@@ -81,8 +81,10 @@ void TElement::BeforeCalcLayout() {
   const bool paged = text && ParentMargins ? ParentMargins->Paged : !Document || Document->Paged;
   if (paged) {
     StartPage = -1;
-    PageHeightUsed = PageHeightCut = 0;
-    PageCutOn = -1;
+    if (FElementExtras) {
+      FElementExtras->PageHeightUsed = FElementExtras->PageHeightCut = 0;
+      FElementExtras->PageCutOn = -1;
+    }
     PrintedAbove = 0;
     PrintedAboveOn = -1;
   }
