@@ -135,7 +135,7 @@ void BM_PaintLayers(benchmark::State& State) {
     surface->Fills = 0;
     doc->Draw(&target, whole, whole, 0, 0, 0);
     State.counters["fills"] = surface->Fills;
-    State.counters["layers"] = static_cast<double>(doc->Body() ? doc->Body()->ZLayers.size() : 0);
+    State.counters["layers"] = static_cast<double>(doc->Body() ? doc->Body()->ZLayers().size() : 0);
     State.SetIterationTime(ours);
     State.counters["ours_ms"] = ours * 1e3;
     State.counters["litehtml_ms"] = theirs * 1e3;

@@ -57,7 +57,7 @@ void BM_StyleDocument(benchmark::State& State) {
     for (TStyledHTMLNode* e : nodes) {
       TBaseElementStyle* s = e->FStyle;
       if (!e->Flags.Contains(efSelfStyleProcessed) &&
-          (!e->GetAttribute(u"style").empty() || !e->FVirtualSelfStyle.empty()))
+          (!e->GetAttribute(u"style").empty() || !e->VirtualSelfStyle().empty()))
         e->AddCSS(String(), false);
       s->Reset();
       if (TBaseElementStyle* p = s->ParentStyle()) s->Inherit(p);

@@ -69,7 +69,7 @@ std::unique_ptr<TStyledHTMLNode> MakeTree() {
 void CascadeNode(TStyledHTMLNode* E, const std::vector<TCSSStyleSheet*>& Sheets, TCSSWeightList& WL) {
   if (!E->Flags.Contains(efSelfStyleProcessed)) {
     E->FreeSelfStyle();
-    if (!E->GetAttribute(u"style").empty() || !E->FVirtualSelfStyle.empty()) E->AddCSS(String(), false);
+    if (!E->GetAttribute(u"style").empty() || !E->VirtualSelfStyle().empty()) E->AddCSS(String(), false);
   }
   TBaseElementStyle* s = E->FStyle;
   if (s->FLastProps.empty()) s->SaveLastProps();

@@ -92,6 +92,11 @@ THAlign ParseHtmlAlign(StringView Value) {
 
 // --- lifetime -------------------------------------------------------------------
 
+TStyledNodeExtras& TStyledHTMLNode::EditNodeExtras() {
+  if (!FExtras) FExtras = std::make_unique<TStyledNodeExtras>();
+  return *FExtras;
+}
+
 TStyledHTMLNode::~TStyledHTMLNode() {
   // Children may share this node's style: they go before it. (Nothing is
   // left to free when FreeObject freed the node.)
@@ -447,7 +452,7 @@ TCSSStyleSheet* TStyledHTMLNode::BuildSelfSheet() {
   auto* s = new TCSSStyleSheet;
   String style = GetAttribute(u"style");
   if (!style.empty()) s->Parse(InlineRule(style), CSSInlineWeight);
-  if (!FVirtualSelfStyle.empty()) s->Parse(InlineRule(FVirtualSelfStyle), CSSInlineWeight);
+  if (!VirtualSelfStyle().empty()) s->Parse(InlineRule(VirtualSelfStyle()), CSSInlineWeight);
   return s;
 }
 
@@ -480,18 +485,20 @@ void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, int64_t AW
 
 void TStyledHTMLNode::AddVirtualCSS(const String& css) {
   if (IsBlank(css)) return;
-  if (!FVirtualSelfStyle.empty()) {
+  if (!VirtualSelfStyle().empty()) {
     TCSSStyleSheet old, added;
     added.Parse(InlineRule(css));
     if (added.SectionCount() == 0) return;
-    old.Parse(InlineRule(FVirtualSelfStyle));
+    old.Parse(InlineRule(VirtualSelfStyle()));
     const TCSSSection* r = added.Section(0);
     for (int i = 0; i < r->Values.Count(); ++i) old.DeleteProperty(r->Values[i].Token.Name);
-    FVirtualSelfStyle = old.AsInlineString();
-    if (!FVirtualSelfStyle.empty() && FVirtualSelfStyle.back() != u';') FVirtualSelfStyle += u';';
+    String& v = EditNodeExtras().VirtualSelfStyle;
+    v = old.AsInlineString();
+    if (!v.empty() && v.back() != u';') v += u';';
   }
-  FVirtualSelfStyle += css;
-  if (FVirtualSelfStyle.back() != u';') FVirtualSelfStyle += u';';
+  String& v = EditNodeExtras().VirtualSelfStyle;
+  v += css;
+  if (v.back() != u';') v += u';';
   if (SelfStyleSheet) {
     AddCSS(css, false, 0);
   } else {
@@ -502,15 +509,16 @@ void TStyledHTMLNode::AddVirtualCSS(const String& css) {
 
 void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
   if (IsBlank(CSSValue)) return;
-  if (!CSSName.empty() && FVirtualSelfStyle.find(CSSName) != String::npos) {
+  String& v = EditNodeExtras().VirtualSelfStyle;
+  if (!CSSName.empty() && v.find(CSSName) != String::npos) {
     TCSSStyleSheet s;
-    s.Parse(InlineRule(FVirtualSelfStyle));
+    s.Parse(InlineRule(v));
     s.DeleteProperty(CSSName);
-    FVirtualSelfStyle = s.AsInlineString();
-    if (!FVirtualSelfStyle.empty() && FVirtualSelfStyle.back() != u';') FVirtualSelfStyle += u';';
+    v = s.AsInlineString();
+    if (!v.empty() && v.back() != u';') v += u';';
   }
   String decl = String(CSSName) + u":" + String(CSSValue) + u";";
-  FVirtualSelfStyle += decl;
+  v += decl;
   if (SelfStyleSheet) {
     AddCSS(decl, false, CSSInlineWeight);
   } else {
@@ -635,19 +643,20 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, b
 // --- counters -------------------------------------------------------------------
 
 void TStyledHTMLNode::SetCounter(StringView Name, int Value) {
-  for (TCSSCounter& c : Counters)
+  TCSSCounters& counters = EditNodeExtras().Counters;
+  for (TCSSCounter& c : counters)
     if (c.Name == Name) {
       c.Value = Value;
       return;
     }
-  Counters.push_back({String(Name), Value});
+  counters.push_back({String(Name), Value});
   Flags.Include(efHasCounters);
 }
 
 void TStyledHTMLNode::IncrementCounter(StringView Name) {
   auto find = [Name](TStyledHTMLNode* N) -> TCSSCounter* {
-    if (!N || N->Counters.empty()) return nullptr;
-    for (TCSSCounter& c : N->Counters)
+    if (!N || !N->FExtras) return nullptr;
+    for (TCSSCounter& c : N->FExtras->Counters)
       if (c.Name == Name) return &c;
     return nullptr;
   };

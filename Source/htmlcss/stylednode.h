@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "htmlcss/cssenums.h"
@@ -53,6 +54,23 @@ struct TCSSCounter {
   int Value = 0;
 };
 using TCSSCounters = std::vector<TCSSCounter>;
+
+// What few nodes ever set, kept beside the node and made on first write:
+// the walks over a large tree then read fewer bytes for each node.
+struct TStyledNodeExtras {
+  // Declarations applied but not written to the style attribute
+  // ("name:value;" each).
+  String VirtualSelfStyle;
+  TCSSCounters Counters;
+  // ColumnBoxWidth as last asked by a child's style: the percentage base of
+  // the boxes standing in the columns.
+  float ColumnWidthBase = 0;
+  // The padding-box size as last asked by an absolutely positioned child's
+  // style: its percentage base.
+  float PaddingWidthBase = 0, PaddingHeightBase = 0;
+};
+// What a node without extras answers.
+inline const TStyledNodeExtras kNoStyledNodeExtras{};
 
 // Called for each node a query matches; setting Continue to false ends the
 // walk.
@@ -296,6 +314,13 @@ class TStyledHTMLNode : public THtmlNode {
   // One HTML line per node of the subtree, indented by Offset.
   void DebugPrint(const String& Offset, TStringList* L);
 
+  // --- fields kept beside the node (TStyledNodeExtras) ---
+  const TStyledNodeExtras& NodeExtras() const { return FExtras ? *FExtras : kNoStyledNodeExtras; }
+  // Made on first use.
+  TStyledNodeExtras& EditNodeExtras();
+  const String& VirtualSelfStyle() const { return NodeExtras().VirtualSelfStyle; }
+  const TCSSCounters& Counters() const { return NodeExtras().Counters; }
+
   // --- fields, in declaration order ---
   // First, next to the node's text and links: the HTML writer reads it for
   // every text element (a line break), and each line it touches is a cache
@@ -323,19 +348,10 @@ class TStyledHTMLNode : public THtmlNode {
   TBlockFloats* FFloatMap = nullptr;    // owned; made by FloatMap
   // The inline sheet; shared (never freed here) while its RefCounter > 0.
   TCSSStyleSheet* SelfStyleSheet = nullptr;
-  // Declarations applied but not written to the style attribute
-  // ("name:value;" each).
-  String FVirtualSelfStyle;
+  std::unique_ptr<TStyledNodeExtras> FExtras;  // nil until something is set in it
   // The class names, lower-cased, with their hashes: one entry holding the
   // whole value unless efMultiClass is set.
   TClassesArray FClassHashes;
-  TCSSCounters Counters;
-  // ColumnBoxWidth as last asked by a child's style: the percentage base of
-  // the boxes standing in the columns.
-  float ColumnWidthBase = 0;
-  // The padding-box size as last asked by an absolutely positioned child's
-  // style: its percentage base.
-  float PaddingWidthBase = 0, PaddingHeightBase = 0;
   // The nearest earlier sibling with counters, when a cascade that walks
   // the children in order has linked them (CounterLinked) for the pass in
   // progress: counter lookups then skip siblings without counters at once.

@@ -418,13 +418,15 @@ const float* TBaseElementStyle::ContainerWidthRef() const {
   if (!FElement || !FElement->Container) return nullptr;
   // A box standing in a column takes its percentages of the column.
   if (TStyledHTMLNode* c = FElement->ColumnsContainer()) {
-    c->ColumnWidthBase = c->ColumnBoxWidth();
-    return &c->ColumnWidthBase;
+    float& base = c->EditNodeExtras().ColumnWidthBase;
+    base = c->ColumnBoxWidth();
+    return &base;
   }
   TStyledHTMLNode* c = FElement->Container;
   if (fPosition == epAbsolute && c != FElement && c->FParent) {
-    c->PaddingWidthBase = c->InnerWidth + c->FPaddingLeft + c->FPaddingRight;
-    return &c->PaddingWidthBase;
+    float& base = c->EditNodeExtras().PaddingWidthBase;
+    base = c->InnerWidth + c->FPaddingLeft + c->FPaddingRight;
+    return &base;
   }
   return &c->InnerWidth;
 }
@@ -435,8 +437,9 @@ const float* TBaseElementStyle::ContainerHeightRef() const {
   if (!FElement || !FElement->Container) return nullptr;
   TStyledHTMLNode* c = FElement->Container;
   if (fPosition == epAbsolute && c != FElement && c->FParent) {
-    c->PaddingHeightBase = c->InnerHeight + c->PaddingTop + c->PaddingBottom;
-    return &c->PaddingHeightBase;
+    float& base = c->EditNodeExtras().PaddingHeightBase;
+    base = c->InnerHeight + c->PaddingTop + c->PaddingBottom;
+    return &base;
   }
   return &c->InnerHeight;
 }

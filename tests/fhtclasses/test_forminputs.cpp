@@ -36,12 +36,12 @@ TEST_F(FormTest, AttributesOfButtonsAndSizes) {
   EXPECT_EQ(Input(u"s")->Content(), u"Submit");
   EXPECT_EQ(Input(u"r")->Content(), u"Reset");
   EXPECT_EQ(Input(u"v")->Content(), u"Go");
-  EXPECT_NE(Input(u"w")->FVirtualSelfStyle.find(u"width: 20em"), String::npos);
+  EXPECT_NE(Input(u"w")->VirtualSelfStyle().find(u"width: 20em"), String::npos);
   EXPECT_EQ(Input(u"w")->FStyle->Width().ToIntPixels(), 320);
   EXPECT_TRUE(Input(u"d")->Disabled());
   EXPECT_FALSE(Input(u"s")->Disabled());
   // A size that is no number adds nothing to the style.
-  EXPECT_EQ(Input(u"bad")->FVirtualSelfStyle, u"");
+  EXPECT_EQ(Input(u"bad")->VirtualSelfStyle(), u"");
 }
 
 TEST_F(FormTest, IntrinsicSizesAndBaselines) {

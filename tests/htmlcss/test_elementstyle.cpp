@@ -427,8 +427,8 @@ TEST_F(ComputedStyleTest, BackgroundDeclarations) {
   EXPECT_EQ(S()->Background()->Gradient.StopCount(), 0);
 
   Style(u"span{counter-reset:item 4; counter-increment:item}", u"span", {{u"class", u"x"}});
-  ASSERT_EQ(node->Counters.size(), 1u);
-  EXPECT_EQ(node->Counters[0].Value, 5);
+  ASSERT_EQ(node->Counters().size(), 1u);
+  EXPECT_EQ(node->Counters()[0].Value, 5);
 }
 
 TEST_F(ComputedStyleTest, InheritCopiesTextFieldsExceptIntoQuirksTables) {

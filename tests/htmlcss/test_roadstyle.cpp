@@ -117,7 +117,7 @@ TEST_F(RoadStyleTest, ParsingMergesRepeatedBodiesAndRenamesTintTags) {
   EXPECT_EQ(Color(Find(u"body.late")), 0xFF000080u);  // text=navy came first
   TStyledHTMLNode* tint = nullptr;
   root->JQuery(u"span", [&](THtNode* N, bool& Continue) {
-    if (static_cast<TStyledHTMLNode*>(N)->FVirtualSelfStyle == u"color:blue;") {
+    if (static_cast<TStyledHTMLNode*>(N)->VirtualSelfStyle() == u"color:blue;") {
       tint = static_cast<TStyledHTMLNode*>(N);
       Continue = false;
     }

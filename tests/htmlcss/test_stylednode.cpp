@@ -89,7 +89,7 @@ TEST_F(StyledNodeTest, PresentationalAttributesBecomeVirtualStyle) {
     const char16_t* Tag;
     const char16_t* Name;
     const char16_t* Value;
-    const char16_t* Virtual;  // FVirtualSelfStyle afterwards
+    const char16_t* Virtual;  // VirtualSelfStyle afterwards
   } cases[] = {
       {u"font", u"size", u"+2", u"font-size:24px;"},
       {u"font", u"size", u"7", u"font-size:48px;"},
@@ -122,7 +122,7 @@ TEST_F(StyledNodeTest, PresentationalAttributesBecomeVirtualStyle) {
   for (const Case& c : cases) {
     std::unique_ptr<TStyledHTMLNode> n(NewNode(nullptr, c.Tag));
     n->ParseAttribute(c.Name, c.Value);
-    EXPECT_EQ(n->FVirtualSelfStyle, c.Virtual) << StringToUTF8(c.Tag) << " " << StringToUTF8(c.Name) << "="
+    EXPECT_EQ(n->VirtualSelfStyle(), c.Virtual) << StringToUTF8(c.Tag) << " " << StringToUTF8(c.Name) << "="
                                                << StringToUTF8(c.Value);
   }
 }
@@ -145,30 +145,30 @@ TEST_F(StyledNodeTest, HtmlFontSizesAndAlignments) {
 
 TEST_F(StyledNodeTest, SetAttributeParsesOnlyChanges) {
   std::unique_ptr<TStyledHTMLNode> n(NewNode(nullptr, u"td", {{u"bgcolor", u"red"}}));
-  EXPECT_EQ(n->FVirtualSelfStyle, u"background-color:red;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"background-color:red;");
   n->Flags.Include(efStyleCalculated);
   EXPECT_FALSE(n->SetAttribute(u"bgcolor", u"red"));
   EXPECT_TRUE(n->Flags.Contains(efStyleCalculated));
   EXPECT_TRUE(n->SetAttribute(u"bgcolor", u"blue"));
   EXPECT_FALSE(n->Flags.Contains(efStyleCalculated));
-  EXPECT_EQ(n->FVirtualSelfStyle, u"background-color:blue;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"background-color:blue;");
 }
 
 TEST_F(StyledNodeTest, VirtualDeclarationReplacesTheOldOne) {
   std::unique_ptr<TStyledHTMLNode> n(NewNode(nullptr, u"p"));
   n->AddVirtualCSS2(u"color", u"red");
   n->AddVirtualCSS2(u"color", u"red");
-  EXPECT_EQ(n->FVirtualSelfStyle, u"color:red;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"color:red;");
   n->AddVirtualCSS2(u"width", u"5px");
   n->AddVirtualCSS2(u"color", u"blue");
-  EXPECT_EQ(n->FVirtualSelfStyle, u"width:5px;color:blue;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"width:5px;color:blue;");
   n->AddVirtualCSS2(u"color", u"  ");
-  EXPECT_EQ(n->FVirtualSelfStyle, u"width:5px;color:blue;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"width:5px;color:blue;");
 
   n->CSS(u"color:green; height:2px");
-  EXPECT_EQ(n->FVirtualSelfStyle, u"width:5px;color:green; height:2px;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"width:5px;color:green; height:2px;");
   n->CSS(u" ");
-  EXPECT_EQ(n->FVirtualSelfStyle, u"width:5px;color:green; height:2px;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"width:5px;color:green; height:2px;");
 }
 
 // --- inline sheets --------------------------------------------------------------------
@@ -195,7 +195,7 @@ TEST_F(StyledNodeTest, AddCSSBuildsTheSheetFromAttributeAndVirtualStyle) {
   n->ClearCSS(u"height", true);
   EXPECT_EQ(n->GetAttribute(u"style").find(u"height"), String::npos);
   EXPECT_EQ(n->SelfStyleSheet->ValuebyName(u"height").size(), 0u);
-  EXPECT_EQ(n->FVirtualSelfStyle, u"color:red;");
+  EXPECT_EQ(n->VirtualSelfStyle(), u"color:red;");
 }
 
 TEST_F(StyledNodeTest, ClearCSSRecursiveReachesEveryDescendant) {
@@ -296,20 +296,20 @@ TEST_F(StyledNodeTest, IncrementCounterFindsTheNearestCounterInScope) {
   ol->SetCounter(u"c", 0);
   h1->SetCounter(u"c", 10);
   EXPECT_TRUE(h1->Flags.Contains(efHasCounters));
-  EXPECT_FALSE(ol->Flags.Contains(efHasCounters) && root->Counters.empty());
+  EXPECT_FALSE(ol->Flags.Contains(efHasCounters) && root->Counters().empty());
 
   em->IncrementCounter(u"c");  // p's preceding sibling h1 holds the nearest one
-  EXPECT_EQ(h1->Counters[0].Value, 11);
+  EXPECT_EQ(h1->Counters()[0].Value, 11);
   h2->SetCounter(u"c", 5);
   p->IncrementCounter(u"c");
-  EXPECT_EQ(h2->Counters[0].Value, 6);
+  EXPECT_EQ(h2->Counters()[0].Value, 6);
   ol->IncrementCounter(u"c");
-  EXPECT_EQ(ol->Counters[0].Value, 1);
+  EXPECT_EQ(ol->Counters()[0].Value, 1);
   em->IncrementCounter(u"unknown");
   ol->SetCounter(u"c", 7);
-  ASSERT_EQ(ol->Counters.size(), 1u);
-  EXPECT_EQ(ol->Counters[0].Value, 7);
-  EXPECT_EQ(root->Counters[0].Value, 100);
+  ASSERT_EQ(ol->Counters().size(), 1u);
+  EXPECT_EQ(ol->Counters()[0].Value, 7);
+  EXPECT_EQ(root->Counters()[0].Value, 100);
 }
 
 // --- queries ------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ void TElement::BeforeDestruction() {
   if (TStyledHTMLNode* b = std::exchange(Before, nullptr)) FreeObject(b);
   if (TStyledHTMLNode* a = std::exchange(After, nullptr)) FreeObject(a);
   FreeAndNil(OverflowData);
-  delete std::exchange(EventListeners, nullptr);
+  if (FElementExtras) delete std::exchange(FElementExtras->EventListeners, nullptr);
   delete std::exchange(MJoint, nullptr);
   TStyledHTMLNode::BeforeDestruction();
 }
@@ -370,11 +370,21 @@ void TElement::DeleteAllAnimations() {
   if (Document) Document->DeleteElementAnimations(this, nullptr);
 }
 
+// --- fields kept beside the element ----------------------------------------------------
+
+TElementExtras::~TElementExtras() { delete EventListeners; }
+
+TElementExtras& TElement::EditElementExtras() {
+  if (!FElementExtras) FElementExtras = std::make_unique<TElementExtras>();
+  return *FElementExtras;
+}
+
 // --- events and scripts -------------------------------------------------------------
 
 void TElement::AddEventListener(const String& Event, TObject* AHandler) {
-  if (!EventListeners) EventListeners = new TStringList();
-  EventListeners->AddObject(Event, AHandler);
+  TStringList*& listeners = EditElementExtras().EventListeners;
+  if (!listeners) listeners = new TStringList();
+  listeners->AddObject(Event, AHandler);
 }
 
 void TElement::RunEvent(const String& Event, TShiftState Shift) {
@@ -392,9 +402,9 @@ void TElement::RunImmediateEvent(const String& Event) {
     sa->Run(this, Event, script);
     if (watch.Gone()) return;
   }
-  if (EventListeners) {
-    const int i = EventListeners->IndexOf(Event);
-    if (i >= 0) sa->RunFunction(this, EventListeners->GetObject(i), Variant::CreateArray(0, -1, 12));
+  if (TStringList* listeners = EventListeners()) {
+    const int i = listeners->IndexOf(Event);
+    if (i >= 0) sa->RunFunction(this, listeners->GetObject(i), Variant::CreateArray(0, -1, 12));
   }
 }
 

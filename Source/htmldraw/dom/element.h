@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/variant.h"
@@ -75,6 +76,35 @@ class TElementWatch {
   bool FGone = false;
   TElementWatch* FPrevious;
 };
+
+// What few elements ever set, kept beside the element and made on first
+// write: the walks over a large tree then read fewer bytes for each
+// element and text.
+struct TElementExtras {
+  TElementExtras() = default;
+  TElementExtras(const TElementExtras&) = delete;
+  TElementExtras& operator=(const TElementExtras&) = delete;
+  ~TElementExtras();
+  TStringList* EventListeners = nullptr;  // owned; event name with its handler object
+  std::vector<int> ZLayers;               // sorted, distinct
+  intptr_t SubclassData = 0;
+  // An absolutely positioned box that was inline-level before it became a
+  // block: with auto offsets it stands where it would in its line.
+  bool InlineStatic = false;
+  // On paper, a box with a declared height taller than what is left of the
+  // page goes on over the next pages: the part of its content height that
+  // earlier pages printed, and the part the page being laid out (PageCutOn)
+  // takes, added to the former when that page paints the box (PageCutOn
+  // stays until the next layout: the box is not finished on that page).
+  float PageHeightUsed = 0;
+  float PageHeightCut = 0;
+  int PageCutOn = -1;
+  // A text element's template, set only through its SetTemplate, which
+  // keeps HasTemplate() with it.
+  String Template;
+};
+// What an element without extras answers.
+inline const TElementExtras kNoElementExtras{};
 
 class TElement : public TStyledHTMLNode {
   HT_CLASS(TElement, THtNodeClass)
@@ -410,6 +440,18 @@ class TElement : public TStyledHTMLNode {
                    const TElement* StopElement = nullptr);
   void SetPseudoClass(TCSSPseudoClass PClass, bool AddIt, bool Recursive);
   void AddZLayer(int Z);
+
+  // --- fields kept beside the element (TElementExtras) ---
+  const TElementExtras& ElementExtras() const { return FElementExtras ? *FElementExtras : kNoElementExtras; }
+  // Made on first use.
+  TElementExtras& EditElementExtras();
+  // The z-indexes of the stacking context's layers, sorted and distinct.
+  const std::vector<int>& ZLayers() const { return ElementExtras().ZLayers; }
+  TStringList* EventListeners() const { return ElementExtras().EventListeners; }
+  intptr_t SubclassData() const { return ElementExtras().SubclassData; }
+  bool InlineStatic() const { return ElementExtras().InlineStatic; }
+  float PageHeightUsed() const { return ElementExtras().PageHeightUsed; }
+  int PageCutOn() const { return ElementExtras().PageCutOn; }
   bool IsFixed();
   bool InView();
 
@@ -469,28 +511,15 @@ class TElement : public TStyledHTMLNode {
   // Those no layout walk reads first; the three the walks read last, next
   // to a text's own fields.
   TOverflowData* OverflowData = nullptr;  // owned
-  TStringList* EventListeners = nullptr;  // owned; event name with its handler object
+  std::unique_ptr<TElementExtras> FElementExtras;  // nil until something is set in it
   TCSSPseudo PseudoClasses;
-  std::vector<int> ZLayers;               // sorted, distinct
   THtMatrixData M;
   THtCustomMatrix* MJoint = nullptr;      // owned
-  intptr_t SubclassData = 0;
   // Index among the siblings with the same tag, as of the last cascade.
   int SiblingTagIndex = 0;
   // A list item's number as of the last cascade: its own "value", else one
   // past the item before it, the list's "start" for the first.
   int ListNumber = 1;
-  // An absolutely positioned box that was inline-level before it became a
-  // block: with auto offsets it stands where it would in its line.
-  bool InlineStatic = false;
-  // On paper, a box with a declared height taller than what is left of the
-  // page goes on over the next pages: the part of its content height that
-  // earlier pages printed, and the part the page being laid out (PageCutOn)
-  // takes, added to the former when that page paints the box (PageCutOn
-  // stays until the next layout: the box is not finished on that page).
-  float PageHeightUsed = 0;
-  float PageHeightCut = 0;
-  int PageCutOn = -1;
   // On paper, the content height of a box going on over pages that earlier
   // pages took (the offsets of its positioned boxes count from its first
   // page), and the last page counted.

@@ -205,9 +205,10 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool AddIt, bool Recursive
 }
 
 void TElement::AddZLayer(int Z) {
-  auto it = std::lower_bound(ZLayers.begin(), ZLayers.end(), Z);
-  if (it != ZLayers.end() && *it == Z) return;
-  ZLayers.insert(it, Z);
+  std::vector<int>& layers = EditElementExtras().ZLayers;
+  auto it = std::lower_bound(layers.begin(), layers.end(), Z);
+  if (it != layers.end() && *it == Z) return;
+  layers.insert(it, Z);
 }
 
 }  // namespace ht

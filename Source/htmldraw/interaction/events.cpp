@@ -71,9 +71,9 @@ void THtDocument::ProcessEvents() {
     const String script = e->GetAttribute(u"on" + name);
     if (!script.empty()) sa->Run(e, name, script);
     if (!batch[i].E) continue;
-    if (e->EventListeners) {
-      const int k = e->EventListeners->IndexOf(name);
-      if (k >= 0) sa->RunFunction(e, e->EventListeners->GetObject(k), Variant::CreateArray(0, -1, 12));
+    if (TStringList* listeners = e->EventListeners()) {
+      const int k = listeners->IndexOf(name);
+      if (k >= 0) sa->RunFunction(e, listeners->GetObject(k), Variant::CreateArray(0, -1, 12));
     }
     if (!batch[i].E) continue;
     if ((name == u"click" || name == u"dblclick") && OnClick) OnClick(e);
@@ -137,7 +137,7 @@ TRef<THtNodeList> THtDocument::ElementsFromPoint(float x, float y) {
   TRef<THtNodeList> list(new THtNodeList(false, true));
   const TPointF p = ViewporttoDocument(TPointF{x, y});
   const float px = std::round(p.X), py = std::round(p.Y);
-  std::vector<int> layers = ZLayers;
+  std::vector<int> layers = ZLayers();
   if (std::find(layers.begin(), layers.end(), 0) == layers.end()) layers.push_back(0);
   std::sort(layers.begin(), layers.end());
   // One walk gathers every element on the lowest layer or above, topmost

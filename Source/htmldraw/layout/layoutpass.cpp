@@ -80,8 +80,10 @@ class TParentMarginsScope {
 TStyleMargins PrepareOwn(TElement* E, bool Text, bool Paged, const TStyleMargins* Shared, bool AnyShares = false) {
   if (Paged) {
     E->StartPage = -1;
-    E->PageHeightUsed = E->PageHeightCut = 0;
-    E->PageCutOn = -1;
+    if (E->FElementExtras) {
+      E->FElementExtras->PageHeightUsed = E->FElementExtras->PageHeightCut = 0;
+      E->FElementExtras->PageCutOn = -1;
+    }
     E->PrintedAbove = 0;
     E->PrintedAboveOn = -1;
   }

@@ -116,7 +116,7 @@ std::vector<uintptr_t> PagingPosition(THtDocument* D) {
       r.push_back(static_cast<uintptr_t>(static_cast<uint32_t>(t->PageDrawnHeaderRow)));
     }
     // A box carried over by its declared height prints more of it on each page.
-    r.push_back(static_cast<uintptr_t>(std::llround(std::min(e->PageHeightUsed, 1e9f) * 64)));
+    r.push_back(static_cast<uintptr_t>(std::llround(std::min(e->PageHeightUsed(), 1e9f) * 64)));
     const TElementFlags& f = e->Flags;
     r.push_back((f.Contains(efPBBeforeProcessed) ? 1u : 0u) | (f.Contains(efPBAfterProcessed) ? 2u : 0u) |
                 (f.Contains(efPBInsideProcessed) ? 4u : 0u));
@@ -626,34 +626,38 @@ bool CarriesDeclaredHeight(TElement* E) {
 }  // namespace
 
 void TElement::TakePrintedHeight() {
-  if (PageHeightUsed <= 0 || !CarriesDeclaredHeight(this)) return;
-  InnerHeight = std::max(0.0f, InnerHeight - PageHeightUsed);
+  const float used = PageHeightUsed();
+  if (used <= 0 || !CarriesDeclaredHeight(this)) return;
+  InnerHeight = std::max(0.0f, InnerHeight - used);
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   if (LineBlocks->Count() > 0) LineBlocks->GetBlock(0)->LogicalHeight = InnerHeight;
 }
 
 void TElement::CutHeightAtPageBottom() {
-  PageHeightCut = 0;
-  PageCutOn = -1;
+  if (FElementExtras) {
+    FElementExtras->PageHeightCut = 0;
+    FElementExtras->PageCutOn = -1;
+  }
   if (!CarriesDeclaredHeight(this)) return;
   THtDocument* d = Document;
   const float top = SurfaceTop();
   const float room = d->PageBottom - (top + InnerRect().Top);
   if (room <= 0 || top + BorderRect().Bottom <= d->PageBottom + 0.5f ||
-      PageHeightUsed >= kMaxCarriedPages * d->PageHeightPixels)
+      PageHeightUsed() >= kMaxCarriedPages * d->PageHeightPixels)
     return;
-  PageHeightCut = std::min(room, InnerHeight);
-  PageCutOn = d->Page;
+  TElementExtras& x = EditElementExtras();
+  x.PageHeightCut = std::min(room, InnerHeight);
+  x.PageCutOn = d->Page;
   SetFlag(efCompletelyDrawn, false, true, false);
   d->PageOverflow = true;
 }
 
 void TElement::CountPrintedHeight() {
-  if (PageCutOn < 0 || !Document || PageCutOn != Document->Page) return;
+  if (PageCutOn() < 0 || !Document || PageCutOn() != Document->Page) return;
   // Painted once or more, the page's part counts once; the mark stays for
   // the painter of the container, which keeps the box for the next page.
-  PageHeightUsed += PageHeightCut;
-  PageHeightCut = 0;
+  FElementExtras->PageHeightUsed += FElementExtras->PageHeightCut;
+  FElementExtras->PageHeightCut = 0;
 }
 
 void TElement::CountPrintedPart() {

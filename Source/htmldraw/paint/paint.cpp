@@ -500,7 +500,7 @@ class TLayerWalk {
       return;
     }
     // A copy: painting must not see the layers change under it.
-    const std::vector<int> layers = Owner->ZLayers;
+    const std::vector<int> layers = Owner->ZLayers();
     std::optional<TPaintLayers> index;
     if (layers.size() > 1) index.emplace(Owner, layers);
     W.DI.Layers = index ? &*index : nullptr;
@@ -636,7 +636,7 @@ void DrawPageRuns(TElement* Owner, THtLineWalk& W, bool Stretches, const THtDraw
     if (!e || r->Flags.Contains(trfHidden) || InvisibleText(r)) continue;
     const bool text = r->Flags.Contains(trfText);
     if (!text && PositionOf(e) == epRunning) continue;
-    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn == doc->Page) &&
+    const bool goesOn = !e->Flags.Contains(efCompletelyDrawn) && (e->SelfFlow || e->PageCutOn() == doc->Page) &&
                         PositionOf(e) != epAbsolute && PositionOf(e) != epRunning;
     // The next page lays out again all that follows a box going on over
     // it (the words after an inline box cut by the page printed on both):

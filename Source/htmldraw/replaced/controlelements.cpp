@@ -55,7 +55,7 @@ TControl* FindChildControl(TControl* Parent, StringView Name) {
 void TControlElement::AfterConstruction() {
   TElement::AfterConstruction();
   // The subclasses' own field, which nothing reads for a control element.
-  SubclassData = -1;
+  EditElementExtras().SubclassData = -1;
 }
 
 void TControlElement::BeforeDestruction() {

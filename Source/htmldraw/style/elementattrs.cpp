@@ -131,9 +131,9 @@ void THtDocument::ConvertAttributesToStyle() {
       u"text", u"valign", u"width", u"wrap", u"hspace", u"vspace"};
   XPath(String(u"//*"), std::function<void(THtNode*, bool&)>([](THtNode* N, bool&) {
     auto* e = ObjectAs<TStyledHTMLNode>(N);
-    if (!e || !e->FAttributes || e->FVirtualSelfStyle.empty()) return;
+    if (!e || !e->FAttributes || e->VirtualSelfStyle().empty()) return;
     const String old = e->GetAttribute(u"style");
-    e->FAttributes->SetAttribute(u"style", old.empty() ? e->FVirtualSelfStyle : old + u";" + e->FVirtualSelfStyle);
+    e->FAttributes->SetAttribute(u"style", old.empty() ? e->VirtualSelfStyle() : old + u";" + e->VirtualSelfStyle());
     for (const char16_t* a : kPresentational) e->FAttributes->ClearAttr(a);
   }));
 }

@@ -173,7 +173,7 @@ bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
       c->PrevCounterSibling = withCounters;
       c->CounterLinked = true;
       if (!unstyledOnly || !PassedOver(c)) changed = c->CalcStyle(Styles) || changed;
-      if (!c->Counters.empty()) withCounters = c;
+      if (!c->Counters().empty()) withCounters = c;
     }
   return changed;
 }
@@ -200,12 +200,12 @@ bool CalcChildStylesOf(TElement* Parent, TCSSStyleSheet* Styles, const std::vect
 void TElement::BuildSelfStyleSheet() {
   FreeSelfStyle();
   const String style = GetAttribute(u"style");
-  if (FVirtualSelfStyle.empty() && style.empty()) {
+  if (VirtualSelfStyle().empty() && style.empty()) {
     Flags.Include(efSelfStyleProcessed);
     return;
   }
   TSelfStyles* cache = SelfStyles();
-  const bool shared = (!Document || Document->SharedStyles) && FVirtualSelfStyle.empty() && cache;
+  const bool shared = (!Document || Document->SharedStyles) && VirtualSelfStyle().empty() && cache;
   if (shared) {
     TCSSStyleSheet* s = nullptr;
     if (!cache->FindSS(style, s)) {
@@ -217,7 +217,7 @@ void TElement::BuildSelfStyleSheet() {
     SelfStyleSheet = s;
   } else {
     auto* s = new TCSSStyleSheet();
-    if (!FVirtualSelfStyle.empty()) s->ParseValues(FVirtualSelfStyle, CSSInlineWeight);
+    if (!VirtualSelfStyle().empty()) s->ParseValues(VirtualSelfStyle(), CSSInlineWeight);
     if (!style.empty()) s->ParseValues(style, CSSInlineWeight);
     SelfStyleSheet = s;
   }
@@ -409,14 +409,15 @@ void TElement::NormalizeStyle() {
   if (s->PropertySet.Contains(cspOpacity) || s->PropertySet.Contains(cspTransform) ||
       s->PropertySet.Contains(cspZIndex) || s->fPosition == epAbsolute || s->fPosition == epFixed ||
       Container == this || IsReplacedElement() || (Document && Document->BodyElement == this)) {
-    ZLayers.assign(1, 0);
+    EditElementExtras().ZLayers.assign(1, 0);
     Flags.Include(efStackingContext);
   } else {
     Flags.Exclude(efStackingContext);
   }
   const TDisplayStyle d = s->fDisplay;
-  InlineStatic = (s->fPosition == epAbsolute || s->fPosition == epFixed) &&
-                 (d == dsInline || d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex);
+  const bool inlineStatic = (s->fPosition == epAbsolute || s->fPosition == epFixed) &&
+                           (d == dsInline || d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex);
+  if (inlineStatic || FElementExtras) EditElementExtras().InlineStatic = inlineStatic;
   if (fl != fNone || s->fPosition == epAbsolute || s->fPosition == epFixed) {
     // A floated or positioned inline-flex box stays a flex container.
     if (s->fDisplay == dsInlineFlex)

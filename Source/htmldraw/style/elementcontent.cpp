@@ -35,7 +35,7 @@ TListStyleType CounterStyle(const String& Name) {
 }
 
 const TCSSCounter* FindCounter(const TStyledHTMLNode* N, StringView Name) {
-  for (const TCSSCounter& c : N->Counters)
+  for (const TCSSCounter& c : N->Counters())
     if (c.Name == Name) return &c;
   return nullptr;
 }

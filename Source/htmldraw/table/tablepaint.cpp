@@ -123,7 +123,7 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   if (Count() > 0) {
     if (Flags.Contains(efStackingContext)) {
       // A copy: painting must not see the layers change under it.
-      const std::vector<int> layers = ZLayers;
+      const std::vector<int> layers = ZLayers();
       for (int z : layers) DrawTableLayer(di, z);
     } else {
       DrawTableLayer(di, DI.ZIndex);

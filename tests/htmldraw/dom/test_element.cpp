@@ -285,7 +285,7 @@ TEST_F(ElementIndex, WalksAndTagCounting) {
 TEST_F(ElementIndex, ZLayersStaySortedAndDistinct) {
   TOwned<TElement> e(NewObject<TElement>());
   for (int z : {5, -1, 3, 5, 0, -1, 10, 3}) e->AddZLayer(z);
-  EXPECT_EQ(e->ZLayers, (std::vector<int>{-1, 0, 3, 5, 10}));
+  EXPECT_EQ(e->ZLayers(), (std::vector<int>{-1, 0, 3, 5, 10}));
 }
 
 TEST_F(ElementIndex, StyleChangedClearsTheNextSibling) {

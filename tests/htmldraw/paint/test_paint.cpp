@@ -177,7 +177,7 @@ TEST_F(PaintTest, StackingLayers) {
             "background c r=(0,10,800,20) m=[1 0 0 1 0 0]\n"
             "background z r=(0,0,800,10) m=[1 0 0 1 0 0]");
   const std::vector<int> layers{0, El(u"z")->FStyle->ZIndex};
-  EXPECT_EQ(doc->Body()->ZLayers, layers);
+  EXPECT_EQ(doc->Body()->ZLayers(), layers);
 }
 
 TEST_F(PaintTest, ManyLayersPaintInOrderAndEachBoxOnlyInItsLayers) {
@@ -203,7 +203,7 @@ TEST_F(PaintTest, ManyLayersPaintInOrderAndEachBoxOnlyInItsLayers) {
     std::map<std::string, int> draws;
     doc->BeforeElementDraw = [&](TElement* E) { ++draws[StringToUTF8(E->GetAttribute(u"id"))]; };
     const std::string log = PaintDocument(doc.get());
-    ASSERT_GE(doc->Body()->ZLayers.size(), 6u);
+    ASSERT_GE(doc->Body()->ZLayers().size(), 6u);
     const std::string painted = Painted(log);
     // The relative box r paints as a unit: its own background, the
     // backgrounds of the blocks in it (rc), then its text.
@@ -270,7 +270,7 @@ TEST_F(PaintTest, TableContextPaintsOnce) {
                                u"<div style='position:relative'>y</div><table style='") +
                         style + u"'><tr><td style='position:relative'>tt</td><td>uu</td></tr></table></body>");
     const std::string log = PaintDocument(doc.get());
-    ASSERT_GE(doc->Body()->ZLayers.size(), 3u);
+    ASSERT_GE(doc->Body()->ZLayers().size(), 3u);
     EXPECT_EQ(Count(log, "\"tt\""), 1) << StringToUTF8(style);
     EXPECT_EQ(Count(log, "\"uu\""), 1) << StringToUTF8(style);
   }
@@ -309,7 +309,7 @@ TEST_F(PaintTest, InlineBoxPaintsOnceInItsOwnPass) {
     if (!E->GetAttribute(u"id").empty()) draws += StringToUTF8(E->GetAttribute(u"id")) + " ";
   };
   const std::string log = PaintDocument(doc.get());
-  ASSERT_EQ(doc->Body()->ZLayers.size(), 2u);
+  ASSERT_EQ(doc->Body()->ZLayers().size(), 2u);
   // Over three lines, each inline box is reached from its first run only,
   // once per pass of the body, and paints in the pass of its layer.
   EXPECT_GE(El(u"i")->LineBlocks->Count(), 2);

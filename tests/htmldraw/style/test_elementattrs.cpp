@@ -150,7 +150,7 @@ TEST_F(ElementAttrs, AttributesFromAString) {
   EXPECT_EQ(t->GetAttribute(u"width"), u"10");
   EXPECT_EQ(t->GetAttribute(u"class"), u"a b");
   EXPECT_TRUE(t->Flags.Contains(efMultiClass));
-  EXPECT_FALSE(t->FVirtualSelfStyle.empty());
+  EXPECT_FALSE(t->VirtualSelfStyle().empty());
 }
 
 TEST_F(ElementAttrs, DocumentClasses) {

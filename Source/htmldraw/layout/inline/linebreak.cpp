@@ -1090,7 +1090,7 @@ bool TFlow::PageEndsAfterLine(TLineBreak& C) {
     LastBlocktoPrint = FirstNonPrintedBlock;
   } else if (l->IsBlock && l->FirstBox && l->FirstBox->E->SelfFlow &&
              l->FirstBox->E->SelfFlow->FirstBlocktoPrint == l->FirstBox->E->SelfFlow->LastBlocktoPrint &&
-             (l->FirstBox->E->SelfFlow->FirstBlocktoPrint || l->FirstBox->E->PageCutOn != C.Doc->Page)) {
+             (l->FirstBox->E->SelfFlow->FirstBlocktoPrint || l->FirstBox->E->PageCutOn() != C.Doc->Page)) {
     // A box that placed none of its content waits for the next page; one
     // with no content left, carried by its height, stays.
     LastBlocktoPrint = l->FirstBox;

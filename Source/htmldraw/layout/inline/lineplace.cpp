@@ -65,7 +65,7 @@ int RightEdge(TElement* Owner, float Y1, float Y2) { return RoundInt(Owner->GetR
 // attribute, and what its clear attribute added) are read here.
 uint8_t BreakClear(TElement* Br) {
   uint8_t clear = 0;
-  for (const String& text : {Br->GetAttribute(u"style"), Br->FVirtualSelfStyle}) {
+  for (const String& text : {Br->GetAttribute(u"style"), Br->VirtualSelfStyle()}) {
     const String decls = LowerCase(text);
     for (size_t at = 0; at < decls.size();) {
       size_t end = decls.find(u';', at);
@@ -469,7 +469,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
           if (pos == epAbsolute) {
             // A block starts the line; a box that was inline stands where
             // the text put it.
-            float x = e->InlineStatic                                   ? r->Left + (rtl ? CurrentX : 0) + val
+            float x = e->InlineStatic()                                  ? r->Left + (rtl ? CurrentX : 0) + val
                       : !e->IsText() && CollapsingBlock(DisplayOf(e)) ? left
                                                                       : r->Left,
                   y = Y;

@@ -163,8 +163,8 @@ void TTextElement::SetText(const String& Value) {
 }
 
 void TTextElement::SetTemplate(const String& Value) {
-  FTemplate = Value;
-  if (FTemplate.empty())
+  if (!Value.empty() || FElementExtras) EditElementExtras().Template = Value;
+  if (Value.empty())
     Flags.Exclude(efTextTemplate);
   else
     Flags.Include(efTextTemplate);
@@ -172,10 +172,10 @@ void TTextElement::SetTemplate(const String& Value) {
 
 void TTextElement::RefreshTemplate() {
   if (!HasTemplate() || !Document || !Document->OnGetParam) return;
-  const String answer = Document->OnGetParam(this, FTemplate);
+  const String answer = Document->OnGetParam(this, Template());
   if (answer == FContent) return;
   // The answer is content, not a new template.
-  const String tmpl = FTemplate;
+  const String tmpl = Template();
   SetContent(answer);
   SetTemplate(tmpl);
 }
@@ -258,7 +258,7 @@ void TTextElement::TransformText() {
 }
 
 void TTextElement::PrepareText() {
-  if (HasTemplate() && Document && Document->OnGetParam) FContent = Document->OnGetParam(this, FTemplate);
+  if (HasTemplate() && Document && Document->OnGetParam) FContent = Document->OnGetParam(this, Template());
   FText = FContent;
   TransformText();
   TextFlags.Include(tfTextPrepared);

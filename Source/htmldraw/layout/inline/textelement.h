@@ -70,7 +70,7 @@ class TTextElement : public TElement {
   // The display text; the content until the text layout prepares it.
   const String& Text() const { return TextFlags.Contains(tfTextPrepared) ? FText : FContent; }
   void SetText(const String& Value);
-  const String& Template() const { return FTemplate; }
+  const String& Template() const { return ElementExtras().Template; }
   bool HasTemplate() const { return Flags.Contains(efTextTemplate); }
   // Sets the text, keeping the spaces an HTML reader would collapse as
   // no-break spaces (unless white space is preserved).
@@ -158,10 +158,6 @@ class TTextElement : public TElement {
   bool Empty = true;
   THtTextStyle TextStyle{};
   int32_t SelStart = 0, SelEnd = 0;
-
- private:
-  // Set only through SetTemplate, which keeps HasTemplate() with it.
-  String FTemplate;
 
  protected:
   // Builds Text from the content (template answer, text-transform) and

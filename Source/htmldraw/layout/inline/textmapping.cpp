@@ -638,7 +638,7 @@ int TElement::AbsoluteLinePosition() {
 String TTextElement::GetInnerText() {
   if (Flags.Contains(efLineBreak)) return u"\r\n";
   String s = TextFlags.Contains(tfTextPrepared) ? VisibleText() : FContent;
-  if (HasTemplate()) s = FTemplate;
+  if (HasTemplate()) s = Template();
   return WhiteSpace() == wsNormal ? LineBreaksAsSpaces(std::move(s)) : s;
 }
 
@@ -655,11 +655,11 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else
-      HtmlEscapeInto(HasTemplate() ? FTemplate : SelectedHTMLText(), FS);
+      HtmlEscapeInto(HasTemplate() ? Template() : SelectedHTMLText(), FS);
     return;
   }
   if (HasTemplate())
-    HtmlEscapeInto(FTemplate, FS);
+    HtmlEscapeInto(Template(), FS);
   else if (Flags.Contains(efLineBreak))
     FS.Add(u"<br/>");
   else

@@ -31,12 +31,16 @@ class LineMemoryTest : public RunFixture {
     SetNodePoolHugePages(false);
   }
   void TearDown() override { SetNodePoolHugePages(true); }
-  static TSiblingBytes CountSiblingBytes(const char16_t* Css, int Siblings);
+  // Blanks: a blank text after each sibling.
+  static TSiblingBytes CountSiblingBytes(const char16_t* Css, int Siblings, bool Blanks = true);
 };
 
-TSiblingBytes LineMemoryTest::CountSiblingBytes(const char16_t* Css, int Siblings) {
+TSiblingBytes LineMemoryTest::CountSiblingBytes(const char16_t* Css, int Siblings, bool Blanks) {
   String html = u"<body style='margin:0'><p style='" + String(Css) + u"'>";
-  for (int i = 0; i < Siblings; ++i) html += i % 3 ? u"<span>word</span> " : u"<b>w</b> ";
+  for (int i = 0; i < Siblings; ++i) {
+    html += i % 3 ? u"<span>word</span>" : u"<b>w</b>";
+    if (Blanks) html += u" ";
+  }
   html += u"</p></body>";
   TSiblingBytes out;
   TOwned<THtDocument> doc;
@@ -82,6 +86,11 @@ TEST_F(LineMemoryTest, SiblingBytesStayConstant) {
     EXPECT_LT(layoutEach, 1000) << c.what;
     EXPECT_LE(large.Layout, small.Layout * 1.05) << c.what;
     EXPECT_LE(large.Parse, small.Parse * 1.05) << c.what;
+    // The parse keeps three nodes a sibling (the inline element, its word
+    // and the blank after it), the element's child list and style: under
+    // 2,600 bytes while what few nodes set stays out of the nodes.
+    const double parseEach = (large.Parse * 20000 - small.Parse * 1000) / 19000;
+    EXPECT_LT(parseEach, 2600) << c.what;
     // Runs and lists come from pool blocks of 64 KB, a few hundred siblings
     // each; what a sibling allocates on its own is its styles' font look-up.
     EXPECT_LE(large.LayoutCalls, small.LayoutCalls * 1.05) << c.what;
@@ -89,6 +98,19 @@ TEST_F(LineMemoryTest, SiblingBytesStayConstant) {
     EXPECT_LT(small.Relayout, 100) << c.what;
     EXPECT_LT(large.Relayout, 100) << c.what;
   }
+}
+
+// What a text node costs, counted as the bytes the parse keeps for the
+// blank between two siblings: a text carries its layout state but not the
+// fields few nodes set (a virtual style, counters, z-layers, listeners, a
+// paged box's carried height, a template), which live beside the node once
+// set. With its slot in the paragraph's child list it stays under 720
+// bytes; a field of that kind back in the node, or its side block made for
+// every node, takes it past the bound.
+TEST_F(LineMemoryTest, BlankTextBytes) {
+  const double with = CountSiblingBytes(u"", 20000).Parse, without = CountSiblingBytes(u"", 20000, false).Parse;
+  EXPECT_GT(with - without, 300);
+  EXPECT_LT(with - without, 720);
 }
 
 // Inline elements that alternate between a few fonts: the layout resolves

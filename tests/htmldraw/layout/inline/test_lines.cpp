@@ -293,7 +293,7 @@ TEST_F(LinesTest, PagedLayoutResetsThePageOfEveryNode) {
     for (TElement* e = doc.get(); e; e = e->NextElement()) {
       e->Flags.Include(efCompletelyDrawn);
       e->StartPage = 3;
-      e->PageCutOn = e->PrintedAboveOn = 2;
+      e->EditElementExtras().PageCutOn = e->PrintedAboveOn = 2;
       texts += e->IsText();
     }
     ASSERT_GT(texts, 0);
@@ -301,7 +301,7 @@ TEST_F(LinesTest, PagedLayoutResetsThePageOfEveryNode) {
     for (TElement* e = doc.get(); e; e = e->NextElement()) {
       const std::string what = e->IsText() ? "text '" + StringToUTF8(e->FContent) + "'" : StringToUTF8(e->FTag);
       EXPECT_EQ(e->StartPage, -1) << what;
-      EXPECT_EQ(e->PageCutOn, -1) << what;
+      EXPECT_EQ(e->PageCutOn(), -1) << what;
       EXPECT_EQ(e->PrintedAboveOn, -1) << what;
     }
   }
