@@ -384,6 +384,60 @@ TEST_F(LayoutTest, PercentageMarginsCountFromTheBuiltWidth) {
   EXPECT_NEAR(El(u"b")->MarginRight, width / 10, 0.01);
 }
 
+// A restyle of white-space or word-break breaks the lines as a fresh
+// layout of the restyled document does, whether the layout builds the runs
+// again (CalcSize) or keeps them (RecalcLayout, as after a hover or a
+// script's change on a pointer event): line breaking must not go by a copy
+// of the style taken when the runs were built.
+TEST_F(LayoutTest, RestyledBreaksEqualAFreshLayout) {
+  struct Case {
+    const char* what;
+    const char16_t* body;  // holds #s, restyled to After
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {"word-break becomes break-all", u"<div id=c style='width:60px'>aaaa <span id=s>bbbbbbbbbbbbbbbbbbbb</span> c</div>",
+       u"word-break:break-all"},
+      {"break-all becomes normal",
+       u"<div id=c style='width:60px'>aaaa <span id=s style='word-break:break-all'>bbbbbbbbbbbbbbbbbbbb</span> c</div>",
+       u"word-break:normal"},
+      {"the owner's word-break", u"<div id=c style='width:60px'><span id=s>aaaa bbbbbbbbbbbbbbbbbbbb c</span></div>",
+       u"word-break:break-all;white-space:normal"},
+      {"a span becomes nowrap", u"<div id=c style='width:70px'>aaa <span id=s>bbb <b>ccc</b> ddd</span> eee</div>",
+       u"white-space:nowrap"},
+      {"a wrapping span in a nowrap block stops wrapping",
+       u"<div id=c style='width:60px;white-space:nowrap'>aa <span id=s style='white-space:normal'>bbb ccc ddd eee</span>"
+       u" ff</div>",
+       u"white-space:nowrap"},
+  };
+  for (const Case& c : cases) {
+    const String body = String(c.body);
+    const size_t at = body.find(u"id=s");
+    ASSERT_NE(at, String::npos);
+    // The restyled document as a fresh one: #s with After as its style.
+    String fresh = body;
+    const size_t style = fresh.find(u"style='", at);
+    if (style != String::npos && style < fresh.find(u'>', at))
+      fresh.replace(style, fresh.find(u'\'', style + 7) - style + 1, u"style='" + String(c.after) + u"'");
+    else
+      fresh.insert(at + 4, u" style='" + String(c.after) + u"'");
+    doc = BuildDocument(u"<body style='margin:0'>" + fresh + u"</body>");
+    doc->CalcSize(500, 400);
+    const std::string want = Dump(u"c");
+
+    doc = BuildDocument(u"<body style='margin:0'>" + body + u"</body>");
+    doc->CalcSize(500, 400);
+    const std::string before = Dump(u"c");
+    El(u"s")->SetAttribute(u"style", c.after);
+    doc->CalcStyle(doc->Styles);
+    doc->RecalcLayout();
+    EXPECT_EQ(Dump(u"c"), want) << c.what << ": layout keeping the runs";
+    doc->CalcSize(500, 400);
+    EXPECT_EQ(Dump(u"c"), want) << c.what << ": layout building them";
+    EXPECT_NE(before, want) << c.what << ": the restyle changes nothing";
+  }
+}
+
 // A paragraph of inline siblings is walked once by box building, which
 // prepares each sibling for the layout pass; the pass before layout visits
 // only the few nodes above the paragraph, however many siblings there
