@@ -317,6 +317,7 @@ TEST_F(TypingTest, AWrappingKeyOnALongPageMovesWhatFollows) {
 // a float's offset, a table column or the blocks below it stale shows here
 // as a difference.
 TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
+#define COLLAPSED u"<style>table{border-collapse:collapse}td,th{border:1px solid #ddd;padding:1px 8px}</style>"
 #define WIDE u"<td>cccccc dddddddd eeeeeeee ffffffff gggggggg hhhhhhhh iiiiiiii jjjjjjjjj kkkkkkkkk</td>"
   // A documentation entry: its paragraphs' margins, a new one's too,
   // collapse through the dd, its dl and section.
@@ -518,7 +519,22 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
       {u"paragraph in a cell of a table in a cell",
        u"<table><tr><td><table><tr><td><p>aa bb</p></td></tr></table></td>" WIDE u"</tr></table><p>z</p>", 0, 1,
        u"xB", "00"},
+      // Collapsed borders: the cells share each edge, half of it inside
+      // each side, as a whole pass gives them and the key must leave them.
+      {u"key in a collapsed cell", COLLAPSED u"<table style=\"width:200px\"><tr><td>a</td><td>bbb</td></tr>"
+       u"<tr><td>c</td><td>d</td></tr></table><p>z</p>", 1, 2, u"xxB", "000"},
+      {u"paragraph in a collapsed cell", COLLAPSED u"<table style=\"width:200px\"><tr><td><p>aa</p></td><td>b</td></tr>"
+       u"</table><p>z</p>", 0, 2, u"xB", "00"},
+      {u"enter in a collapsed cell", COLLAPSED u"<table><tr><td><p>ab</p></td><td>c</td></tr></table><p>z</p>", 0, 3,
+       u"ExB", "000"},
+      {u"wrap in a collapsed cell", COLLAPSED u"<table><tr><td style=\"width:40px\">aa aa</td><td>b</td></tr></table>"
+       u"<p>z</p>", 0, 6, u"xB", "01"},
+      {u"key widening a collapsed table", COLLAPSED u"<table><tr><th>a</th><td>bbb</td></tr><tr><td>c</td>"
+       u"<td style=\"border-width:3px\">d</td></tr></table><p>z</p>", 0, 1, u"xxB", "001"},
+      {u"key in a nested collapsed table", COLLAPSED u"<table><tr><td>o</td><td><table><tr><td>a</td><td>b</td></tr>"
+       u"</table></td></tr></table><p>z</p>", 1, 1, u"xxB", "001"},
   };
+#undef COLLAPSED
 #undef WIDE
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Name));

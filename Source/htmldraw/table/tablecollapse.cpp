@@ -3,6 +3,7 @@
 // the table, and the painting of each edge once with its winner's line.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "htcanvas/canvas.h"
@@ -99,6 +100,10 @@ void TTableElement::ResolveCollapsedBorders() {
             c->FStyle->fDisplay == dsNone || c->Col >= cols)
           continue;
         for (TEdge& e : c->Edges) e = TEdge{};
+        // A side the cell's style leaves without a line takes it from
+        // these widths (a border attribute's cells): the halves of the last
+        // resolution would give its neighbours' edges a line of its own.
+        c->BorderTop = c->BorderRight = c->BorderBottom = c->BorderLeft = 0;
         c->PaintsRight = c->PaintsBottom = false;
         cells.push_back(c);
         const int last = std::min(cols, c->Col + static_cast<int>(c->ColSpan));
@@ -152,25 +157,49 @@ void TTableElement::ResolveCollapsedBorders() {
     a->PaintsBottom = true;
     outer[sdBottom] = std::max(outer[sdBottom], e.Width);
   }
-  // Layout sees half of each edge inside each side of it.
   for (TTableCell* c : cells) {
-    c->BorderTop = c->Edges[sdTop].Width / 2;
-    c->BorderRight = c->Edges[sdRight].Width / 2;
-    c->BorderBottom = c->Edges[sdBottom].Width / 2;
-    c->BorderLeft = c->Edges[sdLeft].Width / 2;
-    bool any = false;
-    for (const TEdge& e : c->Edges) any = any || e.Width > 0;
-    if (any) {
-      // A cell without borders of its own takes room for its neighbours'.
-      c->FStyle->GeneralProps.Include(cgBorder);
-      c->Flags.Include(efHasBorder);
-    }
+    c->ApplyEdges();
+    c->EdgesResolved = true;
   }
+  std::copy(std::begin(outer), std::end(outer), std::begin(OuterEdges));
+  BordersResolved = true;
+  RestoreCollapsedBorders();
+}
+
+void TTableCell::ApplyEdges() {
+  // Layout sees half of each edge inside each side of it.
+  BorderTop = Edges[sdTop].Width / 2;
+  BorderRight = Edges[sdRight].Width / 2;
+  BorderBottom = Edges[sdBottom].Width / 2;
+  BorderLeft = Edges[sdLeft].Width / 2;
+  bool any = false;
+  for (const TEdge& e : Edges) any = any || e.Width > 0;
+  if (any) {
+    // A cell without borders of its own takes room for its neighbours'.
+    FStyle->GeneralProps.Include(cgBorder);
+    Flags.Include(efHasBorder);
+  }
+}
+
+void TTableElement::RestoreCollapsedBorders() {
+  const float* outer = OuterEdges;
   BorderTop = outer[sdTop] / 2;
   BorderRight = outer[sdRight] / 2;
   BorderBottom = outer[sdBottom] / 2;
   BorderLeft = outer[sdLeft] / 2;
   if (FStyle && (outer[0] > 0 || outer[1] > 0 || outer[2] > 0 || outer[3] > 0)) FStyle->GeneralProps.Include(cgBorder);
+}
+
+bool TTableElement::KeepsCollapsedBorders() const {
+  // A style that no longer collapses lays the table out whole.
+  return Collapsed && BordersResolved && FStyle && FStyle->BorderCollapse() == bcCollapse;
+}
+
+bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool changed = TElement::CalcStyle(Styles);
+  if (EdgesResolved && OnGrid() && FStyle && OwnsStyle() && FStyle->fDisplay == dsTableCell)
+    if (TTableElement* t = Table(); t && t->KeepsCollapsedBorders()) ApplyEdges();
+  return changed;
 }
 
 void TTableCell::DrawBorder(const THtDrawInfo& DI) {

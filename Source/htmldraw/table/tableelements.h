@@ -109,6 +109,12 @@ class TTableElement : public TElement {
   // sides, half of it in each cell; the table's own border is half of its
   // widest outer edge on each side.
   void ResolveCollapsedBorders();
+  // A restyle gives the table and its cells their own border widths back;
+  // the columns were measured with the shared edges' halves, which stand
+  // until the columns are measured again. True while they do.
+  bool KeepsCollapsedBorders() const;
+  // Puts the table's halves of its outer edges back after its restyle.
+  void RestoreCollapsedBorders();
   void MeasureRowCells(TTableRow* R);
   // Width of Span columns from Col with the spacing between them.
   float ColWidth(int Col, int Span) const;
@@ -230,6 +236,8 @@ class TTableElement : public TElement {
   bool SortAscending = false;
   bool RowsReordered = false;
   bool Collapsed = false;
+  bool BordersResolved = false;  // ResolveCollapsedBorders has run
+  float OuterEdges[4] = {0, 0, 0, 0};  // its widest outer edges, top right bottom left
   bool PageRowComplete = false;
   bool PageHeaderComplete = false;
   int32_t PageFirstRow = 0;
@@ -359,6 +367,8 @@ class TTableCell : public TElement {
   // Shows the row's background when the cell has none of its own.
   void FillBackground(const THtDrawInfo& DI) override;
   void NormalizeStyle() override;
+  // With collapsed borders, the cell keeps its halves of the shared edges.
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
   // A header cell dropped on another header cell of its table moves its
   // column there; dropped on a "table-group-box" it groups by its column.
   void EndDrag(float X, float Y) override;
@@ -409,6 +419,9 @@ class TTableCell : public TElement {
   };
   TEdge Edges[4];
   bool PaintsRight = false, PaintsBottom = false;
+  bool EdgesResolved = false;  // the last resolution took the cell
+  // Sets the cell's border widths to its halves of Edges.
+  void ApplyEdges();
   void DrawBorder(const THtDrawInfo& DI) override;
 };
 

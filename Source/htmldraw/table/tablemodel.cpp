@@ -317,6 +317,7 @@ void TTableElement::ParseAttribute(StringView Param, StringView Value) {
 bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   DropGoneParts();
   const bool result = TElement::CalcStyle(Styles);
+  if (KeepsCollapsedBorders()) RestoreCollapsedBorders();
   if (!Prepared)
     Prepare();
   else if (RowCount > 0)

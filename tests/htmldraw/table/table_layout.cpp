@@ -161,6 +161,42 @@ TEST_F(TableLayoutTest, CollapsedBordersMeetOnTheGridLines) {
   EXPECT_EQ(Cell(u"a")->BorderTop, 0.5f);
 }
 
+// A restyle sets each box's borders from its own style; the columns were
+// measured with the shared edges' halves, and an editor lays a cell's
+// content out after a restyle without measuring them again: the table and
+// its cells keep the halves, and painting keeps each cell's edges.
+TEST_F(TableLayoutTest, CollapsedBordersOutliveARestyle) {
+  const char16_t* const tables[] = {
+      u"<table style='border-collapse:collapse;border:1px solid'><tr><td style='border:1px solid'>a</td>"
+      u"<td style='border:3px solid'>b</td></tr></table>",
+      // A cell with no border of its own takes room for its neighbour's.
+      u"<table style='border-collapse:collapse'><tr><td>a</td><td style='border:2px solid'>b</td></tr>"
+      u"<tr><td style='border:1px solid'>c</td><td>d</td></tr></table>",
+      // A nested collapsed table in a collapsed cell.
+      u"<table style='border-collapse:collapse;border:2px solid'><tr><td style='border:1px solid'>"
+      u"<table style='border-collapse:collapse'><tr><td style='border:4px solid'>a</td></tr></table></td></tr></table>",
+  };
+  for (const char16_t* html : tables) {
+    SCOPED_TRACE(StringToUTF8(html));
+    ASSERT_TRUE(Lay(html));
+    auto flags = [&] {
+      std::string s;
+      for (TElement* e = doc.get(); e; e = e->NextElement())
+        if (e->Tag() == u"td" || e->Tag() == u"table")
+          s += e->Flags.Contains(efHasBorder) ? '1' : '0';
+      return s;
+    };
+    const std::string laidOut = BoxDump(doc.get()) + flags();
+    // Laid out again, the table resolves the edges from the same styles.
+    doc->Recalc();
+    EXPECT_EQ(BoxDump(doc.get()) + flags(), laidOut);
+    doc->RecalcStyles();
+    EXPECT_EQ(BoxDump(doc.get()) + flags(), laidOut);
+    doc->Recalc();
+    EXPECT_EQ(BoxDump(doc.get()) + flags(), laidOut);
+  }
+}
+
 TEST_F(TableLayoutTest, RightToLeftPlacesColumnZeroAtTheRight) {
   TTableElement* t = Lay(u"<table dir=rtl><tr><td id=a>aa</td><td id=b>aaaa</td></tr></table>");
   EXPECT_EQ(t->InnerWidth, 40);
