@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -578,6 +579,53 @@ bool TCanvas::CopyRows(const TBitmap& Bitmap, const TRectD& Dest, double SrcLeft
     }
     cairo_surface_mark_dirty_rectangle(t.Surface, x0, y0, x1 - x0, y1 - y0);
   }
+  ++gDirectPixelWrites;
+  return true;
+}
+
+bool TCanvas::MoveRowsShowing(TCanvas& Picture, int Width, int Height, int DY, double Left, double Top) {
+  if (&Picture == this || !CanDraw() || !Picture.FCr || Picture.BeginSceneCount() > 0 || DY == 0 ||
+      Width <= 0 || std::abs(DY) >= Height)
+    return false;
+  cairo_surface_t* s = cairo_get_target(Picture.FCr);
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(s) != Width ||
+      cairo_image_surface_get_height(s) != Height)
+    return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(FCr, &m);
+  cairo_matrix_transform_point(&m, &Left, &Top);
+  TPixelTarget t;
+  if (!PixelTargetOf(FCr, t) || t.Surface == s) return false;
+  // PixelTargetOf took the matrix as a whole-pixel translation; Left and Top
+  // must be whole too. Device = user + offset.
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(t.Surface, &ox, &oy);
+  if (!WholePixel(Left + ox) || !WholePixel(Top + oy)) return false;
+  const int dl = static_cast<int>(Left + ox), dt = static_cast<int>(Top + oy);
+  cairo_surface_flush(s);
+  uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  if (!data || stride < Width * 4) return false;
+  const auto rowBytes = static_cast<size_t>(Width) * 4;
+  // Row Y of the moved picture comes from row Y - DY; walking away from
+  // the move's direction reads every row before it is written over.
+  const int first = DY < 0 ? 0 : DY, last = DY < 0 ? Height + DY : Height;  // moved rows, one past
+  const int step = DY < 0 ? 1 : -1;
+  for (int y = DY < 0 ? first : last - 1; y >= first && y < last; y += step) {
+    const uint8_t* from = data + static_cast<ptrdiff_t>(y - DY) * stride;
+    const int dy = y + dt;
+    for (const auto& c : t.Clip) {
+      if (dy < c[1] || dy >= c[3]) continue;
+      const int x0 = std::max(c[0], dl), x1 = std::min(c[2], dl + Width);
+      if (x0 < x1)
+        std::memcpy(t.Data + static_cast<ptrdiff_t>(dy) * t.Stride + static_cast<ptrdiff_t>(x0) * 4,
+                    from + static_cast<ptrdiff_t>(x0 - dl) * 4, static_cast<size_t>(x1 - x0) * 4);
+    }
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, from, rowBytes);
+  }
+  cairo_surface_mark_dirty(s);
+  cairo_surface_mark_dirty(t.Surface);
   ++gDirectPixelWrites;
   return true;
 }

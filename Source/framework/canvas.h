@@ -102,6 +102,13 @@ class TCanvas : public TObject {
   // pixel, otherwise the bitmap is filtered.
   void DrawBitmap(const TBitmap& Bitmap, const TRectD& SrcR, const TRectD& DestR, double Opacity,
                   bool HighSpeed);
+  // Moves the rows of Picture's target (an ARGB32 image of Width x Height,
+  // no scene open) DY rows down (up when negative) and copies them as moved
+  // to this canvas at (Left, Top), replacing what is there within the clip:
+  // each row is read once for both writes. Rows the move leaves are not
+  // copied. Only for unscaled copies to whole pixels of an ARGB32 image;
+  // false, with nothing done, otherwise.
+  bool MoveRowsShowing(TCanvas& Picture, int Width, int Height, int DY, double Left, double Top);
   // The point lies in the path's fill (path coordinates).
   bool PtInPath(const TPointD& P, const TPathData& Path) const;
 

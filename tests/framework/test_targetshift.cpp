@@ -72,6 +72,87 @@ TEST(TargetShift, RowsFromARowOnMoveAlone) {
   }
 }
 
+// A picture's rows moved in place and shown on a window in the same pass:
+// the picture ends as the plain move leaves it, and the window, inside its
+// clip, shows the moved rows where the picture has them (offset by where
+// the picture goes); everything else on the window stays. Refused cases
+// change nothing.
+TEST(TargetShift, MovedRowsShownOnAWindowAsTheyLand) {
+  constexpr int kW = 6, kH = 9, kWinW = 12, kWinH = 16;
+  constexpr uint32_t kOld = 0xFF102030u;
+  // Each pixel of its own colour, so that a column or row off shows.
+  auto color = [](int X, int Y) { return 0xFF000000u | uint32_t(Y * 25) << 8 | uint32_t(X * 40); };
+  const struct {
+    const char* Name;
+    int DY;
+    double Left, Top;              // where the picture goes on the window (user units)
+    TMatrix Matrix;                // the window's
+    std::vector<TRectD> Clip;      // device units; none: the whole window
+    bool Moved;
+  } cases[] = {
+      {"down", 2, 3, 4, TMatrix{}, {}, true},
+      {"up", -3, 3, 4, TMatrix{}, {}, true},
+      {"up by all but one row", -(kH - 1), 0, 0, TMatrix{}, {}, true},
+      {"under a translation", -2, 1, 1, TMatrix::Translation(2, 3), {}, true},
+      {"cut by a clip of two rects", -2, 3, 4, TMatrix{}, {{4, 0, 7, 9}, {0, 10, 12, 12}}, true},
+      {"partly off the window", 3, 8, 10, TMatrix{}, {}, true},
+      {"between pixels", -2, 3.5, 4, TMatrix{}, {}, false},
+      {"scaled", -2, 3, 4, TMatrix::Scale(2, 2), {}, false},
+      {"by the picture's height", kH, 3, 4, TMatrix{}, {}, false},
+      {"not at all", 0, 3, 4, TMatrix{}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap pic(kW, kH), win(kWinW, kWinH);
+    {
+      TBitmapData d;
+      ASSERT_TRUE(pic.Map(d));
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const uint32_t v = color(x, y);
+          std::memcpy(d.ScanLine(y) + 4 * x, &v, 4);
+        }
+      pic.Unmap();
+    }
+    TCanvas* w = win.Canvas();
+    w->BeginScene();
+    w->Clear(kOld);
+    w->EndScene();
+    w->BeginScene(c.Clip.empty() ? nullptr : &c.Clip);
+    w->SetMatrix(c.Matrix);
+    EXPECT_EQ(w->MoveRowsShowing(*pic.Canvas(), kW, kH, c.DY, c.Left, c.Top), c.Moved);
+    w->EndScene();
+    auto inClip = [&](int X, int Y) {
+      if (c.Clip.empty()) return true;
+      for (const TRectD& r : c.Clip)
+        if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return true;
+      return false;
+    };
+    const int ox = static_cast<int>(c.Left + c.Matrix.Apply(TPointD{0, 0}).X);
+    const int oy = static_cast<int>(c.Top + c.Matrix.Apply(TPointD{0, 0}).Y);
+    for (int y = 0; y < kH; ++y) {
+      const int from = y - c.DY;
+      const bool landed = c.Moved && from >= 0 && from < kH;
+      for (int x = 0; x < kW; ++x) EXPECT_EQ(Pixel(pic, x, y), landed ? color(x, from) : color(x, y)) << x << "," << y;
+    }
+    for (int y = 0; y < kWinH; ++y)
+      for (int x = 0; x < kWinW; ++x) {
+        const int px = x - ox, py = y - oy, from = py - c.DY;
+        const bool shown = c.Moved && inClip(x, y) && px >= 0 && px < kW && py >= 0 && py < kH && from >= 0 &&
+                           from < kH;
+        EXPECT_EQ(Pixel(win, x, y), shown ? color(px, from) : kOld) << x << "," << y;
+      }
+  }
+  // The picture's own canvas is no window for it, and a picture in a scene
+  // is not moved.
+  TBitmap pic(kW, kH), win(kWinW, kWinH);
+  EXPECT_FALSE(pic.Canvas()->MoveRowsShowing(*pic.Canvas(), kW, kH, 1, 0, 0));
+  pic.Canvas()->BeginScene();
+  EXPECT_FALSE(win.Canvas()->MoveRowsShowing(*pic.Canvas(), kW, kH, 1, 0, 0));
+  pic.Canvas()->EndScene();
+  EXPECT_FALSE(win.Canvas()->MoveRowsShowing(*pic.Canvas(), kW, kH + 1, 1, 0, 0));
+}
+
 TEST(TargetShift, RefusesAnotherSizeOrAnOpenScene) {
   TBitmap b(6, 6);
   FillRows(b);

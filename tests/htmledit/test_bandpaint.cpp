@@ -208,6 +208,7 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     HeadlessPlatform().PaintFormDamage(form.get());
     EXPECT_EQ(Doc()->LastPaintBanded, c.Banded);
     const int64_t area = Doc()->LastPaintArea;
+    const int64_t copied = Doc()->LastPaintCopiedArea;
     // The document's offset falls as the view scrolls down.
     EXPECT_EQ((Doc()->DocOffsetY() < offset) - (Doc()->DocOffsetY() > offset), c.Scrolled);
     const std::vector<uint32_t> banded = Pixels(HeadlessPlatform().PaintFormDamage(form.get()));
@@ -217,6 +218,15 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
     ASSERT_FALSE(Doc()->LastPaintBanded);
     const int64_t wholeArea = Doc()->LastPaintArea;
     EXPECT_EQ(FirstDifferentRow(banded, whole, kWidth + 50), -1);
+    // A scrolled band paint shows the scroll's move on the window as it
+    // makes it; at its end it copies only what it painted (a view
+    // scrolled up may have been painted whole).
+    if (c.Banded && c.Scrolled > 0)
+      EXPECT_LT(copied, wholeArea);
+    else if (c.Banded && c.Scrolled < 0)
+      EXPECT_LE(copied, wholeArea);
+    else
+      EXPECT_EQ(copied, wholeArea);
     if (c.Banded && !c.ToBottom) {
       // One block's band: well under half of the view.
       EXPECT_LT(area * 2, wholeArea);

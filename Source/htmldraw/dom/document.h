@@ -341,6 +341,10 @@ class THtDocument : public TElement {
   // The rows the last paint moved inside the kept picture below an edited
   // block (0: none).
   int LastPaintMovedRows = 0;
+  // The pixels the last paint copied from B to the window at its end; a
+  // scrolled band paint shows the scroll's move as it makes it and copies
+  // only what it painted after.
+  int64_t LastPaintCopiedArea = 0;
 
   // --- element events and queries (events.cpp) ---
   // Dispatches the queued events to attribute scripts, listeners and

@@ -145,9 +145,19 @@ void THtDocument::PaintScene() {
   std::vector<TRect> bands = keepable ? ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX,
                                                           Scene.ScrollY, shift, &rows)
                                       : std::vector<TRect>{};
+  const bool clears = !Transparent && !Paged && !Flags.Contains(efHasBackground);
+  // When B goes to the window as a plain copy of an opaque picture, the
+  // scroll's move is copied to the window as it is made (one pass over the
+  // view instead of a move and a copy); only what is painted into B after
+  // it goes to the window at the end.
+  bool windowMoved = false;
   if (shift != 0) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
-    if (!c || !ShiftTargetRows(*c, width, height, shift)) {
+    auto* window = ObjectAs<TCanvas>(Scene.Canvas);
+    const bool plainCopy = BOpaque && clears && (DefaultBackgroundColor >> 24) == 0xFF &&
+                           Surface->ScreenScale() == 1.0f && window;
+    windowMoved = c && plainCopy && window->MoveRowsShowing(*c, width, height, shift, clip.Left, clip.Top);
+    if (!windowMoved && (!c || !ShiftTargetRows(*c, width, height, shift))) {
       shift = 0;
       bands.clear();
     }
@@ -155,12 +165,16 @@ void THtDocument::PaintScene() {
   // What the layout moved below the edited blocks moves in the picture;
   // else those rows are painted.
   LastPaintMovedRows = 0;
+  // Rows of B changed after the window got its moved copy.
+  std::vector<TRect> changed;
   if (rows.DY != 0 && !bands.empty()) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
-    if (c && ShiftTargetRowsFrom(*c, width, height, rows.From, rows.DY))
+    if (c && ShiftTargetRowsFrom(*c, width, height, rows.From, rows.DY)) {
       LastPaintMovedRows = rows.DY;
-    else
+      changed.push_back(TRect{0, std::max(0, std::min(rows.From, rows.From + rows.DY)), width, height});
+    } else {
       bands.push_back(rows.Fallback);
+    }
   }
   // Otherwise the surface moves the last picture in B by the scroll only
   // when nothing but the scroll changed since: an edit between two
@@ -244,10 +258,12 @@ void THtDocument::PaintScene() {
   if (BeforeBeginScene) BeforeBeginScene(this, scene);
   // The picture was moved here: the surface must not move it again.
   if (shift != 0) scene.ScrollX = scene.ScrollY = 0;
-  const bool clears = !Transparent && !Paged && !Flags.Contains(efHasBackground);
   // A bitmap starts from the background the paint clears to: one fill.
   if (clears) scene.Background = DefaultBackgroundColor;
   Surface->BeginScene(scene);
+  // The paint is clipped to the scene's rects; none means the whole view.
+  const bool paintedAll = Surface->Scene.UpdateRects.Empty();
+  if (windowMoved) changed.insert(changed.end(), Surface->Scene.UpdateRects.begin(), Surface->Scene.UpdateRects.end());
   TScopeExit endScene([this] { Surface->EndScene(); });
   if (clears) Surface->Clear(DefaultBackgroundColor);
   if (Paged) {
@@ -279,7 +295,24 @@ void THtDocument::PaintScene() {
                                                   : scene.UpdateRects.Count() >= static_cast<int>(bands.size()))),
               Scene.ViewPort, clip, width, height);
 
-  if (buffered) {
+  int64_t changedArea = 0;
+  for (const TRect& r : changed) changedArea += int64_t(r.Width()) * r.Height();
+  LastPaintCopiedArea = 0;
+  if (buffered && windowMoved && !paintedAll && changedArea < int64_t(width) * height) {
+    // The window holds the rest already: B's changed rects only.
+    auto* window = ObjectAs<TCanvas>(Scene.Canvas);
+    std::vector<TRectD> rects;
+    LastPaintCopiedArea = changedArea;
+    for (const TRect& r : changed)
+      rects.push_back(MapRect(window->Matrix(), TRectD{double(clip.Left + r.Left), double(clip.Top + r.Top),
+                                                       double(clip.Left + r.Right), double(clip.Top + r.Bottom)}));
+    if (!rects.empty()) {
+      window->BeginScene(&rects);
+      B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !cached));
+      window->EndScene();
+    }
+  } else if (buffered) {
+    LastPaintCopiedArea = int64_t(width) * height;
     B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !cached));
   } else if (cached) {
     restore.Dismiss();
