@@ -83,6 +83,20 @@ class BandPaintTest : public EngineTest {
     return nullptr;
   }
   std::vector<uint32_t> PaintPixels() { return Pixels(HeadlessPlatform().PaintForm(form.get())); }
+  // Loads Html and paints it, puts the caret at the start (or end) of the
+  // text beginning with Text, runs Prepare and paints again: the picture a
+  // key's band paint starts from. False without such a text.
+  bool LoadWithCaret(const String& Html, const String& Text, bool AtEnd,
+                     const std::function<void(THtmlEditor*)>& Prepare) {
+    editor->HTML()->SetText(Html);
+    PaintPixels();
+    TTextElement* t = TextOf(Text);
+    if (!t) return false;
+    editor->CarettoElement(t, AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
+    Prepare(editor);
+    PaintPixels();
+    return true;
+  }
 
   const THtCanvasClass* FSavedCanvasClass = nullptr;
   TOwned<TCustomForm> form;
@@ -193,13 +207,7 @@ TEST_F(BandPaintTest, TheBandPaintLeavesTheWindowAsAWholeRepaintWould) {
   for (const TBandCase& c : cases) {
     SCOPED_TRACE(c.Name);
     form->SetFocused(c.Focused ? editor : nullptr);
-    editor->HTML()->SetText(Page(c.Extra));
-    PaintPixels();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
-    c.Prepare(editor);
-    PaintPixels();
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), c.Text, c.AtEnd, c.Prepare));
     const int offset = Doc()->DocOffsetY();
     c.Key(editor);
     c.Between(editor);
@@ -288,13 +296,7 @@ TEST_F(BandPaintTest, RowsMovedBelowAnEditedBlockLeaveTheWindowAsAWholeRepaintWo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     form->SetFocused(nullptr);
-    editor->HTML()->SetText(Page(c.Extra));
-    PaintPixels();
-    TTextElement* t = TextOf(c.Text);
-    ASSERT_NE(t, nullptr);
-    editor->CarettoElement(t, c.AtEnd ? t->LastChar() + 1 : t->FirstChar(), true, false);
-    c.Prepare(editor);
-    PaintPixels();
+    ASSERT_TRUE(LoadWithCaret(Page(c.Extra), c.Text, c.AtEnd, c.Prepare));
     c.Key(editor);
     HeadlessPlatform().PaintFormDamage(form.get());
     EXPECT_TRUE(Doc()->LastPaintBanded);
