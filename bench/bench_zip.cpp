@@ -4,7 +4,9 @@
 // entry, and stored entries. Throughput counts the entries' inflated bytes;
 // faults: page faults per iteration (our reader takes a new buffer for each
 // entry where minizip's loop keeps one: in a loop the heap hands the same
-// pages back, and both sides show none).
+// pages back, and both sides show none). BM_ZipRead also gives the two
+// sides' medians over alternated reads and their ratio (minizip/ours: above
+// 1, ours faster).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "../tests/htrtf/ziptestwriter.h"
+#include "enginebench.h"
 #include "base/stream.h"
 #include "htrtf/zipfile.h"
 #include "htutils/startup.h"
@@ -76,23 +79,60 @@ const TArchive& Archive(TArchiveKind Kind) {
   return archives.emplace(Kind, std::move(a)).first->second;
 }
 
+// Every entry read whole by our reader.
+void ReadOurs(const TArchive& A) {
+  TFileStream stream(UTF8ToString(A.Path), fmOpenRead);
+  TZipFile zip;
+  zip.Open(&stream, zmRead);
+  for (const std::string& name : A.Names) {
+    TBytes bytes;
+    zip.Read(UTF8ToString(name), bytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+// Every entry read whole by minizip into Buffer (kept from read to read);
+// what went wrong, or nullptr.
+const char* ReadMinizip(const TArchive& A, std::vector<char>& Buffer) {
+  unzFile zip = unzOpen(A.Path.c_str());
+  if (!zip) return "minizip cannot open the archive";
+  const char* error = nullptr;
+  // Entries in archive order (minizip's own walk; finding each by name
+  // rescans the directory), each read whole as our reader delivers it.
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK && !error; rc = unzGoToNextFile(zip)) {
+    unz_file_info info;
+    if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK) {
+      error = "minizip cannot read an entry";
+      break;
+    }
+    Buffer.resize(info.uncompressed_size);
+    const int n = unzReadCurrentFile(zip, Buffer.data(), static_cast<unsigned>(Buffer.size()));
+    benchmark::DoNotOptimize(n);
+    if (unzCloseCurrentFile(zip) != UNZ_OK) error = "minizip: CRC error";
+  }
+  unzClose(zip);
+  return error;
+}
+
 void BM_ZipRead(benchmark::State& State) {
   HtUtilsStartup();
   const TArchive& a = Archive(static_cast<TArchiveKind>(State.range(0)));
   const long faults = MinorFaults();
-  for (auto _ : State) {
-    TFileStream stream(UTF8ToString(a.Path), fmOpenRead);
-    TZipFile zip;
-    zip.Open(&stream, zmRead);
-    for (const std::string& name : a.Names) {
-      TBytes bytes;
-      zip.Read(UTF8ToString(name), bytes);
-      benchmark::DoNotOptimize(bytes.data());
-    }
-  }
+  for (auto _ : State) ReadOurs(a);
   State.counters["faults"] =
       benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
   State.SetBytesProcessed(State.iterations() * a.Bytes);
+  // The peer on the same archive, reads of the two sides alternated.
+  std::vector<char> buffer;
+  std::vector<double> ours, peer;
+  for (int run = 0; run < 5; ++run) {
+    ours.push_back(bench::Seconds([&] { ReadOurs(a); }));
+    peer.push_back(bench::Seconds([&] { ReadMinizip(a, buffer); }));
+  }
+  State.counters["ours_ms"] = bench::MedianOf(ours) * 1e3;
+  State.counters["minizip_ms"] = bench::MedianOf(peer) * 1e3;
+  State.counters["minizip/ours"] = bench::MedianOf(peer) / bench::MedianOf(ours);
 }
 BENCHMARK(BM_ZipRead)->Arg(akSmallDeflated)->Arg(akLargeDeflated)->Arg(akStored)->Unit(benchmark::kMillisecond);
 
@@ -101,26 +141,10 @@ void BM_MinizipRead(benchmark::State& State) {
   std::vector<char> buffer;
   const long faults = MinorFaults();
   for (auto _ : State) {
-    unzFile zip = unzOpen(a.Path.c_str());
-    if (!zip) {
-      State.SkipWithError("minizip cannot open the archive");
+    if (const char* error = ReadMinizip(a, buffer)) {
+      State.SkipWithError(error);
       return;
     }
-    // Entries in archive order (minizip's own walk; finding each by name
-    // rescans the directory), each read whole as our reader delivers it.
-    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-      unz_file_info info;
-      if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-          unzOpenCurrentFile(zip) != UNZ_OK) {
-        State.SkipWithError("minizip cannot read an entry");
-        break;
-      }
-      buffer.resize(info.uncompressed_size);
-      const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-      benchmark::DoNotOptimize(n);
-      if (unzCloseCurrentFile(zip) != UNZ_OK) State.SkipWithError("minizip: CRC error");
-    }
-    unzClose(zip);
   }
   State.counters["faults"] =
       benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
