@@ -16,6 +16,15 @@
 // processes' load than the wall time), separated by blanks. Reading the file
 // (but for docx, which reads the package itself) and the start-up routines
 // are not timed.
+//
+// Each converter is timed from its own input on: the peers read the file's
+// bytes as they are, and the String kinds (md-string, rtf) get the text
+// they take, decoded from the bytes before the timer starts, as the file
+// is read before it (a caller holding a document holds it as text). The
+// kinds md-string-decode and rtf-decode time that decoding too, the
+// figures these kinds gave before. md4c's peer writes no output at all:
+// its callback only sums the sizes of the pieces, while md and md-string
+// write every byte or unit of theirs (md-string holds the whole of it).
 #include <cmark.h>
 #include <md4c-html.h>
 
@@ -25,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -43,15 +53,29 @@ using namespace ht;
 
 void CollectMd4c(const MD_CHAR*, MD_SIZE Size, void* Userdata) { *static_cast<size_t*>(Userdata) += Size; }
 
-// One conversion of Bytes; the size of the result, so nothing is optimised
-// away.
-size_t Convert(const std::string& Kind, const std::string& Bytes, const std::string& File) {
+// The kinds that take the text decoded before the timer starts.
+bool TakesText(const std::string& Kind) { return Kind == "md-string" || Kind == "rtf"; }
+
+// The text a String kind takes, produced by its caller.
+String InputText(const std::string& Kind, const std::string& Bytes) {
+  return Kind == "rtf" ? Latin1ToString(Bytes) : UTF8ToString(Bytes);
+}
+
+// One conversion of Bytes, or of Text for the kinds that take it (moved
+// in: the parser keeps its text); the size of the result, so nothing is
+// optimised away.
+size_t Convert(const std::string& Kind, const std::string& Bytes, const std::string& File, String& Text) {
   if (Kind == "md") {
     size_t n = 0;
     TMDParser::ConvertUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
     return n;
   }
   if (Kind == "md-string") {
+    TMDParser p(std::move(Text));
+    p.Render();
+    return static_cast<size_t>(p.OutStream->TotalLength());
+  }
+  if (Kind == "md-string-decode") {
     TMDParser p(UTF8ToString(Bytes));
     p.Render();
     return static_cast<size_t>(p.OutStream->TotalLength());
@@ -74,7 +98,8 @@ size_t Convert(const std::string& Kind, const std::string& Bytes, const std::str
     doc->CalcSize(800, 600);
     return static_cast<size_t>(doc->ContentHeight * 64);
   }
-  if (Kind == "rtf") return RTFtoHTML(Latin1ToString(Bytes)).size();
+  if (Kind == "rtf") return RTFtoHTML(Text).size();
+  if (Kind == "rtf-decode") return RTFtoHTML(Latin1ToString(Bytes)).size();
   if (Kind == "rtf-utf8") {
     size_t n = 0;
     RTFBytesToUTF8(Bytes, [&](std::string_view S) { n += S.size(); });
@@ -98,26 +123,41 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Wall seconds; the CPU seconds into Cpu.
-double Seconds(const std::string& Kind, const std::string& Bytes, const std::string& File, size_t& Out, double& Cpu) {
+// One timed conversion: its wall and CPU seconds and its page faults.
+struct TRun {
+  double Wall = 0, Cpu = 0;
+  long Faults = 0;
+};
+
+// The text a String kind takes is made before the timer starts and before
+// the faults are counted.
+TRun Timed(const std::string& Kind, const std::string& Bytes, const std::string& File, size_t& Out) {
+  String text;
+  if (TakesText(Kind)) text = InputText(Kind, Bytes);
+  TRun r;
+  const long f0 = MinorFaults();
   const double c0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
-  Out += Convert(Kind, Bytes, File);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  Cpu = CpuSeconds() - c0;
-  return wall;
+  Out += Convert(Kind, Bytes, File, text);
+  r.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.Cpu = CpuSeconds() - c0;
+  r.Faults = MinorFaults() - f0;
+  return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ht_coldconvert md|md-string|md-cmark|md-md4c|rtf|rtf-utf8|docx|docx-utf8|html FILE\n");
+    std::fprintf(stderr,
+                 "usage: ht_coldconvert md|md-string|md-string-decode|md-cmark|md-md4c|rtf|rtf-decode|rtf-utf8|docx|"
+                 "docx-utf8|html FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
-  if (kind != "md" && kind != "md-string" && kind != "md-cmark" && kind != "md-md4c" && kind != "rtf" &&
-      kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8" && kind != "html") {
+  if (kind != "md" && kind != "md-string" && kind != "md-string-decode" && kind != "md-cmark" && kind != "md-md4c" &&
+      kind != "rtf" && kind != "rtf-decode" && kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8" &&
+      kind != "html") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);
     return 2;
   }
@@ -135,17 +175,17 @@ int main(int argc, char** argv) {
   }
   size_t out = 0;
   try {
-    const long faults = MinorFaults();
-    double coldCpu = 0;
-    const double cold = Seconds(kind, bytes, argv[2], out, coldCpu);
-    const long coldFaults = MinorFaults() - faults;
+    const TRun cold = Timed(kind, bytes, argv[2], out);
     double warm = 1e9, warmCpu = 1e9;
-    for (int i = 0; i < 5; ++i) {
-      double cpu = 0;
-      warm = std::min(warm, Seconds(kind, bytes, argv[2], out, cpu));
-      warmCpu = std::min(warmCpu, cpu);
+    // HT_COLD_ONLY set: the cold conversion alone (for a trace of its
+    // faults), the warm figures left at 1e9.
+    const int warmRuns = std::getenv("HT_COLD_ONLY") ? 0 : 5;
+    for (int i = 0; i < warmRuns; ++i) {
+      const TRun r = Timed(kind, bytes, argv[2], out);
+      warm = std::min(warm, r.Wall);
+      warmCpu = std::min(warmCpu, r.Cpu);
     }
-    std::printf("%.9f %.9f %zu %ld %.9f %.9f\n", cold, warm, out, coldFaults, coldCpu, warmCpu);
+    std::printf("%.9f %.9f %zu %ld %.9f %.9f\n", cold.Wall, warm, out, cold.Faults, cold.Cpu, warmCpu);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ht_coldconvert: %s\n", e.what());
     return 1;
