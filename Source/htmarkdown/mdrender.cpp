@@ -237,9 +237,17 @@ void TMDParser::Render() {
   // A large document's HTML goes into one chunk of about its size (the
   // HTML of a document runs a little longer than its text), which takes
   // 2 MB pages: not a chain of small buffers each faulted in page by page.
-  // Room never written takes no memory.
+  // HTML of a few hundred KB held whole takes one such page too: in a
+  // fresh process each small page costs a fault when first written, and a
+  // hundred of them cost more than clearing one 2 MB page, whose unused
+  // rest is memory held only as long as the output. Where the system has
+  // no such pages, only the small pages written are touched. A streamed
+  // conversion hands its output on in small pieces instead.
   constexpr size_t kSmall = 65535, kLargest = size_t{1} << 26;
-  BeginRender(static_cast<int32_t>(std::clamp(FText.size() + FText.size() / 4, kSmall, kLargest)));
+  constexpr size_t kLargePageFrom = 128 * 1024, kLargePage = kHugePageBytes / sizeof(Char);
+  size_t delta = std::clamp(FText.size() + FText.size() / 4, kSmall, kLargest);
+  if (!FWrite && delta >= kLargePageFrom) delta = std::max(delta, kLargePage);
+  BeginRender(static_cast<int32_t>(delta));
   if (FLinesRead)
     RenderLines(Count());
   else

@@ -255,6 +255,9 @@ TEST(MdMemory, StreamedConversionHoldsAWindow) {
 // gets no 2 MB pages, as on a system where they are off.
 struct TColdRun {
   long Faults = -1;
+  // Of the conversion alone (the parser made and Render), without the
+  // decoding before it and the HTML taken whole after it.
+  long RenderFaults = -1;
   size_t Hash = 0, Units = 0;
   // 2 MB page requests the kernel served with small pages meanwhile
   // (counted machine-wide): a fragmented or busy machine, not the code.
@@ -268,18 +271,26 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
   if (pid == 0) {
     close(fds[0]);
     if (SmallPages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
-    rusage before{}, after{};
+    // 2 MB blocks the parent kept for reuse hold its pages, shared since
+    // the fork and copied 4 KB at a time when written: taken out of the
+    // way (and never touched), so that the conversion's are fresh, as in a
+    // new process.
+    for (int i = 0; i < 4; ++i) AllocateHugePages(kHugePageBytes);
+    rusage before{}, after{}, renderBefore{}, renderAfter{};
     const long fallbacks = htest::HugePageFallbacks();
     getrusage(RUSAGE_SELF, &before);
     String html;
     {
-      TMDParser p(UTF8ToString(Source));
+      String text = UTF8ToString(Source);
+      getrusage(RUSAGE_SELF, &renderBefore);
+      TMDParser p(std::move(text));
       p.Render();
+      getrusage(RUSAGE_SELF, &renderAfter);
       html = p.OutStream->AsString();
     }
     getrusage(RUSAGE_SELF, &after);
-    const TColdRun r{after.ru_minflt - before.ru_minflt, std::hash<String>()(html), html.size(),
-                     htest::HugePageFallbacks() - fallbacks};
+    const TColdRun r{after.ru_minflt - before.ru_minflt, renderAfter.ru_minflt - renderBefore.ru_minflt,
+                     std::hash<String>()(html), html.size(), htest::HugePageFallbacks() - fallbacks};
     _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
   }
   close(fds[1]);
@@ -355,6 +366,43 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
   const long bound = small.Faults / 8;
 #endif
   EXPECT_LT(large.Faults, bound) << "faults " << large.Faults << " and " << small.Faults << " with small pages";
+}
+
+// The HTML of a document of a few hundred KB, held whole, takes a 2 MB
+// page too: a fault for it instead of one per 4 KB written (a hundred and
+// more, each dearer in a fresh process than clearing the large page). The
+// conversion alone is counted, for documents whose HTML is mostly text,
+// mostly tags, and of many short lines.
+TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
+  const struct {
+    const char* Name;
+    std::string Unit;
+  } docs[] = {
+      {"readme", StringToUTF8(ReadmeBlock(7))},
+      {"plain paragraph", "one more line of a long plain paragraph\n"},
+      {"short blocks", "x\n\n- a\n> q\n"},
+  };
+  const std::string mode = htest::HugePageMode();
+  if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
+  for (const auto& d : docs) {
+    SCOPED_TRACE(d.Name);
+    std::string source;
+    while (source.size() < (300u << 10)) source += d.Unit;
+    const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
+    ASSERT_GE(small.RenderFaults, 0);
+    ASSERT_GE(large.RenderFaults, 0);
+    EXPECT_EQ(large.Units, small.Units);
+    EXPECT_EQ(large.Hash, small.Hash);
+    // the HTML, two bytes a unit, in small pages
+    const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
+    EXPECT_GT(small.RenderFaults, pages * 3 / 4);
+    if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
+    // nearly all of those faults saved (the address sanitizer's own
+    // records, a byte per eight, stay in small pages either way)
+    EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
+        << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
+        << " pages of HTML";
+  }
 }
 
 }  // namespace
