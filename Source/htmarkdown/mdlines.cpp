@@ -2,7 +2,7 @@
 // registry and the link definitions.
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -24,26 +24,37 @@ namespace {
 bool IsAsciiLetter(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
 bool IsAsciiAlnum(Char C) { return IsAsciiLetter(C) || (C >= u'0' && C <= u'9'); }
 
-// The HTML element names a raw tag may have; a name with a hyphen is a
-// custom element. Anything else in angle brackets is text.
+// The HTML element names a raw tag may have, sorted; a name with a hyphen
+// is a custom element. Anything else in angle brackets is text. A constant
+// table, searched by halves: a set built on first use would take a
+// hundred-odd allocations, fresh pages in a process converting once.
+constexpr StringView kElementNames[] = {
+    u"a", u"abbr", u"address", u"area", u"article", u"aside", u"audio", u"b", u"base", u"bdi",
+    u"bdo", u"big", u"blockquote", u"body", u"br", u"button", u"canvas", u"caption", u"center",
+    u"cite", u"code", u"col", u"colgroup", u"data", u"datalist", u"dd", u"del", u"details", u"dfn",
+    u"dialog", u"dir", u"div", u"dl", u"dt", u"em", u"embed", u"fieldset", u"figcaption", u"figure",
+    u"font", u"footer", u"form", u"frame", u"frameset", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
+    u"head", u"header", u"hgroup", u"hr", u"html", u"i", u"iframe", u"img", u"input", u"ins",
+    u"kbd", u"label", u"legend", u"li", u"link", u"main", u"map", u"mark", u"math", u"menu",
+    u"meta", u"meter", u"nav", u"noscript", u"object", u"ol", u"optgroup", u"option", u"output",
+    u"p", u"param", u"picture", u"pre", u"progress", u"q", u"rp", u"rt", u"ruby", u"s", u"samp",
+    u"script", u"section", u"select", u"small", u"source", u"span", u"strike", u"strong",
+    u"style", u"sub", u"summary", u"sup", u"svg", u"table", u"tbody", u"td", u"template",
+    u"textarea", u"tfoot", u"th", u"thead", u"time", u"title", u"tr", u"track", u"tt", u"u",
+    u"ul", u"var", u"video", u"wbr"};
+static_assert(std::is_sorted(std::begin(kElementNames), std::end(kElementNames)));
+constexpr size_t kLongestElementName = 10;  // "blockquote", "figcaption"
+static_assert(std::all_of(std::begin(kElementNames), std::end(kElementNames),
+                          [](StringView N) { return N.size() <= kLongestElementName; }));
+
+// Name holds ASCII letters, digits and hyphens.
 bool IsElementName(StringView Name) {
-  static const std::unordered_set<StringView> kNames = {
-      u"a", u"abbr", u"address", u"area", u"article", u"aside", u"audio", u"b", u"base", u"bdi",
-      u"bdo", u"big", u"blockquote", u"body", u"br", u"button", u"canvas", u"caption", u"center",
-      u"cite", u"code", u"col", u"colgroup", u"data", u"datalist", u"dd", u"del", u"details", u"dfn",
-      u"dialog", u"dir", u"div", u"dl", u"dt", u"em", u"embed", u"fieldset", u"figcaption", u"figure",
-      u"font", u"footer", u"form", u"frame", u"frameset", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
-      u"head", u"header", u"hgroup", u"hr", u"html", u"i", u"iframe", u"img", u"input", u"ins",
-      u"kbd", u"label", u"legend", u"li", u"link", u"main", u"map", u"mark", u"math", u"menu",
-      u"meta", u"meter", u"nav", u"noscript", u"object", u"ol", u"optgroup", u"option", u"output",
-      u"p", u"param", u"picture", u"pre", u"progress", u"q", u"rp", u"rt", u"ruby", u"s", u"samp",
-      u"script", u"section", u"select", u"small", u"source", u"span", u"strike", u"strong",
-      u"style", u"sub", u"summary", u"sup", u"svg", u"table", u"tbody", u"td", u"template",
-      u"textarea", u"tfoot", u"th", u"thead", u"time", u"title", u"tr", u"track", u"tt", u"u",
-      u"ul", u"var", u"video", u"wbr"};
   if (Name.find(u'-') != StringView::npos) return true;
-  String lower = LowerCase(Name);
-  return kNames.count(StringView(lower)) != 0;
+  if (Name.size() > kLongestElementName) return false;
+  Char lower[kLongestElementName];
+  for (size_t i = 0; i < Name.size(); ++i)
+    lower[i] = Name[i] >= u'A' && Name[i] <= u'Z' ? static_cast<Char>(Name[i] + (u'a' - u'A')) : Name[i];
+  return std::binary_search(std::begin(kElementNames), std::end(kElementNames), StringView(lower, Name.size()));
 }
 
 }  // namespace

@@ -539,6 +539,10 @@ void TMDParser::ReadTextDefinitions() {
 // Lines read a window at a time, as the streamed conversion reads a piece.
 void TMDParser::RenderInWindows() {
   constexpr size_t kWindowLines = 256;
+  // The records of a window and the few lines left over from the last
+  // taken at once: grown by doubling, the room of each step would be fresh
+  // memory again.
+  Lines.reserve(kWindowLines + kWindowLines / 4);
   StringView rest = FText;
   while (!rest.empty()) {
     rest.remove_prefix(ReadLines(rest, kWindowLines));

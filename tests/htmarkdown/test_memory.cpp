@@ -18,6 +18,7 @@
 #include "base/asan.h"
 #include "base/hugepages.h"
 #include "helpers.h"
+#include "htmarkdown/mdtext.h"
 #include "support/alloc_counter.h"
 #include "support/huge_pages.h"
 
@@ -299,6 +300,29 @@ TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   return r;
+}
+
+// Whether angle brackets hold a tag is asked of every "<" in a line's
+// start and in text: the element names are looked up without an
+// allocation, also when a name is long or upper case (each folded to
+// lower case in a String of its own, or a set of the names built on
+// first use, takes the heap). Names of either case, a custom element's
+// hyphen, and names one unit off a known one.
+TEST(MdMemory, RawTagTakesNoAllocation) {
+  const struct {
+    StringView Inner;
+    bool Tag;
+  } cases[] = {
+      {u"div", true},          {u"DIV class=x", true},  {u"/BlockQuote", true}, {u"FIGCAPTION/", true},
+      {u"h6", true},           {u"h7", false},          {u"a href=x", true},    {u"ab", false},
+      {u"tt", true},           {u"ttt", false},         {u"wbr", true},         {u"blockquotes", false},
+      {u"textareas", false},   {u"my-element", true},   {u"Long-Custom-Element-Name", true},
+      {u"1div", false},        {u"", false},            {u"!-- note --", true}, {u"div\tid=x", true},
+      {u"spa", false},         {u"zzz", false},
+  };
+  htest::TAllocCount count;
+  for (const auto& c : cases) EXPECT_EQ(IsRawTag(c.Inner), c.Tag) << StringToUTF8(String(c.Inner));
+  EXPECT_EQ(count.Calls(), 0u);
 }
 
 // Many short texts (list items of a change log, each with links, a
