@@ -134,12 +134,18 @@ bool PixelTargetOf(cairo_t* Cr, TPixelTarget& T) {
 }
 
 std::atomic<uint64_t> gDirectPixelWrites{0};
+std::atomic<uint64_t> gClipSerial{1};
+
+void ClipChanged() { gClipSerial.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
 uint64_t DirectPixelWriteCount() { return gDirectPixelWrites.load(); }
 
+uint64_t CanvasClipSerial() { return gClipSerial.load(std::memory_order_relaxed); }
+
 TCanvas::TCanvas(_cairo* Cr) : FCr(cairo_reference(Cr)) {
+  ClipChanged();
   cairo_matrix_t m;
   cairo_get_matrix(FCr, &m);
   FMatrix = TMatrix{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
@@ -157,6 +163,7 @@ void TCanvas::SetContext(_cairo* Cr) {
   cairo_t* old = FCr;
   FCr = cairo_reference(Cr);
   cairo_destroy(old);
+  ClipChanged();
   FScenes.clear();
   FDepth = 0;
   FMatrix = TMatrix();
@@ -165,6 +172,7 @@ void TCanvas::SetContext(_cairo* Cr) {
 }
 
 void TCanvas::SwapTarget(TCanvas& Other) {
+  ClipChanged();
   std::swap(FCr, Other.FCr);
   std::swap(FMatrix, Other.FMatrix);
   std::swap(FMatrixUsable, Other.FMatrixUsable);
@@ -196,6 +204,7 @@ void TCanvas::BeginScene(const std::vector<TRectD>* ClipRects) {
     cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(FCr);
     cairo_set_matrix(FCr, &m);
+    ClipChanged();
   }
 }
 
@@ -231,6 +240,7 @@ void TCanvas::RestoreDepth(int Depth) {
   while (FDepth > Depth && FDepth > 0) {
     cairo_restore(FCr);
     --FDepth;
+    ClipChanged();
   }
 }
 
@@ -250,6 +260,7 @@ void TCanvas::IntersectClipRect(const TRectD& R) {
     // Nothing sensible can be inside: clip everything away.
     cairo_new_path(FCr);
     cairo_clip(FCr);
+    ClipChanged();
     return;
   }
   TPathData p;
@@ -257,6 +268,7 @@ void TCanvas::IntersectClipRect(const TRectD& R) {
   p.AppendTo(FCr);
   cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
   cairo_clip(FCr);
+  ClipChanged();
 }
 
 void TCanvas::IntersectClipPath(const TPathData& Path) {
@@ -267,6 +279,7 @@ void TCanvas::IntersectClipPath(const TPathData& Path) {
   Path.AppendTo(FCr);
   cairo_set_fill_rule(FCr, Path.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_clip(FCr);
+  ClipChanged();
 }
 
 void TCanvas::SetBlending(bool Value) {

@@ -31,6 +31,13 @@ HT_EXCEPTION_CLASS(ECanvasException, Exception)
 // through cairo (for tests).
 uint64_t DirectPixelWriteCount();
 
+// A number that changes whenever the clip of any canvas may have changed
+// through the canvas (a scene begun or ended, a state restored, a clip
+// intersected, a target set or swapped): two equal reads saw the same
+// clip on every canvas. Clipping a context directly through Context()
+// does not change it.
+uint64_t CanvasClipSerial();
+
 // What SaveState saved; handed back to RestoreState.
 struct TCanvasSaveState {
   TMatrix Matrix;

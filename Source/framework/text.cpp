@@ -808,12 +808,15 @@ std::atomic<uint64_t> gDirectRuns{0};
 std::atomic<bool> gKeepMasks{true};
 
 void UseDrawingOptions(cairo_t* Cr) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  // Made once: cairo copies the options it is given.
+  static cairo_font_options_t* const options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    return o;
+  }();
   cairo_set_font_options(Cr, options);
-  cairo_font_options_destroy(options);
 }
 
 // Draws Glyph alone on an image surface with the options of drawn text and
@@ -972,20 +975,48 @@ bool WholePixelClip(cairo_t* Cr) {
 // Rounded device positions of the run being drawn.
 thread_local std::vector<int> gx, gy;
 
-// pixman's views of the last target and colour text was drawn with on
-// this thread: most text of a paint goes to one bitmap in a few colours.
+// pixman's views of the last target text was drawn on on this thread,
+// with the clip it was set up with, and of the colours drawn lately: most
+// text of a paint goes to one bitmap under one clip in a few colours.
 struct TPixmanViews {
   uint8_t* Data = nullptr;
   int Width = 0, Height = 0, Stride = 0;
   pixman_image_t* Dest = nullptr;
-  TAlphaColor Color = 0;
-  pixman_image_t* Solid = nullptr;
+  // The clip Dest holds: read from ClipCr drawing on ClipTarget (at that
+  // device offset) while the canvases' clip serial was ClipSerial; null
+  // ClipCr when Dest holds none. ClipWhole: the clip was whole device
+  // pixels (else Dest's clip is not set).
+  cairo_t* ClipCr = nullptr;
+  cairo_surface_t* ClipTarget = nullptr;
+  uint64_t ClipSerial = 0;
+  double ClipOX = 0, ClipOY = 0;
+  bool ClipWhole = false;
+  static constexpr int kColors = 8;
+  TAlphaColor Colors[kColors] = {};
+  pixman_image_t* Solids[kColors] = {};
+  int NextColor = 0;
   TPixmanViews() = default;
   TPixmanViews(const TPixmanViews&) = delete;
   TPixmanViews& operator=(const TPixmanViews&) = delete;
   ~TPixmanViews() {
     if (Dest) pixman_image_unref(Dest);
-    if (Solid) pixman_image_unref(Solid);
+    for (pixman_image_t* s : Solids)
+      if (s) pixman_image_unref(s);
+  }
+  // A solid image of the opaque Color; null when pixman has no memory.
+  pixman_image_t* Solid(TAlphaColor Color) {
+    for (int i = 0; i < kColors; ++i)
+      if (Solids[i] && Colors[i] == Color) return Solids[i];
+    pixman_image_t*& s = Solids[NextColor];
+    if (s) pixman_image_unref(s);
+    // An opaque colour's channels scale to 16 bits exactly as cairo's do.
+    const pixman_color_t c{static_cast<uint16_t>(((Color >> 16) & 0xFF) * 257),
+                           static_cast<uint16_t>(((Color >> 8) & 0xFF) * 257),
+                           static_cast<uint16_t>((Color & 0xFF) * 257), 0xFFFF};
+    s = pixman_image_create_solid_fill(&c);
+    Colors[NextColor] = Color;
+    NextColor = (NextColor + 1) % kColors;
+    return s;
   }
 };
 thread_local TPixmanViews gViews;
@@ -1019,25 +1050,6 @@ struct TDirectText {
       return false;
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
-    cairo_matrix_t m;
-    cairo_get_matrix(Cr, &m);
-    // The clip in device pixels (the matrix is a whole-pixel translation).
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
-    bool ok = clip && clip->status == CAIRO_STATUS_SUCCESS;
-    thread_local std::vector<pixman_box32_t> boxes;
-    boxes.clear();
-    for (int i = 0; ok && i < clip->num_rectangles; ++i) {
-      const cairo_rectangle_t& r = clip->rectangles[i];
-      const double l = r.x + m.x0 + ox, t = r.y + m.y0 + oy;
-      const double rr = l + r.width, b = t + r.height;
-      auto whole = [](double V) { return std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 1e9; };
-      ok = whole(l) && whole(t) && whole(rr) && whole(b);
-      if (ok && l < rr && t < b)
-        boxes.push_back(pixman_box32_t{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(rr),
-                                       static_cast<int32_t>(b)});
-    }
-    cairo_rectangle_list_destroy(clip);
-    if (!ok) return false;
     cairo_surface_flush(target);
     uint8_t* data = cairo_image_surface_get_data(target);
     if (!data) return false;
@@ -1049,24 +1061,50 @@ struct TDirectText {
       v.Dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(data), stride);
       v.Data = v.Dest ? data : nullptr;
       v.Width = w, v.Height = h, v.Stride = stride;
+      v.ClipCr = nullptr;
     }
-    if (!v.Solid || v.Color != Color) {
-      if (v.Solid) pixman_image_unref(v.Solid);
-      // An opaque colour's channels scale to 16 bits exactly as cairo's do.
-      const pixman_color_t c{static_cast<uint16_t>(((Color >> 16) & 0xFF) * 257),
-                             static_cast<uint16_t>(((Color >> 8) & 0xFF) * 257),
-                             static_cast<uint16_t>((Color & 0xFF) * 257), 0xFFFF};
-      v.Solid = pixman_image_create_solid_fill(&c);
-      v.Color = Color;
+    if (!v.Dest) return false;
+    // The clip is read again only when some canvas may have changed one
+    // since it was last read (or the context or target is another).
+    const uint64_t serial = CanvasClipSerial();
+    if (v.ClipCr != Cr || v.ClipTarget != target || v.ClipSerial != serial || v.ClipOX != ox || v.ClipOY != oy) {
+      v.ClipCr = nullptr;
+      cairo_matrix_t m;
+      cairo_get_matrix(Cr, &m);
+      // The clip in device pixels (the matrix is a whole-pixel translation).
+      cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
+      bool ok = clip && clip->status == CAIRO_STATUS_SUCCESS;
+      thread_local std::vector<pixman_box32_t> boxes;
+      boxes.clear();
+      for (int i = 0; ok && i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const double l = r.x + m.x0 + ox, t = r.y + m.y0 + oy;
+        const double rr = l + r.width, b = t + r.height;
+        auto whole = [](double V) { return std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 1e9; };
+        ok = whole(l) && whole(t) && whole(rr) && whole(b);
+        if (ok && l < rr && t < b)
+          boxes.push_back(pixman_box32_t{static_cast<int32_t>(l), static_cast<int32_t>(t),
+                                         static_cast<int32_t>(rr), static_cast<int32_t>(b)});
+      }
+      cairo_rectangle_list_destroy(clip);
+      if (ok) {
+        pixman_region32_t region;
+        pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
+        ok = pixman_image_set_clip_region32(v.Dest, &region);
+        pixman_region32_fini(&region);
+      }
+      v.ClipWhole = ok;
+      v.ClipCr = Cr;
+      v.ClipTarget = target;
+      v.ClipSerial = serial;
+      v.ClipOX = ox;
+      v.ClipOY = oy;
     }
-    if (!v.Dest || !v.Solid) return false;
-    pixman_region32_t region;
-    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
-    const bool clipped = pixman_image_set_clip_region32(v.Dest, &region);
-    pixman_region32_fini(&region);
-    if (!clipped) return false;
+    if (!v.ClipWhole) return false;
+    pixman_image_t* solid = v.Solid(Color);
+    if (!solid) return false;
     Dest = v.Dest;
-    Solid = v.Solid;
+    Solid = solid;
     Target = target;
     return true;
   }
@@ -1137,6 +1175,36 @@ bool DrawGlyphsDirect(TDirectText& Direct, TMaskTable& Table, int FaceIndex, con
   return ok;
 }
 
+// The cairo state of one text draw: saved, with the text's source, font
+// options, face and size, only once a run goes through cairo (most runs
+// of a screen paint are composited without it); restored at the end.
+struct TCairoText {
+  cairo_t* Cr;
+  double R, G, B, A;
+  bool Ready = false;
+  TCairoText(cairo_t* ACr, TAlphaColor Color, double Alpha)
+      : Cr(ACr),
+        R(((Color >> 16) & 0xFF) / 255.0),
+        G(((Color >> 8) & 0xFF) / 255.0),
+        B((Color & 0xFF) / 255.0),
+        A(std::min(1.0, Alpha)) {}
+  TCairoText(const TCairoText&) = delete;
+  TCairoText& operator=(const TCairoText&) = delete;
+  ~TCairoText() {
+    if (Ready) cairo_restore(Cr);
+  }
+  void Prepare(cairo_font_face_t* Face, double Size) {
+    if (!Ready) {
+      Ready = true;
+      cairo_save(Cr);
+      cairo_set_source_rgba(Cr, R, G, B, A);
+      UseDrawingOptions(Cr);
+    }
+    cairo_set_font_face(Cr, Face);
+    cairo_set_font_size(Cr, Size);
+  }
+};
+
 // Draws a run (device position = glyph position + (DX, DY), whole pixels,
 // on an image target with a solid source) from a kept mask when cairo
 // would composite it through a mask: when two neighbouring glyphs' boxes
@@ -1146,9 +1214,10 @@ bool DrawGlyphsDirect(TDirectText& Direct, TMaskTable& Table, int FaceIndex, con
 // ClipState: -1 not yet known, 0 the clip is not whole pixels, 1 it is.
 // With Direct (an opaque colour on an ARGB32 image), pixman composites the
 // kept mask, or the glyphs one by one where cairo would, without cairo.
-bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
+bool ShowGlyphsFromMask(TCairoText& Cairo, TMaskTable& Table, int FaceIndex, cairo_font_face_t* Face, double Size,
                         const cairo_glyph_t* Glyphs, int Count, double DX, double DY, int& ClipState,
                         TDirectText* Direct) {
+  cairo_t* Cr = Cairo.Cr;
   // A lone glyph has nothing to overlap: only the direct way takes it.
   if (Count < 1 || (Count < 2 && !Direct)) return false;
   thread_local std::u32string key;
@@ -1200,18 +1269,18 @@ bool ShowGlyphsFromMask(cairo_t* Cr, TMaskTable& Table, int FaceIndex, cairo_fon
                              gx[0] + kept->X, gy[0] + kept->Y, w, h);
     return true;
   }
+  Cairo.Prepare(Face, Size);
   cairo_mask_surface(Cr, kept->Surface, gx[0] + kept->X - DX, gy[0] + kept->Y - DY);
   return true;
 }
 
 // The device offset of Cr's glyphs when its target is an image, its
-// source solid and its matrix a translation by whole pixels; false
-// otherwise.
+// operator OVER (text's source is always solid) and its matrix a
+// translation by whole pixels; false otherwise.
 bool MaskTarget(cairo_t* Cr, double& DX, double& DY) {
   cairo_surface_t* target = cairo_get_group_target(Cr);
   if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_get_operator(Cr) != CAIRO_OPERATOR_OVER ||
-      cairo_pattern_get_type(cairo_get_source(Cr)) != CAIRO_PATTERN_TYPE_SOLID)
+      cairo_get_operator(Cr) != CAIRO_OPERATOR_OVER)
     return false;
   cairo_matrix_t m;
   cairo_get_matrix(Cr, &m);
@@ -1247,11 +1316,7 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
   int rangeFirst = Runs[0].FirstChar;
   for (const TGlyphRun& r : Runs) rangeFirst = std::min(rangeFirst, r.FirstChar);
 
-  cairo_save(cr);
-  cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0,
-                        (Color & 0xFF) / 255.0, std::min(1.0, alpha));
-  UseDrawingOptions(cr);
-
+  TCairoText cairo(cr, Color, alpha);
   const bool keepsText = cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ||
                          cairo_surface_has_show_text_glyphs(cairo_get_group_target(cr));
   double x = X;
@@ -1261,8 +1326,9 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
   // pixman's glyph path anyway.
   std::optional<TDirectText> direct;
   if (alpha >= 1) direct.emplace(Color | 0xFF000000u);
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
+  // Kept from draw to draw: a paint draws hundreds of runs.
+  thread_local std::vector<cairo_glyph_t> glyphs;
+  thread_local std::vector<cairo_text_cluster_t> clusters;
   for (const TGlyphRun& run : Runs) {
     const TFaceUse& use = *FFaces[static_cast<size_t>(run.Face)];
     if (!use.Face) continue;
@@ -1275,8 +1341,7 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
       glyphs[g].y = Baseline - run.YOffsets[g] / 64.0;
       gx += run.Advances[g] / 64.0 + (spaced ? LetterSpacing : 0);
     }
-    cairo_set_font_face(cr, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0));
-    cairo_set_font_size(cr, FHeight);
+    cairo_font_face_t* face = use.Face->Cairo(run.Face == 0 ? FSynthesis : 0);
 
     // The characters go out with their glyphs where the target keeps text
     // (PDF output): clusters of equal HarfBuzz cluster values, in glyph
@@ -1286,13 +1351,16 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
     if (!keepsText) {
       if (maskTarget < 0) maskTarget = gKeepMasks && MaskTarget(cr, maskDX, maskDY) ? 1 : 0;
       if (!(maskTarget == 1 && FInk && !FT_HAS_COLOR(use.Face->Data->Face) &&
-            ShowGlyphsFromMask(cr, *FInk, run.Face, use.Face->Cairo(run.Face == 0 ? FSynthesis : 0), FHeight,
-                               glyphs.data(), static_cast<int>(glyphs.size()), maskDX, maskDY, clipState,
-                               direct ? &*direct : nullptr)))
+            ShowGlyphsFromMask(cairo, *FInk, run.Face, face, FHeight, glyphs.data(),
+                               static_cast<int>(glyphs.size()), maskDX, maskDY, clipState,
+                               direct ? &*direct : nullptr))) {
+        cairo.Prepare(face, FHeight);
         cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+      }
       x += run.Width / 64.0;
       continue;
     }
+    cairo.Prepare(face, FHeight);
     // A pair cut by the run's ends was shaped as U+FFFD, and is written so.
     const String piece =
         FixSurrogates(Text.substr(static_cast<size_t>(start), static_cast<size_t>(run.CharCount)));
@@ -1349,7 +1417,6 @@ void TTextFont::Draw(TCanvas& Canvas, StringView Text, const std::vector<TGlyphR
       cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     x += run.Width / 64.0;
   }
-  cairo_restore(cr);
 }
 
 }  // namespace ht

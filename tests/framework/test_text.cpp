@@ -282,5 +282,98 @@ TEST_F(TextEngine, TextFromKeptMasksDrawsCairosPixels) {
   }
 }
 
+// Opaque text composited without cairo keeps to the clip of the moment
+// when one scene draws it under clips that change between draws: clips
+// intersected, states restored, scenes nested and ended, targets swapped.
+// Each sequence draws the same pixels as cairo drawing all of it.
+TEST_F(TextEngine, DirectTextFollowsClipChangesWithinAScene) {
+  enum TStep { sDraw, sClipRight, sClipPath, sSave, sRestore, sScene, sEndScene, sSwap };
+  struct TRow {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } rows[] = {
+      {"clip after a draw", {sDraw, sSave, sClipRight, sDraw}},
+      {"clip restored", {sSave, sClipRight, sDraw, sRestore, sDraw}},
+      {"path clip", {sDraw, sSave, sClipPath, sDraw, sRestore, sDraw}},
+      {"nested scene", {sDraw, sScene, sDraw, sEndScene, sDraw}},
+      {"clip inside a nested scene", {sScene, sDraw, sSave, sClipRight, sDraw, sEndScene, sDraw}},
+      {"targets swapped", {sSave, sClipRight, sDraw, sSwap, sDraw, sSwap, sDraw}},
+  };
+  TTextFont font(TFontRequest{u"DejaVu Sans"}, 16);
+  const String text = u"Hello, plain world";
+  std::vector<TGlyphRun> runs;
+  font.Shape(text, 0, int(text.size()), false, runs);
+  auto pixels = [](TBitmap& B) {
+    cairo_surface_t* s = B.Surface();
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    return std::vector<unsigned char>(d, d + cairo_image_surface_get_stride(s) * cairo_image_surface_get_height(s));
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    // The picture after the steps, and the other target's (swapped in and
+    // out again).
+    auto paint = [&](bool Keep) {
+      KeepTextMasks(Keep);
+      auto a = std::make_unique<TBitmap>(200, 60), b = std::make_unique<TBitmap>(200, 60);
+      for (TBitmap* t : {a.get(), b.get()}) {
+        t->Canvas()->BeginScene();
+        t->Canvas()->Clear(0xFFFFFFFF);
+        t->Canvas()->EndScene();
+      }
+      TCanvas* c = a->Canvas();
+      const std::vector<TRectD> band{TRectD{0, 0, 200, 30}};
+      c->BeginScene(&band);
+      b->Canvas()->BeginScene();
+      std::vector<TCanvasSaveState> saved;
+      double y = 14;
+      for (TStep s : row.Steps) {
+        switch (s) {
+          case sDraw:
+            font.Draw(*c, text, runs, 4, y, 0xFF202020, 1, 0);
+            y += 9;
+            break;
+          case sClipRight:
+            c->IntersectClipRect(TRectD{60, 0, 200, 60});
+            break;
+          case sClipPath: {
+            TPathData p;
+            p.AddRectangle(TRectD{0, 0, 50, 60}, 0, 0, 0, ctRound);
+            c->IntersectClipPath(p);
+            break;
+          }
+          case sSave:
+            saved.push_back(c->SaveState());
+            break;
+          case sRestore:
+            c->RestoreState(saved.back());
+            saved.pop_back();
+            break;
+          case sScene:
+            c->BeginScene();
+            break;
+          case sEndScene:
+            c->EndScene();
+            break;
+          case sSwap:
+            c->SwapTarget(*b->Canvas());
+            break;
+        }
+      }
+      a->Canvas()->EndScene();
+      b->Canvas()->EndScene();
+      KeepTextMasks(true);
+      std::vector<unsigned char> r = pixels(*a);
+      const std::vector<unsigned char> other = pixels(*b);
+      r.insert(r.end(), other.begin(), other.end());
+      return r;
+    };
+    const std::vector<unsigned char> expected = paint(false);
+    const uint64_t before = DirectGlyphRunCount();
+    EXPECT_TRUE(paint(true) == expected);
+    EXPECT_GT(DirectGlyphRunCount(), before);
+  }
+}
+
 }  // namespace
 }  // namespace ht
