@@ -221,4 +221,25 @@ TEST_F(ListsTest, AutoreplaceBlocksAndBackspace) {
   for (const EditCase& c : cases) EditTest::Run(c);
 }
 
+// Items straight in the body (a pasted or typed fragment without its list):
+// Backspace at the start of the first has no list to take its content out
+// of, and joins with what stands before like any block.
+TEST_F(ListsTest, BackspaceAtTheStartOfAnItemOutsideAList) {
+  auto backspace = [](THtmlEditor* E) { E->DeletePreviousChar(); };
+  const EditCase cases[] = {
+      {u"the first of several, nothing before", u"<li>a</li><li>b</li>", 0, 1, backspace, u"<li>a</li><li>b</li>",
+       1, u"a", 0},
+      {u"the only one, nothing before", u"<li>a</li>", 0, 1, backspace, u"<li>a</li>", 1, u"a", 0},
+      {u"the first of several after a paragraph", u"<p>x</p><li>a</li><li>b</li>", 1, 1, backspace,
+       u"<p>xa</p><li>b</li>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) EditTest::Run(c);
+  // A page of bare items, without html and body tags.
+  Load(u"<li>a</li><li>b</li>");
+  const String before = BodyHTML();
+  editor->CarettoElement(Text(0), 1, true, false);
+  editor->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), before);
+}
+
 }  // namespace ht::test

@@ -817,8 +817,10 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
 
 bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   // The first of several list items: its content goes in front of the list.
+  // An item outside a list (straight in the body) has no list to leave.
   TElement* block = BlockOf(T);
-  if (block && block->Tag() == u"li" && block->Parent() && block->Parent()->FirstChildTag() == block &&
+  if (block && block->Tag() == u"li" && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) &&
+      block->Parent()->Parent() && block->Parent()->FirstChildTag() == block &&
       T == block->GetChild(0)) {
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
