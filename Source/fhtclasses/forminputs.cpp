@@ -286,13 +286,12 @@ void TInputElement::UpdatePositions() {
   THtLineBlock* r = FirstRun();
   if (!r || !Control) return;
   NotePlaced(this);
-  THtDocument* d = Document;
   const bool rtl = FStyle && FStyle->Direction() == cdRTL;
-  const float ox = d ? d->FDocOffsetX : 0, oy = d ? d->FDocOffsetY : 0;
-  const float x = BorderLeft + (rtl ? FPaddingRight : FPaddingLeft) + r->Left - ox;
-  const float y = BorderTop + PaddingTop + r->Top - oy;
+  const float x = BorderLeft + (rtl ? FPaddingRight : FPaddingLeft) + r->Left;
+  const float y = BorderTop + PaddingTop + r->Top;
   // Runs sit in the container's coordinates; the mapping adds the
-  // container's place on the surface (and the offsets back).
+  // container's place on the surface and the scroll: the edit lies over
+  // the page where it is painted.
   const TPoint p = ClientToDestCanvas(TPoint{static_cast<int>(std::nearbyint(x)), static_cast<int>(std::nearbyint(y))});
   const float s = SurfaceScale(this);
   Control->ScaleX = Control->ScaleY = s;

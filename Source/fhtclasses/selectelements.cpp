@@ -290,12 +290,12 @@ void TSelectElement::UpdatePositions() {
   if (!FirstRun() || !Control) return;
   NotePlaced(this);
   const TRectF ir = InnerRect();
+  // The mapping adds the scroll: the box lies over the page where it is
+  // painted.
   const TPoint p0 =
       ClientToDestCanvas(TPoint{static_cast<int>(std::nearbyint(ir.Left)), static_cast<int>(std::nearbyint(ir.Top))});
   const float s = SurfaceScale(this);
-  THtDocument* d = Document;
-  const float x = static_cast<float>(p0.X) - std::nearbyint((d ? d->FDocOffsetX : 0) * s);
-  const float y = static_cast<float>(p0.Y) - std::nearbyint((d ? d->FDocOffsetY : 0) * s);
+  const float x = static_cast<float>(p0.X), y = static_cast<float>(p0.Y);
   Control->ScaleX = Control->ScaleY = s;
   if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
     Control->SetBounds(x, y, InnerWidth, Control->Height());
@@ -530,7 +530,11 @@ void TTextAreaElement::UpdatePositions() {
   if (!Control) return;
   NotePlaced(this);
   const float s = SurfaceScale(this);
-  const float x = std::nearbyint(static_cast<float>(PageX()) * s), y = std::nearbyint(static_cast<float>(PageY()) * s);
+  // Over the page where it is painted: its place on the page, scrolled.
+  THtDocument* d = Document;
+  const float ox = d ? d->FDocOffsetX : 0, oy = d ? d->FDocOffsetY : 0;
+  const float x = std::nearbyint((static_cast<float>(PageX()) + ox) * s);
+  const float y = std::nearbyint((static_cast<float>(PageY()) + oy) * s);
   Control->ScaleX = Control->ScaleY = s;
   if (std::fabs(Control->X() - x) > 1 || std::fabs(Control->Y() - y) > 1)
     Control->SetBounds(x, y, InnerWidth, Control->Height());

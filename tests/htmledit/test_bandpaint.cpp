@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/htmledit/htmledit.h"
+#include "fhtclasses/formelements.h"
 #include "fhtmlcomp/panel_test_util.h"
 #include "framework/framework.h"
 #include "htcanvasfmx/canvasfmx.h"
@@ -310,6 +311,50 @@ TEST_F(BandPaintTest, RowsMovedBelowAnEditedBlockLeaveTheWindowAsAWholeRepaintWo
     // Moved rows are not painted: the bands are well under half the view.
     if (c.Moved) {
       EXPECT_LT(area * 2, wholeArea);
+    }
+  }
+}
+
+// The edits a form's fields overlay on the page scroll with it: after the
+// view scrolls, each stands where its box is painted, the scroll higher
+// than at the top (or out of the view), in a band paint as in a whole one.
+TEST_F(BandPaintTest, FormFieldsMoveWithTheScrolledPage) {
+  const struct {
+    const char* Name;
+    const char16_t* Field;
+  } fields[] = {
+      {"a text input", u"<input value=\"q\">"},
+      {"a select", u"<select><option>one</option><option>two</option></select>"},
+      {"a text area", u"<textarea>t</textarea>"},
+  };
+  auto controlOf = [&]() -> TControl* {
+    for (TElement* e = Doc(); e; e = e->NextElement()) {
+      if (auto* i = ObjectAs<TInputElement>(e)) return i->Control;
+      if (auto* s = ObjectAs<TSelectElement>(e)) return s->Control;
+      if (auto* t = ObjectAs<TTextAreaElement>(e)) return t->Control;
+    }
+    return nullptr;
+  };
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.Name);
+    form->SetFocused(nullptr);
+    ASSERT_TRUE(LoadWithCaret(Page(f.Field), u"Paragraph 1 ", true, Nothing));
+    TControl* control = controlOf();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(Doc()->DocOffsetY(), 0);
+    const double top = control->Y();
+    for (const float by : {20.0f, 90.0f}) {
+      SCOPED_TRACE(by);
+      editor->Scroll(0, by, true);
+      const int offset = Doc()->DocOffsetY();
+      ASSERT_LT(offset, 0);
+      // After a key (a band paint) and after a whole repaint.
+      Type(editor);
+      HeadlessPlatform().PaintFormDamage(form.get());
+      EXPECT_NEAR(control->Y(), top + offset, 1);
+      Doc()->PictureChanged();
+      PaintPixels();
+      EXPECT_NEAR(control->Y(), top + offset, 1);
     }
   }
 }

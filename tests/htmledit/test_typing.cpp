@@ -803,6 +803,39 @@ TEST_F(TypingTest, EnterLaysOutOnlyTheBlocksItSplits) {
   }
 }
 
+// Enter after the last character of a block leaves the block as it was:
+// its words are not styled or laid out again, only the new paragraph is
+// placed after it. A split anywhere else, or text the block's first run
+// does not show, lays the block out. The page is a whole pass's either way.
+TEST_F(TypingTest, EnterAtABlocksEndKeepsItsLines) {
+  const String words = u"w w w w w w w w w w w w w w w w w w w w w w w w w w w w w w";
+  const struct {
+    const char16_t* Name;
+    int FromEnd;  // characters between the caret and the text's end
+    bool Kept;
+  } cases[] = {
+      {u"at the end", 0, true},
+      {u"before the last word", 1, false},
+      {u"in the middle", 30, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(u"<style>div p{margin:9px 0}</style><div><p>a</p><p>" + words + u"</p><p>b</p></div><p>z</p>");
+    Paint();
+    const String before = BodyHTML();
+    TTextElement* text = TextOf(words);
+    ASSERT_NE(text, nullptr);
+    editor->CarettoElement(text, text->LastChar() + 1 - c.FromEnd, true, false);
+    const int64_t steps = LineRunSteps;
+    editor->SplitBlockAtCursor(true);
+    // The block's words are 59 runs.
+    EXPECT_EQ(LineRunSteps - steps < 59, c.Kept) << "steps " << LineRunSteps - steps;
+    ExpectAWholePassAgrees(Doc());
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}
+
 // Backspace at the start of a paragraph joins it into the one before: the
 // joined paragraph alone is laid out and what follows moves up, where a
 // whole layout would place things the same; the page then is a whole
@@ -1026,9 +1059,10 @@ TEST_F(TypingTest, PaintAfterEnterPlacesWhatMoved) {
     bool Scrolls;  // focused, the caret's new line scrolls the page
     int Visits;   // elements whose positions the paint updated
   } cases[] = {
-      // The two paragraphs and the two scrollers alone (of 45 elements).
-      {u"in view", 5, false, 4},
-      {u"at the view's bottom", 24, true, 4},
+      // The new paragraph and the two scrollers alone (of 45 elements):
+      // the paragraph split at its end keeps its lines.
+      {u"in view", 5, false, 3},
+      {u"at the view's bottom", 24, true, 3},
   };
   String body = u"<div>";
   for (int i = 0; i < 30; ++i) {

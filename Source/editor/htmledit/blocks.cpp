@@ -456,6 +456,9 @@ TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
                          LastChildElement(container) == Block;
   if (emptyItem) return EndEmptyItem(Block, AddHistory);
   TTextElement *before = nullptr, *after = nullptr;
+  // A caret after the last character of a text that shows all of its own
+  // leaves the text (and so the block, when a new one follows) as it was.
+  const bool textKept = t->IsLineBreak() || (t->FirstChar() <= 1 && Caret.CurrentChar > static_cast<int>(t->Text().size()));
   if (!t->IsLineBreak()) SplitTextElement(t, Caret.CurrentChar, before, after);
   if (after && !WhiteOnly(after->Text())) {
     if (!SplitInlineAncestors(tag, after, first, second, false)) return nullptr;
@@ -464,7 +467,7 @@ TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
   TElement* last = before ? before : t;
   TElement* next = (last->Last() ? static_cast<TElement*>(last->Last()) : last)->NextElement();
   if (after) next = after->NextElement();
-  if (!next || !InDocument(next, Block)) return NewParagraph(Block, paraLike);
+  if (!next || !InDocument(next, Block)) return NewParagraph(Block, paraLike, textKept && !after);
   if (!SplitInlineAncestors(tag, next, first, second, false)) return nullptr;
   return FinishSplit(first, second);
 }
@@ -518,7 +521,7 @@ const char16_t* KeptAlignment(THAlign A) {
 
 }  // namespace
 
-TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
+TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike, bool BlockKept) {
   TElement* caretElement = fCurrent;
   const THtEditorTextStyle kept = TextStyle;
   TElement* p = AddPara();
@@ -554,12 +557,14 @@ TElement* THtmlEditor::NewParagraph(TElement* Block, bool ParaLike) {
   fCurrent = ph;
   Caret.CurrentChar = 1;
   const std::vector<TElement*> changed = SplitChildren(scope, Block, p);
-  RefreshWithin(*this, scope, true, changed);
+  // Block itself, split at its end, is styled and laid out as it was.
+  const bool blockKept = BlockKept && !changed.empty() && changed.front() == Block;
+  RefreshWithin(*this, scope, true, changed, blockKept);
   CarettoElement(ph, 1, true, false);
   if (fPreserveStyleOnNewBlock && ParaLike) {
     if (const char16_t* decl = KeptAlignment(kept.fParaAlign)) {
       p->AddCSS(decl, true);
-      RefreshWithin(*this, scope, true, changed);
+      RefreshWithin(*this, scope, true, changed, blockKept);
     }
     TextStyle.Assign(kept);
     DoCaretMoved();

@@ -770,7 +770,8 @@ class THtmlEditor : public THtPanel,
   // Steps of SplitBlockAtCursor.
   TElement* SplitBlockSteps(TElement* Block, bool AddHistory);
   TElement* EndEmptyItem(TElement* Block, bool AddHistory);
-  TElement* NewParagraph(TElement* Block, bool ParaLike);
+  // BlockKept: the split left Block as it was (the caret at its end).
+  TElement* NewParagraph(TElement* Block, bool ParaLike, bool BlockKept = false);
   TElement* FinishSplit(TElement* Block, TElement* NewBlock);
   bool fChangedBySplit = false;
   TTextElement* CaretTextOrNil();

@@ -19,7 +19,11 @@ void NoteStylesPendingAtCommand(THtDocument *Doc);
 // Scope alone where that is sound, else the editor's Refresh. Changed, when
 // given, names the children of Scope the command split, added or changed:
 // where no rule of the page reads siblings they alone are styled again.
-void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {});
+// FirstKept: the first of Changed, a block a new one follows, kept its
+// content; its style and its lines stand as they were where the others
+// alone are styled.
+void RefreshWithin(THtmlEditor &Ed, TElement *Scope, bool ARepaint, const std::vector<TElement *> &Changed = {},
+                   bool FirstKept = false);
 
 // A join of Gone, the block right after Into in their parent, into Into:
 // what PrepareJoin, called before it, did to the layout.

@@ -170,16 +170,20 @@ bool CountersReach(TElement* Scope, const std::vector<TElement*>& Changed) {
 // (nothing done) where the pass must take Scope whole, as RestyleBlock's
 // conditions say, or a list item is among them (its siblings' numbers
 // move).
-bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole) {
+// FirstKept leaves the first of Changed, which the command did not touch,
+// as it is: the rules read no siblings, so its style stays.
+bool RestyleChildren(THtDocument* Doc, TElement* Scope, const std::vector<TElement*>& Changed, bool Whole,
+                     bool FirstKept = false) {
   if (Whole || Changed.empty() || !Scope || Scope == Doc || Scope == Doc->Body() || !Scope->Parent() ||
       Doc->NeedReindex || !Scope->StyleCalculated() || !Scope->Parent()->StyleCalculated())
     return false;
   for (TElement* c : Changed)
     if (!c || c->Parent() != Scope || c->Tag().empty() || c->Tag() == u"li") return false;
   if (CountersReach(Scope, Changed) || !OtherChildrenKeepStyles(Doc, Changed)) return false;
+  const std::vector<TElement*> restyled(Changed.begin() + (FirstKept ? 1 : 0), Changed.end());
   PartialStylePass(Doc, [&] {
-    for (TElement* c : Changed) c->SetStyleCalculated(false);
-    CalcChildStylesOf(Scope, Doc->Styles, &Changed);
+    for (TElement* c : restyled) c->SetStyleCalculated(false);
+    CalcChildStylesOf(Scope, Doc->Styles, &restyled);
   });
   return true;
 }
@@ -441,8 +445,9 @@ void RelayoutAround(THtmlEditor& Ed, TElement* container) {
 // moving by their growth, instead of a layout of the whole of Scope. The
 // parent is laid out where its layout could place things otherwise, the
 // document where that shows only on the way. False, with nothing laid
-// out, when the parent is to be laid out.
-bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*>& Changed) {
+// out, when the parent is to be laid out. OldKept: Old kept its content
+// and its style, and so its lines.
+bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*>& Changed, bool OldKept) {
   THtDocument* FDoc = Ed.Doc();
   if (Changed.size() != 2 || FDoc->NeedRecalc) return false;
   TElement *old = Changed[0], *added = Changed[1];
@@ -453,7 +458,7 @@ bool RelayoutSplit(THtmlEditor& Ed, TElement* Scope, const std::vector<TElement*
   for (int i = 0; i + 1 < Scope->Count(); ++i)
     if (Scope->GetChild(i) == old) at = i;
   if (at < 0 || Scope->GetChild(at + 1) != added || !FDoc->NewBlockFitsAfter(old, added)) return false;
-  RelayoutAround(Ed, old);
+  if (!OldKept) RelayoutAround(Ed, old);
   // A whole layout on the way has placed New already.
   if (added->LineBlocks->Count() != 0 && added->LineBlocks->GetBlock(0)->Flow()) return true;
   const THtDocument::TFollowing following = FDoc->FollowingOf(old, old->OuterRect.Bottom);
@@ -484,7 +489,8 @@ void NoteStylesPendingAtCommand(THtDocument* Doc) {
   LayoutPendingBeforeKey = !Doc || Doc->NeedRecalc;
 }
 
-void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed) {
+void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::vector<TElement*>& Changed,
+                   bool FirstKept) {
   THtDocument* FDoc = Ed.Doc();
   if (!FDoc) return;
   TElement* body = FDoc->Body();
@@ -497,11 +503,13 @@ void RefreshWithin(THtmlEditor& Ed, TElement* Scope, bool ARepaint, const std::v
   // The command marked the document for layout (a block freed, a new one
   // taking its display); whatever it changed lies in Scope, which is laid
   // out next.
-  const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey);
+  // A kept block is left as it is where its style was computed.
+  const bool kept = FirstKept && Changed.size() == 2 && Changed[0]->StyleCalculated();
+  const bool childrenOnly = RestyleChildren(FDoc, Scope, Changed, StylesPendingBeforeKey, kept);
   const bool restyled = childrenOnly || RestyleBlock(FDoc, Scope, StylesPendingBeforeKey);
   if (restyled && !LayoutPendingBeforeKey) FDoc->NeedRecalc = false;
   // Where a sibling's style may follow the split, Scope is laid out.
-  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed)) RelayoutAround(Ed, Scope);
+  if (!childrenOnly || !RelayoutSplit(Ed, Scope, Changed, kept && childrenOnly)) RelayoutAround(Ed, Scope);
   if (ARepaint) Ed.Repaint();
   Ed.UpdateCaret();
 }
