@@ -42,6 +42,12 @@ void THtNodeList::Notify(void* Ptr, TListNotification Action) {
 
 int THtNodeList::IndexOf(const THtNode* Node) const {
   const int n = Count(), hint = FIndexHint.load(std::memory_order_relaxed);
+  // A walk forward over a child list, which holds each node once, asks
+  // about the node after the last answer: that one first.
+  if (FHolds && hint + 1 < n && GetNode(hint + 1) == Node) {
+    FIndexHint.store(hint + 1, std::memory_order_relaxed);
+    return hint + 1;
+  }
   for (int i = std::max(0, hint - 2), last = std::min(n - 1, hint + 2); i <= last; ++i)
     if (GetNode(i) == Node) {
       FIndexHint.store(i, std::memory_order_relaxed);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "helpers.h"
 
 using namespace ht;
@@ -159,4 +162,61 @@ TEST(NodeList, ChildListsFreeTheirSubtrees) {
   root->Nodes()->Delete(1);
   EXPECT_EQ(root->Count(), 1);
   delete root;
+}
+
+// IndexOf remembers where it last found a node and looks near there
+// first: whatever order the nodes are asked in, and after changes that
+// moved the nodes past the remembered place, it answers each node's place
+// in the list, and -1 for a node the list does not hold.
+TEST(NodeList, IndexOfAnswersAnyOrderOfQuestions) {
+  struct Case {
+    const char* what;
+    std::vector<int> asked;  // indexes into the list as built, -1: a stranger
+    int deleteAt;            // before asking, this index is deleted (-1: none)
+    int insertAt;            // then a new node goes here (-1: none)
+  };
+  const Case cases[] = {
+      {"forward", {0, 1, 2, 3, 4, 5, 6, 7}, -1, -1},
+      {"backward", {7, 6, 5, 4, 3, 2, 1, 0}, -1, -1},
+      {"each twice", {3, 3, 4, 4, 5, 5}, -1, -1},
+      {"jumps", {0, 7, 1, 6, 2, 5, 3, 4}, -1, -1},
+      {"a stranger between", {2, -1, 3, -1, 4}, -1, -1},
+      {"after a deletion behind", {1, 2, 3, 4, 5}, 0, -1},
+      {"after an insertion behind", {2, 3, 4, 5, 6}, -1, 1},
+      {"the deleted one's neighbours", {2, 4, 5, 6}, 3, -1},
+  };
+  for (const Case& c : cases) {
+    THtNodeList l(true);
+    std::vector<THtNode*> nodes;
+    for (int i = 0; i < 8; ++i) nodes.push_back(l.GetNode(l.Add(NewNode(u"n"))));
+    // The hint stands on the node before the first asked, as a walk left it.
+    const int first = c.asked.front() < 0 ? 0 : c.asked.front();
+    l.IndexOf(nodes[static_cast<size_t>(std::max(0, first - 1))]);
+    if (c.deleteAt >= 0) {
+      l.Delete(c.deleteAt);
+      nodes[static_cast<size_t>(c.deleteAt)] = nullptr;
+    }
+    if (c.insertAt >= 0) l.Insert(c.insertAt, NewNode(u"new"));
+    THtmlNode stranger(u"s");
+    for (const int a : c.asked) {
+      const THtNode* n = a < 0 ? &stranger : nodes[static_cast<size_t>(a)];
+      int expected = -1;
+      for (int i = 0; i < l.Count(); ++i)
+        if (l.GetNode(i) == n) expected = i;
+      EXPECT_EQ(l.IndexOf(n), expected) << c.what << ", node " << a;
+    }
+  }
+}
+
+// In a set that lists a node twice, the first place near the last answer
+// is found, as before a child list's walk was looked after first.
+TEST(NodeList, IndexOfInASetListingANodeTwice) {
+  TNodes n;
+  THtNodeList l(false);
+  for (THtNode* x : {&n.a, &n.b, &n.a, &n.c})
+    l.Add(x);
+  l.IndexOf(&n.b);  // the hint on 1
+  EXPECT_EQ(l.IndexOf(&n.a), 0);
+  l.IndexOf(&n.c);  // the hint on 3
+  EXPECT_EQ(l.IndexOf(&n.a), 2);
 }
