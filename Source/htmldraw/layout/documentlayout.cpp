@@ -142,6 +142,12 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
 }
 
 void THtDocument::RecalcLayout() {
+  // A restyle that changed what the boxes and runs are made of (a display,
+  // a white-space) needs the boxes built again.
+  if (NeedRebuild) {
+    CalcSize(Scene.ViewPort);
+    return;
+  }
   ClientWidth = RoundInt(FViewportRect.Width());
   ContentWidth = 0;
   ContentHeight = 0;

@@ -376,33 +376,38 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
       InnerHeight = std::max(ContentHeight, FStyle->Height().ToPixels() - InnerDeltaY());
     InnerHeight = ClampContentHeight(this, InnerHeight);
   }
-  OuterRect.Bottom = OuterRect.Top + InnerHeight + dY;
-  if (Flags.Contains(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + dX;
-  CalcRects();
-  run->SetYSize(runHeight());
-  if (InlineLevelBox(d)) {
-    // The baseline is that of the box's last line of inline content; a box
-    // without one (or that clips its content) sits on its bottom edge.
-    run->Ascent = run->LogicalHeight;
-    const THtLineInfo* last = nullptr;
-    if (SelfFlow && !IsReplacedElement() && FStyle && FStyle->OverflowY() == eoVisible)
-      for (size_t i = SelfFlow->Lines.size(); i-- > 0;)
-        if (!SelfFlow->Lines[i].IsBlock && SelfFlow->Lines[i].Height > 0) {
-          last = &SelfFlow->Lines[i];
-          break;
-        }
-    if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
-    if (float b; run->VAlign != vaMiddle && IsReplacedElement() && IntrinsicBaseline(b))
-      run->Ascent = BorderTop + PaddingTop + b;
-    if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
-  } else if (d != dsTableRowGroup) {
-    run->SetXSize(CalcWidth());
-    if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
-  }
-  if (d == dsTableCell || Flags.Contains(efTableCell)) UpdateVAlign();
+  // The box's height from its content's, and its run's size and baseline
+  // in the parent's line.
+  auto sizeBox = [&](float DY) {
+    OuterRect.Bottom = OuterRect.Top + InnerHeight + DY;
+    if (Flags.Contains(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + dX;
+    CalcRects();
+    run->SetYSize(runHeight());
+    if (InlineLevelBox(d)) {
+      // The baseline is that of the box's last line of inline content; a box
+      // without one (or that clips its content) sits on its bottom edge.
+      run->Ascent = run->LogicalHeight;
+      const THtLineInfo* last = nullptr;
+      if (SelfFlow && !IsReplacedElement() && FStyle && FStyle->OverflowY() == eoVisible)
+        for (size_t i = SelfFlow->Lines.size(); i-- > 0;)
+          if (!SelfFlow->Lines[i].IsBlock && SelfFlow->Lines[i].Height > 0) {
+            last = &SelfFlow->Lines[i];
+            break;
+          }
+      if (last) run->Ascent = BorderTop + PaddingTop + last->Y + last->Ascent;
+      if (float b; run->VAlign != vaMiddle && IsReplacedElement() && IntrinsicBaseline(b))
+        run->Ascent = BorderTop + PaddingTop + b;
+      if (IsReplacedElement() && run->VAlign == vaMiddle) run->Ascent /= 2;
+    } else if (d != dsTableRowGroup) {
+      run->SetXSize(CalcWidth());
+      if (run->Flags.Contains(trfBlock)) run->Ascent = run->LogicalHeight;
+    }
+    if (d == dsTableCell || Flags.Contains(efTableCell)) UpdateVAlign();
+  };
+  sizeBox(dY);
   // A vertical bar that came or went changed the content width: the lines
   // are broken once more, from a fresh start of the subtree's layout.
-  const float bar = VScrollBarWidth();
+  const float bar = VScrollBarWidth(), hBarHeight = HScrollBarHeight();
   const bool hBar = OverflowData && OverflowData->HVisible;
   UpdateScrollArea();
   if (VScrollBarWidth() != bar && SelfFlow && OverflowData && !OverflowData->Relayout) {
@@ -429,6 +434,10 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
     o->Relayout = false;
     return again;
   }
+  // A horizontal bar that came or went takes its room below the content,
+  // as a later layout that starts with the bar counts it: the lines stay,
+  // the box and its run in the parent's line change height.
+  if (HScrollBarHeight() != hBarHeight) sizeBox(InnerDeltaY() + OuterDeltaY());
   if (SelfFlow) {
     // The flow's content rectangle, in margin-box coordinates.
     TRectF& c = SelfFlow->ContentRect;

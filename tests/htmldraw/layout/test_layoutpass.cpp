@@ -409,6 +409,22 @@ TEST_F(LayoutTest, RestyledBreaksEqualAFreshLayout) {
        u"<div id=c style='width:60px;white-space:nowrap'>aa <span id=s style='white-space:normal'>bbb ccc ddd eee</span>"
        u" ff</div>",
        u"white-space:nowrap"},
+      // White-space that keeps or collapses blanks and breaks: the runs
+      // built for the old value are those of a fresh layout of the new one.
+      {"pre-wrap becomes pre",
+       u"<div id=c style='width:60px'><div id=s style='white-space:pre-wrap'>aa bb  cc\ndd ee ff</div></div>",
+       u"white-space:pre"},
+      {"normal becomes pre", u"<div id=c style='width:60px'><div id=s>aa bb  cc\ndd ee ff</div></div>",
+       u"white-space:pre"},
+      {"pre becomes normal",
+       u"<div id=c style='width:60px'><div id=s style='white-space:pre'>aa bb  cc\ndd ee ff</div></div>",
+       u"white-space:normal"},
+      {"nowrap becomes pre-line",
+       u"<div id=c style='width:60px'><div id=s style='white-space:nowrap'>aa bb  cc\ndd ee ff</div></div>",
+       u"white-space:pre-line"},
+      {"a span of pre-wrap becomes pre",
+       u"<div id=c style='width:60px'>aa <span id=s style='white-space:pre-wrap'>bb  cc dd\nee</span> ff</div>",
+       u"white-space:pre"},
   };
   for (const Case& c : cases) {
     const String body = String(c.body);

@@ -311,5 +311,49 @@ TEST_F(Overflow, RunningElementsReportNoContentArea) {
   }
 }
 
+
+// A horizontal bar decided after the content is laid out takes its room
+// below the content at once: the first layout gives the box, its line in
+// the parent and what follows the height that a layout starting with the
+// bar gives, and a second layout changes nothing (a documentation page's
+// wide code blocks left the next blocks 12 px too high until one did).
+TEST_F(Overflow, AHorizontalBarTakesItsRoomInTheFirstLayout) {
+  struct TCase {
+    const char* Name;
+    const char16_t* Box;  // #s, then a 10 px block #n
+    float BoxHeight;      // #s's margin box, bar included
+  } cases[] = {
+      {"auto, wide content",
+       u"<div id=s style='width:200px;overflow-x:auto'><div style='width:300px;height:20px'></div></div>", 32},
+      {"scroll, narrow content",
+       u"<div id=s style='width:200px;overflow-x:scroll'><div style='width:30px;height:20px'></div></div>", 32},
+      {"a code block", u"<pre id=s style='width:200px;overflow-x:auto;padding:5px;border:1px solid;margin:0'>"
+                       u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\nbb</pre>",
+       50},
+      {"an inline block", u"<div id=s style='display:inline-block;width:200px;overflow-x:auto'>"
+                          u"<div style='width:300px;height:20px'></div></div>",
+       32},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lay(u"<div id=c>" + String(c.Box) + u"<div id=n style='height:10px'></div></div>");
+    const std::string first = BoxDump(El(u"c"), true);
+    EXPECT_EQ(El(u"s")->HScrollBarHeight(), 12);
+    EXPECT_EQ(El(u"s")->OuterRect.Height(), c.BoxHeight);
+    EXPECT_EQ(El(u"n")->OuterRect.Top, c.BoxHeight);
+    EXPECT_EQ(El(u"c")->OuterRect.Height(), c.BoxHeight + 10);
+    doc->CalcSize(400, 300);
+    EXPECT_EQ(BoxDump(El(u"c"), true), first);
+  }
+  // The bar goes when the content narrows, and its room with it.
+  Lay(u"<div id=c><div id=s style='width:200px;overflow-x:auto'><div id=w style='width:300px;height:20px'></div>"
+      u"</div><div id=n style='height:10px'></div></div>");
+  El(u"w")->SetAttribute(u"style", u"width:100px;height:20px");
+  doc->CalcStyle(doc->Styles);
+  doc->CalcSize(400, 300);
+  EXPECT_EQ(El(u"s")->HScrollBarHeight(), 0);
+  EXPECT_EQ(El(u"n")->OuterRect.Top, 20);
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -26,7 +26,7 @@ struct THtWord;
 
 // State bits of a text element (at most 16).
 HT_ENUM(THtTextFlag, uint8_t, tfFontChanged, tfLeftIsBlock, tfRightIsBlock, tfTextPrepared,
-        tfSpaceElement, tfSingleWord, tfNearBlock, tfInSelection, tfRelativeFont)
+        tfSpaceElement, tfSingleWord, tfNearBlock, tfInSelection, tfRelativeFont, tfRunsBuilt)
 using THtTextFlags = TSet<THtTextFlag, 16>;
 
 // A run of an element on a line of its container's flow. The chain links

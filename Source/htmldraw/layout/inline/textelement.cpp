@@ -223,6 +223,10 @@ bool TTextElement::CalcStyle(TCSSStyleSheet*) {
     Empty = false;
   }
   TextFlags.Include(tfFontChanged);
+  // Runs built for another white-space collapse and break as that one did:
+  // a layout that keeps the runs would keep them so, the boxes are built
+  // again.
+  if (Document && TextFlags.Contains(tfRunsBuilt) && WhiteSpace() != BuiltWhiteSpace) Document->NeedRebuild = true;
   TextStyle.Reset();
   if (TBaseElementStyle* s = FStyle) {
     const TMeasure ws = s->WordSpacing(), ls = s->LetterSpacing();
@@ -511,6 +515,8 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
   if (preparedNow) PrepareText();
   Empty = FText.empty();
   const TWhiteSpace ws = WhiteSpace();
+  BuiltWhiteSpace = ws;
+  TextFlags.Include(tfRunsBuilt);
   const bool blank = IsBlank(FText);
   if (TextFlags.Contains(tfNearBlock)) {
     if (ws == wsNormal && blank)

@@ -156,6 +156,9 @@ class TTextElement : public TElement {
   THtFont* Font = nullptr;  // not owned
   THtTextFlags TextFlags;
   bool Empty = true;
+  // The white-space the runs were built for (with tfRunsBuilt): the runs
+  // keep its collapsing and breaking in their flags and counts.
+  TWhiteSpace BuiltWhiteSpace = wsNormal;
   THtTextStyle TextStyle{};
   int32_t SelStart = 0, SelEnd = 0;
 
