@@ -222,7 +222,7 @@ TEST(Font, WidthCacheKeepsEveryTextThroughGrowth) {
                              {u"abcdefghijklm", 5},  // one longer: on the heap
                              {u"abcdefghijklmnopqrstuvwxyz", 6},
                              {String(70000, u'x'), 7}};
-  for (int i = 0; i < 3000; ++i) cases.push_back({u"w" + String(static_cast<size_t>(i % 20), u'-') + IntToStr(i), 10.0f + i});
+  for (int i = 0; i < 10000; ++i) cases.push_back({u"w" + String(static_cast<size_t>(i % 20), u'-') + IntToStr(i), 10.0f + i});
   for (const Case& c : cases) f->AddWidth(c.text, c.width);
   f->AddWidth(u"ab", 33);
   cases[2].width = 33;
