@@ -2,8 +2,10 @@
 #include "htutils/strutils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -13,7 +15,6 @@ namespace ht {
 
 HT_IMPLEMENT_CLASS(THtBrush, THtBrushClassOf<THtBrush>, TObject)
 HT_IMPLEMENT_CLASS(THtPen, THtPenClassOf<THtPen>, TObject)
-HT_IMPLEMENT_SIMPLE_CLASS(THtFontWidthRec, TObject)
 HT_IMPLEMENT_CLASS(THtFont, THtFontClassOf<THtFont>, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TBaseHtImage, TObject)
 HT_IMPLEMENT_CLASS(THtImage, THtImageClassOf<THtImage>, TBaseHtImage)
@@ -179,7 +180,6 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, float AHeight
       FHeight(AHeight),
       FFamily(AFamily),
       FStyle(AStyle),
-      FWidths(new THtObjectDictionary(4095, true, KeyFieldOffset<&THtFontWidthRec::s>())),
       FOwner(AOwner),
       RealName(AFamily) {
   const THtCanvasClass* cc = AOwner && AOwner->CanvasClass() ? AOwner->CanvasClass()
@@ -187,28 +187,85 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, float AHeight
   cc->DecodeFontFamily(RealName);
 }
 
-THtFont::~THtFont() { delete FWidths; }
+THtFont::~THtFont() = default;
 
 bool THtFont::GetWidth(const String& s, int AFirstChar, int ALength, float& W) const {
   if (AFirstChar < 1 || ALength < 0 || AFirstChar - 1 > Length(s) - ALength) return false;
-  TObject* o = nullptr;
-  if (!FWidths->Find(StringView(s).substr(static_cast<size_t>(AFirstChar - 1),
-                                          static_cast<size_t>(ALength)),
-                     o) ||
-      !o)
-    return false;
-  W = static_cast<THtFontWidthRec*>(o)->width;
-  return true;
+  return FWidths.Find(
+      StringView(s).substr(static_cast<size_t>(AFirstChar - 1), static_cast<size_t>(ALength)), W);
 }
 
-void THtFont::AddWidth(const String& s, float W) {
-  auto* rec = new THtFontWidthRec(s, W);
-  FWidths->AddObject(rec);
-}
+void THtFont::AddWidth(const String& s, float W) { FWidths.Put(s, W); }
 
 void THtFont::AddWidth(const String& s, int AFirstChar, int ALength, float W) {
   if (AFirstChar < 1 || ALength < 0 || AFirstChar - 1 > Length(s) - ALength) return;
-  AddWidth(s.substr(static_cast<size_t>(AFirstChar - 1), static_cast<size_t>(ALength)), W);
+  FWidths.Put(StringView(s).substr(static_cast<size_t>(AFirstChar - 1), static_cast<size_t>(ALength)), W);
+}
+
+// --- TFontWidthCache --------------------------------------------------------
+
+namespace {
+constexpr std::align_val_t kSlotAlign{64};
+}  // namespace
+
+TFontWidthCache::~TFontWidthCache() {
+  if (!FSlots) return;
+  for (uint32_t i = 0; i <= FMask; ++i)
+    if (FSlots[i].Len != kEmpty && FSlots[i].Len > static_cast<uint32_t>(kInline)) delete[] FSlots[i].Heap;
+  ::operator delete[](FSlots, kSlotAlign);
+}
+
+TFontWidthCache::TSlot* TFontWidthCache::Probe(StringView Key) const {
+  const uint32_t len = static_cast<uint32_t>(Key.size());
+  const uint64_t h = HashChars(Key.data(), static_cast<int>(Key.size()));
+  for (uint32_t i = static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> FShift);; i = (i + 1) & FMask) {
+    TSlot& s = FSlots[i];
+    if (s.Len == kEmpty) return &s;
+    if (s.Len == len && std::equal(Key.begin(), Key.end(), s.Key())) return &s;
+  }
+}
+
+bool TFontWidthCache::Find(StringView Key, float& W) const {
+  if (FCount == 0) return false;
+  const TSlot* s = Probe(Key);
+  if (s->Len == kEmpty) return false;
+  W = s->Width;
+  return true;
+}
+
+void TFontWidthCache::Put(StringView Key, float W) {
+  // At most three quarters of the slots are taken, so probes stay short.
+  if (!FSlots || 4 * (static_cast<int64_t>(FCount) + 1) > 3 * (static_cast<int64_t>(FMask) + 1)) Grow();
+  TSlot* s = Probe(Key);
+  if (s->Len == kEmpty) {
+    const uint32_t len = static_cast<uint32_t>(Key.size());
+    if (len <= static_cast<uint32_t>(kInline)) {
+      std::copy(Key.begin(), Key.end(), s->Chars);
+    } else {
+      s->Heap = new Char[len];
+      std::copy(Key.begin(), Key.end(), s->Heap);
+    }
+    s->Len = len;
+    ++FCount;
+  }
+  s->Width = W;
+}
+
+void TFontWidthCache::Grow() {
+  TSlot* old = FSlots;
+  const uint32_t oldCount = old ? FMask + 1 : 0;
+  // The first table takes the words of a page or two without growing.
+  const uint32_t count = oldCount ? oldCount * 2 : 4096;
+  FSlots = static_cast<TSlot*>(::operator new[](count * sizeof(TSlot), kSlotAlign));
+  for (uint32_t i = 0; i < count; ++i) FSlots[i].Len = kEmpty;
+  FMask = count - 1;
+  FShift = 64 - std::countr_zero(count);
+  for (uint32_t i = 0; i < oldCount; ++i) {
+    if (old[i].Len == kEmpty) continue;
+    const StringView key(old[i].Key(), old[i].Len);
+    *Probe(key) = old[i];
+  }
+  if (old) ::operator delete[](old, kSlotAlign);
 }
 
 // --- Images -----------------------------------------------------------------

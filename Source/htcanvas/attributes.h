@@ -173,13 +173,46 @@ class THtPen : public TObject {
 // --- Font -------------------------------------------------------------------
 
 
-// One cached width: the measured text is also the dictionary key.
-class THtFontWidthRec : public TObject {
-  HT_SIMPLE_CLASS(THtFontWidthRec)
+// A font's measured widths, keyed by the measured text. Layout looks a
+// width up for every word it meets, at random places in a table that long
+// documents push out of the caches; so an entry is one 32-byte slot that
+// holds the text itself when it is short (most words are), and a hit costs
+// one cache line. A longer text keeps its characters on the heap.
+class TFontWidthCache {
  public:
-  THtFontWidthRec(String AS, float AWidth) : s(std::move(AS)), width(AWidth) {}
-  String s;
-  float width;
+  TFontWidthCache() = default;
+  ~TFontWidthCache();
+  TFontWidthCache(const TFontWidthCache&) = delete;
+  TFontWidthCache& operator=(const TFontWidthCache&) = delete;
+
+  bool Find(StringView Key, float& W) const;
+  // Adds Key's width, or replaces the width it has.
+  void Put(StringView Key, float W);
+  int Count() const { return FCount; }
+
+ private:
+  static constexpr int kInline = 12;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct TSlot {
+    // The key's characters when Len <= kInline; else Heap owns them (an
+    // aligned pointer, which the leak checker's scan sees).
+    union {
+      Char Chars[kInline];
+      Char* Heap;
+    };
+    float Width;
+    uint32_t Len;  // kEmpty: a free slot
+    const Char* Key() const { return Len <= static_cast<uint32_t>(kInline) ? Chars : Heap; }
+  };
+  static_assert(sizeof(TSlot) == 32, "two slots a cache line");
+  // The slot holding Key, or the free slot where it would go.
+  TSlot* Probe(StringView Key) const;
+  void Grow();
+
+  TSlot* FSlots = nullptr;
+  uint32_t FMask = 0;  // slot count - 1 (the count is a power of two)
+  int FShift = 64;     // 64 - log2(slot count): the hash's top bits pick the home slot
+  int FCount = 0;
 };
 
 class THtFontClass : public TClass {
@@ -221,7 +254,7 @@ class THtFont : public TObject {
   const String& Family() const { return FFamily; }
   float Scale() const { return FScale; }
   THtFontStyles Style() const { return FStyle; }
-  THtObjectDictionary* Widths() const { return FWidths; }
+  const TFontWidthCache* Widths() const { return &FWidths; }
   THtFontCollection* Owner() const { return FOwner; }
 
   // The key's field, read by the font collection's dictionary.
@@ -233,7 +266,7 @@ class THtFont : public TObject {
   String FFamily;
   float FScale = 1.0f;
   THtFontStyles FStyle;
-  THtObjectDictionary* FWidths;
+  TFontWidthCache FWidths;
   THtFontCollection* FOwner;
 
  public:

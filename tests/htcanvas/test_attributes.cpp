@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "htcanvas/htcanvas.h"
 
@@ -203,6 +204,40 @@ TEST(Font, CreationAndWidthCache) {
   EXPECT_FALSE(f->GetWidth(text, 8, 5, w));
   EXPECT_FALSE(f->GetWidth(text, 0, 2, w));
   EXPECT_FALSE(f->GetWidth(text, 3, -1, w));
+}
+
+// Texts kept in the slot and on the heap, the empty text, texts that are
+// prefixes of one another, and enough of them that the table grows several
+// times: each keeps its own width, and a replaced width stays replaced.
+TEST(Font, WidthCacheKeepsEveryTextThroughGrowth) {
+  std::unique_ptr<THtFont> f(THtFont::StaticClass()->Create(nullptr, u"Arial", 16, THtFontStyles{}));
+  struct Case {
+    String text;
+    float width;
+  };
+  std::vector<Case> cases = {{u"", 1},
+                             {u"a", 2},
+                             {u"ab", 3},
+                             {u"abcdefghijkl", 4},   // as long as a slot holds
+                             {u"abcdefghijklm", 5},  // one longer: on the heap
+                             {u"abcdefghijklmnopqrstuvwxyz", 6},
+                             {String(70000, u'x'), 7}};
+  for (int i = 0; i < 10000; ++i) cases.push_back({u"w" + String(static_cast<size_t>(i % 20), u'-') + IntToStr(i), 10.0f + i});
+  for (const Case& c : cases) f->AddWidth(c.text, c.width);
+  f->AddWidth(u"ab", 33);
+  cases[2].width = 33;
+  EXPECT_EQ(f->Widths()->Count(), static_cast<int>(cases.size()));
+  for (const Case& c : cases) {
+    float w = -1;
+    ASSERT_TRUE(f->GetWidth(c.text, 1, static_cast<int>(c.text.size()), w)) << c.text.size();
+    EXPECT_EQ(w, c.width) << c.text.size();
+  }
+  // Found inside a longer text; a text that was never added is not.
+  float w = -1;
+  EXPECT_TRUE(f->GetWidth(u"xxabcdefghijklmxx", 3, 13, w));
+  EXPECT_EQ(w, 5);
+  EXPECT_FALSE(f->GetWidth(u"abcdefghijkx", 1, 12, w));
+  EXPECT_FALSE(f->GetWidth(u"abcdefghijklmnopqrstuvwxyZ", 1, 26, w));
 }
 
 TEST(Page, SizeAndOrientation) {
