@@ -68,6 +68,16 @@ TEST_F(DeletionTest, Backspace) {
        1},
       {u"text loose after a nested list", u"<ul><li>a<ol><li>b</li></ol></li></ul>c", 2, 1, Back,
        u"<ul><li>a<ol><li>bc</li></ol></li></ul>", 2, u"b", 1},
+      // An item's text in its paragraph or in a wrapper starts the item as
+      // a text of its own does.
+      {u"first item's paragraph", u"<p>x</p>\n<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>", 3, 1, Back,
+       u"<p>x</p>\n<p>ab</p><ul>\n\n<li><p>cd</p></li>\n</ul>", 1, u"ab", 1},
+      {u"only item's paragraph", u"<p>x</p><ul><li><p>ab</p></li></ul>", 1, 1, Back, u"<p>x</p><div><p>ab</p></div>", 1,
+       u"ab", 1},
+      {u"first item's wrapped text", u"<p>x</p><ul><li><b>ab</b></li><li>cd</li></ul>", 1, 1, Back,
+       u"<p>x</p><b>ab</b><ul><li>cd</li></ul>", 1, u"ab", 1},
+      {u"second paragraph of the first item", u"<p>x</p><ul><li><p>ab</p><p>cd</p></li><li>ef</li></ul>", 2, 1, Back,
+       u"<p>x</p><ul><li><p>abcd</p></li><li>ef</li></ul>", 3, u"ab", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
@@ -247,9 +257,14 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       {u"list into a list of its kind",
        u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", false,
        u"<ul>\n<li>ab</li>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", u"ab", 3, 1},
+      {u"items' paragraphs, list into a list of its kind",
+       u"<ul>\n<li><p>ab</p></li>\n</ul>\n<ul>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", false,
+       u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", u"ab", 3, 1},
+      // Backspace there takes the item out of its list, as for an item
+      // holding its text itself.
       {u"first item after a list of its kind",
        u"<ul>\n<li><p>ab</p></li>\n</ul>\n<ul>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", true,
-       u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", u"ab", 3, 1},
+       u"<ul>\n<li><p>ab</p></li>\n</ul>\n<p>cd</p><ul>\n\n<li><p>ef</p></li>\n</ul>\n", u"cd", 1, 1},
       {u"list of an empty item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n</ul>\n<p>cd</p>", false,
        u"<p>ab</p>\n<p>cd</p>", u"ab", 3, 1},
       {u"empty first item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n<li>cd</li>\n</ul>\n", false,

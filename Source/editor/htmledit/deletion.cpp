@@ -228,6 +228,36 @@ TElement* Ancestor(TElement* E, std::initializer_list<StringView> Tags) {
   return nullptr;
 }
 
+// Nothing but comments and blank texts stands before E in its parent.
+bool LeadsParent(TElement* E) {
+  TElement* p = E->Parent();
+  for (int i = 0, c = p->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(p->GetNode(i));
+    if (e == E) return true;
+    if (!e || e->TagType == htComment) continue;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && BlankText(t->Content())) continue;
+    return false;
+  }
+  return false;
+}
+
+// The list item T starts: nothing the reader sees comes before T in it,
+// and T stands in the item itself, in inline wrappers or in the item's
+// first paragraph. <li><p>text</p></li> is the same item to the reader as
+// <li>text</li>, and Backspace treats both alike. Nil otherwise.
+TElement* ItemStartedBy(TTextElement* T) {
+  for (TElement* e = T; e->Parent(); e = e->Parent()) {
+    if (!LeadsParent(e)) return nullptr;
+    TElement* p = e->Parent();
+    if (p->Tag() == u"li") return p;
+    const TDisplayStyle d = DisplayOf(p);
+    if (p->Parent() == nullptr || p->Tag() == u"body" || IsTablePartTag(p->Tag()) || p->Tag() == u"ul" ||
+        p->Tag() == u"ol" || p->Tag() == u"dl" || (d != dsBlock && d != dsInline && d != dsInlineBlock))
+      return nullptr;
+  }
+  return nullptr;
+}
+
 // Each formatting wrapper around E with E as its only content goes, its
 // children moving up in its place; innermost first.
 void UnwrapSingleWrappers(TElement* E, size_t MaxChildren) {
@@ -817,9 +847,8 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
 
 bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   // The first of several list items: its content goes in front of the list.
-  TElement* block = BlockOf(T);
-  if (block && block->Tag() == u"li" && block->Parent() && block->Parent()->FirstChildTag() == block &&
-      T == block->GetChild(0)) {
+  TElement* block = ItemStartedBy(T);
+  if (block && block->Parent() && block->Parent()->FirstChildTag() == block) {
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
       DocChanged(OutdentScope(block), eopOther, true);
