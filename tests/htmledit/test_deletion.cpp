@@ -206,9 +206,9 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
       u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
-  // The blank text between goes before the refusal: its state stays.
-  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1,
-       nullptr, 1});
+  // Refused, the key leaves the blank text between too, and takes no state.
+  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p>\n<p><i>cd</i></p>", -1,
+       nullptr, 0});
 }
 
 // A page whose paragraphs of class "a" end and of class "b" start with
@@ -282,11 +282,6 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       {u"next character after an empty inline", u"<div>\n<p><b>ab</b><span></span><i>c</i></p>\n<p>x</p>\n</div>",
        false, u"<div>\n<p><b>ab</b></p>\n<p>x</p>\n</div>", u"ab", 3, 1},
       {u"rule", u"<p>ab</p>\n<hr>\n<p>cd</p>\n", false, u"<p>ab</p>\n<p>cd</p>\n", u"ab", 3, 1},
-      {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
-       u"<div>\n<p>ab</p><!--c--><table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 1},
-      {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
-       u"<table><tbody><tr><td>\n<p>ab</p><!--c--></td><td>cd</td></tr></tbody></table>", u"ab", 3, 1},
-      {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p></div>", u"ab", 3, 1},
       // What joins goes after a link ending the line, not into it.
       {u"items ending with links",
        u"<ul>\n<li><a href=\"#a\"><code>ab</code></a></li>\n<li><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n",
@@ -298,8 +293,28 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       // A block holding blocks gives its first one; emptied, it goes.
       {u"paragraph of the next item", u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>\n", true,
        u"<ul>\n<li><p>abcd</p></li>\n</ul>\n", u"ab", 3, 1},
+      // Empty anchors before the next section's heading stay in it.
+      {u"heading after anchors, delete",
+       u"<dl><dt>t</dt><dd><p>ab</p></dd></dl>\n<section>\n<span id=\"x\"></span><h2>cd</h2>\n<p>ef</p>\n</section>",
+       false, u"<dl><dt>t</dt><dd><p>abcd</p></dd></dl><section>\n<span id=\"x\"></span>\n<p>ef</p>\n</section>", u"ab",
+       3, 1},
+      {u"heading after anchors, backspace",
+       u"<dl><dt>t</dt><dd><p>ab</p></dd></dl>\n<section>\n<span id=\"x\"></span><h2>cd</h2>\n<p>ef</p>\n</section>",
+       true, u"<dl><dt>t</dt><dd><p>abcd</p></dd></dl><section>\n<span id=\"x\"></span>\n<p>ef</p>\n</section>", u"ab",
+       3, 1},
       {u"first term of the next list", u"<div>\n<p>ab</p>\n<dl>\n<dt>cd</dt>\n<dd>e</dd>\n</dl>\n</div>", false,
        u"<div>\n<p>abcd</p><dl>\n\n<dd>e</dd>\n</dl>\n</div>", u"ab", 3, 1},
+      // Where nothing joins, the blank texts stay too and no state is
+      // taken: its Undo would show no change.
+      {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
+       u"<div>\n<p>ab</p>\n<!--c-->\n<table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 0},
+      {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
+       u"<table><tbody><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></tbody></table>", u"ab", 3, 0},
+      {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p>\n</div>\n", u"ab", 3, 0},
+      {u"list that stays", u"<p>ab</p>\n<ul>\n<li>cd</li>\n</ul>\n", false, u"<p>ab</p>\n<ul>\n<li>cd</li>\n</ul>\n",
+       u"ab", 3, 0},
+      {u"one-item list after an item", u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n</ul>\n", false,
+       u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n</ul>\n", u"ab", 3, 0},
       // Nothing the user wrote lies before: as at the document's start.
       {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
   };
