@@ -68,6 +68,16 @@ TEST_F(DeletionTest, Backspace) {
        1},
       {u"text loose after a nested list", u"<ul><li>a<ol><li>b</li></ol></li></ul>c", 2, 1, Back,
        u"<ul><li>a<ol><li>bc</li></ol></li></ul>", 2, u"b", 1},
+      // An item's text in its paragraph or in a wrapper starts the item as
+      // a text of its own does.
+      {u"first item's paragraph", u"<p>x</p>\n<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>", 3, 1, Back,
+       u"<p>x</p>\n<p>ab</p><ul>\n\n<li><p>cd</p></li>\n</ul>", 1, u"ab", 1},
+      {u"only item's paragraph", u"<p>x</p><ul><li><p>ab</p></li></ul>", 1, 1, Back, u"<p>x</p><div><p>ab</p></div>", 1,
+       u"ab", 1},
+      {u"first item's wrapped text", u"<p>x</p><ul><li><b>ab</b></li><li>cd</li></ul>", 1, 1, Back,
+       u"<p>x</p><b>ab</b><ul><li>cd</li></ul>", 1, u"ab", 1},
+      {u"second paragraph of the first item", u"<p>x</p><ul><li><p>ab</p><p>cd</p></li><li>ef</li></ul>", 2, 1, Back,
+       u"<p>x</p><ul><li><p>abcd</p></li><li>ef</li></ul>", 3, u"ab", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }
@@ -196,9 +206,9 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
       u"<xs:schema><xs:element name=\"p\"><xs:complexType><xs:choice><xs:element ref=\"b\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
-  // The blank text between goes before the refusal: its state stays.
-  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1,
-       nullptr, 1});
+  // Refused, the key leaves the blank text between too, and takes no state.
+  Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p>\n<p><i>cd</i></p>", -1,
+       nullptr, 0});
 }
 
 // A page whose paragraphs of class "a" end and of class "b" start with
@@ -247,9 +257,14 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       {u"list into a list of its kind",
        u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", false,
        u"<ul>\n<li>ab</li>\n<li>cd</li>\n<li>ef</li>\n</ul>\n", u"ab", 3, 1},
+      {u"items' paragraphs, list into a list of its kind",
+       u"<ul>\n<li><p>ab</p></li>\n</ul>\n<ul>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", false,
+       u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", u"ab", 3, 1},
+      // Backspace there takes the item out of its list, as for an item
+      // holding its text itself.
       {u"first item after a list of its kind",
        u"<ul>\n<li><p>ab</p></li>\n</ul>\n<ul>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", true,
-       u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n<li><p>ef</p></li>\n</ul>\n", u"ab", 3, 1},
+       u"<ul>\n<li><p>ab</p></li>\n</ul>\n<p>cd</p><ul>\n\n<li><p>ef</p></li>\n</ul>\n", u"cd", 1, 1},
       {u"list of an empty item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n</ul>\n<p>cd</p>", false,
        u"<p>ab</p>\n<p>cd</p>", u"ab", 3, 1},
       {u"empty first item", u"<p>ab</p>\n<ul>\n<li>&nbsp;</li>\n<li>cd</li>\n</ul>\n", false,
@@ -267,11 +282,6 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       {u"next character after an empty inline", u"<div>\n<p><b>ab</b><span></span><i>c</i></p>\n<p>x</p>\n</div>",
        false, u"<div>\n<p><b>ab</b></p>\n<p>x</p>\n</div>", u"ab", 3, 1},
       {u"rule", u"<p>ab</p>\n<hr>\n<p>cd</p>\n", false, u"<p>ab</p>\n<p>cd</p>\n", u"ab", 3, 1},
-      {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
-       u"<div>\n<p>ab</p><!--c--><table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 1},
-      {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
-       u"<table><tbody><tr><td>\n<p>ab</p><!--c--></td><td>cd</td></tr></tbody></table>", u"ab", 3, 1},
-      {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p></div>", u"ab", 3, 1},
       // What joins goes after a link ending the line, not into it.
       {u"items ending with links",
        u"<ul>\n<li><a href=\"#a\"><code>ab</code></a></li>\n<li><a href=\"#c\"><code>cd</code></a></li>\n</ul>\n",
@@ -283,8 +293,28 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       // A block holding blocks gives its first one; emptied, it goes.
       {u"paragraph of the next item", u"<ul>\n<li><p>ab</p></li>\n<li><p>cd</p></li>\n</ul>\n", true,
        u"<ul>\n<li><p>abcd</p></li>\n</ul>\n", u"ab", 3, 1},
+      // Empty anchors before the next section's heading stay in it.
+      {u"heading after anchors, delete",
+       u"<dl><dt>t</dt><dd><p>ab</p></dd></dl>\n<section>\n<span id=\"x\"></span><h2>cd</h2>\n<p>ef</p>\n</section>",
+       false, u"<dl><dt>t</dt><dd><p>abcd</p></dd></dl><section>\n<span id=\"x\"></span>\n<p>ef</p>\n</section>", u"ab",
+       3, 1},
+      {u"heading after anchors, backspace",
+       u"<dl><dt>t</dt><dd><p>ab</p></dd></dl>\n<section>\n<span id=\"x\"></span><h2>cd</h2>\n<p>ef</p>\n</section>",
+       true, u"<dl><dt>t</dt><dd><p>abcd</p></dd></dl><section>\n<span id=\"x\"></span>\n<p>ef</p>\n</section>", u"ab",
+       3, 1},
       {u"first term of the next list", u"<div>\n<p>ab</p>\n<dl>\n<dt>cd</dt>\n<dd>e</dd>\n</dl>\n</div>", false,
        u"<div>\n<p>abcd</p><dl>\n\n<dd>e</dd>\n</dl>\n</div>", u"ab", 3, 1},
+      // Where nothing joins, the blank texts stay too and no state is
+      // taken: its Undo would show no change.
+      {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
+       u"<div>\n<p>ab</p>\n<!--c-->\n<table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 0},
+      {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
+       u"<table><tbody><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></tbody></table>", u"ab", 3, 0},
+      {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p>\n</div>\n", u"ab", 3, 0},
+      {u"list that stays", u"<p>ab</p>\n<ul>\n<li>cd</li>\n</ul>\n", false, u"<p>ab</p>\n<ul>\n<li>cd</li>\n</ul>\n",
+       u"ab", 3, 0},
+      {u"one-item list after an item", u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n</ul>\n", false,
+       u"<ul>\n<li>ab</li>\n</ul>\n<ul>\n<li>cd</li>\n</ul>\n", u"ab", 3, 0},
       // Nothing the user wrote lies before: as at the document's start.
       {u"only generated content before", u"<p class=\"b\">cd</p>", true, u"<p class=\"b\">cd</p>", u"cd", 1, 0},
   };

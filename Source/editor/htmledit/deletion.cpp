@@ -164,7 +164,8 @@ TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlo
 // list, a line break, a footnote, the next line), and every step asks for
 // a state of its own. Nil when the walk removes nothing: the step at its
 // end then takes the key's one state itself.
-TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell) {
+// End is where the walk stops (nil: the document's end).
+TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell, TElement*& End) {
   TElement* last = nullptr;  // the last node the walk removes
   TElement* n = N;
   while (n) {
@@ -184,6 +185,7 @@ TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell) {
     last = n;
     n = static_cast<TElement*>(n->Last() ? n->Last() : n)->NextElement();
   }
+  End = n;
   if (!last) return nullptr;
   // A cell's end stops the key: what it removed lies in the cell.
   if (Cell && (!n || !InDocument(n, Cell))) return Cell;
@@ -207,6 +209,9 @@ TElement* FirstInnerBlock(TElement* E) {
     auto* e = ObjectAs<TElement>(E->GetNode(i));
     if (!e || e->TagType == htComment) continue;
     if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && BlankText(t->Content())) continue;
+    // An empty anchor (<span id="x"></span> before a heading) holds no
+    // line: the block after it is the first.
+    if (!e->IsText() && InlineDisplay(e) && e->Count() == 0 && IsFormattingTag(e->Tag())) continue;
     if (e->IsText() || !BlockLike(DisplayOf(e)) || IsTablePartTag(e->Tag()) || e->Tag() == u"ul" || e->Tag() == u"ol")
       return nullptr;
     return e;
@@ -225,6 +230,98 @@ TElement* Ancestor(TElement* E, std::initializer_list<StringView> Tags) {
   for (TElement* p = E ? E->Parent() : nullptr; p; p = p->Parent())
     for (StringView t : Tags)
       if (p->Tag() == t) return p;
+  return nullptr;
+}
+
+// JoinList acts on List: it has no items, an empty first one, or T's own
+// list of its kind takes its items.
+bool ListJoins(TTextElement* T, TElement* List) {
+  const int items = List->Countof(u"li");
+  if (items == 0) return true;
+  auto* first = static_cast<TElement*>(List->FirstChildTag());
+  if (first && IsEmptyElement(first)) return true;
+  TElement* own = Ancestor(T, {List->Tag()});
+  return own && own != List && items >= 2;
+}
+
+// What a block joined after T follows: T, or the wrappers around it alone.
+// What joins goes after a link T ends, as typed text does: a link it
+// brings would nest in T's, and read back the inner one would close the
+// outer (nothing but blank texts follows T in its line here).
+TElement* JoinTop(TTextElement* T) {
+  TElement* top = T;
+  while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
+  if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T)) top = link;
+  return top;
+}
+
+// A block joined after the last child of a formatting wrapper goes after
+// the wrapper.
+void JoinPlace(TElement* Node, TElement*& Parent, TElement*& After) {
+  if (After && After->Parent() && IsFormattingTag(After->Parent()->Tag()) && After->Parent()->LastChild() == After &&
+      !Node->IsText() && boxrules::CollapsingBlock(DisplayOf(Node))) {
+    After = After->Parent();
+    Parent = After->Parent();
+  }
+}
+
+// The schema lets Parent take every child of Node a join moves (the
+// leading no-break spaces go).
+bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent) {
+  int i = 0;
+  const int c = Node->Count();
+  while (i < c && IsNbspContent(Node->GetChild(i))) ++i;
+  for (; i < c; ++i)
+    if (!Ed.SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
+  return true;
+}
+
+// JoinFollowing's key changes what the reader sees once its walk from T
+// has stopped at End (nil: the document's end).
+bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement* Cell) {
+  if (Cell && (!End || !InDocument(End, Cell))) return false;
+  if (!End) return T->NextLineElement() && BlockOf(T);
+  if (End->HasClass(u"footnote") || End->IsLineBreak() || ObjectAs<TTextElement>(End)) return true;
+  const TDisplayStyle d = DisplayOf(End);
+  if (d == dsInline || d == dsInlineBlock) return true;
+  if (IsTablePartTag(End->Tag())) return false;
+  if (End->Tag() == u"ul" || End->Tag() == u"ol") return ListJoins(T, End);
+  TElement* n = End;
+  for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) n = inner;
+  TElement* top = JoinTop(T);
+  TElement* parent = top->Parent();
+  if (!parent) return false;
+  JoinPlace(n, parent, top);
+  return JoinAllowed(Ed, n, parent);
+}
+
+// Nothing but comments and blank texts stands before E in its parent.
+bool LeadsParent(TElement* E) {
+  TElement* p = E->Parent();
+  for (int i = 0, c = p->Count(); i < c; ++i) {
+    auto* e = ObjectAs<TElement>(p->GetNode(i));
+    if (e == E) return true;
+    if (!e || e->TagType == htComment) continue;
+    if (auto* t = ObjectAs<TTextElement>(e); t && !t->IsLineBreak() && BlankText(t->Content())) continue;
+    return false;
+  }
+  return false;
+}
+
+// The list item T starts: nothing the reader sees comes before T in it,
+// and T stands in the item itself, in inline wrappers or in the item's
+// first paragraph. <li><p>text</p></li> is the same item to the reader as
+// <li>text</li>, and Backspace treats both alike. Nil otherwise.
+TElement* ItemStartedBy(TTextElement* T) {
+  for (TElement* e = T; e->Parent(); e = e->Parent()) {
+    if (!LeadsParent(e)) return nullptr;
+    TElement* p = e->Parent();
+    if (p->Tag() == u"li") return p;
+    const TDisplayStyle d = DisplayOf(p);
+    if (p->Parent() == nullptr || p->Tag() == u"body" || IsTablePartTag(p->Tag()) || p->Tag() == u"ul" ||
+        p->Tag() == u"ol" || p->Tag() == u"dl" || (d != dsBlock && d != dsInline && d != dsInlineBlock))
+      return nullptr;
+  }
   return nullptr;
 }
 
@@ -404,16 +501,11 @@ bool THtmlEditor::JoinBlock(TElement* Node, TElement* Parent, TElement* After, b
   if (!Node || !Parent || !FDoc) return false;
   const String& tag = Node->Tag();
   if (tag != u"table" && tag != u"tbody" && tag != u"thead" && tag != u"tr") {
-    if (After && After->Parent() && IsFormattingTag(After->Parent()->Tag()) && After->Parent()->LastChild() == After &&
-        !Node->IsText() && boxrules::CollapsingBlock(DisplayOf(Node))) {
-      After = After->Parent();
-      Parent = After->Parent();
-    }
-    while (Node->Count() > 0 && IsNbspContent(Node->GetChild(0))) Node->DeleteChild(Node->GetChild(0));
+    JoinPlace(Node, Parent, After);
     // Every child must be allowed before any moves: a refused one would
     // otherwise be dropped or left in a half-joined block.
-    for (int i = 0, c = Node->Count(); i < c; ++i)
-      if (!SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
+    if (!JoinAllowed(*this, Node, Parent)) return false;
+    while (Node->Count() > 0 && IsNbspContent(Node->GetChild(0))) Node->DeleteChild(Node->GetChild(0));
     while (Node->Count() > 0) {
       TElement* child = Node->GetChild(0);
       Parent->InsertAfter(After, child);
@@ -585,7 +677,12 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
   // first and the join after them go under a state taken before any of
   // them goes.
   TOneUndoState oneState(History);
-  if (TElement* scope = JoinFollowingScope(T, first, cell)) {
+  TElement* end = nullptr;
+  if (TElement* scope = JoinFollowingScope(T, first, cell, end)) {
+    // Where the walk ends in nothing to join (a cell's or the document's
+    // end, a table, a list that stays), the key leaves the blank texts
+    // too: a state whose Undo shows no change is none the user made.
+    if (!JoinFollowingActs(*this, T, end, cell)) return;
     DocChanged(scope, eopOther, true);
     oneState.Hold(scope);
   }
@@ -634,13 +731,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
         if (!holder) holder = n;
         n = inner;
       }
-      TElement* top = T;
-      while (top->Parent() && IsFormattingTag(top->Parent()->Tag()) && top->Parent()->Count() == 1) top = top->Parent();
-      // What joins goes after a link T ends, as typed text does: a link it
-      // brings would nest in T's, and read back the inner one would close
-      // the outer (nothing but blank texts follows T in its line here).
-      if (TElement* link = Ancestor(T, {u"a"}); link && InDocument(link, BlockOf(T)) && link != BlockOf(T))
-        top = link;
+      TElement* top = JoinTop(T);
       TElement* common = n->CommonParentWith(T);
       DocChanged(common ? common : n->Parent(), eopOther, true);
       // A block joined into the one right before it: its line leaves the
@@ -818,10 +909,9 @@ bool THtmlEditor::BackspaceInText(TTextElement* T) {
 bool THtmlEditor::BackspaceAtStart(TTextElement* T) {
   // The first of several list items: its content goes in front of the list.
   // An item outside a list (straight in the body) has no list to leave.
-  TElement* block = BlockOf(T);
-  if (block && block->Tag() == u"li" && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) &&
-      block->Parent()->Parent() && block->Parent()->FirstChildTag() == block &&
-      T == block->GetChild(0)) {
+  TElement* block = ItemStartedBy(T);
+  if (block && block->Parent() && blocktree::IsListTag(block->Parent()->Tag()) && block->Parent()->Parent() &&
+      block->Parent()->FirstChildTag() == block) {
     TElement* list = block->Parent();
     if (list->Countof(u"li") == 1) {
       DocChanged(OutdentScope(block), eopOther, true);
