@@ -867,12 +867,19 @@ void TGtkPlatform::Run() {
 }
 
 void TGtkPlatform::Terminate() {
+  FQuitting = true;
   if (FLoopDepth > 0) gtk_main_quit();
   else FTerminatePending = true;
 }
 
 void TGtkPlatform::ProcessMessages() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  // Bounded: work that keeps coming (an animation's repaints on a machine
+  // too slow to paint one before the next is queued) keeps events pending
+  // for ever, and the caller, with the user's actions dispatched inside
+  // it, would never get back. A close request ends it too.
+  FQuitting = false;
+  for (int round = 0; round < kProcessMessagesRounds && !FQuitting && gtk_events_pending(); ++round)
+    gtk_main_iteration_do(FALSE);
   Guarded([&] { MainThreadQueue().ProcessQueue(); });
 }
 

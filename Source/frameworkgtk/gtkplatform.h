@@ -39,7 +39,10 @@ class TGtkPlatform : public TPlatform {
   double DoubleClickDistance() override;
   void Run() override;
   void Terminate() override;
+  // Dispatches what is pending, in at most kProcessMessagesRounds main
+  // loop iterations, and stops early at a close request (Terminate).
   void ProcessMessages() override;
+  static constexpr int kProcessMessagesRounds = 100;
   void ControlChanged(TControl* Control) override;
   void ControlRemoved(TControl* Control) override;
   // GTK's own translation of the button's label where its catalogue has
@@ -89,6 +92,7 @@ class TGtkPlatform : public TPlatform {
   void* FOpenMenu = nullptr;  // GtkWidget
   int FLoopDepth = 0;
   bool FTerminatePending = false;
+  bool FQuitting = false;  // Terminate ran during ProcessMessages
 };
 
 // Initialises GTK (false without a display), installs the GTK back end as

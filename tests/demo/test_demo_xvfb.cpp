@@ -112,8 +112,15 @@ class TDemo {
   // must keep).
   // Patient: under a sanitizer on a loaded machine a close that waits for
   // a large picture's decoder has been seen to take over a minute.
+  // A program still running at the end has its threads' stacks written to
+  // the test's output, so that a hang names where it waits.
   bool Ended() {
     for (int i = 0; i < 1800 && Running(); ++i) Pause();
+    if (!Running()) return true;
+    std::fputs(Capture("gdb -batch -nx -p " + std::to_string(Pid) +
+                       " -ex 'thread apply all bt' 2>&1 | grep -v '^\\[New LWP'")
+                   .c_str(),
+               stderr);
     return !Running();
   }
 

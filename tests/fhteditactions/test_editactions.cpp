@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "actions_test_util.h"
+#include "base/threads.h"
 #include "base/filereads.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/table/tableelements.h"
@@ -306,6 +307,37 @@ TEST_F(ActionsTest, OpeningAPageShowsThePicturesBesideIt) {
   for (TElement* e = editor->Doc(); e && !img; e = e->NextElement()) img = ObjectAs<TImageElement>(e);
   ASSERT_NE(img, nullptr) << StringToUTF8(BodyHTML());
   EXPECT_TRUE(img->Loaded());
+}
+
+// The page just opened counts as unmodified while the open lets pending
+// events run: an action one of them starts (a second open, typed while
+// the first page shows) does not ask to save it.
+TEST_F(ActionsTest, AnOpenedPageIsUnmodifiedWhilePendingEventsRun) {
+  auto* open = Add<THtFileOpen>();
+  Add<THtFileSaveAs>();
+  const String page = Out("actions-open-pending.htm");
+  WriteFile(page, "<p>opened</p>");
+  LoadBody(u"<p>old</p>");
+  editor->SetModified(false);
+  // Looks once the page is in; queued again until then.
+  struct TProbe {
+    THtmlEditor* E;
+    bool Seen = false, Modified = false;
+    void Look() {
+      if (E->HTML()->Text().find(u"opened") == String::npos) {
+        MainThreadQueue().Queue([this] { Look(); });
+        return;
+      }
+      Seen = true;
+      Modified = E->Modified();
+    }
+  } probe{editor};
+  MainThreadQueue().Queue([&probe] { probe.Look(); });
+  HP().QueueFileDialog(page);
+  ASSERT_TRUE(open->Execute());
+  ASSERT_TRUE(probe.Seen);
+  EXPECT_FALSE(probe.Modified);
+  EXPECT_FALSE(editor->Modified());
 }
 
 TEST_F(ActionsTest, OpeningKeepsTheDocumentWhenAskedOrWhenReadingFails) {

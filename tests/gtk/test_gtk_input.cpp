@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include "base/threads.h"
 #include "framework/framework.h"
 #include "frameworkgtk/gtkplatform.h"
 #include "gtk/gtk_events.h"
@@ -83,6 +84,49 @@ TEST(GtkInput, SidedModifiersButtonsAndABlinkingCaret) {
     return caretPx == 0xFF000000u && besidePx == 0xFFFFFFFFu;
   }, 3000));
   form->Hide();
+}
+
+// Work that keeps coming (a procedure queued again each time it runs, as
+// an animation's repaints are on a machine too slow to paint one before
+// the next) does not hold ProcessMessages for ever, and a close request
+// made inside it ends it at once: the caller gets back and the program
+// can end.
+TEST(GtkInput, ProcessMessagesReturnsWhileWorkKeepsComing) {
+  ASSERT_TRUE(InstallGtkPlatform()) << "no display";
+  // The stream stops by itself here, so that a pump without a bound fails
+  // the test instead of hanging it.
+  constexpr int kRunaway = 100000;
+  struct TStream {
+    int Runs = 0;
+    bool Closes = false, Stopped = false;
+    void Step() {
+      ++Runs;
+      if (Closes && Runs == 1) Platform().Terminate();
+      if (!Stopped && Runs < kRunaway) MainThreadQueue().Queue([this] { Step(); });
+    }
+  };
+  const struct {
+    const char* What;
+    bool Closes;
+    int MostRuns;  // the bounded rounds and the queue's last drain
+  } cases[] = {
+      {"a steady stream", false, TGtkPlatform::kProcessMessagesRounds + 1},
+      {"a close request inside", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Wake-ups left from before (each runs the empty queue): one round
+    // would run them all.
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    TStream stream;
+    stream.Closes = c.Closes;
+    MainThreadQueue().Queue([&stream] { stream.Step(); });
+    Platform().ProcessMessages();
+    EXPECT_GE(stream.Runs, 1);
+    EXPECT_LE(stream.Runs, c.MostRuns);
+    stream.Stopped = true;
+    MainThreadQueue().ProcessQueue();
+  }
 }
 
 }  // namespace

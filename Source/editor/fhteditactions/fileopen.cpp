@@ -126,6 +126,9 @@ void THtFileOpen::ExecuteTarget(TObject* Target) {
     e->CurrentFile = previousFile;
     throw;
   }
+  // The page just read is unmodified already while pending events run: an
+  // action they dispatch (another open) must not ask to save it.
+  e->SetModified(false);
   Application().ProcessMessages();
   e->SetModified(false);
   if (e->Doc()) e->Doc()->EnableSelection = true;
