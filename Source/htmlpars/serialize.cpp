@@ -255,8 +255,11 @@ void EscapeToBuffer(StringView S, TEscape Mode, TFastString& FS) {
 // ---- node writers --------------------------------------------------------
 
 inline StringView OutTag(const THtNode* N) {
-  // A nested body renamed by the styled node is still written as body.
-  return N->FTag == u"xbody" ? StringView(u"body") : StringView(N->FTag);
+  // A nested body or html renamed by the styled node is still written as
+  // the user wrote it.
+  if (N->FTag == u"xbody") return u"body";
+  if (N->FTag == u"xhtml") return u"html";
+  return N->FTag;
 }
 
 inline bool IsCommentKind(const THtNode* N) {

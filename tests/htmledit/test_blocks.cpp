@@ -186,6 +186,20 @@ TEST_F(BlocksTest, EnterTheSchemaRefusesChangesNothing) {
       u"<xs:schema><xs:element name=\"body\"><xs:complexType><xs:choice><xs:element ref=\"div\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"p refused in body", u"<p>abcd</p>", 0, 3, Enter, u"<p>abcd</p>", -1, nullptr, 0});
+  // Refused after the text would have been split: the text keeps its
+  // unshown leading break and its blank, and the caret its place.
+  editor->SetEditSchema(
+      u"<xs:schema><xs:element name=\"body\"><xs:complexType><xs:choice><xs:element ref=\"p\"/>"
+      u"<xs:element ref=\"ul\"/></xs:choice></xs:complexType></xs:element>"
+      u"<xs:element name=\"ul\"><xs:complexType><xs:choice><xs:element ref=\"p\"/></xs:choice>"
+      u"</xs:complexType></xs:element></xs:schema>");
+  const EditCase refused[] = {
+      {u"end of a text whose break no run shows", u"<div>abc <i>x </i>\ndiv <b>y</b></div>", 2, 6, Enter,
+       u"<div>abc <i>x </i>\ndiv <b>y</b></div>", 6, u"\ndiv ", 0},
+      {u"before a blank", u"<div>ab cd</div>", 0, 3, Enter, u"<div>ab cd</div>", 3, u"ab cd", 0},
+      {u"list item", u"<ul><li>ab cd</li></ul>", 0, 3, Enter, u"<ul><li>ab cd</li></ul>", 3, u"ab cd", 0},
+  };
+  for (const EditCase& c : refused) Run(c);
 }
 
 }  // namespace ht::test

@@ -559,4 +559,36 @@ TEST_F(HistoryTest, WholeDocumentUndoAcrossABodilessRebuild) {
   EXPECT_NE(Doc()->InnerHTML().find(u"<style>"), String::npos);
 }
 
+
+// A page whose content lies beside its html element is its own body, and
+// its html and body elements stay as read. Undo of the whole page reads
+// the snapshot as the page was read: the same tags, and the same HTML.
+TEST_F(HistoryTest, UndoOfAPageThatIsItsOwnBodyKeepsItsTags) {
+  const char16_t* pages[] = {
+      u"<html><p>a</p></html><p>bc</p>",
+      u"<html><head></head><body><p>a</p></body></html>\n<p>bc</p>",
+      u"<!DOCTYPE html>\n<html><body><div>a</div></body></html>\n<div>bc</div><p>d</p>",
+  };
+  auto tags = [this] {
+    String r;
+    for (THtNode* n = Doc()->NextNode(); n; n = n->NextNode())
+      if (!n->FTag.empty()) r += n->FTag + u" ";
+    return r;
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUTF8(page));
+    Load(page);
+    ASSERT_EQ(Body(), Doc());
+    const String html = BodyHTML(), before = tags();
+    ASSERT_NE(before.find(u"html "), String::npos);
+    editor->CarettoElement(TextOf(u"bc"), 2, true, false);
+    editor->DocChanged(Doc(), eopOther, true);
+    editor->SplitBlockAtCursor(true);
+    ASSERT_NE(BodyHTML(), html);
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), html);
+    EXPECT_EQ(tags(), before);
+  }
+}
+
 }  // namespace ht::test

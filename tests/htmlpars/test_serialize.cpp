@@ -185,6 +185,7 @@ TEST(Serialize, CompactFormOfSingleNodes) {
   THtmlNode xbody(u"xbody");
   xbody.SetAttr(u"id", u"b");
   EXPECT_EQ(xbody.OuterHTML(), u"<body id=\"b\"></body>");
+  EXPECT_EQ(THtmlNode(u"xhtml").OuterHTML(), u"<html></html>");
 
   THtmlNode root;
   root.Parse(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">");

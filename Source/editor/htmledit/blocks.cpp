@@ -57,7 +57,11 @@ void THtmlEditor::SplitTextElement(TTextElement* T, int CharPos, TTextElement*& 
   }
   if (CharPos > static_cast<int>(s.size())) {
     Before = T;
-    if (first > 1) T->SetAndPrepareContent(s);
+    if (first > 1) {
+      T->SetAndPrepareContent(s);
+      // A caret in the text stays after the same characters.
+      if (fCurrent == T) Caret.CurrentChar = std::max(1, Caret.CurrentChar - (first - 1));
+    }
     return;
   }
   String tail = s.substr(static_cast<size_t>(CharPos - 1));
@@ -243,22 +247,27 @@ TElement* THtmlEditor::AddImageAtCursor(const String& Url, int AWidth, int AHeig
 
 namespace ht {
 
+// The new block of a split is a sibling of Block named Tag, or a paragraph
+// in Block when Block is the body.
+bool THtmlEditor::SplitSchemaAllows(TElement* Block, const String& Tag) {
+  if (Block->Parent() && Block != FDoc->Body()) return SchemaAllows(Block->Parent(), Tag);
+  return SchemaAllows(Block, DefaultParaTag());
+}
+
 bool THtmlEditor::SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock,
                                        bool SkipE) {
   NewBlock = nullptr;
   Block = E ? static_cast<TElement*>(E->UpTo(Tag)) : nullptr;
   if (Block == E) Block = nullptr;
   if (!Block) throw EHtmlEditorException(u"Cannot split block - p element not found");
-  TElement* body = FDoc->Body();
-  if (Block->Parent() && Block != body) {
-    if (!SchemaAllows(Block->Parent(), Tag)) return false;
+  if (!SplitSchemaAllows(Block, Tag)) return false;
+  if (Block->Parent() && Block != FDoc->Body()) {
     NewBlock = Block->Parent()->InsertAfter(Block, FDoc->CreateElement(Tag));
     if (Block->Attributes()) NewBlock->CopyAttributesFrom(Block);
   } else {
     TElement* run = E;
     while (run->Parent() && run->Parent() != Block) run = run->Parent();
     while (run->Next() && IsFormattingTag(run->Next()->Tag()) && run->Next()->Tag() != u"span") run = run->Next();
-    if (!SchemaAllows(Block, DefaultParaTag())) return false;
     NewBlock = Block->InsertAfter(run, FDoc->CreateElement(DefaultParaTag()));
   }
   TElement* start = E;
@@ -296,7 +305,7 @@ namespace ht {
 
 namespace {
 
-bool WhiteOnly(const String& S) {
+bool WhiteOnly(StringView S) {
   for (Char c : S)
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != kPlaceholderChar) return false;
   return true;
@@ -438,6 +447,23 @@ std::vector<TElement*> SplitChildren(TElement* Scope, TElement* Old, TElement* N
   return {holder, New};
 }
 
+// Whether Enter at CharPos of T splits Block at T's tail or at what
+// follows T in Block, rather than adding a new block after it: what
+// SplitBlockSteps does once the text is split.
+bool SplitsInlineAncestors(TTextElement* T, int CharPos, TElement* Block) {
+  if (!T->IsLineBreak()) {
+    const String& s = T->Text();
+    const int first = std::max(1, T->FirstChar());
+    const int at = CharPos - (first - 1);
+    if (at <= 1 && !WhiteOnly(s)) return true;
+    if (at > 1 && at <= static_cast<int>(s.size()) - (first - 1) &&
+        !WhiteOnly(StringView(s).substr(static_cast<size_t>(first - 1 + at - 1))))
+      return true;
+  }
+  TElement* next = (T->Last() ? static_cast<TElement*>(T->Last()) : T)->NextElement();
+  return next && InDocument(next, Block);
+}
+
 }  // namespace
 
 TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
@@ -459,6 +485,10 @@ TElement* THtmlEditor::SplitBlockSteps(TElement* Block, bool AddHistory) {
   // A caret after the last character of a text that shows all of its own
   // leaves the text (and so the block, when a new one follows) as it was.
   const bool textKept = t->IsLineBreak() || (t->FirstChar() <= 1 && Caret.CurrentChar > static_cast<int>(t->Text().size()));
+  // The schema is asked before the text is split: splitting drops the
+  // characters no run shows and marks a leading blank of the tail, changes
+  // a refused Enter must not leave behind.
+  if (SplitsInlineAncestors(t, Caret.CurrentChar, Block) && !SplitSchemaAllows(Block, tag)) return nullptr;
   if (!t->IsLineBreak()) SplitTextElement(t, Caret.CurrentChar, before, after);
   if (after && !WhiteOnly(after->Text())) {
     if (!SplitInlineAncestors(tag, after, first, second, false)) return nullptr;
@@ -605,13 +635,14 @@ TElement* THtmlEditor::SplitListItem() {
     if (br) CarettoElement(br, 1, true, false);
     return nullptr;
   }
+  // Asked before the text is split: a refused Enter changes nothing.
+  if (!SchemaAllows(list, u"li")) return nullptr;
   TElement* start = fCurrent;
   if (auto* t = ObjectAs<TTextElement>(fCurrent); t && !t->IsLineBreak()) {
     TTextElement *before = nullptr, *after = nullptr;
     SplitTextElement(t, Caret.CurrentChar, before, after);
     start = after ? after : static_cast<TElement*>(t->Last() ? t->Last() : t)->NextElement();
   }
-  if (!SchemaAllows(list, u"li")) return nullptr;
   TElement* newItem = list->InsertAfter(item, FDoc->CreateElement(u"li"));
   if (start && InDocument(start, item)) {
     while (start->Parent() && start->Parent() != item && start->Parent()->GetChild(0) == start) start = start->Parent();

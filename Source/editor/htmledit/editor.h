@@ -330,6 +330,7 @@ class THtmlEditor : public THtPanel,
   // --- block splitting and insertion (blocks.cpp) ---
   void SplitTextElement(TTextElement* T, int CharPos, TTextElement*& Before, TTextElement*& After);
   bool SplitInlineAncestors(const String& Tag, TElement* E, TElement*& Block, TElement*& NewBlock, bool SkipE);
+  bool SplitSchemaAllows(TElement* Block, const String& Tag);
   TElement* SplitBlockAtCursor(bool AddHistory);
   TElement* SplitListItem();
   TElement* AddPara();

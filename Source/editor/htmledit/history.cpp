@@ -431,8 +431,11 @@ void THtEditorStateStack::RestoreState(THtEditorState* State, bool SaveCurrent) 
     if (target == doc) {
       // The restored tree brings its own skeleton: the document's tag and
       // its body (none: the document is its own).
-      doc->SetTag(State->DocTag);
+      // Parsed under no tag, as the document was when it was loaded: the
+      // parse names nested html and body elements after their ancestors.
+      doc->SetTag(u"");
       doc->SetInnerHTML(State->ElementCode);
+      doc->SetTag(State->DocTag);
       auto* b = State->DocTag == u"body" ? nullptr : ObjectAs<TElement>(doc->NodebyName(u"body"));
       doc->BodyElement = b ? b : doc;
     } else {
