@@ -208,6 +208,9 @@ TEST_F(BlockFormatTest, RemoveTrailingEmptyPara) {
        [](THtmlEditor* E) { E->RemoveTrailingEmptyPara(); }, u"<p>a</p><p>b</p>", 1},
       {u"a last paragraph with text stays", u"<p>a</p><p>b</p>", {}, 0, 1,
        [](THtmlEditor* E) { E->RemoveTrailingEmptyPara(); }, u"<p>a</p><p>b</p>", 0},
+      {u"a last paragraph of a linked image stays", u"<p>a</p><p><a href=\"#\"><img src=\"x.png\"></a></p>", {}, 0,
+       1, [](THtmlEditor* E) { E->RemoveTrailingEmptyPara(); },
+       u"<p>a</p><p><a href=\"#\"><img src=\"x.png\"/></a></p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }

@@ -103,6 +103,10 @@ TEST_F(DeletionTest, Predicates) {
       {u"<p> &nbsp; </p>", true},
       {u"<p><b></b></p>", true},
       {u"<p><b>x</b></p>", false},
+      {u"<p><b><img src=\"x.png\"></b></p>", false},
+      {u"<p><a href=\"#\"><i><img src=\"x.png\"></i></a></p>", false},
+      {u"<p><span><input value=\"v\"></span></p>", false},
+      {u"<p><b><video></video></b></p>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Html));
@@ -207,6 +211,9 @@ TEST_F(DeletionTest, JoinRefusedBySchemaChangesNothing) {
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"i refused in p", u"<p>ab</p><p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p><p><i>cd</i></p>", -1, nullptr, 0});
   // Refused, the key leaves the blank text between too, and takes no state.
+  // A block holding blocks gives its first line: refused too.
+  Run({u"first line refused", u"<p>ab</p><div><i>cd</i><p>y</p></div>", 0, 3, Del,
+       u"<p>ab</p><div><i>cd</i><p>y</p></div>", -1, nullptr, 0});
   Run({u"refused after a blank text", u"<p>ab</p>\n<p><i>cd</i></p>", 0, 3, Del, u"<p>ab</p>\n<p><i>cd</i></p>", -1,
        nullptr, 0});
 }
@@ -308,6 +315,8 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
       // taken: its Undo would show no change.
       {u"table", u"<div>\n<p>ab</p>\n<!--c-->\n<table><tr><td>cd</td></tr></table>\n</div>", false,
        u"<div>\n<p>ab</p>\n<!--c-->\n<table><tbody><tr><td>cd</td></tr></tbody></table>\n</div>", u"ab", 3, 0},
+      {u"table in a div", u"<p>ab</p>\n<div><table><tr><td>cd</td></tr></table></div>", false,
+       u"<p>ab</p>\n<div><table><tbody><tr><td>cd</td></tr></tbody></table></div>", u"ab", 3, 0},
       {u"end of a cell", u"<table><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></table>", false,
        u"<table><tbody><tr><td>\n<p>ab</p>\n<!--c-->\n</td><td>cd</td></tr></tbody></table>", u"ab", 3, 0},
       {u"end of the document", u"<div>\n<p>ab</p>\n</div>\n", false, u"<div>\n<p>ab</p>\n</div>\n", u"ab", 3, 0},
@@ -340,6 +349,99 @@ TEST_F(DeletionTest, JoinOverGeneratedContentAndBlankTexts) {
     EXPECT_EQ(BodyHTML(), before);
     editor->Redo();
     EXPECT_EQ(BodyHTML(), after);
+  }
+}
+
+// A join with a block that holds blocks takes its first line only, the
+// inline run before its first block, as the next line of a paragraph is
+// taken: its blocks moved into the paragraph would nest there, which the
+// page read back does not keep. Delete at the end of "a" and Backspace at
+// the start of "x" join alike; where the block starts with a table or a
+// list nothing joins and no state is taken.
+TEST_F(DeletionTest, JoinWithABlockHoldingBlocksTakesItsFirstLine) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* Body;
+    const char16_t* Expected;
+    int UndoStates;
+    bool Backspace = true;  // also Backspace at the start of "x"
+  } cases[] = {
+      {u"div", u"<p>a</p><div><b>x</b><p>y</p></div>", u"<p>a<b>x</b></p><div><p>y</p></div>", 1},
+      {u"div in a div", u"<p>a</p><div><div><b>x</b><p>y</p></div></div>",
+       u"<p>a<b>x</b></p><div><div><p>y</p></div></div>", 1},
+      {u"blockquote", u"<p>a</p><blockquote>x<i> z</i><p>y</p>w</blockquote>",
+       u"<p>ax<i> z</i></p><blockquote><p>y</p>w</blockquote>", 1},
+      {u"item holding a paragraph", u"<ul><li><p>a</p></li><li>x<p>y</p></li></ul>",
+       u"<ul><li><p>ax</p></li><li><p>y</p></li></ul>", 1},
+      {u"item into an item", u"<ul><li>a</li><li>x<ol><li>y</li></ol></li></ul>",
+       u"<ul><li>ax</li><li><ol><li>y</li></ol></li></ul>", 1},
+      // Blank texts at the run's ends stay with the blocks; the one before the
+      // block goes with the join, as before any other.
+      {u"source lines between", u"<p>a</p>\n<div>\n<b>x</b>\n<p>y</p>\n</div>",
+       u"<p>a<b>x</b></p><div>\n\n<p>y</p>\n</div>", 1},
+      {u"table first", u"<p>a</p><div><table><tbody><tr><td>x</td></tr></tbody></table></div>",
+       u"<p>a</p><div><table><tbody><tr><td>x</td></tr></tbody></table></div>", 0},
+      // (Backspace there takes the item out of its list.)
+      {u"list first", u"<p>a</p><div><ul><li>x</li></ul></div>", u"<p>a</p><div><ul><li>x</li></ul></div>", 0,
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool backspace : {false, true}) {
+      if (backspace && !c.Backspace) continue;
+      SCOPED_TRACE(StringToUTF8(c.Name) + (backspace ? " (backspace)" : " (delete)"));
+      LoadBody(c.Body);
+      Paint();
+      const String before = BodyHTML();
+      if (backspace) {
+        editor->CarettoElement(TextOf(u"x"), 1, true, false);
+        editor->DeletePreviousChar();
+      } else {
+        editor->CarettoElement(TextOf(u"a"), 2, true, false);
+        Del(editor);
+      }
+      const String after = BodyHTML();
+      EXPECT_EQ(after, String(c.Expected));
+      EXPECT_EQ(editor->History->Count(), c.UndoStates);
+      if (c.UndoStates > 0) {
+        ASSERT_TRUE(editor->CurrentIsText());
+        EXPECT_EQ(editor->CurrentText()->Content(), u"a");
+        EXPECT_EQ(editor->Caret.CurrentChar, 2);
+      }
+      editor->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+      editor->Redo();
+      EXPECT_EQ(BodyHTML(), after);
+      // Read back, the page is the same.
+      LoadBody(after);
+      EXPECT_EQ(BodyHTML(), after);
+    }
+  }
+}
+
+// An image, a form field or other embedded content is what the reader
+// sees, not an empty inline: a join keeps it, and the key removes no more
+// than one thing.
+TEST_F(DeletionTest, EmbeddedContentIsNoEmptyInline) {
+  const EditCase cases[] = {
+      {u"image loose after the paragraph joins it", u"<p>a</p><img src=\"x.png\"><p>b</p>", 0, 2, Del,
+       u"<p>a<img src=\"x.png\"/></p><p>b</p>", 2, u"a", 1},
+      {u"image in a wrapper after the paragraph", u"<p>a</p><b><img src=\"x.png\"></b><p>b</p>", 0, 2, Del,
+       u"<p>a<b><img src=\"x.png\"/></b></p><p>b</p>", 2, u"a", 1},
+      {u"input after the paragraph", u"<p>a</p><input value=\"v\"><p>b</p>", 0, 2, Del,
+       u"<p>a<input value=\"v\"/></p><p>b</p>", 2, u"a", 1},
+      {u"image before the next text: only the image goes", u"<p>ab<img src=\"x.png\">cd</p>", 0, 3, Del,
+       u"<p>abcd</p>", 3, u"ab", 1},
+      {u"input before the next text", u"<p>ab<input value=\"v\">cd</p>", 0, 3, Del, u"<p>abcd</p>", 3, u"ab", 1},
+      {u"wrapped image before the next text", u"<p>ab<i><img src=\"x.png\"></i>cd</p>", 0, 3, Del,
+       u"<p>abcd</p>", 3, u"ab", 1},
+      // An emptied wrapper before it still goes with the join.
+      {u"empty wrapper before an image", u"<p>a</p><span></span><img src=\"x.png\"><p>b</p>", 0, 2, Del,
+       u"<p>a<img src=\"x.png\"/></p><p>b</p>", 2, u"a", 1},
+  };
+  for (const EditCase& c : cases) {
+    Run(c);
+    editor->Redo();
+    EXPECT_EQ(BodyHTML(), String(c.Expected)) << StringToUTF8(c.Name);
   }
 }
 

@@ -98,6 +98,10 @@ TEST_F(SelectionDeleteTest, Ranges) {
        nullptr, 1},
       {u"the body's text and paragraph, blank text around", u"ww\n<p>ab</p>\n", -1, 0, Delete({0, 1, 1, 3}),
        u"<p>&nbsp;</p>", -1, nullptr, 1},
+      // A link's image is content: the link keeps it when its text goes.
+      {u"the text of a linked image", u"<p>x<a href=\"#\"><img src=\"i.png\" width=\"8\" height=\"8\">ln</a>y</p>",
+       -1, 0, Delete({1, 1, 1, 3}), u"<p>x<a href=\"#\"><img height=\"8\" src=\"i.png\" width=\"8\"/></a>y</p>", -1,
+       nullptr, 1},
       {u"a list inside a heading", u"<h1><ul><li>c</li><li>d</li></ul></h1><p>q</p>", -1, 0, Delete({0, 1, 1, 2}),
        u"<p>q</p>", -1, nullptr, 1},
   };

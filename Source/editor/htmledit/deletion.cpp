@@ -12,8 +12,6 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
-#include "htmldraw/replaced/controlelements.h"
-#include "htmldraw/replaced/imageelement.h"
 #include "htutils/strutils.h"
 
 namespace ht {
@@ -70,8 +68,20 @@ bool InDocument(const THtNode* Node, const THtNode* Root) {
   return false;
 }
 
+bool IsEmbeddedContent(TElement* E) {
+  if (!E || E->IsText()) return false;
+  if (E->IsReplacedElement()) return true;
+  // By tag too: a document made without the form or media classes
+  // registered has plain elements for them.
+  const String& t = E->Tag();
+  return t == u"img" || t == u"svg" || t == u"math" || t == u"input" || t == u"select" || t == u"textarea" ||
+         t == u"video" || t == u"audio" || t == u"canvas" || t == u"object" || t == u"embed" || t == u"iframe";
+}
+
 bool IsEmptyInline(THtNode* Node) {
   if (!Node) return true;
+  // An image has no children, yet it is what the reader sees.
+  if (IsEmbeddedContent(ObjectAs<TElement>(Node))) return false;
   for (int i = 0, c = Node->Count(); i < c; ++i) {
     auto* e = ObjectAs<TElement>(Node->GetNode(i));
     if (!e) continue;
@@ -99,9 +109,7 @@ bool EmptyWithout(THtNode* Node, const THtNode* Skip) {
       if (!IsEmptyElement(e)) return false;
       continue;
     }
-    if (ObjectAs<TImageElement>(e) || ObjectAs<TControlElement>(e) || ObjectAs<TBaseInputElement>(e) ||
-        e->Tag() == u"svg" || !IsEmptyInline(e))
-      return false;
+    if (!IsEmptyInline(e)) return false;
   }
   return true;
 }
@@ -219,6 +227,47 @@ TElement* FirstInnerBlock(TElement* E) {
   return nullptr;
 }
 
+// A child that stands on lines of its own in its parent: a block, a table
+// part, a list.
+bool StartsOwnLine(TElement* E) {
+  if (!E || E->IsText()) return false;
+  const TDisplayStyle d = DisplayOf(E);
+  return BlockLike(d) || d == dsTableCell || IsTablePartTag(E->Tag()) || E->Tag() == u"ul" || E->Tag() == u"ol";
+}
+
+bool BlankChild(TElement* E) {
+  if (!E || E->TagType == htComment) return true;
+  auto* t = ObjectAs<TTextElement>(E);
+  return t && !t->IsLineBreak() && BlankText(t->Content());
+}
+
+// The children of N a join moves: all of them, or, when N holds blocks,
+// only the inline run before the first one (without the blank texts at
+// its ends), as the next line of a paragraph joins. Its blocks moved into
+// the paragraph would nest there, which the page read back does not keep.
+struct TJoinRun {
+  int From = 0, Count = 0;
+  bool Whole = true;
+};
+
+TJoinRun JoinRun(TElement* N) {
+  const int c = N->Count();
+  int end = 0;
+  while (end < c && !StartsOwnLine(ObjectAs<TElement>(N->GetNode(end)))) ++end;
+  if (end == c) return TJoinRun{0, c, true};
+  int from = 0;
+  while (from < end && BlankChild(ObjectAs<TElement>(N->GetNode(from)))) ++from;
+  while (end > from && BlankChild(ObjectAs<TElement>(N->GetNode(end - 1)))) --end;
+  return TJoinRun{from, end - from, false};
+}
+
+// The first embedded content in From (From included) before Next.
+TElement* EmbeddedBefore(TElement* From, TElement* Next) {
+  for (TElement* e = From; e && e != Next && InDocument(e, From); e = e->NextElement())
+    if (IsEmbeddedContent(e)) return e;
+  return nullptr;
+}
+
 TElement* FootnoteOf(TElement* E) {
   TElement* p = E ? E->Parent() : nullptr;
   if (p && p->HasClass(u"footnote")) return p;
@@ -265,15 +314,44 @@ void JoinPlace(TElement* Node, TElement*& Parent, TElement*& After) {
   }
 }
 
-// The schema lets Parent take every child of Node a join moves (the
+// The schema lets Parent take every child of Run a join moves (the
 // leading no-break spaces go).
-bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent) {
-  int i = 0;
-  const int c = Node->Count();
+bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent, const TJoinRun& Run) {
+  int i = Run.From;
+  const int c = Run.From + Run.Count;
   while (i < c && IsNbspContent(Node->GetChild(i))) ++i;
   for (; i < c; ++i)
     if (!Ed.SchemaAllows(Parent, Node->GetChild(i)->Tag())) return false;
   return true;
+}
+
+bool JoinAllowed(THtmlEditor& Ed, TElement* Node, TElement* Parent) {
+  return JoinAllowed(Ed, Node, Parent, TJoinRun{0, Node->Count(), true});
+}
+
+// Moves Run's children of Node after After in Parent: the leading no-break
+// spaces and empty texts go, and a formatting wrapper Parent already lies
+// in gives its content instead.
+void MoveJoined(TElement* Node, const TJoinRun& Run, TElement* Parent, TElement* After) {
+  int count = Run.Count;
+  while (count > 0 && IsNbspContent(Node->GetChild(Run.From))) {
+    Node->DeleteChild(Node->GetChild(Run.From));
+    --count;
+  }
+  for (; count > 0; --count) {
+    TElement* child = Node->GetChild(Run.From);
+    Parent->InsertAfter(After, child);
+    if (IsFormattingTag(child->Tag()) && Ancestor(child, {child->Tag()})) {
+      TElement* lastMoved = child->LastChild() ? static_cast<TElement*>(child->LastChild()) : nullptr;
+      child->MoveChildrentoParent(true);
+      Parent->DeleteChild(child);
+      if (lastMoved) After = lastMoved;
+    } else if (IsEmptyTextContent(child)) {
+      Parent->DeleteChild(child);
+    } else {
+      After = child;
+    }
+  }
 }
 
 // JoinFollowing's key changes what the reader sees once its walk from T
@@ -288,11 +366,13 @@ bool JoinFollowingActs(THtmlEditor& Ed, TTextElement* T, TElement* End, TElement
   if (End->Tag() == u"ul" || End->Tag() == u"ol") return ListJoins(T, End);
   TElement* n = End;
   for (TElement* inner = FirstInnerBlock(n); inner; inner = FirstInnerBlock(n)) n = inner;
+  const TJoinRun run = JoinRun(n);
+  if (run.Count == 0 && !run.Whole) return false;
   TElement* top = JoinTop(T);
   TElement* parent = top->Parent();
   if (!parent) return false;
   JoinPlace(n, parent, top);
-  return JoinAllowed(Ed, n, parent);
+  return JoinAllowed(Ed, n, parent, run);
 }
 
 // Nothing but comments and blank texts stands before E in its parent.
@@ -505,21 +585,7 @@ bool THtmlEditor::JoinBlock(TElement* Node, TElement* Parent, TElement* After, b
     // Every child must be allowed before any moves: a refused one would
     // otherwise be dropped or left in a half-joined block.
     if (!JoinAllowed(*this, Node, Parent)) return false;
-    while (Node->Count() > 0 && IsNbspContent(Node->GetChild(0))) Node->DeleteChild(Node->GetChild(0));
-    while (Node->Count() > 0) {
-      TElement* child = Node->GetChild(0);
-      Parent->InsertAfter(After, child);
-      if (IsFormattingTag(child->Tag()) && Ancestor(child, {child->Tag()})) {
-        TElement* lastMoved = child->LastChild() ? static_cast<TElement*>(child->LastChild()) : nullptr;
-        child->MoveChildrentoParent(true);
-        Parent->DeleteChild(child);
-        if (lastMoved) After = lastMoved;
-      } else if (IsEmptyTextContent(child)) {
-        Parent->DeleteChild(child);
-      } else {
-        After = child;
-      }
-    }
+    MoveJoined(Node, TJoinRun{0, Node->Count(), true}, Parent, After);
   }
   if (Node->Parent()) Node->Parent()->DeleteChild(Node);
   SetModified(true);
@@ -687,7 +753,8 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     oneState.Hold(scope);
   }
   bool removed = false;
-  for (TElement* n = first; n;) {
+  TElement* n = first;
+  while (n) {
     if (n->TagType == htComment) {
       n = n->NextElement();
       continue;
@@ -733,6 +800,20 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       }
       TElement* top = JoinTop(T);
       TElement* common = n->CommonParentWith(T);
+      if (const TJoinRun run = JoinRun(n); !run.Whole) {
+        // n keeps its blocks: its first line alone joins. Nothing to join
+        // (it starts with a table or a list) or refused: no change.
+        TElement* parent = top->Parent();
+        TElement* after = top;
+        if (parent) JoinPlace(n, parent, after);
+        if (!parent || run.Count == 0 || !JoinAllowed(*this, n, parent, run)) return;
+        DocChanged(common ? common : n->Parent(), eopOther, true);
+        MoveJoined(n, run, parent, after);
+        SetModified(true);
+        RefreshWithin(*this, common, true);
+        if (fAfterChange) fAfterChange(this);
+        return;
+      }
       DocChanged(common ? common : n->Parent(), eopOther, true);
       // A block joined into the one right before it: its line leaves the
       // layout first, so that the joined block alone is laid out. A schema
@@ -768,7 +849,7 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
     }
     break;
   }
-  JoinNextLine(T);
+  JoinNextLine(T, n);
 }
 
 bool THtmlEditor::JoinList(TTextElement* T, TElement* List) {
@@ -800,8 +881,10 @@ bool THtmlEditor::JoinList(TTextElement* T, TElement* List) {
   return true;
 }
 
-void THtmlEditor::JoinNextLine(TTextElement* T) {
+void THtmlEditor::JoinNextLine(TTextElement* T, TElement* Stop) {
   TElement* next = T->NextLineElement();
+  // A form field takes no caret, yet it is the next thing the key reaches.
+  if (TElement* e = Stop ? EmbeddedBefore(Stop, next) : nullptr) next = e;
   TElement* block = BlockOf(T);
   if (next && BlockOf(next) == block) {
     DeleteChar(next, ObjectAs<TTextElement>(next) ? static_cast<TTextElement*>(next)->FirstChar() : 1);

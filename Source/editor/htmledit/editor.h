@@ -765,7 +765,8 @@ class THtmlEditor : public THtPanel,
   void DeleteLastCharOf(TTextElement* T);
   void JoinFollowing(TTextElement* T);
   bool JoinList(TTextElement* T, TElement* List);
-  void JoinNextLine(TTextElement* T);
+  // Stop: where the walk over blank texts and empty inlines after T ended.
+  void JoinNextLine(TTextElement* T, TElement* Stop = nullptr);
   bool BackspaceInText(TTextElement* T);
   bool BackspaceAtStart(TTextElement* T);
   // Steps of SplitBlockAtCursor.

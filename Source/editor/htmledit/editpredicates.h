@@ -12,7 +12,10 @@ class THtmlEditor;
 
 inline constexpr Char kPlaceholderChar = u'\u00A0';
 
-// No children, or only empty inline children.
+// An image, a form field, a control, embedded media or a drawing: what
+// the reader sees though it may hold no text.
+bool IsEmbeddedContent(TElement* E);
+// No embedded content, and no children or only empty inline children.
 bool IsEmptyInline(THtNode* Node);
 // Only line breaks, blank texts, empty blocks and empty inline elements;
 // an image or other replaced element is content.

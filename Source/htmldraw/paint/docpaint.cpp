@@ -121,6 +121,9 @@ void THtDocument::PaintScene() {
                       static_cast<double>(DocumentWidth) * scale * CalcHeight() * scale <= kCachePixelBudget;
   if (cached && fCacheReady && (WholeDocumentCached || DocOffsetY() == CachedOffset.Y)) {
     CachedOffset = TPoint{DocOffsetX(), DocOffsetY()};
+    // The picture is copied scrolled; the bars and controls over it are
+    // placed for the scroll too (after a scroll alone, those alone).
+    UpdateDocumentPositions(this);
     Surface->CachedDraw(Scene.Canvas, ToRectF(Scene.ViewPort), FDocOffsetX, FDocOffsetY, DefaultBackgroundColor,
                         ZoomFactor());
     NeedRepaint = false;

@@ -5,6 +5,7 @@
 #include "framework/framework.h"
 #include "htmldraw/runtestutil.h"
 #include "support/box_dump.h"
+#include "support/paint_probe.h"
 
 namespace ht::test {
 namespace {
@@ -218,6 +219,38 @@ TEST_F(ControlTest, PositionsFollowTheLayout) {
   EXPECT_EQ(c->Height(), 20);
   El(u"c")->HideControls();
   EXPECT_FALSE(c->Visible());
+}
+
+// The control lies over the page where its box is painted, the scroll
+// added, after every paint: a direct one, and one from a surface cache,
+// which copies the scrolled view from the picture it holds.
+TEST_F(ControlTest, PositionsFollowTheScrollOnEveryPaintPath) {
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "direct");
+    TProbeSetup setup(THtCanvasFlags{hcfCacheTextWidth}, cached);
+    doc.reset(NewObject<THtDocument>(TProbeCanvas::StaticClass(), false));
+    doc->Control = host;
+    doc->Parse(u"<body style='margin:0'><div style='height:30px'></div><control id=c type=TEdit "
+               u"style='width:100px;height:20px;padding:2px'></control><div style='height:1200px'></div></body>",
+               heUTF16, 0);
+    doc->CalcSize(800, 600);
+    ASSERT_EQ(doc->Surface->Cached(), cached);
+    TControl* c = ControlOf(u"c");
+    ASSERT_NE(c, nullptr);
+    // The cache is filled at the top, taken whole after the first vertical
+    // scroll and copied from after that, also for a horizontal scroll.
+    const struct {
+      float X, Y;
+    } offsets[] = {{0, 0}, {0, -100}, {0, -250}, {-5, -250}, {0, -600}, {0, 0}};
+    for (const auto& o : offsets) {
+      SCOPED_TRACE(std::to_string(o.X) + "," + std::to_string(o.Y));
+      PaintDocument(doc.get(), nullptr, o.X, o.Y);
+      EXPECT_EQ(c->X(), 2 + o.X);
+      EXPECT_EQ(c->Y(), 32 + o.Y);
+      EXPECT_TRUE(c->Visible());
+    }
+    doc.reset();
+  }
 }
 
 // A control in a closed details element is created hidden and stays so.
