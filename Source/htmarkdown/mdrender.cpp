@@ -285,7 +285,7 @@ void TMDParser::RenderLines(int32_t Limit) {
     }
     RenderLine(i);
     // A streamed conversion hands its output on as it grows.
-    if (FWrite && OutStream->TotalLength() >= 16384) FlushOutput();
+    HandOnOutput();
   }
 }
 
@@ -352,7 +352,7 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
   // (never between the units of a pair), each handed on when long.
   InlineSteps += cut;
   for (size_t at = 0; at < cut;) {
-    size_t n = std::min<size_t>(cut - at, 16384);
+    size_t n = std::min<size_t>(cut - at, kHandOnUnits);
     if (at + n < cut && b[at + n - 1] >= 0xD800 && b[at + n - 1] <= 0xDBFF) --n;
     OutStream->Add(b + at, static_cast<int32_t>(n));
     at += n;

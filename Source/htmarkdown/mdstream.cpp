@@ -24,14 +24,18 @@ namespace {
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
 constexpr size_t kPieceBytes = 4096;
-// Output units per chunk: below the allocator's mapping threshold, so the
-// chunks of one window, cleared, serve the next.
-constexpr int32_t kOutDelta = 4096;
+// The room of the output's one chunk, kept from hand-on to hand-on:
+// chunks freed and taken again land on fresh pages as often as not.
+constexpr int32_t kOutRoom = 2 * TMDParser::kHandOnUnits;
+// Line records held at a time, about: the lines of a piece and those kept
+// for the next (an open fence's). Taken once; grown by doubling, each step
+// would be fresh memory.
+constexpr size_t kStreamLines = 128;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
-// pair four), both below the allocator's mapping threshold.
-constexpr size_t kWriteBytes = 8192;
-constexpr int32_t kSliceUnits = 2048;
+// pair four), of a few pages.
+constexpr size_t kWriteBytes = 4096;
+constexpr int32_t kSliceUnits = 1024;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or
@@ -340,7 +344,7 @@ void TMDParser::DropRenderedLines() {
 }
 
 bool TMDParser::HandOnOutput() {
-  if (!FWrite || OutStream->TotalLength() < kOutDelta) return false;
+  if (!FWrite || OutStream->TotalLength() < kHandOnUnits) return false;
   FlushOutput();
   return true;
 }
@@ -417,7 +421,7 @@ void TMDParser::FlushOutput() {
     }
   }
   if (high) n += static_cast<size_t>(PutUTF8(0xFFFD, buf + n));
-  OutStream->Clear();
+  OutStream->ClearKeepingRoom();
   if (n > 0) (*FWrite)(std::string_view(buf, n));
 }
 
@@ -576,10 +580,15 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     ReadDefinitions(Source, last);
     RestartLines();
   }
-  BeginRender(kOutDelta);
+  BeginRender(kOutRoom);
+  Lines.reserve(kStreamLines);
   auto readDecoded = [this](std::string_view Bytes) {
     if (FSpareChunks.empty()) {
       FChunks.emplace_back();
+      // Room for a piece and the rest of a line of a few hundred bytes it
+      // ends in, so a piece that ends in a longer line than the last one
+      // does not regrow (to twice the room, fresh pages) a reused one.
+      FChunks.back().reserve(kPieceBytes + kPieceBytes / 16);
     } else {
       FChunks.push_back(std::move(FSpareChunks.back()));
       FSpareChunks.pop_back();

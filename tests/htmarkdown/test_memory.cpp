@@ -249,6 +249,30 @@ TEST(MdMemory, StreamedConversionHoldsAWindow) {
   }
 }
 
+// A streamed conversion takes its buffers (the output's room, its bytes on
+// the way out, the line records, the decoded pieces) once, not once per
+// piece of source or of output: each take past the first lands on fresh
+// pages as often as not in a new process. A document eight times as long
+// takes far fewer than one allocation more per four pieces of source
+// (freeing the output's chunk at each hand-on took four or more per piece).
+TEST(MdMemory, StreamedConversionTakesItsBuffersOnce) {
+  for (const TDoc& d : kDocs) {
+    if (std::string(d.Name) == "fenced code" || std::string(d.Name) == "one paragraph") continue;  // one block each
+    size_t calls[2], bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string source = StringToUTF8(d.Make(k == 0 ? 400u : 3200u));
+      htest::TAllocCount count;
+      size_t out = 0;
+      TMDParser::ConvertUTF8(source, [&](std::string_view S) { out += S.size(); });
+      calls[k] = count.Calls();
+      bytes[k] = source.size();
+      EXPECT_GT(out, source.size());
+    }
+    EXPECT_LT(calls[1], calls[0] + (bytes[1] - bytes[0]) / (4 * 4096))
+        << d.Name << ": " << calls[0] << " then " << calls[1] << " allocations";
+  }
+}
+
 // What a String conversion in a fresh process does, counted in a child
 // (each from the same heap): the file's bytes decoded, converted, the HTML
 // taken as one String. Answers the child's minor faults (a page counted
@@ -431,3 +455,4 @@ TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
 
 }  // namespace
 }  // namespace ht
+
