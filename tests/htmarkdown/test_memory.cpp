@@ -416,12 +416,12 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
   EXPECT_LT(large.Faults, bound) << "faults " << large.Faults << " and " << small.Faults << " with small pages";
 }
 
-// The HTML of a document of a few hundred KB, held whole, takes a 2 MB
-// page too: a fault for it instead of one per 4 KB written (a hundred and
-// more, each dearer in a fresh process than clearing the large page). The
+// The HTML of a document of tens or hundreds of KB, held whole, takes a
+// 2 MB page too: a fault for it instead of one per 4 KB written (a dozen
+// cost a fresh process about as much as clearing the large page). The
 // conversion alone is counted, for documents whose HTML is mostly text,
-// mostly tags, and of many short lines.
-TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
+// mostly tags, and of many short lines, of 12 KB and of 300 KB.
+TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const struct {
     const char* Name;
     std::string Unit;
@@ -433,23 +433,25 @@ TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
   const std::string mode = htest::HugePageMode();
   if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   for (const auto& d : docs) {
-    SCOPED_TRACE(d.Name);
-    std::string source;
-    while (source.size() < (300u << 10)) source += d.Unit;
-    const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
-    ASSERT_GE(small.RenderFaults, 0);
-    ASSERT_GE(large.RenderFaults, 0);
-    EXPECT_EQ(large.Units, small.Units);
-    EXPECT_EQ(large.Hash, small.Hash);
-    // the HTML, two bytes a unit, in small pages
-    const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
-    EXPECT_GT(small.RenderFaults, pages * 3 / 4);
-    if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
-    // nearly all of those faults saved (the address sanitizer's own
-    // records, a byte per eight, stay in small pages either way)
-    EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
-        << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
-        << " pages of HTML";
+    for (size_t bytes : {12u << 10, 300u << 10}) {
+      SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(bytes >> 10) + " KB");
+      std::string source;
+      while (source.size() < bytes) source += d.Unit;
+      const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
+      ASSERT_GE(small.RenderFaults, 0);
+      ASSERT_GE(large.RenderFaults, 0);
+      EXPECT_EQ(large.Units, small.Units);
+      EXPECT_EQ(large.Hash, small.Hash);
+      // the HTML, two bytes a unit, in small pages
+      const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
+      EXPECT_GT(small.RenderFaults, pages * 3 / 4);
+      if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
+      // nearly all of those faults saved (the address sanitizer's own
+      // records, a byte per eight, stay in small pages either way)
+      EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
+          << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
+          << " pages of HTML";
+    }
   }
 }
 
