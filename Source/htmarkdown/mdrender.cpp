@@ -244,8 +244,11 @@ void TMDParser::Render() {
   // one-shot conversion of 7 to 60 KB of text took a third to a half of
   // the time; below 5 KB, the same). Where the system has no such pages,
   // only the small pages written are touched. A streamed conversion hands
-  // its output on in small pieces instead.
-  constexpr size_t kSmall = 65535, kLargest = size_t{1} << 26;
+  // its output on in small pieces instead. A small document's chunks are
+  // of 16 KB: one of 128 KB lay at the top of the heap, which gave it back
+  // when it was freed, so every conversion of a small text faulted its
+  // pages in anew.
+  constexpr size_t kSmall = 8192, kLargest = size_t{1} << 26;
   constexpr size_t kLargePageFrom = 8192, kLargePage = kHugePageBytes / sizeof(Char);
   const size_t estimate = FText.size() + FText.size() / 4;
   size_t delta = std::clamp(estimate, kSmall, kLargest);
