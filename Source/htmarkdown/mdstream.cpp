@@ -23,7 +23,10 @@ namespace {
 
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
-constexpr size_t kPieceBytes = 4096;
+// A window of lines is a piece's: two of them (the one read and the one
+// its last lines point into) take a few pages, each touched in a fresh
+// process (4096 bytes took a third more faults, 1024 no fewer).
+constexpr size_t kPieceBytes = 2048;
 // The room of the output's one chunk, kept from hand-on to hand-on:
 // chunks freed and taken again land on fresh pages as often as not.
 constexpr int32_t kOutRoom = 2 * TMDParser::kHandOnUnits;
@@ -68,7 +71,7 @@ inline bool IsTrail(unsigned char C) { return (C & 0xC0) == 0x80; }
 // its bytes (TMDParser::AddNarrowLine): decoded, a long line takes fresh
 // pages twice its length, the most of a one-shot conversion of a long
 // line. Shorter lines decode into room that is reused.
-constexpr size_t kNarrowFrom = kPieceBytes;
+constexpr size_t kNarrowFrom = 4096;
 
 // The offset of the last line of Piece (which ends with its line end, or
 // the source).
@@ -588,7 +591,7 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
       // Room for a piece and the rest of a line of a few hundred bytes it
       // ends in, so a piece that ends in a longer line than the last one
       // does not regrow (to twice the room, fresh pages) a reused one.
-      FChunks.back().reserve(kPieceBytes + kPieceBytes / 16);
+      FChunks.back().reserve(kPieceBytes + kPieceBytes / 8);
     } else {
       FChunks.push_back(std::move(FSpareChunks.back()));
       FSpareChunks.pop_back();
