@@ -33,7 +33,7 @@ constexpr int32_t kOutRoom = 2 * TMDParser::kHandOnUnits;
 // Line records held at a time, about: the lines of a piece and those kept
 // for the next (an open fence's). Taken once; grown by doubling, each step
 // would be fresh memory.
-constexpr size_t kStreamLines = 128;
+constexpr size_t kStreamLines = 256;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
 // pair four), of a few pages.
