@@ -36,9 +36,10 @@ constexpr int32_t kOutRoom = 2 * TMDParser::kHandOnUnits;
 constexpr size_t kStreamLines = 256;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
-// pair four), of a few pages.
-constexpr size_t kWriteBytes = 4096;
-constexpr int32_t kSliceUnits = 1024;
+// pair four), within a page: a hand-on of 2048 units or a little more
+// fills it once or twice, and each page of more room is a fault.
+constexpr size_t kWriteBytes = 2048;
+constexpr int32_t kSliceUnits = 512;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or
