@@ -273,6 +273,38 @@ TEST(MdMemory, StreamedConversionTakesItsBuffersOnce) {
   }
 }
 
+// A String conversion of a small text (a paste, a short file) takes room
+// for about its output: a chunk of 128 KB lay at the top of the heap, which
+// gave it back when the chunk was freed, so each such conversion faulted
+// its pages in anew. The peak is that of the whole conversion, the output
+// and the window of line records included.
+TEST(MdMemory, SmallTextTakesRoomForItsOutput) {
+  const struct {
+    const char* Name;
+    String Unit;
+  } docs[] = {
+      {"readme", ReadmeBlock(3)},
+      {"short blocks", u"x\n\n- a\n> q\n"},
+      {"plain paragraph", u"one more line of a long plain paragraph\n"},
+  };
+  for (const auto& d : docs) {
+    for (size_t units : {100u, 1000u, 5000u}) {
+      SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(units) + " units");
+      String text;
+      while (text.size() < units) text += d.Unit;
+      size_t peak, output;
+      {
+        htest::TAllocCount count;
+        TMDParser p(std::move(text));
+        p.Render();
+        peak = count.Peak();
+        output = static_cast<size_t>(p.OutStream->TotalLength()) * sizeof(Char);
+      }
+      EXPECT_LT(peak, output + (48u << 10)) << "output bytes " << output;
+    }
+  }
+}
+
 // What a String conversion in a fresh process does, counted in a child
 // (each from the same heap): the file's bytes decoded, converted, the HTML
 // taken as one String. Answers the child's minor faults (a page counted
