@@ -584,15 +584,22 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     ReadDefinitions(Source, last);
     RestartLines();
   }
-  BeginRender(kOutRoom);
-  Lines.reserve(kStreamLines);
-  auto readDecoded = [this](std::string_view Bytes) {
+  // A short text (a paste) takes room for about itself: the buffers lie
+  // one after another on the heap, so room it never fills would still put
+  // the next buffer on a further page. Its HTML runs a little longer than
+  // it, and its lines are rarely shorter than a few bytes; more goes on in
+  // a second chunk, or records grown by doubling.
+  const size_t size = Source.size();
+  BeginRender(static_cast<int32_t>(std::min<size_t>(kOutRoom, size + size / 2 + 64)));
+  Lines.reserve(std::min(kStreamLines, size / 8 + 8));
+  const bool onePiece = size <= kPieceBytes;
+  auto readDecoded = [this, onePiece](std::string_view Bytes) {
     if (FSpareChunks.empty()) {
       FChunks.emplace_back();
       // Room for a piece and the rest of a line of a few hundred bytes it
       // ends in, so a piece that ends in a longer line than the last one
       // does not regrow (to twice the room, fresh pages) a reused one.
-      FChunks.back().reserve(kPieceBytes + kPieceBytes / 8);
+      if (!onePiece) FChunks.back().reserve(kPieceBytes + kPieceBytes / 8);
     } else {
       FChunks.push_back(std::move(FSpareChunks.back()));
       FSpareChunks.pop_back();
