@@ -241,13 +241,13 @@ void TMDParser::Render() {
   // page too: in a fresh process each small page costs a fault when first
   // written, and a dozen of them cost about as much as clearing one 2 MB
   // page, whose unused rest is memory held only as long as the output (a
-  // one-shot conversion of 7 to 60 KB of text took a third to a half of
-  // the time; below 5 KB, the same). Where the system has no such pages,
-  // only the small pages written are touched. A streamed conversion hands
-  // its output on in small pieces instead. A small document's chunks are
-  // of 16 KB: one of 128 KB lay at the top of the heap, which gave it back
-  // when it was freed, so every conversion of a small text faulted its
-  // pages in anew.
+  // one-shot conversion of 7 to 60 KB of text takes a third to a half of
+  // the time; below 5 KB, about the same). Where the system has no such
+  // pages, only the small pages written are touched. A streamed conversion
+  // hands its output on in small pieces instead. A small document's chunks
+  // are of 16 KB: one of 128 KB would lie at the top of the heap, which
+  // gives it back when it is freed, so that each conversion of a small
+  // text would fault its pages in anew.
   constexpr size_t kSmall = 8192, kLargest = size_t{1} << 26;
   constexpr size_t kLargePageFrom = 8192, kLargePage = kHugePageBytes / sizeof(Char);
   const size_t estimate = FText.size() + FText.size() / 4;

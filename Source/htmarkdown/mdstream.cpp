@@ -25,7 +25,8 @@ namespace {
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
 // A window of lines is a piece's: two of them (the one read and the one
 // its last lines point into) take a few pages, each touched in a fresh
-// process (4096 bytes took a third more faults, 1024 no fewer).
+// process (pieces of 4096 bytes take a third more faults; of 1024, no
+// fewer).
 constexpr size_t kPieceBytes = 2048;
 // The room of the output's one chunk, kept from hand-on to hand-on:
 // chunks freed and taken again land on fresh pages as often as not.
