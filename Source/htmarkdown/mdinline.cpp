@@ -450,7 +450,7 @@ class TInline {
 
   // A piece fits one chunk of a streamed conversion's output, so the same
   // few pages take a long text piece after piece.
-  static constexpr int32_t kPieceUnits = 4096;
+  static constexpr int32_t kPieceUnits = TMDParser::kHandOnUnits;
   TMDParser& P;
   TView S;
   const T* b;

@@ -132,6 +132,11 @@ class TMDParser : public TObject {
   int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
   // A streamed conversion is running: its output goes on as it grows.
   bool Streaming() const { return FWrite != nullptr; }
+  // A streamed conversion hands its output on from about this many units:
+  // its one output chunk holds twice as many, so the text a line adds past
+  // the mark (long text is written in pieces of at most this many) seldom
+  // takes a second chunk, and the same few pages take the whole output.
+  static constexpr int32_t kHandOnUnits = 2048;
   // Hands a streamed conversion's output on when it has grown long, in the
   // middle of a text too; answers whether it did.
   bool HandOnOutput();

@@ -237,16 +237,22 @@ void TMDParser::Render() {
   // A large document's HTML goes into one chunk of about its size (the
   // HTML of a document runs a little longer than its text), which takes
   // 2 MB pages: not a chain of small buffers each faulted in page by page.
-  // HTML of a few hundred KB held whole takes one such page too: in a
-  // fresh process each small page costs a fault when first written, and a
-  // hundred of them cost more than clearing one 2 MB page, whose unused
-  // rest is memory held only as long as the output. Where the system has
-  // no such pages, only the small pages written are touched. A streamed
-  // conversion hands its output on in small pieces instead.
-  constexpr size_t kSmall = 65535, kLargest = size_t{1} << 26;
-  constexpr size_t kLargePageFrom = 128 * 1024, kLargePage = kHugePageBytes / sizeof(Char);
-  size_t delta = std::clamp(FText.size() + FText.size() / 4, kSmall, kLargest);
-  if (!FWrite && delta >= kLargePageFrom) delta = std::max(delta, kLargePage);
+  // The HTML of a document from a few KB on, held whole, takes one such
+  // page too: in a fresh process each small page costs a fault when first
+  // written, and a dozen of them cost about as much as clearing one 2 MB
+  // page, whose unused rest is memory held only as long as the output (a
+  // one-shot conversion of 7 to 60 KB of text takes a third to a half of
+  // the time; below 5 KB, about the same). Where the system has no such
+  // pages, only the small pages written are touched. A streamed conversion
+  // hands its output on in small pieces instead. A small document's chunks
+  // are of 16 KB: one of 128 KB would lie at the top of the heap, which
+  // gives it back when it is freed, so that each conversion of a small
+  // text would fault its pages in anew.
+  constexpr size_t kSmall = 8192, kLargest = size_t{1} << 26;
+  constexpr size_t kLargePageFrom = 8192, kLargePage = kHugePageBytes / sizeof(Char);
+  const size_t estimate = FText.size() + FText.size() / 4;
+  size_t delta = std::clamp(estimate, kSmall, kLargest);
+  if (!FWrite && estimate >= kLargePageFrom) delta = std::max(delta, kLargePage);
   BeginRender(static_cast<int32_t>(delta));
   if (FLinesRead)
     RenderLines(Count());
@@ -285,7 +291,7 @@ void TMDParser::RenderLines(int32_t Limit) {
     }
     RenderLine(i);
     // A streamed conversion hands its output on as it grows.
-    if (FWrite && OutStream->TotalLength() >= 16384) FlushOutput();
+    HandOnOutput();
   }
 }
 
@@ -352,7 +358,7 @@ void TMDParser::WritePlainJoined(const TMDLine& L) {
   // (never between the units of a pair), each handed on when long.
   InlineSteps += cut;
   for (size_t at = 0; at < cut;) {
-    size_t n = std::min<size_t>(cut - at, 16384);
+    size_t n = std::min<size_t>(cut - at, kHandOnUnits);
     if (at + n < cut && b[at + n - 1] >= 0xD800 && b[at + n - 1] <= 0xDBFF) --n;
     OutStream->Add(b + at, static_cast<int32_t>(n));
     at += n;

@@ -23,15 +23,24 @@ namespace {
 
 // Bytes of source decoded at a time, cut after a line end: no UTF-8
 // sequence runs across a CR or LF, so the pieces decode as the whole does.
-constexpr size_t kPieceBytes = 4096;
-// Output units per chunk: below the allocator's mapping threshold, so the
-// chunks of one window, cleared, serve the next.
-constexpr int32_t kOutDelta = 4096;
+// A window of lines is a piece's: two of them (the one read and the one
+// its last lines point into) take a few pages, each touched in a fresh
+// process (pieces of 4096 bytes take a third more faults; of 1024, no
+// fewer).
+constexpr size_t kPieceBytes = 2048;
+// The room of the output's one chunk, kept from hand-on to hand-on:
+// chunks freed and taken again land on fresh pages as often as not.
+constexpr int32_t kOutRoom = 2 * TMDParser::kHandOnUnits;
+// Line records held at a time, about: the lines of a piece and those kept
+// for the next (an open fence's). Taken once; grown by doubling, each step
+// would be fresh memory.
+constexpr size_t kStreamLines = 256;
 // Bytes handed on at a time, about; the output is encoded a slice of
 // units at a time into one buffer (a unit takes at most three bytes, a
-// pair four), both below the allocator's mapping threshold.
-constexpr size_t kWriteBytes = 8192;
-constexpr int32_t kSliceUnits = 2048;
+// pair four), within a page: a hand-on of 2048 units or a little more
+// fills it once or twice, and each page of more room is a fault.
+constexpr size_t kWriteBytes = 2048;
+constexpr int32_t kSliceUnits = 512;
 constexpr size_t kWriteRoom = kWriteBytes + 3 * kSliceUnits + 16;
 
 // The end of the piece that starts at Pos: after the first line end at or
@@ -64,7 +73,7 @@ inline bool IsTrail(unsigned char C) { return (C & 0xC0) == 0x80; }
 // its bytes (TMDParser::AddNarrowLine): decoded, a long line takes fresh
 // pages twice its length, the most of a one-shot conversion of a long
 // line. Shorter lines decode into room that is reused.
-constexpr size_t kNarrowFrom = kPieceBytes;
+constexpr size_t kNarrowFrom = 4096;
 
 // The offset of the last line of Piece (which ends with its line end, or
 // the source).
@@ -340,7 +349,7 @@ void TMDParser::DropRenderedLines() {
 }
 
 bool TMDParser::HandOnOutput() {
-  if (!FWrite || OutStream->TotalLength() < kOutDelta) return false;
+  if (!FWrite || OutStream->TotalLength() < kHandOnUnits) return false;
   FlushOutput();
   return true;
 }
@@ -417,7 +426,7 @@ void TMDParser::FlushOutput() {
     }
   }
   if (high) n += static_cast<size_t>(PutUTF8(0xFFFD, buf + n));
-  OutStream->Clear();
+  OutStream->ClearKeepingRoom();
   if (n > 0) (*FWrite)(std::string_view(buf, n));
 }
 
@@ -576,10 +585,22 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
     ReadDefinitions(Source, last);
     RestartLines();
   }
-  BeginRender(kOutDelta);
-  auto readDecoded = [this](std::string_view Bytes) {
+  // A short text (a paste) takes room for about itself: the buffers lie
+  // one after another on the heap, so room it never fills would still put
+  // the next buffer on a further page. Its HTML runs a little longer than
+  // it, and its lines are rarely shorter than a few bytes; more goes on in
+  // a second chunk, or records grown by doubling.
+  const size_t size = Source.size();
+  BeginRender(static_cast<int32_t>(std::min<size_t>(kOutRoom, size + size / 2 + 64)));
+  Lines.reserve(std::min(kStreamLines, size / 8 + 8));
+  const bool onePiece = size <= kPieceBytes;
+  auto readDecoded = [this, onePiece](std::string_view Bytes) {
     if (FSpareChunks.empty()) {
       FChunks.emplace_back();
+      // Room for a piece and the rest of a line of a few hundred bytes it
+      // ends in, so a piece that ends in a longer line than the last one
+      // does not regrow (to twice the room, fresh pages) a reused one.
+      if (!onePiece) FChunks.back().reserve(kPieceBytes + kPieceBytes / 8);
     } else {
       FChunks.push_back(std::move(FSpareChunks.back()));
       FSpareChunks.pop_back();

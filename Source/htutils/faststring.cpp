@@ -117,6 +117,21 @@ void TFastChunkChain<T>::Clear() {
 }
 
 template <class T>
+void TFastChunkChain<T>::ClearKeepingRoom() {
+  TChunk* c = FFirst.Next;
+  while (c) {
+    TChunk* next = c->Next;
+    FreeChunkData(c->Data, c->Size);
+    delete c;
+    c = next;
+  }
+  FFirst.Next = nullptr;
+  FFirst.Count = 0;
+  FLast = &FFirst;
+  FClosedLength = 0;
+}
+
+template <class T>
 void TFastChunkChain<T>::Refill(const TText& S) {
   Clear();
   Add(S.data(), static_cast<int32_t>(S.size()));

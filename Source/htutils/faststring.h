@@ -67,6 +67,10 @@ class TFastChunkChain {
   void Prepend(TView S);
   void Grab(TFastChunkChain& ASource);
   void Clear();
+  // Empties the text but keeps the first chunk's room (the others are
+  // freed): a builder emptied again and again, as a streamed conversion's
+  // output is, writes into the same pages instead of fresh ones.
+  void ClearKeepingRoom();
   void DeletefromEnd(int32_t ACount);
   void TrimTrailingBlanks() { TrimTrailing(false); }
   void TrimTrailingSpaces() { TrimTrailing(true); }

@@ -249,6 +249,62 @@ TEST(MdMemory, StreamedConversionHoldsAWindow) {
   }
 }
 
+// A streamed conversion takes its buffers (the output's room, its bytes on
+// the way out, the line records, the decoded pieces) once, not once per
+// piece of source or of output: each take past the first lands on fresh
+// pages as often as not in a new process. A document eight times as long
+// takes far fewer than one allocation more per four pieces of source
+// (freeing the output's chunk at each hand-on took four or more per piece).
+TEST(MdMemory, StreamedConversionTakesItsBuffersOnce) {
+  for (const TDoc& d : kDocs) {
+    if (std::string(d.Name) == "fenced code" || std::string(d.Name) == "one paragraph") continue;  // one block each
+    size_t calls[2], bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string source = StringToUTF8(d.Make(k == 0 ? 400u : 3200u));
+      htest::TAllocCount count;
+      size_t out = 0;
+      TMDParser::ConvertUTF8(source, [&](std::string_view S) { out += S.size(); });
+      calls[k] = count.Calls();
+      bytes[k] = source.size();
+      EXPECT_GT(out, source.size());
+    }
+    EXPECT_LT(calls[1], calls[0] + (bytes[1] - bytes[0]) / (4 * 4096))
+        << d.Name << ": " << calls[0] << " then " << calls[1] << " allocations";
+  }
+}
+
+// A String conversion of a small text (a paste, a short file) takes room
+// for about its output: a chunk of 128 KB lay at the top of the heap, which
+// gave it back when the chunk was freed, so each such conversion faulted
+// its pages in anew. The peak is that of the whole conversion, the output
+// and the window of line records included.
+TEST(MdMemory, SmallTextTakesRoomForItsOutput) {
+  const struct {
+    const char* Name;
+    String Unit;
+  } docs[] = {
+      {"readme", ReadmeBlock(3)},
+      {"short blocks", u"x\n\n- a\n> q\n"},
+      {"plain paragraph", u"one more line of a long plain paragraph\n"},
+  };
+  for (const auto& d : docs) {
+    for (size_t units : {100u, 1000u, 5000u}) {
+      SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(units) + " units");
+      String text;
+      while (text.size() < units) text += d.Unit;
+      size_t peak, output;
+      {
+        htest::TAllocCount count;
+        TMDParser p(std::move(text));
+        p.Render();
+        peak = count.Peak();
+        output = static_cast<size_t>(p.OutStream->TotalLength()) * sizeof(Char);
+      }
+      EXPECT_LT(peak, output + (48u << 10)) << "output bytes " << output;
+    }
+  }
+}
+
 // What a String conversion in a fresh process does, counted in a child
 // (each from the same heap): the file's bytes decoded, converted, the HTML
 // taken as one String. Answers the child's minor faults (a page counted
@@ -392,12 +448,12 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
   EXPECT_LT(large.Faults, bound) << "faults " << large.Faults << " and " << small.Faults << " with small pages";
 }
 
-// The HTML of a document of a few hundred KB, held whole, takes a 2 MB
-// page too: a fault for it instead of one per 4 KB written (a hundred and
-// more, each dearer in a fresh process than clearing the large page). The
+// The HTML of a document of tens or hundreds of KB, held whole, takes a
+// 2 MB page too: a fault for it instead of one per 4 KB written (a dozen
+// cost a fresh process about as much as clearing the large page). The
 // conversion alone is counted, for documents whose HTML is mostly text,
-// mostly tags, and of many short lines.
-TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
+// mostly tags, and of many short lines, of 12 KB and of 300 KB.
+TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const struct {
     const char* Name;
     std::string Unit;
@@ -409,25 +465,28 @@ TEST(MdMemory, ColdStringConversionOfAFewHundredKBFaultsOnce) {
   const std::string mode = htest::HugePageMode();
   if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   for (const auto& d : docs) {
-    SCOPED_TRACE(d.Name);
-    std::string source;
-    while (source.size() < (300u << 10)) source += d.Unit;
-    const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
-    ASSERT_GE(small.RenderFaults, 0);
-    ASSERT_GE(large.RenderFaults, 0);
-    EXPECT_EQ(large.Units, small.Units);
-    EXPECT_EQ(large.Hash, small.Hash);
-    // the HTML, two bytes a unit, in small pages
-    const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
-    EXPECT_GT(small.RenderFaults, pages * 3 / 4);
-    if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
-    // nearly all of those faults saved (the address sanitizer's own
-    // records, a byte per eight, stay in small pages either way)
-    EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
-        << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
-        << " pages of HTML";
+    for (size_t bytes : {12u << 10, 300u << 10}) {
+      SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(bytes >> 10) + " KB");
+      std::string source;
+      while (source.size() < bytes) source += d.Unit;
+      const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
+      ASSERT_GE(small.RenderFaults, 0);
+      ASSERT_GE(large.RenderFaults, 0);
+      EXPECT_EQ(large.Units, small.Units);
+      EXPECT_EQ(large.Hash, small.Hash);
+      // the HTML, two bytes a unit, in small pages
+      const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
+      EXPECT_GT(small.RenderFaults, pages * 3 / 4);
+      if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
+      // nearly all of those faults saved (the address sanitizer's own
+      // records, a byte per eight, stay in small pages either way)
+      EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
+          << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
+          << " pages of HTML";
+    }
   }
 }
 
 }  // namespace
 }  // namespace ht
+

@@ -262,6 +262,41 @@ TEST(FastString, ClearKeepsSettings) {
   EXPECT_EQ(Chunks(b), (ChunkList{{2, 2}}));
 }
 
+// Emptied keeping its room, a builder writes on into its first chunk's
+// buffer (the same memory, its size kept), the others freed; text that
+// does not fit goes on in a new chunk as before. From each shape of chain:
+// nothing written yet, one chunk, several.
+TEST(FastString, ClearKeepingRoomWritesIntoTheFirstChunkAgain) {
+  const struct {
+    const char* Name;
+    std::initializer_list<const char16_t*> Parts;
+  } cases[] = {
+      {"empty", {}},
+      {"one chunk", {u"abc"}},
+      {"three chunks", {u"abcdefgh", u"ijklmnopq", u"rstuvwxyz0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFastString b(8);
+    b.Charset = u"utf-8";
+    Fill(b, c.Parts);
+    const Char* const room = b.FirstChunk()->Data;
+    const int size = b.FirstChunk()->Size;
+    b.ClearKeepingRoom();
+    EXPECT_EQ(b.TotalLength(), 0);
+    EXPECT_EQ(b.AsString(), u"");
+    EXPECT_EQ(b.Charset, u"utf-8");
+    EXPECT_EQ(Chunks(b), (ChunkList{{size, 0}}));
+    b.Add(u"xyz");
+    if (room) EXPECT_EQ(b.FirstChunk()->Data, room);
+    EXPECT_EQ(b.AsString(), u"xyz");
+    b.Add(u"0123456789");
+    EXPECT_EQ(b.AsString(), u"xyz0123456789");
+    EXPECT_EQ(b.TotalLength(), 13);
+    EXPECT_TRUE(b.EndsWith(u"789"));
+  }
+}
+
 TEST(FastString, SavesAsUtf16LittleEndian) {
   TFastString b(0);
   Fill(b, {u"A", u"\u20ac"});
