@@ -2,7 +2,9 @@
 // its content size from CSS (widths, heights, min and max, box-sizing,
 // intrinsic sizes with their ratio, shrink-to-fit).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/classcheck.h"
 #include "htcanvas/attributes.h"
@@ -228,7 +230,10 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     r->Bidi = bdNeutral;
     if (Flow) Flow->AddBlock(r);
   } else {
-    const bool rtl = FStyle && TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
+    // The direction only decides which padding opens the box: with equal
+    // paddings (most inline elements have none) it is not looked up.
+    const bool rtl = std::bit_cast<uint32_t>(FPaddingLeft) != std::bit_cast<uint32_t>(FPaddingRight) && FStyle &&
+                     TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
     THtLineBlock* open = ReuseRun(this, 0, 2);
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
@@ -244,7 +249,9 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
       open->SetYSize(InnerHeight);
-      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && !FStyle->Height().Auto()
+      // (A height is read only where the style declares one: without, it is auto.)
+      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && FStyle->PropertySet.Contains(cspHeight) &&
+                             !FStyle->Height().Auto()
                          ? FStyle->Height().ToPixels()
                          : (font ? font->Ascent : 0) + BorderTop;
     } else {

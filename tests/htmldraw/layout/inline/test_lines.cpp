@@ -162,6 +162,29 @@ const TextCase kTextCases[] = {
      "    run \"d\" at (70.64,10.376) 6.64x13.28 asc=10.624\n"
      "    run i at (77.28,6.176) 3x13.28 asc=10.624\n"
      "    run sub at (80.28,10.376) 0x13.28 asc=10.624\n"},
+    // (The start run takes the right padding, 6 pixels, the end run the left.)
+    {"a right-to-left line opens a box with its right padding", u"width:120px;direction:rtl",
+     u"<span style='padding:0 6px 0 2px'>ab</span> <span style='padding:0 1px'>c</span>",
+     "div#c at (0,0) 120x16 content 120x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=42\n"
+     "    run span at (114,0) 6x16 asc=12.8\n"
+     "    run \"ab\" at (79,0) 16x16 asc=12.8\n"
+     "    run span at (95,0) 2x16 asc=12.8\n"
+     "    run \" \" at (97,0) 8x16 asc=12.8\n"
+     "    run span at (105,0) 1x16 asc=12.8\n"
+     "    run \"c\" at (106,0) 8x16 asc=12.8\n"
+     "    run span at (78,0) 1x16 asc=12.8\n"},
+    {"an inline element's declared height is the ascent of its edges", u"width:120px",
+     u"a<span style='height:10px;padding:0 1px'>b</span><span style='padding:0 1px'>c</span>",
+     "div#c at (0,0) 120x16 content 120x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=28\n"
+     "    run \"a\" at (0,0) 8x16 asc=12.8\n"
+     "    run span at (8,2.8) 1x16 asc=10\n"
+     "    run \"b\" at (9,0) 8x16 asc=12.8\n"
+     "    run span at (17,2.8) 1x16 asc=10\n"
+     "    run span at (18,0) 1x16 asc=12.8\n"
+     "    run \"c\" at (19,0) 8x16 asc=12.8\n"
+     "    run span at (27,0) 1x16 asc=12.8\n"},
     {"centred lines start on whole pixels", u"width:101px;text-align:center", u"aaaa",
      "div#c at (0,0) 101x16 content 101x16\n"
      "  line 0 y=0 h=16 asc=12.8 w=32\n"
