@@ -63,6 +63,17 @@ TFlow* ContainerFlow(TStyledHTMLNode* Pseudo) {
 
 }  // namespace
 
+namespace boxrules {
+TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* e = S->FElement;
+  const TStyledHTMLNode* c = e ? e->Container : nullptr;
+  if (c && static_cast<const THtNode*>(c) == e->FParent && !S->PropertySet.Contains(cspVerticalAlign) &&
+      (!c->FStyle || c->FStyle->fDisplay != dsInline))
+    return vaBaseLine;
+  return TElementStyle::VerticalAlignIn(S, D);
+}
+}  // namespace boxrules
+
 bool TElement::IsFlexItem() {
   if (IsText() || !FStyle || FStyle->fDisplay == dsNone) return false;
   if (DisplayOf(Container) != dsFlex) return false;
@@ -236,7 +247,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
                      TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
     THtLineBlock* open = ReuseRun(this, 0, 2);
     open->Bidi = bdNeutral;
-    open->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
+    open->VAlign = FStyle ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
     if (Count() > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's (also when only generated content

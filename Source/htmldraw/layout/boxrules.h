@@ -95,4 +95,12 @@ inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
          !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
 }
 
+// The vertical-align of style S in this pass (TElementStyle::VerticalAlignIn).
+// One that declares none, of an element whose parent is no inline element,
+// is baseline: sub and super reach only through inline parents. The parent
+// is known as the element's container (when it is that), which spares the
+// look-up of the parent's class and the pass memo; most inline elements of
+// a paragraph and their texts are answered so (boxes.cpp).
+TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D);
+
 }  // namespace ht::boxrules

@@ -411,7 +411,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
   const bool br = Flags.Contains(efLineBreak);
   const TWhiteSpace ws = br ? wsPreLine : WhiteSpace();
   TTabStopsOnce tabStops(this);
-  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
+  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
   std::optional<TCSSWordBreak> wordBreak;  // the same for all the runs
