@@ -64,13 +64,32 @@ TFlow* ContainerFlow(TStyledHTMLNode* Pseudo) {
 }  // namespace
 
 namespace boxrules {
-TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D) {
+namespace {
+// The container of S's element when it is the element's parent, else nil:
+// it is then the parent's style that S inherits from.
+const TStyledHTMLNode* ParentContainer(const TBaseElementStyle* S) {
   const TStyledHTMLNode* e = S->FElement;
   const TStyledHTMLNode* c = e ? e->Container : nullptr;
-  if (c && static_cast<const THtNode*>(c) == e->FParent && !S->PropertySet.Contains(cspVerticalAlign) &&
-      (!c->FStyle || c->FStyle->fDisplay != dsInline))
+  return c && static_cast<const THtNode*>(c) == e->FParent ? c : nullptr;
+}
+}  // namespace
+
+TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  if (c && !S->PropertySet.Contains(cspVerticalAlign) && (!c->FStyle || c->FStyle->fDisplay != dsInline))
     return vaBaseLine;
   return TElementStyle::VerticalAlignIn(S, D);
+}
+
+TCSSTextTransform InheritedTextTransform(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return TElementStyle::TextTransformIn(c && c->FStyle && !S->PropertySet.Contains(cspTextTransform) ? c->FStyle : S,
+                                        D);
+}
+
+TCSSWordBreak InheritedWordBreak(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return TElementStyle::WordBreakIn(c && c->FStyle && !S->PropertySet.Contains(cspWordBreak) ? c->FStyle : S, D);
 }
 }  // namespace boxrules
 

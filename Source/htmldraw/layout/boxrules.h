@@ -102,5 +102,11 @@ inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
 // look-up of the parent's class and the pass memo; most inline elements of
 // a paragraph and their texts are answered so (boxes.cpp).
 TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D);
+// The text-transform and word-break of style S in this pass, as
+// TElementStyle::TextTransformIn and WordBreakIn give them. One that S does
+// not declare, of an element whose parent is its container, is that
+// container's: its pass memo answers for all its inline children.
+TCSSTextTransform InheritedTextTransform(TBaseElementStyle* S, const THtDocument* D);
+TCSSWordBreak InheritedWordBreak(TBaseElementStyle* S, const THtDocument* D);
 
 }  // namespace ht::boxrules

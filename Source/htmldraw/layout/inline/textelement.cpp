@@ -254,7 +254,7 @@ void TTextElement::TransformText() {
   // the blank between two elements) is spared the inherited look-up.
   const auto caseless = [](Char c) { return c < 0x80 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')); };
   if (std::all_of(FText.begin(), FText.end(), caseless)) return;
-  const TCSSTextTransform tt = TElementStyle::TextTransformIn(FStyle, Document);
+  const TCSSTextTransform tt = InheritedTextTransform(FStyle, Document);
   if (tt == cttUpperCase)
     for (Char& c : FText) c = UnicodeUpperChar(c);
   else if (tt == cttLowerCase)
