@@ -682,6 +682,23 @@ TEST_F(LinesTest, SiblingKeywordsFollowTheirOwnStyles) {
   for (const char* t : {"dd", "ee"}) EXPECT_EQ(top(t), top("aa")) << t << "\n" << dump;
 }
 
+// The inherited keywords of an inline element right under its paragraph
+// (its vertical-align, its direction where its paddings differ, the
+// text-transform and word-break of its text) are the paragraph's, asked of
+// the paragraph's style: building a sibling climbs from its own style only
+// for the line-height, the baseline raise and the font.
+TEST_F(LinesTest, SiblingKeywordsAreAskedOfTheirParagraph) {
+  const int count = 1000;
+  String html = u"<p id=p>";
+  for (int i = 0; i < count; ++i) html += u"<span>word</span> ";
+  doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
+  const int64_t before = TBaseElementStyle::ParentSteps;
+  doc->CalcSize(800, 600);
+  const double perSibling = static_cast<double>(TBaseElementStyle::ParentSteps - before) / count;
+  EXPECT_LT(perSibling, 7);  // about 6; 10 when each keyword climbed
+  EXPECT_GT(El(u"p")->SelfFlow->LineCount(), count / 100);
+}
+
 // Siblings on one paragraph: the runs line breaking, line placement and
 // chain building step over, per sibling, stay the same from 1,000 to
 // 20,000 siblings, on wrapped, unwrapped, justified and upper-cased lines,
