@@ -74,6 +74,11 @@ const TStyledHTMLNode* ParentContainer(const TBaseElementStyle* S) {
 }
 }  // namespace
 
+TBaseElementStyle* ParentStyleOf(const TBaseElementStyle* S) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return c ? c->FStyle : S->ParentStyle();
+}
+
 TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D) {
   const TStyledHTMLNode* c = ParentContainer(S);
   if (c && !S->PropertySet.Contains(cspVerticalAlign) && (!c->FStyle || c->FStyle->fDisplay != dsInline))

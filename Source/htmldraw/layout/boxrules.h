@@ -95,6 +95,10 @@ inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
          !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
 }
 
+// S->ParentStyle(), found without the look-up of the parent's class where
+// the parent of S's element is its container (most inline elements and the
+// texts in them).
+TBaseElementStyle* ParentStyleOf(const TBaseElementStyle* S);
 // The vertical-align of style S in this pass (TElementStyle::VerticalAlignIn).
 // One that declares none, of an element whose parent is no inline element,
 // is baseline: sub and super reach only through inline parents. The parent

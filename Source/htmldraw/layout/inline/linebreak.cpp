@@ -157,7 +157,7 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
       if (v && v->Prop && (v->Prop->ID == cspLineHeight || v->Prop->ID == cspFont)) return false;
     return true;
   };
-  TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
+  TBaseElementStyle* ps = AskParent && declaresNone(s) ? ParentStyleOf(s) : nullptr;
   const bool asParent =
       ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
   // That answer is kept only in the parent's slot: the many siblings of a
@@ -378,7 +378,7 @@ static bool AlignLength(TBaseElementStyle* S, TMeasure& M) {
 // declares one. Nil when nothing inline declares it.
 static TBaseElementStyle* AlignStyle(const THtLineBlock* R) {
   TBaseElementStyle* s = R && R->E ? R->E->FStyle : nullptr;
-  for (; s; s = s->ParentStyle()) {
+  for (; s; s = ParentStyleOf(s)) {
     if (R->IsText() && s->fDisplay != dsInline) return nullptr;
     if (s->PropertySet.Contains(cspVerticalAlign)) return s;
     if (!R->IsText()) return nullptr;

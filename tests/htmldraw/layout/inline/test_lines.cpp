@@ -684,9 +684,10 @@ TEST_F(LinesTest, SiblingKeywordsFollowTheirOwnStyles) {
 
 // The inherited keywords of an inline element right under its paragraph
 // (its vertical-align, its direction where its paddings differ, the
-// text-transform and word-break of its text) are the paragraph's, asked of
-// the paragraph's style: building a sibling climbs from its own style only
-// for the line-height, the baseline raise and the font.
+// text-transform and word-break of its text) are asked of the paragraph's
+// style, and the line-height and baseline raise of its text reach that
+// style as the element's container: a sibling's layout climbs from a style
+// to its parent's (ParentStyle) about three times, not ten.
 TEST_F(LinesTest, SiblingKeywordsAreAskedOfTheirParagraph) {
   const int count = 1000;
   String html = u"<p id=p>";
@@ -695,7 +696,7 @@ TEST_F(LinesTest, SiblingKeywordsAreAskedOfTheirParagraph) {
   const int64_t before = TBaseElementStyle::ParentSteps;
   doc->CalcSize(800, 600);
   const double perSibling = static_cast<double>(TBaseElementStyle::ParentSteps - before) / count;
-  EXPECT_LT(perSibling, 7);  // about 6; 10 when each keyword climbed
+  EXPECT_LT(perSibling, 4);
   EXPECT_GT(El(u"p")->SelfFlow->LineCount(), count / 100);
 }
 
