@@ -252,10 +252,11 @@ TVAlign TBaseElementStyle::VerticalAlign() {
     }
     return vaBaseLine;
   }
-  // Sub- and superscript reach the text of inline descendants. Without a
-  // declaring ancestor the answer is known without the walk.
+  // Sub- and superscript reach the text of inline descendants. Under a
+  // block (most inline elements of a paragraph), or without a declaring
+  // ancestor, the answer is known without the walk.
   const TBaseElementStyle* p = ParentStyle();
-  if (!p || !p->DeclaringStyle(cspVerticalAlign)) return vaBaseLine;
+  if (!p || p->fDisplay != dsInline || !p->DeclaringStyle(cspVerticalAlign)) return vaBaseLine;
   for (const TBaseElementStyle* s = p; s && s->fDisplay == dsInline; s = s->ParentStyle()) {
     if (!s->PropertySet.Contains(cspVerticalAlign)) continue;
     TVAlign k;

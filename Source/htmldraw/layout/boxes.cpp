@@ -2,7 +2,9 @@
 // its content size from CSS (widths, heights, min and max, box-sizing,
 // intrinsic sizes with their ratio, shrink-to-fit).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/classcheck.h"
 #include "htcanvas/attributes.h"
@@ -60,6 +62,41 @@ TFlow* ContainerFlow(TStyledHTMLNode* Pseudo) {
 }
 
 }  // namespace
+
+namespace boxrules {
+namespace {
+// The container of S's element when it is the element's parent, else nil:
+// it is then the parent's style that S inherits from.
+const TStyledHTMLNode* ParentContainer(const TBaseElementStyle* S) {
+  const TStyledHTMLNode* e = S->FElement;
+  const TStyledHTMLNode* c = e ? e->Container : nullptr;
+  return c && static_cast<const THtNode*>(c) == e->FParent ? c : nullptr;
+}
+}  // namespace
+
+TBaseElementStyle* ParentStyleOf(const TBaseElementStyle* S) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return c ? c->FStyle : S->ParentStyle();
+}
+
+TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  if (c && !S->PropertySet.Contains(cspVerticalAlign) && (!c->FStyle || c->FStyle->fDisplay != dsInline))
+    return vaBaseLine;
+  return TElementStyle::VerticalAlignIn(S, D);
+}
+
+TCSSTextTransform InheritedTextTransform(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return TElementStyle::TextTransformIn(c && c->FStyle && !S->PropertySet.Contains(cspTextTransform) ? c->FStyle : S,
+                                        D);
+}
+
+TCSSWordBreak InheritedWordBreak(TBaseElementStyle* S, const THtDocument* D) {
+  const TStyledHTMLNode* c = ParentContainer(S);
+  return TElementStyle::WordBreakIn(c && c->FStyle && !S->PropertySet.Contains(cspWordBreak) ? c->FStyle : S, D);
+}
+}  // namespace boxrules
 
 bool TElement::IsFlexItem() {
   if (IsText() || !FStyle || FStyle->fDisplay == dsNone) return false;
@@ -228,10 +265,13 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     r->Bidi = bdNeutral;
     if (Flow) Flow->AddBlock(r);
   } else {
-    const bool rtl = FStyle && TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
+    // The direction only decides which padding opens the box: with equal
+    // paddings (most inline elements have none) it is not looked up.
+    const bool rtl = std::bit_cast<uint32_t>(FPaddingLeft) != std::bit_cast<uint32_t>(FPaddingRight) && FStyle &&
+                     TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
     THtLineBlock* open = ReuseRun(this, 0, 2);
     open->Bidi = bdNeutral;
-    open->VAlign = FStyle ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
+    open->VAlign = FStyle ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
     if (Count() > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's (also when only generated content
@@ -244,7 +284,9 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
       open->SetYSize(InnerHeight);
-      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && !FStyle->Height().Auto()
+      // (A height is read only where the style declares one: without, it is auto.)
+      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && FStyle->PropertySet.Contains(cspHeight) &&
+                             !FStyle->Height().Auto()
                          ? FStyle->Height().ToPixels()
                          : (font ? font->Ascent : 0) + BorderTop;
     } else {

@@ -95,4 +95,22 @@ inline bool DeclaredLineHeight(const TStyledHTMLNode* E, TMeasure& M) {
          !(SameText(v->Tokens[0].Name, u"normal") || SameText(v->Tokens[0].Name, u"initial"));
 }
 
+// S->ParentStyle(), found without the look-up of the parent's class where
+// the parent of S's element is its container (most inline elements and the
+// texts in them).
+TBaseElementStyle* ParentStyleOf(const TBaseElementStyle* S);
+// The vertical-align of style S in this pass (TElementStyle::VerticalAlignIn).
+// One that declares none, of an element whose parent is no inline element,
+// is baseline: sub and super reach only through inline parents. The parent
+// is known as the element's container (when it is that), which spares the
+// look-up of the parent's class and the pass memo; most inline elements of
+// a paragraph and their texts are answered so (boxes.cpp).
+TVAlign VerticalAlignOf(TBaseElementStyle* S, const THtDocument* D);
+// The text-transform and word-break of style S in this pass, as
+// TElementStyle::TextTransformIn and WordBreakIn give them. One that S does
+// not declare, of an element whose parent is its container, is that
+// container's: its pass memo answers for all its inline children.
+TCSSTextTransform InheritedTextTransform(TBaseElementStyle* S, const THtDocument* D);
+TCSSWordBreak InheritedWordBreak(TBaseElementStyle* S, const THtDocument* D);
+
 }  // namespace ht::boxrules

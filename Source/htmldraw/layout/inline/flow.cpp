@@ -7,6 +7,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/style/elementstyle.h"
 
@@ -219,11 +220,11 @@ bool TFlow::AddBlock(THtLineBlock* ABlock, std::optional<TCSSWordBreak>* AWordBr
     const auto wordBreaks = [s, e, AWordBreak] {
       TCSSWordBreak wb;
       if (!AWordBreak)
-        wb = TElementStyle::WordBreakIn(s, e->Document);
+        wb = boxrules::InheritedWordBreak(s, e->Document);
       else if (*AWordBreak)
         wb = **AWordBreak;
       else
-        *AWordBreak = wb = TElementStyle::WordBreakIn(s, e->Document);
+        *AWordBreak = wb = boxrules::InheritedWordBreak(s, e->Document);
       return wb == wbBreakWord || wb == wbBreakAll;
     };
     const bool breaksAnywhere =

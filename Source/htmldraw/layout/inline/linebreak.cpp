@@ -157,7 +157,7 @@ TDeclaredLineHeight MemoLineHeights(const TStyledHTMLNode* E, bool AskParent) {
       if (v && v->Prop && (v->Prop->ID == cspLineHeight || v->Prop->ID == cspFont)) return false;
     return true;
   };
-  TBaseElementStyle* ps = AskParent && declaresNone(s) ? s->ParentStyle() : nullptr;
+  TBaseElementStyle* ps = AskParent && declaresNone(s) ? ParentStyleOf(s) : nullptr;
   const bool asParent =
       ps && ps->FElement && ps->FElement->FStyle == ps && !MemoLineHeights(ps->FElement, false).Declared;
   // That answer is kept only in the parent's slot: the many siblings of a
@@ -288,8 +288,9 @@ void TFlow::NextLine() {
 // their place) and the edges of inline elements.
 static bool AddsNoExtent(const THtLineBlock* R) {
   if (!(R->Flags.Contains(trfBlank) || IsEdge(R)) || R->IsLineBreak()) return false;
+  if (!R->IsText() || !R->Flags.Contains(trfBlank)) return true;
   const TWhiteSpace ws = WhiteSpaceOf(R->E);
-  return !(R->IsText() && R->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap));
+  return !(ws == wsNowrap || ws == wsPre || ws == wsPreWrap);
 }
 
 bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
@@ -351,7 +352,7 @@ bool TFlow::AddToLineSize(PHtLineInfo L, THtLineBlock* Run, THtLineSize& Size) {
   // limit is checked against it before the line is measured.
   if (text && declared.Inner > 0) Size.Inner = std::max(Size.Inner, declared.Inner);
   L->Height = Size.InnerHeight();
-  if (AvoidsFloats(Owner) && !text) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
+  if (!text && AvoidsFloats(Owner)) ContentHeight = std::max(ContentHeight, Size.MarginHeight());
   return true;
 }
 
@@ -377,7 +378,7 @@ static bool AlignLength(TBaseElementStyle* S, TMeasure& M) {
 // declares one. Nil when nothing inline declares it.
 static TBaseElementStyle* AlignStyle(const THtLineBlock* R) {
   TBaseElementStyle* s = R && R->E ? R->E->FStyle : nullptr;
-  for (; s; s = s->ParentStyle()) {
+  for (; s; s = ParentStyleOf(s)) {
     if (R->IsText() && s->fDisplay != dsInline) return nullptr;
     if (s->PropertySet.Contains(cspVerticalAlign)) return s;
     if (!R->IsText()) return nullptr;
@@ -800,8 +801,12 @@ bool TFlow::PlaceFloat(TLineBreak& C, THtLineBlock* R) {
 // overflows ends the line at the last break, or stays to be cut when its
 // words may be cut. False when the line ends here.
 bool TFlow::FitRun(TLineBreak& C, THtLineBlock* R) {
-  if (C.Prev && (C.Prev->CanBreakAfter() || R->CanBreakBefore()) && R->PreviousBlock() &&
-      !C.Prev->Flags.Contains(trfProhibitRightBreak) && !R->Flags.Contains(trfProhibitLeftBreak))
+  // (The flags are asked first: most runs, an inline element's start and
+  // the run after it among them, settle it without the style.)
+  if (C.Prev && !C.Prev->Flags.Contains(trfProhibitRightBreak) && !R->Flags.Contains(trfProhibitLeftBreak) &&
+      R->PreviousBlock() &&
+      ((C.Prev->Flags.Contains(trfBreakAfter) && C.Prev->CanBreakAfter()) ||
+       (R->Flags.Contains(trfBreakBefore) && R->CanBreakBefore())))
     C.BreakAfter = R->PreviousBlock();
   if (R->IsText() && (C.WordBreak == wbBreakAll || (C.WordBreak == wbHyphens && R->Count > 3))) {
     C.SplitRun = R;
@@ -827,7 +832,8 @@ bool TFlow::FitRun(TLineBreak& C, THtLineBlock* R) {
   if (!GrowLine(C, R)) return false;
   C.Prev = R;
   if (R->Bidi == bdRTL) C.HasRTL = true;
-  return !BreaksAfterRun(C, R);
+  // Only pages and columns break after a run.
+  return !((C.Paged || C.Columns > 1) && BreaksAfterRun(C, R));
 }
 
 // An inline-level box is laid out where it stands to learn its width; when

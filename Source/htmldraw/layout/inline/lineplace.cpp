@@ -26,6 +26,23 @@ bool IsEdge(const THtLineBlock* R) {
   return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
 }
 
+// Whether E's own style declares a vertical-align: the edges of an inline
+// element without one are not raised (BaselineRaise).
+bool DeclaresVAlign(const TElement* E) { return E->FStyle && E->FStyle->PropertySet.Contains(cspVerticalAlign); }
+
+// ContentRect takes in run R's box as TFlow::UpdateContentRect(R->R())
+// does; every run of a line passes here, so it is done in place.
+void TakeInRun(TRectF& Content, const THtLineBlock* R) {
+  const bool vertical = R->E && R->E->Flags.Contains(efVertical);
+  const float l = vertical ? R->Top : R->Left, t = vertical ? R->Left : R->Top;
+  const float r = R->Left + (vertical ? R->LogicalHeight : R->LogicalWidth);
+  const float b = R->Top + (vertical ? R->LogicalWidth : R->LogicalHeight);
+  if (l < Content.Left) Content.Left = std::trunc(l);
+  if (t < Content.Top) Content.Top = std::trunc(t);
+  if (r > Content.Right) Content.Right = std::ceil(r);
+  if (b > Content.Bottom) Content.Bottom = b;
+}
+
 // The alignment of a block on a line of its own: auto horizontal margins
 // centre it or push it right.
 THAlign BlockAlign(TElement* S, TElement* Owner, THAlign OwnerAlign) {
@@ -317,8 +334,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         // Once the line is known to hold text (or an inline box), the runs
         // after are not asked again: their elements and styles stay
         // untouched.
+        // (The edges of an inline element are never a box of their own.)
         if (!r->IsText()) {
-          if (!hasInlineBox) hasInlineBox = r->E->IsReplacedElement() || InlineLevelBox(DisplayOf(r->E));
+          if (!hasInlineBox && !IsEdge(r))
+            hasInlineBox = r->E->IsReplacedElement() || InlineLevelBox(DisplayOf(r->E));
         } else if (!hasText) {
           // A blank is text where its white space is kept.
           hasText = !r->Flags.Contains(trfBlank) ||
@@ -484,6 +503,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         }
       } else {
         const float lh = r->LogicalHeight;
+        const bool edge = IsEdge(r);
         float top;
         switch (r->VAlign) {
           case vaTop: top = Y - L->TopMargin; break;
@@ -506,15 +526,16 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
           }
           default:
             // (Y plus the difference keeps whole lines on whole pixels.)
-            top = Y + (A - r->Ascent - BaselineRaise(r));
-            if (!r->IsText() && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
+            top = Y + (A - r->Ascent - (edge && !DeclaresVAlign(e) ? 0 : BaselineRaise(r)));
+            if (!r->IsText() && !edge && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
             break;
         }
         r->Top = top;
-        UpdateContentRect(r->R());
-        if (r->IsText() || (!Floated(e) && DisplayOf(e) != dsBlock))
+        TakeInRun(ContentRect, r);
+        // An edge in flow belongs to an inline element that does not float.
+        if (r->IsText() || edge || (!Floated(e) && DisplayOf(e) != dsBlock))
           r->Left = rtl ? r->Left + CurrentX - r->LogicalWidth + val : r->Left + val;
-        if (!r->IsText() && !IsEdge(r)) {
+        if (!r->IsText() && !edge) {
           e->CalcPosition(this);
         } else if (PositionOf(e) == epRelative && DisplayOf(e) == dsInline && e->FStyle) {
           TElement* c = ObjectAs<TElement>(e->Container);

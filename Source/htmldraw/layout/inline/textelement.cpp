@@ -254,7 +254,7 @@ void TTextElement::TransformText() {
   // the blank between two elements) is spared the inherited look-up.
   const auto caseless = [](Char c) { return c < 0x80 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')); };
   if (std::all_of(FText.begin(), FText.end(), caseless)) return;
-  const TCSSTextTransform tt = TElementStyle::TextTransformIn(FStyle, Document);
+  const TCSSTextTransform tt = InheritedTextTransform(FStyle, Document);
   if (tt == cttUpperCase)
     for (Char& c : FText) c = UnicodeUpperChar(c);
   else if (tt == cttLowerCase)
@@ -411,7 +411,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
   const bool br = Flags.Contains(efLineBreak);
   const TWhiteSpace ws = br ? wsPreLine : WhiteSpace();
   TTabStopsOnce tabStops(this);
-  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? TElementStyle::VerticalAlignIn(FStyle, Document) : vaBaseLine;
+  const TVAlign valign = FStyle && FStyle->fDisplay == dsInline ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
   const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
   int used = 0;
   std::optional<TCSSWordBreak> wordBreak;  // the same for all the runs

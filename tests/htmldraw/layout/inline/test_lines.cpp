@@ -142,6 +142,49 @@ const TextCase kTextCases[] = {
      "    run span at (8,0) 0x16 asc=12.8\n"
      "    run \"2\" at (8,0) 8x16 asc=12.8\n"
      "    run span at (16,0) 0x16 asc=12.8\n"},
+    // The edges of an inline element move with its text: raised with it
+    // where the element declares a length, with the line's start when the
+    // line is centred; a span inside a raised one has its edges on the
+    // baseline while its text is raised.
+    {"edges of inline boxes on a raised and centred line", u"width:120px;text-align:center",
+     u"<span style='vertical-align:4px;padding:0 2px'>a<b style='padding:0 1px'>b</b></span><sub>c<i style='padding:0 3px'>d</i></sub>",
+     "div#c at (0,0) 120x24.8 content 120x24.8\n"
+     "  line 0 y=0 h=24.8 asc=16.8 w=42\n"
+     "    run span at (39,0) 2x16 asc=12.8\n"
+     "    run \"a\" at (41,0) 8x16 asc=12.8\n"
+     "    run b at (49,4) 1x16 asc=12.8\n"
+     "    run \"b\" at (50,0) 8x16 asc=12.8\n"
+     "    run b at (58,4) 1x16 asc=12.8\n"
+     "    run span at (59,0) 2x16 asc=12.8\n"
+     "    run sub at (61,10.376) 0x13.28 asc=10.624\n"
+     "    run \"c\" at (61,10.376) 6.64x13.28 asc=10.624\n"
+     "    run i at (67.64,6.176) 3x13.28 asc=10.624\n"
+     "    run \"d\" at (70.64,10.376) 6.64x13.28 asc=10.624\n"
+     "    run i at (77.28,6.176) 3x13.28 asc=10.624\n"
+     "    run sub at (80.28,10.376) 0x13.28 asc=10.624\n"},
+    // (The start run takes the right padding, 6 pixels, the end run the left.)
+    {"a right-to-left line opens a box with its right padding", u"width:120px;direction:rtl",
+     u"<span style='padding:0 6px 0 2px'>ab</span> <span style='padding:0 1px'>c</span>",
+     "div#c at (0,0) 120x16 content 120x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=42\n"
+     "    run span at (114,0) 6x16 asc=12.8\n"
+     "    run \"ab\" at (79,0) 16x16 asc=12.8\n"
+     "    run span at (95,0) 2x16 asc=12.8\n"
+     "    run \" \" at (97,0) 8x16 asc=12.8\n"
+     "    run span at (105,0) 1x16 asc=12.8\n"
+     "    run \"c\" at (106,0) 8x16 asc=12.8\n"
+     "    run span at (78,0) 1x16 asc=12.8\n"},
+    {"an inline element's declared height is the ascent of its edges", u"width:120px",
+     u"a<span style='height:10px;padding:0 1px'>b</span><span style='padding:0 1px'>c</span>",
+     "div#c at (0,0) 120x16 content 120x16\n"
+     "  line 0 y=0 h=16 asc=12.8 w=28\n"
+     "    run \"a\" at (0,0) 8x16 asc=12.8\n"
+     "    run span at (8,2.8) 1x16 asc=10\n"
+     "    run \"b\" at (9,0) 8x16 asc=12.8\n"
+     "    run span at (17,2.8) 1x16 asc=10\n"
+     "    run span at (18,0) 1x16 asc=12.8\n"
+     "    run \"c\" at (19,0) 8x16 asc=12.8\n"
+     "    run span at (27,0) 1x16 asc=12.8\n"},
     {"centred lines start on whole pixels", u"width:101px;text-align:center", u"aaaa",
      "div#c at (0,0) 101x16 content 101x16\n"
      "  line 0 y=0 h=16 asc=12.8 w=32\n"
@@ -459,6 +502,26 @@ TEST_F(LinesTest, VerticalWritingTurnsLinesIntoColumns) {
   EXPECT_GT(first->Left, last->Left);
 }
 
+// A flow's content rect holds every run placed on its lines, in the axes of
+// its writing mode.
+TEST_F(LinesTest, ContentRectHoldsThePlacedRuns) {
+  const struct {
+    const char16_t* css;
+    TRectF rect;
+  } cases[] = {
+      {u"width:100px", {0, 0, 100, 65.2f}},
+      {u"width:100px;height:60px;writing-mode:vertical-rl", {0, 0, 118, 104}},
+  };
+  // (A box of vertical text on a horizontal line takes its own axes.)
+  const String box = u"<i style='display:inline-block;writing-mode:vertical-rl;width:30px;height:50px'>t</i>";
+  for (const auto& c : cases) {
+    Lay(String(u"<div id=c style='") + c.css + u"'>aaaa <span style='padding:0 3px'>bb</span> " + Word(40) +
+        u" cccccc " + box + u" dd</div>");
+    const TRectF r = El(u"c")->SelfFlow->ContentRect;
+    EXPECT_EQ(r, c.rect) << StringToUTF8(c.css) << ": " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+  }
+}
+
 TEST_F(LinesTest, PagedLinesStopAtThePageBottom) {
   doc = BuildDocument(u"<body style='margin:0'><div id=c style='width:40px'>" + Word(32) + Word(32) +
                       Word(32, u"w3") + Word(32) + Word(32) + u"</div></body>");
@@ -617,6 +680,24 @@ TEST_F(LinesTest, SiblingKeywordsFollowTheirOwnStyles) {
   EXPECT_LT(top("bb"), top("aa")) << dump;
   EXPECT_EQ(top("cc"), top("bb")) << dump;
   for (const char* t : {"dd", "ee"}) EXPECT_EQ(top(t), top("aa")) << t << "\n" << dump;
+}
+
+// The inherited keywords of an inline element right under its paragraph
+// (its vertical-align, its direction where its paddings differ, the
+// text-transform and word-break of its text) are asked of the paragraph's
+// style, and the line-height and baseline raise of its text reach that
+// style as the element's container: a sibling's layout climbs from a style
+// to its parent's (ParentStyle) about three times, not ten.
+TEST_F(LinesTest, SiblingKeywordsAreAskedOfTheirParagraph) {
+  const int count = 1000;
+  String html = u"<p id=p>";
+  for (int i = 0; i < count; ++i) html += u"<span>word</span> ";
+  doc = BuildDocument(u"<body style='margin:0'>" + html + u"</p></body>");
+  const int64_t before = TBaseElementStyle::ParentSteps;
+  doc->CalcSize(800, 600);
+  const double perSibling = static_cast<double>(TBaseElementStyle::ParentSteps - before) / count;
+  EXPECT_LT(perSibling, 4);
+  EXPECT_GT(El(u"p")->SelfFlow->LineCount(), count / 100);
 }
 
 // Siblings on one paragraph: the runs line breaking, line placement and
