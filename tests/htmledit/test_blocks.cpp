@@ -114,6 +114,11 @@ TEST_F(BlocksTest, LineBreaks) {
       {u"soft break at the end", u"<p>ab</p>", 0, 3, SoftBreak, u"<p>ab<br/><br/></p>", -1, nullptr, 1},
       {u"hard break splits an item", u"<ul><li>abcd</li></ul>", 0, 3, HardBreak,
        u"<ul><li>ab</li><li>cd</li></ul>", 1, u"cd", 1},
+      // The new item is outside the paragraph's item: Undo takes it out too.
+      {u"hard break in an item's paragraph", u"<ul><li><p>abcd</p></li></ul>", 0, 3, HardBreak,
+       u"<ul><li><p>ab</p></li><li>cd</li></ul>", 1, u"cd", 1},
+      {u"hard break in an item outside a list", u"<li><p>abcd</p></li>", 0, 3, HardBreak,
+       u"<li><p>ab</p></li><li>cd</li>", 1, u"cd", 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

@@ -690,12 +690,17 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block) return nullptr;
   const String& bt = block->Tag();
-  if (AddHistory)
-    DocChanged(bt == u"td" || bt == u"th" || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
-                   ? block
-                   : block->Parent(),
-               eopOther, true);
-  if (!Soft && fCurrent->UpTo(u"li")) {
+  // A hard break in a list item adds an item after it: the snapshot holds
+  // the item's parent, so that Undo takes the new item out too.
+  auto* item = Soft ? nullptr : static_cast<TElement*>(fCurrent->UpTo(u"li"));
+  if (AddHistory) {
+    TElement* scope = bt == u"td" || bt == u"th" || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
+                          ? block
+                          : block->Parent();
+    if (item && item->Parent()) scope = item->Parent();
+    DocChanged(scope, eopOther, true);
+  }
+  if (item) {
     SplitListItem();
     SetModified(true);
     return nullptr;
