@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classcheck.h"
 #include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -106,7 +105,7 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
   // in cache, as long as every child before it could be (layoutprep.h).
   bool prepared = layoutprep::Preparing();
   for (int i = 0, n = Count(); i < n; ++i) {
-    auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i));
+    auto* c = NodeAsElement(FNodes->GetNode(i));
     if (!c) continue;
     if (DisplayOf(c) == dsNone) {
       c->HideControls();
@@ -239,7 +238,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       THtFont* font = nullptr;
       if (auto* t = Count() > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
         font = t->Font;
-      else if (auto* es = ObjectAs<TElementStyle>(FStyle))
+      else if (auto* es = AsElementStyle(FStyle))
         font = es->GetFont();
       InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));

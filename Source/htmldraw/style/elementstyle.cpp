@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "base/classcheck.h"
 #include "base/threads.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -72,8 +71,10 @@ TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
 }  // namespace
 
 TElement* TElementStyle::Element() const {
-  return FElement && InheritsQuickly<TElement>(FElement) ? static_cast<TElement*>(FElement) : nullptr;
+  return FElement && FElement->Marked(THtNode::nmElement) ? static_cast<TElement*>(FElement) : nullptr;
 }
+
+TElementStyle::~TElementStyle() { FDocumentStyle = false; }
 
 // --- custom properties ----------------------------------------------------------------------
 
@@ -188,7 +189,7 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
     // A style that declares no family has its parent's, which the parent
     // may have resolved in this pass already (the texts of a block ask
     // between its inline children).
-    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? ObjectAs<TElementStyle>(ParentStyle()) : nullptr;
+    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? AsElementStyle(ParentStyle()) : nullptr;
     const TElement* pe = p && p->FPassFont.Pass == pass ? p->Element() : nullptr;
     FPassFont.Family = pe && pe->Document == d ? p->FPassFont.Family : FontFamily();
     FPassFont.Pass = pass;
@@ -206,7 +207,7 @@ template <class E>
 E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
                              TCSSProperty Inherited, E (TBaseElementStyle::*Get)()) {
   const uint64_t pass = D && D->Calculating ? D->LayoutPass : 0;
-  TElementStyle* es = pass && InheritsQuickly<TElementStyle>(S) ? static_cast<TElementStyle*>(S) : nullptr;
+  TElementStyle* es = pass ? AsElementStyle(S) : nullptr;
   if (!es) return (S->*Get)();
   TPassKeywords& k = es->FPassKeywords;
   if (k.Pass == pass && (k.Known & Bit)) return k.*Field;
@@ -218,7 +219,7 @@ E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t
   // style above is the same): the parent resolves it once for all its
   // children.
   TBaseElementStyle* ps = Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? es->ParentStyle() : nullptr;
-  TElementStyle* p = ps && InheritsQuickly<TElementStyle>(ps) ? static_cast<TElementStyle*>(ps) : nullptr;
+  TElementStyle* p = AsElementStyle(ps);
   if (p) {
     TPassKeywords& pk = p->FPassKeywords;
     if (pk.Pass != pass) {

@@ -23,7 +23,8 @@ inline thread_local int64_t PassFontResolutions = 0;
 class TElementStyle : public TBaseElementStyle {
   HT_CLASS(TElementStyle, TBaseElementStyleClass)
  public:
-  TElementStyle() = default;
+  TElementStyle() { FDocumentStyle = true; }
+  ~TElementStyle() override;
 
   // --- overrides ---
   // Replaces a var() reference by the variable's tokens (resolved again
@@ -108,5 +109,10 @@ class TElementStyle : public TBaseElementStyle {
   static E PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
                        TCSSProperty Inherited, E (TBaseElementStyle::*Get)());
 };
+
+// S as a TElementStyle, or nil (also for nil): ObjectAs by the style's mark.
+inline TElementStyle* AsElementStyle(TBaseElementStyle* S) {
+  return S && S->FDocumentStyle ? static_cast<TElementStyle*>(S) : nullptr;
+}
 
 }  // namespace ht

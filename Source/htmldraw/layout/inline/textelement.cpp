@@ -556,7 +556,7 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
     // resolved for the element.
     TElementStyle::TPassFont own;
     const TElementStyle::TPassFont* pf = &own;
-    if (auto* es = ObjectAs<TElementStyle>(FStyle)) {
+    if (auto* es = AsElementStyle(FStyle)) {
       pf = &es->PassFont();
     } else {
       const TMeasure fs = FStyle->FontSize();
