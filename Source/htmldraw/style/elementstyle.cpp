@@ -193,13 +193,33 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
     const TElement* pe = p && p->FPassFont.Pass == pass ? p->Element() : nullptr;
     FPassFont.Family = pe && pe->Document == d ? p->FPassFont.Family : FontFamily();
     FPassFont.Pass = pass;
+    FPassFont.Font = nullptr;
   }
   return FPassFont;
+}
+
+THtFont* TElementStyle::PassLayoutFont(THtDocument* D, float Size, THtFontStyles Style) {
+  TPassFont& pf = FPassFont;
+  if (pf.Pass && pf.Font && pf.FontDocument == D && pf.FontSize == Size && pf.FontStyle == Style) {
+    // As the document's look-up does, the shared font takes the style asked
+    // for.
+    if (pf.Font->Style() != Style) pf.Font->SetStyle(Style);
+    return pf.Font;
+  }
+  THtFont* f = D->LayoutFont(pf.Family, Size, Style);
+  if (pf.Pass) {
+    pf.Font = f;
+    pf.FontDocument = D;
+    pf.FontSize = Size;
+    pf.FontStyle = Style;
+  }
+  return f;
 }
 
 void TElementStyle::Reset() {
   TBaseElementStyle::Reset();
   FPassFont.Pass = 0;
+  FPassFont.Font = nullptr;
   FPassKeywords.Pass = 0;
 }
 
@@ -258,7 +278,7 @@ THtFont* TElementStyle::GetFont() {
   THtDocument* d = e->Document;
   const TPassFont& pf = PassFont();
   const float size = pf.SizePx * Zoom * d->FitZoom;
-  THtFont* f = d->LayoutFont(pf.Family, size, FontStyle());
+  THtFont* f = PassLayoutFont(d, size, FontStyle());
   if (f) f->SetScale(e->ZoomFactor());
   return f;
 }

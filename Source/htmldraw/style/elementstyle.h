@@ -52,8 +52,19 @@ class TElementStyle : public TBaseElementStyle {
     float SizePx = 0;
     TMeasureUnit SizeUnit = muNone;
     String Family;
+    // The document's font for Family asked last in the pass (PassLayoutFont)
+    // and the size and style it was asked at.
+    THtFont* Font = nullptr;
+    const THtDocument* FontDocument = nullptr;
+    float FontSize = 0;
+    THtFontStyles FontStyle;
   };
   const TPassFont& PassFont();
+  // D's LayoutFont for the family PassFont resolved (the caller asks
+  // PassFont first) at Size and Style. An inline element and its texts ask
+  // for the same font in turn: within a pass a repeated request is answered
+  // by the style, without the document's look-up.
+  THtFont* PassLayoutFont(THtDocument* D, float Size, THtFontStyles Style);
   // Keywords layout asks of one style several times in a pass (an inline
   // element, then its text; a paragraph for each blank between its
   // children). While D calculates, each is resolved once per style and
