@@ -243,7 +243,11 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
       open->SetYSize(InnerHeight);
-      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && !FStyle->Height().Auto()
+      // Every inline box carries sfFixedHeight, and a height is not auto
+      // without a declaration: Height() is asked only then (and when
+      // absolutely positioned, where asking sets the container's base).
+      const bool declaredHeight = FStyle && (FStyle->PropertySet.Contains(cspHeight) || FStyle->fPosition == epAbsolute);
+      open->Ascent = SizeFlags.Contains(sfFixedHeight) && declaredHeight && !FStyle->Height().Auto()
                          ? FStyle->Height().ToPixels()
                          : (font ? font->Ascent : 0) + BorderTop;
     } else {

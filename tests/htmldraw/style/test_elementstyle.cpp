@@ -359,5 +359,33 @@ TEST_F(ElementStyle, FontsAreLookedUpOncePerStyleAndPass) {
   }
 }
 
+// An inline box's declared height is its ascent: the box stands that far
+// above the baseline. An undeclared or auto height leaves the font's.
+TEST_F(ElementStyle, DeclaredHeightIsAnInlineBoxAscent) {
+  const struct {
+    const char* What;
+    const char16_t* Style;
+    bool Raised;
+  } cases[] = {
+      {"none", u"", false},
+      {"auto", u"height:auto", false},
+      {"pixels", u"height:40px", true},
+      {"ems", u"height:3em", true},
+  };
+  float plain = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Load(u"", String(u"<p>a <span id=t style='") + c.Style + u"'>b</span> c</p>");
+    doc->CalcSize(800, 600);
+    const float top = t->Rects(0).Top - static_cast<TElement*>(t->Parent())->Rects(0).Top;
+    if (!*c.Style) plain = top;
+    ASSERT_GE(plain, 0);
+    if (c.Raised)
+      EXPECT_LT(top, plain - 10);
+    else
+      EXPECT_EQ(top, plain);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test
