@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 
-#include "base/classcheck.h"
 #include "htmlcss/background.h"
 #include "htmlcss/borderrecord.h"
 #include "htmlcss/csskeyframes.h"
@@ -56,7 +55,7 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   ++ParentSteps;
   if (!FElement) return nullptr;
   THtNode* p = FElement->FParent;
-  return p && InheritsQuickly<TStyledHTMLNode>(p) ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
+  return p && p->Marked(THtNode::nmStyled) ? static_cast<TStyledHTMLNode*>(p)->FStyle : nullptr;
 }
 
 TElementBackground* TBaseElementStyle::Background() {

@@ -357,6 +357,10 @@ class TBaseElementStyle : public TObject {
   // the children's font sizes read them.
   bool MonospaceFont = false;
   bool AbsoluteFontSize = false;
+  // Set by the document element style's constructor, cleared by its
+  // destructor: hot paths tell that kind of style by it, without the
+  // virtual ClassType and the walk through the class parents.
+  bool FDocumentStyle = false;
   TElementBackground* FBackground = nullptr;  // owned
   std::vector<PCSSValue> FProps;  // applied declarations, strongest first
   TCSSLastValues FLastProps;

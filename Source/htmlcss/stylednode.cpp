@@ -114,6 +114,7 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   const bool own = OwnsStyle();
   TBaseElementStyle* style = std::exchange(FStyle, nullptr);
   if (own) FreeObject(style);
+  FMarks &= ~nmStyled;
 }
 
 void TStyledHTMLNode::AfterConstruction() {

@@ -85,8 +85,8 @@ THAlign ParseHtmlAlign(StringView Value);
 class TStyledHTMLNode : public THtmlNode {
   HT_CLASS(TStyledHTMLNode, THtNodeClass)
  public:
-  TStyledHTMLNode() = default;
-  explicit TStyledHTMLNode(StringView ATag) : THtmlNode(ATag) {}
+  TStyledHTMLNode() { FMarks |= nmStyled; }
+  explicit TStyledHTMLNode(StringView ATag) : THtmlNode(ATag) { FMarks |= nmStyled; }
   // Frees the inline sheet unless shared, the float map and the style when
   // it is the node's own.
   ~TStyledHTMLNode() override;

@@ -177,6 +177,13 @@ class THtNode : public TObject {
   void XPath(const String& path, const std::function<void(THtNode* Node, bool& ContinueFlag)>& Proc);
   String XPathValue(const String& path, THtNode* Current = nullptr);
 
+  // Kinds of node that hot paths ask about (a style's parent node, a style's
+  // element) without the virtual ClassType and the walk through the class
+  // parents: the kind's constructor sets its mark and its destructor clears
+  // it, so a node being torn down past that kind no longer answers to it.
+  enum TNodeMark : uint8_t { nmStyled = 1, nmElement = 2 };
+  bool Marked(TNodeMark M) const { return (FMarks & M) != 0; }
+
   // --- fields ---
   // In this order for the writers, which read a large tree's nodes from
   // memory one after another: an element's tag, kind, children and
@@ -191,6 +198,9 @@ class THtNode : public TObject {
   friend class THtNodeList;
   uint8_t FHeldBy = 0;   // owning child lists that hold the node (THtNodeList)
   bool FFreeing = false;  // FreeObject or a freeing parent has begun
+
+ protected:
+  uint8_t FMarks = 0;  // TNodeMark bits
 
  public:
   THtNodeList* FNodes = nullptr;

@@ -489,6 +489,7 @@ thread_local TEarlierFonts EarlierFonts;
 }  // namespace
 
 THtFont* THtDocument::LayoutFont(const String& Family, float Size, THtFontStyles Style) {
+  ++LayoutFontRequests;
   if (!FontCollection) return nullptr;
   TLayoutFontMemo& m = LayoutFonts;
   const auto same = [&](const String& F, float S, THtFontStyles St) {

@@ -565,6 +565,9 @@ class THtDocument : public TElement {
   // The font collection's font for Family (before the page's own fonts
   // replace it), Size and Style, through the memo during a layout pass.
   THtFont* LayoutFont(const String& Family, float Size, THtFontStyles Style);
+  // LayoutFont calls on this thread: tests compare them with a document's
+  // size to see that a pass asks each style's font once, not once per text.
+  static inline thread_local int64_t LayoutFontRequests = 0;
   TElement* DragElement = nullptr;
   TElement* SizingElement = nullptr;
   bool BackgroundImageLoading = false, LazyImageLoading = false;

@@ -51,7 +51,7 @@ void TElementWatch::ElementGone(const TElement* E) {
     if (w->FElement == E) w->FGone = true;
 }
 
-TElement::~TElement() = default;
+TElement::~TElement() { FMarks &= ~nmElement; }
 
 void TElement::AfterConstruction() {
   TStyledHTMLNode::AfterConstruction();

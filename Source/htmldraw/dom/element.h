@@ -109,8 +109,8 @@ inline const TElementExtras kNoElementExtras{};
 class TElement : public TStyledHTMLNode {
   HT_CLASS(TElement, THtNodeClass)
  public:
-  TElement() = default;
-  explicit TElement(StringView ATag) : TStyledHTMLNode(ATag) {}
+  TElement() { FMarks |= nmElement; }
+  explicit TElement(StringView ATag) : TStyledHTMLNode(ATag) { FMarks |= nmElement; }
   ~TElement() override;
 
   // The style object from ComputedStyleClass (the styled node), the
@@ -569,6 +569,11 @@ class TElement : public TStyledHTMLNode {
   int64_t MidIndex(int64_t A, int64_t B);
   void PlaceAt(int Position, TElement* E);
 };
+
+// N as a TElement, or nil (also for nil): ObjectAs by the node's mark.
+inline TElement* NodeAsElement(THtNode* N) {
+  return N && N->Marked(THtNode::nmElement) ? static_cast<TElement*>(N) : nullptr;
+}
 
 // The resize handle of R under (x, y): 0 none, 1 top-left, 2 top,
 // 3 top-right, 4 left, 5 right, 6 bottom-left, 7 bottom, 8 bottom-right.

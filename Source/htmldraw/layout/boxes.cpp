@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/classcheck.h"
 #include "htcanvas/attributes.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
@@ -143,7 +142,7 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
   // in cache, as long as every child before it could be (layoutprep.h).
   bool prepared = layoutprep::Preparing();
   for (int i = 0, n = Count(); i < n; ++i) {
-    auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i));
+    auto* c = NodeAsElement(FNodes->GetNode(i));
     if (!c) continue;
     if (DisplayOf(c) == dsNone) {
       c->HideControls();
@@ -279,14 +278,16 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       THtFont* font = nullptr;
       if (auto* t = Count() > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
         font = t->Font;
-      else if (auto* es = ObjectAs<TElementStyle>(FStyle))
+      else if (auto* es = AsElementStyle(FStyle))
         font = es->GetFont();
       InnerHeight = font ? font->LineHeight : 0;
       open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
       open->SetYSize(InnerHeight);
-      // (A height is read only where the style declares one: without, it is auto.)
-      open->Ascent = SizeFlags.Contains(sfFixedHeight) && FStyle && FStyle->PropertySet.Contains(cspHeight) &&
-                             !FStyle->Height().Auto()
+      // Every inline box carries sfFixedHeight, and a height is not auto
+      // without a declaration: Height() is asked only then (and when
+      // absolutely positioned, where asking sets the container's base).
+      const bool declaredHeight = FStyle && (FStyle->PropertySet.Contains(cspHeight) || FStyle->fPosition == epAbsolute);
+      open->Ascent = SizeFlags.Contains(sfFixedHeight) && declaredHeight && !FStyle->Height().Auto()
                          ? FStyle->Height().ToPixels()
                          : (font ? font->Ascent : 0) + BorderTop;
     } else {

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/classcheck.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmlcss/measure.h"
@@ -267,7 +266,7 @@ void TElement::ResetFlowLines() {
 void TElement::ChildrenBeforeCalcLayout() {
   if (auto* b = ObjectAs<TElement>(Before)) b->BeforeCalcLayout();
   for (int i = 0, n = Count(); i < n; ++i)
-    if (auto* c = ObjectAsQuickly<TElement>(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
+    if (auto* c = NodeAsElement(FNodes->GetNode(i)); c && DisplayOf(c) != dsNone) c->BeforeCalcLayout();
   if (auto* a = ObjectAs<TElement>(After)) a->BeforeCalcLayout();
 }
 

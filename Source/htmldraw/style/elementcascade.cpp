@@ -41,7 +41,7 @@ constexpr int kMaxZIndex = 100000000;
 const TBaseElementStyleClass* TElement::ComputedStyleClass() { return TElementStyle::StaticClass(); }
 
 void TElement::ApplyStyleTransitions() {
-  if (auto* s = ObjectAs<TElementStyle>(FStyle)) s->ApplyTransitions();
+  if (auto* s = AsElementStyle(FStyle)) s->ApplyTransitions();
 }
 
 void TElement::CalcPseudoElements() {
@@ -305,7 +305,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     ApplyStyleTransitions();
 
   s->FLastProps.clear();
-  if (auto* es = ObjectAs<TElementStyle>(s)) es->SaveTransformState();
+  if (auto* es = AsElementStyle(s)) es->SaveTransformState();
   if ((fl == fLeft || fl == fRight) && Parent())
     if (TStyledHTMLNode* bc = BlockContainer()) bc->Flags.Include(efHasFloatElements);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "base/classcheck.h"
 #include "base/threads.h"
 #include "htcanvas/canvas.h"
 #include "htcanvas/fontcollection.h"
@@ -72,8 +71,10 @@ TVarCall ReadVarCall(const TCSSTokens& Tokens, size_t At) {
 }  // namespace
 
 TElement* TElementStyle::Element() const {
-  return FElement && InheritsQuickly<TElement>(FElement) ? static_cast<TElement*>(FElement) : nullptr;
+  return FElement && FElement->Marked(THtNode::nmElement) ? static_cast<TElement*>(FElement) : nullptr;
 }
+
+TElementStyle::~TElementStyle() { FDocumentStyle = false; }
 
 // --- custom properties ----------------------------------------------------------------------
 
@@ -188,17 +189,37 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
     // A style that declares no family has its parent's, which the parent
     // may have resolved in this pass already (the texts of a block ask
     // between its inline children).
-    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? ObjectAs<TElementStyle>(ParentStyle()) : nullptr;
+    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? AsElementStyle(ParentStyle()) : nullptr;
     const TElement* pe = p && p->FPassFont.Pass == pass ? p->Element() : nullptr;
     FPassFont.Family = pe && pe->Document == d ? p->FPassFont.Family : FontFamily();
     FPassFont.Pass = pass;
+    FPassFont.Font = nullptr;
   }
   return FPassFont;
+}
+
+THtFont* TElementStyle::PassLayoutFont(THtDocument* D, float Size, THtFontStyles Style) {
+  TPassFont& pf = FPassFont;
+  if (pf.Pass && pf.Font && pf.FontDocument == D && pf.FontSize == Size && pf.FontStyle == Style) {
+    // As the document's look-up does, the shared font takes the style asked
+    // for.
+    if (pf.Font->Style() != Style) pf.Font->SetStyle(Style);
+    return pf.Font;
+  }
+  THtFont* f = D->LayoutFont(pf.Family, Size, Style);
+  if (pf.Pass) {
+    pf.Font = f;
+    pf.FontDocument = D;
+    pf.FontSize = Size;
+    pf.FontStyle = Style;
+  }
+  return f;
 }
 
 void TElementStyle::Reset() {
   TBaseElementStyle::Reset();
   FPassFont.Pass = 0;
+  FPassFont.Font = nullptr;
   FPassKeywords.Pass = 0;
 }
 
@@ -206,7 +227,7 @@ template <class E>
 E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
                              TCSSProperty Inherited, E (TBaseElementStyle::*Get)()) {
   const uint64_t pass = D && D->Calculating ? D->LayoutPass : 0;
-  TElementStyle* es = pass && InheritsQuickly<TElementStyle>(S) ? static_cast<TElementStyle*>(S) : nullptr;
+  TElementStyle* es = pass ? AsElementStyle(S) : nullptr;
   if (!es) return (S->*Get)();
   TPassKeywords& k = es->FPassKeywords;
   if (k.Pass == pass && (k.Known & Bit)) return k.*Field;
@@ -218,7 +239,7 @@ E TElementStyle::PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t
   // style above is the same): the parent resolves it once for all its
   // children.
   TBaseElementStyle* ps = Inherited != cspUnknown && !es->PropertySet.Contains(Inherited) ? es->ParentStyle() : nullptr;
-  TElementStyle* p = ps && InheritsQuickly<TElementStyle>(ps) ? static_cast<TElementStyle*>(ps) : nullptr;
+  TElementStyle* p = AsElementStyle(ps);
   if (p) {
     TPassKeywords& pk = p->FPassKeywords;
     if (pk.Pass != pass) {
@@ -257,7 +278,7 @@ THtFont* TElementStyle::GetFont() {
   THtDocument* d = e->Document;
   const TPassFont& pf = PassFont();
   const float size = pf.SizePx * Zoom * d->FitZoom;
-  THtFont* f = d->LayoutFont(pf.Family, size, FontStyle());
+  THtFont* f = PassLayoutFont(d, size, FontStyle());
   if (f) f->SetScale(e->ZoomFactor());
   return f;
 }

@@ -23,7 +23,8 @@ inline thread_local int64_t PassFontResolutions = 0;
 class TElementStyle : public TBaseElementStyle {
   HT_CLASS(TElementStyle, TBaseElementStyleClass)
  public:
-  TElementStyle() = default;
+  TElementStyle() { FDocumentStyle = true; }
+  ~TElementStyle() override;
 
   // --- overrides ---
   // Replaces a var() reference by the variable's tokens (resolved again
@@ -51,8 +52,19 @@ class TElementStyle : public TBaseElementStyle {
     float SizePx = 0;
     TMeasureUnit SizeUnit = muNone;
     String Family;
+    // The document's font for Family asked last in the pass (PassLayoutFont)
+    // and the size and style it was asked at.
+    THtFont* Font = nullptr;
+    const THtDocument* FontDocument = nullptr;
+    float FontSize = 0;
+    THtFontStyles FontStyle;
   };
   const TPassFont& PassFont();
+  // D's LayoutFont for the family PassFont resolved (the caller asks
+  // PassFont first) at Size and Style. An inline element and its texts ask
+  // for the same font in turn: within a pass a repeated request is answered
+  // by the style, without the document's look-up.
+  THtFont* PassLayoutFont(THtDocument* D, float Size, THtFontStyles Style);
   // Keywords layout asks of one style several times in a pass (an inline
   // element, then its text; a paragraph for each blank between its
   // children). While D calculates, each is resolved once per style and
@@ -108,5 +120,10 @@ class TElementStyle : public TBaseElementStyle {
   static E PassKeyword(TBaseElementStyle* S, const THtDocument* D, uint8_t Bit, E TPassKeywords::*Field,
                        TCSSProperty Inherited, E (TBaseElementStyle::*Get)());
 };
+
+// S as a TElementStyle, or nil (also for nil): ObjectAs by the style's mark.
+inline TElementStyle* AsElementStyle(TBaseElementStyle* S) {
+  return S && S->FDocumentStyle ? static_cast<TElementStyle*>(S) : nullptr;
+}
 
 }  // namespace ht

@@ -296,5 +296,96 @@ TEST_F(ElementStyle, UnstyledChildStylesPassOverStyledChildren) {
   }
 }
 
+// The kind marks answer as the class checks do, for every node of a
+// document (elements, texts, a comment, the document) and its style, and
+// for a plain node outside the styled classes.
+TEST_F(ElementStyle, KindMarksAnswerAsTheClasses) {
+  Load(u"", u"<p id=t>a<b>b</b><!-- c --><svg><circle r=2></circle></svg></p>");
+  TOwned<THtmlNode> plain(NewObject<THtmlNode>(u"x"));
+  std::vector<THtNode*> nodes{plain.get()};
+  for (TElement* e = doc.get(); e; e = e->NextElement()) nodes.push_back(e);
+  ASSERT_GE(nodes.size(), 7u);
+  for (THtNode* n : nodes) {
+    SCOPED_TRACE(StringToUTF8(n->ClassName()));
+    EXPECT_EQ(n->Marked(THtNode::nmStyled), n->Is<TStyledHTMLNode>());
+    EXPECT_EQ(n->Marked(THtNode::nmElement), n->Is<TElement>());
+    EXPECT_EQ(NodeAsElement(n), ObjectAs<TElement>(n));
+    if (auto* s = ObjectAs<TStyledHTMLNode>(n); s && s->FStyle)
+      EXPECT_EQ(AsElementStyle(s->FStyle), ObjectAs<TElementStyle>(s->FStyle));
+  }
+  EXPECT_EQ(NodeAsElement(nullptr), nullptr);
+  EXPECT_EQ(AsElementStyle(nullptr), nullptr);
+}
+
+// An inline element and its text ask for the same font, and the blanks
+// between siblings for their paragraph's: a layout pass asks the document
+// about once per sibling's style, and each text gets the font of its own
+// size and style (a zoomed element's font is larger than its text's).
+TEST_F(ElementStyle, FontsAreLookedUpOncePerStyleAndPass) {
+  const struct {
+    const char* What;
+    const char16_t* Sibling;
+    float Size;
+    THtFontStyles Style;
+    int PerSibling;  // document look-ups a sibling may take
+    int Nodes;       // the sibling's nodes in the paragraph
+  } cases[] = {
+      {"span", u"<span>word</span> ", 16, {}, 1, 2},
+      {"bold", u"<b>w</b> ", 16, {hfsBold}, 1, 2},
+      {"sized", u"<span style='font-size:20px'>w</span> ", 20, {}, 1, 2},
+      {"alternating sizes", u"<span style='font-size:20px'>w</span> <span>v</span> ", 20, {}, 2, 4},
+      {"underlined", u"<u>w</u> ", 16, {hfsUnderline}, 2, 2},
+      {"zoomed", u"<span style='zoom:2'>w</span> ", 32, {}, 2, 2},
+  };
+  constexpr int kSiblings = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    String html = u"<p id=t>";
+    for (int i = 0; i < kSiblings; ++i) html += c.Sibling;
+    Load(u"", html + u"</p>");
+    for (int pass = 0; pass < 2; ++pass) {
+      const int64_t before = THtDocument::LayoutFontRequests;
+      doc->CalcSize(800, 600);
+      EXPECT_LE(THtDocument::LayoutFontRequests - before, c.PerSibling * kSiblings + 10) << "pass " << pass;
+    }
+    for (int i : {0, kSiblings - 1}) {
+      auto* text = ObjectAs<TTextElement>(t->GetChild(i * c.Nodes)->GetChild(0));
+      ASSERT_NE(text, nullptr);
+      ASSERT_NE(text->Font, nullptr);
+      EXPECT_EQ(text->Font->Height(), c.Size);
+      EXPECT_EQ(text->Font->Style(), c.Style);
+      EXPECT_EQ(text->Font, doc->FontCollection->GetFont(text->Font->Family(), c.Size, c.Style));
+    }
+  }
+}
+
+// An inline box's declared height is its ascent: the box stands that far
+// above the baseline. An undeclared or auto height leaves the font's.
+TEST_F(ElementStyle, DeclaredHeightIsAnInlineBoxAscent) {
+  const struct {
+    const char* What;
+    const char16_t* Style;
+    bool Raised;
+  } cases[] = {
+      {"none", u"", false},
+      {"auto", u"height:auto", false},
+      {"pixels", u"height:40px", true},
+      {"ems", u"height:3em", true},
+  };
+  float plain = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Load(u"", String(u"<p>a <span id=t style='") + c.Style + u"'>b</span> c</p>");
+    doc->CalcSize(800, 600);
+    const float top = t->Rects(0).Top - static_cast<TElement*>(t->Parent())->Rects(0).Top;
+    if (!*c.Style) plain = top;
+    ASSERT_GE(plain, 0);
+    if (c.Raised)
+      EXPECT_LT(top, plain - 10);
+    else
+      EXPECT_EQ(top, plain);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

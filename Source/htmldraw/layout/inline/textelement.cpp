@@ -556,7 +556,8 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
     // resolved for the element.
     TElementStyle::TPassFont own;
     const TElementStyle::TPassFont* pf = &own;
-    if (auto* es = ObjectAs<TElementStyle>(FStyle)) {
+    TElementStyle* es = AsElementStyle(FStyle);
+    if (es) {
       pf = &es->PassFont();
     } else {
       const TMeasure fs = FStyle->FontSize();
@@ -571,7 +572,8 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
                       (Font->Style() - THtFontStyles{hfsUnderline, hfsStrikeOut}) == FStyle->FontStyle();
     if (!same) {
       const TMeasureUnit unit = pf->SizeUnit;
-      Font = Document->LayoutFont(family, size, FStyle->TextStyle());
+      Font = es ? es->PassLayoutFont(Document, size, FStyle->TextStyle())
+                : Document->LayoutFont(family, size, FStyle->TextStyle());
       if (Font) Font->SetScale(sceneScale * static_cast<float>(surface ? surface->DPI() : 96) / 96.0f);
       if (unit == muPercent || unit == muVW || unit == muVH)
         TextFlags.Include(tfRelativeFont);
