@@ -120,6 +120,11 @@ TEST_F(TypingTest, Characters) {
       {u"after a link", u"<p><a href=\"x\">link</a></p>", 0, 5, Keys(u"s"), u"<p><a href=\"x\">link</a>s</p>", -1,
        u"s", 1},
       {u"typing run is one state", u"<p>x</p><p>y</p>", 0, 2, Keys(u"abc"), u"<p>xabc</p><p>y</p>", 5, nullptr, 1},
+      // The caret's move past the key adds no text after the table for
+      // itself (the arrow key does): it would be outside the cell's state.
+      {u"key at the end of a table's last cell", u"<table><tr><td>a</td><td>b</td></tr></table><table></table>", 1,
+       2, Keys(u"!\r"), u"<table><tbody><tr><td>a</td><td>b!\r</td></tr></tbody></table><table><tbody></tbody></table>",
+       -1, nullptr, 1},
   };
   for (const EditCase& c : cases) Run(c);
 }

@@ -256,7 +256,10 @@ class THtmlEditor : public THtPanel,
   uint32_t EffectiveBackgroundColor(TElement* E);
 
   // --- navigation ---
-  bool CaretNext();
+  // MayAddText: at the end of a table's last cell with nothing after the
+  // table, a text is added after it for the caret (the arrow key does
+  // this; moving past a typed character must not).
+  bool CaretNext(bool MayAddText = true);
   bool CaretPrevious(bool IsBackspace = false);
   void CaretNextWord();
   void CaretPreviousWord();

@@ -84,7 +84,7 @@ bool THtmlEditor::InsertTextAfterTable(TElement* Cell) {
 
 // --- by character ---
 
-bool THtmlEditor::CaretNext() {
+bool THtmlEditor::CaretNext(bool MayAddText) {
   THtLineBlock* r = CurrentRun(false);
   if (!r) {
     CaretStart();
@@ -110,7 +110,7 @@ bool THtmlEditor::CaretNext() {
     } else if (Caret.CurrentChar > t->LastVisibleChar() || empty) {
       if (n && n->IsLineBreak() && n->SameLine(r)) n = NextOwnRun(n);
       if (!n) {
-        if (TElement* cell = CellOf(fCurrent); cell && CaretAtEndOf(cell)) InsertTextAfterTable(cell);
+        if (TElement* cell = CellOf(fCurrent); MayAddText && cell && CaretAtEndOf(cell)) InsertTextAfterTable(cell);
         return false;
       }
       target = n->E;

@@ -851,7 +851,7 @@ void THtmlEditor::FinishTyping(bool Punctuation) {
   Repaint();
   if (Punctuation)
     CarettoElement(fCurrent, Caret.CurrentChar, true, false);
-  else if (!CaretNext())
+  else if (!CaretNext(false))
     CarettoElement(fCurrent, Caret.CurrentChar + 1, true, false);
   if (FImeAdapter) FImeAdapter->UpdateIME();
   if (ShiftIsDown()) {
