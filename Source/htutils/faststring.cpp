@@ -103,17 +103,9 @@ void TFastChunkChain<T>::Grab(TFastChunkChain& ASource) {
 
 template <class T>
 void TFastChunkChain<T>::Clear() {
+  ClearKeepingRoom();
   FreeChunkData(FFirst.Data, FFirst.Size);
-  TChunk* c = FFirst.Next;
-  while (c) {
-    TChunk* next = c->Next;
-    FreeChunkData(c->Data, c->Size);
-    delete c;
-    c = next;
-  }
   FFirst = TChunk();
-  FLast = &FFirst;
-  FClosedLength = 0;
 }
 
 template <class T>
