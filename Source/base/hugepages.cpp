@@ -25,7 +25,10 @@ size_t WholeHugePages(size_t Bytes) { return Bytes > SIZE_MAX - kMask ? 0 : (Byt
 // program converting one document after another would otherwise map, fault
 // in and clear its large buffers afresh each time. They are held as they
 // are, as the heap holds what a program frees (asking the kernel to take
-// them lazily costs more than reusing them saves).
+// them lazily costs more than reusing them saves). The newest block is
+// kept first: blocks of a size nobody asks for again (a large document
+// closed) give way to it, else they would hold the room for good and every
+// later conversion would map its buffer afresh.
 class TSpares {
  public:
   void* Take(size_t Size) {
@@ -37,28 +40,58 @@ class TSpares {
       }
     return nullptr;
   }
-  // Keeps P unless the spares would pass their bound.
+  // Keeps P, giving back the oldest blocks kept where it would pass the
+  // bound or find no free slot; false when P alone passes the bound.
   bool Keep(void* P, size_t Size) {
-    std::lock_guard<std::mutex> lock(FLock);
-    if (FHeld + Size > kHeldBound) return false;
-    for (TSpare& s : FSpares)
-      if (!s.P) {
-        s = {P, Size};
-        FHeld += Size;
-        return true;
+    if (Size > kHeldBound) return false;
+    TSpare gone[kSlots];
+    int goneCount = 0;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      for (;;) {
+        TSpare* free = nullptr;
+        TSpare* oldest = nullptr;
+        for (TSpare& s : FSpares) {
+          if (!s.P)
+            free = &s;
+          else if (!oldest || s.Age < oldest->Age)
+            oldest = &s;
+        }
+        if (free && FHeld + Size <= kHeldBound) {
+          *free = {P, Size, ++FAge};
+          FHeld += Size;
+          break;
+        }
+        gone[goneCount++] = *oldest;  // one is kept: no free slot or the bound passed
+        FHeld -= oldest->Size;
+        oldest->P = nullptr;
       }
-    return false;
+    }
+    for (int i = 0; i < goneCount; ++i) Unmap(gone[i].P, gone[i].Size);
+    return true;
+  }
+
+  static void Unmap(void* P, size_t Size) {
+#ifdef HT_ASAN
+    // Unpoisoned when unmapped, so that a later mapping at the same place
+    // starts clean.
+    ASAN_UNPOISON_MEMORY_REGION(P, Size);
+#endif
+    munmap(P, Size);
   }
 
  private:
   static constexpr size_t kHeldBound = size_t{64} << 20;
+  static constexpr int kSlots = 4;
   struct TSpare {
     void* P = nullptr;
     size_t Size = 0;
+    uint64_t Age = 0;
   };
   std::mutex FLock;
-  TSpare FSpares[4];
+  TSpare FSpares[kSlots];
   size_t FHeld = 0;
+  uint64_t FAge = 0;
 };
 
 TSpares& Spares() {
@@ -116,15 +149,10 @@ void FreeHugePages(void* P, size_t Bytes) {
   const size_t size = WholeHugePages(Bytes);
 #ifdef HT_ASAN
   // Poisoned while kept, so that a use after free is caught until the
-  // block is handed out again; unpoisoned when unmapped, so that a later
-  // mapping at the same place starts clean.
+  // block is handed out again.
   ASAN_POISON_MEMORY_REGION(P, size);
-  if (Spares().Keep(P, size)) return;
-  ASAN_UNPOISON_MEMORY_REGION(P, size);
-  munmap(P, size);
-#else
-  if (!Spares().Keep(P, size)) munmap(P, size);
 #endif
+  if (!Spares().Keep(P, size)) TSpares::Unmap(P, size);
 #else
   ::operator delete(P, std::align_val_t{kHugePageBytes});
 #endif

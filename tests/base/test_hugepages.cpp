@@ -131,6 +131,38 @@ TEST(HugePages, FreedBlocksKeptWithinABound) {
   EXPECT_LE(mapped, 3);
 }
 
+// Blocks kept of sizes nobody asks for again give way to the newest: a
+// conversion that frees its buffer after larger documents were closed
+// gets it back, its pages mapped, instead of mapping it afresh each time.
+TEST(HugePages, NewestFreedBlockKeptBeforeOldOnes) {
+  struct TCase {
+    const char* Name;
+    std::vector<size_t> Old;  // freed first, in blocks; never asked for again
+  };
+  const TCase cases[] = {
+      {"every slot taken", {1, 2, 3, 4}},
+      {"the bound taken", {30, 31}},
+      {"slots and bound taken", {6, 7, 8, 9}},
+  };
+  const size_t bytes = 5 * kBlock;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (size_t blocks : c.Old) {
+      void* p = AllocateHugePages(blocks * kBlock);
+      static_cast<char*>(p)[0] = 1;
+      FreeHugePages(p, blocks * kBlock);
+    }
+    auto* p = static_cast<char*>(AllocateHugePages(bytes));
+    p[0] = 'k';
+    FreeHugePages(p, bytes);
+    EXPECT_TRUE(AnyPageMapped(p, bytes));
+    auto* again = static_cast<char*>(AllocateHugePages(bytes));
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(again[0], 'k');
+    FreeHugePages(again, bytes);
+  }
+}
+
 // Where the system gives 2 MB pages to advised memory, writing 8 MB takes
 // a fault per 2 MB, not one per 4 KB page. (A system short of free 2 MB
 // runs may give some small pages instead.)
