@@ -66,7 +66,33 @@ TRunCut CutRun(const String& s, const size_t Start) {
   const Char c = s[i];
   THtTextRunFlags flags;
   THtTextRunBidi bidi = bdLTR;
-  if (c == 0x09) {
+  // A word of one direction; plain Latin letters go on a left-to-right word
+  // without the look-up.
+  const auto word = [&](THtTextRunBidi Bidi) {
+    bidi = Bidi;
+    ++i;
+    if (bidi == bdLTR)
+      while (i < n && IsAsciiLetter(s[i])) ++i;
+    while (i < n) {
+      const Char d = s[i];
+      if (IsWordStop(d) || IsIdeograph(d)) break;
+      if (GetCharBidi(d) == bidi) {
+        ++i;
+      } else if (bidi == bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`')) {
+        ++i;
+      } else if (IsHighSurrogate(d)) {
+        // A surrogate pair is never split between two runs.
+        ++i;
+        if (i < n && IsLowSurrogate(s[i])) ++i;
+      } else {
+        break;
+      }
+    }
+  };
+  // Most runs start with a letter, which is none of the kinds below.
+  if (IsAsciiLetter(c)) {
+    word(bdLTR);
+  } else if (c == 0x09) {
     while (i < n && s[i] == 0x09) ++i;
     flags = kBreakingSpace;
     flags.Include(trfTab);
@@ -131,26 +157,7 @@ TRunCut CutRun(const String& s, const size_t Start) {
     if (!InList(c, kNoLineEnd) && !(i < n && InList(s[i], kNoLineStart)))
       flags.Include(trfBreakAfter);
   } else {
-    bidi = GetCharBidi(c);
-    ++i;
-    // Plain Latin letters go on a left-to-right word without the look-up.
-    if (bidi == bdLTR)
-      while (i < n && IsAsciiLetter(s[i])) ++i;
-    while (i < n) {
-      const Char d = s[i];
-      if (IsWordStop(d) || IsIdeograph(d)) break;
-      if (GetCharBidi(d) == bidi) {
-        ++i;
-      } else if (bidi == bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`')) {
-        ++i;
-      } else if (IsHighSurrogate(d)) {
-        // A surrogate pair is never split between two runs.
-        ++i;
-        if (i < n && IsLowSurrogate(s[i])) ++i;
-      } else {
-        break;
-      }
-    }
+    word(GetCharBidi(c));
   }
   TRunCut cut;
   cut.Start = start;

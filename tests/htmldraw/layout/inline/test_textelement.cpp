@@ -160,6 +160,9 @@ TEST_F(TextTest, BlockNeighboursLookPastWhatTakesNoPart) {
        u"d", 3, false, true, true},
       {u"<div id=d><p>a</p><span id=s> x </span>y</div>", u"s", 0, true, false, true},
       {u"<div id=d>y<span><b id=s> x </b></span><p>b</p></div>", u"s", 0, false, true, true},
+      // One side settled inside the inline parent, the other beside it.
+      {u"<div id=d><p>a</p><span id=s> x <b>b</b></span><p>c</p></div>", u"s", 0, true, false, true},
+      {u"<div id=d><p>a</p><span id=s><b>b</b> x </span><p>c</p></div>", u"s", 1, false, true, true},
       {u"<p id=p> x <b>b</b></p>", u"p", 0, true, false, true},
       {u"<div id=d><span style='display:inline-block'>ib</span> x <div>blk</div></div>", u"d", 1, false, true, true},
       {u"<div id=d><p>a</p><span id=s style='float:left'> x </span>y</div>", u"s", 0, true, true, true},
