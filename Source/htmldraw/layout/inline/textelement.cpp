@@ -53,6 +53,12 @@ bool InlineLevel(TDisplayStyle D) {
   return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
+// Floated, looked up only for a style that declares float (which no
+// other style floats by).
+bool DeclaresFloat(const TElement* E) {
+  return E->FStyle && E->FStyle->PropertySet.Contains(cspFloat) && Floated(E);
+}
+
 // What a sibling says about whether text beside it touches a block.
 enum class TNeighbour { Ignored, Inline, Block };
 
@@ -62,7 +68,7 @@ TNeighbour NeighbourKind(TElement* E) {
   if (E->IsText()) return E->FContent.empty() ? TNeighbour::Ignored : TNeighbour::Inline;
   const TBaseElementStyle* s = E->FStyle;
   if (!s) return TNeighbour::Inline;
-  if (s->fDisplay == dsNone || PositionedOut(s->fPosition) || Floated(E)) return TNeighbour::Ignored;
+  if (s->fDisplay == dsNone || PositionedOut(s->fPosition) || DeclaresFloat(E)) return TNeighbour::Ignored;
   return InlineLevel(s->fDisplay) ? TNeighbour::Inline : TNeighbour::Block;
 }
 
@@ -88,7 +94,7 @@ bool AtBlockBoundary(TElement* Node) {
         }
     }
     TElement* p = n->Parent();
-    if (!p || !p->FStyle || p->FStyle->fDisplay != dsInline || Floated(p)) return true;
+    if (!p || !p->FStyle || p->FStyle->fDisplay != dsInline || DeclaresFloat(p)) return true;
     n = p;
   }
 }
