@@ -53,25 +53,48 @@ bool InlineLevel(TDisplayStyle D) {
   return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
-// A sibling that plays no part in deciding whether text touches a block:
-// empty text, undisplayed or out-of-flow elements.
-bool IgnoredNeighbour(TElement* E) {
-  if (E->IsText()) return E->FContent.empty();
-  if (!E->FStyle) return false;
-  return E->FStyle->fDisplay == dsNone || PositionedOut(E->FStyle->fPosition) || Floated(E);
+// Floated, looked up only for a style that declares float (which no
+// other style floats by).
+bool DeclaresFloat(const TElement* E) {
+  return E->FStyle && E->FStyle->PropertySet.Contains(cspFloat) && Floated(E);
 }
 
-bool BlockNeighbour(TElement* E) { return !E->IsText() && E->FStyle && !InlineLevel(E->FStyle->fDisplay); }
+// What a sibling says about whether text beside it touches a block.
+enum class TNeighbour { Ignored, Inline, Block };
+
+// Empty text, undisplayed or out-of-flow elements play no part; text is
+// inline; an element is a block unless it is inline-level.
+TNeighbour NeighbourKind(TElement* E) {
+  if (E->IsText()) return E->FContent.empty() ? TNeighbour::Ignored : TNeighbour::Inline;
+  const TBaseElementStyle* s = E->FStyle;
+  if (!s) return TNeighbour::Inline;
+  if (s->fDisplay == dsNone || PositionedOut(s->fPosition) || DeclaresFloat(E)) return TNeighbour::Ignored;
+  return InlineLevel(s->fDisplay) ? TNeighbour::Inline : TNeighbour::Block;
+}
 
 // Whether the node starts (Forward false) or ends (Forward true) at a
 // block boundary: the nearest sibling that counts, looking out through
-// inline parents, is a block, or there is none before the container.
-bool AtBlockBoundary(TElement* Node, bool Forward) {
+// inline parents, is a block, or there is none before the container. The
+// siblings before a node are read from its parent's child list, where the
+// node's place is looked up once.
+template <bool Forward>
+bool AtBlockBoundary(TElement* Node) {
   for (TElement* n = Node;;) {
-    for (TElement* s = Forward ? n->Next() : n->Previous(); s; s = Forward ? s->Next() : s->Previous())
-      if (!IgnoredNeighbour(s)) return BlockNeighbour(s);
+    if constexpr (Forward) {
+      for (TElement* s = n->Next(); s; s = s->Next())
+        if (const TNeighbour k = NeighbourKind(s); k != TNeighbour::Ignored) return k == TNeighbour::Block;
+    } else if (const THtNodeList* list = n->FParent ? n->FParent->ChildNodeList() : nullptr) {
+      void* const* items = list->List();
+      // A first child (a word alone in its inline element) has none.
+      if (list->Count() > 0 && items[0] != static_cast<const TObject*>(n))
+        for (int i = list->IndexOf(n) - 1; i >= 0; --i) {
+          auto* s = static_cast<TElement*>(static_cast<THtNode*>(static_cast<TObject*>(items[i])));
+          if (!s) break;
+          if (const TNeighbour k = NeighbourKind(s); k != TNeighbour::Ignored) return k == TNeighbour::Block;
+        }
+    }
     TElement* p = n->Parent();
-    if (!p || !p->FStyle || p->FStyle->fDisplay != dsInline || Floated(p)) return true;
+    if (!p || !p->FStyle || p->FStyle->fDisplay != dsInline || DeclaresFloat(p)) return true;
     n = p;
   }
 }
@@ -486,7 +509,7 @@ void TTextElement::FillLineBlocks(TFlow* Flow) {
 
 void TTextElement::UpdateBlockNeighbours() {
   const bool br = Flags.Contains(efLineBreak);
-  const bool left = AtBlockBoundary(this, false), right = AtBlockBoundary(this, true);
+  const bool left = AtBlockBoundary<false>(this), right = AtBlockBoundary<true>(this);
   auto set = [this](THtTextFlag F, bool V) {
     if (V)
       TextFlags.Include(F);
@@ -547,8 +570,12 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
   if (!FStyle || !Document || !Document->FontCollection) return false;
   THtCanvas* surface = Document->Surface;
   const float sceneScale = surface ? surface->ScaleFactor() : 1.0f;
-  const bool remeasure = TextRuns && TextRuns->Count() > 0 && TextRuns->FontScale != sceneScale &&
-                         !Document->CanvasClass()->GetFlags().Contains(hcfCacheTextWidth);
+  // Runs measured at another scale are measured again (asked only when the
+  // font stays: a new font measures them anyway).
+  const auto remeasure = [&] {
+    return TextRuns && TextRuns->Count() > 0 && TextRuns->FontScale != sceneScale &&
+           !Document->CanvasClass()->GetFlags().Contains(hcfCacheTextWidth);
+  };
   THtFont* old = Font;
   if (TextFlags.Contains(tfFontChanged) || !Font || TextFlags.Contains(tfRelativeFont)) {
     TextFlags.Exclude(tfFontChanged);
@@ -581,7 +608,7 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
         TextFlags.Exclude(tfRelativeFont);
     }
   }
-  if (Font != old || remeasure) MeasureRuns();
+  if (Font != old || remeasure()) MeasureRuns();
   if (ApplyColor) {
     TextStyle.Opacity = COpacity;
     if (Document->SubscribedtoAnimation && !Document->DefaultColorOnly) {

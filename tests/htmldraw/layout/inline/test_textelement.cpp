@@ -135,6 +135,51 @@ TEST_F(TextTest, BlanksBetweenBlocksMakeNoRunsButALineBreakDoes) {
   }
 }
 
+// Whether a text starts or ends at a block boundary is decided by its
+// nearest siblings that take part, looking out through inline parents:
+// undisplayed, floated and absolutely positioned siblings are passed over,
+// several in a row on either side; a first or last child asks its inline
+// parent's siblings; a floated parent or a block container is a boundary.
+TEST_F(TextTest, BlockNeighboursLookPastWhatTakesNoPart) {
+  struct Case {
+    const char16_t* html;
+    const char16_t* parent;
+    int child;
+    bool left, right, near;
+  } cases[] = {
+      {u"<div id=d><p>a</p> x <p>b</p></div>", u"d", 1, true, true, true},
+      {u"<div id=d><b>b</b> x <i>i</i></div>", u"d", 1, false, false, false},
+      {u"<div id=d><p>a</p><span style='display:none'>n</span> x <b>b</b></div>", u"d", 2, true, false, true},
+      {u"<div id=d><b>b</b><span style='float:left'>f</span> x <i style='position:absolute'>a</i><p>c</p></div>",
+       u"d", 2, false, true, true},
+      {u"<div id=d><p>a</p><b style='display:none'>1</b><i style='float:right'>2</i> x "
+       u"<u style='float:left'>3</u><s style='display:none'>4</s><b>b</b></div>",
+       u"d", 3, true, false, true},
+      {u"<div id=d><b>b</b><s style='display:none'>1</s><u style='float:left'>2</u> x "
+       u"<i style='display:none'>3</i><i style='position:absolute'>4</i><p>c</p></div>",
+       u"d", 3, false, true, true},
+      {u"<div id=d><p>a</p><span id=s> x </span>y</div>", u"s", 0, true, false, true},
+      {u"<div id=d>y<span><b id=s> x </b></span><p>b</p></div>", u"s", 0, false, true, true},
+      // One side settled inside the inline parent, the other beside it.
+      {u"<div id=d><p>a</p><span id=s> x <b>b</b></span><p>c</p></div>", u"s", 0, true, false, true},
+      {u"<div id=d><p>a</p><span id=s><b>b</b> x </span><p>c</p></div>", u"s", 1, false, true, true},
+      {u"<p id=p> x <b>b</b></p>", u"p", 0, true, false, true},
+      {u"<div id=d><span style='display:inline-block'>ib</span> x <div>blk</div></div>", u"d", 1, false, true, true},
+      {u"<div id=d><p>a</p><span id=s style='float:left'> x </span>y</div>", u"s", 0, true, true, true},
+      // A line break is no white space a block could take away.
+      {u"<div id=d><p>a</p><br><p>b</p></div>", u"d", 1, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.html));
+    Layout(c.html);
+    TTextElement* t = Text(c.parent, c.child);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->TextFlags.Contains(tfLeftIsBlock), c.left);
+    EXPECT_EQ(t->TextFlags.Contains(tfRightIsBlock), c.right);
+    EXPECT_EQ(t->TextFlags.Contains(tfNearBlock), c.near);
+  }
+}
+
 TEST_F(TextTest, ALineBreakIsOneRunOfWidthOne) {
   Layout(u"<p id=p>a<br>b</p>");
   TTextElement* br = Text(u"p", 1);
