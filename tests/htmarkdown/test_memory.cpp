@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/asan.h"
@@ -93,6 +94,31 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
       const double allowed = static_cast<double>(lines) * 64 + d.PerInputByte * static_cast<double>(inputBytes);
       EXPECT_LE(static_cast<double>(peak - output), allowed) << "input bytes " << inputBytes << ", lines " << lines;
     }
+  }
+}
+
+// A parser on the caller's text reads it where it lies: it takes no copy
+// (for a large text, fresh pages that a one-shot conversion writes once and
+// gives back), and writes the HTML that a parser of its own copy writes,
+// short texts and definitions read before the lines included.
+TEST(MdMemory, TextReadInPlaceIsNotCopied) {
+  std::vector<std::pair<std::string, String>> texts;
+  for (const TDoc& d : kDocs) texts.emplace_back(d.Name, d.Make(1600));
+  texts.emplace_back("references", Times(u"See [the manual] and [b].\n\n", 4000) + u"[the manual]: /m \"T\"\n[b]: /b\n");
+  for (const char16_t* s : {u"", u"a", u"*x*\n", u"[a]\n\n[a]: /u\n", u"```\ncode\n"}) texts.emplace_back("short", s);
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name + " " + std::to_string(text.size()));
+    String inPlace;
+    {
+      htest::TAllocCount count;
+      TMDParser p(text, TMDInPlace());
+      EXPECT_LE(count.Bytes(), 4096 + text.size() * sizeof(Char) / 8);
+      p.Render();
+      inPlace = p.OutStream->AsString();
+    }
+    TMDParser own(text);
+    own.Render();
+    EXPECT_EQ(StringToUTF8(inPlace), StringToUTF8(own.OutStream->AsString()));
   }
 }
 
