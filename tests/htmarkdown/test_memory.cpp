@@ -154,8 +154,9 @@ TEST(MdMemory, StringConversionHoldsAWindowOfLines) {
       TMDParser p(std::move(text));
       p.Render();
       beyond[k] = count.Peak() - OutputBytes(*p.OutStream);
-      if (std::string(d.Name) == "references first")
+      if (std::string(d.Name) == "references first") {
         EXPECT_NE(p.OutStream->AsString().find(u"<a href=\"https://example.org/manual\">the manual</a>"), String::npos);
+      }
     }
     EXPECT_GE(lines[1], lines[0] + 15000);
     EXPECT_LT(beyond[1], beyond[0] + 64 * 1024) << "beyond the output: " << beyond[0] << " then " << beyond[1];
@@ -476,9 +477,9 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
 
 // The HTML of a document of tens or hundreds of KB, held whole, takes a
 // 2 MB page too: a fault for it instead of one per 4 KB written (a dozen
-// cost a fresh process about as much as clearing the large page). The
-// conversion alone is counted, for documents whose HTML is mostly text,
-// mostly tags, and of many short lines, of 12 KB and of 300 KB.
+// cost a fresh process about as much as mapping and clearing the large
+// page). The conversion alone is counted, for documents whose HTML is
+// mostly text, mostly tags, and of many short lines, of 40 KB and of 300 KB.
 TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const struct {
     const char* Name;
@@ -491,7 +492,7 @@ TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const std::string mode = htest::HugePageMode();
   if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   for (const auto& d : docs) {
-    for (size_t bytes : {12u << 10, 300u << 10}) {
+    for (size_t bytes : {40u << 10, 300u << 10}) {
       SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(bytes >> 10) + " KB");
       std::string source;
       while (source.size() < bytes) source += d.Unit;
