@@ -27,7 +27,11 @@ HT_IMPLEMENT_CLASS(THtMarkdownHighlight, THtSyntaxHighlightClassOf<THtMarkdownHi
                    THtSyntaxHighlight)
 HT_IMPLEMENT_CLASS(THtHTMLHighlight, THtSyntaxHighlightClassOf<THtHTMLHighlight>, THtSyntaxHighlight)
 
-THtMarkdownHighlight::THtMarkdownHighlight(const String& ACode) : MD(new TMDParser(ACode)), Code(ACode) {}
+// The parser reads Code where it lies: a copy of its own would be a second
+// copy of the document, fresh pages that opening or pasting one pays for.
+THtMarkdownHighlight::THtMarkdownHighlight(const String& ACode) : MD(nullptr), Code(ACode) {
+  MD = new TMDParser(Code, TMDInPlace());
+}
 
 THtMarkdownHighlight::~THtMarkdownHighlight() { delete MD; }
 

@@ -73,7 +73,7 @@ class THtMarkdownHighlight : public THtSyntaxHighlight {
   String Render() override;
 
   TMDParser* MD;
-  String Code;
+  String Code;  // the text MD reads in place: unchanged while MD lives
 };
 
 // HTML source: tag names maroon and bold, attribute names bold, attribute

@@ -7,6 +7,8 @@
 #include "base/exceptions.h"
 #include "htmarkdown/htmarkdown.h"
 #include "htsyntax/htsyntax.h"
+#include "htutils/faststring.h"
+#include "support/alloc_counter.h"
 
 namespace ht {
 namespace {
@@ -70,6 +72,23 @@ TEST(Highlight, MarkdownIsRenderedWithoutPre) {
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u"# T\n\n```pascal\nbegin\n```"),
             u"<h1> T</h1>\r\n\r\n<pre><code>begin\r\n</code></pre>");
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u""), u"");
+}
+
+// A Markdown document is copied once, into Code, which the parser reads:
+// another copy for the parser would double the fresh pages a large paste
+// takes. The HTML is the one of a parser of its own copy.
+TEST(Highlight, MarkdownTextCopiedOnce) {
+  String text;
+  for (int i = 0; i < 3000; ++i) text += u"## Part\n\nSome *text* with `code` and [a link](https://example.org).\n\n";
+  std::unique_ptr<THtSyntaxHighlight> h;
+  {
+    htest::TAllocCount count;
+    h.reset(THtMarkdownHighlight::StaticClass()->Create(text));
+    EXPECT_LT(count.Bytes(), text.size() * sizeof(Char) * 5 / 4);
+  }
+  TMDParser own(text);
+  own.Render();
+  EXPECT_EQ(h->Render(), own.OutStream->AsString());
 }
 
 String Repeat(StringView Unit, size_t Times) {
