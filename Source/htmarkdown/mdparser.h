@@ -117,6 +117,8 @@ class TMDParser : public TObject {
   // the parser's copy, whose pages a fresh process faults in and, for a
   // large text, gives back to the system when the parser goes.
   TMDParser(StringView AText, TMDInPlace);
+  // A temporary would be gone before the parser reads it.
+  TMDParser(String&& AText, TMDInPlace) = delete;
   TMDParser(const TMDParser&) = delete;
   TMDParser& operator=(const TMDParser&) = delete;
   ~TMDParser() override;
