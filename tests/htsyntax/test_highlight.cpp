@@ -74,21 +74,31 @@ TEST(Highlight, MarkdownIsRenderedWithoutPre) {
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u""), u"");
 }
 
-// A Markdown document is copied once, into Code, which the parser reads:
-// another copy for the parser would double the fresh pages a large paste
-// takes. The HTML is the one of a parser of its own copy.
-TEST(Highlight, MarkdownTextCopiedOnce) {
+// A Markdown document is copied at most once, into Code, which the parser
+// reads; a temporary (a selection's text) is moved in, not copied. Each
+// copy is as many fresh pages as the text takes, which a large paste pays
+// for. The HTML is the one of a parser of its own copy.
+TEST(Highlight, MarkdownTextCopiedAtMostOnce) {
   String text;
   for (int i = 0; i < 3000; ++i) text += u"## Part\n\nSome *text* with `code` and [a link](https://example.org).\n\n";
-  std::unique_ptr<THtSyntaxHighlight> h;
-  {
-    htest::TAllocCount count;
-    h.reset(THtMarkdownHighlight::StaticClass()->Create(text));
-    EXPECT_LT(count.Bytes(), text.size() * sizeof(Char) * 5 / 4);
-  }
+  const size_t bytes = text.size() * sizeof(Char);
   TMDParser own(text);
   own.Render();
-  EXPECT_EQ(h->Render(), own.OutStream->AsString());
+  const String html = own.OutStream->AsString();
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved in" : "copied");
+    String temporary = text;
+    std::unique_ptr<THtSyntaxHighlight> h;
+    {
+      htest::TAllocCount count;
+      if (moved)
+        h.reset(THtMarkdownHighlight::StaticClass()->Create(std::move(temporary)));
+      else
+        h.reset(THtMarkdownHighlight::StaticClass()->Create(text));
+      EXPECT_LT(count.Bytes(), moved ? bytes / 4 : bytes * 5 / 4);
+    }
+    EXPECT_EQ(h->Render(), html);
+  }
 }
 
 String Repeat(StringView Unit, size_t Times) {
