@@ -10,8 +10,9 @@
 // "ours" is the String interface: its timing includes turning the bytes
 // into UTF-16 text, since the peers read UTF-8 themselves, but not encoding
 // the output. Its /cold rows (ht_coldconvert's md-string) start from the
-// text instead, decoded before the timer as the file is read before it:
-// each converter timed from the input it takes. "ours-utf8" is the
+// text instead, decoded before the timer as the file is read before it,
+// and read in place (its caller keeps it, as the peers' callers keep the
+// bytes): each converter timed from the input it takes. "ours-utf8" is the
 // streamed conversion, UTF-8 in and out, as the peers work; its output
 // goes to a callback, as md4c's does (which only sums the sizes).
 //

@@ -184,7 +184,11 @@ void TMDParser::RegisterExtenstion(CMDExtension AExtensionClass) {
   list->push_back(AExtensionClass);
 }
 
-TMDParser::TMDParser(String AText) : fLinks(new TStringList), FText(std::move(AText)) {
+TMDParser::TMDParser(String AText) : fLinks(new TStringList), FOwnText(std::move(AText)), FText(FOwnText) { Start(); }
+
+TMDParser::TMDParser(StringView AText, TMDInPlace) : fLinks(new TStringList), FText(AText) { Start(); }
+
+void TMDParser::Start() {
   FJoinBound = FText.size();
   if (const auto& classes = ExtensionClasses(); classes && !classes->empty()) {
     FExtensions = new THtObjectList(true);

@@ -99,6 +99,9 @@ TMDExtension* TMDExtensionClassOf<T>::Create() const {
   return NewObject<T>();
 }
 
+// Tag of TMDParser's constructor that reads the caller's text in place.
+struct TMDInPlace {};
+
 class TMDParser : public TObject {
   HT_SIMPLE_CLASS(TMDParser)
  public:
@@ -109,6 +112,13 @@ class TMDParser : public TObject {
   // lines a window at a time, and Lines hold only that window: a one-shot
   // conversion then takes no record per line of the document.
   explicit TMDParser(String AText);
+  // The same on the caller's text, read where it lies: it must outlive the
+  // parser and stay unchanged. A caller that keeps its text anyway spares
+  // the parser's copy, whose pages a fresh process faults in and, for a
+  // large text, gives back to the system when the parser goes.
+  TMDParser(StringView AText, TMDInPlace);
+  // A temporary would be gone before the parser reads it.
+  TMDParser(String&& AText, TMDInPlace) = delete;
   TMDParser(const TMDParser&) = delete;
   TMDParser& operator=(const TMDParser&) = delete;
   ~TMDParser() override;
@@ -205,6 +215,8 @@ class TMDParser : public TObject {
   void MarkTableHeaders(size_t From, size_t To);
   // Classification back to the state before the first line.
   void RestartLines();
+  // The constructors' common part, once FText is set.
+  void Start();
 
   // Rendering (mdrender.cpp): Render is BeginRender, RenderLines up to
   // the last line and EndRender; a streamed conversion renders each window
@@ -261,8 +273,11 @@ class TMDParser : public TObject {
   // undefined without folding or hashing them.
   std::unordered_map<String, int> FLinkIndex;
   std::unordered_set<size_t> FLabelLengths;
-  // The source text the lines point into, and the texts of joined lines.
-  String FText;
+  // The parser's own copy of the source text, when it keeps one; the
+  // source text the lines point into (that copy or the caller's); the
+  // texts of joined lines.
+  String FOwnText;
+  StringView FText;
   std::deque<String> FJoined;
   // A streamed conversion's decoded pieces of the source (lines point into
   // them) and the line of the open fence.

@@ -237,19 +237,20 @@ void TMDParser::Render() {
   // A large document's HTML goes into one chunk of about its size (the
   // HTML of a document runs a little longer than its text), which takes
   // 2 MB pages: not a chain of small buffers each faulted in page by page.
-  // The HTML of a document from a few KB on, held whole, takes one such
-  // page too: in a fresh process each small page costs a fault when first
-  // written, and a dozen of them cost about as much as clearing one 2 MB
-  // page, whose unused rest is memory held only as long as the output (a
-  // one-shot conversion of 7 to 60 KB of text takes a third to a half of
-  // the time; below 5 KB, about the same). Where the system has no such
-  // pages, only the small pages written are touched. A streamed conversion
-  // hands its output on in small pieces instead. A small document's chunks
-  // are of 16 KB: one of 128 KB would lie at the top of the heap, which
-  // gives it back when it is freed, so that each conversion of a small
-  // text would fault its pages in anew.
+  // The HTML of a document from about 26 KB of text on, held whole, takes
+  // one such page too: in a fresh process each small page costs a fault
+  // when first written, and about a dozen of them cost as much as mapping
+  // and clearing one 2 MB page, whose unused rest is memory held only as
+  // long as the output. A smaller document's HTML takes fewer small pages
+  // than that (one of 10 to 20 KB of text converts in three quarters of
+  // the time in them). Where the system has no such pages, only the small
+  // pages written are touched. A streamed conversion hands its output on
+  // in small pieces instead. A small document's chunks are of 16 to 64 KB:
+  // one of 128 KB would lie at the top of the heap, which gives it back
+  // when it is freed, so that each conversion of a small text would fault
+  // its pages in anew.
   constexpr size_t kSmall = 8192, kLargest = size_t{1} << 26;
-  constexpr size_t kLargePageFrom = 8192, kLargePage = kHugePageBytes / sizeof(Char);
+  constexpr size_t kLargePageFrom = 32768, kLargePage = kHugePageBytes / sizeof(Char);
   const size_t estimate = FText.size() + FText.size() / 4;
   size_t delta = std::clamp(estimate, kSmall, kLargest);
   if (!FWrite && estimate >= kLargePageFrom) delta = std::max(delta, kLargePage);

@@ -572,7 +572,8 @@ void TMDParser::StreamLines(std::string_view Source, const TMDWriteEvent& Write)
   FJoinBound = Source.size();  // no byte gives more than one unit
   if (FExtensions) {
     // Extensions may move to any line: the whole text is read first.
-    FText = DecodePiece(Source);
+    FOwnText = DecodePiece(Source);
+    FText = FOwnText;
     ReadAllLines();
     Render();
     FlushOutput();

@@ -17,7 +17,7 @@ namespace {
 class TAbstractHighlightMeta : public THtSyntaxHighlightClass {
  public:
   using THtSyntaxHighlightClass::THtSyntaxHighlightClass;
-  THtSyntaxHighlight* Create(const String&) const override { throw EAbstractError(SAbstractError); }
+  THtSyntaxHighlight* Create(String) const override { throw EAbstractError(SAbstractError); }
 };
 
 }  // namespace
@@ -27,7 +27,11 @@ HT_IMPLEMENT_CLASS(THtMarkdownHighlight, THtSyntaxHighlightClassOf<THtMarkdownHi
                    THtSyntaxHighlight)
 HT_IMPLEMENT_CLASS(THtHTMLHighlight, THtSyntaxHighlightClassOf<THtHTMLHighlight>, THtSyntaxHighlight)
 
-THtMarkdownHighlight::THtMarkdownHighlight(const String& ACode) : MD(new TMDParser(ACode)), Code(ACode) {}
+// The parser reads Code where it lies: a copy of its own would be another
+// copy of the document, fresh pages that opening or pasting one pays for.
+THtMarkdownHighlight::THtMarkdownHighlight(String ACode) : MD(nullptr), Code(std::move(ACode)) {
+  MD = new TMDParser(Code, TMDInPlace());
+}
 
 THtMarkdownHighlight::~THtMarkdownHighlight() { delete MD; }
 

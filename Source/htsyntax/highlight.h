@@ -10,6 +10,8 @@
 // coloured tokens; Markdown is rendered to HTML instead.
 #pragma once
 
+#include <utility>
+
 #include "base/object.h"
 #include "base/ustring.h"
 
@@ -21,17 +23,19 @@ class THTMLTokenizer;
 class THtObjectDictionary;
 class TScriptTokenizer;
 
-// The class reference of a highlighter, with its virtual constructor.
+// The class reference of a highlighter, with its virtual constructor. The
+// source is taken by value: a temporary (a selection's text) is moved into
+// the highlighter that keeps it, not copied.
 class THtSyntaxHighlightClass : public TClass {
  public:
   using TClass::TClass;
-  virtual THtSyntaxHighlight* Create(const String& ACode) const = 0;
+  virtual THtSyntaxHighlight* Create(String ACode) const = 0;
 };
 template <class T>
 class THtSyntaxHighlightClassOf : public THtSyntaxHighlightClass {
  public:
   using THtSyntaxHighlightClass::THtSyntaxHighlightClass;
-  THtSyntaxHighlight* Create(const String& ACode) const override { return NewObject<T>(ACode); }
+  THtSyntaxHighlight* Create(String ACode) const override { return NewObject<T>(std::move(ACode)); }
 };
 
 // The abstract highlighter; its own class reference raises EAbstractError
@@ -68,12 +72,12 @@ class THtPascalHighlight : public THtSyntaxHighlight {
 class THtMarkdownHighlight : public THtSyntaxHighlight {
   HT_CLASS(THtMarkdownHighlight, THtSyntaxHighlightClass)
  public:
-  explicit THtMarkdownHighlight(const String& ACode);
+  explicit THtMarkdownHighlight(String ACode);
   ~THtMarkdownHighlight() override;
   String Render() override;
 
   TMDParser* MD;
-  String Code;
+  String Code;  // the text MD reads in place: unchanged while MD lives
 };
 
 // HTML source: tag names maroon and bold, attribute names bold, attribute

@@ -1,9 +1,12 @@
 // One conversion in a fresh process, as an editor does on open or paste:
 // the allocator has given nothing back yet and every large buffer is new.
 // Usage: ht_coldconvert KIND FILE, KIND one of md (the streamed UTF-8
-// conversion), md-string (the String interface: UTF-16 in, the whole output
-// held), md-cmark, md-md4c, rtf (the String interface), rtf-utf8 (the
-// streamed conversion of the file's bytes), docx (ConvertFile, as the
+// conversion), md-string (the String interface: UTF-16 in, read where the
+// caller holds it, the whole output held), md-string-moved (the same with
+// the text moved into the parser, which gives it back when it goes: for a
+// text of some hundred KB a mapping of its own, whose unmapping is a large
+// part of a fresh process's conversion), md-cmark, md-md4c, rtf (the
+// String interface), rtf-utf8 (the streamed conversion of the file's bytes), docx (ConvertFile, as the
 // editor opens a package: the String interface, UTF-16 HTML), docx-utf8
 // (ConvertFileUTF8: the same HTML as UTF-8 bytes), html (the file's
 // UTF-8 HTML parsed into a document and laid out 800 wide on the measuring
@@ -20,7 +23,8 @@
 // Each converter is timed from its own input on: the peers read the file's
 // bytes as they are, and the String kinds (md-string, rtf) get the text
 // they take, decoded from the bytes before the timer starts, as the file
-// is read before it (a caller holding a document holds it as text). The
+// is read before it (a caller holding a document holds it as text, and
+// md-string's caller keeps it, as the others' callers keep the bytes). The
 // kinds md-string-decode and rtf-decode time that decoding too, the
 // figures these kinds gave before. md4c's peer writes no output at all:
 // its callback only sums the sizes of the pieces, while md and md-string
@@ -54,7 +58,7 @@ using namespace ht;
 void CollectMd4c(const MD_CHAR*, MD_SIZE Size, void* Userdata) { *static_cast<size_t*>(Userdata) += Size; }
 
 // The kinds that take the text decoded before the timer starts.
-bool TakesText(const std::string& Kind) { return Kind == "md-string" || Kind == "rtf"; }
+bool TakesText(const std::string& Kind) { return Kind == "md-string" || Kind == "md-string-moved" || Kind == "rtf"; }
 
 // The text a String kind takes, produced by its caller.
 String InputText(const std::string& Kind, const std::string& Bytes) {
@@ -71,6 +75,11 @@ size_t Convert(const std::string& Kind, const std::string& Bytes, const std::str
     return n;
   }
   if (Kind == "md-string") {
+    TMDParser p(Text, TMDInPlace());
+    p.Render();
+    return static_cast<size_t>(p.OutStream->TotalLength());
+  }
+  if (Kind == "md-string-moved") {
     TMDParser p(std::move(Text));
     p.Render();
     return static_cast<size_t>(p.OutStream->TotalLength());
@@ -150,12 +159,13 @@ TRun Timed(const std::string& Kind, const std::string& Bytes, const std::string&
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
-                 "usage: ht_coldconvert md|md-string|md-string-decode|md-cmark|md-md4c|rtf|rtf-decode|rtf-utf8|docx|"
+                 "usage: ht_coldconvert md|md-string|md-string-moved|md-string-decode|md-cmark|md-md4c|rtf|rtf-decode|rtf-utf8|docx|"
                  "docx-utf8|html FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
-  if (kind != "md" && kind != "md-string" && kind != "md-string-decode" && kind != "md-cmark" && kind != "md-md4c" &&
+  if (kind != "md" && kind != "md-string" && kind != "md-string-moved" && kind != "md-string-decode" &&
+      kind != "md-cmark" && kind != "md-md4c" &&
       kind != "rtf" && kind != "rtf-decode" && kind != "rtf-utf8" && kind != "docx" && kind != "docx-utf8" &&
       kind != "html") {
     std::fprintf(stderr, "ht_coldconvert: unknown kind %s\n", argv[1]);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/asan.h"
@@ -96,6 +97,31 @@ TEST(MdMemory, BeyondTheOutputOnlyARecordPerLine) {
   }
 }
 
+// A parser on the caller's text reads it where it lies: it takes no copy
+// (for a large text, fresh pages that a one-shot conversion writes once and
+// gives back), and writes the HTML that a parser of its own copy writes,
+// short texts and definitions read before the lines included.
+TEST(MdMemory, TextReadInPlaceIsNotCopied) {
+  std::vector<std::pair<std::string, String>> texts;
+  for (const TDoc& d : kDocs) texts.emplace_back(d.Name, d.Make(1600));
+  texts.emplace_back("references", Times(u"See [the manual] and [b].\n\n", 4000) + u"[the manual]: /m \"T\"\n[b]: /b\n");
+  for (const char16_t* s : {u"", u"a", u"*x*\n", u"[a]\n\n[a]: /u\n", u"```\ncode\n"}) texts.emplace_back("short", s);
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name + " " + std::to_string(text.size()));
+    String inPlace;
+    {
+      htest::TAllocCount count;
+      TMDParser p(text, TMDInPlace());
+      EXPECT_LE(count.Bytes(), 4096 + text.size() * sizeof(Char) / 8);
+      p.Render();
+      inPlace = p.OutStream->AsString();
+    }
+    TMDParser own(text);
+    own.Render();
+    EXPECT_EQ(StringToUTF8(inPlace), StringToUTF8(own.OutStream->AsString()));
+  }
+}
+
 // A String conversion without extensions reads its lines a window at a
 // time: what it holds beyond its output is the same for a document of 1,000
 // lines and one of 16,000 (a record per line would be 32 bytes a line, 480
@@ -128,8 +154,9 @@ TEST(MdMemory, StringConversionHoldsAWindowOfLines) {
       TMDParser p(std::move(text));
       p.Render();
       beyond[k] = count.Peak() - OutputBytes(*p.OutStream);
-      if (std::string(d.Name) == "references first")
+      if (std::string(d.Name) == "references first") {
         EXPECT_NE(p.OutStream->AsString().find(u"<a href=\"https://example.org/manual\">the manual</a>"), String::npos);
+      }
     }
     EXPECT_GE(lines[1], lines[0] + 15000);
     EXPECT_LT(beyond[1], beyond[0] + 64 * 1024) << "beyond the output: " << beyond[0] << " then " << beyond[1];
@@ -450,9 +477,9 @@ TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
 
 // The HTML of a document of tens or hundreds of KB, held whole, takes a
 // 2 MB page too: a fault for it instead of one per 4 KB written (a dozen
-// cost a fresh process about as much as clearing the large page). The
-// conversion alone is counted, for documents whose HTML is mostly text,
-// mostly tags, and of many short lines, of 12 KB and of 300 KB.
+// cost a fresh process about as much as mapping and clearing the large
+// page). The conversion alone is counted, for documents whose HTML is
+// mostly text, mostly tags, and of many short lines, of 40 KB and of 300 KB.
 TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const struct {
     const char* Name;
@@ -465,7 +492,7 @@ TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
   const std::string mode = htest::HugePageMode();
   if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   for (const auto& d : docs) {
-    for (size_t bytes : {12u << 10, 300u << 10}) {
+    for (size_t bytes : {40u << 10, 300u << 10}) {
       SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(bytes >> 10) + " KB");
       std::string source;
       while (source.size() < bytes) source += d.Unit;

@@ -7,6 +7,8 @@
 #include "base/exceptions.h"
 #include "htmarkdown/htmarkdown.h"
 #include "htsyntax/htsyntax.h"
+#include "htutils/faststring.h"
+#include "support/alloc_counter.h"
 
 namespace ht {
 namespace {
@@ -70,6 +72,33 @@ TEST(Highlight, MarkdownIsRenderedWithoutPre) {
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u"# T\n\n```pascal\nbegin\n```"),
             u"<h1> T</h1>\r\n\r\n<pre><code>begin\r\n</code></pre>");
   EXPECT_EQ(Highlight(THtMarkdownHighlight::StaticClass(), u""), u"");
+}
+
+// A Markdown document is copied at most once, into Code, which the parser
+// reads; a temporary (a selection's text) is moved in, not copied. Each
+// copy is as many fresh pages as the text takes, which a large paste pays
+// for. The HTML is the one of a parser of its own copy.
+TEST(Highlight, MarkdownTextCopiedAtMostOnce) {
+  String text;
+  for (int i = 0; i < 3000; ++i) text += u"## Part\n\nSome *text* with `code` and [a link](https://example.org).\n\n";
+  const size_t bytes = text.size() * sizeof(Char);
+  TMDParser own(text);
+  own.Render();
+  const String html = own.OutStream->AsString();
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved in" : "copied");
+    String temporary = text;
+    std::unique_ptr<THtSyntaxHighlight> h;
+    {
+      htest::TAllocCount count;
+      if (moved)
+        h.reset(THtMarkdownHighlight::StaticClass()->Create(std::move(temporary)));
+      else
+        h.reset(THtMarkdownHighlight::StaticClass()->Create(text));
+      EXPECT_LT(count.Bytes(), moved ? bytes / 4 : bytes * 5 / 4);
+    }
+    EXPECT_EQ(h->Render(), html);
+  }
 }
 
 String Repeat(StringView Unit, size_t Times) {
