@@ -275,7 +275,19 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
       (vertical ? R->LogicalHeight : R->LogicalWidth) = X;
       (vertical ? R->LogicalWidth : R->LogicalHeight) = Y;
     };
-    THtLineBlock* open = ReuseRun(this, 0, 2);
+    // A first layout makes the edges; the closing one is made with the
+    // flags the opening one was given, which depend on the element alone.
+    THtLineBlocks* runs = LineBlocks;
+    const bool made = runs->Count() == 0;
+    THtTextRunFlags madeFlags;
+    THtLineBlock* open;
+    if (made) {
+      if (runs->Capacity() < 2) runs->SetCapacity(2);
+      open = runs->CreateBlock(this);
+      madeFlags = open->Flags;
+    } else {
+      open = ReuseRun(this, 0, 2);
+    }
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
     if (const int children = Count(); children > 0 || Before || After) {
@@ -312,7 +324,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     if (Before) CalcPseudoBoxes(Before, pseudoFlow(Before));
     CalcChildBoxes(Flow);
     if (After) CalcPseudoBoxes(After, pseudoFlow(After));
-    THtLineBlock* close = ReuseRun(this, 1, 2);
+    THtLineBlock* close = made && runs->Count() == 1 ? runs->CreateBlock(this, madeFlags) : ReuseRun(this, 1, 2);
     setSize(close, MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight),
             vertical ? open->LogicalWidth : open->LogicalHeight);
     close->Ascent = open->Ascent;
