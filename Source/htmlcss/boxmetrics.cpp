@@ -624,8 +624,10 @@ bool TStyledHTMLNode::SameLine(TStyledHTMLNode* E) {
 void TStyledHTMLNode::FindContainer() {
   TStyledHTMLNode* found = nullptr;
   TStyledHTMLNode* top = this;
+  // The kind mark answers as Is<TStyledHTMLNode>, without the virtual class
+  // walk (every element asks once a pass).
   for (THtNode* p = Parent(); p; p = p->Parent()) {
-    if (!p->Is<TStyledHTMLNode>()) continue;
+    if (!p->Marked(THtNode::nmStyled)) continue;
     auto* sp = static_cast<TStyledHTMLNode*>(p);
     top = sp;
     // Inline boxes hold no layout of their own, unless they float.

@@ -12,8 +12,7 @@ namespace ht {
 HT_IMPLEMENT_SIMPLE_CLASS(TBlockSide, TObject)
 HT_IMPLEMENT_SIMPLE_CLASS(TBlockFloats, TObject)
 
-TFloat StyleFloat(const TBaseElementStyle* S) {
-  if (!S || !S->PropertySet.Contains(cspFloat)) return fNone;
+TFloat DeclaredFloat(const TBaseElementStyle* S) {
   PCSSValue v = S->PropByID(cspFloat);
   if (!v || v->Tokens.empty()) return fNone;
   // "inherit" (888) and unknown keywords (999) fall outside the table.

@@ -11,15 +11,22 @@
 
 #include "base/object.h"
 #include "htmlcss/cssenums.h"
+#include "htmlcss/elementstyle.h"
 
 namespace ht {
 
 class TStyledHTMLNode;
 class TBaseElementStyle;
 
+// The float keyword of a style that declares float (S not nil).
+TFloat DeclaredFloat(const TBaseElementStyle* S);
+
 // The float keyword a style declares: the first token's value of its float
-// declaration; fNone when float is not declared or holds no keyword.
-TFloat StyleFloat(const TBaseElementStyle* S);
+// declaration; fNone when float is not declared or holds no keyword. Inline:
+// layout asks it of every run's element, and few declare float.
+inline TFloat StyleFloat(const TBaseElementStyle* S) {
+  return S && S->PropertySet.Contains(cspFloat) ? DeclaredFloat(S) : fNone;
+}
 
 // One band of one side, in block coordinates.
 struct TBlockSideRec {

@@ -268,21 +268,39 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     // paddings (most inline elements have none) it is not looked up.
     const bool rtl = std::bit_cast<uint32_t>(FPaddingLeft) != std::bit_cast<uint32_t>(FPaddingRight) && FStyle &&
                      TElementStyle::DirectionIn(FStyle, Document) == cdRTL;
-    THtLineBlock* open = ReuseRun(this, 0, 2);
+    // Both runs are this element's: they share its writing direction, which
+    // swaps their logical sizes.
+    const bool vertical = Flags.Contains(efVertical);
+    const auto setSize = [vertical](THtLineBlock* R, float X, float Y) {
+      (vertical ? R->LogicalHeight : R->LogicalWidth) = X;
+      (vertical ? R->LogicalWidth : R->LogicalHeight) = Y;
+    };
+    // A first layout makes the edges; the closing one is made with the
+    // flags the opening one was given, which depend on the element alone.
+    THtLineBlocks* runs = LineBlocks;
+    const bool made = runs->Count() == 0;
+    THtTextRunFlags madeFlags;
+    THtLineBlock* open;
+    if (made) {
+      if (runs->Capacity() < 2) runs->SetCapacity(2);
+      open = runs->CreateBlock(this);
+      madeFlags = open->Flags;
+    } else {
+      open = ReuseRun(this, 0, 2);
+    }
     open->Bidi = bdNeutral;
     open->VAlign = FStyle ? VerticalAlignOf(FStyle, Document) : vaBaseLine;
-    if (Count() > 0 || Before || After) {
+    if (const int children = Count(); children > 0 || Before || After) {
       // The box is as high as a line of its font: the first child's when it
       // is text, else its own style's (also when only generated content
       // fills it).
       THtFont* font = nullptr;
-      if (auto* t = Count() > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
+      if (auto* t = children > 0 ? ObjectAs<TTextElement>(GetChild(0)) : nullptr; t && t->Font)
         font = t->Font;
       else if (auto* es = AsElementStyle(FStyle))
         font = es->GetFont();
       InnerHeight = font ? font->LineHeight : 0;
-      open->SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
-      open->SetYSize(InnerHeight);
+      setSize(open, MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft), InnerHeight);
       // Every inline box carries sfFixedHeight, and a height is not auto
       // without a declaration: Height() is asked only then (and when
       // absolutely positioned, where asking sets the container's base).
@@ -306,9 +324,9 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     if (Before) CalcPseudoBoxes(Before, pseudoFlow(Before));
     CalcChildBoxes(Flow);
     if (After) CalcPseudoBoxes(After, pseudoFlow(After));
-    THtLineBlock* close = ReuseRun(this, 1, 2);
-    close->SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
-    close->SetYSize(open->YSize());
+    THtLineBlock* close = made && runs->Count() == 1 ? runs->CreateBlock(this, madeFlags) : ReuseRun(this, 1, 2);
+    setSize(close, MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight),
+            vertical ? open->LogicalWidth : open->LogicalHeight);
     close->Ascent = open->Ascent;
     close->VAlign = open->VAlign;
     close->Flags.Include(trfInlineEnd);

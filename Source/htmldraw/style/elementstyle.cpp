@@ -1,7 +1,9 @@
 #include "htmldraw/style/elementstyle.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "base/threads.h"
@@ -26,6 +28,18 @@ HT_IMPLEMENT_CLASS(TElementStyle, TBaseElementStyleClassOf<TElementStyle>, TBase
 namespace {
 
 constexpr int kMaxVariableDepth = 32;
+
+// A == B without the library's out-of-line three-way compare (a family is
+// a short name, compared on every inline element).
+bool SameFamily(const String& A, const String& B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(Char)) == 0;
+}
+
+// As TMeasure::ToPixels bounds a length: NaN is 0, overflow saturates.
+float FiniteSize(float V) {
+  if (std::isnan(V)) return 0;
+  return std::clamp(V, -FLT_MAX, FLT_MAX);
+}
 
 const char16_t* const kTransformNames[6] = {u"transform.x", u"transform.y", u"transform.sx",
                                             u"transform.sy", u"transform.r", u"transform.rx"};
@@ -183,15 +197,30 @@ const TElementStyle::TPassFont& TElementStyle::PassFont() {
   const uint64_t pass = d && d->Calculating ? d->LayoutPass : 0;
   if (pass == 0 || FPassFont.Pass != pass) {
     ++PassFontResolutions;
-    const TMeasure fs = FontSize();
-    FPassFont.SizePx = fs.ToPixels();
-    FPassFont.SizeUnit = fs.FMUnit;
+    const bool ownFamily = PropertySet.Contains(cspFontFamily);
+    TBaseElementStyle* ps = pass ? ParentStyle() : nullptr;
+    if (ps && !ownFamily && !PropertySet.Contains(cspFontSize) && !PropertySet.Contains(cspFont)) {
+      // What FontSize() and ToPixels() give a style that declares no font:
+      // the parent's IntFontSize in px, zoomed by this style, with no
+      // monospace scaling (that needs a family of its own). Most inline
+      // elements are such; the full look-up costs several times more.
+      const float v = ps->IntFontSize;
+      FPassFont.SizePx = v == 0 ? 0 : FiniteSize(Zoom * v);
+      FPassFont.SizeUnit = muPX;
+    } else {
+      const TMeasure fs = FontSize();
+      FPassFont.SizePx = fs.ToPixels();
+      FPassFont.SizeUnit = fs.FMUnit;
+    }
     // A style that declares no family has its parent's, which the parent
     // may have resolved in this pass already (the texts of a block ask
     // between its inline children).
-    const auto* p = pass && !PropertySet.Contains(cspFontFamily) ? AsElementStyle(ParentStyle()) : nullptr;
+    const auto* p = ps && !ownFamily ? AsElementStyle(ps) : nullptr;
     const TElement* pe = p && p->FPassFont.Pass == pass ? p->Element() : nullptr;
-    FPassFont.Family = pe && pe->Document == d ? p->FPassFont.Family : FontFamily();
+    if (pe && pe->Document == d)
+      FPassFont.Family = p->FPassFont.Family;  // into the buffer it has, no temporary
+    else
+      FPassFont.Family = FontFamily();
     FPassFont.Pass = pass;
     FPassFont.Font = nullptr;
   }
@@ -206,7 +235,19 @@ THtFont* TElementStyle::PassLayoutFont(THtDocument* D, float Size, THtFontStyles
     if (pf.Font->Style() != Style) pf.Font->SetStyle(Style);
     return pf.Font;
   }
-  THtFont* f = D->LayoutFont(pf.Family, Size, Style);
+  // An inline element in the font of its parent takes the font the parent
+  // was given in this pass: the document would answer the same request
+  // with the same font, at several times the cost.
+  const TElementStyle* p = pf.Pass && D->Calculating && D->LayoutPass == pf.Pass ? AsElementStyle(ParentStyle()) : nullptr;
+  const TPassFont* ppf = p ? &p->FPassFont : nullptr;
+  THtFont* f;
+  if (ppf && ppf->Pass == pf.Pass && ppf->Font && ppf->FontDocument == D && ppf->FontSize == Size &&
+      ppf->FontStyle == Style && SameFamily(ppf->Family, pf.Family)) {
+    f = ppf->Font;
+    if (f->Style() != Style) f->SetStyle(Style);
+  } else {
+    f = D->LayoutFont(pf.Family, Size, Style);
+  }
   if (pf.Pass) {
     pf.Font = f;
     pf.FontDocument = D;

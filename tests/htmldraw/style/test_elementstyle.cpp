@@ -319,8 +319,9 @@ TEST_F(ElementStyle, KindMarksAnswerAsTheClasses) {
 
 // An inline element and its text ask for the same font, and the blanks
 // between siblings for their paragraph's: a layout pass asks the document
-// about once per sibling's style, and each text gets the font of its own
-// size and style (a zoomed element's font is larger than its text's).
+// about once per sibling's style, and not at all for a sibling in its
+// paragraph's font; each text gets the font of its own size and style (a
+// zoomed element's font is larger than its text's).
 TEST_F(ElementStyle, FontsAreLookedUpOncePerStyleAndPass) {
   const struct {
     const char* What;
@@ -330,7 +331,7 @@ TEST_F(ElementStyle, FontsAreLookedUpOncePerStyleAndPass) {
     int PerSibling;  // document look-ups a sibling may take
     int Nodes;       // the sibling's nodes in the paragraph
   } cases[] = {
-      {"span", u"<span>word</span> ", 16, {}, 1, 2},
+      {"span", u"<span>word</span> ", 16, {}, 0, 2},
       {"bold", u"<b>w</b> ", 16, {hfsBold}, 1, 2},
       {"sized", u"<span style='font-size:20px'>w</span> ", 20, {}, 1, 2},
       {"alternating sizes", u"<span style='font-size:20px'>w</span> <span>v</span> ", 20, {}, 2, 4},
@@ -356,6 +357,52 @@ TEST_F(ElementStyle, FontsAreLookedUpOncePerStyleAndPass) {
       EXPECT_EQ(text->Font->Style(), c.Style);
       EXPECT_EQ(text->Font, doc->FontCollection->GetFont(text->Font->Family(), c.Size, c.Style));
     }
+  }
+}
+
+// During a pass an element's font size and family are resolved once, and
+// a style that declares no font takes a short way to them. Read back in
+// the pass, every element's must be what the full look-ups give: zoomed,
+// under em, percent, keyword, rem and zero sizes, the font shorthand, a
+// monospace parent, and its own monospace, inherit or family.
+TEST_F(ElementStyle, PassFontsAreTheFullLookUps) {
+  const struct {
+    const char* What;
+    const char16_t* Html;
+  } cases[] = {
+      {"zoom", u"<p id=t style='zoom:1.5'>a <span>b <i style='zoom:3'>c <b>d</b></i></span></p>"},
+      {"relative sizes",
+       u"<p id=t style='font-size:1.3em'>a <span style='font-size:117%'>b <i>c</i></span>"
+       u"<small>d <b>e</b></small> <span style='font-size:2rem'>f <u>g</u></span></p>"},
+      {"fractions and zero",
+       u"<p id=t style='font-size:15.5px'>a <span>b</span> <i style='font-size:0'>c <b>d</b></i>"
+       u"<span style='font-size:7.3pt;zoom:0.7'>e <b>f</b></span></p>"},
+      {"shorthand", u"<p id=t style='font:italic 11px/2 serif'>a <span>b <i style='font:bold 1.4em x'>c <b>d</b></i></span></p>"},
+      {"monospace",
+       u"<p id=t>a <code>b <span>c</span> <span style='font-family:serif'>d <b>e</b></span></code> "
+       u"<span style='font-family:monospace'>f <i>g</i></span> <tt style='font-size:inherit'>h</tt></p>"},
+      {"absolute parent", u"<p id=t style='font-size:12pt'>a <code>b <span>c</span></code> <span>d</span></p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Load(u"", c.Html);
+    doc->CalcSize(800, 600);
+    int fast = 0;
+    for (TElement* e = t; e; e = e->NextElement()) {
+      auto* es = AsElementStyle(e->FStyle);
+      if (!es || e->IsText()) continue;
+      SCOPED_TRACE(StringToUTF8(e->Tag()));
+      // Read in the pass just run, as layout read them.
+      doc->Calculating = true;
+      const TElementStyle::TPassFont pf = es->PassFont();
+      doc->Calculating = false;
+      const TMeasure fs = es->FontSize();
+      EXPECT_EQ(pf.SizePx, fs.ToPixels());
+      EXPECT_EQ(pf.SizeUnit, fs.FMUnit);
+      EXPECT_EQ(pf.Family, es->FontFamily());
+      if (!es->PropertySet.Contains(cspFontSize) && !es->PropertySet.Contains(cspFont)) ++fast;
+    }
+    EXPECT_GE(fast, 2);
   }
 }
 

@@ -420,4 +420,11 @@ THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {
   return b;
 }
 
+THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE, THtTextRunFlags Flags) {
+  THtLineBlock* b = NewObject<TLayoutRun>(AE);
+  Add(b);
+  b->Flags = Flags;
+  return b;
+}
+
 }  // namespace ht

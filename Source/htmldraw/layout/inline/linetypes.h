@@ -158,6 +158,10 @@ class THtLineBlocks : public THtObjectList {
   explicit THtLineBlocks(const TListBuffers* Buffers = nullptr) : THtObjectList(true, Buffers) {}
   // A new run of AE, appended, with its flags set.
   THtLineBlock* CreateBlock(TElement* AE);
+  // The same with the flags CreateBlock gave another run of AE (UpdateFlags
+  // depends on the element alone): an inline element's closing edge takes
+  // its opening edge's, without deciding them again.
+  THtLineBlock* CreateBlock(TElement* AE, THtTextRunFlags Flags);
   THtLineBlock* GetBlock(int Index) const { return static_cast<THtLineBlock*>(Items(Index)); }
   // The first run placed on Line; nil when none.
   THtLineBlock* GetLineBlock(int Line) const;
