@@ -61,8 +61,62 @@ TEST_F(BlockFormatTest, Alignment) {
        1},
       {u"blocks outside the selection keep theirs", u"<p>ab</p><p>cd</p><p>ef</p>", {0, 2, 1, 2}, -1, 0,
        Align(u"justify"), u"<p style=\"text-align:justify;\">ab</p><p style=\"text-align:justify;\">cd</p><p>ef</p>", 1},
+      {u"caret: a block so aligned already leaves no state", u"<p style=\"text-align:center;\">abc</p>", {}, 0, 2,
+       Align(u"center"), u"<p style=\"text-align:center;\">abc</p>", 0},
+      {u"selected blocks so aligned already leave no state",
+       u"<p style=\"text-align:right;\">ab</p><p style=\"text-align:right;\">cd</p>", {0, 2, 1, 2}, -1, 0,
+       Align(u"right"), u"<p style=\"text-align:right;\">ab</p><p style=\"text-align:right;\">cd</p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
+}
+
+// The block a command formats may stand above the element the selection
+// starts and ends in (an inline with more than one child, an image): the
+// state Undo restores holds it all the same.
+TEST_F(BlockFormatTest, UndoGivesBackBlocksAboveTheSelectionsInlines) {
+  // A place: the N-th element of Tag (the N-th text when Tag is nil) and a
+  // position in it.
+  struct Place {
+    const char16_t* Tag;
+    int N, Pos;
+  };
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    Place From, To;
+    std::function<void(THtmlEditor*)> Command;
+    const char16_t* Expected;
+    int UndoStates;
+  } const cases[] = {
+      {u"alignment: part of a bold run holding an italic", u"<p><b>ab<i>c</i></b>d</p>", {nullptr, 0, 1},
+       {nullptr, 0, 2}, Align(u"center"), u"<p style=\"text-align:center;\"><b>ab<i>c</i></b>d</p>", 1},
+      {u"alignment: the whole of a bold run holding an italic", u"<p><b>ab<i>c</i></b></p>", {nullptr, 0, 1},
+       {nullptr, 1, 2}, Align(u"right"), u"<p style=\"text-align:right;\"><b>ab<i>c</i></b></p>", 1},
+      {u"alignment: inside an image", u"<div><img src=\"x.png\" width=\"10\" height=\"10\"><img src=\"y.png\"></div>",
+       {u"img", 0, 5}, {u"img", 0, 4}, Align(u"center"),
+       u"<div style=\"text-align:center;\"><img height=\"10\" src=\"x.png\" width=\"10\"/><img src=\"y.png\"/></div>", 1},
+      {u"line height: the whole of a bold run holding an italic", u"<p><b>ab<i>c</i></b></p>", {nullptr, 0, 1},
+       {nullptr, 1, 2}, LineHeight(u"200%"), u"<p style=\"line-height:200%;\"><b>ab<i>c</i></b></p>", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    auto at = [this](const Place& P) -> TElement* { return P.Tag ? ByTag(P.Tag, P.N) : Text(P.N); };
+    ASSERT_NE(at(c.From), nullptr);
+    ASSERT_NE(at(c.To), nullptr);
+    editor->CarettoElement(at(c.From), c.From.Pos, true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    sel->StartPos = c.From.Pos;
+    sel->SetStartElement(at(c.From));
+    sel->EndPos = c.To.Pos;
+    sel->SetEndElement(at(c.To));
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    EXPECT_EQ(editor->History->Count(), c.UndoStates);
+    ExpectUndoGivesBack(before);
+  }
 }
 
 TEST_F(BlockFormatTest, TextStyleAlignmentOnParagraphsAndTables) {
@@ -88,6 +142,9 @@ TEST_F(BlockFormatTest, VerticalAlignment) {
       {u"caret in a cell", u"<table><tr><td>a</td><td>b</td></tr></table>", {}, 1, 1, VAlign(u"middle"),
        u"<table><tbody><tr><td>a</td><td style=\"vertical-align:middle;\">b</td></tr></tbody></table>", 1},
       {u"outside a table nothing happens", u"<p>abc</p>", {}, 0, 1, VAlign(u"middle"), u"<p>abc</p>", 0},
+      {u"a cell so aligned already leaves no state", u"<table><tr><td style=\"vertical-align:top;\">a</td></tr></table>",
+       {}, 0, 1, VAlign(u"top"),
+       u"<table><tbody><tr><td style=\"vertical-align:top;\">a</td></tr></tbody></table>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }
@@ -116,6 +173,8 @@ TEST_F(BlockFormatTest, LineHeight) {
        u"<p>abcd</p><p style=\"line-height:200%;\">e</p>", 1},
       {u"fully covered paragraphs", u"<p>ab</p><p>cd</p><p>ef</p>", {0, 1, 2, 1}, -1, 0, LineHeight(u"150%"),
        u"<p style=\"line-height:150%;\">ab</p><p style=\"line-height:150%;\">cd</p><p>ef</p>", 1},
+      {u"caret paragraph of that height already", u"<p style=\"line-height:200%;\">e</p>", {}, 0, 1,
+       LineHeight(u"200%"), u"<p style=\"line-height:200%;\">e</p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }

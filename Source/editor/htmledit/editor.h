@@ -424,8 +424,10 @@ class THtmlEditor : public THtPanel,
  private:
   bool BlockCommandCaret();
   void RefreshUnlessCaretDisabled();
-  void AlignBlock(TElement* B, const String& Align);
-  bool AlignSelectedBlocks(const String& Align);
+  // Whether B's HTML changed.
+  bool AlignBlock(TElement* B, const String& Align);
+  // The blocks the alignment of a text selection sets (one may come twice).
+  std::vector<TElement*> BlocksToAlign();
   std::vector<TElement*> SelectedTopCells();
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);
