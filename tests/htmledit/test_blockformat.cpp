@@ -119,6 +119,46 @@ TEST_F(BlockFormatTest, UndoGivesBackBlocksAboveTheSelectionsInlines) {
   }
 }
 
+// A title or meta element the parser leaves in a paragraph is not laid out:
+// with the caret (or a selection) in it there is no block to format, and
+// no undo state.
+TEST_F(BlockFormatTest, ContentNotLaidOutIsNotFormatted) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    const char16_t* CaretTag;  // nil: the caret in the text "t"
+    bool SelectFromFirstText;  // a selection from the first text to the caret
+    std::function<void(THtmlEditor*)> Command;
+  } const cases[] = {
+      {u"alignment, caret in a title's text", u"<p>ab<title>t</title>cd</p>", nullptr, false, Align(u"center")},
+      {u"alignment, caret on a meta", u"<p>ab<meta charset=\"utf-8\">cd</p>", u"meta", false, Align(u"center")},
+      {u"alignment, selection into a title", u"<p>ab<title>t</title>cd</p>", nullptr, true, Align(u"right")},
+      {u"line height, caret in a title's text", u"<p>ab<title>t</title>cd</p>", nullptr, false, LineHeight(u"200%")},
+      {u"line height, selection over a head", u"<div>ab<head><meta charset=\"utf-8\"><title>t</title></head>cd</div>",
+       nullptr, true, LineHeight(u"200%")},
+      {u"heading, caret in a title's text", u"<div>ab<head><title>t</title></head>cd</div>", nullptr, false, Heading(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    TElement* at = c.CaretTag ? ByTag(c.CaretTag) : TextOf(u"t");
+    ASSERT_NE(at, nullptr);
+    editor->CarettoElement(at, 1, true, false);
+    if (c.SelectFromFirstText) {
+      TDocSelection* sel = editor->Selection();
+      sel->Clear();
+      sel->StartPos = 1;
+      sel->SetStartElement(Text(0));
+      sel->EndPos = 2;
+      sel->SetEndElement(at);
+    }
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(editor->History->Count(), 0);
+  }
+}
+
 TEST_F(BlockFormatTest, TextStyleAlignmentOnParagraphsAndTables) {
   LoadBody(u"<p>abc</p><p>de</p>");
   const String before = BodyHTML();

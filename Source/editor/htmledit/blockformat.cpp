@@ -142,6 +142,16 @@ bool IsBlockLikeElement(TElement* E) {
   return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
 }
 
+// Whether the caret's block B is laid out: a title or meta element the
+// parser left in a paragraph (or a text in it) is not, and formatting it
+// would change nothing a reader sees.
+bool LaidOutBlock(TElement* B) {
+  if (!B || B->IsText()) return false;
+  for (TElement* e = B; e; e = e->Parent())
+    if (e->FStyle && e->FStyle->Display() == dsNone) return false;
+  return true;
+}
+
 bool DropAlignAttribute(TElement* E) {
   if (!E->HasAttribute(u"align")) return false;
   E->Attributes()->ClearAttr(u"align");
@@ -175,7 +185,7 @@ void THtmlEditor::SetAlignment(const String& Align) {
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
-    if (!block || block == FDoc || block == FDoc->Body()->Parent()) return;
+    if (!LaidOutBlock(block) || block == FDoc || block == FDoc->Body()->Parent()) return;
     DocChanged(block, eopOther, true);
     if (!AlignBlock(block, Align)) {
       History->DeleteLastState();
@@ -256,7 +266,7 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty()) {
     TElement* block = BlockOf(fCurrent);
-    if (!block || block == FDoc) return;
+    if (!LaidOutBlock(block) || block == FDoc) return;
     DocChanged(block, eopOther, true);
     if (!SetDeclaration(block, u"line-height", LineHeight)) {
       History->DeleteLastState();
@@ -271,7 +281,7 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   std::vector<TElement*> blocks;
   for (TElement* n = sel->RealStartElement(); n && n != re; n = n->NextElement()) {
     TElement* b = IsBlockLikeElement(n) ? n : BlockOf(n);
-    if (b && b != previous && b != FDoc->Body() && sel->FullSelected(b)) blocks.push_back(b);
+    if (b && b != previous && b != FDoc->Body() && sel->FullSelected(b) && LaidOutBlock(b)) blocks.push_back(b);
     previous = b;
   }
   if (blocks.empty()) return;
@@ -291,7 +301,8 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
 void THtmlEditor::SetHeaderLevel(int Level) {
   if (!BlockCommandCaret()) return;
   TElement* block = BlockOf(fCurrent);
-  if (!block || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th") return;
+  if (!LaidOutBlock(block) || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th")
+    return;
   const String tag = Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag;
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.
