@@ -205,6 +205,27 @@ TEST_F(BlockFormatTest, VerticalAlignmentOfSelectedCellsSkipsNestedTables) {
   ExpectUndoGivesBack(before);
 }
 
+TEST_F(BlockFormatTest, SelectedCellsSoFormattedAlreadyLeaveNoState) {
+  const struct {
+    const char16_t* Style;
+    std::function<void(THtmlEditor*)> Command;
+  } cases[] = {
+      {u"vertical-align:top;", VAlign(u"top")},
+      {u"text-align:center;", Align(u"center")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Style));
+    const String style = c.Style;
+    LoadBody(u"<table><tr><td style=\"" + style + u"\">a</td><td style=\"" + style + u"\">b</td></tr></table>");
+    const String before = BodyHTML();
+    editor->CarettoElement(Text(0), 1, true, false);
+    SelectCells(0, 1);
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(editor->History->Count(), 0);
+  }
+}
+
 TEST_F(BlockFormatTest, LineHeight) {
   const FormatCase cases[] = {
       {u"inside one paragraph without covering it", u"<p>abcd</p><p>e</p>", {0, 2, 0, 3}, -1, 0,

@@ -142,9 +142,9 @@ bool IsBlockLikeElement(TElement* E) {
   return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
 }
 
-// Whether the caret's block B is laid out: a title or meta element the
-// parser left in a paragraph (or a text in it) is not, and formatting it
-// would change nothing a reader sees.
+// Whether block B is laid out: a title, meta or head element the parser
+// left in a paragraph (or a text in one) is not, and formatting it would
+// change nothing a reader sees.
 bool LaidOutBlock(TElement* B) {
   if (!B || B->IsText()) return false;
   for (TElement* e = B; e; e = e->Parent())
@@ -199,7 +199,10 @@ void THtmlEditor::SetAlignment(const String& Align) {
   TElement* scope = top == rs->Container && top->Parent() && top != FDoc->Body() ? top->Parent() : top;
   if (sel->CellMode) {
     DocChanged(scope, eopOther, true);
-    SetCellsCSS(Declaration(u"text-align", Align));
+    if (!SetCellsCSS(Declaration(u"text-align", Align))) {
+      History->DeleteLastState();
+      return;
+    }
     RefreshUnlessCaretDisabled();
     return;
   }
@@ -256,7 +259,10 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
     }
   } else {
     DocChanged(sel->TopElement(), eopOther, true);
-    SetCellsCSS(Declaration(u"vertical-align", VAlign));
+    if (!SetCellsCSS(Declaration(u"vertical-align", VAlign))) {
+      History->DeleteLastState();
+      return;
+    }
   }
   RefreshUnlessCaretDisabled();
 }

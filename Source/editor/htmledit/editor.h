@@ -383,8 +383,9 @@ class THtmlEditor : public THtPanel,
   // Takes the format at the selection's start into FFormatPainter.
   void GetFormatFromSelection();
   // CSS on (or PropName off) every selected editable cell of the
-  // selection's own table.
-  void SetCellsCSS(const String& CSS);
+  // selection's own table; SetCellsCSS tells whether a cell's style
+  // attribute changed.
+  bool SetCellsCSS(const String& CSS);
   void ClearCellsCSS(const String& PropName);
 
   // --- block, cell and page formatting; lists and indentation
