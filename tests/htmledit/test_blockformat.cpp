@@ -61,8 +61,102 @@ TEST_F(BlockFormatTest, Alignment) {
        1},
       {u"blocks outside the selection keep theirs", u"<p>ab</p><p>cd</p><p>ef</p>", {0, 2, 1, 2}, -1, 0,
        Align(u"justify"), u"<p style=\"text-align:justify;\">ab</p><p style=\"text-align:justify;\">cd</p><p>ef</p>", 1},
+      {u"caret: a block so aligned already leaves no state", u"<p style=\"text-align:center;\">abc</p>", {}, 0, 2,
+       Align(u"center"), u"<p style=\"text-align:center;\">abc</p>", 0},
+      {u"selected blocks so aligned already leave no state",
+       u"<p style=\"text-align:right;\">ab</p><p style=\"text-align:right;\">cd</p>", {0, 2, 1, 2}, -1, 0,
+       Align(u"right"), u"<p style=\"text-align:right;\">ab</p><p style=\"text-align:right;\">cd</p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
+}
+
+// The block a command formats may stand above the element the selection
+// starts and ends in (an inline with more than one child, an image): the
+// state Undo restores holds it all the same.
+TEST_F(BlockFormatTest, UndoGivesBackBlocksAboveTheSelectionsInlines) {
+  // A place: the N-th element of Tag (the N-th text when Tag is nil) and a
+  // position in it.
+  struct Place {
+    const char16_t* Tag;
+    int N, Pos;
+  };
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    Place From, To;
+    std::function<void(THtmlEditor*)> Command;
+    const char16_t* Expected;
+    int UndoStates;
+  } const cases[] = {
+      {u"alignment: part of a bold run holding an italic", u"<p><b>ab<i>c</i></b>d</p>", {nullptr, 0, 1},
+       {nullptr, 0, 2}, Align(u"center"), u"<p style=\"text-align:center;\"><b>ab<i>c</i></b>d</p>", 1},
+      {u"alignment: the whole of a bold run holding an italic", u"<p><b>ab<i>c</i></b></p>", {nullptr, 0, 1},
+       {nullptr, 1, 2}, Align(u"right"), u"<p style=\"text-align:right;\"><b>ab<i>c</i></b></p>", 1},
+      {u"alignment: inside an image", u"<div><img src=\"x.png\" width=\"10\" height=\"10\"><img src=\"y.png\"></div>",
+       {u"img", 0, 5}, {u"img", 0, 4}, Align(u"center"),
+       u"<div style=\"text-align:center;\"><img height=\"10\" src=\"x.png\" width=\"10\"/><img src=\"y.png\"/></div>", 1},
+      {u"line height: the whole of a bold run holding an italic", u"<p><b>ab<i>c</i></b></p>", {nullptr, 0, 1},
+       {nullptr, 1, 2}, LineHeight(u"200%"), u"<p style=\"line-height:200%;\"><b>ab<i>c</i></b></p>", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    auto at = [this](const Place& P) -> TElement* { return P.Tag ? ByTag(P.Tag, P.N) : Text(P.N); };
+    ASSERT_NE(at(c.From), nullptr);
+    ASSERT_NE(at(c.To), nullptr);
+    editor->CarettoElement(at(c.From), c.From.Pos, true, false);
+    TDocSelection* sel = editor->Selection();
+    sel->Clear();
+    sel->StartPos = c.From.Pos;
+    sel->SetStartElement(at(c.From));
+    sel->EndPos = c.To.Pos;
+    sel->SetEndElement(at(c.To));
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    EXPECT_EQ(editor->History->Count(), c.UndoStates);
+    ExpectUndoGivesBack(before);
+  }
+}
+
+// A title or meta element the parser leaves in a paragraph is not laid out:
+// with the caret (or a selection) in it there is no block to format, and
+// no undo state.
+TEST_F(BlockFormatTest, ContentNotLaidOutIsNotFormatted) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Fixture;
+    const char16_t* CaretTag;  // nil: the caret in the text "t"
+    bool SelectFromFirstText;  // a selection from the first text to the caret
+    std::function<void(THtmlEditor*)> Command;
+  } const cases[] = {
+      {u"alignment, caret in a title's text", u"<p>ab<title>t</title>cd</p>", nullptr, false, Align(u"center")},
+      {u"alignment, caret on a meta", u"<p>ab<meta charset=\"utf-8\">cd</p>", u"meta", false, Align(u"center")},
+      {u"alignment, selection into a title", u"<p>ab<title>t</title>cd</p>", nullptr, true, Align(u"right")},
+      {u"line height, caret in a title's text", u"<p>ab<title>t</title>cd</p>", nullptr, false, LineHeight(u"200%")},
+      {u"line height, selection over a head", u"<div>ab<head><meta charset=\"utf-8\"><title>t</title></head>cd</div>",
+       nullptr, true, LineHeight(u"200%")},
+      {u"heading, caret in a title's text", u"<div>ab<head><title>t</title></head>cd</div>", nullptr, false, Heading(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    TElement* at = c.CaretTag ? ByTag(c.CaretTag) : TextOf(u"t");
+    ASSERT_NE(at, nullptr);
+    editor->CarettoElement(at, 1, true, false);
+    if (c.SelectFromFirstText) {
+      TDocSelection* sel = editor->Selection();
+      sel->Clear();
+      sel->StartPos = 1;
+      sel->SetStartElement(Text(0));
+      sel->EndPos = 2;
+      sel->SetEndElement(at);
+    }
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(editor->History->Count(), 0);
+  }
 }
 
 TEST_F(BlockFormatTest, TextStyleAlignmentOnParagraphsAndTables) {
@@ -88,6 +182,9 @@ TEST_F(BlockFormatTest, VerticalAlignment) {
       {u"caret in a cell", u"<table><tr><td>a</td><td>b</td></tr></table>", {}, 1, 1, VAlign(u"middle"),
        u"<table><tbody><tr><td>a</td><td style=\"vertical-align:middle;\">b</td></tr></tbody></table>", 1},
       {u"outside a table nothing happens", u"<p>abc</p>", {}, 0, 1, VAlign(u"middle"), u"<p>abc</p>", 0},
+      {u"a cell so aligned already leaves no state", u"<table><tr><td style=\"vertical-align:top;\">a</td></tr></table>",
+       {}, 0, 1, VAlign(u"top"),
+       u"<table><tbody><tr><td style=\"vertical-align:top;\">a</td></tr></tbody></table>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }
@@ -108,6 +205,27 @@ TEST_F(BlockFormatTest, VerticalAlignmentOfSelectedCellsSkipsNestedTables) {
   ExpectUndoGivesBack(before);
 }
 
+TEST_F(BlockFormatTest, SelectedCellsSoFormattedAlreadyLeaveNoState) {
+  const struct {
+    const char16_t* Style;
+    std::function<void(THtmlEditor*)> Command;
+  } cases[] = {
+      {u"vertical-align:top;", VAlign(u"top")},
+      {u"text-align:center;", Align(u"center")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Style));
+    const String style = c.Style;
+    LoadBody(u"<table><tr><td style=\"" + style + u"\">a</td><td style=\"" + style + u"\">b</td></tr></table>");
+    const String before = BodyHTML();
+    editor->CarettoElement(Text(0), 1, true, false);
+    SelectCells(0, 1);
+    c.Command(editor);
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_EQ(editor->History->Count(), 0);
+  }
+}
+
 TEST_F(BlockFormatTest, LineHeight) {
   const FormatCase cases[] = {
       {u"inside one paragraph without covering it", u"<p>abcd</p><p>e</p>", {0, 2, 0, 3}, -1, 0,
@@ -116,6 +234,8 @@ TEST_F(BlockFormatTest, LineHeight) {
        u"<p>abcd</p><p style=\"line-height:200%;\">e</p>", 1},
       {u"fully covered paragraphs", u"<p>ab</p><p>cd</p><p>ef</p>", {0, 1, 2, 1}, -1, 0, LineHeight(u"150%"),
        u"<p style=\"line-height:150%;\">ab</p><p style=\"line-height:150%;\">cd</p><p>ef</p>", 1},
+      {u"caret paragraph of that height already", u"<p style=\"line-height:200%;\">e</p>", {}, 0, 1,
+       LineHeight(u"200%"), u"<p style=\"line-height:200%;\">e</p>", 0},
   };
   for (const FormatCase& c : cases) Run(c);
 }

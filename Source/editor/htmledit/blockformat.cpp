@@ -35,8 +35,16 @@ bool IsPlainValue(const String& Value) {
 
 String Declaration(const String& Prop, const String& Value) { return Prop + u": " + Value + u";"; }
 
-void SetDeclaration(TElement* E, const String& Prop, const String& Value) {
+bool SetDeclaration(TElement* E, const String& Prop, const String& Value) {
+  const String before = E->GetAttribute(u"style");
   E->AddCSS(Declaration(Prop, Value), true);
+  return E->GetAttribute(u"style") != before;
+}
+
+TElement* Holding(TElement* Root, const std::vector<TElement*>& Elements) {
+  for (TElement* e : Elements)
+    while (Root->Parent() && e != Root && !e->HasAsParent(Root)) Root = Root->Parent();
+  return Root;
 }
 
 void DropEmptyStyleAttribute(TElement* E) {
@@ -134,8 +142,20 @@ bool IsBlockLikeElement(TElement* E) {
   return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
 }
 
-void DropAlignAttribute(TElement* E) {
-  if (E->Attributes()) E->Attributes()->ClearAttr(u"align");
+// Whether block B is laid out: a title, meta or head element the parser
+// left in a paragraph (or a text in one) is not, and formatting it would
+// change nothing a reader sees.
+bool LaidOutBlock(TElement* B) {
+  if (!B || B->IsText()) return false;
+  for (TElement* e = B; e; e = e->Parent())
+    if (e->FStyle && e->FStyle->Display() == dsNone) return false;
+  return true;
+}
+
+bool DropAlignAttribute(TElement* E) {
+  if (!E->HasAttribute(u"align")) return false;
+  E->Attributes()->ClearAttr(u"align");
+  return true;
 }
 
 // The running element of Name ("heading" or "footer"), in document order.
@@ -149,9 +169,9 @@ TElement* FindRunning(THtDocument* Doc, const String& Name) {
 
 // --- blocks ---
 
-void THtmlEditor::AlignBlock(TElement* B, const String& Align) {
-  DropAlignAttribute(B);
-  SetDeclaration(B, u"text-align", Align);
+bool THtmlEditor::AlignBlock(TElement* B, const String& Align) {
+  const bool dropped = DropAlignAttribute(B);
+  return SetDeclaration(B, u"text-align", Align) || dropped;
 }
 
 void THtmlEditor::RefreshUnlessCaretDisabled() { Refresh(!fCaretDisabled); }
@@ -165,39 +185,50 @@ void THtmlEditor::SetAlignment(const String& Align) {
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty() || !fCurrent->IsLineElement()) {
     TElement* block = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
-    if (!block || block == FDoc || block == FDoc->Body()->Parent()) return;
+    if (!LaidOutBlock(block) || block == FDoc || block == FDoc->Body()->Parent()) return;
     DocChanged(block, eopOther, true);
-    AlignBlock(block, Align);
+    if (!AlignBlock(block, Align)) {
+      History->DeleteLastState();
+      return;
+    }
     RefreshUnlessCaretDisabled();
     return;
   }
   TElement* top = sel->TopElement();
   TElement* rs = sel->RealStartElement();
-  DocChanged(top == rs->Container && top->Parent() && top != FDoc->Body() ? top->Parent() : top, eopOther, true);
+  TElement* scope = top == rs->Container && top->Parent() && top != FDoc->Body() ? top->Parent() : top;
   if (sel->CellMode) {
-    SetCellsCSS(Declaration(u"text-align", Align));
+    DocChanged(scope, eopOther, true);
+    if (!SetCellsCSS(Declaration(u"text-align", Align))) {
+      History->DeleteLastState();
+      return;
+    }
     RefreshUnlessCaretDisabled();
     return;
   }
-  TElement* first = BlockOf(rs);
-  TElement* last = sel->LastSelected();
-  if (first && first != FDoc->Body() && sel->FullSelected(first) && last && InDocument(last, first)) {
-    AlignBlock(first, Align);
-    RefreshUnlessCaretDisabled();
-    return;
-  }
-  if (!AlignSelectedBlocks(Align)) {
+  const std::vector<TElement*> blocks = BlocksToAlign();
+  if (blocks.empty()) return;
+  // The blocks may stand above the selection's common ancestor (an inline
+  // of several children, an image): the state holds them too.
+  DocChanged(Holding(scope, blocks), eopOther, true);
+  bool changed = false;
+  for (TElement* b : blocks) changed = AlignBlock(b, Align) || changed;
+  if (!changed) {
     History->DeleteLastState();
     return;
   }
   RefreshUnlessCaretDisabled();
 }
 
-bool THtmlEditor::AlignSelectedBlocks(const String& Align) {
-  bool changed = false;
+std::vector<TElement*> THtmlEditor::BlocksToAlign() {
   TDocSelection* sel = FDoc->Selection;
+  TElement* rs = sel->RealStartElement();
+  TElement* first = BlockOf(rs);
+  TElement* last = sel->LastSelected();
+  if (first && first != FDoc->Body() && sel->FullSelected(first) && last && InDocument(last, first)) return {first};
+  std::vector<TElement*> blocks;
   TElement* re = sel->RealEndElement();
-  TElement* e = sel->RealStartElement();
+  TElement* e = rs;
   if (e && !e->IsLineElement()) e = e->NextLineElement();
   while (e && e->Index <= re->Index && sel->InSelection(e)) {
     if (e == re && sel->RealEndPos() == 0) break;
@@ -206,14 +237,13 @@ bool THtmlEditor::AlignSelectedBlocks(const String& Align) {
       e = e->NextLineElement();
       continue;
     }
-    AlignBlock(b, Align);
-    changed = true;
+    blocks.push_back(b);
     TElement* stop = AfterSubtree(b);
     for (TElement* d = b->NextElement(); d && d != stop; d = d->NextElement())
-      if (!d->IsText() && IsBlockLikeElement(d)) AlignBlock(d, Align);
+      if (!d->IsText() && IsBlockLikeElement(d)) blocks.push_back(d);
     e = DeepLast(b)->NextLineElement();
   }
-  return changed;
+  return blocks;
 }
 
 void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
@@ -223,10 +253,16 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
     TElement* cell = NearestAncestor(fCurrent, {u"td", u"th"});
     if (!cell) return;
     DocChanged(cell, eopOther, true);
-    SetDeclaration(cell, u"vertical-align", VAlign);
+    if (!SetDeclaration(cell, u"vertical-align", VAlign)) {
+      History->DeleteLastState();
+      return;
+    }
   } else {
     DocChanged(sel->TopElement(), eopOther, true);
-    SetCellsCSS(Declaration(u"vertical-align", VAlign));
+    if (!SetCellsCSS(Declaration(u"vertical-align", VAlign))) {
+      History->DeleteLastState();
+      return;
+    }
   }
   RefreshUnlessCaretDisabled();
 }
@@ -236,25 +272,30 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   TDocSelection* sel = FDoc->Selection;
   if (sel->Empty()) {
     TElement* block = BlockOf(fCurrent);
-    if (!block || block == FDoc) return;
+    if (!LaidOutBlock(block) || block == FDoc) return;
     DocChanged(block, eopOther, true);
-    SetDeclaration(block, u"line-height", LineHeight);
+    if (!SetDeclaration(block, u"line-height", LineHeight)) {
+      History->DeleteLastState();
+      return;
+    }
     Refresh(true);
     return;
   }
   TElement* top = sel->TopElement();
-  DocChanged(top, eopOther, true);
   TElement* re = sel->RealEndElement();
   TElement* previous = nullptr;
-  bool changed = false;
+  std::vector<TElement*> blocks;
   for (TElement* n = sel->RealStartElement(); n && n != re; n = n->NextElement()) {
     TElement* b = IsBlockLikeElement(n) ? n : BlockOf(n);
-    if (b && b != previous && b != FDoc->Body() && sel->FullSelected(b)) {
-      SetDeclaration(b, u"line-height", LineHeight);
-      changed = true;
-    }
+    if (b && b != previous && b != FDoc->Body() && sel->FullSelected(b) && LaidOutBlock(b)) blocks.push_back(b);
     previous = b;
   }
+  if (blocks.empty()) return;
+  // A fully selected block may stand above the selection's common ancestor.
+  top = Holding(top, blocks);
+  DocChanged(top, eopOther, true);
+  bool changed = false;
+  for (TElement* b : blocks) changed = SetDeclaration(b, u"line-height", LineHeight) || changed;
   if (!changed) {
     History->DeleteLastState();
     return;
@@ -266,7 +307,8 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
 void THtmlEditor::SetHeaderLevel(int Level) {
   if (!BlockCommandCaret()) return;
   TElement* block = BlockOf(fCurrent);
-  if (!block || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th") return;
+  if (!LaidOutBlock(block) || block == FDoc || block == FDoc->Body() || block->Tag() == u"td" || block->Tag() == u"th")
+    return;
   const String tag = Level != 0 ? u"h" + IntToStr(Level) : fDefaultParaTag;
   // A block the new tag would split or close when the page is read again
   // (saved, or restored by Undo) keeps its tag.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "base/ustring.h"
 #include "htmldraw/dom/element.h"
@@ -40,8 +41,11 @@ bool IsBlankText(const String& S);
 // own when the document is read again.
 bool IsPlainValue(const String& Value);
 String Declaration(const String& Prop, const String& Value);
-// Adds the declaration to E's inline style and style attribute.
-void SetDeclaration(TElement* E, const String& Prop, const String& Value);
+// Adds the declaration to E's inline style and style attribute; whether
+// the attribute changed.
+bool SetDeclaration(TElement* E, const String& Prop, const String& Value);
+// Root or its nearest ancestor that holds every one of Elements.
+TElement* Holding(TElement* Root, const std::vector<TElement*>& Elements);
 // Whether E renamed to Tag reads back as the same tree once written: a
 // paragraph cannot hold a block that closes it nor stand loose in a table
 // body, and a paragraph or heading opened inside a paragraph or heading

@@ -383,8 +383,9 @@ class THtmlEditor : public THtPanel,
   // Takes the format at the selection's start into FFormatPainter.
   void GetFormatFromSelection();
   // CSS on (or PropName off) every selected editable cell of the
-  // selection's own table.
-  void SetCellsCSS(const String& CSS);
+  // selection's own table; SetCellsCSS tells whether a cell's style
+  // attribute changed.
+  bool SetCellsCSS(const String& CSS);
   void ClearCellsCSS(const String& PropName);
 
   // --- block, cell and page formatting; lists and indentation
@@ -424,8 +425,10 @@ class THtmlEditor : public THtPanel,
  private:
   bool BlockCommandCaret();
   void RefreshUnlessCaretDisabled();
-  void AlignBlock(TElement* B, const String& Align);
-  bool AlignSelectedBlocks(const String& Align);
+  // Whether B's HTML changed.
+  bool AlignBlock(TElement* B, const String& Align);
+  // The blocks the alignment of a text selection sets (one may come twice).
+  std::vector<TElement*> BlocksToAlign();
   std::vector<TElement*> SelectedTopCells();
   void SetRunningBlock(const String& Name, const String& Class, const String& Value);
   std::vector<TElement*> IndentBlocks(bool Increase);

@@ -158,17 +158,22 @@ String SentenceOrWordCase(const String& S, TTextCaseAction Action, TCaseState& S
 
 // --- cells ---
 
-void THtmlEditor::SetCellsCSS(const String& CSS) {
+bool THtmlEditor::SetCellsCSS(const String& CSS) {
   TDocSelection* sel = Selection();
-  if (!sel || sel->Empty()) return;
+  if (!sel || sel->Empty()) return false;
+  bool changed = false;
   TElement* re = sel->RealEndElement();
   for (TElement* e = sel->RealStartElement(); e; e = e->NextElement()) {
     if ((e->Tag() == u"td" || e->Tag() == u"th") && sel->InSelection(e) && sel->IsTopSelectedCell(e) &&
-        CanEditElement(e))
+        CanEditElement(e)) {
+      const String before = e->GetAttribute(u"style");
       e->AddCSS(CSS, true);
+      changed = changed || e->GetAttribute(u"style") != before;
+    }
     if (e == re) break;
   }
   Repaint();
+  return changed;
 }
 
 void THtmlEditor::ClearCellsCSS(const String& PropName) {
