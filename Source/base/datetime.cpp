@@ -31,8 +31,6 @@ void SplitDateTime(TDateTime V, int64_t& Days, int64_t& MSecs) {
   MSecs = (ms < 0 ? -ms : ms) % kMSecsPerDay;
 }
 
-bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
-
 String Padded(int V, int Digits) {
   String s = IntToStr(V);
   while (Length(s) < Digits) s.insert(s.begin(), u'0');

@@ -37,6 +37,7 @@ inline int Length(StringView S) { return static_cast<int>(S.size()); }
 // ASCII-only case folding, as tag, attribute and keyword names are compared.
 Char AsciiLower(Char C);
 Char AsciiUpper(Char C);
+inline bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 String LowerCase(StringView S);
 String UpperCase(StringView S);
 bool SameText(StringView A, StringView B);

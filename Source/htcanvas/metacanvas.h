@@ -40,6 +40,31 @@ class THtMetaList : public TObject {
 
   // Replays the records in order, calling OnDrawRecord before each.
   void Play(THtCanvas* ACanvas, float AOpacity);
+  // Calls Visit(text record, its rectangle on the page) for each text record
+  // in order, through the matrix and save/restore records before it (a
+  // restore without a save, in a damaged or loaded recording, is ignored);
+  // Visit returns false to end the walk.
+  template <class F>
+  void ForEachPlacedText(F&& Visit) const {
+    THtCustomMatrixStack stack;
+    int depth = 0;
+    for (int i = 0; i < Count(); ++i) {
+      THtMetaCanvasRec* r = GetRec(i);
+      if (auto* m = ObjectAs<THtMetaMatrixRec>(r)) {
+        stack.Multiply(m->M);
+      } else if (auto* s = ObjectAs<THtMetaStateRec>(r)) {
+        if (s->Save) {
+          stack.SaveState();
+          ++depth;
+        } else if (depth > 0) {
+          stack.RestoreState();
+          --depth;
+        }
+      } else if (auto* t = ObjectAs<THtMetaTextRec>(r)) {
+        if (!Visit(t, stack.CurrentMatrix->TransformRect(t->R))) return;
+      }
+    }
+  }
   // Makes every record independent of objects the recording caller owns.
   void Unify();
   // The record count, then each record's tag and payload.

@@ -18,7 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadToDeg = 57.29577951308232;
 
 bool IsAsciiLetter(Char C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
-bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
 bool IsCubicCommand(Char C) { return C == u'C' || C == u'c' || C == u'S' || C == u's'; }
 bool IsQuadCommand(Char C) { return C == u'Q' || C == u'q' || C == u'T' || C == u't'; }
 bool IsKnownCommand(Char C) {
@@ -103,8 +102,42 @@ void CalcArc(float X0, float Y0, float X, float Y, float& Rx, float& Ry, float P
 
 // --- Reader ----------------------------------------------------------------------
 
-void THtPath::Parse(const String& s) {
-  TStringParser P(s);
+namespace {
+
+// Reads SVG path data into a path, one command at a time. The state is what
+// the data's grammar carries from one command to the next: the current point,
+// the start of the subpath, and the pending curve points with the control
+// point a smooth curve reflects.
+class TPathDataReader {
+ public:
+  TPathDataReader(THtPath& APath, const String& S) : Path(APath), P(S) {}
+
+  void Run() {
+    for (;;) {
+      SkipBlanks(P);
+      if (P.Empty()) break;
+      const Char c = P.Current();
+      const bool letter = IsAsciiLetter(c);
+      if (!letter && c != u'-' && c != u'.' && !IsDigit(c)) {
+        P.Skip(1);  // separators
+        continue;
+      }
+      if (letter) {
+        if (!StartCommand(c)) continue;
+      } else if (cmd == 0 || cmd == u'Z' || cmd == u'z') {
+        // A number with no command to repeat: a close takes no numbers, and
+        // reading it again would never consume the number.
+        UnknownCommand(cmd);
+      }
+      ReadArguments();
+      open = true;
+    }
+    Flush();
+  }
+
+ private:
+  THtPath& Path;
+  TStringParser P;
   double cx = 0, cy = 0;  // current point
   double sx = 0, sy = 0;  // start of the subpath
   bool open = false;
@@ -113,200 +146,204 @@ void THtPath::Parse(const String& s) {
   TPointFArray buf;
   TPointF refl{};
 
-  auto point = [](double X, double Y) {
+  static TPointF Point(double X, double Y) {
     return TPointF{static_cast<float>(X), static_cast<float>(Y)};
-  };
-  auto reflect = [&](const TPointF& Pt) {
-    return point(2 * cx - Pt.X, 2 * cy - Pt.Y);
-  };
-  auto flush = [&]() {
+  }
+  TPointF Reflect(const TPointF& Pt) const { return Point(2 * cx - Pt.X, 2 * cy - Pt.Y); }
+  TPointF CurrentPoint() const { return Point(cx, cy); }
+
+  void Flush() {
     if (buf.empty()) return;
     if (IsCubicCommand(cmd))
-      AddBeziers(buf);
+      Path.AddBeziers(buf);
     else if (IsQuadCommand(cmd))
-      AddQBeziers(buf);
+      Path.AddQBeziers(buf);
     cx = buf.back().X;
     cy = buf.back().Y;
     if (buf.size() >= 2) refl = buf[buf.size() - 2];
     buf.clear();
-  };
-  auto startIfClosed = [&](double X, double Y) {
+  }
+
+  void StartIfClosed(double X, double Y) {
     if (!open) {
       sx = X;
       sy = Y;
     }
-  };
+  }
 
-  for (;;) {
+  // Takes a command letter; false when the command takes no arguments (a close).
+  bool StartCommand(Char c) {
+    Flush();
+    const Char prev = cmd;
+    cmd = c;
+    if (!IsKnownCommand(cmd)) UnknownCommand(cmd);
+    if (cmd == u'S' || cmd == u's')
+      buf.assign(1, IsCubicCommand(prev) ? Reflect(refl) : CurrentPoint());
+    else if (cmd == u'T' || cmd == u't')
+      buf.assign(1, IsQuadCommand(prev) ? Reflect(refl) : CurrentPoint());
+    P.Skip(1);
     SkipBlanks(P);
-    if (P.Empty()) break;
-    const Char c = P.Current();
-    const bool letter = IsAsciiLetter(c);
-    if (!letter && c != u'-' && c != u'.' && !IsDigitChar(c)) {
-      P.Skip(1);  // separators
-      continue;
+    if (cmd != u'Z' && cmd != u'z') return true;
+    if (open) {
+      Path.CloseFigure();
+      cx = sx;
+      cy = sy;
+      open = false;
+    } else {
+      open = true;
     }
-    if (letter) {
-      flush();
-      const Char prev = cmd;
-      cmd = c;
-      if (!IsKnownCommand(cmd)) UnknownCommand(cmd);
-      if (cmd == u'S' || cmd == u's')
-        buf.assign(1, IsCubicCommand(prev) ? reflect(refl) : point(cx, cy));
-      else if (cmd == u'T' || cmd == u't')
-        buf.assign(1, IsQuadCommand(prev) ? reflect(refl) : point(cx, cy));
-      P.Skip(1);
-      SkipBlanks(P);
-      if (cmd == u'Z' || cmd == u'z') {
-        if (open) {
-          CloseFigure();
-          cx = sx;
-          cy = sy;
-          open = false;
-        } else {
-          open = true;
-        }
-        continue;
-      }
-    } else if (cmd == 0 || cmd == u'Z' || cmd == u'z') {
-      // A number with no command to repeat: a close takes no numbers, and
-      // reading it again would never consume the number.
-      UnknownCommand(cmd);
-    }
+    return false;
+  }
 
+  // One set of arguments of the current command (a command repeats while
+  // numbers follow it).
+  void ReadArguments() {
     const double n1 = P.ReadNumEx();
     switch (cmd) {
       case u'M':
-      case u'm': {
-        const double y = P.ReadNumEx();
-        if (cmd == u'm') {
-          cx += n1;
-          cy += y;
-        } else {
-          cx = n1;
-          cy = y;
-        }
-        MoveTo(static_cast<float>(cx), static_cast<float>(cy));
-        sx = cx;
-        sy = cy;
-        cmd = cmd == u'm' ? u'l' : u'L';
+      case u'm':
+        MoveOrLine(n1, true);
         break;
-      }
       case u'L':
-      case u'l': {
-        const double y = P.ReadNumEx();
-        if (cmd == u'l') {
-          cx += n1;
-          cy += y;
-        } else {
-          cx = n1;
-          cy = y;
-        }
-        LineTo(static_cast<float>(cx), static_cast<float>(cy));
+      case u'l':
+        MoveOrLine(n1, false);
         break;
-      }
       case u'H':
       case u'h':
         cx = cmd == u'h' ? cx + n1 : n1;
-        LineTo(static_cast<float>(cx), static_cast<float>(cy));
+        Path.LineTo(static_cast<float>(cx), static_cast<float>(cy));
         break;
       case u'V':
       case u'v':
         cy = cmd == u'v' ? cy + n1 : n1;
-        LineTo(static_cast<float>(cx), static_cast<float>(cy));
+        Path.LineTo(static_cast<float>(cx), static_cast<float>(cy));
         break;
       case u'C':
-      case u'c': {
-        const double y = P.ReadNumEx();
-        const TPointF p = cmd == u'c' ? point(cx + n1, cy + y) : point(n1, y);
-        startIfClosed(p.X, p.Y);
-        buf.push_back(p);
-        // Each relative segment starts at the end of the one before.
-        if (cmd == u'c' && buf.size() % 3 == 0) {
-          cx = p.X;
-          cy = p.Y;
-        }
+      case u'c':
+        Cubic(n1);
         break;
-      }
       case u'S':
-      case u's': {
-        const double y = P.ReadNumEx();
-        if (buf.size() % 3 == 0 && buf.size() >= 2) buf.push_back(reflect(buf[buf.size() - 2]));
-        const TPointF p = cmd == u's' ? point(cx + n1, cy + y) : point(n1, y);
-        startIfClosed(p.X, p.Y);
-        buf.push_back(p);
-        if (buf.size() % 3 == 0) {
-          cx = p.X;
-          cy = p.Y;
-        }
+      case u's':
+        SmoothCubic(n1);
         break;
-      }
       case u'Q':
       case u'q':
       case u'T':
-      case u't': {
-        const double y = P.ReadNumEx();
-        const bool rel = cmd == u'q' || cmd == u't';
-        const bool smooth = cmd == u'T' || cmd == u't';
-        // Every segment is handed over as soon as it is complete, so a
-        // repeated command draws (control, end) pairs from its own start.
-        if (smooth && buf.empty()) buf.push_back(reflect(refl));
-        const TPointF p = rel ? point(cx + n1, cy + y) : point(n1, y);
-        if (smooth) startIfClosed(p.X, p.Y);
-        buf.push_back(p);
-        if (buf.size() == 2) flush();
+      case u't':
+        Quadratic(n1);
         break;
-      }
       case u'A':
-      case u'a': {
-        float rx = static_cast<float>(n1);
-        float ry = static_cast<float>(P.ReadNumEx());
-        const float angle = static_cast<float>(P.ReadNumEx());
-        const bool large = P.ReadInt1() == 1;
-        const bool sweep = P.ReadInt1() == 1;
-        double x = P.ReadNumEx();
-        double y = P.ReadNumEx();
-        if (cmd == u'a') {
-          x += cx;
-          y += cy;
-        }
-        const TPointF e = point(x, y);
-        const TPointF c0 = point(cx, cy);
-        startIfClosed(e.X, e.Y);
-        if (e.X == c0.X && e.Y == c0.Y) break;
-        if (rx == 0 || ry == 0) {
-          LineTo(e.X, e.Y);
-        } else {
-          float CX, CY, AStart, ASweep;
-          CalcArcOf(MetaClass(), c0.X, c0.Y, e.X, e.Y, rx, ry, angle, large, sweep, CX, CY,
-                    AStart, ASweep);
-          if (std::isfinite(CX) && std::isfinite(CY) && std::isfinite(AStart) &&
-              std::isfinite(ASweep) && std::isfinite(rx) && std::isfinite(ry)) {
-            if (angle == 0) {
-              AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1.0f);
-            } else {
-              std::unique_ptr<THtPath> tmp(MetaClass()->Create(false));
-              tmp->AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1.0f);
-              THtMatrixData m;
-              m.Translate(-CX, -CY);
-              m.Rotate(angle);
-              m.Translate(CX, CY);
-              tmp->Transform(m);
-              AddPath(tmp.get());
-            }
-          }
-        }
-        cx = x;
-        cy = y;
+      case u'a':
+        Arc(n1);
         break;
-      }
       default:
         UnknownCommand(cmd);
     }
-    open = true;
   }
-  flush();
-}
+
+  void MoveOrLine(double X, bool Move) {
+    const double y = P.ReadNumEx();
+    const bool rel = cmd == u'm' || cmd == u'l';
+    cx = rel ? cx + X : X;
+    cy = rel ? cy + y : y;
+    if (!Move) {
+      Path.LineTo(static_cast<float>(cx), static_cast<float>(cy));
+      return;
+    }
+    Path.MoveTo(static_cast<float>(cx), static_cast<float>(cy));
+    sx = cx;
+    sy = cy;
+    // Pairs after a move's first are lines.
+    cmd = cmd == u'm' ? u'l' : u'L';
+  }
+
+  void Cubic(double X) {
+    const double y = P.ReadNumEx();
+    const TPointF p = cmd == u'c' ? Point(cx + X, cy + y) : Point(X, y);
+    StartIfClosed(p.X, p.Y);
+    buf.push_back(p);
+    // Each relative segment starts at the end of the one before.
+    if (cmd == u'c' && buf.size() % 3 == 0) {
+      cx = p.X;
+      cy = p.Y;
+    }
+  }
+
+  void SmoothCubic(double X) {
+    const double y = P.ReadNumEx();
+    if (buf.size() % 3 == 0 && buf.size() >= 2) buf.push_back(Reflect(buf[buf.size() - 2]));
+    const TPointF p = cmd == u's' ? Point(cx + X, cy + y) : Point(X, y);
+    StartIfClosed(p.X, p.Y);
+    buf.push_back(p);
+    if (buf.size() % 3 == 0) {
+      cx = p.X;
+      cy = p.Y;
+    }
+  }
+
+  void Quadratic(double X) {
+    const double y = P.ReadNumEx();
+    const bool rel = cmd == u'q' || cmd == u't';
+    const bool smooth = cmd == u'T' || cmd == u't';
+    // Every segment is handed over as soon as it is complete, so a
+    // repeated command draws (control, end) pairs from its own start.
+    if (smooth && buf.empty()) buf.push_back(Reflect(refl));
+    const TPointF p = rel ? Point(cx + X, cy + y) : Point(X, y);
+    if (smooth) StartIfClosed(p.X, p.Y);
+    buf.push_back(p);
+    if (buf.size() == 2) Flush();
+  }
+
+  void Arc(double Rx) {
+    float rx = static_cast<float>(Rx);
+    float ry = static_cast<float>(P.ReadNumEx());
+    const float angle = static_cast<float>(P.ReadNumEx());
+    const bool large = P.ReadInt1() == 1;
+    const bool sweep = P.ReadInt1() == 1;
+    double x = P.ReadNumEx();
+    double y = P.ReadNumEx();
+    if (cmd == u'a') {
+      x += cx;
+      y += cy;
+    }
+    const TPointF e = Point(x, y);
+    const TPointF c0 = CurrentPoint();
+    StartIfClosed(e.X, e.Y);
+    if (e.X == c0.X && e.Y == c0.Y) return;
+    if (rx == 0 || ry == 0)
+      Path.LineTo(e.X, e.Y);
+    else
+      AddEllipticArc(c0, e, rx, ry, angle, large, sweep);
+    cx = x;
+    cy = y;
+  }
+
+  void AddEllipticArc(TPointF From, TPointF To, float& rx, float& ry, float Angle, bool Large,
+                      bool Sweep) {
+    float CX, CY, AStart, ASweep;
+    CalcArcOf(Path.MetaClass(), From.X, From.Y, To.X, To.Y, rx, ry, Angle, Large, Sweep, CX, CY,
+              AStart, ASweep);
+    if (!std::isfinite(CX) || !std::isfinite(CY) || !std::isfinite(AStart) ||
+        !std::isfinite(ASweep) || !std::isfinite(rx) || !std::isfinite(ry))
+      return;
+    if (Angle == 0) {
+      Path.AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1.0f);
+      return;
+    }
+    std::unique_ptr<THtPath> tmp(Path.MetaClass()->Create(false));
+    tmp->AddArc(CX - rx, CY - ry, 2 * rx, 2 * ry, AStart, ASweep, 1.0f);
+    THtMatrixData m;
+    m.Translate(-CX, -CY);
+    m.Rotate(Angle);
+    m.Translate(CX, CY);
+    tmp->Transform(m);
+    Path.AddPath(tmp.get());
+  }
+};
+
+}  // namespace
+
+void THtPath::Parse(const String& s) { TPathDataReader(*this, s).Run(); }
 
 // --- Printer ---------------------------------------------------------------------
 

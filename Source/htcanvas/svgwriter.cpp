@@ -11,8 +11,6 @@ namespace ht {
 
 namespace {
 
-bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
-
 // The dash pattern of a pen style as an attribute value; empty for solid
 // and clear pens.
 const char16_t* StyleDashes(THtPenStyle AStyle) {
@@ -46,7 +44,7 @@ String SvgTextEscape(StringView S) { return HtmlEscape(String(S)); }
 
 THtSVGWriter& THtSVGWriter::Com(Char ACommand) {
   if (ACommand == LastCommand) {
-    if (IsDigitChar(LastChar())) AddChar(u' ');
+    if (IsDigit(LastChar())) AddChar(u' ');
   } else {
     AddChar(ACommand);
   }

@@ -20,7 +20,6 @@ const StringView kNoLineEnd = u"([{\u2018\u201C";
 
 bool InList(Char C, StringView List) { return CharPosFrom(C, List, 1) > 0; }
 
-bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 bool IsAsciiLetter(Char C) { return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
 bool IsAsciiAlnum(Char C) { return IsDigit(C) || IsAsciiLetter(C); }
 

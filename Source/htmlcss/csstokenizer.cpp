@@ -11,7 +11,6 @@ namespace ht {
 
 namespace {
 
-inline bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 inline bool IsAsciiLetter(Char C) { return (C | 0x20) >= u'a' && (C | 0x20) <= u'z'; }
 inline int HexValue(Char C) {
   if (IsDigit(C)) return C - u'0';

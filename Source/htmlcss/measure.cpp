@@ -27,8 +27,6 @@ inline int ClampInt(int64_t V) {
   return static_cast<int>(V);
 }
 
-inline bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
-
 // rem units follow the document element's font size, which may itself be
 // given in rem; the walk goes up the tree, and this bound stops a cycle that
 // a malformed tree could make.

@@ -114,7 +114,6 @@ const TKeywordGrid& Grid() {
   return grid;
 }
 
-inline bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 inline bool IsHexDigit(Char C) {
   return IsDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
 }

@@ -53,6 +53,10 @@ bool RectFContainsPointF(const TRectF& R, const TPointF& P);
 TRect RoundRectF(const TRectF& R);
 TPoint RoundPointF(const TPointF& P);
 TRectF RectToRectF(const TRect& R);
+// R moved by (X, Y).
+inline TRectF Shifted(const TRectF& R, float X, float Y) {
+  return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y};
+}
 TPointF PointToPointF(const TPoint& P);
 
 }  // namespace ht

@@ -11,7 +11,6 @@ namespace ht {
 
 namespace {
 
-inline bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 inline bool IsBlank(Char C) { return C <= 0x20; }
 
 inline int HexValue(Char C) {

@@ -154,8 +154,6 @@ namespace {
   throw EConvertError(Format(SDateMaskError, {S, Mask}));
 }
 
-bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
-
 // An optionally signed decimal integer filling T; false otherwise.
 bool TextToInt(StringView T, int& V) {
   int64_t v;
@@ -260,7 +258,7 @@ TDateTime ParseDateTimeMask(StringView S, StringView Mask) {
   // "d", "m" and "h": one digit when the mask letter is single and the next
   // text character is no digit, otherwise two characters.
   auto oneOrTwo = [&](bool Single) -> int {
-    if (Single && p + 1 < L && !IsDigitChar(S[p + 1])) {
+    if (Single && p + 1 < L && !IsDigit(S[p + 1])) {
       int v = S[p] < u'0' ? 0 : S[p] - u'0';
       ++p;
       return v;
@@ -303,7 +301,7 @@ TDateTime ParseDateTimeMask(StringView S, StringView Mask) {
     } else if (c == u'y') {
       bool four = mi + 2 < Mask.size() && Mask[mi + 2] == u'y';
       size_t left = L - p;
-      if (four && !(left == 2 || (left >= 3 && !IsDigitChar(S[p + 2])))) {
+      if (four && !(left == 2 || (left >= 3 && !IsDigit(S[p + 2])))) {
         if (left < 4) MaskError(S, Mask);
         String t = Trim(Copy(S, static_cast<int>(p) + 1, 4));
         int v = 0;

@@ -66,8 +66,6 @@ bool THtPreviewController::SearchPage(THtMetaList* Meta, int APage, TMetaSearch&
   // A search text with a blank meets the words of a line, which are
   // recorded one run each: such a search looks at the joined line.
   const bool joined = FSearchText.find(u' ') != String::npos;
-  THtCustomMatrixStack stack;
-  int depth = 0;
   bool hit = false;
   String previous;
   std::vector<TRunPart> run;
@@ -96,31 +94,17 @@ bool THtPreviewController::SearchPage(THtMetaList* Meta, int APage, TMetaSearch&
     runText.clear();
   };
 
-  for (int k = 0; k < Meta->Count(); ++k) {
-    THtMetaCanvasRec* rec = Meta->GetRec(k);
-    if (auto* m = ObjectAs<THtMetaMatrixRec>(rec)) {
-      stack.Multiply(m->M);
-    } else if (auto* s = ObjectAs<THtMetaStateRec>(rec)) {
-      // A restore without a save (a damaged recording) is ignored.
-      if (s->Save) {
-        stack.SaveState();
-        ++depth;
-      } else if (depth > 0) {
-        stack.RestoreState();
-        --depth;
-      }
-    } else if (auto* t = ObjectAs<THtMetaTextRec>(rec)) {
-      const TRectF mapped = stack.CurrentMatrix->TransformRect(t->R);
-      if (!joined) {
-        addHit(t->Text, UnicodeLowerCase(t->Text), {TRunPart{t, mapped, 0, t->Text.size()}});
-        continue;
-      }
-      if (!run.empty() && !Continues(run.back(), t, mapped)) flush();
-      if (!runText.empty() && runText.back() != u' ' && (t->Text.empty() || t->Text.front() != u' ')) runText += u' ';
-      run.push_back(TRunPart{t, mapped, runText.size(), t->Text.size()});
-      runText += t->Text;
+  Meta->ForEachPlacedText([&](THtMetaTextRec* t, const TRectF& mapped) {
+    if (!joined) {
+      addHit(t->Text, UnicodeLowerCase(t->Text), {TRunPart{t, mapped, 0, t->Text.size()}});
+      return true;
     }
-  }
+    if (!run.empty() && !Continues(run.back(), t, mapped)) flush();
+    if (!runText.empty() && runText.back() != u' ' && (t->Text.empty() || t->Text.front() != u' ')) runText += u' ';
+    run.push_back(TRunPart{t, mapped, runText.size(), t->Text.size()});
+    runText += t->Text;
+    return true;
+  });
   flush();
   return hit;
 }

@@ -717,6 +717,14 @@ class THtDocument : public TElement {
   TFlow* RunningFlow = nullptr;  // owned; where a header or footer is laid out alone
 
  private:
+  // The steps of PaintScene (docpaint.cpp); the pass holds what one paint
+  // decides about its target, bands and moved picture.
+  struct TScenePass;
+  void PlanSceneBands(TScenePass& Pass);
+  void PrepareSceneTarget(TScenePass& Pass);
+  void PlaceSceneClip(TScenePass& Pass);
+  void PaintSceneRoot(TScenePass& Pass);
+  void ShowBufferedScene(const TScenePass& Pass);
   // Caches Image (nil for a miss) under Key as loaded; Image.
   THtImage* CacheImage(const String& Key, THtImage* Image);
   void NormalizeSkeleton();

@@ -22,10 +22,6 @@ constexpr float kEps = 0.01f;
 
 bool Near(float A, float B) { return std::fabs(A - B) <= kEps; }
 
-bool IsEdge(const THtLineBlock* R) {
-  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
-}
-
 // Whether a block whose content height changes sizes itself from that
 // content alone: a plain block or list item of auto height in the normal
 // flow, with visible overflow and one column.

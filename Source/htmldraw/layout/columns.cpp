@@ -16,11 +16,6 @@ namespace {
 
 using namespace boxrules;
 
-bool IsEdge(const THtLineBlock* R) {
-  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
-}
-
-
 }  // namespace
 
 void TFlow::OffsetLine(int Index, float dx, float dy) {

@@ -685,28 +685,12 @@ THtMetaTextRec* THtDocument::GetMetaTextRecAt(int APage, float X, float Y) {
   if (!meta || APage < 0 || APage >= meta->PageCount()) return nullptr;
   auto* page = ObjectAs<THtPageMeta>(meta->Page(APage));
   if (!page || !page->Meta) return nullptr;
-  THtCustomMatrixStack stack;
-  int depth = 0;
-  const TPointF p{X, Y};
-  for (int i = 0; i < page->Meta->Count(); ++i) {
-    THtMetaCanvasRec* r = page->Meta->GetRec(i);
-    if (auto* m = ObjectAs<THtMetaMatrixRec>(r)) {
-      stack.Multiply(m->M);
-    } else if (auto* s = ObjectAs<THtMetaStateRec>(r)) {
-      if (s->Save) {
-        stack.SaveState();
-        ++depth;
-      } else if (depth > 0) {
-        // An unbalanced restore in a loaded recording is ignored.
-        stack.RestoreState();
-        --depth;
-      }
-    } else if (auto* t = ObjectAs<THtMetaTextRec>(r)) {
-      const TRectF R = stack.CurrentMatrix->TransformRect(t->R);
-      if (p.X >= R.Left && p.X < R.Right && p.Y >= R.Top && p.Y < R.Bottom) return t;
-    }
-  }
-  return nullptr;
+  THtMetaTextRec* found = nullptr;
+  page->Meta->ForEachPlacedText([&](THtMetaTextRec* t, const TRectF& R) {
+    if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) found = t;
+    return !found;
+  });
+  return found;
 }
 
 void THtDocument::Print(TObject* PrintDialog) {

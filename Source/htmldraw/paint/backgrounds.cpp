@@ -43,8 +43,6 @@ constexpr int32_t kHighlight = static_cast<int32_t>(0xFF00000Du);
 
 float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxExtent, kMaxExtent) : 0.0f; }
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
-
 TRectF FiniteRect(const TRectF& R) { return TRectF{Finite(R.Left), Finite(R.Top), Finite(R.Right), Finite(R.Bottom)}; }
 
 bool Paints(uint32_t C) { return C != kNoColor && (C >> 24) != 0; }

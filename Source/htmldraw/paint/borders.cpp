@@ -48,8 +48,6 @@ float BorderPixelWidth(float W) {
   return std::trunc(W);
 }
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
-
 TRectF FiniteRect(const TRectF& R) {
   return TRectF{Finite(R.Left), Finite(R.Top), Finite(R.Right), Finite(R.Bottom)};
 }

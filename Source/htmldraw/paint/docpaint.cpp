@@ -110,16 +110,38 @@ void THtDocument::Draw(TObject* Canvas, const TRect& DrawRect) {
   Draw(Canvas, DrawRect, clip, 0, 0, 0);
 }
 
+// What one paint decides about its target before it draws: its size, the
+// bands to repaint and how the last picture moves with the scroll and the
+// edit.
+struct THtDocument::TScenePass {
+  THtCanvasScene scene;
+  TRect clip;
+  float scale = 1;
+  bool cached = false, buffered = false, clears = false;
+  int width = 0, height = 0;
+  int shift = 0;
+  std::vector<TRect> bands;
+  // The scroll's move was copied to the window as it was made.
+  bool windowMoved = false;
+  // Rows of B changed after the window got its moved copy.
+  std::vector<TRect> changed;
+  bool surfaceMoves = false;
+  // The scene had no update rects: the whole view was painted.
+  bool paintedAll = false;
+};
+
 void THtDocument::PaintScene() {
-  THtCanvasScene scene = Scene;
+  TScenePass pass;
+  pass.scene = Scene;
   ++PaintCount;
   HasAnimatedImages = false;
   if (BeforePaint) BeforePaint(this);
   if (!Scene.Canvas && !Paged) return;
   const float scale = Surface->ScaleFactor();
-  const bool cached = Surface->Cached() && !Paged &&
-                      static_cast<double>(DocumentWidth) * scale * CalcHeight() * scale <= kCachePixelBudget;
-  if (cached && fCacheReady && (WholeDocumentCached || DocOffsetY() == CachedOffset.Y)) {
+  pass.scale = scale;
+  pass.cached = Surface->Cached() && !Paged &&
+                static_cast<double>(DocumentWidth) * scale * CalcHeight() * scale <= kCachePixelBudget;
+  if (pass.cached && fCacheReady && (WholeDocumentCached || DocOffsetY() == CachedOffset.Y)) {
     CachedOffset = TPoint{DocOffsetX(), DocOffsetY()};
     // The picture is copied scrolled; the bars and controls over it are
     // placed for the scroll too (after a scroll alone, those alone).
@@ -131,52 +153,84 @@ void THtDocument::PaintScene() {
   }
 
   if (!RootFlow) RootFlow = NewObject<TFlow>(this);
-  const TRect clip = Scene.ClipRect;
+  pass.clip = Scene.ClipRect;
+  const TRect& clip = pass.clip;
   if (auto* c = ObjectAs<TCanvas>(Scene.Canvas)) Surface->SetScreenScale(static_cast<float>(c->Scale()));
-  const int width = RoundInt((clip.Right - clip.Left) * static_cast<double>(Surface->ScreenScale()));
-  const int height = RoundInt((clip.Bottom - clip.Top) * static_cast<double>(Surface->ScreenScale()));
-  if (width <= 0 || height <= 0) return;
+  pass.width = RoundInt((clip.Right - clip.Left) * static_cast<double>(Surface->ScreenScale()));
+  pass.height = RoundInt((clip.Bottom - clip.Top) * static_cast<double>(Surface->ScreenScale()));
+  if (pass.width <= 0 || pass.height <= 0) return;
   NeedRepaint = false;
   SelectionRects.clear();
 
-  const bool buffered = DoubleBuffered && !Paged;
-  // A band paint repaints only the bands the last edit noted into the
-  // picture the last paint left in B, moved first when the view scrolled.
-  const bool keepable = buffered && !cached && B && B->Width() == width && B->Height() == height;
-  int shift = 0;
+  pass.buffered = DoubleBuffered && !Paged;
+  pass.clears = !Transparent && !Paged && !Flags.Contains(efHasBackground);
+  PlanSceneBands(pass);
+  PrepareSceneTarget(pass);
+
+  const float savedX = FDocOffsetX, savedY = FDocOffsetY;
+  PlaceSceneClip(pass);
+  // The cache is painted in document coordinates at scale 1; the target
+  // gets the offsets and scale back, also when painting raises.
+  TScopeExit restore([&, cached = pass.cached] {
+    if (!cached) return;
+    FDocOffsetX = savedX;
+    FDocOffsetY = savedY;
+    Surface->SetScaleFactor(scale);
+  });
+  PaintSceneRoot(pass);
+
+  LastPaintCopiedArea = 0;
+  if (pass.buffered) {
+    ShowBufferedScene(pass);
+  } else if (pass.cached) {
+    restore.Dismiss();
+    FDocOffsetX = savedX;
+    FDocOffsetY = savedY;
+    Surface->SetScaleFactor(scale);
+    Surface->CachedDraw(Scene.Canvas, ToRectF(Scene.ViewPort), FDocOffsetX, FDocOffsetY, DefaultBackgroundColor,
+                        scale);
+  }
+  if (HasAnimatedImages && !SubscribedtoAnimation) SubscribetoAnimation();
+  // The host invalidated only the bands, but the picture changed elsewhere
+  // too: the whole view is shown on the next frame.
+  if (std::exchange(BandsPromised, false) && pass.bands.empty() && OnRepaint) OnRepaint(this);
+}
+
+// A band paint repaints only the bands the last edit noted into the picture
+// the last paint left in B, moved first when the view scrolled.
+void THtDocument::PlanSceneBands(TScenePass& Pass) {
+  const TRect& clip = Pass.clip;
+  const int width = Pass.width, height = Pass.height;
+  const bool keepable = Pass.buffered && !Pass.cached && B && B->Width() == width && B->Height() == height;
   TPictureRowMove rows;
-  std::vector<TRect> bands = keepable ? ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX,
-                                                          Scene.ScrollY, shift, &rows)
-                                      : std::vector<TRect>{};
-  const bool clears = !Transparent && !Paged && !Flags.Contains(efHasBackground);
+  if (keepable)
+    Pass.bands = ScrolledBandRects(*this, Scene.ViewPort, clip, width, height, Scene.ScrollX, Scene.ScrollY,
+                                   Pass.shift, &rows);
   // When B goes to the window as a plain copy of an opaque picture, the
   // scroll's move is copied to the window as it is made (one pass over the
   // view instead of a move and a copy); only what is painted into B after
   // it goes to the window at the end.
-  bool windowMoved = false;
-  if (shift != 0) {
+  if (Pass.shift != 0) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
     auto* window = ObjectAs<TCanvas>(Scene.Canvas);
-    const bool plainCopy = BOpaque && clears && (DefaultBackgroundColor >> 24) == 0xFF &&
+    const bool plainCopy = BOpaque && Pass.clears && (DefaultBackgroundColor >> 24) == 0xFF &&
                            Surface->ScreenScale() == 1.0f && window;
-    windowMoved = c && plainCopy && window->MoveRowsShowing(*c, width, height, shift, clip.Left, clip.Top);
-    if (!windowMoved && (!c || !ShiftTargetRows(*c, width, height, shift))) {
-      shift = 0;
-      bands.clear();
+    Pass.windowMoved = c && plainCopy && window->MoveRowsShowing(*c, width, height, Pass.shift, clip.Left, clip.Top);
+    if (!Pass.windowMoved && (!c || !ShiftTargetRows(*c, width, height, Pass.shift))) {
+      Pass.shift = 0;
+      Pass.bands.clear();
     }
   }
   // What the layout moved below the edited blocks moves in the picture;
   // else those rows are painted.
   LastPaintMovedRows = 0;
-  // Rows of B changed after the window got its moved copy.
-  std::vector<TRect> changed;
-  if (rows.DY != 0 && !bands.empty()) {
+  if (rows.DY != 0 && !Pass.bands.empty()) {
     auto* c = ObjectAs<TCanvas>(B->Canvas());
     if (c && ShiftTargetRowsFrom(*c, width, height, rows.From, rows.DY)) {
       LastPaintMovedRows = rows.DY;
-      changed.push_back(TRect{0, std::max(0, std::min(rows.From, rows.From + rows.DY)), width, height});
+      Pass.changed.push_back(TRect{0, std::max(0, std::min(rows.From, rows.From + rows.DY)), width, height});
     } else {
-      bands.push_back(rows.Fallback);
+      Pass.bands.push_back(rows.Fallback);
     }
   }
   // Otherwise the surface moves the last picture in B by the scroll only
@@ -184,53 +238,66 @@ void THtDocument::PaintScene() {
   // scrolled paints is not in the rectangles the scroll uncovers. Else the
   // paint into B is whole. (A direct paint's target is the host's.)
   const bool scrolled = Scene.ScrollX != 0 || Scene.ScrollY != 0;
-  const bool surfaceMoves =
-      scrolled && shift == 0 && keepable && PictureOnlyMoved(*this, Scene.ViewPort, clip, width, height);
-  if (buffered && !cached && scrolled && shift == 0 && !surfaceMoves) scene.ScrollX = scene.ScrollY = 0;
-  if (buffered) {
+  Pass.surfaceMoves =
+      scrolled && Pass.shift == 0 && keepable && PictureOnlyMoved(*this, Scene.ViewPort, clip, width, height);
+  if (Pass.buffered && !Pass.cached && scrolled && Pass.shift == 0 && !Pass.surfaceMoves)
+    Pass.scene.ScrollX = Pass.scene.ScrollY = 0;
+}
+
+// B sized to the clip when the paint is buffered; the bars and controls
+// over the document placed for this paint.
+void THtDocument::PrepareSceneTarget(TScenePass& Pass) {
+  const int width = Pass.width, height = Pass.height;
+  if (Pass.buffered) {
     if (!B || B->Width() != width || B->Height() != height) BOpaque = false;
     if (!B)
       B = FCanvasClass->BitmapClass()->Create(width, height, false);
     else if (B->Width() != width || B->Height() != height)
       B->SetSize(width, height);
     if (Transparent) B->FillRect(TRect{0, 0, width, height}, 0);
-    scene.Canvas = B->Canvas();
-    scene.Bitmap = B;
+    Pass.scene.Canvas = B->Canvas();
+    Pass.scene.Bitmap = B;
   }
   if (!Paged) UpdateDocumentPositions(this);
+}
 
-  const float savedX = FDocOffsetX, savedY = FDocOffsetY;
+// The scene's clip in the target's coordinates: the cache is painted in
+// document coordinates at scale 1 (the offsets are zeroed here and given
+// back by the caller), a buffer from the clip's corner.
+void THtDocument::PlaceSceneClip(TScenePass& Pass) {
+  THtCanvasScene& scene = Pass.scene;
+  const TRect& clip = Pass.clip;
   scene.ClipRect = clip;
-  if (cached) {
+  if (Pass.cached) {
     TRect local;
     if (DocOffsetY() != CachedOffset.Y) {
       CachedOffset = TPoint{DocOffsetX(), DocOffsetY()};
-      local = TRect{0, 0, RoundInt(DocumentWidth * static_cast<double>(scale)),
-                    RoundInt(CalcHeight() * static_cast<double>(scale))};
+      local = TRect{0, 0, RoundInt(DocumentWidth * static_cast<double>(Pass.scale)),
+                    RoundInt(CalcHeight() * static_cast<double>(Pass.scale))};
       WholeDocumentCached = true;
     } else {
       WholeDocumentCached = false;
-      const double top = -static_cast<double>(FDocOffsetY) * scale;
+      const double top = -static_cast<double>(FDocOffsetY) * Pass.scale;
       local = TRect{0, RoundInt(top), DocumentWidth, RoundInt(top + CalcHeight())};
     }
     FDocOffsetX = 0;
     FDocOffsetY = 0;
     scene.ClipRect = local;
     scene.Scale = 1.0f;
-  } else if (buffered) {
+  } else if (Pass.buffered) {
     // The bitmap's origin is the clip's corner.
     scene.ViewPort = TRect{scene.ViewPort.Left - clip.Left, scene.ViewPort.Top - clip.Top,
                            scene.ViewPort.Right - clip.Left, scene.ViewPort.Bottom - clip.Top};
     scene.ClipRect = TRect{0, 0, clip.Right - clip.Left, clip.Bottom - clip.Top};
   }
-  // The cache is painted in document coordinates at scale 1; the target
-  // gets the offsets and scale back, also when painting raises.
-  TScopeExit restore([&, cached] {
-    if (!cached) return;
-    FDocOffsetX = savedX;
-    FDocOffsetY = savedY;
-    Surface->SetScaleFactor(scale);
-  });
+}
+
+// Paints the root and what goes over it into the target, between the
+// surface's BeginScene and EndScene, and keeps the picture when it is whole.
+void THtDocument::PaintSceneRoot(TScenePass& Pass) {
+  THtCanvasScene& scene = Pass.scene;
+  const std::vector<TRect>& bands = Pass.bands;
+  const TRect& clip = Pass.clip;
   scene.OffsetX = FDocOffsetX;
   scene.OffsetY = FDocOffsetY;
   scene.EditorMode = EditorMode;
@@ -260,15 +327,16 @@ void THtDocument::PaintScene() {
 
   if (BeforeBeginScene) BeforeBeginScene(this, scene);
   // The picture was moved here: the surface must not move it again.
-  if (shift != 0) scene.ScrollX = scene.ScrollY = 0;
+  if (Pass.shift != 0) scene.ScrollX = scene.ScrollY = 0;
   // A bitmap starts from the background the paint clears to: one fill.
-  if (clears) scene.Background = DefaultBackgroundColor;
+  if (Pass.clears) scene.Background = DefaultBackgroundColor;
   Surface->BeginScene(scene);
   // The paint is clipped to the scene's rects; none means the whole view.
-  const bool paintedAll = Surface->Scene.UpdateRects.Empty();
-  if (windowMoved) changed.insert(changed.end(), Surface->Scene.UpdateRects.begin(), Surface->Scene.UpdateRects.end());
+  Pass.paintedAll = Surface->Scene.UpdateRects.Empty();
+  if (Pass.windowMoved)
+    Pass.changed.insert(Pass.changed.end(), Surface->Scene.UpdateRects.begin(), Surface->Scene.UpdateRects.end());
   TScopeExit endScene([this] { Surface->EndScene(); });
-  if (clears) Surface->Clear(DefaultBackgroundColor);
+  if (Pass.clears) Surface->Clear(DefaultBackgroundColor);
   if (Paged) {
     DrawFootNotes();
     DrawRunningElements();
@@ -285,50 +353,43 @@ void THtDocument::PaintScene() {
   endScene.Dismiss();
   Surface->EndScene();
   fCacheReady = true;
-  const bool whole = bands.empty() && !surfaceMoves && scene.UpdateRects.Empty();
+  const bool whole = bands.empty() && !Pass.surfaceMoves && scene.UpdateRects.Empty();
   // B stays opaque through paints of parts of it over the same background.
-  if (buffered && !cached)
-    BOpaque = clears && (DefaultBackgroundColor >> 24) == 0xFF && (whole || BOpaque);
+  if (Pass.buffered && !Pass.cached)
+    BOpaque = Pass.clears && (DefaultBackgroundColor >> 24) == 0xFF && (whole || BOpaque);
   // The picture is kept when it is whole: painted whole, by bands into a
   // kept one (moved here or not; a band paint may repaint more than its
   // bands, such as the host's docked band), or moved by the surface while
   // nothing else changed. A whole paint must not have been cut to rects.
-  KeepPicture(buffered && !cached && !Transparent &&
-                  (surfaceMoves || (bands.empty() ? scene.UpdateRects.Empty()
-                                                  : scene.UpdateRects.Count() >= static_cast<int>(bands.size()))),
-              Scene.ViewPort, clip, width, height);
+  KeepPicture(Pass.buffered && !Pass.cached && !Transparent &&
+                  (Pass.surfaceMoves || (bands.empty() ? scene.UpdateRects.Empty()
+                                                       : scene.UpdateRects.Count() >= static_cast<int>(bands.size()))),
+              Scene.ViewPort, clip, Pass.width, Pass.height);
+}
 
+// B to the window: only its changed rects when the window holds the rest
+// already (the scroll's move was copied there), else whole.
+void THtDocument::ShowBufferedScene(const TScenePass& Pass) {
+  const TRect& clip = Pass.clip;
+  const int width = Pass.width, height = Pass.height;
   int64_t changedArea = 0;
-  for (const TRect& r : changed) changedArea += int64_t(r.Width()) * r.Height();
-  LastPaintCopiedArea = 0;
-  if (buffered && windowMoved && !paintedAll && changedArea < int64_t(width) * height) {
-    // The window holds the rest already: B's changed rects only.
+  for (const TRect& r : Pass.changed) changedArea += int64_t(r.Width()) * r.Height();
+  if (Pass.windowMoved && !Pass.paintedAll && changedArea < int64_t(width) * height) {
     auto* window = ObjectAs<TCanvas>(Scene.Canvas);
     std::vector<TRectD> rects;
     LastPaintCopiedArea = changedArea;
-    for (const TRect& r : changed)
+    for (const TRect& r : Pass.changed)
       rects.push_back(MapRect(window->Matrix(), TRectD{double(clip.Left + r.Left), double(clip.Top + r.Top),
                                                        double(clip.Left + r.Right), double(clip.Top + r.Bottom)}));
     if (!rects.empty()) {
       window->BeginScene(&rects);
-      B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !cached));
+      B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !Pass.cached));
       window->EndScene();
     }
-  } else if (buffered) {
+  } else {
     LastPaintCopiedArea = int64_t(width) * height;
-    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !cached));
-  } else if (cached) {
-    restore.Dismiss();
-    FDocOffsetX = savedX;
-    FDocOffsetY = savedY;
-    Surface->SetScaleFactor(scale);
-    Surface->CachedDraw(Scene.Canvas, ToRectF(Scene.ViewPort), FDocOffsetX, FDocOffsetY, DefaultBackgroundColor,
-                        scale);
+    B->DrawOnCanvas(Scene.Canvas, ToRectF(clip), 255, !(BOpaque && !Pass.cached));
   }
-  if (HasAnimatedImages && !SubscribedtoAnimation) SubscribetoAnimation();
-  // The host invalidated only the bands, but the picture changed elsewhere
-  // too: the whole view is shown on the next frame.
-  if (std::exchange(BandsPromised, false) && bands.empty() && OnRepaint) OnRepaint(this);
 }
 
 void THtDocument::RawPaint(THtCanvas* ASurface, const THtCanvasScene& AScene) {

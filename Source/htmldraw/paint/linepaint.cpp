@@ -36,8 +36,6 @@ bool DeclaresWordSpacing(const TElement* E) {
 bool VisibleText(const THtLineBlock* R) { return R->IsText() && !R->Flags.Contains(trfHidden); }
 bool Ellipsis(const TElement* E) { return E->FStyle && E->FStyle->TextOverflow() == toEllipsis; }
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
-
 bool IsBlankText(const String& S) {
   for (Char c : S)
     if (c != u' ' && c != 0xA0 && c != u'\t' && c != u'\r' && c != u'\n') return false;

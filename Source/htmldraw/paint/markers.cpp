@@ -23,8 +23,6 @@ namespace ht {
 
 namespace {
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
-
 float Round(float V) { return std::nearbyint(V); }
 
 THtCanvas* SurfaceOf(const TElement* E) { return E->Document ? E->Document->Surface : nullptr; }

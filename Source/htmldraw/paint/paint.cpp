@@ -46,7 +46,6 @@ bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == e
 
 bool NoOpacity(float V) { return HtSameValue(V, 0); }
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
 TRectF Grown(const TRectF& R, float By) { return TRectF{R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
 
 bool IsPaged(const TElement* E) { return E->Document && E->Document->Paged; }
@@ -724,6 +723,5 @@ void TElement::ApplyBlurFilter(const THtDrawInfo& DI) {
 }
 
 // --- painters of the decorations drawn elsewhere --------------------------------------------------
-
 
 }  // namespace ht

@@ -37,8 +37,6 @@ constexpr float kMaxExtent = 1e6f;
 
 float Finite(float V) { return std::isfinite(V) ? std::clamp(V, -kMaxExtent, kMaxExtent) : 0.0f; }
 
-TRectF Shifted(const TRectF& R, float X, float Y) { return TRectF{R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y}; }
-
 bool StartsWithData(StringView S) { return S.size() >= 5 && SameText(S.substr(0, 5), u"data:"); }
 
 bool ImageRefs(THtDocument* D) { return D && D->Surface && D->Surface->GetFlags().Contains(hcfSupportsImageRef); }

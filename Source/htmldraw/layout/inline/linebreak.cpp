@@ -38,9 +38,6 @@ using namespace boxrules;
 // chain but take no part in breaking.
 bool Skipped(const THtLineBlock* R) { return R->Flags.Contains(trfHidden); }
 bool IsInFlowBlock(const THtLineBlock* R) { return R->InFlow() && R->Flags.Contains(trfBlock); }
-bool IsEdge(const THtLineBlock* R) {
-  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
-}
 bool IsBlankRun(const THtLineBlock* R) { return R->Flags.Contains(trfBlank) && !R->IsLineBreak(); }
 
 TWhiteSpace WhiteSpaceOf(const TElement* E) { return E && E->FStyle ? E->FStyle->WhiteSpace : wsNormal; }

@@ -22,10 +22,6 @@ namespace {
 
 using namespace boxrules;
 
-bool IsEdge(const THtLineBlock* R) {
-  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
-}
-
 // Whether E's own style declares a vertical-align: the edges of an inline
 // element without one are not raised (BaselineRaise).
 bool DeclaresVAlign(const TElement* E) { return E->FStyle && E->FStyle->PropertySet.Contains(cspVerticalAlign); }
@@ -220,70 +216,128 @@ void TFlow::CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* 
   L->BottomMargin = Size.BelowBottom;
 }
 
+// What crosses the steps of placing one line.
+struct TFlow::TLinePlace {
+  THtLineBlock* FirstBox;
+  THtLineBlock* LastBox;
+  THtLineSize& LineSize;
+  float LineSpace;
+  int StartX;
+  bool IsLastLine, HasRTL;
+  TBaseElementStyle* os = nullptr;
+  PHtLineInfo L = nullptr;
+  bool rtl = false;
+  THAlign ownerAlign = thLeft;
+  // The line holds one block box.
+  bool blockLine = false;
+  bool countsForHeight = false, hasText = false, hasInlineBox = false;
+  // The line's offset from the left edge after alignment.
+  float val = 0, left = 0, right = 0;
+  bool result = false;
+};
+
 bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                             int StartX, bool IsLastLine, bool HasRTL) {
-  bool result = false;
+  TLinePlace P{FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL};
+  BeginLinePlace(P);
+  if (P.L->Align == thJustify) JustifyLine(P);
+  WalkLineRuns(P);
+  CalcLineHeight(P.L, P.FirstBox, P.LastBox, P.LineSize, P.hasText, P.hasInlineBox);
+  if (P.blockLine) {
+    PlaceBlockLine(P);
+  } else {
+    THtDocument* doc = Owner->Document;
+    PHtLineInfo L = P.L;
+    if (doc && doc->Paged && !Owner->InFixedBox()) doc->PageHasContent = true;
+    L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height - 0.1f);
+    if (Line == 0) L->LeftOffset += TextIndent;
+    L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+    ContentWidth = std::max(ContentWidth, L->Width);
+    if (Line == 0) ContentWidth = std::max(ContentWidth, L->Width + TextIndent);
+  }
+  AlignLine(P);
+  PositionLineRuns(P);
+  PHtLineInfo L = P.L;
+  L->LeftOffset = RoundInt(P.val);
+  if (!P.blockLine) L->BottomMargin += ClearanceAfter(Owner, *L, P.FirstBox, P.LastBox);
+  if (P.countsForHeight) ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
+  CurrentY = L->Y;
+  return P.result;
+}
+
+// The line record started, its direction and alignment chosen.
+void TFlow::BeginLinePlace(TLinePlace& P) {
   DecimalTab = false;
-  while (LastBox != FirstBox && LastBox->Flags.Contains(trfHidden)) LastBox = LastBox->PreviousBlock();
-  TBaseElementStyle* os = Owner->FStyle;
-  const bool rtlOwner = os && TElementStyle::DirectionIn(os, Owner->Document) == cdRTL;
-  if (FirstBox != LastBox && (HasRTL || rtlOwner)) ResolveBidi(FirstBox, LastBox);
-  PHtLineInfo L = CurrentLine();
-  L->FirstBox = FirstBox;
+  while (P.LastBox != P.FirstBox && P.LastBox->Flags.Contains(trfHidden)) P.LastBox = P.LastBox->PreviousBlock();
+  P.os = Owner->FStyle;
+  const bool rtlOwner = P.os && TElementStyle::DirectionIn(P.os, Owner->Document) == cdRTL;
+  if (P.FirstBox != P.LastBox && (P.HasRTL || rtlOwner)) ResolveBidi(P.FirstBox, P.LastBox);
+  PHtLineInfo L = P.L = CurrentLine();
+  L->FirstBox = P.FirstBox;
   L->IsBlock = false;
   L->Y = CurrentY;
-  bool countsForHeight = false, hasText = false, hasInlineBox = false;
 
-  bool rtl = rtlOwner;
-  for (THtLineBlock* r = FirstBox; r && !rtl; r = r->NextBlock()) {
+  P.rtl = rtlOwner;
+  for (THtLineBlock* r = P.FirstBox; r && !P.rtl; r = r->NextBlock()) {
     if (r->IsText() && r->Bidi != bdNeutral && r->Bidi != bdWeakLRT) {
-      rtl = r->Bidi == bdRTL;
+      P.rtl = r->Bidi == bdRTL;
       break;
     }
-    if (r == LastBox) break;
+    if (r == P.LastBox) break;
   }
-  const THAlign ownerAlign = os ? os->TextAlign() : thLeft;
-  L->Align = ownerAlign == thJustify && IsLastLine ? (rtl ? thRight : thLeft) : ownerAlign;
-  CurrentX = static_cast<float>(StartX);
-  bool blockLine = false;
+  P.ownerAlign = P.os ? P.os->TextAlign() : thLeft;
+  L->Align = P.ownerAlign == thJustify && P.IsLastLine ? (P.rtl ? thRight : thLeft) : P.ownerAlign;
+  CurrentX = static_cast<float>(P.StartX);
+}
 
+// The line's spaces stretched (or shrunk) so that its runs fill it; the
+// blanks that end the line keep their width.
+void TFlow::JustifyLine(TLinePlace& P) {
+  PHtLineInfo L = P.L;
+  THtLineBlock* const FirstBox = P.FirstBox;
+  THtLineBlock* const LastBox = P.LastBox;
   // The last run before the blanks that end the line.
   THtLineBlock* beforeTrailing = LastBox;
   while (beforeTrailing != FirstBox && (beforeTrailing->Flags.Contains(trfSpace) || beforeTrailing->Flags.Contains(trfInlineEnd)))
     beforeTrailing = beforeTrailing->PreviousBlock();
-
-  if (L->Align == thJustify) {
-    L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
-    L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
-    float used = static_cast<float>(StartX), spaces = 0;
-    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      if (!r->Flags.Contains(trfBlock) && r->InFlow()) used += r->LogicalWidth;
-      if (r->Flags.Contains(trfSpace) && r->InFlow()) spaces += r->LogicalWidth;
-      if (r == LastBox) break;
-    }
-    for (THtLineBlock* r = LastBox; r != beforeTrailing; r = r->PreviousBlock()) {
-      used -= r->LogicalWidth;
-      if (r->Flags.Contains(trfSpace)) spaces -= r->LogicalWidth;
-    }
-    float factor = 1;
-    if (spaces > 0) {
-      const float indent = Line == 0 ? static_cast<float>(TextIndent) : 0;
-      factor = (LineSpace - static_cast<float>(L->LeftOffset + L->RightOffset) - indent - used + spaces) / spaces;
-      // An overfull line shrinks its spaces to nothing, never below: a
-      // negative width would read as a blank hanging at the line end.
-      factor = std::max(0.0f, Finite(factor));
-    }
-    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      if (r->Flags.Contains(trfSpace) && r->InFlow()) r->LogicalWidth *= factor;
-      if (r == beforeTrailing) break;
-    }
+  L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
+  L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+  float used = static_cast<float>(P.StartX), spaces = 0;
+  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    if (!r->Flags.Contains(trfBlock) && r->InFlow()) used += r->LogicalWidth;
+    if (r->Flags.Contains(trfSpace) && r->InFlow()) spaces += r->LogicalWidth;
+    if (r == LastBox) break;
   }
+  for (THtLineBlock* r = LastBox; r != beforeTrailing; r = r->PreviousBlock()) {
+    used -= r->LogicalWidth;
+    if (r->Flags.Contains(trfSpace)) spaces -= r->LogicalWidth;
+  }
+  float factor = 1;
+  if (spaces > 0) {
+    const float indent = Line == 0 ? static_cast<float>(TextIndent) : 0;
+    factor = (P.LineSpace - static_cast<float>(L->LeftOffset + L->RightOffset) - indent - used + spaces) / spaces;
+    // An overfull line shrinks its spaces to nothing, never below: a
+    // negative width would read as a blank hanging at the line end.
+    factor = std::max(0.0f, Finite(factor));
+  }
+  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+    if (r->Flags.Contains(trfSpace) && r->InFlow()) r->LogicalWidth *= factor;
+    if (r == beforeTrailing) break;
+  }
+}
 
-  // --- the run walk ---
+// The runs set side by side from the pen (runs against the line direction
+// laid back to front), tabs advanced to their stops, boxes out of flow laid
+// out; notes what the line holds.
+void TFlow::WalkLineRuns(TLinePlace& P) {
+  PHtLineInfo L = P.L;
+  THtLineBlock* const FirstBox = P.FirstBox;
+  THtLineBlock* const LastBox = P.LastBox;
+  const bool rtl = P.rtl;
   const THtTextRunBidi own = rtl ? bdRTL : bdLTR, opposite = rtl ? bdLTR : bdRTL;
   THtLineBlock* segment = nullptr;
   float tabEnd = -1;
-  const bool tabStops = os && (os->TabStops() || !os->TabInterval().Auto());
+  const bool tabStops = P.os && (P.os->TabStops() || !P.os->TabInterval().Auto());
   // Runs against the line direction, from Seg to Last, are laid back to
   // front from the pen so they read in their own order.
   auto placeSegment = [&](THtLineBlock* Seg, THtLineBlock* Last) {
@@ -319,29 +373,29 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     if (!r->InFlow()) {
       closeOpened();
       if (!r->Flags.Contains(trfProcessed) && r->E) {
-        if (r->E->CalcLayout()) result = true;
+        if (r->E->CalcLayout()) P.result = true;
         r->Flags.Include(trfProcessed);
       }
     } else {
       if (r->Flags.Contains(trfBlock)) {
-        blockLine = true;
+        P.blockLine = true;
         L->FirstBox = r;
         L->IsBlock = true;
-        countsForHeight = true;
+        P.countsForHeight = true;
       } else {
         if (r->IsLineBreak() || !(r->Flags.Contains(trfBlank) || r->Flags.Contains(trfInlineEnd)))
-          countsForHeight = true;
+          P.countsForHeight = true;
         // Once the line is known to hold text (or an inline box), the runs
         // after are not asked again: their elements and styles stay
         // untouched.
         // (The edges of an inline element are never a box of their own.)
         if (!r->IsText()) {
-          if (!hasInlineBox && !IsEdge(r))
-            hasInlineBox = r->E->IsReplacedElement() || InlineLevelBox(DisplayOf(r->E));
-        } else if (!hasText) {
+          if (!P.hasInlineBox && !IsEdge(r))
+            P.hasInlineBox = r->E->IsReplacedElement() || InlineLevelBox(DisplayOf(r->E));
+        } else if (!P.hasText) {
           // A blank is text where its white space is kept.
-          hasText = !r->Flags.Contains(trfBlank) ||
-                    (r->E->FStyle && (r->E->FStyle->WhiteSpace == wsPre || r->E->FStyle->WhiteSpace == wsPreWrap));
+          P.hasText = !r->Flags.Contains(trfBlank) ||
+                      (r->E->FStyle && (r->E->FStyle->WhiteSpace == wsPre || r->E->FStyle->WhiteSpace == wsPreWrap));
         }
       }
       if (r->Bidi == opposite && r != LastBox) {
@@ -376,181 +430,185 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     CurrentX += rtl ? r->LogicalWidth : -r->LogicalWidth;
   CurrentX = std::fabs(CurrentX);
   L->Width = static_cast<int32_t>(std::ceil(std::min(CurrentX, 1e9f)));
+}
 
-  CalcLineHeight(L, FirstBox, LastBox, LineSize, hasText, hasInlineBox);
-
-  THtDocument* doc = Owner->Document;
-  if (blockLine) {
-    THtLineBlock* run = L->FirstBox;
-    TElement* S = run->E;
-    // Adjoining margins also collapse when one of them is negative.
-    CurrentY -= S->CollapseTopMargin(this, S->MarginTop);
-    const uint8_t clear = S->FStyle && S->OwnsStyle() ? S->FStyle->Clear : 0;
-    float lt = 0, rt = 0;
-    // Clearance brings the border box, not the margin box, below the
-    // floats: a top margin that already reaches past them adds nothing.
-    if (clear && Owner->FFloatMap) {
-      const float margin = std::max(0.0f, S->MarginTop);
-      const float below = Owner->FFloatMap->FindPlace(0, CurrentY + margin, 0, S, lt, rt, clear & 1, clear & 2);
-      CurrentY = std::max(CurrentY, below - margin);
-    }
-    L->Y = CurrentY;
-    L->LeftOffset = L->RightOffset = 0;
-    const bool avoids = AvoidsFloats(S);
-    if (avoids && Owner->FFloatMap) {
-      // Floats beside the border box narrow it, not those beside its top
-      // margin only: a float that ended above the box leaves it whole.
-      const float h = std::max(L->Height, S->CalcHeight());
-      const float top = CurrentY + S->MarginTop, bottom = std::max(top, CurrentY + h - std::max(0.0f, S->MarginBottom));
-      L->LeftOffset = LeftEdge(Owner, top, bottom);
-      L->RightOffset = RightEdge(Owner, top, bottom);
-      const float sides = static_cast<float>(L->LeftOffset + L->RightOffset);
-      if (sides > 0 && LineSpace <= sides + run->LogicalWidth) {
-        if (LineSpace - sides <= MinBoxWidth(S)) {
-          // Too narrow beside the floats: the box moves below them.
-          CurrentY = Owner->FFloatMap->FindPlace(static_cast<float>(L->Width), CurrentY, 0, S, lt, rt, clear & 1,
-                                                 clear & 2);
-          L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
-          L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
-          L->Y = std::max(L->Y, CurrentY);
-        } else {
-          const float w = LineSpace - sides;
-          run->LogicalWidth = w;
-          CurrentX = w;
-          S->OuterRect.Right = S->OuterRect.Left + w;
-          S->CalcRects();
-        }
+// A line that holds one block box: its top margin collapsed, cleared past
+// floats and narrowed beside them, the box laid out in it.
+void TFlow::PlaceBlockLine(TLinePlace& P) {
+  PHtLineInfo L = P.L;
+  const float LineSpace = P.LineSpace;
+  THtLineBlock* run = L->FirstBox;
+  TElement* S = run->E;
+  // Adjoining margins also collapse when one of them is negative.
+  CurrentY -= S->CollapseTopMargin(this, S->MarginTop);
+  const uint8_t clear = S->FStyle && S->OwnsStyle() ? S->FStyle->Clear : 0;
+  float lt = 0, rt = 0;
+  // Clearance brings the border box, not the margin box, below the
+  // floats: a top margin that already reaches past them adds nothing.
+  if (clear && Owner->FFloatMap) {
+    const float margin = std::max(0.0f, S->MarginTop);
+    const float below = Owner->FFloatMap->FindPlace(0, CurrentY + margin, 0, S, lt, rt, clear & 1, clear & 2);
+    CurrentY = std::max(CurrentY, below - margin);
+  }
+  L->Y = CurrentY;
+  L->LeftOffset = L->RightOffset = 0;
+  const bool avoids = AvoidsFloats(S);
+  if (avoids && Owner->FFloatMap) {
+    // Floats beside the border box narrow it, not those beside its top
+    // margin only: a float that ended above the box leaves it whole.
+    const float h = std::max(L->Height, S->CalcHeight());
+    const float top = CurrentY + S->MarginTop, bottom = std::max(top, CurrentY + h - std::max(0.0f, S->MarginBottom));
+    L->LeftOffset = LeftEdge(Owner, top, bottom);
+    L->RightOffset = RightEdge(Owner, top, bottom);
+    const float sides = static_cast<float>(L->LeftOffset + L->RightOffset);
+    if (sides > 0 && LineSpace <= sides + run->LogicalWidth) {
+      if (LineSpace - sides <= MinBoxWidth(S)) {
+        // Too narrow beside the floats: the box moves below them.
+        CurrentY = Owner->FFloatMap->FindPlace(static_cast<float>(L->Width), CurrentY, 0, S, lt, rt, clear & 1,
+                                               clear & 2);
+        L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height);
+        L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
+        L->Y = std::max(L->Y, CurrentY);
+      } else {
+        const float w = LineSpace - sides;
+        run->LogicalWidth = w;
+        CurrentX = w;
+        S->OuterRect.Right = S->OuterRect.Left + w;
+        S->CalcRects();
       }
     }
-    const float deltas = S->InnerDeltaX() + S->OuterDeltaX();
-    auto widen = [&](float Sides) {
-      const float w = S->Flags.Contains(efVertical) ? S->ContentHeight : S->ContentWidth + deltas + Sides;
-      ContentWidth = std::max(ContentWidth, static_cast<int32_t>(std::ceil(Finite(w))));
-    };
-    widen(0);
-    L->Align = BlockAlign(S, Owner, ownerAlign);
-    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      r->Top = CurrentY;
-      if (r == LastBox) break;
-    }
-    TRectF& o = S->OuterRect;
-    o = TRectF{run->Left, CurrentY, run->Left + o.Width(), CurrentY + o.Height()};
-    if (S->CalcLayout()) result = true;
-    widen(avoids ? static_cast<float>(L->LeftOffset + L->RightOffset) : 0);
-    const float borderBox = S->Flags.Contains(efVertical) ? S->BorderRect().Width() : S->BorderRect().Height();
-    L->Height = std::max(L->Height, borderBox + std::max(0.0f, S->MarginTop) + std::max(0.0f, S->MarginBottom));
-    // A negative top margin pulls the box up and what follows with it; the
-    // line keeps the box's height and gives the margin back below.
-    if (S->MarginTop < 0) L->BottomMargin += S->MarginTop;
-    run->SetXSize(S->CalcWidth());
-    run->SetYSize(S->CalcHeight());
-    L->Width = static_cast<int32_t>(std::ceil(Finite(run->LogicalWidth)));
-  } else {
-    if (doc && doc->Paged && !Owner->InFixedBox()) doc->PageHasContent = true;
-    L->LeftOffset = LeftEdge(Owner, CurrentY, CurrentY + L->Height - 0.1f);
-    if (Line == 0) L->LeftOffset += TextIndent;
-    L->RightOffset = RightEdge(Owner, CurrentY, CurrentY + L->Height);
-    ContentWidth = std::max(ContentWidth, L->Width);
-    if (Line == 0) ContentWidth = std::max(ContentWidth, L->Width + TextIndent);
   }
+  const float deltas = S->InnerDeltaX() + S->OuterDeltaX();
+  auto widen = [&](float Sides) {
+    const float w = S->Flags.Contains(efVertical) ? S->ContentHeight : S->ContentWidth + deltas + Sides;
+    ContentWidth = std::max(ContentWidth, static_cast<int32_t>(std::ceil(Finite(w))));
+  };
+  widen(0);
+  L->Align = BlockAlign(S, Owner, P.ownerAlign);
+  for (THtLineBlock* r = P.FirstBox; r; r = r->NextBlock()) {
+    r->Top = CurrentY;
+    if (r == P.LastBox) break;
+  }
+  TRectF& o = S->OuterRect;
+  o = TRectF{run->Left, CurrentY, run->Left + o.Width(), CurrentY + o.Height()};
+  if (S->CalcLayout()) P.result = true;
+  widen(avoids ? static_cast<float>(L->LeftOffset + L->RightOffset) : 0);
+  const float borderBox = S->Flags.Contains(efVertical) ? S->BorderRect().Width() : S->BorderRect().Height();
+  L->Height = std::max(L->Height, borderBox + std::max(0.0f, S->MarginTop) + std::max(0.0f, S->MarginBottom));
+  // A negative top margin pulls the box up and what follows with it; the
+  // line keeps the box's height and gives the margin back below.
+  if (S->MarginTop < 0) L->BottomMargin += S->MarginTop;
+  run->SetXSize(S->CalcWidth());
+  run->SetYSize(S->CalcHeight());
+  L->Width = static_cast<int32_t>(std::ceil(Finite(run->LogicalWidth)));
+}
 
-  const float left = static_cast<float>(L->LeftOffset), right = static_cast<float>(L->RightOffset);
+// The line's start from the left edge for its alignment.
+void TFlow::AlignLine(TLinePlace& P) {
+  PHtLineInfo L = P.L;
+  P.left = static_cast<float>(L->LeftOffset);
+  P.right = static_cast<float>(L->RightOffset);
   const float width = static_cast<float>(L->Width);
   float val;
   switch (L->Align) {
-    case thRight: val = LineSpace - right - width; break;
+    case thRight: val = P.LineSpace - P.right - width; break;
     case thCenter:
-    case thXCenter: val = left + std::max(0.0f, (LineSpace - left - right - width) / 2); break;
-    default: val = left; break;
+    case thXCenter: val = P.left + std::max(0.0f, (P.LineSpace - P.left - P.right - width) / 2); break;
+    default: val = P.left; break;
   }
   // At a surface scale of 1 lines start on whole pixels.
+  THtDocument* doc = Owner->Document;
   if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1) val = std::nearbyint(val);
+  P.val = val;
+}
 
-  if (blockLine) {
+// The runs moved to their places on the line: across by the alignment,
+// down by their vertical alignment; boxes in and out of flow positioned.
+void TFlow::PositionLineRuns(TLinePlace& P) {
+  PHtLineInfo L = P.L;
+  const bool rtl = P.rtl;
+  const float val = P.val;
+  if (P.blockLine) {
     THtLineBlock* run = L->FirstBox;
     // A right-to-left line starts its block at the right edge; centred and
     // right-aligned blocks are already placed from the left by Val.
     const bool fromLeft = L->Align == thCenter || L->Align == thXCenter || L->Align == thRight;
-    run->Left = rtl && !fromLeft ? run->Left + LineSpace - right - run->LogicalWidth + val : run->Left + val;
+    run->Left = rtl && !fromLeft ? run->Left + P.LineSpace - P.right - run->LogicalWidth + val : run->Left + val;
     run->E->CalcPosition(this);
     UpdateContentRect(run->R());
-  } else {
-    result = true;
-    L->Y += L->TopMargin;
-    const float Y = L->Y, A = L->Ascent, H = L->Height;
-    const float fontSize = os ? os->IntFontSize : 0;
-    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      ++LineRunSteps;
-      TElement* e = r->E;
-      if (!r->InFlow()) {
-        if (!Floated(e)) {
-          const TElementPosition pos = PositionOf(e);
-          if (pos == epAbsolute) {
-            // A block starts the line; a box that was inline stands where
-            // the text put it.
-            float x = e->InlineStatic()                                  ? r->Left + (rtl ? CurrentX : 0) + val
-                      : !e->IsText() && CollapsingBlock(DisplayOf(e)) ? left
-                                                                      : r->Left,
-                  y = Y;
-            e->AddAncestorOffsets(x, y);
-            r->Left = x;
-            r->Top = y;
-          } else {
-            r->Top = Y;
-          }
-          if (doc && doc->Paged && StyleFloat(e->FStyle) == fFootNote) doc->AddFootNote(e);
-          e->CalcPosition(this);
-        }
-      } else {
-        const float lh = r->LogicalHeight;
-        const bool edge = IsEdge(r);
-        float top;
-        switch (r->VAlign) {
-          case vaTop: top = Y - L->TopMargin; break;
-          case vaBottom: top = Y + std::max(-L->TopMargin, H + L->BottomMargin - lh); break;
-          case vaMiddle:
-            // Centred on a point F/3.5 above the baseline, F the owner's font
-            // size; never below the line.
-            top = Y + std::max(0.0f, A - fontSize / 3.5f - lh / 2);
-            if (top + lh > Y + H) top = Y + H - lh;
-            break;
-          case vaTextTop: {
-            const THtFont* f = AlignParentFont(r);
-            top = Y + (A - (f ? f->Ascent : lh));
-            break;
-          }
-          case vaTextBottom: {
-            const THtFont* f = AlignParentFont(r);
-            top = Y + (A + (f ? f->Descent : LineSize.Descent) - lh);
-            break;
-          }
-          default:
-            // (Y plus the difference keeps whole lines on whole pixels.)
-            top = Y + (A - r->Ascent - (edge && !DeclaresVAlign(e) ? 0 : BaselineRaise(r)));
-            if (!r->IsText() && !edge && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
-            break;
-        }
-        r->Top = top;
-        TakeInRun(ContentRect, r);
-        // An edge in flow belongs to an inline element that does not float.
-        if (r->IsText() || edge || (!Floated(e) && DisplayOf(e) != dsBlock))
-          r->Left = rtl ? r->Left + CurrentX - r->LogicalWidth + val : r->Left + val;
-        if (!r->IsText() && !edge) {
-          e->CalcPosition(this);
-        } else if (PositionOf(e) == epRelative && DisplayOf(e) == dsInline && e->FStyle) {
-          TElement* c = ObjectAs<TElement>(e->Container);
-          if (!e->FStyle->Top().Auto()) r->Top += PercentOf(e->FStyle->Top(), c ? c->InnerHeight : 0);
-          if (!e->FStyle->Left().Auto()) r->Left += PercentOf(e->FStyle->Left(), c ? c->InnerWidth : 0);
-        }
-      }
-      if (r == LastBox) break;
-    }
+    return;
   }
-  L->LeftOffset = RoundInt(val);
-  if (!blockLine) L->BottomMargin += ClearanceAfter(Owner, *L, FirstBox, LastBox);
-  if (countsForHeight) ContentHeight = std::max(ContentHeight, L->Y + L->Height + L->BottomMargin);
-  CurrentY = L->Y;
-  return result;
+  THtDocument* doc = Owner->Document;
+  P.result = true;
+  L->Y += L->TopMargin;
+  const float Y = L->Y, A = L->Ascent, H = L->Height;
+  const float fontSize = P.os ? P.os->IntFontSize : 0;
+  for (THtLineBlock* r = P.FirstBox; r; r = r->NextBlock()) {
+    ++LineRunSteps;
+    TElement* e = r->E;
+    if (!r->InFlow()) {
+      if (!Floated(e)) {
+        const TElementPosition pos = PositionOf(e);
+        if (pos == epAbsolute) {
+          // A block starts the line; a box that was inline stands where
+          // the text put it.
+          float x = e->InlineStatic()                                  ? r->Left + (rtl ? CurrentX : 0) + val
+                    : !e->IsText() && CollapsingBlock(DisplayOf(e)) ? P.left
+                                                                    : r->Left,
+                y = Y;
+          e->AddAncestorOffsets(x, y);
+          r->Left = x;
+          r->Top = y;
+        } else {
+          r->Top = Y;
+        }
+        if (doc && doc->Paged && StyleFloat(e->FStyle) == fFootNote) doc->AddFootNote(e);
+        e->CalcPosition(this);
+      }
+    } else {
+      const float lh = r->LogicalHeight;
+      const bool edge = IsEdge(r);
+      float top;
+      switch (r->VAlign) {
+        case vaTop: top = Y - L->TopMargin; break;
+        case vaBottom: top = Y + std::max(-L->TopMargin, H + L->BottomMargin - lh); break;
+        case vaMiddle:
+          // Centred on a point F/3.5 above the baseline, F the owner's font
+          // size; never below the line.
+          top = Y + std::max(0.0f, A - fontSize / 3.5f - lh / 2);
+          if (top + lh > Y + H) top = Y + H - lh;
+          break;
+        case vaTextTop: {
+          const THtFont* f = AlignParentFont(r);
+          top = Y + (A - (f ? f->Ascent : lh));
+          break;
+        }
+        case vaTextBottom: {
+          const THtFont* f = AlignParentFont(r);
+          top = Y + (A + (f ? f->Descent : P.LineSize.Descent) - lh);
+          break;
+        }
+        default:
+          // (Y plus the difference keeps whole lines on whole pixels.)
+          top = Y + (A - r->Ascent - (edge && !DeclaresVAlign(e) ? 0 : BaselineRaise(r)));
+          if (!r->IsText() && !edge && InlineLevelBox(DisplayOf(e))) top -= e->MarginTop;
+          break;
+      }
+      r->Top = top;
+      TakeInRun(ContentRect, r);
+      // An edge in flow belongs to an inline element that does not float.
+      if (r->IsText() || edge || (!Floated(e) && DisplayOf(e) != dsBlock))
+        r->Left = rtl ? r->Left + CurrentX - r->LogicalWidth + val : r->Left + val;
+      if (!r->IsText() && !edge) {
+        e->CalcPosition(this);
+      } else if (PositionOf(e) == epRelative && DisplayOf(e) == dsInline && e->FStyle) {
+        TElement* c = ObjectAs<TElement>(e->Container);
+        if (!e->FStyle->Top().Auto()) r->Top += PercentOf(e->FStyle->Top(), c ? c->InnerHeight : 0);
+        if (!e->FStyle->Left().Auto()) r->Left += PercentOf(e->FStyle->Left(), c ? c->InnerWidth : 0);
+      }
+    }
+    if (r == P.LastBox) break;
+  }
 }
 
 }  // namespace ht

@@ -126,6 +126,11 @@ class THtLineBlock : public THtTextRun {
   friend class TFlow;
 };
 
+// The opening or closing edge of an inline element, never a box of its own.
+inline bool IsEdge(const THtLineBlock* R) {
+  return R->Flags.Contains(trfInlineStart) || R->Flags.Contains(trfInlineEnd);
+}
+
 // A run of a word: text that is no space, blank, line break or hidden run.
 bool IsWordRun(const THtLineBlock* B);
 // A run standing where an inline element opens or closes.
@@ -331,7 +336,14 @@ class TFlow : public TObject {
   bool PageEndsAfterLine(TLineBreak& C);
   void EndPass(TLineBreak& C);
   void FinishFlow(TLineBreak& C);
-  // Steps of CalcCurrentLine (lineplace.cpp).
+  // Steps of CalcCurrentLine (lineplace.cpp); P carries what crosses them.
+  struct TLinePlace;
+  void BeginLinePlace(TLinePlace& P);
+  void JustifyLine(TLinePlace& P);
+  void WalkLineRuns(TLinePlace& P);
+  void PlaceBlockLine(TLinePlace& P);
+  void AlignLine(TLinePlace& P);
+  void PositionLineRuns(TLinePlace& P);
   void ResolveBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
   void CalcLineHeight(PHtLineInfo L, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& Size,
                       bool HasText, bool HasInlineBox);

@@ -42,8 +42,6 @@ void ExtendWord(THtWord& W, THtLineBlock* Start, bool LettersOnly) {
   W.EndBlock = e;
 }
 
-bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
-
 // The text a word is looked up by: without the apostrophes or grave accents
 // that close a quotation or a plural possessive ('strict', the students').
 String SpellingText(String S) {
@@ -158,7 +156,7 @@ void TElement::ProcessSpellcheck() {
     prevEnd = w.EndBlock;
     const String text = SpellingText(w.Text());
     if (text.empty() || !w.StartBlock->IsLetters() || address ||
-        std::any_of(text.begin(), text.end(), IsDigitChar))
+        std::any_of(text.begin(), text.end(), IsDigit))
       continue;
     const bool correct = Document->OnSpellCheck(w.StartBlock->E, text);
     ForEachRun(w, [&](THtLineBlock* r) {
