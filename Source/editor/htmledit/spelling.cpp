@@ -16,7 +16,7 @@ namespace ht {
 namespace {
 constexpr char16_t kSpellListStyle[] =
     u"body {display: inline-block; background: window; border: solid 1px #8c8c8c; padding: 2px 0;"
-    u" box-shadow: 2px 3px 5px rgba(0, 0, 0, 0.35); margin: 0 6px 7px 0}";
+    u" box-shadow: 2px 3px 5px rgba(0, 0, 0, 0.35)}";
 }  // namespace
 
 bool THtmlEditor::DoSpellCheck(TElement* Element, const String& Word) {
