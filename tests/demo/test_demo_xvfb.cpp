@@ -447,6 +447,23 @@ TEST_F(DemoWindow, SpellingListEquationAndTheClosingQuestion) {
 }
 
 
+// In a window 700 pixels wide the upper bar's buttons stay where they
+// were, with nothing drawn over them (the search box sits at the right end
+// of the lower bar, which has room for it).
+TEST_F(DemoWindow, ANarrowWindowDrawsNothingOverTheButtons) {
+  TBitmap start, narrow;
+  ASSERT_TRUE(demo.Shot("start", start));
+  demo.Xdo("windowsize %w 700 690");
+  for (int i = 0; i < 100 && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Shot("narrow", narrow));
+    if (narrow.Width() == 700) break;
+    Pause();
+  }
+  ASSERT_EQ(narrow.Width(), 700);
+  EXPECT_LE(TDemo::Differing(narrow, start, {"buttons", 0, 0, 700, 35, 0}), 20);
+  CloseAndCheckExit();
+}
+
 // Wheel steps scroll the editor smoothly (the animation ticker drives the
 // steps); closing the window while they run ends the program at once and
 // cleanly: status 0, and no leak (the leak checker's report would change
