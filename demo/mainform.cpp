@@ -104,6 +104,17 @@ void DrawPasteShape(TCanvas& C) {
   C.DrawLine(TPointD{5, 8.5}, TPointD{11, 8.5}, 1, pen);
   C.DrawLine(TPointD{5, 11.5}, TPointD{11, 11.5}, 1, pen);
 }
+// A table column with a cross over it: delete column. No installed face
+// has a character for it.
+void DrawDeleteColumnShape(TCanvas& C) {
+  TStrokeBrush pen(bkSolid, kInk);
+  C.DrawRect(TRectD{5.5, 1.5, 10.5, 14.5}, 0, 0, AllCorners, 1, pen);
+  TStrokeBrush cross(bkSolid, 0xFFC03030);
+  cross.Thickness = 2;
+  C.DrawLine(TPointD{3, 4}, TPointD{13, 12}, 1, cross);
+  C.DrawLine(TPointD{3, 12}, TPointD{13, 4}, 1, cross);
+}
+
 constexpr TGlyph kGlyphs[] = {
     {u"\u2605", 400, false},  // new
     {u"\u25B2", 400, false},  // open
@@ -124,11 +135,18 @@ constexpr TGlyph kGlyphs[] = {
     {u"\u2702", 400, false},  // cut
     {u"\u25A3", 400, false},  // paste image
     {u"x\u2082", 400, false}, {u"x\u00B2", 400, false},
-    {u"+", 700, false},  {u"\u2212", 700, false}, {u"\u2016", 700, false}, {u"\u2AF4", 400, false},  // table rows, columns
+    {u"+", 700, false},  {u"\u2212", 700, false}, {u"\u2016", 700, false},  // table rows, columns
+    {u"", 400, false, DrawDeleteColumnShape},
     {u"\u21B6", 400, false},  // undo
     {u"\u21B7", 400, false},  // redo
     {u"\u2261", 700, false},  // justify
 };
+
+// Hints for the buttons whose actions carry none.
+constexpr struct {
+  int Button;
+  const char16_t* Hint;
+} kButtonHints[] = {{2, u"Open"}, {4, u"Save as"}, {31, u"Redo"}, {32, u"Justify"}};
 
 void DrawGlyphs(TImageList& List) {
   for (const TGlyph& g : kGlyphs) {
@@ -154,6 +172,12 @@ void DrawGlyphs(TImageList& List) {
 }
 
 }  // namespace
+
+std::vector<String> ToolbarGlyphTexts() {
+  std::vector<String> r;
+  for (const TGlyph& g : kGlyphs) r.emplace_back(g.Text);
+  return r;
+}
 
 TMainForm::TMainForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 
@@ -222,10 +246,17 @@ void TMainForm::Loaded() {
   TCustomForm::Loaded();
 }
 
+bool TMainForm::CloseQuery() {
+  if (HtmlEditor1 && HtmlEditHtFileOpen1 && !ConfirmDiscard(HtmlEditHtFileOpen1, HtmlEditor1)) return false;
+  return TCustomForm::CloseQuery();
+}
+
 void TMainForm::FormCreate(TObject*) {
   if (ImageList1 && ImageList1->Count() == 0) DrawGlyphs(*ImageList1);
   for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32})
     if (SpeedButton[i]) SpeedButton[i]->SetStaysPressed(true);
+  for (const auto& h : kButtonHints)
+    if (SpeedButton[h.Button] && SpeedButton[h.Button]->Hint().empty()) SpeedButton[h.Button]->SetHint(h.Hint);
   FFontNames = std::make_unique<TStringList>();
   DefaultCanvasClass->GetFonts(*FFontNames);
   FFontNames->Sort();
@@ -298,26 +329,34 @@ void TMainForm::HtmlEditor1CaretMoved(TObject*) {
 
 void TMainForm::FontComboChange(TObject*) {
   if (!HtmlEditor1 || !FontCombo || FontCombo->ItemIndex() < 0) return;
+  HtmlEditor1->HideSpellToolbar();
   HtmlEditor1->TextStyle.SetFontName(FontCombo->Items()[static_cast<size_t>(FontCombo->ItemIndex())].Text);
 }
 
 void TMainForm::FontSizeComboChange(TObject*) {
   if (!HtmlEditor1 || !FontSizeCombo || FontSizeCombo->ItemIndex() < 0) return;
+  HtmlEditor1->HideSpellToolbar();
   const int64_t points = StrToInt64(FontSizeCombo->Items()[static_cast<size_t>(FontSizeCombo->ItemIndex())].Text);
   HtmlEditor1->TextStyle.SetFontSize(static_cast<float>(RoundEven(static_cast<double>(points) * 96 / 72)));
   SetFocused(HtmlEditor1);
 }
 
+// Another control in use: the spelling list of a word in the text closes.
 void TMainForm::ColorComboChange(TObject*) {
-  if (HtmlEditor1 && ColorCombo) HtmlEditor1->TextStyle.SetColor(ColorCombo->Color());
+  if (!HtmlEditor1 || !ColorCombo) return;
+  HtmlEditor1->HideSpellToolbar();
+  HtmlEditor1->TextStyle.SetColor(ColorCombo->Color());
 }
 
 void TMainForm::BGColorComboChange(TObject*) {
-  if (HtmlEditor1 && BGColorCombo) HtmlEditor1->TextStyle.SetBGColor(BGColorCombo->Color());
+  if (!HtmlEditor1 || !BGColorCombo) return;
+  HtmlEditor1->HideSpellToolbar();
+  HtmlEditor1->TextStyle.SetBGColor(BGColorCombo->Color());
 }
 
 void TMainForm::Edit1Change(TObject*) {
   if (!HtmlEditor1 || !Edit1) return;
+  HtmlEditor1->HideSpellToolbar();
   if (HtmlEditor1->Doc()) HtmlEditor1->Doc()->SetHighlightText(LowerCase(Edit1->Text()));
   HtmlEditor1->Repaint();
 }

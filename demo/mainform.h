@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/forms.h"
 
@@ -65,6 +66,9 @@ class TMainForm : public TCustomForm {
   // Fills the published fields from the components of the same names
   // once the definition is read.
   void Loaded() override;
+  // Closing with unsaved changes asks as opening another file does: save,
+  // discard or stay.
+  bool CloseQuery() override;
 
   // --- published fields, filled from the stored definition ---
   TToolBar* ToolBar1 = nullptr;
@@ -142,6 +146,10 @@ class TMainForm : public TCustomForm {
   void SyncSizeCombo();
   std::unique_ptr<TStringList> FFontNames;
 };
+
+// The characters each glyph of ToolBar1 is drawn from, in image order
+// (empty where it is drawn as a shape); every one must be in DejaVu Sans.
+std::vector<String> ToolbarGlyphTexts();
 
 // Registers the window's class, its handlers and the controls its
 // definition names.

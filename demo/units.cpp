@@ -2,6 +2,7 @@
 
 #include "editor/hteditcontextitems/contextitems.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "editor/htmatheditor/startup.h"
 #include "editor/htmathml/startup.h"
 #include "editor/htpreview/previewframe.h"
 #include "editor/htspellwin/spellchecker.h"
@@ -34,6 +35,9 @@ void StartDemoUnits() {
   HtHintsStartup();
   HtTemplatesStartup();
   EditContextItemsStartup();
+  // The equation button and the equation editor the editor opens over a
+  // formula.
+  HtMathEditorStartup();
   HtSpellWinStartup();
   HtPreviewStartup();
 }

@@ -7,6 +7,8 @@
 #include "fhtmlcomp/htpanel.h"
 #include "framework/forms.h"
 #include "framework/scrollbox.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/shadows.h"
 #include "htutils/colors.h"
 
 namespace ht {
@@ -176,8 +178,12 @@ void THtFloatWindow::Place(bool FollowPointer) {
   THtDocument* d = P ? P->Doc() : nullptr;
   if (!F || !d) return;
   d->CalcSize(UserWidth, 1);
-  const int w = RoundInt(d->ContentWidth + d->OuterDeltaX() + d->InnerDeltaX());
-  const int h = static_cast<int>(std::ceil(d->DocumentHeight));
+  // Room for the shadow of the content's body, painted beyond its box.
+  double ink = 0;
+  if (TElement* b = d->Body(); b && b->FStyle && b->FStyle->PropertySet.Contains(cspBoxShadow))
+    ink = std::ceil(std::clamp(static_cast<double>(b->FStyle->BoxShadow().Reach()), 0.0, 100.0));
+  const int w = RoundInt(d->ContentWidth + d->OuterDeltaX() + d->InnerDeltaX() + ink);
+  const int h = static_cast<int>(std::ceil(d->DocumentHeight + ink));
   int W = Autosize ? Scale(std::min(w, d->DocumentWidth) + 2) : Scale(std::min(w, UserWidth) + 2);
   const int R = Autosize ? Scale(h + 4) : UserHeight >= 1 ? UserHeight + 2 : Scale(h + 2);
   const TRectD D = Platform().DisplayFromPoint(TPointD{static_cast<double>(UserX), static_cast<double>(UserY)});

@@ -289,6 +289,11 @@ float THtPanel::GetContentWidth() {
 }
 
 int THtPanel::GetViewHeight() { return RoundEven(ClientHeight()); }
+
+bool THtPanel::ChildClipRect(TRectD& R) {
+  R = TRectD{0, 0, ClientWidth(), static_cast<double>(GetViewHeight())};
+  return true;
+}
 int THtPanel::InnerHeight() const { return RoundEven(ClientHeight()); }
 int THtPanel::InnerWidth() const { return RoundEven(ClientWidth()); }
 

@@ -109,6 +109,9 @@ class THtPanel : public TScrollBox {
   // Where the document's next paint is a band paint, only its bands.
   void Repaint() override;
   void Resize() override;
+  // Native controls over the document (form fields) show only inside the
+  // document's view: not over a docked bar below it or outside the panel.
+  bool ChildClipRect(TRectD& R) override;
   void AdjustSize() override;
   void PrepareForPaint() override {}
   void ApplyStyle() override { TScrollBox::ApplyStyle(); }

@@ -188,6 +188,19 @@ bool TControl::ParentedVisible() const {
   return true;
 }
 
+bool TControl::InsideParentClips() const {
+  const TPointD at = LocalToAbsolute(TPointD{});
+  const TRectD own{at.X, at.Y, at.X + FWidth, at.Y + FHeight};
+  for (TControl* p = FParent; p; p = p->FParent) {
+    TRectD r;
+    if (!p->ChildClipRect(r)) continue;
+    const TPointD o = p->LocalToAbsolute(TPointD{});
+    if (own.Left < o.X + r.Left || own.Top < o.Y + r.Top || own.Right > o.X + r.Right || own.Bottom > o.Y + r.Bottom)
+      return false;
+  }
+  return true;
+}
+
 void TControl::SetOpacity(float Value) {
   if (!Finite(Value)) return;
   Value = std::clamp(Value, 0.0f, 1.0f);

@@ -94,6 +94,13 @@ class TControl : public TComponent {
   void SetVisible(bool Value);
   // Visible together with every parent.
   bool ParentedVisible() const;
+  // Lies wholly inside the child area of every parent that limits one (see
+  // ChildClipRect): a native widget is shown only then, so that it never
+  // covers what its parent draws beside that area.
+  bool InsideParentClips() const;
+  // The part of the control (local coordinates) its children's native
+  // widgets may cover; false: no limit.
+  virtual bool ChildClipRect(TRectD& R) { (void)R; return false; }
   float Opacity() const { return FOpacity; }
   void SetOpacity(float Value);
   // The product of the opacities up to the root.

@@ -62,6 +62,18 @@ void TSpeedButton::SetText(const String& Value) {
   Changed();
 }
 
+String TSpeedButton::Hint() const {
+  if (!FHint.empty()) return FHint;
+  const TAction* a = Action();
+  return a ? a->Hint() : String();
+}
+
+void TSpeedButton::SetHint(const String& Value) {
+  if (FHint == Value) return;
+  FHint = Value;
+  Changed();
+}
+
 void TSpeedButton::SetStaysPressed(bool Value) {
   if (FStaysPressed == Value) return;
   FStaysPressed = Value;

@@ -52,6 +52,9 @@ class TSpeedButton : public TControl {
   // without OnClick executes it with the button as its ActionComponent.
   TAction* Action() const;
   void SetAction(TAction* Value);
+  // The tooltip: the button's own hint, or else its action's.
+  String Hint() const;
+  void SetHint(const String& Value);
 
   // A click: without an action a button that stays pressed toggles
   // IsPressed; then OnClick, or else the action.
@@ -67,6 +70,7 @@ class TSpeedButton : public TControl {
 
  private:
   String FText;
+  String FHint;
   bool FStaysPressed = false;
   bool FPressed = false;
   TImageList* FImages = nullptr;

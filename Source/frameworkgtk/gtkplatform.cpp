@@ -630,6 +630,8 @@ void SyncSpeedButton(TSpeedButton* B, GtkWidget* W) {
     gtk_button_set_label(GTK_BUTTON(W), StringToUTF8(B->Text()).c_str());
   }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(W), B->IsPressed());
+  const String hint = B->Hint();
+  gtk_widget_set_tooltip_text(W, hint.empty() ? nullptr : StringToUTF8(hint).c_str());
 }
 
 void SyncNativeWidget(TControl* C, GtkWidget* W) {
@@ -927,7 +929,7 @@ void TGtkPlatform::UpdateNative(TCustomForm* Form) {
     gtk_fixed_move(GTK_FIXED(g->Fixed), w, int(std::lround(p.X)), int(std::lround(p.Y)));
     gtk_widget_set_size_request(w, std::max(1, int(std::lround(c->Width()))), std::max(1, int(std::lround(c->Height()))));
     SyncNativeWidget(c, w);
-    gtk_widget_set_visible(w, c->ParentedVisible());
+    gtk_widget_set_visible(w, c->ParentedVisible() && c->InsideParentClips());
   }
 }
 

@@ -279,6 +279,56 @@ class DemoWindow : public ::testing::Test {
   TDemo demo;
 };
 
+// The first picture of the window once it shows the start page as the
+// stored picture does (a loaded machine may still be painting it when it
+// has looked settled for a moment).
+bool StartShot(TDemo& Demo, TBitmap& B) {
+  TBitmap ref;
+  if (!ReadPng(std::string(HT_TEST_DATA) + "/demo/window.png", ref)) return false;
+  for (int i = 0; i < 100 && Demo.Running(); ++i) {
+    if (!Demo.Shot("start", B)) return false;
+    if (B.Width() == ref.Width() && B.Height() == ref.Height() &&
+        TDemo::Differing(B, ref, kToolBar1) * 1000 <= int64_t(kToolBar1.W) * kToolBar1.H * kToolBar1.AllowedPermille &&
+        TDemo::Differing(B, ref, kEditor) * 1000 <= int64_t(kEditor.W) * kEditor.H * kEditor.AllowedPermille)
+      return true;
+    Pause();
+  }
+  return false;
+}
+
+// A visible window of the display titled Title ("" when none shows up).
+std::string WaitForWindow(TDemo& Demo, const std::string& Title) {
+  std::string id;
+  for (int i = 0; i < 300 && id.empty() && Demo.Running(); ++i) {
+    std::istringstream ids(Capture("xdotool search --onlyvisible --name '^" + Title + "$' 2>/dev/null"));
+    ids >> id;
+    if (id.empty()) Pause();
+  }
+  return id;
+}
+
+// Opens Path through Ctrl+O and the open dialog's location entry; returns
+// once the dialog has gone (the page is then read and built).
+void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
+  Demo.Xdo("key ctrl+o");
+  const std::string dialog = WaitForWindow(Demo, "Open");
+  ASSERT_FALSE(dialog.empty()) << "no open dialog";
+  TBitmap shown, located, typed;
+  ASSERT_TRUE(Demo.ShotOf(dialog, "open", shown));
+  // The location entry first, the path once it shows: keys typed while it
+  // opens are lost.
+  Demo.Xdo("windowfocus --sync " + dialog + " key ctrl+l");
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", shown, located)) << "no location entry";
+  Demo.Xdo("type --delay 20 '" + Path + "'");
+  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", located, typed)) << "the path does not show";
+  Demo.Xdo("key Return");
+  for (int i = 0; i < 300 && Demo.Running(); ++i) {
+    if (Capture("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty()) return;
+    Pause();
+  }
+  FAIL() << "the open dialog stayed";
+}
+
 TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   TBitmap shot;
   ASSERT_TRUE(demo.Shot("start", shot));
@@ -350,37 +400,92 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark: " << html.substr(0, 100);
 }
 
-// A visible window of the display titled Title ("" when none shows up).
-std::string WaitForWindow(TDemo& Demo, const std::string& Title) {
-  std::string id;
-  for (int i = 0; i < 300 && id.empty() && Demo.Running(); ++i) {
-    std::istringstream ids(Capture("xdotool search --onlyvisible --name '^" + Title + "$' 2>/dev/null"));
-    ids >> id;
-    if (id.empty()) Pause();
-  }
-  return id;
-}
-
-// Opens Path through Ctrl+O and the open dialog's location entry; returns
-// once the dialog has gone (the page is then read and built).
-void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
-  Demo.Xdo("key ctrl+o");
-  const std::string dialog = WaitForWindow(Demo, "Open");
-  ASSERT_FALSE(dialog.empty()) << "no open dialog";
-  TBitmap shown, located, typed;
-  ASSERT_TRUE(Demo.ShotOf(dialog, "open", shown));
-  // The location entry first, the path once it shows: keys typed while it
-  // opens are lost.
-  Demo.Xdo("windowfocus --sync " + dialog + " key ctrl+l");
-  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", shown, located)) << "no location entry";
-  Demo.Xdo("type --delay 20 '" + Path + "'");
-  ASSERT_TRUE(Demo.ChangedShotOf(dialog, "open", located, typed)) << "the path does not show";
-  Demo.Xdo("key Return");
-  for (int i = 0; i < 300 && Demo.Running(); ++i) {
-    if (Capture("xdotool search --onlyvisible --name '^Open$' 2>/dev/null").empty()) return;
+// The tool bars and the window as a user meets them: the spelling list of
+// a misspelled word closes when the user clicks beside it and changes no
+// word; the docked bar's equation button inserts a formula and opens the
+// equation editor over it, where a typed "x" shows; closing the changed
+// document asks, and its "Yes" saves through the save-as dialog.
+TEST_F(DemoWindow, SpellingListEquationAndTheClosingQuestion) {
+  TBitmap start, listed, cleared;
+  ASSERT_TRUE(StartShot(demo, start));
+  // "Ctrl" of "Ctrl+Z" at the end of the first paragraph is misspelled.
+  constexpr TRegion kBelowWord{"below the word", 700, 180, 340, 120, 0};
+  ASSERT_TRUE(demo.ShotOf("root", "root-start", cleared));
+  demo.Xdo("mousemove --window %w 852 167 click 1");
+  ASSERT_TRUE(demo.ChangedShotOf("root", "root-listed", cleared, listed)) << "no spelling list";
+  // A click beside the list (on the text below it) closes it.
+  demo.Xdo("mousemove --window %w 300 300 click 1");
+  TBitmap after;
+  ASSERT_TRUE(demo.ChangedShotOf("root", "root-after", listed, after));
+  TBitmap now;
+  for (int i = 0; i < 100 && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Shot("after-list", now));
+    if (TDemo::Differing(now, start, kBelowWord) <= 10) break;
     Pause();
   }
-  FAIL() << "the open dialog stayed";
+  EXPECT_LE(TDemo::Differing(now, start, kBelowWord), 10) << "the list stayed or the text changed";
+
+  // The equation button, the quadratic formula of its gallery, an "x".
+  TBitmap gallery, opened, typed;
+  demo.Xdo("mousemove --window %w 400 167 click 1");
+  ASSERT_TRUE(demo.Shot("caret", now));
+  demo.Xdo("mousemove --window %w 702 670 click 1");
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "gallery", now, gallery)) << "no gallery";
+  demo.Xdo("mousemove --window %w 820 498 click 1");
+  constexpr TRegion kEquation{"equation editor", 0, 71, kWidth, 160, 0};
+  for (int i = 0; i < 100 && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Shot("opened", opened));
+    if (TDemo::Differing(opened, start, kEquation) > 1000) break;
+    Pause();
+  }
+  EXPECT_GT(TDemo::Differing(opened, start, kEquation), 1000) << "the equation editor does not show";
+  demo.Xdo("type x");
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "typed-x", opened, typed)) << "the x does not show";
+  EXPECT_GT(TDemo::Differing(typed, opened, kEquation), 10);
+  // A click in the page ends the edit.
+  demo.Xdo("mousemove --window %w 110 600 click 1");
+  ASSERT_TRUE(demo.ChangedShotOf(demo.Window, "ended", typed, now));
+
+  // Closing asks; "Yes" saves through the save-as dialog, then the program
+  // ends.
+  ASSERT_TRUE(SendDeleteWindow(std::stoul(demo.Window)));
+  const std::string ask = WaitForWindow(demo, "Confirm");
+  ASSERT_FALSE(ask.empty()) << "closing with changes did not ask";
+  TBitmap askShot;
+  ASSERT_TRUE(demo.ShotOf(ask, "ask", askShot));
+  demo.Xdo("windowfocus --sync " + ask + " key alt+y");
+  const std::string dialog = WaitForWindow(demo, "Save As");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  const std::string saved = demo.Folder + "/closing.html";
+  TBitmap dialogShot;
+  ASSERT_TRUE(demo.ShotOf(dialog, "dialog", dialogShot));
+  demo.Xdo("windowfocus --sync " + dialog + " key ctrl+a type --delay 20 '" + saved + "'");
+  ASSERT_TRUE(demo.ShotOf(dialog, "dialog", dialogShot));
+  demo.Xdo("key Return");
+  ASSERT_TRUE(demo.Ended()) << "the program did not end after saving";
+  EXPECT_TRUE(WIFEXITED(demo.Status) && WEXITSTATUS(demo.Status) == 0) << "status " << demo.Status;
+  const std::string html = ReadText(saved);
+  EXPECT_NE(html.find("<mi>x</mi>"), std::string::npos) << html.substr(0, 2000);
+  EXPECT_NE(html.find("Ctrl+Z"), std::string::npos) << "a word changed without being chosen";
+}
+
+
+// In a window 700 pixels wide the upper bar's buttons stay where they
+// were, with nothing drawn over them (the search box sits at the right end
+// of the lower bar, which has room for it).
+TEST_F(DemoWindow, ANarrowWindowDrawsNothingOverTheButtons) {
+  TBitmap start, narrow;
+  ASSERT_TRUE(StartShot(demo, start));
+  demo.Xdo("windowsize %w 700 690");
+  // Waits (a while) for the narrow window's bars to be painted.
+  for (int i = 0; i < 100 && demo.Running(); ++i) {
+    ASSERT_TRUE(demo.Shot("narrow", narrow));
+    if (narrow.Width() == 700 && TDemo::Differing(narrow, start, {"buttons", 0, 0, 700, 35, 0}) <= 20) break;
+    Pause();
+  }
+  ASSERT_EQ(narrow.Width(), 700);
+  EXPECT_LE(TDemo::Differing(narrow, start, {"buttons", 0, 0, 700, 35, 0}), 20);
+  CloseAndCheckExit();
 }
 
 // Wheel steps scroll the editor smoothly (the animation ticker drives the
@@ -389,7 +494,7 @@ void OpenThroughTheDialog(TDemo& Demo, const std::string& Path) {
 // the status).
 TEST_F(DemoWindow, ClosingDuringASmoothScrollEndsCleanly) {
   TBitmap start, scrolled;
-  ASSERT_TRUE(demo.Shot("start", start));
+  ASSERT_TRUE(StartShot(demo, start));
   demo.Xdo("mousemove --window %w 500 400 click --repeat 3 --delay 30 5");
   ASSERT_TRUE(demo.Shot("scrolled", scrolled));
   ASSERT_GT(TDemo::Differing(scrolled, start, kEditor), 1000) << "the wheel did not scroll the editor";

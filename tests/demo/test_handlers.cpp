@@ -2,10 +2,17 @@
 // without writing it back, apply the user's choice to the selection, and
 // the two handlers no control calls (print preview, table query).
 #include <memory>
+#include <optional>
 
+#include "editor/hteditcontext/contextpanel.h"
+#include "editor/hteditcontextitems/borderitems.h"
+#include "editor/hteditcontextitems/contextitems.h"
 #include "editor/hteditcore/hteditcore.h"
+#include "editor/htmatheditor/matheditor.h"
+#include "editor/htmatheditor/startup.h"
 #include "htmlcss/elementstyle.h"
 #include "framework/headless.h"
+#include "framework/stdctrls.h"
 #include "htmlcss/measure.h"
 #include "mainform_fixture.h"
 
@@ -282,6 +289,137 @@ TEST_F(MainFormTest, TableQueryThenAPressInsertsTheTable) {
   EXPECT_EQ(rows, 2) << StringToUTF8(html);
   EXPECT_EQ(cells, 8) << StringToUTF8(html);
   EXPECT_NE(html.find(u"border-collapse"), String::npos) << StringToUTF8(html);
+}
+
+// Closing the window with unsaved changes asks as opening a file does:
+// Cancel keeps the window, No closes it; an unchanged document closes at
+// once without a question.
+TEST_F(MainFormTest, ClosingWithChangesAsks) {
+  struct Case {
+    bool Modified;
+    std::optional<TModalResult> Answer;
+    bool StaysOpen;
+  } cases[] = {{true, mrCancel, true}, {true, mrNo, false}, {false, std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Modified);
+    form->Show();
+    Load(u"<html><body><p>text</p></body></html>");
+    Editor()->SetModified(c.Modified);
+    if (c.Answer) HeadlessPlatform().QueueMessageBox(*c.Answer);
+    const size_t asked = HeadlessPlatform().MessagesAsked.size();
+    form->Close();
+    EXPECT_EQ(HeadlessPlatform().MessagesAsked.size(), asked + (c.Answer ? 1 : 0));
+    if (c.Answer) EXPECT_EQ(HeadlessPlatform().MessagesAsked.back(), u"Save changes?");
+    EXPECT_EQ(form->Shown(), c.StaysOpen);
+  }
+}
+
+// The demo links the equation editor: its button is on the docked bar, a
+// formula from the gallery goes in at the caret, the equation editor opens
+// over it and takes keys, and ending the edit writes the formula back.
+// A suite of its own: the tool bar items registered here stay registered
+// for the process.
+class MainFormEquationTest : public MainFormTest {};
+
+TEST_F(MainFormEquationTest, TheButtonInsertsAFormulaAndOpensItsEditor) {
+  EditContextItemsStartup();
+  HtMathEditorStartup();
+  // The bars are built by class name: a window made after the start-up.
+  form.reset(CreateMainForm(StoredMainForm()));
+  form->Show();
+  Load(u"<html><body><p>ab</p></body></html>");
+  CaretInto(u"ab");
+  THtEditContextPanel* bar = Editor()->ContextToolbar;
+  ASSERT_NE(bar, nullptr);
+  THtEditContextItem* button = nullptr;
+  for (int i = 0; i < bar->Count() && !button; ++i)
+    if (bar->GetItem(i)->Id == u"equation") button = bar->GetItem(i);
+  ASSERT_NE(button, nullptr) << "no equation button";
+  ASSERT_NE(FirstElementById(bar->Document(), u"equation"), nullptr) << "the button is not drawn";
+  bar->OnElementClick(FirstElementById(bar->Document(), u"equation"), mbLeft, {});
+  THtEditContextPanel* gallery = button->Submenu();
+  ASSERT_NE(gallery, nullptr);
+  TElement* cell = FirstElementById(gallery->Document(), u"math");
+  ASSERT_NE(cell, nullptr);
+  gallery->OnElementClick(cell, mbLeft, {});
+  TElement* math = nullptr;
+  for (TElement* e = Editor()->Doc(); e && !math; e = e->NextElement())
+    if (e->Tag() == u"math") math = e;
+  ASSERT_NE(math, nullptr) << StringToUTF8(BodyHTML());
+  auto* me = ObjectAs<THtMathEditor>(Editor()->MathEditor);
+  ASSERT_NE(me, nullptr) << "the real equation editor opens";
+  EXPECT_EQ(Editor()->MathElement, math);
+  ASSERT_NE(me->Doc, nullptr);
+  uint16_t key = 0;
+  char16_t ch = u'x';
+  me->KeyDown(key, ch, {});
+  EXPECT_NE(me->InnerCode().find(u"<mi>x</mi>"), String::npos) << StringToUTF8(me->InnerCode());
+  Editor()->FinalizeEditing();
+  EXPECT_EQ(Editor()->MathEditor, nullptr);
+  EXPECT_NE(math->InnerHTML().find(u"<mi>x</mi>"), String::npos) << StringToUTF8(math->InnerHTML());
+}
+
+// A format change made anywhere (a shortcut, a tool button, a combo)
+// shows at once on the docked bar and on the floating one, not only at the
+// next caret move.
+TEST_F(MainFormEquationTest, TheBarsFollowEveryFormatChange) {
+  EditContextItemsStartup();
+  form.reset(CreateMainForm(StoredMainForm()));
+  form->Show();
+  Load(u"<html><body><p>some plain words</p></body></html>");
+  CaretInto(u"some plain words");
+  THtEditContextPanel* bar = Editor()->ContextToolbar;
+  ASSERT_NE(bar, nullptr);
+  auto active = [](THtEditContextPanel* P, const char16_t* Id) {
+    TElement* e = FirstElementById(P->Document(), Id);
+    return e && e->HasClass(u"active");
+  };
+  const TPoint caret{Editor()->Caret.X, Editor()->Caret.Y};
+  ASSERT_FALSE(active(bar, u"bold"));
+  HeadlessPlatform().KeyPress(form.get(), u'B', {ssCtrl});
+  EXPECT_TRUE(Editor()->TextStyle.Bold());
+  EXPECT_TRUE(active(bar, u"bold"));
+  HeadlessPlatform().KeyPress(form.get(), u'I', {ssCtrl});
+  EXPECT_TRUE(active(bar, u"italic"));
+  ASSERT_FALSE(active(bar, u"center"));
+  form->SpeedButton[12]->Click();  // centre
+  EXPECT_TRUE(active(bar, u"center"));
+  EXPECT_FALSE(active(bar, u"left"));
+
+  // The floating bar over a selection: its size and font boxes.
+  Editor()->SelectWordAtCursor();
+  Editor()->ShowSelectionToolbar(caret.X, caret.Y, 1.0f);
+  THtEditContextPanel* floating = Editor()->SelectionToolbar;
+  ASSERT_NE(floating, nullptr);
+  ASSERT_TRUE(floating->Showing());
+  form->FontSizeCombo->SetItemIndex(IndexOf(form->FontSizeCombo, u"24"));
+  form->FontSizeComboChange(nullptr);
+  TElement* size = FirstElementById(floating->Document(), u"fontsize");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(Trim(size->InnerText()), u"24");
+  form->FontCombo->SetItemIndex(IndexOf(form->FontCombo, u"Liberation Mono"));
+  form->FontComboChange(nullptr);
+  TElement* font = FirstElementById(floating->Document(), u"font");
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font->InnerText().find(u"Liberation Mono"), String::npos) << StringToUTF8(font->InnerText());
+}
+
+// A form field's native control scrolled under the docked bar is not
+// shown over it; in the text above the bar it is.
+TEST_F(MainFormEquationTest, NativeControlsStayOffTheDockedBar) {
+  EditContextItemsStartup();
+  form.reset(CreateMainForm(StoredMainForm()));
+  form->Show();
+  Load(u"<html><body><p>text</p></body></html>");
+  CaretInto(u"text");
+  ASSERT_NE(Editor()->ContextToolbar, nullptr);
+  ASSERT_GT(Editor()->ContextToolbar->Height(), 10);
+  auto* edit = NewObject<TEdit>(Editor());
+  edit->SetParent(Editor());
+  edit->SetBounds(20, 20, 100, 10);
+  EXPECT_TRUE(edit->InsideParentClips());
+  edit->SetBounds(20, Editor()->Height() - 12, 100, 10);
+  EXPECT_FALSE(edit->InsideParentClips());
 }
 
 }  // namespace

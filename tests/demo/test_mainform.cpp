@@ -7,7 +7,11 @@
 #include "htcanvas/canvas.h"
 #include "framework/screen.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "framework/text.h"
+#include "framework/toolctrls.h"
 #include "mainform_fixture.h"
 
 namespace ht::test {
@@ -39,11 +43,24 @@ TEST_F(MainFormTest, WindowComesFromItsDefinition) {
   EXPECT_EQ(form->SpeedButton[29], nullptr);
   for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32}) EXPECT_TRUE(form->SpeedButton[i]->StaysPressed()) << i;
   EXPECT_FALSE(form->SpeedButton[16]->StaysPressed());
-  // Every button of the upper bar shows whole, left of the search box.
+  // The search box lies over no other control of the bars, also in a
+  // narrow window.
   ASSERT_NE(form->Edit1, nullptr);
-  for (TSpeedButton* b : form->SpeedButton)
-    if (b && b->Visible() && b->Parent() == form->ToolBar1)
-      EXPECT_LE(b->X() + b->Width(), form->Edit1->X()) << StringToUTF8(b->Name());
+  for (float width : {1040.0f, 700.0f}) {
+    SCOPED_TRACE(width);
+    form->SetClientSize(width, 690);
+    const TPointD e0 = form->Edit1->LocalToAbsolute(TPointD{});
+    EXPECT_LE(e0.X + form->Edit1->Width(), width);
+    for (TToolBar* bar : {form->ToolBar1, form->ToolBar2})
+      for (int i = 0; i < bar->ChildrenCount(); ++i) {
+        TControl* c = bar->Children(i);
+        if (c == form->Edit1 || !c->Visible()) continue;
+        const TPointD p = c->LocalToAbsolute(TPointD{});
+        const bool apart = p.X + c->Width() <= e0.X || e0.X + form->Edit1->Width() <= p.X ||
+                           p.Y + c->Height() <= e0.Y || e0.Y + form->Edit1->Height() <= p.Y;
+        EXPECT_TRUE(apart) << StringToUTF8(c->Name());
+      }
+  }
   ASSERT_NE(form->PDFBtn, nullptr);
   EXPECT_FALSE(form->PDFBtn->Visible());
   EXPECT_NE(form->PrintDialog1, nullptr);
@@ -189,6 +206,18 @@ TEST_F(MainFormTest, ButtonsAreBoundToTheirActions) {
 
 // The format and alignment buttons show their action's checked state; a
 // click runs the action on the editor.
+// Every button explains itself, and every glyph drawn from a character
+// has that character in DejaVu Sans (no box for a missing one).
+TEST_F(MainFormTest, ButtonsHaveHintsAndDrawableGlyphs) {
+  for (TSpeedButton* b : form->SpeedButton)
+    if (b) EXPECT_FALSE(b->Hint().empty()) << StringToUTF8(b->Name());
+  const std::vector<uint32_t> have = FontFamilyCodePoints(u"DejaVu Sans");
+  const std::vector<String> glyphs = ToolbarGlyphTexts();
+  EXPECT_EQ(glyphs.size(), size_t(form->ImageList1->Count()));
+  for (const String& g : glyphs)
+    for (Char c : g) EXPECT_TRUE(std::binary_search(have.begin(), have.end(), uint32_t(c))) << int(c);
+}
+
 TEST_F(MainFormTest, ToggleButtonsFollowTheirActions) {
   for (int i : {7, 8, 9, 10, 11, 12, 13, 14, 15, 32}) {
     SCOPED_TRACE(i);

@@ -9,6 +9,7 @@
 #include "actions_test_util.h"
 #include "base/threads.h"
 #include "base/filereads.h"
+#include "editor/hteditcontext/contextpanel.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/table/tableelements.h"
 #include "htsyntax/highlight.h"
@@ -182,6 +183,25 @@ TEST_F(ActionsTest, BoldTwiceRestoresAndCheckedFollowsTheTextStyle) {
   Idle();
   EXPECT_FALSE(bold->Checked());
   EXPECT_EQ(BodyHTML(), before);
+}
+
+// A command from a tool button or the list's shortcut is another control
+// in use: the spelling list of the word at the caret closes, whether or
+// not the command changes that word.
+TEST_F(ActionsTest, AnActionClosesTheSpellingList) {
+  // The list's own document draws on the default surface.
+  const THtCanvasClass* saved = DefaultCanvasClass;
+  DefaultCanvasClass = TProbeCanvas::StaticClass();
+  LoadBody(u"<p>one teh</p>");
+  Caret(0, 6);
+  for (THtEditAction* a : std::initializer_list<THtEditAction*>{Add<THtActionCopy>(), Add<THtActionFontBold>()}) {
+    SCOPED_TRACE(StringToUTF8(String(a->ClassName())));
+    editor->ShowSpellToolbar(0, 0, 1.0f);
+    ASSERT_TRUE(editor->SpellToolbar && editor->SpellToolbar->Showing());
+    a->Execute();
+    EXPECT_FALSE(editor->SpellToolbar->Showing());
+  }
+  DefaultCanvasClass = saved;
 }
 
 TEST_F(ActionsTest, AlignmentActionsCheckTheParagraphsAlignment) {

@@ -217,15 +217,16 @@ TEST_F(ActionsTest, TheChosenSymbolGoesInAsASpanInItsFont) {
     bool Ok;
     const char16_t* Expected;
   } cases[] = {
-      {u"Liberation Mono", 'A', true, u"<p>o<span style=\"font-family: 'Liberation Mono';\">A</span>ne</p>"},
+      {u"Liberation Mono", 'A', true, u"<p style=\"font-family: 'Liberation Mono'\">o<span style=\"font-family: 'Liberation Mono';\">A</span>ne</p>"},
       {u"DejaVu Math TeX Gyre", 0x1D400, true,
-       u"<p>o<span style=\"font-family: 'DejaVu Math TeX Gyre';\">&#x01D400;</span>ne</p>"},
-      {u"Liberation Mono", 'A', false, u"<p>one</p>"},
-      {u"Liberation Mono", 0, true, u"<p>one</p>"},
+       u"<p style=\"font-family: 'Liberation Mono'\">o<span style=\"font-family: 'DejaVu Math TeX Gyre';\">&#x01D400;</span>ne</p>"},
+      {u"Liberation Mono", 'A', false, u"<p style=\"font-family: 'Liberation Mono'\">one</p>"},
+      {u"Liberation Mono", 0, true, u"<p style=\"font-family: 'Liberation Mono'\">one</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Code);
-    LoadBody(u"<p>one</p>");
+    // The picker opens on the text's family: a small one, for speed.
+    LoadBody(u"<p style=\"font-family: 'Liberation Mono'\">one</p>");
     Caret(0, 2);
     int shown = 0;
     HP().OnModal = [&](TCustomForm& F) {
@@ -240,6 +241,42 @@ TEST_F(ActionsTest, TheChosenSymbolGoesInAsASpanInItsFont) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(BodyHTML(), String(c.Expected));
     EXPECT_EQ(After.size(), c.Ok && c.Code ? 1u : 0u);
+  }
+}
+
+// "Symbol" is not installed here: the picker opens on the family of the
+// text at the caret when the system has it, else on DejaVu Sans, never on
+// an empty grid.
+TEST_F(ActionsTest, ThePickerOpensOnAnInstalledFont) {
+  auto* addChar = Add<THtActionAddChar>();
+  ASSERT_FALSE(FontFamilyPresent(u"Symbol"));
+  struct TCase {
+    const char16_t* Body;
+    const char16_t* Font;
+  } cases[] = {
+      {u"<p style=\"font-family: 'Liberation Mono'\">one</p>", u"Liberation Mono"},
+      {u"<p style=\"font-family: 'No Such Family 42'\">one</p>", u"DejaVu Sans"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Font));
+    LoadBody(c.Body);
+    Caret(0, 2);
+    HP().OnModal = [&](TCustomForm& F) {
+      auto* combo = ObjectAs<TComboBox>(F.FindComponent(u"FontCombo"));
+      ASSERT_NE(combo, nullptr);
+      ASSERT_GE(combo->ItemIndex(), 0);
+      EXPECT_EQ(combo->Items()[size_t(combo->ItemIndex())].Text, String(c.Font));
+      auto* map = ObjectAs<THtPanel>(F.FindComponent(u"Map"));
+      ASSERT_NE(map, nullptr);
+      int glyphs = 0;
+      for (TElement* e = map->Doc(); e && glyphs == 0; e = e->NextElement())
+        if (e->Tag() == u"div" && e->HasAttribute(u"data-xhint")) ++glyphs;
+      EXPECT_GT(glyphs, 0);
+      auto* cancel = ObjectAs<TButton>(F.FindComponent(u"CancelButton"));
+      ASSERT_NE(cancel, nullptr);
+      cancel->Click();
+    };
+    addChar->Execute();
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 
+#include "framework/stdctrls.h"
 #include "htcanvasfmx/canvasfmx.h"
 #include "htmldraw/dom/scriptadapter.h"
 #include "panel_test_util.h"
@@ -255,6 +256,29 @@ TEST_F(PanelTest, APanelOutlivesTheScreenSurfaceShutdown) {
   Build(html + u" ");  // the old document is freed, a new one measures
   EXPECT_EQ(ink(), before);
   form.reset();
+}
+
+// A native control over the document (a form field's overlay) shows only
+// while it lies wholly inside the panel's view: scrolled past an edge it
+// would cover what surrounds the panel. The panel's own place is not the
+// limit for a control of the form beside it.
+TEST_F(PanelTest, NativeChildrenShowOnlyInsideTheView) {
+  auto* edit = NewObject<TEdit>(form.get());
+  edit->SetParent(panel);
+  struct Case {
+    float X, Y;
+    bool Inside;
+  } cases[] = {{10, 10, true}, {10, 175, true}, {10, 185, false}, {10, 250, false},
+               {-5, 10, false}, {250, 10, false}, {10, -3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+    edit->SetBounds(c.X, c.Y, 60, 20);
+    EXPECT_EQ(edit->InsideParentClips(), c.Inside);
+  }
+  auto* beside = NewObject<TEdit>(form.get());
+  beside->SetParent(form.get());
+  beside->SetBounds(320, 250, 60, 20);
+  EXPECT_TRUE(beside->InsideParentClips());
 }
 
 }  // namespace

@@ -363,7 +363,8 @@ class SymbolItem : public InsertItems {
 };
 
 // The reference is the whole code point, also outside the Basic
-// Multilingual Plane.
+// Multilingual Plane. Without a "Symbol" family the picker opens on the
+// text's own family (here monospaced).
 TEST_F(SymbolItem, InsertsTheChosenCodePointInThePickersFont) {
   struct Case {
     String Symbol;
@@ -371,7 +372,7 @@ TEST_F(SymbolItem, InsertsTheChosenCodePointInThePickersFont) {
   } cases[] = {{u"\u2126", u"&#8486;"}, {u"\U0001D400", u"&#119808;"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.Ref));
-    LoadBody(u"<p>ab</p>");
+    LoadBody(u"<p style=\"font-family: 'Liberation Mono'\">ab</p>");
     editor->CarettoElement(Text(0), 2, true, false);
     const int components = form->ComponentCount();
     Pick(c.Symbol, true);
@@ -379,12 +380,12 @@ TEST_F(SymbolItem, InsertsTheChosenCodePointInThePickersFont) {
     TElement* span = ByTag(u"span");
     ASSERT_NE(span, nullptr) << Narrow(BodyHTML());
     EXPECT_EQ(span->InnerText(), c.Symbol);
-    EXPECT_EQ(span->GetAttribute(u"style"), u"font-family: 'Symbol';");
+    EXPECT_EQ(span->GetAttribute(u"style"), u"font-family: 'Liberation Mono';");
   }
 }
 
 TEST_F(SymbolItem, CancelInsertsNothing) {
-  LoadBody(u"<p>ab</p>");
+  LoadBody(u"<p style=\"font-family: 'Liberation Mono'\">ab</p>");
   editor->CarettoElement(Text(0), 2, true, false);
   const String before = BodyHTML();
   Pick(u"\u2126", false);

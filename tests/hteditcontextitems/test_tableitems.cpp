@@ -5,7 +5,9 @@
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/table/tableelements.h"
 #include "htmledit/table_model_check.h"
+#include "editor/htmledit/editpredicates.h"
 #include "htutils/strutils.h"
+#include <utility>
 
 namespace ht::test {
 namespace {
@@ -55,8 +57,9 @@ TEST_F(TableItemsTest, HoveringTheGridInsertsAndResizesAPreviewTable) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount, 2);
   EXPECT_EQ(t->ColCount, 3);
-  // The caret's paragraph went into the first cell without its "p".
-  EXPECT_EQ(ByTag(u"td", 0)->InnerHTML(), u"caret <b>here</b>&nbsp;");
+  // The caret's paragraph went into the first cell without its "p", in
+  // place of the cell's placeholder.
+  EXPECT_EQ(ByTag(u"td", 0)->InnerHTML(), u"caret <b>here</b>");
   for (int i = 1; i < 6; ++i) EXPECT_EQ(ByTag(u"td", i)->InnerHTML(), u"&nbsp;") << i;
   EXPECT_EQ(ByTag(u"p", 0)->InnerHTML(), u"before");
   EXPECT_EQ(ByTag(u"p", 1)->InnerHTML(), u"after");
@@ -72,17 +75,46 @@ TEST_F(TableItemsTest, HoveringTheGridInsertsAndResizesAPreviewTable) {
   EXPECT_EQ(t->FStyle->TableLayout(), tlAuto) << "the inline style has table-layout auto";
 
   HoverGrid(10, 8);
-  EXPECT_EQ(DocTable(), t);
+  t = DocTable();
+  ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount, 8);
   EXPECT_EQ(t->ColCount, 10);
   EXPECT_EQ(TableModelFault(t, true), "");
   HoverGrid(1, 1);
+  t = DocTable();
+  ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RowCount, 1);
   EXPECT_EQ(t->ColCount, 1);
   EXPECT_EQ(ById(sub, u"title")->InnerHTML(), u"1 x 1");
   EXPECT_EQ(CheckedGridCells(), 1);
-  EXPECT_EQ(ByTag(u"td", 0)->InnerHTML(), u"caret <b>here</b>&nbsp;") << "the content stays in the first cell";
+  EXPECT_EQ(ByTag(u"td", 0)->InnerHTML(), u"caret <b>here</b>") << "the content stays in the first cell";
   EXPECT_EQ(DocTable(1), nullptr);
+}
+
+// The pointer crosses the grid column by column, then rows, as a user
+// picks 3 x 3 from an empty paragraph: the committed table declares no
+// column widths, its columns come out equal, and the first cell holds one
+// placeholder that the first typed character replaces.
+TEST_F(TableItemsTest, APickedTableHasEqualColumnsAndOnePlaceholderPerCell) {
+  Load(String(kFlat) + u"<p>&nbsp;</p></body></html>");
+  editor->SetCurrent(TextOf(u"\u00A0"));
+  Open();
+  for (const auto& [c, r] : {std::pair{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}}) HoverGrid(c, r);
+  Click(item->Submenu(), Grid(3, 3));
+  TTableElement* t = DocTable();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ColCount, 3);
+  EXPECT_EQ(t->RowCount, 3);
+  EXPECT_EQ(ByTag(u"col"), nullptr) << U8(t->GetOuterHTML());
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(ByTag(u"td", i)->InnerHTML(), u"&nbsp;") << i;
+  editor->Refresh(true);
+  const float w = ByTag(u"td", 0)->CalcWidth();
+  EXPECT_GT(w, 0);
+  for (int i = 1; i < 3; ++i) EXPECT_NEAR(ByTag(u"td", i)->CalcWidth(), w, 1.0) << i;
+  EXPECT_EQ(TableModelFault(t, true), "");
+  ASSERT_TRUE(InDocument(editor->Current(), ByTag(u"td", 0)));
+  for (Char ch : String(u"A1")) editor->AddChar(ch);
+  EXPECT_EQ(ByTag(u"td", 0)->InnerHTML(), u"A1");
 }
 
 TEST_F(TableItemsTest, ClosingWithoutAGridClickLeavesTheDocumentAsItWas) {

@@ -10,6 +10,7 @@
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "framework/headless.h"
+#include "plain_math.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/table/tableelements.h"
 
@@ -80,6 +81,7 @@ TEST_F(PointerTest, PendingStyleOnlyFocuses) {
 }
 
 TEST_F(PointerTest, DoubleClickOnAFormulaOpensTheEquationEditor) {
+  TPlainMathFactory plain;
   At(u"<p>ab <math><mi>x</mi></math> cd</p>", 1);
   editor->SetFocus();
   TElement* math = ByTag(u"math");

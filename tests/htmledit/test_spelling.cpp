@@ -7,6 +7,12 @@
 #include "editor/htspellwin/htspellwin.h"
 #include "fhtmlcomp/htfloatwindow.h"
 #include "framework/spelling.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/shadows.h"
+#include "htutils/strutils.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace ht::test {
 namespace {
@@ -150,6 +156,20 @@ TEST_F(SpellEditorTest, SuggestionsToolbarBelowTheWord) {
   EXPECT_FALSE(ToolbarShowing());
 }
 
+// The last word of a paragraph is replaced by the suggestion alone.
+TEST_F(SpellEditorTest, ASuggestionForTheLastWordAddsNoSpace) {
+  for (const char16_t* body : {u"<p>the qiuck</p>", u"<p>qiuck</p>", u"<p><b>the qiuck</b></p><p>fox</p>"}) {
+    SCOPED_TRACE(StringToUTF8(body));
+    LoadBody(body);
+    Paint();
+    CaretInWord(u"qiuck");
+    editor->ShowSpellcheckerSuggestions();
+    ASSERT_TRUE(ToolbarShowing());
+    Click(editor->SpellToolbar->GetItem(0));
+    EXPECT_EQ(Body()->InnerHTML(), FastReplace(body, u"qiuck", u"quick"));
+  }
+}
+
 TEST_F(SpellEditorTest, ChoosingASuggestionReplacesTheWordInOneUndoStep) {
   LoadBody(u"<p>the qiuck fox</p>");
   Paint();
@@ -212,25 +232,59 @@ TEST_F(SpellEditorTest, NextMisspelledWordChecksUnpaintedTextAndStopsAtTheLast) 
   EXPECT_EQ(Doc()->SelectedText(), u"wrold");
 }
 
-TEST_F(SpellEditorTest, TheToolbarFollowsScrollingAndGoesAtTheTopEdge) {
-  String body;
-  for (int i = 0; i < 10; ++i) body += u"<p>the cat sat</p>";
-  body += u"<p>the cta sat</p>";
-  for (int i = 0; i < 30; ++i) body += u"<p>the cat sat</p>";
-  LoadBody(body);
+// The list belongs to one word at one place: it closes when the caret
+// leaves the word, the word changes or moves, the text scrolls or the
+// focus goes to another control; a caret move within the word keeps it.
+TEST_F(SpellEditorTest, TheListClosesWhenItsWordIsLeftChangedOrMoved) {
+  struct Case {
+    const char* Event;
+    std::function<void()> Do;
+    bool Stays;
+  } cases[] = {
+      {"caret within the word", [&] { CaretInWord(u"ta"); }, true},
+      {"caret to another word", [&] { CaretInWord(u"sat"); }, false},
+      {"a letter typed into it", [&] { editor->AddChar(u'x'); }, false},
+      {"the paragraph centred", [&] { editor->TextStyle.SetAlignment(thCenter); }, false},
+      {"made bold", [&] { editor->TextStyle.SetBold(true); }, false},
+      {"the text scrolled", [&] { editor->Scroll(0, 5, true); }, false},
+      {"the focus left", [&] { editor->DoExit(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Event);
+    String body = u"<p>the cta sat</p>";
+    for (int i = 0; i < 40; ++i) body += u"<p>the cat sat</p>";
+    LoadBody(body);
+    Paint();
+    CaretInWord(u"cta");
+    editor->ShowSpellcheckerSuggestions();
+    ASSERT_TRUE(ToolbarShowing());
+    c.Do();
+    EXPECT_EQ(ToolbarShowing(), c.Stays);
+  }
+}
+
+// The list is a popup that cannot pass for text: a frame and a shadow,
+// and its window no larger than what it draws, so a click beside the
+// suggestions reaches the text below.
+TEST_F(SpellEditorTest, TheListIsFramedAndNoWiderThanItsItems) {
+  LoadBody(u"<p>the cta sat</p>");
   Paint();
   CaretInWord(u"cta");
   editor->ShowSpellcheckerSuggestions();
   ASSERT_TRUE(ToolbarShowing());
-  HP().Advance(1000);  // the window appears after its delay
+  THtDocument* d = editor->SpellToolbar->Document();
+  ASSERT_NE(d, nullptr);
+  TElement* body = d->Body();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->FStyle, nullptr);
+  EXPECT_GT(body->BorderTop, 0) << "a frame";
+  EXPECT_FALSE(body->FStyle->BoxShadow().IsEmpty()) << "a shadow";
   TCustomForm* f = editor->SpellToolbar->Window()->Form();
-  const double y = f->Top;
-  ASSERT_EQ(y, editor->SpellToolbar->Window()->UserY);
-  editor->Scroll(0, 50, true);
-  EXPECT_EQ(f->Top, y - 50);
-  EXPECT_TRUE(ToolbarShowing());
-  editor->Scroll(0, 200, true);
-  EXPECT_FALSE(ToolbarShowing());
+  float widest = 0;
+  for (TElement* e = d; e; e = e->NextElement())
+    if (e->HasClass(u"ecbutton")) widest = std::max(widest, e->CalcWidth());
+  EXPECT_GT(widest, 0);
+  EXPECT_LE(f->Width(), widest + 40) << "no wide transparent margin that takes clicks";
 }
 
 // A click in a misspelled word opens the suggestions; a double click

@@ -1,6 +1,7 @@
 // The editor's view: the equation editor over a "math" element, Refresh,
 // focus, and the caret through scrolling.
 #include "editor_test_util.h"
+#include "plain_math.h"
 #include "framework/caret.h"
 #include "framework/inputstate.h"
 
@@ -13,6 +14,7 @@ String Flat(const String& Body) { return String(kFlat) + Body + u"</body></html>
 }  // namespace
 
 TEST_F(EditorTest, MathEditorOpensClampedAndWritesBack) {
+  TPlainMathFactory plain;
   editor->SetBounds(0, 0, 360, 400);
   struct Case {
     int Above;  // the height before the math element, which is 20 high
@@ -44,6 +46,7 @@ TEST_F(EditorTest, MathEditorOpensClampedAndWritesBack) {
 }
 
 TEST_F(EditorTest, MathEditorGoesWithItsElement) {
+  TPlainMathFactory plain;
   Load(Flat(u"<p>a</p><math><mi>x</mi></math><p>b</p>"));
   editor->ShowMathEditor(ByTag(u"math"));
   ASSERT_NE(editor->MathEditor, nullptr);
@@ -58,6 +61,20 @@ TEST_F(EditorTest, MathEditorGoesWithItsElement) {
   editor->ShowMathEditor(ByTag(u"math", 1));
   EXPECT_EQ(editor->MathElement, ByTag(u"math", 1));
   EXPECT_EQ(editor->History->Count(), 1);
+}
+
+// Without an equation editor linked, a formula opens none (and nothing
+// is written back).
+TEST_F(EditorTest, WithoutAnEquationEditorNoneOpens) {
+  THtMathEditorFactory old = SetMathEditorFactory(nullptr);
+  Load(Flat(u"<math><mi>x</mi></math>"));
+  const int states = editor->History->Count();
+  editor->ShowMathEditor(ByTag(u"math"));
+  EXPECT_EQ(editor->MathEditor, nullptr);
+  EXPECT_EQ(editor->MathElement, nullptr);
+  editor->FinalizeEditing();
+  EXPECT_EQ(editor->History->Count(), states);
+  SetMathEditorFactory(std::move(old));
 }
 
 TEST_F(EditorTest, MathEditorFactoryHook) {

@@ -160,8 +160,8 @@ TEST_F(SpellTest, AutocorrectPrefersTheNearestSuggestion) {
     const char16_t* NewWord;
   } cases[] = {
       {u"the", false, u"-"},
-      {u"teh", true, u"the"},         // distance 2, the only one
-      {u"tehn", true, u"teen"},       // "then" comes first but lies at distance 2
+      {u"teh", true, u"the"},         // two letters swapped: one edit
+      {u"tehn", true, u"then"},       // "then" (a swap) and "teen" both at 1: the first
       {u"qqquick", true, u"quick"},   // distance 2
       {u"bbbrrown", true, u"brown"},  // distance 3
       {u"qqqqquick", false, u"-"},    // "quick" lies at distance 4
@@ -178,13 +178,17 @@ TEST_F(SpellTest, AutocorrectPrefersTheNearestSuggestion) {
   EXPECT_EQ(n, u"-");
 }
 
-TEST(SpellDistance, Levenshtein) {
+TEST(SpellDistance, TranspositionIsOneEdit) {
   struct Case {
     const char16_t *A, *B;
     int D;
   } cases[] = {
       {u"kitten", u"sitting", 3}, {u"", u"abc", 3}, {u"abc", u"", 3}, {u"", u"", 0},
-      {u"abc", u"abc", 0},        {u"Abc", u"abc", 1}, {u"teh", u"the", 2}, {u"flaw", u"lawn", 2},
+      {u"abc", u"abc", 0},        {u"Abc", u"abc", 1}, {u"flaw", u"lawn", 2},
+      // A swap of two neighbours is one edit; each unit takes part in one
+      // swap at most.
+      {u"teh", u"the", 1},        {u"recieve", u"receive", 1}, {u"ab", u"ba", 1},
+      {u"abcd", u"badc", 2},      {u"ca", u"abc", 3},          {u"abc", u"bca", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(THtWinSpellChecker::LevenshteinDistance(c.A, c.B), c.D) << StringToUTF8(c.A) << "/" << StringToUTF8(c.B);
@@ -223,6 +227,13 @@ TEST_F(SpellTest, DebiansEnglishDictionary) {
   EXPECT_TRUE(c.Autocorrect(u"hosue", n, u"en-US"));
   EXPECT_TRUE(c.CheckWord(n, u"en-US"));
   EXPECT_LE(THtWinSpellChecker::LevenshteinDistance(n, u"hosue"), 2);
+  // Swapped letters take the dictionary's own first suggestion, not a
+  // shorter word one deletion away.
+  for (const auto& [typo, fixed] : {std::pair{u"recieve", u"receive"}, std::pair{u"teh", u"the"}}) {
+    String w;
+    EXPECT_TRUE(c.Autocorrect(typo, w, String())) << StringToUTF8(typo);
+    EXPECT_EQ(w, String(fixed));
+  }
 }
 
 }  // namespace

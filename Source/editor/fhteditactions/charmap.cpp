@@ -168,7 +168,17 @@ void BuildButtons(THtCharMap& M, TCustomForm* F) {
   F->OnResize = [F, sym](TObject*) { sym->SetPosition(std::floor(F->Width() / 2) - 25, 5); };
 }
 
-void BuildFontCombo(THtCharMap& M, TCustomForm* F) {
+// The family the picker opens on: "Symbol" where the system has it, else
+// the family of the text at the caret, else DejaVu Sans (which every
+// installation here has). A family the system lacks would show an empty
+// grid.
+String StartFont(const String& TextFont) {
+  for (const String& f : {String(u"Symbol"), TextFont})
+    if (!f.empty() && FontFamilyPresent(f)) return ServingFontFamily(f);
+  return u"DejaVu Sans";
+}
+
+void BuildFontCombo(THtCharMap& M, TCustomForm* F, const String& Start) {
   auto* top = NewObject<TPanel>(F);
   top->SetParent(F);
   auto* combo = NewObject<TComboBox>(F);
@@ -182,7 +192,13 @@ void BuildFontCombo(THtCharMap& M, TCustomForm* F) {
   GetScreenFontNames(names);
   for (int i = 0; i < names.Count(); ++i) combo->AddItem(names[i]);
   combo->ItemsChanged();
-  combo->SetItemIndex(0);
+  int start = 0;
+  for (int i = 0; i < combo->Count(); ++i)
+    if (combo->Items()[size_t(i)].Text == Start) {
+      start = i;
+      break;
+    }
+  combo->SetItemIndex(start);
   combo->OnChange = [&M, combo](TObject*) {
     if (combo->ItemIndex() >= 0) M.ChooseFont(combo->Items()[size_t(combo->ItemIndex())].Text);
   };
@@ -197,7 +213,8 @@ bool THtCharMap::ShowModal() {
   const TPointD screen = TScreen::Size();
   f->SetSize(std::max(900.0, std::round(screen.X / 2)), std::max(700.0, std::round(screen.Y / 2)));
   f->FormPosition = poScreenCenter;
-  BuildFontCombo(*this, f);
+  const String start = StartFont(TextFont);
+  BuildFontCombo(*this, f, start);
   BuildButtons(*this, f);
   Map = NewObject<THtPanel>(f);
   Map->SetName(u"Map");
@@ -215,7 +232,7 @@ bool THtCharMap::ShowModal() {
       M->Sym = nullptr;
     }
   } reset{this};
-  ChooseFont(u"Symbol");
+  ChooseFont(start);
   const TModalResult r = f->ShowModal();
   return r == mrOk && !Symbol.empty();
 }

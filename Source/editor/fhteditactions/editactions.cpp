@@ -77,6 +77,11 @@ THtmlEditor* THtEditAction::GetEditor(TObject* Target) {
   return r ? ObjectAs<THtmlEditor>(r) : nullptr;
 }
 
+bool THtEditAction::Execute() {
+  if (THtmlEditor* e = GetEditor(nullptr)) e->HideSpellToolbar();
+  return THtCustomAction::Execute();
+}
+
 bool THtEditAction::HandlesTarget(TObject* Target) {
   return FEditor || (Target && ObjectAs<THtmlEditor>(Target));
 }

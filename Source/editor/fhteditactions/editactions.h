@@ -36,6 +36,9 @@ class THtEditAction : public THtCustomAction {
   // Enabled while the editor may be edited; an action bound to an editor
   // parks its shortcut while that editor lacks the focus.
   void UpdateTarget(TObject* Target) override;
+  // A command given from outside the text (a tool button, a shortcut of
+  // the list) first closes the editor's spelling list.
+  bool Execute() override;
   virtual THtmlEditor* GetEditor(TObject* Target);
 
   THtmlEditor* Editor() const { return FEditor; }

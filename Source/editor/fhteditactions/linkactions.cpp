@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "framework/forms.h"
 #include "framework/menus.h"
+#include "htmlcss/elementstyle.h"
 #include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmlpars/serialize.h"
@@ -161,11 +162,18 @@ void THtActionSetHeader::WrapBodyLine(THtmlEditor* E, const String& Tag) {
 
 // --- symbols -------------------------------------------------------------------------------------
 
+void THtCharMap::TakeTextFont(THtmlEditor* E) {
+  TextFont = E ? E->TextStyle.FontName() : String();
+  if (TextFont.empty() && E)
+    if (TElement* c = E->Current(); c && c->FStyle) TextFont = c->FStyle->FontFamily();
+}
+
 void THtActionAddChar::ExecuteTarget(TObject* Target) {
   THtmlEditor* e = GetEditor(Target);
   if (!e) return;
   TOwned<THtCharMap> map(NewObject<THtCharMap>());
   map->CanvasClass = e->CanvasClass();
+  map->TakeTextFont(e);
   if (!map->ShowModal() || map->Symbol.empty()) return;
   // The whole character: a glyph of a supplementary plane is one code
   // point of two UTF-16 units.

@@ -62,6 +62,12 @@ class THtCharMap : public TObject {
   // The drawing surface of both panels; nil: the process's default. The
   // symbol action passes its editor's.
   const THtCanvasClass* CanvasClass = nullptr;
+  // The family of the text the symbol goes into: the picker opens on it
+  // when the system has no "Symbol" family.
+  String TextFont;
+  // TextFont := the family at E's caret (its text style's, else the caret
+  // element's computed one).
+  void TakeTextFont(THtmlEditor* E);
 
   // True when the user confirmed with OK after choosing a glyph.
   bool ShowModal();

@@ -154,7 +154,7 @@ void THtEditContextPanel::Show(int X, int Y, TControl* AOwner) {
     FWindow->Autosize = true;
     width = RoundHalfEven(double(DefaultWidth) * FWindow->DPI() / 96.0);
   }
-  FWindow->Show(X, Y, width, 0, Render(String()), nullptr, animation);
+  FWindow->Show(X, Y, width, 0, Render(FloatStyle), nullptr, animation);
   if (FWindow->Acrylic)
     if (THtDocument* d = Document())
       if (d->Styles) d->Styles->Parse(u".ecbutton:hover,.ecitem:hover {background-color: white!important;}");

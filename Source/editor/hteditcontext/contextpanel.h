@@ -114,6 +114,8 @@ class THtEditContextPanel : public TObject {
 
  public:
   int DefaultWidth = 600;
+  // Style rules added after the fixed sheet when the panel floats.
+  String FloatStyle;
   int LastDistance = 0;
   int OffDistance = 0;
 

@@ -321,6 +321,7 @@ void THtEditContextSymbol::OnClick(TElement*, TMouseButton, TShiftState) {
   THtmlEditor* ed = Editor();
   if (!ed) return;
   TOwned<THtCharMap> map(NewObject<THtCharMap>());
+  map->TakeTextFont(ed);
   if (!map->ShowModal() || map->Symbol.empty()) return;
   ed->AddHTMLAtCursor(u"<span style=\"font-family: '" + CSSQuotedFamily(map->SymbolFont) + u"';\">&#" +
                       IntToStr(static_cast<int64_t>(FirstCodePoint(map->Symbol))) + u";</span>");

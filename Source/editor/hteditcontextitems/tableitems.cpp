@@ -7,6 +7,7 @@
 #include "editor/hteditcontext/contextpanel.h"
 #include "editor/hteditcontextitems/borderitems.h"
 #include "editor/htmledit/editor.h"
+#include "editor/htmledit/editpredicates.h"
 #include "editor/htmledit/history.h"
 #include "htmlcss/elementstyle.h"
 #include "htmldraw/dom/document.h"
@@ -417,12 +418,21 @@ void THtEditContextAddTable::InsertPreviewTable(int Cols, int Rows) {
       break;
     }
   if (first) {
+    // The cell's own placeholder: it stays only while the cell would
+    // otherwise be empty, so the first typed character replaces it.
+    THtNode* own = first->Count() == 1 ? (*first->Nodes())[0] : nullptr;
+    const bool empty = b->Count() == 0 || (b->Count() == 1 && IsNbspContent((*b->Nodes())[0]));
     first->InsertAfter(nullptr, b);
     const String& tag = b->Tag();
     if (tag == u"p" || tag == u"h1" || tag == u"h2" || tag == u"h3" || tag == u"h4" || tag == u"h5" || tag == u"li") {
-      b->MoveChildrentoParent(true);
+      // An empty paragraph brings nothing but a second placeholder.
+      if (!empty) b->MoveChildrentoParent(true);
       first->DeleteChild(b);
     }
+    if (own && IsPlaceholder(own) && first->Count() > 1) first->DeleteChild(static_cast<TElement*>(own));
+    if (!InDocument(ed->Current(), doc))
+      if (auto* t = ObjectAs<TTextElement>(first->Count() > 0 ? (*first->Nodes())[0] : nullptr))
+        ed->CarettoElement(t, 1, true, false);
   }
   SetTable(table);
   FAddedTable = table;
@@ -438,12 +448,14 @@ void THtEditContextAddTable::OnSubmenuElementEnter(TElement* Sender) {
   if (!PickerCell(Sender, col, row)) return;
   THtmlEditor* ed = Editor();
   if (!ed || !ed->Doc() || !PreviewAllowed()) return;
-  if (auto* t = ObjectAs<TTableElement>(Table()); t && t == FAddedTable) {
+  if (auto* t = ObjectAs<TTableElement>(Table()); t && t == FAddedTable && t->ColCount == col + 1) {
     t->SetRowCount(row + 1);
-    t->SetColCount(col + 1);
     ed->Refresh(true);
     return;
   }
+  // Another number of columns: the preview is made again rather than
+  // widened, since an inserted column declares a width of its own and the
+  // picked table's columns are to stay equal.
   if (NeedRestore && FLastState) {
     ed->History->RestoreState(FLastState.get(), false);
     NeedRestore = false;

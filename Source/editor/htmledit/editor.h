@@ -79,7 +79,7 @@ inline constexpr char16_t kHtEditorSubscriberGUID[] = u"{A48D7182-F878-4F89-963F
 
 // The equation editor as the editor talks to it. The editor makes one
 // through the process-wide hook, so the real equation editor (a unit above
-// this one) installs itself there; without it the stand-in below is used.
+// this one) installs itself there; without it no equation editor opens.
 class THtMathEditorControl : public TScrollBox {
   HT_SIMPLE_CLASS(THtMathEditorControl)
  public:
@@ -90,8 +90,8 @@ class THtMathEditorControl : public TScrollBox {
   virtual String InnerCode() = 0;
 };
 using THtMathEditorFactory = std::function<THtMathEditorControl*(TComponent* AOwner)>;
-// Replaces the factory (an empty one restores the stand-in); returns the
-// previous one.
+// Replaces the factory (an empty one: no equation editor); returns the
+// previous one. CreateMathEditor answers nil without a factory.
 THtMathEditorFactory SetMathEditorFactory(THtMathEditorFactory Factory);
 THtMathEditorControl* CreateMathEditor(TComponent* AOwner);
 
@@ -597,6 +597,9 @@ class THtmlEditor : public THtPanel,
   // Replaces the word at the caret in one undo step and moves the caret to
   // the next word (the suggestion items of the spelling toolbar).
   void ReplaceWordAtCursor(const String& NewWord);
+  // Closes the spelling toolbar (a command from another control, the
+  // focus leaving the editor).
+  void HideSpellToolbar();
   // Asks HtWordPredictor for the rest of the word being typed.
   void UpdatePrediction();
   // Inserts the untyped rest of the prediction and a space (Tab); false,
@@ -725,8 +728,15 @@ class THtmlEditor : public THtPanel,
   int ContextToolbarHeight();
   int ToolbarBandHeight();
   THtPanel* ContextToolbarPanel();
-  // The spelling toolbar follows a scroll of the text it belongs to.
+  // The spelling toolbar belongs to one word at one place: it closes when
+  // the text scrolls, and when the caret has left the word or the word has
+  // changed or moved.
   void SpellToolbarFollowScroll(float OldOffsetY);
+  void SpellToolbarFollowCaret();
+  // Where the toolbar's word stood (its run's corner in the control) and
+  // what it read when the toolbar was shown.
+  TPoint FSpellWordAt{};
+  String FSpellWord;
   // Ends a DisableCaret bracket of a multi-step move: places the caret once.
   void FinishCaretSteps();
   // Steps of SetCarettoPoint.

@@ -1,7 +1,6 @@
 // The equation editor the editor opens over a "math" element, reached
 // through a process-wide factory so the real one (a unit above this one)
-// can install itself. Without it a plain stand-in shows the MathML it was
-// given and gives it back unchanged.
+// can install itself. Without it no equation editor opens.
 #include <algorithm>
 
 #include "editor/htmledit/editor.h"
@@ -9,30 +8,6 @@
 #include "htutils/strutils.h"
 
 namespace ht {
-
-namespace {
-
-class THtPlainMathEditor : public THtMathEditorControl {
-  HT_SIMPLE_CLASS(THtPlainMathEditor)
- public:
-  using THtMathEditorControl::THtMathEditorControl;
-  void LoadMathML(const String& MathML) override { FMathML = MathML; }
-  void CaretLineStart() override {}
-  // The content of the loaded formula's root element.
-  String InnerCode() override {
-    const size_t open = FMathML.find(u'>');
-    const size_t close = FMathML.rfind(u"</");
-    if (open == String::npos || close == String::npos || close <= open) return FMathML;
-    return FMathML.substr(open + 1, close - open - 1);
-  }
-
- private:
-  String FMathML;
-};
-
-}  // namespace
-
-HT_IMPLEMENT_SIMPLE_CLASS(THtPlainMathEditor, THtMathEditorControl)
 
 namespace {
 
@@ -49,11 +24,7 @@ THtMathEditorFactory SetMathEditorFactory(THtMathEditorFactory F) {
   return old;
 }
 
-THtMathEditorControl* CreateMathEditor(TComponent* AOwner) {
-  if (Factory())
-    if (THtMathEditorControl* m = Factory()(AOwner)) return m;
-  return NewObject<THtPlainMathEditor>(AOwner);
-}
+THtMathEditorControl* CreateMathEditor(TComponent* AOwner) { return Factory() ? Factory()(AOwner) : nullptr; }
 
 void ShowPreview(THtDocument* Document, const String& Styles, const String& Caption, int Width, int Height) {
   if (HtPreview) HtPreview->Show(Document, Styles, Caption, Width, Height);
@@ -73,8 +44,9 @@ void THtmlEditor::ShowMathEditor(TElement* Math) {
   if (y > Height() - 160) y = Height() - 160;
   if (y < 80) y = 80;
   y += static_cast<float>(RoundEven(OffsetY));
-  MathElement = Math;
   MathEditor = CreateMathEditor(this);
+  if (!MathEditor) return;
+  MathElement = Math;
   MathEditor->SetVisible(false);
   MathEditor->LoadMathML(Math->OuterHTML());
   MathEditor->SetParent(this);

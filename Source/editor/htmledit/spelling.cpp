@@ -7,9 +7,17 @@
 #include "editor/hteditcontext/worditem.h"
 #include "editor/htmledit/editor.h"
 #include "fhtmlcomp/htfloatwindow.h"
+#include "htmldraw/interaction/docselection.h"
+#include "htmldraw/layout/inline/textelement.h"
 #include "htutils/strutils.h"
 
 namespace ht {
+
+namespace {
+constexpr char16_t kSpellListStyle[] =
+    u"body {display: inline-block; background: window; border: solid 1px #8c8c8c; padding: 2px 0;"
+    u" box-shadow: 2px 3px 5px rgba(0, 0, 0, 0.35)}";
+}  // namespace
 
 bool THtmlEditor::DoSpellCheck(TElement* Element, const String& Word) {
   if (ComponentState().Contains(csDesigning)) return true;
@@ -71,12 +79,38 @@ void THtmlEditor::ShowSpellcheckerSuggestions() {
   const TRectF rr = r->RealRect();
   const TPoint p = FDoc->ClientToDestCanvas(TPoint{RoundEven(rr.Left), RoundEven(rr.Bottom)});
   ShowSpellToolbar(p.X, std::max(0, p.Y + 3), 1.0f);
+  FSpellWordAt = p;
+  FSpellWord = WordAtCursor();
+}
+
+void THtmlEditor::HideSpellToolbar() {
+  if (SpellToolbar && SpellToolbar->Showing()) SpellToolbar->Hide();
+}
+
+void THtmlEditor::SpellToolbarFollowScroll(float OldOffsetY) {
+  (void)OldOffsetY;
+  // A list left behind by its word would sit over other text.
+  HideSpellToolbar();
+}
+
+void THtmlEditor::SpellToolbarFollowCaret() {
+  if (!SpellToolbar || !SpellToolbar->Showing() || !FDoc) return;
+  THtLineBlock* r = CurrentRun(false);
+  bool same = r && r->Flags.Contains(trfSpellIncorrect) && WordAtCursor() == FSpellWord;
+  if (same) {
+    const TRectF rr = r->RealRect();
+    same = FDoc->ClientToDestCanvas(TPoint{RoundEven(rr.Left), RoundEven(rr.Bottom)}) == FSpellWordAt;
+  }
+  if (!same) HideSpellToolbar();
 }
 
 void THtmlEditor::ShowSpellToolbar(int X, int Y, float AScale) {
   FreeAndNil(SpellToolbar);
   SpellToolbar = NewObject<THtEditContextPanel>(this, nullptr);
   SpellToolbar->SetScale(AScale);
+  // A framed popup that cannot pass for text of the page, as wide as its
+  // suggestions.
+  SpellToolbar->FloatStyle = kSpellListStyle;
   const String word = WordAtCursor();
   const std::vector<String> suggestions =
       HtLiveSpellChecker ? HtLiveSpellChecker->Suggest(word, String()) : std::vector<String>();
@@ -95,12 +129,26 @@ void THtmlEditor::ReplaceWordAtCursor(const String& NewWord) {
   SelectWordAtCursor();
   TDocSelection* sel = Selection();
   if (!sel || sel->Empty()) return;
-  // Deleting and inserting would leave two undo states: the first one
-  // already holds the whole word.
-  const int states = History->Count();
-  DeleteSelection(false, true, true);
-  AddString(NewWord);
-  while (History->Count() > states + 1) History->DeleteLastState();
+  auto* t = ObjectAs<TTextElement>(sel->RealStartElement());
+  const int from = sel->RealStartPos(), to = sel->RealEndPos();
+  if (t && sel->RealEndElement() == t && from >= 1 && to > from && static_cast<size_t>(to - 1) <= t->Content().size()) {
+    // The word lies in one text: its characters change in place. Deleting
+    // it first would leave a placeholder behind a block's last word.
+    DocChanged(t->Parent(), eopOther, true);
+    String s = t->Content();
+    s.replace(static_cast<size_t>(from - 1), static_cast<size_t>(to - from), NewWord);
+    t->SetAndPrepareContent(s);
+    sel->Clear();
+    Refresh(true);
+    CarettoElement(t, from + static_cast<int>(NewWord.size()), true, false);
+  } else {
+    // Deleting and inserting would leave two undo states: the first one
+    // already holds the whole word.
+    const int states = History->Count();
+    DeleteSelection(false, true, true);
+    AddString(NewWord);
+    while (History->Count() > states + 1) History->DeleteLastState();
+  }
   CaretNextWord();
 }
 

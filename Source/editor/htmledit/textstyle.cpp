@@ -295,6 +295,8 @@ void THtEditorTextStyle::EndUpdate() {
   fEditor->UpdateCaret();
   fEditor->EnableCaret();
   fEditor->SetModified(true);
+  // The caret stayed: the toolbars learn of the new format here.
+  UpdateToolbar();
 }
 
 void THtEditorTextStyle::UpdateToolbar() {
@@ -550,6 +552,7 @@ void THtEditorTextStyle::SetAlignment(THAlign Value) {
   fEditor->UpdateCaret();
   if (sel) sel->RestoreSelection();
   fEditor->Repaint();
+  UpdateToolbar();
 }
 
 void THtEditorTextStyle::SetVAlign(TVAlign Value) {

@@ -35,6 +35,8 @@ void THtmlEditor::DoCaretMoved() {
       if (auto* i = dynamic_cast<IHtEditorSubscriber*>(s)) i->EditorCaretMoved(this);
   if (fEditorOptions.Contains(eoContextToolbar)) ShowContextToolbar();
   RenderContextToolbar();
+  if (SelectionToolbar && SelectionToolbar->Showing()) SelectionToolbar->UpdateItemsState();
+  SpellToolbarFollowCaret();
   if (!FPredictedWord.empty()) {
     FPredictedWord.clear();
     FPredictedTail.clear();
@@ -164,6 +166,7 @@ void THtmlEditor::DoExit() {
     throw;
   }
   if (FDoc) FDoc->ForceFullRepaint = false;
+  HideSpellToolbar();
   fCaretVisible = false;
   ShowFMXCaret(false);
   if (GetReadOnly() && !fEditorOptions.Contains(eoCaretVisible)) SetKeyboardAutoShow(0);
@@ -320,16 +323,6 @@ void THtmlEditor::ShowSelectionToolbar(int X, int Y, float AScale) {
 void THtmlEditor::HideAllToolbars() {
   if (SelectionToolbar && SelectionToolbar->Showing()) SelectionToolbar->Hide();
   if (SpellToolbar && SpellToolbar->Showing()) SpellToolbar->Hide();
-}
-
-void THtmlEditor::SpellToolbarFollowScroll(float OldOffsetY) {
-  if (!SpellToolbar || !SpellToolbar->Showing()) return;
-  THtFloatWindow* w = SpellToolbar->Window();
-  TCustomForm* f = w ? w->Form() : nullptr;
-  if (!f) return;
-  // The form's screen position (Left, Top), not its place in a parent.
-  f->SetFormBounds(f->Left, f->Top + RoundEven(OldOffsetY - OffsetY), f->Width(), f->Height());
-  if (OffsetY > OldOffsetY && f->Top < LocalToScreen(TPointD{0, 0}).Y) SpellToolbar->Hide();
 }
 
 // --- painting the docked band ---

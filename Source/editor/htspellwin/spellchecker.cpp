@@ -94,16 +94,20 @@ void THtWinSpellChecker::AddWord(const String& AWord) { FExceptionWords.insert(L
 int THtWinSpellChecker::LevenshteinDistance(StringView A, StringView B) {
   if (A.empty()) return static_cast<int>(B.size());
   if (B.empty()) return static_cast<int>(A.size());
-  // Two rows over the shorter string.
-  if (A.size() < B.size()) std::swap(A, B);
-  std::vector<int> prev(B.size() + 1), cur(B.size() + 1);
+  // Three rows: a swap of two neighbours looks two rows back. The swap
+  // counts as one edit, as a typist makes it ("teh" for "the"); plain
+  // Levenshtein would count two and rank "eh" before "the".
+  std::vector<int> before(B.size() + 1), prev(B.size() + 1), cur(B.size() + 1);
   for (size_t j = 0; j <= B.size(); ++j) prev[j] = static_cast<int>(j);
   for (size_t i = 1; i <= A.size(); ++i) {
     cur[0] = static_cast<int>(i);
     for (size_t j = 1; j <= B.size(); ++j) {
       const int sub = prev[j - 1] + (A[i - 1] == B[j - 1] ? 0 : 1);
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+      int d = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+      if (i > 1 && j > 1 && A[i - 1] == B[j - 2] && A[i - 2] == B[j - 1]) d = std::min(d, before[j - 2] + 1);
+      cur[j] = d;
     }
+    std::swap(before, prev);
     std::swap(prev, cur);
   }
   return prev[B.size()];

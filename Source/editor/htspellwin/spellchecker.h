@@ -45,7 +45,8 @@ class THtWinSpellChecker : public IHtLiveSpellChecker {
   static std::vector<String> Langs();
   // The first language whose tag equals ALang ignoring case; nil when none.
   THtSpellLang* FindByLang(const String& ALang);
-  // Over UTF-16 code units, unit costs, case-sensitive.
+  // Over UTF-16 code units, unit costs, case-sensitive; a swap of two
+  // neighbouring units is one edit (the optimal-alignment variant).
   static int LevenshteinDistance(StringView A, StringView B);
 
   const std::vector<std::unique_ptr<THtSpellLang>>& Languages() const { return FLangs; }
