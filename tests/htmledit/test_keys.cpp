@@ -508,6 +508,9 @@ TEST_F(KeysTest, TypingAfterADeletionKeepsEveryCharacter) {
        u"<p>one six three</p>", u"one six three", 8, nullptr},
       {u"Ctrl+Backspace of the last word", u"<p>one two</p>", {}, 0, 8, times(Key(vkBack, {ssCtrl}), 1, Typed(u"six")),
        u"<p>one six</p>", u"one six", 8, nullptr},
+      // A leading blank the text before hides: typing before it shows none.
+      {u"before a text's hidden blank", u"<p>ab <b> cd</b></p>", {}, 1, 1, Typed(u"x"), u"<p>ab <b>xcd</b></p>",
+       nullptr, -1, nullptr},
       // The space kept, a typed one follows it.
       {u"a space after Backspace", u"<p>ab cd</p>", {}, 0, 6, times(Key(vkBack), 2, Typed(u" e")),
        u"<p>ab &nbsp;e</p>", nullptr, -1, nullptr},

@@ -831,12 +831,13 @@ bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
     // A blank beside the caret that the layout hides (at a line's end, or
     // the second of two left by a deletion) shows once a character stands
     // between it and a word: it stays, as an ordinary space. The visible
-    // text alone would lose it.
+    // text alone would lose it. (A text's leading blank that the text
+    // before it hides stays hidden, and goes.)
     if (v >= 2 && !IsBlankChar(s[static_cast<size_t>(v - 2)]) && HiddenBlankAt(t, Caret.CurrentChar - 1)) {
       s.insert(static_cast<size_t>(v - 1), 1, u' ');
       ++v;
     }
-    if (v <= static_cast<int>(s.size()) && !IsBlankChar(s[static_cast<size_t>(v - 1)]) &&
+    if (Caret.CurrentChar >= 2 && v <= static_cast<int>(s.size()) && !IsBlankChar(s[static_cast<size_t>(v - 1)]) &&
         HiddenBlankAt(t, Caret.CurrentChar))
       s.insert(static_cast<size_t>(v - 1), 1, u' ');
     Caret.CurrentChar = v;
