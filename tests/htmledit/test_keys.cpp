@@ -395,6 +395,9 @@ TEST_F(KeysTest, EnterAtABlocksEndAndAtATablesStart) {
        nullptr},
       {u"Shift+Enter at the end of a div", u"<div>ab</div>", {}, 0, 3, {Key(vkReturn, {ssShift})},
        u"<div>ab<br/><br/></div>", nullptr, -1, nullptr},
+      // No paragraph goes into a paragraph: a block shown in one breaks.
+      {u"end of a block in a paragraph", u"<p>x<span style=\"display:block\">ab</span></p>", {}, 1, 3,
+       {Key(vkReturn)}, u"<p>x<span style=\"display:block\">ab<br/><br/></span></p>", nullptr, -1, nullptr},
       // An empty last block gets its paragraph after its parent.
       {u"empty last div of a quote", u"<blockquote><div>ab</div><div>&nbsp;</div></blockquote>", {}, 1, 2,
        {Key(vkReturn)}, u"<blockquote><div>ab</div><div>&nbsp;</div></blockquote><p>&nbsp;</p>", u"\u00A0", 1,

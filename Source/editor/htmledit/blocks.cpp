@@ -139,7 +139,9 @@ void THtmlEditor::SplitBlocktoRoot(TTextElement* T, int CharPos) {
       ancestors.push_back(e);
   }
   // A row or a table holds no paragraph of its own.
-  if (!root || root->Tag() == u"tr" || root->Tag() == u"table" || !SchemaAllows(root, u"p")) return;
+  if (!root || root->Tag() == u"tr" || root->Tag() == u"table" || !SchemaAllows(root, u"p") ||
+      InParagraph(root))
+    return;
   DocChanged(root, eopOther, true);
   TTextElement *first = nullptr, *second = nullptr;
   SplitTextElement(T, CharPos, first, second);
@@ -773,7 +775,7 @@ TElement* THtmlEditor::TableStartedAtCaret() { return FirstCellTableAt(fCurrent,
 
 TElement* THtmlEditor::ParaBeforeTable(TElement* Table, bool AddHistory) {
   TElement* parent = Table->Parent();
-  if (!SchemaAllows(parent, u"p")) return nullptr;
+  if (!SchemaAllows(parent, u"p") || InParagraph(parent)) return nullptr;
   if (AddHistory) DocChanged(parent, eopOther, true);
   TElement* p = parent->InsertBefore(Table, FDoc->CreateElement(u"p"));
   auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
@@ -836,9 +838,12 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   auto* item = Soft ? nullptr : static_cast<TElement*>(fCurrent->UpTo(u"li"));
   // A hard break at the block's end: a new line in a cell, a new paragraph
   // after any other block.
-  const bool atEnd = !Soft && !item && CaretAtEndOf(block);
+  bool atEnd = !Soft && !item && CaretAtEndOf(block);
   String paraTag;
   TElement* paraAnchor = atEnd && !inCell ? NewParaAnchor(paraTag) : nullptr;
+  // A block shown inside a paragraph takes a line break: a paragraph in
+  // a paragraph is no HTML.
+  if (paraAnchor && InParagraph(paraAnchor->Parent())) atEnd = false;
   // Refused before anything is recorded: the key changes nothing.
   if (atEnd && !inCell && (!paraAnchor || !SchemaAllows(paraAnchor->Parent(), paraTag))) return nullptr;
   if (AddHistory) {

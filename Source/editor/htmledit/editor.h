@@ -546,6 +546,8 @@ class THtmlEditor : public THtPanel,
   TElement* FDeletionEnd = nullptr;
 
  private:
+  // E is a paragraph or lies in one (where no paragraph may go).
+  static bool InParagraph(TElement* E) { return E->Tag() == u"p" || E->UpTo(u"p"); }
   // Steps of AddLineBreak: a paragraph before the table, and the break
   // at the end of a block (Br: the break made for it, taken over).
   TElement* ParaBeforeTable(TElement* Table, bool AddHistory);

@@ -77,7 +77,7 @@ bool THtmlEditor::InsertTextAfterTable(TElement* Cell) {
   // The caret leaves the table into a paragraph of its own: a bare text
   // after the table would take what is typed there outside any block.
   TElement* parent = table->Parent();
-  if (!SchemaAllows(parent, fDefaultParaTag)) return false;
+  if (!SchemaAllows(parent, fDefaultParaTag) || InParagraph(parent)) return false;
   DocChanged(parent, eopOther, true);
   TElement* p = parent->InsertAfter(table, FDoc->CreateElement(fDefaultParaTag));
   TElement* t = FDoc->CreateTextNode(String(1, kNbsp));
