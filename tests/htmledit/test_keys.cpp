@@ -238,6 +238,17 @@ TEST_F(KeysTest, CtrlShiftSetsTheDirectionOfTheCaretsBlock) {
     HP().KeyUp(form.get(), c.ShiftKey, 0, {ssCtrl, ssShift});
     HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
     EXPECT_EQ(SelectedText(), u"ab");
+    // Nor does a click while the keys are held (the floating bar, a
+    // window of its own, is not wanted here).
+    THtEditorOptions o = editor->Options();
+    o.Exclude(eoSelectionToolbar);
+    editor->SetOptions(o);
+    HP().KeyDown(form.get(), vkLControl, 0, {});
+    HP().KeyDown(form.get(), c.ShiftKey, 0, {ssCtrl});
+    editor->MouseDown(mbLeft, {ssCtrl, ssShift}, 2, 2);
+    editor->MouseUp(mbLeft, {ssCtrl, ssShift}, 2, 2);
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
     EXPECT_EQ(BodyHTML(), before);
     EXPECT_FALSE(editor->CanUndo());
   }

@@ -531,8 +531,9 @@ class THtmlEditor : public THtPanel,
   // The shortcut map's own commands.
   void SetBlockDirection(bool LeftToRight);
   // Shift pressed while Ctrl is held readies the direction key: it acts
-  // when Ctrl or Shift is released next, unless another key came between
-  // (Ctrl+Shift+Z, Ctrl+Shift+Left). Left: the left Shift key went down.
+  // when Ctrl or Shift is released next, unless another key or a click
+  // came between (Ctrl+Shift+Z, Ctrl+Shift+Left). Left: the left Shift
+  // key went down.
   void ArmDirectionKey(bool Left);
   void InsertShortcutChar(Char C);
   // The next "-" character event comes from Shift+numeric-pad minus, which
