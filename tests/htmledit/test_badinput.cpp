@@ -12,9 +12,9 @@ void InsertImgAt(THtmlEditor* E, int CharPos) {
   E->InsertElementTo(E->Doc()->CreateElement(u"img"), E->Current(), CharPos, move);
 }
 
-void BreakWithCaretAt(THtmlEditor* E, int CharPos) {
+void BreakWithCaretAt(THtmlEditor* E, int CharPos, bool Soft = false) {
   E->Caret.CurrentChar = CharPos;
-  E->AddLineBreak(nullptr, true, false);
+  E->AddLineBreak(nullptr, true, Soft);
 }
 
 }  // namespace
@@ -40,9 +40,12 @@ TEST_F(BadInputTest, PositionsOutsideTheTextClamp) {
        u"<p><img/>ab</p>", -1, nullptr, 1},
       {u"break before the start", u"<p>ab</p>", 0, 2, [](THtmlEditor* E) { BreakWithCaretAt(E, -3); },
        u"<p><br/>ab</p>", -1, nullptr, 1},
+      // Past the end is the block's end: a hard break adds a paragraph.
       {u"break past the end", u"<p>ab</p>", 0, 2, [](THtmlEditor* E) { BreakWithCaretAt(E, 99); },
+       u"<p>ab</p><p>&nbsp;</p>", 1, u"\u00A0", 1},
+      {u"soft break past the end", u"<p>ab</p>", 0, 2, [](THtmlEditor* E) { BreakWithCaretAt(E, 99, true); },
        u"<p>ab<br/><br/></p>", -1, nullptr, 1},
-      {u"pre break past the end", u"<pre> ab</pre>", 0, 2, [](THtmlEditor* E) { BreakWithCaretAt(E, 99); },
+      {u"pre soft break past the end", u"<pre> ab</pre>", 0, 2, [](THtmlEditor* E) { BreakWithCaretAt(E, 99, true); },
        u"<pre> ab\r\n &nbsp;</pre>", 7, u" ab\r\n \u00A0", 1},
   };
   for (const EditCase& c : cases) Run(c);

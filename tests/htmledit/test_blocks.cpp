@@ -1,6 +1,7 @@
 // Enter, line breaks and insertions at the caret: split blocks and items,
 // new paragraphs, rules, footnotes and images.
 #include "edit_test_util.h"
+#include "htmldraw/interaction/docselection.h"
 
 namespace ht::test {
 
@@ -155,6 +156,38 @@ TEST_F(BlocksTest, InsertFootnote) {
   EXPECT_EQ(span->Parent(), ByTag(u"p"));
   EXPECT_EQ(TextOf(u"a")->Next(), span);
   EXPECT_EQ(editor->History->Count(), 1);
+  // With a selection the note goes at its end, wherever the caret is.
+  LoadBody(u"<p>abcd</p><p>ef</p>");
+  editor->CarettoElement(Text(1), 2, true, false);
+  TDocSelection* sel = editor->Selection();
+  sel->StartPos = 2;
+  sel->SetStartElement(Text(0));
+  sel->EndPos = 4;
+  sel->SetEndElement(Text(0));
+  TElement* note = editor->InsertFootnote(u"n");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(TextOf(u"abc")->Next(), note);
+  EXPECT_EQ(note->Next(), TextOf(u"d"));
+}
+
+// Every ancestor up to the body or the cell is split, a paragraph goes
+// between the halves and takes the caret; Undo gives back the fixture.
+TEST_F(BlocksTest, SplitBlocktoRoot) {
+  auto split = [](THtmlEditor* E) { E->SplitBlocktoRoot(E->CurrentText(), E->Caret.CurrentChar); };
+  const EditCase cases[] = {
+      {u"three inlines deep in a div", u"<div class=\"d\"><span style=\"color:red\"><b><i>abcd</i>e</b>f</span>g</div>", 0,
+       3, split,
+       u"<div class=\"d\"><span style=\"color:red\"><b><i>ab</i></b></span></div><p>&nbsp;</p>"
+       u"<div class=\"d\"><span style=\"color:red\"><b><i>cd</i>e</b>f</span>g</div>",
+       1, u"\u00A0", 1},
+      {u"in a cell", u"<table><tr><td><p><b>abcd</b></p></td></tr></table>", 0, 3, split,
+       u"<table><tbody><tr><td><p><b>ab</b></p><p>&nbsp;</p><p><b>cd</b></p></td></tr></tbody></table>", 1,
+       u"\u00A0", 1},
+      {u"at the text's start", u"<div>x<b>ab</b></div>", 1, 1, split,
+       u"<div>x<b></b></div><p>&nbsp;</p><div><b>ab</b></div>", 1, u"\u00A0", 1},
+      {u"a text in the body", u"<p>x</p>abcd", 1, 3, split, u"<p>x</p>ab<p>&nbsp;</p>cd", 1, u"\u00A0", 1},
+  };
+  for (const EditCase& c : cases) Run(c);
 }
 
 TEST_F(BlocksTest, SplitTextElement) {
@@ -191,6 +224,7 @@ TEST_F(BlocksTest, EnterTheSchemaRefusesChangesNothing) {
       u"<xs:schema><xs:element name=\"body\"><xs:complexType><xs:choice><xs:element ref=\"div\"/></xs:choice>"
       u"</xs:complexType></xs:element></xs:schema>");
   Run({u"p refused in body", u"<p>abcd</p>", 0, 3, Enter, u"<p>abcd</p>", -1, nullptr, 0});
+  Run({u"p after a div refused", u"<div>ab</div>", 0, 3, HardBreak, u"<div>ab</div>", 3, u"ab", 0});
   // Refused after the text would have been split: the text keeps its
   // unshown leading break and its blank, and the caret its place.
   editor->SetEditSchema(

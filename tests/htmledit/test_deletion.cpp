@@ -50,6 +50,15 @@ TEST_F(DeletionTest, Delete) {
          Del(E);
        },
        u"<p>a</p><p>b</p>", -1, nullptr, 1},
+      // An inline element that starts with an empty one: that one goes.
+      {u"empty first child of the next inline", u"<p>ab<span><b></b>c</span></p>", 0, 3, Del,
+       u"<p>ab<span>c</span></p>", 3, u"ab", 1},
+      {u"then the character after it", u"<p>ab<span><b></b>c</span>d</p>", 0, 3,
+       [](THtmlEditor* E) {
+         Del(E);
+         Del(E);
+       },
+       u"<p>abd</p>", 3, u"ab", 2},
       // The text comes from beside the list: Undo must give it back there.
       {u"text loose after a list joins its item", u"<ul><li>a</li></ul><!--c-->b<p>p</p>", 0, 2, Del,
        u"<ul><li>ab</li></ul><!--c--><p>p</p>", -1, nullptr, 1},

@@ -77,10 +77,49 @@ TEST_F(KeysTest, TypingOverASelectionIsTwoUndoSteps) {
   EXPECT_EQ(BodyHTML(), u"<p>aef</p>");
   Send(Ctrl('Z'));
   EXPECT_EQ(BodyHTML(), u"<p>abcdef</p>");
-  // There is no redo shortcut.
-  for (const Press& p : {Ctrl('Y'), CtrlShift('Z'), Key(vkF(4), {ssCtrl})}) Send(p);
+  Send(Key(vkF(4), {ssCtrl}));
   EXPECT_EQ(BodyHTML(), u"<p>abcdef</p>");
   EXPECT_TRUE(editor->CanRedo());
+}
+
+// Ctrl+Y and Ctrl+Shift+Z redo; the keys held for Ctrl+Shift+Z, released,
+// set no direction and leave the redo stack as it is.
+TEST_F(KeysTest, RedoShortcuts) {
+  struct Case {
+    const char16_t* Name;
+    bool WithShift;  // Ctrl+Shift+Z pressed as a user does: Ctrl, Shift, Z
+  } cases[] = {{u"Ctrl+Y", false}, {u"Ctrl+Shift+Z", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Name));
+    InputState().Reset();
+    LoadBody(u"<p>ab</p>");
+    editor->CarettoElement(Text(0), 3, true, false);
+    Send(Typed(u"c"));
+    Send(Key(vkReturn));
+    Send(Typed(u"d"));
+    const String done = BodyHTML();
+    ASSERT_EQ(done, u"<p>abc</p><p>d</p>");
+    Send(Ctrl('Z'));
+    Send(Ctrl('Z'));
+    EXPECT_EQ(BodyHTML(), u"<p>abc</p>");
+    for (int i = 0; i < 2; ++i) {
+      if (c.WithShift) {
+        HP().KeyDown(form.get(), vkLControl, 0, {});
+        HP().KeyDown(form.get(), vkLShift, 0, {ssCtrl});
+        HP().KeyDown(form.get(), 'Z', 0, {ssCtrl, ssShift});
+        HP().KeyUp(form.get(), 'Z', 0, {ssCtrl, ssShift});
+        HP().KeyUp(form.get(), vkLShift, 0, {ssCtrl, ssShift});
+        HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
+      } else {
+        Send(Ctrl('Y'));
+      }
+    }
+    EXPECT_EQ(BodyHTML(), done);
+    EXPECT_FALSE(editor->CanRedo());
+    Send(Ctrl('Z'));
+    EXPECT_EQ(BodyHTML(), u"<p>abc</p><p>&nbsp;</p>");
+    EXPECT_TRUE(editor->CanRedo());
+  }
 }
 
 TEST_F(KeysTest, ShortcutsFireOnlyUnderTheirModifiers) {
@@ -169,18 +208,49 @@ TEST_F(KeysTest, CtrlShiftSetsTheDirectionOfTheCaretsBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Expected));
+    InputState().Reset();
     LoadBody(c.Fixture);
+    const String before = BodyHTML();
     editor->CarettoElement(Text(c.Text), 1, true, false);
-    HP().KeyPress(form.get(), c.ShiftKey, {ssCtrl});
+    // Ctrl, then Shift: nothing while they are held; the release acts.
+    HP().KeyDown(form.get(), vkLControl, 0, {});
+    HP().KeyDown(form.get(), c.ShiftKey, 0, {ssCtrl});
+    EXPECT_EQ(BodyHTML(), before);
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
     EXPECT_EQ(BodyHTML(), String(c.Expected));
+    EXPECT_EQ(editor->History->Count(), 1);
     Send(Ctrl('Z'));
-    EXPECT_EQ(BodyHTML(), String(c.Fixture).find(u"table") != String::npos
-                              ? u"<table><tbody><tr><td>ab</td></tr></tbody></table>"
-                              : String(c.Fixture));
+    EXPECT_EQ(BodyHTML(), before);
     // Shift alone, or pressed before Ctrl, sets nothing.
     HP().KeyPress(form.get(), c.ShiftKey, {});
-    HP().KeyPress(form.get(), vkControl, {ssShift});
-    EXPECT_EQ(BodyHTML().find(u"direction"), String::npos);
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssShift});
+    HP().KeyDown(form.get(), c.ShiftKey, 0, {});
+    HP().KeyDown(form.get(), vkLControl, 0, {ssShift});
+    HP().KeyUp(form.get(), vkLControl, 0, {ssShift, ssCtrl});
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssShift});
+    // A word selected with Ctrl+Shift+Left (or any key between) neither.
+    editor->CarettoElement(Text(c.Text), 3, true, false);
+    HP().KeyDown(form.get(), vkLControl, 0, {});
+    HP().KeyDown(form.get(), c.ShiftKey, 0, {ssCtrl});
+    HP().KeyDown(form.get(), vkLeft, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), vkLeft, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
+    EXPECT_EQ(SelectedText(), u"ab");
+    // Nor does a click while the keys are held (the floating bar, a
+    // window of its own, is not wanted here).
+    THtEditorOptions o = editor->Options();
+    o.Exclude(eoSelectionToolbar);
+    editor->SetOptions(o);
+    HP().KeyDown(form.get(), vkLControl, 0, {});
+    HP().KeyDown(form.get(), c.ShiftKey, 0, {ssCtrl});
+    editor->MouseDown(mbLeft, {ssCtrl, ssShift}, 2, 2);
+    editor->MouseUp(mbLeft, {ssCtrl, ssShift}, 2, 2);
+    HP().KeyUp(form.get(), c.ShiftKey, 0, {ssCtrl, ssShift});
+    HP().KeyUp(form.get(), vkLControl, 0, {ssCtrl});
+    EXPECT_EQ(BodyHTML(), before);
+    EXPECT_FALSE(editor->CanUndo());
   }
 }
 
@@ -307,6 +377,69 @@ TEST_F(KeysTest, Enter) {
   EXPECT_EQ(changes, 2);
 }
 
+// Enter outside the blocks it splits: at the end of the block a new
+// paragraph follows it (a new line in a cell), at the very start of a
+// table a paragraph goes before it; Undo gives back the fixture.
+TEST_F(KeysTest, EnterAtABlocksEndAndAtATablesStart) {
+  const char16_t* row = u"<table><tr><td>ab</td><td>cd</td></tr></table>";
+  const KeyCase cases[] = {
+      {u"end of a div", u"<div>ab</div>", {}, 0, 3, {Key(vkReturn)}, u"<div>ab</div><p>&nbsp;</p>", u"\u00A0", 1,
+       nullptr},
+      {u"end of an h6", u"<h6 class=\"k\">ab</h6>", {}, 0, 3, {Key(vkReturn)},
+       u"<h6 class=\"k\">ab</h6><p>&nbsp;</p>", u"\u00A0", 1, nullptr},
+      {u"end of a pre, then typing", u"<pre>ab</pre>", {}, 0, 3, {Key(vkReturn), Typed(u"x")[0]},
+       u"<pre>ab</pre><p>x</p>", u"x", 2, nullptr},
+      {u"end of a wrapped div in a cell", u"<table><tr><td><div><b>ab</b></div></td></tr></table>", {}, 0, 3,
+       {Key(vkReturn)}, u"<table><tbody><tr><td><div><b>ab</b></div><p>&nbsp;</p></td></tr></tbody></table>",
+       u"\u00A0", 1, nullptr},
+      {u"end of a cell", row, {}, 0, 3, {Key(vkReturn)},
+       u"<table><tbody><tr><td>ab<br/>&nbsp;</td><td>cd</td></tr></tbody></table>", u"\u00A0", 1, nullptr},
+      {u"end of a cell, then typing", row, {}, 0, 3, {Key(vkReturn), Typed(u"x")[0]},
+       u"<table><tbody><tr><td>ab<br/>x</td><td>cd</td></tr></tbody></table>", u"x", 2, nullptr},
+      {u"start of the first cell", row, {}, 0, 1, {Key(vkReturn)},
+       u"<p>&nbsp;</p><table><tbody><tr><td>ab</td><td>cd</td></tr></tbody></table>", u"\u00A0", 1, nullptr},
+      {u"start of a first cell's second line", u"<table><tr><td>ab<br>cd</td></tr></table>", {}, 1, 1,
+       {Key(vkReturn)}, u"<table><tbody><tr><td>ab<br/><br/>cd</td></tr></tbody></table>", nullptr, -1, nullptr},
+      {u"start of the second cell", row, {}, 1, 1, {Key(vkReturn)},
+       u"<table><tbody><tr><td>ab</td><td><br/>cd</td></tr></tbody></table>", nullptr, -1, nullptr},
+      {u"middle of a div", u"<div>abcd</div>", {}, 0, 3, {Key(vkReturn)}, u"<div>ab<br/>cd</div>", u"cd", 1,
+       nullptr},
+      {u"Shift+Enter at the end of a div", u"<div>ab</div>", {}, 0, 3, {Key(vkReturn, {ssShift})},
+       u"<div>ab<br/><br/></div>", nullptr, -1, nullptr},
+      // No paragraph goes into a paragraph: a block shown in one breaks.
+      {u"end of a block in a paragraph", u"<p>x<span style=\"display:block\">ab</span></p>", {}, 1, 3,
+       {Key(vkReturn)}, u"<p>x<span style=\"display:block\">ab<br/><br/></span></p>", nullptr, -1, nullptr},
+      // An empty last block gets its paragraph after its parent.
+      {u"empty last div of a quote", u"<blockquote><div>ab</div><div>&nbsp;</div></blockquote>", {}, 1, 2,
+       {Key(vkReturn)}, u"<blockquote><div>ab</div><div>&nbsp;</div></blockquote><p>&nbsp;</p>", u"\u00A0", 1,
+       nullptr},
+  };
+  for (const KeyCase& c : cases) {
+    Run(c);
+    LoadBody(c.Fixture);
+    const String before = BodyHTML();
+    Place({c.Name, c.Fixture, c.Sel, c.CaretText, c.CaretChar, nullptr, nullptr, 0});
+    Send(c.Keys);
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before) << StringToUTF8(c.Name);
+  }
+}
+
+// Leaving a table that ends the document (Right or Down from its end)
+// makes a paragraph after it for what is typed next.
+TEST_F(KeysTest, TypingAfterATableThatEndsTheDocument) {
+  const char16_t* doc = u"<p>x</p><table><tr><td>ab</td></tr></table>";
+  const char16_t* out = u"<p>x</p><table><tbody><tr><td>ab</td></tr></tbody></table><p>z</p>";
+  const KeyCase cases[] = {
+      {u"Ctrl+End, Right", doc, {}, 0, 1, {Ctrl(vkEnd), Key(vkRight), Typed(u"z")[0]}, out, u"z", 2, nullptr},
+      {u"Ctrl+End, End, Down, Right", doc, {}, 0, 1,
+       {Ctrl(vkEnd), Key(vkEnd), Key(vkDown), Key(vkRight), Typed(u"z")[0]}, out, u"z", 2, nullptr},
+      {u"Ctrl+End, typing stays in the cell", doc, {}, 0, 1, {Ctrl(vkEnd), Typed(u"z")[0]},
+       u"<p>x</p><table><tbody><tr><td>abz</td></tr></tbody></table>", u"abz", 4, nullptr},
+  };
+  for (const KeyCase& c : cases) Run(c);
+}
+
 TEST_F(KeysTest, Tab) {
   editor->fWantTabs = true;
   const char16_t* table = u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
@@ -356,6 +489,45 @@ TEST_F(KeysTest, DeletingKeys) {
       // Keys that type nothing never delete a selection.
       {u"F7, F12, the menu key", u"<p>abcd</p>", {0, 2, 0, 4}, -1, 0, {Key(vkF(7)), Key(vkF(12)), Key(vkApps)},
        u"<p>abcd</p>", nullptr, -1, u"bc"},
+  };
+  for (const KeyCase& c : cases) Run(c);
+}
+
+// Typing after a deletion keeps every character the deletion left: a
+// space it left at a line's end (where the layout hides it) included.
+TEST_F(KeysTest, TypingAfterADeletionKeepsEveryCharacter) {
+  auto times = [](Press P, int N, std::vector<Press> Then) {
+    std::vector<Press> r(static_cast<size_t>(N), P);
+    r.insert(r.end(), Then.begin(), Then.end());
+    return r;
+  };
+  auto typed = [](const String& Before, int Backs, const String& After) {
+    std::vector<Press> r = Typed(Before);
+    for (int i = 0; i < Backs; ++i) r.push_back(Key(vkBack));
+    for (const Press& p : Typed(After)) r.push_back(p);
+    return r;
+  };
+  const KeyCase cases[] = {
+      {u"typed, five Backspaces, typed", u"<p>&nbsp;</p>", {}, 0, 1, typed(u"hello world", 5, u"there"),
+       u"<p>hello there</p>", u"hello there", 12, nullptr},
+      {u"Backspace at a paragraph's end", u"<p>ab cd</p><p>x</p>", {}, 0, 6, times(Key(vkBack), 2, Typed(u"e")),
+       u"<p>ab e</p><p>x</p>", u"ab e", 5, nullptr},
+      {u"Backspace in a line's middle", u"<p>one two three</p>", {}, 0, 8, times(Key(vkBack), 3, Typed(u"six")),
+       u"<p>one six three</p>", u"one six three", 8, nullptr},
+      {u"Backspace before a bold word", u"<p>ab cd<b>ef</b></p>", {}, 0, 6, times(Key(vkBack), 2, Typed(u"x")),
+       u"<p>ab x<b>ef</b></p>", u"ab x", 5, nullptr},
+      {u"Delete of the first word", u"<p>hello world</p>", {}, 0, 1, times(Key(vkDelete), 5, Typed(u"hi")),
+       u"<p>hi world</p>", u"hi world", 3, nullptr},
+      {u"Delete of a middle word", u"<p>one two three</p>", {}, 0, 5, times(Key(vkDelete), 3, Typed(u"six")),
+       u"<p>one six three</p>", u"one six three", 8, nullptr},
+      {u"Ctrl+Backspace of the last word", u"<p>one two</p>", {}, 0, 8, times(Key(vkBack, {ssCtrl}), 1, Typed(u"six")),
+       u"<p>one six</p>", u"one six", 8, nullptr},
+      // A leading blank the text before hides: typing before it shows none.
+      {u"before a text's hidden blank", u"<p>ab <b> cd</b></p>", {}, 1, 1, Typed(u"x"), u"<p>ab <b>xcd</b></p>",
+       nullptr, -1, nullptr},
+      // The space kept, a typed one follows it.
+      {u"a space after Backspace", u"<p>ab cd</p>", {}, 0, 6, times(Key(vkBack), 2, Typed(u" e")),
+       u"<p>ab &nbsp;e</p>", nullptr, -1, nullptr},
   };
   for (const KeyCase& c : cases) Run(c);
 }

@@ -68,12 +68,24 @@ TEST_F(NavigationTest, RightAndDownOutOfATableThatEndsTheDocument) {
     Place({down ? u"c3" : u"c4", 3});
     if (down) editor->CaretDown();
     else editor->CaretNext();
+    // A paragraph, not a bare text: typing goes into a block.
     TElement* after = static_cast<TElement*>(Body()->LastChild());
-    ASSERT_EQ(after->Content(), u"\u00A0");
-    EXPECT_EQ(after->Parent(), Body());
-    EXPECT_EQ(editor->Current(), after);
+    ASSERT_EQ(after->Tag(), u"p");
+    ASSERT_EQ(after->Count(), 1);
+    EXPECT_EQ(after->GetChild(0)->Content(), u"\u00A0");
+    EXPECT_EQ(editor->Current(), after->GetChild(0));
     EXPECT_EQ(editor->Caret.CurrentChar, 1);
+    editor->AddChar(u'x');
+    EXPECT_EQ(after->OuterHTML(), u"<p>x</p>");
+    // Undo takes out the typing, then the paragraph.
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(Body()->LastChild()->Tag(), u"table");
   }
+  // From the single cell's last line, Down leaves the table too.
+  Load(Flat(u"<table><tr><td>c1<br>c2</td></tr></table>"));
+  Place({u"c2", 3});
+  editor->CaretDown();
+  EXPECT_EQ(Body()->InnerHTML(), u"<table><tbody><tr><td>c1<br/>c2</td></tr></tbody></table><p>&nbsp;</p>");
 }
 
 TEST_F(NavigationTest, VerticalMoves) {

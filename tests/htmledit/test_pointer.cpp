@@ -10,6 +10,7 @@
 #include "edit_test_util.h"
 #include "editor/htmledit/editpredicates.h"
 #include "framework/headless.h"
+#include "key_test_util.h"
 #include "plain_math.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/table/tableelements.h"
@@ -68,6 +69,35 @@ TEST_F(PointerTest, ClickPlacesTheCaret) {
   Click(17, 8);
   EXPECT_EQ(editor->Current(), Text(0));
   EXPECT_EQ(editor->Caret.CurrentChar, 3);
+}
+
+// A click below a table that ends the document makes a paragraph for the
+// caret; below one that something follows, none.
+TEST_F(PointerTest, ClickBelowATableThatEndsTheDocument) {
+  const struct {
+    const char16_t* Body;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"<p>x</p><table border=\"1\"><tr><td>a</td><td>b</td></tr></table>",
+       u"<p>x</p><table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>z</p>"},
+      {u"<table border=\"1\"><tr><td>a</td></tr></table><p>y</p>",
+       u"<table border=\"1\"><tbody><tr><td>a</td></tr></tbody></table><p>yz</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Body));
+    // The page's own margins: the click lands on the body or below it.
+    Load(String(u"<html><body>") + c.Body + u"</body></html>");
+    Paint();
+    editor->SetFocus();
+    const String before = BodyHTML();
+    // Apart from the last case's click: no double click.
+    HP().Advance(1000);
+    Click(30, 250);
+    SendPress(form.get(), {'Z', {}, u"z"});
+    EXPECT_EQ(BodyHTML(), String(c.Expected));
+    while (editor->CanUndo()) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
 }
 
 TEST_F(PointerTest, PendingStyleOnlyFocuses) {

@@ -9,9 +9,11 @@
 #include "editor/htmledit/history.h"
 #include "editor/htmledit/localrefresh.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmldraw/replaced/imageelement.h"
+#include "htmldraw/table/tableelements.h"
 #include "htmlpars/serialize.h"
 #include "htutils/textfile.h"
 
@@ -108,12 +110,83 @@ TElement* THtmlEditor::InsertFootnote(const String& Footnote) {
   TElement* span = FDoc->CreateElement(u"span");
   TOwned<TElement> guard(span);
   span->SetAttribute(u"style", u"float:footnote");
+  // With a selection the note goes at its end.
+  TElement* at = fCurrent;
+  int pos = Caret.CurrentChar;
+  if (TDocSelection* sel = FDoc->Selection; sel && !sel->Empty() && sel->RealEndElement() &&
+                                            CanEditElement(sel->RealEndElement())) {
+    at = sel->RealEndElement();
+    pos = sel->RealEndPos();
+  }
   bool move = false;
-  if (!InsertElementTo(span, fCurrent, Caret.CurrentChar, move)) return nullptr;
+  if (!InsertElementTo(span, at, pos, move)) return nullptr;
   guard.release();
   span->InsertHTML(HtmlEscape(Footnote));
   Refresh(true);
   return span;
+}
+
+void THtmlEditor::SplitBlocktoRoot(TTextElement* T, int CharPos) {
+  if (!T || !FDoc || !CanEdit() || !T->Parent()) return;
+  TElement* body = FDoc->Body();
+  std::vector<TElement*> ancestors;  // innermost first
+  TElement* root = nullptr;
+  for (TElement* e = T->Parent(); e && !root; e = e->Parent()) {
+    const String& tag = e->Tag();
+    if (e == body || tag == u"td" || tag == u"th" || tag == u"tr" || tag == u"table")
+      root = e;
+    else
+      ancestors.push_back(e);
+  }
+  // A row or a table holds no paragraph of its own.
+  if (!root || root->Tag() == u"tr" || root->Tag() == u"table" || !SchemaAllows(root, u"p") ||
+      InParagraph(root))
+    return;
+  DocChanged(root, eopOther, true);
+  TTextElement *first = nullptr, *second = nullptr;
+  SplitTextElement(T, CharPos, first, second);
+  // Copies of the ancestors, outermost first, each the first child of the
+  // one before; what followed an ancestor follows its copy.
+  TElement* copy = nullptr;
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    TElement* a = *it;
+    TElement* c = FDoc->CreateElement(a->Tag());
+    c->CopyAttributesFrom(a);
+    if (!copy) {
+      a->Parent()->InsertAfter(a, c);
+    } else {
+      copy->InsertAfter(nullptr, c);
+      TElement* after = c;
+      for (TElement* n = a->Next(); n;) {
+        TElement* next = n->Next();
+        copy->InsertAfter(after, n);
+        after = n;
+        n = next;
+      }
+    }
+    copy = c;
+  }
+  if (copy)
+    for (TElement* n = first ? first->Next() : second; n;) {
+      TElement* next = n->Next();
+      copy->Add(n);
+      n = next;
+    }
+  TElement* top = first ? first : second;
+  while (top->Parent() != root) top = top->Parent();
+  TElement* p = FDoc->CreateElement(u"p");
+  if (first)
+    root->InsertAfter(top, p);
+  else
+    root->InsertBefore(top, p);
+  auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  p->Add(ph);
+  ph->SetContent(u"\u00A0");
+  SetModified(true);
+  fCurrent = ph;
+  Caret.CurrentChar = 1;
+  Refresh(true);
+  CarettoElement(ph, 1, true, false);
 }
 
 TElement* THtmlEditor::AddHR() {
@@ -363,25 +436,31 @@ TElement* NextTaggedSibling(TElement* E) {
 
 }  // namespace
 
-TElement* THtmlEditor::AddPara() {
+TElement* THtmlEditor::NewParaAnchor(String& Tag) {
   if (!fCurrent || !FDoc) return nullptr;
   TElement* q = ParaContainer(fCurrent, FDoc->Body());
   if (!q) return nullptr;
-  String tag = DefaultParaTag();
+  Tag = DefaultParaTag();
   const String& qt = q->Tag();
-  if (qt == u"dt") tag = u"dd";
-  else if (qt == u"dd") tag = u"dt";
-  else if (qt == u"li") tag = u"li";
-  else if (qt == u"blockquote") tag = u"blockquote";
+  if (qt == u"dt") Tag = u"dd";
+  else if (qt == u"dd") Tag = u"dt";
+  else if (qt == u"li") Tag = u"li";
+  else if (qt == u"blockquote") Tag = u"blockquote";
   TElement* anchor = q;
   if (IsLayoutRoot(q)) {
     anchor = fCurrent;
     while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();
   }
-  if (tag == DefaultParaTag() && anchor->Parent() && LastChildElement(anchor->Parent()) == anchor &&
+  if (Tag == DefaultParaTag() && anchor->Parent() && LastChildElement(anchor->Parent()) == anchor &&
       IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent())
     anchor = anchor->Parent();
-  if (!anchor->Parent() || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
+  return anchor->Parent() ? anchor : nullptr;
+}
+
+TElement* THtmlEditor::AddPara() {
+  String tag;
+  TElement* anchor = NewParaAnchor(tag);
+  if (!anchor || !SchemaAllows(anchor->Parent(), tag)) return nullptr;
   TElement* p = anchor->Parent()->InsertAfter(anchor, FDoc->CreateElement(tag));
   SetModified(true);
   return p;
@@ -672,6 +751,68 @@ TElement* THtmlEditor::SplitListItem() {
   return newItem;
 }
 
+namespace {
+
+// Caret on the first line of a table's first cell, at its start: the
+// table; nil otherwise.
+TElement* FirstCellTableAt(TElement* Current, int CharPos) {
+  auto* t = ObjectAs<TTextElement>(Current);
+  if (!t || t->IsLineBreak() || CharPos > t->FirstChar() || !t->IsLineStart()) return nullptr;
+  TTableCell* cell = nullptr;
+  for (TElement* e = t->Parent(); e && !cell; e = e->Parent()) {
+    if (e->Tag() == u"table") return nullptr;
+    cell = ObjectAs<TTableCell>(e);
+  }
+  if (!cell || cell->Row != 0 || cell->Col != 0) return nullptr;
+  if (TElement* prev = t->PreviousLineElement(); prev && InDocument(prev, cell)) return nullptr;
+  TElement* table = cell->Table();
+  return table && table->Parent() ? table : nullptr;
+}
+
+}  // namespace
+
+TElement* THtmlEditor::TableStartedAtCaret() { return FirstCellTableAt(fCurrent, Caret.CurrentChar); }
+
+TElement* THtmlEditor::ParaBeforeTable(TElement* Table, bool AddHistory) {
+  TElement* parent = Table->Parent();
+  if (!SchemaAllows(parent, u"p") || InParagraph(parent)) return nullptr;
+  if (AddHistory) DocChanged(parent, eopOther, true);
+  TElement* p = parent->InsertBefore(Table, FDoc->CreateElement(u"p"));
+  auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  p->Add(ph);
+  ph->SetContent(u"\u00A0");
+  SetModified(true);
+  Refresh(true);
+  CarettoElement(ph, 1, true, false);
+  return ph;
+}
+
+TElement* THtmlEditor::BreakAtBlockEnd(TElement* Block, TElement* Br, bool InCell) {
+  TOwned<TElement> guard(Br);
+  const THtEditorTextStyle kept = TextStyle;
+  auto* ph = ObjectAs<TTextElement>(FDoc->CreateTextNode(String()));
+  TOwned<TElement> phGuard(ph);
+  ph->SetContent(u"\u00A0");
+  TElement* result = ph;
+  if (InCell) {
+    fCurrent->Parent()->InsertAfter(fCurrent, guard.release());
+    Br->Parent()->InsertAfter(Br, phGuard.release());
+    result = Br;
+  } else {
+    TElement* p = AddPara();
+    if (!p) return nullptr;
+    p->Add(phGuard.release());
+  }
+  SetModified(true);
+  Refresh(true);
+  CarettoElement(ph, 1, true, false);
+  // The pending style goes along within the cell, or where the new block
+  // is to keep it; a paragraph after a "pre" does not type in its font.
+  if (InCell || fPreserveStyleOnNewBlock) TextStyle.Assign(kept);
+  if (fPreserveStyleOnNewBlock && (Block->Tag() == u"p" || Block->Tag() == DefaultParaTag())) DoCaretMoved();
+  return result;
+}
+
 TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft) {
   if (!FDoc || !CanEdit()) return nullptr;
   if (DropStaleCaret()) return nullptr;
@@ -689,15 +830,29 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   if (!fCurrent || !CanEditElement(fCurrent)) return nullptr;
   auto* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   if (!block) return nullptr;
+  if (TElement* table = TableStartedAtCaret()) return ParaBeforeTable(table, AddHistory);
   const String& bt = block->Tag();
+  const bool inCell = bt == u"td" || bt == u"th";
   // A hard break in a list item adds an item after it: the snapshot holds
   // the item's parent, so that Undo takes the new item out too.
   auto* item = Soft ? nullptr : static_cast<TElement*>(fCurrent->UpTo(u"li"));
+  // A hard break at the block's end: a new line in a cell, a new paragraph
+  // after any other block.
+  bool atEnd = !Soft && !item && CaretAtEndOf(block);
+  String paraTag;
+  TElement* paraAnchor = atEnd && !inCell ? NewParaAnchor(paraTag) : nullptr;
+  // A block shown inside a paragraph takes a line break: a paragraph in
+  // a paragraph is no HTML.
+  if (paraAnchor && InParagraph(paraAnchor->Parent())) atEnd = false;
+  // Refused before anything is recorded: the key changes nothing.
+  if (atEnd && !inCell && (!paraAnchor || !SchemaAllows(paraAnchor->Parent(), paraTag))) return nullptr;
   if (AddHistory) {
-    TElement* scope = bt == u"td" || bt == u"th" || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
+    TElement* scope = inCell || bt == u"tr" || bt == u"table" || bt == u"body" || !block->Parent()
                           ? block
                           : block->Parent();
     if (item && item->Parent()) scope = item->Parent();
+    // An empty last block gets its paragraph after its parent.
+    if (paraAnchor && !InDocument(paraAnchor->Parent(), scope)) scope = paraAnchor->Parent();
     DocChanged(scope, eopOther, true);
   }
   if (item) {
@@ -705,6 +860,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
     SetModified(true);
     return nullptr;
   }
+  if (atEnd) return BreakAtBlockEnd(block, guard.release(), inCell);
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (t && !t->IsLineBreak() && Caret.CurrentChar > 1 &&
       (t->WhiteSpace() == wsPre || t->WhiteSpace() == wsPreWrap)) {

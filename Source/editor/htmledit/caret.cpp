@@ -460,10 +460,7 @@ void THtmlEditor::SetCarettoPoint(float x, float y) {
       if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
     } else {
       if (THtLineBlock* n = e->GetNearestLineBlockAt(p.X, p.Y)) lb = n;
-      if (lb && lb->E && Ancestor(lb->E, u"table")) {
-        if (TElement* t = FillEmptyBlock()) CarettoElement(t, 1, true, false);
-        return;
-      }
+      if (lb && lb->E && Ancestor(lb->E, u"table") && ParaBelowLastTable(lb->E)) return;
     }
   }
   if (!lb) {
@@ -488,6 +485,14 @@ void THtmlEditor::SetCarettoPoint(float x, float y) {
     return;
   }
   CaretToBlockRun(lb, x, y);
+}
+
+bool THtmlEditor::ParaBelowLastTable(TElement* E) {
+  TElement* top = E;
+  while (top->Parent() && top->Parent() != FDoc->Body()) top = top->Parent();
+  if (top->Tag() != u"table" || !top->Parent()) return false;
+  if (static_cast<TElement*>(top->Last() ? top->Last() : top)->NextLineElement()) return false;
+  return InsertTextAfterTable(top);
 }
 
 bool THtmlEditor::HasVisibleText(TElement* E) {
@@ -539,10 +544,8 @@ void THtmlEditor::CaretToBlockRun(THtLineBlock* LB, float x, float y) {
   if (THtLineBlock* near = r->Nearestto(static_cast<float>(dx))) r = near;
   TElement* table = Ancestor(r->E, u"table");
   if (dy > r->RealRect().Bottom && table && c == FDoc->Body() &&
-      dy > table->RealTop() + table->OuterRect.Bottom) {
-    if (TElement* t = FillEmptyBlock()) CarettoElement(t, 1, true, false);
+      dy > table->RealTop() + table->OuterRect.Bottom && ParaBelowLastTable(table))
     return;
-  }
   if (r->E->IsLineElement()) {
     CarettoElement(r->E, r, dx, true);
   } else {

@@ -209,6 +209,16 @@ TElement* JoinFollowingScope(TTextElement* T, TElement* N, TElement* Cell, TElem
   return scope;
 }
 
+// E's first child, passing over empty texts.
+TElement* FirstChildBeyondEmptyTexts(TElement* E) {
+  for (int i = 0, c = E->Count(); i < c; ++i) {
+    TElement* child = E->GetChild(i);
+    auto* t = ObjectAs<TTextElement>(child);
+    if (!t || t->IsLineBreak() || !t->Content().empty()) return child;
+  }
+  return nullptr;
+}
+
 // The block E begins with when it holds blocks before any text (an item's
 // paragraph, a list's first term); nil otherwise, and for a table or a
 // list, which a join never takes apart.
@@ -846,6 +856,20 @@ void THtmlEditor::JoinFollowing(TTextElement* T) {
       removed = true;
       n = next;
       continue;
+    }
+    // An inline element that starts with an empty one: the key takes that
+    // one, not the first character after it.
+    if (TElement* child = FirstChildBeyondEmptyTexts(n);
+        child && !child->IsText() && !IsEmbeddedContent(child) && IsEmptyElement(child) && IsNotTablePart(child) &&
+        !(fCurrent && InDocument(fCurrent, child))) {
+      DocChanged(n, eopOther, true);
+      if (FDoc->Selection && !FDoc->Selection->Empty() && FDoc->Selection->InSelection(child))
+        FDoc->Selection->Clear();
+      n->DeleteChild(child);
+      SetModified(true);
+      Refresh(true);
+      if (fAfterChange) fAfterChange(this);
+      return;
     }
     break;
   }

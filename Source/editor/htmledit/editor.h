@@ -337,7 +337,16 @@ class THtmlEditor : public THtPanel,
   TElement* SplitBlockAtCursor(bool AddHistory);
   TElement* SplitListItem();
   TElement* AddPara();
+  // The element AddPara puts the new block after, and the block's tag;
+  // nil where there is none.
+  TElement* NewParaAnchor(String& Tag);
+  // Splits T at CharPos and every ancestor of it up to the body or the
+  // nearest cell, row or table, with a new paragraph between the halves.
+  void SplitBlocktoRoot(TTextElement* T, int CharPos);
   TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
+  // The table whose first cell the caret starts, at its first character;
+  // nil otherwise. Enter there puts a paragraph before the table.
+  TElement* TableStartedAtCaret();
   TElement* AddHR();
   bool InsertElementTo(TElement* Element, TElement* InsertTo, int CharPos, bool& MoveCaret);
   TElement* InsertFootnote(const String& Footnote);
@@ -521,15 +530,29 @@ class THtmlEditor : public THtPanel,
   bool ImeInput() const { return FImeInput; }
   // The shortcut map's own commands.
   void SetBlockDirection(bool LeftToRight);
+  // Shift pressed while Ctrl is held readies the direction key: it acts
+  // when Ctrl or Shift is released next, unless another key or a click
+  // came between (Ctrl+Shift+Z, Ctrl+Shift+Left). Left: the left Shift
+  // key went down.
+  void ArmDirectionKey(bool Left);
   void InsertShortcutChar(Char C);
   // The next "-" character event comes from Shift+numeric-pad minus, which
   // types the en dash instead.
   bool FDropNextMinus = false;
+  // The direction key is ready (ArmDirectionKey) and which Shift readied it.
+  bool FDirectionArmed = false;
+  bool FDirectionLeft = false;
   // The end element of a deletion across elements while it runs; cleared
   // when the deletion frees it (its start may hold it).
   TElement* FDeletionEnd = nullptr;
 
  private:
+  // E is a paragraph or lies in one (where no paragraph may go).
+  static bool InParagraph(TElement* E) { return E->Tag() == u"p" || E->UpTo(u"p"); }
+  // Steps of AddLineBreak: a paragraph before the table, and the break
+  // at the end of a block (Br: the break made for it, taken over).
+  TElement* ParaBeforeTable(TElement* Table, bool AddHistory);
+  TElement* BreakAtBlockEnd(TElement* Block, TElement* Br, bool InCell);
   // Steps of ProcessKeyChar.
   void TypeTab();
   void TypeEnter();
@@ -748,7 +771,12 @@ class THtmlEditor : public THtPanel,
   // The next or previous line element for a caret leaving E (during E's
   // destruction: only live ancestors are walked).
   TElement* CaretRefugeFor(TElement* E);
+  // A paragraph after the table that holds Cell, for the caret leaving
+  // the table at the document's end; False when none could be made.
   bool InsertTextAfterTable(TElement* Cell);
+  // A click below the body's table holding E that ends the document: a
+  // paragraph after it takes the caret. False when E is in no such table.
+  bool ParaBelowLastTable(TElement* E);
   void CaretToCell(TElement* Cell, bool AtEnd);
   TElement* CellOf(TElement* E);
   // The scene callbacks of the document.

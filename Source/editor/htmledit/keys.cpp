@@ -88,8 +88,10 @@ void CutKey(THtmlEditor& E, TShiftState) {
 // In the order of the map as users know it; see MatchShortcuts for how
 // entries of one key take turns.
 const std::vector<THtShortcut> kShortcuts = {
+    // Acts on the release of the keys (KeyUp), so that Ctrl+Shift with
+    // another key sets no direction.
     {vkShift, Ctrl, kNone, 0, G::CaretCanEdit, false, false,
-     HT_RUN(E.SetBlockDirection(InputState().LeftShiftDown())), "text direction"},
+     HT_RUN(E.ArmDirectionKey(InputState().LeftShiftDown())), "text direction"},
     {vkSpace, kCtrlShift, kNone, 0, G::CanEdit, false, false, NoBreakSpaceKey, "no-break space"},
     {vkPrior, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretPageUp()), "page up"},
     {vkNext, kNone, kNone, 0, G::None, true, false, HT_RUN(E.CaretPageDown()), "page down"},
@@ -141,7 +143,9 @@ const std::vector<THtShortcut> kShortcuts = {
      "underline"},
     {'V', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.PastefromClipboard()), "paste"},
     {'X', Ctrl, Alt, 0, G::SelectionEdit, false, false, CutKey, "cut"},
-    {'Z', Ctrl, Alt, 0, G::CanEdit, false, false, HT_RUN(E.Undo()), "undo"},
+    {'Y', Ctrl, keymods::Shift | Alt, 0, G::CanEdit, false, false, HT_RUN(E.Redo()), "redo"},
+    {'Z', kCtrlShift, Alt, 0, G::CanEdit, false, false, HT_RUN(E.Redo()), "redo"},
+    {'Z', Ctrl, keymods::Shift | Alt, 0, G::CanEdit, false, false, HT_RUN(E.Undo()), "undo"},
     {vkAdd, Ctrl, kNone, 0, G::None, false, false, HT_RUN(ScaleBy(E, 0.1f)), "zoom in"},
     // Ctrl alone zooms out; the dash entries are tried in the same event.
     {vkSubtract, Ctrl, keymods::Shift | Alt, 0, G::None, false, true, HT_RUN(ScaleBy(E, -0.1f)), "zoom out"},
@@ -191,6 +195,8 @@ std::vector<const THtShortcut*> MatchShortcuts(uint16_t Key, TShiftState Shift, 
 
 void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   fLastShiftState = Shift;
+  // Any key but Ctrl and Shift themselves ends the direction key's chance.
+  if (Key != 0 && Key != vkShift && Key != vkControl) FDirectionArmed = false;
   // The host's OnKeyDown; the panel's scrolling keys are off for the editor.
   THtPanel::KeyDown(Key, KeyChar, Shift);
   if (Key != 0) FDropNextMinus = Key == vkSubtract && Shift.Contains(ssShift);
@@ -221,6 +227,7 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
 
 void THtmlEditor::DialogKey(uint16_t& Key, TShiftState Shift) {
   fLastShiftState = Shift;
+  FDirectionArmed = false;
   if (OnKeyDown && Key != vkReturn) {
     char16_t c = 0;
     OnKeyDown(this, Key, c, Shift);
@@ -236,6 +243,10 @@ void THtmlEditor::DialogKey(uint16_t& Key, TShiftState Shift) {
 
 void THtmlEditor::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   fLastShiftState = Shift;
+  if (FDirectionArmed && (Key == vkShift || Key == vkControl)) {
+    FDirectionArmed = false;
+    if (fCurrent && CanEdit()) SetBlockDirection(FDirectionLeft);
+  }
   THtPanel::KeyUp(Key, KeyChar, Shift);
 }
 
@@ -362,6 +373,11 @@ void THtmlEditor::TypeEnter() {
 void THtmlEditor::InsertShortcutChar(Char C) {
   ShiftElement = nullptr;
   AddChar(C);
+}
+
+void THtmlEditor::ArmDirectionKey(bool Left) {
+  FDirectionArmed = true;
+  FDirectionLeft = Left;
 }
 
 void THtmlEditor::SetBlockDirection(bool LeftToRight) {

@@ -74,8 +74,15 @@ bool THtmlEditor::InsertTextAfterTable(TElement* Cell) {
   TElement* table = Cell;
   while (table && table->Tag() != u"table") table = table->Parent();
   if (!table || !table->Parent()) return false;
+  // The caret leaves the table into a paragraph of its own: a bare text
+  // after the table would take what is typed there outside any block.
+  TElement* parent = table->Parent();
+  if (!SchemaAllows(parent, fDefaultParaTag) || InParagraph(parent)) return false;
+  DocChanged(parent, eopOther, true);
+  TElement* p = parent->InsertAfter(table, FDoc->CreateElement(fDefaultParaTag));
   TElement* t = FDoc->CreateTextNode(String(1, kNbsp));
-  table->Parent()->InsertAfter(table, t);
+  p->Add(t);
+  SetModified(true);
   Refresh(false);
   CarettoStartof(t);
   UpdateCaret();
@@ -369,7 +376,11 @@ bool THtmlEditor::CaretDown() {
   auto* c = ObjectAs<TTableCell>(CellOf(fCurrent));
   THtLineBlock* t = r->NextVisible();
   while (t && t->SameLine(r)) t = t->NextVisible();
-  if (!t) return false;
+  if (!t) {
+    // The last line of a table that ends the document: Down leaves it.
+    if (c && c->Table() && c->Row + c->RowSpan >= c->Table()->RowCount) InsertTextAfterTable(c);
+    return false;
+  }
   if (c) {
     auto* tc = ObjectAs<TTableCell>(CellOf(t->E));
     TTableElement* table = c->Table();

@@ -77,6 +77,9 @@ bool THtmlEditor::ToolbarBandDown(float X, float Y, TShiftState Shift) {
 }
 
 void THtmlEditor::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  // Ctrl+Shift+click extends the selection: the keys' release sets no
+  // direction then.
+  FDirectionArmed = false;
   if (ToolbarBandDown(X, Y, Shift)) return;
   fLastShiftState = Shift;
   if (ContextToolbar) ContextToolbar->HideSubmenus();

@@ -61,6 +61,15 @@ bool IsLonePlaceholder(TElement* E) {
 
 String Upper(Char C) { return String(1, static_cast<Char>(C - u'a' + u'A')); }
 
+bool IsBlankChar(Char C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == kPlaceholderChar; }
+
+// Stored character I (1-based) of T is a blank that no visible run shows.
+bool HiddenBlankAt(TTextElement* T, int I) {
+  const String& c = T->Content();
+  if (I < 1 || I > static_cast<int>(c.size()) || !IsBlankChar(c[static_cast<size_t>(I - 1)])) return false;
+  return T->VisibleCharIndex(I) == T->VisibleCharIndex(I + 1);
+}
+
 // The document's change flag as the command found it: set then, it stands
 // for styles outside the changed block, which take the whole pass.
 // (Commands come one at a time on the thread of the editor.)
@@ -818,7 +827,19 @@ bool THtmlEditor::TypeIntoText(Char Key, const String& Ins) {
     s = Ins;
     Caret.CurrentChar = 1;
   } else {
-    const int v = std::clamp(t->VisibleCharIndex(Caret.CurrentChar), 1, static_cast<int>(s.size()) + 1);
+    int v = std::clamp(t->VisibleCharIndex(Caret.CurrentChar), 1, static_cast<int>(s.size()) + 1);
+    // A blank beside the caret that the layout hides (at a line's end, or
+    // the second of two left by a deletion) shows once a character stands
+    // between it and a word: it stays, as an ordinary space. The visible
+    // text alone would lose it. (A text's leading blank that the text
+    // before it hides stays hidden, and goes.)
+    if (v >= 2 && !IsBlankChar(s[static_cast<size_t>(v - 2)]) && HiddenBlankAt(t, Caret.CurrentChar - 1)) {
+      s.insert(static_cast<size_t>(v - 1), 1, u' ');
+      ++v;
+    }
+    if (Caret.CurrentChar >= 2 && v <= static_cast<int>(s.size()) && !IsBlankChar(s[static_cast<size_t>(v - 1)]) &&
+        HiddenBlankAt(t, Caret.CurrentChar))
+      s.insert(static_cast<size_t>(v - 1), 1, u' ');
     Caret.CurrentChar = v;
     if ((Key == u'!' || Key == u',' || Key == u'.') && v >= 2 &&
         (s[static_cast<size_t>(v - 2)] == u' ' || s[static_cast<size_t>(v - 2)] == kPlaceholderChar)) {
