@@ -48,12 +48,6 @@ bool IntAttribute(TElement* E, StringView Name, int& Value) {
   return true;
 }
 
-TElement* FirstElementById(THtDocument* D, StringView Id) {
-  for (TElement* e = D ? D->NextElement() : nullptr; e; e = e->NextElement())
-    if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
-}
-
 bool IsChecked(TElement* E) { return E && E->FStyle && E->FStyle->CurrentPC.Contains(pcChecked); }
 
 bool SetChecked(TElement* E, bool Checked) {

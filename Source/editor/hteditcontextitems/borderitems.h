@@ -88,7 +88,5 @@ bool IsChecked(TElement* E);
 // Whether E lays out as a block of its own: block, table, table row or row
 // group, list item or flex box (a text never does).
 bool HasBlockDisplay(TElement* E);
-// The first element of D (in document order) with that id; nil when none.
-TElement* FirstElementById(THtDocument* D, StringView Id);
 
 }  // namespace ht
