@@ -40,6 +40,12 @@ TElement* InEditorDocument(THtmlEditor* Editor, TElement* E) {
   return root == Editor->Doc() ? E : nullptr;
 }
 
+TElement* CaretBlock(THtmlEditor* Editor) {
+  TElement* c = Editor ? InEditorDocument(Editor, Editor->Current()) : nullptr;
+  TElement* b = c ? static_cast<TElement*>(c->NearestBlockParent()) : nullptr;
+  return b && b != Editor->Doc() ? b : nullptr;
+}
+
 bool IntAttribute(TElement* E, StringView Name, int& Value) {
   if (!E || !E->HasAttribute(Name)) return false;
   int v = 0;

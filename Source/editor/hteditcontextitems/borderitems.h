@@ -26,6 +26,9 @@ TElement* LiveEditorElement(THtmlEditor* Editor, TElement* E);
 // E when it hangs under the root of the editor's document (E must be alive:
 // the editor's own caret element, say); nil otherwise.
 TElement* InEditorDocument(THtmlEditor* Editor, TElement* E);
+// The caret's block; nil without a caret in the editor's document (or when
+// the block would be the document itself).
+TElement* CaretBlock(THtmlEditor* Editor);
 
 class THtEditContextBorder : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextBorder, THtEditContextItemClass)
