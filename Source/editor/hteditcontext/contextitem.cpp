@@ -100,10 +100,14 @@ void THtEditContextItem::ShowSubmenuAt(const TPoint& P, CHtEditContextItem Subme
 
 bool THtEditContextItem::SubmenuShown() const { return FSubmenu && FSubmenu->Showing(); }
 
+TElement* FirstElementById(THtDocument* D, StringView Id) {
+  for (TElement* e = D ? D->NextElement() : nullptr; e; e = e->NextElement())
+    if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
+  return nullptr;
+}
+
 TElement* THtEditContextItem::SelfElement() const {
-  if (THtDocument* d = Document())
-    for (TElement* e = d->NextElement(); e; e = e->NextElement())
-      if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
+  if (TElement* e = FirstElementById(Document(), Id)) return e;
   throw EHtmlEditorException(Format(u"Element not found for context item %s", {Id}));
 }
 

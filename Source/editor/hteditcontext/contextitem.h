@@ -98,6 +98,10 @@ class THtEditContextItem : public TObject {
   bool PrepareSubmenu(CHtEditContextItem SubmenuClass, int DefaultWidth);
 };
 
+// The first element of D (in document order) with that id; nil when none
+// (or D is nil).
+TElement* FirstElementById(THtDocument* D, StringView Id);
+
 // The colour dialog: a borderless 300 x 250 form at the screen centre with
 // a colour chooser (starting at Color) over OK and Cancel. True, with the
 // chosen colour in Color, when closed with OK; False, Color unchanged,

@@ -40,18 +40,18 @@ TElement* InEditorDocument(THtmlEditor* Editor, TElement* E) {
   return root == Editor->Doc() ? E : nullptr;
 }
 
+TElement* CaretBlock(THtmlEditor* Editor) {
+  TElement* c = Editor ? InEditorDocument(Editor, Editor->Current()) : nullptr;
+  TElement* b = c ? static_cast<TElement*>(c->NearestBlockParent()) : nullptr;
+  return b && b != Editor->Doc() ? b : nullptr;
+}
+
 bool IntAttribute(TElement* E, StringView Name, int& Value) {
   if (!E || !E->HasAttribute(Name)) return false;
   int v = 0;
   if (!TryStrToInt(Trim(E->GetAttribute(Name)), v)) return false;
   Value = v;
   return true;
-}
-
-TElement* FirstElementById(THtDocument* D, StringView Id) {
-  for (TElement* e = D ? D->NextElement() : nullptr; e; e = e->NextElement())
-    if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
-  return nullptr;
 }
 
 bool IsChecked(TElement* E) { return E && E->FStyle && E->FStyle->CurrentPC.Contains(pcChecked); }

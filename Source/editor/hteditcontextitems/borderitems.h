@@ -26,6 +26,9 @@ TElement* LiveEditorElement(THtmlEditor* Editor, TElement* E);
 // E when it hangs under the root of the editor's document (E must be alive:
 // the editor's own caret element, say); nil otherwise.
 TElement* InEditorDocument(THtmlEditor* Editor, TElement* E);
+// The caret's block; nil without a caret in the editor's document (or when
+// the block would be the document itself).
+TElement* CaretBlock(THtmlEditor* Editor);
 
 class THtEditContextBorder : public THtEditContextHTMLItem {
   HT_CLASS(THtEditContextBorder, THtEditContextItemClass)
@@ -88,7 +91,5 @@ bool IsChecked(TElement* E);
 // Whether E lays out as a block of its own: block, table, table row or row
 // group, list item or flex box (a text never does).
 bool HasBlockDisplay(TElement* E);
-// The first element of D (in document order) with that id; nil when none.
-TElement* FirstElementById(THtDocument* D, StringView Id);
 
 }  // namespace ht

@@ -68,13 +68,6 @@ void THtEditContexFormatPainter::OnClick(TElement*, TMouseButton, TShiftState) {
 
 namespace {
 
-// The caret's block; nil without a caret in the editor's document.
-TElement* CaretBlock(THtmlEditor* Ed) {
-  TElement* c = Ed ? InEditorDocument(Ed, Ed->Current()) : nullptr;
-  TElement* b = c ? static_cast<TElement*>(c->NearestBlockParent()) : nullptr;
-  return b && b != Ed->Doc() ? b : nullptr;
-}
-
 // The column count and the rule width of the caret's block (0 and 0 without).
 void ColumnValues(THtmlEditor* Ed, int& N, int& W) {
   N = 0;

@@ -180,11 +180,8 @@ void THtEditContextTextColor::UpdateState() {
   THtDocument* d = Document();
   THtmlEditor* ed = Editor();
   if (!d || !ed) return;
-  for (TElement* e = d->NextElement(); e; e = e->NextElement())
-    if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == u"textcolor-color") {
-      e->AddCSS(u"background: #" + ColorToHex6(ed->TextStyle.fColor), false);
-      break;
-    }
+  if (TElement* e = FirstElementById(d, u"textcolor-color"))
+    e->AddCSS(u"background: #" + ColorToHex6(ed->TextStyle.fColor), false);
   d->Repaint();
 }
 

@@ -271,6 +271,30 @@ void THtEditContextLink::NewLink(const String& Url, const String& Title, const S
 
 // --- superscript and subscript ----------------------------------------------------
 
+namespace {
+
+// A script button shows whether the caret sits inside its tag.
+void ShowInsideTag(THtEditContextHTMLItem* Item, StringView Tag) {
+  THtmlEditor* ed = Item->Editor();
+  if (ed && ed->Current()) Item->SetActive(ed->Current()->HasParentTag(Tag));
+}
+
+// The two scripts exclude each other: the other one goes off, then this
+// one toggles.
+void ToggleScript(THtmlEditor* Ed, bool Super) {
+  if (!Ed) return;
+  THtEditorTextStyle& ts = Ed->TextStyle;
+  if (Super) {
+    ts.SetSubscript(false);
+    ts.SetSuperScript(!ts.fSuperscript);
+  } else {
+    ts.SetSuperScript(false);
+    ts.SetSubscript(!ts.fSubscript);
+  }
+}
+
+}  // namespace
+
 String THtEditContexSup::Render() {
   Id = u"sup";
   return u"<div id=\"sup\" class=\"ecbutton fade\">x<sup><b>2</b></sup></div>";
@@ -278,16 +302,12 @@ String THtEditContexSup::Render() {
 
 void THtEditContexSup::UpdateState() {
   THtEditContextHTMLItem::UpdateState();
-  THtmlEditor* ed = Editor();
-  if (ed && ed->Current()) SetActive(ed->Current()->HasParentTag(u"sup"));
+  ShowInsideTag(this, u"sup");
 }
 
 void THtEditContexSup::OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) {
   THtEditContextHTMLItem::OnClick(Sender, Button, Shift);
-  THtmlEditor* ed = Editor();
-  if (!ed) return;
-  ed->TextStyle.SetSubscript(false);
-  ed->TextStyle.SetSuperScript(!ed->TextStyle.fSuperscript);
+  ToggleScript(Editor(), true);
 }
 
 String THtEditContexSub::Render() {
@@ -297,16 +317,12 @@ String THtEditContexSub::Render() {
 
 void THtEditContexSub::UpdateState() {
   THtEditContextHTMLItem::UpdateState();
-  THtmlEditor* ed = Editor();
-  if (ed && ed->Current()) SetActive(ed->Current()->HasParentTag(u"sub"));
+  ShowInsideTag(this, u"sub");
 }
 
 void THtEditContexSub::OnClick(TElement* Sender, TMouseButton Button, TShiftState Shift) {
   THtEditContextHTMLItem::OnClick(Sender, Button, Shift);
-  THtmlEditor* ed = Editor();
-  if (!ed) return;
-  ed->TextStyle.SetSuperScript(false);
-  ed->TextStyle.SetSubscript(!ed->TextStyle.fSubscript);
+  ToggleScript(Editor(), false);
 }
 
 // --- symbols --------------------------------------------------------------------------

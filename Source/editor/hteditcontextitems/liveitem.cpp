@@ -17,12 +17,6 @@ namespace {
 // The nearest block ancestor of E; nil when it has none.
 TElement* BlockOf(TElement* E) { return E ? static_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
-bool Within(const THtNode* E, const THtNode* Ancestor) {
-  for (const THtNode* n = E; n; n = n->Parent())
-    if (n == Ancestor) return true;
-  return false;
-}
-
 }  // namespace
 
 THtEditContextLiveItem::~THtEditContextLiveItem() = default;
@@ -74,7 +68,7 @@ void THtEditContextLiveItem::SaveState() {
   TElement* element = nullptr;
   if (doc->Selection && !doc->Selection->Empty() && doc->Selection->RealStartElement()) {
     element = doc->Selection->TopElement();
-    if (block && !Within(block, element)) element = block;
+    if (block && !InDocument(block, element)) element = block;
   } else if (ed->Current()) {
     element = block;
   }

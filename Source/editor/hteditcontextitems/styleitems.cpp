@@ -171,9 +171,8 @@ void THtEditContextTextStyle::RestorePreview() {
 
 TElement* THtEditContextTextStyle::StyleBlock(TElement* Sample) {
   THtmlEditor* ed = Editor();
-  TElement* current = ed ? InEditorDocument(ed, ed->Current()) : nullptr;
-  TElement* b = current ? static_cast<TElement*>(current->NearestBlockParent()) : nullptr;
-  if (!b || b == ed->Doc() || b == ed->Doc()->Body()) return nullptr;
+  TElement* b = CaretBlock(ed);
+  if (!b || b == ed->Doc()->Body()) return nullptr;
   const String& tag = b->Tag();
   if (tag == u"td" || tag == u"th" || tag == u"table") return nullptr;
   if (Sample && tag == Sample->Tag()) return nullptr;
