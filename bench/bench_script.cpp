@@ -15,7 +15,8 @@
 //
 // BM_Script_StartupPeak: the peak resident size of a fresh process that
 // starts the engine and runs an empty script, beside one that opens Lua's
-// libraries and runs an empty chunk (MB, and their ratio).
+// libraries and runs an empty chunk (MB, and their ratio), and one that
+// starts neither (process_MB: the libraries the process loads).
 //
 // Beside them, a host-made array of 1,000,000 integers summed by for ... in
 // and doubled in place by an index loop, and 200,000 method calls on a
@@ -295,22 +296,26 @@ void BM_Script_Program(benchmark::State& state) {
 }
 
 void BM_Script_StartupPeak(benchmark::State& state) {
-  std::vector<double> engine, lua;
+  std::vector<double> engine, lua, none;
   for (auto _ : state) {
-    long engineKb = 0, luaKb = 0;
+    long engineKb = 0, luaKb = 0, noneKb = 0;
     const htbench::TScriptRun e = ColdRun("engine", -1, engineKb);
     const htbench::TScriptRun l = ColdRun("lua", -1, luaKb);
-    if (!e.Error.empty() || !l.Error.empty()) {
-      state.SkipWithError((e.Error + l.Error).c_str());
+    const htbench::TScriptRun n = ColdRun("none", -1, noneKb);
+    if (!e.Error.empty() || !l.Error.empty() || !n.Error.empty()) {
+      state.SkipWithError((e.Error + l.Error + n.Error).c_str());
       return;
     }
     engine.push_back(static_cast<double>(engineKb) / 1024);
     lua.push_back(static_cast<double>(luaKb) / 1024);
+    none.push_back(static_cast<double>(noneKb) / 1024);
   }
-  const double e = Median(engine), l = Median(lua);
+  const double e = Median(engine), l = Median(lua), n = Median(none);
   state.counters["engine_MB"] = e;
   state.counters["lua_MB"] = l;
   state.counters["per_lua"] = e / l;
+  // The process alone (its libraries), which both include.
+  state.counters["process_MB"] = n;
 }
 
 BENCHMARK(BM_Script_StartupPeak)->Iterations(3)->Unit(benchmark::kMillisecond);

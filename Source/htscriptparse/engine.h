@@ -398,8 +398,9 @@ class THtScriptParser : public TObject {
   // As QuickOff, less a halt: where only the debugger has to be heard.
   bool DebugStops() const { return (fBoundary.load(std::memory_order_relaxed) & ~kBoundaryHalt) != 0; }
   // Expressions evaluated by the general path (Calc) since the engine was
-  // made; tests count it to see which way statements ran.
-  uint64_t GeneralEvaluations = 0;
+  // made; tests count it to see which way statements ran. The library's
+  // engine runs on several threads at once: a count may be lost there.
+  std::atomic<uint64_t> GeneralEvaluations{0};
 
   // Run-time error: Msg + " at line %d %s" with the 0-based current line,
   // a line break and the script call stack.

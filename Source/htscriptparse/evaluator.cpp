@@ -860,7 +860,7 @@ Variant TScriptExpression::Calc() {
   fAppended = false;
   EnsureRoom(64);
   p->CurrentExpression = this;
-  ++p->GeneralEvaluations;
+  p->GeneralEvaluations.store(p->GeneralEvaluations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   // An assignment stops once, at its right side, not again at its target.
   // Without a mode that stops or a breakpoint the hook has nothing to do.
   if (!fIsAssign && p->DebugStops() && p->Debugger()) p->DebugHook();

@@ -256,7 +256,7 @@ TEST(Debugger, AListeningDebuggerLeavesTheQuickFormsOn) {
       EXPECT_EQ(p.Int(u"x"), n == 10 ? c.Small : c.Large) << StringToUTF8(c.Name);
       if (Debugged) EXPECT_EQ(debugger.Log, std::vector<String>{u"end"}) << StringToUTF8(c.Name);
       EXPECT_TRUE(debugger.Pauses.empty());
-      return p.P->GeneralEvaluations;
+      return p.P->GeneralEvaluations.load();
     };
     for (const int n : {10, 1000}) {
       const uint64_t alone = run(n, false);
