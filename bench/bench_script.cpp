@@ -1,14 +1,22 @@
 // The script engine against Lua 5.4 and Python 3.
 //
 // The six programs of scriptprograms.h (BM_Script_Program/<name>): each
-// iteration runs the engine once on the process's CPU clock; after them
-// Lua (in this process) and Python (a child process, timing main() with its
-// own process clock, so its start-up is left out) run the same program three
-// times each. The counters give the medians (ms), the ratio columns
-// per_lua and per_python (engine median / peer median), and one run of the
-// engine and of Lua in a fresh process (cold heap: cold_ms, lua_cold_ms, and
-// their peak resident sizes in MB). A result that differs from the expected
-// one fails the benchmark.
+// iteration runs the engine twice on the process's CPU clock, alone and
+// with a debugger attached that collects console output and continues at
+// every pause (what a host that shows console.log output attaches); after
+// them Lua (in this process) and Python (a child process, timing main()
+// with its own process clock, so its start-up is left out) run the same
+// program three times each. The counters give the medians (ms: engine_ms,
+// debugged_ms), the ratio columns per_lua, debugged_per_lua and per_python
+// (engine median / peer median), and one run of the engine and of Lua in a
+// fresh process (cold heap: cold_ms, lua_cold_ms, and their peak resident
+// sizes in MB). A result that differs from the expected one fails the
+// benchmark.
+//
+// BM_Script_StartupPeak: the peak resident size of a fresh process that
+// starts the engine and runs an empty script, beside one that opens Lua's
+// libraries and runs an empty chunk (MB, and their ratio), and one that
+// starts neither (process_MB: the libraries the process loads).
 //
 // Beside them, a host-made array of 1,000,000 integers summed by for ... in
 // and doubled in place by an index loop, and 200,000 method calls on a
@@ -252,12 +260,14 @@ void BM_Script_Program(benchmark::State& state) {
     state.SkipWithError((std::string(Who) + ": " + what).c_str());
     return false;
   };
-  std::vector<double> engine;
+  std::vector<double> engine, debugged;
   for (auto _ : state) {
     const htbench::TScriptRun r = htbench::RunEngineOnce(prog);
-    if (!check(r, "engine")) return;
+    const htbench::TScriptRun d = htbench::RunEngineOnce(prog, true);
+    if (!check(r, "engine") || !check(d, "engine (debugged)")) return;
     state.SetIterationTime(r.Seconds);
     engine.push_back(r.Seconds);
+    debugged.push_back(d.Seconds);
   }
   std::vector<double> lua, python;
   for (int i = 0; i < 3; ++i) {
@@ -271,8 +281,10 @@ void BM_Script_Program(benchmark::State& state) {
   const htbench::TScriptRun cold = ColdRun("engine", index, engineKb);
   const htbench::TScriptRun luaCold = ColdRun("lua", index, luaKb);
   if (!check(cold, "engine (cold)") || !check(luaCold, "lua (cold)")) return;
-  const double e = Median(engine), l = Median(lua), p = Median(python);
+  const double e = Median(engine), d = Median(debugged), l = Median(lua), p = Median(python);
   state.counters["engine_ms"] = e * 1000;
+  state.counters["debugged_ms"] = d * 1000;
+  state.counters["debugged_per_lua"] = d / l;
   state.counters["lua_ms"] = l * 1000;
   state.counters["python_ms"] = p * 1000;
   state.counters["per_lua"] = e / l;
@@ -283,6 +295,30 @@ void BM_Script_Program(benchmark::State& state) {
   state.counters["lua_cold_MB"] = static_cast<double>(luaKb) / 1024;
 }
 
+void BM_Script_StartupPeak(benchmark::State& state) {
+  std::vector<double> engine, lua, none;
+  for (auto _ : state) {
+    long engineKb = 0, luaKb = 0, noneKb = 0;
+    const htbench::TScriptRun e = ColdRun("engine", -1, engineKb);
+    const htbench::TScriptRun l = ColdRun("lua", -1, luaKb);
+    const htbench::TScriptRun n = ColdRun("none", -1, noneKb);
+    if (!e.Error.empty() || !l.Error.empty() || !n.Error.empty()) {
+      state.SkipWithError((e.Error + l.Error + n.Error).c_str());
+      return;
+    }
+    engine.push_back(static_cast<double>(engineKb) / 1024);
+    lua.push_back(static_cast<double>(luaKb) / 1024);
+    none.push_back(static_cast<double>(noneKb) / 1024);
+  }
+  const double e = Median(engine), l = Median(lua), n = Median(none);
+  state.counters["engine_MB"] = e;
+  state.counters["lua_MB"] = l;
+  state.counters["per_lua"] = e / l;
+  // The process alone (its libraries), which both include.
+  state.counters["process_MB"] = n;
+}
+
+BENCHMARK(BM_Script_StartupPeak)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Program)
     ->DenseRange(0, static_cast<int>(std::size(htbench::kScriptPrograms)) - 1)
     ->UseManualTime()

@@ -30,8 +30,23 @@ std::condition_variable& PauseChanged() {
 
 }  // namespace
 
-void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
+THtScriptDebuggerMode THtScriptParser::StoreDebuggerMode(THtScriptDebuggerMode AMode) {
   const THtScriptDebuggerMode old = fDebuggerMode.exchange(AMode);
+  // Another thread may change the mode meanwhile: the bit follows the mode
+  // seen last, and the writer that changed it sets the bit once more.
+  for (;;) {
+    const THtScriptDebuggerMode m = fDebuggerMode.load();
+    if (m == sdmNone || m == sdmDisabled)
+      fBoundary.fetch_and(~kBoundaryMode);
+    else
+      fBoundary.fetch_or(kBoundaryMode);
+    if (fDebuggerMode.load() == m) break;
+  }
+  return old;
+}
+
+void THtScriptParser::SetDebuggerMode(THtScriptDebuggerMode AMode) {
+  const THtScriptDebuggerMode old = StoreDebuggerMode(AMode);
   if (AMode != sdmPaused) {
     // Taking the lock orders the change before a waiter's test of the mode.
     { std::lock_guard<std::mutex> g(PauseLock()); }

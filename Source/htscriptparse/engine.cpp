@@ -138,7 +138,7 @@ THtScriptParser::THtScriptParser(const String& S) {
   MainUnit->SetScriptUnitName(u"Program");
   MainUnit->UnitText = S;
   Tokenizer->ScriptUnit = MainUnit;
-  fUnits->AddObject(MainUnit);
+  AdoptUnit(MainUnit);
   fConsole = new THtConsole;
   // Its class is the library's; the library itself registers it only with
   // its core group, so the variable alone is made here.
@@ -194,7 +194,7 @@ void THtScriptParser::Run() {
   std::lock_guard<THtEngineLock> lock(EngineLock);
   TScriptDepthGuard depth(this);
   if (!Tree) Parse();
-  fHalt = false;
+  ClearHalt();
   fDebugLastExecutedLine = -1;
   fDebugLastExecutedPos = -1;
   ExceptionLine = 0;
@@ -202,7 +202,7 @@ void THtScriptParser::Run() {
   ExceptionLineText.clear();
   if (THtScriptDebugger* d = Debugger()) d->OnRun(this);
   if (Tree) Tree->Run();
-  fHalt = false;
+  ClearHalt();
   if (THtScriptDebugger* d = Debugger()) d->OnStop(this);
 }
 
@@ -284,19 +284,18 @@ Variant THtScriptParser::Evaluate(const String& Expression) {
     throw;
   }
   MainLocalFunc = nullptr;
-  const THtScriptDebuggerMode mode = fDebuggerMode;
   TScriptExpression* expression = CurrentExpression;
-  fDebuggerMode = sdmDisabled;
+  const THtScriptDebuggerMode mode = StoreDebuggerMode(sdmDisabled);
   Variant r;
   try {
     r = RunFunction(f.get(), {});
   } catch (...) {
     CurrentExpression = expression;
-    fDebuggerMode = mode;
+    StoreDebuggerMode(mode);
     throw;
   }
   CurrentExpression = expression;
-  fDebuggerMode = mode;
+  StoreDebuggerMode(mode);
   return r;
 }
 
@@ -424,8 +423,13 @@ THtScriptUnit* THtScriptParser::GetOrCreateUnit(const String& Name) {
   if (THtScriptUnit* u = UnitbyName(Name)) return u;
   auto* u = new THtScriptUnit;
   u->SetScriptUnitName(Name);
-  fUnits->AddObject(u);
+  AdoptUnit(u);
   return u;
+}
+
+void THtScriptParser::AdoptUnit(THtScriptUnit* U) {
+  U->SetBoundary(&fBoundary, kBoundaryBreakpoint);
+  fUnits->AddObject(U);
 }
 
 void THtScriptParser::AddThread(THtAsync* Async) {

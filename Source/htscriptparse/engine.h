@@ -300,6 +300,9 @@ class THtScriptParser : public TObject {
   // --- debugging: modes, stepping and breakpoints (0-based lines) ---
   // Stores the mode; entering sdmPaused fires OnPause, leaving it OnResume.
   void SetDebuggerMode(THtScriptDebuggerMode AMode);
+  // Stores the mode without hooks and keeps fBoundary's mode bit in step;
+  // the previous mode.
+  THtScriptDebuggerMode StoreDebuggerMode(THtScriptDebuggerMode AMode);
   void Continue() { SetDebuggerMode(sdmNone); }
   void StepOver();
   void TraceInto();
@@ -343,6 +346,8 @@ class THtScriptParser : public TObject {
   THtScriptUnit* GetUnit(int Index) const;
   int UnitCount() const;
   THtScriptUnit* GetOrCreateUnit(const String& Name);
+  // Takes a new unit into fUnits; its breakpoints count in fBoundary.
+  void AdoptUnit(THtScriptUnit* U);
 
   // --- threads of asynchronous calls ---
   void AddThread(THtAsync* Async);
@@ -370,8 +375,32 @@ class THtScriptParser : public TObject {
 
   // Stops every statement sequence after its statement and every evaluation
   // that starts; safe to call from another thread.
-  void Halt() { fHalt.store(true); }
+  void Halt() {
+    fHalt.store(true);
+    fBoundary.fetch_or(kBoundaryHalt);
+  }
   bool Halted() const { return fHalt.load(); }
+  void ClearHalt() {
+    fHalt.store(false);
+    fBoundary.fetch_and(~kBoundaryHalt);
+  }
+
+  // The quick forms of statements, expressions and calls skip the debug
+  // hook and the look for a halt. They give way to the general path at the
+  // next statement while fBoundary is not zero: the engine has halted, the
+  // debugger mode stops somewhere (a step, a pause request, run to a line)
+  // or one of the engine's units has a breakpoint (kBoundaryBreakpoint
+  // each, counted by the units). An attached debugger that only listens
+  // (console output, run and stop) leaves them on. The hot loops read the
+  // word once per statement; it is written from any thread.
+  static constexpr uint32_t kBoundaryHalt = 1, kBoundaryMode = 2, kBoundaryBreakpoint = 4;
+  bool QuickOff() const { return fBoundary.load(std::memory_order_relaxed) != 0; }
+  // As QuickOff, less a halt: where only the debugger has to be heard.
+  bool DebugStops() const { return (fBoundary.load(std::memory_order_relaxed) & ~kBoundaryHalt) != 0; }
+  // Expressions evaluated by the general path (Calc) since the engine was
+  // made; tests count it to see which way statements ran. The library's
+  // engine runs on several threads at once: a count may be lost there.
+  std::atomic<uint64_t> GeneralEvaluations{0};
 
   // Run-time error: Msg + " at line %d %s" with the 0-based current line,
   // a line break and the script call stack.
@@ -417,6 +446,7 @@ class THtScriptParser : public TObject {
   int fDebugLastExecutedPos = -1;
   Exception* CurrentException = nullptr;
   std::atomic<bool> fHalt{false};
+  std::atomic<uint32_t> fBoundary{0};
   // Guarded by the process-wide lock of asynchronous calls (console.cpp),
   // as is the count of workers inside this engine's script code.
   std::vector<THtAsync*> fThreads;

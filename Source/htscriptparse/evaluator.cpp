@@ -621,7 +621,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
   const uint16_t* arg = fPlanArgs.data();
   for (const uint16_t at : fPlanCalls) {
     const TQuickItem& x = q[at];
-    if (P->InstanceDebugger() || GlobalScriptDebugger) break;
+    if (P->DebugStops()) break;
     uint16_t types[kQuickDepth];
     uint64_t bits[kQuickDepth];
     if (!PlannedArgs(q, arg, at, types, bits)) break;
@@ -666,7 +666,7 @@ bool TScriptExpression::CallFormValue(THtScriptParser* P, int& From, Variant& Re
         st[top] = {a, nullptr};
         continue;
       case TQuickItem::qkCall: {
-        if (P->InstanceDebugger() || GlobalScriptDebugger) break;
+        if (P->DebugStops()) break;
         uint16_t types[kQuickDepth];
         uint64_t bits[kQuickDepth];
         const int first = top - x.Count + 1;
@@ -719,9 +719,7 @@ bool TScriptExpression::RunSingleCall(Variant& Result, bool Checked) {
   // them; a lone call needs its arguments and the call only.
   THtScriptParser* const P = fParser;
   const int n = static_cast<int>(fCallForm.size());
-  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger ||
-                          P->Halted())))
-    return false;
+  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->QuickOff()))) return false;
   const TQuickItem* q = fCallForm.data();
   const TQuickItem& x = q[n - 1];
   uint16_t types[kQuickDepth];
@@ -744,9 +742,7 @@ bool TScriptExpression::RunCallPair(Variant& Result, bool Checked) {
   // first call has run, whatever the pair cannot do goes on in the general
   // way from the item after it, as CallFormValue hands over.
   THtScriptParser* const P = fParser;
-  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->InstanceDebugger() || GlobalScriptDebugger ||
-                          P->Halted())))
-    return false;
+  if (!P || (!Checked && (fIsAssign || fAppendTarget || P->QuickOff()))) return false;
   const TQuickItem* q = fCallForm.data();
   const int n = static_cast<int>(fCallForm.size());
   const int first = fPlanCalls[0], second = n - 2;
@@ -763,7 +759,7 @@ bool TScriptExpression::RunCallPair(Variant& Result, bool Checked) {
   try {
     if (!f.Func->RunScalars(P, types, bits, f.Count, done[0])) return false;
     const uint16_t t = done[0].VarType();
-    if (IsQuickScalar(t) && !P->InstanceDebugger() && !GlobalScriptDebugger &&
+    if (IsQuickScalar(t) && !P->DebugStops() &&
         PlannedArgs(q, fPlanArgs.data() + f.Count, second, types, bits)) {
       P->CurrentExpression = this;
       if (g.Func->RunScalars(P, types, bits, g.Count, done[1])) {
@@ -805,8 +801,8 @@ bool TScriptExpression::QuickCalc(Variant& Result) const {
     int from = From;
     if (DoneCount) {
       for (int i = 0; i < DoneCount; ++i) PushTemp()->FValue = std::move(Done[i]);
-    } else if (!fCallForm.empty() && !fIsAssign && !fAppendTarget && !p->InstanceDebugger() &&
-               !GlobalScriptDebugger && CallFormValue(p, from, result)) {
+    } else if (!fCallForm.empty() && !fIsAssign && !fAppendTarget && !p->DebugStops() &&
+               CallFormValue(p, from, result)) {
       RunStackCount = base;
       fBase = savedBase;
       return result;
@@ -864,8 +860,10 @@ Variant TScriptExpression::Calc() {
   fAppended = false;
   EnsureRoom(64);
   p->CurrentExpression = this;
+  p->GeneralEvaluations.store(p->GeneralEvaluations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   // An assignment stops once, at its right side, not again at its target.
-  if ((p->FInstanceDebugger || GlobalScriptDebugger) && !fIsAssign) p->DebugHook();
+  // Without a mode that stops or a breakpoint the hook has nothing to do.
+  if (!fIsAssign && p->DebugStops() && p->Debugger()) p->DebugHook();
   if (p->Halted()) return Variant();
   CheckScriptStack(p);
   p->fDebugLastExecutedPos = ScriptPos;
@@ -1743,7 +1741,7 @@ void TFrameForm::RunStore(THtScriptParser* P, TFrameActivation& A, const TStore&
     } else {
       const TQuickItem& g = q[static_cast<size_t>(n - 2)];
       const uint16_t t = done[0].VarType();
-      if (IsQuickScalar(t) && !P->InstanceDebugger() && !GlobalScriptDebugger &&
+      if (IsQuickScalar(t) && !P->DebugStops() &&
           FrameArgs(S.Args, static_cast<size_t>(f.Count), g.Count, A, types, bits)) {
         P->CurrentExpression = &r;
         if (g.Func->RunScalars(P, types, bits, g.Count, done[1])) {

@@ -231,357 +231,383 @@ void TScriptExpression::AddConstItem(const Variant& V) {
   }
 }
 
+// What the conversion knows of the tokens read so far.
+struct TScriptExpression::TParseState {
+  THtScriptParser* P;
+  TScriptTokenizer* Tk;
+  // The kind of the previous token as the order checks see it (ttSpace at
+  // the start), and what the current one becomes.
+  TScriptTokenType Prev = ttSpace;
+  TScriptTokenType Next = ttSpace;
+  bool ArgList = false;   // an argument list has just been opened
+  bool StackUsed = false; // something went onto the operator stack
+  bool Ended = false;     // the token does not belong to the expression
+  bool ReadNext = true;   // false: a nested statement left the next token current
+};
+
 void TScriptExpression::ParseExpression(THtScriptParser* AParser) {
+  TParseState s{AParser, AParser->Tokenizer};
+  if (!BeginParse(AParser)) return;
+  do {
+    s.ReadNext = true;
+    if (EndsBefore(s)) break;
+    ParseToken(s);
+    if (s.Ended) break;
+    s.Prev = s.Next;
+  } while (s.ReadNext ? s.Tk->NextNonSpace() : !s.Tk->Empty);
+  FinishParse();
+}
+
+bool TScriptExpression::BeginParse(THtScriptParser* AParser) {
   fParser = AParser;
   Tokenizer = AParser->Tokenizer;
   TScriptTokenizer* tk = Tokenizer;
-  const TScriptToken& tok = tk->Token;
-  Line = tok.Line;
+  Line = tk->Token.Line;
   ScriptPos = tk->Position();
   ScriptUnit = tk->ScriptUnit;
   if (ScriptUnit) ScriptUnit->SetCodeLine(Line);
-  if (tk->Empty) {
-    ScriptEnd = tk->Position() - 1;
+  if (!tk->Empty) return true;
+  ScriptEnd = tk->Position() - 1;
+  return false;
+}
+
+bool TScriptExpression::EndsBefore(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  const TScriptToken& tok = tk->Token;
+  const TScriptTokenType tt = tok.TokenType, prev = S.Prev;
+  const bool isValue = IsValueToken(tt);
+  // "for x in ... index k": the word index ends the collection.
+  if (tt == ttVar && tok.Name == u"index" && (IsValueToken(prev) || prev == ttCloseBr || prev == ttCloseSquare))
+    return true;
+  if (prev == ttCloseBr &&
+      !(tt == ttReserved || tt == ttDelimiter || tt == ttParamdiv || tt == ttOperation || tt == ttBool ||
+        tt == ttBoolOp || tt == ttCloseBr || tt == ttSquare || tt == ttCloseSquare || tt == ttRef ||
+        tt == ttMethod || tt == ttComment || tt == ttSpace))
+    tk->Error(SSemicolonExpected);
+  if (IsValueToken(prev) && (isValue || tt == ttFunc) && !SameText(tok.Name, u"index"))
+    tk->ErrorFmt(SOperationExpected, {TokenText()});
+  if (prev == ttBool && tt == ttBool) tk->Error(SExpressionExpected);
+  if ((IsValueToken(prev) || prev == ttVarType || prev == ttTypePref || prev == ttMethod) &&
+      (isValue || tt == ttVarType))
+    return true;
+  if (prev == ttMethod && tt != ttBracket && tt != ttSquare && !Stack.empty() && Stack.back().ItemType == xtFunction)
+    MoveTopToOutput(false);  // a member read without arguments
+  if (S.ArgList && (prev == ttBracket || prev == ttSquare) && tt != ttBracket && tt != ttCloseBr &&
+      tt != ttCloseSquare && !FuncStack.empty())
+    Stack[static_cast<size_t>(FuncStack.back())].ParamCount = 1;
+  S.ArgList = S.ArgList && (tt == ttBracket || tt == ttSquare);
+  return false;
+}
+
+void TScriptExpression::ParseToken(TParseState& S) {
+  const TScriptToken& tok = S.Tk->Token;
+  const TScriptTokenType tt = tok.TokenType;
+  S.Next = tt;
+  switch (tt) {
+    case ttReserved: ParseReserved(S); break;
+    case ttParamdiv: NextArgument(S); break;
+    case ttOperation:
+    case ttRange:
+    case ttBool:
+    case ttBoolOp: ParseOperator(S); break;
+    case ttVar: AddName(S); break;
+    case ttStr:
+    case ttNum:
+    case ttInt:
+    case ttBoolValue: AddLiteral(tok); break;
+    case ttCloseBr:
+    case ttCloseSquare: CloseBracket(S); break;
+    case ttSquare: OpenSquare(S); break;
+    case ttBracket: {
+      S.StackUsed = true;
+      TExItem& br = NewItem(Stack);
+      br.ItemType = xtBracket;
+      br.TokenType = ttBracket;
+      break;
+    }
+    case ttFunc:
+    case ttVarType: OpenNamedCall(S); break;
+    case ttRef: AddReference(); break;
+    case ttAddress:
+      S.StackUsed = true;
+      PushOperator(eoAddress);
+      break;
+    case ttMethod: OpenMember(S); break;
+    case ttComment:
+    case ttSpace:
+    case ttGenericLeft:
+    case ttGenericRight: S.Next = S.Prev; break;
+    default: S.Ended = true; break;  // ";", ":=" and the like, ":"
+  }
+}
+
+void TScriptExpression::ParseReserved(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  THtScriptParser* p = S.P;
+  const TReservedType rt = tk->Token.ReservedType;
+  const bool nests = rt == rtIf || rt == rtCase ||
+                     ((rt == rtFunc || rt == rtProc) && S.Prev != ttVar && S.Prev != ttCloseBr);
+  if (rt == rtFor || rt == rtTry || rt == rtWhile || rt == rtRepeat) tk->Error(SSemicolonExpected);
+  if (!nests) {
+    S.Ended = true;
     return;
   }
-  TScriptTokenType prev = ttSpace;  // the start
-  bool argList = false;
-  bool stackUsed = false;
-  bool ended = false;
-  bool readNext = true;
-  do {
-    readNext = true;
-    const TScriptTokenType tt = tok.TokenType;
-    const bool isValue = IsValueToken(tt);
-    // "for x in ... index k": the word index ends the collection.
-    if (tt == ttVar && tok.Name == u"index" &&
-        (IsValueToken(prev) || prev == ttCloseBr || prev == ttCloseSquare))
-      break;
-    if (prev == ttCloseBr &&
-        !(tt == ttReserved || tt == ttDelimiter || tt == ttParamdiv || tt == ttOperation ||
-          tt == ttBool || tt == ttBoolOp || tt == ttCloseBr || tt == ttSquare ||
-          tt == ttCloseSquare || tt == ttRef || tt == ttMethod || tt == ttComment || tt == ttSpace))
-      tk->Error(SSemicolonExpected);
-    if (IsValueToken(prev) && (isValue || tt == ttFunc) && !SameText(tok.Name, u"index"))
-      tk->ErrorFmt(SOperationExpected, {TokenText()});
-    if (prev == ttBool && tt == ttBool) tk->Error(SExpressionExpected);
-    if ((IsValueToken(prev) || prev == ttVarType || prev == ttTypePref || prev == ttMethod) &&
-        (isValue || tt == ttVarType))
-      break;
-    if (prev == ttMethod && tt != ttBracket && tt != ttSquare && !Stack.empty() &&
-        Stack.back().ItemType == xtFunction)
-      MoveTopToOutput(false);  // a member read without arguments
-    if (argList && (prev == ttBracket || prev == ttSquare) && tt != ttBracket &&
-        tt != ttCloseBr && tt != ttCloseSquare && !FuncStack.empty())
-      Stack[static_cast<size_t>(FuncStack.back())].ParamCount = 1;
-    argList = argList && (tt == ttBracket || tt == ttSquare);
+  // Inline if and case and function literals nest through the native
+  // stack: beyond a fixed depth the parse stops with an error.
+  if (p->ParseNesting >= kMaxParseNesting) {
+    tk->Error(SStackOverflow);
+    S.Ended = true;
+    return;
+  }
+  struct TNesting {
+    int& Depth;
+    ~TNesting() { --Depth; }
+  } nesting{++p->ParseNesting};
+  if (rt == rtIf || rt == rtCase) {
+    S.StackUsed = true;
+    TExItem& it = NewItem(Stack);
+    it.ItemType = xtStatement;
+    it.TokenType = ttSpace;
+    if (rt == rtIf)
+      it.Statement = std::make_unique<TTernaryStatement>(p, nullptr);
+    else
+      it.Statement = std::make_unique<TExCaseStatement>(p, nullptr);
+    it.Statement->Parse();
+    S.Next = ttReserved;
+    S.ReadNext = false;
+    return;
+  }
+  // A function literal: the declaration parser reads it up to its "end",
+  // which the next read steps over.
+  std::unique_ptr<TScriptFunc> f(p->ParseFunctionDeclaration(false, true, nullptr));
+  TExItem& it = NewItem(FItems);
+  it.ItemType = xtProcRef;
+  it.SF = f.release();
+  it.IsAnonymous = true;
+  S.Next = ttVar;
+}
 
-    TScriptTokenType next = tt;
-    switch (tt) {
-      case ttReserved: {
-        const TReservedType rt = tok.ReservedType;
-        if (rt == rtIf || rt == rtCase) {
-          // Inline if and case nest through the native stack: beyond a
-          // fixed depth the parse stops with an error.
-          if (AParser->ParseNesting >= kMaxParseNesting) {
-            tk->Error(SStackOverflow);
-            ended = true;
-            break;
-          }
-          stackUsed = true;
-          TExItem& it = NewItem(Stack);
-          it.ItemType = xtStatement;
-          it.TokenType = ttSpace;
-          if (rt == rtIf)
-            it.Statement = std::make_unique<TTernaryStatement>(AParser, nullptr);
-          else
-            it.Statement = std::make_unique<TExCaseStatement>(AParser, nullptr);
-          TScriptStatement* st = it.Statement.get();
-          ++AParser->ParseNesting;
-          try {
-            st->Parse();
-          } catch (...) {
-            --AParser->ParseNesting;
-            throw;
-          }
-          --AParser->ParseNesting;
-          next = ttReserved;
-          readNext = false;
-        } else if (rt == rtFor || rt == rtTry || rt == rtWhile || rt == rtRepeat) {
-          tk->Error(SSemicolonExpected);
-          ended = true;
-        } else if ((rt == rtFunc || rt == rtProc) && prev != ttVar && prev != ttCloseBr) {
-          // A function literal: the declaration parser reads it up to its
-          // "end", which the next read steps over.
-          if (AParser->ParseNesting >= kMaxParseNesting) {
-            tk->Error(SStackOverflow);
-            ended = true;
-            break;
-          }
-          ++AParser->ParseNesting;
-          std::unique_ptr<TScriptFunc> f;
-          try {
-            f.reset(AParser->ParseFunctionDeclaration(false, true, nullptr));
-          } catch (...) {
-            --AParser->ParseNesting;
-            throw;
-          }
-          --AParser->ParseNesting;
-          TExItem& it = NewItem(FItems);
-          it.ItemType = xtProcRef;
-          it.SF = f.release();
-          it.IsAnonymous = true;
-          next = ttVar;
-        } else {
-          ended = true;
-        }
+void TScriptExpression::NextArgument(TParseState& S) {
+  if (S.StackUsed) MoveDownToBracket();
+  if (FuncStack.empty()) {
+    S.Ended = true;
+    return;
+  }
+  TExItem& call = Stack[static_cast<size_t>(FuncStack.back())];
+  if (call.MethodName && *call.MethodName == u"[") S.Tk->Error(SMultidimensionArrays);
+  ++call.ParamCount;
+}
+
+void TScriptExpression::ParseOperator(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  const TScriptTokenType prev = S.Prev;
+  TExOperation op = Classify(tk->Token);
+  if (op == eoNone) {
+    tk->ErrorFmt(SUnknownOperation, {tk->Token.Name});
+    return;
+  }
+  S.StackUsed = true;
+  if (op == eoIn && prev == ttBoolOp && !Stack.empty() && Stack.back().ItemType == xtOperation &&
+      Stack.back().Operation == eoNot) {
+    MoveTopToOutput(true);
+    op = eoNotIn;
+  }
+  const bool prefixPlace = prev == ttSpace || prev == ttParamdiv || prev == ttOperation || prev == ttBracket ||
+                           prev == ttSquare || prev == ttBool || prev == ttBoolOp;
+  if (prefixPlace && op == eoMinus) op = eoUnarMinus;
+  if (prefixPlace && op == eoPlus) {
+    S.Next = prev;  // a sign without effect
+    return;
+  }
+  // Prefix operators move nothing: their operand has not come yet.
+  if (op != eoNot && op != eoUnarMinus) {
+    while (!Stack.empty()) {
+      const TExItem& top = Stack.back();
+      if (top.ItemType == xtBracket || top.ItemType == xtFunction) break;
+      if (top.ItemType != xtOperation) {
+        tk->Error(SInvalidStackItem);
         break;
       }
-      case ttParamdiv:
-        if (stackUsed) MoveDownToBracket();
-        if (FuncStack.empty()) {
-          ended = true;
-          break;
-        }
-        {
-          TExItem& call = Stack[static_cast<size_t>(FuncStack.back())];
-          if (call.MethodName && *call.MethodName == u"[") tk->Error(SMultidimensionArrays);
-          ++call.ParamCount;
-        }
-        break;
-      case ttOperation:
-      case ttRange:
-      case ttBool:
-      case ttBoolOp: {
-        TExOperation op = Classify(tok);
-        if (op == eoNone) {
-          tk->ErrorFmt(SUnknownOperation, {tok.Name});
-          break;
-        }
-        stackUsed = true;
-        if (op == eoIn && prev == ttBoolOp && !Stack.empty() &&
-            Stack.back().ItemType == xtOperation && Stack.back().Operation == eoNot) {
-          MoveTopToOutput(true);
-          op = eoNotIn;
-        }
-        const bool prefixPlace = prev == ttSpace || prev == ttParamdiv || prev == ttOperation ||
-                                 prev == ttBracket || prev == ttSquare || prev == ttBool ||
-                                 prev == ttBoolOp;
-        if (prefixPlace && op == eoMinus) op = eoUnarMinus;
-        if (prefixPlace && op == eoPlus) {
-          next = prev;  // a sign without effect
-          break;
-        }
-        // Prefix operators move nothing: their operand has not come yet.
-        if (op != eoNot && op != eoUnarMinus) {
-          while (!Stack.empty()) {
-            const TExItem& top = Stack.back();
-            if (top.ItemType == xtBracket || top.ItemType == xtFunction) break;
-            if (top.ItemType != xtOperation) {
-              tk->Error(SInvalidStackItem);
-              break;
-            }
-            if (kPriority[top.Operation] < kPriority[op]) break;
-            MoveTopToOutput(false);
-          }
-        }
-        PushOperator(op);
-        break;
-      }
-      case ttVar: {
-        Variant cv;
-        THtScriptGlobal* lib = AParser->ScriptGlobal();
-        if (AParser->Consts().FindConst(tok.Name, cv) ||
-            (lib && lib != AParser && lib->Consts().FindConst(tok.Name, cv))) {
-          AddConstItem(cv);
-        } else if (TScriptClass* c = AParser->FindScriptClass(tok.Name)) {
-          TExItem& it = NewItem(FItems);
-          it.ItemType = xtClass;
-          it.ScriptClass = c;
-        } else if (TScriptFunc* f = (!Stack.empty() && Stack.back().ItemType == xtOperation &&
-                                     Stack.back().Operation == eoAddress)
-                                        ? AParser->FindProc(tok.Name)
-                                        : nullptr) {
-          MoveTopToOutput(true);
-          TExItem& it = NewItem(FItems);
-          it.ItemType = xtProcRef;
-          it.SF = f;
-        } else if (TExVariable* v = AParser->FindVariable(tok.Name, true, false)) {
-          TExItem& it = NewItem(FItems);
-          it.ItemType = xtVar;
-          it.Variable = v;
-        }
-        break;
-      }
-      case ttStr: {
-        TExItem& it = NewItem(FItems);
-        it.ItemType = xtString;
-        it.StringValue = std::make_unique<String>(tok.Name);
-        break;
-      }
-      case ttNum: {
-        TExItem& it = NewItem(FItems);
-        it.ItemType = xtFloat;
-        it.FloatValue = tok.AsNumber;
-        break;
-      }
-      case ttInt: {
-        TExItem& it = NewItem(FItems);
-        if (tok.AsInt64 > 2147483646 || tok.AsInt64 < -2147483646) {
-          it.ItemType = xtInt64;
-          it.Int64Value = tok.AsInt64;
-        } else {
-          it.ItemType = xtInteger;
-          it.IntValue = static_cast<int32_t>(tok.AsInt64);
-        }
-        break;
-      }
-      case ttCloseBr:
-      case ttCloseSquare: {
-        MoveDownToBracket();
-        if (Stack.empty()) {
-          ended = true;
-          break;
-        }
-        const bool opensSquare = Stack.back().TokenType == ttSquare;
-        if (tt == ttCloseBr && opensSquare) tk->Error(SCloseSquareExpected);
-        if (tt == ttCloseSquare && !opensSquare) tk->Error(SCloseBracketExpected);
-        MoveTopToOutput(true);
-        if (!Stack.empty() && Stack.back().ItemType == xtFunction) {
-          TExItem& call = Stack.back();
-          TScriptFunc* f = call.Func;
-          if (f && f->ParamCount >= 0 &&
-              (call.ParamCount < f->MinParamCount || call.ParamCount > f->ParamCount))
-            tk->Error(Format(SParamCountMismatchFound, {f->Name(), f->ParamCount, call.ParamCount}) +
-                      u"\r\n" + f->Declaration);
-          MoveTopToOutput(false);
-        }
-        break;
-      }
-      case ttSquare: {
-        stackUsed = true;
-        if (prev == ttVar || prev == ttCloseBr || prev == ttCloseSquare) {
-          TExItem& it = NewItem(Stack);
-          it.ItemType = xtFunction;
-          it.FuncType = ftMethod;
-          it.MethodName = std::make_unique<String>(u"[");
-          OpenCall(it);
-          argList = true;
-        } else if (prev != ttTypePref && prev != ttMethod) {
-          TExItem& it = NewItem(Stack);
-          it.ItemType = xtFunction;
-          it.FuncType = ftFunction;
-          it.Func = AParser->FindProc(u"_createarray");
-          it.MethodName = std::make_unique<String>(u"_createarray");
-          OpenCall(it);
-          argList = true;
-        }
-        TExItem& br = NewItem(Stack);
-        br.ItemType = xtBracket;
-        br.TokenType = ttSquare;
-        break;
-      }
-      case ttBracket: {
-        stackUsed = true;
-        TExItem& br = NewItem(Stack);
-        br.ItemType = xtBracket;
-        br.TokenType = ttBracket;
-        break;
-      }
-      case ttFunc:
-      case ttVarType: {
-        const String& text = tk->SP->Text();
-        if (tt == ttVarType &&
-            !(tok.EndPos >= 0 && static_cast<size_t>(tok.EndPos) < text.size() &&
-              text[static_cast<size_t>(tok.EndPos)] == u'(')) {
-          TExItem& it = NewItem(FItems);
-          it.ItemType = xtInteger;
-          it.IntValue = TypeNameToVarType(tok.Name);
-          break;
-        }
-        // A name directly before "(" is a call (a type name: a cast).
-        stackUsed = true;
-        const String name = TokenText()[0] == u'$' ? tok.Name : tok.OriginalName;
-        TExItem& it = NewItem(Stack);
-        it.ItemType = xtFunction;
-        it.FuncType = ftFunction;
-        it.Func = AParser->FindProc(tok.Name);
-        it.MethodName = std::make_unique<String>(name);
-        OpenCall(it);
-        argList = true;
-        next = ttFunc;
-        break;
-      }
-      case ttRef: {
-        if (FItems.empty()) {
-          tk->Error(SItemIndexOutOfRange);
-          break;
-        }
-        if (FItems.back().ItemType != xtVar && FItems.back().ItemType != xtFunction) {
-          tk->Error(SVariableExpected);
-          break;
-        }
-        TExItem& it = NewItem(FItems);
-        it.ItemType = xtOperation;
-        it.Operation = eoRef;
-        it.Proc = HandlerOf(eoRef);
-        break;
-      }
-      case ttAddress:
-        stackUsed = true;
-        PushOperator(eoAddress);
-        break;
-      case ttBoolValue: {
-        TExItem& it = NewItem(FItems);
-        it.ItemType = xtBoolean;
-        it.BoolValue = SameText(tok.Name, u"true");
-        break;
-      }
-      case ttMethod: {
-        const int dotPos = tok.StartPos;
-        if (!tk->NextNonSpace() || (tok.TokenType != ttVar && tok.TokenType != ttFunc)) {
-          tk->Error(SMethodNameExpected);
-          ended = true;
-          break;
-        }
-        stackUsed = true;
-        TScriptClass* onClass = nullptr;
-        if (!FItems.empty() && FItems.back().ItemType == xtClass) {
-          onClass = FItems.back().ScriptClass;
-          FItems.back().ItemType = xtNone;  // a call on the class itself
-        }
-        TExItem& it = NewItem(Stack);
-        it.ItemType = xtFunction;
-        it.FuncType = ftMethod;
-        it.MethodName = std::make_unique<String>(tok.OriginalName);
-        it.ScriptPos.X = dotPos;
-        it.ScriptClass = onClass;
-        OpenCall(it);
-        argList = true;
-        next = tok.TokenType == ttFunc ? ttBracket : ttMethod;
-        break;
-      }
-      case ttComment:
-      case ttSpace:
-      case ttGenericLeft:
-      case ttGenericRight:
-        next = prev;
-        break;
-      default:  // ";", ":=" and the like, ":"
-        ended = true;
-        break;
+      if (kPriority[top.Operation] < kPriority[op]) break;
+      MoveTopToOutput(false);
     }
-    if (ended) break;
-    prev = next;
-  } while (readNext ? tk->NextNonSpace() : !tk->Empty);
+  }
+  PushOperator(op);
+}
 
+void TScriptExpression::AddName(TParseState& S) {
+  THtScriptParser* p = S.P;
+  const String& name = S.Tk->Token.Name;
+  Variant cv;
+  THtScriptGlobal* lib = p->ScriptGlobal();
+  if (p->Consts().FindConst(name, cv) || (lib && lib != p && lib->Consts().FindConst(name, cv))) {
+    AddConstItem(cv);
+  } else if (TScriptClass* c = p->FindScriptClass(name)) {
+    TExItem& it = NewItem(FItems);
+    it.ItemType = xtClass;
+    it.ScriptClass = c;
+  } else if (TScriptFunc* f = (!Stack.empty() && Stack.back().ItemType == xtOperation &&
+                               Stack.back().Operation == eoAddress)
+                                  ? p->FindProc(name)
+                                  : nullptr) {
+    MoveTopToOutput(true);
+    TExItem& it = NewItem(FItems);
+    it.ItemType = xtProcRef;
+    it.SF = f;
+  } else if (TExVariable* v = p->FindVariable(name, true, false)) {
+    TExItem& it = NewItem(FItems);
+    it.ItemType = xtVar;
+    it.Variable = v;
+  }
+}
+
+void TScriptExpression::AddLiteral(const TScriptToken& Tok) {
+  TExItem& it = NewItem(FItems);
+  switch (Tok.TokenType) {
+    case ttStr:
+      it.ItemType = xtString;
+      it.StringValue = std::make_unique<String>(Tok.Name);
+      break;
+    case ttNum:
+      it.ItemType = xtFloat;
+      it.FloatValue = Tok.AsNumber;
+      break;
+    case ttInt:
+      if (Tok.AsInt64 > 2147483646 || Tok.AsInt64 < -2147483646) {
+        it.ItemType = xtInt64;
+        it.Int64Value = Tok.AsInt64;
+      } else {
+        it.ItemType = xtInteger;
+        it.IntValue = static_cast<int32_t>(Tok.AsInt64);
+      }
+      break;
+    default:  // ttBoolValue
+      it.ItemType = xtBoolean;
+      it.BoolValue = SameText(Tok.Name, u"true");
+      break;
+  }
+}
+
+void TScriptExpression::CloseBracket(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  MoveDownToBracket();
+  if (Stack.empty()) {
+    S.Ended = true;
+    return;
+  }
+  const bool opensSquare = Stack.back().TokenType == ttSquare;
+  const TScriptTokenType tt = tk->Token.TokenType;
+  if (tt == ttCloseBr && opensSquare) tk->Error(SCloseSquareExpected);
+  if (tt == ttCloseSquare && !opensSquare) tk->Error(SCloseBracketExpected);
+  MoveTopToOutput(true);
+  if (Stack.empty() || Stack.back().ItemType != xtFunction) return;
+  TExItem& call = Stack.back();
+  TScriptFunc* f = call.Func;
+  if (f && f->ParamCount >= 0 && (call.ParamCount < f->MinParamCount || call.ParamCount > f->ParamCount))
+    tk->Error(Format(SParamCountMismatchFound, {f->Name(), f->ParamCount, call.ParamCount}) + u"\r\n" +
+              f->Declaration);
+  MoveTopToOutput(false);
+}
+
+void TScriptExpression::OpenSquare(TParseState& S) {
+  const TScriptTokenType prev = S.Prev;
+  S.StackUsed = true;
+  if (prev == ttVar || prev == ttCloseBr || prev == ttCloseSquare) {
+    TExItem& it = NewItem(Stack);
+    it.ItemType = xtFunction;
+    it.FuncType = ftMethod;
+    it.MethodName = std::make_unique<String>(u"[");
+    OpenCall(it);
+    S.ArgList = true;
+  } else if (prev != ttTypePref && prev != ttMethod) {
+    TExItem& it = NewItem(Stack);
+    it.ItemType = xtFunction;
+    it.FuncType = ftFunction;
+    it.Func = S.P->FindProc(u"_createarray");
+    it.MethodName = std::make_unique<String>(u"_createarray");
+    OpenCall(it);
+    S.ArgList = true;
+  }
+  TExItem& br = NewItem(Stack);
+  br.ItemType = xtBracket;
+  br.TokenType = ttSquare;
+}
+
+void TScriptExpression::OpenNamedCall(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  const TScriptToken& tok = tk->Token;
+  const String& text = tk->SP->Text();
+  if (tok.TokenType == ttVarType &&
+      !(tok.EndPos >= 0 && static_cast<size_t>(tok.EndPos) < text.size() &&
+        text[static_cast<size_t>(tok.EndPos)] == u'(')) {
+    TExItem& it = NewItem(FItems);
+    it.ItemType = xtInteger;
+    it.IntValue = TypeNameToVarType(tok.Name);
+    return;
+  }
+  // A name directly before "(" is a call (a type name: a cast).
+  S.StackUsed = true;
+  const String name = TokenText()[0] == u'$' ? tok.Name : tok.OriginalName;
+  TExItem& it = NewItem(Stack);
+  it.ItemType = xtFunction;
+  it.FuncType = ftFunction;
+  it.Func = S.P->FindProc(tok.Name);
+  it.MethodName = std::make_unique<String>(name);
+  OpenCall(it);
+  S.ArgList = true;
+  S.Next = ttFunc;
+}
+
+void TScriptExpression::AddReference() {
+  if (FItems.empty()) {
+    Tokenizer->Error(SItemIndexOutOfRange);
+    return;
+  }
+  if (FItems.back().ItemType != xtVar && FItems.back().ItemType != xtFunction) {
+    Tokenizer->Error(SVariableExpected);
+    return;
+  }
+  TExItem& it = NewItem(FItems);
+  it.ItemType = xtOperation;
+  it.Operation = eoRef;
+  it.Proc = HandlerOf(eoRef);
+}
+
+void TScriptExpression::OpenMember(TParseState& S) {
+  TScriptTokenizer* tk = S.Tk;
+  const TScriptToken& tok = tk->Token;
+  const int dotPos = tok.StartPos;
+  if (!tk->NextNonSpace() || (tok.TokenType != ttVar && tok.TokenType != ttFunc)) {
+    tk->Error(SMethodNameExpected);
+    S.Ended = true;
+    return;
+  }
+  S.StackUsed = true;
+  TScriptClass* onClass = nullptr;
+  if (!FItems.empty() && FItems.back().ItemType == xtClass) {
+    onClass = FItems.back().ScriptClass;
+    FItems.back().ItemType = xtNone;  // a call on the class itself
+  }
+  TExItem& it = NewItem(Stack);
+  it.ItemType = xtFunction;
+  it.FuncType = ftMethod;
+  it.MethodName = std::make_unique<String>(tok.OriginalName);
+  it.ScriptPos.X = dotPos;
+  it.ScriptClass = onClass;
+  OpenCall(it);
+  S.ArgList = true;
+  S.Next = tok.TokenType == ttFunc ? ttBracket : ttMethod;
+}
+
+void TScriptExpression::FinishParse() {
+  TScriptTokenizer* tk = Tokenizer;
   while (!Stack.empty()) {
     const bool bracket = Stack.back().ItemType == xtBracket;
     if (bracket) tk->Error(SCloseBracketExpected);
     MoveTopToOutput(bracket);
   }
   FuncStack.clear();
-  ScriptEnd = (tk->Empty ? tk->Position() : tok.StartPos) - 1;
+  ScriptEnd = (tk->Empty ? tk->Position() : tk->Token.StartPos) - 1;
 }
 
 void TScriptExpression::Compile(PHtTypeStackItem ResultType) {

@@ -195,8 +195,8 @@ class TScriptExpression : public TObject {
   // The value of an expression that is one call of a script function with
   // scalar arguments, or two such calls and an operation on their values,
   // as Calc gives it; false, nothing done, where Calc is needed. Checked:
-  // the caller has made sure no debugger is attached and the engine has
-  // not halted, and this is an assignment's right side that appends nothing.
+  // the caller has made sure no debugger has to stop and the engine has
+  // not halted (QuickOff), and this is an assignment's right side that appends nothing.
   bool SingleCallValue(Variant& Result, bool Checked = false) {
     return fCallShape == csSingle ? RunSingleCall(Result, Checked)
                                   : fCallShape == csPair && RunCallPair(Result, Checked);
@@ -262,6 +262,31 @@ class TScriptExpression : public TObject {
   void AddConstItem(const Variant& V);
   void OpenCall(TExItem& Item);
   String TokenText() const;
+  // The steps of ParseExpression, one token at a time.
+  struct TParseState;
+  // Binds the expression to the parser's tokenizer and position; false for
+  // an empty text.
+  bool BeginParse(THtScriptParser* AParser);
+  // The order checks of the current token against the previous one; true
+  // where the token starts what follows the expression.
+  bool EndsBefore(TParseState& S);
+  void ParseToken(TParseState& S);
+  // Inline if and case, function literals; other words end the expression.
+  void ParseReserved(TParseState& S);
+  void NextArgument(TParseState& S);
+  void ParseOperator(TParseState& S);
+  // A constant, class, routine address or variable by name.
+  void AddName(TParseState& S);
+  void AddLiteral(const TScriptToken& Tok);
+  void CloseBracket(TParseState& S);
+  // An index, or an array literal.
+  void OpenSquare(TParseState& S);
+  // A call by name or a cast; a type name alone is its kind.
+  void OpenNamedCall(TParseState& S);
+  void AddReference();
+  void OpenMember(TParseState& S);
+  // Empties the operator stack into the output and records the end.
+  void FinishParse();
 
   // Evaluation.
   void Step(TExItem& Item);

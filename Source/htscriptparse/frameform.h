@@ -49,7 +49,7 @@ class TFrameForm {
   // The form of F's body statement S, or null where it has none (or a
   // statement it needs has not run yet: Later is set then).
   static std::unique_ptr<TFrameForm> Of(TScriptFunc* F, TScriptStatement* S, bool& Later);
-  // Runs the body in A; the caller has made sure no debugger is attached
+  // Runs the body in A; the caller has made sure no debugger has to stop
   // and the engine has not halted.
   void Run(THtScriptParser* P, TFrameActivation& A) const;
 

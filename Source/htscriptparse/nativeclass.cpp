@@ -201,7 +201,7 @@ void THtScriptParser::DeclareConstructor(TScriptClass* SC, const String& AConstr
   f->ResultType = varObject;
   f->ResultClass = SC;
   f->IsConstructor = true;
-  SC->Methods->Add(f->FunName, f);
+  SC->Methods()->Add(f->FunName, f);
 }
 
 TScriptClass* THtScriptParser::RegisterControlClass(TCallPascalFunc Ctor, const TClass* AClass) {
@@ -213,7 +213,7 @@ TScriptClass* THtScriptParser::RegisterHelperClass(const String& AName, const TR
   sc->HelperType = AHelperType;
   sc->IsOrdinalHelper = true;
   FClassList->AddClass(sc);
-  sc->GetClassMethods();
+  sc->GetClassMethodsLater();
   return sc;
 }
 
@@ -241,7 +241,7 @@ TScriptFunc* THtScriptParser::FindClassMethod(const TClass* AClass, StringView A
         if (TScriptFunc* f = AName == u"[" ? p->Getter : p->Setter) return f;
       continue;
     }
-    if (TScriptFunc* f = sc->Methods->Find(AName)) return f;
+    if (TScriptFunc* f = sc->Methods()->Find(AName)) return f;
   }
   return nullptr;
 }

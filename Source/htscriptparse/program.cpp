@@ -213,7 +213,7 @@ void THtScriptParser::LoadUnit(const String& Name) {
   if (!u) {
     u = new THtScriptUnit;
     u->SetScriptUnitName(Name);
-    fUnits->AddObject(u);
+    AdoptUnit(u);
   }
   u->UnitText = text;
   // Errors in a used unit always raise: its tokenizer has no handler.

@@ -1,5 +1,7 @@
 #include "htscriptparse/scriptclass.h"
 
+#include <mutex>
+
 #include "base/exceptions.h"
 #include "base/format.h"
 #include "htscriptparse/engine.h"
@@ -91,12 +93,24 @@ void THtClassPropertyList::GetAll(std::vector<THtClassProperty*>& List) const {
 // --- TScriptClass ------------------------------------------------------------------
 
 TScriptClass::TScriptClass(const String& AName, THtScriptParser* AParser)
-    : Methods(new THtProcList), fParser(AParser), Name(LowerCase(AName)), Declaration(AName),
-      Properties(new THtClassPropertyList) {}
+    : fParser(AParser), Name(LowerCase(AName)), Declaration(AName), fMethods(new THtProcList),
+      fProperties(new THtClassPropertyList) {}
 
 TScriptClass::~TScriptClass() {
-  delete Properties;
-  delete Methods;
+  delete fProperties;
+  delete fMethods;
+}
+
+void TScriptClass::BuildPending() const {
+  // Other threads wait until the tables are whole; the building thread's
+  // own reads (GetClassMethods adds through Methods) see them as they grow.
+  static std::recursive_mutex building;
+  std::lock_guard<std::recursive_mutex> lock(building);
+  if (fPending.load() != kPending) return;
+  fPending.store(kBuilding);
+  // Filled as at registration: a reader sees no difference.
+  const_cast<TScriptClass*>(this)->GetClassMethods();
+  fPending.store(kBuilt, std::memory_order_release);
 }
 
 void TScriptClass::SetGenericHandler(THtGenericMethodHandler H) {
@@ -111,7 +125,7 @@ const CScriptMetaClass& TScriptClass::ScriptMetaClass() const {
 
 TScriptFunc* TScriptClass::FindMethod(StringView AName, const std::vector<int>& AParamTypes, bool ClassOnly) const {
   for (const TScriptClass* c = this; c; c = c->Parent) {
-    auto* bucket = static_cast<THtProcBucket*>(c->Methods->THtObjectDictionary::Find(LowerCase(AName)));
+    auto* bucket = static_cast<THtProcBucket*>(c->Methods()->THtObjectDictionary::Find(LowerCase(AName)));
     // A name declared in a class hides the parent's overloads of it.
     if (bucket) return Resolve(bucket, AParamTypes, c == this ? ClassOnly : false);
   }
@@ -119,20 +133,20 @@ TScriptFunc* TScriptClass::FindMethod(StringView AName, const std::vector<int>& 
 }
 
 TScriptFunc* TScriptClass::FindMethod(StringView AName, bool ClassOnly, bool AllowInherited) const {
-  if (TScriptFunc* f = Methods->Find(AName, ClassOnly)) return f;
+  if (TScriptFunc* f = Methods()->Find(AName, ClassOnly)) return f;
   return AllowInherited && Parent ? Parent->FindMethod(AName, ClassOnly, true) : nullptr;
 }
 
 THtClassProperty* TScriptClass::FindProperty(StringView AName) const {
   for (const TScriptClass* c = this; c; c = c->Parent)
-    if (THtClassProperty* p = c->Properties->Find(AName)) return p;
+    if (THtClassProperty* p = c->Properties()->Find(AName)) return p;
   return nullptr;
 }
 
 THtClassProperty* TScriptClass::FindDefaultProperty(int DataType) const {
   for (const TScriptClass* c = this; c; c = c->Parent) {
     std::vector<THtClassProperty*> all;
-    c->Properties->GetAll(all);
+    c->Properties()->GetAll(all);
     for (THtClassProperty* p : all) {
       if (!p->IsDefault || !p->Indexed()) continue;
       const int k = p->IndexTypes[0];
@@ -158,7 +172,7 @@ bool TScriptClass::HasMethod(StringView AName) const {
 
 void TScriptClass::GetDeclarations(std::vector<String>& L, bool ClassMethods, const String& Filter) const {
   std::vector<TScriptFunc*> funcs;
-  Methods->GetAll(funcs);
+  Methods()->GetAll(funcs);
   for (TScriptFunc* f : funcs) {
     if (IsSetterName(f->Name()) || !StartsWithFilter(f->Name(), Filter)) continue;
     if (ClassMethods && !CallableWithoutObject(f)) continue;
@@ -166,7 +180,7 @@ void TScriptClass::GetDeclarations(std::vector<String>& L, bool ClassMethods, co
   }
   if (ClassMethods) return;
   std::vector<THtClassProperty*> props;
-  Properties->GetAll(props);
+  Properties()->GetAll(props);
   for (THtClassProperty* p : props)
     if (StartsWithFilter(p->Name, Filter)) L.push_back(p->Declaration);
   if (Parent && Parent->ClassPtr != TObject::StaticClass()) Parent->GetDeclarations(L, false, Filter);
@@ -233,7 +247,7 @@ TScriptFunc* TScriptClass::AddRTTIMethod(const TRttiMethod& M) {
   // An equal overload already there (a registered constructor) is kept.
   std::vector<int> kinds;
   for (int i = 0; i < f->ParamCount; ++i) kinds.push_back(f->Params[i].ParamType);
-  auto* bucket = static_cast<THtProcBucket*>(Methods->THtObjectDictionary::Find(f->FunName));
+  auto* bucket = static_cast<THtProcBucket*>(Methods()->THtObjectDictionary::Find(f->FunName));
   if (bucket) {
     if (TScriptFunc* old = Resolve(bucket, kinds, false)) {
       if (old->Declaration.empty()) old->Declaration = f->Declaration;
@@ -241,7 +255,7 @@ TScriptFunc* TScriptClass::AddRTTIMethod(const TRttiMethod& M) {
     }
   }
   TScriptFunc* r = f.release();
-  Methods->Add(r->FunName, r);
+  Methods()->Add(r->FunName, r);
   return r;
 }
 
@@ -255,7 +269,7 @@ void TScriptClass::AddPropertyEntry(const TRttiMember& M) {
   p->ResultClass = ClassOfType(M.Type);
   p->Member = &M;
   if (M.Setter) p->SetterField = &M;
-  Properties->Add(p);
+  Properties()->Add(p);
 }
 
 void TScriptClass::GetClassMethods() {
@@ -290,18 +304,18 @@ void TScriptClass::GetClassMethods() {
       p->Getter = AddRTTIMethod(*ip.ReadMethod);
     }
     if (ip.WriteMethod) p->Setter = AddRTTIMethod(*ip.WriteMethod);
-    Properties->Add(p);
+    Properties()->Add(p);
   }
 }
 
 TScriptFunc* TScriptClass::RegisterMethod(const String& Decl, TCallPascalFunc Addr, bool AutoFreeResult) {
   TScriptFunc* f = fParser->RegisterFunc(Decl, std::move(Addr), nullptr, nullptr, false, AutoFreeResult, true);
-  Methods->Add(f->FunName, f);
+  Methods()->Add(f->FunName, f);
   return f;
 }
 
 void TScriptClass::RegisterField(const String& AName, const String& FieldType, const TRttiMember* Field) {
-  if (Properties->Find(AName)) return;
+  if (Properties()->Find(AName)) return;
   auto* p = new THtClassProperty;
   p->Name = AName;
   p->LName = LowerCase(AName);
@@ -310,12 +324,12 @@ void TScriptClass::RegisterField(const String& AName, const String& FieldType, c
   p->IsField = true;
   p->Member = Field;
   if (Field && Field->Setter) p->SetterField = Field;
-  Properties->Add(p);
+  Properties()->Add(p);
 }
 
 void TScriptClass::RegisterProperty(const String& AName, const String& PropType, TCallPascalFunc Getter,
                                     TCallPascalFunc Setter, const String& IndexType, bool IsDefault) {
-  THtClassProperty* p = Properties->Find(AName);
+  THtClassProperty* p = Properties()->Find(AName);
   if (!p) {
     p = new THtClassProperty;
     p->Name = AName;
@@ -323,7 +337,7 @@ void TScriptClass::RegisterProperty(const String& AName, const String& PropType,
     p->Declaration = u"property " + AName + u": " + PropType;
     p->ResultType = TypeNameToVarType(LowerCase(PropType));
     p->IsDefault = IsDefault;
-    Properties->Add(p);
+    Properties()->Add(p);
   }
   if (!IndexType.empty()) {
     p->Getter = RegisterMethod(AName + u"(index: " + IndexType + u"): " + PropType, std::move(Getter));

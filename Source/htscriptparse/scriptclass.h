@@ -4,6 +4,7 @@
 // filled from the reflection registry (base/reflection.h) or by declaration.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -96,8 +97,22 @@ class TScriptClass : public TObject {
   bool HasMethod(StringView AName) const;
   void GetDeclarations(std::vector<String>& L, bool ClassMethods, const String& Filter) const;
 
+  // The methods (functions grouped by name) and the properties; a class
+  // registered with its methods for later builds them on the first use.
+  THtProcList* Methods() const {
+    if (fPending.load(std::memory_order_acquire) != kBuilt) BuildPending();
+    return fMethods;
+  }
+  THtClassPropertyList* Properties() const {
+    if (fPending.load(std::memory_order_acquire) != kBuilt) BuildPending();
+    return fProperties;
+  }
+
   // Registration.
   void GetClassMethods();
+  // GetClassMethods on the first use of Methods or Properties: the helper
+  // types' tables, which most scripts never read.
+  void GetClassMethodsLater() { fPending.store(kPending); }
   TScriptFunc* AddRTTIMethod(const TRttiMethod& M);
   // A method declared in script syntax ("free()") with its native code.
   TScriptFunc* RegisterMethod(const String& Declaration, TCallPascalFunc Addr, bool AutoFreeResult = false);
@@ -110,16 +125,21 @@ class TScriptClass : public TObject {
   THtGenericMethodHandler fInheritedGenericHandler;
   const TClass* ClassPtr = nullptr;        // the native class
   const TRttiType* HelperType = nullptr;   // a helper type's record type
-  THtProcList* Methods;
   THtScriptParser* fParser;
   String Name;         // lower case: the key of the class list
   String Declaration;  // the name as registered
   const TClass* EnumeratorClass = nullptr;
-  THtClassPropertyList* Properties;
   TScriptClass* Parent = nullptr;
   bool IsOrdinalHelper = false;
 
  private:
+  // Builds the pending tables once; the library's classes serve engines on
+  // any thread.
+  void BuildPending() const;
+  THtProcList* fMethods;
+  THtClassPropertyList* fProperties;
+  static constexpr uint8_t kBuilt = 0, kPending = 1, kBuilding = 2;
+  mutable std::atomic<uint8_t> fPending{kBuilt};
   TScriptClass* ClassOfType(const TRttiType* T);
   void AddPropertyEntry(const TRttiMember& M);
 };

@@ -275,8 +275,7 @@ void TFrameActivation::Spill() {
   if (!LocalVars) LocalVars = new TExVariables(Sender);
   const int n = LocalVars->Count();
   const int params = std::min(A.Count, n);
-  if (RecursionDepth > 0 && fFrameWay != 2 && (fFrameWay == 1 || FindFrameForm()) && !Sender->InstanceDebugger() &&
-      !GlobalScriptDebugger && !Sender->Halted()) {
+  if (RecursionDepth > 0 && fFrameWay != 2 && (fFrameWay == 1 || FindFrameForm()) && !Sender->QuickOff()) {
     RunFrame(Sender, A, Res);
     return;
   }

@@ -323,7 +323,7 @@ void RegisterClasses(THtScriptGlobal& G) {
   list->EnumeratorClass = TListEnumerator::StaticClass();
   RegisterListMembers(list);
   TScriptClass* component = G.RegisterClass(u"Create(AOwner: TObject)", PlainConstructor<TComponent>(), TComponent::StaticClass());
-  if (TScriptFunc* ctor = component->Methods->Find(u"Create")) ctor->MagicFunc = CreateComponent;
+  if (TScriptFunc* ctor = component->Methods()->Find(u"Create")) ctor->MagicFunc = CreateComponent;
   RegisterComponentMembers(component);
   static const char16_t* const kShiftStates[] = {u"ssShift", u"ssAlt",   u"ssCtrl",  u"ssLeft", u"ssRight",
                                                  u"ssMiddle", u"ssDouble", u"ssTouch", u"ssPen",  u"ssCommand"};

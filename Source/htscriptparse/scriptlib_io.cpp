@@ -506,7 +506,7 @@ void RegisterIOUtils(THtScriptGlobal& G) {
   // as constructed objects do: a script that forgets Free leaks neither the
   // object nor its file.
   std::vector<TScriptFunc*> fileMethods;
-  G.RegisterHelperClass(u"TFile", TypeInfo<TFileHelper>())->Methods->GetAll(fileMethods);
+  G.RegisterHelperClass(u"TFile", TypeInfo<TFileHelper>())->Methods()->GetAll(fileMethods);
   for (TScriptFunc* f : fileMethods)
     if (f->RttiMethod && f->RttiMethod->ReturnType && f->RttiMethod->ReturnType->Kind == tkClass) f->AutoFreeResult = true;
 }

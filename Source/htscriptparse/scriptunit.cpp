@@ -20,7 +20,18 @@ void THtScriptWarnings::Add(const String& AMessage, int ASourceLine, int ASource
   THtObjectList::Add(w);
 }
 
-THtScriptUnit::~THtScriptUnit() { delete FWarnings; }
+THtScriptUnit::~THtScriptUnit() {
+  if (fBoundary) fBoundary->fetch_sub(fBoundaryStep * static_cast<uint32_t>(fBreakpoints.size()));
+  delete FWarnings;
+}
+
+void THtScriptUnit::SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step) {
+  const auto n = static_cast<uint32_t>(fBreakpoints.size());
+  if (fBoundary) fBoundary->fetch_sub(fBoundaryStep * n);
+  fBoundary = Word;
+  fBoundaryStep = Step;
+  if (fBoundary) fBoundary->fetch_add(fBoundaryStep * n);
+}
 
 void THtScriptUnit::SetScriptUnitName(const String& AName) {
   FUnitName = AName;
@@ -73,10 +84,13 @@ THtBreakpoint* THtScriptUnit::AddBreakPoint(int ALine, int APassCount, const Str
   if (HasBreakpointAt(ALine) || !HasCodeAt(ALine)) return nullptr;
   auto& slot = fBreakpoints[ALine];
   slot = std::make_unique<THtBreakpoint>(FUnitName, ALine, APassCount, ACondition, String(), String());
+  if (fBoundary) fBoundary->fetch_add(fBoundaryStep);
   return slot.get();
 }
 
-void THtScriptUnit::RemoveBreakpoint(int ALine) { fBreakpoints.erase(ALine); }
+void THtScriptUnit::RemoveBreakpoint(int ALine) {
+  if (fBreakpoints.erase(ALine) && fBoundary) fBoundary->fetch_sub(fBoundaryStep);
+}
 
 void THtScriptUnit::ToggleBreakpoint(int ALine) {
   if (HasBreakpointAt(ALine))

@@ -2,6 +2,7 @@
 // and an editor show for it: which lines hold code and the compile warnings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +88,10 @@ class THtScriptUnit : public TObject {
   THtBreakpoint* GetBreakpoint(int Index) const;
   int BreakpointCount() const { return static_cast<int>(fBreakpoints.size()); }
 
+  // The word of the owning engine in which every breakpoint of the unit
+  // counts Step (the engine's quick forms give way while it is not zero).
+  void SetBoundary(std::atomic<uint32_t>* Word, uint32_t Step);
+
   void AddWarning(const String& AMessage, int ASourceLine, int ASourcePos, int AEndPos,
                   THtWarningType AType);
   // Nil until the first warning.
@@ -101,6 +106,8 @@ class THtScriptUnit : public TObject {
   std::vector<uint8_t> fCodeLines;
   std::map<int, std::unique_ptr<THtBreakpoint>> fBreakpoints;
   THtScriptWarnings* FWarnings = nullptr;
+  std::atomic<uint32_t>* fBoundary = nullptr;
+  uint32_t fBoundaryStep = 0;
 };
 
 }  // namespace ht

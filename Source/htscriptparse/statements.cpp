@@ -95,11 +95,11 @@ TScriptExitResult RunItem(TScriptStatement* S) {
 [[gnu::noinline]] bool CalcCondition(TScriptExpression* E) { return VarTruth(E->Calc()); }
 
 // The truth of a condition, by its quick form where it has one and no
-// debugger listens (Calc's own steps before it have no effect then).
+// debugger has to stop (Calc's own steps before it have no effect then).
 [[gnu::always_inline]] inline bool ConditionHolds(THtScriptParser* P, TScriptExpression* E) {
   uint16_t t;
   uint64_t b;
-  if (!E->fQuick.empty() && !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted() &&
+  if (!E->fQuick.empty() && !P->QuickOff() &&
       TScriptExpression::QuickValue(E->fQuick, t, b) && t == varBoolean) {
     P->CurrentExpression = E;
     P->fDebugLastExecutedPos = E->ScriptPos;
@@ -312,10 +312,10 @@ TScriptExitResult TAssignStatement::RunGeneral() {
   }
   if (fAppendState == 0 && Left->fCompiled && Right->fCompiled) FindAppendTarget();
   if (fAppendText) {
-    // What Calc does before its items when no debugger listens, then the
-    // append it would make.
+    // What Calc does before its items when no debugger has to stop, then
+    // the append it would make.
     THtScriptParser* p = fParser;
-    if (!p->InstanceDebugger() && !GlobalScriptDebugger && !p->Halted()) {
+    if (!p->QuickOff()) {
       p->CurrentExpression = Right.get();
       CheckScriptStack(p);
       p->fDebugLastExecutedPos = Right->ScriptPos;
@@ -399,7 +399,7 @@ void TAssignStatement::FindAppendTarget() {
 
 bool TAssignStatement::RunCallQuick() {
   THtScriptParser* p = fParser;
-  if (p->InstanceDebugger() || GlobalScriptDebugger || p->Halted()) return false;
+  if (p->QuickOff()) return false;
   Variant value;
   if (!Right->SingleCallValue(value, true)) value = Right->Calc();
   StoreCallValue(value);
@@ -424,17 +424,17 @@ void TAssignStatement::StoreCalled(Variant& Value) { StoreCallValue(Value); }
 // y", "a[i] := x", "v := a[i]", "a[i] := b[j]") decide nothing about their
 // shape per run. A shape's run hands values of other kinds to Any, the run
 // of every shape. Each shape has a run without Hooks for a clear pass of a
-// quick body (TQuickBody::Clear): no debugger, no halt and no host hooks on
-// the body's variables, checked once for the pass.
+// quick body (TQuickBody::Clear): no debugger stop, no halt and no host
+// hooks on the body's variables, checked once for the pass.
 struct TQuickStore {
   using TRun = bool (*)(TAssignStatement&);
 
-  // A debugger stops at the right side, and a halted engine evaluates
-  // nothing: both take the general way.
+  // A debugger that may stop does so at the right side, and a halted
+  // engine evaluates nothing: both take the general way.
   template <bool Hooks = true>
   [[gnu::always_inline]] static bool Free(THtScriptParser* P) {
     if constexpr (!Hooks) return true;
-    return !P->InstanceDebugger() && !GlobalScriptDebugger && !P->Halted();
+    return !P->QuickOff();
   }
   [[gnu::always_inline]] static void Store(TAssignStatement& S, Variant& Slot, uint16_t T, uint64_t B) {
     S.fParser->CurrentExpression = S.Right.get();
@@ -720,7 +720,7 @@ bool TQuickBody::Holds(TScriptStatement* Body, TScriptExpression* Condition) {
 }
 
 [[gnu::always_inline]] inline bool TQuickBody::Clear(THtScriptParser* P) const {
-  if (P->InstanceDebugger() || GlobalScriptDebugger || P->Halted() || fHookCount > kHooks) return false;
+  if (P->QuickOff() || fHookCount > kHooks) return false;
   for (int k = 0; k < fHookCount; ++k)
     if (*fHooks[k]) return false;
   return true;
@@ -1077,13 +1077,18 @@ TScriptExitResult TForStatement::Run() {
     const int64_t count = static_cast<int64_t>(to) - from + 1;
     const bool quick = fQuickBody.Holds(Loop.get());
     // Passes that stay clear leave the next one clear: only a call out
-    // could set a hook or attach a debugger.
+    // could set a hook, and a halt or a debugger's stop (which may come
+    // from another thread) is looked for after every pass.
     bool clear = quick && fQuickBody.Clear(fParser);
     for (int64_t i = 0; i < count; ++i) {
       if (clear) {
         const int c = fQuickBody.RunClear(fParser);
-        if (c == 0 || fParser->Halted()) break;
+        if (c == 0) break;
         clear = c == 1;
+        if (fParser->QuickOff()) {
+          if (fParser->Halted()) break;
+          clear = false;
+        }
       } else if (quick ? !fQuickBody.Run(fParser) : !Step(r)) {
         break;
       }
@@ -1188,8 +1193,12 @@ TScriptExitResult TWhileStatement::Run() {
         p->fDebugLastExecutedPos = c->ScriptPos;
         if (!b) break;
         const int k = fQuickBody.RunClear(p);
-        if (k == 0 || p->Halted()) break;
+        if (k == 0) break;
         clear = k == 1;
+        if (p->QuickOff()) {
+          if (p->Halted()) break;
+          clear = false;
+        }
         continue;
       }
       if (p->Halted() || !ConditionHolds(p, c) || !fQuickBody.Run(p)) break;

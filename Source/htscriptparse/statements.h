@@ -127,7 +127,7 @@ struct TQuickBody {
   // Whether Body is such a body (filling List the first time); Condition is
   // a while loop's, read in every pass.
   bool Holds(TScriptStatement* Body, TScriptExpression* Condition = nullptr);
-  // Whether a pass may start clear: no debugger, not halted, and none of
+  // Whether a pass may start clear: no debugger stop, not halted, and none of
   // the host hooks of the variables the body (and Condition) reads or
   // writes set. Only a call out could change that, and quick forms call
   // nothing: the look is made once for the pass instead of per read.
@@ -196,10 +196,10 @@ class TAssignStatement : public TScriptStatement {
   // ("a[i] := e"). Looked for once both sides are compiled.
   bool HasQuickForm();
   // Runs the statement by its quick form; false, with nothing done, where
-  // the general way is needed (a debugger, a host hook, a halted engine,
+  // the general way is needed (a debugger stop, a host hook, a halted engine,
   // values or slots of other kinds, an index out of bounds).
   bool RunQuick() { return fQuickRun(*this); }
-  // The same in a clear pass of a quick body: no debugger, no halt, no
+  // The same in a clear pass of a quick body: no debugger stop, no halt, no
   // host hooks on the statement's variables.
   bool RunQuickClear() { return fQuickRunClear(*this); }
   // The statement the general way.
@@ -211,7 +211,7 @@ class TAssignStatement : public TScriptStatement {
   // "v := e" where e calls script functions (its call form): the value is
   // computed as the general way does and a number or Boolean is stored
   // straight into v; false, with nothing done, where the general way is
-  // needed before anything runs (a debugger, a halted engine).
+  // needed before anything runs (a debugger stop, a halted engine).
   bool RunCallQuick();
   // The store of the general way, after the value.
   TScriptExitResult StoreGeneral(Variant& Value);

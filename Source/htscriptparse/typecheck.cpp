@@ -71,218 +71,274 @@ bool TypeAccepts(int Expected, const TScriptClass* ExpectedClass, int Given, con
   return false;
 }
 
-void TScriptExpression::TypeCheck(PHtTypeStackItem ResultType) {
-  std::vector<THtTypeStackItem> st;
-  THtScriptUnit* unit = ScriptUnit ? ScriptUnit : fParser->MainUnit;
-  auto warn = [&](const TExItem& It, const String& Msg, THtWarningType Type) {
-    if (unit) unit->AddWarning(Msg, Line, It.ScriptPos.X, It.ScriptPos.Y, Type);
-  };
-  auto pop = [&](int N) {
-    if (N > static_cast<int>(st.size())) throw ERangeError(u"Expression stack overflow");
-    st.resize(st.size() - static_cast<size_t>(N));
-  };
-  auto notify = [&](size_t Index) {
-    if (fParser->FOnExpressionCompile && !st.empty())
-      fParser->FOnExpressionCompile(fParser, this, static_cast<int>(Index), &st.back());
-  };
-  // The argument check of a method against the N entries from First on.
-  auto checkArgs = [&](const TExItem& It, TScriptFunc* F, size_t First, int N) {
-    if (N < F->MinParamCount || (F->ParamCount >= 0 && N > F->ParamCount)) {
-      warn(It, Format(SParamCountMismatch, {F->Name()}) + u" " + F->Declaration, swtWarning);
-      return;
-    }
-    for (int i = 0; i < N && F->ParamCount >= 0 && i < kMaxFuncParams; ++i) {
-      const THtTypeStackItem& a = st[First + static_cast<size_t>(i)];
-      const TFuncParam& p = F->Params[i];
-      // nil is the integer constant 0.
-      const bool isNil = a.VarType == varInteger && !a.ConstValue.IsNull() && a.ConstValue.AsInt64() == 0 &&
-                         (p.ParamType == varObject || p.ParamType == 73);
-      if (!isNil && !TypeAccepts(p.ParamType, p.ParamClass, a.VarType, a.ClassType))
-        warn(It, Format(SIncompatibleMethodParam, {F->Name(), VarTypeName(p.ParamType), VarTypeName(a.VarType)}),
-             swtWarning);
-    }
-  };
+namespace {
 
-  for (size_t k = 0; k < FItems.size(); ++k) {
-    TExItem& it = FItems[k];
-    const String name = it.MethodName ? *it.MethodName : String();
-    if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func)
-      warn(it, Format(SFunctionNotFound, {name}), swtWarning);
-    switch (it.ItemType) {
-      case xtOperation: {
-        const TExOperation op = it.Operation;
-        if (op == eoNot || op == eoRef || op == eoAddress || op == eoUnarMinus || op == eoNone) break;
-        if (op == eoPlus) {
-          if (st.size() < 2) {
-            warn(it, SExpressionExpected, swtError);
-          } else {
-            THtTypeStackItem& l = st[st.size() - 2];
-            const THtTypeStackItem& r = st.back();
-            if ((IsNumericKind(l.VarType) && IsStrKind(r.VarType)) || (IsStrKind(l.VarType) && IsNumericKind(r.VarType)))
-              warn(it, u"Addition is not applicable to string and integer", swtError);
-            if (l.VarType == varObject || r.VarType == varObject)
-              warn(it, u"Addition is not applicable to objects", swtError);
-            if (l.ConstValue.IsNull() || r.ConstValue.IsNull()) {
-              l.ConstValue = Variant::Null();
-            } else {
-              try {
-                l.ConstValue = VarAdd(l.ConstValue, r.ConstValue);
-              } catch (const Exception&) {
-                l.ConstValue = Variant::Null();
-              }
-            }
-          }
+// One walk of an expression's items with the stack of their static types.
+class TTypeWalk {
+ public:
+  explicit TTypeWalk(TScriptExpression& E)
+      : fE(E), fParser(E.fParser), fUnit(E.ScriptUnit ? E.ScriptUnit : E.fParser->MainUnit) {}
+
+  void Item(size_t K);
+  const std::vector<THtTypeStackItem>& Stack() const { return fSt; }
+
+ private:
+  void Warn(const TExItem& It, const String& Msg, THtWarningType Type) {
+    if (fUnit) fUnit->AddWarning(Msg, fE.Line, It.ScriptPos.X, It.ScriptPos.Y, Type);
+  }
+  void Pop(int N) {
+    if (N > static_cast<int>(fSt.size())) throw ERangeError(u"Expression stack overflow");
+    fSt.resize(fSt.size() - static_cast<size_t>(N));
+  }
+  // Reports the entry on top, the type of item Index, to the host.
+  void Notify(size_t Index) {
+    if (fParser->FOnExpressionCompile && !fSt.empty())
+      fParser->FOnExpressionCompile(fParser, &fE, static_cast<int>(Index), &fSt.back());
+  }
+  void CheckArgs(const TExItem& It, TScriptFunc* F, size_t First, int N);
+  void Operation(const TExItem& It);
+  void Variable(TExItem& It, size_t K);
+  // Calls: of a routine by name, of a class's own method, of a member of
+  // an object of a known class, of a member of another value (its helper).
+  void Call(TExItem& It, size_t K);
+  void RoutineCall(TExItem& It, size_t First, int N);
+  void ClassCall(TExItem& It, const String& Name, const std::vector<int>& Kinds, size_t First, int N);
+  void ObjectMember(TExItem& It, const THtTypeStackItem& Obj, const String& Name, const std::vector<int>& Kinds,
+                    size_t First, int N, size_t K);
+  THtTypeStackItem PropertyType(const TExItem& It, THtClassProperty* P, const String& Name,
+                                const std::vector<int>& Kinds, int N);
+  THtTypeStackItem ValueMember(TExItem& It, int T, const String& Name, const std::vector<int>& Kinds);
+
+  TScriptExpression& fE;
+  THtScriptParser* fParser;
+  THtScriptUnit* fUnit;
+  std::vector<THtTypeStackItem> fSt;
+};
+
+// The argument check of a method against the N entries from First on.
+void TTypeWalk::CheckArgs(const TExItem& It, TScriptFunc* F, size_t First, int N) {
+  if (N < F->MinParamCount || (F->ParamCount >= 0 && N > F->ParamCount)) {
+    Warn(It, Format(SParamCountMismatch, {F->Name()}) + u" " + F->Declaration, swtWarning);
+    return;
+  }
+  for (int i = 0; i < N && F->ParamCount >= 0 && i < kMaxFuncParams; ++i) {
+    const THtTypeStackItem& a = fSt[First + static_cast<size_t>(i)];
+    const TFuncParam& p = F->Params[i];
+    // nil is the integer constant 0.
+    const bool isNil = a.VarType == varInteger && !a.ConstValue.IsNull() && a.ConstValue.AsInt64() == 0 &&
+                       (p.ParamType == varObject || p.ParamType == 73);
+    if (!isNil && !TypeAccepts(p.ParamType, p.ParamClass, a.VarType, a.ClassType))
+      Warn(It, Format(SIncompatibleMethodParam, {F->Name(), VarTypeName(p.ParamType), VarTypeName(a.VarType)}),
+           swtWarning);
+  }
+}
+
+void TTypeWalk::Item(size_t K) {
+  TExItem& it = fE.FItems[K];
+  if (it.ItemType == xtFunction && it.FuncType == ftFunction && !it.Func)
+    Warn(it, Format(SFunctionNotFound, {it.MethodName ? *it.MethodName : String()}), swtWarning);
+  switch (it.ItemType) {
+    case xtOperation: Operation(it); break;
+    case xtString:
+      // A Null constant is a literal without text.
+      fSt.push_back(Literal(varString, it.StringValue ? Variant(*it.StringValue) : Variant::Null()));
+      break;
+    case xtInteger: fSt.push_back(Literal(varInteger, Variant(it.IntValue))); break;
+    case xtInt64: fSt.push_back(Literal(varInt64, Variant(it.Int64Value))); break;
+    case xtFloat: fSt.push_back(Literal(varDouble, Variant(it.FloatValue))); break;
+    case xtBoolean: fSt.push_back(Literal(varBoolean, Variant(it.BoolValue))); break;
+    case xtVar: Variable(it, K); break;
+    case xtClass: fSt.push_back(TypeOf(varClassRef, it.ScriptClass)); break;
+    case xtProcRef: fSt.push_back(TypeOf(varObject, nullptr)); break;
+    case xtStatement: fSt.push_back(TypeOf(varUnknown, nullptr)); break;
+    case xtFunction: Call(it, K); break;
+    default: break;  // xtNone, xtBracket
+  }
+}
+
+void TTypeWalk::Operation(const TExItem& It) {
+  const TExOperation op = It.Operation;
+  if (op == eoNot || op == eoRef || op == eoAddress || op == eoUnarMinus || op == eoNone) return;
+  if (op == eoPlus) {
+    if (fSt.size() < 2) {
+      Warn(It, SExpressionExpected, swtError);
+    } else {
+      THtTypeStackItem& l = fSt[fSt.size() - 2];
+      const THtTypeStackItem& r = fSt.back();
+      if ((IsNumericKind(l.VarType) && IsStrKind(r.VarType)) || (IsStrKind(l.VarType) && IsNumericKind(r.VarType)))
+        Warn(It, u"Addition is not applicable to string and integer", swtError);
+      if (l.VarType == varObject || r.VarType == varObject) Warn(It, u"Addition is not applicable to objects", swtError);
+      if (l.ConstValue.IsNull() || r.ConstValue.IsNull()) {
+        l.ConstValue = Variant::Null();
+      } else {
+        try {
+          l.ConstValue = VarAdd(l.ConstValue, r.ConstValue);
+        } catch (const Exception&) {
+          l.ConstValue = Variant::Null();
         }
-        if (st.empty()) {
-          warn(it, SExpressionExpected, swtError);
-          break;
-        }
-        pop(1);
-        // Comparisons, in and is give a Boolean.
-        if ((op >= eoEq && op <= eoLessEq) || op == eoIs || op == eoIn || op == eoNotIn) {
-          if (!st.empty()) st.back() = TypeOf(varBoolean, nullptr);
-        }
-        break;
       }
-      case xtString:
-        // A Null constant is a literal without text.
-        st.push_back(Literal(varString, it.StringValue ? Variant(*it.StringValue) : Variant::Null()));
-        break;
-      case xtInteger: st.push_back(Literal(varInteger, Variant(it.IntValue))); break;
-      case xtInt64: st.push_back(Literal(varInt64, Variant(it.Int64Value))); break;
-      case xtFloat: st.push_back(Literal(varDouble, Variant(it.FloatValue))); break;
-      case xtBoolean: st.push_back(Literal(varBoolean, Variant(it.BoolValue))); break;
-      case xtVar: {
-        TExVariable* v = it.Variable;
-        // A variable declared without a type holds any value.
-        const int type = v && v->fDataType ? v->fDataType : varVariant;
-        THtTypeStackItem t = TypeOf(type, type == varObject && v ? v->fDataClass : nullptr);
-        if (t.ClassType) t.MetaObject = v->FMetaObject ? v->FMetaObject : MetaOf(t.ClassType);
-        it.ContextType = type;
-        it.ContextClass = t.ClassType;
-        st.push_back(std::move(t));
-        notify(k);
-        break;
-      }
-      case xtClass: st.push_back(TypeOf(varClassRef, it.ScriptClass)); break;
-      case xtProcRef: st.push_back(TypeOf(varObject, nullptr)); break;
-      case xtStatement: st.push_back(TypeOf(varUnknown, nullptr)); break;
-      case xtFunction: {
-        const int n = it.ParamCount < 0 ? 0 : it.ParamCount;
-        if (n > static_cast<int>(st.size())) throw ERangeError(u"Expression stack overflow");
-        const size_t first = st.size() - static_cast<size_t>(n);
-        std::vector<int> kinds;
-        for (int i = 0; i < n; ++i) kinds.push_back(st[first + static_cast<size_t>(i)].VarType);
-        if (it.FuncType == ftFunction) {
-          TScriptFunc* f = it.Func;
-          THtTypeStackItem r;
-          bool push = !f || f->ResultType != 0;
-          if (f && f->ResultType) r = TypeOf(f->ResultType, f->ResultClass);
-          if (f && f->FunName == u"_createarray") {
-            r = TypeOf(varArray | varVariant, nullptr);
-            for (int i = 0; i < n; ++i) {
-              const THtTypeStackItem& a = st[first + static_cast<size_t>(i)];
-              r.ArrayTypes.push_back(TypeOf(a.VarType, a.ClassType));
-            }
-            push = true;
-          }
-          pop(n);
-          if (push) st.push_back(std::move(r));
-          break;
-        }
-        if (it.ScriptClass) {
-          // A call on a class name: no object entry below the arguments.
-          TScriptClass* c = it.ScriptClass;
-          TScriptFunc* m = c->FindMethod(name, kinds, true);
-          if (!m) m = c->FindMethod(name, false, true);
-          if (!m) warn(it, Format(SMethodNotFoundInClass, {name, c->Declaration}), swtWarning);
-          else checkArgs(it, m, first, n);
-          pop(n);
-          THtTypeStackItem r;
-          if (m && m->IsConstructor) {
-            r = TypeOf(m->ResultType ? m->ResultType : varObject, c);
-            r.MetaObject = MetaOf(c);
-            if (r.MetaObject) r.MetaObject->CheckMethod(this, m, &st, Line, &it, &r);
-          } else if (m && m->ResultType) {
-            r = TypeOf(m->ResultType, m->ResultClass);
-          }
-          st.push_back(std::move(r));
-          break;
-        }
-        if (first == 0) throw ERangeError(u"Expression stack overflow");
-        THtTypeStackItem obj = st[first - 1];
-        THtTypeStackItem r;
-        if (obj.VarType == varObject && obj.ClassType) {
-          TScriptClass* c = obj.ClassType;
-          it.ContextType = varObject;
-          it.ContextClass = c;
-          THtClassProperty* p = name == u"[" ? c->FindDefaultProperty(kinds.empty() ? 0 : kinds[0]) : c->FindProperty(name);
-          TScriptFunc* m = nullptr;
-          if (p) {
-            if (static_cast<int>(p->IndexTypes.size()) != n) {
-              warn(it, Format(SParamCountMismatch, {name}), swtWarning);
-            } else {
-              for (int i = 0; i < n; ++i)
-                if (!TypeAccepts(p->IndexTypes[static_cast<size_t>(i)], nullptr, kinds[static_cast<size_t>(i)], nullptr))
-                  warn(it,
-                       Format(SIncompatiblePropertyIndex,
-                              {p->Name, VarTypeName(p->IndexTypes[static_cast<size_t>(i)]),
-                               VarTypeName(kinds[static_cast<size_t>(i)])}),
-                       swtWarning);
-            }
-            r = TypeOf(p->ResultType, p->ResultClass);
-          } else {
-            m = c->FindMethod(name, kinds, false);
-            if (!m) m = c->FindMethod(name, false, true);
-            if (!m) {
-              const bool accepted = obj.MetaObject && obj.MetaObject->CheckMethod(this, nullptr, &st, Line, &it, &r);
-              if (!accepted) warn(it, Format(SMethodNotFoundInClass, {name, c->Declaration}), swtWarning);
-            } else {
-              checkArgs(it, m, first, n);
-              if (obj.MetaObject) obj.MetaObject->CheckMethod(this, m, &st, Line, &it, &r);
-              if (m->ResultType) {
-                r = TypeOf(m->ResultType, m->ResultClass);
-                r.MetaObject = MetaOf(m->ResultClass);
-              }
-            }
-          }
-          if (!r.MetaObject) r.MetaObject = MetaOf(r.ClassType);
-          pop(n + 1);
-          st.push_back(std::move(r));
-          notify(k);
-          break;
-        }
-        pop(n + 1);
-        const int t = obj.VarType;
-        if (t == varObject || (t & varArray) || IsUnknown(t) || t == varClassRef) {
-          // Not known until the script runs.
-        } else if (name == u"[" && IsStrKind(t)) {
-          r = TypeOf(varUString, nullptr);  // a character
-        } else {
-          const char16_t* hn = HelperName(t);
-          TScriptClass* helper = hn ? fParser->FindTypeHelperClass(hn) : nullptr;
-          if (!helper) {
-            warn(it, Format(u"No ordinal helper for type %s", {VarTypeName(t)}), swtWarning);
-          } else {
-            it.ContextType = t;
-            it.ContextClass = helper;
-            if (THtClassProperty* p = helper->FindProperty(name)) {
-              r = TypeOf(p->ResultType, p->ResultClass);
-            } else {
-              TScriptFunc* m = helper->FindMethod(name, kinds, false);
-              if (!m) m = helper->FindMethod(name, false, true);
-              if (!m) warn(it, Format(SMethodNotFoundInClass, {name, helper->Declaration}), swtWarning);
-              else if (m->ResultType) r = TypeOf(m->ResultType, m->ResultClass);
-            }
-          }
-        }
-        st.push_back(std::move(r));
-        break;
-      }
-      default: break;  // xtNone, xtBracket
     }
   }
-  if (ResultType && !st.empty()) *ResultType = st.back();
+  if (fSt.empty()) {
+    Warn(It, SExpressionExpected, swtError);
+    return;
+  }
+  Pop(1);
+  // Comparisons, in and is give a Boolean.
+  if ((op >= eoEq && op <= eoLessEq) || op == eoIs || op == eoIn || op == eoNotIn)
+    if (!fSt.empty()) fSt.back() = TypeOf(varBoolean, nullptr);
+}
+
+void TTypeWalk::Variable(TExItem& It, size_t K) {
+  TExVariable* v = It.Variable;
+  // A variable declared without a type holds any value.
+  const int type = v && v->fDataType ? v->fDataType : varVariant;
+  THtTypeStackItem t = TypeOf(type, type == varObject && v ? v->fDataClass : nullptr);
+  if (t.ClassType) t.MetaObject = v->FMetaObject ? v->FMetaObject : MetaOf(t.ClassType);
+  It.ContextType = type;
+  It.ContextClass = t.ClassType;
+  fSt.push_back(std::move(t));
+  Notify(K);
+}
+
+void TTypeWalk::Call(TExItem& It, size_t K) {
+  const String name = It.MethodName ? *It.MethodName : String();
+  const int n = It.ParamCount < 0 ? 0 : It.ParamCount;
+  if (n > static_cast<int>(fSt.size())) throw ERangeError(u"Expression stack overflow");
+  const size_t first = fSt.size() - static_cast<size_t>(n);
+  if (It.FuncType == ftFunction) {
+    RoutineCall(It, first, n);
+    return;
+  }
+  std::vector<int> kinds;
+  for (int i = 0; i < n; ++i) kinds.push_back(fSt[first + static_cast<size_t>(i)].VarType);
+  if (It.ScriptClass) {
+    ClassCall(It, name, kinds, first, n);
+    return;
+  }
+  if (first == 0) throw ERangeError(u"Expression stack overflow");
+  const THtTypeStackItem obj = fSt[first - 1];
+  if (obj.VarType == varObject && obj.ClassType) {
+    ObjectMember(It, obj, name, kinds, first, n, K);
+    return;
+  }
+  Pop(n + 1);
+  fSt.push_back(ValueMember(It, obj.VarType, name, kinds));
+}
+
+void TTypeWalk::RoutineCall(TExItem& It, size_t First, int N) {
+  TScriptFunc* f = It.Func;
+  THtTypeStackItem r;
+  bool push = !f || f->ResultType != 0;
+  if (f && f->ResultType) r = TypeOf(f->ResultType, f->ResultClass);
+  if (f && f->FunName == u"_createarray") {
+    r = TypeOf(varArray | varVariant, nullptr);
+    for (int i = 0; i < N; ++i) {
+      const THtTypeStackItem& a = fSt[First + static_cast<size_t>(i)];
+      r.ArrayTypes.push_back(TypeOf(a.VarType, a.ClassType));
+    }
+    push = true;
+  }
+  Pop(N);
+  if (push) fSt.push_back(std::move(r));
+}
+
+// A call on a class name: no object entry below the arguments.
+void TTypeWalk::ClassCall(TExItem& It, const String& Name, const std::vector<int>& Kinds, size_t First, int N) {
+  TScriptClass* c = It.ScriptClass;
+  TScriptFunc* m = c->FindMethod(Name, Kinds, true);
+  if (!m) m = c->FindMethod(Name, false, true);
+  if (!m)
+    Warn(It, Format(SMethodNotFoundInClass, {Name, c->Declaration}), swtWarning);
+  else
+    CheckArgs(It, m, First, N);
+  Pop(N);
+  THtTypeStackItem r;
+  if (m && m->IsConstructor) {
+    r = TypeOf(m->ResultType ? m->ResultType : varObject, c);
+    r.MetaObject = MetaOf(c);
+    if (r.MetaObject) r.MetaObject->CheckMethod(&fE, m, &fSt, fE.Line, &It, &r);
+  } else if (m && m->ResultType) {
+    r = TypeOf(m->ResultType, m->ResultClass);
+  }
+  fSt.push_back(std::move(r));
+}
+
+void TTypeWalk::ObjectMember(TExItem& It, const THtTypeStackItem& Obj, const String& Name,
+                             const std::vector<int>& Kinds, size_t First, int N, size_t K) {
+  TScriptClass* c = Obj.ClassType;
+  It.ContextType = varObject;
+  It.ContextClass = c;
+  THtClassProperty* p = Name == u"[" ? c->FindDefaultProperty(Kinds.empty() ? 0 : Kinds[0]) : c->FindProperty(Name);
+  THtTypeStackItem r;
+  if (p) {
+    r = PropertyType(It, p, Name, Kinds, N);
+  } else {
+    TScriptFunc* m = c->FindMethod(Name, Kinds, false);
+    if (!m) m = c->FindMethod(Name, false, true);
+    if (!m) {
+      const bool accepted = Obj.MetaObject && Obj.MetaObject->CheckMethod(&fE, nullptr, &fSt, fE.Line, &It, &r);
+      if (!accepted) Warn(It, Format(SMethodNotFoundInClass, {Name, c->Declaration}), swtWarning);
+    } else {
+      CheckArgs(It, m, First, N);
+      if (Obj.MetaObject) Obj.MetaObject->CheckMethod(&fE, m, &fSt, fE.Line, &It, &r);
+      if (m->ResultType) {
+        r = TypeOf(m->ResultType, m->ResultClass);
+        r.MetaObject = MetaOf(m->ResultClass);
+      }
+    }
+  }
+  if (!r.MetaObject) r.MetaObject = MetaOf(r.ClassType);
+  Pop(N + 1);
+  fSt.push_back(std::move(r));
+  Notify(K);
+}
+
+// A property read with N indexes: their count and kinds checked.
+THtTypeStackItem TTypeWalk::PropertyType(const TExItem& It, THtClassProperty* P, const String& Name,
+                                         const std::vector<int>& Kinds, int N) {
+  if (static_cast<int>(P->IndexTypes.size()) != N) {
+    Warn(It, Format(SParamCountMismatch, {Name}), swtWarning);
+  } else {
+    for (int i = 0; i < N; ++i) {
+      const int want = P->IndexTypes[static_cast<size_t>(i)], given = Kinds[static_cast<size_t>(i)];
+      if (!TypeAccepts(want, nullptr, given, nullptr))
+        Warn(It, Format(SIncompatiblePropertyIndex, {P->Name, VarTypeName(want), VarTypeName(given)}), swtWarning);
+    }
+  }
+  return TypeOf(P->ResultType, P->ResultClass);
+}
+
+// A member of a value of kind T: through its type's helper, where the
+// kind is known before the script runs.
+THtTypeStackItem TTypeWalk::ValueMember(TExItem& It, int T, const String& Name, const std::vector<int>& Kinds) {
+  THtTypeStackItem r;
+  if (T == varObject || (T & varArray) || IsUnknown(T) || T == varClassRef) return r;  // known at run time
+  if (Name == u"[" && IsStrKind(T)) return TypeOf(varUString, nullptr);                 // a character
+  const char16_t* hn = HelperName(T);
+  TScriptClass* helper = hn ? fParser->FindTypeHelperClass(hn) : nullptr;
+  if (!helper) {
+    Warn(It, Format(u"No ordinal helper for type %s", {VarTypeName(T)}), swtWarning);
+    return r;
+  }
+  It.ContextType = T;
+  It.ContextClass = helper;
+  if (THtClassProperty* p = helper->FindProperty(Name)) return TypeOf(p->ResultType, p->ResultClass);
+  TScriptFunc* m = helper->FindMethod(Name, Kinds, false);
+  if (!m) m = helper->FindMethod(Name, false, true);
+  if (!m)
+    Warn(It, Format(SMethodNotFoundInClass, {Name, helper->Declaration}), swtWarning);
+  else if (m->ResultType)
+    r = TypeOf(m->ResultType, m->ResultClass);
+  return r;
+}
+
+}  // namespace
+
+void TScriptExpression::TypeCheck(PHtTypeStackItem ResultType) {
+  TTypeWalk walk(*this);
+  for (size_t k = 0; k < FItems.size(); ++k) walk.Item(k);
+  if (ResultType && !walk.Stack().empty()) *ResultType = walk.Stack().back();
 }
 
 }  // namespace ht

@@ -215,6 +215,103 @@ TEST(Debugger, EvaluateInsideAPausedRoutineLeavesItsResult) {
   EXPECT_EQ(d.Int(u"x"), 10);  // and its result is its own
 }
 
+// A host that shows console output: it hears every line and continues at
+// every pause.
+struct TConsoleDebugger : TTestDebugger {
+  std::vector<String> Log;
+  void OnConsoleLog(THtScriptParser*, THtConsoleMessageType, const String& S) override { Log.push_back(S); }
+};
+
+TEST(Debugger, AListeningDebuggerLeavesTheQuickFormsOn) {
+  // The expressions evaluated the general way are the same with and
+  // without such a debugger (a for loop's bounds, the console call): the
+  // stores, conditions, calls and recursive frames of the loops' bodies
+  // keep their quick forms.
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Text;  // n passes, the result in x
+    int64_t Small, Large;  // x for n = 10 and n = 1000
+  };
+  const TCase cases[] = {
+      {u"loop", u"s := 0; for i := 1 to n do for j := 1 to 10 do s := s + 3; x := s", 300, 30000},
+      {u"while", u"i := 0; s := 0; while i < n do begin i := i + 1; if i mod 2 = 0 then s := s + i end; x := s", 30,
+       250500},
+      {u"recursion",
+       u"function f(k: integer): integer;\nbegin if k < 2 then result := k else result := f(k - 1) + f(k - 2) end;\n"
+       u"m := 0; for i := 1 to n do m := f(8); x := m + n",
+       31, 1021},
+      {u"array",
+       u"var a: array of integer;\nSetLength(a, n + 1); for i := 0 to n do a[i] := i;\n"
+       u"s := 0; for i := 0 to n do begin t := a[i]; s := s + t end; x := s",
+       55, 500500},
+  };
+  for (const TCase& c : cases) {
+    auto run = [&](int n, bool Debugged) {
+      TConsoleDebugger debugger;  // outlives the engine
+      test::TProgram p(String(c.Text) + u";\nconsole.log('end')");
+      if (Debugged) p.P->SetInstanceDebugger(&debugger);
+      p.P->Parse();
+      p.P->SetVar(u"n", Variant(n));
+      p.Run();
+      EXPECT_EQ(p.Int(u"x"), n == 10 ? c.Small : c.Large) << StringToUTF8(c.Name);
+      if (Debugged) EXPECT_EQ(debugger.Log, std::vector<String>{u"end"}) << StringToUTF8(c.Name);
+      EXPECT_TRUE(debugger.Pauses.empty());
+      return p.P->GeneralEvaluations.load();
+    };
+    for (const int n : {10, 1000}) {
+      const uint64_t alone = run(n, false);
+      EXPECT_EQ(run(n, true), alone) << StringToUTF8(c.Name) << " " << n;
+    }
+  }
+}
+
+TEST(Debugger, APauseRequestAndANewBreakpointStopTheQuickForms) {
+  // A front end asks for a pause while the script runs (here when the
+  // console writes, at i = 50): the next statement stops. A breakpoint set
+  // there stops the next pass at the loop's first store; once it is
+  // removed the loop runs on to the end.
+  struct TRequester : TConsoleDebugger {
+    void OnConsoleLog(THtScriptParser* S, THtConsoleMessageType, const String&) override {
+      S->SetDebuggerMode(sdmPaused);
+    }
+  } d;  // outlives the engine
+  test::TProgram p(u"s := 0;\nfor i := 1 to 100 do begin\n  s := s + i;\n  if i = 50 then console.log('half');\n  t := s\nend");
+  p.P->SetInstanceDebugger(&d);
+  p.P->Parse();
+  std::vector<std::pair<int, int>> seen;  // line and i
+  d.AtPause = [&](THtScriptParser* P) {
+    seen.push_back({P->CurrentLine(), P->GetDebugVariable(u"i")->FValue.AsInteger()});
+    if (seen.size() == 1)
+      P->AddBreakPoint(P->MainUnit->ScriptUnitName(), 2, 0, String());
+    else
+      P->RemoveBreakpoint(P->MainUnit->ScriptUnitName(), 2);
+    P->Continue();
+  };
+  p.Run();
+  p.P->SetInstanceDebugger(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{4, 50}, {2, 51}}));
+  EXPECT_EQ(p.Int(u"t"), 5050);
+}
+
+TEST(Debugger, BreakpointsInARecursiveRoutineStopEveryActivation) {
+  // Its activations otherwise run in frames of their own; a breakpoint
+  // makes each of them run the general way and stop, its locals watched.
+  TDebugged d(u"function f(n: integer): integer;\nbegin\n  if n < 2 then\n    result := n\n  else\n"
+              u"    result := f(n - 1) + f(n - 2)\nend;\nx := f(10)");
+  ASSERT_NE(d.P->AddBreakPoint(d.P->MainUnit->ScriptUnitName(), 3, 0, String()), nullptr);
+  int stops = 0, outside = 0;
+  d.Debugger.AtPause = [&](THtScriptParser* P) {
+    ++stops;
+    const int n = P->GetDebugVariable(u"n")->FValue.AsInteger();
+    if (n != 0 && n != 1) ++outside;
+    P->Continue();
+  };
+  d.Run();
+  EXPECT_EQ(d.Int(u"x"), 55);
+  EXPECT_EQ(stops, 89);  // the activations with n < 2
+  EXPECT_EQ(outside, 0);
+}
+
 // A front end made through its class reference, as a host picks one.
 class TWindowDebugger : public test::TStubDebugger {
   HT_CLASS(TWindowDebugger, THtScriptDebuggerClass)

@@ -2,6 +2,8 @@
 // overloads, member calls and member assignment on native objects.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "htscriptparse/scriptclass.h"
 #include "scripttest.h"
 
@@ -197,7 +199,7 @@ TEST(NativeClasses, HostRegistrationsAndClassLookups) {
   // A control class's constructor takes its owner.
   TScriptClass* derived = p.P->RegisterControlClass(
       [](TObject*, TScriptStack&, int, int, Variant& R) { R = ObjectToVar(NewObject<TNcDerived>()); }, TNcDerived::StaticClass());
-  EXPECT_EQ(derived->Methods->Find(u"Create")->Declaration, u"constructor Create(AOwner: TObject)");
+  EXPECT_EQ(derived->Methods()->Find(u"Create")->Declaration, u"constructor Create(AOwner: TObject)");
   // Members found from the native class up through its ancestors; "[" and
   // "[__set" name the default property's read and write methods by index kind.
   struct TCase {
@@ -404,8 +406,8 @@ TEST(NativeClasses, RegistrationByDeclaration) {
   TScriptClass* item = n.P->FindClassbyVanticClass(TNcItem::StaticClass());
   item->RegisterProperty(u"Size", u"integer", [](TObject*, TScriptStack&, int, int, Variant& R) { R = Variant(7); },
                          [](TObject*, TScriptStack&, int, int, Variant&) {});
-  EXPECT_NE(item->Methods->Find(u"Size"), nullptr);
-  EXPECT_NE(item->Methods->Find(u"Size__set"), nullptr);
+  EXPECT_NE(item->Methods()->Find(u"Size"), nullptr);
+  EXPECT_NE(item->Methods()->Find(u"Size__set"), nullptr);
   std::vector<String> decls;
   n.Class->GetDeclarations(decls, false, u"ca");
   ASSERT_FALSE(decls.empty());
@@ -481,7 +483,7 @@ TEST(NativeClasses, RegisteredConstructorWinsAndNamesClash) {
   }, TNcItem::StaticClass());
   n.Run();
   EXPECT_EQ(n.Text(u"c"), u"host");
-  THtProcBucket* creates = static_cast<THtProcBucket*>(item->Methods->THtObjectDictionary::Find(u"create"));
+  THtProcBucket* creates = static_cast<THtProcBucket*>(item->Methods()->THtObjectDictionary::Find(u"create"));
   ASSERT_NE(creates, nullptr);
   EXPECT_EQ(creates->Count(), 1);  // the one of the registry was not added
   // Two classes of one name: the newer takes the plain name.
@@ -533,6 +535,37 @@ TEST(NativeClasses, ValueHelpers) {
   EXPECT_EQ(n.Text(u"c"), u"b");
   EXPECT_EQ(test::RunError(u"s := 'abc'; s.Nothing"), u"Method Nothing not found in class helper at line 0 \r\n");
   g->StringHelper = saved;
+}
+
+TEST(NativeClasses, HelperTablesWaitForTheirFirstUse) {
+  // A helper's methods are read from the registry when first looked at, in
+  // the order registration gives them: a host's overload added afterwards
+  // comes after the registered one. Threads that look first at once all
+  // find the whole table.
+  StringHelperClass();  // the record's registration
+  TProgram p(u"");
+  TScriptClass* h = p.P->RegisterHelperClass(u"TNcLazy", TypeInfo<TNcStringHelper>());
+  h->RegisterMethod(u"ToUpper(S: string): string", [](TObject*, TScriptStack&, int, int, Variant&) {});
+  const TScriptFunc* first = h->FindMethod(u"ToUpper", false, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->RttiMethod, nullptr);
+  std::vector<TScriptFunc*> all;
+  h->Methods()->GetAll(all);
+  EXPECT_EQ(all.size(), 5u);
+
+  TScriptClass* shared = p.P->RegisterHelperClass(u"TNcShared", TypeInfo<TNcStringHelper>());
+  std::vector<std::thread> threads;
+  std::vector<size_t> seen(4);
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] {
+      if (shared->FindMethod(u"Fill", false, false)) {
+        std::vector<TScriptFunc*> found;
+        shared->Methods()->GetAll(found);
+        seen[i] = found.size();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(seen, std::vector<size_t>(4, 4u));
 }
 
 struct TNcIntHelper {
