@@ -11,10 +11,29 @@
 #include "htmldraw/dom/document.h"
 #include "htmldraw/layout/boxrules.h"
 #include "htmldraw/dom/element.h"
+#include "htmldraw/layout/inline/linetypes.h"
 #include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/layout/overflow.h"
 
 namespace ht {
+
+namespace {
+
+// The boxes a line holds are laid out by this pass, through the interface
+// the line breaker knows.
+class TPassBoxLayout final : public TLineBoxLayout {
+ public:
+  bool CalcLayout(TElement* E) override { return E->CalcLayout(); }
+  void BeforeCalcLayout(TElement* E) override { E->BeforeCalcLayout(); }
+  float CollapseBottomMargin(TElement* E, TFlow* Flow) override { return E->CollapseBottomMargin(Flow); }
+};
+
+}  // namespace
+
+TLineBoxLayout& PassBoxLayout() {
+  static TPassBoxLayout Boxes;
+  return Boxes;
+}
 
 namespace {
 
@@ -355,7 +374,7 @@ bool TElement::CalcContentLayout(bool DoFloats, bool UpdateHeight) {
     }
     if (!IsReplacedElement()) {
       SelfFlow->StartY = static_cast<int>(VDelta);
-      result = SelfFlow->CalcLines();
+      result = SelfFlow->CalcLines(PassBoxLayout());
       dY = InnerDeltaY() + OuterDeltaY();
     } else {
       SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;

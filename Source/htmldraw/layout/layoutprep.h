@@ -12,6 +12,10 @@
 namespace ht {
 
 class TElement;
+class TLineBoxLayout;
+
+// The layout pass as the line breaker calls it (layoutpass.cpp).
+TLineBoxLayout& PassBoxLayout();
 
 // The box building of one screen layout and the pass before layout that
 // follows it. Inside another layout's scope a scope prepares nothing.

@@ -527,6 +527,8 @@ void RestoreNaturalSpaces(THtLineBlock* First, THtLineBlock* Last) {
 
 // The settings of one pass, its page state and the line being filled.
 struct TFlow::TLineBreak : TLineFill {
+  explicit TLineBreak(TLineBoxLayout& ABoxes) : Boxes(ABoxes) {}
+  TLineBoxLayout& Boxes;
   THtDocument* Doc = nullptr;
   bool Paged = false;
   TBaseElementStyle* Style = nullptr;  // the owner's
@@ -562,9 +564,9 @@ struct TFlow::TLineBreak : TLineFill {
   }
 };
 
-bool TFlow::CalcLines() {
+bool TFlow::CalcLines(TLineBoxLayout& Boxes) {
   TLineHeightPass lineHeights(Owner->Document);
-  TLineBreak C;
+  TLineBreak C(Boxes);
   C.Doc = Owner->Document;
   C.Paged = C.Doc && C.Doc->Paged;
   CurrentX = static_cast<float>(TextIndent);
@@ -748,7 +750,7 @@ bool TFlow::PlaceFloat(TLineBreak& C, THtLineBlock* R) {
   TRectF& o = f->OuterRect;
   o = TRectF{R->Left, top, R->Left + o.Width(), top + o.Height()};
   R->Top = top;
-  if (f->CalcLayout()) C.Result = true;
+  if (C.Boxes.CalcLayout(f)) C.Result = true;
   R->Flags.Include(trfProcessed);
   if (R->LogicalWidth > FLineWidth - CurrentX) {
     const float above = top;
@@ -761,7 +763,7 @@ bool TFlow::PlaceFloat(TLineBreak& C, THtLineBlock* R) {
     if (C.Paged && top != above &&
         (!f->Flags.Contains(efCompletelyDrawn) || f->SurfaceTop() + o.Bottom > C.Doc->PageBottom)) {
       f->SetFlag(efCompletelyDrawn, true, false, true);
-      if (f->CalcLayout()) C.Result = true;
+      if (C.Boxes.CalcLayout(f)) C.Result = true;
     }
   }
   f->CalcPosition(this);
@@ -769,7 +771,7 @@ bool TFlow::PlaceFloat(TLineBreak& C, THtLineBlock* R) {
       f->SurfaceTop() + f->OuterRect.Bottom > C.Doc->PageBottom) {
     // The float waits for the next page, and the line ends before it.
     R->Flags.Exclude(trfProcessed);
-    f->BeforeCalcLayout();
+    C.Boxes.BeforeCalcLayout(f);
     EndPageBefore(C, R, true);
     return false;
   }
@@ -843,7 +845,7 @@ bool TFlow::LayOutInlineBox(TLineBreak& C, THtLineBlock* R) {
   TRectF& o = R->E->OuterRect;
   o = TRectF{R->Left, R->Top, R->Left + o.Width(), R->Top + o.Height()};
   const float docWidth = C.Doc ? C.Doc->ContentWidth : 0;
-  if (R->E->CalcLayout()) C.Result = true;
+  if (C.Boxes.CalcLayout(R->E)) C.Result = true;
   R->Flags.Include(trfProcessed);
   if (CurrentX + R->LogicalWidth - kFitTolerance > FLineWidth && C.Wrap && (C.BreakAfter || C.SplitRun)) {
     if (C.Doc) C.Doc->ContentWidth = docWidth;
@@ -1122,7 +1124,7 @@ void TFlow::FinishFlow(TLineBreak& C) {
   PHtLineInfo l = CurrentLine();
   if (!C.Stopped && l->IsBlock && l->FirstBox && !Owner->SizeFlags.Contains(sfFixedHeight) &&
       !Owner->SizeFlags.Contains(sfDefiniteHeight)) {
-    const float m = std::min(Owner->MarginBottom, l->FirstBox->E->CollapseBottomMargin(this));
+    const float m = std::min(Owner->MarginBottom, C.Boxes.CollapseBottomMargin(l->FirstBox->E, this));
     if (m > 0) {
       l->Height -= m;
       ContentHeight -= m;

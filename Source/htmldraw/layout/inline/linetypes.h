@@ -205,6 +205,23 @@ struct THtLineInfo {
 };
 using PHtLineInfo = THtLineInfo*;
 
+// The block layout as the line breaker sees it. The boxes a line holds
+// (floats, inline blocks, a block on a line of its own) are laid out by the
+// layout pass, which hands this over with CalcLines: the line breaker calls
+// it and never the layout pass itself.
+class TLineBoxLayout {
+ public:
+  // Lays E out where its outer rect stands; true when it reported content.
+  virtual bool CalcLayout(TElement* E) = 0;
+  // Takes back what an earlier layout left in E, before E is laid out again.
+  virtual void BeforeCalcLayout(TElement* E) = 0;
+  // The part of E's bottom margin that collapses through Flow's end.
+  virtual float CollapseBottomMargin(TElement* E, TFlow* Flow) = 0;
+
+ protected:
+  ~TLineBoxLayout() = default;
+};
+
 // A block container's lines. Made with one line record, never fewer.
 class TFlow : public TObject {
   HT_SIMPLE_CLASS(TFlow)
@@ -250,7 +267,7 @@ class TFlow : public TObject {
   // --- breaking the chain into lines (linebreak.cpp) ---
   // Breaks the chain from FirstNonPrintedBlock into lines and places them;
   // True when a line or a box laid out through it reported content.
-  bool CalcLines();
+  bool CalcLines(TLineBoxLayout& Boxes);
   // Closes the current line and opens the next one.
   void NextLine();
   // Clears the current line and its size, and measures its width.

@@ -11,6 +11,7 @@
 
 #include "base/exceptions.h"
 #include "htcanvas/hyphenation.h"
+#include "htmldraw/layout/layoutprep.h"
 #include "htmldraw/runtestutil.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/nodepoolstats.h"
@@ -390,7 +391,7 @@ TEST_F(LinesTest, FlowLinesAndTheEmptyChain) {
   ef->Reset();
   ef->StartY = 0;
   ef->FirstNonPrintedBlock = nullptr;
-  EXPECT_FALSE(ef->CalcLines());
+  EXPECT_FALSE(ef->CalcLines(PassBoxLayout()));
   EXPECT_EQ(ef->LineCount(), 1);
   EXPECT_EQ(ef->ContentHeight, 0);
 }
