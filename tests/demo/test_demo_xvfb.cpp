@@ -367,6 +367,12 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   TBitmap undone;
   ASSERT_TRUE(demo.Shot("undone", undone));
   EXPECT_LE(TDemo::Differing(undone, selected, kLine), 10);
+  // Ctrl+Shift+Z redoes the bold; Ctrl and Shift on the way set no
+  // direction on the paragraph.
+  demo.Xdo("key ctrl+shift+z");
+  TBitmap redone;
+  ASSERT_TRUE(demo.Shot("redone", redone));
+  EXPECT_LE(TDemo::Differing(redone, bold, kLine), 10);
   // Ctrl+S: the document has no file name, so the save-as dialog asks.
   demo.Xdo("key ctrl+s");
   std::string dialog;
@@ -387,14 +393,18 @@ TEST_F(DemoWindow, OpensAsPicturedEditsSavesAndCloses) {
   for (int i = 0; i < 300 && !Exists(saved) && demo.Running(); ++i) Pause();
   ASSERT_TRUE(Exists(saved)) << "nothing saved";
   CloseAndCheckExit();
-  // UTF-8 HTML with the typed words, "world" no longer bold, and the help
-  // page's headings.
+  // UTF-8 HTML with the typed words, "world" bold again in a paragraph
+  // without a direction, and the help page's headings.
   const std::string html = ReadText(saved);
-  const size_t at = html.find("Hello world");
+  const size_t at = html.find("Hello ");
   ASSERT_NE(at, std::string::npos) << html;
-  const std::string paragraph = html.substr(at, html.find("</p>", at) - at);
-  EXPECT_EQ(paragraph.find("<b"), std::string::npos) << paragraph;
-  EXPECT_EQ(paragraph.find("<strong"), std::string::npos) << paragraph;
+  const size_t start = html.rfind("<p", at);
+  ASSERT_NE(start, std::string::npos) << html;
+  const std::string paragraph = html.substr(start, html.find("</p>", at) - start);
+  EXPECT_NE(paragraph.find("world"), std::string::npos) << paragraph;
+  EXPECT_TRUE(paragraph.find("<b") != std::string::npos || paragraph.find("<strong") != std::string::npos)
+      << paragraph;
+  EXPECT_EQ(paragraph.find("direction"), std::string::npos) << paragraph;
   EXPECT_NE(html.find("Tessivo editor"), std::string::npos);
   EXPECT_NE(html.find("Keyboard shortcuts"), std::string::npos);
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark: " << html.substr(0, 100);
