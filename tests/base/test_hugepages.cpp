@@ -104,7 +104,9 @@ TEST(HugePages, AllocationsAlignedAndReused) {
     auto* again = static_cast<char*>(AllocateHugePages(bytes));
     EXPECT_EQ(again, p);
     EXPECT_EQ(again[0], 'a');
-    if (bytes > 1) EXPECT_EQ(again[bytes - 1], 'z');
+    if (bytes > 1) {
+      EXPECT_EQ(again[bytes - 1], 'z');
+    }
     FreeHugePages(again, bytes);
   }
 

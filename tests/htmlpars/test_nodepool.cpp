@@ -225,11 +225,15 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
         // Each block but the last is filled to its end: it has the size
         // expected.
         const std::size_t size = kHugePageBytes << (i + 1);
-        if (i + 1 < starts.size()) EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
+        if (i + 1 < starts.size()) {
+          EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
+        }
         const TMappingPages m = MappingPagesAt(starts[i]);
         EXPECT_EQ(m.Advised, !mode.empty()) << "block " << i;
         // A system short of free 2 MB runs gives small pages instead.
-        if (pages && served) EXPECT_GE(m.HugeKB, 2048) << "block " << i;
+        if (pages && served) {
+          EXPECT_GE(m.HugeKB, 2048) << "block " << i;
+        }
       }
     }
     EXPECT_EQ(NodePoolHugeBlocks(), before);
