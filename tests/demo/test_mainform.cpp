@@ -42,8 +42,9 @@ TEST_F(MainFormTest, WindowComesFromItsDefinition) {
   // Every button of the upper bar shows whole, left of the search box.
   ASSERT_NE(form->Edit1, nullptr);
   for (TSpeedButton* b : form->SpeedButton)
-    if (b && b->Visible() && b->Parent() == form->ToolBar1)
+    if (b && b->Visible() && b->Parent() == form->ToolBar1) {
       EXPECT_LE(b->X() + b->Width(), form->Edit1->X()) << StringToUTF8(b->Name());
+    }
   ASSERT_NE(form->PDFBtn, nullptr);
   EXPECT_FALSE(form->PDFBtn->Visible());
   EXPECT_NE(form->PrintDialog1, nullptr);
@@ -184,7 +185,9 @@ TEST_F(MainFormTest, ButtonsAreBoundToTheirActions) {
                                u"HtmlEditHtActionPascalHighlight1", u"HtmlEditHtActionHTMLHighlight1",
                                u"HtTableIncColspan1", u"HtTableDecColspan1"})
     for (TSpeedButton* button : form->SpeedButton)
-      if (button) EXPECT_NE(button->Action(), form->FindComponent(name)) << StringToUTF8(name);
+      if (button) {
+        EXPECT_NE(button->Action(), form->FindComponent(name)) << StringToUTF8(name);
+      }
 }
 
 // The format and alignment buttons show their action's checked state; a

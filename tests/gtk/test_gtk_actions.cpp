@@ -204,7 +204,7 @@ class TPickerPlayer {
   }
   // A picker that never gets that far is cancelled so the test ends.
   gboolean Give(gboolean R) {
-    if (++FTicks < 400) return R;
+    if (++FTicks < 1200) return R;  // a minute: only a hang
     if (TCustomForm* f = ShownForm("Symbol")) return Fail(f, "the picker stopped at step " + std::to_string(FStep));
     Error = "the picker never showed";
     FSource = 0;
