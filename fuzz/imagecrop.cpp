@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (!px) return 0;
   const int w = px->Width(), h = px->Height();
+  // A few bytes of GIF may make a screen of tens of millions of pixels (a
+  // frame placed far out raises the screen to hold it, as the format
+  // says): decoding it is the decoders' test. Cropping and the PNG round
+  // trip of such a picture only timed zlib on hundreds of megabytes.
+  if (int64_t{w} * h > (int64_t{1} << 22)) return 0;
   const int l = ((flags >> 2) & 3) * w / 4, t = ((flags >> 4) & 3) * h / 4;
   const TRect r{l, t, std::max(l + 1, w - ((flags >> 6) & 1) * w / 3), h};
   if (r.Right > w) return 0;

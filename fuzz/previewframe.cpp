@@ -111,7 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   form->Show();
   HeadlessPlatform().Advance(600);
-  while (i < Size) {
+  // Each action re-pages, paints, prints or saves the report (milliseconds
+  // each under the sanitizers): an input as long as the largest seed (a
+  // package of tens of KB) was ten thousand actions and ran past the time
+  // limit without repeating anything. A few hundred reach every state.
+  constexpr int kMaxActions = 300;
+  for (int actions = 0; i < Size && actions < kMaxActions; ++actions) {
     const uint8_t op = next(), arg = next();
     try {
       switch (op % 9) {

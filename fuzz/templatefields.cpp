@@ -43,12 +43,17 @@ void BuildVariables(THtTemplateStorage& T, TInput& In, int Count) {
   }
 }
 
-String FieldText(TInput& In) {
+// At most one very long path an input: each is 25,000 characters, one
+// unbreakable word that the layout cuts into hundreds of lines; dozens of
+// them from a few bytes (a paragraph of two million characters) only
+// measured the layout of such a paragraph, not the fields.
+String FieldText(TInput& In, bool& LongPathMade) {
   String s;
   const int pieces = In.Next() % 12;
   for (int i = 0; i < pieces; ++i) {
     const uint8_t b = In.Next();
-    if (b == 0xFF) {
+    if (b == 0xFF && !LongPathMade) {
+      LongPathMade = true;
       // A very long path.
       s += u"{{customer";
       for (int k = 0; k < 5000; ++k) s += u".name";
@@ -75,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   BuildVariables(*ed->Templates, in, in.Next() % 8);
 
   std::vector<String> fields;
-  while (in.More() && fields.size() < 8) fields.push_back(FieldText(in));
+  bool longPath = false;
+  while (in.More() && fields.size() < 8) fields.push_back(FieldText(in, longPath));
   for (const String& f : fields)
     for (THtTemplateMode m : {htmName, htmCaption, htmValue}) {
       ed->fTemplateMode = m;

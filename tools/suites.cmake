@@ -20,6 +20,14 @@
 set(HT_SUITE_TIMEOUT_BASE 300)
 set(HT_SUITE_TIMEOUT_PER_TEST 30)
 set(HT_SUITE_TIMEOUT_MAX 1200)
+# ThreadSanitizer runs the code five to fifteen times slower (memory-heavy
+# suites most): its limits are four times as long, so that only a hang
+# passes them.
+if(HT_TSAN)
+  set(HT_SUITE_TIMEOUT_SCALE 4)
+elseif(NOT HT_SUITE_TIMEOUT_SCALE)
+  set(HT_SUITE_TIMEOUT_SCALE 1)
+endif()
 
 if(NOT HT_SUITES_LIST)
   set(_ht_suites_script ${CMAKE_CURRENT_LIST_FILE})
@@ -39,6 +47,7 @@ if(NOT EXISTS \"\${list_file}\" OR \"\${exe}\" IS_NEWER_THAN \"\${list_file}\"
   set(emulator \"${emulator}\")
   set(prefix \"${S_PREFIX}\")
   set(workdir \"${CMAKE_CURRENT_BINARY_DIR}\")
+  set(HT_SUITE_TIMEOUT_SCALE ${HT_SUITE_TIMEOUT_SCALE})
   include(\"${_ht_suites_script}\")
 endif()
 include(\"\${list_file}\")
@@ -98,6 +107,7 @@ foreach(suite IN LISTS suites)
   if(timeout GREATER HT_SUITE_TIMEOUT_MAX)
     set(timeout ${HT_SUITE_TIMEOUT_MAX})
   endif()
+  math(EXPR timeout "${timeout} * ${HT_SUITE_TIMEOUT_SCALE}")
   string(APPEND out
 "add_test([==[${prefix}${suite}]==]${command} [==[--gtest_filter=${suite}.*]==])
 set_tests_properties([==[${prefix}${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] TIMEOUT ${timeout})

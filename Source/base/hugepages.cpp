@@ -1,5 +1,6 @@
 #include "base/hugepages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -16,6 +17,8 @@ namespace ht {
 namespace {
 
 constexpr uintptr_t kMask = kHugePageBytes - 1;
+
+std::atomic<size_t> gAsked{0};
 
 // Bytes rounded up to whole 2 MB pages, 0 when that overflows.
 size_t WholeHugePages(size_t Bytes) { return Bytes > SIZE_MAX - kMask ? 0 : (Bytes + kMask) & ~kMask; }
@@ -109,6 +112,7 @@ bool AdviseHugePages(void* Start, size_t Bytes) {
   const uintptr_t first = (at + kMask) & ~kMask;
   const uintptr_t last = (at + Bytes) & ~kMask;
   if (last <= first) return false;
+  gAsked.fetch_add(last - first, std::memory_order_relaxed);
   return madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
 #else
   (void)Start;
@@ -122,6 +126,7 @@ void* AllocateHugePages(size_t Bytes) {
   if (size == 0 || size > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();
 #if defined(__linux__)
   if (void* p = Spares().Take(size)) {
+    gAsked.fetch_add(size, std::memory_order_relaxed);
 #ifdef HT_ASAN
     ASAN_UNPOISON_MEMORY_REGION(p, size);
 #endif
@@ -139,9 +144,12 @@ void* AllocateHugePages(size_t Bytes) {
   AdviseHugePages(p, size);
   return p;
 #else
+  gAsked.fetch_add(size, std::memory_order_relaxed);
   return ::operator new(size, std::align_val_t{kHugePageBytes});
 #endif
 }
+
+size_t HugePageBytesAsked() { return gAsked.load(std::memory_order_relaxed); }
 
 void FreeHugePages(void* P, size_t Bytes) {
   if (!P) return;

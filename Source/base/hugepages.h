@@ -38,6 +38,12 @@ inline size_t RoomForHugePages(size_t Bytes) {
 void* AllocateHugePages(size_t Bytes);
 void FreeHugePages(void* P, size_t Bytes);
 
+// Bytes asked to be backed by 2 MB pages since the process started (blocks
+// handed out by AllocateHugePages, the whole 2 MB blocks of ranges given to
+// AdviseHugePages), whatever the system then did with them: what a caller
+// asks for is the code's own doing, the pages the kernel gives are not.
+size_t HugePageBytesAsked();
+
 // An allocator for containers that may grow large (a record per line of a
 // document): a block of 2 MB or more takes AllocateHugePages, a smaller one
 // the usual heap.

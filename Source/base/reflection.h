@@ -535,13 +535,15 @@ TValue CallWithArgs(std::index_sequence<I...>, TValue* Args, Call&& C) {
     C(std::get<I>(v)...);
   else
     result = ToValue(C(std::get<I>(v)...));
-  auto writeBack = [](TValue& Arg, const auto& Value) {
-    if (TValue* t = Arg.Target())
-      *t = ToValue(Value);
-    else
-      Arg = ToValue(Value);
-  };
-  ((IsVarParam<P> ? writeBack(Args[I], std::get<I>(v)) : void()), ...);
+  if constexpr ((IsVarParam<P> || ...)) {
+    auto writeBack = [](TValue& Arg, const auto& Value) {
+      if (TValue* t = Arg.Target())
+        *t = ToValue(Value);
+      else
+        Arg = ToValue(Value);
+    };
+    ((IsVarParam<P> ? writeBack(Args[I], std::get<I>(v)) : void()), ...);
+  }
   return result;
 }
 

@@ -66,11 +66,6 @@ Variant IntResult(int64_t R, uint16_t TA, uint16_t TB) {
   return Variant::FromInt(varInt64, R);
 }
 
-double BitsToDouble(uint64_t B) {
-  double d;
-  std::memcpy(&d, &B, sizeof d);
-  return d;
-}
 uint64_t DoubleToBits(double D) {
   uint64_t b;
   std::memcpy(&b, &D, sizeof b);

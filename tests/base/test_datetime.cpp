@@ -133,7 +133,9 @@ TEST(NumberText, Integers) {
   for (const auto& c : cases) {
     int v = 0;
     EXPECT_EQ(TryStrToInt(c.S, v), c.Ok) << StringToUTF8(c.S);
-    if (c.Ok) EXPECT_EQ(v, c.V) << StringToUTF8(c.S);
+    if (c.Ok) {
+      EXPECT_EQ(v, c.V) << StringToUTF8(c.S);
+    }
   }
   EXPECT_EQ(ConvertError([] { StrToInt(u"x"); }), u"'x' is not a valid integer value");
   EXPECT_EQ(StrToIntDef(u"x", 9), 9);
@@ -173,9 +175,13 @@ TEST(NumberText, StrictDecimals) {
     int64_t v64 = 0;
     int v32 = 0;
     EXPECT_EQ(TryDecimalToInt64(c.S, v64), c.Ok);
-    if (c.Ok) EXPECT_EQ(v64, c.V64);
+    if (c.Ok) {
+      EXPECT_EQ(v64, c.V64);
+    }
     EXPECT_EQ(TryDecimalToInt(c.S, v32), c.Ok32);
-    if (c.Ok32) EXPECT_EQ(v32, c.V64);
+    if (c.Ok32) {
+      EXPECT_EQ(v32, c.V64);
+    }
   }
 }
 

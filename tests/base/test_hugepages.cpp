@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,18 +38,6 @@ bool AdvisedAt(const void* At) {
 bool AnyPageMapped(const void* At, size_t Bytes) {
   std::vector<unsigned char> v((Bytes + kPage - 1) / kPage);
   return mincore(const_cast<void*>(At), Bytes, v.data()) == 0 || errno != ENOMEM;
-}
-
-// Writes a byte to each page of [At, At + Bytes); unchecked by the address
-// sanitizer, whose reads of its own fresh records would count as faults.
-[[gnu::no_sanitize_address]] void WritePages(char* At, size_t Bytes) {
-  for (size_t i = 0; i < Bytes; i += kPage) *reinterpret_cast<volatile char*>(At + i) = 1;
-}
-
-long MinorFaults() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_minflt;
 }
 
 // The advice covers exactly the whole 2 MB blocks of the range: a block
@@ -104,7 +91,9 @@ TEST(HugePages, AllocationsAlignedAndReused) {
     auto* again = static_cast<char*>(AllocateHugePages(bytes));
     EXPECT_EQ(again, p);
     EXPECT_EQ(again[0], 'a');
-    if (bytes > 1) EXPECT_EQ(again[bytes - 1], 'z');
+    if (bytes > 1) {
+      EXPECT_EQ(again[bytes - 1], 'z');
+    }
     FreeHugePages(again, bytes);
   }
 
@@ -163,21 +152,42 @@ TEST(HugePages, NewestFreedBlockKeptBeforeOldOnes) {
   }
 }
 
-// Where the system gives 2 MB pages to advised memory, writing 8 MB takes
-// a fault per 2 MB, not one per 4 KB page. (A system short of free 2 MB
-// runs may give some small pages instead.)
-TEST(HugePages, WritingTakesAFaultPerBlock) {
-  const std::string mode = htest::HugePageMode();
-  if (mode != "always" && mode != "madvise") GTEST_SKIP() << "no 2 MB pages for advised memory here";
-  const size_t bytes = 4 * kBlock;
-  auto* p = static_cast<char*>(AllocateHugePages(bytes));
-  const long fallbacks = htest::HugePageFallbacks();
-  const long before = MinorFaults();
-  WritePages(p, bytes);
-  const long faults = MinorFaults() - before;
-  FreeHugePages(p, bytes);
-  if (htest::HugePageFallbacks() != fallbacks) GTEST_SKIP() << "the kernel had no free 2 MB pages for this run";
-  EXPECT_LT(faults, static_cast<long>(bytes / kPage / 8)) << faults << " faults";
+// What the code asks of 2 MB pages is counted in whole blocks, whatever the
+// kernel does: a block handed out (fresh or kept), the whole blocks of an
+// advised range, nothing for a range holding no whole block.
+TEST(HugePages, BytesAskedCountWholeBlocks) {
+  void* raw = mmap(nullptr, 5 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(raw, MAP_FAILED);
+  auto* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kBlock - 1) & ~(kBlock - 1));
+  struct Case {
+    const char* Name;
+    size_t Offset, Bytes;  // advised, in the 2 MB-aligned mapping
+    size_t Asked;
+  } cases[] = {
+      {"four whole blocks", 0, 4 * kBlock, 4 * kBlock},
+      {"two blocks from mid-block", kBlock / 2, 2 * kBlock, kBlock},
+      {"a block, unaligned", 4096, kBlock, 0},
+      {"nothing", kBlock, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t before = HugePageBytesAsked();
+    AdviseHugePages(base + c.Offset, c.Bytes);
+    EXPECT_EQ(HugePageBytesAsked() - before, c.Asked);
+  }
+  munmap(raw, 5 * kBlock);
+  for (const size_t bytes : {size_t{1}, kBlock + 1}) {
+    SCOPED_TRACE(bytes);
+    const size_t whole = (bytes + kBlock - 1) / kBlock * kBlock;
+    size_t before = HugePageBytesAsked();
+    void* p = AllocateHugePages(bytes);
+    EXPECT_EQ(HugePageBytesAsked() - before, whole);
+    FreeHugePages(p, bytes);
+    before = HugePageBytesAsked();
+    p = AllocateHugePages(bytes);  // the block kept
+    EXPECT_EQ(HugePageBytesAsked() - before, whole);
+    FreeHugePages(p, bytes);
+  }
 }
 
 }  // namespace

@@ -201,7 +201,9 @@ TEST_F(MainFormTest, ButtonsAreBoundToTheirActions) {
                                u"HtmlEditHtActionPascalHighlight1", u"HtmlEditHtActionHTMLHighlight1",
                                u"HtTableIncColspan1", u"HtTableDecColspan1"})
     for (TSpeedButton* button : form->SpeedButton)
-      if (button) EXPECT_NE(button->Action(), form->FindComponent(name)) << StringToUTF8(name);
+      if (button) {
+        EXPECT_NE(button->Action(), form->FindComponent(name)) << StringToUTF8(name);
+      }
 }
 
 // The format and alignment buttons show their action's checked state; a

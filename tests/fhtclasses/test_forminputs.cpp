@@ -93,8 +93,12 @@ TEST_F(FormTest, BorderBoxSizeWithOneSideSet) {
     for (const char16_t* type : {u"submit", u"text"}) {
       Lay(String(u"<input id=i type=") + type + u" style='" + c.style + u"'>");
       const TRectF r = Input(u"i")->Rects(0);
-      if (c.width) EXPECT_FLOAT_EQ(r.Width(), c.width) << StringToUTF8(type);
-      if (c.height) EXPECT_FLOAT_EQ(r.Height(), c.height) << StringToUTF8(type);
+      if (c.width) {
+        EXPECT_FLOAT_EQ(r.Width(), c.width) << StringToUTF8(type);
+      }
+      if (c.height) {
+        EXPECT_FLOAT_EQ(r.Height(), c.height) << StringToUTF8(type);
+      }
     }
   }
 }

@@ -139,8 +139,12 @@ TEST_F(SelectTest, OneChoiceSelectsShowTheFirstUsableOptionWhenNoneIsSelected) {
       EXPECT_EQ(Selected(s).find('1'), std::string::npos);
       if (!hosted) continue;
       EXPECT_EQ(s->Value(), c.Value);
-      if (s->ComboBox) EXPECT_EQ(s->ComboBox->ItemIndex(), c.Index);
-      if (s->ListBox) EXPECT_EQ(s->ListBox->ItemIndex(), c.Index);
+      if (s->ComboBox) {
+        EXPECT_EQ(s->ComboBox->ItemIndex(), c.Index);
+      }
+      if (s->ListBox) {
+        EXPECT_EQ(s->ListBox->ItemIndex(), c.Index);
+      }
     }
   }
   // The same when the options come later: new inner HTML, or the first

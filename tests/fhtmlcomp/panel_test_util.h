@@ -57,11 +57,12 @@ class TCountingDocument : public THtDocument {
   THtmlEncoding LastEncoding = heDefault;
 };
 
-// Polls Done for up to 10 s (work on other threads), running what they
-// queue for the main thread meanwhile, as a host's main loop does.
+// Polls Done (work on other threads), running what they queue for the main
+// thread meanwhile, as a host's main loop does; false only when it never
+// holds within a minute, a deadline only a hang reaches.
 template <class F>
 bool WaitUntil(F Done) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (Done()) return true;
     MainThreadQueue().ProcessQueue();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -283,9 +283,9 @@ TEST_F(PanelRequestTest, FreeingTheDocumentDuringAMainThreadLookupDoesNotWaitFor
   // Waits, without running the main thread's queue, until the loader has
   // asked the main thread for its lookup.
   auto lookupQueued = [&](int Count) {
-    for (int i = 0; i < 1000 && signalling->Entered.load() < Count; ++i)
+    for (int i = 0; i < 6000 && signalling->Entered.load() < Count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (int i = 0; i < 1000 && MainThreadQueue().Empty(); ++i)
+    for (int i = 0; i < 6000 && MainThreadQueue().Empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !MainThreadQueue().Empty();
   };

@@ -78,7 +78,9 @@ TEST(PublishedProperties, TextConvertsByKind) {
     EXPECT_EQ(SetPropertyText(b.get(), c.Name, c.Value), c.Applied);
     String v;
     EXPECT_EQ(GetPropertyText(b.get(), c.Name, v), c.After != nullptr);
-    if (c.After) EXPECT_EQ(v, c.After);
+    if (c.After) {
+      EXPECT_EQ(v, c.After);
+    }
   }
   EXPECT_TRUE(HasPublishedProperty(b.get(), u"font"));
   EXPECT_FALSE(HasPublishedProperty(b.get(), u"OnClick"));

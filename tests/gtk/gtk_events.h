@@ -32,8 +32,11 @@ inline GtkWidget* MappedDialog() {
   return dialog;
 }
 
+// Runs the main loop until Done holds; false when it never does within the
+// time (a minute by default: a deadline only a hang reaches, however busy
+// the machine), or within TimeoutMs for what must not happen.
 template <class F>
-inline bool PumpUntil(F Done, int TimeoutMs = 10000) {
+inline bool PumpUntil(F Done, int TimeoutMs = 60000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (!Done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -204,7 +204,7 @@ class TPickerPlayer {
   }
   // A picker that never gets that far is cancelled so the test ends.
   gboolean Give(gboolean R) {
-    if (++FTicks < 400) return R;
+    if (++FTicks < 1200) return R;  // a minute: only a hang
     if (TCustomForm* f = ShownForm("Symbol")) return Fail(f, "the picker stopped at step " + std::to_string(FStep));
     Error = "the picker never showed";
     FSource = 0;
@@ -254,6 +254,45 @@ TEST_F(GtkActions, TheSymbolPickerIsAModalWindowWhoseClickedGlyphGoesIn) {
     // The picker's window is gone.
     EXPECT_EQ(ShownForm("Symbol"), nullptr);
   }
+}
+
+// The picker's modal window opened and closed twenty times, by its Cancel
+// button's result and by the window's close box in turn: each time its
+// native widgets go with the window and nothing is left that a later
+// picker, or the editor, could reach (under the address sanitizer a freed
+// widget or control read on the way is a failure).
+TEST_F(GtkActions, TheSymbolPickerOpensAndClosesTwentyTimes) {
+  auto* addChar = Add<THtActionAddChar>();
+  editor->CaretEnd();
+  struct TCloser {
+    int Round = 0, Closed = 0;
+  } closer;
+  for (closer.Round = 0; closer.Round < 20; ++closer.Round) {
+    SCOPED_TRACE(closer.Round);
+    const guint source = g_timeout_add(
+        20, +[](gpointer P) -> gboolean {
+          auto* c = static_cast<TCloser*>(P);
+          TCustomForm* f = ShownForm("Symbol");
+          if (!f) return G_SOURCE_CONTINUE;
+          if (c->Round % 2 == 0) {
+            f->SetModalResult(mrCancel);
+          } else {
+            GdkEvent* e = gdk_event_new(GDK_DELETE);
+            e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(static_cast<GtkWidget*>(GtkPlatform()->Window(f)))));
+            e->any.send_event = TRUE;
+            gtk_main_do_event(e);
+            gdk_event_free(e);
+          }
+          ++c->Closed;
+          return G_SOURCE_REMOVE;
+        },
+        &closer);
+    EXPECT_TRUE(addChar->Execute());
+    if (closer.Closed <= closer.Round) g_source_remove(source);
+    EXPECT_EQ(closer.Closed, closer.Round + 1);
+    EXPECT_EQ(ShownForm("Symbol"), nullptr);
+  }
+  EXPECT_EQ(editor->Doc()->Body()->InnerHTML(), u"<p>one two</p>");
 }
 
 }  // namespace

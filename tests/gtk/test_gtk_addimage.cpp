@@ -70,7 +70,7 @@ bool ChooserResizes(TAddImageForm* F) {
   g_timeout_add(
       50, +[](gpointer Data) -> gboolean {
         GtkWindow* w = nullptr;
-        if (PumpUntil([&] { return (w = FileChooserWindow()) != nullptr; }, 3000)) {
+        if (PumpUntil([&] { return (w = FileChooserWindow()) != nullptr; })) {
           int width = 0, height = 0;
           gtk_window_get_size(w, &width, &height);
           gtk_window_resize(w, width + 150, height + 100);
@@ -78,7 +78,7 @@ bool ChooserResizes(TAddImageForm* F) {
             int a = 0, b = 0;
             gtk_window_get_size(w, &a, &b);
             return a == width + 150 && b == height + 100;
-          }, 3000);
+          });
           gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
         }
         return FALSE;
@@ -135,14 +135,14 @@ void RunDialog(bool CheckList) {
           r->ListShown = PumpUntil([&] {
             return NativeVisible(f->ElementCombo) && !f->AlignInline->IsChecked() &&
                    !gtk_toggle_button_get_active(inlineWidget);
-          }, 3000);
+          });
           Click(f->AlignInline);
-          r->ListHidden = PumpUntil([&] { return !NativeVisible(f->ElementCombo); }, 3000);
+          r->ListHidden = PumpUntil([&] { return !NativeVisible(f->ElementCombo); });
           r->ChooserResized = ChooserResizes(f);
         }
         gtk_entry_set_text(GTK_ENTRY(GtkPlatform()->NativeWidget(f->FileNameEdit)), r->File.c_str());
         Click(f->EmbedBox);
-        PumpUntil([&] { return f->EmbedBox->IsChecked() && f->FileNameEdit->Text() == UTF8ToString(r->File); }, 3000);
+        PumpUntil([&] { return f->EmbedBox->IsChecked() && f->FileNameEdit->Text() == UTF8ToString(r->File); });
         Click(f->Button1);
         return FALSE;
       },

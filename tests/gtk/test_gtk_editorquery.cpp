@@ -94,7 +94,9 @@ TEST(GtkEditorQuery, FootnoteTextIsEditedInADialog) {
   EXPECT_EQ(editor->History->Count(), 1);
   editor->Undo();
   for (TElement* e = editor->Doc(); e; e = e->NextElement())
-    if (e->Tag() == u"span") EXPECT_EQ(e->InnerHTML(), u"n &lt; 1");
+    if (e->Tag() == u"span") {
+      EXPECT_EQ(e->InnerHTML(), u"n &lt; 1");
+    }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class GtkImeTest : public ::testing::Test {
   String Text() { return editor->Doc()->Body()->InnerText(); }
   // Pumps until the body's text is Expected.
   bool TextBecomes(const String& Expected) {
-    return PumpUntil([&] { return Text() == Expected; }, 3000);
+    return PumpUntil([&] { return Text() == Expected; });
   }
 
   TOwned<TCustomForm> form;
@@ -99,7 +99,7 @@ TEST_F(GtkImeTest, AHexCodeEntryShowsItsMarkedTextAndCommits) {
   candidateAtCaret(before);
   Xdo("key e 9");
   // The entry shows in the document while it is typed.
-  EXPECT_TRUE(PumpUntil([&] { return !editor->ImeAdapter()->MarkedText.empty(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !editor->ImeAdapter()->MarkedText.empty(); }));
   EXPECT_NE(Text().find(u"e9"), String::npos) << StringToUTF8(Text());
   int during = 0;
   candidateAtCaret(during);
@@ -127,11 +127,11 @@ TEST_F(GtkImeTest, ShortcutsKeepTheirLatinKeysOnACyrillicLayout) {
   EXPECT_TRUE(TextBecomes(u"\u044F\u0432")) << StringToUTF8(Body());
   // Ctrl with the physical Z key undoes the typing.
   Xdo("key ctrl+Cyrillic_ya");
-  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"\u044F") == String::npos; }, 3000)) << StringToUTF8(Body());
+  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"\u044F") == String::npos; })) << StringToUTF8(Body());
   // Ctrl with the physical B key toggles bold.
   const bool bold = editor->TextStyle.Bold();
   Xdo("key ctrl+Cyrillic_i");
-  EXPECT_TRUE(PumpUntil([&] { return editor->TextStyle.Bold() != bold; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return editor->TextStyle.Bold() != bold; }));
 }
 
 TEST_F(GtkImeTest, AnEmojiIsOneCharacterOfTwoUnits) {
@@ -142,7 +142,7 @@ TEST_F(GtkImeTest, AnEmojiIsOneCharacterOfTwoUnits) {
   ASSERT_TRUE(TextBecomes(u"\U0001F600")) << StringToUTF8(Body());
   EXPECT_EQ(editor->Caret.CurrentChar, 3);
   Xdo("key BackSpace");
-  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"\U0001F600") == String::npos; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"\U0001F600") == String::npos; }));
   EXPECT_EQ(Text().find(String{0xD83D}), String::npos);
   EXPECT_EQ(Text().find(String{0xDE00}), String::npos);
 }
@@ -161,7 +161,7 @@ TEST_F(GtkImeTest, CtrlBackSpaceDeletesThePreviousWord) {
   Xdo("type 'one two'");
   ASSERT_TRUE(TextBecomes(u"one two")) << StringToUTF8(Body());
   Xdo("key ctrl+BackSpace");
-  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"two") == String::npos; }, 3000)) << StringToUTF8(Body());
+  EXPECT_TRUE(PumpUntil([&] { return Text().find(u"two") == String::npos; })) << StringToUTF8(Body());
   EXPECT_NE(Text().find(u"one"), String::npos);
 }
 

@@ -63,14 +63,13 @@ TEST(GtkInput, SidedModifiersButtonsAndABlinkingCaret) {
   caret->SetSize(2, 20);
   caret->Show();
   // The timer runs on GTK's loop: the caret goes off and on again.
-  EXPECT_TRUE(PumpUntil([&] { return !caret->BlinkOn(); }, 3000));
-  EXPECT_TRUE(PumpUntil([&] { return caret->BlinkOn(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !caret->BlinkOn(); }));
+  EXPECT_TRUE(PumpUntil([&] { return caret->BlinkOn(); }));
   // Drawn in black over the white control in the window's own paint.
   GdkWindow* gw = gtk_widget_get_window(area);
   ASSERT_TRUE(PumpUntil([&] {
     if (!caret->BlinkOn()) return false;
     gdk_window_invalidate_rect(gw, nullptr, FALSE);
-    gdk_window_process_updates(gw, FALSE);
     cairo_surface_t* s = gdk_window_create_similar_image_surface(gw, CAIRO_FORMAT_ARGB32, 120, 80, 1);
     cairo_t* cr = cairo_create(s);
     form->PaintOn(cr);
@@ -82,7 +81,7 @@ TEST(GtkInput, SidedModifiersButtonsAndABlinkingCaret) {
     const uint32_t besidePx = *reinterpret_cast<const uint32_t*>(d + 25 * stride + 40 * 4);
     cairo_surface_destroy(s);
     return caretPx == 0xFF000000u && besidePx == 0xFFFFFFFFu;
-  }, 3000));
+  }));
   form->Hide();
 }
 

@@ -64,12 +64,15 @@ TEST(GtkPreview, ModalWindowToolbarKeysAndEscape) {
              TCustomForm* bar = pf->Toolbar ? pf->Toolbar->Window()->Form() : nullptr;
              auto* area = static_cast<GtkWidget*>(GtkPlatform()->DrawingArea(form.get()));
              ASSERT_TRUE(PumpUntil([&] { return bar && bar->Shown() && area && gtk_widget_get_mapped(area); }));
-             PumpUntil([] { return false; }, 1500);
-             // The bottom centre of the frame, in screen coordinates.
+             // The bottom centre of the frame, in screen coordinates, once
+             // the window manager has placed the bar.
              const double W = pf->Width(), H = pf->Height();
              const TPointD p = pf->LocalToScreen(TPointD{W / 2 - bar->Width() / 2, H - bar->Height() - H / 30});
              int x = 0, y = 0;
-             gtk_window_get_position(GTK_WINDOW(GtkPlatform()->Window(bar)), &x, &y);
+             PumpUntil([&] {
+               gtk_window_get_position(GTK_WINDOW(GtkPlatform()->Window(bar)), &x, &y);
+               return std::abs(x - p.X) <= 1.0 && std::abs(y - p.Y) <= 1.0;
+             });
              EXPECT_NEAR(x, p.X, 1.0);
              EXPECT_NEAR(y, p.Y, 1.0);
              if (!png.empty()) {
@@ -84,7 +87,7 @@ TEST(GtkPreview, ModalWindowToolbarKeysAndEscape) {
              }
              EXPECT_EQ(pageLabel(), "1");
              Key(area, GDK_KEY_Right);
-             PumpUntil([&] { return pageLabel() == "2"; }, 3000);
+             PumpUntil([&] { return pageLabel() == "2"; });
              EXPECT_EQ(pageLabel(), "2");
              checked = true;
              Key(area, GDK_KEY_Escape);

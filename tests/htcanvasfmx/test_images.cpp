@@ -479,7 +479,9 @@ TEST(ScreenGif, EveryFrameShowsWhatComposingItFromScratchShows) {
     ASSERT_TRUE(img->Loaded);
     const int n = static_cast<int>(c.frames.size());
     for (int step = 0; step < 2 * n + 1; ++step) {
-      if (step > 0) ASSERT_TRUE(img->AdvanceFrame(10));
+      if (step > 0) {
+        ASSERT_TRUE(img->AdvanceFrame(10));
+      }
       img->SyncFrame();
       ASSERT_NE(img->Bitmap(), nullptr);
       EXPECT_EQ(PixelsOf(*img->Bitmap()), FrameFromScratch(gif, img->Frame())) << "frame " << img->Frame();

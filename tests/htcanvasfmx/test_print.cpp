@@ -162,7 +162,9 @@ TEST_F(PrintSurfaces, RangesOutsideTheRecordingAreCut) {
     for (const std::string& l : Printer_->Log)
       if (l.rfind("page ", 0) == 0) printed.push_back(l.substr(0, 6));
     EXPECT_EQ(printed, k.Pages);
-    if (k.Pages.empty()) EXPECT_TRUE(Printer_->Log.empty());
+    if (k.Pages.empty()) {
+      EXPECT_TRUE(Printer_->Log.empty());
+    }
   }
   // A recording without pages begins no printer document, with a dialog
   // or without.

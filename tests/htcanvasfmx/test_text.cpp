@@ -350,8 +350,9 @@ TEST_F(ScreenText, RunsOfATextAreShapedTogetherOnce) {
     EXPECT_EQ(text.substr(size_t(r->Start - 1), size_t(r->Count)), want[i].Run) << i;
     const float got = r->Flags.Contains(trfSpace) ? r->SpaceWidth : r->LogicalWidth;
     EXPECT_NEAR(got, want[i].Width, 0.1f) << i;
-    if (!r->Flags.Contains(trfSpace))
+    if (!r->Flags.Contains(trfSpace)) {
       EXPECT_EQ(Measure(text, f, 1, r->Start, r->Count), r->LogicalWidth) << i;
+    }
   }
   EXPECT_EQ(ShapingCount() - before, 1u);
   cc->MeasureRuns(text, f, ts, 1, &runs);

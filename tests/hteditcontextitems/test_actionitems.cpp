@@ -215,9 +215,10 @@ TEST_F(SpellItems, AddItemIsReachableWhenASuggestionEqualsTheWord) {
   EXPECT_FALSE(p->Showing());
   Paint();
   for (TElement* e = Doc(); e; e = e->NextElement())
-    if (auto* t = ObjectAs<TTextElement>(e))
+    if (auto* t = ObjectAs<TTextElement>(e)) {
       for (THtLineBlock* b = t->FirstRun(); b && b->E == t; b = b->Next())
         EXPECT_FALSE(b->Flags.Contains(trfSpellIncorrect)) << Narrow(b->Text());
+    }
 }
 
 TEST_F(SpellItems, NoSuggestionsLeaveTheAddItemAloneAndNoCheckerAddsNothing) {
@@ -583,7 +584,7 @@ TEST_F(AddImage, CancelAndUnreadableFilesChangeNothing) {
     EXPECT_EQ(BodyHTML(), before);
   }
   editor->SetCurrent(nullptr);
-  Run([](TAddImageForm& F) { ADD_FAILURE() << "no dialog without a caret"; });
+  Run([](TAddImageForm&) { ADD_FAILURE() << "no dialog without a caret"; });
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ TEST_F(InsertItems, PlacementRewritesTheStyleAttributeAndTheActiveMarkFollows) {
     // holds what the presentational attributes declare.
     const String style = img->GetAttribute(u"style");
     EXPECT_NE(style.find(s.Style), String::npos) << Narrow(style);
-    if (String(s.Click) == u"imageinline" || String(s.Click) == u"imageclear")
+    if (String(s.Click) == u"imageinline" || String(s.Click) == u"imageclear") {
       EXPECT_EQ(style.find(u"float"), String::npos) << Narrow(style);
+    }
     EXPECT_TRUE(img->HasAttribute(u"align"));
     EXPECT_EQ(img->GetAttribute(u"align"), u"");
     EXPECT_GT(Doc()->Layouts, layouts) << "the editor lays the document out again";

@@ -326,7 +326,9 @@ TEST_F(TableItemsTest, MergeAndAlignmentShowOnlyInCellMode) {
     int n = 0;
     for (const char16_t* id : {u"aligntop", u"alignmiddle", u"alignbottom"}) {
       n += active(id) ? 1 : 0;
-      if (c.active) EXPECT_EQ(active(id), String(id) == c.active) << U8(id);
+      if (c.active) {
+        EXPECT_EQ(active(id), String(id) == c.active) << U8(id);
+      }
     }
     EXPECT_EQ(n, c.active ? 1 : 0);
   }

@@ -207,11 +207,14 @@ TEST_F(InetClient, CancelFromAnotherThreadEndsAStalledTransfer) {
       Aborted = true;
     }
   });
-  auto T0 = std::chrono::steady_clock::now();
-  while (Srv().Requests("plain").find("/stall?cancel") == std::string::npos ||
-         std::chrono::steady_clock::now() - T0 < std::chrono::milliseconds(300))
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  // Wait until the request is on its way, then cancel it.
+  // Wait until the server has the request (the transfer is under way), then
+  // cancel it; a minute only on a hang.
+  bool Sent = false;
+  for (int I = 0; I < 3000 && !Sent; I++) {
+    Sent = Srv().Requests("plain").find("/stall?cancel") != std::string::npos;
+    if (!Sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(Sent);
   C.Cancel();
   T.join();
   EXPECT_TRUE(Aborted);
@@ -356,16 +359,17 @@ TEST_F(SharedInetClient, CancelForWaitsForTheOwnersRequestOnly) {
     }
   };
   size_t Stalls = 0;
+  // Waits until the server has one more stalled request (a minute only on
+  // a hang).
   auto WaitForStall = [&] {
-    auto T0 = std::chrono::steady_clock::now();
-    std::string R;
-    size_t N;
-    do {
+    size_t N = Stalls;
+    for (int I = 0; I < 3000 && N == Stalls; I++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      R = Srv().Requests("plain");
+      const std::string R = Srv().Requests("plain");
       N = 0;
       for (size_t P = 0; (P = R.find("/stall", P)) != std::string::npos; P++) N++;
-    } while (N == Stalls && std::chrono::steady_clock::now() - T0 < std::chrono::seconds(5));
+    }
+    EXPECT_GT(N, Stalls);
     Stalls = N;
   };
   std::thread A(Stall, &DocA);

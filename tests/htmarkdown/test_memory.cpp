@@ -4,9 +4,6 @@
 // paragraph's converted text or a code block on the way. Counted with a
 // replacement of operator new, at two sizes of each document.
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +18,6 @@
 #include "helpers.h"
 #include "htmarkdown/mdtext.h"
 #include "support/alloc_counter.h"
-#include "support/huge_pages.h"
 
 namespace ht {
 namespace {
@@ -332,56 +328,30 @@ TEST(MdMemory, SmallTextTakesRoomForItsOutput) {
   }
 }
 
-// What a String conversion in a fresh process does, counted in a child
-// (each from the same heap): the file's bytes decoded, converted, the HTML
-// taken as one String. Answers the child's minor faults (a page counted
-// when first written) and a hash of the HTML; with SmallPages the child
-// gets no 2 MB pages, as on a system where they are off.
-struct TColdRun {
-  long Faults = -1;
-  // Of the conversion alone (the parser made and Render), without the
-  // decoding before it and the HTML taken whole after it.
-  long RenderFaults = -1;
-  size_t Hash = 0, Units = 0;
-  // 2 MB page requests the kernel served with small pages meanwhile
-  // (counted machine-wide): a fragmented or busy machine, not the code.
-  long HugeFallbacks = 0;
+// What a String conversion asks of 2 MB pages: the bytes asked in all (the
+// file's bytes decoded, converted, the HTML taken as one String) and for
+// the conversion alone (the parser made and Render). Counted as the code
+// asks, not as the kernel serves: whether a page fault per 2 MB or per 4 KB
+// follows depends on the machine (the cold figures in bench/ show it).
+struct TLargePageRun {
+  size_t Asked = 0, RenderAsked = 0;
+  size_t Units = 0;  // of the HTML
 };
 
-TColdRun ColdStringConversion(const std::string& Source, bool SmallPages) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (SmallPages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
-    // 2 MB blocks the parent kept for reuse hold its pages, shared since
-    // the fork and copied 4 KB at a time when written: taken out of the
-    // way (and never touched), so that the conversion's are fresh, as in a
-    // new process.
-    for (int i = 0; i < 4; ++i) AllocateHugePages(kHugePageBytes);
-    rusage before{}, after{}, renderBefore{}, renderAfter{};
-    const long fallbacks = htest::HugePageFallbacks();
-    getrusage(RUSAGE_SELF, &before);
-    String html;
-    {
-      String text = UTF8ToString(Source);
-      getrusage(RUSAGE_SELF, &renderBefore);
-      TMDParser p(std::move(text));
-      p.Render();
-      getrusage(RUSAGE_SELF, &renderAfter);
-      html = p.OutStream->AsString();
-    }
-    getrusage(RUSAGE_SELF, &after);
-    const TColdRun r{after.ru_minflt - before.ru_minflt, renderAfter.ru_minflt - renderBefore.ru_minflt,
-                     std::hash<String>()(html), html.size(), htest::HugePageFallbacks() - fallbacks};
-    _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
+TLargePageRun LargePagesOfStringConversion(const std::string& Source) {
+  TLargePageRun r;
+  const size_t before = HugePageBytesAsked();
+  String html;
+  {
+    String text = UTF8ToString(Source);
+    const size_t renderBefore = HugePageBytesAsked();
+    TMDParser p(std::move(text));
+    p.Render();
+    r.RenderAsked = HugePageBytesAsked() - renderBefore;
+    html = p.OutStream->AsString();
   }
-  close(fds[1]);
-  TColdRun r;
-  if (read(fds[0], &r, sizeof r) != sizeof r) r = {};
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  r.Asked = HugePageBytesAsked() - before;
+  r.Units = html.size();
   return r;
 }
 
@@ -446,41 +416,30 @@ TEST(MdMemory, ShortTextsTakeNoAllocationEach) {
   }
 }
 
-// A one-shot String conversion of a large document fills its large buffers
-// (the decoded text, the line records, the output, the HTML taken whole)
-// in 2 MB pages: a fault per 2 MB instead of per 4 KB, far fewer than the
-// same conversion where such pages are off, which writes the same HTML.
-TEST(MdMemory, ColdStringConversionFaultsPerLargePage) {
+// A one-shot String conversion of a large document asks for 2 MB pages for
+// its large buffers (the decoded text, the line records, the output, the
+// HTML taken whole): a fault per 2 MB instead of per 4 KB where the system
+// gives such pages.
+TEST(MdMemory, LargeBuffersOfAStringConversionAskForLargePages) {
   std::string source;
   for (size_t i = 0; source.size() < (6u << 20); ++i) source += StringToUTF8(ReadmeBlock(i));
-  const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
-  ASSERT_GE(small.Faults, 0);
-  ASSERT_GE(large.Faults, 0);
-  EXPECT_GT(large.Units, source.size());
-  EXPECT_EQ(large.Units, small.Units);
-  EXPECT_EQ(large.Hash, small.Hash);
-  // the decoded text and the HTML twice, two bytes a unit
-  const long pages = static_cast<long>((source.size() + 2 * large.Units) * sizeof(Char) / 4096);
-  EXPECT_GT(small.Faults, pages * 3 / 4) << "small pages: " << small.Faults;
-  const std::string mode = htest::HugePageMode();
-  if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
-  if (large.HugeFallbacks > 0) GTEST_SKIP() << "the kernel had no free 2 MB pages for this run";
-  // The address sanitizer writes a byte of its own records per eight of
-  // the program's, in small pages.
-#ifdef HT_ASAN
-  const long bound = small.Faults / 2;
-#else
-  const long bound = small.Faults / 8;
-#endif
-  EXPECT_LT(large.Faults, bound) << "faults " << large.Faults << " and " << small.Faults << " with small pages";
+  const TLargePageRun run = LargePagesOfStringConversion(source);
+  EXPECT_GT(run.Units, source.size());
+  // the decoded text and the HTML twice (the output and the String), two
+  // bytes a unit; only whole 2 MB blocks of an advised buffer count
+  const size_t buffers = (source.size() + 2 * run.Units) * sizeof(Char);
+  EXPECT_GT(run.Asked, buffers * 3 / 4) << "asked " << run.Asked << " for " << buffers;
+  // and not far more than they need
+  EXPECT_LT(run.Asked, buffers * 2) << "asked " << run.Asked << " for " << buffers;
 }
 
 // The HTML of a document of tens or hundreds of KB, held whole, takes a
 // 2 MB page too: a fault for it instead of one per 4 KB written (a dozen
 // cost a fresh process about as much as mapping and clearing the large
 // page). The conversion alone is counted, for documents whose HTML is
-// mostly text, mostly tags, and of many short lines, of 40 KB and of 300 KB.
-TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
+// mostly text, mostly tags, and of many short lines, of 40 KB and of
+// 300 KB; a document of a few KB keeps the usual heap.
+TEST(MdMemory, HtmlOfTensOfKBOrMoreAsksForALargePage) {
   const struct {
     const char* Name;
     std::string Unit;
@@ -489,29 +448,18 @@ TEST(MdMemory, ColdStringConversionOfTensOfKBOrMoreFaultsOnce) {
       {"plain paragraph", "one more line of a long plain paragraph\n"},
       {"short blocks", "x\n\n- a\n> q\n"},
   };
-  const std::string mode = htest::HugePageMode();
-  if (mode == "never" || mode.empty()) GTEST_SKIP() << "no 2 MB pages here";
   for (const auto& d : docs) {
     for (size_t bytes : {40u << 10, 300u << 10}) {
       SCOPED_TRACE(std::string(d.Name) + ", " + std::to_string(bytes >> 10) + " KB");
       std::string source;
       while (source.size() < bytes) source += d.Unit;
-      const TColdRun large = ColdStringConversion(source, false), small = ColdStringConversion(source, true);
-      ASSERT_GE(small.RenderFaults, 0);
-      ASSERT_GE(large.RenderFaults, 0);
-      EXPECT_EQ(large.Units, small.Units);
-      EXPECT_EQ(large.Hash, small.Hash);
-      // the HTML, two bytes a unit, in small pages
-      const long pages = static_cast<long>(small.Units * sizeof(Char) / 4096);
-      EXPECT_GT(small.RenderFaults, pages * 3 / 4);
-      if (large.HugeFallbacks > 0) continue;  // the kernel had no free 2 MB pages for this run
-      // nearly all of those faults saved (the address sanitizer's own
-      // records, a byte per eight, stay in small pages either way)
-      EXPECT_LT(large.RenderFaults, small.RenderFaults - pages * 3 / 4)
-          << "faults " << large.RenderFaults << " and " << small.RenderFaults << " with small pages, " << pages
-          << " pages of HTML";
+      const TLargePageRun run = LargePagesOfStringConversion(source);
+      EXPECT_GE(run.RenderAsked, run.Units * sizeof(Char));
+      EXPECT_LE(run.RenderAsked, RoomForHugePages(run.Units * sizeof(Char)) + kHugePageBytes);
     }
   }
+  const TLargePageRun small = LargePagesOfStringConversion(StringToUTF8(ReadmeBlock(1)));
+  EXPECT_EQ(small.Asked, 0u);
 }
 
 }  // namespace

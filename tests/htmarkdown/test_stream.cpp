@@ -133,7 +133,9 @@ TEST(MdStream, SameBytesAsTheWholeConversion) {
     EXPECT_TRUE(streamed == whole);
     // the output goes out while the source is read, not all at the end
     EXPECT_GT(pieces, 1u);
-    if (c.Windowed) EXPECT_LT(largest, whole.size() / 4);
+    if (c.Windowed) {
+      EXPECT_LT(largest, whole.size() / 4);
+    }
   }
 }
 

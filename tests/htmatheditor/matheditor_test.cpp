@@ -243,7 +243,9 @@ TEST_F(MathEditorTest, UpAndDownMoveBetweenFractionAndScriptSlots) {
     Key(c.Key);
     ASSERT_NE(Editor()->Current(), nullptr);
     EXPECT_EQ(Editor()->Current()->Text(), c.End);
-    if (String(c.Start) != c.End) EXPECT_EQ(Editor()->CurrentChar(), 1);
+    if (String(c.Start) != c.End) {
+      EXPECT_EQ(Editor()->CurrentChar(), 1);
+    }
   }
 }
 

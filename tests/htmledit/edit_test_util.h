@@ -35,7 +35,9 @@ class EditTest : public EditorTest {
     }
     c.Command(editor);
     EXPECT_EQ(BodyHTML(), String(c.Expected));
-    if (c.CaretChar >= 0) EXPECT_EQ(editor->Caret.CurrentChar, c.CaretChar);
+    if (c.CaretChar >= 0) {
+      EXPECT_EQ(editor->Caret.CurrentChar, c.CaretChar);
+    }
     if (c.CaretText) {
       ASSERT_TRUE(editor->CurrentIsText());
       EXPECT_EQ(editor->CurrentText()->Content(), String(c.CaretText));

@@ -363,8 +363,9 @@ TEST_F(ClipboardTest, PayloadsCapturedFromABrowser) {
       EXPECT_EQ(body.rfind(u"<p>ab</p>", 0), 0u) << StringToUTF8(body);
       EXPECT_TRUE(StrEndsWith(body, u"<p>cd</p>")) << StringToUTF8(body);
       for (const char16_t* k : c.Kept)
-        if (!clear || String(k).find(u"class=") == String::npos)
+        if (!clear || String(k).find(u"class=") == String::npos) {
           EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
+        }
       EXPECT_EQ(body.find(u"style=") == String::npos, clear) << StringToUTF8(body);
       editor->Undo();
       EXPECT_EQ(BodyHTML(), u"<p>abcd</p>");

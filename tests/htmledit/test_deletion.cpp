@@ -209,7 +209,9 @@ TEST_F(DeletionTest, ContentOfAnUnstyledCopyLeavesAFreedBlock) {
   div->Add(copy);
   Body()->DeleteChild(p);
   for (TElement* e = Body()->NextElement(); e; e = e->NextElement())
-    if (e->Container && e->Container != e) EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+    if (e->Container && e->Container != e) {
+      EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+    }
   editor->Refresh(false);
   EXPECT_EQ(BodyHTML(), u"<div><span>b</span></div>");
 }

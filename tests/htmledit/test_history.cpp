@@ -184,7 +184,9 @@ TEST_F(HistoryTest, SnapshotPlacesMatchTheirOwnWalks) {
     EXPECT_EQ(s->CurrentTagIndex, editor->Current()->IsLineElement() ? 0 : editor->Current()->AbsoluteTagIndex());
     const int tagIndex = element == Doc() || element->Tag() == u"html" ? -1 : TagIndexOf(Body(), element);
     EXPECT_EQ(s->TagIndex, tagIndex);
-    if (c.SelStart) EXPECT_GT(s->SelectionEnd, 0);
+    if (c.SelStart) {
+      EXPECT_GT(s->SelectionEnd, 0);
+    }
   }
 }
 

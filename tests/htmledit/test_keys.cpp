@@ -58,8 +58,12 @@ class KeysTest : public FormatTest {
       ASSERT_TRUE(editor->CurrentIsText());
       EXPECT_EQ(editor->CurrentText()->Content(), String(c.CaretContent));
     }
-    if (c.CaretAt >= 0) EXPECT_EQ(editor->Caret.CurrentChar, c.CaretAt);
-    if (c.Selected) EXPECT_EQ(SelectedText(), String(c.Selected));
+    if (c.CaretAt >= 0) {
+      EXPECT_EQ(editor->Caret.CurrentChar, c.CaretAt);
+    }
+    if (c.Selected) {
+      EXPECT_EQ(SelectedText(), String(c.Selected));
+    }
   }
   String Clip() { return THtClipboard::HasText() ? THtClipboard::GetText() : String(u"<empty>"); }
 };
@@ -315,7 +319,9 @@ TEST_F(KeysTest, ShiftExtendsTheSelectionFromTheAnchor) {
   };
   for (const KeyCase& c : cases) {
     Run(c);
-    if (c.Selected && *c.Selected) EXPECT_NE(editor->ShiftElement, nullptr);
+    if (c.Selected && *c.Selected) {
+      EXPECT_NE(editor->ShiftElement, nullptr);
+    }
   }
   // A plain move drops the anchor and the selection.
   Send(Key(vkLeft));

@@ -138,7 +138,9 @@ TEST_F(ListsTest, ItemsLeavingAListDropTheirLinkToIt) {
   ASSERT_EQ(list->GetChild(0)->Container, list);
   static_cast<THtmlNode*>(list)->MoveChildrentoParent(true);
   for (TElement* e = Body()->NextElement(); e; e = e->NextElement())
-    if (e->Container && e->Container != e) EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+    if (e->Container && e->Container != e) {
+      EXPECT_TRUE(e->HasAsParent(e->Container)) << StringToUTF8(e->Tag());
+    }
   Body()->DeleteChild(list);
   Body()->GetChild(0)->SetTag(u"p");
   Body()->GetChild(1)->SetTag(u"p");

@@ -286,7 +286,8 @@ TEST_F(PointerTest, DroppedImageFiles) {
   WithOption(eoEmbedDroppedImages);
   At(u"<p>abcd</p>", 1);
   HP().Drop(form.get(), TDragObject{{a, txt, empty, bad, b, u"/nonexistent/x.png",
-                                     UTF8ToString(std::filesystem::temp_directory_path().string().c_str()) + u"/"}},
+                                     UTF8ToString(std::filesystem::temp_directory_path().string().c_str()) + u"/"},
+                                    String(), String()},
             20, 8);
   EXPECT_EQ(Imgs(), 2);
   EXPECT_NE(ByTag(u"img")->OuterHTML().find(u"data:image/png;base64,"), String::npos);

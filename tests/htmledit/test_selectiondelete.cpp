@@ -262,8 +262,12 @@ TEST_F(SelectionDeleteTest, AwkwardSelectionsLeaveASoundDocument) {
     Select(c.Sel);
     editor->DeleteSelection(true, true, true);
     const String html = BodyHTML();
-    if (c.Expected) EXPECT_EQ(html, String(c.Expected));
-    if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+    if (c.Expected) {
+      EXPECT_EQ(html, String(c.Expected));
+    }
+    if (TElement* cur = editor->Current()) {
+      EXPECT_TRUE(InDocument(cur, Doc()));
+    }
     LoadBody(html);
     EXPECT_EQ(BodyHTML(), html);
   }
@@ -278,7 +282,9 @@ TEST_F(SelectionDeleteTest, EndsRemovedByTheHost) {
   p->Parent()->DeleteChild(p);
   editor->DeleteSelection(true, true, true);
   const String html = BodyHTML();
-  if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+  if (TElement* cur = editor->Current()) {
+    EXPECT_TRUE(InDocument(cur, Doc()));
+  }
   LoadBody(html);
   EXPECT_EQ(BodyHTML(), html);
 }
@@ -297,7 +303,9 @@ TEST_F(SelectionDeleteTest, AStartThatHoldsTheEnd) {
     sel->SetEndElement(TextOf(u"bc"));
     editor->DeleteSelection(true, true, true);
     const String html = BodyHTML();
-    if (TElement* cur = editor->Current()) EXPECT_TRUE(InDocument(cur, Doc()));
+    if (TElement* cur = editor->Current()) {
+      EXPECT_TRUE(InDocument(cur, Doc()));
+    }
     LoadBody(html);
     EXPECT_EQ(BodyHTML(), html);
   }

@@ -84,7 +84,9 @@ TEST_F(TextStyleTest, AssignReadsTheCaretElement) {
     EXPECT_EQ(s.SuperScript(), c.Sup);
     EXPECT_EQ(s.Color(), c.Color);
     EXPECT_EQ(s.BGColor(), c.Bg);
-    if (c.Size) EXPECT_EQ(s.fFontSize.AsString(), String(c.Size));
+    if (c.Size) {
+      EXPECT_EQ(s.fFontSize.AsString(), String(c.Size));
+    }
     EXPECT_EQ(s.fOrderedList, c.Ordered);
     EXPECT_EQ(s.fUnorderedList, c.Unordered);
     EXPECT_EQ(s.fLeftMargin, String(c.LeftMargin));

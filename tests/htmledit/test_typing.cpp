@@ -308,8 +308,12 @@ TEST_F(TypingTest, AWrappingKeyOnALongPageMovesWhatFollows) {
         editor->DeletePreviousChar();
       EXPECT_EQ(Doc()->Layouts - layouts, 0);
       // The wrap added a line to the page; the Backspace took it back.
-      if (key == u'x') EXPECT_GT(Doc()->ContentHeight, height);
-      if (key != u'x') EXPECT_EQ(Doc()->ContentHeight, height);
+      if (key == u'x') {
+        EXPECT_GT(Doc()->ContentHeight, height);
+      }
+      if (key != u'x') {
+        EXPECT_EQ(Doc()->ContentHeight, height);
+      }
       const std::string afterKey = LayoutState(Doc());
       Doc()->Recalc();
       EXPECT_EQ(afterKey, LayoutState(Doc()));
@@ -558,7 +562,9 @@ TEST_F(TypingTest, BlockRelayoutMatchesAWholeLayout) {
         default: editor->SplitBlockAtCursor(true);
       }
       const char expected = c.Layouts[k - c.Keys];
-      if (expected != '?') EXPECT_EQ(Doc()->Layouts - layouts, expected - '0');
+      if (expected != '?') {
+        EXPECT_EQ(Doc()->Layouts - layouts, expected - '0');
+      }
       // Document order and indexes agree, as a renumbering leaves them.
       int64_t last = -1;
       for (TElement* e = Doc(); e; e = e->NextElement()) {
@@ -959,7 +965,9 @@ TEST_F(TypingTest, NewTextIsStyledWithinItsBlock) {
     const int restyles = doc->Restyles;
     editor->AddChar(u'x');
     EXPECT_EQ(doc->Restyles - restyles, 0);
-    if (c.Expected) EXPECT_EQ(BodyHTML(), String(u"<style>b{font-size:32px}</style>") + c.Expected);
+    if (c.Expected) {
+      EXPECT_EQ(BodyHTML(), String(u"<style>b{font-size:32px}</style>") + c.Expected);
+    }
     const std::string afterKey = BoxDump(Doc(), true);
     Doc()->RecalcStyles();
     Doc()->Recalc();
@@ -1046,7 +1054,9 @@ TEST_F(TypingTest, PaintAfterAKeyPlacesOnlyItsBlock) {
     const std::string bar = barOf(), control = controlOf();
     EXPECT_NE(bar, "none");
     EXPECT_NE(control, "none");
-    if (c.ControlMoves) EXPECT_NE(control, controlBefore);
+    if (c.ControlMoves) {
+      EXPECT_NE(control, controlBefore);
+    }
     Doc()->UpdatePositions();
     EXPECT_EQ(bar, barOf());
     EXPECT_EQ(control, controlOf());

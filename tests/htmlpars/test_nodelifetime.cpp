@@ -188,7 +188,9 @@ TEST(NodeLifetime, PooledNodesKeepTheirLifetime) {
   FreeObject(kept);
   FreeObject(twice);
   EXPECT_EQ(Alive, 0);
-  if (SecondFreeIsCaught()) EXPECT_THROW(FreeObject(twice), EAssertionFailed);
+  if (SecondFreeIsCaught()) {
+    EXPECT_THROW(FreeObject(twice), EAssertionFailed);
+  }
 }
 
 // A node moved between lists is counted by each list that holds it.

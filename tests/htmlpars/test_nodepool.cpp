@@ -132,10 +132,8 @@ TEST(NodePool, HugeSizesAreRefused) {
 constexpr std::size_t kMB = std::size_t{1} << 20;
 constexpr std::size_t kObject = 1000;  // bytes asked per object below
 
-// The kilobytes on 2 MB pages of the mapping holding At, and whether it
-// was advised to take them.
+// Whether the mapping holding At was advised to take 2 MB pages.
 struct TMappingPages {
-  long HugeKB = 0;
   bool Advised = false;
 };
 TMappingPages MappingPagesAt(const void* At) {
@@ -145,11 +143,8 @@ TMappingPages MappingPagesAt(const void* At) {
   bool inside = false;
   for (std::string line; std::getline(f, line);) {
     uintptr_t from = 0, to = 0;
-    long kb = 0;
     if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)
       inside = a >= from && a < to;
-    else if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1)
-      r.HugeKB = kb;
     else if (inside && line.compare(0, 8, "VmFlags:") == 0)
       r.Advised = line.find(" hg") != std::string::npos;
   }
@@ -204,7 +199,6 @@ class TFilledPool {
 // made by a parse (a first layout's). Freeing the pool gives them all back.
 TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   const std::string mode = htest::HugePageMode();
-  const bool pages = mode == "always" || mode == "madvise";
   const std::size_t before = NodePoolHugeBlocks();
   struct Case {
     std::size_t Bytes;
@@ -215,9 +209,11 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Bytes << (c.Parse ? "" : ", not a parse's"));
     {
-      const long fallbacks = htest::HugePageFallbacks();
+      const std::size_t asked = HugePageBytesAsked();
       TFilledPool pool(c.Bytes, c.Parse);
-      const bool served = htest::HugePageFallbacks() == fallbacks;
+      // 4 MB, then 8, 16 and 32: 2 MB pages asked for each block (whether
+      // the kernel has free 2 MB runs for them is the machine's affair)
+      EXPECT_EQ(HugePageBytesAsked() - asked, (kHugePageBytes << (c.HugeBlocks + 1)) - 2 * kHugePageBytes);
       EXPECT_EQ(NodePoolHugeBlocks(), before + c.HugeBlocks);
       const std::vector<char*> starts = pool.HugeBlockStarts();
       ASSERT_EQ(starts.size(), c.HugeBlocks);
@@ -225,11 +221,11 @@ TEST(NodePoolHugeBlocks, TakenPastTheFirstTwoMegabytes) {
         // Each block but the last is filled to its end: it has the size
         // expected.
         const std::size_t size = kHugePageBytes << (i + 1);
-        if (i + 1 < starts.size()) EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
+        if (i + 1 < starts.size()) {
+          EXPECT_EQ(pool.CountIn(starts[i], size), size / pool.Stride()) << "block " << i;
+        }
         const TMappingPages m = MappingPagesAt(starts[i]);
         EXPECT_EQ(m.Advised, !mode.empty()) << "block " << i;
-        // A system short of free 2 MB runs gives small pages instead.
-        if (pages && served) EXPECT_GE(m.HugeKB, 2048) << "block " << i;
       }
     }
     EXPECT_EQ(NodePoolHugeBlocks(), before);

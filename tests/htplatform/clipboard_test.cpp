@@ -251,7 +251,9 @@ TEST(DIBToBMP, PixelOffsetAndBounds) {
   for (const Case& C : Cases) {
     std::vector<uint8_t> B = DIBToBMP(C.Dib);
     EXPECT_EQ(B.size(), C.Size) << C.Name;
-    if (C.Size) EXPECT_EQ(PixelOffset(B), C.Offset) << C.Name;
+    if (C.Size) {
+      EXPECT_EQ(PixelOffset(B), C.Offset) << C.Name;
+    }
   }
 }
 

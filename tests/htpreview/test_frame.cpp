@@ -79,7 +79,9 @@ TEST_F(FrameTest, ToolbarButtonsInOrderWithTheirAttributes) {
     if (std::string(c.Id) == "pagenum") continue;
     EXPECT_EQ(e->GetAttribute(u"class"), u"ecbutton fade");
     EXPECT_EQ(e->HasAttribute(u"title"), c.Title != nullptr);
-    if (c.Title) EXPECT_EQ(StringToUTF8(e->GetAttribute(u"title")), c.Title);
+    if (c.Title) {
+      EXPECT_EQ(StringToUTF8(e->GetAttribute(u"title")), c.Title);
+    }
   }
   // The written order of the attributes.
   const String html = Item(u"zoom")->Render();

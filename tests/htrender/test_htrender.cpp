@@ -300,7 +300,9 @@ TEST(HtRender, BoxesLandWhereTheBrowserPutsThem) {
     const std::string what = std::string(c.Page) + " " + c.Path;
     const float got[] = {x, y, w, h}, want[] = {c.X, c.Y, c.W, c.H};
     for (int i = 0; i < 4; ++i) {
-      if (want[i] != kAny) EXPECT_NEAR(got[i], want[i], c.Tolerance) << what << " measure " << i;
+      if (want[i] != kAny) {
+        EXPECT_NEAR(got[i], want[i], c.Tolerance) << what << " measure " << i;
+      }
     }
   }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,12 +14,6 @@ namespace {
 
 const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 
-long MinorFaults() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_minflt;
-}
-
 // A private anonymous mapping of Pages pages, unmapped at the end.
 struct TMapping {
   explicit TMapping(size_t Pages, int Prot = PROT_READ | PROT_WRITE) : Size(Pages * kPage) {
@@ -30,11 +23,13 @@ struct TMapping {
   ~TMapping() {
     if (At) munmap(At, Size);
   }
-  // Faults taken by writing a byte to each page of [From, From + Pages).
-  long FaultsWriting(size_t From, size_t Pages) {
-    const long before = MinorFaults();
-    for (size_t i = From; i < From + Pages; ++i) *reinterpret_cast<volatile char*>(At + i * kPage) = 1;
-    return MinorFaults() - before;
+  // Whether each page is in memory (mapped), read without touching it.
+  std::vector<bool> Resident() const {
+    std::vector<unsigned char> v(Size / kPage);
+    if (mincore(At, Size, v.data()) != 0) return {};
+    std::vector<bool> r(v.size());
+    for (size_t i = 0; i < v.size(); ++i) r[i] = v[i] & 1;
+    return r;
   }
   size_t Size;
   char* At = nullptr;
@@ -87,21 +82,23 @@ TEST(FreshPages, MappedWithoutChangingABit) {
   EXPECT_FALSE(MapPagesForWrite(nullptr, kPage));
 }
 
-// Mapped pages take no fault when written; the pages around them still do.
-TEST(FreshPages, WritesToMappedPagesTakeNoFault) {
+// The pages given are mapped before anything is written to them; the pages
+// around them, and those of memory never given, are not. (Asked of the
+// kernel's page tables, not counted as faults: a count of faults takes in
+// whatever else the process touches meanwhile.)
+TEST(FreshPages, GivenPagesMappedAndNoOthers) {
   if (!KernelMaps()) GTEST_SKIP() << "the kernel does not map pages ahead";
   constexpr size_t kPages = 64;
   TMapping mapped(kPages), plain(kPages);
   ASSERT_TRUE(mapped.At && plain.At);
   // The middle half, given from inside its first and last pages.
   ASSERT_TRUE(MapPagesForWrite(mapped.At + kPages / 4 * kPage + 100, kPages / 2 * kPage - 200));
-  const long inside = mapped.FaultsWriting(kPages / 4, kPages / 2);
-  const long outside = mapped.FaultsWriting(0, kPages / 4) + mapped.FaultsWriting(kPages * 3 / 4, kPages / 4);
-  const long unmapped = plain.FaultsWriting(0, kPages / 2);
-  // A few faults of the checking machinery's own memory are allowed.
-  EXPECT_LT(inside, 8);
-  EXPECT_GE(outside, static_cast<long>(kPages / 2) - 8);
-  EXPECT_GE(unmapped, static_cast<long>(kPages / 2) - 8);
+  const std::vector<bool> pages = mapped.Resident(), none = plain.Resident();
+  ASSERT_EQ(pages.size(), kPages);
+  for (size_t i = 0; i < kPages; ++i) {
+    EXPECT_EQ(pages[i], i >= kPages / 4 && i < kPages * 3 / 4) << "page " << i;
+    EXPECT_FALSE(none[i]) << "page " << i;
+  }
 }
 
 // The reach maps a step ahead of the writes, never past the buffer's

@@ -27,9 +27,9 @@ struct TLogDebugger : TStubDebugger {
 };
 
 // Runs the main-thread queue, as a host's main loop would, until Done
-// holds or the time is up.
+// holds or the time is up (by default a minute, which only a hang reaches).
 template <class F>
-bool PumpUntil(F Done, int Milliseconds = 5000) {
+bool PumpUntil(F Done, int Milliseconds = 60000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
   for (;;) {
     MainThreadQueue().ProcessQueue();
@@ -128,14 +128,15 @@ TEST(ScriptConsole, GlobalDebuggerHearsEnginesWithoutTheirOwn) {
   EXPECT_EQ(d.Log, u"cmtWarn:g\n");
 }
 
+// Later: after a timer of a shorter time set after it (the two times far
+// apart, so that no load on the machine turns their order).
 TEST(ScriptTimers, SetTimeoutCallsOnTheMainThreadLater) {
-  TAsyncProgram p(u"procedure F; begin if OnMain() then Mark('F') end;\nt := SetTimeout(@F, 100)");
-  const auto start = std::chrono::steady_clock::now();
+  TAsyncProgram p(u"procedure F; begin if OnMain() then Mark('F') end;\nprocedure G; begin if OnMain() then Mark('G') end;\n"
+                  u"t := SetTimeout(@F, 600); SetTimeout(@G, 1)");
   p.Run();
-  ASSERT_TRUE(PumpUntil([&] { return !p.GetMarks().empty(); }));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(p.GetMarks(), u"F");
-  EXPECT_GE(elapsed, std::chrono::milliseconds(95));
+  EXPECT_EQ(p.GetMarks(), u"");
+  ASSERT_TRUE(PumpUntil([&] { return p.GetMarks().size() == 2; }));
+  EXPECT_EQ(p.GetMarks(), u"GF");
   // The timer's thread leaves the list after the call it posted: on a
   // loaded machine that may be a while later.
   EXPECT_TRUE(PumpUntil([&] { return p.P->fThreads.empty(); }));

@@ -233,7 +233,9 @@ TEST(LibraryFiles, DamagedAndHostileArchives) {
       EXPECT_EQ(e.Message(), u"Invalid zip file") << c.Name;
     }
     // Only the directory decides validity; damaged data shows when read.
-    if (std::string(c.Name) != "bad crc") EXPECT_FALSE(TScriptZipFile::IsValid(tmp.Name("bad.zip"))) << c.Name;
+    if (std::string(c.Name) != "bad crc") {
+      EXPECT_FALSE(TScriptZipFile::IsValid(tmp.Name("bad.zip"))) << c.Name;
+    }
   }
   // Names that would land outside the target folder are refused, and
   // nothing is written.

@@ -91,7 +91,9 @@ TEST_F(SpellTest, CheckerVerdictsAndSuggestionsInHunspellsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(StringToUTF8(c.Word));
-    if (c.Verdict != svCorrect || !c.Suggestions.empty()) EXPECT_EQ(c.C->Suggest(c.Word), c.Suggestions);
+    if (c.Verdict != svCorrect || !c.Suggestions.empty()) {
+      EXPECT_EQ(c.C->Suggest(c.Word), c.Suggestions);
+    }
     EXPECT_EQ(c.C->Check(c.Word), c.Verdict);
   }
 }

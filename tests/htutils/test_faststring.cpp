@@ -288,7 +288,9 @@ TEST(FastString, ClearKeepingRoomWritesIntoTheFirstChunkAgain) {
     EXPECT_EQ(b.Charset, u"utf-8");
     EXPECT_EQ(Chunks(b), (ChunkList{{size, 0}}));
     b.Add(u"xyz");
-    if (room) EXPECT_EQ(b.FirstChunk()->Data, room);
+    if (room) {
+      EXPECT_EQ(b.FirstChunk()->Data, room);
+    }
     EXPECT_EQ(b.AsString(), u"xyz");
     b.Add(u"0123456789");
     EXPECT_EQ(b.AsString(), u"xyz0123456789");

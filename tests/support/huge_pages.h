@@ -1,8 +1,8 @@
-// What the system does with 2 MB pages, for tests that count the faults or
-// the 2 MB pages of memory advised to take them. A kernel short of free 2 MB
-// runs (a fragmented or busy machine) serves such memory with small pages;
-// the count of those fallbacks, machine-wide, tells a test to skip rather
-// than blame the code.
+// What the system does with 2 MB pages: its mode, for tests that ask
+// whether memory was advised to take them, and for the benchmarks that
+// count page faults the count of 2 MB requests served with small pages
+// (machine-wide: a fragmented or busy machine, not the code). Tests never
+// assert on the kernel's counters.
 #pragma once
 
 #include <fstream>

@@ -28,7 +28,8 @@ int CeilInt(double V) { return std::isfinite(V) ? static_cast<int>(std::ceil(std
 // A declared length in pixels; false when the property is auto.
 bool DeclaredPx(TStyledHTMLNode* E, TMeasure (TBaseElementStyle::*Get)(), float& Px) {
   if (!E || !E->FStyle || !E->OwnsStyle()) return false;
-  TMeasure m = (E->FStyle->*Get)();
+  TBaseElementStyle* style = E->FStyle;
+  const TMeasure m = (style->*Get)();
   if (m.Auto()) return false;
   Px = m.ToPixels();
   return true;

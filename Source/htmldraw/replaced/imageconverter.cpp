@@ -6,6 +6,9 @@
 // straight alpha, bytes B, G, R, A.
 #include "htmldraw/replaced/imageconverter.h"
 
+#include <array>
+#include <bit>
+
 #include <cstring>
 
 #include "base/exceptions.h"
@@ -37,25 +40,39 @@ std::unique_ptr<THtBitmapData> FromGif(TGifBitmap& G) {
   if (w <= 0 || h <= 0 || !BitmapSizeAllowed(w, h)) return nullptr;
   if (G.Data().size() < static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(size)) return nullptr;
   std::unique_ptr<THtBitmapData> d(NewObject<THtBitmapData>(w, h, 32));
-  const TGIFPalette& pal = G.Palette();
+  // What a pixel turns into is asked once, not per pixel: a screen of tens
+  // of millions of pixels asked its format and transparency (a virtual
+  // call) for each one.
+  const bool indexed = G.PixelFormat() == gpf8bit;
+  if (!indexed && size != 4) return d;
+  std::array<uint32_t, 256> bgra{};  // an index's four bytes; 0 stays transparent
+  if (indexed) {
+    const TGIFPalette& pal = G.Palette();
+    const int transparent = G.Transparent() ? G.TransparentIndex() : -1;
+    for (int i = 0; i < 256; ++i) {
+      if (i == transparent) continue;
+      const TGIFColor c = i < static_cast<int>(pal.size()) ? pal[static_cast<size_t>(i)] : TGIFColor{};
+      const uint8_t px[4] = {c.Blue, c.Green, c.Red, 255};
+      std::memcpy(&bgra[static_cast<size_t>(i)], px, 4);
+    }
+  }
+  const uint8_t* data = G.Data().data();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* s = G.Data().data() + static_cast<size_t>(y) * static_cast<size_t>(w) * static_cast<size_t>(size);
+    const uint8_t* s = data + static_cast<size_t>(y) * static_cast<size_t>(w) * static_cast<size_t>(size);
     uint8_t* o = d->GetScanLine(y);
-    for (int x = 0; x < w; ++x, o += 4) {
-      if (G.PixelFormat() == gpf8bit) {
-        const int idx = s[x];
-        if (G.Transparent() && idx == G.TransparentIndex()) continue;
-        const TGIFColor c = idx < static_cast<int>(pal.size()) ? pal[static_cast<size_t>(idx)] : TGIFColor{};
-        o[0] = c.Blue;
-        o[1] = c.Green;
-        o[2] = c.Red;
-        o[3] = 255;
-      } else if (size == 4) {
-        const uint8_t* p = s + 4 * x;
-        o[0] = p[2];
-        o[1] = p[1];
-        o[2] = p[0];
-        o[3] = p[3];
+    if (indexed) {
+      for (int x = 0; x < w; ++x, o += 4)
+        if (const uint32_t v = bgra[s[x]]) std::memcpy(o, &v, 4);
+    } else {
+      // R, G, B, A to B, G, R, A a pixel at a time: red and blue swap.
+      for (int x = 0; x < w; ++x, o += 4) {
+        uint32_t v;
+        std::memcpy(&v, s + 4 * x, 4);
+        if constexpr (std::endian::native == std::endian::little)
+          v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        else
+          v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
+        std::memcpy(o, &v, 4);
       }
     }
   }

@@ -286,7 +286,7 @@ TEST(DocumentTicker, FreeingADocumentWhileTheTickerStepsIt) {
   }
   MainThreadQueue().ProcessQueue();
   // Only compared, never followed: the ticker drops them at its next step.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto anyLeft = [&] { return std::any_of(freed.begin(), freed.end(), ticking); };
   while (anyLeft() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
   EXPECT_FALSE(anyLeft());

@@ -80,7 +80,9 @@ TEST_F(TouchTest, HitTolerance) {
     ProbeOf(doc.get())->SetScaleFactor(c.Scale);
     bool left = !c.Left;
     EXPECT_EQ(s->AtPoint(c.X, c.Y, left), c.Hit);
-    if (c.Hit) EXPECT_EQ(left, c.Left);
+    if (c.Hit) {
+      EXPECT_EQ(left, c.Left);
+    }
   }
   // Both on one line: the nearer handle between them; outside the band in
   // y neither, even at a handle.

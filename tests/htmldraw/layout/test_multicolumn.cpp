@@ -116,10 +116,11 @@ TEST_F(MultiColumnTest, ParagraphsStayInTheirColumn) {
     EXPECT_GE(lastColumn, 1) << "the paragraphs should fill more than one column";
     for (const Text& a : texts)
       for (const Text& b : texts)
-        if (a.column < b.column)
+        if (a.column < b.column) {
           EXPECT_FALSE(a.r.Left < b.r.Right && b.r.Left < a.r.Right && a.r.Top < b.r.Bottom && b.r.Top < a.r.Bottom)
               << "text of column " << a.column << " at " << a.r.Left << "," << a.r.Top << " overlaps column "
               << b.column << " at " << b.r.Left << "," << b.r.Top;
+        }
   }
 }
 

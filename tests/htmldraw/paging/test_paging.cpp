@@ -644,7 +644,9 @@ TEST_F(Paging, APositionedBoxInABlockCutByThePagePrintsOnceOnAPage) {
         EXPECT_EQ(p, c.Page);
         EXPECT_GE(r.Top, 15);
         EXPECT_LE(r.Bottom, 1123 - 15);
-        if (c.TextTop > 0) EXPECT_EQ(r.Top, c.TextTop);
+        if (c.TextTop > 0) {
+          EXPECT_EQ(r.Top, c.TextTop);
+        }
       });
     EXPECT_EQ(prints, 1);
   }
@@ -683,7 +685,9 @@ TEST_F(Paging, BackgroundsAndBordersStayOnTheirPage) {
         const TRectF box = M.TransformRect(TRectF{r->X, r->Y, r->X + r->w, r->Y + r->h});
         EXPECT_GE(box.Top, 15) << p;
         EXPECT_LE(box.Bottom, 1123 - 15) << p;
-        if (p == 0) EXPECT_EQ(box.Bottom, c.Bottom);
+        if (p == 0) {
+          EXPECT_EQ(box.Bottom, c.Bottom);
+        }
       });
       EXPECT_EQ(fills, 1) << p;
       EXPECT_EQ(borders, 1) << p;
@@ -810,8 +814,12 @@ TEST_F(Paging, AnInlineBoxGoingOnOverPagesPaintsOnEach) {
     EXPECT_LE(fills.back().Bottom, 1123 - 15);
     const size_t expectedSides = p == 1 ? 0 : 1;
     ASSERT_EQ(sides.size(), expectedSides);
-    if (p == 0) EXPECT_LT(sides[0].Left, TextLeft(d.get(), 0, u"w0"));
-    if (p == 2) EXPECT_GT(sides[0].Left, TextLeft(d.get(), 2, u"end"));
+    if (p == 0) {
+      EXPECT_LT(sides[0].Left, TextLeft(d.get(), 0, u"w0"));
+    }
+    if (p == 2) {
+      EXPECT_GT(sides[0].Left, TextLeft(d.get(), 2, u"end"));
+    }
   }
 }
 

@@ -150,7 +150,9 @@ TEST_F(ImageTest, ResourceSource) {
     SCOPED_TRACE(StringToUTF8(c.Url));
     THtBytes bytes;
     EXPECT_EQ(g->GetImage(doc.get(), c.Url, bytes), c.Found);
-    if (c.Found) EXPECT_EQ(bytes, c.Bytes);
+    if (c.Found) {
+      EXPECT_EQ(bytes, c.Bytes);
+    }
   }
   EXPECT_TRUE(g->IsVirtualImage(u"_resource/anything"));
   EXPECT_FALSE(g->IsVirtualImage(u"images/a.png"));

@@ -292,7 +292,9 @@ TEST_F(ElementStyle, UnstyledChildStylesPassOverStyledChildren) {
       if (text->TextStyle.WordSpacing != 77) reached += text->Content();
     EXPECT_EQ(reached, String(c.Reached));
     for (TElement* e = t; e; e = e->NextElement())
-      if (!e->Parent() || e->Parent()->Tag() != u"script") EXPECT_TRUE(e->StyleCalculated()) << StringToUTF8(e->Tag());
+      if (!e->Parent() || e->Parent()->Tag() != u"script") {
+        EXPECT_TRUE(e->StyleCalculated()) << StringToUTF8(e->Tag());
+      }
   }
 }
 
@@ -310,8 +312,9 @@ TEST_F(ElementStyle, KindMarksAnswerAsTheClasses) {
     EXPECT_EQ(n->Marked(THtNode::nmStyled), n->Is<TStyledHTMLNode>());
     EXPECT_EQ(n->Marked(THtNode::nmElement), n->Is<TElement>());
     EXPECT_EQ(NodeAsElement(n), ObjectAs<TElement>(n));
-    if (auto* s = ObjectAs<TStyledHTMLNode>(n); s && s->FStyle)
+    if (auto* s = ObjectAs<TStyledHTMLNode>(n); s && s->FStyle) {
       EXPECT_EQ(AsElementStyle(s->FStyle), ObjectAs<TElementStyle>(s->FStyle));
+    }
   }
   EXPECT_EQ(NodeAsElement(nullptr), nullptr);
   EXPECT_EQ(AsElementStyle(nullptr), nullptr);

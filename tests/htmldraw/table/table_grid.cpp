@@ -338,8 +338,9 @@ TEST_F(TableTest, HostileTablesLayOut) {
         ASSERT_EQ(t->Row(i)->Row, i);
         ASSERT_EQ(t->Row(i)->Table, t);
       }
-      if (t->Columns)
+      if (t->Columns) {
         for (const TTableColumn& c : t->Columns->Cols) ASSERT_TRUE(std::isfinite(c.Width.ToPixels()));
+      }
       t->DistributeColumnWidths(static_cast<float>(width));
       ASSERT_TRUE(std::isfinite(t->InnerWidth));
     }

@@ -242,7 +242,9 @@ TEST_F(TablePaintTest, InsertionMarksFollowThePointerInTheDesignerGrid) {
     doc->OnMouseMove(c.x, c.y, {});
     EXPECT_EQ(t->AddRowMark, c.row) << c.x << "," << c.y;
     EXPECT_EQ(t->AddColMark, c.col) << c.x << "," << c.y;
-    if (c.row >= 0 || c.col >= 0) EXPECT_EQ(doc->ActiveTable, t);
+    if (c.row >= 0 || c.col >= 0) {
+      EXPECT_EQ(doc->ActiveTable, t);
+    }
   }
   // A changed mark repaints; the same mark again does not.
   int repaints = 0;

@@ -663,6 +663,27 @@ float TTextElement::TextWidth(const String& s, int AFirstChar, int Alength) {
 
 // --- splitting -------------------------------------------------------------------------------
 
+namespace {
+// Where the last split put its tail, in which list: line breaking cuts a
+// word longer than the line again and again, each time the tail the last
+// cut made, so that place is looked at first. Only compared, never
+// followed: a stale entry fails the check and the list is searched.
+thread_local const THtLineBlocks* gSplitList = nullptr;
+thread_local int gSplitTail = -1;
+
+// The index of LB in Blocks (the last when it is not there).
+int SplitIndex(const THtLineBlocks* Blocks, const THtLineBlock* LB) {
+  if (gSplitList == Blocks && gSplitTail >= 0 && gSplitTail < Blocks->Count() && Blocks->GetBlock(gSplitTail) == LB)
+    return gSplitTail;
+  // Else from the end: line breaking splits the run it reached last. A
+  // word cut into many lines before many other runs was searched for this
+  // way once a line, work quadratic in the runs.
+  int i = Blocks->Count() - 1;
+  while (i >= 0 && Blocks->GetBlock(i) != LB) --i;
+  return i < 0 ? Blocks->Count() - 1 : i;
+}
+}  // namespace
+
 THtLineBlock* TTextElement::InsertSplit(THtLineBlock* LB, int Head, float HeadWidth) {
   auto* nb = NewObject<THtLineBlock>(this);
   nb->Flags = LB->Flags;
@@ -679,10 +700,10 @@ THtLineBlock* TTextElement::InsertSplit(THtLineBlock* LB, int Head, float HeadWi
   LB->LogicalWidth = HeadWidth;
   nb->NaturalWidth = nb->LogicalWidth;
   LB->NaturalWidth = HeadWidth;
-  // Line breaking splits the run it reached last: search from the end.
-  int i = LineBlocks->Count() - 1;
-  while (i >= 0 && LineBlocks->GetBlock(i) != LB) --i;
-  LineBlocks->Insert(i < 0 ? LineBlocks->Count() : i + 1, nb);
+  const int at = SplitIndex(LineBlocks, LB) + 1;
+  LineBlocks->Insert(at, nb);
+  gSplitList = LineBlocks;
+  gSplitTail = at;
   if (TFlow* f = LB->Flow()) {
     f->InsertAfter(LB, nb);
   } else {

@@ -173,7 +173,9 @@ TEST_F(LineRunTest, RunsLeaveTheChainTheyAreIn) {
     std::vector<THtLineBlock*> r;
     for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock()) {
       EXPECT_EQ(b->Flow(), F);
-      if (b->NextBlock()) EXPECT_EQ(b->NextBlock()->PreviousBlock(), b);
+      if (b->NextBlock()) {
+        EXPECT_EQ(b->NextBlock()->PreviousBlock(), b);
+      }
       r.push_back(b);
     }
     EXPECT_EQ(r.empty() ? nullptr : r.back(), F->LastBlock);

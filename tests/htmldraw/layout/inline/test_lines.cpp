@@ -275,7 +275,9 @@ TEST_F(LinesTest, HyphenatedLinesStayBesideFloats) {
     ASSERT_GE(f->LineCount(), 2);
     EXPECT_EQ(f->Lines[0].Y, 0);
     for (const THtLineInfo& l : f->Lines)
-      if (l.Y < 50) EXPECT_LE(l.Width, 60);
+      if (l.Y < 50) {
+        EXPECT_LE(l.Width, 60);
+      }
     TElement* text = El(u"c")->GetChild(1);
     ASSERT_TRUE(text->IsText());
     EXPECT_EQ(text->LineBlocks->GetBlock(0)->Top, 0);
