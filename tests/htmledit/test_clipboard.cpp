@@ -220,6 +220,8 @@ TEST_F(ClipboardTest, BrowserImagesResolveAgainstTheSource) {
   EXPECT_EQ(ByTag(u"img", 2)->GetAttribute(u"src"), u"http://site/c.png");
 }
 
+// Embedding fetches pictures from the web only: a local file named by the
+// payload is neither asked for nor kept.
 TEST_F(ClipboardTest, EmbeddingFetchesOnlyPictures) {
   WithOption(eoEmbedPastedImages);
   LoadBody(u"<p>abcd</p>");
@@ -231,13 +233,14 @@ TEST_F(ClipboardTest, EmbeddingFetchesOnlyPictures) {
     const std::string page = "<html>not found</html>";
     return THtBytes(page.begin(), page.end());
   };
-  String html =
-      BrowserPayload(u"<img src=\"a.png\"><img src=\"file:///home/u/.ssh/id_rsa\">", u"http://site/dir/p.html");
+  String html = BrowserPayload(u"<img src=\"a.png\"><img src=\"b.png\"><img src=\"file:///home/u/.ssh/id_rsa\">",
+                               u"http://site/dir/p.html");
   editor->CleanClipboardHTML(html);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], u"http://site/dir/a.png");
   EXPECT_EQ(html.rfind(u"<img src=\"data:image/png;base64,", 0), 0u) << StringToUTF8(html);
-  EXPECT_NE(html.find(u"<img src=\"file:///home/u/.ssh/id_rsa\"/>"), String::npos) << StringToUTF8(html);
+  // Bytes that are no picture leave the source as it was.
+  EXPECT_NE(html.find(u"<img src=\"http://site/dir/b.png\"/><img/>"), String::npos) << StringToUTF8(html);
 }
 
 TEST_F(ClipboardTest, SpreadsheetRowsGetTheirTable) {
@@ -283,18 +286,24 @@ TEST_F(ClipboardTest, PayloadWithoutMarkersLosesItsHeader) {
   EXPECT_EQ(html, u"<b>x</b>");
 }
 
-TEST_F(ClipboardTest, PastedStylesJoinTheDocument) {
+// A pasted sheet never joins the document's own: its rules live on as the
+// inline styles of the pasted elements they match.
+TEST_F(ClipboardTest, PastedStylesBecomeInlineStyles) {
   WithOption(eoEmbedPastedStyles);
-  Load(u"<html><head><style>p{margin:0}</style></head><body><p>abcd</p></body></html>");
+  Load(u"<html><head><style>p{margin:0}</style></head><body><p>abcd</p><p><span class=\"big\">own</span></p>"
+       u"</body></html>");
   editor->CarettoElement(Text(0), 3, true, false);
   PasteHtml(u"Version:0.9\r\n<html><head><style>.big{font-size:32px}</style></head><body>\r\n"
             u"<!--StartFragment--><span class=\"big\">x</span><!--EndFragment--></body></html>");
   TElement* style = ByTag(u"style");
   ASSERT_NE(style, nullptr);
-  EXPECT_NE(style->InnerHTML().find(u".big{font-size:32px}"), String::npos);
+  EXPECT_EQ(style->InnerHTML().find(u"big"), String::npos);
   TElement* big = ByTag(u"span");
   ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->GetAttribute(u"style"), u"font-size:32px");
   EXPECT_EQ(static_cast<TElement*>(big->GetChild(0))->FStyle->IntFontSize, 32);
+  // The document's own element of that class keeps its size.
+  EXPECT_EQ(TextOf(u"own")->FStyle->IntFontSize, 16);
 }
 
 TEST_F(ClipboardTest, PayloadFiles) {

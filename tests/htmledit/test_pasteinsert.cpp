@@ -66,6 +66,40 @@ TEST_F(PasteInsertTest, Fragments) {
   for (const EditCase& c : cases) Run(c);
 }
 
+// A link pasted into a link's text splits the outer link around it: HTML
+// holds no link in a link, so a nested one would lose the outer link's
+// tail once the document is saved and read again.
+TEST_F(PasteInsertTest, ALinkPastedIntoALinkSplitsIt) {
+  const String paste = u"<a href=\"https://example.org/x\">link</a>";
+  const EditCase cases[] = {
+      {u"in the middle", u"<p><a href=\"https://a.example/a\">abcd</a></p>", 0, 3, Paste(paste),
+       u"<p><a href=\"https://a.example/a\">ab</a><a href=\"https://example.org/x\">link</a>"
+       u"<a href=\"https://a.example/a\">cd</a></p>",
+       5, u"link", 1},
+      {u"at the start", u"<p>x<a href=\"https://a.example/a\">abcd</a></p>", 1, 1, Paste(paste),
+       u"<p>x<a href=\"https://example.org/x\">link</a><a href=\"https://a.example/a\">abcd</a></p>", -1, nullptr, 1},
+      {u"at the end", u"<p><a href=\"https://a.example/a\">abcd</a>y</p>", 0, 5, Paste(paste),
+       u"<p><a href=\"https://a.example/a\">abcd</a><a href=\"https://example.org/x\">link</a>y</p>", -1, nullptr, 1},
+      {u"inside bold inside the link", u"<p><a href=\"https://a.example/a\"><b>abcd</b></a></p>", 0, 3,
+       Paste(u"x " + paste),
+       u"<p><a href=\"https://a.example/a\"><b>ab</b></a>x <a href=\"https://example.org/x\">link</a>"
+       u"<a href=\"https://a.example/a\"><b>cd</b></a></p>",
+       -1, nullptr, 1},
+      {u"text without a link stays in the link", u"<p><a href=\"https://a.example/a\">abcd</a></p>", 0, 3,
+       Paste(u"<i>x</i>"), u"<p><a href=\"https://a.example/a\">ab<i>x</i>cd</a></p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) {
+    Run(c);
+    // Saved and read again, the tree is the same: every text keeps its link.
+    LoadBody(c.Fixture);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    c.Command(editor);
+    TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
+    again->Parse(BodyHTML());
+    EXPECT_EQ(again->InnerHTML(), BodyHTML()) << StringToUTF8(c.Name);
+  }
+}
+
 TEST_F(PasteInsertTest, WithoutBlockJoinAParagraphStandsAlone) {
   THtEditorOptions o = editor->Options();
   o.Include(eoDisableBlockJoinOnPaste);
