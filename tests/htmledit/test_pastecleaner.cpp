@@ -557,3 +557,45 @@ TEST_F(PasteCleanerTest, PastedLocalFilesAreNeitherReadNorCopied) {
 }
 
 }  // namespace ht::test
+
+namespace ht::test {
+
+// A word processor's HTML writes list items as paragraphs with a typed
+// label: they arrive as lists (nested by level, numbered when the label is
+// a number) without the label; its other noise (mso- declarations, "o:p",
+// conditional comments) goes; its classes stay unless formatting is
+// cleared.
+TEST_F(PasteCleanerTest, OfficeListParagraphsBecomeLists) {
+  const String fragment =
+      u"<p class=MsoListParagraphCxSpFirst style='text-indent:-.25in;mso-list:l0 level1 lfo1'>"
+      u"<![if !supportLists]><span style='font-family:Symbol;mso-fareast-font-family:Symbol'>"
+      u"<span style='mso-list:Ignore'>\u00B7<span style='font:7.0pt \"Times New Roman\"'>&nbsp;&nbsp; </span></span>"
+      u"</span><![endif]>One<o:p></o:p></p>\r\n"
+      u"<p class=MsoListParagraphCxSpMiddle style='margin-left:1.0in;mso-list:l0 level2 lfo1'><![if !supportLists]>"
+      u"<span style='mso-list:Ignore'>a.<span>&nbsp;</span></span><![endif]>Sub<o:p></o:p></p>\r\n"
+      u"<p class=MsoListParagraphCxSpLast style='mso-list:l0 level1 lfo1'><![if !supportLists]>"
+      u"<span style='mso-list:Ignore'>\u00B7<span>&nbsp;</span></span><![endif]>Two<o:p></o:p></p>\r\n"
+      u"<p class=MsoListParagraph style='mso-list:l1 level1 lfo2'><span style='mso-list:Ignore'>1.&nbsp;</span>"
+      u"First</p>\r\n"
+      u"<p class=MsoNormal><span lang=EN-GB style='mso-ansi-language:EN-GB'>After</span><!--[if gte mso 9]><xml>"
+      u"<o:OfficeDocumentSettings></o:OfficeDocumentSettings></xml><![endif]--></p>";
+  for (bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "cleared" : "kept");
+    SetOption(eoClearPastedFormatting, clear);
+    String html = BrowserPayload(fragment, u"file:///C:/Users/u/doc.htm");
+    editor->CleanClipboardHTML(html);
+    String compact;
+    for (Char c : html)
+      if (c != u'\r' && c != u'\n') compact += c;
+    if (clear) {
+      EXPECT_EQ(compact, u"<ul><li>One<ol><li>Sub</li></ol></li><li>Two</li></ul><ol><li>First</li></ol>"
+                         u"<p><span lang=\"EN-GB\">After</span></p>");
+    } else {
+      EXPECT_NE(compact.find(u"class=\"MsoListParagraphCxSpFirst\""), String::npos) << StringToUTF8(compact);
+    }
+    for (const char16_t* noise : {u"mso-", u"\u00B7", u"a.\u00A0", u"1.\u00A0", u"<o:p", u"<xml", u"supportLists", u"<p class=\"MsoListParagraph"})
+      EXPECT_EQ(compact.find(noise), String::npos) << StringToUTF8(noise) << "\n" << StringToUTF8(compact);
+  }
+}
+
+}  // namespace ht::test

@@ -674,6 +674,110 @@ void InlineRules(THtmlNode* Root, const std::vector<TPastedRule>& Rules) {
   }
 }
 
+// --- a word processor's list paragraphs ---
+
+// The level of a paragraph a word processor marks "mso-list:l0 level2
+// lfo1" (a list item it writes as a paragraph with a typed label); 0 for
+// any other node.
+int OfficeListLevel(THtNode* N, String* Id = nullptr) {
+  if (!IsElementNode(N) || Lower(N->Tag()) != u"p") return 0;
+  const String style = Lower(N->GetAttribute(u"style"));
+  const size_t p = style.find(u"mso-list:");
+  if (p == String::npos) return 0;
+  size_t i = p + 9;
+  while (i < style.size() && style[i] == u' ') ++i;
+  if (style.compare(i, 6, u"ignore") == 0 || style.compare(i, 4, u"none") == 0) return 0;
+  if (Id) *Id = style.substr(i, style.find_first_of(u" ;", i) - i);
+  const size_t l = style.find(u"level", i);
+  const size_t end = style.find(u';', i);
+  if (l == String::npos || (end != String::npos && l > end)) return 1;
+  int level = 0;
+  for (size_t k = l + 5; k < style.size() && style[k] >= u'0' && style[k] <= u'9' && level < 10; ++k)
+    level = level * 10 + (style[k] - u'0');
+  return std::clamp(level, 1, 9);
+}
+
+// Removes the typed label (the span marked "mso-list:Ignore") and gives
+// its text.
+String TakeOfficeLabel(THtNode* P) {
+  for (THtNode* n = P->Count() ? P->GetNode(0) : nullptr; n; n = NextNodeIn(n, P, false)) {
+    if (!IsElementNode(n) || Lower(n->GetAttribute(u"style")).find(u"mso-list:ignore") == String::npos) continue;
+    const String label = n->TextContent();
+    n->Parent()->DeleteChild(n);
+    return label;
+  }
+  return String();
+}
+
+// "1.", "a)", "iv." number an ordered list; bullets and symbols do not.
+bool NumberedLabel(const String& Label) {
+  String l;
+  for (Char c : Label)
+    if (c > u' ' && c != u'\u00A0') l += c;
+  if (l.size() < 2 || (l.back() != u'.' && l.back() != u')')) return false;
+  return std::all_of(l.begin(), l.end() - 1, [](Char c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  });
+}
+
+// Runs of list paragraphs become lists, nested by their levels.
+void MakeOfficeLists(THtmlNode* Root) {
+  std::vector<THtNode*> parents{Root};
+  while (!parents.empty()) {
+    THtNode* p = parents.back();
+    parents.pop_back();
+    bool any = false;
+    for (int i = 0; i < p->Count(); ++i) {
+      THtNode* c = p->GetNode(i);
+      if (OfficeListLevel(c) > 0)
+        any = true;
+      else if (IsElementNode(c))
+        parents.push_back(c);
+    }
+    if (!any) continue;
+    std::vector<THtNode*> items;
+    for (int i = 0; i < p->Count(); ++i) items.push_back(p->GetNode(i));
+    p->ChildNodeList()->ExtractAll();
+    std::vector<THtNode*> out;
+    std::vector<std::pair<int, THtNode*>> open;  // level, list
+    String openId;  // the word processor's list the open lists show
+    for (THtNode* c : items) {
+      String id;
+      const int level = OfficeListLevel(c, &id);
+      if (level == 0) {
+        if (!open.empty() && IsTextNode(c) && IsWhiteText(c->Content())) {
+          c->SetParent(nullptr);
+          FreeObject(c);
+          continue;
+        }
+        open.clear();
+        out.push_back(c);
+        continue;
+      }
+      const String label = TakeOfficeLabel(c);
+      // Another list of the word processor starts a list of its own.
+      if (id != openId) open.clear();
+      openId = id;
+      while (!open.empty() && open.back().first > level) open.pop_back();
+      if (open.empty() || open.back().first < level) {
+        THtNode* list = NewObject<THtmlNode>(NumberedLabel(label) ? u"ol" : u"ul");
+        if (open.empty()) {
+          out.push_back(list);
+        } else {
+          THtNode* host = open.back().second->LastChild();
+          (host ? host : open.back().second)->AddNode(list);
+        }
+        open.emplace_back(level, list);
+      }
+      c->SetParent(nullptr);
+      c->SetTag(u"li");
+      open.back().second->AddNode(c);
+    }
+    p->ChildNodeList()->Assign(out.data(), static_cast<int>(out.size()));
+    for (THtNode* n : out) n->SetParent(p);
+  }
+}
+
 void CleanAttributes(THtNode* N, const String& Tag, const TPasteCleaning& O, const String& Base) {
   THtAttributes* a = N->Attributes();
   if (!a) return;
@@ -765,6 +869,7 @@ String PasteSafeStyle(StringView Style) {
 }
 
 void CleanPastedTree(THtmlNode* Root, const TPasteCleaning& Options) {
+  MakeOfficeLists(Root);
   String css, docBase;
   ReadSheetsAndBase(Root, css, docBase);
   if (!Options.Sheets.empty()) css = Options.Sheets;
