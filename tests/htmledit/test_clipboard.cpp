@@ -383,7 +383,7 @@ TEST_F(ClipboardTest, PayloadsCapturedFromABrowser) {
 // What LibreOffice Writer put on the clipboard after Ctrl+A, Ctrl+C on
 // tests/data/paste/report.fodt (tests/data/paste/README.md): its "text/rtf"
 // and its "text/html" (a whole document). Both offered, the RTF is what is
-// pasted (the converter's "style" and "div"); the HTML alone pastes its
+// pasted (the converter's "div", without its style sheet); the HTML alone pastes its
 // body. Either way the headings, lists, table, bold, italic, link and
 // escaped text arrive between the halves of "ab|cd", no block ends up inside
 // a paragraph, and one Undo gives the paragraph back.
@@ -417,15 +417,16 @@ TEST_F(ClipboardTest, PayloadsCapturedFromAWordProcessor) {
     editor->PastefromClipboard();
     const String body = BodyHTML();
     EXPECT_EQ(body.rfind(u"<p>ab", 0), 0u) << StringToUTF8(body);
-    // (The converter's "style" element may go with the second half.)
     EXPECT_TRUE(StrEndsWith(body, u"cd</p>")) << StringToUTF8(body);
     std::vector<const char16_t*> kept = {u"Quarterly report", u"<a href=\"https://example.org/report\"",
                                          u"Two products launched</", u"Costs &lt; budget &amp; on time",
                                          u"Open a shop</", u"South</", u"70</", u"Ends here."};
     kept.insert(kept.end(), c.Kept.begin(), c.Kept.end());
     for (const char16_t* k : kept) EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
-    EXPECT_EQ(body.find(u"<head"), String::npos);
-    EXPECT_EQ(body.find(u"<body"), String::npos);
+    // Neither the converter's nor the page's style sheet restyles the
+    // document.
+    for (const char16_t* head : {u"<head", u"<body", u"<style", u"@page", u"<title", u"<meta"})
+      EXPECT_EQ(body.find(head), String::npos) << StringToUTF8(head);
     for (const char16_t* tag : {u"div", u"ul", u"ol", u"table", u"h1", u"h2"})
       for (int i = 0; TElement* e = ByTag(tag, i); ++i)
         for (TElement* p = e->Parent(); p; p = p->Parent())
