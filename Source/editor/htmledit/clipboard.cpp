@@ -2,10 +2,10 @@
 // (metafile through the image converter, picture, RTF, "HTML Format",
 // text), turns it into an HTML fragment and inserts it at the caret.
 //
-// Pasted HTML comes from anywhere: the cleaner always drops active content
-// (scripts, frames, plug-ins, event handlers, script URLs), and embeds
-// only bytes that really are pictures, so nothing a page carries runs in
-// the editor or in the files saved from it.
+// Pasted HTML comes from anywhere: the analyzer's allow-lists decide what
+// of it stays (CleanPastedTree), embedding fetches only pictures from the
+// web, and nothing a page carries runs, reads a local file or restyles the
+// document, in the editor or in the files saved from it.
 #include <algorithm>
 
 #include "base/stream.h"
