@@ -7,6 +7,7 @@
 // content a paste drops is still there, in order.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 #include "editorfuzz.h"
@@ -74,6 +75,15 @@ bool Subsequence(const String& Small, const String& Big) {
     if (j == Big.size()) return false;
     ++j;
   }
+  return true;
+}
+
+// Every character of Small, as often as it occurs there, is in Big.
+bool Contains(const String& Big, const String& Small) {
+  std::map<Char, long> count;
+  for (Char c : Big) ++count[c];
+  for (Char c : Small)
+    if (--count[c] < 0) return false;
   return true;
 }
 
@@ -165,7 +175,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   pasted->Parse(input);
   const String want = VisibleChars(pasted.get()), got = VisibleChars(body);
   CHECK(got.size() >= 4 && got.substr(0, 2) == u"ab" && got.substr(got.size() - 2) == u"cd");
-  CHECK(Subsequence(want, got.substr(2, got.size() - 4)));
+  // Text that stands where a table holds only rows and cells moves in front
+  // of the table as the HTML parser repairs it: with table parts in the
+  // input only the characters are compared, not their order.
+  const String middle = got.substr(2, got.size() - 4);
+  const String lower = Lower(input);
+  const bool tableParts = lower.find(u"<t") != String::npos || lower.find(u"<col") != String::npos ||
+                          lower.find(u"<caption") != String::npos;
+  const bool kept = tableParts ? Contains(middle, want) : Subsequence(want, middle);
+  if (!kept)
+    std::fprintf(stderr, "input text: %s\nsaved text: %s\nsaved file: %s\n", StringToUTF8(want).c_str(),
+                 StringToUTF8(got).c_str(), text.c_str());
+  CHECK(kept);
   InputState().Reset();
   return 0;
 }
