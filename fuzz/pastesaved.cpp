@@ -63,6 +63,8 @@ String VisibleChars(THtNode* Root) {
     if (n->TagType == htComment || n->TagType == htDirective || n->TagType == htCData || n->TagType == htScript ||
         n->TagType == htStyle || HiddenContent(n->Tag()))
       continue;
+    // A word processor's typed list label: the list shows its own.
+    if (Lower(n->GetAttribute(u"style")).find(u"mso-list:ignore") != String::npos) continue;
     for (int i = n->Count() - 1; i >= 0; --i) todo.push_back(n->GetNode(i));
   }
   return r;

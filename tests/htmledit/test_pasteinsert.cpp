@@ -61,6 +61,8 @@ TEST_F(PasteInsertTest, Fragments) {
        u"<p>abcdx</p><p>y</p>", -1, nullptr, 1},
       {u"paragraphs into an item", u"<ul><li>abcd</li></ul>", 0, 3, Paste(u"<p>x</p><table><tr><td>1</td></tr></table>"),
        u"<ul><li>ab</li><li>x</li><li><table><tbody><tr><td>1</td></tr></tbody></table></li><li>cd</li></ul>", -1, nullptr, 1},
+      {u"one numbered list in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<ol><li>1</li><li>2</li></ol>"),
+       u"<p>ab</p><ol><li>1</li><li>2</li></ol><p>cd</p>", -1, nullptr, 1},
       {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
   };
   for (const EditCase& c : cases) Run(c);
@@ -219,6 +221,12 @@ TEST(HtmlAnalyzer, ListItemsGatherIntoLists) {
   EXPECT_TRUE(a.HasRootTag(u"ul"));
   EXPECT_NE(a.FindNode(u"li"), nullptr);
   EXPECT_FALSE(a.HasTableCells());
+  // One pasted list is lifted into the root: its items stay in it.
+  for (const char16_t* list : {u"<ol><li>1</li><li>2</li></ol>", u"<ul><li>1</li></ul>"}) {
+    THtmlAnalyzer one(list);
+    one.CheckListItems();
+    EXPECT_EQ(one.Node()->OuterHTML(), String(list));
+  }
 }
 
 }  // namespace ht::test

@@ -119,6 +119,8 @@ void THtmlAnalyzer::DeleteTrailingText() {
 }
 
 void THtmlAnalyzer::CheckListItems() {
+  // A lifted list's items are in their list already.
+  if (OneOf(fNode->Tag(), {u"ul", u"ol", u"menu", u"dir"})) return;
   THtmlNode* list = nullptr;
   for (int i = 0; i < fNode->Count();) {
     THtNode* n = fNode->GetNode(i);
