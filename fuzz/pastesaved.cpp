@@ -50,12 +50,16 @@ bool IsText(const THtNode* N) { return N->Tag().empty() && N->TagType != htCData
 // skipping hidden content.
 String VisibleChars(THtNode* Root) {
   String r;
-  std::vector<THtNode*> todo;
-  for (int i = Root->Count() - 1; i >= 0; --i) todo.push_back(Root->GetNode(i));
+  // (node, inside a drawing): a drawing shows text only in its text
+  // elements.
+  std::vector<std::pair<THtNode*, bool>> todo;
+  for (int i = Root->Count() - 1; i >= 0; --i) todo.emplace_back(Root->GetNode(i), false);
   while (!todo.empty()) {
-    THtNode* n = todo.back();
+    auto [n, drawing] = todo.back();
     todo.pop_back();
     if (IsText(n)) {
+      const String parent = n->Parent() ? Lower(n->Parent()->Tag()) : String();
+      if (drawing && parent != u"text" && parent != u"tspan") continue;
       for (Char c : n->Content())
         if (!Blank(c)) r += c;
       continue;
@@ -65,7 +69,8 @@ String VisibleChars(THtNode* Root) {
       continue;
     // A word processor's typed list label: the list shows its own.
     if (Lower(n->GetAttribute(u"style")).find(u"mso-list:ignore") != String::npos) continue;
-    for (int i = n->Count() - 1; i >= 0; --i) todo.push_back(n->GetNode(i));
+    const bool inDrawing = drawing || Lower(n->Tag()) == u"svg";
+    for (int i = n->Count() - 1; i >= 0; --i) todo.emplace_back(n->GetNode(i), inDrawing);
   }
   return r;
 }
