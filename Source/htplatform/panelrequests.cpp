@@ -52,14 +52,23 @@ String RemoteRequestURL(const String& Url, const String& Base) {
   return R;
 }
 
+// A "file:" URL as the path it names ("file:///a/b" and "file:/a/b" give
+// "/a/b", "file://localhost/a/b" too); any other name as it is.
+String FilePathOf(String Name) {
+  if (!StartsWith(LowerCase(StringView(Name).substr(0, 5)), u"file:")) return Name;
+  Name.erase(0, 5);
+  if (StartsWith(Name, u"//localhost/")) Name.erase(0, 11);
+  else if (StartsWith(Name, u"///")) Name.erase(0, 2);
+  else if (StartsWith(Name, u"//")) Name.erase(0, 2);
+  return Name;
+}
+
 String LocalRequestFileName(const String& Url, const String& BaseFolder) {
-  return WithBaseFolder(URLDecode(Url), BaseFolder);
+  return WithBaseFolder(FilePathOf(URLDecode(Url)), BaseFolder);
 }
 
 String ImageRequestFileName(const String& Url, const String& BaseFolder) {
-  String Name = Url;
-  if (StartsWith(Name, u"file://")) Name.erase(0, 7);
-  if (StartsWith(Name, u"file:")) Name.erase(0, 5);
+  String Name = FilePathOf(Url);
   for (Char& C : Name)
     if (C == u'\\') C = u'/';
   return WithBaseFolder(std::move(Name), BaseFolder);

@@ -27,10 +27,13 @@ String RequestBaseFolder(const String& Base);
 // The URL a remote request fetches: U+0010 as "%10"; a URL that does not
 // start with "http" joined to an "http" base.
 String RemoteRequestURL(const String& Url, const String& Base);
-// The file of a local URL-text request: percent-decoded; a relative name
-// gets the base folder.
+// The path a "file:" URL names ("file:///a/b", "file:/a/b" and
+// "file://localhost/a/b" give "/a/b"); any other name unchanged.
+String FilePathOf(String Name);
+// The file of a local URL-text request: percent-decoded, a "file:" URL as
+// its path; a relative name gets the base folder.
 String LocalRequestFileName(const String& Url, const String& BaseFolder);
-// The file of a local image request: "file://", then "file:", stripped;
+// The file of a local image request: a "file:" URL as its path;
 // "\" read as "/"; a relative name gets the base folder.
 String ImageRequestFileName(const String& Url, const String& BaseFolder);
 // CurrentFile itself when it starts with "http:", "https:" or "file:", else

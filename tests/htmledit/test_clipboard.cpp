@@ -220,6 +220,8 @@ TEST_F(ClipboardTest, BrowserImagesResolveAgainstTheSource) {
   EXPECT_EQ(ByTag(u"img", 2)->GetAttribute(u"src"), u"http://site/c.png");
 }
 
+// Embedding fetches pictures from the web only: a local file named by the
+// payload is neither asked for nor kept.
 TEST_F(ClipboardTest, EmbeddingFetchesOnlyPictures) {
   WithOption(eoEmbedPastedImages);
   LoadBody(u"<p>abcd</p>");
@@ -231,13 +233,14 @@ TEST_F(ClipboardTest, EmbeddingFetchesOnlyPictures) {
     const std::string page = "<html>not found</html>";
     return THtBytes(page.begin(), page.end());
   };
-  String html =
-      BrowserPayload(u"<img src=\"a.png\"><img src=\"file:///home/u/.ssh/id_rsa\">", u"http://site/dir/p.html");
+  String html = BrowserPayload(u"<img src=\"a.png\"><img src=\"b.png\"><img src=\"file:///home/u/.ssh/id_rsa\">",
+                               u"http://site/dir/p.html");
   editor->CleanClipboardHTML(html);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], u"http://site/dir/a.png");
   EXPECT_EQ(html.rfind(u"<img src=\"data:image/png;base64,", 0), 0u) << StringToUTF8(html);
-  EXPECT_NE(html.find(u"<img src=\"file:///home/u/.ssh/id_rsa\"/>"), String::npos) << StringToUTF8(html);
+  // Bytes that are no picture leave the source as it was.
+  EXPECT_NE(html.find(u"<img src=\"http://site/dir/b.png\"/><img/>"), String::npos) << StringToUTF8(html);
 }
 
 TEST_F(ClipboardTest, SpreadsheetRowsGetTheirTable) {
@@ -283,18 +286,24 @@ TEST_F(ClipboardTest, PayloadWithoutMarkersLosesItsHeader) {
   EXPECT_EQ(html, u"<b>x</b>");
 }
 
-TEST_F(ClipboardTest, PastedStylesJoinTheDocument) {
+// A pasted sheet never joins the document's own: its rules live on as the
+// inline styles of the pasted elements they match.
+TEST_F(ClipboardTest, PastedStylesBecomeInlineStyles) {
   WithOption(eoEmbedPastedStyles);
-  Load(u"<html><head><style>p{margin:0}</style></head><body><p>abcd</p></body></html>");
+  Load(u"<html><head><style>p{margin:0}</style></head><body><p>abcd</p><p><span class=\"big\">own</span></p>"
+       u"</body></html>");
   editor->CarettoElement(Text(0), 3, true, false);
   PasteHtml(u"Version:0.9\r\n<html><head><style>.big{font-size:32px}</style></head><body>\r\n"
             u"<!--StartFragment--><span class=\"big\">x</span><!--EndFragment--></body></html>");
   TElement* style = ByTag(u"style");
   ASSERT_NE(style, nullptr);
-  EXPECT_NE(style->InnerHTML().find(u".big{font-size:32px}"), String::npos);
+  EXPECT_EQ(style->InnerHTML().find(u"big"), String::npos);
   TElement* big = ByTag(u"span");
   ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->GetAttribute(u"style"), u"font-size:32px");
   EXPECT_EQ(static_cast<TElement*>(big->GetChild(0))->FStyle->IntFontSize, 32);
+  // The document's own element of that class keeps its size.
+  EXPECT_EQ(TextOf(u"own")->FStyle->IntFontSize, 16);
 }
 
 TEST_F(ClipboardTest, PayloadFiles) {
@@ -375,7 +384,7 @@ TEST_F(ClipboardTest, PayloadsCapturedFromABrowser) {
 // What LibreOffice Writer put on the clipboard after Ctrl+A, Ctrl+C on
 // tests/data/paste/report.fodt (tests/data/paste/README.md): its "text/rtf"
 // and its "text/html" (a whole document). Both offered, the RTF is what is
-// pasted (the converter's "style" and "div"); the HTML alone pastes its
+// pasted (the converter's "div", without its style sheet); the HTML alone pastes its
 // body. Either way the headings, lists, table, bold, italic, link and
 // escaped text arrive between the halves of "ab|cd", no block ends up inside
 // a paragraph, and one Undo gives the paragraph back.
@@ -409,15 +418,16 @@ TEST_F(ClipboardTest, PayloadsCapturedFromAWordProcessor) {
     editor->PastefromClipboard();
     const String body = BodyHTML();
     EXPECT_EQ(body.rfind(u"<p>ab", 0), 0u) << StringToUTF8(body);
-    // (The converter's "style" element may go with the second half.)
     EXPECT_TRUE(StrEndsWith(body, u"cd</p>")) << StringToUTF8(body);
     std::vector<const char16_t*> kept = {u"Quarterly report", u"<a href=\"https://example.org/report\"",
                                          u"Two products launched</", u"Costs &lt; budget &amp; on time",
                                          u"Open a shop</", u"South</", u"70</", u"Ends here."};
     kept.insert(kept.end(), c.Kept.begin(), c.Kept.end());
     for (const char16_t* k : kept) EXPECT_NE(body.find(k), String::npos) << StringToUTF8(k) << "\n" << StringToUTF8(body);
-    EXPECT_EQ(body.find(u"<head"), String::npos);
-    EXPECT_EQ(body.find(u"<body"), String::npos);
+    // Neither the converter's nor the page's style sheet restyles the
+    // document.
+    for (const char16_t* head : {u"<head", u"<body", u"<style", u"@page", u"<title", u"<meta"})
+      EXPECT_EQ(body.find(head), String::npos) << StringToUTF8(head);
     for (const char16_t* tag : {u"div", u"ul", u"ol", u"table", u"h1", u"h2"})
       for (int i = 0; TElement* e = ByTag(tag, i); ++i)
         for (TElement* p = e->Parent(); p; p = p->Parent())

@@ -61,9 +61,45 @@ TEST_F(PasteInsertTest, Fragments) {
        u"<p>abcdx</p><p>y</p>", -1, nullptr, 1},
       {u"paragraphs into an item", u"<ul><li>abcd</li></ul>", 0, 3, Paste(u"<p>x</p><table><tr><td>1</td></tr></table>"),
        u"<ul><li>ab</li><li>x</li><li><table><tbody><tr><td>1</td></tr></tbody></table></li><li>cd</li></ul>", -1, nullptr, 1},
+      {u"one numbered list in a paragraph", u"<p>abcd</p>", 0, 3, Paste(u"<ol><li>1</li><li>2</li></ol>"),
+       u"<p>ab</p><ol><li>1</li><li>2</li></ol><p>cd</p>", -1, nullptr, 1},
       {u"empty fragment", u"<p>abcd</p>", 0, 3, Paste(u""), u"<p>abcd</p>", 3, u"abcd", 0},
   };
   for (const EditCase& c : cases) Run(c);
+}
+
+// A link pasted into a link's text splits the outer link around it: HTML
+// holds no link in a link, so a nested one would lose the outer link's
+// tail once the document is saved and read again.
+TEST_F(PasteInsertTest, ALinkPastedIntoALinkSplitsIt) {
+  const String paste = u"<a href=\"https://example.org/x\">link</a>";
+  const EditCase cases[] = {
+      {u"in the middle", u"<p><a href=\"https://a.example/a\">abcd</a></p>", 0, 3, Paste(paste),
+       u"<p><a href=\"https://a.example/a\">ab</a><a href=\"https://example.org/x\">link</a>"
+       u"<a href=\"https://a.example/a\">cd</a></p>",
+       5, u"link", 1},
+      {u"at the start", u"<p>x<a href=\"https://a.example/a\">abcd</a></p>", 1, 1, Paste(paste),
+       u"<p>x<a href=\"https://example.org/x\">link</a><a href=\"https://a.example/a\">abcd</a></p>", -1, nullptr, 1},
+      {u"at the end", u"<p><a href=\"https://a.example/a\">abcd</a>y</p>", 0, 5, Paste(paste),
+       u"<p><a href=\"https://a.example/a\">abcd</a><a href=\"https://example.org/x\">link</a>y</p>", -1, nullptr, 1},
+      {u"inside bold inside the link", u"<p><a href=\"https://a.example/a\"><b>abcd</b></a></p>", 0, 3,
+       Paste(u"x " + paste),
+       u"<p><a href=\"https://a.example/a\"><b>ab</b></a>x <a href=\"https://example.org/x\">link</a>"
+       u"<a href=\"https://a.example/a\"><b>cd</b></a></p>",
+       -1, nullptr, 1},
+      {u"text without a link stays in the link", u"<p><a href=\"https://a.example/a\">abcd</a></p>", 0, 3,
+       Paste(u"<i>x</i>"), u"<p><a href=\"https://a.example/a\">ab<i>x</i>cd</a></p>", -1, nullptr, 1},
+  };
+  for (const EditCase& c : cases) {
+    Run(c);
+    // Saved and read again, the tree is the same: every text keeps its link.
+    LoadBody(c.Fixture);
+    editor->CarettoElement(Text(c.Text), c.Char, true, false);
+    c.Command(editor);
+    TOwned<THtmlNode> again = MakeOwned<THtmlNode>();
+    again->Parse(BodyHTML());
+    EXPECT_EQ(again->InnerHTML(), BodyHTML()) << StringToUTF8(c.Name);
+  }
 }
 
 TEST_F(PasteInsertTest, WithoutBlockJoinAParagraphStandsAlone) {
@@ -185,6 +221,12 @@ TEST(HtmlAnalyzer, ListItemsGatherIntoLists) {
   EXPECT_TRUE(a.HasRootTag(u"ul"));
   EXPECT_NE(a.FindNode(u"li"), nullptr);
   EXPECT_FALSE(a.HasTableCells());
+  // One pasted list is lifted into the root: its items stay in it.
+  for (const char16_t* list : {u"<ol><li>1</li><li>2</li></ol>", u"<ul><li>1</li></ul>"}) {
+    THtmlAnalyzer one(list);
+    one.CheckListItems();
+    EXPECT_EQ(one.Node()->OuterHTML(), String(list));
+  }
 }
 
 }  // namespace ht::test

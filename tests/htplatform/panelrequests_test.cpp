@@ -28,8 +28,10 @@ TEST(PanelNames, FileNamesAndLocations) {
   } Cases[] = {
       {u"img/a.png", u"/d/img/a.png", u"/d/img/a.png"},
       {u"img\\a.png", u"/d/img/a.png", u"/d/img\\a.png"},
-      {u"file:///x/a.png", u"/x/a.png", u"file:///x/a.png"},
-      {u"file:x/a.png", u"/d/x/a.png", u"file:x/a.png"},
+      // A file: URL is its path, never a relative name "file:...".
+      {u"file:///x/a.png", u"/x/a.png", u"/x/a.png"},
+      {u"FILE://localhost/x/a.png", u"/x/a.png", u"/x/a.png"},
+      {u"file:x/a.png", u"/d/x/a.png", u"/d/x/a.png"},
       {u"/abs/a.png", u"/abs/a.png", u"/abs/a.png"},
       {u"\\\\srv\\a.png", u"//srv/a.png", u"/d/\\\\srv\\a.png"},
       {u"//srv/a.png", u"//srv/a.png", u"//srv/a.png"},

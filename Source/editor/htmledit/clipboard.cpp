@@ -2,10 +2,10 @@
 // (metafile through the image converter, picture, RTF, "HTML Format",
 // text), turns it into an HTML fragment and inserts it at the caret.
 //
-// Pasted HTML comes from anywhere: the cleaner always drops active content
-// (scripts, frames, plug-ins, event handlers, script URLs), and embeds
-// only bytes that really are pictures, so nothing a page carries runs in
-// the editor or in the files saved from it.
+// Pasted HTML comes from anywhere: the analyzer's allow-lists decide what
+// of it stays (CleanPastedTree), embedding fetches only pictures from the
+// web, and nothing a page carries runs, reads a local file or restyles the
+// document, in the editor or in the files saved from it.
 #include <algorithm>
 
 #include "base/stream.h"
@@ -13,6 +13,7 @@
 
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/htmlanalyzer.h"
 #include "framework/bitmap.h"
 #include "framework/codecs.h"
 #include "htcanvas/converters.h"
@@ -25,6 +26,7 @@
 #include "htmlpars/attributes.h"
 #include "htmlpars/serialize.h"
 #include "htplatform/clipboard.h"
+#include "htplatform/panelrequests.h"
 #include "htrtf/rtfparser.h"
 #include "htutils/strutils.h"
 #include "htutils/textfile.h"
@@ -129,29 +131,6 @@ void WrapTableParts(String& F, const String& H, size_t Start) {
     if (gt != String::npos && gt < Start) open = H.substr(tp, gt - tp + 1);
   }
   F = open + F + u"</table>";
-}
-
-bool ActiveElement(const String& Tag) {
-  const String t = Lower(Tag);
-  return t == u"script" || t == u"iframe" || t == u"object" || t == u"embed" || t == u"frame" || t == u"frameset";
-}
-
-bool ScriptURL(const String& V) {
-  String s;
-  for (Char c : V)
-    if (c > u' ') s += c;
-  s = Lower(s);
-  return StartsWith(s, u"javascript:") || StartsWith(s, u"vbscript:");
-}
-
-void DropActiveAttributes(THtNode* N) {
-  THtAttributes* a = N->Attributes();
-  if (!a) return;
-  for (int i = a->Count - 1; i >= 0; --i) {
-    const String name = Lower(a->GetName(i));
-    if (StartsWith(name, u"on") || ((name == u"href" || name == u"src") && ScriptURL(a->GetValue(i))))
-      a->ClearAttr(a->GetName(i));
-  }
 }
 
 THtNode* NextNode(THtNode* N, THtNode* Root, bool SkipChildren) {
@@ -340,15 +319,20 @@ THtBytes THtmlEditor::BitmapToPNG() {
 void THtmlEditor::CleanClipboardHTML(String& HTML) {
   const String payload = HTML;
   const String base = ClipSourceBase(payload);
-  if (payload.find(u"<style") != String::npos) {
-    const String css = CollectStyles(payload);
-    if (fEditorOptions.Contains(eoEmbedPastedStyles) && !css.empty()) EmbedPastedStyles(css);
-  }
+  TPasteCleaning cleaning;
+  cleaning.Base = base;
+  cleaning.KeepStyles = !fEditorOptions.Contains(eoClearPastedFormatting);
+  // A pasted style sheet would restyle the whole document: its plain rules
+  // go into the pasted elements' own styles instead.
+  cleaning.InlineRules = fEditorOptions.Contains(eoEmbedPastedStyles);
+  if (cleaning.InlineRules && payload.find(u"<style") != String::npos) cleaning.Sheets = CollectStyles(payload);
   size_t start = String::npos;
   String f = ClipFragment(payload, start);
   WrapTableParts(f, payload, start);
   TOwned<THtmlNode> root = MakeOwned<THtmlNode>();
   root->Parse(f);
+  if (fEditorOptions.Contains(eoEmbedPastedImages)) ConvertVectorImages(root.get());
+  CleanPastedTree(root.get(), cleaning);
   RewritePastedTree(root.get(), base);
   f = root->InnerHTML();
   if (StartsWith(f, u"<body>") && EndsWith(f, u"</body>")) f = f.substr(6, f.size() - 13);
@@ -359,45 +343,24 @@ void THtmlEditor::CleanClipboardHTML(String& HTML) {
 void THtmlEditor::RewritePastedTree(THtmlNode* Root, const String& Base) {
   const bool embed = fEditorOptions.Contains(eoEmbedPastedImages);
   const bool clear = fEditorOptions.Contains(eoClearPastedFormatting);
-  std::vector<THtNode*> drop, spans;
-  for (THtNode* n = Root->Count() ? Root->GetNode(0) : nullptr; n;) {
-    if (ActiveElement(n->Tag())) {
-      drop.push_back(n);
-      n = NextNode(n, Root, true);
-      continue;
-    }
-    DropActiveAttributes(n);
+  // Only a web page's folder gives relative images their place: joined to
+  // a local page's folder they would name local files.
+  const bool webBase = IsWebURL(Base);
+  std::vector<THtNode*> spans;
+  for (THtNode* n = Root->Count() ? Root->GetNode(0) : nullptr; n; n = NextNode(n, Root, false)) {
     const String tag = Lower(n->Tag());
     auto* h = static_cast<THtmlNode*>(n);
-    if (tag == u"img" && (embed || !Base.empty())) {
+    if (tag == u"img" && (embed || webBase)) {
       String src = n->GetAttribute(u"src");
-      if (!Base.empty() && !StartsWith(src, u"data:") && src.find(u":/") == String::npos && !src.empty()) {
+      if (webBase && !src.empty() && !StartsWith(Lower(src), u"data:") && src.find(u":/") == String::npos) {
         src = CombineURL(Base, src);
         n->SetAttribute(u"src", src);
       }
-      if (embed && src.find(u"data:") == String::npos) EmbedImageSource(h);
-    } else if (tag == u"v:imagedata" && embed) {
-      const String src = n->GetAttribute(u"src");
-      const String ext = Lower(src.size() >= 3 ? src.substr(src.size() - 3) : src);
-      if ((ext == u"wmz" || ext == u"emz") && FDoc) {
-        const THtBytes bytes = DoGetImage(FDoc, src, nullptr);
-        String html;
-        try {
-          if (!bytes.empty()) html = ConvertVectorImage(bytes, src);
-        } catch (const std::exception&) {
-          html.clear();
-        }
-        if (!html.empty()) h->SetOuterHTML(html);
-      }
-    }
-    if (clear && n->Attributes()) {
-      n->Attributes()->ClearAttr(u"style");
-      n->Attributes()->ClearAttr(u"class");
+      // Embedding fetches from the web only: a paste reads no local file.
+      if (embed && IsWebURL(src)) EmbedImageSource(h);
     }
     if (clear && tag == u"span" && (!n->Attributes() || n->Attributes()->Count == 0)) spans.push_back(n);
-    n = NextNode(n, Root, false);
   }
-  for (THtNode* n : drop) n->Parent()->DeleteChild(n);
   // Unwrapped spans keep their children, so the other spans stay valid.
   for (THtNode* n : spans) {
     static_cast<THtmlNode*>(n)->MoveChildrentoParent(true);
@@ -417,24 +380,32 @@ bool THtmlEditor::EmbedImageSource(THtmlNode* Img) {
   return true;
 }
 
-String THtmlEditor::ConvertVectorImage(const THtBytes&, const String&) { return String(); }
-
-void THtmlEditor::EmbedPastedStyles(const String& CSS) {
-  if (!FDoc || !FDoc->Styles) return;
-  FDoc->Styles->Parse(CSS);
-  TElement* style = nullptr;
-  for (TElement* e = FDoc; e && !style; e = e->NextElement())
-    if (e->Tag() == u"style") style = e;
-  if (style) {
-    style->SetInnerHTML(style->InnerHTML() + CSS);
-  } else {
-    TElement* body = FDoc->Body();
-    if (!body || !body->Parent() || !SchemaAllows(body->Parent(), u"style")) return;
-    style = body->Parent()->InsertBefore(body, FDoc->CreateElement(u"style"));
-    style->SetInnerHTML(CSS);
+// A word processor's vector images: the hook's HTML replaces the node (and
+// is cleaned like the rest); only images on the web are fetched.
+void THtmlEditor::ConvertVectorImages(THtmlNode* Root) {
+  if (!FDoc) return;
+  for (THtNode* n = Root->Count() ? Root->GetNode(0) : nullptr; n;) {
+    THtNode* next = NextNode(n, Root, false);
+    const String src = n->GetAttribute(u"src");
+    const String ext = Lower(src.size() >= 3 ? src.substr(src.size() - 3) : src);
+    if (Lower(n->Tag()) == u"v:imagedata" && (ext == u"wmz" || ext == u"emz") && IsWebURL(src)) {
+      const THtBytes bytes = DoGetImage(FDoc, src, nullptr);
+      String html;
+      try {
+        if (!bytes.empty()) html = ConvertVectorImage(bytes, src);
+      } catch (const std::exception&) {
+        html.clear();
+      }
+      if (!html.empty()) {
+        next = NextNode(n, Root, true);
+        static_cast<THtmlNode*>(n)->SetOuterHTML(html);
+      }
+    }
+    n = next;
   }
-  FDoc->RecalcStyles();
 }
+
+String THtmlEditor::ConvertVectorImage(const THtBytes&, const String&) { return String(); }
 
 // --- plain text ---
 

@@ -893,7 +893,7 @@ class THtmlEditor : public THtPanel,
 
   // Steps of the paste and of CleanClipboardHTML (clipboard.cpp).
   String ClipboardTextAsHTML();
-  void EmbedPastedStyles(const String& CSS);
+  void ConvertVectorImages(THtmlNode* Root);
   void RewritePastedTree(THtmlNode* Root, const String& Base);
   bool EmbedImageSource(THtmlNode* Img);
   // Replacement HTML for a word processor's vector image; none so far.
@@ -904,6 +904,9 @@ class THtmlEditor : public THtPanel,
   TElement* InsertBlocks(THtmlAnalyzer& A);
   void InsertTextAtCaret(const String& Leading, const String& Trailing);
   TElement* InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, THtNode* Last);
+  // The link Outer split at the caret parts so that pasted content goes
+  // between its halves; Left and Right become the places around the gap.
+  void SplitLinkAround(TElement* Outer, TElement*& Left, TElement*& Right);
   TElement* InsertFragmentSplittingBlock(THtmlAnalyzer& A);
   // A text caret element split at the caret into Left and Right (either
   // may be nil); False, with both nil, for any other caret element.

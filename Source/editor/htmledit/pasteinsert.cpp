@@ -52,6 +52,30 @@ String FragmentHTML(THtNode* First, THtNode* Last) {
   return s;
 }
 
+// Whether the sibling nodes First..Last hold a link (an untagged root: its
+// children).
+bool FragmentHasLink(THtNode* First, THtNode* Last) {
+  for (THtNode* n = First; n; n = n->NextSibling()) {
+    for (std::vector<THtNode*> todo{n}; !todo.empty();) {
+      THtNode* x = todo.back();
+      todo.pop_back();
+      if (x->Tag() == u"a") return true;
+      for (int i = 0; i < x->Count(); ++i) todo.push_back(x->GetNode(i));
+    }
+    if (n == Last || !n->Parent()) break;
+  }
+  return false;
+}
+
+// No text and nothing else that shows.
+bool ShowsNothing(TElement* E) {
+  for (TElement* d = E->Count() ? E->GetChild(0) : nullptr; d && InDocument(d, E); d = d->NextElement()) {
+    auto* t = ObjectAs<TTextElement>(d);
+    if (!t || !t->Content().empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void THtmlEditor::SetAddedMark(TElement* E) {
@@ -77,7 +101,11 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     result = InsertBlocks(a);
   } else {
     a.RemoveInheritedInline(fCurrent);
-    DocChanged(fCurrent->Parent() ? fCurrent->Parent() : fCurrent, eopOther, true);
+    // A pasted link splits the link at the caret: the snapshot holds both
+    // halves.
+    TElement* link = AncestorTag(fCurrent, u"a");
+    TElement* changed = link && link->Parent() && FragmentHasLink(a.Node(), a.Node()) ? link->Parent() : fCurrent->Parent();
+    DocChanged(changed ? changed : fCurrent, eopOther, true);
     result = InsertFragmentInline(a, a.Node(), a.Node());
   }
   SetModified(true);
@@ -180,6 +208,10 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   (void)A;
   TElement *left = nullptr, *right = nullptr;
   if (!SplitAtCaret(left, right)) left = AddTextElement(nullptr, fCurrent, String());
+  // HTML holds no link inside a link: written and read again, the inner one
+  // would end the outer one early.
+  if (TElement* outer = AncestorTag(left ? left : right, u"a"); outer && FragmentHasLink(First, Last))
+    SplitLinkAround(outer, left, right);
   TElement* w = NewWrapper(left, right);
   w->SetInnerHTML(FragmentHTML(First, Last));
   TElement* result = w->Count() > 0 ? w->GetChild(0) : nullptr;
@@ -188,6 +220,27 @@ TElement* THtmlEditor::InsertFragmentInline(THtmlAnalyzer& A, THtNode* First, TH
   CaretToLastLineElement(w);
   ReleaseWrapper(w, true);
   return result;
+}
+
+void THtmlEditor::SplitLinkAround(TElement* Outer, TElement*& Left, TElement*& Right) {
+  if (!Outer->Parent() || Outer == FDoc->Body()) return;
+  TElement *first = nullptr, *second = nullptr;
+  const bool split = Right ? SplitInlineAncestors(u"a", Right, first, second, false)
+                           : SplitInlineAncestors(u"a", Left, first, second, true);
+  if (!split) return;
+  Left = Outer;
+  Right = second;
+  // A half left without text (the caret at the link's start or end) goes.
+  if (second && ShowsNothing(second)) {
+    UnlinkElement(second);
+    second->Parent()->DeleteChild(second);
+    Right = nullptr;
+  }
+  if (Right && ShowsNothing(Outer)) {
+    UnlinkElement(Outer);
+    Outer->Parent()->DeleteChild(Outer);
+    Left = nullptr;
+  }
 }
 
 TElement* THtmlEditor::NewWrapper(TElement* Left, TElement* Right) {

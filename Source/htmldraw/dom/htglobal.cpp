@@ -97,7 +97,9 @@ String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Eleme
   const String decoded = URLDecode(Url);
   if (decoded.find(u'\0') != String::npos) return String();
   String name = decoded;
-  if (decoded.find(u':') == String::npos && decoded.rfind(u"\\", 0) != 0 && decoded.rfind(u"//", 0) != 0) {
+  // A "file:" URL names a path, never a relative name "file:...".
+  const bool fileUrl = LowerCase(StringView(decoded).substr(0, 5)) == u"file:";
+  if (fileUrl || (decoded.find(u':') == String::npos && decoded.rfind(u"\\", 0) != 0 && decoded.rfind(u"//", 0) != 0)) {
     name = LocalFileFor(Sender ? Sender->CurrentFile : String(), decoded);
     if (name.empty()) return String();
   }

@@ -192,6 +192,8 @@ TEST_F(ImageTest, GetUrlAnswersFromTheHandlerOrALocalFile) {
   EXPECT_EQ(g->GetURL(doc.get(), u"style.css", nullptr), u"p{color:red}");
   EXPECT_EQ(g->GetURL(doc.get(), u"st%79le.css", nullptr), u"p{color:red}");
   EXPECT_EQ(g->GetURL(doc.get(), u"nothing.css", nullptr), u"");
+  // A file: URL is the path it names.
+  EXPECT_EQ(g->GetURL(doc.get(), u"file://" + UTF8ToString((dir / "style.css").string()), nullptr), u"p{color:red}");
   g->SetOnGetUrl([](THtDocument*, const String& Url, TElement*) { return u"answer " + Url; });
   EXPECT_EQ(g->GetURL(doc.get(), u"style.css", nullptr), u"answer style.css");
 }
