@@ -6,6 +6,7 @@
 // set a longer run.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "edit_property.h"
@@ -83,5 +84,128 @@ INSTANTIATE_TEST_SUITE_P(Starts, EditPropertyTest, ::testing::ValuesIn(editprope
                              if (c == ' ') c = '_';
                            return n;
                          });
+
+
+// Short sequences that once left a different document after undo or redo,
+// or a tree HTML cannot hold: each is undone step by step to the document
+// before it and redone to the document after it.
+class UndoSequenceTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetClipboard(nullptr);
+    form->Show();
+    editor->SetFocus();
+  }
+  void TearDown() override {
+    SetClipboard(nullptr);
+    EditorTest::TearDown();
+  }
+  void At(const String& Content, int Char) { editor->CarettoElement(TextOf(Content), Char, true, false); }
+  void Press(uint16_t Key, TShiftState Shift, const String& Text) { HP().KeyPress(form.get(), Key, Shift, Text); }
+  void PasteHtml(const String& Fragment) {
+    SetClipboard(nullptr);
+    const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->" + Fragment +
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    Press('V', {ssCtrl}, String());
+  }
+  void InsertRowBelowCaret() {
+    auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
+    ASSERT_NE(cell, nullptr);
+    TTableElement* table = cell->Table();
+    editor->DocChanged(table, eopOther, true);
+    table->InsertRow(cell->Row + 1, u"\u00A0");
+    editor->Refresh(true);
+  }
+};
+
+TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    std::function<void()> Steps;
+    const char16_t* Holds;  // a piece the body holds after the steps
+  } cases[] = {
+      {"a table in a cell, then two paragraphs pasted",
+       u"<table border=\"1\"><tr><th>h1</th><th>h2</th></tr><tr><td>c1</td><td>c2</td></tr></table><p>after</p>",
+       [this] {
+         At(u"c1", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+         PasteHtml(u"<p>para one</p><p>para two</p>");
+       },
+       u"<td>c1<table border=\"1\">"},
+      {"a row inserted, a selection typed over, Enter",
+       u"<p>Some <b>bold</b> text</p><table><tr><td>a1</td><td>a2</td></tr></table>",
+       [this] {
+         At(u"a1", 2);
+         InsertRowBelowCaret();
+         TDocSelection* sel = editor->Selection();
+         At(u"bold", 3);
+         sel->StartPos = 2;
+         sel->SetStartElement(TextOf(u"Some "));
+         sel->EndPos = 3;
+         sel->SetEndElement(TextOf(u"bold"));
+         for (Char c : String(u"vfnx")) Press(uint16_t(c - u'a' + u'A'), {}, String(1, c));
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<tr><td>&nbsp;</td><td>&nbsp;</td></tr>"},
+      {"a table with the caret in a header cell",
+       u"<table border=\"1\"><thead><tr><th>head</th></tr></thead><tr><td>c</td></tr></table>",
+       [this] {
+         At(u"head", 3);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 1);
+       },
+       u"<th>head<table border=\"1\"><thead>"},
+      {"a table with the caret in a cell's text keeps the cell",
+       u"<table><tr><td>c1</td><td>c2</td></tr></table>",
+       [this] {
+         At(u"c1", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+       },
+       u"<tr><td>c1<table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table></td><td>c2</td>"},
+      {"a table with the caret in a list item keeps the list",
+       u"<ul><li>one</li><li>two</li></ul>",
+       [this] {
+         At(u"one", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+       },
+       u"<ul><li>one<table border=\"1\">"},
+      {"a table in a paragraph splits it",
+       u"<p>ab<br>cd</p>",
+       [this] {
+         At(u"ab", 2);
+         editor->AddTable(1, 1, u"border=\"1\"", u"x", 0);
+       },
+       u"<p>ab</p><table border=\"1\"><tbody><tr><td>x</td></tr></tbody></table><p><br/>cd</p>"},
+      {"a rule in the middle of a paragraph's text",
+       u"<p>abcd</p>",
+       [this] {
+         At(u"abcd", 3);
+         editor->AddHR();
+       },
+       u"<p>ab</p><hr/><p>cd</p>"},
+  };
+  const int limit = EditorHistoryLimit;
+  EditorHistoryLimit = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(String(kFlat) + c.Body + u"</body></html>");
+    editor->History->Clear();
+    editor->RedoHistory->Clear();
+    const String before = BodyHTML();
+    c.Steps();
+    const String after = BodyHTML();
+    EXPECT_NE(after.find(c.Holds), String::npos) << StringToUTF8(after);
+    EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
+    EXPECT_EQ(editproperty::Reread(after), after);
+    const int states = editor->History->Count();
+    for (int i = 0; i < states; ++i) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    for (int i = 0; i < states; ++i) editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+  }
+  EditorHistoryLimit = limit;
+}
 
 }  // namespace ht::test
