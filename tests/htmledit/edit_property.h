@@ -222,6 +222,12 @@ class TRun {
     return t;
   }
 
+  // Where the caret stands, for the log.
+  String CaretText() {
+    TTextElement* t = FEd->CurrentIsText() ? FEd->CurrentText() : nullptr;
+    return t ? u" at \"" + t->Text() + u"\" char " + IntToStr(FEd->Caret.CurrentChar) : String();
+  }
+
   String PlaceCaret() {
     int i = 0, p = 0;
     TTextElement* t = RandomText(i, p);
@@ -322,8 +328,8 @@ class TRun {
       Press(vkReturn, {ssShift}, u"\r");
       name += u"Shift+Enter";
     } else if (Kind < 35) {
+      name += u"Backspace" + CaretText();
       Press(vkBack, {}, u"\b");
-      name += u"Backspace";
     } else if (Kind < 41) {
       Press(vkDelete, {}, String());
       name += u"Delete";

@@ -74,6 +74,8 @@ bool THtmlEditor::InsertTextAfterTable(TElement* Cell) {
   TElement* table = Cell;
   while (table && table->Tag() != u"table") table = table->Parent();
   if (!table || !table->Parent()) return false;
+  // The new line is a change of the document like any other: undoable.
+  DocChanged(table->Parent(), eopOther, true);
   TElement* t = FDoc->CreateTextNode(String(1, kNbsp));
   table->Parent()->InsertAfter(table, t);
   Refresh(false);
