@@ -222,6 +222,14 @@ class TRun {
     return t;
   }
 
+  // The caret or an end of the selection lies in a link.
+  bool InLink() {
+    TDocSelection* sel = FEd->Doc()->Selection;
+    for (TElement* e : {FEd->Current(), sel->StartElement, sel->EndElement})
+      if (e && e->UpTo(u"a")) return true;
+    return false;
+  }
+
   // Where the caret stands, for the log.
   String CaretText() {
     TTextElement* t = FEd->CurrentIsText() ? FEd->CurrentText() : nullptr;
@@ -347,7 +355,7 @@ class TRun {
     } else if (Kind < 62) {
       String f = kFragments[FNext(std::size(kFragments))];
       // A link pasted into a link is the paste tests' case.
-      if (f.find(u"<a ") != String::npos && FEd->Current() && FEd->Current()->UpTo(u"a")) f = u"plain words";
+      if (f.find(u"<a ") != String::npos && InLink()) f = u"plain words";
       SetClipboard(nullptr);
       const std::string u = StringToUTF8(u"Version:0.9\r\nSourceURL:https://example.org/\r\n<html><body>\r\n"
                                          u"<!--StartFragment-->" + f + u"<!--EndFragment-->\r\n</body></html>");
