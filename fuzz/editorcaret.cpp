@@ -28,10 +28,10 @@ String Generated(uint8_t Kind) {
   String s = u"<html><body>";
   switch (Kind % 3) {
     case 0:  // long
-      for (int i = 0; i < 300; ++i) s += u"<p>line " + IntToStr(i) + u" with some words</p>";
+      for (int i = 0; i < 40; ++i) s += u"<p>line " + IntToStr(i) + u" with some words</p>";
       break;
     case 1:  // deep
-      for (int i = 0; i < 200; ++i) s += i % 2 ? u"<span>" : u"<div>";
+      for (int i = 0; i < 40; ++i) s += i % 2 ? u"<span>" : u"<div>";
       s += u"deep text";
       break;
     default:  // table-heavy

@@ -29,10 +29,10 @@ String Generated(uint8_t Kind) {
   String s = u"<html><body>";
   switch (Kind % 4) {
     case 0:
-      for (int i = 0; i < 100; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>some</b> words</p>";
+      for (int i = 0; i < 12; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>some</b> words</p>";
       break;
     case 1:
-      for (int i = 0; i < 60; ++i) s += i % 2 ? u"<span>" : u"<div>";
+      for (int i = 0; i < 24; ++i) s += i % 2 ? u"<span>" : u"<div>";
       s += u"deep text";
       break;
     case 2:

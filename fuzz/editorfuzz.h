@@ -77,9 +77,11 @@ struct TInput {
   }
 };
 
-// Every command lays the whole page out again: a longer page (a large
-// seed) only slows the run down, so its text is cut there.
-inline constexpr size_t kMaxPageBytes = 16384;
+// Most commands lay the whole page out again: a longer page (a large
+// seed: the targets read every test document as a seed) only slows the
+// run down, so its text is cut there. A few paragraphs, lists and tables
+// reach every path of the commands.
+inline constexpr size_t kMaxPageBytes = 2048;
 
 // The page is the text before the input's first zero byte, at most
 // kMaxPageBytes of it (a generated one when that is shorter than two

@@ -30,7 +30,7 @@ String Generated(uint8_t Kind) {
   String s = u"<html><body>";
   switch (Kind % 3) {
     case 0:
-      for (int i = 0; i < 60; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>bold</b> and <i>it</i> words</p>";
+      for (int i = 0; i < 12; ++i) s += u"<p>line " + IntToStr(i) + u" with <b>bold</b> and <i>it</i> words</p>";
       break;
     case 1:
       s += u"<h1>Head</h1><ul><li>a</li><li>b<ul><li>c</li></ul></li></ul><pre>  x\n  y</pre><h6>six</h6>"

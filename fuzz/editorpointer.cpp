@@ -32,7 +32,7 @@ String Generated(uint8_t Kind) {
            u"<p>after<br>break <span style=\"position:relative\">rel</span></p>";
       break;
     default:
-      for (int i = 0; i < 30; ++i) s += u"<p>line " + IntToStr(i) + u" <i>words</i> here</p>";
+      for (int i = 0; i < 12; ++i) s += u"<p>line " + IntToStr(i) + u" <i>words</i> here</p>";
   }
   return s + u"</body></html>";
 }

@@ -29,7 +29,7 @@ namespace {
 String Generated(uint8_t Kind) {
   String s = u"<html><body>";
   if (Kind & 1)
-    for (int i = 0; i < 40; ++i) s += u"<p>line " + IntToStr(i) + u" <a href=\"x\">with <b>a link</b></a> words</p>";
+    for (int i = 0; i < 10; ++i) s += u"<p>line " + IntToStr(i) + u" <a href=\"x\">with <b>a link</b></a> words</p>";
   else
     s += u"<div><p>ab <img src=\"x.png\" width=\"8\" height=\"8\"> cd</p></div><table><tr><td>c</td></tr></table>";
   return s + u"</body></html>";

@@ -9,6 +9,7 @@
 // document is laid out and painted, and every table's model must hold:
 // rows numbered in order and linked to their table, every row of the tree
 // in Header or Body, every placed cell within the grid.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -142,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   while (htmlEnd < Size && Data[htmlEnd] != 0) ++htmlEnd;
   test::TProbeSetup surface({hcfCacheTextWidth});
   TOwned<THtDocument> doc(NewObject<THtDocument>(test::TProbeCanvas::StaticClass(), false));
-  doc->Parse(UTF8ToString(std::string_view(text, htmlEnd)), heUTF16, 0);
+  // Every step lays the page out again: a long page (the targets read
+  // every test document as a seed) only slows the run down.
+  doc->Parse(UTF8ToString(std::string_view(text, std::min<size_t>(htmlEnd, 4096))), heUTF16, 0);
   LayoutAndPaint(doc.get());
   for (size_t i = htmlEnd + 1, steps = 0; i + 4 <= Size && steps < 48; i += 4, ++steps) {
     // Tables are looked up again every step: a step may delete one.

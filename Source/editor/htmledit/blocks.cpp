@@ -203,6 +203,21 @@ TElement* THtmlEditor::AddHR() {
   }
   auto* t = ObjectAs<TTextElement>(fCurrent);
   if (t && !t->IsLineBreak() && Caret.CurrentChar > t->FirstChar() && Caret.CurrentChar <= t->LastChar()) {
+    // A paragraph cannot hold a rule: it is split and the rule goes
+    // between its halves.
+    if (auto* p = static_cast<TElement*>(t->UpTo(u"p")); p && p != t) {
+      if (!p->Parent() || p == FDoc->Body() || !SchemaAllows(p->Parent(), u"hr")) return nullptr;
+      DocChanged(p->Parent(), eopOther, true);
+      TTextElement *before = nullptr, *after = nullptr;
+      SplitTextElement(t, Caret.CurrentChar, before, after);
+      TElement *first = nullptr, *second = nullptr;
+      if (!after || !SplitInlineAncestors(u"p", after, first, second, false) || !second) return nullptr;
+      TElement* hr = p->Parent()->InsertBefore(second, FDoc->CreateElement(u"hr"));
+      fCurrent = after;
+      Caret.CurrentChar = 1;
+      SetModified(true);
+      return hr;
+    }
     if (!SchemaAllows(t->Parent(), u"hr")) return nullptr;
     // Called on its own, the rule must be undoable too.
     DocChanged(t->Parent(), eopOther, true);
@@ -219,7 +234,8 @@ TElement* THtmlEditor::AddHR() {
   // Climb to the outermost inline ancestor the caret element starts.
   TElement* climbed = fCurrent;
   while (climbed->Parent() && climbed->Parent()->GetChild(0) == climbed &&
-         !boxrules::CollapsingBlock(boxrules::DisplayOf(climbed->Parent())))
+         !boxrules::CollapsingBlock(boxrules::DisplayOf(climbed->Parent())) &&
+         boxrules::DisplayOf(climbed->Parent()) != dsTableCell)
     climbed = climbed->Parent();
   TElement* block = static_cast<TElement*>(fCurrent->NearestBlockParent());
   TElement* anchor = climbed;
@@ -452,8 +468,12 @@ TElement* THtmlEditor::NewParaAnchor(String& Tag) {
     while (anchor->Parent() && anchor->Parent() != q) anchor = anchor->Parent();
   }
   if (Tag == DefaultParaTag() && anchor->Parent() && LastChildElement(anchor->Parent()) == anchor &&
-      IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent())
+      IsEmptyElement(anchor) && anchor->Parent() != FDoc->Body() && anchor->Parent()->Parent() &&
+      anchor->Parent()->Tag() != u"td" && anchor->Parent()->Tag() != u"th")
     anchor = anchor->Parent();
+  // Only cells stand in a row, and a paragraph closes a paragraph.
+  if (anchor->Tag() == u"td" || anchor->Tag() == u"th" || (anchor->Parent() && anchor->Parent()->Tag() == u"p"))
+    return nullptr;
   return anchor->Parent() ? anchor : nullptr;
 }
 
@@ -704,8 +724,20 @@ TElement* THtmlEditor::FinishSplit(TElement* Block, TElement* NewBlock) {
   return NewBlock;
 }
 
+namespace {
+
+// The list item the caret's line belongs to: none when a table cell lies
+// between them (the cell's content is split, never the item around the
+// table).
+TElement* CaretItem(TElement* E) {
+  auto* item = E ? static_cast<TElement*>(E->UpTo({u"li", u"td", u"th"})) : nullptr;
+  return item && item->Tag() == u"li" ? item : nullptr;
+}
+
+}  // namespace
+
 TElement* THtmlEditor::SplitListItem() {
-  TElement* item = fCurrent ? static_cast<TElement*>(fCurrent->UpTo(u"li")) : nullptr;
+  TElement* item = CaretItem(fCurrent);
   if (!item || !item->Parent()) return nullptr;
   TElement* list = item->Parent();
   if (fCurrent->IsLineBreak() && item->GetChild(0) == fCurrent && LastChildElement(list) == item) {
@@ -835,7 +867,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   const bool inCell = bt == u"td" || bt == u"th";
   // A hard break in a list item adds an item after it: the snapshot holds
   // the item's parent, so that Undo takes the new item out too.
-  auto* item = Soft ? nullptr : static_cast<TElement*>(fCurrent->UpTo(u"li"));
+  TElement* item = Soft ? nullptr : CaretItem(fCurrent);
   // A hard break at the block's end: a new line in a cell, a new paragraph
   // after any other block.
   bool atEnd = !Soft && !item && CaretAtEndOf(block);

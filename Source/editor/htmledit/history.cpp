@@ -485,6 +485,16 @@ void THtEditorStateStack::PopState(bool Repaint) {
   Editor->EnableCaret();
 }
 
+bool NewestStateHolds(THtEditorStateStack* Stack, TElement* E) {
+  THtEditorState* last = Stack->Last();
+  THtDocument* doc = Stack->Editor->Doc();
+  if (!last || !doc || !E) return false;
+  if (last->WholeDocument()) return last->ElementCode == doc->InnerHTML();
+  TElement* target = last->Target();
+  return target && (target == E || E->HasAsParent(target)) && last->ElementCode == target->OuterHTML() &&
+         last->Following + last->ReplacesFollowing == 0;
+}
+
 // --- the editor's side ---
 
 void THtmlEditor::DocChanged(TElement* TopElement, THtEditorOperation AOperation, bool ClearRedo) {

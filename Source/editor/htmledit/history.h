@@ -144,6 +144,11 @@ class THtEditorStateStack : public TObject {
   void PushOwned(THtEditorState* State);
 };
 
+// Whether the newest state of Stack already holds E as it stands now (its
+// element contains E and nothing changed since it was taken): a command
+// called by another that took the state needs none of its own.
+bool NewestStateHolds(THtEditorStateStack* Stack, TElement* E);
+
 // One undo state for a command whose steps each ask for a state of their
 // own (a key removing blank texts before it joins): the command takes a
 // state of an element holding every change, then Hold(it); until the end

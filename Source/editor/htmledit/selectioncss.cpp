@@ -7,6 +7,7 @@
 #include "base/collate.h"
 #include "editor/htmledit/editor.h"
 #include "editor/htmledit/editpredicates.h"
+#include "editor/htmledit/history.h"
 #include "htmlcss/cssrules.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/stylesets.h"
@@ -197,7 +198,14 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   set.Parse(CSS);
   if (set.Count() == 0) return;
   if (sel->CellMode) {
-    SetCellsCSS(CSS);
+    // Undoable like every other change of the cells.
+    TElement* scope = sel->TopElement() ? sel->TopElement() : FDoc->Body();
+    const bool own = !NewestStateHolds(History, scope);
+    if (own) DocChanged(scope, eopOther, true);
+    if (!SetCellsCSS(CSS)) {
+      if (own) History->DeleteLastState();
+      return;
+    }
     SetModified(true);
     Refresh(false);
     Repaint();
@@ -205,12 +213,21 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     return;
   }
   if (fCurrent && !fCurrent->IsLineElement()) {
+    if (TElement* scope = fCurrent->Parent() ? fCurrent->Parent() : fCurrent; !NewestStateHolds(History, scope))
+      DocChanged(scope, eopOther, true);
     fCurrent->AddCSS(CSS, true);
     Refresh(true);
     return;
   }
   SaveCaret();
   if (sel->Empty()) return;
+  // The walk below styles whole ancestors the selection covers: the
+  // state holds the highest of them.
+  TElement* scope = sel->TopElement() ? sel->TopElement() : FDoc->Body();
+  while (scope->Parent() && scope->Parent() != FDoc->Body() && Covered(sel, scope->Parent())) scope = scope->Parent();
+  TOneUndoState one(History);
+  if (!NewestStateHolds(History, scope)) DocChanged(scope, eopOther, true);
+  one.Hold(scope);
   sel->SaveSelection();
   const String attrs = StyleAttributeText(CSS);
   // An existing span takes over a single declaration; several go into a

@@ -10,6 +10,7 @@
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/floatmap.h"
 #include "htmldraw/dom/document.h"
+#include "htmldraw/layout/boxrules.h"
 #include "htmldraw/interaction/docselection.h"
 #include "htmldraw/layout/inline/textelement.h"
 #include "htmlpars/attributes.h"
@@ -233,6 +234,18 @@ float THtEditorTextStyle::GetFontSizeValue(TMeasureUnit AUnit) {
 
 namespace {
 
+// Tagging and untagging split the inline elements around the selection
+// into pieces beside them: the state holds the block they stand in.
+TElement* InlineScope(THtmlEditor* Ed, TElement* E) {
+  TElement* body = Ed->Doc() ? Ed->Doc()->Body() : nullptr;
+  while (E && E != body && E->Parent() && (E->Tag().empty() || boxrules::DisplayOf(E) == dsInline)) E = E->Parent();
+  return E;
+}
+
+}  // namespace
+
+namespace {
+
 // Runs F inside the bracket: EndUpdate runs whatever F raises.
 template <class F>
 void Bracketed(THtEditorTextStyle& S, F&& Fn) {
@@ -274,7 +287,7 @@ bool THtEditorTextStyle::StartUpdate(bool SelectWord) {
     if (!line)
       fEditor->DocChanged(cur, eopOther, true);
     else if (SelectWord)
-      fEditor->DocChanged(sel->TopElement(), eopOther, true);
+      fEditor->DocChanged(InlineScope(fEditor, sel->TopElement()), eopOther, true);
   } else {
     fEditor->EnableCaret();
     if (SelectWord) fStyleChanged = true;

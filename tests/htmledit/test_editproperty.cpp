@@ -1,0 +1,211 @@
+// Undo and redo over random editing: from each starting document, seeded
+// random operations in blocks of 25; undoing a block gives back the
+// document before it, redoing it the document after it, and every state
+// reads back unchanged. HT_EDIT_PROPERTY_OPS, HT_EDIT_PROPERTY_SEED and
+// HT_EDIT_PROPERTY_BLOCK (1 finds the single command that is not exact)
+// set a longer run.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "edit_property.h"
+#include "editor_test_util.h"
+
+namespace ht::test {
+
+namespace {
+
+int EnvInt(const char* Name, int Default) {
+  const char* v = std::getenv(Name);
+  return v && *v ? std::atoi(v) : Default;
+}
+
+}  // namespace
+
+class EditPropertyTest : public EditorTest, public ::testing::WithParamInterface<editproperty::TStartDocument> {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    // Every operation of a block stays undoable.
+    limit = EditorHistoryLimit;
+    EditorHistoryLimit = 1000;
+    SetClipboard(nullptr);
+    form->Show();
+    editor->SetFocus();
+  }
+  void TearDown() override {
+    EditorHistoryLimit = limit;
+    SetClipboard(nullptr);
+    EditorTest::TearDown();
+  }
+  void LoadStart() { Load(String(kFlat) + GetParam().Body + u"</body></html>"); }
+  int limit = 30;
+};
+
+TEST_P(EditPropertyTest, UndoAndRedoOfEveryBlockAreExact) {
+  const int ops = EnvInt("HT_EDIT_PROPERTY_OPS", 100);
+  const uint32_t seed = static_cast<uint32_t>(EnvInt("HT_EDIT_PROPERTY_SEED", 114));
+  LoadStart();
+  std::mt19937 rng(seed);
+  editproperty::TRun run(form.get(), editor, [&](uint32_t N) { return N ? rng() % N : 0; });
+  const int block = EnvInt("HT_EDIT_PROPERTY_BLOCK", 25);
+  for (int done = 0; done < ops; done += block)
+    ASSERT_TRUE(run.Block(block)) << GetParam().Name << ", seed " << seed << ", block from operation " << done
+                               << ":\n" << StringToUTF8(run.Failure());
+}
+
+// Past the history's limit, undoing every kept state lands on a document
+// that existed during the run: each undo gives the body as it stood when
+// its state was recorded (a command of two steps, such as typing over a
+// selection, records the body between them too).
+TEST_P(EditPropertyTest, OldestKeptStateIsADocumentThatExisted) {
+  const uint32_t seed = static_cast<uint32_t>(EnvInt("HT_EDIT_PROPERTY_SEED", 114)) + 1;
+  LoadStart();
+  EditorHistoryLimit = 30;
+  std::mt19937 rng(seed);
+  editproperty::TRun run(form.get(), editor, [&](uint32_t N) { return N ? rng() % N : 0; });
+  run.RecordSeen = true;
+  run.Seen.push_back(run.Body());
+  editor->fOnChange = [&](TObject*) { run.Seen.push_back(run.Body()); };
+  ASSERT_TRUE(run.Block(60, false)) << GetParam().Name << ":\n" << StringToUTF8(run.Failure());
+  editor->fOnChange = nullptr;
+  for (int undone = 1; editor->CanUndo(); ++undone) {
+    editor->Undo();
+    ASSERT_NE(std::find(run.Seen.begin(), run.Seen.end(), run.Body()), run.Seen.end())
+        << "undo " << undone << " gives a document never seen:\n" << StringToUTF8(run.Body()) << StringToUTF8(run.Log());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, EditPropertyTest, ::testing::ValuesIn(editproperty::kStartDocuments),
+                         [](const auto& Info) {
+                           std::string n = Info.param.Name;
+                           for (char& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
+
+
+// Short sequences that once left a different document after undo or redo,
+// or a tree HTML cannot hold: each is undone step by step to the document
+// before it and redone to the document after it.
+class UndoSequenceTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetClipboard(nullptr);
+    form->Show();
+    editor->SetFocus();
+  }
+  void TearDown() override {
+    SetClipboard(nullptr);
+    EditorTest::TearDown();
+  }
+  void At(const String& Content, int Char) { editor->CarettoElement(TextOf(Content), Char, true, false); }
+  void Press(uint16_t Key, TShiftState Shift, const String& Text) { HP().KeyPress(form.get(), Key, Shift, Text); }
+  void PasteHtml(const String& Fragment) {
+    SetClipboard(nullptr);
+    const std::string u = StringToUTF8(u"Version:0.9\r\n<html><body>\r\n<!--StartFragment-->" + Fragment +
+                                       u"<!--EndFragment-->\r\n</body></html>");
+    HeadlessClipboard()->Place({{"HTML Format", TClipboardBytes(u.begin(), u.end())}});
+    Press('V', {ssCtrl}, String());
+  }
+  void InsertRowBelowCaret() {
+    auto* cell = ObjectAs<TTableCell>(editor->Current()->UpTo({u"td", u"th"}));
+    ASSERT_NE(cell, nullptr);
+    TTableElement* table = cell->Table();
+    editor->DocChanged(table, eopOther, true);
+    table->InsertRow(cell->Row + 1, u"\u00A0");
+    editor->Refresh(true);
+  }
+};
+
+TEST_F(UndoSequenceTest, UndoAndRedoGiveBackEachDocument) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    std::function<void()> Steps;
+    const char16_t* Holds;  // a piece the body holds after the steps
+  } cases[] = {
+      {"a table in a cell, then two paragraphs pasted",
+       u"<table border=\"1\"><tr><th>h1</th><th>h2</th></tr><tr><td>c1</td><td>c2</td></tr></table><p>after</p>",
+       [this] {
+         At(u"c1", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+         PasteHtml(u"<p>para one</p><p>para two</p>");
+       },
+       u"<td>c1<table border=\"1\">"},
+      {"a row inserted, a selection typed over, Enter",
+       u"<p>Some <b>bold</b> text</p><table><tr><td>a1</td><td>a2</td></tr></table>",
+       [this] {
+         At(u"a1", 2);
+         InsertRowBelowCaret();
+         TDocSelection* sel = editor->Selection();
+         At(u"bold", 3);
+         sel->StartPos = 2;
+         sel->SetStartElement(TextOf(u"Some "));
+         sel->EndPos = 3;
+         sel->SetEndElement(TextOf(u"bold"));
+         for (Char c : String(u"vfnx")) Press(uint16_t(c - u'a' + u'A'), {}, String(1, c));
+         Press(vkReturn, {}, u"\r");
+       },
+       u"<tr><td>&nbsp;</td><td>&nbsp;</td></tr>"},
+      {"a table with the caret in a header cell",
+       u"<table border=\"1\"><thead><tr><th>head</th></tr></thead><tr><td>c</td></tr></table>",
+       [this] {
+         At(u"head", 3);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 1);
+       },
+       u"<th>head<table border=\"1\"><thead>"},
+      {"a table with the caret in a cell's text keeps the cell",
+       u"<table><tr><td>c1</td><td>c2</td></tr></table>",
+       [this] {
+         At(u"c1", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+       },
+       u"<tr><td>c1<table border=\"1\"><tbody><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table></td><td>c2</td>"},
+      {"a table with the caret in a list item keeps the list",
+       u"<ul><li>one</li><li>two</li></ul>",
+       [this] {
+         At(u"one", 2);
+         editor->AddTable(2, 1, u"border=\"1\"", u"&nbsp;", 0);
+       },
+       u"<ul><li>one<table border=\"1\">"},
+      {"a table in a paragraph splits it",
+       u"<p>ab<br>cd</p>",
+       [this] {
+         At(u"ab", 2);
+         editor->AddTable(1, 1, u"border=\"1\"", u"x", 0);
+       },
+       u"<p>ab</p><table border=\"1\"><tbody><tr><td>x</td></tr></tbody></table><p><br/>cd</p>"},
+      {"a rule in the middle of a paragraph's text",
+       u"<p>abcd</p>",
+       [this] {
+         At(u"abcd", 3);
+         editor->AddHR();
+       },
+       u"<p>ab</p><hr/><p>cd</p>"},
+  };
+  const int limit = EditorHistoryLimit;
+  EditorHistoryLimit = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(String(kFlat) + c.Body + u"</body></html>");
+    editor->History->Clear();
+    editor->RedoHistory->Clear();
+    const String before = BodyHTML();
+    c.Steps();
+    const String after = BodyHTML();
+    EXPECT_NE(after.find(c.Holds), String::npos) << StringToUTF8(after);
+    EXPECT_EQ(editproperty::InvalidPlace(Body()), String()) << StringToUTF8(after);
+    EXPECT_EQ(editproperty::Reread(after), after);
+    const int states = editor->History->Count();
+    for (int i = 0; i < states; ++i) editor->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+    for (int i = 0; i < states; ++i) editor->Redo();
+    EXPECT_EQ(BodyHTML(), after);
+  }
+  EditorHistoryLimit = limit;
+}
+
+}  // namespace ht::test
