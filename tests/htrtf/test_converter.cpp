@@ -178,7 +178,7 @@ TEST(RTFConverter, RaisedTextAtASmallerSizeIsASuperscript) {
   });
 }
 
-// Office writers set the direction and the complex-script emphasis of
+// Word processors set the direction and the complex-script emphasis of
 // every run: they apply to the text after the word, and "plain" ends them.
 TEST(RTFConverter, DirectionAndComplexScriptEmphasisStayWithTheirText) {
   Check({
